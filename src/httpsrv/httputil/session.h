@@ -1,0 +1,135 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/dbutil/redis.h"
+
+namespace common::config {
+struct Config;
+}
+
+namespace httpsrv::httputil {
+
+inline constexpr std::string_view kSessionCookie = "vantoqsession";
+inline constexpr std::string_view kAdminSessionCookie = "xcxsaasadminsession";
+inline constexpr std::string_view kInvalidSessionText = "无效的会话，请重新登录";
+
+struct SessionSettings {
+    int64_t maxage = 0;            // httpserver.maxage
+    std::string cookie_base_path;  // httpserver.cookie_base_path
+};
+
+SessionSettings SessionSettingsFromConfig(const common::config::Config& config);
+
+/// The lifetime of a session and its cookie in seconds: `maxage` when above
+/// 7200, else 86400.
+int64_t SessionLifetime(int64_t maxage);
+
+/// The fields of a session's Redis hash (all text in Redis).
+struct SessionRecord {
+    std::string user_id;
+    std::string user_code;
+    std::string user_name;
+    std::string ip;
+    std::string created_at;
+    std::string from = "saassrv";
+    std::string session_id;
+    std::string saas_user_id;
+    std::string suit_id;
+};
+
+struct SessionLookup {
+    std::string user_id;  // empty when no session was found
+    std::string key;      // the session's Redis key, empty when none
+};
+
+struct SessionOfCookie {
+    std::string user_id;     // empty when no session was found
+    std::string session_id;  // the cookie's value
+};
+
+struct CookieRenewal {
+    bool found = false;      // the session exists and got its lifetime back
+    std::string set_cookie;  // the Set-Cookie value to send (Max-Age 1 when not found)
+};
+
+/// Login sessions: one Redis hash per login under
+/// <appid>[:vantoqsrv]:<cookie name>:<session id>:<user id>:<SaaS user id>.
+/// Every operation takes its own pooled connection. Failures are thrown:
+/// `RedisError` for Redis (connection failures always; a failing key search
+/// counts as "not found"), Error "invalid redis server" when none is set.
+class SessionStore {
+public:
+    SessionStore(common::dbutil::RedisPool pool, SessionSettings settings);
+    /// `pool` is asked for the pool at each operation, so that making the store
+    /// never fails.
+    SessionStore(std::function<common::dbutil::RedisPool()> pool, SessionSettings settings);
+
+    int64_t Lifetime() const { return SessionLifetime(settings_.maxage); }
+
+    /// The session key of a new login.
+    std::string SessionKey(std::string_view cookie_name, std::string_view session_id,
+                           std::string_view user_id, std::string_view saas_user_id) const;
+
+    /// Writes a login's hash with its lifetime in one transaction; returns
+    /// the key. `login_user_id` is the user id as the login request sent it.
+    std::string SaveSession(std::string_view cookie_name, std::string_view login_user_id,
+                            const SessionRecord& record) const;
+
+    /// GetSessionRedisKey: the key of the session, empty when none.
+    std::string GetSessionRedisKey(std::string_view cookie_name, std::string_view session_id) const;
+
+    /// GetSessionUserID: the user id read from the session's key, and the key.
+    SessionLookup GetSessionUserID(std::string_view cookie_name, std::string_view session_id) const;
+
+    /// SessionUserID: `GetSessionUserID` for a cookie's value; throws Error
+    /// "无效的会话，请重新登录" when the cookie is missing or empty.
+    SessionOfCookie SessionUserID(std::string_view cookie_name, std::string_view cookie_value) const;
+
+    /// GetSessionSuitID: the field `suit_id`; throws Error "redis: nil" when
+    /// there is no session or no such field.
+    std::string GetSessionSuitID(std::string_view cookie_name, std::string_view session_id) const;
+
+    /// One field of the hash at `key`; nullopt when absent.
+    std::optional<std::string> ReadSessionField(std::string_view key, std::string_view field) const;
+
+    /// DelSession: deletes the session; returns the user id of the deleted
+    /// session, empty when there was none (not an error).
+    std::string DelSession(std::string_view cookie_name, std::string_view session_id) const;
+
+    /// WriteCookie: the Set-Cookie value for the cookie (path
+    /// `cookie_base_path` + "/", SameSite Strict); the caller replaces every
+    /// Set-Cookie header of the reply with it.
+    std::string WriteCookie(std::string_view cookie_name, std::string_view value, int64_t max_age) const;
+
+    /// ContinueCookie: nullopt (and no Redis access) for an empty cookie value;
+    /// otherwise renews a found session to the full lifetime, and gives the
+    /// cookie to send again: max age the lifetime, or 1 when the session is gone.
+    std::optional<CookieRenewal> ContinueCookie(std::string_view cookie_name,
+                                                std::string_view cookie_value) const;
+
+    /// SetSameSaasUserIDOtherSessionExitTimeout: every other session of the
+    /// same SaaS user with more than `seconds` left gets `exit_timeout` =
+    /// seconds and an expiry of 2 x seconds. With an empty SaaS user id only
+    /// the sessions of the same user id (and empty SaaS user id) are touched.
+    void SetSameSaasUserIDOtherSessionExitTimeout(std::string_view cookie_name, std::string_view session_id,
+                                                  int64_t seconds) const;
+
+private:
+    std::string KeyBase(const common::dbutil::RedisSettings& redis, std::string_view cookie_name,
+                        std::string_view session_id) const;
+    std::string FindKey(common::dbutil::RedisConn& conn, const common::dbutil::RedisSettings& redis,
+                        std::string_view cookie_name, std::string_view session_id) const;
+
+    std::function<common::dbutil::RedisPool()> pool_;
+    SessionSettings settings_;
+};
+
+/// The store over the process-wide Redis pool and the configuration.
+SessionStore DefaultSessionStore();
+
+}  // namespace httpsrv::httputil

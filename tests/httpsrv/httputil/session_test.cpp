@@ -1,0 +1,275 @@
+#include "httpsrv/httputil/session.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "support/redis_server.h"
+
+namespace httpsrv::httputil {
+namespace {
+
+using common::dbutil::RedisError;
+using common::dbutil::RedisPool;
+using testsupport::RedisServer;
+
+constexpr char kS1[] = "0123456789abcdef0123456789abcdef";
+constexpr char kS2[] = "1123456789abcdef0123456789abcdef";
+constexpr char kS3[] = "2123456789abcdef0123456789abcdef";
+constexpr char kS4[] = "3123456789abcdef0123456789abcdef";
+constexpr char kS5[] = "4123456789abcdef0123456789abcdef";
+
+class SessionTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { redis_ = new RedisServer(); }
+    static void TearDownTestSuite() {
+        delete redis_;
+        redis_ = nullptr;
+    }
+    void SetUp() override { redis_->FlushAll(); }
+
+    static SessionStore Store(SessionSettings settings = {}, bool use_long_key = false) {
+        auto redis = redis_->Settings();
+        redis.use_long_key = use_long_key;
+        return SessionStore(RedisPool(redis), std::move(settings));
+    }
+
+    static std::string Login(const SessionStore& store, const std::string& session_id,
+                             const std::string& user_id, const std::string& saas_user_id = "") {
+        SessionRecord r;
+        r.user_id = user_id;
+        r.user_code = user_id;
+        r.user_name = "name of " + user_id;
+        r.ip = "10.0.0.1";
+        r.session_id = session_id;
+        r.saas_user_id = saas_user_id;
+        r.suit_id = "suit7";
+        return store.SaveSession(kSessionCookie, user_id, r);
+    }
+
+    static long long Ttl(const std::string& key) { return redis_->Command({"TTL", key}).integer; }
+    static bool HasExitTimeout(const std::string& key) {
+        return !redis_->Command({"HGET", key, "exit_timeout"}).IsNil();
+    }
+
+    static inline RedisServer* redis_ = nullptr;
+};
+
+TEST_F(SessionTest, LifetimeIsMaxageAbove7200Else86400) {
+    const struct {
+        int64_t maxage;
+        int64_t lifetime;
+    } cases[] = {{0, 86400}, {3600, 86400}, {7200, 86400}, {7201, 7201}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.maxage);
+        const auto store = Store({c.maxage, ""});
+        const std::string key = Login(store, kS1, "U1");
+        EXPECT_EQ(Ttl(key), c.lifetime);
+
+        redis_->Command({"EXPIRE", key, "100"});
+        const auto renewal = store.ContinueCookie(kSessionCookie, kS1);
+        ASSERT_TRUE(renewal);
+        EXPECT_TRUE(renewal->found);
+        EXPECT_EQ(Ttl(key), c.lifetime);
+        EXPECT_EQ(renewal->set_cookie, std::string("vantoqsession=") + kS1 + "; Path=/; Max-Age=" +
+                                           std::to_string(c.lifetime) + "; SameSite=Strict");
+    }
+}
+
+TEST_F(SessionTest, KeysCarryTheLongFormOnlyWithUseLongKey) {
+    const auto plain = Store();
+    const auto long_keys = Store({}, true);
+    EXPECT_EQ(Login(plain, kS1, "U1"), std::string("shop1:vantoqsession:") + kS1 + ":U1:");
+    EXPECT_EQ(Login(long_keys, kS2, "U2", "saas2"),
+              std::string("shop1:vantoqsrv:vantoqsession:") + kS2 + ":U2:saas2");
+
+    const auto found = plain.GetSessionUserID(kSessionCookie, kS1);
+    EXPECT_EQ(found.user_id, "U1");
+    EXPECT_EQ(found.key, std::string("shop1:vantoqsession:") + kS1 + ":U1:");
+    EXPECT_EQ(long_keys.GetSessionUserID(kSessionCookie, kS2).user_id, "U2");
+
+    // Switching the setting makes the other form's sessions unfindable.
+    EXPECT_EQ(long_keys.GetSessionRedisKey(kSessionCookie, kS1), "");
+    EXPECT_EQ(plain.GetSessionRedisKey(kSessionCookie, kS2), "");
+}
+
+TEST_F(SessionTest, SavesEveryFieldOfTheRecord) {
+    const auto store = Store();
+    const std::string key = Login(store, kS1, "U1", "saas1");
+    const auto all = redis_->Command({"HGETALL", key});
+    EXPECT_EQ(all.elements.size(), 18u);  // nine fields, no exit_timeout
+    EXPECT_EQ(store.ReadSessionField(key, "from"), "saassrv");
+    EXPECT_EQ(store.ReadSessionField(key, "ip"), "10.0.0.1");
+    EXPECT_EQ(store.GetSessionSuitID(kSessionCookie, kS1), "suit7");
+}
+
+TEST_F(SessionTest, ASaveThatFailsInsideItsTransactionIsAnError) {
+    const auto store = Store();
+    redis_->Command({"SET", store.SessionKey(kSessionCookie, kS1, "U1", ""), "not a hash"});
+    try {
+        Login(store, kS1, "U1");
+        FAIL() << "no error";
+    } catch (const RedisError& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with("WRONGTYPE")) << e.what();
+    }
+}
+
+TEST_F(SessionTest, AnExpiredSessionGetsItsCookieBackWithMaxAgeOne) {
+    const auto renewal = Store().ContinueCookie(kSessionCookie, kS1);
+    ASSERT_TRUE(renewal);
+    EXPECT_FALSE(renewal->found);
+    EXPECT_EQ(renewal->set_cookie,
+              std::string("vantoqsession=") + kS1 + "; Path=/; Max-Age=1; SameSite=Strict");
+}
+
+TEST_F(SessionTest, CookiePathIsTheBasePathPlusSlash) {
+    EXPECT_EQ(Store({0, "/shop"}).WriteCookie(kSessionCookie, "abc", 0),
+              "vantoqsession=abc; Path=/shop/; SameSite=Strict");
+    EXPECT_EQ(Store({0, "/"}).WriteCookie(kSessionCookie, "abc", 86400),
+              "vantoqsession=abc; Path=//; Max-Age=86400; SameSite=Strict");
+}
+
+TEST_F(SessionTest, NoCookieMeansNoRenewalAndAnInvalidSession) {
+    const auto store = Store();
+    EXPECT_FALSE(store.ContinueCookie(kSessionCookie, ""));
+    try {
+        store.SessionUserID(kSessionCookie, "");
+        FAIL() << "no error";
+    } catch (const zucommon::util::Error& e) {
+        EXPECT_EQ(e.what(), std::string(kInvalidSessionText));
+    }
+    Login(store, kS1, "U1");
+    const auto of_cookie = store.SessionUserID(kSessionCookie, kS1);
+    EXPECT_EQ(of_cookie.user_id, "U1");
+    EXPECT_EQ(of_cookie.session_id, kS1);
+}
+
+TEST_F(SessionTest, ASessionIdMatchesOnlyItself) {
+    const auto store = Store();
+    Login(store, kS1, "U1", "saas1");
+    const std::string ids[] = {"*", "?123456789abcdef0123456789abcdef", "[0]123456789abcdef0123456789abcdef",
+                               std::string(kS1).substr(0, 31), std::string(kS1) + ":U1"};
+    for (const auto& id : ids) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(store.GetSessionUserID(kSessionCookie, id).user_id, "");
+        EXPECT_FALSE(store.ContinueCookie(kSessionCookie, id)->found);
+    }
+}
+
+TEST_F(SessionTest, DeletesAndReportsTheUser) {
+    const auto store = Store();
+    const std::string key = Login(store, kS1, "U1");
+    EXPECT_EQ(store.DelSession(kSessionCookie, kS2), "");
+    EXPECT_EQ(store.DelSession(kSessionCookie, kS1), "U1");
+    EXPECT_EQ(redis_->Command({"EXISTS", key}).integer, 0);
+}
+
+TEST_F(SessionTest, SuitIdOfAMissingSessionOrFieldIsRedisNil) {
+    const auto store = Store();
+    const std::string key = Login(store, kS1, "U1");
+    redis_->Command({"HDEL", key, "suit_id"});
+    for (const char* id : {kS1, kS2}) {
+        try {
+            store.GetSessionSuitID(kSessionCookie, id);
+            FAIL() << "no error for " << id;
+        } catch (const zucommon::util::Error& e) {
+            EXPECT_STREQ(e.what(), "redis: nil");
+        }
+    }
+}
+
+TEST_F(SessionTest, TheNewestSessionOfASaasUserPushesTheOthersOut) {
+    const auto store = Store();
+    const std::string older1 = Login(store, kS1, "U1", "saas9");
+    const std::string older2 = Login(store, kS2, "U2", "saas9");  // same SaaS user, other ERP user
+    const std::string newest = Login(store, kS3, "U1", "saas9");
+    const std::string nearly_gone = Login(store, kS4, "U1", "saas9");
+    redis_->Command({"EXPIRE", nearly_gone, "4"});
+    const std::string other_user = Login(store, kS5, "U1", "saas99");
+
+    store.SetSameSaasUserIDOtherSessionExitTimeout(kSessionCookie, kS3, 5);
+
+    for (const auto& key : {older1, older2}) {
+        EXPECT_EQ(redis_->Command({"HGET", key, "exit_timeout"}).str, "5") << key;
+        EXPECT_GE(Ttl(key), 9) << key;
+        EXPECT_LE(Ttl(key), 10) << key;
+    }
+    for (const auto& key : {newest, nearly_gone, other_user})
+        EXPECT_FALSE(HasExitTimeout(key)) << key;
+    EXPECT_LE(Ttl(nearly_gone), 4);
+    EXPECT_GE(Ttl(newest), 86399);
+}
+
+TEST_F(SessionTest, AnEmptySaasUserIdSupersedesOnlyTheSameUsersSessions) {
+    const auto store = Store();
+    const std::string own_older = Login(store, kS1, "U1");
+    const std::string newest = Login(store, kS2, "U1");
+    const std::string someone_else = Login(store, kS3, "U2");
+
+    store.SetSameSaasUserIDOtherSessionExitTimeout(kSessionCookie, kS2, 5);
+
+    EXPECT_TRUE(HasExitTimeout(own_older));
+    EXPECT_FALSE(HasExitTimeout(newest));
+    EXPECT_FALSE(HasExitTimeout(someone_else));
+    EXPECT_GE(Ttl(someone_else), 86399);
+}
+
+TEST_F(SessionTest, ANonexistentSessionSupersedesNothing) {
+    const auto store = Store();
+    const std::string key = Login(store, kS1, "U1", "saas9");
+    store.SetSameSaasUserIDOtherSessionExitTimeout(kSessionCookie, kS2, 5);
+    EXPECT_FALSE(HasExitTimeout(key));
+}
+
+std::string ErrorOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const RedisError& e) {
+        EXPECT_EQ(e.kind(), RedisError::Kind::kConnection);
+        return e.what();
+    } catch (const std::exception& e) {
+        return std::string("unexpected: ") + e.what();
+    }
+    return "no error";
+}
+
+TEST(SessionOutage, RedisDownIsAnErrorNotAMissingSessionAndRecovers) {
+    RedisServer redis;
+    const SessionStore store(RedisPool(redis.Settings()), {});
+    SessionRecord r;
+    r.session_id = kS1;
+    store.SaveSession(kSessionCookie, "U1", r);
+
+    redis.Stop();
+    EXPECT_EQ(ErrorOf([&] { store.GetSessionUserID(kSessionCookie, kS1); }),
+              "redis: connect: Connection refused");
+    EXPECT_EQ(ErrorOf([&] { store.ContinueCookie(kSessionCookie, kS1); }),
+              "redis: connect: Connection refused");
+
+    redis.Start();
+    EXPECT_EQ(store.GetSessionUserID(kSessionCookie, kS1).user_id, "") << "the restarted server is empty";
+    store.SaveSession(kSessionCookie, "U1", r);
+    EXPECT_EQ(store.GetSessionUserID(kSessionCookie, kS1).user_id, "U1");
+
+    redis.Pause();
+    EXPECT_EQ(ErrorOf([&] { store.GetSessionUserID(kSessionCookie, kS1); }), "redis: i/o timeout");
+    redis.Resume();
+    EXPECT_EQ(store.GetSessionUserID(kSessionCookie, kS1).user_id, "U1");
+}
+
+TEST(SessionOutage, AMissingPasswordIsAnErrorNotAMissingSession) {
+    RedisServer redis("s3cret");
+    auto settings = redis.Settings();
+    settings.password.clear();
+    const SessionStore store(RedisPool(settings), {});
+    try {
+        store.GetSessionUserID(kSessionCookie, kS1);
+        FAIL() << "no error";
+    } catch (const RedisError& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with("NOAUTH")) << e.what();
+    }
+}
+
+}  // namespace
+}  // namespace httpsrv::httputil

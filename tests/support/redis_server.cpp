@@ -1,0 +1,200 @@
+#include "support/redis_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <hiredis/hiredis.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace testsupport {
+
+namespace {
+
+int FreeLoopbackPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) throw std::runtime_error("socket failed");
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    socklen_t len = sizeof addr;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        ::close(fd);
+        throw std::runtime_error("no free loopback port");
+    }
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+// Any reply, even NOAUTH, shows that the server is up.
+bool Answers(int port) {
+    redisContext* c = redisConnectWithTimeout("127.0.0.1", port, timeval{0, 200000});
+    bool ok = false;
+    if (c != nullptr && c->err == 0) {
+        redisSetTimeout(c, timeval{0, 500000});
+        auto* r = static_cast<redisReply*>(redisCommand(c, "PING"));
+        ok = r != nullptr;
+        if (r != nullptr) freeReplyObject(r);
+    }
+    if (c != nullptr) redisFree(c);
+    return ok;
+}
+
+}  // namespace
+
+RedisServer::RedisServer(std::string password) : password_(std::move(password)) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "vantoq-redis-XXXXXX").string();
+    if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    dir_ = tmpl;
+    for (int attempt = 0;; ++attempt) {
+        port_ = FreeLoopbackPort();
+        try {
+            Launch();
+            return;
+        } catch (const std::exception&) {
+            // Another process may have taken the port in between.
+            if (attempt == 4) {
+                std::filesystem::remove_all(dir_);
+                throw;
+            }
+        }
+    }
+}
+
+RedisServer::~RedisServer() {
+    Stop();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+void RedisServer::Launch() {
+    std::vector<std::string> args = {"redis-server",
+                                     "--port",
+                                     std::to_string(port_),
+                                     "--bind",
+                                     "127.0.0.1",
+                                     "--dir",
+                                     dir_,
+                                     "--save",
+                                     "",
+                                     "--appendonly",
+                                     "no",
+                                     "--daemonize",
+                                     "no",
+                                     "--logfile",
+                                     dir_ + "/redis.log",
+                                     "--protected-mode",
+                                     "no"};
+    if (!password_.empty()) {
+        args.push_back("--requirepass");
+        args.push_back(password_);
+    }
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const int rc = posix_spawnp(&pid_, "redis-server", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        pid_ = -1;
+        throw std::runtime_error("cannot start redis-server");
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            throw std::runtime_error("redis-server exited at start (see " + dir_ + "/redis.log)");
+        }
+        if (Answers(port_)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    Stop();
+    throw std::runtime_error("redis-server did not answer on port " + std::to_string(port_));
+}
+
+void RedisServer::Stop() {
+    if (pid_ <= 0) return;
+    if (paused_) Resume();
+    ::kill(pid_, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    int status = 0;
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pid_ = -1;
+}
+
+void RedisServer::Start() {
+    if (pid_ > 0) return;
+    // The port was ours a moment ago; give the kernel a few tries to free it.
+    for (int attempt = 0;; ++attempt) {
+        try {
+            Launch();
+            return;
+        } catch (const std::exception&) {
+            if (attempt == 9) throw;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+}
+
+void RedisServer::Pause() {
+    if (pid_ > 0 && !paused_) {
+        ::kill(pid_, SIGSTOP);
+        paused_ = true;
+    }
+}
+
+void RedisServer::Resume() {
+    if (pid_ > 0 && paused_) {
+        ::kill(pid_, SIGCONT);
+        paused_ = false;
+    }
+}
+
+std::string RedisServer::Address() const {
+    return "127.0.0.1:" + std::to_string(port_);
+}
+
+common::dbutil::RedisSettings RedisServer::Settings() const {
+    common::dbutil::RedisSettings s;
+    s.server = Address();
+    s.password = password_;
+    s.appid = "shop1";
+    s.connect_timeout = std::chrono::milliseconds(1000);
+    s.command_timeout = std::chrono::milliseconds(1000);
+    return s;
+}
+
+common::dbutil::RedisReply RedisServer::Command(std::initializer_list<std::string_view> args) const {
+    common::dbutil::RedisPool pool(Settings());
+    auto conn = pool.Get();
+    return conn.Command(args);
+}
+
+}  // namespace testsupport
