@@ -116,16 +116,16 @@ int Serve() {
         if (fds[1].revents & POLLIN) {
             signalfd_siginfo info{};
             if (::read(signal_fd, &info, sizeof(info)) != sizeof(info)) continue;
+            // The listener goes first so that a new instance can take the address.
+            ::close(listener);
             if (info.ssi_signo == SIGHUP) {
                 try {
                     zucommon::util::Reload(false);
                 } catch (const zucommon::util::Error&) {
                     // The restart is best effort: this instance stops either way.
                 }
-                ::close(listener);
                 Announce(log, tag + "(" + addr + ")重启中...");
             } else {
-                ::close(listener);
                 Announce(log, tag + "(" + addr + ")已经关闭");
             }
             log.Fatal("accept tcp " + addr + ": listener closed");

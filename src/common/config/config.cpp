@@ -60,75 +60,81 @@ bool EqualFold(std::string_view a, std::string_view b) {
     return true;
 }
 
-// Reads the keys of one table into members. A name matches exactly or, when
-// nothing matches exactly, in another letter case. Missing keys leave the
-// member as it is; a value of another type than the member fails the file.
+// Reads the keys of one table into members. A name in the file matches a
+// member spelled the same or, failing that, in another letter case; the exact
+// spelling wins over another case. Missing keys leave the member as it is; a
+// value of another type than the member fails the file.
 class TableReader {
 public:
     TableReader(const toml::table* table, std::string path) : table_(table), path_(std::move(path)) {}
 
     void operator()(std::string_view key, bool& out) const {
-        if (const auto* n = Find(key, toml::node_type::boolean, "boolean")) out = n->as_boolean()->get();
+        for (const auto* n : Find(key, toml::node_type::boolean, "boolean"))
+            out = n->as_boolean()->get();
     }
     void operator()(std::string_view key, int64_t& out) const {
-        if (const auto* n = Find(key, toml::node_type::integer, "integer")) out = n->as_integer()->get();
+        for (const auto* n : Find(key, toml::node_type::integer, "integer"))
+            out = n->as_integer()->get();
     }
     void operator()(std::string_view key, std::string& out) const {
-        if (const auto* n = Find(key, toml::node_type::string, "string")) out = n->as_string()->get();
+        for (const auto* n : Find(key, toml::node_type::string, "string"))
+            out = n->as_string()->get();
     }
     void operator()(std::string_view key, std::vector<std::string>& out) const {
-        const auto* n = Find(key, toml::node_type::array, "array of strings");
-        if (n == nullptr) return;
-        out.clear();
-        for (const auto& item : *n->as_array()) {
-            if (!item.is_string()) Mismatch(item, key, "string");
-            out.push_back(item.as_string()->get());
+        for (const auto* n : Find(key, toml::node_type::array, "array of strings")) {
+            out.clear();
+            for (const auto& item : *n->as_array()) {
+                if (!item.is_string()) Mismatch(item, key, "string");
+                out.push_back(item.as_string()->get());
+            }
         }
     }
     void operator()(std::string_view key, std::vector<double>& out) const {
-        const auto* n = Find(key, toml::node_type::array, "array of numbers");
-        if (n == nullptr) return;
-        out.clear();
-        for (const auto& item : *n->as_array()) {
-            if (item.is_integer()) {
-                out.push_back(static_cast<double>(item.as_integer()->get()));
-            } else if (item.is_floating_point()) {
-                out.push_back(item.as_floating_point()->get());
-            } else {
-                Mismatch(item, key, "float");
+        for (const auto* n : Find(key, toml::node_type::array, "array of numbers")) {
+            out.clear();
+            for (const auto& item : *n->as_array()) {
+                if (item.is_integer()) {
+                    out.push_back(static_cast<double>(item.as_integer()->get()));
+                } else if (item.is_floating_point()) {
+                    out.push_back(item.as_floating_point()->get());
+                } else {
+                    Mismatch(item, key, "float");
+                }
             }
         }
     }
     void operator()(std::string_view key, std::map<std::string, std::string>& out) const {
-        const auto* n = Find(key, toml::node_type::table, "table of strings");
-        if (n == nullptr) return;
-        out.clear();
-        for (const auto& [k, v] : *n->as_table()) {
-            if (!v.is_string()) Mismatch(v, key, "string");
-            out[std::string(k.str())] = v.as_string()->get();
+        for (const auto* n : Find(key, toml::node_type::table, "table of strings")) {
+            out.clear();
+            for (const auto& [k, v] : *n->as_table()) {
+                if (!v.is_string()) Mismatch(v, key, "string");
+                out[std::string(k.str())] = v.as_string()->get();
+            }
         }
     }
 
-    /// The nested table `key`, or a reader on nothing when it is missing.
-    TableReader Table(std::string_view key) const {
-        const auto* n = Find(key, toml::node_type::table, "table");
-        return TableReader(n == nullptr ? nullptr : n->as_table(),
-                           path_.empty() ? std::string(key) : path_ + "." + std::string(key));
+    /// Readers of the nested tables named `key`.
+    std::vector<TableReader> Tables(std::string_view key) const {
+        std::vector<TableReader> readers;
+        const std::string path = path_.empty() ? std::string(key) : path_ + "." + std::string(key);
+        for (const auto* n : Find(key, toml::node_type::table, "table"))
+            readers.emplace_back(n->as_table(), path);
+        return readers;
     }
 
 private:
-    const toml::node* Find(std::string_view key, toml::node_type want, std::string_view want_name) const {
-        if (table_ == nullptr) return nullptr;
-        const toml::node* found = table_->get(key);
-        if (found == nullptr) {
-            for (const auto& [k, v] : *table_) {
-                if (EqualFold(k.str(), key)) {
-                    found = &v;
-                    break;
-                }
-            }
+    // The values named `key`: those spelled in another case first, the exact
+    // spelling last, so that it wins when both are present.
+    std::vector<const toml::node*> Find(std::string_view key, toml::node_type want,
+                                        std::string_view want_name) const {
+        std::vector<const toml::node*> found;
+        for (const auto& [k, v] : *table_) {
+            if (k.str() != key && EqualFold(k.str(), key)) found.push_back(&v);
         }
-        if (found != nullptr && found->type() != want) Mismatch(*found, key, want_name);
+        if (const toml::node* exact = table_->get(key)) found.push_back(exact);
+        for (const auto* n : found) {
+            if (n->type() != want) Mismatch(*n, key, want_name);
+        }
         return found;
     }
 
@@ -170,7 +176,8 @@ void Decode(const TableReader& r, HttpServer& s) {
     VANTOQ_KEY(deleted_dir);
     VANTOQ_KEY(files_ignore_session);
     VANTOQ_KEY(static_ignore_session);
-    Decode(r.Table("access_control_allow"), s.accessControlAllow);
+    for (const auto& t : r.Tables("access_control_allow"))
+        Decode(t, s.accessControlAllow);
     VANTOQ_KEY(ignore_oplog);
     VANTOQ_KEY(sysserverapiurl);
 }
@@ -342,18 +349,24 @@ void Decode(const TableReader& r, Wxvip& s) {
 
 #undef VANTOQ_KEY
 
+template <class Section>
+void DecodeSection(const TableReader& root, std::string_view name, Section& section) {
+    for (const auto& t : root.Tables(name))
+        Decode(t, section);
+}
+
 void Decode(const toml::table& root, Config& config) {
     const TableReader r(&root, "");
-    Decode(r.Table("httpserver"), config.httpServer);
-    Decode(r.Table("database"), config.database);
-    Decode(r.Table("redisdb"), config.redisDB);
-    Decode(r.Table("cmd"), config.cmd);
-    Decode(r.Table("httpconfig"), config.httpConfig);
-    Decode(r.Table("service"), config.service);
-    Decode(r.Table("daemons"), config.daemons);
-    Decode(r.Table("extra"), config.extra);
-    Decode(r.Table("custom"), config.custom);
-    Decode(r.Table("wxvip"), config.wxvip);
+    DecodeSection(r, "httpserver", config.httpServer);
+    DecodeSection(r, "database", config.database);
+    DecodeSection(r, "redisdb", config.redisDB);
+    DecodeSection(r, "cmd", config.cmd);
+    DecodeSection(r, "httpconfig", config.httpConfig);
+    DecodeSection(r, "service", config.service);
+    DecodeSection(r, "daemons", config.daemons);
+    DecodeSection(r, "extra", config.extra);
+    DecodeSection(r, "custom", config.custom);
+    DecodeSection(r, "wxvip", config.wxvip);
 }
 
 std::string ReadFileText(const std::string& path) {
