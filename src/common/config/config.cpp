@@ -69,16 +69,19 @@ public:
     TableReader(const toml::table* table, std::string path) : table_(table), path_(std::move(path)) {}
 
     void operator()(std::string_view key, bool& out) const {
-        for (const auto* n : Find(key, toml::node_type::boolean, "boolean"))
+        for (const auto* n : Find(key, toml::node_type::boolean, "boolean")) {
             out = n->as_boolean()->get();
+        }
     }
     void operator()(std::string_view key, int64_t& out) const {
-        for (const auto* n : Find(key, toml::node_type::integer, "integer"))
+        for (const auto* n : Find(key, toml::node_type::integer, "integer")) {
             out = n->as_integer()->get();
+        }
     }
     void operator()(std::string_view key, std::string& out) const {
-        for (const auto* n : Find(key, toml::node_type::string, "string"))
+        for (const auto* n : Find(key, toml::node_type::string, "string")) {
             out = n->as_string()->get();
+        }
     }
     void operator()(std::string_view key, std::vector<std::string>& out) const {
         for (const auto* n : Find(key, toml::node_type::array, "array of strings")) {
@@ -117,8 +120,9 @@ public:
     std::vector<TableReader> Tables(std::string_view key) const {
         std::vector<TableReader> readers;
         const std::string path = path_.empty() ? std::string(key) : path_ + "." + std::string(key);
-        for (const auto* n : Find(key, toml::node_type::table, "table"))
+        for (const auto* n : Find(key, toml::node_type::table, "table")) {
             readers.emplace_back(n->as_table(), path);
+        }
         return readers;
     }
 
