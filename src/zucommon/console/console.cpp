@@ -37,8 +37,8 @@ const Colour* FindColour(std::string_view name) {
     return nullptr;
 }
 
-// Mirrors the line scanner the dialogues were specified against: its buffer
-// holds at most 64 KiB including the line end.
+// Console input is read like a line scanner with a 64 KiB buffer: a line
+// must fit with its line end, a longer one reads as empty.
 constexpr size_t kMaxLine = 64 * 1024;
 
 using Cipher = std::string (*)(std::string_view, std::string_view);
