@@ -1,6 +1,140 @@
+#include <malloc.h>
+#include <signal.h>
+
+#include <ctime>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "common/config/config.h"
+#include "common/config/version.h"
+#include "httpsrv/serve.h"
+#include "tools/initdb/initdb.h"
+#include "zucommon/console/console.h"
+#include "zucommon/util/error.h"
+#include "zucommon/util/files.h"
+#include "zucommon/util/flag.h"
 #include "zucommon/util/logger.h"
+#include "zucommon/util/process.h"
+
+namespace {
+
+using common::config::kAppCode;
+using common::config::kVersion;
+using zucommon::util::FlagSet;
+
+constexpr const char* kFolders[] = {"logs", "files", "docs", "static", "rootfiles", "deleted", "uiconfig"};
+
+std::string LocalTime(const char* format) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buf[64];
+    std::strftime(buf, sizeof(buf), format, &local);
+    return buf;
+}
+
+void PrintUsage(const FlagSet& flags) {
+    std::cout << kAppCode << " version: " << kVersion << "\r\n"
+              << "Usage: " << kAppCode << " [options]\r\n"
+              << "\r\n"
+              << "Options:\r\n"
+              << std::flush;
+    flags.PrintDefaults();
+}
+
+void PrintVersion() {
+    std::cout << "version: " << kVersion << "\n"
+              << "appcode: " << kAppCode << "\n"
+              << "Copyright (c) " << LocalTime("%Y") << " vantoq. All rights reserved.\n"
+              << "Contact: support@vantoq.example\n"
+              << std::flush;
+}
+
+// Start-up after the folders and the main log: configuration, then at most
+// one option, else serving.
+int Run(int argc, char** argv, zucommon::util::Logger& log) {
+    const common::config::Config* config = nullptr;
+    try {
+        config = &common::config::ReadConfig();
+    } catch (const zucommon::util::Error& e) {
+        log.Fatal(e.what());
+    }
+
+    // extra.gcpercent, memorylimit and nogc tune a garbage collector; with
+    // malloc there is none, so beyond the clamps of the reader they do nothing.
+
+    FlagSet flags(argc > 0 ? argv[0] : kAppCode, FlagSet::OnError::kExit, std::cerr);
+    const bool* help = flags.Bool("h", false, "帮助信息");
+    const bool* version = flags.Bool("v", false, "显示应用版本号");
+    const bool* initdb = flags.Bool("initdb", false, "更新数据库");
+    const bool* encrypt = flags.Bool("encrypt", false, "加密字符串");
+    const bool* debug = flags.Bool("debug", false, "调试命令");
+    const bool* clear = flags.Bool("clear", false, "清理无效的资源");
+    const bool* gc = flags.Bool("gc", false, "垃圾回收释放内存");
+    const std::string* signal = flags.String("s", "", "发送`信号`给主进程。信号:reload,stop");
+    flags.SetUsage([&flags] { PrintUsage(flags); });
+    flags.Parse(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+
+    if (*help) {
+        flags.Usage();
+        return 0;
+    }
+    if (*version) {
+        PrintVersion();
+        return 0;
+    }
+    if (*initdb) {
+        tools::initdb::InitDB();
+        return 0;
+    }
+    if (*encrypt) {
+        zucommon::console::CmdEncrypt(config->extra.cipher_key);
+        return 0;
+    }
+    if (*debug) {
+        tools::initdb::Debug();
+        return 0;
+    }
+    if (*clear) {
+        tools::initdb::Clear();
+        return 0;
+    }
+    if (*gc) {
+        malloc_trim(0);  // hands free heap pages back to the system
+        return 0;
+    }
+    if (*signal == "stop" || *signal == "reload") {
+        try {
+            zucommon::util::SendSignal(zucommon::util::ReadPID(httpsrv::kPidFile),
+                                       *signal == "stop" ? SIGTERM : SIGHUP);
+        } catch (const zucommon::util::Error&) {
+            // No readable pid file or no such process: there is nobody to signal.
+        }
+        if (*signal == "stop") log.Info("服务停止" + config->httpServer.addr);
+        return 0;
+    }
+    return httpsrv::Serve();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    zucommon::util::MainLog();
-    return 0;
+    for (const char* folder : kFolders) {
+        try {
+            zucommon::util::MkdirAll(folder);
+        } catch (const zucommon::util::Error& e) {
+            std::cerr << LocalTime("%Y/%m/%d %H:%M:%S") << " " << e.what() << std::endl;
+            return 1;
+        }
+    }
+    auto& log = zucommon::util::MainLog();
+    try {
+        return Run(argc, argv, log);
+    } catch (const std::exception& e) {
+        log.Fatal(e.what());
+    } catch (...) {
+        log.Fatal("start-up failed with an unknown exception");
+    }
 }

@@ -5,6 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "zucommon/util/cipher.h"
+
+namespace zucommon::util {
+class Logger;
+}
+
 namespace common::config {
 
 // One member per key of vantoqsrv.toml, in file order. A missing key keeps the
@@ -84,12 +90,121 @@ struct Extra {
     bool is_demo = false;
     bool start_week_is_sunday = false;
     int64_t app_http_receive_timeout = 0;
+    // Site secrets with built-in defaults; never logged or sent to clients.
+    std::string cipher_key{zucommon::util::kBuiltinStringKey};          // key of the string cipher
+    std::string signature_salt{zucommon::util::kBuiltinSignatureSalt};  // salt of signed calls
 };
 
 // The business switches of the handlers.
 struct Custom {
-    std::string erp_version;
+    int64_t bill_preview_vertical_width = 0;
+    int64_t bill_preview_horizontal_width = 0;
     bool version635 = false;
+    std::string erp_version;
+    std::string goods_picture_web_base_url;
+    std::string goods_picture_dir;
+    bool sale_outbound_freight_mode_as_salesman_name = false;
+    std::map<std::string, std::string> price_names;
+    std::string sale_outbound_default_price;
+    std::vector<std::string> sale_outbound_menu_prices;
+    std::string sale_inbound_return_default_price;
+    std::vector<std::string> sale_inbound_return_menu_prices;
+    std::vector<std::string> purchase_inbound_menu_prices;
+    std::vector<std::string> purchase_outbound_return_menu_prices;
+    bool price_by_quantity_setting = false;
+    bool use_goods_label = false;
+    bool pf_home_show_customer_receivable = false;
+    bool pf_home_show_supplier_payable = false;
+    bool goods_show_colorpic_when_no_mainpic = false;
+    std::vector<std::string> sanke_ids;
+    bool customer_abbrev_as_name = false;
+    bool pf_boss_home_use_perm = false;
+    bool pf_boss_home_use_recalc_stock = false;
+    bool pf_boss_home_use_pfgoods = false;
+    bool mq_warehouse_retail = false;
+    bool send_mpmessage_when_audit_sale_distribute = false;
+    bool send_mpmessage_when_audit_sale_outbound = false;
+    bool returnqty_cannot_gt_netrecvqty = false;
+    bool add_all_warehouse_perm_when_add_user = false;
+    bool add_all_customer_perm_when_add_user = false;
+    bool add_all_supplier_perm_when_add_user = false;
+    bool add_all_brand_perm_when_add_user = false;
+    bool rpt_no_drop_when_finished = false;
+    bool use_erp_receivable_fn = false;
+    bool goods_has_one_long = false;
+    std::string new_goods_no_rule;
+    bool avatar_url_add_ts = false;
+    bool dorvelmp_hide_date_filter = false;
+    bool dorvelmp_hide_unit_price = false;
+    bool lastoutboundprice_log_goods = false;
+    bool sale_distribute_log_price_after_save = false;
+    bool sale_outbound_log_price_after_save = false;
+    bool sale_inbound_return_log_price_after_save = false;
+    bool sale_outbound_log_detail = false;
+    bool sale_distribute_log_detail = false;
+    bool sale_inbound_return_log_detail = false;
+    std::string jameng_cost_price_when_no_outbound;
+    int64_t pfboss_home_salesinfo_type = 0;
+    bool audit_newcwbill_use_billdate = false;
+    int64_t unaudit_limit_days = 0;
+    std::string shop_retail_cost_field;
+    bool not_balance_price_get_from_goods = false;
+    std::string goods_supplier_goods_code_field;
+    bool avatar_url_use_uuid = false;
+    std::string goods_list_pfprice_field;
+    bool goods_mnemonic_code_unique = false;
+    std::string input0NumTextFieldBkColor;
+    std::string input0NumTextFieldColor;
+    std::string inputU0NumTextFieldBkColor;
+    std::string inputU0NumTextFieldColor;
+    std::string inputL0NumTextFieldBkColor;
+    std::string inputL0NumTextFieldColor;
+    bool billSaveGoodsUseInputOrder = false;
+    bool enable_print_perm = false;
+    std::vector<std::string> sale_inbound_return_buyout_keyword;
+    bool save_bill_color_new_status = false;
+    bool save_bill_goods_new_status = false;
+    int64_t default_data_range = 0;
+    bool only_once_order_ref_by_sale_distribute = false;
+    bool auto_create_barcode_when_save_goods = false;
+    std::string barcode_rule;
+    bool auto_delivery_write_order_maker_to_manualid = false;
+    std::vector<std::string> customer_select_hide_fields;
+    bool customer_select_hide_detail = false;
+    bool sale_inbound_return_check_period = false;
+    bool sale_inbound_return_ignore_delivery_count = false;
+    std::vector<std::string> income_payment_ids;
+    bool custom_dpprice_setting = false;
+    std::vector<std::string> custom_dpprice_setting_fields;
+    std::vector<std::string> select_goods_show_supplier_bill_types;
+    bool vip_card_show_vip_amount = false;
+    bool vip_card_show_vip_integral = false;
+    bool pf_boss_sales_clickto_rpt = false;
+    std::string zyml_price_field;
+    std::string zgml_price_field;
+    std::string jmml_price_field;
+    std::string dlml_price_field;
+    bool purchase_inbound_hide_pay = false;
+    bool purchase_outbound_return_hide_pay = false;
+    bool retail_rpt_exclude_retail_order_id = false;
+    bool recalc_stock_end_date_use_today = false;
+    std::vector<std::string> goods_stock_rpt_extra_out_goods_fields;
+    std::vector<std::string> copy_goods_exclude_fields;
+    bool use_same_parent_customer_last_out_price = false;
+    bool retailsale_salesman_in_detail = false;
+    std::string required_label_color;
+    bool goods_preview_all = false;
+    std::vector<double> goods_input_maolilvs;
+    bool goods_save_use_helpremember_replace_empty_name = false;
+    int64_t goods_input_maolilvs_digit = 0;
+    bool use_last_outprice = false;
+    bool retailsale_salesman_must_exist = false;
+    std::string bill_attachment_web_base_url;
+    std::string bill_attachment_dir;
+    bool use_goods_overview_perm = false;
+    bool receivable_check_detail_pdf_show_abbrev = false;
+    bool image_preview_can_download = false;
+    std::string rpt_pf_sum_cost_price_field;
 };
 
 struct Wxvip {
@@ -109,9 +224,23 @@ struct Config {
     Wxvip wxvip;
 };
 
-/// The record of vantoqsrv.toml in the working folder, read once per process.
-/// Throws zucommon::util::Error ("配置文件解析失败", the schema message, or the
-/// decipher's failure); a failed call caches nothing.
+/// The file ReadConfig reads, in the working folder.
+inline constexpr const char* kConfigFile = "vantoqsrv.toml";
+
+/// The record of vantoqsrv.toml in the working folder, read once per process
+/// and shared read-only afterwards. Throws zucommon::util::Error ("配置文件解析失败",
+/// the schema message, or the decipher's failure); a failed call caches nothing.
 const Config& ReadConfig();
+
+/// Reads, completes and checks the file at `path` without caching: what
+/// ReadConfig does on its first call. A file that cannot be read or decoded is
+/// logged on `log` at level error before "配置文件解析失败" is thrown.
+Config LoadConfigFile(const std::string& path, zucommon::util::Logger& log);
+
+/// Tests only: makes `config` the record ReadConfig returns (records handed
+/// out before stay valid).
+void SetConfigForTest(Config config);
+/// Tests only: forgets the record, so that the next ReadConfig reads the file.
+void ResetConfigForTest();
 
 }  // namespace common::config

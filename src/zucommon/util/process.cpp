@@ -1,0 +1,103 @@
+#include "zucommon/util/process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <fstream>
+#include <iterator>
+
+#include "zucommon/util/error.h"
+#include "zucommon/util/files.h"
+
+extern char** environ;
+
+namespace zucommon::util {
+
+std::vector<std::string> CommandLine() {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> words;
+    size_t pos = 0;
+    while (pos < raw.size()) {
+        size_t end = raw.find('\0', pos);
+        if (end == std::string::npos) end = raw.size();
+        words.emplace_back(raw.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return words;
+}
+
+int ReadPID(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw Error(OsErrorText("open", path, errno));
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw Error(OsErrorText("read", path, errno));
+    std::string_view digits = text;
+    if (digits.starts_with('+')) digits.remove_prefix(1);
+    int pid = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) {
+        throw Error("pid file " + path + " does not hold a process id: \"" + text.substr(0, 40) + "\"");
+    }
+    return pid;
+}
+
+int WritePID(const std::string& path) {
+    const int pid = static_cast<int>(::getpid());
+    WritePIDFile(path, pid);
+    return pid;
+}
+
+void WritePIDFile(const std::string& path, int pid) {
+    const std::string text = std::to_string(pid);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw Error(OsErrorText("open", path, errno));
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    const int write_err = errno;
+    if (::close(fd) != 0 && n == static_cast<ssize_t>(text.size())) {
+        throw Error(OsErrorText("close", path, errno));
+    }
+    if (n != static_cast<ssize_t>(text.size()))
+        throw Error(OsErrorText("write", path, n < 0 ? write_err : EIO));
+}
+
+void Reload(bool pass_args) {
+    std::vector<std::string> args = CommandLine();
+    if (args.empty()) throw Error("reload: the command line cannot be read");
+    if (!pass_args) args.resize(1);
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    // The running server blocks its stop signals to read them synchronously;
+    // the new instance must start with the default mask and handlers.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t all;
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t child = 0;
+    const int err = ::posix_spawnp(&child, argv[0], &actions, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    if (err != 0) throw Error(OsErrorText("fork/exec", args[0], err));
+}
+
+void SendSignal(int pid, int sig) {
+    if (pid <= 0) throw Error("signal: invalid process id " + std::to_string(pid));
+    if (::kill(pid, sig) != 0) throw Error(OsErrorText("kill", std::to_string(pid), errno));
+}
+
+}  // namespace zucommon::util

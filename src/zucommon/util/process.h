@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zucommon::util {
+
+/// The words of this process's command line, the program name first.
+std::vector<std::string> CommandLine();
+
+/// The decimal process id held by the file at `path`, nothing around it (a
+/// trailing newline fails). Throws Error on a read or parse failure.
+int ReadPID(const std::string& path);
+
+/// Writes this process's id to `path` (mode 0644, no newline) and returns it.
+/// Throws Error when the file cannot be written.
+int WritePID(const std::string& path);
+
+/// Writes `pid` to `path` as WritePID does. Throws Error.
+void WritePIDFile(const std::string& path, int pid);
+
+/// Starts the program file again, not waited for: same environment, working
+/// folder, standard output and error; with `pass_args` the current arguments.
+/// Throws Error when it cannot be started.
+void Reload(bool pass_args);
+
+/// Sends signal `sig` to process `pid`. A pid of 0 or below (which would reach
+/// a whole process group or every process) is refused. Throws Error.
+void SendSignal(int pid, int sig);
+
+}  // namespace zucommon::util
