@@ -86,9 +86,9 @@ private:
         std::uint64_t u;
         double d;
     } scalar_{};
-    const Json* ref_ = nullptr;          // strings, arrays and objects from JSON
+    const Json* ref_ = nullptr;         // strings, arrays and objects from JSON
     std::shared_ptr<const Json> keep_;  // owner of *ref_ when the data does not own it
-    std::string str_;                    // strings made during execution
+    std::string str_;                   // strings made during execution
 };
 
 /// A named template function. It throws (zucommon::util::Error or another

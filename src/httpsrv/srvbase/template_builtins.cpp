@@ -15,7 +15,9 @@ namespace {
 
 using Args = std::span<const Value>;
 
-[[noreturn]] void Fail(const std::string& message) { throw std::runtime_error(message); }
+[[noreturn]] void Fail(const std::string& message) {
+    throw std::runtime_error(message);
+}
 
 void WantExactly(Args args, std::size_t n, const char* name) {
     if (args.size() != n) {
@@ -26,8 +28,8 @@ void WantExactly(Args args, std::size_t n, const char* name) {
 
 void WantAtLeast(Args args, std::size_t n, const char* name) {
     if (args.size() < n) {
-        Fail(std::string("wrong number of args for ") + name + ": want at least " + std::to_string(n) + " got " +
-             std::to_string(args.size()));
+        Fail(std::string("wrong number of args for ") + name + ": want at least " + std::to_string(n) +
+             " got " + std::to_string(args.size()));
     }
 }
 
@@ -38,13 +40,18 @@ enum class Basic { kInvalid, kBool, kNumber, kString, kComposite };
 Basic BasicKind(const Value& v) {
     switch (v.kind()) {
         case Value::Kind::kMissing:
-        case Value::Kind::kNull: return Basic::kInvalid;
-        case Value::Kind::kBool: return Basic::kBool;
+        case Value::Kind::kNull:
+            return Basic::kInvalid;
+        case Value::Kind::kBool:
+            return Basic::kBool;
         case Value::Kind::kInt:
         case Value::Kind::kUint:
-        case Value::Kind::kFloat: return Basic::kNumber;
-        case Value::Kind::kString: return Basic::kString;
-        default: return Basic::kComposite;
+        case Value::Kind::kFloat:
+            return Basic::kNumber;
+        case Value::Kind::kString:
+            return Basic::kString;
+        default:
+            return Basic::kComposite;
     }
 }
 
@@ -60,15 +67,20 @@ int CompareNumbers(const Value& a, const Value& b) {
         const bool b_neg = b.kind() == Value::Kind::kInt && b.GetInt() < 0;
         if (a_neg != b_neg) return a_neg ? -1 : 1;
         if (a_neg) return a.GetInt() < b.GetInt() ? -1 : a.GetInt() > b.GetInt() ? 1 : 0;
-        const std::uint64_t ua = a.kind() == Value::Kind::kUint ? a.GetUint() : static_cast<std::uint64_t>(a.GetInt());
-        const std::uint64_t ub = b.kind() == Value::Kind::kUint ? b.GetUint() : static_cast<std::uint64_t>(b.GetInt());
+        const std::uint64_t ua =
+            a.kind() == Value::Kind::kUint ? a.GetUint() : static_cast<std::uint64_t>(a.GetInt());
+        const std::uint64_t ub =
+            b.kind() == Value::Kind::kUint ? b.GetUint() : static_cast<std::uint64_t>(b.GetInt());
         return ua < ub ? -1 : ua > ub ? 1 : 0;
     }
     const auto wide = [](const Value& v) -> long double {
         switch (v.kind()) {
-            case Value::Kind::kInt: return static_cast<long double>(v.GetInt());
-            case Value::Kind::kUint: return static_cast<long double>(v.GetUint());
-            default: return static_cast<long double>(v.GetFloat());
+            case Value::Kind::kInt:
+                return static_cast<long double>(v.GetInt());
+            case Value::Kind::kUint:
+                return static_cast<long double>(v.GetUint());
+            default:
+                return static_cast<long double>(v.GetFloat());
         }
     };
     const long double x = wide(a);
@@ -84,24 +96,32 @@ bool Equal(const Value& a, const Value& b) {
     if (ka == Basic::kComposite && kb == Basic::kComposite) Fail("non-comparable types");
     if (ka != kb) Fail("incompatible types for comparison");
     switch (ka) {
-        case Basic::kBool: return a.GetBool() == b.GetBool();
-        case Basic::kNumber: return CompareNumbers(a, b) == 0;
-        case Basic::kString: return a.GetString() == b.GetString();
-        default: Fail("non-comparable types");
+        case Basic::kBool:
+            return a.GetBool() == b.GetBool();
+        case Basic::kNumber:
+            return CompareNumbers(a, b) == 0;
+        case Basic::kString:
+            return a.GetString() == b.GetString();
+        default:
+            Fail("non-comparable types");
     }
 }
 
 bool Less(const Value& a, const Value& b) {
     const Basic ka = BasicKind(a);
     const Basic kb = BasicKind(b);
-    if (ka == Basic::kInvalid || kb == Basic::kInvalid || ka == Basic::kComposite || kb == Basic::kComposite) {
+    if (ka == Basic::kInvalid || kb == Basic::kInvalid || ka == Basic::kComposite ||
+        kb == Basic::kComposite) {
         Fail("invalid type for comparison");
     }
     if (ka != kb) Fail("incompatible types for comparison");
     switch (ka) {
-        case Basic::kNumber: return CompareNumbers(a, b) == -1;
-        case Basic::kString: return a.GetString() < b.GetString();
-        default: Fail("invalid type for comparison");
+        case Basic::kNumber:
+            return CompareNumbers(a, b) == -1;
+        case Basic::kString:
+            return a.GetString() < b.GetString();
+        default:
+            Fail("invalid type for comparison");
     }
 }
 
@@ -144,8 +164,11 @@ Value Ge(Args args) {
 std::int64_t IndexArg(const Value& index, std::size_t cap) {
     std::int64_t x = 0;
     switch (index.kind()) {
-        case Value::Kind::kInt: x = index.GetInt(); break;
-        case Value::Kind::kUint: Fail("index out of range: " + std::to_string(index.GetUint()));
+        case Value::Kind::kInt:
+            x = index.GetInt();
+            break;
+        case Value::Kind::kUint:
+            Fail("index out of range: " + std::to_string(index.GetUint()));
         case Value::Kind::kFloat:
             // A JSON integer may arrive as a float; a whole one indexes like an int.
             if (index.GetFloat() != std::trunc(index.GetFloat()) || std::fabs(index.GetFloat()) > 9e15) {
@@ -154,8 +177,10 @@ std::int64_t IndexArg(const Value& index, std::size_t cap) {
             x = static_cast<std::int64_t>(index.GetFloat());
             break;
         case Value::Kind::kMissing:
-        case Value::Kind::kNull: Fail("cannot index slice/array with nil");
-        default: Fail("cannot index slice/array with type " + std::string(index.TypeName()));
+        case Value::Kind::kNull:
+            Fail("cannot index slice/array with nil");
+        default:
+            Fail("cannot index slice/array with type " + std::string(index.TypeName()));
     }
     if (x < 0 || static_cast<std::uint64_t>(x) > cap) Fail("index out of range: " + std::to_string(x));
     return x;
@@ -169,7 +194,8 @@ Value Index(Args args) {
         const Value& index = args[i];
         switch (item.kind()) {
             case Value::Kind::kMissing:
-            case Value::Kind::kNull: Fail("index of nil pointer");
+            case Value::Kind::kNull:
+                Fail("index of nil pointer");
             case Value::Kind::kArray: {
                 const std::size_t n = item.GetArray().size();
                 const auto x = static_cast<std::size_t>(IndexArg(index, n));
@@ -192,7 +218,8 @@ Value Index(Args args) {
                 item = item.Member(index.GetString());
                 if (item.IsMissing()) item = Value::Null();
                 break;
-            default: Fail("can't index item of type " + std::string(item.TypeName()));
+            default:
+                Fail("can't index item of type " + std::string(item.TypeName()));
         }
     }
     return item;
@@ -214,8 +241,10 @@ Value Slice(Args args) {
         Fail("can't slice item of type " + std::string(item.TypeName()));
     }
     std::size_t idx[3] = {0, len, len};
-    for (std::size_t i = 0; i < n_idx; ++i) idx[i] = static_cast<std::size_t>(IndexArg(args[i + 1], len));
-    if (idx[0] > idx[1]) Fail("invalid slice index: " + std::to_string(idx[0]) + " > " + std::to_string(idx[1]));
+    for (std::size_t i = 0; i < n_idx; ++i)
+        idx[i] = static_cast<std::size_t>(IndexArg(args[i + 1], len));
+    if (idx[0] > idx[1])
+        Fail("invalid slice index: " + std::to_string(idx[0]) + " > " + std::to_string(idx[1]));
     if (n_idx == 3 && idx[1] > idx[2]) {
         Fail("invalid slice index: " + std::to_string(idx[1]) + " > " + std::to_string(idx[2]));
     }
@@ -223,7 +252,8 @@ Value Slice(Args args) {
         return Value::String(std::string(item.GetString().substr(idx[0], idx[1] - idx[0])));
     }
     const auto& arr = item.GetArray();
-    JsonArray part(arr.begin() + static_cast<std::ptrdiff_t>(idx[0]), arr.begin() + static_cast<std::ptrdiff_t>(idx[1]));
+    JsonArray part(arr.begin() + static_cast<std::ptrdiff_t>(idx[0]),
+                   arr.begin() + static_cast<std::ptrdiff_t>(idx[1]));
     return Value::Own(Json(std::move(part)));
 }
 
@@ -231,12 +261,17 @@ Value Len(Args args) {
     WantExactly(args, 1, "len");
     const Value& v = args[0];
     switch (v.kind()) {
-        case Value::Kind::kString: return Value::Int(static_cast<std::int64_t>(v.GetString().size()));
-        case Value::Kind::kArray: return Value::Int(static_cast<std::int64_t>(v.GetArray().size()));
-        case Value::Kind::kObject: return Value::Int(static_cast<std::int64_t>(v.GetObject().size()));
+        case Value::Kind::kString:
+            return Value::Int(static_cast<std::int64_t>(v.GetString().size()));
+        case Value::Kind::kArray:
+            return Value::Int(static_cast<std::int64_t>(v.GetArray().size()));
+        case Value::Kind::kObject:
+            return Value::Int(static_cast<std::int64_t>(v.GetObject().size()));
         case Value::Kind::kMissing:
-        case Value::Kind::kNull: Fail("len of nil pointer");
-        default: Fail("len of type " + std::string(v.TypeName()));
+        case Value::Kind::kNull:
+            Fail("len of nil pointer");
+        default:
+            Fail("len of type " + std::string(v.TypeName()));
     }
 }
 
@@ -253,8 +288,12 @@ Value Call(Args args) {
 
 // ---- printing and escaping ----
 
-Value Print(Args args) { return Value::String(Sprint(args)); }
-Value Println(Args args) { return Value::String(Sprintln(args)); }
+Value Print(Args args) {
+    return Value::String(Sprint(args));
+}
+Value Println(Args args) {
+    return Value::String(Sprintln(args));
+}
 
 Value Printf(Args args) {
     WantAtLeast(args, 1, "printf");
@@ -281,13 +320,26 @@ Value Html(Args args) {
     out.reserve(s.size());
     for (char c : s) {
         switch (c) {
-            case '\0': out += "\xEF\xBF\xBD"; break;
-            case '"': out += "&#34;"; break;
-            case '\'': out += "&#39;"; break;
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out += c;
+            case '\0':
+                out += "\xEF\xBF\xBD";
+                break;
+            case '"':
+                out += "&#34;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            default:
+                out += c;
         }
     }
     return Value::String(std::move(out));
@@ -302,13 +354,27 @@ Value Js(Args args) {
         const auto c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) {
             switch (c) {
-                case '\\': out += "\\\\"; break;
-                case '\'': out += "\\'"; break;
-                case '"': out += "\\\""; break;
-                case '<': out += "\\u003C"; break;
-                case '>': out += "\\u003E"; break;
-                case '&': out += "\\u0026"; break;
-                case '=': out += "\\u003D"; break;
+                case '\\':
+                    out += "\\\\";
+                    break;
+                case '\'':
+                    out += "\\'";
+                    break;
+                case '"':
+                    out += "\\\"";
+                    break;
+                case '<':
+                    out += "\\u003C";
+                    break;
+                case '>':
+                    out += "\\u003E";
+                    break;
+                case '&':
+                    out += "\\u0026";
+                    break;
+                case '=':
+                    out += "\\u003D";
+                    break;
                 default:
                     if (c < ' ') {
                         out += "\\u00";
@@ -341,8 +407,8 @@ Value UrlQuery(Args args) {
     std::string out;
     for (char ch : s) {
         const auto c = static_cast<unsigned char>(ch);
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-            c == '.' || c == '~') {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '_' || c == '.' || c == '~') {
             out += static_cast<char>(c);
         } else if (c == ' ') {
             out += '+';
@@ -359,10 +425,11 @@ Value UrlQuery(Args args) {
 
 const FuncMap& BuiltinFuncs() {
     static const FuncMap kFuncs = {
-        {"call", Call},   {"eq", Eq},         {"ge", Ge},         {"gt", Gt},       {"html", Html},
-        {"index", Index}, {"js", Js},         {"le", Le},         {"len", Len},     {"lt", Lt},
-        {"ne", Ne},       {"not", Not},       {"print", Print},   {"printf", Printf}, {"println", Println},
-        {"slice", Slice}, {"urlquery", UrlQuery},
+        {"call", Call},         {"eq", Eq},         {"ge", Ge},           {"gt", Gt},
+        {"html", Html},         {"index", Index},   {"js", Js},           {"le", Le},
+        {"len", Len},           {"lt", Lt},         {"ne", Ne},           {"not", Not},
+        {"print", Print},       {"printf", Printf}, {"println", Println}, {"slice", Slice},
+        {"urlquery", UrlQuery},
     };
     return kFuncs;
 }

@@ -77,7 +77,9 @@ private:
 
     Flow WalkNode(const Value& dot, const Node& node) {
         switch (node.kind) {
-            case Node::Kind::kText: out_ += static_cast<const TextNode&>(node).text; return Flow::kNormal;
+            case Node::Kind::kText:
+                out_ += static_cast<const TextNode&>(node).text;
+                return Flow::kNormal;
             case Node::Kind::kAction: {
                 const auto& action = static_cast<const ActionNode&>(node);
                 const Value v = EvalPipeline(dot, action.pipe);
@@ -85,11 +87,18 @@ private:
                 return Flow::kNormal;
             }
             case Node::Kind::kIf:
-            case Node::Kind::kWith: return WalkIfOrWith(dot, static_cast<const BranchNode&>(node));
-            case Node::Kind::kRange: WalkRange(dot, static_cast<const BranchNode&>(node)); return Flow::kNormal;
-            case Node::Kind::kTemplate: WalkTemplate(dot, static_cast<const TemplateNode&>(node)); return Flow::kNormal;
-            case Node::Kind::kBreak: return Flow::kBreak;
-            case Node::Kind::kContinue: return Flow::kContinue;
+            case Node::Kind::kWith:
+                return WalkIfOrWith(dot, static_cast<const BranchNode&>(node));
+            case Node::Kind::kRange:
+                WalkRange(dot, static_cast<const BranchNode&>(node));
+                return Flow::kNormal;
+            case Node::Kind::kTemplate:
+                WalkTemplate(dot, static_cast<const TemplateNode&>(node));
+                return Flow::kNormal;
+            case Node::Kind::kBreak:
+                return Flow::kBreak;
+            case Node::Kind::kContinue:
+                return Flow::kContinue;
         }
         return Flow::kNormal;
     }
@@ -97,9 +106,15 @@ private:
     void PrintValue(const Value& v) {
         switch (v.kind()) {
             case Value::Kind::kMissing:
-            case Value::Kind::kNull: out_ += "<no value>"; return;
-            case Value::Kind::kString: out_ += v.GetString(); return;
-            default: AppendValue(out_, v); return;
+            case Value::Kind::kNull:
+                out_ += "<no value>";
+                return;
+            case Value::Kind::kString:
+                out_ += v.GetString();
+                return;
+            default:
+                AppendValue(out_, v);
+                return;
         }
     }
 
@@ -151,7 +166,8 @@ private:
                 const auto& obj = v.GetObject();
                 std::vector<std::string_view> keys;
                 keys.reserve(obj.size());
-                for (const auto& kv : obj) keys.push_back(kv.key());
+                for (const auto& kv : obj)
+                    keys.push_back(kv.key());
                 std::sort(keys.begin(), keys.end());
                 for (const auto key : keys) {
                     if (!Iterate(node, mark, Value::String(std::string(key)), v.Member(key))) break;
@@ -162,7 +178,8 @@ private:
             case Value::Kind::kInt: {
                 if (node.pipe.decl.size() > 1) {
                     At(node.pipe.pos, node.pipe.end);
-                    Errorf("can't use " + std::to_string(v.GetInt()) + " to iterate over more than one variable");
+                    Errorf("can't use " + std::to_string(v.GetInt()) +
+                           " to iterate over more than one variable");
                 }
                 for (std::int64_t i = 0; i < v.GetInt(); ++i) {
                     if (!Iterate(node, mark, Value::Int(i), Value::Int(i))) break;
@@ -171,7 +188,8 @@ private:
                 break;
             }
             case Value::Kind::kMissing:
-            case Value::Kind::kNull: break;
+            case Value::Kind::kNull:
+                break;
             default: {
                 At(node.pipe.pos, node.pipe.end);
                 std::string text;
@@ -186,7 +204,8 @@ private:
     void WalkTemplate(const Value& dot, const TemplateNode& node) {
         At(node.pos, node.pos + static_cast<std::uint32_t>(node.name.size()) + 2);
         if (node.target == nullptr) Errorf("template " + QuoteName(node.name) + " not defined");
-        if (depth_ >= kMaxExecDepth) Errorf("exceeded maximum template depth (" + std::to_string(kMaxExecDepth) + ")");
+        if (depth_ >= kMaxExecDepth)
+            Errorf("exceeded maximum template depth (" + std::to_string(kMaxExecDepth) + ")");
         const Value new_dot = node.pipe ? EvalPipeline(dot, *node.pipe) : Value();
         // A called template sees no variables of its caller.
         std::vector<std::pair<std::string_view, Value>> saved_vars;
@@ -240,7 +259,8 @@ private:
     void NotAFunction(const Command& cmd, const Value* final) {
         if (cmd.args.size() > 1 || final != nullptr) {
             const auto& first = cmd.args[0];
-            Errorf("can't give argument to non-function " + impl_.text.substr(first.pos, first.end - first.pos));
+            Errorf("can't give argument to non-function " +
+                   impl_.text.substr(first.pos, first.end - first.pos));
         }
     }
 
@@ -248,23 +268,32 @@ private:
         const Operand& first = cmd.args[0];
         const bool has_args = cmd.args.size() > 1 || final != nullptr;
         switch (first.kind) {
-            case Operand::Kind::kField: return EvalFieldChain(dot, first, first.fields, has_args);
-            case Operand::Kind::kChain: return EvalChain(dot, first, has_args);
-            case Operand::Kind::kIdentifier: return EvalFunction(dot, first, &cmd, final);
+            case Operand::Kind::kField:
+                return EvalFieldChain(dot, first, first.fields, has_args);
+            case Operand::Kind::kChain:
+                return EvalChain(dot, first, has_args);
+            case Operand::Kind::kIdentifier:
+                return EvalFunction(dot, first, &cmd, final);
             case Operand::Kind::kPipe:
                 At(first);
                 NotAFunction(cmd, final);
                 return EvalPipeline(dot, *first.pipe);
-            case Operand::Kind::kVariable: return EvalVariable(dot, first, has_args);
-            default: break;
+            case Operand::Kind::kVariable:
+                return EvalVariable(dot, first, has_args);
+            default:
+                break;
         }
         At(first);
         NotAFunction(cmd, final);
         switch (first.kind) {
-            case Operand::Kind::kConstant: return Constant(first);
-            case Operand::Kind::kDot: return dot;
-            case Operand::Kind::kNil: Errorf("nil is not a command");
-            default: return Value();
+            case Operand::Kind::kConstant:
+                return Constant(first);
+            case Operand::Kind::kDot:
+                return dot;
+            case Operand::Kind::kNil:
+                Errorf("nil is not a command");
+            default:
+                return Value();
         }
     }
 
@@ -279,14 +308,22 @@ private:
     Value EvalArg(const Value& dot, const Operand& op) {
         At(op);
         switch (op.kind) {
-            case Operand::Kind::kDot: return dot;
-            case Operand::Kind::kNil: return Value::Null();
-            case Operand::Kind::kConstant: return Constant(op);
-            case Operand::Kind::kField: return EvalFieldChain(dot, op, op.fields, false);
-            case Operand::Kind::kVariable: return EvalVariable(dot, op, false);
-            case Operand::Kind::kPipe: return EvalPipeline(dot, *op.pipe);
-            case Operand::Kind::kIdentifier: return EvalFunction(dot, op, nullptr, nullptr);
-            case Operand::Kind::kChain: return EvalChain(dot, op, false);
+            case Operand::Kind::kDot:
+                return dot;
+            case Operand::Kind::kNil:
+                return Value::Null();
+            case Operand::Kind::kConstant:
+                return Constant(op);
+            case Operand::Kind::kField:
+                return EvalFieldChain(dot, op, op.fields, false);
+            case Operand::Kind::kVariable:
+                return EvalVariable(dot, op, false);
+            case Operand::Kind::kPipe:
+                return EvalPipeline(dot, *op.pipe);
+            case Operand::Kind::kIdentifier:
+                return EvalFunction(dot, op, nullptr, nullptr);
+            case Operand::Kind::kChain:
+                return EvalChain(dot, op, false);
         }
         return Value();
     }
@@ -318,29 +355,37 @@ private:
         return FieldChain(dot, op, fields, has_args);
     }
 
-    Value FieldChain(Value receiver, const Operand& op, const std::vector<std::string>& fields, bool has_args) {
-        for (std::size_t i = 0; i + 1 < fields.size(); ++i) receiver = EvalField(fields[i], receiver, false);
+    Value FieldChain(Value receiver, const Operand& op, const std::vector<std::string>& fields,
+                     bool has_args) {
+        for (std::size_t i = 0; i + 1 < fields.size(); ++i)
+            receiver = EvalField(fields[i], receiver, false);
         return EvalField(fields.back(), receiver, has_args);
     }
 
     Value EvalField(const std::string& name, const Value& receiver, bool has_args) {
         switch (receiver.kind()) {
             case Value::Kind::kMissing:
-                if (impl_.missing_key == MissingKey::kError) Errorf("nil data; no entry for key " + QuoteName(name));
+                if (impl_.missing_key == MissingKey::kError)
+                    Errorf("nil data; no entry for key " + QuoteName(name));
                 return Value();
-            case Value::Kind::kNull: Errorf("nil pointer evaluating interface {}." + name);
+            case Value::Kind::kNull:
+                Errorf("nil pointer evaluating interface {}." + name);
             case Value::Kind::kObject: {
                 if (has_args) Errorf(name + " is not a method but has arguments");
                 Value member = receiver.Member(name);
                 if (!member.IsMissing()) return member;
                 switch (impl_.missing_key) {
-                    case MissingKey::kDefault: return Value();
-                    case MissingKey::kZero: return Value::Null();
-                    case MissingKey::kError: Errorf("map has no entry for key " + QuoteName(name));
+                    case MissingKey::kDefault:
+                        return Value();
+                    case MissingKey::kZero:
+                        return Value::Null();
+                    case MissingKey::kError:
+                        Errorf("map has no entry for key " + QuoteName(name));
                 }
                 return Value();
             }
-            default: Errorf("can't evaluate field " + name + " in type " + std::string(receiver.TypeName()));
+            default:
+                Errorf("can't evaluate field " + name + " in type " + std::string(receiver.TypeName()));
         }
     }
 
@@ -370,7 +415,8 @@ private:
         }
         std::vector<Value> args;
         args.reserve(n_args + 1);
-        for (std::size_t i = 0; i < n_args; ++i) args.push_back(EvalArg(dot, cmd->args[first_arg + i]));
+        for (std::size_t i = 0; i < n_args; ++i)
+            args.push_back(EvalArg(dot, cmd->args[first_arg + i]));
         if (final) args.push_back(*final);
         at_call();
         try {
@@ -395,8 +441,8 @@ private:
 Template::Template(std::shared_ptr<const Impl> impl) : impl_(std::move(impl)) {}
 Template::~Template() = default;
 
-std::shared_ptr<const Template> Template::Parse(std::string_view name, std::string_view text, const FuncMap* funcs,
-                                                MissingKey missing_key) {
+std::shared_ptr<const Template> Template::Parse(std::string_view name, std::string_view text,
+                                                const FuncMap* funcs, MissingKey missing_key) {
     std::shared_ptr<const FuncMap> table;
     if (funcs != nullptr) table = std::make_shared<const FuncMap>(*funcs);
     return std::make_shared<const Template>(detail::ParseTemplate(name, text, std::move(table), missing_key));
@@ -434,10 +480,16 @@ void Template::Execute(std::string& out, const Json& data, std::string_view name
     rollback.done = true;
 }
 
-const std::string& Template::Name() const { return impl_->name; }
+const std::string& Template::Name() const {
+    return impl_->name;
+}
 
-bool Template::Has(std::string_view name) const { return impl_->trees.find(name) != impl_->trees.end(); }
+bool Template::Has(std::string_view name) const {
+    return impl_->trees.find(name) != impl_->trees.end();
+}
 
-MissingKey Template::missing_key() const { return impl_->missing_key; }
+MissingKey Template::missing_key() const {
+    return impl_->missing_key;
+}
 
 }  // namespace httpsrv::srvbase

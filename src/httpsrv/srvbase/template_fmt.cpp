@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -44,7 +44,8 @@ void Digits(double v, int prec, std::string* digits, int* dp) {
     for (std::size_t i = 0; i < e; ++i) {
         if (s[i] != '.') digits->push_back(s[i]);
     }
-    while (digits->size() > 1 && digits->back() == '0') digits->pop_back();
+    while (digits->size() > 1 && digits->back() == '0')
+        digits->pop_back();
     int exp = 0;
     std::from_chars(s.data() + e + (s[e + 1] == '+' ? 2 : 1), s.data() + s.size(), exp);
     *dp = exp + 1;
@@ -82,7 +83,8 @@ std::string FormatHex(double v, int prec, bool upper) {
     std::string out = std::signbit(v) ? "-" : "";
     out += "0x" + mant + "p" + sign + exp;
     if (upper) {
-        for (auto& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (auto& c : out)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
     return out;
 }
@@ -159,9 +161,15 @@ public:
             case Value::Kind::kInt:
                 FmtInteger(static_cast<std::uint64_t>(v.GetInt()), true, verb, v);
                 return;
-            case Value::Kind::kUint: FmtInteger(v.GetUint(), false, verb, v); return;
-            case Value::Kind::kFloat: FmtFloat(v.GetFloat(), verb, v); return;
-            case Value::Kind::kString: FmtString(v.GetString(), verb, v); return;
+            case Value::Kind::kUint:
+                FmtInteger(v.GetUint(), false, verb, v);
+                return;
+            case Value::Kind::kFloat:
+                FmtFloat(v.GetFloat(), verb, v);
+                return;
+            case Value::Kind::kString:
+                FmtString(v.GetString(), verb, v);
+                return;
             case Value::Kind::kArray: {
                 const auto n = v.GetArray().size();
                 buf_ += f.sharp_v ? "[]interface {}{" : "[";
@@ -176,7 +184,8 @@ public:
                 const auto& obj = v.GetObject();
                 std::vector<const boost::json::key_value_pair*> members;
                 members.reserve(obj.size());
-                for (const auto& kv : obj) members.push_back(&kv);
+                for (const auto& kv : obj)
+                    members.push_back(&kv);
                 std::sort(members.begin(), members.end(),
                           [](const auto* a, const auto* b) { return a->key() < b->key(); });
                 buf_ += f.sharp_v ? "map[string]interface {}{" : "map[";
@@ -270,7 +279,8 @@ public:
 
     void FmtSx(std::string_view s, const char* digits) {
         std::size_t length = s.size();
-        if (f.prec_present && static_cast<std::size_t>(f.prec) < length) length = static_cast<std::size_t>(f.prec);
+        if (f.prec_present && static_cast<std::size_t>(f.prec) < length)
+            length = static_cast<std::size_t>(f.prec);
         int width = static_cast<int>(2 * length);
         if (width > 0) {
             if (f.space) {
@@ -312,11 +322,21 @@ public:
                     FmtS(s);
                 }
                 return;
-            case 's': FmtS(s); return;
-            case 'x': FmtSx(s, kLowerHex); return;
-            case 'X': FmtSx(s, kUpperHex); return;
-            case 'q': FmtQ(s); return;
-            default: BadVerb(v, verb); return;
+            case 's':
+                FmtS(s);
+                return;
+            case 'x':
+                FmtSx(s, kLowerHex);
+                return;
+            case 'X':
+                FmtSx(s, kUpperHex);
+                return;
+            case 'q':
+                FmtQ(s);
+                return;
+            default:
+                BadVerb(v, verb);
+                return;
         }
     }
 
@@ -342,7 +362,8 @@ public:
             rev += digits[u % static_cast<unsigned>(base)];
             u /= static_cast<unsigned>(base);
         } while (u != 0);
-        while (static_cast<int>(rev.size()) < prec) rev += '0';
+        while (static_cast<int>(rev.size()) < prec)
+            rev += '0';
         if (f.sharp) {
             if (base == 2) {
                 rev += "b0";
@@ -380,12 +401,22 @@ public:
                     FmtIntegerBase(u, 10, is_signed, verb, kLowerHex);
                 }
                 return;
-            case 'd': FmtIntegerBase(u, 10, is_signed, verb, kLowerHex); return;
-            case 'b': FmtIntegerBase(u, 2, is_signed, verb, kLowerHex); return;
+            case 'd':
+                FmtIntegerBase(u, 10, is_signed, verb, kLowerHex);
+                return;
+            case 'b':
+                FmtIntegerBase(u, 2, is_signed, verb, kLowerHex);
+                return;
             case 'o':
-            case 'O': FmtIntegerBase(u, 8, is_signed, verb, kLowerHex); return;
-            case 'x': FmtIntegerBase(u, 16, is_signed, verb, kLowerHex); return;
-            case 'X': FmtIntegerBase(u, 16, is_signed, verb, kUpperHex); return;
+            case 'O':
+                FmtIntegerBase(u, 8, is_signed, verb, kLowerHex);
+                return;
+            case 'x':
+                FmtIntegerBase(u, 16, is_signed, verb, kLowerHex);
+                return;
+            case 'X':
+                FmtIntegerBase(u, 16, is_signed, verb, kUpperHex);
+                return;
             case 'c': {
                 std::string s;
                 AppendRune(s, u > 0x10FFFF ? 0xFFFD : static_cast<char32_t>(u));
@@ -407,7 +438,8 @@ public:
                 std::snprintf(hex, sizeof(hex), "%llX", static_cast<unsigned long long>(u));
                 std::string s = "U+";
                 const int prec = f.prec_present && f.prec > 4 ? f.prec : 4;
-                for (int i = static_cast<int>(std::strlen(hex)); i < prec; ++i) s += '0';
+                for (int i = static_cast<int>(std::strlen(hex)); i < prec; ++i)
+                    s += '0';
                 s += hex;
                 if (f.sharp && u <= 0x10FFFF && IsPrintRune(static_cast<char32_t>(u))) {
                     s += " '";
@@ -420,23 +452,33 @@ public:
                 f.zero = old_zero;
                 return;
             }
-            default: BadVerb(v, verb); return;
+            default:
+                BadVerb(v, verb);
+                return;
         }
     }
 
     void FmtFloat(double d, char32_t verb, const Value& v) {
         switch (verb) {
-            case 'v': FmtFloatWith(d, 'g', -1); return;
+            case 'v':
+                FmtFloatWith(d, 'g', -1);
+                return;
             case 'b':
             case 'g':
             case 'G':
             case 'x':
-            case 'X': FmtFloatWith(d, static_cast<char>(verb), -1); return;
+            case 'X':
+                FmtFloatWith(d, static_cast<char>(verb), -1);
+                return;
             case 'f':
             case 'F':
             case 'e':
-            case 'E': FmtFloatWith(d, verb == 'F' ? 'f' : static_cast<char>(verb), 6); return;
-            default: BadVerb(v, verb); return;
+            case 'E':
+                FmtFloatWith(d, verb == 'F' ? 'f' : static_cast<char>(verb), 6);
+                return;
+            default:
+                BadVerb(v, verb);
+                return;
         }
     }
 
@@ -480,7 +522,8 @@ public:
                 if (num.size() == 2 && num[1] == '0') --digits;
                 num += '.';
             }
-            while (digits-- > 0) num += '0';
+            while (digits-- > 0)
+                num += '0';
             num += tail;
         }
         if (f.plus || num[0] != '+') {
@@ -500,7 +543,9 @@ private:
     std::string& buf_;
 };
 
-bool TooLarge(int x) { return x > 1000000 || x < -1000000; }
+bool TooLarge(int x) {
+    return x > 1000000 || x < -1000000;
+}
 
 // Reads a decimal number at s[i..end): (number, found, new i).
 int ParseNum(std::string_view s, std::size_t* i, std::size_t end, bool* found) {
@@ -531,13 +576,18 @@ std::string FormatFloat(double v, char fmt, int prec) {
             if (fmt == 'E') std::replace(s.begin(), s.end(), 'e', 'E');
             return s;
         }
-        case 'f': return ToChars(v, std::chars_format::fixed, prec);
+        case 'f':
+            return ToChars(v, std::chars_format::fixed, prec);
         case 'g':
-        case 'G': return FormatG(v, prec, fmt == 'G');
+        case 'G':
+            return FormatG(v, prec, fmt == 'G');
         case 'x':
-        case 'X': return FormatHex(v, prec, fmt == 'X');
-        case 'b': return FormatBinary(v);
-        default: return std::string{'%', fmt};
+        case 'X':
+            return FormatHex(v, prec, fmt == 'X');
+        case 'b':
+            return FormatBinary(v);
+        default:
+            return std::string{'%', fmt};
     }
 }
 
@@ -565,13 +615,27 @@ void AppendQuotedWith(std::string& out, std::string_view s, char quote, bool asc
             continue;
         }
         switch (r) {
-            case '\a': out += "\\a"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\v': out += "\\v"; break;
+            case '\a':
+                out += "\\a";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\v':
+                out += "\\v";
+                break;
             default:
                 if (r < ' ' || r == 0x7F) {
                     out += "\\x";
@@ -579,10 +643,12 @@ void AppendQuotedWith(std::string& out, std::string_view s, char quote, bool asc
                     out += kLowerHex[r & 0xF];
                 } else if (r < 0x10000) {
                     out += "\\u";
-                    for (int sh = 12; sh >= 0; sh -= 4) out += kLowerHex[(r >> sh) & 0xF];
+                    for (int sh = 12; sh >= 0; sh -= 4)
+                        out += kLowerHex[(r >> sh) & 0xF];
                 } else {
                     out += "\\U";
-                    for (int sh = 28; sh >= 0; sh -= 4) out += kLowerHex[(r >> sh) & 0xF];
+                    for (int sh = 28; sh >= 0; sh -= 4)
+                        out += kLowerHex[(r >> sh) & 0xF];
                 }
         }
     }
@@ -640,7 +706,8 @@ std::string Sprintf(std::string_view format, std::span<const Value> args) {
         if (*i >= end || format[*i] != '[') return false;
         reordered = true;
         std::size_t close = *i + 1;
-        while (close < end && format[close] != ']') ++close;
+        while (close < end && format[close] != ']')
+            ++close;
         if (close >= end || end - *i < 3) {
             ++*i;
             good_arg_num = false;
@@ -683,7 +750,8 @@ std::string Sprintf(std::string_view format, std::span<const Value> args) {
     while (i < end) {
         good_arg_num = true;
         const std::size_t last = i;
-        while (i < end && format[i] != '%') ++i;
+        while (i < end && format[i] != '%')
+            ++i;
         if (i > last) out.append(format.substr(last, i - last));
         if (i >= end) break;
         ++i;

@@ -33,16 +33,16 @@ struct Operand {
         kChain,       // (pipeline).a.b
     };
     Kind kind = Kind::kDot;
-    std::uint32_t pos = 0;                  // byte offset in the source
-    std::uint32_t end = 0;                  // end of the operand in the source
-    std::string name;                       // variable or function name
-    std::vector<std::string> fields;        // field chain
-    Value constant;                         // kConstant
-    std::string overflow;                   // a number constant too large for an int
-    const Func* func = nullptr;             // kIdentifier
-    Builtin builtin = Builtin::kNone;       // kIdentifier: and / or evaluate lazily
-    std::unique_ptr<PipeNode> pipe;         // kPipe
-    std::unique_ptr<Operand> base;          // kChain
+    std::uint32_t pos = 0;             // byte offset in the source
+    std::uint32_t end = 0;             // end of the operand in the source
+    std::string name;                  // variable or function name
+    std::vector<std::string> fields;   // field chain
+    Value constant;                    // kConstant
+    std::string overflow;              // a number constant too large for an int
+    const Func* func = nullptr;        // kIdentifier
+    Builtin builtin = Builtin::kNone;  // kIdentifier: and / or evaluate lazily
+    std::unique_ptr<PipeNode> pipe;    // kPipe
+    std::unique_ptr<Operand> base;     // kChain
 };
 
 struct Command {

@@ -68,7 +68,9 @@ struct Token {
     std::string error;  // kError
 };
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 // Letters and digits outside ASCII: everything but the common blocks of
 // punctuation, symbols and spaces counts, as identifiers in templates are
@@ -121,10 +123,17 @@ public:
         enum class State { kText, kLeftDelim, kInsideAction, kDone } state = State::kText;
         while (state != State::kDone) {
             switch (state) {
-                case State::kText: state = LexText() ? State::kLeftDelim : State::kDone; break;
-                case State::kLeftDelim: state = LexLeftDelim() ? State::kInsideAction : State::kText; break;
-                case State::kInsideAction: state = LexInsideAction() ? State::kInsideAction : State::kText; break;
-                case State::kDone: break;
+                case State::kText:
+                    state = LexText() ? State::kLeftDelim : State::kDone;
+                    break;
+                case State::kLeftDelim:
+                    state = LexLeftDelim() ? State::kInsideAction : State::kText;
+                    break;
+                case State::kInsideAction:
+                    state = LexInsideAction() ? State::kInsideAction : State::kText;
+                    break;
+                case State::kDone:
+                    break;
             }
             if (done_) state = State::kDone;
         }
@@ -169,8 +178,12 @@ private:
         return false;
     }
 
-    static bool HasLeftTrimMarker(std::string_view s) { return s.size() >= 2 && s[0] == '-' && IsSpace(s[1]); }
-    static bool HasRightTrimMarker(std::string_view s) { return s.size() >= 2 && IsSpace(s[0]) && s[1] == '-'; }
+    static bool HasLeftTrimMarker(std::string_view s) {
+        return s.size() >= 2 && s[0] == '-' && IsSpace(s[1]);
+    }
+    static bool HasRightTrimMarker(std::string_view s) {
+        return s.size() >= 2 && IsSpace(s[0]) && s[1] == '-';
+    }
 
     // (at the right delimiter, with a trim marker before it)
     std::pair<bool, bool> AtRightDelim() const {
@@ -198,8 +211,10 @@ private:
             case '|':
             case ':':
             case ')':
-            case '(': return true;
-            default: break;
+            case '(':
+                return true;
+            default:
+                break;
         }
         return At("}}");
     }
@@ -218,7 +233,8 @@ private:
             pos_ = x;
             std::size_t trim = 0;
             if (HasLeftTrimMarker(in_.substr(pos_ + 2))) {
-                while (trim < pos_ - start_ && IsSpace(in_[pos_ - trim - 1])) ++trim;
+                while (trim < pos_ - start_ && IsSpace(in_[pos_ - trim - 1]))
+                    ++trim;
             }
             pos_ -= trim;
             if (pos_ > start_) Emit(Tok::kText);
@@ -261,7 +277,8 @@ private:
     }
 
     void SkipLeadingSpace() {
-        while (pos_ < in_.size() && IsSpace(in_[pos_])) ++pos_;
+        while (pos_ < in_.size() && IsSpace(in_[pos_]))
+            ++pos_;
     }
 
     bool LexRightDelim() {
@@ -304,8 +321,10 @@ private:
                 ++pos_;
                 Emit(Tok::kPipe);
                 return true;
-            case '"': return LexQuote();
-            case '`': return LexRawQuote();
+            case '"':
+                return LexQuote();
+            case '`':
+                return LexRawQuote();
             case '$':
                 ++pos_;
                 if (AtTerminator()) {
@@ -313,7 +332,8 @@ private:
                     return true;
                 }
                 return LexFieldOrVariable(Tok::kVariable);
-            case '\'': return LexChar();
+            case '\'':
+                return LexChar();
             case '(':
                 ++pos_;
                 Emit(Tok::kLeftParen);
@@ -330,7 +350,8 @@ private:
                     return LexFieldOrVariable(Tok::kField);
                 }
                 return LexNumber();
-            default: break;
+            default:
+                break;
         }
         if (c == '+' || c == '-' || (c >= '0' && c <= '9')) return LexNumber();
         std::size_t len = 0;
@@ -426,10 +447,17 @@ private:
         }
         if (!AtTerminator()) return Fail("bad character " + FormatRuneU(r));
         static constexpr std::pair<std::string_view, Tok> kKeywords[] = {
-            {"block", Tok::kBlock}, {"break", Tok::kBreak}, {"continue", Tok::kContinue},
-            {"define", Tok::kDefine}, {"else", Tok::kElse}, {"end", Tok::kEnd},
-            {"if", Tok::kIf}, {"range", Tok::kRange}, {"nil", Tok::kNil},
-            {"template", Tok::kTemplate}, {"with", Tok::kWith},
+            {"block", Tok::kBlock},
+            {"break", Tok::kBreak},
+            {"continue", Tok::kContinue},
+            {"define", Tok::kDefine},
+            {"else", Tok::kElse},
+            {"end", Tok::kEnd},
+            {"if", Tok::kIf},
+            {"range", Tok::kRange},
+            {"nil", Tok::kNil},
+            {"template", Tok::kTemplate},
+            {"with", Tok::kWith},
         };
         const auto word = in_.substr(start_, pos_ - start_);
         for (const auto& [k, t] : kKeywords) {
@@ -540,14 +568,30 @@ bool UnquoteChar(std::string_view s, std::size_t* i, char quote, std::string& ou
     const char e = s[*i + 1];
     *i += 2;
     switch (e) {
-        case 'a': out.push_back('\a'); return true;
-        case 'b': out.push_back('\b'); return true;
-        case 'f': out.push_back('\f'); return true;
-        case 'n': out.push_back('\n'); return true;
-        case 'r': out.push_back('\r'); return true;
-        case 't': out.push_back('\t'); return true;
-        case 'v': out.push_back('\v'); return true;
-        case '\\': out.push_back('\\'); return true;
+        case 'a':
+            out.push_back('\a');
+            return true;
+        case 'b':
+            out.push_back('\b');
+            return true;
+        case 'f':
+            out.push_back('\f');
+            return true;
+        case 'n':
+            out.push_back('\n');
+            return true;
+        case 'r':
+            out.push_back('\r');
+            return true;
+        case 't':
+            out.push_back('\t');
+            return true;
+        case 'v':
+            out.push_back('\v');
+            return true;
+        case '\\':
+            out.push_back('\\');
+            return true;
         case '\'':
         case '"':
             if (e != quote) return false;
@@ -622,9 +666,12 @@ bool ParseInteger(std::string_view s, bool allow_sign, bool* negative, std::uint
     int base = 10;
     if (s.size() >= 2 && s[0] == '0') {
         const char p = static_cast<char>(s[1] | 0x20);
-        if (p == 'x') base = 16;
-        else if (p == 'o') base = 8;
-        else if (p == 'b') base = 2;
+        if (p == 'x')
+            base = 16;
+        else if (p == 'o')
+            base = 8;
+        else if (p == 'b')
+            base = 2;
         if (base != 10) {
             s.remove_prefix(2);
         } else {
@@ -781,7 +828,8 @@ private:
         if (t.type == Tok::kError) {
             std::string extra;
             if (action_line_ != 0 && action_line_ != t.line) {
-                extra = " in action started at " + std::string(parse_name_) + ":" + std::to_string(action_line_);
+                extra =
+                    " in action started at " + std::string(parse_name_) + ":" + std::to_string(action_line_);
                 if (t.error.ends_with(" action")) extra = extra.substr(std::strlen(" in action"));
             }
             Errorf(t.error + extra);
@@ -870,26 +918,36 @@ private:
                 action_line_ = saved;
                 return item;
             }
-            case Tok::kComment: return {};
-            default: Unexpected(t, "input");
+            case Tok::kComment:
+                return {};
+            default:
+                Unexpected(t, "input");
         }
     }
 
     Item Action() {
         const Token& t = NextNonSpace();
         switch (t.type) {
-            case Tok::kBlock: return {BlockControl(), Marker::kNone};
+            case Tok::kBlock:
+                return {BlockControl(), Marker::kNone};
             case Tok::kBreak:
-            case Tok::kContinue: return {LoopControl(t), Marker::kNone};
-            case Tok::kElse: return ElseControl();
+            case Tok::kContinue:
+                return {LoopControl(t), Marker::kNone};
+            case Tok::kElse:
+                return ElseControl();
             case Tok::kEnd:
                 Expect(Tok::kRightDelim, "end");
                 return {nullptr, Marker::kEnd};
-            case Tok::kIf: return {Control(Node::Kind::kIf), Marker::kNone};
-            case Tok::kRange: return {Control(Node::Kind::kRange), Marker::kNone};
-            case Tok::kTemplate: return {TemplateControl(), Marker::kNone};
-            case Tok::kWith: return {Control(Node::Kind::kWith), Marker::kNone};
-            default: break;
+            case Tok::kIf:
+                return {Control(Node::Kind::kIf), Marker::kNone};
+            case Tok::kRange:
+                return {Control(Node::Kind::kRange), Marker::kNone};
+            case Tok::kTemplate:
+                return {TemplateControl(), Marker::kNone};
+            case Tok::kWith:
+                return {Control(Node::Kind::kWith), Marker::kNone};
+            default:
+                break;
         }
         Backup();
         auto node = std::make_unique<ActionNode>();
@@ -904,7 +962,8 @@ private:
         const std::uint32_t pos = keyword.pos;
         const Token& t = NextNonSpace();
         if (t.type != Tok::kRightDelim) Unexpected(t, is_break ? "{{break}}" : "{{continue}}");
-        if (state_->range_depth == 0) Errorf(is_break ? "{{break}} outside {{range}}" : "{{continue}} outside {{range}}");
+        if (state_->range_depth == 0)
+            Errorf(is_break ? "{{break}} outside {{range}}" : "{{continue}} outside {{range}}");
         auto node = std::make_unique<Node>(is_break ? Node::Kind::kBreak : Node::Kind::kContinue);
         node->pos = pos;
         return node;
@@ -931,7 +990,8 @@ private:
         node->list = std::move(list);
         if (next == Marker::kElse) {
             const Tok follow = Peek().type;
-            if ((kind == Node::Kind::kIf && follow == Tok::kIf) || (kind == Node::Kind::kWith && follow == Tok::kWith)) {
+            if ((kind == Node::Kind::kIf && follow == Tok::kIf) ||
+                (kind == Node::Kind::kWith && follow == Tok::kWith)) {
                 Next();
                 node->else_list = std::make_unique<ListNode>();
                 node->else_list->nodes.push_back(Control(kind));
@@ -1033,7 +1093,8 @@ private:
                     Backup();
                     pipe.cmds.push_back(ParseCommand());
                     break;
-                default: Unexpected(t, context);
+                default:
+                    Unexpected(t, context);
             }
         }
     }
@@ -1083,7 +1144,8 @@ private:
         switch (node->kind) {
             case Operand::Kind::kField:
             case Operand::Kind::kVariable:
-                for (auto& f : fields) node->fields.push_back(std::move(f));
+                for (auto& f : fields)
+                    node->fields.push_back(std::move(f));
                 node->end = end;
                 return node;
             case Operand::Kind::kConstant:
@@ -1125,11 +1187,16 @@ private:
                     op->func = &it->second;
                 }
                 return op;
-            case Tok::kDot: op->kind = Operand::Kind::kDot; return op;
-            case Tok::kNil: op->kind = Operand::Kind::kNil; return op;
+            case Tok::kDot:
+                op->kind = Operand::Kind::kDot;
+                return op;
+            case Tok::kNil:
+                op->kind = Operand::Kind::kNil;
+                return op;
             case Tok::kVariable: {
                 bool known = false;
-                for (const auto& v : state_->vars) known = known || v == t.val;
+                for (const auto& v : state_->vars)
+                    known = known || v == t.val;
                 if (!known) Errorf("undefined variable " + Quote(t.val));
                 op->kind = Operand::Kind::kVariable;
                 op->name = std::string(t.val);
@@ -1166,7 +1233,9 @@ private:
                 op->constant = Value::String(std::move(s));
                 return op;
             }
-            default: Backup(); return nullptr;
+            default:
+                Backup();
+                return nullptr;
         }
     }
 
@@ -1183,8 +1252,8 @@ private:
             if (text.size() < 3 || !UnquoteChar(text, &i, '\'', decoded)) Errorf("invalid syntax");
             if (text.substr(i) != "'") Errorf("malformed character constant: " + std::string(text));
             std::size_t len = 0;
-            const char32_t r = decoded.size() == 1 ? static_cast<unsigned char>(decoded[0])
-                                                   : DecodeRune(decoded, 0, &len);
+            const char32_t r =
+                decoded.size() == 1 ? static_cast<unsigned char>(decoded[0]) : DecodeRune(decoded, 0, &len);
             op.constant = Value::Int(static_cast<std::int64_t>(r));
             return;
         }

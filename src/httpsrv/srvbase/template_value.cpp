@@ -50,16 +50,22 @@ Value Value::String(std::string s) {
 
 Value Value::Ref(const Json& json, std::shared_ptr<const Json> keep) {
     switch (json.kind()) {
-        case boost::json::kind::null: return Null();
-        case boost::json::kind::bool_: return Bool(json.get_bool());
+        case boost::json::kind::null:
+            return Null();
+        case boost::json::kind::bool_:
+            return Bool(json.get_bool());
         // Signed integers are what the database layer delivers (Go's int64);
         // unsigned ones are the server's own counters (Go's int).
-        case boost::json::kind::int64: return Int(json.get_int64(), false);
-        case boost::json::kind::uint64: return Uint(json.get_uint64());
-        case boost::json::kind::double_: return Float(json.get_double());
+        case boost::json::kind::int64:
+            return Int(json.get_int64(), false);
+        case boost::json::kind::uint64:
+            return Uint(json.get_uint64());
+        case boost::json::kind::double_:
+            return Float(json.get_double());
         case boost::json::kind::string:
         case boost::json::kind::array:
-        case boost::json::kind::object: break;
+        case boost::json::kind::object:
+            break;
     }
     Value v;
     v.kind_ = json.is_string() ? Kind::kString : json.is_array() ? Kind::kArray : Kind::kObject;
@@ -76,10 +82,14 @@ Value Value::Own(Json json) {
 
 double Value::ToDouble() const {
     switch (kind_) {
-        case Kind::kInt: return static_cast<double>(scalar_.i);
-        case Kind::kUint: return static_cast<double>(scalar_.u);
-        case Kind::kFloat: return scalar_.d;
-        default: return 0;
+        case Kind::kInt:
+            return static_cast<double>(scalar_.i);
+        case Kind::kUint:
+            return static_cast<double>(scalar_.u);
+        case Kind::kFloat:
+            return scalar_.d;
+        default:
+            return 0;
     }
 }
 
@@ -96,21 +106,29 @@ Value Value::Member(std::string_view key) const {
     return member ? Ref(*member, keep_) : Value();
 }
 
-Value Value::Element(std::size_t i) const { return Ref(ref_->get_array()[i], keep_); }
+Value Value::Element(std::size_t i) const {
+    return Ref(ref_->get_array()[i], keep_);
+}
 
 Json Value::ToJson() const {
     switch (kind_) {
         case Kind::kMissing:
-        case Kind::kNull: return nullptr;
-        case Kind::kBool: return scalar_.b;
+        case Kind::kNull:
+            return nullptr;
+        case Kind::kBool:
+            return scalar_.b;
         case Kind::kInt:
             if (server_int_ && scalar_.i >= 0) return static_cast<std::uint64_t>(scalar_.i);
             return scalar_.i;
-        case Kind::kUint: return scalar_.u;
-        case Kind::kFloat: return scalar_.d;
-        case Kind::kString: return Json(GetString());
+        case Kind::kUint:
+            return scalar_.u;
+        case Kind::kFloat:
+            return scalar_.d;
+        case Kind::kString:
+            return Json(GetString());
         case Kind::kArray:
-        case Kind::kObject: return *ref_;
+        case Kind::kObject:
+            return *ref_;
     }
     return nullptr;
 }
@@ -118,14 +136,22 @@ Json Value::ToJson() const {
 std::string_view Value::TypeName() const {
     switch (kind_) {
         case Kind::kMissing:
-        case Kind::kNull: return "<nil>";
-        case Kind::kBool: return "bool";
-        case Kind::kInt: return server_int_ ? "int" : "int64";
-        case Kind::kUint: return "uint64";
-        case Kind::kFloat: return "float64";
-        case Kind::kString: return "string";
-        case Kind::kArray: return "[]interface {}";
-        case Kind::kObject: return "map[string]interface {}";
+        case Kind::kNull:
+            return "<nil>";
+        case Kind::kBool:
+            return "bool";
+        case Kind::kInt:
+            return server_int_ ? "int" : "int64";
+        case Kind::kUint:
+            return "uint64";
+        case Kind::kFloat:
+            return "float64";
+        case Kind::kString:
+            return "string";
+        case Kind::kArray:
+            return "[]interface {}";
+        case Kind::kObject:
+            return "map[string]interface {}";
     }
     return "<nil>";
 }
@@ -135,14 +161,22 @@ namespace detail {
 bool IsTrue(const Value& v) {
     switch (v.kind()) {
         case Value::Kind::kMissing:
-        case Value::Kind::kNull: return false;
-        case Value::Kind::kBool: return v.GetBool();
-        case Value::Kind::kInt: return v.GetInt() != 0;
-        case Value::Kind::kUint: return v.GetUint() != 0;
-        case Value::Kind::kFloat: return v.GetFloat() != 0;
-        case Value::Kind::kString: return !v.GetString().empty();
-        case Value::Kind::kArray: return !v.GetArray().empty();
-        case Value::Kind::kObject: return !v.GetObject().empty();
+        case Value::Kind::kNull:
+            return false;
+        case Value::Kind::kBool:
+            return v.GetBool();
+        case Value::Kind::kInt:
+            return v.GetInt() != 0;
+        case Value::Kind::kUint:
+            return v.GetUint() != 0;
+        case Value::Kind::kFloat:
+            return v.GetFloat() != 0;
+        case Value::Kind::kString:
+            return !v.GetString().empty();
+        case Value::Kind::kArray:
+            return !v.GetArray().empty();
+        case Value::Kind::kObject:
+            return !v.GetObject().empty();
     }
     return false;
 }
@@ -167,8 +201,8 @@ char32_t DecodeRune(std::string_view s, std::size_t i, std::size_t* len) {
         return 0xFFFD;
     }
     if (c0 >= 0xF0 && c0 <= 0xF4 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
-        const char32_t r = ((c0 & 0x07) << 18) | ((b(i + 1) & 0x3F) << 12) | ((b(i + 2) & 0x3F) << 6) |
-                           (b(i + 3) & 0x3F);
+        const char32_t r =
+            ((c0 & 0x07) << 18) | ((b(i + 1) & 0x3F) << 12) | ((b(i + 2) & 0x3F) << 6) | (b(i + 3) & 0x3F);
         if (r >= 0x10000 && r <= 0x10FFFF) {
             *len = 4;
             return r;

@@ -103,20 +103,26 @@ std::string ReadAll(int fd, const std::string& path) {
 
 void SortKeysDeep(Json& v) {
     if (v.is_array()) {
-        for (auto& item : v.get_array()) SortKeysDeep(item);
+        for (auto& item : v.get_array())
+            SortKeysDeep(item);
         return;
     }
     if (!v.is_object()) return;
     auto& obj = v.get_object();
-    std::vector<std::pair<std::string, Json>> members;
+    std::vector<boost::json::key_value_pair*> members;
     members.reserve(obj.size());
-    for (auto& kv : obj) members.emplace_back(std::string(kv.key()), std::move(kv.value()));
-    std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    obj.clear();
-    for (auto& [key, value] : members) {
-        SortKeysDeep(value);
-        obj.emplace(key, std::move(value));
+    for (auto& kv : obj) {
+        SortKeysDeep(kv.value());
+        members.push_back(&kv);
     }
+    const auto by_key = [](const auto* a, const auto* b) { return a->key() < b->key(); };
+    if (std::is_sorted(members.begin(), members.end(), by_key)) return;
+    std::sort(members.begin(), members.end(), by_key);
+    JsonObject sorted(obj.storage());
+    sorted.reserve(members.size());
+    for (auto* kv : members)
+        sorted.emplace(kv->key(), std::move(kv->value()));
+    obj = std::move(sorted);
 }
 
 }  // namespace

@@ -21,7 +21,13 @@ using detail::AppendRune;
 using detail::DecodeRune;
 using detail::RuneCount;
 
-[[noreturn]] void Fail(const std::string& message) { throw std::runtime_error(message); }
+// Receipt lines are tens of characters wide; a width beyond this is a broken
+// template and must not make the server allocate gigabytes.
+constexpr std::int64_t kMaxWidth = 1 << 20;
+
+[[noreturn]] void Fail(const std::string& message) {
+    throw std::runtime_error(message);
+}
 
 void WantExactly(Args args, std::size_t n, const char* name) {
     if (args.size() != n) {
@@ -32,8 +38,8 @@ void WantExactly(Args args, std::size_t n, const char* name) {
 
 void WantAtLeast(Args args, std::size_t n, const char* name) {
     if (args.size() < n) {
-        Fail(std::string("wrong number of args for ") + name + ": want at least " + std::to_string(n) + " got " +
-             std::to_string(args.size()));
+        Fail(std::string("wrong number of args for ") + name + ": want at least " + std::to_string(n) +
+             " got " + std::to_string(args.size()));
     }
 }
 
@@ -46,15 +52,36 @@ std::string WrongType(const Value& v, const char* expected) {
 // JSON text may be floats where the template's author had integers.
 std::int64_t IntArg(const Value& v) {
     switch (v.kind()) {
-        case Value::Kind::kInt: return v.GetInt();
+        case Value::Kind::kInt:
+            return v.GetInt();
         case Value::Kind::kFloat: {
             const double d = v.GetFloat();
             if (d == std::trunc(d) && std::fabs(d) < 9.2e18) return static_cast<std::int64_t>(d);
             break;
         }
-        default: break;
+        default:
+            break;
     }
     Fail(WrongType(v, "int"));
+}
+
+std::int64_t WidthArg(const Value& v) {
+    const std::int64_t n = IntArg(v);
+    if (n > kMaxWidth) Fail("width " + std::to_string(n) + " too large");
+    return n;
+}
+
+// Go's int arithmetic wraps around on overflow.
+std::int64_t Wrap(std::uint64_t u) {
+    return static_cast<std::int64_t>(u);
+}
+
+// A double quotient as an int, held to the int range.
+std::int64_t ToInt(double q) {
+    if (std::isnan(q)) return 0;
+    if (q >= 9.2233720368547758e18) return INT64_MAX;
+    if (q <= -9.2233720368547758e18) return INT64_MIN;
+    return static_cast<std::int64_t>(q);
 }
 
 std::string_view TextArg(const Value& v) {
@@ -64,7 +91,8 @@ std::string_view TextArg(const Value& v) {
 
 std::string JoinText(Args args) {
     std::string out;
-    for (const auto& v : args) out += TplValueText(v);
+    for (const auto& v : args)
+        out += TplValueText(v);
     return out;
 }
 
@@ -73,8 +101,10 @@ double ToNumber(const Value& v) {
     switch (v.kind()) {
         case Value::Kind::kInt:
         case Value::Kind::kUint:
-        case Value::Kind::kFloat: return v.ToDouble();
-        case Value::Kind::kBool: return v.GetBool() ? 1 : 0;
+        case Value::Kind::kFloat:
+            return v.ToDouble();
+        case Value::Kind::kBool:
+            return v.GetBool() ? 1 : 0;
         case Value::Kind::kString: {
             std::string_view s = v.GetString();
             if (s.starts_with('+')) s.remove_prefix(1);
@@ -83,7 +113,8 @@ double ToNumber(const Value& v) {
             if (res.ec != std::errc() || res.ptr != s.data() + s.size() || s.empty()) return 0;
             return d;
         }
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
@@ -114,15 +145,17 @@ Value ArrayLen(Args args) {
 }
 
 Value AddInt(Args args) {
-    std::int64_t sum = 0;
-    for (const auto& v : args) sum += IntArg(v);
-    return Value::Int(sum);
+    std::uint64_t sum = 0;
+    for (const auto& v : args)
+        sum += static_cast<std::uint64_t>(IntArg(v));
+    return Value::Int(Wrap(sum));
 }
 
 Value MultiInt(Args args) {
-    std::int64_t product = 1;
-    for (const auto& v : args) product *= IntArg(v);
-    return Value::Int(product);
+    std::uint64_t product = 1;
+    for (const auto& v : args)
+        product *= static_cast<std::uint64_t>(IntArg(v));
+    return Value::Int(Wrap(product));
 }
 
 double Quotient(Args args) {
@@ -137,12 +170,12 @@ double Quotient(Args args) {
 
 Value DivideInt(Args args) {
     if (args.empty()) return Value::Int(0);
-    return Value::Int(static_cast<std::int64_t>(std::trunc(Quotient(args))));
+    return Value::Int(ToInt(std::trunc(Quotient(args))));
 }
 
 Value DivideInt2(Args args) {
     if (args.empty()) return Value::Int(0);
-    return Value::Int(static_cast<std::int64_t>(std::ceil(Quotient(args))));
+    return Value::Int(ToInt(std::ceil(Quotient(args))));
 }
 
 Value MapMember(Args args, const char* name) {
@@ -155,9 +188,13 @@ Value MapMember(Args args, const char* name) {
     return member.IsMissing() ? Value::Null() : member;
 }
 
-Value MapVal(Args args) { return MapMember(args, "mapVal"); }
+Value MapVal(Args args) {
+    return MapMember(args, "mapVal");
+}
 
-Value MapValStr(Args args) { return Value::String(TplValueText(MapMember(args, "mapValStr"))); }
+Value MapValStr(Args args) {
+    return Value::String(TplValueText(MapMember(args, "mapValStr")));
+}
 
 Value EmptyZero(Args args) {
     WantExactly(args, 1, "emptyZero");
@@ -174,13 +211,16 @@ Value EmptyZero(Args args) {
 Value Trim(Args args) {
     WantExactly(args, 1, "trim");
     auto s = TextArg(args[0]);
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
     return Value::String(std::string(s));
 }
 
 // Copies characters [from, to) of `s`, bytes that are not UTF-8 becoming U+FFFD.
-std::string Characters(std::string_view s, const std::vector<std::size_t>& starts, std::size_t from, std::size_t to) {
+std::string Characters(std::string_view s, const std::vector<std::size_t>& starts, std::size_t from,
+                       std::size_t to) {
     std::string out;
     for (std::size_t i = from; i < to; ++i) {
         std::size_t len = 0;
@@ -201,25 +241,33 @@ Value LeftOrRight(Args args, bool left) {
     return Value::String(left ? Characters(text, starts, 0, k) : Characters(text, starts, count - k, count));
 }
 
-Value Left(Args args) { return LeftOrRight(args, true); }
-Value Right(Args args) { return LeftOrRight(args, false); }
+Value Left(Args args) {
+    return LeftOrRight(args, true);
+}
+Value Right(Args args) {
+    return LeftOrRight(args, false);
+}
 
 Value Pad(Args args, bool left) {
     WantExactly(args, 2, left ? "padLeft" : "padRight");
     const std::string text = TplValueText(args[0]);
-    const std::int64_t n = IntArg(args[1]);
+    const std::int64_t n = WidthArg(args[1]);
     const auto count = static_cast<std::int64_t>(RuneCount(text));
     if (count >= n) return Value::String(text);
     const auto blanks = static_cast<std::size_t>(n - count);
     return left ? Blanks(blanks, text, 0) : Blanks(0, text, blanks);
 }
 
-Value PadLeft(Args args) { return Pad(args, true); }
-Value PadRight(Args args) { return Pad(args, false); }
+Value PadLeft(Args args) {
+    return Pad(args, true);
+}
+Value PadRight(Args args) {
+    return Pad(args, false);
+}
 
 Value PadCenter(Args args) {
     WantAtLeast(args, 1, "padCenter");
-    const std::int64_t n = IntArg(args[0]);
+    const std::int64_t n = WidthArg(args[0]);
     const std::string text = JoinText(args.subspan(1));
     const auto len = static_cast<std::int64_t>(text.size());
     if (len >= n) return Value::String(text);
@@ -231,22 +279,31 @@ enum class Align { kLeft, kRight, kCenter };
 
 Value GbkPad(Args args, Align align, const char* name) {
     WantAtLeast(args, 1, name);
-    const std::int64_t n = IntArg(args[0]);
+    const std::int64_t n = WidthArg(args[0]);
     const std::string text = JoinText(args.subspan(1));
     const std::int64_t d = n - static_cast<std::int64_t>(GbkLength(text));
     if (d <= 0) return Value::String(text);
     const auto blanks = static_cast<std::size_t>(d);
     switch (align) {
-        case Align::kLeft: return Blanks(0, text, blanks);
-        case Align::kRight: return Blanks(blanks, text, 0);
-        case Align::kCenter: break;
+        case Align::kLeft:
+            return Blanks(0, text, blanks);
+        case Align::kRight:
+            return Blanks(blanks, text, 0);
+        case Align::kCenter:
+            break;
     }
     return Blanks(blanks / 2, text, blanks - blanks / 2);
 }
 
-Value GbkPadRight2(Args args) { return GbkPad(args, Align::kLeft, "gbkPadRight2"); }
-Value GbkPadLeft2(Args args) { return GbkPad(args, Align::kRight, "gbkPadLeft2"); }
-Value GbkPadCenter2(Args args) { return GbkPad(args, Align::kCenter, "gbkPadCenter2"); }
+Value GbkPadRight2(Args args) {
+    return GbkPad(args, Align::kLeft, "gbkPadRight2");
+}
+Value GbkPadLeft2(Args args) {
+    return GbkPad(args, Align::kRight, "gbkPadLeft2");
+}
+Value GbkPadCenter2(Args args) {
+    return GbkPad(args, Align::kCenter, "gbkPadCenter2");
+}
 
 Value Fixed2(Args args) {
     WantExactly(args, 1, "fixed2");
@@ -270,13 +327,27 @@ Value Unicode(Args args) {
 
 FuncMap BuildTable() {
     return {
-        {"arrayLen", ArrayLen},   {"addInt", AddInt},       {"multiInt", MultiInt},
-        {"divideInt", DivideInt}, {"divideInt2", DivideInt2}, {"mapVal", MapVal},
-        {"mapValStr", MapValStr}, {"emptyZero", EmptyZero}, {"trim", Trim},
-        {"left", Left},           {"right", Right},         {"padLeft", PadLeft},
-        {"padRight", PadRight},   {"padCenter", PadCenter}, {"gbkPadRight2", GbkPadRight2},
-        {"gbkPadLeft2", GbkPadLeft2}, {"gbkPadCenter2", GbkPadCenter2}, {"fixed2", Fixed2},
-        {"empty", Empty},         {"num2Cny", Num2Cny},     {"unicode", Unicode},
+        {"arrayLen", ArrayLen},
+        {"addInt", AddInt},
+        {"multiInt", MultiInt},
+        {"divideInt", DivideInt},
+        {"divideInt2", DivideInt2},
+        {"mapVal", MapVal},
+        {"mapValStr", MapValStr},
+        {"emptyZero", EmptyZero},
+        {"trim", Trim},
+        {"left", Left},
+        {"right", Right},
+        {"padLeft", PadLeft},
+        {"padRight", PadRight},
+        {"padCenter", PadCenter},
+        {"gbkPadRight2", GbkPadRight2},
+        {"gbkPadLeft2", GbkPadLeft2},
+        {"gbkPadCenter2", GbkPadCenter2},
+        {"fixed2", Fixed2},
+        {"empty", Empty},
+        {"num2Cny", Num2Cny},
+        {"unicode", Unicode},
     };
 }
 
@@ -305,7 +376,8 @@ void ReplaceSuffix(U32& s, const U32& from, const U32& to) {
 
 std::string ToUtf8(const U32& s) {
     std::string out;
-    for (char32_t r : s) AppendRune(out, r);
+    for (char32_t r : s)
+        AppendRune(out, r);
     return out;
 }
 
@@ -362,7 +434,9 @@ private:
 
 }  // namespace
 
-FuncMap GetTplFuncMap() { return BuildTable(); }
+FuncMap GetTplFuncMap() {
+    return BuildTable();
+}
 
 const FuncMap& DefaultTplFuncMap() {
     static const FuncMap kTable = BuildTable();
@@ -371,12 +445,18 @@ const FuncMap& DefaultTplFuncMap() {
 
 std::string TplValueText(const Value& v) {
     switch (v.kind()) {
-        case Value::Kind::kString: return std::string(v.GetString());
-        case Value::Kind::kInt: return std::to_string(v.GetInt());
-        case Value::Kind::kUint: return std::to_string(v.GetUint());
-        case Value::Kind::kFloat: return detail::FormatFloat(v.GetFloat(), 'f', -1);
-        case Value::Kind::kBool: return v.GetBool() ? "true" : "false";
-        default: return "";
+        case Value::Kind::kString:
+            return std::string(v.GetString());
+        case Value::Kind::kInt:
+            return std::to_string(v.GetInt());
+        case Value::Kind::kUint:
+            return std::to_string(v.GetUint());
+        case Value::Kind::kFloat:
+            return detail::FormatFloat(v.GetFloat(), 'f', -1);
+        case Value::Kind::kBool:
+            return v.GetBool() ? "true" : "false";
+        default:
+            return "";
     }
 }
 
@@ -438,7 +518,8 @@ std::string convertControlChars(std::string_view text) {
 
 std::size_t GbkLength(std::string_view text) {
     bool ascii = true;
-    for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    for (char c : text)
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     if (ascii) return text.size();
     thread_local GbkCounter counter;
     return counter.Count(text);

@@ -90,14 +90,16 @@ UIConfig LoadUIConfig(std::string_view file_name, UIConfig defaults) {
         if (!fields->is_object()) throw Error(what + ": fields不是JSON对象");
         defaults.fields.clear();
         for (const auto& kv : fields->get_object()) {
-            defaults.fields[std::string(kv.key())] = kv.value().is_object() ? kv.value().get_object() : JsonObject();
+            defaults.fields[std::string(kv.key())] =
+                kv.value().is_object() ? kv.value().get_object() : JsonObject();
         }
     }
     if (const auto* outfields = obj.if_contains("outfields")) {
         std::vector<std::string> columns;
         if (outfields->is_string()) {
             std::istringstream words{std::string(outfields->get_string())};
-            for (std::string w; words >> w;) columns.push_back(w);
+            for (std::string w; words >> w;)
+                columns.push_back(w);
         } else if (outfields->is_array()) {
             for (const auto& item : outfields->get_array()) {
                 if (item.is_string() || item.is_number()) columns.push_back(ScalarText(item));

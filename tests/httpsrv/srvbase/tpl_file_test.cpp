@@ -30,12 +30,14 @@ protected:
 };
 
 TEST_F(TplFile, RendersPageTemplatesAndDecodesJson) {
-    dir_.Write("templates/vantoq/sub/x.json",
-               R"({"title": {{printf "%q" .__title}}, "n": {{len .detail}}, "z": 1, "a": {"y": 2, "x": "{{.none}}"}})");
+    dir_.Write(
+        "templates/vantoq/sub/x.json",
+        R"({"title": {{printf "%q" .__title}}, "n": {{len .detail}}, "z": 1, "a": {"y": 2, "x": "{{.none}}"}})");
     const auto data = boost::json::parse(R"({"__title":"销售单","detail":[1,2]})");
     const Json out = ExecuteTpl("sub/x.json", data);
     // Keys come out sorted, as from a decoded map.
-    EXPECT_EQ(zucommon::util::ToJson(out), R"({"a":{"x":"\u003cno value\u003e","y":2},"n":2,"title":"销售单","z":1})")
+    EXPECT_EQ(zucommon::util::ToJson(out),
+              R"({"a":{"x":"\u003cno value\u003e","y":2},"n":2,"title":"销售单","z":1})")
         << "template output was " << ExecuteTplHtml("sub/x.json", data);
 }
 
@@ -72,12 +74,15 @@ TEST_F(TplFile, ParsesOnceAndSeesEditedFiles) {
 
 TEST_F(TplFile, CallerTableReplacesTheTemplateFunctions) {
     FuncMap mine;
-    mine["shout"] = [](std::span<const Value> args) { return Value::String(std::string(args[0].GetString()) + "!"); };
+    mine["shout"] = [](std::span<const Value> args) {
+        return Value::String(std::string(args[0].GetString()) + "!");
+    };
     dir_.Write("templates/vantoq/s.txt", "{{shout .}}");
     EXPECT_EQ(ExecuteTplHtml("s.txt", Json("hi"), &mine), "hi!");
     dir_.Write("templates/vantoq/l.txt", "{{left . 1}}");
-    EXPECT_NE(ErrorOf([&] { ExecuteTplHtml("l.txt", Json("hi"), &mine); }).find(R"(function "left" not defined)"),
-              std::string::npos);
+    EXPECT_NE(
+        ErrorOf([&] { ExecuteTplHtml("l.txt", Json("hi"), &mine); }).find(R"(function "left" not defined)"),
+        std::string::npos);
 }
 
 TEST(CleanPath, ResolvesLikeGo) {

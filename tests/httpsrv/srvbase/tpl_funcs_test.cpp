@@ -26,13 +26,14 @@ TEST(ConvertNumToCny, WritesCapitalNumerals) {
         {12345.67, "壹万贰仟叁佰肆拾伍元陆角柒分"},
         {1000000.3, "壹佰万元叁角整"},
         {100010000, "壹亿零壹万元整"},
-        {100000000, "壹亿元整"},              // not 壹亿万元整
-        {250000000000, "贰仟伍佰亿元整"},     // not 贰仟伍佰亿万元整
-        {0.025, "贰分"},                      // 2.5 fen: the tie goes to the even fen
+        {100000000, "壹亿元整"},           // not 壹亿万元整
+        {250000000000, "贰仟伍佰亿元整"},  // not 贰仟伍佰亿万元整
+        {0.025, "贰分"},                   // 2.5 fen: the tie goes to the even fen
         {999999999999.99, "玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分"},
         {-10.5, "负壹拾元伍角整"},
     };
-    for (const auto& c : cases) EXPECT_EQ(ConvertNumToCny(c.amount), c.want) << c.amount;
+    for (const auto& c : cases)
+        EXPECT_EQ(ConvertNumToCny(c.amount), c.want) << c.amount;
 }
 
 TEST(ConvertNumToCny, RefusesAmountsItCannotWrite) {
@@ -58,7 +59,8 @@ struct FuncCase {
 };
 
 TEST(TplFuncs, ComputeLikeThePrintLayoutsExpect) {
-    const char* data = R"({"rows":[{},{},{}],"m":{"k":"v","n":12.5},"s":"x","dbzero":0,"fzero":0.0,"t":"a\nb\u0001\u0085"})";
+    const char* data =
+        R"({"rows":[{},{},{}],"m":{"k":"v","n":12.5},"s":"x","dbzero":0,"fzero":0.0,"t":"a\nb\u0001\u0085"})";
     const FuncCase cases[] = {
         {"{{gbkPadRight2 8 \"商品\"}}|", "商品    |"},
         {"{{gbkPadLeft2 6 \"商\" \"a\"}}|", "   商a|"},
@@ -69,21 +71,26 @@ TEST(TplFuncs, ComputeLikeThePrintLayoutsExpect) {
         {"{{left \"abc\" 10}} {{right \"abc\" 10}} {{right \"商品编码\" 2}}", "abc abc 编码"},
         {"{{padLeft \"ab\" 5}}|{{padRight \"abc\" 1}}|{{padRight \"商\" 3}}|", "   ab|abc|商  |"},
         {"{{left 12.5 2}} {{padLeft 100 5}}", "12   100"},
-        {"{{divideInt 7 2}} {{divideInt2 7 2}} {{divideInt2 -7 2}} {{divideInt 100 3 2}} {{divideInt}}", "3 4 -3 16 0"},
-        {"{{addInt 1 2 3}} {{addInt}} {{multiInt 2 3}} {{multiInt}} {{addInt (arrayLen .rows) 1}}", "6 0 6 1 4"},
-        {"{{fixed2 \"3.14159\"}} {{fixed2 .none}} {{fixed2 true}} {{fixed2 \"abc\"}} {{fixed2 2.675}} {{fixed2 1e6}}",
+        {"{{divideInt 7 2}} {{divideInt2 7 2}} {{divideInt2 -7 2}} {{divideInt 100 3 2}} {{divideInt}}",
+         "3 4 -3 16 0"},
+        {"{{addInt 1 2 3}} {{addInt}} {{multiInt 2 3}} {{multiInt}} {{addInt (arrayLen .rows) 1}}",
+         "6 0 6 1 4"},
+        {"{{fixed2 \"3.14159\"}} {{fixed2 .none}} {{fixed2 true}} {{fixed2 \"abc\"}} {{fixed2 2.675}} "
+         "{{fixed2 1e6}}",
          "3.14 0.00 1.00 0.00 2.67 1000000.00"},
         {"{{arrayLen .rows}} {{arrayLen .s}} {{arrayLen .none}}", "3 0 0"},
         {"{{mapVal .m \"k\"}} {{mapValStr .m \"n\"}} {{mapVal .m \"no\"}} {{mapValStr .none \"k\"}}|",
          "v 12.5 <no value> |"},
-        {"[{{emptyZero .none}}][{{emptyZero \"0\"}}][{{emptyZero 0}}][{{emptyZero .dbzero}}][{{emptyZero .fzero}}][{{emptyZero 5}}]",
+        {"[{{emptyZero .none}}][{{emptyZero \"0\"}}][{{emptyZero 0}}][{{emptyZero .dbzero}}][{{emptyZero "
+         ".fzero}}][{{emptyZero 5}}]",
          "[][][][0][0][5]"},
         {"[{{trim \"  a b  \"}}][{{empty .none}}][{{empty .s}}]", "[a b][][x]"},
         {"{{num2Cny \"1001.01\"}} {{num2Cny .m.n}}", "壹仟零壹元零壹分 壹拾贰元伍角整"},
         {"{{unicode .t}}", "a\\u000Ab\\u0001\\u0085"},
         {"{{.x}}|{{emptyZero .x}}|", "<no value>||"},
     };
-    for (const auto& c : cases) EXPECT_EQ(Render(c.text, data), c.want) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(Render(c.text, data), c.want) << c.text;
 }
 
 TEST(TplFuncs, ServerCountersBlankWithEmptyZero) {
@@ -104,7 +111,8 @@ TEST(TplFuncs, FailuresEndTheRendering) {
         {"{{trim 5}}", "error calling trim: wrong type for value; expected string; got int"},
         {"{{addInt \"a\"}}", "error calling addInt: wrong type for value; expected int; got string"},
         {"{{divideInt 1 0}}", "error calling divideInt: integer divide by zero"},
-        {"{{mapVal .s \"k\"}}", "error calling mapVal: wrong type for value; expected map[string]interface {}"},
+        {"{{mapVal .s \"k\"}}",
+         "error calling mapVal: wrong type for value; expected map[string]interface {}"},
         {"{{left \"abc\"}}", "error calling left: wrong number of args for left: want 2 got 1"},
     };
     for (const auto& c : cases) {

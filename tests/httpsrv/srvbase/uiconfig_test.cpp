@@ -71,9 +71,11 @@ TEST_F(UIConfigFiles, ReportConfigurationReplacesOnlyWhatTheFileHolds) {
 
 TEST_F(UIConfigFiles, BrokenFilesFailInsteadOfFallingBack) {
     Write("rpt_order.json", R"({"outfields":)");
-    EXPECT_NE(ErrorOf([] { LoadUIConfig("rpt_order.json", Defaults()); }).find("rpt_order.json"), std::string::npos);
+    EXPECT_NE(ErrorOf([] { LoadUIConfig("rpt_order.json", Defaults()); }).find("rpt_order.json"),
+              std::string::npos);
     Write("retailsale_trend.json", "[1]");
-    EXPECT_NE(ErrorOf([] { LoadUIConfigMap("retailsale_trend.json"); }).find("不是JSON对象"), std::string::npos);
+    EXPECT_NE(ErrorOf([] { LoadUIConfigMap("retailsale_trend.json"); }).find("不是JSON对象"),
+              std::string::npos);
 }
 
 TEST_F(UIConfigFiles, ObjectsTextsAndTemplates) {
@@ -85,13 +87,16 @@ TEST_F(UIConfigFiles, ObjectsTextsAndTemplates) {
     Write("supplier.bank.ui.json", "raw {{text}}");
     EXPECT_EQ(GetUIConfigFileContent("supplier.bank.ui.json"), "raw {{text}}");
 
-    Write("rpt_pf_sum.tab.list.ui.tpl", R"([{{range $i, $t := .tabs}}{{if $i}},{{end}}{"name":"{{$t}}"}{{end}}])");
+    Write("rpt_pf_sum.tab.list.ui.tpl",
+          R"([{{range $i, $t := .tabs}}{{if $i}},{{end}}{"name":"{{$t}}"}{{end}}])");
     const auto data = boost::json::parse(R"({"tabs":["客户","商品"]})");
     EXPECT_EQ(GetUIConfigJsonStr("rpt_pf_sum.tab.list.ui.tpl", data), R"([{"name":"客户"},{"name":"商品"}])");
-    EXPECT_EQ(ToJson(GetUIConfigJsonData("rpt_pf_sum.tab.list.ui.tpl", data)), R"([{"name":"客户"},{"name":"商品"}])");
+    EXPECT_EQ(ToJson(GetUIConfigJsonData("rpt_pf_sum.tab.list.ui.tpl", data)),
+              R"([{"name":"客户"},{"name":"商品"}])");
 
     Write("bad.tpl", "{{range .tabs}");
-    EXPECT_EQ(ErrorOf([&] { GetUIConfigJsonData("bad.tpl", data); }), "template: bad.tpl:1: bad character U+007D '}'");
+    EXPECT_EQ(ErrorOf([&] { GetUIConfigJsonData("bad.tpl", data); }),
+              "template: bad.tpl:1: bad character U+007D '}'");
     EXPECT_EQ(ErrorOf([&] { GetUIConfigJsonData("none.tpl", data); }), "文件none.tpl不存在");
 }
 
