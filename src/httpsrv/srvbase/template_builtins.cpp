@@ -16,21 +16,7 @@ namespace {
 using Args = std::span<const Value>;
 
 [[noreturn]] void Fail(const std::string& message) {
-    throw std::runtime_error(message);
-}
-
-void WantExactly(Args args, std::size_t n, const char* name) {
-    if (args.size() != n) {
-        Fail(std::string("wrong number of args for ") + name + ": want " + std::to_string(n) + " got " +
-             std::to_string(args.size()));
-    }
-}
-
-void WantAtLeast(Args args, std::size_t n, const char* name) {
-    if (args.size() < n) {
-        Fail(std::string("wrong number of args for ") + name + ": want at least " + std::to_string(n) +
-             " got " + std::to_string(args.size()));
-    }
+    FuncFail(message);
 }
 
 // ---- comparisons ----
@@ -422,6 +408,30 @@ Value UrlQuery(Args args) {
 }
 
 }  // namespace
+
+void FuncFail(const std::string& message) {
+    throw std::runtime_error(message);
+}
+
+void WantExactly(Args args, std::size_t n, const char* name) {
+    if (args.size() != n) {
+        FuncFail(std::string("wrong number of args for ") + name + ": want " + std::to_string(n) + " got " +
+                 std::to_string(args.size()));
+    }
+}
+
+void WantAtLeast(Args args, std::size_t n, const char* name) {
+    if (args.size() < n) {
+        FuncFail(std::string("wrong number of args for ") + name + ": want at least " + std::to_string(n) +
+                 " got " + std::to_string(args.size()));
+    }
+}
+
+std::string QuoteGo(std::string_view s) {
+    std::string out;
+    AppendQuoted(out, s, false);
+    return out;
+}
 
 const FuncMap& BuiltinFuncs() {
     static const FuncMap kFuncs = {

@@ -24,12 +24,6 @@ struct ExecFailure {
     std::string message;
 };
 
-std::string QuoteName(std::string_view s) {
-    std::string out;
-    AppendQuoted(out, s, false);
-    return out;
-}
-
 class Executor {
 public:
     Executor(const Template::Impl& impl, std::string& out) : impl_(impl), out_(out) {}
@@ -57,7 +51,7 @@ private:
         const auto line = 1 + std::count(before.begin(), before.end(), '\n');
         const auto context = src.substr(pos, std::min<std::size_t>(node_end_, src.size()) - pos);
         text += impl_.name + ":" + std::to_string(line) + ":" + std::to_string(col) + ": executing " +
-                QuoteName(tree_->name) + " at <" + std::string(context) + ">: " + message;
+                QuoteGo(tree_->name) + " at <" + std::string(context) + ">: " + message;
         throw ExecFailure{std::move(text)};
     }
 
@@ -203,7 +197,7 @@ private:
 
     void WalkTemplate(const Value& dot, const TemplateNode& node) {
         At(node.pos, node.pos + static_cast<std::uint32_t>(node.name.size()) + 2);
-        if (node.target == nullptr) Errorf("template " + QuoteName(node.name) + " not defined");
+        if (node.target == nullptr) Errorf("template " + QuoteGo(node.name) + " not defined");
         if (depth_ >= kMaxExecDepth)
             Errorf("exceeded maximum template depth (" + std::to_string(kMaxExecDepth) + ")");
         const Value new_dot = node.pipe ? EvalPipeline(dot, *node.pipe) : Value();
@@ -366,7 +360,7 @@ private:
         switch (receiver.kind()) {
             case Value::Kind::kMissing:
                 if (impl_.missing_key == MissingKey::kError)
-                    Errorf("nil data; no entry for key " + QuoteName(name));
+                    Errorf("nil data; no entry for key " + QuoteGo(name));
                 return Value();
             case Value::Kind::kNull:
                 Errorf("nil pointer evaluating interface {}." + name);
@@ -380,7 +374,7 @@ private:
                     case MissingKey::kZero:
                         return Value::Null();
                     case MissingKey::kError:
-                        Errorf("map has no entry for key " + QuoteName(name));
+                        Errorf("map has no entry for key " + QuoteGo(name));
                 }
                 return Value();
             }
@@ -458,8 +452,8 @@ void Template::Execute(std::string& out, const Json& data, std::string_view name
     if (name.empty()) name = impl_->name;
     const auto it = impl_->trees.find(name);
     if (it == impl_->trees.end()) {
-        throw zucommon::util::Error("template: no template " + detail::QuoteName(name) +
-                                    " associated with template " + detail::QuoteName(impl_->name));
+        throw zucommon::util::Error("template: no template " + detail::QuoteGo(name) +
+                                    " associated with template " + detail::QuoteGo(impl_->name));
     }
     const std::size_t mark = out.size();
     // Nothing of a failed execution reaches the caller's text.

@@ -132,6 +132,15 @@ std::string FormatFloat(double v, char fmt, int prec);
 void AppendQuoted(std::string& out, std::string_view s, bool ascii_only);
 void AppendQuotedWith(std::string& out, std::string_view s, char quote, bool ascii_only);
 
+/// strconv.Quote as a new text.
+std::string QuoteGo(std::string_view s);
+
+/// For functions: throw the message (the executor adds "error calling <name>: ").
+[[noreturn]] void FuncFail(const std::string& message);
+/// Throws Go's "wrong number of args" message unless there are exactly / at least n.
+void WantExactly(std::span<const Value> args, std::size_t n, const char* name);
+void WantAtLeast(std::span<const Value> args, std::size_t n, const char* name);
+
 /// Decodes one UTF-8 sequence at s[i]: the code point, or U+FFFD with length 1 when invalid.
 char32_t DecodeRune(std::string_view s, std::size_t i, std::size_t* len);
 void AppendRune(std::string& out, char32_t r);

@@ -109,12 +109,6 @@ std::string FormatRuneU(char32_t r) {
     return out;
 }
 
-std::string Quote(std::string_view s) {
-    std::string out;
-    AppendQuoted(out, s, false);
-    return out;
-}
-
 class Lexer {
 public:
     explicit Lexer(std::string_view in) : in_(in) {}
@@ -322,7 +316,7 @@ private:
                 Emit(Tok::kPipe);
                 return true;
             case '"':
-                return LexQuote();
+                return LexQuoted('"', Tok::kString, "unterminated quoted string");
             case '`':
                 return LexRawQuote();
             case '$':
@@ -333,7 +327,7 @@ private:
                 }
                 return LexFieldOrVariable(Tok::kVariable);
             case '\'':
-                return LexChar();
+                return LexQuoted('\'', Tok::kCharConstant, "unterminated character constant");
             case '(':
                 ++pos_;
                 Emit(Tok::kLeftParen);
@@ -380,19 +374,20 @@ private:
         return true;
     }
 
-    bool LexQuote() {
+    // A "..." string or '...' character: escapes skip the next byte, a line end ends it badly.
+    bool LexQuoted(char quote, Tok type, const char* unterminated) {
         ++pos_;
         while (true) {
-            if (pos_ >= in_.size() || in_[pos_] == '\n') return Fail("unterminated quoted string");
+            if (pos_ >= in_.size() || in_[pos_] == '\n') return Fail(unterminated);
             const char c = in_[pos_++];
             if (c == '\\') {
-                if (pos_ >= in_.size() || in_[pos_] == '\n') return Fail("unterminated quoted string");
+                if (pos_ >= in_.size() || in_[pos_] == '\n') return Fail(unterminated);
                 ++pos_;
-            } else if (c == '"') {
+            } else if (c == quote) {
                 break;
             }
         }
-        Emit(Tok::kString);
+        Emit(type);
         return true;
     }
 
@@ -401,22 +396,6 @@ private:
         if (x == std::string_view::npos) return Fail("unterminated raw quoted string");
         pos_ = x + 1;
         Emit(Tok::kRawString);
-        return true;
-    }
-
-    bool LexChar() {
-        ++pos_;
-        while (true) {
-            if (pos_ >= in_.size() || in_[pos_] == '\n') return Fail("unterminated character constant");
-            const char c = in_[pos_++];
-            if (c == '\\') {
-                if (pos_ >= in_.size() || in_[pos_] == '\n') return Fail("unterminated character constant");
-                ++pos_;
-            } else if (c == '\'') {
-                break;
-            }
-        }
-        Emit(Tok::kCharConstant);
         return true;
     }
 
@@ -516,10 +495,10 @@ private:
     }
 
     bool LexNumber() {
-        if (!ScanNumber()) return Fail("bad number syntax: " + Quote(in_.substr(start_, pos_ - start_)));
+        if (!ScanNumber()) return Fail("bad number syntax: " + QuoteGo(in_.substr(start_, pos_ - start_)));
         if (pos_ < in_.size() && (in_[pos_] == '+' || in_[pos_] == '-')) {
             if (!ScanNumber() || in_[pos_ - 1] != 'i') {
-                return Fail("bad number syntax: " + Quote(in_.substr(start_, pos_ - start_)));
+                return Fail("bad number syntax: " + QuoteGo(in_.substr(start_, pos_ - start_)));
             }
             Emit(Tok::kComplex);
             return true;
@@ -819,9 +798,9 @@ private:
                 DecodeRune(t.val, i, &len);
                 i += len;
             }
-            return Quote(t.val.substr(0, i)) + "...";
+            return QuoteGo(t.val.substr(0, i)) + "...";
         }
-        return Quote(t.val);
+        return QuoteGo(t.val);
     }
 
     [[noreturn]] void Unexpected(const Token& t, std::string_view context) {
@@ -868,7 +847,7 @@ private:
             impl_.trees[name] = std::move(tree);
             return;
         }
-        if (!IsEmptyList(*root)) Errorf("template: multiple definition of template " + Quote(name));
+        if (!IsEmptyList(*root)) Errorf("template: multiple definition of template " + QuoteGo(name));
     }
 
     std::string TemplateName(const Token& t, std::string_view context) {
@@ -1151,7 +1130,7 @@ private:
             case Operand::Kind::kConstant:
             case Operand::Kind::kNil:
             case Operand::Kind::kDot:
-                Errorf("unexpected . after term " + Quote(term_text_));
+                Errorf("unexpected . after term " + QuoteGo(term_text_));
             default: {
                 auto chain = std::make_unique<Operand>();
                 chain->kind = Operand::Kind::kChain;
@@ -1183,7 +1162,7 @@ private:
                 } else {
                     const auto& builtins = BuiltinFuncs();
                     const auto it = builtins.find(t.val);
-                    if (it == builtins.end()) Errorf("function " + Quote(t.val) + " not defined");
+                    if (it == builtins.end()) Errorf("function " + QuoteGo(t.val) + " not defined");
                     op->func = &it->second;
                 }
                 return op;
@@ -1197,7 +1176,7 @@ private:
                 bool known = false;
                 for (const auto& v : state_->vars)
                     known = known || v == t.val;
-                if (!known) Errorf("undefined variable " + Quote(t.val));
+                if (!known) Errorf("undefined variable " + QuoteGo(t.val));
                 op->kind = Operand::Kind::kVariable;
                 op->name = std::string(t.val);
                 return op;
@@ -1244,7 +1223,7 @@ private:
     void NumberConstant(const Token& t, Operand& op) {
         const std::string_view text = t.val;
         if (t.type == Tok::kComplex || (t.type == Tok::kNumber && text.back() == 'i')) {
-            Errorf("complex constants are not supported: " + Quote(text));
+            Errorf("complex constants are not supported: " + QuoteGo(text));
         }
         if (t.type == Tok::kCharConstant) {
             std::string decoded;
@@ -1277,8 +1256,8 @@ private:
                              text.find_first_of("pP") == std::string_view::npos;
         if (!is_int && !is_uint) {
             double f = 0;
-            if (!ParseFloatText(text, &f)) Errorf("illegal number syntax: " + Quote(text));
-            if (!has_float_mark) Errorf("integer overflow: " + Quote(text));
+            if (!ParseFloatText(text, &f)) Errorf("illegal number syntax: " + QuoteGo(text));
+            if (!has_float_mark) Errorf("integer overflow: " + QuoteGo(text));
             op.constant = Value::Float(f);
             return;
         }

@@ -25,22 +25,11 @@ using detail::RuneCount;
 // template and must not make the server allocate gigabytes.
 constexpr std::int64_t kMaxWidth = 1 << 20;
 
+using detail::WantAtLeast;
+using detail::WantExactly;
+
 [[noreturn]] void Fail(const std::string& message) {
-    throw std::runtime_error(message);
-}
-
-void WantExactly(Args args, std::size_t n, const char* name) {
-    if (args.size() != n) {
-        Fail(std::string("wrong number of args for ") + name + ": want " + std::to_string(n) + " got " +
-             std::to_string(args.size()));
-    }
-}
-
-void WantAtLeast(Args args, std::size_t n, const char* name) {
-    if (args.size() < n) {
-        Fail(std::string("wrong number of args for ") + name + ": want at least " + std::to_string(n) +
-             " got " + std::to_string(args.size()));
-    }
+    detail::FuncFail(message);
 }
 
 std::string WrongType(const Value& v, const char* expected) {

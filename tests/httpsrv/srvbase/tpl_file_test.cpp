@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/error_text.h"
 #include "support/temp_dir.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json_writer.h"
@@ -11,17 +12,9 @@
 namespace httpsrv::srvbase {
 namespace {
 
+using testsupport::ErrorText;
 using testsupport::ScopedChdir;
 using testsupport::TempDir;
-
-std::string ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const zucommon::util::Error& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 class TplFile : public testing::Test {
 protected:
@@ -50,17 +43,18 @@ TEST_F(TplFile, RefusesNamesOutsideTheFolder) {
     dir_.Write("templates/x.json", "{}");
     dir_.Write("x.json", "{}");
     for (const char* name : {"../x.json", "../../x.json", "sub/../../x.json", "", "."}) {
-        EXPECT_EQ(ErrorOf([&] { ExecuteTpl(name, Json()); }), "文件名" + std::string(name) + "无效") << name;
+        EXPECT_EQ(ErrorText([&] { ExecuteTpl(name, Json()); }), "文件名" + std::string(name) + "无效")
+            << name;
     }
 }
 
 TEST_F(TplFile, ReportsMissingFilesParseErrorsAndBadJson) {
-    EXPECT_EQ(ErrorOf([] { ExecuteTpl("none.json", Json()); }),
+    EXPECT_EQ(ErrorText([] { ExecuteTpl("none.json", Json()); }),
               "open templates/vantoq/none.json: no such file or directory");
     dir_.Write("templates/vantoq/bad.json", "{\n{{if .x}}\n");
-    EXPECT_EQ(ErrorOf([] { ExecuteTpl("bad.json", Json()); }), "template: bad.json:3: unexpected EOF");
+    EXPECT_EQ(ErrorText([] { ExecuteTpl("bad.json", Json()); }), "template: bad.json:3: unexpected EOF");
     dir_.Write("templates/vantoq/notjson.json", "{{.x}}");
-    EXPECT_NE(ErrorOf([] { ExecuteTpl("notjson.json", Json()); }).find("notjson.json: invalid JSON"),
+    EXPECT_NE(ErrorText([] { ExecuteTpl("notjson.json", Json()); }).find("notjson.json: invalid JSON"),
               std::string::npos);
 }
 
@@ -81,7 +75,7 @@ TEST_F(TplFile, CallerTableReplacesTheTemplateFunctions) {
     EXPECT_EQ(ExecuteTplHtml("s.txt", Json("hi"), &mine), "hi!");
     dir_.Write("templates/vantoq/l.txt", "{{left . 1}}");
     EXPECT_NE(
-        ErrorOf([&] { ExecuteTplHtml("l.txt", Json("hi"), &mine); }).find(R"(function "left" not defined)"),
+        ErrorText([&] { ExecuteTplHtml("l.txt", Json("hi"), &mine); }).find(R"(function "left" not defined)"),
         std::string::npos);
 }
 

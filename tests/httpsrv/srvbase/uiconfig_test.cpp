@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "support/error_text.h"
 #include "support/temp_dir.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json_writer.h"
@@ -15,17 +16,9 @@
 namespace httpsrv::srvbase {
 namespace {
 
+using testsupport::ErrorText;
 using testsupport::TempDir;
 using zucommon::util::ToJson;
-
-std::string ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const zucommon::util::Error& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 class UIConfigFiles : public testing::Test {
 protected:
@@ -71,10 +64,10 @@ TEST_F(UIConfigFiles, ReportConfigurationReplacesOnlyWhatTheFileHolds) {
 
 TEST_F(UIConfigFiles, BrokenFilesFailInsteadOfFallingBack) {
     Write("rpt_order.json", R"({"outfields":)");
-    EXPECT_NE(ErrorOf([] { LoadUIConfig("rpt_order.json", Defaults()); }).find("rpt_order.json"),
+    EXPECT_NE(ErrorText([] { LoadUIConfig("rpt_order.json", Defaults()); }).find("rpt_order.json"),
               std::string::npos);
     Write("retailsale_trend.json", "[1]");
-    EXPECT_NE(ErrorOf([] { LoadUIConfigMap("retailsale_trend.json"); }).find("不是JSON对象"),
+    EXPECT_NE(ErrorText([] { LoadUIConfigMap("retailsale_trend.json"); }).find("不是JSON对象"),
               std::string::npos);
 }
 
@@ -83,7 +76,7 @@ TEST_F(UIConfigFiles, ObjectsTextsAndTemplates) {
     Write("retailsale_trend.json", R"({"b":1,"a":{"d":1,"c":2}})");
     EXPECT_EQ(ToJson(LoadUIConfigMap("retailsale_trend.json")), R"({"a":{"c":2,"d":1},"b":1})");
 
-    EXPECT_EQ(ErrorOf([] { GetUIConfigFileContent("missing.json"); }), "文件missing.json不存在");
+    EXPECT_EQ(ErrorText([] { GetUIConfigFileContent("missing.json"); }), "文件missing.json不存在");
     Write("supplier.bank.ui.json", "raw {{text}}");
     EXPECT_EQ(GetUIConfigFileContent("supplier.bank.ui.json"), "raw {{text}}");
 
@@ -95,26 +88,26 @@ TEST_F(UIConfigFiles, ObjectsTextsAndTemplates) {
               R"([{"name":"客户"},{"name":"商品"}])");
 
     Write("bad.tpl", "{{range .tabs}");
-    EXPECT_EQ(ErrorOf([&] { GetUIConfigJsonData("bad.tpl", data); }),
+    EXPECT_EQ(ErrorText([&] { GetUIConfigJsonData("bad.tpl", data); }),
               "template: bad.tpl:1: bad character U+007D '}'");
-    EXPECT_EQ(ErrorOf([&] { GetUIConfigJsonData("none.tpl", data); }), "文件none.tpl不存在");
+    EXPECT_EQ(ErrorText([&] { GetUIConfigJsonData("none.tpl", data); }), "文件none.tpl不存在");
 }
 
 TEST_F(UIConfigFiles, ChartColours) {
-    EXPECT_EQ(ErrorOf([] { GetUIConfigChartColors(); }), "文件chart_colors.json不存在");
+    EXPECT_EQ(ErrorText([] { GetUIConfigChartColors(); }), "文件chart_colors.json不存在");
     Write("chart_colors.json", R"(["#c23531","#2f4554"])");
     EXPECT_EQ(GetUIConfigChartColors(), (std::vector<std::string>{"#c23531", "#2f4554"}));
     Write("chart_colors.json", R"(["#c23531", 5])");
-    EXPECT_NE(ErrorOf([] { GetUIConfigChartColors(); }), "(no error)");
+    EXPECT_NE(ErrorText([] { GetUIConfigChartColors(); }), "(no error)");
 }
 
 TEST_F(UIConfigFiles, RefusesNamesOutsideTheFolder) {
     dir_.Write("x.json", R"({"outfields":["stolen"]})");
     const std::string refused = "文件名../x.json无效";
-    EXPECT_EQ(ErrorOf([] { LoadUIConfig("../x.json", Defaults()); }), refused);
-    EXPECT_EQ(ErrorOf([] { LoadUIConfigMap("../x.json"); }), refused);
-    EXPECT_EQ(ErrorOf([] { GetUIConfigFileContent("../x.json"); }), refused);
-    EXPECT_EQ(ErrorOf([] { GetUIConfigJsonStr("../x.json", {}); }), refused);
+    EXPECT_EQ(ErrorText([] { LoadUIConfig("../x.json", Defaults()); }), refused);
+    EXPECT_EQ(ErrorText([] { LoadUIConfigMap("../x.json"); }), refused);
+    EXPECT_EQ(ErrorText([] { GetUIConfigFileContent("../x.json"); }), refused);
+    EXPECT_EQ(ErrorText([] { GetUIConfigJsonStr("../x.json", {}); }), refused);
 }
 
 TEST(UIConfigFolder, LiesBesideTheProgramWhateverTheWorkingFolder) {
