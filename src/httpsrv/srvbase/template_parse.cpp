@@ -546,31 +546,15 @@ bool UnquoteChar(std::string_view s, std::size_t* i, char quote, std::string& ou
     if (*i + 1 >= s.size()) return false;
     const char e = s[*i + 1];
     *i += 2;
+    // The one-letter escapes and what they stand for, in pairs.
+    static constexpr std::string_view kSimple = "a\ab\bf\fn\nr\rt\tv\v\\\\";
+    for (std::size_t k = 0; k < kSimple.size(); k += 2) {
+        if (kSimple[k] == e) {
+            out.push_back(kSimple[k + 1]);
+            return true;
+        }
+    }
     switch (e) {
-        case 'a':
-            out.push_back('\a');
-            return true;
-        case 'b':
-            out.push_back('\b');
-            return true;
-        case 'f':
-            out.push_back('\f');
-            return true;
-        case 'n':
-            out.push_back('\n');
-            return true;
-        case 'r':
-            out.push_back('\r');
-            return true;
-        case 't':
-            out.push_back('\t');
-            return true;
-        case 'v':
-            out.push_back('\v');
-            return true;
-        case '\\':
-            out.push_back('\\');
-            return true;
         case '\'':
         case '"':
             if (e != quote) return false;

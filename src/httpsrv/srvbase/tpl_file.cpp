@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <mutex>
 #include <system_error>
 #include <unordered_map>
@@ -23,6 +24,9 @@ using zucommon::util::Error;
 // More distinct template files than this means names are being made up; the
 // cache then starts afresh rather than growing.
 constexpr std::size_t kMaxCachedFiles = 1024;
+
+// How long a file must have stayed unchanged before its parsed form is kept.
+constexpr time_t kSettleSeconds = 2;
 
 std::string ErrnoText(int err) {
     std::string text = std::error_code(err, std::generic_category()).message();
@@ -146,7 +150,10 @@ std::shared_ptr<const Template> LoadTemplateFile(const std::string& path, const 
     std::shared_ptr<const FuncMap> table = default_funcs ? kDefault : std::make_shared<const FuncMap>(*funcs);
     auto tpl = std::make_shared<const Template>(
         detail::ParseTemplate(name, text, std::move(table), MissingKey::kZero));
-    if (default_funcs) Cache().Store(path, stamp, tpl);
+    // A file changed within the last moments may change again within the same
+    // tick of the file clock without its stamp moving: parse it again next time.
+    if (default_funcs && st.st_mtim.tv_sec + kSettleSeconds < ::time(nullptr))
+        Cache().Store(path, stamp, tpl);
     return tpl;
 }
 
@@ -210,6 +217,7 @@ std::string CleanPath(std::string_view path) {
 }
 
 std::optional<std::string> PathInside(std::string_view folder, std::string_view name) {
+    if (name.find('\0') != std::string_view::npos) return std::nullopt;
     const std::string base = CleanPath(folder);
     std::string joined = CleanPath(base + "/" + std::string(name));
     const std::string prefix = base == "/" ? base : base + "/";

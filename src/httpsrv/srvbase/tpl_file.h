@@ -16,8 +16,9 @@ inline constexpr std::string_view kTemplateFolder = "templates/vantoq";
 /// missing key yielding null (printed <no value>) and the functions `funcs`
 /// (GetTplFuncMap's when null). A file is parsed once per version: its identity,
 /// size and modification time are checked at every call, so an edited file
-/// takes effect at its next use. Throws zucommon::util::Error with the read
-/// error ("open <path>: no such file or directory") or the parse error.
+/// takes effect at its next use (one changed in the last two seconds is parsed
+/// at every use). Only templates with the default functions are kept. Throws zucommon::util::Error with the
+/// read error ("open <path>: no such file or directory") or the parse error.
 std::shared_ptr<const Template> LoadTemplateFile(const std::string& path, const FuncMap* funcs = nullptr);
 
 /// Renders the template file at `path` with `data`; throws zucommon::util::Error.
@@ -42,7 +43,8 @@ std::string ReadWholeFile(const std::string& path);
 /// Go's path.Clean: "." and ".." resolved, duplicate slashes removed.
 std::string CleanPath(std::string_view path);
 
-/// `folder`/`name` cleaned, or nothing when it does not lie inside `folder`.
+/// `folder`/`name` cleaned, or nothing when it does not lie inside `folder`
+/// (or `name` holds a NUL byte).
 std::optional<std::string> PathInside(std::string_view folder, std::string_view name);
 
 }  // namespace httpsrv::srvbase

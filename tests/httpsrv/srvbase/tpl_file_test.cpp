@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "support/error_text.h"
@@ -60,6 +62,10 @@ TEST_F(TplFile, ReportsMissingFilesParseErrorsAndBadJson) {
 
 TEST_F(TplFile, ParsesOnceAndSeesEditedFiles) {
     dir_.Write("templates/vantoq/c.txt", "one");
+    const auto path = dir_.path() / "templates/vantoq/c.txt";
+    // A file written a moment ago is parsed at every use until it has settled.
+    EXPECT_NE(LoadTemplateFile("templates/vantoq/c.txt"), LoadTemplateFile("templates/vantoq/c.txt"));
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::hours(1));
     const auto first = LoadTemplateFile("templates/vantoq/c.txt");
     EXPECT_EQ(LoadTemplateFile("templates/vantoq/c.txt"), first);
     dir_.Write("templates/vantoq/c.txt", "second");
