@@ -399,32 +399,30 @@ private:
         return true;
     }
 
+    // Consumes letters and digits; fails unless a terminator follows them.
+    bool ScanWord() {
+        std::size_t len = 0;
+        char32_t r = 0;
+        while (true) {
+            r = PeekRune(&len);
+            if (len == 0 || !IsAlnum(r)) break;
+            pos_ += len;
+        }
+        return AtTerminator() || Fail("bad character " + FormatRuneU(r));
+    }
+
     bool LexFieldOrVariable(Tok type) {
         if (AtTerminator()) {
             Emit(type == Tok::kVariable ? Tok::kVariable : Tok::kDot);
             return true;
         }
-        std::size_t len = 0;
-        char32_t r = 0;
-        while (true) {
-            r = PeekRune(&len);
-            if (len == 0 || !IsAlnum(r)) break;
-            pos_ += len;
-        }
-        if (!AtTerminator()) return Fail("bad character " + FormatRuneU(r));
+        if (!ScanWord()) return false;
         Emit(type);
         return true;
     }
 
     bool LexIdentifier() {
-        std::size_t len = 0;
-        char32_t r = 0;
-        while (true) {
-            r = PeekRune(&len);
-            if (len == 0 || !IsAlnum(r)) break;
-            pos_ += len;
-        }
-        if (!AtTerminator()) return Fail("bad character " + FormatRuneU(r));
+        if (!ScanWord()) return false;
         static constexpr std::pair<std::string_view, Tok> kKeywords[] = {
             {"block", Tok::kBlock},
             {"break", Tok::kBreak},
