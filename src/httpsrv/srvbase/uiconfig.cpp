@@ -1,7 +1,6 @@
 #include "httpsrv/srvbase/uiconfig.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <mutex>
 #include <optional>
@@ -11,6 +10,7 @@
 #include "httpsrv/srvbase/tpl_file.h"
 #include "httpsrv/srvbase/tpl_funcs.h"
 #include "zucommon/util/error.h"
+#include "zucommon/util/files.h"
 #include "zucommon/util/json_writer.h"
 
 namespace httpsrv::srvbase {
@@ -21,19 +21,6 @@ using zucommon::util::Json;
 using zucommon::util::JsonObject;
 
 constexpr std::string_view kChartColorsFile = "chart_colors.json";
-
-// The folder of the program file, from the kernel's link to it.
-std::string ProgramFolder() {
-    char buf[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof(buf) - 1);
-    if (n <= 0) {
-        char cwd[4096];
-        return ::getcwd(cwd, sizeof(cwd)) ? std::string(cwd) : std::string(".");
-    }
-    std::string path(buf, static_cast<std::size_t>(n));
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos || slash == 0 ? "/" : path.substr(0, slash);
-}
 
 std::mutex folder_mu;
 std::optional<std::string> folder_override;
@@ -68,7 +55,7 @@ std::string UIConfigFolder() {
         std::lock_guard lock(folder_mu);
         if (folder_override) return *folder_override;
     }
-    static const std::string kFolder = ProgramFolder() + "/uiconfig";
+    static const std::string kFolder = zucommon::util::GetExeAbsolutePath("uiconfig");
     return kFolder;
 }
 
