@@ -25,7 +25,6 @@
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/empty_body.hpp>
@@ -35,6 +34,7 @@
 #include <boost/beast/http/write.hpp>
 
 #include "httpsrv/httputil/http_log.h"
+#include "httpsrv/worker_pool.h"
 #include "zucommon/util/error.h"
 
 namespace httpsrv {
@@ -86,10 +86,10 @@ bool IsHttpParseError(const error_code& ec) {
 
 // Runs `work` on the worker pool and resumes the coroutine on its own executor.
 template <class Work>
-asio::awaitable<void> OnPool(asio::thread_pool& pool, Work& work) {
+asio::awaitable<void> OnPool(WorkerPool& pool, Work& work) {
     co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
         [&pool, &work](auto handler) {
-            asio::post(pool, [&work, handler = std::move(handler)]() mutable {
+            pool.Post([&work, handler = std::move(handler)]() mutable {
                 work();
                 auto ex = asio::get_associated_executor(handler);
                 asio::post(ex, std::move(handler));
@@ -116,6 +116,18 @@ struct Engine::Impl {
         log = options.http_log
                   ? options.http_log
                   : std::make_shared<httputil::HttpLog>(options.http_log_dir, options.middleware.debug);
+        const unsigned n = options.io_threads ? options.io_threads : DefaultIoThreads();
+        for (unsigned i = 0; i < n; ++i)
+            contexts.push_back(std::make_unique<asio::io_context>(1));
+    }
+
+    // Connections are spread over the network threads, one io_context each: a context
+    // run by several threads spends its time on its own lock.
+    asio::io_context& NextContext() { return *contexts[next_context.fetch_add(1) % contexts.size()]; }
+    asio::io_context& AcceptContext() { return *contexts[0]; }
+    bool RunsInline(const Context& ctx) const {
+        // OPTIONS ends in the cross-origin step and never reaches a handler.
+        return ctx.Method() == "OPTIONS" || (options.run_inline && options.run_inline(ctx));
     }
 
     asio::awaitable<void> AcceptLoop(tcp::acceptor& acceptor);
@@ -145,11 +157,12 @@ struct Engine::Impl {
 
     // Destroyed in reverse order: pending handlers (and the connections they own) go
     // with the pool and the io_context, before the members above.
-    asio::io_context ioc;
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    std::atomic<size_t> next_context{0};
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
     std::mutex acceptors_mu;
     std::vector<std::unique_ptr<tcp::acceptor>> acceptors;
-    asio::thread_pool pool;
+    WorkerPool pool;
 };
 
 void Engine::Impl::RequestDone() {
@@ -166,7 +179,7 @@ void Engine::Impl::OnNetwork(std::function<void()> fn) {
     }
     auto done = std::make_shared<std::promise<void>>();
     auto future = done->get_future();
-    asio::post(ioc, [fn = std::move(fn), done] {
+    asio::post(AcceptContext(), [fn = std::move(fn), done] {
         fn();
         done->set_value();
     });
@@ -174,7 +187,7 @@ void Engine::Impl::OnNetwork(std::function<void()> fn) {
 }
 
 void Engine::Impl::SpawnAccept(tcp::acceptor& acceptor) {
-    asio::co_spawn(ioc, AcceptLoop(acceptor), asio::detached);
+    asio::co_spawn(AcceptContext(), AcceptLoop(acceptor), asio::detached);
 }
 
 void Engine::Impl::AddAcceptor(std::unique_ptr<tcp::acceptor> acceptor) {
@@ -184,9 +197,10 @@ void Engine::Impl::AddAcceptor(std::unique_ptr<tcp::acceptor> acceptor) {
 }
 
 asio::awaitable<void> Engine::Impl::AcceptLoop(tcp::acceptor& acceptor) {
-    asio::steady_timer backoff(ioc);
+    asio::steady_timer backoff(AcceptContext());
     while (acceptor.is_open()) {
-        auto [ec, socket] = co_await acceptor.async_accept(kUseTuple);
+        asio::io_context& target = NextContext();
+        auto [ec, socket] = co_await acceptor.async_accept(target, kUseTuple);
         if (ec) {
             if (ec == asio::error::operation_aborted || !acceptor.is_open()) co_return;
             // Out of descriptors and the like: wait a little instead of spinning.
@@ -195,7 +209,7 @@ asio::awaitable<void> Engine::Impl::AcceptLoop(tcp::acceptor& acceptor) {
             continue;
         }
         socket.set_option(tcp::no_delay(true), ec);
-        asio::co_spawn(ioc, Session(std::move(socket), {}), asio::detached);
+        asio::co_spawn(target, Session(std::move(socket), {}), asio::detached);
     }
 }
 
@@ -315,7 +329,11 @@ asio::awaitable<void> Engine::Impl::Session(tcp::socket socket, std::string alre
         Context ctx(method, target, std::move(headers), std::move(req.body()), remote);
         ctx.SetHttpLogger(log.get());
         auto run = [&] { RunMiddleware(options.middleware, ctx, dispatch); };
-        co_await OnPool(pool, run);
+        if (RunsInline(ctx)) {
+            run();
+        } else {
+            co_await OnPool(pool, run);
+        }
 
         int status = ctx.Status();
         if (status < 100 || status > 999) status = 500;
@@ -362,7 +380,7 @@ uint16_t Engine::Listen(std::string_view addr) {
                                     ec.message());
     };
     error_code ec;
-    tcp::resolver resolver(impl_->ioc);
+    tcp::resolver resolver(impl_->AcceptContext());
     std::vector<tcp::endpoint> endpoints;
     if (host.empty()) {
         endpoints.emplace_back(tcp::v6(), 0);
@@ -381,7 +399,7 @@ uint16_t Engine::Listen(std::string_view addr) {
     error_code last = asio::error::address_family_not_supported;
     for (auto ep : endpoints) {
         ep.port(static_cast<uint16_t>(port_number));
-        auto acceptor = std::make_unique<tcp::acceptor>(impl_->ioc);
+        auto acceptor = std::make_unique<tcp::acceptor>(impl_->AcceptContext());
         acceptor->open(ep.protocol(), ec);
         if (ec) {
             last = ec;
@@ -410,7 +428,7 @@ void Engine::AcceptOn(int listen_fd) {
     sockaddr_storage ss{};
     socklen_t len = sizeof(ss);
     ::getsockname(listen_fd, reinterpret_cast<sockaddr*>(&ss), &len);
-    auto acceptor = std::make_unique<tcp::acceptor>(impl_->ioc);
+    auto acceptor = std::make_unique<tcp::acceptor>(impl_->AcceptContext());
     error_code ec;
     acceptor->assign(ss.ss_family == AF_INET6 ? tcp::v6() : tcp::v4(), listen_fd, ec);
     if (ec) throw zucommon::util::Error("accept: " + ec.message());
@@ -419,15 +437,15 @@ void Engine::AcceptOn(int listen_fd) {
 
 void Engine::Start() {
     if (impl_->started.exchange(true)) return;
-    impl_->work.emplace(impl_->ioc.get_executor());
+    for (auto& c : impl_->contexts)
+        impl_->work.emplace_back(c->get_executor());
     {
         std::lock_guard lock(impl_->acceptors_mu);
         for (auto& a : impl_->acceptors)
             impl_->SpawnAccept(*a);
     }
-    const unsigned n = impl_->options.io_threads ? impl_->options.io_threads : DefaultIoThreads();
-    for (unsigned i = 0; i < n; ++i)
-        impl_->threads.emplace_back([this] { impl_->ioc.run(); });
+    for (auto& c : impl_->contexts)
+        impl_->threads.emplace_back([ctx = c.get()] { ctx->run(); });
 }
 
 void Engine::ServeConnection(int fd, std::string already_read) {
@@ -438,7 +456,8 @@ void Engine::ServeConnection(int fd, std::string already_read) {
     sockaddr_storage ss{};
     socklen_t len = sizeof(ss);
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len);
-    tcp::socket socket(impl_->ioc);
+    asio::io_context& target = impl_->NextContext();
+    tcp::socket socket(target);
     error_code ec;
     socket.assign(ss.ss_family == AF_INET6 ? tcp::v6() : tcp::v4(), fd, ec);
     if (ec) {
@@ -446,7 +465,7 @@ void Engine::ServeConnection(int fd, std::string already_read) {
         return;
     }
     socket.set_option(tcp::no_delay(true), ec);
-    asio::co_spawn(impl_->ioc, impl_->Session(std::move(socket), std::move(already_read)), asio::detached);
+    asio::co_spawn(target, impl_->Session(std::move(socket), std::move(already_read)), asio::detached);
 }
 
 void Engine::StopAccepting() {
@@ -487,13 +506,14 @@ void Engine::Stop() {
             if (!impl_->started) a->close(ec);
         }
     }
-    impl_->work.reset();
-    impl_->ioc.stop();
+    impl_->work.clear();
+    for (auto& c : impl_->contexts)
+        c->stop();
     for (auto& t : impl_->threads)
         t.join();
     impl_->threads.clear();
-    impl_->pool.stop();
-    impl_->pool.join();
+    impl_->pool.Stop();
+    impl_->pool.Join();
 }
 
 httputil::HttpLog& Engine::HttpLog() {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +31,9 @@ struct EngineOptions {
     /// Threads that run handlers (they may block on the database); 0: 4 per hardware
     /// thread, at least 16.
     unsigned worker_threads = 0;
+    /// Requests for which this is true run on the network thread instead of the worker
+    /// pool: only for handlers that never block (the built-in ping, fixed replies).
+    std::function<bool(const Context&)> run_inline;
     /// The HTTP log to write to; when null the engine opens one in `http_log_dir`.
     std::shared_ptr<httputil::HttpLog> http_log;
     std::string http_log_dir = "logs";
