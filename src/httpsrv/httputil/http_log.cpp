@@ -56,21 +56,7 @@ void AppendText(std::string& out, std::string_view key, std::string_view value) 
 }  // namespace
 
 std::string Rfc3339Local(std::chrono::system_clock::time_point t) {
-    const std::time_t secs = std::chrono::system_clock::to_time_t(t);
-    std::tm local{};
-    localtime_r(&secs, &local);
-    char buf[64];
-    size_t n = std::strftime(buf, sizeof(buf), "%Y-%m-%dT%H:%M:%S", &local);
-    const long off = local.tm_gmtoff;
-    if (off == 0) {
-        buf[n++] = 'Z';
-        buf[n] = '\0';
-    } else {
-        const long a = off < 0 ? -off : off;
-        std::snprintf(buf + n, sizeof(buf) - n, "%c%02ld:%02ld", off < 0 ? '-' : '+', a / 3600,
-                      (a % 3600) / 60);
-    }
-    return buf;
+    return zucommon::util::Rfc3339(std::chrono::system_clock::to_time_t(t));
 }
 
 RotatingFile::RotatingFile(std::string dir, Clock clock) : dir_(std::move(dir)), clock_(std::move(clock)) {

@@ -58,31 +58,30 @@ void BindRecord(const Json& value, GetData& out) {
     r.Finish();
 }
 
-void BindRecord(const Json& value, AddData& out) {
-    RecordReader r(value, "AddData");
+// The members the add and set bodies share; `sub_detail` only where the record has it.
+template <class T>
+void ReadEditBody(RecordReader& r, T& out) {
     r.Values("Fields", "fields", out.Fields, Need::kRequired);
     r.Object("Data", "data", out.Data, Need::kRequired);
     r.Objects("Detail", "detail", out.Detail);
-    r.Objects("SubDetail", "sub_detail", out.SubDetail);
+    if constexpr (requires { out.SubDetail; }) r.Objects("SubDetail", "sub_detail", out.SubDetail);
     r.Object("Extra", "extra", out.Extra);
     r.Text("BillDetailTableID", "bill_detail_table_id", out.BillDetailTableID);
     r.Bool("IsBill", "is_bill", out.IsBill);
     r.Bool("ReturnData", "return_data", out.ReturnData);
     r.Bool("SaveAll", "save_all", out.SaveAll);
+}
+
+void BindRecord(const Json& value, AddData& out) {
+    RecordReader r(value, "AddData");
+    ReadEditBody(r, out);
     r.Finish();
 }
 
 void BindRecord(const Json& value, SetData& out) {
     RecordReader r(value, "SetData");
     r.Text("ID", "id", out.ID);
-    r.Values("Fields", "fields", out.Fields, Need::kRequired);
-    r.Object("Data", "data", out.Data, Need::kRequired);
-    r.Objects("Detail", "detail", out.Detail);
-    r.Object("Extra", "extra", out.Extra);
-    r.Text("BillDetailTableID", "bill_detail_table_id", out.BillDetailTableID);
-    r.Bool("IsBill", "is_bill", out.IsBill);
-    r.Bool("ReturnData", "return_data", out.ReturnData);
-    r.Bool("SaveAll", "save_all", out.SaveAll);
+    ReadEditBody(r, out);
     r.Finish();
 }
 

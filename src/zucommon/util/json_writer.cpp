@@ -15,17 +15,12 @@ constexpr char kHex[] = "0123456789abcdef";
 // ASCII bytes written as they are; everything else takes the slow path.
 constexpr auto kPlain = [] {
     std::array<bool, 256> plain{};
-    for (int c = 0x20; c < 0x80; ++c)
-        plain[c] = c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+    for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
     return plain;
 }();
 
 void AppendUnicodeEscape(std::string& out, unsigned code) {
-    char buf[6] = {'\\',
-                   'u',
-                   kHex[(code >> 12) & 0xF],
-                   kHex[(code >> 8) & 0xF],
-                   kHex[(code >> 4) & 0xF],
+    char buf[6] = {'\\', 'u', kHex[(code >> 12) & 0xF], kHex[(code >> 8) & 0xF], kHex[(code >> 4) & 0xF],
                    kHex[code & 0xF]};
     out.append(buf, 6);
 }
@@ -76,30 +71,14 @@ void AppendJsonString(std::string& out, std::string_view s) {
         if (c < 0x80) {
             out.append(s.data() + start, i - start);
             switch (c) {
-                case '"':
-                    out.append("\\\"");
-                    break;
-                case '\\':
-                    out.append("\\\\");
-                    break;
-                case '\n':
-                    out.append("\\n");
-                    break;
-                case '\r':
-                    out.append("\\r");
-                    break;
-                case '\t':
-                    out.append("\\t");
-                    break;
-                case '\b':
-                    out.append("\\b");
-                    break;
-                case '\f':
-                    out.append("\\f");
-                    break;
-                default:
-                    AppendUnicodeEscape(out, c);
-                    break;
+                case '"': out.append("\\\""); break;
+                case '\\': out.append("\\\\"); break;
+                case '\n': out.append("\\n"); break;
+                case '\r': out.append("\\r"); break;
+                case '\t': out.append("\\t"); break;
+                case '\b': out.append("\\b"); break;
+                case '\f': out.append("\\f"); break;
+                default: AppendUnicodeEscape(out, c); break;
             }
             start = ++i;
             continue;
@@ -154,21 +133,11 @@ void AppendJsonDouble(std::string& out, double v) {
 
 void AppendJson(std::string& out, const Json& value) {
     switch (value.kind()) {
-        case boost::json::kind::null:
-            out.append("null");
-            break;
-        case boost::json::kind::bool_:
-            out.append(value.get_bool() ? "true" : "false");
-            break;
-        case boost::json::kind::int64:
-            AppendInteger(out, value.get_int64());
-            break;
-        case boost::json::kind::uint64:
-            AppendInteger(out, value.get_uint64());
-            break;
-        case boost::json::kind::double_:
-            AppendJsonDouble(out, value.get_double());
-            break;
+        case boost::json::kind::null: out.append("null"); break;
+        case boost::json::kind::bool_: out.append(value.get_bool() ? "true" : "false"); break;
+        case boost::json::kind::int64: AppendInteger(out, value.get_int64()); break;
+        case boost::json::kind::uint64: AppendInteger(out, value.get_uint64()); break;
+        case boost::json::kind::double_: AppendJsonDouble(out, value.get_double()); break;
         case boost::json::kind::string: {
             const auto& s = value.get_string();
             AppendJsonString(out, std::string_view(s.data(), s.size()));
@@ -210,12 +179,10 @@ std::string ToJson(const Json& value) {
 void SortKeys(JsonObject& object) {
     std::vector<std::pair<std::string, Json>> items;
     items.reserve(object.size());
-    for (auto& kv : object)
-        items.emplace_back(std::string(kv.key()), std::move(kv.value()));
+    for (auto& kv : object) items.emplace_back(std::string(kv.key()), std::move(kv.value()));
     std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     object.clear();
-    for (auto& item : items)
-        object.emplace(item.first, std::move(item.second));
+    for (auto& item : items) object.emplace(item.first, std::move(item.second));
 }
 
 }  // namespace zucommon::util
