@@ -1,6 +1,7 @@
 #include "zucommon/util/json_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +11,13 @@ namespace zucommon::util {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
+
+// ASCII bytes written as they are; everything else takes the slow path.
+constexpr auto kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+    return plain;
+}();
 
 void AppendUnicodeEscape(std::string& out, unsigned code) {
     char buf[6] = {'\\', 'u', kHex[(code >> 12) & 0xF], kHex[(code >> 8) & 0xF], kHex[(code >> 4) & 0xF],
@@ -56,7 +64,7 @@ void AppendJsonString(std::string& out, std::string_view s) {
     const size_t n = s.size();
     while (i < n) {
         const auto c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&') {
+        if (kPlain[c]) {
             ++i;
             continue;
         }

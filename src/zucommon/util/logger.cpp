@@ -22,10 +22,11 @@ std::string_view LogLevelName(LogLevel level) {
     return "info";
 }
 
-std::string Rfc3339Now() {
-    const std::time_t now = std::time(nullptr);
+std::string Rfc3339Now() { return Rfc3339(std::time(nullptr)); }
+
+std::string Rfc3339(std::time_t t) {
     std::tm local{};
-    localtime_r(&now, &local);
+    localtime_r(&t, &local);
     char buf[64];
     size_t n = std::strftime(buf, sizeof(buf), "%Y-%m-%dT%H:%M:%S", &local);
     const long off = local.tm_gmtoff;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -55,5 +56,8 @@ std::string_view LogLevelName(LogLevel level);
 
 /// Now as RFC 3339 text in the local zone, to the second ("Z" for UTC).
 std::string Rfc3339Now();
+
+/// `t` as RFC 3339 text in the local zone, to the second ("Z" for UTC).
+std::string Rfc3339(std::time_t t);
 
 }  // namespace zucommon::util

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Load test of POST /ping through the HTTP engine against nginx serving a 30-byte
+# static file, same machine, same run, keep-alive, 64 connections, 4 wrk threads.
+# Also reports the engine's idle RSS and what 1,000 idle keep-alive connections add.
+# Needs wrk and nginx (Debian packages wrk, nginx-light); builds build-bench/ if missing.
+# Usage: bash bench/wrk_ping.sh [seconds]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+secs=${1:-10}
+for tool in wrk nginx; do
+  command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] || { echo "needs $tool (apt-get install wrk nginx-light)"; exit 1; }
+done
+nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
+bench_dir=${BENCH_BUILD_DIR:-build-bench}
+if [ ! -x "$bench_dir/bench/ping_server" ]; then
+  cmake -S . -B "$bench_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOQ_BUILD_BENCH=ON -DVANTOQ_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$bench_dir" -j "${JOBS:-3}" --target ping_server
+fi
+
+work=$(mktemp -d)
+ping_port=18080
+inline_port=18082
+nginx_port=18081
+cleanup() {
+  [ -n "${server_pid:-}" ] && kill "$server_pid" 2>/dev/null || true
+  [ -n "${inline_pid:-}" ] && kill "$inline_pid" 2>/dev/null || true
+  [ -f "$work/nginx.pid" ] && kill "$(cat "$work/nginx.pid")" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkdir -p "$work/www" "$work/logs"
+printf '{"data":"pong","errcode":0}\r\n' > "$work/www/ping.json"  # 30 bytes
+cat > "$work/nginx.conf" <<CONF
+worker_processes auto;
+pid $work/nginx.pid;
+error_log $work/nginx-error.log;
+events { worker_connections 4096; }
+http {
+  access_log $work/nginx-access.log;
+  keepalive_requests 1000000;
+  server {
+    listen 127.0.0.1:$nginx_port;
+    root $work/www;
+  }
+}
+CONF
+"$nginx_bin" -c "$work/nginx.conf"
+
+"$bench_dir/bench/ping_server" "127.0.0.1:$ping_port" "$work/logs" >/dev/null &
+server_pid=$!
+PING_INLINE=1 "$bench_dir/bench/ping_server" "127.0.0.1:$inline_port" "$work/logs-inline" >/dev/null &
+inline_pid=$!
+sleep 0.5
+
+rss_kib() { awk '/VmRSS/ {print $2}' "/proc/$1/status"; }
+idle_rss=$(rss_kib "$server_pid")
+
+cat > "$work/post.lua" <<'LUA'
+wrk.method = "POST"
+wrk.body = "{}"
+wrk.headers["Content-Type"] = "application/json"
+LUA
+
+rps() { awk '/Requests\/sec/ {print $2}'; }
+wrk -t4 -c64 -d2s -s "$work/post.lua" "http://127.0.0.1:$ping_port/ping" >/dev/null  # warm-up
+ours=$(wrk -t4 -c64 -d"${secs}s" -s "$work/post.lua" "http://127.0.0.1:$ping_port/ping" | rps)
+wrk -t4 -c64 -d2s -s "$work/post.lua" "http://127.0.0.1:$inline_port/ping" >/dev/null
+inline=$(wrk -t4 -c64 -d"${secs}s" -s "$work/post.lua" "http://127.0.0.1:$inline_port/ping" | rps)
+wrk -t4 -c64 -d2s "http://127.0.0.1:$nginx_port/ping.json" >/dev/null
+theirs=$(wrk -t4 -c64 -d"${secs}s" "http://127.0.0.1:$nginx_port/ping.json" | rps)
+
+# 1,000 idle keep-alive connections, each after one request.
+ulimit -n 4096
+before=$(rss_kib "$server_pid")
+fds=()
+for _ in $(seq 1000); do
+  exec {fd}<>"/dev/tcp/127.0.0.1/$ping_port"
+  printf 'POST /ping HTTP/1.1\r\nHost: a\r\nContent-Length: 0\r\n\r\n' >&"$fd"
+  fds+=("$fd")
+done
+sleep 1
+after=$(rss_kib "$server_pid")
+for fd in "${fds[@]}"; do exec {fd}>&-; done
+
+echo "GET 30-byte file (nginx):          $theirs requests/s"
+echo "POST /ping, handler on worker pool: $ours requests/s"
+echo "POST /ping, handler run inline:     $inline requests/s"
+awk -v a="$ours" -v i="$inline" -v b="$theirs" \
+  'BEGIN { printf "ratio to nginx: worker pool %.0f%%, inline %.0f%%\n", 100 * a / b, 100 * i / b }'
+echo "idle RSS:                  $((idle_rss / 1024)) MiB"
+echo "1,000 idle connections add: $(((after - before) / 1024)) MiB (after load: $((before / 1024)) MiB)"

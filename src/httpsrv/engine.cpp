@@ -1,0 +1,523 @@
+#include "httpsrv/engine.h"
+
+// g++ 12 mistakes Asio's recycled coroutine-frame memory for a new/free mismatch.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+#include <sys/socket.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <ctime>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ip/v6_only.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
+
+#include "httpsrv/httputil/http_log.h"
+#include "httpsrv/worker_pool.h"
+#include "zucommon/util/error.h"
+
+namespace httpsrv {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using boost::system::error_code;
+
+constexpr auto kUseTuple = asio::as_tuple(asio::use_awaitable);
+
+enum ConnState { kIdle, kBusy, kClosing };
+
+// What drain needs of a connection without touching its Asio objects from another
+// thread: the descriptor (shut down to wake an idle read) and who owns it right now.
+struct ConnectionSlot {
+    int fd = -1;
+    std::atomic<int> state{kIdle};
+};
+
+std::string FormatEndpoint(const tcp::endpoint& ep) {
+    auto addr = ep.address();
+    if (addr.is_v6() && addr.to_v6().is_v4_mapped())
+        addr = asio::ip::make_address_v4(asio::ip::v4_mapped, addr.to_v6());
+    if (addr.is_v6()) return "[" + addr.to_string() + "]:" + std::to_string(ep.port());
+    return addr.to_string() + ":" + std::to_string(ep.port());
+}
+
+// The Date header, formatted once per second and thread.
+std::string_view HttpDate() {
+    thread_local std::time_t last = 0;
+    thread_local char buf[40];
+    const std::time_t now = std::time(nullptr);
+    if (now != last) {
+        last = now;
+        std::tm gmt{};
+        gmtime_r(&now, &gmt);
+        std::strftime(buf, sizeof(buf), "%a, %d %b %Y %H:%M:%S GMT", &gmt);
+    }
+    return buf;
+}
+
+bool IsHttpParseError(const error_code& ec) {
+    return ec.category() == http::make_error_code(http::error::bad_method).category() &&
+           ec != http::error::end_of_stream && ec != http::error::partial_message;
+}
+
+// Runs `work` on the worker pool and resumes the coroutine on its own executor.
+template <class Work>
+asio::awaitable<void> OnPool(WorkerPool& pool, Work& work) {
+    co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
+        [&pool, &work](auto handler) {
+            pool.Post([&work, handler = std::move(handler)]() mutable {
+                work();
+                auto ex = asio::get_associated_executor(handler);
+                asio::post(ex, std::move(handler));
+            });
+        },
+        asio::use_awaitable);
+}
+
+unsigned DefaultIoThreads() {
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+unsigned DefaultWorkers() {
+    return std::max(16u, 4 * std::thread::hardware_concurrency());
+}
+
+}  // namespace
+
+struct Engine::Impl {
+    Impl(EngineOptions opts, Dispatch d)
+        : options(std::move(opts)),
+          dispatch(std::move(d)),
+          pool(options.worker_threads ? options.worker_threads : DefaultWorkers()) {
+        log = options.http_log
+                  ? options.http_log
+                  : std::make_shared<httputil::HttpLog>(options.http_log_dir, options.middleware.debug);
+        const unsigned n = options.io_threads ? options.io_threads : DefaultIoThreads();
+        for (unsigned i = 0; i < n; ++i)
+            contexts.push_back(std::make_unique<asio::io_context>(1));
+    }
+
+    // Connections are spread over the network threads, one io_context each: a context
+    // run by several threads spends its time on its own lock.
+    asio::io_context& NextContext() { return *contexts[next_context.fetch_add(1) % contexts.size()]; }
+    asio::io_context& AcceptContext() { return *contexts[0]; }
+    bool RunsInline(const Context& ctx) const {
+        // OPTIONS ends in the cross-origin step and never reaches a handler.
+        return ctx.Method() == "OPTIONS" || (options.run_inline && options.run_inline(ctx));
+    }
+
+    asio::awaitable<void> AcceptLoop(tcp::acceptor& acceptor);
+    asio::awaitable<void> Session(tcp::socket socket, std::string already_read);
+    asio::awaitable<void> DiscardInput(tcp::socket& socket);
+    asio::awaitable<void> ReplyPlain(tcp::socket& socket, http::status status, std::string_view method,
+                                     std::string_view target, const std::string& remote);
+    void SpawnAccept(tcp::acceptor& acceptor);
+    void AddAcceptor(std::unique_ptr<tcp::acceptor> acceptor);
+    // Runs `fn` on the network threads when they run, here otherwise, and waits for it.
+    void OnNetwork(std::function<void()> fn);
+    void RequestDone();
+
+    EngineOptions options;
+    Dispatch dispatch;
+    std::shared_ptr<httputil::HttpLog> log;
+
+    std::atomic<bool> started{false};
+    std::atomic<bool> stopped{false};
+    std::atomic<bool> draining{false};
+    std::atomic<size_t> active{0};
+    std::mutex idle_mu;
+    std::condition_variable idle_cv;
+    std::mutex conns_mu;
+    std::unordered_set<ConnectionSlot*> conns;
+    std::vector<std::thread> threads;
+
+    // Destroyed in reverse order: pending handlers (and the connections they own) go
+    // with the pool and the io_context, before the members above.
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    std::atomic<size_t> next_context{0};
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    std::mutex acceptors_mu;
+    std::vector<std::unique_ptr<tcp::acceptor>> acceptors;
+    WorkerPool pool;
+};
+
+void Engine::Impl::RequestDone() {
+    if (active.fetch_sub(1) == 1) {
+        std::lock_guard lock(idle_mu);
+        idle_cv.notify_all();
+    }
+}
+
+void Engine::Impl::OnNetwork(std::function<void()> fn) {
+    if (!started || stopped) {
+        fn();
+        return;
+    }
+    auto done = std::make_shared<std::promise<void>>();
+    auto future = done->get_future();
+    asio::post(AcceptContext(), [fn = std::move(fn), done] {
+        fn();
+        done->set_value();
+    });
+    future.wait_for(std::chrono::seconds(5));
+}
+
+void Engine::Impl::SpawnAccept(tcp::acceptor& acceptor) {
+    asio::co_spawn(AcceptContext(), AcceptLoop(acceptor), asio::detached);
+}
+
+void Engine::Impl::AddAcceptor(std::unique_ptr<tcp::acceptor> acceptor) {
+    std::lock_guard lock(acceptors_mu);
+    acceptors.push_back(std::move(acceptor));
+    if (started) SpawnAccept(*acceptors.back());
+}
+
+asio::awaitable<void> Engine::Impl::AcceptLoop(tcp::acceptor& acceptor) {
+    asio::steady_timer backoff(AcceptContext());
+    while (acceptor.is_open()) {
+        asio::io_context& target = NextContext();
+        auto [ec, socket] = co_await acceptor.async_accept(target, kUseTuple);
+        if (ec) {
+            if (ec == asio::error::operation_aborted || !acceptor.is_open()) co_return;
+            // Out of descriptors and the like: wait a little instead of spinning.
+            backoff.expires_after(std::chrono::milliseconds(50));
+            co_await backoff.async_wait(kUseTuple);
+            continue;
+        }
+        socket.set_option(tcp::no_delay(true), ec);
+        asio::co_spawn(target, Session(std::move(socket), {}), asio::detached);
+    }
+}
+
+asio::awaitable<void> Engine::Impl::ReplyPlain(tcp::socket& socket, http::status status,
+                                               std::string_view method, std::string_view target,
+                                               const std::string& remote) {
+    http::response<http::string_body> res{status, 11};
+    res.set(http::field::content_type, "text/plain; charset=utf-8");
+    res.set(http::field::date, HttpDate());
+    res.keep_alive(false);
+    res.body() =
+        std::to_string(static_cast<unsigned>(status)) + " " + std::string(http::obsolete_reason(status));
+    res.prepare_payload();
+    log->Access(static_cast<int>(status), 0, HostOfAddr(remote), method, target);
+    co_await http::async_write(socket, res, kUseTuple);
+}
+
+// A socket closed with unread input resets the connection and the client may lose the
+// reply it was sent; read and drop a little of the rest first, as much as a client that
+// ignores the early reply sends in a moment.
+asio::awaitable<void> Engine::Impl::DiscardInput(tcp::socket& socket) {
+    error_code ec;
+    socket.shutdown(tcp::socket::shutdown_send, ec);
+    char sink[4096];
+    size_t total = 0;
+    while (total < (256 << 10)) {
+        auto [read_ec, n] = co_await socket.async_read_some(asio::buffer(sink), kUseTuple);
+        if (read_ec) break;
+        total += n;
+    }
+}
+
+asio::awaitable<void> Engine::Impl::Session(tcp::socket socket, std::string already_read) {
+    ConnectionSlot slot;
+    slot.fd = socket.native_handle();
+    {
+        std::lock_guard lock(conns_mu);
+        conns.insert(&slot);
+    }
+    struct Unregister {
+        Impl* impl;
+        ConnectionSlot* slot;
+        ~Unregister() {
+            std::lock_guard lock(impl->conns_mu);
+            impl->conns.erase(slot);
+        }
+    } unregister{this, &slot};
+
+    error_code ec;
+    const std::string remote = FormatEndpoint(socket.remote_endpoint(ec));
+    beast::flat_buffer buffer;
+    if (!already_read.empty()) {
+        auto space = buffer.prepare(already_read.size());
+        std::memcpy(space.data(), already_read.data(), already_read.size());
+        buffer.commit(already_read.size());
+    }
+
+    while (!draining) {
+        std::optional<http::request_parser<http::string_body>> parser(std::in_place);
+        parser->body_limit(options.body_limit);
+        parser->header_limit(static_cast<std::uint32_t>(options.header_limit));
+
+        auto [read_ec, header_bytes] = co_await http::async_read_header(socket, buffer, *parser, kUseTuple);
+        if (read_ec) {
+            if (read_ec == http::error::body_limit) {
+                // The declared length alone is over the limit.
+                const auto& head = parser->get();
+                co_await ReplyPlain(socket, http::status::payload_too_large, head.method_string(),
+                                    head.target(), remote);
+                co_await DiscardInput(socket);
+            } else if (read_ec == http::error::header_limit) {
+                co_await ReplyPlain(socket, http::status::request_header_fields_too_large, "", "", remote);
+            } else if (IsHttpParseError(read_ec)) {
+                co_await ReplyPlain(socket, http::status::bad_request, "", "", remote);
+            }
+            break;
+        }
+        int expected = kIdle;
+        if (!slot.state.compare_exchange_strong(expected, kBusy)) break;  // being drained
+
+        auto& head = parser->get();
+        const std::string method(head.method_string());
+        const std::string target(head.target());
+        if (!parser->is_done()) {
+            if (beast::iequals(head[http::field::expect], "100-continue")) {
+                http::response<http::empty_body> cont{http::status::continue_, head.version()};
+                co_await http::async_write(socket, cont, kUseTuple);
+            }
+            auto [body_ec, body_bytes] = co_await http::async_read(socket, buffer, *parser, kUseTuple);
+            if (body_ec == http::error::body_limit) {
+                co_await ReplyPlain(socket, http::status::payload_too_large, method, target, remote);
+                co_await DiscardInput(socket);
+                break;
+            }
+            if (body_ec) {
+                if (IsHttpParseError(body_ec))
+                    co_await ReplyPlain(socket, http::status::bad_request, method, target, remote);
+                break;
+            }
+        }
+
+        auto req = parser->release();
+        const unsigned version = req.version();
+        const bool head_only = req.method() == http::verb::head;
+        bool keep_alive = req.keep_alive();
+        std::vector<Header> headers;
+        headers.reserve(16);
+        for (const auto& field : req)
+            headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+
+        active.fetch_add(1);
+        struct Done {
+            Impl* impl;
+            ~Done() { impl->RequestDone(); }
+        } done{this};
+
+        Context ctx(method, target, std::move(headers), std::move(req.body()), remote);
+        ctx.SetHttpLogger(log.get());
+        auto run = [&] { RunMiddleware(options.middleware, ctx, dispatch); };
+        if (RunsInline(ctx)) {
+            run();
+        } else {
+            co_await OnPool(pool, run);
+        }
+
+        int status = ctx.Status();
+        if (status < 100 || status > 999) status = 500;
+        http::response<http::string_body> res{static_cast<http::status>(status), version};
+        for (const auto& h : ctx.ReplyHeaders()) {
+            if (HeaderNameEquals(h.first, "Content-Length") || HeaderNameEquals(h.first, "Connection"))
+                continue;
+            res.insert(h.first, h.second);
+        }
+        if (res.find(http::field::date) == res.end()) res.set(http::field::date, HttpDate());
+        keep_alive = keep_alive && !draining;
+        res.keep_alive(keep_alive);
+        const bool bodiless = status < 200 || status == 204 || status == 304;
+        if (!bodiless) {
+            res.body() = ctx.TakeReplyBody();
+            res.content_length(res.body().size());
+            if (head_only) res.body().clear();
+        }
+        auto [write_ec, written] = co_await http::async_write(socket, res, kUseTuple);
+        if (write_ec || !keep_alive) break;
+
+        expected = kBusy;
+        if (!slot.state.compare_exchange_strong(expected, kIdle)) break;
+    }
+    socket.shutdown(tcp::socket::shutdown_send, ec);
+    socket.close(ec);
+}
+
+Engine::Engine(EngineOptions options, Dispatch dispatch)
+    : impl_(std::make_unique<Impl>(std::move(options), std::move(dispatch))) {}
+
+Engine::~Engine() {
+    Stop();
+}
+
+uint16_t Engine::Listen(std::string_view addr) {
+    const size_t colon = addr.rfind(':');
+    std::string host(colon == std::string_view::npos ? std::string_view() : addr.substr(0, colon));
+    const std::string port(colon == std::string_view::npos ? addr : addr.substr(colon + 1));
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+
+    auto fail = [&](std::string_view op, const error_code& ec) -> void {
+        throw zucommon::util::Error("listen tcp " + std::string(addr) + ": " + std::string(op) + ": " +
+                                    ec.message());
+    };
+    error_code ec;
+    tcp::resolver resolver(impl_->AcceptContext());
+    std::vector<tcp::endpoint> endpoints;
+    if (host.empty()) {
+        endpoints.emplace_back(tcp::v6(), 0);
+        endpoints.emplace_back(tcp::v4(), 0);
+    } else {
+        auto results =
+            resolver.resolve(host, "0", tcp::resolver::passive | tcp::resolver::numeric_service, ec);
+        if (ec) fail("lookup", ec);
+        for (const auto& r : results)
+            endpoints.push_back(r.endpoint());
+    }
+    char* end = nullptr;
+    const unsigned long port_number = std::strtoul(port.c_str(), &end, 10);
+    if (port.empty() || *end != '\0' || port_number > 65535) fail("parse", asio::error::invalid_argument);
+
+    error_code last = asio::error::address_family_not_supported;
+    for (auto ep : endpoints) {
+        ep.port(static_cast<uint16_t>(port_number));
+        auto acceptor = std::make_unique<tcp::acceptor>(impl_->AcceptContext());
+        acceptor->open(ep.protocol(), ec);
+        if (ec) {
+            last = ec;
+            continue;
+        }
+        acceptor->set_option(tcp::acceptor::reuse_address(true), ec);
+        // One socket serves IPv4 and IPv6 when the host is empty.
+        if (ep.protocol() == tcp::v6() && host.empty()) acceptor->set_option(asio::ip::v6_only(false), ec);
+        acceptor->bind(ep, ec);
+        if (ec) {
+            last = ec;
+            if (ec == asio::error::address_in_use) fail("bind", ec);
+            continue;
+        }
+        acceptor->listen(asio::socket_base::max_listen_connections, ec);
+        if (ec) fail("listen", ec);
+        const uint16_t bound = acceptor->local_endpoint().port();
+        impl_->AddAcceptor(std::move(acceptor));
+        return bound;
+    }
+    fail("bind", last);
+    return 0;
+}
+
+void Engine::AcceptOn(int listen_fd) {
+    sockaddr_storage ss{};
+    socklen_t len = sizeof(ss);
+    ::getsockname(listen_fd, reinterpret_cast<sockaddr*>(&ss), &len);
+    auto acceptor = std::make_unique<tcp::acceptor>(impl_->AcceptContext());
+    error_code ec;
+    acceptor->assign(ss.ss_family == AF_INET6 ? tcp::v6() : tcp::v4(), listen_fd, ec);
+    if (ec) throw zucommon::util::Error("accept: " + ec.message());
+    impl_->AddAcceptor(std::move(acceptor));
+}
+
+void Engine::Start() {
+    if (impl_->started.exchange(true)) return;
+    for (auto& c : impl_->contexts)
+        impl_->work.emplace_back(c->get_executor());
+    {
+        std::lock_guard lock(impl_->acceptors_mu);
+        for (auto& a : impl_->acceptors)
+            impl_->SpawnAccept(*a);
+    }
+    for (auto& c : impl_->contexts)
+        impl_->threads.emplace_back([ctx = c.get()] { ctx->run(); });
+}
+
+void Engine::ServeConnection(int fd, std::string already_read) {
+    if (impl_->draining || impl_->stopped) {
+        ::close(fd);
+        return;
+    }
+    sockaddr_storage ss{};
+    socklen_t len = sizeof(ss);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len);
+    asio::io_context& target = impl_->NextContext();
+    tcp::socket socket(target);
+    error_code ec;
+    socket.assign(ss.ss_family == AF_INET6 ? tcp::v6() : tcp::v4(), fd, ec);
+    if (ec) {
+        ::close(fd);
+        return;
+    }
+    socket.set_option(tcp::no_delay(true), ec);
+    asio::co_spawn(target, impl_->Session(std::move(socket), std::move(already_read)), asio::detached);
+}
+
+void Engine::StopAccepting() {
+    impl_->OnNetwork([this] {
+        std::lock_guard lock(impl_->acceptors_mu);
+        for (auto& a : impl_->acceptors) {
+            error_code ec;
+            a->close(ec);
+        }
+    });
+}
+
+bool Engine::Drain(std::chrono::milliseconds grace) {
+    StopAccepting();
+    impl_->draining = true;
+    {
+        std::lock_guard lock(impl_->conns_mu);
+        for (ConnectionSlot* slot : impl_->conns) {
+            int expected = kIdle;
+            // Waking the idle read with end-of-stream ends the connection's coroutine.
+            if (slot->state.compare_exchange_strong(expected, kClosing)) ::shutdown(slot->fd, SHUT_RDWR);
+        }
+    }
+    std::unique_lock lock(impl_->idle_mu);
+    return impl_->idle_cv.wait_for(lock, grace, [this] { return impl_->active == 0; });
+}
+
+std::size_t Engine::ActiveRequests() const {
+    return impl_->active;
+}
+
+void Engine::Stop() {
+    if (impl_->stopped.exchange(true)) return;
+    {
+        std::lock_guard lock(impl_->acceptors_mu);
+        for (auto& a : impl_->acceptors) {
+            error_code ec;
+            if (!impl_->started) a->close(ec);
+        }
+    }
+    impl_->work.clear();
+    for (auto& c : impl_->contexts)
+        c->stop();
+    for (auto& t : impl_->threads)
+        t.join();
+    impl_->threads.clear();
+    impl_->pool.Stop();
+    impl_->pool.Join();
+}
+
+httputil::HttpLog& Engine::HttpLog() {
+    return *impl_->log;
+}
+
+}  // namespace httpsrv

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "zucommon/util/logger.h"
+
+namespace httpsrv {
+class Context;
+}  // namespace httpsrv
+
+namespace httpsrv::httputil {
+
+using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+/// The file set of the HTTP log in `dir`: one file per 24-hour period named
+/// `http.%Y%m%d%H%M.log` after the period's start in local time (periods start at
+/// multiples of 24 hours from midnight UTC), the link `http.lasted.log` to the current
+/// file, and files of that pattern older than 7 days removed whenever a file is started.
+/// Lines are written whole under a lock; a line that cannot be written is lost.
+class RotatingFile {
+public:
+    explicit RotatingFile(std::string dir, Clock clock = nullptr);
+    ~RotatingFile();
+    RotatingFile(const RotatingFile&) = delete;
+    RotatingFile& operator=(const RotatingFile&) = delete;
+
+    /// Writes `line` (which ends in a line feed) to the file of the current period.
+    /// False when the entry was lost.
+    bool Write(std::string_view line);
+    /// The path of the file last written; empty before the first write.
+    std::string CurrentPath() const;
+    std::chrono::system_clock::time_point Now() const;
+
+    /// The file name of the period that holds `t`.
+    static std::string FileNameFor(std::chrono::system_clock::time_point t);
+
+private:
+    void StartFile(int64_t period_start);
+    void RemoveOld();
+
+    std::string dir_;
+    Clock clock_;
+    mutable std::mutex mu_;
+    int fd_ = -1;
+    int64_t period_start_ = -1;
+    std::string current_path_;
+};
+
+/// The HTTP log: JSON lines (keys in alphabetical order, `msg` empty, `time` in local
+/// RFC 3339) with one access entry per request and one error entry per internal error
+/// reply. Its level is Debug when the server runs in debug mode, else Info.
+class HttpLog {
+public:
+    explicit HttpLog(std::string dir = "logs", bool debug = false, Clock clock = nullptr);
+
+    void Access(int status_code, int64_t latency_ns, std::string_view client_ip, std::string_view method,
+                std::string_view uri);
+    void Error(int status_code, std::string_view method, std::string_view uri, std::string_view error);
+
+    bool Enabled(zucommon::util::LogLevel level) const { return level >= level_; }
+    RotatingFile& File() { return file_; }
+
+private:
+    RotatingFile file_;
+    zucommon::util::LogLevel level_;
+};
+
+/// WriteErrLog: one error entry (`status` "ERROR", `status_code` = code, the request's
+/// method and target, `error`) in the HTTP log of `ctx`; nothing when it has none.
+void WriteErrLog(const Context& ctx, int code, std::string_view error);
+
+/// `t` as RFC 3339 text in the local zone, to the second ("Z" when the zone is UTC).
+std::string Rfc3339Local(std::chrono::system_clock::time_point t);
+
+}  // namespace httpsrv::httputil

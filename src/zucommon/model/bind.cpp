@@ -1,0 +1,263 @@
+#include "zucommon/model/bind.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "zucommon/util/error.h"
+
+namespace zucommon::model {
+namespace {
+
+using util::BindError;
+
+// ASCII case folding is enough: every JSON key of the records is ASCII.
+bool KeyMatches(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::string_view KindName(const Json& v) {
+    switch (v.kind()) {
+        case boost::json::kind::null:
+            return "null";
+        case boost::json::kind::bool_:
+            return "bool";
+        case boost::json::kind::int64:
+        case boost::json::kind::uint64:
+        case boost::json::kind::double_:
+            return "number";
+        case boost::json::kind::string:
+            return "string";
+        case boost::json::kind::array:
+            return "array";
+        case boost::json::kind::object:
+            return "object";
+    }
+    return "value";
+}
+
+// Whole numbers only; 5.0 counts as 5 because loosely typed objects carry every
+// number as a double and records are also bound from those (date ranges in `filter`).
+std::optional<int64_t> AsInt64(const Json& v) {
+    if (v.is_int64()) return v.get_int64();
+    if (v.is_uint64() && v.get_uint64() <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+        return static_cast<int64_t>(v.get_uint64());
+    if (v.is_double()) {
+        const double d = v.get_double();
+        if (std::trunc(d) == d && d >= -9.2e18 && d <= 9.2e18) return static_cast<int64_t>(d);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Json ParseRequestBody(std::string_view body) {
+    if (body.find_first_not_of(" \t\r\n") == std::string_view::npos)
+        throw BindError("invalid JSON: empty body");
+    boost::json::parse_options options;
+    options.max_depth = 64;
+    boost::system::error_code ec;
+    Json value = boost::json::parse(body, ec, {}, options);
+    if (ec) throw BindError("invalid JSON: " + ec.message());
+    return value;
+}
+
+void LoosenNumbers(Json& value) {
+    switch (value.kind()) {
+        case boost::json::kind::int64:
+            value = static_cast<double>(value.get_int64());
+            break;
+        case boost::json::kind::uint64:
+            value = static_cast<double>(value.get_uint64());
+            break;
+        case boost::json::kind::array:
+            for (auto& item : value.get_array())
+                LoosenNumbers(item);
+            break;
+        case boost::json::kind::object:
+            for (auto& kv : value.get_object())
+                LoosenNumbers(kv.value());
+            break;
+        default:
+            break;
+    }
+}
+
+RecordReader::RecordReader(const Json& value, std::string_view record) : record_(record) {
+    if (value.is_object()) {
+        object_ = &value.get_object();
+    } else if (!value.is_null()) {
+        throw BindError("json: cannot unmarshal " + std::string(KindName(value)) + " into value of type " +
+                        record_);
+    }
+}
+
+const Json* RecordReader::Find(std::string_view key) const {
+    if (object_ == nullptr) return nullptr;
+    const Json* found = nullptr;
+    for (const auto& kv : *object_) {
+        if (KeyMatches(std::string_view(kv.key().data(), kv.key().size()), key)) found = &kv.value();
+    }
+    if (found != nullptr && found->is_null()) return nullptr;
+    return found;
+}
+
+void RecordReader::WrongKind(std::string_view key, const Json& value, std::string_view type) const {
+    throw BindError("json: cannot unmarshal " + std::string(KindName(value)) + " into field " + record_ +
+                    "." + std::string(key) + " of type " + std::string(type));
+}
+
+void RecordReader::Missing(std::string_view field) {
+    if (!failures_.empty()) failures_.push_back('\n');
+    failures_ += "Key: '" + record_ + "." + std::string(field) + "' Error:Field validation for '" +
+                 std::string(field) + "' failed on the 'required' tag";
+}
+
+void RecordReader::Text(std::string_view field, std::string_view key, std::string& out, Need need) {
+    if (const Json* v = Find(key)) {
+        if (!v->is_string()) WrongKind(key, *v, "string");
+        out.assign(v->get_string().data(), v->get_string().size());
+    }
+    if (need == Need::kRequired && out.empty()) Missing(field);
+}
+
+void RecordReader::Int64(std::string_view field, std::string_view key, int64_t& out) {
+    const Json* v = Find(key);
+    if (v == nullptr) return;
+    const auto n = AsInt64(*v);
+    if (!n) WrongKind(key, *v, "int64");
+    out = *n;
+}
+
+void RecordReader::Int(std::string_view field, std::string_view key, int& out) {
+    const Json* v = Find(key);
+    if (v == nullptr) return;
+    const auto n = AsInt64(*v);
+    if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())
+        WrongKind(key, *v, "int");
+    out = static_cast<int>(*n);
+}
+
+void RecordReader::OptionalInt(std::string_view field, std::string_view key, std::optional<int>& out) {
+    if (Find(key) == nullptr) return;
+    int n = 0;
+    Int(field, key, n);
+    out = n;
+}
+
+void RecordReader::Double(std::string_view field, std::string_view key, double& out) {
+    const Json* v = Find(key);
+    if (v == nullptr) return;
+    if (v->is_double()) {
+        out = v->get_double();
+    } else if (v->is_int64()) {
+        out = static_cast<double>(v->get_int64());
+    } else if (v->is_uint64()) {
+        out = static_cast<double>(v->get_uint64());
+    } else {
+        WrongKind(key, *v, "float64");
+    }
+}
+
+void RecordReader::Bool(std::string_view field, std::string_view key, bool& out) {
+    const Json* v = Find(key);
+    if (v == nullptr) return;
+    if (!v->is_bool()) WrongKind(key, *v, "bool");
+    out = v->get_bool();
+}
+
+const JsonArray* RecordReader::FindArray(std::string_view field, std::string_view key, Need need) {
+    const Json* v = Find(key);
+    if (v == nullptr) {
+        if (need == Need::kRequired) Missing(field);
+        return nullptr;
+    }
+    if (!v->is_array()) WrongKind(key, *v, "array");
+    return &v->get_array();
+}
+
+void RecordReader::Texts(std::string_view field, std::string_view key, std::vector<std::string>& out,
+                         Need need) {
+    const JsonArray* items = FindArray(field, key, need);
+    if (items == nullptr) return;
+    out.clear();
+    out.reserve(items->size());
+    for (const auto& item : *items) {
+        if (item.is_null()) {
+            out.emplace_back();
+            continue;
+        }
+        if (!item.is_string()) WrongKind(key, item, "string");
+        out.emplace_back(item.get_string().data(), item.get_string().size());
+    }
+}
+
+void RecordReader::Values(std::string_view field, std::string_view key, JsonArray& out, Need need) {
+    const JsonArray* items = FindArray(field, key, need);
+    if (items == nullptr) return;
+    Json copy = *items;
+    LoosenNumbers(copy);
+    out = std::move(copy.get_array());
+}
+
+void RecordReader::Object(std::string_view field, std::string_view key, JsonObject& out, Need need) {
+    const Json* v = Find(key);
+    if (v == nullptr) {
+        if (need == Need::kRequired) Missing(field);
+        return;
+    }
+    if (!v->is_object()) WrongKind(key, *v, "object");
+    Json copy = *v;
+    LoosenNumbers(copy);
+    out = std::move(copy.get_object());
+}
+
+void RecordReader::Objects(std::string_view field, std::string_view key, std::vector<JsonObject>& out,
+                           Need need) {
+    const JsonArray* items = FindArray(field, key, need);
+    if (items == nullptr) return;
+    out.clear();
+    out.reserve(items->size());
+    for (const auto& item : *items) {
+        if (item.is_null()) {
+            out.emplace_back();
+            continue;
+        }
+        if (!item.is_object()) WrongKind(key, item, "object");
+        Json copy = item;
+        LoosenNumbers(copy);
+        out.push_back(std::move(copy.get_object()));
+    }
+}
+
+void RecordReader::Any(std::string_view field, std::string_view key, Json& out) {
+    const Json* v = Find(key);
+    if (v == nullptr) return;
+    out = *v;
+    LoosenNumbers(out);
+}
+
+void RecordReader::BoolMap(std::string_view field, std::string_view key, std::map<std::string, bool>& out) {
+    const Json* v = Find(key);
+    if (v == nullptr) return;
+    if (!v->is_object()) WrongKind(key, *v, "object");
+    out.clear();
+    for (const auto& kv : v->get_object()) {
+        const Json& item = kv.value();
+        if (!item.is_null() && !item.is_bool()) WrongKind(key, item, "bool");
+        out[std::string(kv.key())] = item.is_bool() && item.get_bool();
+    }
+}
+
+void RecordReader::Finish() {
+    if (!failures_.empty()) throw BindError(failures_);
+}
+
+}  // namespace zucommon::model

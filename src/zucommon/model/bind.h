@@ -1,0 +1,86 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zucommon/util/json.h"
+
+namespace zucommon::model {
+
+using util::Json;
+using util::JsonArray;
+using util::JsonObject;
+
+/// Parses a request body as one JSON value. Throws util::BindError ("invalid JSON: ...")
+/// when the body is empty or not JSON.
+Json ParseRequestBody(std::string_view body);
+
+/// Turns every number inside `value` into a double: loosely typed members (objects such
+/// as `filter` or `data`, lists of values, `request`) carry numbers that way.
+void LoosenNumbers(Json& value);
+
+enum class Need { kOptional, kRequired };
+
+/// Reads the members of one record from a JSON object. Keys match case-insensitively
+/// and the last of several matching keys wins; unknown keys are ignored; a missing key
+/// or null leaves the member as it is. A member of the wrong JSON kind throws
+/// util::BindError at once; missing required members are collected and thrown by Finish.
+class RecordReader {
+public:
+    /// `record` names the record in messages. Throws util::BindError when `value` is
+    /// neither an object nor null.
+    RecordReader(const Json& value, std::string_view record);
+
+    void Text(std::string_view field, std::string_view key, std::string& out, Need need = Need::kOptional);
+    void Int(std::string_view field, std::string_view key, int& out);
+    void Int64(std::string_view field, std::string_view key, int64_t& out);
+    void Double(std::string_view field, std::string_view key, double& out);
+    void Bool(std::string_view field, std::string_view key, bool& out);
+    /// Absent or null leaves `out` empty, which differs from a present 0.
+    void OptionalInt(std::string_view field, std::string_view key, std::optional<int>& out);
+    void Texts(std::string_view field, std::string_view key, std::vector<std::string>& out,
+               Need need = Need::kOptional);
+    void Values(std::string_view field, std::string_view key, JsonArray& out, Need need = Need::kOptional);
+    void Object(std::string_view field, std::string_view key, JsonObject& out, Need need = Need::kOptional);
+    void Objects(std::string_view field, std::string_view key, std::vector<JsonObject>& out,
+                 Need need = Need::kOptional);
+    /// Any JSON value, numbers loosened; absent stays null.
+    void Any(std::string_view field, std::string_view key, Json& out);
+    void BoolMap(std::string_view field, std::string_view key, std::map<std::string, bool>& out);
+
+    /// A list of records, each bound with its own `BindRecord(const Json&, T&)`.
+    template <class T>
+    void Records(std::string_view field, std::string_view key, std::vector<T>& out,
+                 Need need = Need::kOptional) {
+        const JsonArray* items = FindArray(field, key, need);
+        if (items == nullptr) return;
+        out.clear();
+        out.resize(items->size());
+        for (size_t i = 0; i < items->size(); ++i)
+            BindRecord((*items)[i], out[i]);
+    }
+
+    /// Throws util::BindError naming every required member that was missing, one line each.
+    void Finish();
+
+private:
+    const Json* Find(std::string_view key) const;
+    const JsonArray* FindArray(std::string_view field, std::string_view key, Need need);
+    [[noreturn]] void WrongKind(std::string_view key, const Json& value, std::string_view type) const;
+    void Missing(std::string_view field);
+
+    const JsonObject* object_ = nullptr;
+    std::string record_;
+    std::string failures_;
+};
+
+/// Binds a request body into `out` with the record's BindRecord; throws util::BindError.
+template <class T>
+void BindBody(std::string_view body, T& out) {
+    BindRecord(ParseRequestBody(body), out);
+}
+
+}  // namespace zucommon::model

@@ -1,0 +1,135 @@
+#include "httpsrv/httputil/reply.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "httpsrv/httputil/http_log.h"
+#include "zucommon/model/request.h"
+#include "zucommon/util/error.h"
+
+namespace httpsrv::httputil {
+namespace {
+
+namespace fs = std::filesystem;
+using zucommon::util::JsonArray;
+using zucommon::util::JsonObject;
+
+class ReplyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("reply_test_" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        log_ = std::make_unique<HttpLog>(dir_.string());
+        ctx_ = Context("POST", "/vantoq/goods.get?x=1", {}, "", "127.0.0.1:1");
+        ctx_.SetHttpLogger(log_.get());
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string LogText() const {
+        const std::string path = log_->File().CurrentPath();
+        if (path.empty()) return {};
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    fs::path dir_;
+    std::unique_ptr<HttpLog> log_;
+    Context ctx_;
+};
+
+TEST_F(ReplyTest, SuccessWritesOnlyWhatWasPassed) {
+    struct Case {
+        std::optional<Json> data, extra;
+        const char* want;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, R"({"errcode":0})"},
+        {Json("pong"), std::nullopt, R"({"data":"pong","errcode":0})"},
+        {Json(JsonArray{}), std::nullopt, R"({"data":[],"errcode":0})"},
+        {Json(nullptr), Json(JsonObject{{"total", 2}}), R"({"data":null,"errcode":0,"extra":{"total":2}})"},
+        {std::nullopt, Json(JsonObject{}), R"({"errcode":0,"extra":{}})"},
+        {Json("<a&b>"), std::nullopt, R"({"data":"\u003ca\u0026b\u003e","errcode":0})"},
+    };
+    for (const auto& c : cases) {
+        Context ctx;
+        JsonReplySuccess(ctx, c.data, c.extra);
+        EXPECT_EQ(ctx.ReplyBody(), c.want);
+        EXPECT_EQ(ctx.Status(), 200);
+        EXPECT_EQ(ctx.ReplyHeader("Content-Type"), "application/json; charset=utf-8");
+    }
+}
+
+TEST_F(ReplyTest, ErrorsAnd404) {
+    JsonReplyError(ctx_, 400, "无效的请求");
+    EXPECT_EQ(ctx_.Status(), 200);
+    EXPECT_EQ(ctx_.ReplyBody(), R"({"errcode":400,"errmsg":"无效的请求","extra":null})");
+    EXPECT_EQ(LogText(), "");
+
+    Context nf;
+    JsonReply404(nf);
+    EXPECT_EQ(nf.Status(), 404);
+    EXPECT_EQ(nf.ReplyBody(), R"({"data":"404","errcode":-1,"errmsg":"404"})");
+}
+
+TEST_F(ReplyTest, InternalErrorLogsOnceThenReplies) {
+    JsonReplyInternalError(ctx_, "x", Json(JsonObject{{"rpttag", "t"}}));
+    EXPECT_EQ(ctx_.ReplyBody(), R"({"errcode":500,"errmsg":"x","extra":{"rpttag":"t"}})");
+    const std::string log = LogText();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
+    EXPECT_NE(log.find(R"({"error":"x","level":"error","msg":"","req_method":"POST",)"
+                       R"("req_uri":"/vantoq/goods.get?x=1","status":"ERROR","status_code":500,"time":")"),
+              std::string::npos)
+        << log;
+}
+
+void ThrowsBind(Context& ctx) {
+    ctx.Bind<zucommon::model::IDData>();
+}
+void ThrowsEmptyBind(Context&) {
+    throw zucommon::util::BindError("");
+}
+void ThrowsRefusal(Context&) {
+    throw zucommon::util::Error("无效的会话，请重新登录", 500, "redis: nil");
+}
+void ThrowsOtherCode(Context&) {
+    throw zucommon::util::Error("只能本机和白名单IP访问", -4);
+}
+void ThrowsBug(Context&) {
+    throw std::logic_error("bug");
+}
+void Succeeds(Context& ctx) {
+    JsonReplySuccess(ctx, "ok");
+}
+
+TEST_F(ReplyTest, RunHandlerTurnsErrorsIntoTheEnvelope) {
+    struct Case {
+        HandlerFunc handler;
+        const char* body;
+        bool logged;
+    };
+    const Case cases[] = {
+        {ThrowsBind, R"({"errcode":400,"errmsg":"invalid JSON: empty body","extra":null})", false},
+        {ThrowsEmptyBind, R"({"errcode":400,"errmsg":"无效的请求","extra":null})", false},
+        {ThrowsRefusal, R"({"errcode":500,"errmsg":"无效的会话，请重新登录","extra":null})", true},
+        {ThrowsOtherCode, R"({"errcode":-4,"errmsg":"只能本机和白名单IP访问","extra":null})", false},
+        {Succeeds, R"({"data":"ok","errcode":0})", false},
+    };
+    for (const auto& c : cases) {
+        const size_t before = LogText().size();
+        Context ctx("POST", "/x", {}, "", "");
+        ctx.SetHttpLogger(log_.get());
+        RunHandler(c.handler, ctx);
+        EXPECT_EQ(ctx.ReplyBody(), c.body);
+        EXPECT_EQ(LogText().size() > before, c.logged) << c.body;
+    }
+    // The detail is for the log only.
+    EXPECT_NE(LogText().find(R"("error":"无效的会话，请重新登录: redis: nil")"), std::string::npos);
+    Context ctx;
+    EXPECT_THROW(RunHandler(ThrowsBug, ctx), std::logic_error);
+}
+
+}  // namespace
+}  // namespace httpsrv::httputil
