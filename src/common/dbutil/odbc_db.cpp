@@ -54,8 +54,8 @@ std::vector<DiagRecord> ReadDiag(SQLSMALLINT type, SQLHANDLE handle) {
                                      static_cast<SQLSMALLINT>(msg.size()), &len);
         if (rc == SQL_SUCCESS_WITH_INFO && len >= static_cast<SQLSMALLINT>(msg.size())) {
             msg.resize(static_cast<size_t>(len) + 1);
-            rc = SQLGetDiagRec(type, handle, i, state, &native, msg.data(), static_cast<SQLSMALLINT>(msg.size()),
-                               &len);
+            rc = SQLGetDiagRec(type, handle, i, state, &native, msg.data(),
+                               static_cast<SQLSMALLINT>(msg.size()), &len);
         }
         if (!SQL_SUCCEEDED(rc)) break;
         out.push_back({reinterpret_cast<char*>(state), static_cast<int>(native),
@@ -157,9 +157,10 @@ public:
 
     Lease Acquire();
     void Release(Conn* conn);
-    Result RunPooled(const Statement& st);
-    // Runs on a held connection; marks it broken on a connection failure.
-    Result Execute(Conn& conn, const Statement& st);
+    Result RunPooled(const Statement& st, RowSink* first_set);
+    // Runs on a held connection; marks it broken on a connection failure. The first result set
+    // goes to `first_set` when one is given. `sent` tells whether the statement reached the driver.
+    Result Execute(Conn& conn, const Statement& st, RowSink* first_set = nullptr, bool* sent = nullptr);
     void EndTransaction(Conn& conn, bool commit);
     void SetAutocommit(Conn& conn, bool on);
     [[noreturn]] void Fail(SQLSMALLINT type, SQLHANDLE handle, std::string_view sql, Conn* conn);
@@ -251,15 +252,17 @@ void OdbcDb::Impl::Fail(SQLSMALLINT type, SQLHANDLE handle, std::string_view sql
 
 std::unique_ptr<Conn> OdbcDb::Impl::Connect() {
     auto conn = std::make_unique<Conn>();
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env_, &conn->dbc))) Fail(SQL_HANDLE_ENV, env_, {}, nullptr);
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env_, &conn->dbc)))
+        Fail(SQL_HANDLE_ENV, env_, {}, nullptr);
     if (options_.login_timeout.count() > 0) {
         SQLSetConnectAttr(conn->dbc, SQL_ATTR_LOGIN_TIMEOUT,
-                          reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(options_.login_timeout.count())), 0);
+                          reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(options_.login_timeout.count())),
+                          0);
     }
     std::string cs = options_.connection_string;
     const SQLRETURN rc =
-        SQLDriverConnect(conn->dbc, nullptr, reinterpret_cast<SQLCHAR*>(cs.data()), static_cast<SQLSMALLINT>(cs.size()),
-                         nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+        SQLDriverConnect(conn->dbc, nullptr, reinterpret_cast<SQLCHAR*>(cs.data()),
+                         static_cast<SQLSMALLINT>(cs.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(rc)) {
         try {
             Fail(SQL_HANDLE_DBC, conn->dbc, {}, nullptr);
@@ -272,10 +275,12 @@ std::unique_ptr<Conn> OdbcDb::Impl::Connect() {
     SQLCHAR dbms[128] = {};
     SQLSMALLINT len = 0;
     if (SQL_SUCCEEDED(SQLGetInfo(conn->dbc, SQL_DBMS_NAME, dbms, sizeof dbms, &len))) {
-        conn->standard_savepoints = std::string_view(reinterpret_cast<char*>(dbms)).find("SQLite") != std::string_view::npos;
+        conn->standard_savepoints =
+            std::string_view(reinterpret_cast<char*>(dbms)).find("SQLite") != std::string_view::npos;
     }
     try {
-        for (const auto& sql : options_.session_settings) Execute(*conn, Statement{sql, {}, {}, 0});
+        for (const auto& sql : options_.session_settings)
+            Execute(*conn, Statement{sql, {}, {}, 0});
     } catch (...) {
         SQLDisconnect(conn->dbc);
         SQLFreeHandle(SQL_HANDLE_DBC, conn->dbc);
@@ -337,16 +342,18 @@ OdbcDb::Impl::Lease OdbcDb::Impl::Acquire() {
         }
         if (cv_.wait_until(lock, deadline) == std::cv_status::timeout && idle_.empty() &&
             static_cast<int>(all_.size()) + opening_ >= options_.max_open_conns) {
-            throw DbError("no free database connection within " + std::to_string(options_.acquire_timeout.count()) +
-                              " s",
-                          "HYT00", 0, "pool of " + std::to_string(options_.max_open_conns) + " connections exhausted");
+            throw DbError("no free database connection within " +
+                              std::to_string(options_.acquire_timeout.count()) + " s",
+                          "HYT00", 0,
+                          "pool of " + std::to_string(options_.max_open_conns) + " connections exhausted");
         }
     }
 }
 
 void OdbcDb::Impl::Release(Conn* conn) {
     std::unique_lock lock(mu_);
-    if (!conn->broken && !Expired(*conn, Clock::now()) && static_cast<int>(idle_.size()) < options_.max_idle_conns) {
+    if (!conn->broken && !Expired(*conn, Clock::now()) &&
+        static_cast<int>(idle_.size()) < options_.max_idle_conns) {
         idle_.push_back(conn);
         cv_.notify_one();
         return;
@@ -369,8 +376,9 @@ void OdbcDb::Impl::BreakAll() {
 }
 
 void OdbcDb::Impl::SetAutocommit(Conn& conn, bool on) {
-    const SQLRETURN rc = SQLSetConnectAttr(
-        conn.dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0);
+    const SQLRETURN rc =
+        SQLSetConnectAttr(conn.dbc, SQL_ATTR_AUTOCOMMIT,
+                          reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0);
     if (!SQL_SUCCEEDED(rc)) {
         conn.broken = true;
         Fail(SQL_HANDLE_DBC, conn.dbc, on ? "autocommit on" : "begin transaction", &conn);
@@ -399,8 +407,8 @@ void OdbcDb::Impl::LogLine(std::string line) {
     }
 }
 
-void OdbcDb::Impl::LogStatement(const Statement& st, Clock::duration took, const Result* res, const DbError* err,
-                                const std::vector<DiagRecord>& warnings) {
+void OdbcDb::Impl::LogStatement(const Statement& st, Clock::duration took, const Result* res,
+                                const DbError* err, const std::vector<DiagRecord>& warnings) {
     const SqlLogLevel level = options_.log_level;
     if (level == SqlLogLevel::kSilent) return;
     const double ms = std::chrono::duration<double, std::milli>(took).count();
@@ -418,11 +426,12 @@ void OdbcDb::Impl::LogStatement(const Statement& st, Clock::duration took, const
         LogLine("[sql] warning " + std::string(timing) + " " + sql + " | " + StripVendorPrefix(w.message));
     }
     int64_t rows = res->affected;
-    for (const auto& set : res->sets) rows += static_cast<int64_t>(set.size());
+    for (const auto& set : res->sets)
+        rows += static_cast<int64_t>(set.size());
     const std::string count = "[rows:" + std::to_string(rows) + "]";
     if (took >= options_.slow_threshold) {
-        LogLine("[sql] slow sql >= " + std::to_string(options_.slow_threshold.count()) + "ms " + timing + " " + count +
-                args + " " + sql);
+        LogLine("[sql] slow sql >= " + std::to_string(options_.slow_threshold.count()) + "ms " + timing +
+                " " + count + args + " " + sql);
     } else if (level == SqlLogLevel::kInfo) {
         LogLine("[sql] " + std::string(timing) + " " + count + args + " " + sql);
     }
@@ -447,7 +456,9 @@ bool IsDecimalText(std::string_view s) {
     const std::string_view frac = dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1);
     if (whole.empty() && frac.empty()) return false;
     if (dot != std::string_view::npos && frac.empty()) return false;
-    auto digits = [](std::string_view d) { return std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; }); };
+    auto digits = [](std::string_view d) {
+        return std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
     return digits(whole) && digits(frac) && whole.size() + frac.size() <= 38;
 }
 
@@ -545,7 +556,26 @@ SQLSMALLINT CType(Fetch f) {
 
 }  // namespace
 
-Result OdbcDb::Impl::Execute(Conn& conn, const Statement& st) {
+namespace {
+
+// Collects a result set into Rows (the sink of Run).
+class RowsSink final : public RowSink {
+public:
+    void Begin(const std::vector<Column>& columns) override { rows = Rows(columns); }
+    void Cell(size_t, dbutil::Cell cell) override {
+        if (cell) {
+            rows.AppendText(*cell);
+        } else {
+            rows.AppendNull();
+        }
+    }
+    void EndRow() override {}
+    Rows rows;
+};
+
+}  // namespace
+
+Result OdbcDb::Impl::Execute(Conn& conn, const Statement& st, RowSink* first_set, bool* sent) {
     SQLHSTMT stmt = nullptr;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, conn.dbc, &stmt))) {
         Fail(SQL_HANDLE_DBC, conn.dbc, st.sql, &conn);
@@ -581,46 +611,55 @@ Result OdbcDb::Impl::Execute(Conn& conn, const Statement& st) {
             p.ind = v.is_null() ? SQL_NULL_DATA : 0;
             if (kind == Value::Kind::kInt) {
                 p.i = v.AsInt();
-                rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT_OUTPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0, &p.i, 0, &p.ind);
+                rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT_OUTPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0, &p.i,
+                                      0, &p.ind);
             } else if (kind == Value::Kind::kBool) {
                 p.bit = v.AsBool() ? 1 : 0;
-                rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT_OUTPUT, SQL_C_BIT, SQL_BIT, 1, 0, &p.bit, 0, &p.ind);
+                rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT_OUTPUT, SQL_C_BIT, SQL_BIT, 1, 0, &p.bit, 0,
+                                      &p.ind);
             } else if (kind == Value::Kind::kDouble) {
                 p.d = v.AsDouble();
-                rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT_OUTPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &p.d, 0, &p.ind);
+                rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT_OUTPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &p.d,
+                                      0, &p.ind);
             } else {
                 const bool dec = kind == Value::Kind::kDecimal;
                 p.text.assign(static_cast<size_t>(kOutputTextBytes), '\0');
                 const std::string& init = v.text();
                 std::copy_n(init.begin(), std::min<size_t>(init.size(), p.text.size() - 1), p.text.begin());
-                if (!v.is_null()) p.ind = static_cast<SQLLEN>(std::min<size_t>(init.size(), p.text.size() - 1));
-                rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT_OUTPUT, SQL_C_CHAR, dec ? SQL_DECIMAL : SQL_WVARCHAR,
-                                      dec ? 38 : 4000, dec ? 10 : 0, p.text.data(), kOutputTextBytes, &p.ind);
+                if (!v.is_null())
+                    p.ind = static_cast<SQLLEN>(std::min<size_t>(init.size(), p.text.size() - 1));
+                rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT_OUTPUT, SQL_C_CHAR,
+                                      dec ? SQL_DECIMAL : SQL_WVARCHAR, dec ? 38 : 4000, dec ? 10 : 0,
+                                      p.text.data(), kOutputTextBytes, &p.ind);
             }
         } else {
             switch (v.kind()) {
                 case Value::Kind::kNull:
                     p.ind = SQL_NULL_DATA;
-                    rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, p.text.data(), 0,
-                                          &p.ind);
+                    rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0,
+                                          p.text.data(), 0, &p.ind);
                     break;
                 case Value::Kind::kBool:
                     p.bit = v.AsBool() ? 1 : 0;
-                    rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_BIT, SQL_BIT, 1, 0, &p.bit, 0, &p.ind);
+                    rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_BIT, SQL_BIT, 1, 0, &p.bit, 0,
+                                          &p.ind);
                     break;
                 case Value::Kind::kInt:
                     p.i = v.AsInt();
-                    rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0, &p.i, 0, &p.ind);
+                    rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0, &p.i, 0,
+                                          &p.ind);
                     break;
                 case Value::Kind::kDouble:
                     p.d = v.AsDouble();
-                    rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &p.d, 0, &p.ind);
+                    rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &p.d, 0,
+                                          &p.ind);
                     break;
                 case Value::Kind::kText: {
                     // nvarchar(4000) for every short text keeps one cached plan per statement.
                     p.ind = static_cast<SQLLEN>(v.text().size());
                     const bool long_text = v.text().size() > 4000;
-                    rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, long_text ? SQL_WLONGVARCHAR : SQL_WVARCHAR,
+                    rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR,
+                                          long_text ? SQL_WLONGVARCHAR : SQL_WVARCHAR,
                                           long_text ? v.text().size() : 4000, 0,
                                           const_cast<char*>(v.text().data()), p.ind, &p.ind);
                     break;
@@ -642,9 +681,9 @@ Result OdbcDb::Impl::Execute(Conn& conn, const Statement& st) {
                     const std::string& b = v.text();
                     p.ind = static_cast<SQLLEN>(b.size());
                     const bool long_bin = b.size() > 8000;
-                    rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_BINARY,
-                                          long_bin ? SQL_LONGVARBINARY : SQL_VARBINARY, std::max<size_t>(b.size(), 1), 0,
-                                          const_cast<char*>(b.data()), p.ind, &p.ind);
+                    rc = SQLBindParameter(
+                        stmt, n, SQL_PARAM_INPUT, SQL_C_BINARY, long_bin ? SQL_LONGVARBINARY : SQL_VARBINARY,
+                        std::max<size_t>(b.size(), 1), 0, const_cast<char*>(b.data()), p.ind, &p.ind);
                     break;
                 }
                 default:
@@ -658,10 +697,12 @@ Result OdbcDb::Impl::Execute(Conn& conn, const Statement& st) {
     const auto started = Clock::now();
     Result res;
     try {
+        if (sent) *sent = true;
         SQLRETURN rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(st.sql.data())),
                                      static_cast<SQLINTEGER>(st.sql.size()));
         if (rc == SQL_SUCCESS_WITH_INFO) {
-            for (auto& w : ReadDiag(SQL_HANDLE_STMT, stmt)) warnings.push_back(std::move(w));
+            for (auto& w : ReadDiag(SQL_HANDLE_STMT, stmt))
+                warnings.push_back(std::move(w));
         }
         if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) fail();
         while (true) {
@@ -674,15 +715,17 @@ Result OdbcDb::Impl::Execute(Conn& conn, const Statement& st) {
                     SQLCHAR name[512] = {};
                     SQLSMALLINT name_len = 0, type = 0, digits = 0, nullable = 0;
                     SQLULEN size = 0;
-                    if (!SQL_SUCCEEDED(SQLDescribeCol(stmt, c, name, sizeof name, &name_len, &type, &size, &digits,
-                                                      &nullable))) {
+                    if (!SQL_SUCCEEDED(SQLDescribeCol(stmt, c, name, sizeof name, &name_len, &type, &size,
+                                                      &digits, &nullable))) {
                         fail();
                     }
                     SQLCHAR type_name[128] = {};
                     SQLSMALLINT type_len = 0;
-                    SQLColAttribute(stmt, c, SQL_DESC_TYPE_NAME, type_name, sizeof type_name, &type_len, nullptr);
-                    columns[c - 1].name.assign(reinterpret_cast<char*>(name),
-                                               std::min<size_t>(static_cast<size_t>(name_len), sizeof name - 1));
+                    SQLColAttribute(stmt, c, SQL_DESC_TYPE_NAME, type_name, sizeof type_name, &type_len,
+                                    nullptr);
+                    columns[c - 1].name.assign(
+                        reinterpret_cast<char*>(name),
+                        std::min<size_t>(static_cast<size_t>(name_len), sizeof name - 1));
                     columns[c - 1].type.assign(reinterpret_cast<char*>(type_name));
                     plan[c - 1] = PlanColumn(type, size);
                 }
@@ -694,11 +737,12 @@ Result OdbcDb::Impl::Execute(Conn& conn, const Statement& st) {
                     ++bound;
                 }
                 SQLLEN row_bytes = 0;
-                for (size_t c = 0; c < bound; ++c) row_bytes += plan[c].width + static_cast<SQLLEN>(sizeof(SQLLEN));
+                for (size_t c = 0; c < bound; ++c)
+                    row_bytes += plan[c].width + static_cast<SQLLEN>(sizeof(SQLLEN));
                 SQLULEN block = 1;
                 if (bound == plan.size()) {
-                    block = std::clamp<SQLULEN>(kBlockBytes / static_cast<size_t>(std::max<SQLLEN>(row_bytes, 1)), 1,
-                                                kMaxBlockRows);
+                    block = std::clamp<SQLULEN>(
+                        kBlockBytes / static_cast<size_t>(std::max<SQLLEN>(row_bytes, 1)), 1, kMaxBlockRows);
                 }
                 SQLULEN fetched = 0;
                 if (block > 1) {
@@ -712,24 +756,27 @@ Result OdbcDb::Impl::Execute(Conn& conn, const Statement& st) {
                     ColPlan& p = plan[c];
                     p.buf.resize(static_cast<size_t>(p.width) * block);
                     p.ind.resize(block);
-                    if (!SQL_SUCCEEDED(SQLBindCol(stmt, static_cast<SQLUSMALLINT>(c + 1), CType(p.fetch), p.buf.data(),
-                                                  p.width, p.ind.data()))) {
+                    if (!SQL_SUCCEEDED(SQLBindCol(stmt, static_cast<SQLUSMALLINT>(c + 1), CType(p.fetch),
+                                                  p.buf.data(), p.width, p.ind.data()))) {
                         fail();
                     }
                 }
-                Rows rows(std::move(columns));
+                RowsSink collect;
+                RowSink& sink = first_set ? *first_set : collect;
+                sink.Begin(columns);
                 std::vector<char> chunk;
                 while (true) {
                     rc = SQLFetch(stmt);
                     if (rc == SQL_NO_DATA) break;
                     if (!SQL_SUCCEEDED(rc)) fail();
                     const SQLULEN got = block > 1 ? fetched : 1;
+
                     for (SQLULEN r = 0; r < got; ++r) {
                         for (size_t c = 0; c < bound; ++c) {
                             const ColPlan& p = plan[c];
                             const SQLLEN ind = p.ind[r];
                             if (ind == SQL_NULL_DATA) {
-                                rows.AppendNull();
+                                sink.Cell(c, std::nullopt);
                                 continue;
                             }
                             const char* cell = p.buf.data() + static_cast<size_t>(p.width) * r;
@@ -738,29 +785,36 @@ Result OdbcDb::Impl::Execute(Conn& conn, const Statement& st) {
                                 case Fetch::kInt: {
                                     int64_t v;
                                     std::memcpy(&v, cell, sizeof v);
-                                    rows.AppendText(std::string_view(num, std::to_chars(num, num + sizeof num, v).ptr - num));
+                                    sink.Cell(
+                                        c, std::string_view(
+                                               num, static_cast<size_t>(
+                                                        std::to_chars(num, num + sizeof num, v).ptr - num)));
                                     break;
                                 }
                                 case Fetch::kFloat: {
                                     float v;
                                     std::memcpy(&v, cell, sizeof v);
-                                    rows.AppendText(FormatFloat(v));
+                                    sink.Cell(c, FormatFloat(v));
                                     break;
                                 }
                                 case Fetch::kDouble: {
                                     double v;
                                     std::memcpy(&v, cell, sizeof v);
-                                    rows.AppendText(std::string_view(num, std::to_chars(num, num + sizeof num, v).ptr - num));
+                                    sink.Cell(
+                                        c, std::string_view(
+                                               num, static_cast<size_t>(
+                                                        std::to_chars(num, num + sizeof num, v).ptr - num)));
                                     break;
                                 }
                                 case Fetch::kChar:
                                 case Fetch::kBinary: {
                                     const SQLLEN room = p.fetch == Fetch::kChar ? p.width - 1 : p.width;
                                     if (ind == SQL_NO_TOTAL || ind > room) {
-                                        throw DbError("a value does not fit its column buffer", "01004", 0,
-                                                      "column " + rows.columns()[c].name + " | sql: " + OneLine(st.sql, 2000));
+                                        throw DbError(
+                                            "a value does not fit its column buffer", "01004", 0,
+                                            "column " + columns[c].name + " | sql: " + OneLine(st.sql, 2000));
                                     }
-                                    rows.AppendText(std::string_view(cell, static_cast<size_t>(ind)));
+                                    sink.Cell(c, std::string_view(cell, static_cast<size_t>(ind)));
                                     break;
                                 }
                                 default:
@@ -774,9 +828,10 @@ Result OdbcDb::Impl::Execute(Conn& conn, const Statement& st) {
                             bool is_null = false;
                             while (true) {
                                 SQLLEN ind = 0;
-                                const SQLRETURN g = SQLGetData(stmt, static_cast<SQLUSMALLINT>(c + 1),
-                                                               binary ? SQL_C_BINARY : SQL_C_CHAR, chunk.data(),
-                                                               static_cast<SQLLEN>(chunk.size()), &ind);
+                                const SQLRETURN g =
+                                    SQLGetData(stmt, static_cast<SQLUSMALLINT>(c + 1),
+                                               binary ? SQL_C_BINARY : SQL_C_CHAR, chunk.data(),
+                                               static_cast<SQLLEN>(chunk.size()), &ind);
                                 if (g == SQL_NO_DATA) break;
                                 if (!SQL_SUCCEEDED(g)) fail();
                                 if (ind == SQL_NULL_DATA) {
@@ -784,7 +839,8 @@ Result OdbcDb::Impl::Execute(Conn& conn, const Statement& st) {
                                     break;
                                 }
                                 const size_t room = chunk.size() - (binary ? 0 : 1);
-                                if (g == SQL_SUCCESS_WITH_INFO && (ind == SQL_NO_TOTAL || static_cast<size_t>(ind) > room)) {
+                                if (g == SQL_SUCCESS_WITH_INFO &&
+                                    (ind == SQL_NO_TOTAL || static_cast<size_t>(ind) > room)) {
                                     value.append(chunk.data(), room);
                                     continue;
                                 }
@@ -792,17 +848,23 @@ Result OdbcDb::Impl::Execute(Conn& conn, const Statement& st) {
                                 break;
                             }
                             if (is_null) {
-                                rows.AppendNull();
+                                sink.Cell(c, std::nullopt);
                             } else {
-                                rows.AppendText(value);
+                                sink.Cell(c, value);
                             }
                         }
+                        sink.EndRow();
                     }
                 }
                 SQLFreeStmt(stmt, SQL_UNBIND);
-                if (block > 1) SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+                if (block > 1)
+                    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
                 SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
-                res.sets.push_back(std::move(rows));
+                if (first_set) {
+                    first_set = nullptr;
+                } else {
+                    res.sets.push_back(std::move(collect.rows));
+                }
             } else {
                 SQLLEN count = -1;
                 if (SQL_SUCCEEDED(SQLRowCount(stmt, &count)) && count >= 0) res.affected = count;
@@ -810,7 +872,8 @@ Result OdbcDb::Impl::Execute(Conn& conn, const Statement& st) {
             rc = SQLMoreResults(stmt);
             if (rc == SQL_NO_DATA) break;
             if (rc == SQL_SUCCESS_WITH_INFO) {
-                for (auto& w : ReadDiag(SQL_HANDLE_STMT, stmt)) warnings.push_back(std::move(w));
+                for (auto& w : ReadDiag(SQL_HANDLE_STMT, stmt))
+                    warnings.push_back(std::move(w));
             }
             if (!SQL_SUCCEEDED(rc)) fail();
         }
@@ -830,9 +893,10 @@ Result OdbcDb::Impl::Execute(Conn& conn, const Statement& st) {
                         out.value = FormatDouble(p.d);
                         break;
                     default: {
-                        const size_t len = p.ind == SQL_NTS || p.ind < 0
-                                               ? std::string_view(p.text.c_str()).size()
-                                               : std::min<size_t>(static_cast<size_t>(p.ind), p.text.size() - 1);
+                        const size_t len =
+                            p.ind == SQL_NTS || p.ind < 0
+                                ? std::string_view(p.text.c_str()).size()
+                                : std::min<size_t>(static_cast<size_t>(p.ind), p.text.size() - 1);
                         out.value = p.text.substr(0, len);
                     }
                 }
@@ -847,15 +911,16 @@ Result OdbcDb::Impl::Execute(Conn& conn, const Statement& st) {
     return res;
 }
 
-Result OdbcDb::Impl::RunPooled(const Statement& st) {
+Result OdbcDb::Impl::RunPooled(const Statement& st, RowSink* first_set) {
     for (int attempt = 0;; ++attempt) {
         Lease lease = Acquire();
+        bool sent = false;
         try {
-            return Execute(*lease, st);
+            return Execute(*lease, st, first_set, &sent);
         } catch (const DbError& e) {
-            // 08003: the connection was not open, so the statement never reached the server and
-            // may safely go out again on another connection.
-            if (e.sqlstate() == "08003" && attempt < 2) {
+            // 08003 before the statement was handed to the driver: the connection was not open,
+            // so nothing reached the server and it may safely go out again on another connection.
+            if (!sent && e.sqlstate() == "08003" && attempt < 2) {
                 lease->broken = true;
                 continue;
             }
@@ -902,6 +967,10 @@ public:
     Result Run(const Statement& st) override {
         RequireActive(*core_);
         return core_->impl->Execute(*core_->lease, st);
+    }
+    Result RunStreaming(const Statement& st, RowSink& sink) override {
+        RequireActive(*core_);
+        return core_->impl->Execute(*core_->lease, st, &sink);
     }
     std::unique_ptr<Tx> Begin() override;
     const Dialect& dialect() const override { return core_->impl->dialect(); }
@@ -951,9 +1020,12 @@ public:
         }
     }
     Result Run(const Statement& st) override {
-        if (!active_) throw zucommon::util::Error("the transaction has already ended");
-        RequireActive(*core_);
+        Check();
         return core_->impl->Execute(*core_->lease, st);
+    }
+    Result RunStreaming(const Statement& st, RowSink& sink) override {
+        Check();
+        return core_->impl->Execute(*core_->lease, st, &sink);
     }
     std::unique_ptr<Tx> Begin() override { return std::make_unique<SavepointTx>(core_); }
     const Dialect& dialect() const override { return core_->impl->dialect(); }
@@ -974,9 +1046,12 @@ public:
 
 private:
     bool Standard() const { return core_->lease->standard_savepoints; }
-    void Finish() {
+    void Check() const {
         if (!active_) throw zucommon::util::Error("the transaction has already ended");
         RequireActive(*core_);
+    }
+    void Finish() {
+        Check();
         active_ = false;
     }
     void Exec(const std::string& sql) { core_->impl->Execute(*core_->lease, Statement{sql, {}, {}, 0}); }
@@ -986,7 +1061,9 @@ private:
     bool active_ = false;
 };
 
-std::unique_ptr<Tx> RootTx::Begin() { return std::make_unique<SavepointTx>(core_); }
+std::unique_ptr<Tx> RootTx::Begin() {
+    return std::make_unique<SavepointTx>(core_);
+}
 
 }  // namespace
 
@@ -996,7 +1073,13 @@ OdbcDb::OdbcDb(DbOptions options) : impl_(std::make_shared<Impl>(std::move(optio
 
 OdbcDb::~OdbcDb() = default;
 
-Result OdbcDb::Run(const Statement& statement) { return impl_->RunPooled(statement); }
+Result OdbcDb::Run(const Statement& statement) {
+    return impl_->RunPooled(statement, nullptr);
+}
+
+Result OdbcDb::RunStreaming(const Statement& statement, RowSink& sink) {
+    return impl_->RunPooled(statement, &sink);
+}
 
 std::unique_ptr<Tx> OdbcDb::Begin() {
     auto core = std::make_shared<TxCore>();
@@ -1006,10 +1089,16 @@ std::unique_ptr<Tx> OdbcDb::Begin() {
     return std::make_unique<RootTx>(std::move(core));
 }
 
-const Dialect& OdbcDb::dialect() const { return impl_->dialect(); }
+const Dialect& OdbcDb::dialect() const {
+    return impl_->dialect();
+}
 
-OdbcDb::PoolStats OdbcDb::Stats() const { return impl_->Stats(); }
+OdbcDb::PoolStats OdbcDb::Stats() const {
+    return impl_->Stats();
+}
 
-void OdbcDb::BreakConnectionsForTest() { impl_->BreakAll(); }
+void OdbcDb::BreakConnectionsForTest() {
+    impl_->BreakAll();
+}
 
 }  // namespace common::dbutil

@@ -32,7 +32,7 @@ struct DbOptions {
     int max_open_conns = 50;
     std::chrono::seconds conn_max_lifetime{60};  // since the connection was opened; 0: no limit
     std::chrono::seconds login_timeout{15};
-    std::chrono::seconds acquire_timeout{60};  // longest wait for a free connection
+    std::chrono::seconds acquire_timeout{60};   // longest wait for a free connection
     std::vector<std::string> session_settings;  // statements run once on each new connection
     SqlLogLevel log_level = SqlLogLevel::kSilent;
     std::chrono::milliseconds slow_threshold{200};
@@ -53,12 +53,13 @@ public:
     OdbcDb& operator=(const OdbcDb&) = delete;
 
     Result Run(const Statement& statement) override;
+    Result RunStreaming(const Statement& statement, RowSink& sink) override;
     std::unique_ptr<Tx> Begin() override;
     const Dialect& dialect() const override;
 
     struct PoolStats {
-        int open = 0;    // connections open now (idle and in use)
-        int idle = 0;    // of those, waiting in the pool
+        int open = 0;        // connections open now (idle and in use)
+        int idle = 0;        // of those, waiting in the pool
         int64_t opened = 0;  // ever opened
     };
     PoolStats Stats() const;

@@ -97,7 +97,8 @@ void ClearField(const ColumnDef& c, IDBModel& r) {
 }
 
 [[noreturn]] void BadCell(const ColumnDef& c, std::string_view cell, const char* what) {
-    throw zucommon::util::Error("cannot read column " + c.name + " value " + QuoteLiteral(cell) + " as " + what);
+    throw zucommon::util::Error("cannot read column " + c.name + " value " + QuoteLiteral(cell) + " as " +
+                                what);
 }
 
 void SetField(const ColumnDef& c, IDBModel& r, Cell cell) {
@@ -182,7 +183,8 @@ bool HasOwnOrder(std::string_view where) {
 
 const ColumnDef& ColumnOf(const RecordSchema& schema, std::string_view name) {
     const ColumnDef* c = schema.Find(name);
-    if (!c || !c->column) throw zucommon::util::Error("table " + schema.table + " has no column " + std::string(name));
+    if (!c || !c->column)
+        throw zucommon::util::Error("table " + schema.table + " has no column " + std::string(name));
     return *c;
 }
 
@@ -195,7 +197,8 @@ std::string IndexName(const std::string& table, const std::string& column) {
 
 RecordSchema RecordSchema::Extend(const RecordSchema& base, std::vector<ColumnDef> own) {
     RecordSchema s{base.table, base.columns};
-    for (auto& c : own) s.columns.push_back(std::move(c));
+    for (auto& c : own)
+        s.columns.push_back(std::move(c));
     return s;
 }
 
@@ -206,9 +209,13 @@ const ColumnDef* RecordSchema::Find(std::string_view column) const {
     return nullptr;
 }
 
-std::string IDBModel::TableName() const { return FullTableName(Schema().table); }
+std::string IDBModel::TableName() const {
+    return FullTableName(Schema().table);
+}
 
-zucommon::util::JsonObject IDBModel::ToJson() const { return RecordToJson(*this); }
+zucommon::util::JsonObject IDBModel::ToJson() const {
+    return RecordToJson(*this);
+}
 
 std::string SqlType(const ColumnDef& c) {
     if (!c.sql_type.empty()) return c.sql_type;
@@ -254,8 +261,8 @@ std::vector<std::string> CreateTableSql(const IDBModel& record) {
             keys += QuoteIdent(c.name);
         }
         if (c.indexed) {
-            indexes.push_back("CREATE INDEX " + QuoteIdent(IndexName(schema.table, c.name)) + " ON " + table + " (" +
-                              QuoteIdent(c.name) + ")");
+            indexes.push_back("CREATE INDEX " + QuoteIdent(IndexName(schema.table, c.name)) + " ON " + table +
+                              " (" + QuoteIdent(c.name) + ")");
         }
         if (!c.unique_index.empty()) unique[c.unique_index].push_back(QuoteIdent(c.name));
     }
@@ -270,13 +277,15 @@ std::vector<std::string> CreateTableSql(const IDBModel& record) {
         }
         out.push_back("CREATE UNIQUE INDEX " + QuoteIdent(name) + " ON " + table + " (" + list + ")");
     }
-    for (auto& s : indexes) out.push_back(std::move(s));
+    for (auto& s : indexes)
+        out.push_back(std::move(s));
     return out;
 }
 
 void CreateTable(Session& db, const IDBModel& record) {
     if (HasTable(db, record.TableName())) return;
-    for (const std::string& sql : CreateTableSql(record)) db.Exec(sql);
+    for (const std::string& sql : CreateTableSql(record))
+        db.Exec(sql);
 }
 
 void Insert(Session& db, IDBModel& record) {
@@ -384,11 +393,13 @@ RecordReader::RecordReader(const Rows& rows, const RecordSchema& schema) : rows_
 
 void RecordReader::Read(size_t row, IDBModel& record) const {
     const Row r = rows_[row];
-    for (const auto& [index, column] : plan_) SetField(*column, record, r.Get(index));
+    for (const auto& [index, column] : plan_)
+        SetField(*column, record, r.Get(index));
 }
 
 void ClearRecord(IDBModel& record) {
-    for (const auto& c : record.Schema().columns) ClearField(c, record);
+    for (const auto& c : record.Schema().columns)
+        ClearField(c, record);
 }
 
 zucommon::util::JsonObject RecordToJson(const IDBModel& record) {

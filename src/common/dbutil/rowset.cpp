@@ -40,10 +40,25 @@ Conv ConvOf(std::string_view type_name) {
 Json TimeText(std::string_view text) {
     const auto t = DateTime::Parse(text);
     if (!t) return Json(zucommon::util::JsonString(text));
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", t->year, t->month, t->day, t->hour,
-                  t->minute, t->second, t->nanos / 1000000);
-    return Json(zucommon::util::JsonString(buf));
+    char buf[24];
+    auto put = [&buf](size_t at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            buf[at + static_cast<size_t>(i)] = static_cast<char>('0' + value % 10);
+    };
+    put(0, t->year, 4);
+    buf[4] = '-';
+    put(5, t->month, 2);
+    buf[7] = '-';
+    put(8, t->day, 2);
+    buf[10] = ' ';
+    put(11, t->hour, 2);
+    buf[13] = ':';
+    put(14, t->minute, 2);
+    buf[16] = ':';
+    put(17, t->second, 2);
+    buf[19] = '.';
+    put(20, t->nanos / 1000000, 3);
+    return Json(zucommon::util::JsonString(std::string_view(buf, 23)));
 }
 
 Json Number(std::string_view text) {
@@ -55,9 +70,11 @@ Json Number(std::string_view text) {
 void SortAllKeys(Json& v) {
     if (v.is_object()) {
         zucommon::util::SortKeys(v.get_object());
-        for (auto& kv : v.get_object()) SortAllKeys(kv.value());
+        for (auto& kv : v.get_object())
+            SortAllKeys(kv.value());
     } else if (v.is_array()) {
-        for (auto& e : v.get_array()) SortAllKeys(e);
+        for (auto& e : v.get_array())
+            SortAllKeys(e);
     }
 }
 
@@ -112,57 +129,102 @@ std::string GoTypeName(const Json& v) {
     return "<nil>";
 }
 
-bool Absent(const Json* v) { return v == nullptr || v->is_null(); }
+bool Absent(const Json* v) {
+    return v == nullptr || v->is_null();
+}
 
 }  // namespace
 
-RowSet BaseSQLRows2JsonArray(const Rows& rows, const KeepSet* keep) {
-    const auto& columns = rows.columns();
-    const bool filter = keep != nullptr && !keep->empty();
+RowSetBuilder::RowSetBuilder(const KeepSet* keep) : keep_(keep) {}
+
+void RowSetBuilder::Begin(const std::vector<Column>& columns) {
+    const bool filter = keep_ != nullptr && !keep_->empty();
     // Key → column, the later column winning; std::map orders the keys bytewise, which is the
     // order the reply writer must print them in.
     std::map<std::string, size_t> by_key;
     for (size_t i = 0; i < columns.size(); ++i) {
         std::string key = ToLowerAscii(columns[i].name);
         if (filter) {
-            const auto it = keep->find(key);
-            if (it == keep->end() || !it->second) continue;
+            const auto it = keep_->find(key);
+            if (it == keep_->end() || !it->second) continue;
         }
         by_key[std::move(key)] = i;
     }
-    struct Slot {
-        std::string key;
-        size_t column;
-        Conv conv;
-    };
-    std::vector<Slot> plan;
-    plan.reserve(by_key.size());
-    for (auto& [key, column] : by_key) plan.push_back({key, column, ConvOf(columns[column].type)});
-
-    RowSet out;
-    out.reserve(rows.size());
-    for (const Row row : rows) {
-        JsonObject obj(plan.size());
-        for (const Slot& s : plan) {
-            const Cell cell = row.Get(s.column);
-            if (!cell) {
-                obj.emplace(s.key, nullptr);
-            } else {
-                obj.emplace(s.key, Convert(s.conv, *cell));
-            }
-        }
-        out.emplace_back(std::move(obj));
+    slots_.clear();
+    slot_of_.assign(columns.size(), -1);
+    for (auto& [key, column] : by_key) {
+        slot_of_[column] = static_cast<int>(slots_.size());
+        slots_.push_back({key, column, static_cast<int>(ConvOf(columns[column].type))});
     }
-    return out;
+    spans_.assign(slots_.size(), {0, kNullSpan});
+    text_.clear();
 }
 
-RowSet SQLRows2JsonArray(const Rows& rows) { return BaseSQLRows2JsonArray(rows, nullptr); }
+void RowSetBuilder::Cell(size_t column, dbutil::Cell cell) {
+    if (column >= slot_of_.size() || slot_of_[column] < 0) return;
+    auto& span = spans_[static_cast<size_t>(slot_of_[column])];
+    if (!cell) {
+        span = {0, kNullSpan};
+        return;
+    }
+    span = {text_.size(), cell->size()};
+    text_.append(*cell);
+}
+
+void RowSetBuilder::EndRow() {
+    JsonObject obj(slots_.size());
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        const auto [at, len] = spans_[i];
+        if (len == kNullSpan) {
+            obj.emplace(slots_[i].key, nullptr);
+        } else {
+            obj.emplace(slots_[i].key,
+                        Convert(static_cast<Conv>(slots_[i].conv), std::string_view(text_).substr(at, len)));
+        }
+        spans_[i] = {0, kNullSpan};
+    }
+    text_.clear();
+    rows_.emplace_back(std::move(obj));
+}
+
+void RowSetBuilder::AddRow(const Rows& rows, size_t row) {
+    JsonObject obj(slots_.size());
+    for (const Slot& s : slots_) {
+        const dbutil::Cell cell = rows.At(row, s.column);
+        if (!cell) {
+            obj.emplace(s.key, nullptr);
+        } else {
+            obj.emplace(s.key, Convert(static_cast<Conv>(s.conv), *cell));
+        }
+    }
+    rows_.emplace_back(std::move(obj));
+}
+
+RowSet BaseSQLRows2JsonArray(const Rows& rows, const KeepSet* keep) {
+    RowSetBuilder builder(keep);
+    builder.Reserve(rows.size());
+    builder.Begin(rows.columns());
+    for (size_t r = 0; r < rows.size(); ++r)
+        builder.AddRow(rows, r);
+    return builder.Take();
+}
+
+RowSet QueryRowSet(Session& db, std::string_view sql, std::vector<Value> args, const KeepSet* keep) {
+    RowSetBuilder builder(keep);
+    db.RunStreaming(Statement{std::string(sql), std::move(args), {}, 0}, builder);
+    return builder.Take();
+}
+
+RowSet SQLRows2JsonArray(const Rows& rows) {
+    return BaseSQLRows2JsonArray(rows, nullptr);
+}
 
 MapArrayResult MapArray(const Json* value) {
     if (Absent(value)) return {nullptr, "nil returned"};
     if (value->is_array()) {
         bool all_objects = true;
-        for (const Json& v : value->get_array()) all_objects = all_objects && v.is_object();
+        for (const Json& v : value->get_array())
+            all_objects = all_objects && v.is_object();
         if (all_objects) return {&value->get_array(), {}};
     }
     return {nullptr, "unexpected type for []map[string]interface{}, got type " + GoTypeName(*value)};
