@@ -1,6 +1,6 @@
 // Fetching 100,000 rows x 10 columns through the ODBC layer (SQLite's ODBC driver) into a row set,
 // next to reading the same table with the sqlite3 C API into the same row-set shape. Compare the
-// items_per_second of BM_OdbcQueryToRowSet / BM_OdbcQueryRowSet with BM_Sqlite3ToRowSet; the goal
+// items_per_second of BM_OdbcQueryToRowSet with BM_Sqlite3ToRowSet; the goal
 // is at least half. BM_DriverFetchOnly is the driver's own cost, which no layer above it can cut.
 
 #include <benchmark/benchmark.h>
@@ -75,14 +75,20 @@ Fixture& Data() {
     return f;
 }
 
-void BM_OdbcQueryToRowSet(benchmark::State& state) {
+std::unique_ptr<common::dbutil::OdbcDb> OpenDb(benchmark::State& state) {
     if (!testsupport::RegisterSqliteOdbcDriver()) {
         state.SkipWithError("SQLite ODBC driver not installed");
-        return;
+        return nullptr;
     }
     common::dbutil::DbOptions o;
     o.connection_string = testsupport::SqliteConnectionString(Data().path);
-    common::dbutil::OdbcDb db(o);
+    return std::make_unique<common::dbutil::OdbcDb>(o);
+}
+
+void BM_OdbcQueryToRowSet(benchmark::State& state) {
+    auto db_ptr = OpenDb(state);
+    if (!db_ptr) return;
+    common::dbutil::OdbcDb& db = *db_ptr;
     for (auto _ : state) {
         const common::dbutil::Rows rows = db.Query(kSelect);
         common::dbutil::RowSet set = common::dbutil::SQLRows2JsonArray(rows);
@@ -93,31 +99,10 @@ void BM_OdbcQueryToRowSet(benchmark::State& state) {
 }
 BENCHMARK(BM_OdbcQueryToRowSet)->Unit(benchmark::kMillisecond);
 
-void BM_OdbcQueryRowSet(benchmark::State& state) {
-    if (!testsupport::RegisterSqliteOdbcDriver()) {
-        state.SkipWithError("SQLite ODBC driver not installed");
-        return;
-    }
-    common::dbutil::DbOptions o;
-    o.connection_string = testsupport::SqliteConnectionString(Data().path);
-    common::dbutil::OdbcDb db(o);
-    for (auto _ : state) {
-        common::dbutil::RowSet set = common::dbutil::QueryRowSet(db, kSelect);
-        if (set.size() != kRows) state.SkipWithError("wrong row count");
-        benchmark::DoNotOptimize(set);
-    }
-    state.SetItemsProcessed(state.iterations() * kRows);
-}
-BENCHMARK(BM_OdbcQueryRowSet)->Unit(benchmark::kMillisecond);
-
 void BM_OdbcQueryOnly(benchmark::State& state) {
-    if (!testsupport::RegisterSqliteOdbcDriver()) {
-        state.SkipWithError("SQLite ODBC driver not installed");
-        return;
-    }
-    common::dbutil::DbOptions o;
-    o.connection_string = testsupport::SqliteConnectionString(Data().path);
-    common::dbutil::OdbcDb db(o);
+    auto db_ptr = OpenDb(state);
+    if (!db_ptr) return;
+    common::dbutil::OdbcDb& db = *db_ptr;
     for (auto _ : state) {
         const common::dbutil::Rows rows = db.Query(kSelect);
         benchmark::DoNotOptimize(rows.size());
@@ -171,13 +156,9 @@ BENCHMARK(BM_Sqlite3ToRowSet)->Unit(benchmark::kMillisecond);
 
 // The conversion alone, from rows already fetched.
 void BM_RowsToRowSet(benchmark::State& state) {
-    if (!testsupport::RegisterSqliteOdbcDriver()) {
-        state.SkipWithError("SQLite ODBC driver not installed");
-        return;
-    }
-    common::dbutil::DbOptions o;
-    o.connection_string = testsupport::SqliteConnectionString(Data().path);
-    common::dbutil::OdbcDb db(o);
+    auto db_ptr = OpenDb(state);
+    if (!db_ptr) return;
+    common::dbutil::OdbcDb& db = *db_ptr;
     const common::dbutil::Rows rows = db.Query(kSelect);
     for (auto _ : state) {
         common::dbutil::RowSet set = common::dbutil::SQLRows2JsonArray(rows);

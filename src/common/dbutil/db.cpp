@@ -239,21 +239,6 @@ DbError::DbError(const std::string& message, std::string sqlstate, int native_er
 
 // ---- Session conveniences ----
 
-Result Session::RunStreaming(const Statement& statement, RowSink& sink) {
-    Result res = Run(statement);
-    if (res.sets.empty()) return res;
-    const Rows& rows = res.sets.front();
-    const size_t n = rows.columns().size();
-    sink.Begin(rows.columns());
-    for (size_t r = 0; r < rows.size(); ++r) {
-        for (size_t c = 0; c < n; ++c)
-            sink.Cell(c, rows.At(r, c));
-        sink.EndRow();
-    }
-    res.sets.erase(res.sets.begin());
-    return res;
-}
-
 Rows Session::Query(std::string_view sql, std::vector<Value> args) {
     Statement st{std::string(sql), std::move(args), {}, 0};
     Result res = Run(st);

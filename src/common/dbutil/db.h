@@ -260,16 +260,6 @@ private:
     int native_error_;
 };
 
-/// Receives the rows of a result set as they are fetched (Session::RunStreaming): for each row,
-/// Cell for every column in order, then EndRow. The views passed to Cell live only for the call.
-class RowSink {
-public:
-    virtual ~RowSink() = default;
-    virtual void Begin(const std::vector<Column>& columns) = 0;
-    virtual void Cell(size_t column, dbutil::Cell cell) = 0;
-    virtual void EndRow() = 0;
-};
-
 /// Something that runs statements: the process handle (Db) or a transaction (Tx). Helpers that
 /// "take the handle or a transaction" take a Session&. Every member throws DbError on a database
 /// failure and zucommon::util::Error on misuse.
@@ -279,9 +269,6 @@ public:
 
     /// Runs one statement (a batch of several is allowed) and reads all its results.
     virtual Result Run(const Statement& statement) = 0;
-    /// Like Run, but the first result set goes to `sink` as it is fetched instead of into the
-    /// Result (its sets hold only the later ones). A sink that throws stops the statement.
-    virtual Result RunStreaming(const Statement& statement, RowSink& sink);
     /// Begins a transaction on one connection; on a Tx, a nested one (a savepoint).
     virtual std::unique_ptr<Tx> Begin() = 0;
     /// The SQL dialect of the mapper (row limits).

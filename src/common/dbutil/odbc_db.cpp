@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 
 #include "common/dbutil/dialect.h"
@@ -88,12 +89,7 @@ std::string OneLine(std::string_view sql, size_t max) {
     return out;
 }
 
-std::string FormatDouble(double v) {
-    char buf[32];
-    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
-}
-
-std::string FormatFloat(float v) {
+std::string FormatNumber(double v) {
     char buf[32];
     return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
 }
@@ -157,10 +153,10 @@ public:
 
     Lease Acquire();
     void Release(Conn* conn);
-    Result RunPooled(const Statement& st, RowSink* first_set);
-    // Runs on a held connection; marks it broken on a connection failure. The first result set
-    // goes to `first_set` when one is given. `sent` tells whether the statement reached the driver.
-    Result Execute(Conn& conn, const Statement& st, RowSink* first_set = nullptr, bool* sent = nullptr);
+    Result RunPooled(const Statement& st);
+    // Runs on a held connection; marks it broken on a connection failure. `sent` tells whether
+    // the statement reached the driver.
+    Result Execute(Conn& conn, const Statement& st, bool* sent = nullptr);
     void EndTransaction(Conn& conn, bool commit);
     void SetAutocommit(Conn& conn, bool on);
     [[noreturn]] void Fail(SQLSMALLINT type, SQLHANDLE handle, std::string_view sql, Conn* conn);
@@ -556,26 +552,236 @@ SQLSMALLINT CType(Fetch f) {
 
 }  // namespace
 
+namespace {}  // namespace
+
 namespace {
 
-// Collects a result set into Rows (the sink of Run).
-class RowsSink final : public RowSink {
-public:
-    void Begin(const std::vector<Column>& columns) override { rows = Rows(columns); }
-    void Cell(size_t, dbutil::Cell cell) override {
-        if (cell) {
-            rows.AppendText(*cell);
-        } else {
-            rows.AppendNull();
+using FailFn = const std::function<void()>&;
+
+SQLRETURN BindOutput(SQLHSTMT stmt, SQLUSMALLINT n, const Value& v, Value::Kind kind, ParamBuf& p) {
+    // An OUTPUT parameter: typed by its declared kind, with room for what comes back.
+    p.ind = v.is_null() ? SQL_NULL_DATA : 0;
+    switch (kind) {
+        case Value::Kind::kInt:
+            p.i = v.AsInt();
+            return SQLBindParameter(stmt, n, SQL_PARAM_INPUT_OUTPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0, &p.i,
+                                    0, &p.ind);
+        case Value::Kind::kBool:
+            p.bit = v.AsBool() ? 1 : 0;
+            return SQLBindParameter(stmt, n, SQL_PARAM_INPUT_OUTPUT, SQL_C_BIT, SQL_BIT, 1, 0, &p.bit, 0,
+                                    &p.ind);
+        case Value::Kind::kDouble:
+            p.d = v.AsDouble();
+            return SQLBindParameter(stmt, n, SQL_PARAM_INPUT_OUTPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &p.d, 0,
+                                    &p.ind);
+        default: {
+            const bool dec = kind == Value::Kind::kDecimal;
+            p.text.assign(static_cast<size_t>(kOutputTextBytes), '\0');
+            const size_t len = std::min<size_t>(v.text().size(), p.text.size() - 1);
+            std::copy_n(v.text().begin(), len, p.text.begin());
+            if (!v.is_null()) p.ind = static_cast<SQLLEN>(len);
+            return SQLBindParameter(stmt, n, SQL_PARAM_INPUT_OUTPUT, SQL_C_CHAR,
+                                    dec ? SQL_DECIMAL : SQL_WVARCHAR, dec ? 38 : 4000, dec ? 10 : 0,
+                                    p.text.data(), kOutputTextBytes, &p.ind);
         }
     }
-    void EndRow() override {}
-    Rows rows;
-};
+}
+
+SQLRETURN BindInput(SQLHSTMT stmt, SQLUSMALLINT n, const Value& v, ParamBuf& p) {
+    char* text = const_cast<char*>(v.text().data());
+    const size_t size = v.text().size();
+    switch (v.kind()) {
+        case Value::Kind::kNull:
+            p.ind = SQL_NULL_DATA;
+            return SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, p.text.data(), 0,
+                                    &p.ind);
+        case Value::Kind::kBool:
+            p.bit = v.AsBool() ? 1 : 0;
+            return SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_BIT, SQL_BIT, 1, 0, &p.bit, 0, &p.ind);
+        case Value::Kind::kInt:
+            p.i = v.AsInt();
+            return SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0, &p.i, 0,
+                                    &p.ind);
+        case Value::Kind::kDouble:
+            p.d = v.AsDouble();
+            return SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &p.d, 0,
+                                    &p.ind);
+        case Value::Kind::kText: {
+            // nvarchar(4000) for every short text keeps one cached plan per statement.
+            p.ind = static_cast<SQLLEN>(size);
+            const bool long_text = size > 4000;
+            return SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR,
+                                    long_text ? SQL_WLONGVARCHAR : SQL_WVARCHAR, long_text ? size : 4000, 0,
+                                    text, p.ind, &p.ind);
+        }
+        case Value::Kind::kDecimal: {
+            if (!IsDecimalText(v.text()))
+                throw zucommon::util::Error("not a decimal number: " + v.ToString());
+            const size_t dot = v.text().find('.');
+            const auto scale = static_cast<SQLSMALLINT>(dot == std::string::npos ? 0 : size - dot - 1);
+            p.ind = static_cast<SQLLEN>(size);
+            return SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_DECIMAL, 38, scale, text, p.ind,
+                                    &p.ind);
+        }
+        case Value::Kind::kBinary: {
+            p.ind = static_cast<SQLLEN>(size);
+            const bool long_bin = size > 8000;
+            return SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_BINARY,
+                                    long_bin ? SQL_LONGVARBINARY : SQL_VARBINARY, std::max<size_t>(size, 1),
+                                    0, text, p.ind, &p.ind);
+        }
+    }
+    return SQL_ERROR;
+}
+
+std::optional<std::string> OutputText(const ParamBuf& p, Value::Kind kind) {
+    if (p.ind == SQL_NULL_DATA) return std::nullopt;
+    switch (kind) {
+        case Value::Kind::kInt:
+            return std::to_string(p.i);
+        case Value::Kind::kBool:
+            return std::string(p.bit ? "1" : "0");
+        case Value::Kind::kDouble:
+            return FormatNumber(p.d);
+        default: {
+            const size_t len = p.ind < 0 ? std::string_view(p.text.c_str()).size()
+                                         : std::min<size_t>(static_cast<size_t>(p.ind), p.text.size() - 1);
+            return p.text.substr(0, len);
+        }
+    }
+}
+
+// The text of a bound cell; numbers in their shortest form.
+template <class T>
+std::string_view NumberCell(const char* cell, char (&buf)[40]) {
+    T v;
+    std::memcpy(&v, cell, sizeof v);
+    return std::string_view(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf));
+}
+
+// Reads one unbounded column of the current row piece by piece; nullopt for NULL.
+std::optional<std::string> ReadLong(SQLHSTMT stmt, SQLUSMALLINT column, bool binary, std::vector<char>& chunk,
+                                    FailFn fail) {
+    chunk.resize(64 * 1024);
+    std::string value;
+    while (true) {
+        SQLLEN ind = 0;
+        const SQLRETURN rc = SQLGetData(stmt, column, binary ? SQL_C_BINARY : SQL_C_CHAR, chunk.data(),
+                                        static_cast<SQLLEN>(chunk.size()), &ind);
+        if (rc == SQL_NO_DATA) return value;
+        if (!SQL_SUCCEEDED(rc)) fail();
+        if (ind == SQL_NULL_DATA) return std::nullopt;
+        const size_t room = chunk.size() - (binary ? 0 : 1);
+        if (rc == SQL_SUCCESS_WITH_INFO && (ind == SQL_NO_TOTAL || static_cast<size_t>(ind) > room)) {
+            value.append(chunk.data(), room);
+            continue;
+        }
+        value.append(chunk.data(), static_cast<size_t>(ind));
+        return value;
+    }
+}
+
+// Reads the current result set of `stmt` (it has `ncols` columns).
+Rows ReadResultSet(SQLHSTMT stmt, SQLSMALLINT ncols, std::string_view sql, FailFn fail) {
+    std::vector<Column> columns(static_cast<size_t>(ncols));
+    std::vector<ColPlan> plan(static_cast<size_t>(ncols));
+    for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(ncols); ++c) {
+        SQLCHAR name[512] = {};
+        SQLSMALLINT name_len = 0, type = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        if (!SQL_SUCCEEDED(
+                SQLDescribeCol(stmt, c, name, sizeof name, &name_len, &type, &size, &digits, &nullable))) {
+            fail();
+        }
+        SQLCHAR type_name[128] = {};
+        SQLSMALLINT type_len = 0;
+        SQLColAttribute(stmt, c, SQL_DESC_TYPE_NAME, type_name, sizeof type_name, &type_len, nullptr);
+        columns[c - 1].name.assign(reinterpret_cast<char*>(name),
+                                   std::min<size_t>(static_cast<size_t>(name_len), sizeof name - 1));
+        columns[c - 1].type.assign(reinterpret_cast<char*>(type_name));
+        plan[c - 1] = PlanColumn(type, size);
+    }
+    // Columns before the first unbounded one are bound; the rest are read with SQLGetData, which
+    // drivers allow only after the last bound column. Without unbounded ones rows come in blocks.
+    size_t bound = 0;
+    while (bound < plan.size() && plan[bound].fetch != Fetch::kLongChar &&
+           plan[bound].fetch != Fetch::kLongBinary) {
+        ++bound;
+    }
+    SQLLEN row_bytes = 0;
+    for (size_t c = 0; c < bound; ++c)
+        row_bytes += plan[c].width + static_cast<SQLLEN>(sizeof(SQLLEN));
+    SQLULEN block = 1;
+    if (bound == plan.size()) {
+        block = std::clamp<SQLULEN>(kBlockBytes / static_cast<size_t>(std::max<SQLLEN>(row_bytes, 1)), 1,
+                                    kMaxBlockRows);
+    }
+    if (block > 1 && !SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE,
+                                                   reinterpret_cast<SQLPOINTER>(block), 0))) {
+        block = 1;
+    }
+    SQLULEN fetched = 0;
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+    for (size_t c = 0; c < bound; ++c) {
+        ColPlan& p = plan[c];
+        p.buf.resize(static_cast<size_t>(p.width) * block);
+        p.ind.resize(block);
+        if (!SQL_SUCCEEDED(SQLBindCol(stmt, static_cast<SQLUSMALLINT>(c + 1), CType(p.fetch), p.buf.data(),
+                                      p.width, p.ind.data()))) {
+            fail();
+        }
+    }
+
+    Rows rows(std::move(columns));
+    std::vector<char> chunk;
+    char num[40];
+    while (true) {
+        const SQLRETURN rc = SQLFetch(stmt);
+        if (rc == SQL_NO_DATA) break;
+        if (!SQL_SUCCEEDED(rc)) fail();
+        const SQLULEN got = block > 1 ? fetched : 1;
+        for (SQLULEN r = 0; r < got; ++r) {
+            for (size_t c = 0; c < bound; ++c) {
+                const ColPlan& p = plan[c];
+                const SQLLEN ind = p.ind[r];
+                const char* cell = p.buf.data() + static_cast<size_t>(p.width) * r;
+                if (ind == SQL_NULL_DATA) {
+                    rows.AppendNull();
+                } else if (p.fetch == Fetch::kInt) {
+                    rows.AppendText(NumberCell<int64_t>(cell, num));
+                } else if (p.fetch == Fetch::kFloat) {
+                    rows.AppendText(NumberCell<float>(cell, num));
+                } else if (p.fetch == Fetch::kDouble) {
+                    rows.AppendText(NumberCell<double>(cell, num));
+                } else {
+                    const SQLLEN room = p.fetch == Fetch::kChar ? p.width - 1 : p.width;
+                    if (ind == SQL_NO_TOTAL || ind > room) {
+                        throw DbError("a value does not fit its column buffer", "01004", 0,
+                                      "column " + rows.columns()[c].name + " | sql: " + OneLine(sql, 2000));
+                    }
+                    rows.AppendText(std::string_view(cell, static_cast<size_t>(ind)));
+                }
+            }
+            for (size_t c = bound; c < plan.size(); ++c) {
+                const auto value = ReadLong(stmt, static_cast<SQLUSMALLINT>(c + 1),
+                                            plan[c].fetch == Fetch::kLongBinary, chunk, fail);
+                if (value) {
+                    rows.AppendText(*value);
+                } else {
+                    rows.AppendNull();
+                }
+            }
+        }
+    }
+    SQLFreeStmt(stmt, SQL_UNBIND);
+    if (block > 1) SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+    return rows;
+}
 
 }  // namespace
 
-Result OdbcDb::Impl::Execute(Conn& conn, const Statement& st, RowSink* first_set, bool* sent) {
+Result OdbcDb::Impl::Execute(Conn& conn, const Statement& st, bool* sent) {
     SQLHSTMT stmt = nullptr;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, conn.dbc, &stmt))) {
         Fail(SQL_HANDLE_DBC, conn.dbc, st.sql, &conn);
@@ -584,324 +790,55 @@ Result OdbcDb::Impl::Execute(Conn& conn, const Statement& st, RowSink* first_set
         SQLHSTMT h;
         ~StmtGuard() { SQLFreeHandle(SQL_HANDLE_STMT, h); }
     } guard{stmt};
-    auto fail = [&]() { Fail(SQL_HANDLE_STMT, stmt, st.sql, &conn); };
+    const std::function<void()> fail = [&]() { Fail(SQL_HANDLE_STMT, stmt, st.sql, &conn); };
 
     if (st.timeout_seconds > 0) {
         SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT,
                        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(st.timeout_seconds)), 0);
     }
-
-    std::vector<bool> is_output(st.args.size(), false);
-    std::vector<Value::Kind> out_kind(st.args.size(), Value::Kind::kText);
+    std::vector<const Statement::OutParam*> output_of(st.args.size(), nullptr);
     for (const auto& o : st.outputs) {
-        if (o.arg < st.args.size()) {
-            is_output[o.arg] = true;
-            out_kind[o.arg] = o.kind;
-        }
+        if (o.arg < st.args.size()) output_of[o.arg] = &o;
     }
     std::vector<ParamBuf> params(st.args.size());
     for (size_t i = 0; i < st.args.size(); ++i) {
-        const Value& v = st.args[i];
-        ParamBuf& p = params[i];
-        const SQLUSMALLINT n = static_cast<SQLUSMALLINT>(i + 1);
-        SQLRETURN rc;
-        if (is_output[i]) {
-            // An OUTPUT parameter: typed by its declared kind, with room for what comes back.
-            const Value::Kind kind = out_kind[i];
-            p.ind = v.is_null() ? SQL_NULL_DATA : 0;
-            if (kind == Value::Kind::kInt) {
-                p.i = v.AsInt();
-                rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT_OUTPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0, &p.i,
-                                      0, &p.ind);
-            } else if (kind == Value::Kind::kBool) {
-                p.bit = v.AsBool() ? 1 : 0;
-                rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT_OUTPUT, SQL_C_BIT, SQL_BIT, 1, 0, &p.bit, 0,
-                                      &p.ind);
-            } else if (kind == Value::Kind::kDouble) {
-                p.d = v.AsDouble();
-                rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT_OUTPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &p.d,
-                                      0, &p.ind);
-            } else {
-                const bool dec = kind == Value::Kind::kDecimal;
-                p.text.assign(static_cast<size_t>(kOutputTextBytes), '\0');
-                const std::string& init = v.text();
-                std::copy_n(init.begin(), std::min<size_t>(init.size(), p.text.size() - 1), p.text.begin());
-                if (!v.is_null())
-                    p.ind = static_cast<SQLLEN>(std::min<size_t>(init.size(), p.text.size() - 1));
-                rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT_OUTPUT, SQL_C_CHAR,
-                                      dec ? SQL_DECIMAL : SQL_WVARCHAR, dec ? 38 : 4000, dec ? 10 : 0,
-                                      p.text.data(), kOutputTextBytes, &p.ind);
-            }
-        } else {
-            switch (v.kind()) {
-                case Value::Kind::kNull:
-                    p.ind = SQL_NULL_DATA;
-                    rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0,
-                                          p.text.data(), 0, &p.ind);
-                    break;
-                case Value::Kind::kBool:
-                    p.bit = v.AsBool() ? 1 : 0;
-                    rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_BIT, SQL_BIT, 1, 0, &p.bit, 0,
-                                          &p.ind);
-                    break;
-                case Value::Kind::kInt:
-                    p.i = v.AsInt();
-                    rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0, &p.i, 0,
-                                          &p.ind);
-                    break;
-                case Value::Kind::kDouble:
-                    p.d = v.AsDouble();
-                    rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &p.d, 0,
-                                          &p.ind);
-                    break;
-                case Value::Kind::kText: {
-                    // nvarchar(4000) for every short text keeps one cached plan per statement.
-                    p.ind = static_cast<SQLLEN>(v.text().size());
-                    const bool long_text = v.text().size() > 4000;
-                    rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR,
-                                          long_text ? SQL_WLONGVARCHAR : SQL_WVARCHAR,
-                                          long_text ? v.text().size() : 4000, 0,
-                                          const_cast<char*>(v.text().data()), p.ind, &p.ind);
-                    break;
-                }
-                case Value::Kind::kDecimal: {
-                    const std::string& t = v.text();
-                    if (!IsDecimalText(t)) {
-                        throw zucommon::util::Error("not a decimal number: " + v.ToString());
-                    }
-                    const size_t dot = t.find('.');
-                    const SQLSMALLINT scale =
-                        dot == std::string::npos ? 0 : static_cast<SQLSMALLINT>(t.size() - dot - 1);
-                    p.ind = static_cast<SQLLEN>(t.size());
-                    rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_DECIMAL, 38, scale,
-                                          const_cast<char*>(t.data()), p.ind, &p.ind);
-                    break;
-                }
-                case Value::Kind::kBinary: {
-                    const std::string& b = v.text();
-                    p.ind = static_cast<SQLLEN>(b.size());
-                    const bool long_bin = b.size() > 8000;
-                    rc = SQLBindParameter(
-                        stmt, n, SQL_PARAM_INPUT, SQL_C_BINARY, long_bin ? SQL_LONGVARBINARY : SQL_VARBINARY,
-                        std::max<size_t>(b.size(), 1), 0, const_cast<char*>(b.data()), p.ind, &p.ind);
-                    break;
-                }
-                default:
-                    rc = SQL_ERROR;
-            }
-        }
+        const auto n = static_cast<SQLUSMALLINT>(i + 1);
+        const SQLRETURN rc = output_of[i] ? BindOutput(stmt, n, st.args[i], output_of[i]->kind, params[i])
+                                          : BindInput(stmt, n, st.args[i], params[i]);
         if (!SQL_SUCCEEDED(rc)) fail();
     }
 
     std::vector<DiagRecord> warnings;
+    auto note_warnings = [&](SQLRETURN rc) {
+        if (rc != SQL_SUCCESS_WITH_INFO) return;
+        for (auto& w : ReadDiag(SQL_HANDLE_STMT, stmt))
+            warnings.push_back(std::move(w));
+    };
     const auto started = Clock::now();
     Result res;
     try {
         if (sent) *sent = true;
         SQLRETURN rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(st.sql.data())),
                                      static_cast<SQLINTEGER>(st.sql.size()));
-        if (rc == SQL_SUCCESS_WITH_INFO) {
-            for (auto& w : ReadDiag(SQL_HANDLE_STMT, stmt))
-                warnings.push_back(std::move(w));
-        }
+        note_warnings(rc);
         if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) fail();
         while (true) {
             SQLSMALLINT ncols = 0;
             if (!SQL_SUCCEEDED(SQLNumResultCols(stmt, &ncols))) fail();
             if (ncols > 0) {
-                std::vector<Column> columns(static_cast<size_t>(ncols));
-                std::vector<ColPlan> plan(static_cast<size_t>(ncols));
-                for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(ncols); ++c) {
-                    SQLCHAR name[512] = {};
-                    SQLSMALLINT name_len = 0, type = 0, digits = 0, nullable = 0;
-                    SQLULEN size = 0;
-                    if (!SQL_SUCCEEDED(SQLDescribeCol(stmt, c, name, sizeof name, &name_len, &type, &size,
-                                                      &digits, &nullable))) {
-                        fail();
-                    }
-                    SQLCHAR type_name[128] = {};
-                    SQLSMALLINT type_len = 0;
-                    SQLColAttribute(stmt, c, SQL_DESC_TYPE_NAME, type_name, sizeof type_name, &type_len,
-                                    nullptr);
-                    columns[c - 1].name.assign(
-                        reinterpret_cast<char*>(name),
-                        std::min<size_t>(static_cast<size_t>(name_len), sizeof name - 1));
-                    columns[c - 1].type.assign(reinterpret_cast<char*>(type_name));
-                    plan[c - 1] = PlanColumn(type, size);
-                }
-                // Columns before the first unbounded one are bound; the rest are read with
-                // SQLGetData, which drivers allow only after the last bound column.
-                size_t bound = 0;
-                while (bound < plan.size() && plan[bound].fetch != Fetch::kLongChar &&
-                       plan[bound].fetch != Fetch::kLongBinary) {
-                    ++bound;
-                }
-                SQLLEN row_bytes = 0;
-                for (size_t c = 0; c < bound; ++c)
-                    row_bytes += plan[c].width + static_cast<SQLLEN>(sizeof(SQLLEN));
-                SQLULEN block = 1;
-                if (bound == plan.size()) {
-                    block = std::clamp<SQLULEN>(
-                        kBlockBytes / static_cast<size_t>(std::max<SQLLEN>(row_bytes, 1)), 1, kMaxBlockRows);
-                }
-                SQLULEN fetched = 0;
-                if (block > 1) {
-                    if (!SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE,
-                                                      reinterpret_cast<SQLPOINTER>(block), 0))) {
-                        block = 1;
-                    }
-                }
-                SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
-                for (size_t c = 0; c < bound; ++c) {
-                    ColPlan& p = plan[c];
-                    p.buf.resize(static_cast<size_t>(p.width) * block);
-                    p.ind.resize(block);
-                    if (!SQL_SUCCEEDED(SQLBindCol(stmt, static_cast<SQLUSMALLINT>(c + 1), CType(p.fetch),
-                                                  p.buf.data(), p.width, p.ind.data()))) {
-                        fail();
-                    }
-                }
-                RowsSink collect;
-                RowSink& sink = first_set ? *first_set : collect;
-                sink.Begin(columns);
-                std::vector<char> chunk;
-                while (true) {
-                    rc = SQLFetch(stmt);
-                    if (rc == SQL_NO_DATA) break;
-                    if (!SQL_SUCCEEDED(rc)) fail();
-                    const SQLULEN got = block > 1 ? fetched : 1;
-
-                    for (SQLULEN r = 0; r < got; ++r) {
-                        for (size_t c = 0; c < bound; ++c) {
-                            const ColPlan& p = plan[c];
-                            const SQLLEN ind = p.ind[r];
-                            if (ind == SQL_NULL_DATA) {
-                                sink.Cell(c, std::nullopt);
-                                continue;
-                            }
-                            const char* cell = p.buf.data() + static_cast<size_t>(p.width) * r;
-                            char num[40];
-                            switch (p.fetch) {
-                                case Fetch::kInt: {
-                                    int64_t v;
-                                    std::memcpy(&v, cell, sizeof v);
-                                    sink.Cell(
-                                        c, std::string_view(
-                                               num, static_cast<size_t>(
-                                                        std::to_chars(num, num + sizeof num, v).ptr - num)));
-                                    break;
-                                }
-                                case Fetch::kFloat: {
-                                    float v;
-                                    std::memcpy(&v, cell, sizeof v);
-                                    sink.Cell(c, FormatFloat(v));
-                                    break;
-                                }
-                                case Fetch::kDouble: {
-                                    double v;
-                                    std::memcpy(&v, cell, sizeof v);
-                                    sink.Cell(
-                                        c, std::string_view(
-                                               num, static_cast<size_t>(
-                                                        std::to_chars(num, num + sizeof num, v).ptr - num)));
-                                    break;
-                                }
-                                case Fetch::kChar:
-                                case Fetch::kBinary: {
-                                    const SQLLEN room = p.fetch == Fetch::kChar ? p.width - 1 : p.width;
-                                    if (ind == SQL_NO_TOTAL || ind > room) {
-                                        throw DbError(
-                                            "a value does not fit its column buffer", "01004", 0,
-                                            "column " + columns[c].name + " | sql: " + OneLine(st.sql, 2000));
-                                    }
-                                    sink.Cell(c, std::string_view(cell, static_cast<size_t>(ind)));
-                                    break;
-                                }
-                                default:
-                                    break;
-                            }
-                        }
-                        for (size_t c = bound; c < plan.size(); ++c) {
-                            const bool binary = plan[c].fetch == Fetch::kLongBinary;
-                            chunk.resize(64 * 1024);
-                            std::string value;
-                            bool is_null = false;
-                            while (true) {
-                                SQLLEN ind = 0;
-                                const SQLRETURN g =
-                                    SQLGetData(stmt, static_cast<SQLUSMALLINT>(c + 1),
-                                               binary ? SQL_C_BINARY : SQL_C_CHAR, chunk.data(),
-                                               static_cast<SQLLEN>(chunk.size()), &ind);
-                                if (g == SQL_NO_DATA) break;
-                                if (!SQL_SUCCEEDED(g)) fail();
-                                if (ind == SQL_NULL_DATA) {
-                                    is_null = true;
-                                    break;
-                                }
-                                const size_t room = chunk.size() - (binary ? 0 : 1);
-                                if (g == SQL_SUCCESS_WITH_INFO &&
-                                    (ind == SQL_NO_TOTAL || static_cast<size_t>(ind) > room)) {
-                                    value.append(chunk.data(), room);
-                                    continue;
-                                }
-                                value.append(chunk.data(), static_cast<size_t>(ind));
-                                break;
-                            }
-                            if (is_null) {
-                                sink.Cell(c, std::nullopt);
-                            } else {
-                                sink.Cell(c, value);
-                            }
-                        }
-                        sink.EndRow();
-                    }
-                }
-                SQLFreeStmt(stmt, SQL_UNBIND);
-                if (block > 1)
-                    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
-                SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
-                if (first_set) {
-                    first_set = nullptr;
-                } else {
-                    res.sets.push_back(std::move(collect.rows));
-                }
+                res.sets.push_back(ReadResultSet(stmt, ncols, st.sql, fail));
             } else {
                 SQLLEN count = -1;
                 if (SQL_SUCCEEDED(SQLRowCount(stmt, &count)) && count >= 0) res.affected = count;
             }
             rc = SQLMoreResults(stmt);
             if (rc == SQL_NO_DATA) break;
-            if (rc == SQL_SUCCESS_WITH_INFO) {
-                for (auto& w : ReadDiag(SQL_HANDLE_STMT, stmt))
-                    warnings.push_back(std::move(w));
-            }
+            note_warnings(rc);
             if (!SQL_SUCCEEDED(rc)) fail();
         }
+        // Output parameters are filled once every result has been read.
         for (const auto& o : st.outputs) {
-            if (o.arg >= params.size()) continue;
-            const ParamBuf& p = params[o.arg];
-            Result::OutValue out{o.name, std::nullopt};
-            if (p.ind != SQL_NULL_DATA) {
-                switch (o.kind) {
-                    case Value::Kind::kInt:
-                        out.value = std::to_string(p.i);
-                        break;
-                    case Value::Kind::kBool:
-                        out.value = p.bit ? "1" : "0";
-                        break;
-                    case Value::Kind::kDouble:
-                        out.value = FormatDouble(p.d);
-                        break;
-                    default: {
-                        const size_t len =
-                            p.ind == SQL_NTS || p.ind < 0
-                                ? std::string_view(p.text.c_str()).size()
-                                : std::min<size_t>(static_cast<size_t>(p.ind), p.text.size() - 1);
-                        out.value = p.text.substr(0, len);
-                    }
-                }
-            }
-            res.outputs.push_back(std::move(out));
+            if (o.arg < params.size()) res.outputs.push_back({o.name, OutputText(params[o.arg], o.kind)});
         }
     } catch (const DbError& e) {
         LogStatement(st, Clock::now() - started, nullptr, &e, warnings);
@@ -911,12 +848,12 @@ Result OdbcDb::Impl::Execute(Conn& conn, const Statement& st, RowSink* first_set
     return res;
 }
 
-Result OdbcDb::Impl::RunPooled(const Statement& st, RowSink* first_set) {
+Result OdbcDb::Impl::RunPooled(const Statement& st) {
     for (int attempt = 0;; ++attempt) {
         Lease lease = Acquire();
         bool sent = false;
         try {
-            return Execute(*lease, st, first_set, &sent);
+            return Execute(*lease, st, &sent);
         } catch (const DbError& e) {
             // 08003 before the statement was handed to the driver: the connection was not open,
             // so nothing reached the server and it may safely go out again on another connection.
@@ -967,10 +904,6 @@ public:
     Result Run(const Statement& st) override {
         RequireActive(*core_);
         return core_->impl->Execute(*core_->lease, st);
-    }
-    Result RunStreaming(const Statement& st, RowSink& sink) override {
-        RequireActive(*core_);
-        return core_->impl->Execute(*core_->lease, st, &sink);
     }
     std::unique_ptr<Tx> Begin() override;
     const Dialect& dialect() const override { return core_->impl->dialect(); }
@@ -1023,10 +956,6 @@ public:
         Check();
         return core_->impl->Execute(*core_->lease, st);
     }
-    Result RunStreaming(const Statement& st, RowSink& sink) override {
-        Check();
-        return core_->impl->Execute(*core_->lease, st, &sink);
-    }
     std::unique_ptr<Tx> Begin() override { return std::make_unique<SavepointTx>(core_); }
     const Dialect& dialect() const override { return core_->impl->dialect(); }
     void Commit() override {
@@ -1074,11 +1003,7 @@ OdbcDb::OdbcDb(DbOptions options) : impl_(std::make_shared<Impl>(std::move(optio
 OdbcDb::~OdbcDb() = default;
 
 Result OdbcDb::Run(const Statement& statement) {
-    return impl_->RunPooled(statement, nullptr);
-}
-
-Result OdbcDb::RunStreaming(const Statement& statement, RowSink& sink) {
-    return impl_->RunPooled(statement, &sink);
+    return impl_->RunPooled(statement);
 }
 
 std::unique_ptr<Tx> OdbcDb::Begin() {

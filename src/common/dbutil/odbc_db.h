@@ -53,7 +53,6 @@ public:
     OdbcDb& operator=(const OdbcDb&) = delete;
 
     Result Run(const Statement& statement) override;
-    Result RunStreaming(const Statement& statement, RowSink& sink) override;
     std::unique_ptr<Tx> Begin() override;
     const Dialect& dialect() const override;
 

@@ -159,9 +159,8 @@ std::vector<const ColumnDef*> KeyColumns(const RecordSchema& schema) {
     return keys;
 }
 
-const std::vector<const ColumnDef*>& RequireKeys(const RecordSchema& schema,
-                                                 std::vector<const ColumnDef*>& keys) {
-    keys = KeyColumns(schema);
+std::vector<const ColumnDef*> RequireKeys(const RecordSchema& schema) {
+    auto keys = KeyColumns(schema);
     if (keys.empty()) throw zucommon::util::Error("table " + schema.table + " has no key");
     return keys;
 }
@@ -189,8 +188,7 @@ const ColumnDef& ColumnOf(const RecordSchema& schema, std::string_view name) {
 }
 
 std::string IndexName(const std::string& table, const std::string& column) {
-    std::string name = "idx_" + table + "_" + column;
-    return name;
+    return "idx_" + table + "_" + column;
 }
 
 }  // namespace
@@ -329,8 +327,7 @@ int64_t Update(Session& db, IDBModel& record) {
 
 int64_t UpdateColumns(Session& db, const IDBModel& record, const std::vector<std::string>& columns) {
     const RecordSchema& schema = record.Schema();
-    std::vector<const ColumnDef*> keys;
-    RequireKeys(schema, keys);
+    const auto keys = RequireKeys(schema);
     if (columns.empty()) return 0;
     std::vector<Value> args;
     std::string sql = "UPDATE " + QuoteQualified(record.TableName()) + " SET ";
@@ -346,8 +343,7 @@ int64_t UpdateColumns(Session& db, const IDBModel& record, const std::vector<std
 }
 
 int64_t DeleteByKey(Session& db, const IDBModel& record) {
-    std::vector<const ColumnDef*> keys;
-    RequireKeys(record.Schema(), keys);
+    const auto keys = RequireKeys(record.Schema());
     std::vector<Value> args;
     const std::string where = KeyCondition(keys, record, args);
     return db.Exec("DELETE FROM " + QuoteQualified(record.TableName()) + " WHERE " + where, std::move(args));
@@ -360,8 +356,7 @@ int64_t DeleteFrom(Session& db, std::string_view table, std::string_view where, 
 }
 
 bool FindByKey(Session& db, IDBModel& record) {
-    std::vector<const ColumnDef*> keys;
-    RequireKeys(record.Schema(), keys);
+    const auto keys = RequireKeys(record.Schema());
     std::vector<Value> args;
     const std::string where = KeyCondition(keys, record, args);
     const Rows rows = SelectRows(db, record.Schema(), record.TableName(), where, std::move(args), true);

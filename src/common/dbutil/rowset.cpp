@@ -135,84 +135,47 @@ bool Absent(const Json* v) {
 
 }  // namespace
 
-RowSetBuilder::RowSetBuilder(const KeepSet* keep) : keep_(keep) {}
-
-void RowSetBuilder::Begin(const std::vector<Column>& columns) {
-    const bool filter = keep_ != nullptr && !keep_->empty();
+RowSet BaseSQLRows2JsonArray(const Rows& rows, const KeepSet* keep) {
+    const auto& columns = rows.columns();
+    const bool filter = keep != nullptr && !keep->empty();
     // Key → column, the later column winning; std::map orders the keys bytewise, which is the
     // order the reply writer must print them in.
     std::map<std::string, size_t> by_key;
     for (size_t i = 0; i < columns.size(); ++i) {
         std::string key = ToLowerAscii(columns[i].name);
         if (filter) {
-            const auto it = keep_->find(key);
-            if (it == keep_->end() || !it->second) continue;
+            const auto it = keep->find(key);
+            if (it == keep->end() || !it->second) continue;
         }
         by_key[std::move(key)] = i;
     }
-    slots_.clear();
-    slot_of_.assign(columns.size(), -1);
-    for (auto& [key, column] : by_key) {
-        slot_of_[column] = static_cast<int>(slots_.size());
-        slots_.push_back({key, column, static_cast<int>(ConvOf(columns[column].type))});
-    }
-    spans_.assign(slots_.size(), {0, kNullSpan});
-    text_.clear();
-}
+    struct Slot {
+        std::string key;
+        size_t column;
+        Conv conv;
+    };
+    std::vector<Slot> plan;
+    plan.reserve(by_key.size());
+    for (auto& [key, column] : by_key)
+        plan.push_back({key, column, ConvOf(columns[column].type)});
 
-void RowSetBuilder::Cell(size_t column, dbutil::Cell cell) {
-    if (column >= slot_of_.size() || slot_of_[column] < 0) return;
-    auto& span = spans_[static_cast<size_t>(slot_of_[column])];
-    if (!cell) {
-        span = {0, kNullSpan};
-        return;
-    }
-    span = {text_.size(), cell->size()};
-    text_.append(*cell);
-}
-
-void RowSetBuilder::EndRow() {
-    JsonObject obj(slots_.size());
-    for (size_t i = 0; i < slots_.size(); ++i) {
-        const auto [at, len] = spans_[i];
-        if (len == kNullSpan) {
-            obj.emplace(slots_[i].key, nullptr);
-        } else {
-            obj.emplace(slots_[i].key,
-                        Convert(static_cast<Conv>(slots_[i].conv), std::string_view(text_).substr(at, len)));
+    RowSet out;
+    out.reserve(rows.size());
+    for (size_t r = 0; r < rows.size(); ++r) {
+        JsonObject obj(plan.size());
+        for (const Slot& s : plan) {
+            const Cell cell = rows.At(r, s.column);
+            if (!cell) {
+                obj.emplace(s.key, nullptr);
+            } else if (s.conv == Conv::kText) {
+                obj.emplace(s.key, *cell);
+            } else {
+                obj.emplace(s.key, Convert(s.conv, *cell));
+            }
         }
-        spans_[i] = {0, kNullSpan};
+        out.emplace_back(std::move(obj));
     }
-    text_.clear();
-    rows_.emplace_back(std::move(obj));
-}
-
-void RowSetBuilder::AddRow(const Rows& rows, size_t row) {
-    JsonObject obj(slots_.size());
-    for (const Slot& s : slots_) {
-        const dbutil::Cell cell = rows.At(row, s.column);
-        if (!cell) {
-            obj.emplace(s.key, nullptr);
-        } else {
-            obj.emplace(s.key, Convert(static_cast<Conv>(s.conv), *cell));
-        }
-    }
-    rows_.emplace_back(std::move(obj));
-}
-
-RowSet BaseSQLRows2JsonArray(const Rows& rows, const KeepSet* keep) {
-    RowSetBuilder builder(keep);
-    builder.Reserve(rows.size());
-    builder.Begin(rows.columns());
-    for (size_t r = 0; r < rows.size(); ++r)
-        builder.AddRow(rows, r);
-    return builder.Take();
-}
-
-RowSet QueryRowSet(Session& db, std::string_view sql, std::vector<Value> args, const KeepSet* keep) {
-    RowSetBuilder builder(keep);
-    db.RunStreaming(Statement{std::string(sql), std::move(args), {}, 0}, builder);
-    return builder.Take();
+    return out;
 }
 
 RowSet SQLRows2JsonArray(const Rows& rows) {

@@ -5,8 +5,6 @@
 
 #include <map>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "common/dbutil/db.h"
 #include "zucommon/util/json.h"
@@ -30,38 +28,6 @@ RowSet BaseSQLRows2JsonArray(const Rows& rows, const KeepSet* keep = nullptr);
 
 /// BaseSQLRows2JsonArray without a keep-set.
 RowSet SQLRows2JsonArray(const Rows& rows);
-
-/// The row set of the first result of `sql`, built as the rows are fetched (no Rows in between):
-/// the fast way to answer a large list. Same rules as BaseSQLRows2JsonArray.
-RowSet QueryRowSet(Session& db, std::string_view sql, std::vector<Value> args = {},
-                   const KeepSet* keep = nullptr);
-
-/// The RowSink that builds a row set; BaseSQLRows2JsonArray and QueryRowSet use it.
-class RowSetBuilder final : public RowSink {
-public:
-    explicit RowSetBuilder(const KeepSet* keep = nullptr);
-    void Begin(const std::vector<Column>& columns) override;
-    void Cell(size_t column, dbutil::Cell cell) override;
-    void EndRow() override;
-    /// Adds row `row` of `rows` (whose columns Begin was given) without copying its cells.
-    void AddRow(const Rows& rows, size_t row);
-    void Reserve(size_t rows) { rows_.reserve(rows); }
-    RowSet Take() { return std::move(rows_); }
-
-private:
-    static constexpr size_t kNullSpan = static_cast<size_t>(-1);
-    struct Slot {
-        std::string key;  // kept keys in byte order
-        size_t column;
-        int conv;  // how the cell text becomes JSON
-    };
-    const KeepSet* keep_;
-    std::vector<Slot> slots_;
-    std::vector<int> slot_of_;                      // column → slot, -1 when dropped
-    std::vector<std::pair<size_t, size_t>> spans_;  // the current row's cells in text_, by slot
-    std::string text_;
-    RowSet rows_;
-};
 
 /// A loosely typed value asked for as a list of objects, an object or a text: `value` is set when
 /// the value has that type, otherwise `error` says why ("nil returned", "unexpected type for …").

@@ -97,24 +97,6 @@ TEST_F(OdbcDbTest, FetchesLargeResultsInBlocksAndLongTextPieceByPiece) {
     EXPECT_TRUE(b[1].IsNull("body"));
 }
 
-TEST_F(OdbcDbTest, StreamingARowSetGivesWhatConvertingTheRowsGives) {
-    OdbcDb db(Options());
-    db.Exec(
-        "create table t (ID integer, Name nvarchar(20), amount decimal(18,4), body text, nick varchar(5))");
-    db.Exec("insert into t values (1, '甲', 12.5, ?, 'x')", std::string(100000, 'b'));
-    db.Exec("insert into t values (2, NULL, NULL, NULL, NULL)");
-    const char* sql = "select ID, Name, amount, body, nick as name from t order by ID";
-    const std::string expected =
-        zucommon::util::ToJson(zucommon::util::Json(SQLRows2JsonArray(db.Query(sql))));
-    EXPECT_EQ(zucommon::util::ToJson(zucommon::util::Json(QueryRowSet(db, sql))), expected);
-    auto tx = db.Begin();
-    EXPECT_EQ(zucommon::util::ToJson(zucommon::util::Json(QueryRowSet(*tx, sql))), expected);
-    const KeepSet keep{{"id", true}};
-    EXPECT_EQ(zucommon::util::ToJson(
-                  zucommon::util::Json(QueryRowSet(*tx, "select ID, Name from t where ID = ?", {2}, &keep))),
-              R"([{"id":2}])");
-}
-
 TEST_F(OdbcDbTest, ReportsRowsAffectedAndTheServersMessage) {
     OdbcDb db(Options());
     db.Exec("create table t (id integer)");

@@ -4,7 +4,6 @@
 
 #include <ostream>
 
-#include "support/fake_db.h"
 #include "zucommon/util/json_writer.h"
 
 namespace common::dbutil {
@@ -76,18 +75,6 @@ TEST(RowSetTest, AKeepSetKeepsOnlyWhatItMapsToTrue) {
     const KeepSet empty;
     EXPECT_EQ(RowSetJson(rows, &empty),
               R"([{"id":"1","name":"a","remark":"r"},{"id":"2","name":"b","remark":null}])");
-}
-
-TEST(RowSetTest, StreamingFromAnyDatabaseKeepsTheLaterResultSets) {
-    testsupport::FakeDb db;
-    db.On("^exec p_two_sets$")
-        .Return(Rows({{"ID", "int"}, {"amount", "money"}}).Add(1, "12.5000"))
-        .Return(Rows({{"total", "int"}}).Add(1));
-    RowSetBuilder builder;
-    const Result rest = db.RunStreaming(Statement{"exec p_two_sets", {}, {}, 0}, builder);
-    EXPECT_EQ(ToJson(Json(builder.Take())), R"([{"amount":"12.5000","id":1}])");
-    ASSERT_EQ(rest.sets.size(), 1u);
-    EXPECT_EQ(rest.sets[0][0].Int("total"), 1);
 }
 
 TEST(TypedAccessorsTest, GiveTheValueOrTheReason) {
