@@ -7,6 +7,7 @@
 #include "common/config/config.h"
 #include "common/dbutil/db.h"
 #include "common/dbutil/text_util.h"
+#include "httpsrv/srvbase/template.h"
 #include "zucommon/util/error.h"
 
 namespace common::dbutil {
@@ -236,72 +237,11 @@ void ExecTplSql(Session& db, std::string_view text, const TplVars& vars) {
     db.Exec(sql);
 }
 
-// Until the shared template engine is wired in, this fills exactly the `{{.Name}}` actions that
-// templated SQL uses (with the engine's "-" trim markers and comments); every other action is
-// refused as the engine would refuse an unknown function.
 std::string RenderSqlTemplate(std::string_view text, const TplVars& data) {
-    std::string out;
-    out.reserve(text.size());
-    size_t pos = 0;
-    auto line_of = [&](size_t at) {
-        int line = 1;
-        for (size_t i = 0; i < at && i < text.size(); ++i)
-            line += text[i] == '\n';
-        return line;
-    };
-    while (true) {
-        const size_t open = text.find("{{", pos);
-        if (open == std::string_view::npos) {
-            out.append(text.substr(pos));
-            return out;
-        }
-        out.append(text.substr(pos, open - pos));
-        const size_t close = text.find("}}", open + 2);
-        if (close == std::string_view::npos) {
-            throw zucommon::util::Error("template: sql:" + std::to_string(line_of(open)) +
-                                        ": unclosed action");
-        }
-        std::string_view action = text.substr(open + 2, close - open - 2);
-        pos = close + 2;
-        if (action.size() >= 2 && action[0] == '-' &&
-            (action[1] == ' ' || action[1] == '\t' || action[1] == '\n')) {
-            while (!out.empty() && std::isspace(static_cast<unsigned char>(out.back())))
-                out.pop_back();
-            action.remove_prefix(1);
-        }
-        if (action.size() >= 2 && action.back() == '-' &&
-            std::isspace(static_cast<unsigned char>(action[action.size() - 2]))) {
-            action.remove_suffix(1);
-            while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos])))
-                ++pos;
-        }
-        while (!action.empty() && std::isspace(static_cast<unsigned char>(action.front())))
-            action.remove_prefix(1);
-        while (!action.empty() && std::isspace(static_cast<unsigned char>(action.back())))
-            action.remove_suffix(1);
-        if (action.size() >= 4 && action.substr(0, 2) == "/*" && action.substr(action.size() - 2) == "*/")
-            continue;
-        bool field = action.size() >= 2 && action[0] == '.' &&
-                     (std::isalpha(static_cast<unsigned char>(action[1])) || action[1] == '_');
-        for (size_t i = 1; field && i < action.size(); ++i) {
-            const auto c = static_cast<unsigned char>(action[i]);
-            field = std::isalnum(c) || c == '_';
-        }
-        if (!field) {
-            std::string message = "template: sql:" + std::to_string(line_of(open)) + ": unexpected ";
-            if (action.empty()) {
-                message += "empty";
-            } else {
-                message += '"';
-                message += action;
-                message += '"';
-            }
-            message += " in command";
-            throw zucommon::util::Error(message);
-        }
-        const auto it = data.find(action.substr(1));
-        out += it == data.end() ? std::string_view("<no value>") : std::string_view(it->second);
-    }
+    zucommon::util::JsonObject vars;
+    for (const auto& [key, value] : data)
+        vars[key] = value;
+    return httpsrv::srvbase::Template::Parse("sql", text)->Execute(vars);
 }
 
 }  // namespace common::dbutil

@@ -90,7 +90,8 @@ std::string ParseTplSql(std::string_view text, const TplVars& vars = {});
 /// sent when filling fails.
 void ExecTplSql(Session& db, std::string_view text, const TplVars& vars = {});
 
-/// Renders `text` with `data`: the one place that turns templated SQL into SQL.
+/// Renders `text` with `data` through the template engine: the one place that turns templated SQL
+/// into SQL.
 std::string RenderSqlTemplate(std::string_view text, const TplVars& data);
 
 }  // namespace common::dbutil
