@@ -11,8 +11,9 @@ namespace tools::initdb {
 struct Installer;
 struct InstallSettings;
 
-/// Template variables handed to ExecTplSql beside AppSchemaName and RptSchemaName.
-using TplVars = std::map<std::string, std::string>;
+/// Template variables handed to ExecTplSql beside AppSchemaName and RptSchemaName
+/// (the same type as common::dbutil::TplVars).
+using TplVars = std::map<std::string, std::string, std::less<>>;
 
 enum class ObjectKind {
     kProcedure,

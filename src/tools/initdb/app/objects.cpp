@@ -1,4 +1,5 @@
 #include "tools/initdb/app/app_step.h"
+#include "tools/initdb/app/patches.h"
 #include "tools/initdb/registry.h"
 #include "tools/initdb/settings.h"
 
@@ -43,6 +44,11 @@ void RegisterInstallerObjects(Registry& registry) {
     registry.AddView("vn_CheckDetail").InSchema("dbo");
     registry.AddBatch("BillPrint");
     registry.AddBatch("BillAttachment");
+
+    registry.AddStep("CreateAppPatch", CreateAppPatch);
+    registry.AddStep("CreateMorvayBasePatch", CreateMorvayBasePatch);
+    registry.AddStep("CreateVnCheckPatch", CreateVnCheckPatch);
+    registry.AddStep("CreateBillAttachmentPatch", CreateBillAttachmentPatch);
 }
 
 }  // namespace tools::initdb::app
