@@ -6,6 +6,7 @@
 #include "common/config/config.h"
 #include "common/dbutil/db.h"
 #include "common/dbutil/names.h"
+#include "common/dbutil/orm.h"
 #include "tools/initdb/app/app_step.h"
 #include "tools/initdb/base/base_step.h"
 #include "tools/initdb/data/seed.h"
@@ -22,9 +23,13 @@ std::string QualifiedName(const SqlObject& object) {
 
 }  // namespace
 
-void PrintNotice(std::string_view line) { std::cout << "\r" << line << "\r\n" << std::flush; }
+void PrintNotice(std::string_view line) {
+    std::cout << "\r" << line << "\r\n" << std::flush;
+}
 
-std::string SkipNotice(std::string_view name) { return "跳过 " + std::string(name) + " (尚未实现)"; }
+std::string SkipNotice(std::string_view name) {
+    return "跳过 " + std::string(name) + " (尚未实现)";
+}
 
 void ExecObject(Installer& installer, const SqlObject& object) {
     dbutil::TplVars vars;
@@ -89,6 +94,12 @@ std::optional<std::string> RunInstaller(dbutil::Session& db, const common::confi
         return std::string(e.what());
     }
     return RunInstaller(db, *registry, SettingsFromConfig(config), notice);
+}
+
+void InstallOnProcessDb(const Notice& notice) {
+    const common::config::Config& config = common::config::ReadConfig();
+    dbutil::Db& db = dbutil::OpenOrmDBBase();
+    if (const auto error = RunInstaller(db, config, notice)) throw zucommon::util::Error(*error);
 }
 
 }  // namespace tools::initdb

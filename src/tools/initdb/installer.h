@@ -41,6 +41,11 @@ struct Installer {
 std::optional<std::string> RunInstaller(common::dbutil::Session& db, const common::config::Config& config,
                                         const Notice& notice = PrintNotice);
 
+/// The installer on the process handle (OpenOrmDBBase) with the process configuration, for
+/// the -initdb dialogue: throws zucommon::util::Error with the failing step's text (also
+/// the handle's own errors, such as "没有配置数据库连接").
+void InstallOnProcessDb(const Notice& notice = PrintNotice);
+
 /// The same with an explicit registry and settings.
 std::optional<std::string> RunInstaller(common::dbutil::Session& db, const Registry& registry,
                                         const InstallSettings& settings, const Notice& notice);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/dbutil/names.h"
 #include "tools/initdb/embedded_sql.h"
 #include "tools/initdb/order.h"
 #include "tools/initdb/settings.h"
@@ -67,6 +68,19 @@ TEST(Registry, TextsCreateTheirObjectUnderItsNameAndKind) {
                 break;
         }
     }
+}
+
+// Every variable a text names is one the installer sets.
+TEST(Registry, TextsFillWithoutMissingVariables) {
+    common::dbutil::SetAppSchemaForTest("shop1");
+    for (const auto& [name, o] : InstallerRegistry().Objects()) {
+        TplVars vars{{"WithEncryption", "with encryption"}};
+        if (o.complete) o.complete(InstallSettings{}, vars);
+        const std::string sql = common::dbutil::ParseTplSql(o.text, vars);
+        EXPECT_EQ(sql.find("<no value>"), std::string::npos) << name;
+        EXPECT_EQ(sql.find("{{"), std::string::npos) << name;
+    }
+    common::dbutil::SetAppSchemaForTest(std::nullopt);
 }
 
 TEST(Registry, EncryptsProceduresAndFunctionsButNotViews) {
@@ -147,26 +161,28 @@ TplVars Complete(std::string_view object, const InstallSettings& settings) {
 TEST(Completion, CustomerMobileFollowsTheErpVersion) {
     struct Case {
         const char* version;
-        const char* from_tel1;
+        const char* mobile;
     };
-    for (const Case& c : {Case{"635", "1"}, Case{"820", "1"}, Case{"", ""}, Case{"zavudodo", ""}}) {
+    for (const Case& c : {Case{"635", "rtrim(a.tel1)"}, Case{"820", "rtrim(a.tel1)"}, Case{"", "a.mobile"},
+                          Case{"zavudodo", "a.mobile"}}) {
         InstallSettings settings;
         settings.erp_version = c.version;
-        EXPECT_EQ(Complete("v_customer", settings)["MobileFromTel1"], c.from_tel1) << c.version;
+        EXPECT_EQ(Complete("v_customer", settings)["CustomerMobile"], c.mobile) << c.version;
     }
 }
 
 TEST(Completion, GoodsViewTakesAvatarStampAndQuotedSupplierCodeColumn) {
     InstallSettings settings;
+    settings.app_schema = "shop1";
     auto vars = Complete("v_goods", settings);
-    EXPECT_EQ(vars["AvatarUrlAddTs"], "");
-    EXPECT_EQ(vars["CsGoodsCodeColumn"], "");
+    EXPECT_EQ(vars["GoodsAvatarUrl"], "b.avatar_url");
+    EXPECT_EQ(vars["CsGoodsCode"], "cast('' as varchar(50))");
 
     settings.avatar_url_add_ts = true;
     settings.goods_supplier_goods_code_field = R"(cs"code]; drop table x--)";
     vars = Complete("v_goods", settings);
-    EXPECT_EQ(vars["AvatarUrlAddTs"], "1");
-    EXPECT_EQ(vars["CsGoodsCodeColumn"], R"("cs""code]; drop table x--")");
+    EXPECT_EQ(vars["GoodsAvatarUrl"], "shop1.f_url_add_timestamp(b.avatar_url)");
+    EXPECT_EQ(vars["CsGoodsCode"], R"(a."cs""code]; drop table x--")");
 }
 
 TEST(Completion, StaticFileTestLooksIntoEachTableOfTheApplicationSchema) {

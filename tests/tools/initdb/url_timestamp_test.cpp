@@ -13,7 +13,8 @@ namespace {
 // the seconds since 1970-01-01 08:00 of the server's clock.
 std::string UrlAddTimestamp(const std::optional<std::string>& url, std::int64_t now) {
     std::string s = url.value_or("");
-    while (!s.empty() && s.back() == ' ') s.pop_back();
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
     if (s.empty()) return "";
     if (s.find("_ts=") != std::string::npos) return s;
     return s + (s.find('?') != std::string::npos ? "&" : "?") + "_ts=" + std::to_string(now);
@@ -25,10 +26,10 @@ TEST(UrlAddTimestamp, AppendsTheStampOnceWithTheRightSeparator) {
         std::optional<std::string> url;
         std::string want;
     };
-    for (const Case& c : {Case{std::nullopt, ""}, Case{"", ""}, Case{"   ", ""},
-                          Case{"a.jpg", "a.jpg?_ts=1700000000"}, Case{"a.jpg  ", "a.jpg?_ts=1700000000"},
-                          Case{"a.jpg?x=1", "a.jpg?x=1&_ts=1700000000"}, Case{"a.jpg?_ts=5", "a.jpg?_ts=5"},
-                          Case{"a.jpg?x=1&_ts=5", "a.jpg?x=1&_ts=5"}}) {
+    for (const Case& c :
+         {Case{std::nullopt, ""}, Case{"", ""}, Case{"   ", ""}, Case{"a.jpg", "a.jpg?_ts=1700000000"},
+          Case{"a.jpg  ", "a.jpg?_ts=1700000000"}, Case{"a.jpg?x=1", "a.jpg?x=1&_ts=1700000000"},
+          Case{"a.jpg?_ts=5", "a.jpg?_ts=5"}, Case{"a.jpg?x=1&_ts=5", "a.jpg?x=1&_ts=5"}}) {
         EXPECT_EQ(UrlAddTimestamp(c.url, kNow), c.want) << c.url.value_or("NULL");
     }
 }

@@ -10,7 +10,8 @@ namespace tools::initdb::app {
 namespace {
 
 void InitTable(Installer& installer) {
-    for (const auto& table : AppTables()) common::dbutil::CreateTable(installer.db, *table);
+    for (const auto& table : AppTables())
+        common::dbutil::CreateTable(installer.db, *table);
 }
 
 // The patches come before the procedures and views, which rely on the columns they add.

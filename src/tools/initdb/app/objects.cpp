@@ -1,4 +1,6 @@
 #include "tools/initdb/app/app_step.h"
+
+#include "common/dbutil/names.h"
 #include "tools/initdb/app/patches.h"
 #include "tools/initdb/registry.h"
 #include "tools/initdb/settings.h"
@@ -7,25 +9,19 @@ namespace tools::initdb::app {
 
 namespace {
 
-std::string QuoteIdentifier(std::string_view name) {
-    std::string quoted = "\"";
-    for (const char ch : name) {
-        if (ch == '"') quoted += '"';
-        quoted += ch;
-    }
-    return quoted + "\"";
-}
-
+// v_customer.mobile: the ERP generations 635 and 820 have no mobile column.
 void CompleteCustomer(const InstallSettings& settings, TplVars& vars) {
-    vars["MobileFromTel1"] = settings.MobileInTel1() ? "1" : "";
+    vars["CustomerMobile"] = settings.MobileInTel1() ? "rtrim(a.tel1)" : "a.mobile";
 }
 
 void CompleteGoods(const InstallSettings& settings, TplVars& vars) {
-    vars["AvatarUrlAddTs"] = settings.avatar_url_add_ts ? "1" : "";
-    // The configured name stands in the view's text, so it goes in as a quoted identifier.
-    vars["CsGoodsCodeColumn"] = settings.goods_supplier_goods_code_field.empty()
-                                    ? std::string()
-                                    : QuoteIdentifier(settings.goods_supplier_goods_code_field);
+    vars["GoodsAvatarUrl"] = settings.avatar_url_add_ts
+                                 ? settings.app_schema + ".f_url_add_timestamp(b.avatar_url)"
+                                 : "b.avatar_url";
+    // The configured column name stands in the view's text, so it goes in as a quoted identifier.
+    const std::string& field = settings.goods_supplier_goods_code_field;
+    vars["CsGoodsCode"] =
+        field.empty() ? "cast('' as varchar(50))" : "a." + common::dbutil::QuoteIdent(field);
 }
 
 }  // namespace

@@ -18,12 +18,9 @@ struct ColumnPatch {
 };
 
 constexpr ColumnPatch kAppTreeColumns[] = {
-    {"app_sub_type", "int not null default 0"},
-    {"icon_bk_color", "varchar(50)"},
-    {"icon_img_url", "varchar(300)"},
-    {"icon_size", "decimal(18,2)"},
-    {"icon_radius", "decimal(18,2)"},
-    {"add_bill_page_id", "varchar(300)"},
+    {"app_sub_type", "int not null default 0"}, {"icon_bk_color", "varchar(50)"},
+    {"icon_img_url", "varchar(300)"},           {"icon_size", "decimal(18,2)"},
+    {"icon_radius", "decimal(18,2)"},           {"add_bill_page_id", "varchar(300)"},
 };
 
 // ERP table, index name, columns; in the order the indexes are made.
@@ -95,13 +92,16 @@ constexpr ErpIndex kErpIndexes[] = {
 constexpr std::string_view kGoodsVarcharColumns[] = {"Unit", "Year", "Sex", "Pattern"};
 
 constexpr std::string_view kModiBillTables[] = {
-    "Purchase", "Renotice", "Orders", "PuReceipt", "PuReturn", "Sorting", "Delivery", "ShopTin", "Dealereturn",
+    "Purchase", "Renotice", "Orders",  "PuReceipt",   "PuReturn",
+    "Sorting",  "Delivery", "ShopTin", "Dealereturn",
 };
 
 constexpr std::string_view kUnionViews[] = {"vn_Check", "vn_CheckGoods", "vn_CheckDetail"};
 
 // ERP table names are bracketed: Check is a reserved word.
-std::string ErpTable(std::string_view table) { return "dbo.[" + std::string(table) + "]"; }
+std::string ErpTable(std::string_view table) {
+    return "dbo.[" + std::string(table) + "]";
+}
 
 void CreateGoodsIndex(Installer& installer, std::string_view name, std::string_view column) {
     if (dbutil::ExistIndex(installer.db, name, "dbo.Goods")) return;
@@ -113,8 +113,8 @@ void CreateGoodsIndex(Installer& installer, std::string_view name, std::string_v
 void CreateAppPatch(Installer& installer) {
     for (const ColumnPatch& c : kAppTreeColumns) {
         if (dbutil::ExistColumn(installer.db, installer.settings.app_schema, "app_tree", c.column)) continue;
-        installer.db.Exec("alter table " + dbutil::FullTableName("app_tree") + " add " + std::string(c.column) +
-                          " " + std::string(c.type));
+        installer.db.Exec("alter table " + dbutil::FullTableName("app_tree") + " add " +
+                          std::string(c.column) + " " + std::string(c.type));
     }
 }
 
@@ -131,8 +131,8 @@ std::vector<std::string> MorvayBaseStatements() {
     }
     statements.push_back("alter table dbo.Goods add category2 varchar(50)");
     for (const ErpIndex& index : kErpIndexes) {
-        statements.push_back("create index " + std::string(index.name) + " on " + ErpTable(index.table) + " (" +
-                             std::string(index.columns) + ")");
+        statements.push_back("create index " + std::string(index.name) + " on " + ErpTable(index.table) +
+                             " (" + std::string(index.columns) + ")");
     }
     return statements;
 }
@@ -153,7 +153,8 @@ void CreateMorvayBasePatch(Installer& installer) {
         // dropped on purpose, as above
     }
 
-    for (const std::string_view table : kModiBillTables) MorvayAddModiFields(installer, std::string(table));
+    for (const std::string_view table : kModiBillTables)
+        MorvayAddModiFields(installer, std::string(table));
     base::TableAddField(installer.db, "PuReceipt", "RenoticeID", "varchar(50)");
     base::TableAddField(installer.db, "Customer", "AccountCustomer_ID", "varchar(50)");
     CreateGoodsIndex(installer, "idx_goods_brand", "brand");

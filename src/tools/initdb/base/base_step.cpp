@@ -21,11 +21,13 @@ constexpr std::string_view kBaseObjects[] = {
 constexpr std::string_view kWorkWindowColumns[] = {"work1b", "work1e", "work2b", "work2e"};
 
 void InitBaseFunc(Installer& installer) {
-    for (const std::string_view name : kBaseObjects) CreateObject(installer, installer.registry.Get(name));
+    for (const std::string_view name : kBaseObjects)
+        CreateObject(installer, installer.registry.Get(name));
 }
 
 void InitTable(Installer& installer) {
-    for (const auto& table : BaseTables()) dbutil::CreateTable(installer.db, *table);
+    for (const auto& table : BaseTables())
+        dbutil::CreateTable(installer.db, *table);
 }
 
 void InitPatch(Installer& installer) {
@@ -39,14 +41,16 @@ void InitPatch(Installer& installer) {
 }  // namespace
 
 void InitBegin(Installer& installer) {
-    if (installer.settings.app_schema != "dbo") dbutil::CreateSchema(installer.db, installer.settings.app_schema);
+    if (installer.settings.app_schema != "dbo")
+        dbutil::CreateSchema(installer.db, installer.settings.app_schema);
     dbutil::CreateSchema(installer.db, dbutil::kRptSchemaName);
     InitBaseFunc(installer);
     InitTable(installer);
     InitPatch(installer);
 }
 
-void TableAddField(dbutil::Session& db, std::string_view table, std::string_view column, std::string_view type) {
+void TableAddField(dbutil::Session& db, std::string_view table, std::string_view column,
+                   std::string_view type) {
     const auto [schema, name] = dbutil::SplitTableNameBase(table);
     if (dbutil::ExistColumn(db, schema, name, column)) return;
     db.Exec("alter table " + std::string(table) + " add " + std::string(column) + " " + std::string(type));

@@ -1,20 +1,34 @@
+#include <set>
+#include <string>
+
+#include "common/dbutil/record.h"
 #include "tools/initdb/base/base_step.h"
 #include "tools/initdb/registry.h"
 #include "tools/initdb/settings.h"
+#include "tools/initdb/tables.h"
 
 namespace tools::initdb::base {
 
 namespace {
 
-// Application tables with a static_file_id column, in the order they are created.
-constexpr std::string_view kStaticFileTables[] = {
-    "ztuser", "shop", "customer", "goods", "goods_color_image", "supplier", "warehouse", "brand", "salesman",
-};
+// Every application table the server creates that has a static_file_id column, in creation order.
+std::vector<std::string> StaticFileTables() {
+    std::vector<std::string> tables;
+    std::set<std::string> seen;
+    for (const TableList* list : {&BaseTables(), &AppTables()}) {
+        for (const auto& record : *list) {
+            const auto& schema = record->Schema();
+            if (schema.Find("static_file_id") && seen.insert(schema.table).second)
+                tables.push_back(schema.table);
+        }
+    }
+    return tables;
+}
 
 void CompleteIsUsedStaticFile(const InstallSettings& settings, TplVars& vars) {
     std::string checks;
-    for (const std::string_view table : kStaticFileTables) {
-        checks += "    if exists (select 1 from " + settings.app_schema + "." + std::string(table) +
+    for (const std::string& table : StaticFileTables()) {
+        checks += "    if exists (select 1 from " + settings.app_schema + "." + table +
                   " where static_file_id = @fileId)\n        return 1\n";
     }
     vars["StaticFileChecks"] = checks;

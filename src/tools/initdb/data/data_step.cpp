@@ -5,7 +5,8 @@
 namespace tools::initdb::data {
 
 void InitData(Installer& installer) {
-    for (const SeedBatch& batch : SeedBatches()) common::dbutil::ExecTplSql(installer.db, RenderSeedBatch(batch));
+    for (const SeedBatch& batch : SeedBatches())
+        common::dbutil::ExecTplSql(installer.db, RenderSeedBatch(batch));
 }
 
 }  // namespace tools::initdb::data

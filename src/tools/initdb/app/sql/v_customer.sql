@@ -12,7 +12,7 @@ select
     rtrim(a.keyman) as contact,
     rtrim(a.tel2) as tel,
     rtrim(a.tel1) as tel1,
-    {{if .MobileFromTel1}}rtrim(a.tel1){{else}}a.mobile{{end}} as mobile,
+    {{.CustomerMobile}} as mobile,
     a.province,
     a.city,
     replace(replace(replace(replace(a.address, char(10), ''), char(13), ''), char(9), ''), ' ', '') as address,

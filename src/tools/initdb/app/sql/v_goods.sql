@@ -5,7 +5,7 @@ select
     rtrim(a.Goods_No) as code,
     a.Goods_Name as name,
     b.barcode,
-    {{if .AvatarUrlAddTs}}{{.AppSchemaName}}.f_url_add_timestamp(b.avatar_url){{else}}b.avatar_url{{end}} as avatar_url,
+    {{.GoodsAvatarUrl}} as avatar_url,
     b.static_file_id,
     a.Input_Date as created_at,
     isnull(a.category, '') as category_id,
@@ -89,7 +89,7 @@ select
     a.sizetypeid as size_type_id,
     a.sizetypeid as size_type_name,
     replace(convert(varchar(10), a.NewOld, 120), '/', '-') as put_date,
-    {{if .CsGoodsCodeColumn}}a.{{.CsGoodsCodeColumn}}{{else}}cast('' as varchar(50)){{end}} as csgoods_code
+    {{.CsGoodsCode}} as csgoods_code
 from dbo.Goods a with (nolock)
 left join {{.AppSchemaName}}.goods b with (nolock) on b.id = a.Goods_No
 left join dbo.Supply s with (nolock) on s.Supply_No = a.Supply_No
