@@ -6,6 +6,7 @@
 
 #include "common/dbutil/date_time.h"
 #include "common/dbutil/text_util.h"
+#include "zucommon/util/json_writer.h"
 
 namespace common::dbutil {
 
@@ -50,6 +51,16 @@ Json Number(std::string_view text) {
     return Json(zucommon::util::JsonString(text));
 }
 
+// A decoded json column is a map to its readers: its objects print with sorted keys at every depth.
+void SortAllKeys(Json& v) {
+    if (v.is_object()) {
+        zucommon::util::SortKeys(v.get_object());
+        for (auto& kv : v.get_object()) SortAllKeys(kv.value());
+    } else if (v.is_array()) {
+        for (auto& e : v.get_array()) SortAllKeys(e);
+    }
+}
+
 Json Convert(Conv conv, std::string_view text) {
     switch (conv) {
         case Conv::kTime:
@@ -61,6 +72,7 @@ Json Convert(Conv conv, std::string_view text) {
             boost::system::error_code ec;
             Json v = boost::json::parse(text, ec);
             if (ec) return Json(zucommon::util::JsonString(text));
+            SortAllKeys(v);
             return v;
         }
         case Conv::kInt: {
