@@ -1,0 +1,38 @@
+#include "tools/initdb/app/app_step.h"
+
+#include "common/dbutil/names.h"
+#include "tools/initdb/installer.h"
+#include "tools/initdb/order.h"
+#include "tools/initdb/tables.h"
+
+namespace tools::initdb::app {
+
+namespace {
+
+void InitTable(Installer& installer) {
+    for (const auto& table : AppTables())
+        common::dbutil::CreateTable(installer.db, *table);
+}
+
+// The patches come before the procedures and views, which rely on the columns they add.
+void InitBeforeFuncPatch(Installer& installer) {
+    for (const std::string& name : PatchOrder()) {
+        if (const StepFn* step = installer.registry.FindStep(name)) {
+            (*step)(installer);
+        } else {
+            installer.notice(SkipNotice(name));
+        }
+    }
+}
+
+}  // namespace
+
+void InitBegin(Installer& installer) {
+    InitTable(installer);
+    InitBeforeFuncPatch(installer);
+    RunCreators(installer, FuncCreationOrder());
+    // Views last: unlike procedures they need every table and column they name at creation.
+    RunCreators(installer, ViewCreationOrder());
+}
+
+}  // namespace tools::initdb::app

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tools::initdb {
+struct Installer;
+}
+
+namespace tools::initdb::app {
+
+/// The app_tree columns added by later versions, each when missing.
+void CreateAppPatch(Installer& installer);
+
+/// ERP goods columns, the ERP indexes, BillPrint (their errors are ignored), then the
+/// modification columns of the bill tables, two further ERP columns and the goods indexes.
+void CreateMorvayBasePatch(Installer& installer);
+
+/// The union views vn_Check, vn_CheckGoods and vn_CheckDetail in dbo, each when missing.
+void CreateVnCheckPatch(Installer& installer);
+
+/// The ERP table BillAttachment when dbo has no table of that name.
+void CreateBillAttachmentPatch(Installer& installer);
+
+/// TableAddField for Modi_Operator, Modi_Date and Modi_OperatorTime of an ERP bill table.
+void MorvayAddModiFields(Installer& installer, const std::string& table);
+
+/// The statements of the first part of CreateMorvayBasePatch, each run on its own.
+std::vector<std::string> MorvayBaseStatements();
+
+}  // namespace tools::initdb::app

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tools::initdb {
+
+struct Installer;
+struct InstallSettings;
+
+/// Template variables handed to ExecTplSql beside AppSchemaName and RptSchemaName
+/// (the same type as common::dbutil::TplVars).
+using TplVars = std::map<std::string, std::string, std::less<>>;
+
+enum class ObjectKind {
+    kProcedure,
+    kFunction,  // scalar function
+    kView,
+    kTrigger,
+    kBatch,  // DDL or data batch run as it stands, never dropped
+};
+
+/// One named T-SQL object the installer can create. Texts of procedures and
+/// functions write "{{.WithEncryption}}" where SQL Server takes "with encryption";
+/// the installer fills it from `encrypted`.
+struct SqlObject {
+    std::string name;
+    ObjectKind kind = ObjectKind::kProcedure;
+    bool encrypted = false;
+    std::string schema;  // empty: the application schema
+    std::string_view text;
+    // Fills further template variables from the installation's settings
+    // (texts that differ by ERP version or configuration).
+    std::function<void(const InstallSettings&, TplVars&)> complete;
+
+    SqlObject& Unencrypted() {
+        encrypted = false;
+        return *this;
+    }
+    SqlObject& InSchema(std::string fixed_schema) {
+        schema = std::move(fixed_schema);
+        return *this;
+    }
+    SqlObject& CompletedBy(std::function<void(const InstallSettings&, TplVars&)> fn) {
+        complete = std::move(fn);
+        return *this;
+    }
+};
+
+/// A step of the patch order: throws zucommon::util::Error on failure.
+using StepFn = std::function<void(Installer&)>;
+
+/// The named SQL objects and patch steps that the areas of the server register.
+/// Each area has one registration function, called by BuildRegistry.
+class Registry {
+public:
+    /// Register an object whose text is the embedded .sql file of the same name.
+    /// Procedures and functions are encrypted unless Unencrypted() is called.
+    /// Throws std::logic_error when the file is missing or the name is taken.
+    SqlObject& Add(std::string name, ObjectKind kind);
+    SqlObject& AddProcedure(std::string name) { return Add(std::move(name), ObjectKind::kProcedure); }
+    SqlObject& AddFunction(std::string name) { return Add(std::move(name), ObjectKind::kFunction); }
+    SqlObject& AddView(std::string name) { return Add(std::move(name), ObjectKind::kView); }
+    SqlObject& AddTrigger(std::string name) { return Add(std::move(name), ObjectKind::kTrigger); }
+    SqlObject& AddBatch(std::string name) { return Add(std::move(name), ObjectKind::kBatch); }
+
+    /// Register the implementation of a patch step of PatchOrder().
+    void AddStep(std::string name, StepFn fn);
+
+    const SqlObject* Find(std::string_view name) const;
+    /// Like Find, but a missing name is a programming error (std::logic_error).
+    const SqlObject& Get(std::string_view name) const;
+    const StepFn* FindStep(std::string_view name) const;
+
+    const std::map<std::string, SqlObject, std::less<>>& Objects() const { return objects_; }
+    std::vector<std::string> StepNames() const;
+
+private:
+    std::map<std::string, SqlObject, std::less<>> objects_;
+    std::map<std::string, StepFn, std::less<>> steps_;
+};
+
+/// Every object and step the server carries, registered once per process.
+const Registry& InstallerRegistry();
+
+/// A registry filled by every area's registration function.
+Registry BuildRegistry();
+
+}  // namespace tools::initdb

@@ -1,0 +1,199 @@
+#include "tools/initdb/registry.h"
+
+#include <algorithm>
+#include <cctype>
+#include <regex>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "common/dbutil/names.h"
+#include "tools/initdb/embedded_sql.h"
+#include "tools/initdb/order.h"
+#include "tools/initdb/settings.h"
+
+namespace tools::initdb {
+namespace {
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+    return out;
+}
+
+std::string CollapseBlanks(std::string_view s) {
+    return std::regex_replace(std::string(s), std::regex(R"(\s+)"), " ");
+}
+
+std::string QualifiedName(const SqlObject& o) {
+    return Lower((o.schema.empty() ? std::string("{{.AppSchemaName}}") : o.schema) + "." + o.name);
+}
+
+TEST(Registry, RegistersEveryEmbeddedTextAndNothingWithoutOne) {
+    const Registry& registry = InstallerRegistry();
+    std::set<std::string> embedded;
+    for (const auto& f : EmbeddedSqlFiles())
+        embedded.insert(std::string(f.name));
+    std::set<std::string> registered;
+    for (const auto& [name, object] : registry.Objects()) {
+        registered.insert(name);
+        EXPECT_EQ(object.text, FindEmbeddedSql(name).value_or("")) << name;
+    }
+    EXPECT_EQ(registered, embedded);
+}
+
+TEST(Registry, TextsCreateTheirObjectUnderItsNameAndKind) {
+    for (const auto& [name, o] : InstallerRegistry().Objects()) {
+        const std::string text = Lower(CollapseBlanks(o.text));
+        const std::string q = QualifiedName(o);
+        switch (o.kind) {
+            case ObjectKind::kProcedure:
+                EXPECT_TRUE(text.find("create procedure " + q + " ") != std::string::npos ||
+                            text.find("create proc " + q + " ") != std::string::npos)
+                    << name;
+                EXPECT_NE(text.find("set nocount on"), std::string::npos) << name;
+                break;
+            case ObjectKind::kFunction:
+                EXPECT_TRUE(text.find("create function " + q + "(") != std::string::npos ||
+                            text.find("create function " + q + " (") != std::string::npos)
+                    << name;
+                break;
+            case ObjectKind::kView:
+                EXPECT_NE(text.find("create view " + q + " "), std::string::npos) << name;
+                break;
+            case ObjectKind::kTrigger:
+                EXPECT_NE(text.find("create trigger "), std::string::npos) << name;
+                break;
+            case ObjectKind::kBatch:
+                break;
+        }
+    }
+}
+
+// Every variable a text names is one the installer sets.
+TEST(Registry, TextsFillWithoutMissingVariables) {
+    common::dbutil::SetAppSchemaForTest("shop1");
+    for (const auto& [name, o] : InstallerRegistry().Objects()) {
+        TplVars vars{{"WithEncryption", "with encryption"}};
+        if (o.complete) o.complete(InstallSettings{}, vars);
+        const std::string sql = common::dbutil::ParseTplSql(o.text, vars);
+        EXPECT_EQ(sql.find("<no value>"), std::string::npos) << name;
+        EXPECT_EQ(sql.find("{{"), std::string::npos) << name;
+    }
+    common::dbutil::SetAppSchemaForTest(std::nullopt);
+}
+
+TEST(Registry, EncryptsProceduresAndFunctionsButNotViews) {
+    for (const auto& [name, o] : InstallerRegistry().Objects()) {
+        const bool code = o.kind == ObjectKind::kProcedure || o.kind == ObjectKind::kFunction;
+        // pkx_GetSupplyAccount stays readable in the database; every other routine is encrypted.
+        EXPECT_EQ(o.encrypted, code && name != "pkx_GetSupplyAccount") << name;
+        size_t marks = 0;
+        for (size_t at = 0; (at = o.text.find("{{.WithEncryption}}", at)) != std::string_view::npos; ++at)
+            ++marks;
+        EXPECT_EQ(marks, code ? 1u : 0u) << name;
+    }
+}
+
+TEST(Registry, KindsFollowTheCreationOrder) {
+    const Registry& registry = InstallerRegistry();
+    for (const auto& c : FuncCreationOrder()) {
+        for (const auto& o : c.objects) {
+            const SqlObject* object = registry.Find(o);
+            if (!object) continue;
+            EXPECT_EQ(object->kind, o.starts_with("f_") ? ObjectKind::kFunction : ObjectKind::kProcedure)
+                << o;
+            EXPECT_TRUE(object->schema.empty()) << o;
+        }
+    }
+    for (const auto& c : ViewCreationOrder()) {
+        for (const auto& o : c.objects) {
+            const SqlObject* object = registry.Find(o);
+            if (!object) continue;
+            EXPECT_EQ(object->kind, ObjectKind::kView) << o;
+            EXPECT_TRUE(object->schema.empty()) << o;
+        }
+    }
+}
+
+// The 2008 dialect: what SQL Server 2008 R2 does not know may not appear in any text.
+TEST(Registry, TextsKeepToSqlServer2008) {
+    const std::pair<const char*, const char*> forbidden[] = {
+        {R"(\boffset\b[^;]*\brows?\b\s+fetch\b)", "OFFSET/FETCH"},
+        {R"(\biif\s*\()", "IIF"},
+        {R"(\bconcat\s*\()", "CONCAT"},
+        {R"(\bformat\s*\()", "FORMAT"},
+        {R"(\btry_(convert|cast|parse)\s*\()", "TRY_CONVERT"},
+        {R"(\bthrow\b)", "THROW"},
+        {R"(\bstring_agg\b)", "STRING_AGG"},
+        {R"(\bdrop\s+\w+\s+if\s+exists\b)", "DROP IF EXISTS"},
+        {R"(\bcreate\s+or\s+alter\b)", "CREATE OR ALTER"},
+        {R"(\bdatediff_big\b)", "DATEDIFF_BIG"},
+        {R"(\bchoose\s*\()", "CHOOSE"},
+        {R"(\beomonth\s*\()", "EOMONTH"},
+    };
+    for (const auto& file : EmbeddedSqlFiles()) {
+        const std::string text = Lower(file.text);
+        for (const auto& [pattern, what] : forbidden) {
+            EXPECT_FALSE(std::regex_search(text, std::regex(pattern))) << file.path << " uses " << what;
+        }
+    }
+}
+
+TEST(Registry, RefusesTextlessAndDoubleRegistrations) {
+    Registry registry;
+    EXPECT_THROW(registry.AddProcedure("p_no_such_text"), std::logic_error);
+    registry.AddProcedure("p_cleardata");
+    EXPECT_THROW(registry.AddProcedure("p_cleardata"), std::logic_error);
+    EXPECT_THROW(registry.Get("p_clearrptdata"), std::logic_error);
+    registry.AddStep("CreateAppPatch", [](Installer&) {});
+    EXPECT_THROW(registry.AddStep("CreateAppPatch", [](Installer&) {}), std::logic_error);
+    EXPECT_NE(registry.FindStep("CreateAppPatch"), nullptr);
+    EXPECT_EQ(registry.FindStep("CreateGoodsPatch"), nullptr);
+}
+
+TplVars Complete(std::string_view object, const InstallSettings& settings) {
+    TplVars vars;
+    InstallerRegistry().Get(object).complete(settings, vars);
+    return vars;
+}
+
+TEST(Completion, CustomerMobileFollowsTheErpVersion) {
+    struct Case {
+        const char* version;
+        const char* mobile;
+    };
+    for (const Case& c : {Case{"635", "rtrim(a.tel1)"}, Case{"820", "rtrim(a.tel1)"}, Case{"", "a.mobile"},
+                          Case{"zavudodo", "a.mobile"}}) {
+        InstallSettings settings;
+        settings.erp_version = c.version;
+        EXPECT_EQ(Complete("v_customer", settings)["CustomerMobile"], c.mobile) << c.version;
+    }
+}
+
+TEST(Completion, GoodsViewTakesAvatarStampAndQuotedSupplierCodeColumn) {
+    InstallSettings settings;
+    settings.app_schema = "shop1";
+    auto vars = Complete("v_goods", settings);
+    EXPECT_EQ(vars["GoodsAvatarUrl"], "b.avatar_url");
+    EXPECT_EQ(vars["CsGoodsCode"], "cast('' as varchar(50))");
+
+    settings.avatar_url_add_ts = true;
+    settings.goods_supplier_goods_code_field = R"(cs"code]; drop table x--)";
+    vars = Complete("v_goods", settings);
+    EXPECT_EQ(vars["GoodsAvatarUrl"], "shop1.f_url_add_timestamp(b.avatar_url)");
+    EXPECT_EQ(vars["CsGoodsCode"], R"(a."cs""code]; drop table x--")");
+}
+
+TEST(Completion, StaticFileTestLooksIntoEachTableOfTheApplicationSchema) {
+    InstallSettings settings;
+    settings.app_schema = "shop1";
+    const std::string checks = Complete("f_is_used_static_file", settings)["StaticFileChecks"];
+    EXPECT_NE(checks.find("select 1 from shop1.ztuser where static_file_id = @fileId"), std::string::npos);
+    EXPECT_NE(checks.find("select 1 from shop1.goods_color_image where static_file_id = @fileId"),
+              std::string::npos);
+    EXPECT_EQ(checks.find("dbo."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tools::initdb

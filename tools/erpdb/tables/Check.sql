@@ -1,0 +1,8 @@
+if object_id(N'dbo.[Check]', N'U') is null
+create table dbo.[Check] (
+    CheckID varchar(20) not null primary key,
+    Customer_ID varchar(50) null,
+    CheckDate datetime null,
+    RetailOrderID varchar(50) null,
+    Posted bit null
+)

@@ -1,0 +1,10 @@
+if object_id(N'dbo.[Dealereturn]', N'U') is null
+create table dbo.[Dealereturn] (
+    DealereturnID varchar(20) not null primary key,
+    Customer_ID varchar(50) null,
+    Supply_No varchar(50) null,
+    Warehouse_No varchar(50) null,
+    Return_Date datetime null,
+    [Type] int null,
+    Posted bit null
+)

@@ -1,0 +1,10 @@
+if object_id(N'dbo.[Delivery]', N'U') is null
+create table dbo.[Delivery] (
+    DeliveryID varchar(20) not null primary key,
+    Customer_ID varchar(50) null,
+    Warehouse_No varchar(50) null,
+    ToWarehouse_No varchar(50) null,
+    Delivery_Date datetime null,
+    [Type] int null,
+    Posted bit null
+)

@@ -1,0 +1,10 @@
+if object_id(N'dbo.[Payment]', N'U') is null
+create table dbo.[Payment] (
+    Payment_No varchar(20) not null primary key,
+    Customer_ID varchar(50) null,
+    Received_Date datetime null,
+    Payment varchar(50) null,
+    Amount decimal(18, 2) null,
+    DeliveryID varchar(20) null,
+    Posted bit null
+)

@@ -1,0 +1,8 @@
+if object_id(N'dbo.[PuReturn]', N'U') is null
+create table dbo.[PuReturn] (
+    PuReturnID varchar(20) not null primary key,
+    Supply_No varchar(50) null,
+    Warehouse_No varchar(50) null,
+    Receipt_Date datetime null,
+    Posted bit null
+)

@@ -1,0 +1,11 @@
+if object_id(N'dbo.[Pureceipt]', N'U') is null
+create table dbo.[Pureceipt] (
+    PureceiptID varchar(20) not null primary key,
+    Customer_ID varchar(50) null,
+    Supply_No varchar(50) null,
+    Warehouse_No varchar(50) null,
+    FmWarehouse_No varchar(50) null,
+    Receipt_Date datetime null,
+    [Type] int null,
+    Posted bit null
+)

@@ -1,0 +1,11 @@
+if object_id(N'dbo.[ShopTin]', N'U') is null
+create table dbo.[ShopTin] (
+    ShopTinID varchar(20) not null primary key,
+    ToutShop varchar(50) null,
+    TinShop varchar(50) null,
+    FmWarehouse_No varchar(50) null,
+    Supply_No varchar(50) null,
+    Tin_Date datetime null,
+    [Type] int null,
+    Posted bit null
+)

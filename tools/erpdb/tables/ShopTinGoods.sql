@@ -1,0 +1,8 @@
+if object_id(N'dbo.[ShopTinGoods]', N'U') is null
+create table dbo.[ShopTinGoods] (
+    ShopTinGoodsID varchar(30) not null primary key,
+    ShopTinID varchar(20) not null,
+    Goods_No varchar(50) null,
+    UnitPrice decimal(18, 2) null,
+    Quantity int null
+)
