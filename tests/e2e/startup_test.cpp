@@ -108,7 +108,7 @@ TEST_F(Startup, CommandsThatDoAJobEndWithStatus0) {
 
     const ProgramResult initdb = Run({"-initdb"}, "no\n");
     EXPECT_EQ(initdb.status, 0);
-    EXPECT_EQ(initdb.out, "当前数据库Schema为 public\n确认要更新数据库[yes/no]: \x1b[36m操作取消\x1b[0m\n");
+    EXPECT_EQ(initdb.out, "当前数据库Schema为 dbo\n确认要更新数据库[yes/no]: \x1b[36m操作取消\x1b[0m\n");
 
     const ProgramResult encrypt = Run({"-encrypt"}, "\n\n");
     EXPECT_EQ(encrypt.status, 0);

@@ -24,7 +24,7 @@ void InitDB(const std::function<void()>& steps) {
         return;
     }
     const std::string& schema = config->database.schema;
-    std::cout << "当前数据库Schema为 " << (schema.empty() ? "public" : schema) << "\n";
+    std::cout << "当前数据库Schema为 " << (schema.empty() ? "dbo" : schema) << "\n";
     std::cout << "确认要更新数据库[yes/no]: " << std::flush;
     std::string answer = console::ReadLine(std::cin);
     std::transform(answer.begin(), answer.end(), answer.begin(),

@@ -47,7 +47,7 @@ TEST_F(InstallerCommands, InitDbRunsTheStepsOnlyAfterYes) {
             if (c.fails) throw zucommon::util::Error("step 3 failed");
         });
         EXPECT_EQ(ran, c.runs) << c.answer;
-        const std::string schema = *c.schema == '\0' ? "public" : c.schema;
+        const std::string schema = *c.schema == '\0' ? "dbo" : c.schema;
         EXPECT_EQ(io.Out(), "当前数据库Schema为 " + schema + "\n确认要更新数据库[yes/no]: " + c.tail)
             << c.answer;
     }

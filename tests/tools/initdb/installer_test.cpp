@@ -8,11 +8,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "common/config/config.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/record.h"
+#include "support/console_io.h"
 #include "support/fake_db.h"
 #include "tools/initdb/app/patches.h"
 #include "tools/initdb/base/base_step.h"
+#include "tools/initdb/initdb.h"
 #include "tools/initdb/tables.h"
 
 namespace tools::initdb {
@@ -180,6 +183,22 @@ protected:
     InstallSettings settings;
     std::vector<std::string> notices;
 };
+
+TEST_F(InstallerTest, TheInitDbDialogueInstallsOnTheProcessDatabase) {
+    common::config::Config config;
+    config.database.schema = "app1";
+    common::config::SetConfigForTest(config);
+    testsupport::ScopedProcessDb scope(db);
+    common::dbutil::SetAppSchemaForTest("app1");
+    testsupport::ConsoleIo io("yes\n");
+
+    InitDB();
+
+    common::config::ResetConfigForTest();
+    EXPECT_TRUE(io.Out().ends_with("\x1b[32m更新数据库成功\x1b[0m\n")) << io.Out();
+    EXPECT_GE(Find("^create schema app1$"), 0);
+    EXPECT_GE(Find("insert into app1.perm_rule|perm_rule"), 0);
+}
 
 TEST_F(InstallerTest, FirstRunCreatesSchemasObjectsTablesAndSeedsInOrder) {
     ASSERT_EQ(Run(), std::nullopt);
