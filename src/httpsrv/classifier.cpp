@@ -112,10 +112,15 @@ std::string ConnectionClassifier::Serve() {
             }
             return "accept tcp " + addr_ + ": " + std::strerror(err);
         }
+        std::lock_guard lock(mu_);
         epoll_event ev{};
         ev.events = EPOLLIN | EPOLLRDHUP;
         ev.data.fd = fd;
-        if (::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &ev) != 0) ::close(fd);
+        if (closed_ || ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &ev) != 0) {
+            ::close(fd);
+        } else {
+            undecided_.emplace(fd, std::string());
+        }
     }
     std::lock_guard lock(mu_);
     if (listen_fd_ >= 0) ::close(listen_fd_);
@@ -155,30 +160,35 @@ void ConnectionClassifier::ClassifyLoop() {
                 stop = true;
                 continue;
             }
-            std::string& data = pending_[fd];
             char buf[4096];
             const ssize_t got = ::recv(fd, buf, sizeof(buf), 0);
             if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            std::unique_lock lock(mu_);
+            const auto it = undecided_.find(fd);
+            if (it == undecided_.end()) continue;
             FirstBytes kind = FirstBytes::kOther;
             if (got > 0) {
-                data.append(buf, static_cast<size_t>(got));
-                kind = ClassifyFirstBytes(data);
+                it->second.append(buf, static_cast<size_t>(got));
+                kind = ClassifyFirstBytes(it->second);
             }
             if (kind == FirstBytes::kNeedMore) continue;
             ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, fd, nullptr);
+            MatchedConnection conn{fd, std::move(it->second)};
+            undecided_.erase(it);
+            lock.unlock();
             if (kind == FirstBytes::kHttp) {
-                Enqueue({fd, std::move(data)});
+                Enqueue(std::move(conn));
             } else {
                 ::close(fd);
             }
-            pending_.erase(fd);
         }
         if (stop) break;
     }
     // Connections that never said what they are go with the listener.
-    for (const auto& [fd, data] : pending_)
+    std::lock_guard lock(mu_);
+    for (const auto& [fd, data] : undecided_)
         ::close(fd);
-    pending_.clear();
+    undecided_.clear();
 }
 
 }  // namespace httpsrv

@@ -67,7 +67,7 @@ private:
     std::condition_variable queue_cv_;
     std::deque<MatchedConnection> queue_;
     bool closed_ = false;
-    std::unordered_map<int, std::string> pending_;  // fd → bytes read; owned by the classify thread
+    std::unordered_map<int, std::string> undecided_;  // fd → bytes read so far
 };
 
 }  // namespace httpsrv
