@@ -17,6 +17,7 @@
 #include "httpsrv/content_type.h"
 #include "httpsrv/resource_bundle.h"
 #include "zucommon/util/error.h"
+#include "zucommon/util/files.h"
 #include "zucommon/util/uuid.h"
 
 namespace httpsrv {
@@ -59,29 +60,6 @@ std::string BaseName(std::string_view path) {
     if (path == "/") return "/";
     const size_t slash = path.rfind('/');
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
-// A slash path lexically cleaned, always absolute.
-std::string CleanSlashPath(std::string_view path) {
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string_view::npos) end = path.size();
-        const std::string_view part = path.substr(start, end - start);
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        start = end + 1;
-    }
-    std::string out;
-    for (auto part : parts) {
-        out += '/';
-        out += part;
-    }
-    return out.empty() ? "/" : out;
 }
 
 // A relative redirect, so that it stays right below a stripped prefix.
@@ -493,13 +471,14 @@ void ServeFile(Context& ctx, const std::string& name) {
 }
 
 void ServeBundlePath(Context& ctx, const ResourceBundle& bundle, std::string_view path) {
-    std::string url(path);
-    if (!url.starts_with('/')) url.insert(0, "/");
+    std::string url;
+    if (!path.starts_with('/')) url += '/';
+    url += path;
     if (url.ends_with(kIndexPage)) {
         LocalRedirect(ctx, "./");
         return;
     }
-    std::string name = CleanSlashPath(url);
+    std::string name = zucommon::util::CleanPath(url);
     const ResourceFile* file = bundle.FindFile(name);
     const bool is_dir = file == nullptr && bundle.IsDir(name);
     if (file == nullptr && !is_dir) {

@@ -83,7 +83,9 @@ TEST_F(DiskFiles, SendsFilesRefusesDotDotAndRedirectsFolders) {
     for (const auto& c : cases) {
         const Context ctx = Serve(c.target);
         EXPECT_EQ(ctx.Status(), c.status) << c.target;
-        if (c.body != nullptr) EXPECT_EQ(ctx.ReplyBody(), c.body) << c.target;
+        if (c.body != nullptr) {
+            EXPECT_EQ(ctx.ReplyBody(), c.body) << c.target;
+        }
         if (c.header != nullptr) {
             const std::string h = c.header;
             const size_t colon = h.find(": ");
