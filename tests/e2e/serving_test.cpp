@@ -136,6 +136,35 @@ TEST_F(Serving, SigtermClosesWithTheNoticeAndAFatalEntry) {
     EXPECT_EQ(PidFile(), pid);
 }
 
+TEST_F(Serving, AStopLetsTheReplyBeingSentFinish) {
+    const std::string big(16 << 20, 'x');
+    dir_.Write("files/big.bin", big);
+    auto server = Start();
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<uint16_t>(port_));
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)), 0);
+    const std::string request = "GET /files/big.bin HTTP/1.1\r\nHost: x\r\n\r\n";
+    ASSERT_EQ(::send(fd, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 10000), 1);  // the reply is on its way, far from written
+
+    server->Signal(SIGTERM);
+    ASSERT_TRUE(server->WaitForOutput("已经关闭", 10s));
+    std::string reply;
+    char buf[65536];
+    for (ssize_t n; (n = ::recv(fd, buf, sizeof(buf), 0)) > 0;)
+        reply.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+    const size_t head_end = reply.find("\r\n\r\n");
+    ASSERT_NE(head_end, std::string::npos);
+    EXPECT_TRUE(reply.starts_with("HTTP/1.1 200 OK\r\n")) << reply.substr(0, head_end);
+    EXPECT_EQ(reply.size() - head_end - 4, big.size());
+    EXPECT_EQ(server->Wait(30s).status, 1);
+}
+
 TEST_F(Serving, SighupStartsANewInstanceThatTakesOver) {
     auto server = Start();
     const std::string old_pid = std::to_string(server->pid());
