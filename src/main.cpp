@@ -5,11 +5,13 @@
 #include <exception>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/config/config.h"
 #include "common/config/version.h"
 #include "httpsrv/serve.h"
+#include "httpsrv/vantoq/handler/post_handlers.h"
 #include "tools/initdb/initdb.h"
 #include "zucommon/console/console.h"
 #include "zucommon/util/error.h"
@@ -115,7 +117,9 @@ int Run(int argc, char** argv, zucommon::util::Logger& log) {
         if (*signal == "stop") log.Info("服务停止" + config->httpServer.addr);
         return 0;
     }
-    return httpsrv::Serve();
+    httpsrv::ServeOptions serving;
+    serving.routes = httpsrv::vantoq::handler::AllPostTables();
+    httpsrv::Serve(std::move(serving));
 }
 
 }  // namespace

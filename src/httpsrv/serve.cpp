@@ -1,18 +1,30 @@
 #include "httpsrv/serve.h"
 
 #include <netdb.h>
-#include <poll.h>
+#include <netinet/in.h>
+#include <pthread.h>
 #include <signal.h>
-#include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <future>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "common/config/config.h"
+#include "httpsrv/classifier.h"
+#include "httpsrv/engine.h"
+#include "httpsrv/httputil/http_log.h"
+#include "httpsrv/pprof.h"
+#include "httpsrv/resource_bundle.h"
+#include "httpsrv/router.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/logger.h"
 #include "zucommon/util/process.h"
@@ -21,9 +33,34 @@ namespace httpsrv {
 
 namespace {
 
-// Opens a listening TCP socket on "host:port" (empty host: every interface).
-// Returns the descriptor, or -1 with the reason in `error`.
-int Listen(const std::string& addr, std::string& error) {
+// One attempt at a listening socket on one address; -1 with errno kept.
+int ListenOn(const sockaddr* sa, socklen_t len, bool dual_stack, std::string& step) {
+    const int fd = ::socket(sa->sa_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        step = "socket";
+        return -1;
+    }
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    if (dual_stack) {
+        const int off = 0;
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof(off));
+    }
+    if (::bind(fd, sa, len) != 0) {
+        step = "bind";
+    } else if (::listen(fd, SOMAXCONN) != 0) {
+        step = "listen";
+    } else {
+        return fd;
+    }
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return -1;
+}
+
+int ListenOnce(const std::string& addr, std::string& error, int& err) {
+    err = 0;
     const size_t colon = addr.rfind(':');
     if (colon == std::string::npos) {
         error = "listen tcp " + addr + ": address " + addr + ": missing port in address";
@@ -32,37 +69,59 @@ int Listen(const std::string& addr, std::string& error) {
     std::string host = addr.substr(0, colon);
     const std::string port = addr.substr(colon + 1);
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    std::string step;
+    if (host.empty()) {
+        // Every interface, IPv4 and IPv6 on one socket; IPv4 alone where IPv6 is off.
+        char* end = nullptr;
+        const unsigned long n = std::strtoul(port.c_str(), &end, 10);
+        if (port.empty() || *end != '\0' || n > 65535) {
+            error = "listen tcp " + addr + ": address " + port + ": invalid port";
+            return -1;
+        }
+        sockaddr_in6 v6{};
+        v6.sin6_family = AF_INET6;
+        v6.sin6_addr = in6addr_any;
+        v6.sin6_port = htons(static_cast<uint16_t>(n));
+        int fd = ListenOn(reinterpret_cast<sockaddr*>(&v6), sizeof(v6), true, step);
+        if (fd < 0 && (errno == EAFNOSUPPORT || errno == EADDRNOTAVAIL)) {
+            sockaddr_in v4{};
+            v4.sin_family = AF_INET;
+            v4.sin_addr.s_addr = htonl(INADDR_ANY);
+            v4.sin_port = htons(static_cast<uint16_t>(n));
+            fd = ListenOn(reinterpret_cast<sockaddr*>(&v4), sizeof(v4), false, step);
+        }
+        if (fd < 0) {
+            err = errno;
+            error = "listen tcp " + addr + ": " + step + ": " + std::strerror(err);
+        }
+        return fd;
+    }
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_PASSIVE;
     addrinfo* found = nullptr;
-    if (const int rc = ::getaddrinfo(host.empty() ? nullptr : host.c_str(), port.c_str(), &hints, &found);
-        rc != 0) {
+    if (const int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found); rc != 0) {
         error = "listen tcp " + addr + ": " + ::gai_strerror(rc);
         return -1;
     }
     int fd = -1;
-    std::string step;
-    int err = 0;
-    for (const addrinfo* ai = found; ai != nullptr; ai = ai->ai_next) {
-        fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
-        if (fd < 0) {
-            step = "socket";
-            err = errno;
-            continue;
-        }
-        const int on = 1;
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-        if (::bind(fd, ai->ai_addr, ai->ai_addrlen) == 0 && ::listen(fd, SOMAXCONN) == 0) break;
-        step = "bind";
-        err = errno;
-        ::close(fd);
-        fd = -1;
+    for (const addrinfo* ai = found; ai != nullptr && fd < 0; ai = ai->ai_next) {
+        fd = ListenOn(ai->ai_addr, ai->ai_addrlen, false, step);
+        if (fd < 0) err = errno;
     }
     ::freeaddrinfo(found);
     if (fd < 0) error = "listen tcp " + addr + ": " + step + ": " + std::strerror(err);
     return fd;
+}
+
+std::string LocalTime(const char* format) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buf[64];
+    std::strftime(buf, sizeof(buf), format, &local);
+    return buf;
 }
 
 void Announce(zucommon::util::Logger& log, const std::string& text) {
@@ -70,86 +129,155 @@ void Announce(zucommon::util::Logger& log, const std::string& text) {
     log.Info(text);
 }
 
-}  // namespace
-
-int Serve() {
-    auto& log = zucommon::util::MainLog();
-    const std::string& addr = common::config::ReadConfig().httpServer.addr;
-
-    int previous_pid = 0;
-    try {
-        previous_pid = zucommon::util::ReadPID(kPidFile);
-    } catch (const zucommon::util::Error&) {
-        // No earlier server: nothing to restore.
-    }
-
-    std::string error;
-    const int listener = Listen(addr, error);
-    if (listener < 0) log.Fatal("监听: " + error);
-
-    // Signals are read from a descriptor beside the listener, so they must not
-    // reach a thread first.
+sigset_t StopSignals() {
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    const int signal_fd = ::signalfd(-1, &signals, SFD_CLOEXEC);
-    if (signal_fd < 0) log.Fatal(std::string("signalfd: ") + std::strerror(errno));
+    return signals;
+}
 
-    int pid = 0;
-    try {
-        pid = zucommon::util::WritePID(kPidFile);
-    } catch (const zucommon::util::Error& e) {
-        log.Fatal(e.what());
+// The profiling pages on the loopback interface. A failure to listen is reported
+// on standard error and changes nothing else.
+std::unique_ptr<Engine> StartProfiling(int port, std::shared_ptr<httputil::HttpLog> http_log) {
+    const std::string addr = "127.0.0.1:" + std::to_string(port);
+    std::string error;
+    const int fd = ListenTcp(addr, error);
+    if (fd < 0) {
+        std::cerr << LocalTime("%Y/%m/%d %H:%M:%S") << " " << error << std::endl;
+        return nullptr;
     }
-    const std::string tag = std::to_string(pid) + " 服务";
-    Announce(log, tag + "启动(" + addr + ")");
+    EngineOptions options;
+    options.io_threads = 1;
+    options.worker_threads = 1;
+    options.run_inline = [](const Context&) { return true; };
+    options.http_log = std::move(http_log);
+    auto engine = std::make_unique<Engine>(std::move(options), PprofDispatch);
+    engine->AcceptOn(fd);
+    engine->Start();
+    return engine;
+}
 
+}  // namespace
+
+int ListenTcp(const std::string& addr, std::string& error, std::chrono::milliseconds retry_for) {
+    const auto deadline = std::chrono::steady_clock::now() + retry_for;
     for (;;) {
-        pollfd fds[2] = {{listener, POLLIN, 0}, {signal_fd, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            log.Fatal(std::string("poll: ") + std::strerror(errno));
-        }
-        if (fds[1].revents & POLLIN) {
-            signalfd_siginfo info{};
-            if (::read(signal_fd, &info, sizeof(info)) != sizeof(info)) continue;
-            // The listener goes first so that a new instance can take the address.
-            ::close(listener);
-            if (info.ssi_signo == SIGHUP) {
+        int err = 0;
+        const int fd = ListenOnce(addr, error, err);
+        if (fd >= 0 || err != EADDRINUSE || std::chrono::steady_clock::now() >= deadline) return fd;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+void Serve(ServeOptions options) {
+    auto& log = zucommon::util::MainLog();
+    // Stop signals are taken by one task with sigwait; every thread made from here
+    // on inherits the mask, so none of them is interrupted by one.
+    const sigset_t signals = StopSignals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    const common::config::Config& config = common::config::ReadConfig();
+    const std::string& addr = config.httpServer.addr;
+
+    int previous_pid = 0;
+    try {
+        previous_pid = zucommon::util::ReadPID(kPidFile);
+    } catch (const zucommon::util::Error&) {
+        // No earlier server: the pid file has nothing to go back to.
+    }
+
+    // A restarted instance may come up while the old one is still letting go of
+    // the address; a short retry keeps that from failing the restart.
+    std::string error;
+    const int listener = ListenTcp(addr, error, std::chrono::milliseconds(1500));
+    if (listener < 0) log.Fatal("监听: " + error);
+    ConnectionClassifier classifier(listener, addr);
+
+    auto http_log = std::make_shared<httputil::HttpLog>("logs", config.httpServer.debug);
+    std::unique_ptr<Engine> profiling;
+    if (options.profiling_port > 0) profiling = StartProfiling(options.profiling_port, http_log);
+
+    const int pid = static_cast<int>(::getpid());
+    std::atomic<int> stop_signal{0};
+    std::promise<void> stop_announced;
+    auto announced = stop_announced.get_future();
+    std::thread([&] {
+        for (;;) {
+            int sig = 0;
+            if (sigwait(&signals, &sig) != 0) continue;
+            // A repeated signal while the process ends changes nothing.
+            int none = 0;
+            if (!stop_signal.compare_exchange_strong(none, sig)) continue;
+            const std::string tag = std::to_string(pid) + " 服务(" + addr + ")";
+            // Stop accepting first, so that the new instance of a restart can take the address.
+            classifier.Close();
+            if (profiling) profiling->StopAccepting();
+            if (sig == SIGHUP) {
                 try {
                     zucommon::util::Reload(false);
                 } catch (const zucommon::util::Error&) {
                     // The restart is best effort: this instance stops either way.
                 }
-                Announce(log, tag + "(" + addr + ")重启中...");
+                Announce(log, tag + "重启中...");
             } else {
-                Announce(log, tag + "(" + addr + ")已经关闭");
+                Announce(log, tag + "已经关闭");
             }
-            log.Fatal("accept tcp " + addr + ": listener closed");
+            stop_announced.set_value();
         }
-        if (fds[0].revents & POLLIN) {
-            const int conn = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (conn >= 0) {
-                ::close(conn);  // no HTTP engine behind the listener yet
-                continue;
-            }
-            if (errno == EINTR || errno == EAGAIN || errno == ECONNABORTED || errno == EMFILE ||
-                errno == ENFILE) {
-                continue;
-            }
-            const std::string text = "accept tcp " + addr + ": " + std::strerror(errno);
-            // A failed socket (not a stop) gives the pid file back to the earlier server.
-            try {
-                zucommon::util::WritePIDFile(kPidFile, previous_pid);
-            } catch (const zucommon::util::Error& e) {
-                log.Error(e.what());
-            }
-            log.Fatal(text);
+    }).detach();
+
+    if (options.start_jobs) options.start_jobs();
+
+    try {
+        RegisterHttpResource(kDefaultResourceNamespace, std::string(kDefaultResourceFile));
+    } catch (const zucommon::util::Error&) {
+        // Registered again by the first GET that needs it.
+    }
+
+    EngineOptions engine_options = EngineOptionsFromConfig(config);
+    engine_options.run_inline = &Router::RunsInline;
+    engine_options.http_log = http_log;
+    Engine engine(std::move(engine_options), InitRouter(options.routes));
+    engine.Start();
+    std::thread http_task([&] {
+        while (auto conn = classifier.NextHttp())
+            engine.ServeConnection(conn->fd, std::move(conn->already_read));
+    });
+
+    try {
+        zucommon::util::WritePID(kPidFile);
+    } catch (const zucommon::util::Error& e) {
+        log.Fatal(e.what());
+    }
+    Announce(log, std::to_string(pid) + " 服务启动(" + addr + ")");
+
+    const std::string ended = classifier.Serve();
+    if (ended.find("closed") == std::string::npos) {
+        // The socket failed under a running server: the pid file goes back to the earlier one.
+        try {
+            zucommon::util::WritePIDFile(kPidFile, previous_pid);
+        } catch (const zucommon::util::Error& e) {
+            log.Error(e.what());
         }
     }
+    classifier.Close();
+    http_task.join();
+    if (stop_signal != 0) announced.wait();
+    // Requests already running get their replies: a bill whose save committed must
+    // not lose its answer because the process ended under it.
+    const bool drained = engine.Drain(options.drain_grace);
+    if (profiling) profiling->Stop();
+    if (drained) {
+        engine.Stop();
+        log.Fatal(ended);
+    }
+    // A handler still runs past the grace time: end without running the exit
+    // handlers under it.
+    log.Log(zucommon::util::LogLevel::kFatal, ended);
+    std::cout << std::flush;
+    std::_Exit(1);
 }
 
 }  // namespace httpsrv

@@ -1,12 +1,37 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "httpsrv/route_table.h"
+
 namespace httpsrv {
 
 /// The pid file of the running server, in the working folder.
 inline constexpr const char* kPidFile = "vantoqsrv.pid";
 
-/// Serves on httpserver.addr until a stop or restart signal; returns the
-/// process's exit status (ends the process itself on a fatal failure).
-int Serve();
+struct ServeOptions {
+    /// The POST tables besides the built-in paths.
+    PostTables routes;
+    /// Starts the background jobs, once the listener is up.
+    std::function<void()> start_jobs;
+    /// How long a stop or restart waits for the requests already running.
+    std::chrono::milliseconds drain_grace{std::chrono::seconds(10)};
+    /// Loopback port of the profiling pages; 0 starts none.
+    int profiling_port = 6060;
+};
+
+/// Opens a listening TCP socket on "host:port" (empty host: every interface),
+/// not inherited by programs started later, with SO_REUSEADDR. An address in use
+/// is tried again until `retry_for` has passed. Returns the descriptor, or -1
+/// with Go-like text ("listen tcp <addr>: bind: ...") in `error`.
+int ListenTcp(const std::string& addr, std::string& error,
+              std::chrono::milliseconds retry_for = std::chrono::milliseconds(0));
+
+/// Serves on httpserver.addr until a stop or restart signal or a failure of the
+/// listener, and ends the process with status 1 and a fatal entry in the main log,
+/// as every ending of serving does.
+[[noreturn]] void Serve(ServeOptions options = {});
 
 }  // namespace httpsrv

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/bundle.h"
 #include "zucommon/util/error.h"
 
 namespace httpsrv {
@@ -66,14 +67,7 @@ protected:
 
     // Packs `files` (name -> content) with the packer tool into `bundle`.
     void Pack(const fs::path& bundle, const std::map<std::string, std::string>& files) {
-        const fs::path src = dir_ / ("src-" + bundle.filename().string());
-        fs::remove_all(src);
-        for (const auto& [name, data] : files)
-            WriteFile(src / name, data);
-        fs::create_directories(bundle.parent_path());
-        const std::string cmd =
-            std::string(VANTOQ_RESPACK_BIN) + " '" + src.string() + "' '" + bundle.string() + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        testsupport::PackBundle(bundle.string(), files);
     }
 
     // A packed archive's zip bytes, for tests that wrap them differently.

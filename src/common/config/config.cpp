@@ -116,6 +116,14 @@ public:
         }
     }
 
+    /// True when the table holds `key` in any letter case, whatever its value.
+    bool Has(std::string_view key) const {
+        for (const auto& [k, v] : *table_) {
+            if (EqualFold(k.str(), key)) return true;
+        }
+        return false;
+    }
+
     /// Readers of the nested tables named `key`.
     std::vector<TableReader> Tables(std::string_view key) const {
         std::vector<TableReader> readers;
@@ -159,6 +167,8 @@ private:
 
 void Decode(const TableReader& r, AccessControlAllow& s) {
     VANTOQ_KEY(origin);
+    // Present even as an empty list, the key turns the cross-origin headers on.
+    s.has_origin = s.has_origin || r.Has("origin");
     VANTOQ_KEY(methods);
     VANTOQ_KEY(headers);
     VANTOQ_KEY(credentials);

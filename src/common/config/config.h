@@ -18,6 +18,7 @@ namespace common::config {
 
 struct AccessControlAllow {
     std::vector<std::string> origin;
+    bool has_origin = false;  // the file names `origin`, even as an empty list
     std::string methods;
     std::string headers;
     std::string credentials;

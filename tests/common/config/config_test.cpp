@@ -46,6 +46,7 @@ TEST_F(ConfigFile, MinimalFileLoadsWithEmptyValuesAndDerivedDefaults) {
     EXPECT_EQ(c.httpServer.gzip, 0);
     EXPECT_TRUE(c.httpServer.rootfiles.empty());
     EXPECT_TRUE(c.httpServer.accessControlAllow.origin.empty());
+    EXPECT_FALSE(c.httpServer.accessControlAllow.has_origin);
     EXPECT_EQ(c.database.schema, "");
     EXPECT_EQ(c.redisDB.server, "");
     EXPECT_TRUE(c.cmd.ips.empty());
@@ -189,7 +190,14 @@ x = "y"
     EXPECT_EQ(c.httpServer.appid, "exact");
     EXPECT_EQ(c.httpServer.corp_name, "second spelling of the section");
     EXPECT_EQ(c.httpServer.accessControlAllow.origin, std::vector<std::string>{"*.shop.cn"});
+    EXPECT_TRUE(c.httpServer.accessControlAllow.has_origin);
     EXPECT_EQ(c.database.source, "s");
+}
+
+TEST_F(ConfigFile, AnEmptyOriginListIsStillAnOriginKey) {
+    const Config c = Load(std::string(kMinimal) + "[httpserver.access_control_allow]\norigin = []\n");
+    EXPECT_TRUE(c.httpServer.accessControlAllow.origin.empty());
+    EXPECT_TRUE(c.httpServer.accessControlAllow.has_origin);
 }
 
 TEST_F(ConfigFile, ReadsEveryKindOfValue) {

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "httpsrv/context.h"
+#include "httpsrv/middleware.h"
+#include "httpsrv/route_table.h"
+
+namespace httpsrv {
+
+/// The reply of a resource-bundle command from an address that is not allowed.
+inline constexpr std::string_view kWhiteIPOnlyText = "只能本机和白名单IP访问";
+
+/// Folders whose files GET sends as they are, tested in this order.
+inline constexpr std::string_view kStaticPrefixes[] = {"/files/",         "/docs/",        "/vantoq/files/",
+                                                       "/vantoq/files3/", "/vantoq/docs/", "/static/"};
+
+/// CmdCheckWhiteIP: true for "::1", "127.0.0.1" and the exact entries of `ips`.
+/// `addr` is the peer address without its port; forwarding headers do not count.
+bool CmdCheckWhiteIP(std::string_view addr, const std::vector<std::string>& ips);
+/// The same with `cmd.ips` of the configuration.
+bool CmdCheckWhiteIP(std::string_view addr);
+
+/// The path as the route tables see it: ctx.Path() cut at its last "?".
+std::string RoutePath(const Context& ctx);
+
+// The built-in POST handlers.
+void Ping(Context& ctx);
+void Ping2(Context& ctx);
+void RuntimeGC(Context& ctx);
+void httpResourceSet(Context& ctx);
+void httpResourceDel(Context& ctx);
+
+/// The five built-in POST paths, without prefix.
+const RouteList& BuiltinPostRoutes();
+
+/// httpResourceHandle: serves the request from the bundle of `ns` with `prefix`
+/// removed from its path (a path outside the prefix gets 404). False, with
+/// nothing written and an Error entry in the main log, when the bundle is
+/// unavailable.
+bool httpResourceHandle(Context& ctx, std::string_view prefix, std::string_view ns);
+
+struct RouterOptions {
+    /// Names served from ./rootfiles/ at "/" + name (`httpserver.rootfiles`).
+    std::vector<std::string> rootfiles;
+};
+
+/// The two catch-all routes: POST through the POST table with the session-cookie
+/// refresh under "/vantoq/" and "/admin/" and the 404 envelope for unknown paths;
+/// GET through the GET table, the root files, the static folders and the default
+/// bundle; every other method gets 404 "404 page not found". Read-only once made.
+class Router {
+public:
+    Router(RouteMap post_table, RouterOptions options);
+
+    void Dispatch(Context& ctx) const;
+    const RouteMap& PostTable() const { return post_; }
+
+    /// The requests that never block (the built-in pings), for EngineOptions::run_inline.
+    static bool RunsInline(const Context& ctx);
+
+private:
+    void DispatchPost(Context& ctx, const std::string& path) const;
+    void DispatchGet(Context& ctx, const std::string& path) const;
+
+    RouteMap post_;
+    RouteMap get_;
+    RouterOptions options_;
+};
+
+/// InitRouter: the router over the joined POST table of `tables` with the root
+/// files of the configuration, as the engine's dispatch.
+httpsrv::Dispatch InitRouter(const PostTables& tables);
+
+}  // namespace httpsrv

@@ -1,0 +1,96 @@
+#include "httpsrv/vantoq/handler/post_handlers.h"
+
+#include "httpsrv/openapi/routes.h"
+#include "httpsrv/vantoq/httppost/basic/routes.h"
+#include "httpsrv/vantoq/httppost/common/routes.h"
+#include "httpsrv/vantoq/httppost/custom/routes.h"
+#include "httpsrv/vantoq/httppost/finance/routes.h"
+#include "httpsrv/vantoq/httppost/goods/routes.h"
+#include "httpsrv/vantoq/httppost/order/routes.h"
+#include "httpsrv/vantoq/httppost/pf/routes.h"
+#include "httpsrv/vantoq/httppost/purchase/routes.h"
+#include "httpsrv/vantoq/httppost/report/routes.h"
+#include "httpsrv/vantoq/httppost/retail/routes.h"
+#include "httpsrv/vantoq/httppost/stock/routes.h"
+
+namespace httpsrv::vantoq::handler {
+
+namespace {
+
+// The main table holds 490 paths once every handler is in.
+constexpr std::size_t kMainTableSize = 490;
+
+}  // namespace
+
+const RouteList& MainRoutes() {
+    // One group per business area; each area adds its lines under its own comment.
+    static const RouteList routes = {
+        // sign-on, session, upload, client settings, custom views
+
+        // print settings and option settings
+
+        // wholesale sale bills
+
+        // customer returns and bill un-audit
+
+        // sales orders
+
+        // goods master data and pricing
+
+        // goods attribute dictionaries
+
+        // users, roles, shops and business dictionaries
+
+        // purchasing
+
+        // shop purchasing and suppliers
+
+        // settlement
+
+        // warehouse transfers and stocktaking
+
+        // wholesale analysis reports
+
+        // purchase, account, shop, stock and trend reports
+
+        // dashboards and goods insight
+    };
+    return routes;
+}
+
+const RouteList& AdminRoutes() {
+    static const RouteList routes = {};
+    return routes;
+}
+
+RouteMap PostHandlers() {
+    RouteMap table;
+    table.reserve(kMainTableSize);
+    MergeRoutes(table, MainRoutes());
+    for (const RouteList* map : {
+             &httppost::common::Routes(),
+             &httppost::basic::Routes(),
+             &httppost::retail::Routes(),
+             &httppost::stock::Routes(),
+             &httppost::purchase::Routes(),
+             &httppost::finance::Routes(),
+             &httppost::pf::Routes(),
+             &httppost::order::Routes(),
+             &httppost::goods::Routes(),
+             &httppost::report::Routes(),
+             &httppost::custom::Routes(),
+         }) {
+        MergeRoutes(table, *map);
+    }
+    return table;
+}
+
+PostTables AllPostTables() {
+    PostTables tables;
+    tables.main = PostHandlers();
+    MergeRoutes(tables.openapi, openapi::Routes());
+    MergeRoutes(tables.admin, AdminRoutes());
+    return tables;
+}
+
+}  // namespace httpsrv::vantoq::handler

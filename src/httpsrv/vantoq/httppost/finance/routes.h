@@ -1,0 +1,10 @@
+#pragma once
+
+#include "httpsrv/route_table.h"
+
+namespace httpsrv::vantoq::httppost::finance {
+
+/// The route map of this package: path (without "/vantoq") → handler.
+const RouteList& Routes();
+
+}  // namespace httpsrv::vantoq::httppost::finance
