@@ -1,0 +1,285 @@
+#include "common/dbutil/names.h"
+
+#include <atomic>
+#include <cctype>
+#include <mutex>
+
+#include "common/config/config.h"
+#include "common/dbutil/db.h"
+#include "common/dbutil/text_util.h"
+#include "zucommon/util/error.h"
+
+namespace common::dbutil {
+
+namespace {
+
+std::mutex schema_override_mu;
+std::atomic<bool> has_schema_override{false};
+std::string schema_override;
+
+int64_t Count(Session& db, std::string_view sql, std::vector<Value> args) {
+    const auto cell = db.QueryScalar(sql, std::move(args));
+    return cell ? ParseInt(*cell).value_or(0) : 0;
+}
+
+void RequireSafeName(std::string_view name) {
+    if (!IsSafeObjectName(name)) {
+        throw zucommon::util::Error("invalid object name: " + QuoteLiteral(name));
+    }
+}
+
+void DropObject(Session& db, std::string_view name, std::string_view type, std::string_view keyword) {
+    RequireSafeName(name);
+    std::string sql = "if object_id('";
+    sql += name;
+    sql += "','";
+    sql += type;
+    sql += "') is not null drop ";
+    sql += keyword;
+    sql += ' ';
+    sql += name;
+    db.Exec(sql);
+}
+
+}  // namespace
+
+std::string AppSchemaName() {
+    if (has_schema_override.load(std::memory_order_acquire)) {
+        std::lock_guard lock(schema_override_mu);
+        if (has_schema_override.load(std::memory_order_relaxed)) {
+            return schema_override.empty() ? "dbo" : schema_override;
+        }
+    }
+    const std::string& schema = config::ReadConfig().database.schema;
+    return schema.empty() ? "dbo" : schema;
+}
+
+void SetAppSchemaForTest(std::optional<std::string> schema) {
+    std::lock_guard lock(schema_override_mu);
+    schema_override = schema.value_or("");
+    has_schema_override.store(schema.has_value(), std::memory_order_release);
+}
+
+std::string FullTableName(std::string_view name) {
+    std::string out = AppSchemaName();
+    out += '.';
+    out += name;
+    return out;
+}
+
+std::string FullFuncName(std::string_view name) { return FullTableName(name); }
+
+std::pair<std::string, std::string> SplitTableName(std::string_view name) {
+    const size_t dot = name.find('.');
+    if (dot == std::string_view::npos) return {AppSchemaName(), std::string(name)};
+    return {std::string(name.substr(0, dot)), std::string(name.substr(dot + 1))};
+}
+
+std::pair<std::string, std::string> SplitTableNameBase(std::string_view name) {
+    const size_t dot = name.find('.');
+    if (dot == std::string_view::npos) return {"dbo", std::string(name)};
+    return {std::string(name.substr(0, dot)), std::string(name.substr(dot + 1))};
+}
+
+std::string RptDataTableName(std::string_view tag) {
+    std::string out(kRptSchemaName);
+    out += ".r";
+    out += tag;
+    return out;
+}
+
+std::string QuoteIdent(std::string_view name) {
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+std::string QuoteQualified(std::string_view name) {
+    std::string out;
+    while (true) {
+        const size_t dot = name.find('.');
+        out += QuoteIdent(name.substr(0, dot));
+        if (dot == std::string_view::npos) break;
+        out += '.';
+        name.remove_prefix(dot + 1);
+    }
+    return out;
+}
+
+std::string QuoteLiteral(std::string_view text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') out += '\'';
+        out += c;
+    }
+    out += '\'';
+    return out;
+}
+
+std::string SQLInStr(const std::vector<std::string>& items) {
+    if (items.empty()) return {};
+    std::string out = "(";
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i) out += ',';
+        out += QuoteLiteral(items[i]);
+    }
+    out += ')';
+    return out;
+}
+
+bool IsSafeObjectName(std::string_view name) {
+    if (name.empty()) return false;
+    size_t part_len = 0;
+    for (size_t i = 0; i <= name.size(); ++i) {
+        if (i == name.size() || name[i] == '.') {
+            if (part_len == 0) return false;
+            part_len = 0;
+            continue;
+        }
+        const auto c = static_cast<unsigned char>(name[i]);
+        const bool ok = std::isalnum(c) || c == '_' || c == '#' || c == '@' || c == '$';
+        if (!ok || (part_len == 0 && std::isdigit(c))) return false;
+        ++part_len;
+    }
+    return true;
+}
+
+bool HasTable(Session& db, std::string_view name) {
+    auto [schema, table] = SplitTableName(name);
+    return Count(db, "select count(*) from information_schema.tables where table_schema=? and table_name = ?",
+                 {std::move(schema), std::move(table)}) > 0;
+}
+
+bool ExistTable(Session& db, std::string_view name) {
+    return db.QueryScalar("select object_id(?,'u') int1", {std::string(name)}).has_value();
+}
+
+bool ExistView(Session& db, std::string_view schema, std::string_view view) {
+    if (schema.empty()) {
+        return Count(db,
+                     "select count(1) from information_schema.views where "
+                     "table_catalog=dbo.f_current_database() and table_schema='dbo' and table_name=?",
+                     {std::string(view)}) > 0;
+    }
+    return Count(db,
+                 "select count(1) from information_schema.views where table_catalog=dbo.f_current_database() "
+                 "and table_schema=? and table_name=?",
+                 {std::string(schema), std::string(view)}) > 0;
+}
+
+bool ExistColumn(Session& db, std::string_view schema, std::string_view table, std::string_view column) {
+    if (schema.empty()) {
+        return Count(db,
+                     "select count(1) from information_schema.columns where "
+                     "table_catalog=dbo.f_current_database() and table_schema='dbo' and table_name=? and "
+                     "column_name=?",
+                     {std::string(table), std::string(column)}) > 0;
+    }
+    return Count(db,
+                 "select count(1) from information_schema.columns where table_catalog=dbo.f_current_database() "
+                 "and table_schema=? and table_name=? and column_name=?",
+                 {std::string(schema), std::string(table), std::string(column)}) > 0;
+}
+
+bool ExistIndex(Session& db, std::string_view index, std::string_view table) {
+    return Count(db, "select count(1) from sys.sysindexes WHERE name = ? AND id = OBJECT_ID(?)",
+                 {std::string(index), std::string(table)}) > 0;
+}
+
+void CreateSchema(Session& db, std::string_view schema) {
+    RequireSafeName(schema);
+    if (Count(db, "select count(*) from information_schema.schemata where schema_name = ?",
+              {std::string(schema)}) > 0) {
+        return;
+    }
+    db.Exec("create schema " + std::string(schema));
+}
+
+void DropTable(Session& db, std::string_view name) { DropObject(db, name, "u", "table"); }
+void DropProc(Session& db, std::string_view name) { DropObject(db, name, "p", "proc"); }
+void DropView(Session& db, std::string_view name) { DropObject(db, name, "v", "view"); }
+void DropTrigger(Session& db, std::string_view name) { DropObject(db, name, "tr", "trigger"); }
+void DropFunction(Session& db, std::string_view name) { DropObject(db, name, "fn", "function"); }
+
+std::string GetNewID(Session& db) {
+    return db.QueryScalar("select cast(newid() as varchar(100)) text1").value_or("");
+}
+
+std::string ParseTplSql(std::string_view text, const TplVars& vars) {
+    TplVars data;
+    data["RptSchemaName"] = std::string(kRptSchemaName);
+    data["AppSchemaName"] = AppSchemaName();
+    for (const auto& [key, value] : vars) data[key] = value;
+    return RenderSqlTemplate(text, data);
+}
+
+void ExecTplSql(Session& db, std::string_view text, const TplVars& vars) {
+    const std::string sql = ParseTplSql(text, vars);
+    db.Exec(sql);
+}
+
+// Until the shared template engine is wired in, this fills exactly the `{{.Name}}` actions that
+// templated SQL uses (with the engine's "-" trim markers and comments); every other action is
+// refused as the engine would refuse an unknown function.
+std::string RenderSqlTemplate(std::string_view text, const TplVars& data) {
+    std::string out;
+    out.reserve(text.size());
+    size_t pos = 0;
+    auto line_of = [&](size_t at) {
+        int line = 1;
+        for (size_t i = 0; i < at && i < text.size(); ++i) line += text[i] == '\n';
+        return line;
+    };
+    while (true) {
+        const size_t open = text.find("{{", pos);
+        if (open == std::string_view::npos) {
+            out.append(text.substr(pos));
+            return out;
+        }
+        out.append(text.substr(pos, open - pos));
+        const size_t close = text.find("}}", open + 2);
+        if (close == std::string_view::npos) {
+            throw zucommon::util::Error("template: sql:" + std::to_string(line_of(open)) + ": unclosed action");
+        }
+        std::string_view action = text.substr(open + 2, close - open - 2);
+        pos = close + 2;
+        if (action.size() >= 2 && action[0] == '-' && (action[1] == ' ' || action[1] == '\t' || action[1] == '\n')) {
+            while (!out.empty() && std::isspace(static_cast<unsigned char>(out.back()))) out.pop_back();
+            action.remove_prefix(1);
+        }
+        if (action.size() >= 2 && action.back() == '-' &&
+            std::isspace(static_cast<unsigned char>(action[action.size() - 2]))) {
+            action.remove_suffix(1);
+            while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
+        }
+        while (!action.empty() && std::isspace(static_cast<unsigned char>(action.front()))) action.remove_prefix(1);
+        while (!action.empty() && std::isspace(static_cast<unsigned char>(action.back()))) action.remove_suffix(1);
+        if (action.size() >= 4 && action.substr(0, 2) == "/*" && action.substr(action.size() - 2) == "*/") continue;
+        bool field = action.size() >= 2 && action[0] == '.' &&
+                     (std::isalpha(static_cast<unsigned char>(action[1])) || action[1] == '_');
+        for (size_t i = 1; field && i < action.size(); ++i) {
+            const auto c = static_cast<unsigned char>(action[i]);
+            field = std::isalnum(c) || c == '_';
+        }
+        if (!field) {
+            std::string message = "template: sql:" + std::to_string(line_of(open)) + ": unexpected ";
+            if (action.empty()) {
+                message += "empty";
+            } else {
+                message += '"';
+                message += action;
+                message += '"';
+            }
+            message += " in command";
+            throw zucommon::util::Error(message);
+        }
+        const auto it = data.find(action.substr(1));
+        out += it == data.end() ? std::string_view("<no value>") : std::string_view(it->second);
+    }
+}
+
+}  // namespace common::dbutil

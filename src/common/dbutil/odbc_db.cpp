@@ -1,0 +1,1015 @@
+#include "common/dbutil/odbc_db.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <charconv>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "common/dbutil/dialect.h"
+#include "common/dbutil/text_util.h"
+#include "sqlserver2008/dialect.h"
+#include "zucommon/util/logger.h"
+
+namespace common::dbutil {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// SQL Server types the ODBC headers name only in the Microsoft driver's header.
+constexpr SQLSMALLINT kSsVariant = -150;
+constexpr SQLSMALLINT kSsUdt = -151;
+constexpr SQLSMALLINT kSsXml = -152;
+constexpr SQLSMALLINT kSsTime2 = -154;
+constexpr SQLSMALLINT kSsTimestampOffset = -155;
+
+// Longest bounded column fetched in blocks; longer and unbounded ones are read piece by piece.
+constexpr SQLULEN kMaxBoundChars = 8000;
+// Each UTF-16 unit of the server becomes at most 3 UTF-8 bytes, each byte of a DBCS code page at most 2.
+constexpr SQLULEN kBytesPerChar = 4;
+constexpr size_t kBlockBytes = 1 << 20;
+constexpr SQLULEN kMaxBlockRows = 512;
+constexpr SQLLEN kOutputTextBytes = 4000 * kBytesPerChar + 1;
+
+struct DiagRecord {
+    std::string state;
+    int native = 0;
+    std::string message;
+};
+
+std::vector<DiagRecord> ReadDiag(SQLSMALLINT type, SQLHANDLE handle) {
+    std::vector<DiagRecord> out;
+    if (!handle) return out;
+    for (SQLSMALLINT i = 1; i <= 20; ++i) {
+        SQLCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLSMALLINT len = 0;
+        std::vector<SQLCHAR> msg(1024);
+        SQLRETURN rc = SQLGetDiagRec(type, handle, i, state, &native, msg.data(),
+                                     static_cast<SQLSMALLINT>(msg.size()), &len);
+        if (rc == SQL_SUCCESS_WITH_INFO && len >= static_cast<SQLSMALLINT>(msg.size())) {
+            msg.resize(static_cast<size_t>(len) + 1);
+            rc = SQLGetDiagRec(type, handle, i, state, &native, msg.data(), static_cast<SQLSMALLINT>(msg.size()),
+                               &len);
+        }
+        if (!SQL_SUCCEEDED(rc)) break;
+        out.push_back({reinterpret_cast<char*>(state), static_cast<int>(native),
+                       std::string(reinterpret_cast<char*>(msg.data()),
+                                   std::min<size_t>(static_cast<size_t>(len), msg.size() - 1))});
+    }
+    return out;
+}
+
+// "[FreeTDS][SQL Server]Invalid column name 'x'." → "Invalid column name 'x'."
+std::string StripVendorPrefix(std::string_view msg) {
+    while (!msg.empty() && msg.front() == '[') {
+        const size_t close = msg.find(']');
+        if (close == std::string_view::npos) break;
+        msg.remove_prefix(close + 1);
+    }
+    return std::string(msg);
+}
+
+std::string OneLine(std::string_view sql, size_t max) {
+    std::string out;
+    out.reserve(std::min(sql.size(), max));
+    for (char c : sql) {
+        if (out.size() >= max) {
+            out += " …";
+            break;
+        }
+        out += (c == '\n' || c == '\r' || c == '\t') ? ' ' : c;
+    }
+    return out;
+}
+
+std::string FormatDouble(double v) {
+    char buf[32];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
+std::string FormatFloat(float v) {
+    char buf[32];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
+}  // namespace
+
+SqlLogLevel ParseSqlLogLevel(std::string_view level) {
+    if (level == "info") return SqlLogLevel::kInfo;
+    if (level == "warn") return SqlLogLevel::kWarn;
+    if (level == "error") return SqlLogLevel::kError;
+    return SqlLogLevel::kSilent;
+}
+
+const std::vector<std::string>& SqlServerSessionSettings() {
+    static const std::vector<std::string> settings = {
+        "SET QUOTED_IDENTIFIER ON; SET ANSI_NULLS ON; SET ANSI_WARNINGS ON; SET ANSI_PADDING ON; "
+        "SET CONCAT_NULL_YIELDS_NULL ON"};
+    return settings;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct Conn {
+    SQLHDBC dbc = nullptr;
+    Clock::time_point opened;
+    bool broken = false;
+    bool standard_savepoints = false;  // SAVEPOINT/RELEASE rather than SAVE TRANSACTION
+};
+
+class OdbcDb::Impl : public std::enable_shared_from_this<OdbcDb::Impl> {
+public:
+    explicit Impl(DbOptions options);
+    ~Impl();
+
+    // A pooled connection held for one statement or one transaction.
+    class Lease {
+    public:
+        Lease() = default;
+        Lease(Impl* impl, Conn* conn) : impl_(impl), conn_(conn) {}
+        Lease(Lease&& o) noexcept : impl_(o.impl_), conn_(o.conn_) { o.conn_ = nullptr; }
+        Lease& operator=(Lease&& o) noexcept {
+            Reset();
+            impl_ = o.impl_;
+            conn_ = o.conn_;
+            o.conn_ = nullptr;
+            return *this;
+        }
+        ~Lease() { Reset(); }
+        Conn* operator->() const { return conn_; }
+        Conn& operator*() const { return *conn_; }
+        explicit operator bool() const { return conn_ != nullptr; }
+        void Reset() {
+            if (conn_) impl_->Release(conn_);
+            conn_ = nullptr;
+        }
+
+    private:
+        Impl* impl_ = nullptr;
+        Conn* conn_ = nullptr;
+    };
+
+    Lease Acquire();
+    void Release(Conn* conn);
+    Result RunPooled(const Statement& st);
+    // Runs on a held connection; marks it broken on a connection failure.
+    Result Execute(Conn& conn, const Statement& st);
+    void EndTransaction(Conn& conn, bool commit);
+    void SetAutocommit(Conn& conn, bool on);
+    [[noreturn]] void Fail(SQLSMALLINT type, SQLHANDLE handle, std::string_view sql, Conn* conn);
+    void LogLine(std::string line);
+    void LogStatement(const Statement& st, Clock::duration took, const Result* res, const DbError* err,
+                      const std::vector<DiagRecord>& warnings);
+    std::string Scrub(std::string text) const;
+    const Dialect& dialect() const { return *dialect_; }
+    PoolStats Stats() const;
+    void BreakAll();
+
+private:
+    std::unique_ptr<Conn> Connect();
+    void Close(Conn* conn);
+    bool IsDead(Conn& conn);
+    bool Expired(const Conn& conn, Clock::time_point now) const {
+        return options_.conn_max_lifetime.count() > 0 && now - conn.opened >= options_.conn_max_lifetime;
+    }
+
+    DbOptions options_;
+    const Dialect* dialect_;
+    SQLHENV env_ = nullptr;
+    mutable std::mutex mu_;
+    std::condition_variable cv_;
+    std::vector<std::unique_ptr<Conn>> all_;
+    std::vector<Conn*> idle_;
+    int opening_ = 0;
+    int64_t opened_ = 0;
+    std::mutex log_mu_;
+};
+
+OdbcDb::Impl::Impl(DbOptions options)
+    : options_(std::move(options)),
+      dialect_(options_.sqlserver2008 ? &sqlserver2008::SqlServer2008Dialect() : &SqlServerDialect()) {
+    if (options_.max_open_conns < 1) options_.max_open_conns = 1;
+    if (options_.max_idle_conns < 0) options_.max_idle_conns = 0;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_))) {
+        throw DbError("cannot start the ODBC driver manager", "HY001", 0, "SQLAllocHandle(ENV) failed");
+    }
+    SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    // The first connection tests the settings and stays in the pool.
+    auto conn = Connect();
+    std::lock_guard lock(mu_);
+    ++opened_;
+    idle_.push_back(conn.get());
+    all_.push_back(std::move(conn));
+}
+
+OdbcDb::Impl::~Impl() {
+    for (auto& c : all_) {
+        SQLDisconnect(c->dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, c->dbc);
+    }
+    if (env_) SQLFreeHandle(SQL_HANDLE_ENV, env_);
+}
+
+std::string OdbcDb::Impl::Scrub(std::string text) const {
+    const std::string& pw = options_.password;
+    if (pw.size() < 3) return text;
+    for (size_t at = text.find(pw); at != std::string::npos; at = text.find(pw, at + 3)) {
+        text.replace(at, pw.size(), "***");
+    }
+    return text;
+}
+
+void OdbcDb::Impl::Fail(SQLSMALLINT type, SQLHANDLE handle, std::string_view sql, Conn* conn) {
+    const auto recs = ReadDiag(type, handle);
+    const DiagRecord* main = nullptr;
+    for (const auto& r : recs) {
+        if (r.state.rfind("01", 0) != 0) {
+            main = &r;
+            break;
+        }
+    }
+    if (!main && !recs.empty()) main = &recs.front();
+    std::string detail;
+    for (const auto& r : recs) {
+        if (!detail.empty()) detail += "; ";
+        detail += "SQLSTATE " + r.state + " (" + std::to_string(r.native) + "): " + r.message;
+    }
+    if (!sql.empty()) detail += " | sql: " + OneLine(sql, 2000);
+    const std::string state = main ? main->state : "HY000";
+    const std::string message = main ? StripVendorPrefix(main->message) : "the database call failed";
+    DbError err(Scrub(message.empty() ? main->message : message), state, main ? main->native : 0,
+                Scrub(detail));
+    if (conn && err.IsConnectionFailure()) conn->broken = true;
+    throw err;
+}
+
+std::unique_ptr<Conn> OdbcDb::Impl::Connect() {
+    auto conn = std::make_unique<Conn>();
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env_, &conn->dbc))) Fail(SQL_HANDLE_ENV, env_, {}, nullptr);
+    if (options_.login_timeout.count() > 0) {
+        SQLSetConnectAttr(conn->dbc, SQL_ATTR_LOGIN_TIMEOUT,
+                          reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(options_.login_timeout.count())), 0);
+    }
+    std::string cs = options_.connection_string;
+    const SQLRETURN rc =
+        SQLDriverConnect(conn->dbc, nullptr, reinterpret_cast<SQLCHAR*>(cs.data()), static_cast<SQLSMALLINT>(cs.size()),
+                         nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    if (!SQL_SUCCEEDED(rc)) {
+        try {
+            Fail(SQL_HANDLE_DBC, conn->dbc, {}, nullptr);
+        } catch (...) {
+            SQLFreeHandle(SQL_HANDLE_DBC, conn->dbc);
+            throw;
+        }
+    }
+    conn->opened = Clock::now();
+    SQLCHAR dbms[128] = {};
+    SQLSMALLINT len = 0;
+    if (SQL_SUCCEEDED(SQLGetInfo(conn->dbc, SQL_DBMS_NAME, dbms, sizeof dbms, &len))) {
+        conn->standard_savepoints = std::string_view(reinterpret_cast<char*>(dbms)).find("SQLite") != std::string_view::npos;
+    }
+    try {
+        for (const auto& sql : options_.session_settings) Execute(*conn, Statement{sql, {}, {}, 0});
+    } catch (...) {
+        SQLDisconnect(conn->dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, conn->dbc);
+        throw;
+    }
+    return conn;
+}
+
+void OdbcDb::Impl::Close(Conn* conn) {
+    SQLDisconnect(conn->dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, conn->dbc);
+    std::lock_guard lock(mu_);
+    auto it = std::find_if(all_.begin(), all_.end(), [&](const auto& p) { return p.get() == conn; });
+    if (it != all_.end()) all_.erase(it);
+    cv_.notify_one();
+}
+
+bool OdbcDb::Impl::IsDead(Conn& conn) {
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    const SQLRETURN rc = SQLGetConnectAttr(conn.dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
+    if (SQL_SUCCEEDED(rc)) return dead == SQL_CD_TRUE;
+    // A driver without the attribute says so with HY092/HYC00; "connection not open" is dead.
+    for (const auto& r : ReadDiag(SQL_HANDLE_DBC, conn.dbc)) {
+        if (r.state.rfind("08", 0) == 0) return true;
+    }
+    return false;
+}
+
+OdbcDb::Impl::Lease OdbcDb::Impl::Acquire() {
+    std::unique_lock lock(mu_);
+    const auto deadline = Clock::now() + options_.acquire_timeout;
+    while (true) {
+        while (!idle_.empty()) {
+            Conn* c = idle_.back();
+            idle_.pop_back();
+            lock.unlock();
+            if (!Expired(*c, Clock::now()) && !IsDead(*c)) return Lease(this, c);
+            Close(c);
+            lock.lock();
+        }
+        if (static_cast<int>(all_.size()) + opening_ < options_.max_open_conns) {
+            ++opening_;
+            lock.unlock();
+            std::unique_ptr<Conn> conn;
+            try {
+                conn = Connect();
+            } catch (...) {
+                lock.lock();
+                --opening_;
+                cv_.notify_one();
+                throw;
+            }
+            lock.lock();
+            --opening_;
+            ++opened_;
+            Conn* c = conn.get();
+            all_.push_back(std::move(conn));
+            return Lease(this, c);
+        }
+        if (cv_.wait_until(lock, deadline) == std::cv_status::timeout && idle_.empty() &&
+            static_cast<int>(all_.size()) + opening_ >= options_.max_open_conns) {
+            throw DbError("no free database connection within " + std::to_string(options_.acquire_timeout.count()) +
+                              " s",
+                          "HYT00", 0, "pool of " + std::to_string(options_.max_open_conns) + " connections exhausted");
+        }
+    }
+}
+
+void OdbcDb::Impl::Release(Conn* conn) {
+    std::unique_lock lock(mu_);
+    if (!conn->broken && !Expired(*conn, Clock::now()) && static_cast<int>(idle_.size()) < options_.max_idle_conns) {
+        idle_.push_back(conn);
+        cv_.notify_one();
+        return;
+    }
+    lock.unlock();
+    Close(conn);
+}
+
+OdbcDb::PoolStats OdbcDb::Impl::Stats() const {
+    std::lock_guard lock(mu_);
+    return PoolStats{static_cast<int>(all_.size()), static_cast<int>(idle_.size()), opened_};
+}
+
+void OdbcDb::Impl::BreakAll() {
+    std::lock_guard lock(mu_);
+    for (auto& c : all_) {
+        SQLEndTran(SQL_HANDLE_DBC, c->dbc, SQL_ROLLBACK);
+        SQLDisconnect(c->dbc);
+    }
+}
+
+void OdbcDb::Impl::SetAutocommit(Conn& conn, bool on) {
+    const SQLRETURN rc = SQLSetConnectAttr(
+        conn.dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0);
+    if (!SQL_SUCCEEDED(rc)) {
+        conn.broken = true;
+        Fail(SQL_HANDLE_DBC, conn.dbc, on ? "autocommit on" : "begin transaction", &conn);
+    }
+}
+
+void OdbcDb::Impl::EndTransaction(Conn& conn, bool commit) {
+    const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, conn.dbc, commit ? SQL_COMMIT : SQL_ROLLBACK);
+    if (!SQL_SUCCEEDED(rc)) {
+        // The connection's transaction state is unknown now: never reuse it.
+        conn.broken = true;
+        Fail(SQL_HANDLE_DBC, conn.dbc, commit ? "commit" : "rollback", &conn);
+    }
+    SetAutocommit(conn, true);
+}
+
+void OdbcDb::Impl::LogLine(std::string line) {
+    line = Scrub(std::move(line));
+    std::lock_guard lock(log_mu_);
+    if (options_.sql_log) {
+        options_.sql_log(line);
+    } else {
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+}
+
+void OdbcDb::Impl::LogStatement(const Statement& st, Clock::duration took, const Result* res, const DbError* err,
+                                const std::vector<DiagRecord>& warnings) {
+    const SqlLogLevel level = options_.log_level;
+    if (level == SqlLogLevel::kSilent) return;
+    const double ms = std::chrono::duration<double, std::milli>(took).count();
+    char timing[48];
+    std::snprintf(timing, sizeof timing, "[%.3fms]", ms);
+    // Bound values are not logged: they may hold passwords and personal data.
+    const std::string args = st.args.empty() ? "" : " [args:" + std::to_string(st.args.size()) + "]";
+    const std::string sql = OneLine(st.sql, 4000);
+    if (err) {
+        LogLine("[sql] error " + std::string(timing) + args + " " + sql + " | " + err->what());
+        return;
+    }
+    if (level < SqlLogLevel::kWarn) return;
+    for (const auto& w : warnings) {
+        LogLine("[sql] warning " + std::string(timing) + " " + sql + " | " + StripVendorPrefix(w.message));
+    }
+    int64_t rows = res->affected;
+    for (const auto& set : res->sets) rows += static_cast<int64_t>(set.size());
+    const std::string count = "[rows:" + std::to_string(rows) + "]";
+    if (took >= options_.slow_threshold) {
+        LogLine("[sql] slow sql >= " + std::to_string(options_.slow_threshold.count()) + "ms " + timing + " " + count +
+                args + " " + sql);
+    } else if (level == SqlLogLevel::kInfo) {
+        LogLine("[sql] " + std::string(timing) + " " + count + args + " " + sql);
+    }
+}
+
+// ---- statement execution ----
+
+namespace {
+
+struct ParamBuf {
+    SQLLEN ind = 0;
+    int64_t i = 0;
+    double d = 0;
+    unsigned char bit = 0;
+    std::string text;
+};
+
+bool IsDecimalText(std::string_view s) {
+    if (!s.empty() && (s.front() == '-' || s.front() == '+')) s.remove_prefix(1);
+    const size_t dot = s.find('.');
+    const std::string_view whole = s.substr(0, dot);
+    const std::string_view frac = dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1);
+    if (whole.empty() && frac.empty()) return false;
+    if (dot != std::string_view::npos && frac.empty()) return false;
+    auto digits = [](std::string_view d) { return std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; }); };
+    return digits(whole) && digits(frac) && whole.size() + frac.size() <= 38;
+}
+
+enum class Fetch { kInt, kFloat, kDouble, kChar, kBinary, kLongChar, kLongBinary };
+
+struct ColPlan {
+    Fetch fetch = Fetch::kChar;
+    SQLLEN width = 0;  // bytes per row in the bound buffer
+    std::vector<char> buf;
+    std::vector<SQLLEN> ind;
+};
+
+ColPlan PlanColumn(SQLSMALLINT type, SQLULEN size) {
+    ColPlan p;
+    switch (type) {
+        case SQL_TINYINT:
+        case SQL_SMALLINT:
+        case SQL_INTEGER:
+        case SQL_BIGINT:
+        case SQL_BIT:
+            p.fetch = Fetch::kInt;
+            p.width = sizeof(int64_t);
+            return p;
+        case SQL_REAL:
+            p.fetch = Fetch::kFloat;
+            p.width = sizeof(float);
+            return p;
+        case SQL_FLOAT:
+        case SQL_DOUBLE:
+            p.fetch = Fetch::kDouble;
+            p.width = sizeof(double);
+            return p;
+        case SQL_DECIMAL:
+        case SQL_NUMERIC:
+            p.fetch = Fetch::kChar;
+            p.width = static_cast<SQLLEN>(std::max<SQLULEN>(size, 38) + 3);
+            return p;
+        case SQL_TYPE_DATE:
+        case SQL_TYPE_TIME:
+        case SQL_TYPE_TIMESTAMP:
+        case SQL_DATE:
+        case SQL_TIME:
+        case SQL_TIMESTAMP:
+        case kSsTime2:
+        case kSsTimestampOffset:
+        case SQL_GUID:
+            p.fetch = Fetch::kChar;
+            p.width = 64;
+            return p;
+        case SQL_BINARY:
+        case SQL_VARBINARY:
+            if (size == 0 || size > kMaxBoundChars) {
+                p.fetch = Fetch::kLongBinary;
+            } else {
+                p.fetch = Fetch::kBinary;
+                p.width = static_cast<SQLLEN>(size);
+            }
+            return p;
+        case SQL_LONGVARBINARY:
+            p.fetch = Fetch::kLongBinary;
+            return p;
+        case SQL_LONGVARCHAR:
+        case SQL_WLONGVARCHAR:
+        case kSsXml:
+        case kSsVariant:
+        case kSsUdt:
+            p.fetch = Fetch::kLongChar;
+            return p;
+        default:
+            if (size == 0 || size > kMaxBoundChars) {
+                p.fetch = Fetch::kLongChar;
+            } else {
+                p.fetch = Fetch::kChar;
+                p.width = static_cast<SQLLEN>(size * kBytesPerChar + 1);
+            }
+            return p;
+    }
+}
+
+SQLSMALLINT CType(Fetch f) {
+    switch (f) {
+        case Fetch::kInt:
+            return SQL_C_SBIGINT;
+        case Fetch::kFloat:
+            return SQL_C_FLOAT;
+        case Fetch::kDouble:
+            return SQL_C_DOUBLE;
+        case Fetch::kBinary:
+        case Fetch::kLongBinary:
+            return SQL_C_BINARY;
+        default:
+            return SQL_C_CHAR;
+    }
+}
+
+}  // namespace
+
+Result OdbcDb::Impl::Execute(Conn& conn, const Statement& st) {
+    SQLHSTMT stmt = nullptr;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, conn.dbc, &stmt))) {
+        Fail(SQL_HANDLE_DBC, conn.dbc, st.sql, &conn);
+    }
+    struct StmtGuard {
+        SQLHSTMT h;
+        ~StmtGuard() { SQLFreeHandle(SQL_HANDLE_STMT, h); }
+    } guard{stmt};
+    auto fail = [&]() { Fail(SQL_HANDLE_STMT, stmt, st.sql, &conn); };
+
+    if (st.timeout_seconds > 0) {
+        SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT,
+                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(st.timeout_seconds)), 0);
+    }
+
+    std::vector<bool> is_output(st.args.size(), false);
+    std::vector<Value::Kind> out_kind(st.args.size(), Value::Kind::kText);
+    for (const auto& o : st.outputs) {
+        if (o.arg < st.args.size()) {
+            is_output[o.arg] = true;
+            out_kind[o.arg] = o.kind;
+        }
+    }
+    std::vector<ParamBuf> params(st.args.size());
+    for (size_t i = 0; i < st.args.size(); ++i) {
+        const Value& v = st.args[i];
+        ParamBuf& p = params[i];
+        const SQLUSMALLINT n = static_cast<SQLUSMALLINT>(i + 1);
+        SQLRETURN rc;
+        if (is_output[i]) {
+            // An OUTPUT parameter: typed by its declared kind, with room for what comes back.
+            const Value::Kind kind = out_kind[i];
+            p.ind = v.is_null() ? SQL_NULL_DATA : 0;
+            if (kind == Value::Kind::kInt) {
+                p.i = v.AsInt();
+                rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT_OUTPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0, &p.i, 0, &p.ind);
+            } else if (kind == Value::Kind::kBool) {
+                p.bit = v.AsBool() ? 1 : 0;
+                rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT_OUTPUT, SQL_C_BIT, SQL_BIT, 1, 0, &p.bit, 0, &p.ind);
+            } else if (kind == Value::Kind::kDouble) {
+                p.d = v.AsDouble();
+                rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT_OUTPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &p.d, 0, &p.ind);
+            } else {
+                const bool dec = kind == Value::Kind::kDecimal;
+                p.text.assign(static_cast<size_t>(kOutputTextBytes), '\0');
+                const std::string& init = v.text();
+                std::copy_n(init.begin(), std::min<size_t>(init.size(), p.text.size() - 1), p.text.begin());
+                if (!v.is_null()) p.ind = static_cast<SQLLEN>(std::min<size_t>(init.size(), p.text.size() - 1));
+                rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT_OUTPUT, SQL_C_CHAR, dec ? SQL_DECIMAL : SQL_WVARCHAR,
+                                      dec ? 38 : 4000, dec ? 10 : 0, p.text.data(), kOutputTextBytes, &p.ind);
+            }
+        } else {
+            switch (v.kind()) {
+                case Value::Kind::kNull:
+                    p.ind = SQL_NULL_DATA;
+                    rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, p.text.data(), 0,
+                                          &p.ind);
+                    break;
+                case Value::Kind::kBool:
+                    p.bit = v.AsBool() ? 1 : 0;
+                    rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_BIT, SQL_BIT, 1, 0, &p.bit, 0, &p.ind);
+                    break;
+                case Value::Kind::kInt:
+                    p.i = v.AsInt();
+                    rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0, &p.i, 0, &p.ind);
+                    break;
+                case Value::Kind::kDouble:
+                    p.d = v.AsDouble();
+                    rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &p.d, 0, &p.ind);
+                    break;
+                case Value::Kind::kText: {
+                    // nvarchar(4000) for every short text keeps one cached plan per statement.
+                    p.ind = static_cast<SQLLEN>(v.text().size());
+                    const bool long_text = v.text().size() > 4000;
+                    rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, long_text ? SQL_WLONGVARCHAR : SQL_WVARCHAR,
+                                          long_text ? v.text().size() : 4000, 0,
+                                          const_cast<char*>(v.text().data()), p.ind, &p.ind);
+                    break;
+                }
+                case Value::Kind::kDecimal: {
+                    const std::string& t = v.text();
+                    if (!IsDecimalText(t)) {
+                        throw zucommon::util::Error("not a decimal number: " + v.ToString());
+                    }
+                    const size_t dot = t.find('.');
+                    const SQLSMALLINT scale =
+                        dot == std::string::npos ? 0 : static_cast<SQLSMALLINT>(t.size() - dot - 1);
+                    p.ind = static_cast<SQLLEN>(t.size());
+                    rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_DECIMAL, 38, scale,
+                                          const_cast<char*>(t.data()), p.ind, &p.ind);
+                    break;
+                }
+                case Value::Kind::kBinary: {
+                    const std::string& b = v.text();
+                    p.ind = static_cast<SQLLEN>(b.size());
+                    const bool long_bin = b.size() > 8000;
+                    rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_BINARY,
+                                          long_bin ? SQL_LONGVARBINARY : SQL_VARBINARY, std::max<size_t>(b.size(), 1), 0,
+                                          const_cast<char*>(b.data()), p.ind, &p.ind);
+                    break;
+                }
+                default:
+                    rc = SQL_ERROR;
+            }
+        }
+        if (!SQL_SUCCEEDED(rc)) fail();
+    }
+
+    std::vector<DiagRecord> warnings;
+    const auto started = Clock::now();
+    Result res;
+    try {
+        SQLRETURN rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(st.sql.data())),
+                                     static_cast<SQLINTEGER>(st.sql.size()));
+        if (rc == SQL_SUCCESS_WITH_INFO) {
+            for (auto& w : ReadDiag(SQL_HANDLE_STMT, stmt)) warnings.push_back(std::move(w));
+        }
+        if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) fail();
+        while (true) {
+            SQLSMALLINT ncols = 0;
+            if (!SQL_SUCCEEDED(SQLNumResultCols(stmt, &ncols))) fail();
+            if (ncols > 0) {
+                std::vector<Column> columns(static_cast<size_t>(ncols));
+                std::vector<ColPlan> plan(static_cast<size_t>(ncols));
+                for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(ncols); ++c) {
+                    SQLCHAR name[512] = {};
+                    SQLSMALLINT name_len = 0, type = 0, digits = 0, nullable = 0;
+                    SQLULEN size = 0;
+                    if (!SQL_SUCCEEDED(SQLDescribeCol(stmt, c, name, sizeof name, &name_len, &type, &size, &digits,
+                                                      &nullable))) {
+                        fail();
+                    }
+                    SQLCHAR type_name[128] = {};
+                    SQLSMALLINT type_len = 0;
+                    SQLColAttribute(stmt, c, SQL_DESC_TYPE_NAME, type_name, sizeof type_name, &type_len, nullptr);
+                    columns[c - 1].name.assign(reinterpret_cast<char*>(name),
+                                               std::min<size_t>(static_cast<size_t>(name_len), sizeof name - 1));
+                    columns[c - 1].type.assign(reinterpret_cast<char*>(type_name));
+                    plan[c - 1] = PlanColumn(type, size);
+                }
+                // Columns before the first unbounded one are bound; the rest are read with
+                // SQLGetData, which drivers allow only after the last bound column.
+                size_t bound = 0;
+                while (bound < plan.size() && plan[bound].fetch != Fetch::kLongChar &&
+                       plan[bound].fetch != Fetch::kLongBinary) {
+                    ++bound;
+                }
+                SQLLEN row_bytes = 0;
+                for (size_t c = 0; c < bound; ++c) row_bytes += plan[c].width + static_cast<SQLLEN>(sizeof(SQLLEN));
+                SQLULEN block = 1;
+                if (bound == plan.size()) {
+                    block = std::clamp<SQLULEN>(kBlockBytes / static_cast<size_t>(std::max<SQLLEN>(row_bytes, 1)), 1,
+                                                kMaxBlockRows);
+                }
+                SQLULEN fetched = 0;
+                if (block > 1) {
+                    if (!SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE,
+                                                      reinterpret_cast<SQLPOINTER>(block), 0))) {
+                        block = 1;
+                    }
+                }
+                SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+                for (size_t c = 0; c < bound; ++c) {
+                    ColPlan& p = plan[c];
+                    p.buf.resize(static_cast<size_t>(p.width) * block);
+                    p.ind.resize(block);
+                    if (!SQL_SUCCEEDED(SQLBindCol(stmt, static_cast<SQLUSMALLINT>(c + 1), CType(p.fetch), p.buf.data(),
+                                                  p.width, p.ind.data()))) {
+                        fail();
+                    }
+                }
+                Rows rows(std::move(columns));
+                std::vector<char> chunk;
+                while (true) {
+                    rc = SQLFetch(stmt);
+                    if (rc == SQL_NO_DATA) break;
+                    if (!SQL_SUCCEEDED(rc)) fail();
+                    const SQLULEN got = block > 1 ? fetched : 1;
+                    for (SQLULEN r = 0; r < got; ++r) {
+                        for (size_t c = 0; c < bound; ++c) {
+                            const ColPlan& p = plan[c];
+                            const SQLLEN ind = p.ind[r];
+                            if (ind == SQL_NULL_DATA) {
+                                rows.AppendNull();
+                                continue;
+                            }
+                            const char* cell = p.buf.data() + static_cast<size_t>(p.width) * r;
+                            char num[40];
+                            switch (p.fetch) {
+                                case Fetch::kInt: {
+                                    int64_t v;
+                                    std::memcpy(&v, cell, sizeof v);
+                                    rows.AppendText(std::string_view(num, std::to_chars(num, num + sizeof num, v).ptr - num));
+                                    break;
+                                }
+                                case Fetch::kFloat: {
+                                    float v;
+                                    std::memcpy(&v, cell, sizeof v);
+                                    rows.AppendText(FormatFloat(v));
+                                    break;
+                                }
+                                case Fetch::kDouble: {
+                                    double v;
+                                    std::memcpy(&v, cell, sizeof v);
+                                    rows.AppendText(std::string_view(num, std::to_chars(num, num + sizeof num, v).ptr - num));
+                                    break;
+                                }
+                                case Fetch::kChar:
+                                case Fetch::kBinary: {
+                                    const SQLLEN room = p.fetch == Fetch::kChar ? p.width - 1 : p.width;
+                                    if (ind == SQL_NO_TOTAL || ind > room) {
+                                        throw DbError("a value does not fit its column buffer", "01004", 0,
+                                                      "column " + rows.columns()[c].name + " | sql: " + OneLine(st.sql, 2000));
+                                    }
+                                    rows.AppendText(std::string_view(cell, static_cast<size_t>(ind)));
+                                    break;
+                                }
+                                default:
+                                    break;
+                            }
+                        }
+                        for (size_t c = bound; c < plan.size(); ++c) {
+                            const bool binary = plan[c].fetch == Fetch::kLongBinary;
+                            chunk.resize(64 * 1024);
+                            std::string value;
+                            bool is_null = false;
+                            while (true) {
+                                SQLLEN ind = 0;
+                                const SQLRETURN g = SQLGetData(stmt, static_cast<SQLUSMALLINT>(c + 1),
+                                                               binary ? SQL_C_BINARY : SQL_C_CHAR, chunk.data(),
+                                                               static_cast<SQLLEN>(chunk.size()), &ind);
+                                if (g == SQL_NO_DATA) break;
+                                if (!SQL_SUCCEEDED(g)) fail();
+                                if (ind == SQL_NULL_DATA) {
+                                    is_null = true;
+                                    break;
+                                }
+                                const size_t room = chunk.size() - (binary ? 0 : 1);
+                                if (g == SQL_SUCCESS_WITH_INFO && (ind == SQL_NO_TOTAL || static_cast<size_t>(ind) > room)) {
+                                    value.append(chunk.data(), room);
+                                    continue;
+                                }
+                                value.append(chunk.data(), static_cast<size_t>(ind));
+                                break;
+                            }
+                            if (is_null) {
+                                rows.AppendNull();
+                            } else {
+                                rows.AppendText(value);
+                            }
+                        }
+                    }
+                }
+                SQLFreeStmt(stmt, SQL_UNBIND);
+                if (block > 1) SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+                SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+                res.sets.push_back(std::move(rows));
+            } else {
+                SQLLEN count = -1;
+                if (SQL_SUCCEEDED(SQLRowCount(stmt, &count)) && count >= 0) res.affected = count;
+            }
+            rc = SQLMoreResults(stmt);
+            if (rc == SQL_NO_DATA) break;
+            if (rc == SQL_SUCCESS_WITH_INFO) {
+                for (auto& w : ReadDiag(SQL_HANDLE_STMT, stmt)) warnings.push_back(std::move(w));
+            }
+            if (!SQL_SUCCEEDED(rc)) fail();
+        }
+        for (const auto& o : st.outputs) {
+            if (o.arg >= params.size()) continue;
+            const ParamBuf& p = params[o.arg];
+            Result::OutValue out{o.name, std::nullopt};
+            if (p.ind != SQL_NULL_DATA) {
+                switch (o.kind) {
+                    case Value::Kind::kInt:
+                        out.value = std::to_string(p.i);
+                        break;
+                    case Value::Kind::kBool:
+                        out.value = p.bit ? "1" : "0";
+                        break;
+                    case Value::Kind::kDouble:
+                        out.value = FormatDouble(p.d);
+                        break;
+                    default: {
+                        const size_t len = p.ind == SQL_NTS || p.ind < 0
+                                               ? std::string_view(p.text.c_str()).size()
+                                               : std::min<size_t>(static_cast<size_t>(p.ind), p.text.size() - 1);
+                        out.value = p.text.substr(0, len);
+                    }
+                }
+            }
+            res.outputs.push_back(std::move(out));
+        }
+    } catch (const DbError& e) {
+        LogStatement(st, Clock::now() - started, nullptr, &e, warnings);
+        throw;
+    }
+    LogStatement(st, Clock::now() - started, &res, nullptr, warnings);
+    return res;
+}
+
+Result OdbcDb::Impl::RunPooled(const Statement& st) {
+    for (int attempt = 0;; ++attempt) {
+        Lease lease = Acquire();
+        try {
+            return Execute(*lease, st);
+        } catch (const DbError& e) {
+            // 08003: the connection was not open, so the statement never reached the server and
+            // may safely go out again on another connection.
+            if (e.sqlstate() == "08003" && attempt < 2) {
+                lease->broken = true;
+                continue;
+            }
+            throw;
+        }
+    }
+}
+
+// ---- transactions ----
+
+namespace {
+
+struct TxCore {
+    std::shared_ptr<OdbcDb::Impl> impl;
+    OdbcDb::Impl::Lease lease;
+    bool active = true;
+    int savepoints = 0;
+};
+
+void RequireActive(const TxCore& core) {
+    if (!core.active) throw zucommon::util::Error("the transaction has already ended");
+}
+
+void LogTxFailure(const char* what, const std::exception& e) {
+    zucommon::util::JsonObject fields;
+    fields["error"] = e.what();
+    if (const auto* err = dynamic_cast<const zucommon::util::Error*>(&e)) fields["detail"] = err->detail();
+    zucommon::util::MainLog().Error(what, fields);
+}
+
+class SavepointTx;
+
+class RootTx final : public Tx {
+public:
+    explicit RootTx(std::shared_ptr<TxCore> core) : core_(std::move(core)) {}
+    ~RootTx() override {
+        if (!core_->active) return;
+        try {
+            Rollback();
+        } catch (const std::exception& e) {
+            LogTxFailure("transaction rollback failed", e);
+        }
+    }
+    Result Run(const Statement& st) override {
+        RequireActive(*core_);
+        return core_->impl->Execute(*core_->lease, st);
+    }
+    std::unique_ptr<Tx> Begin() override;
+    const Dialect& dialect() const override { return core_->impl->dialect(); }
+    void Commit() override { End(true); }
+    void Rollback() override { End(false); }
+
+private:
+    void End(bool commit) {
+        RequireActive(*core_);
+        core_->active = false;
+        auto lease = std::move(core_->lease);
+        if (!commit) {
+            core_->impl->EndTransaction(*lease, false);
+            return;
+        }
+        try {
+            core_->impl->EndTransaction(*lease, true);
+        } catch (const DbError&) {
+            if (!lease->broken) {
+                try {
+                    core_->impl->EndTransaction(*lease, false);
+                } catch (const DbError& e) {
+                    LogTxFailure("transaction rollback after a failed commit failed", e);
+                }
+            }
+            throw;
+        }
+    }
+
+    std::shared_ptr<TxCore> core_;
+};
+
+class SavepointTx final : public Tx {
+public:
+    SavepointTx(std::shared_ptr<TxCore> core) : core_(std::move(core)) {
+        RequireActive(*core_);
+        name_ = "sp" + std::to_string(++core_->savepoints);
+        Exec(Standard() ? "SAVEPOINT " + name_ : "SAVE TRANSACTION " + name_);
+        active_ = true;
+    }
+    ~SavepointTx() override {
+        if (!active_ || !core_->active) return;
+        try {
+            Rollback();
+        } catch (const std::exception& e) {
+            LogTxFailure("savepoint rollback failed", e);
+        }
+    }
+    Result Run(const Statement& st) override {
+        if (!active_) throw zucommon::util::Error("the transaction has already ended");
+        RequireActive(*core_);
+        return core_->impl->Execute(*core_->lease, st);
+    }
+    std::unique_ptr<Tx> Begin() override { return std::make_unique<SavepointTx>(core_); }
+    const Dialect& dialect() const override { return core_->impl->dialect(); }
+    void Commit() override {
+        Finish();
+        // SQL Server has no release: the savepoint's work simply joins the outer transaction.
+        if (Standard()) Exec("RELEASE SAVEPOINT " + name_);
+    }
+    void Rollback() override {
+        Finish();
+        if (Standard()) {
+            Exec("ROLLBACK TO SAVEPOINT " + name_);
+            Exec("RELEASE SAVEPOINT " + name_);
+        } else {
+            Exec("ROLLBACK TRANSACTION " + name_);
+        }
+    }
+
+private:
+    bool Standard() const { return core_->lease->standard_savepoints; }
+    void Finish() {
+        if (!active_) throw zucommon::util::Error("the transaction has already ended");
+        RequireActive(*core_);
+        active_ = false;
+    }
+    void Exec(const std::string& sql) { core_->impl->Execute(*core_->lease, Statement{sql, {}, {}, 0}); }
+
+    std::shared_ptr<TxCore> core_;
+    std::string name_;
+    bool active_ = false;
+};
+
+std::unique_ptr<Tx> RootTx::Begin() { return std::make_unique<SavepointTx>(core_); }
+
+}  // namespace
+
+// ---- OdbcDb ----
+
+OdbcDb::OdbcDb(DbOptions options) : impl_(std::make_shared<Impl>(std::move(options))) {}
+
+OdbcDb::~OdbcDb() = default;
+
+Result OdbcDb::Run(const Statement& statement) { return impl_->RunPooled(statement); }
+
+std::unique_ptr<Tx> OdbcDb::Begin() {
+    auto core = std::make_shared<TxCore>();
+    core->impl = impl_;
+    core->lease = impl_->Acquire();
+    impl_->SetAutocommit(*core->lease, false);
+    return std::make_unique<RootTx>(std::move(core));
+}
+
+const Dialect& OdbcDb::dialect() const { return impl_->dialect(); }
+
+OdbcDb::PoolStats OdbcDb::Stats() const { return impl_->Stats(); }
+
+void OdbcDb::BreakConnectionsForTest() { impl_->BreakAll(); }
+
+}  // namespace common::dbutil

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/dbutil/db.h"
+
+namespace common::dbutil {
+
+/// What the SQL log writes: nothing, failed statements, also warnings and slow statements, or
+/// every statement with its time and row count.
+enum class SqlLogLevel { kSilent, kError, kWarn, kInfo };
+
+/// "info", "warn" and "error", compared exactly (lower case, no trimming); anything else is silent.
+SqlLogLevel ParseSqlLogLevel(std::string_view level);
+
+/// The settings SQL Server clients normally run with, set on every new connection: the mapper
+/// quotes names with double quotes, and procedures keep the settings they were created under.
+const std::vector<std::string>& SqlServerSessionSettings();
+
+/// How OdbcDb connects and pools.
+struct DbOptions {
+    std::string connection_string;  // ODBC connection string, as the driver gets it
+    std::string password;           // replaced by *** in every message and log line
+    bool sqlserver2008 = false;     // the 2008 dialect
+    int max_idle_conns = 10;
+    int max_open_conns = 50;
+    std::chrono::seconds conn_max_lifetime{60};  // since the connection was opened; 0: no limit
+    std::chrono::seconds login_timeout{15};
+    std::chrono::seconds acquire_timeout{60};  // longest wait for a free connection
+    std::vector<std::string> session_settings;  // statements run once on each new connection
+    SqlLogLevel log_level = SqlLogLevel::kSilent;
+    std::chrono::milliseconds slow_threshold{200};
+    std::function<void(std::string_view line)> sql_log;  // where SQL log lines go; empty: standard output
+};
+
+/// The database over unixODBC: a pool of connections with the limits of DbOptions. A connection
+/// found dead when taken from the pool, or failing with a connection error, is closed and replaced;
+/// a statement is sent again only when the failure shows it never reached the server. Text is
+/// UTF-8; cells are fetched as text (decimals and money as decimal text, integers and doubles
+/// in their shortest form), in blocks of rows when no column is unbounded.
+class OdbcDb final : public Db {
+public:
+    /// Opens the first connection to test the settings (it stays in the pool). Throws DbError.
+    explicit OdbcDb(DbOptions options);
+    ~OdbcDb() override;
+    OdbcDb(const OdbcDb&) = delete;
+    OdbcDb& operator=(const OdbcDb&) = delete;
+
+    Result Run(const Statement& statement) override;
+    std::unique_ptr<Tx> Begin() override;
+    const Dialect& dialect() const override;
+
+    struct PoolStats {
+        int open = 0;    // connections open now (idle and in use)
+        int idle = 0;    // of those, waiting in the pool
+        int64_t opened = 0;  // ever opened
+    };
+    PoolStats Stats() const;
+
+    /// For tests: cuts every open connection, idle or in use, as a network failure would (the
+    /// server side rolls back). Not to be called while another thread runs a statement.
+    void BreakConnectionsForTest();
+
+    class Impl;
+
+private:
+    std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace common::dbutil

@@ -1,0 +1,84 @@
+#include "common/dbutil/orm.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "common/config/config.h"
+#include "common/dbutil/conn_string.h"
+#include "zucommon/util/error.h"
+#include "zucommon/util/logger.h"
+
+namespace common::dbutil {
+
+namespace {
+
+constexpr const char* kNoSource = "没有配置数据库连接";
+constexpr const char* kOpenFailed = "数据库访问失败";
+
+std::mutex open_mu;
+std::atomic<Db*> handle{nullptr};
+std::unique_ptr<Db> owned;
+DbOpenHooks hooks;
+
+void LogOpenFailure(const std::string& error, const std::string& detail) {
+    zucommon::util::JsonObject fields;
+    fields["error"] = error;
+    if (!detail.empty()) fields["detail"] = detail;
+    zucommon::util::MainLog().Error(kOpenFailed, fields);
+}
+
+}  // namespace
+
+DbOptions DbOptionsFromConfig(const config::Database& database) {
+    const OdbcSource source = TranslateSource(database.source);
+    DbOptions o;
+    o.connection_string = source.connection_string;
+    o.password = source.password;
+    o.sqlserver2008 = source.sqlserver2008;
+    if (source.login_timeout_seconds > 0) o.login_timeout = std::chrono::seconds(source.login_timeout_seconds);
+    o.max_idle_conns = database.max_idle_conns > 0 ? static_cast<int>(database.max_idle_conns) : 10;
+    o.max_open_conns = database.max_open_conns > 0 ? static_cast<int>(database.max_open_conns) : 50;
+    o.conn_max_lifetime = std::chrono::seconds(database.conn_max_lifetime > 0 ? database.conn_max_lifetime : 60);
+    o.log_level = ParseSqlLogLevel(database.log_level);
+    o.session_settings = SqlServerSessionSettings();
+    return o;
+}
+
+Db& OpenOrmDBBase() {
+    if (Db* db = handle.load(std::memory_order_acquire)) return *db;
+    std::lock_guard lock(open_mu);
+    if (Db* db = handle.load(std::memory_order_relaxed)) return *db;
+
+    const config::Config& cfg = hooks.read_config ? hooks.read_config() : config::ReadConfig();
+    if (cfg.database.source.empty()) throw zucommon::util::Error(kNoSource);
+    std::unique_ptr<Db> db;
+    try {
+        const DbOptions options = DbOptionsFromConfig(cfg.database);
+        db = hooks.open ? hooks.open(options) : std::make_unique<OdbcDb>(options);
+    } catch (const zucommon::util::Error& e) {
+        LogOpenFailure(e.what(), e.detail());
+        throw zucommon::util::Error(kOpenFailed, 500, e.what());
+    }
+    if (!db) {
+        LogOpenFailure("no database handle", {});
+        throw zucommon::util::Error(kOpenFailed);
+    }
+    owned = std::move(db);
+    handle.store(owned.get(), std::memory_order_release);
+    return *owned;
+}
+
+void SetDbForTest(Db* db) {
+    std::lock_guard lock(open_mu);
+    handle.store(db, std::memory_order_release);
+    if (db != owned.get()) owned.reset();
+}
+
+void SetDbOpenHooksForTest(DbOpenHooks new_hooks) {
+    std::lock_guard lock(open_mu);
+    hooks = std::move(new_hooks);
+    handle.store(nullptr, std::memory_order_release);
+    owned.reset();
+}
+
+}  // namespace common::dbutil

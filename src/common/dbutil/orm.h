@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "common/dbutil/db.h"
+#include "common/dbutil/odbc_db.h"
+
+namespace common::config {
+struct Config;
+struct Database;
+}  // namespace common::config
+
+namespace common::dbutil {
+
+/// The process-wide database handle. The first successful call opens it from database.* of the
+/// configuration; every later call returns the same handle, also to callers arriving together.
+/// Throws the configuration reader's error unchanged, "没有配置数据库连接" when database.source is
+/// empty, and "数据库访问失败" when the database cannot be reached (the reason goes to the main log,
+/// never the password). A failed call keeps nothing: the next call tries again.
+Db& OpenOrmDBBase();
+
+/// DbOptions from database.*: the source translated for the ODBC driver (TranslateSource), the
+/// pool limits (10 idle, 50 open, 60 s when not above 0), the SQL log level and the SQL Server
+/// session settings. Throws zucommon::util::Error for a malformed source.
+DbOptions DbOptionsFromConfig(const config::Database& database);
+
+/// For tests: make `db` the process handle (not owned); nullptr forgets the handle, so the next
+/// OpenOrmDBBase opens again.
+void SetDbForTest(Db* db);
+
+/// For tests: where OpenOrmDBBase reads the configuration and how it opens the database
+/// (empty functions: ReadConfig and OdbcDb). Forgets the current handle.
+struct DbOpenHooks {
+    std::function<const config::Config&()> read_config;
+    std::function<std::unique_ptr<Db>(const DbOptions&)> open;
+};
+void SetDbOpenHooksForTest(DbOpenHooks hooks);
+
+}  // namespace common::dbutil

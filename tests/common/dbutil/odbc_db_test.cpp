@@ -1,0 +1,299 @@
+#include "common/dbutil/odbc_db.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "common/dbutil/rowset.h"
+#include "common/dbutil/text_util.h"
+#include "support/sqlite_odbc.h"
+#include "zucommon/util/json_writer.h"
+
+namespace common::dbutil {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class OdbcDbTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!testsupport::RegisterSqliteOdbcDriver()) GTEST_SKIP() << "SQLite ODBC driver not installed";
+    }
+
+    DbOptions Options(int max_open = 4, int max_idle = 4) {
+        DbOptions o;
+        o.connection_string = testsupport::SqliteConnectionString(dir_.path() + "/test.db");
+        o.max_open_conns = max_open;
+        o.max_idle_conns = max_idle;
+        o.acquire_timeout = std::chrono::seconds(10);
+        return o;
+    }
+
+    testsupport::TempDir dir_;
+};
+
+TEST_F(OdbcDbTest, BindsEveryValueKindAndReadsItBackAsText) {
+    OdbcDb db(Options());
+    db.Exec("create table t (n integer, f float, b bit, s nvarchar(50), d decimal(18,4), x blob, z varchar(10))");
+    db.Exec("insert into t values (?, ?, ?, ?, ?, ?, ?)", int64_t{-9007199254740993}, 0.1, true, "货品 O'Brien",
+            Decimal{"12.5000"}, Binary{std::string("\x01\x00\xff", 3)}, nullptr);
+
+    const Rows rows = db.Query("select n, f, b, s, d, x, z from t");
+    ASSERT_EQ(rows.size(), 1u);
+    const Row r = rows[0];
+    EXPECT_EQ(r.Get("n"), "-9007199254740993");
+    EXPECT_EQ(r.Get("f"), "0.1");
+    EXPECT_EQ(r.Get("b"), "1");
+    EXPECT_EQ(r.Get("s"), "货品 O'Brien");
+    EXPECT_EQ(r.Double("d"), 12.5);
+    EXPECT_EQ(r.Get("x"), std::string_view("\x01\x00\xff", 3));
+    EXPECT_EQ(r.Get("z"), std::nullopt);
+    EXPECT_EQ(r.Int("n"), -9007199254740993);
+    EXPECT_TRUE(r.Bool("b"));
+}
+
+TEST_F(OdbcDbTest, ColumnsCarryNamesAndDatabaseTypeNames) {
+    OdbcDb db(Options());
+    db.Exec("create table t (Goods_No varchar(20), amount decimal(18,4), price money, at datetime, ok bit)");
+    db.Exec("insert into t values ('G1', 12.5, 12.5, '2024-01-31 23:59:59.997', 1)");
+    const Rows rows = db.Query("select Goods_No, amount, price, at, ok, Goods_No as goods_no from t");
+    std::vector<std::string> types;
+    for (const auto& c : rows.columns()) types.push_back(ToLowerAscii(c.type));
+    EXPECT_THAT(types, ElementsAre("varchar", "decimal", "money", "datetime", "bit", "varchar"));
+    EXPECT_EQ(rows.columns()[5].name, "goods_no");
+    EXPECT_EQ(zucommon::util::ToJson(zucommon::util::Json(SQLRows2JsonArray(rows))),
+              R"([{"amount":12.5,"at":"2024-01-31 23:59:59.997","goods_no":"G1","ok":true,"price":"12.5"}])");
+}
+
+TEST_F(OdbcDbTest, FetchesLargeResultsInBlocksAndLongTextPieceByPiece) {
+    OdbcDb db(Options());
+    db.Exec("create table t (id integer, name varchar(20))");
+    auto tx = db.Begin();
+    for (int i = 0; i < 1500; ++i) tx->Exec("insert into t values (?, ?)", i, "n" + std::to_string(i));
+    tx->Commit();
+    const Rows rows = db.Query("select id, name from t order by id");
+    ASSERT_EQ(rows.size(), 1500u);
+    EXPECT_EQ(rows[1499].Text("name"), "n1499");
+    EXPECT_EQ(rows[700].Int("id"), 700);
+
+    const std::string big(200000, 'x');
+    db.Exec("create table big (id integer, body text, tail varchar(5))");
+    db.Exec("insert into big values (1, ?, 'end')", big);
+    db.Exec("insert into big values (2, NULL, 'e2')");
+    const Rows b = db.Query("select id, body, tail from big order by id");
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_EQ(b[0].Text("body"), big);
+    EXPECT_EQ(b[0].Text("tail"), "end");
+    EXPECT_TRUE(b[1].IsNull("body"));
+}
+
+TEST_F(OdbcDbTest, ReportsRowsAffectedAndTheServersMessage) {
+    OdbcDb db(Options());
+    db.Exec("create table t (id integer)");
+    db.Exec("insert into t values (1)");
+    db.Exec("insert into t values (2)");
+    EXPECT_EQ(db.Exec("update t set id = id + 10"), 2);
+    EXPECT_EQ(db.Exec("delete from t where id = ?", 99), 0);
+    try {
+        db.Query("select nosuch from t");
+        FAIL() << "no error";
+    } catch (const DbError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("no such column: nosuch"));
+        EXPECT_THAT(e.what(), Not(HasSubstr("[SQLite]")));
+        EXPECT_THAT(e.detail(), HasSubstr("select nosuch from t"));
+    }
+}
+
+TEST_F(OdbcDbTest, TransactionsCommitRollBackAndRollBackWhenDropped) {
+    OdbcDb db(Options());
+    db.Exec("create table t (id integer)");
+    {
+        auto tx = db.Begin();
+        tx->Exec("insert into t values (1)");
+        tx->Commit();
+    }
+    {
+        auto tx = db.Begin();
+        tx->Exec("insert into t values (2)");
+        tx->Rollback();
+        EXPECT_THROW(tx->Exec("insert into t values (3)"), zucommon::util::Error);
+    }
+    try {
+        auto tx = db.Begin();
+        tx->Exec("insert into t values (4)");
+        throw std::runtime_error("a failure half way through a save");
+    } catch (const std::runtime_error&) {
+    }
+    {
+        auto tx = db.Begin();
+        tx->Exec("insert into t values (5)");
+        auto sp = tx->Begin();
+        sp->Exec("insert into t values (6)");
+        sp->Rollback();
+        auto sp2 = tx->Begin();
+        sp2->Exec("insert into t values (7)");
+        sp2->Commit();
+        tx->Commit();
+    }
+    const Rows rows = db.Query("select id from t order by id");
+    std::vector<int64_t> ids;
+    for (const Row r : rows) ids.push_back(r.Int("id"));
+    EXPECT_THAT(ids, ElementsAre(1, 5, 7));
+}
+
+TEST_F(OdbcDbTest, PoolNeverOpensMoreThanTheLimitAndWaitsForAFreeConnection) {
+    OdbcDb db(Options(/*max_open=*/2, /*max_idle=*/1));
+    db.Exec("create table t (id integer)");
+    auto a = db.Begin();
+    auto b = db.Begin();
+    EXPECT_EQ(db.Stats().open, 2);
+
+    std::atomic<bool> done{false};
+    auto waiting = std::async(std::launch::async, [&] {
+        const auto rows = db.Query("select count(*) from t");
+        done = true;
+        return rows.size();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(done.load()) << "a third connection was opened past the limit";
+    a->Rollback();
+    EXPECT_EQ(waiting.get(), 1u);
+    b->Rollback();
+
+    const auto stats = db.Stats();
+    EXPECT_EQ(stats.open, 1) << "only max_idle_conns stay open";
+    EXPECT_EQ(stats.idle, 1);
+    EXPECT_LE(stats.opened, 2);
+}
+
+TEST_F(OdbcDbTest, ConnectionsPastTheirLifetimeAreReplaced) {
+    DbOptions o = Options();
+    o.conn_max_lifetime = std::chrono::seconds(1);
+    OdbcDb db(o);
+    db.Exec("create table t (id integer)");
+    const int64_t before = db.Stats().opened;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    db.Exec("insert into t values (1)");
+    EXPECT_EQ(db.Stats().opened, before + 1);
+    EXPECT_EQ(db.Stats().open, 1);
+}
+
+TEST_F(OdbcDbTest, ABrokenIdleConnectionIsReplacedAndTheStatementRuns) {
+    OdbcDb db(Options());
+    db.Exec("create table t (id integer)");
+    db.BreakConnectionsForTest();
+    EXPECT_EQ(db.Exec("insert into t values (1)"), 1);
+    EXPECT_EQ(db.QueryScalar("select count(*) from t"), "1");
+    EXPECT_EQ(db.Stats().open, 1);
+}
+
+TEST_F(OdbcDbTest, AConnectionDroppedInATransactionFailsClearlyAndLeavesThePoolHealthy) {
+    OdbcDb db(Options(/*max_open=*/1, /*max_idle=*/1));
+    db.Exec("create table t (id integer)");
+    {
+        auto tx = db.Begin();
+        tx->Exec("insert into t values (1)");
+        db.BreakConnectionsForTest();
+        try {
+            tx->Exec("insert into t values (2)");
+            FAIL() << "no error";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.IsConnectionFailure()) << e.sqlstate();
+        }
+    }
+    // The only connection was replaced: the pool serves again and nothing of the transaction stayed.
+    EXPECT_EQ(db.QueryScalar("select count(*) from t"), "0");
+    EXPECT_EQ(db.Stats().open, 1);
+}
+
+TEST_F(OdbcDbTest, RunsTheSessionSettingsOnEveryNewConnection) {
+    OdbcDb setup(Options());
+    setup.Exec("create table opened (n integer)");
+    DbOptions o = Options(/*max_open=*/3, /*max_idle=*/3);
+    o.session_settings = {"insert into opened values (1)"};
+    OdbcDb db(o);
+    auto a = db.Begin();
+    auto b = db.Begin();
+    a->Rollback();
+    b->Rollback();
+    EXPECT_EQ(db.QueryScalar("select count(*) from opened"), "2");
+}
+
+TEST_F(OdbcDbTest, AnUnreachableDatabaseIsAClearError) {
+    DbOptions o = Options();
+    o.connection_string = "Driver=NoSuchDriver;Server=127.0.0.1;PWD=topsecret";
+    o.password = "topsecret";
+    try {
+        OdbcDb db(o);
+        FAIL() << "opened";
+    } catch (const DbError& e) {
+        EXPECT_STRNE(e.what(), "");
+        EXPECT_THAT(e.what(), Not(HasSubstr("topsecret")));
+        EXPECT_THAT(e.detail(), Not(HasSubstr("topsecret")));
+    }
+}
+
+TEST_F(OdbcDbTest, SqlLogFollowsItsLevelAndNeverShowsThePassword) {
+    struct Case {
+        SqlLogLevel level;
+        size_t lines_for_ok_statement;
+        size_t lines_for_failure;
+    };
+    for (const Case c : {Case{SqlLogLevel::kSilent, 0, 0}, Case{SqlLogLevel::kError, 0, 1},
+                         Case{SqlLogLevel::kWarn, 0, 1}, Case{SqlLogLevel::kInfo, 1, 1}}) {
+        std::vector<std::string> lines;
+        std::mutex mu;
+        DbOptions o = Options();
+        o.log_level = c.level;
+        o.password = "pw_table_secret";
+        o.sql_log = [&](std::string_view line) {
+            std::lock_guard lock(mu);
+            lines.emplace_back(line);
+        };
+        OdbcDb db(o);
+        lines.clear();
+        db.Query("select ? as a", "bound value");
+        EXPECT_EQ(lines.size(), c.lines_for_ok_statement);
+        for (const auto& l : lines) EXPECT_THAT(l, Not(HasSubstr("bound value")));
+        lines.clear();
+        try {
+            db.Query("select * from pw_table_secret");
+        } catch (const DbError& e) {
+            EXPECT_THAT(e.what(), Not(HasSubstr("pw_table_secret")));
+        }
+        EXPECT_EQ(lines.size(), c.lines_for_failure);
+        for (const auto& l : lines) EXPECT_THAT(l, Not(HasSubstr("pw_table_secret")));
+    }
+}
+
+TEST_F(OdbcDbTest, ManyThreadsShareTheHandle) {
+    OdbcDb db(Options(/*max_open=*/3, /*max_idle=*/3));
+    db.Exec("create table t (id integer)");
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20; ++i) {
+                try {
+                    db.Exec("insert into t values (?)", t * 100 + i);
+                } catch (const DbError&) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(db.QueryScalar("select count(*) from t"), "120");
+    EXPECT_LE(db.Stats().open, 3);
+}
+
+}  // namespace
+}  // namespace common::dbutil
