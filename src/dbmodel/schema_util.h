@@ -23,15 +23,6 @@ void AddAudit(std::vector<ColumnDef>& cols) {
     cols.push_back(Col<&R::updated_at>("updated_at").AutoNow());
 }
 
-/// avatar_url, and static_file_id (not null, default '', indexed).
-template <class R>
-void AddPicture(std::vector<ColumnDef>& cols, const char* avatar_type = nullptr) {
-    auto avatar = Col<&R::avatar_url>("avatar_url");
-    if (avatar_type) avatar.Type(avatar_type);
-    cols.push_back(avatar);
-    cols.push_back(Col<&R::static_file_id>("static_file_id").NotNull().Default("''").Index());
-}
-
 /// `columns` with the audit group appended.
 template <class R>
 std::vector<ColumnDef> WithAudit(std::vector<ColumnDef> columns) {

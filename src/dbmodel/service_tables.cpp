@@ -44,16 +44,17 @@ const RecordSchema& StaticFile::Schema() const {
 
 const RecordSchema& DeletedData::Schema() const {
     using R = DeletedData;
-    static const RecordSchema s{"deleted_data",
-                                {
-                                    Col<&R::id>("id").Type("char(32)").Key().DefaultExpr(kNewIdExpr),
-                                    Col<&R::name>("name"),
-                                    Col<&R::itemid>("itemid").Type("varchar(200)"),
-                                    Col<&R::itemidint>("itemidint"),
-                                    Col<&R::content>("content").Type("varchar(max)").NotNull().Default("'{}'"),
-                                    Col<&R::cuserid>("cuserid").NotNull().Default("''"),
-                                    Col<&R::created_at>("created_at").NotNull().DefaultExpr("getdate()"),
-                                }};
+    static const RecordSchema s{
+        "deleted_data",
+        {
+            Col<&R::id>("id").Type("char(32)").Key().DefaultExpr(kNewIdExpr),
+            Col<&R::name>("name"),
+            Col<&R::itemid>("itemid").Type("varchar(200)"),
+            Col<&R::itemidint>("itemidint"),
+            Col<&R::content>("content").Type("varchar(max)").NotNull().Default("'{}'"),
+            Col<&R::cuserid>("cuserid").NotNull().Default("''"),
+            Col<&R::created_at>("created_at").NotNull().DefaultExpr("getdate()"),
+        }};
     return s;
 }
 

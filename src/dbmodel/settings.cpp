@@ -36,38 +36,40 @@ zucommon::util::JsonObject OptionSettingGroup::ToJson() const {
     zucommon::util::JsonObject obj = IDBModel::ToJson();
     zucommon::util::JsonArray list;
     list.reserve(children.size());
-    for (const auto& child : children) list.emplace_back(child.ToJson());
+    for (const auto& child : children)
+        list.emplace_back(child.ToJson());
     obj["children"] = std::move(list);
     return obj;
 }
 
 const RecordSchema& PrintSetting::Schema() const {
     using R = PrintSetting;
-    static const RecordSchema s{"print_setting",
-                                {
-                                    Col<&R::id>("id").Key(),
-                                    Col<&R::name>("name").NotNull(),
-                                    Col<&R::exec_after_saved>("exec_after_saved").NotNull().Default("''"),
-                                    Col<&R::print_times>("print_times").NotNull().Default("1"),
-                                    Col<&R::page_size>("page_size").NotNull().Default("58"),
-                                    Col<&R::print_type>("print_type").NotNull().Default("0"),
-                                    Col<&R::printer_cmd>("printer_cmd").NotNull().Default("'esc'"),
-                                    Col<&R::include_goods>("include_goods").NotNull().Default("0"),
-                                    Col<&R::order_index>("order_index").NotNull().Default("0"),
-                                    Col<&R::title>("title").Type("varchar(max)").Default("''"),
-                                    Col<&R::tail>("tail").Type("varchar(max)").Default("''"),
-                                    Col<&R::qrcode>("qrcode").Type("varchar(max)").Default("''"),
-                                    Col<&R::qrcode_bottom>("qrcode_bottom").Type("varchar(max)").Default("''"),
-                                    Col<&R::printer_type>("printer_type").NotNull().Default("0"),
-                                    Col<&R::printer_server_ip>("printer_server_ip"),
-                                    Col<&R::printer_server_port>("printer_server_port").NotNull().Default("9100"),
-                                    Col<&R::printer_device_id>("printer_device_id"),
-                                    Col<&R::copies>("copies"),
-                                    Col<&R::paper_width>("paper_width"),
-                                    Col<&R::paper_height>("paper_height"),
-                                    Col<&R::paper_type>("paper_type"),
-                                    Col<&R::walk_paper>("walk_paper"),
-                                }};
+    static const RecordSchema s{
+        "print_setting",
+        {
+            Col<&R::id>("id").Key(),
+            Col<&R::name>("name").NotNull(),
+            Col<&R::exec_after_saved>("exec_after_saved").NotNull().Default("''"),
+            Col<&R::print_times>("print_times").NotNull().Default("1"),
+            Col<&R::page_size>("page_size").NotNull().Default("58"),
+            Col<&R::print_type>("print_type").NotNull().Default("0"),
+            Col<&R::printer_cmd>("printer_cmd").NotNull().Default("'esc'"),
+            Col<&R::include_goods>("include_goods").NotNull().Default("0"),
+            Col<&R::order_index>("order_index").NotNull().Default("0"),
+            Col<&R::title>("title").Type("varchar(max)").Default("''"),
+            Col<&R::tail>("tail").Type("varchar(max)").Default("''"),
+            Col<&R::qrcode>("qrcode").Type("varchar(max)").Default("''"),
+            Col<&R::qrcode_bottom>("qrcode_bottom").Type("varchar(max)").Default("''"),
+            Col<&R::printer_type>("printer_type").NotNull().Default("0"),
+            Col<&R::printer_server_ip>("printer_server_ip"),
+            Col<&R::printer_server_port>("printer_server_port").NotNull().Default("9100"),
+            Col<&R::printer_device_id>("printer_device_id"),
+            Col<&R::copies>("copies"),
+            Col<&R::paper_width>("paper_width"),
+            Col<&R::paper_height>("paper_height"),
+            Col<&R::paper_type>("paper_type"),
+            Col<&R::walk_paper>("walk_paper"),
+        }};
     return s;
 }
 

@@ -134,38 +134,48 @@ TEST_F(RecordsTest, TheUserTableIsCreatedAsItsColumnsSay) {
               R"("cuserid" varchar(100),"uuserid" varchar(100),)"
               R"("created_at" datetimeoffset NOT NULL DEFAULT (getdate()),"updated_at" datetimeoffset,)"
               R"(PRIMARY KEY ("id")))");
-    EXPECT_THAT(std::vector<std::string>(sql.begin() + 1, sql.end()),
-                ElementsAre(R"(CREATE INDEX "idx_ztuser_email" ON "dbo"."ztuser" ("email"))",
-                            R"(CREATE INDEX "idx_ztuser_static_file_id" ON "dbo"."ztuser" ("static_file_id"))",
-                            R"(CREATE INDEX "idx_ztuser_superior_id" ON "dbo"."ztuser" ("superior_id"))",
-                            R"(CREATE INDEX "idx_ztuser_cuserid" ON "dbo"."ztuser" ("cuserid"))",
-                            R"(CREATE INDEX "idx_ztuser_uuserid" ON "dbo"."ztuser" ("uuserid"))",
-                            R"(CREATE INDEX "idx_ztuser_created_at" ON "dbo"."ztuser" ("created_at"))"));
+    EXPECT_THAT(
+        std::vector<std::string>(sql.begin() + 1, sql.end()),
+        ElementsAre(R"(CREATE INDEX "idx_ztuser_email" ON "dbo"."ztuser" ("email"))",
+                    R"(CREATE INDEX "idx_ztuser_static_file_id" ON "dbo"."ztuser" ("static_file_id"))",
+                    R"(CREATE INDEX "idx_ztuser_superior_id" ON "dbo"."ztuser" ("superior_id"))",
+                    R"(CREATE INDEX "idx_ztuser_cuserid" ON "dbo"."ztuser" ("cuserid"))",
+                    R"(CREATE INDEX "idx_ztuser_uuserid" ON "dbo"."ztuser" ("uuserid"))",
+                    R"(CREATE INDEX "idx_ztuser_created_at" ON "dbo"."ztuser" ("created_at"))"));
 }
 
 TEST_F(RecordsTest, TagPriceRulesAreUniquePerFiveColumnsAndKeyedByIdentity) {
     SetAppSchemaForTest(std::string());
     const auto sql = CreateTableSql(custom::CustomDppriceSetting());
-    EXPECT_THAT(sql[0], HasSubstr(R"(("id" bigint IDENTITY(1,1) NOT NULL,"dptype" varchar(50) NOT NULL DEFAULT '',)"));
-    EXPECT_THAT(sql[0], HasSubstr(R"("multi" float NOT NULL DEFAULT 1,"add" float NOT NULL DEFAULT 0,)"
-                                  R"("round" bit NOT NULL DEFAULT 0,"tail_num" varchar(5) NOT NULL DEFAULT '')"));
-    EXPECT_EQ(sql[1], R"(CREATE UNIQUE INDEX "uidx_custom_dpprice_setting" ON "dbo"."custom_dpprice_setting" )"
-                      R"(("dptype","brand","category","series","item"))");
+    EXPECT_THAT(
+        sql[0],
+        HasSubstr(R"(("id" bigint IDENTITY(1,1) NOT NULL,"dptype" varchar(50) NOT NULL DEFAULT '',)"));
+    EXPECT_THAT(sql[0],
+                HasSubstr(R"("multi" float NOT NULL DEFAULT 1,"add" float NOT NULL DEFAULT 0,)"
+                          R"("round" bit NOT NULL DEFAULT 0,"tail_num" varchar(5) NOT NULL DEFAULT '')"));
+    EXPECT_EQ(sql[1],
+              R"(CREATE UNIQUE INDEX "uidx_custom_dpprice_setting" ON "dbo"."custom_dpprice_setting" )"
+              R"(("dptype","brand","category","series","item"))");
 }
 
 TEST_F(RecordsTest, TheIdExpressionAndDictionaryDefaultsAreTheDatabasesOwn) {
     SetAppSchemaForTest(std::string());
-    EXPECT_THAT(CreateTableSql(RptTable())[0],
-                HasSubstr(R"("id" char(32) NOT NULL DEFAULT (replace(cast(newid() as varchar(100)),'-','')))"));
-    EXPECT_THAT(CreateTableSql(custom::CustomerBaseCategory())[0], HasSubstr(R"("filled" bit NOT NULL DEFAULT 1)"));
-    EXPECT_THAT(CreateTableSql(custom::CustomerBaseTag())[0], HasSubstr(R"("filled" bit NOT NULL DEFAULT 0)"));
+    EXPECT_THAT(
+        CreateTableSql(RptTable())[0],
+        HasSubstr(R"("id" char(32) NOT NULL DEFAULT (replace(cast(newid() as varchar(100)),'-','')))"));
+    EXPECT_THAT(CreateTableSql(custom::CustomerBaseCategory())[0],
+                HasSubstr(R"("filled" bit NOT NULL DEFAULT 1)"));
+    EXPECT_THAT(CreateTableSql(custom::CustomerBaseTag())[0],
+                HasSubstr(R"("filled" bit NOT NULL DEFAULT 0)"));
     EXPECT_THAT(CreateTableSql(custom::Customer())[0],
                 HasSubstr(R"("updated_at" datetimeoffset NOT NULL DEFAULT (getdate()),PRIMARY KEY ("id"))"));
-    EXPECT_THAT(CreateTableSql(custom::SaleOutbound())[0],
-                HasSubstr(R"("salesman_id" nvarchar(256),"balance_account_id" nvarchar(max),)"
-                          R"("balance_account_name" nvarchar(max),"created_at" datetimeoffset NOT NULL DEFAULT )"
-                          R"((getdate()),"pay_datas" varchar(max),)"));
-    EXPECT_THAT(CreateTableSql(PrintSetting())[0], HasSubstr(R"("printer_cmd" nvarchar(max) NOT NULL DEFAULT 'esc')"));
+    EXPECT_THAT(
+        CreateTableSql(custom::SaleOutbound())[0],
+        HasSubstr(R"("salesman_id" nvarchar(256),"balance_account_id" nvarchar(max),)"
+                  R"("balance_account_name" nvarchar(max),"created_at" datetimeoffset NOT NULL DEFAULT )"
+                  R"((getdate()),"pay_datas" varchar(max),)"));
+    EXPECT_THAT(CreateTableSql(PrintSetting())[0],
+                HasSubstr(R"("printer_cmd" nvarchar(max) NOT NULL DEFAULT 'esc')"));
 }
 
 }  // namespace

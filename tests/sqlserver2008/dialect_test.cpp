@@ -15,11 +15,12 @@ TEST(DialectTest, StandardDialectWritesOrderOffsetAndFetch) {
         int64_t offset, limit;
         const char* sql;
     };
-    for (const Case c : {Case{R"("id")", false, 0, 1, R"( ORDER BY "id" OFFSET 0 ROW FETCH NEXT 1 ROWS ONLY)"},
-                         Case{"", false, 0, 10, " ORDER BY (SELECT NULL) OFFSET 0 ROW FETCH NEXT 10 ROWS ONLY"},
-                         Case{R"("id")", true, 20, 10, " OFFSET 20 ROWS FETCH NEXT 10 ROWS ONLY"},
-                         Case{R"("id")", false, 5, -1, R"( ORDER BY "id" OFFSET 5 ROWS)"},
-                         Case{R"("id")", false, 0, -1, ""}}) {
+    for (const Case c :
+         {Case{R"("id")", false, 0, 1, R"( ORDER BY "id" OFFSET 0 ROW FETCH NEXT 1 ROWS ONLY)"},
+          Case{"", false, 0, 10, " ORDER BY (SELECT NULL) OFFSET 0 ROW FETCH NEXT 10 ROWS ONLY"},
+          Case{R"("id")", true, 20, 10, " OFFSET 20 ROWS FETCH NEXT 10 ROWS ONLY"},
+          Case{R"("id")", false, 5, -1, R"( ORDER BY "id" OFFSET 5 ROWS)"},
+          Case{R"("id")", false, 0, -1, ""}}) {
         EXPECT_EQ(SqlServerDialect().LimitOffset(c.key, c.has_order, c.offset, c.limit), c.sql);
         EXPECT_EQ(SqlServer2008Dialect().LimitOffset(c.key, c.has_order, c.offset, c.limit), "");
     }

@@ -140,8 +140,8 @@ FakeDb::FakeDb() : dialect_(&common::dbutil::SqlServerDialect()) {}
 FakeDb::~FakeDb() {
     for (const auto& e : expectations_) {
         if (e->times_ >= 0 && e->used_ < e->times_) {
-            ADD_FAILURE() << "FakeDb: /" << e->pattern_ << "/ was declared for " << e->times_ << " statement(s) but "
-                          << e->used_ << " ran";
+            ADD_FAILURE() << "FakeDb: /" << e->pattern_ << "/ was declared for " << e->times_
+                          << " statement(s) but " << e->used_ << " ran";
         }
     }
 }
@@ -163,7 +163,8 @@ std::vector<FakeStatement> FakeDb::Statements() const {
 std::vector<std::string> FakeDb::Sql() const {
     std::lock_guard lock(mu_);
     std::vector<std::string> out;
-    for (const auto& s : statements_) out.push_back(s.sql);
+    for (const auto& s : statements_)
+        out.push_back(s.sql);
     return out;
 }
 
@@ -177,7 +178,9 @@ void FakeDb::FailNextCommit(std::string message) {
     commit_failure_ = std::move(message);
 }
 
-void FakeDb::SetDialect(const common::dbutil::Dialect& dialect) { dialect_ = &dialect; }
+void FakeDb::SetDialect(const common::dbutil::Dialect& dialect) {
+    dialect_ = &dialect;
+}
 
 void FakeDb::ClearRecords() {
     std::lock_guard lock(mu_);
@@ -185,19 +188,24 @@ void FakeDb::ClearRecords() {
     events_.clear();
 }
 
-Result FakeDb::Run(const Statement& statement) { return RunAt(statement, 0); }
+Result FakeDb::Run(const Statement& statement) {
+    return RunAt(statement, 0);
+}
 
 std::unique_ptr<common::dbutil::Tx> FakeDb::Begin() {
     return std::make_unique<FakeTx>(*this, 1, std::make_shared<bool>(true));
 }
 
-const common::dbutil::Dialect& FakeDb::dialect() const { return *dialect_; }
+const common::dbutil::Dialect& FakeDb::dialect() const {
+    return *dialect_;
+}
 
 Result FakeDb::RunAt(const Statement& statement, int depth) {
     FakeStatement st;
     st.sql = NormalizeSql(statement.sql);
     st.args = statement.args;
-    for (const auto& o : statement.outputs) st.outputs.push_back(o.name);
+    for (const auto& o : statement.outputs)
+        st.outputs.push_back(o.name);
     st.timeout_seconds = statement.timeout_seconds;
     st.tx_depth = depth;
 
@@ -222,7 +230,8 @@ Result FakeDb::RunAt(const Statement& statement, int depth) {
         std::string patterns;
         {
             std::lock_guard lock(mu_);
-            for (const auto& e : expectations_) patterns += "\n    /" + e->pattern_ + "/";
+            for (const auto& e : expectations_)
+                patterns += "\n    /" + e->pattern_ + "/";
         }
         const std::string detail = Describe(st);
         ADD_FAILURE() << "FakeDb: unexpected statement" << (used_up ? " (its declarations are used up)" : "")
@@ -234,7 +243,8 @@ Result FakeDb::RunAt(const Statement& statement, int depth) {
     Result res = hit->answer_ ? hit->answer_(st) : hit->result_;
     for (const auto& name : st.outputs) {
         bool found = false;
-        for (const auto& o : res.outputs) found = found || common::dbutil::EqualsIgnoreCase(o.name, name);
+        for (const auto& o : res.outputs)
+            found = found || common::dbutil::EqualsIgnoreCase(o.name, name);
         if (!found) res.outputs.push_back({name, std::nullopt});
     }
     return res;

@@ -32,8 +32,8 @@ bool RegisterSqliteOdbcDriver() {
     std::call_once(once, [] {
         std::string driver;
         std::error_code ec;
-        for (const char* dir : {"/usr/lib/x86_64-linux-gnu/odbc", "/usr/lib/aarch64-linux-gnu/odbc", "/usr/lib/odbc",
-                                "/usr/lib64", "/usr/lib"}) {
+        for (const char* dir : {"/usr/lib/x86_64-linux-gnu/odbc", "/usr/lib/aarch64-linux-gnu/odbc",
+                                "/usr/lib/odbc", "/usr/lib64", "/usr/lib"}) {
             const fs::path p = fs::path(dir) / "libsqlite3odbc.so";
             if (fs::exists(p, ec)) {
                 driver = p.string();
@@ -45,8 +45,8 @@ bool RegisterSqliteOdbcDriver() {
         const fs::path dir = fs::temp_directory_path() / ("vantoq-odbcinst-" + std::to_string(::getpid()));
         fs::create_directories(dir, ec);
         folder.path = dir;
-        std::ofstream(dir / "odbcinst.ini") << "[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=" << driver
-                                            << "\nThreading=2\n";
+        std::ofstream(dir / "odbcinst.ini")
+            << "[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=" << driver << "\nThreading=2\n";
         std::ofstream(dir / "odbc.ini") << "";
         ::setenv("ODBCSYSINI", dir.c_str(), 1);
         ::setenv("ODBCINSTINI", "odbcinst.ini", 1);

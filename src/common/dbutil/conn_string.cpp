@@ -19,8 +19,10 @@ using KeyValues = std::vector<std::pair<std::string, std::string>>;  // key as w
 }
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
+        s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -70,8 +72,9 @@ KeyValues ParseUrlQuery(std::string_view query) {
         query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
         if (part.empty()) continue;
         const size_t eq = part.find('=');
-        out.emplace_back(PercentDecode(part.substr(0, eq), true),
-                         eq == std::string_view::npos ? std::string() : PercentDecode(part.substr(eq + 1), true));
+        out.emplace_back(
+            PercentDecode(part.substr(0, eq), true),
+            eq == std::string_view::npos ? std::string() : PercentDecode(part.substr(eq + 1), true));
     }
     return out;
 }
@@ -81,7 +84,8 @@ KeyValues ParseKeyValues(std::string_view s) {
     KeyValues out;
     size_t i = 0;
     while (i < s.size()) {
-        while (i < s.size() && (s[i] == ';' || std::isspace(static_cast<unsigned char>(s[i])))) ++i;
+        while (i < s.size() && (s[i] == ';' || std::isspace(static_cast<unsigned char>(s[i]))))
+            ++i;
         if (i >= s.size()) break;
         const size_t eq = s.find('=', i);
         const size_t semi = s.find(';', i);
@@ -91,7 +95,8 @@ KeyValues ParseKeyValues(std::string_view s) {
         const std::string key(Trim(s.substr(i, eq - i)));
         if (key.empty()) Malformed("an entry has no key");
         i = eq + 1;
-        while (i < s.size() && s[i] == ' ') ++i;
+        while (i < s.size() && s[i] == ' ')
+            ++i;
         std::string value;
         if (i < s.size() && (s[i] == '{' || s[i] == '"' || s[i] == '\'')) {
             const char close = s[i] == '{' ? '}' : s[i];
@@ -111,7 +116,8 @@ KeyValues ParseKeyValues(std::string_view s) {
                 value += s[i++];
             }
             if (!closed) Malformed("a quoted value is not closed");
-            while (i < s.size() && s[i] == ' ') ++i;
+            while (i < s.size() && s[i] == ' ')
+                ++i;
             if (i < s.size() && s[i] != ';') Malformed("text after a quoted value");
         } else {
             const size_t end = s.find(';', i);
@@ -218,7 +224,8 @@ Target ParseUrl(std::string_view s) {
     std::string_view rest = s.substr(0, qmark);
     const size_t slash = rest.find('/');
     std::string_view authority = rest.substr(0, slash);
-    const std::string_view path = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    const std::string_view path =
+        slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
     const size_t at = authority.rfind('@');
     if (at != std::string_view::npos) {
         const std::string_view userinfo = authority.substr(0, at);

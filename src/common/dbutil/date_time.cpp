@@ -55,11 +55,13 @@ DateTime DateTime::Now() {
 }
 
 std::optional<DateTime> DateTime::Parse(std::string_view s) {
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
     DateTime d;
-    if (!Digits(s, 0, 4, d.year) || s.size() < 10 || s[4] != '-' || !Digits(s, 5, 2, d.month) || s[7] != '-' ||
-        !Digits(s, 8, 2, d.day)) {
+    if (!Digits(s, 0, 4, d.year) || s.size() < 10 || s[4] != '-' || !Digits(s, 5, 2, d.month) ||
+        s[7] != '-' || !Digits(s, 8, 2, d.day)) {
         return std::nullopt;
     }
     if (d.year < 1 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > DaysInMonth(d.year, d.month)) {
@@ -68,7 +70,8 @@ std::optional<DateTime> DateTime::Parse(std::string_view s) {
     size_t i = 10;
     if (i < s.size() && (s[i] == ' ' || s[i] == 'T')) {
         ++i;
-        if (!Digits(s, i, 2, d.hour) || i + 2 >= s.size() || s[i + 2] != ':' || !Digits(s, i + 3, 2, d.minute)) {
+        if (!Digits(s, i, 2, d.hour) || i + 2 >= s.size() || s[i + 2] != ':' ||
+            !Digits(s, i + 3, 2, d.minute)) {
             return std::nullopt;
         }
         i += 5;
@@ -84,12 +87,14 @@ std::optional<DateTime> DateTime::Parse(std::string_view s) {
                     ++i;
                 }
                 if (digits == 0) return std::nullopt;
-                for (int k = digits; k < 9; ++k) d.nanos *= 10;
+                for (int k = digits; k < 9; ++k)
+                    d.nanos *= 10;
             }
         }
         if (d.hour > 23 || d.minute > 59 || d.second > 60) return std::nullopt;
     }
-    while (i < s.size() && s[i] == ' ') ++i;
+    while (i < s.size() && s[i] == ' ')
+        ++i;
     if (i < s.size()) {
         if (s[i] == 'Z' && i + 1 == s.size()) return d;
         if (s[i] != '+' && s[i] != '-') return std::nullopt;
@@ -112,7 +117,8 @@ std::string DateTime::Rfc3339() const {
         char frac[16];
         std::snprintf(frac, sizeof frac, ".%09d", nanos);
         std::string f = frac;
-        while (f.back() == '0') f.pop_back();
+        while (f.back() == '0')
+            f.pop_back();
         out += f;
     }
     out += Offset(offset_minutes, true);
@@ -121,8 +127,8 @@ std::string DateTime::Rfc3339() const {
 
 std::string DateTime::SqlText() const {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%07d ", year, month, day, hour, minute, second,
-                  nanos / 100);
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%07d ", year, month, day, hour, minute,
+                  second, nanos / 100);
     return buf + Offset(offset_minutes, false);
 }
 

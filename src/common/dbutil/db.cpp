@@ -115,7 +115,9 @@ bool operator==(const Value& a, const Value& b) {
     }
 }
 
-std::ostream& operator<<(std::ostream& os, const Value& value) { return os << value.ToString(); }
+std::ostream& operator<<(std::ostream& os, const Value& value) {
+    return os << value.ToString();
+}
 
 // ---- Rows and Row ----
 
@@ -128,7 +130,9 @@ int Rows::FindColumn(std::string_view name) const {
     return -1;
 }
 
-void Rows::AddRow(std::initializer_list<Value> cells) { AddRow(std::vector<Value>(cells)); }
+void Rows::AddRow(std::initializer_list<Value> cells) {
+    AddRow(std::vector<Value>(cells));
+}
 
 void Rows::AddRow(const std::vector<Value>& cells) {
     if (cells.size() != columns_.size()) {
@@ -145,28 +149,23 @@ void Rows::AddRow(const std::vector<Value>& cells) {
     }
 }
 
-void Rows::AppendNull() { cells_.push_back(CellRef{text_.size(), 0, true}); }
-
-void Rows::AppendText(std::string_view text) {
-    cells_.push_back(CellRef{text_.size(), static_cast<uint32_t>(text.size()), false});
-    text_.append(text);
-}
-
 void Rows::Reserve(size_t rows, size_t text_bytes) {
-    cells_.reserve(rows * columns_.size());
+    ends_.reserve(rows * columns_.size());
     text_.reserve(text_bytes);
 }
 
-size_t Row::size() const { return rows_->columns_.size(); }
+size_t Row::size() const {
+    return rows_->columns_.size();
+}
 
-const std::vector<Column>& Row::columns() const { return rows_->columns_; }
+const std::vector<Column>& Row::columns() const {
+    return rows_->columns_;
+}
 
 Cell Row::Get(size_t column) const {
     const size_t n = rows_->columns_.size();
     if (column >= n) throw zucommon::util::Error("column index " + std::to_string(column) + " out of range");
-    const auto& ref = rows_->cells_[index_ * n + column];
-    if (ref.null) return std::nullopt;
-    return std::string_view(rows_->text_).substr(ref.offset, ref.length);
+    return rows_->At(index_, column);
 }
 
 Cell Row::Get(std::string_view column) const {
@@ -185,7 +184,8 @@ int64_t Row::Int(std::string_view column) const {
     if (!cell) return 0;
     const auto parsed = ParseInt(*cell);
     if (!parsed) {
-        throw zucommon::util::Error("column " + std::string(column) + " is not a number: " + std::string(*cell));
+        throw zucommon::util::Error("column " + std::string(column) +
+                                    " is not a number: " + std::string(*cell));
     }
     return *parsed;
 }
@@ -195,7 +195,8 @@ double Row::Double(std::string_view column) const {
     if (!cell) return 0;
     const auto parsed = ParseDouble(*cell);
     if (!parsed) {
-        throw zucommon::util::Error("column " + std::string(column) + " is not a number: " + std::string(*cell));
+        throw zucommon::util::Error("column " + std::string(column) +
+                                    " is not a number: " + std::string(*cell));
     }
     return *parsed;
 }
@@ -205,7 +206,8 @@ bool Row::Bool(std::string_view column) const {
     if (!cell) return false;
     const auto parsed = ParseBool(*cell);
     if (!parsed) {
-        throw zucommon::util::Error("column " + std::string(column) + " is not a boolean: " + std::string(*cell));
+        throw zucommon::util::Error("column " + std::string(column) +
+                                    " is not a boolean: " + std::string(*cell));
     }
     return *parsed;
 }

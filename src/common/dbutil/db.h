@@ -141,7 +141,7 @@ public:
     Rows(std::initializer_list<Column> columns) : Rows(std::vector<Column>(columns)) {}
 
     const std::vector<Column>& columns() const { return columns_; }
-    size_t size() const { return columns_.empty() ? 0 : cells_.size() / columns_.size(); }
+    size_t size() const { return columns_.empty() ? 0 : ends_.size() / columns_.size(); }
     bool empty() const { return size() == 0; }
     Row operator[](size_t row) const { return Row(*this, row); }
     /// Index of the last column of that name (ASCII case ignored), or -1.
@@ -158,9 +158,21 @@ public:
     void AddRow(std::initializer_list<Value> cells);
     void AddRow(const std::vector<Value>& cells);
 
+    /// The cell at (row, column), unchecked: the fast path of readers that walk every cell.
+    Cell At(size_t row, size_t column) const {
+        const size_t i = row * columns_.size() + column;
+        const uint64_t end = ends_[i];
+        if (end & kNullBit) return std::nullopt;
+        const uint64_t begin = i == 0 ? 0 : ends_[i - 1] & ~kNullBit;
+        return std::string_view(text_.data() + begin, end - begin);
+    }
+
     // The fetch side: cells of a row are appended in column order.
-    void AppendNull();
-    void AppendText(std::string_view text);
+    void AppendNull() { ends_.push_back(text_.size() | kNullBit); }
+    void AppendText(std::string_view text) {
+        text_.append(text);
+        ends_.push_back(text_.size());
+    }
     void Reserve(size_t rows, size_t text_bytes);
 
     class const_iterator {
@@ -184,14 +196,11 @@ public:
 
 private:
     friend class Row;
-    struct CellRef {
-        size_t offset;
-        uint32_t length;
-        bool null;
-    };
+    // Cell i is text_[end of cell i-1, ends_[i]); the top bit marks NULL.
+    static constexpr uint64_t kNullBit = uint64_t{1} << 63;
     std::vector<Column> columns_;
     std::string text_;
-    std::vector<CellRef> cells_;
+    std::vector<uint64_t> ends_;
 };
 
 /// A named parameter of a procedure call; `output` marks an OUTPUT parameter, whose value comes
@@ -216,7 +225,7 @@ struct Statement {
         Value::Kind kind = Value::Kind::kText;
     };
     std::vector<OutParam> outputs;  // procedure calls only
-    int timeout_seconds = 0;      // command time-out; 0: none
+    int timeout_seconds = 0;        // command time-out; 0: none
 };
 
 /// What one statement gave back.
@@ -268,24 +277,24 @@ public:
     /// The first result set of `sql` (an empty Rows when it returns none).
     Rows Query(std::string_view sql, std::vector<Value> args = {});
     template <class A, class... R>
-        requires(!std::is_same_v<std::remove_cvref_t<A>, std::vector<Value>>)
-    Rows Query(std::string_view sql, A&& arg, R&&... rest) {
+    requires(!std::is_same_v<std::remove_cvref_t<A>, std::vector<Value>>) Rows
+        Query(std::string_view sql, A&& arg, R&&... rest) {
         return Query(sql, std::vector<Value>{Value(std::forward<A>(arg)), Value(std::forward<R>(rest))...});
     }
 
     /// Runs `sql` and returns the rows affected.
     int64_t Exec(std::string_view sql, std::vector<Value> args = {});
     template <class A, class... R>
-        requires(!std::is_same_v<std::remove_cvref_t<A>, std::vector<Value>>)
-    int64_t Exec(std::string_view sql, A&& arg, R&&... rest) {
+    requires(!std::is_same_v<std::remove_cvref_t<A>, std::vector<Value>>) int64_t
+        Exec(std::string_view sql, A&& arg, R&&... rest) {
         return Exec(sql, std::vector<Value>{Value(std::forward<A>(arg)), Value(std::forward<R>(rest))...});
     }
 
     /// The first cell of the first row; nullopt when there is no row or the cell is NULL.
     std::optional<std::string> QueryScalar(std::string_view sql, std::vector<Value> args = {});
     template <class A, class... R>
-        requires(!std::is_same_v<std::remove_cvref_t<A>, std::vector<Value>>)
-    std::optional<std::string> QueryScalar(std::string_view sql, A&& arg, R&&... rest) {
+    requires(!std::is_same_v<std::remove_cvref_t<A>, std::vector<Value>>)
+        std::optional<std::string> QueryScalar(std::string_view sql, A&& arg, R&&... rest) {
         return QueryScalar(sql,
                            std::vector<Value>{Value(std::forward<A>(arg)), Value(std::forward<R>(rest))...});
     }

@@ -67,7 +67,9 @@ std::string FullTableName(std::string_view name) {
     return out;
 }
 
-std::string FullFuncName(std::string_view name) { return FullTableName(name); }
+std::string FullFuncName(std::string_view name) {
+    return FullTableName(name);
+}
 
 std::pair<std::string, std::string> SplitTableName(std::string_view name) {
     const size_t dot = name.find('.');
@@ -179,10 +181,11 @@ bool ExistColumn(Session& db, std::string_view schema, std::string_view table, s
                      "column_name=?",
                      {std::string(table), std::string(column)}) > 0;
     }
-    return Count(db,
-                 "select count(1) from information_schema.columns where table_catalog=dbo.f_current_database() "
-                 "and table_schema=? and table_name=? and column_name=?",
-                 {std::string(schema), std::string(table), std::string(column)}) > 0;
+    return Count(
+               db,
+               "select count(1) from information_schema.columns where table_catalog=dbo.f_current_database() "
+               "and table_schema=? and table_name=? and column_name=?",
+               {std::string(schema), std::string(table), std::string(column)}) > 0;
 }
 
 bool ExistIndex(Session& db, std::string_view index, std::string_view table) {
@@ -199,11 +202,21 @@ void CreateSchema(Session& db, std::string_view schema) {
     db.Exec("create schema " + std::string(schema));
 }
 
-void DropTable(Session& db, std::string_view name) { DropObject(db, name, "u", "table"); }
-void DropProc(Session& db, std::string_view name) { DropObject(db, name, "p", "proc"); }
-void DropView(Session& db, std::string_view name) { DropObject(db, name, "v", "view"); }
-void DropTrigger(Session& db, std::string_view name) { DropObject(db, name, "tr", "trigger"); }
-void DropFunction(Session& db, std::string_view name) { DropObject(db, name, "fn", "function"); }
+void DropTable(Session& db, std::string_view name) {
+    DropObject(db, name, "u", "table");
+}
+void DropProc(Session& db, std::string_view name) {
+    DropObject(db, name, "p", "proc");
+}
+void DropView(Session& db, std::string_view name) {
+    DropObject(db, name, "v", "view");
+}
+void DropTrigger(Session& db, std::string_view name) {
+    DropObject(db, name, "tr", "trigger");
+}
+void DropFunction(Session& db, std::string_view name) {
+    DropObject(db, name, "fn", "function");
+}
 
 std::string GetNewID(Session& db) {
     return db.QueryScalar("select cast(newid() as varchar(100)) text1").value_or("");
@@ -213,7 +226,8 @@ std::string ParseTplSql(std::string_view text, const TplVars& vars) {
     TplVars data;
     data["RptSchemaName"] = std::string(kRptSchemaName);
     data["AppSchemaName"] = AppSchemaName();
-    for (const auto& [key, value] : vars) data[key] = value;
+    for (const auto& [key, value] : vars)
+        data[key] = value;
     return RenderSqlTemplate(text, data);
 }
 
@@ -231,7 +245,8 @@ std::string RenderSqlTemplate(std::string_view text, const TplVars& data) {
     size_t pos = 0;
     auto line_of = [&](size_t at) {
         int line = 1;
-        for (size_t i = 0; i < at && i < text.size(); ++i) line += text[i] == '\n';
+        for (size_t i = 0; i < at && i < text.size(); ++i)
+            line += text[i] == '\n';
         return line;
     };
     while (true) {
@@ -243,22 +258,29 @@ std::string RenderSqlTemplate(std::string_view text, const TplVars& data) {
         out.append(text.substr(pos, open - pos));
         const size_t close = text.find("}}", open + 2);
         if (close == std::string_view::npos) {
-            throw zucommon::util::Error("template: sql:" + std::to_string(line_of(open)) + ": unclosed action");
+            throw zucommon::util::Error("template: sql:" + std::to_string(line_of(open)) +
+                                        ": unclosed action");
         }
         std::string_view action = text.substr(open + 2, close - open - 2);
         pos = close + 2;
-        if (action.size() >= 2 && action[0] == '-' && (action[1] == ' ' || action[1] == '\t' || action[1] == '\n')) {
-            while (!out.empty() && std::isspace(static_cast<unsigned char>(out.back()))) out.pop_back();
+        if (action.size() >= 2 && action[0] == '-' &&
+            (action[1] == ' ' || action[1] == '\t' || action[1] == '\n')) {
+            while (!out.empty() && std::isspace(static_cast<unsigned char>(out.back())))
+                out.pop_back();
             action.remove_prefix(1);
         }
         if (action.size() >= 2 && action.back() == '-' &&
             std::isspace(static_cast<unsigned char>(action[action.size() - 2]))) {
             action.remove_suffix(1);
-            while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
+            while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos])))
+                ++pos;
         }
-        while (!action.empty() && std::isspace(static_cast<unsigned char>(action.front()))) action.remove_prefix(1);
-        while (!action.empty() && std::isspace(static_cast<unsigned char>(action.back()))) action.remove_suffix(1);
-        if (action.size() >= 4 && action.substr(0, 2) == "/*" && action.substr(action.size() - 2) == "*/") continue;
+        while (!action.empty() && std::isspace(static_cast<unsigned char>(action.front())))
+            action.remove_prefix(1);
+        while (!action.empty() && std::isspace(static_cast<unsigned char>(action.back())))
+            action.remove_suffix(1);
+        if (action.size() >= 4 && action.substr(0, 2) == "/*" && action.substr(action.size() - 2) == "*/")
+            continue;
         bool field = action.size() >= 2 && action[0] == '.' &&
                      (std::isalpha(static_cast<unsigned char>(action[1])) || action[1] == '_');
         for (size_t i = 1; field && i < action.size(); ++i) {

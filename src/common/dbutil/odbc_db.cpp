@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 
 #include "common/dbutil/dialect.h"
@@ -54,8 +55,8 @@ std::vector<DiagRecord> ReadDiag(SQLSMALLINT type, SQLHANDLE handle) {
                                      static_cast<SQLSMALLINT>(msg.size()), &len);
         if (rc == SQL_SUCCESS_WITH_INFO && len >= static_cast<SQLSMALLINT>(msg.size())) {
             msg.resize(static_cast<size_t>(len) + 1);
-            rc = SQLGetDiagRec(type, handle, i, state, &native, msg.data(), static_cast<SQLSMALLINT>(msg.size()),
-                               &len);
+            rc = SQLGetDiagRec(type, handle, i, state, &native, msg.data(),
+                               static_cast<SQLSMALLINT>(msg.size()), &len);
         }
         if (!SQL_SUCCEEDED(rc)) break;
         out.push_back({reinterpret_cast<char*>(state), static_cast<int>(native),
@@ -88,12 +89,7 @@ std::string OneLine(std::string_view sql, size_t max) {
     return out;
 }
 
-std::string FormatDouble(double v) {
-    char buf[32];
-    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
-}
-
-std::string FormatFloat(float v) {
+std::string FormatNumber(double v) {
     char buf[32];
     return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
 }
@@ -158,8 +154,9 @@ public:
     Lease Acquire();
     void Release(Conn* conn);
     Result RunPooled(const Statement& st);
-    // Runs on a held connection; marks it broken on a connection failure.
-    Result Execute(Conn& conn, const Statement& st);
+    // Runs on a held connection; marks it broken on a connection failure. `sent` tells whether
+    // the statement reached the driver.
+    Result Execute(Conn& conn, const Statement& st, bool* sent = nullptr);
     void EndTransaction(Conn& conn, bool commit);
     void SetAutocommit(Conn& conn, bool on);
     [[noreturn]] void Fail(SQLSMALLINT type, SQLHANDLE handle, std::string_view sql, Conn* conn);
@@ -251,15 +248,17 @@ void OdbcDb::Impl::Fail(SQLSMALLINT type, SQLHANDLE handle, std::string_view sql
 
 std::unique_ptr<Conn> OdbcDb::Impl::Connect() {
     auto conn = std::make_unique<Conn>();
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env_, &conn->dbc))) Fail(SQL_HANDLE_ENV, env_, {}, nullptr);
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env_, &conn->dbc)))
+        Fail(SQL_HANDLE_ENV, env_, {}, nullptr);
     if (options_.login_timeout.count() > 0) {
         SQLSetConnectAttr(conn->dbc, SQL_ATTR_LOGIN_TIMEOUT,
-                          reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(options_.login_timeout.count())), 0);
+                          reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(options_.login_timeout.count())),
+                          0);
     }
     std::string cs = options_.connection_string;
     const SQLRETURN rc =
-        SQLDriverConnect(conn->dbc, nullptr, reinterpret_cast<SQLCHAR*>(cs.data()), static_cast<SQLSMALLINT>(cs.size()),
-                         nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+        SQLDriverConnect(conn->dbc, nullptr, reinterpret_cast<SQLCHAR*>(cs.data()),
+                         static_cast<SQLSMALLINT>(cs.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(rc)) {
         try {
             Fail(SQL_HANDLE_DBC, conn->dbc, {}, nullptr);
@@ -272,10 +271,12 @@ std::unique_ptr<Conn> OdbcDb::Impl::Connect() {
     SQLCHAR dbms[128] = {};
     SQLSMALLINT len = 0;
     if (SQL_SUCCEEDED(SQLGetInfo(conn->dbc, SQL_DBMS_NAME, dbms, sizeof dbms, &len))) {
-        conn->standard_savepoints = std::string_view(reinterpret_cast<char*>(dbms)).find("SQLite") != std::string_view::npos;
+        conn->standard_savepoints =
+            std::string_view(reinterpret_cast<char*>(dbms)).find("SQLite") != std::string_view::npos;
     }
     try {
-        for (const auto& sql : options_.session_settings) Execute(*conn, Statement{sql, {}, {}, 0});
+        for (const auto& sql : options_.session_settings)
+            Execute(*conn, Statement{sql, {}, {}, 0});
     } catch (...) {
         SQLDisconnect(conn->dbc);
         SQLFreeHandle(SQL_HANDLE_DBC, conn->dbc);
@@ -337,16 +338,18 @@ OdbcDb::Impl::Lease OdbcDb::Impl::Acquire() {
         }
         if (cv_.wait_until(lock, deadline) == std::cv_status::timeout && idle_.empty() &&
             static_cast<int>(all_.size()) + opening_ >= options_.max_open_conns) {
-            throw DbError("no free database connection within " + std::to_string(options_.acquire_timeout.count()) +
-                              " s",
-                          "HYT00", 0, "pool of " + std::to_string(options_.max_open_conns) + " connections exhausted");
+            throw DbError("no free database connection within " +
+                              std::to_string(options_.acquire_timeout.count()) + " s",
+                          "HYT00", 0,
+                          "pool of " + std::to_string(options_.max_open_conns) + " connections exhausted");
         }
     }
 }
 
 void OdbcDb::Impl::Release(Conn* conn) {
     std::unique_lock lock(mu_);
-    if (!conn->broken && !Expired(*conn, Clock::now()) && static_cast<int>(idle_.size()) < options_.max_idle_conns) {
+    if (!conn->broken && !Expired(*conn, Clock::now()) &&
+        static_cast<int>(idle_.size()) < options_.max_idle_conns) {
         idle_.push_back(conn);
         cv_.notify_one();
         return;
@@ -369,8 +372,9 @@ void OdbcDb::Impl::BreakAll() {
 }
 
 void OdbcDb::Impl::SetAutocommit(Conn& conn, bool on) {
-    const SQLRETURN rc = SQLSetConnectAttr(
-        conn.dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0);
+    const SQLRETURN rc =
+        SQLSetConnectAttr(conn.dbc, SQL_ATTR_AUTOCOMMIT,
+                          reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0);
     if (!SQL_SUCCEEDED(rc)) {
         conn.broken = true;
         Fail(SQL_HANDLE_DBC, conn.dbc, on ? "autocommit on" : "begin transaction", &conn);
@@ -399,8 +403,8 @@ void OdbcDb::Impl::LogLine(std::string line) {
     }
 }
 
-void OdbcDb::Impl::LogStatement(const Statement& st, Clock::duration took, const Result* res, const DbError* err,
-                                const std::vector<DiagRecord>& warnings) {
+void OdbcDb::Impl::LogStatement(const Statement& st, Clock::duration took, const Result* res,
+                                const DbError* err, const std::vector<DiagRecord>& warnings) {
     const SqlLogLevel level = options_.log_level;
     if (level == SqlLogLevel::kSilent) return;
     const double ms = std::chrono::duration<double, std::milli>(took).count();
@@ -418,11 +422,12 @@ void OdbcDb::Impl::LogStatement(const Statement& st, Clock::duration took, const
         LogLine("[sql] warning " + std::string(timing) + " " + sql + " | " + StripVendorPrefix(w.message));
     }
     int64_t rows = res->affected;
-    for (const auto& set : res->sets) rows += static_cast<int64_t>(set.size());
+    for (const auto& set : res->sets)
+        rows += static_cast<int64_t>(set.size());
     const std::string count = "[rows:" + std::to_string(rows) + "]";
     if (took >= options_.slow_threshold) {
-        LogLine("[sql] slow sql >= " + std::to_string(options_.slow_threshold.count()) + "ms " + timing + " " + count +
-                args + " " + sql);
+        LogLine("[sql] slow sql >= " + std::to_string(options_.slow_threshold.count()) + "ms " + timing +
+                " " + count + args + " " + sql);
     } else if (level == SqlLogLevel::kInfo) {
         LogLine("[sql] " + std::string(timing) + " " + count + args + " " + sql);
     }
@@ -447,7 +452,9 @@ bool IsDecimalText(std::string_view s) {
     const std::string_view frac = dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1);
     if (whole.empty() && frac.empty()) return false;
     if (dot != std::string_view::npos && frac.empty()) return false;
-    auto digits = [](std::string_view d) { return std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; }); };
+    auto digits = [](std::string_view d) {
+        return std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
     return digits(whole) && digits(frac) && whole.size() + frac.size() <= 38;
 }
 
@@ -545,7 +552,236 @@ SQLSMALLINT CType(Fetch f) {
 
 }  // namespace
 
-Result OdbcDb::Impl::Execute(Conn& conn, const Statement& st) {
+namespace {}  // namespace
+
+namespace {
+
+using FailFn = const std::function<void()>&;
+
+SQLRETURN BindOutput(SQLHSTMT stmt, SQLUSMALLINT n, const Value& v, Value::Kind kind, ParamBuf& p) {
+    // An OUTPUT parameter: typed by its declared kind, with room for what comes back.
+    p.ind = v.is_null() ? SQL_NULL_DATA : 0;
+    switch (kind) {
+        case Value::Kind::kInt:
+            p.i = v.AsInt();
+            return SQLBindParameter(stmt, n, SQL_PARAM_INPUT_OUTPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0, &p.i,
+                                    0, &p.ind);
+        case Value::Kind::kBool:
+            p.bit = v.AsBool() ? 1 : 0;
+            return SQLBindParameter(stmt, n, SQL_PARAM_INPUT_OUTPUT, SQL_C_BIT, SQL_BIT, 1, 0, &p.bit, 0,
+                                    &p.ind);
+        case Value::Kind::kDouble:
+            p.d = v.AsDouble();
+            return SQLBindParameter(stmt, n, SQL_PARAM_INPUT_OUTPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &p.d, 0,
+                                    &p.ind);
+        default: {
+            const bool dec = kind == Value::Kind::kDecimal;
+            p.text.assign(static_cast<size_t>(kOutputTextBytes), '\0');
+            const size_t len = std::min<size_t>(v.text().size(), p.text.size() - 1);
+            std::copy_n(v.text().begin(), len, p.text.begin());
+            if (!v.is_null()) p.ind = static_cast<SQLLEN>(len);
+            return SQLBindParameter(stmt, n, SQL_PARAM_INPUT_OUTPUT, SQL_C_CHAR,
+                                    dec ? SQL_DECIMAL : SQL_WVARCHAR, dec ? 38 : 4000, dec ? 10 : 0,
+                                    p.text.data(), kOutputTextBytes, &p.ind);
+        }
+    }
+}
+
+SQLRETURN BindInput(SQLHSTMT stmt, SQLUSMALLINT n, const Value& v, ParamBuf& p) {
+    char* text = const_cast<char*>(v.text().data());
+    const size_t size = v.text().size();
+    switch (v.kind()) {
+        case Value::Kind::kNull:
+            p.ind = SQL_NULL_DATA;
+            return SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, p.text.data(), 0,
+                                    &p.ind);
+        case Value::Kind::kBool:
+            p.bit = v.AsBool() ? 1 : 0;
+            return SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_BIT, SQL_BIT, 1, 0, &p.bit, 0, &p.ind);
+        case Value::Kind::kInt:
+            p.i = v.AsInt();
+            return SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0, &p.i, 0,
+                                    &p.ind);
+        case Value::Kind::kDouble:
+            p.d = v.AsDouble();
+            return SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &p.d, 0,
+                                    &p.ind);
+        case Value::Kind::kText: {
+            // nvarchar(4000) for every short text keeps one cached plan per statement.
+            p.ind = static_cast<SQLLEN>(size);
+            const bool long_text = size > 4000;
+            return SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR,
+                                    long_text ? SQL_WLONGVARCHAR : SQL_WVARCHAR, long_text ? size : 4000, 0,
+                                    text, p.ind, &p.ind);
+        }
+        case Value::Kind::kDecimal: {
+            if (!IsDecimalText(v.text()))
+                throw zucommon::util::Error("not a decimal number: " + v.ToString());
+            const size_t dot = v.text().find('.');
+            const auto scale = static_cast<SQLSMALLINT>(dot == std::string::npos ? 0 : size - dot - 1);
+            p.ind = static_cast<SQLLEN>(size);
+            return SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_DECIMAL, 38, scale, text, p.ind,
+                                    &p.ind);
+        }
+        case Value::Kind::kBinary: {
+            p.ind = static_cast<SQLLEN>(size);
+            const bool long_bin = size > 8000;
+            return SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_BINARY,
+                                    long_bin ? SQL_LONGVARBINARY : SQL_VARBINARY, std::max<size_t>(size, 1),
+                                    0, text, p.ind, &p.ind);
+        }
+    }
+    return SQL_ERROR;
+}
+
+std::optional<std::string> OutputText(const ParamBuf& p, Value::Kind kind) {
+    if (p.ind == SQL_NULL_DATA) return std::nullopt;
+    switch (kind) {
+        case Value::Kind::kInt:
+            return std::to_string(p.i);
+        case Value::Kind::kBool:
+            return std::string(p.bit ? "1" : "0");
+        case Value::Kind::kDouble:
+            return FormatNumber(p.d);
+        default: {
+            const size_t len = p.ind < 0 ? std::string_view(p.text.c_str()).size()
+                                         : std::min<size_t>(static_cast<size_t>(p.ind), p.text.size() - 1);
+            return p.text.substr(0, len);
+        }
+    }
+}
+
+// The text of a bound cell; numbers in their shortest form.
+template <class T>
+std::string_view NumberCell(const char* cell, char (&buf)[40]) {
+    T v;
+    std::memcpy(&v, cell, sizeof v);
+    return std::string_view(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf));
+}
+
+// Reads one unbounded column of the current row piece by piece; nullopt for NULL.
+std::optional<std::string> ReadLong(SQLHSTMT stmt, SQLUSMALLINT column, bool binary, std::vector<char>& chunk,
+                                    FailFn fail) {
+    chunk.resize(64 * 1024);
+    std::string value;
+    while (true) {
+        SQLLEN ind = 0;
+        const SQLRETURN rc = SQLGetData(stmt, column, binary ? SQL_C_BINARY : SQL_C_CHAR, chunk.data(),
+                                        static_cast<SQLLEN>(chunk.size()), &ind);
+        if (rc == SQL_NO_DATA) return value;
+        if (!SQL_SUCCEEDED(rc)) fail();
+        if (ind == SQL_NULL_DATA) return std::nullopt;
+        const size_t room = chunk.size() - (binary ? 0 : 1);
+        if (rc == SQL_SUCCESS_WITH_INFO && (ind == SQL_NO_TOTAL || static_cast<size_t>(ind) > room)) {
+            value.append(chunk.data(), room);
+            continue;
+        }
+        value.append(chunk.data(), static_cast<size_t>(ind));
+        return value;
+    }
+}
+
+// Reads the current result set of `stmt` (it has `ncols` columns).
+Rows ReadResultSet(SQLHSTMT stmt, SQLSMALLINT ncols, std::string_view sql, FailFn fail) {
+    std::vector<Column> columns(static_cast<size_t>(ncols));
+    std::vector<ColPlan> plan(static_cast<size_t>(ncols));
+    for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(ncols); ++c) {
+        SQLCHAR name[512] = {};
+        SQLSMALLINT name_len = 0, type = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        if (!SQL_SUCCEEDED(
+                SQLDescribeCol(stmt, c, name, sizeof name, &name_len, &type, &size, &digits, &nullable))) {
+            fail();
+        }
+        SQLCHAR type_name[128] = {};
+        SQLSMALLINT type_len = 0;
+        SQLColAttribute(stmt, c, SQL_DESC_TYPE_NAME, type_name, sizeof type_name, &type_len, nullptr);
+        columns[c - 1].name.assign(reinterpret_cast<char*>(name),
+                                   std::min<size_t>(static_cast<size_t>(name_len), sizeof name - 1));
+        columns[c - 1].type.assign(reinterpret_cast<char*>(type_name));
+        plan[c - 1] = PlanColumn(type, size);
+    }
+    // Columns before the first unbounded one are bound; the rest are read with SQLGetData, which
+    // drivers allow only after the last bound column. Without unbounded ones rows come in blocks.
+    size_t bound = 0;
+    while (bound < plan.size() && plan[bound].fetch != Fetch::kLongChar &&
+           plan[bound].fetch != Fetch::kLongBinary) {
+        ++bound;
+    }
+    SQLLEN row_bytes = 0;
+    for (size_t c = 0; c < bound; ++c)
+        row_bytes += plan[c].width + static_cast<SQLLEN>(sizeof(SQLLEN));
+    SQLULEN block = 1;
+    if (bound == plan.size()) {
+        block = std::clamp<SQLULEN>(kBlockBytes / static_cast<size_t>(std::max<SQLLEN>(row_bytes, 1)), 1,
+                                    kMaxBlockRows);
+    }
+    if (block > 1 && !SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE,
+                                                   reinterpret_cast<SQLPOINTER>(block), 0))) {
+        block = 1;
+    }
+    SQLULEN fetched = 0;
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+    for (size_t c = 0; c < bound; ++c) {
+        ColPlan& p = plan[c];
+        p.buf.resize(static_cast<size_t>(p.width) * block);
+        p.ind.resize(block);
+        if (!SQL_SUCCEEDED(SQLBindCol(stmt, static_cast<SQLUSMALLINT>(c + 1), CType(p.fetch), p.buf.data(),
+                                      p.width, p.ind.data()))) {
+            fail();
+        }
+    }
+
+    Rows rows(std::move(columns));
+    std::vector<char> chunk;
+    char num[40];
+    while (true) {
+        const SQLRETURN rc = SQLFetch(stmt);
+        if (rc == SQL_NO_DATA) break;
+        if (!SQL_SUCCEEDED(rc)) fail();
+        const SQLULEN got = block > 1 ? fetched : 1;
+        for (SQLULEN r = 0; r < got; ++r) {
+            for (size_t c = 0; c < bound; ++c) {
+                const ColPlan& p = plan[c];
+                const SQLLEN ind = p.ind[r];
+                const char* cell = p.buf.data() + static_cast<size_t>(p.width) * r;
+                if (ind == SQL_NULL_DATA) {
+                    rows.AppendNull();
+                } else if (p.fetch == Fetch::kInt) {
+                    rows.AppendText(NumberCell<int64_t>(cell, num));
+                } else if (p.fetch == Fetch::kFloat) {
+                    rows.AppendText(NumberCell<float>(cell, num));
+                } else if (p.fetch == Fetch::kDouble) {
+                    rows.AppendText(NumberCell<double>(cell, num));
+                } else {
+                    const SQLLEN room = p.fetch == Fetch::kChar ? p.width - 1 : p.width;
+                    if (ind == SQL_NO_TOTAL || ind > room) {
+                        throw DbError("a value does not fit its column buffer", "01004", 0,
+                                      "column " + rows.columns()[c].name + " | sql: " + OneLine(sql, 2000));
+                    }
+                    rows.AppendText(std::string_view(cell, static_cast<size_t>(ind)));
+                }
+            }
+            for (size_t c = bound; c < plan.size(); ++c) {
+                const auto value = ReadLong(stmt, static_cast<SQLUSMALLINT>(c + 1),
+                                            plan[c].fetch == Fetch::kLongBinary, chunk, fail);
+                if (value) {
+                    rows.AppendText(*value);
+                } else {
+                    rows.AppendNull();
+                }
+            }
+        }
+    }
+    SQLFreeStmt(stmt, SQL_UNBIND);
+    if (block > 1) SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+    return rows;
+}
+
+}  // namespace
+
+Result OdbcDb::Impl::Execute(Conn& conn, const Statement& st, bool* sent) {
     SQLHSTMT stmt = nullptr;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, conn.dbc, &stmt))) {
         Fail(SQL_HANDLE_DBC, conn.dbc, st.sql, &conn);
@@ -554,290 +790,55 @@ Result OdbcDb::Impl::Execute(Conn& conn, const Statement& st) {
         SQLHSTMT h;
         ~StmtGuard() { SQLFreeHandle(SQL_HANDLE_STMT, h); }
     } guard{stmt};
-    auto fail = [&]() { Fail(SQL_HANDLE_STMT, stmt, st.sql, &conn); };
+    const std::function<void()> fail = [&]() { Fail(SQL_HANDLE_STMT, stmt, st.sql, &conn); };
 
     if (st.timeout_seconds > 0) {
         SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT,
                        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(st.timeout_seconds)), 0);
     }
-
-    std::vector<bool> is_output(st.args.size(), false);
-    std::vector<Value::Kind> out_kind(st.args.size(), Value::Kind::kText);
+    std::vector<const Statement::OutParam*> output_of(st.args.size(), nullptr);
     for (const auto& o : st.outputs) {
-        if (o.arg < st.args.size()) {
-            is_output[o.arg] = true;
-            out_kind[o.arg] = o.kind;
-        }
+        if (o.arg < st.args.size()) output_of[o.arg] = &o;
     }
     std::vector<ParamBuf> params(st.args.size());
     for (size_t i = 0; i < st.args.size(); ++i) {
-        const Value& v = st.args[i];
-        ParamBuf& p = params[i];
-        const SQLUSMALLINT n = static_cast<SQLUSMALLINT>(i + 1);
-        SQLRETURN rc;
-        if (is_output[i]) {
-            // An OUTPUT parameter: typed by its declared kind, with room for what comes back.
-            const Value::Kind kind = out_kind[i];
-            p.ind = v.is_null() ? SQL_NULL_DATA : 0;
-            if (kind == Value::Kind::kInt) {
-                p.i = v.AsInt();
-                rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT_OUTPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0, &p.i, 0, &p.ind);
-            } else if (kind == Value::Kind::kBool) {
-                p.bit = v.AsBool() ? 1 : 0;
-                rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT_OUTPUT, SQL_C_BIT, SQL_BIT, 1, 0, &p.bit, 0, &p.ind);
-            } else if (kind == Value::Kind::kDouble) {
-                p.d = v.AsDouble();
-                rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT_OUTPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &p.d, 0, &p.ind);
-            } else {
-                const bool dec = kind == Value::Kind::kDecimal;
-                p.text.assign(static_cast<size_t>(kOutputTextBytes), '\0');
-                const std::string& init = v.text();
-                std::copy_n(init.begin(), std::min<size_t>(init.size(), p.text.size() - 1), p.text.begin());
-                if (!v.is_null()) p.ind = static_cast<SQLLEN>(std::min<size_t>(init.size(), p.text.size() - 1));
-                rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT_OUTPUT, SQL_C_CHAR, dec ? SQL_DECIMAL : SQL_WVARCHAR,
-                                      dec ? 38 : 4000, dec ? 10 : 0, p.text.data(), kOutputTextBytes, &p.ind);
-            }
-        } else {
-            switch (v.kind()) {
-                case Value::Kind::kNull:
-                    p.ind = SQL_NULL_DATA;
-                    rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, p.text.data(), 0,
-                                          &p.ind);
-                    break;
-                case Value::Kind::kBool:
-                    p.bit = v.AsBool() ? 1 : 0;
-                    rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_BIT, SQL_BIT, 1, 0, &p.bit, 0, &p.ind);
-                    break;
-                case Value::Kind::kInt:
-                    p.i = v.AsInt();
-                    rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0, &p.i, 0, &p.ind);
-                    break;
-                case Value::Kind::kDouble:
-                    p.d = v.AsDouble();
-                    rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &p.d, 0, &p.ind);
-                    break;
-                case Value::Kind::kText: {
-                    // nvarchar(4000) for every short text keeps one cached plan per statement.
-                    p.ind = static_cast<SQLLEN>(v.text().size());
-                    const bool long_text = v.text().size() > 4000;
-                    rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, long_text ? SQL_WLONGVARCHAR : SQL_WVARCHAR,
-                                          long_text ? v.text().size() : 4000, 0,
-                                          const_cast<char*>(v.text().data()), p.ind, &p.ind);
-                    break;
-                }
-                case Value::Kind::kDecimal: {
-                    const std::string& t = v.text();
-                    if (!IsDecimalText(t)) {
-                        throw zucommon::util::Error("not a decimal number: " + v.ToString());
-                    }
-                    const size_t dot = t.find('.');
-                    const SQLSMALLINT scale =
-                        dot == std::string::npos ? 0 : static_cast<SQLSMALLINT>(t.size() - dot - 1);
-                    p.ind = static_cast<SQLLEN>(t.size());
-                    rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_DECIMAL, 38, scale,
-                                          const_cast<char*>(t.data()), p.ind, &p.ind);
-                    break;
-                }
-                case Value::Kind::kBinary: {
-                    const std::string& b = v.text();
-                    p.ind = static_cast<SQLLEN>(b.size());
-                    const bool long_bin = b.size() > 8000;
-                    rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_BINARY,
-                                          long_bin ? SQL_LONGVARBINARY : SQL_VARBINARY, std::max<size_t>(b.size(), 1), 0,
-                                          const_cast<char*>(b.data()), p.ind, &p.ind);
-                    break;
-                }
-                default:
-                    rc = SQL_ERROR;
-            }
-        }
+        const auto n = static_cast<SQLUSMALLINT>(i + 1);
+        const SQLRETURN rc = output_of[i] ? BindOutput(stmt, n, st.args[i], output_of[i]->kind, params[i])
+                                          : BindInput(stmt, n, st.args[i], params[i]);
         if (!SQL_SUCCEEDED(rc)) fail();
     }
 
     std::vector<DiagRecord> warnings;
+    auto note_warnings = [&](SQLRETURN rc) {
+        if (rc != SQL_SUCCESS_WITH_INFO) return;
+        for (auto& w : ReadDiag(SQL_HANDLE_STMT, stmt))
+            warnings.push_back(std::move(w));
+    };
     const auto started = Clock::now();
     Result res;
     try {
+        if (sent) *sent = true;
         SQLRETURN rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(st.sql.data())),
                                      static_cast<SQLINTEGER>(st.sql.size()));
-        if (rc == SQL_SUCCESS_WITH_INFO) {
-            for (auto& w : ReadDiag(SQL_HANDLE_STMT, stmt)) warnings.push_back(std::move(w));
-        }
+        note_warnings(rc);
         if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) fail();
         while (true) {
             SQLSMALLINT ncols = 0;
             if (!SQL_SUCCEEDED(SQLNumResultCols(stmt, &ncols))) fail();
             if (ncols > 0) {
-                std::vector<Column> columns(static_cast<size_t>(ncols));
-                std::vector<ColPlan> plan(static_cast<size_t>(ncols));
-                for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(ncols); ++c) {
-                    SQLCHAR name[512] = {};
-                    SQLSMALLINT name_len = 0, type = 0, digits = 0, nullable = 0;
-                    SQLULEN size = 0;
-                    if (!SQL_SUCCEEDED(SQLDescribeCol(stmt, c, name, sizeof name, &name_len, &type, &size, &digits,
-                                                      &nullable))) {
-                        fail();
-                    }
-                    SQLCHAR type_name[128] = {};
-                    SQLSMALLINT type_len = 0;
-                    SQLColAttribute(stmt, c, SQL_DESC_TYPE_NAME, type_name, sizeof type_name, &type_len, nullptr);
-                    columns[c - 1].name.assign(reinterpret_cast<char*>(name),
-                                               std::min<size_t>(static_cast<size_t>(name_len), sizeof name - 1));
-                    columns[c - 1].type.assign(reinterpret_cast<char*>(type_name));
-                    plan[c - 1] = PlanColumn(type, size);
-                }
-                // Columns before the first unbounded one are bound; the rest are read with
-                // SQLGetData, which drivers allow only after the last bound column.
-                size_t bound = 0;
-                while (bound < plan.size() && plan[bound].fetch != Fetch::kLongChar &&
-                       plan[bound].fetch != Fetch::kLongBinary) {
-                    ++bound;
-                }
-                SQLLEN row_bytes = 0;
-                for (size_t c = 0; c < bound; ++c) row_bytes += plan[c].width + static_cast<SQLLEN>(sizeof(SQLLEN));
-                SQLULEN block = 1;
-                if (bound == plan.size()) {
-                    block = std::clamp<SQLULEN>(kBlockBytes / static_cast<size_t>(std::max<SQLLEN>(row_bytes, 1)), 1,
-                                                kMaxBlockRows);
-                }
-                SQLULEN fetched = 0;
-                if (block > 1) {
-                    if (!SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE,
-                                                      reinterpret_cast<SQLPOINTER>(block), 0))) {
-                        block = 1;
-                    }
-                }
-                SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
-                for (size_t c = 0; c < bound; ++c) {
-                    ColPlan& p = plan[c];
-                    p.buf.resize(static_cast<size_t>(p.width) * block);
-                    p.ind.resize(block);
-                    if (!SQL_SUCCEEDED(SQLBindCol(stmt, static_cast<SQLUSMALLINT>(c + 1), CType(p.fetch), p.buf.data(),
-                                                  p.width, p.ind.data()))) {
-                        fail();
-                    }
-                }
-                Rows rows(std::move(columns));
-                std::vector<char> chunk;
-                while (true) {
-                    rc = SQLFetch(stmt);
-                    if (rc == SQL_NO_DATA) break;
-                    if (!SQL_SUCCEEDED(rc)) fail();
-                    const SQLULEN got = block > 1 ? fetched : 1;
-                    for (SQLULEN r = 0; r < got; ++r) {
-                        for (size_t c = 0; c < bound; ++c) {
-                            const ColPlan& p = plan[c];
-                            const SQLLEN ind = p.ind[r];
-                            if (ind == SQL_NULL_DATA) {
-                                rows.AppendNull();
-                                continue;
-                            }
-                            const char* cell = p.buf.data() + static_cast<size_t>(p.width) * r;
-                            char num[40];
-                            switch (p.fetch) {
-                                case Fetch::kInt: {
-                                    int64_t v;
-                                    std::memcpy(&v, cell, sizeof v);
-                                    rows.AppendText(std::string_view(num, std::to_chars(num, num + sizeof num, v).ptr - num));
-                                    break;
-                                }
-                                case Fetch::kFloat: {
-                                    float v;
-                                    std::memcpy(&v, cell, sizeof v);
-                                    rows.AppendText(FormatFloat(v));
-                                    break;
-                                }
-                                case Fetch::kDouble: {
-                                    double v;
-                                    std::memcpy(&v, cell, sizeof v);
-                                    rows.AppendText(std::string_view(num, std::to_chars(num, num + sizeof num, v).ptr - num));
-                                    break;
-                                }
-                                case Fetch::kChar:
-                                case Fetch::kBinary: {
-                                    const SQLLEN room = p.fetch == Fetch::kChar ? p.width - 1 : p.width;
-                                    if (ind == SQL_NO_TOTAL || ind > room) {
-                                        throw DbError("a value does not fit its column buffer", "01004", 0,
-                                                      "column " + rows.columns()[c].name + " | sql: " + OneLine(st.sql, 2000));
-                                    }
-                                    rows.AppendText(std::string_view(cell, static_cast<size_t>(ind)));
-                                    break;
-                                }
-                                default:
-                                    break;
-                            }
-                        }
-                        for (size_t c = bound; c < plan.size(); ++c) {
-                            const bool binary = plan[c].fetch == Fetch::kLongBinary;
-                            chunk.resize(64 * 1024);
-                            std::string value;
-                            bool is_null = false;
-                            while (true) {
-                                SQLLEN ind = 0;
-                                const SQLRETURN g = SQLGetData(stmt, static_cast<SQLUSMALLINT>(c + 1),
-                                                               binary ? SQL_C_BINARY : SQL_C_CHAR, chunk.data(),
-                                                               static_cast<SQLLEN>(chunk.size()), &ind);
-                                if (g == SQL_NO_DATA) break;
-                                if (!SQL_SUCCEEDED(g)) fail();
-                                if (ind == SQL_NULL_DATA) {
-                                    is_null = true;
-                                    break;
-                                }
-                                const size_t room = chunk.size() - (binary ? 0 : 1);
-                                if (g == SQL_SUCCESS_WITH_INFO && (ind == SQL_NO_TOTAL || static_cast<size_t>(ind) > room)) {
-                                    value.append(chunk.data(), room);
-                                    continue;
-                                }
-                                value.append(chunk.data(), static_cast<size_t>(ind));
-                                break;
-                            }
-                            if (is_null) {
-                                rows.AppendNull();
-                            } else {
-                                rows.AppendText(value);
-                            }
-                        }
-                    }
-                }
-                SQLFreeStmt(stmt, SQL_UNBIND);
-                if (block > 1) SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
-                SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
-                res.sets.push_back(std::move(rows));
+                res.sets.push_back(ReadResultSet(stmt, ncols, st.sql, fail));
             } else {
                 SQLLEN count = -1;
                 if (SQL_SUCCEEDED(SQLRowCount(stmt, &count)) && count >= 0) res.affected = count;
             }
             rc = SQLMoreResults(stmt);
             if (rc == SQL_NO_DATA) break;
-            if (rc == SQL_SUCCESS_WITH_INFO) {
-                for (auto& w : ReadDiag(SQL_HANDLE_STMT, stmt)) warnings.push_back(std::move(w));
-            }
+            note_warnings(rc);
             if (!SQL_SUCCEEDED(rc)) fail();
         }
+        // Output parameters are filled once every result has been read.
         for (const auto& o : st.outputs) {
-            if (o.arg >= params.size()) continue;
-            const ParamBuf& p = params[o.arg];
-            Result::OutValue out{o.name, std::nullopt};
-            if (p.ind != SQL_NULL_DATA) {
-                switch (o.kind) {
-                    case Value::Kind::kInt:
-                        out.value = std::to_string(p.i);
-                        break;
-                    case Value::Kind::kBool:
-                        out.value = p.bit ? "1" : "0";
-                        break;
-                    case Value::Kind::kDouble:
-                        out.value = FormatDouble(p.d);
-                        break;
-                    default: {
-                        const size_t len = p.ind == SQL_NTS || p.ind < 0
-                                               ? std::string_view(p.text.c_str()).size()
-                                               : std::min<size_t>(static_cast<size_t>(p.ind), p.text.size() - 1);
-                        out.value = p.text.substr(0, len);
-                    }
-                }
-            }
-            res.outputs.push_back(std::move(out));
+            if (o.arg < params.size()) res.outputs.push_back({o.name, OutputText(params[o.arg], o.kind)});
         }
     } catch (const DbError& e) {
         LogStatement(st, Clock::now() - started, nullptr, &e, warnings);
@@ -850,12 +851,13 @@ Result OdbcDb::Impl::Execute(Conn& conn, const Statement& st) {
 Result OdbcDb::Impl::RunPooled(const Statement& st) {
     for (int attempt = 0;; ++attempt) {
         Lease lease = Acquire();
+        bool sent = false;
         try {
-            return Execute(*lease, st);
+            return Execute(*lease, st, &sent);
         } catch (const DbError& e) {
-            // 08003: the connection was not open, so the statement never reached the server and
-            // may safely go out again on another connection.
-            if (e.sqlstate() == "08003" && attempt < 2) {
+            // 08003 before the statement was handed to the driver: the connection was not open,
+            // so nothing reached the server and it may safely go out again on another connection.
+            if (!sent && e.sqlstate() == "08003" && attempt < 2) {
                 lease->broken = true;
                 continue;
             }
@@ -951,8 +953,7 @@ public:
         }
     }
     Result Run(const Statement& st) override {
-        if (!active_) throw zucommon::util::Error("the transaction has already ended");
-        RequireActive(*core_);
+        Check();
         return core_->impl->Execute(*core_->lease, st);
     }
     std::unique_ptr<Tx> Begin() override { return std::make_unique<SavepointTx>(core_); }
@@ -974,9 +975,12 @@ public:
 
 private:
     bool Standard() const { return core_->lease->standard_savepoints; }
-    void Finish() {
+    void Check() const {
         if (!active_) throw zucommon::util::Error("the transaction has already ended");
         RequireActive(*core_);
+    }
+    void Finish() {
+        Check();
         active_ = false;
     }
     void Exec(const std::string& sql) { core_->impl->Execute(*core_->lease, Statement{sql, {}, {}, 0}); }
@@ -986,7 +990,9 @@ private:
     bool active_ = false;
 };
 
-std::unique_ptr<Tx> RootTx::Begin() { return std::make_unique<SavepointTx>(core_); }
+std::unique_ptr<Tx> RootTx::Begin() {
+    return std::make_unique<SavepointTx>(core_);
+}
 
 }  // namespace
 
@@ -996,7 +1002,9 @@ OdbcDb::OdbcDb(DbOptions options) : impl_(std::make_shared<Impl>(std::move(optio
 
 OdbcDb::~OdbcDb() = default;
 
-Result OdbcDb::Run(const Statement& statement) { return impl_->RunPooled(statement); }
+Result OdbcDb::Run(const Statement& statement) {
+    return impl_->RunPooled(statement);
+}
 
 std::unique_ptr<Tx> OdbcDb::Begin() {
     auto core = std::make_shared<TxCore>();
@@ -1006,10 +1014,16 @@ std::unique_ptr<Tx> OdbcDb::Begin() {
     return std::make_unique<RootTx>(std::move(core));
 }
 
-const Dialect& OdbcDb::dialect() const { return impl_->dialect(); }
+const Dialect& OdbcDb::dialect() const {
+    return impl_->dialect();
+}
 
-OdbcDb::PoolStats OdbcDb::Stats() const { return impl_->Stats(); }
+OdbcDb::PoolStats OdbcDb::Stats() const {
+    return impl_->Stats();
+}
 
-void OdbcDb::BreakConnectionsForTest() { impl_->BreakAll(); }
+void OdbcDb::BreakConnectionsForTest() {
+    impl_->BreakAll();
+}
 
 }  // namespace common::dbutil

@@ -32,7 +32,7 @@ struct DbOptions {
     int max_open_conns = 50;
     std::chrono::seconds conn_max_lifetime{60};  // since the connection was opened; 0: no limit
     std::chrono::seconds login_timeout{15};
-    std::chrono::seconds acquire_timeout{60};  // longest wait for a free connection
+    std::chrono::seconds acquire_timeout{60};   // longest wait for a free connection
     std::vector<std::string> session_settings;  // statements run once on each new connection
     SqlLogLevel log_level = SqlLogLevel::kSilent;
     std::chrono::milliseconds slow_threshold{200};
@@ -57,8 +57,8 @@ public:
     const Dialect& dialect() const override;
 
     struct PoolStats {
-        int open = 0;    // connections open now (idle and in use)
-        int idle = 0;    // of those, waiting in the pool
+        int open = 0;        // connections open now (idle and in use)
+        int idle = 0;        // of those, waiting in the pool
         int64_t opened = 0;  // ever opened
     };
     PoolStats Stats() const;

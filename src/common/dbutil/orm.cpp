@@ -35,10 +35,12 @@ DbOptions DbOptionsFromConfig(const config::Database& database) {
     o.connection_string = source.connection_string;
     o.password = source.password;
     o.sqlserver2008 = source.sqlserver2008;
-    if (source.login_timeout_seconds > 0) o.login_timeout = std::chrono::seconds(source.login_timeout_seconds);
+    if (source.login_timeout_seconds > 0)
+        o.login_timeout = std::chrono::seconds(source.login_timeout_seconds);
     o.max_idle_conns = database.max_idle_conns > 0 ? static_cast<int>(database.max_idle_conns) : 10;
     o.max_open_conns = database.max_open_conns > 0 ? static_cast<int>(database.max_open_conns) : 50;
-    o.conn_max_lifetime = std::chrono::seconds(database.conn_max_lifetime > 0 ? database.conn_max_lifetime : 60);
+    o.conn_max_lifetime =
+        std::chrono::seconds(database.conn_max_lifetime > 0 ? database.conn_max_lifetime : 60);
     o.log_level = ParseSqlLogLevel(database.log_level);
     o.session_settings = SqlServerSessionSettings();
     return o;

@@ -97,7 +97,8 @@ void ClearField(const ColumnDef& c, IDBModel& r) {
 }
 
 [[noreturn]] void BadCell(const ColumnDef& c, std::string_view cell, const char* what) {
-    throw zucommon::util::Error("cannot read column " + c.name + " value " + QuoteLiteral(cell) + " as " + what);
+    throw zucommon::util::Error("cannot read column " + c.name + " value " + QuoteLiteral(cell) + " as " +
+                                what);
 }
 
 void SetField(const ColumnDef& c, IDBModel& r, Cell cell) {
@@ -158,9 +159,8 @@ std::vector<const ColumnDef*> KeyColumns(const RecordSchema& schema) {
     return keys;
 }
 
-const std::vector<const ColumnDef*>& RequireKeys(const RecordSchema& schema,
-                                                 std::vector<const ColumnDef*>& keys) {
-    keys = KeyColumns(schema);
+std::vector<const ColumnDef*> RequireKeys(const RecordSchema& schema) {
+    auto keys = KeyColumns(schema);
     if (keys.empty()) throw zucommon::util::Error("table " + schema.table + " has no key");
     return keys;
 }
@@ -182,20 +182,21 @@ bool HasOwnOrder(std::string_view where) {
 
 const ColumnDef& ColumnOf(const RecordSchema& schema, std::string_view name) {
     const ColumnDef* c = schema.Find(name);
-    if (!c || !c->column) throw zucommon::util::Error("table " + schema.table + " has no column " + std::string(name));
+    if (!c || !c->column)
+        throw zucommon::util::Error("table " + schema.table + " has no column " + std::string(name));
     return *c;
 }
 
 std::string IndexName(const std::string& table, const std::string& column) {
-    std::string name = "idx_" + table + "_" + column;
-    return name;
+    return "idx_" + table + "_" + column;
 }
 
 }  // namespace
 
 RecordSchema RecordSchema::Extend(const RecordSchema& base, std::vector<ColumnDef> own) {
     RecordSchema s{base.table, base.columns};
-    for (auto& c : own) s.columns.push_back(std::move(c));
+    for (auto& c : own)
+        s.columns.push_back(std::move(c));
     return s;
 }
 
@@ -206,9 +207,13 @@ const ColumnDef* RecordSchema::Find(std::string_view column) const {
     return nullptr;
 }
 
-std::string IDBModel::TableName() const { return FullTableName(Schema().table); }
+std::string IDBModel::TableName() const {
+    return FullTableName(Schema().table);
+}
 
-zucommon::util::JsonObject IDBModel::ToJson() const { return RecordToJson(*this); }
+zucommon::util::JsonObject IDBModel::ToJson() const {
+    return RecordToJson(*this);
+}
 
 std::string SqlType(const ColumnDef& c) {
     if (!c.sql_type.empty()) return c.sql_type;
@@ -254,8 +259,8 @@ std::vector<std::string> CreateTableSql(const IDBModel& record) {
             keys += QuoteIdent(c.name);
         }
         if (c.indexed) {
-            indexes.push_back("CREATE INDEX " + QuoteIdent(IndexName(schema.table, c.name)) + " ON " + table + " (" +
-                              QuoteIdent(c.name) + ")");
+            indexes.push_back("CREATE INDEX " + QuoteIdent(IndexName(schema.table, c.name)) + " ON " + table +
+                              " (" + QuoteIdent(c.name) + ")");
         }
         if (!c.unique_index.empty()) unique[c.unique_index].push_back(QuoteIdent(c.name));
     }
@@ -270,13 +275,15 @@ std::vector<std::string> CreateTableSql(const IDBModel& record) {
         }
         out.push_back("CREATE UNIQUE INDEX " + QuoteIdent(name) + " ON " + table + " (" + list + ")");
     }
-    for (auto& s : indexes) out.push_back(std::move(s));
+    for (auto& s : indexes)
+        out.push_back(std::move(s));
     return out;
 }
 
 void CreateTable(Session& db, const IDBModel& record) {
     if (HasTable(db, record.TableName())) return;
-    for (const std::string& sql : CreateTableSql(record)) db.Exec(sql);
+    for (const std::string& sql : CreateTableSql(record))
+        db.Exec(sql);
 }
 
 void Insert(Session& db, IDBModel& record) {
@@ -320,8 +327,7 @@ int64_t Update(Session& db, IDBModel& record) {
 
 int64_t UpdateColumns(Session& db, const IDBModel& record, const std::vector<std::string>& columns) {
     const RecordSchema& schema = record.Schema();
-    std::vector<const ColumnDef*> keys;
-    RequireKeys(schema, keys);
+    const auto keys = RequireKeys(schema);
     if (columns.empty()) return 0;
     std::vector<Value> args;
     std::string sql = "UPDATE " + QuoteQualified(record.TableName()) + " SET ";
@@ -337,8 +343,7 @@ int64_t UpdateColumns(Session& db, const IDBModel& record, const std::vector<std
 }
 
 int64_t DeleteByKey(Session& db, const IDBModel& record) {
-    std::vector<const ColumnDef*> keys;
-    RequireKeys(record.Schema(), keys);
+    const auto keys = RequireKeys(record.Schema());
     std::vector<Value> args;
     const std::string where = KeyCondition(keys, record, args);
     return db.Exec("DELETE FROM " + QuoteQualified(record.TableName()) + " WHERE " + where, std::move(args));
@@ -351,8 +356,7 @@ int64_t DeleteFrom(Session& db, std::string_view table, std::string_view where, 
 }
 
 bool FindByKey(Session& db, IDBModel& record) {
-    std::vector<const ColumnDef*> keys;
-    RequireKeys(record.Schema(), keys);
+    const auto keys = RequireKeys(record.Schema());
     std::vector<Value> args;
     const std::string where = KeyCondition(keys, record, args);
     const Rows rows = SelectRows(db, record.Schema(), record.TableName(), where, std::move(args), true);
@@ -384,11 +388,13 @@ RecordReader::RecordReader(const Rows& rows, const RecordSchema& schema) : rows_
 
 void RecordReader::Read(size_t row, IDBModel& record) const {
     const Row r = rows_[row];
-    for (const auto& [index, column] : plan_) SetField(*column, record, r.Get(index));
+    for (const auto& [index, column] : plan_)
+        SetField(*column, record, r.Get(index));
 }
 
 void ClearRecord(IDBModel& record) {
-    for (const auto& c : record.Schema().columns) ClearField(c, record);
+    for (const auto& c : record.Schema().columns)
+        ClearField(c, record);
 }
 
 zucommon::util::JsonObject RecordToJson(const IDBModel& record) {

@@ -134,15 +134,24 @@ struct MemberOf<T C::*> {
 };
 template <class T>
 constexpr FieldKind KindOf() {
-    if constexpr (std::is_same_v<T, std::string>) return FieldKind::kText;
-    else if constexpr (std::is_same_v<T, int64_t>) return FieldKind::kInt;
-    else if constexpr (std::is_same_v<T, uint64_t>) return FieldKind::kUint;
-    else if constexpr (std::is_same_v<T, double>) return FieldKind::kDouble;
-    else if constexpr (std::is_same_v<T, bool>) return FieldKind::kBool;
-    else if constexpr (std::is_same_v<T, DateTime>) return FieldKind::kTime;
-    else if constexpr (std::is_same_v<T, std::optional<DateTime>>) return FieldKind::kOptTime;
-    else if constexpr (std::is_same_v<T, zucommon::util::Json>) return FieldKind::kJson;
-    else static_assert(sizeof(T) == 0, "unsupported record field type");
+    if constexpr (std::is_same_v<T, std::string>)
+        return FieldKind::kText;
+    else if constexpr (std::is_same_v<T, int64_t>)
+        return FieldKind::kInt;
+    else if constexpr (std::is_same_v<T, uint64_t>)
+        return FieldKind::kUint;
+    else if constexpr (std::is_same_v<T, double>)
+        return FieldKind::kDouble;
+    else if constexpr (std::is_same_v<T, bool>)
+        return FieldKind::kBool;
+    else if constexpr (std::is_same_v<T, DateTime>)
+        return FieldKind::kTime;
+    else if constexpr (std::is_same_v<T, std::optional<DateTime>>)
+        return FieldKind::kOptTime;
+    else if constexpr (std::is_same_v<T, zucommon::util::Json>)
+        return FieldKind::kJson;
+    else
+        static_assert(sizeof(T) == 0, "unsupported record field type");
 }
 }  // namespace detail
 
@@ -213,7 +222,8 @@ std::vector<R> FindIn(Session& db, std::string_view source, std::string_view whe
     const Rows rows = SelectRows(db, proto.Schema(), source, where, {Value(std::forward<A>(args))...}, false);
     const RecordReader reader(rows, proto.Schema());
     std::vector<R> out(rows.size());
-    for (size_t i = 0; i < out.size(); ++i) reader.Read(i, out[i]);
+    for (size_t i = 0; i < out.size(); ++i)
+        reader.Read(i, out[i]);
     return out;
 }
 
@@ -242,7 +252,8 @@ bool First(Session& db, R& out, std::string_view where, A&&... args) {
 /// Inserts each record in turn.
 template <class R>
 void InsertAll(Session& db, std::vector<R>& records) {
-    for (R& r : records) Insert(db, r);
+    for (R& r : records)
+        Insert(db, r);
 }
 
 /// DELETE FROM the record's table WHERE <where>.

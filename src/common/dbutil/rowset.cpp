@@ -40,10 +40,25 @@ Conv ConvOf(std::string_view type_name) {
 Json TimeText(std::string_view text) {
     const auto t = DateTime::Parse(text);
     if (!t) return Json(zucommon::util::JsonString(text));
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", t->year, t->month, t->day, t->hour,
-                  t->minute, t->second, t->nanos / 1000000);
-    return Json(zucommon::util::JsonString(buf));
+    char buf[24];
+    auto put = [&buf](size_t at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            buf[at + static_cast<size_t>(i)] = static_cast<char>('0' + value % 10);
+    };
+    put(0, t->year, 4);
+    buf[4] = '-';
+    put(5, t->month, 2);
+    buf[7] = '-';
+    put(8, t->day, 2);
+    buf[10] = ' ';
+    put(11, t->hour, 2);
+    buf[13] = ':';
+    put(14, t->minute, 2);
+    buf[16] = ':';
+    put(17, t->second, 2);
+    buf[19] = '.';
+    put(20, t->nanos / 1000000, 3);
+    return Json(zucommon::util::JsonString(std::string_view(buf, 23)));
 }
 
 Json Number(std::string_view text) {
@@ -55,9 +70,11 @@ Json Number(std::string_view text) {
 void SortAllKeys(Json& v) {
     if (v.is_object()) {
         zucommon::util::SortKeys(v.get_object());
-        for (auto& kv : v.get_object()) SortAllKeys(kv.value());
+        for (auto& kv : v.get_object())
+            SortAllKeys(kv.value());
     } else if (v.is_array()) {
-        for (auto& e : v.get_array()) SortAllKeys(e);
+        for (auto& e : v.get_array())
+            SortAllKeys(e);
     }
 }
 
@@ -112,7 +129,9 @@ std::string GoTypeName(const Json& v) {
     return "<nil>";
 }
 
-bool Absent(const Json* v) { return v == nullptr || v->is_null(); }
+bool Absent(const Json* v) {
+    return v == nullptr || v->is_null();
+}
 
 }  // namespace
 
@@ -137,16 +156,19 @@ RowSet BaseSQLRows2JsonArray(const Rows& rows, const KeepSet* keep) {
     };
     std::vector<Slot> plan;
     plan.reserve(by_key.size());
-    for (auto& [key, column] : by_key) plan.push_back({key, column, ConvOf(columns[column].type)});
+    for (auto& [key, column] : by_key)
+        plan.push_back({key, column, ConvOf(columns[column].type)});
 
     RowSet out;
     out.reserve(rows.size());
-    for (const Row row : rows) {
+    for (size_t r = 0; r < rows.size(); ++r) {
         JsonObject obj(plan.size());
         for (const Slot& s : plan) {
-            const Cell cell = row.Get(s.column);
+            const Cell cell = rows.At(r, s.column);
             if (!cell) {
                 obj.emplace(s.key, nullptr);
+            } else if (s.conv == Conv::kText) {
+                obj.emplace(s.key, *cell);
             } else {
                 obj.emplace(s.key, Convert(s.conv, *cell));
             }
@@ -156,13 +178,16 @@ RowSet BaseSQLRows2JsonArray(const Rows& rows, const KeepSet* keep) {
     return out;
 }
 
-RowSet SQLRows2JsonArray(const Rows& rows) { return BaseSQLRows2JsonArray(rows, nullptr); }
+RowSet SQLRows2JsonArray(const Rows& rows) {
+    return BaseSQLRows2JsonArray(rows, nullptr);
+}
 
 MapArrayResult MapArray(const Json* value) {
     if (Absent(value)) return {nullptr, "nil returned"};
     if (value->is_array()) {
         bool all_objects = true;
-        for (const Json& v : value->get_array()) all_objects = all_objects && v.is_object();
+        for (const Json& v : value->get_array())
+            all_objects = all_objects && v.is_object();
         if (all_objects) return {&value->get_array(), {}};
     }
     return {nullptr, "unexpected type for []map[string]interface{}, got type " + GoTypeName(*value)};

@@ -8,12 +8,13 @@ using common::dbutil::Col;
 
 const RecordSchema& Goods::Schema() const {
     using R = Goods;
-    static const RecordSchema s{"goods", detail::WithAudit<R>({
-                                             Col<&R::id>("id").Type("varchar(100)").Key(),
-                                             Col<&R::barcode>("barcode").Type("varchar(100)").Index(),
-                                             Col<&R::avatar_url>("avatar_url").Default("''"),
-                                             Col<&R::static_file_id>("static_file_id").NotNull().Default("''").Index(),
-                                         })};
+    static const RecordSchema s{"goods",
+                                detail::WithAudit<R>({
+                                    Col<&R::id>("id").Type("varchar(100)").Key(),
+                                    Col<&R::barcode>("barcode").Type("varchar(100)").Index(),
+                                    Col<&R::avatar_url>("avatar_url").Default("''"),
+                                    Col<&R::static_file_id>("static_file_id").NotNull().Default("''").Index(),
+                                })};
     return s;
 }
 

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "zucommon/util/error.h"
 
 namespace common::dbutil {
@@ -17,6 +19,10 @@ struct Translation {
     const char* odbc;
     bool sqlserver2008;
 };
+
+void PrintTo(const Translation& t, std::ostream* os) {
+    *os << t.source;
+}
 
 class TranslateSourceTest : public ::testing::TestWithParam<Translation> {};
 
@@ -34,24 +40,29 @@ INSTANTIATE_TEST_SUITE_P(
                     "Driver={FreeTDS};Server=10.0.0.5;Port=1433;Database=morvay;UID=sa;PWD={p@ss;w};"
                     "Encryption=off;ClientCharset=UTF-8",
                     false},
-        Translation{"sqlserver://sa:pw@erp/SQL2008?database=morvay&sqlserver2008=true&app+name=vantoq", "FreeTDS",
+        Translation{"sqlserver://sa:pw@erp/SQL2008?database=morvay&sqlserver2008=true&app+name=vantoq",
+                    "FreeTDS",
                     "Driver={FreeTDS};Server=erp\\SQL2008;Database=morvay;UID=sa;PWD=pw;APP=vantoq;"
                     "ClientCharset=UTF-8",
                     true},
-        Translation{"server=10.0.0.5,1433;user id=sa;password=pw;database=morvay;sqlserver2008=true", "FreeTDS",
-                    "Driver={FreeTDS};Server=10.0.0.5;Port=1433;Database=morvay;UID=sa;PWD=pw;ClientCharset=UTF-8",
-                    true},
-        Translation{"Server=tcp:erp;Port=1500;User ID=sa;Password={a}}b};Initial Catalog=morvay;TDS_Version=7.3;",
-                    "FreeTDS",
-                    "Driver={FreeTDS};Server=erp;Port=1500;Database=morvay;UID=sa;PWD={a}}b};TDS_Version=7.3;"
-                    "ClientCharset=UTF-8",
-                    false},
+        Translation{
+            "server=10.0.0.5,1433;user id=sa;password=pw;database=morvay;sqlserver2008=true", "FreeTDS",
+            "Driver={FreeTDS};Server=10.0.0.5;Port=1433;Database=morvay;UID=sa;PWD=pw;ClientCharset=UTF-8",
+            true},
+        Translation{
+            "Server=tcp:erp;Port=1500;User ID=sa;Password={a}}b};Initial Catalog=morvay;TDS_Version=7.3;",
+            "FreeTDS",
+            "Driver={FreeTDS};Server=erp;Port=1500;Database=morvay;UID=sa;PWD={a}}b};TDS_Version=7.3;"
+            "ClientCharset=UTF-8",
+            false},
         Translation{"server=erp;user id=sa;password=pw;database=morvay;SQLSERVER2008=TRUE", "FreeTDS",
                     "Driver={FreeTDS};Server=erp;Database=morvay;UID=sa;PWD=pw;ClientCharset=UTF-8", false},
-        Translation{"server=erp\\inst,1433;uid=sa;pwd=pw;database=morvay;encrypt=true", "ODBC Driver 18 for SQL Server",
-                    "Driver={ODBC Driver 18 for SQL Server};Server=erp\\inst,1433;Database=morvay;UID=sa;PWD=pw;"
-                    "Encrypt=yes",
-                    false},
+        Translation{
+            "server=erp\\inst,1433;uid=sa;pwd=pw;database=morvay;encrypt=true",
+            "ODBC Driver 18 for SQL Server",
+            "Driver={ODBC Driver 18 for SQL Server};Server=erp\\inst,1433;Database=morvay;UID=sa;PWD=pw;"
+            "Encrypt=yes",
+            false},
         Translation{"driver=ODBC Driver 17 for SQL Server;server=(local);uid=sa;pwd=pw", "FreeTDS",
                     "Driver={ODBC Driver 17 for SQL Server};Server=localhost;UID=sa;PWD=pw", false}));
 
@@ -62,11 +73,11 @@ TEST(TranslateSourceTest, KeepsTheLoginTimeoutAndThePasswordApart) {
 }
 
 TEST(TranslateSourceTest, MalformedSourcesAreRefusedWithoutShowingThem) {
-    for (const char* bad : {"", "   ", "server=;user id=sa;password=hunter22", "user id=sa;password=hunter22",
-                            "server=erp;password=hunter22;database", "server=erp,99999;password=hunter22",
-                            "sqlserver://sa:hunter22@/db", "sqlserver://sa:hunter22%zz@erp",
-                            "mysql://sa:hunter22@erp", "server=erp;password={hunter22;database=x",
-                            "server=erp;password=hunter22;encrypt=maybe"}) {
+    for (const char* bad :
+         {"", "   ", "server=;user id=sa;password=hunter22", "user id=sa;password=hunter22",
+          "server=erp;password=hunter22;database", "server=erp,99999;password=hunter22",
+          "sqlserver://sa:hunter22@/db", "sqlserver://sa:hunter22%zz@erp", "mysql://sa:hunter22@erp",
+          "server=erp;password={hunter22;database=x", "server=erp;password=hunter22;encrypt=maybe"}) {
         try {
             TranslateSource(bad);
             ADD_FAILURE() << "accepted: " << bad;

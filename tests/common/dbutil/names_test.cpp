@@ -71,7 +71,8 @@ TEST_F(NamesTest, ExistenceTestsBindTheirNames) {
     EXPECT_TRUE(ExistIndex(db, "idx_goods_barcode", "dbo.goods"));
 
     const auto st = db.Statements();
-    EXPECT_EQ(st[0].sql, "select count(*) from information_schema.tables where table_schema=? and table_name = ?");
+    EXPECT_EQ(st[0].sql,
+              "select count(*) from information_schema.tables where table_schema=? and table_name = ?");
     EXPECT_THAT(st[0].args, ElementsAre("dbo", "rpttable"));
     EXPECT_EQ(st[1].sql, "select object_id(?,'u') int1");
     EXPECT_THAT(st[2].sql, HasSubstr("table_schema='dbo' and table_name=?"));
@@ -99,23 +100,25 @@ TEST_F(NamesTest, DropsAndCreatesWithTheFixedTexts) {
     CreateSchema(db, "app");
     EXPECT_EQ(GetNewID(db), "6F9619FF-8B86-D011-B42D-00C04FC964FF");
 
-    EXPECT_THAT(db.Sql(), ElementsAre("if object_id('kxrpt.rabc','u') is not null drop table kxrpt.rabc",
-                                      "if object_id('dbo.p_x','p') is not null drop proc dbo.p_x",
-                                      "if object_id('dbo.v_x','v') is not null drop view dbo.v_x",
-                                      "if object_id('dbo.tr_x','tr') is not null drop trigger dbo.tr_x",
-                                      "if object_id('dbo.f_current_database','fn') is not null drop function "
-                                      "dbo.f_current_database",
-                                      "select count(*) from information_schema.schemata where schema_name = ?",
-                                      "create schema app",
-                                      "select count(*) from information_schema.schemata where schema_name = ?",
-                                      "select cast(newid() as varchar(100)) text1"));
+    EXPECT_THAT(db.Sql(),
+                ElementsAre("if object_id('kxrpt.rabc','u') is not null drop table kxrpt.rabc",
+                            "if object_id('dbo.p_x','p') is not null drop proc dbo.p_x",
+                            "if object_id('dbo.v_x','v') is not null drop view dbo.v_x",
+                            "if object_id('dbo.tr_x','tr') is not null drop trigger dbo.tr_x",
+                            "if object_id('dbo.f_current_database','fn') is not null drop function "
+                            "dbo.f_current_database",
+                            "select count(*) from information_schema.schemata where schema_name = ?",
+                            "create schema app",
+                            "select count(*) from information_schema.schemata where schema_name = ?",
+                            "select cast(newid() as varchar(100)) text1"));
 }
 
 TEST_F(NamesTest, TemplatedSqlFillsTheSchemasAndTheCallersVariables) {
     EXPECT_EQ(ParseTplSql("exec {{.AppSchemaName}}.p_clearrptdata '{{.RptSchemaName}}.r'"),
               "exec dbo.p_clearrptdata 'kxrpt.r'");
     SetAppSchemaForTest("app");
-    EXPECT_EQ(ParseTplSql("{{ .AppSchemaName }}.t {{.Tag}} {{.Missing}}", {{"Tag", "x1"}}), "app.t x1 <no value>");
+    EXPECT_EQ(ParseTplSql("{{ .AppSchemaName }}.t {{.Tag}} {{.Missing}}", {{"Tag", "x1"}}),
+              "app.t x1 <no value>");
     EXPECT_EQ(ParseTplSql("{{.AppSchemaName}}", {{"AppSchemaName", "mine"}}), "mine");
     EXPECT_EQ(ParseTplSql("a  {{- .Tag -}}  b{{/* note */}}", {{"Tag", "x"}}), "axb");
 }

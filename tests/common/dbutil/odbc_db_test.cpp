@@ -41,9 +41,10 @@ protected:
 
 TEST_F(OdbcDbTest, BindsEveryValueKindAndReadsItBackAsText) {
     OdbcDb db(Options());
-    db.Exec("create table t (n integer, f float, b bit, s nvarchar(50), d decimal(18,4), x blob, z varchar(10))");
-    db.Exec("insert into t values (?, ?, ?, ?, ?, ?, ?)", int64_t{-9007199254740993}, 0.1, true, "货品 O'Brien",
-            Decimal{"12.5000"}, Binary{std::string("\x01\x00\xff", 3)}, nullptr);
+    db.Exec(
+        "create table t (n integer, f float, b bit, s nvarchar(50), d decimal(18,4), x blob, z varchar(10))");
+    db.Exec("insert into t values (?, ?, ?, ?, ?, ?, ?)", int64_t{-9007199254740993}, 0.1, true,
+            "货品 O'Brien", Decimal{"12.5000"}, Binary{std::string("\x01\x00\xff", 3)}, nullptr);
 
     const Rows rows = db.Query("select n, f, b, s, d, x, z from t");
     ASSERT_EQ(rows.size(), 1u);
@@ -65,7 +66,8 @@ TEST_F(OdbcDbTest, ColumnsCarryNamesAndDatabaseTypeNames) {
     db.Exec("insert into t values ('G1', 12.5, 12.5, '2024-01-31 23:59:59.997', 1)");
     const Rows rows = db.Query("select Goods_No, amount, price, at, ok, Goods_No as goods_no from t");
     std::vector<std::string> types;
-    for (const auto& c : rows.columns()) types.push_back(ToLowerAscii(c.type));
+    for (const auto& c : rows.columns())
+        types.push_back(ToLowerAscii(c.type));
     EXPECT_THAT(types, ElementsAre("varchar", "decimal", "money", "datetime", "bit", "varchar"));
     EXPECT_EQ(rows.columns()[5].name, "goods_no");
     EXPECT_EQ(zucommon::util::ToJson(zucommon::util::Json(SQLRows2JsonArray(rows))),
@@ -76,7 +78,8 @@ TEST_F(OdbcDbTest, FetchesLargeResultsInBlocksAndLongTextPieceByPiece) {
     OdbcDb db(Options());
     db.Exec("create table t (id integer, name varchar(20))");
     auto tx = db.Begin();
-    for (int i = 0; i < 1500; ++i) tx->Exec("insert into t values (?, ?)", i, "n" + std::to_string(i));
+    for (int i = 0; i < 1500; ++i)
+        tx->Exec("insert into t values (?, ?)", i, "n" + std::to_string(i));
     tx->Commit();
     const Rows rows = db.Query("select id, name from t order by id");
     ASSERT_EQ(rows.size(), 1500u);
@@ -144,7 +147,8 @@ TEST_F(OdbcDbTest, TransactionsCommitRollBackAndRollBackWhenDropped) {
     }
     const Rows rows = db.Query("select id from t order by id");
     std::vector<int64_t> ids;
-    for (const Row r : rows) ids.push_back(r.Int("id"));
+    for (const Row r : rows)
+        ids.push_back(r.Int("id"));
     EXPECT_THAT(ids, ElementsAre(1, 5, 7));
 }
 
@@ -261,7 +265,8 @@ TEST_F(OdbcDbTest, SqlLogFollowsItsLevelAndNeverShowsThePassword) {
         lines.clear();
         db.Query("select ? as a", "bound value");
         EXPECT_EQ(lines.size(), c.lines_for_ok_statement);
-        for (const auto& l : lines) EXPECT_THAT(l, Not(HasSubstr("bound value")));
+        for (const auto& l : lines)
+            EXPECT_THAT(l, Not(HasSubstr("bound value")));
         lines.clear();
         try {
             db.Query("select * from pw_table_secret");
@@ -269,7 +274,8 @@ TEST_F(OdbcDbTest, SqlLogFollowsItsLevelAndNeverShowsThePassword) {
             EXPECT_THAT(e.what(), Not(HasSubstr("pw_table_secret")));
         }
         EXPECT_EQ(lines.size(), c.lines_for_failure);
-        for (const auto& l : lines) EXPECT_THAT(l, Not(HasSubstr("pw_table_secret")));
+        for (const auto& l : lines)
+            EXPECT_THAT(l, Not(HasSubstr("pw_table_secret")));
     }
 }
 
@@ -289,7 +295,8 @@ TEST_F(OdbcDbTest, ManyThreadsShareTheHandle) {
             }
         });
     }
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(db.QueryScalar("select count(*) from t"), "120");
     EXPECT_LE(db.Stats().open, 3);

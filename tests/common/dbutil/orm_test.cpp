@@ -58,10 +58,13 @@ TEST_F(OpenOrmDBBaseTest, RacingCallersGetOneHandleAndOnlyOnePoolIsMade) {
     SetDbOpenHooksForTest(hooks_);
     std::vector<Db*> seen(8, nullptr);
     std::vector<std::thread> threads;
-    for (size_t i = 0; i < seen.size(); ++i) threads.emplace_back([&, i] { seen[i] = &OpenOrmDBBase(); });
-    for (auto& t : threads) t.join();
+    for (size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&, i] { seen[i] = &OpenOrmDBBase(); });
+    for (auto& t : threads)
+        t.join();
     EXPECT_EQ(opens.load(), 1);
-    for (Db* db : seen) EXPECT_EQ(db, seen[0]);
+    for (Db* db : seen)
+        EXPECT_EQ(db, seen[0]);
 }
 
 TEST_F(OpenOrmDBBaseTest, AFailedOpenSaysSoAndTheNextCallTriesAgain) {

@@ -32,8 +32,10 @@ TEST_F(RecordTest, InsertLeavesExpressionDefaultsToTheDatabaseAndReadsThemBack) 
     db_.On("^INSERT INTO \"dbo\".\"rpttable\"")
         .Times(1)
         .Return(Rows({{"id", "char"}, {"created_at", "datetimeoffset"}, {"accessed_at", "datetimeoffset"}})
-                    .Add("0F8FAD5B" "D9CB469F" "A16570867728950E", "2024-05-01 10:00:00.1230000 +08:00",
-                         "2024-05-01 10:00:00.1230000 +08:00"));
+                    .Add("0F8FAD5B"
+                         "D9CB469F"
+                         "A16570867728950E",
+                         "2024-05-01 10:00:00.1230000 +08:00", "2024-05-01 10:00:00.1230000 +08:00"));
     db_.On("^INSERT INTO \"dbo\".\"rpttable\"")
         .Return(Rows({{"created_at", "datetimeoffset"}, {"accessed_at", "datetimeoffset"}})
                     .Add("2024-05-01 10:00:00 +08:00", "2024-05-01 10:00:00 +08:00"));
@@ -55,9 +57,8 @@ TEST_F(RecordTest, InsertLeavesExpressionDefaultsToTheDatabaseAndReadsThemBack) 
               R"(INSERT INTO "dbo"."rpttable" ("name","type","cuserid","rptcount") OUTPUT INSERTED."id",)"
               R"(INSERTED."created_at",INSERTED."accessed_at" VALUES (?,?,?,?))");
     EXPECT_THAT(st[0].args, ElementsAre("brand.list", 0, "u1", 0));
-    EXPECT_EQ(st[1].sql,
-              R"(INSERT INTO "dbo"."rpttable" ("id","name","type","cuserid","rptcount") OUTPUT )"
-              R"(INSERTED."created_at",INSERTED."accessed_at" VALUES (?,?,?,?,?))");
+    EXPECT_EQ(st[1].sql, R"(INSERT INTO "dbo"."rpttable" ("id","name","type","cuserid","rptcount") OUTPUT )"
+                         R"(INSERTED."created_at",INSERTED."accessed_at" VALUES (?,?,?,?,?))");
     EXPECT_EQ(tagged.id, "c0ffee");
 }
 
@@ -77,12 +78,14 @@ TEST_F(RecordTest, AnEmptyUpdatedAtGetsTheServerTimeUnlessTheDatabaseDefaultsIt)
     EXPECT_THAT(st[0].sql, ::testing::HasSubstr(R"("superior_id","cuserid","uuserid","updated_at") OUTPUT )"
                                                 R"(INSERTED."created_at" VALUES)"));
     EXPECT_EQ(st[0].args.back(), Value(user.updated_at->SqlText()));
-    EXPECT_THAT(st[1].sql, ::testing::HasSubstr(R"(OUTPUT INSERTED."created_at",INSERTED."updated_at" VALUES)"));
+    EXPECT_THAT(st[1].sql,
+                ::testing::HasSubstr(R"(OUTPUT INSERTED."created_at",INSERTED."updated_at" VALUES)"));
 }
 
 TEST_F(RecordTest, AnAutoIncrementKeyComesBackFromTheDatabase) {
     db_.On("INSERT INTO \"dbo\".\"custom_dpprice_setting\" \\(\"dptype\"")
-        .Return(Rows({{"id", "bigint"}, {"created_at", "datetimeoffset"}}).Add(41, "2024-05-01 10:00:00 +00:00"));
+        .Return(
+            Rows({{"id", "bigint"}, {"created_at", "datetimeoffset"}}).Add(41, "2024-05-01 10:00:00 +00:00"));
     dbmodel::custom::CustomDppriceSetting rule;
     rule.brand = "B";
     rule.multi = 1.5;
@@ -99,10 +102,12 @@ TEST_F(RecordTest, AOneRowLookupUsesTheDialectsRowLimit) {
     ASSERT_TRUE(First(db_, c, "id = ?", "C001"));
     ASSERT_TRUE(FindByKey(db_, c));
 
-    EXPECT_THAT(db_.Sql(),
-                ElementsAre(R"(SELECT * FROM "dbo"."customer" WHERE id = ? ORDER BY "id" OFFSET 0 ROW FETCH NEXT 1 ROWS ONLY)",
-                            R"(SELECT * FROM "dbo"."customer" WHERE id = ?)",
-                            R"(SELECT * FROM "dbo"."customer" WHERE "id" = ?)"));
+    EXPECT_THAT(
+        db_.Sql(),
+        ElementsAre(
+            R"(SELECT * FROM "dbo"."customer" WHERE id = ? ORDER BY "id" OFFSET 0 ROW FETCH NEXT 1 ROWS ONLY)",
+            R"(SELECT * FROM "dbo"."customer" WHERE id = ?)",
+            R"(SELECT * FROM "dbo"."customer" WHERE "id" = ?)"));
 }
 
 TEST_F(RecordTest, ReadsMatchColumnsByNameAndLeaveAMissingRowEmpty) {
@@ -141,7 +146,8 @@ TEST_F(RecordTest, FindsListsUpdatesAndDeletesByCondition) {
         .Return(Rows({{"goods_id", "varchar"}, {"size", "varchar"}, {"order_index", "bigint"}})
                     .Add("G1", "S", 1)
                     .Add("G1", "M", 2));
-    db_.On("^UPDATE \"dbo\".\"rpttable\" SET \"rptcount\"=\\?,\"accessed_at\"=\\? WHERE \"id\" = \\?$").Affected(1);
+    db_.On("^UPDATE \"dbo\".\"rpttable\" SET \"rptcount\"=\\?,\"accessed_at\"=\\? WHERE \"id\" = \\?$")
+        .Affected(1);
     db_.On("^DELETE FROM \"dbo\".\"goods_size\" WHERE goods_id=\\?$").Affected(2);
     db_.On("^DELETE FROM \"dbo\".\"goods_size\" WHERE \"goods_id\" = \\? AND \"size\" = \\?$").Affected(1);
 
@@ -169,10 +175,11 @@ TEST_F(RecordTest, CreateTableSendsNoDdlForATableThatExists) {
     CreateTable(db_, dbmodel::custom::GoodsSupplier());
     EXPECT_EQ(db_.Statements().size(), 1u);
     CreateTable(db_, dbmodel::custom::GoodsSupplier());
-    EXPECT_THAT(db_.Sql(), ElementsAre(::testing::_, ::testing::_,
-                                       R"(CREATE TABLE "dbo"."goods_supplier" ("goods_id" varchar(100) NOT NULL,)"
-                                       R"("supplier_id" varchar(100) NOT NULL,"order_index" bigint NOT NULL )"
-                                       R"(DEFAULT 0,PRIMARY KEY ("goods_id","supplier_id")))"));
+    EXPECT_THAT(db_.Sql(),
+                ElementsAre(::testing::_, ::testing::_,
+                            R"(CREATE TABLE "dbo"."goods_supplier" ("goods_id" varchar(100) NOT NULL,)"
+                            R"("supplier_id" varchar(100) NOT NULL,"order_index" bigint NOT NULL )"
+                            R"(DEFAULT 0,PRIMARY KEY ("goods_id","supplier_id")))"));
 }
 
 TEST_F(RecordTest, TheJsonFormPutsTheBaseRecordFirstAndWritesTimesAsRfc3339) {
@@ -184,7 +191,8 @@ TEST_F(RecordTest, TheJsonFormPutsTheBaseRecordFirstAndWritesTimesAsRfc3339) {
     u.state = 1;
     zucommon::util::JsonObject j = u.ToJson();
     std::vector<std::string> keys;
-    for (const auto& kv : j) keys.emplace_back(kv.key());
+    for (const auto& kv : j)
+        keys.emplace_back(kv.key());
     EXPECT_EQ(keys.front(), "id");
     EXPECT_EQ(keys.back(), "state");
     EXPECT_EQ(j["created_at"], "2024-01-31T23:59:59.123+08:00");
@@ -201,10 +209,13 @@ TEST_F(RecordTest, TheJsonFormPutsTheBaseRecordFirstAndWritesTimesAsRfc3339) {
     group.children.resize(1);
     group.children[0].id = "o";
     const std::string group_json = zucommon::util::ToJson(group.ToJson());
-    EXPECT_THAT(group_json, ::testing::StartsWith(R"({"id":"g","title":"","sub_title":"","order_index":0,"children":[{"id":"o",)"));
+    EXPECT_THAT(group_json,
+                ::testing::StartsWith(
+                    R"({"id":"g","title":"","sub_title":"","order_index":0,"children":[{"id":"o",)"));
 
     const std::string empty = zucommon::util::ToJson(dbmodel::custom::CustomerEx().ToJson());
-    EXPECT_THAT(empty, ::testing::HasSubstr(R"("created_at":"0001-01-01T00:00:00Z","updated_at":"0001-01-01T00:00:00Z")"));
+    EXPECT_THAT(empty, ::testing::HasSubstr(
+                           R"("created_at":"0001-01-01T00:00:00Z","updated_at":"0001-01-01T00:00:00Z")"));
     EXPECT_THAT(empty, ::testing::EndsWith(R"("discount":0,"remark":"","tags":null})"));
 }
 
@@ -226,7 +237,8 @@ TEST(DateTimeTest, ReadsTheDriversTextsAndWritesRfc3339) {
     for (const char* bad : {"", "2024-13-01", "2023-02-29", "2024-01-31 25:00", "2024-01-31x", "yesterday"}) {
         EXPECT_FALSE(DateTime::Parse(bad).has_value()) << bad;
     }
-    EXPECT_EQ(DateTime::Parse("2024-03-05 14:07:09.5 +08:00")->SqlText(), "2024-03-05 14:07:09.5000000 +08:00");
+    EXPECT_EQ(DateTime::Parse("2024-03-05 14:07:09.5 +08:00")->SqlText(),
+              "2024-03-05 14:07:09.5000000 +08:00");
     EXPECT_TRUE(DateTime().IsZero());
 }
 

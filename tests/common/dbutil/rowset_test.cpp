@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "zucommon/util/json_writer.h"
 
 namespace common::dbutil {
@@ -20,6 +22,10 @@ struct CellCase {
     const char* json;
 };
 
+void PrintTo(const CellCase& c, std::ostream* os) {
+    *os << c.type << " " << c.cell.ToString();
+}
+
 class RowSetValueTest : public ::testing::TestWithParam<CellCase> {};
 
 TEST_P(RowSetValueTest, ConvertsByTheColumnsTypeName) {
@@ -31,25 +37,24 @@ TEST_P(RowSetValueTest, ConvertsByTheColumnsTypeName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Types, RowSetValueTest,
-    ::testing::Values(CellCase{"decimal", "12.5000", "12.5"}, CellCase{"numeric", "100.00", "100"},
-                      CellCase{"DECIMAL", "-0.0100", "-0.01"}, CellCase{"money", "12.5000", R"("12.5000")"},
-                      CellCase{"smallmoney", "3.4000", R"("3.4000")"},
-                      CellCase{"datetime", "2024-01-31 23:59:59.997", R"("2024-01-31 23:59:59.997")"},
-                      CellCase{"datetime2", "2024-01-31 23:59:59.1239999", R"("2024-01-31 23:59:59.123")"},
-                      CellCase{"smalldatetime", "2024-03-05 14:07:00", R"("2024-03-05 14:07:00.000")"},
-                      CellCase{"date", "2024-03-05", R"("2024-03-05 00:00:00.000")"},
-                      CellCase{"datetimeoffset", "2024-03-05 14:07:09.1200000 +08:00",
-                               R"("2024-03-05 14:07:09.120")"},
-                      CellCase{"nvarchar", nullptr, "null"}, CellCase{"decimal", nullptr, "null"},
-                      CellCase{"nvarchar", "a<b", R"("a\u003cb")"}, CellCase{"int identity", "42", "42"},
-                      CellCase{"bigint", "-9007199254740993", "-9007199254740993"},
-                      CellCase{"bit", "1", "true"}, CellCase{"bit", "0", "false"},
-                      CellCase{"float", "0.1", "0.1"}, CellCase{"real", "2.5", "2.5"},
-                      CellCase{"json", R"({"b":[{"y":1,"x":2}],"a":null})", R"({"a":null,"b":[{"x":2,"y":1}]})"},
-                      CellCase{"jsonb", "not json", R"("not json")"},
-                      CellCase{"uniqueidentifier", "6F9619FF-8B86-D011-B42D-00C04FC964FF",
-                               R"("6F9619FF-8B86-D011-B42D-00C04FC964FF")"},
-                      CellCase{"varbinary", Binary{"ab"}, R"("ab")"}));
+    ::testing::Values(
+        CellCase{"decimal", "12.5000", "12.5"}, CellCase{"numeric", "100.00", "100"},
+        CellCase{"DECIMAL", "-0.0100", "-0.01"}, CellCase{"money", "12.5000", R"("12.5000")"},
+        CellCase{"smallmoney", "3.4000", R"("3.4000")"},
+        CellCase{"datetime", "2024-01-31 23:59:59.997", R"("2024-01-31 23:59:59.997")"},
+        CellCase{"datetime2", "2024-01-31 23:59:59.1239999", R"("2024-01-31 23:59:59.123")"},
+        CellCase{"smalldatetime", "2024-03-05 14:07:00", R"("2024-03-05 14:07:00.000")"},
+        CellCase{"date", "2024-03-05", R"("2024-03-05 00:00:00.000")"},
+        CellCase{"datetimeoffset", "2024-03-05 14:07:09.1200000 +08:00", R"("2024-03-05 14:07:09.120")"},
+        CellCase{"nvarchar", nullptr, "null"}, CellCase{"decimal", nullptr, "null"},
+        CellCase{"nvarchar", "a<b", R"("a\u003cb")"}, CellCase{"int identity", "42", "42"},
+        CellCase{"bigint", "-9007199254740993", "-9007199254740993"}, CellCase{"bit", "1", "true"},
+        CellCase{"bit", "0", "false"}, CellCase{"float", "0.1", "0.1"}, CellCase{"real", "2.5", "2.5"},
+        CellCase{"json", R"({"b":[{"y":1,"x":2}],"a":null})", R"({"a":null,"b":[{"x":2,"y":1}]})"},
+        CellCase{"jsonb", "not json", R"("not json")"},
+        CellCase{"uniqueidentifier", "6F9619FF-8B86-D011-B42D-00C04FC964FF",
+                 R"("6F9619FF-8B86-D011-B42D-00C04FC964FF")"},
+        CellCase{"varbinary", Binary{"ab"}, R"("ab")"}));
 
 TEST(RowSetTest, KeysAreLowerCasedSortedAndTheLaterColumnWins) {
     Rows rows({{"Name", "nvarchar"}, {"Goods_No", "varchar"}, {"goods_no", "varchar"}, {"ID", "int"}});
@@ -68,7 +73,8 @@ TEST(RowSetTest, AKeepSetKeepsOnlyWhatItMapsToTrue) {
     const KeepSet keep{{"id", true}, {"name", false}};
     EXPECT_EQ(RowSetJson(rows, &keep), R"([{"id":"1"},{"id":"2"}])");
     const KeepSet empty;
-    EXPECT_EQ(RowSetJson(rows, &empty), R"([{"id":"1","name":"a","remark":"r"},{"id":"2","name":"b","remark":null}])");
+    EXPECT_EQ(RowSetJson(rows, &empty),
+              R"([{"id":"1","name":"a","remark":"r"},{"id":"2","name":"b","remark":null}])");
 }
 
 TEST(TypedAccessorsTest, GiveTheValueOrTheReason) {
@@ -79,7 +85,8 @@ TEST(TypedAccessorsTest, GiveTheValueOrTheReason) {
     const Json null;
 
     EXPECT_EQ(MapArray(&list).value, &list.get_array());
-    EXPECT_EQ(MapArray(&mixed).error, "unexpected type for []map[string]interface{}, got type []interface {}");
+    EXPECT_EQ(MapArray(&mixed).error,
+              "unexpected type for []map[string]interface{}, got type []interface {}");
     EXPECT_EQ(MapArray(nullptr).error, "nil returned");
     EXPECT_EQ(MapArray(&null).error, "nil returned");
 

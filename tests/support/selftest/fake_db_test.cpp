@@ -19,7 +19,8 @@ using ::testing::HasSubstr;
 TEST(FakeDbTest, MatchesPatternsOnWhitespaceNormalisedSqlAndRecordsBoundValues) {
     FakeDb db;
     db.On(R"(select id, name from goods_base_year where id = \?)")
-        .Return(Rows({{"id", "varchar"}, {"name", "nvarchar"}, {"remark", "nvarchar"}}).Add("2024", "2024年", nullptr));
+        .Return(Rows({{"id", "varchar"}, {"name", "nvarchar"}, {"remark", "nvarchar"}})
+                    .Add("2024", "2024年", nullptr));
 
     const Rows rows = db.Query("SELECT id, name\n\t  from goods_base_year   where id = ?", "2024");
 
@@ -109,8 +110,8 @@ TEST(FakeDbTest, RecordsTransactionEventsIncludingRollbackOnDestruction) {
         auto tx = db.Begin();
         EXPECT_THROW(tx->Commit(), DbError);
     }
-    EXPECT_THAT(db.Events(), ElementsAre("begin", "savepoint", "rollback to savepoint", "commit", "begin", "rollback",
-                                         "begin", "rollback"));
+    EXPECT_THAT(db.Events(), ElementsAre("begin", "savepoint", "rollback to savepoint", "commit", "begin",
+                                         "rollback", "begin", "rollback"));
     const auto st = db.Statements();
     EXPECT_EQ(st[0].tx_depth, 1);
     EXPECT_EQ(st[1].tx_depth, 2);
@@ -121,17 +122,19 @@ TEST(FakeDbTest, ProcedureCallsCarryNamedParametersAndOutputs) {
     db.On(R"(^exec pn_GetMaxBillIdByCustomerID @Prefix = \?, .*@MaxBillID = \? output$)")
         .Output("@MaxBillID", "PF24000001");
 
-    const auto res = db.Call("pn_GetMaxBillIdByCustomerID", {{"Prefix", "PF"},
-                                                               {"TableName", "Delivery"},
-                                                               {"FieldName", "DeliveryID"},
-                                                               {"Customer_ID", ""},
-                                                               Out("MaxBillID")},
+    const auto res = db.Call("pn_GetMaxBillIdByCustomerID",
+                             {{"Prefix", "PF"},
+                              {"TableName", "Delivery"},
+                              {"FieldName", "DeliveryID"},
+                              {"Customer_ID", ""},
+                              Out("MaxBillID")},
                              30);
     EXPECT_EQ(res.Output("MaxBillID"), "PF24000001");
     const auto st = db.Statements();
-    EXPECT_EQ(st[0].sql,
-              "exec pn_GetMaxBillIdByCustomerID @Prefix = ?, @TableName = ?, @FieldName = ?, @Customer_ID = ?, "
-              "@MaxBillID = ? output");
+    EXPECT_EQ(
+        st[0].sql,
+        "exec pn_GetMaxBillIdByCustomerID @Prefix = ?, @TableName = ?, @FieldName = ?, @Customer_ID = ?, "
+        "@MaxBillID = ? output");
     EXPECT_THAT(st[0].args, ElementsAre("PF", "Delivery", "DeliveryID", "", nullptr));
     EXPECT_THAT(st[0].outputs, ElementsAre("MaxBillID"));
     EXPECT_EQ(st[0].timeout_seconds, 30);
