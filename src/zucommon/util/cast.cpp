@@ -441,6 +441,13 @@ std::optional<int64_t> DoubleToInt64(double d) {
     return static_cast<int64_t>(t);
 }
 
+// A number cut toward zero; an unsigned value above INT64_MAX wraps, a double out of range fails.
+std::optional<int64_t> WholeOfNumber(const Json& value) {
+    if (value.is_int64()) return value.get_int64();
+    if (value.is_uint64()) return static_cast<int64_t>(value.get_uint64());
+    return DoubleToInt64(value.get_double());
+}
+
 std::string FormatDouble(double d) {
     if (!std::isfinite(d)) return std::isnan(d) ? "NaN" : (d > 0 ? "+Inf" : "-Inf");
     // Shortest text that reads back, always without an exponent.
@@ -728,13 +735,8 @@ std::optional<std::string> TryCastString(const Json& value) {
 }
 
 std::optional<int64_t> TryCastInt64(const Json& value) {
+    if (value.is_number()) return WholeOfNumber(value);
     switch (value.kind()) {
-        case boost::json::kind::int64:
-            return value.get_int64();
-        case boost::json::kind::uint64:
-            return static_cast<int64_t>(value.get_uint64());
-        case boost::json::kind::double_:
-            return DoubleToInt64(value.get_double());
         case boost::json::kind::bool_:
             return value.get_bool() ? 1 : 0;
         case boost::json::kind::null:
@@ -788,13 +790,8 @@ std::optional<double> TryCastFloat64(const Json& value) {
 }
 
 std::optional<int64_t> TryCastDuration(const Json& value) {
+    if (value.is_number()) return WholeOfNumber(value);
     switch (value.kind()) {
-        case boost::json::kind::int64:
-            return value.get_int64();
-        case boost::json::kind::uint64:
-            return static_cast<int64_t>(value.get_uint64());
-        case boost::json::kind::double_:
-            return DoubleToInt64(value.get_double());
         case boost::json::kind::string: {
             const std::string_view s(value.get_string());
             // A text without any unit letter is a number of nanoseconds.
