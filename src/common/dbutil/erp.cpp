@@ -1,0 +1,154 @@
+#include "common/dbutil/erp.h"
+
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <mutex>
+
+#include "common/config/config.h"
+#include "common/dbutil/db.h"
+#include "common/dbutil/names.h"
+#include "common/dbutil/text_util.h"
+
+namespace common::dbutil {
+namespace {
+
+std::atomic<const std::string*> g_version{nullptr};
+std::mutex g_version_mu;
+
+std::string ComputeVersion() {
+    const auto& custom = config::ReadConfig().custom;
+    if (!custom.erp_version.empty()) return custom.erp_version;
+    if (custom.version635) return std::string(kErpVersion635);
+    return std::string(kErpVersionMq);
+}
+
+std::string TrimUpper(std::string_view text) {
+    size_t b = 0, e = text.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(text[b])))
+        ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1])))
+        --e;
+    std::string out(text.substr(b, e - b));
+    for (char& c : out)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+int64_t MaxOrZero(const std::optional<std::string>& cell) {
+    if (!cell) return 0;
+    const auto v = ParseInt(*cell);
+    if (!v) throw zucommon::util::Error("无法读取最大编号: " + *cell);
+    return *v;
+}
+
+// Holds `resource` until the transaction ends. Outside a transaction there is nothing to hold
+// the lock to, so none is taken.
+void LockUntilCommit(Session& db, const std::string& resource) {
+    if (dynamic_cast<Tx*>(&db) == nullptr) return;
+    const auto r = db.QueryScalar(
+        "declare @r int; exec @r = sp_getapplock @Resource = ?, @LockMode = 'Exclusive', "
+        "@LockOwner = 'Transaction', @LockTimeout = 30000; select @r r",
+        resource);
+    if (!r || MaxOrZero(r) < 0)
+        throw zucommon::util::Error("编号分配繁忙，请稍后重试", 500, "sp_getapplock " + resource);
+}
+
+void RequirePlainName(std::string_view name) {
+    if (!IsSafeObjectName(name)) throw zucommon::util::Error("无效的名称: " + std::string(name));
+}
+
+}  // namespace
+
+const std::string& GetErpVersion() {
+    if (const std::string* v = g_version.load(std::memory_order_acquire)) return *v;
+    std::lock_guard lock(g_version_mu);
+    if (const std::string* v = g_version.load(std::memory_order_acquire)) return *v;
+    // Kept for the life of the process: readers hold references to it without a lock.
+    const std::string* v = new std::string(ComputeVersion());
+    g_version.store(v, std::memory_order_release);
+    return *v;
+}
+
+void SetErpVersionForTest(std::optional<std::string> version) {
+    std::lock_guard lock(g_version_mu);
+    // The old text is left alive on purpose: a reference handed out before may still be read.
+    g_version.store(version ? new std::string(*version) : nullptr, std::memory_order_release);
+}
+
+bool IsVersion635() {
+    return GetErpVersion() == kErpVersion635;
+}
+
+bool IsVersion820() {
+    return GetErpVersion() == kErpVersion820;
+}
+
+bool IsVersionMq() {
+    return !IsVersion635() && !IsVersion820();
+}
+
+bool IsMq31(Session& db) {
+    if (!IsVersionMq()) return false;
+    const auto v = db.QueryScalar(
+        "SELECT (CASE WHEN COL_LENGTH('Accounting','AccountingID') > 0 THEN 1 ELSE 0 END) int1");
+    return v && MaxOrZero(v) == 1;
+}
+
+std::string GetErpZone(Session& db) {
+    const auto zone = db.QueryScalar("select upper(ltrim(rtrim(data))) zone from options where name='zone'");
+    return zone ? TrimUpper(*zone) : std::string();
+}
+
+std::string GetBillPre(Session& db, std::string_view letter) {
+    const std::string zone = GetErpZone(db);
+    if (zone.empty()) return std::string(letter) + "000";
+    return (std::string(letter) + zone + "0000").substr(0, 4);
+}
+
+std::string GetNewBillID(Session& db, std::string_view letter, std::string_view table,
+                         std::string_view column, std::string_view customer_id) {
+    (void)customer_id;
+    if (!IsVersion635()) {
+        auto res = db.Call("pn_GetMaxBillIdByCustomerID", {{"Prefix", Value(letter)},
+                                                           {"TableName", Value(table)},
+                                                           {"FieldName", Value(column)},
+                                                           {"Customer_ID", Value("")},
+                                                           Out("MaxBillID")});
+        return res.Output("MaxBillID").value_or(std::string());
+    }
+    RequirePlainName(table);
+    RequirePlainName(column);
+    const std::string prefix = GetBillPre(db, letter);
+    LockUntilCommit(db, "vantoq:billid:" + std::string(table) + ":" + prefix);
+    const std::string col(column);
+    const auto max =
+        db.QueryScalar("select max(cast(right(" + col + ",6) as int)) maxid from " + QuoteIdent(table) +
+                           " where len(" + col + ")=10 and " + col + " like ?",
+                       prefix + "%");
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%06lld", static_cast<long long>(MaxOrZero(max) + 1));
+    return prefix + digits;
+}
+
+StockSerial GetStockMaxSerialNumber(Session& db, bool shop) {
+    StockSerial out;
+    const std::string zone = GetErpZone(db);
+    out.prefix = zone.empty() ? std::string("000X") : (zone + "000").substr(0, 3) + "X";
+    const std::string table = shop ? "CStock" : "Stock";
+    LockUntilCommit(db, "vantoq:stockcode:" + table + ":" + out.prefix);
+    // bigint: eleven digits do not fit an int once serials pass 2147483647.
+    const auto max = db.QueryScalar("select max(cast(right(StockCode,11) as bigint)) maxid from " + table +
+                                        " where len(StockCode)=15 and StockCode like ?",
+                                    out.prefix + "%");
+    out.max_serial = MaxOrZero(max);
+    return out;
+}
+
+std::string StockCode(std::string_view prefix, int64_t serial) {
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%011lld", static_cast<long long>(serial));
+    return std::string(prefix) + digits;
+}
+
+}  // namespace common::dbutil

@@ -1,0 +1,202 @@
+#include "common/dbutil/filter_params.h"
+
+#include "common/dbutil/names.h"
+#include "common/dbutil/text_util.h"
+#include "zucommon/util/cast.h"
+#include "zucommon/util/json_writer.h"
+#include "zucommon/util/uuid.h"
+
+namespace common::dbutil {
+namespace {
+
+using zucommon::util::Json;
+using zucommon::util::JsonObject;
+
+std::string MemberText(const JsonObject& def, std::string_view key) {
+    const auto it = def.find(key);
+    if (it == def.end()) return {};
+    return zucommon::util::CastString(it->value());
+}
+
+// SQL Server allows at most 1000 rows in one VALUES list.
+constexpr size_t kRowsPerInsert = 1000;
+
+bool IsNameChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '#' || c == '@' || c == '$' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+}  // namespace
+
+FilterParams SQLBuildFilterParams(const JsonObject* filter, const std::vector<JsonObject>& defs,
+                                  std::string_view prefix, std::string_view op) {
+    FilterParams out;
+    if (op.empty()) op = " = ";
+    for (const JsonObject& def : defs) {
+        const std::string param = MemberText(def, "param");
+        const std::string param_type = MemberText(def, "param_type");
+        const Json* value = nullptr;
+        if (filter != nullptr) {
+            if (const auto it = filter->find(param); it != filter->end()) value = &it->value();
+        }
+        if (value == nullptr) {
+            const auto it = def.find("default");
+            if (it == def.end()) continue;
+            value = &it->value();
+        }
+        out.conditions.push_back(std::string(prefix) + param + std::string(op) + "?");
+        if (param_type == "string_slice") {
+            std::vector<std::string> ids = zucommon::util::CastStringSlice(*value);
+            if (ids.empty()) {
+                out.values.push_back({"", Value()});
+                continue;
+            }
+            std::string table = SQLNewTableName("##");
+            out.values.push_back({"", Value(table)});
+            out.tables.emplace(std::move(table), IdsTableMap{MemberText(def, "id_field"), std::move(ids)});
+            continue;
+        }
+        out.values.push_back({"", ValueFromJson(zucommon::util::CastValue(param_type, *value))});
+    }
+    return out;
+}
+
+void SQLFillFilterParamsTables(Session& db, const IdsTables& tables) {
+    for (const auto& [name, table] : tables) {
+        const std::string column = table.IdField.empty() ? std::string("id") : QuoteIdent(table.IdField);
+        db.Exec("CREATE TABLE " + name + "(" + column + " varchar(100) primary key)");
+        // Many rows per statement: a list of thousands of ids must not cost thousands of round trips.
+        for (size_t start = 0; start < table.Datas.size(); start += kRowsPerInsert) {
+            const size_t end = std::min(table.Datas.size(), start + kRowsPerInsert);
+            std::string sql = "INSERT INTO " + name + "(" + column + ")VALUES(?)";
+            std::vector<Value> args{Value(table.Datas[start])};
+            for (size_t i = start + 1; i < end; ++i) {
+                sql += ",(?)";
+                args.emplace_back(table.Datas[i]);
+            }
+            db.Exec(sql, std::move(args));
+        }
+    }
+}
+
+void SQLFillFilterInParams(std::vector<std::string>& conditions, SqlArgs& values, const JsonObject* filter,
+                           std::string_view key, std::string_view field) {
+    if (filter == nullptr) return;
+    const auto it = filter->find(key);
+    if (it == filter->end()) return;
+    const std::vector<std::string> items = zucommon::util::CastStringSlice(it->value());
+    if (items.empty()) return;
+    std::string names;
+    for (size_t i = 0; i < items.size(); ++i) {
+        std::string name = std::string(key) + "_" + std::to_string(i);
+        if (i > 0) names += ",";
+        names += "@" + name;
+        values.push_back({std::move(name), Value(items[i])});
+    }
+    conditions.push_back(std::string(field) + " in (" + names + ")");
+}
+
+std::string SQLNewTableName(std::string_view prefix) {
+    return std::string(prefix) + zucommon::util::NewUUID(true);
+}
+
+Value ValueFromJson(const Json& value) {
+    switch (value.kind()) {
+        case boost::json::kind::null:
+            return Value();
+        case boost::json::kind::bool_:
+            return Value(value.get_bool());
+        case boost::json::kind::int64:
+            return Value(value.get_int64());
+        case boost::json::kind::uint64:
+            return Value(value.get_uint64());
+        case boost::json::kind::double_:
+            return Value(value.get_double());
+        case boost::json::kind::string:
+            return Value(std::string(value.get_string()));
+        default:
+            return Value(zucommon::util::ToJson(value));
+    }
+}
+
+Statement BindSqlArgs(std::string_view sql, const SqlArgs& args) {
+    Statement st;
+    st.sql.reserve(sql.size());
+    size_t next_positional = 0;
+    auto take_positional = [&]() -> const Value& {
+        while (next_positional < args.size() && !args[next_positional].name.empty())
+            ++next_positional;
+        if (next_positional >= args.size())
+            throw zucommon::util::Error("the statement has more ? marks than positional values");
+        return args[next_positional++].value;
+    };
+    size_t i = 0;
+    while (i < sql.size()) {
+        const char c = sql[i];
+        if (c == '\'' || c == '"' || c == '[') {
+            const char close = c == '[' ? ']' : c;
+            size_t j = i + 1;
+            while (j < sql.size()) {
+                if (sql[j] == close) {
+                    if (j + 1 < sql.size() && sql[j + 1] == close) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            const size_t end = std::min(sql.size(), j + 1);
+            st.sql.append(sql.substr(i, end - i));
+            i = end;
+        } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+            const size_t end = std::min(sql.size(), sql.find('\n', i));
+            st.sql.append(sql.substr(i, end - i));
+            i = end;
+        } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
+            const size_t close = sql.find("*/", i + 2);
+            const size_t end = close == std::string_view::npos ? sql.size() : close + 2;
+            st.sql.append(sql.substr(i, end - i));
+            i = end;
+        } else if (c == '?') {
+            st.args.push_back(take_positional());
+            st.sql += '?';
+            ++i;
+        } else if (c == '@' && (i == 0 || !IsNameChar(sql[i - 1]))) {
+            size_t j = i + 1;
+            while (j < sql.size() && IsNameChar(sql[j]))
+                ++j;
+            const std::string_view name = sql.substr(i + 1, j - i - 1);
+            const SqlArg* named = nullptr;
+            for (const SqlArg& a : args)
+                if (!a.name.empty() && EqualsIgnoreCase(a.name, name)) named = &a;
+            if (named != nullptr) {
+                st.args.push_back(named->value);
+                st.sql += '?';
+            } else {
+                st.sql.append(sql.substr(i, j - i));
+            }
+            i = j;
+        } else {
+            st.sql += c;
+            ++i;
+        }
+    }
+    while (next_positional < args.size() && !args[next_positional].name.empty())
+        ++next_positional;
+    if (next_positional != args.size())
+        throw zucommon::util::Error("the statement has fewer ? marks than positional values");
+    return st;
+}
+
+Rows QueryArgs(Session& db, std::string_view sql, const SqlArgs& args) {
+    Result res = db.Run(BindSqlArgs(sql, args));
+    if (res.sets.empty()) return Rows();
+    return std::move(res.sets.front());
+}
+
+int64_t ExecArgs(Session& db, std::string_view sql, const SqlArgs& args) {
+    return db.Run(BindSqlArgs(sql, args)).affected;
+}
+
+}  // namespace common::dbutil

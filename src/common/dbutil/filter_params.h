@@ -1,0 +1,77 @@
+#pragma once
+
+// Report filters turned into procedure arguments, lists of ids passed through global
+// temporary tables, and `in (...)` conditions with one named value per item.
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/dbutil/db.h"
+#include "zucommon/util/json.h"
+
+namespace common::dbutil {
+
+/// The content of one temporary id table: its column (`id` when empty) and the ids in order.
+struct IdsTableMap {
+    std::string IdField;
+    std::vector<std::string> Datas;
+};
+
+/// Id tables keyed by table name ("##" + 32 hex digits).
+using IdsTables = std::map<std::string, IdsTableMap>;
+
+/// One bound value of a statement: positional (bound to the next `?`) when `name` is empty,
+/// otherwise named (bound wherever `@name` stands in the SQL text; see BindSqlArgs).
+struct SqlArg {
+    std::string name;
+    Value value;
+    friend bool operator==(const SqlArg&, const SqlArg&) = default;
+};
+using SqlArgs = std::vector<SqlArg>;
+
+struct FilterParams {
+    std::vector<std::string> conditions;  // "@customers = ?" …
+    SqlArgs values;                       // positional, one per condition
+    IdsTables tables;
+};
+
+/// SQLBuildFilterParams: for each definition ({`param`, `param_type`, `id_field`, `default`})
+/// whose member is in `filter` (null counts as present) or that has a `default`, the condition
+/// prefix + param + op + "?" (op " = " when empty) and the value converted by CastValue. A
+/// `string_slice` value becomes the name of a new id table ("##" + 32 hex digits), or NULL
+/// when the list is empty. `filter` may be null. Pure: no database access.
+FilterParams SQLBuildFilterParams(const zucommon::util::JsonObject* filter,
+                                  const std::vector<zucommon::util::JsonObject>& defs,
+                                  std::string_view prefix, std::string_view op = {});
+
+/// SQLFillFilterParamsTables: creates each id table (one varchar(100) primary-key column) and
+/// inserts its ids. Run it in the transaction of the procedure that reads the tables. Throws the
+/// first DbError (a repeated id violates the key); later tables are not made.
+void SQLFillFilterParamsTables(Session& db, const IdsTables& tables);
+
+/// SQLFillFilterInParams: appends "<field> in (@<key>_0,@<key>_1,…)" and the named values
+/// <key>_i for the list under `key` (CastStringSlice); a missing, null or empty list changes nothing.
+void SQLFillFilterInParams(std::vector<std::string>& conditions, SqlArgs& values,
+                           const zucommon::util::JsonObject* filter, std::string_view key,
+                           std::string_view field);
+
+/// SQLNewTableName: `prefix` followed by a new 32-digit lower-case hexadecimal identifier.
+std::string SQLNewTableName(std::string_view prefix);
+
+/// A converted filter value as a bound value: null → NULL, texts, booleans, integers and
+/// doubles as such, lists and objects as their JSON text.
+Value ValueFromJson(const zucommon::util::Json& value);
+
+/// The statement of `sql` with `args`: each `?` takes the next positional argument, each `@name`
+/// of a named argument (ASCII case ignored) becomes `?` bound to its value. Marks inside quotes,
+/// brackets and comments are left alone. Throws zucommon::util::Error when the positional
+/// arguments and the `?` marks differ in number.
+Statement BindSqlArgs(std::string_view sql, const SqlArgs& args);
+
+/// Query / Exec with positional and named arguments (BindSqlArgs).
+Rows QueryArgs(Session& db, std::string_view sql, const SqlArgs& args);
+int64_t ExecArgs(Session& db, std::string_view sql, const SqlArgs& args);
+
+}  // namespace common::dbutil

@@ -1,0 +1,122 @@
+#include "httpsrv/vantoq/httpbase/erp_log.h"
+
+#include <any>
+
+#include "common/config/config.h"
+#include "common/dbutil/erp.h"
+#include "common/dbutil/orm.h"
+#include "httpsrv/context.h"
+#include "httpsrv/httputil/reply.h"
+#include "httpsrv/httputil/session.h"
+#include "httpsrv/vantoq/httpbase/gate.h"
+#include "zucommon/model/request.h"
+#include "zucommon/util/logger.h"
+
+namespace httpsrv::vantoq::httpbase {
+namespace {
+
+using common::dbutil::Value;
+
+constexpr std::string_view kServerName = "vantoqsrv";
+constexpr std::string_view kLogDataVersion = "1.1.43";
+
+void ApplySession(const Context& ctx, OpLogValues& values) {
+    const std::string cookie = ctx.Cookie(httputil::kSessionCookie).value_or(std::string());
+    if (cookie.empty()) throw zucommon::util::Error(std::string(httputil::kInvalidSessionText));
+    const auto store = httputil::DefaultSessionStore();
+    const std::string key = store.GetSessionRedisKey(httputil::kSessionCookie, cookie);
+    if (key.empty()) return;
+    const std::string user_id = store.ReadSessionField(key, "user_id").value_or(std::string());
+    if (user_id.empty()) return;
+    const std::string user_code = store.ReadSessionField(key, "user_code").value_or(std::string());
+    const auto it = values.find("user_id");
+    const bool same_user =
+        it != values.end() && it->second.kind() == Value::Kind::kText && it->second.text() == user_id;
+    if (same_user) {
+        values.try_emplace("user_code", user_code);  // a code the caller set is kept
+        return;
+    }
+    values.insert_or_assign("user_id", Value(user_id));
+    values.insert_or_assign("user_code", Value(user_code));
+}
+
+struct PrintTimesArgs {
+    std::string bill_type;
+    std::string module_name;
+};
+constexpr std::string_view kPrintTimesArgs = "httpbase.print_times";
+
+void UpdatePrintTimes(Context& ctx) {
+    const auto& args = std::any_cast<const PrintTimesArgs&>(*ctx.Value(kPrintTimesArgs));
+    const auto req = ctx.Bind<zucommon::model::IDData>();
+    const SessionUser user = DoCheckSession(ctx);
+    auto& db = common::dbutil::OpenOrmDBBase();
+    {
+        // One atomic step: the range lock of the update keeps a second print of the same bill
+        // from inserting a second row between the update and the insert.
+        auto tx = db.Begin();
+        tx->Exec(
+            "UPDATE BillPrint WITH (UPDLOCK, HOLDLOCK) SET Quantity=Quantity+1 WHERE BillNo=? AND "
+            "BillType=?\n"
+            "IF @@ROWCOUNT = 0 INSERT INTO BillPrint(BillType,BillNo,Quantity) VALUES(?, ?, 1)",
+            req.ID, args.bill_type, args.bill_type, req.ID);
+        tx->Commit();
+    }
+    SysLogEntry entry;
+    entry.UserNo = user.user_id;
+    entry.ModuleName = args.module_name;
+    entry.Action = "打印";
+    entry.F1 = req.ID;
+    MorvaySysLogAddBase(&ctx, db, entry);
+    httputil::JsonReplySuccess(ctx);
+}
+
+}  // namespace
+
+void MorvaySysLogAddBase(const Context* ctx, common::dbutil::Session& db, const SysLogEntry& entry) {
+    const std::string host = entry.ClientHost.empty() && ctx != nullptr ? ctx->ClientIP() : entry.ClientHost;
+    const std::string remark = entry.Remark.empty() ? std::string(kServerName) : entry.Remark;
+    db.Exec(
+        "insert into SysLog(ClientHost,UserNo,LogTime,ModuleName,Action,Remark,F1,F2,F3,F4) "
+        "values(?,?,getdate(),?,?,?,?,?,?,?)",
+        host, entry.UserNo, entry.ModuleName, entry.Action, remark, entry.F1, entry.F2, entry.F3, entry.F4);
+    if (common::dbutil::IsVersion820() || common::dbutil::IsVersion635()) return;
+    const std::string user_name =
+        db.QueryScalar("select UserName text1 from [right] where userno = ?", entry.UserNo)
+            .value_or(std::string());
+    db.Exec(
+        "insert into LogData(LogTime,PcID,PcName,IP,Location,LogTypeID,UserNo,FileName,Source,Module,Action,"
+        "BillNo,Message,UserName,Version) values(getdate(),?,?,?,?,0,?,?,?,?,?,?,?,?,?)",
+        kServerName, kServerName, host, kServerName, entry.UserNo, kServerName, kServerName, entry.ModuleName,
+        entry.Action, entry.F1, remark, user_name, kLogDataVersion);
+}
+
+void OperationLogAddBase(const Context& ctx, const OpLogValues* values, common::dbutil::Session* db,
+                         std::string_view insert_sql, const std::vector<ApiSqlParam>& names) {
+    if (common::config::ReadConfig().httpServer.ignore_oplog) return;
+    OpLogValues map = values != nullptr ? *values : OpLogValues();
+    map.insert_or_assign("ip", Value(ctx.ClientIP()));
+    map.insert_or_assign("request_uri", Value(ctx.Target()));
+    try {
+        ApplySession(ctx, map);
+        std::vector<Value> args;
+        args.reserve(names.size());
+        for (const ApiSqlParam& name : names) {
+            const auto it = map.find(name.field);
+            args.push_back(it == map.end() ? Value() : it->second);
+        }
+        common::dbutil::Session& target = db != nullptr ? *db : common::dbutil::OpenOrmDBBase();
+        target.Exec(insert_sql, std::move(args));
+    } catch (const zucommon::util::Error& e) {
+        zucommon::util::MainLog().Error("operation log", {{"error", e.what()}, {"uri", ctx.Target()}});
+        throw;
+    }
+}
+
+void HandlerUpdatePrintTimes(Context& ctx, std::string_view bill_type, std::string_view module_name) {
+    ctx.SetValue(std::string(kPrintTimesArgs),
+                 PrintTimesArgs{std::string(bill_type), std::string(module_name)});
+    httputil::RunHandler(&UpdatePrintTimes, ctx);
+}
+
+}  // namespace httpsrv::vantoq::httpbase

@@ -1,0 +1,61 @@
+#pragma once
+
+// What users do through this server, recorded where the ERP and the application look for it:
+// the ERP's SysLog and LogData, and the application's operation_log.
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/dbutil/db.h"
+
+namespace httpsrv {
+class Context;
+}
+
+namespace httpsrv::vantoq::httpbase {
+
+/// One ERP system-log entry, named after the ERP columns it feeds; empty means not given.
+struct SysLogEntry {
+    std::string ClientHost;  // empty: the client address of the request
+    std::string UserNo;
+    std::string ModuleName;
+    std::string Action;
+    std::string Remark;  // empty: "vantoqsrv"
+    std::string F1;      // the bill number or item id
+    std::string F2;
+    std::string F3;
+    std::string F4;
+};
+
+/// MorvaySysLogAddBase: inserts the SysLog row and, unless the ERP version is "820" or "635",
+/// the LogData row (with the operator's UserName from [right]), both through `db`, so that a
+/// caller inside a transaction logs inside it. `ctx` may be null. Throws DbError; a SysLog
+/// failure leaves no LogData row.
+void MorvaySysLogAddBase(const Context* ctx, common::dbutil::Session& db, const SysLogEntry& entry);
+
+/// One value name of an operation-log insert: `field` is the key of the value in the map.
+struct ApiSqlParam {
+    std::string name;
+    std::string field;
+};
+
+/// Operation-log values by name.
+using OpLogValues = std::map<std::string, common::dbutil::Value, std::less<>>;
+
+/// OperationLogAddBase: runs `insert_sql` (with `?` marks) bound with the values of `names` in
+/// order (a name missing from the map binds NULL), on `db` or the shared handle when null. The
+/// map (may be null) gets `ip` and `request_uri` of the request and `user_id` / `user_code` of
+/// the session. Does nothing when httpserver.ignore_oplog is set. Throws Error
+/// "无效的会话，请重新登录" without the session cookie, and Redis or database failures; failures
+/// are also written to the main log.
+void OperationLogAddBase(const Context& ctx, const OpLogValues* values, common::dbutil::Session* db,
+                         std::string_view insert_sql, const std::vector<ApiSqlParam>& names);
+
+/// HandlerUpdatePrintTimes: the whole print-count endpoint: binds IDData (the bill number), passes
+/// the gate, counts one more print of the bill under `bill_type` in BillPrint as one atomic step,
+/// logs "打印" in SysLog under `module_name`, and writes the reply itself.
+void HandlerUpdatePrintTimes(Context& ctx, std::string_view bill_type, std::string_view module_name);
+
+}  // namespace httpsrv::vantoq::httpbase

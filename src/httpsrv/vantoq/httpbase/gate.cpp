@@ -1,0 +1,132 @@
+#include "httpsrv/vantoq/httpbase/gate.h"
+
+#include <ctime>
+#include <mutex>
+
+#include "common/config/config.h"
+#include "common/dbutil/names.h"
+#include "common/dbutil/orm.h"
+#include "common/dbutil/redis.h"
+#include "common/utils/cipher.h"
+#include "httpsrv/context.h"
+#include "httpsrv/httputil/session.h"
+#include "zucommon/util/cipher.h"
+#include "zucommon/util/error.h"
+
+namespace httpsrv::vantoq::httpbase {
+namespace {
+
+using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+std::mutex g_clock_mu;
+Clock g_clock;
+
+// The one place the gate reads the session cookie.
+httputil::SessionOfCookie SessionOfRequest(const Context& ctx) {
+    const std::string cookie = ctx.Cookie(httputil::kSessionCookie).value_or(std::string());
+    if (cookie.empty()) throw zucommon::util::Error(std::string(httputil::kInvalidSessionText));
+    return httputil::DefaultSessionStore().SessionUserID(httputil::kSessionCookie, cookie);
+}
+
+bool IsClockTime(std::string_view t) {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (t.size() != 5 || !digit(t[0]) || !digit(t[1]) || t[2] != ':' || !digit(t[3]) || !digit(t[4]))
+        return false;
+    return (t[0] - '0') * 10 + (t[1] - '0') <= 23 && t[3] <= '5';
+}
+
+// 0: the window does not count; 1: it counts and admits; -1: it counts and refuses.
+int Window(std::string_view begin, std::string_view end, std::string_view now) {
+    if (!IsClockTime(begin) || !IsClockTime(end)) return 0;
+    if (begin <= end) return (begin <= now && now <= end) ? 1 : -1;
+    // A night shift (22:00-06:00) spans midnight.
+    return (now >= begin || now <= end) ? 1 : -1;
+}
+
+std::string LocalClockTime(std::chrono::system_clock::time_point at) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(at);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[8];
+    std::strftime(buf, sizeof buf, "%H:%M", &tm);
+    return buf;
+}
+
+bool IsSignedCaller(std::string_view from) {
+    return from == "vozeriviz" || from == "zivedora" || from == "voridured";
+}
+
+}  // namespace
+
+std::chrono::system_clock::time_point GateNow() {
+    std::lock_guard lock(g_clock_mu);
+    return g_clock ? g_clock() : std::chrono::system_clock::now();
+}
+
+void SetGateClockForTest(Clock now) {
+    std::lock_guard lock(g_clock_mu);
+    g_clock = std::move(now);
+}
+
+bool WorkWindowsAdmit(const WorkWindows& w, std::string_view now) {
+    const int first = Window(w.work1b, w.work1e, now);
+    if (first == 1) return true;
+    const int second = Window(w.work2b, w.work2e, now);
+    if (second == 1) return true;
+    return first == 0 && second == 0;
+}
+
+bool isWorkTime(std::string_view user_id) {
+    auto& db = common::dbutil::OpenOrmDBBase();
+    const auto rows = db.Query("select isadmin, work1b, work1e, work2b, work2e from " +
+                                   common::dbutil::FullTableName("ztuser") + " where id = ?",
+                               user_id);
+    if (rows.empty()) return true;
+    const auto row = rows[0];
+    if (row.Bool("isadmin")) return true;
+    const WorkWindows windows{row.Text("work1b"), row.Text("work1e"), row.Text("work2b"), row.Text("work2e")};
+    return WorkWindowsAdmit(windows, LocalClockTime(GateNow()));
+}
+
+SessionUser DoCheckSession(const Context& ctx) {
+    const httputil::SessionOfCookie session = SessionOfRequest(ctx);
+    if (session.user_id.empty()) throw zucommon::util::Error(std::string(kNoSessionText));
+    if (!isWorkTime(session.user_id)) throw zucommon::util::Error(std::string(kNotWorkTimeText));
+    return {session.user_id, session.session_id};
+}
+
+std::string GetSessionSuitID(const Context& ctx) {
+    const std::string cookie = ctx.Cookie(httputil::kSessionCookie).value_or(std::string());
+    if (cookie.empty()) throw zucommon::util::Error(std::string(httputil::kInvalidSessionText));
+    return httputil::DefaultSessionStore().GetSessionSuitID(httputil::kSessionCookie, cookie);
+}
+
+bool AcceptSignedRequest(std::string_view appid, std::string_view token, int64_t timestamp,
+                         std::string_view nonce, std::string_view signature) {
+    // The signature formula needs a token of six characters; shorter ones are never signed.
+    if (token.size() < 6 || nonce.empty()) return false;
+    const std::string expected = common::utils::MakeCustomSignature(appid, token, timestamp, nonce);
+    if (!zucommon::util::ConstantTimeEquals(expected, signature)) return false;
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(GateNow().time_since_epoch()).count();
+    if (timestamp < now - kSignatureWindowSeconds || timestamp > now + kSignatureWindowSeconds) return false;
+    // A nonce is remembered for twice the window: as long as any timestamp signed with it is
+    // still accepted.
+    const common::dbutil::RedisPool pool = common::dbutil::DefaultRedisPool();
+    const std::string key = common::dbutil::BaseRedisKey(pool.settings(), "nonce", nonce);
+    auto conn = pool.Get();
+    const auto reply =
+        conn.Command({"SET", key, "1", "NX", "EX", std::to_string(2 * kSignatureWindowSeconds)});
+    return !reply.IsNil();
+}
+
+void CheckFromRequest(std::string_view from, int64_t timestamp, std::string_view nonce,
+                      std::string_view signature) {
+    if (from.empty()) return;
+    if (!IsSignedCaller(from)) throw zucommon::util::Error(std::string(kInvalidSignatureText));
+    const auto& server = common::config::ReadConfig().httpServer;
+    if (!AcceptSignedRequest(server.appid, server.token, timestamp, nonce, signature))
+        throw zucommon::util::Error(std::string(kInvalidSignatureText));
+}
+
+}  // namespace httpsrv::vantoq::httpbase

@@ -1,0 +1,282 @@
+#include <cstdio>
+#include <ctime>
+
+#include "common/config/config.h"
+#include "common/dbutil/names.h"
+#include "common/dbutil/orm.h"
+#include "common/dbutil/record.h"
+#include "common/dbutil/redis.h"
+#include "common/dbutil/text_util.h"
+#include "dbmodel/users.h"
+#include "httpsrv/httputil/reply.h"
+#include "httpsrv/httputil/session.h"
+#include "httpsrv/vantoq/httpbase/erp_log.h"
+#include "httpsrv/vantoq/httpbase/gate.h"
+#include "httpsrv/vantoq/httppost/handlers.h"
+#include "zucommon/model/bind.h"
+#include "zucommon/util/uuid.h"
+
+namespace httpsrv::vantoq::httppost {
+
+// The signed bodies of the SaaS side.
+struct SaasLoginRequest {
+    int64_t Timestamp = 0;
+    std::string Signature;
+    std::string Nonce;
+    std::string UserID;
+    std::string SaasUserID;
+    std::string SuitID;
+};
+
+struct SaasLogoutRequest {
+    int64_t Timestamp = 0;
+    std::string Signature;
+    std::string Nonce;
+    std::string SessionID;
+};
+
+struct SaasUserGetRequest {
+    int64_t Timestamp = 0;
+    std::string Signature;
+    std::string Nonce;
+    std::string UserCode;
+    std::string UserID;
+};
+
+namespace {
+
+using zucommon::model::Need;
+using zucommon::model::RecordReader;
+using zucommon::util::JsonObject;
+
+constexpr std::string_view kSaasAppID = "vantoq";
+// How long a superseded session has left once a newer login of its SaaS user is checked.
+constexpr int64_t kSupersededExitTimeout = 5;
+
+// The signed members every SaaS body carries; `timestamp` is required (not 0) as the other two.
+template <class R>
+void ReadSigned(RecordReader& r, std::string_view record, R& out, std::string& missing) {
+    r.Int64("Timestamp", "timestamp", out.Timestamp);
+    if (out.Timestamp == 0) {
+        missing = "Key: '" + std::string(record) +
+                  ".Timestamp' Error:Field validation for 'Timestamp' failed on the 'required' tag";
+    }
+    r.Text("Signature", "signature", out.Signature, Need::kRequired);
+    r.Text("Nonce", "nonce", out.Nonce, Need::kRequired);
+}
+
+// Finish with a missing timestamp listed first, as the members are ordered.
+void FinishSigned(RecordReader& r, const std::string& missing) {
+    std::string failures = missing;
+    try {
+        r.Finish();
+    } catch (const zucommon::util::BindError& e) {
+        if (!failures.empty()) failures += "\n";
+        failures += e.what();
+    }
+    if (!failures.empty()) throw zucommon::util::BindError(failures);
+}
+
+template <class R>
+void CheckSignature(const R& req) {
+    const auto& token = common::config::ReadConfig().httpServer.token;
+    if (!httpbase::AcceptSignedRequest(kSaasAppID, token, req.Timestamp, req.Nonce, req.Signature))
+        throw zucommon::util::Error(std::string(httpbase::kInvalidSignatureText), 400);
+}
+
+// The session cookie of the request and the one way replies set it.
+std::string SessionCookie(const Context& ctx) {
+    return ctx.Cookie(httputil::kSessionCookie).value_or(std::string());
+}
+
+void WriteSessionCookie(Context& ctx, const httputil::SessionStore& store, std::string_view value,
+                        int64_t max_age) {
+    ctx.RemoveHeader("Set-Cookie");
+    ctx.SetCookie(store.WriteCookie(httputil::kSessionCookie, value, max_age));
+}
+
+// The first v_user row matching `column` = value (id or code).
+std::optional<dbmodel::ZtUserEx> FindUser(std::string_view column, std::string_view value) {
+    auto& db = common::dbutil::OpenOrmDBBase();
+    const auto rows =
+        db.Query("select top 1 id, code, name, state from " + common::dbutil::FullTableName("v_user") +
+                     " where " + std::string(column) + " = ?",
+                 value);
+    if (rows.empty()) return std::nullopt;
+    dbmodel::ZtUserEx user;
+    common::dbutil::RecordReader(rows, user.Schema()).Read(0, user);
+    return user;
+}
+
+// The session record's creation time: date, time with fractional seconds, offset and zone name.
+std::string CreatedAtText() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    const auto nanos =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count() % 1000000000;
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char date[32], zone[64], frac[16];
+    std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &tm);
+    std::strftime(zone, sizeof zone, "%z %Z", &tm);
+    std::snprintf(frac, sizeof frac, ".%09lld", static_cast<long long>(nanos));
+    std::string f = frac;
+    while (f.size() > 1 && f.back() == '0')
+        f.pop_back();
+    if (f == ".") f.clear();
+    return std::string(date) + f + " " + zone;
+}
+
+}  // namespace
+
+void BindRecord(const zucommon::util::Json& value, SaasLoginRequest& out) {
+    RecordReader r(value, "SaasLoginRequest");
+    std::string missing;
+    ReadSigned(r, "SaasLoginRequest", out, missing);
+    r.Text("UserID", "user_id", out.UserID, Need::kRequired);
+    r.Text("SaasUserID", "saas_user_id", out.SaasUserID);
+    r.Text("SuitID", "suit_id", out.SuitID);
+    FinishSigned(r, missing);
+}
+
+void BindRecord(const zucommon::util::Json& value, SaasLogoutRequest& out) {
+    RecordReader r(value, "SaasLogoutRequest");
+    std::string missing;
+    ReadSigned(r, "SaasLogoutRequest", out, missing);
+    r.Text("SessionID", "session_id", out.SessionID, Need::kRequired);
+    FinishSigned(r, missing);
+}
+
+void BindRecord(const zucommon::util::Json& value, SaasUserGetRequest& out) {
+    RecordReader r(value, "SaasUserGetRequest");
+    std::string missing;
+    ReadSigned(r, "SaasUserGetRequest", out, missing);
+    r.Text("UserCode", "user_code", out.UserCode);
+    r.Text("UserID", "user_id", out.UserID);
+    FinishSigned(r, missing);
+}
+
+void SaasLogin(Context& ctx) {
+    const auto req = ctx.Bind<SaasLoginRequest>();
+    CheckSignature(req);
+    const auto user = FindUser("id", req.UserID);
+    if (!user) throw zucommon::util::Error("用户信息不存在");
+    if (user->state == 0) throw zucommon::util::Error("用户还未通过审核");
+    if (user->state == 2) throw zucommon::util::Error("用户处于封号状态");
+
+    const auto store = httputil::DefaultSessionStore();
+    httputil::SessionRecord record;
+    record.user_id = user->id;
+    record.user_code = user->code;
+    record.user_name = user->name;
+    record.ip = ctx.ClientIP();
+    record.created_at = CreatedAtText();
+    record.session_id = zucommon::util::NewUUID(true);
+    record.saas_user_id = req.SaasUserID;
+    record.suit_id = req.SuitID;
+    store.SaveSession(httputil::kSessionCookie, req.UserID, record);
+    WriteSessionCookie(ctx, store, record.session_id, store.Lifetime());
+
+    JsonObject data;
+    data["session_id"] = record.session_id;
+    data["session_name"] = httputil::kSessionCookie;
+    data["user_id"] = user->id;
+    data["user_code"] = user->code;
+    data["user_name"] = user->name;
+    data["saas_user_id"] = req.SaasUserID;
+    httputil::JsonReplySuccess(ctx, std::move(data));
+}
+
+void SaasLogout(Context& ctx) {
+    const auto req = ctx.Bind<SaasLogoutRequest>();
+    CheckSignature(req);
+    // The session ended is the cookie's; the body's session_id only has to be present.
+    const std::string cookie = SessionCookie(ctx);
+    if (!cookie.empty()) {
+        const auto store = httputil::DefaultSessionStore();
+        const std::string key = store.GetSessionRedisKey(httputil::kSessionCookie, cookie);
+        const std::string user_code =
+            key.empty() ? std::string() : store.ReadSessionField(key, "user_code").value_or(std::string());
+        const std::string user_id = store.DelSession(httputil::kSessionCookie, cookie);
+        WriteSessionCookie(ctx, store, cookie, 0);
+        if (!user_id.empty()) {
+            // The logout is recorded for the user it ended; a failure of the record does not undo it.
+            const httpbase::OpLogValues values{{"user_id", user_id}, {"user_code", user_code}};
+            try {
+                httpbase::OperationLogAddBase(
+                    ctx, &values, nullptr,
+                    "insert into " + common::dbutil::FullTableName("operation_log") +
+                        " (user_id,user_code,ip,request_uri,action,item_name)values(?,?,?,?,'退出','系统')",
+                    {{"user_id", "user_id"},
+                     {"user_code", "user_code"},
+                     {"ip", "ip"},
+                     {"request_uri", "request_uri"}});
+            } catch (const zucommon::util::Error&) {
+                // Already in the main log.
+            }
+        }
+    }
+    httputil::JsonReplySuccess(ctx);
+}
+
+void SaasUserGet(Context& ctx) {
+    const auto req = ctx.Bind<SaasUserGetRequest>();
+    CheckSignature(req);
+    std::optional<dbmodel::ZtUserEx> user;
+    if (!req.UserID.empty()) {
+        user = FindUser("id", req.UserID);
+    } else if (!req.UserCode.empty()) {
+        user = FindUser("code", req.UserCode);
+    }
+    if (!user) {
+        httputil::JsonReplySuccess(ctx);
+        return;
+    }
+    httputil::JsonReplySuccess(ctx, user->ToJson());
+}
+
+void CheckSession(Context& ctx) {
+    const std::string cookie = SessionCookie(ctx);
+    if (cookie.empty()) {
+        httputil::JsonReplySuccess(ctx, nullptr);
+        return;
+    }
+    const auto store = httputil::DefaultSessionStore();
+    const httputil::SessionLookup session = store.GetSessionUserID(httputil::kSessionCookie, cookie);
+    if (session.user_id.empty()) throw zucommon::util::Error("会话不存在，请重新登录");
+    const auto user = FindUser("id", session.user_id);
+    if (!user) throw zucommon::util::Error("用户信息不存在");
+    if (user->state == 0) throw zucommon::util::Error("用户还未通过审核");
+    if (user->state == 2) throw zucommon::util::Error("用户处于暂停使用状态");
+
+    const auto& extra = common::config::ReadConfig().extra;
+    int64_t exit_timeout = 0;
+    if (!(extra.is_demo && session.user_id == extra.demo_user_id)) {
+        const auto field = store.ReadSessionField(session.key, "exit_timeout");
+        if (!field) {
+            // The newest login of its SaaS user: older sessions are pushed out.
+            store.SetSameSaasUserIDOtherSessionExitTimeout(httputil::kSessionCookie, cookie,
+                                                           kSupersededExitTimeout);
+        } else {
+            const auto parsed = common::dbutil::ParseInt(*field);
+            if (!parsed || field->find_first_not_of("-0123456789") != std::string::npos)
+                throw zucommon::util::Error("会话的exit_timeout无效: " + *field);
+            exit_timeout = *parsed;
+        }
+    }
+    if (exit_timeout <= 0) {
+        common::dbutil::DefaultRedisPool().Get().Command(
+            {"EXPIRE", session.key, std::to_string(store.Lifetime())});
+    }
+    WriteSessionCookie(ctx, store, cookie, store.Lifetime());
+
+    JsonObject data;
+    data["logined"] = true;
+    data["user_id"] = user->id;
+    data["user_code"] = user->code;
+    data["user_name"] = user->name;
+    if (exit_timeout > 0) data["exit_timeout"] = exit_timeout;
+    httputil::JsonReplySuccess(ctx, std::move(data));
+}
+
+}  // namespace httpsrv::vantoq::httppost

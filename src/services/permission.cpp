@@ -1,0 +1,182 @@
+#include "services/permission.h"
+
+#include <map>
+
+#include "common/dbutil/db.h"
+#include "common/dbutil/names.h"
+
+namespace services {
+namespace {
+
+using common::dbutil::FullTableName;
+using common::dbutil::Session;
+using common::dbutil::Value;
+
+const std::map<std::string_view, std::string_view, std::less<>>& Labels() {
+    static const std::map<std::string_view, std::string_view, std::less<>> kLabels = {
+        {rule::kGet, "查看"},
+        {rule::kDel, "删除"},
+        {rule::kSet, "修改"},
+        {rule::kAdd, "新增"},
+        {rule::kState1, "审核"},
+        {rule::kState0, "反审核"},
+        {rule::kPasswd, "修改密码"},
+        {rule::kCancel, "作废"},
+        {rule::kFinish1, "完成"},
+        {rule::kFinish0, "取消完成"},
+        {rule::kImport, "导入"},
+        {rule::kExport, "导出"},
+        {rule::kPrint, "打印"},
+        {rule::kShowCredit, "查看信用额度"},
+        {rule::kShowReceivableMoney, "查看应收欠款"},
+        {rule::kShowPayableMoney, "查看应付欠款"},
+        {rule::kShowPurchasePrice, "查看采购价"},
+        {rule::kShowWholePrice, "查看批发价"},
+        {rule::kShowGrossProfit, "显示毛利"},
+        {rule::kSuperCheck, "超级审核"},
+        {rule::kShowAmount, "显示金额"},
+        {rule::kShowPrice, "显示价格"},
+        {rule::kHidePrice, "隐藏价格"},
+        {rule::kShopStock, "店铺库存"},
+        {rule::kWarehouseStock, "仓库库存"},
+        {rule::kStock, "库存"},
+        {rule::kUsableStock, "可用库存"},
+        {rule::kForwayStock, "在途库存"},
+        {rule::kOnlySelf, "只看本人单据"},
+        {rule::kAutoReload, "自动载入"},
+        {rule::kChangeBillDate, "修改单据日期"},
+        {rule::kShowSupplierInfo, "显示厂商信息"},
+        {rule::kShowPurchInfo, "显示进货信息"},
+        {rule::kNavInback, "跳转进退货"},
+        {rule::kNavRetail, "跳转零售"},
+        {rule::kNavPf, "跳转批发"},
+        {rule::kNavSalestock, "跳转销存表"},
+        {rule::kEditAtt, "修改附件"},
+        {rule::kShowRetail, "查看零售"},
+        {rule::kShowPf, "查看批发"},
+        {rule::kShowPurchase, "查看采购"},
+        {rule::kShowBank, "显示银行"},
+        {rule::kOrderProcessing, "订单处理"},
+    };
+    return kLabels;
+}
+
+// Built before any request is served, so that requests only read them.
+[[maybe_unused]] const bool kBuiltAtStart = (Labels(), EmptyOptionValue(), true);
+
+struct ActiveUser {
+    bool found = false;
+    bool admin = false;
+};
+
+ActiveUser ReadActiveUser(Session& db, std::string_view user_id) {
+    const auto rows = db.Query(
+        "select id, isadmin from " + FullTableName("v_user") + " where id = ? and state = 1", user_id);
+    if (rows.empty()) return {};
+    return {true, rows[0].Bool("isadmin")};
+}
+
+std::string CountRulesSql(std::string_view rule_condition) {
+    return "select count(*) int1 from " + FullTableName("ztuser_role") + " a inner join " +
+           FullTableName("perm_role") + " b on a.role_id = b.id inner join " +
+           FullTableName("perm_role_detail") +
+           " c on a.role_id = c.role_id where a.user_id = ? and b.state = 1 and " +
+           std::string(rule_condition);
+}
+
+bool CountAtLeastOne(Session& db, const std::string& sql, std::vector<Value> args) {
+    const auto rows = db.Query(sql, std::move(args));
+    return !rows.empty() && rows[0].Int("int1") >= 1;
+}
+
+std::string Refusal(PermRuleType rule_id, std::string_view label) {
+    return "没有" + std::string(label.empty() ? PermRuleLabel(rule_id) : label) + "权限";
+}
+
+std::string AppPermID(Session& db, std::string_view app_id) {
+    return db.QueryScalar("select perm_id from " + FullTableName("app_tree") + " where id = ?", app_id)
+        .value_or(std::string());
+}
+
+}  // namespace
+
+std::string_view PermRuleLabel(PermRuleType rule_id) {
+    const auto it = Labels().find(rule_id);
+    return it == Labels().end() ? std::string_view() : it->second;
+}
+
+const zucommon::util::JsonObject& EmptyOptionValue() {
+    static const zucommon::util::JsonObject kEmpty = {{"id", ""}, {"abbrev", "<空>"}, {"name", "<空>"}};
+    return kEmpty;
+}
+
+PermCheck HasPermission(Session& db, std::string_view user_id, std::string_view perm_id,
+                        PermRuleType rule_id) {
+    const ActiveUser user = ReadActiveUser(db, user_id);
+    if (!user.found) return {};
+    if (user.admin) return {true, true};
+    bool granted = false;
+    if (rule_id == rule::kShowAmount) {
+        // Amounts may be granted on the module or on its list.
+        granted = CountAtLeastOne(
+            db, CountRulesSql("(c.perm_id = ? or c.perm_id = ?) and c.rule_id = ?"),
+            {Value(user_id), Value(perm_id), Value(std::string(perm_id) + "_list"), Value(rule_id)});
+    } else {
+        granted = CountAtLeastOne(db, CountRulesSql("c.perm_id = ? and c.rule_id = ?"),
+                                  {Value(user_id), Value(perm_id), Value(rule_id)});
+    }
+    return {granted, false};
+}
+
+PermCheck HasPermissions(Session& db, std::string_view user_id, std::string_view perm_id,
+                         const std::vector<std::string>& rule_ids) {
+    const ActiveUser user = ReadActiveUser(db, user_id);
+    if (!user.found) return {};
+    if (user.admin) return {true, true};
+    if (rule_ids.empty()) return {};
+    std::string marks;
+    std::vector<Value> args{Value(user_id), Value(perm_id)};
+    for (const std::string& r : rule_ids) {
+        marks += marks.empty() ? "?" : ",?";
+        args.emplace_back(r);
+    }
+    return {
+        CountAtLeastOne(db, CountRulesSql("c.perm_id = ? and c.rule_id in (" + marks + ")"), std::move(args)),
+        false};
+}
+
+PermCheck HasPermissionByAppID(Session& db, std::string_view user_id, std::string_view app_id,
+                               PermRuleType rule_id) {
+    std::string perm_id = AppPermID(db, app_id);
+    if (perm_id.empty()) {
+        if (app_id.starts_with("app_")) throw zucommon::util::Error("找不到权限ID，" + std::string(app_id));
+        perm_id = AppPermID(db, "app_" + std::string(app_id));
+        if (perm_id.empty()) throw zucommon::util::Error("找不到权限ID，app_" + std::string(app_id));
+    }
+    return HasPermission(db, user_id, perm_id, rule_id);
+}
+
+bool IsAdmin(Session& db, std::string_view user_id) {
+    const auto rows = db.Query(
+        "select count(*) int1 from " + FullTableName("v_user") + " where id = ? and isadmin = 1", user_id);
+    return !rows.empty() && rows[0].Int("int1") > 0;
+}
+
+bool CheckPermissionEx(Session& db, std::string_view user_id, std::string_view perm_id, PermRuleType rule_id,
+                       std::string_view label) {
+    const PermCheck check = HasPermission(db, user_id, perm_id, rule_id);
+    if (!check.granted) throw zucommon::util::Error(Refusal(rule_id, label));
+    return check.admin;
+}
+
+bool CheckPermissionBySomePermIdsEx(Session& db, std::string_view user_id,
+                                    const std::vector<std::string>& perm_ids, PermRuleType rule_id,
+                                    std::string_view label) {
+    for (const std::string& perm_id : perm_ids) {
+        const PermCheck check = HasPermission(db, user_id, perm_id, rule_id);
+        if (check.granted) return check.admin;
+    }
+    throw zucommon::util::Error(Refusal(rule_id, label));
+}
+
+}  // namespace services

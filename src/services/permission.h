@@ -1,0 +1,118 @@
+#pragma once
+
+// Permission rules and the checks that answer whether a user may perform an operation on a
+// module. A user holds rule R for perm id P when one of the user's active roles holds (P, R);
+// an active administrator holds every rule.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zucommon/util/json.h"
+
+namespace common::dbutil {
+class Session;
+}
+
+namespace services {
+
+/// A permission rule id ("get", "add", "show_amount" …).
+using PermRuleType = std::string_view;
+
+namespace rule {
+inline constexpr PermRuleType kGet = "get";
+inline constexpr PermRuleType kDel = "del";
+inline constexpr PermRuleType kSet = "set";
+inline constexpr PermRuleType kAdd = "add";
+inline constexpr PermRuleType kState1 = "state1";
+inline constexpr PermRuleType kState0 = "state0";
+inline constexpr PermRuleType kPasswd = "passwd";
+inline constexpr PermRuleType kCancel = "cancel";
+inline constexpr PermRuleType kFinish1 = "finish1";
+inline constexpr PermRuleType kFinish0 = "finish0";
+inline constexpr PermRuleType kImport = "import";
+inline constexpr PermRuleType kExport = "export";
+inline constexpr PermRuleType kPrint = "print";
+inline constexpr PermRuleType kShowCredit = "show_credit";
+inline constexpr PermRuleType kShowReceivableMoney = "show_receivable_money";
+inline constexpr PermRuleType kShowPayableMoney = "show_payable_money";
+inline constexpr PermRuleType kShowPurchasePrice = "show_purchase_price";
+inline constexpr PermRuleType kShowWholePrice = "show_whole_price";
+inline constexpr PermRuleType kShowGrossProfit = "show_gross_profit";
+inline constexpr PermRuleType kSuperCheck = "super_check";
+inline constexpr PermRuleType kShowAmount = "show_amount";
+inline constexpr PermRuleType kShowPrice = "show_price";
+inline constexpr PermRuleType kHidePrice = "hide_price";
+inline constexpr PermRuleType kShopStock = "shop_stock";
+inline constexpr PermRuleType kWarehouseStock = "warehouse_stock";
+inline constexpr PermRuleType kStock = "stock";
+inline constexpr PermRuleType kUsableStock = "usable_stock";
+inline constexpr PermRuleType kForwayStock = "forway_stock";
+inline constexpr PermRuleType kOnlySelf = "only_self";
+inline constexpr PermRuleType kAutoReload = "auto_reload";
+inline constexpr PermRuleType kChangeBillDate = "change_bill_date";
+inline constexpr PermRuleType kShowSupplierInfo = "show_supplier_info";
+inline constexpr PermRuleType kShowPurchInfo = "show_purch_info";
+inline constexpr PermRuleType kNavInback = "nav_inback";
+inline constexpr PermRuleType kNavRetail = "nav_retail";
+inline constexpr PermRuleType kNavPf = "nav_pf";
+inline constexpr PermRuleType kNavSalestock = "nav_salestock";
+inline constexpr PermRuleType kEditAtt = "edit_att";
+inline constexpr PermRuleType kShowRetail = "show_retail";
+inline constexpr PermRuleType kShowPf = "show_pf";
+inline constexpr PermRuleType kShowPurchase = "show_purchase";
+inline constexpr PermRuleType kShowBank = "show_bank";
+// The stored key ends in a blank.
+inline constexpr PermRuleType kOrderProcessing = "order_processing ";
+// Rules callers test that carry no label.
+inline constexpr PermRuleType kShowCost = "show_cost";
+inline constexpr PermRuleType kShowSupplier = "show_supplier";
+inline constexpr PermRuleType kShowQiprice = "show_qiprice";
+inline constexpr PermRuleType kShowPuprice = "show_puprice";
+inline constexpr PermRuleType kShowBuprice = "show_buprice";
+}  // namespace rule
+
+/// The display label of a rule (新增 for "add" …); empty for a rule without one.
+std::string_view PermRuleLabel(PermRuleType rule_id);
+
+/// The empty choice of report filter pickers: {"id":"","abbrev":"<空>","name":"<空>"}.
+const zucommon::util::JsonObject& EmptyOptionValue();
+
+struct PermCheck {
+    bool granted = false;
+    bool admin = false;  // the user is an active administrator
+};
+
+// Every check throws the database's error unchanged (common::dbutil::DbError). A user id that
+// names no active user is simply not granted.
+
+/// HasPermission: the user holds the rule for the perm id. `show_amount` is also granted by a
+/// grant recorded on "<perm id>_list".
+PermCheck HasPermission(common::dbutil::Session& db, std::string_view user_id, std::string_view perm_id,
+                        PermRuleType rule_id);
+
+/// HasPermissions: the user holds any one of the rules for the perm id (an empty list grants only
+/// an administrator).
+PermCheck HasPermissions(common::dbutil::Session& db, std::string_view user_id, std::string_view perm_id,
+                         const std::vector<std::string>& rule_ids);
+
+/// HasPermissionByAppID: HasPermission for the perm id that app_tree gives the app id (or
+/// "app_" + app id). Throws Error "找不到权限ID，…" when neither has one.
+PermCheck HasPermissionByAppID(common::dbutil::Session& db, std::string_view user_id, std::string_view app_id,
+                               PermRuleType rule_id);
+
+/// IsAdmin: the user is marked administrator, whatever its state.
+bool IsAdmin(common::dbutil::Session& db, std::string_view user_id);
+
+/// CheckPermissionEx: HasPermission, refused with Error "没有<label>权限" (the rule's own label
+/// when `label` is empty). Returns the admin flag.
+bool CheckPermissionEx(common::dbutil::Session& db, std::string_view user_id, std::string_view perm_id,
+                       PermRuleType rule_id, std::string_view label = {});
+
+/// CheckPermissionBySomePermIdsEx: granted when any of the perm ids (tried in order, stopping at
+/// the first grant) holds the rule; refused as CheckPermissionEx otherwise. Returns the admin flag.
+bool CheckPermissionBySomePermIdsEx(common::dbutil::Session& db, std::string_view user_id,
+                                    const std::vector<std::string>& perm_ids, PermRuleType rule_id,
+                                    std::string_view label = {});
+
+}  // namespace services

@@ -1,0 +1,129 @@
+#include "common/dbutil/filter_params.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "support/fake_db.h"
+
+namespace common::dbutil {
+namespace {
+
+using testing::ElementsAre;
+using zucommon::util::Json;
+using zucommon::util::JsonObject;
+
+JsonObject Obj(std::string_view text) {
+    Json v = boost::json::parse(text);
+    return v.get_object();
+}
+
+std::vector<JsonObject> Defs(std::string_view text) {
+    std::vector<JsonObject> out;
+    const Json parsed = boost::json::parse(text);
+    for (const Json& d : parsed.get_array())
+        out.push_back(d.get_object());
+    return out;
+}
+
+bool IsTempTableName(const std::string& name) {
+    return std::regex_match(name, std::regex("##[0-9a-f]{32}"));
+}
+
+TEST(SQLBuildFilterParams, ListsGoThroughAnIdTableAndOtherValuesAreCast) {
+    const auto defs = Defs(R"([{"param":"customers","param_type":"string_slice"},
+                                {"param":"date_begin","param_type":"string"},
+                                {"param":"goodses","param_type":"string_slice","id_field":"goods_no"},
+                                {"param":"state","param_type":"int","default":0},
+                                {"param":"absent","param_type":"int"},
+                                {"param":"flag","param_type":"bool"},
+                                {"param":"brands","param_type":"string_slice"}])");
+    const JsonObject filter = Obj(R"({"customers":["C01","C02"],"date_begin":"2024-01-01",
+                                      "goodses":"G1 G2","flag":null,"brands":[]})");
+
+    const FilterParams p = SQLBuildFilterParams(&filter, defs, "@");
+
+    EXPECT_THAT(p.conditions, ElementsAre("@customers = ?", "@date_begin = ?", "@goodses = ?", "@state = ?",
+                                          "@flag = ?", "@brands = ?"));
+    ASSERT_EQ(p.values.size(), 6u);
+    const std::string customers_table = p.values[0].value.text();
+    const std::string goods_table = p.values[2].value.text();
+    EXPECT_TRUE(IsTempTableName(customers_table)) << customers_table;
+    EXPECT_TRUE(IsTempTableName(goods_table)) << goods_table;
+    EXPECT_EQ(p.values[1].value, Value("2024-01-01"));
+    EXPECT_EQ(p.values[3].value, Value(0));
+    EXPECT_EQ(p.values[4].value, Value(false));  // null present in the filter: cast, not skipped
+    EXPECT_TRUE(p.values[5].value.is_null());    // empty list: NULL and no table
+    ASSERT_EQ(p.tables.size(), 2u);
+    EXPECT_EQ(p.tables.at(customers_table).IdField, "");
+    EXPECT_THAT(p.tables.at(customers_table).Datas, ElementsAre("C01", "C02"));
+    EXPECT_EQ(p.tables.at(goods_table).IdField, "goods_no");
+    EXPECT_THAT(p.tables.at(goods_table).Datas, ElementsAre("G1", "G2"));
+}
+
+TEST(SQLBuildFilterParams, OperatorAndMissingFilter) {
+    const auto defs = Defs(R"([{"param":"a","param_type":"string","default":"x"},{"param":"b"}])");
+    const FilterParams p = SQLBuildFilterParams(nullptr, defs, "f.", " like ");
+    EXPECT_THAT(p.conditions, ElementsAre("f.a like ?"));
+    EXPECT_EQ(p.values[0].value, Value("x"));
+    EXPECT_TRUE(SQLBuildFilterParams(nullptr, {}, "@").conditions.empty());
+}
+
+TEST(SQLFillFilterParamsTables, CreatesQuotedColumnsAndStopsAtTheFirstFailure) {
+    testsupport::FakeDb db;
+    db.On(R"(^CREATE TABLE ##a\(id varchar\(100\) primary key\)$)");
+    db.On(R"(^INSERT INTO ##a\(id\)VALUES\(\?\),\(\?\)$)");
+    db.On(R"(^CREATE TABLE ##b\("goods""no" varchar\(100\) primary key\)$)");
+    db.On(R"(^INSERT INTO ##b)").Fail("Violation of PRIMARY KEY constraint");
+    IdsTables tables{{"##a", {"", {"C01", "C02"}}}, {"##b", {"goods\"no", {"G1", "G1"}}}};
+
+    EXPECT_THROW(SQLFillFilterParamsTables(db, tables), DbError);
+    ASSERT_EQ(db.Statements().size(), 4u);
+    EXPECT_THAT(db.Statements()[1].args, ElementsAre("C01", "C02"));
+}
+
+TEST(SQLFillFilterParamsTables, SplitsLongListsIntoStatementsOfAThousandRows) {
+    testsupport::FakeDb db;
+    db.On("^CREATE TABLE");
+    db.On("^INSERT INTO");
+    IdsTableMap ids;
+    for (int i = 0; i < 2500; ++i)
+        ids.Datas.push_back("id" + std::to_string(i));
+    SQLFillFilterParamsTables(db, {{"##t", ids}});
+    const auto st = db.Statements();
+    ASSERT_EQ(st.size(), 4u);
+    EXPECT_EQ(st[1].args.size(), 1000u);
+    EXPECT_EQ(st[3].args.size(), 500u);
+    EXPECT_EQ(st[3].args.back(), Value("id2499"));
+}
+
+TEST(SQLFillFilterInParams, AppendsNamedValues) {
+    const JsonObject filter = Obj(R"({"brands":["A","B"],"none":[],"nul":null})");
+    std::vector<std::string> conditions{"g.state = ?"};
+    SqlArgs values{{"", Value(1)}};
+    SQLFillFilterInParams(conditions, values, &filter, "brands", "g.brand");
+    SQLFillFilterInParams(conditions, values, &filter, "none", "g.x");
+    SQLFillFilterInParams(conditions, values, &filter, "nul", "g.y");
+    SQLFillFilterInParams(conditions, values, &filter, "missing", "g.z");
+    EXPECT_THAT(conditions, ElementsAre("g.state = ?", "g.brand in (@brands_0,@brands_1)"));
+    EXPECT_THAT(values, ElementsAre(SqlArg{"", Value(1)}, SqlArg{"brands_0", Value("A")},
+                                    SqlArg{"brands_1", Value("B")}));
+}
+
+TEST(BindSqlArgs, BindsPositionalAndNamedValuesInTextOrder) {
+    const SqlArgs args{{"", Value(1)}, {"brands_0", Value("A")}, {"brands_1", Value("B")}, {"", Value("x")}};
+    const Statement st = BindSqlArgs(
+        "select '@brands_0 ?' a, [x?] from g where s = ? and g.brand in (@brands_0,@BRANDS_1) -- ?\n"
+        "and n = ? and @@rowcount > 0 and @other = 1",
+        args);
+    EXPECT_EQ(st.sql,
+              "select '@brands_0 ?' a, [x?] from g where s = ? and g.brand in (?,?) -- ?\n"
+              "and n = ? and @@rowcount > 0 and @other = 1");
+    EXPECT_THAT(st.args, ElementsAre(Value(1), Value("A"), Value("B"), Value("x")));
+    EXPECT_THROW(BindSqlArgs("select ?, ?", {{"", Value(1)}}), zucommon::util::Error);
+    EXPECT_THROW(BindSqlArgs("select 1", {{"", Value(1)}}), zucommon::util::Error);
+}
+
+}  // namespace
+}  // namespace common::dbutil
