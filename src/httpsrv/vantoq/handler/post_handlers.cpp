@@ -6,6 +6,7 @@
 #include "httpsrv/vantoq/httppost/custom/routes.h"
 #include "httpsrv/vantoq/httppost/finance/routes.h"
 #include "httpsrv/vantoq/httppost/goods/routes.h"
+#include "httpsrv/vantoq/httppost/handlers.h"
 #include "httpsrv/vantoq/httppost/order/routes.h"
 #include "httpsrv/vantoq/httppost/pf/routes.h"
 #include "httpsrv/vantoq/httppost/purchase/routes.h"
@@ -26,6 +27,10 @@ const RouteList& MainRoutes() {
     // One group per business area; each area adds its lines under its own comment.
     static const RouteList routes = {
         // sign-on, session, upload, client settings, custom views
+        {"/saas.login", httppost::SaasLogin},
+        {"/saas.logout", httppost::SaasLogout},
+        {"/saas.user.get", httppost::SaasUserGet},
+        {"/session.check", httppost::CheckSession},
 
         // print settings and option settings
 

@@ -15,6 +15,8 @@ TEST(PostTable, HoldsTheBuiltInPathsAndNoPrefixedPing) {
     EXPECT_EQ(counts.Total(), post.size());
     EXPECT_FALSE(post.contains("/vantoq/ping"));
     EXPECT_EQ(post.at("/ping"), Ping);
+    EXPECT_TRUE(post.contains("/vantoq/saas.login"));
+    EXPECT_TRUE(post.contains("/vantoq/session.check"));
     // Every path of the tables has a handler and, past its prefix, the /<object>.<verb> form.
     for (const auto& [path, handler] : post) {
         EXPECT_NE(handler, nullptr) << path;
