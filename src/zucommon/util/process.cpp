@@ -77,6 +77,10 @@ void Reload(bool pass_args) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    // Only the standard streams pass to the new instance: log files, sockets of the
+    // database and Redis pools and the listener would otherwise leak into every
+    // restarted generation.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     // The running server blocks its stop signals to read them synchronously;
     // the new instance must start with the default mask and handlers.
     posix_spawnattr_t attr;
