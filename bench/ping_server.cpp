@@ -6,6 +6,7 @@
 #include <string>
 
 #include "httpsrv/engine.h"
+#include "httpsrv/httputil/http_log.h"
 #include "httpsrv/httputil/reply.h"
 
 namespace {
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     if (const char* v = std::getenv("PING_INLINE"); v != nullptr && *v == '1')
         options.run_inline = [](const httpsrv::Context& ctx) { return ctx.Path() == "/ping"; };
     httpsrv::Engine engine(options, Route);
+    engine.HttpLog().SetFlushInterval(std::chrono::milliseconds(200));
     try {
         const auto port = engine.Listen(addr);
         std::printf("listening on port %u\n", port);

@@ -3,6 +3,8 @@
 # static file, same machine, same run, keep-alive, 64 connections, 4 wrk threads.
 # Also reports the engine's idle RSS and what 1,000 idle keep-alive connections add.
 # Needs wrk and nginx (Debian packages wrk, nginx-light); builds build-bench/ if missing.
+# With a built server binary (build/src/vantoqsrv, or $VANTOQSRV_BIN) it also measures
+# POST /ping through the whole server: classifier, engine, middleware and router.
 # Usage: bash bench/wrk_ping.sh [seconds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,9 +23,12 @@ work=$(mktemp -d)
 ping_port=18080
 inline_port=18082
 nginx_port=18081
+full_port=18083
+full_bin=$(realpath "${VANTOQSRV_BIN:-build/src/vantoqsrv}" 2>/dev/null || true)
 cleanup() {
   [ -n "${server_pid:-}" ] && kill "$server_pid" 2>/dev/null || true
   [ -n "${inline_pid:-}" ] && kill "$inline_pid" 2>/dev/null || true
+  if [ -n "${full_pid:-}" ]; then kill "$full_pid" 2>/dev/null; wait "$full_pid" 2>/dev/null; fi || true
   [ -f "$work/nginx.pid" ] && kill "$(cat "$work/nginx.pid")" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -51,6 +56,15 @@ CONF
 server_pid=$!
 PING_INLINE=1 "$bench_dir/bench/ping_server" "127.0.0.1:$inline_port" "$work/logs-inline" >/dev/null &
 inline_pid=$!
+if [ -x "$full_bin" ]; then
+  mkdir -p "$work/full"
+  # /ping needs neither the database nor Redis; the addresses only have to be there.
+  printf '[httpserver]\naddr = "127.0.0.1:%s"\n[database]\nsource = "server=db;database=erp"\n[redisdb]\nserver = "127.0.0.1:1"\n' \
+    "$full_port" \
+    > "$work/full/vantoqsrv.toml"
+  (cd "$work/full" && exec "$full_bin" >/dev/null 2>&1) &
+  full_pid=$!
+fi
 sleep 0.5
 
 rss_kib() { awk '/VmRSS/ {print $2}' "/proc/$1/status"; }
@@ -67,6 +81,15 @@ wrk -t4 -c64 -d2s -s "$work/post.lua" "http://127.0.0.1:$ping_port/ping" >/dev/n
 ours=$(wrk -t4 -c64 -d"${secs}s" -s "$work/post.lua" "http://127.0.0.1:$ping_port/ping" | rps)
 wrk -t4 -c64 -d2s -s "$work/post.lua" "http://127.0.0.1:$inline_port/ping" >/dev/null
 inline=$(wrk -t4 -c64 -d"${secs}s" -s "$work/post.lua" "http://127.0.0.1:$inline_port/ping" | rps)
+full=""
+if [ -n "${full_pid:-}" ]; then
+  for _ in $(seq 50); do
+    curl -s -o /dev/null -X POST "http://127.0.0.1:$full_port/ping" && break
+    sleep 0.2
+  done
+  wrk -t4 -c64 -d2s -s "$work/post.lua" "http://127.0.0.1:$full_port/ping" >/dev/null
+  full=$(wrk -t4 -c64 -d"${secs}s" -s "$work/post.lua" "http://127.0.0.1:$full_port/ping" | rps)
+fi
 wrk -t4 -c64 -d2s "http://127.0.0.1:$nginx_port/ping.json" >/dev/null
 theirs=$(wrk -t4 -c64 -d"${secs}s" "http://127.0.0.1:$nginx_port/ping.json" | rps)
 
@@ -88,5 +111,9 @@ echo "POST /ping, handler on worker pool: $ours requests/s"
 echo "POST /ping, handler run inline:     $inline requests/s"
 awk -v a="$ours" -v i="$inline" -v b="$theirs" \
   'BEGIN { printf "ratio to nginx: worker pool %.0f%%, inline %.0f%%\n", 100 * a / b, 100 * i / b }'
+if [ -n "$full" ]; then
+  echo "POST /ping, whole server (vantoqsrv): $full requests/s"
+  awk -v f="$full" -v b="$theirs" 'BEGIN { printf "ratio to nginx: whole server %.0f%%\n", 100 * f / b }'
+fi
 echo "idle RSS:                  $((idle_rss / 1024)) MiB"
 echo "1,000 idle connections add: $(((after - before) / 1024)) MiB (after load: $((before / 1024)) MiB)"

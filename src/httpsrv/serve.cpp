@@ -196,6 +196,9 @@ void Serve(ServeOptions options) {
     ConnectionClassifier classifier(listener, addr);
 
     auto http_log = std::make_shared<httputil::HttpLog>("logs", config.httpServer.debug);
+    // One write per request under the log's lock bounds the whole server; entries are
+    // gathered and written together instead, and flushed below before the process ends.
+    http_log->SetFlushInterval(std::chrono::milliseconds(200));
     std::unique_ptr<Engine> profiling;
     if (options.profiling_port > 0) profiling = StartProfiling(options.profiling_port, http_log);
 
@@ -271,8 +274,10 @@ void Serve(ServeOptions options) {
     if (profiling) profiling->Stop();
     if (drained) {
         engine.Stop();
+        http_log->Flush();  // the exit below runs no destructor of this frame
         log.Fatal(ended);
     }
+    http_log->Flush();
     // A handler still runs past the grace time: end without running the exit
     // handlers under it.
     log.Log(zucommon::util::LogLevel::kFatal, ended);

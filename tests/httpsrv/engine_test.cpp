@@ -237,6 +237,10 @@ TEST_F(EngineTest, ServesAConnectionHandedOverWithItsFirstBytes) {
 TEST_F(EngineTest, DrainStopsAcceptingClosesIdleConnectionsAndWaitsForRunningOnes) {
     HttpClient idle("127.0.0.1", port_);
     ASSERT_EQ(idle.Post("/ping", "").status, 200);
+    // The reply reaches the client before the engine counts that request done; wait for
+    // that, so that the count below is the slow request's alone.
+    while (engine_->ActiveRequests() != 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
     auto slow =
         std::async(std::launch::async, [this] { return HttpClient("127.0.0.1", port_).Post("/slow", ""); });

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <vector>
 
@@ -22,6 +24,7 @@ using zucommon::util::LogLevel;
 constexpr int64_t kPeriodSeconds = 24 * 3600;
 constexpr int64_t kKeepSeconds = 7 * 24 * 3600;
 constexpr std::string_view kLinkName = "http.lasted.log";
+constexpr size_t kFlushBytes = 64 << 10;
 
 // "http." + 12 digits + ".log": the names this writer makes, and nothing else.
 bool IsLogFileName(std::string_view name) {
@@ -56,7 +59,27 @@ void AppendText(std::string& out, std::string_view key, std::string_view value) 
 }  // namespace
 
 std::string Rfc3339Local(std::chrono::system_clock::time_point t) {
-    return zucommon::util::Rfc3339(std::chrono::system_clock::to_time_t(t));
+    // localtime_r takes the C library's zone lock on every call, which every request
+    // thread would queue on: the text is made once per second and thread instead. A
+    // changed TZ is seen at once.
+    struct Cache {
+        std::time_t secs = 0;
+        bool valid = false;
+        bool has_tz = false;
+        std::string tz;
+        std::string text;
+    };
+    thread_local Cache cache;
+    const std::time_t secs = std::chrono::system_clock::to_time_t(t);
+    const char* tz = std::getenv("TZ");
+    if (!cache.valid || cache.secs != secs || cache.has_tz != (tz != nullptr) || (tz && cache.tz != tz)) {
+        cache.text = zucommon::util::Rfc3339(secs);
+        cache.secs = secs;
+        cache.has_tz = tz != nullptr;
+        cache.tz = tz ? tz : "";
+        cache.valid = true;
+    }
+    return cache.text;
 }
 
 RotatingFile::RotatingFile(std::string dir, Clock clock) : dir_(std::move(dir)), clock_(std::move(clock)) {
@@ -64,7 +87,55 @@ RotatingFile::RotatingFile(std::string dir, Clock clock) : dir_(std::move(dir)),
 }
 
 RotatingFile::~RotatingFile() {
+    {
+        std::lock_guard lock(mu_);
+        stopping_ = true;
+    }
+    pending_cv_.notify_all();
+    if (flusher_.joinable()) flusher_.join();
+    FlushLocked();
     if (fd_ >= 0) ::close(fd_);
+}
+
+void RotatingFile::SetFlushInterval(std::chrono::milliseconds interval) {
+    std::lock_guard lock(mu_);
+    interval_ = interval;
+    if (interval_.count() > 0 && !flusher_.joinable()) flusher_ = std::thread([this] { FlushLoop(); });
+}
+
+void RotatingFile::Flush() {
+    std::lock_guard lock(mu_);
+    FlushLocked();
+}
+
+// Sleeps until a line waits, lets more gather for one interval, writes them.
+void RotatingFile::FlushLoop() {
+    std::unique_lock lock(mu_);
+    while (!stopping_) {
+        pending_cv_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
+        pending_cv_.wait_for(lock, interval_, [this] { return stopping_; });
+        FlushLocked();
+    }
+}
+
+bool RotatingFile::FlushLocked() {
+    if (pending_.empty()) return true;
+    const bool ok = fd_ >= 0 && WriteAll(pending_);
+    pending_.clear();
+    if (pending_.capacity() > 4 * kFlushBytes) pending_.shrink_to_fit();
+    return ok;
+}
+
+bool RotatingFile::WriteAll(std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd_, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
 }
 
 std::chrono::system_clock::time_point RotatingFile::Now() const {
@@ -91,16 +162,16 @@ bool RotatingFile::Write(std::string_view line) {
     const int64_t secs =
         std::chrono::duration_cast<std::chrono::seconds>(clock_().time_since_epoch()).count();
     const int64_t period = FloorDiv(secs, kPeriodSeconds) * kPeriodSeconds;
-    if (fd_ < 0 || period != period_start_) StartFile(period);
-    if (fd_ < 0) return false;
-    while (!line.empty()) {
-        const ssize_t n = ::write(fd_, line.data(), line.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        line.remove_prefix(static_cast<size_t>(n));
+    if (fd_ < 0 || period != period_start_) {
+        FlushLocked();  // what was gathered belongs to the earlier period's file
+        StartFile(period);
     }
+    if (fd_ < 0) return false;
+    if (interval_.count() <= 0) return WriteAll(line);
+    const bool was_empty = pending_.empty();
+    pending_.append(line);
+    if (pending_.size() >= kFlushBytes) return FlushLocked();
+    if (was_empty) pending_cv_.notify_one();
     return true;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "zucommon/util/logger.h"
 
@@ -21,7 +23,9 @@ using Clock = std::function<std::chrono::system_clock::time_point()>;
 /// `http.%Y%m%d%H%M.log` after the period's start in local time (periods start at
 /// multiples of 24 hours from midnight UTC), the link `http.lasted.log` to the current
 /// file, and files of that pattern older than 7 days removed whenever a file is started.
-/// Lines are written whole under a lock; a line that cannot be written is lost.
+/// Lines are written whole under a lock; a line that cannot be written is lost. With a
+/// flush interval, lines are gathered in memory and written together at most that long
+/// after the first of them (sooner when 64 KiB wait), on Flush and on destruction.
 class RotatingFile {
 public:
     explicit RotatingFile(std::string dir, Clock clock = nullptr);
@@ -35,6 +39,10 @@ public:
     /// The path of the file last written; empty before the first write.
     std::string CurrentPath() const;
     std::chrono::system_clock::time_point Now() const;
+    /// Zero (the default) writes every line at once. Set before the first Write.
+    void SetFlushInterval(std::chrono::milliseconds interval);
+    /// Writes the lines still gathered in memory.
+    void Flush();
 
     /// The file name of the period that holds `t`.
     static std::string FileNameFor(std::chrono::system_clock::time_point t);
@@ -42,6 +50,9 @@ public:
 private:
     void StartFile(int64_t period_start);
     void RemoveOld();
+    bool WriteAll(std::string_view data);
+    bool FlushLocked();
+    void FlushLoop();
 
     std::string dir_;
     Clock clock_;
@@ -49,6 +60,11 @@ private:
     int fd_ = -1;
     int64_t period_start_ = -1;
     std::string current_path_;
+    std::chrono::milliseconds interval_{0};
+    std::string pending_;
+    bool stopping_ = false;
+    std::condition_variable pending_cv_;
+    std::thread flusher_;
 };
 
 /// The HTTP log: JSON lines (keys in alphabetical order, `msg` empty, `time` in local
@@ -64,6 +80,9 @@ public:
 
     bool Enabled(zucommon::util::LogLevel level) const { return level >= level_; }
     RotatingFile& File() { return file_; }
+    /// See RotatingFile::SetFlushInterval.
+    void SetFlushInterval(std::chrono::milliseconds interval) { file_.SetFlushInterval(interval); }
+    void Flush() { file_.Flush(); }
 
 private:
     RotatingFile file_;

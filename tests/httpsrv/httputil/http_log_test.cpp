@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -104,6 +105,29 @@ TEST_F(HttpLogTest, RotatesAtUtcMidnightAndRemovesWeekOldFiles) {
     ASSERT_TRUE(file.Write("d\n"));
     EXPECT_FALSE(fs::exists(dir_ / "http.202312300800.log"));
     EXPECT_TRUE(fs::exists(dir_ / "http.202401010800.log"));
+}
+
+// With a flush interval (an hour here, so that only the events below write) nothing is
+// lost: a new period writes what the earlier one gathered into its own file, Flush and
+// the destructor write the rest.
+TEST_F(HttpLogTest, GatheredLinesReachTheirFileOnRotationFlushAndDestruction) {
+    {
+        HttpLog log(dir_.string(), false, [this] { return At(now_); });
+        log.SetFlushInterval(std::chrono::hours(1));
+        log.Access(200, 1, "a", "POST", "/1");
+        EXPECT_EQ(Read("http.202401010800.log"), "");
+        now_ += kDay;
+        log.Access(200, 1, "a", "POST", "/2");
+        EXPECT_NE(Read("http.202401010800.log").find("\"/1\""), std::string::npos);
+        EXPECT_EQ(Read("http.202401020800.log"), "");
+        log.Flush();
+        EXPECT_NE(Read("http.202401020800.log").find("\"/2\""), std::string::npos);
+        log.Access(200, 1, "a", "POST", "/3");
+    }
+    const std::string second = Read("http.202401020800.log");
+    EXPECT_NE(second.find("\"/3\""), std::string::npos);
+    EXPECT_EQ(Read("http.202401010800.log").find("\"/2\""), std::string::npos);
+    EXPECT_EQ(std::count(second.begin(), second.end(), '\n'), 2);
 }
 
 TEST_F(HttpLogTest, KeepsLinesWholeUnderConcurrentWriters) {
