@@ -1,5 +1,7 @@
 #include "httpsrv/context.h"
 
+#include "zucommon/util/text.h"
+
 #include <arpa/inet.h>
 
 namespace httpsrv {
@@ -7,14 +9,6 @@ namespace {
 
 char Lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string_view TrimSpace(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
 }
 
 bool IsIP(std::string_view text) {
@@ -28,11 +22,11 @@ bool IsIP(std::string_view text) {
 
 // The leftmost entry of a comma-separated list when every entry is an IP address.
 std::optional<std::string> LeftmostIfAllIPs(std::string_view header) {
-    if (TrimSpace(header).empty()) return std::nullopt;
+    if (zucommon::util::TrimBlanks(header).empty()) return std::nullopt;
     std::optional<std::string> first;
     while (true) {
         const size_t comma = header.find(',');
-        const std::string_view item = TrimSpace(header.substr(0, comma));
+        const std::string_view item = zucommon::util::TrimBlanks(header.substr(0, comma));
         if (!IsIP(item)) return std::nullopt;
         if (!first) first = std::string(item);
         if (comma == std::string_view::npos) break;
@@ -158,10 +152,10 @@ std::optional<std::string> Context::Cookie(std::string_view name) const {
         std::string_view rest = h.second;
         while (!rest.empty()) {
             const size_t semi = rest.find(';');
-            const std::string_view part = TrimSpace(rest.substr(0, semi));
+            const std::string_view part = zucommon::util::TrimBlanks(rest.substr(0, semi));
             const size_t eq = part.find('=');
-            if (eq != std::string_view::npos && TrimSpace(part.substr(0, eq)) == name) {
-                std::string_view value = TrimSpace(part.substr(eq + 1));
+            if (eq != std::string_view::npos && zucommon::util::TrimBlanks(part.substr(0, eq)) == name) {
+                std::string_view value = zucommon::util::TrimBlanks(part.substr(eq + 1));
                 if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
                     value = value.substr(1, value.size() - 2);
                 return std::string(value);

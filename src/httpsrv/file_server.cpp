@@ -18,6 +18,7 @@
 #include "httpsrv/resource_bundle.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/files.h"
+#include "zucommon/util/text.h"
 #include "zucommon/util/uuid.h"
 
 namespace httpsrv {
@@ -30,14 +31,6 @@ constexpr std::string_view kIndexPage = "/index.html";
 
 bool IsZeroTime(std::time_t t) {
     return t <= 0;
-}
-
-std::string_view TrimSpace(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
 }
 
 bool ContainsDotDot(std::string_view path) {
@@ -85,7 +78,7 @@ bool ListHasStar(std::string_view header) {
     while (start <= header.size()) {
         size_t end = header.find(',', start);
         if (end == std::string_view::npos) end = header.size();
-        if (TrimSpace(header.substr(start, end - start)) == "*") return true;
+        if (zucommon::util::TrimBlanks(header.substr(start, end - start)) == "*") return true;
         start = end + 1;
     }
     return false;
@@ -189,13 +182,13 @@ RangeResult ParseRange(std::string_view header, int64_t size, std::vector<ByteRa
     while (pos <= header.size()) {
         size_t comma = header.find(',', pos);
         if (comma == std::string_view::npos) comma = header.size();
-        const std::string_view spec = TrimSpace(header.substr(pos, comma - pos));
+        const std::string_view spec = zucommon::util::TrimBlanks(header.substr(pos, comma - pos));
         pos = comma + 1;
         if (spec.empty()) continue;
         const size_t dash = spec.find('-');
         if (dash == std::string_view::npos) return RangeResult::kInvalid;
-        const std::string_view first = TrimSpace(spec.substr(0, dash));
-        const std::string_view last = TrimSpace(spec.substr(dash + 1));
+        const std::string_view first = zucommon::util::TrimBlanks(spec.substr(0, dash));
+        const std::string_view last = zucommon::util::TrimBlanks(spec.substr(dash + 1));
         ByteRange r;
         if (first.empty()) {
             // "-n": the last n bytes.
@@ -369,7 +362,7 @@ std::string FormatHttpTime(std::time_t t) {
 }
 
 std::optional<std::time_t> ParseHttpTime(std::string_view text) {
-    const std::string s(TrimSpace(text));
+    const std::string s(zucommon::util::TrimBlanks(text));
     for (const char* format :
          {"%a, %d %b %Y %H:%M:%S GMT", "%A, %d-%b-%y %H:%M:%S GMT", "%a %b %e %H:%M:%S %Y"}) {
         std::tm tm{};

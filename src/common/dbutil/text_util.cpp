@@ -1,5 +1,7 @@
 #include "common/dbutil/text_util.h"
 
+#include "zucommon/util/text.h"
+
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -10,14 +12,6 @@ namespace {
 
 char LowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
 }
 
 }  // namespace
@@ -38,7 +32,7 @@ std::string ToLowerAscii(std::string_view text) {
 }
 
 std::optional<int64_t> ParseInt(std::string_view text) {
-    text = Trim(text);
+    text = zucommon::util::TrimBlanks(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     int64_t v = 0;
     const auto res = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -49,7 +43,7 @@ std::optional<int64_t> ParseInt(std::string_view text) {
 }
 
 std::optional<double> ParseDouble(std::string_view text) {
-    text = Trim(text);
+    text = zucommon::util::TrimBlanks(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty()) return std::nullopt;
     double v = 0;
@@ -59,7 +53,7 @@ std::optional<double> ParseDouble(std::string_view text) {
 }
 
 std::optional<bool> ParseBool(std::string_view text) {
-    text = Trim(text);
+    text = zucommon::util::TrimBlanks(text);
     if (EqualsIgnoreCase(text, "true")) return true;
     if (EqualsIgnoreCase(text, "false")) return false;
     const auto d = ParseDouble(text);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "zucommon/util/text.h"
 #include "zucommon/util/url_escape.h"
 
 namespace httpsrv::httputil {
@@ -51,25 +52,17 @@ bool ValidPathByte(unsigned char c) {
     return c >= 0x20 && c < 0x7f && c != ';';
 }
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
-
 }  // namespace
 
 std::vector<Cookie> ParseCookieHeader(std::string_view header) {
     std::vector<Cookie> out;
     while (!header.empty()) {
         const auto semi = header.find(';');
-        std::string_view part = Trim(header.substr(0, semi));
+        std::string_view part = zucommon::util::TrimBlanks(header.substr(0, semi));
         header = semi == std::string_view::npos ? std::string_view() : header.substr(semi + 1);
         if (part.empty()) continue;
         const auto eq = part.find('=');
-        const std::string_view name = Trim(part.substr(0, eq));
+        const std::string_view name = zucommon::util::TrimBlanks(part.substr(0, eq));
         std::string_view value = eq == std::string_view::npos ? std::string_view() : part.substr(eq + 1);
         if (!IsToken(name)) continue;
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
