@@ -1,0 +1,116 @@
+#include "services/list_route.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "common/dbutil/erp.h"
+#include "httpsrv/httputil/reply.h"
+#include "support/session_fixture.h"
+#include "zucommon/util/date_range.h"
+
+namespace services {
+namespace {
+
+using ::common::dbutil::Rows;
+using ::common::dbutil::Value;
+using testing::HasSubstr;
+
+RptFieldMap Columns() {
+    RptFieldMap m;
+    m["code"] = boost::json::parse(R"({"field":"code","title":"单据编号"})").as_object();
+    m["amount"] = boost::json::parse(R"({"field":"amount","title":"金额","numeric":true})").as_object();
+    return m;
+}
+
+const ListDef kBills{
+    .api_name = "demo_bill.list",
+    .procedure = "p_demo_bill_list",
+    .perm_id = "demo_bill",
+    .columns = Columns(),
+    .default_items = {"code", "amount"},
+    .filters = {{"keywords"}, {"state", "int"}, {"bill_begin"}, {"bill_end"}},
+    .pass_rawoutfields = true,
+    .bill_list = true,
+};
+
+const ListDef kOpenBills = [] {
+    ListDef def = kBills;
+    def.perm_id.clear();
+    return def;
+}();
+
+class ListRouteTest : public testsupport::SessionFixture {
+protected:
+    void SetUp() override {
+        SessionFixture::SetUp();
+        ::common::dbutil::SetErpVersionForTest(std::string("820"));
+        SetRptBackgroundForTest([](std::function<void()> task) { task(); });
+        zucommon::util::SetLocalTodayForTest(std::chrono::year_month_day(
+            std::chrono::year(2024), std::chrono::month(5), std::chrono::day(20)));
+        db().On(R"(from dbo\.ztuser where id = \?$)").Return(Rows({{"isadmin", "bit"}}));
+    }
+    void TearDown() override {
+        zucommon::util::SetLocalTodayForTest(std::nullopt);
+        SetRptBackgroundForTest({});
+        ::common::dbutil::SetErpVersionForTest(std::nullopt);
+        SessionFixture::TearDown();
+    }
+    void Admin() {
+        db().On(R"(^select id, isadmin from dbo\.v_user where id = \? and state = 1$)")
+            .Return(Rows({{"id", "varchar"}, {"isadmin", "bit"}}).Add("U1", true));
+    }
+};
+
+TEST_F(ListRouteTest, ABillListRunsItsProcedureWithThePeriodAndItsColumns) {
+    const std::string sid = LogIn("U1");
+    Admin();
+    db().On(R"(^select FindBillDays)").Return(Rows({{"int1", "int"}}).Add(7));
+    db().On(R"(^delete from dbo\.rpttable)").Affected(1);
+    db().On(R"(^exec dbo\.p_demo_bill_list )")
+        .Return(Rows({{"rptid", "int"}, {"ordidx", "int"}, {"id", "varchar"}, {"code", "varchar"},
+                      {"amount", "decimal"}})
+                    .Add(1, 1, "D1", "D1", "12.50"));
+    db().On(R"(^select count\(\*\) from kxrpt\.r)").Return(Rows({{"", "int"}}).Add(1));
+    db().On(R"(^update dbo\.rpttable)").Affected(1);
+
+    httpsrv::Context ctx = Request("/vantoq/demo_bill.list",
+                          R"({"filter":{"date_type":"month","bill_begin":"2000-01-01","state":"1"},
+                              "orderby":[{"field":"amount","order":-1}]})",
+                          sid);
+    httpsrv::httputil::RunHandler(ListRoute<kBills>, ctx);
+    ASSERT_THAT(ctx.ReplyBody(), HasSubstr(R"("data":[{"amount":12.5,"code":"D1","id":"D1","ordidx":1,"rptid":1}])"));
+    EXPECT_THAT(ctx.ReplyBody(), HasSubstr(R"("rptcount":1)"));
+    EXPECT_THAT(ctx.ReplyBody(), HasSubstr(R"("columns":[{"field":"code","title":"单据编号"},)"));
+
+    testsupport::FakeStatement exec;
+    for (const auto& st : db().Statements())
+        if (st.sql.starts_with("exec ")) exec = st;
+    EXPECT_EQ(exec.sql,
+              "exec dbo.p_demo_bill_list @rpttag = ?,@offset = ?,@limit = ?,@reset = ?,@userid = ?,@columns = ?,"
+              "@orderby = ?,@erp_version = ?,@state = ?,@bill_begin = ?,@bill_end = ?,@rawoutfields = ?");
+    ASSERT_EQ(exec.args.size(), 12u);
+    EXPECT_EQ(exec.args[6], Value(R"(a."amount" desc)"));
+    EXPECT_EQ(exec.args[7], Value("820"));
+    EXPECT_EQ(exec.args[8], Value(1));
+    EXPECT_EQ(exec.args[9], Value("2024-05-13"));  // 7 days back, not the 1st nor the client's date
+    EXPECT_EQ(exec.args[10], Value("2024-05-20"));
+    EXPECT_EQ(exec.args[11], Value(R"(a."code",a."amount")"));
+    EXPECT_EQ(exec.timeout_seconds, 30);
+}
+
+TEST_F(ListRouteTest, RefusedWithoutTheRightOrWithABadPeriod) {
+    const std::string sid = LogIn("U1");
+    db().On(R"(^select id, isadmin from dbo\.v_user)").Return(Rows({{"id", "varchar"}, {"isadmin", "bit"}}).Add("U1", false));
+    db().On(R"(from dbo\.ztuser_role)").Return(Rows({{"int1", "int"}}).Add(0));
+    httpsrv::Context ctx = Request("/vantoq/demo_bill.list", "{}", sid);
+    httpsrv::httputil::RunHandler(ListRoute<kBills>, ctx);
+    EXPECT_THAT(ctx.ReplyBody(), HasSubstr(R"("errmsg":"没有查看权限")"));
+
+    db().ClearRecords();
+    httpsrv::Context bad = Request("/vantoq/demo_bill.list", R"({"filter":{"date_type":"last_month"}})", sid);
+    httpsrv::httputil::RunHandler(ListRoute<kOpenBills>, bad);
+    EXPECT_THAT(bad.ReplyBody(), HasSubstr(R"("errmsg":"无效的date_type参数")"));
+}
+
+}  // namespace
+}  // namespace services
