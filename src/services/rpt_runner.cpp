@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <set>
 #include <utility>
 
 #include "common/config/config.h"
@@ -53,6 +54,52 @@ std::string Join(const std::vector<std::string>& parts, std::string_view sep) {
 // The registry owner of a run, trimmed (the column is fixed-width on some installations).
 bool SameUser(std::string_view stored, std::string_view user_id) {
     return zucommon::util::TrimBlanks(stored) == zucommon::util::TrimBlanks(user_id);
+}
+
+// SQL Server's error for a named argument that the procedure does not declare.
+constexpr int kNotAParameter = 8145;
+
+// The parameter name of an argument text: "@name = ?" or "@name=1".
+std::string ArgName(std::string_view text) {
+    size_t end = 1;
+    while (end < text.size() && text[end] != ' ' && text[end] != '=')
+        ++end;
+    return common::dbutil::ToLowerAscii(text.substr(0, end));
+}
+
+common::dbutil::Statement ProcStatement(std::string_view procedure, const std::vector<RptProcArg>& args,
+                                        int timeout_seconds) {
+    common::dbutil::Statement st;
+    st.sql = "exec " + common::dbutil::FullFuncName(procedure) + " ";
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (i > 0) st.sql += ',';
+        st.sql += args[i].text;
+        if (args[i].value) st.args.push_back(*args[i].value);
+    }
+    st.timeout_seconds = timeout_seconds;
+    return st;
+}
+
+// Runs the list procedure. A list may declare filters or arguments that an installed procedure
+// (an older text, or one of another ERP generation) lacks: those are left out and the call is
+// made once more, rather than failing the list.
+common::dbutil::Result RunListProcedure(common::dbutil::Session& db, std::string_view procedure,
+                                        const std::vector<RptProcArg>& args, int timeout_seconds) {
+    try {
+        return db.Run(ProcStatement(procedure, args, timeout_seconds));
+    } catch (const common::dbutil::DbError& e) {
+        if (e.native_error() != kNotAParameter) throw;
+        const auto rows = db.Query("select name from sys.all_parameters where object_id = object_id(?)",
+                                   common::dbutil::FullFuncName(procedure));
+        std::set<std::string> declared;
+        for (const auto& row : rows)
+            declared.insert(common::dbutil::ToLowerAscii(row.Text("name")));
+        std::vector<RptProcArg> kept;
+        for (const RptProcArg& arg : args)
+            if (declared.contains(ArgName(arg.text))) kept.push_back(arg);
+        if (declared.empty() || kept.size() == args.size()) throw;
+        return db.Run(ProcStatement(procedure, kept, timeout_seconds));
+    }
 }
 
 }  // namespace
@@ -183,52 +230,40 @@ RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::m
     }
 
     // Argument list.
-    std::vector<std::string> texts = {"@rpttag = ?", "@offset = ?", "@limit = ?", "@reset = ?",
-                                      "@userid = ?", "@columns = ?", "@orderby = ?"};
-    std::vector<Value> values = {Value(res.rpttag), Value(offset), Value(limit), Value(reset),
-                                 Value(call.user_id), Value(columns_text),
-                                 Value(RptOrderbyText(in.Orderby, call.orderby_columns, call.orderby_rule))};
-    if (call.erp_version) {
-        texts.emplace_back("@erp_version = ?");
-        values.emplace_back(common::dbutil::GetErpVersion());
-    }
+    std::vector<RptProcArg> args = {{"@rpttag = ?", Value(res.rpttag)},
+                                    {"@offset = ?", Value(offset)},
+                                    {"@limit = ?", Value(limit)},
+                                    {"@reset = ?", Value(reset)},
+                                    {"@userid = ?", Value(call.user_id)},
+                                    {"@columns = ?", Value(columns_text)},
+                                    {"@orderby = ?", Value(RptOrderbyText(in.Orderby, call.orderby_columns,
+                                                                          call.orderby_rule))}};
+    if (call.erp_version) args.push_back({"@erp_version = ?", Value(common::dbutil::GetErpVersion())});
     common::dbutil::IdsTables id_tables;
     if (call.honour_one_filter && in.OneFilter) {
-        texts.emplace_back("@filter = ?");
-        values.emplace_back(zucommon::util::ToJson(in.Filter));
+        args.push_back({"@filter = ?", Value(zucommon::util::ToJson(in.Filter))});
     } else {
         auto params = common::dbutil::SQLBuildFilterParams(&in.Filter, call.filter_defs, "@");
-        for (size_t i = 0; i < params.conditions.size(); ++i) {
-            texts.push_back(std::move(params.conditions[i]));
-            values.push_back(std::move(params.values[i].value));
-        }
+        for (size_t i = 0; i < params.conditions.size(); ++i)
+            args.push_back({std::move(params.conditions[i]), std::move(params.values[i].value)});
         id_tables = std::move(params.tables);
     }
-    if (call.pass_extra_json && !in.Extra.empty()) {
-        texts.emplace_back("@extra = ?");
-        values.emplace_back(zucommon::util::ToJson(in.Extra));
-    }
-    for (const RptProcArg& arg : call.extra_args) {
-        texts.push_back(arg.text);
-        if (arg.value) values.push_back(*arg.value);
-    }
-
-    common::dbutil::Statement st;
-    st.sql = "exec " + common::dbutil::FullFuncName(call.procedure) + " " + Join(texts, ",");
-    st.args = std::move(values);
-    st.timeout_seconds = call.timeout_seconds;
+    if (call.pass_extra_json && !in.Extra.empty())
+        args.push_back({"@extra = ?", Value(zucommon::util::ToJson(in.Extra))});
+    args.insert(args.end(), call.extra_args.begin(), call.extra_args.end());
 
     if (reset) {
         // The procedure reads the id tables only while it builds the result table, so they are
         // made only then, on the same connection.
         auto tx = db.Begin();
         if (!id_tables.empty()) common::dbutil::SQLFillFilterParamsTables(*tx, id_tables);
-        const auto result = tx->Run(st);
+        const auto result = RunListProcedure(*tx, call.procedure, args, call.timeout_seconds);
         res.rows = common::dbutil::BaseSQLRows2JsonArray(result.First());
         tx->Commit();
     } else {
         // A further page only reads the result table: no transaction.
-        res.rows = common::dbutil::BaseSQLRows2JsonArray(db.Run(st).First());
+        res.rows = common::dbutil::BaseSQLRows2JsonArray(
+            RunListProcedure(db, call.procedure, args, call.timeout_seconds).First());
     }
     res.table = table;
 

@@ -144,6 +144,8 @@ TEST_F(RptRunnerEngineTest, PagesThroughTheResultTableAndDropsItAtTheEnd) {
 }
 
 TEST_F(RptRunnerEngineTest, FiltersColumnsAndIdTables) {
+    // An argument the procedure does not declare is left out, inside the transaction of the id table.
+    call_.extra_args = {{"@for_select = ?", Value(true)}};
     auto res = MssqlCommonRptQueryList(
         *db_, Input(R"({"limit":-1,"outfields":["code"],"filter":{"keywords":"衬衫","codes":["G05","G10","G11"]}})"),
         call_);

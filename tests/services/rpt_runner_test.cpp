@@ -307,6 +307,30 @@ TEST_F(RptRunnerTest, BillListOptions) {
                                        Value(R"({"k":1})")));
 }
 
+TEST_F(RptRunnerTest, ArgumentsTheProcedureLacksAreLeftOut) {
+    call_.extra_args = {{"@rawoutfields = ?", Value("x")}, {"@for_select=1", std::nullopt}};
+    db_.On(R"(^delete from dbo\.rpttable)").Affected(1);
+    db_.On(R"(^exec dbo\.p_goods_base_newold_list )")
+        .Times(1)
+        .Fail("@for_select is not a parameter for procedure p_goods_base_newold_list.", "42000", 8145);
+    db_.On(R"(^select name from sys\.all_parameters where object_id = object_id\(\?\)$)")
+        .WithArgs({Value("dbo.p_goods_base_newold_list")})
+        .Return(Rows({{"name", "nvarchar"}})
+                    .Add("@userid").Add("@rpttag").Add("@offset").Add("@limit").Add("@reset").Add("@columns")
+                    .Add("@orderby").Add("@erp_version").Add("@state").Add("@RawOutFields"));
+    db_.On(R"(^exec dbo\.p_goods_base_newold_list )").Return(PageRows(1, 1));
+    db_.On(R"(^select count)").Return(Count(1));
+    db_.On(R"(^update dbo\.rpttable)").Affected(1);
+    MssqlCommonRptQueryList(db_, Input(R"({"filter":{"keywords":"k"}})"), call_);
+    const auto execs = db_.Statements();
+    EXPECT_EQ(execs.back().sql.substr(0, 5), "updat");
+    EXPECT_EQ(execs[execs.size() - 3].sql,
+              "exec dbo.p_goods_base_newold_list @rpttag = ?,@offset = ?,@limit = ?,@reset = ?,@userid = ?,"
+              "@columns = ?,@orderby = ?,@erp_version = ?,@state = ?,@rawoutfields = ?");
+    EXPECT_EQ(execs[execs.size() - 3].args.size(), 10u);
+    EXPECT_THAT(db_.Events(), ElementsAre("begin", "commit"));
+}
+
 TEST(RptTableDisposeBase, DropsOnlyTheCallersOwnRun) {
     common::dbutil::SetAppSchemaForTest(std::string());
     struct Case {
