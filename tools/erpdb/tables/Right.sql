@@ -1,9 +1,11 @@
--- The ERP's operator list; the server reads the operator's name for its log rows, how many days
--- back the operator may look at bills (0 or less: no limit) and whether the operator is a super user.
+-- The ERP's operator list: the server's users are its operators. FindBillDays is how many days
+-- back the operator may look at bills (0 or less: no limit); SuperPower marks a super user.
 if object_id(N'dbo.[Right]', N'U') is null
 create table dbo.[Right] (
-    userno varchar(50) not null primary key,
+    UserNo varchar(50) not null primary key,
     UserName varchar(50) null,
+    MobileTel varchar(50) null,
+    ShutOut bit null,
     FindBillDays int null,
     SuperPower bit null
 )
