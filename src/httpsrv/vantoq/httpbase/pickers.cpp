@@ -11,6 +11,9 @@
 namespace httpsrv::vantoq::httpbase {
 namespace {
 
+// The escape character of keyword patterns.
+constexpr char kLikeEscape = '!';
+
 const std::string* ColumnOf(const PickerDef& def, std::string_view field) {
     const auto it = def.fields.find(field);
     return it == def.fields.end() ? nullptr : &it->second;
@@ -21,7 +24,7 @@ const std::string* ColumnOf(const PickerDef& def, std::string_view field) {
 std::string KeywordLikePattern(std::string_view keyword) {
     std::string out = "%";
     for (const char c : keyword) {
-        if (c == '\\' || c == '%' || c == '_' || c == '[') out += '\\';
+        if (c == kLikeEscape || c == '%' || c == '_' || c == '[') out += kLikeEscape;
         out += c;
     }
     out += '%';
@@ -43,7 +46,7 @@ common::dbutil::RowSet QuerySomeBase(common::dbutil::Session& db, const zucommon
             const std::string* column = ColumnOf(def, field);
             if (column == nullptr) continue;
             if (!keyword_condition.empty()) keyword_condition += " or ";
-            keyword_condition += *column + " like ? escape '\\'";
+            keyword_condition += *column + " like ? escape '!'";
             args.emplace_back(pattern);
         }
     }

@@ -45,7 +45,7 @@ struct PickerDef {
 };
 
 /// The LIKE pattern of a keyword: the keyword between two percent signs, its own %, _, [ and the
-/// escape character \ escaped, so that they match themselves (used with ESCAPE '\').
+/// escape character ! escaped, so that they match themselves (used with ESCAPE '!').
 std::string KeywordLikePattern(std::string_view keyword);
 
 /// QuerySomeBase: one SELECT of the query fields (the request's, else the defaults) that have a
