@@ -46,9 +46,11 @@ struct ListDef {
     bool pass_rawoutfields = false;
     bool erp_version = true;
     bool drop_when_finished = false;
-    // The bill lists: `date_type` sets bill_begin/bill_end within the user's look-back days, a
-    // tag with offset 0 reads its first page again, "desc"-only sorting, `one_filter` and `extra`
-    // as JSON.
+    // The filter's `date_type` (with `begin_date`, `end_date`) sets `bill_begin` and `bill_end`
+    // within the user's look-back days (GetDateRange); declare those two as filters.
+    bool date_period = false;
+    // The bill lists: the date period, a tag with offset 0 reads its first page again,
+    // "desc"-only sorting, `one_filter` and `extra` as JSON, the configured command time-out.
     bool bill_list = false;
 };
 
