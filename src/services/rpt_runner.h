@@ -124,6 +124,7 @@ RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::m
 /// task's own business (logged or dropped).
 void RunRptBackground(std::function<void()> task);
 /// Tests: how background tasks run (an empty function: the process's own report workers).
+/// testsupport::ScopedProcessDb runs them at once while it installs a FakeDb.
 void SetRptBackgroundForTest(std::function<void(std::function<void()>)> runner);
 
 /// RptTableDisposeBase: drops kxrpt.r<tag> when it exists and the registry says the run is the

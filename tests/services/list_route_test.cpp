@@ -44,14 +44,12 @@ protected:
     void SetUp() override {
         SessionFixture::SetUp();
         ::common::dbutil::SetErpVersionForTest(std::string("820"));
-        SetRptBackgroundForTest([](std::function<void()> task) { task(); });
         zucommon::util::SetLocalTodayForTest(std::chrono::year_month_day(
             std::chrono::year(2024), std::chrono::month(5), std::chrono::day(20)));
         db().On(R"(from dbo\.ztuser where id = \?$)").Return(Rows({{"isadmin", "bit"}}));
     }
     void TearDown() override {
         zucommon::util::SetLocalTodayForTest(std::nullopt);
-        SetRptBackgroundForTest({});
         ::common::dbutil::SetErpVersionForTest(std::nullopt);
         SessionFixture::TearDown();
     }

@@ -6,6 +6,7 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/orm.h"
 #include "common/dbutil/text_util.h"
+#include "services/rpt_runner.h"
 
 namespace testsupport {
 
@@ -266,9 +267,13 @@ bool FakeDb::TakeCommitFailure(std::string& message) {
 ScopedProcessDb::ScopedProcessDb(FakeDb& db) {
     common::dbutil::SetDbForTest(&db);
     common::dbutil::SetAppSchemaForTest(std::string());
+    // The report runner's bookkeeping runs at once, on the fake the test can still read, instead
+    // of on a worker thread that may outlive it.
+    services::SetRptBackgroundForTest([](std::function<void()> task) { task(); });
 }
 
 ScopedProcessDb::~ScopedProcessDb() {
+    services::SetRptBackgroundForTest({});
     common::dbutil::SetDbForTest(nullptr);
     common::dbutil::SetAppSchemaForTest(std::nullopt);
 }
