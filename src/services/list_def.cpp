@@ -58,7 +58,7 @@ RptQueryResult RunListDef(common::dbutil::Db& db, const zucommon::model::RptQuer
     call.extra_args.insert(call.extra_args.end(), extra_args.begin(), extra_args.end());
     // The procedure reads its filters only when it builds the result table, so the period (one
     // look-up of the user's days) is worked out only for a new query.
-    const bool new_query = in.Reset || in.RptTag.empty() || (call.reset_on_offset_zero && in.Offset == 0);
+    const bool new_query = RptStartsNewQuery(in, call);
     const bool period = def.date_period || def.bill_list;
     const bool whole_filter_as_json = def.bill_list && in.OneFilter;
     if (period && !whole_filter_as_json && new_query) {

@@ -164,6 +164,10 @@ void SetRptBackgroundForTest(std::function<void(std::function<void()>)> runner) 
     background_for_test = std::move(runner);
 }
 
+bool RptStartsNewQuery(const zucommon::model::RptQueryInput& in, const RptQueryCall& call) {
+    return in.Reset || in.RptTag.empty() || (call.reset_on_offset_zero && in.Offset <= 0);
+}
+
 RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& in,
                                        const RptQueryCall& call) {
     CheckRptTag(in.RptTag);
@@ -172,8 +176,7 @@ RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::m
 
     const int64_t offset = in.Offset;
     const int64_t limit = in.Limit == 0 ? kDefaultLimit : in.Limit;
-    const bool reset =
-        in.Reset || in.RptTag.empty() || (call.reset_on_offset_zero && offset == 0);
+    const bool reset = RptStartsNewQuery(in, call);
     const std::string rpttable = common::dbutil::FullTableName("rpttable");
 
     RptQueryResult res;

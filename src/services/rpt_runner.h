@@ -112,6 +112,10 @@ std::string RptOrderbyText(const std::vector<zucommon::model::RptQueryInputOrder
                            const std::map<std::string, std::string, std::less<>>& orderby_columns,
                            RptOrderbyRule rule);
 
+/// Whether the request starts a new query (a reset) rather than reading a further page: `reset`
+/// set, no tag, or (unless the call keeps reading on offset 0) an offset of 0 or less.
+bool RptStartsNewQuery(const zucommon::model::RptQueryInput& in, const RptQueryCall& call);
+
 /// MssqlCommonRptQueryList: one page of a list procedure. Throws Error "Rpttag不能包含特殊字符"
 /// before any statement for a bad tag, kRptNotOwnText for a further page of a run that is not the
 /// caller's, the database's error when registering, filling id tables or running the procedure

@@ -39,6 +39,15 @@ const ListDef kOpenBills = [] {
     return def;
 }();
 
+const ListDef kReport{
+    .api_name = "demo_report.list",
+    .procedure = "p_demo_report_list",
+    .columns = Columns(),
+    .default_items = {"code"},
+    .filters = {{"bill_begin"}, {"bill_end"}},
+    .date_period = true,
+};
+
 class ListRouteTest : public testsupport::SessionFixture {
 protected:
     void SetUp() override {
@@ -108,6 +117,31 @@ TEST_F(ListRouteTest, RefusedWithoutTheRightOrWithABadPeriod) {
     httpsrv::Context bad = Request("/vantoq/demo_bill.list", R"({"filter":{"date_type":"last_month"}})", sid);
     httpsrv::httputil::RunHandler(ListRoute<kOpenBills>, bad);
     EXPECT_THAT(bad.ReplyBody(), HasSubstr(R"("errmsg":"无效的date_type参数")"));
+}
+
+TEST_F(ListRouteTest, TheDatePeriodIsWorkedOutOnlyForANewQuery) {
+    const std::string sid = LogIn("U1");
+    const std::string tag = "0123456789abcdef0123456789abcdef";
+    db().On(R"(^select FindBillDays)").Times(1).Return(Rows({{"int1", "int"}}));
+    db().On(R"(p_clearrptdata)").Affected(0);
+    db().On(R"(^delete from dbo\.rpttable)").Affected(1);
+    db().On(R"(^select r\.cuserid)").Return(Rows({{"cuserid", "varchar"}, {"rptcount", "int"}}).Add("U1", 30));
+    db().On(R"(^exec dbo\.p_demo_report_list )").Return(Rows({{"code", "varchar"}}).Add("D1"));
+    db().On(R"(^select count\(\*\) from kxrpt\.r)").Return(Rows({{"", "int"}}).Add(30));
+    db().On(R"(^update dbo\.rpttable)").Affected(1);
+    for (const std::string body : {R"({"rpttag":")" + tag + R"(","offset":0,"filter":{"date_type":"today"}})",
+                                   R"({"rpttag":")" + tag + R"(","offset":20,"filter":{"date_type":"today"}})"}) {
+        httpsrv::Context ctx = Request("/vantoq/demo_report.list", body, sid);
+        httpsrv::httputil::RunHandler(ListRoute<kReport>, ctx);
+        EXPECT_THAT(ctx.ReplyBody(), HasSubstr(R"("errcode":0)")) << body;
+    }
+    std::vector<std::vector<Value>> execs;
+    for (const auto& st : db().Statements())
+        if (st.sql.starts_with("exec ")) execs.push_back(st.args);
+    ASSERT_EQ(execs.size(), 2u);
+    EXPECT_EQ(execs[0][8], Value("2024-05-20"));  // bill_begin and bill_end of today
+    EXPECT_EQ(execs[0][9], Value("2024-05-20"));
+    EXPECT_EQ(execs[1].size(), 8u);  // a further page: no period, so no bill dates
 }
 
 }  // namespace
