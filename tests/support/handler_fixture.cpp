@@ -86,7 +86,7 @@ HandlerTest::Login& HandlerTest::LogIn(const std::string& user_id, const std::st
 }
 
 Posted HandlerTest::Post(httpsrv::vantoq::ReplyFunc handler, std::string_view body) {
-    httpsrv::Context ctx = Request("/vantoq/test", std::string(body), cookie_);
+    httpsrv::Context ctx = MakeRequest("/vantoq/test", std::string(body), cookie_);
     httpsrv::vantoq::Serve(ctx, httpsrv::Guard::kSession, "Test", handler);
     return Posted{ctx.Status(), ctx.ReplyBody(), std::move(ctx)};
 }
@@ -96,7 +96,7 @@ Posted HandlerTest::Post(const httpsrv::Handler& route, std::string_view body) {
 }
 
 Posted HandlerTest::PostTo(std::string path, const httpsrv::Handler& route, std::string_view body) {
-    httpsrv::Context ctx = Request(path, std::string(body), cookie_);
+    httpsrv::Context ctx = MakeRequest(path, std::string(body), cookie_);
     route.invoke(ctx);
     return Posted{ctx.Status(), ctx.ReplyBody(), std::move(ctx)};
 }

@@ -5,7 +5,6 @@
 
 #include "common/config/config.h"
 #include "common/dbutil/names.h"
-#include "common/dbutil/orm.h"
 #include "common/dbutil/record.h"
 #include "common/dbutil/redis.h"
 #include "common/dbutil/text_util.h"
@@ -13,6 +12,8 @@
 #include "httpsrv/httputil/session.h"
 #include "httpsrv/httputil/session_context.h"
 #include "httpsrv/vantoq/httpbase/erp_log.h"
+#include "httpsrv/vantoq/httppost/sql/saas_user_by_code.h"
+#include "httpsrv/vantoq/httppost/sql/saas_user_by_id.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/uuid.h"
@@ -86,13 +87,9 @@ void WriteSessionCookie(Request& r, const httputil::SessionStore& store, std::st
     httputil::WriteCookie(store, r.Http(), httputil::kSessionCookie, value, max_age);
 }
 
-// The first v_user row matching `column` = value (id or code).
-std::optional<dbmodel::ZtUserEx> FindUser(Request& r, std::string_view column, std::string_view value) {
-    auto& db = r.Db();
-    const auto rows =
-        db.Query("select top 1 id, code, name, state from " + common::dbutil::FullTableName("v_user") +
-                     " where " + std::string(column) + " = ?",
-                 value);
+// The first v_user row of a statement by id or by code.
+std::optional<dbmodel::ZtUserEx> FindUser(Request& r, const common::dbutil::SqlText& sql, std::string_view value) {
+    const auto rows = r.Db().Query(sql, value);
     if (rows.empty()) return std::nullopt;
     dbmodel::ZtUserEx user;
     common::dbutil::RecordReader(rows, user.Schema()).Read(0, user);
@@ -148,7 +145,7 @@ void BindRecord(const zucommon::util::Json& value, SaasUserGetRequest& out) {
 
 Reply SaasLogin(Request& r) {
     const auto req = r.Bind<SaasLoginRequest>();
-    const auto user = FindUser(r, "id", req.UserID);
+    const auto user = FindUser(r, sql::kSaasUserById, req.UserID);
     if (!user) throw zucommon::util::Error(std::string(kUserNotFoundText));
     if (user->state == 0) throw zucommon::util::Error(std::string(kUserPendingText));
     if (user->state == 2) throw zucommon::util::Error(std::string(kUserBannedText));
@@ -211,9 +208,9 @@ Reply SaasUserGet(Request& r) {
     const auto req = r.Bind<SaasUserGetRequest>();
     std::optional<dbmodel::ZtUserEx> user;
     if (!req.UserID.empty()) {
-        user = FindUser(r, "id", req.UserID);
+        user = FindUser(r, sql::kSaasUserById, req.UserID);
     } else if (!req.UserCode.empty()) {
-        user = FindUser(r, "code", req.UserCode);
+        user = FindUser(r, sql::kSaasUserByCode, req.UserCode);
     }
     if (!user) return Reply::Ok();
     return Reply::Ok(user->ToJson());
@@ -225,7 +222,7 @@ Reply CheckSession(Request& r) {
     const auto store = httputil::DefaultSessionStore();
     const httputil::SessionLookup session = store.GetSessionUserID(httputil::kSessionCookie, cookie);
     if (session.user_id.empty()) throw zucommon::util::Error(std::string(kSessionGoneText));
-    const auto user = FindUser(r, "id", session.user_id);
+    const auto user = FindUser(r, sql::kSaasUserById, session.user_id);
     if (!user) throw zucommon::util::Error(std::string(kUserNotFoundText));
     if (user->state == 0) throw zucommon::util::Error(std::string(kUserPendingText));
     if (user->state == 2) throw zucommon::util::Error(std::string(kUserSuspendedText));

@@ -54,7 +54,7 @@ TEST_F(ErpLogTest, LogDataOnlyOnTheThirdGeneration) {
     db().ClearRecords();
     db().On(kUserNameSql).Return(Rows({{"text1", "nvarchar"}}));  // [right] does not know the operator
     db().On(kLogDataSql);
-    const Context ctx = Request("/vantoq/x", "{}");
+    const Context ctx = MakeRequest("/vantoq/x", "{}");
     MorvaySysLogAddBase(&ctx, db(), {"", "U9", "商品", "删除", "", "G1", "a", "b", "c"});
     const auto st = db().Statements();
     ASSERT_EQ(st.size(), 3u);
@@ -93,7 +93,7 @@ TEST_F(ErpLogTest, PrintCounterCountsEachPrintOfABillUnderItsType) {
     const std::string sid = LogIn("U1");
 
     for (const char* type : {"Wout", "Wout", "Wout", "Win"}) {
-        Context ctx = Request("/vantoq/sale_outbound.print", R"({"id":"D0001"})", sid);
+        Context ctx = MakeRequest("/vantoq/sale_outbound.print", R"({"id":"D0001"})", sid);
         HandlerUpdatePrintTimes(ctx, type, "仓库出货单");
         EXPECT_EQ(ctx.ReplyBody(), R"({"errcode":0})") << ctx.ReplyBody();
     }
@@ -119,7 +119,7 @@ TEST_F(ErpLogTest, PrintCounterRefusals) {
     for (const Case& c : {Case{R"({"id":"D1"})", false, 500, "无效的会话，请重新登录"},
                           Case{R"({})", true, 400, ""}, Case{"not json", true, 400, ""}}) {
         Context ctx =
-            Request("/vantoq/x", c.body, c.with_session ? std::optional<std::string>(sid) : std::nullopt);
+            MakeRequest("/vantoq/x", c.body, c.with_session ? std::optional<std::string>(sid) : std::nullopt);
         HandlerUpdatePrintTimes(ctx, "Wout", "仓库出货单");
         const auto reply = ReplyOf(ctx);
         EXPECT_EQ(reply.at("errcode").as_int64(), c.errcode) << c.body;
@@ -145,7 +145,7 @@ std::vector<ApiSqlParam> OpLogNames() {
 TEST_F(OpLogTest, FillsTheSessionAndTheRequest) {
     db().On(R"(^insert into dbo\.operation_log)");
     const std::string sid = LogIn("U1");
-    const Context ctx = Request("/vantoq/upload?name=a.png", "", sid);
+    const Context ctx = MakeRequest("/vantoq/upload?name=a.png", "", sid);
 
     OpLogValues values{{"item_id", Value("F1")}};
     OperationLogAddBase(ctx, &values, nullptr, kOpLogSql, OpLogNames());
@@ -166,7 +166,7 @@ TEST_F(OpLogTest, FillsTheSessionAndTheRequest) {
 
 TEST_F(OpLogTest, NeedsTheCookie) {
     try {
-        OperationLogAddBase(Request("/vantoq/upload", ""), nullptr, &db(), kOpLogSql, OpLogNames());
+        OperationLogAddBase(MakeRequest("/vantoq/upload", ""), nullptr, &db(), kOpLogSql, OpLogNames());
         ADD_FAILURE();
     } catch (const zucommon::util::Error& e) {
         EXPECT_STREQ(e.what(), "无效的会话，请重新登录");
@@ -185,7 +185,7 @@ protected:
 
 TEST_F(IgnoredOpLogTest, WritesNothingEvenWithoutASession) {
     EXPECT_NO_THROW(
-        OperationLogAddBase(Request("/vantoq/upload", ""), nullptr, &db(), kOpLogSql, OpLogNames()));
+        OperationLogAddBase(MakeRequest("/vantoq/upload", ""), nullptr, &db(), kOpLogSql, OpLogNames()));
     EXPECT_TRUE(db().Statements().empty());
 }
 
