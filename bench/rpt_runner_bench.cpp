@@ -14,6 +14,7 @@
 #include "common/dbutil/dialect.h"
 #include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
+#include "common/dbutil/background.h"
 #include "services/rpt_runner.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/util/json_writer.h"
@@ -87,7 +88,7 @@ struct Setup {
         common::config::SetConfigForTest(common::config::Config{});
         common::dbutil::SetErpVersionForTest(std::string("zavudodo"));
         common::dbutil::SetAppSchemaForTest(std::string());
-        services::SetRptBackgroundForTest([](std::function<void()> task) { task(); });
+        common::dbutil::SetDbBackgroundForTest([](std::function<void()> task) { task(); });
         for (const char* id : {"code", "customer_name", "warehouse_name", "bill_date", "audit_time", "quantity",
                                "amount", "total_amount", "state"}) {
             zucommon::util::JsonObject def;

@@ -10,7 +10,7 @@
 //       .columns = kGoodsNewOldColumns(),
 //       .default_items = {"goods_no", "goods_name"},
 //       .filters = {{"keywords", "string"}, {"brands", "string_slice", "brand_id"}}};
-//   {"/goods_base_newold.list", services::ListRoute<kGoodsNewOld>}
+//   Reply GoodsBaseNewoldList(Request& r) { return ListReply(r, kGoodsNewOld); }   // httpsrv/vantoq/list_reply.h
 //
 // The procedure's text goes into the installer's registry like any other object.
 

@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "common/config/config.h"
+#include "common/dbutil/background.h"
 #include "common/dbutil/erp.h"
 #include "common/dbutil/filter_params.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/text_util.h"
-#include "httpsrv/worker_pool.h"
 #include "zucommon/util/json_writer.h"
 #include "zucommon/util/logger.h"
 #include "zucommon/util/text.h"
@@ -25,15 +25,6 @@ using zucommon::util::JsonArray;
 using zucommon::util::JsonObject;
 
 constexpr int64_t kDefaultLimit = 20;
-
-std::mutex background_mu;
-std::function<void(std::function<void()>)> background_for_test;
-
-httpsrv::WorkerPool& ReportWorkers() {
-    // Never destroyed: a task may still be running when the process ends.
-    static httpsrv::WorkerPool* pool = new httpsrv::WorkerPool(2);
-    return *pool;
-}
 
 void LogBackgroundError(std::string_view what, std::string_view tag, const std::exception& e) {
     JsonObject fields;
@@ -148,22 +139,6 @@ std::string RptOrderbyText(const std::vector<zucommon::model::RptQueryInputOrder
     return Join(parts, ",");
 }
 
-void RunRptBackground(std::function<void()> task) {
-    {
-        std::lock_guard lock(background_mu);
-        if (background_for_test) {
-            background_for_test(std::move(task));
-            return;
-        }
-    }
-    ReportWorkers().Post(std::move(task));
-}
-
-void SetRptBackgroundForTest(std::function<void(std::function<void()>)> runner) {
-    std::lock_guard lock(background_mu);
-    background_for_test = std::move(runner);
-}
-
 bool RptStartsNewQuery(const zucommon::model::RptQueryInput& in, const RptQueryCall& call) {
     return in.Reset || in.RptTag.empty() || (call.reset_on_offset_zero && in.Offset <= 0);
 }
@@ -190,7 +165,7 @@ RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::m
             const std::string sql = "if exists (select 1 from " + rpttable +
                                     " where id = ? and cuserid = ?) exec " +
                                     common::dbutil::FullFuncName("p_clearrptdata") + " @rptid = ?";
-            RunRptBackground([&db, sql, old = in.RptTag, user = call.user_id] {
+            common::dbutil::RunDbBackground([&db, sql, old = in.RptTag, user = call.user_id] {
                 try {
                     db.Exec(sql, old, user, old);
                 } catch (const std::exception&) {
@@ -293,7 +268,7 @@ RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::m
 
     const bool drop = call.drop_when_finished && res.finished &&
                       !common::config::ReadConfig().custom.rpt_no_drop_when_finished;
-    RunRptBackground([&db, rpttable, table, tag = res.rpttag, n = *count, drop] {
+    common::dbutil::RunDbBackground([&db, rpttable, table, tag = res.rpttag, n = *count, drop] {
         try {
             db.Exec("update " + rpttable + " set rptcount = ?, accessed_at = getdate() where id = ?", n, tag);
         } catch (const std::exception& e) {

@@ -124,13 +124,6 @@ bool RptStartsNewQuery(const zucommon::model::RptQueryInput& in, const RptQueryC
 RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& in,
                                        const RptQueryCall& call);
 
-/// Runs `task` off the request: report bookkeeping that nobody waits for. Failures are the
-/// task's own business (logged or dropped).
-void RunRptBackground(std::function<void()> task);
-/// Tests: how background tasks run (an empty function: the process's own report workers).
-/// testsupport::ScopedProcessDb runs them at once while it installs a FakeDb.
-void SetRptBackgroundForTest(std::function<void(std::function<void()>)> runner);
-
 /// RptTableDisposeBase: drops kxrpt.r<tag> when it exists and the registry says the run is the
 /// user's; a run of another user, or one the registry no longer has, is left alone. Throws Error
 /// "Rpttag不能包含特殊字符" for a bad tag (before any statement) and database errors.

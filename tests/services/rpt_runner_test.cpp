@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "common/config/config.h"
+#include "common/dbutil/background.h"
 #include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
 #include "support/fake_db.h"
@@ -53,7 +54,7 @@ protected:
         SetConfig(false);
         common::dbutil::SetErpVersionForTest(std::string("zavudodo"));
         common::dbutil::SetAppSchemaForTest(std::string());
-        SetRptBackgroundForTest([](std::function<void()> task) { task(); });
+        common::dbutil::SetDbBackgroundForTest([](std::function<void()> task) { task(); });
 
         columns_["goods_no"] = Obj(R"({"field":"goods_no","title":"货号"})");
         columns_["goods_name"] = Obj(R"({"field":"goods_name","title":"名称"})");
@@ -67,7 +68,7 @@ protected:
                              Obj(R"({"param":"state","param_type":"int","default":-1})")};
     }
     void TearDown() override {
-        SetRptBackgroundForTest({});
+        common::dbutil::SetDbBackgroundForTest({});
         common::dbutil::SetErpVersionForTest(std::nullopt);
         common::dbutil::SetAppSchemaForTest(std::nullopt);
         common::config::ResetConfigForTest();

@@ -14,6 +14,7 @@
 #include "common/dbutil/names.h"
 #include "httpsrv/vantoq/httpbase/pickers.h"
 #include "services/data_rights.h"
+#include "common/dbutil/background.h"
 #include "services/rpt_runner.h"
 #include "support/tsql_engine.h"
 #include "zucommon/model/bind.h"
@@ -77,7 +78,7 @@ protected:
         Prepare();
         common::config::SetConfigForTest(common::config::Config{});
         common::dbutil::SetErpVersionForTest(std::string("zavudodo"));
-        SetRptBackgroundForTest([](std::function<void()> task) { task(); });
+        common::dbutil::SetDbBackgroundForTest([](std::function<void()> task) { task(); });
         columns_["code"] = boost::json::parse(R"({"field":"code","title":"货号"})").as_object();
         columns_["qty"] = boost::json::parse(R"({"field":"qty","title":"数量"})").as_object();
         call_.user_id = "U1";
@@ -89,7 +90,7 @@ protected:
                              boost::json::parse(R"({"param":"codes","param_type":"string_slice"})").as_object()};
     }
     void TearDown() override {
-        SetRptBackgroundForTest({});
+        common::dbutil::SetDbBackgroundForTest({});
         zucommon::util::SetLocalTodayForTest(std::nullopt);
         common::dbutil::SetErpVersionForTest(std::nullopt);
         common::config::ResetConfigForTest();

@@ -4,11 +4,11 @@
 
 #include <stdexcept>
 
+#include "common/dbutil/background.h"
 #include "common/dbutil/dialect.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/orm.h"
 #include "common/dbutil/text_util.h"
-#include "services/rpt_runner.h"
 
 namespace testsupport {
 
@@ -340,11 +340,11 @@ ScopedProcessDb::ScopedProcessDb(FakeDb& db) {
     common::dbutil::SetAppSchemaForTest(std::string());
     // The report runner's bookkeeping runs at once, on the fake the test can still read, instead
     // of on a worker thread that may outlive it.
-    services::SetRptBackgroundForTest([](std::function<void()> task) { task(); });
+    common::dbutil::SetDbBackgroundForTest([](std::function<void()> task) { task(); });
 }
 
 ScopedProcessDb::~ScopedProcessDb() {
-    services::SetRptBackgroundForTest({});
+    common::dbutil::SetDbBackgroundForTest({});
     common::dbutil::SetDbForTest(nullptr);
     common::dbutil::SetAppSchemaForTest(std::nullopt);
 }

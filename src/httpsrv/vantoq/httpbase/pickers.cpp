@@ -1,10 +1,6 @@
 #include "httpsrv/vantoq/httpbase/pickers.h"
 
 #include "common/dbutil/db.h"
-#include "common/dbutil/orm.h"
-#include "httpsrv/context.h"
-#include "httpsrv/httputil/reply.h"
-#include "httpsrv/vantoq/httpbase/gate.h"
 #include "zucommon/util/cast.h"
 #include "zucommon/util/error.h"
 
@@ -91,13 +87,6 @@ common::dbutil::RowSet QuerySomeBase(common::dbutil::Session& db, const zucommon
     if (!order.empty()) sql += " order by " + order;
 
     return common::dbutil::BaseSQLRows2JsonArray(db.Query(sql, std::move(args)));
-}
-
-void QuerySome(Context& ctx, const PickerDef& def) {
-    const auto in = ctx.Bind<zucommon::model::QuerySomeFilter>();
-    DoCheckSession(ctx);
-    auto& db = common::dbutil::OpenOrmDBBase();
-    httputil::JsonReplySuccess(ctx, QuerySomeBase(db, in, def));
 }
 
 }  // namespace httpsrv::vantoq::httpbase

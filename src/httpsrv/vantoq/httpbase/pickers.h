@@ -2,15 +2,8 @@
 
 // The generic query behind every picker endpoint (`/<object>.some`): the client names the fields
 // it wants, optionally a keyword, a sort and a row limit; the endpoint fixes the table, which
-// fields exist and the SQL column of each. A package declares a picker as data and routes it:
-//
-//   inline const httpbase::PickerDef kBrandSome{
-//       .table = "Brand",
-//       .fields = {{"id", "Brand"}, {"name", "Brand"}},
-//       .default_keyword_fields = {"name"},
-//       .default_query_fields = {"id", "name"},
-//       .default_order = "Brand"};
-//   {"/brand.some", httpbase::PickerRoute<kBrandSome>}
+// fields exist and the SQL column of each. A package declares a picker as data; its handler is
+// one line (httpsrv/vantoq/query_some.h).
 
 #include <map>
 #include <string>
@@ -22,10 +15,6 @@
 
 namespace common::dbutil {
 class Session;
-}
-
-namespace httpsrv {
-class Context;
 }
 
 namespace httpsrv::vantoq::httpbase {
@@ -54,15 +43,5 @@ std::string KeywordLikePattern(std::string_view keyword);
 /// when no query field has a column, and the database's errors.
 common::dbutil::RowSet QuerySomeBase(common::dbutil::Session& db, const zucommon::model::QuerySomeFilter& in,
                                      const PickerDef& def);
-
-/// QuerySome: the whole picker endpoint: binds QuerySomeFilter, passes the request gate, opens the
-/// database and replies the rows.
-void QuerySome(Context& ctx, const PickerDef& def);
-
-/// A route handler for a picker declared as data.
-template <const PickerDef& Def>
-void PickerRoute(Context& ctx) {
-    QuerySome(ctx, Def);
-}
 
 }  // namespace httpsrv::vantoq::httpbase

@@ -3,8 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "httpsrv/httputil/reply.h"
-#include "support/session_fixture.h"
+#include "support/fake_db.h"
 #include "zucommon/util/json_writer.h"
 
 namespace httpsrv::vantoq::httpbase {
@@ -85,26 +84,6 @@ TEST(QuerySomeBase, GroupByAndMissingOutputFields) {
         }
     }
     EXPECT_EQ(db.Statements().size(), 1u);
-}
-
-class QuerySomeTest : public testsupport::SessionFixture {};
-
-TEST_F(QuerySomeTest, RepliesTheRowsBehindTheGate) {
-    const std::string sid = LogIn("U1");
-    db().On(R"(from dbo\.ztuser where id = \?$)").Return(Rows({{"isadmin", "bit"}}));
-    db().On(R"(^select b\.BrandID id,b\.Brand name from Brand b)")
-        .Return(Rows({{"id", "varchar"}, {"name", "nvarchar"}}).Add("B1", "甲"));
-    Context ctx = Request("/vantoq/brand.some", "{}", sid);
-    httputil::RunHandler(PickerRoute<kBrand>, ctx);
-    EXPECT_EQ(ctx.ReplyBody(), R"({"data":[{"id":"B1","name":"甲"}],"errcode":0})");
-
-    Context no_session = Request("/vantoq/brand.some", "{}");
-    httputil::RunHandler(PickerRoute<kBrand>, no_session);
-    EXPECT_THAT(no_session.ReplyBody(), testing::HasSubstr("无效的会话，请重新登录"));
-
-    Context bad = Request("/vantoq/brand.some", R"({"query_fields":"x"})", sid);
-    httputil::RunHandler(PickerRoute<kBrand>, bad);
-    EXPECT_THAT(bad.ReplyBody(), testing::HasSubstr(R"("errcode":400)"));
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
 #include "httpsrv/vantoq/httppost/common/post_rpt_table.h"
 
-#include "common/dbutil/orm.h"
-#include "httpsrv/httputil/reply.h"
 #include "httpsrv/vantoq/httpbase/gate.h"
 #include "services/rpt_runner.h"
 #include "zucommon/model/bind.h"
+#include "zucommon/util/json.h"
 
 namespace httpsrv::vantoq::httppost::common {
 
@@ -15,14 +14,13 @@ void BindRecord(const zucommon::util::Json& value, RptTableDisposeInput& out) {
     r.Finish();
 }
 
-void RptTableDispose(Context& ctx) {
-    const auto in = ctx.Bind<RptTableDisposeInput>();
+Reply RptTableDispose(Request& r) {
+    const auto in = r.Bind<RptTableDisposeInput>();
     // The tag goes into SQL text: it is checked before anything else, the session included.
     services::CheckRptTag(in.RptTag);
-    const auto user = httpbase::DoCheckSession(ctx);
-    auto& db = ::common::dbutil::OpenOrmDBBase();
-    services::RptTableDisposeBase(db, user.user_id, in.RptTag);
-    httputil::JsonReplySuccess(ctx, zucommon::util::JsonObject());
+    r.AdmitSession(httpbase::DoCheckSession(r.Http()));
+    services::RptTableDisposeBase(r.Db(), r.UserID(), in.RptTag);
+    return Reply::Ok(zucommon::util::JsonObject());
 }
 
 }  // namespace httpsrv::vantoq::httppost::common

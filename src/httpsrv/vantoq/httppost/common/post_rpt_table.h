@@ -2,9 +2,12 @@
 
 #include <string>
 
-#include "httpsrv/context.h"
-#include "zucommon/util/json.h"
+#include "httpsrv/vantoq/reply.h"
+#include "httpsrv/vantoq/request.h"
+#include "zucommon/util/json_fwd.h"
 
+// The report cache endpoint. Its route is open: the tag is checked before the session, which
+// the handler checks itself.
 namespace httpsrv::vantoq::httppost::common {
 
 /// Body of /rpt_table.dispose; `rpttag` is required, `app_id` is not used.
@@ -15,6 +18,6 @@ struct RptTableDisposeInput {
 void BindRecord(const zucommon::util::Json& value, RptTableDisposeInput& out);
 
 /// /vantoq/rpt_table.dispose: drops the result table of one of the caller's report runs.
-void RptTableDispose(Context& ctx);
+Reply RptTableDispose(Request& r);
 
 }  // namespace httpsrv::vantoq::httppost::common

@@ -1,18 +1,19 @@
-#include "services/list_route.h"
+#include "httpsrv/vantoq/list_reply.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "common/dbutil/erp.h"
-#include "httpsrv/httputil/reply.h"
-#include "support/session_fixture.h"
+#include "support/handler_fixture.h"
 #include "zucommon/util/date_range.h"
 
-namespace services {
+namespace httpsrv::vantoq {
 namespace {
 
 using ::common::dbutil::Rows;
 using ::common::dbutil::Value;
+using services::ListDef;
+using services::RptFieldMap;
 using testing::HasSubstr;
 
 RptFieldMap Columns() {
@@ -48,29 +49,33 @@ const ListDef kReport{
     .date_period = true,
 };
 
-class ListRouteTest : public testsupport::SessionFixture {
+Reply DemoBillList(Request& r) {
+    return ListReply(r, kBills);
+}
+Reply OpenBillList(Request& r) {
+    return ListReply(r, kOpenBills);
+}
+Reply DemoReportList(Request& r) {
+    return ListReply(r, kReport);
+}
+
+class ListReplyTest : public testsupport::HandlerTest {
 protected:
     void SetUp() override {
-        SessionFixture::SetUp();
+        HandlerTest::SetUp();
         ::common::dbutil::SetErpVersionForTest(std::string("820"));
         zucommon::util::SetLocalTodayForTest(std::chrono::year_month_day(
             std::chrono::year(2024), std::chrono::month(5), std::chrono::day(20)));
-        db().On(R"(from dbo\.ztuser where id = \?$)").Return(Rows({{"isadmin", "bit"}}));
     }
     void TearDown() override {
         zucommon::util::SetLocalTodayForTest(std::nullopt);
         ::common::dbutil::SetErpVersionForTest(std::nullopt);
-        SessionFixture::TearDown();
-    }
-    void Admin() {
-        db().On(R"(^select id, isadmin from dbo\.v_user where id = \? and state = 1$)")
-            .Return(Rows({{"id", "varchar"}, {"isadmin", "bit"}}).Add("U1", true));
+        HandlerTest::TearDown();
     }
 };
 
-TEST_F(ListRouteTest, ABillListRunsItsProcedureWithThePeriodAndItsColumns) {
-    const std::string sid = LogIn("U1");
-    Admin();
+TEST_F(ListReplyTest, ABillListRunsItsProcedureWithThePeriodAndItsColumns) {
+    LogIn("U1").Admin();
     db().On(R"(^select FindBillDays)").Return(Rows({{"int1", "int"}}).Add(7));
     db().On(R"(^delete from dbo\.rpttable)").Affected(1);
     db().On(R"(^exec dbo\.p_demo_bill_list )")
@@ -80,14 +85,11 @@ TEST_F(ListRouteTest, ABillListRunsItsProcedureWithThePeriodAndItsColumns) {
     db().On(R"(^select count\(\*\) from kxrpt\.r)").Return(Rows({{"", "int"}}).Add(1));
     db().On(R"(^update dbo\.rpttable)").Affected(1);
 
-    httpsrv::Context ctx = Request("/vantoq/demo_bill.list",
-                          R"({"filter":{"date_type":"month","bill_begin":"2000-01-01","state":"1"},
-                              "orderby":[{"field":"amount","order":-1}]})",
-                          sid);
-    httpsrv::httputil::RunHandler(ListRoute<kBills>, ctx);
-    ASSERT_THAT(ctx.ReplyBody(), HasSubstr(R"("data":[{"amount":12.5,"code":"D1","id":"D1","ordidx":1,"rptid":1}])"));
-    EXPECT_THAT(ctx.ReplyBody(), HasSubstr(R"("rptcount":1)"));
-    EXPECT_THAT(ctx.ReplyBody(), HasSubstr(R"("columns":[{"field":"code","title":"单据编号"},)"));
+    const auto reply = Post(DemoBillList, R"({"filter":{"date_type":"month","bill_begin":"2000-01-01","state":"1"},
+                                            "orderby":[{"field":"amount","order":-1}]})");
+    ASSERT_THAT(reply.body, HasSubstr(R"("data":[{"amount":12.5,"code":"D1","id":"D1","ordidx":1,"rptid":1}])"));
+    EXPECT_THAT(reply.body, HasSubstr(R"("rptcount":1)"));
+    EXPECT_THAT(reply.body, HasSubstr(R"("columns":[{"field":"code","title":"单据编号"},)"));
 
     testsupport::FakeStatement exec;
     for (const auto& st : db().Statements())
@@ -105,22 +107,14 @@ TEST_F(ListRouteTest, ABillListRunsItsProcedureWithThePeriodAndItsColumns) {
     EXPECT_EQ(exec.timeout_seconds, 30);
 }
 
-TEST_F(ListRouteTest, RefusedWithoutTheRightOrWithABadPeriod) {
-    const std::string sid = LogIn("U1");
-    db().On(R"(^select id, isadmin from dbo\.v_user)").Return(Rows({{"id", "varchar"}, {"isadmin", "bit"}}).Add("U1", false));
-    db().On(R"(from dbo\.ztuser_role)").Return(Rows({{"int1", "int"}}).Add(0));
-    httpsrv::Context ctx = Request("/vantoq/demo_bill.list", "{}", sid);
-    httpsrv::httputil::RunHandler(ListRoute<kBills>, ctx);
-    EXPECT_THAT(ctx.ReplyBody(), HasSubstr(R"("errmsg":"没有查看权限")"));
-
-    db().ClearRecords();
-    httpsrv::Context bad = Request("/vantoq/demo_bill.list", R"({"filter":{"date_type":"last_month"}})", sid);
-    httpsrv::httputil::RunHandler(ListRoute<kOpenBills>, bad);
-    EXPECT_THAT(bad.ReplyBody(), HasSubstr(R"("errmsg":"无效的date_type参数")"));
+TEST_F(ListReplyTest, RefusedWithoutTheRightOrWithABadPeriod) {
+    LogIn("U1").Deny("demo_bill", "get");
+    EXPECT_EQ(Post(DemoBillList, "{}").errmsg(), "没有查看权限");
+    EXPECT_EQ(Post(OpenBillList, R"({"filter":{"date_type":"last_month"}})").errmsg(), "无效的date_type参数");
 }
 
-TEST_F(ListRouteTest, TheDatePeriodIsWorkedOutOnlyForANewQuery) {
-    const std::string sid = LogIn("U1");
+TEST_F(ListReplyTest, TheDatePeriodIsWorkedOutOnlyForANewQuery) {
+    LogIn("U1");
     const std::string tag = "0123456789abcdef0123456789abcdef";
     db().On(R"(^select FindBillDays)").Times(1).Return(Rows({{"int1", "int"}}));
     db().On(R"(p_clearrptdata)").Affected(0);
@@ -131,9 +125,7 @@ TEST_F(ListRouteTest, TheDatePeriodIsWorkedOutOnlyForANewQuery) {
     db().On(R"(^update dbo\.rpttable)").Affected(1);
     for (const std::string body : {R"({"rpttag":")" + tag + R"(","offset":0,"filter":{"date_type":"today"}})",
                                    R"({"rpttag":")" + tag + R"(","offset":20,"filter":{"date_type":"today"}})"}) {
-        httpsrv::Context ctx = Request("/vantoq/demo_report.list", body, sid);
-        httpsrv::httputil::RunHandler(ListRoute<kReport>, ctx);
-        EXPECT_THAT(ctx.ReplyBody(), HasSubstr(R"("errcode":0)")) << body;
+        EXPECT_EQ(Post(DemoReportList, body).errcode(), 0) << body;
     }
     std::vector<std::vector<Value>> execs;
     for (const auto& st : db().Statements())
@@ -145,4 +137,4 @@ TEST_F(ListRouteTest, TheDatePeriodIsWorkedOutOnlyForANewQuery) {
 }
 
 }  // namespace
-}  // namespace services
+}  // namespace httpsrv::vantoq
