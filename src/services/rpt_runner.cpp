@@ -1,7 +1,5 @@
 #include "services/rpt_runner.h"
 
-#include <memory>
-#include <mutex>
 #include <set>
 #include <utility>
 

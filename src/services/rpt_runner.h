@@ -14,7 +14,6 @@
 //   reply data = res.rows, extra = res.extra
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -120,7 +119,9 @@ bool RptStartsNewQuery(const zucommon::model::RptQueryInput& in, const RptQueryC
 /// before any statement for a bad tag, kRptNotOwnText for a further page of a run that is not the
 /// caller's, the database's error when registering, filling id tables or running the procedure
 /// fails (rolled back), and RptCountError when counting fails. Starts up to two background tasks
-/// (clearing the client's previous run, registry bookkeeping with the optional drop).
+/// (clearing the client's previous run, registry bookkeeping with the optional drop). Arguments
+/// that the installed procedure does not declare (SQL Server error 8145) are left out and the call
+/// is made once more.
 RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& in,
                                        const RptQueryCall& call);
 
