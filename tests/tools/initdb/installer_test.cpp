@@ -278,7 +278,7 @@ TEST_F(InstallerTest, DropsEachRoutineAndViewRightBeforeCreatingItAsItsOwnBatch)
         EXPECT_TRUE(sql[i - 1].starts_with("if object_id('" + name + "',")) << sql[i - 1];
         EXPECT_NE(sql[i - 1].find("drop"), std::string::npos);
     }
-    EXPECT_EQ(creates, 5u + 3u + 3u);
+    EXPECT_EQ(creates, 8u + 3u + 3u);
 }
 
 TEST_F(InstallerTest, ReportsEveryObjectAndStepWithoutTextAsSkipped) {
