@@ -313,9 +313,11 @@ void GoodsBillInsertGoodsDetailBase(Session& db, const BillWorkTables& work, std
 
     if (!common::config::ReadConfig().custom.goods_has_one_long) return;
     const std::string longs = dbutil::SQLNewTableName("##");
-    const int64_t found = db.Exec("select distinct a.goods_id,rtrim(b.[long]) [long] into " + longs + " from " +
-                                  work.goods + " a inner join GoodsLong b on a.goods_id=b.goods_no where b.[long]<>'0'");
-    if (found > 0) {
+    const auto found = db.QueryScalar("select distinct a.goods_id,rtrim(b.[long]) [long] into " + longs + " from " +
+                                      work.goods +
+                                      " a inner join GoodsLong b on a.goods_id=b.goods_no where b.[long]<>'0'; select "
+                                      "@@rowcount n");
+    if (found && dbutil::ParseInt(*found).value_or(0) > 0) {
         db.Exec("update c set c.[long]=t.[long] from " + Bracket(t.detail_table) + " c inner join " +
                     Bracket(goods_table) + " g on c." + Column(t.goods_key_column) + "=g." +
                     Column(t.goods_key_column) + " inner join " + longs + " t on g.Goods_No=t.goods_id where g." +
@@ -435,11 +437,13 @@ void PostBill(Session& db, const BillKind& kind, std::string_view bill_id, std::
     const bool old_erp = dbutil::IsVersion635() || dbutil::IsVersion820();
     const std::string posted_at =
         old_erp ? "PostedDate=convert(char(10),getdate(),120)" : "PostedDate=getdate(),PostedTime=getdate()";
-    const int64_t n = db.Exec("update " + Bracket(kind.header_table) + " set Posted=1," + posted_at +
-                                  ",PostUser=? where " + Column(kind.bill_id_column) + " = ? and isnull(Posted,0)=0" +
-                                  KindCondition(kind),
-                              user_id, bill_id);
-    if (n == 0) throw Error(std::string(kind.title) + "已经审核过了，不能重复审核");
+    // @@rowcount, not the driver's row count: a connection that once ran "set nocount on" in a
+    // batch reports no counts, and the count decides who posts.
+    const auto n = db.QueryScalar("update " + Bracket(kind.header_table) + " set Posted=1," + posted_at +
+                                      ",PostUser=? where " + Column(kind.bill_id_column) +
+                                      " = ? and isnull(Posted,0)=0" + KindCondition(kind) + "; select @@rowcount n",
+                                  user_id, bill_id);
+    if (!n || dbutil::ParseInt(*n).value_or(0) == 0) throw Error(std::string(kind.title) + "已经审核过了，不能重复审核");
     WriteBillStock(db, kind, bill_id, size_count, false);
     if (!kind.accounting_module.empty()) WriteAccountingData(db, kind.accounting_module, bill_id);
 }

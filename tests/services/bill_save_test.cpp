@@ -210,8 +210,8 @@ TEST_F(BillSaveTest, SetOfAnUnknownBillAndSecondAuditAreRefused) {
     FakeDb posted;
     posted.On(R"(^select 1 n from \[Delivery\])").Return(Rows({{"n", "int"}}).Add(1));
     posted.On(R"(^update \[Delivery\] set Posted=1,PostedDate=getdate\(\),PostedTime=getdate\(\),PostUser=\? )"
-              R"(where DeliveryID = \? and isnull\(Posted,0\)=0 and \[Type\] in \(1,2\)$)")
-        .Affected(0);
+              R"(where DeliveryID = \? and isnull\(Posted,0\)=0 and \[Type\] in \(1,2\); select @@rowcount n$)")
+        .Return(Rows({{"n", "int"}}).Add(0));
     EXPECT_EQ(ErrorText([&] { PostBill(posted, GetBillKind("sale_outbound"), "D1", "u1", 2); }),
               "出货单已经审核过了，不能重复审核");
     EXPECT_EQ(posted.Statements().size(), 2u);  // no stock, no accounting

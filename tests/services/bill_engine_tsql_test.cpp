@@ -1,28 +1,22 @@
-// The bill save, posting and guards against the T-SQL engine, with the stand-in ERP and the
-// installer's accounting procedures. Skipped when the engine is not on this machine.
+// The bill save, posting and guards on the T-SQL engine, with the stand-in ERP and the installer's
+// objects (among them the accounting procedures).
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <barrier>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <regex>
-#include <sstream>
 #include <thread>
 
 #include "common/config/config.h"
 #include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
-#include "common/dbutil/odbc_db.h"
 #include "common/dbutil/size_columns.h"
 #include "services/bill_kind.h"
 #include "services/bill_save.h"
 #include "services/closing.h"
 #include "services/stock_writer.h"
 #include "support/error_text.h"
-#include "tools/initdb/registry.h"
+#include "support/tsql_engine.h"
 #include "zucommon/util/json.h"
 
 namespace services {
@@ -33,123 +27,11 @@ using dbutil::Rows;
 using testing::ElementsAre;
 using testsupport::ErrorText;
 
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[512];
-        while (fgets(buf, sizeof buf, p))
-            out += buf;
-        pclose(p);
-    }
-    return out;
-}
-
-std::string EnvValue(const std::string& text, const std::string& name) {
-    std::smatch m;
-    if (std::regex_search(text, m, std::regex(name + "=['\"]?([^'\"\\n]*)"))) return m[1];
-    return {};
-}
-
-// T-SQL files are batches separated by lines holding only "go".
-std::vector<std::string> Batches(const std::string& text) {
-    std::vector<std::string> out;
-    std::string current, line;
-    std::istringstream in(text);
-    while (std::getline(in, line)) {
-        if (std::regex_match(line, std::regex(R"(\s*go\s*)", std::regex::icase))) {
-            out.push_back(current);
-            current.clear();
-        } else {
-            current += line + "\n";
-        }
-    }
-    if (current.find_first_not_of(" \t\r\n") != std::string::npos) out.push_back(current);
-    return out;
-}
-
-// One engine instance and one fresh database for the test program, made on first use and stopped
-// at exit. `failure` tells an engine that is here but could not be set up from one that is absent.
-class Engine {
-public:
-    static Engine& Get() {
-        static Engine* engine = new Engine();
-        return *engine;
-    }
-    bool ready() const { return db_ != nullptr; }
-    const std::string& failure() const { return failure_; }
-    dbutil::Db& db() { return *db_; }
-
-private:
-    static std::filesystem::path Script(const char* name) {
-        return std::filesystem::path(VANTOQ_SOURCE_DIR) / ".." / "shared" / "tsql-engine" / name;
-    }
-    Engine() {
-        if (!std::filesystem::exists(Script("start"))) return;
-        const std::string env = RunCommand(Script("start").string() + " 2>/dev/null");
-        dir_ = EnvValue(env, "TSQL_DIR");
-        const std::string odbc = EnvValue(env, "TSQL_ODBC");
-        if (dir_.empty() || odbc.empty()) {
-            failure_ = "the engine did not start: " + env;
-            return;
-        }
-        std::atexit(Stop);
-        try {
-            dbutil::DbOptions options;
-            options.connection_string = odbc;
-            options.session_settings = dbutil::SqlServerSessionSettings();
-            {
-                dbutil::OdbcDb admin(options);
-                admin.Exec("create database billeng");
-            }
-            options.connection_string = std::regex_replace(odbc, std::regex("Database=[^;]*"), "Database=billeng");
-            auto db = std::make_unique<dbutil::OdbcDb>(options);
-            Install(*db);
-            db_ = std::move(db);
-        } catch (const std::exception& e) {
-            failure_ = e.what();
-        }
-    }
-    static void Stop() {
-        Engine& e = Get();
-        e.db_.reset();
-        RunCommand(Script("stop").string() + " '" + e.dir_ + "' >/dev/null 2>&1");
-    }
-    static void Install(dbutil::Db& db) {
-        const std::filesystem::path erpdb = std::filesystem::path(VANTOQ_SOURCE_DIR) / "tools" / "erpdb";
-        std::vector<std::filesystem::path> files;
-        for (const char* sub : {"tables", "procedures"})
-            for (const auto& f : std::filesystem::directory_iterator(erpdb / sub))
-                if (f.path().extension() == ".sql") files.push_back(f.path());
-        std::sort(files.begin(), files.end());
-        for (const auto& f : files) {
-            std::ifstream in(f);
-            std::stringstream text;
-            text << in.rdbuf();
-            for (const std::string& batch : Batches(text.str()))
-                db.Exec(batch);
-        }
-        // What the installer's ERP patch adds, and its accounting procedures.
-        db.Exec("alter table dbo.Customer add AccountCustomer_ID varchar(50)");
-        dbutil::SetAppSchemaForTest("dbo");
-        for (const char* name :
-             {"p_update_accounting_delivery", "p_update_accounting_sorting", "p_update_accounting_pureceipt"}) {
-            const auto& object = tools::initdb::InstallerRegistry().Get(name);
-            dbutil::ExecTplSql(db, object.text, {{"WithEncryption", "with encryption"}});
-        }
-        dbutil::SetAppSchemaForTest(std::nullopt);
-    }
-
-    std::string dir_;
-    std::string failure_;
-    std::unique_ptr<dbutil::OdbcDb> db_;
-};
-
-class BillEngineTest : public testing::Test {
+class BillEngineTest : public testsupport::TsqlTest {
 protected:
     void SetUp() override {
-        engine_ = &Engine::Get();
-        if (!engine_->failure().empty()) FAIL() << "T-SQL engine: " << engine_->failure();
-        if (!engine_->ready()) GTEST_SKIP() << "the T-SQL engine (../shared/tsql-engine) is not available";
+        TsqlTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         // Bills are numbered on the first generation's rule (largest number plus one under an
         // application lock): the engine hands back no OUTPUT parameter of a procedure called
         // through FreeTDS, so the ERP numbering procedure of the later generations cannot be read
@@ -158,15 +40,13 @@ protected:
         c.custom.billSaveGoodsUseInputOrder = true;
         common::config::SetConfigForTest(c);
         dbutil::SetErpVersionForTest("635");
-        dbutil::SetAppSchemaForTest("dbo");
         Reset();
     }
     void TearDown() override {
         dbutil::SetErpVersionForTest(std::nullopt);
-        dbutil::SetAppSchemaForTest(std::nullopt);
         common::config::ResetConfigForTest();
     }
-    dbutil::Db& db() { return engine_->db(); }
+    dbutil::Db& db() { return Db(); }
 
     // A small ERP: classes of 5, 12 and 8 sizes, two goods, a wholesale and a self-run customer.
     void Reset() {
@@ -207,7 +87,6 @@ protected:
         return out;
     }
 
-    Engine* engine_ = nullptr;
 };
 
 constexpr const char* kThreeLines = R"([
