@@ -224,6 +224,48 @@ TEST_F(BillEngineTest, AccountingOfTheThirdGeneration) {
     EXPECT_THAT(Column(lines, "Amount"), ElementsAre("25.00", "50.00", "84.00", "8.00"));
 }
 
+TEST_F(BillEngineTest, NewOrRestockMarksAndGoodsLength) {
+    common::config::Config c;
+    c.custom.billSaveGoodsUseInputOrder = true;
+    c.custom.goods_has_one_long = true;
+    common::config::SetConfigForTest(c);
+    db().Exec("insert into GoodsLong(Goods_No,[long]) values('A','0'),('A','175')");
+    db().Exec("update Goods set Supply_No='P1' where Goods_No='B'");
+    const BillKind& kind = GetBillKind("sale_outbound");
+    BillSave earlier = Outbound(R"([{"goods_id":"B","price":1,"detail":[{"color_id":"RED","size_id":"C12-1","quantity":1}]}])");
+    earlier.post = true;
+    SaveBill(db(), kind, earlier);
+    const std::string id = SaveBill(db(), kind, Outbound(R"([
+        {"goods_id":"B","price":1,"remark":"上新加急","detail":[{"color_id":"RED","size_id":"C12-1","quantity":1},
+                                                              {"color_id":"GRN","size_id":"C12-2","quantity":1}]},
+        {"goods_id":"A","price":1,"detail":[{"color_id":"BLU","size_id":"C5-1","quantity":1}]}])"));
+
+    auto tx = db().Begin();
+    UpdateBillGoodsNewStatus(*tx, id, "Delivery", "DeliveryGoods", "DeliveryID", "Customer_ID", id);
+    UpdateBillColorNewStatus(*tx, id, "Delivery", "DeliveryGoods", "DeliveryDetail", "DeliveryID", "DeliveryGoodsID",
+                             "Customer_ID", id);
+    tx->Commit();
+    const Rows goods = db().Query("select Goods_No,Explain from DeliveryGoods where DeliveryID=? order by 1", id);
+    EXPECT_THAT(Column(goods, "Explain"), ElementsAre("上新", "补货加急"));
+    const Rows colours = db().Query(
+        "select d.ColorID,d.NewOld,d.Long from DeliveryDetail d inner join DeliveryGoods g on "
+        "g.DeliveryGoodsID=d.DeliveryGoodsID where g.DeliveryID=? order by d.ColorID",
+        id);
+    EXPECT_THAT(Column(colours, "ColorID"), ElementsAre("BLU", "GRN", "RED"));
+    EXPECT_THAT(Column(colours, "NewOld"), ElementsAre("上新", "上新", "补货"));
+    EXPECT_THAT(Column(colours, "Long"), ElementsAre("175", "0", "0"));  // the goods' one length
+
+    // The purchase-return work table carries the goods' supplier; the caller numbers its rows.
+    auto rtx = db().Begin();
+    const std::string table = GoodsBillSaveFillTempDetailData(
+        *rtx, Lines(R"([{"goods_id":"B","price":3,"detail":[{"color_id":"RED","size_id":"C12-12","quantity":6}]}])"), 12);
+    const Rows rows = rtx->Query("select supplier_id,size_field,S12,quantity,delivery_date from " + table);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Text("supplier_id"), "P1");
+    EXPECT_EQ(rows[0].Text("S12"), "6");
+    EXPECT_EQ(rows[0].Text("delivery_date").size(), 10u);  // the server's date when none is sent
+}
+
 TEST_F(BillEngineTest, FailureHalfWayLeavesNothingAndThePoolHealthy) {
     BillSave save = Outbound(kThreeLines);
     save.post = true;
