@@ -25,7 +25,8 @@ constexpr BillKind kBillKinds[] = {
      .place_column = "Warehouse_No",
      .accounting_module = "Delivery",
      .warehouse_column = "Warehouse_No",
-     .customer_column = "Customer_ID"},
+     .customer_column = "Customer_ID",
+     .audit_checks_closings = true},
     {.name = "sale_distribute",
      .title = "配货单",
      .header_table = "Sorting",
@@ -50,7 +51,8 @@ constexpr BillKind kBillKinds[] = {
      .place_column = "Warehouse_No",
      .accounting_module = "Pureceipt",
      .warehouse_column = "Warehouse_No",
-     .customer_column = "Customer_ID"},
+     .customer_column = "Customer_ID",
+     .audit_checks_closings = true},
     {.name = "customer_return_notice",
      .title = "退货通知单",
      .header_table = "Renotice",
@@ -79,7 +81,8 @@ constexpr BillKind kBillKinds[] = {
      .stock = StockMove::kIn,
      .place_column = "Warehouse_No",
      .warehouse_column = "Warehouse_No",
-     .supplier_column = "Supply_No"},
+     .supplier_column = "Supply_No",
+     .audit_checks_closings = true},
     {.name = "purchase_return",
      .title = "采购退货单",
      .header_table = "PuReturn",
@@ -110,7 +113,8 @@ constexpr BillKind kBillKinds[] = {
      .price_column = "UnitPrice",
      .stock = StockMove::kOut,
      .place_column = "Warehouse_No",
-     .warehouse_column = "Warehouse_No"},
+     .warehouse_column = "Warehouse_No",
+     .audit_checks_closings = true},
     {.name = "warehouse_movein",
      .title = "调入单",
      .header_table = "PuReceipt",
@@ -122,7 +126,8 @@ constexpr BillKind kBillKinds[] = {
      .price_column = "UnitPrice",
      .stock = StockMove::kIn,
      .place_column = "Warehouse_No",
-     .warehouse_column = "Warehouse_No"},
+     .warehouse_column = "Warehouse_No",
+     .audit_checks_closings = true},
     {.name = "stocktaking",
      .title = "盘点单",
      .header_table = "PdStock",
@@ -141,7 +146,8 @@ constexpr BillKind kBillKinds[] = {
      .stock = StockMove::kOut,
      .place_column = "Warehouse_No",
      .warehouse_column = "Warehouse_No",
-     .stock_closing_on_audit = true},
+     .stock_closing_on_audit = true,
+     .audit_checks_closings = true},
     {.name = "shop_gain_loss",
      .title = "店铺盈亏单",
      .header_table = "Balance",
@@ -155,7 +161,8 @@ constexpr BillKind kBillKinds[] = {
      .shop_stock = true,
      .place_column = "Customer_ID",
      .shop_column = "Customer_ID",
-     .stock_closing_on_audit = true},
+     .stock_closing_on_audit = true,
+     .audit_checks_closings = true},
     {.name = "shop_receipt",
      .title = "店铺收货单",
      .header_table = "ShopTin",
@@ -280,7 +287,10 @@ std::string BillDate(dbutil::Session& db, const BillKind& kind, std::string_view
 
 std::string NewBillNumber(dbutil::Session& db, const BillKind& kind) {
     if (kind.letter.empty()) throw zucommon::util::Error(std::string(kind.title) + "没有编号规则");
-    return dbutil::GetNewBillID(db, kind.letter, kind.header_table, kind.bill_id_column);
+    std::string id = dbutil::GetNewBillID(db, kind.letter, kind.header_table, kind.bill_id_column);
+    // A numbering procedure that hands back nothing must not leave a bill without a number.
+    if (id.empty()) throw zucommon::util::Error("未能取得" + std::string(kind.title) + "的新单号");
+    return id;
 }
 
 }  // namespace services

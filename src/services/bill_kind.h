@@ -64,6 +64,7 @@ struct BillKind {
     bool stock_closing_on_audit = false;  // the stock closing guards the audit only, with the audit text
     std::string_view customer_column{};   // receivable closing (HReceivable)
     std::string_view supplier_column{};   // payable closing (HPayable)
+    bool audit_checks_closings = false;   // the audit meets the closings again (and a save that audits)
 };
 
 /// Every kind the server knows.

@@ -11,6 +11,7 @@
 #include "common/dbutil/size_columns.h"
 #include "common/dbutil/text_util.h"
 #include "services/bill_kind.h"
+#include "services/closing.h"
 #include "services/stock_writer.h"
 #include "zucommon/util/cast.h"
 #include "zucommon/util/error.h"
@@ -420,13 +421,26 @@ std::string SaveBill(dbutil::Db& db, const BillKind& kind, const BillSave& save)
     auto tx = db.Begin();
     const BillWorkTables work = LoadBillLines(*tx, save.lines, n);
     const bool add = save.id.empty();
-    if (!add && !BillExists(*tx, kind, save.id))
-        throw Error(std::string(kind.title) + "[" + save.id + "]不存在");
+    if (!add) {
+        // Read under an update lock held to the commit: an audit running beside this save
+        // either finishes first (and the set is refused) or waits for it.
+        const auto posted = tx->QueryScalar("select cast(isnull(Posted,0) as int) posted from " +
+                                                Bracket(kind.header_table) + " with (updlock, holdlock) where " +
+                                                Column(kind.bill_id_column) + " = ?" + KindCondition(kind),
+                                            save.id);
+        if (!posted) throw Error(std::string(kind.title) + "[" + save.id + "]不存在");
+        if (dbutil::ParseInt(*posted).value_or(0) == 1)
+            throw Error(std::string(kind.title) + "已经审核过了，不能被修改");
+    }
     const std::string id = add ? NewBillNumber(*tx, kind) : save.id;
     if (save.write_header) save.write_header(*tx, id);
     WriteBillLines(*tx, kind, id, work, n, !add);
     if (save.after_lines) save.after_lines(*tx, id);
-    if (save.post) PostBill(*tx, kind, id, save.user_id, n);
+    if (save.post) {
+        // A save that audits passes the audit's guards, read from the header just written.
+        if (kind.audit_checks_closings) CheckAuditClosings(*tx, kind, id);
+        PostBill(*tx, kind, id, save.user_id, n);
+    }
     tx->Commit();
     return id;
 }

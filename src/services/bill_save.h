@@ -144,8 +144,9 @@ struct BillSave {
 };
 
 /// Runs a bill save in one transaction: size count, work tables, number (add), header, old lines
-/// removed (set), new lines, `after_lines`, and with `post` the audit. Returns the bill number.
-/// A set of an id that no bill of the kind has is refused with "<title>[id]不存在". Any failure
+/// removed (set), new lines, `after_lines`, and with `post` the kind's audit closings and the audit.
+/// Returns the bill number. A set is refused for an id that no bill of the kind has
+/// ("<title>[id]不存在") and for an audited bill ("<title>已经审核过了，不能被修改"). Any failure
 /// rolls everything back. Throws DbError or Error.
 std::string SaveBill(common::dbutil::Db& db, const BillKind& kind, const BillSave& save);
 

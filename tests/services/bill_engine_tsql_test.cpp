@@ -311,6 +311,42 @@ TEST_F(BillEngineTest, ClosingGuardsOnStoredBills) {
     EXPECT_EQ(ErrorText([&] { CheckUnauditClosings(db(), guard, "2024-12-31", "C1", "W1"); }),
               "出货单已经做过仓库库存结存，不能反审核，结存日期为2024-12-31");
     EXPECT_EQ(ErrorText([&] { CheckUnauditClosings(db(), guard, "2025-01-01", "C1", "W1"); }), "(no error)");
+
+    // A save that audits meets the audit's closings before it posts; nothing of it stays.
+    BillSave post = Outbound(kThreeLines, "C1", "2024-12-31");
+    post.post = true;
+    EXPECT_EQ(ErrorText([&] { SaveBill(db(), kind, post); }), "在2024-12-31存在库存结存，此日期之前的单据不能保存");
+    EXPECT_EQ(db().QueryScalar("select count(*) from Delivery"), "2");
+    EXPECT_EQ(db().QueryScalar("select count(*) from Stock"), "0");
+    // An audited bill is not changed.
+    auto tx = db().Begin();
+    PostBill(*tx, kind, after, "u1", 12);
+    tx->Commit();
+    BillSave set = Outbound(kThreeLines);
+    set.id = after;
+    EXPECT_EQ(ErrorText([&] { SaveBill(db(), kind, set); }), "出货单已经审核过了，不能被修改");
+}
+
+TEST_F(BillEngineTest, StandInSizeCellsAndColours) {
+    db().Exec("delete from GoodsColor");
+    db().Exec("delete from DictColor");
+    db().Exec("insert into GoodsColor(Goods_No,ColorID) values('A','RED'),('A','BLU')");
+    db().Exec("insert into DictColor(ColorID,Color) values('RED',N'红')");
+    const Rows colours = db().Query("select colorid,color from vgoodscolor where goods_no='A' order by colorid");
+    EXPECT_THAT(Column(colours, "color"), ElementsAre("", "红"));
+
+    auto tx = db().Begin();
+    tx->Exec("select 'A' Goods_No,'RED' ColorID," + dbutil::GetSizeFieldsJoinText(12, "", false, false, "") +
+             " into ##billeng_rows from (select " + dbutil::GetSizeFieldsCast0JoinText(12) + ") z");
+    tx->Exec("update ##billeng_rows set S2=4");
+    tx->Exec("exec p_GetColDataFromSize @RowTable = ? , @ColTable = ?", "##billeng_rows", "##billeng_cols");
+    const Rows cells = tx->Query("select [size],quantity from ##billeng_cols order by [size]");
+    EXPECT_EQ(cells.size(), 5u);  // one row per size of A's class
+    EXPECT_EQ(tx->QueryScalar("select quantity from ##billeng_cols where [size]='C5-2'"), "4");
+    // A name QUOTENAME cannot quote is refused before any statement is built from it.
+    EXPECT_THROW(tx->Exec("exec p_GetColDataFromSize @RowTable = ? , @ColTable = ?", "##billeng_rows",
+                          "##" + std::string(140, 'x')),
+                 dbutil::DbError);
 }
 
 // Numbers and stock serials come from sp_getapplock held to the end of each save's transaction.

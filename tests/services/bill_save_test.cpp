@@ -199,13 +199,23 @@ TEST_F(BillSaveTest, AFailureHalfWayRollsTheWholeSaveBack) {
 TEST_F(BillSaveTest, SetOfAnUnknownBillAndSecondAuditAreRefused) {
     db.On(R"(^select max\(SizeCount\))").Return(Rows({{"count", "int"}}).Add(2));
     WorkTables();
-    db.On(R"(^select 1 n from \[Delivery\] where DeliveryID = \? and \[Type\] in \(1,2\)$)")
-        .WithArgs({"D9"})
-        .Return(Rows({{"n", "int"}}));
-    BillSave save;
-    save.id = "D9";
-    EXPECT_EQ(ErrorText([&] { SaveBill(db, GetBillKind("sale_outbound"), save); }), "出货单[D9]不存在");
-    EXPECT_THAT(db.Events(), ElementsAre("begin", "rollback"));
+    db.On(R"(^select cast\(isnull\(Posted,0\) as int\) posted from \[Delivery\] with \(updlock, holdlock\) )"
+          R"(where DeliveryID = \? and \[Type\] in \(1,2\)$)")
+        .Answer([](const testsupport::FakeStatement& st) {
+            common::dbutil::Result r;
+            Rows rows({{"posted", "int"}});
+            if (st.args[0] == Value("D8")) rows.Add(1);
+            r.sets.push_back(rows);
+            return r;
+        });
+    for (auto [id, text] : {std::pair<const char*, const char*>{"D9", "出货单[D9]不存在"},
+                            {"D8", "出货单已经审核过了，不能被修改"}}) {
+        BillSave save;
+        save.id = id;
+        db.ClearRecords();
+        EXPECT_EQ(ErrorText([&] { SaveBill(db, GetBillKind("sale_outbound"), save); }), text);
+        EXPECT_THAT(db.Events(), ElementsAre("begin", "rollback"));
+    }
 
     FakeDb posted;
     posted.On(R"(^select 1 n from \[Delivery\])").Return(Rows({{"n", "int"}}).Add(1));
