@@ -22,10 +22,7 @@
 #include <vector>
 
 #include "common/dbutil/db.h"
-
-namespace boost::json {
-class value;
-}
+#include "zucommon/util/json_fwd.h"
 
 namespace services {
 
@@ -54,7 +51,7 @@ struct GoodsLine {
 /// The goods lines of a request's `detail` list. A line that is not an object has no entries; an
 /// entry that is not an object has no colour, size or quantity. Error naming the goods for a price,
 /// discount or quantity that is not a number, and for a remark over 500 characters.
-std::vector<GoodsLine> GoodsLinesFromJson(const boost::json::value& detail);
+std::vector<GoodsLine> GoodsLinesFromJson(const zucommon::util::Json& detail);
 
 /// What GoodsBillInsertGoodsDetailBase writes besides the goods table.
 struct GoodsBillTables {
