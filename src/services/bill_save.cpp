@@ -170,6 +170,12 @@ void LoadEntries(Session& db, const std::string& table, const std::vector<GoodsL
         if (bad[0].Int("known") == 0) throw Error("货品[" + goods + "]不存在");
         throw Error("货品[" + goods + "]的尺码组没有尺码[" + bad[0].Text("size_id") + "]");
     }
+    const auto colour = db.Query("select top 1 a.goods_id,a.color_id from " + table +
+                                 " a left join DictColor c on a.color_id=c.ColorID where c.ColorID is null");
+    if (!colour.empty()) {
+        if (colour[0].IsNull("color_id")) throw Error("货品[" + colour[0].Text("goods_id") + "]的颜色不能为空");
+        throw Error("颜色[" + colour[0].Text("color_id") + "]不存在");
+    }
 
     for (int k = 1; k <= n; ++k) {
         const std::string field = dbutil::SizeField(k);

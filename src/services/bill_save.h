@@ -81,8 +81,8 @@ inline constexpr int kMaxGoodsRows = 99999;  // the goods-row key holds 5 digits
 /// GoodsBillSaveFillTempData: creates and fills the work tables. Each detail row is linked to its
 /// goods row by every grouping value (goods, price, delivery date, salesman, remark, unit price,
 /// discount), so a goods on two lines of other prices keeps its own cells. Refuses, naming them, a
-/// goods that does not exist, a size that the goods' size class lacks, and more goods rows than
-/// the goods-row key holds. Throws DbError or Error.
+/// goods that does not exist, a size that the goods' size class lacks, a missing colour or one
+/// DictColor lacks, and more goods rows than the goods-row key holds. Throws DbError or Error.
 BillWorkTables GoodsBillSaveFillTempData(common::dbutil::Session& db, const std::vector<GoodsLine>& lines,
                                          int size_count);
 

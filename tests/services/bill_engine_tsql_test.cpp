@@ -64,6 +64,8 @@ protected:
         db().Exec("insert into Goods(Goods_No,Size_Class) values('A','C5'),('B','C12')");
         db().Exec("insert into Customer(Customer_ID,abbrev,Mathod) values('C1','批发一','批发'),('C2','自营二','自营')");
         db().Exec("insert into Warehouse(Warehouse_No) values('W1')");
+        db().Exec("delete from DictColor");
+        db().Exec("insert into DictColor(ColorID,Color) values('RED',N'红'),('BLU',N'蓝'),('GRN',N'绿')");
     }
 
     std::vector<GoodsLine> Lines(std::string_view json) { return GoodsLinesFromJson(boost::json::parse(json)); }
@@ -183,9 +185,12 @@ TEST_F(BillEngineTest, SetReplacesTheLinesAndDeleteTakesThem) {
     auto tx = db().Begin();
     EXPECT_TRUE(DeleteBill(*tx, kind, id));
     EXPECT_FALSE(DeleteBill(*tx, kind, "D999"));
+    // A bill without goods rows moves nothing, and that is no error.
+    WriteBillStock(*tx, kind, id, 12, false);
     tx->Commit();
     EXPECT_EQ(db().QueryScalar("select count(*) from DeliveryGoods"), "0");
     EXPECT_EQ(db().QueryScalar("select count(*) from DeliveryDetail"), "0");
+    EXPECT_EQ(db().QueryScalar("select count(*) from Stock"), "1");  // the audit's row of the set alone
 }
 
 TEST_F(BillEngineTest, AccountingOfTheThirdGeneration) {
@@ -285,6 +290,11 @@ TEST_F(BillEngineTest, FailureHalfWayLeavesNothingAndThePoolHealthy) {
                            Outbound(R"([{"goods_id":"Z","detail":[{"color_id":"RED","size_id":"C5-1","quantity":1}]}])"));
               }),
               "货品[Z]不存在");
+    EXPECT_EQ(ErrorText([&] {
+                  SaveBill(db(), GetBillKind("sale_outbound"),
+                           Outbound(R"([{"goods_id":"A","detail":[{"color_id":"PINK","size_id":"C5-1","quantity":1}]}])"));
+              }),
+              "颜色[PINK]不存在");
 
     // The same connections serve the next save.
     const std::string id = SaveBill(db(), GetBillKind("sale_outbound"), Outbound(kThreeLines));
@@ -329,9 +339,8 @@ TEST_F(BillEngineTest, ClosingGuardsOnStoredBills) {
 
 TEST_F(BillEngineTest, StandInSizeCellsAndColours) {
     db().Exec("delete from GoodsColor");
-    db().Exec("delete from DictColor");
+    db().Exec("delete from DictColor where ColorID<>'RED'");
     db().Exec("insert into GoodsColor(Goods_No,ColorID) values('A','RED'),('A','BLU')");
-    db().Exec("insert into DictColor(ColorID,Color) values('RED',N'红')");
     const Rows colours = db().Query("select colorid,color from vgoodscolor where goods_no='A' order by colorid");
     EXPECT_THAT(Column(colours, "color"), ElementsAre("", "红"));
 

@@ -51,6 +51,7 @@ protected:
         db.On("^insert into ##[0-9a-f]{32}\\(_gindex");
         db.On("^update a set a.size_class=g.size_class");
         db.On("^select top 1 a.goods_id,a.size_id").Return(Rows({{"goods_id", "varchar"}, {"size_id", "varchar"}}));
+        db.On("^select top 1 a.goods_id,a.color_id").Return(Rows({{"goods_id", "varchar"}, {"color_id", "varchar"}}));
         db.On("^update ##[0-9a-f]{32} set S\\d+=quantity");
         db.On("^update ##[0-9a-f]{32} set delivery_date=");
         db.On("^insert into ##[0-9a-f]{32}\\(_gindex,goods_id,price,delivery_date");
@@ -142,6 +143,17 @@ TEST_F(BillSaveTest, RefusesUnknownGoodsAndSizesOutsideTheClass) {
         EXPECT_EQ(ErrorText([&] { GoodsBillSaveFillTempData(fake, lines, 3); }), text);
         // Nothing is placed in a size column before the refusal.
         EXPECT_THAT(fake.Sql().back(), HasSubstr("where a.size_field is null"));
+    }
+    for (auto [colour, text] : {std::pair<const char*, const char*>{"PINK", "颜色[PINK]不存在"},
+                                {nullptr, "货品[G1]的颜色不能为空"}}) {
+        FakeDb fake;
+        fake.On("^create table ##");
+        fake.On("^insert into ##");
+        fake.On("^update a set a.size_class");
+        fake.On("^select top 1 a.goods_id,a.size_id").Return(Rows({{"goods_id", "varchar"}, {"size_id", "varchar"}}));
+        fake.On("^select top 1 a.goods_id,a.color_id from ##[0-9a-f]{32} a left join DictColor c")
+            .Return(Rows({{"goods_id", "varchar"}, {"color_id", "varchar"}}).Add("G1", colour));
+        EXPECT_EQ(ErrorText([&] { GoodsBillSaveFillTempData(fake, lines, 3); }), text);
     }
 }
 
