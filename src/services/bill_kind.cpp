@@ -279,8 +279,8 @@ std::string BillDate(dbutil::Session& db, const BillKind& kind, std::string_view
     if (kind.date_column.empty()) throw zucommon::util::Error(std::string(kind.title) + "没有单据日期");
     return db
         .QueryScalar("select convert(char(10)," + std::string(kind.date_column) + ",120) text1 from [" +
-                         std::string(kind.header_table) + "] where " + std::string(kind.bill_id_column) + " = ?" +
-                         KindCondition(kind),
+                         std::string(kind.header_table) + "] where " + std::string(kind.bill_id_column) +
+                         " = ?" + KindCondition(kind),
                      id)
         .value_or("");
 }

@@ -37,12 +37,13 @@ struct BillKind {
     std::string_view title{};           // "出货单": the kind in messages
     std::string_view header_table{};    // "Delivery"
     std::string_view bill_id_column{};  // "DeliveryID": header key, also the bill column of the goods table
-    std::string_view letter{};          // "D": number letter of GetNewBillID; empty: the kind numbers no bills here
-    std::array<int, 2> types{};       // header `Type` values of the kind; all 0: the kind does not use Type
-    std::string_view date_column{};     // "Delivery_Date": the bill day
+    std::string_view letter{};   // "D": number letter of GetNewBillID; empty: the kind numbers no bills here
+    std::array<int, 2> types{};  // header `Type` values of the kind; all 0: the kind does not use Type
+    std::string_view date_column{};  // "Delivery_Date": the bill day
 
-    LineTables lines{};    // goods and size rows
-    LineTables staging{};  // tables written beside `lines` on ERP generations other than "635"; read there instead
+    LineTables lines{};  // goods and size rows
+    LineTables
+        staging{};  // tables written beside `lines` on ERP generations other than "635"; read there instead
 
     // Goods-row columns that receive the line values; empty: not written.
     std::string_view price_column{};          // `price`
@@ -53,8 +54,8 @@ struct BillKind {
     std::string_view explain_column{};        // `remark`; empty means "Explain"
 
     StockMove stock = StockMove::kNone;
-    bool shop_stock = false;         // CStock (shops) instead of Stock (warehouses)
-    std::string_view place_column{};   // header column of the warehouse or shop whose stock moves
+    bool shop_stock = false;          // CStock (shops) instead of Stock (warehouses)
+    std::string_view place_column{};  // header column of the warehouse or shop whose stock moves
 
     std::string_view accounting_module{};  // "Delivery", "Sorting", "Pureceipt"; empty: none
 

@@ -77,7 +77,8 @@ bool IsDecimalText(std::string_view t) {
 }
 
 // Money reaches the decimal columns as decimal text, never as a floating number.
-std::optional<Decimal> DecimalOf(const Json* v, std::string_view what, const std::optional<std::string>& goods) {
+std::optional<Decimal> DecimalOf(const Json* v, std::string_view what,
+                                 const std::optional<std::string>& goods) {
     if (v == nullptr || v->is_null()) return std::nullopt;
     if (v->is_int64()) return Decimal{std::to_string(v->get_int64())};
     if (v->is_uint64()) return Decimal{std::to_string(v->get_uint64())};
@@ -149,22 +150,24 @@ void LoadEntries(Session& db, const std::string& table, const std::vector<GoodsL
     for (size_t i = 0; i < lines.size(); ++i) {
         const GoodsLine& line = lines[i];
         for (const SizeCell& cell : line.cells) {
-            std::vector<Value> args{gindex[i],          line.goods_id,    line.price,     cell.color_id,
-                                    cell.size_id,       cell.quantity,    line.delivery_date, line.remark,
-                                    line.unit_price,    line.discount};
+            std::vector<Value> args{gindex[i],       line.goods_id, line.price,         cell.color_id,
+                                    cell.size_id,    cell.quantity, line.delivery_date, line.remark,
+                                    line.unit_price, line.discount};
             if (with_salesman) args.emplace_back(line.salesman_id);
             db.Exec(insert, std::move(args));
         }
     }
-    db.Exec(std::string("update a set a.size_class=g.size_class,a.size_field=s.FieldName") +
-            (with_supplier ? ",a.supplier_id=rtrim(g.supply_no)" : "") + "  from " + table +
-            " a  inner join goods g on a.goods_id=g.goods_no inner join DictSize s on g.size_class=s.size_class "
-            "and a.size_id=s.size");
+    db.Exec(
+        std::string("update a set a.size_class=g.size_class,a.size_field=s.FieldName") +
+        (with_supplier ? ",a.supplier_id=rtrim(g.supply_no)" : "") + "  from " + table +
+        " a  inner join goods g on a.goods_id=g.goods_no inner join DictSize s on g.size_class=s.size_class "
+        "and a.size_id=s.size");
 
     // An entry without a size column would count in the goods row and in no size cell: refuse it.
-    const auto bad = db.Query("select top 1 a.goods_id,a.size_id,case when g.goods_no is null then 0 else 1 end "
-                              "known from " +
-                              table + " a left join goods g on a.goods_id=g.goods_no where a.size_field is null");
+    const auto bad = db.Query(
+        "select top 1 a.goods_id,a.size_id,case when g.goods_no is null then 0 else 1 end "
+        "known from " +
+        table + " a left join goods g on a.goods_id=g.goods_no where a.size_field is null");
     if (!bad.empty()) {
         const std::string goods = bad[0].Text("goods_id");
         if (bad[0].Int("known") == 0) throw Error("货品[" + goods + "]不存在");
@@ -173,7 +176,8 @@ void LoadEntries(Session& db, const std::string& table, const std::vector<GoodsL
     const auto colour = db.Query("select top 1 a.goods_id,a.color_id from " + table +
                                  " a left join DictColor c on a.color_id=c.ColorID where c.ColorID is null");
     if (!colour.empty()) {
-        if (colour[0].IsNull("color_id")) throw Error("货品[" + colour[0].Text("goods_id") + "]的颜色不能为空");
+        if (colour[0].IsNull("color_id"))
+            throw Error("货品[" + colour[0].Text("goods_id") + "]的颜色不能为空");
         throw Error("颜色[" + colour[0].Text("color_id") + "]不存在");
     }
 
@@ -266,13 +270,14 @@ BillWorkTables GoodsBillSaveFillTempData(Session& db, const std::vector<GoodsLin
             "(id int identity(1,1),_gindex int,goods_id varchar(100),price decimal(18,2),delivery_date "
             "varchar(50),salesman_id varchar(50),remark varchar(500),unit_price decimal(18,2),discount "
             "decimal(18,2),quantity int)");
-    db.Exec("insert into " + work.goods +
-            "(_gindex,goods_id,price,delivery_date,salesman_id,remark,unit_price,discount,quantity) select "
-            "_gindex,goods_id,price,delivery_date,salesman_id,remark,unit_price,discount,sum(quantity) quantity "
-            "from " +
-            work.detail +
-            " group by _gindex,goods_id,price,delivery_date,salesman_id,remark,unit_price,discount order by "
-            "_gindex,goods_id,price,delivery_date,salesman_id,remark,unit_price,discount");
+    db.Exec(
+        "insert into " + work.goods +
+        "(_gindex,goods_id,price,delivery_date,salesman_id,remark,unit_price,discount,quantity) select "
+        "_gindex,goods_id,price,delivery_date,salesman_id,remark,unit_price,discount,sum(quantity) quantity "
+        "from " +
+        work.detail +
+        " group by _gindex,goods_id,price,delivery_date,salesman_id,remark,unit_price,discount order by "
+        "_gindex,goods_id,price,delivery_date,salesman_id,remark,unit_price,discount");
     if (entries > static_cast<size_t>(kMaxGoodsRows)) {
         const auto rows = db.QueryScalar("select count(*) n from " + work.goods);
         if (rows && dbutil::ParseInt(*rows).value_or(0) > kMaxGoodsRows)
@@ -280,12 +285,13 @@ BillWorkTables GoodsBillSaveFillTempData(Session& db, const std::vector<GoodsLin
     }
     db.Exec("update a set a.order_index=b.id  from " + work.detail + " a inner join " + work.goods +
             " b on a._gindex=b._gindex and a.goods_id=b.goods_id" + SameValue("price") +
-            SameValue("delivery_date") + SameValue("salesman_id") + SameValue("remark") + SameValue("unit_price") +
-            SameValue("discount"));
+            SameValue("delivery_date") + SameValue("salesman_id") + SameValue("remark") +
+            SameValue("unit_price") + SameValue("discount"));
     return work;
 }
 
-std::string GoodsBillSaveFillTempDetailData(Session& db, const std::vector<GoodsLine>& lines, int size_count) {
+std::string GoodsBillSaveFillTempDetailData(Session& db, const std::vector<GoodsLine>& lines,
+                                            int size_count) {
     const std::string table = dbutil::SQLNewTableName("##");
     db.Exec("create table " + table + "(" + kReturnColumns + SizeColumnsDdl(size_count) + ")");
     LoadEntries(db, table, lines, size_count, false, true);
@@ -295,7 +301,8 @@ std::string GoodsBillSaveFillTempDetailData(Session& db, const std::vector<Goods
 void GoodsBillInsertGoodsDetailBase(Session& db, const BillWorkTables& work, std::string_view bill_id,
                                     std::string_view goods_table, const GoodsBillTables& t) {
     const std::string explain = t.explain_column.empty() ? std::string("Explain") : Column(t.explain_column);
-    std::string columns = Column(t.goods_key_column) + "," + Column(t.bill_id_column) + ",Goods_No,Quantity," + explain;
+    std::string columns =
+        Column(t.goods_key_column) + "," + Column(t.bill_id_column) + ",Goods_No,Quantity," + explain;
     std::string values = "?+right('00000'+cast(id as varchar(10)),5),?,goods_id,quantity,remark";
     const std::pair<const std::string*, const char*> optional[] = {{&t.price_column, "price"},
                                                                    {&t.delivery_date_column, "delivery_date"},
@@ -307,8 +314,9 @@ void GoodsBillInsertGoodsDetailBase(Session& db, const BillWorkTables& work, std
         columns += "," + Column(*column);
         values += std::string(",") + source;
     }
-    db.Exec("insert into " + Bracket(goods_table) + "(" + columns + ")select " + values + " from " + work.goods,
-            bill_id, bill_id);
+    db.Exec(
+        "insert into " + Bracket(goods_table) + "(" + columns + ")select " + values + " from " + work.goods,
+        bill_id, bill_id);
 
     const int n = t.size_count;
     db.Exec("insert into " + Bracket(t.detail_table) + "(" + Column(t.goods_key_column) + ",ColorID,Long," +
@@ -320,15 +328,15 @@ void GoodsBillInsertGoodsDetailBase(Session& db, const BillWorkTables& work, std
 
     if (!common::config::ReadConfig().custom.goods_has_one_long) return;
     const std::string longs = dbutil::SQLNewTableName("##");
-    const auto found = db.QueryScalar("select distinct a.goods_id,rtrim(b.[long]) [long] into " + longs + " from " +
-                                      work.goods +
-                                      " a inner join GoodsLong b on a.goods_id=b.goods_no where b.[long]<>'0'; select "
-                                      "@@rowcount n");
+    const auto found = db.QueryScalar(
+        "select distinct a.goods_id,rtrim(b.[long]) [long] into " + longs + " from " + work.goods +
+        " a inner join GoodsLong b on a.goods_id=b.goods_no where b.[long]<>'0'; select "
+        "@@rowcount n");
     if (found && dbutil::ParseInt(*found).value_or(0) > 0) {
         db.Exec("update c set c.[long]=t.[long] from " + Bracket(t.detail_table) + " c inner join " +
                     Bracket(goods_table) + " g on c." + Column(t.goods_key_column) + "=g." +
-                    Column(t.goods_key_column) + " inner join " + longs + " t on g.Goods_No=t.goods_id where g." +
-                    Column(t.bill_id_column) + "=?",
+                    Column(t.goods_key_column) + " inner join " + longs +
+                    " t on g.Goods_No=t.goods_id where g." + Column(t.bill_id_column) + "=?",
                 bill_id);
     }
     DropIgnoringErrors(db, longs);
@@ -360,12 +368,12 @@ void UpdateBillGoodsNewStatus(Session& db, std::string_view bill_id, std::string
                               std::string_view customer_column, std::string_view excluded_delivery_id) {
     const std::string goods = Bracket(goods_table), key = Column(bill_id_column);
     const std::string excluded(excluded_delivery_id);
-    db.Exec("update g set explain='^@-补货'+left(" + StripMark("g.explain") + ",1000) from " + goods + " g inner join " +
-                dbutil::QuoteIdent(header_table) + " h on g." + key + "=h." + key + " where g." + key + "=? and " +
-                RestockedCondition(Column(customer_column), false),
+    db.Exec("update g set explain='^@-补货'+left(" + StripMark("g.explain") + ",1000) from " + goods +
+                " g inner join " + dbutil::QuoteIdent(header_table) + " h on g." + key + "=h." + key +
+                " where g." + key + "=? and " + RestockedCondition(Column(customer_column), false),
             bill_id, excluded);
-    db.Exec("update " + goods + " set explain='上新' + isnull(" + StripMark("explain") + ",'')  where " + key +
-                " = ? and left(isnull(explain,''),5) <> '^@-补货'",
+    db.Exec("update " + goods + " set explain='上新' + isnull(" + StripMark("explain") + ",'')  where " +
+                key + " = ? and left(isnull(explain,''),5) <> '^@-补货'",
             bill_id);
     db.Exec("update " + goods + " set explain= substring(isnull(explain,''),4,1000)  where " + key +
                 " = ? and left(isnull(explain,''),5) = '^@-补货'",
@@ -378,12 +386,12 @@ void UpdateBillColorNewStatus(Session& db, std::string_view bill_id, std::string
                               std::string_view customer_column, std::string_view excluded_delivery_id) {
     const std::string goods = Bracket(goods_table), detail = Bracket(detail_table);
     const std::string key = Column(bill_id_column), gkey = Column(goods_key_column);
-    db.Exec("update c set NewOld='补货' from " + detail + " c inner join " + goods + " g on c." + gkey + "=g." + gkey +
-                " inner join " + dbutil::QuoteIdent(header_table) + " h on g." + key + "=h." + key + " where g." +
-                key + "=? and " + RestockedCondition(Column(customer_column), true),
+    db.Exec("update c set NewOld='补货' from " + detail + " c inner join " + goods + " g on c." + gkey +
+                "=g." + gkey + " inner join " + dbutil::QuoteIdent(header_table) + " h on g." + key + "=h." +
+                key + " where g." + key + "=? and " + RestockedCondition(Column(customer_column), true),
             bill_id, std::string(excluded_delivery_id));
-    db.Exec("update " + detail + " set NewOld='上新' where isnull(NewOld,'')<>'补货' and " + gkey + " in (select " +
-                gkey + " from " + goods + " where " + key + " = ?)",
+    db.Exec("update " + detail + " set NewOld='上新' where isnull(NewOld,'')<>'补货' and " + gkey +
+                " in (select " + gkey + " from " + goods + " where " + key + " = ?)",
             bill_id);
 }
 
@@ -396,7 +404,8 @@ void WriteBillLines(Session& db, const BillKind& kind, std::string_view bill_id,
                     int size_count, bool replace) {
     if (replace) DeleteBillLines(db, kind, bill_id);
     const LineTables& primary = PrimaryLines(kind);
-    GoodsBillInsertGoodsDetailBase(db, work, bill_id, primary.goods_table, TablesOf(kind, primary, size_count));
+    GoodsBillInsertGoodsDetailBase(db, work, bill_id, primary.goods_table,
+                                   TablesOf(kind, primary, size_count));
     if (&primary != &kind.lines)
         GoodsBillInsertGoodsDetailBase(db, work, bill_id, kind.lines.goods_table,
                                        TablesOf(kind, kind.lines, size_count));
@@ -406,8 +415,8 @@ void DeleteBillLines(Session& db, const BillKind& kind, std::string_view bill_id
     for (const LineTables* lines : {&kind.lines, &kind.staging}) {
         if (lines->empty() || (lines == &kind.staging && dbutil::IsVersion635())) continue;
         const std::string gkey = Column(lines->goods_key_column), key = Column(kind.bill_id_column);
-        db.Exec("delete from " + Bracket(lines->detail_table) + " where " + gkey + " in (select " + gkey + " from " +
-                    Bracket(lines->goods_table) + " where " + key + " = ?)",
+        db.Exec("delete from " + Bracket(lines->detail_table) + " where " + gkey + " in (select " + gkey +
+                    " from " + Bracket(lines->goods_table) + " where " + key + " = ?)",
                 bill_id);
         db.Exec("delete from " + Bracket(lines->goods_table) + " where " + key + " = ?", bill_id);
     }
@@ -430,10 +439,11 @@ std::string SaveBill(dbutil::Db& db, const BillKind& kind, const BillSave& save)
     if (!add) {
         // Read under an update lock held to the commit: an audit running beside this save
         // either finishes first (and the set is refused) or waits for it.
-        const auto posted = tx->QueryScalar("select cast(isnull(Posted,0) as int) posted from " +
-                                                Bracket(kind.header_table) + " with (updlock, holdlock) where " +
-                                                Column(kind.bill_id_column) + " = ?" + KindCondition(kind),
-                                            save.id);
+        const auto posted =
+            tx->QueryScalar("select cast(isnull(Posted,0) as int) posted from " + Bracket(kind.header_table) +
+                                " with (updlock, holdlock) where " + Column(kind.bill_id_column) + " = ?" +
+                                KindCondition(kind),
+                            save.id);
         if (!posted) throw Error(std::string(kind.title) + "[" + save.id + "]不存在");
         if (dbutil::ParseInt(*posted).value_or(0) == 1)
             throw Error(std::string(kind.title) + "已经审核过了，不能被修改");
@@ -459,11 +469,13 @@ void PostBill(Session& db, const BillKind& kind, std::string_view bill_id, std::
         old_erp ? "PostedDate=convert(char(10),getdate(),120)" : "PostedDate=getdate(),PostedTime=getdate()";
     // @@rowcount, not the driver's row count: a connection that once ran "set nocount on" in a
     // batch reports no counts, and the count decides who posts.
-    const auto n = db.QueryScalar("update " + Bracket(kind.header_table) + " set Posted=1," + posted_at +
-                                      ",PostUser=? where " + Column(kind.bill_id_column) +
-                                      " = ? and isnull(Posted,0)=0" + KindCondition(kind) + "; select @@rowcount n",
-                                  user_id, bill_id);
-    if (!n || dbutil::ParseInt(*n).value_or(0) == 0) throw Error(std::string(kind.title) + "已经审核过了，不能重复审核");
+    const auto n =
+        db.QueryScalar("update " + Bracket(kind.header_table) + " set Posted=1," + posted_at +
+                           ",PostUser=? where " + Column(kind.bill_id_column) +
+                           " = ? and isnull(Posted,0)=0" + KindCondition(kind) + "; select @@rowcount n",
+                       user_id, bill_id);
+    if (!n || dbutil::ParseInt(*n).value_or(0) == 0)
+        throw Error(std::string(kind.title) + "已经审核过了，不能重复审核");
     WriteBillStock(db, kind, bill_id, size_count, false);
     if (!kind.accounting_module.empty()) WriteAccountingData(db, kind.accounting_module, bill_id);
 }

@@ -100,20 +100,23 @@ void GoodsBillInsertGoodsDetailBase(common::dbutil::Session& db, const BillWorkT
 
 /// UpdateBillGoodsNewStatus: prefixes the explain text of the bill's goods rows with 补货 when the
 /// customer already had the goods on a posted delivery (other than `excluded_delivery_id`), else 上新.
-void UpdateBillGoodsNewStatus(common::dbutil::Session& db, std::string_view bill_id, std::string_view header_table,
-                              std::string_view goods_table, std::string_view bill_id_column,
-                              std::string_view customer_column, std::string_view excluded_delivery_id);
+void UpdateBillGoodsNewStatus(common::dbutil::Session& db, std::string_view bill_id,
+                              std::string_view header_table, std::string_view goods_table,
+                              std::string_view bill_id_column, std::string_view customer_column,
+                              std::string_view excluded_delivery_id);
 
 /// UpdateBillColorNewStatus: NewOld of the bill's detail rows, 补货 or 上新 by the same rule per colour.
-void UpdateBillColorNewStatus(common::dbutil::Session& db, std::string_view bill_id, std::string_view header_table,
-                              std::string_view goods_table, std::string_view detail_table,
-                              std::string_view bill_id_column, std::string_view goods_key_column,
-                              std::string_view customer_column, std::string_view excluded_delivery_id);
+void UpdateBillColorNewStatus(common::dbutil::Session& db, std::string_view bill_id,
+                              std::string_view header_table, std::string_view goods_table,
+                              std::string_view detail_table, std::string_view bill_id_column,
+                              std::string_view goods_key_column, std::string_view customer_column,
+                              std::string_view excluded_delivery_id);
 
 // Kind-level steps.
 
 /// GoodsBillSaveFillTempData for a bill save (the caller refuses an empty bill with its own text).
-BillWorkTables LoadBillLines(common::dbutil::Session& db, const std::vector<GoodsLine>& lines, int size_count);
+BillWorkTables LoadBillLines(common::dbutil::Session& db, const std::vector<GoodsLine>& lines,
+                             int size_count);
 
 /// Writes the bill's goods and detail rows from the work tables into the kind's line tables (and
 /// its staging tables where the generation uses them). With `replace` the bill's old rows go first.

@@ -52,7 +52,8 @@ std::string MorvayGetCustomerHStockDate(Session& db, std::string_view customer_i
 }
 
 std::string MorvayGetCustomerHReceivableDate(Session& db, std::string_view customer_id) {
-    return DateOf(db, "select convert(char(10),max(SaveDate),120) text1 from HReceivable where Customer_ID = ?",
+    return DateOf(db,
+                  "select convert(char(10),max(SaveDate),120) text1 from HReceivable where Customer_ID = ?",
                   customer_id);
 }
 
@@ -62,10 +63,11 @@ std::string MorvayGetSupplierHPayableDate(Session& db, std::string_view supply_n
 }
 
 std::string GetCustomerHReceivableSaveDate(Session& db, std::string_view customer_id) {
-    return DateOf(db,
-                  "select top 1 convert(char(10),SaveDate,120) text1 from HReceivable where Customer_ID = ? order by "
-                  "SaveDate DESC",
-                  customer_id);
+    return DateOf(
+        db,
+        "select top 1 convert(char(10),SaveDate,120) text1 from HReceivable where Customer_ID = ? order by "
+        "SaveDate DESC",
+        customer_id);
 }
 
 void CheckBillDateAfterClosing(std::string_view bill_date, std::string_view closing, std::string_view text) {
@@ -78,9 +80,11 @@ void CheckBillDateAfterClosing(std::string_view bill_date, std::string_view clos
 void CheckBillClosings(Session& db, const BillKind& kind, std::string_view bill_date, const ClosingParties& p,
                        bool audit) {
     if (!kind.customer_column.empty())
-        CheckBillDateAfterClosing(bill_date, MorvayGetCustomerHReceivableDate(db, p.customer), kReceivableClosedSave);
+        CheckBillDateAfterClosing(bill_date, MorvayGetCustomerHReceivableDate(db, p.customer),
+                                  kReceivableClosedSave);
     if (!kind.supplier_column.empty())
-        CheckBillDateAfterClosing(bill_date, MorvayGetSupplierHPayableDate(db, p.supplier), kPayableClosedSave);
+        CheckBillDateAfterClosing(bill_date, MorvayGetSupplierHPayableDate(db, p.supplier),
+                                  kPayableClosedSave);
     if (kind.stock_closing_on_audit) {
         if (!audit) return;
         const std::string closing = kind.shop_stock ? MorvayGetCustomerHStockDate(db, p.shop)
@@ -95,10 +99,11 @@ void CheckBillClosings(Session& db, const BillKind& kind, std::string_view bill_
 StoredBillDate ReadBillClosingParties(Session& db, const BillKind& kind, std::string_view bill_id) {
     StoredBillDate out;
     std::string columns = "convert(char(10)," + std::string(kind.date_column) + ",120) bill_date";
-    const std::pair<std::string_view, std::string*> parties[] = {{kind.warehouse_column, &out.parties.warehouse},
-                                                                 {kind.shop_column, &out.parties.shop},
-                                                                 {kind.customer_column, &out.parties.customer},
-                                                                 {kind.supplier_column, &out.parties.supplier}};
+    const std::pair<std::string_view, std::string*> parties[] = {
+        {kind.warehouse_column, &out.parties.warehouse},
+        {kind.shop_column, &out.parties.shop},
+        {kind.customer_column, &out.parties.customer},
+        {kind.supplier_column, &out.parties.supplier}};
     int i = 0;
     for (const auto& party : parties) {
         const std::string column = party.first.empty() ? std::string("''") : std::string(party.first);
@@ -128,8 +133,9 @@ const UnauditGuard& GetUnauditGuard(std::string_view bill) {
 
 void CheckUnauditClosings(Session& db, const UnauditGuard& guard, std::string_view bill_date,
                           std::string_view party, std::string_view warehouse) {
-    const std::string money = guard.money == MoneyClosing::kReceivable ? GetCustomerHReceivableSaveDate(db, party)
-                                                                        : MorvayGetSupplierHPayableDate(db, party);
+    const std::string money = guard.money == MoneyClosing::kReceivable
+                                  ? GetCustomerHReceivableSaveDate(db, party)
+                                  : MorvayGetSupplierHPayableDate(db, party);
     if (!money.empty() && money >= bill_date) throw Error(Fill(guard.money_text, money));
     if (guard.stock_text.empty()) return;
     const std::string stock = GetWarehouseHStockSaveDate(db, warehouse);

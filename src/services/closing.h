@@ -55,7 +55,8 @@ struct StoredBillDate {
     std::string bill_date;
     ClosingParties parties;
 };
-StoredBillDate ReadBillClosingParties(common::dbutil::Session& db, const BillKind& kind, std::string_view bill_id);
+StoredBillDate ReadBillClosingParties(common::dbutil::Session& db, const BillKind& kind,
+                                      std::string_view bill_id);
 
 /// The audit guard of a stored bill: CheckBillClosings with what the header holds.
 void CheckAuditClosings(common::dbutil::Session& db, const BillKind& kind, std::string_view bill_id);

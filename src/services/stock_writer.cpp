@@ -37,16 +37,20 @@ void WriteGoodsStockByBill(Session& db, bool shop, bool negate, std::string_view
     const std::string rows = dbutil::SQLNewTableName("##");
     tx->Exec("select row_number() over (order by a." + gkey + ") ordidx,\n\ta." + gkey + ",b." + place +
                  ",a.Goods_No," + sign + " a.Quantity Quantity\n\tinto " + rows + "\n\tfrom [" + goods +
-                 "] a\n\tinner join [" + header + "] b on a." + key + "=b." + key + "\n\twhere a." + key + "=?",
+                 "] a\n\tinner join [" + header + "] b on a." + key + "=b." + key + "\n\twhere a." + key +
+                 "=?",
              bill_id);
     const dbutil::StockSerial serial = dbutil::GetStockMaxSerialNumber(*tx, shop);
-    tx->Exec("insert into " + table + "(StockCode," + (shop ? "Customer_ID" : "Warehouse_No") +
-                 ",Goods_No,Quantity)\n\tselect ? + right('00000000000'+cast(? + ordidx as varchar(11)),11),\n\t" +
-                 place + ",Goods_No,Quantity\n\tfrom " + rows,
-             serial.prefix, serial.max_serial);
+    tx->Exec(
+        "insert into " + table + "(StockCode," + (shop ? "Customer_ID" : "Warehouse_No") +
+            ",Goods_No,Quantity)\n\tselect ? + right('00000000000'+cast(? + ordidx as varchar(11)),11),\n\t" +
+            place + ",Goods_No,Quantity\n\tfrom " + rows,
+        serial.prefix, serial.max_serial);
     tx->Exec("insert into " + table + "Detail(StockCode,ColorID,Long," + sizes +
-                 ")\n\tselect ? + right('00000000000'+cast(? + b.ordidx as varchar(11)),11),\n\ta.ColorID,a.Long," +
-                 values + "\n\tfrom [" + detail + "] a\n\tinner join " + rows + " b on a." + gkey + "=b." + gkey,
+                 ")\n\tselect ? + right('00000000000'+cast(? + b.ordidx as "
+                 "varchar(11)),11),\n\ta.ColorID,a.Long," +
+                 values + "\n\tfrom [" + detail + "] a\n\tinner join " + rows + " b on a." + gkey + "=b." +
+                 gkey,
              serial.prefix, serial.max_serial);
     try {
         tx->Exec("drop table " + rows);
@@ -56,7 +60,8 @@ void WriteGoodsStockByBill(Session& db, bool shop, bool negate, std::string_view
     tx->Commit();
 }
 
-void WriteBillStock(Session& db, const BillKind& kind, std::string_view bill_id, int size_count, bool unaudit) {
+void WriteBillStock(Session& db, const BillKind& kind, std::string_view bill_id, int size_count,
+                    bool unaudit) {
     if (kind.stock == StockMove::kNone) return;
     const bool negate = (kind.stock == StockMove::kOut) != unaudit;
     const LineTables& lines = PrimaryLines(kind);
@@ -86,9 +91,10 @@ void WriteAccountingData(Session& db, std::string_view module, std::string_view 
     }
     if (dbutil::IsVersion635() || dbutil::IsVersion820()) return;
     if (dbutil::ExistColumn(db, "dbo", "AccountingList", "AccountingID")) {
-        db.Exec("delete from AccountingList where AccountingID in(select AccountingID from Accounting where "
-                "ModuleID = ? and BillID = ?)",
-                module, bill_id);
+        db.Exec(
+            "delete from AccountingList where AccountingID in(select AccountingID from Accounting where "
+            "ModuleID = ? and BillID = ?)",
+            module, bill_id);
     } else {
         db.Exec("delete from AccountingList where ModuleID = ? and BillID = ?", module, bill_id);
     }
@@ -98,9 +104,10 @@ void WriteAccountingData(Session& db, std::string_view module, std::string_view 
 
 std::string GetWarehouseHStockSaveDate(Session& db, std::string_view warehouse_no) {
     return db
-        .QueryScalar("select top 1 convert(char(10),StockDate,120) text1 from hstock where Warehouse_No=? order by "
-                     "StockDate DESC",
-                     warehouse_no)
+        .QueryScalar(
+            "select top 1 convert(char(10),StockDate,120) text1 from hstock where Warehouse_No=? order by "
+            "StockDate DESC",
+            warehouse_no)
         .value_or("");
 }
 

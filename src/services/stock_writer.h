@@ -26,8 +26,8 @@ void WriteGoodsStockByBill(common::dbutil::Session& db, bool shop, bool negate, 
 
 /// The kind's stock movement for an audit (`unaudit` false) or its reversal (true); nothing for a
 /// kind that moves no stock.
-void WriteBillStock(common::dbutil::Session& db, const BillKind& kind, std::string_view bill_id, int size_count,
-                    bool unaudit);
+void WriteBillStock(common::dbutil::Session& db, const BillKind& kind, std::string_view bill_id,
+                    int size_count, bool unaudit);
 
 /// "未实现%s": a module the third-generation accounting does not know.
 inline constexpr std::string_view kAccountingNotImplemented = "未实现%s";

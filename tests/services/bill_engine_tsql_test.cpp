@@ -51,10 +51,12 @@ protected:
     // A small ERP: classes of 5, 12 and 8 sizes, two goods, a wholesale and a self-run customer.
     void Reset() {
         for (const char* table :
-             {"DictSize", "Goods", "GoodsLong", "Customer", "Warehouse", "Delivery", "DeliveryGoods", "DeliveryDetail",
-              "Stock", "StockDetail", "CStock", "CStockDetail", "Accounting", "AccountingList", "HStock", "HCStock",
-              "HReceivable", "HPayable", "options", "PuReceipt", "PuReceiptGoods", "PuReceiptDetail",
-              "PuReceiptSSGoods", "PuReceiptSSDetail"})
+             {"DictSize",       "Goods",           "GoodsLong",        "Customer",
+              "Warehouse",      "Delivery",        "DeliveryGoods",    "DeliveryDetail",
+              "Stock",          "StockDetail",     "CStock",           "CStockDetail",
+              "Accounting",     "AccountingList",  "HStock",           "HCStock",
+              "HReceivable",    "HPayable",        "options",          "PuReceipt",
+              "PuReceiptGoods", "PuReceiptDetail", "PuReceiptSSGoods", "PuReceiptSSDetail"})
             db().Exec(std::string("delete from dbo.[") + table + "]");
         const std::pair<const char*, int> classes[] = {{"C5", 5}, {"C12", 12}, {"C8", 8}};
         for (const auto& [cls, n] : classes)
@@ -62,22 +64,27 @@ protected:
                 db().Exec("insert into DictSize(Size_Class,[size],FieldName) values(?,?,?)", cls,
                           std::string(cls) + "-" + std::to_string(k), dbutil::SizeField(k));
         db().Exec("insert into Goods(Goods_No,Size_Class) values('A','C5'),('B','C12')");
-        db().Exec("insert into Customer(Customer_ID,abbrev,Mathod) values('C1','批发一','批发'),('C2','自营二','自营')");
+        db().Exec(
+            "insert into Customer(Customer_ID,abbrev,Mathod) "
+            "values('C1','批发一','批发'),('C2','自营二','自营')");
         db().Exec("insert into Warehouse(Warehouse_No) values('W1')");
         db().Exec("delete from DictColor");
         db().Exec("insert into DictColor(ColorID,Color) values('RED',N'红'),('BLU',N'蓝'),('GRN',N'绿')");
     }
 
-    std::vector<GoodsLine> Lines(std::string_view json) { return GoodsLinesFromJson(boost::json::parse(json)); }
+    std::vector<GoodsLine> Lines(std::string_view json) {
+        return GoodsLinesFromJson(boost::json::parse(json));
+    }
 
     BillSave Outbound(std::string_view lines, std::string customer = "C1", std::string day = "2025-01-10") {
         BillSave save;
         save.lines = Lines(lines);
         save.user_id = "u1";
         save.write_header = [customer, day](dbutil::Session& tx, const std::string& id) {
-            tx.Exec("insert into Delivery(DeliveryID,Warehouse_No,Customer_ID,Delivery_Date,[Type],[Mode]) "
-                    "values(?,'W1',?,?,1,'补货')",
-                    id, customer, day);
+            tx.Exec(
+                "insert into Delivery(DeliveryID,Warehouse_No,Customer_ID,Delivery_Date,[Type],[Mode]) "
+                "values(?,'W1',?,?,1,'补货')",
+                id, customer, day);
         };
         return save;
     }
@@ -88,7 +95,6 @@ protected:
             out.push_back(row.Text(column));
         return out;
     }
-
 };
 
 constexpr const char* kThreeLines = R"([
@@ -103,13 +109,14 @@ TEST_F(BillEngineTest, SizeCountAndBillQuantityTable) {
     EXPECT_EQ(dbutil::GetSizeCount(db()), 12);
     const std::string id = SaveBill(db(), GetBillKind("sale_outbound"), Outbound(kThreeLines));
     auto tx = db().Begin();
-    const std::string table =
-        dbutil::WriteBillQtyDataToTmpDetail(*tx, id, "DeliveryGoods", "DeliveryDetail", "DeliveryID", "DeliveryGoodsID", 0);
+    const std::string table = dbutil::WriteBillQtyDataToTmpDetail(*tx, id, "DeliveryGoods", "DeliveryDetail",
+                                                                  "DeliveryID", "DeliveryGoodsID", 0);
     const Rows rows = tx->Query("select goods_id,color_id,size_id,size_field from " + table +
                                 " where goods_id='B' and color_id='RED' order by size_id");
     // One row per size of B's class (12 of them) and colour row: two RED rows of B (other prices).
     EXPECT_EQ(rows.size(), 24u);
-    EXPECT_EQ(tx->QueryScalar("select size_field from " + table + " where goods_id='A' and size_id='C5-2'"), "S2");
+    EXPECT_EQ(tx->QueryScalar("select size_field from " + table + " where goods_id='A' and size_id='C5-2'"),
+              "S2");
 }
 
 TEST_F(BillEngineTest, SaveTracedEndToEnd) {
@@ -120,7 +127,9 @@ TEST_F(BillEngineTest, SaveTracedEndToEnd) {
 
     // Goods rows in input order (B before A), a goods on two lines of other prices keeps two rows.
     const Rows goods = db().Query(
-        "select DeliveryGoodsID,Goods_No,Quantity,UnitPrice,Explain from DeliveryGoods where DeliveryID=? order by 1", id);
+        "select DeliveryGoodsID,Goods_No,Quantity,UnitPrice,Explain from DeliveryGoods where DeliveryID=? "
+        "order by 1",
+        id);
     EXPECT_THAT(Column(goods, "DeliveryGoodsID"), ElementsAre(id + "00001", id + "00002", id + "00003"));
     EXPECT_THAT(Column(goods, "Goods_No"), ElementsAre("B", "B", "A"));
     EXPECT_THAT(Column(goods, "Quantity"), ElementsAre("5", "7", "5"));
@@ -128,7 +137,8 @@ TEST_F(BillEngineTest, SaveTracedEndToEnd) {
 
     // Each goods row keeps its own cells, in the size column of its size.
     const Rows detail = db().Query(
-        "select DeliveryGoodsID,ColorID,Long,S1,S2,S3,S12 from DeliveryDetail where DeliveryGoodsID like ? order by 1",
+        "select DeliveryGoodsID,ColorID,Long,S1,S2,S3,S12 from DeliveryDetail where DeliveryGoodsID like ? "
+        "order by 1",
         id + "%");
     ASSERT_EQ(detail.size(), 3u);
     EXPECT_EQ(detail[0].Text("S1"), "1");
@@ -141,8 +151,10 @@ TEST_F(BillEngineTest, SaveTracedEndToEnd) {
 
     // Posted once, stock taken out of the warehouse with serials in goods-row key order.
     EXPECT_EQ(db().QueryScalar("select cast(Posted as int) from Delivery where DeliveryID=?", id), "1");
-    const Rows stock = db().Query("select StockCode,Warehouse_No,Goods_No,Quantity from Stock order by StockCode");
-    EXPECT_THAT(Column(stock, "StockCode"), ElementsAre("000X00000000001", "000X00000000002", "000X00000000003"));
+    const Rows stock =
+        db().Query("select StockCode,Warehouse_No,Goods_No,Quantity from Stock order by StockCode");
+    EXPECT_THAT(Column(stock, "StockCode"),
+                ElementsAre("000X00000000001", "000X00000000002", "000X00000000003"));
     EXPECT_THAT(Column(stock, "Goods_No"), ElementsAre("B", "B", "A"));
     EXPECT_THAT(Column(stock, "Quantity"), ElementsAre("-5", "-7", "-5"));
     const Rows cells = db().Query("select StockCode,S1,S3,S12 from StockDetail order by StockCode");
@@ -170,7 +182,8 @@ TEST_F(BillEngineTest, SaveTracedEndToEnd) {
 TEST_F(BillEngineTest, SetReplacesTheLinesAndDeleteTakesThem) {
     const BillKind& kind = GetBillKind("sale_outbound");
     const std::string id = SaveBill(db(), kind, Outbound(kThreeLines, "C2"));
-    BillSave set = Outbound(R"([{"goods_id":"A","price":1,"detail":[{"color_id":"RED","size_id":"C5-5","quantity":9}]}])", "C2");
+    BillSave set = Outbound(
+        R"([{"goods_id":"A","price":1,"detail":[{"color_id":"RED","size_id":"C5-5","quantity":9}]}])", "C2");
     set.id = id;
     set.write_header = [](dbutil::Session& tx, const std::string& bill) {
         tx.Exec("update Delivery set Delivery_Date='2025-01-11' where DeliveryID=?", bill);
@@ -205,9 +218,13 @@ TEST_F(BillEngineTest, AccountingOfTheThirdGeneration) {
     // A customer return of the third generation: its lines go to the staging tables too.
     const BillKind& ret = GetBillKind("sale_inbound_return");
     auto tx = db().Begin();
-    tx->Exec("insert into PuReceipt(PureceiptID,Warehouse_No,Customer_ID,Receipt_Date,[Type],PriceType) "
-             "values('W000000001','W1','C1','2025-01-10',3,'补货')");
-    const auto work = LoadBillLines(*tx, Lines(R"([{"goods_id":"A","price":4,"detail":[{"color_id":"BLU","size_id":"C5-1","quantity":2}]}])"), 12);
+    tx->Exec(
+        "insert into PuReceipt(PureceiptID,Warehouse_No,Customer_ID,Receipt_Date,[Type],PriceType) "
+        "values('W000000001','W1','C1','2025-01-10',3,'补货')");
+    const auto work = LoadBillLines(
+        *tx,
+        Lines(R"([{"goods_id":"A","price":4,"detail":[{"color_id":"BLU","size_id":"C5-1","quantity":2}]}])"),
+        12);
     WriteBillLines(*tx, ret, "W000000001", work, 12, false);
     WriteAccountingData(*tx, "Delivery", d1);
     WriteAccountingData(*tx, "Delivery", d1);  // replaced, not added
@@ -218,13 +235,15 @@ TEST_F(BillEngineTest, AccountingOfTheThirdGeneration) {
 
     EXPECT_EQ(db().QueryScalar("select count(*) from PuReceiptGoods where PureceiptID='W000000001'"), "1");
     EXPECT_EQ(db().QueryScalar("select count(*) from PuReceiptSSDetail"), "1");
-    const Rows acc = db().Query("select BillID,AccountingType,RegistrationID,PriceType from Accounting order by BillID");
+    const Rows acc =
+        db().Query("select BillID,AccountingType,RegistrationID,PriceType from Accounting order by BillID");
     // The self-run customer's delivery raises no receivable.
     EXPECT_THAT(Column(acc, "BillID"), ElementsAre(d1, "W000000001"));
     EXPECT_THAT(Column(acc, "AccountingType"), ElementsAre("1", "2"));
     EXPECT_THAT(Column(acc, "RegistrationID"), ElementsAre("C1", "C1"));
     const Rows lines = db().Query(
-        "select a.BillID,l.Goods_No,l.Price,l.Quantity,l.Amount from AccountingList l inner join Accounting a on "
+        "select a.BillID,l.Goods_No,l.Price,l.Quantity,l.Amount from AccountingList l inner join Accounting "
+        "a on "
         "a.AccountingID=l.AccountingID order by a.BillID,l.Amount");
     EXPECT_THAT(Column(lines, "Amount"), ElementsAre("25.00", "50.00", "84.00", "8.00"));
 }
@@ -237,7 +256,8 @@ TEST_F(BillEngineTest, NewOrRestockMarksAndGoodsLength) {
     db().Exec("insert into GoodsLong(Goods_No,[long]) values('A','0'),('A','175')");
     db().Exec("update Goods set Supply_No='P1' where Goods_No='B'");
     const BillKind& kind = GetBillKind("sale_outbound");
-    BillSave earlier = Outbound(R"([{"goods_id":"B","price":1,"detail":[{"color_id":"RED","size_id":"C12-1","quantity":1}]}])");
+    BillSave earlier = Outbound(
+        R"([{"goods_id":"B","price":1,"detail":[{"color_id":"RED","size_id":"C12-1","quantity":1}]}])");
     earlier.post = true;
     SaveBill(db(), kind, earlier);
     const std::string id = SaveBill(db(), kind, Outbound(R"([
@@ -247,10 +267,11 @@ TEST_F(BillEngineTest, NewOrRestockMarksAndGoodsLength) {
 
     auto tx = db().Begin();
     UpdateBillGoodsNewStatus(*tx, id, "Delivery", "DeliveryGoods", "DeliveryID", "Customer_ID", id);
-    UpdateBillColorNewStatus(*tx, id, "Delivery", "DeliveryGoods", "DeliveryDetail", "DeliveryID", "DeliveryGoodsID",
-                             "Customer_ID", id);
+    UpdateBillColorNewStatus(*tx, id, "Delivery", "DeliveryGoods", "DeliveryDetail", "DeliveryID",
+                             "DeliveryGoodsID", "Customer_ID", id);
     tx->Commit();
-    const Rows goods = db().Query("select Goods_No,Explain from DeliveryGoods where DeliveryID=? order by 1", id);
+    const Rows goods =
+        db().Query("select Goods_No,Explain from DeliveryGoods where DeliveryID=? order by 1", id);
     EXPECT_THAT(Column(goods, "Explain"), ElementsAre("上新", "补货加急"));
     const Rows colours = db().Query(
         "select d.ColorID,d.NewOld,d.Long from DeliveryDetail d inner join DeliveryGoods g on "
@@ -263,7 +284,10 @@ TEST_F(BillEngineTest, NewOrRestockMarksAndGoodsLength) {
     // The purchase-return work table carries the goods' supplier; the caller numbers its rows.
     auto rtx = db().Begin();
     const std::string table = GoodsBillSaveFillTempDetailData(
-        *rtx, Lines(R"([{"goods_id":"B","price":3,"detail":[{"color_id":"RED","size_id":"C12-12","quantity":6}]}])"), 12);
+        *rtx,
+        Lines(
+            R"([{"goods_id":"B","price":3,"detail":[{"color_id":"RED","size_id":"C12-12","quantity":6}]}])"),
+        12);
     const Rows rows = rtx->Query("select supplier_id,size_field,S12,quantity,delivery_date from " + table);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].Text("supplier_id"), "P1");
@@ -274,27 +298,38 @@ TEST_F(BillEngineTest, NewOrRestockMarksAndGoodsLength) {
 TEST_F(BillEngineTest, FailureHalfWayLeavesNothingAndThePoolHealthy) {
     BillSave save = Outbound(kThreeLines);
     save.post = true;
-    save.after_lines = [](dbutil::Session& tx, const std::string&) { tx.Exec("insert into NoSuchTable values(1)"); };
+    save.after_lines = [](dbutil::Session& tx, const std::string&) {
+        tx.Exec("insert into NoSuchTable values(1)");
+    };
     EXPECT_THROW(SaveBill(db(), GetBillKind("sale_outbound"), save), dbutil::DbError);
     for (const char* table : {"Delivery", "DeliveryGoods", "DeliveryDetail", "Stock", "Accounting"})
         EXPECT_EQ(db().QueryScalar(std::string("select count(*) from ") + table), "0") << table;
 
     // Refusals: a size outside the goods' class, a goods that does not exist.
-    EXPECT_EQ(ErrorText([&] {
-                  SaveBill(db(), GetBillKind("sale_outbound"),
-                           Outbound(R"([{"goods_id":"A","detail":[{"color_id":"RED","size_id":"C12-9","quantity":1}]}])"));
-              }),
-              "货品[A]的尺码组没有尺码[C12-9]");
-    EXPECT_EQ(ErrorText([&] {
-                  SaveBill(db(), GetBillKind("sale_outbound"),
-                           Outbound(R"([{"goods_id":"Z","detail":[{"color_id":"RED","size_id":"C5-1","quantity":1}]}])"));
-              }),
-              "货品[Z]不存在");
-    EXPECT_EQ(ErrorText([&] {
-                  SaveBill(db(), GetBillKind("sale_outbound"),
-                           Outbound(R"([{"goods_id":"A","detail":[{"color_id":"PINK","size_id":"C5-1","quantity":1}]}])"));
-              }),
-              "颜色[PINK]不存在");
+    EXPECT_EQ(
+        ErrorText([&] {
+            SaveBill(
+                db(), GetBillKind("sale_outbound"),
+                Outbound(
+                    R"([{"goods_id":"A","detail":[{"color_id":"RED","size_id":"C12-9","quantity":1}]}])"));
+        }),
+        "货品[A]的尺码组没有尺码[C12-9]");
+    EXPECT_EQ(
+        ErrorText([&] {
+            SaveBill(
+                db(), GetBillKind("sale_outbound"),
+                Outbound(
+                    R"([{"goods_id":"Z","detail":[{"color_id":"RED","size_id":"C5-1","quantity":1}]}])"));
+        }),
+        "货品[Z]不存在");
+    EXPECT_EQ(
+        ErrorText([&] {
+            SaveBill(
+                db(), GetBillKind("sale_outbound"),
+                Outbound(
+                    R"([{"goods_id":"A","detail":[{"color_id":"PINK","size_id":"C5-1","quantity":1}]}])"));
+        }),
+        "颜色[PINK]不存在");
 
     // The same connections serve the next save.
     const std::string id = SaveBill(db(), GetBillKind("sale_outbound"), Outbound(kThreeLines));
@@ -313,7 +348,8 @@ TEST_F(BillEngineTest, ClosingGuardsOnStoredBills) {
               "在2024-12-31存在库存结存，此日期之前的单据不能保存");
     EXPECT_EQ(ErrorText([&] { CheckAuditClosings(db(), kind, after); }), "(no error)");
     // A bill that does not exist has no day, which is after no closing, not even an empty one.
-    EXPECT_EQ(ErrorText([&] { CheckAuditClosings(db(), kind, "D404"); }), "在存在应收款结存，此日期之前的单据不能保存");
+    EXPECT_EQ(ErrorText([&] { CheckAuditClosings(db(), kind, "D404"); }),
+              "在存在应收款结存，此日期之前的单据不能保存");
     // The shop's newest closing counts, whatever order its rows lie in.
     EXPECT_EQ(MorvayGetCustomerHStockDate(db(), "S1"), "2024-12-31");
     EXPECT_EQ(MorvayGetWarehouseHStockDate(db(), "W2"), "");
@@ -325,7 +361,8 @@ TEST_F(BillEngineTest, ClosingGuardsOnStoredBills) {
     // A save that audits meets the audit's closings before it posts; nothing of it stays.
     BillSave post = Outbound(kThreeLines, "C1", "2024-12-31");
     post.post = true;
-    EXPECT_EQ(ErrorText([&] { SaveBill(db(), kind, post); }), "在2024-12-31存在库存结存，此日期之前的单据不能保存");
+    EXPECT_EQ(ErrorText([&] { SaveBill(db(), kind, post); }),
+              "在2024-12-31存在库存结存，此日期之前的单据不能保存");
     EXPECT_EQ(db().QueryScalar("select count(*) from Delivery"), "2");
     EXPECT_EQ(db().QueryScalar("select count(*) from Stock"), "0");
     // An audited bill is not changed.
@@ -341,7 +378,8 @@ TEST_F(BillEngineTest, StandInSizeCellsAndColours) {
     db().Exec("delete from GoodsColor");
     db().Exec("delete from DictColor where ColorID<>'RED'");
     db().Exec("insert into GoodsColor(Goods_No,ColorID) values('A','RED'),('A','BLU')");
-    const Rows colours = db().Query("select colorid,color from vgoodscolor where goods_no='A' order by colorid");
+    const Rows colours =
+        db().Query("select colorid,color from vgoodscolor where goods_no='A' order by colorid");
     EXPECT_THAT(Column(colours, "color"), ElementsAre("", "红"));
 
     auto tx = db().Begin();

@@ -50,8 +50,10 @@ protected:
         db.On("^create table ##");
         db.On("^insert into ##[0-9a-f]{32}\\(_gindex");
         db.On("^update a set a.size_class=g.size_class");
-        db.On("^select top 1 a.goods_id,a.size_id").Return(Rows({{"goods_id", "varchar"}, {"size_id", "varchar"}}));
-        db.On("^select top 1 a.goods_id,a.color_id").Return(Rows({{"goods_id", "varchar"}, {"color_id", "varchar"}}));
+        db.On("^select top 1 a.goods_id,a.size_id")
+            .Return(Rows({{"goods_id", "varchar"}, {"size_id", "varchar"}}));
+        db.On("^select top 1 a.goods_id,a.color_id")
+            .Return(Rows({{"goods_id", "varchar"}, {"color_id", "varchar"}}));
         db.On("^update ##[0-9a-f]{32} set S\\d+=quantity");
         db.On("^update ##[0-9a-f]{32} set delivery_date=");
         db.On("^insert into ##[0-9a-f]{32}\\(_gindex,goods_id,price,delivery_date");
@@ -115,13 +117,15 @@ TEST_F(BillSaveTest, WorkTablesKeepInputOrderAndLinkCellsToTheirOwnGoodsRow) {
     std::vector<int64_t> gindex;
     std::string link, group, create;
     for (const auto& st : db.Statements()) {
-        if (st.sql.starts_with("insert into " + work.detail + "(_gindex")) gindex.push_back(st.args[0].AsInt());
+        if (st.sql.starts_with("insert into " + work.detail + "(_gindex"))
+            gindex.push_back(st.args[0].AsInt());
         if (st.sql.starts_with("update a set a.order_index")) link = st.sql;
         if (st.sql.starts_with("insert into " + work.goods)) group = st.sql;
         if (st.sql.starts_with("create table " + work.detail)) create = st.sql;
     }
     EXPECT_THAT(gindex, ElementsAre(0, 1, 0));  // the second B takes the position of the first
-    EXPECT_THAT(create, HasSubstr("remark varchar(500),S1 int default(0),S2 int default(0),S3 int default(0))"));
+    EXPECT_THAT(create,
+                HasSubstr("remark varchar(500),S1 int default(0),S2 int default(0),S3 int default(0))"));
     EXPECT_THAT(group, HasSubstr("order by _gindex,goods_id,price,"));
     // A goods on two lines of other prices: each cell follows its own line's values.
     EXPECT_THAT(link, HasSubstr("a._gindex=b._gindex and a.goods_id=b.goods_id and (a.price=b.price or "
@@ -133,13 +137,15 @@ TEST_F(BillSaveTest, WorkTablesKeepInputOrderAndLinkCellsToTheirOwnGoodsRow) {
 TEST_F(BillSaveTest, RefusesUnknownGoodsAndSizesOutsideTheClass) {
     const auto lines = GoodsLinesFromJson(
         Parse(R"([{"goods_id":"G1","detail":[{"color_id":"RED","size_id":"XXL","quantity":1}]}])"));
-    for (auto [known, text] : {std::pair<int, const char*>{1, "货品[G1]的尺码组没有尺码[XXL]"}, {0, "货品[G1]不存在"}}) {
+    for (auto [known, text] :
+         {std::pair<int, const char*>{1, "货品[G1]的尺码组没有尺码[XXL]"}, {0, "货品[G1]不存在"}}) {
         FakeDb fake;
         fake.On("^create table ##");
         fake.On("^insert into ##");
         fake.On("^update a set a.size_class");
         fake.On("^select top 1 a.goods_id,a.size_id")
-            .Return(Rows({{"goods_id", "varchar"}, {"size_id", "varchar"}, {"known", "int"}}).Add("G1", "XXL", known));
+            .Return(Rows({{"goods_id", "varchar"}, {"size_id", "varchar"}, {"known", "int"}})
+                        .Add("G1", "XXL", known));
         EXPECT_EQ(ErrorText([&] { GoodsBillSaveFillTempData(fake, lines, 3); }), text);
         // Nothing is placed in a size column before the refusal.
         EXPECT_THAT(fake.Sql().back(), HasSubstr("where a.size_field is null"));
@@ -150,7 +156,8 @@ TEST_F(BillSaveTest, RefusesUnknownGoodsAndSizesOutsideTheClass) {
         fake.On("^create table ##");
         fake.On("^insert into ##");
         fake.On("^update a set a.size_class");
-        fake.On("^select top 1 a.goods_id,a.size_id").Return(Rows({{"goods_id", "varchar"}, {"size_id", "varchar"}}));
+        fake.On("^select top 1 a.goods_id,a.size_id")
+            .Return(Rows({{"goods_id", "varchar"}, {"size_id", "varchar"}}));
         fake.On("^select top 1 a.goods_id,a.color_id from ##[0-9a-f]{32} a left join DictColor c")
             .Return(Rows({{"goods_id", "varchar"}, {"color_id", "varchar"}}).Add("G1", colour));
         EXPECT_EQ(ErrorText([&] { GoodsBillSaveFillTempData(fake, lines, 3); }), text);
@@ -170,18 +177,21 @@ TEST_F(BillSaveTest, GoodsAndDetailRowsOfAKind) {
 
     const auto st = db.Statements();
     ASSERT_EQ(st.size(), 4u);
-    EXPECT_EQ(st[0].sql,
-              "insert into [DeliveryGoods](DeliveryGoodsID,DeliveryID,Goods_No,Quantity,Explain,UnitPrice)select "
-              "?+right('00000'+cast(id as varchar(10)),5),?,goods_id,quantity,remark,price from ##g");
+    EXPECT_EQ(
+        st[0].sql,
+        "insert into [DeliveryGoods](DeliveryGoodsID,DeliveryID,Goods_No,Quantity,Explain,UnitPrice)select "
+        "?+right('00000'+cast(id as varchar(10)),5),?,goods_id,quantity,remark,price from ##g");
     EXPECT_THAT(st[0].args, ElementsAre(Value("D0001"), Value("D0001")));
-    EXPECT_EQ(st[1].sql,
-              "insert into [DeliveryDetail](DeliveryGoodsID,ColorID,Long,S1,S2)select "
-              "?+right('00000'+cast(order_index as varchar(10)),5),color_id,'0',sum(S1),sum(S2) from ##d group by "
-              "order_index,color_id");
+    EXPECT_EQ(
+        st[1].sql,
+        "insert into [DeliveryDetail](DeliveryGoodsID,ColorID,Long,S1,S2)select "
+        "?+right('00000'+cast(order_index as varchar(10)),5),color_id,'0',sum(S1),sum(S2) from ##d group by "
+        "order_index,color_id");
     // Optional columns in the order price, delivery date, salesman, unit price, discount.
-    EXPECT_THAT(st[2].sql, HasSubstr("(CheckGoodsID,CheckID,Goods_No,Quantity,Explain,DiscountPrice,BusiManID,"
-                                     "UnitPrice,Discount)select ?+right('00000'+cast(id as varchar(10)),5),?,"
-                                     "goods_id,quantity,remark,price,salesman_id,unit_price,discount from ##g"));
+    EXPECT_THAT(st[2].sql,
+                HasSubstr("(CheckGoodsID,CheckID,Goods_No,Quantity,Explain,DiscountPrice,BusiManID,"
+                          "UnitPrice,Discount)select ?+right('00000'+cast(id as varchar(10)),5),?,"
+                          "goods_id,quantity,remark,price,salesman_id,unit_price,discount from ##g"));
 }
 
 TEST_F(BillSaveTest, AFailureHalfWayRollsTheWholeSaveBack) {
@@ -231,8 +241,9 @@ TEST_F(BillSaveTest, SetOfAnUnknownBillAndSecondAuditAreRefused) {
 
     FakeDb posted;
     posted.On(R"(^select 1 n from \[Delivery\])").Return(Rows({{"n", "int"}}).Add(1));
-    posted.On(R"(^update \[Delivery\] set Posted=1,PostedDate=getdate\(\),PostedTime=getdate\(\),PostUser=\? )"
-              R"(where DeliveryID = \? and isnull\(Posted,0\)=0 and \[Type\] in \(1,2\); select @@rowcount n$)")
+    posted
+        .On(R"(^update \[Delivery\] set Posted=1,PostedDate=getdate\(\),PostedTime=getdate\(\),PostUser=\? )"
+            R"(where DeliveryID = \? and isnull\(Posted,0\)=0 and \[Type\] in \(1,2\); select @@rowcount n$)")
         .Return(Rows({{"n", "int"}}).Add(0));
     EXPECT_EQ(ErrorText([&] { PostBill(posted, GetBillKind("sale_outbound"), "D1", "u1", 2); }),
               "出货单已经审核过了，不能重复审核");

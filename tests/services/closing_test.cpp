@@ -34,7 +34,8 @@ TEST(ClosingTest, BillDayMustBeAfterTheClosing) {
         {"", "", "在存在库存结存，此日期之前的单据不能保存"},  // a bill that does not exist has no day
     };
     for (const Case& c : cases) {
-        const std::string got = ErrorText([&] { CheckBillDateAfterClosing(c.bill, c.closing, kStockClosedSave); });
+        const std::string got =
+            ErrorText([&] { CheckBillDateAfterClosing(c.bill, c.closing, kStockClosedSave); });
         EXPECT_EQ(got, c.refusal ? c.refusal : "(no error)") << c.bill << " / " << c.closing;
     }
 }
@@ -77,14 +78,19 @@ protected:
 
 TEST_F(KindGuardTest, MoneyClosingFirstThenStock) {
     Closings("2024-06-30", "2024-06-30", "2024-03-31", "2024-04-30");
-    EXPECT_EQ(Check("sale_outbound", "2024-03-31", false), "在2024-03-31存在应收款结存，此日期之前的单据不能保存");
-    EXPECT_EQ(Check("sale_outbound", "2024-05-01", false), "在2024-06-30存在库存结存，此日期之前的单据不能保存");
-    EXPECT_EQ(Check("purchase_receipt", "2024-04-01", false), "在2024-04-30存在应付款结存，此日期之前的单据不能保存");
+    EXPECT_EQ(Check("sale_outbound", "2024-03-31", false),
+              "在2024-03-31存在应收款结存，此日期之前的单据不能保存");
+    EXPECT_EQ(Check("sale_outbound", "2024-05-01", false),
+              "在2024-06-30存在库存结存，此日期之前的单据不能保存");
+    EXPECT_EQ(Check("purchase_receipt", "2024-04-01", false),
+              "在2024-04-30存在应付款结存，此日期之前的单据不能保存");
     EXPECT_EQ(Check("sale_outbound", "2024-07-01", false), "(no error)");
     // Gain/loss bills: only their audit meets the stock closing, with the audit text.
     EXPECT_EQ(Check("warehouse_gain_loss", "2024-06-01", false), "(no error)");
-    EXPECT_EQ(Check("warehouse_gain_loss", "2024-06-01", true), "在2024-06-30存在库存结存，此日期之前的单据不能审核");
-    EXPECT_EQ(Check("shop_gain_loss", "2024-06-30", true), "在2024-06-30存在库存结存，此日期之前的单据不能审核");
+    EXPECT_EQ(Check("warehouse_gain_loss", "2024-06-01", true),
+              "在2024-06-30存在库存结存，此日期之前的单据不能审核");
+    EXPECT_EQ(Check("shop_gain_loss", "2024-06-30", true),
+              "在2024-06-30存在库存结存，此日期之前的单据不能审核");
     EXPECT_EQ(Check("sale_order", "2000-01-01", true), "(no error)");  // an order meets no closing
 }
 
@@ -96,7 +102,8 @@ TEST_F(KindGuardTest, UnauditOnOrAfterTheClosingDay) {
         return ErrorText([&] { CheckUnauditClosings(db, g, day, "C1", "W1"); });
     };
     EXPECT_EQ(unaudit(outbound, "2024-03-31"), "出货单已经做过应收款结存，不能反审核，结存日期为2024-03-31");
-    EXPECT_EQ(unaudit(outbound, "2024-06-30"), "出货单已经做过仓库库存结存，不能反审核，结存日期为2024-06-30");
+    EXPECT_EQ(unaudit(outbound, "2024-06-30"),
+              "出货单已经做过仓库库存结存，不能反审核，结存日期为2024-06-30");
     EXPECT_EQ(unaudit(outbound, "2024-07-01"), "(no error)");
     EXPECT_EQ(unaudit(GetUnauditGuard("payment"), "2024-04-30"),
               "付款单已经做过应付款结存，不能反审核，结存日期为2024-04-30");

@@ -56,18 +56,21 @@ TEST_F(StockWriterTest, MovementRowsNegatedOnAuditOfAnOutboundBill) {
     tx->Commit();
 
     const auto st = db.Statements();
-    EXPECT_EQ(st[0].sql,
-              "select row_number() over (order by a.DeliveryGoodsID) ordidx, a.DeliveryGoodsID,b.Warehouse_No,"
-              "a.Goods_No,- a.Quantity Quantity into " +
-                  st[0].sql.substr(st[0].sql.find("into ") + 5, 34) +
-                  " from [DeliveryGoods] a inner join [Delivery] b on a.DeliveryID=b.DeliveryID where "
-                  "a.DeliveryID=?");
+    EXPECT_EQ(
+        st[0].sql,
+        "select row_number() over (order by a.DeliveryGoodsID) ordidx, a.DeliveryGoodsID,b.Warehouse_No,"
+        "a.Goods_No,- a.Quantity Quantity into " +
+            st[0].sql.substr(st[0].sql.find("into ") + 5, 34) +
+            " from [DeliveryGoods] a inner join [Delivery] b on a.DeliveryID=b.DeliveryID where "
+            "a.DeliveryID=?");
     EXPECT_EQ(st[0].tx_depth, 2);  // its own savepoint inside the caller's transaction
     const auto& insert = st[st.size() - 3];
-    EXPECT_THAT(insert.sql, HasSubstr("insert into Stock(StockCode,Warehouse_No,Goods_No,Quantity) select ? + "
-                                      "right('00000000000'+cast(? + ordidx as varchar(11)),11), Warehouse_No"));
+    EXPECT_THAT(insert.sql,
+                HasSubstr("insert into Stock(StockCode,Warehouse_No,Goods_No,Quantity) select ? + "
+                          "right('00000000000'+cast(? + ordidx as varchar(11)),11), Warehouse_No"));
     EXPECT_THAT(insert.args, ElementsAre(Value("000X"), Value(41)));
-    EXPECT_THAT(st[st.size() - 2].sql, HasSubstr("insert into StockDetail(StockCode,ColorID,Long,S1,S2) select "));
+    EXPECT_THAT(st[st.size() - 2].sql,
+                HasSubstr("insert into StockDetail(StockCode,ColorID,Long,S1,S2) select "));
     EXPECT_THAT(st[st.size() - 2].sql, HasSubstr("a.ColorID,a.Long,-a.S1,-a.S2 from [DeliveryDetail] a"));
     EXPECT_THAT(db.Events(), ElementsAre("begin", "savepoint", "release", "commit"));
 }
@@ -82,7 +85,8 @@ TEST_F(StockWriterTest, ReversalAndShopStock) {
     WriteBillStock(db, GetBillKind("shop_receipt"), "I0001", 1, /*unaudit=*/true);
     const auto sql = db.Sql();
     EXPECT_THAT(sql[0], HasSubstr(",b.TinShop,a.Goods_No,- a.Quantity Quantity"));
-    EXPECT_THAT(sql[sql.size() - 3], HasSubstr("insert into CStock(StockCode,Customer_ID,Goods_No,Quantity)"));
+    EXPECT_THAT(sql[sql.size() - 3],
+                HasSubstr("insert into CStock(StockCode,Customer_ID,Goods_No,Quantity)"));
     EXPECT_THAT(sql[sql.size() - 2], HasSubstr("a.ColorID,a.Long,-a.S1 from [ShopTinDetail] a"));
     EXPECT_THAT(db.Events(), ElementsAre("begin", "commit"));
 

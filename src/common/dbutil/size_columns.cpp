@@ -65,7 +65,8 @@ int SizeFieldIndex(std::string_view name) {
 }
 
 std::string GetSizeFieldsCast0JoinText(int n) {
-    return JoinSizeItems(n, ",", [](std::string& out, int k) { out += "CAST(0 AS INT) S" + std::to_string(k); });
+    return JoinSizeItems(n, ",",
+                         [](std::string& out, int k) { out += "CAST(0 AS INT) S" + std::to_string(k); });
 }
 
 std::string GetSizeFieldsJoinText(int n, std::string_view prefix, bool sum, bool alias,
@@ -92,7 +93,8 @@ std::string GetSizeFieldsAddTextWithIsNull(int n, std::string_view prefix, std::
 }
 
 std::string GetGoodsSizeClass(Session& db, std::string_view goods_no) {
-    return db.QueryScalar("select rtrim(size_class) text1 from Goods where Goods_No=?", goods_no).value_or("");
+    return db.QueryScalar("select rtrim(size_class) text1 from Goods where Goods_No=?", goods_no)
+        .value_or("");
 }
 
 bool IsAudited(Session& db, std::string_view table, std::string_view key_column, std::string_view id) {
@@ -112,8 +114,9 @@ int GetBalancePriceDigit(Session& db) {
 std::string GetChannelOption(Session& db, std::string_view option_type, std::string_view channel_id,
                              std::string_view name) {
     return db
-        .QueryScalar("select data as text1 from channeloptions where OptionType = ? and ChannelID = ? and Name = ?",
-                     option_type, channel_id, name)
+        .QueryScalar(
+            "select data as text1 from channeloptions where OptionType = ? and ChannelID = ? and Name = ?",
+            option_type, channel_id, name)
         .value_or("");
 }
 
@@ -144,9 +147,10 @@ std::string WriteBillQtyDataToTmpDetail(Session& db, std::string_view bill_id, s
     db.Exec("create index idx_" + cols + "_size_class on " + cols + "(size_class)");
 
     const std::string out = SQLNewTableName("##");
-    db.Exec("select rtrim(a.goods_no) goods_id,rtrim(a.colorid) color_id,rtrim(a.size) size_id,s.FieldName "
-            "size_field into " +
-            out + " from " + cols + " a inner join DictSize s on a.size_class=s.size_class and a.size=s.size");
+    db.Exec(
+        "select rtrim(a.goods_no) goods_id,rtrim(a.colorid) color_id,rtrim(a.size) size_id,s.FieldName "
+        "size_field into " +
+        out + " from " + cols + " a inner join DictSize s on a.size_class=s.size_class and a.size=s.size");
     DropIgnoringErrors(db, rows);
     DropIgnoringErrors(db, cols);
     db.Exec("create index idx_" + out + " on " + out + "(goods_id) include(color_id,size_id)");

@@ -73,7 +73,8 @@ TEST(SizeColumnsTest, BalancePriceDigitAndChannelOptions) {
     missing.On("from options where name = 'BalancePriceDigit'").Return(Rows({{"text1", "varchar"}}));
     EXPECT_EQ(GetBalancePriceDigit(missing), 0);
 
-    for (auto [text, on] : {std::pair<const char*, bool>{"1", true}, {"1.0", true}, {"yes", false}, {"0", false}}) {
+    for (auto [text, on] :
+         {std::pair<const char*, bool>{"1", true}, {"1.0", true}, {"yes", false}, {"0", false}}) {
         FakeDb db;
         db.On(R"(^select data as text1 from channeloptions where OptionType = \? and ChannelID = \? and Name = \?$)")
             .WithArgs({"Customer", "C01", "Cust_WareOutPostBuildShopReceive"})
@@ -120,8 +121,8 @@ TEST(SizeColumnsTest, BillQuantityTable) {
     db.On(R"(^drop table ##[0-9a-f]{32}$)").Times(1).Fail("cannot drop");  // ignored
     db.On(R"(^create index idx_##[0-9a-f]{32} on ##[0-9a-f]{32}\(goods_id\) include\(color_id,size_id\)$)");
 
-    const std::string t3 =
-        WriteBillQtyDataToTmpDetail(db, "D0001", "DeliveryGoods", "DeliveryDetail", "DeliveryID", "DeliveryGoodsID", 3);
+    const std::string t3 = WriteBillQtyDataToTmpDetail(db, "D0001", "DeliveryGoods", "DeliveryDetail",
+                                                       "DeliveryID", "DeliveryGoodsID", 3);
     EXPECT_TRUE(std::regex_match(t3, std::regex("##[0-9a-f]{32}"))) << t3;
 
     // The tables flow from one statement to the next: the procedure fills T2 from T1, T3 is
@@ -141,7 +142,8 @@ TEST(SizeColumnsTest, BillQuantityTableErrors) {
     FakeDb db;
     db.On(kCountSql).Return(Rows({{"count", "int"}}).Add(nullptr));
     EXPECT_EQ(testsupport::ErrorText([&] {
-                  WriteBillQtyDataToTmpDetail(db, "D1", "DeliveryGoods", "DeliveryDetail", "DeliveryID", "x", 0);
+                  WriteBillQtyDataToTmpDetail(db, "D1", "DeliveryGoods", "DeliveryDetail", "DeliveryID", "x",
+                                              0);
               }),
               "没有尺码组");
 
