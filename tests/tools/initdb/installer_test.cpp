@@ -282,7 +282,7 @@ TEST_F(InstallerTest, DropsEachRoutineAndViewRightBeforeCreatingItAsItsOwnBatch)
         EXPECT_TRUE(sql[i - 1].starts_with("if object_id('" + name + "',")) << sql[i - 1];
         EXPECT_NE(sql[i - 1].find("drop"), std::string::npos);
     }
-    EXPECT_EQ(creates, 5u + 3u + 5u);
+    EXPECT_EQ(creates, 8u + 3u + 5u);
 }
 
 TEST_F(InstallerTest, ReportsEveryObjectAndStepWithoutTextAsSkipped) {

@@ -33,6 +33,10 @@ void RegisterInstallerObjects(Registry& registry) {
     registry.AddView("v_warehouse");
     registry.AddView("v_customer").CompletedBy(CompleteCustomer);
     registry.AddView("v_goods").CompletedBy(CompleteGoods);
+    // Accounting rows of the third ERP generation; the other two run the first with their module.
+    registry.AddProcedure("p_update_accounting_delivery");
+    registry.AddProcedure("p_update_accounting_sorting");
+    registry.AddProcedure("p_update_accounting_pureceipt");
 
     // ERP-side objects, made only when the database lacks them.
     registry.AddView("vn_Check").InSchema("dbo");
