@@ -8,6 +8,7 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/record.h"
 #include "common/dbutil/rowset.h"
+#include "common/dbutil/size_columns.h"
 #include "dbmodel/settings.h"
 #include "httpsrv/srvbase/tpl_file.h"
 #include "services/local_time.h"
@@ -158,12 +159,9 @@ Json CommonPrintData(dbutil::Session& db, std::string_view setting_id, JsonObjec
 std::string PrintDetailLoadSql(int64_t size_count, std::string_view table, const BillPrintTables& t) {
     const std::string price =
         t.bill_price_column.empty() ? std::string("g.UnitPrice") : "b." + Text(t.bill_price_column);
-    std::string quantity, sizes;
-    for (int64_t d = 1; d <= size_count; ++d) {
-        const std::string n = std::to_string(d);
-        quantity += (d > 1 ? "+isnull(c.s" : "isnull(c.s") + n + ",0)";
-        sizes += (d > 1 ? ",c.s" : "c.s") + n;
-    }
+    const int n = static_cast<int>(size_count);
+    const std::string quantity = dbutil::GetSizeFieldsAddTextWithIsNull(n, "c.", "+");
+    const std::string sizes = dbutil::GetSizeFieldsJoinText(n, "c.", false, false, "");
     const std::string gp = Text(t.goods_price_column);
     const std::string key = Text(t.key_column);
     return "select upper(rtrim(g.Size_Class)) sizegroup, rtrim(b.goods_no) code,rtrim(g.goods_name) name," +
@@ -183,11 +181,11 @@ namespace {
 // quantity in it, named by DictSize.
 std::string UsedSizesSql(int64_t size_count, const std::string& table) {
     std::string sql = "select x.sizegroup, x.idx, d.size from (";
-    for (int64_t d = 1; d <= size_count; ++d) {
-        const std::string n = std::to_string(d);
+    for (int d = 1; d <= size_count; ++d) {
+        const std::string field = dbutil::SizeField(d);
         if (d > 1) sql += " union all ";
-        sql += "select sizegroup, 's" + n + "' field, " + n + " idx from " + table + " where isnull(s" + n +
-               ",0)<>0 group by sizegroup";
+        sql += "select sizegroup, '" + field + "' field, " + std::to_string(d) + " idx from " + table +
+               " where isnull(" + field + ",0)<>0 group by sizegroup";
     }
     sql += ") x inner join DictSize d on d.Size_Class=x.sizegroup and d.FieldName=x.field order by x.idx";
     return sql;
@@ -209,7 +207,7 @@ struct SizeGroup {
 
 void FillPrintDataSizeGroups(dbutil::Session& tx, int64_t size_count, std::string_view bill_id, JsonObject& data,
                              const BillPrintTables& tables) {
-    if (size_count <= 0) throw zucommon::util::Error("没有尺码组");
+    if (size_count <= 0) throw zucommon::util::Error(std::string(dbutil::kNoSizeClass));
     CheckName(tables.goods_price_column, "商品价格字段");
     if (!tables.bill_price_column.empty()) CheckName(tables.bill_price_column, "单据价格字段");
     CheckName(tables.goods_table, "商品表");
@@ -313,6 +311,18 @@ void FillPrintDataSizeGroups(dbutil::Session& tx, int64_t size_count, std::strin
     data["group_count"] = static_cast<uint64_t>(groups.size());
     data["bill_goods_count"] = static_cast<uint64_t>(goods_count);
     data["goods_remark_count"] = static_cast<uint64_t>(remark_count);
+}
+
+void FillPrintData4(dbutil::Session& db, std::string_view bill_id, JsonObject& data,
+                    std::string_view goods_price_column, std::string_view bill_price_column,
+                    std::string_view goods_table, std::string_view detail_table, std::string_view bill_id_column,
+                    std::string_view key_column) {
+    const auto tx = db.Begin();
+    const int size_count = dbutil::GetSizeCount(*tx);
+    FillPrintDataSizeGroups(*tx, size_count, bill_id, data,
+                            {goods_price_column, bill_price_column, goods_table, detail_table, bill_id_column,
+                             key_column});
+    tx->Commit();
 }
 
 PrintDetail CommonPrintDataGetDetail(const JsonArray& rows, bool non_group) {

@@ -193,8 +193,8 @@ TEST(PrintDetailLoad, SelectsTheBillRowsIntoTheWorkTable) {
     EXPECT_EQ(PrintDetailLoadSql(2, "##t", kDelivery),
               "select upper(rtrim(g.Size_Class)) sizegroup, rtrim(b.goods_no) code,rtrim(g.goods_name) name,"
               "g.UnitPrice price,g.UnitPrice unit_price,\trtrim(c.ColorID) color_id,isnull(clr.color,'') color_name,"
-              "c.s1,c.s2,isnull(c.s1,0)+isnull(c.s2,0) quantity,g.UnitPrice*(isnull(c.s1,0)+isnull(c.s2,0)) amount,"
-              "g.UnitPrice *(isnull(c.s1,0)+isnull(c.s2,0)) unit_amount,isnull(b.explain,'') remark,"
+              "c.S1,c.S2,ISNULL(c.S1,0)+ISNULL(c.S2,0) quantity,g.UnitPrice*(ISNULL(c.S1,0)+ISNULL(c.S2,0)) amount,"
+              "g.UnitPrice *(ISNULL(c.S1,0)+ISNULL(c.S2,0)) unit_amount,isnull(b.explain,'') remark,"
               "isnull(g.helpremember,'') helpremember into ##t from DeliveryGoods b with(nolock)"
               "   left join Goods g with(nolock) on b.goods_no=g.goods_no\tinner join DeliveryDetail c with(nolock) "
               "on b.DeliveryGoodsID=c.DeliveryGoodsID\tleft join vgoodscolor  clr on g.goods_no=clr.goods_no and "
@@ -210,12 +210,16 @@ protected:
         return Rows({{"sizegroup", "varchar"}, {"code", "varchar"}, {"color_id", "varchar"}, {"s1", "int"},
                      {"s2", "int"}, {"s3", "int"}, {"quantity", "int"}, {"remark", "varchar"}});
     }
+    void SizeCount(int n) {
+        db.On(R"(^select max\(SizeCount\) count from \(select Size_Class,count\(\*\) as SizeCount from DictSize)")
+            .Return(Rows({{"count", "int"}}).Add(n));
+    }
     void Declare(Rows groups, Rows used, Rows detail) {
         db.On(R"(^select upper\(rtrim\(g\.Size_Class\)\) sizegroup)").Affected(5);
         db.On(R"(^select \(select count\(distinct code\) from ##[0-9a-f]{32}\) text1)")
             .Return(Rows({{"text1", "int"}, {"text2", "int"}}).Add(3, 1));
         db.On(R"(^select distinct sizegroup text1 from ##[0-9a-f]{32}$)").Return(std::move(groups));
-        db.On(R"(^select x\.sizegroup, x\.idx, d\.size from \(select sizegroup, 's1' field, 1 idx from ##)")
+        db.On(R"(^select x\.sizegroup, x\.idx, d\.size from \(select sizegroup, 'S1' field, 1 idx from ##)")
             .Return(std::move(used));
         db.On(R"(^select \* from ##[0-9a-f]{32} order by code,color_id$)").Return(std::move(detail));
         db.On(R"(^drop table ##[0-9a-f]{32}$)");
@@ -239,9 +243,14 @@ TEST_F(SizeGroupsTest, LaysTheRowsOutPerSizeGroupWithOnlyTheUsedSizes) {
                 .Add("K", "G3", "01", 1, nullptr, nullptr, 1, "")
                 .Add("M", "G4", "01", 0, 2, 0, 2, "")
                 .Add("EMPTY", "G5", "01", 0, 0, 0, 0, ""));
+    SizeCount(3);
     JsonObject data;
     data["bill_no"] = "D1";
-    FillPrintDataSizeGroups(db, 3, "D1", data, kDelivery);
+    FillPrintData4(db, "D1", data, "UnitPrice", "", "DeliveryGoods", "DeliveryDetail", "DeliveryID",
+                   "DeliveryGoodsID");
+    EXPECT_THAT(db.Events(), testing::ElementsAre("begin", "commit"));
+    for (const auto& st : db.Statements())
+        EXPECT_EQ(st.tx_depth, 1) << st.sql;
 
     EXPECT_EQ(data["group_count"], Json(3u));
     EXPECT_EQ(data["bill_goods_count"], Json(3u));
@@ -274,17 +283,21 @@ TEST_F(SizeGroupsTest, LaysTheRowsOutPerSizeGroupWithOnlyTheUsedSizes) {
     EXPECT_EQ(k.at("detail").as_array().size(), 2u);
     EXPECT_EQ(data["bill_no"], Json("D1"));
 
-    EXPECT_THAT(db.Statements()[0].args, testing::ElementsAre("D1"));
+    EXPECT_THAT(db.Statements()[1].args, testing::ElementsAre("D1"));
     EXPECT_THAT(db.Sql().back(), testing::StartsWith("drop table ##"));
 }
 
-TEST_F(SizeGroupsTest, AQueryFailureEndsItAndStillDropsTheWorkTable) {
+TEST_F(SizeGroupsTest, AQueryFailureEndsItAndRollsBack) {
+    SizeCount(2);
     db.On(R"(^select upper\(rtrim)").Affected(1);
     db.On(R"(count\(distinct code\))").Fail("Invalid column name 'explain'");
     db.On(R"(^drop table ##)");
     JsonObject data;
-    EXPECT_THROW(FillPrintDataSizeGroups(db, 2, "D1", data, kDelivery), common::dbutil::DbError);
+    EXPECT_THROW(FillPrintData4(db, "D1", data, "UnitPrice", "", "DeliveryGoods", "DeliveryDetail", "DeliveryID",
+                                "DeliveryGoodsID"),
+                 common::dbutil::DbError);
     EXPECT_THAT(db.Sql().back(), testing::StartsWith("drop table ##"));
+    EXPECT_THAT(db.Events(), testing::ElementsAre("begin", "rollback"));
 }
 
 TEST_F(SizeGroupsTest, RefusesNamesThatCannotStandInSqlAndAnEmptySizeDictionary) {
@@ -292,13 +305,15 @@ TEST_F(SizeGroupsTest, RefusesNamesThatCannotStandInSqlAndAnEmptySizeDictionary)
     BillPrintTables bad = kDelivery;
     bad.bill_id_column = "DeliveryID = '' or 1=1 --";
     EXPECT_THROW(FillPrintDataSizeGroups(db, 2, "D1", data, bad), zucommon::util::Error);
+    SizeCount(0);
     try {
-        FillPrintDataSizeGroups(db, 0, "D1", data, kDelivery);
+        FillPrintData4(db, "D1", data, "UnitPrice", "", "DeliveryGoods", "DeliveryDetail", "DeliveryID",
+                       "DeliveryGoodsID");
         FAIL();
     } catch (const zucommon::util::Error& e) {
         EXPECT_STREQ(e.what(), "没有尺码组");
     }
-    EXPECT_TRUE(db.Statements().empty());
+    EXPECT_EQ(db.Statements().size(), 1u);  // only the size count
 }
 
 }  // namespace
