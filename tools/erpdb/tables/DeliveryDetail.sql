@@ -1,0 +1,26 @@
+if object_id(N'dbo.[DeliveryDetail]', N'U') is null
+create table dbo.[DeliveryDetail] (
+    DeliveryGoodsID varchar(30) not null,
+    ColorID varchar(50) not null,
+    S1 int null,
+    S2 int null,
+    S3 int null,
+    S4 int null,
+    S5 int null,
+    S6 int null,
+    S7 int null,
+    S8 int null,
+    S9 int null,
+    S10 int null,
+    S11 int null,
+    S12 int null,
+    S13 int null,
+    S14 int null,
+    S15 int null,
+    S16 int null,
+    S17 int null,
+    S18 int null,
+    S19 int null,
+    S20 int null,
+    primary key (DeliveryGoodsID, ColorID)
+)
