@@ -108,6 +108,51 @@ std::string ValidUtf8(std::string_view s) {
     return out;
 }
 
+uint32_t BigEndian(const unsigned char* p, int n) {
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+// Whether `path` holds a TrueType font (or a collection, whose first font is used) whose table
+// directory lies inside the file and names the tables a TrueType font cannot do without.
+bool CheckTrueTypeFile(const std::string& path, bool& collection) {
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file) return false;
+    const uint64_t size = static_cast<uint64_t>(file.tellg());
+    const auto read = [&](uint64_t at, unsigned char* out, size_t n) {
+        if (at + n > size) return false;
+        file.seekg(static_cast<std::streamoff>(at));
+        return static_cast<bool>(file.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(n)));
+    };
+    unsigned char head[12];
+    if (!read(0, head, sizeof head)) return false;
+    uint64_t offset = 0;
+    collection = std::string_view(reinterpret_cast<const char*>(head), 4) == "ttcf";
+    if (collection) {
+        if (BigEndian(head + 8, 4) == 0 || !read(12, head, 4)) return false;
+        offset = BigEndian(head, 4);
+        if (!read(offset, head, sizeof head)) return false;
+    }
+    const uint32_t version = BigEndian(head, 4);
+    if (version != 0x00010000 && version != 0x74727565) return false;  // 1.0 or "true"
+    const uint32_t tables = BigEndian(head + 4, 2);
+    if (tables == 0 || tables > 100) return false;
+    std::vector<unsigned char> dir(16 * tables);
+    if (!read(offset + 12, dir.data(), dir.size())) return false;
+    int required = 0;
+    for (uint32_t i = 0; i < tables; ++i) {
+        const unsigned char* entry = dir.data() + 16 * i;
+        const std::string_view tag(reinterpret_cast<const char*>(entry), 4);
+        const uint64_t at = BigEndian(entry + 8, 4), length = BigEndian(entry + 12, 4);
+        if (at + length > size) return false;
+        for (const std::string_view need : {"head", "hhea", "hmtx", "maxp", "cmap", "loca", "glyf", "name"})
+            required += tag == need ? 1 : 0;
+    }
+    return required == 8;
+}
+
 bool IsBlank(char32_t r) {
     return r == ' ' || r == '\t' || r == 0x3000;
 }
@@ -150,10 +195,13 @@ void PdfDocument::Fail(unsigned long code, unsigned long detail) {
 }
 
 void PdfDocument::AddUTF8Font(std::string_view family, const std::string& path) {
-    // A collection (.ttc) starts with "ttcf"; its first font is taken.
-    char head[4] = {};
-    std::ifstream(path, std::ios::binary).read(head, sizeof head);
-    const bool collection = std::string_view(head, 4) == "ttcf";
+    // The library reads a font's tables without bounds checks, so a damaged file would take the
+    // process down: its table directory is checked first.
+    bool collection = false;
+    if (!CheckTrueTypeFile(path, collection)) {
+        if (error_.empty()) error_ = "PDF: invalid TrueType font " + path;
+        return;
+    }
     const char* name = collection ? HPDF_LoadTTFontFromFile2(impl_->doc, path.c_str(), 0, HPDF_TRUE)
                                   : HPDF_LoadTTFontFromFile(impl_->doc, path.c_str(), HPDF_TRUE);
     if (name == nullptr) {

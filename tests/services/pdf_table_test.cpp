@@ -1,6 +1,8 @@
 #include "services/pdf_table.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 
 #include <gmock/gmock.h>
@@ -172,6 +174,21 @@ TEST_F(PdfTableTest, AMissingFontFailsBeforeAnyPageIsMade) {
         FAIL() << "made a document without its font";
     } catch (const zucommon::util::Error& e) {
         EXPECT_STREQ(e.what(), "缺少PDF字体文件pdffont.ttf");
+    }
+}
+
+TEST_F(PdfTableTest, ADamagedFontFailsWhenTheDocumentIsWrittenNotTheProcess) {
+    std::string font;
+    {
+        std::ifstream in(kDebianFont, std::ios::binary);
+        font.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    for (const std::string& bad : {std::string("not a font"), font.substr(0, 64 * 1024), font.substr(0, 20)}) {
+        dir_.Write("fonts/pdffont.ttf", bad);
+        auto made = Make();
+        DefaultPdfWriteTableRow(*made.pdf, {"一", "二", "三"}, aligns_, true, 277, 190, 0.5, 6, columns_);
+        EXPECT_FALSE(made.pdf->Ok());
+        EXPECT_THROW(made.pdf->Output(), zucommon::util::Error);
     }
 }
 
