@@ -95,6 +95,7 @@ JsonObject OptionSettingIdContent(dbutil::Session& db, std::string_view id) {
 }
 
 JsonArray OptionSettingIdContents(dbutil::Session& db, const std::vector<std::string>& ids) {
+    if (ids.empty()) return {};
     std::string marks;
     std::vector<dbutil::Value> args;
     for (const auto& id : ids) {
