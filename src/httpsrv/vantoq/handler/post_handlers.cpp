@@ -8,6 +8,8 @@
 #include "httpsrv/vantoq/httppost/goods/routes.h"
 #include "httpsrv/vantoq/httppost/handlers.h"
 #include "httpsrv/vantoq/httppost/order/routes.h"
+#include "httpsrv/vantoq/httppost/post_option_setting.h"
+#include "httpsrv/vantoq/httppost/post_print_setting.h"
 #include "httpsrv/vantoq/httppost/pf/routes.h"
 #include "httpsrv/vantoq/httppost/purchase/routes.h"
 #include "httpsrv/vantoq/httppost/report/routes.h"
@@ -33,6 +35,12 @@ const RouteList& MainRoutes() {
         {"/session.check", httppost::CheckSession},
 
         // print settings and option settings
+        {"/option_setting.list", httppost::OptionSettingList},
+        {"/option_setting.get", httppost::OptionSettingGet},
+        {"/option_setting.set", httppost::OptionSettingSet},
+        {"/print_setting.list", httppost::PrintSettingList},
+        {"/print_setting.get", httppost::PrintSettingGet},
+        {"/print_setting.set", httppost::PrintSettingSet},
 
         // wholesale sale bills
 
