@@ -36,12 +36,12 @@ const RouteList& MainRoutes() {
         {"/session.check", Open<httppost::CheckSession>},
 
         // print settings and option settings
-        {"/option_setting.list", httppost::OptionSettingList},
-        {"/option_setting.get", httppost::OptionSettingGet},
-        {"/option_setting.set", httppost::OptionSettingSet},
-        {"/print_setting.list", httppost::PrintSettingList},
-        {"/print_setting.get", httppost::PrintSettingGet},
-        {"/print_setting.set", httppost::PrintSettingSet},
+        {"/option_setting.list", Gated<httppost::OptionSettingList>},
+        {"/option_setting.get", Gated<httppost::OptionSettingGet>},
+        {"/option_setting.set", Gated<httppost::OptionSettingSet>},
+        {"/print_setting.list", Gated<httppost::PrintSettingList>},
+        {"/print_setting.get", Gated<httppost::PrintSettingGet>},
+        {"/print_setting.set", Gated<httppost::PrintSettingSet>},
 
         // wholesale sale bills
 

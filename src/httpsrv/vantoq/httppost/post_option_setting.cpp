@@ -1,14 +1,13 @@
 #include "httpsrv/vantoq/httppost/post_option_setting.h"
 
+#include "common/dbutil/db.h"
 #include "common/dbutil/names.h"
-#include "common/dbutil/orm.h"
-#include "httpsrv/httputil/reply.h"
-#include "httpsrv/vantoq/httpbase/gate.h"
 #include "services/option_setting.h"
 #include "services/permission.h"
 #include "services/print_setting.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/model/request.h"
+#include "zucommon/util/json.h"
 
 namespace httpsrv::vantoq::httppost {
 
@@ -19,40 +18,28 @@ void BindRecord(const zucommon::util::Json& value, OptionSettingGetRequest& out)
     r.Finish();
 }
 
-void OptionSettingList(Context& ctx) {
-    const auto user = httpbase::DoCheckSession(ctx);
-    auto& db = common::dbutil::OpenOrmDBBase();
-    services::CheckPermissionEx(db, user, services::kPermOptionSetting, services::rule::kGet);
-    httputil::JsonReplySuccess(ctx, services::OptionSettingGroups(db));
+Reply OptionSettingList(Request& r) {
+    r.Require(services::kPermOptionSetting, services::rule::kGet);
+    return Reply::Ok(services::OptionSettingGroups(r.Db()));
 }
 
-void OptionSettingGet(Context& ctx) {
-    const auto req = ctx.Bind<OptionSettingGetRequest>();
-    httpbase::DoCheckSession(ctx);
-    auto& db = common::dbutil::OpenOrmDBBase();
-    if (!req.ID.empty()) {
-        httputil::JsonReplySuccess(ctx, services::OptionSettingIdContent(db, req.ID));
-    } else if (!req.IDs.empty()) {
-        httputil::JsonReplySuccess(ctx, services::OptionSettingIdContents(db, req.IDs));
-    } else {
-        httputil::JsonReplySuccess(ctx);
-    }
+Reply OptionSettingGet(Request& r) {
+    const auto in = r.Bind<OptionSettingGetRequest>();
+    if (!in.ID.empty()) return Reply::Ok(services::OptionSettingIdContent(r.Db(), in.ID));
+    if (!in.IDs.empty()) return Reply::Ok(services::OptionSettingIdContents(r.Db(), in.IDs));
+    return Reply::Ok();
 }
 
-void OptionSettingSet(Context& ctx) {
-    const auto req = ctx.Bind<zucommon::model::SetData>();
-    const auto user = httpbase::DoCheckSession(ctx);
-    const auto change = services::SetColumns(req.Fields, req.Data, services::OptionSettingSettable());
-    if (change.empty()) {
-        httputil::JsonReplySuccess(ctx);
-        return;
-    }
-    auto& db = common::dbutil::OpenOrmDBBase();
-    services::CheckPermissionEx(db, user, services::kPermOptionSetting, services::rule::kSet);
-    services::UpdateColumnsById(db, common::dbutil::FullTableName("option_setting"), req.ID, change);
+Reply OptionSettingSet(Request& r) {
+    const auto in = r.Bind<zucommon::model::SetData>();
+    const auto change = services::SetColumns(in.Fields, in.Data, services::OptionSettingSettable());
+    // Nothing settable named: no database access, no rights check.
+    if (change.empty()) return Reply::Ok();
+    r.Require(services::kPermOptionSetting, services::rule::kSet);
+    services::UpdateColumnsById(r.Db(), common::dbutil::FullTableName("option_setting"), in.ID, change);
     zucommon::util::JsonObject data;
-    data["id"] = req.ID;
-    httputil::JsonReplySuccess(ctx, std::move(data));
+    data["id"] = in.ID;
+    return Reply::Ok(data);
 }
 
 }  // namespace httpsrv::vantoq::httppost

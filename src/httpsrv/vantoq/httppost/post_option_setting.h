@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "httpsrv/context.h"
+#include "httpsrv/vantoq/reply.h"
+#include "httpsrv/vantoq/request.h"
 #include "zucommon/util/json.h"
 
 namespace httpsrv::vantoq::httppost {
@@ -16,10 +17,10 @@ struct OptionSettingGetRequest {
 void BindRecord(const zucommon::util::Json& value, OptionSettingGetRequest& out);
 
 /// /vantoq/option_setting.list: the groups with their settings (rule get on option_setting).
-void OptionSettingList(Context& ctx);
+Reply OptionSettingList(Request& r);
 /// /vantoq/option_setting.get: {id, content} of one setting or the list of several (session only).
-void OptionSettingGet(Context& ctx);
+Reply OptionSettingGet(Request& r);
 /// /vantoq/option_setting.set: changes a setting's content (rule set on option_setting).
-void OptionSettingSet(Context& ctx);
+Reply OptionSettingSet(Request& r);
 
 }  // namespace httpsrv::vantoq::httppost
