@@ -7,5 +7,6 @@ create table dbo.[DeliveryGoods] (
     UnitPrice decimal(18, 2) null,
     BalancePrice decimal(18, 2) null,
     Discount decimal(18, 4) null,
+    DiscountPrice decimal(18, 2) null,
     Explain varchar(1000) null
 )

@@ -2,6 +2,7 @@
 
 #include "common/dbutil/names.h"
 #include "tools/initdb/app/patches.h"
+#include "tools/initdb/app/print_setting_patch.h"
 #include "tools/initdb/registry.h"
 #include "tools/initdb/settings.h"
 
@@ -46,6 +47,7 @@ void RegisterInstallerObjects(Registry& registry) {
     registry.AddBatch("BillAttachment");
 
     registry.AddStep("CreateAppPatch", CreateAppPatch);
+    registry.AddStep("CreatePrintSettingPatch", CreatePrintSettingPatch);
     registry.AddStep("CreateMorvayBasePatch", CreateMorvayBasePatch);
     registry.AddStep("CreateVnCheckPatch", CreateVnCheckPatch);
     registry.AddStep("CreateBillAttachmentPatch", CreateBillAttachmentPatch);
