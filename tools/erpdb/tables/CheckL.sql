@@ -4,5 +4,6 @@ create table dbo.[CheckL] (
     Customer_ID varchar(50) null,
     CheckDate datetime null,
     RetailOrderID varchar(50) null,
-    Posted bit null
+    Posted bit null,
+    SaleFlow int null
 )

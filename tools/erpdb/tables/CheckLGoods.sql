@@ -5,5 +5,7 @@ create table dbo.[CheckLGoods] (
     Goods_No varchar(50) null,
     ColorID varchar(20) null,
     UnitPrice decimal(18, 2) null,
-    Quantity int null
+    Quantity int null,
+    BalancePrice decimal(18, 2) null,
+    Status varchar(20) null
 )

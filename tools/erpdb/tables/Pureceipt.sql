@@ -7,5 +7,7 @@ create table dbo.[Pureceipt] (
     FmWarehouse_No varchar(50) null,
     Receipt_Date datetime null,
     [Type] int null,
-    Posted bit null
+    Posted bit null,
+    ReturnType varchar(20) null,
+    PuReturnID varchar(20) null
 )

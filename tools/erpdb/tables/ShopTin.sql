@@ -7,5 +7,6 @@ create table dbo.[ShopTin] (
     Supply_No varchar(50) null,
     Tin_Date datetime null,
     [Type] int null,
-    Posted bit null
+    Posted bit null,
+    ShopToutID varchar(20) null
 )
