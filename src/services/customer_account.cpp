@@ -1,7 +1,6 @@
 #include "services/customer_account.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <memory>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/text_util.h"
 #include "services/account_util.h"
+#include "zucommon/util/text.h"
 #include "zucommon/util/uuid.h"
 
 namespace services {
@@ -27,21 +27,16 @@ bool IsOldGeneration() {
 }
 
 std::string TrimLower(std::string_view text) {
-    size_t b = 0, e = text.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(text[b])))
-        ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1])))
-        --e;
-    return common::dbutil::ToLowerAscii(text.substr(b, e - b));
+    return common::dbutil::ToLowerAscii(zucommon::util::TrimBlanks(text));
 }
 
 // The ERP account procedures answer with one row per account member; the customer's own row is
 // the one whose id matches, blanks and case aside.
 double ErpReceivable(Session& db, std::string_view customer_id, std::string_view end_date) {
     const char* proc = IsOldGeneration() ? "p_GetCustomerAccount" : "pn_GetCustomerAccount";
-    const auto result = db.Call(proc, {{"Customer_ID", Value(customer_id)},
-                                       {"EndDate", Value(end_date)},
-                                       {"AutoGetSaveDate", Value(1)}});
+    const auto result = db.Call(
+        proc,
+        {{"Customer_ID", Value(customer_id)}, {"EndDate", Value(end_date)}, {"AutoGetSaveDate", Value(1)}});
     const Rows& rows = result.First();
     if (rows.size() == 1) return AmountCell(rows, 0, "ysamount");
     const std::string wanted = TrimLower(customer_id);
@@ -54,8 +49,8 @@ double ErpReceivable(Session& db, std::string_view customer_id, std::string_view
 }
 
 double OwnReceivable(Session& db, std::string_view customer_id, std::string_view end_date) {
-    const std::string proc = common::dbutil::FullFuncName(IsOldGeneration() ? "p_customer_receivable_money_635820"
-                                                                             : "p_customer_receivable_money");
+    const std::string proc = common::dbutil::FullFuncName(
+        IsOldGeneration() ? "p_customer_receivable_money_635820" : "p_customer_receivable_money");
     const auto result = db.Call(proc, {{"customer_id", Value(customer_id)}, {"end_date", Value(end_date)}});
     const Rows& rows = result.First();
     return rows.size() == 1 ? AmountCell(rows, 0, "amount") : 0;
@@ -123,10 +118,9 @@ std::string GetCustomerOpnMode(Session& db, std::string_view customer_id) {
 }
 
 bool IsSelfCustomer(Session& db, std::string_view customer_id) {
-    return db
-        .QueryScalar("select count(*) int1 from Customer where Customer_ID = ? and Mathod in (?, ?)", customer_id,
-                     kModeOwnShop, kModeCounter)
-        .value_or("0") != "0";
+    return db.QueryScalar("select count(*) int1 from Customer where Customer_ID = ? and Mathod in (?, ?)",
+                          customer_id, kModeOwnShop, kModeCounter)
+               .value_or("0") != "0";
 }
 
 bool IsSanke(std::string_view customer_id) {
@@ -135,9 +129,9 @@ bool IsSanke(std::string_view customer_id) {
 }
 
 CustomerInfo GetCustomerInfo(Session& db, std::string_view customer_id) {
-    const Rows rows =
-        db.Query("select top 1 RTRIM(Customer_ID) code,RTRIM(Abbrev) abbrev from Customer where Customer_ID = ?",
-                 customer_id);
+    const Rows rows = db.Query(
+        "select top 1 RTRIM(Customer_ID) code,RTRIM(Abbrev) abbrev from Customer where Customer_ID = ?",
+        customer_id);
     if (rows.empty()) throw zucommon::util::Error("客户[" + std::string(customer_id) + "]不存在");
     return {rows[0].Text("code"), rows[0].Text("abbrev")};
 }
@@ -166,7 +160,8 @@ double GetCustomerLastDebt(Session& db, std::string_view customer_id, std::strin
 }
 
 double GetCustomerReceivableMoney(Session& db, std::string_view customer_id, std::string_view end_date) {
-    if (common::config::ReadConfig().custom.use_erp_receivable_fn) return ErpReceivable(db, customer_id, end_date);
+    if (common::config::ReadConfig().custom.use_erp_receivable_fn)
+        return ErpReceivable(db, customer_id, end_date);
     return OwnReceivable(db, customer_id, end_date);
 }
 
@@ -177,10 +172,10 @@ CustomerReceivableInfo GetCustomerReceivableInfo(Session& db, std::string_view c
     out.opening = GetCustomerReceivableMoney(db, customer_id, opening_at);
 
     static const std::map<std::string, double CustomerReceivableInfo::*, std::less<>> kBuckets = {
-        {"出货", &CustomerReceivableInfo::sales},      {"批发", &CustomerReceivableInfo::sales},
-        {"仓库出货", &CustomerReceivableInfo::sales},  {"配货出货", &CustomerReceivableInfo::sales},
-        {"退货", &CustomerReceivableInfo::returns},    {"仓库收退货", &CustomerReceivableInfo::returns},
-        {"回款", &CustomerReceivableInfo::receipts},   {"费用", &CustomerReceivableInfo::fees},
+        {"出货", &CustomerReceivableInfo::sales},     {"批发", &CustomerReceivableInfo::sales},
+        {"仓库出货", &CustomerReceivableInfo::sales}, {"配货出货", &CustomerReceivableInfo::sales},
+        {"退货", &CustomerReceivableInfo::returns},   {"仓库收退货", &CustomerReceivableInfo::returns},
+        {"回款", &CustomerReceivableInfo::receipts},  {"费用", &CustomerReceivableInfo::fees},
     };
     const Rows rows = MovementByType(db, customer_id, begin_date, end_date);
     const int type_col = rows.FindColumn("type");

@@ -65,8 +65,8 @@ zucommon::util::JsonObject GetCompanyCustomerAccount(common::dbutil::Session& db
 
 /// GetCustomerLastDebt: the balance brought forward at `date_text` for an audited bill (`posted`
 /// non-zero and a date given), else at the current local time.
-double GetCustomerLastDebt(common::dbutil::Session& db, std::string_view customer_id, std::string_view date_text,
-                           int64_t posted);
+double GetCustomerLastDebt(common::dbutil::Session& db, std::string_view customer_id,
+                           std::string_view date_text, int64_t posted);
 
 /// GetCustomerReceivableMoney: the receivable at the cut-off ("YYYY-MM-DD", passed on as given; ""
 /// is today): from the ERP's account procedures when custom.use_erp_receivable_fn is on, else from

@@ -1,7 +1,6 @@
 #include "services/goods_service.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -12,6 +11,7 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/text_util.h"
 #include "zucommon/util/error.h"
+#include "zucommon/util/text.h"
 
 namespace services {
 namespace {
@@ -21,16 +21,8 @@ using common::dbutil::Session;
 using common::dbutil::Value;
 
 void RequirePlainName(std::string_view name) {
-    if (!common::dbutil::IsSafeObjectName(name)) throw zucommon::util::Error("无效的名称: " + std::string(name));
-}
-
-std::string Trim(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
-        ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
-        --e;
-    return std::string(s.substr(b, e - b));
+    if (!common::dbutil::IsSafeObjectName(name))
+        throw zucommon::util::Error("无效的名称: " + std::string(name));
 }
 
 std::string Placeholders(size_t n) {
@@ -149,7 +141,8 @@ std::string WithColorAndSize(std::string text, std::string_view color, std::stri
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && common::dbutil::EqualsIgnoreCase(text.substr(0, prefix.size()), prefix);
+    return text.size() >= prefix.size() &&
+           common::dbutil::EqualsIgnoreCase(text.substr(0, prefix.size()), prefix);
 }
 
 bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
@@ -165,14 +158,16 @@ int64_t LargestSerial(Session& db, const std::string& pattern, std::string_view 
     const std::string prefix = pattern.substr(0, at);
     const std::string suffix = pattern.substr(at + serial.size());
     const Rows rows = db.Query(
-        "select rtrim(Barcode) barcode, rtrim(ColorID) colorid, rtrim(Size) size from Barcode where Barcode like ?",
+        "select rtrim(Barcode) barcode, rtrim(ColorID) colorid, rtrim(Size) size from Barcode where Barcode "
+        "like ?",
         LoosePattern(prefix) + "%" + LoosePattern(suffix));
     int64_t largest = 0;
     for (const auto row : rows) {
         const std::string code = row.Text("barcode");
         const std::string head = WithColorAndSize(prefix, row.Text("colorid"), row.Text("size"));
         const std::string tail = WithColorAndSize(suffix, row.Text("colorid"), row.Text("size"));
-        if (code.size() < head.size() + tail.size() || !StartsWithNoCase(code, head) || !EndsWithNoCase(code, tail))
+        if (code.size() < head.size() + tail.size() || !StartsWithNoCase(code, head) ||
+            !EndsWithNoCase(code, tail))
             continue;
         const std::string_view digits =
             std::string_view(code).substr(head.size(), code.size() - head.size() - tail.size());
@@ -194,9 +189,9 @@ std::string Serial(int64_t value, size_t width) {
 
 bool GoodsIsUsed(Session& db, std::string_view goods_no) {
     if (!common::dbutil::IsVersionMq()) return false;
-    const auto result = db.Call("p_CheckExistsGoodsOfBill",
-                                {{"Goods_No", Value(goods_no)},
-                                 common::dbutil::Out("IsExistsGoodsOfBill", Value::Kind::kBool)});
+    const auto result = db.Call(
+        "p_CheckExistsGoodsOfBill",
+        {{"Goods_No", Value(goods_no)}, common::dbutil::Out("IsExistsGoodsOfBill", Value::Kind::kBool)});
     const auto used = result.Output("IsExistsGoodsOfBill");
     return used && common::dbutil::ParseBool(*used).value_or(false);
 }
@@ -214,11 +209,11 @@ std::vector<std::string> GoodsColorIsUsedForTable(Session& db, std::string_view 
     for (const auto& id : color_ids)
         args.emplace_back(id);
     const std::string id(line_id);
-    const Rows rows = db.Query("select distinct c.colorid from " + std::string(goods_table) + " b inner join " +
-                                   std::string(detail_table) + " c on c." + id + " = b." + id +
-                                   " where b.goods_no = ? and c.colorid in (" + Placeholders(color_ids.size()) +
-                                   ")",
-                               std::move(args));
+    const Rows rows =
+        db.Query("select distinct c.colorid from " + std::string(goods_table) + " b inner join " +
+                     std::string(detail_table) + " c on c." + id + " = b." + id +
+                     " where b.goods_no = ? and c.colorid in (" + Placeholders(color_ids.size()) + ")",
+                 std::move(args));
     for (const auto row : rows)
         out.push_back(row.Text("colorid"));
     return out;
@@ -228,32 +223,35 @@ ColorUse GoodsColorIsUsed(Session& db, std::string_view goods_no, const std::vec
     const bool third_generation = common::dbutil::IsVersionMq();
     for (const ColorTables& t : kColorTables) {
         if (t.third_generation_only && !third_generation) continue;
-        auto used = GoodsColorIsUsedForTable(db, goods_no, color_ids, t.goods_table, t.detail_table, t.line_id);
+        auto used =
+            GoodsColorIsUsedForTable(db, goods_no, color_ids, t.goods_table, t.detail_table, t.line_id);
         if (!used.empty()) return {std::move(used), t.bill_kind};
     }
     return {};
 }
 
 std::string GetGoodsSizeGroupID(Session& db, std::string_view goods_no) {
-    return db.QueryScalar("select top 1 Size_class from Goods where Goods_No = ?", goods_no).value_or(std::string());
+    return db.QueryScalar("select top 1 Size_class from Goods where Goods_No = ?", goods_no)
+        .value_or(std::string());
 }
 
 std::vector<std::string> GetGoodsColorIds(Session& db, std::string_view goods_no) {
     std::vector<std::string> out;
     for (const auto row : db.Query("select ColorID colorid from GoodsColor where Goods_No = ?", goods_no))
-        out.push_back(Trim(row.Text("colorid")));
+        out.push_back(std::string(zucommon::util::TrimBlanks(row.Text("colorid"))));
     return out;
 }
 
 std::string _getGoodsItemByBarcodeRule(Session& db, std::string_view label, std::string_view dict_table,
                                        std::string_view key_column, std::string_view code_column,
                                        std::string_view value) {
-    if (Trim(value).empty()) throw zucommon::util::Error("条形码生成规则要求" + std::string(label) + "不能为空");
+    if (zucommon::util::TrimBlanks(value).empty())
+        throw zucommon::util::Error("条形码生成规则要求" + std::string(label) + "不能为空");
     RequirePlainName(dict_table);
     RequirePlainName(key_column);
     RequirePlainName(code_column);
-    const auto code = db.QueryScalar("select top 1 rtrim(" + common::dbutil::QuoteIdent(code_column) + ") code from " +
-                                         common::dbutil::QuoteIdent(dict_table) + " where " +
+    const auto code = db.QueryScalar("select top 1 rtrim(" + common::dbutil::QuoteIdent(code_column) +
+                                         ") code from " + common::dbutil::QuoteIdent(dict_table) + " where " +
                                          common::dbutil::QuoteIdent(key_column) + " = ?",
                                      value);
     if (!code || code->empty())
@@ -264,19 +262,23 @@ std::string _getGoodsItemByBarcodeRule(Session& db, std::string_view label, std:
 
 void CreateBarcode(Session& db, std::string_view goods_no, std::string_view rule) {
     const Rows goods_rows = db.Query(
-        "select top 1 rtrim(Goods_No) goods_no, brand, category, category2, [range], [year], season, sex, pattern, "
+        "select top 1 rtrim(Goods_No) goods_no, brand, category, category2, [range], [year], season, sex, "
+        "pattern, "
         "item from Goods where Goods_No = ?",
         goods_no);
     if (goods_rows.empty()) return;
     const auto g = goods_rows[0];
-    const goodsStruct goods{g.Text("goods_no"), g.Text("brand"),  g.Text("category"), g.Text("category2"),
-                            g.Text("range"),    g.Text("year"),   g.Text("season"),   g.Text("sex"),
+    const goodsStruct goods{g.Text("goods_no"), g.Text("brand"), g.Text("category"), g.Text("category2"),
+                            g.Text("range"),    g.Text("year"),  g.Text("season"),   g.Text("sex"),
                             g.Text("pattern"),  g.Text("item")};
 
     const Rows missing = db.Query(
-        "select distinct rtrim(a.Goods_No) goods_no, rtrim(a.ColorID) colorid, rtrim(s.Size) size, s.DisplayIndex "
-        "from GoodsColor a inner join Goods g on g.Goods_No = a.Goods_No inner join DictSize s on s.Size_Class = "
-        "g.Size_Class where a.Goods_No = ? and not exists (select 1 from Barcode b where b.Goods_No = a.Goods_No "
+        "select distinct rtrim(a.Goods_No) goods_no, rtrim(a.ColorID) colorid, rtrim(s.Size) size, "
+        "s.DisplayIndex "
+        "from GoodsColor a inner join Goods g on g.Goods_No = a.Goods_No inner join DictSize s on "
+        "s.Size_Class = "
+        "g.Size_Class where a.Goods_No = ? and not exists (select 1 from Barcode b where b.Goods_No = "
+        "a.Goods_No "
         "and b.ColorID = a.ColorID and b.Size = s.Size) order by goods_no, colorid, s.DisplayIndex",
         goods_no);
     if (missing.empty()) return;
@@ -305,7 +307,8 @@ void CreateBarcode(Session& db, std::string_view goods_no, std::string_view rule
         for (const RuleAttribute& a : kRuleAttributes) {
             if (a.label != label) continue;
             ReplaceAll(pattern, ph,
-                       _getGoodsItemByBarcodeRule(db, a.label, a.table, a.key_column, a.code_column, goods.*a.value));
+                       _getGoodsItemByBarcodeRule(db, a.label, a.table, a.key_column, a.code_column,
+                                                  goods.*a.value));
         }
     }
 
@@ -334,7 +337,8 @@ void CreateBarcode(Session& db, std::string_view goods_no, std::string_view rule
     }
 }
 
-SizeGroups MorvayGetSizeGroupsByGoodsIdsTable(Session& db, std::string_view table, std::string_view goods_column,
+SizeGroups MorvayGetSizeGroupsByGoodsIdsTable(Session& db, std::string_view table,
+                                              std::string_view goods_column,
                                               std::string_view size_class_column) {
     RequirePlainName(table);
     const std::string goods_col = goods_column.empty() ? "goods_no" : std::string(goods_column);
@@ -346,7 +350,8 @@ SizeGroups MorvayGetSizeGroupsByGoodsIdsTable(Session& db, std::string_view tabl
                   std::string(table) + " t)"
             : "select t." + std::string(size_class_column) + " from " + std::string(table) + " t";
     const Rows rows = db.Query(
-        "select s.Size_Class size_class, s.Size size, s.FieldName fieldname from DictSize s where s.Size_Class in (" +
+        "select s.Size_Class size_class, s.Size size, s.FieldName fieldname from DictSize s where "
+        "s.Size_Class in (" +
         classes + ") group by s.Size_Class, s.Size, s.FieldName");
 
     // The size column number: "S12" is column 12.
@@ -372,7 +377,8 @@ SizeGroups MorvayGetSizeGroupsByGoodsIdsTable(Session& db, std::string_view tabl
 
 std::vector<std::string> MorvayGetSizesBySizeClass(Session& db, std::string_view size_class) {
     std::vector<std::string> out;
-    for (const auto row : db.Query("select size from DictSize where size_class = ? order by DisplayIndex", size_class))
+    for (const auto row :
+         db.Query("select size from DictSize where size_class = ? order by DisplayIndex", size_class))
         out.push_back(row.Text("size"));
     return out;
 }

@@ -94,7 +94,8 @@ void CreateBarcode(common::dbutil::Session& db, std::string_view goods_no, std::
 /// group's sizes in the order of their size columns. Names must be plain names (else
 /// zucommon::util::Error).
 SizeGroups MorvayGetSizeGroupsByGoodsIdsTable(common::dbutil::Session& db, std::string_view table,
-                                              std::string_view goods_column, std::string_view size_class_column);
+                                              std::string_view goods_column,
+                                              std::string_view size_class_column);
 
 /// MorvayGetSizesBySizeClass: the sizes of the size class in display order.
 std::vector<std::string> MorvayGetSizesBySizeClass(common::dbutil::Session& db, std::string_view size_class);

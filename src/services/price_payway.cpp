@@ -5,6 +5,7 @@
 #include "common/dbutil/text_util.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json_writer.h"
+#include "zucommon/util/text.h"
 
 namespace services {
 namespace {
@@ -28,22 +29,14 @@ std::string ValueText(const zucommon::util::JsonObject& data, std::string_view k
     return zucommon::util::ToJson(*v);
 }
 
-std::string TrimBlanks(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n'))
-        ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n'))
-        --e;
-    return std::string(s.substr(b, e - b));
-}
-
 }  // namespace
 
 std::string GetGoodsUnitPriceFieldBase(Session& db, std::string_view customer_id, std::string_view column) {
     if (column != "BalancePriceType" && column != "DpPriceType")
         throw zucommon::util::Error("无效的价格类型字段: " + std::string(column));
-    const auto rows = db.Query("select top 1 " + std::string(column) + " price_type from Customer where Customer_ID = ?",
-                               customer_id);
+    const auto rows =
+        db.Query("select top 1 " + std::string(column) + " price_type from Customer where Customer_ID = ?",
+                 customer_id);
     if (rows.empty()) return {};
     const std::string type = rows[0].Text("price_type");
     for (int i = 2; i <= 12; ++i) {
@@ -59,13 +52,14 @@ std::string GetGoodsUnitPriceFieldByBatchForV(Session& db, std::string_view cust
 }
 
 std::vector<std::string> GetPaywayList(Session& db) {
-    return FirstColumn(db.Query("select distinct rtrim(Payway) payway from DictPayway where Payway is not null"));
+    return FirstColumn(
+        db.Query("select distinct rtrim(Payway) payway from DictPayway where Payway is not null"));
 }
 
 std::vector<std::string> GetFactPaywayList(Session& db) {
-    return FirstColumn(db.Query(
-        "select rtrim(payment) payway from Payment where rtrim(isnull(payment, '')) <> '' union "
-        "select rtrim(item) payway from Charges where rtrim(isnull(item, '')) <> ''"));
+    return FirstColumn(
+        db.Query("select rtrim(payment) payway from Payment where rtrim(isnull(payment, '')) <> '' union "
+                 "select rtrim(item) payway from Charges where rtrim(isnull(item, '')) <> ''"));
 }
 
 std::string PaywayColumnName(std::string_view payway) {
@@ -79,7 +73,8 @@ std::vector<std::string> GetFactVertFieldListFromRpt(Session& db, std::string_vi
         table));
 }
 
-void MorvayValidateRequiredFields(Session& db, std::string_view module_id, const std::vector<std::string>& fields,
+void MorvayValidateRequiredFields(Session& db, std::string_view module_id,
+                                  const std::vector<std::string>& fields,
                                   const std::map<std::string, std::string, std::less<>>& key_of_field,
                                   const zucommon::util::JsonObject& data) {
     if (fields.empty() || !common::dbutil::IsVersionMq()) return;
@@ -96,7 +91,7 @@ void MorvayValidateRequiredFields(Session& db, std::string_view module_id, const
         const vrStruct setting{row.Text("fieldname"), row.Text("message")};
         const auto key = key_of_field.find(setting.FieldName);
         if (key == key_of_field.end()) continue;
-        if (!TrimBlanks(ValueText(data, key->second)).empty()) continue;
+        if (!zucommon::util::TrimBlanks(ValueText(data, key->second)).empty()) continue;
         throw zucommon::util::Error(setting.Message.empty() ? "必须填写" + key->second : setting.Message);
     }
 }

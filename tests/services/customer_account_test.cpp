@@ -9,6 +9,7 @@
 #include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/text_util.h"
+#include "support/error_text.h"
 #include "support/fake_db.h"
 #include "zucommon/util/json_writer.h"
 
@@ -53,9 +54,9 @@ TEST_F(CustomerAccountTest, OperatingModesOfEachSelector) {
         std::vector<std::string> modes;
     };
     const std::vector<std::string> all{"自营", "专柜", "加盟", "代理", "批发"};
-    for (const Case& c : {Case{1, {"自营", "专柜"}}, Case{2, {"加盟", "代理"}}, Case{3, {"自营", "专柜", "加盟", "代理"}},
-                          Case{4, {"加盟", "代理", "批发"}}, Case{5, {"批发"}}, Case{0, all}, Case{6, all},
-                          Case{-1, all}}) {
+    for (const Case& c :
+         {Case{1, {"自营", "专柜"}}, Case{2, {"加盟", "代理"}}, Case{3, {"自营", "专柜", "加盟", "代理"}},
+          Case{4, {"加盟", "代理", "批发"}}, Case{5, {"批发"}}, Case{0, all}, Case{6, all}, Case{-1, all}}) {
         const auto modes = CustomerOpnModes(c.selector);
         std::vector<std::string> ids;
         for (const auto& m : modes) {
@@ -94,16 +95,12 @@ TEST_F(CustomerAccountTest, ModeInfoAndSelfRun) {
     db.On(R"(^select top 1 RTRIM\(Customer_ID\) code,RTRIM\(Abbrev\) abbrev from Customer where Customer_ID = \?$)")
         .WithArgs({"C1"})
         .Return(Rows({{"code", "varchar"}, {"abbrev", "varchar"}}).Add("C1", "一号店"));
-    db.On(R"(RTRIM\(Abbrev\) abbrev from Customer)").Return(Rows({{"code", "varchar"}, {"abbrev", "varchar"}}));
+    db.On(R"(RTRIM\(Abbrev\) abbrev from Customer)")
+        .Return(Rows({{"code", "varchar"}, {"abbrev", "varchar"}}));
     const CustomerInfo info = GetCustomerInfo(db, "C1");
     EXPECT_EQ(info.Code, "C1");
     EXPECT_EQ(info.Abbrev, "一号店");
-    try {
-        GetCustomerInfo(db, "X9");
-        ADD_FAILURE() << "no error";
-    } catch (const zucommon::util::Error& e) {
-        EXPECT_STREQ(e.what(), "客户[X9]不存在");
-    }
+    EXPECT_EQ(testsupport::ErrorText([&] { GetCustomerInfo(db, "X9"); }), "客户[X9]不存在");
 }
 
 TEST_F(CustomerAccountTest, ErpAccountProcedureByGenerationAndItsRowForTheCustomer) {
@@ -119,7 +116,8 @@ TEST_F(CustomerAccountTest, ErpAccountProcedureByGenerationAndItsRowForTheCustom
         Use(c.version, true);
         const std::string call =
             std::string("^exec ") + c.proc + R"( @Customer_ID = \?, @EndDate = \?, @AutoGetSaveDate = \?$)";
-        fake.On(call).Times(1).Return(Amounts({{"P1", "300"}, {"  " + common::dbutil::ToLowerAscii(id) + " ", "120.5"}}));
+        fake.On(call).Times(1).Return(
+            Amounts({{"P1", "300"}, {"  " + common::dbutil::ToLowerAscii(id) + " ", "120.5"}}));
         fake.On(call).Times(1).Return(Amounts({{"P1", "300"}, {"P2", "7"}}));
         fake.On(call).Times(1).Return(Amounts({{"another", "42"}}));
         fake.On(call).Times(1).Return(Amounts({}));
@@ -142,8 +140,10 @@ TEST_F(CustomerAccountTest, OwnProcedureByGenerationTakesOnlyASingleRow) {
                           Case{"zavudodo", "p_customer_receivable_money"}}) {
         FakeDb fake;
         Use(c.version, false);
-        const std::string call = std::string(R"(^exec dbo\.)") + c.proc + R"( @customer_id = \?, @end_date = \?$)";
-        const Rows one = Rows({{"id", "varchar"}, {"amount", "decimal"}}).Add("C1", common::dbutil::Decimal{"88.80"});
+        const std::string call =
+            std::string(R"(^exec dbo\.)") + c.proc + R"( @customer_id = \?, @end_date = \?$)";
+        const Rows one =
+            Rows({{"id", "varchar"}, {"amount", "decimal"}}).Add("C1", common::dbutil::Decimal{"88.80"});
         Rows two = one;
         two.Add("C1", common::dbutil::Decimal{"1"});
         fake.On(call).Times(1).Return(one);
@@ -164,12 +164,24 @@ Rows Movement(std::vector<std::pair<std::string, std::string>> rows) {
 TEST_F(CustomerAccountTest, PeriodSummaryBucketsTheMovementBetweenOpeningAndClosing) {
     const std::string own = R"(^exec dbo\.p_customer_receivable_money @customer_id = \?, @end_date = \?$)";
     const Rows amount_cols({{"id", "varchar"}, {"amount", "decimal"}});
-    db.On(own).WithArgs({"C1", "2024-02-29"}).Return(Rows(amount_cols).Add("C1", common::dbutil::Decimal{"100"}));
-    db.On(own).WithArgs({"C1", "2024-03-31"}).Return(Rows(amount_cols).Add("C1", common::dbutil::Decimal{"160"}));
-    db.On(R"(^exec pn_GetCustomerHappenAmount @customer_id = \?, @StartDate = \?, @EndDate = \?, @DataTable = \?$)");
+    db.On(own)
+        .WithArgs({"C1", "2024-02-29"})
+        .Return(Rows(amount_cols).Add("C1", common::dbutil::Decimal{"100"}));
+    db.On(own)
+        .WithArgs({"C1", "2024-03-31"})
+        .Return(Rows(amount_cols).Add("C1", common::dbutil::Decimal{"160"}));
+    db.On(
+        R"(^exec pn_GetCustomerHappenAmount @customer_id = \?, @StartDate = \?, @EndDate = \?, @DataTable = \?$)");
     db.On(R"(^select \[type\], sum\(amount\) amount from ##[0-9a-f]{32} group by \[type\]$)")
-        .Return(Movement({{"出货", "50"}, {"批发", "20"}, {"仓库出货", "5"}, {"配货出货", "5"}, {"退货", "-8"},
-                          {"仓库收退货", "-2"}, {"回款", "-30"}, {"费用", "4"}, {"零售费用", "1000"}}));
+        .Return(Movement({{"出货", "50"},
+                          {"批发", "20"},
+                          {"仓库出货", "5"},
+                          {"配货出货", "5"},
+                          {"退货", "-8"},
+                          {"仓库收退货", "-2"},
+                          {"回款", "-30"},
+                          {"费用", "4"},
+                          {"零售费用", "1000"}}));
     db.On(R"(^if object_id\('tempdb\.\.##[0-9a-f]{32}'\) is not null drop table ##[0-9a-f]{32}$)");
 
     const CustomerReceivableInfo info = GetCustomerReceivableInfo(db, "C1", "2024-03-01", "2024-03-31");
@@ -208,7 +220,8 @@ TEST_F(CustomerAccountTest, PeriodSummaryOnOlderGenerationsReadsTheErpView) {
 
 TEST_F(CustomerAccountTest, UnreadableBeginDateFailsBeforeAnyQuery) {
     for (const char* begin : {"2024-02-30", "2024/03/01", "20240301", "2024-3-1", "2024-03-01 00:00:00"}) {
-        EXPECT_THROW(GetCustomerReceivableInfo(db, "C1", begin, "2024-03-31"), zucommon::util::Error) << begin;
+        EXPECT_THROW(GetCustomerReceivableInfo(db, "C1", begin, "2024-03-31"), zucommon::util::Error)
+            << begin;
     }
     EXPECT_TRUE(db.Statements().empty());
 }
@@ -236,11 +249,12 @@ TEST_F(CustomerAccountTest, CompanyAccountMapsTheFirstRowOrIsEmpty) {
                                       {"payment", "decimal"},
                                       {"sumamount", "decimal"},
                                       {"ysamount", "decimal"}})
-                                    .Add(common::dbutil::Decimal{"1"}, common::dbutil::Decimal{"2.5"}, nullptr,
-                                         "x", common::dbutil::Decimal{"4"}));
+                                    .Add(common::dbutil::Decimal{"1"}, common::dbutil::Decimal{"2.5"},
+                                         nullptr, "x", common::dbutil::Decimal{"4"}));
     db.On(call).Times(1).Return(Rows({{"ysamount", "decimal"}}));
-    EXPECT_EQ(zucommon::util::ToJson(GetCompanyCustomerAccount(db, "CO1", "C1")),
-              R"({"begin_amount":1,"current_amount":2.5,"received_amount":0,"sum_received_amount":0,"end_amount":4})");
+    EXPECT_EQ(
+        zucommon::util::ToJson(GetCompanyCustomerAccount(db, "CO1", "C1")),
+        R"({"begin_amount":1,"current_amount":2.5,"received_amount":0,"sum_received_amount":0,"end_amount":4})");
     EXPECT_EQ(zucommon::util::ToJson(GetCompanyCustomerAccount(db, "CO1", "C1")), "{}");
     EXPECT_THAT(db.Statements()[0].args, ElementsAre("CO1", "C1"));
 }
