@@ -189,10 +189,16 @@ std::string Serial(int64_t value, size_t width) {
 
 bool GoodsIsUsed(Session& db, std::string_view goods_no) {
     if (!common::dbutil::IsVersionMq()) return false;
-    const auto result = db.Call(
-        "p_CheckExistsGoodsOfBill",
-        {{"Goods_No", Value(goods_no)}, common::dbutil::Out("IsExistsGoodsOfBill", Value::Kind::kBool)});
-    const auto used = result.Output("IsExistsGoodsOfBill");
+    // The bit comes back as the batch's last result rather than as an OUTPUT parameter of the
+    // call: FreeTDS does not return OUTPUT values of a statement sent as text.
+    common::dbutil::Statement st;
+    st.sql =
+        "declare @used bit; exec p_CheckExistsGoodsOfBill @Goods_No = ?, @IsExistsGoodsOfBill = @used output; "
+        "select @used used";
+    st.args.emplace_back(goods_no);
+    const auto result = db.Run(st);
+    if (result.sets.empty() || result.sets.back().empty()) return false;
+    const auto used = result.sets.back().At(0, 0);
     return used && common::dbutil::ParseBool(*used).value_or(false);
 }
 

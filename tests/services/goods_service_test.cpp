@@ -89,9 +89,11 @@ protected:
 };
 
 TEST_F(GoodsServiceTest, GoodsUseComesFromTheErpProcedureOnlyOnTheThirdGeneration) {
-    const char* call = R"(^exec p_CheckExistsGoodsOfBill @Goods_No = \?, @IsExistsGoodsOfBill = \? output$)";
-    db_->On(call).Times(1).Output("IsExistsGoodsOfBill", "1");
-    db_->On(call).Times(1).Output("IsExistsGoodsOfBill", std::nullopt);
+    const char* call =
+        R"(^declare @used bit; exec p_CheckExistsGoodsOfBill @Goods_No = \?, @IsExistsGoodsOfBill = @used output; )"
+        R"(select @used used$)";
+    db_->On(call).Times(1).Return(Rows({{"used", "bit"}}).Add(true));
+    db_->On(call).Times(1).Return(Rows({{"used", "bit"}}).Add(nullptr));
     EXPECT_TRUE(GoodsIsUsed(*db_, "A"));
     EXPECT_FALSE(GoodsIsUsed(*db_, "A"));
     EXPECT_EQ(db_->Statements()[0].args[0], Value("A"));
