@@ -67,17 +67,15 @@ protected:
             "('RD400001', 'RD4', 'RG', 4, 10), ('RD500001', 'RD5', 'RG', 5, 10), ('RD600001', 'RD6', 'RG', "
             "7, 1), "
             "('RD700001', 'RD7', 'RG', 1, 9)");
+        // One accounting row per delivery, adding its amount to the bill's customer.
         db.Exec(
             "insert into dbo.Accounting (AccountingID, RegistrationID, ModuleID, BillID, AccountingType) "
-            "values "
-            "('AC1', 'R1', 'Delivery', 'RD1', 1), ('AC2', 'R1', 'Delivery', 'RD2', 1), "
-            "('AC3', 'R1', 'Delivery', 'RD3', 1), ('AC4', 'R1', 'Delivery', 'RD4', 1), "
-            "('AC5', 'R1', 'Delivery', 'RD5', 1), ('AC6', 'R2', 'Delivery', 'RD6', 1), "
-            "('AC7', 'RCUSTOMER-0123456789-ABCDEFGH', 'Delivery', 'RD7', 1)");
+            "select newid(), Customer_ID, 'Delivery', DeliveryID, 1 from dbo.Delivery where DeliveryID like "
+            "'RD%'");
         db.Exec(
-            "insert into dbo.AccountingList (AccountingID, Amount) values ('AC1', 10), ('AC2', 20), ('AC3', "
-            "30), "
-            "('AC4', 40), ('AC5', 50), ('AC6', 7), ('AC7', 9)");
+            "insert into dbo.AccountingList (AccountingID, Amount) select a.AccountingID, g.Quantity * "
+            "g.UnitPrice "
+            "from dbo.Accounting a inner join dbo.DeliveryGoods g on g.DeliveryID = a.BillID");
         db.Exec(
             "insert into dbo.Payment (Payment_No, Customer_ID, Received_Date, Payment, Amount, Posted) "
             "values "

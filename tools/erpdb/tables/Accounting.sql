@@ -1,9 +1,11 @@
--- The ERP accounting of a bill: AccountingType 1 adds to the registered account, any other value subtracts.
+-- Which customers' receivables a bill raises (AccountingType 1) or lowers (2), in the shape of
+-- the third ERP generation with AccountingID.
 if object_id(N'dbo.[Accounting]', N'U') is null
 create table dbo.[Accounting] (
-    AccountingID varchar(30) not null primary key,
+    AccountingID uniqueidentifier not null primary key,
+    ModuleID varchar(20) not null,
+    BillID varchar(20) not null,
+    AccountingType int null,
     RegistrationID varchar(50) null,
-    ModuleID varchar(50) null,
-    BillID varchar(30) null,
-    AccountingType int null
+    PriceType varchar(20) null
 )

@@ -5,5 +5,8 @@ create table dbo.[CheckL] (
     CheckDate datetime null,
     RetailOrderID varchar(50) null,
     Posted bit null,
+    PostedDate datetime null,
+    PostedTime datetime null,
+    PostUser varchar(50) null,
     SaleFlow int null
 )

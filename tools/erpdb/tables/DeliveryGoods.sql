@@ -5,5 +5,7 @@ create table dbo.[DeliveryGoods] (
     Goods_No varchar(50) null,
     Quantity int null,
     UnitPrice decimal(18, 2) null,
-    Explain varchar(200) null
+    BalancePrice decimal(18, 2) null,
+    Discount decimal(18, 4) null,
+    Explain varchar(1000) null
 )

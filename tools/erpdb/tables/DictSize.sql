@@ -1,9 +1,10 @@
--- The sizes of each size class; FieldName is the size column ("S1" ...) the size fills on bill rows.
+-- The sizes of each size class (Goods.Size_Class) and the size column S1..Sn of the bill and
+-- stock detail tables that holds each.
 if object_id(N'dbo.[DictSize]', N'U') is null
 create table dbo.[DictSize] (
     Size_Class varchar(50) not null,
-    Size varchar(20) not null,
+    [size] varchar(20) not null,
+    FieldName varchar(10) not null,
     DisplayIndex int null,
-    FieldName varchar(10) null,
-    primary key (Size_Class, Size)
+    primary key (Size_Class, [size])
 )

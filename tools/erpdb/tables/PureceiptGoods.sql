@@ -5,5 +5,7 @@ create table dbo.[PureceiptGoods] (
     Goods_No varchar(50) null,
     UnitPrice decimal(18, 2) null,
     Quantity int null,
-    BalancePrice decimal(18, 2) null
+    BalancePrice decimal(18, 2) null,
+    Discount decimal(18, 4) null,
+    Explain varchar(1000) null
 )
