@@ -274,12 +274,29 @@ TEST_F(AccountsTsql, GoodsOnBillsAndSupplierPayables) {
     db.Exec(
         "insert into dbo.Payments (Payments_No, Supply_No, Pay_Date, Amount, Posted) values "
         "('VY1', 'V1', '2024-12-31 23:00', 20, 1)");
+    // A shop's receipt from the supplier raises the purchases, a shop's return to it lowers them.
+    db.Exec(
+        "insert into dbo.ShopTin (ShopTinID, Supply_No, Tin_Date, [Type], Posted) values "
+        "('VT1', 'V1', '2024-02-01', 3, 1), ('VT2', 'V1', '2024-02-01', 1, 1)");
+    db.Exec(
+        "insert into dbo.ShopTinGoods (ShopTinGoodsID, ShopTinID, Goods_No, UnitPrice, Quantity) values "
+        "('VT100001', 'VT1', 'G', 10, 3), ('VT200001', 'VT2', 'G', 10, 9)");
+    db.Exec(
+        "insert into dbo.Dealereturn (DealereturnID, Supply_No, Return_Date, [Type], Posted) values "
+        "('VN1', 'V1', '2024-03-01', 2, 1)");
+    db.Exec(
+        "insert into dbo.DealereturnGoods (DealereturnGoodsID, DealereturnID, Goods_No, UnitPrice, Quantity) "
+        "values ('VN100001', 'VN1', 'G', 10, 1)");
+    db.Exec(
+        "insert into dbo.PayCharge (PayCharge_No, Supply_No, PayCharge_Date, Amount, Posted) values "
+        "('VC1', 'V1', '2024-06-30', 4, 1)");
     EXPECT_EQ(GetSupplierInfo(db, "V1").Abbrev, "甲");
     const SupplierPayableInfo info = GetSupplierPayableInfo(db, "V1", "2024-01-01", "2024-12-31");
     EXPECT_DOUBLE_EQ(info.opening, 1000);
-    EXPECT_DOUBLE_EQ(info.purchases, 50);
+    EXPECT_DOUBLE_EQ(info.purchases, 50 + 30 - 10);
     EXPECT_DOUBLE_EQ(info.payments, 20);
-    EXPECT_DOUBLE_EQ(info.closing, 1030);
+    EXPECT_DOUBLE_EQ(info.fees, 4);
+    EXPECT_DOUBLE_EQ(info.closing, 1000 + 70 - 20 + 4);
 }
 
 }  // namespace
