@@ -144,6 +144,41 @@ TEST_F(AccountsTsql, ReceivableOfAnIdTableIntoAResultTableAndRefusedNames) {
     EXPECT_EQ(Db().QueryScalar("select count(*) from dbo.Customer where Customer_ID = 'R1'"), "1");
 }
 
+TEST_F(AccountsTsql, ErpAccountProceduresAnswerForTheWholeAccountAndTheCustomerIsPicked) {
+    Session& db = Db();
+    db.Exec(
+        "insert into dbo.Customer (Customer_ID, Mathod, AccountCustomer_ID) values ('EP', '批发', null), "
+        "('E1', '加盟', 'EP'), ('E2', '加盟', 'EP')");
+    db.Exec("insert into dbo.Company (Company_ID, Company_Na) values ('CO', '总部')");
+    db.Exec(
+        "insert into dbo.Delivery (DeliveryID, Customer_ID, Delivery_Date, [Type], Posted) values "
+        "('ED1', 'E1', '2024-05-01', 1, 1), ('ED2', 'E2', '2024-05-01', 1, 1)");
+    db.Exec(
+        "insert into dbo.DeliveryGoods (DeliveryGoodsID, DeliveryID, Goods_No, Quantity, UnitPrice) values "
+        "('ED100001', 'ED1', 'G', 2, 50), ('ED200001', 'ED2', 'G', 1, 7)");
+    db.Exec(
+        "insert into dbo.Payment (Payment_No, Customer_ID, Received_Date, Amount, Posted) values "
+        "('EP1', 'E1', '2024-05-02 10:00', 30, 1)");
+    for (const char* version : {"820", "zavudodo"}) {
+        common::config::Config c;
+        c.custom.use_erp_receivable_fn = true;
+        common::config::SetConfigForTest(c);
+        common::dbutil::SetErpVersionForTest(version);
+        EXPECT_EQ(
+            db.Query("exec dbo.pn_GetCustomerAccount @Customer_ID = 'E1', @EndDate = '2024-05-31'").size(),
+            3u);
+        EXPECT_DOUBLE_EQ(GetCustomerReceivableMoney(db, "E1", "2024-05-31"), 70) << version;
+        EXPECT_DOUBLE_EQ(GetCustomerReceivableMoney(db, "E2", "2024-05-31"), 7) << version;
+        EXPECT_DOUBLE_EQ(GetCustomerReceivableMoney(db, "E1", "2024-04-30"), 0) << version;
+    }
+    EXPECT_DOUBLE_EQ(GetCustomerLastDebt(db, "E1", "2024-05-02 09:00:00", 1), 100);
+    EXPECT_DOUBLE_EQ(GetCustomerLastDebt(db, "E1", "2024-05-02 09:00:00", 0), 70);
+    const auto company = GetCompanyCustomerAccount(db, "CO", "E1");
+    EXPECT_DOUBLE_EQ(company.at("end_amount").as_double(), 70);
+    EXPECT_DOUBLE_EQ(company.at("sum_received_amount").as_double(), 30);
+    EXPECT_TRUE(GetCompanyCustomerAccount(db, "nowhere", "E1").empty());
+}
+
 TEST_F(AccountsTsql, PeriodSummaryThroughTheErpWorkTable) {
     const CustomerReceivableInfo info = GetCustomerReceivableInfo(Db(), "R1", "2024-02-01", "2024-02-29");
     EXPECT_DOUBLE_EQ(info.opening, 100);
