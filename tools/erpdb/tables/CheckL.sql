@@ -7,5 +7,6 @@ create table dbo.[CheckL] (
     Posted bit null,
     PostedDate datetime null,
     PostedTime datetime null,
-    PostUser varchar(50) null
+    PostUser varchar(50) null,
+    SaleFlow int null
 )

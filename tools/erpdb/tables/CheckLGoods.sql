@@ -9,5 +9,7 @@ create table dbo.[CheckLGoods] (
     DiscountPrice decimal(18, 2) null,
     Discount decimal(18, 4) null,
     BusiManID varchar(50) null,
-    Explain varchar(1000) null
+    Explain varchar(1000) null,
+    BalancePrice decimal(18, 2) null,
+    Status varchar(20) null
 )

@@ -13,5 +13,7 @@ create table dbo.[Pureceipt] (
     Operator varchar(50) null,
     PostedDate datetime null,
     PostedTime datetime null,
-    PostUser varchar(50) null
+    PostUser varchar(50) null,
+    ReturnType varchar(20) null,
+    PuReturnID varchar(20) null
 )

@@ -12,5 +12,6 @@ create table dbo.[ShopTin] (
     Operator varchar(50) null,
     PostedDate datetime null,
     PostedTime datetime null,
-    PostUser varchar(50) null
+    PostUser varchar(50) null,
+    ShopToutID varchar(20) null
 )

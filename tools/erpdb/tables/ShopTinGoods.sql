@@ -5,5 +5,7 @@ create table dbo.[ShopTinGoods] (
     Goods_No varchar(50) null,
     UnitPrice decimal(18, 2) null,
     Quantity int null,
-    Explain varchar(1000) null
+    Explain varchar(1000) null,
+    BalancePrice decimal(18, 2) null,
+    Grade varchar(20) null
 )
