@@ -188,7 +188,7 @@ configure() {
 echo "build-scale: $n synthetic handler files ($((n * verbs)) endpoints) in $scratch, $jobs cores"
 configure "${PCH_FIRST:-ON}"
 start=$(python3 -c "import time; print(time.time())")
-CCACHE_DISABLE=1 ninja -C "$build" -j "$jobs" all >"$scratch/clean.log"
+CCACHE_DISABLE=1 ninja -C "$build" -j "$jobs" all >"$scratch/clean.log" 2>&1 || { tail -30 "$scratch/clean.log"; exit 1; }
 clean_wall=$(python3 -c "import time; print(time.time() - $start)")
 cp "$build/.ninja_log" "$scratch/clean.ninja_log"
 
@@ -196,14 +196,15 @@ start=$(python3 -c "import time; print(time.time())")
 "$build/tests/test_httppost_goods" >"$scratch/tests.log"
 tests_wall=$(python3 -c "import time; print(time.time() - $start)")
 start=$(python3 -c "import time; print(time.time())")
-ctest --test-dir "$build" -j "$jobs" -E "^Synth" --timeout 900 >"$scratch/ctest.log" || true
+# (The route-table test refuses the synthetic paths, which no list holds.)
+ctest --test-dir "$build" -j "$jobs" -E "^Synth" --timeout 900 >"$scratch/ctest.log" 2>&1 || true
 other_tests_wall=$(python3 -c "import time; print(time.time() - $start)")
 
 # One more handler file.
 make_handler $((n + 1))
 write_routes $((n + 1))
 start=$(python3 -c "import time; print(time.time())")
-CCACHE_DISABLE=1 ninja -C "$build" -j "$jobs" all >"$scratch/incremental.log"
+CCACHE_DISABLE=1 ninja -C "$build" -j "$jobs" all >"$scratch/incremental.log" 2>&1 || { tail -30 "$scratch/incremental.log"; exit 1; }
 incr_wall=$(python3 -c "import time; print(time.time() - $start)")
 
 python3 - "$scratch" "$n" "$verbs" "$endpoints" "$jobs" "$clean_wall" "$incr_wall" "$tests_wall" \
@@ -250,7 +251,7 @@ if [ "${PCH:-}" = both ]; then
     other=$([ "${PCH_FIRST:-ON}" = ON ] && echo OFF || echo ON)
     configure "$other"
     rm -f "$build/.ninja_log"
-    CCACHE_DISABLE=1 ninja -C "$build" -j "$jobs" all >"$scratch/pch.log"
+    CCACHE_DISABLE=1 ninja -C "$build" -j "$jobs" all >"$scratch/pch.log" 2>&1 || { tail -30 "$scratch/pch.log"; exit 1; }
     python3 - "$scratch" "$other" <<'EOF'
 import re, sys
 scratch, pch = sys.argv[1], sys.argv[2]
