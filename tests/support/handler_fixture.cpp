@@ -103,12 +103,14 @@ Posted HandlerTest::PostTo(std::string path, const httpsrv::Handler& route, std:
 
 std::string HandlerTest::SignedSaasBody(std::string_view members) {
     const int64_t ts = NowSeconds();
-    const std::string nonce = "n" + std::to_string(++nonce_counter_);
+    std::string nonce = "n";
+    nonce += std::to_string(++nonce_counter_);
     const std::string sig = common::utils::MakeCustomSignature("vantoq", kToken, ts, nonce);
-    std::string body = R"({"timestamp":)" + std::to_string(ts) + R"(,"nonce":")" + nonce + R"(","signature":")" +
-                       sig + '"';
-    if (!members.empty()) body += "," + std::string(members);
-    return body + "}";
+    std::string body = R"({"timestamp":)";
+    body.append(std::to_string(ts)).append(R"(,"nonce":")").append(nonce);
+    body.append(R"(","signature":")").append(sig).append("\"");
+    if (!members.empty()) body.append(",").append(members);
+    return body.append("}");
 }
 
 }  // namespace testsupport

@@ -25,14 +25,11 @@
 #include <string_view>
 #include <vector>
 
+#include "common/dbutil/db.h"
 #include "httpsrv/context.h"
 #include "httpsrv/route_table.h"
 #include "httpsrv/vantoq/httpbase/gate.h"
 #include "httpsrv/vantoq/reply.h"
-
-namespace common::dbutil {
-class Db;
-}
 
 namespace httpsrv::vantoq {
 

@@ -5,6 +5,7 @@
 #include "common/dbutil/orm.h"
 #include "httpsrv/context.h"
 #include "httpsrv/httputil/session.h"
+#include "httpsrv/httputil/session_context.h"
 #include "httpsrv/vantoq/httpbase/gate.h"
 #include "zucommon/util/logger.h"
 
@@ -16,11 +17,18 @@ using common::dbutil::Value;
 constexpr std::string_view kServerName = "vantoqsrv";
 constexpr std::string_view kLogDataVersion = "1.1.43";
 
-void ApplySession(const Context& ctx, OpLogValues& values) {
-    const std::string cookie = ctx.Cookie(httputil::kSessionCookie).value_or(std::string());
-    if (cookie.empty()) throw zucommon::util::Error(std::string(httputil::kInvalidSessionText));
+// The session's user id and code into the values: from the session the gate found when
+// given, else looked up from the cookie.
+void ApplySession(const Context& ctx, const SessionUser* session, OpLogValues& values) {
     const auto store = httputil::DefaultSessionStore();
-    const std::string key = store.GetSessionRedisKey(httputil::kSessionCookie, cookie);
+    std::string key;
+    if (session != nullptr && !session->key.empty()) {
+        key = session->key;
+    } else {
+        const std::string cookie = httputil::RequestCookie(ctx, httputil::kSessionCookie);
+        if (cookie.empty()) throw zucommon::util::Error(std::string(httputil::kInvalidSessionText));
+        key = store.GetSessionRedisKey(httputil::kSessionCookie, cookie);
+    }
     if (key.empty()) return;
     const std::string user_id = store.ReadSessionField(key, "user_id").value_or(std::string());
     if (user_id.empty()) return;
@@ -58,12 +66,18 @@ void MorvaySysLogAddBase(const Context* ctx, common::dbutil::Session& db, const 
 
 void OperationLogAddBase(const Context& ctx, const OpLogValues* values, common::dbutil::Session* db,
                          std::string_view insert_sql, const std::vector<ApiSqlParam>& names) {
+    OperationLogAddBase(ctx, nullptr, values, db, insert_sql, names);
+}
+
+void OperationLogAddBase(const Context& ctx, const SessionUser* session, const OpLogValues* values,
+                         common::dbutil::Session* db, std::string_view insert_sql,
+                         const std::vector<ApiSqlParam>& names) {
     if (common::config::ReadConfig().httpServer.ignore_oplog) return;
     OpLogValues map = values != nullptr ? *values : OpLogValues();
     map.insert_or_assign("ip", Value(ctx.ClientIP()));
     map.insert_or_assign("request_uri", Value(ctx.Target()));
     try {
-        ApplySession(ctx, map);
+        ApplySession(ctx, session, map);
         std::vector<Value> args;
         args.reserve(names.size());
         for (const ApiSqlParam& name : names) {
