@@ -3,10 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <fstream>
 
 #include "httpsrv/srvbase/uiconfig.h"
-#include "support/temp_dir.h"
+#include "support/temp_folder.h"
 #include "zucommon/util/json_writer.h"
 
 namespace services {
@@ -136,16 +138,16 @@ TEST(CommonV2Output, TheColumnChooser) {
 }
 
 TEST(ReadUiSettings, ReadOnceKeptAfterwards) {
-    testsupport::TempDir dir;
-    httpsrv::srvbase::SetUIConfigFolder(dir.path().string());
+    testsupport::TempFolder dir;
+    httpsrv::srvbase::SetUIConfigFolder(dir.path());
     ResetUiSettingsForTest();
     EXPECT_THROW(ReadUiSettings(), zucommon::util::Error);
     {
-        std::ofstream(dir.path() / "settings.json") << R"({"rpt_shop_perf":{"fixedLeftColumns":2}})";
+        std::ofstream(std::filesystem::path(dir.path()) / "settings.json") << R"({"rpt_shop_perf":{"fixedLeftColumns":2}})";
     }
     EXPECT_EQ(ReadUiSettings().at("rpt_shop_perf").at("fixedLeftColumns").as_int64(), 2);
     {
-        std::ofstream(dir.path() / "settings.json") << "broken";
+        std::ofstream(std::filesystem::path(dir.path()) / "settings.json") << "broken";
     }
     EXPECT_EQ(ReadUiSettings().size(), 1u);
     ResetUiSettingsForTest();

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/run_program.h"
-#include "support/temp_dir.h"
+#include "support/temp_folder.h"
 #include "zucommon/util/error.h"
 
 namespace services {
@@ -25,11 +25,11 @@ class PdfTableTest : public testing::Test {
 protected:
     void SetUp() override {
         if (!std::filesystem::exists(kDebianFont)) GTEST_SKIP() << "fonts-wqy-microhei is not installed";
-        std::filesystem::create_directories(dir_.path() / "fonts");
-        std::filesystem::copy_file(kDebianFont, dir_.path() / "fonts/pdffont.ttf");
+        std::filesystem::create_directories(std::filesystem::path(dir_.path()) / "fonts");
+        std::filesystem::copy_file(kDebianFont, std::filesystem::path(dir_.path()) / "fonts/pdffont.ttf");
     }
     NewPdf Make(std::string_view footer = "") {
-        return DefaultNewFPdfBase("L", "mm", "A4", (dir_.path() / "fonts").string(), footer);
+        return DefaultNewFPdfBase("L", "mm", "A4", (std::filesystem::path(dir_.path()) / "fonts").string(), footer);
     }
     // The text of the written document, pages separated by form feeds.
     std::string Text(PdfDocument& pdf, std::vector<std::string> args = {"-layout"}) {
@@ -37,18 +37,18 @@ protected:
             ADD_FAILURE() << "pdftotext missing: scripts/install-deps.sh installs poppler-utils";
             return {};
         }
-        const std::string file = (dir_.path() / "out.pdf").string();
+        const std::string file = (std::filesystem::path(dir_.path()) / "out.pdf").string();
         pdf.OutputFileAndClose(file);
         args.push_back(file);
         args.push_back("-");
-        const auto result = testsupport::RunProgram(kPdfToText, args, dir_.path().string());
+        const auto result = testsupport::RunProgram(kPdfToText, args, dir_.path());
         EXPECT_EQ(result.status, 0) << result.err;
         return result.out;
     }
 
     const std::vector<PdfCell> columns_ = {{"日期", 40, "CM"}, {"摘要", 60, "CM"}, {"金额", 30, "CM"}};
     const std::vector<std::string> aligns_ = {"CM", "CM", "CM"};
-    testsupport::TempDir dir_;
+    testsupport::TempFolder dir_;
 };
 
 TEST_F(PdfTableTest, StatementPagesCarryChineseRowsAndNumberedFooters) {
@@ -168,7 +168,7 @@ TEST_F(PdfTableTest, SplitsAtLineBreaksBlanksOrBetweenCharacters) {
 }
 
 TEST_F(PdfTableTest, AMissingFontFailsBeforeAnyPageIsMade) {
-    std::filesystem::remove(dir_.path() / "fonts/pdffont.ttf");
+    std::filesystem::remove(std::filesystem::path(dir_.path()) / "fonts/pdffont.ttf");
     try {
         Make();
         FAIL() << "made a document without its font";

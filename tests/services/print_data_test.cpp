@@ -3,10 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "common/dbutil/names.h"
 #include "dbmodel/settings.h"
 #include "support/fake_db.h"
-#include "support/temp_dir.h"
+#include "support/temp_folder.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json_writer.h"
@@ -116,8 +118,8 @@ protected:
     }
 
     FakeDb db;
-    testsupport::TempDir dir_;
-    testsupport::ScopedChdir cwd_{dir_.path()};
+    testsupport::TempFolder dir_;
+    testsupport::ScopedWorkingFolder cwd_{dir_.path()};
 };
 
 TEST_F(CommonPrintDataTest, RendersTheChosenJsonTemplateOverTheMergedData) {
