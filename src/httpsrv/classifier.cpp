@@ -151,6 +151,11 @@ std::string ConnectionClassifier::Serve() {
         }
         if (Closed()) break;
         if (full || (fds[1].revents & (POLLIN | POLLERR | POLLHUP)) == 0) continue;
+        {
+            // Connections may have been opened elsewhere while this loop waited.
+            std::lock_guard lock(mu_);
+            if (AtCapacity()) continue;
+        }
         const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
             const int err = errno;

@@ -137,7 +137,7 @@ std::string DecodeResourceBundle(std::string_view res, std::size_t max_size) {
         out.append(buf, sizeof buf - zs.avail_out);
         if (out.size() > max_size) {
             inflateEnd(&zs);
-            throw Error("zlib: bundle larger than " + std::to_string(max_size >> 20) + " MiB unpacked");
+            throw Error("zlib: bundle larger than " + std::to_string(max_size) + " bytes unpacked");
         }
         if (rc == Z_STREAM_END) break;
         if (rc == Z_DATA_ERROR) {
@@ -215,7 +215,7 @@ std::shared_ptr<const ResourceBundle> ResourceBundle::FromZip(std::string_view z
             throw Error(std::string("zip: ") + st.name + ": declared size does not fit the archive");
         total += st.size;
         if (total > max_size)
-            throw Error("zip: bundle larger than " + std::to_string(max_size >> 20) + " MiB unpacked");
+            throw Error("zip: bundle larger than " + std::to_string(max_size) + " bytes unpacked");
         zip_file_t* zf = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
         if (zf == nullptr) throw Error(std::string("zip: ") + st.name + ": " + zip_strerror(za));
         file.data.resize(static_cast<size_t>(st.size));

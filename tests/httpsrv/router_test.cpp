@@ -124,6 +124,34 @@ TEST_F(RouterTest, GetSendsRootAndStaticFilesButNeverAFolder) {
     EXPECT_EQ(Call("GET", "/vantoq/files/pic.jpg").ReplyHeader("Content-Type"), "image/jpeg");
 }
 
+TEST_F(RouterTest, FilesOpenOnlyThePathTheChecksSawAndHeadAnswersLikeGet) {
+    dir_.Write("files/sub/y.txt", "file y");
+    const struct {
+        const char* method;
+        const char* target;
+        int status;
+        const char* body;
+    } cases[] = {
+        // A decoded "?" is part of the name: no folder is listed through it.
+        {"GET", "/files/..%3f/", 200, ""},
+        {"GET", "/files/sub%3F/", 200, ""},
+        {"GET", "/files/..%3F", 404, "404 page not found\n"},
+        {"GET", "/files/x.txt?v=2", 200, "file x"},
+        // The engine drops the body of a HEAD reply.
+        {"HEAD", "/files/x.txt", 200, "file x"},
+        {"HEAD", "/a.txt", 200, "root a"},
+    };
+    for (const auto& c : cases) {
+        const Context ctx = Call(c.method, c.target);
+        EXPECT_EQ(ctx.Status(), c.status) << c.method << " " << c.target;
+        EXPECT_EQ(ctx.ReplyBody(), c.body) << c.method << " " << c.target;
+    }
+    EXPECT_TRUE(Router::RunsOnFilePool(Context("GET", "/files/x.txt", {}, "", "")));
+    EXPECT_TRUE(Router::RunsOnFilePool(Context("HEAD", "/", {}, "", "")));
+    EXPECT_FALSE(Router::RunsOnFilePool(Context("GET", "/admin/ping", {}, "", "")));
+    EXPECT_FALSE(Router::RunsOnFilePool(Context("POST", "/files/x.txt", {}, "", "")));
+}
+
 TEST_F(RouterTest, GetFallsThroughToTheDefaultBundle) {
     // No bundle yet: nothing is written.
     Context none = Call("GET", "/");
@@ -136,6 +164,7 @@ TEST_F(RouterTest, GetFallsThroughToTheDefaultBundle) {
     EXPECT_EQ(Call("GET", "/").ReplyBody(), "v1");
     EXPECT_EQ(Call("GET", "/app/main.js").ReplyBody(), "main()");
     EXPECT_EQ(Call("GET", "/app/missing.js").Status(), 404);
+    EXPECT_EQ(Call("HEAD", "/app/main.js").Status(), 200);
 
     const Context set =
         Call("POST", "/http_resource.set", {}, R"({"namespace":"default","file_name":"resources/new.res"})");
