@@ -62,14 +62,22 @@ bool ClosedWithoutReply(int fd) {
     return ::recv(fd, &c, 1, 0) <= 0;  // end of stream, or a reset of a connection never accepted
 }
 
-TEST(ConnectionClassifier, QueuesHttpClosesTheRestAndEndsWithClosed) {
+// A loopback listener on a free port.
+int ListenAnywhere(int& port) {
     std::string error;
     const int listener = ListenTcp("127.0.0.1:0", error);
-    ASSERT_GE(listener, 0) << error;
+    EXPECT_GE(listener, 0) << error;
     sockaddr_in sa{};
     socklen_t len = sizeof(sa);
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&sa), &len);
-    const int port = ntohs(sa.sin_port);
+    port = ntohs(sa.sin_port);
+    return listener;
+}
+
+TEST(ConnectionClassifier, QueuesHttpClosesTheRestAndEndsWithClosed) {
+    int port = 0;
+    const int listener = ListenAnywhere(port);
+    ASSERT_GE(listener, 0);
 
     ConnectionClassifier classifier(listener, "127.0.0.1:" + std::to_string(port));
     auto serving = std::async(std::launch::async, [&] { return classifier.Serve(); });
@@ -111,19 +119,16 @@ TEST(ConnectionClassifier, QueuesHttpClosesTheRestAndEndsWithClosed) {
     EXPECT_FALSE(classifier.NextHttp());
 
     // The address is free again at once.
+    std::string error;
     const int again = ListenTcp("127.0.0.1:" + std::to_string(port), error);
     EXPECT_GE(again, 0) << error;
     ::close(again);
 }
 
 TEST(ConnectionClassifier, ClosesUndecidedConnectionsInTimeAndPausesAtCapacity) {
-    std::string error;
-    const int listener = ListenTcp("127.0.0.1:0", error);
-    ASSERT_GE(listener, 0) << error;
-    sockaddr_in sa{};
-    socklen_t len = sizeof(sa);
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&sa), &len);
-    const int port = ntohs(sa.sin_port);
+    int port = 0;
+    const int listener = ListenAnywhere(port);
+    ASSERT_GE(listener, 0);
 
     ConnectionClassifier classifier(listener, "127.0.0.1:" + std::to_string(port));
     classifier.SetFirstBytesTimeout(std::chrono::milliseconds(300));

@@ -44,6 +44,7 @@ protected:
         common::config::SetConfigForTest(config);
         dir_.Write("rootfiles/a.txt", "root a");
         dir_.Write("files/x.txt", "file x");
+        dir_.Write("files/sub/y.txt", "file y");
         dir_.Write("vantoq/files/pic.jpg", "\xff\xd8\xff");
         dir_.Write("vantoqsrv.toml", "secret = 1");
     }
@@ -89,6 +90,14 @@ TEST_F(RouterTest, DispatchesByMethodAndPath) {
         {"PUT", "/ping", 404, "404 page not found"},
         {"DELETE", "/vantoq/goods.list", 404, "404 page not found"},
         {"HEAD", "/ping", 404, "404 page not found"},
+        // A decoded "?" is part of the file name: no folder is listed through it.
+        {"GET", "/files/..%3f/", 200, ""},
+        {"GET", "/files/sub%3F/", 200, ""},
+        {"GET", "/files/..%3F", 404, "404 page not found\n"},
+        {"GET", "/files/x.txt?v=2", 200, "file x"},
+        // Files answer HEAD like GET; the engine drops the body.
+        {"HEAD", "/files/x.txt", 200, "file x"},
+        {"HEAD", "/a.txt", 200, "root a"},
     };
     for (const auto& c : cases) {
         const Context ctx = Call(c.method, c.target);
@@ -99,6 +108,10 @@ TEST_F(RouterTest, DispatchesByMethodAndPath) {
     EXPECT_TRUE(Router::RunsInline(Context("GET", "/ping", {}, "", "")));
     EXPECT_FALSE(Router::RunsInline(Context("GET", "/admin/ping", {}, "", "")));
     EXPECT_FALSE(Router::RunsInline(Context("POST", "/vantoq/goods.list", {}, "", "")));
+    EXPECT_TRUE(Router::RunsOnFilePool(Context("GET", "/files/x.txt", {}, "", "")));
+    EXPECT_TRUE(Router::RunsOnFilePool(Context("HEAD", "/", {}, "", "")));
+    EXPECT_FALSE(Router::RunsOnFilePool(Context("GET", "/admin/ping", {}, "", "")));
+    EXPECT_FALSE(Router::RunsOnFilePool(Context("POST", "/files/x.txt", {}, "", "")));
 }
 
 TEST_F(RouterTest, GetSendsRootAndStaticFilesButNeverAFolder) {
@@ -122,34 +135,6 @@ TEST_F(RouterTest, GetSendsRootAndStaticFilesButNeverAFolder) {
         EXPECT_EQ(ctx.ReplyBody(), c.body) << c.target;
     }
     EXPECT_EQ(Call("GET", "/vantoq/files/pic.jpg").ReplyHeader("Content-Type"), "image/jpeg");
-}
-
-TEST_F(RouterTest, FilesOpenOnlyThePathTheChecksSawAndHeadAnswersLikeGet) {
-    dir_.Write("files/sub/y.txt", "file y");
-    const struct {
-        const char* method;
-        const char* target;
-        int status;
-        const char* body;
-    } cases[] = {
-        // A decoded "?" is part of the name: no folder is listed through it.
-        {"GET", "/files/..%3f/", 200, ""},
-        {"GET", "/files/sub%3F/", 200, ""},
-        {"GET", "/files/..%3F", 404, "404 page not found\n"},
-        {"GET", "/files/x.txt?v=2", 200, "file x"},
-        // The engine drops the body of a HEAD reply.
-        {"HEAD", "/files/x.txt", 200, "file x"},
-        {"HEAD", "/a.txt", 200, "root a"},
-    };
-    for (const auto& c : cases) {
-        const Context ctx = Call(c.method, c.target);
-        EXPECT_EQ(ctx.Status(), c.status) << c.method << " " << c.target;
-        EXPECT_EQ(ctx.ReplyBody(), c.body) << c.method << " " << c.target;
-    }
-    EXPECT_TRUE(Router::RunsOnFilePool(Context("GET", "/files/x.txt", {}, "", "")));
-    EXPECT_TRUE(Router::RunsOnFilePool(Context("HEAD", "/", {}, "", "")));
-    EXPECT_FALSE(Router::RunsOnFilePool(Context("GET", "/admin/ping", {}, "", "")));
-    EXPECT_FALSE(Router::RunsOnFilePool(Context("POST", "/files/x.txt", {}, "", "")));
 }
 
 TEST_F(RouterTest, GetFallsThroughToTheDefaultBundle) {
