@@ -42,6 +42,7 @@
 #include "httpsrv/httputil/http_log.h"
 #include "httpsrv/worker_pool.h"
 #include "zucommon/util/error.h"
+#include "zucommon/util/process.h"
 
 namespace httpsrv {
 namespace {
@@ -109,7 +110,7 @@ unsigned DefaultIoThreads() {
 }
 
 unsigned DefaultWorkers() {
-    return std::max(16u, 4 * std::thread::hardware_concurrency());
+    return zucommon::util::DefaultHandlerThreads();
 }
 
 }  // namespace

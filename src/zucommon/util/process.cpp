@@ -5,7 +5,9 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <thread>
 #include <charconv>
 #include <fstream>
 #include <iterator>
@@ -130,6 +132,10 @@ void Reload(bool pass_args, const std::vector<int>& pass_fds, const std::vector<
     for (int c : copies)
         ::close(c);
     if (err != 0) throw Error(OsErrorText("fork/exec", args[0], err));
+}
+
+unsigned DefaultHandlerThreads() {
+    return std::max(16u, 4 * std::thread::hardware_concurrency());
 }
 
 void SendSignal(int pid, int sig) {

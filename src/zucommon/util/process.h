@@ -27,6 +27,10 @@ void WritePIDFile(const std::string& path, int pid);
 void Reload(bool pass_args, const std::vector<int>& pass_fds = {},
             const std::vector<std::string>& extra_env = {});
 
+/// Threads that run request handlers unless configured otherwise: 4 per hardware
+/// thread, at least 16 (handlers block on the database and Redis).
+unsigned DefaultHandlerThreads();
+
 /// Sends signal `sig` to process `pid`. A pid of 0 or below (which would reach
 /// a whole process group or every process) is refused. Throws Error.
 void SendSignal(int pid, int sig);
