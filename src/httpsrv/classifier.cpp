@@ -277,22 +277,27 @@ void ConnectionClassifier::ClassifyLoop() {
         }
         if (stop) break;
     }
-    std::vector<int> left;
     {
         // The accept loop may still be taking the clients that waited.
         std::unique_lock lock(mu_);
         queue_cv_.wait_for(lock, std::chrono::seconds(5), [this] { return listener_done_ || !serving_; });
-        for (const auto& entry : undecided_)
-            left.push_back(entry.first);
     }
-    // What has arrived is decided once more; connections that never said what they
-    // are go with the listener.
-    for (int fd : left) {
-        if (!ReadUndecided(fd)) {
+    // Clients already connected get a moment to send their first bytes: their requests
+    // are on the way. The others go with the listener.
+    ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, wake_fd_, nullptr);
+    const auto grace_end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    for (;;) {
+        {
             std::lock_guard lock(mu_);
-            ::close(fd);
-            undecided_.erase(fd);
+            if (undecided_.empty()) break;
         }
+        const auto left = grace_end - std::chrono::steady_clock::now();
+        if (left <= std::chrono::milliseconds(0)) break;
+        const int wait_ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()) + 1;
+        const int n = ::epoll_wait(epoll_fd_, events.data(), static_cast<int>(events.size()), wait_ms);
+        if (n < 0 && errno != EINTR) break;
+        for (int i = 0; i < n; ++i)
+            ReadUndecided(events[i].data.fd);
     }
     std::lock_guard lock(mu_);
     for (const auto& entry : undecided_)

@@ -299,6 +299,9 @@ void ReportEscaped(std::exception_ptr e) {
 }  // namespace
 
 void Engine::Impl::Spawn(asio::io_context& target, tcp::socket socket, std::string already_read) {
+    // A request that has already arrived counts as running from now on, so that a
+    // drain waits for it even before its coroutine first runs.
+    if (!already_read.empty()) active.fetch_add(1);
     // An exception that leaves a connection ends that connection, never the process.
     asio::co_spawn(target, Session(std::move(socket), std::move(already_read)), &ReportEscaped);
 }
@@ -306,6 +309,8 @@ void Engine::Impl::Spawn(asio::io_context& target, tcp::socket socket, std::stri
 asio::awaitable<void> Engine::Impl::Session(tcp::socket socket, std::string already_read) {
     ConnectionSlot slot;
     slot.fd = socket.native_handle();
+    bool pre_counted = !already_read.empty();  // counted by Spawn, served even when draining
+    slot.state = pre_counted ? kBusy : kIdle;
     {
         std::lock_guard lock(conns_mu);
         conns.insert(&slot);
@@ -336,7 +341,8 @@ asio::awaitable<void> Engine::Impl::Session(tcp::socket socket, std::string alre
     limits.upload_body_limit = options.upload_body_limit;
 
     bool first = true;
-    while (!draining) {
+    for (;;) {
+        if (draining && !pre_counted) break;
         if (buffer.size() == 0) {
             // Waiting for a request: a new connection has the head's time, an idle
             // keep-alive one its own.
@@ -347,8 +353,12 @@ asio::awaitable<void> Engine::Impl::Session(tcp::socket socket, std::string alre
         }
         first = false;
         int expected = kIdle;
-        if (!slot.state.compare_exchange_strong(expected, kBusy)) break;  // being drained
-        active.fetch_add(1);
+        if (pre_counted) {
+            pre_counted = false;
+        } else {
+            if (!slot.state.compare_exchange_strong(expected, kBusy)) break;  // being drained
+            active.fetch_add(1);
+        }
         struct Done {
             Impl* impl;
             ~Done() { impl->RequestDone(); }
