@@ -1,5 +1,6 @@
 // Feeds arbitrary text to the template parser; texts without loops or template
 // calls (whose running time the text controls) are also executed once.
+// fuzz-link: vantoq_tpl
 
 #include <cstddef>
 #include <cstdint>

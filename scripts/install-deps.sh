@@ -15,6 +15,7 @@ packages=(
   libcurl4-openssl-dev
   libhowardhinnant-date-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-dev
   curl procps
 )
 

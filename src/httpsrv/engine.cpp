@@ -5,7 +5,11 @@
 
 #include <sys/socket.h>
 
+#include <poll.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <condition_variable>
 #include <cstring>
 #include <ctime>
@@ -27,15 +31,18 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include "httpsrv/engine_request.h"
 #include "httpsrv/httputil/http_log.h"
 #include "httpsrv/worker_pool.h"
 #include "zucommon/util/error.h"
+#include "zucommon/util/process.h"
 
 namespace httpsrv {
 namespace {
@@ -103,7 +110,7 @@ unsigned DefaultIoThreads() {
 }
 
 unsigned DefaultWorkers() {
-    return std::max(16u, 4 * std::thread::hardware_concurrency());
+    return zucommon::util::DefaultHandlerThreads();
 }
 
 }  // namespace
@@ -112,7 +119,8 @@ struct Engine::Impl {
     Impl(EngineOptions opts, Dispatch d)
         : options(std::move(opts)),
           dispatch(std::move(d)),
-          pool(options.worker_threads ? options.worker_threads : DefaultWorkers()) {
+          pool(options.worker_threads ? options.worker_threads : DefaultWorkers()),
+          file_pool(options.file_threads ? options.file_threads : 4) {
         log = options.http_log
                   ? options.http_log
                   : std::make_shared<httputil::HttpLog>(options.http_log_dir, options.middleware.debug);
@@ -132,8 +140,9 @@ struct Engine::Impl {
 
     asio::awaitable<void> AcceptLoop(tcp::acceptor& acceptor);
     asio::awaitable<void> Session(tcp::socket socket, std::string already_read);
-    asio::awaitable<void> DiscardInput(tcp::socket& socket);
-    asio::awaitable<void> ReplyPlain(tcp::socket& socket, http::status status, std::string_view method,
+    void Spawn(asio::io_context& target, tcp::socket socket, std::string already_read);
+    asio::awaitable<void> DiscardInput(beast::tcp_stream& stream);
+    asio::awaitable<void> ReplyPlain(beast::tcp_stream& stream, http::status status, std::string_view method,
                                      std::string_view target, const std::string& client_ip);
     void SpawnAccept(tcp::acceptor& acceptor);
     void AddAcceptor(std::unique_ptr<tcp::acceptor> acceptor);
@@ -149,6 +158,8 @@ struct Engine::Impl {
     std::atomic<bool> stopped{false};
     std::atomic<bool> draining{false};
     std::atomic<size_t> active{0};
+    std::atomic<size_t> open_conns{0};
+    std::atomic<size_t> body_bytes{0};  // request bodies held, see BodyReservation
     std::mutex idle_mu;
     std::condition_variable idle_cv;
     std::mutex conns_mu;
@@ -163,6 +174,7 @@ struct Engine::Impl {
     std::mutex acceptors_mu;
     std::vector<std::unique_ptr<tcp::acceptor>> acceptors;
     WorkerPool pool;
+    WorkerPool file_pool;
 };
 
 void Engine::Impl::RequestDone() {
@@ -199,6 +211,12 @@ void Engine::Impl::AddAcceptor(std::unique_ptr<tcp::acceptor> acceptor) {
 asio::awaitable<void> Engine::Impl::AcceptLoop(tcp::acceptor& acceptor) {
     asio::steady_timer backoff(AcceptContext());
     while (acceptor.is_open()) {
+        if (options.max_connections != 0 && open_conns >= options.max_connections) {
+            // At the limit: new clients wait in the listen queue until one closes.
+            backoff.expires_after(std::chrono::milliseconds(10));
+            co_await backoff.async_wait(kUseTuple);
+            continue;
+        }
         asio::io_context& target = NextContext();
         auto [ec, socket] = co_await acceptor.async_accept(target, kUseTuple);
         if (ec) {
@@ -209,11 +227,11 @@ asio::awaitable<void> Engine::Impl::AcceptLoop(tcp::acceptor& acceptor) {
             continue;
         }
         socket.set_option(tcp::no_delay(true), ec);
-        asio::co_spawn(target, Session(std::move(socket), {}), asio::detached);
+        Spawn(target, std::move(socket), {});
     }
 }
 
-asio::awaitable<void> Engine::Impl::ReplyPlain(tcp::socket& socket, http::status status,
+asio::awaitable<void> Engine::Impl::ReplyPlain(beast::tcp_stream& stream, http::status status,
                                                std::string_view method, std::string_view target,
                                                const std::string& client_ip) {
     http::response<http::string_body> res{status, 11};
@@ -224,30 +242,79 @@ asio::awaitable<void> Engine::Impl::ReplyPlain(tcp::socket& socket, http::status
         std::to_string(static_cast<unsigned>(status)) + " " + std::string(http::obsolete_reason(status));
     res.prepare_payload();
     log->Access(static_cast<int>(status), 0, client_ip, method, target);
-    co_await http::async_write(socket, res, kUseTuple);
+    stream.expires_after(options.write_timeout);
+    co_await http::async_write(stream, res, kUseTuple);
 }
 
 // A socket closed with unread input resets the connection and the client may lose the
 // reply it was sent; read and drop a little of the rest first, as much as a client that
 // ignores the early reply sends in a moment.
-asio::awaitable<void> Engine::Impl::DiscardInput(tcp::socket& socket) {
+asio::awaitable<void> Engine::Impl::DiscardInput(beast::tcp_stream& stream) {
     error_code ec;
-    socket.shutdown(tcp::socket::shutdown_send, ec);
+    stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+    stream.expires_after(std::chrono::seconds(5));
     char sink[4096];
     size_t total = 0;
     while (total < (256 << 10)) {
-        auto [read_ec, n] = co_await socket.async_read_some(asio::buffer(sink), kUseTuple);
+        auto [read_ec, n] = co_await stream.async_read_some(asio::buffer(sink), kUseTuple);
         if (read_ec) break;
         total += n;
     }
 }
 
+namespace {
+
+// The share of the bodies-in-flight cap that one request's body holds.
+struct BodyReservation {
+    static constexpr size_t kFree = 64 << 10;
+    std::atomic<size_t>& in_flight;
+    const size_t limit;
+    size_t held = 0;
+    // False when a body of `size` bytes would take the server over the cap.
+    bool Grow(size_t size) {
+        const size_t want = size > kFree ? size - kFree : 0;
+        if (want <= held) return true;
+        const size_t extra = want - held;
+        if (in_flight.fetch_add(extra) + extra > limit) {
+            in_flight.fetch_sub(extra);
+            return false;
+        }
+        held = want;
+        return true;
+    }
+    ~BodyReservation() { in_flight.fetch_sub(held); }
+};
+
+void ReportEscaped(std::exception_ptr e) {
+    if (!e) return;
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& ex) {
+        std::fprintf(stderr, "http connection: %s\n", ex.what());
+    } catch (...) {
+        std::fprintf(stderr, "http connection: unknown exception\n");
+    }
+}
+
+}  // namespace
+
+void Engine::Impl::Spawn(asio::io_context& target, tcp::socket socket, std::string already_read) {
+    // A request that has already arrived counts as running from now on, so that a
+    // drain waits for it even before its coroutine first runs.
+    if (!already_read.empty()) active.fetch_add(1);
+    // An exception that leaves a connection ends that connection, never the process.
+    asio::co_spawn(target, Session(std::move(socket), std::move(already_read)), &ReportEscaped);
+}
+
 asio::awaitable<void> Engine::Impl::Session(tcp::socket socket, std::string already_read) {
     ConnectionSlot slot;
     slot.fd = socket.native_handle();
+    bool pre_counted = !already_read.empty();  // counted by Spawn, served even when draining
+    slot.state = pre_counted ? kBusy : kIdle;
     {
         std::lock_guard lock(conns_mu);
         conns.insert(&slot);
+        open_conns = conns.size();
     }
     struct Unregister {
         Impl* impl;
@@ -255,24 +322,54 @@ asio::awaitable<void> Engine::Impl::Session(tcp::socket socket, std::string alre
         ~Unregister() {
             std::lock_guard lock(impl->conns_mu);
             impl->conns.erase(slot);
+            impl->open_conns = impl->conns.size();
         }
     } unregister{this, &slot};
 
     error_code ec;
     const std::string remote = FormatEndpoint(socket.remote_endpoint(ec));
+    beast::tcp_stream stream(std::move(socket));
     beast::flat_buffer buffer;
     if (!already_read.empty()) {
         auto space = buffer.prepare(already_read.size());
         std::memcpy(space.data(), already_read.data(), already_read.size());
         buffer.commit(already_read.size());
     }
+    RequestLimits limits;
+    limits.header_limit = options.header_limit;
+    limits.body_limit = options.body_limit;
+    limits.upload_body_limit = options.upload_body_limit;
 
-    while (!draining) {
-        std::optional<http::request_parser<http::string_body>> parser(std::in_place);
-        parser->body_limit(options.body_limit);
+    bool first = true;
+    for (;;) {
+        if (draining && !pre_counted) break;
+        if (buffer.size() == 0) {
+            // Waiting for a request: a new connection has the head's time, an idle
+            // keep-alive one its own.
+            stream.expires_after(first ? options.header_timeout : options.idle_timeout);
+            auto [wait_ec, n] = co_await stream.async_read_some(buffer.prepare(4096), kUseTuple);
+            if (wait_ec) break;
+            buffer.commit(n);
+        }
+        first = false;
+        int expected = kIdle;
+        if (pre_counted) {
+            pre_counted = false;
+        } else {
+            if (!slot.state.compare_exchange_strong(expected, kBusy)) break;  // being drained
+            active.fetch_add(1);
+        }
+        struct Done {
+            Impl* impl;
+            ~Done() { impl->RequestDone(); }
+        } done{this};
+        BodyReservation reservation{body_bytes, options.bodies_in_flight_limit};
+
+        std::optional<RequestParser> parser(std::in_place);
         parser->header_limit(static_cast<std::uint32_t>(options.header_limit));
-
-        auto [read_ec, header_bytes] = co_await http::async_read_header(socket, buffer, *parser, kUseTuple);
+        parser->body_limit(std::max(options.body_limit, options.upload_body_limit));
+        stream.expires_after(options.header_timeout);
+        auto [read_ec, header_bytes] = co_await http::async_read_header(stream, buffer, *parser, kUseTuple);
         if (read_ec) {
             // The access entry names the client by the same rule as every other entry, from
             // the header lines read so far.
@@ -280,38 +377,65 @@ asio::awaitable<void> Engine::Impl::Session(tcp::socket socket, std::string alre
             const std::string client =
                 ResolveClientIP(head["X-Forwarded-For"], head["X-Real-IP"], remote);
             if (read_ec == http::error::body_limit) {
-                // The declared length alone is over the limit.
-                co_await ReplyPlain(socket, http::status::payload_too_large, head.method_string(),
+                // The declared length alone is over every limit.
+                co_await ReplyPlain(stream, http::status::payload_too_large, head.method_string(),
                                     head.target(), client);
-                co_await DiscardInput(socket);
+                co_await DiscardInput(stream);
             } else if (read_ec == http::error::header_limit) {
-                co_await ReplyPlain(socket, http::status::request_header_fields_too_large, "", "", client);
+                co_await ReplyPlain(stream, http::status::request_header_fields_too_large, "", "", client);
             } else if (IsHttpParseError(read_ec)) {
-                co_await ReplyPlain(socket, http::status::bad_request, "", "", client);
+                co_await ReplyPlain(stream, http::status::bad_request, "", "", client);
             }
             break;
         }
-        int expected = kIdle;
-        if (!slot.state.compare_exchange_strong(expected, kBusy)) break;  // being drained
 
         auto& head = parser->get();
         const std::string method(head.method_string());
         const std::string target(head.target());
+        const std::string client = ResolveClientIP(head["X-Forwarded-For"], head["X-Real-IP"], remote);
+        if (const int refused = PrepareBody(*parser, limits); refused != 0) {
+            co_await ReplyPlain(stream, static_cast<http::status>(refused), method, target, client);
+            if (refused == 413) co_await DiscardInput(stream);
+            break;
+        }
         if (!parser->is_done()) {
+            if (const auto length = parser->content_length();
+                length && !reservation.Grow(static_cast<size_t>(*length))) {
+                co_await ReplyPlain(stream, http::status::service_unavailable, method, target, client);
+                co_await DiscardInput(stream);
+                break;
+            }
             if (beast::iequals(head[http::field::expect], "100-continue")) {
                 http::response<http::empty_body> cont{http::status::continue_, head.version()};
-                co_await http::async_write(socket, cont, kUseTuple);
+                stream.expires_after(options.write_timeout);
+                co_await http::async_write(stream, cont, kUseTuple);
             }
-            auto [body_ec, body_bytes] = co_await http::async_read(socket, buffer, *parser, kUseTuple);
-            const std::string client = ResolveClientIP(head["X-Forwarded-For"], head["X-Real-IP"], remote);
-            if (body_ec == http::error::body_limit) {
-                co_await ReplyPlain(socket, http::status::payload_too_large, method, target, client);
-                co_await DiscardInput(socket);
+            // Piece by piece: a client that stops sending meets the body time-out, and a
+            // body of unknown length is counted against the cap as it grows.
+            error_code body_ec;
+            bool over_cap = false;
+            while (!parser->is_done()) {
+                stream.expires_after(options.body_timeout);
+                auto [piece_ec, piece] = co_await http::async_read_some(stream, buffer, *parser, kUseTuple);
+                if (piece_ec) {
+                    body_ec = piece_ec;
+                    break;
+                }
+                if (!reservation.Grow(parser->get().body().size())) {
+                    over_cap = true;
+                    break;
+                }
+            }
+            if (body_ec == http::error::body_limit || over_cap) {
+                co_await ReplyPlain(stream,
+                                    over_cap ? http::status::service_unavailable : http::status::payload_too_large,
+                                    method, target, client);
+                co_await DiscardInput(stream);
                 break;
             }
             if (body_ec) {
                 if (IsHttpParseError(body_ec))
-                    co_await ReplyPlain(socket, http::status::bad_request, method, target, client);
+                    co_await ReplyPlain(stream, http::status::bad_request, method, target, client);
                 break;
             }
         }
@@ -320,22 +444,15 @@ asio::awaitable<void> Engine::Impl::Session(tcp::socket socket, std::string alre
         const unsigned version = req.version();
         const bool head_only = req.method() == http::verb::head;
         bool keep_alive = req.keep_alive();
-        std::vector<Header> headers;
-        headers.reserve(16);
-        for (const auto& field : req)
-            headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+        stream.expires_never();
 
-        active.fetch_add(1);
-        struct Done {
-            Impl* impl;
-            ~Done() { impl->RequestDone(); }
-        } done{this};
-
-        Context ctx(method, target, std::move(headers), std::move(req.body()), remote);
+        Context ctx = MakeContext(std::move(req), remote);
         ctx.SetHttpLogger(log.get());
         auto run = [&] { RunMiddleware(options.middleware, ctx, dispatch); };
         if (RunsInline(ctx)) {
             run();
+        } else if (options.run_on_file_pool && options.run_on_file_pool(ctx)) {
+            co_await OnPool(file_pool, run);
         } else {
             co_await OnPool(pool, run);
         }
@@ -357,14 +474,15 @@ asio::awaitable<void> Engine::Impl::Session(tcp::socket socket, std::string alre
             res.content_length(res.body().size());
             if (head_only) res.body().clear();
         }
-        auto [write_ec, written] = co_await http::async_write(socket, res, kUseTuple);
+        stream.expires_after(options.write_timeout);
+        auto [write_ec, written] = co_await http::async_write(stream, res, kUseTuple);
         if (write_ec || !keep_alive) break;
 
         expected = kBusy;
         if (!slot.state.compare_exchange_strong(expected, kIdle)) break;
     }
-    socket.shutdown(tcp::socket::shutdown_send, ec);
-    socket.close(ec);
+    stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+    stream.socket().close(ec);
 }
 
 Engine::Engine(EngineOptions options, Dispatch dispatch)
@@ -450,7 +568,17 @@ void Engine::Start() {
             impl_->SpawnAccept(*a);
     }
     for (auto& c : impl_->contexts)
-        impl_->threads.emplace_back([ctx = c.get()] { ctx->run(); });
+        impl_->threads.emplace_back([ctx = c.get()] {
+            // A throw from inside an I/O completion must not end the process.
+            for (;;) {
+                try {
+                    ctx->run();
+                    return;
+                } catch (const std::exception& e) {
+                    std::fprintf(stderr, "http network loop: %s\n", e.what());
+                }
+            }
+        });
 }
 
 void Engine::ServeConnection(int fd, std::string already_read) {
@@ -470,7 +598,7 @@ void Engine::ServeConnection(int fd, std::string already_read) {
         return;
     }
     socket.set_option(tcp::no_delay(true), ec);
-    asio::co_spawn(target, impl_->Session(std::move(socket), std::move(already_read)), asio::detached);
+    impl_->Spawn(target, std::move(socket), std::move(already_read));
 }
 
 void Engine::StopAccepting() {
@@ -491,6 +619,9 @@ bool Engine::Drain(std::chrono::milliseconds grace) {
         for (ConnectionSlot* slot : impl_->conns) {
             int expected = kIdle;
             // Waking the idle read with end-of-stream ends the connection's coroutine.
+            // A request that has already arrived is served (with Connection: close).
+            pollfd pending{slot->fd, POLLIN, 0};
+            if (::poll(&pending, 1, 0) == 1 && (pending.revents & POLLIN) != 0) continue;
             if (slot->state.compare_exchange_strong(expected, kClosing)) ::shutdown(slot->fd, SHUT_RDWR);
         }
     }
@@ -500,6 +631,10 @@ bool Engine::Drain(std::chrono::milliseconds grace) {
 
 std::size_t Engine::ActiveRequests() const {
     return impl_->active;
+}
+
+std::size_t Engine::OpenConnections() const {
+    return impl_->open_conns;
 }
 
 void Engine::Stop() {
@@ -518,7 +653,9 @@ void Engine::Stop() {
         t.join();
     impl_->threads.clear();
     impl_->pool.Stop();
+    impl_->file_pool.Stop();
     impl_->pool.Join();
+    impl_->file_pool.Join();
 }
 
 httputil::HttpLog& Engine::HttpLog() {

@@ -22,10 +22,28 @@ class HttpLog;
 
 struct EngineOptions {
     MiddlewareOptions middleware;
-    /// Larger request bodies are answered with 413 and the connection is closed.
-    std::size_t body_limit = 64 << 20;
+    /// Larger request bodies are answered with 413 and the connection is closed: JSON
+    /// and every other kind but uploads.
+    std::size_t body_limit = 4 << 20;
+    /// The same for multipart/form-data bodies (uploads).
+    std::size_t upload_body_limit = 64 << 20;
+    /// Bytes of request bodies held by all connections together; a body that would go
+    /// over it is answered with 503 and the connection is closed. The first 64 KiB of
+    /// each body are not counted.
+    std::size_t bodies_in_flight_limit = 256 << 20;
     /// Larger request heads are answered with 431.
     std::size_t header_limit = 1 << 20;
+    /// A connection is closed when a request head has not arrived this long after the
+    /// connection was opened or the head's first byte came.
+    std::chrono::milliseconds header_timeout{std::chrono::seconds(20)};
+    /// ... when no byte of a request body arrives for this long.
+    std::chrono::milliseconds body_timeout{std::chrono::seconds(60)};
+    /// ... when the client takes no byte of a reply for this long.
+    std::chrono::milliseconds write_timeout{std::chrono::seconds(60)};
+    /// ... when a keep-alive connection sends no new request for this long.
+    std::chrono::milliseconds idle_timeout{std::chrono::seconds(120)};
+    /// Connections accepted by the engine's own listeners at most at once; 0: no limit.
+    std::size_t max_connections = 0;
     /// Threads that run the network; 0: one per hardware thread.
     unsigned io_threads = 0;
     /// Threads that run handlers (they may block on the database); 0: 4 per hardware
@@ -34,6 +52,11 @@ struct EngineOptions {
     /// Requests for which this is true run on the network thread instead of the worker
     /// pool: only for handlers that never block (the built-in ping, fixed replies).
     std::function<bool(const Context&)> run_inline;
+    /// Requests for which this is true run on a small pool of their own, so that they
+    /// never wait behind handlers blocked on Redis or the database (static files).
+    std::function<bool(const Context&)> run_on_file_pool;
+    /// Threads of that pool; 0: 4.
+    unsigned file_threads = 0;
     /// The HTTP log to write to; when null the engine opens one in `http_log_dir`.
     std::shared_ptr<httputil::HttpLog> http_log;
     std::string http_log_dir = "logs";
@@ -71,8 +94,10 @@ public:
     /// with `Connection: close`, and waits at most `grace` for running requests. True
     /// when none was left running.
     bool Drain(std::chrono::milliseconds grace);
-    /// Requests between their head being read and their reply being written.
+    /// Requests between their first byte being read and their reply being written.
     std::size_t ActiveRequests() const;
+    /// Connections the engine holds open.
+    std::size_t OpenConnections() const;
     /// Closes every connection and joins the threads; a handler still running is waited for.
     void Stop();
 

@@ -11,6 +11,19 @@ EngineOptions EngineOptionsFromConfig(const common::config::Config& config) {
     // An `origin` key that is present, even as an empty list, sends the fixed headers.
     if (http.accessControlAllow.has_origin || !http.accessControlAllow.origin.empty())
         options.middleware.cors_origins = http.accessControlAllow.origin;
+    const auto seconds = [](int64_t v, std::chrono::milliseconds fallback) {
+        return v > 0 ? std::chrono::milliseconds(v * 1000) : fallback;
+    };
+    options.header_timeout = seconds(http.read_header_timeout, options.header_timeout);
+    options.body_timeout = seconds(http.read_body_timeout, options.body_timeout);
+    options.write_timeout = seconds(http.write_timeout, options.write_timeout);
+    options.idle_timeout = seconds(http.idle_timeout, options.idle_timeout);
+    const auto mib = [](int64_t v, std::size_t fallback) {
+        return v > 0 && v < (int64_t{1} << 20) ? static_cast<std::size_t>(v) << 20 : fallback;
+    };
+    options.body_limit = mib(http.max_json_body_mb, options.body_limit);
+    options.upload_body_limit = mib(http.max_upload_body_mb, options.upload_body_limit);
+    options.bodies_in_flight_limit = mib(http.max_bodies_in_flight_mb, options.bodies_in_flight_limit);
     return options;
 }
 

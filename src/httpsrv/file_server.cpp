@@ -195,6 +195,11 @@ RangeResult ParseRange(std::string_view header, int64_t size, std::vector<ByteRa
             int64_t n = 0;
             if (last.empty() || last.front() == '-' || !ParseInt(last, n) || n < 0)
                 return RangeResult::kInvalid;
+            if (n == 0) {
+                // The last zero bytes: nothing that could be sent.
+                no_overlap = true;
+                continue;
+            }
             n = std::min(n, size);
             r.start = size - n;
             r.length = n;
@@ -219,6 +224,21 @@ RangeResult ParseRange(std::string_view header, int64_t size, std::vector<ByteRa
     }
     if (no_overlap && ranges.empty()) return RangeResult::kNoOverlap;
     return RangeResult::kOk;
+}
+
+constexpr size_t kMaxRanges = 16;
+
+bool RangesAmplify(std::vector<ByteRange> ranges, int64_t size) {
+    if (ranges.size() > kMaxRanges) return true;
+    int64_t total = 0;
+    for (const auto& r : ranges)
+        total += r.length;
+    if (total > size) return true;
+    std::sort(ranges.begin(), ranges.end(), [](const ByteRange& a, const ByteRange& b) { return a.start < b.start; });
+    for (size_t i = 1; i < ranges.size(); ++i) {
+        if (ranges[i].start < ranges[i - 1].start + ranges[i - 1].length) return true;
+    }
+    return false;
 }
 
 std::string ReadFileRange(int fd, int64_t offset, int64_t len, const std::string& name) {
@@ -397,11 +417,10 @@ void ServeContent(Context& ctx, const FileContent& file) {
                 HttpError(ctx, "invalid range", 416);
                 return;
         }
-        int64_t total = 0;
-        for (const auto& r : ranges)
-            total += r.length;
-        // More bytes asked for than the file has: a broken or hostile client; send it whole.
-        if (total > size) ranges.clear();
+        // More bytes asked for than the file has, ranges that overlap or too many of
+        // them: a broken or hostile client, whose reply would be many times the file;
+        // send it whole.
+        if (RangesAmplify(ranges, size)) ranges.clear();
 
         ctx.SetHeader("Accept-Ranges", "bytes");
         if (ranges.size() == 1) {
@@ -430,7 +449,8 @@ void ServeContent(Context& ctx, const FileContent& file) {
 }
 
 void ServeFile(Context& ctx, const std::string& name) {
-    if (ContainsDotDot(ctx.Path()) || name.find('\0') != std::string::npos) {
+    // Both the request path and the name that is opened: the two must not differ in this.
+    if (ContainsDotDot(ctx.Path()) || ContainsDotDot(name) || name.find('\0') != std::string::npos) {
         HttpError(ctx, "invalid URL path", 400);
         return;
     }

@@ -6,6 +6,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -111,7 +112,7 @@ std::string EncodeResourceBundle(std::string_view zip) {
     return out;
 }
 
-std::string DecodeResourceBundle(std::string_view res) {
+std::string DecodeResourceBundle(std::string_view res, std::size_t max_size) {
     if (res.size() < 2) throw Error("zlib: invalid header");
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK) throw Error("zlib: inflateInit failed");
@@ -135,6 +136,10 @@ std::string DecodeResourceBundle(std::string_view res) {
             continue;
         }
         out.append(buf, sizeof buf - zs.avail_out);
+        if (out.size() > max_size) {
+            inflateEnd(&zs);
+            throw Error("zlib: bundle larger than " + std::to_string(max_size) + " bytes unpacked");
+        }
         if (rc == Z_STREAM_END) break;
         if (rc == Z_DATA_ERROR) {
             const std::string msg = zs.msg != nullptr ? zs.msg : "";
@@ -161,7 +166,7 @@ std::string DecodeResourceBundle(std::string_view res) {
     return out;
 }
 
-std::shared_ptr<const ResourceBundle> ResourceBundle::FromZip(std::string_view zip) {
+std::shared_ptr<const ResourceBundle> ResourceBundle::FromZip(std::string_view zip, std::size_t max_size) {
     if (zip.empty()) throw Error("zip: not a valid zip file");
     zip_error_t err;
     zip_error_init(&err);
@@ -184,6 +189,10 @@ std::shared_ptr<const ResourceBundle> ResourceBundle::FromZip(std::string_view z
     auto bundle = std::make_shared<ResourceBundle>();
     bundle->dirs_.insert("/");
     const zip_int64_t count = zip_get_num_entries(za, 0);
+    // Every entry has a header of 30 bytes at least in the archive itself.
+    if (count < 0 || static_cast<std::uint64_t>(count) > zip.size() / 30)
+        throw Error("zip: more entries declared than the archive holds");
+    std::uint64_t total = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
@@ -199,6 +208,15 @@ std::shared_ptr<const ResourceBundle> ResourceBundle::FromZip(std::string_view z
 
         ResourceFile file;
         if ((st.valid & ZIP_STAT_MTIME) != 0) file.mod_time = st.mtime;
+        // Declared sizes are believed only as far as the archive's own bytes can hold
+        // them: deflate packs at most about 1:1032, and stored data not at all.
+        const bool sized = (st.valid & ZIP_STAT_SIZE) != 0 && (st.valid & ZIP_STAT_COMP_SIZE) != 0;
+        const std::uint64_t ratio = st.comp_method == ZIP_CM_STORE ? 1 : 1100;
+        if (!sized || st.comp_size > zip.size() || st.size > std::max<std::uint64_t>(st.comp_size, 1) * ratio)
+            throw Error(std::string("zip: ") + st.name + ": declared size does not fit the archive");
+        total += st.size;
+        if (total > max_size)
+            throw Error("zip: bundle larger than " + std::to_string(max_size) + " bytes unpacked");
         zip_file_t* zf = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
         if (zf == nullptr) throw Error(std::string("zip: ") + st.name + ": " + zip_strerror(za));
         file.data.resize(static_cast<size_t>(st.size));
@@ -248,15 +266,32 @@ std::vector<std::string> ResourceBundle::ReadDir(std::string_view path) const {
 ResourceRegistry::ResourceRegistry(fs::path base_dir) : base_dir_(std::move(base_dir)) {}
 
 void ResourceRegistry::Load(std::string_view ns, const fs::path& path, const std::string& shown_name) {
+    const std::size_t max_size = max_size_;
     const std::string res = ReadWholeFile(path, shown_name);
     std::shared_ptr<const ResourceBundle> bundle;
     try {
-        bundle = ResourceBundle::FromZip(DecodeResourceBundle(res));
+        bundle = ResourceBundle::FromZip(DecodeResourceBundle(res, max_size), max_size);
     } catch (const Error& e) {
         throw Error(shown_name + ": " + e.what());
+    } catch (const std::bad_alloc&) {
+        throw Error(shown_name + ": out of memory");
+    } catch (const std::length_error&) {
+        throw Error(shown_name + ": out of memory");
     }
     std::unique_lock lock(mu_);
     bundles_.insert_or_assign(std::string(ns), std::move(bundle));
+    if (const auto it = failures_.find(ns); it != failures_.end()) failures_.erase(it);
+}
+
+ResourceRegistry::Failure ResourceRegistry::Stamp(const fs::path& path) {
+    Failure f;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return f;
+    f.exists = true;
+    f.ino = st.st_ino;
+    f.size = static_cast<std::uint64_t>(st.st_size);
+    f.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return f;
 }
 
 void ResourceRegistry::Register(std::string_view ns, const std::string& file) {
@@ -274,7 +309,22 @@ std::shared_ptr<const ResourceBundle> ResourceRegistry::Get(std::string_view ns)
         }
     }
     if (!PlainName(ns)) throw Error(std::string(kRefusedNamespace));
-    Register(ns, ResourceBundleFile(ns));
+    // A bundle file that failed is read again only once it has changed, not per request.
+    const fs::path file = base_dir_ / ResourceBundleFile(ns);
+    Failure now = Stamp(file);
+    {
+        std::shared_lock lock(mu_);
+        const auto it = failures_.find(ns);
+        if (it != failures_.end() && it->second.SameFile(now)) throw Error(it->second.error);
+    }
+    try {
+        Register(ns, ResourceBundleFile(ns));
+    } catch (const Error& e) {
+        now.error = e.what();
+        std::unique_lock lock(mu_);
+        failures_.insert_or_assign(std::string(ns), std::move(now));
+        throw;
+    }
     std::shared_lock lock(mu_);
     const auto it = bundles_.find(ns);
     if (it == bundles_.end() || !it->second)
@@ -305,6 +355,27 @@ void ResourceRegistry::Set(std::string_view ns, std::string_view file_name) {
     Load(ns, full, file);
 }
 
+std::shared_ptr<const ResourceBundle> ResourceRegistry::Find(std::string_view ns, std::string& error,
+                                                             bool& changed) {
+    std::shared_ptr<const ResourceBundle> bundle;
+    error.clear();
+    try {
+        bundle = Get(ns);
+    } catch (const Error& e) {
+        error = e.what();
+    }
+    std::lock_guard lock(reported_mu_);
+    const auto it = reported_.find(ns);
+    if (bundle) {
+        changed = it != reported_.end();
+        if (changed) reported_.erase(it);
+        return bundle;
+    }
+    changed = it == reported_.end() || it->second != error;
+    if (changed) reported_.insert_or_assign(std::string(ns), error);
+    return nullptr;
+}
+
 void ResourceRegistry::SwitchOff(std::string_view ns) {
     std::unique_lock lock(mu_);
     bundles_.insert_or_assign(std::string(ns), nullptr);
@@ -320,12 +391,12 @@ void RegisterHttpResource(std::string_view ns, const std::string& file) {
 }
 
 std::shared_ptr<const ResourceBundle> HttpResource(std::string_view ns) {
-    try {
-        return DefaultResourceRegistry().Get(ns);
-    } catch (const Error& e) {
-        zucommon::util::MainLog().Error("资源包不可用", {{"namespace", ns}, {"error", e.what()}});
-        return nullptr;
-    }
+    std::string error;
+    bool changed = false;
+    auto bundle = DefaultResourceRegistry().Find(ns, error, changed);
+    // Once per condition: a missing bundle under load would otherwise fill the disk.
+    if (!bundle && changed) zucommon::util::MainLog().Error("资源包不可用", {{"namespace", ns}, {"error", error}});
+    return bundle;
 }
 
 }  // namespace httpsrv

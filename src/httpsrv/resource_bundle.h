@@ -1,7 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
+#include <mutex>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -25,10 +28,13 @@ std::string ResourceBundleFile(std::string_view ns);
 /// preset dictionary.
 std::string EncodeResourceBundle(std::string_view zip);
 
+/// Largest unpacked bundle unless configured otherwise (`httpserver.max_resource_mb`).
+inline constexpr std::size_t kDefaultMaxBundleSize = std::size_t{256} << 20;
+
 /// The zip archive inside a bundle's bytes. A stream without a dictionary is
 /// read too. Throws Error when the bytes are not a zlib stream, ask for
-/// another dictionary, are damaged or end early.
-std::string DecodeResourceBundle(std::string_view res);
+/// another dictionary, are damaged, end early or unpack to more than `max_size`.
+std::string DecodeResourceBundle(std::string_view res, std::size_t max_size = kDefaultMaxBundleSize);
 
 struct ResourceFile {
     std::string data;
@@ -41,8 +47,10 @@ struct ResourceFile {
 class ResourceBundle {
 public:
     /// Reads every file of a zip archive. Throws Error when the bytes are
-    /// empty, not a zip archive or hold a damaged file.
-    static std::shared_ptr<const ResourceBundle> FromZip(std::string_view zip);
+    /// empty, not a zip archive or hold a damaged file, or when the sizes the
+    /// archive declares exceed what its own bytes can hold or `max_size` in all.
+    static std::shared_ptr<const ResourceBundle> FromZip(std::string_view zip,
+                                                         std::size_t max_size = kDefaultMaxBundleSize);
 
     /// The file at `path` ("/app/main.js"), or nullptr.
     const ResourceFile* FindFile(std::string_view path) const;
@@ -71,8 +79,17 @@ public:
     void Register(std::string_view ns, const std::string& file);
 
     /// The bundle of `ns`, registering its bundle file on first need. Throws
-    /// Error when the namespace is switched off or its bundle is unusable.
+    /// Error when the namespace is switched off or its bundle is unusable. A
+    /// bundle file that failed is not read again until it changes on disk.
     std::shared_ptr<const ResourceBundle> Get(std::string_view ns);
+
+    /// Get for serving: nullptr with `error` set when the bundle is unavailable;
+    /// `changed` is true when that failure is not the one this namespace had the
+    /// previous time, so that a caller reports each condition once.
+    std::shared_ptr<const ResourceBundle> Find(std::string_view ns, std::string& error, bool& changed);
+
+    /// The largest bundle, unpacked, that is read.
+    void SetMaxBundleSize(std::size_t bytes) { max_size_ = bytes; }
 
     /// What /http_resource.set does: loads `file_name`, or
     /// resources/<ns>.res when it is empty. The namespace must be a plain name
@@ -87,8 +104,24 @@ public:
 private:
     void Load(std::string_view ns, const std::filesystem::path& path, const std::string& shown_name);
 
+    // What a bundle file looked like when it failed to load.
+    struct Failure {
+        std::string error;
+        bool exists = false;
+        std::uint64_t ino = 0, size = 0;
+        std::int64_t mtime_ns = 0;
+        bool SameFile(const Failure& other) const {
+            return exists == other.exists && ino == other.ino && size == other.size && mtime_ns == other.mtime_ns;
+        }
+    };
+    static Failure Stamp(const std::filesystem::path& path);
+
     std::filesystem::path base_dir_;
+    std::atomic<std::size_t> max_size_{kDefaultMaxBundleSize};
+    std::mutex reported_mu_;
+    std::map<std::string, std::string, std::less<>> reported_;  // namespace -> failure last reported
     std::shared_mutex mu_;
+    std::map<std::string, Failure, std::less<>> failures_;
     std::map<std::string, std::shared_ptr<const ResourceBundle>, std::less<>>
         bundles_;  // nullptr: switched off
 };

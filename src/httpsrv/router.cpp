@@ -153,6 +153,11 @@ Router::Router(RouteMap post_table, RouterOptions options)
     get_.emplace(std::string(kAdminPrefix) + "/ping", ping);
 }
 
+bool Router::RunsOnFilePool(const Context& ctx) {
+    if (ctx.Method() != "GET" && ctx.Method() != "HEAD") return false;
+    return !ctx.Path().starts_with(std::string(kAdminPrefix) + "/");
+}
+
 bool Router::RunsInline(const Context& ctx) {
     if (ctx.Method() != "POST" && ctx.Method() != "GET") return false;
     const std::string path = RoutePath(ctx);
@@ -161,11 +166,13 @@ bool Router::RunsInline(const Context& ctx) {
 }
 
 void Router::Dispatch(Context& ctx) const {
-    const std::string path = RoutePath(ctx);
     if (ctx.Method() == "POST") {
-        DispatchPost(ctx, path);
-    } else if (ctx.Method() == "GET") {
-        DispatchGet(ctx, path);
+        DispatchPost(ctx, RoutePath(ctx));
+    } else if (ctx.Method() == "GET" || ctx.Method() == "HEAD") {
+        // Files are looked up by the path as decoded, cut only at the query's literal
+        // "?": a decoded "?" cut away here would let the checks see another path than
+        // the one opened.
+        DispatchGet(ctx, ctx.Path());
     } else {
         ctx.SetStatus(404);
         ctx.SetBody(std::string(kPageNotFound), "text/plain");
@@ -186,7 +193,13 @@ void Router::DispatchPost(Context& ctx, const std::string& path) const {
 void Router::DispatchGet(Context& ctx, const std::string& path) const {
     if (StartsWith(path, "/admin/")) RefreshCookie(ctx, httputil::kAdminSessionCookie);
     if (const auto it = get_.find(path); it != get_.end()) {
-        httputil::RunHandler(it->second.invoke, ctx);
+        // HEAD is answered for files only; the GET table's endpoints keep it unrouted.
+        if (ctx.Method() == "HEAD") {
+            ctx.SetStatus(404);
+            ctx.SetBody(std::string(kPageNotFound), "text/plain");
+        } else {
+            httputil::RunHandler(it->second.invoke, ctx);
+        }
         return;
     }
     for (const auto& name : options_.rootfiles) {

@@ -23,7 +23,7 @@ bool CmdCheckWhiteIP(std::string_view addr, const std::vector<std::string>& ips)
 /// The same with `cmd.ips` of the configuration.
 bool CmdCheckWhiteIP(std::string_view addr);
 
-/// The path as the route tables see it: ctx.Path() cut at its last "?".
+/// The path as the POST table sees it: ctx.Path() cut at its last "?".
 std::string RoutePath(const Context& ctx);
 
 // The built-in POST handlers.
@@ -49,8 +49,9 @@ struct RouterOptions {
 
 /// The two catch-all routes: POST through the POST table with the session-cookie
 /// refresh under "/vantoq/" and "/admin/" and the 404 envelope for unknown paths;
-/// GET through the GET table, the root files, the static folders and the default
-/// bundle; every other method gets 404 "404 page not found". Read-only once made.
+/// GET (and HEAD, answered alike without a body) through the GET table, the root files,
+/// the static folders and the default bundle; every other method gets 404 "404 page not
+/// found". Read-only once made.
 class Router {
 public:
     Router(RouteMap post_table, RouterOptions options);
@@ -60,6 +61,10 @@ public:
 
     /// The requests that never block (the built-in pings), for EngineOptions::run_inline.
     static bool RunsInline(const Context& ctx);
+    /// The requests that read only files (static folders, root files, bundles), for
+    /// EngineOptions::run_on_file_pool: they never wait behind handlers blocked on Redis
+    /// or the database. GET and HEAD outside "/admin/", whose cookie refresh needs Redis.
+    static bool RunsOnFilePool(const Context& ctx);
 
 private:
     void DispatchPost(Context& ctx, const std::string& path) const;

@@ -2,11 +2,15 @@
 
 #include <netdb.h>
 #include <netinet/in.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -129,6 +133,91 @@ void Announce(zucommon::util::Logger& log, const std::string& text) {
     log.Info(text);
 }
 
+// A restarted instance finds the listening socket of the instance before it here, and
+// tells it on the second descriptor when it accepts, so that no client meets a closed port.
+constexpr const char* kListenFdEnv = "VANTOQSRV_LISTEN_FD";
+constexpr const char* kReadyFdEnv = "VANTOQSRV_READY_FD";
+
+int DescriptorFromEnv(const char* name) {
+    const char* text = std::getenv(name);
+    if (text == nullptr) return -1;
+    char* end = nullptr;
+    const long fd = std::strtol(text, &end, 10);
+    ::unsetenv(name);
+    if (*end != '\0' || fd <= STDERR_FILENO || fd > 1 << 20 || ::fcntl(static_cast<int>(fd), F_GETFD) < 0)
+        return -1;
+    ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+    return static_cast<int>(fd);
+}
+
+uint16_t LocalPort(int fd) {
+    sockaddr_storage ss{};
+    socklen_t len = sizeof(ss);
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len) != 0) return 0;
+    if (ss.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&ss)->sin_port);
+    if (ss.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port);
+    return 0;
+}
+
+// The listening socket handed over for `addr` by the instance that restarted this one,
+// or -1; `ready_fd` is where to say that this instance accepts (-1: nobody waits).
+int InheritedListener(const std::string& addr, int& ready_fd) {
+    ready_fd = DescriptorFromEnv(kReadyFdEnv);
+    const int fd = DescriptorFromEnv(kListenFdEnv);
+    if (fd < 0) return -1;
+    int accepting = 0;
+    socklen_t len = sizeof(accepting);
+    const std::string port = addr.substr(addr.rfind(':') + 1);
+    if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &len) != 0 || accepting == 0 ||
+        std::to_string(LocalPort(fd)) != port) {
+        // Not a listener, or the address has changed in the configuration meanwhile.
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Starts the new instance of a restart with the listening socket; true once it
+// accepts on it, false when it could not be started or ended or did not get there.
+bool RestartWithListener(int listener, std::chrono::milliseconds wait) {
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) {
+        zucommon::util::Reload(false);
+        return false;
+    }
+    try {
+        zucommon::util::Reload(false, {listener, ready[1]},
+                               {std::string(kListenFdEnv) + "=3", std::string(kReadyFdEnv) + "=4"});
+    } catch (...) {
+        ::close(ready[0]);
+        ::close(ready[1]);
+        throw;
+    }
+    ::close(ready[1]);
+    pollfd p{ready[0], POLLIN, 0};
+    char byte = 0;
+    const bool accepted = ::poll(&p, 1, static_cast<int>(wait.count())) == 1 && ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    return accepted;
+}
+
+// Connections the server may hold at once: the descriptor limit (raised to its hard
+// value) less a reserve for log files, bundle and static files and the database and
+// Redis pools. 0: no limit.
+std::size_t MaxConnections() {
+    rlimit rl{};
+    if (::getrlimit(RLIMIT_NOFILE, &rl) != 0) return 0;
+    if (rl.rlim_cur < rl.rlim_max) {
+        rlimit raised = rl;
+        raised.rlim_cur = rl.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) rl = raised;
+    }
+    if (rl.rlim_cur == RLIM_INFINITY || rl.rlim_cur > (1u << 24)) return 0;
+    const std::size_t limit = rl.rlim_cur;
+    const std::size_t reserve = std::max<std::size_t>(256, limit / 8);
+    return limit > 2 * reserve ? limit - reserve : limit / 2;
+}
+
 sigset_t StopSignals() {
     sigset_t signals;
     sigemptyset(&signals);
@@ -190,9 +279,13 @@ void Serve(ServeOptions options) {
 
     // A restarted instance may come up while the old one is still letting go of
     // the address; a short retry keeps that from failing the restart.
-    std::string error;
-    const int listener = ListenTcp(addr, error, std::chrono::milliseconds(1500));
-    if (listener < 0) log.Fatal("监听: " + error);
+    int ready_fd = -1;
+    int listener = InheritedListener(addr, ready_fd);
+    if (listener < 0) {
+        std::string error;
+        listener = ListenTcp(addr, error, std::chrono::milliseconds(1500));
+        if (listener < 0) log.Fatal("监听: " + error);
+    }
     ConnectionClassifier classifier(listener, addr);
 
     auto http_log = std::make_shared<httputil::HttpLog>("logs", config.httpServer.debug);
@@ -214,17 +307,20 @@ void Serve(ServeOptions options) {
             int none = 0;
             if (!stop_signal.compare_exchange_strong(none, sig)) continue;
             const std::string tag = std::to_string(pid) + " 服务(" + addr + ")";
-            // Stop accepting first, so that the new instance of a restart can take the address.
-            classifier.Close();
             if (profiling) profiling->StopAccepting();
             if (sig == SIGHUP) {
+                // The new instance accepts on this very socket; this one lets it go
+                // only once the new one accepts, so that no client is refused between.
+                bool handed_on = false;
                 try {
-                    zucommon::util::Reload(false);
+                    handed_on = RestartWithListener(listener, std::chrono::seconds(15));
                 } catch (const zucommon::util::Error&) {
                     // The restart is best effort: this instance stops either way.
                 }
+                classifier.Close(handed_on);
                 Announce(log, tag + "重启中...");
             } else {
+                classifier.Close();
                 Announce(log, tag + "已经关闭");
             }
             stop_announced.set_value();
@@ -233,6 +329,8 @@ void Serve(ServeOptions options) {
 
     if (options.start_jobs) options.start_jobs();
 
+    if (const int64_t mb = config.httpServer.max_resource_mb; mb > 0 && mb < (int64_t{1} << 20))
+        DefaultResourceRegistry().SetMaxBundleSize(static_cast<std::size_t>(mb) << 20);
     try {
         RegisterHttpResource(kDefaultResourceNamespace, std::string(kDefaultResourceFile));
     } catch (const zucommon::util::Error&) {
@@ -241,8 +339,11 @@ void Serve(ServeOptions options) {
 
     EngineOptions engine_options = EngineOptionsFromConfig(config);
     engine_options.run_inline = &Router::RunsInline;
+    engine_options.run_on_file_pool = &Router::RunsOnFilePool;
     engine_options.http_log = http_log;
+    classifier.SetFirstBytesTimeout(engine_options.header_timeout);
     Engine engine(std::move(engine_options), InitRouter(options.routes));
+    classifier.SetCapacity([&engine] { return engine.OpenConnections(); }, MaxConnections());
     engine.Start();
     std::thread http_task([&] {
         while (auto conn = classifier.NextHttp())
@@ -255,6 +356,11 @@ void Serve(ServeOptions options) {
         log.Fatal(e.what());
     }
     Announce(log, std::to_string(pid) + " 服务启动(" + addr + ")");
+    if (ready_fd >= 0) {
+        // The instance before this one may let the socket go now.
+        [[maybe_unused]] const ssize_t n = ::write(ready_fd, "1", 1);
+        ::close(ready_fd);
+    }
 
     const std::string ended = classifier.Serve();
     if (ended.find("closed") == std::string::npos) {

@@ -7,12 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <functional>
+#include <future>
+#include <mutex>
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/http_client.h"
 #include "support/run_program.h"
@@ -38,22 +42,33 @@ bool ProcessAlive(int pid) {
     return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
 }
 
-// Sends `data` on a new connection and reports whether the server closed it
-// without sending a byte.
-bool ClosedWithoutReply(int port, const std::string& data) {
+// A connection to the loopback port; -1 when it cannot be made.
+int Connect(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(static_cast<uint16_t>(port));
     sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool closed = false;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) == 0 &&
-        ::send(fd, data.data(), data.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(data.size())) {
-        pollfd p{fd, POLLIN, 0};
-        char c;
-        closed = ::poll(&p, 1, 10000) == 1 && ::recv(fd, &c, 1, 0) <= 0;
-    }
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) == 0) return fd;
     ::close(fd);
+    return -1;
+}
+
+// True when the server closes `fd` without sending a byte within `timeout`.
+bool ClosesWithoutReply(int fd, std::chrono::milliseconds timeout = 10s) {
+    pollfd p{fd, POLLIN, 0};
+    char c;
+    return ::poll(&p, 1, static_cast<int>(timeout.count())) == 1 && ::recv(fd, &c, 1, 0) <= 0;
+}
+
+// Sends `data` on a new connection and reports whether the server closed it
+// without sending a byte.
+bool ClosedWithoutReply(int port, const std::string& data) {
+    const int fd = Connect(port);
+    bool closed = false;
+    if (fd >= 0 && ::send(fd, data.data(), data.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(data.size()))
+        closed = ClosesWithoutReply(fd);
+    if (fd >= 0) ::close(fd);
     return closed;
 }
 
@@ -61,8 +76,13 @@ class Serving : public ::testing::Test {
 protected:
     void SetUp() override {
         port_ = testsupport::FreeLoopbackPort();
-        dir_.Write("vantoqsrv.toml", "[httpserver]\naddr = \"" + Addr() +
-                                         "\"\n[database]\nsource = \"server=db;database=erp\"\n");
+        WriteConfig("");
+    }
+    // The configuration with `httpserver_extra` lines in section httpserver and `rest`
+    // after the sections.
+    void WriteConfig(const std::string& httpserver_extra, const std::string& rest = "") {
+        dir_.Write("vantoqsrv.toml", "[httpserver]\naddr = \"" + Addr() + "\"\n" + httpserver_extra +
+                                         "[database]\nsource = \"server=db;database=erp\"\n" + rest);
     }
     void TearDown() override {
         // A restarted instance is no child of ours: stop it by its pid.
@@ -140,12 +160,8 @@ TEST_F(Serving, AStopLetsTheReplyBeingSentFinish) {
     const std::string big(16 << 20, 'x');
     dir_.Write("files/big.bin", big);
     auto server = Start();
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(static_cast<uint16_t>(port_));
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)), 0);
+    const int fd = Connect(port_);
+    ASSERT_GE(fd, 0);
     const std::string request = "GET /files/big.bin HTTP/1.1\r\nHost: x\r\n\r\n";
     ASSERT_EQ(::send(fd, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
     pollfd p{fd, POLLIN, 0};
@@ -189,6 +205,163 @@ TEST_F(Serving, SighupStartsANewInstanceThatTakesOver) {
     EXPECT_EQ(PidFile(), std::to_string(restarted_pid_));
     EXPECT_NE(server->Out().find(old_pid + " 服务(" + Addr() + ")重启中...\r\n"), std::string::npos);
     EXPECT_EQ(Ping(), "pong");
+}
+
+// Hostile and heavy clients against the real binary: each case here once took the
+// server down, locked clients out or lost requests.
+
+TEST_F(Serving, RefusesHostileRequestsAndGoesOnServing) {
+    auto server = Start();
+    struct Case {
+        const char* name;
+        std::string raw;
+        int status;
+        int or_status = 0;  // the parser's own refusal of a malformed coding list
+    };
+    const Case cases[] = {
+        {"HeaderFieldOverTheFieldStore",
+         "GET /ping HTTP/1.1\r\nHost: x\r\nX-A: " + std::string(65534, 'a') + "\r\n\r\n", 431},
+        {"HeaderNameOverTheFieldStore", "GET /ping HTTP/1.1\r\nHost: x\r\n" + std::string(70000, 'n') + ": v\r\n\r\n",
+         431},
+        // Read as no body, the "body" would be taken for a second request.
+        {"TransferCodingNotChunked",
+         "POST /ping HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip\r\n\r\nGET /admin/ping HTTP/1.1\r\nHost: x\r\n\r\n",
+         501},
+        {"ChunkedNotLast", "POST /ping HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked, gzip\r\n\r\n0\r\n\r\n", 501,
+         400},
+        {"TwoCodingHeaders",
+         "POST /ping HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+         501, 400},
+        // A JSON body of 60 MiB is refused on its declared length, before anything is bound.
+        {"JsonBodyOverItsLimit",
+         "POST /vantoq/saas.login HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: " +
+             std::to_string(60 << 20) + "\r\n\r\n[1,",
+         413},
+    };
+    for (const auto& c : cases) {
+        testsupport::HttpClient client("127.0.0.1", static_cast<uint16_t>(port_));
+        try {
+            const auto res = client.SendRaw(c.raw);
+            EXPECT_TRUE(res.status == c.status || res.status == c.or_status) << c.name << ": " << res.status;
+            EXPECT_EQ(res.Header("Connection"), "close") << c.name;
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << c.name << ": " << e.what();
+        }
+        EXPECT_EQ(Ping(), "pong") << c.name;
+    }
+}
+
+TEST_F(Serving, ClosesSilentHalfSentAndIdleConnectionsAfterTheirTimeOuts) {
+    WriteConfig("read_header_timeout = 1\nidle_timeout = 1\nread_body_timeout = 1\n");
+    auto server = Start();
+    const int silent = Connect(port_);
+    const int half_head = Connect(port_);
+    ASSERT_EQ(::send(half_head, "GET /ping HTTP/1.1\r\nHo", 22, 0), 22);
+    const int half_body = Connect(port_);
+    const std::string post = "POST /ping HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\n12345";
+    ASSERT_EQ(::send(half_body, post.data(), post.size(), 0), static_cast<ssize_t>(post.size()));
+    testsupport::HttpClient idle("127.0.0.1", static_cast<uint16_t>(port_));
+    ASSERT_EQ(idle.Get("/ping").body, "pong");
+
+    EXPECT_TRUE(ClosesWithoutReply(silent)) << "silent";
+    EXPECT_TRUE(ClosesWithoutReply(half_head)) << "half-sent head";
+    EXPECT_TRUE(ClosesWithoutReply(half_body)) << "half-sent body";
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_THROW(idle.Get("/ping"), std::runtime_error) << "idle keep-alive";
+    for (int fd : {silent, half_head, half_body})
+        ::close(fd);
+    EXPECT_EQ(Ping(), "pong");
+}
+
+TEST_F(Serving, StaticFilesAnswerWhileRedisStalls) {
+    // A "Redis" that takes connections and never answers: every session look-up
+    // waits for its command time-out.
+    const int redis_port = testsupport::FreeLoopbackPort();
+    const int redis = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<uint16_t>(redis_port));
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(redis, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)), 0);
+    ASSERT_EQ(::listen(redis, 1024), 0);
+    WriteConfig("appid = \"shop1\"\n", "[redisdb]\nserver = \"127.0.0.1:" + std::to_string(redis_port) + "\"\n");
+    dir_.Write("files/a.txt", "static text");
+    auto server = Start();
+
+    // More waiting session requests than the server has handler threads.
+    std::vector<std::future<void>> waiting;
+    for (int i = 0; i < 96; ++i) {
+        waiting.push_back(std::async(std::launch::async, [this] {
+            try {
+                testsupport::HttpClient client("127.0.0.1", static_cast<uint16_t>(port_));
+                client.Post("/vantoq/nothing.here", "{}", {{"Cookie", "vantoqsession=abc"}});
+            } catch (const std::exception&) {
+            }
+        }));
+    }
+    std::this_thread::sleep_for(300ms);  // let them reach the handlers
+    testsupport::HttpClient client("127.0.0.1", static_cast<uint16_t>(port_));
+    const auto res = client.Get("/files/a.txt");
+    EXPECT_EQ(res.status, 200);
+    EXPECT_EQ(res.body, "static text");
+    EXPECT_EQ(Ping(), "pong");
+    int still_waiting = 0;
+    for (auto& w : waiting)
+        still_waiting += w.wait_for(0s) != std::future_status::ready;
+    EXPECT_GT(still_waiting, 0) << "the session requests were expected to be still waiting on Redis";
+    for (auto& w : waiting)
+        w.wait();
+    ::close(redis);
+}
+
+TEST_F(Serving, RepeatedRestartsUnderLoadLoseNoRequest) {
+    auto server = Start();
+    std::atomic<bool> stop{false};
+    std::atomic<int> served{0};
+    std::atomic<int> failed{0};
+    std::vector<std::string> failures;
+    std::mutex failures_mu;
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 8; ++i) {
+        clients.emplace_back([&] {
+            // Bounded: ends by itself even when the test fails before setting `stop`.
+            for (int n = 0; n < 20000 && !stop; ++n) {
+                try {
+                    testsupport::HttpClient client("127.0.0.1", static_cast<uint16_t>(port_));
+                    if (client.Get("/ping", {{"Connection", "close"}}).body == "pong") {
+                        ++served;
+                        continue;
+                    }
+                    ++failed;
+                } catch (const std::exception& e) {
+                    ++failed;
+                    std::lock_guard lock(failures_mu);
+                    if (failures.size() < 5) failures.push_back(e.what());
+                }
+            }
+        });
+    }
+    std::string pid = std::to_string(server->pid());
+    for (int restart = 0; restart < 3; ++restart) {
+        std::this_thread::sleep_for(300ms);
+        ::kill(std::stoi(pid), SIGHUP);
+        const bool taken_over = WaitUntil(
+            [&] {
+                const std::string now = PidFile();
+                return !now.empty() && now != pid && ProcessAlive(std::stoi(now));
+            },
+            kStartTimeout);
+        ASSERT_TRUE(taken_over) << Log();
+        pid = PidFile();
+        restarted_pid_ = std::stoi(pid);
+    }
+    std::this_thread::sleep_for(300ms);
+    stop = true;
+    for (auto& t : clients)
+        t.join();
+    EXPECT_EQ(server->Wait(30s).status, 1);
+    EXPECT_GT(served.load(), 0);
+    EXPECT_EQ(failed.load(), 0) << (failures.empty() ? "" : failures.front());
 }
 
 }  // namespace

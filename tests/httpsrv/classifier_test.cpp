@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <string>
 
@@ -61,14 +62,22 @@ bool ClosedWithoutReply(int fd) {
     return ::recv(fd, &c, 1, 0) <= 0;  // end of stream, or a reset of a connection never accepted
 }
 
-TEST(ConnectionClassifier, QueuesHttpClosesTheRestAndEndsWithClosed) {
+// A loopback listener on a free port.
+int ListenAnywhere(int& port) {
     std::string error;
     const int listener = ListenTcp("127.0.0.1:0", error);
-    ASSERT_GE(listener, 0) << error;
+    EXPECT_GE(listener, 0) << error;
     sockaddr_in sa{};
     socklen_t len = sizeof(sa);
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&sa), &len);
-    const int port = ntohs(sa.sin_port);
+    port = ntohs(sa.sin_port);
+    return listener;
+}
+
+TEST(ConnectionClassifier, QueuesHttpClosesTheRestAndEndsWithClosed) {
+    int port = 0;
+    const int listener = ListenAnywhere(port);
+    ASSERT_GE(listener, 0);
 
     ConnectionClassifier classifier(listener, "127.0.0.1:" + std::to_string(port));
     auto serving = std::async(std::launch::async, [&] { return classifier.Serve(); });
@@ -110,9 +119,41 @@ TEST(ConnectionClassifier, QueuesHttpClosesTheRestAndEndsWithClosed) {
     EXPECT_FALSE(classifier.NextHttp());
 
     // The address is free again at once.
+    std::string error;
     const int again = ListenTcp("127.0.0.1:" + std::to_string(port), error);
     EXPECT_GE(again, 0) << error;
     ::close(again);
+}
+
+TEST(ConnectionClassifier, ClosesUndecidedConnectionsInTimeAndPausesAtCapacity) {
+    int port = 0;
+    const int listener = ListenAnywhere(port);
+    ASSERT_GE(listener, 0);
+
+    ConnectionClassifier classifier(listener, "127.0.0.1:" + std::to_string(port));
+    classifier.SetFirstBytesTimeout(std::chrono::milliseconds(300));
+    std::atomic<size_t> others{0};
+    classifier.SetCapacity([&others] { return others.load(); }, 2);
+    auto serving = std::async(std::launch::async, [&] { return classifier.Serve(); });
+
+    const int silent = Connect(port);
+    EXPECT_TRUE(ClosedWithoutReply(silent));  // after the first-bytes time-out
+    ::close(silent);
+
+    // At capacity the next client waits in the listen queue instead of being refused.
+    others = 2;
+    const int waiting = Connect(port);
+    ASSERT_EQ(::send(waiting, "GET / HTTP/1.1\r\n\r\n", 18, 0), 18);
+    auto next = std::async(std::launch::async, [&] { return classifier.NextHttp(); });
+    EXPECT_EQ(next.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    others = 0;
+    const auto matched = next.get();
+    ASSERT_TRUE(matched);
+    EXPECT_EQ(matched->already_read, "GET / HTTP/1.1\r\n\r\n");
+    ::close(matched->fd);
+    ::close(waiting);
+    classifier.Close();
+    serving.get();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -260,6 +261,83 @@ TEST_F(EngineTest, DrainStopsAcceptingClosesIdleConnectionsAndWaitsForRunningOne
     const HttpResponse res = slow.get();
     EXPECT_EQ(res.body, R"({"data":"slow","errcode":0})");
     EXPECT_EQ(res.Header("Connection"), "close");
+}
+
+// An engine of its own with small limits, for the tests below.
+struct SmallEngine {
+    explicit SmallEngine(EngineOptions options, const fs::path& log_dir) {
+        options.io_threads = 1;
+        options.http_log_dir = log_dir.string();
+        engine = std::make_unique<Engine>(std::move(options), Route);
+        port = engine->Listen("127.0.0.1:0");
+        engine->Start();
+    }
+    std::unique_ptr<Engine> engine;
+    uint16_t port = 0;
+};
+
+std::string PostHead(std::size_t length, std::string_view type) {
+    return "POST /echo HTTP/1.1\r\nHost: a\r\nContent-Type: " + std::string(type) +
+           "\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+}
+
+TEST_F(EngineTest, BodiesHaveALimitByKindAndAllTogetherACap) {
+    EngineOptions options;
+    options.body_limit = 100 << 10;
+    options.upload_body_limit = 1 << 20;
+    options.bodies_in_flight_limit = 256 << 10;  // the first 64 KiB of each body are free
+    SmallEngine small(options, dir_);
+    const std::string body(200 << 10, 'b');
+
+    HttpClient json("127.0.0.1", small.port);
+    EXPECT_EQ(json.SendRaw(PostHead(body.size(), "application/json") + body).status, 413);
+    HttpClient upload("127.0.0.1", small.port);
+    EXPECT_EQ(upload.SendRaw(PostHead(body.size(), "multipart/form-data; boundary=x") + body).status, 200);
+
+    // One upload half sent holds 136 KiB of the cap; a second one would take it over.
+    const int held = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(small.port);
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(held, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)), 0);
+    const std::string first = PostHead(body.size(), "multipart/form-data; boundary=x") + body.substr(0, 1000);
+    ASSERT_EQ(::send(held, first.data(), first.size(), 0), static_cast<ssize_t>(first.size()));
+    while (small.engine->ActiveRequests() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    HttpClient second("127.0.0.1", small.port);
+    EXPECT_EQ(second.SendRaw(PostHead(body.size(), "multipart/form-data; boundary=x") + body).status, 503);
+    // Chunked bodies count as they grow.
+    HttpClient chunked("127.0.0.1", small.port);
+    std::ostringstream hex;
+    hex << std::hex << body.size();
+    EXPECT_EQ(chunked
+                  .SendRaw("POST /echo HTTP/1.1\r\nHost: a\r\nContent-Type: multipart/form-data\r\n"
+                           "Transfer-Encoding: chunked\r\n\r\n" +
+                           hex.str() + "\r\n" + body + "\r\n0\r\n\r\n")
+                  .status,
+              503);
+    ::close(held);
+    HttpClient after("127.0.0.1", small.port);
+    EXPECT_EQ(after.SendRaw(PostHead(body.size(), "multipart/form-data; boundary=x") + body).status, 200);
+}
+
+TEST_F(EngineTest, FilePoolRequestsDoNotWaitBehindBlockedHandlers) {
+    EngineOptions options;
+    options.worker_threads = 1;
+    options.run_on_file_pool = [](const Context& ctx) { return ctx.Path() == "/big"; };
+    SmallEngine small(options, dir_);
+    auto blocked = std::async(std::launch::async,
+                              [port = small.port] { return HttpClient("127.0.0.1", port).Post("/slow", ""); });
+    while (small.engine->ActiveRequests() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The only handler thread waits on the gate; the file request is served regardless.
+    HttpClient client("127.0.0.1", small.port);
+    EXPECT_EQ(client.Get("/big").body, std::string(2000, 'x'));
+    EXPECT_EQ(blocked.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    gate_.Open();
+    EXPECT_EQ(blocked.get().body, R"({"data":"slow","errcode":0})");
 }
 
 }  // namespace

@@ -114,6 +114,8 @@ TEST_F(DiskFiles, HonoursRangesAndConditions) {
         {"not bytes", {{"Range", "lines=1-2"}}, 416, "invalid range\n", ""},
         {"backwards", {{"Range", "bytes=5-2"}}, 416, "invalid range\n", ""},
         {"more than the file", {{"Range", "bytes=0-9,0-9"}}, 200, kDigits, ""},
+        {"overlapping", {{"Range", "bytes=0-5,3-8"}}, 200, kDigits, ""},
+        {"suffix of nothing", {{"Range", "bytes=-0"}}, 416, "invalid range: failed to overlap\n", "bytes */10"},
         {"not modified", {{"If-Modified-Since", kModTimeText}}, 304, "", ""},
         {"modified since", {{"If-Modified-Since", "Tue, 14 Nov 2023 22:13:19 GMT"}}, 200, kDigits, ""},
         {"unreadable date", {{"If-Modified-Since", "yesterday"}}, 200, kDigits, ""},

@@ -140,5 +140,23 @@ TEST(Recovery, AnswersAnEscapingExceptionWithAnEmpty500AndLogsIt) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(Recovery, InDebugModePrintsTheRequestWithCredentialsMasked) {
+    MiddlewareOptions options;
+    options.debug = true;
+    Context ctx("POST", "/boom?token=t0p&page=2",
+                {{"Cookie", "vantoqsession=s3cr3t"}, {"Authorization", "Bearer abc"}, {"X-Token", "xq7v"},
+                 {"X-Sign", "sig"}, {"Accept", "text/plain"}},
+                "", "10.0.0.1:9");
+    ::testing::internal::CaptureStderr();
+    RunMiddleware(options, ctx, [](Context&) { throw std::runtime_error("nil map"); });
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ctx.Status(), 500);
+    for (const char* secret : {"s3cr3t", "abc", "xq7v", "sig", "t0p"})
+        EXPECT_EQ(printed.find(secret), std::string::npos) << secret << " in " << printed;
+    EXPECT_NE(printed.find("POST /boom?token=*&page=2\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Cookie: *\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Accept: text/plain\n"), std::string::npos) << printed;
+}
+
 }  // namespace
 }  // namespace httpsrv

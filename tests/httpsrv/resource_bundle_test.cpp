@@ -174,6 +174,52 @@ TEST_F(ResourceBundleTest, ReadsAStreamWithoutADictionary) {
     EXPECT_EQ(registry.Get("plain")->FindFile("/a.txt")->data, "a");
 }
 
+// Sets the 32-bit little-endian field at `offset` after every `signature` in `zip`.
+void PatchSize(std::string& zip, std::string_view signature, size_t offset, uint32_t value) {
+    for (size_t at = zip.find(signature); at != std::string::npos; at = zip.find(signature, at + 4)) {
+        for (int i = 0; i < 4; ++i)
+            zip[at + offset + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+    }
+}
+
+TEST_F(ResourceBundleTest, SizesTheArchiveCannotHoldAreRefusedBeforeAnyIsAllocated) {
+    // An archive of a few bytes that declares a file of 4 GB, in both its headers.
+    std::string liar = PackedZip();
+    PatchSize(liar, std::string_view("PK\x03\x04", 4), 22, 0xfffffff0u);
+    PatchSize(liar, std::string_view("PK\x01\x02", 4), 24, 0xfffffff0u);
+    const std::string error = ErrorOf([&] { ResourceBundle::FromZip(liar); });
+    EXPECT_TRUE(error.starts_with("zip: ")) << error;
+
+    // Sizes that are true but over the configured maximum.
+    Pack(dir_ / "resources/big.res", {{"a.txt", std::string(300000, 'a')}});
+    ResourceRegistry registry(dir_);
+    registry.SetMaxBundleSize(100000);
+    EXPECT_EQ(ErrorOf([&] { registry.Set("big", ""); }), "resources/big.res: zip: bundle larger than 100000 bytes unpacked");
+    EXPECT_EQ(ErrorOf([&] { DecodeResourceBundle(ReadFile(dir_ / "resources/big.res"), 100); }),
+              "zlib: bundle larger than 100 bytes unpacked");
+}
+
+TEST_F(ResourceBundleTest, AnUnavailableBundleIsReportedOncePerCondition) {
+    ResourceRegistry registry(dir_);
+    std::string error;
+    bool changed = false;
+    const auto find = [&] { return registry.Find("default", error, changed); };
+    EXPECT_FALSE(find());
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(error, "open vantoqsrv.res: No such file or directory");
+    EXPECT_FALSE(find());
+    EXPECT_FALSE(changed);
+
+    Pack(dir_ / "vantoqsrv.res", {{"index.html", "v1"}});  // the file changed: read again
+    EXPECT_TRUE(find());
+    registry.SwitchOff("default");
+    EXPECT_FALSE(find());
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(error, "resource bundle default is switched off");
+    EXPECT_FALSE(find());
+    EXPECT_FALSE(changed);
+}
+
 TEST_F(ResourceBundleTest, SwitchedOffStaysOffUntilLoadedAgain) {
     Pack(dir_ / "vantoqsrv.res", {{"index.html", "v1"}});
     ResourceRegistry registry(dir_);

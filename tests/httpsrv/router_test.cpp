@@ -44,6 +44,7 @@ protected:
         common::config::SetConfigForTest(config);
         dir_.Write("rootfiles/a.txt", "root a");
         dir_.Write("files/x.txt", "file x");
+        dir_.Write("files/sub/y.txt", "file y");
         dir_.Write("vantoq/files/pic.jpg", "\xff\xd8\xff");
         dir_.Write("vantoqsrv.toml", "secret = 1");
     }
@@ -90,6 +91,14 @@ TEST_F(RouterTest, DispatchesByMethodAndPath) {
         {"PUT", "/ping", 404, "404 page not found"},
         {"DELETE", "/vantoq/goods.list", 404, "404 page not found"},
         {"HEAD", "/ping", 404, "404 page not found"},
+        // A decoded "?" is part of the file name: no folder is listed through it.
+        {"GET", "/files/..%3f/", 200, ""},
+        {"GET", "/files/sub%3F/", 200, ""},
+        {"GET", "/files/..%3F", 404, "404 page not found\n"},
+        {"GET", "/files/x.txt?v=2", 200, "file x"},
+        // Files answer HEAD like GET; the engine drops the body.
+        {"HEAD", "/files/x.txt", 200, "file x"},
+        {"HEAD", "/a.txt", 200, "root a"},
     };
     for (const auto& c : cases) {
         const Context ctx = Call(c.method, c.target);
@@ -100,6 +109,10 @@ TEST_F(RouterTest, DispatchesByMethodAndPath) {
     EXPECT_TRUE(Router::RunsInline(Context("GET", "/ping", {}, "", "")));
     EXPECT_FALSE(Router::RunsInline(Context("GET", "/admin/ping", {}, "", "")));
     EXPECT_FALSE(Router::RunsInline(Context("POST", "/vantoq/goods.list", {}, "", "")));
+    EXPECT_TRUE(Router::RunsOnFilePool(Context("GET", "/files/x.txt", {}, "", "")));
+    EXPECT_TRUE(Router::RunsOnFilePool(Context("HEAD", "/", {}, "", "")));
+    EXPECT_FALSE(Router::RunsOnFilePool(Context("GET", "/admin/ping", {}, "", "")));
+    EXPECT_FALSE(Router::RunsOnFilePool(Context("POST", "/files/x.txt", {}, "", "")));
 }
 
 TEST_F(RouterTest, GetSendsRootAndStaticFilesButNeverAFolder) {
@@ -137,6 +150,7 @@ TEST_F(RouterTest, GetFallsThroughToTheDefaultBundle) {
     EXPECT_EQ(Call("GET", "/").ReplyBody(), "v1");
     EXPECT_EQ(Call("GET", "/app/main.js").ReplyBody(), "main()");
     EXPECT_EQ(Call("GET", "/app/missing.js").Status(), 404);
+    EXPECT_EQ(Call("HEAD", "/app/main.js").Status(), 200);
 
     const Context set =
         Call("POST", "/http_resource.set", {}, R"({"namespace":"default","file_name":"resources/new.res"})");

@@ -194,6 +194,14 @@ void Decode(const TableReader& r, HttpServer& s) {
         Decode(t, s.accessControlAllow);
     VANTOQ_KEY(ignore_oplog);
     VANTOQ_KEY(sysserverapiurl);
+    VANTOQ_KEY(read_header_timeout);
+    VANTOQ_KEY(read_body_timeout);
+    VANTOQ_KEY(write_timeout);
+    VANTOQ_KEY(idle_timeout);
+    VANTOQ_KEY(max_json_body_mb);
+    VANTOQ_KEY(max_upload_body_mb);
+    VANTOQ_KEY(max_bodies_in_flight_mb);
+    VANTOQ_KEY(max_resource_mb);
 }
 
 void Decode(const TableReader& r, Database& s) {

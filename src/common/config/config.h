@@ -43,6 +43,15 @@ struct HttpServer {
     AccessControlAllow accessControlAllow;
     bool ignore_oplog = false;
     std::string sysserverapiurl;
+    // Limits against hostile or broken clients; 0 or less means the default.
+    int64_t read_header_timeout = 20;      // seconds for a request head
+    int64_t read_body_timeout = 60;        // seconds without a byte of a request body
+    int64_t write_timeout = 60;            // seconds without a byte of a reply taken
+    int64_t idle_timeout = 120;            // seconds a keep-alive connection may stay idle
+    int64_t max_json_body_mb = 4;          // bodies other than uploads
+    int64_t max_upload_body_mb = 64;       // multipart/form-data bodies
+    int64_t max_bodies_in_flight_mb = 256;  // request bodies held at once by all connections
+    int64_t max_resource_mb = 256;         // a resource bundle, unpacked
 };
 
 struct Database {

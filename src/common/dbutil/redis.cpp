@@ -3,6 +3,7 @@
 #include <hiredis/hiredis.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -13,6 +14,7 @@
 #include <utility>
 
 #include "common/config/config.h"
+#include "zucommon/util/process.h"
 
 namespace common::dbutil {
 
@@ -115,6 +117,7 @@ RedisSettings RedisSettingsFromConfig(const common::config::Config& config) {
     s.password = config.redisDB.password;
     s.use_long_key = config.redisDB.use_long_key;
     s.appid = config.httpServer.appid;
+    s.max_idle = std::max<std::size_t>(3, zucommon::util::DefaultHandlerThreads());
     return s;
 }
 
@@ -194,7 +197,7 @@ struct RedisPool::Impl : std::enable_shared_from_this<RedisPool::Impl> {
         {
             std::lock_guard lock(mu);
             idle.push_front({c, Now()});
-            if (idle.size() > kMaxIdle) {
+            if (idle.size() > std::max<std::size_t>(settings.max_idle, 1)) {
                 victim = idle.back().ctx;
                 idle.pop_back();
             }

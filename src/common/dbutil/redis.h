@@ -29,6 +29,10 @@ struct RedisSettings {
     // stuck; connects and single commands are cut off after these.
     std::chrono::milliseconds connect_timeout{2000};
     std::chrono::milliseconds command_timeout{3000};
+    // Idle connections kept. Under load each handler thread holds one at a
+    // time; keeping fewer than the threads would open and close connections
+    // by the thousand, until the client runs out of ports.
+    std::size_t max_idle = 3;
 };
 
 /// The settings of section `redisdb` plus `httpserver.appid`.
@@ -92,7 +96,8 @@ private:
     std::unique_ptr<State> state_;
 };
 
-/// A pool of Redis connections: at most 3 idle ones are kept, an idle one is
+/// A pool of Redis connections: at most `max_idle` idle ones are kept (from the
+/// configuration: one per handler thread, at least 3), an idle one is
 /// closed after 240 s without use and tested with PING before it is handed
 /// out when it has been idle for 60 s or more. Connections in use are not
 /// limited, so taking one never waits. Copies share one pool; safe for
@@ -100,7 +105,6 @@ private:
 class RedisPool {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
-    static constexpr std::size_t kMaxIdle = 3;
     static constexpr std::chrono::seconds kIdleTimeout{240};
     static constexpr std::chrono::seconds kTestAfterIdle{60};
 

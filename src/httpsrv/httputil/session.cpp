@@ -1,5 +1,8 @@
 #include "httpsrv/httputil/session.h"
 
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +46,17 @@ std::vector<std::string> Keys(RedisConn& conn, const std::string& pattern) {
     return keys;
 }
 
+// A reply error of a look-up counts as finding nothing, as a failing key search does.
+std::optional<common::dbutil::RedisReply> LookUp(RedisConn& conn, std::initializer_list<std::string_view> args) {
+    try {
+        return conn.Command(args);
+    } catch (const RedisError& e) {
+        if (e.kind() == RedisError::Kind::kConnection) throw;
+        if (std::string_view(e.what()).starts_with("NOAUTH")) throw;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 SessionSettings SessionSettingsFromConfig(const common::config::Config& config) {
@@ -67,14 +81,45 @@ std::string SessionStore::KeyBase(const RedisSettings& redis, std::string_view c
     return common::dbutil::BaseRedisKey(redis, cookie_name, session_id);
 }
 
+std::string SessionStore::IndexKey(const RedisSettings& redis, std::string_view cookie_name,
+                                   std::string_view session_id) const {
+    return common::dbutil::BaseRedisKey(redis, std::string(cookie_name) + std::string(kIndexSuffix), session_id);
+}
+
 std::string SessionStore::FindKey(RedisConn& conn, const RedisSettings& redis, std::string_view cookie_name,
                                   std::string_view session_id) const {
     // A colon in the id would let a cookie name a session by a longer key
     // base and have the SaaS user id read back as the user id.
     if (session_id.empty() || session_id.find(':') != std::string_view::npos) return {};
-    const auto keys =
-        Keys(conn, common::dbutil::EscapeRedisPattern(KeyBase(redis, cookie_name, session_id)) + ":*");
-    return keys.empty() ? std::string() : keys.front();
+    const std::string base = KeyBase(redis, cookie_name, session_id);
+    const std::string index = IndexKey(redis, cookie_name, session_id);
+    const std::string since_key = IndexKey(redis, cookie_name, kIndexSince);
+    // The index names the session's key: no search over the keys of Redis.
+    const auto found = LookUp(conn, {"MGET", index, since_key});
+    if (!found || found->elements.size() != 2) return {};
+    const auto& named = found->elements[0];
+    if (!named.IsNil()) {
+        if (!named.str.starts_with(base + ":")) return {};
+        const auto exists = LookUp(conn, {"EXISTS", named.str});
+        return exists && exists->integer == 1 ? named.str : std::string();
+    }
+    // Sessions written before the index existed are searched for as long as one
+    // of them can still live: one lifetime after the index began, since each one
+    // found is indexed then.
+    const long long now = static_cast<long long>(std::time(nullptr));
+    long long since = now;
+    const auto& since_text = found->elements[1];
+    if (since_text.IsNil()) {
+        LookUp(conn, {"SET", since_key, std::to_string(now), "NX"});
+    } else {
+        since = std::atoll(since_text.str.c_str());
+    }
+    if (now - since > Lifetime() + kIndexMargin) return {};
+    const auto keys = Keys(conn, common::dbutil::EscapeRedisPattern(base) + ":*");
+    if (keys.empty()) return {};
+    const auto ttl = LookUp(conn, {"TTL", keys.front()});
+    if (ttl && ttl->integer > 0) LookUp(conn, {"SET", index, keys.front(), "EX", std::to_string(ttl->integer)});
+    return keys.front();
 }
 
 std::string SessionStore::SessionKey(std::string_view cookie_name, std::string_view session_id,
@@ -107,6 +152,7 @@ std::string SessionStore::SaveSession(std::string_view cookie_name, std::string_
                   "saas_user_id", record.saas_user_id,
                   "suit_id",      record.suit_id});
     conn.Command({"EXPIRE", key, lifetime});
+    conn.Command({"SET", IndexKey(pool.settings(), cookie_name, record.session_id), key, "EX", lifetime});
     const auto result = conn.Command({"EXEC"});
     if (result.IsNil()) throw RedisError(RedisError::Kind::kReply, "redis: transaction aborted");
     for (const auto& step : result.elements) {
@@ -162,7 +208,7 @@ std::string SessionStore::DelSession(std::string_view cookie_name, std::string_v
     const SessionLookup found = GetSessionUserID(cookie_name, session_id);
     if (found.key.empty()) return {};
     auto conn = pool_().Get();
-    conn.Command({"DEL", found.key});
+    conn.Command({"DEL", found.key, IndexKey(pool_().settings(), cookie_name, session_id)});
     return found.user_id;
 }
 
@@ -185,6 +231,7 @@ std::optional<CookieRenewal> SessionStore::ContinueCookie(std::string_view cooki
     }
     try {
         conn.Command({"EXPIRE", key, std::to_string(Lifetime())});
+        conn.Command({"EXPIRE", IndexKey(pool.settings(), cookie_name, cookie_value), std::to_string(Lifetime())});
     } catch (const RedisError&) {
         // The renewal is best effort: the cookie goes out either way and the
         // request gate finds the session as long as it lives.
@@ -230,6 +277,8 @@ void SessionStore::SetSameSaasUserIDOtherSessionExitTimeout(std::string_view coo
         if (ttl.integer <= seconds) continue;  // also -1 (no expiry) and -2 (gone)
         conn.Command({"HSET", key, "exit_timeout", timeout});
         conn.Command({"EXPIRE", key, expiry});
+        // The index of that session ends with it.
+        conn.Command({"EXPIRE", IndexKey(redis, cookie_name, parts[0]), expiry});
     }
 }
 

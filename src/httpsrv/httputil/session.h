@@ -123,7 +123,17 @@ public:
     void SetSameSaasUserIDOtherSessionExitTimeout(std::string_view cookie_name, std::string_view session_id,
                                                   int64_t seconds) const;
 
+    /// Each session also has an index key, written and expired with its hash:
+    /// <appid>[:vantoqsrv]:<cookie name>_sid:<session id>, holding the session's
+    /// key, so that a session is found by its id without searching the keys.
+    static constexpr std::string_view kIndexSuffix = "_sid";
+    /// Under the same kind, the time (Unix seconds) the index began.
+    static constexpr std::string_view kIndexSince = "since";
+    static constexpr int64_t kIndexMargin = 60;
+
 private:
+    std::string IndexKey(const common::dbutil::RedisSettings& redis, std::string_view cookie_name,
+                         std::string_view session_id) const;
     std::string KeyBase(const common::dbutil::RedisSettings& redis, std::string_view cookie_name,
                         std::string_view session_id) const;
     std::string FindKey(common::dbutil::RedisConn& conn, const common::dbutil::RedisSettings& redis,

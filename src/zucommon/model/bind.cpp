@@ -60,11 +60,41 @@ std::optional<int64_t> AsInt64(const Json& v) {
 
 }  // namespace
 
+namespace {
+
+// An upper bound of the values in a JSON text, without parsing it: every value but the
+// first follows a comma or opens an array or object.
+size_t CountValuesAtMost(std::string_view text) {
+    size_t count = 1;
+    bool in_string = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                in_string = false;
+            }
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == ',' || c == '[' || c == '{') {
+            ++count;
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
 Json ParseRequestBody(std::string_view body) {
     if (body.find_first_not_of(" \t\r\n") == std::string_view::npos)
         throw BindError("invalid JSON: empty body");
+    // Memory for a parsed value is many times its text: a body of countless tiny
+    // values is refused before any of them is built.
+    if (CountValuesAtMost(body) > kMaxBodyValues)
+        throw BindError("invalid JSON: more than " + std::to_string(kMaxBodyValues) + " values");
     boost::json::parse_options options;
-    options.max_depth = 64;
+    options.max_depth = kMaxBodyDepth;
     // The first complete value is the body; what follows it is not read, as the decoder the
     // clients were written against does.
     boost::json::stream_parser parser({}, options);

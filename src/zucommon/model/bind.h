@@ -14,8 +14,13 @@ using util::Json;
 using util::JsonArray;
 using util::JsonObject;
 
+/// Values a request body may hold, and how deeply they may nest.
+inline constexpr size_t kMaxBodyValues = 500000;
+inline constexpr int kMaxBodyDepth = 64;
+
 /// Parses a request body as one JSON value. Throws util::BindError ("invalid JSON: ...")
-/// when the body is empty or not JSON.
+/// when the body is empty, not JSON, or holds more values or deeper nesting than the
+/// budget above.
 Json ParseRequestBody(std::string_view body);
 
 /// Turns every number inside `value` into a double: loosely typed members (objects such

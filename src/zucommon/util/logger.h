@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -38,10 +40,25 @@ public:
 
     bool WritesToFile() const { return file_ != stderr; }
 
+    /// Starts a new file at every multiple of `period` from midnight UTC and whenever
+    /// the file would pass `max_bytes`: the file is renamed to its name with the time
+    /// ("vantoqsrv.20240102150405.log") and a new one opened under the old name;
+    /// renamed files older than `keep` are removed.
+    void RotateEvery(std::chrono::seconds period, int64_t max_bytes, std::chrono::seconds keep);
+
 private:
+    void RotateIfDue(std::time_t now, size_t next_line);
+    void RemoveOld(std::time_t now);
+
     std::mutex mu_;
     FILE* file_ = nullptr;
     LogLevel level_ = LogLevel::kInfo;
+    std::string path_;
+    int64_t period_ = 0;  // seconds; 0: no rotation
+    int64_t max_bytes_ = 0;
+    int64_t keep_ = 0;
+    int64_t period_start_ = 0;
+    int64_t bytes_ = 0;
 };
 
 /// NewLogger: a logger on `path`.

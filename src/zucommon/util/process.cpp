@@ -5,10 +5,13 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <thread>
 #include <charconv>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 #include "zucommon/util/error.h"
 #include "zucommon/util/files.h"
@@ -65,7 +68,7 @@ void WritePIDFile(const std::string& path, int pid) {
         throw Error(OsErrorText("write", path, n < 0 ? write_err : EIO));
 }
 
-void Reload(bool pass_args) {
+void Reload(bool pass_args, const std::vector<int>& pass_fds, const std::vector<std::string>& extra_env) {
     std::vector<std::string> args = CommandLine();
     if (args.empty()) throw Error("reload: the command line cannot be read");
     if (!pass_args) args.resize(1);
@@ -74,13 +77,43 @@ void Reload(bool pass_args) {
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    std::vector<std::string> env_text(extra_env);
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string_view entry(*e);
+        const std::string_view name = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const auto& extra : extra_env)
+            replaced = replaced || extra.substr(0, extra.find('=')) == name;
+        if (!replaced) env_text.emplace_back(entry);
+    }
+    std::vector<char*> envp;
+    for (auto& e : env_text)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    // Copies above the targets first, so that no passed descriptor is overwritten by
+    // another before it is moved into place.
+    std::vector<int> copies;
+    for (int fd : pass_fds) {
+        const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 64);
+        if (copy < 0) {
+            const int err = errno;
+            for (int c : copies)
+                ::close(c);
+            throw Error(OsErrorText("fork/exec", args[0], err));
+        }
+        copies.push_back(copy);
+    }
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    // Only the standard streams pass to the new instance: log files, sockets of the
-    // database and Redis pools and the listener would otherwise leak into every
-    // restarted generation.
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    for (size_t i = 0; i < copies.size(); ++i)
+        posix_spawn_file_actions_adddup2(&actions, copies[i], STDERR_FILENO + 1 + static_cast<int>(i));
+    // Only the standard streams and the passed descriptors go to the new instance:
+    // log files, sockets of the database and Redis pools would otherwise leak into
+    // every restarted generation.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1 + static_cast<int>(copies.size()));
     // The running server blocks its stop signals to read them synchronously;
     // the new instance must start with the default mask and handlers.
     posix_spawnattr_t attr;
@@ -93,10 +126,16 @@ void Reload(bool pass_args) {
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t child = 0;
-    const int err = ::posix_spawnp(&child, argv[0], &actions, &attr, argv.data(), environ);
+    const int err = ::posix_spawnp(&child, argv[0], &actions, &attr, argv.data(), envp.data());
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
+    for (int c : copies)
+        ::close(c);
     if (err != 0) throw Error(OsErrorText("fork/exec", args[0], err));
+}
+
+unsigned DefaultHandlerThreads() {
+    return std::max(16u, 4 * std::thread::hardware_concurrency());
 }
 
 void SendSignal(int pid, int sig) {

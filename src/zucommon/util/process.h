@@ -21,8 +21,15 @@ void WritePIDFile(const std::string& path, int pid);
 
 /// Starts the program file again, not waited for: same environment, working
 /// folder, standard output and error; with `pass_args` the current arguments.
-/// Throws Error when it cannot be started.
-void Reload(bool pass_args);
+/// Besides the standard streams the new process receives `pass_fds`, as the
+/// descriptors 3, 4 and on in their order, and `extra_env` ("NAME=value") added to
+/// its environment. Throws Error when it cannot be started.
+void Reload(bool pass_args, const std::vector<int>& pass_fds = {},
+            const std::vector<std::string>& extra_env = {});
+
+/// Threads that run request handlers unless configured otherwise: 4 per hardware
+/// thread, at least 16 (handlers block on the database and Redis).
+unsigned DefaultHandlerThreads();
 
 /// Sends signal `sig` to process `pid`. A pid of 0 or below (which would reach
 /// a whole process group or every process) is refused. Throws Error.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/redis_server.h"
 
@@ -91,6 +92,35 @@ TEST_F(RedisPoolTest, KeepsThreeIdleConnectionsAndClosesTheFourth) {
     }
     EXPECT_EQ(pool.IdleCount(), 3u);
     EXPECT_EQ(WaitForClients(*redis_, 3), 3);
+}
+
+// Connections the server has accepted since it started.
+long long ConnectionsReceived(const RedisServer& redis) {
+    const std::string info = redis.Command({"INFO", "stats"}).str;
+    const std::string key = "total_connections_received:";
+    return std::stoll(info.substr(info.find(key) + key.size()));
+}
+
+TEST_F(RedisPoolTest, ReusesConnectionsUnderLoadWithOneIdlePerThread) {
+    constexpr int kThreads = 16;
+    constexpr int kRequests = 10000;
+    auto settings = redis_->Settings();
+    settings.max_idle = kThreads;
+    auto pool = MakePool(settings);
+    const long long before = ConnectionsReceived(*redis_);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&pool] {
+            for (int i = 0; i < kRequests / kThreads; ++i)
+                pool.Get().Command({"PING"});
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    // At most one connection per thread over 10k requests (the helper's own
+    // INFO connection counts once).
+    EXPECT_LE(ConnectionsReceived(*redis_) - before, kThreads + 1);
+    EXPECT_LE(pool.IdleCount(), static_cast<size_t>(kThreads));
 }
 
 TEST_F(RedisPoolTest, TestsIdleConnectionsWithPingAfterSixtySecondsAndDropsThemAfter240) {

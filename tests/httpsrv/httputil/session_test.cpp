@@ -165,6 +165,36 @@ TEST_F(SessionTest, DeletesAndReportsTheUser) {
     EXPECT_EQ(redis_->Command({"EXISTS", key}).integer, 0);
 }
 
+TEST_F(SessionTest, FindsSessionsThroughTheirIndexAndOlderOnesOnlyWhileTheyCanLive) {
+    const auto store = Store();
+    const std::string key = Login(store, kS1, "U1");
+    const std::string index = "shop1:vantoqsession_sid:" + std::string(kS1);
+    EXPECT_EQ(redis_->Command({"GET", index}).str, key);
+    EXPECT_EQ(Ttl(index), Ttl(key));
+
+    // A session written before the index existed is found by a search and indexed.
+    const std::string old_key = "shop1:vantoqsession:" + std::string(kS2) + ":U2:";
+    redis_->Command({"HSET", old_key, "user_id", "U2"});
+    redis_->Command({"EXPIRE", old_key, "600"});
+    EXPECT_EQ(store.GetSessionUserID(kSessionCookie, kS2).user_id, "U2");
+    EXPECT_EQ(redis_->Command({"GET", "shop1:vantoqsession_sid:" + std::string(kS2)}).str, old_key);
+
+    // Once every older session must have ended, nothing is searched for any more.
+    redis_->Command({"SET", "shop1:vantoqsession_sid:since", "0"});
+    const std::string older = "shop1:vantoqsession:fedcba9876543210fedcba9876543210:U3:";
+    redis_->Command({"HSET", older, "user_id", "U3"});
+    EXPECT_EQ(store.GetSessionUserID(kSessionCookie, "fedcba9876543210fedcba9876543210").user_id, "");
+    EXPECT_EQ(store.GetSessionUserID(kSessionCookie, kS1).user_id, "U1");
+
+    // An index whose session is gone finds nothing; a logout takes both keys.
+    redis_->Command({"DEL", old_key});
+    EXPECT_EQ(store.GetSessionUserID(kSessionCookie, kS2).user_id, "");
+    EXPECT_EQ(store.DelSession(kSessionCookie, kS1), "U1");
+    EXPECT_EQ(redis_->Command({"EXISTS", index}).integer, 0);
+    // An id that names the marker is no session.
+    EXPECT_EQ(store.GetSessionUserID(kSessionCookie, "since").user_id, "");
+}
+
 TEST_F(SessionTest, SuitIdOfAMissingSessionOrFieldIsRedisNil) {
     const auto store = Store();
     const std::string key = Login(store, kS1, "U1");

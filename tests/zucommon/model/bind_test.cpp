@@ -30,6 +30,18 @@ struct Refusal {
     const char* message;  // the whole text, or its beginning when it ends in "..."
 };
 
+TEST(Binder, RefusesBodiesOverTheValueAndDepthBudget) {
+    std::string many = "[";
+    for (size_t i = 0; i < kMaxBodyValues; ++i)
+        many += "0,";
+    many += "0]";
+    EXPECT_EQ(BindFailure<IDData>(many), "invalid JSON: more than 500000 values");
+    // Commas inside texts are no values.
+    EXPECT_EQ(BindFailure<IDData>(R"({"id":")" + std::string(kMaxBodyValues + 10, ',') + R"("})"), "");
+    const std::string deep = std::string(kMaxBodyDepth + 1, '[') + std::string(kMaxBodyDepth + 1, ']');
+    EXPECT_TRUE(BindFailure<IDData>(deep).starts_with("invalid JSON: ")) << BindFailure<IDData>(deep);
+}
+
 TEST(Binder, RefusesWithTheDecoderOrValidatorText) {
     const Refusal cases[] = {
         {"IdMissing", BindFailure<IDData>, "{}",

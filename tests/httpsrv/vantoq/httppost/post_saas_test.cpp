@@ -27,7 +27,7 @@ protected:
     }
     std::vector<std::string> SessionKeys() {
         std::vector<std::string> out;
-        for (const auto& e : redis().Command({"KEYS", "*vantoqsession*"}).elements)
+        for (const auto& e : redis().Command({"KEYS", "*:vantoqsession:*"}).elements)
             out.push_back(e.str);
         return out;
     }
