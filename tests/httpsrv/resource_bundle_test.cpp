@@ -206,7 +206,7 @@ TEST_F(ResourceBundleTest, AnUnavailableBundleIsReportedOncePerCondition) {
     const auto find = [&] { return registry.Find("default", error, changed); };
     EXPECT_FALSE(find());
     EXPECT_TRUE(changed);
-    EXPECT_EQ(error, "open vantoqsrv.res: No such file or directory");
+    EXPECT_EQ(error, "open vantoqsrv.res: no such file or directory");
     EXPECT_FALSE(find());
     EXPECT_FALSE(changed);
 

@@ -26,11 +26,12 @@ Reply GoodsDel(Request& r) {
 
 class OpLogTest : public testsupport::HandlerTest {
 protected:
-    // How many key searches Redis has served since the last reset.
-    int64_t KeySearches() {
+    // How many times Redis has served `command` since the last reset.
+    int64_t Calls(const std::string& command) {
         const std::string stats = redis().Command({"INFO", "commandstats"}).str;
-        const size_t at = stats.find("cmdstat_keys:calls=");
-        return at == std::string::npos ? 0 : std::stoll(stats.substr(at + 19));
+        const std::string mark = "cmdstat_" + command + ":calls=";
+        const size_t at = stats.find(mark);
+        return at == std::string::npos ? 0 : std::stoll(stats.substr(at + mark.size()));
     }
 };
 
@@ -40,7 +41,10 @@ TEST_F(OpLogTest, UsesTheSessionTheGateFound) {
     redis().Command({"CONFIG", "RESETSTAT"});
     EXPECT_EQ(PostTo("/vantoq/goods.del?x=1", Gated<GoodsDel>, "{}").body, R"({"errcode":0})");
     EXPECT_THAT(db().Only("operation_log").args, ElementsAre("U1", "U1", "10.1.2.3", "/vantoq/goods.del?x=1", "G1"));
-    EXPECT_EQ(KeySearches(), 1);  // the gate's, and no second one for the log
+    // One session look-up (through the session index) for the gate, none for the log, and no
+    // search over the keys of Redis.
+    EXPECT_EQ(Calls("mget"), 1);
+    EXPECT_EQ(Calls("keys"), 0);
 }
 
 }  // namespace

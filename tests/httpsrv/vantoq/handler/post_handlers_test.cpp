@@ -186,7 +186,9 @@ TEST_F(RouteWalk, GuardedRoutesRefuseCallersWithoutSessionOrSignature) {
                 break;
         }
     }
-    EXPECT_TRUE(redis().Command({"KEYS", "*session*"}).elements.empty());
+    // No refusal leaves a session behind; the index's own start mark is no session.
+    for (const auto& key : redis().Command({"KEYS", "*session*"}).elements)
+        EXPECT_TRUE(key.str.ends_with(":since")) << key.str;
 }
 
 }  // namespace
