@@ -108,3 +108,75 @@ TEST_F(InstallerTsql, SecondRunAddsNothingFailsOnNothingAndKeepsTheSeedCounts) {
 
 }  // namespace
 }  // namespace tools::initdb
+
+namespace tools::initdb {
+namespace {
+
+TEST_F(InstallerTsql, UserViewShowsEveryOperatorWithWhatItsProfileNames) {
+    Session& db = Db();
+    db.Exec("insert into dbo.[Right] (UserNo, UserName, MobileTel, ShutOut) values "
+            "('U1', N'安娜', '138', null), ('U2  ', N'老板', null, 1)");
+    db.Exec("insert into dbo.Customer (Customer_ID, Customer_Na, abbrev, discount) values ('C1', N'一店', N'一', 0.9)");
+    db.Exec("insert into dbo.Supply (Supply_No, Supply_Na) values ('S1', N'甲厂')");
+    db.Exec("insert into vantoq.ztuser (id, isadmin, superior_id, default_customer_id, default_supplier_id, "
+            "static_file_id, created_at) values ('U1', 1, 'U2  ', 'C1', 'S1', '', getdate())");
+
+    const auto rows = db.Query(
+        "select id, code, name, state, mobile, isadmin, superior_name, default_customer_name, "
+        "default_customer_discount, default_supplier_name, default_supplier_discount from vantoq.v_user order by id");
+    ASSERT_EQ(rows.size(), 2u);  // the SYSTEM profile has no operator
+    EXPECT_EQ(rows[0].Text("code"), "U1");
+    EXPECT_EQ(rows[0].Text("name"), "安娜");
+    EXPECT_EQ(rows[0].Int("state"), 1);
+    EXPECT_TRUE(rows[0].Bool("isadmin"));
+    EXPECT_EQ(rows[0].Text("superior_name"), "老板");
+    EXPECT_EQ(rows[0].Text("default_customer_name"), "一店");
+    EXPECT_EQ(rows[0].Double("default_customer_discount"), 0.9);
+    EXPECT_EQ(rows[0].Text("default_supplier_name"), "甲厂");
+    EXPECT_EQ(rows[0].Double("default_supplier_discount"), 1);  // no own supplier row
+    EXPECT_EQ(rows[1].Text("id"), "U2  ");
+    EXPECT_EQ(rows[1].Text("code"), "U2");
+    EXPECT_EQ(rows[1].Int("state"), 0);
+    EXPECT_TRUE(rows[1].IsNull("isadmin"));
+}
+
+TEST_F(InstallerTsql, DeletingErpCustomersAndSuppliersTakesTheirOwnRows) {
+    Session& db = Db();
+    db.Exec("insert into dbo.Customer (Customer_ID, Customer_Na) values ('D1', 'a'), ('D2', 'b')");
+    db.Exec("insert into vantoq.customer (id) values ('D1'), ('D2')");
+    db.Exec("insert into vantoq.customer_tag (customer_id, tag_id) values ('D1', 'T'), ('D2', 'T')");
+    db.Exec("insert into dbo.Supply (Supply_No, Supply_Na) values ('E1', 'a'), ('E2', 'b')");
+    db.Exec("insert into vantoq.supplier (id) values ('E1'), ('E2')");
+
+    db.Exec("delete from dbo.Customer where Customer_ID = 'D1'");
+    db.Exec("delete from dbo.Supply where Supply_No = 'E1'");
+
+    auto ids = [&](const char* sql) {
+        std::vector<std::string> out;
+        for (const auto& row : db.Query(sql)) out.push_back(row.Text("id"));
+        return out;
+    };
+    EXPECT_EQ(ids("select id from vantoq.customer where id like 'D%'"), std::vector<std::string>{"D2"});
+    EXPECT_EQ(ids("select customer_id id from vantoq.customer_tag where customer_id like 'D%'"),
+              std::vector<std::string>{"D2"});
+    EXPECT_EQ(ids("select id from vantoq.supplier where id like 'E%'"), std::vector<std::string>{"E2"});
+}
+
+// With database.schema empty the application tables would go to dbo beside the ERP's tables of
+// the same names; the installer stops before it changes anything.
+class InstallerInDboTsql : public testsupport::TsqlTest {
+protected:
+    static void SetUpTestSuite() { SetUpDatabase({.schema = "", .install = false}); }
+};
+
+TEST_F(InstallerInDboTsql, RefusesToInstallBesideErpTablesOfTheSameNames) {
+    const auto error = Database().Install();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->find("Customer, Goods, Warehouse"), std::string::npos) << *error;
+    EXPECT_NE(error->find("database.schema"), std::string::npos) << *error;
+    EXPECT_FALSE(Db().QueryScalar("select object_id('dbo.rpttable')"));
+    EXPECT_FALSE(Db().QueryScalar("select schema_id('kxrpt')"));
+}
+
+}  // namespace
+}  // namespace tools::initdb
