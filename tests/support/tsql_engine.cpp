@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -178,6 +179,7 @@ void ApplyStandInErp(dbutil::Session& db) {
 }
 
 TsqlDatabase::TsqlDatabase(TsqlEngine& engine, const TsqlOptions& options) : engine_(engine), options_(options) {
+    const auto started = std::chrono::steady_clock::now();
     name_ = "vt" + std::to_string(::getpid()) + "_" + std::to_string(++database_counter);
     engine_.ExecOnMaster("create database " + name_);
     db_ = Open(ConnectionString(), "", 8);
@@ -191,6 +193,8 @@ TsqlDatabase::TsqlDatabase(TsqlEngine& engine, const TsqlOptions& options) : eng
     if (options_.install) {
         if (const auto error = Install(&notices_)) throw zucommon::util::Error("installer: " + *error);
     }
+    setup_ms_ = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+                    .count();
 }
 
 TsqlDatabase::~TsqlDatabase() {

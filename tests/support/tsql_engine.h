@@ -111,6 +111,8 @@ public:
     std::optional<std::string> Install(std::vector<std::string>* notices = nullptr);
     /// The lines the first installer run reported.
     const std::vector<std::string>& install_notices() const { return notices_; }
+    /// How long making it took (create, stand-in ERP, installer), in milliseconds.
+    long setup_ms() const { return setup_ms_; }
 
 private:
     TsqlEngine& engine_;
@@ -119,6 +121,7 @@ private:
     std::unique_ptr<common::dbutil::OdbcDb> db_;
     std::vector<std::string> notices_;
     bool installed_ = false;
+    long setup_ms_ = 0;
 };
 
 /// Applies every file of tools/erpdb (tables, views, procedures; each folder in name order).

@@ -80,8 +80,9 @@ TEST_F(InstallerTsql, CreatesEveryObjectItCarriesOnTheBareStandInErp) {
     for (const auto& [key, n] : created) tables += key.starts_with("table ") ? 1 : 0;
     std::cout << "tsql-engine: the installer created " << created["P"] << " procedures, " << created["FN"]
               << " functions, " << created["V"] << " views, " << tables << " application tables and "
-              << created["U"] << " ERP tables in " << Database().name() << " (engine start "
-              << Engine().startup_ms() << " ms)\n";
+              << created["U"] << " ERP tables in " << Database().name() << "; engine start "
+              << Engine().startup_ms() << " ms, database with stand-in ERP and installer "
+              << Database().setup_ms() << " ms\n";
 }
 
 TEST_F(InstallerTsql, SecondRunAddsNothingFailsOnNothingAndKeepsTheSeedCounts) {
