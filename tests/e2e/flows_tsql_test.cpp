@@ -72,7 +72,9 @@ protected:
         return R"({"timestamp":)" + std::to_string(ts) + R"(,"nonce":")" + n + R"(","signature":")" +
                common::utils::MakeCustomSignature("vantoq", kToken, ts, n) + R"(",)" + members + "}";
     }
-    static JsonObject Parse(const testsupport::HttpResponse& r) { return boost::json::parse(r.body).as_object(); }
+    static JsonObject Parse(const testsupport::HttpResponse& r) {
+        return boost::json::parse(r.body).as_object();
+    }
 
     static inline testsupport::RedisServer* redis_ = nullptr;
 };
@@ -82,14 +84,16 @@ TEST_F(FlowsTsql, SignedLoginSessionCheckAndLogoutThroughTheServer) {
     testsupport::TempFolder dir;
     const int port = testsupport::FreeLoopbackPort();
     dir.Write("vantoqsrv.toml", "[httpserver]\naddr = \"127.0.0.1:" + std::to_string(port) +
-                                    "\"\nappid = \"shop1\"\ntoken = \"" + kToken + "\"\n[database]\nschema = \"" +
-                                    Database().options().schema + "\"\nsource = \"" + Database().Source() +
-                                    "\"\n[redisdb]\nserver = \"" + redis_->Address() + "\"\n");
+                                    "\"\nappid = \"shop1\"\ntoken = \"" + kToken +
+                                    "\"\n[database]\nschema = \"" + Database().options().schema +
+                                    "\"\nsource = \"" + Database().Source() + "\"\n[redisdb]\nserver = \"" +
+                                    redis_->Address() + "\"\n");
     testsupport::RunningProgram server(VANTOQSRV_BIN, {}, dir.path());
     ASSERT_TRUE(server.WaitForOutput(" 服务启动(", 15s)) << server.Out() << server.Err();
     testsupport::HttpClient http("127.0.0.1", static_cast<uint16_t>(port));
 
-    const auto login = http.Post("/vantoq/saas.login", Signed(R"("user_id":"U1","saas_user_id":"S1","suit_id":"x")"));
+    const auto login =
+        http.Post("/vantoq/saas.login", Signed(R"("user_id":"U1","saas_user_id":"S1","suit_id":"x")"));
     const JsonObject reply = Parse(login);
     ASSERT_EQ(reply.at("errcode").as_int64(), 0) << login.body;
     const std::string sid(reply.at("data").at("session_id").as_string());
@@ -103,8 +107,10 @@ TEST_F(FlowsTsql, SignedLoginSessionCheckAndLogoutThroughTheServer) {
 
     const auto logout = http.Post("/vantoq/saas.logout", Signed(R"("session_id":")" + sid + R"(")"), cookie);
     EXPECT_EQ(logout.body, R"({"errcode":0})");
-    EXPECT_EQ(Parse(http.Post("/vantoq/session.check", "", cookie)).at("errmsg").as_string(), "会话不存在，请重新登录");
-    EXPECT_EQ(Db().QueryScalar("select count(*) from vantoq.operation_log where user_id = 'U1' and action = N'退出'"),
+    EXPECT_EQ(Parse(http.Post("/vantoq/session.check", "", cookie)).at("errmsg").as_string(),
+              "会话不存在，请重新登录");
+    EXPECT_EQ(Db().QueryScalar(
+                  "select count(*) from vantoq.operation_log where user_id = 'U1' and action = N'退出'"),
               "1");
     server.Signal(SIGTERM);
     EXPECT_EQ(server.Wait(15s).status, 1) << server.Err();  // as every stop by signal
@@ -117,16 +123,19 @@ TEST_F(FlowsTsql, PrintingABillTwiceCountsTwo) {
     httpsrv::httputil::DefaultSessionStore().SaveSession(httpsrv::httputil::kSessionCookie, "U2", session);
 
     for (int i = 0; i < 2; ++i) {
-        httpsrv::Context ctx("POST", "/vantoq/sale_outbound.print",
-                             {{"Content-Type", "application/json"},
-                              {"Cookie", std::string(httpsrv::httputil::kSessionCookie) + "=" + session.session_id}},
-                             R"({"id":"D000000001"})", "10.1.2.3:5555");
+        httpsrv::Context ctx(
+            "POST", "/vantoq/sale_outbound.print",
+            {{"Content-Type", "application/json"},
+             {"Cookie", std::string(httpsrv::httputil::kSessionCookie) + "=" + session.session_id}},
+            R"({"id":"D000000001"})", "10.1.2.3:5555");
         httpsrv::vantoq::httpbase::HandlerUpdatePrintTimes(ctx, "Wout", "仓库出货单");
         ASSERT_EQ(ctx.ReplyBody(), R"({"errcode":0})");
     }
-    EXPECT_EQ(Db().QueryScalar("select Quantity from dbo.BillPrint where BillType = 'Wout' and BillNo = 'D000000001'"),
+    EXPECT_EQ(Db().QueryScalar(
+                  "select Quantity from dbo.BillPrint where BillType = 'Wout' and BillNo = 'D000000001'"),
               "2");
-    EXPECT_EQ(Db().QueryScalar("select count(*) from dbo.SysLog where UserNo = 'U2' and [Action] = N'打印'"), "2");
+    EXPECT_EQ(Db().QueryScalar("select count(*) from dbo.SysLog where UserNo = 'U2' and [Action] = N'打印'"),
+              "2");
 }
 
 // Each save takes a bill number and a stock serial inside its transaction and writes both; with
@@ -148,9 +157,10 @@ void ExpectConcurrentSavesNeverCollide(Session& db) {
             tx->QueryScalar("select count(*) from dbo.Delivery");
             tx->QueryScalar("select count(*) from dbo.Stock");
             tx->QueryScalar("select count(*) from dbo.[options]");
-            tx->QueryScalar("declare @r int; exec @r = sp_getapplock @Resource = ?, @LockMode = 'Exclusive', "
-                            "@LockOwner = 'Transaction'; select @r",
-                            zucommon::util::NewUUID(true));
+            tx->QueryScalar(
+                "declare @r int; exec @r = sp_getapplock @Resource = ?, @LockMode = 'Exclusive', "
+                "@LockOwner = 'Transaction'; select @r",
+                zucommon::util::NewUUID(true));
             connected.arrive_and_wait();
         }
         for (int i = 0; i < kSaves; ++i) {
@@ -180,12 +190,16 @@ void ExpectConcurrentSavesNeverCollide(Session& db) {
         }
     };
     std::vector<std::thread> threads;
-    for (int c = 0; c < kClients; ++c) threads.emplace_back(client);
-    for (auto& t : threads) t.join();
+    for (int c = 0; c < kClients; ++c)
+        threads.emplace_back(client);
+    for (auto& t : threads)
+        t.join();
 
     EXPECT_TRUE(failures.empty()) << failures.size() << " failed, first: " << failures.front();
-    EXPECT_EQ(std::set<std::string>(bills.begin(), bills.end()).size(), static_cast<size_t>(kClients * kSaves));
-    EXPECT_EQ(std::set<std::string>(codes.begin(), codes.end()).size(), static_cast<size_t>(kClients * kSaves));
+    EXPECT_EQ(std::set<std::string>(bills.begin(), bills.end()).size(),
+              static_cast<size_t>(kClients * kSaves));
+    EXPECT_EQ(std::set<std::string>(codes.begin(), codes.end()).size(),
+              static_cast<size_t>(kClients * kSaves));
     EXPECT_EQ(db.QueryScalar("select max(DeliveryID) from dbo.Delivery"), "D000000008");
     EXPECT_EQ(db.QueryScalar("select max(StockCode) from dbo.Stock"), "000X00000000008");
 }
@@ -206,6 +220,31 @@ TEST_F(FlowsTsql, ConcurrentSavesNumberedByTheErpProcedureNeverShareANumber) {
     }
     common::dbutil::SetErpVersionForTest(std::string(common::dbutil::kErpVersionMq));
     ExpectConcurrentSavesNeverCollide(Db());
+}
+
+}  // namespace
+
+namespace {
+
+// `vantoqsrv -initdb` itself, configured as a site would be, on a database holding only the
+// stand-in ERP.
+class InitDbCommandTsql : public testsupport::TsqlTest {
+protected:
+    static void SetUpTestSuite() { SetUpDatabase({.install = false}); }
+};
+
+TEST_F(InitDbCommandTsql, InstallsOnTheBareStandInErpAndAgain) {
+    testsupport::TempFolder dir;
+    dir.Write("vantoqsrv.toml", "[database]\nschema = \"" + Database().options().schema + "\"\nsource = \"" +
+                                    Database().Source() + "\"\n");
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        if (run == 2) Database().DropViewsForReinstall();
+        const auto result = testsupport::RunProgram(VANTOQSRV_BIN, {"-initdb"}, dir.path(), "yes\n", 120s);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_NE(result.out.find("更新数据库成功"), std::string::npos) << result.out;
+    }
+    EXPECT_TRUE(Db().QueryScalar("select object_id('vantoq.v_user')"));
 }
 
 }  // namespace

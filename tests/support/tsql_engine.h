@@ -105,10 +105,13 @@ public:
     std::string Source() const { return engine_.Source(name_); }
 
     /// Runs the real installer once more with the suite's settings; nullopt on success, else its
-    /// error. `notices` receives the lines it reports (skipped objects). From the second run on it
-    /// first drops the application schema's views, which the engine, unlike SQL Server, will not
-    /// drop while another view reads them (the installer makes them all again).
+    /// error. `notices` receives the lines it reports (skipped objects). It first calls
+    /// DropViewsForReinstall.
     std::optional<std::string> Install(std::vector<std::string>* notices = nullptr);
+    /// Drops the application schema's views, which the engine, unlike SQL Server, will not drop
+    /// while another view reads them: call it before running the installer again by other means
+    /// (the installer makes them all again).
+    void DropViewsForReinstall();
     /// The lines the first installer run reported.
     const std::vector<std::string>& install_notices() const { return notices_; }
     /// How long making it took (create, stand-in ERP, installer), in milliseconds.
@@ -120,7 +123,6 @@ private:
     std::string name_;
     std::unique_ptr<common::dbutil::OdbcDb> db_;
     std::vector<std::string> notices_;
-    bool installed_ = false;
     long setup_ms_ = 0;
 };
 

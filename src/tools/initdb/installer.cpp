@@ -38,12 +38,13 @@ void CheckAppTablesAreFree(Installer& installer) {
             const dbutil::RecordSchema& rs = record->Schema();
             if (!seen.insert(rs.table).second) continue;
             if (!dbutil::HasTable(installer.db, schema + "." + rs.table)) continue;
-            auto key = std::find_if(rs.columns.begin(), rs.columns.end(), [](const auto& c) { return c.key; });
+            auto key =
+                std::find_if(rs.columns.begin(), rs.columns.end(), [](const auto& c) { return c.key; });
             if (key == rs.columns.end()) key = rs.columns.begin();
             if (key == rs.columns.end()) continue;
             const auto count = installer.db.QueryScalar(
-                "select count(1) from information_schema.columns where table_schema = ? and table_name = ? and "
-                "column_name = ?",
+                "select count(1) from information_schema.columns where table_schema = ? and table_name = ? "
+                "and column_name = ?",
                 schema, rs.table, key->name);
             if (count && *count != "0") continue;
             // As the database spells it.
@@ -60,7 +61,8 @@ void CheckAppTablesAreFree(Installer& installer) {
         list += (list.empty() ? "" : ", ") + t;
     throw zucommon::util::Error("Schema " + schema + " 中已有与应用表同名的其他表: " + list +
                                 "。请在 vantoqsrv.toml 中把 database.schema 设为另一个 Schema (当前为 " +
-                                (schema == "dbo" ? std::string("空, 即 dbo") : schema) + ") 后再执行 -initdb");
+                                (schema == "dbo" ? std::string("空, 即 dbo") : schema) +
+                                ") 后再执行 -initdb");
 }
 
 }  // namespace
