@@ -50,7 +50,8 @@ protected:
 
     Router MakeRouter() {
         PostTables tables;
-        tables.main = {{"/goods.list", GoodsList}, {"/whoami", WhoAmI}};
+        tables.main = {{"/goods.list", {GoodsList, Guard::kOpen, "GoodsList"}},
+                       {"/whoami", {WhoAmI, Guard::kOpen, "WhoAmI"}}};
         return Router(BuildPostTable(tables), RouterOptions{{"a.txt"}});
     }
 

@@ -6,13 +6,14 @@
 #include "httpsrv/vantoq/httppost/custom/routes.h"
 #include "httpsrv/vantoq/httppost/finance/routes.h"
 #include "httpsrv/vantoq/httppost/goods/routes.h"
-#include "httpsrv/vantoq/httppost/handlers.h"
 #include "httpsrv/vantoq/httppost/order/routes.h"
 #include "httpsrv/vantoq/httppost/pf/routes.h"
+#include "httpsrv/vantoq/httppost/post_saas.h"
 #include "httpsrv/vantoq/httppost/purchase/routes.h"
 #include "httpsrv/vantoq/httppost/report/routes.h"
 #include "httpsrv/vantoq/httppost/retail/routes.h"
 #include "httpsrv/vantoq/httppost/stock/routes.h"
+#include "httpsrv/vantoq/route.h"
 
 namespace httpsrv::vantoq::handler {
 
@@ -27,10 +28,10 @@ const RouteList& MainRoutes() {
     // One group per business area; each area adds its lines under its own comment.
     static const RouteList routes = {
         // sign-on, session, upload, client settings, custom views
-        {"/saas.login", httppost::SaasLogin},
-        {"/saas.logout", httppost::SaasLogout},
-        {"/saas.user.get", httppost::SaasUserGet},
-        {"/session.check", httppost::CheckSession},
+        {"/saas.user.get", SaasSigned<httppost::SaasUserGet>},
+        {"/saas.login", SaasSigned<httppost::SaasLogin>},
+        {"/saas.logout", SaasSigned<httppost::SaasLogout>},
+        {"/session.check", Open<httppost::CheckSession>},
 
         // print settings and option settings
 

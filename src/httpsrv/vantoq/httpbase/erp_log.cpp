@@ -1,15 +1,11 @@
 #include "httpsrv/vantoq/httpbase/erp_log.h"
 
-#include <any>
-
 #include "common/config/config.h"
 #include "common/dbutil/erp.h"
 #include "common/dbutil/orm.h"
 #include "httpsrv/context.h"
-#include "httpsrv/httputil/reply.h"
 #include "httpsrv/httputil/session.h"
 #include "httpsrv/vantoq/httpbase/gate.h"
-#include "zucommon/model/request.h"
 #include "zucommon/util/logger.h"
 
 namespace httpsrv::vantoq::httpbase {
@@ -38,37 +34,6 @@ void ApplySession(const Context& ctx, OpLogValues& values) {
     }
     values.insert_or_assign("user_id", Value(user_id));
     values.insert_or_assign("user_code", Value(user_code));
-}
-
-struct PrintTimesArgs {
-    std::string bill_type;
-    std::string module_name;
-};
-constexpr std::string_view kPrintTimesArgs = "httpbase.print_times";
-
-void UpdatePrintTimes(Context& ctx) {
-    const auto& args = std::any_cast<const PrintTimesArgs&>(*ctx.Value(kPrintTimesArgs));
-    const auto req = ctx.Bind<zucommon::model::IDData>();
-    const SessionUser user = DoCheckSession(ctx);
-    auto& db = common::dbutil::OpenOrmDBBase();
-    {
-        // One atomic step: the range lock of the update keeps a second print of the same bill
-        // from inserting a second row between the update and the insert.
-        auto tx = db.Begin();
-        tx->Exec(
-            "UPDATE BillPrint WITH (UPDLOCK, HOLDLOCK) SET Quantity=Quantity+1 WHERE BillNo=? AND "
-            "BillType=?\n"
-            "IF @@ROWCOUNT = 0 INSERT INTO BillPrint(BillType,BillNo,Quantity) VALUES(?, ?, 1)",
-            req.ID, args.bill_type, args.bill_type, req.ID);
-        tx->Commit();
-    }
-    SysLogEntry entry;
-    entry.UserNo = user.user_id;
-    entry.ModuleName = args.module_name;
-    entry.Action = "打印";
-    entry.F1 = req.ID;
-    MorvaySysLogAddBase(&ctx, db, entry);
-    httputil::JsonReplySuccess(ctx);
 }
 
 }  // namespace
@@ -113,10 +78,25 @@ void OperationLogAddBase(const Context& ctx, const OpLogValues* values, common::
     }
 }
 
-void HandlerUpdatePrintTimes(Context& ctx, std::string_view bill_type, std::string_view module_name) {
-    ctx.SetValue(std::string(kPrintTimesArgs),
-                 PrintTimesArgs{std::string(bill_type), std::string(module_name)});
-    httputil::RunHandler(&UpdatePrintTimes, ctx);
+void CountPrint(const Context& ctx, common::dbutil::Session& db, std::string_view user_id,
+                std::string_view bill_no, std::string_view bill_type, std::string_view module_name) {
+    {
+        // One atomic step: the range lock of the update keeps a second print of the same bill
+        // from inserting a second row between the update and the insert.
+        auto tx = db.Begin();
+        tx->Exec(
+            "UPDATE BillPrint WITH (UPDLOCK, HOLDLOCK) SET Quantity=Quantity+1 WHERE BillNo=? AND "
+            "BillType=?\n"
+            "IF @@ROWCOUNT = 0 INSERT INTO BillPrint(BillType,BillNo,Quantity) VALUES(?, ?, 1)",
+            bill_no, bill_type, bill_type, bill_no);
+        tx->Commit();
+    }
+    SysLogEntry entry;
+    entry.UserNo = std::string(user_id);
+    entry.ModuleName = std::string(module_name);
+    entry.Action = "打印";
+    entry.F1 = std::string(bill_no);
+    MorvaySysLogAddBase(&ctx, db, entry);
 }
 
 }  // namespace httpsrv::vantoq::httpbase

@@ -53,9 +53,9 @@ using OpLogValues = std::map<std::string, common::dbutil::Value, std::less<>>;
 void OperationLogAddBase(const Context& ctx, const OpLogValues* values, common::dbutil::Session* db,
                          std::string_view insert_sql, const std::vector<ApiSqlParam>& names);
 
-/// HandlerUpdatePrintTimes: the whole print-count endpoint: binds IDData (the bill number), passes
-/// the gate, counts one more print of the bill under `bill_type` in BillPrint as one atomic step,
-/// logs "打印" in SysLog under `module_name`, and writes the reply itself.
-void HandlerUpdatePrintTimes(Context& ctx, std::string_view bill_type, std::string_view module_name);
+/// One more print of bill `bill_no` under `bill_type` in BillPrint (one atomic step), and the
+/// "打印" entry of SysLog under `module_name` for the user. Throws DbError.
+void CountPrint(const Context& ctx, common::dbutil::Session& db, std::string_view user_id,
+                std::string_view bill_no, std::string_view bill_type, std::string_view module_name);
 
 }  // namespace httpsrv::vantoq::httpbase
