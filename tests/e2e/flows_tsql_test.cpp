@@ -19,7 +19,6 @@
 #include "common/dbutil/redis.h"
 #include "common/utils/cipher.h"
 #include "httpsrv/context.h"
-#include "httpsrv/httputil/session.h"
 #include "httpsrv/vantoq/httpbase/erp_log.h"
 #include "support/http_client.h"
 #include "support/redis_server.h"
@@ -117,25 +116,16 @@ TEST_F(FlowsTsql, SignedLoginSessionCheckAndLogoutThroughTheServer) {
 }
 
 TEST_F(FlowsTsql, PrintingABillTwiceCountsTwo) {
-    httpsrv::httputil::SessionRecord session;
-    session.user_id = session.user_code = "U2";
-    session.session_id = zucommon::util::NewUUID(true);
-    httpsrv::httputil::DefaultSessionStore().SaveSession(httpsrv::httputil::kSessionCookie, "U2", session);
-
+    // No route prints yet: the counting step that every print route takes, on its own.
     for (int i = 0; i < 2; ++i) {
-        httpsrv::Context ctx(
-            "POST", "/vantoq/sale_outbound.print",
-            {{"Content-Type", "application/json"},
-             {"Cookie", std::string(httpsrv::httputil::kSessionCookie) + "=" + session.session_id}},
-            R"({"id":"D000000001"})", "10.1.2.3:5555");
-        httpsrv::vantoq::httpbase::HandlerUpdatePrintTimes(ctx, "Wout", "仓库出货单");
-        ASSERT_EQ(ctx.ReplyBody(), R"({"errcode":0})");
+        httpsrv::Context ctx("POST", "/vantoq/sale_outbound.print", {{"Content-Type", "application/json"}},
+                             R"({"id":"D000000001"})", "10.1.2.3:5555");
+        httpsrv::vantoq::httpbase::CountPrint(ctx, Db(), "U2", "D000000001", "Wout", "仓库出货单");
     }
-    EXPECT_EQ(Db().QueryScalar(
-                  "select Quantity from dbo.BillPrint where BillType = 'Wout' and BillNo = 'D000000001'"),
-              "2");
-    EXPECT_EQ(Db().QueryScalar("select count(*) from dbo.SysLog where UserNo = 'U2' and [Action] = N'打印'"),
-              "2");
+    EXPECT_EQ(
+        Db().QueryScalar("select Quantity from dbo.BillPrint where BillType = 'Wout' and BillNo = 'D000000001'"),
+        "2");
+    EXPECT_EQ(Db().QueryScalar("select count(*) from dbo.SysLog where UserNo = 'U2' and [Action] = N'打印'"), "2");
 }
 
 // Each save takes a bill number and a stock serial inside its transaction and writes both; with
