@@ -122,10 +122,11 @@ TEST_F(FlowsTsql, PrintingABillTwiceCountsTwo) {
                              R"({"id":"D000000001"})", "10.1.2.3:5555");
         httpsrv::vantoq::httpbase::CountPrint(ctx, Db(), "U2", "D000000001", "Wout", "仓库出货单");
     }
-    EXPECT_EQ(
-        Db().QueryScalar("select Quantity from dbo.BillPrint where BillType = 'Wout' and BillNo = 'D000000001'"),
-        "2");
-    EXPECT_EQ(Db().QueryScalar("select count(*) from dbo.SysLog where UserNo = 'U2' and [Action] = N'打印'"), "2");
+    EXPECT_EQ(Db().QueryScalar(
+                  "select Quantity from dbo.BillPrint where BillType = 'Wout' and BillNo = 'D000000001'"),
+              "2");
+    EXPECT_EQ(Db().QueryScalar("select count(*) from dbo.SysLog where UserNo = 'U2' and [Action] = N'打印'"),
+              "2");
 }
 
 // Each save takes a bill number and a stock serial inside its transaction and writes both; with
@@ -220,7 +221,11 @@ namespace {
 // stand-in ERP.
 class InitDbCommandTsql : public testsupport::TsqlTest {
 protected:
-    static void SetUpTestSuite() { SetUpDatabase({.install = false}); }
+    static void SetUpTestSuite() {
+        testsupport::TsqlOptions options;
+        options.install = false;
+        SetUpDatabase(options);
+    }
 };
 
 TEST_F(InitDbCommandTsql, InstallsOnTheBareStandInErpAndAgain) {

@@ -17,8 +17,17 @@
 //   // Other settings for a suite: hide SetUpTestSuite and pass them.
 //   class OldErpTsql : public testsupport::TsqlTest {
 //   protected:
-//       static void SetUpTestSuite() { SetUpDatabase({.schema = "", .erp_version = "635"}); }
+//       static void SetUpTestSuite() {
+//           testsupport::TsqlOptions options;
+//           options.erp_version = "635";
+//           SetUpDatabase(options);
+//       }
 //   };
+//
+// The application schema is "vantoq" (an empty schema, dbo, meets the ERP's Goods, Customer and
+// Warehouse, and the installer refuses it). Run the installer again with Database().Install();
+// the engine will not drop a view that another view reads (SQL Server does), so anything else
+// that re-runs it calls Database().DropViewsForReinstall() first.
 //
 // Name the test file `<something>_tsql_test.cpp`: those files are built into a program of their
 // own (`<layer program>_tsql`), labelled `tsql` in CTest (ctest -L tsql), which runs once per

@@ -178,7 +178,12 @@ TEST_F(InstallerTsql, DeletingErpCustomersAndSuppliersTakesTheirOwnRows) {
 // the same names; the installer stops before it changes anything.
 class InstallerInDboTsql : public testsupport::TsqlTest {
 protected:
-    static void SetUpTestSuite() { SetUpDatabase({.schema = "", .install = false}); }
+    static void SetUpTestSuite() {
+        testsupport::TsqlOptions options;
+        options.schema = "";
+        options.install = false;
+        SetUpDatabase(options);
+    }
 };
 
 TEST_F(InstallerInDboTsql, RefusesToInstallBesideErpTablesOfTheSameNames) {
