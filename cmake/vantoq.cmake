@@ -81,6 +81,9 @@ function(vantoq_tsql_test name)
     LABELS tsql
     TIMEOUT 900
     FIXTURES_REQUIRED tsql_engine
+    # Two programs creating their databases at once on the one engine fail with "tuple
+    # concurrently updated": the engine programs run one after the other.
+    RESOURCE_LOCK tsql_engine
     ENVIRONMENT "VANTOQ_TSQL_ENV=${CMAKE_BINARY_DIR}/tsql-engine.env"
     SKIP_REGULAR_EXPRESSION "tsql-engine: .* not found: engine tests skipped")
 endfunction()

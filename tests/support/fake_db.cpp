@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "common/dbutil/background.h"
 #include "common/dbutil/dialect.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/orm.h"
@@ -337,9 +338,13 @@ bool FakeDb::TakeCommitFailure(std::string& message) {
 ScopedProcessDb::ScopedProcessDb(FakeDb& db) {
     common::dbutil::SetDbForTest(&db);
     common::dbutil::SetAppSchemaForTest(std::string());
+    // The report runner's bookkeeping runs at once, on the fake the test can still read, instead
+    // of on a worker thread that may outlive it.
+    common::dbutil::SetDbBackgroundForTest([](std::function<void()> task) { task(); });
 }
 
 ScopedProcessDb::~ScopedProcessDb() {
+    common::dbutil::SetDbBackgroundForTest({});
     common::dbutil::SetDbForTest(nullptr);
     common::dbutil::SetAppSchemaForTest(std::nullopt);
 }

@@ -131,7 +131,7 @@ private:
 };
 
 /// Installs a FakeDb as the process handle (OpenOrmDBBase) and the application schema "dbo" for
-/// the life of the scope.
+/// the life of the scope; the report runner's background tasks run at once meanwhile.
 class ScopedProcessDb {
 public:
     explicit ScopedProcessDb(FakeDb& db);

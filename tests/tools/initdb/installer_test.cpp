@@ -289,7 +289,13 @@ TEST_F(InstallerTest, DropsEachRoutineAndViewRightBeforeCreatingItAsItsOwnBatch)
         EXPECT_TRUE(sql[i - 1].starts_with("if object_id('" + name + "',")) << sql[i - 1];
         EXPECT_NE(sql[i - 1].find("drop"), std::string::npos);
     }
-    EXPECT_EQ(creates, 5u + 3u + 5u);
+    size_t routines = 0;
+    for (const auto& [name, o] : InstallerRegistry().Objects()) {
+        const bool routine = o.kind == ObjectKind::kProcedure || o.kind == ObjectKind::kFunction ||
+                             o.kind == ObjectKind::kView;
+        if (routine && !name.starts_with("vn_")) ++routines;
+    }
+    EXPECT_EQ(creates, routines);
 }
 
 TEST_F(InstallerTest, ReportsEveryObjectAndStepWithoutTextAsSkipped) {

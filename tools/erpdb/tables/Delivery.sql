@@ -6,5 +6,12 @@ create table dbo.[Delivery] (
     ToWarehouse_No varchar(50) null,
     Delivery_Date datetime null,
     [Type] int null,
-    Posted bit null
+    Posted bit null,
+    [Mode] varchar(20) null,
+    Remark varchar(500) null,
+    Operator varchar(50) null,
+    PostedDate datetime null,
+    PostedTime datetime null,
+    PostUser varchar(50) null,
+    RetailOrderID varchar(50) null
 )

@@ -7,6 +7,8 @@
 #include "httpsrv/vantoq/httppost/finance/routes.h"
 #include "httpsrv/vantoq/httppost/goods/routes.h"
 #include "httpsrv/vantoq/httppost/order/routes.h"
+#include "httpsrv/vantoq/httppost/post_option_setting.h"
+#include "httpsrv/vantoq/httppost/post_print_setting.h"
 #include "httpsrv/vantoq/httppost/pf/routes.h"
 #include "httpsrv/vantoq/httppost/post_saas.h"
 #include "httpsrv/vantoq/httppost/purchase/routes.h"
@@ -34,6 +36,12 @@ const RouteList& MainRoutes() {
         {"/session.check", Open<httppost::CheckSession>},
 
         // print settings and option settings
+        {"/option_setting.list", Gated<httppost::OptionSettingList>},
+        {"/option_setting.get", Gated<httppost::OptionSettingGet>},
+        {"/option_setting.set", Gated<httppost::OptionSettingSet>},
+        {"/print_setting.list", Gated<httppost::PrintSettingList>},
+        {"/print_setting.get", Gated<httppost::PrintSettingGet>},
+        {"/print_setting.set", Gated<httppost::PrintSettingSet>},
 
         // wholesale sale bills
 

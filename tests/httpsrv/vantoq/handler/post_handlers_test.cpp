@@ -23,6 +23,8 @@ const std::map<std::string, Guard, std::less<>>& OtherGuards() {
         {"/http_resource.set", Guard::kLocal},
         {"/http_resource.del", Guard::kLocal},
         {"/vantoq/session.check", Guard::kOpen},
+        // Checks the report tag before the session, then the session itself.
+        {"/vantoq/rpt_table.dispose", Guard::kOpen},
         {"/vantoq/saas.login", Guard::kSaasSigned},
         {"/vantoq/saas.logout", Guard::kSaasSigned},
         {"/vantoq/saas.user.get", Guard::kSaasSigned},

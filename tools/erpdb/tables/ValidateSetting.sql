@@ -1,0 +1,9 @@
+-- Fields the ERP requires for a record kind (Agoods: goods, AgentCustomer: customers).
+if object_id(N'dbo.[ValidateSetting]', N'U') is null
+create table dbo.[ValidateSetting] (
+    ModuleID varchar(50) not null,
+    FieldName varchar(50) not null,
+    IsValidate bit null,
+    Message varchar(200) null,
+    primary key (ModuleID, FieldName)
+)
