@@ -40,7 +40,8 @@ Settings ParseSettings(const std::string& text) {
         const size_t eq = line.find('=');
         if (eq == std::string::npos || line.rfind("TSQL_", 0) != 0) continue;
         std::string value = line.substr(eq + 1);
-        if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') value = value.substr(1, value.size() - 2);
+        if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'')
+            value = value.substr(1, value.size() - 2);
         out[line.substr(0, eq)] = value;
     }
     return out;
@@ -59,7 +60,8 @@ std::string OdbcValue(const std::string& odbc, std::string_view key) {
 // The driver by its file when the usual place has it: the name "FreeTDS" depends on
 // odbcinst.ini, which the SQLite tests point elsewhere.
 std::string FreeTdsDriver() {
-    for (const char* path : {"/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so", "/usr/lib/aarch64-linux-gnu/odbc/libtdsodbc.so"}) {
+    for (const char* path :
+         {"/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so", "/usr/lib/aarch64-linux-gnu/odbc/libtdsodbc.so"}) {
         if (fs::exists(path)) return path;
     }
     return "FreeTDS";
@@ -69,7 +71,8 @@ std::string ControlScript() {
     return std::string(VANTOQ_SOURCE_DIR) + "/tests/support/tsql_engine.sh";
 }
 
-std::unique_ptr<dbutil::OdbcDb> Open(const std::string& connection_string, const std::string& password, int max_open) {
+std::unique_ptr<dbutil::OdbcDb> Open(const std::string& connection_string, const std::string& password,
+                                     int max_open) {
     dbutil::DbOptions options;
     options.connection_string = connection_string;
     options.password = password;
@@ -96,7 +99,8 @@ std::string TsqlEngine::Folder() {
 TsqlEngine* TsqlEngine::Get(std::string* why) {
     std::lock_guard lock(engine_mu);
     if (engine_tried) {
-        if (!engine && engine_error.empty() && why != nullptr) *why = Folder() + " not found: engine tests skipped";
+        if (!engine && engine_error.empty() && why != nullptr)
+            *why = Folder() + " not found: engine tests skipped";
         if (!engine_error.empty()) throw std::runtime_error(engine_error);
         return engine.get();
     }
@@ -112,7 +116,8 @@ TsqlEngine* TsqlEngine::Get(std::string* why) {
                     if (why != nullptr) *why = Folder() + " not found: engine tests skipped";
                     return nullptr;
                 }
-                throw std::runtime_error(std::string("the engine of this test run did not start (no ") + env_file + ")");
+                throw std::runtime_error(std::string("the engine of this test run did not start (no ") +
+                                         env_file + ")");
             }
             std::stringstream text;
             text << in.rdbuf();
@@ -122,9 +127,11 @@ TsqlEngine* TsqlEngine::Get(std::string* why) {
                 if (why != nullptr) *why = Folder() + " not found: engine tests skipped";
                 return nullptr;
             }
-            const ProgramResult run = RunProgram("/bin/bash", {ControlScript(), "owned", std::to_string(::getpid())}, ".",
-                                                 "", std::chrono::minutes(5));
-            if (run.status != 0) throw std::runtime_error("the T-SQL engine did not start: " + run.out + run.err);
+            const ProgramResult run =
+                RunProgram("/bin/bash", {ControlScript(), "owned", std::to_string(::getpid())}, ".", "",
+                           std::chrono::minutes(5));
+            if (run.status != 0)
+                throw std::runtime_error("the T-SQL engine did not start: " + run.out + run.err);
             settings = ParseSettings(run.out);
             made->dir_ = settings["TSQL_DIR"];
         }
@@ -133,7 +140,8 @@ TsqlEngine* TsqlEngine::Get(std::string* why) {
         made->startup_ms_ = std::atol(settings["TSQL_START_MS"].c_str());
         made->user_ = OdbcValue(odbc, "UID");
         made->password_ = OdbcValue(odbc, "PWD");
-        if (made->port_ <= 0 || made->user_.empty()) throw std::runtime_error("the T-SQL engine printed no settings");
+        if (made->port_ <= 0 || made->user_.empty())
+            throw std::runtime_error("the T-SQL engine printed no settings");
         made->master_ = Open(made->ConnectionString("master"), made->password_, 1);
         engine = std::move(made);
         return engine.get();
@@ -180,7 +188,9 @@ void ApplyStandInErp(dbutil::Session& db) {
     }
 }
 
-TsqlDatabase::TsqlDatabase(TsqlEngine& engine, const TsqlOptions& options) : engine_(engine), options_(options) {
+TsqlDatabase::TsqlDatabase(TsqlEngine& engine, const TsqlOptions& options)
+    : engine_(engine), options_(options) {
+    const auto started = std::chrono::steady_clock::now();
     name_ = "vt" + std::to_string(::getpid()) + "_" + std::to_string(++database_counter);
     engine_.ExecOnMaster("create database " + name_);
     db_ = Open(ConnectionString(), "", 8);
@@ -194,6 +204,9 @@ TsqlDatabase::TsqlDatabase(TsqlEngine& engine, const TsqlOptions& options) : eng
     if (options_.install) {
         if (const auto error = Install(&notices_)) throw zucommon::util::Error("installer: " + *error);
     }
+    setup_ms_ =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+            .count();
 }
 
 TsqlDatabase::~TsqlDatabase() {
@@ -214,8 +227,8 @@ namespace {
 // reaches on the way; what the installer then makes is the same.
 void DropApplicationViews(dbutil::Session& db, const std::string& schema) {
     std::vector<std::string> views;
-    for (const auto& row :
-         db.Query("select name from sys.views where schema_id = schema_id(?)", std::vector<dbutil::Value>{schema})) {
+    for (const auto& row : db.Query("select name from sys.views where schema_id = schema_id(?)",
+                                    std::vector<dbutil::Value>{schema})) {
         views.push_back(schema + "." + row.Text("name"));
     }
     while (!views.empty()) {
@@ -236,8 +249,7 @@ void DropApplicationViews(dbutil::Session& db, const std::string& schema) {
 
 std::optional<std::string> TsqlDatabase::Install(std::vector<std::string>* notices) {
     dbutil::SetAppSchemaForTest(options_.schema);
-    if (installed_) DropApplicationViews(*db_, AppSchema());
-    installed_ = true;
+    DropViewsForReinstall();
     tools::initdb::InstallSettings settings;
     settings.app_schema = AppSchema();
     settings.erp_version = options_.erp_version;
@@ -250,6 +262,10 @@ std::optional<std::string> TsqlDatabase::Install(std::vector<std::string>* notic
     return tools::initdb::RunInstaller(*db_, *registry, settings, [&](std::string_view line) {
         if (notices != nullptr) notices->emplace_back(line);
     });
+}
+
+void TsqlDatabase::DropViewsForReinstall() {
+    DropApplicationViews(*db_, AppSchema());
 }
 
 void TsqlTest::SetUpDatabase(const TsqlOptions& options) {

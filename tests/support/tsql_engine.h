@@ -17,8 +17,17 @@
 //   // Other settings for a suite: hide SetUpTestSuite and pass them.
 //   class OldErpTsql : public testsupport::TsqlTest {
 //   protected:
-//       static void SetUpTestSuite() { SetUpDatabase({.schema = "", .erp_version = "635"}); }
+//       static void SetUpTestSuite() {
+//           testsupport::TsqlOptions options;
+//           options.erp_version = "635";
+//           SetUpDatabase(options);
+//       }
 //   };
+//
+// The application schema is "vantoq" (an empty schema, dbo, meets the ERP's Goods, Customer and
+// Warehouse, and the installer refuses it). Run the installer again with Database().Install();
+// the engine will not drop a view that another view reads (SQL Server does), so anything else
+// that re-runs it calls Database().DropViewsForReinstall() first.
 //
 // Name the test file `<something>_tsql_test.cpp`: those files are built into a program of their
 // own (`<layer program>_tsql`), labelled `tsql` in CTest (ctest -L tsql), which runs once per
@@ -105,12 +114,17 @@ public:
     std::string Source() const { return engine_.Source(name_); }
 
     /// Runs the real installer once more with the suite's settings; nullopt on success, else its
-    /// error. `notices` receives the lines it reports (skipped objects). From the second run on it
-    /// first drops the application schema's views, which the engine, unlike SQL Server, will not
-    /// drop while another view reads them (the installer makes them all again).
+    /// error. `notices` receives the lines it reports (skipped objects). It first calls
+    /// DropViewsForReinstall.
     std::optional<std::string> Install(std::vector<std::string>* notices = nullptr);
+    /// Drops the application schema's views, which the engine, unlike SQL Server, will not drop
+    /// while another view reads them: call it before running the installer again by other means
+    /// (the installer makes them all again).
+    void DropViewsForReinstall();
     /// The lines the first installer run reported.
     const std::vector<std::string>& install_notices() const { return notices_; }
+    /// How long making it took (create, stand-in ERP, installer), in milliseconds.
+    long setup_ms() const { return setup_ms_; }
 
 private:
     TsqlEngine& engine_;
@@ -118,7 +132,7 @@ private:
     std::string name_;
     std::unique_ptr<common::dbutil::OdbcDb> db_;
     std::vector<std::string> notices_;
-    bool installed_ = false;
+    long setup_ms_ = 0;
 };
 
 /// Applies every file of tools/erpdb (tables, views, procedures; each folder in name order).

@@ -41,14 +41,22 @@ int main(int argc, char** argv) {
             return true;
         };
         bool ok = true;
-        if (arg == "-S") ok = value(host);
-        else if (arg == "-U") ok = value(user);
-        else if (arg == "-P") ok = value(password);
-        else if (arg == "-d") ok = value(database);
-        else if (arg == "--source") ok = value(source);
-        else if (arg == "-h" || arg == "--help") return Usage();
-        else if (!arg.empty() && arg[0] == '-') ok = false;
-        else files.emplace_back(arg);
+        if (arg == "-S")
+            ok = value(host);
+        else if (arg == "-U")
+            ok = value(user);
+        else if (arg == "-P")
+            ok = value(password);
+        else if (arg == "-d")
+            ok = value(database);
+        else if (arg == "--source")
+            ok = value(source);
+        else if (arg == "-h" || arg == "--help")
+            return Usage();
+        else if (!arg.empty() && arg[0] == '-')
+            ok = false;
+        else
+            files.emplace_back(arg);
         if (!ok) return Usage();
     }
     if (files.empty() || (source.empty() && host.empty())) return Usage();

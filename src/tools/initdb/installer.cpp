@@ -1,15 +1,19 @@
 #include "tools/initdb/installer.h"
 
+#include <algorithm>
 #include <exception>
 #include <iostream>
+#include <set>
 
 #include "common/config/config.h"
 #include "common/dbutil/db.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/orm.h"
+#include "common/dbutil/record.h"
 #include "tools/initdb/app/app_step.h"
 #include "tools/initdb/base/base_step.h"
 #include "tools/initdb/data/seed.h"
+#include "tools/initdb/tables.h"
 
 namespace tools::initdb {
 
@@ -19,6 +23,46 @@ namespace {
 
 std::string QualifiedName(const SqlObject& object) {
     return object.schema.empty() ? dbutil::FullFuncName(object.name) : object.schema + "." + object.name;
+}
+
+// The application tables share the ERP's database. In a schema that already holds a table of
+// the same name (in dbo a case-insensitive ERP has Goods, Customer, Warehouse …) the table
+// step would keep that table as if it were ours and a later object would fail on it. A table of
+// ours is known by the key column its record declares; one without it belongs to someone else.
+void CheckAppTablesAreFree(Installer& installer) {
+    const std::string& schema = installer.settings.app_schema;
+    std::set<std::string> seen;
+    std::vector<std::string> taken;
+    for (const TableList* list : {&BaseTables(), &AppTables()}) {
+        for (const auto& record : *list) {
+            const dbutil::RecordSchema& rs = record->Schema();
+            if (!seen.insert(rs.table).second) continue;
+            if (!dbutil::HasTable(installer.db, schema + "." + rs.table)) continue;
+            auto key =
+                std::find_if(rs.columns.begin(), rs.columns.end(), [](const auto& c) { return c.key; });
+            if (key == rs.columns.end()) key = rs.columns.begin();
+            if (key == rs.columns.end()) continue;
+            const auto count = installer.db.QueryScalar(
+                "select count(1) from information_schema.columns where table_schema = ? and table_name = ? "
+                "and column_name = ?",
+                schema, rs.table, key->name);
+            if (count && *count != "0") continue;
+            // As the database spells it.
+            const auto name = installer.db.QueryScalar(
+                "select table_name from information_schema.tables where table_schema = ? and table_name = ?",
+                schema, rs.table);
+            taken.push_back(name.value_or(rs.table));
+        }
+    }
+    if (taken.empty()) return;
+    std::sort(taken.begin(), taken.end());
+    std::string list;
+    for (const std::string& t : taken)
+        list += (list.empty() ? "" : ", ") + t;
+    throw zucommon::util::Error("Schema " + schema + " 中已有与应用表同名的其他表: " + list +
+                                "。请在 vantoqsrv.toml 中把 database.schema 设为另一个 Schema (当前为 " +
+                                (schema == "dbo" ? std::string("空, 即 dbo") : schema) +
+                                ") 后再执行 -initdb");
 }
 
 }  // namespace
@@ -75,6 +119,7 @@ std::optional<std::string> RunInstaller(dbutil::Session& db, const Registry& reg
                                         const InstallSettings& settings, const Notice& notice) {
     Installer installer{db, registry, settings, notice};
     try {
+        CheckAppTablesAreFree(installer);
         base::InitBegin(installer);
         app::InitBegin(installer);
         data::InitData(installer);

@@ -210,7 +210,14 @@ TEST_F(InstallerTest, TheInitDbDialogueInstallsOnTheProcessDatabase) {
 
 TEST_F(InstallerTest, FirstRunCreatesSchemasObjectsTablesAndSeedsInOrder) {
     ASSERT_EQ(Run(), std::nullopt);
-    const auto sql = db.Sql();
+    // First the check that no table of another owner has an application table's name: one
+    // query for each of the 44 distinct names, none found.
+    const auto all = db.Sql();
+    ASSERT_EQ(Find("information_schema.schemata"), 44);
+    EXPECT_EQ(
+        CountOf(R"(information_schema.columns where table_schema = \? and table_name = \? and column_name)"),
+        0u);
+    const std::vector<std::string> sql(all.begin() + 44, all.end());  // from the base step on
 
     EXPECT_EQ(sql[0], "select count(*) from information_schema.schemata where schema_name = ?");
     EXPECT_EQ(sql[1], "create schema app1");
@@ -231,8 +238,8 @@ TEST_F(InstallerTest, FirstRunCreatesSchemasObjectsTablesAndSeedsInOrder) {
                             "varchar(500) with encryption"));
 
     // Base tables then the working windows, which a new ztuser already has.
-    const long tables = Find("information_schema.tables");
-    EXPECT_EQ(tables, 14);
+    const long tables = Find("information_schema.tables", 44);
+    EXPECT_EQ(tables, 44 + 14);
     EXPECT_EQ(CountOf(R"re(^CREATE TABLE "app1"\.)re"), 14u + 30u);
     EXPECT_EQ(CountOf(R"(^alter table app1\.(ztuser|app_tree) add)"), 0u);
 
@@ -263,12 +270,12 @@ TEST_F(InstallerTest, FirstRunCreatesSchemasObjectsTablesAndSeedsInOrder) {
     EXPECT_LT(v_warehouse, v_customer);
     EXPECT_LT(v_customer, v_goods);
     EXPECT_LT(v_goods, seeds);
-    EXPECT_EQ(static_cast<size_t>(Find("^set nocount on delete from app1.output_field")), sql.size() - 1);
+    EXPECT_EQ(static_cast<size_t>(Find("^set nocount on delete from app1.output_field")), all.size() - 1);
     EXPECT_EQ(CountOf("^set nocount on"), 6u);
-    EXPECT_NE(sql[v_customer].find("a.mobile as mobile"), std::string::npos);
-    EXPECT_NE(sql[v_goods].find("b.avatar_url as avatar_url"), std::string::npos);
-    EXPECT_NE(sql[v_goods].find("cast('' as varchar(50)) as csgoods_code"), std::string::npos);
-    EXPECT_EQ(sql[v_goods].find("with encryption"), std::string::npos);
+    EXPECT_NE(all[v_customer].find("a.mobile as mobile"), std::string::npos);
+    EXPECT_NE(all[v_goods].find("b.avatar_url as avatar_url"), std::string::npos);
+    EXPECT_NE(all[v_goods].find("cast('' as varchar(50)) as csgoods_code"), std::string::npos);
+    EXPECT_EQ(all[v_goods].find("with encryption"), std::string::npos);
 }
 
 TEST_F(InstallerTest, DropsEachRoutineAndViewRightBeforeCreatingItAsItsOwnBatch) {

@@ -31,7 +31,8 @@ std::set<std::string> Snapshot(Session& db) {
         out.insert("column " + row.Text("table_schema") + "." + row.Text("table_name") + "." +
                    row.Text("column_name") + " " + row.Text("data_type"));
     }
-    for (const auto& row : db.Query("select object_name(object_id) t, name from sys.indexes where name is not null")) {
+    for (const auto& row :
+         db.Query("select object_name(object_id) t, name from sys.indexes where name is not null")) {
         out.insert("index " + row.Text("t") + "." + row.Text("name"));
     }
     return out;
@@ -39,9 +40,10 @@ std::set<std::string> Snapshot(Session& db) {
 
 std::map<std::string, int64_t> SeedCounts(Session& db) {
     std::map<std::string, int64_t> counts;
-    for (const char* table : {"perm_rule", "option_setting_group", "option_setting", "print_setting", "ztuser",
-                              "unaudit_bill_type", "output_field"}) {
-        counts[table] = std::stoll(db.QueryScalar(std::string("select count(*) from vantoq.") + table).value());
+    for (const char* table : {"perm_rule", "option_setting_group", "option_setting", "print_setting",
+                              "ztuser", "unaudit_bill_type", "output_field"}) {
+        counts[table] =
+            std::stoll(db.QueryScalar(std::string("select count(*) from vantoq.") + table).value());
     }
     return counts;
 }
@@ -58,7 +60,7 @@ TEST_F(InstallerTsql, CreatesEveryObjectItCarriesOnTheBareStandInErp) {
                                                                      : object.schema;
         const auto type = db.QueryScalar("select rtrim(type) from sys.objects where object_id = object_id(?)",
                                          schema + "." + name);
-        const char* expected = object.kind == ObjectKind::kProcedure ? "P"
+        const char* expected = object.kind == ObjectKind::kProcedure  ? "P"
                                : object.kind == ObjectKind::kFunction ? "FN"
                                : object.kind == ObjectKind::kView     ? "V"
                                : object.kind == ObjectKind::kTrigger  ? "TR"
@@ -69,19 +71,23 @@ TEST_F(InstallerTsql, CreatesEveryObjectItCarriesOnTheBareStandInErp) {
     for (const TableList* list : {&BaseTables(), &AppTables()}) {
         for (const auto& record : *list) {
             const std::string table = Database().AppSchema() + "." + record->Schema().table;
-            if (db.QueryScalar("select object_id(?, 'U')", table)) created["table " + table] = 1;
-            else ADD_FAILURE() << "missing table " << table;
+            if (db.QueryScalar("select object_id(?, 'U')", table))
+                created["table " + table] = 1;
+            else
+                ADD_FAILURE() << "missing table " << table;
         }
     }
     for (const char* trigger : {"vantoq_customer_delete_trigger", "vantoq_supply_delete_trigger"}) {
         EXPECT_TRUE(db.QueryScalar("select object_id(?, 'TR')", trigger)) << trigger;
     }
     size_t tables = 0;
-    for (const auto& [key, n] : created) tables += key.starts_with("table ") ? 1 : 0;
+    for (const auto& [key, n] : created)
+        tables += key.starts_with("table ") ? 1 : 0;
     std::cout << "tsql-engine: the installer created " << created["P"] << " procedures, " << created["FN"]
               << " functions, " << created["V"] << " views, " << tables << " application tables and "
-              << created["U"] << " ERP tables in " << Database().name() << " (engine start "
-              << Engine().startup_ms() << " ms)\n";
+              << created["U"] << " ERP tables in " << Database().name() << "; engine start "
+              << Engine().startup_ms() << " ms, database with stand-in ERP and installer "
+              << Database().setup_ms() << " ms\n";
 }
 
 TEST_F(InstallerTsql, SecondRunAddsNothingFailsOnNothingAndKeepsTheSeedCounts) {
@@ -104,6 +110,89 @@ TEST_F(InstallerTsql, SecondRunAddsNothingFailsOnNothingAndKeepsTheSeedCounts) {
     EXPECT_EQ(Snapshot(db), before);
     EXPECT_EQ(SeedCounts(db), expected);
     EXPECT_EQ(notices, Database().install_notices());
+}
+
+}  // namespace
+}  // namespace tools::initdb
+
+namespace tools::initdb {
+namespace {
+
+TEST_F(InstallerTsql, UserViewShowsEveryOperatorWithWhatItsProfileNames) {
+    Session& db = Db();
+    db.Exec(
+        "insert into dbo.[Right] (UserNo, UserName, MobileTel, ShutOut) values "
+        "('U1', N'安娜', '138', null), ('U2  ', N'老板', null, 1)");
+    db.Exec(
+        "insert into dbo.Customer (Customer_ID, Customer_Na, abbrev, discount) values ('C1', N'一店', N'一', "
+        "0.9)");
+    db.Exec("insert into dbo.Supply (Supply_No, Supply_Na) values ('S1', N'甲厂')");
+    db.Exec(
+        "insert into vantoq.ztuser (id, isadmin, superior_id, default_customer_id, default_supplier_id, "
+        "static_file_id, created_at) values ('U1', 1, 'U2  ', 'C1', 'S1', '', getdate())");
+
+    const auto rows = db.Query(
+        "select id, code, name, state, mobile, isadmin, superior_name, default_customer_name, "
+        "default_customer_discount, default_supplier_name, default_supplier_discount from vantoq.v_user "
+        "order by id");
+    ASSERT_EQ(rows.size(), 2u);  // the SYSTEM profile has no operator
+    EXPECT_EQ(rows[0].Text("code"), "U1");
+    EXPECT_EQ(rows[0].Text("name"), "安娜");
+    EXPECT_EQ(rows[0].Int("state"), 1);
+    EXPECT_TRUE(rows[0].Bool("isadmin"));
+    EXPECT_EQ(rows[0].Text("superior_name"), "老板");
+    EXPECT_EQ(rows[0].Text("default_customer_name"), "一店");
+    EXPECT_EQ(rows[0].Double("default_customer_discount"), 0.9);
+    EXPECT_EQ(rows[0].Text("default_supplier_name"), "甲厂");
+    EXPECT_EQ(rows[0].Double("default_supplier_discount"), 1);  // no own supplier row
+    EXPECT_EQ(rows[1].Text("id"), "U2  ");
+    EXPECT_EQ(rows[1].Text("code"), "U2");
+    EXPECT_EQ(rows[1].Int("state"), 0);
+    EXPECT_TRUE(rows[1].IsNull("isadmin"));
+}
+
+TEST_F(InstallerTsql, DeletingErpCustomersAndSuppliersTakesTheirOwnRows) {
+    Session& db = Db();
+    db.Exec("insert into dbo.Customer (Customer_ID, Customer_Na) values ('D1', 'a'), ('D2', 'b')");
+    db.Exec("insert into vantoq.customer (id) values ('D1'), ('D2')");
+    db.Exec("insert into vantoq.customer_tag (customer_id, tag_id) values ('D1', 'T'), ('D2', 'T')");
+    db.Exec("insert into dbo.Supply (Supply_No, Supply_Na) values ('E1', 'a'), ('E2', 'b')");
+    db.Exec("insert into vantoq.supplier (id) values ('E1'), ('E2')");
+
+    db.Exec("delete from dbo.Customer where Customer_ID = 'D1'");
+    db.Exec("delete from dbo.Supply where Supply_No = 'E1'");
+
+    auto ids = [&](const char* sql) {
+        std::vector<std::string> out;
+        for (const auto& row : db.Query(sql))
+            out.push_back(row.Text("id"));
+        return out;
+    };
+    EXPECT_EQ(ids("select id from vantoq.customer where id like 'D%'"), std::vector<std::string>{"D2"});
+    EXPECT_EQ(ids("select customer_id id from vantoq.customer_tag where customer_id like 'D%'"),
+              std::vector<std::string>{"D2"});
+    EXPECT_EQ(ids("select id from vantoq.supplier where id like 'E%'"), std::vector<std::string>{"E2"});
+}
+
+// With database.schema empty the application tables would go to dbo beside the ERP's tables of
+// the same names; the installer stops before it changes anything.
+class InstallerInDboTsql : public testsupport::TsqlTest {
+protected:
+    static void SetUpTestSuite() {
+        testsupport::TsqlOptions options;
+        options.schema = "";
+        options.install = false;
+        SetUpDatabase(options);
+    }
+};
+
+TEST_F(InstallerInDboTsql, RefusesToInstallBesideErpTablesOfTheSameNames) {
+    const auto error = Database().Install();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->find("Customer, Goods, Warehouse"), std::string::npos) << *error;
+    EXPECT_NE(error->find("database.schema"), std::string::npos) << *error;
+    EXPECT_FALSE(Db().QueryScalar("select object_id('dbo.rpttable')"));
+    EXPECT_FALSE(Db().QueryScalar("select schema_id('kxrpt')"));
 }
 
 }  // namespace

@@ -18,9 +18,12 @@ namespace dbutil = common::dbutil;
 namespace {
 
 constexpr ColumnPatch kZtUserColumns[] = {
-    {"mobile_ui_id", "nvarchar(256)"},   {"custom_ui_id", "nvarchar(256)"},
-    {"mobile_ui_list", "varchar(1000) default('[]')"}, {"bind_pf_salesman_id", "varchar(100)"},
-    {"position", "int not null default(0)"}, {"superior_id", "varchar(100)"},
+    {"mobile_ui_id", "nvarchar(256)"},
+    {"custom_ui_id", "nvarchar(256)"},
+    {"mobile_ui_list", "varchar(1000) default('[]')"},
+    {"bind_pf_salesman_id", "varchar(100)"},
+    {"position", "int not null default(0)"},
+    {"superior_id", "varchar(100)"},
 };
 
 constexpr ErpColumnPatch kErpColumns[] = {
@@ -53,18 +56,22 @@ void CreateCustomerPatch(Installer& installer) {
     AddErpColumns(installer, std::span(kErpColumns).subspan(2, 1));
     if (!installer.settings.MobileInTel1()) AddErpColumns(installer, std::span(kErpColumns).subspan(3, 3));
     dbutil::DropTrigger(db, "vantoq_customer_delete_trigger");
-    db.Exec("create trigger vantoq_customer_delete_trigger on dbo.Customer for delete as\nbegin\n"
-            "    set nocount on\n"
-            "    delete from " + dbutil::FullTableName("customer") +
-            " where id in (select Customer_ID from deleted)\n"
-            "    delete from " + dbutil::FullTableName("customer_tag") +
-            " where customer_id in (select Customer_ID from deleted)\nend");
+    db.Exec(
+        "create trigger vantoq_customer_delete_trigger on dbo.Customer for delete as\nbegin\n"
+        "    set nocount on\n"
+        "    delete from " +
+        dbutil::FullTableName("customer") +
+        " where id in (select Customer_ID from deleted)\n"
+        "    delete from " +
+        dbutil::FullTableName("customer_tag") +
+        " where customer_id in (select Customer_ID from deleted)\nend");
 }
 
 void CreateSupplyPatch(Installer& installer) {
     dbutil::DropTrigger(installer.db, "vantoq_supply_delete_trigger");
-    installer.db.Exec("CREATE TRIGGER vantoq_supply_delete_trigger ON dbo.Supply FOR DELETE AS  DELETE FROM " +
-                      dbutil::FullTableName("supplier") + " WHERE id IN (SELECT Supply_No FROM DELETED)");
+    installer.db.Exec(
+        "CREATE TRIGGER vantoq_supply_delete_trigger ON dbo.Supply FOR DELETE AS  DELETE FROM " +
+        dbutil::FullTableName("supplier") + " WHERE id IN (SELECT Supply_No FROM DELETED)");
 }
 
 void CreateUserPatch(Installer& installer) {

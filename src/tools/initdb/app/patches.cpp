@@ -109,8 +109,8 @@ void CreateGoodsIndex(Installer& installer, std::string_view name, std::string_v
 void AddAppTableColumns(Installer& installer, std::string_view table, std::span<const ColumnPatch> columns) {
     for (const ColumnPatch& c : columns) {
         if (dbutil::ExistColumn(installer.db, installer.settings.app_schema, table, c.column)) continue;
-        installer.db.Exec("alter table " + dbutil::FullTableName(table) + " add " + std::string(c.column) + " " +
-                          std::string(c.type));
+        installer.db.Exec("alter table " + dbutil::FullTableName(table) + " add " + std::string(c.column) +
+                          " " + std::string(c.type));
     }
 }
 

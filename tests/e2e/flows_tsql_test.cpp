@@ -1,0 +1,245 @@
+// Request flows on the T-SQL engine with a real redis-server: sign-on through the server
+// binary, the print counter, and bill numbers and stock serials handed out under load.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <ctime>
+#include <latch>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/config/config.h"
+#include "common/dbutil/erp.h"
+#include "common/dbutil/redis.h"
+#include "common/utils/cipher.h"
+#include "httpsrv/context.h"
+#include "httpsrv/vantoq/httpbase/erp_log.h"
+#include "support/http_client.h"
+#include "support/redis_server.h"
+#include "support/run_program.h"
+#include "support/temp_folder.h"
+#include "support/tsql_engine.h"
+#include "zucommon/util/json.h"
+#include "zucommon/util/uuid.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using common::dbutil::Session;
+using zucommon::util::JsonObject;
+
+constexpr const char* kToken = "tok123456";
+
+class FlowsTsql : public testsupport::TsqlTest {
+protected:
+    static void SetUpTestSuite() {
+        TsqlTest::SetUpTestSuite();
+        redis_ = new testsupport::RedisServer();
+    }
+    static void TearDownTestSuite() {
+        delete redis_;
+        redis_ = nullptr;
+        TsqlTest::TearDownTestSuite();
+    }
+    void SetUp() override {
+        TsqlTest::SetUp();
+        if (IsSkipped() || HasFailure()) return;
+        redis_->FlushAll();
+        common::config::Config c;
+        c.httpServer.appid = "shop1";
+        c.httpServer.token = kToken;
+        c.redisDB.server = redis_->Address();
+        c.database.schema = Database().options().schema;
+        common::config::SetConfigForTest(c);
+        common::dbutil::SetDefaultRedisPool(common::dbutil::RedisPool(redis_->Settings()));
+    }
+    void TearDown() override {
+        common::dbutil::SetErpVersionForTest(std::nullopt);
+        common::config::ResetConfigForTest();
+    }
+
+    static std::string Signed(const std::string& members) {
+        static int nonce = 0;
+        const int64_t ts = std::time(nullptr);
+        const std::string n = "n" + std::to_string(++nonce);
+        return R"({"timestamp":)" + std::to_string(ts) + R"(,"nonce":")" + n + R"(","signature":")" +
+               common::utils::MakeCustomSignature("vantoq", kToken, ts, n) + R"(",)" + members + "}";
+    }
+    static JsonObject Parse(const testsupport::HttpResponse& r) {
+        return boost::json::parse(r.body).as_object();
+    }
+
+    static inline testsupport::RedisServer* redis_ = nullptr;
+};
+
+TEST_F(FlowsTsql, SignedLoginSessionCheckAndLogoutThroughTheServer) {
+    Db().Exec("insert into dbo.[Right] (UserNo, UserName) values ('U1', N'安娜')");
+    testsupport::TempFolder dir;
+    const int port = testsupport::FreeLoopbackPort();
+    dir.Write("vantoqsrv.toml", "[httpserver]\naddr = \"127.0.0.1:" + std::to_string(port) +
+                                    "\"\nappid = \"shop1\"\ntoken = \"" + kToken +
+                                    "\"\n[database]\nschema = \"" + Database().options().schema +
+                                    "\"\nsource = \"" + Database().Source() + "\"\n[redisdb]\nserver = \"" +
+                                    redis_->Address() + "\"\n");
+    testsupport::RunningProgram server(VANTOQSRV_BIN, {}, dir.path());
+    ASSERT_TRUE(server.WaitForOutput(" 服务启动(", 15s)) << server.Out() << server.Err();
+    testsupport::HttpClient http("127.0.0.1", static_cast<uint16_t>(port));
+
+    const auto login =
+        http.Post("/vantoq/saas.login", Signed(R"("user_id":"U1","saas_user_id":"S1","suit_id":"x")"));
+    const JsonObject reply = Parse(login);
+    ASSERT_EQ(reply.at("errcode").as_int64(), 0) << login.body;
+    const std::string sid(reply.at("data").at("session_id").as_string());
+    const std::vector<std::pair<std::string, std::string>> cookie = {{"Cookie", "vantoqsession=" + sid}};
+
+    const auto check = http.Post("/vantoq/session.check", "", cookie);
+    const JsonObject data = Parse(check).at("data").as_object();
+    EXPECT_TRUE(data.at("logined").as_bool()) << check.body;
+    EXPECT_EQ(data.at("user_code").as_string(), "U1");
+    EXPECT_EQ(data.at("user_name").as_string(), "安娜");
+
+    const auto logout = http.Post("/vantoq/saas.logout", Signed(R"("session_id":")" + sid + R"(")"), cookie);
+    EXPECT_EQ(logout.body, R"({"errcode":0})");
+    EXPECT_EQ(Parse(http.Post("/vantoq/session.check", "", cookie)).at("errmsg").as_string(),
+              "会话不存在，请重新登录");
+    EXPECT_EQ(Db().QueryScalar(
+                  "select count(*) from vantoq.operation_log where user_id = 'U1' and action = N'退出'"),
+              "1");
+    server.Signal(SIGTERM);
+    EXPECT_EQ(server.Wait(15s).status, 1) << server.Err();  // as every stop by signal
+}
+
+TEST_F(FlowsTsql, PrintingABillTwiceCountsTwo) {
+    // No route prints yet: the counting step that every print route takes, on its own.
+    for (int i = 0; i < 2; ++i) {
+        httpsrv::Context ctx("POST", "/vantoq/sale_outbound.print", {{"Content-Type", "application/json"}},
+                             R"({"id":"D000000001"})", "10.1.2.3:5555");
+        httpsrv::vantoq::httpbase::CountPrint(ctx, Db(), "U2", "D000000001", "Wout", "仓库出货单");
+    }
+    EXPECT_EQ(Db().QueryScalar(
+                  "select Quantity from dbo.BillPrint where BillType = 'Wout' and BillNo = 'D000000001'"),
+              "2");
+    EXPECT_EQ(Db().QueryScalar("select count(*) from dbo.SysLog where UserNo = 'U2' and [Action] = N'打印'"),
+              "2");
+}
+
+// Each save takes a bill number and a stock serial inside its transaction and writes both; with
+// the numbering locks two clients never get the same ones.
+void ExpectConcurrentSavesNeverCollide(Session& db) {
+    db.Exec("delete from dbo.Delivery; delete from dbo.Stock");
+    constexpr int kClients = 2, kSaves = 4;
+    std::mutex mu;
+    std::condition_variable round;
+    std::map<int, int> taken;  // by save: how many clients hold their numbers
+    std::vector<std::string> failures, bills, codes;
+    std::latch connected(kClients);
+    auto client = [&] {
+        {
+            // Each client on its own connection, warmed up on the tables and the lock call, before
+            // the first save: a new engine session is slow on its first statements, long enough
+            // for the other client to finish its saves alone.
+            auto tx = db.Begin();
+            tx->QueryScalar("select count(*) from dbo.Delivery");
+            tx->QueryScalar("select count(*) from dbo.Stock");
+            tx->QueryScalar("select count(*) from dbo.[options]");
+            tx->QueryScalar(
+                "declare @r int; exec @r = sp_getapplock @Resource = ?, @LockMode = 'Exclusive', "
+                "@LockOwner = 'Transaction'; select @r",
+                zucommon::util::NewUUID(true));
+            connected.arrive_and_wait();
+        }
+        for (int i = 0; i < kSaves; ++i) {
+            try {
+                auto tx = db.Begin();
+                const std::string bill = common::dbutil::GetNewBillID(*tx, "D", "Delivery", "DeliveryID");
+                const auto serial = common::dbutil::GetStockMaxSerialNumber(*tx, false);
+                {
+                    // Give the other client the chance to take its numbers now: without the locks
+                    // both hold the same ones here; with them it waits for this save to end.
+                    std::unique_lock lock(mu);
+                    ++taken[i];
+                    round.notify_all();
+                    round.wait_for(lock, 100ms, [&] { return taken[i] == kClients; });
+                }
+                const std::string code = common::dbutil::StockCode(serial.prefix, serial.max_serial + 1);
+                tx->Exec("insert into dbo.Delivery (DeliveryID) values (?)", bill);
+                tx->Exec("insert into dbo.Stock (StockCode) values (?)", code);
+                tx->Commit();
+                std::lock_guard lock(mu);
+                bills.push_back(bill);
+                codes.push_back(code);
+            } catch (const std::exception& e) {
+                std::lock_guard lock(mu);
+                failures.push_back(e.what());
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int c = 0; c < kClients; ++c)
+        threads.emplace_back(client);
+    for (auto& t : threads)
+        t.join();
+
+    EXPECT_TRUE(failures.empty()) << failures.size() << " failed, first: " << failures.front();
+    EXPECT_EQ(std::set<std::string>(bills.begin(), bills.end()).size(),
+              static_cast<size_t>(kClients * kSaves));
+    EXPECT_EQ(std::set<std::string>(codes.begin(), codes.end()).size(),
+              static_cast<size_t>(kClients * kSaves));
+    EXPECT_EQ(db.QueryScalar("select max(DeliveryID) from dbo.Delivery"), "D000000008");
+    EXPECT_EQ(db.QueryScalar("select max(StockCode) from dbo.Stock"), "000X00000000008");
+}
+
+// On "635" the server numbers bills itself under an application lock.
+TEST_F(FlowsTsql, ConcurrentSavesNeverShareABillNumberOrAStockSerial) {
+    common::dbutil::SetErpVersionForTest(std::string(common::dbutil::kErpVersion635));
+    ExpectConcurrentSavesNeverCollide(Db());
+}
+
+// Later generations number bills through the ERP's procedure, which hands the number back in an
+// OUTPUT parameter.
+TEST_F(FlowsTsql, ConcurrentSavesNumberedByTheErpProcedureNeverShareANumber) {
+    Db().Exec("create procedure dbo.t_output_probe @v varchar(10) output as set @v = 'ok'");
+    if (!Db().Call("dbo.t_output_probe", {common::dbutil::Out("v")}).Output("v")) {
+        GTEST_SKIP() << "the engine does not hand back OUTPUT parameters of a parameterised exec "
+                        "(SQL Server does), so the ERP numbering procedure cannot be called through it";
+    }
+    common::dbutil::SetErpVersionForTest(std::string(common::dbutil::kErpVersionMq));
+    ExpectConcurrentSavesNeverCollide(Db());
+}
+
+}  // namespace
+
+namespace {
+
+// `vantoqsrv -initdb` itself, configured as a site would be, on a database holding only the
+// stand-in ERP.
+class InitDbCommandTsql : public testsupport::TsqlTest {
+protected:
+    static void SetUpTestSuite() {
+        testsupport::TsqlOptions options;
+        options.install = false;
+        SetUpDatabase(options);
+    }
+};
+
+TEST_F(InitDbCommandTsql, InstallsOnTheBareStandInErpAndAgain) {
+    testsupport::TempFolder dir;
+    dir.Write("vantoqsrv.toml", "[database]\nschema = \"" + Database().options().schema + "\"\nsource = \"" +
+                                    Database().Source() + "\"\n");
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        if (run == 2) Database().DropViewsForReinstall();
+        const auto result = testsupport::RunProgram(VANTOQSRV_BIN, {"-initdb"}, dir.path(), "yes\n", 120s);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_NE(result.out.find("更新数据库成功"), std::string::npos) << result.out;
+    }
+    EXPECT_TRUE(Db().QueryScalar("select object_id('vantoq.v_user')"));
+}
+
+}  // namespace
