@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,14 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+/// The whole content of the file at `path`; empty when it cannot be read.
+inline std::string FileContent(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
 
 /// Runs the rest of the scope in another working folder.
 class ScopedChdir {
