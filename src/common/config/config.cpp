@@ -194,6 +194,8 @@ void Decode(const TableReader& r, HttpServer& s) {
         Decode(t, s.accessControlAllow);
     VANTOQ_KEY(ignore_oplog);
     VANTOQ_KEY(sysserverapiurl);
+    VANTOQ_KEY(upload_max_size_mb);
+    VANTOQ_KEY(upload_allowed_exts);
 }
 
 void Decode(const TableReader& r, Database& s) {
@@ -418,6 +420,16 @@ void Complete(Config& config) {
     extra.memorylimit = ClampAboveZero(extra.memorylimit, 10, 10240);
     extra.gcpercent = ClampAboveZero(extra.gcpercent, 100, 1000);
     if (extra.app_http_receive_timeout <= 0) extra.app_http_receive_timeout = 30;
+
+    auto& server = config.httpServer;
+    if (server.upload_max_size_mb <= 0) server.upload_max_size_mb = kDefaultUploadMaxSizeMb;
+    for (auto& ext : server.upload_allowed_exts) {
+        if (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
+        for (char& c : ext)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    // An empty list would refuse every upload: the clients' kinds stand in for it.
+    if (server.upload_allowed_exts.empty()) server.upload_allowed_exts = DefaultUploadAllowedExts();
 
     auto& custom = config.custom;
     for (std::string* field : {&custom.zyml_price_field, &custom.zgml_price_field, &custom.jmml_price_field,

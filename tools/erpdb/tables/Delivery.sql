@@ -6,5 +6,6 @@ create table dbo.[Delivery] (
     ToWarehouse_No varchar(50) null,
     Delivery_Date datetime null,
     [Type] int null,
-    Posted bit null
+    Posted bit null,
+    Remark varchar(500) null
 )

@@ -4,5 +4,6 @@ create table dbo.[Sorting] (
     Customer_ID varchar(50) null,
     Warehouse_No varchar(50) null,
     Sorting_Date datetime null,
-    Posted bit null
+    Posted bit null,
+    Remark varchar(500) null
 )
