@@ -107,10 +107,12 @@ TEST_F(ConfigFile, UploadLimitsHaveSafeDefaults) {
     const Config set = Load(R"([httpserver]
 upload_max_size_mb = -1
 upload_allowed_exts = [".JPG", "pdf"]
+[database]
+source = "s"
 )");
     EXPECT_EQ(set.httpServer.upload_max_size_mb, 20);
     EXPECT_THAT(set.httpServer.upload_allowed_exts, testing::ElementsAre("jpg", "pdf"));
-    EXPECT_EQ(Load("[httpserver]\nupload_allowed_exts = []\n").httpServer.upload_allowed_exts,
+    EXPECT_EQ(Load("[httpserver]\nupload_allowed_exts = []\n[database]\nsource = \"s\"\n").httpServer.upload_allowed_exts,
               DefaultUploadAllowedExts());
 }
 
