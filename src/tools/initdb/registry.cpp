@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "tools/initdb/app/app_step.h"
+#include "tools/initdb/app/master_data.h"
 #include "tools/initdb/base/base_step.h"
 #include "tools/initdb/embedded_sql.h"
 
@@ -53,6 +54,7 @@ Registry BuildRegistry() {
     // One line per area; an area's objects and patch steps live beside its own texts.
     base::RegisterBaseObjects(registry);
     app::RegisterInstallerObjects(registry);
+    app::RegisterMasterDataObjects(registry);
     return registry;
 }
 

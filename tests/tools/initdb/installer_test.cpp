@@ -109,7 +109,7 @@ private:
                 objects.contains(st.args.size() == 2 ? Arg(st, 0) + "." + Arg(st, 1) : "dbo." + Arg(st, 0)));
         }
         if (Search(sql, "sys.sysindexes", m)) return Count(indexes.contains(Arg(st, 0)));
-        if (Search(sql, R"(^alter table (?:dbo\.)?(\w+)(?:\.(\w+))? add \[?(\w+)\]?)", m)) {
+        if (Search(sql, R"(^alter table (?:dbo\.)?\[?(\w+)\]?(?:\.(\w+))? add \[?(\w+)\]?)", m)) {
             const std::string table = m[2].matched ? Lower(m[1]) + "." + Lower(m[2]) : "dbo." + Lower(m[1]);
             const std::string column = table + "." + Lower(m[3]);
             if (!columns.insert(column).second) {
@@ -135,6 +135,10 @@ private:
                 throw DbError("There is already an object named '" + name + "' in the database.", "42S01",
                               2714, sql);
             }
+            return {};
+        }
+        if (Search(sql, R"(^create trigger (\w+) on )", m)) {
+            objects.insert("dbo." + Lower(m[1]));
             return {};
         }
         if (Search(
@@ -278,7 +282,7 @@ TEST_F(InstallerTest, DropsEachRoutineAndViewRightBeforeCreatingItAsItsOwnBatch)
         EXPECT_TRUE(sql[i - 1].starts_with("if object_id('" + name + "',")) << sql[i - 1];
         EXPECT_NE(sql[i - 1].find("drop"), std::string::npos);
     }
-    EXPECT_EQ(creates, 5u + 3u + 3u);
+    EXPECT_EQ(creates, 5u + 3u + 5u);
 }
 
 TEST_F(InstallerTest, ReportsEveryObjectAndStepWithoutTextAsSkipped) {
@@ -294,7 +298,7 @@ TEST_F(InstallerTest, ReportsEveryObjectAndStepWithoutTextAsSkipped) {
         missing += InstallerRegistry().FindStep(step) ? 0 : 1;
     EXPECT_EQ(notices.size(), missing);
     EXPECT_THAT(notices, ::testing::Contains(SkipNotice("p_user_list")));
-    EXPECT_THAT(notices, ::testing::Contains(SkipNotice("CreateGoodsPatch")));
+    EXPECT_THAT(notices, ::testing::Contains(SkipNotice("CreateReceiptPatch")));
     EXPECT_THAT(notices, ::testing::Not(::testing::Contains(SkipNotice("v_customer"))));
 }
 

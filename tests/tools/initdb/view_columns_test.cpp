@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "common/dbutil/record.h"
+#include "tools/initdb/app/master_data.h"
 #include "tools/initdb/app/patches.h"
 #include "tools/initdb/embedded_sql.h"
 #include "tools/initdb/tables.h"
@@ -35,7 +36,7 @@ std::set<std::string> RecordColumns(const std::string& table) {
     return columns;
 }
 
-// The columns of a stand-in ERP table, with those the installer's base patch adds.
+// The columns of a stand-in ERP table, with those the installer's patches add.
 std::set<std::string> ErpColumns(const std::string& table) {
     std::ifstream in(std::filesystem::path(VANTOQ_SOURCE_DIR) / "tools/erpdb/tables" / (table + ".sql"));
     std::ostringstream text;
@@ -50,6 +51,9 @@ std::set<std::string> ErpColumns(const std::string& table) {
     for (const std::string& statement : app::MorvayBaseStatements()) {
         std::smatch m;
         if (std::regex_search(statement, m, added) && m[1] == table) columns.insert(Lower(m[2]));
+    }
+    for (const app::ErpColumnPatch& c : app::MasterDataErpColumns()) {
+        if (c.table == table) columns.insert(Lower(std::string(c.column)));
     }
     return columns;
 }
@@ -73,6 +77,13 @@ TEST(SharedViews, ReadOnlyColumnsTheirTablesHave) {
         {"v_goods", {{"a", ErpColumns("Goods")}, {"b", RecordColumns("goods")}, {"s", ErpColumns("Supply")}}},
         {"v_warehouse",
          {{"a", ErpColumns("Warehouse")}, {"b", RecordColumns("warehouse")}, {"c", ErpColumns("Company")}}},
+        {"v_supplier", {{"a", ErpColumns("Supply")}, {"b", RecordColumns("supplier")}}},
+        {"v_user",
+         {{"a", ErpColumns("Right")},
+          {"b", RecordColumns("ztuser")},
+          {"c", ErpColumns("Customer")},
+          {"w", ErpColumns("Warehouse")},
+          {"u", ErpColumns("Right")}}},
     };
     for (const Case& c : cases) {
         const std::string text(FindEmbeddedSql(c.view).value());

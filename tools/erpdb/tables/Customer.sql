@@ -14,7 +14,6 @@ create table dbo.[Customer] (
     fax varchar(50) null,
     province varchar(50) null,
     city varchar(50) null,
-    district varchar(50) null,
     address varchar(200) null,
     remark varchar(500) null,
     Saleman varchar(50) null,

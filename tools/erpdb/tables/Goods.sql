@@ -43,13 +43,11 @@ create table dbo.[Goods] (
     FillMaterial varchar(50) null,
     Supply_No varchar(50) null,
     ExecuteStandard varchar(50) null,
-    SafeCategory varchar(50) null,
     HelpRemember varchar(50) null,
     reserve1 varchar(50) null,
     authorisation varchar(50) null,
     property varchar(50) null,
     xingzhi varchar(50) null,
-    DpPart varchar(600) null,
     sizetypeid varchar(50) null,
     NewOld varchar(30) null
 )

@@ -2,5 +2,20 @@ if object_id(N'dbo.[Supply]', N'U') is null
 create table dbo.[Supply] (
     Supply_No varchar(50) not null primary key,
     Supply_Na varchar(100) null,
-    Supply_Abv varchar(50) null
+    Supply_Abv varchar(50) null,
+    WebAddress varchar(100) null,
+    E_Mail varchar(100) null,
+    Tele1 varchar(50) null,
+    Tele2 varchar(50) null,
+    Keyman varchar(50) null,
+    Province varchar(50) null,
+    City varchar(50) null,
+    Address varchar(200) null,
+    Remark varchar(500) null,
+    [Group] varchar(50) null,
+    Bank varchar(100) null,
+    Accounts varchar(50) null,
+    AccountsName varchar(100) null,
+    ShutOut bit null,
+    fax varchar(50) null
 )

@@ -13,10 +13,6 @@ namespace dbutil = common::dbutil;
 
 namespace {
 
-struct ColumnPatch {
-    std::string_view column, type;
-};
-
 constexpr ColumnPatch kAppTreeColumns[] = {
     {"app_sub_type", "int not null default 0"}, {"icon_bk_color", "varchar(50)"},
     {"icon_img_url", "varchar(300)"},           {"icon_size", "decimal(18,2)"},
@@ -110,12 +106,16 @@ void CreateGoodsIndex(Installer& installer, std::string_view name, std::string_v
 
 }  // namespace
 
-void CreateAppPatch(Installer& installer) {
-    for (const ColumnPatch& c : kAppTreeColumns) {
-        if (dbutil::ExistColumn(installer.db, installer.settings.app_schema, "app_tree", c.column)) continue;
-        installer.db.Exec("alter table " + dbutil::FullTableName("app_tree") + " add " +
-                          std::string(c.column) + " " + std::string(c.type));
+void AddAppTableColumns(Installer& installer, std::string_view table, std::span<const ColumnPatch> columns) {
+    for (const ColumnPatch& c : columns) {
+        if (dbutil::ExistColumn(installer.db, installer.settings.app_schema, table, c.column)) continue;
+        installer.db.Exec("alter table " + dbutil::FullTableName(table) + " add " + std::string(c.column) + " " +
+                          std::string(c.type));
     }
+}
+
+void CreateAppPatch(Installer& installer) {
+    AddAppTableColumns(installer, "app_tree", kAppTreeColumns);
 }
 
 std::vector<std::string> MorvayBaseStatements() {

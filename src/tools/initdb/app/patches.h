@@ -1,6 +1,8 @@
 #pragma once
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tools::initdb {
@@ -8,6 +10,14 @@ struct Installer;
 }
 
 namespace tools::initdb::app {
+
+/// A column of an application table and its type text.
+struct ColumnPatch {
+    std::string_view column, type;
+};
+
+/// Adds each column to the application schema's `table` when ExistColumn does not find it.
+void AddAppTableColumns(Installer& installer, std::string_view table, std::span<const ColumnPatch> columns);
 
 /// The app_tree columns added by later versions, each when missing.
 void CreateAppPatch(Installer& installer);

@@ -1,0 +1,279 @@
+#include "support/tsql_engine.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+
+#include "common/dbutil/conn_string.h"
+#include "common/dbutil/names.h"
+#include "common/dbutil/orm.h"
+#include "common/dbutil/sql_script.h"
+#include "support/run_program.h"
+#include "tools/initdb/installer.h"
+#include "tools/initdb/registry.h"
+
+namespace testsupport {
+
+namespace fs = std::filesystem;
+namespace dbutil = common::dbutil;
+
+namespace {
+
+using Settings = std::map<std::string, std::string>;
+
+// KEY=VALUE lines as the engine's start script prints them (values possibly in single quotes).
+Settings ParseSettings(const std::string& text) {
+    Settings out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos || line.rfind("TSQL_", 0) != 0) continue;
+        std::string value = line.substr(eq + 1);
+        if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') value = value.substr(1, value.size() - 2);
+        out[line.substr(0, eq)] = value;
+    }
+    return out;
+}
+
+// "Key=Value;…" of the ODBC string the start script prints.
+std::string OdbcValue(const std::string& odbc, std::string_view key) {
+    std::istringstream in(odbc);
+    for (std::string part; std::getline(in, part, ';');) {
+        const size_t eq = part.find('=');
+        if (eq != std::string::npos && part.substr(0, eq) == key) return part.substr(eq + 1);
+    }
+    return {};
+}
+
+// The driver by its file when the usual place has it: the name "FreeTDS" depends on
+// odbcinst.ini, which the SQLite tests point elsewhere.
+std::string FreeTdsDriver() {
+    for (const char* path : {"/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so", "/usr/lib/aarch64-linux-gnu/odbc/libtdsodbc.so"}) {
+        if (fs::exists(path)) return path;
+    }
+    return "FreeTDS";
+}
+
+std::string ControlScript() {
+    return std::string(VANTOQ_SOURCE_DIR) + "/tests/support/tsql_engine.sh";
+}
+
+std::unique_ptr<dbutil::OdbcDb> Open(const std::string& connection_string, const std::string& password, int max_open) {
+    dbutil::DbOptions options;
+    options.connection_string = connection_string;
+    options.password = password;
+    options.max_open_conns = max_open;
+    options.max_idle_conns = max_open;
+    options.conn_max_lifetime = std::chrono::seconds(0);
+    options.session_settings = dbutil::SqlServerSessionSettings();
+    return std::make_unique<dbutil::OdbcDb>(std::move(options));
+}
+
+std::mutex engine_mu;
+std::unique_ptr<TsqlEngine> engine;
+bool engine_tried = false;
+std::string engine_error;
+std::atomic<int> database_counter{0};
+
+}  // namespace
+
+std::string TsqlEngine::Folder() {
+    if (const char* env = std::getenv("VANTOQ_TSQL_ENGINE"); env != nullptr && *env != '\0') return env;
+    return (fs::path(VANTOQ_SOURCE_DIR) / ".." / "shared" / "tsql-engine").lexically_normal().string();
+}
+
+TsqlEngine* TsqlEngine::Get(std::string* why) {
+    std::lock_guard lock(engine_mu);
+    if (engine_tried) {
+        if (!engine && engine_error.empty() && why != nullptr) *why = Folder() + " not found: engine tests skipped";
+        if (!engine_error.empty()) throw std::runtime_error(engine_error);
+        return engine.get();
+    }
+    engine_tried = true;
+    try {
+        Settings settings;
+        auto made = std::unique_ptr<TsqlEngine>(new TsqlEngine());
+        if (const char* env_file = std::getenv("VANTOQ_TSQL_ENV"); env_file != nullptr && *env_file != '\0') {
+            // The engine of the ctest run; its start-up test wrote nothing when the folder is absent.
+            std::ifstream in(env_file);
+            if (!in) {
+                if (!fs::exists(Folder() + "/start")) {
+                    if (why != nullptr) *why = Folder() + " not found: engine tests skipped";
+                    return nullptr;
+                }
+                throw std::runtime_error(std::string("the engine of this test run did not start (no ") + env_file + ")");
+            }
+            std::stringstream text;
+            text << in.rdbuf();
+            settings = ParseSettings(text.str());
+        } else {
+            if (!fs::exists(Folder() + "/start")) {
+                if (why != nullptr) *why = Folder() + " not found: engine tests skipped";
+                return nullptr;
+            }
+            const ProgramResult run = RunProgram("/bin/bash", {ControlScript(), "owned", std::to_string(::getpid())}, ".",
+                                                 "", std::chrono::minutes(5));
+            if (run.status != 0) throw std::runtime_error("the T-SQL engine did not start: " + run.out + run.err);
+            settings = ParseSettings(run.out);
+            made->dir_ = settings["TSQL_DIR"];
+        }
+        const std::string odbc = settings["TSQL_ODBC"];
+        made->port_ = std::atoi(settings["TSQL_PORT"].c_str());
+        made->startup_ms_ = std::atol(settings["TSQL_START_MS"].c_str());
+        made->user_ = OdbcValue(odbc, "UID");
+        made->password_ = OdbcValue(odbc, "PWD");
+        if (made->port_ <= 0 || made->user_.empty()) throw std::runtime_error("the T-SQL engine printed no settings");
+        made->master_ = Open(made->ConnectionString("master"), made->password_, 1);
+        engine = std::move(made);
+        return engine.get();
+    } catch (const std::exception& e) {
+        engine_error = e.what();
+        throw;
+    }
+}
+
+TsqlEngine::~TsqlEngine() {
+    master_.reset();
+    if (!dir_.empty()) {
+        // The watchdog would do it a second later; stopping here leaves nothing behind at exit.
+        RunProgram(Folder() + "/stop", {dir_}, ".", "", std::chrono::seconds(60));
+    }
+}
+
+std::string TsqlEngine::ConnectionString(std::string_view database) const {
+    return "Driver={" + FreeTdsDriver() + "};Server=127.0.0.1;Port=" + std::to_string(port_) +
+           ";Database=" + dbutil::OdbcQuote(database) + ";UID=" + dbutil::OdbcQuote(user_) +
+           ";PWD=" + dbutil::OdbcQuote(password_) + ";TDS_Version=7.4;ClientCharset=UTF-8";
+}
+
+std::string TsqlEngine::Source(std::string_view database) const {
+    return "server=127.0.0.1," + std::to_string(port_) + ";user id=" + user_ + ";password=" + password_ +
+           ";database=" + std::string(database) + ";driver=" + FreeTdsDriver() + ";TDS_Version=7.4";
+}
+
+void TsqlEngine::ExecOnMaster(const std::string& sql) {
+    master_->Exec(sql);
+}
+
+void ApplyStandInErp(dbutil::Session& db) {
+    const fs::path root = fs::path(VANTOQ_SOURCE_DIR) / "tools" / "erpdb";
+    for (const char* folder : {"tables", "views", "procedures"}) {
+        if (!fs::is_directory(root / folder)) continue;
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(root / folder)) {
+            if (entry.path().extension() == ".sql") files.push_back(entry.path());
+        }
+        std::sort(files.begin(), files.end());
+        for (const fs::path& file : files)
+            dbutil::RunSqlFile(db, file);
+    }
+}
+
+TsqlDatabase::TsqlDatabase(TsqlEngine& engine, const TsqlOptions& options) : engine_(engine), options_(options) {
+    name_ = "vt" + std::to_string(::getpid()) + "_" + std::to_string(++database_counter);
+    engine_.ExecOnMaster("create database " + name_);
+    db_ = Open(ConnectionString(), "", 8);
+    if (options_.stand_in_erp) {
+        try {
+            ApplyStandInErp(*db_);
+        } catch (const std::exception& e) {
+            throw std::runtime_error(std::string("stand-in ERP: ") + e.what());
+        }
+    }
+    if (options_.install) {
+        if (const auto error = Install(&notices_)) throw zucommon::util::Error("installer: " + *error);
+    }
+}
+
+TsqlDatabase::~TsqlDatabase() {
+    db_.reset();
+    try {
+        engine_.ExecOnMaster("drop database " + name_);
+    } catch (const std::exception&) {
+        // the engine is thrown away at the end of the run anyway
+    }
+}
+
+namespace {
+
+// The engine refuses to drop a view that another view reads, where SQL Server drops it and
+// leaves the reader to fail until it is made again. The installer drops and re-creates every
+// view of the application schema, so a run after the first would stop at the first view read by
+// another. Dropping them all first, readers before what they read, gives the state SQL Server
+// reaches on the way; what the installer then makes is the same.
+void DropApplicationViews(dbutil::Session& db, const std::string& schema) {
+    std::vector<std::string> views;
+    for (const auto& row :
+         db.Query("select name from sys.views where schema_id = schema_id(?)", std::vector<dbutil::Value>{schema})) {
+        views.push_back(schema + "." + row.Text("name"));
+    }
+    while (!views.empty()) {
+        std::vector<std::string> left;
+        for (const std::string& view : views) {
+            try {
+                dbutil::DropView(db, view);
+            } catch (const dbutil::DbError&) {
+                left.push_back(view);
+            }
+        }
+        if (left.size() == views.size()) break;  // leave the rest to the installer's own error
+        views = std::move(left);
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> TsqlDatabase::Install(std::vector<std::string>* notices) {
+    dbutil::SetAppSchemaForTest(options_.schema);
+    if (installed_) DropApplicationViews(*db_, AppSchema());
+    installed_ = true;
+    tools::initdb::InstallSettings settings;
+    settings.app_schema = AppSchema();
+    settings.erp_version = options_.erp_version;
+    const tools::initdb::Registry* registry = nullptr;
+    try {
+        registry = &tools::initdb::InstallerRegistry();
+    } catch (const std::exception& e) {
+        return std::string(e.what());
+    }
+    return tools::initdb::RunInstaller(*db_, *registry, settings, [&](std::string_view line) {
+        if (notices != nullptr) notices->emplace_back(line);
+    });
+}
+
+void TsqlTest::SetUpDatabase(const TsqlOptions& options) {
+    skip_.clear();
+    failure_.clear();
+    try {
+        engine_ = TsqlEngine::Get(&skip_);
+        if (engine_ == nullptr) return;
+        database_ = std::make_unique<TsqlDatabase>(*engine_, options);
+        dbutil::SetAppSchemaForTest(options.schema);
+        dbutil::SetDbForTest(&database_->db());
+    } catch (const std::exception& e) {
+        failure_ = e.what();
+    }
+}
+
+void TsqlTest::TearDownTestSuite() {
+    if (database_) {
+        dbutil::SetDbForTest(nullptr);
+        dbutil::SetAppSchemaForTest(std::nullopt);
+    }
+    database_.reset();
+}
+
+void TsqlTest::SetUp() {
+    if (!failure_.empty()) FAIL() << "T-SQL engine: " << failure_;
+    if (!database_) GTEST_SKIP() << "tsql-engine: " << skip_;
+}
+
+}  // namespace testsupport
