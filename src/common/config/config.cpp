@@ -188,14 +188,14 @@ void Decode(const TableReader& r, HttpServer& s) {
     VANTOQ_KEY(rootfiles);
     VANTOQ_KEY(files_dir);
     VANTOQ_KEY(deleted_dir);
+    VANTOQ_KEY(upload_max_size_mb);
+    VANTOQ_KEY(upload_allowed_exts);
     VANTOQ_KEY(files_ignore_session);
     VANTOQ_KEY(static_ignore_session);
     for (const auto& t : r.Tables("access_control_allow"))
         Decode(t, s.accessControlAllow);
     VANTOQ_KEY(ignore_oplog);
     VANTOQ_KEY(sysserverapiurl);
-    VANTOQ_KEY(upload_max_size_mb);
-    VANTOQ_KEY(upload_allowed_exts);
 }
 
 void Decode(const TableReader& r, Database& s) {

@@ -45,14 +45,14 @@ struct HttpServer {
     std::vector<std::string> rootfiles;
     std::string files_dir;
     std::string deleted_dir;
+    // Uploads: the largest file in MiB and the extensions (lower case, no point) accepted.
+    int64_t upload_max_size_mb = kDefaultUploadMaxSizeMb;
+    std::vector<std::string> upload_allowed_exts = DefaultUploadAllowedExts();
     bool files_ignore_session = false;
     bool static_ignore_session = false;
     AccessControlAllow accessControlAllow;
     bool ignore_oplog = false;
     std::string sysserverapiurl;
-    // Uploads: the largest file in MiB and the extensions (lower case, no point) accepted.
-    int64_t upload_max_size_mb = kDefaultUploadMaxSizeMb;
-    std::vector<std::string> upload_allowed_exts = DefaultUploadAllowedExts();
 };
 
 struct Database {

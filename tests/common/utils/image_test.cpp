@@ -1,12 +1,12 @@
 #include "common/utils/image.h"
 
 #include <gtest/gtest.h>
-#include <vips/vips.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "support/error_text.h"
+#include "support/pictures.h"
 #include "support/temp_dir.h"
 
 namespace common::utils {
@@ -14,37 +14,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The classic 1 x 1 GIF.
-const std::string kGif1x1(
-    "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00,\x00\x00\x00\x00"
-    "\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
-    43);
-
 class ImageTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_EQ(VIPS_INIT("image_test"), 0);
-    }
-
-    // A noisy picture (noise compresses badly, so the quality decides the size) of `bands` bands.
     std::string Picture(const std::string& name, int w, int h, int bands, bool png, int quality = 95) {
-        VipsImage* noise = nullptr;
-        VipsImage* bytes = nullptr;
-        VipsImage* rgb = nullptr;
-        EXPECT_EQ(vips_gaussnoise(&noise, w, h, "mean", 128.0, "sigma", 40.0, "seed", 7, nullptr), 0);
-        VipsImage* planes[4] = {noise, noise, noise, noise};
-        VipsImage* joined = nullptr;
-        EXPECT_EQ(vips_bandjoin(planes, &joined, bands, nullptr), 0);
-        EXPECT_EQ(vips_cast(joined, &bytes, VIPS_FORMAT_UCHAR, nullptr), 0);
-        EXPECT_EQ(vips_copy(bytes, &rgb, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr), 0);
         const std::string path = (dir_.path() / name).string();
-        if (png) {
-            EXPECT_EQ(vips_pngsave(rgb, path.c_str(), nullptr), 0);
-        } else {
-            EXPECT_EQ(vips_jpegsave(rgb, path.c_str(), "Q", quality, nullptr), 0);
-        }
-        for (VipsImage* i : {noise, joined, bytes, rgb})
-            g_object_unref(i);
+        testsupport::WritePicture(path, w, h, bands, png, quality);
         return path;
     }
     std::string Target() const { return (dir_.path() / "out").string(); }
@@ -84,13 +58,13 @@ TEST_F(ImageTest, WritesOnlyWhenTheResultIsSmaller) {
 }
 
 TEST_F(ImageTest, RefusesGifAndWhatItCannotDecode) {
-    dir_.Write("a.gif", kGif1x1);
+    dir_.Write("a.gif", testsupport::GifBytes());
     dir_.Write("a.txt", "not a picture");
     dir_.Write("broken.jpg", "\xFF\xD8\xFF\xE0 truncated");
     const std::string gif = (dir_.path() / "a.gif").string();
     EXPECT_EQ(testsupport::ErrorText([&] { ImgFileCompress(gif, Target(), 80, 10, 0, true); }),
               "该图片格式不支持压缩");
-    EXPECT_EQ(testsupport::FileContent(gif), kGif1x1);
+    EXPECT_EQ(testsupport::FileContent(gif), testsupport::GifBytes());
     EXPECT_EQ(testsupport::ErrorText(
                   [&] { ImgFileCompress((dir_.path() / "a.txt").string(), Target(), 80, 10, 0, true); }),
               "image: unknown format");
