@@ -15,14 +15,21 @@ function(vantoq_library name)
   endif()
 endfunction()
 
-# One test program per layer, each test file a *_test.cpp in the mirrored folder.
+# One test program per library: the *_test.cpp files of the mirrored folders under tests/
+# (DIRS: that folder only; TREES: the folder and every folder below it). Each test file must
+# belong to exactly one program; vantoq_check_tests() fails the configuration otherwise.
 function(vantoq_test name)
-  cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRS;TREES;DEPS" ${ARGN})
   set(srcs)
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB found CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${dir}/*_test.cpp")
     list(APPEND srcs ${found})
   endforeach()
+  foreach(dir IN LISTS ARG_TREES)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${dir}/*_test.cpp")
+    list(APPEND srcs ${found})
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY VANTOQ_CLAIMED_TESTS ${srcs})
   # Tests on the T-SQL engine (*_tsql_test.cpp) go into a program of their own.
   set(tsql_srcs ${srcs})
   list(FILTER tsql_srcs INCLUDE REGEX "_tsql_test\\.cpp$")
@@ -38,6 +45,29 @@ function(vantoq_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 
+# Every test file under tests/ is built by exactly one test program.
+function(vantoq_check_tests)
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/*_test.cpp")
+  get_property(claimed GLOBAL PROPERTY VANTOQ_CLAIMED_TESTS)
+  set(problems)
+  foreach(f IN LISTS all)
+    list(FIND claimed "${f}" first)
+    if(first EQUAL -1)
+      list(APPEND problems "not built: ${f}")
+    else()
+      set(rest ${claimed})
+      list(REMOVE_AT rest ${first})
+      list(FIND rest "${f}" second)
+      if(NOT second EQUAL -1)
+        list(APPEND problems "built twice: ${f}")
+      endif()
+    endif()
+  endforeach()
+  if(problems)
+    string(REPLACE ";" "\n  " text "${problems}")
+    message(FATAL_ERROR "Test files without exactly one test program:\n  ${text}")
+  endif()
+endfunction()
 # A program of tests on the T-SQL engine: one CTest test for the whole program (each suite
 # makes its own database, so one process keeps the set-up cost to one per suite), labelled
 # `tsql`, on the engine that the fixture `tsql_engine` starts once per ctest run. It reports
@@ -45,12 +75,17 @@ endfunction()
 function(vantoq_tsql_test name)
   cmake_parse_arguments(ARG "" "" "SRCS;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SRCS})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} vantoq_testsupport GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} vantoq_testsupport_tsql GTest::gmock GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     LABELS tsql
     TIMEOUT 900
     FIXTURES_REQUIRED tsql_engine
+    # Two programs creating their databases at once on the one engine fail with "tuple
+    # concurrently updated": the engine programs run one after the other.
+    RESOURCE_LOCK tsql_engine
     ENVIRONMENT "VANTOQ_TSQL_ENV=${CMAKE_BINARY_DIR}/tsql-engine.env"
     SKIP_REGULAR_EXPRESSION "tsql-engine: .* not found: engine tests skipped")
 endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/handler_sql.cmake)

@@ -10,7 +10,7 @@ packages=(
   libhiredis-dev redis-server
   libtomlplusplus-dev
   libssl-dev zlib1g-dev libzip-dev
-  libhpdf-dev fonts-wqy-microhei
+  libhpdf-dev fonts-wqy-microhei poppler-utils
   libvips-dev
   libcurl4-openssl-dev
   libhowardhinnant-date-dev

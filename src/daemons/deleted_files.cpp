@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "zucommon/util/error.h"
+#include "zucommon/util/files.h"
 
 namespace daemons {
 
@@ -17,13 +18,13 @@ void ClearDeletedFiles(const std::string& folder) {
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         entries.push_back(it->path());
     }
-    if (ec) throw zucommon::util::Error("open " + folder + ": " + ec.message());
+    if (ec) throw zucommon::util::Error("open " + folder + ": " + zucommon::util::ErrnoText(ec.value()));
     std::sort(entries.begin(), entries.end(), [](const fs::path& a, const fs::path& b) {
         return a.filename().native() < b.filename().native();
     });
     for (const auto& entry : entries) {
         fs::remove_all(entry, ec);
-        if (ec) throw zucommon::util::Error("remove " + entry.string() + ": " + ec.message());
+        if (ec) throw zucommon::util::Error("remove " + entry.string() + ": " + zucommon::util::ErrnoText(ec.value()));
     }
 }
 

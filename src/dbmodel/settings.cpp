@@ -34,6 +34,11 @@ const RecordSchema& OptionSettingGroup::Schema() const {
 
 zucommon::util::JsonObject OptionSettingGroup::ToJson() const {
     zucommon::util::JsonObject obj = IDBModel::ToJson();
+    // A group without settings shows null, as clients have always received it.
+    if (children.empty()) {
+        obj["children"] = nullptr;
+        return obj;
+    }
     zucommon::util::JsonArray list;
     list.reserve(children.size());
     for (const auto& child : children)

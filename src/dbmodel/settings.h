@@ -35,7 +35,7 @@ struct OptionSettingGroup : IDBModel {
     std::vector<OptionSetting> children;
 
     const RecordSchema& Schema() const override;
-    /// The columns, then "children": the settings' JSON forms.
+    /// The columns, then "children": the settings' JSON forms, null when there are none.
     zucommon::util::JsonObject ToJson() const override;
 };
 

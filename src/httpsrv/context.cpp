@@ -1,8 +1,10 @@
 #include "httpsrv/context.h"
 
-#include "zucommon/util/text.h"
-
 #include <arpa/inet.h>
+
+#include "httpsrv/httputil/cookie.h"
+#include "zucommon/util/text.h"
+#include "zucommon/util/url_escape.h"
 
 namespace httpsrv {
 namespace {
@@ -147,21 +149,11 @@ bool Context::HasHeader(std::string_view name) const {
 }
 
 std::optional<std::string> Context::Cookie(std::string_view name) const {
+    // The one reader of request cookies: every Cookie header line, query-unescaped values.
     for (const auto& h : headers_) {
         if (!HeaderNameEquals(h.first, "Cookie")) continue;
-        std::string_view rest = h.second;
-        while (!rest.empty()) {
-            const size_t semi = rest.find(';');
-            const std::string_view part = zucommon::util::TrimBlanks(rest.substr(0, semi));
-            const size_t eq = part.find('=');
-            if (eq != std::string_view::npos && zucommon::util::TrimBlanks(part.substr(0, eq)) == name) {
-                std::string_view value = zucommon::util::TrimBlanks(part.substr(eq + 1));
-                if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-                    value = value.substr(1, value.size() - 2);
-                return std::string(value);
-            }
-            if (semi == std::string_view::npos) break;
-            rest.remove_prefix(semi + 1);
+        for (const auto& c : httputil::ParseCookieHeader(h.second)) {
+            if (c.name == name) return zucommon::util::QueryUnescape(c.value).value_or(std::string());
         }
     }
     return std::nullopt;

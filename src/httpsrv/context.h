@@ -60,7 +60,8 @@ public:
     std::string_view Header(std::string_view name) const;
     bool HasHeader(std::string_view name) const;
     const std::vector<httpsrv::Header>& Headers() const { return headers_; }
-    /// The value of a request cookie as sent (surrounding quotes removed).
+    /// The value of the first request cookie of that name, query-unescaped (surrounding quotes
+    /// removed); "" when it does not unescape, nullopt when absent.
     std::optional<std::string> Cookie(std::string_view name) const;
     const std::string& Body() const { return body_; }
     /// The client address (see ResolveClientIP).

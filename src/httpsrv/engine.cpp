@@ -134,7 +134,7 @@ struct Engine::Impl {
     asio::awaitable<void> Session(tcp::socket socket, std::string already_read);
     asio::awaitable<void> DiscardInput(tcp::socket& socket);
     asio::awaitable<void> ReplyPlain(tcp::socket& socket, http::status status, std::string_view method,
-                                     std::string_view target, const std::string& remote);
+                                     std::string_view target, const std::string& client_ip);
     void SpawnAccept(tcp::acceptor& acceptor);
     void AddAcceptor(std::unique_ptr<tcp::acceptor> acceptor);
     // Runs `fn` on the network threads when they run, here otherwise, and waits for it.
@@ -215,7 +215,7 @@ asio::awaitable<void> Engine::Impl::AcceptLoop(tcp::acceptor& acceptor) {
 
 asio::awaitable<void> Engine::Impl::ReplyPlain(tcp::socket& socket, http::status status,
                                                std::string_view method, std::string_view target,
-                                               const std::string& remote) {
+                                               const std::string& client_ip) {
     http::response<http::string_body> res{status, 11};
     res.set(http::field::content_type, "text/plain; charset=utf-8");
     res.set(http::field::date, HttpDate());
@@ -223,7 +223,7 @@ asio::awaitable<void> Engine::Impl::ReplyPlain(tcp::socket& socket, http::status
     res.body() =
         std::to_string(static_cast<unsigned>(status)) + " " + std::string(http::obsolete_reason(status));
     res.prepare_payload();
-    log->Access(static_cast<int>(status), 0, HostOfAddr(remote), method, target);
+    log->Access(static_cast<int>(status), 0, client_ip, method, target);
     co_await http::async_write(socket, res, kUseTuple);
 }
 
@@ -274,16 +274,20 @@ asio::awaitable<void> Engine::Impl::Session(tcp::socket socket, std::string alre
 
         auto [read_ec, header_bytes] = co_await http::async_read_header(socket, buffer, *parser, kUseTuple);
         if (read_ec) {
+            // The access entry names the client by the same rule as every other entry, from
+            // the header lines read so far.
+            const auto& head = parser->get();
+            const std::string client =
+                ResolveClientIP(head["X-Forwarded-For"], head["X-Real-IP"], remote);
             if (read_ec == http::error::body_limit) {
                 // The declared length alone is over the limit.
-                const auto& head = parser->get();
                 co_await ReplyPlain(socket, http::status::payload_too_large, head.method_string(),
-                                    head.target(), remote);
+                                    head.target(), client);
                 co_await DiscardInput(socket);
             } else if (read_ec == http::error::header_limit) {
-                co_await ReplyPlain(socket, http::status::request_header_fields_too_large, "", "", remote);
+                co_await ReplyPlain(socket, http::status::request_header_fields_too_large, "", "", client);
             } else if (IsHttpParseError(read_ec)) {
-                co_await ReplyPlain(socket, http::status::bad_request, "", "", remote);
+                co_await ReplyPlain(socket, http::status::bad_request, "", "", client);
             }
             break;
         }
@@ -299,14 +303,15 @@ asio::awaitable<void> Engine::Impl::Session(tcp::socket socket, std::string alre
                 co_await http::async_write(socket, cont, kUseTuple);
             }
             auto [body_ec, body_bytes] = co_await http::async_read(socket, buffer, *parser, kUseTuple);
+            const std::string client = ResolveClientIP(head["X-Forwarded-For"], head["X-Real-IP"], remote);
             if (body_ec == http::error::body_limit) {
-                co_await ReplyPlain(socket, http::status::payload_too_large, method, target, remote);
+                co_await ReplyPlain(socket, http::status::payload_too_large, method, target, client);
                 co_await DiscardInput(socket);
                 break;
             }
             if (body_ec) {
                 if (IsHttpParseError(body_ec))
-                    co_await ReplyPlain(socket, http::status::bad_request, method, target, remote);
+                    co_await ReplyPlain(socket, http::status::bad_request, method, target, client);
                 break;
             }
         }

@@ -228,7 +228,7 @@ std::string ReadFileRange(int fd, int64_t offset, int64_t len, const std::string
         const ssize_t n =
             ::pread(fd, out.data() + done, out.size() - done, offset + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw Error("read " + name + ": " + std::strerror(errno));
+        if (n < 0) throw Error("read " + name + ": " + zucommon::util::ErrnoText(errno));
         if (n == 0) break;  // the file shrank meanwhile
         done += static_cast<size_t>(n);
     }

@@ -14,6 +14,7 @@
 
 #include "httpsrv/content_type.h"
 #include "zucommon/util/error.h"
+#include "zucommon/util/files.h"
 #include "zucommon/util/logger.h"
 
 namespace httpsrv {
@@ -45,7 +46,7 @@ bool PlainName(std::string_view ns) {
 
 std::string ReadWholeFile(const fs::path& path, const std::string& shown_name) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw Error("open " + shown_name + ": " + std::strerror(errno));
+    if (fd < 0) throw Error("open " + shown_name + ": " + zucommon::util::ErrnoText(errno));
     std::string data;
     char buf[65536];
     for (;;) {
@@ -54,7 +55,7 @@ std::string ReadWholeFile(const fs::path& path, const std::string& shown_name) {
         if (n < 0) {
             const int err = errno;
             ::close(fd);
-            throw Error("read " + shown_name + ": " + std::strerror(err));
+            throw Error("read " + shown_name + ": " + zucommon::util::ErrnoText(err));
         }
         if (n == 0) break;
         data.append(buf, static_cast<size_t>(n));
@@ -283,7 +284,9 @@ std::shared_ptr<const ResourceBundle> ResourceRegistry::Get(std::string_view ns)
 
 void ResourceRegistry::Set(std::string_view ns, std::string_view file_name) {
     if (!PlainName(ns)) throw Error(std::string(kRefusedNamespace));
-    const std::string file = file_name.empty() ? ResourceBundleFile(ns) : std::string(file_name);
+    // Without a file name every namespace, "default" too, loads resources/<namespace>.res.
+    const std::string file = file_name.empty() ? std::string(kResourceFolder) + "/" + std::string(ns) + ".res"
+                                               : std::string(file_name);
     // Resolved with symbolic links, so that neither ".." nor a link leads out.
     bool failed = false;
     const auto resolve = [&failed](const fs::path& p) {

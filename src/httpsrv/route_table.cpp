@@ -16,6 +16,24 @@ std::string Join(std::string_view prefix, std::string_view path) {
 
 }  // namespace
 
+std::string_view GuardName(Guard guard) {
+    switch (guard) {
+        case Guard::kOpen:
+            return "open";
+        case Guard::kLocal:
+            return "local";
+        case Guard::kSession:
+            return "session";
+        case Guard::kSigned:
+            return "signed";
+        case Guard::kSessionOrSigned:
+            return "session-or-signed";
+        case Guard::kSaasSigned:
+            return "saas-signed";
+    }
+    return "?";
+}
+
 void MergeRoutes(RouteMap& into, std::span<const Route> routes, std::string_view prefix) {
     for (const Route& r : routes)
         into.insert_or_assign(Join(prefix, r.path), r.handler);

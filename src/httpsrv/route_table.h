@@ -11,17 +11,41 @@
 
 namespace httpsrv {
 
+/// What a route demands of its caller before its handler runs. The handler adapter applies it
+/// (httpsrv/vantoq/route.h), so that no handler checks a session or signature by hand.
+enum class Guard {
+    kOpen,             // nothing
+    kLocal,            // a peer on this machine or in `cmd.ips` (the resource-bundle commands)
+    kSession,          // the session cookie and working hours (DoCheckSession)
+    kSigned,           // a signed caller named in `extra.from` (CheckFromRequest)
+    kSessionOrSigned,  // a signed caller when `extra.from` is given, else the session
+    kSaasSigned,       // the SaaS side's signature over the body's timestamp and nonce
+};
+
+/// "open", "local", "session", "signed", "session-or-signed", "saas-signed".
+std::string_view GuardName(Guard guard);
+
+/// A route's target: the function the router calls, the guard it applies and the handler's
+/// own name (for the route-table checks and logs).
+struct Handler {
+    HandlerFunc invoke = nullptr;
+    Guard guard = Guard::kOpen;
+    std::string_view name;
+
+    bool operator==(const Handler&) const = default;
+};
+
 /// One entry of a route table: a path of the form /<object>.<verb> and its handler.
 struct Route {
     std::string_view path;
-    HandlerFunc handler;
+    Handler handler;
 };
 
 /// A route table or package route map as declared in code.
 using RouteList = std::vector<Route>;
 
 /// A joined table: full path → handler. Paths match exactly, with case.
-using RouteMap = std::unordered_map<std::string, HandlerFunc>;
+using RouteMap = std::unordered_map<std::string, Handler>;
 
 /// Copies `routes` into `into` with `prefix` put before each path; a path already
 /// present takes the handler of `routes` (the later one wins).

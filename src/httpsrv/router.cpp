@@ -122,11 +122,11 @@ void httpResourceDel(Context& ctx) {
 
 const RouteList& BuiltinPostRoutes() {
     static const RouteList routes = {
-        {"/ping", Ping},
-        {"/ping2", Ping2},
-        {"/runtime.gc", RuntimeGC},
-        {"/http_resource.set", httpResourceSet},
-        {"/http_resource.del", httpResourceDel},
+        {"/ping", {Ping, Guard::kOpen, "Ping"}},
+        {"/ping2", {Ping2, Guard::kOpen, "Ping2"}},
+        {"/runtime.gc", {RuntimeGC, Guard::kOpen, "RuntimeGC"}},
+        {"/http_resource.set", {httpResourceSet, Guard::kLocal, "httpResourceSet"}},
+        {"/http_resource.del", {httpResourceDel, Guard::kLocal, "httpResourceDel"}},
     };
     return routes;
 }
@@ -148,8 +148,9 @@ bool httpResourceHandle(Context& ctx, std::string_view prefix, std::string_view 
 
 Router::Router(RouteMap post_table, RouterOptions options)
     : post_(std::move(post_table)), options_(std::move(options)) {
-    get_.emplace("/ping", GetPing);
-    get_.emplace(std::string(kAdminPrefix) + "/ping", GetPing);
+    const Handler ping{GetPing, Guard::kOpen, "GetPing"};
+    get_.emplace("/ping", ping);
+    get_.emplace(std::string(kAdminPrefix) + "/ping", ping);
 }
 
 bool Router::RunsInline(const Context& ctx) {
@@ -179,13 +180,13 @@ void Router::DispatchPost(Context& ctx, const std::string& path) const {
         httputil::JsonReply404(ctx);
         return;
     }
-    httputil::RunHandler(it->second, ctx);
+    httputil::RunHandler(it->second.invoke, ctx);
 }
 
 void Router::DispatchGet(Context& ctx, const std::string& path) const {
     if (StartsWith(path, "/admin/")) RefreshCookie(ctx, httputil::kAdminSessionCookie);
     if (const auto it = get_.find(path); it != get_.end()) {
-        httputil::RunHandler(it->second, ctx);
+        httputil::RunHandler(it->second.invoke, ctx);
         return;
     }
     for (const auto& name : options_.rootfiles) {

@@ -4,6 +4,7 @@
 
 #include "common/dbutil/db.h"
 #include "common/dbutil/names.h"
+#include "zucommon/util/json.h"
 
 namespace services {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "zucommon/util/json.h"
+#include "zucommon/util/json_fwd.h"
 
 namespace common::dbutil {
 class Session;

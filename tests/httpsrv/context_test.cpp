@@ -50,6 +50,11 @@ TEST(Context, ReadsHeadersAndCookiesAndBuildsTheReply) {
     EXPECT_EQ(ctx.Cookie("vantoqsession"), "abc");
     EXPECT_EQ(ctx.Cookie("b"), "2");
     EXPECT_FALSE(ctx.Cookie("c").has_value());
+    // Values are read back query-unescaped, from every Cookie line.
+    const Context escaped("POST", "/", {{"Cookie", "a=x%2By+z"}, {"Cookie", "b=%zz; c=3"}}, "", "");
+    EXPECT_EQ(escaped.Cookie("a"), "x+y z");
+    EXPECT_EQ(escaped.Cookie("b"), "");
+    EXPECT_EQ(escaped.Cookie("c"), "3");
 
     EXPECT_FALSE(ctx.Replied());
     ctx.SetCookie("vantoqsession=abc; Path=/; Max-Age=1");

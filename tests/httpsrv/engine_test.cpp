@@ -176,7 +176,9 @@ TEST_F(EngineTest, RefusesBadInputWithAClearStatus) {
         {"Garbage", "GARBAGE\r\n\r\n", 400},
         {"BadLength", "POST /echo HTTP/1.1\r\nHost: a\r\nContent-Length: abc\r\n\r\n", 400},
         {"DeclaredTooLarge",
-         "POST /echo HTTP/1.1\r\nHost: a\r\nContent-Length: 2000000\r\n\r\n" + std::string(100000, 'a'), 413},
+         "POST /echo HTTP/1.1\r\nHost: a\r\nX-Forwarded-For: 10.0.0.8\r\nContent-Length: 2000000\r\n\r\n" +
+             std::string(100000, 'a'),
+         413},
         {"ExpectContinueTooLarge",
          "POST /echo HTTP/1.1\r\nHost: a\r\nExpect: 100-continue\r\nContent-Length: 2000000\r\n\r\n", 413},
         {"ChunkedTooLarge",
@@ -197,6 +199,8 @@ TEST_F(EngineTest, RefusesBadInputWithAClearStatus) {
     EXPECT_NE(LogText().find(R"("req_method":"POST","req_uri":"/echo","status_code":413)"),
               std::string::npos);
     EXPECT_NE(LogText().find(R"("status_code":400)"), std::string::npos);
+    // The engine's own replies name the client by the forwarding rule too.
+    EXPECT_NE(LogText().find(R"({"client_ip":"10.0.0.8",)"), std::string::npos) << LogText();
 
     // A body just under the limit, sent in chunks after 100-continue, is served.
     HttpClient client("127.0.0.1", port_);

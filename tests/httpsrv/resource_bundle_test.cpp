@@ -150,9 +150,16 @@ TEST_F(ResourceBundleTest, DamagedBundlesFailWithAClearErrorAndKeepThePreviousOn
         EXPECT_EQ(registry.Get(c.name)->FindFile("/ok.txt")->data, "previous");
     }
     EXPECT_EQ(ErrorOf([&] { registry.Set("absent", ""); }),
-              "open resources/absent.res: No such file or directory");
+              "open resources/absent.res: no such file or directory");
+    // "default" without a file name is resources/default.res too, never the served vantoqsrv.res.
+    Pack(dir_ / "vantoqsrv.res", {{"ok.txt", "served"}});
+    EXPECT_EQ(ErrorOf([&] { registry.Set("default", ""); }),
+              "open resources/default.res: no such file or directory");
+    Pack(dir_ / "resources" / "default.res", {{"ok.txt", "from resources"}});
+    registry.Set("default", "");
+    EXPECT_EQ(registry.Get("default")->FindFile("/ok.txt")->data, "from resources");
     EXPECT_EQ(ErrorOf([&] { registry.Get("absent"); }),
-              "open resources/absent.res: No such file or directory");
+              "open resources/absent.res: no such file or directory");
 }
 
 TEST_F(ResourceBundleTest, ReadsAStreamWithoutADictionary) {
@@ -216,7 +223,7 @@ TEST_F(ResourceBundleTest, SetIsConfinedToResourcesAndVantoqsrvRes) {
                     error == "无效的资源命名空间")
             << error;
     }
-    EXPECT_EQ(ErrorOf([&] { registry.Get("x"); }), "open resources/x.res: No such file or directory")
+    EXPECT_EQ(ErrorOf([&] { registry.Get("x"); }), "open resources/x.res: no such file or directory")
         << "nothing was registered";
 
     registry.Set("x", "resources/sub/ok.res");

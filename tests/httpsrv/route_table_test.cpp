@@ -7,9 +7,12 @@
 namespace httpsrv {
 namespace {
 
-void A(Context&) {}
-void B(Context&) {}
-void C(Context&) {}
+void FA(Context&) {}
+void FB(Context&) {}
+void FC(Context&) {}
+constexpr Handler A{FA, Guard::kOpen, "A"};
+constexpr Handler B{FB, Guard::kSession, "B"};
+constexpr Handler C{FC, Guard::kSaasSigned, "C"};
 
 TEST(RouteTable, LaterEntriesWinAndPrefixesGoBeforeEachPath) {
     RouteMap main;
@@ -27,7 +30,7 @@ TEST(RouteTable, LaterEntriesWinAndPrefixesGoBeforeEachPath) {
     const RouteMap post = BuildPostTable(tables);
     EXPECT_EQ(post.at("/vantoq/goods.get"), C);
     EXPECT_EQ(post.at("/vantoq/ping"), B);
-    EXPECT_EQ(post.at("/ping"), Ping);  // the built-in keeps its own path
+    EXPECT_EQ(post.at("/ping").invoke, Ping);  // the built-in keeps its own path
     EXPECT_EQ(post.at("/openapi/goods.some"), A);
     EXPECT_EQ(post.at("/admin/x.list"), C);
     EXPECT_FALSE(post.contains("/goods.get"));

@@ -50,7 +50,8 @@ protected:
 
     Router MakeRouter() {
         PostTables tables;
-        tables.main = {{"/goods.list", GoodsList}, {"/whoami", WhoAmI}};
+        tables.main = {{"/goods.list", {GoodsList, Guard::kOpen, "GoodsList"}},
+                       {"/whoami", {WhoAmI, Guard::kOpen, "WhoAmI"}}};
         return Router(BuildPostTable(tables), RouterOptions{{"a.txt"}});
     }
 
@@ -132,7 +133,7 @@ TEST_F(RouterTest, GetFallsThroughToTheDefaultBundle) {
 
     testsupport::PackBundle("vantoqsrv.res", {{"index.html", "v1"}, {"app/main.js", "main()"}});
     testsupport::PackBundle("resources/new.res", {{"index.html", "v2"}});
-    DefaultResourceRegistry().Set("default", "");
+    DefaultResourceRegistry().Set("default", "vantoqsrv.res");
     EXPECT_EQ(Call("GET", "/").ReplyBody(), "v1");
     EXPECT_EQ(Call("GET", "/app/main.js").ReplyBody(), "main()");
     EXPECT_EQ(Call("GET", "/app/missing.js").Status(), 404);
@@ -179,7 +180,7 @@ TEST_F(RouterTest, BundleCommandsTrustOnlyThePeerAddress) {
          R"({"namespace":"none"})",
          "127.0.0.1:5000",
          {},
-         R"({"errcode":500,"errmsg":"open resources/none.res: No such file or directory","extra":null})"},
+         R"({"errcode":500,"errmsg":"open resources/none.res: no such file or directory","extra":null})"},
         {"file outside",
          "/http_resource.set",
          R"({"namespace":"x","file_name":"vantoqsrv.toml"})",

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
+#include "common/dbutil/background.h"
 #include "common/dbutil/dialect.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/orm.h"
@@ -146,6 +149,75 @@ FakeDb::~FakeDb() {
     }
 }
 
+namespace {
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+bool Holds(const std::string& sql, std::string_view text) {
+    return Lower(sql).find(Lower(NormalizeSql(text))) != std::string::npos;
+}
+
+std::string Listing(const std::vector<FakeStatement>& statements) {
+    std::string out;
+    for (size_t i = 0; i < statements.size(); ++i)
+        out += "\n  [" + std::to_string(i) + "] " + statements[i].sql;
+    return out.empty() ? " none" : out;
+}
+
+}  // namespace
+
+bool FakeDb::Expectation::Matches(const std::string& sql) const {
+    if (literal_) return Lower(sql).find(*literal_) != std::string::npos;
+    return std::regex_search(sql, regex_);
+}
+
+FakeDb::Expectation& FakeDb::OnSql(std::string_view text) {
+    auto e = std::make_unique<Expectation>();
+    e->literal_ = Lower(NormalizeSql(text));
+    e->pattern_ = "literal: " + NormalizeSql(text);
+    std::lock_guard lock(mu_);
+    expectations_.push_back(std::move(e));
+    return *expectations_.back();
+}
+
+std::vector<FakeStatement> FakeDb::All(std::string_view text) const {
+    std::vector<FakeStatement> out;
+    for (auto& st : Statements())
+        if (Holds(st.sql, text)) out.push_back(std::move(st));
+    return out;
+}
+
+FakeStatement FakeDb::Only(std::string_view text) const {
+    auto found = All(text);
+    if (found.size() != 1) {
+        ADD_FAILURE() << "FakeDb: " << found.size() << " statements hold \"" << text
+                      << "\", expected exactly one; statements:" << Listing(Statements());
+        throw std::logic_error("FakeDb::Only: " + std::to_string(found.size()) + " statements hold " +
+                               std::string(text));
+    }
+    return std::move(found.front());
+}
+
+FakeStatement FakeDb::At(size_t index) const {
+    const auto all = Statements();
+    if (index >= all.size()) {
+        ADD_FAILURE() << "FakeDb: statement [" << index << "] asked for, " << all.size()
+                      << " ran:" << Listing(all);
+        throw std::logic_error("FakeDb::At: no statement " + std::to_string(index));
+    }
+    return all[index];
+}
+
+size_t FakeDb::Count() const {
+    std::lock_guard lock(mu_);
+    return statements_.size();
+}
+
 FakeDb::Expectation& FakeDb::On(std::string pattern) {
     auto e = std::make_unique<Expectation>();
     e->regex_ = std::regex(pattern, std::regex::ECMAScript | std::regex::icase);
@@ -215,7 +287,7 @@ Result FakeDb::RunAt(const Statement& statement, int depth) {
         std::lock_guard lock(mu_);
         statements_.push_back(st);
         for (auto& e : expectations_) {
-            if (!std::regex_search(st.sql, e->regex_)) continue;
+            if (!e->Matches(st.sql)) continue;
             if (e->args_ && *e->args_ != st.args) continue;
             if (e->times_ >= 0 && e->used_ >= e->times_) {
                 used_up = true;
@@ -266,9 +338,13 @@ bool FakeDb::TakeCommitFailure(std::string& message) {
 ScopedProcessDb::ScopedProcessDb(FakeDb& db) {
     common::dbutil::SetDbForTest(&db);
     common::dbutil::SetAppSchemaForTest(std::string());
+    // The report runner's bookkeeping runs at once, on the fake the test can still read, instead
+    // of on a worker thread that may outlive it.
+    common::dbutil::SetDbBackgroundForTest([](std::function<void()> task) { task(); });
 }
 
 ScopedProcessDb::~ScopedProcessDb() {
+    common::dbutil::SetDbBackgroundForTest({});
     common::dbutil::SetDbForTest(nullptr);
     common::dbutil::SetAppSchemaForTest(std::nullopt);
 }

@@ -5,9 +5,9 @@
 //   testsupport::FakeDb db;
 //   db.On(R"(from goods_base_year where id = \?)")
 //       .Return(Rows({{"id", "varchar"}, {"name", "nvarchar"}}).Add("2024", "2024年"));
-//   db.On(R"(^update Delivery set Posted = 1)").Affected(1);
+//   db.OnSql("update Delivery set Posted = 1 where DeliveryID = ?").Affected(1);   // literal text
 //   ... run the code under test against `db` (or install it: testsupport::ScopedProcessDb) ...
-//   EXPECT_THAT(db.Statements()[0].args, ElementsAre("2024"));
+//   EXPECT_THAT(db.Only("from goods_base_year").args, ElementsAre("2024"));
 //   EXPECT_THAT(db.Events(), ElementsAre("begin", "commit"));
 //
 // A statement that no declared pattern matches fails the test (it prints the SQL, the bound values
@@ -64,8 +64,11 @@ public:
 
     private:
         friend class FakeDb;
+        bool Matches(const std::string& sql) const;
+
         std::string pattern_;
         std::regex regex_;
+        std::optional<std::string> literal_;  // lower-cased, normalised
         std::optional<std::vector<Value>> args_;
         Result result_;
         std::optional<common::dbutil::DbError> error_;
@@ -81,6 +84,19 @@ public:
     /// matched, case ignored) in the whitespace-normalised SQL. The first declared expectation
     /// that matches and is not used up answers, so two `Times(1)` declarations answer in order.
     Expectation& On(std::string pattern);
+    /// Declares a statement by literal text: `text`, whitespace-normalised, is searched (case
+    /// ignored) in the whitespace-normalised SQL. No character of it is special.
+    Expectation& OnSql(std::string_view text);
+
+    /// The one statement whose SQL holds `text` (literal, whitespace-normalised, case ignored).
+    /// Fails the test and throws std::logic_error when none or several did.
+    FakeStatement Only(std::string_view text) const;
+    /// Every statement whose SQL holds `text`, in order.
+    std::vector<FakeStatement> All(std::string_view text) const;
+    /// The statement at `index`; fails the test and throws std::logic_error when fewer ran.
+    FakeStatement At(size_t index) const;
+    /// How many statements ran.
+    size_t Count() const;
 
     /// Everything that ran, in order.
     std::vector<FakeStatement> Statements() const;
@@ -115,7 +131,7 @@ private:
 };
 
 /// Installs a FakeDb as the process handle (OpenOrmDBBase) and the application schema "dbo" for
-/// the life of the scope.
+/// the life of the scope; the report runner's background tasks run at once meanwhile.
 class ScopedProcessDb {
 public:
     explicit ScopedProcessDb(FakeDb& db);

@@ -7,7 +7,7 @@
 //   class MyTest : public testsupport::SessionFixture {};
 //   TEST_F(MyTest, X) {
 //       const std::string sid = LogIn("U1");
-//       Context ctx = Request("/vantoq/x", R"({"id":"1"})", sid);
+//       Context ctx = MakeRequest("/vantoq/x", R"({"id":"1"})", sid);
 //       ...
 //   }
 
@@ -96,7 +96,7 @@ protected:
     }
 
     /// A POST request, with the session cookie when `session_id` is given.
-    static httpsrv::Context Request(const std::string& path, const std::string& body,
+    static httpsrv::Context MakeRequest(const std::string& path, const std::string& body,
                                     const std::optional<std::string>& session_id = std::nullopt) {
         std::vector<httpsrv::Header> headers{{"Content-Type", "application/json"}};
         if (session_id)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,8 @@
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
+#include <thread>
 
 #include "common/dbutil/conn_string.h"
 #include "common/dbutil/names.h"
@@ -255,7 +258,18 @@ void TsqlTest::SetUpDatabase(const TsqlOptions& options) {
     try {
         engine_ = TsqlEngine::Get(&skip_);
         if (engine_ == nullptr) return;
-        database_ = std::make_unique<TsqlDatabase>(*engine_, options);
+        // Two test programs setting up their databases at the same moment can meet in the
+        // engine's catalog ("tuple concurrently updated"); a new attempt then goes through.
+        for (int attempt = 1;; ++attempt) {
+            try {
+                database_ = std::make_unique<TsqlDatabase>(*engine_, options);
+                break;
+            } catch (const std::exception& e) {
+                const bool race = std::string_view(e.what()).find("concurrently updated") != std::string_view::npos;
+                if (attempt == 3 || !race) throw;
+                std::this_thread::sleep_for(std::chrono::milliseconds(200 * attempt));
+            }
+        }
         dbutil::SetAppSchemaForTest(options.schema);
         dbutil::SetDbForTest(&database_->db());
     } catch (const std::exception& e) {

@@ -152,3 +152,11 @@ std::string StockCode(std::string_view prefix, int64_t serial) {
 }
 
 }  // namespace common::dbutil
+
+namespace common::dbutil {
+
+void HoldNumberLock(Session& db, const std::string& resource) {
+    LockUntilCommit(db, resource);
+}
+
+}  // namespace common::dbutil

@@ -62,3 +62,12 @@ StockSerial GetStockMaxSerialNumber(Session& db, bool shop);
 std::string StockCode(std::string_view prefix, int64_t serial);
 
 }  // namespace common::dbutil
+
+namespace common::dbutil {
+
+/// Holds the named number lock (sp_getapplock, exclusive) until the transaction `db` ends, for
+/// numbers taken as "largest in use plus one" outside the bill numbering. Outside a transaction
+/// nothing is locked. Throws Error when the lock is not granted within 30 s.
+void HoldNumberLock(Session& db, const std::string& resource);
+
+}  // namespace common::dbutil

@@ -13,7 +13,6 @@ namespace {
 using zucommon::util::AppendJson;
 using zucommon::util::AppendJsonString;
 
-constexpr const char* kJsonContentType = "application/json; charset=utf-8";
 constexpr std::string_view kInvalidRequest = "无效的请求";
 
 void AppendCode(std::string& out, int code) {
@@ -26,37 +25,52 @@ void Send(Context& ctx, int status, std::string body) {
     ctx.SetBody(std::move(body), kJsonContentType);
 }
 
+// The JSON text of a passed value; empty when none was passed.
+std::optional<std::string> Written(const ReplyValue& value) {
+    if (!value.Passed()) return std::nullopt;
+    std::string out;
+    AppendJson(out, value.Get());
+    return out;
+}
+
 std::string ErrorBody(int code, std::string_view msg, const ReplyValue& extra) {
-    std::string body = "{\"errcode\":";
-    AppendCode(body, code);
-    body.append(",\"errmsg\":");
-    AppendJsonString(body, msg);
-    body.append(",\"extra\":");
-    if (extra.Passed()) {
-        AppendJson(body, extra.Get());
-    } else {
-        body.append("null");
+    const auto extra_json = Written(extra);
+    return ErrorEnvelope(code, msg, extra_json ? &*extra_json : nullptr);
+}
+
+}  // namespace
+
+std::string SuccessEnvelope(const std::string* data_json, const std::string* extra_json) {
+    std::string body = "{";
+    if (data_json != nullptr) {
+        body.append("\"data\":");
+        body.append(*data_json);
+        body.push_back(',');
+    }
+    body.append("\"errcode\":0");
+    if (extra_json != nullptr) {
+        body.append(",\"extra\":");
+        body.append(*extra_json);
     }
     body.push_back('}');
     return body;
 }
 
-}  // namespace
+std::string ErrorEnvelope(int code, std::string_view msg, const std::string* extra_json) {
+    std::string body = "{\"errcode\":";
+    AppendCode(body, code);
+    body.append(",\"errmsg\":");
+    AppendJsonString(body, msg);
+    body.append(",\"extra\":");
+    body.append(extra_json != nullptr ? *extra_json : std::string("null"));
+    body.push_back('}');
+    return body;
+}
 
 void JsonReplySuccess(Context& ctx, const ReplyValue& data, const ReplyValue& extra) {
-    std::string body = "{";
-    if (data.Passed()) {
-        body.append("\"data\":");
-        AppendJson(body, data.Get());
-        body.push_back(',');
-    }
-    body.append("\"errcode\":0");
-    if (extra.Passed()) {
-        body.append(",\"extra\":");
-        AppendJson(body, extra.Get());
-    }
-    body.push_back('}');
-    Send(ctx, 200, std::move(body));
+    const auto data_json = Written(data);
+    const auto extra_json = Written(extra);
+    Send(ctx, 200, SuccessEnvelope(data_json ? &*data_json : nullptr, extra_json ? &*extra_json : nullptr));
 }
 
 void JsonReplyError(Context& ctx, int code, std::string_view msg, bool log, const ReplyValue& extra) {
@@ -84,18 +98,22 @@ void JsonReply404(Context& ctx) {
     Send(ctx, 404, R"({"data":"404","errcode":-1,"errmsg":"404"})");
 }
 
+void ReplyThrownError(Context& ctx, const zucommon::util::Error& error) {
+    if (dynamic_cast<const zucommon::util::BindError*>(&error) != nullptr) {
+        const std::string_view text = error.what();
+        JsonReplyError(ctx, 400, text.empty() ? kInvalidRequest : text);
+    } else if (error.code() == 500) {
+        JsonReplyInternalError(ctx, error);
+    } else {
+        JsonReplyError(ctx, error.code(), error.what());
+    }
+}
+
 void RunHandler(HandlerFunc handler, Context& ctx) {
     try {
         handler(ctx);
-    } catch (const zucommon::util::BindError& e) {
-        const std::string_view text = e.what();
-        JsonReplyError(ctx, 400, text.empty() ? kInvalidRequest : text);
     } catch (const zucommon::util::Error& e) {
-        if (e.code() == 500) {
-            JsonReplyInternalError(ctx, e);
-        } else {
-            JsonReplyError(ctx, e.code(), e.what());
-        }
+        ReplyThrownError(ctx, e);
     }
 }
 

@@ -2,12 +2,17 @@
 
 #include <exception>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 
 #include "httpsrv/context.h"
 #include "zucommon/util/json.h"
+
+namespace zucommon::util {
+class Error;
+}
 
 // The reply envelope of every POST endpoint: one JSON object with the keys `data`,
 // `errcode`, `errmsg`, `extra` in that order. A handler calls one of these once, last.
@@ -52,6 +57,17 @@ void JsonReplyInternalError(Context& ctx, std::string_view error, const ReplyVal
 
 /// HTTP 404 with `data` "404", `errcode` -1, `errmsg` "404".
 void JsonReply404(Context& ctx);
+
+/// The envelope texts, from a payload and extra already written as JSON text (nullptr: not
+/// passed), as JsonReplySuccess and JsonReplyError write them.
+std::string SuccessEnvelope(const std::string* data_json, const std::string* extra_json);
+std::string ErrorEnvelope(int code, std::string_view msg, const std::string* extra_json);
+/// "application/json; charset=utf-8".
+inline constexpr const char* kJsonContentType = "application/json; charset=utf-8";
+
+/// Answers a thrown Error: zucommon::util::BindError with errcode 400 and its text (or
+/// "无效的请求"), code 500 with JsonReplyInternalError, other codes with JsonReplyError.
+void ReplyThrownError(Context& ctx, const zucommon::util::Error& error);
 
 /// Runs `handler` and answers what it throws: zucommon::util::BindError with errcode
 /// 400 and its text (or "无效的请求"), any other zucommon::util::Error code 500 with

@@ -128,6 +128,7 @@ SessionLookup SessionStore::GetSessionUserID(std::string_view cookie_name,
     const RedisPool pool = pool_();
     auto conn = pool.Get();
     SessionLookup out;
+    out.session_id = std::string(session_id);
     out.key = FindKey(conn, pool.settings(), cookie_name, session_id);
     if (!out.key.empty()) {
         const std::string base = KeyBase(pool.settings(), cookie_name, session_id);
@@ -139,10 +140,7 @@ SessionLookup SessionStore::GetSessionUserID(std::string_view cookie_name,
 SessionOfCookie SessionStore::SessionUserID(std::string_view cookie_name,
                                             std::string_view cookie_value) const {
     if (cookie_value.empty()) throw zucommon::util::Error(std::string(kInvalidSessionText));
-    SessionOfCookie out;
-    out.user_id = GetSessionUserID(cookie_name, cookie_value).user_id;
-    out.session_id = std::string(cookie_value);
-    return out;
+    return GetSessionUserID(cookie_name, cookie_value);
 }
 
 std::string SessionStore::GetSessionSuitID(std::string_view cookie_name, std::string_view session_id) const {

@@ -42,15 +42,19 @@ struct SessionRecord {
     std::string suit_id;
 };
 
+/// A session looked up from a session id: the one record the lookup, the gate, the handlers
+/// and the operation log pass along, so that none of them searches Redis again.
 struct SessionLookup {
-    std::string user_id;  // empty when no session was found
-    std::string key;      // the session's Redis key, empty when none
+    std::string user_id;     // read from the key; empty when no session was found
+    std::string session_id;  // the id looked up (the cookie's value)
+    std::string key;         // the session's Redis key, empty when none
+
+    /// The user id, so that the record can be handed to the permission checks as is.
+    operator std::string_view() const { return user_id; }
 };
 
-struct SessionOfCookie {
-    std::string user_id;     // empty when no session was found
-    std::string session_id;  // the cookie's value
-};
+/// The same record, under the name the cookie operations use.
+using SessionOfCookie = SessionLookup;
 
 struct CookieRenewal {
     bool found = false;      // the session exists and got its lifetime back

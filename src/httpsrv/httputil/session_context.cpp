@@ -5,13 +5,7 @@
 namespace httpsrv::httputil {
 
 std::string RequestCookie(const Context& ctx, std::string_view name) {
-    std::string joined;
-    for (const auto& h : ctx.Headers()) {
-        if (!HeaderNameEquals(h.first, "Cookie")) continue;
-        if (!joined.empty()) joined += "; ";
-        joined += h.second;
-    }
-    return CookieValue(joined, name);
+    return ctx.Cookie(name).value_or(std::string());
 }
 
 SessionOfCookie SessionUserID(const Context& ctx, std::string_view name) {

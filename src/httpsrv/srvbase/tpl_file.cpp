@@ -15,6 +15,7 @@
 #include "httpsrv/srvbase/template_impl.h"
 #include "httpsrv/srvbase/tpl_funcs.h"
 #include "zucommon/util/error.h"
+#include "zucommon/util/files.h"
 
 namespace httpsrv::srvbase {
 namespace {
@@ -27,12 +28,6 @@ constexpr std::size_t kMaxCachedFiles = 1024;
 
 // How long a file must have stayed unchanged before its parsed form is kept.
 constexpr time_t kSettleSeconds = 2;
-
-std::string ErrnoText(int err) {
-    std::string text = std::error_code(err, std::generic_category()).message();
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
-    return text;
-}
 
 struct FileStamp {
     dev_t dev = 0;
@@ -98,7 +93,7 @@ std::string ReadAll(int fd, const std::string& path) {
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw Error("read " + path + ": " + ErrnoText(errno));
+            throw Error("read " + path + ": " + zucommon::util::ErrnoText(errno));
         }
         text.append(buf, static_cast<std::size_t>(n));
     }
@@ -134,10 +129,10 @@ void SortKeysDeep(Json& v) {
 std::shared_ptr<const Template> LoadTemplateFile(const std::string& path, const FuncMap* funcs) {
     const bool default_funcs = funcs == nullptr || funcs == &DefaultTplFuncMap();
     const Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) throw Error("open " + path + ": " + ErrnoText(errno));
+    if (fd.get() < 0) throw Error("open " + path + ": " + zucommon::util::ErrnoText(errno));
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) throw Error("stat " + path + ": " + ErrnoText(errno));
-    if (S_ISDIR(st.st_mode)) throw Error("read " + path + ": " + ErrnoText(EISDIR));
+    if (::fstat(fd.get(), &st) != 0) throw Error("stat " + path + ": " + zucommon::util::ErrnoText(errno));
+    if (S_ISDIR(st.st_mode)) throw Error("read " + path + ": " + zucommon::util::ErrnoText(EISDIR));
     const FileStamp stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
     if (default_funcs) {
         if (auto cached = Cache().Find(path, stamp)) return cached;
@@ -159,7 +154,7 @@ std::shared_ptr<const Template> LoadTemplateFile(const std::string& path, const 
 
 std::string ReadWholeFile(const std::string& path) {
     const Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) throw Error("open " + path + ": " + ErrnoText(errno));
+    if (fd.get() < 0) throw Error("open " + path + ": " + zucommon::util::ErrnoText(errno));
     return ReadAll(fd.get(), path);
 }
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 
+#include <boost/json/stream_parser.hpp>
+
 #include "zucommon/util/error.h"
 
 namespace zucommon::model {
@@ -63,10 +65,14 @@ Json ParseRequestBody(std::string_view body) {
         throw BindError("invalid JSON: empty body");
     boost::json::parse_options options;
     options.max_depth = 64;
+    // The first complete value is the body; what follows it is not read, as the decoder the
+    // clients were written against does.
+    boost::json::stream_parser parser({}, options);
     boost::system::error_code ec;
-    Json value = boost::json::parse(body, ec, {}, options);
+    parser.write_some(body.data(), body.size(), ec);
+    if (!ec && !parser.done()) parser.finish(ec);
     if (ec) throw BindError("invalid JSON: " + ec.message());
-    return value;
+    return parser.release();
 }
 
 void LoosenNumbers(Json& value) {

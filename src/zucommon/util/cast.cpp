@@ -816,6 +816,26 @@ bool CastBool(const Json& value) {
     return TryCastBool(value).value_or(false);
 }
 
+namespace {
+
+// The length of the white-space character at `i` (0 when there is none): the ASCII blanks and
+// the Unicode space characters, as clients split words (a full-width U+3000 separates too).
+size_t WhiteSpaceAt(std::string_view s, size_t i) {
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
+    if (c == 0xC2 && i + 1 < s.size() && (b(i + 1) == 0x85 || b(i + 1) == 0xA0)) return 2;  // U+0085, U+00A0
+    if (i + 2 >= s.size()) return 0;
+    const unsigned c1 = b(i + 1), c2 = b(i + 2);
+    if (c == 0xE1 && c1 == 0x9A && c2 == 0x80) return 3;  // U+1680
+    if (c == 0xE2 && c1 == 0x80 && (c2 <= 0x8A || c2 == 0xA8 || c2 == 0xA9 || c2 == 0xAF)) return 3;  // U+2000-U+200A, U+2028, U+2029, U+202F
+    if (c == 0xE2 && c1 == 0x81 && c2 == 0x9F) return 3;  // U+205F
+    if (c == 0xE3 && c1 == 0x80 && c2 == 0x80) return 3;  // U+3000
+    return 0;
+}
+
+}  // namespace
+
 std::vector<std::string> CastStringSlice(const Json& value) {
     std::vector<std::string> out;
     switch (value.kind()) {
@@ -827,10 +847,10 @@ std::vector<std::string> CastStringSlice(const Json& value) {
             const std::string_view s(value.get_string());
             size_t i = 0;
             while (i < s.size()) {
-                while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i])))
-                    ++i;
+                while (i < s.size() && WhiteSpaceAt(s, i) > 0)
+                    i += WhiteSpaceAt(s, i);
                 const size_t start = i;
-                while (i < s.size() && !std::isspace(static_cast<unsigned char>(s[i])))
+                while (i < s.size() && WhiteSpaceAt(s, i) == 0)
                     ++i;
                 if (i > start) out.emplace_back(s.substr(start, i - start));
             }

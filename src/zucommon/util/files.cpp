@@ -63,12 +63,18 @@ size_t RuneLen(std::string_view s, size_t i) {
 
 }  // namespace
 
+std::string ErrnoText(int err) {
+    std::string text = std::strerror(err);
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
+}
+
 std::string OsErrorText(std::string_view op, std::string_view path, int err) {
     std::string text(op);
     text.push_back(' ');
     text.append(path);
     text.append(": ");
-    text.append(std::strerror(err));
+    text.append(ErrnoText(err));
     return text;
 }
 

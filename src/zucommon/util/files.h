@@ -5,6 +5,10 @@
 
 namespace zucommon::util {
 
+/// The system's text for the error number `err`, begun with a lower-case letter as
+/// clients know these texts ("no such file or directory").
+std::string ErrnoText(int err);
+
 /// "op path: reason" for the system error `err`, the form file and process
 /// helpers put into their errors.
 std::string OsErrorText(std::string_view op, std::string_view path, int err);

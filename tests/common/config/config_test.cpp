@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "support/temp_folder.h"
 #include "zucommon/util/cipher.h"
 #include "zucommon/util/error.h"
@@ -146,11 +148,14 @@ TEST_F(ConfigFile, EncryptedSourceIsUsedOnlyWhenSourceIsEmpty) {
     const Config c =
         Load("[database]\nencrypted_source = \"" + own + "\"\n[extra]\ncipher_key = \"" + key + "\"\n");
     EXPECT_EQ(c.database.source, source);
+    // Deciphered with the built-in key it fails (usually the padding does not fit) or gives
+    // another text.
+    std::optional<std::string> with_builtin;
     try {
-        EXPECT_NE(Load("[database]\nencrypted_source = \"" + own + "\"\n").database.source, source);
+        with_builtin = Load("[database]\nencrypted_source = \"" + own + "\"\n").database.source;
     } catch (const zucommon::util::Error&) {
-        SUCCEED();  // usually the padding does not fit
     }
+    EXPECT_NE(with_builtin, std::optional<std::string>(source));
 }
 
 TEST_F(ConfigFile, AWrongTypeOrBrokenFileFailsAsAWholeAndIsLogged) {

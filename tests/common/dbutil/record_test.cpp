@@ -212,6 +212,9 @@ TEST_F(RecordTest, TheJsonFormPutsTheBaseRecordFirstAndWritesTimesAsRfc3339) {
     EXPECT_THAT(group_json,
                 ::testing::StartsWith(
                     R"({"id":"g","title":"","sub_title":"","order_index":0,"children":[{"id":"o",)"));
+    group.children.clear();
+    EXPECT_EQ(zucommon::util::ToJson(group.ToJson()),
+              R"({"id":"g","title":"","sub_title":"","order_index":0,"children":null})");
 
     const std::string empty = zucommon::util::ToJson(dbmodel::custom::CustomerEx().ToJson());
     EXPECT_THAT(empty, ::testing::HasSubstr(

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "common/config/config.h"
 #include "zucommon/util/cipher.h"
 #include "zucommon/util/error.h"
@@ -30,11 +32,12 @@ TEST_F(ConfiguredCipher, TicketsUseTheMd5OfAppidAndToken) {
     // A ticket made with another token never reads back as the same text.
     const std::string other =
         zucommon::util::AesBase64EncodeBase("{\"bill\":1}", zucommon::util::GetMD5String("shop1token-2"));
+    std::optional<std::string> read;
     try {
-        EXPECT_NE(AesBase64Decode(other), "{\"bill\":1}");
+        read = AesBase64Decode(other);
     } catch (const zucommon::util::Error&) {
-        SUCCEED();
     }
+    EXPECT_NE(read, std::optional<std::string>("{\"bill\":1}"));
     EXPECT_THROW(AesBase64Decode("***"), zucommon::util::Error);
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "support/error_text.h"
-#include "support/temp_dir.h"
+#include "support/temp_folder.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json_writer.h"
 
@@ -15,13 +15,13 @@ namespace httpsrv::srvbase {
 namespace {
 
 using testsupport::ErrorText;
-using testsupport::ScopedChdir;
-using testsupport::TempDir;
+using testsupport::ScopedWorkingFolder;
+using testsupport::TempFolder;
 
 class TplFile : public testing::Test {
 protected:
-    TempDir dir_;
-    ScopedChdir cd_{dir_.path()};
+    TempFolder dir_;
+    ScopedWorkingFolder cd_{dir_.path()};
 };
 
 TEST_F(TplFile, RendersPageTemplatesAndDecodesJson) {
@@ -62,7 +62,7 @@ TEST_F(TplFile, ReportsMissingFilesParseErrorsAndBadJson) {
 
 TEST_F(TplFile, ParsesOnceAndSeesEditedFiles) {
     dir_.Write("templates/vantoq/c.txt", "one");
-    const auto path = dir_.path() / "templates/vantoq/c.txt";
+    const std::filesystem::path path = dir_.File("templates/vantoq/c.txt");
     // A file written a moment ago is parsed at every use until it has settled.
     EXPECT_NE(LoadTemplateFile("templates/vantoq/c.txt"), LoadTemplateFile("templates/vantoq/c.txt"));
     std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::hours(1));

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "support/error_text.h"
-#include "support/temp_dir.h"
+#include "support/temp_folder.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json_writer.h"
 
@@ -17,18 +17,18 @@ namespace httpsrv::srvbase {
 namespace {
 
 using testsupport::ErrorText;
-using testsupport::TempDir;
+using testsupport::TempFolder;
 using zucommon::util::ToJson;
 
 class UIConfigFiles : public testing::Test {
 protected:
     void SetUp() override {
-        SetUIConfigFolder((dir_.path() / "uiconfig").string());
-        std::filesystem::create_directories(dir_.path() / "uiconfig");
+        SetUIConfigFolder(dir_.File("uiconfig"));
+        std::filesystem::create_directories(dir_.File("uiconfig"));
     }
     void TearDown() override { SetUIConfigFolder(""); }
 
-    void Write(const std::string& name, std::string_view text) { dir_.Write("uiconfig/" + name, text); }
+    void Write(const std::string& name, std::string_view text) { dir_.Write("uiconfig/" + name, std::string(text)); }
 
     static UIConfig Defaults() {
         UIConfig d;
@@ -38,7 +38,7 @@ protected:
         return d;
     }
 
-    TempDir dir_;
+    TempFolder dir_;
 };
 
 TEST_F(UIConfigFiles, ReportConfigurationReplacesOnlyWhatTheFileHolds) {
@@ -111,8 +111,8 @@ TEST_F(UIConfigFiles, RefusesNamesOutsideTheFolder) {
 }
 
 TEST(UIConfigFolder, LiesBesideTheProgramWhateverTheWorkingFolder) {
-    TempDir elsewhere;
-    testsupport::ScopedChdir cd(elsewhere.path());
+    TempFolder elsewhere;
+    testsupport::ScopedWorkingFolder cd(elsewhere.path());
     const auto exe = std::filesystem::read_symlink("/proc/self/exe");
     EXPECT_EQ(UIConfigFolder(), (exe.parent_path() / "uiconfig").string());
 }

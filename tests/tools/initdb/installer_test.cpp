@@ -117,6 +117,10 @@ private:
             }
             return {};
         }
+        if (Search(sql, R"(^if col_length\('(\w+)\.(\w+)','(\w+)'\) is null alter table \w+\.\w+ add (\w+) )", m)) {
+            columns.insert(Lower(std::string(m[1]) + "." + std::string(m[2]) + "." + std::string(m[3])));
+            return {};
+        }
         if (Search(sql, R"(^create index (\w+) on )", m)) {
             if (!indexes.insert(Lower(m[1])).second) {
                 throw DbError("The operation failed because an index or statistics with name '" +
@@ -282,7 +286,13 @@ TEST_F(InstallerTest, DropsEachRoutineAndViewRightBeforeCreatingItAsItsOwnBatch)
         EXPECT_TRUE(sql[i - 1].starts_with("if object_id('" + name + "',")) << sql[i - 1];
         EXPECT_NE(sql[i - 1].find("drop"), std::string::npos);
     }
-    EXPECT_EQ(creates, 5u + 3u + 5u);
+    size_t routines = 0;
+    for (const auto& [name, o] : InstallerRegistry().Objects()) {
+        const bool routine = o.kind == ObjectKind::kProcedure || o.kind == ObjectKind::kFunction ||
+                             o.kind == ObjectKind::kView;
+        if (routine && !name.starts_with("vn_")) ++routines;
+    }
+    EXPECT_EQ(creates, routines);
 }
 
 TEST_F(InstallerTest, ReportsEveryObjectAndStepWithoutTextAsSkipped) {
@@ -339,6 +349,29 @@ TEST_F(InstallerTest, AddsOnlyTheColumnsAnOlderSchemaLacks) {
     EXPECT_EQ(CountOf("^alter table app1\\.app_tree add (icon_bk_color|icon_size|icon_radius)"), 0u);
     EXPECT_EQ(CountOf("^alter table PuReceipt add RenoticeID"), 0u);
     EXPECT_EQ(CountOf("^alter table Customer add AccountCustomer_ID varchar\\(50\\)$"), 1u);
+}
+
+TEST_F(InstallerTest, GivesAnOlderPrintSettingTableTheNewerColumns) {
+    server.schemas.insert("app1");
+    server.AddTable("app1", "print_setting", {"id", "name", "page_size", "title", "copies", "paper_type"});
+    ASSERT_EQ(Run(), std::nullopt);
+
+    EXPECT_EQ(CountOf(R"re(^CREATE TABLE "app1"\."print_setting")re"), 0u);
+    // Each guarded statement adds its column only where the server lacks it.
+    EXPECT_EQ(CountOf(R"(^if col_length\('app1\.print_setting','\w+'\) is null alter table app1\.print_setting add )"),
+              9u);
+    EXPECT_THAT(db.Sql(), ::testing::Contains("if col_length('app1.print_setting','printer_cmd') is null alter "
+                                              "table app1.print_setting add printer_cmd varchar(20) not null "
+                                              "default('esc')"));
+    EXPECT_THAT(db.Sql(), ::testing::IsSupersetOf({
+                              "alter table app1.print_setting add paper_width int",
+                              "alter table app1.print_setting add paper_height int",
+                              "alter table app1.print_setting add walk_paper int",
+                          }));
+    EXPECT_EQ(CountOf("^alter table app1\\.print_setting add (copies|paper_type)"), 0u);
+    for (const char* column : {"printer_device_id", "qrcode_bottom", "walk_paper"})
+        EXPECT_TRUE(server.columns.contains(std::string("app1.print_setting.") + column)) << column;
+    EXPECT_THAT(notices, ::testing::Not(::testing::Contains(SkipNotice("CreatePrintSettingPatch"))));
 }
 
 TEST_F(InstallerTest, FollowsTheErpGenerationAndConfigurationInTheViews) {

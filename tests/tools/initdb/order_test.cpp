@@ -77,6 +77,14 @@ TEST(CreatorName, CapitalisesEachUnderscoreWord) {
 }
 
 // Not an assertion: how much of the creation order still waits for its text.
+TEST(CreationOrder, EveryRegisteredStepIsInThePatchOrder) {
+    // A step that the order does not name would never run.
+    const std::set<std::string> order(PatchOrder().begin(), PatchOrder().end());
+    for (const std::string& step : InstallerRegistry().StepNames())
+        EXPECT_TRUE(order.contains(step)) << step;
+}
+
+// Not a check: how much of the creation order has its text so far, for the log.
 TEST(CreationOrder, ReportsObjectsWithoutTextYet) {
     const Registry& registry = InstallerRegistry();
     size_t total = 0, missing = 0;

@@ -65,7 +65,7 @@ TEST(Binder, RefusesWithTheDecoderOrValidatorText) {
          "json: cannot unmarshal array into value of type GetData"},
         {"Empty", BindFailure<GetData>, "  ", "invalid JSON: empty body"},
         {"Broken", BindFailure<GetData>, R"({"id":)", "invalid JSON: ..."},
-        {"Trailing", BindFailure<GetData>, R"({"id":"a"} x)", "invalid JSON: ..."},
+        {"TrailingAfterBrokenValue", BindFailure<GetData>, R"({"id":"a" x})", "invalid JSON: ..."},
         {"OutOfIntRange", BindFailure<SetState>, R"({"id":"a","state":4294967296})",
          "json: cannot unmarshal number into field SetState.state of type int"},
     };
@@ -85,6 +85,14 @@ TEST(Binder, AcceptsWhatThePartsCallValid) {
     EXPECT_EQ(BindFailure<SetData>(R"({"id":"","fields":[],"data":{}})"), "");
     EXPECT_EQ(BindFailure<GetData>("null"), "");
     EXPECT_EQ(BindFailure<IDData>(R"({"id":"a","unknown":[1,{"x":2}]})"), "");
+    // What follows the first complete value is not read.
+    for (const char* body : {R"({"id":"a"} x)", R"({"id":"a"}{"id":"b"})", "{\"id\":\"a\"}\n\n"}) {
+        IDData id;
+        BindBody(body, id);
+        EXPECT_EQ(id.ID, "a") << body;
+    }
+    EXPECT_EQ(ParseRequestBody("12 x"), Json(12));
+    EXPECT_EQ(ParseRequestBody("12"), Json(12));
 }
 
 TEST(Binder, MatchesKeysCaseInsensitivelyAndKeepsTheLast) {

@@ -65,6 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
         CastCase{"string", "42i", R"("42")"}, CastCase{"string", R"({"a":1})", R"("")"},
         // string_slice
         CastCase{"string_slice", R"("A B")", R"(["A","B"])"}, CastCase{"string_slice", R"("  ")", "[]"},
+        CastCase{"string_slice", "\" A\u3000B\u00a0C\\tD\u2003E\u3000 \"", R"(["A","B","C","D","E"])"},
+        CastCase{"string_slice", R"("甲　乙")", R"(["甲","乙"])"}, CastCase{"string_slice", R"("中文")", R"(["中文"])"},
         CastCase{"string_slice", R"(["C01",2])", R"(["C01","2"])"}, CastCase{"string_slice", "7", R"(["7"])"},
         CastCase{"string_slice", "null", "[]"}, CastCase{"string_slice", "{}", "[]"},
         // floats

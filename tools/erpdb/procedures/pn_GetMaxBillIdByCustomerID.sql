@@ -14,6 +14,12 @@ as
 begin
     set nocount on;
     declare @zone varchar(50), @pre varchar(10), @max int, @sql nvarchar(max), @r int;
+    -- The names stand in the statement text quoted; QUOTENAME gives NULL for what it cannot quote.
+    if quotename(@TableName) is null or quotename(@FieldName) is null
+    begin
+        raiserror(N'pn_GetMaxBillIdByCustomerID: invalid table or column name', 16, 1);
+        return;
+    end
     select @zone = upper(ltrim(rtrim([data]))) from dbo.[options] where [name] = 'zone';
     set @pre = case when isnull(@zone, '') = '' then @Prefix + '000'
                     else left(@Prefix + @zone + '0000', 4) end;

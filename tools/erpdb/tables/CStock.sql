@@ -1,5 +1,8 @@
--- The stock ledger of the shops; codes as in Stock.
+-- The stock ledger of the shops (ERP customers); codes as in Stock.
 if object_id(N'dbo.[CStock]', N'U') is null
 create table dbo.[CStock] (
-    StockCode varchar(15) not null primary key
+    StockCode varchar(15) not null primary key,
+    Customer_ID varchar(50) null,
+    Goods_No varchar(50) null,
+    Quantity int null
 )

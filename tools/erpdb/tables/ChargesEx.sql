@@ -4,5 +4,6 @@ create table dbo.[ChargesEx] (
     Customer_ID varchar(50) null,
     Charge_Date datetime null,
     Amount decimal(18, 2) null,
-    Posted bit null
+    Posted bit null,
+    AddInAccount bit null
 )

@@ -4,5 +4,9 @@ create table dbo.[Check] (
     Customer_ID varchar(50) null,
     CheckDate datetime null,
     RetailOrderID varchar(50) null,
-    Posted bit null
+    Posted bit null,
+    PostedDate datetime null,
+    PostedTime datetime null,
+    PostUser varchar(50) null,
+    SaleFlow int null
 )

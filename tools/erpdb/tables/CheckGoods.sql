@@ -5,5 +5,11 @@ create table dbo.[CheckGoods] (
     Goods_No varchar(50) null,
     ColorID varchar(20) null,
     UnitPrice decimal(18, 2) null,
-    Quantity int null
+    Quantity int null,
+    DiscountPrice decimal(18, 2) null,
+    Discount decimal(18, 4) null,
+    BusiManID varchar(50) null,
+    Explain varchar(1000) null,
+    BalancePrice decimal(18, 2) null,
+    Status varchar(20) null
 )

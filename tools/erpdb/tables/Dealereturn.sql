@@ -6,5 +6,10 @@ create table dbo.[Dealereturn] (
     Warehouse_No varchar(50) null,
     Return_Date datetime null,
     [Type] int null,
-    Posted bit null
+    Posted bit null,
+    Remark varchar(500) null,
+    Operator varchar(50) null,
+    PostedDate datetime null,
+    PostedTime datetime null,
+    PostUser varchar(50) null
 )

@@ -4,5 +4,6 @@ create table dbo.[DealereturnGoods] (
     DealereturnID varchar(20) not null,
     Goods_No varchar(50) null,
     UnitPrice decimal(18, 2) null,
-    Quantity int null
+    Quantity int null,
+    Explain varchar(1000) null
 )

@@ -7,5 +7,11 @@ create table dbo.[Delivery] (
     Delivery_Date datetime null,
     [Type] int null,
     Posted bit null,
-    Remark varchar(500) null
+    [Mode] varchar(20) null,
+    Remark varchar(500) null,
+    Operator varchar(50) null,
+    PostedDate datetime null,
+    PostedTime datetime null,
+    PostUser varchar(50) null,
+    RetailOrderID varchar(50) null
 )

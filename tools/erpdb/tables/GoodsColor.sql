@@ -1,7 +1,7 @@
--- The colours a goods is made in; the picture sync looks for a file per goods and colour.
+-- The colours a goods comes in.
 if object_id(N'dbo.[GoodsColor]', N'U') is null
 create table dbo.[GoodsColor] (
     Goods_No varchar(50) not null,
-    ColorID varchar(50) not null,
-    constraint PK_GoodsColor primary key (Goods_No, ColorID)
+    ColorID varchar(20) not null,
+    primary key (Goods_No, ColorID)
 )

@@ -4,5 +4,10 @@ create table dbo.[PuReturn] (
     Supply_No varchar(50) null,
     Warehouse_No varchar(50) null,
     Receipt_Date datetime null,
-    Posted bit null
+    Posted bit null,
+    Remark varchar(500) null,
+    Operator varchar(50) null,
+    PostedDate datetime null,
+    PostedTime datetime null,
+    PostUser varchar(50) null
 )

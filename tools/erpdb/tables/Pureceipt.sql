@@ -7,5 +7,13 @@ create table dbo.[Pureceipt] (
     FmWarehouse_No varchar(50) null,
     Receipt_Date datetime null,
     [Type] int null,
-    Posted bit null
+    Posted bit null,
+    PriceType varchar(20) null,
+    Remark varchar(500) null,
+    Operator varchar(50) null,
+    PostedDate datetime null,
+    PostedTime datetime null,
+    PostUser varchar(50) null,
+    ReturnType varchar(20) null,
+    PuReturnID varchar(20) null
 )

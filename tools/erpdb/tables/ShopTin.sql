@@ -7,5 +7,11 @@ create table dbo.[ShopTin] (
     Supply_No varchar(50) null,
     Tin_Date datetime null,
     [Type] int null,
-    Posted bit null
+    Posted bit null,
+    Remark varchar(500) null,
+    Operator varchar(50) null,
+    PostedDate datetime null,
+    PostedTime datetime null,
+    PostUser varchar(50) null,
+    ShopToutID varchar(20) null
 )

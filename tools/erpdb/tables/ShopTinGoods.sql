@@ -4,5 +4,8 @@ create table dbo.[ShopTinGoods] (
     ShopTinID varchar(20) not null,
     Goods_No varchar(50) null,
     UnitPrice decimal(18, 2) null,
-    Quantity int null
+    Quantity int null,
+    Explain varchar(1000) null,
+    BalancePrice decimal(18, 2) null,
+    Grade varchar(20) null
 )

@@ -5,5 +5,10 @@ create table dbo.[Sorting] (
     Warehouse_No varchar(50) null,
     Sorting_Date datetime null,
     Posted bit null,
-    Remark varchar(500) null
+    [Type] varchar(20) null,
+    Remark varchar(500) null,
+    Operator varchar(50) null,
+    PostedDate datetime null,
+    PostedTime datetime null,
+    PostUser varchar(50) null
 )

@@ -1,8 +1,9 @@
--- The fields the ERP requires on its forms, per form module (Agoods, AgentCustomer …).
+-- Fields the ERP requires for a record kind (Agoods: goods, AgentCustomer: customers).
 if object_id(N'dbo.[ValidateSetting]', N'U') is null
 create table dbo.[ValidateSetting] (
     ModuleID varchar(50) not null,
-    FieldName varchar(100) not null,
+    FieldName varchar(50) not null,
     IsValidate bit null,
-    constraint PK_ValidateSetting primary key (ModuleID, FieldName)
+    Message varchar(200) null,
+    primary key (ModuleID, FieldName)
 )

@@ -7,5 +7,6 @@ create table dbo.[Warehouse] (
     Keyman varchar(50) null,
     address varchar(200) null,
     region varchar(50) null,
-    Company_ID varchar(50) null
+    Company_ID varchar(50) null,
+    AccountCustomer_ID varchar(50) null
 )

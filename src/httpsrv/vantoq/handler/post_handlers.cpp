@@ -6,13 +6,16 @@
 #include "httpsrv/vantoq/httppost/custom/routes.h"
 #include "httpsrv/vantoq/httppost/finance/routes.h"
 #include "httpsrv/vantoq/httppost/goods/routes.h"
-#include "httpsrv/vantoq/httppost/handlers.h"
 #include "httpsrv/vantoq/httppost/order/routes.h"
+#include "httpsrv/vantoq/httppost/post_option_setting.h"
+#include "httpsrv/vantoq/httppost/post_print_setting.h"
 #include "httpsrv/vantoq/httppost/pf/routes.h"
+#include "httpsrv/vantoq/httppost/post_saas.h"
 #include "httpsrv/vantoq/httppost/purchase/routes.h"
 #include "httpsrv/vantoq/httppost/report/routes.h"
 #include "httpsrv/vantoq/httppost/retail/routes.h"
 #include "httpsrv/vantoq/httppost/stock/routes.h"
+#include "httpsrv/vantoq/route.h"
 
 namespace httpsrv::vantoq::handler {
 
@@ -27,12 +30,18 @@ const RouteList& MainRoutes() {
     // One group per business area; each area adds its lines under its own comment.
     static const RouteList routes = {
         // sign-on, session, upload, client settings, custom views
-        {"/saas.login", httppost::SaasLogin},
-        {"/saas.logout", httppost::SaasLogout},
-        {"/saas.user.get", httppost::SaasUserGet},
-        {"/session.check", httppost::CheckSession},
+        {"/saas.user.get", SaasSigned<httppost::SaasUserGet>},
+        {"/saas.login", SaasSigned<httppost::SaasLogin>},
+        {"/saas.logout", SaasSigned<httppost::SaasLogout>},
+        {"/session.check", Open<httppost::CheckSession>},
 
         // print settings and option settings
+        {"/option_setting.list", Gated<httppost::OptionSettingList>},
+        {"/option_setting.get", Gated<httppost::OptionSettingGet>},
+        {"/option_setting.set", Gated<httppost::OptionSettingSet>},
+        {"/print_setting.list", Gated<httppost::PrintSettingList>},
+        {"/print_setting.get", Gated<httppost::PrintSettingGet>},
+        {"/print_setting.set", Gated<httppost::PrintSettingSet>},
 
         // wholesale sale bills
 

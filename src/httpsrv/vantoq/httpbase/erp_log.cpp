@@ -1,15 +1,12 @@
 #include "httpsrv/vantoq/httpbase/erp_log.h"
 
-#include <any>
-
 #include "common/config/config.h"
 #include "common/dbutil/erp.h"
 #include "common/dbutil/orm.h"
 #include "httpsrv/context.h"
-#include "httpsrv/httputil/reply.h"
 #include "httpsrv/httputil/session.h"
+#include "httpsrv/httputil/session_context.h"
 #include "httpsrv/vantoq/httpbase/gate.h"
-#include "zucommon/model/request.h"
 #include "zucommon/util/logger.h"
 
 namespace httpsrv::vantoq::httpbase {
@@ -20,11 +17,18 @@ using common::dbutil::Value;
 constexpr std::string_view kServerName = "vantoqsrv";
 constexpr std::string_view kLogDataVersion = "1.1.43";
 
-void ApplySession(const Context& ctx, OpLogValues& values) {
-    const std::string cookie = ctx.Cookie(httputil::kSessionCookie).value_or(std::string());
-    if (cookie.empty()) throw zucommon::util::Error(std::string(httputil::kInvalidSessionText));
+// The session's user id and code into the values: from the session the gate found when
+// given, else looked up from the cookie.
+void ApplySession(const Context& ctx, const SessionUser* session, OpLogValues& values) {
     const auto store = httputil::DefaultSessionStore();
-    const std::string key = store.GetSessionRedisKey(httputil::kSessionCookie, cookie);
+    std::string key;
+    if (session != nullptr && !session->key.empty()) {
+        key = session->key;
+    } else {
+        const std::string cookie = httputil::RequestCookie(ctx, httputil::kSessionCookie);
+        if (cookie.empty()) throw zucommon::util::Error(std::string(httputil::kInvalidSessionText));
+        key = store.GetSessionRedisKey(httputil::kSessionCookie, cookie);
+    }
     if (key.empty()) return;
     const std::string user_id = store.ReadSessionField(key, "user_id").value_or(std::string());
     if (user_id.empty()) return;
@@ -38,37 +42,6 @@ void ApplySession(const Context& ctx, OpLogValues& values) {
     }
     values.insert_or_assign("user_id", Value(user_id));
     values.insert_or_assign("user_code", Value(user_code));
-}
-
-struct PrintTimesArgs {
-    std::string bill_type;
-    std::string module_name;
-};
-constexpr std::string_view kPrintTimesArgs = "httpbase.print_times";
-
-void UpdatePrintTimes(Context& ctx) {
-    const auto& args = std::any_cast<const PrintTimesArgs&>(*ctx.Value(kPrintTimesArgs));
-    const auto req = ctx.Bind<zucommon::model::IDData>();
-    const SessionUser user = DoCheckSession(ctx);
-    auto& db = common::dbutil::OpenOrmDBBase();
-    {
-        // One atomic step: the range lock of the update keeps a second print of the same bill
-        // from inserting a second row between the update and the insert.
-        auto tx = db.Begin();
-        tx->Exec(
-            "UPDATE BillPrint WITH (UPDLOCK, HOLDLOCK) SET Quantity=Quantity+1 WHERE BillNo=? AND "
-            "BillType=?\n"
-            "IF @@ROWCOUNT = 0 INSERT INTO BillPrint(BillType,BillNo,Quantity) VALUES(?, ?, 1)",
-            req.ID, args.bill_type, args.bill_type, req.ID);
-        tx->Commit();
-    }
-    SysLogEntry entry;
-    entry.UserNo = user.user_id;
-    entry.ModuleName = args.module_name;
-    entry.Action = "打印";
-    entry.F1 = req.ID;
-    MorvaySysLogAddBase(&ctx, db, entry);
-    httputil::JsonReplySuccess(ctx);
 }
 
 }  // namespace
@@ -93,12 +66,18 @@ void MorvaySysLogAddBase(const Context* ctx, common::dbutil::Session& db, const 
 
 void OperationLogAddBase(const Context& ctx, const OpLogValues* values, common::dbutil::Session* db,
                          std::string_view insert_sql, const std::vector<ApiSqlParam>& names) {
+    OperationLogAddBase(ctx, nullptr, values, db, insert_sql, names);
+}
+
+void OperationLogAddBase(const Context& ctx, const SessionUser* session, const OpLogValues* values,
+                         common::dbutil::Session* db, std::string_view insert_sql,
+                         const std::vector<ApiSqlParam>& names) {
     if (common::config::ReadConfig().httpServer.ignore_oplog) return;
     OpLogValues map = values != nullptr ? *values : OpLogValues();
     map.insert_or_assign("ip", Value(ctx.ClientIP()));
     map.insert_or_assign("request_uri", Value(ctx.Target()));
     try {
-        ApplySession(ctx, map);
+        ApplySession(ctx, session, map);
         std::vector<Value> args;
         args.reserve(names.size());
         for (const ApiSqlParam& name : names) {
@@ -113,10 +92,25 @@ void OperationLogAddBase(const Context& ctx, const OpLogValues* values, common::
     }
 }
 
-void HandlerUpdatePrintTimes(Context& ctx, std::string_view bill_type, std::string_view module_name) {
-    ctx.SetValue(std::string(kPrintTimesArgs),
-                 PrintTimesArgs{std::string(bill_type), std::string(module_name)});
-    httputil::RunHandler(&UpdatePrintTimes, ctx);
+void CountPrint(const Context& ctx, common::dbutil::Session& db, std::string_view user_id,
+                std::string_view bill_no, std::string_view bill_type, std::string_view module_name) {
+    {
+        // One atomic step: the range lock of the update keeps a second print of the same bill
+        // from inserting a second row between the update and the insert.
+        auto tx = db.Begin();
+        tx->Exec(
+            "UPDATE BillPrint WITH (UPDLOCK, HOLDLOCK) SET Quantity=Quantity+1 WHERE BillNo=? AND "
+            "BillType=?\n"
+            "IF @@ROWCOUNT = 0 INSERT INTO BillPrint(BillType,BillNo,Quantity) VALUES(?, ?, 1)",
+            bill_no, bill_type, bill_type, bill_no);
+        tx->Commit();
+    }
+    SysLogEntry entry;
+    entry.UserNo = std::string(user_id);
+    entry.ModuleName = std::string(module_name);
+    entry.Action = "打印";
+    entry.F1 = std::string(bill_no);
+    MorvaySysLogAddBase(&ctx, db, entry);
 }
 
 }  // namespace httpsrv::vantoq::httpbase

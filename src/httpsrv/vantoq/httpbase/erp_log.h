@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/dbutil/db.h"
+#include "httpsrv/vantoq/httpbase/gate.h"
 
 namespace httpsrv {
 class Context;
@@ -52,10 +53,15 @@ using OpLogValues = std::map<std::string, common::dbutil::Value, std::less<>>;
 /// are also written to the main log.
 void OperationLogAddBase(const Context& ctx, const OpLogValues* values, common::dbutil::Session* db,
                          std::string_view insert_sql, const std::vector<ApiSqlParam>& names);
+/// The same with the session the gate already found (`session` may be null: looked up from
+/// the cookie), so that no second search of Redis is made.
+void OperationLogAddBase(const Context& ctx, const SessionUser* session, const OpLogValues* values,
+                         common::dbutil::Session* db, std::string_view insert_sql,
+                         const std::vector<ApiSqlParam>& names);
 
-/// HandlerUpdatePrintTimes: the whole print-count endpoint: binds IDData (the bill number), passes
-/// the gate, counts one more print of the bill under `bill_type` in BillPrint as one atomic step,
-/// logs "打印" in SysLog under `module_name`, and writes the reply itself.
-void HandlerUpdatePrintTimes(Context& ctx, std::string_view bill_type, std::string_view module_name);
+/// One more print of bill `bill_no` under `bill_type` in BillPrint (one atomic step), and the
+/// "打印" entry of SysLog under `module_name` for the user. Throws DbError.
+void CountPrint(const Context& ctx, common::dbutil::Session& db, std::string_view user_id,
+                std::string_view bill_no, std::string_view bill_type, std::string_view module_name);
 
 }  // namespace httpsrv::vantoq::httpbase

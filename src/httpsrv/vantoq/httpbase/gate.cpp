@@ -10,6 +10,7 @@
 #include "common/utils/cipher.h"
 #include "httpsrv/context.h"
 #include "httpsrv/httputil/session.h"
+#include "httpsrv/httputil/session_context.h"
 #include "zucommon/util/cipher.h"
 #include "zucommon/util/error.h"
 
@@ -23,9 +24,7 @@ Clock g_clock;
 
 // The one place the gate reads the session cookie.
 httputil::SessionOfCookie SessionOfRequest(const Context& ctx) {
-    const std::string cookie = ctx.Cookie(httputil::kSessionCookie).value_or(std::string());
-    if (cookie.empty()) throw zucommon::util::Error(std::string(httputil::kInvalidSessionText));
-    return httputil::DefaultSessionStore().SessionUserID(httputil::kSessionCookie, cookie);
+    return httputil::SessionUserID(ctx, httputil::kSessionCookie);
 }
 
 bool IsClockTime(std::string_view t) {
@@ -92,11 +91,11 @@ SessionUser DoCheckSession(const Context& ctx) {
     const httputil::SessionOfCookie session = SessionOfRequest(ctx);
     if (session.user_id.empty()) throw zucommon::util::Error(std::string(kNoSessionText));
     if (!isWorkTime(session.user_id)) throw zucommon::util::Error(std::string(kNotWorkTimeText));
-    return {session.user_id, session.session_id};
+    return session;
 }
 
 std::string GetSessionSuitID(const Context& ctx) {
-    const std::string cookie = ctx.Cookie(httputil::kSessionCookie).value_or(std::string());
+    const std::string cookie = httputil::RequestCookie(ctx, httputil::kSessionCookie);
     if (cookie.empty()) throw zucommon::util::Error(std::string(httputil::kInvalidSessionText));
     return httputil::DefaultSessionStore().GetSessionSuitID(httputil::kSessionCookie, cookie);
 }

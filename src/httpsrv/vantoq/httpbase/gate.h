@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "httpsrv/httputil/session.h"
+
 namespace common::dbutil {
 class Session;
 }
@@ -27,14 +29,9 @@ inline constexpr std::string_view kInvalidSignatureText = "无效的签名";
 /// How far a signed request's timestamp may lie from the server's clock, in seconds.
 inline constexpr int64_t kSignatureWindowSeconds = 300;
 
-/// The caller that passed the gate. Converts to its user id, so that it can be handed
-/// straight to the permission checks.
-struct SessionUser {
-    std::string user_id;
-    std::string session_id;
-
-    operator std::string_view() const { return user_id; }
-};
+/// The caller that passed the gate: its session as the lookup found it (user id, session id,
+/// Redis key). Converts to its user id for the permission checks.
+using SessionUser = httputil::SessionLookup;
 
 /// DoCheckSession: the user and session of the cookie `vantoqsession`. Throws Error
 /// "无效的会话，请重新登录" without the cookie, "登录信息不存在，请刷新重新登录" when its session is

@@ -1,19 +1,21 @@
+#include "httpsrv/vantoq/httppost/post_saas.h"
+
 #include <cstdio>
 #include <ctime>
 
 #include "common/config/config.h"
 #include "common/dbutil/names.h"
-#include "common/dbutil/orm.h"
 #include "common/dbutil/record.h"
 #include "common/dbutil/redis.h"
 #include "common/dbutil/text_util.h"
 #include "dbmodel/users.h"
-#include "httpsrv/httputil/reply.h"
 #include "httpsrv/httputil/session.h"
+#include "httpsrv/httputil/session_context.h"
 #include "httpsrv/vantoq/httpbase/erp_log.h"
-#include "httpsrv/vantoq/httpbase/gate.h"
-#include "httpsrv/vantoq/httppost/handlers.h"
+#include "httpsrv/vantoq/httppost/sql/saas_user_by_code.h"
+#include "httpsrv/vantoq/httppost/sql/saas_user_by_id.h"
 #include "zucommon/model/bind.h"
+#include "zucommon/util/json.h"
 #include "zucommon/util/uuid.h"
 
 namespace httpsrv::vantoq::httppost {
@@ -49,7 +51,6 @@ using zucommon::model::Need;
 using zucommon::model::RecordReader;
 using zucommon::util::JsonObject;
 
-constexpr std::string_view kSaasAppID = "vantoq";
 // How long a superseded session has left once a newer login of its SaaS user is checked.
 constexpr int64_t kSupersededExitTimeout = 5;
 
@@ -77,31 +78,18 @@ void FinishSigned(RecordReader& r, const std::string& missing) {
     if (!failures.empty()) throw zucommon::util::BindError(failures);
 }
 
-template <class R>
-void CheckSignature(const R& req) {
-    const auto& token = common::config::ReadConfig().httpServer.token;
-    if (!httpbase::AcceptSignedRequest(kSaasAppID, token, req.Timestamp, req.Nonce, req.Signature))
-        throw zucommon::util::Error(std::string(httpbase::kInvalidSignatureText), 400);
+std::string SessionCookie(const Request& r) {
+    return httputil::RequestCookie(r.Http(), httputil::kSessionCookie);
 }
 
-// The session cookie of the request and the one way replies set it.
-std::string SessionCookie(const Context& ctx) {
-    return ctx.Cookie(httputil::kSessionCookie).value_or(std::string());
-}
-
-void WriteSessionCookie(Context& ctx, const httputil::SessionStore& store, std::string_view value,
+void WriteSessionCookie(Request& r, const httputil::SessionStore& store, std::string_view value,
                         int64_t max_age) {
-    ctx.RemoveHeader("Set-Cookie");
-    ctx.SetCookie(store.WriteCookie(httputil::kSessionCookie, value, max_age));
+    httputil::WriteCookie(store, r.Http(), httputil::kSessionCookie, value, max_age);
 }
 
-// The first v_user row matching `column` = value (id or code).
-std::optional<dbmodel::ZtUserEx> FindUser(std::string_view column, std::string_view value) {
-    auto& db = common::dbutil::OpenOrmDBBase();
-    const auto rows =
-        db.Query("select top 1 id, code, name, state from " + common::dbutil::FullTableName("v_user") +
-                     " where " + std::string(column) + " = ?",
-                 value);
+// The first v_user row of a statement by id or by code.
+std::optional<dbmodel::ZtUserEx> FindUser(Request& r, const common::dbutil::SqlText& sql, std::string_view value) {
+    const auto rows = r.Db().Query(sql, value);
     if (rows.empty()) return std::nullopt;
     dbmodel::ZtUserEx user;
     common::dbutil::RecordReader(rows, user.Schema()).Read(0, user);
@@ -109,8 +97,7 @@ std::optional<dbmodel::ZtUserEx> FindUser(std::string_view column, std::string_v
 }
 
 // The session record's creation time: date, time with fractional seconds, offset and zone name.
-std::string CreatedAtText() {
-    const auto now = std::chrono::system_clock::now();
+std::string CreatedAtText(std::chrono::system_clock::time_point now) {
     const std::time_t t = std::chrono::system_clock::to_time_t(now);
     const auto nanos =
         std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count() % 1000000000;
@@ -156,26 +143,25 @@ void BindRecord(const zucommon::util::Json& value, SaasUserGetRequest& out) {
     FinishSigned(r, missing);
 }
 
-void SaasLogin(Context& ctx) {
-    const auto req = ctx.Bind<SaasLoginRequest>();
-    CheckSignature(req);
-    const auto user = FindUser("id", req.UserID);
-    if (!user) throw zucommon::util::Error("用户信息不存在");
-    if (user->state == 0) throw zucommon::util::Error("用户还未通过审核");
-    if (user->state == 2) throw zucommon::util::Error("用户处于封号状态");
+Reply SaasLogin(Request& r) {
+    const auto req = r.Bind<SaasLoginRequest>();
+    const auto user = FindUser(r, sql::kSaasUserById, req.UserID);
+    if (!user) throw zucommon::util::Error(std::string(kUserNotFoundText));
+    if (user->state == 0) throw zucommon::util::Error(std::string(kUserPendingText));
+    if (user->state == 2) throw zucommon::util::Error(std::string(kUserBannedText));
 
     const auto store = httputil::DefaultSessionStore();
     httputil::SessionRecord record;
     record.user_id = user->id;
     record.user_code = user->code;
     record.user_name = user->name;
-    record.ip = ctx.ClientIP();
-    record.created_at = CreatedAtText();
+    record.ip = r.Http().ClientIP();
+    record.created_at = CreatedAtText(r.Now());
     record.session_id = zucommon::util::NewUUID(true);
     record.saas_user_id = req.SaasUserID;
     record.suit_id = req.SuitID;
     store.SaveSession(httputil::kSessionCookie, req.UserID, record);
-    WriteSessionCookie(ctx, store, record.session_id, store.Lifetime());
+    WriteSessionCookie(r, store, record.session_id, store.Lifetime());
 
     JsonObject data;
     data["session_id"] = record.session_id;
@@ -184,27 +170,26 @@ void SaasLogin(Context& ctx) {
     data["user_code"] = user->code;
     data["user_name"] = user->name;
     data["saas_user_id"] = req.SaasUserID;
-    httputil::JsonReplySuccess(ctx, std::move(data));
+    return Reply::Ok(data);
 }
 
-void SaasLogout(Context& ctx) {
-    const auto req = ctx.Bind<SaasLogoutRequest>();
-    CheckSignature(req);
+Reply SaasLogout(Request& r) {
     // The session ended is the cookie's; the body's session_id only has to be present.
-    const std::string cookie = SessionCookie(ctx);
+    (void)r.Bind<SaasLogoutRequest>();
+    const std::string cookie = SessionCookie(r);
     if (!cookie.empty()) {
         const auto store = httputil::DefaultSessionStore();
         const std::string key = store.GetSessionRedisKey(httputil::kSessionCookie, cookie);
         const std::string user_code =
             key.empty() ? std::string() : store.ReadSessionField(key, "user_code").value_or(std::string());
         const std::string user_id = store.DelSession(httputil::kSessionCookie, cookie);
-        WriteSessionCookie(ctx, store, cookie, 0);
+        WriteSessionCookie(r, store, cookie, 0);
         if (!user_id.empty()) {
             // The logout is recorded for the user it ended; a failure of the record does not undo it.
             const httpbase::OpLogValues values{{"user_id", user_id}, {"user_code", user_code}};
             try {
                 httpbase::OperationLogAddBase(
-                    ctx, &values, nullptr,
+                    r.Http(), &values, &r.Db(),
                     "insert into " + common::dbutil::FullTableName("operation_log") +
                         " (user_id,user_code,ip,request_uri,action,item_name)values(?,?,?,?,'退出','系统')",
                     {{"user_id", "user_id"},
@@ -216,38 +201,31 @@ void SaasLogout(Context& ctx) {
             }
         }
     }
-    httputil::JsonReplySuccess(ctx);
+    return Reply::Ok();
 }
 
-void SaasUserGet(Context& ctx) {
-    const auto req = ctx.Bind<SaasUserGetRequest>();
-    CheckSignature(req);
+Reply SaasUserGet(Request& r) {
+    const auto req = r.Bind<SaasUserGetRequest>();
     std::optional<dbmodel::ZtUserEx> user;
     if (!req.UserID.empty()) {
-        user = FindUser("id", req.UserID);
+        user = FindUser(r, sql::kSaasUserById, req.UserID);
     } else if (!req.UserCode.empty()) {
-        user = FindUser("code", req.UserCode);
+        user = FindUser(r, sql::kSaasUserByCode, req.UserCode);
     }
-    if (!user) {
-        httputil::JsonReplySuccess(ctx);
-        return;
-    }
-    httputil::JsonReplySuccess(ctx, user->ToJson());
+    if (!user) return Reply::Ok();
+    return Reply::Ok(user->ToJson());
 }
 
-void CheckSession(Context& ctx) {
-    const std::string cookie = SessionCookie(ctx);
-    if (cookie.empty()) {
-        httputil::JsonReplySuccess(ctx, nullptr);
-        return;
-    }
+Reply CheckSession(Request& r) {
+    const std::string cookie = SessionCookie(r);
+    if (cookie.empty()) return Reply::Null();
     const auto store = httputil::DefaultSessionStore();
     const httputil::SessionLookup session = store.GetSessionUserID(httputil::kSessionCookie, cookie);
-    if (session.user_id.empty()) throw zucommon::util::Error("会话不存在，请重新登录");
-    const auto user = FindUser("id", session.user_id);
-    if (!user) throw zucommon::util::Error("用户信息不存在");
-    if (user->state == 0) throw zucommon::util::Error("用户还未通过审核");
-    if (user->state == 2) throw zucommon::util::Error("用户处于暂停使用状态");
+    if (session.user_id.empty()) throw zucommon::util::Error(std::string(kSessionGoneText));
+    const auto user = FindUser(r, sql::kSaasUserById, session.user_id);
+    if (!user) throw zucommon::util::Error(std::string(kUserNotFoundText));
+    if (user->state == 0) throw zucommon::util::Error(std::string(kUserPendingText));
+    if (user->state == 2) throw zucommon::util::Error(std::string(kUserSuspendedText));
 
     const auto& extra = common::config::ReadConfig().extra;
     int64_t exit_timeout = 0;
@@ -268,7 +246,7 @@ void CheckSession(Context& ctx) {
         common::dbutil::DefaultRedisPool().Get().Command(
             {"EXPIRE", session.key, std::to_string(store.Lifetime())});
     }
-    WriteSessionCookie(ctx, store, cookie, store.Lifetime());
+    WriteSessionCookie(r, store, cookie, store.Lifetime());
 
     JsonObject data;
     data["logined"] = true;
@@ -276,7 +254,7 @@ void CheckSession(Context& ctx) {
     data["user_code"] = user->code;
     data["user_name"] = user->name;
     if (exit_timeout > 0) data["exit_timeout"] = exit_timeout;
-    httputil::JsonReplySuccess(ctx, std::move(data));
+    return Reply::Ok(data);
 }
 
 }  // namespace httpsrv::vantoq::httppost

@@ -2,6 +2,7 @@
 
 #include "common/dbutil/names.h"
 #include "tools/initdb/app/patches.h"
+#include "tools/initdb/app/print_setting_patch.h"
 #include "tools/initdb/registry.h"
 #include "tools/initdb/settings.h"
 
@@ -30,9 +31,16 @@ void RegisterInstallerObjects(Registry& registry) {
     registry.AddFunction("f_get_customer_nonaccess_days");
     registry.AddFunction("f_get_customer_nonreceipt_days");
     registry.AddFunction("f_get_supplier_payable_money");
+    // Receivables at a date, from the ERP's accounting rows or, on 635 and 820, from bill lines.
+    registry.AddProcedure("p_customer_receivable_money");
+    registry.AddProcedure("p_customer_receivable_money_635820");
     registry.AddView("v_warehouse");
     registry.AddView("v_customer").CompletedBy(CompleteCustomer);
     registry.AddView("v_goods").CompletedBy(CompleteGoods);
+    // Accounting rows of the third ERP generation; the other two run the first with their module.
+    registry.AddProcedure("p_update_accounting_delivery");
+    registry.AddProcedure("p_update_accounting_sorting");
+    registry.AddProcedure("p_update_accounting_pureceipt");
 
     // ERP-side objects, made only when the database lacks them.
     registry.AddView("vn_Check").InSchema("dbo");
@@ -42,6 +50,7 @@ void RegisterInstallerObjects(Registry& registry) {
     registry.AddBatch("BillAttachment");
 
     registry.AddStep("CreateAppPatch", CreateAppPatch);
+    registry.AddStep("CreatePrintSettingPatch", CreatePrintSettingPatch);
     registry.AddStep("CreateMorvayBasePatch", CreateMorvayBasePatch);
     registry.AddStep("CreateVnCheckPatch", CreateVnCheckPatch);
     registry.AddStep("CreateBillAttachmentPatch", CreateBillAttachmentPatch);

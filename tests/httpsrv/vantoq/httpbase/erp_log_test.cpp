@@ -3,11 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <map>
 
 #include "common/dbutil/erp.h"
 #include "support/session_fixture.h"
-#include "zucommon/util/json.h"
 
 namespace httpsrv::vantoq::httpbase {
 namespace {
@@ -22,14 +20,6 @@ constexpr const char* kSysLogSql =
 constexpr const char* kUserNameSql = R"(^select UserName text1 from \[right\] where userno = \?$)";
 constexpr const char* kLogDataSql =
     R"(^insert into LogData\(LogTime,PcID,PcName,IP,Location,LogTypeID,UserNo,FileName,Source,Module,Action,BillNo,Message,UserName,Version\) values\(getdate\(\),\?,\?,\?,\?,0,)";
-constexpr const char* kPrintSql =
-    R"(^UPDATE BillPrint WITH \(UPDLOCK, HOLDLOCK\) SET Quantity=Quantity\+1 WHERE BillNo=\? AND BillType=\? IF @@ROWCOUNT = 0 INSERT INTO BillPrint\(BillType,BillNo,Quantity\) VALUES\(\?, \?, 1\)$)";
-constexpr const char* kZtUserSql = R"(from dbo\.ztuser where id = \?$)";
-
-zucommon::util::JsonObject ReplyOf(const Context& ctx) {
-    return boost::json::parse(ctx.ReplyBody()).as_object();
-}
-
 class ErpLogTest : public testsupport::SessionFixture {
 protected:
     void TearDown() override {
@@ -54,7 +44,7 @@ TEST_F(ErpLogTest, LogDataOnlyOnTheThirdGeneration) {
     db().ClearRecords();
     db().On(kUserNameSql).Return(Rows({{"text1", "nvarchar"}}));  // [right] does not know the operator
     db().On(kLogDataSql);
-    const Context ctx = Request("/vantoq/x", "{}");
+    const Context ctx = MakeRequest("/vantoq/x", "{}");
     MorvaySysLogAddBase(&ctx, db(), {"", "U9", "商品", "删除", "", "G1", "a", "b", "c"});
     const auto st = db().Statements();
     ASSERT_EQ(st.size(), 3u);
@@ -70,63 +60,6 @@ TEST_F(ErpLogTest, ASysLogFailureWritesNoLogData) {
     EXPECT_THROW(MorvaySysLogAddBase(nullptr, failing, {"h", "U1", "m", "a", "r", "", "", "", ""}),
                  common::dbutil::DbError);
     EXPECT_EQ(failing.Statements().size(), 1u);
-}
-
-// BillPrint held by the test: the batch's UPDATE-then-INSERT applied to a map.
-struct PrintTable {
-    std::map<std::pair<std::string, std::string>, int> rows;  // (type, number) → quantity
-    void Install(testsupport::FakeDb& db) {
-        db.On(kPrintSql).Answer([this](const testsupport::FakeStatement& st) {
-            EXPECT_EQ(st.tx_depth, 1);
-            ++rows[{st.args[1].text(), st.args[0].text()}];
-            return common::dbutil::Result{};
-        });
-    }
-};
-
-TEST_F(ErpLogTest, PrintCounterCountsEachPrintOfABillUnderItsType) {
-    Version("635");
-    PrintTable table;
-    table.Install(db());
-    db().On(kZtUserSql).Return(Rows({{"isadmin", "bit"}}));
-    db().On(kSysLogSql);
-    const std::string sid = LogIn("U1");
-
-    for (const char* type : {"Wout", "Wout", "Wout", "Win"}) {
-        Context ctx = Request("/vantoq/sale_outbound.print", R"({"id":"D0001"})", sid);
-        HandlerUpdatePrintTimes(ctx, type, "仓库出货单");
-        EXPECT_EQ(ctx.ReplyBody(), R"({"errcode":0})") << ctx.ReplyBody();
-    }
-    EXPECT_EQ((table.rows[{"Wout", "D0001"}]), 3);
-    EXPECT_EQ((table.rows[{"Win", "D0001"}]), 1);
-
-    const auto st = db().Statements();
-    EXPECT_THAT(st[1].args, ElementsAre("D0001", "Wout", "Wout", "D0001"));
-    EXPECT_THAT(st[2].args,
-                ElementsAre("10.1.2.3", "U1", "仓库出货单", "打印", "vantoqsrv", "D0001", "", "", ""));
-    EXPECT_THAT(db().Events(),
-                ElementsAre("begin", "commit", "begin", "commit", "begin", "commit", "begin", "commit"));
-}
-
-TEST_F(ErpLogTest, PrintCounterRefusals) {
-    struct Case {
-        const char* body;
-        bool with_session;
-        int64_t errcode;
-        const char* errmsg;
-    };
-    const std::string sid = LogIn("U1");
-    for (const Case& c : {Case{R"({"id":"D1"})", false, 500, "无效的会话，请重新登录"},
-                          Case{R"({})", true, 400, ""}, Case{"not json", true, 400, ""}}) {
-        Context ctx =
-            Request("/vantoq/x", c.body, c.with_session ? std::optional<std::string>(sid) : std::nullopt);
-        HandlerUpdatePrintTimes(ctx, "Wout", "仓库出货单");
-        const auto reply = ReplyOf(ctx);
-        EXPECT_EQ(reply.at("errcode").as_int64(), c.errcode) << c.body;
-        if (*c.errmsg != '\0') EXPECT_EQ(reply.at("errmsg").as_string(), c.errmsg);
-        if (*c.errmsg == '\0') EXPECT_FALSE(reply.at("errmsg").as_string().empty());
-    }
-    EXPECT_TRUE(db().Statements().empty());
 }
 
 class OpLogTest : public testsupport::SessionFixture {};
@@ -145,7 +78,7 @@ std::vector<ApiSqlParam> OpLogNames() {
 TEST_F(OpLogTest, FillsTheSessionAndTheRequest) {
     db().On(R"(^insert into dbo\.operation_log)");
     const std::string sid = LogIn("U1");
-    const Context ctx = Request("/vantoq/upload?name=a.png", "", sid);
+    const Context ctx = MakeRequest("/vantoq/upload?name=a.png", "", sid);
 
     OpLogValues values{{"item_id", Value("F1")}};
     OperationLogAddBase(ctx, &values, nullptr, kOpLogSql, OpLogNames());
@@ -166,7 +99,7 @@ TEST_F(OpLogTest, FillsTheSessionAndTheRequest) {
 
 TEST_F(OpLogTest, NeedsTheCookie) {
     try {
-        OperationLogAddBase(Request("/vantoq/upload", ""), nullptr, &db(), kOpLogSql, OpLogNames());
+        OperationLogAddBase(MakeRequest("/vantoq/upload", ""), nullptr, &db(), kOpLogSql, OpLogNames());
         ADD_FAILURE();
     } catch (const zucommon::util::Error& e) {
         EXPECT_STREQ(e.what(), "无效的会话，请重新登录");
@@ -185,7 +118,7 @@ protected:
 
 TEST_F(IgnoredOpLogTest, WritesNothingEvenWithoutASession) {
     EXPECT_NO_THROW(
-        OperationLogAddBase(Request("/vantoq/upload", ""), nullptr, &db(), kOpLogSql, OpLogNames()));
+        OperationLogAddBase(MakeRequest("/vantoq/upload", ""), nullptr, &db(), kOpLogSql, OpLogNames()));
     EXPECT_TRUE(db().Statements().empty());
 }
 

@@ -62,7 +62,7 @@ protected:
 TEST_F(GateTest, WorkingHoursAtTheEdgesOfTheWindows) {
     ZtUser(false, "08:00", "12:00", "13:30", "18:00");
     const std::string sid = LogIn("U1");
-    const Context ctx = Request("/vantoq/x", "{}", sid);
+    const Context ctx = MakeRequest("/vantoq/x", "{}", sid);
 
     SetClock(12, 0);
     const SessionUser user = DoCheckSession(ctx);
@@ -86,25 +86,25 @@ TEST_F(GateTest, AdminsAndUsersWithoutAProfileAlwaysPass) {
                       {"work2e", "varchar"}})
                     .Add(true, "08:00", "12:00", "", ""));
     db().On(kZtUserSql).WithArgs({"NEW"}).Return(Rows({{"isadmin", "bit"}}));
-    EXPECT_EQ(DoCheckSession(Request("/vantoq/x", "{}", LogIn("ADMIN"))).user_id, "ADMIN");
-    EXPECT_EQ(DoCheckSession(Request("/vantoq/x", "{}", LogIn("NEW"))).user_id, "NEW");
+    EXPECT_EQ(DoCheckSession(MakeRequest("/vantoq/x", "{}", LogIn("ADMIN"))).user_id, "ADMIN");
+    EXPECT_EQ(DoCheckSession(MakeRequest("/vantoq/x", "{}", LogIn("NEW"))).user_id, "NEW");
 }
 
 TEST_F(GateTest, Refusals) {
     // No SQL runs for any of them.
-    EXPECT_EQ(ErrorText([&] { DoCheckSession(Request("/vantoq/x", "{}")); }), "无效的会话，请重新登录");
-    EXPECT_EQ(ErrorText([&] { DoCheckSession(Request("/vantoq/x", "{}", "")); }), "无效的会话，请重新登录");
+    EXPECT_EQ(ErrorText([&] { DoCheckSession(MakeRequest("/vantoq/x", "{}")); }), "无效的会话，请重新登录");
+    EXPECT_EQ(ErrorText([&] { DoCheckSession(MakeRequest("/vantoq/x", "{}", "")); }), "无效的会话，请重新登录");
     const std::string sid = LogIn("U1");
     redis().FlushAll();  // the session expired
-    EXPECT_EQ(ErrorText([&] { DoCheckSession(Request("/vantoq/x", "{}", sid)); }),
+    EXPECT_EQ(ErrorText([&] { DoCheckSession(MakeRequest("/vantoq/x", "{}", sid)); }),
               "登录信息不存在，请刷新重新登录");
     EXPECT_TRUE(db().Statements().empty());
 }
 
 TEST_F(GateTest, SuitIdOfTheSession) {
     const std::string sid = LogIn("U1", "S1", "suit9");
-    EXPECT_EQ(GetSessionSuitID(Request("/vantoq/x", "{}", sid)), "suit9");
-    EXPECT_EQ(ErrorText([&] { GetSessionSuitID(Request("/vantoq/x", "{}")); }), "无效的会话，请重新登录");
+    EXPECT_EQ(GetSessionSuitID(MakeRequest("/vantoq/x", "{}", sid)), "suit9");
+    EXPECT_EQ(ErrorText([&] { GetSessionSuitID(MakeRequest("/vantoq/x", "{}")); }), "无效的会话，请重新登录");
 }
 
 TEST_F(GateTest, SignedCallers) {

@@ -1,0 +1,483 @@
+#include "services/bill_save.h"
+
+#include <charconv>
+#include <cmath>
+#include <map>
+
+#include "common/config/config.h"
+#include "common/dbutil/erp.h"
+#include "common/dbutil/filter_params.h"
+#include "common/dbutil/names.h"
+#include "common/dbutil/size_columns.h"
+#include "common/dbutil/text_util.h"
+#include "services/bill_kind.h"
+#include "services/closing.h"
+#include "services/stock_writer.h"
+#include "zucommon/util/cast.h"
+#include "zucommon/util/error.h"
+#include "zucommon/util/json.h"
+
+namespace services {
+namespace {
+
+namespace dbutil = common::dbutil;
+using dbutil::Decimal;
+using dbutil::Session;
+using dbutil::Value;
+using zucommon::util::Error;
+using zucommon::util::Json;
+
+constexpr size_t kMaxRemarkChars = 500;
+
+std::string Str(std::string_view v) {
+    return std::string(v);
+}
+
+void RequirePlainName(std::string_view name) {
+    if (!dbutil::IsSafeObjectName(name)) throw Error("无效的名称: " + Str(name));
+}
+
+// "[name]": the table names of the kinds include ERP names that are T-SQL keywords ("Check").
+std::string Bracket(std::string_view name) {
+    RequirePlainName(name);
+    return "[" + Str(name) + "]";
+}
+
+std::string Column(std::string_view name) {
+    RequirePlainName(name);
+    return Str(name);
+}
+
+size_t Utf8Chars(std::string_view text) {
+    size_t n = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+std::optional<std::string> TextOf(const Json* v) {
+    if (v == nullptr || v->is_null()) return std::nullopt;
+    return zucommon::util::CastString(*v);
+}
+
+bool IsDecimalText(std::string_view t) {
+    size_t i = 0;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+    size_t digits = 0, dots = 0;
+    for (; i < t.size(); ++i) {
+        if (t[i] >= '0' && t[i] <= '9') {
+            ++digits;
+        } else if (t[i] == '.' && dots == 0) {
+            ++dots;
+        } else {
+            return false;
+        }
+    }
+    return digits > 0;
+}
+
+// Money reaches the decimal columns as decimal text, never as a floating number.
+std::optional<Decimal> DecimalOf(const Json* v, std::string_view what,
+                                 const std::optional<std::string>& goods) {
+    if (v == nullptr || v->is_null()) return std::nullopt;
+    if (v->is_int64()) return Decimal{std::to_string(v->get_int64())};
+    if (v->is_uint64()) return Decimal{std::to_string(v->get_uint64())};
+    if (v->is_double() && std::isfinite(v->get_double())) {
+        char buf[64];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v->get_double(), std::chars_format::fixed);
+        if (r.ec == std::errc()) return Decimal{std::string(buf, r.ptr)};
+    }
+    if (v->is_string()) {
+        std::string t(v->get_string());
+        if (t.empty()) return std::nullopt;
+        if (IsDecimalText(t)) return Decimal{t};
+    }
+    throw Error("货品[" + goods.value_or("") + "]的" + Str(what) + "无效");
+}
+
+std::optional<int64_t> QuantityOf(const Json* v, const std::optional<std::string>& goods) {
+    if (v == nullptr || v->is_null()) return std::nullopt;
+    if (auto q = zucommon::util::TryCastInt64(*v); q && !v->is_bool()) {
+        if (!v->is_double() || std::trunc(v->get_double()) == v->get_double()) return q;
+    }
+    throw Error("货品[" + goods.value_or("") + "]的数量无效");
+}
+
+const Json* Member(const zucommon::util::JsonObject& o, std::string_view key) {
+    return o.if_contains(key);
+}
+
+// The columns of the detail work table up to `remark`; S1..Sn follow.
+constexpr const char* kDetailColumns =
+    "goods_id varchar(100),price decimal(18,2),_gindex int default(0),color_id varchar(100),size_id "
+    "varchar(100),quantity int,order_index int,size_class varchar(100),size_field varchar(100),delivery_date "
+    "varchar(50),salesman_id varchar(50),unit_price decimal(18,2),discount decimal(18,2),remark varchar(500)";
+
+constexpr const char* kReturnColumns =
+    "goods_id varchar(100),price decimal(18,2),_gindex int default(0),billid varchar(100),color_id "
+    "varchar(100),size_id varchar(100),quantity int,order_index int default(0),size_class "
+    "varchar(100),size_field varchar(100),delivery_date varchar(50),supplier_id varchar(50),unit_price "
+    "decimal(18,2),discount decimal(18,2),remark varchar(500)";
+
+std::string SizeColumnsDdl(int n) {
+    std::string out;
+    for (int k = 1; k <= n; ++k)
+        out += ",S" + std::to_string(k) + " int default(0)";
+    return out;
+}
+
+std::vector<int64_t> GoodsPositions(const std::vector<GoodsLine>& lines) {
+    std::vector<int64_t> out(lines.size(), 0);
+    if (!common::config::ReadConfig().custom.billSaveGoodsUseInputOrder) return out;
+    std::map<std::string, int64_t, std::less<>> first;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string key = lines[i].goods_id.value_or("");
+        out[i] = first.try_emplace(key, static_cast<int64_t>(i)).first->second;
+    }
+    return out;
+}
+
+// Steps shared by both work tables: rows in, size columns found, quantities placed, dates filled.
+void LoadEntries(Session& db, const std::string& table, const std::vector<GoodsLine>& lines, int n,
+                 bool with_salesman, bool with_supplier) {
+    const std::vector<int64_t> gindex = GoodsPositions(lines);
+    const std::string insert =
+        "insert into " + table +
+        (with_salesman ? "(_gindex,goods_id,price,color_id,size_id,quantity,delivery_date,remark,unit_price,"
+                         "discount,salesman_id)values(?,?,?,?,?,?,?,?,?,?,?)"
+                       : "(_gindex,goods_id,price,color_id,size_id,quantity,delivery_date,remark,unit_price,"
+                         "discount)values(?,?,?,?,?,?,?,?,?,?)");
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const GoodsLine& line = lines[i];
+        for (const SizeCell& cell : line.cells) {
+            std::vector<Value> args{gindex[i],       line.goods_id, line.price,         cell.color_id,
+                                    cell.size_id,    cell.quantity, line.delivery_date, line.remark,
+                                    line.unit_price, line.discount};
+            if (with_salesman) args.emplace_back(line.salesman_id);
+            db.Exec(insert, std::move(args));
+        }
+    }
+    db.Exec(
+        std::string("update a set a.size_class=g.size_class,a.size_field=s.FieldName") +
+        (with_supplier ? ",a.supplier_id=rtrim(g.supply_no)" : "") + "  from " + table +
+        " a  inner join goods g on a.goods_id=g.goods_no inner join DictSize s on g.size_class=s.size_class "
+        "and a.size_id=s.size");
+
+    // An entry without a size column would count in the goods row and in no size cell: refuse it.
+    const auto bad = db.Query(
+        "select top 1 a.goods_id,a.size_id,case when g.goods_no is null then 0 else 1 end "
+        "known from " +
+        table + " a left join goods g on a.goods_id=g.goods_no where a.size_field is null");
+    if (!bad.empty()) {
+        const std::string goods = bad[0].Text("goods_id");
+        if (bad[0].Int("known") == 0) throw Error("货品[" + goods + "]不存在");
+        throw Error("货品[" + goods + "]的尺码组没有尺码[" + bad[0].Text("size_id") + "]");
+    }
+    const auto colour = db.Query("select top 1 a.goods_id,a.color_id from " + table +
+                                 " a left join DictColor c on a.color_id=c.ColorID where c.ColorID is null");
+    if (!colour.empty()) {
+        if (colour[0].IsNull("color_id"))
+            throw Error("货品[" + colour[0].Text("goods_id") + "]的颜色不能为空");
+        throw Error("颜色[" + colour[0].Text("color_id") + "]不存在");
+    }
+
+    for (int k = 1; k <= n; ++k) {
+        const std::string field = dbutil::SizeField(k);
+        db.Exec("update " + table + " set " + field + "=quantity where size_field='" + field + "'");
+    }
+    db.Exec("update " + table +
+            " set delivery_date=convert(char(10),getdate(),120) where isnull(delivery_date,'')=''");
+}
+
+// Equal grouping values, NULL matching NULL.
+std::string SameValue(const char* column) {
+    const std::string c(column);
+    return " and (a." + c + "=b." + c + " or (a." + c + " is null and b." + c + " is null))";
+}
+
+void DropIgnoringErrors(Session& db, const std::string& table) {
+    try {
+        db.Exec("drop table " + table);
+    } catch (const dbutil::DbError&) {
+        // The table goes with the session anyway.
+    }
+}
+
+}  // namespace
+
+std::vector<GoodsLine> GoodsLinesFromJson(const Json& detail) {
+    std::vector<GoodsLine> out;
+    if (!detail.is_array()) return out;
+    for (const Json& item : detail.get_array()) {
+        GoodsLine line;
+        if (item.is_object()) {
+            const auto& o = item.get_object();
+            line.goods_id = TextOf(Member(o, "goods_id"));
+            line.price = DecimalOf(Member(o, "price"), "价格", line.goods_id);
+            line.unit_price = DecimalOf(Member(o, "unit_price"), "单价", line.goods_id);
+            line.discount = DecimalOf(Member(o, "discount"), "折扣", line.goods_id);
+            line.remark = TextOf(Member(o, "remark"));
+            if (line.remark && Utf8Chars(*line.remark) > kMaxRemarkChars)
+                throw Error("货品[" + line.goods_id.value_or("") + "]的备注超过500个字");
+            line.delivery_date = TextOf(Member(o, "delivery_date"));
+            line.salesman_id = TextOf(Member(o, "salesman_id")).value_or("");
+            if (const Json* cells = Member(o, "detail"); cells && cells->is_array()) {
+                for (const Json& c : cells->get_array()) {
+                    SizeCell cell;
+                    if (c.is_object()) {
+                        const auto& co = c.get_object();
+                        cell.color_id = TextOf(Member(co, "color_id"));
+                        cell.size_id = TextOf(Member(co, "size_id"));
+                        cell.quantity = QuantityOf(Member(co, "quantity"), line.goods_id);
+                    }
+                    line.cells.push_back(std::move(cell));
+                }
+            }
+        }
+        out.push_back(std::move(line));
+    }
+    return out;
+}
+
+GoodsBillTables TablesOf(const BillKind& kind, const LineTables& lines, int size_count) {
+    GoodsBillTables t;
+    t.detail_table = lines.detail_table;
+    t.bill_id_column = kind.bill_id_column;
+    t.goods_key_column = lines.goods_key_column;
+    t.price_column = kind.price_column;
+    t.size_count = size_count;
+    t.delivery_date_column = kind.delivery_date_column;
+    t.unit_price_column = kind.unit_price_column;
+    t.discount_column = kind.discount_column;
+    t.salesman_column = kind.salesman_column;
+    t.explain_column = kind.explain_column;
+    return t;
+}
+
+BillWorkTables GoodsBillSaveFillTempData(Session& db, const std::vector<GoodsLine>& lines, int size_count) {
+    size_t entries = 0;
+    for (const GoodsLine& line : lines)
+        entries += line.cells.size();
+    BillWorkTables work;
+    work.detail = dbutil::SQLNewTableName("##");
+    db.Exec("create table " + work.detail + "(" + kDetailColumns + SizeColumnsDdl(size_count) + ")");
+    LoadEntries(db, work.detail, lines, size_count, true, false);
+
+    // An identity filled by insert … select … order by numbers the rows in that order; a
+    // select … into gives no such promise.
+    work.goods = dbutil::SQLNewTableName("##");
+    db.Exec("create table " + work.goods +
+            "(id int identity(1,1),_gindex int,goods_id varchar(100),price decimal(18,2),delivery_date "
+            "varchar(50),salesman_id varchar(50),remark varchar(500),unit_price decimal(18,2),discount "
+            "decimal(18,2),quantity int)");
+    db.Exec(
+        "insert into " + work.goods +
+        "(_gindex,goods_id,price,delivery_date,salesman_id,remark,unit_price,discount,quantity) select "
+        "_gindex,goods_id,price,delivery_date,salesman_id,remark,unit_price,discount,sum(quantity) quantity "
+        "from " +
+        work.detail +
+        " group by _gindex,goods_id,price,delivery_date,salesman_id,remark,unit_price,discount order by "
+        "_gindex,goods_id,price,delivery_date,salesman_id,remark,unit_price,discount");
+    if (entries > static_cast<size_t>(kMaxGoodsRows)) {
+        const auto rows = db.QueryScalar("select count(*) n from " + work.goods);
+        if (rows && dbutil::ParseInt(*rows).value_or(0) > kMaxGoodsRows)
+            throw Error("单据的货品行超过" + std::to_string(kMaxGoodsRows) + "行，不能保存");
+    }
+    db.Exec("update a set a.order_index=b.id  from " + work.detail + " a inner join " + work.goods +
+            " b on a._gindex=b._gindex and a.goods_id=b.goods_id" + SameValue("price") +
+            SameValue("delivery_date") + SameValue("salesman_id") + SameValue("remark") +
+            SameValue("unit_price") + SameValue("discount"));
+    return work;
+}
+
+std::string GoodsBillSaveFillTempDetailData(Session& db, const std::vector<GoodsLine>& lines,
+                                            int size_count) {
+    const std::string table = dbutil::SQLNewTableName("##");
+    db.Exec("create table " + table + "(" + kReturnColumns + SizeColumnsDdl(size_count) + ")");
+    LoadEntries(db, table, lines, size_count, false, true);
+    return table;
+}
+
+void GoodsBillInsertGoodsDetailBase(Session& db, const BillWorkTables& work, std::string_view bill_id,
+                                    std::string_view goods_table, const GoodsBillTables& t) {
+    const std::string explain = t.explain_column.empty() ? std::string("Explain") : Column(t.explain_column);
+    std::string columns =
+        Column(t.goods_key_column) + "," + Column(t.bill_id_column) + ",Goods_No,Quantity," + explain;
+    std::string values = "?+right('00000'+cast(id as varchar(10)),5),?,goods_id,quantity,remark";
+    const std::pair<const std::string*, const char*> optional[] = {{&t.price_column, "price"},
+                                                                   {&t.delivery_date_column, "delivery_date"},
+                                                                   {&t.salesman_column, "salesman_id"},
+                                                                   {&t.unit_price_column, "unit_price"},
+                                                                   {&t.discount_column, "discount"}};
+    for (const auto& [column, source] : optional) {
+        if (column->empty()) continue;
+        columns += "," + Column(*column);
+        values += std::string(",") + source;
+    }
+    db.Exec(
+        "insert into " + Bracket(goods_table) + "(" + columns + ")select " + values + " from " + work.goods,
+        bill_id, bill_id);
+
+    const int n = t.size_count;
+    db.Exec("insert into " + Bracket(t.detail_table) + "(" + Column(t.goods_key_column) + ",ColorID,Long," +
+                dbutil::GetSizeFieldsJoinText(n, "", false, false, "") +
+                ")select ?+right('00000'+cast(order_index as varchar(10)),5),color_id,'0'," +
+                dbutil::GetSizeFieldsJoinText(n, "", true, false, "") + " from " + work.detail +
+                " group by order_index,color_id",
+            bill_id);
+
+    if (!common::config::ReadConfig().custom.goods_has_one_long) return;
+    const std::string longs = dbutil::SQLNewTableName("##");
+    const auto found = db.QueryScalar(
+        "select distinct a.goods_id,rtrim(b.[long]) [long] into " + longs + " from " + work.goods +
+        " a inner join GoodsLong b on a.goods_id=b.goods_no where b.[long]<>'0'; select "
+        "@@rowcount n");
+    if (found && dbutil::ParseInt(*found).value_or(0) > 0) {
+        db.Exec("update c set c.[long]=t.[long] from " + Bracket(t.detail_table) + " c inner join " +
+                    Bracket(goods_table) + " g on c." + Column(t.goods_key_column) + "=g." +
+                    Column(t.goods_key_column) + " inner join " + longs +
+                    " t on g.Goods_No=t.goods_id where g." + Column(t.bill_id_column) + "=?",
+                bill_id);
+    }
+    DropIgnoringErrors(db, longs);
+}
+
+namespace {
+
+// A posted delivery of the bill's customer that holds the goods (and colour), other than the
+// excluded one.
+std::string RestockedCondition(const std::string& customer, bool by_color) {
+    std::string sql =
+        "exists(select 1 from DeliveryGoods dg inner join Delivery d on dg.DeliveryID=d.DeliveryID";
+    if (by_color) sql += " inner join DeliveryDetail dd on dd.DeliveryGoodsID=dg.DeliveryGoodsID";
+    sql += " where d.Posted=1 and d.Customer_ID=h." + customer + " and dg.Goods_No=g.Goods_No";
+    if (by_color) sql += " and dd.ColorID=c.ColorID";
+    return sql + " and d.DeliveryID<>?)";
+}
+
+// The explain text without a leading 上新 or 补货.
+std::string StripMark(const std::string& column) {
+    return "case when left(isnull(" + column + ",''),2) in ('上新','补货') then substring(isnull(" + column +
+           ",''),3,1000) else isnull(" + column + ",'') end";
+}
+
+}  // namespace
+
+void UpdateBillGoodsNewStatus(Session& db, std::string_view bill_id, std::string_view header_table,
+                              std::string_view goods_table, std::string_view bill_id_column,
+                              std::string_view customer_column, std::string_view excluded_delivery_id) {
+    const std::string goods = Bracket(goods_table), key = Column(bill_id_column);
+    const std::string excluded(excluded_delivery_id);
+    db.Exec("update g set explain='^@-补货'+left(" + StripMark("g.explain") + ",1000) from " + goods +
+                " g inner join " + dbutil::QuoteIdent(header_table) + " h on g." + key + "=h." + key +
+                " where g." + key + "=? and " + RestockedCondition(Column(customer_column), false),
+            bill_id, excluded);
+    db.Exec("update " + goods + " set explain='上新' + isnull(" + StripMark("explain") + ",'')  where " +
+                key + " = ? and left(isnull(explain,''),5) <> '^@-补货'",
+            bill_id);
+    db.Exec("update " + goods + " set explain= substring(isnull(explain,''),4,1000)  where " + key +
+                " = ? and left(isnull(explain,''),5) = '^@-补货'",
+            bill_id);
+}
+
+void UpdateBillColorNewStatus(Session& db, std::string_view bill_id, std::string_view header_table,
+                              std::string_view goods_table, std::string_view detail_table,
+                              std::string_view bill_id_column, std::string_view goods_key_column,
+                              std::string_view customer_column, std::string_view excluded_delivery_id) {
+    const std::string goods = Bracket(goods_table), detail = Bracket(detail_table);
+    const std::string key = Column(bill_id_column), gkey = Column(goods_key_column);
+    db.Exec("update c set NewOld='补货' from " + detail + " c inner join " + goods + " g on c." + gkey +
+                "=g." + gkey + " inner join " + dbutil::QuoteIdent(header_table) + " h on g." + key + "=h." +
+                key + " where g." + key + "=? and " + RestockedCondition(Column(customer_column), true),
+            bill_id, std::string(excluded_delivery_id));
+    db.Exec("update " + detail + " set NewOld='上新' where isnull(NewOld,'')<>'补货' and " + gkey +
+                " in (select " + gkey + " from " + goods + " where " + key + " = ?)",
+            bill_id);
+}
+
+BillWorkTables LoadBillLines(Session& db, const std::vector<GoodsLine>& lines, int size_count) {
+    if (size_count <= 0) throw Error(std::string(dbutil::kNoSizeClass));
+    return GoodsBillSaveFillTempData(db, lines, size_count);
+}
+
+void WriteBillLines(Session& db, const BillKind& kind, std::string_view bill_id, const BillWorkTables& work,
+                    int size_count, bool replace) {
+    if (replace) DeleteBillLines(db, kind, bill_id);
+    const LineTables& primary = PrimaryLines(kind);
+    GoodsBillInsertGoodsDetailBase(db, work, bill_id, primary.goods_table,
+                                   TablesOf(kind, primary, size_count));
+    if (&primary != &kind.lines)
+        GoodsBillInsertGoodsDetailBase(db, work, bill_id, kind.lines.goods_table,
+                                       TablesOf(kind, kind.lines, size_count));
+}
+
+void DeleteBillLines(Session& db, const BillKind& kind, std::string_view bill_id) {
+    for (const LineTables* lines : {&kind.lines, &kind.staging}) {
+        if (lines->empty() || (lines == &kind.staging && dbutil::IsVersion635())) continue;
+        const std::string gkey = Column(lines->goods_key_column), key = Column(kind.bill_id_column);
+        db.Exec("delete from " + Bracket(lines->detail_table) + " where " + gkey + " in (select " + gkey +
+                    " from " + Bracket(lines->goods_table) + " where " + key + " = ?)",
+                bill_id);
+        db.Exec("delete from " + Bracket(lines->goods_table) + " where " + key + " = ?", bill_id);
+    }
+}
+
+bool DeleteBill(Session& db, const BillKind& kind, std::string_view bill_id) {
+    if (!BillExists(db, kind, bill_id)) return false;
+    DeleteBillLines(db, kind, bill_id);
+    db.Exec("delete from " + Bracket(kind.header_table) + " where " + Column(kind.bill_id_column) + " = ?" +
+                KindCondition(kind),
+            bill_id);
+    return true;
+}
+
+std::string SaveBill(dbutil::Db& db, const BillKind& kind, const BillSave& save) {
+    const int n = dbutil::GetSizeCount(db);
+    auto tx = db.Begin();
+    const BillWorkTables work = LoadBillLines(*tx, save.lines, n);
+    const bool add = save.id.empty();
+    if (!add) {
+        // Read under an update lock held to the commit: an audit running beside this save
+        // either finishes first (and the set is refused) or waits for it.
+        const auto posted =
+            tx->QueryScalar("select cast(isnull(Posted,0) as int) posted from " + Bracket(kind.header_table) +
+                                " with (updlock, holdlock) where " + Column(kind.bill_id_column) + " = ?" +
+                                KindCondition(kind),
+                            save.id);
+        if (!posted) throw Error(std::string(kind.title) + "[" + save.id + "]不存在");
+        if (dbutil::ParseInt(*posted).value_or(0) == 1)
+            throw Error(std::string(kind.title) + "已经审核过了，不能被修改");
+    }
+    const std::string id = add ? NewBillNumber(*tx, kind) : save.id;
+    if (save.write_header) save.write_header(*tx, id);
+    WriteBillLines(*tx, kind, id, work, n, !add);
+    if (save.after_lines) save.after_lines(*tx, id);
+    if (save.post) {
+        // A save that audits passes the audit's guards, read from the header just written.
+        if (kind.audit_checks_closings) CheckAuditClosings(*tx, kind, id);
+        PostBill(*tx, kind, id, save.user_id, n);
+    }
+    tx->Commit();
+    return id;
+}
+
+void PostBill(Session& db, const BillKind& kind, std::string_view bill_id, std::string_view user_id,
+              int size_count) {
+    if (!BillExists(db, kind, bill_id)) throw Error(std::string(kind.title) + "[" + Str(bill_id) + "]不存在");
+    const bool old_erp = dbutil::IsVersion635() || dbutil::IsVersion820();
+    const std::string posted_at =
+        old_erp ? "PostedDate=convert(char(10),getdate(),120)" : "PostedDate=getdate(),PostedTime=getdate()";
+    // @@rowcount, not the driver's row count: a connection that once ran "set nocount on" in a
+    // batch reports no counts, and the count decides who posts.
+    const auto n =
+        db.QueryScalar("update " + Bracket(kind.header_table) + " set Posted=1," + posted_at +
+                           ",PostUser=? where " + Column(kind.bill_id_column) +
+                           " = ? and isnull(Posted,0)=0" + KindCondition(kind) + "; select @@rowcount n",
+                       user_id, bill_id);
+    if (!n || dbutil::ParseInt(*n).value_or(0) == 0)
+        throw Error(std::string(kind.title) + "已经审核过了，不能重复审核");
+    WriteBillStock(db, kind, bill_id, size_count, false);
+    if (!kind.accounting_module.empty()) WriteAccountingData(db, kind.accounting_module, bill_id);
+}
+
+}  // namespace services

@@ -1,0 +1,159 @@
+#pragma once
+
+// The size-matrix bill save: a bill's goods lines, each with colour x size quantities, go through
+// two `##` work tables into the goods rows and size-detail rows of any ERP bill kind. The work
+// tables place each quantity in the size column (S1..Sn) that the goods' size class gives its
+// size. Everything runs on the caller's transaction; nothing here commits.
+//
+//   const int n = common::dbutil::GetSizeCount(db);
+//   auto tx = db.Begin();
+//   const auto work = services::LoadBillLines(*tx, lines, n);         // before the header
+//   const std::string id = services::NewBillNumber(*tx, kind);
+//   ... insert the header ...
+//   services::WriteBillLines(*tx, kind, id, work, n, /*replace=*/false);
+//   tx->Commit();
+//
+// SaveBill (below) runs that whole sequence for a kind, with the header left to the caller.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/dbutil/db.h"
+#include "zucommon/util/json_fwd.h"
+
+namespace services {
+
+struct BillKind;
+struct LineTables;
+
+/// One colour x size entry of a goods line; a missing key is NULL.
+struct SizeCell {
+    std::optional<std::string> color_id;
+    std::optional<std::string> size_id;
+    std::optional<int64_t> quantity;
+};
+
+/// One goods line of a bill request; a missing key is NULL, except `salesman_id` (empty text).
+struct GoodsLine {
+    std::optional<std::string> goods_id;
+    std::optional<common::dbutil::Decimal> price;
+    std::optional<common::dbutil::Decimal> unit_price;
+    std::optional<common::dbutil::Decimal> discount;
+    std::optional<std::string> remark;
+    std::optional<std::string> delivery_date;
+    std::string salesman_id;
+    std::vector<SizeCell> cells;
+};
+
+/// The goods lines of a request's `detail` list. A line that is not an object has no entries; an
+/// entry that is not an object has no colour, size or quantity. Error naming the goods for a price,
+/// discount or quantity that is not a number, and for a remark over 500 characters.
+std::vector<GoodsLine> GoodsLinesFromJson(const zucommon::util::Json& detail);
+
+/// What GoodsBillInsertGoodsDetailBase writes besides the goods table.
+struct GoodsBillTables {
+    std::string detail_table;
+    std::string bill_id_column;
+    std::string goods_key_column;
+    std::string price_column;  // empty: not written
+    int size_count = 0;
+    std::string delivery_date_column;
+    std::string unit_price_column;
+    std::string discount_column;
+    std::string salesman_column;
+    std::string explain_column;  // empty: "Explain"
+};
+
+/// The table description of a kind's line tables.
+GoodsBillTables TablesOf(const BillKind& kind, const LineTables& lines, int size_count);
+
+/// The two work tables of one save.
+struct BillWorkTables {
+    std::string detail;  // one row per colour x size entry
+    std::string goods;   // one row per goods row of the bill, numbered from 1
+};
+
+inline constexpr int kMaxGoodsRows = 99999;  // the goods-row key holds 5 digits
+
+/// GoodsBillSaveFillTempData: creates and fills the work tables. Each detail row is linked to its
+/// goods row by every grouping value (goods, price, delivery date, salesman, remark, unit price,
+/// discount), so a goods on two lines of other prices keeps its own cells. Refuses, naming them, a
+/// goods that does not exist, a size that the goods' size class lacks, a missing colour or one
+/// DictColor lacks, and more goods rows than the goods-row key holds. Throws DbError or Error.
+BillWorkTables GoodsBillSaveFillTempData(common::dbutil::Session& db, const std::vector<GoodsLine>& lines,
+                                         int size_count);
+
+/// GoodsBillSaveFillTempDetailData: the purchase-return work table (with `billid` and
+/// `supplier_id`); no goods work table, the caller numbers the rows. Refuses unknown goods and
+/// sizes as GoodsBillSaveFillTempData does.
+std::string GoodsBillSaveFillTempDetailData(common::dbutil::Session& db, const std::vector<GoodsLine>& lines,
+                                            int size_count);
+
+/// GoodsBillInsertGoodsDetailBase: the bill's goods rows (key = bill id + 5-digit row number) and
+/// detail rows (one per goods row and colour) from the work tables. Throws DbError.
+void GoodsBillInsertGoodsDetailBase(common::dbutil::Session& db, const BillWorkTables& work,
+                                    std::string_view bill_id, std::string_view goods_table,
+                                    const GoodsBillTables& tables);
+
+/// UpdateBillGoodsNewStatus: prefixes the explain text of the bill's goods rows with 补货 when the
+/// customer already had the goods on a posted delivery (other than `excluded_delivery_id`), else 上新.
+void UpdateBillGoodsNewStatus(common::dbutil::Session& db, std::string_view bill_id,
+                              std::string_view header_table, std::string_view goods_table,
+                              std::string_view bill_id_column, std::string_view customer_column,
+                              std::string_view excluded_delivery_id);
+
+/// UpdateBillColorNewStatus: NewOld of the bill's detail rows, 补货 or 上新 by the same rule per colour.
+void UpdateBillColorNewStatus(common::dbutil::Session& db, std::string_view bill_id,
+                              std::string_view header_table, std::string_view goods_table,
+                              std::string_view detail_table, std::string_view bill_id_column,
+                              std::string_view goods_key_column, std::string_view customer_column,
+                              std::string_view excluded_delivery_id);
+
+// Kind-level steps.
+
+/// GoodsBillSaveFillTempData for a bill save (the caller refuses an empty bill with its own text).
+BillWorkTables LoadBillLines(common::dbutil::Session& db, const std::vector<GoodsLine>& lines,
+                             int size_count);
+
+/// Writes the bill's goods and detail rows from the work tables into the kind's line tables (and
+/// its staging tables where the generation uses them). With `replace` the bill's old rows go first.
+void WriteBillLines(common::dbutil::Session& db, const BillKind& kind, std::string_view bill_id,
+                    const BillWorkTables& work, int size_count, bool replace);
+
+/// Deletes the bill's detail rows (through its goods-row keys) and goods rows, in every line table
+/// of the kind.
+void DeleteBillLines(common::dbutil::Session& db, const BillKind& kind, std::string_view bill_id);
+
+/// Deletes a bill of this kind with its lines in one statement batch of the caller's transaction;
+/// false when no header row of the kind has that id (nothing is deleted then).
+bool DeleteBill(common::dbutil::Session& db, const BillKind& kind, std::string_view bill_id);
+
+/// A whole bill save of one kind.
+struct BillSave {
+    std::string id;  // the bill to change; empty: a new bill is numbered
+    std::vector<GoodsLine> lines;
+    /// Writes (or rewrites) the header row of bill `id` inside the transaction.
+    std::function<void(common::dbutil::Session& tx, const std::string& id)> write_header;
+    /// Runs after the lines are written, still inside the transaction (extension rows, logs …).
+    std::function<void(common::dbutil::Session& tx, const std::string& id)> after_lines;
+    bool post = false;    // audit in the same transaction (PostBill)
+    std::string user_id;  // PostUser when posting
+};
+
+/// Runs a bill save in one transaction: size count, work tables, number (add), header, old lines
+/// removed (set), new lines, `after_lines`, and with `post` the kind's audit closings and the audit.
+/// Returns the bill number. A set is refused for an id that no bill of the kind has
+/// ("<title>[id]不存在") and for an audited bill ("<title>已经审核过了，不能被修改"). Any failure
+/// rolls everything back. Throws DbError or Error.
+std::string SaveBill(common::dbutil::Db& db, const BillKind& kind, const BillSave& save);
+
+/// The audit inside the caller's transaction: marks the bill posted only if it was not (the row
+/// count decides, so two audits never both post), then writes its stock movement and accounting.
+/// Error "<title>已经审核过了，不能重复审核" when it was already posted or does not exist.
+void PostBill(common::dbutil::Session& db, const BillKind& kind, std::string_view bill_id,
+              std::string_view user_id, int size_count);
+
+}  // namespace services

@@ -1,0 +1,54 @@
+#pragma once
+
+// The ERP's own per-user rights that the server honours: how many days back a user may look at
+// bills, which warehouses a user may use and whether a user is a super user; and the period words
+// (`date_type`) of bill lists and reports as begin and end dates within the look-back limit. The
+// user is the ERP's user number (the logged-in user's id).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "zucommon/util/cast.h"
+#include "zucommon/util/json.h"
+
+namespace common::dbutil {
+class Session;
+}
+
+namespace services {
+
+inline constexpr std::string_view kInvalidDateTypeText = "无效的date_type参数";
+/// The warehouse number that grants every warehouse.
+inline constexpr std::string_view kAllWarehouses = "全部";
+
+/// GetFindBillDays: FindBillDays of the user's [Right] row; no row or a negative value reads 0
+/// (no limit). Throws DbError.
+int64_t GetFindBillDays(common::dbutil::Session& db, std::string_view user_no);
+
+/// GetStartDateByFindBillDays: the earliest day the user may see: 1900-01-01 00:00 local without a
+/// limit, else today 00:00 local minus that many days. Throws DbError.
+zucommon::util::CastTime GetStartDateByFindBillDays(common::dbutil::Session& db, std::string_view user_no);
+
+/// GetDateRange: the begin and end day (yyyy-mm-dd, possibly empty) of a period word: "" or "all",
+/// "today", "yesterday", "7days", "week", "month", "year", "custom" (with begin_date and end_date).
+/// The begin never lies before the earliest day the user may see. Throws Error
+/// "无效的date_type参数" for any other word (before the database is read) and DbError.
+std::pair<std::string, std::string> GetDateRange(std::string_view date_type, std::string_view begin_date,
+                                                 std::string_view end_date, common::dbutil::Session& db,
+                                                 std::string_view user_no);
+
+/// The period rule of the bill lists: GetDateRange over the filter's `date_type`, `begin_date`
+/// and `end_date`, written back as `bill_begin` and `bill_end` (those the client sent are
+/// replaced; an empty result leaves the member out).
+void ApplyBillDateRange(zucommon::util::JsonObject& filter, common::dbutil::Session& db,
+                        std::string_view user_no);
+
+/// HasWarehouseRight: RightWare holds a row of the user for the warehouse or for 全部. Throws DbError.
+bool HasWarehouseRight(common::dbutil::Session& db, std::string_view user_no, std::string_view warehouse_no);
+
+/// UserIsSuperPower: SuperPower of the user's [Right] row; false without a row. Throws DbError.
+bool UserIsSuperPower(common::dbutil::Session& db, std::string_view user_no);
+
+}  // namespace services

@@ -1,0 +1,72 @@
+#include "services/list_def.h"
+
+#include "common/config/config.h"
+#include "services/data_rights.h"
+#include "services/list_ui.h"
+
+namespace services {
+
+std::vector<zucommon::util::JsonObject> FilterDefs(const std::vector<FilterDecl>& filters) {
+    std::vector<zucommon::util::JsonObject> out;
+    out.reserve(filters.size());
+    for (const FilterDecl& f : filters) {
+        zucommon::util::JsonObject def;
+        def["param"] = f.param;
+        def["param_type"] = f.param_type;
+        if (!f.id_field.empty()) def["id_field"] = f.id_field;
+        if (f.default_value) def["default"] = *f.default_value;
+        out.push_back(std::move(def));
+    }
+    return out;
+}
+
+RptQueryCall ListCall(const ListDef& def, const zucommon::model::RptQueryInput& in, std::string_view user_id) {
+    RptQueryListVars vars = CommonRptQueryListVars(in, def.columns, def.default_items, "a.");
+    RptQueryCall call;
+    call.user_id = std::string(user_id);
+    call.api_name = def.api_name;
+    call.procedure = def.procedure;
+    call.columns = &def.columns;
+    call.default_columns = std::move(vars.definitions);
+    call.filter_defs = FilterDefs(def.filters);
+    call.orderby_columns = std::move(vars.orderby);
+    call.erp_version = def.erp_version;
+    call.drop_when_finished = def.drop_when_finished;
+    if (def.pass_rawoutfields) {
+        std::string raw;
+        for (size_t i = 0; i < vars.column_texts.size(); ++i) {
+            if (i > 0) raw += ',';
+            raw += vars.column_texts[i];
+        }
+        call.extra_args.push_back({"@rawoutfields = ?", common::dbutil::Value(std::move(raw))});
+    }
+    if (def.bill_list) {
+        call.reset_on_offset_zero = false;
+        call.orderby_rule = RptOrderbyRule::kDescOnly;
+        call.honour_one_filter = true;
+        call.pass_extra_json = true;
+        const int64_t timeout = common::config::ReadConfig().database.command_timeout;
+        call.timeout_seconds = timeout < 1 ? 30 : static_cast<int>(timeout);
+    }
+    return call;
+}
+
+RptQueryResult RunListDef(common::dbutil::Db& db, const zucommon::model::RptQueryInput& in,
+                          std::string_view user_id, const ListDef& def, const std::vector<RptProcArg>& extra_args) {
+    if (!def.perm_id.empty()) CheckPermissionEx(db, user_id, def.perm_id, def.rule);
+    RptQueryCall call = ListCall(def, in, user_id);
+    call.extra_args.insert(call.extra_args.end(), extra_args.begin(), extra_args.end());
+    // The procedure reads its filters only when it builds the result table, so the period (one
+    // look-up of the user's days) is worked out only for a new query.
+    const bool new_query = RptStartsNewQuery(in, call);
+    const bool period = def.date_period || def.bill_list;
+    const bool whole_filter_as_json = def.bill_list && in.OneFilter;
+    if (period && !whole_filter_as_json && new_query) {
+        zucommon::model::RptQueryInput with_period = in;
+        ApplyBillDateRange(with_period.Filter, db, user_id);
+        return MssqlCommonRptQueryList(db, with_period, call);
+    }
+    return MssqlCommonRptQueryList(db, in, call);
+}
+
+}  // namespace services

@@ -1,0 +1,295 @@
+#include "services/rpt_runner.h"
+
+#include <set>
+#include <utility>
+
+#include "common/config/config.h"
+#include "common/dbutil/background.h"
+#include "common/dbutil/erp.h"
+#include "common/dbutil/filter_params.h"
+#include "common/dbutil/names.h"
+#include "common/dbutil/text_util.h"
+#include "zucommon/util/json_writer.h"
+#include "zucommon/util/logger.h"
+#include "zucommon/util/text.h"
+#include "zucommon/util/uuid.h"
+
+namespace services {
+namespace {
+
+using common::dbutil::Value;
+using zucommon::util::Error;
+using zucommon::util::JsonArray;
+using zucommon::util::JsonObject;
+
+constexpr int64_t kDefaultLimit = 20;
+
+void LogBackgroundError(std::string_view what, std::string_view tag, const std::exception& e) {
+    JsonObject fields;
+    fields["rpttag"] = tag;
+    fields["error"] = e.what();
+    zucommon::util::MainLog().Error(what, fields);
+}
+
+std::string Join(const std::vector<std::string>& parts, std::string_view sep) {
+    std::string out;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) out += sep;
+        out += parts[i];
+    }
+    return out;
+}
+
+// The registry owner of a run, trimmed (the column is fixed-width on some installations).
+bool SameUser(std::string_view stored, std::string_view user_id) {
+    return zucommon::util::TrimBlanks(stored) == zucommon::util::TrimBlanks(user_id);
+}
+
+// SQL Server's error for a named argument that the procedure does not declare.
+constexpr int kNotAParameter = 8145;
+
+// The parameter name of an argument text: "@name = ?" or "@name=1".
+std::string ArgName(std::string_view text) {
+    size_t end = 1;
+    while (end < text.size() && text[end] != ' ' && text[end] != '=')
+        ++end;
+    return common::dbutil::ToLowerAscii(text.substr(0, end));
+}
+
+common::dbutil::Statement ProcStatement(std::string_view procedure, const std::vector<RptProcArg>& args,
+                                        int timeout_seconds) {
+    common::dbutil::Statement st;
+    st.sql = "exec " + common::dbutil::FullFuncName(procedure) + " ";
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (i > 0) st.sql += ',';
+        st.sql += args[i].text;
+        if (args[i].value) st.args.push_back(*args[i].value);
+    }
+    st.timeout_seconds = timeout_seconds;
+    return st;
+}
+
+// Runs the list procedure. A list may declare filters or arguments that an installed procedure
+// (an older text, or one of another ERP generation) lacks: those are left out and the call is
+// made once more, rather than failing the list.
+common::dbutil::Result RunListProcedure(common::dbutil::Session& db, std::string_view procedure,
+                                        const std::vector<RptProcArg>& args, int timeout_seconds) {
+    try {
+        return db.Run(ProcStatement(procedure, args, timeout_seconds));
+    } catch (const common::dbutil::DbError& e) {
+        if (e.native_error() != kNotAParameter) throw;
+        const auto rows = db.Query("select name from sys.all_parameters where object_id = object_id(?)",
+                                   common::dbutil::FullFuncName(procedure));
+        std::set<std::string> declared;
+        for (const auto& row : rows)
+            declared.insert(common::dbutil::ToLowerAscii(row.Text("name")));
+        std::vector<RptProcArg> kept;
+        for (const RptProcArg& arg : args)
+            if (declared.contains(ArgName(arg.text))) kept.push_back(arg);
+        if (declared.empty() || kept.size() == args.size()) throw;
+        return db.Run(ProcStatement(procedure, kept, timeout_seconds));
+    }
+}
+
+}  // namespace
+
+RptCountError::RptCountError(const Error& cause, RptQueryResult partial)
+    : Error(cause.what(), cause.code(), cause.detail()), partial_(std::move(partial)) {}
+
+bool IsValidRptTag(std::string_view tag) {
+    for (const char c : tag) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+void CheckRptTag(std::string_view tag) {
+    if (!IsValidRptTag(tag)) throw Error(std::string(kRptTagSpecialCharsText));
+}
+
+std::string RptColumnsText(const std::vector<std::string>& outfields) {
+    std::string out;
+    for (size_t i = 0; i < outfields.size(); ++i) {
+        if (i > 0) out += ',';
+        out += common::dbutil::QuoteIdent(outfields[i]);
+    }
+    return out;
+}
+
+std::string RptOrderbyText(const std::vector<zucommon::model::RptQueryInputOrderby>& items,
+                           const std::map<std::string, std::string, std::less<>>& orderby_columns,
+                           RptOrderbyRule rule) {
+    std::vector<std::string> parts;
+    for (const auto& item : items) {
+        const auto it = orderby_columns.find(item.Field);
+        if (it == orderby_columns.end()) continue;
+        if (rule == RptOrderbyRule::kAscDesc) {
+            if (item.Order == 1) {
+                parts.push_back(it->second + " asc");
+            } else if (item.Order == -1) {
+                parts.push_back(it->second + " desc");
+            }
+        } else {
+            parts.push_back(item.Order == -1 ? it->second + " desc" : it->second);
+        }
+    }
+    return Join(parts, ",");
+}
+
+bool RptStartsNewQuery(const zucommon::model::RptQueryInput& in, const RptQueryCall& call) {
+    return in.Reset || in.RptTag.empty() || (call.reset_on_offset_zero && in.Offset <= 0);
+}
+
+RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& in,
+                                       const RptQueryCall& call) {
+    CheckRptTag(in.RptTag);
+    if (!common::dbutil::IsSafeObjectName(call.procedure))
+        throw Error("invalid list procedure name: " + call.procedure);
+
+    const int64_t offset = in.Offset;
+    const int64_t limit = in.Limit == 0 ? kDefaultLimit : in.Limit;
+    const bool reset = RptStartsNewQuery(in, call);
+    const std::string rpttable = common::dbutil::FullTableName("rpttable");
+
+    RptQueryResult res;
+    res.reset = reset;
+    std::optional<int64_t> count;
+
+    if (reset) {
+        if (!in.RptTag.empty()) {
+            // Only the caller's own earlier run is cleared; p_clearrptdata itself spares a run
+            // that is still being paged (accessed in the last seconds).
+            const std::string sql = "if exists (select 1 from " + rpttable +
+                                    " where id = ? and cuserid = ?) exec " +
+                                    common::dbutil::FullFuncName("p_clearrptdata") + " @rptid = ?";
+            common::dbutil::RunDbBackground([&db, sql, old = in.RptTag, user = call.user_id] {
+                try {
+                    db.Exec(sql, old, user, old);
+                } catch (const std::exception&) {
+                    // A run that cannot be cleared now is ended by the cleaning job.
+                }
+            });
+        }
+        res.rpttag = zucommon::util::NewUUID(true);
+        db.Exec("delete from " + rpttable + " where id = ?;insert into " + rpttable +
+                    " (id,name,cuserid) values (?,?,?)",
+                res.rpttag, res.rpttag, call.api_name, call.user_id);
+    } else {
+        res.rpttag = in.RptTag;
+        // Owner check and count in one round trip; the result table does not change while it
+        // is paged.
+        const auto rows = db.Query("select r.cuserid, (select count(*) from " +
+                                       common::dbutil::RptDataTableName(res.rpttag) +
+                                       ") as rptcount from " + rpttable + " r where r.id = ?",
+                                   res.rpttag);
+        if (rows.empty() || !SameUser(rows[0].Text("cuserid"), call.user_id))
+            throw Error(std::string(kRptNotOwnText));
+        count = rows[0].Int("rptcount");
+    }
+    const std::string table = common::dbutil::RptDataTableName(res.rpttag);
+
+    // Output columns.
+    JsonArray columns;
+    std::string columns_text;
+    if (!in.OutFields.empty()) {
+        columns_text = RptColumnsText(in.OutFields);
+        if (call.columns != nullptr) {
+            for (const std::string& id : in.OutFields) {
+                if (const auto it = call.columns->find(id); it != call.columns->end())
+                    columns.push_back(it->second);
+            }
+        }
+    } else {
+        for (const RptFieldDef& def : call.default_columns)
+            columns.push_back(def);
+    }
+
+    // Argument list.
+    std::vector<RptProcArg> args = {{"@rpttag = ?", Value(res.rpttag)},
+                                    {"@offset = ?", Value(offset)},
+                                    {"@limit = ?", Value(limit)},
+                                    {"@reset = ?", Value(reset)},
+                                    {"@userid = ?", Value(call.user_id)},
+                                    {"@columns = ?", Value(columns_text)},
+                                    {"@orderby = ?", Value(RptOrderbyText(in.Orderby, call.orderby_columns,
+                                                                          call.orderby_rule))}};
+    if (call.erp_version) args.push_back({"@erp_version = ?", Value(common::dbutil::GetErpVersion())});
+    common::dbutil::IdsTables id_tables;
+    if (call.honour_one_filter && in.OneFilter) {
+        args.push_back({"@filter = ?", Value(zucommon::util::ToJson(in.Filter))});
+    } else {
+        auto params = common::dbutil::SQLBuildFilterParams(&in.Filter, call.filter_defs, "@");
+        for (size_t i = 0; i < params.conditions.size(); ++i)
+            args.push_back({std::move(params.conditions[i]), std::move(params.values[i].value)});
+        id_tables = std::move(params.tables);
+    }
+    if (call.pass_extra_json && !in.Extra.empty())
+        args.push_back({"@extra = ?", Value(zucommon::util::ToJson(in.Extra))});
+    args.insert(args.end(), call.extra_args.begin(), call.extra_args.end());
+
+    if (reset) {
+        // The procedure reads the id tables only while it builds the result table, so they are
+        // made only then, on the same connection.
+        auto tx = db.Begin();
+        if (!id_tables.empty()) common::dbutil::SQLFillFilterParamsTables(*tx, id_tables);
+        const auto result = RunListProcedure(*tx, call.procedure, args, call.timeout_seconds);
+        res.rows = common::dbutil::BaseSQLRows2JsonArray(result.First());
+        tx->Commit();
+    } else {
+        // A further page only reads the result table: no transaction.
+        res.rows = common::dbutil::BaseSQLRows2JsonArray(
+            RunListProcedure(db, call.procedure, args, call.timeout_seconds).First());
+    }
+    res.table = table;
+
+    // The procedure starts again from the first row on a reset, whatever offset was asked for.
+    const int64_t page_offset = reset ? 0 : offset;
+    res.extra["reset"] = reset;
+    res.extra["offset"] = page_offset;
+    res.extra["rpttag"] = res.rpttag;
+    res.extra["limit"] = limit;
+    if (!in.NoColumns) res.extra["columns"] = std::move(columns);
+
+    if (!count) {
+        try {
+            const auto n = db.QueryScalar("select count(*) from " + table);
+            count = n ? common::dbutil::ParseInt(*n).value_or(0) : 0;
+        } catch (const Error& e) {
+            throw RptCountError(e, std::move(res));
+        }
+    }
+    res.count = count;
+    res.extra["rptcount"] = *count;
+    // A negative limit returned every row.
+    res.finished = limit < 0 || page_offset + limit >= *count;
+
+    const bool drop = call.drop_when_finished && res.finished &&
+                      !common::config::ReadConfig().custom.rpt_no_drop_when_finished;
+    common::dbutil::RunDbBackground([&db, rpttable, table, tag = res.rpttag, n = *count, drop] {
+        try {
+            db.Exec("update " + rpttable + " set rptcount = ?, accessed_at = getdate() where id = ?", n, tag);
+        } catch (const std::exception& e) {
+            LogBackgroundError("更新报表登记失败", tag, e);
+            return;
+        }
+        if (!drop) return;
+        try {
+            db.Exec("drop table " + table);
+        } catch (const std::exception& e) {
+            LogBackgroundError("删除报表数据失败", tag, e);
+        }
+    });
+    return res;
+}
+
+void RptTableDisposeBase(common::dbutil::Session& db, std::string_view user_id, std::string_view tag) {
+    CheckRptTag(tag);
+    if (tag.empty()) return;
+    const auto owner = db.QueryScalar(
+        "select cuserid from " + common::dbutil::FullTableName("rpttable") + " where id = ?", tag);
+    if (!owner || !SameUser(*owner, user_id)) return;
+    common::dbutil::DropTable(db, common::dbutil::RptDataTableName(tag));
+}
+
+}  // namespace services

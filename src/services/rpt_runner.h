@@ -1,0 +1,133 @@
+#pragma once
+
+// The paged report runner: every list and report endpoint whose rows a procedure of the
+// application schema writes into a result table kxrpt.r<tag> goes through
+// MssqlCommonRptQueryList. A list handler only configures it (column map, filters, procedure,
+// order-by columns); the runner decides between a new query and a further page, builds and runs
+// the procedure call, counts the result table and keeps the registry rpttable up to date.
+//
+//   services::RptQueryCall call;
+//   call.user_id = user;  call.api_name = "brand.list";  call.procedure = "p_brand_list";
+//   call.default_columns = vars.definitions;  call.orderby_columns = vars.orderby;
+//   call.filter_defs = kBrandFilters;
+//   const auto res = services::MssqlCommonRptQueryList(db, in, call);
+//   reply data = res.rows, extra = res.extra
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/dbutil/db.h"
+#include "common/dbutil/rowset.h"
+#include "zucommon/model/request.h"
+#include "zucommon/util/json.h"
+
+namespace services {
+
+inline constexpr std::string_view kRptTagSpecialCharsText = "Rpttag不能包含特殊字符";
+/// A page or dispose request for a tag that is not one of the caller's own runs.
+inline constexpr std::string_view kRptNotOwnText = "报表数据不存在或已过期，请重新查询";
+
+/// One column definition (title, label, notsort, required, styles …), sent whole to clients.
+using RptFieldDef = zucommon::util::JsonObject;
+/// Column id → definition.
+using RptFieldMap = std::map<std::string, RptFieldDef, std::less<>>;
+
+/// One further procedure argument chosen by the handler: a complete argument text such as
+/// "@rawoutfields = ?" with the value bound to its mark, or a text without a mark
+/// ("@customer_abbrev_as_name=1") and no value. Texts come from code, never from requests.
+struct RptProcArg {
+    std::string text;
+    std::optional<common::dbutil::Value> value;
+};
+
+/// How the order-by text is made from the request's `orderby`.
+enum class RptOrderbyRule {
+    // Items of the order-by columns with order 1 (" asc") or -1 (" desc"); others skipped.
+    kAscDesc,
+    // Items of the order-by columns; " desc" for -1, nothing for any other order.
+    kDescOnly,
+};
+
+/// Everything a list configures for one run.
+struct RptQueryCall {
+    std::string user_id;
+    std::string api_name;   // the registry row's name: the path without its leading slash
+    std::string procedure;  // of the application schema, such as "p_goods_base_newold_list"
+    const RptFieldMap* columns = nullptr;
+    std::vector<RptFieldDef> default_columns;        // extra.columns when no outfields are named
+    std::vector<zucommon::util::JsonObject> filter_defs;  // {param, param_type, id_field, default}
+    std::vector<RptProcArg> extra_args;
+    std::map<std::string, std::string, std::less<>> orderby_columns;  // column id → SQL text
+    bool erp_version = true;           // pass @erp_version
+    bool drop_when_finished = false;   // the runner drops the result table after the last page
+    // A tag with offset 0 and reset false starts a new query (the general lists); the bill lists
+    // read the first page of the existing result again instead.
+    bool reset_on_offset_zero = true;
+    RptOrderbyRule orderby_rule = RptOrderbyRule::kAscDesc;
+    // `one_filter`: the whole filter goes as "@filter = ?" (JSON text) instead of the declared
+    // filters.
+    bool honour_one_filter = false;
+    // A non-empty request `extra` goes as "@extra = ?" (JSON text).
+    bool pass_extra_json = false;
+    int timeout_seconds = 0;  // command time-out of the procedure call; 0: the handle's own
+};
+
+/// What one run gives back.
+struct RptQueryResult {
+    common::dbutil::RowSet rows;
+    zucommon::util::JsonObject extra;  // reset, offset, rpttag, limit, columns, rptcount
+    bool reset = false;
+    std::string rpttag;
+    std::string table;  // kxrpt.r<tag>; empty when the procedure failed
+    bool finished = false;
+    std::optional<int64_t> count;  // rows of the result table; empty when counting failed
+};
+
+/// The runner's failure when rows and paging facts were already read (counting failed): the
+/// result travels with the error so that a handler may still use it.
+class RptCountError : public zucommon::util::Error {
+public:
+    RptCountError(const zucommon::util::Error& cause, RptQueryResult partial);
+    const RptQueryResult& partial() const { return partial_; }
+
+private:
+    RptQueryResult partial_;
+};
+
+/// Whether a client's tag may reach SQL text: ASCII letters, digits and underscores only
+/// (the empty tag passes).
+bool IsValidRptTag(std::string_view tag);
+/// Throws Error "Rpttag不能包含特殊字符" unless IsValidRptTag.
+void CheckRptTag(std::string_view tag);
+
+/// The `@columns` text of `outfields`: each id as a double-quoted identifier joined by ",".
+std::string RptColumnsText(const std::vector<std::string>& outfields);
+/// The `@orderby` text of the request's items under `rule`.
+std::string RptOrderbyText(const std::vector<zucommon::model::RptQueryInputOrderby>& items,
+                           const std::map<std::string, std::string, std::less<>>& orderby_columns,
+                           RptOrderbyRule rule);
+
+/// Whether the request starts a new query (a reset) rather than reading a further page: `reset`
+/// set, no tag, or (unless the call keeps reading on offset 0) an offset of 0 or less.
+bool RptStartsNewQuery(const zucommon::model::RptQueryInput& in, const RptQueryCall& call);
+
+/// MssqlCommonRptQueryList: one page of a list procedure. Throws Error "Rpttag不能包含特殊字符"
+/// before any statement for a bad tag, kRptNotOwnText for a further page of a run that is not the
+/// caller's, the database's error when registering, filling id tables or running the procedure
+/// fails (rolled back), and RptCountError when counting fails. Starts up to two background tasks
+/// (clearing the client's previous run, registry bookkeeping with the optional drop). Arguments
+/// that the installed procedure does not declare (SQL Server error 8145) are left out and the call
+/// is made once more.
+RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& in,
+                                       const RptQueryCall& call);
+
+/// RptTableDisposeBase: drops kxrpt.r<tag> when it exists and the registry says the run is the
+/// user's; a run of another user, or one the registry no longer has, is left alone. Throws Error
+/// "Rpttag不能包含特殊字符" for a bad tag (before any statement) and database errors.
+void RptTableDisposeBase(common::dbutil::Session& db, std::string_view user_id, std::string_view tag);
+
+}  // namespace services

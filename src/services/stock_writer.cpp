@@ -1,0 +1,114 @@
+#include "services/stock_writer.h"
+
+#include "common/dbutil/db.h"
+#include "common/dbutil/erp.h"
+#include "common/dbutil/filter_params.h"
+#include "common/dbutil/names.h"
+#include "common/dbutil/size_columns.h"
+#include "services/bill_kind.h"
+#include "zucommon/util/error.h"
+
+namespace services {
+namespace {
+
+namespace dbutil = common::dbutil;
+using dbutil::Session;
+using zucommon::util::Error;
+
+std::string Name(std::string_view name) {
+    if (!dbutil::IsSafeObjectName(name)) throw Error("无效的名称: " + std::string(name));
+    return std::string(name);
+}
+
+}  // namespace
+
+void WriteGoodsStockByBill(Session& db, bool shop, bool negate, std::string_view bill_id,
+                           std::string_view header_table, std::string_view goods_table,
+                           std::string_view detail_table, std::string_view bill_id_column,
+                           std::string_view goods_key_column, std::string_view place_column, int size_count) {
+    const std::string header = Name(header_table), goods = Name(goods_table), detail = Name(detail_table);
+    const std::string key = Name(bill_id_column), gkey = Name(goods_key_column), place = Name(place_column);
+    const std::string sign = negate ? "-" : "";
+    const std::string table = shop ? "CStock" : "Stock";
+    const std::string sizes = dbutil::GetSizeFieldsJoinText(size_count, "", false, false, "");
+    const std::string values = dbutil::GetSizeFieldsJoinText(size_count, sign + "a.", false, false, "");
+
+    auto tx = db.Begin();
+    const std::string rows = dbutil::SQLNewTableName("##");
+    tx->Exec("select row_number() over (order by a." + gkey + ") ordidx,\n\ta." + gkey + ",b." + place +
+                 ",a.Goods_No," + sign + " a.Quantity Quantity\n\tinto " + rows + "\n\tfrom [" + goods +
+                 "] a\n\tinner join [" + header + "] b on a." + key + "=b." + key + "\n\twhere a." + key +
+                 "=?",
+             bill_id);
+    const dbutil::StockSerial serial = dbutil::GetStockMaxSerialNumber(*tx, shop);
+    tx->Exec(
+        "insert into " + table + "(StockCode," + (shop ? "Customer_ID" : "Warehouse_No") +
+            ",Goods_No,Quantity)\n\tselect ? + right('00000000000'+cast(? + ordidx as varchar(11)),11),\n\t" +
+            place + ",Goods_No,Quantity\n\tfrom " + rows,
+        serial.prefix, serial.max_serial);
+    tx->Exec("insert into " + table + "Detail(StockCode,ColorID,Long," + sizes +
+                 ")\n\tselect ? + right('00000000000'+cast(? + b.ordidx as "
+                 "varchar(11)),11),\n\ta.ColorID,a.Long," +
+                 values + "\n\tfrom [" + detail + "] a\n\tinner join " + rows + " b on a." + gkey + "=b." +
+                 gkey,
+             serial.prefix, serial.max_serial);
+    try {
+        tx->Exec("drop table " + rows);
+    } catch (const dbutil::DbError&) {
+        // The table goes with the session anyway.
+    }
+    tx->Commit();
+}
+
+void WriteBillStock(Session& db, const BillKind& kind, std::string_view bill_id, int size_count,
+                    bool unaudit) {
+    if (kind.stock == StockMove::kNone) return;
+    const bool negate = (kind.stock == StockMove::kOut) != unaudit;
+    const LineTables& lines = PrimaryLines(kind);
+    WriteGoodsStockByBill(db, kind.shop_stock, negate, bill_id, kind.header_table, lines.goods_table,
+                          lines.detail_table, kind.bill_id_column, lines.goods_key_column, kind.place_column,
+                          size_count);
+}
+
+void WriteAccountingDataMq31(Session& db, std::string_view module, std::string_view bill_id) {
+    std::string procedure;
+    if (module == "Delivery") {
+        procedure = "p_update_accounting_delivery";
+    } else if (module == "Pureceipt") {
+        procedure = "p_update_accounting_pureceipt";
+    } else if (module == "Sorting") {
+        procedure = "p_update_accounting_sorting";
+    } else {
+        throw Error("未实现" + std::string(module));
+    }
+    db.Call(dbutil::FullFuncName(procedure), {{"BillID", dbutil::Value(bill_id)}});
+}
+
+void WriteAccountingData(Session& db, std::string_view module, std::string_view bill_id) {
+    if (dbutil::IsMq31(db)) {
+        WriteAccountingDataMq31(db, module, bill_id);
+        return;
+    }
+    if (dbutil::IsVersion635() || dbutil::IsVersion820()) return;
+    if (dbutil::ExistColumn(db, "dbo", "AccountingList", "AccountingID")) {
+        db.Exec(
+            "delete from AccountingList where AccountingID in(select AccountingID from Accounting where "
+            "ModuleID = ? and BillID = ?)",
+            module, bill_id);
+    } else {
+        db.Exec("delete from AccountingList where ModuleID = ? and BillID = ?", module, bill_id);
+    }
+    db.Exec("delete from Accounting where ModuleID = ? and BillID = ?", module, bill_id);
+    db.Exec("exec pn_WriteAccountingData @ModuleID = ?, @BillID = ?", module, bill_id);
+}
+
+std::string GetWarehouseHStockSaveDate(Session& db, std::string_view warehouse_no) {
+    return db
+        .QueryScalar(
+            "select top 1 convert(char(10),StockDate,120) text1 from hstock where Warehouse_No=? order by "
+            "StockDate DESC",
+            warehouse_no)
+        .value_or("");
+}
+
+}  // namespace services

@@ -1,0 +1,274 @@
+#include "services/bill_save.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "common/config/config.h"
+#include "common/dbutil/erp.h"
+#include "common/dbutil/names.h"
+#include "services/bill_kind.h"
+#include "support/error_text.h"
+#include "support/fake_db.h"
+#include "zucommon/util/json.h"
+
+namespace services {
+namespace {
+
+using common::dbutil::Decimal;
+using common::dbutil::Rows;
+using common::dbutil::Value;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testsupport::ErrorText;
+using testsupport::FakeDb;
+
+zucommon::util::Json Parse(std::string_view text) {
+    return boost::json::parse(text);
+}
+
+class BillSaveTest : public testing::Test {
+protected:
+    void SetUp() override {
+        common::config::Config c;
+        c.custom.erp_version = "zavudodo";
+        config_ = c;
+        common::config::SetConfigForTest(config_);
+        common::dbutil::SetErpVersionForTest(std::nullopt);
+        common::dbutil::SetAppSchemaForTest("dbo");
+    }
+    void TearDown() override {
+        common::dbutil::SetErpVersionForTest(std::nullopt);
+        common::dbutil::SetAppSchemaForTest(std::nullopt);
+        common::config::ResetConfigForTest();
+    }
+    void UseInputOrder() {
+        config_.custom.billSaveGoodsUseInputOrder = true;
+        common::config::SetConfigForTest(config_);
+    }
+    // Every work-table statement answers; no entry lacks a size column.
+    void WorkTables() {
+        db.On("^create table ##");
+        db.On("^insert into ##[0-9a-f]{32}\\(_gindex");
+        db.On("^update a set a.size_class=g.size_class");
+        db.On("^select top 1 a.goods_id,a.size_id")
+            .Return(Rows({{"goods_id", "varchar"}, {"size_id", "varchar"}}));
+        db.On("^select top 1 a.goods_id,a.color_id")
+            .Return(Rows({{"goods_id", "varchar"}, {"color_id", "varchar"}}));
+        db.On("^update ##[0-9a-f]{32} set S\\d+=quantity");
+        db.On("^update ##[0-9a-f]{32} set delivery_date=");
+        db.On("^insert into ##[0-9a-f]{32}\\(_gindex,goods_id,price,delivery_date");
+        db.On("^update a set a.order_index=b.id");
+    }
+
+    common::config::Config config_;
+    FakeDb db;
+};
+
+TEST_F(BillSaveTest, GoodsLinesFromTheRequest) {
+    const auto lines = GoodsLinesFromJson(Parse(R"([
+        {"goods_id":"G1","price":12.5,"unit_price":"20","discount":0.625,"remark":"r","delivery_date":"2024-05-01",
+         "salesman_id":7,"detail":[{"color_id":"RED","size_id":"M","quantity":2},{"color_id":"RED"},"x",
+                                   {"size_id":"L","quantity":"3"}]},
+        {"goods_id":"G2"},
+        17
+    ])"));
+    ASSERT_EQ(lines.size(), 3u);
+    const GoodsLine& a = lines[0];
+    EXPECT_EQ(a.goods_id, "G1");
+    EXPECT_EQ(a.price->text, "12.5");  // decimal text, never a floating number on the wire
+    EXPECT_EQ(a.unit_price->text, "20");
+    EXPECT_EQ(a.discount->text, "0.625");
+    EXPECT_EQ(a.salesman_id, "7");
+    ASSERT_EQ(a.cells.size(), 4u);
+    EXPECT_EQ(a.cells[0].quantity, 2);
+    EXPECT_EQ(a.cells[1].size_id, std::nullopt);
+    EXPECT_EQ(a.cells[1].quantity, std::nullopt);
+    EXPECT_EQ(a.cells[2].color_id, std::nullopt);  // not an object: no colour, size or quantity
+    EXPECT_EQ(a.cells[3].quantity, 3);
+    // Missing keys are NULL, the salesman the empty text; a line that is no object has no entries.
+    EXPECT_EQ(lines[1].price, std::nullopt);
+    EXPECT_EQ(lines[1].salesman_id, "");
+    EXPECT_TRUE(lines[1].cells.empty());
+    EXPECT_EQ(lines[2].goods_id, std::nullopt);
+    EXPECT_TRUE(GoodsLinesFromJson(Parse("{}")).empty());
+
+    const std::pair<const char*, const char*> refused[] = {
+        {R"([{"goods_id":"G1","price":"abc"}])", "货品[G1]的价格无效"},
+        {R"([{"goods_id":"G1","discount":true}])", "货品[G1]的折扣无效"},
+        {R"([{"goods_id":"G1","detail":[{"quantity":2.5}]}])", "货品[G1]的数量无效"},
+        {R"([{"goods_id":"G1","detail":[{"quantity":"two"}]}])", "货品[G1]的数量无效"},
+    };
+    for (const auto& [body, text] : refused)
+        EXPECT_EQ(ErrorText([&] { GoodsLinesFromJson(Parse(body)); }), text) << body;
+    const std::string long_remark = R"([{"goods_id":"G1","remark":")" + std::string(501, 'x') + "\"}]";
+    EXPECT_EQ(ErrorText([&] { GoodsLinesFromJson(Parse(long_remark)); }), "货品[G1]的备注超过500个字");
+}
+
+TEST_F(BillSaveTest, WorkTablesKeepInputOrderAndLinkCellsToTheirOwnGoodsRow) {
+    UseInputOrder();
+    WorkTables();
+    const auto lines = GoodsLinesFromJson(Parse(R"([
+        {"goods_id":"B","price":10,"detail":[{"color_id":"RED","size_id":"M","quantity":1}]},
+        {"goods_id":"A","price":5,"detail":[{"color_id":"RED","size_id":"M","quantity":2}]},
+        {"goods_id":"B","price":12,"detail":[{"color_id":"RED","size_id":"L","quantity":3}]}
+    ])"));
+    const BillWorkTables work = GoodsBillSaveFillTempData(db, lines, 3);
+
+    std::vector<int64_t> gindex;
+    std::string link, group, create;
+    for (const auto& st : db.Statements()) {
+        if (st.sql.starts_with("insert into " + work.detail + "(_gindex"))
+            gindex.push_back(st.args[0].AsInt());
+        if (st.sql.starts_with("update a set a.order_index")) link = st.sql;
+        if (st.sql.starts_with("insert into " + work.goods)) group = st.sql;
+        if (st.sql.starts_with("create table " + work.detail)) create = st.sql;
+    }
+    EXPECT_THAT(gindex, ElementsAre(0, 1, 0));  // the second B takes the position of the first
+    EXPECT_THAT(create,
+                HasSubstr("remark varchar(500),S1 int default(0),S2 int default(0),S3 int default(0))"));
+    EXPECT_THAT(group, HasSubstr("order by _gindex,goods_id,price,"));
+    // A goods on two lines of other prices: each cell follows its own line's values.
+    EXPECT_THAT(link, HasSubstr("a._gindex=b._gindex and a.goods_id=b.goods_id and (a.price=b.price or "
+                                "(a.price is null and b.price is null))"));
+    for (const char* column : {"delivery_date", "salesman_id", "remark", "unit_price", "discount"})
+        EXPECT_THAT(link, HasSubstr(std::string("(a.") + column + " is null and b." + column + " is null)"));
+}
+
+TEST_F(BillSaveTest, RefusesUnknownGoodsAndSizesOutsideTheClass) {
+    const auto lines = GoodsLinesFromJson(
+        Parse(R"([{"goods_id":"G1","detail":[{"color_id":"RED","size_id":"XXL","quantity":1}]}])"));
+    for (auto [known, text] :
+         {std::pair<int, const char*>{1, "货品[G1]的尺码组没有尺码[XXL]"}, {0, "货品[G1]不存在"}}) {
+        FakeDb fake;
+        fake.On("^create table ##");
+        fake.On("^insert into ##");
+        fake.On("^update a set a.size_class");
+        fake.On("^select top 1 a.goods_id,a.size_id")
+            .Return(Rows({{"goods_id", "varchar"}, {"size_id", "varchar"}, {"known", "int"}})
+                        .Add("G1", "XXL", known));
+        EXPECT_EQ(ErrorText([&] { GoodsBillSaveFillTempData(fake, lines, 3); }), text);
+        // Nothing is placed in a size column before the refusal.
+        EXPECT_THAT(fake.Sql().back(), HasSubstr("where a.size_field is null"));
+    }
+    for (auto [colour, text] : {std::pair<const char*, const char*>{"PINK", "颜色[PINK]不存在"},
+                                {nullptr, "货品[G1]的颜色不能为空"}}) {
+        FakeDb fake;
+        fake.On("^create table ##");
+        fake.On("^insert into ##");
+        fake.On("^update a set a.size_class");
+        fake.On("^select top 1 a.goods_id,a.size_id")
+            .Return(Rows({{"goods_id", "varchar"}, {"size_id", "varchar"}}));
+        fake.On("^select top 1 a.goods_id,a.color_id from ##[0-9a-f]{32} a left join DictColor c")
+            .Return(Rows({{"goods_id", "varchar"}, {"color_id", "varchar"}}).Add("G1", colour));
+        EXPECT_EQ(ErrorText([&] { GoodsBillSaveFillTempData(fake, lines, 3); }), text);
+    }
+}
+
+TEST_F(BillSaveTest, GoodsAndDetailRowsOfAKind) {
+    const BillWorkTables work{"##d", "##g"};
+    db.On("^insert into \\[DeliveryGoods\\]");
+    db.On("^insert into \\[DeliveryDetail\\]");
+    db.On("^insert into \\[CheckGoods\\]");
+    db.On("^insert into \\[CheckDetail\\]");
+    const BillKind& outbound = GetBillKind("sale_outbound");
+    GoodsBillInsertGoodsDetailBase(db, work, "D0001", "DeliveryGoods", TablesOf(outbound, outbound.lines, 2));
+    const BillKind& retail = GetBillKind("shop_retail");
+    GoodsBillInsertGoodsDetailBase(db, work, "K0001", "CheckGoods", TablesOf(retail, retail.lines, 2));
+
+    const auto st = db.Statements();
+    ASSERT_EQ(st.size(), 4u);
+    EXPECT_EQ(
+        st[0].sql,
+        "insert into [DeliveryGoods](DeliveryGoodsID,DeliveryID,Goods_No,Quantity,Explain,UnitPrice)select "
+        "?+right('00000'+cast(id as varchar(10)),5),?,goods_id,quantity,remark,price from ##g");
+    EXPECT_THAT(st[0].args, ElementsAre(Value("D0001"), Value("D0001")));
+    EXPECT_EQ(
+        st[1].sql,
+        "insert into [DeliveryDetail](DeliveryGoodsID,ColorID,Long,S1,S2)select "
+        "?+right('00000'+cast(order_index as varchar(10)),5),color_id,'0',sum(S1),sum(S2) from ##d group by "
+        "order_index,color_id");
+    // Optional columns in the order price, delivery date, salesman, unit price, discount.
+    EXPECT_THAT(st[2].sql,
+                HasSubstr("(CheckGoodsID,CheckID,Goods_No,Quantity,Explain,DiscountPrice,BusiManID,"
+                          "UnitPrice,Discount)select ?+right('00000'+cast(id as varchar(10)),5),?,"
+                          "goods_id,quantity,remark,price,salesman_id,unit_price,discount from ##g"));
+}
+
+TEST_F(BillSaveTest, AFailureHalfWayRollsTheWholeSaveBack) {
+    db.On(R"(^select max\(SizeCount\))").Return(Rows({{"count", "int"}}).Add(2));
+    WorkTables();
+    db.On("^select upper\\(ltrim").Return(Rows({{"zone", "varchar"}}));
+    db.On("^exec pn_GetMaxBillIdByCustomerID").Output("MaxBillID", "D000000007");
+    db.On("^insert into Delivery");
+    db.On("^insert into \\[DeliveryGoods\\]");
+    db.On("^insert into \\[DeliveryDetail\\]").Fail("String or binary data would be truncated.");
+
+    BillSave save;
+    save.lines = GoodsLinesFromJson(
+        Parse(R"([{"goods_id":"G1","price":1,"detail":[{"color_id":"RED","size_id":"M","quantity":1}]}])"));
+    save.write_header = [](common::dbutil::Session& tx, const std::string& id) {
+        tx.Exec("insert into Delivery(DeliveryID) values(?)", id);
+    };
+    bool after = false;
+    save.after_lines = [&](common::dbutil::Session&, const std::string&) { after = true; };
+    EXPECT_EQ(ErrorText([&] { SaveBill(db, GetBillKind("sale_outbound"), save); }),
+              "String or binary data would be truncated.");
+    EXPECT_FALSE(after);
+    EXPECT_THAT(db.Events(), ElementsAre("begin", "rollback"));
+    EXPECT_EQ(db.Statements().back().tx_depth, 1);
+}
+
+TEST_F(BillSaveTest, SetOfAnUnknownBillAndSecondAuditAreRefused) {
+    db.On(R"(^select max\(SizeCount\))").Return(Rows({{"count", "int"}}).Add(2));
+    WorkTables();
+    db.On(R"(^select cast\(isnull\(Posted,0\) as int\) posted from \[Delivery\] with \(updlock, holdlock\) )"
+          R"(where DeliveryID = \? and \[Type\] in \(1,2\)$)")
+        .Answer([](const testsupport::FakeStatement& st) {
+            common::dbutil::Result r;
+            Rows rows({{"posted", "int"}});
+            if (st.args[0] == Value("D8")) rows.Add(1);
+            r.sets.push_back(rows);
+            return r;
+        });
+    for (auto [id, text] : {std::pair<const char*, const char*>{"D9", "出货单[D9]不存在"},
+                            {"D8", "出货单已经审核过了，不能被修改"}}) {
+        BillSave save;
+        save.id = id;
+        db.ClearRecords();
+        EXPECT_EQ(ErrorText([&] { SaveBill(db, GetBillKind("sale_outbound"), save); }), text);
+        EXPECT_THAT(db.Events(), ElementsAre("begin", "rollback"));
+    }
+
+    FakeDb posted;
+    posted.On(R"(^select 1 n from \[Delivery\])").Return(Rows({{"n", "int"}}).Add(1));
+    posted
+        .On(R"(^update \[Delivery\] set Posted=1,PostedDate=getdate\(\),PostedTime=getdate\(\),PostUser=\? )"
+            R"(where DeliveryID = \? and isnull\(Posted,0\)=0 and \[Type\] in \(1,2\); select @@rowcount n$)")
+        .Return(Rows({{"n", "int"}}).Add(0));
+    EXPECT_EQ(ErrorText([&] { PostBill(posted, GetBillKind("sale_outbound"), "D1", "u1", 2); }),
+              "出货单已经审核过了，不能重复审核");
+    EXPECT_EQ(posted.Statements().size(), 2u);  // no stock, no accounting
+}
+
+TEST_F(BillSaveTest, KindsAreDataWithCompleteEntries) {
+    for (const BillKind& kind : BillKinds()) {
+        SCOPED_TRACE(std::string(kind.name));
+        EXPECT_EQ(&GetBillKind(kind.name), &kind);
+        for (std::string_view name : {kind.header_table, kind.bill_id_column, kind.lines.goods_table,
+                                      kind.lines.detail_table, kind.lines.goods_key_column})
+            EXPECT_TRUE(common::dbutil::IsSafeObjectName(name)) << name;
+        if (kind.stock != StockMove::kNone) EXPECT_FALSE(kind.place_column.empty());
+    }
+    EXPECT_EQ(ErrorText([] { GetBillKind("no_such_kind"); }), "未知的单据类型: no_such_kind");
+    EXPECT_EQ(KindCondition(GetBillKind("sale_outbound"), "a."), " and a.[Type] in (1,2)");
+    EXPECT_EQ(KindCondition(GetBillKind("sale_order")), "");
+
+    // The customer return writes its staging tables first, except on the first generation.
+    const BillKind& ret = GetBillKind("sale_inbound_return");
+    EXPECT_EQ(PrimaryLines(ret).goods_table, "PuReceiptSSGoods");
+    common::dbutil::SetErpVersionForTest("635");
+    EXPECT_EQ(PrimaryLines(ret).goods_table, "PuReceiptGoods");
+}
+
+}  // namespace
+}  // namespace services

@@ -1,0 +1,125 @@
+#include "services/data_rights.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "common/config/config.h"
+#include "support/fake_db.h"
+#include "zucommon/util/date_range.h"
+#include "zucommon/util/json_writer.h"
+
+namespace services {
+namespace {
+
+using common::dbutil::Rows;
+using common::dbutil::Value;
+using namespace std::chrono;
+
+constexpr const char* kDaysSql = R"(^select FindBillDays as int1 from \[Right\] where UserNo = \?$)";
+
+year_month_day Day(int y, unsigned m, unsigned d) {
+    return year_month_day(year(y), month(m), day(d));
+}
+
+class DataRightsTest : public testing::Test {
+protected:
+    void SetUp() override { SetWeekStart(false); }
+    void TearDown() override {
+        zucommon::util::SetLocalTodayForTest(std::nullopt);
+        common::config::ResetConfigForTest();
+    }
+    static void SetWeekStart(bool sunday) {
+        common::config::Config c;
+        c.extra.start_week_is_sunday = sunday;
+        common::config::SetConfigForTest(c);
+    }
+    static void Days(testsupport::FakeDb& db, std::optional<int> days) {
+        Rows rows({{"int1", "int"}});
+        if (days) rows.Add(*days);
+        db.On(kDaysSql).Return(rows);
+    }
+};
+
+TEST_F(DataRightsTest, PeriodWordsWithinTheLookBackLimit) {
+    struct Case {
+        year_month_day today;
+        std::optional<int> days;  // nullopt: no [Right] row
+        const char* word;
+        const char* begin_date;
+        const char* end_date;
+        bool sunday_first;
+        const char* begin;
+        const char* end;
+    };
+    const auto mon20 = Day(2024, 5, 20);
+    const Case cases[] = {
+        {mon20, 0, "all", "", "", false, "1900-01-01", ""},
+        {mon20, std::nullopt, "", "", "", false, "1900-01-01", ""},
+        {mon20, 10, "all", "", "", false, "2024-05-10", ""},
+        {mon20, 0, "today", "", "", false, "2024-05-20", "2024-05-20"},
+        {mon20, 0, "yesterday", "", "", false, "2024-05-19", "2024-05-19"},
+        {mon20, 0, "7days", "", "", false, "2024-05-14", "2024-05-20"},
+        {mon20, 0, "month", "", "", false, "2024-05-01", "2024-05-20"},
+        {mon20, 7, "month", "", "", false, "2024-05-13", "2024-05-20"},
+        {mon20, -3, "month", "", "", false, "2024-05-01", "2024-05-20"},
+        {Day(2024, 3, 1), 0, "year", "", "", false, "2024-01-01", "2024-03-01"},
+        {Day(2024, 5, 19), 0, "week", "", "", false, "2024-05-13", "2024-05-19"},
+        {Day(2024, 5, 19), 0, "week", "", "", true, "2024-05-19", "2024-05-19"},
+        {Day(2024, 5, 22), 0, "week", "", "", true, "2024-05-19", "2024-05-22"},
+        {Day(2024, 3, 31), 30, "custom", "2000-01-01", "2000-12-31", false, "2024-03-01", "2000-12-31"},
+        {Day(2024, 3, 31), 0, "custom", "2024-02-29", "2024-03-10 18:00:00", false, "2024-02-29", "2024-03-10"},
+        {mon20, 0, "custom", "", "", false, "1900-01-01", ""},
+        {mon20, 0, "custom", "not a date", "", false, "1900-01-01", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.word << " " << c.begin_date << " days " << c.days.value_or(-99));
+        zucommon::util::SetLocalTodayForTest(c.today);
+        SetWeekStart(c.sunday_first);
+        testsupport::FakeDb db;
+        Days(db, c.days);
+        const auto [begin, end] = GetDateRange(c.word, c.begin_date, c.end_date, db, "U1");
+        EXPECT_EQ(begin, c.begin);
+        EXPECT_EQ(end, c.end);
+        EXPECT_EQ(db.Statements().at(0).args.at(0), Value("U1"));
+    }
+
+    for (const char* word : {"Week", "last_month", "ALL"}) {
+        testsupport::FakeDb db;
+        try {
+            GetDateRange(word, "", "", db, "U1");
+            ADD_FAILURE() << word;
+        } catch (const zucommon::util::Error& e) {
+            EXPECT_EQ(std::string(e.what()), kInvalidDateTypeText);
+        }
+        EXPECT_TRUE(db.Statements().empty());
+    }
+}
+
+TEST_F(DataRightsTest, ThePeriodReplacesTheClientsBillDates) {
+    zucommon::util::SetLocalTodayForTest(Day(2024, 5, 20));
+    testsupport::FakeDb db;
+    Days(db, 30);
+    auto filter = boost::json::parse(R"({"date_type":"all","bill_begin":"1990-01-01","bill_end":"2099-01-01","k":1})")
+                      .as_object();
+    ApplyBillDateRange(filter, db, "U1");
+    EXPECT_EQ(zucommon::util::ToJson(filter), R"({"date_type":"all","k":1,"bill_begin":"2024-04-20"})");
+}
+
+TEST_F(DataRightsTest, WarehouseAndSuperUserRights) {
+    testsupport::FakeDb db;
+    db.On(R"(from RightWare where UserNo = \? and \(Warehouse_No = \? or Warehouse_No = \?\)$)")
+        .WithArgs({Value("U1"), Value("W01"), Value("全部")})
+        .Return(Rows({{"int1", "int"}}).Add(1));
+    db.On(R"(from RightWare)").Return(Rows({{"int1", "int"}}));
+    db.On(R"(^select SuperPower as bool1 from \[Right\] where UserNo = \?$)")
+        .WithArgs({Value("U1")})
+        .Return(Rows({{"bool1", "bit"}}).Add(true));
+    db.On(R"(^select SuperPower)").Return(Rows({{"bool1", "bit"}}));
+    EXPECT_TRUE(HasWarehouseRight(db, "U1", "W01"));
+    EXPECT_FALSE(HasWarehouseRight(db, "U1", "W02"));
+    EXPECT_TRUE(UserIsSuperPower(db, "U1"));
+    EXPECT_FALSE(UserIsSuperPower(db, "U2"));
+}
+
+}  // namespace
+}  // namespace services

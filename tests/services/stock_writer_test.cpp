@@ -1,0 +1,137 @@
+#include "services/stock_writer.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "common/config/config.h"
+#include "common/dbutil/erp.h"
+#include "common/dbutil/names.h"
+#include "services/bill_kind.h"
+#include "support/error_text.h"
+#include "support/fake_db.h"
+
+namespace services {
+namespace {
+
+using common::dbutil::Rows;
+using common::dbutil::Value;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testsupport::ErrorText;
+using testsupport::FakeDb;
+
+void UseVersion(const char* version) {
+    common::config::Config c;
+    c.custom.erp_version = version;
+    common::config::SetConfigForTest(c);
+    common::dbutil::SetErpVersionForTest(std::nullopt);
+}
+
+class StockWriterTest : public testing::Test {
+protected:
+    void SetUp() override { common::dbutil::SetAppSchemaForTest("app1"); }
+    void TearDown() override {
+        common::dbutil::SetErpVersionForTest(std::nullopt);
+        common::dbutil::SetAppSchemaForTest(std::nullopt);
+        common::config::ResetConfigForTest();
+    }
+    void Serials(int64_t max) {
+        db.On("zone from options").Return(Rows({{"zone", "varchar"}}));
+        db.On("sp_getapplock").Return(Rows({{"r", "int"}}).Add(0));
+        db.On(R"(^select max\(cast\(right\(StockCode,11\) as bigint\)\) maxid from (C?Stock) )")
+            .Return(Rows({{"maxid", "bigint"}}).Add(max));
+    }
+    FakeDb db;
+};
+
+TEST_F(StockWriterTest, MovementRowsNegatedOnAuditOfAnOutboundBill) {
+    UseVersion("zavudodo");
+    Serials(41);
+    db.On("^select row_number\\(\\) over");
+    db.On("^insert into Stock\\(");
+    db.On("^insert into StockDetail\\(");
+    db.On("^drop table ##").Fail("gone");  // a failed drop changes nothing
+    auto tx = db.Begin();
+    WriteBillStock(*tx, GetBillKind("sale_outbound"), "D0001", 2, /*unaudit=*/false);
+    tx->Commit();
+
+    const auto st = db.Statements();
+    EXPECT_EQ(
+        st[0].sql,
+        "select row_number() over (order by a.DeliveryGoodsID) ordidx, a.DeliveryGoodsID,b.Warehouse_No,"
+        "a.Goods_No,- a.Quantity Quantity into " +
+            st[0].sql.substr(st[0].sql.find("into ") + 5, 34) +
+            " from [DeliveryGoods] a inner join [Delivery] b on a.DeliveryID=b.DeliveryID where "
+            "a.DeliveryID=?");
+    EXPECT_EQ(st[0].tx_depth, 2);  // its own savepoint inside the caller's transaction
+    const auto& insert = st[st.size() - 3];
+    EXPECT_THAT(insert.sql,
+                HasSubstr("insert into Stock(StockCode,Warehouse_No,Goods_No,Quantity) select ? + "
+                          "right('00000000000'+cast(? + ordidx as varchar(11)),11), Warehouse_No"));
+    EXPECT_THAT(insert.args, ElementsAre(Value("000X"), Value(41)));
+    EXPECT_THAT(st[st.size() - 2].sql,
+                HasSubstr("insert into StockDetail(StockCode,ColorID,Long,S1,S2) select "));
+    EXPECT_THAT(st[st.size() - 2].sql, HasSubstr("a.ColorID,a.Long,-a.S1,-a.S2 from [DeliveryDetail] a"));
+    EXPECT_THAT(db.Events(), ElementsAre("begin", "savepoint", "release", "commit"));
+}
+
+TEST_F(StockWriterTest, ReversalAndShopStock) {
+    UseVersion("zavudodo");
+    Serials(0);
+    db.On("^select row_number\\(\\) over");
+    db.On("^insert into CStock");
+    db.On("^drop table ##");
+    // Un-auditing a shop receipt takes the goods out of the shop again.
+    WriteBillStock(db, GetBillKind("shop_receipt"), "I0001", 1, /*unaudit=*/true);
+    const auto sql = db.Sql();
+    EXPECT_THAT(sql[0], HasSubstr(",b.TinShop,a.Goods_No,- a.Quantity Quantity"));
+    EXPECT_THAT(sql[sql.size() - 3],
+                HasSubstr("insert into CStock(StockCode,Customer_ID,Goods_No,Quantity)"));
+    EXPECT_THAT(sql[sql.size() - 2], HasSubstr("a.ColorID,a.Long,-a.S1 from [ShopTinDetail] a"));
+    EXPECT_THAT(db.Events(), ElementsAre("begin", "commit"));
+
+    FakeDb none;  // a kind that moves no stock sends nothing
+    WriteBillStock(none, GetBillKind("sale_order"), "O1", 3, false);
+    EXPECT_TRUE(none.Statements().empty());
+}
+
+TEST_F(StockWriterTest, AccountingByErpGeneration) {
+    for (const char* version : {"635", "820"}) {
+        UseVersion(version);
+        FakeDb fake;
+        WriteAccountingData(fake, "Delivery", "D1");
+        EXPECT_TRUE(fake.Statements().empty()) << version;
+    }
+
+    UseVersion("zavudodo");
+    FakeDb mq31;
+    mq31.On("COL_LENGTH\\('Accounting','AccountingID'\\)").Return(Rows({{"int1", "int"}}).Add(1));
+    mq31.On(R"(^exec app1\.p_update_accounting_pureceipt @BillID = \?$)").WithArgs({"W1"});
+    WriteAccountingData(mq31, "Pureceipt", "W1");
+    EXPECT_EQ(ErrorText([&] { WriteAccountingData(mq31, "ShopTout", "T1"); }), "未实现ShopTout");
+    EXPECT_EQ(mq31.Sql().size(), 3u);  // the refused module ran nothing but the generation test
+
+    FakeDb older;
+    older.On("COL_LENGTH\\('Accounting','AccountingID'\\)").Return(Rows({{"int1", "int"}}).Add(0));
+    older.On("information_schema.columns").Return(Rows({{"n", "int"}}));
+    older.On("^delete from AccountingList where ModuleID = \\? and BillID = \\?$");
+    older.On("^delete from Accounting where ModuleID = \\? and BillID = \\?$");
+    older.On("^exec pn_WriteAccountingData @ModuleID = \\?, @BillID = \\?$").WithArgs({"Sorting", "S1"});
+    WriteAccountingData(older, "Sorting", "S1");
+    const auto st = older.Statements();
+    ASSERT_EQ(st.size(), 5u);
+    EXPECT_THAT(st[2].args, ElementsAre(Value("Sorting"), Value("S1")));
+}
+
+TEST_F(StockWriterTest, WarehouseClosingForUnaudit) {
+    db.On(R"(^select top 1 convert\(char\(10\),StockDate,120\) text1 from hstock where Warehouse_No=\? order by )"
+          R"(StockDate DESC$)")
+        .WithArgs({"W1"})
+        .Return(Rows({{"text1", "char"}}).Add("2024-12-31"));
+    db.On("from hstock").Return(Rows({{"text1", "char"}}));
+    EXPECT_EQ(GetWarehouseHStockSaveDate(db, "W1"), "2024-12-31");
+    EXPECT_EQ(GetWarehouseHStockSaveDate(db, "W2"), "");
+}
+
+}  // namespace
+}  // namespace services

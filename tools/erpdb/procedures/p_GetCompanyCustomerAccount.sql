@@ -1,0 +1,24 @@
+-- A customer's account as a company shows it: brought forward before today, today's movement,
+-- today's receipts, all receipts and the balance. The stand-in keeps one account per customer,
+-- whatever the company.
+if object_id(N'dbo.p_GetCompanyCustomerAccount', N'P') is null
+    exec(N'create procedure dbo.p_GetCompanyCustomerAccount as return 0')
+go
+alter procedure dbo.p_GetCompanyCustomerAccount
+    @company_id varchar(100),
+    @customer_id varchar(100)
+as
+begin
+    set nocount on;
+    declare @today datetime;
+    set @today = dateadd(day, datediff(day, 0, getdate()), 0);
+    if not exists (select 1 from dbo.Company where Company_ID = @company_id) return;
+    select isnull(sum(case when BillDate < @today then balance else 0 end), 0) upamount,
+           isnull(sum(case when BillDate >= @today and [type] <> N'回款' then balance else 0 end), 0) currentamount,
+           isnull(sum(case when BillDate >= @today and [type] = N'回款' then amount else 0 end), 0) payment,
+           isnull(sum(case when [type] = N'回款' then amount else 0 end), 0) sumamount,
+           isnull(sum(balance), 0) ysamount
+    from dbo.vCustomerAccount
+    where Customer_ID = @customer_id;
+end
+go

@@ -1,0 +1,22 @@
+-- The balance brought forward of a customer at a moment (an audit time): every posted movement
+-- before it, on top of the last closing before it.
+if object_id(N'dbo.pn_GetCustomerAccountByPostedDate', N'P') is null
+    exec(N'create procedure dbo.pn_GetCustomerAccountByPostedDate as return 0')
+go
+alter procedure dbo.pn_GetCustomerAccountByPostedDate
+    @Customer_ID varchar(100),
+    @EndDate varchar(30)
+as
+begin
+    set nocount on;
+    declare @at datetime, @saved datetime, @amount decimal(18, 2);
+    set @at = convert(datetime, @EndDate, 120);
+    select top 1 @saved = SaveDate, @amount = isnull(Amount, 0)
+    from dbo.HReceivable where Customer_ID = @Customer_ID and SaveDate < @at order by SaveDate desc;
+    select @Customer_ID customer_id,
+           isnull(@amount, 0) + isnull((select sum(balance) from dbo.vCustomerAccount
+                                        where Customer_ID = @Customer_ID and BillDate < @at
+                                          and (@saved is null or BillDate >= dateadd(day, datediff(day, 0, @saved) + 1, 0))), 0)
+               upamount;
+end
+go

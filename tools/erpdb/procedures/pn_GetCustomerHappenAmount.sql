@@ -1,0 +1,26 @@
+-- The movements of a customer's account from one day to another, by kind, written into the work
+-- table the caller names (columns type and amount). The name is checked and bracketed.
+if object_id(N'dbo.pn_GetCustomerHappenAmount', N'P') is null
+    exec(N'create procedure dbo.pn_GetCustomerHappenAmount as return 0')
+go
+alter procedure dbo.pn_GetCustomerHappenAmount
+    @customer_id varchar(100),
+    @StartDate varchar(30),
+    @EndDate varchar(30),
+    @DataTable varchar(100)
+as
+begin
+    set nocount on;
+    if isnull(@DataTable, '') = '' or @DataTable like '%[^0-9A-Za-z_#]%'
+    begin
+        raiserror(N'invalid work table name', 16, 1);
+        return;
+    end
+    declare @sql nvarchar(max);
+    set @sql = N'select cast([type] as nvarchar(50)) [type], cast(sum(amount) as decimal(18, 2)) amount into '
+             + quotename(@DataTable) + N' from dbo.vCustomerAccount where Customer_ID = @id and BillDate >= @from'
+             + N' and BillDate < dateadd(day, 1, convert(datetime, @to, 120)) group by [type]';
+    exec sp_executesql @sql, N'@id varchar(100), @from varchar(30), @to varchar(30)',
+         @id = @customer_id, @from = @StartDate, @to = @EndDate;
+end
+go

@@ -1,0 +1,15 @@
+-- Stock gain/loss bills: Type 1 of a warehouse, 2 of a shop.
+if object_id(N'dbo.[Balance]', N'U') is null
+create table dbo.[Balance] (
+    BalanceID varchar(20) not null primary key,
+    Warehouse_No varchar(50) null,
+    Customer_ID varchar(50) null,
+    Balance_Date datetime null,
+    [Type] int null,
+    Remark varchar(500) null,
+    Operator varchar(50) null,
+    Posted bit null,
+    PostedDate datetime null,
+    PostedTime datetime null,
+    PostUser varchar(50) null
+)

@@ -1,0 +1,33 @@
+-- The movements of customer accounts as the ERP lists them: one row per posted bill with its kind
+-- ([type]), its amount as the bill shows it and its effect on the receivable (balance: sales and
+-- fees raise it, returns and receipts lower it).
+if object_id(N'dbo.vCustomerAccount', N'V') is not null
+    drop view dbo.vCustomerAccount
+go
+create view dbo.vCustomerAccount
+as
+select b.Customer_ID, b.DeliveryID BillID, b.Delivery_Date BillDate,
+       cast(case when b.[Type] = 2 then N'出货' else N'批发' end as nvarchar(20)) [type],
+       sum(isnull(g.UnitPrice, 0) * isnull(g.Quantity, 0)) amount,
+       sum(isnull(g.UnitPrice, 0) * isnull(g.Quantity, 0)) balance
+from dbo.Delivery b
+inner join dbo.DeliveryGoods g on g.DeliveryID = b.DeliveryID
+where b.Posted = 1 and b.[Type] in (1, 2)
+group by b.Customer_ID, b.DeliveryID, b.Delivery_Date, b.[Type]
+union all
+select b.Customer_ID, b.PureceiptID, b.Receipt_Date, cast(N'退货' as nvarchar(20)),
+       sum(isnull(g.UnitPrice, 0) * isnull(g.Quantity, 0)),
+       -sum(isnull(g.UnitPrice, 0) * isnull(g.Quantity, 0))
+from dbo.Pureceipt b
+inner join dbo.PureceiptGoods g on g.PureceiptID = b.PureceiptID
+where b.Posted = 1 and b.[Type] = 3
+group by b.Customer_ID, b.PureceiptID, b.Receipt_Date
+union all
+select Customer_ID, Payment_No, Received_Date, cast(N'回款' as nvarchar(20)), isnull(Amount, 0), -isnull(Amount, 0)
+from dbo.Payment
+where Posted = 1
+union all
+select Customer_ID, Charge_No, Charge_Date, cast(N'费用' as nvarchar(20)), isnull(Amount, 0), isnull(Amount, 0)
+from dbo.Charges
+where Posted = 1
+go
