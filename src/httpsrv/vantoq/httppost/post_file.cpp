@@ -33,14 +33,14 @@ Json ListOrNull(const std::vector<std::string>& list) {
     return a;
 }
 
-}  // namespace
-
 void BindRecord(const Json& value, CustomViewRequest& out) {
     zucommon::model::RecordReader r(value, "CustomViewRequest");
     r.Text("TplFileName", "tpl_file_name", out.TplFileName);
     r.Object("Data", "data", out.Data);
     r.Finish();
 }
+
+}  // namespace
 
 Reply UploadFile(Request& r) {
     const std::string& user_id = r.UserID();

@@ -123,7 +123,7 @@ TEST_F(UploadFileTest, RegistersTheFileAndLogsTheUpload) {
     UploadQuery q;
     q.name = "合同";
     q.file_type = "doc";
-    const Context ctx = Request("/vantoq/file.upload?name=x", "", sid);
+    const Context ctx = MakeRequest("/vantoq/file.upload?name=x", "", sid);
     RegisterStaticFile(ctx, "U1", "f0f0", q, "vantoq/files/a.txt");
 
     const auto st = db().Statements();
@@ -137,7 +137,7 @@ TEST_F(UploadFileTest, RegistersTheFileAndLogsTheUpload) {
 
 TEST_F(UploadFileTest, AFailedRegistrationIsReported) {
     db().On(R"(^INSERT INTO "dbo"."static_file")").Fail("disk full");
-    const Context ctx = Request("/vantoq/file.upload", "", LogIn("U1"));
+    const Context ctx = MakeRequest("/vantoq/file.upload", "", LogIn("U1"));
     EXPECT_THROW(RegisterStaticFile(ctx, "U1", "f1", UploadQuery{}, "vantoq/files/none"), zucommon::util::Error);
     EXPECT_THAT(db().Events(), ElementsAre("begin", "rollback"));
 }

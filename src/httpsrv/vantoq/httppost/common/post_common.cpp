@@ -21,8 +21,6 @@ struct BillAttachmentRequest {
     zucommon::util::JsonArray Attachments;
 };
 
-}  // namespace
-
 void BindRecord(const zucommon::util::Json& value, RequiredFieldsRequest& out) {
     zucommon::model::RecordReader r(value, "RequiredFieldsRequest");
     r.Text("AppID", "appid", out.AppID, zucommon::model::Need::kRequired);
@@ -36,6 +34,8 @@ void BindRecord(const zucommon::util::Json& value, BillAttachmentRequest& out) {
     r.Values("Attachments", "attachments", out.Attachments, zucommon::model::Need::kRequired);
     r.Finish();
 }
+
+}  // namespace
 
 Reply CopyBillList(Request& r) {
     return Reply::AllRows(CopyBillRows(r.Db(), r.UserID()));
