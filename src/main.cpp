@@ -1,6 +1,7 @@
 #include <malloc.h>
 #include <signal.h>
 
+#include <chrono>
 #include <ctime>
 #include <exception>
 #include <iostream>
@@ -10,6 +11,7 @@
 
 #include "common/config/config.h"
 #include "common/config/version.h"
+#include "daemons/jobs.h"
 #include "httpsrv/serve.h"
 #include "httpsrv/vantoq/handler/post_handlers.h"
 #include "tools/initdb/initdb.h"
@@ -119,6 +121,9 @@ int Run(int argc, char** argv, zucommon::util::Logger& log) {
     }
     httpsrv::ServeOptions serving;
     serving.routes = httpsrv::vantoq::handler::AllPostTables();
+    static daemons::BackgroundJobs jobs;
+    serving.start_jobs = [] { jobs.Start(); };
+    serving.stop_jobs = [](std::chrono::milliseconds grace) { jobs.Stop(grace); };
     httpsrv::Serve(std::move(serving));
 }
 

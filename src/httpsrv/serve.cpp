@@ -376,7 +376,10 @@ void Serve(ServeOptions options) {
     if (stop_signal != 0) announced.wait();
     // Requests already running get their replies: a bill whose save committed must
     // not lose its answer because the process ended under it.
+    std::thread jobs_stopper;
+    if (options.stop_jobs) jobs_stopper = std::thread([&] { options.stop_jobs(options.drain_grace); });
     const bool drained = engine.Drain(options.drain_grace);
+    if (jobs_stopper.joinable()) jobs_stopper.join();
     if (profiling) profiling->Stop();
     if (drained) {
         engine.Stop();

@@ -16,6 +16,8 @@ struct ServeOptions {
     PostTables routes;
     /// Starts the background jobs, once the listener is up.
     std::function<void()> start_jobs;
+    /// Stops them when serving ends, waiting at most the given time; it runs beside the drain.
+    std::function<void(std::chrono::milliseconds)> stop_jobs;
     /// How long a stop or restart waits for the requests already running.
     std::chrono::milliseconds drain_grace{std::chrono::seconds(10)};
     /// Loopback port of the profiling pages; 0 starts none.

@@ -188,6 +188,8 @@ void Decode(const TableReader& r, HttpServer& s) {
     VANTOQ_KEY(rootfiles);
     VANTOQ_KEY(files_dir);
     VANTOQ_KEY(deleted_dir);
+    VANTOQ_KEY(upload_max_size_mb);
+    VANTOQ_KEY(upload_allowed_exts);
     VANTOQ_KEY(files_ignore_session);
     VANTOQ_KEY(static_ignore_session);
     for (const auto& t : r.Tables("access_control_allow"))
@@ -426,6 +428,16 @@ void Complete(Config& config) {
     extra.memorylimit = ClampAboveZero(extra.memorylimit, 10, 10240);
     extra.gcpercent = ClampAboveZero(extra.gcpercent, 100, 1000);
     if (extra.app_http_receive_timeout <= 0) extra.app_http_receive_timeout = 30;
+
+    auto& server = config.httpServer;
+    if (server.upload_max_size_mb <= 0) server.upload_max_size_mb = kDefaultUploadMaxSizeMb;
+    for (auto& ext : server.upload_allowed_exts) {
+        if (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
+        for (char& c : ext)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    // An empty list would refuse every upload: the clients' kinds stand in for it.
+    if (server.upload_allowed_exts.empty()) server.upload_allowed_exts = DefaultUploadAllowedExts();
 
     auto& custom = config.custom;
     for (std::string* field : {&custom.zyml_price_field, &custom.zgml_price_field, &custom.jmml_price_field,

@@ -24,6 +24,13 @@ struct AccessControlAllow {
     std::string credentials;
 };
 
+inline constexpr int64_t kDefaultUploadMaxSizeMb = 20;
+/// The file kinds clients upload: pictures, PDF, office documents and plain text.
+inline std::vector<std::string> DefaultUploadAllowedExts() {
+    return {"jpg", "jpeg", "png", "gif", "webp", "bmp", "pdf", "doc", "docx", "xls",
+            "xlsx", "ppt", "pptx", "wps", "et", "txt", "csv"};
+}
+
 struct HttpServer {
     bool debug = false;
     std::string appid;
@@ -38,6 +45,9 @@ struct HttpServer {
     std::vector<std::string> rootfiles;
     std::string files_dir;
     std::string deleted_dir;
+    // Uploads: the largest file in MiB and the extensions (lower case, no point) accepted.
+    int64_t upload_max_size_mb = kDefaultUploadMaxSizeMb;
+    std::vector<std::string> upload_allowed_exts = DefaultUploadAllowedExts();
     bool files_ignore_session = false;
     bool static_ignore_session = false;
     AccessControlAllow accessControlAllow;

@@ -1,5 +1,6 @@
 #include "common/config/config.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -98,6 +99,23 @@ jmml_price_field = "RetailPrice"
     EXPECT_EQ(c.custom.zgml_price_field, "DiscountPrice");
     EXPECT_EQ(c.custom.jmml_price_field, "DiscountPrice");
     EXPECT_EQ(c.custom.dlml_price_field, "DiscountPrice");
+}
+
+TEST_F(ConfigFile, UploadLimitsHaveSafeDefaults) {
+    const Config none = Load(kMinimal);
+    EXPECT_EQ(none.httpServer.upload_max_size_mb, 20);
+    EXPECT_THAT(none.httpServer.upload_allowed_exts, testing::Contains("jpg"));
+    EXPECT_THAT(none.httpServer.upload_allowed_exts, testing::Not(testing::Contains("exe")));
+    const Config set = Load(R"([httpserver]
+upload_max_size_mb = -1
+upload_allowed_exts = [".JPG", "pdf"]
+[database]
+source = "s"
+)");
+    EXPECT_EQ(set.httpServer.upload_max_size_mb, 20);
+    EXPECT_THAT(set.httpServer.upload_allowed_exts, testing::ElementsAre("jpg", "pdf"));
+    EXPECT_EQ(Load("[httpserver]\nupload_allowed_exts = []\n[database]\nsource = \"s\"\n").httpServer.upload_allowed_exts,
+              DefaultUploadAllowedExts());
 }
 
 TEST_F(ConfigFile, SchemaMustStartWithALetter) {

@@ -10,6 +10,7 @@
 #include "httpsrv/vantoq/httppost/post_option_setting.h"
 #include "httpsrv/vantoq/httppost/post_print_setting.h"
 #include "httpsrv/vantoq/httppost/pf/routes.h"
+#include "httpsrv/vantoq/httppost/post_file.h"
 #include "httpsrv/vantoq/httppost/post_saas.h"
 #include "httpsrv/vantoq/httppost/purchase/routes.h"
 #include "httpsrv/vantoq/httppost/report/routes.h"
@@ -34,6 +35,10 @@ const RouteList& MainRoutes() {
         {"/saas.login", SaasSigned<httppost::SaasLogin>},
         {"/saas.logout", SaasSigned<httppost::SaasLogout>},
         {"/session.check", Open<httppost::CheckSession>},
+        {"/file.upload", Gated<httppost::UploadFile>},
+        {"/config.get", Gated<httppost::ConfigGet>},
+        {"/mpsendmessage", Gated<httppost::MpSendMessage>},
+        {"/custom_view.get", Gated<httppost::CustomViewGet>},
 
         // print settings and option settings
         {"/option_setting.list", Gated<httppost::OptionSettingList>},

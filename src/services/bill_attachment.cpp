@@ -1,0 +1,237 @@
+#include "services/bill_attachment.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+#include "common/config/config.h"
+#include "common/dbutil/db.h"
+#include "services/permission.h"
+#include "zucommon/util/error.h"
+#include "zucommon/util/files.h"
+#include "zucommon/util/uuid.h"
+
+namespace services {
+
+namespace {
+
+using zucommon::util::Error;
+
+constexpr std::string_view kTable = "dbo.BillAttachment";
+
+const std::map<std::string_view, std::string_view>& Modules() {
+    static const std::map<std::string_view, std::string_view> modules = {
+        {"Wout", "sale_outbound"},
+        {"WReturn", "sale_inbound_return"},
+        {"WReceipt", "purchase_inbound"},
+        {"WPurchaseRtn", "purchase_outbound_return"},
+        {"WPurchase", "purchase"},
+        {"ShopReceiveBySuply", "shop_purchase_inbound"},
+        {"ShopReturnBySupply", "shop_purchase_outbound_return"},
+        {"CPayment", "receipt"},
+        {"Payments", "payment"},
+        {"CCharges", "receivable_fee"},
+        {"PayCharge", "payable_fee"},
+        {"AgentCustomer", "customer"},
+        {"ASupply", "supplier"},
+    };
+    return modules;
+}
+
+std::string WorkingFolder() {
+    char buf[PATH_MAX];
+    if (::getcwd(buf, sizeof buf) == nullptr) throw Error("getcwd: " + std::string(std::strerror(errno)));
+    return buf;
+}
+
+// The real path of an existing file, links followed; empty when it cannot be resolved.
+std::string RealPath(const std::string& path) {
+    char buf[PATH_MAX];
+    if (::realpath(path.c_str(), buf) == nullptr) return {};
+    return buf;
+}
+
+bool EqualFold(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The upload a new attachment names: a relative path without "..", which resolves to a file
+// inside the upload root. Throws the refusal texts.
+std::string ResolveUpload(std::string_view imgurl) {
+    const std::string shown(imgurl);
+    if (imgurl.front() == '/' || imgurl.find('\0') != std::string_view::npos)
+        throw Error(std::string(kAttachmentBadPathText) + ": " + shown);
+    for (size_t pos = 0; pos <= imgurl.size();) {
+        const size_t end = std::min(imgurl.find_first_of("/\\", pos), imgurl.size());
+        if (imgurl.substr(pos, end - pos) == "..") throw Error(std::string(kAttachmentBadPathText) + ": " + shown);
+        pos = end + 1;
+    }
+    const std::string cwd = WorkingFolder();
+    const std::string root = RealPath(cwd + "/" + std::string(kUploadRoot));
+    const std::string source = RealPath(cwd + "/" + shown);
+    if (source.empty() || root.empty()) throw Error(std::string(kAttachmentMissingFileText) + ": " + shown);
+    if (source.compare(0, root.size() + 1, root + "/") != 0)
+        throw Error(std::string(kAttachmentBadPathText) + ": " + shown);
+    return source;
+}
+
+// The extension of the last path element, point included.
+std::string LastElementExtension(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const size_t dot = last.rfind('.');
+    return dot == std::string_view::npos ? std::string() : std::string(last.substr(dot));
+}
+
+std::string TextMember(const zucommon::util::JsonObject& o, std::string_view key) {
+    const auto it = o.find(key);
+    if (it == o.end() || it->value().is_null()) return {};
+    const auto& v = it->value();
+    if (v.is_string()) return std::string(v.as_string());
+    if (v.is_int64()) return std::to_string(v.as_int64());
+    if (v.is_uint64()) return std::to_string(v.as_uint64());
+    if (v.is_bool()) return v.as_bool() ? "true" : "false";
+    if (v.is_double()) {
+        std::string s = std::to_string(v.as_double());
+        s.erase(s.find_last_not_of('0') + 1);
+        if (!s.empty() && s.back() == '.') s.pop_back();
+        return s;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string_view BillAttachmentModule(std::string_view bill_type) {
+    const auto it = Modules().find(bill_type);
+    return it == Modules().end() ? std::string_view() : it->second;
+}
+
+std::vector<AttachmentItem> AttachmentItemsFromJson(const zucommon::util::JsonArray& items) {
+    std::vector<AttachmentItem> out;
+    out.reserve(items.size());
+    for (const auto& item : items) {
+        AttachmentItem a;
+        if (item.is_object()) {
+            const auto& o = item.as_object();
+            a.imgurl = TextMember(o, "imgurl");
+            a.attid = TextMember(o, "attid");
+            a.remark = TextMember(o, "remark");
+            a.srcfile = TextMember(o, "srcfile");
+        }
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+
+void AttachmentFileMoves::Add(std::string source, std::string target) {
+    moves_.emplace_back(std::move(source), std::move(target));
+}
+
+void AttachmentFileMoves::Apply() const {
+    for (const auto& [source, target] : moves_) {
+        try {
+            const size_t slash = target.rfind('/');
+            if (slash != std::string::npos && slash > 0) zucommon::util::MkdirAll(target.substr(0, slash));
+            zucommon::util::MoveFile(source, target);
+        } catch (const Error& e) {
+            throw Error(std::string(kAttachmentMoveFailedText) + ": " + e.what());
+        }
+    }
+}
+
+AttachmentFileMoves BillAttachmentUpdateImages(common::dbutil::Session& db, std::string_view bill_type,
+                                               std::string_view bill_id, std::string_view user_id, bool skip_rights,
+                                               bool quiet, const std::vector<AttachmentItem>& items) {
+    AttachmentFileMoves moves;
+    const auto& custom = common::config::ReadConfig().custom;
+    if (custom.bill_attachment_web_base_url.empty() || custom.bill_attachment_dir.empty()) return moves;
+    if (!skip_rights) {
+        const std::string_view module = BillAttachmentModule(bill_type);
+        if (module.empty()) {
+            if (quiet) return moves;
+            throw Error(std::string(kAttachmentNoPermIDText));
+        }
+        if (!HasPermission(db, user_id, module, rule::kEditAtt).granted) {
+            if (quiet) return moves;
+            throw Error(std::string(kAttachmentNoRightText));
+        }
+    }
+
+    // Every new picture is checked before anything is written.
+    struct Row {
+        const AttachmentItem* item;
+        int64_t position;
+        std::string file_name;
+    };
+    std::vector<Row> rows;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const AttachmentItem& item = items[i];
+        if (item.imgurl.empty()) continue;
+        Row row{&item, static_cast<int64_t>(i + 1), {}};
+        if (item.attid.empty()) {
+            const std::string source = ResolveUpload(item.imgurl);
+            row.file_name = zucommon::util::NewUUID(true) + LastElementExtension(item.imgurl);
+            const std::string target = zucommon::util::CleanPath(custom.bill_attachment_dir + "/" + row.file_name);
+            if (!EqualFold(source, target)) moves.Add(source, target);
+        }
+        rows.push_back(std::move(row));
+    }
+
+    const std::string scratch = "##" + zucommon::util::NewUUID(true);
+    db.Exec("create table " + scratch +
+            " (attid varchar(100) null, filename varchar(300), sourcefilename varchar(300), filepath varchar(300), "
+            "filesize int, orderindex int, remark varchar(200), cuserid varchar(50), created_at varchar(50))");
+    for (const Row& row : rows) {
+        if (!row.item->attid.empty()) {
+            db.Exec("insert into " + scratch + " (attid, orderindex, remark) values (?, ?, ?)", row.item->attid,
+                    row.position, row.item->remark);
+        } else {
+            db.Exec("insert into " + scratch +
+                        " (filename, sourcefilename, filepath, orderindex, remark) values (?, ?, ?, ?, ?)",
+                    row.file_name, row.item->srcfile.empty() ? row.file_name : row.item->srcfile,
+                    custom.bill_attachment_web_base_url, row.position, row.item->remark);
+        }
+    }
+    const std::string table(kTable);
+    db.Exec("delete from " + table + " where BillType = ? and BillID = ? and convert(varchar(100), ID) not in " +
+                "(select attid from " + scratch + " where attid is not null)",
+            bill_type, bill_id);
+    db.Exec("update a set OrderIndex = b.orderindex, Remark = b.remark from " + table + " a inner join " + scratch +
+                " b on convert(varchar(100), a.ID) = b.attid where a.BillType = ? and a.BillID = ?",
+            bill_type, bill_id);
+    db.Exec("insert into " + table +
+                " (BillType, BillID, FileName, SourceFileName, FilePath, OrderIndex, Remark, CreateUser, CreateDate) "
+                "select ?, ?, filename, sourcefilename, filepath, orderindex, remark, ?, getdate() from " +
+                scratch + " where attid is null order by orderindex",
+            bill_type, bill_id, user_id);
+    // Pooled connections live long: the scratch table goes with the call, not with the connection.
+    db.Exec("drop table " + scratch);
+    return moves;
+}
+
+common::dbutil::RowSet GetBillAttachments(common::dbutil::Session& db, std::string_view bill_type,
+                                          std::string_view bill_id) {
+    const auto rows = db.Query(
+        "select convert(varchar(100), a.ID) attid, isnull(a.FilePath, '') + a.FileName imgurl, "
+        "a.SourceFileName srcfile, a.Remark remark, a.CreateUser cuserid, "
+        "convert(varchar(19), a.CreateDate, 120) created_at, "
+        "(select top 1 r.UserName from dbo.[right] r where r.UserNo = a.CreateUser) cusername "
+        "from " + std::string(kTable) + " a where a.BillType = ? and a.BillID = ? order by a.OrderIndex",
+        bill_type, bill_id);
+    return common::dbutil::SQLRows2JsonArray(rows);
+}
+
+void DelBillAttachments(common::dbutil::Session& db, std::string_view bill_type, std::string_view bill_id) {
+    db.Exec("delete from " + std::string(kTable) + " where BillType = ? and BillID = ?", bill_type, bill_id);
+}
+
+}  // namespace services
