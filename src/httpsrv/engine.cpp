@@ -98,12 +98,14 @@ asio::awaitable<void> OnPool(WorkerPool& pool, Work& work) {
         asio::use_awaitable);
 }
 
+// A server pinned to 2 CPUs gains nothing from 8 network threads: they only queue for
+// the CPUs and stretch the slowest replies.
 unsigned DefaultIoThreads() {
-    return std::max(1u, std::thread::hardware_concurrency());
+    return UsableCpus();
 }
 
 unsigned DefaultWorkers() {
-    return std::max(16u, 4 * std::thread::hardware_concurrency());
+    return std::max(8u, 4 * UsableCpus());
 }
 
 }  // namespace

@@ -26,10 +26,10 @@ struct EngineOptions {
     std::size_t body_limit = 64 << 20;
     /// Larger request heads are answered with 431.
     std::size_t header_limit = 1 << 20;
-    /// Threads that run the network; 0: one per hardware thread.
+    /// Threads that run the network; 0: one per CPU the process may use.
     unsigned io_threads = 0;
-    /// Threads that run handlers (they may block on the database); 0: 4 per hardware
-    /// thread, at least 16.
+    /// Threads that run handlers (they may block on the database); 0: 4 per CPU the
+    /// process may use, at least 8.
     unsigned worker_threads = 0;
     /// Requests for which this is true run on the network thread instead of the worker
     /// pool: only for handlers that never block (the built-in ping, fixed replies).
@@ -38,6 +38,10 @@ struct EngineOptions {
     std::shared_ptr<httputil::HttpLog> http_log;
     std::string http_log_dir = "logs";
 };
+
+/// The CPUs this process may run on (its affinity mask, as `taskset` or a container's
+/// cpuset leaves it), at least 1; what the thread counts are sized from.
+unsigned UsableCpus();
 
 /// The options the configuration asks for: debug mode, gzip when `httpserver.gzip` is
 /// 1, 2 or 3, the cross-origin patterns of `httpserver.access_control_allow.origin`.

@@ -194,6 +194,8 @@ void Decode(const TableReader& r, HttpServer& s) {
         Decode(t, s.accessControlAllow);
     VANTOQ_KEY(ignore_oplog);
     VANTOQ_KEY(sysserverapiurl);
+    VANTOQ_KEY(network_threads);
+    VANTOQ_KEY(worker_threads);
 }
 
 void Decode(const TableReader& r, Database& s) {

@@ -43,6 +43,9 @@ struct HttpServer {
     AccessControlAllow accessControlAllow;
     bool ignore_oplog = false;
     std::string sysserverapiurl;
+    // Threads of the HTTP engine; 0 or less sizes them from the CPUs the process may use.
+    int64_t network_threads = 0;  // threads that read and write connections
+    int64_t worker_threads = 0;   // threads that run handlers, which may wait on Redis or the database
 };
 
 struct Database {
