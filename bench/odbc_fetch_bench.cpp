@@ -1,7 +1,7 @@
 // Fetching 100,000 rows x 10 columns through the ODBC layer (SQLite's ODBC driver) into a row set,
 // next to reading the same table with the sqlite3 C API into the same row-set shape. Compare the
 // items_per_second of BM_OdbcQueryToRowSet with BM_Sqlite3ToRowSet; the goal
-// is at least half. BM_DriverFetchOnly is the driver's own cost, which no layer above it can cut.
+// is at least 0.8. BM_DriverFetchOnly is the driver's own cost, which no layer above it can cut.
 
 #include <benchmark/benchmark.h>
 #include <sql.h>
@@ -22,6 +22,9 @@
 namespace {
 
 constexpr int kRows = 100000;
+// Each case runs unmeasured first: the first pass pays for the file cache, the driver's first
+// statement and the allocator's first pages, which no later query sees.
+constexpr double kWarmUp = 0.5;
 constexpr const char* kSelect =
     "select id, code, name, qty, price, amount, created, ok, remark, money_col from t";
 
@@ -97,7 +100,7 @@ void BM_OdbcQueryToRowSet(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_OdbcQueryToRowSet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OdbcQueryToRowSet)->Unit(benchmark::kMillisecond)->MinWarmUpTime(kWarmUp);
 
 void BM_OdbcQueryOnly(benchmark::State& state) {
     auto db_ptr = OpenDb(state);
@@ -109,7 +112,7 @@ void BM_OdbcQueryOnly(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_OdbcQueryOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OdbcQueryOnly)->Unit(benchmark::kMillisecond)->MinWarmUpTime(kWarmUp);
 
 // The same row set straight from sqlite3: keys sorted, integers, doubles, texts and nulls.
 void BM_Sqlite3ToRowSet(benchmark::State& state) {
@@ -152,7 +155,7 @@ void BM_Sqlite3ToRowSet(benchmark::State& state) {
     sqlite3_close(db);
     state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_Sqlite3ToRowSet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqlite3ToRowSet)->Unit(benchmark::kMillisecond)->MinWarmUpTime(kWarmUp);
 
 // The conversion alone, from rows already fetched.
 void BM_RowsToRowSet(benchmark::State& state) {
@@ -166,7 +169,7 @@ void BM_RowsToRowSet(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_RowsToRowSet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RowsToRowSet)->Unit(benchmark::kMillisecond)->MinWarmUpTime(kWarmUp);
 
 // The floor: the driver's own fetch, every column bound as text, nothing kept.
 void BM_DriverFetchOnly(benchmark::State& state) {
@@ -208,7 +211,7 @@ void BM_DriverFetchOnly(benchmark::State& state) {
     SQLFreeHandle(SQL_HANDLE_ENV, env);
     state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_DriverFetchOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DriverFetchOnly)->Unit(benchmark::kMillisecond)->MinWarmUpTime(kWarmUp);
 
 }  // namespace
 

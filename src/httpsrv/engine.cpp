@@ -105,8 +105,10 @@ asio::awaitable<void> OnPool(WorkerPool& pool, Work& work) {
         asio::use_awaitable);
 }
 
+// A server pinned to 2 CPUs gains nothing from 8 network threads: they only queue for
+// the CPUs and stretch the slowest replies.
 unsigned DefaultIoThreads() {
-    return std::max(1u, std::thread::hardware_concurrency());
+    return UsableCpus();
 }
 
 unsigned DefaultWorkers() {

@@ -44,10 +44,10 @@ struct EngineOptions {
     std::chrono::milliseconds idle_timeout{std::chrono::seconds(120)};
     /// Connections accepted by the engine's own listeners at most at once; 0: no limit.
     std::size_t max_connections = 0;
-    /// Threads that run the network; 0: one per hardware thread.
+    /// Threads that run the network; 0: one per CPU the process may use.
     unsigned io_threads = 0;
-    /// Threads that run handlers (they may block on the database); 0: 4 per hardware
-    /// thread, at least 16.
+    /// Threads that run handlers (they may block on the database); 0: 4 per CPU the
+    /// process may use, at least 8.
     unsigned worker_threads = 0;
     /// Requests for which this is true run on the network thread instead of the worker
     /// pool: only for handlers that never block (the built-in ping, fixed replies).
@@ -61,6 +61,10 @@ struct EngineOptions {
     std::shared_ptr<httputil::HttpLog> http_log;
     std::string http_log_dir = "logs";
 };
+
+/// The CPUs this process may run on (its affinity mask, as `taskset` or a container's
+/// cpuset leaves it), at least 1; what the thread counts are sized from.
+unsigned UsableCpus();
 
 /// The options the configuration asks for: debug mode, gzip when `httpserver.gzip` is
 /// 1, 2 or 3, the cross-origin patterns of `httpserver.access_control_allow.origin`.

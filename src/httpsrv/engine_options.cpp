@@ -1,7 +1,12 @@
+#include <algorithm>
+
 #include "common/config/config.h"
 #include "httpsrv/engine.h"
+#include "zucommon/util/process.h"
 
 namespace httpsrv {
+
+unsigned UsableCpus() { return zucommon::util::UsableCpus(); }
 
 EngineOptions EngineOptionsFromConfig(const common::config::Config& config) {
     EngineOptions options;
@@ -24,6 +29,9 @@ EngineOptions EngineOptionsFromConfig(const common::config::Config& config) {
     options.body_limit = mib(http.max_json_body_mb, options.body_limit);
     options.upload_body_limit = mib(http.max_upload_body_mb, options.upload_body_limit);
     options.bodies_in_flight_limit = mib(http.max_bodies_in_flight_mb, options.bodies_in_flight_limit);
+    const auto threads = [](int64_t v) { return v > 0 && v <= 4096 ? static_cast<unsigned>(v) : 0u; };
+    options.io_threads = threads(http.network_threads);
+    options.worker_threads = threads(http.worker_threads);
     return options;
 }
 

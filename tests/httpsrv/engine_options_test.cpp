@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include "common/config/config.h"
 #include "httpsrv/engine.h"
+#include "support/temp_folder.h"
+#include "zucommon/util/logger.h"
 
 namespace httpsrv {
 namespace {
@@ -18,6 +21,45 @@ TEST(EngineOptionsFromConfig, AnOriginKeyEvenEmptyTurnsCrossOriginOn) {
     config.httpServer.accessControlAllow.origin = {"*.shop.com"};
     EXPECT_EQ(EngineOptionsFromConfig(config).middleware.cors_origins,
               std::vector<std::string>{"*.shop.com"});
+}
+
+TEST(EngineOptionsFromConfig, ThreadKeysSetTheCountsAndOtherwiseLeaveThemToTheCpus) {
+    struct Case {
+        const char* keys;
+        unsigned io;
+        unsigned workers;
+    };
+    const Case cases[] = {
+        {"", 0, 0},
+        {"network_threads = 2\nworker_threads = 6", 2, 6},
+        {"network_threads = 0\nworker_threads = -4", 0, 0},
+        {"network_threads = 100000\nworker_threads = 1", 0, 1},
+    };
+    testsupport::TempFolder dir;
+    const auto log = zucommon::util::NewLogger(dir.File("test.log"));
+    for (const auto& c : cases) {
+        dir.Write("vantoqsrv.toml", std::string("[database]\nsource = \"server=db;database=erp\"\n") +
+                                        "[httpserver]\naddr = \"127.0.0.1:8080\"\n" + c.keys + "\n");
+        const auto options = EngineOptionsFromConfig(common::config::LoadConfigFile(dir.File("vantoqsrv.toml"), *log));
+        EXPECT_EQ(options.io_threads, c.io) << c.keys;
+        EXPECT_EQ(options.worker_threads, c.workers) << c.keys;
+    }
+}
+
+TEST(UsableCpus, FollowsTheAffinityMaskNotTheMachine) {
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    EXPECT_EQ(UsableCpus(), static_cast<unsigned>(CPU_COUNT(&before)));
+    int first = 0;
+    while (!CPU_ISSET(first, &before))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const unsigned pinned = UsableCpus();
+    sched_setaffinity(0, sizeof before, &before);
+    EXPECT_EQ(pinned, 1u);
 }
 
 }  // namespace

@@ -62,6 +62,9 @@ struct HttpServer {
     int64_t max_upload_body_mb = 64;       // multipart/form-data bodies
     int64_t max_bodies_in_flight_mb = 256;  // request bodies held at once by all connections
     int64_t max_resource_mb = 256;         // a resource bundle, unpacked
+    // Threads of the HTTP engine; 0 or less sizes them from the CPUs the process may use.
+    int64_t network_threads = 0;  // threads that read and write connections
+    int64_t worker_threads = 0;   // threads that run handlers, which may wait on Redis or the database
 };
 
 struct Database {

@@ -1,12 +1,14 @@
 #include "zucommon/util/process.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+
 #include <thread>
 #include <charconv>
 #include <fstream>
@@ -134,8 +136,18 @@ void Reload(bool pass_args, const std::vector<int>& pass_fds, const std::vector<
     if (err != 0) throw Error(OsErrorText("fork/exec", args[0], err));
 }
 
+unsigned UsableCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        if (const int n = CPU_COUNT(&set); n > 0) return static_cast<unsigned>(n);
+    }
+    // More CPUs than a cpu_set_t holds, or no answer: the machine's count.
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 unsigned DefaultHandlerThreads() {
-    return std::max(16u, 4 * std::thread::hardware_concurrency());
+    return std::max(8u, 4 * UsableCpus());
 }
 
 void SendSignal(int pid, int sig) {

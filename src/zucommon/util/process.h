@@ -29,6 +29,10 @@ void Reload(bool pass_args, const std::vector<int>& pass_fds = {},
 
 /// Threads that run request handlers unless configured otherwise: 4 per hardware
 /// thread, at least 16 (handlers block on the database and Redis).
+/// The CPUs this process may run on (its affinity mask), at least 1.
+unsigned UsableCpus();
+
+/// Handler threads by default: 4 per usable CPU, at least 8.
 unsigned DefaultHandlerThreads();
 
 /// Sends signal `sig` to process `pid`. A pid of 0 or below (which would reach
