@@ -18,12 +18,18 @@ watch(){  # stop the engine in $2 once process $1 is gone
 }
 
 start_engine(){
-    local t0 out
+    local t0 out try
     t0=$(date +%s%N)
-    if ! out=$("$eng/start" 2>&1 >/tmp/tsql-engine-start.$$); then
-        echo "$out" >&2; rm -f /tmp/tsql-engine-start.$$
-        say "$eng is present but did not start" >&2; return 1
-    fi
+    # The engine picks free ports itself; a test starting at the same moment can take one
+    # first, so a failed start is tried again on other ports before it counts.
+    for try in 1 2 3; do
+        if out=$("$eng/start" 2>&1 >/tmp/tsql-engine-start.$$); then break; fi
+        if [ "$try" -eq 3 ]; then
+            echo "$out" >&2; rm -f /tmp/tsql-engine-start.$$
+            say "$eng is present but did not start" >&2; return 1
+        fi
+        say "start failed (try $try), trying again" >&2
+    done
     cat /tmp/tsql-engine-start.$$; rm -f /tmp/tsql-engine-start.$$
     echo "TSQL_START_MS=$(( ($(date +%s%N) - t0) / 1000000 ))"
 }
