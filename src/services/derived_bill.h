@@ -39,7 +39,8 @@ private:
 /// CreateShopTinFromDelivery: a shop receipt (ShopTin, letter I) of `shop_id` from the delivery,
 /// its rows written twice (ShopTinGoods/ShopTinDetail and the received-quantity pair
 /// ShopTinSSGoods/ShopTinSSDetail); the shop stock of a posted one is written from the received
-/// pair. Returns the new number. Throws the first error; DerivedBillError once the number is taken.
+/// pair. Returns the new number. Throws the first error ("<source title>[id]不存在" for a source
+/// bill that is not there, before the number is taken); DerivedBillError once the number is taken.
 std::string CreateShopTinFromDelivery(common::dbutil::Session& db, std::string_view delivery_id,
                                       std::string_view shop_id, std::string_view remark, bool posted);
 
@@ -47,7 +48,8 @@ std::string CreateShopTinFromDelivery(common::dbutil::Session& db, std::string_v
 /// the received-quantity rows (PuReceiptSSGoods/PuReceiptSSDetail) of the customer return
 /// receipt; the shop stock of a posted one is written negated.
 std::string CreateDealereturnFromPureceipt3(common::dbutil::Session& db, std::string_view pureceipt_id,
-                                            std::string_view customer_id, std::string_view remark, bool posted);
+                                            std::string_view customer_id, std::string_view remark,
+                                            bool posted);
 
 /// CreateDeliveryFromSorting: a warehouse delivery (letter D) from the distribution bill, of Type
 /// 2 for a self-run customer and 1 otherwise; with custom.auto_delivery_write_order_maker_to_manualid

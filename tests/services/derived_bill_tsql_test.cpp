@@ -7,6 +7,7 @@
 #include "common/config/config.h"
 #include "common/dbutil/erp.h"
 #include "services/derived_bill.h"
+#include "support/error_text.h"
 #include "support/tsql_engine.h"
 
 namespace services {
@@ -15,6 +16,7 @@ namespace {
 namespace dbutil = common::dbutil;
 using dbutil::Rows;
 using testing::ElementsAre;
+using testsupport::ErrorText;
 
 class DerivedBillTsql : public testsupport::TsqlTest {
 protected:
@@ -25,18 +27,41 @@ protected:
         // procedure called through FreeTDS, so the later generations' numbering cannot be read here.
         Manual(true);
         dbutil::SetErpVersionForTest("635");
-        for (const char* table :
-             {"DictSize",        "Customer",       "Right",           "Orders",           "Delivery",
-              "DeliveryGoods",   "DeliveryDetail", "ShopTin",         "ShopTinGoods",     "ShopTinDetail",
-              "ShopTinSSGoods",  "ShopTinSSDetail", "Pureceipt",      "PuReceiptGoods",   "PuReceiptDetail",
-              "PuReceiptSSGoods", "PuReceiptSSDetail", "Dealereturn", "DealereturnGoods", "DealereturnDetail",
-              "Sorting",         "SortingGoods",   "SortingDetail",   "Stock",            "StockDetail",
-              "CStock",          "CStockDetail",   "options"})
+        for (const char* table : {"DictSize",
+                                  "Customer",
+                                  "Right",
+                                  "Orders",
+                                  "Delivery",
+                                  "DeliveryGoods",
+                                  "DeliveryDetail",
+                                  "ShopTin",
+                                  "ShopTinGoods",
+                                  "ShopTinDetail",
+                                  "ShopTinSSGoods",
+                                  "ShopTinSSDetail",
+                                  "Pureceipt",
+                                  "PuReceiptGoods",
+                                  "PuReceiptDetail",
+                                  "PuReceiptSSGoods",
+                                  "PuReceiptSSDetail",
+                                  "Dealereturn",
+                                  "DealereturnGoods",
+                                  "DealereturnDetail",
+                                  "Sorting",
+                                  "SortingGoods",
+                                  "SortingDetail",
+                                  "Stock",
+                                  "StockDetail",
+                                  "CStock",
+                                  "CStockDetail",
+                                  "options"})
             Db().Exec(std::string("delete from dbo.[") + table + "]");
         for (int k = 1; k <= 3; ++k)
-            Db().Exec("insert into DictSize(Size_Class,[size],FieldName) values('C3',?,?)", "C3-" + std::to_string(k),
-                      "S" + std::to_string(k));
-        Db().Exec("insert into Customer(Customer_ID,abbrev,Mathod) values('C1','wholesale','批发'),('C2','own','自营')");
+            Db().Exec("insert into DictSize(Size_Class,[size],FieldName) values('C3',?,?)",
+                      "C3-" + std::to_string(k), "S" + std::to_string(k));
+        Db().Exec(
+            "insert into Customer(Customer_ID,abbrev,Mathod) "
+            "values('C1','wholesale','批发'),('C2','own','自营')");
         Db().Exec("insert into [Right](UserNo,UserName) values('U1','Zhang')");
         Db().Exec("insert into Orders(OrderID,Customer_ID,Operator) values('O1','C1','U1'),('O2','C1','U9')");
     }
@@ -57,11 +82,13 @@ protected:
         const std::vector<std::pair<std::string, int>> rows = {{bill, 1}, {bill, 2}, {"X" + bill, 1}};
         for (const auto& [b, n] : rows) {
             const std::string id = b + "0000" + std::to_string(n);
-            tx.Exec("insert into " + table + "Goods(" + key + "," + bill_column + ",Goods_No,Quantity,Explain," +
-                        price_column + ") values(?,?,?,?,?,?)",
-                    id, b, n == 2 ? "B" : "A", n == 2 ? 3 : 5, "row" + std::to_string(n), dbutil::Decimal{"9.50"});
-            tx.Exec("insert into " + table + "Detail(" + key + ",ColorID,Long,S1,S2,S3) values(?,'RED','0',?,?,0)", id,
-                    n == 2 ? 3 : 2, n == 2 ? 0 : 3);
+            tx.Exec("insert into " + table + "Goods(" + key + "," + bill_column +
+                        ",Goods_No,Quantity,Explain," + price_column + ") values(?,?,?,?,?,?)",
+                    id, b, n == 2 ? "B" : "A", n == 2 ? 3 : 5, "row" + std::to_string(n),
+                    dbutil::Decimal{"9.50"});
+            tx.Exec("insert into " + table + "Detail(" + key +
+                        ",ColorID,Long,S1,S2,S3) values(?,'RED','0',?,?,0)",
+                    id, n == 2 ? 3 : 2, n == 2 ? 0 : 3);
         }
     }
     static std::vector<std::string> Column(const Rows& rows, const char* column) {
@@ -70,20 +97,24 @@ protected:
             out.push_back(row.Text(column));
         return out;
     }
-    static std::string Scalar(dbutil::Session& tx, const std::string& sql) { return tx.QueryScalar(sql).value_or("<null>"); }
+    static std::string Scalar(dbutil::Session& tx, const std::string& sql) {
+        return tx.QueryScalar(sql).value_or("<null>");
+    }
 };
 
 TEST_F(DerivedBillTsql, ShopReceiptFromDeliveryWithReceivedCopiesAndShopStock) {
     auto tx = Db().Begin();
     tx->Exec(
-        "insert into Delivery(DeliveryID,Warehouse_No,Customer_ID,Delivery_Date,[Type],Operator,OrderID,Posted,"
+        "insert into "
+        "Delivery(DeliveryID,Warehouse_No,Customer_ID,Delivery_Date,[Type],Operator,OrderID,Posted,"
         "PostUser,PostedDate) values('D000000001','W1','S1','2025-03-04',1,'U1','O1',1,'boss','2025-03-05')");
     SourceRows(*tx, "Delivery", "DeliveryID", "D000000001", "UnitPrice");
     const std::string id = CreateShopTinFromDelivery(*tx, "D000000001", "S1", kShopTinRemark, true);
     EXPECT_EQ(id, "I000000001");
 
     const Rows head = tx->Query(
-        "select FmWarehouse_No,TinShop,convert(char(10),Tin_Date,120) day,Operator,Remark,[Type],DeliveryID,OrderID,"
+        "select FmWarehouse_No,TinShop,convert(char(10),Tin_Date,120) "
+        "day,Operator,Remark,[Type],DeliveryID,OrderID,"
         "cast(Posted as int) posted,PostUser,convert(char(10),PostedDate,120) posted_day,"
         "case when Input_Date is null then 0 else 1 end has_input from ShopTin where ShopTinID=?",
         id);
@@ -102,14 +133,15 @@ TEST_F(DerivedBillTsql, ShopReceiptFromDeliveryWithReceivedCopiesAndShopStock) {
 
     for (const char* pair : {"", "SS"}) {
         const std::string goods = std::string("ShopTin") + pair + "Goods", key = goods + "ID";
-        const Rows rows = tx->Query("select " + key + " k,Goods_No,Quantity,Explain,BalancePrice from " + goods +
-                                    " where ShopTinID=? order by 1",
+        const Rows rows = tx->Query("select " + key + " k,Goods_No,Quantity,Explain,BalancePrice from " +
+                                        goods + " where ShopTinID=? order by 1",
                                     id);
         EXPECT_THAT(Column(rows, "k"), ElementsAre(id + "00001", id + "00002")) << goods;
         EXPECT_THAT(Column(rows, "Goods_No"), ElementsAre("A", "B"));
         EXPECT_THAT(Column(rows, "Quantity"), ElementsAre("5", "3"));
         EXPECT_THAT(Column(rows, "BalancePrice"), ElementsAre("9.50", "9.50"));
-        const Rows detail = tx->Query("select " + key + " k,ColorID,S1,S2 from ShopTin" + pair + "Detail order by 1");
+        const Rows detail =
+            tx->Query("select " + key + " k,ColorID,S1,S2 from ShopTin" + pair + "Detail order by 1");
         EXPECT_THAT(Column(detail, "k"), ElementsAre(id + "00001", id + "00002"));
         EXPECT_THAT(Column(detail, "S1"), ElementsAre("2", "3"));
         EXPECT_THAT(Column(detail, "S2"), ElementsAre("3", "0"));
@@ -129,8 +161,9 @@ TEST_F(DerivedBillTsql, ShopReturnFromTheReceivedRowsOfACustomerReturn) {
         "values('W000000001','W1','C1','2025-04-01',3,'U1')");
     SourceRows(*tx, "PuReceiptSS", "PureceiptID", "W000000001", "BalancePrice");
     // The booked rows differ from the received ones: only the received ones are copied.
-    tx->Exec("insert into PuReceiptGoods(PuReceiptGoodsID,PureceiptID,Goods_No,Quantity) values('W00000000100009',"
-             "'W000000001','Z',99)");
+    tx->Exec(
+        "insert into PuReceiptGoods(PuReceiptGoodsID,PureceiptID,Goods_No,Quantity) values('W00000000100009',"
+        "'W000000001','Z',99)");
     const std::string remark = std::string("W000000001") + std::string(kDealereturnRemarkSuffix);
     const std::string id = CreateDealereturnFromPureceipt3(*tx, "W000000001", "S1", remark, false);
     EXPECT_EQ(id, "N000000001");
@@ -145,7 +178,9 @@ TEST_F(DerivedBillTsql, ShopReturnFromTheReceivedRowsOfACustomerReturn) {
     EXPECT_EQ(head[0].Text("Remark"), "W000000001,仓库收退货审核时自动生成");
     EXPECT_EQ(head[0].Text("posted"), "-1");  // unposted: the posted columns are not written
     const Rows goods = tx->Query(
-        "select DealereturnGoodsID k,Goods_No,BalancePrice from DealereturnGoods where DealereturnID=? order by 1", id);
+        "select DealereturnGoodsID k,Goods_No,BalancePrice from DealereturnGoods where DealereturnID=? order "
+        "by 1",
+        id);
     EXPECT_THAT(Column(goods, "k"), ElementsAre(id + "00001", id + "00002"));
     EXPECT_THAT(Column(goods, "Goods_No"), ElementsAre("A", "B"));
     EXPECT_THAT(Column(goods, "BalancePrice"), ElementsAre("9.50", "9.50"));
@@ -162,15 +197,15 @@ TEST_F(DerivedBillTsql, ShopReturnFromTheReceivedRowsOfACustomerReturn) {
 
 TEST_F(DerivedBillTsql, DeliveryFromSortingTypeManualIdAndSourceFlag) {
     struct Case {
-        const char* order;      // the distribution bill's sales order, nullptr: none
-        const char* customer;   // C2 runs as a self-run shop
+        const char* order;     // the distribution bill's sales order, nullptr: none
+        const char* customer;  // C2 runs as a self-run shop
         bool posted;
         const char* type;
         const char* manual_id;  // expected on the new delivery
     };
     const Case cases[] = {
-        {"O1", "C1", false, "1", "U1Zhang"},  // order operator code and name
-        {"O2", "C2", true, "2", "M-7"},       // operator without a [Right] row: the source's value stays
+        {"O1", "C1", false, "1", "U1Zhang"},    // order operator code and name
+        {"O2", "C2", true, "2", "M-7"},         // operator without a [Right] row: the source's value stays
         {nullptr, "C1", false, "1", "<null>"},  // no order: no change
     };
     int n = 0;
@@ -179,15 +214,19 @@ TEST_F(DerivedBillTsql, DeliveryFromSortingTypeManualIdAndSourceFlag) {
         const std::string sorting = "S00000000" + std::to_string(++n);
         auto tx = Db().Begin();
         tx->Exec(
-            "insert into Sorting(SortingID,Warehouse_No,Customer_ID,Sorting_Date,[Type],Operator,OrderID,Saleman,"
-            "FreightMode,Manual_ID,Posted,PostUser,flag) values(?,'W1',?,'2025-05-06','补货','U1',?,'SM','air','M-7',1,"
+            "insert into "
+            "Sorting(SortingID,Warehouse_No,Customer_ID,Sorting_Date,[Type],Operator,OrderID,Saleman,"
+            "FreightMode,Manual_ID,Posted,PostUser,flag) "
+            "values(?,'W1',?,'2025-05-06','补货','U1',?,'SM','air','M-7',1,"
             "'boss',0)",
             sorting, c.customer, c.order ? dbutil::Value(c.order) : dbutil::Value());
         SourceRows(*tx, "Sorting", "SortingID", sorting, "UnitPrice");
-        const std::string id = CreateDeliveryFromSorting(*tx, sorting, c.customer, kDeliveryFromSortingRemark, c.posted);
+        const std::string id =
+            CreateDeliveryFromSorting(*tx, sorting, c.customer, kDeliveryFromSortingRemark, c.posted);
         ASSERT_FALSE(id.empty());
         const Rows head = tx->Query(
-            "select Warehouse_No,Customer_ID,convert(char(10),Delivery_Date,120) day,Remark,[Type],[Mode],Saleman,"
+            "select Warehouse_No,Customer_ID,convert(char(10),Delivery_Date,120) "
+            "day,Remark,[Type],[Mode],Saleman,"
             "isnull(OrderID,'') OrderID,SortingID,FreightMode,isnull(Manual_ID,'<null>') manual,"
             "isnull(cast(Posted as int),-1) posted from Delivery where DeliveryID=?",
             id);
@@ -206,7 +245,8 @@ TEST_F(DerivedBillTsql, DeliveryFromSortingTypeManualIdAndSourceFlag) {
         const Rows goods = tx->Query(
             "select DeliveryGoodsID k,UnitPrice from DeliveryGoods where DeliveryID=? order by 1", id);
         EXPECT_THAT(Column(goods, "k"), ElementsAre(id + "00001", id + "00002"));
-        EXPECT_EQ(Scalar(*tx, "select count(*) from DeliveryDetail where DeliveryGoodsID like '" + id + "%'"), "2");
+        EXPECT_EQ(Scalar(*tx, "select count(*) from DeliveryDetail where DeliveryGoodsID like '" + id + "%'"),
+                  "2");
         // Done whether or not the delivery is posted.
         EXPECT_EQ(Scalar(*tx, "select flag from Sorting where SortingID='" + sorting + "'"), "1");
         // A posted delivery takes its goods out of the warehouse.
@@ -219,8 +259,9 @@ TEST_F(DerivedBillTsql, DeliveryFromSortingTypeManualIdAndSourceFlag) {
 }
 
 TEST_F(DerivedBillTsql, RollbackOfTheCallersTransactionLeavesNothing) {
-    Db().Exec("insert into Sorting(SortingID,Warehouse_No,Customer_ID,Sorting_Date,flag) "
-              "values('S000000009','W1','C1','2025-05-06',0)");
+    Db().Exec(
+        "insert into Sorting(SortingID,Warehouse_No,Customer_ID,Sorting_Date,flag) "
+        "values('S000000009','W1','C1','2025-05-06',0)");
     {
         auto tx = Db().Begin();
         tx->Exec(
@@ -229,6 +270,11 @@ TEST_F(DerivedBillTsql, RollbackOfTheCallersTransactionLeavesNothing) {
         SourceRows(*tx, "Delivery", "DeliveryID", "D000000001", "UnitPrice");
         CreateShopTinFromDelivery(*tx, "D000000001", "S1", kShopTinRemark, true);
         CreateDeliveryFromSorting(*tx, "S000000009", "C1", kDeliveryFromSortingRemark, true);
+        // A source that is not there fails before a number is taken.
+        EXPECT_EQ(ErrorText([&] {
+                      CreateDeliveryFromSorting(*tx, "S404", "C1", kDeliveryFromSortingRemark, false);
+                  }),
+                  "配货单[S404]不存在");
         tx->Rollback();
     }
     for (const char* table : {"Delivery", "DeliveryGoods", "ShopTin", "ShopTinGoods", "ShopTinSSGoods",
