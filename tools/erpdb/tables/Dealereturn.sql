@@ -13,3 +13,9 @@ create table dbo.[Dealereturn] (
     PostedTime datetime null,
     PostUser varchar(50) null
 )
+go
+if col_length(N'dbo.[Dealereturn]', N'PriceType') is null
+    alter table dbo.[Dealereturn] add PriceType varchar(20) null
+go
+if col_length(N'dbo.[Dealereturn]', N'Input_Date') is null
+    alter table dbo.[Dealereturn] add Input_Date datetime null

@@ -7,3 +7,6 @@ create table dbo.[DealereturnGoods] (
     Quantity int null,
     Explain varchar(1000) null
 )
+go
+if col_length(N'dbo.[DealereturnGoods]', N'BalancePrice') is null
+    alter table dbo.[DealereturnGoods] add BalancePrice decimal(18, 2) null

@@ -15,3 +15,21 @@ create table dbo.[Delivery] (
     PostUser varchar(50) null,
     RetailOrderID varchar(50) null
 )
+go
+if col_length(N'dbo.[Delivery]', N'Input_Date') is null
+    alter table dbo.[Delivery] add Input_Date datetime null
+go
+if col_length(N'dbo.[Delivery]', N'Saleman') is null
+    alter table dbo.[Delivery] add Saleman varchar(50) null
+go
+if col_length(N'dbo.[Delivery]', N'OrderID') is null
+    alter table dbo.[Delivery] add OrderID varchar(20) null
+go
+if col_length(N'dbo.[Delivery]', N'SortingID') is null
+    alter table dbo.[Delivery] add SortingID varchar(20) null
+go
+if col_length(N'dbo.[Delivery]', N'FreightMode') is null
+    alter table dbo.[Delivery] add FreightMode varchar(50) null
+go
+if col_length(N'dbo.[Delivery]', N'Manual_ID') is null
+    alter table dbo.[Delivery] add Manual_ID varchar(100) null

@@ -5,3 +5,6 @@ create table dbo.[Orders] (
     Order_Date datetime null,
     Posted bit null
 )
+go
+if col_length(N'dbo.[Orders]', N'Operator') is null
+    alter table dbo.[Orders] add Operator varchar(50) null

@@ -15,3 +15,12 @@ create table dbo.[ShopTin] (
     PostUser varchar(50) null,
     ShopToutID varchar(20) null
 )
+go
+if col_length(N'dbo.[ShopTin]', N'Input_Date') is null
+    alter table dbo.[ShopTin] add Input_Date datetime null
+go
+if col_length(N'dbo.[ShopTin]', N'DeliveryID') is null
+    alter table dbo.[ShopTin] add DeliveryID varchar(20) null
+go
+if col_length(N'dbo.[ShopTin]', N'OrderID') is null
+    alter table dbo.[ShopTin] add OrderID varchar(20) null

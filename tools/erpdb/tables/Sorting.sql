@@ -12,3 +12,18 @@ create table dbo.[Sorting] (
     PostedTime datetime null,
     PostUser varchar(50) null
 )
+go
+if col_length(N'dbo.[Sorting]', N'OrderID') is null
+    alter table dbo.[Sorting] add OrderID varchar(20) null
+go
+if col_length(N'dbo.[Sorting]', N'Saleman') is null
+    alter table dbo.[Sorting] add Saleman varchar(50) null
+go
+if col_length(N'dbo.[Sorting]', N'FreightMode') is null
+    alter table dbo.[Sorting] add FreightMode varchar(50) null
+go
+if col_length(N'dbo.[Sorting]', N'flag') is null
+    alter table dbo.[Sorting] add flag int null
+go
+if col_length(N'dbo.[Sorting]', N'Manual_ID') is null
+    alter table dbo.[Sorting] add Manual_ID varchar(100) null
