@@ -259,6 +259,20 @@ std::optional<std::string> Session::QueryScalar(std::string_view sql, std::vecto
     return std::string(*cell);
 }
 
+namespace {
+
+// "varchar(30)", "decimal(18, 4)", "nvarchar(max)" or empty: a type name that may stand in SQL text.
+bool IsSqlTypeName(std::string_view type) {
+    for (char c : type) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '_' || c == '(' || c == ')' || c == ',' || c == ' ';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 Result Session::Call(std::string_view procedure, std::vector<Param> params, int timeout_seconds) {
     if (!IsProcedureName(procedure)) {
         throw zucommon::util::Error("invalid procedure name: " + std::string(procedure));
@@ -279,7 +293,9 @@ Result Session::Call(std::string_view procedure, std::vector<Param> params, int 
         st.sql += " = ?";
         if (p.output) {
             st.sql += " output";
-            st.outputs.push_back({st.args.size(), std::string(name), p.out_kind});
+            if (!IsSqlTypeName(p.out_type))
+                throw zucommon::util::Error("invalid parameter type: " + p.out_type);
+            st.outputs.push_back({st.args.size(), std::string(name), p.out_kind, p.out_type});
         }
         st.args.push_back(std::move(p.value));
     }

@@ -210,6 +210,10 @@ struct Param {
     Value value;
     bool output = false;
     Value::Kind out_kind = Value::Kind::kText;
+    /// The SQL type of an OUTPUT parameter as the procedure declares it ("varchar(30)",
+    /// "decimal(18, 4)"); empty: the type of out_kind (bigint, bit, float, decimal(38, 10),
+    /// nvarchar(4000)). Some servers hand a value back only to a variable of the declared type.
+    std::string out_type;
 };
 
 /// An OUTPUT parameter of the given kind.
@@ -223,6 +227,7 @@ struct Statement {
         size_t arg;  // index into args of an OUTPUT parameter
         std::string name;
         Value::Kind kind = Value::Kind::kText;
+        std::string type;  // the declared SQL type; empty: from kind
     };
     std::vector<OutParam> outputs;  // procedure calls only
     int timeout_seconds = 0;        // command time-out; 0: none

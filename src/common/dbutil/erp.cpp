@@ -110,11 +110,13 @@ std::string GetNewBillID(Session& db, std::string_view letter, std::string_view 
                          std::string_view column, std::string_view customer_id) {
     (void)customer_id;
     if (!IsVersion635()) {
+        // Bill numbers are short ASCII: the variable is varchar like the procedure's parameter.
         auto res = db.Call("pn_GetMaxBillIdByCustomerID", {{"Prefix", Value(letter)},
                                                            {"TableName", Value(table)},
                                                            {"FieldName", Value(column)},
                                                            {"Customer_ID", Value("")},
-                                                           Out("MaxBillID")});
+                                                           {"MaxBillID", Value(), true,
+                                                            Value::Kind::kText, "varchar(50)"}});
         return res.Output("MaxBillID").value_or(std::string());
     }
     RequirePlainName(table);

@@ -4,6 +4,7 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <condition_variable>
 #include <cstdio>
@@ -94,6 +95,130 @@ std::string FormatNumber(double v) {
     return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
 }
 
+// What a connection runs with when it opens, for the settings that batches commonly change and
+// that no session setting statement names. A SET in a batch outlives the batch on its connection.
+constexpr const char* kSessionDefaults = "SET NOCOUNT OFF; SET XACT_ABORT OFF; SET ROWCOUNT 0";
+
+bool IsWordChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '@' || c == '#' || c == '$';
+}
+
+// Whether `sql` holds a SET of one of the session options the pool puts back (kSessionDefaults and
+// the usual session settings). A false alarm costs one extra statement when the connection returns.
+bool SetsSessionOption(std::string_view sql) {
+    static constexpr std::string_view kOptions[] = {
+        "nocount",     "xact_abort",    "rowcount",     "quoted_identifier",      "ansi_nulls",
+        "ansi_warnings", "ansi_padding", "concat_null_yields_null"};
+    auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+    for (size_t at = 0; at + 3 < sql.size(); ++at) {
+        if (lower(sql[at]) != 's' || lower(sql[at + 1]) != 'e' || lower(sql[at + 2]) != 't') continue;
+        if ((at > 0 && IsWordChar(sql[at - 1])) || !std::isspace(static_cast<unsigned char>(sql[at + 3])))
+            continue;
+        size_t word = at + 3;
+        while (word < sql.size() && std::isspace(static_cast<unsigned char>(sql[word])))
+            ++word;
+        size_t end = word;
+        while (end < sql.size() && IsWordChar(sql[end]))
+            ++end;
+        const std::string_view name = sql.substr(word, end - word);
+        for (std::string_view option : kOptions) {
+            if (EqualsIgnoreCase(name, option)) return true;
+        }
+    }
+    return false;
+}
+
+// The positions of the `?` placeholders of `sql`, outside literals, quoted names and comments.
+std::vector<size_t> PlaceholderPositions(std::string_view sql) {
+    std::vector<size_t> out;
+    for (size_t i = 0; i < sql.size(); ++i) {
+        const char c = sql[i];
+        if (c == '\'' || c == '"' || c == '[') {
+            const char close = c == '[' ? ']' : c;
+            for (++i; i < sql.size(); ++i) {
+                if (sql[i] != close) continue;
+                if (i + 1 < sql.size() && sql[i + 1] == close) {
+                    ++i;  // a doubled quote stands for itself
+                    continue;
+                }
+                break;
+            }
+        } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+            while (i < sql.size() && sql[i] != '\n')
+                ++i;
+        } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
+            const size_t close = sql.find("*/", i + 2);
+            i = close == std::string_view::npos ? sql.size() : close + 1;
+        } else if (c == '?') {
+            out.push_back(i);
+        }
+    }
+    return out;
+}
+
+const char* OutputVariableType(Value::Kind kind) {
+    switch (kind) {
+        case Value::Kind::kInt:
+            return "bigint";
+        case Value::Kind::kBool:
+            return "bit";
+        case Value::Kind::kDouble:
+            return "float";
+        case Value::Kind::kDecimal:
+            return "decimal(38, 10)";
+        default:
+            return "nvarchar(4000)";
+    }
+}
+
+// OUTPUT parameters bound to a statement that FreeTDS sends through sp_executesql do not come
+// back from every server, so they travel as variables of the batch instead: each is declared
+// with its initial value, handed to the procedure as `@v output`, and selected at the end of the
+// batch; that last result set carries the values with any driver. The procedure's own names and
+// order stay as the caller wrote them. nullopt when the statement has no output parameters, or
+// when its placeholders do not match its values (it then goes out as written).
+std::optional<Statement> WithOutputVariables(const Statement& st) {
+    if (st.outputs.empty()) return std::nullopt;
+    const std::vector<size_t> marks = PlaceholderPositions(st.sql);
+    if (marks.size() != st.args.size()) return std::nullopt;
+    std::vector<int> variable(st.args.size(), 0);
+    for (size_t i = 0; i < st.outputs.size(); ++i) {
+        const size_t arg = st.outputs[i].arg;
+        if (arg >= st.args.size() || variable[arg] != 0) return std::nullopt;
+        variable[arg] = static_cast<int>(i + 1);
+    }
+    auto name = [](int n) { return "@vantoq_out" + std::to_string(n); };
+    Statement out;
+    out.timeout_seconds = st.timeout_seconds;
+    out.sql = "declare ";
+    for (size_t i = 0; i < st.outputs.size(); ++i) {
+        if (i > 0) out.sql += ", ";
+        const auto& o = st.outputs[i];
+        out.sql += name(static_cast<int>(i + 1)) + " " + (o.type.empty() ? OutputVariableType(o.kind) : o.type) +
+                   " = ?";
+        out.args.push_back(st.args[st.outputs[i].arg]);
+    }
+    out.sql += ";\n";
+    size_t from = 0;
+    for (size_t arg = 0; arg < marks.size(); ++arg) {
+        out.sql.append(st.sql, from, marks[arg] - from);
+        from = marks[arg] + 1;
+        if (variable[arg] != 0) {
+            out.sql += name(variable[arg]);
+        } else {
+            out.sql += '?';
+            out.args.push_back(st.args[arg]);
+        }
+    }
+    out.sql.append(st.sql, from, std::string::npos);
+    out.sql += ";\nselect ";
+    for (size_t i = 0; i < st.outputs.size(); ++i) {
+        if (i > 0) out.sql += ", ";
+        out.sql += name(static_cast<int>(i + 1));
+    }
+    return out;
+}
+
 }  // namespace
 
 SqlLogLevel ParseSqlLogLevel(std::string_view level) {
@@ -117,6 +242,7 @@ struct Conn {
     Clock::time_point opened;
     bool broken = false;
     bool standard_savepoints = false;  // SAVEPOINT/RELEASE rather than SAVE TRANSACTION
+    bool settings_changed = false;     // a statement may have changed a session setting
 };
 
 class OdbcDb::Impl : public std::enable_shared_from_this<OdbcDb::Impl> {
@@ -159,6 +285,8 @@ public:
     Result Execute(Conn& conn, const Statement& st, bool* sent = nullptr);
     void EndTransaction(Conn& conn, bool commit);
     void SetAutocommit(Conn& conn, bool on);
+    // Puts back the settings every connection starts with; a connection that refuses is closed.
+    void RestoreSessionSettings(Conn& conn) noexcept;
     [[noreturn]] void Fail(SQLSMALLINT type, SQLHANDLE handle, std::string_view sql, Conn* conn);
     void LogLine(std::string line);
     void LogStatement(const Statement& st, Clock::duration took, const Result* res, const DbError* err,
@@ -277,6 +405,7 @@ std::unique_ptr<Conn> OdbcDb::Impl::Connect() {
     try {
         for (const auto& sql : options_.session_settings)
             Execute(*conn, Statement{sql, {}, {}, 0});
+        conn->settings_changed = false;
     } catch (...) {
         SQLDisconnect(conn->dbc);
         SQLFreeHandle(SQL_HANDLE_DBC, conn->dbc);
@@ -347,6 +476,7 @@ OdbcDb::Impl::Lease OdbcDb::Impl::Acquire() {
 }
 
 void OdbcDb::Impl::Release(Conn* conn) {
+    if (conn->settings_changed && !conn->broken) RestoreSessionSettings(*conn);
     std::unique_lock lock(mu_);
     if (!conn->broken && !Expired(*conn, Clock::now()) &&
         static_cast<int>(idle_.size()) < options_.max_idle_conns) {
@@ -368,6 +498,18 @@ void OdbcDb::Impl::BreakAll() {
     for (auto& c : all_) {
         SQLEndTran(SQL_HANDLE_DBC, c->dbc, SQL_ROLLBACK);
         SQLDisconnect(c->dbc);
+    }
+}
+
+void OdbcDb::Impl::RestoreSessionSettings(Conn& conn) noexcept {
+    try {
+        Execute(conn, Statement{kSessionDefaults, {}, {}, 0});
+        for (const auto& sql : options_.session_settings)
+            Execute(conn, Statement{sql, {}, {}, 0});
+        conn.settings_changed = false;
+    } catch (const std::exception&) {
+        // Its settings are unknown now: the next user gets a fresh connection instead.
+        conn.broken = true;
     }
 }
 
@@ -781,7 +923,10 @@ Rows ReadResultSet(SQLHSTMT stmt, SQLSMALLINT ncols, std::string_view sql, FailF
 
 }  // namespace
 
-Result OdbcDb::Impl::Execute(Conn& conn, const Statement& st, bool* sent) {
+Result OdbcDb::Impl::Execute(Conn& conn, const Statement& statement, bool* sent) {
+    const std::optional<Statement> rewritten = WithOutputVariables(statement);
+    const Statement& st = rewritten ? *rewritten : statement;
+    if (SetsSessionOption(st.sql)) conn.settings_changed = true;
     SQLHSTMT stmt = nullptr;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, conn.dbc, &stmt))) {
         Fail(SQL_HANDLE_DBC, conn.dbc, st.sql, &conn);
@@ -836,9 +981,25 @@ Result OdbcDb::Impl::Execute(Conn& conn, const Statement& st, bool* sent) {
             note_warnings(rc);
             if (!SQL_SUCCEEDED(rc)) fail();
         }
-        // Output parameters are filled once every result has been read.
-        for (const auto& o : st.outputs) {
-            if (o.arg < params.size()) res.outputs.push_back({o.name, OutputText(params[o.arg], o.kind)});
+        if (rewritten) {
+            // The batch's last result set holds the output variables, in order.
+            const size_t n = statement.outputs.size();
+            if (res.sets.empty() || res.sets.back().columns().size() != n || res.sets.back().size() != 1) {
+                throw DbError("the procedure call returned no output values", "HY000", 0,
+                              "sql: " + OneLine(st.sql, 2000));
+            }
+            const Rows last = std::move(res.sets.back());
+            res.sets.pop_back();
+            for (size_t i = 0; i < n; ++i) {
+                const Cell cell = last.At(0, i);
+                res.outputs.push_back({statement.outputs[i].name,
+                                       cell ? std::optional<std::string>(*cell) : std::nullopt});
+            }
+        } else {
+            // Output parameters are filled once every result has been read.
+            for (const auto& o : st.outputs) {
+                if (o.arg < params.size()) res.outputs.push_back({o.name, OutputText(params[o.arg], o.kind)});
+            }
         }
     } catch (const DbError& e) {
         LogStatement(st, Clock::now() - started, nullptr, &e, warnings);

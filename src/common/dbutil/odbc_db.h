@@ -44,6 +44,11 @@ struct DbOptions {
 /// a statement is sent again only when the failure shows it never reached the server. Text is
 /// UTF-8; cells are fetched as text (decimals and money as decimal text, integers and doubles
 /// in their shortest form), in blocks of rows when no column is unbounded.
+///
+/// OUTPUT parameters of a statement (Session::Call) go out as variables of the batch that a final
+/// `select` reads back, which every SQL Server driver returns. A connection on which a statement
+/// set NOCOUNT, XACT_ABORT, ROWCOUNT or one of the session settings gets the settings it opened
+/// with back before the pool hands it out again, so the next user's row counts are real.
 class OdbcDb final : public Db {
 public:
     /// Opens the first connection to test the settings (it stays in the pool). Throws DbError.

@@ -1,0 +1,107 @@
+// The ODBC layer on a real T-SQL server through FreeTDS: procedure output parameters, rows
+// affected, and session settings that one batch must not leave behind on a pooled connection.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "common/dbutil/db.h"
+#include "common/dbutil/erp.h"
+#include "common/dbutil/odbc_db.h"
+#include "support/tsql_engine.h"
+
+namespace common::dbutil {
+namespace {
+
+class OdbcDbTsql : public testsupport::TsqlTest {
+protected:
+    void SetUp() override {
+        TsqlTest::SetUp();
+        if (IsSkipped() || HasFatalFailure() || made_) return;
+        made_ = true;
+        Db().Exec(
+            "create table dbo.odbc_counted (id int not null primary key, posted bit not null default 0)");
+        Db().Exec("insert into dbo.odbc_counted (id) values (1), (2), (3)");
+        // Output parameters of every kind the layer binds, given out of their declared order.
+        Db().Exec(
+            "create procedure dbo.odbc_echo @n int, @text nvarchar(50) = null output,\n"
+            "    @big bigint = null output, @flag bit = null output, @amount decimal(18, 4) = null output,\n"
+            "    @untouched varchar(10) = 'x' output\n"
+            "as\nbegin\n    set nocount on;\n    select @n * 2 as twice;\n"
+            "    set @text = @text + N'·' + cast(@n as nvarchar(10));\n    set @big = @n + 3000000000;\n"
+            "    set @flag = case when @n > 0 then 1 else 0 end;\n    set @amount = @n / 8.0;\nend");
+    }
+    void TearDown() override { SetErpVersionForTest(std::nullopt); }
+    static inline bool made_ = false;
+};
+
+TEST_F(OdbcDbTsql, OutputParametersComeBackWithTheProcedureResults) {
+    const Result res = Db().Call("dbo.odbc_echo", {Out("@flag", Value::Kind::kBool),
+                                                   {"text", Value("见"), true},
+                                                   {"n", Value(5)},
+                                                   Out("big", Value::Kind::kInt),
+                                                   {"amount", Value(), true, Value::Kind::kDecimal, "decimal(18, 4)"}});
+    ASSERT_EQ(res.sets.size(), 1u) << "the procedure's own result set only";
+    EXPECT_EQ(res.First()[0].Int("twice"), 10);
+    EXPECT_EQ(res.Output("text"), "见·5");
+    EXPECT_EQ(res.Output("big"), "3000000005");
+    EXPECT_EQ(res.Output("flag"), "1");
+    ASSERT_TRUE(res.Output("amount"));
+    EXPECT_DOUBLE_EQ(std::stod(*res.Output("amount")), 0.625);
+    EXPECT_THROW(res.Output("untouched"), zucommon::util::Error);
+
+    // A NULL initial value stays NULL when the procedure leaves it alone; also inside a transaction.
+    // (The engine, unlike SQL Server, hands a value back only to a variable of the declared type.)
+    auto tx = Db().Begin();
+    const Result null_text = tx->Call("odbc_echo", {{"n", Value(1)},
+                                Out("text"),
+                                {"untouched", Value(), true, Value::Kind::kText, "varchar(10)"}});
+    EXPECT_EQ(null_text.Output("text"), std::nullopt);
+    EXPECT_EQ(null_text.Output("untouched"), std::nullopt);
+    tx->Commit();
+}
+
+TEST_F(OdbcDbTsql, NewBillNumbersOfTheLaterGenerationsComeFromTheErpProcedure) {
+    Db().Exec("insert into dbo.Delivery (DeliveryID, Customer_ID) values ('D000000041', 'C1'), "
+              "('D00000099', 'C1'), ('X000000500', 'C1')");
+    for (const char* version : {"zavudodo", "820"}) {
+        SetErpVersionForTest(version);
+        auto tx = Db().Begin();
+        EXPECT_EQ(GetNewBillID(*tx, "D", "Delivery", "DeliveryID", "C1"), "D000000042") << version;
+        EXPECT_EQ(GetNewBillID(*tx, "S", "Sorting", "SortingID"), "S000000001") << version;
+        tx->Rollback();
+    }
+}
+
+TEST_F(OdbcDbTsql, ExecReportsRowsAffected) {
+    EXPECT_EQ(Db().Exec("update dbo.odbc_counted set posted = 0"), 3);
+    EXPECT_EQ(Db().Exec("update dbo.odbc_counted set posted = 1 where id = ? and posted = 0", 2), 1);
+    EXPECT_EQ(Db().Exec("update dbo.odbc_counted set posted = 1 where id = ? and posted = 0", 2), 0);
+    auto tx = Db().Begin();
+    EXPECT_EQ(tx->Exec("update dbo.odbc_counted set posted = 0 where id >= ?", 2), 2);
+    tx->Commit();
+}
+
+TEST_F(OdbcDbTsql, ABatchThatTurnsRowCountsOffLeavesThemOnForTheNextStatement) {
+    // An installer-like batch on the one connection of a small pool, on its own and in a transaction.
+    DbOptions options;
+    options.connection_string = Database().ConnectionString();
+    options.session_settings = SqlServerSessionSettings();
+    options.max_open_conns = 1;
+    options.max_idle_conns = 1;
+    OdbcDb db(options);
+    db.Exec("set nocount on\nif not exists (select 1 from dbo.odbc_counted where id = 9)\n"
+            "    insert into dbo.odbc_counted (id) values (9)");
+    EXPECT_EQ(db.Exec("update dbo.odbc_counted set posted = 1 where id = ? and posted = 0", 9), 1);
+    {
+        auto tx = db.Begin();
+        tx->Exec("SET NOCOUNT ON; update dbo.odbc_counted set posted = 0 where id = 9");
+        tx->Commit();
+    }
+    EXPECT_EQ(db.Exec("update dbo.odbc_counted set posted = 1 where id = ? and posted = 0", 9), 1);
+    EXPECT_EQ(db.Stats().opened, 1) << "the same connection served every statement";
+}
+
+}  // namespace
+}  // namespace common::dbutil
