@@ -204,11 +204,6 @@ TEST_F(FlowsTsql, ConcurrentSavesNeverShareABillNumberOrAStockSerial) {
 // Later generations number bills through the ERP's procedure, which hands the number back in an
 // OUTPUT parameter.
 TEST_F(FlowsTsql, ConcurrentSavesNumberedByTheErpProcedureNeverShareANumber) {
-    Db().Exec("create procedure dbo.t_output_probe @v varchar(10) output as set @v = 'ok'");
-    if (!Db().Call("dbo.t_output_probe", {common::dbutil::Out("v")}).Output("v")) {
-        GTEST_SKIP() << "the engine does not hand back OUTPUT parameters of a parameterised exec "
-                        "(SQL Server does), so the ERP numbering procedure cannot be called through it";
-    }
     common::dbutil::SetErpVersionForTest(std::string(common::dbutil::kErpVersionMq));
     ExpectConcurrentSavesNeverCollide(Db());
 }
