@@ -353,6 +353,8 @@ std::vector<std::string> ReadDiskDir(const std::string& path) {
 }
 
 void ServeDiskFile(Context& ctx, std::string name, std::shared_ptr<OpenFile> file) {
+    // The folders hold what users uploaded: a browser must not guess an active type for it.
+    ctx.SetHeader("X-Content-Type-Options", "nosniff");
     FileContent content;
     content.mod_time = file->st.st_mtim.tv_sec;
     content.size = file->st.st_size;

@@ -63,6 +63,7 @@ TEST_F(DiskFiles, SendsFilesRefusesDotDotAndRedirectsFolders) {
         {"/files/digits.txt", 200, kDigits, "Content-Type: text/plain; charset=utf-8"},
         {"/files/digits.txt", 200, kDigits, "Last-Modified: Tue, 14 Nov 2023 22:13:20 GMT"},
         {"/files/digits.txt", 200, kDigits, "Accept-Ranges: bytes"},
+        {"/files/digits.txt", 200, kDigits, "X-Content-Type-Options: nosniff"},
         {"/files/noext", 200, nullptr, "Content-Type: image/png"},
         {"/files/a/../../vantoqsrv.toml", 400, "invalid URL path\n",
          "Content-Type: text/plain; charset=utf-8"},
