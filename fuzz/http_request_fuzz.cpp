@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the request reader as a connection receives them: heads,
 // bodies of declared length and chunked bodies, several requests in a row. Every
 // input ends in requests or a refusing status; nothing may crash, hang or throw.
-// fuzz-sources: src/httpsrv/engine_request.cpp src/httpsrv/context.cpp
+// fuzz-sources: src/httpsrv/engine_request.cpp src/httpsrv/context.cpp src/httpsrv/httputil/cookie.cpp
 // fuzz-link: vantoq_util
 
 #include <cstddef>
