@@ -36,15 +36,6 @@ std::string DayBeforeDate(std::string_view ymd) {
     return buf;
 }
 
-std::string LocalNowText() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
-    return buf;
-}
-
 double AmountCell(const common::dbutil::Rows& rows, size_t row, std::string_view column) {
     const int at = rows.FindColumn(column);
     if (at < 0 || row >= rows.size()) return 0;

@@ -16,9 +16,6 @@ namespace services {
 /// zucommon::util::Error for any other text.
 std::string DayBeforeDate(std::string_view ymd);
 
-/// The current local time as "YYYY-MM-DD HH:MM:SS".
-std::string LocalNowText();
-
 /// The cell of `column` in row `row` as a double: 0 when the column is missing, the cell is NULL
 /// or its text is not a number.
 double AmountCell(const common::dbutil::Rows& rows, size_t row, std::string_view column);

@@ -11,6 +11,7 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/text_util.h"
 #include "services/account_util.h"
+#include "services/local_time.h"
 #include "zucommon/util/text.h"
 #include "zucommon/util/uuid.h"
 
@@ -153,7 +154,7 @@ zucommon::util::JsonObject GetCompanyCustomerAccount(Session& db, std::string_vi
 
 double GetCustomerLastDebt(Session& db, std::string_view customer_id, std::string_view date_text,
                            int64_t posted) {
-    const std::string end = posted != 0 && !date_text.empty() ? std::string(date_text) : LocalNowText();
+    const std::string end = posted != 0 && !date_text.empty() ? std::string(date_text) : LocalDateTimeText(std::chrono::system_clock::now());
     const auto result = db.Call("pn_GetCustomerAccountByPostedDate",
                                 {{"Customer_ID", Value(customer_id)}, {"EndDate", Value(end)}});
     return AmountCell(result.First(), 0, "upamount");
