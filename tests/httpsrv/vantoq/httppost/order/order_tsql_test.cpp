@@ -121,6 +121,11 @@ protected:
         Serve(ctx, httpsrv::Guard::kSession, "Test", handler);
         return boost::json::parse(ctx.ReplyBody()).as_object();
     }
+    static std::string Num(const zucommon::util::Json& v) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%g", v.to_number<double>());
+        return buf;
+    }
     static int64_t Code(const JsonObject& reply) { return reply.at("errcode").as_int64(); }
     static std::string Msg(const JsonObject& reply) {
         const auto* m = reply.if_contains("errmsg");
@@ -158,11 +163,9 @@ protected:
             const auto& row = g.as_object();
             for (const auto& c : row.at("detail").as_array()) {
                 const auto& cell = c.as_object();
-                out.push_back(std::string(row.at("id").as_string()) + "@" +
-                              zucommon::util::ToJson(row.at("price")) + " " +
+                out.push_back(std::string(row.at("id").as_string()) + "@" + Num(row.at("price")) + " " +
                               std::string(cell.at("color_id").as_string()) + " " +
-                              std::string(cell.at("size_id").as_string()) + "=" +
-                              zucommon::util::ToJson(cell.at("avlqty")));
+                              std::string(cell.at("size_id").as_string()) + "=" + Num(cell.at("avlqty")));
             }
         }
         return out;
@@ -364,6 +367,231 @@ TEST_F(OrderTsql, AuditOnOlderGenerationsKeepsTheDayOnly) {
                      "where OrderID=?",
                      {id}),
               "00:00:00|00:00:00");
+}
+
+
+TEST_F(OrderTsql, OpenQuantitiesForwardAndBackThroughFollowUpBills) {
+    using testing::UnorderedElementsAre;
+    const std::string draft = AddOrder();
+    EXPECT_EQ(Msg(Post(SaleorderOpGet, R"({"id":")" + draft + R"(","opmode":"fromWare"})")), "单据未审核");
+    EXPECT_EQ(Msg(Post(SaleorderOpGet, R"({"id":"O-NONE","opmode":"fromWare"})")), "单据不存在");
+
+    const std::string id = AuditedOrder();
+    EXPECT_THAT(Open(id, "fromWare"), UnorderedElementsAre("A@80 RED S=2", "A@80 RED M=3", "A@80 BLU L=1",
+                                                           "A@90 RED S=4", "B@0 RED M=5"));
+    // Nothing went out yet: nothing can come back, whatever was ordered.
+    EXPECT_TRUE(Open(id, "backShop").empty());
+
+    // A distribution bill from W1: its lines take the order's prices (B's 99 becomes 0).
+    const auto ware = OpAdd(id, "fromWare", "W1", R"([
+        {"goods_id":"A","price":80,"color_id":"RED","size_id":"S","qty":1},
+        {"goods_id":"A","price":80,"color_id":"RED","size_id":"S","qty":1},
+        {"goods_id":"B","price":99,"color_id":"RED","size_id":"M","qty":2}])");
+    ASSERT_EQ(zucommon::util::ToJson(ware), R"({"data":null,"errcode":0})");
+    const std::string sorting = Scalar("select SortingID from Sorting where OrderID=?", {id});
+    EXPECT_EQ(Scalar("select cast(Posted as varchar(5)) + '|' + Remark + '|' + Warehouse_No + '|' + Customer_ID + "
+                     "'|' + PostUser + '|' + isnull(AddressID,'') from Sorting where SortingID=?",
+                     {sorting}),
+              "1|由销售订单生成|W1|C1|U1|");
+    const auto lines = Db().Query(
+        "select Goods_No g, Quantity q, UnitPrice p, Discount d from SortingGoods where SortingID=? order by 1",
+        sorting);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].Text("q") + "@" + lines[0].Text("p") + "/" + lines[0].Text("d"), "2@80.00/0.8000");
+    EXPECT_EQ(lines[1].Text("q") + "@" + lines[1].Text("p") + "/" + lines[1].Text("d"), "2@0.00/0.0000");
+    EXPECT_EQ(Scalar("select count(*) from Accounting where ModuleID='Sorting' and BillID=?", {sorting}), "1");
+    EXPECT_EQ(Scalar("select ModuleName + '|' + [Action] + '|' + F2 + '|' + F3 + '|' + F4 from SysLog where F1=?",
+                     {sorting}),
+              "配货单|新增|C1|W1|由销售订单[" + id + "]生成");
+    EXPECT_EQ(Scalar("select count(*) from LogData where BillNo=?", {sorting}), "1");
+    EXPECT_THAT(Open(id, "fromWare"),
+                UnorderedElementsAre("A@80 RED M=3", "A@80 BLU L=1", "A@90 RED S=4", "B@0 RED M=3"));
+
+    // From shop S1 to the customer: a notice and its transfer-out count once; the goods leave S1.
+    ASSERT_EQ(Code(OpAdd(id, "fromShop", "S1", R"([{"goods_id":"A","price":90,"color_id":"RED","size_id":"S","qty":3}])")), 0);
+    const std::string notice = Scalar("select ShopApplyoutID from ShopApplyout where OrderID=?", {id});
+    const std::string tout = Scalar("select ShopToutID from ShopTout where ShopApplyoutID=?", {notice});
+    EXPECT_EQ(Scalar("select ToutShop + '>' + TinShop + '|' + isnull(cast(Flag as varchar(5)),'null') from ShopTout "
+                     "where ShopToutID=?",
+                     {tout}),
+              "S1>C1|null");
+    EXPECT_EQ(Scalar("select BalancePrice from ShopToutGoods where ShopToutID=?", {tout}), "90.00");
+    EXPECT_EQ(Scalar("select c.Customer_ID + ':' + cast(c.Quantity as varchar(10)) + ':' + cast(d.S1 as varchar(10)) "
+                     "from CStock c inner join CStockDetail d on d.StockCode=c.StockCode"),
+              "S1:-3:-3");
+    EXPECT_EQ(Scalar("select F4 from SysLog where F1=?", {tout}), "由销售订单[" + id + "]调出通知[" + notice + "]生成");
+    EXPECT_THAT(Open(id, "fromShop"),
+                UnorderedElementsAre("A@80 RED M=3", "A@80 BLU L=1", "A@90 RED S=1", "B@0 RED M=3"));
+    // The distribution bill has not been delivered: only the shop transfer reached the customer.
+    EXPECT_THAT(Open(id, "backShop"), UnorderedElementsAre("A@90 RED S=3"));
+
+    // Back from the customer to shop S2: notice, transfer-out (taken) and transfer-in.
+    ASSERT_EQ(Code(OpAdd(id, "backShop", "S2", R"([{"goods_id":"A","price":90,"color_id":"RED","size_id":"S","qty":2}])")), 0);
+    const std::string back_notice = Scalar("select ShopApplyoutID from ShopApplyout where OrderID=? and ToutShop='C1'", {id});
+    const std::string back_tout = Scalar("select ShopToutID from ShopTout where ShopApplyoutID=?", {back_notice});
+    const std::string tin = Scalar("select ShopTinID from ShopTin where ShopToutID=?", {back_tout});
+    EXPECT_EQ(Scalar("select cast(Flag as varchar(5)) from ShopTout where ShopToutID=?", {back_tout}), "1");
+    EXPECT_EQ(Scalar("select cast([Type] as varchar(5)) + '|' + ToutShop + '>' + TinShop from ShopTin where ShopTinID=?", {tin}),
+              "2|C1>S2");
+    EXPECT_EQ(Scalar("select count(*) from ShopTinSSGoods where ShopTinID=?", {tin}), "1");
+    // S2 prices on 吊牌价2 (200): the transfer-in line keeps 90 and its discount is 0.45.
+    EXPECT_EQ(Scalar("select cast(BalancePrice as varchar(20)) + '/' + cast(UnitPrice as varchar(20)) + '/' + "
+                     "cast(Discount as varchar(20)) from ShopTinGoods where ShopTinID=?",
+                     {tin}),
+              "90.00/200.00/0.4500");
+    const auto stock = Db().Query(
+        "select c.Customer_ID shop, sum(c.Quantity) q from CStock c group by c.Customer_ID order by 1");
+    ASSERT_EQ(stock.size(), 3u);
+    EXPECT_EQ(stock[0].Text("shop") + stock[0].Text("q"), "C1-2");
+    EXPECT_EQ(stock[1].Text("shop") + stock[1].Text("q"), "S1-3");
+    EXPECT_EQ(stock[2].Text("shop") + stock[2].Text("q"), "S22");
+    EXPECT_EQ(Scalar("select F4 from SysLog where F1=?", {tin}),
+              "由销售订单[" + id + "]调出通知[" + back_notice + "]调出[" + back_tout + "]生成");
+    EXPECT_THAT(Open(id, "backWare"), UnorderedElementsAre("A@90 RED S=1"));
+
+    // A return notice alone does not lower what can come back.
+    ASSERT_EQ(Code(OpAdd(id, "backWare", "W1", R"([{"goods_id":"A","price":90,"color_id":"RED","size_id":"S","qty":1}])")), 0);
+    EXPECT_EQ(Scalar("select ReturnType + '|' + PriceType + '|' + Warehouse_No from Renotice where OrderID=?", {id}),
+              "批发|补货|W1");
+    EXPECT_THAT(Open(id, "backWare"), UnorderedElementsAre("A@90 RED S=1"));
+}
+
+TEST_F(OrderTsql, OpAddIsAllOrNothing) {
+    const std::string id = AuditedOrder();
+    struct Case {
+        const char* mode;
+        const char* place;
+        const char* detail;
+        const char* message;
+    } cases[] = {
+        {"fromware", "W1", kTwoOfA, "无效的opmode参数"},
+        {"copy", "W1", kTwoOfA, "无效的opmode参数"},
+        {"fromWare", "W1", "[]", "明细不能为空"},
+        {"fromWare", "W9", kTwoOfA, "仓库[W9]不存在"},
+        {"fromShop", "S9", kTwoOfA, "客户[S9]不存在"},
+        // The stock of the transfer-out would be written before the second line fails.
+        {"fromShop", "S1",
+         R"([{"goods_id":"A","price":80,"color_id":"RED","size_id":"S","qty":1},
+             {"goods_id":"A","price":80,"color_id":"GRN","size_id":"S","qty":1}])",
+         "颜色[GRN]不存在"},
+    };
+    for (const Case& c : cases) {
+        const auto reply = OpAdd(id, c.mode, c.place, c.detail);
+        EXPECT_EQ(Code(reply), 500) << c.mode;
+        EXPECT_EQ(Msg(reply), c.message) << c.mode;
+    }
+    for (const char* table : {"Sorting", "Renotice", "ShopApplyout", "ShopTout", "ShopTin", "CStock", "SysLog"})
+        EXPECT_EQ(Scalar(std::string("select count(*) from ") + table), "0") << table;
+    EXPECT_EQ(OpAdd(id, "fromWare", "W1", R"({"goods_id":"A"})").at("errcode").as_int64(), 400);
+
+    // A sample order's bills carry no prices.
+    const std::string sample = AuditedOrder(R"("order_mode":"铺样单",)");
+    ASSERT_EQ(Code(OpAdd(sample, "fromWare", "W1", kTwoOfA)), 0);
+    EXPECT_EQ(Scalar("select cast(g.UnitPrice as varchar(20)) + '/' + cast(g.Discount as varchar(20)) from "
+                     "SortingGoods g inner join Sorting s on s.SortingID=g.SortingID where s.OrderID=?",
+                     {sample}),
+              "0.00/0.0000");
+}
+
+TEST_F(OrderTsql, ToSaleRepricesEveryBillOfTheChain) {
+    const std::string id = AuditedOrder(R"("order_mode":"批发",)");
+    // The mode the client saw must be the stored one, byte for byte.
+    for (const char* seen : {"x", "批发 "})
+        EXPECT_EQ(Msg(Post(SaleorderOpToSale, R"({"order_id":")" + id + R"(","order_mode":")" + seen + R"("})")),
+                  "订单订货方式已经修改");
+    // Re-pricing without follow-up bills changes nothing and succeeds.
+    EXPECT_EQ(Code(Post(SaleorderOpToSale, R"({"order_id":")" + id + R"(","order_mode":"批发"})")), 0);
+
+    // Two rounds out of S1 and one chain of three back to S2; a distribution bill and its delivery.
+    const char* a80 = R"([{"goods_id":"A","price":80,"color_id":"RED","size_id":"S","qty":1},
+                          {"goods_id":"A","price":90,"color_id":"RED","size_id":"S","qty":1}])";
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(Code(OpAdd(id, "fromShop", "S1", a80)), 0);
+    ASSERT_EQ(Code(OpAdd(id, "backShop", "S2", a80)), 0);
+    ASSERT_EQ(Code(OpAdd(id, "fromWare", "W1", a80)), 0);
+    const std::string sorting = Scalar("select SortingID from Sorting where OrderID=?", {id});
+    Db().Exec("insert into Delivery(DeliveryID,Customer_ID,Warehouse_No,[Type],Posted,SortingID) "
+              "values('D-1','C1','W1',1,1,?)",
+              sorting);
+    Db().Exec("insert into DeliveryGoods(DeliveryGoodsID,DeliveryID,Goods_No,Quantity,UnitPrice) "
+              "values('D-100001','D-1','A',1,80),('D-100002','D-1','C',1,7)");
+    Db().Exec("insert into Goods(Goods_No,Size_Class,UnitPrice) values('C','C3',10)");
+    Db().Exec("insert into Accounting(AccountingID,ModuleID,BillID) values('11111111-1111-1111-1111-111111111111',"
+              "'Delivery','D-1')");
+    Db().Exec("insert into AccountingList(AccountingID,Goods_No,Price,Quantity,Amount) values("
+              "'11111111-1111-1111-1111-111111111111','A',80,2,160)");
+
+    // The order's A line at 80 now costs 120; the line at 90 stays.
+    Db().Exec("update OrderGoods set UnitPrice=120 where OrderID=? and UnitPrice=80", id);
+    ASSERT_EQ(Code(Post(SaleorderOpToSale, R"({"order_id":")" + id + R"(","order_mode":"批发"})")), 0);
+
+    const auto prices = [&](const std::string& sql) {
+        std::vector<std::string> out;
+        for (const auto& row : Db().Query(sql, {id}))
+            out.push_back(row.Text("p"));
+        return out;
+    };
+    EXPECT_THAT(prices("select cast(g.BalancePrice as varchar(20)) p from ShopApplyoutGoods g inner join ShopApplyout "
+                       "h on h.ShopApplyoutID=g.ShopApplyoutID where h.OrderID=? order by h.ShopApplyoutID, 1"),
+                ElementsAre("120.00", "90.00", "120.00", "90.00", "120.00", "90.00"));
+    EXPECT_THAT(prices("select cast(g.BalancePrice as varchar(20)) p from ShopToutGoods g inner join ShopTout t on "
+                       "t.ShopToutID=g.ShopToutID inner join ShopApplyout h on h.ShopApplyoutID=t.ShopApplyoutID "
+                       "where h.OrderID=? order by t.ShopToutID, 1"),
+                ElementsAre("120.00", "90.00", "120.00", "90.00", "120.00", "90.00"));
+    // The end of the chain of three, on both line tables, with S2's discount (tag price 200).
+    for (const char* table : {"ShopTinGoods", "ShopTinSSGoods"})
+        EXPECT_THAT(prices(std::string("select cast(g.BalancePrice as varchar(20)) + '/' + cast(g.Discount as "
+                                       "varchar(20)) p from ") +
+                           table +
+                           " g inner join ShopTin n on n.ShopTinID=g.ShopTinID inner join ShopTout t on "
+                           "t.ShopToutID=n.ShopToutID inner join ShopApplyout h on h.ShopApplyoutID=t.ShopApplyoutID "
+                           "where h.OrderID=? order by 1"),
+                    ElementsAre("120.00/0.6000", "90.00/0.4500"))
+            << table;
+    EXPECT_THAT(prices("select cast(g.UnitPrice as varchar(20)) p from SortingGoods g inner join Sorting s on "
+                       "s.SortingID=g.SortingID where s.OrderID=? order by 1"),
+                ElementsAre("120.00", "90.00"));
+    // The delivery made from the distribution bill, and its accounting rows; C is not in the order.
+    EXPECT_EQ(Scalar("select cast(UnitPrice as varchar(20)) + '/' + cast(Discount as varchar(20)) from DeliveryGoods "
+                     "where DeliveryGoodsID='D-100001'"),
+              "120.00/1.2000");
+    EXPECT_EQ(Scalar("select UnitPrice from DeliveryGoods where DeliveryGoodsID='D-100002'"), "7.00");
+    EXPECT_EQ(Scalar("select cast(Price as varchar(20)) + '/' + cast(Amount as varchar(20)) from AccountingList "
+                     "where AccountingID='11111111-1111-1111-1111-111111111111'"),
+              "120.00/240.00");
+}
+
+TEST_F(OrderTsql, RecycleDateAndAddressBlock) {
+    const std::string id = AuditedOrder();
+    for (ReplyFunc handler : {SaleorderOpChrecycledate, SaleorderOpUpdateaddress}) {
+        const auto reply = Post(handler, R"({"order_id":"O-NONE","date":"2025-01-01","address_id":"A1"})");
+        EXPECT_EQ(Msg(reply), "单据不存在");
+    }
+    EXPECT_EQ(Scalar("select count(*) from SysLog"), "0");
+
+    ASSERT_EQ(Code(Post(SaleorderOpChrecycledate, R"({"order_id":")" + id + R"(","date":"2025-03-01"})")), 0);
+    EXPECT_EQ(Scalar("select count(distinct convert(char(10),deliver_date,120)) from OrderGoods where OrderID=?", {id}),
+              "1");
+    EXPECT_EQ(Scalar("select convert(char(10),max(deliver_date),120) from OrderGoods where OrderID=?", {id}),
+              "2025-03-01");
+    EXPECT_EQ(Scalar("select ModuleName + '|' + [Action] + '|' + F2 + '|' + F3 from SysLog where F1=?", {id}),
+              "订货单|修改|2025-03-01|铺样单修改回收日期");
+    EXPECT_EQ(Msg(Post(SaleorderOpChrecycledate, R"({"order_id":")" + id + R"(","date":"not a date"})")).empty(),
+              false);
+
+    struct Case {
+        const char* before;
+        const char* after;
+    } cases[] = {{"", "{发货地址:A12}"},
+                 {"{发货地址:B7}送到门口", "{发货地址:A12}送到门口"},
+                 {"送到门口", "{发货地址:A12}送到门口"}};
+    for (const Case& c : cases) {
+        Db().Exec("update Orders set Remark=? where OrderID=?", c.before, id);
+        ASSERT_EQ(Code(Post(SaleorderOpUpdateaddress, R"({"order_id":")" + id + R"(","address_id":"A12"})")), 0);
+        EXPECT_EQ(Scalar("select Remark from Orders where OrderID=?", {id}), c.after) << c.before;
+    }
+    // The distribution bill takes the address from the block.
+    ASSERT_EQ(Code(OpAdd(id, "fromWare", "W1", kTwoOfA)), 0);
+    EXPECT_EQ(Scalar("select AddressID from Sorting where OrderID=?", {id}), "A12");
 }
 
 }  // namespace
