@@ -594,5 +594,135 @@ TEST_F(OrderTsql, RecycleDateAndAddressBlock) {
     EXPECT_EQ(Scalar("select AddressID from Sorting where OrderID=?", {id}), "A12");
 }
 
+
+class OrderListTsql : public OrderTsql {
+protected:
+    void Order(const std::string& id, const std::string& day, const std::string& op = "U1", int posted = 0,
+               int flag = 0, const std::string& customer = "C1") {
+        Db().Exec("insert into Orders(OrderID,Customer_ID,Order_Date,Input_Date,Operator,Posted,Flag) "
+                  "values(?,?,?,dateadd(minute,?,?),?,?,?)",
+                  id, customer, day, ++serial_, day, op, posted, flag);
+        Db().Exec("insert into OrderGoods(OrderGoodsID,OrderID,Goods_No,Quantity,UnitPrice) values(?,?,'A',2,10.5)",
+                  id + "00001", id);
+    }
+    JsonObject List(const std::string& body, const std::string& user = "U1") { return Post(OrderList, body, user); }
+    static std::vector<std::string> Codes(const JsonObject& reply) {
+        std::vector<std::string> out;
+        for (const auto& row : reply.at("data").as_array())
+            out.push_back(std::string(row.at("code").as_string()));
+        return out;
+    }
+    static std::vector<std::string> Keys(const JsonObject& o) {
+        std::vector<std::string> out;
+        for (const auto& kv : o)
+            out.push_back(std::string(kv.key()));
+        return out;
+    }
+    int serial_ = 0;
+};
+
+TEST_F(OrderListTsql, TagLifeCycleAndPaging) {
+    for (int i = 1; i <= 25; ++i) {
+        char id[16];
+        std::snprintf(id, sizeof id, "O%03d", i);
+        Order(id, "2024-03-01");
+    }
+    const auto first = List(R"({"filter":{"date_type":"all"}})");
+    ASSERT_EQ(Code(first), 0) << zucommon::util::ToJson(first);
+    const auto& extra = first.at("extra").as_object();
+    const std::string tag(extra.at("rpttag").as_string());
+    EXPECT_EQ(tag.size(), 32u);
+    EXPECT_TRUE(extra.at("reset").as_bool());
+    EXPECT_EQ(extra.at("limit").as_int64(), 20);
+    EXPECT_EQ(extra.at("rptcount").as_int64(), 25);
+    EXPECT_EQ(zucommon::util::ToJson(extra.at("total")), R"({"quantity":50,"amount":525})");
+    EXPECT_TRUE(extra.at("showSn").as_bool());
+    EXPECT_EQ(extra.at("fixedLeftColumns").as_int64(), 2);
+    EXPECT_EQ(extra.at("columns").as_array()[6].at("field").as_string(), "quantity");
+    EXPECT_EQ(extra.at("columns").as_array()[7].at("field").as_string(), "amount");
+    // Newest entry first.
+    EXPECT_EQ(Codes(first).front(), "O025");
+    EXPECT_EQ(Codes(first).size(), 20u);
+
+    const auto second = List(R"({"rpttag":")" + tag + R"(","offset":20})");
+    ASSERT_EQ(Code(second), 0) << zucommon::util::ToJson(second);
+    EXPECT_THAT(Codes(second), ElementsAre("O005", "O004", "O003", "O002", "O001"));
+    EXPECT_THAT(Keys(second.at("extra").as_object()), testing::UnorderedElementsAre("reset", "offset", "rpttag", "limit"));
+
+    EXPECT_EQ(List(R"({"rpttag":")" + tag + R"(","limit":-1})").at("data").as_array().size(), 25u);
+    // A tag not of the server's form starts a new run; one with other characters is refused.
+    const auto fresh = List(R"({"rpttag":"abc","offset":20})");
+    EXPECT_TRUE(fresh.at("extra").at("reset").as_bool());
+    EXPECT_NE(fresh.at("extra").at("rpttag").as_string(), "abc");
+    EXPECT_EQ(Msg(List(R"({"rpttag":"x'; drop table Orders --"})")), "Rpttag不能包含特殊字符");
+    // A reset starts at the first row whatever offset is asked; the reply says the offset asked.
+    const auto reset = List(R"({"rpttag":")" + tag + R"(","reset":true,"offset":40})");
+    EXPECT_EQ(Codes(reset).front(), "O025");
+    EXPECT_EQ(reset.at("extra").at("offset").as_int64(), 40);
+
+    // Order by a known column; an unknown one is skipped.
+    const auto sorted = List(R"({"orderby":[{"field":"nope","order":1},{"field":"code","order":1}],"limit":3})");
+    EXPECT_THAT(Codes(sorted), ElementsAre("O001", "O002", "O003"));
+    EXPECT_EQ(Msg(List(R"({"filter":{"date_type":"quarter"}})")), "无效的date_type参数");
+}
+
+TEST_F(OrderListTsql, PeriodsWithinTheEarliestDay) {
+    using std::chrono::day;
+    using std::chrono::March;
+    using std::chrono::year;
+    zucommon::util::SetLocalTodayForTest(std::chrono::year_month_day(year(2024), March, day(10)));
+    Order("O1", "2024-03-03");
+    Order("O2", "2024-03-04");
+    Order("O3", "2024-03-09");
+    Order("O4", "2024-03-10");
+    Order("O5", "2024-02-10");
+    EXPECT_THAT(Codes(List(R"({"filter":{"date_type":"7days"}})")), ElementsAre("O4", "O3", "O2"));
+    EXPECT_THAT(Codes(List(R"({"filter":{"date_type":"yesterday"}})")), ElementsAre("O3"));
+    EXPECT_THAT(Codes(List(R"({"filter":{"date_type":"custom","begin_date":"2024-02-01","end_date":"2024-03-03"}})")),
+                ElementsAre("O1", "O5"));
+    EXPECT_THAT(Codes(List(R"({"filter":{"state":0,"bill_end":"2024-03-04"}})")), ElementsAre("O2", "O1", "O5"));
+    Db().Exec("update [Right] set FindBillDays=5 where UserNo='U1'");
+    EXPECT_THAT(Codes(List(R"({"filter":{"date_type":"month"}})")), ElementsAre("O4", "O3"));
+    EXPECT_THAT(Codes(List(R"({"filter":{"date_type":"year"}})")), ElementsAre("O4", "O3"));
+    EXPECT_THAT(Codes(List("{}")), ElementsAre("O4", "O3"));
+}
+
+TEST_F(OrderListTsql, PositionCustomerRightsPickingAndHiddenMoney) {
+    Order("O1", "2024-03-01", "U1");
+    Order("O2", "2024-03-01", "U3");
+    Order("O3", "2024-03-01", "U3", 1, 0, "S1");
+    Order("O4", "2024-03-01", "U1", 1, 0);
+    Order("O5", "2024-03-01", "U1", 1, 1);
+    // U3 sees its own orders (position 1) of the customers it may see (C1 only), without amounts.
+    const auto own = List(R"({"filter":{}})", "U3");
+    EXPECT_THAT(Codes(own), ElementsAre("O2"));
+    EXPECT_FALSE(own.at("data").as_array()[0].as_object().contains("amount"));
+    EXPECT_FALSE(own.at("extra").at("total").as_object().contains("amount"));
+    for (const auto& c : own.at("extra").at("columns").as_array())
+        EXPECT_NE(c.at("field").as_string(), "amount");
+    EXPECT_FALSE(List(R"({"outfields":["code","amount"]})", "U3").at("data").as_array()[0].as_object().contains("amount"));
+    // Position 2: also the orders of the users whose superior one is.
+    Db().Exec("update vantoq.ztuser set position=2 where id='U1'");
+    Db().Exec("update vantoq.ztuser set superior_id='U1' where id='U3'");
+    EXPECT_EQ(Codes(List("{}")).size(), 5u);
+    // No customer rights, nothing.
+    EXPECT_TRUE(List("{}", "U2").at("data").as_array().empty());
+    Db().Exec("update vantoq.ztuser set position=1 where id='U1'");
+
+    // Picking: audited and unfinished, whoever entered them.
+    EXPECT_THAT(Codes(List(R"({"filter":{"for":"sale_distribute"}})")), ElementsAre("O4", "O3"));
+    Db().Exec("insert into Sorting(SortingID,OrderID,Posted) values('S-1','O4',1)");
+    Configure([](common::config::Config& c) { c.custom.only_once_order_ref_by_sale_distribute = true; });
+    EXPECT_THAT(Codes(List(R"({"filter":{"for":"sale_distribute"}})")), ElementsAre("O3"));
+    EXPECT_THAT(Codes(List(R"({"filter":{"for":"sale_distribute","exclude_sale_distribute_id":"S-1"}})")),
+                ElementsAre("O4", "O3"));
+    // An order without lines counts 0.
+    Db().Exec("delete from OrderGoods where OrderID='O3'");
+    const auto rows = List(R"({"filter":{"for":"sale_distribute"},"outfields":["code","quantity","amount","state_text"]})");
+    ASSERT_EQ(rows.at("data").as_array().size(), 1u);
+    EXPECT_EQ(zucommon::util::ToJson(rows.at("data").as_array()[0]),
+              R"({"amount":0,"code":"O3","ordidx":1,"quantity":0,"rptid":1,"state_text":null})");
+}
+
 }  // namespace
 }  // namespace httpsrv::vantoq::httppost::order
