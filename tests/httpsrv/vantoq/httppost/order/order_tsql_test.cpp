@@ -367,6 +367,14 @@ TEST_F(OrderTsql, AuditOnOlderGenerationsKeepsTheDayOnly) {
                      "where OrderID=?",
                      {id}),
               "00:00:00|00:00:00");
+    // The shop transfer-in keeps no staging lines there, and its stock comes from its own lines.
+    ASSERT_EQ(Code(OpAdd(id, "backShop", "S2", kTwoOfA)), 0);
+    EXPECT_EQ(Scalar("select count(*) from ShopTinSSGoods"), "0");
+    EXPECT_EQ(Scalar("select cast(sum(Quantity) as varchar(10)) from CStock where Customer_ID='S2'"), "2");
+    EXPECT_EQ(Scalar("select count(*) from ShopTin where PostedTime is null and convert(char(8),PostedDate,108)="
+                     "'00:00:00'"),
+              "1");
+    EXPECT_EQ(Scalar("select count(*) from LogData"), "0");
 }
 
 
@@ -722,6 +730,29 @@ TEST_F(OrderListTsql, PositionCustomerRightsPickingAndHiddenMoney) {
     ASSERT_EQ(rows.at("data").as_array().size(), 1u);
     EXPECT_EQ(zucommon::util::ToJson(rows.at("data").as_array()[0]),
               R"({"amount":0,"code":"O3","ordidx":1,"quantity":0,"rptid":1,"state_text":null})");
+}
+
+
+// Databases whose AccountingList rows are keyed by ModuleID and BillID: a suite (and database) of
+// its own, as its test changes the table.
+class OrderOldAccountingTsql : public OrderTsql {};
+
+TEST_F(OrderOldAccountingTsql, ToSaleRepricesTheAccountingRowsByBill) {
+    Db().Exec("alter table dbo.AccountingList drop column AccountingID");
+    Db().Exec("alter table dbo.AccountingList add ModuleID varchar(20) null");
+    Db().Exec("alter table dbo.AccountingList add BillID varchar(20) null");
+    const std::string id = AuditedOrder(R"("order_mode":"批发",)");
+    Db().Exec("insert into Sorting(SortingID,OrderID,Customer_ID,Posted) values('S-1',?,'C1',1)", id);
+    Db().Exec("insert into SortingGoods(SortingGoodsID,SortingID,Goods_No,Quantity,UnitPrice) "
+              "values('S-100001','S-1','A',3,1)");
+    Db().Exec("insert into AccountingList(ModuleID,BillID,Goods_No,Price,Quantity,Amount) values"
+              "('Sorting','S-1','A',1,3,3),('Delivery','S-1','A',1,3,3)");
+    ASSERT_EQ(Code(Post(SaleorderOpToSale, R"({"order_id":")" + id + R"(","order_mode":"批发"})")), 0);
+    EXPECT_EQ(Scalar("select cast(UnitPrice as varchar(20)) from SortingGoods"), "80.00");
+    EXPECT_EQ(Scalar("select cast(Price as varchar(20)) + '/' + cast(Amount as varchar(20)) from AccountingList "
+                     "where ModuleID='Sorting'"),
+              "80.00/240.00");
+    EXPECT_EQ(Scalar("select cast(Price as varchar(20)) from AccountingList where ModuleID='Delivery'"), "1.00");
 }
 
 }  // namespace
