@@ -462,6 +462,19 @@ TEST_F(OrderTsql, OpenQuantitiesForwardAndBackThroughFollowUpBills) {
     EXPECT_EQ(Scalar("select ReturnType + '|' + PriceType + '|' + Warehouse_No from Renotice where OrderID=?", {id}),
               "批发|补货|W1");
     EXPECT_THAT(Open(id, "backWare"), UnorderedElementsAre("A@90 RED S=1"));
+
+    // Deliveries count whether they name the order or its distribution bill; a delivered
+    // distribution bill no longer counts by itself (its A went out on no delivery here).
+    Db().Exec("insert into Delivery(DeliveryID,Customer_ID,Warehouse_No,[Type],Posted,OrderID,SortingID) values"
+              "('D-1','C1','W1',1,1,?,null),('D-2','C1','W1',1,1,null,?)",
+              id, sorting);
+    Db().Exec("insert into DeliveryGoods(DeliveryGoodsID,DeliveryID,Goods_No,Quantity,UnitPrice) values"
+              "('D-100001','D-1','A',1,80),('D-200001','D-2','B',2,0)");
+    Db().Exec("insert into DeliveryDetail(DeliveryGoodsID,ColorID,S3) values('D-100001','BLU',1)");
+    Db().Exec("insert into DeliveryDetail(DeliveryGoodsID,ColorID,S2) values('D-200001','RED',2)");
+    EXPECT_THAT(Open(id, "fromWare"),
+                UnorderedElementsAre("A@80 RED S=2", "A@80 RED M=3", "A@90 RED S=1", "B@0 RED M=3"));
+    EXPECT_THAT(Open(id, "backWare"), UnorderedElementsAre("A@80 BLU L=1", "A@90 RED S=1", "B@0 RED M=2"));
 }
 
 TEST_F(OrderTsql, OpAddIsAllOrNothing) {
