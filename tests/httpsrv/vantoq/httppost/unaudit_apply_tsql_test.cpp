@@ -57,7 +57,7 @@ protected:
         for (const char* table :
              {"UnPostApply", "Delivery", "DeliveryGoods", "DeliveryDetail", "Sorting", "PuReceipt", "PuReturn",
               "Payment", "Charges", "Payments", "PayCharge", "ShopTin", "HReceivable", "HStock", "HPayable",
-              "Stock", "StockDetail", "DictSize", "Goods", "Customer", "Warehouse", "DictColor", "[Right]"})
+              "Stock", "StockDetail", "GoodsLabel", "GoodsLabelBill", "DictSize", "Goods", "Customer", "Warehouse", "DictColor", "[Right]"})
             Db().Exec(std::string("delete from dbo.") + table);
         for (const char* table : {"deleted_data", "sale_outbound", "sale_distribute", "ztuser", "rpttable"})
             Db().Exec("delete from " + App(table));
@@ -75,13 +75,14 @@ protected:
 
     static std::string App(std::string_view name) { return Database().options().schema + "." + std::string(name); }
 
-    void Configure(int64_t limit_days) {
+    void Configure(int64_t limit_days, bool goods_labels = false) {
         ::common::config::Config c;
         c.httpServer.appid = "shop1";
         c.httpServer.token = "tok123456";
         c.redisDB.server = redis_->Address();
         c.database.schema = Database().options().schema;
         c.custom.unaudit_limit_days = limit_days;
+        c.custom.use_goods_label = goods_labels;
         ::common::config::SetConfigForTest(c);
     }
 
@@ -262,9 +263,17 @@ TEST_F(UnauditTsql, SaleOutboundUnauditTakesBackPostingStockAndPostedPayments) {
               "('F1', 'C1', N'抹零', -5, ?, 1)",
               bill);
     ASSERT_EQ(Scalar("select sum(Quantity) from dbo.Stock"), "-5");
+    Configure(0, /*goods_labels=*/true);
+    Db().Exec("insert into dbo.GoodsLabel (LabelNo, LabelStatus, Warehouse_No) values ('L1', 6, null), ('L2', 6, null)");
+    Db().Exec("insert into dbo.GoodsLabelBill (LabelNo, AccBillNo, AccBillType) values ('L1', ?, N'出货单')", bill);
 
     const std::string apply = Apply("sale_outbound", bill);
     ASSERT_EQ(Process(apply), "");
+    // The bill's labels are back in its warehouse; others stay where they are.
+    EXPECT_EQ(Scalar("select LabelNo + ':' + cast(LabelStatus as varchar) + ':' + isnull(Warehouse_No, '-') "
+                     "from dbo.GoodsLabel where LabelNo = 'L1'"),
+              "L1:2:W1");
+    EXPECT_EQ(Scalar("select LabelStatus from dbo.GoodsLabel where LabelNo = 'L2'"), "6");
 
     EXPECT_EQ(Scalar("select cast(isnull(Posted, 0) as int) from dbo.Delivery"), "0");
     EXPECT_EQ(Scalar("select count(*) from dbo.Delivery where PostedDate is null and PostUser is null and "
