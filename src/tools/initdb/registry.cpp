@@ -5,6 +5,7 @@
 #include "tools/initdb/app/app_step.h"
 #include "tools/initdb/app/master_data.h"
 #include "tools/initdb/app/unaudit_objects.h"
+#include "tools/initdb/app/order_objects.h"
 #include "tools/initdb/base/base_step.h"
 #include "tools/initdb/embedded_sql.h"
 
@@ -57,6 +58,7 @@ Registry BuildRegistry() {
     app::RegisterInstallerObjects(registry);
     app::RegisterMasterDataObjects(registry);
     app::RegisterUnauditObjects(registry);
+    app::RegisterOrderObjects(registry);
     return registry;
 }
 
