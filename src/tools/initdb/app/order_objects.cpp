@@ -7,6 +7,8 @@ namespace tools::initdb::app {
 void RegisterOrderObjects(Registry& registry) {
     // The order list, run by its handler into the report cache.
     registry.AddProcedure("p_order_list");
+    // The server-driven sale order list and the order-tracking report.
+    registry.AddProcedure("p_saleorder_list");
 }
 
 }  // namespace tools::initdb::app

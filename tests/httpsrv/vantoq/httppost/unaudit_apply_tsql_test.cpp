@@ -22,8 +22,7 @@
 #include "services/bill_kind.h"
 #include "services/bill_save.h"
 #include "support/error_text.h"
-#include "support/redis_server.h"
-#include "support/tsql_engine.h"
+#include "support/handler_tsql_fixture.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/json_writer.h"
 #include "zucommon/util/uuid.h"
@@ -37,27 +36,17 @@ using testing::UnorderedElementsAre;
 using testsupport::ErrorText;
 using zucommon::util::JsonObject;
 
-class UnauditTsql : public testsupport::TsqlTest {
+class UnauditTsql : public testsupport::HandlerTsqlTest {
 protected:
-    static void SetUpTestSuite() {
-        TsqlTest::SetUpTestSuite();
-        redis_ = new testsupport::RedisServer();
-    }
-    static void TearDownTestSuite() {
-        delete redis_;
-        redis_ = nullptr;
-        TsqlTest::TearDownTestSuite();
-    }
     void SetUp() override {
-        TsqlTest::SetUp();
+        HandlerTsqlTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        redis_->FlushAll();
         Configure(0);
-        dbutil::SetDefaultRedisPool(dbutil::RedisPool(redis_->Settings()));
         for (const char* table :
              {"UnPostApply", "Delivery", "DeliveryGoods", "DeliveryDetail", "Sorting", "PuReceipt", "PuReturn",
               "Payment", "Charges", "Payments", "PayCharge", "ShopTin", "HReceivable", "HStock", "HPayable",
-              "Stock", "StockDetail", "GoodsLabel", "GoodsLabelBill", "DictSize", "Goods", "Customer", "Warehouse", "DictColor", "[Right]"})
+              "Stock", "StockDetail", "GoodsLabel", "GoodsLabelBill", "DictSize", "Goods", "Customer", "Warehouse",
+              "DictColor", "[Right]"})
             Db().Exec(std::string("delete from dbo.") + table);
         for (const char* table : {"deleted_data", "sale_outbound", "sale_distribute", "ztuser", "rpttable"})
             Db().Exec("delete from " + App(table));
@@ -71,52 +60,14 @@ protected:
         admin_ = LogIn("U1");
         clerk_ = LogIn("U2");
     }
-    void TearDown() override { ::common::config::ResetConfigForTest(); }
-
-    static std::string App(std::string_view name) { return Database().options().schema + "." + std::string(name); }
 
     void Configure(int64_t limit_days, bool goods_labels = false) {
-        ::common::config::Config c;
-        c.httpServer.appid = "shop1";
-        c.httpServer.token = "tok123456";
-        c.redisDB.server = redis_->Address();
-        c.database.schema = Database().options().schema;
+        auto c = MakeConfig();
         c.custom.unaudit_limit_days = limit_days;
         c.custom.use_goods_label = goods_labels;
         ::common::config::SetConfigForTest(c);
     }
 
-    static std::string LogIn(const std::string& user_id) {
-        httputil::SessionRecord r;
-        r.user_id = user_id;
-        r.user_code = user_id;
-        r.user_name = user_id;
-        r.session_id = zucommon::util::NewUUID(true);
-        httputil::DefaultSessionStore().SaveSession(httputil::kSessionCookie, user_id, r);
-        return r.session_id;
-    }
-
-    struct Answer {
-        JsonObject envelope;
-        int64_t errcode() const { return envelope.at("errcode").as_int64(); }
-        std::string errmsg() const {
-            const auto* m = envelope.if_contains("errmsg");
-            return m != nullptr && m->is_string() ? std::string(m->as_string()) : "";
-        }
-        const zucommon::util::Json& data() const { return envelope.at("data"); }
-        const JsonObject& extra() const { return envelope.at("extra").as_object(); }
-    };
-
-    Answer Post(ReplyFunc handler, const std::string& body, const std::string& session) {
-        std::vector<Header> headers{{"Content-Type", "application/json"},
-                                    {"Cookie", std::string(httputil::kSessionCookie) + "=" + session}};
-        Context ctx("POST", "/vantoq/test", std::move(headers), body, "10.1.2.3:5555");
-        Serve(ctx, Guard::kSession, "Test", handler);
-        boost::system::error_code ec;
-        auto parsed = boost::json::parse(ctx.ReplyBody(), ec);
-        if (ec || !parsed.is_object()) ADD_FAILURE() << ctx.ReplyBody();
-        return {parsed.is_object() ? parsed.as_object() : JsonObject{}};
-    }
     Answer Admin(ReplyFunc handler, const std::string& body) { return Post(handler, body, admin_); }
 
     // An application as add writes it; returns its number.
@@ -152,7 +103,6 @@ protected:
         return services::SaveBill(Db(), services::GetBillKind("sale_outbound"), save);
     }
 
-    static inline testsupport::RedisServer* redis_ = nullptr;
     std::string admin_, clerk_;
 };
 
