@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "tools/initdb/app/app_step.h"
+#include "tools/initdb/app/goods_price.h"
 #include "tools/initdb/app/master_data.h"
 #include "tools/initdb/app/unaudit_objects.h"
 #include "tools/initdb/app/order_objects.h"
@@ -59,6 +60,7 @@ Registry BuildRegistry() {
     app::RegisterMasterDataObjects(registry);
     app::RegisterUnauditObjects(registry);
     app::RegisterOrderObjects(registry);
+    app::RegisterGoodsPriceObjects(registry);
     return registry;
 }
 
