@@ -9,6 +9,7 @@ void RegisterOrderObjects(Registry& registry) {
     registry.AddProcedure("p_order_list");
     // The server-driven sale order list and the order-tracking report.
     registry.AddProcedure("p_saleorder_list");
+    registry.AddProcedure("p_rpt_order_list");
 }
 
 }  // namespace tools::initdb::app

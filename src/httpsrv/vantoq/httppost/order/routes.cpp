@@ -1,5 +1,6 @@
 #include "httpsrv/vantoq/httppost/order/routes.h"
 
+#include "httpsrv/vantoq/httppost/order/post_rpt_order.h"
 #include "httpsrv/vantoq/httppost/order/post_saleorder.h"
 #include "httpsrv/vantoq/httppost/order/post_saleorder_op.h"
 #include "httpsrv/vantoq/route.h"
@@ -8,6 +9,11 @@ namespace httpsrv::vantoq::httppost::order {
 
 const RouteList& Routes() {
     static const RouteList routes = {
+        // the order-tracking report
+        {"/rpt_order.list", Gated<RptOrderList>},
+        {"/rpt_order_filter.get", Gated<RptOrderFilterGet>},
+        {"/rpt_order_ui.get", Gated<RptOrderUIGet>},
+        {"/rpt_order.output", Gated<RptOrderOutput>},
         // the saleorder list, its filter form, row UI and column chooser, and the bill operations
         {"/saleorder.list", Gated<SaleorderList>},
         {"/saleorder_filter.get", Gated<SaleorderFilterGet>},
