@@ -3,7 +3,9 @@
 #include <stdexcept>
 
 #include "tools/initdb/app/app_step.h"
+#include "tools/initdb/app/goods_price.h"
 #include "tools/initdb/app/master_data.h"
+#include "tools/initdb/app/unaudit_objects.h"
 #include "tools/initdb/app/order_objects.h"
 #include "tools/initdb/base/base_step.h"
 #include "tools/initdb/embedded_sql.h"
@@ -56,7 +58,9 @@ Registry BuildRegistry() {
     base::RegisterBaseObjects(registry);
     app::RegisterInstallerObjects(registry);
     app::RegisterMasterDataObjects(registry);
+    app::RegisterUnauditObjects(registry);
     app::RegisterOrderObjects(registry);
+    app::RegisterGoodsPriceObjects(registry);
     return registry;
 }
 

@@ -7,3 +7,18 @@ create table dbo.[Charges] (
     Amount decimal(18, 2) null,
     Posted bit null
 )
+go
+if col_length(N'dbo.[Charges]', N'DeliveryID') is null
+    alter table dbo.[Charges] add DeliveryID varchar(20) null
+go
+if col_length(N'dbo.[Charges]', N'SortingID') is null
+    alter table dbo.[Charges] add SortingID varchar(20) null
+go
+if col_length(N'dbo.[Charges]', N'PureceiptID') is null
+    alter table dbo.[Charges] add PureceiptID varchar(20) null
+go
+if col_length(N'dbo.[Charges]', N'PostedDate') is null
+    alter table dbo.[Charges] add PostedDate datetime null
+go
+if col_length(N'dbo.[Charges]', N'PostUser') is null
+    alter table dbo.[Charges] add PostUser varchar(50) null

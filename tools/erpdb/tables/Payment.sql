@@ -8,3 +8,15 @@ create table dbo.[Payment] (
     DeliveryID varchar(20) null,
     Posted bit null
 )
+go
+if col_length(N'dbo.[Payment]', N'SortingID') is null
+    alter table dbo.[Payment] add SortingID varchar(20) null
+go
+if col_length(N'dbo.[Payment]', N'PureceiptID') is null
+    alter table dbo.[Payment] add PureceiptID varchar(20) null
+go
+if col_length(N'dbo.[Payment]', N'PostedDate') is null
+    alter table dbo.[Payment] add PostedDate datetime null
+go
+if col_length(N'dbo.[Payment]', N'PostUser') is null
+    alter table dbo.[Payment] add PostUser varchar(50) null

@@ -13,6 +13,7 @@
 #include "httpsrv/vantoq/httppost/pf/routes.h"
 #include "httpsrv/vantoq/httppost/post_file.h"
 #include "httpsrv/vantoq/httppost/post_saas.h"
+#include "httpsrv/vantoq/httppost/post_unaudit_apply.h"
 #include "httpsrv/vantoq/httppost/purchase/routes.h"
 #include "httpsrv/vantoq/httppost/report/routes.h"
 #include "httpsrv/vantoq/httppost/retail/routes.h"
@@ -52,6 +53,14 @@ const RouteList& MainRoutes() {
         // wholesale sale bills
 
         // customer returns and bill un-audit
+        {"/unaudit_apply.list", Gated<httppost::UnauditApplyList>},
+        {"/unaudit_apply.get", Gated<httppost::UnauditApplyGet>},
+        {"/unaudit_apply.add", Gated<httppost::UnauditApplyAdd>},
+        {"/unaudit_apply.set", Gated<httppost::UnauditApplySet>},
+        {"/unaudit_apply.del", Gated<httppost::UnauditApplyDel>},
+        {"/unaudit_apply.state", Gated<httppost::UnauditApplyState>},
+        {"/unaudit_bill_type.list", Gated<httppost::UnauditBillTypeList>},
+        {"/unaudit_bill_detail.get", Gated<httppost::UnauditBillDetailGet>},
 
         // sales orders
         {"/order.list", Gated<httppost::order::OrderList>},
