@@ -17,3 +17,6 @@ create table dbo.[Pureceipt] (
     ReturnType varchar(20) null,
     PuReturnID varchar(20) null
 )
+go
+if col_length(N'dbo.[Pureceipt]', N'Input_Date') is null
+    alter table dbo.[Pureceipt] add Input_Date datetime null
