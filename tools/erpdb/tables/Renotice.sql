@@ -6,6 +6,19 @@ create table dbo.[Renotice] (
     Renotice_Date datetime null,
     Posted bit null
 )
+
+go
+if col_length(N'dbo.[Renotice]', N'OrderID') is null
+    alter table dbo.[Renotice] add OrderID varchar(20) null
+go
+if col_length(N'dbo.[Renotice]', N'ReturnType') is null
+    alter table dbo.[Renotice] add ReturnType varchar(20) null
+go
+if col_length(N'dbo.[Renotice]', N'PriceType') is null
+    alter table dbo.[Renotice] add PriceType varchar(20) null
+go
+if col_length(N'dbo.[Renotice]', N'Remark') is null
+    alter table dbo.[Renotice] add Remark varchar(500) null
 go
 if col_length(N'dbo.[Renotice]', N'Esti_Date') is null
     alter table dbo.[Renotice] add Esti_Date datetime null
