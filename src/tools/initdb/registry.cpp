@@ -4,11 +4,8 @@
 
 #include "tools/initdb/app/app_step.h"
 #include "tools/initdb/app/master_data.h"
-<<<<<<< HEAD
 #include "tools/initdb/app/wholesale_lists.h"
-=======
 #include "tools/initdb/app/order_objects.h"
->>>>>>> 9c8d29b
 #include "tools/initdb/base/base_step.h"
 #include "tools/initdb/embedded_sql.h"
 
@@ -60,11 +57,8 @@ Registry BuildRegistry() {
     base::RegisterBaseObjects(registry);
     app::RegisterInstallerObjects(registry);
     app::RegisterMasterDataObjects(registry);
-<<<<<<< HEAD
     app::RegisterWholesaleListObjects(registry);
-=======
     app::RegisterOrderObjects(registry);
->>>>>>> 9c8d29b
     return registry;
 }
 

@@ -11,8 +11,10 @@
 #include "httpsrv/vantoq/httppost/post_option_setting.h"
 #include "httpsrv/vantoq/httppost/post_print_setting.h"
 #include "httpsrv/vantoq/httppost/pf/routes.h"
+#include "httpsrv/vantoq/httppost/post_customer_return_notice.h"
 #include "httpsrv/vantoq/httppost/post_file.h"
 #include "httpsrv/vantoq/httppost/post_saas.h"
+#include "httpsrv/vantoq/httppost/post_wholesale_bill.h"
 #include "httpsrv/vantoq/httppost/purchase/routes.h"
 #include "httpsrv/vantoq/httppost/report/routes.h"
 #include "httpsrv/vantoq/httppost/retail/routes.h"
@@ -52,6 +54,16 @@ const RouteList& MainRoutes() {
         // wholesale sale bills
 
         // customer returns and bill un-audit
+        // customer return notices and the combined wholesale lists
+        {"/customer_return_notice.list", Gated<httppost::CustomerReturnNoticeList>},
+        {"/customer_return_notice.get", Gated<httppost::CustomerReturnNoticeGet>},
+        {"/customer_return_notice.add", Gated<httppost::CustomerReturnNoticeAdd>},
+        {"/customer_return_notice.set", Gated<httppost::CustomerReturnNoticeSet>},
+        {"/customer_return_notice.del", Gated<httppost::CustomerReturnNoticeDel>},
+        {"/customer_return_notice.state", Gated<httppost::CustomerReturnNoticeState>},
+        {"/customer_return_notice.print_data", Gated<httppost::CustomerReturnNoticePrintData>},
+        {"/wholesale_bill.list", Gated<httppost::WholesaleBillList>},
+        {"/wholesale_bill_by_goods.list", Gated<httppost::WholesaleBillByGoodsList>},
 
         // sales orders
         {"/order.list", Gated<httppost::order::OrderList>},
