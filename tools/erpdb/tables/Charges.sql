@@ -7,3 +7,6 @@ create table dbo.[Charges] (
     Amount decimal(18, 2) null,
     Posted bit null
 )
+go
+if col_length(N'dbo.[Charges]', N'PureceiptID') is null
+    alter table dbo.[Charges] add PureceiptID varchar(20) null
