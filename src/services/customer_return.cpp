@@ -6,10 +6,10 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/size_columns.h"
 #include "common/dbutil/text_util.h"
+#include "services/bill_discount.h"
 #include "services/bill_kind.h"
 #include "services/customer_account.h"
 #include "services/derived_bill.h"
-#include "services/price_payway.h"
 #include "services/return_checks.h"
 #include "services/stock_writer.h"
 #include "zucommon/util/text.h"
@@ -132,20 +132,6 @@ void DeleteCustomerReturn(dbutil::Session& tx, std::string_view id) {
     if (*posted) throw Error(std::string(kReturnAuditedNoDelete));
     DeleteBill(tx, Kind(), id);
     tx.Exec("delete from " + dbutil::FullTableName("sale_inbound_return") + " where id = ?", id);
-}
-
-void SaleInboundReturnUpdateDiscount(dbutil::Session& db, std::string_view bill_id, std::string_view customer_id) {
-    const std::string field = GetGoodsUnitPriceFieldBase(db, customer_id, "BalancePriceType");
-    if (field.empty()) throw Error("客户[" + std::string(customer_id) + "]不存在");
-    const std::string p = "isnull(g." + dbutil::QuoteIdent(field) + ",0)";
-    const auto update = [&](const LineTables& lines) {
-        db.Exec("update a set a.UnitPrice=" + p + ",a.Discount=case when isnull(a.BalancePrice,0)=0 or " + p +
-                    "=0 then 0 else cast(isnull(a.BalancePrice,0)/" + p + " as decimal(18,4)) end from " +
-                    std::string(lines.goods_table) + " a inner join Goods g on g.Goods_No=a.Goods_No where a.PureceiptID=?",
-                bill_id);
-    };
-    update(Kind().lines);
-    if (!dbutil::IsVersion635()) update(Kind().staging);
 }
 
 void CheckBuyoutKeywords(dbutil::Session& db, std::string_view bill_id, const std::vector<std::string>& keywords) {

@@ -56,7 +56,7 @@ struct ReturnSave {
 
 /// Runs the save in one transaction: work tables, the return checks (blacklist, return cycle
 /// unless forced, net quantity), the number (add), the header, the lines (staging and main tables
-/// outside ERP "635"), the own row, the accounting, the discount update and, for a bill saved
+/// outside ERP "635"), the own row, the accounting, the discount update (bill_discount.h) and, for a bill saved
 /// audited, the stock (into the warehouse, out of the customer's shop stock). Returns the bill
 /// number. A set of an id that is no customer return is refused (kReturnNotFound); an audited one
 /// with kReturnAuditedNoChange. Throws Error (ReturnCycleOverrun for an overrun) or DbError.
@@ -66,11 +66,6 @@ std::string SaveCustomerReturn(common::dbutil::Db& db, const ReturnSave& save);
 /// the caller's transaction; kReturnNotFound for an id that is no customer return,
 /// kReturnAuditedNoDelete for an audited one.
 void DeleteCustomerReturn(common::dbutil::Session& tx, std::string_view id);
-
-/// SaleInboundReturnUpdateDiscount: UnitPrice and Discount of the bill's goods rows (and staging
-/// rows outside ERP "635") from the goods' price column for the customer's BalancePriceType.
-void SaleInboundReturnUpdateDiscount(common::dbutil::Session& db, std::string_view bill_id,
-                                     std::string_view customer_id);
 
 /// Refuses (kReturnBuyoutRefused) a bill whose goods rows' Explain holds one of `keywords`,
 /// matched as literal text. Nothing is checked for an empty list.

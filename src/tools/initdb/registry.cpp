@@ -5,6 +5,7 @@
 #include "tools/initdb/app/app_step.h"
 #include "tools/initdb/app/customer_returns.h"
 #include "tools/initdb/app/master_data.h"
+#include "tools/initdb/app/order_objects.h"
 #include "tools/initdb/base/base_step.h"
 #include "tools/initdb/embedded_sql.h"
 
@@ -56,7 +57,11 @@ Registry BuildRegistry() {
     base::RegisterBaseObjects(registry);
     app::RegisterInstallerObjects(registry);
     app::RegisterMasterDataObjects(registry);
+<<<<<<< HEAD
     app::RegisterCustomerReturnObjects(registry);
+=======
+    app::RegisterOrderObjects(registry);
+>>>>>>> 9c8d29b
     return registry;
 }
 

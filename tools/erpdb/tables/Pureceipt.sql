@@ -29,3 +29,6 @@ if col_length(N'dbo.[Pureceipt]', N'DealereturnID') is null
 go
 if col_length(N'dbo.[Pureceipt]', N'Manual_ID') is null
     alter table dbo.[Pureceipt] add Manual_ID varchar(50) null
+go
+if col_length(N'dbo.[Pureceipt]', N'RenoticeID') is null
+    alter table dbo.[Pureceipt] add RenoticeID varchar(20) null
