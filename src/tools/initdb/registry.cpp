@@ -57,11 +57,8 @@ Registry BuildRegistry() {
     base::RegisterBaseObjects(registry);
     app::RegisterInstallerObjects(registry);
     app::RegisterMasterDataObjects(registry);
-<<<<<<< HEAD
     app::RegisterCustomerReturnObjects(registry);
-=======
     app::RegisterOrderObjects(registry);
->>>>>>> 9c8d29b
     return registry;
 }
 
