@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "tools/initdb/app/app_step.h"
+#include "tools/initdb/app/customer_returns.h"
 #include "tools/initdb/app/master_data.h"
 #include "tools/initdb/app/wholesale_lists.h"
 #include "tools/initdb/app/order_objects.h"
@@ -58,6 +59,7 @@ Registry BuildRegistry() {
     app::RegisterInstallerObjects(registry);
     app::RegisterMasterDataObjects(registry);
     app::RegisterWholesaleListObjects(registry);
+    app::RegisterCustomerReturnObjects(registry);
     app::RegisterOrderObjects(registry);
     return registry;
 }

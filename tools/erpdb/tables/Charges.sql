@@ -31,3 +31,6 @@ if col_length(N'dbo.[Charges]', N'Input_Date') is null
 go
 if col_length(N'dbo.[Charges]', N'PostedDate') is null
     alter table dbo.[Charges] add PostedDate datetime null
+go
+if col_length(N'dbo.[Charges]', N'PureceiptID') is null
+    alter table dbo.[Charges] add PureceiptID varchar(20) null

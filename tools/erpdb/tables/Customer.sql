@@ -29,6 +29,7 @@ create table dbo.[Customer] (
     BalancePriceType varchar(20) null
 )
 go
+-- Return cycles in days by price type (补货, 铺货, 期货, any other); 0 or less: no limit.
 if col_length(N'dbo.[Customer]', N'BuExchangeCyc') is null
     alter table dbo.[Customer] add BuExchangeCyc int null
 go
