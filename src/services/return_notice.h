@@ -22,7 +22,8 @@ inline constexpr std::string_view kNoticeCycleExceededFormat = "超出%s退货�
 /// work table of the lines being saved (goods_id, color_id, size_id, size_field). With the option
 /// on, a goods x colour x size that the customer got on more than one audited sale outbound bill is
 /// refused, and so is one first delivered longer ago than the customer's cycle for `price_type`
-/// (补货, 铺货, 期货, any other: the sorting cycle). Throws Error with the refusal, or DbError.
+/// (补货, 铺货, 期货, any other: the sorting cycle), counted as the customer return checks count. Throws
+/// Error with the refusal, or DbError.
 void CustomerReturnNoticeCheckReturnCycle(common::dbutil::Session& tx, std::string_view customer_id,
                                           std::string_view detail_table, std::string_view price_type,
                                           int size_count);

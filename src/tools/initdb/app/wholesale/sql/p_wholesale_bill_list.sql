@@ -105,7 +105,18 @@ begin
             salesman_code varchar(100) null,
             salesman_name varchar(200) null,
             remark varchar(300) null'
-        select @sql = @sql + N', ' + quotename(N'_m_' + name + N'_m_') + N' decimal(18,2) null' from @payways
+        -- One amount column per pay way (a loop: a variable concatenated over rows keeps only one on
+        -- some servers).
+        declare column_cursor cursor local fast_forward for select name from @payways
+        open column_cursor
+        fetch next from column_cursor into @payway
+        while @@fetch_status = 0
+        begin
+            set @sql = @sql + N', ' + quotename(N'_m_' + @payway + N'_m_') + N' decimal(18,2) null'
+            fetch next from column_cursor into @payway
+        end
+        close column_cursor
+        deallocate column_cursor
         set @sql = @sql + N')'
         exec sp_executesql @sql
 
@@ -332,8 +343,18 @@ begin
     end
 
     set @paycols = N''
-    select @paycols = @paycols + N', t.' + quotename(name)
-    from sys.columns where object_id = object_id(@table) and name like N'[_]m[_]%[_]m[_]' order by column_id
+    declare paycol_cursor cursor local fast_forward for
+        select name from sys.columns where object_id = object_id(@table) and name like N'[_]m[_]%[_]m[_]'
+        order by column_id
+    open paycol_cursor
+    fetch next from paycol_cursor into @payway
+    while @@fetch_status = 0
+    begin
+        set @paycols = @paycols + N', t.' + quotename(@payway)
+        fetch next from paycol_cursor into @payway
+    end
+    close paycol_cursor
+    deallocate paycol_cursor
 
     if @limit < 0
         set @limit = 999999999
