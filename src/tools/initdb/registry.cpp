@@ -4,6 +4,7 @@
 
 #include "tools/initdb/app/app_step.h"
 #include "tools/initdb/app/master_data.h"
+#include "tools/initdb/app/order_objects.h"
 #include "tools/initdb/app/sale_bills.h"
 #include "tools/initdb/base/base_step.h"
 #include "tools/initdb/embedded_sql.h"
@@ -57,6 +58,7 @@ Registry BuildRegistry() {
     app::RegisterInstallerObjects(registry);
     app::RegisterMasterDataObjects(registry);
     app::RegisterSaleOutboundObjects(registry);
+    app::RegisterOrderObjects(registry);
     return registry;
 }
 

@@ -17,3 +17,7 @@ create table dbo.[Pureceipt] (
     ReturnType varchar(20) null,
     PuReturnID varchar(20) null
 )
+
+go
+if col_length(N'dbo.[Pureceipt]', N'RenoticeID') is null
+    alter table dbo.[Pureceipt] add RenoticeID varchar(20) null

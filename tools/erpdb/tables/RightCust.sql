@@ -1,4 +1,4 @@
--- The customers an ERP operator may deal with; the customer id 全部 grants every customer.
+-- The customers an ERP operator may see; the customer 全部 grants every customer.
 if object_id(N'dbo.RightCust', N'U') is null
 create table dbo.RightCust (
     UserNo varchar(50) not null,

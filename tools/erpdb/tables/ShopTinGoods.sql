@@ -9,3 +9,7 @@ create table dbo.[ShopTinGoods] (
     BalancePrice decimal(18, 2) null,
     Grade varchar(20) null
 )
+
+go
+if col_length(N'dbo.[ShopTinGoods]', N'Discount') is null
+    alter table dbo.[ShopTinGoods] add Discount decimal(18, 4) null

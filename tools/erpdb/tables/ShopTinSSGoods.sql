@@ -10,3 +10,7 @@ create table dbo.[ShopTinSSGoods] (
     Explain varchar(1000) null,
     BalancePrice decimal(18, 2) null
 )
+
+go
+if col_length(N'dbo.[ShopTinSSGoods]', N'Discount') is null
+    alter table dbo.[ShopTinSSGoods] add Discount decimal(18, 4) null

@@ -6,3 +6,34 @@ create table dbo.[ShopTout] (
     Tout_Date datetime null,
     Posted bit null
 )
+
+go
+if col_length(N'dbo.[ShopTout]', N'ShopApplyoutID') is null
+    alter table dbo.[ShopTout] add ShopApplyoutID varchar(20) null
+go
+if col_length(N'dbo.[ShopTout]', N'LoadInMode') is null
+    alter table dbo.[ShopTout] add LoadInMode varchar(20) null
+go
+if col_length(N'dbo.[ShopTout]', N'LoadOutMode') is null
+    alter table dbo.[ShopTout] add LoadOutMode varchar(20) null
+go
+if col_length(N'dbo.[ShopTout]', N'Remark') is null
+    alter table dbo.[ShopTout] add Remark varchar(500) null
+go
+if col_length(N'dbo.[ShopTout]', N'Operator') is null
+    alter table dbo.[ShopTout] add Operator varchar(50) null
+go
+if col_length(N'dbo.[ShopTout]', N'Input_Date') is null
+    alter table dbo.[ShopTout] add Input_Date datetime null
+go
+if col_length(N'dbo.[ShopTout]', N'PostedDate') is null
+    alter table dbo.[ShopTout] add PostedDate datetime null
+go
+if col_length(N'dbo.[ShopTout]', N'PostedTime') is null
+    alter table dbo.[ShopTout] add PostedTime datetime null
+go
+if col_length(N'dbo.[ShopTout]', N'PostUser') is null
+    alter table dbo.[ShopTout] add PostUser varchar(50) null
+go
+if col_length(N'dbo.[ShopTout]', N'Flag') is null
+    alter table dbo.[ShopTout] add Flag int null

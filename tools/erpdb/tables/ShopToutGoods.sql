@@ -8,3 +8,13 @@ create table dbo.[ShopToutGoods] (
     InPrice decimal(18, 2) null,
     Quantity int null
 )
+
+go
+if col_length(N'dbo.[ShopToutGoods]', N'UnitPrice') is null
+    alter table dbo.[ShopToutGoods] add UnitPrice decimal(18, 2) null
+go
+if col_length(N'dbo.[ShopToutGoods]', N'Discount') is null
+    alter table dbo.[ShopToutGoods] add Discount decimal(18, 4) null
+go
+if col_length(N'dbo.[ShopToutGoods]', N'Explain') is null
+    alter table dbo.[ShopToutGoods] add Explain varchar(1000) null

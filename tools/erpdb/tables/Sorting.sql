@@ -27,3 +27,10 @@ if col_length(N'dbo.[Sorting]', N'flag') is null
 go
 if col_length(N'dbo.[Sorting]', N'Manual_ID') is null
     alter table dbo.[Sorting] add Manual_ID varchar(100) null
+
+go
+if col_length(N'dbo.[Sorting]', N'AddressID') is null
+    alter table dbo.[Sorting] add AddressID varchar(50) null
+go
+if col_length(N'dbo.[Sorting]', N'Input_Date') is null
+    alter table dbo.[Sorting] add Input_Date datetime null

@@ -7,3 +7,7 @@ create table dbo.[ValidateSetting] (
     Message varchar(200) null,
     primary key (ModuleID, FieldName)
 )
+
+go
+if col_length(N'dbo.[ValidateSetting]', N'Caption') is null
+    alter table dbo.[ValidateSetting] add Caption varchar(100) null

@@ -6,6 +6,7 @@
 #include "httpsrv/vantoq/httppost/custom/routes.h"
 #include "httpsrv/vantoq/httppost/finance/routes.h"
 #include "httpsrv/vantoq/httppost/goods/routes.h"
+#include "httpsrv/vantoq/httppost/order/post_order.h"
 #include "httpsrv/vantoq/httppost/order/routes.h"
 #include "httpsrv/vantoq/httppost/post_option_setting.h"
 #include "httpsrv/vantoq/httppost/post_print_setting.h"
@@ -53,6 +54,13 @@ const RouteList& MainRoutes() {
         // customer returns and bill un-audit
 
         // sales orders
+        {"/order.list", Gated<httppost::order::OrderList>},
+        {"/order.get", GatedOrSigned<httppost::order::OrderGet>},
+        {"/order.add", Gated<httppost::order::OrderAdd>},
+        {"/order.set", Gated<httppost::order::OrderSet>},
+        {"/order.del", Gated<httppost::order::OrderDel>},
+        {"/order.state", Gated<httppost::order::OrderState>},
+        {"/order.finish", Gated<httppost::order::OrderFinish>},
 
         // goods master data and pricing
 
