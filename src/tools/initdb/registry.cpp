@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "tools/initdb/app/app_step.h"
+#include "tools/initdb/app/customer_returns.h"
 #include "tools/initdb/app/master_data.h"
 #include "tools/initdb/app/order_objects.h"
 #include "tools/initdb/app/sale_bills.h"
@@ -59,6 +60,7 @@ Registry BuildRegistry() {
     app::RegisterMasterDataObjects(registry);
     app::RegisterSaleOutboundObjects(registry);
     app::RegisterOrderObjects(registry);
+    app::RegisterCustomerReturnObjects(registry);
     return registry;
 }
 

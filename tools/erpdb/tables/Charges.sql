@@ -25,3 +25,6 @@ if col_length(N'dbo.[Charges]', N'Remarks') is null
 go
 if col_length(N'dbo.[Charges]', N'Company_ID') is null
     alter table dbo.[Charges] add Company_ID varchar(50) null
+go
+if col_length(N'dbo.[Charges]', N'PureceiptID') is null
+    alter table dbo.[Charges] add PureceiptID varchar(20) null

@@ -13,6 +13,7 @@
 #include "httpsrv/vantoq/httppost/pf/routes.h"
 #include "httpsrv/vantoq/httppost/post_file.h"
 #include "httpsrv/vantoq/httppost/post_saas.h"
+#include "httpsrv/vantoq/httppost/post_sale_inbound_return.h"
 #include "httpsrv/vantoq/httppost/purchase/routes.h"
 #include "httpsrv/vantoq/httppost/report/routes.h"
 #include "httpsrv/vantoq/httppost/retail/routes.h"
@@ -52,6 +53,22 @@ const RouteList& MainRoutes() {
         // wholesale sale bills
 
         // customer returns and bill un-audit
+        // customer return receipts
+        {"/sale_inbound_return.list", Gated<httppost::SaleInboundReturnList>},
+        {"/sale_inbound_return.get", GatedOrSigned<httppost::SaleInboundReturnGet>},
+        {"/sale_inbound_return.add", Gated<httppost::SaleInboundReturnAdd>},
+        {"/sale_inbound_return.set", Gated<httppost::SaleInboundReturnSet>},
+        {"/sale_inbound_return.del", Gated<httppost::SaleInboundReturnDel>},
+        {"/sale_inbound_return.state", Gated<httppost::SaleInboundReturnState>},
+        {"/sale_inbound_return.print_data", Gated<httppost::SaleInboundReturnPrintData>},
+        {"/sale_inbound_return.print", Gated<httppost::SaleInboundReturnPrint>},
+        {"/company_sale_inbound_return.list", Gated<httppost::SaleInboundReturnList>},
+        {"/company_sale_inbound_return.get", GatedOrSigned<httppost::SaleInboundReturnGet>},
+        {"/company_sale_inbound_return.add", Gated<httppost::SaleInboundReturnAdd>},
+        {"/company_sale_inbound_return.set", Gated<httppost::SaleInboundReturnSet>},
+        {"/company_sale_inbound_return.del", Gated<httppost::SaleInboundReturnDel>},
+        {"/company_sale_inbound_return.state", Gated<httppost::SaleInboundReturnState>},
+        {"/company_sale_inbound_return.print_data", Gated<httppost::SaleInboundReturnPrintData>},
 
         // sales orders
         {"/order.list", Gated<httppost::order::OrderList>},

@@ -28,19 +28,12 @@ void RegisterSaleOutboundObjects(Registry& registry) {
     registry.AddFunction("f_get_sale_outbound_change_money");
     registry.AddFunction("f_get_sale_outbound_express_money");
     registry.AddStep("CreateSaleOutboundPatch", CreateSaleOutboundPatch);
-    registry.AddStep("CreateReceiptPatch", CreateReceiptPatch);
     registry.AddStep("CreateReceivableFeePatch", CreateReceivableFeePatch);
 }
 
 void CreateSaleOutboundPatch(Installer& installer) {
     base::TableAddField(installer.db, "Delivery", "Saleman", "varchar(100)");
     AddAppTableColumns(installer, "sale_outbound", kSaleOutboundColumns);
-}
-
-void CreateReceiptPatch(Installer& installer) {
-    base::TableAddField(installer.db, "Payment", "PureceiptID", "varchar(20)");
-    base::TableAddField(installer.db, "Payment", "SortingID", "varchar(20)");
-    base::TableAddField(installer.db, "Payment", "Saleman", "varchar(100)");
 }
 
 void CreateReceivableFeePatch(Installer& installer) {

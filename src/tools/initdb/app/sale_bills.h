@@ -14,10 +14,6 @@ void RegisterSaleOutboundObjects(Registry& registry);
 /// Delivery.Saleman, then sale_outbound.pay_datas, each when missing.
 void CreateSaleOutboundPatch(Installer& installer);
 
-/// Payment.PureceiptID, Payment.SortingID, Payment.Saleman, each when missing: the bill columns
-/// of the receipts that distribution and return bills write.
-void CreateReceiptPatch(Installer& installer);
-
 /// Charges.DeliveryID, Charges.SortingID, Charges.PuReceiptID, Charges.Saleman, each when missing:
 /// the bill columns of the fee rows that bills write.
 void CreateReceivableFeePatch(Installer& installer);
