@@ -7,6 +7,7 @@
 #include "tools/initdb/app/master_data.h"
 #include "tools/initdb/app/wholesale_lists.h"
 #include "tools/initdb/app/order_objects.h"
+#include "tools/initdb/app/sale_bills.h"
 #include "tools/initdb/base/base_step.h"
 #include "tools/initdb/embedded_sql.h"
 
@@ -61,6 +62,7 @@ Registry BuildRegistry() {
     app::RegisterWholesaleListObjects(registry);
     app::RegisterCustomerReturnObjects(registry);
     app::RegisterOrderObjects(registry);
+    app::RegisterSaleOutboundObjects(registry);
     return registry;
 }
 

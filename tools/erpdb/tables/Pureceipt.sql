@@ -17,6 +17,10 @@ create table dbo.[Pureceipt] (
     ReturnType varchar(20) null,
     PuReturnID varchar(20) null
 )
+
+go
+if col_length(N'dbo.[Pureceipt]', N'RenoticeID') is null
+    alter table dbo.[Pureceipt] add RenoticeID varchar(20) null
 go
 if col_length(N'dbo.[Pureceipt]', N'Input_Date') is null
     alter table dbo.[Pureceipt] add Input_Date datetime null
