@@ -7,6 +7,7 @@
 #include "common/config/config.h"
 #include "common/dbutil/db.h"
 #include "common/dbutil/names.h"
+#include "services/pay_lines.h"
 #include "services/permission.h"
 #include "services/price_payway.h"
 #include "services/rpt_runner.h"
@@ -193,8 +194,9 @@ Reply RunCombinedList(Request& r, const CombinedList& list) {
     std::vector<Descriptor> payway_descriptors;
     if (list.payways) {
         try {
-            for (const std::string& p : services::GetFactPaywayList(db))
-                payway_descriptors.push_back({services::PaywayColumnName(p), p, 100, true, nullptr, true});
+            for (const auto& def : services::PaywayColumnDefs(services::GetFactPaywayList(db)))
+                payway_descriptors.push_back({std::string(def.at("field").as_string()),
+                                              std::string(def.at("title").as_string()), 100, true, nullptr, true});
         } catch (const Error&) {
             // Without the pay ways the list goes on without their columns.
         }
@@ -282,16 +284,8 @@ Reply RunCombinedList(Request& r, const CombinedList& list) {
         std::vector<std::string> kept;
         if (money && !payway_descriptors.empty()) {
             kept = services::GetFactVertFieldListFromRpt(db, res.table);
-            if (!kept.empty()) {
-                std::string sql = "select ";
-                for (size_t i = 0; i < kept.size(); ++i) {
-                    if (i > 0) sql += ',';
-                    sql += "sum(" + dbutil::QuoteIdent(kept[i]) + ") " + dbutil::QuoteIdent(kept[i]);
-                }
-                const auto pays = db.Query(sql + " from " + res.table);
-                for (const std::string& k : kept)
-                    total[k] = pays.empty() ? 0.0 : pays[0].Double(k);
-            }
+            for (auto& kv : services::PaywayTotals(db, res.table, kept))
+                total[kv.key()] = kv.value();
         }
         if (money) {
             for (const std::string& k : kept)
