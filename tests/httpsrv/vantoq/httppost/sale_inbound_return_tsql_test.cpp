@@ -163,7 +163,7 @@ TEST_F(SaleInboundReturnTsql, AddReadListAuditPrintAndCount) {
     EXPECT_EQ(Scalar("select count(*) from SysLog where [Action]=N'审核' and F1='" + id + "'"), "1");
     const auto again = Post(Gated<SaleInboundReturnState>, R"({"id":")" + id + R"(","state":1})");
     EXPECT_EQ(Text(again, "errmsg"), "销售退货已经审核过了，不能重复审核");
-    EXPECT_EQ(Text(Post(Gated<SaleInboundReturnSet>, R"({"id":")" + id + R"(","fields":[],"data":{}})"), "errmsg"),
+    EXPECT_EQ(Text(Post(Gated<SaleInboundReturnSet>, R"({"id":")" + id + R"(","fields":[],"data":{"warehouse_id":"W1"}})"), "errmsg"),
               "退货客户不能为空");
 
     // Print data and the counter.
