@@ -1,14 +1,17 @@
-#include "tools/initdb/registry.h"
 
-#include <stdexcept>
 
 #include "tools/initdb/app/app_step.h"
+#include "tools/initdb/app/customer_returns.h"
 #include "tools/initdb/app/goods_price.h"
 #include "tools/initdb/app/master_data.h"
-#include "tools/initdb/app/unaudit_objects.h"
 #include "tools/initdb/app/order_objects.h"
+#include "tools/initdb/app/sale_bills.h"
+#include "tools/initdb/app/unaudit_objects.h"
+#include "tools/initdb/app/wholesale_lists.h"
 #include "tools/initdb/base/base_step.h"
 #include "tools/initdb/embedded_sql.h"
+#include "tools/initdb/registry.h"
+#include <stdexcept>
 
 namespace tools::initdb {
 
@@ -61,6 +64,9 @@ Registry BuildRegistry() {
     app::RegisterUnauditObjects(registry);
     app::RegisterOrderObjects(registry);
     app::RegisterGoodsPriceObjects(registry);
+    app::RegisterWholesaleListObjects(registry);
+    app::RegisterCustomerReturnObjects(registry);
+    app::RegisterSaleOutboundObjects(registry);
     return registry;
 }
 

@@ -133,7 +133,8 @@ private:
             objects.erase(Lower(m[1]));
             return {};
         }
-        if (Search(sql, R"(^create (procedure|function|view) ([\w.]+))", m)) {
+        // A text may open with a comment, which the normalised statement keeps in front.
+        if (Search(sql, R"(^(?:--.*? )?create (procedure|function|view) ([\w.]+))", m)) {
             const std::string name = Lower(m[2]);
             if (!objects.insert(name).second) {
                 throw DbError("There is already an object named '" + name + "' in the database.", "42S01",
@@ -281,7 +282,7 @@ TEST_F(InstallerTest, FirstRunCreatesSchemasObjectsTablesAndSeedsInOrder) {
 TEST_F(InstallerTest, DropsEachRoutineAndViewRightBeforeCreatingItAsItsOwnBatch) {
     ASSERT_EQ(Run(), std::nullopt);
     const auto sql = db.Sql();
-    const std::regex create(R"(^create (procedure|function|view) ([\w.]+))", std::regex::icase);
+    const std::regex create(R"(^(?:--.*? )?create (procedure|function|view) ([\w.]+))", std::regex::icase);
     size_t creates = 0;
     for (size_t i = 0; i < sql.size(); ++i) {
         std::smatch m;
@@ -315,7 +316,7 @@ TEST_F(InstallerTest, ReportsEveryObjectAndStepWithoutTextAsSkipped) {
         missing += InstallerRegistry().FindStep(step) ? 0 : 1;
     EXPECT_EQ(notices.size(), missing);
     EXPECT_THAT(notices, ::testing::Contains(SkipNotice("p_user_list")));
-    EXPECT_THAT(notices, ::testing::Contains(SkipNotice("CreateReceiptPatch")));
+    EXPECT_THAT(notices, ::testing::Contains(SkipNotice("CreatePaymentPatch")));
     EXPECT_THAT(notices, ::testing::Not(::testing::Contains(SkipNotice("v_customer"))));
 }
 

@@ -29,6 +29,18 @@ go
 if col_length(N'dbo.[Renotice]', N'Input_Date') is null
     alter table dbo.[Renotice] add Input_Date datetime null
 go
+if col_length(N'dbo.[Renotice]', N'Remark') is null
+    alter table dbo.[Renotice] add Remark varchar(500) null
+go
+if col_length(N'dbo.[Renotice]', N'ReturnType') is null
+    alter table dbo.[Renotice] add ReturnType varchar(20) null
+go
+if col_length(N'dbo.[Renotice]', N'PriceType') is null
+    alter table dbo.[Renotice] add PriceType varchar(20) null
+go
+if col_length(N'dbo.[Renotice]', N'ReturnMode') is null
+    alter table dbo.[Renotice] add ReturnMode varchar(50) null
+go
 if col_length(N'dbo.[Renotice]', N'PostedDate') is null
     alter table dbo.[Renotice] add PostedDate datetime null
 go

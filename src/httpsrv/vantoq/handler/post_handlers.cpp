@@ -11,9 +11,12 @@
 #include "httpsrv/vantoq/httppost/post_option_setting.h"
 #include "httpsrv/vantoq/httppost/post_print_setting.h"
 #include "httpsrv/vantoq/httppost/pf/routes.h"
+#include "httpsrv/vantoq/httppost/post_customer_return_notice.h"
 #include "httpsrv/vantoq/httppost/post_file.h"
 #include "httpsrv/vantoq/httppost/post_saas.h"
+#include "httpsrv/vantoq/httppost/post_sale_inbound_return.h"
 #include "httpsrv/vantoq/httppost/post_unaudit_apply.h"
+#include "httpsrv/vantoq/httppost/post_wholesale_bill.h"
 #include "httpsrv/vantoq/httppost/purchase/routes.h"
 #include "httpsrv/vantoq/httppost/report/routes.h"
 #include "httpsrv/vantoq/httppost/retail/routes.h"
@@ -61,6 +64,32 @@ const RouteList& MainRoutes() {
         {"/unaudit_apply.state", Gated<httppost::UnauditApplyState>},
         {"/unaudit_bill_type.list", Gated<httppost::UnauditBillTypeList>},
         {"/unaudit_bill_detail.get", Gated<httppost::UnauditBillDetailGet>},
+        // customer return notices and the combined wholesale lists
+        {"/customer_return_notice.list", Gated<httppost::CustomerReturnNoticeList>},
+        {"/customer_return_notice.get", Gated<httppost::CustomerReturnNoticeGet>},
+        {"/customer_return_notice.add", Gated<httppost::CustomerReturnNoticeAdd>},
+        {"/customer_return_notice.set", Gated<httppost::CustomerReturnNoticeSet>},
+        {"/customer_return_notice.del", Gated<httppost::CustomerReturnNoticeDel>},
+        {"/customer_return_notice.state", Gated<httppost::CustomerReturnNoticeState>},
+        {"/customer_return_notice.print_data", Gated<httppost::CustomerReturnNoticePrintData>},
+        {"/wholesale_bill.list", Gated<httppost::WholesaleBillList>},
+        {"/wholesale_bill_by_goods.list", Gated<httppost::WholesaleBillByGoodsList>},
+        // customer return receipts
+        {"/sale_inbound_return.list", Gated<httppost::SaleInboundReturnList>},
+        {"/sale_inbound_return.get", GatedOrSigned<httppost::SaleInboundReturnGet>},
+        {"/sale_inbound_return.add", Gated<httppost::SaleInboundReturnAdd>},
+        {"/sale_inbound_return.set", Gated<httppost::SaleInboundReturnSet>},
+        {"/sale_inbound_return.del", Gated<httppost::SaleInboundReturnDel>},
+        {"/sale_inbound_return.state", Gated<httppost::SaleInboundReturnState>},
+        {"/sale_inbound_return.print_data", Gated<httppost::SaleInboundReturnPrintData>},
+        {"/sale_inbound_return.print", Gated<httppost::SaleInboundReturnPrint>},
+        {"/company_sale_inbound_return.list", Gated<httppost::SaleInboundReturnList>},
+        {"/company_sale_inbound_return.get", GatedOrSigned<httppost::SaleInboundReturnGet>},
+        {"/company_sale_inbound_return.add", Gated<httppost::SaleInboundReturnAdd>},
+        {"/company_sale_inbound_return.set", Gated<httppost::SaleInboundReturnSet>},
+        {"/company_sale_inbound_return.del", Gated<httppost::SaleInboundReturnDel>},
+        {"/company_sale_inbound_return.state", Gated<httppost::SaleInboundReturnState>},
+        {"/company_sale_inbound_return.print_data", Gated<httppost::SaleInboundReturnPrintData>},
 
         // sales orders
         {"/order.list", Gated<httppost::order::OrderList>},

@@ -1,0 +1,273 @@
+// The customer return receipt end to end on the T-SQL engine with the stand-in ERP, the real
+// installer and a real redis-server for the session: add, read, list, audit, print, and the
+// return checks as the client sees them.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/config/config.h"
+#include "common/dbutil/erp.h"
+#include "common/dbutil/names.h"
+#include "common/dbutil/redis.h"
+#include "httpsrv/context.h"
+#include "httpsrv/httputil/session.h"
+#include "httpsrv/vantoq/httppost/post_sale_inbound_return.h"
+#include "httpsrv/vantoq/route.h"
+#include "support/redis_server.h"
+#include "support/tsql_engine.h"
+#include "zucommon/util/json.h"
+#include "zucommon/util/json_writer.h"
+#include "zucommon/util/uuid.h"
+
+namespace httpsrv::vantoq::httppost {
+namespace {
+
+namespace dbutil = common::dbutil;
+using zucommon::util::Json;
+using zucommon::util::JsonObject;
+
+class SaleInboundReturnTsql : public testsupport::TsqlTest {
+protected:
+    static void SetUpTestSuite() {
+        TsqlTest::SetUpTestSuite();
+        redis_ = new testsupport::RedisServer();
+    }
+    static void TearDownTestSuite() {
+        delete redis_;
+        redis_ = nullptr;
+        TsqlTest::TearDownTestSuite();
+    }
+    void SetUp() override {
+        TsqlTest::SetUp();
+        if (IsSkipped() || HasFailure()) return;
+        redis_->FlushAll();
+        Configure([](common::config::Config&) {});
+        common::dbutil::SetDefaultRedisPool(common::dbutil::RedisPool(redis_->Settings()));
+        dbutil::SetErpVersionForTest("mq");
+        for (const char* table :
+             {"DictSize", "DictColor", "GoodsColor", "Goods", "Customer", "Warehouse", "Right", "Delivery",
+              "DeliveryGoods", "DeliveryDetail", "Pureceipt", "PuReceiptGoods", "PuReceiptDetail", "PuReceiptSSGoods",
+              "PuReceiptSSDetail", "Dealereturn", "DealereturnGoods", "DealereturnDetail", "Stock", "StockDetail",
+              "CStock", "CStockDetail", "Payment", "Charges", "BillPrint", "SysLog", "RGBlacklist", "channeloptions"})
+            Db().Exec(std::string("delete from dbo.[") + table + "]");
+        for (const char* table : {"ztuser", "ztuser_role", "perm_role", "perm_role_detail", "sale_inbound_return"})
+            Db().Exec("delete from " + dbutil::FullTableName(table));
+        for (int k = 1; k <= 3; ++k)
+            Db().Exec("insert into DictSize(Size_Class,[size],FieldName) values('C3',?,?)", "M" + std::to_string(k),
+                      "S" + std::to_string(k));
+        Db().Exec("insert into DictColor(ColorID,Color) values('RED',N'红')");
+        Db().Exec("insert into Goods(Goods_No,goods_name,Size_Class,UnitPrice,DpPrice3) values('A',N'衬衫','C3',80,100)");
+        Db().Exec("insert into GoodsColor(Goods_No,ColorID) values('A','RED')");
+        Db().Exec(
+            "insert into Customer(Customer_ID,Customer_Na,abbrev,Mathod,BalancePriceType,BuExchangeCyc) "
+            "values('C1',N'一号客户','one',N'批发',N'吊牌价3',30)");
+        Db().Exec("insert into Warehouse(Warehouse_No,Warehouse_Na,Company_ID) values('W1',N'总仓','CO1')");
+        Db().Exec("insert into [Right](UserNo,UserName,SuperPower) values('U1','Boss',0),('U2','Clerk',0)");
+        Db().Exec("insert into " + dbutil::FullTableName("ztuser") + "(id,isadmin) values('U1',1),('U2',0)");
+        // U2 may save and audit returns, nothing more.
+        Db().Exec("insert into " + dbutil::FullTableName("perm_role") +
+                  "(id,name,state) values('R2000000000000000000000000000000','clerk',1)");
+        Db().Exec("insert into " + dbutil::FullTableName("ztuser_role") +
+                  "(user_id,role_id) values('U2','R2000000000000000000000000000000')");
+        for (const char* rule : {"add", "set", "state1"})
+            Db().Exec("insert into " + dbutil::FullTableName("perm_role_detail") +
+                          "(role_id,perm_id,rule_id) values('R2000000000000000000000000000000','sale_inbound_return',?)",
+                      rule);
+        sid_ = Session("U1");
+    }
+    void TearDown() override {
+        dbutil::SetErpVersionForTest(std::nullopt);
+        common::config::ResetConfigForTest();
+    }
+    template <class F>
+    void Configure(F&& change) {
+        common::config::Config c;
+        c.redisDB.server = redis_->Address();
+        c.database.schema = Database().options().schema;
+        change(c);
+        common::config::SetConfigForTest(c);
+    }
+    static std::string Session(const std::string& user) {
+        httpsrv::httputil::SessionRecord r;
+        r.user_id = r.user_code = user;
+        r.session_id = zucommon::util::NewUUID(true);
+        httpsrv::httputil::DefaultSessionStore().SaveSession(httpsrv::httputil::kSessionCookie, user, r);
+        return r.session_id;
+    }
+    JsonObject Post(const httpsrv::Handler& route, const std::string& body, const std::string& sid = "") {
+        httpsrv::Context ctx("POST", "/vantoq/sale_inbound_return.x",
+                             {{"Content-Type", "application/json"},
+                              {"Cookie", std::string(httpsrv::httputil::kSessionCookie) + "=" + (sid.empty() ? sid_ : sid)}},
+                             body, "10.1.2.3:5555");
+        route.invoke(ctx);
+        return boost::json::parse(ctx.ReplyBody()).as_object();
+    }
+    static std::string AddBody(int quantity, const std::string& extra = "{}", int state = 0) {
+        return R"({"fields":[],"data":{"warehouse_id":"W1","customer_id":"C1","bill_date":"2026-03-04 10:00",)"
+               R"("remark":"back","state":)" +
+               std::to_string(state) +
+               R"(,"detail":[{"goods_id":"A","price":50,"remark":"worn","detail":[{"color_id":"RED","size_id":"M1","quantity":)" +
+               std::to_string(quantity) + R"(},{"color_id":"RED","size_id":"M2","quantity":1}]}]},"extra":)" + extra +
+               "}";
+    }
+    std::string Scalar(const std::string& sql) { return Db().QueryScalar(sql).value_or("<null>"); }
+    static std::string Text(const JsonObject& o, const char* key) {
+        const Json* v = o.if_contains(key);
+        return v == nullptr ? "<absent>" : v->is_string() ? std::string(v->as_string()) : zucommon::util::ToJson(*v);
+    }
+
+    static inline testsupport::RedisServer* redis_ = nullptr;
+    std::string sid_;
+};
+
+TEST_F(SaleInboundReturnTsql, AddReadListAuditPrintAndCount) {
+    const auto added = Post(Gated<SaleInboundReturnAdd>, AddBody(2));
+    ASSERT_EQ(Text(added, "errcode"), "0") << zucommon::util::ToJson(added);
+    const std::string id = Text(added.at("data").as_object(), "id");
+    EXPECT_EQ(id.substr(0, 1), "W");
+
+    // Header, lines in the staging and the main tables, discount from the customer's tag price.
+    EXPECT_EQ(Scalar("select [Type] from PuReceipt where PuReceiptID='" + id + "'"), "3");
+    EXPECT_EQ(Scalar("select PriceType+'/'+ReturnType+'/'+convert(char(10),Receipt_Date,120) from PuReceipt"),
+              "补货/批发/2026-03-04");
+    for (const char* t : {"PuReceiptGoods", "PuReceiptSSGoods"}) {
+        EXPECT_EQ(Scalar(std::string("select cast(Quantity as varchar)+'/'+cast(UnitPrice as varchar)+'/'+"
+                                     "cast(Discount as varchar) from ") + t),
+                  "3/100.00/0.5000")
+            << t;
+    }
+    EXPECT_EQ(Scalar("select count(*) from Stock"), "0");
+
+    // Read: the line with its own cells.
+    const auto got = Post(GatedOrSigned<SaleInboundReturnGet>, R"({"id":" )" + id + R"( ","extra":{"out_all":true}})");
+    ASSERT_EQ(Text(got, "errcode"), "0") << zucommon::util::ToJson(got);
+    const JsonObject& bill = got.at("data").as_object();
+    EXPECT_EQ(Text(bill, "customer_name"), "一号客户");
+    EXPECT_EQ(Text(bill, "bill_quantity"), "3");
+    EXPECT_EQ(Text(bill, "state_text"), "未审核");
+    EXPECT_EQ(Text(bill, "pay_datas"), "null");
+    const auto& line = bill.at("detail").as_array().at(0).as_object();
+    EXPECT_EQ(Text(line, "code"), "A");
+    EXPECT_EQ(Text(line, "remark"), "worn");
+    int64_t cells = 0;
+    for (const auto& c : line.at("detail").as_array())
+        cells += c.as_object().at("quantity").is_int64() ? c.as_object().at("quantity").as_int64() : 0;
+    EXPECT_EQ(cells, 3);
+
+    // Audit: warehouse stock in, shop stock out, the log entry.
+    const auto audited = Post(Gated<SaleInboundReturnState>, R"({"id":")" + id + R"(","state":1})");
+    ASSERT_EQ(Text(audited, "errcode"), "0") << zucommon::util::ToJson(audited);
+    EXPECT_EQ(Scalar("select sum(Quantity) from Stock where Warehouse_No='W1'"), "3");
+    EXPECT_EQ(Scalar("select sum(Quantity) from CStock where Customer_ID='C1'"), "-3");
+    EXPECT_EQ(Scalar("select count(*) from SysLog where [Action]=N'审核' and F1='" + id + "'"), "1");
+    const auto again = Post(Gated<SaleInboundReturnState>, R"({"id":")" + id + R"(","state":1})");
+    EXPECT_EQ(Text(again, "errmsg"), "销售退货已经审核过了，不能重复审核");
+    EXPECT_EQ(Text(Post(Gated<SaleInboundReturnSet>, R"({"id":")" + id + R"(","fields":[],"data":{"warehouse_id":"W1"}})"), "errmsg"),
+              "退货客户不能为空");
+
+    // Print data and the counter.
+    Db().Exec("update " + dbutil::FullTableName("print_setting") + " set print_type=1 where id='sale_inbound_return'");
+    const auto printed = Post(Gated<SaleInboundReturnPrint>, R"({"id":")" + id + R"("})");
+    EXPECT_EQ(Text(printed, "errcode"), "0") << zucommon::util::ToJson(printed);
+    EXPECT_EQ(Scalar("select Quantity from BillPrint where BillType='WReturn'"), "1");
+
+    // List: the audited, printed bill as one row, with totals.
+    const auto list = Post(Gated<SaleInboundReturnList>, R"({"reset":true,"limit":10,"filter":{"date_type":"all"}})");
+    ASSERT_EQ(Text(list, "errcode"), "0") << zucommon::util::ToJson(list);
+    ASSERT_EQ(list.at("data").as_array().size(), 1u);
+    const auto& row = list.at("data").as_array()[0].as_object();
+    EXPECT_EQ(Text(row, "code"), id);
+    EXPECT_EQ(Text(row, "quantity"), "3");
+    EXPECT_EQ(Text(row, "print_times"), "1");
+    const auto& extra = list.at("extra").as_object();
+    EXPECT_EQ(Text(extra.at("total").as_object(), "quantity"), "3");
+    EXPECT_EQ(Text(extra.at("total").as_object(), "amount"), "150");
+}
+
+TEST_F(SaleInboundReturnTsql, SavedAuditedWritesTheSameStockAndIsLocked) {
+    const auto added = Post(Gated<SaleInboundReturnAdd>, AddBody(4, "{}", 1));
+    ASSERT_EQ(Text(added, "errcode"), "0") << zucommon::util::ToJson(added);
+    const std::string id = Text(added.at("data").as_object(), "id");
+    EXPECT_EQ(Scalar("select sum(Quantity) from Stock where Warehouse_No='W1'"), "5");
+    EXPECT_EQ(Scalar("select sum(Quantity) from CStock where Customer_ID='C1'"), "-5");
+    const auto set = Post(Gated<SaleInboundReturnSet>, "{\"id\":\"" + id + "\"," + AddBody(1).substr(1));
+    EXPECT_EQ(Text(set, "errmsg"), "销售退货已经审核过了，不能被修改");
+    EXPECT_EQ(Text(Post(Gated<SaleInboundReturnDel>, R"({"id":")" + id + R"("})"), "errmsg"),
+              "销售退货已经审核过了，不能被删除");
+    // A bill of another kind under the same table is not a customer return.
+    Db().Exec("insert into PuReceipt(PuReceiptID,[Type],Customer_ID) values('P1',1,'C1')");
+    const auto other = Post(Gated<SaleInboundReturnSet>, "{\"id\":\"P1\"," + AddBody(1).substr(1));
+    EXPECT_EQ(Text(other, "errmsg"), "销售退货单不存在");
+    EXPECT_EQ(Scalar("select [Type] from PuReceipt where PuReceiptID='P1'"), "1");
+}
+
+TEST_F(SaleInboundReturnTsql, ReturnCycleOverflowAndForceOnlyWithTheRight) {
+    Db().Exec("update " + dbutil::FullTableName("option_setting") +
+              " set content='1' where id='sale_inbound_return_check_return_cycle'");
+    Db().Exec("insert into Delivery(DeliveryID,Customer_ID,Delivery_Date,[Type],Posted) "
+              "values('D1','C1',dateadd(day,-31,getdate()),1,1)");
+    Db().Exec("insert into DeliveryGoods(DeliveryGoodsID,DeliveryID,Goods_No,Quantity) values('D100001','D1','A',9)");
+    Db().Exec("insert into DeliveryDetail(DeliveryGoodsID,ColorID,S1,S2) values('D100001','RED',5,4)");
+    const std::string clerk = Session("U2");
+
+    const auto refused = Post(Gated<SaleInboundReturnAdd>, AddBody(1), clerk);
+    EXPECT_EQ(Text(refused, "errmsg"), "超出补货退货周期，退货周期为30天。\n[A/RED/M1, A/RED/M2]");
+    EXPECT_EQ(Text(refused, "extra"), R"({"overflow":true})");
+    // The clerk has no super right: force is ignored.
+    EXPECT_EQ(Text(Post(Gated<SaleInboundReturnAdd>, AddBody(1, R"({"force":true})"), clerk), "extra"),
+              R"({"overflow":true})");
+    EXPECT_EQ(Scalar("select count(*) from PuReceipt"), "0");
+    // The administrator holds super_check.
+    const auto forced = Post(Gated<SaleInboundReturnAdd>, AddBody(1, R"({"force":true})"));
+    ASSERT_EQ(Text(forced, "errcode"), "0") << zucommon::util::ToJson(forced);
+    const std::string id = Text(forced.at("data").as_object(), "id");
+
+    const auto audit = Post(Gated<SaleInboundReturnState>, R"({"id":")" + id + R"(","state":1,"extra":{"force":true}})",
+                            clerk);
+    EXPECT_EQ(Text(audit, "extra"), R"({"overflow":true,"super":false})");
+    Db().Exec("update [Right] set SuperPower=1 where UserNo='U2'");
+    const auto super = Post(Gated<SaleInboundReturnState>, R"({"id":")" + id + R"(","state":1,"extra":{"force":true}})",
+                            clerk);
+    EXPECT_EQ(Text(super, "errcode"), "0") << zucommon::util::ToJson(super);
+}
+
+TEST_F(SaleInboundReturnTsql, RefundsReadBackAsPositiveMoneyAndTheDebtFalls) {
+    const auto added = Post(Gated<SaleInboundReturnAdd>, AddBody(5));  // 6 pieces at 50: 300
+    ASSERT_EQ(Text(added, "errcode"), "0") << zucommon::util::ToJson(added);
+    const std::string id = Text(added.at("data").as_object(), "id");
+    Db().Exec("update PuReceipt set Posted=1,PostedTime=getdate() where PuReceiptID=?", id);
+    Db().Exec("insert into Payment(Payment_No,Customer_ID,Payment,Amount,PureceiptID,Posted) values('M1','C1',N'现金',-100,?,1)",
+              id);
+    Db().Exec("insert into Charges(Charge_No,Customer_ID,Item,Amount,PureceiptID,Posted) values"
+              "('F1','C1',N'抹零',-2,?,1),('F2','C1',N'快递费',10,?,1)",
+              id, id);
+    const auto got = Post(GatedOrSigned<SaleInboundReturnGet>, R"({"id":")" + id + R"(","extra":{"out_all":true}})");
+    ASSERT_EQ(Text(got, "errcode"), "0") << zucommon::util::ToJson(got);
+    const JsonObject& bill = got.at("data").as_object();
+    EXPECT_EQ(Text(bill, "paid_money"), "100");
+    EXPECT_EQ(Text(bill, "change_money"), "2");
+    EXPECT_EQ(Text(bill, "express_money"), "10");
+    EXPECT_EQ(Text(bill, "bill_amount"), "300");
+    EXPECT_EQ(Text(bill, "bill_debt"), "198");
+    EXPECT_EQ(Text(bill, "bill_money"), "310");
+    const double last = bill.at("last_debt").to_number<double>();
+    EXPECT_DOUBLE_EQ(bill.at("total_debt").to_number<double>(), last - 198);
+    std::string pays;
+    for (const auto& p : bill.at("pay_datas").as_array())
+        pays += Text(p.as_object(), "id") + "=" + Text(p.as_object(), "amount") + ";";
+    EXPECT_NE(pays.find("现金=100;"), std::string::npos) << pays;
+    EXPECT_NE(pays.find("-change-=2;"), std::string::npos) << pays;
+    EXPECT_NE(pays.find("-express-=10;"), std::string::npos) << pays;
+
+    const auto list = Post(Gated<SaleInboundReturnList>, R"({"reset":true,"filter":{"date_type":"all"}})");
+    ASSERT_EQ(Text(list, "errcode"), "0") << zucommon::util::ToJson(list);
+    const auto& row = list.at("data").as_array().at(0).as_object();
+    EXPECT_EQ(Text(row, "paid_money"), "100");
+    EXPECT_EQ(Text(row, "nondebt"), "false");
+    EXPECT_EQ(Text(row, "_m_现金_m_"), "-100");
+    EXPECT_EQ(Text(list.at("extra").as_object().at("total").as_object(), "_m_现金_m_"), "-100");
+}
+
+}  // namespace
+}  // namespace httpsrv::vantoq::httppost
