@@ -6,5 +6,7 @@ create table dbo.[GoodsPicture] (
     ColorID varchar(50) not null default (''),
     filepath varchar(300) null,
     fileName varchar(200) null,
-    Description varchar(200) null
+    Description varchar(200) null,
+    OrderIndex int null,
+    SourceFileName varchar(200) null
 )
