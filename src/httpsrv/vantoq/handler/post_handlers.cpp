@@ -11,6 +11,8 @@
 #include "httpsrv/vantoq/httppost/post_print_setting.h"
 #include "httpsrv/vantoq/httppost/pf/routes.h"
 #include "httpsrv/vantoq/httppost/post_file.h"
+#include "httpsrv/vantoq/httppost/post_goods_images.h"
+#include "httpsrv/vantoq/httppost/post_goods_some.h"
 #include "httpsrv/vantoq/httppost/post_saas.h"
 #include "httpsrv/vantoq/httppost/purchase/routes.h"
 #include "httpsrv/vantoq/httppost/report/routes.h"
@@ -55,6 +57,12 @@ const RouteList& MainRoutes() {
         // sales orders
 
         // goods master data and pricing
+        // goods picker, line prices, stock by colour and size, pictures and image sets
+        {"/goods.some", Gated<httppost::GoodsSome>},
+        {"/goods_images.get", Gated<httppost::GoodsImagesGet>},
+        {"/goods_images.add", Gated<httppost::GoodsImagesAdd>},
+        {"/goods_images.set", Gated<httppost::GoodsImagesSet>},
+        {"/goods_images.del", Gated<httppost::GoodsImagesDel>},
 
         // goods attribute dictionaries
 
