@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "tools/initdb/app/app_step.h"
+#include "tools/initdb/app/goods_list.h"
 #include "tools/initdb/app/goods_price.h"
 #include "tools/initdb/app/master_data.h"
 #include "tools/initdb/base/base_step.h"
@@ -57,6 +58,7 @@ Registry BuildRegistry() {
     app::RegisterInstallerObjects(registry);
     app::RegisterMasterDataObjects(registry);
     app::RegisterGoodsPriceObjects(registry);
+    app::RegisterGoodsListObjects(registry);
     return registry;
 }
 

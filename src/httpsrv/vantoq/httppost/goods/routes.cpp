@@ -1,9 +1,22 @@
 #include "httpsrv/vantoq/httppost/goods/routes.h"
 
+#include "httpsrv/vantoq/httppost/goods/post_check_prices.h"
+#include "httpsrv/vantoq/httppost/goods/post_goods.h"
+#include "httpsrv/vantoq/route.h"
+
 namespace httpsrv::vantoq::httppost::goods {
 
 const RouteList& Routes() {
-    static const RouteList routes = {};
+    static const RouteList routes = {
+        // goods archive: list, read, barcode, add, set, delete, price check
+        {"/goods.list", Gated<GoodsList>},
+        {"/goods.get", Gated<GoodsGet>},
+        {"/goods.get_by_barcode", Gated<GoodsGetByBarcode>},
+        {"/goods.add", Gated<GoodsAdd>},
+        {"/goods.set", Gated<GoodsSet>},
+        {"/goods.del", Gated<GoodsDel>},
+        {"/check_customer_prices.list", Open<CheckCustomerPricesList>},
+    };
     return routes;
 }
 
