@@ -369,5 +369,58 @@ TEST_F(GoodsTsql, PriceCheckReturnsTheDifferingLinesAndLogsThem) {
     EXPECT_EQ(reply.at("extra").at("title").as_string(), kCheckPricesTitle);
 }
 
+TEST_F(GoodsTsql, SalePricesFollowTheLastAndLowestOutboundAndThePrecision) {
+    Db().Exec("insert into dbo.Customer (Customer_ID, discount) values ('C1', 0.999)");
+    Db().Exec("insert into dbo.Delivery (DeliveryID, Customer_ID, Delivery_Date, Type, Posted) values "
+              "('D1', 'C1', '2026-01-01', 1, 1), ('D2', 'C1', '2026-02-01', 1, 1)");
+    Db().Exec("insert into dbo.DeliveryGoods (DeliveryGoodsID, DeliveryID, Goods_No, UnitPrice) values "
+              "('D100001', 'D1', 'A1', 80), ('D200001', 'D2', 'A1', 100)");
+    Db().Exec("insert into dbo.options (name, data) values ('BalancePriceDigit', '0')");
+    Db().Exec("update dbo.Goods set buprice = 70.9 where Goods_No = 'A1'");
+    const std::string body = R"({"id":"A1","extra":{"price_type":"sale_outbound","customer_id":"C1"}})";
+    // Neither option: the batch price (buprice 70.9) and the batch tag price, rounded down at precision 0.
+    auto g = Post(GoodsGet, body).at("data").as_object();
+    EXPECT_EQ(g.at("price").to_number<double>(), 70);
+    EXPECT_EQ(g.at("unit_price").to_number<double>(), 100);
+    EXPECT_EQ(g.at("last_outbound_price").to_number<double>(), 100);
+    EXPECT_EQ(g.at("min_outbound_price").to_number<double>(), 80);
+    EXPECT_FALSE(g.at("first_outbound").as_bool());
+    Option("sale_outbound_use_last_outprice", "true");
+    EXPECT_EQ(Post(GoodsGet, body).at("data").at("price").to_number<double>(), 100);
+    Option("sale_outbound_use_min_outprice", "true");
+    EXPECT_EQ(Post(GoodsGet, body).at("data").at("price").to_number<double>(), 80);
+    // A walk-in customer never takes the last price, but does take the lowest.
+    Configure([](common::config::Config& c) { c.custom.sanke_ids = {"C1"}; });
+    Option("sale_outbound_use_min_outprice", "false");
+    EXPECT_EQ(Post(GoodsGet, body).at("data").at("price").to_number<double>(), 70);
+}
+
+TEST_F(GoodsTsql, PriceCheckWritesItsLogLine) {
+    const std::string logs = zucommon::util::GetCurrentDirectory() + "/logs";
+    fs::create_directories(logs);
+    for (const auto& f : fs::directory_iterator(logs))
+        if (f.path().filename().string().starts_with("checkprice_order_")) fs::remove(f.path());
+    const auto reply = Post(CheckCustomerPricesList,
+                            R"({"app_id":"order","bill_id":"O1","customer_id":"C1","price_type":"x","prices":[)"
+                            R"({"goods_id":"A1","price":100}]})",
+                            Guard::kOpen);
+    ASSERT_EQ(reply.at("errcode").as_int64(), 0) << reply;
+    EXPECT_TRUE(reply.at("data").as_array().empty());  // an order reads the tag price, 100
+    EXPECT_TRUE(reply.at("extra").as_object().empty());
+    std::string text;
+    for (const auto& f : fs::directory_iterator(logs))
+        if (f.path().filename().string().starts_with("checkprice_order_")) text = testsupport::FileContent(f.path());
+    ASSERT_FALSE(text.empty());
+    EXPECT_TRUE(text.ends_with("\r\n"));
+    const auto line = boost::json::parse(text).as_object();
+    EXPECT_EQ(line.at("id").as_string(), "O1");
+    EXPECT_TRUE(line.at("resData").as_array().empty());
+    EXPECT_EQ(Msg(Post(CheckCustomerPricesList,
+                       R"({"app_id":"a/b","customer_id":"C1","price_type":"x","prices":[{"goods_id":"A1"}]})",
+                       Guard::kOpen))
+                  .rfind("open ", 0),
+              0u);
+}
+
 }  // namespace
 }  // namespace httpsrv::vantoq::httppost::goods
