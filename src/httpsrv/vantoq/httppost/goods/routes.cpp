@@ -1,9 +1,15 @@
 #include "httpsrv/vantoq/httppost/goods/routes.h"
 
+#include "httpsrv/vantoq/httppost/goods/post_bill_goods_detail.h"
+#include "httpsrv/vantoq/route.h"
+
 namespace httpsrv::vantoq::httppost::goods {
 
 const RouteList& Routes() {
-    static const RouteList routes = {};
+    static const RouteList routes = {
+        // goods of a receipt or return bill, goods detail card
+        {"/bill_goods_detail.get", Gated<BillGoodsDetailGet>},
+    };
     return routes;
 }
 
