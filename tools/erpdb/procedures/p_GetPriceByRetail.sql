@@ -1,28 +1,37 @@
--- A shop's retail prices of the goods listed in the Goods_No column of the existing table
--- @GoodsTable: the tag price at the shop customer's discount. Creates @DataTable (a global
--- temporary table) with goods_no and unitprice.
+-- A shop's retail prices of goods: the tag price (dpprice = UnitPrice) and the shop's price
+-- (unitprice: the tag price times the shop customer's discount, 1 when none). Row form
+-- (@Goods_No): one row, none for an unknown goods. Table form (@GoodsTable with a Goods_No
+-- column, @DataTable a global temporary table to make): Goods_No, unitprice, dpprice per goods.
 if object_id(N'dbo.p_GetPriceByRetail', N'P') is null
     exec(N'create procedure dbo.p_GetPriceByRetail as return 0')
 go
 alter procedure dbo.p_GetPriceByRetail
-    @customer_id varchar(50),
-    @GoodsTable nvarchar(300),
-    @DataTable nvarchar(300)
+    @Customer_ID varchar(50),
+    @Goods_No varchar(50) = null,
+    @GoodsTable nvarchar(300) = null,
+    @DataTable nvarchar(300) = null
 as
 begin
     set nocount on;
-    if @GoodsTable is null or @DataTable is null or @GoodsTable not like N'##%' or @DataTable not like N'##%'
-       or quotename(@GoodsTable) is null or quotename(@DataTable) is null
+    declare @discount decimal(18, 4);
+    select @discount = isnull(nullif(discount, 0), 1) from dbo.Customer where Customer_ID = @Customer_ID;
+    set @discount = isnull(@discount, 1);
+    if @GoodsTable is null
+    begin
+        select cast(UnitPrice * @discount as decimal(18, 2)) unitprice, UnitPrice dpprice
+        from dbo.Goods where Goods_No = @Goods_No;
+        return;
+    end
+    if @DataTable is null or @DataTable not like N'##%' or quotename(@DataTable) is null
+       or quotename(@GoodsTable) is null
     begin
         raiserror(N'p_GetPriceByRetail: invalid work table name', 16, 1);
         return;
     end
-
     declare @sql nvarchar(max);
-    set @sql = N'select g.Goods_No goods_no, cast(g.UnitPrice * isnull(c.discount, 1) as decimal(18, 2)) unitprice'
-        + N' into ' + quotename(@DataTable) + N' from dbo.Goods g with (nolock)'
-        + N' left join dbo.Customer c with (nolock) on c.Customer_ID = @customer'
-        + N' where g.Goods_No in (select Goods_No from ' + quotename(@GoodsTable) + N')';
-    exec sp_executesql @sql, N'@customer varchar(50)', @customer_id;
+    set @sql = N'select g.Goods_No, cast(g.UnitPrice * @d as decimal(18, 2)) unitprice, g.UnitPrice dpprice into '
+             + quotename(@DataTable) + N' from dbo.Goods g where g.Goods_No in (select Goods_No from '
+             + quotename(@GoodsTable) + N')';
+    exec sp_executesql @sql, N'@d decimal(18, 4)', @d = @discount;
 end
 go

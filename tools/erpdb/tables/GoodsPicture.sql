@@ -6,11 +6,7 @@ create table dbo.[GoodsPicture] (
     ColorID varchar(50) null default (''),
     filepath varchar(300) null,
     fileName varchar(200) null,
-    Description varchar(200) null
+    Description varchar(200) null,
+    OrderIndex int null,
+    SourceFileName varchar(200) null
 )
-go
-if col_length(N'dbo.[GoodsPicture]', N'OrderIndex') is null
-    alter table dbo.[GoodsPicture] add OrderIndex int null
-go
-if col_length(N'dbo.[GoodsPicture]', N'SourceFileName') is null
-    alter table dbo.[GoodsPicture] add SourceFileName varchar(200) null
