@@ -1,6 +1,7 @@
 #include "httpsrv/vantoq/httppost/goods/routes.h"
 
 #include "httpsrv/vantoq/httppost/goods/post_bill_goods_detail.h"
+#include "httpsrv/vantoq/httppost/goods/post_rpt_goods_base_detail.h"
 #include "httpsrv/vantoq/route.h"
 
 namespace httpsrv::vantoq::httppost::goods {
@@ -9,6 +10,8 @@ const RouteList& Routes() {
     static const RouteList routes = {
         // goods of a receipt or return bill, goods detail card
         {"/bill_goods_detail.get", Gated<BillGoodsDetailGet>},
+        {"/rpt_goods_base_detail.get", Gated<RptGoodsBaseDetailGet>},
+        {"/rpt_goods_base_detail_ui.get", Gated<RptGoodsBaseDetailUIGet>},
     };
     return routes;
 }
