@@ -268,8 +268,14 @@ std::vector<std::string> GetGoodsColorIds(Session& db, std::string_view goods_no
 std::string _getGoodsItemByBarcodeRule(Session& db, std::string_view label, std::string_view dict_table,
                                        std::string_view key_column, std::string_view code_column,
                                        std::string_view value) {
+    return GoodsRuleItemCode(db, "条形码生成规则要求", label, dict_table, key_column, code_column, value);
+}
+
+std::string GoodsRuleItemCode(Session& db, std::string_view rule_text, std::string_view label,
+                              std::string_view dict_table, std::string_view key_column, std::string_view code_column,
+                              std::string_view value) {
     if (zucommon::util::TrimBlanks(value).empty())
-        throw zucommon::util::Error("条形码生成规则要求" + std::string(label) + "不能为空");
+        throw zucommon::util::Error(std::string(rule_text) + std::string(label) + "不能为空");
     RequirePlainName(dict_table);
     RequirePlainName(key_column);
     RequirePlainName(code_column);
@@ -278,7 +284,7 @@ std::string _getGoodsItemByBarcodeRule(Session& db, std::string_view label, std:
                                          common::dbutil::QuoteIdent(key_column) + " = ?",
                                      value);
     if (!code || code->empty())
-        throw zucommon::util::Error("条形码生成规则要求" + std::string(label) + "编号不能为空[" +
+        throw zucommon::util::Error(std::string(rule_text) + std::string(label) + "编号不能为空[" +
                                     std::string(value) + "]");
     return *code;
 }

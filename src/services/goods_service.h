@@ -86,6 +86,12 @@ std::string _getGoodsItemByBarcodeRule(common::dbutil::Session& db, std::string_
                                        std::string_view dict_table, std::string_view key_column,
                                        std::string_view code_column, std::string_view value);
 
+/// The same for any code rule: the messages begin with `rule_text` ("货号生成规则要求" for goods
+/// numbers) instead of the barcode rule's.
+std::string GoodsRuleItemCode(common::dbutil::Session& db, std::string_view rule_text, std::string_view label,
+                              std::string_view dict_table, std::string_view key_column, std::string_view code_column,
+                              std::string_view value);
+
 /// CreateBarcode: writes the Barcode rows that the goods lacks for its colours and the sizes of
 /// its size class, made from `rule`. A serial placeholder continues from the largest serial that
 /// stored barcodes of the rule carry; inside a transaction the serials stay locked until it ends,

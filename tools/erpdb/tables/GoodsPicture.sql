@@ -10,9 +10,3 @@ create table dbo.[GoodsPicture] (
     OrderIndex int null,
     SourceFileName varchar(200) null
 )
-go
-if col_length(N'dbo.[GoodsPicture]', N'OrderIndex') is null
-    alter table dbo.[GoodsPicture] add OrderIndex int null
-go
-if col_length(N'dbo.[GoodsPicture]', N'SourceFileName') is null
-    alter table dbo.[GoodsPicture] add SourceFileName varchar(200) null

@@ -12,7 +12,9 @@
 #include "httpsrv/vantoq/httppost/pf/routes.h"
 #include "httpsrv/vantoq/httppost/post_file.h"
 #include "httpsrv/vantoq/httppost/post_goods_images.h"
+#include "httpsrv/vantoq/httppost/post_goods_picture.h"
 #include "httpsrv/vantoq/httppost/post_goods_some.h"
+#include "httpsrv/vantoq/httppost/post_goods_stock.h"
 #include "httpsrv/vantoq/httppost/post_saas.h"
 #include "httpsrv/vantoq/httppost/purchase/routes.h"
 #include "httpsrv/vantoq/httppost/report/routes.h"
@@ -63,6 +65,8 @@ const RouteList& MainRoutes() {
         {"/goods_images.add", Gated<httppost::GoodsImagesAdd>},
         {"/goods_images.set", Gated<httppost::GoodsImagesSet>},
         {"/goods_images.del", Gated<httppost::GoodsImagesDel>},
+        {"/goods_warehouse_stock.get", Gated<httppost::GoodsWarehouseStockGet>},
+        {"/goods_picture.set", Gated<httppost::GoodsPictureSet>},
 
         // goods attribute dictionaries
 

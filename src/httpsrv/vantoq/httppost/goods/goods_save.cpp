@@ -252,8 +252,6 @@ std::string NewGoodsCode(Session& db, const JsonObject& values) {
     if (rule == "custom") {
         const std::string& tpl = common::config::ReadConfig().custom.new_goods_no_rule;
         if (tpl.empty()) throw Error(std::string(kGoodsRuleUnsupportedText));
-        // Inside the saving transaction the template's serial is taken under its number lock.
-        common::dbutil::HoldNumberLock(db, "goods_no_rule:" + tpl);
         return services::getNewCodeByNewGoodsNoRule(db, tpl, values);
     }
     if (rule == "auto_by_sn")
