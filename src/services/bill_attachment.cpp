@@ -44,43 +44,9 @@ const std::map<std::string_view, std::string_view>& Modules() {
     return modules;
 }
 
-std::string WorkingFolder() {
-    char buf[PATH_MAX];
-    if (::getcwd(buf, sizeof buf) == nullptr) throw Error("getcwd: " + std::string(std::strerror(errno)));
-    return buf;
-}
-
-// The real path of an existing file, links followed; empty when it cannot be resolved.
-std::string RealPath(const std::string& path) {
-    char buf[PATH_MAX];
-    if (::realpath(path.c_str(), buf) == nullptr) return {};
-    return buf;
-}
-
-bool EqualFold(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-// The upload a new attachment names: a relative path without "..", which resolves to a file
-// inside the upload root. Throws the refusal texts.
+// The upload a new attachment names.
 std::string ResolveUpload(std::string_view imgurl) {
-    const std::string shown(imgurl);
-    if (imgurl.front() == '/' || imgurl.find('\0') != std::string_view::npos)
-        throw Error(std::string(kAttachmentBadPathText) + ": " + shown);
-    for (size_t pos = 0; pos <= imgurl.size();) {
-        const size_t end = std::min(imgurl.find_first_of("/\\", pos), imgurl.size());
-        if (imgurl.substr(pos, end - pos) == "..") throw Error(std::string(kAttachmentBadPathText) + ": " + shown);
-        pos = end + 1;
-    }
-    const std::string cwd = WorkingFolder();
-    const std::string root = RealPath(cwd + "/" + std::string(kUploadRoot));
-    const std::string source = RealPath(cwd + "/" + shown);
-    if (source.empty() || root.empty()) throw Error(std::string(kAttachmentMissingFileText) + ": " + shown);
-    if (source.compare(0, root.size() + 1, root + "/") != 0)
-        throw Error(std::string(kAttachmentBadPathText) + ": " + shown);
-    return source;
+    return ResolveUploadedFile(imgurl, kAttachmentBadPathText, kAttachmentMissingFileText);
 }
 
 // The extension of the last path element, point included.
@@ -132,22 +98,6 @@ std::vector<AttachmentItem> AttachmentItemsFromJson(const zucommon::util::JsonAr
     return out;
 }
 
-void AttachmentFileMoves::Add(std::string source, std::string target) {
-    moves_.emplace_back(std::move(source), std::move(target));
-}
-
-void AttachmentFileMoves::Apply() const {
-    for (const auto& [source, target] : moves_) {
-        try {
-            const size_t slash = target.rfind('/');
-            if (slash != std::string::npos && slash > 0) zucommon::util::MkdirAll(target.substr(0, slash));
-            zucommon::util::MoveFile(source, target);
-        } catch (const Error& e) {
-            throw Error(std::string(kAttachmentMoveFailedText) + ": " + e.what());
-        }
-    }
-}
-
 AttachmentFileMoves BillAttachmentUpdateImages(common::dbutil::Session& db, std::string_view bill_type,
                                                std::string_view bill_id, std::string_view user_id, bool skip_rights,
                                                bool quiet, const std::vector<AttachmentItem>& items) {
@@ -181,7 +131,7 @@ AttachmentFileMoves BillAttachmentUpdateImages(common::dbutil::Session& db, std:
             const std::string source = ResolveUpload(item.imgurl);
             row.file_name = zucommon::util::NewUUID(true) + LastElementExtension(item.imgurl);
             const std::string target = zucommon::util::CleanPath(custom.bill_attachment_dir + "/" + row.file_name);
-            if (!EqualFold(source, target)) moves.Add(source, target);
+            if (!SamePathIgnoringCase(source, target)) moves.Add(source, target);
         }
         rows.push_back(std::move(row));
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/dbutil/rowset.h"
+#include "services/upload_files.h"
 
 namespace common::dbutil {
 class Session;
@@ -21,8 +22,6 @@ inline constexpr std::string_view kAttachmentNoRightText = "没有修改附件�
 inline constexpr std::string_view kAttachmentBadPathText = "附件图片路径无效";
 inline constexpr std::string_view kAttachmentMissingFileText = "附件图片文件不存在";
 inline constexpr std::string_view kAttachmentMoveFailedText = "附件图片文件移动失败";
-/// The folder uploads are written to, relative to the working folder; new attachments come from it.
-inline constexpr std::string_view kUploadRoot = "vantoq/files";
 
 /// The module whose rule edit_att guards attachments of a bill type; empty for an unknown type.
 std::string_view BillAttachmentModule(std::string_view bill_type);
@@ -40,19 +39,11 @@ struct AttachmentItem {
 std::vector<AttachmentItem> AttachmentItemsFromJson(const zucommon::util::JsonArray& items);
 
 /// Files to move into the attachment folder once the transaction that wrote their rows has
-/// committed: a rolled-back save must leave its uploads where they were.
-class [[nodiscard]] AttachmentFileMoves {
+/// committed: a rolled-back save must leave its uploads where they were. A failed move is
+/// kAttachmentMoveFailedText + ": …".
+class [[nodiscard]] AttachmentFileMoves : public PendingFileMoves {
 public:
-    void Add(std::string source, std::string target);
-    bool empty() const { return moves_.empty(); }
-    const std::vector<std::pair<std::string, std::string>>& moves() const { return moves_; }
-    /// Moves each file (copy, then remove the source), creating the target folder when missing.
-    /// Throws zucommon::util::Error "附件图片文件移动失败: …" at the first that fails; the files
-    /// before it stay moved.
-    void Apply() const;
-
-private:
-    std::vector<std::pair<std::string, std::string>> moves_;
+    AttachmentFileMoves() : PendingFileMoves(kAttachmentMoveFailedText) {}
 };
 
 /// BillAttachmentUpdateImages: makes the attachments of (bill type, bill id) equal to `items`

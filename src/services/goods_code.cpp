@@ -1,140 +1,130 @@
 #include "services/goods_code.h"
 
-#include <cstdlib>
-#include <string>
-#include <vector>
+#include <optional>
 
 #include "common/dbutil/db.h"
+#include "common/dbutil/erp.h"
+#include "common/dbutil/text_util.h"
+#include "services/goods_service.h"
 #include "zucommon/util/cast.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/files.h"
-#include "zucommon/util/json.h"
 #include "zucommon/util/text.h"
 
 namespace services {
 
 namespace {
 
-struct AttributePlaceholder {
-    std::string_view placeholder, field, table, name_column, code_column;
+using zucommon::util::Error;
+
+constexpr std::string_view kRuleText = "货号生成规则要求";
+
+struct CodeAttribute {
+    std::string_view placeholder, label, table, key_column, code_column, value_key;
 };
 
-// Every name here is fixed SQL text; only the goods' values are bound.
-constexpr AttributePlaceholder kAttributes[] = {
-    {"{季节}", "season_id", "DictSeason", "Season", "SeasonCode"},
-    {"{年份}", "year_id", "DictYear", "Year", "YearCode"},
-    {"{类别}", "category_id", "DictCategory", "Category", "CategoryCode"},
-    {"{系列}", "series_id", "DictRange", "Range", "RangeCode"},
-    {"{款型}", "style_id", "DictPattern", "Pattern", "PatternCode"},
-    {"{项目}", "item_id", "DictItem", "Item", "ItemCode"},
-    {"{品牌}", "brand_id", "DictBrand", "Brand", "BrandCode"},
-    {"{性别}", "sex_id", "DictSex", "Sex", "SexCode"},
-    {"{二级类别}", "category2_id", "DictCategoryTwo", "Category", "CategoryTwoCode"},
+constexpr CodeAttribute kCodeAttributes[] = {
+    {"{季节}", "季节", "DictSeason", "Season", "SeasonCode", "season_id"},
+    {"{年份}", "年份", "DictYear", "Year", "YearCode", "year_id"},
+    {"{类别}", "类别", "DictCategory", "Category", "CategoryCode", "category_id"},
+    {"{系列}", "系列", "DictRange", "Range", "RangeCode", "series_id"},
+    {"{款型}", "款型", "DictPattern", "Pattern", "PatternCode", "style_id"},
+    {"{项目}", "项目", "DictItem", "Item", "ItemCode", "item_id"},
+    {"{品牌}", "品牌", "DictBrand", "Brand", "BrandCode", "brand_id"},
+    {"{性别}", "性别", "DictSex", "Sex", "SexCode", "sex_id"},
+    {"{二级类别}", "二级类别", "DictCategoryTwo", "Category", "CategoryTwoCode", "category2_id"},
 };
 
-constexpr std::string_view kSerialEnd = "位流水号}";
-
-// The placeholders of the template in order: each the shortest text from "{" to the next "}" on
-// one line.
-std::vector<std::string> Placeholders(std::string_view text) {
-    std::vector<std::string> found;
-    size_t pos = 0;
-    while ((pos = text.find('{', pos)) != std::string_view::npos) {
-        const size_t end = text.find_first_of("}\n", pos + 1);
-        if (end == std::string_view::npos) break;
-        if (text[end] == '\n') {
-            pos = end + 1;
-            continue;
-        }
-        found.emplace_back(text.substr(pos, end - pos + 1));
-        pos = end + 1;
+// A LIKE pattern matching `text` literally.
+std::string LikeLiteral(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '[' || c == '%' || c == '_')
+            out += std::string("[") + c + "]";
+        else
+            out += c;
     }
-    return found;
+    return out;
 }
 
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-    if (from.empty()) return;
-    size_t pos = 0;
-    while ((pos = text.find(from, pos)) != std::string::npos) {
-        text.replace(pos, from.size(), to);
-        pos += to.size();
-    }
+std::string Padded(int64_t n, int64_t width) {
+    std::string digits = std::to_string(n);
+    if (static_cast<int64_t>(digits.size()) < width) digits.insert(0, static_cast<size_t>(width - digits.size()), '0');
+    return digits;
 }
 
-bool EndsWith(std::string_view text, std::string_view end) {
-    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
-// The width N of "{N位流水号}"; a text that is not a whole number counts as 0.
-int SerialWidth(std::string_view placeholder) {
-    const std::string_view digits = placeholder.substr(1, placeholder.size() - 1 - kSerialEnd.size());
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return 0;
-    if (digits.size() > 9) return 0;
-    return std::atoi(std::string(digits).c_str());
+// "{N位流水号}" at `pos`: N, and the placeholder's length in bytes.
+std::optional<std::pair<int64_t, size_t>> SerialAt(std::string_view text, size_t pos) {
+    constexpr std::string_view kTail = "位流水号}";
+    size_t i = pos + 1;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    if (i == pos + 1 || text.substr(i, kTail.size()) != kTail) return std::nullopt;
+    const auto n = common::dbutil::ParseInt(text.substr(pos + 1, i - pos - 1));
+    if (!n || *n > 18) return std::nullopt;
+    return std::make_pair(*n, i + kTail.size() - pos);
 }
 
 }  // namespace
 
-std::string _getGoodsItemByNewGoodsNoRule(common::dbutil::Session& db, std::string_view label,
-                                          std::string_view field, std::string_view dict_table,
-                                          std::string_view name_column, std::string_view code_column,
-                                          const zucommon::util::JsonObject& fields) {
-    std::string value;
-    if (const auto* v = fields.if_contains(field)) value = zucommon::util::CastString(*v);
-    value = std::string(zucommon::util::TrimBlanks(value));
-    if (value.empty()) throw zucommon::util::Error("货号生成规则要求" + std::string(label) + "不能为空");
-    const std::string sql = "select rtrim(ltrim([" + std::string(code_column) + "])) text1 from dbo.[" +
-                            std::string(dict_table) + "] where [" + std::string(name_column) + "] = ?";
-    const std::string code = db.QueryScalar(sql, value).value_or("");
-    if (code.empty())
-        throw zucommon::util::Error("货号生成规则要求" + std::string(label) + "编号不能为空[" + value + "]");
-    return code;
+std::string getNewCodeByNewGoodsNoRule(common::dbutil::Session& db, std::string_view rule,
+                                       const zucommon::util::JsonObject& values) {
+    std::string code(rule);
+    for (const CodeAttribute& a : kCodeAttributes) {
+        for (size_t at = code.find(a.placeholder); at != std::string::npos; at = code.find(a.placeholder)) {
+            const auto it = values.find(a.value_key);
+            const std::string value(
+                zucommon::util::TrimBlanks(it == values.end() ? std::string() : zucommon::util::CastString(it->value())));
+            // The dictionary code counts without blanks at either end.
+            const std::string item(zucommon::util::TrimBlanks(
+                GoodsRuleItemCode(db, kRuleText, a.label, a.table, a.key_column, a.code_column, value)));
+            code.replace(at, a.placeholder.size(), item);
+        }
+    }
+    // Other placeholders go, except the first serial.
+    std::optional<std::pair<size_t, int64_t>> serial;
+    for (size_t at = code.find('{'); at != std::string::npos; at = code.find('{', at)) {
+        if (!serial) {
+            if (const auto s = SerialAt(code, at)) {
+                serial = std::make_pair(at, s->first);
+                at += s->second;
+                continue;
+            }
+        }
+        const size_t close = code.find('}', at);
+        if (close == std::string::npos) break;
+        code.erase(at, close - at + 1);
+    }
+    if (!serial) return code;
+
+    const auto [at, width] = *serial;
+    const size_t placeholder_len = SerialAt(code, at)->second;
+    const std::string head = code.substr(0, at);
+    const std::string tail = code.substr(at + placeholder_len);
+    common::dbutil::HoldNumberLock(db, "goods_no_rule:" + head + "{}" + tail);
+    std::string pattern = LikeLiteral(head);
+    for (int64_t k = 0; k < width; ++k) pattern += "[0-9]";
+    pattern += LikeLiteral(tail);
+    const int64_t start = zucommon::util::RuneCount(head) + 1;
+    const auto last = db.QueryScalar(
+        "select max(cast(substring(rtrim(Goods_No), ?, ?) as bigint)) from dbo.Goods with (updlock, holdlock) "
+        "where rtrim(Goods_No) like ?",
+        start, width, pattern);
+    const int64_t next = (last ? common::dbutil::ParseInt(*last).value_or(0) : 0) + 1;
+    return head + Padded(next, width) + tail;
 }
 
-std::string getNewCodeByNewGoodsNoRule(common::dbutil::Session& db, std::string_view rule,
-                                       const zucommon::util::JsonObject& fields) {
-    std::string text(rule);
-    std::string serial;  // the serial placeholder; the last one counts
-    int width = 0;
-    std::vector<std::string> seen;
-    std::vector<std::pair<std::string, std::string>> replacements;
-    for (const std::string& placeholder : Placeholders(rule)) {
-        bool repeated = false;
-        for (const auto& s : seen) repeated = repeated || s == placeholder;
-        if (repeated) continue;
-        seen.push_back(placeholder);
-        if (EndsWith(placeholder, kSerialEnd)) {
-            serial = placeholder;
-            width = SerialWidth(placeholder);
-            continue;
-        }
-        std::string value;
-        for (const auto& a : kAttributes) {
-            if (a.placeholder != placeholder) continue;
-            const std::string label = placeholder.substr(1, placeholder.size() - 2);
-            value = _getGoodsItemByNewGoodsNoRule(db, label, a.field, a.table, a.name_column, a.code_column, fields);
-        }
-        replacements.emplace_back(placeholder, value);
-    }
-    for (const auto& [from, to] : replacements) {
-        if (from != serial) ReplaceAll(text, from, to);
-    }
-    if (serial.empty()) return text;
-
-    // Positions count characters, as the database counts them in the goods number.
-    const long position = zucommon::util::UnicodeIndex(text, serial) + 1;
-    std::string pattern = text;
-    std::string digits;
-    for (int i = 0; i < width; ++i) digits += "[0-9]";
-    ReplaceAll(pattern, serial, digits);
-    const auto largest = db.QueryScalar(
-        "select max(cast(substring(Goods_No, ?, ?) as bigint)) text1 from dbo.Goods where Goods_No like ?",
-        static_cast<int64_t>(position), static_cast<int64_t>(width), pattern);
-    const long long next = largest ? std::atoll(largest->c_str()) + 1 : 1;
-    std::string number = std::to_string(next);
-    if (number.size() < static_cast<size_t>(width)) number.insert(0, width - number.size(), '0');
-    ReplaceAll(text, serial, number);
-    return text;
+std::string GoodsAutoCodeBySn(common::dbutil::Session& db, std::string_view prefix, int64_t length) {
+    if (length <= 0) throw Error(std::string(kGoodsSerialFullText));
+    common::dbutil::HoldNumberLock(db, "goods_no_sn:" + std::string(prefix));
+    // The tail is cut after the prefix's characters; only all-digit tails of at least the width
+    // count, so a serial past its width keeps counting from itself.
+    const auto last = db.QueryScalar(
+        "select max(case when len(t.tail) between ? and 18 and t.tail not like '%[^0-9]%' "
+        "then cast(t.tail as bigint) end) from (select substring(rtrim(Goods_No), len(?) + 1, 100) tail "
+        "from dbo.Goods with (updlock, holdlock) where rtrim(Goods_No) like ?) t",
+        length, std::string(prefix), LikeLiteral(prefix) + "%");
+    const int64_t next = (last ? common::dbutil::ParseInt(*last).value_or(0) : 0) + 1;
+    return std::string(prefix) + Padded(next, length);
 }
 
 }  // namespace services

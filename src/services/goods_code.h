@@ -1,13 +1,15 @@
 #pragma once
 
-// The code of a new goods from the configured template (custom.new_goods_no_rule): attribute
-// placeholders such as "{品牌}" become the codes of the goods' attribute values in the ERP
-// dictionaries, "{N位流水号}" the next free N-digit serial among the goods codes of that form.
+// New goods numbers: from the configured template (custom.new_goods_no_rule) or as a prefix
+// with a serial (option settings goods_auto_create_code_prefix and goods_auto_create_code_snlen).
+// A serial is the largest in use plus one; inside a transaction the number lock of the rule is
+// held until it ends, so that two adds never receive the same number.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "zucommon/util/json_fwd.h"
+#include "zucommon/util/json.h"
 
 namespace common::dbutil {
 class Session;
@@ -15,19 +17,22 @@ class Session;
 
 namespace services {
 
-/// getNewCodeByNewGoodsNoRule: the new code for the goods `fields` (keyed by goods field name).
-/// Throws zucommon::util::Error with the message to show for a missing attribute or code, and the
-/// database's errors. Nothing reserves the serial: the goods add's check for an existing code is
-/// what keeps two adds apart.
-std::string getNewCodeByNewGoodsNoRule(common::dbutil::Session& db, std::string_view rule,
-                                       const zucommon::util::JsonObject& fields);
+inline constexpr std::string_view kGoodsSerialFullText = "流水号已满";
 
-/// _getGoodsItemByNewGoodsNoRule: the trimmed code column of the dictionary row whose name column
-/// equals the trimmed goods field. Throws Error "货号生成规则要求<label>不能为空" for an empty
-/// value and "货号生成规则要求<label>编号不能为空[<value>]" when there is no code.
-std::string _getGoodsItemByNewGoodsNoRule(common::dbutil::Session& db, std::string_view label,
-                                          std::string_view field, std::string_view dict_table,
-                                          std::string_view name_column, std::string_view code_column,
-                                          const zucommon::util::JsonObject& fields);
+/// getNewCodeByNewGoodsNoRule: the template with "{季节}", "{年份}", "{类别}", "{系列}", "{款型}",
+/// "{项目}", "{品牌}", "{性别}" and "{二级类别}" replaced by the dictionary code of the goods'
+/// season_id … category2_id in `values`, other placeholders removed, and a serial placeholder
+/// "{N位流水号}" replaced by the next serial among the goods numbers of that form (zero-padded to N
+/// digits, a larger number in full). Throws "货号生成规则要求<label>不能为空" and
+/// "货号生成规则要求<label>编号不能为空[<value>]".
+std::string getNewCodeByNewGoodsNoRule(common::dbutil::Session& db, std::string_view rule,
+                                       const zucommon::util::JsonObject& values);
+
+/// The serial number of the rule "auto_by_sn": `prefix` followed by the next serial, zero-padded
+/// to `length` digits. The serial continues from the largest all-digit tail of at least `length`
+/// digits among the goods numbers that begin with the prefix (measured in characters), and a
+/// serial that outgrows its width is written in full. A width of 0 or less fails with
+/// kGoodsSerialFullText.
+std::string GoodsAutoCodeBySn(common::dbutil::Session& db, std::string_view prefix, int64_t length);
 
 }  // namespace services

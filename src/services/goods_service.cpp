@@ -202,6 +202,23 @@ bool GoodsIsUsed(Session& db, std::string_view goods_no) {
     return used && common::dbutil::ParseBool(*used).value_or(false);
 }
 
+bool GoodsIsUsedOnBills(Session& db, std::string_view goods_no) {
+    if (common::dbutil::IsVersionMq()) return GoodsIsUsed(db, goods_no);
+    // The older generations have no procedure to ask: their bill goods tables are read instead.
+    static constexpr std::string_view kGoodsTables[] = {"PurchaseGoods", "PuReturnGoods", "PuReceiptGoods",
+                                                        "DeliveryGoods", "SortingGoods",  "DealereturnGoods",
+                                                        "OrderGoods",    "ShopToutGoods", "ShopTinGoods",
+                                                        "PdStockGoods"};
+    std::string sql = "select case when ";
+    for (size_t i = 0; i < std::size(kGoodsTables); ++i) {
+        if (i > 0) sql += " or ";
+        sql += "exists (select 1 from dbo." + std::string(kGoodsTables[i]) + " where Goods_No = ?)";
+    }
+    sql += " then 1 else 0 end used";
+    std::vector<common::dbutil::Value> args(std::size(kGoodsTables), common::dbutil::Value(goods_no));
+    return db.QueryScalar(sql, std::move(args)) == "1";
+}
+
 std::vector<std::string> GoodsColorIsUsedForTable(Session& db, std::string_view goods_no,
                                                   const std::vector<std::string>& color_ids,
                                                   std::string_view goods_table, std::string_view detail_table,
@@ -251,8 +268,14 @@ std::vector<std::string> GetGoodsColorIds(Session& db, std::string_view goods_no
 std::string _getGoodsItemByBarcodeRule(Session& db, std::string_view label, std::string_view dict_table,
                                        std::string_view key_column, std::string_view code_column,
                                        std::string_view value) {
+    return GoodsRuleItemCode(db, "条形码生成规则要求", label, dict_table, key_column, code_column, value);
+}
+
+std::string GoodsRuleItemCode(Session& db, std::string_view rule_text, std::string_view label,
+                              std::string_view dict_table, std::string_view key_column, std::string_view code_column,
+                              std::string_view value) {
     if (zucommon::util::TrimBlanks(value).empty())
-        throw zucommon::util::Error("条形码生成规则要求" + std::string(label) + "不能为空");
+        throw zucommon::util::Error(std::string(rule_text) + std::string(label) + "不能为空");
     RequirePlainName(dict_table);
     RequirePlainName(key_column);
     RequirePlainName(code_column);
@@ -261,7 +284,7 @@ std::string _getGoodsItemByBarcodeRule(Session& db, std::string_view label, std:
                                          common::dbutil::QuoteIdent(key_column) + " = ?",
                                      value);
     if (!code || code->empty())
-        throw zucommon::util::Error("条形码生成规则要求" + std::string(label) + "编号不能为空[" +
+        throw zucommon::util::Error(std::string(rule_text) + std::string(label) + "编号不能为空[" +
                                     std::string(value) + "]");
     return *code;
 }

@@ -56,6 +56,10 @@ struct ColorUse {
 /// on ERP "635" and "820", without a query.
 bool GoodsIsUsed(common::dbutil::Session& db, std::string_view goods_no);
 
+/// GoodsIsUsedOnBills: GoodsIsUsed, and on ERP "635" and "820", where the ERP has no procedure to
+/// ask, whether any of the bill goods tables holds the goods.
+bool GoodsIsUsedOnBills(common::dbutil::Session& db, std::string_view goods_no);
+
 /// GoodsColorIsUsedForTable: the distinct colour ids of `color_ids` on the detail rows of the
 /// goods' lines in one table pair. Names must be plain table and column names (else
 /// zucommon::util::Error); an empty colour list finds nothing without a query.
@@ -81,6 +85,12 @@ std::vector<std::string> GetGoodsColorIds(common::dbutil::Session& db, std::stri
 std::string _getGoodsItemByBarcodeRule(common::dbutil::Session& db, std::string_view label,
                                        std::string_view dict_table, std::string_view key_column,
                                        std::string_view code_column, std::string_view value);
+
+/// The same for any code rule: the messages begin with `rule_text` ("货号生成规则要求" for goods
+/// numbers) instead of the barcode rule's.
+std::string GoodsRuleItemCode(common::dbutil::Session& db, std::string_view rule_text, std::string_view label,
+                              std::string_view dict_table, std::string_view key_column, std::string_view code_column,
+                              std::string_view value);
 
 /// CreateBarcode: writes the Barcode rows that the goods lacks for its colours and the sizes of
 /// its size class, made from `rule`. A serial placeholder continues from the largest serial that

@@ -214,6 +214,13 @@ bool Row::Bool(std::string_view column) const {
 
 // ---- Param, Result, DbError ----
 
+Param In(std::string name, Value value) {
+    Param p;
+    p.name = std::move(name);
+    p.value = std::move(value);
+    return p;
+}
+
 Param Out(std::string name, Value::Kind kind) {
     Param p{std::move(name), Value(), true, kind};
     return p;

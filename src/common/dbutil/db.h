@@ -218,6 +218,8 @@ struct Param {
 
 /// An OUTPUT parameter of the given kind.
 Param Out(std::string name, Value::Kind kind = Value::Kind::kText);
+/// An input parameter.
+Param In(std::string name, Value value);
 
 /// One statement as it reaches the database.
 struct Statement {

@@ -1,7 +1,10 @@
+#include "tools/initdb/registry.h"
 
+#include <stdexcept>
 
 #include "tools/initdb/app/app_step.h"
 #include "tools/initdb/app/customer_returns.h"
+#include "tools/initdb/app/goods_list.h"
 #include "tools/initdb/app/goods_price.h"
 #include "tools/initdb/app/master_data.h"
 #include "tools/initdb/app/order_objects.h"
@@ -10,8 +13,6 @@
 #include "tools/initdb/app/wholesale_lists.h"
 #include "tools/initdb/base/base_step.h"
 #include "tools/initdb/embedded_sql.h"
-#include "tools/initdb/registry.h"
-#include <stdexcept>
 
 namespace tools::initdb {
 
@@ -67,6 +68,7 @@ Registry BuildRegistry() {
     app::RegisterWholesaleListObjects(registry);
     app::RegisterCustomerReturnObjects(registry);
     app::RegisterSaleOutboundObjects(registry);
+    app::RegisterGoodsListObjects(registry);
     return registry;
 }
 

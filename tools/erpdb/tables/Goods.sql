@@ -49,5 +49,8 @@ create table dbo.[Goods] (
     property varchar(50) null,
     xingzhi varchar(50) null,
     sizetypeid varchar(50) null,
-    NewOld varchar(30) null
+    NewOld varchar(30) null,
+    Operator varchar(50) null,
+    Modi_Operator varchar(50) null,
+    Modi_OperatorTime datetime null
 )

@@ -13,6 +13,10 @@
 #include "httpsrv/vantoq/httppost/pf/routes.h"
 #include "httpsrv/vantoq/httppost/post_customer_return_notice.h"
 #include "httpsrv/vantoq/httppost/post_file.h"
+#include "httpsrv/vantoq/httppost/post_goods_images.h"
+#include "httpsrv/vantoq/httppost/post_goods_picture.h"
+#include "httpsrv/vantoq/httppost/post_goods_some.h"
+#include "httpsrv/vantoq/httppost/post_goods_stock.h"
 #include "httpsrv/vantoq/httppost/post_saas.h"
 #include "httpsrv/vantoq/httppost/post_sale_inbound_return.h"
 #include "httpsrv/vantoq/httppost/post_unaudit_apply.h"
@@ -101,6 +105,14 @@ const RouteList& MainRoutes() {
         {"/order.finish", Gated<httppost::order::OrderFinish>},
 
         // goods master data and pricing
+        // goods picker, line prices, stock by colour and size, pictures and image sets
+        {"/goods.some", Gated<httppost::GoodsSome>},
+        {"/goods_images.get", Gated<httppost::GoodsImagesGet>},
+        {"/goods_images.add", Gated<httppost::GoodsImagesAdd>},
+        {"/goods_images.set", Gated<httppost::GoodsImagesSet>},
+        {"/goods_images.del", Gated<httppost::GoodsImagesDel>},
+        {"/goods_warehouse_stock.get", Gated<httppost::GoodsWarehouseStockGet>},
+        {"/goods_picture.set", Gated<httppost::GoodsPictureSet>},
 
         // goods attribute dictionaries
 

@@ -9,6 +9,7 @@ void RegisterGoodsPriceObjects(Registry& registry) {
     registry.AddFunction("f_get_goods_unitprice_field_by_batch");
     // Called by the bill-line report procedures on their detail work tables.
     registry.AddProcedure("p_update_goods_unitprice_by_batch");
+    registry.AddProcedure("p_custom_dpprice_setting_list");
 }
 
 }  // namespace tools::initdb::app

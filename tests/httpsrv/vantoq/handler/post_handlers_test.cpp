@@ -25,6 +25,8 @@ const std::map<std::string, Guard, std::less<>>& OtherGuards() {
         {"/vantoq/session.check", Guard::kOpen},
         // Checks the report tag before the session, then the session itself.
         {"/vantoq/rpt_table.dispose", Guard::kOpen},
+        // An empty price list is answered without a session; any other checks the session itself.
+        {"/vantoq/check_customer_prices.list", Guard::kOpen},
         {"/vantoq/saas.login", Guard::kSaasSigned},
         {"/vantoq/saas.logout", Guard::kSaasSigned},
         {"/vantoq/saas.user.get", Guard::kSaasSigned},

@@ -1,0 +1,311 @@
+#include "httpsrv/vantoq/httppost/custom/post_custom_dpprice_setting.h"
+
+#include <string>
+#include <vector>
+
+#include "common/dbutil/db.h"
+#include "common/dbutil/names.h"
+#include "services/list_def.h"
+#include "services/list_ui.h"
+#include "services/option_setting.h"
+#include "services/permission.h"
+#include "zucommon/model/request.h"
+#include "zucommon/util/cast.h"
+#include "zucommon/util/error.h"
+#include "zucommon/util/json.h"
+#include "zucommon/util/text.h"
+
+namespace httpsrv::vantoq::httppost::custom {
+
+namespace {
+
+namespace dbutil = common::dbutil;
+using zucommon::util::Json;
+using zucommon::util::JsonArray;
+using zucommon::util::JsonObject;
+
+JsonObject Column(std::string_view field, std::string_view title, std::initializer_list<std::pair<std::string_view, Json>> more) {
+    JsonObject c;
+    c["title"] = title;
+    c["field"] = field;
+    for (const auto& [k, v] : more) c[k] = v;
+    return c;
+}
+
+const services::RptFieldMap& Columns() {
+    static const services::RptFieldMap columns = {
+        {"dptype_name", Column("dptype_name", "吊牌价类型", {{"fixedWidth", 120}})},
+        {"brand", Column("brand", "品牌", {{"fixedWidth", 100}})},
+        {"category", Column("category", "类别", {{"fixedWidth", 100}})},
+        {"series", Column("series", "系列", {{"fixedWidth", 100}})},
+        {"item", Column("item", "项目", {{"fixedWidth", 100}})},
+        {"multi", Column("multi", "倍率", {{"numeric", true}, {"fixedWidth", 100}})},
+        {"add", Column("add", "加价", {{"numeric", true}, {"fixedWidth", 100}})},
+        {"round", Column("round", "向上取整",
+                         {{"cellType", Json(zucommon::util::JsonString("check"))}, {"fixedWidth", 90},
+                          {"label", Json(zucommon::util::JsonString("向上取整"))}})},
+        {"tail_num", Column("tail_num", "尾数", {{"fixedWidth", 100}})},
+        {"cuser_name", Column("cuser_name", "创建人", {{"fixedWidth", 100}})},
+        {"created_at", Column("created_at", "创建日期", {{"fixedWidth", 150}, {"_fillrow", true}})},
+    };
+    return columns;
+}
+
+const std::vector<std::string>& DefaultItems() {
+    static const std::vector<std::string> items = {"dptype_name", "brand", "category", "series", "item", "multi",
+                                                   "add", "round", "tail_num", "cuser_name", "created_at"};
+    return items;
+}
+
+const services::ListDef& List() {
+    static const services::ListDef def{
+        .api_name = "custom_dpprice_setting.list",
+        .procedure = "p_custom_dpprice_setting_list",
+        .perm_id = "",
+        .rule = std::string(services::rule::kGet),
+        .columns = Columns(),
+        .default_items = DefaultItems(),
+        .filters = {{"keywords", "string", "", std::nullopt}},
+        .pass_rawoutfields = true,
+        .erp_version = true,
+        .drop_when_finished = false,
+        .date_period = false,
+        .bill_list = false,
+    };
+    return def;
+}
+
+const std::vector<std::string_view>& Writable() {
+    static const std::vector<std::string_view> keys = {"dptype",   "brand", "category", "series",  "item",
+                                                       "multi",    "add",   "round",    "tail_num"};
+    return keys;
+}
+
+// The column of a writable key; "add" and "round" are reserved words.
+std::string ColumnOf(std::string_view key) {
+    if (key == "add" || key == "round") return "[" + std::string(key) + "]";
+    return std::string(key);
+}
+
+dbutil::Value ValueOf(std::string_view key, const Json& v) {
+    if (key == "multi" || key == "add") {
+        double n = v.is_null() ? 0 : zucommon::util::TryCastFloat64(v).value_or(0);
+        // A multiplier at or below 0 would zero every price: it is stored, and applied, as 1.
+        if (key == "multi" && n <= 0) n = 1;
+        return n;
+    }
+    if (key == "round") return !v.is_null() && zucommon::util::CastBool(v);
+    return v.is_null() ? std::string() : zucommon::util::CastString(v);
+}
+
+// The kept keys with their values: dptype must be among them and not empty, tail_num digits only.
+services::ColumnValues KeptKeys(const JsonArray& fields, const JsonObject& data, bool all_when_empty) {
+    services::ColumnValues keys;
+    if (fields.empty() && all_when_empty) {
+        for (std::string_view key : Writable()) {
+            keys.columns.emplace_back(key);
+            const auto* v = data.if_contains(key);
+            keys.values.push_back(v ? *v : Json());
+        }
+    } else {
+        keys = services::SetColumns(fields, data, Writable());
+    }
+    return keys;
+}
+
+void CheckKept(const services::ColumnValues& keys) {
+    std::string dptype, tail_num;
+    for (size_t i = 0; i < keys.columns.size(); ++i) {
+        const std::string text = keys.values[i].is_null() ? "" : zucommon::util::CastString(keys.values[i]);
+        if (keys.columns[i] == "dptype") dptype = text;
+        if (keys.columns[i] == "tail_num") tail_num = text;
+    }
+    if (dptype.empty()) throw zucommon::util::Error(std::string(kDptypeEmpty));
+    // The tail replaces the last digit of every computed price: anything but digits would break
+    // each later goods save.
+    if (tail_num.find_first_not_of("0123456789") != std::string::npos)
+        throw zucommon::util::Error(std::string(kTailNumNotDigits));
+}
+
+bool IsUniqueViolation(const dbutil::DbError& e) {
+    return std::string(e.what()).find("uidx_custom_dpprice_setting") != std::string::npos ||
+           e.native_error() == 2601 || e.native_error() == 2627;
+}
+
+std::optional<int64_t> RuleId(std::string_view text) {
+    text = zucommon::util::TrimBlanks(text);
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    const int64_t id = std::stoll(std::string(text));
+    if (id <= 0) return std::nullopt;
+    return id;
+}
+
+std::string Table() {
+    return dbutil::FullTableName("custom_dpprice_setting");
+}
+
+}  // namespace
+
+Reply CustomDppriceSettingList(Request& r) {
+    const auto in = r.Bind<zucommon::model::RptQueryInput>();
+    auto result = services::RunListDef(r.Db(), in, r.UserID(), List());
+    if (result.reset && !in.NoColumns) {
+        result.extra["showSn"] = true;
+        result.extra["fixedLeftColumns"] = 0;
+        result.extra["fixedLeftColumnsSm"] = 0;
+        result.extra["allowSorting"] = false;
+    }
+    if (result.finished && !result.table.empty()) {
+        try {
+            r.Db().Exec("drop table " + result.table);
+        } catch (const dbutil::DbError&) {
+            // The periodic clean-up removes a table that could not be dropped now.
+        }
+    }
+    return Reply::Ok(result.rows, result.extra);
+}
+
+Reply CustomDppriceSettingUIGet(Request& r) {
+    const bool can_delete = services::HasPermissions(r.Db(), r.UserID(), kPermCustomDppriceSetting, {"del"}).granted;
+    auto ui = services::DefaultCommonUIV2GetBase(r.Http(), Columns(), DefaultItems(), true, true, true, true, false,
+                                                 false);
+    auto& d = ui.descriptor;
+    d["replaceWhenDetailBack"] = false;
+    d["reloadWhenDetailBack"] = false;
+    if (can_delete) {
+        JsonObject condition;
+        condition["state"] = 0;
+        JsonObject slide;
+        slide["label"] = "删除";
+        slide["type"] = "delete";
+        slide["condition"] = condition;
+        JsonObject action;
+        action["id"] = "delete";
+        action["label"] = "删除";
+        action["condition"] = condition;
+        d["endSlidables"] = JsonArray{slide};
+        d["columnActions"] = JsonArray{action};
+    } else {
+        d["endSlidables"] = nullptr;
+        d["columnActions"] = nullptr;
+    }
+    d["slidableHideIcon"] = ui.rows.size() < 2;
+    d["slidableHideLabel"] = false;
+    d["columnActionsWidth"] = 60.0;
+    d["cache"] = true;
+    return Reply::Ok(d);
+}
+
+Reply CustomDppriceSettingDetailUIGet(Request& r) {
+    static const Json descriptor = boost::json::parse(R"json({
+        "saveFieldMaps":[{"field":"dptype","type":4},{"field":"brand","type":4},{"field":"category","type":4},
+            {"field":"series","type":4},{"field":"item","type":4},{"field":"multi","type":1},
+            {"field":"add","type":1},{"field":"round","type":0},{"field":"tail_num","type":1}],
+        "fromGroupFieldsList":[["dptype_name"],["brand","category","series","item"],
+            ["multi","add","round_name","tail_num"],["cuser_name","created_at"]],
+        "formFieldsGrouped":true,
+        "showStateWidget":false,
+        "fieldsConfig":{
+            "dptype_name":{"labelText":"吊牌价类型","required":true,"readOnly":true},
+            "brand":{"labelText":"品牌","readOnly":true},
+            "category":{"labelText":"类别","readOnly":true},
+            "series":{"labelText":"系列","readOnly":true},
+            "item":{"labelText":"项目","readOnly":true},
+            "multi":{"labelText":"倍数"},
+            "add":{"labelText":"加价"},
+            "round_name":{"labelText":"向上取整"},
+            "tail_num":{"labelText":"尾数(1位数字或空)"},
+            "cuser_name":{"labelText":"创建人","readOnly":true},
+            "created_at":{"labelText":"创建日期","readOnly":true,"type":"datetime"}},
+        "cache":true})json");
+    return Reply::Ok(descriptor);
+}
+
+Reply CustomDppriceSettingGet(Request& r) {
+    const auto in = r.Bind<zucommon::model::GetData>();
+    const auto id = RuleId(in.ID);
+    if (!id) throw zucommon::util::Error(std::string(kDppriceRuleNotFound));
+    const auto rows = r.Db().Query(
+        "select cast(a.id as varchar(20)) id, a.dptype, a.brand, a.category, a.series, a.item, a.multi, a.[add], "
+        "a.[round], a.tail_num, a.cuserid, a.created_at, u.UserName cuser_name, case when a.dptype = 'unit_price' "
+        "then N'吊牌价' when a.dptype like 'unit[_]price%' and substring(a.dptype, 11, 2) in ('2', '3', '4', '5', "
+        "'6', '7', '8', '9', '10', '11', '12') then N'吊牌价' + substring(a.dptype, 11, 2) else 'UNKNOWN' end "
+        "dptype_name from " +
+            Table() + " a left join dbo.[Right] u on u.UserNo = a.cuserid where a.id = ?",
+        *id);
+    if (rows.empty() || rows[0].Text("id").empty()) throw zucommon::util::Error(std::string(kDppriceRuleNotFound));
+    return Reply::FirstRow(rows);
+}
+
+Reply CustomDppriceSettingAdd(Request& r) {
+    const auto in = r.Bind<zucommon::model::AddData>();
+    const auto keys = KeptKeys(in.Fields, in.Data, true);
+    if (keys.empty()) return Reply::Ok();
+    CheckKept(keys);
+    r.Require(kPermCustomDppriceSetting, services::rule::kAdd);
+    // A key that was not kept writes the empty text, 0 or false; multi then writes 1.
+    std::string columns, marks;
+    std::vector<dbutil::Value> args;
+    for (std::string_view key : Writable()) {
+        Json value;
+        for (size_t i = 0; i < keys.columns.size(); ++i)
+            if (keys.columns[i] == key) value = keys.values[i];
+        columns += ColumnOf(key) + ", ";
+        marks += "?, ";
+        args.push_back(ValueOf(key, value));
+    }
+    args.emplace_back(r.UserID());
+    try {
+        const auto rows = r.Db().Query("insert into " + Table() + " (" + columns +
+                                           "cuserid, created_at, updated_at) output inserted.id "
+                                           "values (" +
+                                           marks + "?, getdate(), getdate())",
+                                       args);
+        JsonObject data;
+        data["id"] = rows.empty() ? "" : rows[0].Text("id");
+        return Reply::Ok(data);
+    } catch (const dbutil::DbError& e) {
+        if (IsUniqueViolation(e)) throw zucommon::util::Error(std::string(kDppriceRuleRepeated));
+        throw;
+    }
+}
+
+Reply CustomDppriceSettingSet(Request& r) {
+    const auto in = r.Bind<zucommon::model::SetData>();
+    // An empty field list writes only what data holds: a set never wipes what it was not given.
+    const auto keys = KeptKeys(in.Fields, in.Data, false);
+    if (keys.empty()) return Reply::Ok();
+    CheckKept(keys);
+    r.Require(kPermCustomDppriceSetting, services::rule::kSet);
+    const auto id = RuleId(in.ID);
+    if (!id) throw zucommon::util::Error(std::string(kDppriceRuleNotFound));
+    std::string sets;
+    std::vector<dbutil::Value> args;
+    for (size_t i = 0; i < keys.columns.size(); ++i) {
+        sets += ColumnOf(keys.columns[i]) + " = ?, ";
+        args.push_back(ValueOf(keys.columns[i], keys.values[i]));
+    }
+    args.emplace_back(r.UserID());
+    args.emplace_back(*id);
+    try {
+        if (r.Db().Exec("update " + Table() + " set " + sets + "cuserid = ?, updated_at = getdate() where id = ?",
+                        args) == 0)
+            throw zucommon::util::Error(std::string(kDppriceRuleNotFound));
+    } catch (const dbutil::DbError& e) {
+        if (IsUniqueViolation(e)) throw zucommon::util::Error(std::string(kDppriceRuleRepeated));
+        throw;
+    }
+    JsonObject data;
+    data["id"] = in.ID;
+    return Reply::Ok(data);
+}
+
+Reply CustomDppriceSettingDel(Request& r) {
+    const auto in = r.Bind<zucommon::model::IDData>();
+    r.Require(kPermCustomDppriceSetting, services::rule::kDel);
+    if (const auto id = RuleId(in.ID)) r.Db().Exec("delete from " + Table() + " where id = ?", *id);
+    return Reply::Ok();
+}
+
+}  // namespace httpsrv::vantoq::httppost::custom

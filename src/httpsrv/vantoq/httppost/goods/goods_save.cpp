@@ -1,0 +1,515 @@
+#include "httpsrv/vantoq/httppost/goods/goods_save.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "common/config/config.h"
+#include "common/dbutil/db.h"
+#include "common/dbutil/erp.h"
+#include "common/dbutil/names.h"
+#include "common/dbutil/text_util.h"
+#include "httpsrv/vantoq/httpbase/erp_log.h"
+#include "httpsrv/vantoq/httppost/goods/post_goods.h"
+#include "services/dpprice_rules.h"
+#include "services/goods_code.h"
+#include "services/goods_picture.h"
+#include "services/goods_service.h"
+#include "services/option_setting.h"
+#include "services/permission.h"
+#include "services/price_payway.h"
+#include "zucommon/model/request.h"
+#include "zucommon/util/error.h"
+
+namespace httpsrv::vantoq::httppost::goods {
+
+namespace {
+
+using common::dbutil::Session;
+using common::dbutil::Value;
+using zucommon::util::Error;
+using zucommon::util::Json;
+using zucommon::util::JsonArray;
+using zucommon::util::JsonObject;
+
+enum class Kind { kText, kNumber, kState };
+
+// A savable field stored in an ERP Goods column.
+struct ErpField {
+    std::string_view field, column;
+    Kind kind = Kind::kText;
+};
+
+constexpr ErpField kErpFields[] = {
+    {"code", "Goods_No"},
+    {"name", "Goods_Name"},
+    {"size_group_id", "Size_Class"},
+    {"state", "ShutOut", Kind::kState},
+    {"category_id", "Category"},
+    {"manufacturer_id", "manufacturer"},
+    {"category2_id", "Category2"},
+    {"series_id", "Range"},
+    {"material_id", "Material"},
+    {"sex_id", "Sex"},
+    {"unit_id", "Unit"},
+    {"brand_id", "Brand"},
+    {"year_id", "Year"},
+    {"season_id", "Season"},
+    {"style_id", "Pattern"},
+    {"item_id", "Item"},
+    {"remark", "GoodsRemark"},
+    {"unit_price", "UnitPrice", Kind::kNumber},
+    {"purchase_price", "WholeSalePrice", Kind::kNumber},
+    {"whole_price", "MaiPrice", Kind::kNumber},
+    {"puprice", "puprice", Kind::kNumber},
+    {"qiprice", "qiprice", Kind::kNumber},
+    {"buprice", "buprice", Kind::kNumber},
+    {"unit_price2", "DpPrice2", Kind::kNumber},
+    {"unit_price3", "DpPrice3", Kind::kNumber},
+    {"unit_price4", "DpPrice4", Kind::kNumber},
+    {"unit_price5", "DpPrice5", Kind::kNumber},
+    {"made_in_id", "ProducingArea"},
+    {"material1", "Material1"},
+    {"material2", "Material2"},
+    {"material3", "Material3"},
+    {"inside_material_id", "InsideMaterial"},
+    {"fill_material_id", "FillMaterial"},
+    {"mnemonic_code", "HelpRemember"},
+    {"execute_standard_id", "ExecuteStandard"},
+    {"safe_category_id", "SafeCategory"},
+    {"reserve1_id", "reserve1"},
+    {"authorisation_id", "authorisation"},
+    {"property_id", "property"},
+    {"xingzhi_id", "xingzhi"},
+    {"definition1", "definition1"},
+    {"definition2", "definition2"},
+    {"definition3", "definition3"},
+    {"definition4", "definition4"},
+    {"definition5", "definition5"},
+    {"definition6", "definition6"},
+    {"dppart", "dppart"},
+    {"size_type_id", "sizetypeid"},
+};
+
+// The savable fields kept elsewhere than in an ERP Goods column.
+constexpr std::string_view kOtherFields[] = {"avatar_url", "colors", "sizes", "static_file_id", "barcode"};
+
+const ErpField* FindErpField(std::string_view field) {
+    for (const ErpField& f : kErpFields)
+        if (f.field == field) return &f;
+    return nullptr;
+}
+
+// The savable fields that `fields` names (all of them when it names none).
+std::set<std::string, std::less<>> WorkingSet(Request& r, const JsonArray& fields) {
+    std::set<std::string, std::less<>> savable;
+    for (const ErpField& f : kErpFields) savable.emplace(f.field);
+    for (std::string_view f : kOtherFields) savable.emplace(f);
+    if (r.Has(kPermGoods, services::rule::kShowSupplier)) savable.emplace("suppliers");
+    if (fields.empty()) return savable;
+    std::set<std::string, std::less<>> working;
+    for (const Json& f : fields) {
+        const std::string name = zucommon::util::CastString(f);
+        if (savable.contains(name)) working.insert(name);
+    }
+    return working;
+}
+
+Value Money(double v) { return Value(common::dbutil::Decimal{services::ShortestDecimal(v)}); }
+
+// One element of the colour, size or supplier lists; an element that is no object reads empty.
+struct Item {
+    std::string id, avatar_url, static_file_id, group_id;
+};
+
+std::vector<Item> Items(const Json* value) {
+    std::vector<Item> items;
+    if (value == nullptr || !value->is_array()) return items;
+    for (const Json& v : value->as_array()) {
+        Item item;
+        if (v.is_object()) {
+            const auto& o = v.as_object();
+            item.id = JsonText(o, "id");
+            item.avatar_url = JsonText(o, "avatar_url");
+            item.static_file_id = JsonText(o, "static_file_id");
+            item.group_id = JsonText(o, "group_id");
+        }
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+bool IsEmptyList(const Json* value) {
+    return value == nullptr || value->is_null() || (value->is_array() && value->as_array().empty());
+}
+
+// A colour or the main picture to store, in queue order.
+struct Picture {
+    std::string color_id, source;
+};
+
+// What add and set hand the row writer.
+struct Rows {
+    std::optional<std::vector<Item>> colors, sizes, suppliers;
+    std::vector<Picture> pictures;
+};
+
+void WriteGoodsRows(Session& tx, const std::string& goods, Rows& rows) {
+    const std::string images = common::dbutil::FullTableName("goods_color_image");
+    if (rows.colors) {
+        tx.Exec("delete from " + images + " where goods_id = ?", goods);
+        tx.Exec("delete from dbo.GoodsColor where Goods_No = ?", goods);
+        int64_t i = 0;
+        for (const Item& c : *rows.colors) {
+            ++i;
+            if (c.id.empty()) continue;
+            if (!c.avatar_url.empty()) rows.pictures.push_back({c.id, c.avatar_url});
+            tx.Exec("insert into dbo.GoodsColor (Goods_No, ColorID) values (?, ?)", goods, c.id);
+            if (tx.Exec("update " + images +
+                            " set order_index = ?, avatar_url = ?, static_file_id = ? where goods_id = ? and color_id = ?",
+                        i, c.avatar_url, c.static_file_id, goods, c.id) == 0)
+                tx.Exec("insert into " + images +
+                            " (goods_id, color_id, order_index, avatar_url, static_file_id) values (?, ?, ?, ?, ?)",
+                        goods, c.id, i, c.avatar_url, c.static_file_id);
+        }
+    }
+    if (rows.sizes) {
+        const std::string table = common::dbutil::FullTableName("goods_size");
+        tx.Exec("delete from " + table + " where goods_id = ?", goods);
+        int64_t i = 0;
+        for (const Item& s : *rows.sizes) {
+            ++i;
+            if (s.id.empty()) continue;
+            tx.Exec("insert into " + table + " (goods_id, size, group_id, order_index) values (?, ?, ?, ?)", goods, s.id,
+                    s.group_id, i);
+        }
+    }
+    tx.Exec("if not exists (select 1 from dbo.GoodsLong where Goods_No = ?) "
+            "insert into dbo.GoodsLong (Goods_No, [long]) values (?, '0')",
+            goods, goods);
+    if (rows.suppliers) {
+        const std::string table = common::dbutil::FullTableName("goods_supplier");
+        tx.Exec("delete from " + table + " where goods_id = ?", goods);
+        int64_t i = 0;
+        for (const Item& s : *rows.suppliers) {
+            ++i;
+            if (s.id.empty()) continue;
+            tx.Exec("insert into " + table + " (goods_id, supplier_id, order_index) values (?, ?, ?)", goods, s.id, i);
+        }
+    }
+}
+
+// Pictures, barcodes and the ERP log: the end of both saves, inside their transaction.
+void FinishSave(Request& r, Session& tx, const std::string& goods, const Rows& rows, std::string_view action,
+                const std::vector<std::string>& dp_log, services::GoodsPictureMoves& moves) {
+    for (const Picture& p : rows.pictures) services::GoodsUpdateGoodsPicture(tx, goods, p.color_id, p.source, moves);
+    const auto& custom = common::config::ReadConfig().custom;
+    if (custom.auto_create_barcode_when_save_goods && !custom.barcode_rule.empty())
+        services::CreateBarcode(tx, goods, custom.barcode_rule);
+    httpbase::SysLogEntry entry;
+    entry.UserNo = r.UserID();
+    entry.ModuleName = kGoodsLogModule;
+    entry.Action = action;
+    entry.F1 = goods;
+    entry.F2 = std::string("启用DP设置:") + (custom.custom_dpprice_setting ? "true" : "false");
+    entry.F3 = "DP字段:";
+    for (size_t i = 0; i < custom.custom_dpprice_setting_fields.size(); ++i)
+        entry.F3 += (i > 0 ? "," : "") + custom.custom_dpprice_setting_fields[i];
+    for (size_t i = 0; i < dp_log.size(); ++i) entry.F4 += (i > 0 ? "," : "") + dp_log[i];
+    httpbase::MorvaySysLogAddBase(&r.Http(), tx, entry);
+}
+
+bool DppriceOn() {
+    const auto& custom = common::config::ReadConfig().custom;
+    return custom.custom_dpprice_setting && !custom.custom_dpprice_setting_fields.empty();
+}
+
+void RequiredFields(Session& db, const std::vector<std::string>& columns,
+                    const std::map<std::string, std::string, std::less<>>& link, const JsonObject& values) {
+    services::MorvayValidateRequiredFields(db, services::kValidateModuleGoods, columns, link, values);
+}
+
+void CollectColumn(std::string_view field, std::vector<std::string>& columns,
+                   std::map<std::string, std::string, std::less<>>& link) {
+    const auto& map = goodsFieldErpColumns();
+    const auto it = map.find(field);
+    if (it == map.end()) return;
+    const std::string column = common::dbutil::ToLowerAscii(it->second);
+    columns.push_back(column);
+    link[column] = std::string(field);
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The code rule's new goods number; kGoodsCodeEmptyText for a rule that makes none.
+std::string NewGoodsCode(Session& db, const JsonObject& values) {
+    const std::string rule = services::GetOptionSettingContent(db, "goods_code_rule");
+    if (rule == "custom") {
+        const std::string& tpl = common::config::ReadConfig().custom.new_goods_no_rule;
+        if (tpl.empty()) throw Error(std::string(kGoodsRuleUnsupportedText));
+        return services::getNewCodeByNewGoodsNoRule(db, tpl, values);
+    }
+    if (rule == "auto_by_sn")
+        return services::GoodsAutoCodeBySn(db, TrimText(services::GetOptionSettingContent(db, "goods_auto_create_code_prefix")),
+                                           services::GetOptionSettingContentInt(db, "goods_auto_create_code_snlen"));
+    throw Error(std::string(kGoodsCodeEmptyText));
+}
+
+bool OlderErp() { return common::dbutil::IsVersion820() || common::dbutil::IsVersion635(); }
+
+}  // namespace
+
+Reply SaveNewGoods(Request& r) {
+    const auto in = r.Bind<zucommon::model::AddData>();
+    const auto working = WorkingSet(r, in.Fields);
+    if (working.empty()) return Reply::Null();
+    auto& db = r.Db();
+
+    JsonObject held;
+    Rows rows;
+    std::vector<std::string> columns;
+    std::map<std::string, std::string, std::less<>> link;
+    std::string supplier;
+    for (const std::string& field : working) {
+        const Json* value = in.Data.if_contains(field);
+        // A list that is not posted is not written.
+        if (value == nullptr && (field == "colors" || field == "suppliers" || field == "sizes")) continue;
+        if (field == "avatar_url") {
+            const std::string url = value ? zucommon::util::CastString(*value) : std::string();
+            if (!url.empty()) rows.pictures.push_back({"", url});
+        } else if (field == "colors") {
+            if (IsEmptyList(value)) throw Error(std::string(kGoodsColorsEmptyText));
+            rows.colors = Items(value);
+            continue;
+        } else if (field == "suppliers") {
+            rows.suppliers = Items(value);
+            if (!rows.suppliers->empty()) supplier = rows.suppliers->front().id;
+            continue;
+        } else if (field == "sizes") {
+            rows.sizes = Items(value);
+            continue;
+        }
+        if (value != nullptr) held[field] = *value;
+        if (field != "code") CollectColumn(field, columns, link);
+    }
+
+    std::string name = JsonText(held, "name");
+    if (name.empty() && common::config::ReadConfig().custom.goods_save_use_helpremember_replace_empty_name)
+        name = JsonText(held, "mnemonic_code");
+    if (name.empty()) throw Error(std::string(kGoodsNameEmptyText));
+    held["name"] = name;
+    if (JsonText(held, "size_group_id").empty()) throw Error(std::string(kGoodsSizeGroupEmptyText));
+    const int64_t state = held.contains("state") ? zucommon::util::CastInt64(held.at("state")) : 0;
+    std::string code = Upper(JsonText(held, "code"));
+
+    r.Require(kPermGoods, services::rule::kAdd);
+
+    std::vector<std::string> dp_log;
+    if (DppriceOn())
+        dp_log = services::goodsUpdateDpPriceValues(db, held, common::config::ReadConfig().custom.custom_dpprice_setting_fields,
+                                                    working.contains("purchase_price") ? JsonNum(held, "purchase_price") : 0);
+
+    const bool generated = code.empty();
+    if (generated) code = NewGoodsCode(db, held);
+    if (db.QueryScalar("select count(*) from dbo.Goods where Goods_No = ?", code) != "0")
+        throw Error(std::string(kGoodsCodeExistsText));
+    const std::string mnemonic = JsonText(held, "mnemonic_code");
+    if (common::config::ReadConfig().custom.goods_mnemonic_code_unique && working.contains("mnemonic_code") &&
+        !mnemonic.empty() && db.QueryScalar("select count(*) from dbo.Goods where HelpRemember = ?", mnemonic) != "0")
+        throw Error(std::string(kGoodsMnemonicExistsText));
+    RequiredFields(db, columns, link, held);
+
+    services::GoodsPictureMoves moves;
+    auto tx = db.Begin();
+    if (generated) {
+        // Taken again under the rule's number lock, which the transaction holds to its end.
+        code = NewGoodsCode(*tx, held);
+        if (tx->QueryScalar("select count(*) from dbo.Goods where Goods_No = ?", code) != "0")
+            throw Error(std::string(kGoodsCodeExistsText));
+    }
+    std::string names, marks;
+    std::vector<Value> args;
+    for (const ErpField& f : kErpFields) {
+        names += std::string(f.column) + ", ";
+        marks += "?, ";
+        if (f.field == "code")
+            args.emplace_back(code);
+        else if (f.kind == Kind::kNumber)
+            args.push_back(Money(JsonNum(held, f.field)));
+        else if (f.kind == Kind::kState)
+            args.emplace_back(state == 0 ? 1 : 0);
+        else
+            args.emplace_back(JsonText(held, f.field));
+    }
+    args.emplace_back(supplier);
+    tx->Exec("insert into dbo.Goods (" + names + "Supply_No, Input_Date) values (" + marks +
+                 "?, convert(varchar(10), getdate(), 120))",
+             std::move(args));
+    const std::string own = common::dbutil::FullTableName("goods");
+    tx->Exec("delete from " + own + " where id = ?", code);
+    tx->Exec("insert into " + own + " (id, cuserid) values (?, ?)", code, r.UserID());
+    tx->Exec("delete from dbo.[Plan] where Goods_No = ?", code);
+    tx->Exec("insert into dbo.[Plan] (Goods_No, MachiningPrice) values (?, ?)", code,
+             Money(JsonNum(held, "purchase_price")));
+    if (!OlderErp())
+        tx->Exec("update dbo.Goods set Operator = ?, Modi_OperatorTime = getdate() where Goods_No = ?", r.UserID(), code);
+    WriteGoodsRows(*tx, code, rows);
+    FinishSave(r, *tx, code, rows, "新增", dp_log, moves);
+    tx->Commit();
+    moves.Apply();
+    JsonObject data;
+    data["id"] = code;
+    return Reply::Ok(data);
+}
+
+Reply SaveGoodsChange(Request& r) {
+    const auto in = r.Bind<zucommon::model::SetData>();
+    const auto working = WorkingSet(r, in.Fields);
+    if (working.empty()) return Reply::Null();
+    auto& db = r.Db();
+    const std::string& id = in.ID;
+
+    const double purchase =
+        working.contains("purchase_price")
+            ? JsonNum(in.Data, "purchase_price")
+            : common::dbutil::ParseDouble(db.QueryScalar("select WholeSalePrice from dbo.Goods where Goods_No = ?", id)
+                                              .value_or("0"))
+                  .value_or(0);
+    JsonObject data = in.Data;
+    std::vector<std::string> dp_log;
+    if (DppriceOn())
+        dp_log = services::goodsUpdateDpPriceValues(db, data, common::config::ReadConfig().custom.custom_dpprice_setting_fields,
+                                                    purchase);
+
+    Rows rows;
+    std::vector<std::string> columns, sets, own_sets;
+    std::vector<Value> args, own_args;
+    std::map<std::string, std::string, std::less<>> link;
+    for (const std::string& field : working) {
+        const Json* value = data.if_contains(field);
+        // A set never wipes what it was not given: without a field list only the posted keys count,
+        // and a list that is not posted is not rewritten.
+        if (value == nullptr && (in.Fields.empty() || field == "colors" || field == "sizes" || field == "suppliers"))
+            continue;
+        CollectColumn(field, columns, link);
+        const std::string text = value ? zucommon::util::CastString(*value) : std::string();
+        if (field == "code" && text.empty()) throw Error(std::string(kGoodsCodeEmptyText));
+        if (field == "size_group_id" && text.empty()) throw Error(std::string(kGoodsSizeGroupEmptyText));
+        if (field == "colors") {
+            if (IsEmptyList(value)) throw Error(std::string(kGoodsColorsEmptyText));
+            rows.colors = Items(value);
+        } else if (field == "sizes") {
+            if (IsEmptyList(value)) throw Error(std::string(kGoodsSizesEmptyText));
+            rows.sizes = Items(value);
+        } else if (field == "suppliers") {
+            rows.suppliers = Items(value);
+            sets.push_back("Supply_No = ?");
+            args.emplace_back(rows.suppliers->empty() ? std::string() : rows.suppliers->front().id);
+        } else if (field == "avatar_url" || field == "static_file_id" || field == "barcode") {
+            own_sets.push_back(field + " = ?");
+            own_args.emplace_back(text);
+            if (field == "avatar_url" && !text.empty()) rows.pictures.insert(rows.pictures.begin(), {"", text});
+        } else if (const ErpField* f = FindErpField(field)) {
+            sets.push_back(std::string(f->column) + " = ?");
+            if (f->kind == Kind::kNumber)
+                args.push_back(Money(JsonNum(data, field)));
+            else if (f->kind == Kind::kState)
+                args.emplace_back(value != nullptr && zucommon::util::CastInt64(*value) == 1 ? 0 : 1);
+            else if (value == nullptr || value->is_null())
+                args.emplace_back(nullptr);
+            else
+                args.emplace_back(text);
+        }
+    }
+    if (working.contains("name") && JsonText(data, "name").empty()) {
+        std::string name;
+        if (common::config::ReadConfig().custom.goods_save_use_helpremember_replace_empty_name &&
+            working.contains("mnemonic_code"))
+            name = TrimText(JsonText(data, "mnemonic_code"));
+        if (name.empty()) throw Error(std::string(kGoodsNameEmptyText));
+        for (size_t i = 0; i < sets.size(); ++i)
+            if (sets[i] == "Goods_Name = ?") args[i] = Value(name);
+    }
+
+    r.Require(kPermGoods, services::rule::kSet);
+    if (db.QueryScalar("select count(*) from dbo.Goods where Goods_No = ?", id) == "0")
+        throw Error(std::string(kGoodsNotFoundText));
+    RequiredFields(db, columns, link, data);
+    const std::string code = working.contains("code") ? JsonText(data, "code") : id;
+    if (working.contains("code") &&
+        db.QueryScalar("select count(*) from dbo.Goods where Goods_No <> ? and Goods_No = ?", id, code) != "0")
+        throw Error(std::string(kGoodsCodeExistsText));
+    const std::string mnemonic = TrimText(JsonText(data, "mnemonic_code"));
+    if (common::config::ReadConfig().custom.goods_mnemonic_code_unique && working.contains("mnemonic_code") &&
+        !mnemonic.empty() &&
+        db.QueryScalar("select count(*) from dbo.Goods where Goods_No <> ? and HelpRemember = ?", id, mnemonic) != "0")
+        throw Error(std::string(kGoodsMnemonicExistsText));
+    if (working.contains("size_group_id")) {
+        const std::string stored = common::dbutil::ToLowerAscii(TrimText(services::GetGoodsSizeGroupID(db, id)));
+        const std::string posted = common::dbutil::ToLowerAscii(TrimText(JsonText(data, "size_group_id")));
+        if (!stored.empty() && stored != posted && services::GoodsIsUsedOnBills(db, id))
+            throw Error(std::string(kGoodsUsedSizeGroupText));
+    }
+    if (rows.colors) {
+        std::set<std::string> posted;
+        for (const Item& c : *rows.colors)
+            if (!TrimText(c.id).empty()) posted.insert(TrimText(c.id));
+        std::vector<std::string> removed;
+        for (const std::string& c : services::GetGoodsColorIds(db, id))
+            if (!posted.contains(c)) removed.push_back(c);
+        const auto used = services::GoodsColorIsUsed(db, id, removed);
+        if (!used.color_ids.empty()) {
+            std::string ids;
+            for (size_t i = 0; i < used.color_ids.size(); ++i) ids += (i > 0 ? "," : "") + used.color_ids[i];
+            throw Error("货品颜色[" + ids + "]已经被" + used.bill_kind + "使用，不能删除。");
+        }
+    }
+
+    services::GoodsPictureMoves moves;
+    auto tx = db.Begin();
+    if (!OlderErp()) {
+        sets.push_back("Modi_Operator = ?");
+        args.emplace_back(r.UserID());
+        sets.push_back("Modi_OperatorTime = getdate()");
+    }
+    if (!sets.empty()) {
+        std::string sql = "update dbo.Goods set ";
+        for (size_t i = 0; i < sets.size(); ++i) sql += (i > 0 ? ", " : "") + sets[i];
+        args.emplace_back(id);
+        tx->Exec(sql + " where Goods_No = ?", std::move(args));
+    }
+    const std::string own = common::dbutil::FullTableName("goods");
+    if (code != id) {
+        // A rename takes the goods' own rows with it.
+        for (const char* table : {"GoodsColor", "GoodsLong", "GoodsPicture", "[Plan]", "Barcode"})
+            tx->Exec(std::string("update dbo.") + table + " set Goods_No = ? where Goods_No = ?", code, id);
+        tx->Exec("update " + own + " set id = ? where id = ?", code, id);
+        for (const char* table : {"goods_color_image", "goods_size", "goods_supplier"})
+            tx->Exec("update " + common::dbutil::FullTableName(table) + " set goods_id = ? where goods_id = ?", code, id);
+    }
+    tx->Exec("if not exists (select 1 from " + own + " where id = ?) insert into " + own +
+                 " (id, avatar_url) values (?, '')",
+             code, code);
+    std::string own_sql = "update " + own + " set uuserid = ?, updated_at = getdate()";
+    std::vector<Value> own_values = {Value(r.UserID())};
+    for (size_t i = 0; i < own_sets.size(); ++i) {
+        own_sql += ", " + own_sets[i];
+        own_values.push_back(own_args[i]);
+    }
+    own_values.emplace_back(code);
+    tx->Exec(own_sql + " where id = ?", std::move(own_values));
+    WriteGoodsRows(*tx, code, rows);
+    FinishSave(r, *tx, code, rows, "修改", dp_log, moves);
+    tx->Commit();
+    moves.Apply();
+    JsonObject reply;
+    reply["id"] = id;
+    return Reply::Ok(reply);
+}
+
+}  // namespace httpsrv::vantoq::httppost::goods

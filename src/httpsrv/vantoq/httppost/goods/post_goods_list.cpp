@@ -1,0 +1,435 @@
+// POST /goods.list: the goods archive and the goods picker of bill entry, paged through the
+// report cache of p_goods_list.
+
+#include <algorithm>
+#include <vector>
+
+#include "common/config/config.h"
+#include "common/dbutil/background.h"
+#include "common/dbutil/db.h"
+#include "common/dbutil/names.h"
+#include "common/dbutil/rowset.h"
+#include "common/dbutil/text_util.h"
+#include "httpsrv/vantoq/httppost/goods/goods_save.h"
+#include "httpsrv/vantoq/httppost/goods/post_goods.h"
+#include "services/goods_price.h"
+#include "services/option_setting.h"
+#include "services/permission.h"
+#include "services/price_payway.h"
+#include "services/rpt_runner.h"
+#include "zucommon/model/request.h"
+#include "zucommon/util/cast.h"
+#include "zucommon/util/error.h"
+#include "zucommon/util/json_writer.h"
+#include "zucommon/util/uuid.h"
+
+namespace httpsrv::vantoq::httppost::goods {
+
+namespace {
+
+using common::dbutil::Param;
+using common::dbutil::Value;
+using zucommon::util::Error;
+using zucommon::util::JsonArray;
+using zucommon::util::JsonObject;
+
+struct ColumnDef {
+    std::string_view field, title;
+    int width = 0;  // 0: none
+    bool minimum = false;
+    bool numeric = false;
+};
+
+constexpr ColumnDef kColumns[] = {
+    {"code", "货号", 120},
+    {"mnemonic_code", "助记码", 120},
+    {"avatar_url", "图片", 0},
+    {"name", "品名", 100, true},
+    {"brand_name", "品牌", 100},
+    {"category_name", "类别", 100},
+    {"category2_name", "二级类别", 100},
+    {"sex_name", "性别", 80},
+    {"unit_name", "单位", 80},
+    {"unit_price", "吊牌价", 80, false, true},
+    {"retail_price", "零售价", 80, false, true},
+    {"purchase_price", "采购价", 80, false, true},
+    {"price", "价格", 80, false, true},
+    {"whole_price", "批发价", 80, false, true},
+    {"qiprice", "期货价", 80, false, true},
+    {"puprice", "铺货价", 80, false, true},
+    {"buprice", "补货价", 80, false, true},
+    {"stock", "库存", 80, false, true},
+    {"usable_stock", "可用库存", 80, false, true},
+    {"year_name", "年份", 80},
+    {"season_name", "季节", 80},
+    {"style_name", "款式", 100},
+    {"item_name", "项目", 80},
+    {"series_name", "系列", 80},
+    {"made_in_name", "产地", 100},
+    {"material_name", "面料", 100},
+    {"inside_material_name", "里料成分", 100},
+    {"fill_material_name", "填充成分", 100},
+    {"execute_standard_name", "执行标准", 80},
+    {"safe_category_name", "安全类别", 80},
+    {"received_at", "最后收货日期", 100},
+    {"created_at", "录入日期", 100},
+    {"supplier_name", "供应商", 100},
+    {"manufacturer_name", "厂家", 100},
+};
+
+// The columns a page of p_goods_list has.
+constexpr std::string_view kResultColumns[] = {
+    "rptid",         "ordidx",         "id",          "code",           "name",
+    "avatar_url",    "barcode",        "mnemonic_code", "brand_name",   "category_name",
+    "category2_name", "sex_name",      "unit_name",   "year_name",      "season_name",
+    "style_name",    "item_name",      "series_name", "made_in_name",   "material_name",
+    "inside_material_name", "fill_material_name", "execute_standard_name", "safe_category_name", "state",
+    "created_at",    "received_at",    "manufacturer_name", "supplier_name", "stock",
+    "usable_stock",  "retail_price",   "purchase_price", "whole_price",  "buprice",
+    "puprice",       "qiprice",        "price",       "unit_price"};
+
+// The filter keys passed on as procedure parameters of the same name, with their types.
+struct FilterKey {
+    std::string_view key, type;
+};
+constexpr FilterKey kFilterKeys[] = {
+    {"keywords", "string"},          {"code", "string"},          {"mnemonic_code", "string"},
+    {"name", "string"},              {"state", "int"},            {"created_begin", "string"},
+    {"created_end", "string"},       {"category_id", "string"},   {"category2_id", "string"},
+    {"brand_id", "string"},          {"sex_id", "string"},        {"item_id", "string"},
+    {"style_id", "string"},          {"year_id", "string"},       {"season_id", "string"},
+    {"series_id", "string"},         {"manufacturer_id", "string"}, {"show_purchase_price", "bool"},
+    {"show_whole_price", "bool"},    {"show_supplier", "bool"},   {"show_stock", "bool"},
+    {"show_usable_stock", "bool"},   {"warehouse_id", "string"},  {"shop_id", "string"},
+    {"supplier_id", "string"},       {"show_non_supplier", "bool"}, {"barcode", "string"},
+    {"price_type", "string"},        {"mode", "string"},          {"order_type", "string"},
+    {"stock_filter_type", "string"}, {"bill_type", "string"},     {"bill_id", "string"},
+};
+
+// The five price rules of the goods module and the price each guards.
+constexpr std::pair<services::PermRuleType, std::string_view> kPriceRules[] = {
+    {services::rule::kShowPurchasePrice, "purchase_price"}, {services::rule::kShowWholePrice, "whole_price"},
+    {services::rule::kShowBuprice, "buprice"},              {services::rule::kShowPuprice, "puprice"},
+    {services::rule::kShowQiprice, "qiprice"},
+};
+
+const ColumnDef* FindColumn(std::string_view field) {
+    for (const ColumnDef& c : kColumns)
+        if (c.field == field) return &c;
+    return nullptr;
+}
+
+JsonObject Description(const ColumnDef& c) {
+    JsonObject d;
+    d["field"] = c.field;
+    d["title"] = c.title;
+    if (c.field == "avatar_url") d["cellType"] = "image";
+    if (c.width > 0) d[c.minimum ? "minimumWidth" : "fixedWidth"] = c.width;
+    if (c.field == "name") d["cwmode"] = "lastColumnFill";
+    if (c.numeric) d["numeric"] = true;
+    return d;
+}
+
+bool Listed(const std::vector<std::string>& list, std::string_view item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+bool IsServerTag(std::string_view tag) {
+    return tag.size() == 32 &&
+           std::all_of(tag.begin(), tag.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// Named parameters, each once; a later value replaces an earlier one.
+class Params {
+public:
+    void Set(std::string name, Value value) {
+        for (Param& p : params_)
+            if (p.name == name) {
+                p.value = std::move(value);
+                return;
+            }
+        params_.push_back(common::dbutil::In(std::move(name), std::move(value)));
+    }
+    bool Has(std::string_view name) const {
+        return std::any_of(params_.begin(), params_.end(), [&](const Param& p) { return p.name == name; });
+    }
+    std::vector<Param> Take() { return std::move(params_); }
+
+private:
+    std::vector<Param> params_;
+};
+
+Value FilterValue(std::string_view type, const zucommon::util::Json& value) {
+    const auto cast = zucommon::util::CastValue(type, value);
+    if (cast.is_bool()) return Value(cast.as_bool());
+    if (cast.is_int64()) return Value(cast.as_int64());
+    return Value(zucommon::util::CastString(cast));
+}
+
+// The price name of a picker's bill kind, passed as @price_type.
+std::string KindPriceName(std::string_view kind) {
+    const auto& custom = common::config::ReadConfig().custom;
+    if (kind == "purchase") return "purchase_price";
+    if (services::IsShopPriceKind(kind)) return "retail_price";
+    if (kind == "sale_outbound" || kind == "sale_distribute" || kind == "company_sale_outbound" ||
+        kind == "company_sale_distribute")
+        return custom.sale_outbound_default_price.empty() ? "puprice" : custom.sale_outbound_default_price;
+    if (kind == "sale_inbound_return" || kind == "company_sale_inbound_return")
+        return custom.sale_inbound_return_default_price.empty() ? "puprice" : custom.sale_inbound_return_default_price;
+    return "unit_price";
+}
+
+struct PickerFields {
+    std::vector<std::string> fields;
+    bool stock = false;
+    bool usable = false;
+};
+
+// The picker's output fields by the option goods_select_return_datas.
+PickerFields PickerSet(common::dbutil::Session& db, std::string_view kind, const std::vector<std::string>& outfields) {
+    PickerFields out;
+    const std::vector<std::string> head = {"id", "avatar_url", "code", "name", "mnemonic_code"};
+    if (services::IsShopPriceKind(kind)) {
+        out.fields = head;
+        for (const char* f : {"unit_price", "retail_price", "stock"}) out.fields.emplace_back(f);
+        out.stock = true;
+        return out;
+    }
+    const std::string set = services::GetOptionSettingContent(db, "goods_select_return_datas");
+    const bool purchase = kind == "purchase";
+    const bool hide = purchase && services::GetOptionSettingContentBool(db, "purchase_goods_select_hide_price");
+    std::vector<std::string> prices;
+    if (purchase)
+        prices = hide ? std::vector<std::string>{"unit_price"}
+                      : std::vector<std::string>{"unit_price", "purchase_price", "price"};
+    else
+        prices = {"unit_price", "purchase_price", "whole_price", "qiprice", "buprice", "puprice", "price"};
+    std::vector<std::string> bill_price;
+    if (!hide) bill_price.emplace_back("price");
+
+    std::vector<std::string> tail;
+    if (set == "code_name") {
+    } else if (set == "code_name_price") {
+        tail = prices;
+    } else if (set == "code_name_billprice") {
+        tail = bill_price;
+    } else if (set == "code_name_price_stock" || set == "code_name_price_usable_stock") {
+        tail = prices;
+        tail.emplace_back("stock");
+        out.stock = true;
+        if (set == "code_name_price_usable_stock") tail.emplace_back("usable_stock"), out.usable = true;
+    } else if (set == "code_name_billprice_stock" || set == "code_name_billprice_usable_stock") {
+        tail = bill_price;
+        tail.emplace_back("stock");
+        out.stock = true;
+        if (set == "code_name_billprice_usable_stock") tail.emplace_back("usable_stock"), out.usable = true;
+    } else {
+        out.fields = outfields;
+        return out;
+    }
+    out.fields = head;
+    out.fields.insert(out.fields.end(), tail.begin(), tail.end());
+    return out;
+}
+
+int CommandTimeout() {
+    const int64_t t = common::config::ReadConfig().database.command_timeout;
+    return t < 1 ? 30 : static_cast<int>(t);
+}
+
+}  // namespace
+
+Reply GoodsList(Request& r) {
+    const auto in = r.Bind<zucommon::model::RptQueryInput>();
+    auto& db = r.Db();
+    const JsonObject& filter = in.Filter;
+    const auto type_it = filter.find("_type_");
+    const bool picker = type_it != filter.end() && type_it->value().is_string() && type_it->value().as_string() == "select";
+
+    // Only a tag the server made counts; a further page is read only by the user whose run it is.
+    const bool known_tag = IsServerTag(in.RptTag);
+    const bool reset = in.Reset || !known_tag;
+    const std::string rpttable = common::dbutil::FullTableName("rpttable");
+    std::string tag;
+    if (reset) {
+        if (known_tag) {
+            const std::string sql = "if exists (select 1 from " + rpttable + " where id = ? and cuserid = ?) exec " +
+                                    common::dbutil::FullFuncName("p_clearrptdata") + " @rptid = ?";
+            common::dbutil::RunDbBackground([&db, sql, old = in.RptTag, user = r.UserID()] {
+                try {
+                    db.Exec(sql, old, user, old);
+                } catch (const std::exception&) {
+                    // The cleaning job ends a run that cannot be cleared now.
+                }
+            });
+        }
+        tag = zucommon::util::NewUUID(true);
+    } else {
+        tag = in.RptTag;
+        const auto owner = db.QueryScalar("select cuserid from " + rpttable + " where id = ?", tag);
+        if (!owner || *owner != r.UserID()) throw Error(std::string(services::kRptNotOwnText));
+    }
+
+    const std::string price_type = JsonText(filter, "price_type");
+    const std::string customer = JsonText(filter, "customer_id");
+    std::string unit_price_field = "unit_price";
+    if (!customer.empty() && (services::IsSaleGroupKind(price_type) || price_type == "order"))
+        unit_price_field = services::GetGoodsUnitPriceFieldByBatchForV(db, customer);
+    const int64_t limit = in.Limit == 0 ? 20 : in.Limit;
+    const auto& custom = common::config::ReadConfig().custom;
+
+    Params params;
+    params.Set("rpttag", tag);
+    params.Set("offset", in.Offset);
+    params.Set("limit", limit);
+    params.Set("reset", reset);
+    params.Set("userid", r.UserID());
+    params.Set("unit_price_field", unit_price_field);
+    params.Set("fromBillType", JsonText(filter, "fromBillType"));
+    if (custom.goods_show_colorpic_when_no_mainpic) params.Set("use_colorpic_when_no_mainpic", 1);
+
+    if (reset)
+        db.Exec("delete from " + rpttable + " where id = ?;insert into " + rpttable + " (id,name,cuserid) values (?,?,?)",
+                tag, tag, "goods.list", r.UserID());
+
+    std::vector<std::string> outfields = in.OutFields;
+    bool stock_allowed = true;
+    bool usable_allowed = false;
+    if (picker) {
+        auto set = PickerSet(db, price_type, in.OutFields);
+        outfields = std::move(set.fields);
+        stock_allowed = set.stock;
+        usable_allowed = set.usable;
+    }
+    const bool out_supplier = Listed(custom.select_goods_show_supplier_bill_types, JsonText(filter, "fromBillType"));
+    if (out_supplier) {
+        params.Set("outSupplier", 1);
+        if (picker && !outfields.empty()) {
+            outfields.emplace_back("supplier_name");
+            outfields.emplace_back("manufacturer_name");
+        }
+    }
+
+    JsonArray columns;
+    std::string columns_text;
+    if (!outfields.empty()) {
+        std::vector<std::string> listed;
+        for (const std::string& f : outfields) {
+            if (const ColumnDef* c = FindColumn(f)) columns.push_back(Description(*c));
+            if (std::find(std::begin(kResultColumns), std::end(kResultColumns), f) != std::end(kResultColumns) &&
+                !Listed(listed, f))
+                listed.push_back(f);
+        }
+        for (const char* f : {"price", "manufacturer_name"})
+            if (!Listed(listed, f)) listed.emplace_back(f);
+        for (size_t i = 0; i < listed.size(); ++i) columns_text += (i > 0 ? "," : "") + listed[i];
+    } else {
+        for (const char* f : {"avatar_url", "code", "mnemonic_code", "name", "brand_name", "category_name",
+                              "category2_name", "sex_name", "year_name", "season_name", "price", "unit_price",
+                              "purchase_price", "whole_price", "qiprice", "buprice", "puprice", "stock",
+                              "usable_stock", "received_at", "created_at"})
+            columns.push_back(Description(*FindColumn(f)));
+        if (out_supplier) {
+            columns.push_back(Description(*FindColumn("supplier_name")));
+            columns.push_back(Description(*FindColumn("manufacturer_name")));
+        }
+    }
+    params.Set("columns", columns_text);
+
+    std::vector<std::string> hidden;
+    for (const auto& [rule, price] : kPriceRules) {
+        if (r.Has(kPermGoods, rule)) continue;
+        hidden.emplace_back(price);
+        const auto it = std::find_if(columns.begin(), columns.end(), [&](const auto& c) {
+            return c.as_object().at("field").as_string() == price;
+        });
+        if (it != columns.end()) columns.erase(it);
+        params.Set(std::string(rule), false);
+    }
+
+    std::string orderby;
+    for (const auto& item : in.Orderby) {
+        if (FindColumn(item.Field) == nullptr) continue;
+        orderby += (orderby.empty() ? "" : ",") + std::string("a.") + item.Field + (item.Order == -1 ? " desc" : "");
+    }
+    params.Set("orderby", orderby);
+    params.Set("pfpricefield", custom.goods_list_pfprice_field.empty() ? "whole_price" : custom.goods_list_pfprice_field);
+
+    // The column the rows show as `price`.
+    std::string price_field;
+    if (in.OneFilter) {
+        params.Set("filter", zucommon::util::ToJson(filter));
+    } else {
+        for (const FilterKey& k : kFilterKeys) {
+            const auto it = filter.find(k.key);
+            if (it == filter.end()) continue;
+            const Value value = FilterValue(k.type, it->value());
+            const std::string key(k.key);
+            if (key == "show_stock" || key == "show_usable_stock") {
+                const bool allowed = key == "show_stock" ? stock_allowed : usable_allowed;
+                params.Set(key, value.AsBool() && allowed);
+            } else if ((key == "show_purchase_price" || key == "show_whole_price") && Listed(hidden, key.substr(5))) {
+                continue;
+            } else if (key == "mode") {
+                price_field = price_type == "purchase" ? "purchase_price" : services::GoodsGetPriceFieldByMode(value.text());
+                params.Set("price_field", price_field);
+                params.Set("mode", value);
+            } else if (key == "price_type") {
+                params.Set("for", value);
+                params.Set("price_type", KindPriceName(value.text()));
+            } else {
+                params.Set(key, value);
+            }
+        }
+    }
+    if (!in.Extra.empty()) params.Set("extra", zucommon::util::ToJson(in.Extra));
+    if (!custom.goods_supplier_goods_code_field.empty())
+        params.Set("supplier_goods_code_field", custom.goods_supplier_goods_code_field);
+
+    // A price the user may not see stays hidden when the rows show it as `price`.
+    const bool price_hidden = Listed(hidden, price_field.empty() ? "unit_price" : price_field);
+    if (price_hidden) {
+        const auto it = std::find_if(columns.begin(), columns.end(),
+                                     [](const auto& c) { return c.as_object().at("field").as_string() == "price"; });
+        if (it != columns.end()) columns.erase(it);
+    }
+
+    const auto result = db.Call(common::dbutil::FullFuncName("p_goods_list"), params.Take(), CommandTimeout());
+    JsonArray rows = common::dbutil::BaseSQLRows2JsonArray(result.First());
+    if (price_hidden)
+        for (auto& row : rows)
+            if (row.as_object().contains("price")) row.as_object()["price"] = 0;
+
+    JsonObject extra;
+    extra["reset"] = reset;
+    extra["offset"] = in.Offset;
+    extra["rpttag"] = tag;
+    extra["limit"] = limit;
+    if (reset) {
+        const auto n = db.QueryScalar("select count(*) from " + common::dbutil::RptDataTableName(tag));
+        const int64_t count = n ? common::dbutil::ParseInt(*n).value_or(0) : 0;
+        extra["rptcount"] = count;
+        if (!in.NoColumns) {
+            extra["columns"] = std::move(columns);
+            extra["showSn"] = true;
+            extra["fixedLeftColumns"] = 2;
+            extra["fixedLeftColumnsSm"] = 2;
+        }
+        common::dbutil::RunDbBackground([&db, rpttable, tag, count] {
+            try {
+                db.Exec("update " + rpttable + " set rptcount = ?, accessed_at = getdate() where id = ?", count, tag);
+            } catch (const std::exception&) {
+            }
+        });
+    } else {
+        common::dbutil::RunDbBackground([&db, rpttable, tag] {
+            try {
+                db.Exec("update " + rpttable + " set accessed_at = getdate() where id = ?", tag);
+            } catch (const std::exception&) {
+            }
+        });
+    }
+    return Reply::Ok(rows, extra);
+}
+
+}  // namespace httpsrv::vantoq::httppost::goods

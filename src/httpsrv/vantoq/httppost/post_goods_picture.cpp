@@ -1,0 +1,109 @@
+#include "httpsrv/vantoq/httppost/post_goods_picture.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "common/config/config.h"
+#include "common/dbutil/db.h"
+#include "common/dbutil/erp.h"
+#include "common/dbutil/names.h"
+#include "services/goods_picture.h"
+#include "services/permission.h"
+#include "services/upload_files.h"
+#include "zucommon/model/bind.h"
+#include "zucommon/util/error.h"
+#include "zucommon/util/files.h"
+#include "zucommon/util/json.h"
+
+namespace httpsrv::vantoq::httppost {
+
+namespace {
+
+constexpr std::string_view kPermGoodsPictures = "goods";
+constexpr std::string_view kImageExtensions[] = {".jpg", ".jpeg", ".png", ".gif", ".bmp", ".webp"};
+
+bool IsImageExtension(std::string ext) {
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return std::find(std::begin(kImageExtensions), std::end(kImageExtensions), ext) != std::end(kImageExtensions);
+}
+
+}  // namespace
+
+void BindRecord(const zucommon::util::Json& value, GoodsPictureSetRequest& out) {
+    zucommon::model::RecordReader r(value, "GoodsPictureSetRequest");
+    r.Text("GoodsID", "goods_id", out.GoodsID, zucommon::model::Need::kRequired);
+    r.Text("ColorID", "color_id", out.ColorID);
+    r.Text("AvatarUrl", "avatar_url", out.AvatarUrl);
+    r.Text("StaticFileID", "static_file_id", out.StaticFileID);
+    r.Finish();
+}
+
+Reply GoodsPictureSet(Request& r) {
+    const auto in = r.Bind<GoodsPictureSetRequest>();
+    r.Require(kPermGoodsPictures, services::rule::kSet);
+    auto& db = r.Db();
+    if (!db.QueryScalar("select 1 text1 from dbo.Goods where Goods_No = ?", in.GoodsID))
+        throw zucommon::util::Error("货品[" + in.GoodsID + "]不存在");
+
+    const auto& config = common::config::ReadConfig();
+    const std::string& base = config.custom.goods_picture_web_base_url.empty() ? config.httpServer.baseuri
+                                                                               : config.custom.goods_picture_web_base_url;
+    const std::string ext = services::GoodsPictureExtension(in.AvatarUrl);
+    const bool cleared = in.AvatarUrl.empty() || ext.empty();
+    std::string file_name, url;
+    services::GoodsPictureMoves moves;
+    if (!cleared) {
+        if (!IsImageExtension(ext)) throw zucommon::util::Error(std::string(kGoodsPictureNotImage));
+        // Only letters, digits, "_", "." and "-": the name cannot leave the picture folder.
+        file_name = services::GoodsPictureFileName(in.GoodsID, in.ColorID, ext);
+        url = zucommon::util::HttpFullUrl(base, file_name);
+        const bool full_url = in.AvatarUrl.starts_with("http://") || in.AvatarUrl.starts_with("https://");
+        if (!full_url) {
+            if (config.custom.goods_picture_dir.empty())
+                throw zucommon::util::Error(std::string(services::kGoodsPictureNoDirText));
+            const std::string source = services::ResolveUploadedFile(
+                in.AvatarUrl, services::kGoodsPictureBadSourceText, services::kGoodsPictureMissingText);
+            const std::string target = zucommon::util::CleanPath(config.custom.goods_picture_dir) + "/" + file_name;
+            if (!services::SamePathIgnoringCase(source, target)) moves.Add(source, target);
+        }
+    }
+
+    auto tx = db.Begin();
+    if (!in.ColorID.empty()) {
+        const std::string table = common::dbutil::FullTableName("goods_color_image");
+        if (tx->Exec("update " + table + " set avatar_url = ?, static_file_id = ? where goods_id = ? and color_id = ?",
+                     url, in.StaticFileID, in.GoodsID, in.ColorID) == 0)
+            tx->Exec("insert into " + table +
+                         " (goods_id, color_id, avatar_url, static_file_id, order_index) values (?, ?, ?, ?, 1)",
+                     in.GoodsID, in.ColorID, url, in.StaticFileID);
+    } else {
+        const std::string table = common::dbutil::FullTableName("goods");
+        if (tx->Exec("update " + table + " set avatar_url = ?, static_file_id = ?, updated_at = getdate() where id = ?",
+                     url, in.StaticFileID, in.GoodsID) == 0)
+            tx->Exec("insert into " + table + " (id, avatar_url, static_file_id) values (?, ?, ?)", in.GoodsID, url,
+                     in.StaticFileID);
+    }
+    if (!common::dbutil::IsVersion635() && !common::dbutil::IsVersion820()) {
+        const std::string path = cleared ? config.custom.goods_picture_web_base_url : base;
+        tx->Exec("if not exists (select 1 from dbo.GoodsPicture where Goods_No = ? and isnull(ColorID, '') = '') "
+                 "insert into dbo.GoodsPicture (ID, Goods_No, ColorID, OrderIndex, Description, FilePath, FileName, "
+                 "SourceFileName) values (newid(), ?, '', 0, '', ?, ?, ?)",
+                 in.GoodsID, in.GoodsID, path, file_name, file_name);
+        if (tx->Exec("update dbo.GoodsPicture set FilePath = ?, FileName = ?, SourceFileName = ? "
+                     "where Goods_No = ? and isnull(ColorID, '') = ?",
+                     path, file_name, file_name, in.GoodsID, in.ColorID) == 0)
+            tx->Exec("insert into dbo.GoodsPicture (ID, Goods_No, ColorID, FilePath, FileName, SourceFileName, "
+                     "OrderIndex) values (newid(), ?, ?, ?, ?, ?, 0)",
+                     in.GoodsID, in.ColorID, path, file_name, file_name);
+    }
+    tx->Commit();
+    // The file moves once its rows are committed; a failed move is reported.
+    moves.Apply();
+    zucommon::util::JsonObject data;
+    data["id"] = in.GoodsID;
+    data["avatar_url"] = url;
+    return Reply::Ok(data);
+}
+
+}  // namespace httpsrv::vantoq::httppost

@@ -1,0 +1,11 @@
+#include "tools/initdb/app/goods_list.h"
+
+#include "tools/initdb/registry.h"
+
+namespace tools::initdb::app {
+
+void RegisterGoodsListObjects(Registry& registry) {
+    registry.AddProcedure("p_goods_list");
+}
+
+}  // namespace tools::initdb::app

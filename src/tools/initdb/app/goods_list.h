@@ -1,0 +1,12 @@
+#pragma once
+
+namespace tools::initdb {
+class Registry;
+}
+
+// The installer objects of the goods archive: the goods list procedure.
+namespace tools::initdb::app {
+
+void RegisterGoodsListObjects(Registry& registry);
+
+}  // namespace tools::initdb::app

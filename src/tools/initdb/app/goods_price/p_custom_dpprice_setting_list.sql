@@ -1,0 +1,67 @@
+create procedure {{.AppSchemaName}}.p_custom_dpprice_setting_list
+    @userid varchar(100),
+    @rpttag varchar(100),
+    @offset int = 0,
+    @limit int = 50,
+    @reset bit = 1,
+    @columns varchar(max) = '',
+    @orderby varchar(max) = '',
+    @resdata varchar(100) = '',
+    @keywords varchar(100) = '',
+    @rawoutfields varchar(max) = '',
+    @erp_version varchar(50) = ''
+{{.WithEncryption}}
+as
+begin
+    set nocount on
+
+    declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @fields nvarchar(max)
+    -- The tag reaches the statements only as a quoted name.
+    set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
+    set @fields = case when isnull(@rawoutfields, '') = ''
+        then N'a.dptype, a.dptype_name, a.brand, a.category, a.series, a.item, a.multi, a.[add], a.[round], '
+             + N'a.tail_num, a.cuser_name, a.created_at'
+        else @rawoutfields end
+
+    if @reset = 1
+    begin
+        if object_id(@table, N'U') is not null
+        begin
+            set @sql = N'drop table ' + @table
+            exec sp_executesql @sql
+        end
+        set @offset = 0
+        if isnull(@orderby, '') = ''
+            set @orderby = @fields
+
+        set @sql = N'select row_number() over (order by ' + @orderby + N', a.id) as id, a.id as resid, ' + @fields
+            + N' into ' + @table + N' from (select s.*, u.UserName cuser_name, case'
+            + N' when s.dptype = ''unit_price'' then N''吊牌价'''
+            + N' when s.dptype like ''unit[_]price%'' and substring(s.dptype, 11, 2) in '
+            + N'(''2'', ''3'', ''4'', ''5'', ''6'', ''7'', ''8'', ''9'', ''10'', ''11'', ''12'')'
+            + N' then N''吊牌价'' + substring(s.dptype, 11, 2)'
+            + N' else ''UNKNOWN'' end dptype_name'
+            + N' from {{.AppSchemaName}}.custom_dpprice_setting s with (nolock)'
+            + N' left join dbo.[Right] u with (nolock) on u.UserNo = s.cuserid) a where 1 = 1'
+        if isnull(@keywords, '') <> ''
+            set @sql = @sql + N' and (a.brand like N''%'' + @keywords + N''%'' or a.category like N''%'' + @keywords'
+                + N' + N''%'' or a.series like N''%'' + @keywords + N''%'' or a.item like N''%'' + @keywords + N''%'')'
+        exec sp_executesql @sql, N'@keywords varchar(100)', @keywords
+
+        set @sql = N'create index idx_id on ' + @table + N' (id)'
+        exec sp_executesql @sql
+    end
+
+    if @limit < 0
+        set @limit = 999999999
+
+    set @page = N'select top (@limit) t.id as rptid, t.id as ordidx, t.resid as id, '
+        + replace(@fields, N'a.', N't.') + N' from ' + @table
+        + N' t where t.id > @offset order by t.id'
+    set @sql = N'select ' + case when isnull(@columns, '') = '' then N'p.*' else N'p.rptid, p.ordidx, ' + @columns end
+        + case when isnull(@resdata, '') = '' then N'' else N' into ' + quotename(@resdata) end
+        + N' from (' + @page + N') p'
+        + case when isnull(@resdata, '') = '' then N' order by p.rptid' else N'' end
+
+    exec sp_executesql @sql, N'@limit int, @offset int', @limit, @offset
+end

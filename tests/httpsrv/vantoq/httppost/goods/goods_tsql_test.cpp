@@ -1,0 +1,426 @@
+// The goods archive endpoints on the T-SQL engine with the stand-in ERP, the installed goods list
+// procedure and a real session store.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/config/config.h"
+#include "common/dbutil/erp.h"
+#include "common/dbutil/redis.h"
+#include "httpsrv/context.h"
+#include "httpsrv/httputil/session.h"
+#include "httpsrv/vantoq/httppost/goods/post_check_prices.h"
+#include "httpsrv/vantoq/httppost/goods/post_goods.h"
+#include "httpsrv/vantoq/route.h"
+#include "support/redis_server.h"
+#include "support/temp_dir.h"
+#include "support/tsql_engine.h"
+#include "zucommon/util/files.h"
+#include "zucommon/util/json.h"
+#include "zucommon/util/uuid.h"
+
+namespace httpsrv::vantoq::httppost::goods {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using zucommon::util::JsonObject;
+
+class GoodsTsql : public testsupport::TsqlTest {
+protected:
+    static void SetUpTestSuite() {
+        TsqlTest::SetUpTestSuite();
+        redis_ = new testsupport::RedisServer();
+    }
+    static void TearDownTestSuite() {
+        delete redis_;
+        redis_ = nullptr;
+        TsqlTest::TearDownTestSuite();
+    }
+    void SetUp() override {
+        TsqlTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        redis_->FlushAll();
+        Configure([](common::config::Config&) {});
+        common::dbutil::SetDefaultRedisPool(common::dbutil::RedisPool(redis_->Settings()));
+        for (const char* table :
+             {"dbo.Goods", "dbo.GoodsColor", "dbo.GoodsLong", "dbo.[Plan]", "dbo.Barcode", "dbo.GoodsPicture",
+              "dbo.RightBrand", "dbo.DictSize", "dbo.Stock", "dbo.StockDetail", "dbo.Supply", "dbo.SysLog",
+              "dbo.Delivery", "dbo.DeliveryGoods", "dbo.Customer", "dbo.options", "dbo.[Right]", "dbo.DictColor",
+              "dbo.PurchaseGoods", "dbo.PurchaseDetail", "dbo.DeliveryDetail", "vantoq.goods",
+              "vantoq.goods_color_image", "vantoq.goods_size", "vantoq.goods_supplier", "vantoq.option_setting",
+              "vantoq.ztuser", "vantoq.ztuser_role", "vantoq.perm_role", "vantoq.perm_role_detail",
+              "vantoq.custom_dpprice_setting"})
+            Db().Exec(std::string("delete from ") + table);
+        Db().Exec("insert into dbo.[Right] (UserNo, UserName) values ('U1', N'张')");
+        Db().Exec("insert into vantoq.ztuser (id, isadmin) values ('U1', 0)");
+        Db().Exec("insert into vantoq.perm_role (id, name, state) values ('R1', 'r', 1)");
+        Db().Exec("insert into vantoq.ztuser_role (user_id, role_id) values ('U1', 'R1')");
+        for (const char* rule : {"add", "set", "del", "show_whole_price", "show_buprice", "show_puprice", "show_qiprice",
+                                 "show_supplier"})
+            Grant(rule);
+        Db().Exec("insert into dbo.RightBrand (UserNo, Brand) values ('U1', 'B1')");
+        for (int k = 1; k <= 3; ++k)
+            Db().Exec("insert into dbo.DictSize (Size_Class, [size], FieldName, DisplayIndex) values ('G1', ?, ?, ?)",
+                      "Z" + std::to_string(k), "S" + std::to_string(k), k);
+        Db().Exec(
+            "insert into dbo.Goods (Goods_No, Goods_Name, brand, Size_Class, UnitPrice, WholeSalePrice, MaiPrice, "
+            "buprice, Supply_No, HelpRemember, Input_Date) values "
+            "('A1', N'衬衫', 'B1', 'G1', 100, 40, 80, 70, 'SP1', 'cs', '2026-01-02'),"
+            "('A2', N'裤子', 'B1', 'G1', 200, 90, 160, 150, '', 'kz', '2026-02-03'),"
+            "('X9', N'别牌', 'B2', 'G1', 300, 1, 1, 1, '', '', '2026-03-04')");
+        Db().Exec("insert into dbo.GoodsColor (Goods_No, ColorID) values ('A1', '01'), ('A1', '02')");
+        Db().Exec("insert into dbo.Barcode (Barcode, Goods_No, ColorID, Size) values ('6900000000001', 'A1', '02', 'Z2')");
+        Db().Exec("insert into dbo.Supply (Supply_No, Supply_Na, Supply_Abv) values ('SP1', N'一厂', N'一')");
+        Db().Exec("insert into vantoq.goods_supplier (goods_id, supplier_id, order_index) values ('A1', 'SP1', 1)");
+        Db().Exec("insert into dbo.Stock (StockCode, Warehouse_No, Goods_No, Quantity) values ('S1', 'W1', 'A1', 5)");
+        Db().Exec("insert into dbo.StockDetail (StockCode, ColorID, S1, S2) values ('S1', '01', 2, 3)");
+        session_ = LogIn("U1");
+    }
+    void TearDown() override {
+        common::dbutil::SetErpVersionForTest(std::nullopt);
+        common::config::ResetConfigForTest();
+    }
+
+    template <class F>
+    void Configure(F change) {
+        common::config::Config c;
+        c.httpServer.appid = "shop1";
+        c.redisDB.server = redis_->Address();
+        c.database.schema = "vantoq";
+        change(c);
+        common::config::SetConfigForTest(c);
+    }
+    static void Grant(const std::string& rule) {
+        Db().Exec("insert into vantoq.perm_role_detail (role_id, perm_id, rule_id) values ('R1', 'goods', ?)", rule);
+    }
+    static void Option(const std::string& id, const std::string& content) {
+        Db().Exec("delete from vantoq.option_setting where id = ?", id);
+        Db().Exec("insert into vantoq.option_setting (id, title, sub_title, content) values (?, ?, '', ?)", id, id,
+                  content);
+    }
+    static std::string LogIn(const std::string& user) {
+        httputil::SessionRecord r;
+        r.user_id = user;
+        r.user_code = user;
+        r.session_id = zucommon::util::NewUUID(true);
+        httputil::DefaultSessionStore().SaveSession(httputil::kSessionCookie, user, r);
+        return r.session_id;
+    }
+    JsonObject Post(ReplyFunc handler, const std::string& body, Guard guard = Guard::kSession) {
+        Context ctx("POST", "/vantoq/test",
+                    {{"Content-Type", "application/json"},
+                     {"Cookie", std::string(httputil::kSessionCookie) + "=" + session_}},
+                    body, "10.1.2.3:5555");
+        Serve(ctx, guard, "Test", handler);
+        return boost::json::parse(ctx.ReplyBody()).as_object();
+    }
+    static std::string Msg(const JsonObject& reply) {
+        return reply.contains("errmsg") ? std::string(reply.at("errmsg").as_string()) : std::string();
+    }
+    static std::vector<std::string> Codes(const JsonObject& reply) {
+        std::vector<std::string> out;
+        for (const auto& row : reply.at("data").as_array()) out.emplace_back(row.at("code").as_string());
+        return out;
+    }
+
+    std::string session_;
+    static inline testsupport::RedisServer* redis_ = nullptr;
+};
+
+TEST_F(GoodsTsql, ListKeepsToBrandRightsAndFilters) {
+    auto reply = Post(GoodsList, R"({"filter":{"order_type":"code_asc"}})");
+    ASSERT_EQ(reply.at("errcode").as_int64(), 0) << reply;
+    EXPECT_THAT(Codes(reply), ElementsAre("A1", "A2"));  // X9's brand B2 is not the user's
+    const auto& extra = reply.at("extra").as_object();
+    EXPECT_EQ(extra.at("rptcount").as_int64(), 2);
+    EXPECT_EQ(extra.at("limit").as_int64(), 20);
+    const auto& row = reply.at("data").as_array()[0].as_object();
+    EXPECT_EQ(row.at("stock").as_int64(), 5);
+    EXPECT_EQ(row.at("purchase_price").to_number<double>(), 0);  // show_purchase_price not held
+    EXPECT_EQ(row.at("whole_price").to_number<double>(), 0);     // held, but the filter did not ask for it
+    EXPECT_EQ(row.at("buprice").to_number<double>(), 70);
+    for (const auto& c : extra.at("columns").as_array())
+        EXPECT_NE(c.at("field").as_string(), "purchase_price");
+
+    Db().Exec("insert into dbo.RightBrand (UserNo, Brand) values ('U1', N'全部')");
+    const struct {
+        const char* filter;
+        std::vector<std::string> codes;
+    } cases[] = {
+        {R"({"order_type":"code_asc"})", {"A1", "A2", "X9"}},
+        {R"({"keywords":"一厂"})", {"A1"}},
+        {R"({"code":"kz"})", {"A2"}},
+        {R"({"supplier_id":"SP1","show_non_supplier":true,"order_type":"code_asc"})", {"A1", "A2", "X9"}},
+        {R"({"supplier_id":"SP1"})", {"A1"}},
+        {R"({"created_begin":"2026-02-01","created_end":"2026-02-28"})", {"A2"}},
+        {R"({"barcode":"6900000000001"})", {"A1"}},
+        {R"({"barcode":"690000000000199"})", {}},  // no suffix cut configured
+        {R"({"stock_filter_type":"in_stock"})", {"A1"}},
+    };
+    for (const auto& c : cases) {
+        reply = Post(GoodsList, std::string(R"({"filter":)") + c.filter + "}");
+        ASSERT_EQ(reply.at("errcode").as_int64(), 0) << c.filter << reply;
+        EXPECT_EQ(Codes(reply), c.codes) << c.filter;
+    }
+    Option("auto_cut_barcode_suffix_length", "2");
+    reply = Post(GoodsList, R"({"filter":{"barcode":"690000000000199"}})");
+    EXPECT_THAT(Codes(reply), ElementsAre("A1"));
+}
+
+TEST_F(GoodsTsql, ListPagesColumnsAndPicker) {
+    auto reply = Post(GoodsList, R"({"limit":1,"outfields":["code","name","nothing"],"filter":{"order_type":"code_asc"}})");
+    ASSERT_EQ(reply.at("errcode").as_int64(), 0) << reply;
+    const auto& row = reply.at("data").as_array()[0].as_object();
+    std::vector<std::string> keys;
+    for (const auto& kv : row) keys.emplace_back(kv.key());
+    EXPECT_THAT(keys, testing::UnorderedElementsAre("rptid", "ordidx", "code", "name", "price", "manufacturer_name"));
+    EXPECT_EQ(reply.at("extra").at("columns").as_array().size(), 2u);
+    const std::string tag(reply.at("extra").at("rpttag").as_string());
+
+    reply = Post(GoodsList, R"({"rpttag":")" + tag + R"(","offset":1,"limit":1,"outfields":["code"]})");
+    ASSERT_EQ(reply.at("errcode").as_int64(), 0) << reply;
+    EXPECT_THAT(Codes(reply), ElementsAre("A2"));
+    EXPECT_FALSE(reply.at("extra").as_object().contains("rptcount"));
+    EXPECT_FALSE(reply.at("extra").as_object().contains("columns"));
+
+    // Picker for purchase bills with the hidden-price option: no purchase price, no bill price.
+    Option("goods_select_return_datas", "code_name_price_stock");
+    Option("purchase_goods_select_hide_price", "true");
+    Configure([](common::config::Config& c) { c.custom.select_goods_show_supplier_bill_types = {"purchase_inbound"}; });
+    reply = Post(GoodsList,
+                 R"({"filter":{"_type_":"select","price_type":"purchase","fromBillType":"purchase_inbound","show_stock":true}})");
+    ASSERT_EQ(reply.at("errcode").as_int64(), 0) << reply;
+    std::vector<std::string> fields;
+    for (const auto& c : reply.at("extra").at("columns").as_array()) fields.emplace_back(c.at("field").as_string());
+    EXPECT_THAT(fields, ElementsAre("avatar_url", "code", "name", "mnemonic_code", "unit_price", "stock",
+                                    "supplier_name", "manufacturer_name"));
+    const auto& first = reply.at("data").as_array()[0].as_object();
+    EXPECT_TRUE(first.contains("supplier_name"));
+}
+
+TEST_F(GoodsTsql, GetReadsWithoutWritingAndHidesPrices) {
+    auto reply = Post(GoodsGet, R"({"id":" A1 ","extra":{"show_stock":true,"warehouse_id":"W1"}})");
+    ASSERT_EQ(reply.at("errcode").as_int64(), 0) << reply;
+    const auto& g = reply.at("data").as_object();
+    EXPECT_EQ(g.at("id").as_string(), "A1");
+    EXPECT_FALSE(g.contains("purchase_price"));
+    EXPECT_EQ(g.at("whole_price").to_number<double>(), 80);
+    EXPECT_EQ(g.at("colors").as_array().size(), 2u);
+    EXPECT_EQ(g.at("sizes").as_array().size(), 3u);
+    EXPECT_EQ(g.at("suppliers").as_array()[0].at("name").as_string(), "一厂");
+    double total = 0;
+    for (const auto& s : g.at("stocks").as_array())
+        if (s.at("quantity").is_number()) total += s.at("quantity").to_number<double>();
+    EXPECT_EQ(total, 5);
+
+    EXPECT_EQ(Msg(Post(GoodsGet, R"({"id":"A1","extra":{"show_stock":true}})")), kGoodsStockNeedsPlaceText);
+    EXPECT_EQ(Msg(Post(GoodsGet, R"({"id":"A1","extra":{"supplier_id":"SP9","show_non_supplier":true}})")),
+              kGoodsSupplierMismatchText);
+    EXPECT_EQ(Msg(Post(GoodsGet, R"({"id":"NOPE"})")), kGoodsNotFoundText);
+    // Reads never write: the supplier links and the own goods rows stay as they were.
+    EXPECT_EQ(Db().QueryScalar("select count(*) from vantoq.goods_supplier"), "1");
+    EXPECT_EQ(Db().QueryScalar("select count(*) from vantoq.goods"), "0");
+}
+
+TEST_F(GoodsTsql, BarcodeLookUpCutsTheConfiguredSuffix) {
+    auto reply = Post(GoodsGetByBarcode, R"({"barcode":"690000000000199"})");
+    EXPECT_TRUE(reply.at("data").is_null()) << reply;
+    Option("auto_cut_barcode_suffix_length", "2");
+    reply = Post(GoodsGetByBarcode, R"({"barcode":"690000000000199"})");
+    ASSERT_EQ(reply.at("errcode").as_int64(), 0) << reply;
+    const auto& g = reply.at("data").as_object();
+    EXPECT_EQ(g.at("code").as_string(), "A1");
+    EXPECT_EQ(g.at("color_id").as_string(), "02");
+    EXPECT_EQ(g.at("size_id").as_string(), "Z2");
+    EXPECT_EQ(g.at("price").to_number<double>(), 100);  // no bill kind: the tag price
+    EXPECT_FALSE(g.contains("purchase_price"));
+}
+
+TEST_F(GoodsTsql, AddMakesSerialCodesAfterAChinesePrefix) {
+    Option("goods_code_rule", "auto_by_sn");
+    Option("goods_auto_create_code_prefix", " 春装 ");
+    Option("goods_auto_create_code_snlen", "3");
+    Db().Exec("insert into dbo.Goods (Goods_No, Goods_Name, Size_Class) values (N'春装009', 'x', 'G1'), "
+              "(N'春装0AB', 'x', 'G1')");
+    const std::string body =
+        R"({"fields":[],"data":{"name":"新款","size_group_id":"G1","brand_id":"B1","state":1,"purchase_price":12.5,)"
+        R"("colors":[{"id":""},{"id":"03"}],"sizes":[{"id":"Z1","group_id":"G1"}],"suppliers":[{"id":"SP1"}]}})";
+    auto reply = Post(GoodsAdd, body);
+    ASSERT_EQ(reply.at("errcode").as_int64(), 0) << reply;
+    EXPECT_EQ(reply.at("data").at("id").as_string(), "春装010");
+    reply = Post(GoodsAdd, body);
+    EXPECT_EQ(reply.at("data").at("id").as_string(), "春装011") << reply;
+    EXPECT_EQ(Db().QueryScalar("select ShutOut from dbo.Goods where Goods_No = N'春装010'"), "0");
+    EXPECT_EQ(Db().QueryScalar("select Supply_No from dbo.Goods where Goods_No = N'春装010'"), "SP1");
+    EXPECT_EQ(Db().QueryScalar("select MachiningPrice from dbo.[Plan] where Goods_No = N'春装010'"), "12.50");
+    EXPECT_EQ(Db().QueryScalar("select order_index from vantoq.goods_color_image where goods_id = N'春装010'"), "2");
+    EXPECT_EQ(Db().QueryScalar("select count(*) from dbo.SysLog where F1 = N'春装010' and Action = N'新增'"), "1");
+
+    // A serial past its width goes on in full.
+    Db().Exec("insert into dbo.Goods (Goods_No, Goods_Name, Size_Class) values (N'春装999', 'x', 'G1')");
+    EXPECT_EQ(Post(GoodsAdd, body).at("data").at("id").as_string(), "春装1000");
+    EXPECT_EQ(Post(GoodsAdd, body).at("data").at("id").as_string(), "春装1001");
+
+    EXPECT_EQ(Msg(Post(GoodsAdd, R"({"fields":[],"data":{"size_group_id":"G1"}})")), kGoodsNameEmptyText);
+    EXPECT_EQ(Msg(Post(GoodsAdd, R"({"fields":[],"data":{"name":"n","colors":[]}})")), kGoodsColorsEmptyText);
+    EXPECT_EQ(Msg(Post(GoodsAdd, R"({"fields":[],"data":{"code":"a1","name":"n","size_group_id":"G1"}})")),
+              kGoodsCodeExistsText);
+}
+
+TEST_F(GoodsTsql, AddRefusesPictureSourcesOutsideTheUploadFolder) {
+    testsupport::TempDir work;
+    testsupport::ScopedChdir in(work.path());
+    work.Write("secret.jpg", "x");
+    Configure([&](common::config::Config& c) { c.custom.goods_picture_dir = (work.path() / "pics").string(); });
+    const auto reply = Post(
+        GoodsAdd, R"({"fields":[],"data":{"code":"N1","name":"n","size_group_id":"G1","avatar_url":"vantoq/files/../secret.jpg"}})");
+    EXPECT_THAT(Msg(reply), HasSubstr("货品图片路径无效"));
+    EXPECT_EQ(Db().QueryScalar("select count(*) from dbo.Goods where Goods_No = 'N1'"), "0");  // rolled back
+}
+
+TEST_F(GoodsTsql, SetGuardsSizeGroupColoursAndRenames) {
+    EXPECT_EQ(Msg(Post(GoodsSet, R"({"id":"NOPE","fields":["name"],"data":{"name":"x"}})")), kGoodsNotFoundText);
+    EXPECT_EQ(Msg(Post(GoodsSet, R"({"id":"A1","fields":["sizes"],"data":{"sizes":[]}})")), kGoodsSizesEmptyText);
+
+    Db().Exec("insert into dbo.PurchaseGoods (PurchaseGoodsID, Purchase_ID, Goods_No) values ('P100001', 'P1', 'A1')");
+    Db().Exec("insert into dbo.PurchaseDetail (PurchaseGoodsID, ColorID) values ('P100001', '02')");
+    EXPECT_EQ(Msg(Post(GoodsSet, R"({"id":"A1","fields":["colors"],"data":{"colors":[{"id":"01"}]}})")),
+              "货品颜色[02]已经被采购单使用，不能删除。");
+    Db().Exec("insert into dbo.DeliveryGoods (DeliveryGoodsID, DeliveryID, Goods_No) values ('D100001', 'D1', 'A1')");
+    EXPECT_EQ(Msg(Post(GoodsSet, R"({"id":"A1","fields":["size_group_id"],"data":{"size_group_id":"G2"}})")),
+              kGoodsUsedSizeGroupText);
+    // The same group in other letter case or with blanks is no change.
+    EXPECT_EQ(Post(GoodsSet, R"({"id":"A1","fields":["size_group_id"],"data":{"size_group_id":" g1 "}})")
+                  .at("errcode")
+                  .as_int64(),
+              0);
+
+    auto reply = Post(GoodsSet, R"({"id":"A2","fields":["unit_price","remark"],"data":{"unit_price":123.4,"remark":null}})");
+    ASSERT_EQ(reply.at("errcode").as_int64(), 0) << reply;
+    EXPECT_EQ(Db().QueryScalar("select UnitPrice from dbo.Goods where Goods_No = 'A2'"), "123.40");
+    EXPECT_EQ(Db().QueryScalar("select Modi_Operator from dbo.Goods where Goods_No = 'A2'"), "U1");
+
+    Db().Exec("insert into dbo.GoodsColor (Goods_No, ColorID) values ('A2', '05')");
+    reply = Post(GoodsSet, R"({"id":"A2","fields":["code"],"data":{"code":"A3"}})");
+    ASSERT_EQ(reply.at("errcode").as_int64(), 0) << reply;
+    EXPECT_EQ(Db().QueryScalar("select count(*) from dbo.GoodsColor where Goods_No = 'A3'"), "1");
+    EXPECT_EQ(Db().QueryScalar("select count(*) from vantoq.goods where id = 'A3'"), "1");
+    EXPECT_EQ(Db().QueryScalar("select count(*) from dbo.Goods where Goods_No = 'A2'"), "0");
+}
+
+TEST_F(GoodsTsql, DeleteGuardsUseAndLogsTheNumber) {
+    EXPECT_EQ(Msg(Post(GoodsDel, R"({"id":"NOPE"})")), kGoodsNotFoundText);
+    EXPECT_EQ(Db().QueryScalar("select count(*) from dbo.SysLog"), "0");
+    Db().Exec("insert into dbo.DeliveryGoods (DeliveryGoodsID, DeliveryID, Goods_No) values ('D100001', 'D1', 'A1')");
+    EXPECT_EQ(Msg(Post(GoodsDel, R"({"id":"A1"})")), kGoodsUsedDeleteText);
+    for (const char* version : {"", "635"}) {
+        common::dbutil::SetErpVersionForTest(std::string(version).empty() ? std::nullopt
+                                                                          : std::optional<std::string>(version));
+        EXPECT_EQ(Msg(Post(GoodsDel, R"({"id":"A1"})")), kGoodsUsedDeleteText) << version;
+    }
+    common::dbutil::SetErpVersionForTest(std::nullopt);
+    const auto reply = Post(GoodsDel, R"({"id":"A2"})");
+    ASSERT_EQ(reply.at("errcode").as_int64(), 0) << reply;
+    const auto log = Db().Query("select UserNo, ModuleName, Action, F1 from dbo.SysLog");
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].Text("ModuleName"), "货品档案");
+    EXPECT_EQ(log[0].Text("Action"), "删除");
+    EXPECT_EQ(log[0].Text("F1"), "A2");
+    EXPECT_EQ(log[0].Text("UserNo"), "U1");
+}
+
+TEST_F(GoodsTsql, PriceCheckReturnsTheDifferingLinesAndLogsThem) {
+    // The check log goes to logs/ beside the program.
+    fs::create_directories(zucommon::util::GetCurrentDirectory() + "/logs");
+    Db().Exec("insert into dbo.Customer (Customer_ID, discount) values ('C1', 0.5)");
+    Db().Exec("insert into dbo.Delivery (DeliveryID, Customer_ID, Delivery_Date, Type, Posted) values "
+              "('D1', 'C1', '2026-01-01', 1, 1), ('D2', 'C1', '2026-02-01', 1, 1)");
+    Db().Exec("insert into dbo.DeliveryGoods (DeliveryGoodsID, DeliveryID, Goods_No, UnitPrice) values "
+              "('D100001', 'D1', 'A1', 80), ('D200001', 'D2', 'A1', 100)");
+    Option("sale_outbound_use_last_outprice", "true");
+    Option("sale_outbound_use_min_outprice", "true");
+    // Empty list: success at once.
+    EXPECT_EQ(Post(CheckCustomerPricesList, R"({"app_id":"sale_outbound","customer_id":"C1","price_type":"x","prices":[]})",
+                   Guard::kOpen)
+                  .at("errcode")
+                  .as_int64(),
+              0);
+    const auto reply = Post(CheckCustomerPricesList,
+                            R"({"app_id":"sale_outbound","customer_id":"C1","price_type":" 补货 ","prices":[)"
+                            R"({"goods_id":"A1","price":80},{"goods_id":"A2","price":12.344},{"goods_id":"ZZ","price":1}]})",
+                            Guard::kOpen);
+    ASSERT_EQ(reply.at("errcode").as_int64(), 0) << reply;
+    const auto& rows = reply.at("data").as_array();
+    // A1 matches its lowest price 80 (and names the latest bill); A2 takes its buprice 150; ZZ is unknown.
+    ASSERT_EQ(rows.size(), 2u) << reply;
+    for (const auto& row : rows) {
+        if (row.at("goods_no").as_string() == "A2") {
+            EXPECT_EQ(row.at("reqprice").to_number<double>(), 12.34);
+            EXPECT_EQ(row.at("calcprice").to_number<double>(), 150);
+        } else {
+            EXPECT_EQ(row.at("goods_no").as_string(), "ZZ");
+            EXPECT_TRUE(row.at("calcprice").is_null());
+        }
+    }
+    EXPECT_EQ(reply.at("extra").at("title").as_string(), kCheckPricesTitle);
+}
+
+TEST_F(GoodsTsql, SalePricesFollowTheLastAndLowestOutboundAndThePrecision) {
+    Db().Exec("insert into dbo.Customer (Customer_ID, discount) values ('C1', 0.999)");
+    Db().Exec("insert into dbo.Delivery (DeliveryID, Customer_ID, Delivery_Date, Type, Posted) values "
+              "('D1', 'C1', '2026-01-01', 1, 1), ('D2', 'C1', '2026-02-01', 1, 1)");
+    Db().Exec("insert into dbo.DeliveryGoods (DeliveryGoodsID, DeliveryID, Goods_No, UnitPrice) values "
+              "('D100001', 'D1', 'A1', 80), ('D200001', 'D2', 'A1', 100)");
+    Db().Exec("insert into dbo.options (name, data) values ('BalancePriceDigit', '0')");
+    Db().Exec("update dbo.Goods set buprice = 70.9 where Goods_No = 'A1'");
+    const std::string body = R"({"id":"A1","extra":{"price_type":"sale_outbound","customer_id":"C1"}})";
+    // Neither option: the batch price (buprice 70.9) and the batch tag price, rounded down at precision 0.
+    auto g = Post(GoodsGet, body).at("data").as_object();
+    EXPECT_EQ(g.at("price").to_number<double>(), 70);
+    EXPECT_EQ(g.at("unit_price").to_number<double>(), 100);
+    EXPECT_EQ(g.at("last_outbound_price").to_number<double>(), 100);
+    EXPECT_EQ(g.at("min_outbound_price").to_number<double>(), 80);
+    EXPECT_FALSE(g.at("first_outbound").as_bool());
+    Option("sale_outbound_use_last_outprice", "true");
+    EXPECT_EQ(Post(GoodsGet, body).at("data").at("price").to_number<double>(), 100);
+    Option("sale_outbound_use_min_outprice", "true");
+    EXPECT_EQ(Post(GoodsGet, body).at("data").at("price").to_number<double>(), 80);
+    // A walk-in customer never takes the last price, but does take the lowest.
+    Configure([](common::config::Config& c) { c.custom.sanke_ids = {"C1"}; });
+    Option("sale_outbound_use_min_outprice", "false");
+    EXPECT_EQ(Post(GoodsGet, body).at("data").at("price").to_number<double>(), 70);
+}
+
+TEST_F(GoodsTsql, PriceCheckWritesItsLogLine) {
+    const std::string logs = zucommon::util::GetCurrentDirectory() + "/logs";
+    fs::create_directories(logs);
+    for (const auto& f : fs::directory_iterator(logs))
+        if (f.path().filename().string().starts_with("checkprice_order_")) fs::remove(f.path());
+    const auto reply = Post(CheckCustomerPricesList,
+                            R"({"app_id":"order","bill_id":"O1","customer_id":"C1","price_type":"x","prices":[)"
+                            R"({"goods_id":"A1","price":100}]})",
+                            Guard::kOpen);
+    ASSERT_EQ(reply.at("errcode").as_int64(), 0) << reply;
+    EXPECT_TRUE(reply.at("data").as_array().empty());  // an order reads the tag price, 100
+    EXPECT_TRUE(reply.at("extra").as_object().empty());
+    std::string text;
+    for (const auto& f : fs::directory_iterator(logs))
+        if (f.path().filename().string().starts_with("checkprice_order_")) text = testsupport::FileContent(f.path());
+    ASSERT_FALSE(text.empty());
+    EXPECT_TRUE(text.ends_with("\r\n"));
+    const auto line = boost::json::parse(text).as_object();
+    EXPECT_EQ(line.at("id").as_string(), "O1");
+    EXPECT_TRUE(line.at("resData").as_array().empty());
+    EXPECT_EQ(Msg(Post(CheckCustomerPricesList,
+                       R"({"app_id":"a/b","customer_id":"C1","price_type":"x","prices":[{"goods_id":"A1"}]})",
+                       Guard::kOpen))
+                  .rfind("open ", 0),
+              0u);
+}
+
+}  // namespace
+}  // namespace httpsrv::vantoq::httppost::goods

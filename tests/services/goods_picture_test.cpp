@@ -1,0 +1,100 @@
+#include "services/goods_picture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/config/config.h"
+#include "common/dbutil/erp.h"
+#include "support/error_text.h"
+#include "support/temp_dir.h"
+
+namespace services {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+using testing::MatchesRegex;
+using testsupport::ErrorText;
+
+class GoodsPictureTest : public testing::Test {
+protected:
+    void SetUp() override {
+        work_.Write("vantoq/files/goods/a.JPG", "picture");
+        work_.Write("secret.jpg", "outside the upload folder");
+        fs::create_symlink(work_.path() / "secret.jpg", work_.path() / "vantoq/files/goods/link.jpg");
+        Configure((work_.path() / "pics").string(), false);
+    }
+    void TearDown() override {
+        common::config::ResetConfigForTest();
+        common::dbutil::SetErpVersionForTest(std::nullopt);
+    }
+    static void Configure(std::string dir, bool uuid) {
+        common::config::Config c;
+        c.custom.goods_picture_dir = std::move(dir);
+        c.custom.goods_picture_web_base_url = "http://pic.example/g";
+        c.custom.avatar_url_use_uuid = uuid;
+        common::config::SetConfigForTest(c);
+    }
+
+    testsupport::TempDir work_;
+    testsupport::ScopedChdir in_{work_.path()};
+};
+
+TEST_F(GoodsPictureTest, NamesTheFileAfterGoodsAndColourInsideThePictureFolder) {
+    GoodsPicturePlan plan;
+    ASSERT_TRUE(PlanGoodsPicture(" a100 ", " 02 ", "vantoq/files/goods/a.JPG", plan));
+    EXPECT_EQ(plan.file_name, "A100-02.JPG");
+    EXPECT_EQ(plan.url, "http://pic.example/g/A100-02.JPG");
+    EXPECT_EQ(plan.target, (work_.path() / "pics/A100-02.JPG").string());
+    EXPECT_EQ(plan.source, fs::canonical(work_.path() / "vantoq/files/goods/a.JPG").string());
+
+    GoodsPictureMoves moves;
+    moves.Add(plan.source, plan.target);
+    moves.Apply();
+    EXPECT_EQ(testsupport::FileContent(plan.target), "picture");
+    EXPECT_FALSE(fs::exists(plan.source));
+}
+
+TEST_F(GoodsPictureTest, SourcesWithoutExtensionAndFullAddresses) {
+    GoodsPicturePlan plan;
+    EXPECT_FALSE(PlanGoodsPicture("A1", "", "", plan));
+    EXPECT_FALSE(PlanGoodsPicture("A1", "", "vantoq/files/goods/noext", plan));
+    EXPECT_FALSE(PlanGoodsPicture("A1", "", "vantoq/files/x.d/pic", plan));  // the dot is in a folder
+    ASSERT_TRUE(PlanGoodsPicture("../A1", "", "https://cdn.example/p.png", plan));
+    EXPECT_TRUE(plan.full_url);
+    EXPECT_EQ(plan.url, "https://cdn.example/p.png");
+    EXPECT_TRUE(plan.target.empty());
+}
+
+TEST_F(GoodsPictureTest, RefusesNamesAndSourcesThatLeaveTheirFolders) {
+    GoodsPicturePlan plan;
+    const std::string ok = "vantoq/files/goods/a.JPG";
+    for (const char* goods : {"../A1", "A1/..", "A 1", "", "货号1"})
+        EXPECT_THAT(ErrorText([&] { PlanGoodsPicture(goods, "", ok, plan); }), HasSubstr(kGoodsPictureBadNameText))
+            << goods;
+    EXPECT_THAT(ErrorText([&] { PlanGoodsPicture("A1", "../../x", ok, plan); }), HasSubstr(kGoodsPictureBadNameText));
+    for (const std::string source : {"/etc/passwd.jpg", "vantoq/files/../secret.jpg", "secret.jpg",
+                                     "vantoq/files/goods/link.jpg"})
+        EXPECT_THAT(ErrorText([&] { PlanGoodsPicture("A1", "", source, plan); }),
+                    HasSubstr(kGoodsPictureBadSourceText))
+            << source;
+    EXPECT_THAT(ErrorText([&] { PlanGoodsPicture("A1", "", "vantoq/files/goods/gone.jpg", plan); }),
+                HasSubstr(kGoodsPictureMissingText));
+    Configure("", false);
+    EXPECT_EQ(ErrorText([&] { PlanGoodsPicture("A1", "", ok, plan); }), kGoodsPictureNoDirText);
+}
+
+TEST_F(GoodsPictureTest, UuidNamesExceptOnTheOlderGenerations) {
+    Configure((work_.path() / "pics").string(), true);
+    GoodsPicturePlan plan;
+    ASSERT_TRUE(PlanGoodsPicture("A1", "02", "vantoq/files/goods/a.JPG", plan));
+    EXPECT_THAT(plan.file_name, MatchesRegex("[0-9a-f]{32}\\.JPG"));
+    common::dbutil::SetErpVersionForTest("820");
+    ASSERT_TRUE(PlanGoodsPicture("A1", "02", "vantoq/files/goods/a.JPG", plan));
+    EXPECT_EQ(plan.file_name, "A1-02.JPG");
+}
+
+}  // namespace
+}  // namespace services
