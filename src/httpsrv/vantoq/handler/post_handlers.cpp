@@ -15,6 +15,7 @@
 #include "httpsrv/vantoq/httppost/post_file.h"
 #include "httpsrv/vantoq/httppost/post_goods_images.h"
 #include "httpsrv/vantoq/httppost/post_goods_picture.h"
+#include "httpsrv/vantoq/httppost/post_goods_prices.h"
 #include "httpsrv/vantoq/httppost/post_goods_some.h"
 #include "httpsrv/vantoq/httppost/post_goods_stock.h"
 #include "httpsrv/vantoq/httppost/post_saas.h"
@@ -107,6 +108,7 @@ const RouteList& MainRoutes() {
         // goods master data and pricing
         // goods picker, line prices, stock by colour and size, pictures and image sets
         {"/goods.some", Gated<httppost::GoodsSome>},
+        {"/goods.prices", Gated<httppost::GoodsPrices>},
         {"/goods_images.get", Gated<httppost::GoodsImagesGet>},
         {"/goods_images.add", Gated<httppost::GoodsImagesAdd>},
         {"/goods_images.set", Gated<httppost::GoodsImagesSet>},

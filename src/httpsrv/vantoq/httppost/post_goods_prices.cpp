@@ -1,0 +1,170 @@
+#include "httpsrv/vantoq/httppost/post_goods_prices.h"
+
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "common/config/config.h"
+#include "common/dbutil/db.h"
+#include "common/dbutil/filter_params.h"
+#include "common/dbutil/names.h"
+#include "services/customer_account.h"
+#include "services/goods_price.h"
+#include "services/option_setting.h"
+#include "zucommon/model/bind.h"
+#include "zucommon/util/cast.h"
+#include "zucommon/util/json.h"
+#include "zucommon/util/text.h"
+
+namespace httpsrv::vantoq::httppost {
+
+namespace {
+
+namespace dbutil = common::dbutil;
+
+bool IsSaleKind(std::string_view from) {
+    return from == "sale_outbound" || from == "sale_distribute" || from == "company_sale_outbound" ||
+           from == "company_sale_distribute";
+}
+
+bool IsReturnKind(std::string_view from) {
+    return from == "sale_inbound_return" || from == "company_sale_inbound_return";
+}
+
+// The ERP Goods column of a goods price name; a name the map lacks is the column itself.
+std::string GoodsPriceColumn(const std::string& field) {
+    static const std::map<std::string, std::string, std::less<>> columns = [] {
+        std::map<std::string, std::string, std::less<>> m = {{"unit_price", "UnitPrice"},
+                                                             {"purchase_price", "WholeSalePrice"},
+                                                             {"whole_price", "MaiPrice"},
+                                                             {"MaiPrice", "MaiPrice"},
+                                                             {"puprice", "puprice"},
+                                                             {"qiprice", "qiprice"},
+                                                             {"buprice", "buprice"}};
+        for (int i = 2; i <= 12; ++i) m["unit_price" + std::to_string(i)] = "DpPrice" + std::to_string(i);
+        return m;
+    }();
+    const auto it = columns.find(field);
+    return it == columns.end() ? field : it->second;
+}
+
+// A line's quantity read loosely: fractions cut, digits read, anything else 0.
+int64_t LineQuantity(const zucommon::util::JsonObject& line) {
+    const auto* q = line.if_contains("quantity");
+    if (q == nullptr) return 0;
+    if (q->is_double()) return static_cast<int64_t>(std::trunc(q->as_double()));
+    if (q->is_int64() || q->is_uint64()) return q->to_number<int64_t>();
+    if (q->is_string()) {
+        const std::string_view text = zucommon::util::TrimBlanks(std::string_view(q->as_string()));
+        if (!text.empty() && text.size() < 18 && text.find_first_not_of("0123456789") == std::string_view::npos)
+            return std::stoll(std::string(text));
+    }
+    return 0;
+}
+
+void DropWorkTable(dbutil::Session& db, const std::string& table) {
+    db.Exec("if object_id(?) is not null drop table " + table, "tempdb.." + table);
+}
+
+}  // namespace
+
+void BindRecord(const zucommon::util::Json& value, GoodsPricesRequest& out) {
+    zucommon::model::RecordReader r(value, "GoodsPricesRequest");
+    r.Text("From", "from", out.From, zucommon::model::Need::kRequired);
+    r.Objects("Detail", "detail", out.Detail, zucommon::model::Need::kRequired);
+    r.Text("Mode", "mode", out.Mode);
+    r.Text("CustomerID", "customer_id", out.CustomerID);
+    r.Finish();
+}
+
+Reply GoodsPrices(Request& r) {
+    const auto in = r.Bind<GoodsPricesRequest>();
+    if (in.Detail.empty()) return Reply::Ok();
+    std::string field = services::GoodsGetPriceFieldByMode(in.Mode);
+    if (field.empty()) field = services::GoodsGetDefaultPriceField(in.From);
+
+    auto& db = r.Db();
+    const bool quantity_breaks =
+        db.QueryScalar("select count(*) text1 from dbo.options where [name] = 'PriceByQuantitySetting' and "
+                       "[data] in ('1', 'true', 't')")
+            .value_or("0") != "0";
+
+    const std::string line = dbutil::SQLNewTableName("##");
+    auto tx = db.Begin();
+    tx->Exec("create table " + line + " (goods_no varchar(100), quantity int, price decimal(18, 2))");
+    for (const auto& d : in.Detail) {
+        const auto* goods = d.if_contains("goods_id");
+        dbutil::Value goods_no;
+        if (goods != nullptr && !goods->is_null()) goods_no = zucommon::util::CastString(*goods);
+        tx->Exec("insert into " + line + " (goods_no, quantity) values (?, ?)", goods_no, LineQuantity(d));
+    }
+    if (quantity_breaks) {
+        tx->Exec("update l set price = p.DiscountPrice from " + line +
+                 " l inner join dbo.PriceByQuantitySetting p on p.Goods_No = l.goods_no and l.quantity >= p.LowerLimit "
+                 "and (l.quantity < p.UpperLimit or p.UpperLimit = 0)");
+    }
+    if (field == "whole_price") field = "MaiPrice";
+
+    std::string source = "dbo.Goods";
+    std::string column = GoodsPriceColumn(field);
+    std::string price_table;
+    if (!in.CustomerID.empty() && (IsSaleKind(in.From) || IsReturnKind(in.From))) {
+        price_table = dbutil::SQLNewTableName("##");
+        tx->Call("dbo.p_GetPriceByBatch",
+                 {{"@Customer_ID", in.CustomerID}, {"@GoodsTable", line}, {"@DataTable", price_table}});
+        source = price_table;
+        column = field == "unit_price" ? "DpPrice" : field;
+
+        const auto& custom = common::config::ReadConfig().custom;
+        const bool last_price =
+            !services::IsSanke(in.CustomerID) &&
+            (custom.use_last_outprice || services::GetOptionSettingContentBool(*tx, in.From + "_use_last_outprice"));
+        if (last_price) {
+            std::string scope = "d.Customer_ID = ?";
+            std::vector<dbutil::Value> args{in.CustomerID};
+            if (custom.use_same_parent_customer_last_out_price) {
+                const std::string account =
+                    tx->QueryScalar("select rtrim(ltrim(AccountCustomer_ID)) text1 from dbo.Customer where "
+                                    "Customer_ID = ?",
+                                    in.CustomerID)
+                        .value_or("");
+                if (!account.empty()) {
+                    scope = "(d.Customer_ID = ? or d.Customer_ID in (select Customer_ID from dbo.Customer where "
+                            "AccountCustomer_ID = ?))";
+                    args = {account, account};
+                }
+            }
+            const std::string bills = "dbo.Delivery d with (nolock) inner join dbo.DeliveryGoods g with (nolock) on "
+                                      "g.DeliveryID = d.DeliveryID where d.Posted = 1 and d.[Type] in (1, 2) and " +
+                                      scope + " and g.Goods_No in (select goods_no from " + line + ")";
+            // Per goods: its latest day, the largest bill of that day, the lowest price on that bill.
+            std::vector<dbutil::Value> all;
+            for (int i = 0; i < 3; ++i) all.insert(all.end(), args.begin(), args.end());
+            tx->Exec("update l set price = x.price from " + line +
+                         " l inner join (select g.Goods_No, min(g.UnitPrice) price from " + bills +
+                         " and d.DeliveryID = (select max(d2.DeliveryID) from (select d.DeliveryID, "
+                         "d.Delivery_Date, g.Goods_No from " +
+                         bills +
+                         ") d2 where d2.Goods_No = g.Goods_No and d2.Delivery_Date = (select max(d3.Delivery_Date) "
+                         "from (select d.Delivery_Date, g.Goods_No from " +
+                         bills + ") d3 where d3.Goods_No = g.Goods_No)) group by g.Goods_No) x on x.Goods_No = l.goods_no",
+                     all);
+        }
+        if (services::GetOptionSettingContentBool(*tx, in.From + "_use_min_outprice")) {
+            tx->Exec("update l set price = m.price from " + line +
+                         " l inner join (select g.Goods_No, min(g.UnitPrice) price from dbo.Delivery d with (nolock) "
+                         "inner join dbo.DeliveryGoods g with (nolock) on g.DeliveryID = d.DeliveryID where d.Posted = 1 "
+                         "and d.[Type] in (1, 2) and d.Customer_ID = ? group by g.Goods_No) m on m.Goods_No = l.goods_no",
+                     in.CustomerID);
+        }
+    }
+    tx->Exec("update l set price = s." + dbutil::QuoteIdent(column) + " from " + line + " l inner join " + source +
+             " s on s.Goods_No = l.goods_no where isnull(l.price, 0) = 0");
+    const auto rows = tx->Query("select goods_no goods_id, isnull(price, 0) price from " + line);
+    if (!price_table.empty()) DropWorkTable(*tx, price_table);
+    DropWorkTable(*tx, line);
+    tx->Commit();
+    return Reply::AllRows(rows);
+}
+
+}  // namespace httpsrv::vantoq::httppost
