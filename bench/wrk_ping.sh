@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 secs=${1:-10}
 for tool in wrk nginx; do
-  command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] || { echo "needs $tool (apt-get install wrk nginx-light)"; exit 1; }
+  command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] || { echo "needs $tool (scripts/install-bench-deps.sh, or apt-get install wrk nginx-light)"; exit 1; }
 done
 nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
 bench_dir=${BENCH_BUILD_DIR:-build-bench}
