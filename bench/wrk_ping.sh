@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 secs=${1:-10}
 for tool in wrk nginx; do
-  command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] || { echo "needs $tool (apt-get install wrk nginx-light)"; exit 1; }
+  command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] || { echo "needs $tool (scripts/install-bench-deps.sh, or apt-get install wrk nginx-light)"; exit 1; }
 done
 nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
 bench_dir=${BENCH_BUILD_DIR:-build-bench}
@@ -78,7 +78,11 @@ LUA
 
 rps() { awk '/Requests\/sec/ {print $2}'; }
 wrk -t4 -c64 -d2s -s "$work/post.lua" "http://127.0.0.1:$ping_port/ping" >/dev/null  # warm-up
+# Each thread wake-up follows a sleep, a voluntary context switch: the server's, over all its threads.
+ctx_switches() { cat /proc/"$1"/task/*/status | awk '/^voluntary_ctxt_switches/ {n += $2} END {print n}'; }
+switches_before=$(ctx_switches "$server_pid")
 ours=$(wrk -t4 -c64 -d"${secs}s" -s "$work/post.lua" "http://127.0.0.1:$ping_port/ping" | rps)
+switches_after=$(ctx_switches "$server_pid")
 wrk -t4 -c64 -d2s -s "$work/post.lua" "http://127.0.0.1:$inline_port/ping" >/dev/null
 inline=$(wrk -t4 -c64 -d"${secs}s" -s "$work/post.lua" "http://127.0.0.1:$inline_port/ping" | rps)
 full=""
@@ -109,6 +113,8 @@ for fd in "${fds[@]}"; do exec {fd}>&-; done
 echo "GET 30-byte file (nginx):          $theirs requests/s"
 echo "POST /ping, handler on worker pool: $ours requests/s"
 echo "POST /ping, handler run inline:     $inline requests/s"
+awk -v s="$((switches_after - switches_before))" -v r="$ours" -v t="$secs" \
+  'BEGIN { printf "worker pool: %.2f voluntary context switches (sleeps) per request\n", s / (r * t) }'
 awk -v a="$ours" -v i="$inline" -v b="$theirs" \
   'BEGIN { printf "ratio to nginx: worker pool %.0f%%, inline %.0f%%\n", 100 * a / b, 100 * i / b }'
 if [ -n "$full" ]; then
@@ -116,4 +122,4 @@ if [ -n "$full" ]; then
   awk -v f="$full" -v b="$theirs" 'BEGIN { printf "ratio to nginx: whole server %.0f%%\n", 100 * f / b }'
 fi
 echo "idle RSS:                  $((idle_rss / 1024)) MiB"
-echo "1,000 idle connections add: $(((after - before) / 1024)) MiB (after load: $((before / 1024)) MiB)"
+echo "1,000 idle connections add: $(((after - before) / 1024)) MiB, $(((after - before) * 1024 / 1000)) bytes each (after load: $((before / 1024)) MiB)"

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 secs=${1:-5}
-command -v wrk >/dev/null || { echo "needs wrk (apt-get install wrk)"; exit 1; }
+command -v wrk >/dev/null || { echo "needs wrk (scripts/install-bench-deps.sh, or apt-get install wrk)"; exit 1; }
 [ -x build-bench/bench/ping_server ] || {
   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOQ_BUILD_BENCH=ON -DVANTOQ_BUILD_TESTS=OFF >/dev/null
   cmake --build build-bench -j2 --target ping_server >/dev/null

@@ -91,19 +91,44 @@ bool IsHttpParseError(const error_code& ec) {
            ec != http::error::end_of_stream && ec != http::error::partial_message;
 }
 
-// Runs `work` on the worker pool and resumes the coroutine on its own executor.
+// Runs `work` on the worker pool, and the connection goes on on that worker: it writes
+// the reply and arms the next read itself, so that a request costs one thread hand-off
+// instead of two. Nothing else touches the connection meanwhile (its coroutine waits
+// here), and the completions of what it starts come back on its own network thread.
 template <class Work>
 asio::awaitable<void> OnPool(WorkerPool& pool, Work& work) {
     co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
         [&pool, &work](auto handler) {
             pool.Post([&work, handler = std::move(handler)]() mutable {
                 work();
-                auto ex = asio::get_associated_executor(handler);
-                asio::post(ex, std::move(handler));
+                std::move(handler)();
             });
         },
         asio::use_awaitable);
 }
+
+// Writes what the socket takes at once; would_block when the rest has to wait. The
+// socket is in non-blocking mode, so this never stalls the thread.
+template <class Serializer>
+error_code WriteNow(tcp::socket& socket, Serializer& sr) {
+    error_code ec;
+    while (!sr.is_done()) {
+        http::write_some(socket, sr, ec);
+        if (ec) break;
+    }
+    return ec;
+}
+
+bool WouldBlock(const error_code& ec) {
+    return ec == asio::error::would_block || ec == asio::error::try_again;
+}
+
+// What an idle keep-alive connection reads its next request into: small, because it
+// is held for as long as the connection waits, while the read buffer is only taken
+// once a request has begun to arrive. Most requests fit; longer ones are read on from
+// the buffer.
+constexpr size_t kFirstRead = 512;
+constexpr size_t kReadChunk = 4096;
 
 // A server pinned to 2 CPUs gains nothing from 8 network threads: they only queue for
 // the CPUs and stretch the slowest replies.
@@ -142,6 +167,8 @@ struct Engine::Impl {
 
     asio::awaitable<void> AcceptLoop(tcp::acceptor& acceptor);
     asio::awaitable<void> Session(tcp::socket socket, std::string already_read);
+    asio::awaitable<bool> Exchange(beast::tcp_stream& stream, beast::flat_buffer& buffer, ConnectionSlot& slot,
+                                   const std::string& remote);
     void Spawn(asio::io_context& target, tcp::socket socket, std::string already_read);
     asio::awaitable<void> DiscardInput(beast::tcp_stream& stream);
     asio::awaitable<void> ReplyPlain(beast::tcp_stream& stream, http::status status, std::string_view method,
@@ -287,6 +314,14 @@ struct BodyReservation {
     ~BodyReservation() { in_flight.fetch_sub(held); }
 };
 
+RequestLimits RequestLimitsOf(const EngineOptions& options) {
+    RequestLimits limits;
+    limits.header_limit = options.header_limit;
+    limits.body_limit = options.body_limit;
+    limits.upload_body_limit = options.upload_body_limit;
+    return limits;
+}
+
 void ReportEscaped(std::exception_ptr e) {
     if (!e) return;
     try {
@@ -331,17 +366,14 @@ asio::awaitable<void> Engine::Impl::Session(tcp::socket socket, std::string alre
     error_code ec;
     const std::string remote = FormatEndpoint(socket.remote_endpoint(ec));
     beast::tcp_stream stream(std::move(socket));
+    // Replies are first written straight from the thread that made them (see WriteNow).
+    stream.socket().non_blocking(true, ec);
     beast::flat_buffer buffer;
     if (!already_read.empty()) {
         auto space = buffer.prepare(already_read.size());
         std::memcpy(space.data(), already_read.data(), already_read.size());
         buffer.commit(already_read.size());
     }
-    RequestLimits limits;
-    limits.header_limit = options.header_limit;
-    limits.body_limit = options.body_limit;
-    limits.upload_body_limit = options.upload_body_limit;
-
     bool first = true;
     for (;;) {
         if (draining && !pre_counted) break;
@@ -349,8 +381,12 @@ asio::awaitable<void> Engine::Impl::Session(tcp::socket socket, std::string alre
             // Waiting for a request: a new connection has the head's time, an idle
             // keep-alive one its own.
             stream.expires_after(first ? options.header_timeout : options.idle_timeout);
-            auto [wait_ec, n] = co_await stream.async_read_some(buffer.prepare(4096), kUseTuple);
+            buffer.shrink_to_fit();  // empty: gives the read buffer back while idle
+            char first_bytes[kFirstRead];
+            auto [wait_ec, n] = co_await stream.async_read_some(asio::buffer(first_bytes), kUseTuple);
             if (wait_ec) break;
+            auto space = buffer.prepare(std::max(n, kReadChunk));
+            std::memcpy(space.data(), first_bytes, n);
             buffer.commit(n);
         }
         first = false;
@@ -361,130 +397,144 @@ asio::awaitable<void> Engine::Impl::Session(tcp::socket socket, std::string alre
             if (!slot.state.compare_exchange_strong(expected, kBusy)) break;  // being drained
             active.fetch_add(1);
         }
-        struct Done {
-            Impl* impl;
-            ~Done() { impl->RequestDone(); }
-        } done{this};
-        BodyReservation reservation{body_bytes, options.bodies_in_flight_limit};
-
-        std::optional<RequestParser> parser(std::in_place);
-        parser->header_limit(static_cast<std::uint32_t>(options.header_limit));
-        parser->body_limit(std::max(options.body_limit, options.upload_body_limit));
-        stream.expires_after(options.header_timeout);
-        auto [read_ec, header_bytes] = co_await http::async_read_header(stream, buffer, *parser, kUseTuple);
-        if (read_ec) {
-            // The access entry names the client by the same rule as every other entry, from
-            // the header lines read so far.
-            const auto& head = parser->get();
-            const std::string client =
-                ResolveClientIP(head["X-Forwarded-For"], head["X-Real-IP"], remote);
-            if (read_ec == http::error::body_limit) {
-                // The declared length alone is over every limit.
-                co_await ReplyPlain(stream, http::status::payload_too_large, head.method_string(),
-                                    head.target(), client);
-                co_await DiscardInput(stream);
-            } else if (read_ec == http::error::header_limit) {
-                co_await ReplyPlain(stream, http::status::request_header_fields_too_large, "", "", client);
-            } else if (IsHttpParseError(read_ec)) {
-                co_await ReplyPlain(stream, http::status::bad_request, "", "", client);
-            }
-            break;
-        }
-
-        auto& head = parser->get();
-        const std::string method(head.method_string());
-        const std::string target(head.target());
-        const std::string client = ResolveClientIP(head["X-Forwarded-For"], head["X-Real-IP"], remote);
-        if (const int refused = PrepareBody(*parser, limits); refused != 0) {
-            co_await ReplyPlain(stream, static_cast<http::status>(refused), method, target, client);
-            if (refused == 413) co_await DiscardInput(stream);
-            break;
-        }
-        if (!parser->is_done()) {
-            if (const auto length = parser->content_length();
-                length && !reservation.Grow(static_cast<size_t>(*length))) {
-                co_await ReplyPlain(stream, http::status::service_unavailable, method, target, client);
-                co_await DiscardInput(stream);
-                break;
-            }
-            if (beast::iequals(head[http::field::expect], "100-continue")) {
-                http::response<http::empty_body> cont{http::status::continue_, head.version()};
-                stream.expires_after(options.write_timeout);
-                co_await http::async_write(stream, cont, kUseTuple);
-            }
-            // Piece by piece: a client that stops sending meets the body time-out, and a
-            // body of unknown length is counted against the cap as it grows.
-            error_code body_ec;
-            bool over_cap = false;
-            while (!parser->is_done()) {
-                stream.expires_after(options.body_timeout);
-                auto [piece_ec, piece] = co_await http::async_read_some(stream, buffer, *parser, kUseTuple);
-                if (piece_ec) {
-                    body_ec = piece_ec;
-                    break;
-                }
-                if (!reservation.Grow(parser->get().body().size())) {
-                    over_cap = true;
-                    break;
-                }
-            }
-            if (body_ec == http::error::body_limit || over_cap) {
-                co_await ReplyPlain(stream,
-                                    over_cap ? http::status::service_unavailable : http::status::payload_too_large,
-                                    method, target, client);
-                co_await DiscardInput(stream);
-                break;
-            }
-            if (body_ec) {
-                if (IsHttpParseError(body_ec))
-                    co_await ReplyPlain(stream, http::status::bad_request, method, target, client);
-                break;
-            }
-        }
-
-        auto req = parser->release();
-        const unsigned version = req.version();
-        const bool head_only = req.method() == http::verb::head;
-        bool keep_alive = req.keep_alive();
-        stream.expires_never();
-
-        Context ctx = MakeContext(std::move(req), remote);
-        ctx.SetHttpLogger(log.get());
-        auto run = [&] { RunMiddleware(options.middleware, ctx, dispatch); };
-        if (RunsInline(ctx)) {
-            run();
-        } else if (options.run_on_file_pool && options.run_on_file_pool(ctx)) {
-            co_await OnPool(file_pool, run);
-        } else {
-            co_await OnPool(pool, run);
-        }
-
-        int status = ctx.Status();
-        if (status < 100 || status > 999) status = 500;
-        http::response<http::string_body> res{static_cast<http::status>(status), version};
-        for (const auto& h : ctx.ReplyHeaders()) {
-            if (HeaderNameEquals(h.first, "Content-Length") || HeaderNameEquals(h.first, "Connection"))
-                continue;
-            res.insert(h.first, h.second);
-        }
-        if (res.find(http::field::date) == res.end()) res.set(http::field::date, HttpDate());
-        keep_alive = keep_alive && !draining;
-        res.keep_alive(keep_alive);
-        const bool bodiless = status < 200 || status == 204 || status == 304;
-        if (!bodiless) {
-            res.body() = ctx.TakeReplyBody();
-            res.content_length(res.body().size());
-            if (head_only) res.body().clear();
-        }
-        stream.expires_after(options.write_timeout);
-        auto [write_ec, written] = co_await http::async_write(stream, res, kUseTuple);
-        if (write_ec || !keep_alive) break;
-
-        expected = kBusy;
-        if (!slot.state.compare_exchange_strong(expected, kIdle)) break;
+        if (!co_await Exchange(stream, buffer, slot, remote)) break;
     }
     stream.socket().shutdown(tcp::socket::shutdown_send, ec);
     stream.socket().close(ec);
+}
+
+// Reads one request, has it answered and writes the reply; false when the connection
+// ends. What a request needs lives in this frame, taken while it runs, so that an idle
+// connection holds only what Session keeps.
+asio::awaitable<bool> Engine::Impl::Exchange(beast::tcp_stream& stream, beast::flat_buffer& buffer,
+                                             ConnectionSlot& slot, const std::string& remote) {
+    struct Done {
+        Impl* impl;
+        ~Done() { impl->RequestDone(); }
+    } done{this};
+    BodyReservation reservation{body_bytes, options.bodies_in_flight_limit};
+
+    std::optional<RequestParser> parser(std::in_place);
+    parser->header_limit(static_cast<std::uint32_t>(options.header_limit));
+    parser->body_limit(std::max(options.body_limit, options.upload_body_limit));
+    stream.expires_after(options.header_timeout);
+    auto [read_ec, header_bytes] = co_await http::async_read_header(stream, buffer, *parser, kUseTuple);
+    if (read_ec) {
+        // The access entry names the client by the same rule as every other entry, from
+        // the header lines read so far.
+        const auto& head = parser->get();
+        const std::string client =
+            ResolveClientIP(head["X-Forwarded-For"], head["X-Real-IP"], remote);
+        if (read_ec == http::error::body_limit) {
+            // The declared length alone is over every limit.
+            co_await ReplyPlain(stream, http::status::payload_too_large, head.method_string(),
+                                head.target(), client);
+            co_await DiscardInput(stream);
+        } else if (read_ec == http::error::header_limit) {
+            co_await ReplyPlain(stream, http::status::request_header_fields_too_large, "", "", client);
+        } else if (IsHttpParseError(read_ec)) {
+            co_await ReplyPlain(stream, http::status::bad_request, "", "", client);
+        }
+        co_return false;
+    }
+
+    auto& head = parser->get();
+    const std::string method(head.method_string());
+    const std::string target(head.target());
+    const std::string client = ResolveClientIP(head["X-Forwarded-For"], head["X-Real-IP"], remote);
+    if (const int refused = PrepareBody(*parser, RequestLimitsOf(options)); refused != 0) {
+        co_await ReplyPlain(stream, static_cast<http::status>(refused), method, target, client);
+        if (refused == 413) co_await DiscardInput(stream);
+        co_return false;
+    }
+    if (!parser->is_done()) {
+        if (const auto length = parser->content_length();
+            length && !reservation.Grow(static_cast<size_t>(*length))) {
+            co_await ReplyPlain(stream, http::status::service_unavailable, method, target, client);
+            co_await DiscardInput(stream);
+            co_return false;
+        }
+        if (beast::iequals(head[http::field::expect], "100-continue")) {
+            http::response<http::empty_body> cont{http::status::continue_, head.version()};
+            stream.expires_after(options.write_timeout);
+            co_await http::async_write(stream, cont, kUseTuple);
+        }
+        // Piece by piece: a client that stops sending meets the body time-out, and a
+        // body of unknown length is counted against the cap as it grows.
+        error_code body_ec;
+        bool over_cap = false;
+        while (!parser->is_done()) {
+            stream.expires_after(options.body_timeout);
+            auto [piece_ec, piece] = co_await http::async_read_some(stream, buffer, *parser, kUseTuple);
+            if (piece_ec) {
+                body_ec = piece_ec;
+                break;
+            }
+            if (!reservation.Grow(parser->get().body().size())) {
+                over_cap = true;
+                break;
+            }
+        }
+        if (body_ec == http::error::body_limit || over_cap) {
+            co_await ReplyPlain(stream,
+                                over_cap ? http::status::service_unavailable : http::status::payload_too_large,
+                                method, target, client);
+            co_await DiscardInput(stream);
+            co_return false;
+        }
+        if (body_ec) {
+            if (IsHttpParseError(body_ec))
+                co_await ReplyPlain(stream, http::status::bad_request, method, target, client);
+            co_return false;
+        }
+    }
+
+    auto req = parser->release();
+    const unsigned version = req.version();
+    const bool head_only = req.method() == http::verb::head;
+    bool keep_alive = req.keep_alive();
+    stream.expires_never();
+
+    Context ctx = MakeContext(std::move(req), remote);
+    ctx.SetHttpLogger(log.get());
+    auto run = [&] { RunMiddleware(options.middleware, ctx, dispatch); };
+    if (RunsInline(ctx)) {
+        run();
+    } else if (options.run_on_file_pool && options.run_on_file_pool(ctx)) {
+        co_await OnPool(file_pool, run);
+    } else {
+        co_await OnPool(pool, run);
+    }
+
+    int status = ctx.Status();
+    if (status < 100 || status > 999) status = 500;
+    http::response<http::string_body> res{static_cast<http::status>(status), version};
+    for (const auto& h : ctx.ReplyHeaders()) {
+        if (HeaderNameEquals(h.first, "Content-Length") || HeaderNameEquals(h.first, "Connection"))
+            continue;
+        res.insert(h.first, h.second);
+    }
+    if (res.find(http::field::date) == res.end()) res.set(http::field::date, HttpDate());
+    keep_alive = keep_alive && !draining;
+    res.keep_alive(keep_alive);
+    const bool bodiless = status < 200 || status == 204 || status == 304;
+    if (!bodiless) {
+        res.body() = ctx.TakeReplyBody();
+        res.content_length(res.body().size());
+        if (head_only) res.body().clear();
+    }
+    http::serializer<false, http::string_body> sr{res};
+    error_code write_ec = WriteNow(stream.socket(), sr);
+    if (WouldBlock(write_ec)) {
+        stream.expires_after(options.write_timeout);
+        auto [rest_ec, written] = co_await http::async_write(stream, sr, kUseTuple);
+        write_ec = rest_ec;
+    }
+    if (write_ec || !keep_alive) co_return false;
+
+    int expected = kBusy;
+    if (!slot.state.compare_exchange_strong(expected, kIdle)) co_return false;
+    co_return true;
 }
 
 Engine::Engine(EngineOptions options, Dispatch dispatch)

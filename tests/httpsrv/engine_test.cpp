@@ -57,6 +57,9 @@ void BigText(Context& ctx) {
 void BigList(Context& ctx) {
     httputil::JsonReplySuccess(ctx, std::string(5000, 'x'));
 }
+void Huge(Context& ctx) {
+    ctx.SetBody(std::string(8 << 20, 'z'), "application/octet-stream");
+}
 void Echo(Context& ctx) {
     ctx.SetBody(ctx.Method() + " " + ctx.Body(), "text/plain");
 }
@@ -68,7 +71,7 @@ void Slow(Context& ctx) {
 void Route(Context& ctx) {
     static const std::map<std::string, HandlerFunc, std::less<>> routes = {
         {"/ping", Ping}, {"/panic", Panics}, {"/big", BigText}, {"/vantoq/goods.list", BigList},
-        {"/echo", Echo}, {"/slow", Slow}};
+        {"/echo", Echo}, {"/slow", Slow}, {"/huge", Huge}};
     const auto it = routes.find(ctx.Path());
     if (it == routes.end()) return httputil::JsonReply404(ctx);
     httputil::RunHandler(it->second, ctx);
@@ -122,6 +125,27 @@ TEST_F(EngineTest, ServesKeepAliveRequestsAndLogsEach) {
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4);
     EXPECT_NE(log.find(R"({"client_ip":"10.0.0.5","latency_time":)"), std::string::npos) << log;
     EXPECT_NE(log.find(R"("req_method":"POST","req_uri":"/ping","status_code":200)"), std::string::npos);
+}
+
+// Requests sent back to back are answered in order, whether or not they fit in what an
+// idle connection reads first, and a reply larger than the socket takes at once arrives
+// whole, with the connection still usable after it.
+TEST_F(EngineTest, PipelinedRequestsOfAnySizeAreAnsweredInOrder) {
+    const std::string body(200000, 'b');
+    const std::string raw = "POST /echo HTTP/1.1\r\nHost: a\r\nX-Long: " + std::string(3000, 'h') +
+                            "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body +
+                            "POST /ping HTTP/1.1\r\nHost: a\r\nContent-Length: 0\r\n\r\n"
+                            "GET /huge HTTP/1.1\r\nHost: a\r\n\r\n"
+                            "POST /echo HTTP/1.1\r\nHost: a\r\nContent-Length: 4\r\n\r\nlast";
+    HttpClient client("127.0.0.1", port_);
+    const HttpResponse echo = client.SendRaw(raw);
+    EXPECT_EQ(echo.body, "POST " + body);
+    EXPECT_EQ(client.SendRaw("").body, R"({"data":"pong","errcode":0})");
+    const HttpResponse huge = client.SendRaw("");
+    EXPECT_EQ(huge.body.size(), size_t{8 << 20});
+    EXPECT_EQ(huge.body.find_first_not_of('z'), std::string::npos);
+    EXPECT_EQ(client.SendRaw("").body, "POST last");
+    EXPECT_EQ(client.Post("/ping", "").status, 200);
 }
 
 TEST_F(EngineTest, AnswersOptionsAndCrossOriginRequests) {
