@@ -119,20 +119,20 @@ void AppendJsonLogLine(std::string_view stem, const zucommon::util::JsonObject& 
 
 void WriteLastOutboundPriceLog(std::string_view customer_id, std::string_view goods_id, std::string_view user_id,
                                const LastOutboundPrice& last) {
-    const auto& custom = common::config::ReadConfig().custom;
-    if (!custom.lastoutboundprice_log_goods) return;
-    zucommon::util::JsonObject line;
-    line["time"] = Rfc3339NanoNow();
-    line["goods_id"] = goods_id;
-    line["customer_id"] = customer_id;
-    line["outbound_date"] = last.bill_date;
-    line["outbound_id"] = last.bill_id;
-    line["outbound_price"] = last.price;
-    line["userid"] = user_id;
-    line["accountCustomerID"] = last.account_customer_id;
-    line["useSameParentCustomerLastOutPrice"] = custom.use_same_parent_customer_last_out_price;
-    line["lastOutCustomerID"] = last.customer_id;
     try {
+        const auto& custom = common::config::ReadConfig().custom;
+        if (!custom.lastoutboundprice_log_goods) return;
+        zucommon::util::JsonObject line;
+        line["time"] = Rfc3339NanoNow();
+        line["goods_id"] = goods_id;
+        line["customer_id"] = customer_id;
+        line["outbound_date"] = last.bill_date;
+        line["outbound_id"] = last.bill_id;
+        line["outbound_price"] = last.price;
+        line["userid"] = user_id;
+        line["accountCustomerID"] = last.account_customer_id;
+        line["useSameParentCustomerLastOutPrice"] = custom.use_same_parent_customer_last_out_price;
+        line["lastOutCustomerID"] = last.customer_id;
         AppendJsonLogLine("goods", line);
     } catch (const std::exception& e) {
         zucommon::util::MainLog().Error(std::string("last outbound price log: ") + e.what());

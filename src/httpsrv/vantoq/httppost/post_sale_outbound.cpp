@@ -96,14 +96,14 @@ std::string RTrim(std::string s) {
 
 // ---- list ----------------------------------------------------------------------------------
 
-services::RptFieldDef Col(const char* id, const char* title, int width, const char* extra = nullptr) {
+services::RptFieldDef Col(const char* id, const char* title, int width, std::string_view extra = {}) {
     services::RptFieldDef d;
     d["field"] = id;
     d["title"] = title;
     if (width > 0) d["fixedWidth"] = width;
-    if (extra == std::string_view("numeric")) d["numeric"] = true;
-    if (extra == std::string_view("check")) d["cellType"] = "check";
-    if (extra == std::string_view("fill")) {
+    if (extra == "numeric") d["numeric"] = true;
+    if (extra == "check") d["cellType"] = "check";
+    if (extra == "fill") {
         d["minimumWidth"] = 150;
         d["cwmode"] = "lastColumnFill";
     }
@@ -810,9 +810,11 @@ Reply GoodsLastSaleOutboundInfoGet(Request& r) {
     const services::LastOutboundPrice last =
         services::MorvayGetLastOutboundPrice(db, in.customer_id, in.goods_id, in.exclude_bill_id);
     const auto rows = db.Query(sql::kGoodsLastSaleOutboundInfo, last.bill_id, in.goods_id);
-    dbutil::RunDbBackground([in, user = user, last] {
-        services::WriteLastOutboundPriceLog(in.customer_id, in.goods_id, user, last);
-    });
+    // The log line is written beside the reply; what it says never changes the reply.
+    if (Custom().lastoutboundprice_log_goods)
+        dbutil::RunDbBackground([in, user = user, last] {
+            services::WriteLastOutboundPriceLog(in.customer_id, in.goods_id, user, last);
+        });
     if (rows.empty()) return Reply::Ok();
     JsonObject data = dbutil::BaseSQLRows2JsonArray(rows)[0].as_object();
     if (Custom().sale_outbound_freight_mode_as_salesman_name) data["salesman_name"] = data.at("freight_mode");

@@ -1,0 +1,300 @@
+// The sale outbound bill through its routes on the T-SQL engine (stand-in ERP, real installer)
+// with a real redis-server for the session: add, read, audit, print, list, and the stock,
+// payment and accounting rows it leaves.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "common/config/config.h"
+#include "common/dbutil/redis.h"
+#include "httpsrv/context.h"
+#include "httpsrv/httputil/session.h"
+#include "httpsrv/vantoq/httppost/post_sale_distribute_get.h"
+#include "httpsrv/vantoq/httppost/post_sale_outbound.h"
+#include "httpsrv/vantoq/route.h"
+#include "support/redis_server.h"
+#include "support/temp_folder.h"
+#include "support/tsql_engine.h"
+#include "zucommon/util/json.h"
+#include "zucommon/util/json_writer.h"
+#include "zucommon/util/uuid.h"
+
+namespace httpsrv::vantoq::httppost {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using zucommon::util::JsonObject;
+
+class SaleOutboundFlow : public testsupport::TsqlTest {
+protected:
+    static void SetUpTestSuite() {
+        TsqlTest::SetUpTestSuite();
+        redis_ = new testsupport::RedisServer();
+    }
+    static void TearDownTestSuite() {
+        delete redis_;
+        redis_ = nullptr;
+        TsqlTest::TearDownTestSuite();
+    }
+    void SetUp() override {
+        TsqlTest::SetUp();
+        if (IsSkipped() || HasFailure()) return;
+        redis_->FlushAll();
+        common::config::Config c;
+        c.httpServer.appid = "shop1";
+        c.httpServer.token = "tok123456";
+        c.redisDB.server = redis_->Address();
+        c.database.schema = Database().options().schema;
+        Configure(c);
+        common::config::SetConfigForTest(c);
+        common::dbutil::SetDefaultRedisPool(common::dbutil::RedisPool(redis_->Settings()));
+        Reset();
+        session_ = LogIn("U1");
+    }
+    void TearDown() override { common::config::ResetConfigForTest(); }
+    virtual void Configure(common::config::Config&) {}
+
+    void Reset() {
+        for (const char* table :
+             {"DictSize", "DictColor", "Goods", "GoodsColor", "Customer", "Warehouse", "Delivery", "DeliveryGoods",
+              "DeliveryDetail", "Stock", "StockDetail", "Payment", "Charges", "BillPrint", "SysLog", "LogData",
+              "Right", "HStock", "HReceivable", "Accounting", "AccountingList", "ShopTin", "channeloptions"})
+            Db().Exec(std::string("delete from dbo.[") + table + "]");
+        Db().Exec("delete from vantoq.ztuser; delete from vantoq.sale_outbound");
+        for (int k = 1; k <= 5; ++k)
+            Db().Exec("insert into DictSize(Size_Class,[Size],FieldName) values('C5',?,?)", "C5-" + std::to_string(k),
+                      "S" + std::to_string(k));
+        Db().Exec("insert into DictColor(ColorID,Color) values('RED',N'红')");
+        Db().Exec("insert into Goods(Goods_No,Goods_Name,Size_Class,UnitPrice) values('A',N'衬衫','C5',100)");
+        Db().Exec("insert into GoodsColor(Goods_No,ColorID) values('A','RED')");
+        Db().Exec("insert into Customer(Customer_ID,Customer_Na,Abbrev,Mathod) values('C1',N'一店',N'一',N'批发')");
+        Db().Exec("insert into Warehouse(Warehouse_No,Warehouse_Na,Company_ID) values('W1',N'总仓','CO1')");
+        Db().Exec("insert into [Right](UserNo,UserName) values('U1',N'张三')");
+        Db().Exec("insert into vantoq.ztuser(id,isadmin) values('U1',1)");
+    }
+
+    std::string LogIn(const std::string& user) {
+        httpsrv::httputil::SessionRecord r;
+        r.user_id = user;
+        r.user_code = user;
+        r.user_name = user;
+        r.session_id = zucommon::util::NewUUID(true);
+        httpsrv::httputil::DefaultSessionStore().SaveSession(httpsrv::httputil::kSessionCookie, user, r);
+        return r.session_id;
+    }
+
+    JsonObject Call(const httpsrv::Handler& route, const std::string& path, const std::string& body) {
+        httpsrv::Context ctx("POST", "/vantoq" + path,
+                             {{"Content-Type", "application/json"},
+                              {"Cookie", std::string(httpsrv::httputil::kSessionCookie) + "=" + session_}},
+                             body, "10.1.2.3:5555");
+        route.invoke(ctx);
+        return boost::json::parse(ctx.ReplyBody()).as_object();
+    }
+    static std::string Err(const JsonObject& reply) {
+        return reply.at("errcode").as_int64() == 0 ? "(ok)" : std::string(reply.at("errmsg").as_string());
+    }
+    std::string Add(const std::string& data) {
+        const auto reply = Call(Gated<SaleOutboundAdd>, "/sale_outbound.add", R"({"fields":[],"data":)" + data + "}");
+        EXPECT_EQ(Err(reply), "(ok)");
+        return reply.contains("data") ? std::string(reply.at("data").at("id").as_string()) : "";
+    }
+
+    static constexpr const char* kBill =
+        R"({"warehouse_id":"W1","customer_id":" C1 ","bill_date":"2030-05-01 10:30:00","salesman_id":"S1",
+            "remark":"急","balance_account_id":"现金",
+            "pay_datas":[{"id":"现金","amount":100},{"id":"-change-","amount":5},{"id":"-express-","amount":12}],
+            "detail":[{"goods_id":"A","price":50,"detail":[{"color_id":"RED","size_id":"C5-1","quantity":2},
+                                                          {"color_id":"RED","size_id":"C5-2","quantity":3}]}]})";
+
+    static inline testsupport::RedisServer* redis_ = nullptr;
+    std::string session_;
+};
+
+TEST_F(SaleOutboundFlow, AddGetAuditPrintList) {
+    const std::string id = Add(kBill);
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(Db().QueryScalar("select convert(char(10),Delivery_Date,120)+'|'+Customer_ID+'|'+[Mode]+'|'+"
+                               "cast([Type] as varchar) from Delivery where DeliveryID=?",
+                               id),
+              "2030-05-01|C1|补货|1");
+    EXPECT_EQ(Db().QueryScalar("select count(*) from Payment"), "0");  // unaudited: pay lines stay on the own row
+
+    auto get = Call(GatedOrSigned<SaleOutboundGet>, "/sale_outbound.get", R"({"id":" )" + id + R"( "})");
+    ASSERT_EQ(Err(get), "(ok)");
+    const auto& bill = get.at("data").as_object();
+    EXPECT_EQ(zucommon::util::ToJson(bill.at("pay_datas")),
+              R"([{"id":"现金","amount":100},{"id":"-change-","amount":5},{"id":"-express-","amount":12}])");
+    ASSERT_EQ(bill.at("detail").as_array().size(), 1u);
+    const auto& line = bill.at("detail").as_array()[0].as_object();
+    EXPECT_EQ(line.at("code").as_string(), "A");
+    EXPECT_EQ(line.at("unit_price").to_number<double>(), 100);
+    EXPECT_EQ(line.at("detail").as_array().size(), 5u);  // every size of the class, with its quantity
+    EXPECT_EQ(bill.at("size_count").as_int64(), 5);
+    EXPECT_EQ(bill.at("customer_name").as_string(), "一店");
+
+    // Audit, then a second audit.
+    EXPECT_EQ(Err(Call(Gated<SaleOutboundState>, "/sale_outbound.state", R"({"id":")" + id + R"(","state":1})")),
+              "(ok)");
+    EXPECT_EQ(Err(Call(Gated<SaleOutboundState>, "/sale_outbound.state", R"({"id":")" + id + R"(","state":1})")),
+              "出货单已经审核过了，不能重复审核");
+    EXPECT_EQ(Db().QueryScalar("select cast(Posted as int) from Delivery where DeliveryID=?", id), "1");
+    EXPECT_EQ(Db().QueryScalar("select sum(Quantity) from Stock where Warehouse_No='W1'"), "-5");
+    EXPECT_EQ(Db().QueryScalar("select Amount from Payment where DeliveryID=? and Posted=1 and Payment=N'现金'", id),
+              "100.00");
+    const auto fees = Db().Query("select Item,Amount from Charges where DeliveryID=? and Posted=1 order by Amount", id);
+    ASSERT_EQ(fees.size(), 2u);
+    EXPECT_EQ(fees[0].Text("Amount"), "-5.00");
+    EXPECT_EQ(fees[1].Text("Amount"), "12.00");
+    EXPECT_EQ(Db().QueryScalar("select count(*) from SysLog where F1=? and [Action]=N'审核'", id), "1");
+
+    get = Call(GatedOrSigned<SaleOutboundGet>, "/sale_outbound.get",
+               R"({"id":")" + id + R"(","extra":{"out_all":true}})");
+    ASSERT_EQ(Err(get), "(ok)");
+    const auto& audited = get.at("data").as_object();
+    std::vector<std::string> pays;
+    for (const auto& p : audited.at("pay_datas").as_array())
+        pays.push_back(std::string(p.at("id").as_string()) + "=" + zucommon::util::ToJson(p.at("amount")));
+    std::sort(pays.begin(), pays.end());
+    EXPECT_THAT(pays, ElementsAre("-change-=5", "-express-=12", "现金=100"));
+    EXPECT_EQ(audited.at("bill_amount").to_number<double>(), 250);
+    EXPECT_EQ(audited.at("bill_debt").to_number<double>(), 145);
+    EXPECT_EQ(audited.at("bill_money").to_number<double>(), 262);
+
+    // Two prints, then the print data.
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(Err(Call(Gated<SaleOutboundPrint>, "/sale_outbound.print", R"({"id":")" + id + R"("})")), "(ok)");
+    EXPECT_EQ(Db().QueryScalar("select Quantity from BillPrint where BillNo=? and BillType='Wout'", id), "2");
+    {
+        testsupport::TempFolder folder;
+        folder.Write("templates/vantoq/sale_outbound.print_data-1.json",
+                     R"({"id":"{{.id}}","amount":"{{.bill_amount}}","debt":{{.bill_debt}},"n":{{.__detail_length}}})");
+        testsupport::ScopedWorkingFolder cwd(folder.path());
+        const auto print = Call(Gated<SaleOutboundPrintData>, "/sale_outbound.print_data",
+                                R"({"id":")" + id + R"(","print_type":1})");
+        ASSERT_EQ(Err(print), "(ok)");
+        EXPECT_EQ(zucommon::util::ToJson(print.at("data")),
+                  R"({"amount":"250","debt":145,"id":")" + id + R"(","n":1})");
+        EXPECT_EQ(Err(Call(Gated<SaleOutboundPrintData>, "/sale_outbound.print_data",
+                           R"({"id":")" + id + R"( ","print_type":1})")),
+                  "单据信息不存在");
+    }
+
+    // The list counts the prints under the counter's type and sums each pay way.
+    const auto list = Call(Gated<SaleOutboundList>, "/sale_outbound.list",
+                           R"({"rpttag":"","offset":0,"limit":0,"filter":{"date_type":"all"}})");
+    ASSERT_EQ(Err(list), "(ok)");
+    ASSERT_EQ(list.at("data").as_array().size(), 1u);
+    const auto& row = list.at("data").as_array()[0].as_object();
+    EXPECT_EQ(row.at("print_times").as_int64(), 2);
+    EXPECT_EQ(row.at("total_amount").to_number<double>(), 257);
+    EXPECT_EQ(row.at("state_text").as_string(), "欠款已打印");
+    EXPECT_EQ(row.at("recv_state_text").as_string(), "已部分收款");
+    EXPECT_EQ(row.at("_m_现金_m_").to_number<double>(), 100);
+    EXPECT_EQ(row.at("_m_快递费_m_").to_number<double>(), 12);
+    const auto& extra = list.at("extra").as_object();
+    EXPECT_EQ(extra.at("limit").as_int64(), 20);
+    EXPECT_EQ(extra.at("rptcount").as_int64(), 1);
+    EXPECT_EQ(extra.at("total").at("quantity").as_int64(), 5);
+    EXPECT_EQ(extra.at("total").at("_m_现金_m_").to_number<double>(), 100);
+
+    // A further page of the same run still carries the pay way columns.
+    const std::string tag(extra.at("rpttag").as_string());
+    const auto page = Call(Gated<SaleOutboundList>, "/sale_outbound.list",
+                           R"({"rpttag":")" + tag + R"(","offset":0,"limit":10})");
+    ASSERT_EQ(Err(page), "(ok)");
+    ASSERT_EQ(page.at("data").as_array().size(), 1u);
+    EXPECT_TRUE(page.at("data").as_array()[0].as_object().contains("_m_现金_m_"));
+    EXPECT_EQ(page.at("extra").as_object().size(), 4u);
+
+    // An audited bill is neither changed nor deleted.
+    EXPECT_EQ(Err(Call(Gated<SaleOutboundDel>, "/sale_outbound.del", R"({"id":")" + id + R"("})")),
+              "出货单已经审核过了，不能被删除");
+    EXPECT_EQ(Err(Call(Gated<SaleOutboundSet>, "/sale_outbound.set",
+                       R"({"id":")" + id + R"(","fields":[],"data":)" + kBill + "}")),
+              "出货单已经审核过了，不能被修改");
+}
+
+TEST_F(SaleOutboundFlow, SaveRefusalsAndDelete) {
+    struct Case {
+        const char* data;
+        const char* want;
+    };
+    const Case cases[] = {
+        {R"({"customer_id":"C1"})", "出货仓库不能为空"},
+        {R"({"warehouse_id":"W1","customer_id":"  "})", "收货客户不能为空"},
+        {R"({"warehouse_id":"W1","customer_id":"C1","detail":[]})", "出货明细不能为空"},
+        {R"({"warehouse_id":"W1","customer_id":"CX","detail":[{"goods_id":"A"}]})", "客户[CX]不存在"},
+        {R"({"warehouse_id":"W1","customer_id":"C1","bill_date":"2030-01-31",
+             "detail":[{"goods_id":"A","price":1,"detail":[{"color_id":"RED","size_id":"C5-1","quantity":1}]}]})",
+         "在2030-01-31存在库存结存，此日期之前的单据不能保存"},
+        {R"({"warehouse_id":"W1","customer_id":"C1","bill_date":"2030-06-01",
+             "detail":[{"goods_id":"ZZ","price":1,"detail":[{"color_id":"RED","size_id":"C5-1","quantity":1}]}]})",
+         "货品[ZZ]不存在"},
+    };
+    Db().Exec("insert into HStock(Warehouse_No,StockDate) values('W1','2030-01-31')");
+    for (const Case& c : cases) {
+        const auto reply = Call(Gated<SaleOutboundAdd>, "/sale_outbound.add",
+                                std::string(R"({"fields":[],"data":)") + c.data + "}");
+        EXPECT_EQ(Err(reply), c.want) << c.data;
+    }
+    EXPECT_EQ(Db().QueryScalar("select count(*) from Delivery"), "0");
+
+    EXPECT_EQ(Err(Call(Gated<SaleOutboundSet>, "/sale_outbound.set",
+                       std::string(R"({"id":"DX","fields":[],"data":)") + kBill + "}")),
+              "出货单[DX]不存在");
+    EXPECT_EQ(Err(Call(Gated<SaleOutboundState>, "/sale_outbound.state", R"({"id":"DX","state":0})")),
+              "未实现反审核功能");
+    EXPECT_EQ(Err(Call(Gated<SaleOutboundState>, "/sale_outbound.state", R"({"id":"DX","state":2})")),
+              "无效的state参数");
+
+    const std::string id = Add(kBill);
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(Err(Call(Gated<SaleOutboundDel>, "/sale_outbound.del", R"({"id":")" + id + R"("})")), "(ok)");
+    EXPECT_EQ(Db().QueryScalar("select count(*) from DeliveryGoods where DeliveryID=?", id), "0");
+    EXPECT_EQ(Db().QueryScalar("select count(*) from DeliveryDetail"), "0");
+    EXPECT_EQ(Db().QueryScalar("select count(*) from vantoq.sale_outbound"), "0");
+    EXPECT_EQ(Err(Call(Gated<SaleOutboundDel>, "/sale_outbound.del", R"({"id":")" + id + R"("})")),
+              "出货单[" + id + "]不存在");
+}
+
+TEST_F(SaleOutboundFlow, AddThatAuditsWritesPostedRowsDatedTheBillDay) {
+    std::string data = kBill;
+    data.insert(1, R"("state":1,)");
+    const std::string id = Add(data);
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(Db().QueryScalar("select convert(char(10),Received_Date,120) from Payment where DeliveryID=?", id),
+              "2030-05-01");
+    EXPECT_EQ(Db().QueryScalar("select count(*) from Charges where DeliveryID=? and Posted=1 and "
+                               "convert(char(10),Charge_Date,120)='2030-05-01'",
+                               id),
+              "2");
+    EXPECT_EQ(Db().QueryScalar("select sum(Quantity) from Stock"), "-5");
+    // The audit endpoint's own effects are not part of a save that audits.
+    EXPECT_EQ(Db().QueryScalar("select count(*) from SysLog where [Action]=N'审核'"), "0");
+}
+
+TEST_F(SaleOutboundFlow, LastOutboundPrice) {
+    std::string data = kBill;
+    data.insert(1, R"("state":1,)");
+    const std::string first = Add(data);
+    const auto reply = Call(Gated<GoodsLastSaleOutboundInfoGet>, "/goods_last_sale_outbound_info.get",
+                            R"({"customer_id":"C1","goods_id":"A"})");
+    ASSERT_EQ(Err(reply), "(ok)");
+    EXPECT_EQ(reply.at("data").at("bill_code").as_string(), first);
+    EXPECT_EQ(reply.at("data").at("quantity").as_int64(), 5);
+    EXPECT_EQ(reply.at("data").at("price").to_number<double>(), 50);
+    const auto none = Call(Gated<GoodsLastSaleOutboundInfoGet>, "/goods_last_sale_outbound_info.get",
+                           R"({"customer_id":"C1","goods_id":"A","exclude_bill_id":")" + first + R"("})");
+    EXPECT_EQ(zucommon::util::ToJson(none), R"({"errcode":0})");
+    EXPECT_EQ(Call(Gated<GoodsLastSaleOutboundInfoGet>, "/goods_last_sale_outbound_info.get", R"({"goods_id":"A"})")
+                  .at("errcode")
+                  .as_int64(),
+              400);
+}
+
+}  // namespace
+}  // namespace httpsrv::vantoq::httppost
