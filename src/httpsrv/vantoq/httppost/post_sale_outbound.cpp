@@ -543,8 +543,8 @@ void PrintLines(dbutil::Db& db, const std::string& id, const std::string& f, int
     // One row per size through the ERP's pivot procedure.
     auto tx = db.Begin();
     const std::string rows_table = dbutil::SQLNewTableName("##"), cols = dbutil::SQLNewTableName("##");
-    tx->Exec("select rtrim(g.Goods_No) goods_no,g.UnitPrice price,gd." + f +
-                 " unit_price,isnull(vc.color,'') color_name,d.*,isnull(g.explain,'') remark,g.Goods_No into " +
+    tx->Exec("select rtrim(g.Goods_No) Goods_No,g.UnitPrice price,gd." + f +
+                 " unit_price,isnull(vc.color,'') color_name,d.*,isnull(g.explain,'') remark into " +
                  rows_table +
                  " from DeliveryGoods g with (nolock) inner join DeliveryDetail d with (nolock) on "
                  "d.DeliveryGoodsID=g.DeliveryGoodsID left join Goods gd on gd.Goods_No=g.Goods_No left join "

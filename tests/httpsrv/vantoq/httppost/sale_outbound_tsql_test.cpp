@@ -9,6 +9,8 @@
 
 #include "common/config/config.h"
 #include "common/dbutil/redis.h"
+#include "common/utils/cipher.h"
+#include <ctime>
 #include "httpsrv/context.h"
 #include "httpsrv/httputil/session.h"
 #include "httpsrv/vantoq/httppost/post_sale_distribute_get.h"
@@ -294,6 +296,129 @@ TEST_F(SaleOutboundFlow, LastOutboundPrice) {
                   .at("errcode")
                   .as_int64(),
               400);
+}
+
+TEST_F(SaleOutboundFlow, ListPeriodsAndTheAmountRight) {
+    const std::string id = Add(kBill);
+    ASSERT_FALSE(id.empty());
+    const auto list = [&](const std::string& filter) {
+        return Call(Gated<SaleOutboundList>, "/sale_outbound.list",
+                    R"({"rpttag":"","offset":0,"limit":0,"filter":)" + filter + "}");
+    };
+    EXPECT_EQ(Err(list(R"({"date_type":"bogus"})")), "无效的date_type参数");
+    EXPECT_EQ(list(R"({"date_type":"today"})").at("data").as_array().size(), 0u);  // the bill is dated 2030
+    EXPECT_EQ(list(R"({"date_type":"custom","begin_date":"2030-05-01","end_date":"2030-05-01"})")
+                  .at("data").as_array().size(), 1u);
+    EXPECT_EQ(Err(list(R"({"one_filter":true})")), "(ok)");
+    EXPECT_EQ(Err(Call(Gated<SaleOutboundList>, "/sale_outbound.list",
+                       R"({"rpttag":"","extra":{"x":1},"filter":{}})")), "(ok)");
+
+    // A user without show_amount sees the list without money.
+    Db().Exec("insert into [Right](UserNo,UserName) values('U2',N'李四')");
+    Db().Exec("insert into vantoq.ztuser(id,isadmin) values('U2',0)");
+    session_ = LogIn("U2");
+    const auto plain = list("{}");
+    ASSERT_EQ(Err(plain), "(ok)");
+    const auto& row = plain.at("data").as_array()[0].as_object();
+    for (const char* key : {"amount", "total_amount", "received_money", "change_money", "express_money"})
+        EXPECT_FALSE(row.contains(key)) << key;
+    EXPECT_TRUE(row.contains("quantity"));
+    const auto& extra = plain.at("extra").as_object();
+    EXPECT_EQ(zucommon::util::ToJson(extra.at("total")), R"({"quantity":5})");
+    std::vector<std::string> ids;
+    for (const auto& c : extra.at("columns").as_array())
+        ids.push_back(std::string(c.at("field").as_string()));
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), "amount"), 0);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), "remark"), 2);  // default items and the tail
+    EXPECT_EQ(ids.back(), "remark");
+}
+
+TEST_F(SaleOutboundFlow, PrintForms) {
+    const std::string id = Add(kBill);
+    testsupport::TempFolder folder;
+    for (const char* suffix : {"", "-1", "-2", "-3", "-4"})
+        folder.Write(std::string("templates/vantoq/sale_outbound.print_data") + suffix + ".json",
+                     std::string(R"({"form":")") + suffix +
+                         R"(","n":"{{.__detail_length}}","goods":"{{.bill_goods_count}}","groups":"{{.group_count}}"})");
+    testsupport::ScopedWorkingFolder cwd(folder.path());
+    const auto print = [&](const std::string& members) {
+        const auto reply = Call(Gated<SaleOutboundPrintData>, "/sale_outbound.print_data",
+                                R"({"id":")" + id + R"(")" + members + "}");
+        return reply.at("errcode").as_int64() == 0 ? zucommon::util::ToJson(reply.at("data")) : Err(reply);
+    };
+    // A key the form does not set renders as the template engine's "<no value>".
+    const auto want = [](std::string text) {
+        for (size_t at; (at = text.find("NV")) != std::string::npos;)
+            text.replace(at, 2, "\\u003cno value\\u003e");
+        return text;
+    };
+    EXPECT_EQ(print(""), want(R"({"form":"","goods":"1","groups":"NV","n":"5"})"));  // one row per size
+    EXPECT_EQ(print(R"(,"print_type":1)"), want(R"({"form":"-1","goods":"1","groups":"NV","n":"1"})"));
+    EXPECT_EQ(print(R"(,"print_type":2)"), want(R"({"form":"-2","goods":"1","groups":"NV","n":"1"})"));
+    EXPECT_EQ(print(R"(,"print_type":3)"), want(R"({"form":"-3","goods":"NV","groups":"NV","n":"1"})"));
+    EXPECT_EQ(print(R"(,"print_type":4)"), want(R"({"form":"-4","goods":"1","groups":"1","n":"NV"})"));
+    EXPECT_EQ(print(R"(,"print_type":3,"printer_cmd":"tsc")"), "标签打印机还未适配尺码横排打印");
+    EXPECT_EQ(print(R"(,"print_type":4,"printer_cmd":"tsc")"), "标签打印机还未适配尺码横排打印");
+    EXPECT_NE(print(R"(,"print_type":3,"printer_cmd":"TSC")"), "标签打印机还未适配尺码横排打印");
+}
+
+TEST_F(SaleOutboundFlow, SignedViewerReadsWithoutSession) {
+    const std::string id = Add(kBill);
+    session_ = "none";
+    const int64_t ts = std::time(nullptr);
+    const std::string sig = common::utils::MakeCustomSignature("shop1", "tok123456", ts, "n1");
+    const auto reply = Call(GatedOrSigned<SaleOutboundGet>, "/sale_outbound.get",
+                            R"({"id":")" + id + R"(","extra":{"from":"zivedora","timestamp":)" + std::to_string(ts) +
+                                R"(,"nonce":"n1","signature":")" + sig + R"("}})");
+    EXPECT_EQ(Err(reply), "(ok)");
+    EXPECT_EQ(Err(Call(GatedOrSigned<SaleOutboundGet>, "/sale_outbound.get",
+                       R"({"id":")" + id + R"(","extra":{"from":"zivedora","timestamp":1,"nonce":"n2","signature":"x"}})")),
+              "无效的签名");
+}
+
+TEST_F(SaleOutboundFlow, AuditMakesTheShopReceiptAndMovesLabels) {
+    common::config::Config c = common::config::ReadConfig();
+    c.custom.use_goods_label = true;
+    common::config::SetConfigForTest(c);
+    Db().Exec("delete from GoodsLabel; delete from GoodsLabelBill; delete from ShopTinGoods; delete from ShopTinDetail");
+    const std::string id = Add(kBill);
+    Db().Exec("insert into GoodsLabel(LabelNo,LabelStatus) values('L1',1),('L2',1)");
+    Db().Exec("insert into GoodsLabelBill(LabelNo,AccBillNo,AccBillType) values('L1',?,N'出货单')", id);
+    Db().Exec("insert into channeloptions(OptionType,ChannelID,[Name],[data]) "
+              "values('Customer','C1','Cust_WareOutPostBuildShopReceive','1')");
+    EXPECT_EQ(Err(Call(Gated<SaleOutboundState>, "/sale_outbound.state", R"({"id":")" + id + R"(","state":1})")),
+              "(ok)");
+    EXPECT_EQ(Db().QueryScalar("select LabelStatus from GoodsLabel where LabelNo='L1'"), "6");  // 批发
+    EXPECT_EQ(Db().QueryScalar("select LabelStatus from GoodsLabel where LabelNo='L2'"), "1");
+    const auto tin = Db().QueryScalar("select ShopTinID from ShopTin where DeliveryID=?", id);
+    ASSERT_TRUE(tin);
+    EXPECT_EQ(Db().QueryScalar("select F3 from SysLog where F1=? and [Action]=N'审核'", id), *tin);
+}
+
+class SaleOutboundRetail : public SaleOutboundFlow {
+protected:
+    void Configure(common::config::Config& c) override { c.custom.mq_warehouse_retail = true; }
+};
+
+TEST_F(SaleOutboundRetail, PayLinesLiveAsReceiptsPostedByTheAudit) {
+    EXPECT_EQ(Err(Call(Gated<SaleOutboundAdd>, "/sale_outbound.add",
+                       std::string(R"({"fields":[],"data":)") + kBill + "}")),
+              "仓库零售方式不支持抹零和快递费");
+    std::string data = kBill;
+    const std::string fees = R"(,{"id":"-change-","amount":5},{"id":"-express-","amount":12})";
+    data.erase(data.find(fees), fees.size());
+    const std::string id = Add(data);
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(Db().QueryScalar("select count(*) from Payment where Manual_ID=? and Posted is null", id), "1");
+    EXPECT_EQ(Db().QueryScalar("select isnull(pay_datas,'') from vantoq.sale_outbound where id=?", id), "");
+    const auto get = Call(GatedOrSigned<SaleOutboundGet>, "/sale_outbound.get", R"({"id":")" + id + R"("})");
+    EXPECT_EQ(zucommon::util::ToJson(get.at("data").at("pay_datas")), R"([{"amount":100,"id":"现金"}])");
+    EXPECT_EQ(Err(Call(Gated<SaleOutboundState>, "/sale_outbound.state", R"({"id":")" + id + R"(","state":1})")),
+              "(ok)");
+    EXPECT_EQ(Db().QueryScalar("select count(*) from Payment where DeliveryID=?", id), "1");
+    const auto no = Db().QueryScalar("select Payment_No from Payment where DeliveryID=? and Posted=1", id);
+    ASSERT_TRUE(no);
+    EXPECT_EQ(Db().QueryScalar("select F4 from SysLog where F1=? and [Action]=N'审核'", id), "仓库零售方式");
 }
 
 }  // namespace

@@ -1,0 +1,7 @@
+-- Goods labels (one per printed label number) and their state along the bills they pass.
+if object_id(N'dbo.[GoodsLabel]', N'U') is null
+create table dbo.[GoodsLabel] (
+    LabelNo varchar(50) not null primary key,
+    Goods_No varchar(50) null,
+    LabelStatus int null
+)
