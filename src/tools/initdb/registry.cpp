@@ -4,6 +4,7 @@
 
 #include "tools/initdb/app/app_step.h"
 #include "tools/initdb/app/master_data.h"
+#include "tools/initdb/app/sale_distribute_objects.h"
 #include "tools/initdb/base/base_step.h"
 #include "tools/initdb/embedded_sql.h"
 
@@ -55,6 +56,7 @@ Registry BuildRegistry() {
     base::RegisterBaseObjects(registry);
     app::RegisterInstallerObjects(registry);
     app::RegisterMasterDataObjects(registry);
+    app::RegisterSaleDistributeObjects(registry);
     return registry;
 }
 

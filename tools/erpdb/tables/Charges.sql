@@ -7,3 +7,8 @@ create table dbo.[Charges] (
     Amount decimal(18, 2) null,
     Posted bit null
 )
+
+go
+-- The distribution bill a receipt or fee row was made from.
+if col_length(N'dbo.[Charges]', N'SortingID') is null
+    alter table dbo.[Charges] add SortingID varchar(20) null

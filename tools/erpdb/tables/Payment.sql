@@ -8,3 +8,8 @@ create table dbo.[Payment] (
     DeliveryID varchar(20) null,
     Posted bit null
 )
+
+go
+-- The distribution bill a receipt or fee row was made from.
+if col_length(N'dbo.[Payment]', N'SortingID') is null
+    alter table dbo.[Payment] add SortingID varchar(20) null
