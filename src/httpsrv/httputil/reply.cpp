@@ -102,6 +102,8 @@ void ReplyThrownError(Context& ctx, const zucommon::util::Error& error) {
     if (dynamic_cast<const zucommon::util::BindError*>(&error) != nullptr) {
         const std::string_view text = error.what();
         JsonReplyError(ctx, 400, text.empty() ? kInvalidRequest : text);
+    } else if (const auto* with_extra = dynamic_cast<const ErrorWithExtra*>(&error)) {
+        JsonReplyInternalError(ctx, error, with_extra->extra());
     } else if (error.code() == 500) {
         JsonReplyInternalError(ctx, error);
     } else {

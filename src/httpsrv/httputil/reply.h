@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "httpsrv/context.h"
+#include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
 
 namespace zucommon::util {
@@ -64,6 +65,17 @@ std::string SuccessEnvelope(const std::string* data_json, const std::string* ext
 std::string ErrorEnvelope(int code, std::string_view msg, const std::string* extra_json);
 /// "application/json; charset=utf-8".
 inline constexpr const char* kJsonContentType = "application/json; charset=utf-8";
+
+/// A failure whose envelope carries `extra` beside errcode 500 and the text (a refusal the
+/// client may override, for example). Logged like any errcode 500.
+class ErrorWithExtra : public zucommon::util::Error {
+public:
+    ErrorWithExtra(const std::string& text, Json extra) : zucommon::util::Error(text), extra_(std::move(extra)) {}
+    const Json& extra() const { return extra_; }
+
+private:
+    Json extra_;
+};
 
 /// Answers a thrown Error: zucommon::util::BindError with errcode 400 and its text (or
 /// "无效的请求"), code 500 with JsonReplyInternalError, other codes with JsonReplyError.

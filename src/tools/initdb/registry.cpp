@@ -3,8 +3,11 @@
 #include <stdexcept>
 
 #include "tools/initdb/app/app_step.h"
+#include "tools/initdb/app/customer_returns.h"
 #include "tools/initdb/app/master_data.h"
 #include "tools/initdb/app/sale_distribute_objects.h"
+#include "tools/initdb/app/order_objects.h"
+#include "tools/initdb/app/sale_bills.h"
 #include "tools/initdb/base/base_step.h"
 #include "tools/initdb/embedded_sql.h"
 
@@ -57,6 +60,9 @@ Registry BuildRegistry() {
     app::RegisterInstallerObjects(registry);
     app::RegisterMasterDataObjects(registry);
     app::RegisterSaleDistributeObjects(registry);
+    app::RegisterSaleOutboundObjects(registry);
+    app::RegisterOrderObjects(registry);
+    app::RegisterCustomerReturnObjects(registry);
     return registry;
 }
 

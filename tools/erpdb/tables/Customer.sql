@@ -28,3 +28,16 @@ create table dbo.[Customer] (
     DpPriceType varchar(20) null,
     BalancePriceType varchar(20) null
 )
+go
+-- Return cycles in days by price type (补货, 铺货, 期货, any other); 0 or less: no limit.
+if col_length(N'dbo.[Customer]', N'BuExchangeCyc') is null
+    alter table dbo.[Customer] add BuExchangeCyc int null
+go
+if col_length(N'dbo.[Customer]', N'PuExchangeCyc') is null
+    alter table dbo.[Customer] add PuExchangeCyc int null
+go
+if col_length(N'dbo.[Customer]', N'QiExchangeCyc') is null
+    alter table dbo.[Customer] add QiExchangeCyc int null
+go
+if col_length(N'dbo.[Customer]', N'SortCycDays') is null
+    alter table dbo.[Customer] add SortCycDays int null

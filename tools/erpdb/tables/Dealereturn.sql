@@ -19,3 +19,7 @@ if col_length(N'dbo.[Dealereturn]', N'PriceType') is null
 go
 if col_length(N'dbo.[Dealereturn]', N'Input_Date') is null
     alter table dbo.[Dealereturn] add Input_Date datetime null
+go
+-- 1: the shop return has been taken up by a warehouse receipt.
+if col_length(N'dbo.[Dealereturn]', N'Flag') is null
+    alter table dbo.[Dealereturn] add Flag int null

@@ -21,3 +21,15 @@ create table dbo.[Pureceipt] (
 go
 if col_length(N'dbo.[Pureceipt]', N'RenoticeID') is null
     alter table dbo.[Pureceipt] add RenoticeID varchar(20) null
+go
+if col_length(N'dbo.[Pureceipt]', N'Input_Date') is null
+    alter table dbo.[Pureceipt] add Input_Date datetime null
+go
+if col_length(N'dbo.[Pureceipt]', N'ReturnMode') is null
+    alter table dbo.[Pureceipt] add ReturnMode varchar(50) null
+go
+if col_length(N'dbo.[Pureceipt]', N'DealereturnID') is null
+    alter table dbo.[Pureceipt] add DealereturnID varchar(20) null
+go
+if col_length(N'dbo.[Pureceipt]', N'Manual_ID') is null
+    alter table dbo.[Pureceipt] add Manual_ID varchar(50) null

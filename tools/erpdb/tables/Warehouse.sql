@@ -10,7 +10,6 @@ create table dbo.[Warehouse] (
     Company_ID varchar(50) null,
     AccountCustomer_ID varchar(50) null
 )
-
 go
 if col_length(N'dbo.[Warehouse]', N'fax') is null
     alter table dbo.[Warehouse] add fax varchar(50) null

@@ -6,6 +6,7 @@
 #include "httpsrv/vantoq/httppost/custom/routes.h"
 #include "httpsrv/vantoq/httppost/finance/routes.h"
 #include "httpsrv/vantoq/httppost/goods/routes.h"
+#include "httpsrv/vantoq/httppost/order/post_order.h"
 #include "httpsrv/vantoq/httppost/order/routes.h"
 #include "httpsrv/vantoq/httppost/post_option_setting.h"
 #include "httpsrv/vantoq/httppost/post_print_setting.h"
@@ -13,6 +14,7 @@
 #include "httpsrv/vantoq/httppost/post_file.h"
 #include "httpsrv/vantoq/httppost/post_saas.h"
 #include "httpsrv/vantoq/httppost/post_sale_distribute.h"
+#include "httpsrv/vantoq/httppost/post_sale_inbound_return.h"
 #include "httpsrv/vantoq/httppost/purchase/routes.h"
 #include "httpsrv/vantoq/httppost/report/routes.h"
 #include "httpsrv/vantoq/httppost/retail/routes.h"
@@ -73,8 +75,31 @@ const RouteList& MainRoutes() {
         {"/company_sale_distribute.print_data", Gated<httppost::SaleDistributePrintData>},
 
         // customer returns and bill un-audit
+        // customer return receipts
+        {"/sale_inbound_return.list", Gated<httppost::SaleInboundReturnList>},
+        {"/sale_inbound_return.get", GatedOrSigned<httppost::SaleInboundReturnGet>},
+        {"/sale_inbound_return.add", Gated<httppost::SaleInboundReturnAdd>},
+        {"/sale_inbound_return.set", Gated<httppost::SaleInboundReturnSet>},
+        {"/sale_inbound_return.del", Gated<httppost::SaleInboundReturnDel>},
+        {"/sale_inbound_return.state", Gated<httppost::SaleInboundReturnState>},
+        {"/sale_inbound_return.print_data", Gated<httppost::SaleInboundReturnPrintData>},
+        {"/sale_inbound_return.print", Gated<httppost::SaleInboundReturnPrint>},
+        {"/company_sale_inbound_return.list", Gated<httppost::SaleInboundReturnList>},
+        {"/company_sale_inbound_return.get", GatedOrSigned<httppost::SaleInboundReturnGet>},
+        {"/company_sale_inbound_return.add", Gated<httppost::SaleInboundReturnAdd>},
+        {"/company_sale_inbound_return.set", Gated<httppost::SaleInboundReturnSet>},
+        {"/company_sale_inbound_return.del", Gated<httppost::SaleInboundReturnDel>},
+        {"/company_sale_inbound_return.state", Gated<httppost::SaleInboundReturnState>},
+        {"/company_sale_inbound_return.print_data", Gated<httppost::SaleInboundReturnPrintData>},
 
         // sales orders
+        {"/order.list", Gated<httppost::order::OrderList>},
+        {"/order.get", GatedOrSigned<httppost::order::OrderGet>},
+        {"/order.add", Gated<httppost::order::OrderAdd>},
+        {"/order.set", Gated<httppost::order::OrderSet>},
+        {"/order.del", Gated<httppost::order::OrderDel>},
+        {"/order.state", Gated<httppost::order::OrderState>},
+        {"/order.finish", Gated<httppost::order::OrderFinish>},
 
         // goods master data and pricing
 

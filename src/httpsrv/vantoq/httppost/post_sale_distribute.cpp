@@ -1,5 +1,6 @@
 #include "httpsrv/vantoq/httppost/post_sale_distribute.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -19,10 +20,12 @@
 #include "httpsrv/vantoq/print_times.h"
 #include "services/bill_kind.h"
 #include "services/bill_save.h"
+#include "services/bill_save_log.h"
 #include "services/closing.h"
 #include "services/derived_bill.h"
 #include "services/list_def.h"
 #include "services/option_setting.h"
+#include "services/pay_lines.h"
 #include "services/permission.h"
 #include "services/price_payway.h"
 #include "services/stock_writer.h"
@@ -33,6 +36,7 @@
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/json_writer.h"
+#include "zucommon/util/uuid.h"
 
 namespace httpsrv::vantoq::httppost {
 
@@ -100,6 +104,32 @@ std::optional<bool> ReadPosted(Session& db, std::string_view id) {
 // The bill must exist; the id of another kind or of no bill is refused alike.
 void RequireBill(Session& db, std::string_view id) {
     if (id.empty() || !services::BillExists(db, Kind(), id)) throw Error(NotFoundText(id));
+}
+
+// Pay rows of the bill from its pay lines, each receipt followed by its "收款单" entry and, when
+// `log_fees`, each fee row by its "应收费用单" entry.
+void WritePayRowsWithLog(Request& r, Session& tx, const services::PayRowValues& values,
+                         const std::vector<services::PayLine>& lines, bool log_fees) {
+    for (const auto& row : services::WritePayRows(tx, services::kSortingPayRows, values, lines)) {
+        if (row.fee && !log_fees) continue;
+        httpbase::SysLogEntry e;
+        e.UserNo = r.UserID();
+        e.ModuleName = row.fee ? "应收费用单" : "收款单";
+        e.Action = "新增";
+        e.F1 = row.number;
+        e.F2 = zucommon::util::RandVCode();
+        e.F3 = values.bill_remark;
+        httpbase::MorvaySysLogAddBase(&r.Http(), tx, e);
+    }
+}
+
+const services::BillSaveLogSpec& SaveLogSpec() {
+    static const services::BillSaveLogSpec spec{.stem = "saledistribute",
+                                                .goods_table = "SortingGoods",
+                                                .bill_id_column = "SortingID",
+                                                .detail_columns = {"UnitPrice", "Quantity"},
+                                                .price_columns = {"UnitPrice", "Quantity"}};
+    return spec;
 }
 
 // --- list -------------------------------------------------------------------------------------
@@ -367,9 +397,27 @@ Reply Save(Request& r, SaveInput in, const JsonArray& fields, const JsonObject& 
     save.after_lines = [&](Session& tx, const std::string& id) {
         WriteOwnRow(tx, in, id);
         services::WriteAccountingData(tx, "Sorting", id);
-        (void)company;
+        if (in.state == 1) {
+            // Audited at save: the request's pay lines become posted rows dated the bill day.
+            services::PayRowValues v;
+            v.bill_id = id;
+            v.customer_id = customer;
+            v.salesman = KeyText(in.keys, "salesman_id");
+            v.bill_remark = KeyText(in.keys, "remark");
+            v.company_id = company;
+            v.user_id = r.UserID();
+            v.posting_day = in.bill_date.substr(0, 10);
+            const auto it = in.keys.values.find("pay_datas");
+            const Json none;
+            WritePayRowsWithLog(r, tx, v, services::PayLinesFromJson(it == in.keys.values.end() ? none : it->value()),
+                                false);
+        }
         SaleDistributeUpdateDiscount(tx, id, customer);
         MarkNewGoods(tx, id);
+        const auto& custom = ::common::config::ReadConfig().custom;
+        if (custom.sale_distribute_log_detail) services::WriteBillDetailLog(tx, SaveLogSpec(), id, customer);
+        if (custom.sale_distribute_log_price_after_save)
+            services::WriteBillPriceLog(tx, SaveLogSpec(), id, customer);
         SysLog(r, tx, add ? "新增" : "修改", id, in.customer, in.warehouse);
     };
     const std::string id = services::SaveBill(db, Kind(), save);
@@ -488,6 +536,18 @@ Reply SaleDistributeList(Request& r) {
                 total["total_amount"] = totals[0].Double("float5");
             }
         }
+        // Pay way columns that survived the run, titled by their pay way.
+        std::vector<services::RptFieldDef> way_defs;
+        if (amount_right) {
+            const auto present = services::GetFactVertFieldListFromRpt(db, table);
+            std::vector<std::string> ways;
+            for (const std::string& way : services::GetFactPaywayList(db))
+                if (std::find(present.begin(), present.end(), services::PaywayColumnName(way)) != present.end())
+                    ways.push_back(way);
+            way_defs = services::PaywayColumnDefs(ways);
+            for (const auto& [k, v] : services::PaywayTotals(db, table, present))
+                total[k] = v;
+        }
         res.extra["total"] = std::move(total);
         if (!in.NoColumns) {
             res.extra["showSn"] = true;
@@ -506,6 +566,8 @@ Reply SaleDistributeList(Request& r) {
             res.extra["sortedColumns"] = std::move(sorted);
             JsonArray& columns = res.extra["columns"].as_array();
             const auto& map = ListColumns();
+            for (auto& def : way_defs)
+                columns.push_back(std::move(def));
             if (amount_right)
                 for (const char* f : {"received_money", "change_money", "express_money", "nondebt"})
                     columns.push_back(map.at(f));
@@ -575,14 +637,7 @@ Reply SaleDistributeState(Request& r) {
     const std::string pay_text =
         db.QueryScalar("select pay_datas from " + dbutil::FullTableName("sale_distribute") + " where id = ?", in.ID)
             .value_or("");
-    JsonArray pay_lines;
-    if (!Trim(pay_text).empty()) {
-        boost::system::error_code ec;
-        const Json parsed = boost::json::parse(pay_text, ec);
-        if (ec) throw Error(ec.message());
-        if (!parsed.is_array()) throw Error("pay_datas: not a JSON array");
-        pay_lines = parsed.as_array();
-    }
+    const auto pay_lines = services::PayLinesFromJson(services::ParseStoredPayDatas(Trim(pay_text)));
     const int n = dbutil::GetSizeCount(db);
     const bool old_erp = dbutil::IsVersion635() || dbutil::IsVersion820();
 
@@ -593,6 +648,14 @@ Reply SaleDistributeState(Request& r) {
             tx->Exec("update Sorting set Sorting_Date = convert(char(10),getdate(),120) where SortingID = ?", in.ID);
         // Conditional posting: of two audits at once only one posts.
         services::PostBill(*tx, Kind(), in.ID, r.UserID(), n);
+        services::PayRowValues v;
+        v.bill_id = in.ID;
+        v.customer_id = customer;
+        v.salesman = bill.empty() ? "" : bill[0].Text("salesman");
+        v.bill_remark = bill.empty() ? "" : bill[0].Text("remark");
+        v.company_id = bill.empty() ? "" : bill[0].Text("company_id");
+        v.user_id = r.UserID();  // posting_day empty: the database's date, today
+        WritePayRowsWithLog(r, *tx, v, pay_lines, true);
         if (!old_erp && Trim(dbutil::GetChannelOption(*tx, "Warehouse", warehouse, kAutoOutboundOption)) == "1") {
             // The posted outbound bill meets the outbound bill's closings before it is made.
             const auto day = tx->QueryScalar(
@@ -610,7 +673,6 @@ Reply SaleDistributeState(Request& r) {
         SysLog(r, *tx, "审核", in.ID, customer, outbound_id, warehouse);
         tx->Commit();
     }
-    (void)pay_lines;
 
     if (::common::config::ReadConfig().custom.send_mpmessage_when_audit_sale_distribute) {
         httpbase::MpSendMessageStruct msg;

@@ -214,7 +214,7 @@ begin
         set @sql = N'update ' + @table + N' set total_amount = amount + express_money - change_money'
         exec sp_executesql @sql
         set @sql = N'update t set print_times = isnull(p.Quantity, 0) from ' + @table + N' t
-            inner join dbo.BillPrint p with (nolock) on p.BillNo = t.resid and p.BillType = ''Sorting'''
+            inner join dbo.BillPrint p with (nolock) on p.BillNo = t.resid and p.BillType = ''{{.PrintBillType}}'''
         exec sp_executesql @sql
         set @sql = N'update t set outbound_code = d.DeliveryID, outbound_state = isnull(d.Posted, 0) from '
             + @table + N' t inner join dbo.Delivery d with (nolock) on d.SortingID = t.resid'
@@ -240,7 +240,7 @@ begin
                 where state_code is null and print_times <= 0 and nondebt <> 1'
         exec sp_executesql @sql
 
-        -- Pay way money: the posted receipts of the way, or the posted fee rows of that item.
+        -- Pay way money: the posted receipts of the way and the posted fee rows of that item.
         set @i = 1
         while @i <= @n
         begin
@@ -248,8 +248,8 @@ begin
             set @sql = N'update t set ' + @col + N' = (select sum(p.Amount) from dbo.Payment p with (nolock)
                     where p.SortingID = t.resid and p.Posted = 1 and ltrim(rtrim(p.Payment)) = @way)
                 from ' + @table + N' t;
-                update t set ' + @col + N' = (select sum(f.Amount) from dbo.Charges f with (nolock)
-                    where f.SortingID = t.resid and f.Posted = 1 and ltrim(rtrim(f.Item)) = @way)
+                update t set ' + @col + N' = isnull(' + @col + N', 0) + (select sum(f.Amount) from dbo.Charges f
+                    with (nolock) where f.SortingID = t.resid and f.Posted = 1 and ltrim(rtrim(f.Item)) = @way)
                 from ' + @table + N' t
                 where exists (select 1 from dbo.Charges f with (nolock)
                     where f.SortingID = t.resid and f.Posted = 1 and ltrim(rtrim(f.Item)) = @way)'
@@ -282,11 +282,13 @@ begin
                 set @sql = N'alter table ' + @table + N' drop column ' + @col
                 exec sp_executesql @sql
             end
-            else
-                set @waycols = @waycols + N', t.' + @col
             set @i = @i + 1
         end
     end
+
+    -- The pay way columns the report table still holds, on every page.
+    select @waycols = @waycols + N', t.' + quotename(name) from sys.columns
+    where object_id = object_id(@table) and name like N'[_]m[_]%[_]m[_]' order by column_id
 
     if @limit < 0
         set @limit = 999999999

@@ -1,0 +1,317 @@
+#include "httpsrv/vantoq/httppost/order/post_order.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/config/config.h"
+#include "common/dbutil/erp.h"
+#include "common/dbutil/filter_params.h"
+#include "common/dbutil/names.h"
+#include "common/dbutil/rowset.h"
+#include "common/dbutil/size_columns.h"
+#include "httpsrv/vantoq/httppost/order/order_util.h"
+#include "services/bill_discount.h"
+#include "services/bill_kind.h"
+#include "services/bill_save.h"
+#include "services/permission.h"
+#include "services/price_payway.h"
+#include "zucommon/model/request.h"
+#include "zucommon/util/cast.h"
+#include "zucommon/util/date_range.h"
+#include "zucommon/util/error.h"
+#include "zucommon/util/json.h"
+#include "zucommon/util/text.h"
+
+namespace httpsrv::vantoq::httppost::order {
+
+namespace {
+
+namespace dbutil = ::common::dbutil;
+using dbutil::Session;
+using zucommon::util::Error;
+using zucommon::util::Json;
+using zucommon::util::JsonArray;
+using zucommon::util::JsonObject;
+
+const services::BillKind& OrderKind() {
+    return services::GetBillKind("sale_order");
+}
+
+// ValidateSetting.ModuleID of the sales order's required fields.
+constexpr std::string_view kValidateModuleOrder = "ReNewOrder";
+
+// The header keys of an order save, read from `data`.
+constexpr std::string_view kOrderKeys[] = {"customer_id", "bill_date", "salesman_id", "detail",
+                                           "remark",      "order_type", "order_mode"};
+
+struct OrderHeader {
+    std::string customer_id, bill_date, salesman_id, remark, order_type, order_mode;
+    Json detail;
+};
+
+// A value read as text: numbers as their decimal text, anything else that is not text as empty.
+std::string KeyText(const JsonObject& data, std::string_view key) {
+    const Json* v = data.if_contains(key);
+    if (v == nullptr || v->is_null() || v->is_array() || v->is_object()) return {};
+    return zucommon::util::TryCastString(*v).value_or("");
+}
+
+// The chosen keys copied from `data`; nullopt when no key is chosen.
+std::optional<OrderHeader> ReadHeader(const JsonArray& fields, const JsonObject& data) {
+    std::vector<std::string_view> chosen;
+    for (std::string_view key : kOrderKeys) {
+        bool named = fields.empty();
+        for (const Json& f : fields)
+            if (f.is_string() && f.get_string() == key) named = true;
+        if (named) chosen.push_back(key);
+    }
+    if (chosen.empty()) return std::nullopt;
+    const auto has = [&](std::string_view key) {
+        for (std::string_view c : chosen)
+            if (c == key) return true;
+        return false;
+    };
+    const auto text = [&](std::string_view key) { return has(key) ? KeyText(data, key) : std::string(); };
+    OrderHeader h;
+    h.customer_id = text("customer_id");
+    if (has("detail"))
+        if (const Json* d = data.if_contains("detail"); d && d->is_array()) h.detail = *d;
+    h.bill_date = text("bill_date");
+    h.remark = text("remark");
+    h.salesman_id = text("salesman_id");
+    h.order_type = text("order_type");
+    h.order_mode = text("order_mode");
+    return h;
+}
+
+void CheckHeader(OrderHeader& h) {
+    if (h.customer_id.empty()) throw Error(std::string(kOrderCustomerEmptyText));
+    if (!h.detail.is_array() || h.detail.get_array().empty()) throw Error(std::string(kOrderDetailEmptyText));
+    if (h.bill_date.empty())
+        h.bill_date = zucommon::util::FormatDate(zucommon::util::LocalDayStart(zucommon::util::LocalToday()),
+                                                 zucommon::util::kDateLayout);
+    if (h.order_type.empty()) h.order_type = std::string(kOrderDefaultType);
+}
+
+// The ERP's required-field rules of the order: the first violated rule refuses with its message.
+void CheckRequiredFields(Session& db, const OrderHeader& h) {
+    const auto rows = db.Query(
+        "select FieldName, Message from ValidateSetting where ModuleID like ? and IsValidate = 1",
+        kValidateModuleOrder);
+    for (const auto& row : rows) {
+        const std::string field = row.Text("FieldName");
+        const bool violated = (field == "Mode" && h.order_mode.empty()) ||
+                              (field == "Remark" && h.remark.empty()) ||
+                              (field == "SaleMan" && h.salesman_id.empty());
+        if (violated) throw Error(row.Text("Message"));
+    }
+}
+
+// The database's now, or its date alone on the generations that keep no time in the column.
+std::string InputDateSql() {
+    return dbutil::IsVersion635() || dbutil::IsVersion820() ? "cast(convert(char(10), getdate(), 120) as datetime)"
+                                                            : "getdate()";
+}
+
+void AfterLines(Session& tx, const std::string& id, const std::string& customer_id) {
+    OrderUpdateDiscount(tx, id, customer_id);
+    MarkOrderNewStatus(tx, id);
+}
+
+std::string SaveOrder(Request& r, std::string_view module_id, bool add, std::string id) {
+    std::optional<OrderHeader> header;
+    if (add) {
+        const auto in = r.Bind<zucommon::model::AddData>();
+        header = ReadHeader(in.Fields, in.Data);
+    } else {
+        const auto in = r.Bind<zucommon::model::SetData>();
+        id = in.ID;
+        header = ReadHeader(in.Fields, in.Data);
+    }
+    const std::string& user = r.UserID();
+    if (!header) return {};
+    OrderHeader& h = *header;
+    CheckHeader(h);
+    auto& db = r.Db();
+    r.Require(module_id, add ? services::rule::kAdd : services::rule::kSet, add ? "新增" : "修改");
+    if (!add) {
+        // A set names an existing order: nothing is written for one that is not there.
+        if (!services::BillExists(db, OrderKind(), id)) throw Error(std::string(kOrderNotFoundText));
+        if (dbutil::IsAudited(db, "Orders", "OrderID", id)) throw Error(std::string(kOrderSetAuditedText));
+    }
+    CheckRequiredFields(db, h);
+
+    services::BillSave save;
+    save.id = id;
+    save.lines = services::GoodsLinesFromJson(h.detail);
+    save.user_id = user;
+    if (add) {
+        save.write_header = [&](Session& tx, const std::string& bill) {
+            tx.Exec("insert into Orders (OrderID, Customer_ID, Order_Date, Operator, Remark, [Type], Input_Date, "
+                    "Saleman, [Mode]) values (?, ?, ?, ?, ?, ?, " +
+                        InputDateSql() + ", ?, ?)",
+                    bill, h.customer_id, h.bill_date, user, h.remark, h.order_type, h.salesman_id, h.order_mode);
+        };
+    } else {
+        save.write_header = [&](Session& tx, const std::string& bill) {
+            tx.Exec("update Orders set Customer_ID = ?, Order_Date = ?, Modi_Operator = ?, Modi_OperatorTime = "
+                    "getdate(), Remark = ?, [Type] = ?, Modi_Date = getdate(), Saleman = ?, [Mode] = ? where "
+                    "OrderID = ?",
+                    h.customer_id, h.bill_date, user, h.remark, h.order_type, h.salesman_id, h.order_mode, bill);
+        };
+    }
+    save.after_lines = [&](Session& tx, const std::string& bill) { AfterLines(tx, bill, h.customer_id); };
+    return services::SaveBill(db, OrderKind(), save);
+}
+
+Reply SavedReply(const std::string& id) {
+    if (id.empty()) return Reply::Ok();
+    JsonObject data;
+    data["id"] = id;
+    data["code"] = id;
+    return Reply::Ok(data);
+}
+
+std::string CustomerNameColumn() {
+    return common::config::ReadConfig().custom.customer_abbrev_as_name ? "c.abbrev" : "c.Customer_Na";
+}
+
+struct FinishReq {
+    std::string ID;
+    bool Finish = false;
+};
+
+void BindRecord(const Json& value, FinishReq& out) {
+    zucommon::model::RecordReader r(value, "OrderFinishReq");
+    r.Text("ID", "id", out.ID, zucommon::model::Need::kRequired);
+    r.Bool("Finish", "finish", out.Finish);
+    r.Finish();
+}
+
+}  // namespace
+
+void OrderUpdateDiscount(Session& db, std::string_view order_id, std::string_view customer_id) {
+    services::UpdateBillDiscount(db, {"OrderGoods", "OrderID", "UnitPrice"}, order_id, customer_id);
+}
+
+Reply OrderAddBase(Request& r, std::string_view module_id) {
+    return SavedReply(SaveOrder(r, module_id, true, {}));
+}
+
+Reply OrderSetBase(Request& r, std::string_view module_id) {
+    return SavedReply(SaveOrder(r, module_id, false, {}));
+}
+
+Reply OrderGetBase(Request& r, std::string_view /*module_id*/) {
+    auto in = r.Bind<zucommon::model::GetData>();
+    const std::string id(zucommon::util::TrimBlanks(in.ID));
+    const bool out_all = [&] {
+        const Json* v = in.Extra.if_contains("out_all");
+        return v && zucommon::util::TryCastBool(*v).value_or(false);
+    }();
+    auto& db = r.Db();
+    const auto head = db.Query(
+        "select a.OrderID id, a.OrderID code, rtrim(a.Customer_ID) customer_id, rtrim(a.Customer_ID) "
+        "customer_code, " +
+            CustomerNameColumn() +
+            " customer_name, convert(char(10), a.Order_Date, 120) bill_date, a.Input_Date created_at, "
+            "cast(isnull(a.Posted, 0) as int) state, cast(isnull(a.Flag, 0) as int) finished, a.Operator cuser_id, "
+            "u.UserName cuser_name, a.Saleman salesman_id, a.Saleman salesman_name, a.PostedDate audit_time, "
+            "a.Remark remark, a.[Type] order_type, isnull(a.[Mode], '') order_mode from Orders a left join "
+            "Customer c on c.Customer_ID = a.Customer_ID left join [Right] u on u.UserNo = a.Operator where "
+            "a.OrderID = ?",
+        id);
+    if (head.empty() || head[0].Text("id").empty()) throw Error(std::string(kOrderNotFoundText));
+    JsonObject header = dbutil::BaseSQLRows2JsonArray(head)[0].as_object();
+    const std::string price_column =
+        services::GetGoodsUnitPriceFieldByBatchForV(db, head[0].Text("customer_id"));
+    const int n = dbutil::GetSizeCount(db);
+
+    OrderLines lines = ReadOrderLines(db, id, price_column, n);
+    header["detail"] = std::move(lines.goods);
+    header["size_count"] = n;
+    header["sizes"] = std::move(lines.sizes);
+    if (out_all) {
+        const auto sums = db.Query(
+            "select cast(isnull(sum(Quantity), 0) as int) bill_quantity, isnull(sum(UnitPrice * Quantity), 0) "
+            "bill_amount from OrderGoods where OrderID = ?",
+            id);
+        const JsonObject s = dbutil::BaseSQLRows2JsonArray(sums)[0].as_object();
+        header["bill_quantity"] = s.at("bill_quantity");
+        header["bill_amount"] = s.at("bill_amount");
+        header["extra_infos"] = JsonArray();
+    }
+    return Reply::Ok(header);
+}
+
+Reply OrderDelBase(Request& r, std::string_view module_id) {
+    const auto in = r.Bind<zucommon::model::IDData>();
+    auto& db = r.Db();
+    r.Require(module_id, services::rule::kDel, "删除");
+    if (dbutil::IsAudited(db, "Orders", "OrderID", in.ID)) throw Error(std::string(kOrderDelAuditedText));
+    auto tx = db.Begin();
+    // The lines go with the header; an order audited meanwhile stays.
+    if (dbutil::IsAudited(*tx, "Orders", "OrderID", in.ID)) throw Error(std::string(kOrderDelAuditedText));
+    if (!services::DeleteBill(*tx, OrderKind(), in.ID)) throw Error(std::string(kOrderNotFoundText));
+    tx->Commit();
+    return Reply::Ok();
+}
+
+Reply OrderStateBase(Request& r, std::string_view module_id) {
+    const auto in = r.Bind<zucommon::model::SetState>();
+    auto& db = r.Db();
+    if (in.State == 0) throw Error(std::string(kOrderNoUnauditText));
+    if (in.State != 1) throw Error(std::string(kOrderBadStateText));
+    r.Require(module_id, services::rule::kState1, "审核");
+    if (dbutil::IsAudited(db, "Orders", "OrderID", in.ID)) throw Error(std::string(kOrderAuditAgainText));
+    auto tx = db.Begin();
+    const std::string posted_date = dbutil::IsVersion635() || dbutil::IsVersion820()
+                                        ? "cast(convert(char(10), getdate(), 120) as datetime)"
+                                        : "getdate()";
+    // Posted once: the row count tells a second audit (or one of an unknown order) apart.
+    const int64_t n = tx->Exec("update Orders set Posted = 1, PostedDate = " + posted_date +
+                                   ", PostUser = ? where OrderID = ? and isnull(Posted, 0) = 0",
+                               r.UserID(), in.ID);
+    if (n == 0) {
+        if (!services::BillExists(*tx, OrderKind(), in.ID)) throw Error(std::string(kOrderNotFoundText));
+        throw Error(std::string(kOrderAuditAgainText));
+    }
+    MarkOrderNewStatus(*tx, in.ID);
+    tx->Commit();
+    return Reply::Ok();
+}
+
+Reply OrderFinishBase(Request& r, std::string_view module_id) {
+    const auto in = r.Bind<FinishReq>();
+    auto& db = r.Db();
+    r.Require(module_id, in.Finish ? services::rule::kFinish1 : services::rule::kFinish0,
+              in.Finish ? "完成" : "取消完成");
+    const auto posted = db.QueryScalar("select cast(isnull(Posted, 0) as int) int1 from Orders where OrderID = ?",
+                                       in.ID);
+    if (!posted) throw Error(std::string(kOrderNotFoundText));
+    if (*posted != "1") throw Error(std::string(kOrderNotAuditedText));
+    db.Exec("update Orders set Flag = ? where OrderID = ?", in.Finish ? 1 : 0, in.ID);
+    return Reply::Ok();
+}
+
+Reply OrderAdd(Request& r) {
+    return OrderAddBase(r, kOrderModule);
+}
+Reply OrderSet(Request& r) {
+    return OrderSetBase(r, kOrderModule);
+}
+Reply OrderGet(Request& r) {
+    return OrderGetBase(r, kOrderModule);
+}
+Reply OrderDel(Request& r) {
+    return OrderDelBase(r, kOrderModule);
+}
+Reply OrderState(Request& r) {
+    return OrderStateBase(r, kOrderModule);
+}
+Reply OrderFinish(Request& r) {
+    return OrderFinishBase(r, kOrderModule);
+}
+
+}  // namespace httpsrv::vantoq::httppost::order

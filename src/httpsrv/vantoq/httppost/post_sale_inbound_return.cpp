@@ -1,0 +1,470 @@
+#include "httpsrv/vantoq/httppost/post_sale_inbound_return.h"
+
+#include <chrono>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/config/config.h"
+#include "common/dbutil/db.h"
+#include "common/dbutil/erp.h"
+#include "common/dbutil/names.h"
+#include "common/dbutil/size_columns.h"
+#include "httpsrv/httputil/reply.h"
+#include "httpsrv/vantoq/httpbase/erp_log.h"
+#include "httpsrv/vantoq/print_times.h"
+#include "services/bill_attachment.h"
+#include "services/bill_kind.h"
+#include "services/closing.h"
+#include "services/customer_account.h"
+#include "services/customer_return.h"
+#include "services/data_rights.h"
+#include "services/list_def.h"
+#include "services/permission.h"
+#include "services/price_payway.h"
+#include "services/return_checks.h"
+#include "zucommon/model/request.h"
+#include "zucommon/util/cast.h"
+#include "zucommon/util/json.h"
+#include "zucommon/util/json_writer.h"
+#include "zucommon/util/text.h"
+
+namespace httpsrv::vantoq::httppost {
+
+namespace {
+
+namespace dbutil = common::dbutil;
+using services::ReturnCycleOverrun;
+using zucommon::util::Error;
+using zucommon::util::Json;
+using zucommon::util::JsonArray;
+using zucommon::util::JsonObject;
+
+const std::vector<std::string> kModules = {"sale_inbound_return", "company_sale_inbound_return"};
+constexpr std::string_view kListModule = "sale_inbound_return_list";
+constexpr std::string_view kCompanyListModule = "company_sale_inbound_return_list";
+
+// The keys a save reads from `data`, in their order.
+const std::vector<std::string> kSaveKeys = {
+    "warehouse_id", "customer_id", "bill_date",      "salesman_id",   "paid_money",
+    "balance_account_id", "detail", "remark",        "state",         "return_mode_id",
+    "outbound_mode", "pay_datas",   "return_id",     "manual_code",   "attachments"};
+
+std::string Trim(std::string_view s) { return std::string(zucommon::util::TrimBlanks(s)); }
+
+const Json& Member(const JsonObject& o, std::string_view key) {
+    static const Json null;
+    const Json* v = o.if_contains(key);
+    return v != nullptr ? *v : null;
+}
+
+std::string TextOf(const JsonObject& o, std::string_view key) { return zucommon::util::CastString(Member(o, key)); }
+
+// ---- list -----------------------------------------------------------------------------------
+
+JsonObject Field(std::string_view id, std::string_view title, int width) {
+    JsonObject f;
+    f["field"] = id;
+    f["title"] = title;
+    if (width > 0) f["fixedWidth"] = width;
+    return f;
+}
+JsonObject Numeric(JsonObject f) {
+    f["numeric"] = true;
+    return f;
+}
+JsonObject Check(JsonObject f) {
+    f["cellType"] = "check";
+    return f;
+}
+
+services::RptFieldMap ListColumns(const std::vector<std::string>& payways) {
+    services::RptFieldMap m;
+    const auto add = [&m](JsonObject f) {
+        const std::string id = zucommon::util::CastString(f.at("field"));
+        m.emplace(id, std::move(f));
+    };
+    add(Field("code", "单据编号", 120));
+    add(Field("manual_code", "手工单号", 120));
+    add(Field("salesman_name", "销售员", 100));
+    add(Field("warehouse_code", "仓库编号", 100));
+    add(Field("warehouse_name", "仓库名称", 120));
+    add(Field("customer_code", "客户编号", 100));
+    add(Field("customer_name", "客户名称", 120));
+    add(Field("return_code", "退货单号", 120));
+    add(Field("bill_date", "单据日期", 120));
+    add(Field("audit_time", "审核时间", 150));
+    add(Numeric(Field("quantity", "数量", 90)));
+    add(Numeric(Field("amount", "金额", 100)));
+    add(Numeric(Field("paid_money", "付款", 100)));
+    add(Numeric(Field("express_money", "快递费", 100)));
+    add(Numeric(Field("change_money", "抹零", 100)));
+    add(Check(Field("nondebt", "无欠款", 90)));
+    add(Check(Field("state", "已退货", 90)));
+    add(Check(Field("finished", "已完成", 90)));
+    add(Field("state_text", "单据状态", 100));
+    add(Field("outbound_mode", "价格类型", 100));
+    JsonObject remark = Field("remark", "备注", 0);
+    remark["minimumWidth"] = 150;
+    remark["cwmode"] = "lastColumnFill";
+    add(std::move(remark));
+    add(Field("cuser_code", "制单人编号", 110));
+    add(Field("cuser_name", "制单人姓名", 110));
+    for (const std::string& p : payways)
+        add(Numeric(Field(services::PaywayColumnName(p), p, 100)));
+    return m;
+}
+
+const std::vector<services::FilterDecl>& ListFilters() {
+    static const std::vector<services::FilterDecl> f = {
+        {"keywords"},      {"code"},          {"manual_code"}, {"warehouse_id"},  {"customer_id"},
+        {"region_id"},     {"salesman_id"},   {"return_mode_id"}, {"state", "int"}, {"created_begin"},
+        {"created_end"},   {"bill_begin"},    {"bill_end"},    {"company_id"},    {"goods_id"},
+        {"cuser_id"}};
+    return f;
+}
+
+// Fields a user without the amount right never sees.
+bool IsAmountField(std::string_view key) {
+    return key == "amount" || key == "total_amount" || key == "paid_money" || key == "change_money" ||
+           key == "express_money" || (key.size() > 6 && key.starts_with("_m_") && key.ends_with("_m_"));
+}
+
+}  // namespace
+
+Reply SaleInboundReturnList(Request& r) {
+    const auto in = r.Bind<zucommon::model::RptQueryInput>();
+    const std::string& user = r.UserID();
+    auto& db = r.Db();
+    const bool amount_right =
+        r.Has(kListModule, services::rule::kShowAmount) || r.Has(kCompanyListModule, services::rule::kShowAmount);
+
+    std::vector<std::string> payways;
+    try {
+        payways = services::GetFactPaywayList(db);
+    } catch (const Error&) {
+        payways.clear();  // the list goes on without pay way columns
+    }
+    services::ListDef def;
+    def.api_name = "sale_inbound_return.list";
+    def.procedure = "p_sale_inbound_return_list";
+    def.perm_id.clear();
+    def.columns = ListColumns(payways);
+    def.default_items = {"code", "manual_code", "warehouse_code", "warehouse_name", "customer_code", "customer_name",
+                         "salesman_name", "bill_date", "audit_time", "quantity", "return_code"};
+    if (amount_right) def.default_items.push_back("amount");
+    for (const char* f : {"cuser_code", "cuser_name", "remark"})
+        def.default_items.push_back(f);
+    def.filters = ListFilters();
+    def.bill_list = true;
+    const bool abbrev = common::config::ReadConfig().custom.customer_abbrev_as_name;
+    auto res = services::RunListDef(db, in, user, def,
+                                    {{abbrev ? "@customer_abbrev_as_name=1" : "@customer_abbrev_as_name=0", {}}});
+
+    JsonArray rows;
+    for (auto& v : res.rows) {
+        if (!amount_right && v.is_object()) {
+            JsonObject& o = v.as_object();
+            for (auto it = o.begin(); it != o.end();)
+                it = IsAmountField(it->key()) ? o.erase(it) : it + 1;
+        }
+        rows.push_back(std::move(v));
+    }
+
+    JsonObject extra;
+    extra["reset"] = res.reset;
+    extra["offset"] = in.Offset;
+    extra["rpttag"] = res.rpttag;
+    extra["limit"] = in.Limit == 0 ? 20 : in.Limit;
+    if (res.reset) {
+        if (!in.NoColumns) {
+            extra["showSn"] = true;
+            extra["fixedLeftColumns"] = 2;
+            extra["fixedLeftColumnsSm"] = 2;
+            extra["allowSorting"] = true;
+            extra["sortByRemote"] = true;
+            JsonArray sorted;
+            for (const auto& o : in.Orderby) {
+                JsonObject e;
+                e["field"] = o.Field;
+                e["name"] = o.Name;
+                e["order"] = o.Order;
+                sorted.push_back(std::move(e));
+            }
+            extra["sortedColumns"] = std::move(sorted);
+        }
+        extra["rptcount"] = res.count.value_or(0);
+        const auto sums = db.Query(
+            "select sum(quantity) int1,sum(amount) float1,sum(paid_money) float2,sum(change_money) float3,"
+            "sum(express_money) float4 from " +
+            res.table);
+        JsonObject total;
+        total["quantity"] = sums.empty() ? 0 : sums[0].Int("int1");
+        std::vector<std::string> paycols;
+        if (amount_right) {
+            if (!sums.empty()) {
+                total["amount"] = sums[0].Double("float1");
+                total["paid_money"] = sums[0].Double("float2");
+                total["change_money"] = sums[0].Double("float3");
+                total["express_money"] = sums[0].Double("float4");
+            }
+            if (!payways.empty()) paycols = services::GetFactVertFieldListFromRpt(db, res.table);
+            if (!paycols.empty()) {
+                std::string sql = "select ";
+                for (size_t i = 0; i < paycols.size(); ++i) {
+                    const std::string q = dbutil::QuoteIdent(paycols[i]);
+                    sql += (i > 0 ? "," : "") + std::string("sum(") + q + ") " + q;
+                }
+                const auto paysums = db.Query(sql + " from " + res.table);
+                for (const std::string& c : paycols)
+                    total[c] = paysums.empty() ? 0.0 : paysums[0].Double(c);
+            }
+        }
+        extra["total"] = std::move(total);
+        if (!in.NoColumns) {
+            JsonArray columns;
+            if (const Json* c = res.extra.if_contains("columns"); c != nullptr && c->is_array()) columns = c->as_array();
+            std::vector<std::string> tail;
+            if (amount_right) {
+                tail = paycols;
+                for (const char* f : {"paid_money", "change_money", "express_money", "nondebt"})
+                    tail.emplace_back(f);
+            }
+            for (const char* f : {"state", "finished", "state_text", "outbound_mode", "remark"})
+                tail.emplace_back(f);
+            for (const std::string& f : tail)
+                if (auto it = def.columns.find(f); it != def.columns.end()) columns.push_back(it->second);
+            extra["columns"] = std::move(columns);
+        }
+    }
+    return Reply::Ok(rows, extra);
+}
+
+// ---- add, set, del --------------------------------------------------------------------------
+
+namespace {
+
+// "yyyy-mm-dd" of today in the server's local time.
+std::string Today(const Request& r) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(r.Now());
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[11];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+    return buf;
+}
+
+// Whether the user may force a return-cycle overrun through: rule super_check on a return module,
+// or the ERP's super rights.
+bool MayForce(Request& r) {
+    for (const std::string& m : kModules)
+        if (r.Has(m, services::rule::kSuperCheck)) return true;
+    return services::UserIsSuperPower(r.Db(), r.UserID());
+}
+
+bool Forced(Request& r, const JsonObject& extra) {
+    return zucommon::util::CastBool(Member(extra, "force")) && MayForce(r);
+}
+
+Json OverflowExtra(std::optional<bool> super) {
+    JsonObject e;
+    e["overflow"] = true;
+    if (super) e["super"] = *super;
+    return e;
+}
+
+Reply Save(Request& r, bool add) {
+    std::string id;
+    JsonArray fields;
+    JsonObject data, extra;
+    if (add) {
+        auto in = r.Bind<zucommon::model::AddData>();
+        fields = std::move(in.Fields);
+        data = std::move(in.Data);
+        extra = std::move(in.Extra);
+    } else {
+        auto in = r.Bind<zucommon::model::SetData>();
+        id = Trim(in.ID);
+        fields = std::move(in.Fields);
+        data = std::move(in.Data);
+        extra = std::move(in.Extra);
+    }
+    const std::string& user = r.UserID();
+
+    // Only the listed keys that `fields` names count; a key left out reads as empty.
+    JsonObject keys;
+    bool any = false, with_attachments = false;
+    for (const std::string& k : kSaveKeys) {
+        bool named = fields.empty();
+        for (const Json& f : fields)
+            if (f.is_string() && f.as_string() == k) named = true;
+        if (!named) continue;
+        any = true;
+        if (k == "attachments") with_attachments = true;
+        keys[k] = Member(data, k);
+    }
+    if (!any) return Reply::Ok();
+
+    const std::string warehouse = TextOf(keys, "warehouse_id");
+    std::string customer = TextOf(keys, "customer_id");
+    if (!add) customer = Trim(customer);
+    const Json& detail = Member(keys, "detail");
+    if (warehouse.empty()) throw Error("收货仓库不能为空");
+    if (Trim(customer).empty()) throw Error("退货客户不能为空");
+    if (!detail.is_array() || detail.as_array().empty()) throw Error("出货明细不能为空");
+
+    services::ReturnSave save;
+    save.id = id;
+    services::ReturnHeader& h = save.header;
+    h.warehouse_id = warehouse;
+    h.customer_id = customer;
+    h.state = static_cast<int>(zucommon::util::TryCastInt64(Member(keys, "state")).value_or(0));
+    const std::string day = TextOf(keys, "bill_date");
+    h.bill_date = day.empty() ? Today(r) : day.substr(0, 10);
+    h.remark = TextOf(keys, "remark");
+    h.salesman_id = TextOf(keys, "salesman_id");
+    h.balance_account_id = TextOf(keys, "balance_account_id");
+    h.return_mode_id = TextOf(keys, "return_mode_id");
+    h.price_type = TextOf(keys, "outbound_mode");
+    if (h.price_type.empty()) h.price_type = services::kDefaultPriceType;
+    h.manual_code = TextOf(keys, "manual_code");
+    h.return_id = TextOf(keys, "return_id");
+    const Json& pay = Member(keys, "pay_datas");
+    h.pay_datas = pay.is_null() ? std::string() : zucommon::util::ToJson(pay);
+
+    auto& db = r.Db();
+    r.RequireAny(kModules, add ? services::rule::kAdd : services::rule::kSet);
+    const services::BillKind& kind = services::GetBillKind("sale_inbound_return");
+    const std::string trimmed = Trim(customer);
+    // A save that audits passes the audit's guards: the closings (here as at every save) and the
+    // buy-out keywords of the lines it is about to write.
+    services::CheckBillClosings(db, kind, h.bill_date, {.warehouse = warehouse, .customer = trimmed}, false);
+    if (!add && dbutil::IsAudited(db, "PuReceipt", "PuReceiptID", id))
+        throw Error(std::string(services::kReturnAuditedNoChange));
+
+    save.lines = services::GoodsLinesFromJson(detail);
+    save.user_id = user;
+    save.force = Forced(r, extra);
+    std::vector<services::AttachmentItem> attachments;
+    if (with_attachments && Member(keys, "attachments").is_array())
+        attachments = services::AttachmentItemsFromJson(Member(keys, "attachments").as_array());
+    services::AttachmentFileMoves moves;
+    const bool post = h.state == 1;
+    const auto& keywords = common::config::ReadConfig().custom.sale_inbound_return_buyout_keyword;
+    const bool check_buyout = post && !keywords.empty() && !services::UserIsSuperPower(db, user);
+    save.after_save = [&](dbutil::Session& tx, const std::string& bill) {
+        if (check_buyout) services::CheckBuyoutKeywords(tx, bill, keywords);
+        const httpbase::SysLogEntry log{.UserNo = user,
+                                        .ModuleName = std::string(services::kReturnModule),
+                                        .Action = add ? "新增" : "修改",
+                                        .F1 = bill,
+                                        .F2 = trimmed,
+                                        .F3 = warehouse};
+        if (!add && with_attachments)
+            moves = services::BillAttachmentUpdateImages(tx, services::kReturnPrintType, bill, user, true, false,
+                                                         attachments);
+        httpbase::MorvaySysLogAddBase(&r.Http(), tx, log);
+        if (add && with_attachments)
+            moves = services::BillAttachmentUpdateImages(tx, services::kReturnPrintType, bill, user, true, false,
+                                                         attachments);
+    };
+    std::string bill;
+    try {
+        bill = services::SaveCustomerReturn(db, save);
+    } catch (const ReturnCycleOverrun& e) {
+        throw httputil::ErrorWithExtra(e.what(), OverflowExtra(std::nullopt));
+    }
+    moves.Apply();
+    JsonObject out;
+    out["id"] = bill;
+    out["code"] = bill;
+    return Reply::Ok(out);
+}
+
+}  // namespace
+
+Reply SaleInboundReturnAdd(Request& r) { return Save(r, true); }
+Reply SaleInboundReturnSet(Request& r) { return Save(r, false); }
+
+Reply SaleInboundReturnDel(Request& r) {
+    const auto in = r.Bind<zucommon::model::IDData>();
+    const std::string id = Trim(in.ID);
+    auto& db = r.Db();
+    r.RequireAny(kModules, services::rule::kDel);
+    if (dbutil::IsAudited(db, "PuReceipt", "PuReceiptID", id))
+        throw Error(std::string(services::kReturnAuditedNoDelete));
+    auto tx = db.Begin();
+    services::DeleteCustomerReturn(*tx, id);
+    services::DelBillAttachments(*tx, services::kReturnPrintType, id);
+    httpbase::MorvaySysLogAddBase(&r.Http(), *tx,
+                                  {.UserNo = r.UserID(),
+                                   .ModuleName = std::string(services::kReturnModule),
+                                   .Action = "删除",
+                                   .F1 = id});
+    tx->Commit();
+    return Reply::Ok();
+}
+
+// ---- audit ----------------------------------------------------------------------------------
+
+Reply SaleInboundReturnState(Request& r) {
+    const auto in = r.Bind<zucommon::model::SetState>();
+    const std::string id = Trim(in.ID);
+    const std::string& user = r.UserID();
+    if (in.State == 0) throw Error("未实现反审核功能");
+    if (in.State != 1) throw Error("无效的state参数");
+    auto& db = r.Db();
+    r.RequireAny(kModules, services::rule::kState1, "审核");
+    const bool super = services::UserIsSuperPower(db, user);
+    const auto& keywords = common::config::ReadConfig().custom.sale_inbound_return_buyout_keyword;
+    if (!keywords.empty() && !super) services::CheckBuyoutKeywords(db, id, keywords);
+
+    const services::StoredReturn bill = services::ReadStoredReturn(db, id);
+    const services::BillKind& kind = services::GetBillKind("sale_inbound_return");
+    services::CheckAuditClosings(db, kind, id);
+    if (!bill.found) throw Error(std::string(services::kReturnNotFound));
+    if (dbutil::IsAudited(db, "PuReceipt", "PuReceiptID", id)) throw Error(std::string(services::kReturnAuditedTwice));
+    const int n = dbutil::GetSizeCount(db);
+
+    if (!Forced(r, in.Extra)) {
+        const services::LineTables& lines = services::PrimaryLines(kind);
+        auto check = db.Begin();
+        const std::string table = dbutil::WriteBillQtyDataToTmpDetail(*check, id, lines.goods_table, lines.detail_table,
+                                                                      "PuReceiptID", lines.goods_key_column, n);
+        try {
+            services::SaleInboundReturnCheckReturnCycle(*check, id, bill.customer_id, table, bill.price_type, n);
+        } catch (const ReturnCycleOverrun& e) {
+            throw httputil::ErrorWithExtra(e.what(), OverflowExtra(super));
+        }
+        check->Rollback();
+    }
+
+    const bool rebuild = !dbutil::IsVersion635() && !services::IsSelfCustomer(db, bill.customer_id) &&
+                         (!bill.renotice_id.empty() || !bill.return_id.empty()) &&
+                         Trim(dbutil::GetChannelOption(db, "Warehouse", bill.warehouse_id,
+                                                       services::kWareReceiveReturnUpdateDifference)) != "1";
+    if (!bill.pay_datas.empty()) {
+        boost::system::error_code ec;
+        const Json pay = boost::json::parse(bill.pay_datas, ec);
+        if (ec) throw Error(ec.message());
+        if (!pay.is_array()) throw Error("pay_datas: 不是JSON数组");
+    }
+    services::AuditCustomerReturn(db, id, user, bill, rebuild, [&](dbutil::Session& tx, const std::string& return_id) {
+        httpbase::MorvaySysLogAddBase(&r.Http(), tx,
+                                      {.UserNo = user,
+                                       .ModuleName = std::string(services::kReturnModule),
+                                       .Action = "审核",
+                                       .F1 = id,
+                                       .F2 = bill.customer_id,
+                                       .F3 = return_id,
+                                       .F4 = bill.warehouse_id});
+    });
+    return Reply::Ok();
+}
+
+Reply SaleInboundReturnPrint(Request& r) {
+    return HandlerUpdatePrintTimes(r, services::kReturnPrintType, services::kReturnModule);
+}
+
+}  // namespace httpsrv::vantoq::httppost

@@ -1,0 +1,245 @@
+// The read and the print data of a customer return receipt.
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/config/config.h"
+#include "common/dbutil/db.h"
+#include "common/dbutil/erp.h"
+#include "common/dbutil/names.h"
+#include "common/dbutil/rowset.h"
+#include "common/dbutil/size_columns.h"
+#include "httpsrv/vantoq/httppost/post_sale_inbound_return.h"
+#include "services/bill_attachment.h"
+#include "services/customer_account.h"
+#include "services/customer_return.h"
+#include "services/option_setting.h"
+#include "services/price_payway.h"
+#include "services/print_data.h"
+#include "zucommon/model/request.h"
+#include "zucommon/util/cast.h"
+#include "zucommon/util/json.h"
+#include "zucommon/util/text.h"
+#include "zucommon/util/uuid.h"
+
+namespace httpsrv::vantoq::httppost {
+
+namespace {
+
+namespace dbutil = common::dbutil;
+using zucommon::util::Error;
+using zucommon::util::Json;
+using zucommon::util::JsonArray;
+using zucommon::util::JsonObject;
+
+constexpr std::string_view kBillNotFound = "单据信息不存在";
+
+std::string Trim(std::string_view s) { return std::string(zucommon::util::TrimBlanks(s)); }
+
+const Json& Member(const JsonObject& o, std::string_view key) {
+    static const Json null;
+    const Json* v = o.if_contains(key);
+    return v != nullptr ? *v : null;
+}
+
+// Money in cents: the debts are sums and differences of two-decimal amounts, kept exact.
+int64_t Cents(const Json& v) {
+    const auto d = zucommon::util::TryCastFloat64(v);
+    return d ? std::llround(*d * 100) : 0;
+}
+int64_t Cents(double d) { return std::llround(d * 100); }
+double Money(int64_t cents) { return static_cast<double>(cents) / 100; }
+
+// The goods lines the ERP generation keeps: PuReceiptGoods on 635, the staging tables otherwise.
+struct Lines {
+    std::string goods, detail, key;
+};
+Lines LinesOfVersion() {
+    if (dbutil::IsVersion635()) return {"PuReceiptGoods", "PuReceiptDetail", "PuReceiptGoodsID"};
+    return {"PuReceiptSSGoods", "PuReceiptSSDetail", "PuReceiptSSGoodsID"};
+}
+
+std::string TempName() { return "##" + zucommon::util::NewUUID(true); }
+
+void DropQuietly(dbutil::Session& db, const std::string& table) {
+    try {
+        db.Exec("drop table " + table);
+    } catch (const Error&) {
+        // a work table that is gone already is what we want
+    }
+}
+
+// The bill's colour x size rows by size: one row per detail row and size of the goods' class, with
+// the line key, goods, prices, colour and the size's name and quantity.
+JsonArray SizeRows(dbutil::Session& tx, std::string_view bill_id, const Lines& l, const std::string& unit_price) {
+    const std::string rows = TempName(), cols = TempName();
+    tx.Exec("select rtrim(g.Goods_No) goods_no,g.BalancePrice price," + unit_price +
+                " unit_price,isnull(g.Explain,'') remark,isnull(c.color,'') color_name,gd.Size_Class size_group_id,d.* "
+                "into " +
+                rows + " from " + l.goods + " g with(nolock) inner join " + l.detail + " d with(nolock) on d." + l.key +
+                "=g." + l.key + " inner join Goods gd with(nolock) on gd.Goods_No=g.Goods_No left join vgoodscolor c on "
+                "c.goods_no=g.Goods_No and c.colorid=d.ColorID where g.PuReceiptID=?",
+            bill_id);
+    tx.Call("p_GetColDataFromSize", {{"RowTable", rows}, {"ColTable", cols}});
+    DropQuietly(tx, rows);
+    const auto out = dbutil::BaseSQLRows2JsonArray(tx.Query(
+        "select a.*,isnull(cast(substring(s.FieldName,2,10) as int),0) size_ordidx from " + cols +
+        " a left join DictSize s on s.Size_Class=a.size_group_id and s.[size]=a.[size] order by a." + l.key +
+        ",a.color_name,size_ordidx"));
+    DropQuietly(tx, cols);
+    return out;
+}
+
+}  // namespace
+
+Reply SaleInboundReturnGet(Request& r) {
+    const auto in = r.Bind<zucommon::model::GetData>();
+    const std::string id = Trim(in.ID);
+    const bool out_all = zucommon::util::CastBool(Member(in.Extra, "out_all"));
+    const bool company = zucommon::util::CastBool(Member(in.Extra, "isCompany"));
+    auto& db = r.Db();
+    const bool old_erp = dbutil::IsVersion635();
+    const bool abbrev = common::config::ReadConfig().custom.customer_abbrev_as_name;
+    const std::string fn = dbutil::AppSchemaName() + ".f_get_sale_inbound_return_";
+    const auto head = dbutil::BaseSQLRows2JsonArray(db.Query(
+        "select a.PuReceiptID id,a.PuReceiptID code,a.Manual_ID manual_code,a.Warehouse_No warehouse_id,"
+        "w.Warehouse_Na warehouse_name,w.Company_ID company_id,a.Customer_ID customer_id,a.Customer_ID customer_code," +
+            std::string(abbrev ? "c.abbrev" : "c.Customer_Na") +
+            " customer_name,case when c.Mathod in (N'自营',N'专柜') then 1 else 0 end is_self_shop,"
+            "convert(varchar(10),a.Receipt_Date,120) bill_date,a.Input_Date created_at,cast(a.Posted as int) state,"
+            "a.Operator cuser_id,u.UserName cuser_name,a.Saleman salesman_id,a.Saleman salesman_name,"
+            "o.balance_account_id,o.balance_account_id balance_account_name," +
+            fn + "paid_money(a.PuReceiptID) paid_money," + fn + "change_money(a.PuReceiptID) change_money," + fn +
+            "express_money(a.PuReceiptID) express_money,a.Remark remark,rtrim(a.DealereturnID) return_id,"
+            "rtrim(a.DealereturnID) return_code,a.ReturnMode return_mode_id,a.ReturnMode return_mode_name,"
+            "a.PriceType outbound_mode," +
+            std::string(old_erp ? "a.PostedDate" : "a.PostedTime") + " audit_time,o.pay_datas from PuReceipt a "
+            "left join Warehouse w on w.Warehouse_No=a.Warehouse_No left join Customer c on c.Customer_ID=a.Customer_ID "
+            "left join " + dbutil::FullTableName("sale_inbound_return") + " o on o.id=a.PuReceiptID "
+            "left join [Right] u on u.UserNo=a.Operator where a.PuReceiptID=?",
+        id));
+    if (head.empty() || zucommon::util::CastString(Member(head[0].as_object(), "id")).empty())
+        throw Error(std::string(kBillNotFound));
+    JsonObject bill = head[0].as_object();
+    const Lines l = LinesOfVersion();
+    const int64_t state = zucommon::util::TryCastInt64(Member(bill, "state")).value_or(0);
+    const std::string customer = zucommon::util::CastString(Member(bill, "customer_id"));
+    const std::string company_id = zucommon::util::CastString(Member(bill, "company_id"));
+    const std::string price_field = services::GetGoodsUnitPriceFieldByBatchForV(db, customer);
+
+    // Payments: the posted refunds of an audited bill, else what the bill was saved with.
+    const std::string stored_pay = zucommon::util::CastString(Member(bill, "pay_datas"));
+    bill.erase("pay_datas");
+    if (state == 1) {
+        bill["pay_datas"] = dbutil::BaseSQLRows2JsonArray(db.Query(
+            "select id,sum(amount) amount from (select rtrim(Payment) id,-Amount amount from Payment where "
+            "PureceiptID=? and isnull(Posted,0)=1 union all select '-change-' id,-Amount amount from Charges where "
+            "PureceiptID=? and isnull(Posted,0)=1 and Item=N'抹零' union all select '-express-' id,Amount amount "
+            "from Charges where PureceiptID=? and isnull(Posted,0)=1 and Item=N'快递费') x group by id",
+            id, id, id));
+    } else {
+        boost::system::error_code ec;
+        Json pay = stored_pay.empty() ? Json() : boost::json::parse(stored_pay, ec);
+        bill["pay_datas"] = (!ec && pay.is_array()) ? pay : Json();
+    }
+
+    // Goods lines: each line with the cells of its own detail rows.
+    {
+        auto tx = db.Begin();
+        const std::string unit = price_field.empty() ? "cast(null as decimal(18,2))"
+                                                     : "v." + dbutil::QuoteIdent(price_field);
+        const JsonArray cells = SizeRows(*tx, id, l, "g.BalancePrice");
+        const auto goods = dbutil::BaseSQLRows2JsonArray(tx->Query(
+            "select g." + l.key + " line_key,rtrim(g.Goods_No) id,rtrim(g.Goods_No) code,v.name," + unit +
+                " unit_price,g.BalancePrice price,isnull(g.Explain,'') remark,v.avatar_url,gd.Size_Class size_group_id "
+                "from " + l.goods + " g with(nolock) inner join Goods gd with(nolock) on gd.Goods_No=g.Goods_No left "
+                "join " + dbutil::FullTableName("v_goods") + " v on v.id=g.Goods_No where g.PuReceiptID=? order by g." +
+                l.key,
+            id));
+        JsonArray detail;
+        std::vector<std::string> classes;
+        std::string key_name = l.key;
+        for (char& ch : key_name)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        for (const Json& gj : goods) {
+            JsonObject line = gj.as_object();
+            const std::string key = zucommon::util::CastString(Member(line, "line_key"));
+            JsonArray rows;
+            for (const Json& cj : cells) {
+                const JsonObject& c = cj.as_object();
+                if (zucommon::util::CastString(Member(c, key_name)) != key) continue;
+                JsonObject cell;
+                cell["color_id"] = Trim(zucommon::util::CastString(Member(c, "colorid")));
+                cell["color_name"] = Member(c, "color_name");
+                cell["size_id"] = Member(c, "size");
+                cell["size_name"] = Member(c, "size");
+                cell["quantity"] = Member(c, "quantity");
+                cell["size_ordidx"] = Member(c, "size_ordidx");
+                rows.push_back(std::move(cell));
+            }
+            line.erase("line_key");
+            line["detail"] = std::move(rows);
+            const std::string cls = zucommon::util::CastString(Member(line, "size_group_id"));
+            if (std::find(classes.begin(), classes.end(), cls) == classes.end()) classes.push_back(cls);
+            detail.push_back(std::move(line));
+        }
+        bill["size_count"] = dbutil::GetSizeCount(*tx);
+        JsonArray sizes;
+        for (const std::string& cls : classes) {
+            JsonArray names;
+            for (const auto& row : tx->Query("select [size] from DictSize where Size_Class=? order by "
+                                             "isnull(cast(substring(FieldName,2,10) as int),0)",
+                                             cls))
+                names.push_back(Json(row.Text("size")));
+            JsonObject e;
+            e["id"] = cls;
+            e["sizes"] = std::move(names);
+            sizes.push_back(std::move(e));
+        }
+        bill["sizes"] = std::move(sizes);
+        bill["detail"] = std::move(detail);
+        tx->Rollback();
+    }
+
+    if (out_all) {
+        const auto sums = db.Query("select isnull(sum(Quantity),0) q,isnull(sum(BalancePrice*Quantity),0) a from " +
+                                       l.goods + " where PuReceiptID=?",
+                                   id);
+        const int64_t quantity = sums.empty() ? 0 : sums[0].Int("q");
+        const int64_t amount = sums.empty() ? 0 : Cents(sums[0].Double("a"));
+        const int64_t debt = amount - Cents(Member(bill, "paid_money")) - Cents(Member(bill, "change_money"));
+        bill["bill_quantity"] = quantity;
+        bill["bill_amount"] = Money(amount);
+        bill["bill_debt"] = Money(debt);
+        bill["bill_money"] = Money(amount + Cents(Member(bill, "express_money")));
+        if (company) {
+            const JsonObject account = services::GetCompanyCustomerAccount(db, company_id, customer);
+            const double end = Money(Cents(Member(account, "end_amount")));
+            bill["total_debt"] = end;
+            bill["receivable_money"] = end;
+        } else if (!dbutil::IsVersion635() && !dbutil::IsVersion820()) {
+            const int64_t last = Cents(services::GetCustomerLastDebt(
+                db, customer, zucommon::util::CastString(Member(bill, "audit_time")), state));
+            bill["last_debt"] = Money(last);
+            bill["total_debt"] = Money(last - debt);
+        } else {
+            const int64_t money = Cents(services::GetCustomerReceivableMoney(db, customer, ""));
+            bill["last_debt"] = Money(debt + money);
+            bill["total_debt"] = Money(money);
+        }
+        bill["state_text"] = state == 1 ? "" : "未审核";
+        bill["extra_infos"] = JsonArray();
+    }
+    bill["attachments"] = services::GetBillAttachments(db, services::kReturnPrintType, id);
+    return Reply::Ok(bill);
+}
+
+Reply SaleInboundReturnPrintData(Request& r) {
+    (void)r;
+    throw Error("TODO");
+}
+
+}  // namespace httpsrv::vantoq::httppost
