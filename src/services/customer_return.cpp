@@ -1,5 +1,7 @@
 #include "services/customer_return.h"
 
+#include "services/bill_discount.h"
+
 #include "common/config/config.h"
 #include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"
@@ -132,20 +134,6 @@ void DeleteCustomerReturn(dbutil::Session& tx, std::string_view id) {
     if (*posted) throw Error(std::string(kReturnAuditedNoDelete));
     DeleteBill(tx, Kind(), id);
     tx.Exec("delete from " + dbutil::FullTableName("sale_inbound_return") + " where id = ?", id);
-}
-
-void SaleInboundReturnUpdateDiscount(dbutil::Session& db, std::string_view bill_id, std::string_view customer_id) {
-    const std::string field = GetGoodsUnitPriceFieldBase(db, customer_id, "BalancePriceType");
-    if (field.empty()) throw Error("客户[" + std::string(customer_id) + "]不存在");
-    const std::string p = "isnull(g." + dbutil::QuoteIdent(field) + ",0)";
-    const auto update = [&](const LineTables& lines) {
-        db.Exec("update a set a.UnitPrice=" + p + ",a.Discount=case when isnull(a.BalancePrice,0)=0 or " + p +
-                    "=0 then 0 else cast(isnull(a.BalancePrice,0)/" + p + " as decimal(18,4)) end from " +
-                    std::string(lines.goods_table) + " a inner join Goods g on g.Goods_No=a.Goods_No where a.PureceiptID=?",
-                bill_id);
-    };
-    update(Kind().lines);
-    if (!dbutil::IsVersion635()) update(Kind().staging);
 }
 
 void CheckBuyoutKeywords(dbutil::Session& db, std::string_view bill_id, const std::vector<std::string>& keywords) {

@@ -67,11 +67,6 @@ std::string SaveCustomerReturn(common::dbutil::Db& db, const ReturnSave& save);
 /// kReturnAuditedNoDelete for an audited one.
 void DeleteCustomerReturn(common::dbutil::Session& tx, std::string_view id);
 
-/// SaleInboundReturnUpdateDiscount: UnitPrice and Discount of the bill's goods rows (and staging
-/// rows outside ERP "635") from the goods' price column for the customer's BalancePriceType.
-void SaleInboundReturnUpdateDiscount(common::dbutil::Session& db, std::string_view bill_id,
-                                     std::string_view customer_id);
-
 /// Refuses (kReturnBuyoutRefused) a bill whose goods rows' Explain holds one of `keywords`,
 /// matched as literal text. Nothing is checked for an empty list.
 void CheckBuyoutKeywords(common::dbutil::Session& db, std::string_view bill_id,

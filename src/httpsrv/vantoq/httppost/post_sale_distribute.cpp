@@ -1,6 +1,7 @@
 #include "httpsrv/vantoq/httppost/post_sale_distribute.h"
 
-#include <algorithm>
+#include "httpsrv/vantoq/httppost/post_sale_outbound.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -17,7 +18,9 @@
 #include "common/dbutil/text_util.h"
 #include "httpsrv/vantoq/httpbase/erp_log.h"
 #include "httpsrv/vantoq/httpbase/mp_message.h"
+#include "httpsrv/vantoq/bill_list_reply.h"
 #include "httpsrv/vantoq/print_times.h"
+#include "services/bill_discount.h"
 #include "services/bill_kind.h"
 #include "services/bill_save.h"
 #include "services/bill_save_log.h"
@@ -27,7 +30,6 @@
 #include "services/option_setting.h"
 #include "services/pay_lines.h"
 #include "services/permission.h"
-#include "services/price_payway.h"
 #include "services/stock_writer.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/model/request.h"
@@ -189,11 +191,47 @@ const std::vector<services::FilterDecl>& ListFilters() {
     return filters;
 }
 
-constexpr std::string_view kAmountFields[] = {"amount", "total_amount", "received_money", "change_money",
-                                              "express_money"};
+std::vector<services::RptProcArg> DistributeListArgs() {
+    return {{::common::config::ReadConfig().custom.customer_abbrev_as_name ? "@customer_abbrev_as_name=1"
+                                                                           : "@customer_abbrev_as_name=0",
+             {}}};
+}
 
-bool IsPayWayColumn(std::string_view key) {
-    return key.size() > 6 && key.starts_with("_m_") && key.ends_with("_m_");
+// A user held to its own bills sees only them, also when picking for an outbound bill; an
+// administrator never is.
+std::vector<services::RptProcArg> DistributeCallerArgs(Request& r) {
+    const auto self = services::HasPermission(r.Db(), r.UserID(), kListModule, rule::kOnlySelf);
+    if (self.granted && !self.admin) return {{"@only_self = 1", {}}};
+    return {};
+}
+
+const BillListDef& DistributeList() {
+    static const BillListDef def{
+        .list = {.api_name = "sale_distribute.list",
+                 .procedure = "p_sale_distribute_list",
+                 .perm_id = "",
+                 .columns = ListColumns(),
+                 .filters = ListFilters(),
+                 .bill_list = true},
+        .amount_perm_ids = {std::string(kListModule), std::string(kCompanyListModule)},
+        .items = {"code", "warehouse_code", "warehouse_name", "customer_code", "customer_name", "salesman_name",
+                  "outbound_code", "order_code", "bill_date", "audit_time", "quantity", "cuser_code", "cuser_name",
+                  "remark"},
+        .amount_items = {"amount", "total_amount"},
+        .amount_items_after = "quantity",
+        .totals = {{"quantity", "sum(quantity)", false},
+                   {"amount", "sum(amount)", true},
+                   {"received_money", "sum(received_money)", true},
+                   {"change_money", "sum(change_money)", true},
+                   {"express_money", "sum(express_money)", true},
+                   {"total_amount", "sum(total_amount)", true}},
+        .payway_columns = true,
+        .amount_tail = {"received_money", "change_money", "express_money", "nondebt"},
+        .tail = {"state", "finished", "state_text", "outbound_mode", "remark"},
+        .money_fields = {"amount", "total_amount", "received_money", "change_money", "express_money"},
+        .extra_args = DistributeListArgs,
+        .caller_args = DistributeCallerArgs};
+    return def;
 }
 
 // --- save -------------------------------------------------------------------------------------
@@ -362,14 +400,14 @@ Reply Save(Request& r, SaveInput in, const JsonArray& fields, const JsonObject& 
 
     // Required values, before the database is opened.
     in.warehouse = KeyText(in.keys, "warehouse_id");
-    if (in.warehouse.empty()) throw Error(std::string(kNoWarehouseText));
+    if (in.warehouse.empty()) throw Error(std::string(kOutboundWarehouseRequired));
     const std::string customer_sent = KeyText(in.keys, "customer_id");
     const std::string customer = Trim(customer_sent);
-    if (customer.empty()) throw Error(std::string(kNoCustomerText));
+    if (customer.empty()) throw Error(std::string(kOutboundCustomerRequired));
     const auto detail_it = in.keys.values.find("detail");
     const bool has_detail = detail_it != in.keys.values.end() && detail_it->value().is_array() &&
                             !detail_it->value().as_array().empty();
-    if (!has_detail) throw Error(std::string(kNoDetailText));
+    if (!has_detail) throw Error(std::string(kOutboundDetailRequired));
     in.customer = add ? customer_sent : customer;
     if (const auto it = in.keys.values.find("state"); it != in.keys.values.end() && !it->value().is_null())
         in.state = static_cast<int>(zucommon::util::TryCastInt64(it->value()).value_or(0));
@@ -412,7 +450,7 @@ Reply Save(Request& r, SaveInput in, const JsonArray& fields, const JsonObject& 
             WritePayRowsWithLog(r, tx, v, services::PayLinesFromJson(it == in.keys.values.end() ? none : it->value()),
                                 false);
         }
-        SaleDistributeUpdateDiscount(tx, id, customer);
+        services::SaleDistributeUpdateDiscount(tx, id, customer);
         MarkNewGoods(tx, id);
         const auto& custom = ::common::config::ReadConfig().custom;
         if (custom.sale_distribute_log_detail) services::WriteBillDetailLog(tx, SaveLogSpec(), id, customer);
@@ -475,107 +513,7 @@ void BindRecord(const Json& value, ChangePriceData& out) {
 }  // namespace
 
 Reply SaleDistributeList(Request& r) {
-    const auto in = r.Bind<zucommon::model::RptQueryInput>();
-    auto& db = r.Db();
-    const std::string user = r.UserID();
-    const auto self = services::HasPermission(db, user, kListModule, rule::kOnlySelf);
-    const bool only_self = self.granted && !self.admin;
-    const bool amount_right = services::HasPermission(db, user, kListModule, rule::kShowAmount).granted ||
-                              services::HasPermission(db, user, kCompanyListModule, rule::kShowAmount).granted;
-
-    services::ListDef def;
-    def.api_name = "sale_distribute.list";
-    def.procedure = "p_sale_distribute_list";
-    def.perm_id.clear();
-    def.columns = ListColumns();
-    def.default_items = {"code",          "warehouse_code", "warehouse_name", "customer_code",
-                         "customer_name", "salesman_name",  "outbound_code",  "order_code",
-                         "bill_date",     "audit_time",     "quantity"};
-    if (amount_right) {
-        def.default_items.push_back("amount");
-        def.default_items.push_back("total_amount");
-    }
-    for (const char* item : {"cuser_code", "cuser_name", "remark"})
-        def.default_items.push_back(item);
-    def.filters = ListFilters();
-    def.bill_list = true;
-
-    std::vector<services::RptProcArg> args;
-    args.push_back({::common::config::ReadConfig().custom.customer_abbrev_as_name ? "@customer_abbrev_as_name=1"
-                                                                                 : "@customer_abbrev_as_name=0"});
-    if (only_self) args.push_back({"@only_self = 1"});
-    auto res = services::RunListDef(db, in, user, def, args);
-
-    if (!amount_right) {
-        for (Json& row : res.rows) {
-            if (!row.is_object()) continue;
-            auto& obj = row.as_object();
-            for (const std::string_view f : kAmountFields)
-                obj.erase(f);
-            std::vector<std::string> ways;
-            for (const auto& kv : obj)
-                if (IsPayWayColumn(kv.key())) ways.emplace_back(kv.key());
-            for (const auto& w : ways)
-                obj.erase(w);
-        }
-    }
-    if (res.reset) {
-        const std::string& table = res.table;
-        const auto totals = db.Query(
-            "select sum(quantity) int1,sum(amount) float1,sum(received_money) float2,sum(change_money) "
-            "float3,sum(express_money) float4,sum(total_amount) float5 from " +
-            table);
-        JsonObject total;
-        if (!totals.empty()) {
-            total["quantity"] = totals[0].Int("int1");
-            if (amount_right) {
-                total["amount"] = totals[0].Double("float1");
-                total["received_money"] = totals[0].Double("float2");
-                total["change_money"] = totals[0].Double("float3");
-                total["express_money"] = totals[0].Double("float4");
-                total["total_amount"] = totals[0].Double("float5");
-            }
-        }
-        // Pay way columns that survived the run, titled by their pay way.
-        std::vector<services::RptFieldDef> way_defs;
-        if (amount_right) {
-            const auto present = services::GetFactVertFieldListFromRpt(db, table);
-            std::vector<std::string> ways;
-            for (const std::string& way : services::GetFactPaywayList(db))
-                if (std::find(present.begin(), present.end(), services::PaywayColumnName(way)) != present.end())
-                    ways.push_back(way);
-            way_defs = services::PaywayColumnDefs(ways);
-            for (const auto& [k, v] : services::PaywayTotals(db, table, present))
-                total[k] = v;
-        }
-        res.extra["total"] = std::move(total);
-        if (!in.NoColumns) {
-            res.extra["showSn"] = true;
-            res.extra["fixedLeftColumns"] = 2;
-            res.extra["fixedLeftColumnsSm"] = 2;
-            res.extra["allowSorting"] = true;
-            res.extra["sortByRemote"] = true;
-            JsonArray sorted;
-            for (const auto& o : in.Orderby) {
-                JsonObject item;
-                item["field"] = o.Field;
-                item["name"] = o.Name;
-                item["order"] = o.Order;
-                sorted.push_back(std::move(item));
-            }
-            res.extra["sortedColumns"] = std::move(sorted);
-            JsonArray& columns = res.extra["columns"].as_array();
-            const auto& map = ListColumns();
-            for (auto& def : way_defs)
-                columns.push_back(std::move(def));
-            if (amount_right)
-                for (const char* f : {"received_money", "change_money", "express_money", "nondebt"})
-                    columns.push_back(map.at(f));
-            for (const char* f : {"state", "finished", "state_text", "outbound_mode", "remark"})
-                columns.push_back(map.at(f));
-        }
-    }
-    return Reply::Ok(res.rows, res.extra);
+    return BillListReply(r, DistributeList());
 }
 
 Reply SaleDistributeAdd(Request& r) {
@@ -619,8 +557,8 @@ Reply SaleDistributeDel(Request& r) {
 Reply SaleDistributeState(Request& r) {
     const auto in = r.Bind<zucommon::model::SetState>();
     auto& db = r.Db();
-    if (in.State == 0) throw Error(std::string(kNoUnauditText));
-    if (in.State != 1) throw Error(std::string(kBadStateText));
+    if (in.State == 0) throw Error(std::string(kNoUnaudit));
+    if (in.State != 1) throw Error(std::string(kInvalidState));
     r.RequireAny(kModules, rule::kState1, "审核");
     const auto posted = ReadPosted(db, in.ID);
     if (!posted) throw Error(NotFoundText(in.ID));
@@ -731,7 +669,7 @@ Reply SaleDistributeChangePrice(Request& r) {
         throw Error("此配货单已经被出货单[" + *again + "]引用，不能修改价格");
     tx->Exec("update SortingGoods set UnitPrice = ? where SortingID = ? and Goods_No = ?", dbutil::Decimal{new_price},
              in.ID, in.GoodsID);
-    SaleDistributeUpdateDiscount(*tx, in.ID, locked[0].Text("customer_id"));
+    services::SaleDistributeUpdateDiscount(*tx, in.ID, locked[0].Text("customer_id"));
     if (locked[0].Int("posted") == 1) services::WriteAccountingData(*tx, "Sorting", in.ID);
     SysLog(r, *tx, "审核后修改价格", in.ID, in.GoodsID, PlainNumber(old_price), new_price);
     tx->Commit();
@@ -740,18 +678,6 @@ Reply SaleDistributeChangePrice(Request& r) {
 
 Reply SaleDistributePrint(Request& r) {
     return HandlerUpdatePrintTimes(r, "Sorting", kSaleDistributeModuleName);
-}
-
-void SaleDistributeUpdateDiscount(Session& db, std::string_view bill_id, std::string_view customer_id) {
-    const std::string field = services::GetGoodsUnitPriceFieldBase(db, customer_id, "BalancePriceType");
-    if (field.empty()) throw Error("客户[" + std::string(customer_id) + "]不存在");
-    // The column name comes from the fixed list of GetGoodsUnitPriceFieldBase.
-    const std::string ref = "g." + dbutil::QuoteIdent(field);
-    db.Exec("update a set Discount = case when isnull(a.UnitPrice,0) = 0 or isnull(" + ref +
-                ",0) = 0 then 0 else cast(a.UnitPrice / " + ref +
-                " as decimal(18,4)) end from SortingGoods a inner join Goods g on g.Goods_No = a.Goods_No where "
-                "a.SortingID = ?",
-            bill_id);
 }
 
 }  // namespace httpsrv::vantoq::httppost

@@ -16,6 +16,7 @@
 #include "common/dbutil/size_columns.h"
 #include "dbmodel/settings.h"
 #include "httpsrv/vantoq/httppost/post_sale_distribute.h"
+#include "httpsrv/vantoq/httppost/post_sale_outbound.h"
 #include "services/customer_account.h"
 #include "services/price_payway.h"
 #include "services/print_data.h"
@@ -35,8 +36,6 @@ using zucommon::util::JsonArray;
 using zucommon::util::JsonObject;
 
 constexpr std::string_view kPrintSettingId = "sale_distribute";
-constexpr std::string_view kBillNotFoundText = "单据信息不存在";
-constexpr std::string_view kTscSizeColumnsText = "标签打印机还未适配尺码横排打印";
 
 double Number(const JsonObject& o, std::string_view key) {
     const auto it = o.find(key);
@@ -209,14 +208,14 @@ Reply SaleDistributePrintData(Request& r) {
     dbutil::First(db, setting, "id = ?", kPrintSettingId);
     services::ApplyPrintRequest(setting, in);
     const int64_t type = setting.print_type;
-    if ((type == 3 || type == 4) && setting.printer_cmd == "tsc") throw Error(std::string(kTscSizeColumnsText));
+    if ((type == 3 || type == 4) && setting.printer_cmd == "tsc") throw Error(std::string(kTscNoSizeColumns));
 
     const auto header = dbutil::BaseSQLRows2JsonArray(db.Query(HeaderSql(), in.ID));
-    if (header.empty() || !header[0].is_object()) throw Error(std::string(kBillNotFoundText));
+    if (header.empty() || !header[0].is_object()) throw Error(std::string(kBillNotFound));
     JsonObject data = header[0].as_object();
     const auto id_it = data.find("id");
     if (id_it == data.end() || !id_it->value().is_string() || id_it->value().as_string() != in.ID)
-        throw Error(std::string(kBillNotFoundText));
+        throw Error(std::string(kBillNotFound));
     const std::string customer(data["customer_id"].is_string() ? data["customer_id"].as_string().c_str() : "");
     const bool self_shop = Number(data, "is_self_shop") == 1 ||
                            (data["is_self_shop"].is_string() && data["is_self_shop"].as_string() == "1");

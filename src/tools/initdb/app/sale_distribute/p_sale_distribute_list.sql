@@ -248,7 +248,7 @@ begin
             set @sql = N'update t set ' + @col + N' = (select sum(p.Amount) from dbo.Payment p with (nolock)
                     where p.SortingID = t.resid and p.Posted = 1 and ltrim(rtrim(p.Payment)) = @way)
                 from ' + @table + N' t;
-                update t set ' + @col + N' = isnull(' + @col + N', 0) + (select sum(f.Amount) from dbo.Charges f
+                update t set ' + @col + N' = isnull(t.' + @col + N', 0) + (select sum(f.Amount) from dbo.Charges f
                     with (nolock) where f.SortingID = t.resid and f.Posted = 1 and ltrim(rtrim(f.Item)) = @way)
                 from ' + @table + N' t
                 where exists (select 1 from dbo.Charges f with (nolock)
@@ -287,8 +287,14 @@ begin
     end
 
     -- The pay way columns the report table still holds, on every page.
-    select @waycols = @waycols + N', t.' + quotename(name) from sys.columns
-    where object_id = object_id(@table) and name like N'[_]m[_]%[_]m[_]' order by column_id
+    set @i = 1
+    while @i <= @n
+    begin
+        select @col = col, @way = way from @ways where idx = @i
+        if exists (select 1 from sys.columns where object_id = object_id(@table) and name = N'_m_' + @way + N'_m_')
+            set @waycols = @waycols + N', t.' + @col
+        set @i = @i + 1
+    end
 
     if @limit < 0
         set @limit = 999999999

@@ -96,7 +96,8 @@ begin
               @customer_abbrev_as_name bit',
             @userid, @kw, @codekw, @customer_id, @salesman_id, @cuser_id, @created_begin, @created_end,
             @bill_begin, @bill_end, @exclude_sale_distribute_id, @customer_abbrev_as_name
-        exec (N'create index ' + quotename(N'ix_r' + @rpttag + N'_resid') + N' on ' + @table + N' (resid)')
+        set @sql = N'create index ' + quotename(N'ix_r' + @rpttag + N'_resid') + N' on ' + @table + N' (resid)'
+        exec (@sql)
 
         exec (N'update ' + @table + N' set state_code = ''draft'', state_text = ''草稿'' where state <> 1')
         exec (N'update ' + @table + N' set state_code = ''finished'', state_text = ''已终结'''
@@ -119,7 +120,8 @@ begin
             + N' print_times, order_type, cuser_code, cuser_name, remark'
     else
         set @cols = N'id rptid, id ordidx, ' + @columns
+    -- Qualified: the page names resid "id", and an alias would win in the order by.
     set @sql = N'select ' + case when @limit < 0 then N'' else N'top (@limit) ' end + @cols + N' from ' + @table
-        + N' where id > @offset order by id'
+        + N' t where t.id > @offset order by t.id'
     exec sp_executesql @sql, N'@limit int, @offset int', @limit, @offset
 end
