@@ -73,7 +73,11 @@ Reply BillListReply(Request& r, const BillListDef& def) {
 
     services::ListDef list = def.list;
     list.default_items = DefaultItems(def, amount);
-    const std::vector<services::RptProcArg> args = def.extra_args ? def.extra_args() : std::vector<services::RptProcArg>{};
+    std::vector<services::RptProcArg> args = def.extra_args ? def.extra_args() : std::vector<services::RptProcArg>{};
+    if (def.caller_args) {
+        auto more = def.caller_args(r);
+        args.insert(args.end(), more.begin(), more.end());
+    }
     services::RptQueryResult res = services::RunListDef(db, in, user, list, args);
 
     if (!amount) {

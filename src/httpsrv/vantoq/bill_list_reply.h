@@ -43,6 +43,8 @@ struct BillListDef {
     std::vector<std::string> money_fields;  // removed from the rows without the right (with the pay ways)
     // The arguments the kind adds (customer name source …), after the list's own.
     std::vector<services::RptProcArg> (*extra_args)() = nullptr;
+    // Arguments that depend on the caller (its own-bills right …), after `extra_args`.
+    std::vector<services::RptProcArg> (*caller_args)(Request&) = nullptr;
 };
 
 /// Binds RptQueryInput and replies the page: `extra` = reset, offset as sent, rpttag, limit (20

@@ -5,6 +5,7 @@
 #include "tools/initdb/app/app_step.h"
 #include "tools/initdb/app/customer_returns.h"
 #include "tools/initdb/app/master_data.h"
+#include "tools/initdb/app/sale_distribute_objects.h"
 #include "tools/initdb/app/order_objects.h"
 #include "tools/initdb/app/sale_bills.h"
 #include "tools/initdb/base/base_step.h"
@@ -58,6 +59,7 @@ Registry BuildRegistry() {
     base::RegisterBaseObjects(registry);
     app::RegisterInstallerObjects(registry);
     app::RegisterMasterDataObjects(registry);
+    app::RegisterSaleDistributeObjects(registry);
     app::RegisterSaleOutboundObjects(registry);
     app::RegisterOrderObjects(registry);
     app::RegisterCustomerReturnObjects(registry);

@@ -13,6 +13,7 @@
 #include "httpsrv/vantoq/httppost/pf/routes.h"
 #include "httpsrv/vantoq/httppost/post_file.h"
 #include "httpsrv/vantoq/httppost/post_saas.h"
+#include "httpsrv/vantoq/httppost/post_sale_distribute.h"
 #include "httpsrv/vantoq/httppost/post_sale_distribute_get.h"
 #include "httpsrv/vantoq/httppost/post_sale_outbound.h"
 #include "httpsrv/vantoq/httppost/post_sale_inbound_return.h"
@@ -72,6 +73,27 @@ const RouteList& MainRoutes() {
         {"/goods_last_sale_outbound_info.get", Gated<httppost::GoodsLastSaleOutboundInfoGet>},
         {"/sale_distribute.get", GatedOrSigned<httppost::SaleDistributeGet>},
         {"/company_sale_distribute.get", GatedOrSigned<httppost::SaleDistributeGet>},
+
+        // sale distribution bills
+        {"/sale_distribute.list", Gated<httppost::SaleDistributeList>},
+        {"/sale_distribute.add", Gated<httppost::SaleDistributeAdd>},
+        {"/sale_distribute.set", Gated<httppost::SaleDistributeSet>},
+        {"/sale_distribute.del", Gated<httppost::SaleDistributeDel>},
+        {"/sale_distribute.state", Gated<httppost::SaleDistributeState>},
+        {"/sale_distribute.finish", Gated<httppost::SaleDistributeFinish>},
+        {"/sale_distribute.cancel", Gated<httppost::SaleDistributeCancel>},
+        {"/sale_distribute.change_price", Gated<httppost::SaleDistributeChangePrice>},
+        {"/sale_distribute.print_data", Gated<httppost::SaleDistributePrintData>},
+        {"/sale_distribute.print", Gated<httppost::SaleDistributePrint>},
+        {"/company_sale_distribute.list", Gated<httppost::SaleDistributeList>},
+        {"/company_sale_distribute.add", Gated<httppost::SaleDistributeAdd>},
+        {"/company_sale_distribute.set", Gated<httppost::SaleDistributeSet>},
+        {"/company_sale_distribute.del", Gated<httppost::SaleDistributeDel>},
+        {"/company_sale_distribute.state", Gated<httppost::SaleDistributeState>},
+        {"/company_sale_distribute.finish", Gated<httppost::SaleDistributeFinish>},
+        {"/company_sale_distribute.cancel", Gated<httppost::SaleDistributeCancel>},
+        {"/company_sale_distribute.change_price", Gated<httppost::SaleDistributeChangePrice>},
+        {"/company_sale_distribute.print_data", Gated<httppost::SaleDistributePrintData>},
 
         // customer returns and bill un-audit
         // customer return receipts

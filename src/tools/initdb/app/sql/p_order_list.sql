@@ -120,7 +120,8 @@ begin
             + N' print_times, order_type, cuser_code, cuser_name, remark'
     else
         set @cols = N'id rptid, id ordidx, ' + @columns
+    -- Qualified: the page names resid "id", and an alias would win in the order by.
     set @sql = N'select ' + case when @limit < 0 then N'' else N'top (@limit) ' end + @cols + N' from ' + @table
-        + N' where id > @offset order by id'
+        + N' t where t.id > @offset order by t.id'
     exec sp_executesql @sql, N'@limit int, @offset int', @limit, @offset
 end
