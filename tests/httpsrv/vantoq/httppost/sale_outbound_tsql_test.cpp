@@ -395,6 +395,42 @@ TEST_F(SaleOutboundFlow, AuditMakesTheShopReceiptAndMovesLabels) {
     EXPECT_EQ(Db().QueryScalar("select F3 from SysLog where F1=? and [Action]=N'审核'", id), *tin);
 }
 
+TEST_F(SaleOutboundFlow, DistributionReadKeepsEachLinesCellsAndItsState) {
+    Db().Exec("delete from Sorting; delete from SortingGoods; delete from SortingDetail; delete from vantoq.sale_distribute");
+    Db().Exec("insert into Sorting(SortingID,Customer_ID,Warehouse_No,Sorting_Date,Operator,[Type],flag) "
+              "values('S1','C1','W1','2030-05-02','U1',N'补货',1)");
+    Db().Exec("insert into SortingGoods(SortingGoodsID,SortingID,Goods_No,Quantity,UnitPrice) "
+              "values('S100001','S1','A',2,50),('S100002','S1','A',7,40)");
+    Db().Exec("insert into SortingDetail(SortingGoodsID,ColorID,Long,S1,S2,S3,S4,S5) "
+              "values('S100001','RED','0',2,0,0,0,0),('S100002','RED','0',0,0,7,0,0)");
+    Db().Exec("insert into vantoq.sale_distribute(id,created_at,pay_datas) values('S1',getdate(),'[{\"id\":\"现金\",\"amount\":9}]')");
+    const auto read = [&] {
+        const auto reply = Call(GatedOrSigned<SaleDistributeGet>, "/sale_distribute.get",
+                                R"({"id":"S1","extra":{"out_all":true}})");
+        EXPECT_EQ(Err(reply), "(ok)");
+        return reply.contains("data") ? reply.at("data").as_object() : JsonObject();
+    };
+    auto bill = read();
+    EXPECT_EQ(bill.at("canceled").as_int64(), 1);
+    EXPECT_EQ(bill.at("finished").as_int64(), 1);
+    EXPECT_EQ(zucommon::util::ToJson(bill.at("pay_datas")), R"([{"id":"现金","amount":9}])");
+    EXPECT_EQ(bill.at("bill_amount").to_number<double>(), 380);
+    EXPECT_FALSE(bill.contains("attachments"));
+    const auto& lines = bill.at("detail").as_array();
+    ASSERT_EQ(lines.size(), 2u);
+    // Each goods row shows only its own quantities.
+    for (size_t i = 0; i < 2; ++i) {
+        int64_t sum = 0;
+        for (const auto& cell : lines[i].at("detail").as_array())
+            sum += cell.at("quantity").as_int64();
+        EXPECT_EQ(sum, i == 0 ? 2 : 7);
+    }
+    Db().Exec("insert into Delivery(DeliveryID,SortingID,[Type]) values('D9','S1',1)");
+    bill = read();
+    EXPECT_EQ(bill.at("canceled").as_int64(), 0);
+    EXPECT_EQ(Err(Call(GatedOrSigned<SaleDistributeGet>, "/sale_distribute.get", R"({"id":"S9"})")), "单据信息不存在");
+}
+
 class SaleOutboundRetail : public SaleOutboundFlow {
 protected:
     void Configure(common::config::Config& c) override { c.custom.mq_warehouse_retail = true; }
