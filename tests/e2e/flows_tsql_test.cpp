@@ -135,6 +135,7 @@ TEST_F(FlowsTsql, PrintingABillTwiceCountsTwo) {
 // print data, the print counter and the list.
 TEST_F(FlowsTsql, AddAuditIntoAPostedOutboundBillPrintAndList) {
     auto& db = Db();
+    db.Exec("delete from dbo.[Right] where UserNo = 'U1'");  // the sign-on flow made the same operator
     db.Exec("insert into dbo.[Right] (UserNo, UserName) values ('U1', N'安娜')");
     db.Exec("insert into vantoq.ztuser (id, isadmin) values ('U1', 1)");
     db.Exec("insert into dbo.Company (Company_ID, Company_Na) values ('CO1', N'总公司')");
