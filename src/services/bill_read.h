@@ -1,45 +1,53 @@
 #pragma once
 
-// The goods lines of a bill as the bill reads return them: one line per goods row of the bill,
-// each with its own colour x size cells (by the goods-row key, so a goods on two lines keeps the
-// cells of each), the size count and the size groups the lines use.
+// The read shape of a goods bill, shared by the bill reads: the goods lines, each with its own
+// colour x size cells (by goods-row key, so a goods on two lines never shows the cells of both),
+// the size groups the lines use, and the debts of the bill's customer.
 //
-//   auto tx = db.Begin();
-//   const auto lines = services::ReadBillGoodsLines(*tx, {.goods_table = "RenoticeGoods", …}, id);
-//   data["detail"] = lines.detail; data["size_count"] = lines.size_count; data["sizes"] = lines.sizes;
+//   auto goods = services::ReadBillGoods(db, {"DeliveryGoods", "DeliveryDetail", "DeliveryID",
+//                                             "DeliveryGoodsID", "UnitPrice"}, id, price_field);
+//   header["detail"] = goods.detail; header["sizes"] = goods.sizes; header["size_count"] = goods.size_count;
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "zucommon/util/json.h"
 
 namespace common::dbutil {
+class Db;
 class Session;
-}
+}  // namespace common::dbutil
 
 namespace services {
 
-/// The tables and columns of one bill kind's lines. Names stand in SQL text: each must be a plain
-/// identifier (Error otherwise, before any statement).
+/// The line tables of a bill and the goods-row column holding the bill's price.
 struct BillReadTables {
-    std::string_view goods_table;       // "RenoticeGoods"
-    std::string_view detail_table;      // "RenoticeDetail"
-    std::string_view bill_id_column;    // "RenoticeID"
-    std::string_view goods_key_column;  // "RenoticeGoodsID"
-    std::string_view price_column;      // the line's price: "BalancePrice"
-    std::string_view unit_price_field;  // the v_goods column shown as unit_price: "unit_price"
+    std::string_view goods_table;       // "DeliveryGoods"
+    std::string_view detail_table;      // "DeliveryDetail"
+    std::string_view bill_id_column;    // "DeliveryID"
+    std::string_view goods_key_column;  // "DeliveryGoodsID"
+    std::string_view price_column;      // "UnitPrice": `price` of each line
 };
 
-struct BillGoodsLines {
-    zucommon::util::JsonArray detail;  // {id, code, name, unit_price, price, remark, avatar_url, size_group_id, detail}
+struct BillGoods {
+    zucommon::util::JsonArray detail;  // lines {id, code, name, unit_price, price, remark, avatar_url, size_group_id, detail}
+    zucommon::util::JsonArray sizes;   // {id: size class, sizes: [size …] in column order}
     int64_t size_count = 0;
-    zucommon::util::JsonArray sizes;  // {id: size class, sizes: [size …]} of the classes the lines use
 };
 
-/// Reads the lines of bill `bill_id` inside the caller's transaction (its work tables live on
-/// that connection and are dropped before it returns). Cells hold the sizes with a quantity,
-/// ordered by colour name, then size column. Throws DbError, and Error for a name that is not plain.
-BillGoodsLines ReadBillGoodsLines(common::dbutil::Session& tx, const BillReadTables& tables,
-                                  std::string_view bill_id);
+/// The goods lines in goods-row key order, their cells {color_id, color_name, size_id, size_name,
+/// quantity, size_ordidx} by colour name and size column, through the ERP's p_GetColDataFromSize
+/// in one transaction of its own; `unit_price_field` is the v_goods price column of the customer
+/// (GetGoodsUnitPriceFieldByBatchForV). Throws DbError.
+BillGoods ReadBillGoods(common::dbutil::Db& db, const BillReadTables& tables, std::string_view bill_id,
+                        std::string_view unit_price_field);
+
+/// The totals and debts of a read with out_all, put into `header`: bill_quantity, bill_amount,
+/// bill_debt (amount - received - change), bill_money (amount + express), total_debt and
+/// last_debt, or with the company account receivable_money, and extra_infos []. `header` holds
+/// customer_id, company_id, received_money, change_money, express_money, state and audit_time.
+void PutBillDebts(common::dbutil::Session& db, const BillReadTables& tables, std::string_view bill_id,
+                  bool company_account, zucommon::util::JsonObject& header);
 
 }  // namespace services

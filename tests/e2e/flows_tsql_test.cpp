@@ -1,5 +1,6 @@
 // Request flows on the T-SQL engine with a real redis-server: sign-on through the server
-// binary, the print counter, and bill numbers and stock serials handed out under load.
+// binary, the print counter, a distribution bill from add to list, and bill numbers and stock
+// serials handed out under load.
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@
 #include "support/temp_folder.h"
 #include "support/tsql_engine.h"
 #include "zucommon/util/json.h"
+#include "zucommon/util/json_writer.h"
 #include "zucommon/util/uuid.h"
 
 namespace {
@@ -127,6 +129,109 @@ TEST_F(FlowsTsql, PrintingABillTwiceCountsTwo) {
               "2");
     EXPECT_EQ(Db().QueryScalar("select count(*) from dbo.SysLog where UserNo = 'U2' and [Action] = N'打印'"),
               "2");
+}
+
+// A distribution bill end to end: add, audit (which makes the posted outbound bill with its stock),
+// print data, the print counter and the list.
+TEST_F(FlowsTsql, AddAuditIntoAPostedOutboundBillPrintAndList) {
+    auto& db = Db();
+    db.Exec("delete from dbo.[Right] where UserNo = 'U1'");  // the sign-on flow made the same operator
+    db.Exec("insert into dbo.[Right] (UserNo, UserName) values ('U1', N'安娜')");
+    db.Exec("insert into vantoq.ztuser (id, isadmin) values ('U1', 1)");
+    db.Exec("insert into dbo.Company (Company_ID, Company_Na) values ('CO1', N'总公司')");
+    db.Exec("insert into dbo.Warehouse (Warehouse_No, Warehouse_Na, Company_ID) values ('W1', N'一仓', 'CO1')");
+    db.Exec("insert into dbo.Customer (Customer_ID, Customer_Na, Mathod, BalancePriceType) values "
+            "('C1', N'客户一', N'批发', N'吊牌价3')");
+    db.Exec("insert into dbo.DictSize (Size_Class, [size], FieldName, DisplayIndex) values ('SC', 'S', 'S1', 1), "
+            "('SC', 'M', 'S2', 2)");
+    db.Exec("insert into dbo.DictColor (ColorID, Color) values ('RED', N'红')");
+    db.Exec("insert into dbo.Goods (Goods_No, Goods_Name, Size_Class, UnitPrice, DpPrice3) values "
+            "('G1', N'衬衫', 'SC', 120, 100)");
+    db.Exec("insert into dbo.GoodsColor (Goods_No, ColorID) values ('G1', 'RED')");
+    db.Exec("insert into dbo.channeloptions (OptionType, ChannelID, [Name], [data]) values "
+            "('Warehouse', 'W1', 'Ware_SortingAutoBuildPostedwareOut', '1')");
+
+    testsupport::TempFolder dir;
+    dir.Write("templates/vantoq/sale_distribute.print_data.json",
+              R"({"code":"{{.code}}","amount":{{.bill_amount}},"lines":{{len .detail}},"quantity":{{.bill_quantity}}})");
+    const int port = testsupport::FreeLoopbackPort();
+    dir.Write("vantoqsrv.toml", "[httpserver]\naddr = \"127.0.0.1:" + std::to_string(port) +
+                                    "\"\nappid = \"shop1\"\ntoken = \"" + kToken +
+                                    "\"\n[database]\nschema = \"" + Database().options().schema +
+                                    "\"\nsource = \"" + Database().Source() + "\"\n[redisdb]\nserver = \"" +
+                                    redis_->Address() + "\"\n");
+    testsupport::RunningProgram server(VANTOQSRV_BIN, {}, dir.path());
+    ASSERT_TRUE(server.WaitForOutput(" 服务启动(", 15s)) << server.Out() << server.Err();
+    testsupport::HttpClient http("127.0.0.1", static_cast<uint16_t>(port));
+    const JsonObject login =
+        Parse(http.Post("/vantoq/saas.login", Signed(R"("user_id":"U1","saas_user_id":"S1","suit_id":"x")")));
+    ASSERT_EQ(login.at("errcode").as_int64(), 0) << zucommon::util::ToJson(login);
+    const std::vector<std::pair<std::string, std::string>> cookie = {
+        {"Cookie", "vantoqsession=" + std::string(login.at("data").at("session_id").as_string())}};
+    auto post = [&](const std::string& path, const std::string& body) {
+        const auto reply = http.Post("/vantoq/" + path, body, cookie);
+        return Parse(reply);
+    };
+
+    const JsonObject added = post("sale_distribute.add", R"({"fields":[],"data":{
+        "warehouse_id":"W1","customer_id":"C1","bill_date":"2024-05-01","remark":"flow",
+        "detail":[{"goods_id":"G1","price":80,"detail":[{"color_id":"RED","size_id":"S","quantity":2},
+                                                        {"color_id":"RED","size_id":"M","quantity":3}]}]}})");
+    ASSERT_EQ(added.at("errcode").as_int64(), 0) << zucommon::util::ToJson(added);
+    const std::string id(added.at("data").at("id").as_string());
+    EXPECT_EQ(db.QueryScalar("select cast(Flag as int) from dbo.Sorting where SortingID = ?", id), "0");
+    EXPECT_EQ(db.QueryScalar("select cast(Discount as varchar(20)) from dbo.SortingGoods where SortingID = ?", id),
+              "0.8000");
+
+    // Offered to an outbound bill only once audited.
+    const std::string pick = R"({"reset":true,"filter":{"for":"sale_outbound"}})";
+    EXPECT_EQ(post("sale_distribute.list", pick).at("data").as_array().size(), 0u);
+
+    const JsonObject audited = post("sale_distribute.state", R"({"id":")" + id + R"(","state":1})");
+    ASSERT_EQ(audited.at("errcode").as_int64(), 0) << zucommon::util::ToJson(audited);
+    const auto outbound = db.Query("select DeliveryID, cast(Posted as int) posted, [Type], Remark from dbo.Delivery "
+                                   "where SortingID = ?",
+                                   id);
+    ASSERT_EQ(outbound.size(), 1u);
+    const std::string out_id = outbound[0].Text("DeliveryID");
+    EXPECT_EQ(outbound[0].Int("posted"), 1);
+    EXPECT_EQ(outbound[0].Text("Remark"), "仓库配货审核时自动生成");
+    EXPECT_EQ(db.QueryScalar("select sum(Quantity) from dbo.DeliveryGoods where DeliveryID = ?", out_id), "5");
+    EXPECT_EQ(db.QueryScalar("select sum(Quantity) from dbo.Stock where Warehouse_No = 'W1'"), "-5");
+    EXPECT_EQ(db.QueryScalar("select cast(Flag as int) from dbo.Sorting where SortingID = ?", id), "1");
+    EXPECT_NE(db.QueryScalar("select count(*) from dbo.Accounting where ModuleID = 'Sorting' and BillID = ?", id),
+              "0");
+    EXPECT_EQ(db.QueryScalar("select F3 from dbo.SysLog where [Action] = N'审核' and F1 = ?", id), out_id);
+    // Taken over by the outbound bill: no longer offered, and its prices stay.
+    EXPECT_EQ(post("sale_distribute.list", pick).at("data").as_array().size(), 0u);
+    EXPECT_EQ(post("sale_distribute.change_price", R"({"id":")" + id + R"(","goods_id":"G1","price":90})")
+                  .at("errmsg")
+                  .as_string(),
+              "此配货单已经被出货单[" + out_id + "]引用，不能修改价格");
+
+    const JsonObject printed = post("sale_distribute.print_data", R"({"id":")" + id + R"(","print_type":0})");
+    ASSERT_EQ(printed.at("errcode").as_int64(), 0) << zucommon::util::ToJson(printed);
+    EXPECT_EQ(printed.at("data").at("code").as_string(), id);
+    EXPECT_EQ(printed.at("data").at("amount").to_number<double>(), 400.0);
+    EXPECT_EQ(printed.at("data").at("quantity").as_int64(), 5);
+    EXPECT_EQ(printed.at("data").at("lines").as_int64(), 1);  // one goods: one group of its two sizes
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(post("sale_distribute.print", R"({"id":")" + id + R"("})").at("errcode").as_int64(), 0);
+    EXPECT_EQ(db.QueryScalar("select Quantity from dbo.BillPrint where BillType = 'Sorting' and BillNo = ?", id),
+              "2");
+
+    const JsonObject list = post("sale_distribute.list", R"({"reset":true})");
+    ASSERT_EQ(list.at("errcode").as_int64(), 0) << zucommon::util::ToJson(list);
+    const auto& rows = list.at("data").as_array();
+    ASSERT_EQ(rows.size(), 1u);
+    const auto& row = rows[0].as_object();
+    EXPECT_EQ(row.at("outbound_code").as_string(), out_id);
+    EXPECT_EQ(row.at("print_times").as_int64(), 2);
+    EXPECT_EQ(row.at("state_code").as_string(), "finished");
+    EXPECT_EQ(row.at("amount").to_number<double>(), 400.0);
+    EXPECT_EQ(list.at("extra").at("total").at("quantity").as_int64(), 5);
+    server.Signal(SIGTERM);
+    server.Wait(15s);
 }
 
 // Each save takes a bill number and a stock serial inside its transaction and writes both; with

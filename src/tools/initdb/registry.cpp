@@ -9,6 +9,7 @@
 #include "tools/initdb/app/master_data.h"
 #include "tools/initdb/app/order_objects.h"
 #include "tools/initdb/app/sale_bills.h"
+#include "tools/initdb/app/sale_distribute_objects.h"
 #include "tools/initdb/app/unaudit_objects.h"
 #include "tools/initdb/app/wholesale_lists.h"
 #include "tools/initdb/base/base_step.h"
@@ -63,6 +64,7 @@ Registry BuildRegistry() {
     app::RegisterInstallerObjects(registry);
     app::RegisterMasterDataObjects(registry);
     app::RegisterUnauditObjects(registry);
+    app::RegisterSaleDistributeObjects(registry);
     app::RegisterOrderObjects(registry);
     app::RegisterGoodsPriceObjects(registry);
     app::RegisterWholesaleListObjects(registry);

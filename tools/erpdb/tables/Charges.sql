@@ -55,3 +55,12 @@ if col_length(N'dbo.[Charges]', N'Company_ID') is null
 go
 if col_length(N'dbo.[Charges]', N'PureceiptID') is null
     alter table dbo.[Charges] add PureceiptID varchar(20) null
+go
+if col_length(N'dbo.[Charges]', N'DeliveryID') is null
+    alter table dbo.[Charges] add DeliveryID varchar(20) null
+go
+if col_length(N'dbo.[Charges]', N'SortingID') is null
+    alter table dbo.[Charges] add SortingID varchar(20) null
+go
+if col_length(N'dbo.[Charges]', N'Saleman') is null
+    alter table dbo.[Charges] add Saleman varchar(50) null

@@ -1,6 +1,8 @@
+-- Goods labels (one per printed label number) and their state along the bills they pass.
 if object_id(N'dbo.[GoodsLabel]', N'U') is null
 create table dbo.[GoodsLabel] (
     LabelNo varchar(50) not null primary key,
     LabelStatus int null,
-    Warehouse_No varchar(50) null
+    Warehouse_No varchar(50) null,
+    Goods_No varchar(50) null
 )

@@ -1,3 +1,4 @@
+-- Which bill a goods label was booked on: AccBillType names the bill kind ("出货单" …).
 if object_id(N'dbo.[GoodsLabelBill]', N'U') is null
 create table dbo.[GoodsLabelBill] (
     LabelNo varchar(50) not null,

@@ -44,3 +44,12 @@ if col_length(N'dbo.[Payment]', N'Remarks') is null
 go
 if col_length(N'dbo.[Payment]', N'Company_ID') is null
     alter table dbo.[Payment] add Company_ID varchar(50) null
+go
+if col_length(N'dbo.[Payment]', N'PureceiptID') is null
+    alter table dbo.[Payment] add PureceiptID varchar(20) null
+go
+if col_length(N'dbo.[Payment]', N'SortingID') is null
+    alter table dbo.[Payment] add SortingID varchar(20) null
+go
+if col_length(N'dbo.[Payment]', N'Saleman') is null
+    alter table dbo.[Payment] add Saleman varchar(100) null

@@ -3,6 +3,6 @@
 if object_id(N'dbo.vgoodscolor', N'V') is null
     exec(N'create view dbo.vgoodscolor
 as
-select gc.Goods_No goods_no, gc.ColorID colorid, isnull(dc.Color, '''') color
+select gc.Goods_No goods_no, gc.ColorID ColorID, isnull(dc.Color, '''') color
 from dbo.GoodsColor gc
 left join dbo.DictColor dc on dc.ColorID = gc.ColorID')

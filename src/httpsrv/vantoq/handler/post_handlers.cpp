@@ -19,6 +19,9 @@
 #include "httpsrv/vantoq/httppost/post_goods_some.h"
 #include "httpsrv/vantoq/httppost/post_goods_stock.h"
 #include "httpsrv/vantoq/httppost/post_saas.h"
+#include "httpsrv/vantoq/httppost/post_sale_distribute.h"
+#include "httpsrv/vantoq/httppost/post_sale_distribute_get.h"
+#include "httpsrv/vantoq/httppost/post_sale_outbound.h"
 #include "httpsrv/vantoq/httppost/post_sale_inbound_return.h"
 #include "httpsrv/vantoq/httppost/post_unaudit_apply.h"
 #include "httpsrv/vantoq/httppost/post_wholesale_bill.h"
@@ -59,6 +62,46 @@ const RouteList& MainRoutes() {
         {"/print_setting.set", Gated<httppost::PrintSettingSet>},
 
         // wholesale sale bills
+        // sale outbound bills, the last outbound price and the distribution read
+        {"/sale_outbound.list", Gated<httppost::SaleOutboundList>},
+        {"/company_sale_outbound.list", Gated<httppost::SaleOutboundList>},
+        {"/sale_outbound.get", GatedOrSigned<httppost::SaleOutboundGet>},
+        {"/company_sale_outbound.get", GatedOrSigned<httppost::SaleOutboundGet>},
+        {"/sale_outbound.add", Gated<httppost::SaleOutboundAdd>},
+        {"/company_sale_outbound.add", Gated<httppost::SaleOutboundAdd>},
+        {"/sale_outbound.set", Gated<httppost::SaleOutboundSet>},
+        {"/company_sale_outbound.set", Gated<httppost::SaleOutboundSet>},
+        {"/sale_outbound.del", Gated<httppost::SaleOutboundDel>},
+        {"/company_sale_outbound.del", Gated<httppost::SaleOutboundDel>},
+        {"/sale_outbound.state", Gated<httppost::SaleOutboundState>},
+        {"/company_sale_outbound.state", Gated<httppost::SaleOutboundState>},
+        {"/sale_outbound.print_data", Gated<httppost::SaleOutboundPrintData>},
+        {"/company_sale_outbound.print_data", Gated<httppost::SaleOutboundPrintData>},
+        {"/sale_outbound.print", Gated<httppost::SaleOutboundPrint>},
+        {"/goods_last_sale_outbound_info.get", Gated<httppost::GoodsLastSaleOutboundInfoGet>},
+        {"/sale_distribute.get", GatedOrSigned<httppost::SaleDistributeGet>},
+        {"/company_sale_distribute.get", GatedOrSigned<httppost::SaleDistributeGet>},
+
+        // sale distribution bills
+        {"/sale_distribute.list", Gated<httppost::SaleDistributeList>},
+        {"/sale_distribute.add", Gated<httppost::SaleDistributeAdd>},
+        {"/sale_distribute.set", Gated<httppost::SaleDistributeSet>},
+        {"/sale_distribute.del", Gated<httppost::SaleDistributeDel>},
+        {"/sale_distribute.state", Gated<httppost::SaleDistributeState>},
+        {"/sale_distribute.finish", Gated<httppost::SaleDistributeFinish>},
+        {"/sale_distribute.cancel", Gated<httppost::SaleDistributeCancel>},
+        {"/sale_distribute.change_price", Gated<httppost::SaleDistributeChangePrice>},
+        {"/sale_distribute.print_data", Gated<httppost::SaleDistributePrintData>},
+        {"/sale_distribute.print", Gated<httppost::SaleDistributePrint>},
+        {"/company_sale_distribute.list", Gated<httppost::SaleDistributeList>},
+        {"/company_sale_distribute.add", Gated<httppost::SaleDistributeAdd>},
+        {"/company_sale_distribute.set", Gated<httppost::SaleDistributeSet>},
+        {"/company_sale_distribute.del", Gated<httppost::SaleDistributeDel>},
+        {"/company_sale_distribute.state", Gated<httppost::SaleDistributeState>},
+        {"/company_sale_distribute.finish", Gated<httppost::SaleDistributeFinish>},
+        {"/company_sale_distribute.cancel", Gated<httppost::SaleDistributeCancel>},
+        {"/company_sale_distribute.change_price", Gated<httppost::SaleDistributeChangePrice>},
+        {"/company_sale_distribute.print_data", Gated<httppost::SaleDistributePrintData>},
 
         // customer returns and bill un-audit
         {"/unaudit_apply.list", Gated<httppost::UnauditApplyList>},

@@ -300,15 +300,9 @@ Reply CustomerReturnNoticeGet(Request& r) {
     if (header.empty() || header[0].Text("id").empty()) throw Error(std::string(kBillNotFoundText));
     JsonObject data = dbutil::BaseSQLRows2JsonArray(header)[0].as_object();
 
-    auto tx = db.Begin();
-    auto lines = services::ReadBillGoodsLines(*tx, {.goods_table = "RenoticeGoods",
-                                                    .detail_table = "RenoticeDetail",
-                                                    .bill_id_column = "RenoticeID",
-                                                    .goods_key_column = "RenoticeGoodsID",
-                                                    .price_column = "BalancePrice",
-                                                    .unit_price_field = "unit_price"},
-                                              id);
-    tx->Commit();
+    auto lines = services::ReadBillGoods(db, {"RenoticeGoods", "RenoticeDetail", "RenoticeID", "RenoticeGoodsID",
+                                              "BalancePrice"},
+                                         id, "unit_price");
     data["detail"] = std::move(lines.detail);
     data["size_count"] = lines.size_count;
     data["sizes"] = std::move(lines.sizes);
