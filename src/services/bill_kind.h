@@ -40,6 +40,10 @@ struct BillKind {
     std::string_view letter{};   // "D": number letter of GetNewBillID; empty: the kind numbers no bills here
     std::array<int, 2> types{};  // header `Type` values of the kind; all 0: the kind does not use Type
     std::string_view date_column{};  // "Delivery_Date": the bill day
+    // BillPrint.BillType under which the kind's prints are counted: the print counter writes it
+    // and the kind's list reads it, so both go through this one entry. Empty: no print counter.
+    std::string_view print_type{};
+    std::string_view log_module{};  // SysLog.ModuleName of the kind's saves, audits and prints
 
     LineTables lines{};  // goods and size rows
     LineTables

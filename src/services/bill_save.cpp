@@ -60,22 +60,6 @@ std::optional<std::string> TextOf(const Json* v) {
     return zucommon::util::CastString(*v);
 }
 
-bool IsDecimalText(std::string_view t) {
-    size_t i = 0;
-    if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
-    size_t digits = 0, dots = 0;
-    for (; i < t.size(); ++i) {
-        if (t[i] >= '0' && t[i] <= '9') {
-            ++digits;
-        } else if (t[i] == '.' && dots == 0) {
-            ++dots;
-        } else {
-            return false;
-        }
-    }
-    return digits > 0;
-}
-
 // Money reaches the decimal columns as decimal text, never as a floating number.
 std::optional<Decimal> DecimalOf(const Json* v, std::string_view what,
                                  const std::optional<std::string>& goods) {
@@ -90,7 +74,7 @@ std::optional<Decimal> DecimalOf(const Json* v, std::string_view what,
     if (v->is_string()) {
         std::string t(v->get_string());
         if (t.empty()) return std::nullopt;
-        if (IsDecimalText(t)) return Decimal{t};
+        if (dbutil::IsDecimalText(t)) return Decimal{t};
     }
     throw Error("货品[" + goods.value_or("") + "]的" + Str(what) + "无效");
 }

@@ -61,4 +61,20 @@ std::optional<bool> ParseBool(std::string_view text) {
     return *d != 0;
 }
 
+bool IsDecimalText(std::string_view t) {
+    size_t i = 0;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+    size_t digits = 0, dots = 0;
+    for (; i < t.size(); ++i) {
+        if (t[i] >= '0' && t[i] <= '9') {
+            ++digits;
+        } else if (t[i] == '.' && dots == 0) {
+            ++dots;
+        } else {
+            return false;
+        }
+    }
+    return digits > 0;
+}
+
 }  // namespace common::dbutil

@@ -19,6 +19,9 @@ std::optional<int64_t> ParseInt(std::string_view text);
 /// A number from cell text.
 std::optional<double> ParseDouble(std::string_view text);
 
+/// Whether `text` is a plain decimal number: an optional sign, digits and at most one point.
+bool IsDecimalText(std::string_view text);
+
 /// "1"/"0", "true"/"false" (any case), or a number (non-zero is true).
 std::optional<bool> ParseBool(std::string_view text);
 

@@ -6,6 +6,7 @@
 #include "tools/initdb/app/customer_returns.h"
 #include "tools/initdb/app/master_data.h"
 #include "tools/initdb/app/order_objects.h"
+#include "tools/initdb/app/sale_bills.h"
 #include "tools/initdb/base/base_step.h"
 #include "tools/initdb/embedded_sql.h"
 
@@ -57,8 +58,9 @@ Registry BuildRegistry() {
     base::RegisterBaseObjects(registry);
     app::RegisterInstallerObjects(registry);
     app::RegisterMasterDataObjects(registry);
-    app::RegisterCustomerReturnObjects(registry);
+    app::RegisterSaleOutboundObjects(registry);
     app::RegisterOrderObjects(registry);
+    app::RegisterCustomerReturnObjects(registry);
     return registry;
 }
 

@@ -8,5 +8,23 @@ create table dbo.[Charges] (
     Posted bit null
 )
 go
+if col_length(N'dbo.[Charges]', N'Operator') is null
+    alter table dbo.[Charges] add Operator varchar(50) null
+go
+if col_length(N'dbo.[Charges]', N'PostedDate') is null
+    alter table dbo.[Charges] add PostedDate datetime null
+go
+if col_length(N'dbo.[Charges]', N'PostUser') is null
+    alter table dbo.[Charges] add PostUser varchar(50) null
+go
+if col_length(N'dbo.[Charges]', N'Input_Date') is null
+    alter table dbo.[Charges] add Input_Date datetime null
+go
+if col_length(N'dbo.[Charges]', N'Remarks') is null
+    alter table dbo.[Charges] add Remarks varchar(500) null
+go
+if col_length(N'dbo.[Charges]', N'Company_ID') is null
+    alter table dbo.[Charges] add Company_ID varchar(50) null
+go
 if col_length(N'dbo.[Charges]', N'PureceiptID') is null
     alter table dbo.[Charges] add PureceiptID varchar(20) null

@@ -8,3 +8,24 @@ create table dbo.[Payment] (
     DeliveryID varchar(20) null,
     Posted bit null
 )
+go
+if col_length(N'dbo.[Payment]', N'Manual_ID') is null
+    alter table dbo.[Payment] add Manual_ID varchar(100) null
+go
+if col_length(N'dbo.[Payment]', N'Operator') is null
+    alter table dbo.[Payment] add Operator varchar(50) null
+go
+if col_length(N'dbo.[Payment]', N'PostedDate') is null
+    alter table dbo.[Payment] add PostedDate datetime null
+go
+if col_length(N'dbo.[Payment]', N'PostUser') is null
+    alter table dbo.[Payment] add PostUser varchar(50) null
+go
+if col_length(N'dbo.[Payment]', N'Input_Date') is null
+    alter table dbo.[Payment] add Input_Date datetime null
+go
+if col_length(N'dbo.[Payment]', N'Remarks') is null
+    alter table dbo.[Payment] add Remarks varchar(500) null
+go
+if col_length(N'dbo.[Payment]', N'Company_ID') is null
+    alter table dbo.[Payment] add Company_ID varchar(50) null

@@ -1,0 +1,152 @@
+#include "services/bill_save_log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+#include "common/dbutil/db.h"
+#include "common/dbutil/filter_params.h"
+#include "common/dbutil/names.h"
+#include "common/dbutil/rowset.h"
+#include "services/last_price.h"
+#include "zucommon/util/error.h"
+#include "zucommon/util/files.h"
+#include "zucommon/util/json_writer.h"
+
+namespace services {
+namespace {
+
+namespace dbutil = common::dbutil;
+using zucommon::util::Error;
+
+std::string Plain(std::string_view name) {
+    if (!dbutil::IsSafeObjectName(name)) throw Error("无效的名称: " + std::string(name));
+    return std::string(name);
+}
+
+std::tm LocalTm(std::time_t t) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return tm;
+}
+
+std::string LocalDay() {
+    const std::tm tm = LocalTm(std::time(nullptr));
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+    return buf;
+}
+
+// Local time as RFC 3339 with the fraction of the second (trailing zeros dropped) and the zone
+// offset, "Z" for UTC.
+std::string Rfc3339NanoNow() {
+    const auto now = std::chrono::system_clock::now();
+    const auto secs = std::chrono::time_point_cast<std::chrono::seconds>(now);
+    const long nanos = static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now - secs).count());
+    const std::tm tm = LocalTm(std::chrono::system_clock::to_time_t(secs));
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+    std::string out = buf;
+    if (nanos > 0) {
+        char frac[16];
+        std::snprintf(frac, sizeof frac, ".%09ld", nanos);
+        std::string f = frac;
+        while (f.back() == '0')
+            f.pop_back();
+        out += f;
+    }
+    const long offset = tm.tm_gmtoff;
+    if (offset == 0) return out + "Z";
+    const long minutes = (offset < 0 ? -offset : offset) / 60;
+    char zone[16];
+    std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+    return out + zone;
+}
+
+std::string GoodsColumns(const std::vector<std::string_view>& columns, std::string_view alias) {
+    std::string out = "rtrim(" + std::string(alias) + "Goods_No) goods_no";
+    for (std::string_view c : columns)
+        out += "," + std::string(alias) + Plain(c);
+    return out;
+}
+
+std::optional<std::string>& FolderOverride() {
+    static std::optional<std::string> folder;
+    return folder;
+}
+
+}  // namespace
+
+std::string BillSaveLogFolder() {
+    if (FolderOverride()) return *FolderOverride();
+    return zucommon::util::GetCurrentDirectory() + "/logs";
+}
+
+void SetBillSaveLogFolderForTest(std::optional<std::string> folder) {
+    FolderOverride() = std::move(folder);
+}
+
+std::string BillSaveLogPath(std::string_view stem) {
+    return BillSaveLogFolder() + "/" + std::string(stem) + "_" + LocalDay() + ".log";
+}
+
+void AppendBillSaveLog(std::string_view stem, std::string_view bill_id, std::string_view customer_id,
+                       const zucommon::util::JsonArray& rows) {
+    zucommon::util::JsonObject line;
+    line["time"] = Rfc3339NanoNow();
+    line["id"] = bill_id;
+    line["customer_id"] = customer_id;
+    line["datas"] = rows;
+    std::string text = zucommon::util::ToJson(line) + "\r\n";
+
+    zucommon::util::MkdirAll(BillSaveLogFolder());
+    const std::string path = BillSaveLogPath(stem);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
+    if (fd < 0) throw Error(zucommon::util::OsErrorText("open", path, errno));
+    // One write per line so that concurrent saves do not interleave inside a line.
+    [[maybe_unused]] const ssize_t n = ::write(fd, text.data(), text.size());
+    ::close(fd);
+}
+
+void WriteBillDetailLog(dbutil::Session& db, const BillSaveLogSpec& spec, std::string_view bill_id,
+                        std::string_view customer_id) {
+    const auto rows = db.Query("select " + GoodsColumns(spec.detail_columns, "") + " from " +
+                                   Plain(spec.goods_table) + " where " + Plain(spec.bill_id_column) + " = ?",
+                               bill_id);
+    AppendBillSaveLog(spec.stem, bill_id, customer_id, dbutil::BaseSQLRows2JsonArray(rows));
+}
+
+void WriteBillPriceLog(dbutil::Session& db, const BillSaveLogSpec& spec, std::string_view bill_id,
+                       std::string_view customer_id) {
+    const std::string goods_table = Plain(spec.goods_table), key = Plain(spec.bill_id_column);
+    // The goods set goes to the last-price look-up as a work table, never as SQL text.
+    const std::string goods = dbutil::SQLNewTableName("##");
+    db.Exec("select distinct Goods_No into " + goods + " from " + goods_table + " where " + key + " = ?", bill_id);
+    const std::string last = MorvayLastOutboundPriceTable(db, customer_id, goods);
+    // The latest bill may hold the goods on several lines: one last price per goods.
+    const auto rows = db.Query(
+        "select " + GoodsColumns(spec.price_columns, "g.") +
+            ",p.bill_date,p.bill_id,p.customer_id,p.outbound_price,p.accountCustomerID,"
+            "p.useSameParentCustomerLastOutPrice from " +
+            goods_table +
+            " g left join (select goods_id,max(bill_date) bill_date,max(bill_id) bill_id,max(customer_id) "
+            "customer_id,max(price) outbound_price,max(accountCustomerID) accountCustomerID,"
+            "cast(max(cast(useSameParentCustomerLastOutPrice as int)) as bit) useSameParentCustomerLastOutPrice "
+            "from " +
+            last + " group by goods_id) p on p.goods_id=rtrim(g.Goods_No) where g." + key + " = ?",
+        bill_id);
+    for (const std::string& table : {last, goods}) {
+        try {
+            db.Exec("drop table " + table);
+        } catch (const dbutil::DbError&) {
+            // Work tables go with the session anyway.
+        }
+    }
+    AppendBillSaveLog(std::string(spec.stem) + "_oprice", bill_id, customer_id, dbutil::BaseSQLRows2JsonArray(rows));
+}
+
+}  // namespace services
