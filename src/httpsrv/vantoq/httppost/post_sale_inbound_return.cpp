@@ -22,6 +22,7 @@
 #include "services/data_rights.h"
 #include "services/list_def.h"
 #include "services/permission.h"
+#include "services/pay_lines.h"
 #include "services/price_payway.h"
 #include "services/return_checks.h"
 #include "zucommon/model/request.h"
@@ -111,8 +112,8 @@ services::RptFieldMap ListColumns(const std::vector<std::string>& payways) {
     add(std::move(remark));
     add(Field("cuser_code", "制单人编号", 110));
     add(Field("cuser_name", "制单人姓名", 110));
-    for (const std::string& p : payways)
-        add(Numeric(Field(services::PaywayColumnName(p), p, 100)));
+    for (JsonObject& f : services::PaywayColumnDefs(payways))
+        add(std::move(f));
     return m;
 }
 
@@ -210,16 +211,8 @@ Reply SaleInboundReturnList(Request& r) {
                 total["express_money"] = sums[0].Double("float4");
             }
             if (!payways.empty()) paycols = services::GetFactVertFieldListFromRpt(db, res.table);
-            if (!paycols.empty()) {
-                std::string sql = "select ";
-                for (size_t i = 0; i < paycols.size(); ++i) {
-                    const std::string q = dbutil::QuoteIdent(paycols[i]);
-                    sql += (i > 0 ? "," : "") + std::string("sum(") + q + ") " + q;
-                }
-                const auto paysums = db.Query(sql + " from " + res.table);
-                for (const std::string& c : paycols)
-                    total[c] = paysums.empty() ? 0.0 : paysums[0].Double(c);
-            }
+            for (auto& [column, sum] : services::PaywayTotals(db, res.table, paycols))
+                total[column] = sum;
         }
         extra["total"] = std::move(total);
         if (!in.NoColumns) {
@@ -444,12 +437,7 @@ Reply SaleInboundReturnState(Request& r) {
                          (!bill.renotice_id.empty() || !bill.return_id.empty()) &&
                          Trim(dbutil::GetChannelOption(db, "Warehouse", bill.warehouse_id,
                                                        services::kWareReceiveReturnUpdateDifference)) != "1";
-    if (!bill.pay_datas.empty()) {
-        boost::system::error_code ec;
-        const Json pay = boost::json::parse(bill.pay_datas, ec);
-        if (ec) throw Error(ec.message());
-        if (!pay.is_array()) throw Error("pay_datas: 不是JSON数组");
-    }
+    services::ParseStoredPayDatas(bill.pay_datas);  // stored pay lines that are no list end the audit
     services::AuditCustomerReturn(db, id, user, bill, rebuild, [&](dbutil::Session& tx, const std::string& return_id) {
         httpbase::MorvaySysLogAddBase(&r.Http(), tx,
                                       {.UserNo = user,

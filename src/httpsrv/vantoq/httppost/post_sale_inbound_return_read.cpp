@@ -18,6 +18,7 @@
 #include "services/customer_account.h"
 #include "services/customer_return.h"
 #include "services/option_setting.h"
+#include "services/pay_lines.h"
 #include "services/price_payway.h"
 #include "services/print_data.h"
 #include "services/print_setting.h"
@@ -136,12 +137,7 @@ Reply SaleInboundReturnGet(Request& r) {
     const std::string stored_pay = zucommon::util::CastString(Member(bill, "pay_datas"));
     bill.erase("pay_datas");
     if (state == 1) {
-        bill["pay_datas"] = dbutil::BaseSQLRows2JsonArray(db.Query(
-            "select id,sum(amount) amount from (select rtrim(Payment) id,-Amount amount from Payment where "
-            "PureceiptID=? and isnull(Posted,0)=1 union all select '-change-' id,-Amount amount from Charges where "
-            "PureceiptID=? and isnull(Posted,0)=1 and Item=N'抹零' union all select '-express-' id,Amount amount "
-            "from Charges where PureceiptID=? and isnull(Posted,0)=1 and Item=N'快递费') x group by id",
-            id, id, id));
+        bill["pay_datas"] = services::BillPayDatas(db, services::kPureceiptPayRows, id, true);
     } else {
         boost::system::error_code ec;
         Json pay = stored_pay.empty() ? Json() : boost::json::parse(stored_pay, ec);

@@ -103,9 +103,10 @@ protected:
         route.invoke(ctx);
         return boost::json::parse(ctx.ReplyBody()).as_object();
     }
-    static std::string AddBody(int quantity, const std::string& extra = "{}", int state = 0) {
+    static std::string AddBody(int quantity, const std::string& extra = "{}", int state = 0,
+                               const std::string& pay = "null") {
         return R"({"fields":[],"data":{"warehouse_id":"W1","customer_id":"C1","bill_date":"2026-03-04 10:00",)"
-               R"("remark":"back","state":)" +
+               R"("remark":"back","pay_datas":)" + pay + R"(,"state":)" +
                std::to_string(state) +
                R"(,"detail":[{"goods_id":"A","price":50,"remark":"worn","detail":[{"color_id":"RED","size_id":"M1","quantity":)" +
                std::to_string(quantity) + R"(},{"color_id":"RED","size_id":"M2","quantity":1}]}]},"extra":)" + extra +
@@ -122,7 +123,7 @@ protected:
 };
 
 TEST_F(SaleInboundReturnTsql, AddReadListAuditPrintAndCount) {
-    const auto added = Post(Gated<SaleInboundReturnAdd>, AddBody(2));
+    const auto added = Post(Gated<SaleInboundReturnAdd>, AddBody(2, "{}", 0, R"([{"id":"现金","amount":30}])"));
     ASSERT_EQ(Text(added, "errcode"), "0") << zucommon::util::ToJson(added);
     const std::string id = Text(added.at("data").as_object(), "id");
     EXPECT_EQ(id.substr(0, 1), "W");
@@ -146,7 +147,8 @@ TEST_F(SaleInboundReturnTsql, AddReadListAuditPrintAndCount) {
     EXPECT_EQ(Text(bill, "customer_name"), "一号客户");
     EXPECT_EQ(Text(bill, "bill_quantity"), "3");
     EXPECT_EQ(Text(bill, "state_text"), "未审核");
-    EXPECT_EQ(Text(bill, "pay_datas"), "null");
+    EXPECT_EQ(Text(bill, "pay_datas"), R"([{"id":"现金","amount":30}])");
+    EXPECT_EQ(Scalar("select count(*) from Payment"), "0");
     const auto& line = bill.at("detail").as_array().at(0).as_object();
     EXPECT_EQ(Text(line, "code"), "A");
     EXPECT_EQ(Text(line, "remark"), "worn");
@@ -161,9 +163,11 @@ TEST_F(SaleInboundReturnTsql, AddReadListAuditPrintAndCount) {
     EXPECT_EQ(Scalar("select sum(Quantity) from Stock where Warehouse_No='W1'"), "3");
     EXPECT_EQ(Scalar("select sum(Quantity) from CStock where Customer_ID='C1'"), "-3");
     EXPECT_EQ(Scalar("select count(*) from SysLog where [Action]=N'审核' and F1='" + id + "'"), "1");
+    EXPECT_EQ(Scalar("select cast(Amount as varchar) from Payment where PureceiptID='" + id + "' and Posted=1"),
+              "-30.00");
     const auto again = Post(Gated<SaleInboundReturnState>, R"({"id":")" + id + R"(","state":1})");
     EXPECT_EQ(Text(again, "errmsg"), "销售退货已经审核过了，不能重复审核");
-    EXPECT_EQ(Text(Post(Gated<SaleInboundReturnSet>, R"({"id":")" + id + R"(","fields":[],"data":{}})"), "errmsg"),
+    EXPECT_EQ(Text(Post(Gated<SaleInboundReturnSet>, R"({"id":")" + id + R"(","fields":[],"data":{"warehouse_id":"W1"}})"), "errmsg"),
               "退货客户不能为空");
 
     // Print data and the counter.
@@ -186,11 +190,24 @@ TEST_F(SaleInboundReturnTsql, AddReadListAuditPrintAndCount) {
 }
 
 TEST_F(SaleInboundReturnTsql, SavedAuditedWritesTheSameStockAndIsLocked) {
-    const auto added = Post(Gated<SaleInboundReturnAdd>, AddBody(4, "{}", 1));
+    const auto added = Post(Gated<SaleInboundReturnAdd>,
+                            AddBody(4, "{}", 1,
+                                    R"([{"id":"现金","amount":100},{"id":"-change-","amount":5},)"
+                                    R"({"id":"-express-","amount":12},{"id":"","amount":9},{"id":"刷卡","amount":0}])"));
     ASSERT_EQ(Text(added, "errcode"), "0") << zucommon::util::ToJson(added);
     const std::string id = Text(added.at("data").as_object(), "id");
     EXPECT_EQ(Scalar("select sum(Quantity) from Stock where Warehouse_No='W1'"), "5");
     EXPECT_EQ(Scalar("select sum(Quantity) from CStock where Customer_ID='C1'"), "-5");
+    // Refunds are negative receipts dated the bill day; the let-off money a negative fee.
+    EXPECT_EQ(Scalar("select Payment+':'+cast(Amount as varchar)+':'+convert(char(10),Received_Date,120)+':'+"
+                     "cast(cast(Posted as int) as varchar) from Payment where PureceiptID='" + id + "'"),
+              "现金:-100.00:2026-03-04:1");
+    EXPECT_EQ(Scalar("select count(*) from Payment"), "1");
+    EXPECT_EQ(Scalar("select Item+':'+cast(Amount as varchar) from Charges where PureceiptID='" + id +
+                     "' and Item=N'抹零'"),
+              "抹零:-5.00");
+    EXPECT_EQ(Scalar("select cast(Amount as varchar) from Charges where PureceiptID='" + id + "' and Item=N'快递费'"),
+              "12.00");
     const auto set = Post(Gated<SaleInboundReturnSet>, "{\"id\":\"" + id + "\"," + AddBody(1).substr(1));
     EXPECT_EQ(Text(set, "errmsg"), "销售退货已经审核过了，不能被修改");
     EXPECT_EQ(Text(Post(Gated<SaleInboundReturnDel>, R"({"id":")" + id + R"("})"), "errmsg"),
