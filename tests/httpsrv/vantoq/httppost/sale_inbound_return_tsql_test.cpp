@@ -15,6 +15,7 @@
 #include "httpsrv/vantoq/httppost/post_sale_inbound_return.h"
 #include "httpsrv/vantoq/route.h"
 #include "support/redis_server.h"
+#include "support/temp_folder.h"
 #include "support/tsql_engine.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/json_writer.h"
@@ -284,6 +285,44 @@ TEST_F(SaleInboundReturnTsql, RefundsReadBackAsPositiveMoneyAndTheDebtFalls) {
     EXPECT_EQ(Text(row, "nondebt"), "false");
     EXPECT_EQ(Text(row, "_m_现金_m_"), "-100");
     EXPECT_EQ(Text(list.at("extra").as_object().at("total").as_object(), "_m_现金_m_"), "-100");
+}
+
+TEST_F(SaleInboundReturnTsql, PrintDataSignsQuantitiesAndDebtsByTheOption) {
+    testsupport::TempFolder dir;
+    testsupport::ScopedWorkingFolder cwd(dir.path());
+    dir.Write("templates/vantoq/sale_inbound_return.print_data-1.json",
+              R"({"q":{{.bill_quantity}},"a":"{{.bill_amount}}","debt":{{.bill_debt}},"total":{{.total_debt}},)"
+              R"("last":{{.last_debt}},"paid":{{.paid_money}},"n":{{.__detail_length}},"groups":{{.bill_goods_count}}})");
+    Db().Exec("update " + dbutil::FullTableName("print_setting") + " set print_type=1 where id='sale_inbound_return'");
+    const auto added = Post(Gated<SaleInboundReturnAdd>, AddBody(5));  // 6 pieces at 50: 300
+    ASSERT_EQ(Text(added, "errcode"), "0") << zucommon::util::ToJson(added);
+    const std::string id = Text(added.at("data").as_object(), "id");
+    Db().Exec("update PuReceipt set Posted=1,PostedTime=getdate() where PuReceiptID=?", id);
+    Db().Exec("insert into Payment(Payment_No,Customer_ID,Payment,Amount,PureceiptID,Posted) values('M1','C1',N'现金',-100,?,1)",
+              id);
+    Db().Exec("insert into Charges(Charge_No,Customer_ID,Item,Amount,PureceiptID,Posted) values('F1','C1',N'抹零',-2,?,1)",
+              id);
+    std::string totals[2];
+    for (const bool negative : {false, true}) {
+        SCOPED_TRACE(negative ? "negative" : "positive");
+        Db().Exec("update " + dbutil::FullTableName("option_setting") +
+                      " set content=? where id='sale_inbound_return_print_negative'",
+                  negative ? "1" : "0");
+        const auto printed = Post(Gated<SaleInboundReturnPrintData>, R"({"id":")" + id + R"("})");
+        ASSERT_EQ(Text(printed, "errcode"), "0") << zucommon::util::ToJson(printed);
+        const JsonObject& d = printed.at("data").as_object();
+        EXPECT_EQ(Text(d, "q"), negative ? "-6" : "6");
+        EXPECT_EQ(Text(d, "a"), negative ? "-300" : "300");
+        EXPECT_EQ(Text(d, "paid"), negative ? "-100" : "100");
+        EXPECT_EQ(Text(d, "debt"), negative ? "-198" : "198");
+        EXPECT_EQ(Text(d, "n"), "1");
+        EXPECT_EQ(Text(d, "groups"), "1");
+        // The customer's debt falls by the unsigned bill debt either way.
+        EXPECT_DOUBLE_EQ(d.at("total").to_number<double>(), d.at("last").to_number<double>() - 198);
+        totals[negative ? 1 : 0] = Text(d, "total");
+    }
+    EXPECT_EQ(totals[0], totals[1]);
+    EXPECT_EQ(Text(Post(Gated<SaleInboundReturnPrintData>, R"({"id":"nope"})"), "errmsg"), "单据信息不存在");
 }
 
 }  // namespace
