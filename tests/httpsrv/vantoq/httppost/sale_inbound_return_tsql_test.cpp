@@ -325,5 +325,133 @@ TEST_F(SaleInboundReturnTsql, PrintDataSignsQuantitiesAndDebtsByTheOption) {
     EXPECT_EQ(Text(Post(Gated<SaleInboundReturnPrintData>, R"({"id":"nope"})"), "errmsg"), "单据信息不存在");
 }
 
+TEST_F(SaleInboundReturnTsql, LinesByGenerationAndDeleteTakesThem) {
+    for (const char* version : {"635", "mq"}) {
+        SCOPED_TRACE(version);
+        dbutil::SetErpVersionForTest(std::string(version));
+        const auto added = Post(Gated<SaleInboundReturnAdd>, AddBody(2));
+        ASSERT_EQ(Text(added, "errcode"), "0") << zucommon::util::ToJson(added);
+        const std::string id = Text(added.at("data").as_object(), "id");
+        const bool old = std::string(version) == "635";
+        EXPECT_EQ(Scalar("select count(*) from PuReceiptGoods where PureceiptID='" + id + "'"), "1");
+        EXPECT_EQ(Scalar("select count(*) from PuReceiptSSGoods where PureceiptID='" + id + "'"), old ? "0" : "1");
+        // The read takes the lines of the generation.
+        Db().Exec("update PuReceiptGoods set BalancePrice=7 where PureceiptID=?", id);
+        const auto got = Post(GatedOrSigned<SaleInboundReturnGet>, R"({"id":")" + id + R"("})");
+        EXPECT_EQ(Text(got.at("data").at("detail").as_array().at(0).as_object(), "price"), old ? "7" : "50");
+
+        const auto del = Post(Gated<SaleInboundReturnDel>, R"({"id":")" + id + R"("})");
+        EXPECT_EQ(Text(del, "errcode"), "0") << zucommon::util::ToJson(del);
+        for (const char* t : {"PuReceipt", "PuReceiptGoods", "PuReceiptSSGoods"})
+            EXPECT_EQ(Scalar(std::string("select count(*) from ") + t + " where PureceiptID='" + id + "'"), "0") << t;
+        EXPECT_EQ(Scalar("select count(*) from PuReceiptDetail"), "0");
+        EXPECT_EQ(Scalar("select count(*) from " + dbutil::FullTableName("sale_inbound_return") + " where id='" + id +
+                         "'"),
+                  "0");
+        EXPECT_EQ(Text(Post(Gated<SaleInboundReturnDel>, R"({"id":")" + id + R"("})"), "errmsg"), "销售退货单不存在");
+    }
+}
+
+TEST_F(SaleInboundReturnTsql, AuditCopiesToAShopReturnOrRebuildsFromStaging) {
+    Db().Exec("insert into channeloptions(OptionType,ChannelID,[Name],[data]) "
+              "values('Customer','C1','Cust_PuReceiptCopyToDealeReturn','1')");
+    const auto copied = Post(Gated<SaleInboundReturnAdd>, AddBody(2));
+    const std::string id = Text(copied.at("data").as_object(), "id");
+    ASSERT_EQ(Text(Post(Gated<SaleInboundReturnState>, R"({"id":")" + id + R"(","state":1})"), "errcode"), "0");
+    const std::string shop_return = Scalar("select DealereturnID from PuReceipt where PuReceiptID='" + id + "'");
+    EXPECT_EQ(shop_return.substr(0, 1), "N");
+    EXPECT_EQ(Scalar("select cast(Flag as varchar)+'/'+cast(cast(Posted as int) as varchar) from Dealereturn"), "1/1");
+    EXPECT_EQ(Scalar("select F3 from SysLog where [Action]=N'审核'"), shop_return);
+    // The shop stock goes out once: through the shop return.
+    EXPECT_EQ(Scalar("select sum(Quantity) from CStock where Customer_ID='C1'"), "-3");
+    EXPECT_EQ(Scalar("select sum(Quantity) from Stock"), "3");
+
+    // A return that belongs to a shop return: the main lines are rebuilt from the received ones.
+    Db().Exec("insert into Dealereturn(DealereturnID,Customer_ID,[Type]) values('N9','C1',1)");
+    const std::string body = AddBody(2);
+    const auto linked = Post(Gated<SaleInboundReturnAdd>,
+                             body.substr(0, body.find("\"remark\"")) + R"("return_id":"N9",)" +
+                                 body.substr(body.find("\"remark\"")));
+    ASSERT_EQ(Text(linked, "errcode"), "0") << zucommon::util::ToJson(linked);
+    const std::string id2 = Text(linked.at("data").as_object(), "id");
+    Db().Exec("update PuReceiptGoods set Quantity=99 where PureceiptID=?", id2);
+    ASSERT_EQ(Text(Post(Gated<SaleInboundReturnState>, R"({"id":")" + id2 + R"(","state":1})"), "errcode"), "0");
+    EXPECT_EQ(Scalar("select Quantity from PuReceiptGoods where PureceiptID='" + id2 + "'"), "3");
+    EXPECT_EQ(Scalar("select Flag from Dealereturn where DealereturnID='N9'"), "1");
+    EXPECT_EQ(Scalar("select count(*) from Dealereturn"), "2");  // no copy for a linked return
+}
+
+TEST_F(SaleInboundReturnTsql, BuyoutKeywordsMatchAsLiteralTextUnlessSuper) {
+    Configure([](common::config::Config& c) { c.custom.sale_inbound_return_buyout_keyword = {"买_断"}; });
+    const std::string clerk = Session("U2");
+    struct Case {
+        const char* remark;
+        bool refused;
+    };
+    for (const Case& c : {Case{"买A断", false}, Case{"已买_断的", true}}) {
+        SCOPED_TRACE(c.remark);
+        std::string body = AddBody(1);
+        body.replace(body.find("worn"), 4, c.remark);
+        const auto added = Post(Gated<SaleInboundReturnAdd>, body, clerk);
+        ASSERT_EQ(Text(added, "errcode"), "0") << zucommon::util::ToJson(added);
+        const std::string id = Text(added.at("data").as_object(), "id");
+        const auto audit = Post(Gated<SaleInboundReturnState>, R"({"id":")" + id + R"(","state":1})", clerk);
+        EXPECT_EQ(Text(audit, "errmsg"), c.refused ? "此单据有退货买断相关描述，没有权限审核。" : "<absent>");
+    }
+    Db().Exec("update [Right] set SuperPower=1 where UserNo='U2'");
+    const std::string id = Scalar("select PuReceiptID from PuReceipt where isnull(Posted,0)=0");
+    EXPECT_EQ(Text(Post(Gated<SaleInboundReturnState>, R"({"id":")" + id + R"(","state":1})", clerk), "errcode"), "0");
+}
+
+TEST_F(SaleInboundReturnTsql, RefusalsOfTheRequestComeInOrder) {
+    struct Case {
+        const httpsrv::Handler* route;
+        std::string body, errmsg;
+    };
+    const std::string d = R"(,"detail":[{"goods_id":"A","detail":[{"color_id":"RED","size_id":"M1","quantity":1}]}])";
+    Db().Exec("insert into RGBlacklist(goods_no,Customer_ID) values('A','C1')");
+    const Case cases[] = {
+        {&Gated<SaleInboundReturnAdd>, R"({"fields":[],"data":{"customer_id":"C1")" + d + "}}", "收货仓库不能为空"},
+        {&Gated<SaleInboundReturnAdd>, R"({"fields":[],"data":{"warehouse_id":"W1","customer_id":" ")" + d + "}}",
+         "退货客户不能为空"},
+        {&Gated<SaleInboundReturnAdd>, R"({"fields":[],"data":{"warehouse_id":"W1","customer_id":"C1","detail":[]}})",
+         "出货明细不能为空"},
+        {&Gated<SaleInboundReturnAdd>, R"({"fields":["nothing"],"data":{}})", "<absent>"},  // no listed key named
+        {&Gated<SaleInboundReturnAdd>, R"({"fields":[],"data":{"warehouse_id":"W1","customer_id":"C1")" + d + "}}",
+         "黑名单货品不能退货。A"},
+        {&Gated<SaleInboundReturnState>, R"({"id":"W1","state":0})", "未实现反审核功能"},
+        {&Gated<SaleInboundReturnState>, R"({"id":"W1","state":2})", "无效的state参数"},
+        {&GatedOrSigned<SaleInboundReturnGet>, R"({"id":"nope"})", "单据信息不存在"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        EXPECT_EQ(Text(Post(*c.route, c.body), "errmsg"), c.errmsg);
+    }
+    EXPECT_EQ(Scalar("select count(*) from PuReceipt"), "0");
+}
+
+TEST_F(SaleInboundReturnTsql, ListWithoutTheAmountRightHidesMoney) {
+    ASSERT_EQ(Text(Post(Gated<SaleInboundReturnAdd>, AddBody(2)), "errcode"), "0");
+    const auto list =
+        Post(Gated<SaleInboundReturnList>, R"({"reset":true,"filter":{"date_type":"all","state":"0"}})", Session("U2"));
+    ASSERT_EQ(Text(list, "errcode"), "0") << zucommon::util::ToJson(list);
+    const auto& row = list.at("data").as_array().at(0).as_object();
+    EXPECT_EQ(Text(row, "quantity"), "3");
+    for (const char* hidden : {"amount", "total_amount", "paid_money", "change_money", "express_money"})
+        EXPECT_EQ(Text(row, hidden), "<absent>") << hidden;
+    const auto& extra = list.at("extra").as_object();
+    EXPECT_EQ(Text(extra, "total"), R"({"quantity":3})");
+    std::string columns;
+    for (const auto& c : extra.at("columns").as_array())
+        columns += Text(c.as_object(), "field") + ",";
+    EXPECT_EQ(columns,
+              "code,manual_code,warehouse_code,warehouse_name,customer_code,customer_name,salesman_name,bill_date,"
+              "audit_time,quantity,return_code,cuser_code,cuser_name,remark,state,finished,state_text,outbound_mode,"
+              "remark,");
+    // Audited only: none yet.
+    const auto audited = Post(Gated<SaleInboundReturnList>, R"({"reset":true,"filter":{"date_type":"all","state":1}})");
+    EXPECT_EQ(audited.at("data").as_array().size(), 0u);
+}
+
 }  // namespace
 }  // namespace httpsrv::vantoq::httppost

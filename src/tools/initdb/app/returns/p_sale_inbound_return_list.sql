@@ -182,6 +182,7 @@ begin
             + N'where state_code is null and print_times > 0 and nondebt <> 1'
         exec sp_executesql @sql
 
+        -- A pay way's column sums the bill's posted receipts and posted fee rows of that name.
         set @i = 1
         while @i <= @n
         begin
@@ -190,7 +191,7 @@ begin
             set @sql = N'update a set a.' + @col + N' = p.amount from ' + @table + N' a inner join '
                 + N'(select PureceiptID, sum(Amount) amount from dbo.Payment with (nolock) where Posted = 1 '
                 + N'and rtrim(Payment) = @payname group by PureceiptID) p on p.PureceiptID = a.resid; '
-                + N'update a set a.' + @col + N' = p.amount from ' + @table + N' a inner join '
+                + N'update a set a.' + @col + N' = isnull(a.' + @col + N', 0) + p.amount from ' + @table + N' a inner join '
                 + N'(select PureceiptID, sum(Amount) amount from dbo.Charges with (nolock) where Posted = 1 '
                 + N'and rtrim(Item) = @payname group by PureceiptID) p on p.PureceiptID = a.resid'
             exec sp_executesql @sql, N'@payname varchar(100)', @payname
