@@ -253,7 +253,8 @@ std::string SizeSum(int n, std::string_view prefix) {
 
 // The goods lines of one print type; `sign` is "1" or "-1", `f` the goods' price column as SQL.
 void PrintLines(dbutil::Session& db, const std::string& id, JsonObject& data, int64_t type, const Lines& l,
-                const std::string& sign, const std::string& f, bool non_group, int n) {
+                const std::string& sign, const std::string& field, bool non_group, int n) {
+    const std::string f = "b." + dbutil::QuoteIdent(field);
     const std::string from = " from " + l.goods + " g with(nolock) left join Goods b on b.Goods_No=g.Goods_No";
     const std::string with_cells = from + " inner join " + l.detail + " d with(nolock) on d." + l.key + "=g." + l.key +
                                    " left join vgoodscolor c on c.goods_no=g.Goods_No and c.colorid=d.ColorID";
@@ -318,7 +319,7 @@ void PrintLines(dbutil::Session& db, const std::string& id, JsonObject& data, in
     } else if (type == 4) {
         auto tx = db.Begin();
         services::FillPrintDataSizeGroups(*tx, n, id, data,
-                                          {f.substr(2), "BalancePrice", l.goods, l.detail, "PuReceiptID", l.key});
+                                          {field, "BalancePrice", l.goods, l.detail, "PuReceiptID", l.key});
         tx->Rollback();
         if (sign == "-1") {
             // A negated print shows every quantity and amount of the lines with the sign turned.
@@ -403,11 +404,12 @@ Reply SaleInboundReturnPrintData(Request& r) {
         data["receivable_money"] = self_shop ? 0.0 : services::GetCustomerReceivableMoney(db, customer, "");
     if (head.empty() || zucommon::util::CastString(Member(data, "id")) != req.ID)
         throw Error(std::string(kBillNotFound));
-    const std::string field = services::GetGoodsUnitPriceFieldBase(db, customer, "BalancePriceType");
-    const std::string f = "b." + dbutil::QuoteIdent(field.empty() ? "UnitPrice" : field);
+    std::string field = services::GetGoodsUnitPriceFieldBase(db, customer, "BalancePriceType");
+    if (field.empty()) field = "UnitPrice";
+    const std::string f = "b." + dbutil::QuoteIdent(field);
     const Lines l = LinesOfVersion();
     const int n = dbutil::GetSizeCount(db);
-    PrintLines(db, req.ID, data, type, l, sign, f, req.NonGroup, n);
+    PrintLines(db, req.ID, data, type, l, sign, field, req.NonGroup, n);
 
     const auto sums = db.Query("select isnull(sum(g.Quantity),0) q,isnull(sum(g.BalancePrice*g.Quantity),0) a,"
                                "isnull(sum(" + f + "*g.Quantity),0) u from " + l.goods +

@@ -403,6 +403,43 @@ TEST_F(SaleInboundReturnTsql, BuyoutKeywordsMatchAsLiteralTextUnlessSuper) {
     EXPECT_EQ(Text(Post(Gated<SaleInboundReturnState>, R"({"id":")" + id + R"(","state":1})", clerk), "errcode"), "0");
 }
 
+TEST_F(SaleInboundReturnTsql, EveryPrintFormLaysOutTheLines) {
+    testsupport::TempFolder dir;
+    testsupport::ScopedWorkingFolder cwd(dir.path());
+    const auto added = Post(Gated<SaleInboundReturnAdd>, AddBody(2));  // A RED: M1 2, M2 1
+    const std::string id = Text(added.at("data").as_object(), "id");
+    Db().Exec("update " + dbutil::FullTableName("option_setting") +
+              " set content='1' where id='sale_inbound_return_print_negative'");
+    struct Case {
+        int type;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {0, R"([[{"q":-2,"size":"M1"},{"q":-1,"size":"M2"},{"q":null,"size":"M3"}]])"},
+        {1, R"([[{"q":-3,"size":null}]])"},
+        {2, R"([[{"q":-3,"size":null}]])"},
+        {3, R"([{"q":-3,"size":null}])"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const std::string row = R"({"q":{{if .quantity}}{{.quantity}}{{else}}null{{end}},"size":{{if .size_name}}"{{.size_name}}"{{else}}null{{end}}})";
+        const std::string group = c.type == 3 ? "" : R"({{range $i, $g := .detail}}{{if $i}},{{end}}[{{range $j, $r := $g}}{{if $j}},{{end}}{{with $r}})" + row + "{{end}}{{end}}]{{end}}";
+        const std::string flat = R"({{range $i, $r := .detail}}{{if $i}},{{end}}{{with $r}})" + row + "{{end}}{{end}}";
+        dir.Write("templates/vantoq/sale_inbound_return.print_data" + (c.type ? "-" + std::to_string(c.type) : std::string()) + ".json",
+                  "[" + (c.type == 3 ? flat : group) + "]");
+        const auto printed =
+            Post(Gated<SaleInboundReturnPrintData>, R"({"id":")" + id + R"(","print_type":)" + std::to_string(c.type) + "}");
+        ASSERT_EQ(Text(printed, "errcode"), "0") << zucommon::util::ToJson(printed);
+        EXPECT_EQ(Text(printed, "data"), c.expected);
+    }
+    // The size groups: the negated sizes of the line.
+    dir.Write("templates/vantoq/sale_inbound_return.print_data-4.json",
+              R"({"groups":{{.group_count}},"q":{{range .detail}}{{range .detail}}{{.quantity}}{{end}}{{end}},"s1":{{range .detail}}{{range .detail}}{{.s1}}{{end}}{{end}}})");
+    const auto grouped = Post(Gated<SaleInboundReturnPrintData>, R"({"id":")" + id + R"(","print_type":4})");
+    ASSERT_EQ(Text(grouped, "errcode"), "0") << zucommon::util::ToJson(grouped);
+    EXPECT_EQ(Text(grouped, "data"), R"({"groups":1,"q":-3,"s1":-2})");
+}
+
 TEST_F(SaleInboundReturnTsql, RefusalsOfTheRequestComeInOrder) {
     struct Case {
         const httpsrv::Handler* route;
