@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "common/config/config.h"
 #include "common/dbutil/db.h"
 #include "common/dbutil/filter_params.h"
 #include "common/dbutil/names.h"
@@ -16,6 +17,7 @@
 #include "zucommon/util/error.h"
 #include "zucommon/util/files.h"
 #include "zucommon/util/json_writer.h"
+#include "zucommon/util/logger.h"
 
 namespace services {
 namespace {
@@ -101,8 +103,11 @@ void AppendBillSaveLog(std::string_view stem, std::string_view bill_id, std::str
     line["id"] = bill_id;
     line["customer_id"] = customer_id;
     line["datas"] = rows;
-    std::string text = zucommon::util::ToJson(line) + "\r\n";
+    AppendJsonLogLine(stem, line);
+}
 
+void AppendJsonLogLine(std::string_view stem, const zucommon::util::JsonObject& line) {
+    std::string text = zucommon::util::ToJson(line) + "\r\n";
     zucommon::util::MkdirAll(BillSaveLogFolder());
     const std::string path = BillSaveLogPath(stem);
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
@@ -110,6 +115,28 @@ void AppendBillSaveLog(std::string_view stem, std::string_view bill_id, std::str
     // One write per line so that concurrent saves do not interleave inside a line.
     [[maybe_unused]] const ssize_t n = ::write(fd, text.data(), text.size());
     ::close(fd);
+}
+
+void WriteLastOutboundPriceLog(std::string_view customer_id, std::string_view goods_id, std::string_view user_id,
+                               const LastOutboundPrice& last) {
+    const auto& custom = common::config::ReadConfig().custom;
+    if (!custom.lastoutboundprice_log_goods) return;
+    zucommon::util::JsonObject line;
+    line["time"] = Rfc3339NanoNow();
+    line["goods_id"] = goods_id;
+    line["customer_id"] = customer_id;
+    line["outbound_date"] = last.bill_date;
+    line["outbound_id"] = last.bill_id;
+    line["outbound_price"] = last.price;
+    line["userid"] = user_id;
+    line["accountCustomerID"] = last.account_customer_id;
+    line["useSameParentCustomerLastOutPrice"] = custom.use_same_parent_customer_last_out_price;
+    line["lastOutCustomerID"] = last.customer_id;
+    try {
+        AppendJsonLogLine("goods", line);
+    } catch (const std::exception& e) {
+        zucommon::util::MainLog().Error(std::string("last outbound price log: ") + e.what());
+    }
 }
 
 void WriteBillDetailLog(dbutil::Session& db, const BillSaveLogSpec& spec, std::string_view bill_id,

@@ -25,6 +25,8 @@ class Session;
 
 namespace services {
 
+struct LastOutboundPrice;
+
 /// What one bill kind logs.
 struct BillSaveLogSpec {
     std::string_view stem;            // "saleoutbound": file names <stem>_<day>.log, <stem>_oprice_<day>.log
@@ -49,6 +51,15 @@ std::string BillSaveLogPath(std::string_view stem);
 /// when the file cannot be opened; a failed write is not reported.
 void AppendBillSaveLog(std::string_view stem, std::string_view bill_id, std::string_view customer_id,
                        const zucommon::util::JsonArray& rows);
+
+/// Appends `line` as JSON and CR LF to <folder>/<stem>_<day>.log, as AppendBillSaveLog does.
+void AppendJsonLogLine(std::string_view stem, const zucommon::util::JsonObject& line);
+
+/// With custom.lastoutboundprice_log_goods: the line {time, goods_id, customer_id, outbound_date,
+/// outbound_id, outbound_price, userid, accountCustomerID, useSameParentCustomerLastOutPrice,
+/// lastOutCustomerID} in logs/goods_<day>.log. Its own failures go to the main log.
+void WriteLastOutboundPriceLog(std::string_view customer_id, std::string_view goods_id, std::string_view user_id,
+                               const LastOutboundPrice& last);
 
 /// The detail log line of a bill: its goods rows with goods_no (trimmed) and the detail columns.
 void WriteBillDetailLog(common::dbutil::Session& db, const BillSaveLogSpec& spec, std::string_view bill_id,

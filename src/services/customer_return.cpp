@@ -1,5 +1,7 @@
 #include "services/customer_return.h"
 
+#include "services/bill_discount.h"
+
 #include "common/config/config.h"
 #include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"

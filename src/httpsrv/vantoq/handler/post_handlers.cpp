@@ -13,6 +13,8 @@
 #include "httpsrv/vantoq/httppost/pf/routes.h"
 #include "httpsrv/vantoq/httppost/post_file.h"
 #include "httpsrv/vantoq/httppost/post_saas.h"
+#include "httpsrv/vantoq/httppost/post_sale_distribute_get.h"
+#include "httpsrv/vantoq/httppost/post_sale_outbound.h"
 #include "httpsrv/vantoq/httppost/post_sale_inbound_return.h"
 #include "httpsrv/vantoq/httppost/purchase/routes.h"
 #include "httpsrv/vantoq/httppost/report/routes.h"
@@ -51,6 +53,25 @@ const RouteList& MainRoutes() {
         {"/print_setting.set", Gated<httppost::PrintSettingSet>},
 
         // wholesale sale bills
+        // sale outbound bills, the last outbound price and the distribution read
+        {"/sale_outbound.list", Gated<httppost::SaleOutboundList>},
+        {"/company_sale_outbound.list", Gated<httppost::SaleOutboundList>},
+        {"/sale_outbound.get", GatedOrSigned<httppost::SaleOutboundGet>},
+        {"/company_sale_outbound.get", GatedOrSigned<httppost::SaleOutboundGet>},
+        {"/sale_outbound.add", Gated<httppost::SaleOutboundAdd>},
+        {"/company_sale_outbound.add", Gated<httppost::SaleOutboundAdd>},
+        {"/sale_outbound.set", Gated<httppost::SaleOutboundSet>},
+        {"/company_sale_outbound.set", Gated<httppost::SaleOutboundSet>},
+        {"/sale_outbound.del", Gated<httppost::SaleOutboundDel>},
+        {"/company_sale_outbound.del", Gated<httppost::SaleOutboundDel>},
+        {"/sale_outbound.state", Gated<httppost::SaleOutboundState>},
+        {"/company_sale_outbound.state", Gated<httppost::SaleOutboundState>},
+        {"/sale_outbound.print_data", Gated<httppost::SaleOutboundPrintData>},
+        {"/company_sale_outbound.print_data", Gated<httppost::SaleOutboundPrintData>},
+        {"/sale_outbound.print", Gated<httppost::SaleOutboundPrint>},
+        {"/goods_last_sale_outbound_info.get", Gated<httppost::GoodsLastSaleOutboundInfoGet>},
+        {"/sale_distribute.get", GatedOrSigned<httppost::SaleDistributeGet>},
+        {"/company_sale_distribute.get", GatedOrSigned<httppost::SaleDistributeGet>},
 
         // customer returns and bill un-audit
         // customer return receipts

@@ -29,6 +29,10 @@ const std::map<std::string, Guard, std::less<>>& OtherGuards() {
         {"/vantoq/saas.logout", Guard::kSaasSigned},
         {"/vantoq/saas.user.get", Guard::kSaasSigned},
         // Bill details that the signed callers may read without a session: kSessionOrSigned.
+        {"/vantoq/sale_outbound.get", Guard::kSessionOrSigned},
+        {"/vantoq/company_sale_outbound.get", Guard::kSessionOrSigned},
+        {"/vantoq/sale_distribute.get", Guard::kSessionOrSigned},
+        {"/vantoq/company_sale_distribute.get", Guard::kSessionOrSigned},
         {"/vantoq/order.get", Guard::kSessionOrSigned},
         {"/vantoq/sale_inbound_return.get", Guard::kSessionOrSigned},
         {"/vantoq/company_sale_inbound_return.get", Guard::kSessionOrSigned},

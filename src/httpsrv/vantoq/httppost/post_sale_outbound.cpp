@@ -1,0 +1,823 @@
+#include "httpsrv/vantoq/httppost/post_sale_outbound.h"
+
+#include <algorithm>
+#include <set>
+
+#include "common/config/config.h"
+#include "common/dbutil/background.h"
+#include "common/dbutil/erp.h"
+#include "common/dbutil/filter_params.h"
+#include "common/dbutil/names.h"
+#include "common/dbutil/rowset.h"
+#include "common/dbutil/size_columns.h"
+#include "common/dbutil/text_util.h"
+#include "common/dbutil/record.h"
+#include "dbmodel/settings.h"
+#include "httpsrv/vantoq/bill_list_reply.h"
+#include "httpsrv/vantoq/httpbase/erp_log.h"
+#include "httpsrv/vantoq/httpbase/mp_message.h"
+#include "httpsrv/vantoq/httppost/sql/goods_last_sale_outbound_info.h"
+#include "httpsrv/vantoq/httppost/sql/sale_outbound_get.h"
+#include "httpsrv/vantoq/httppost/sql/sale_outbound_print_header.h"
+#include "httpsrv/vantoq/print_times.h"
+#include "services/bill_attachment.h"
+#include "services/bill_discount.h"
+#include "services/bill_kind.h"
+#include "services/bill_read.h"
+#include "services/bill_save.h"
+#include "services/bill_save_log.h"
+#include "services/closing.h"
+#include "services/customer_account.h"
+#include "services/derived_bill.h"
+#include "services/last_price.h"
+#include "services/local_time.h"
+#include "services/pay_lines.h"
+#include "services/price_payway.h"
+#include "services/print_data.h"
+#include "services/print_setting.h"
+#include "services/stock_writer.h"
+#include "zucommon/model/bind.h"
+#include "zucommon/model/request.h"
+#include "zucommon/util/cast.h"
+#include "zucommon/util/error.h"
+#include "zucommon/util/json.h"
+#include "zucommon/util/json_writer.h"
+#include "zucommon/util/logger.h"
+
+namespace httpsrv::vantoq::httppost {
+namespace {
+
+namespace dbutil = common::dbutil;
+using dbutil::Session;
+using zucommon::util::Error;
+using zucommon::util::Json;
+using zucommon::util::JsonArray;
+using zucommon::util::JsonObject;
+
+const services::BillKind& Kind() {
+    return services::GetBillKind("sale_outbound");
+}
+
+const std::vector<std::string> kModules = {"sale_outbound", "company_sale_outbound"};
+constexpr std::string_view kAttachmentType = "Wout";
+
+const common::config::Custom& Custom() {
+    return common::config::ReadConfig().custom;
+}
+
+bool Old635Or820() {
+    return dbutil::IsVersion635() || dbutil::IsVersion820();
+}
+
+std::string Replace(std::string_view text, std::string_view value) {
+    std::string out(text);
+    out.replace(out.find("%s"), 2, value);
+    return out;
+}
+
+std::string TextOf(const JsonObject& o, std::string_view key) {
+    const Json* v = o.if_contains(key);
+    if (!v || v->is_null()) return {};
+    return zucommon::util::CastString(*v);
+}
+
+std::string Trim(std::string_view s) {
+    const auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string_view::npos) return {};
+    const auto e = s.find_last_not_of(" \t\r\n");
+    return std::string(s.substr(b, e - b + 1));
+}
+
+std::string RTrim(std::string s) {
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+// ---- list ----------------------------------------------------------------------------------
+
+services::RptFieldDef Col(const char* id, const char* title, int width, const char* extra = nullptr) {
+    services::RptFieldDef d;
+    d["field"] = id;
+    d["title"] = title;
+    if (width > 0) d["fixedWidth"] = width;
+    if (extra == std::string_view("numeric")) d["numeric"] = true;
+    if (extra == std::string_view("check")) d["cellType"] = "check";
+    if (extra == std::string_view("fill")) {
+        d["minimumWidth"] = 150;
+        d["cwmode"] = "lastColumnFill";
+    }
+    return d;
+}
+
+services::RptFieldMap OutboundColumns() {
+    services::RptFieldMap m;
+    for (auto d : {Col("code", "单据编号", 120), Col("manual_code", "手工单号", 120), Col("salesman_name", "销售员", 100),
+                   Col("warehouse_code", "仓库编号", 100), Col("warehouse_name", "仓库名称", 120),
+                   Col("customer_code", "客户编号", 100), Col("customer_name", "客户名称", 120),
+                   Col("distribute_code", "配货单号", 120), Col("bill_date", "单据日期", 120),
+                   Col("audit_time", "审核时间", 150), Col("quantity", "数量", 90, "numeric"),
+                   Col("amount", "金额", 100, "numeric"), Col("total_amount", "总金额", 100, "numeric"),
+                   Col("received_money", "回款", 100, "numeric"), Col("express_money", "快递费", 100, "numeric"),
+                   Col("change_money", "抹零", 100, "numeric"), Col("recv_state_text", "收款状态", 100),
+                   Col("nondebt", "无欠款", 90, "check"), Col("state", "已出库", 90, "check"),
+                   Col("finished", "已完成", 90, "check"), Col("state_text", "单据状态", 100),
+                   Col("outbound_mode", "出货方式", 100), Col("remark", "备注", 0, "fill"),
+                   Col("cuser_code", "制单人编号", 110), Col("cuser_name", "制单人姓名", 110)})
+        m[std::string(d.at("field").as_string())] = d;
+    return m;
+}
+
+std::vector<services::RptProcArg> OutboundListArgs() {
+    return {{Custom().customer_abbrev_as_name ? "@customer_abbrev_as_name=1" : "@customer_abbrev_as_name=0", {}}};
+}
+
+const BillListDef& OutboundList() {
+    static const BillListDef def{
+        .list = {.api_name = "sale_outbound.list",
+                 .procedure = "p_sale_outbound_list",
+                 .perm_id = "",
+                 .columns = OutboundColumns(),
+                 .filters = {{"keywords"},
+                             {"code"},
+                             {"manual_code"},
+                             {"warehouse_id"},
+                             {"customer_id"},
+                             {"region_id"},
+                             {"salesman_id"},
+                             {"freight_mode_id"},
+                             {"state", "int"},
+                             {"recv_state", "int"},
+                             {"created_begin"},
+                             {"created_end"},
+                             {"bill_begin"},
+                             {"bill_end"},
+                             {"company_id"},
+                             {"goods_id"},
+                             {"for"},
+                             {"exclude_shop_receive_id"},
+                             {"cuser_id"}},
+                 .bill_list = true},
+        .amount_perm_ids = {"sale_outbound_list", "company_sale_outbound_list"},
+        .items = {"code", "manual_code", "warehouse_code", "warehouse_name", "customer_code", "customer_name",
+                  "salesman_name", "distribute_code", "bill_date", "audit_time", "quantity", "cuser_code",
+                  "cuser_name", "remark"},
+        .amount_items = {"amount", "total_amount"},
+        .amount_items_after = "quantity",
+        .totals = {{"quantity", "sum(quantity)", false},
+                   {"amount", "sum(amount)", true},
+                   {"received_money", "sum(received_money)", true},
+                   {"change_money", "sum(change_money)", true},
+                   {"express_money", "sum(express_money)", true},
+                   {"total_amount", "sum(total_amount)", true}},
+        .payway_columns = true,
+        .amount_tail = {"received_money", "change_money", "express_money", "recv_state_text", "nondebt"},
+        .tail = {"state", "finished", "state_text", "outbound_mode", "remark"},
+        .money_fields = {"amount", "total_amount", "received_money", "change_money", "express_money"},
+        .extra_args = OutboundListArgs};
+    return def;
+}
+
+// ---- save ----------------------------------------------------------------------------------
+
+constexpr std::string_view kAcceptedKeys[] = {
+    "warehouse_id", "customer_id",  "bill_date", "salesman_id",    "received_money", "balance_account_id",
+    "detail",       "remark",       "delivery_mode", "state",      "freight_mode_id", "pay_datas",
+    "distribute_id", "outbound_mode", "manual_code", "attachments"};
+
+struct SaveKeys {
+    JsonObject keys;  // accepted keys but attachments; null when absent
+    bool attachments = false;
+    JsonArray attachment_items;
+};
+
+SaveKeys AcceptedKeys(const JsonArray& fields, const JsonObject& data) {
+    std::set<std::string, std::less<>> named;
+    for (const Json& f : fields)
+        if (f.is_string()) named.insert(std::string(f.get_string()));
+    SaveKeys out;
+    for (std::string_view key : kAcceptedKeys) {
+        if (!fields.empty() && !named.contains(key)) continue;
+        const Json* v = data.if_contains(key);
+        if (key == "attachments") {
+            out.attachments = true;
+            if (v && v->is_array()) out.attachment_items = v->get_array();
+            continue;
+        }
+        out.keys[key] = v ? *v : Json(nullptr);
+    }
+    return out;
+}
+
+struct SaveValues {
+    std::string warehouse, customer, day, remark, salesman, freight_mode, distribute, mode, manual_code;
+    int64_t state = 0;
+    std::vector<services::GoodsLine> lines;
+};
+
+// A5 and A6: the required values in their order, before the database is opened.
+SaveValues ReadSaveValues(const SaveKeys& in, std::chrono::system_clock::time_point now) {
+    const JsonObject& k = in.keys;
+    SaveValues v;
+    v.warehouse = TextOf(k, "warehouse_id");
+    if (v.warehouse.empty()) throw Error(std::string(kOutboundWarehouseRequired));
+    v.customer = Trim(TextOf(k, "customer_id"));
+    if (v.customer.empty()) throw Error(std::string(kOutboundCustomerRequired));
+    const Json* detail = k.if_contains("detail");
+    if (!detail || !detail->is_array() || detail->get_array().empty())
+        throw Error(std::string(kOutboundDetailRequired));
+    v.lines = services::GoodsLinesFromJson(*detail);
+    if (const Json* s = k.if_contains("state"); s && !s->is_null())
+        v.state = zucommon::util::TryCastInt64(*s).value_or(0);
+    v.day = TextOf(k, "bill_date").substr(0, 10);
+    if (v.day.empty()) v.day = services::LocalDateTimeText(now).substr(0, 10);
+    v.remark = TextOf(k, "remark");
+    v.salesman = TextOf(k, "salesman_id");
+    v.freight_mode = TextOf(k, "freight_mode_id");
+    v.distribute = TextOf(k, "distribute_id");
+    v.mode = TextOf(k, "outbound_mode");
+    if (v.mode.empty()) v.mode = "补货";
+    v.manual_code = TextOf(k, "manual_code");
+    return v;
+}
+
+// What a save names must exist: a missing warehouse or customer is named, not left to fail
+// somewhere in the statements.
+void CheckSaveParties(Session& db, const SaveValues& v) {
+    if (!db.QueryScalar("select 1 n from Warehouse where Warehouse_No = ?", v.warehouse))
+        throw Error("仓库[" + v.warehouse + "]不存在");
+    if (!db.QueryScalar("select 1 n from Customer where Customer_ID = ?", v.customer))
+        throw Error("客户[" + v.customer + "]不存在");
+}
+
+std::string RetailGuardText(std::string_view prefix, const std::vector<std::string>& numbers) {
+    std::string joined;
+    for (const std::string& n : numbers)
+        joined += (joined.empty() ? "" : ",") + n;
+    return std::string(prefix) + joined + "]";
+}
+
+// saleOutboundCheckAuditPayDatas: in warehouse retail mode a bill whose receipts or fees are
+// posted can no longer be saved, deleted or audited.
+void CheckAuditPayDatas(Session& db, std::string_view id) {
+    if (!Custom().mq_warehouse_retail) return;
+    const auto posted = services::GetPostedPayRows(db, services::kDeliveryPayRows, id);
+    if (!posted.receipts.empty()) throw Error(RetailGuardText(kRetailPostedReceipts, posted.receipts));
+    if (!posted.fees.empty()) throw Error(RetailGuardText(kRetailPostedFees, posted.fees));
+}
+
+const services::BillSaveLogSpec& LogSpec() {
+    static const services::BillSaveLogSpec spec{.stem = "saleoutbound",
+                                                .goods_table = "DeliveryGoods",
+                                                .bill_id_column = "DeliveryID",
+                                                .detail_columns = {"UnitPrice", "BalancePrice", "Quantity"},
+                                                .price_columns = {"UnitPrice", "Quantity"}};
+    return spec;
+}
+
+// New-goods marks of the bill, leaving the bill itself out of the comparison.
+void MarkNewGoods(Session& tx, std::string_view id) {
+    if (Custom().save_bill_goods_new_status)
+        services::UpdateBillGoodsNewStatus(tx, id, "Delivery", "DeliveryGoods", "DeliveryID", "Customer_ID", id);
+    if (Custom().save_bill_color_new_status)
+        services::UpdateBillColorNewStatus(tx, id, "Delivery", "DeliveryGoods", "DeliveryDetail", "DeliveryID",
+                                           "DeliveryGoodsID", "Customer_ID", id);
+}
+
+// saleOutboundSaveExtra and saleOutboundAfterSave's payment posting, inside the save.
+void SaveExtra(Session& tx, const std::string& id, const SaveValues& v, const SaveKeys& in, const std::string& user,
+               const std::string& company) {
+    const bool retail = Custom().mq_warehouse_retail;
+    const Json pay_datas = in.keys.contains("pay_datas") ? in.keys.at("pay_datas") : Json(nullptr);
+    const auto lines = services::PayLinesFromJson(pay_datas);
+    services::PayRowValues values{.bill_id = id,
+                                  .customer_id = v.customer,
+                                  .salesman = v.salesman,
+                                  .bill_remark = v.remark,
+                                  .company_id = company,
+                                  .user_id = user,
+                                  .posting_day = v.day};
+    tx.Exec("delete from " + dbutil::FullTableName("sale_outbound") + " where id = ?", id);
+    std::string stored;
+    if (retail) {
+        CheckAuditPayDatas(tx, id);
+        services::DeleteBillPayRows(tx, services::kDeliveryPayRows, id);
+        if (services::HasFeeLines(lines)) throw Error(std::string(kRetailNoFeeLines));
+        values.posted = false;
+        services::WritePayRows(tx, services::kDeliveryPayRows, values, lines);
+    } else if (!pay_datas.is_null()) {
+        stored = zucommon::util::ToJson(pay_datas);
+    }
+    const std::string balance = TextOf(in.keys, "balance_account_id");
+    tx.Exec("insert into " + dbutil::FullTableName("sale_outbound") +
+                " (id,salesman_id,balance_account_id,balance_account_name,created_at,pay_datas) values "
+                "(?,?,?,?,getdate(),?)",
+            id, v.salesman, balance, balance, stored);
+    services::WriteAccountingData(tx, "Delivery", id);
+    if (v.state == 1 && !retail) {
+        values.posted = true;
+        services::WritePayRows(tx, services::kDeliveryPayRows, values, lines);
+    }
+    services::SaleOutboundUpdateDiscount(tx, id, v.customer);
+    MarkNewGoods(tx, id);
+    if (Custom().sale_outbound_log_detail) services::WriteBillDetailLog(tx, LogSpec(), id, v.customer);
+    if (Custom().sale_outbound_log_price_after_save) services::WriteBillPriceLog(tx, LogSpec(), id, v.customer);
+    if (v.state == 1 && retail) services::PostBillPayRows(tx, services::kDeliveryPayRows, id, user);
+}
+
+// The bill number, or nothing when no key was accepted (nothing is tested or written then).
+std::optional<std::string> SaveOutbound(Request& r, const zucommon::util::JsonArray& fields, const JsonObject& data,
+                                        const std::string& set_id, bool add) {
+    const SaveKeys in = AcceptedKeys(fields, data);
+    if (in.keys.empty() && !in.attachments) return std::nullopt;
+    const SaveValues v = ReadSaveValues(in, r.Now());
+    const std::string& user = r.UserID();
+    auto& db = r.Db();
+    const std::string company =
+        db.QueryScalar("select Company_ID text1 from Warehouse where warehouse_no = ?", v.warehouse).value_or("");
+    r.RequireAny(kModules, add ? services::rule::kAdd : services::rule::kSet);
+    CheckSaveParties(db, v);
+    services::CheckBillDateAfterClosing(v.day, services::MorvayGetCustomerHReceivableDate(db, v.customer),
+                                        services::kReceivableClosedSave);
+    services::CheckBillDateAfterClosing(v.day, services::MorvayGetWarehouseHStockDate(db, v.warehouse),
+                                        services::kStockClosedSave);
+    if (!add) {
+        if (!services::BillExists(db, Kind(), set_id)) throw Error(Replace(kOutboundNotFound, set_id));
+        if (dbutil::IsAudited(db, "Delivery", "DeliveryID", set_id)) throw Error(std::string(kOutboundAuditedNoSet));
+    }
+    std::string order_id;
+    if (!v.distribute.empty()) {
+        const auto used = db.QueryScalar(
+            "select top 1 DeliveryID text1 from Delivery where SortingID = ? and isnull(DeliveryID,'') <> '' and "
+            "DeliveryID <> ?",
+            v.distribute, set_id);
+        if (used) throw Error(std::string(kDistributeUsedPrefix) + *used + std::string(kDistributeUsedSuffix));
+        order_id = db.QueryScalar("select OrderID text1 from Sorting where SortingID = ?", v.distribute).value_or("");
+    }
+    const int type = services::IsSelfCustomer(db, v.customer) ? 2 : 1;
+    const std::string input_date = Old635Or820() ? "convert(char(10),getdate(),120)" : "getdate()";
+    const dbutil::Value sorting = v.distribute.empty() ? dbutil::Value(nullptr) : dbutil::Value(v.distribute);
+
+    services::AttachmentFileMoves moves;
+    services::BillSave save;
+    save.id = set_id;
+    save.lines = v.lines;
+    save.user_id = user;
+    save.post = v.state == 1;
+    save.write_header = [&](Session& tx, const std::string& id) {
+        if (add) {
+            tx.Exec("insert into Delivery (DeliveryID,Warehouse_No,Customer_ID,Delivery_Date,Operator,Remark,[Type],"
+                    "[Mode],Input_Date,FreightMode,Saleman,Manual_ID,OrderID,SortingID) values (?,?,?,?,?,?,?,?," +
+                        input_date + ",?,?,?,?,?)",
+                    id, v.warehouse, v.customer, v.day, user, v.remark, type, v.mode, v.freight_mode, v.salesman,
+                    v.manual_code, order_id, sorting);
+        } else {
+            tx.Exec("update Delivery set Warehouse_No=?,Customer_ID=?,Delivery_Date=?,Modi_Operator=?,"
+                    "Modi_OperatorTime=getdate(),Remark=?,[Type]=?,[Mode]=?,Modi_Date=getdate(),FreightMode=?,"
+                    "Saleman=?,Manual_ID=?,OrderID=?,SortingID=? where DeliveryID=?",
+                    v.warehouse, v.customer, v.day, user, v.remark, type, v.mode, v.freight_mode, v.salesman,
+                    v.manual_code, order_id, sorting, id);
+        }
+    };
+    save.after_lines = [&](Session& tx, const std::string& id) {
+        SaveExtra(tx, id, v, in, user, company);
+        if (in.attachments)
+            moves = services::BillAttachmentUpdateImages(tx, kAttachmentType, id, user, true, false,
+                                                         services::AttachmentItemsFromJson(in.attachment_items));
+        httpbase::MorvaySysLogAddBase(&r.Http(), tx,
+                                      {.UserNo = user,
+                                       .ModuleName = std::string(Kind().log_module),
+                                       .Action = add ? "新增" : "修改",
+                                       .F1 = id,
+                                       .F2 = v.customer,
+                                       .F3 = v.warehouse,
+                                       .F4 = Custom().mq_warehouse_retail ? std::string(kRetailModeLog) : ""});
+    };
+    const std::string id = services::SaveBill(db, Kind(), save);
+    moves.Apply();
+    return id;
+}
+
+Reply IdReply(const std::optional<std::string>& id) {
+    if (!id) return Reply::Ok();
+    JsonObject reply;
+    reply["id"] = *id;
+    reply["code"] = *id;
+    return Reply::Ok(Json(std::move(reply)));
+}
+
+struct LastSaleOutboundRequest {
+    std::string customer_id;
+    std::string goods_id;
+    std::string exclude_bill_id;
+};
+
+void BindRecord(const Json& value, LastSaleOutboundRequest& out) {
+    zucommon::model::RecordReader r(value, "GoodsLastSaleOutboundInfoRequest");
+    r.Text("CustomerID", "customer_id", out.customer_id, zucommon::model::Need::kRequired);
+    r.Text("GoodsID", "goods_id", out.goods_id, zucommon::model::Need::kRequired);
+    r.Text("ExcludeBillID", "exclude_bill_id", out.exclude_bill_id);
+    r.Finish();
+}
+
+// ---- read ----------------------------------------------------------------------------------
+
+// The header row's helper columns resolved: the customer name source and the audit time column
+// of the ERP generation (635 and 820 keep no PostedTime).
+void ResolveHeader(JsonObject& h) {
+    const bool abbrev = Custom().customer_abbrev_as_name;
+    h["customer_name"] = h.at(abbrev ? "_customer_abbrev" : "_customer_na");
+    h["audit_time"] = h.at(Old635Or820() ? "_posted_date" : "_posted_time");
+    for (const char* key : {"_customer_abbrev", "_customer_na", "_posted_date", "_posted_time"})
+        h.erase(key);
+}
+
+Json StoredPayDatas(const JsonObject& h) {
+    try {
+        return services::ParseStoredPayDatas(TextOf(h, "pay_datas"));
+    } catch (const Error&) {
+        return nullptr;  // a text that does not decode reads as none
+    }
+}
+
+// ---- print ---------------------------------------------------------------------------------
+
+std::string SizeSum(int n, std::string_view alias) {
+    std::string out = "(";
+    for (int k = 1; k <= n; ++k)
+        out += (k > 1 ? "+" : "") + std::string("isnull(") + std::string(alias) + dbutil::SizeField(k) + ",0)";
+    return n < 1 ? "0" : out + ")";
+}
+
+std::string SizeColumns(int n, std::string_view alias) {
+    std::string out;
+    for (int k = 1; k <= n; ++k)
+        out += "," + std::string(alias) + dbutil::SizeField(k) + " s" + std::to_string(k);
+    return out;
+}
+
+void PutDetail(JsonObject& data, const JsonArray& rows, bool non_group) {
+    const auto d = services::CommonPrintDataGetDetail(rows, non_group);
+    data["__detail_length"] = static_cast<int64_t>(rows.size());
+    data["detail"] = d.value;
+    data["bill_goods_count"] = d.count;
+}
+
+void PrintLines(dbutil::Db& db, const std::string& id, const std::string& f, int type, bool non_group,
+                JsonObject& data) {
+    const std::string goods = "gd." + f;
+    if (type == 1) {
+        const auto rows = dbutil::BaseSQLRows2JsonArray(db.Query(
+            "select rtrim(g.Goods_No) id,g.Goods_No code,gd.Goods_Name name,rtrim(gd.category) category,"
+            "g.UnitPrice price," +
+                goods + " unit_price,g.Quantity quantity,g.UnitPrice*g.Quantity amount," + goods +
+                "*g.Quantity unit_amount,isnull(g.explain,'') remark from DeliveryGoods g with (nolock) left join "
+                "Goods gd on gd.Goods_No=g.Goods_No where g.DeliveryID=? order by g.DeliveryGoodsID",
+            id));
+        PutDetail(data, rows, non_group);
+        data["bill_goods_count"] = static_cast<int64_t>(rows.size());
+        return;
+    }
+    const int n = dbutil::GetSizeCount(db);
+    if (type == 2) {
+        const std::string s = SizeSum(n, "d.");
+        const auto rows = dbutil::BaseSQLRows2JsonArray(db.Query(
+            "select rtrim(g.Goods_No) id,g.Goods_No code,gd.Goods_Name name,rtrim(gd.category) category,"
+            "g.UnitPrice price," +
+                goods + " unit_price,rtrim(d.ColorID) color_id,isnull(vc.color,'') color_name,sum(" + s +
+                ") quantity,sum(" + s + "*g.UnitPrice) amount,sum(" + s + "*" + goods +
+                ") unit_amount,isnull(g.explain,'') remark from DeliveryGoods g left join Goods gd on "
+                "gd.Goods_No=g.Goods_No inner join DeliveryDetail d with (nolock) on "
+                "d.DeliveryGoodsID=g.DeliveryGoodsID left join vgoodscolor vc on vc.goods_no=g.Goods_No and "
+                "vc.colorid=d.ColorID where g.DeliveryID=? group by g.Goods_No,gd.Goods_Name,gd.category,"
+                "g.UnitPrice," +
+                goods + ",d.ColorID,vc.color,g.explain order by g.Goods_No,d.ColorID",
+            id));
+        PutDetail(data, rows, non_group);
+        return;
+    }
+    if (type == 3) {
+        const auto classes = db.Query(
+            "select rtrim(Size_Class) size_class,[Size] size from DictSize where Size_Class in (select gd.Size_Class "
+            "from DeliveryGoods g inner join Goods gd on gd.Goods_No=g.Goods_No where g.DeliveryID=?) order by "
+            "Size_Class,cast(substring(FieldName,2,10) as int)",
+            id);
+        std::vector<std::vector<std::string>> groups;
+        std::string last;
+        for (const auto row : classes) {
+            if (groups.empty() || row.Text("size_class") != last) groups.emplace_back();
+            last = row.Text("size_class");
+            groups.back().push_back(row.Text("size"));
+        }
+        size_t m = 0;
+        for (const auto& g : groups)
+            m = std::max(m, g.size());
+        JsonArray sizes;
+        for (auto& g : groups) {
+            JsonArray list;
+            for (size_t i = 0; i < m; ++i)
+                list.push_back(Json(i < g.size() ? g[i] : std::string()));
+            sizes.push_back(std::move(list));
+        }
+        data["sizes"] = std::move(sizes);
+        data["sizes_last_index"] = static_cast<int64_t>(groups.size()) - 1;
+        const std::string s = SizeSum(n, "d.");
+        const auto rows = dbutil::BaseSQLRows2JsonArray(db.Query(
+            "select rtrim(g.Goods_No) code,rtrim(gd.Goods_Name) name,rtrim(gd.category) category,g.UnitPrice price," +
+                goods + " unit_price,rtrim(d.ColorID) color_id,isnull(vc.color,'') color_name" + SizeColumns(n, "d.") +
+                "," + s + " quantity," + s + "*g.UnitPrice amount," + s + "*" + goods +
+                " unit_amount,isnull(g.explain,'') remark from DeliveryGoods g with (nolock) inner join "
+                "DeliveryDetail d with (nolock) on d.DeliveryGoodsID=g.DeliveryGoodsID left join Goods gd on "
+                "gd.Goods_No=g.Goods_No left join vgoodscolor vc on vc.goods_no=g.Goods_No and vc.colorid=d.ColorID "
+                "where g.DeliveryID=?",
+            id));
+        data["__detail_length"] = static_cast<int64_t>(rows.size());
+        data["detail"] = rows;
+        return;
+    }
+    if (type == 4) {
+        services::FillPrintData4(db, id, data, f, "UnitPrice", "DeliveryGoods", "DeliveryDetail", "DeliveryID",
+                                 "DeliveryGoodsID");
+        return;
+    }
+    // One row per size through the ERP's pivot procedure.
+    auto tx = db.Begin();
+    const std::string rows_table = dbutil::SQLNewTableName("##"), cols = dbutil::SQLNewTableName("##");
+    tx->Exec("select rtrim(g.Goods_No) goods_no,g.UnitPrice price,gd." + f +
+                 " unit_price,isnull(vc.color,'') color_name,d.*,isnull(g.explain,'') remark,g.Goods_No into " +
+                 rows_table +
+                 " from DeliveryGoods g with (nolock) inner join DeliveryDetail d with (nolock) on "
+                 "d.DeliveryGoodsID=g.DeliveryGoodsID left join Goods gd on gd.Goods_No=g.Goods_No left join "
+                 "vgoodscolor vc on vc.goods_no=g.Goods_No and vc.colorid=d.ColorID where g.DeliveryID=?",
+             id);
+    tx->Exec("exec p_GetColDataFromSize @RowTable = ? , @ColTable = ?", rows_table, cols);
+    try {
+        tx->Exec("drop table " + rows_table);
+    } catch (const dbutil::DbError&) {
+    }
+    const auto rows = dbutil::BaseSQLRows2JsonArray(
+        tx->Query("select c.goods_no id,c.goods_no code,gd.Goods_Name name,rtrim(gd.category) category,c.price,"
+                  "c.unit_price,rtrim(c.ColorID) color_id,c.color_name,c.[size] size_id,c.[size] size_name,c.quantity,"
+                  "c.price*c.quantity amount,c.unit_price*c.quantity unit_amount,c.remark from " +
+                  cols + " c left join Goods gd on gd.Goods_No=c.goods_no order by c.DeliveryGoodsID,c.goods_no"));
+    try {
+        tx->Exec("drop table " + cols);
+    } catch (const dbutil::DbError&) {
+    }
+    tx->Commit();
+    PutDetail(data, rows, non_group);
+}
+
+double Num(const JsonObject& o, std::string_view key) {
+    const Json* v = o.if_contains(key);
+    if (!v || v->is_null()) return 0;
+    return zucommon::util::TryCastFloat64(*v).value_or(0);
+}
+
+int64_t Cents(double v) {
+    return std::llround(v * 100);
+}
+
+}  // namespace
+
+Reply SaleOutboundList(Request& r) {
+    return BillListReply(r, OutboundList());
+}
+
+Reply SaleOutboundAdd(Request& r) {
+    const auto in = r.Bind<zucommon::model::AddData>();
+    return IdReply(SaveOutbound(r, in.Fields, in.Data, "", true));
+}
+
+Reply SaleOutboundSet(Request& r) {
+    const auto in = r.Bind<zucommon::model::SetData>();
+    const auto id = SaveOutbound(r, in.Fields, in.Data, in.ID, false);
+    return IdReply(id ? std::optional<std::string>(in.ID) : std::nullopt);
+}
+
+Reply SaleOutboundDel(Request& r) {
+    const auto in = r.Bind<zucommon::model::IDData>();
+    const std::string& user = r.UserID();
+    auto& db = r.Db();
+    r.RequireAny(kModules, services::rule::kDel);
+    if (!services::BillExists(db, Kind(), in.ID)) throw Error(Replace(kOutboundNotFound, in.ID));
+    if (dbutil::IsAudited(db, "Delivery", "DeliveryID", in.ID)) throw Error(std::string(kOutboundAuditedNoDel));
+    CheckAuditPayDatas(db, in.ID);
+    const bool retail = Custom().mq_warehouse_retail;
+    auto tx = db.Begin();
+    // The header goes with its goods and size rows.
+    services::DeleteBill(*tx, Kind(), in.ID);
+    tx->Exec("delete from " + dbutil::FullTableName("sale_outbound") + " where id = ?", in.ID);
+    if (retail) services::DeleteBillPayRows(*tx, services::kDeliveryPayRows, in.ID);
+    services::DelBillAttachments(*tx, kAttachmentType, in.ID);
+    httpbase::MorvaySysLogAddBase(&r.Http(), *tx,
+                                  {.UserNo = user,
+                                   .ModuleName = std::string(Kind().log_module),
+                                   .Action = "删除",
+                                   .F1 = in.ID,
+                                   .F2 = retail ? std::string(kRetailModeLog) : ""});
+    tx->Commit();
+    return Reply::Ok();
+}
+
+Reply SaleOutboundState(Request& r) {
+    const auto in = r.Bind<zucommon::model::SetState>();
+    const std::string& user = r.UserID();
+    auto& db = r.Db();
+    if (in.State == 0) throw Error(std::string(kNoUnaudit));
+    if (in.State != 1) throw Error(std::string(kInvalidState));
+    r.RequireAny(kModules, services::rule::kState1, "审核");
+    const services::StoredBillDate stored = services::ReadBillClosingParties(db, Kind(), in.ID);
+    const std::string& customer = stored.parties.customer;
+    services::CheckBillDateAfterClosing(stored.bill_date, services::MorvayGetCustomerHReceivableDate(db, customer),
+                                        services::kReceivableClosedSave);
+    services::CheckBillDateAfterClosing(stored.bill_date,
+                                        services::MorvayGetWarehouseHStockDate(db, stored.parties.warehouse),
+                                        services::kStockClosedSave);
+    if (dbutil::IsAudited(db, "Delivery", "DeliveryID", in.ID)) throw Error(std::string(kOutboundAuditedTwice));
+    const bool retail = Custom().mq_warehouse_retail;
+    const std::string posting_day = Custom().audit_newcwbill_use_billdate ? stored.bill_date : "";
+    CheckAuditPayDatas(db, in.ID);
+    const int n = dbutil::GetSizeCount(db);
+    const auto bill = db.Query(
+        "select rtrim(a.Remark) remark,rtrim(a.Saleman) salesman,rtrim(w.Company_ID) company,a.[Mode] mode from "
+        "Delivery a left join Warehouse w on w.Warehouse_No=a.Warehouse_No where a.DeliveryID=?",
+        in.ID);
+    std::vector<services::PayLine> lines;
+    if (!retail) {
+        const std::string text = db.QueryScalar("select pay_datas text1 from " +
+                                                    dbutil::FullTableName("sale_outbound") + " where id = ?",
+                                                in.ID)
+                                     .value_or("");
+        lines = services::PayLinesFromJson(services::ParseStoredPayDatas(text));
+    }
+    const auto field = [&](const char* c) { return bill.empty() ? std::string() : bill[0].Text(c); };
+
+    std::string shop_receipt;
+    auto tx = db.Begin();
+    // Posted once: the conditional update decides between two audits of one bill.
+    services::PostBill(*tx, Kind(), in.ID, user, n);
+    if (retail) {
+        services::PostBillPayRows(*tx, services::kDeliveryPayRows, in.ID, user);
+    } else {
+        services::WritePayRows(*tx, services::kDeliveryPayRows,
+                               {.bill_id = in.ID,
+                                .customer_id = customer,
+                                .salesman = field("salesman"),
+                                .bill_remark = field("remark"),
+                                .company_id = field("company"),
+                                .user_id = user,
+                                .posting_day = posting_day},
+                               lines);
+    }
+    if (Custom().use_goods_label) {
+        const int status = RTrim(services::GetCustomerOpnMode(*tx, customer)) == services::kModeWholesale ? 6 : 3;
+        tx->Exec("update l set l.LabelStatus=? from GoodsLabel l inner join GoodsLabelBill b on b.LabelNo=l.LabelNo "
+                 "where b.AccBillNo=? and b.AccBillType=?",
+                 status, in.ID, "出货单");
+    }
+    if (!Old635Or820() && dbutil::GetChannelOption(*tx, "Customer", customer, "Cust_WareOutPostBuildShopReceive") == "1")
+        shop_receipt =
+            services::CreateShopTinFromDelivery(*tx, in.ID, customer, services::kShopTinRemark, true);
+    MarkNewGoods(*tx, in.ID);
+    httpbase::MorvaySysLogAddBase(&r.Http(), *tx,
+                                  {.UserNo = user,
+                                   .ModuleName = std::string(Kind().log_module),
+                                   .Action = "审核",
+                                   .F1 = in.ID,
+                                   .F2 = customer,
+                                   .F3 = shop_receipt,
+                                   .F4 = retail ? std::string(kRetailModeLog) : ""});
+    tx->Commit();
+    if (Custom().send_mpmessage_when_audit_sale_outbound) {
+        dbutil::RunDbBackground([user = user, id = in.ID] {
+            try {
+                httpbase::MpSendMessage(user, {.MsgType = "outbound_bill", .BillID = id});
+            } catch (const std::exception& e) {
+                zucommon::util::MainLog().Error(std::string("/mpsendmessage: ") + e.what());
+            }
+        });
+    }
+    return Reply::Ok();
+}
+
+Reply SaleOutboundGet(Request& r) {
+    auto in = r.Bind<zucommon::model::GetData>();
+    const std::string id = Trim(in.ID);
+    auto& db = r.Db();
+    const auto rows = db.Query(sql::kSaleOutboundGet, id);
+    if (rows.empty() || rows[0].Text("id").empty()) throw Error(std::string(kBillNotFound));
+    JsonObject h = dbutil::BaseSQLRows2JsonArray(rows)[0].as_object();
+    ResolveHeader(h);
+    const int64_t state = static_cast<int64_t>(Num(h, "state"));
+    const std::string customer = TextOf(h, "customer_id");
+    const std::string price_field = services::GetGoodsUnitPriceFieldByBatchForV(db, customer);
+    if (Custom().mq_warehouse_retail)
+        h["pay_datas"] = services::BillPayDatas(db, services::kDeliveryPayRows, id, false);
+    else if (state == 1)
+        h["pay_datas"] = services::BillPayDatas(db, services::kDeliveryPayRows, id, true);
+    else
+        h["pay_datas"] = StoredPayDatas(h);
+    const services::BillReadTables tables{"DeliveryGoods", "DeliveryDetail", "DeliveryID", "DeliveryGoodsID",
+                                          "UnitPrice"};
+    auto goods = services::ReadBillGoods(db, tables, id, price_field);
+    h["detail"] = std::move(goods.detail);
+    h["size_count"] = goods.size_count;
+    h["sizes"] = std::move(goods.sizes);
+    const auto flag = [&](const char* key) {
+        const Json* v = in.Extra.if_contains(key);
+        return v && zucommon::util::TryCastBool(*v).value_or(false);
+    };
+    if (flag("out_all")) services::PutBillDebts(db, tables, id, flag("isCompany"), h);
+    h["attachments"] = services::GetBillAttachments(db, kAttachmentType, id);
+    return Reply::Ok(Json(std::move(h)));
+}
+
+Reply SaleOutboundPrintData(Request& r) {
+    const auto req = r.Bind<zucommon::model::PrintData>();
+    auto& db = r.Db();
+    dbmodel::PrintSetting setting;
+    dbutil::First(db, setting, "id = ?", "sale_outbound");
+    services::ApplyPrintRequest(setting, req);
+    const int type = static_cast<int>(setting.print_type);
+    if ((type == 3 || type == 4) && setting.printer_cmd == "tsc") throw Error(std::string(kTscNoSizeColumns));
+
+    const auto rows = db.Query(sql::kSaleOutboundPrintHeader, req.ID);
+    JsonObject data;
+    if (!rows.empty()) data = dbutil::BaseSQLRows2JsonArray(rows)[0].as_object();
+    if (rows.empty() || TextOf(data, "id") != req.ID) throw Error(std::string(kBillNotFound));
+    ResolveHeader(data);
+    const bool self_shop = static_cast<int64_t>(Num(data, "is_self_shop")) == 1;
+    const std::string customer = TextOf(data, "customer_id");
+    data["receivable_money"] = self_shop ? 0.0 : services::GetCustomerReceivableMoney(db, customer, "");
+    const std::string f = services::GetGoodsUnitPriceFieldBase(db, customer, "BalancePriceType");
+    if (f.empty()) throw Error("客户[" + customer + "]不存在");
+
+    PrintLines(db, req.ID, f, type, req.NonGroup, data);
+
+    const auto totals = db.Query("select isnull(sum(g.Quantity),0) quantity,isnull(sum(g.UnitPrice*g.Quantity),0) "
+                                 "amount,isnull(sum(gd." +
+                                     f +
+                                     "*g.Quantity),0) unit_amount from DeliveryGoods g left join Goods gd on "
+                                     "gd.Goods_No=g.Goods_No where g.DeliveryID=?",
+                                 req.ID);
+    const double amount = totals.empty() ? 0 : totals[0].Double("amount");
+    data["bill_quantity"] = totals.empty() ? 0 : totals[0].Int("quantity");
+    data["bill_amount"] = zucommon::util::ToJson(Json(amount));
+    data["bill_unit_amount"] = totals.empty() ? 0.0 : totals[0].Double("unit_amount");
+
+    const int64_t debt = self_shop ? 0 : Cents(amount) - Cents(Num(data, "received_money")) - Cents(Num(data, "change_money"));
+    data["bill_debt"] = static_cast<double>(debt) / 100;
+    data["total_debt"] = 0;
+    data["last_debt"] = 0;
+    if (!self_shop) {
+        const Json* company = req.Extra.if_contains("isCompany");
+        if (company && zucommon::util::TryCastBool(*company).value_or(false)) {
+            const double end = Num(services::GetCompanyCustomerAccount(db, TextOf(data, "company_id"), customer),
+                                   "end_amount");
+            data["total_debt"] = end;
+            data["receivable_money"] = end;
+        } else if (!Old635Or820()) {
+            const int64_t last = Cents(services::GetCustomerLastDebt(db, customer, TextOf(data, "audit_time"),
+                                                                     static_cast<int64_t>(Num(data, "state"))));
+            data["last_debt"] = static_cast<double>(last) / 100;
+            data["total_debt"] = static_cast<double>(last + debt) / 100;
+            data["receivable_money"] = static_cast<double>(last + debt) / 100;
+        } else {
+            const int64_t total = Cents(Num(data, "receivable_money"));
+            data["total_debt"] = static_cast<double>(total) / 100;
+            data["last_debt"] = static_cast<double>(total - debt) / 100;
+        }
+        const auto sums = db.Query(
+            "select (select isnull(sum(Amount),0) from Payment where DeliveryID=? and Posted=1) receipt_amount,"
+            "(select isnull(sum(Amount),0) from Charges where DeliveryID=? and Posted=1) fee_amount",
+            req.ID, req.ID);
+        data["receipt_amount"] = sums.empty() ? 0.0 : sums[0].Double("receipt_amount");
+        data["fee_amount"] = sums.empty() ? 0.0 : sums[0].Double("fee_amount");
+    }
+    data["state_text"] = static_cast<int64_t>(Num(data, "state")) == 1 ? "" : std::string(kNotAuditedText);
+    return Reply::Ok(services::CommonPrintData(db, "sale_outbound", data, req));
+}
+
+Reply SaleOutboundPrint(Request& r) {
+    return HandlerUpdatePrintTimes(r, Kind().print_type, Kind().log_module);
+}
+
+Reply GoodsLastSaleOutboundInfoGet(Request& r) {
+    const auto in = r.Bind<LastSaleOutboundRequest>();
+    const std::string& user = r.UserID();
+    auto& db = r.Db();
+    const services::LastOutboundPrice last =
+        services::MorvayGetLastOutboundPrice(db, in.customer_id, in.goods_id, in.exclude_bill_id);
+    const auto rows = db.Query(sql::kGoodsLastSaleOutboundInfo, last.bill_id, in.goods_id);
+    dbutil::RunDbBackground([in, user = user, last] {
+        services::WriteLastOutboundPriceLog(in.customer_id, in.goods_id, user, last);
+    });
+    if (rows.empty()) return Reply::Ok();
+    JsonObject data = dbutil::BaseSQLRows2JsonArray(rows)[0].as_object();
+    if (Custom().sale_outbound_freight_mode_as_salesman_name) data["salesman_name"] = data.at("freight_mode");
+    data.erase("freight_mode");
+    return Reply::Ok(Json(std::move(data)));
+}
+
+}  // namespace httpsrv::vantoq::httppost
