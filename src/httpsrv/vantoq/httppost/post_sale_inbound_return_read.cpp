@@ -86,7 +86,7 @@ JsonArray SizeRows(dbutil::Session& tx, std::string_view bill_id, const Lines& l
                 "=g." + l.key + " inner join Goods gd with(nolock) on gd.Goods_No=g.Goods_No left join vgoodscolor c on "
                 "c.goods_no=g.Goods_No and c.colorid=d.ColorID where g.PuReceiptID=?",
             bill_id);
-    tx.Call("p_GetColDataFromSize", {{"RowTable", rows}, {"ColTable", cols}});
+    tx.Exec("exec p_GetColDataFromSize @RowTable = ?, @ColTable = ?", rows, cols);
     DropQuietly(tx, rows);
     const auto out = dbutil::BaseSQLRows2JsonArray(tx.Query(
         "select a.*,isnull(cast(substring(s.FieldName,2,10) as int),0) size_ordidx from " + cols +
@@ -342,7 +342,7 @@ void PrintLines(dbutil::Session& db, const std::string& id, JsonObject& data, in
                      " unit_price,isnull(c.color,'') color_name,d.* into " + rows + with_cells +
                      " where g.PuReceiptID=?",
                  id);
-        tx->Call("p_GetColDataFromSize", {{"RowTable", rows}, {"ColTable", cols}});
+        tx->Exec("exec p_GetColDataFromSize @RowTable = ?, @ColTable = ?", rows, cols);
         DropQuietly(*tx, rows);
         const auto lines = dbutil::BaseSQLRows2JsonArray(tx->Query(
             "select a.goods_no id,a.goods_no code,b.goods_name name,a.price,rtrim(a.ColorID) color_id,a.color_name,"
