@@ -1,6 +1,3 @@
--- The customer return list: one report row per return receipt (PuReceipt of Type 3) in
--- kxrpt.r<tag> on a reset, then one page of it. Quantities and amounts come from the lines the
--- ERP generation keeps (PuReceiptGoods on 635, the staging PuReceiptSSGoods otherwise).
 create procedure {{.AppSchemaName}}.p_sale_inbound_return_list
     @userid varchar(100),
     @rpttag varchar(100),
@@ -32,6 +29,9 @@ create procedure {{.AppSchemaName}}.p_sale_inbound_return_list
 {{.WithEncryption}}
 as
 begin
+    -- The customer return list: one report row per return receipt (PuReceipt of Type 3) in
+    -- kxrpt.r<tag> on a reset, then one page of it. Quantities and amounts come from the lines the
+    -- ERP generation keeps (PuReceiptGoods on 635, the staging PuReceiptSSGoods otherwise).
     set nocount on
 
     declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @lines nvarchar(100),
