@@ -1,10 +1,8 @@
 #include "tools/initdb/app/customer_returns.h"
 
-#include <string>
-#include <utility>
-
 #include "common/dbutil/db.h"
 #include "common/dbutil/names.h"
+#include "tools/initdb/app/patches.h"
 #include "tools/initdb/base/base_step.h"
 #include "tools/initdb/installer.h"
 #include "tools/initdb/registry.h"
@@ -30,14 +28,8 @@ void CreateReceiptPatch(Installer& installer) {
     base::TableAddField(installer.db, "Payment", "PureceiptID", "varchar(20)");
     base::TableAddField(installer.db, "Payment", "SortingID", "varchar(20)");
     base::TableAddField(installer.db, "Payment", "Saleman", "varchar(100)");
-    // The base patch indexes these columns but runs before they exist on an older ERP: a column
-    // added here gets its index here, so that a second run finds nothing left to add.
-    for (const auto& [index, column] : {std::pair{"idx_payment_pureceiptid", "pureceiptid"},
-                                        std::pair{"idx_payment_sortingid", "sortingid"},
-                                        std::pair{"idx_payment_saleman", "saleman"}}) {
-        if (!common::dbutil::ExistIndex(installer.db, index, "dbo.Payment"))
-            installer.db.Exec(std::string("create index ") + index + " on dbo.[Payment] (" + column + ")");
-    }
+    // The base patch indexes these columns but ran before an older ERP had them.
+    CreateMissingErpIndexes(installer, "Payment");
 }
 
 }  // namespace tools::initdb::app
