@@ -10,8 +10,10 @@
 #include "common/dbutil/text_util.h"
 #include "services/bill_discount.h"
 #include "services/bill_kind.h"
+#include "services/bill_save_log.h"
 #include "services/customer_account.h"
 #include "services/derived_bill.h"
+#include "services/pay_lines.h"
 #include "services/return_checks.h"
 #include "services/stock_writer.h"
 #include "zucommon/util/text.h"
@@ -62,6 +64,22 @@ void WriteOwnRow(dbutil::Session& tx, std::string_view id, const ReturnHeader& h
                 " (id,salesman_id,balance_account_id,balance_account_name,created_at,pay_datas) values "
                 "(?,?,?,?,getdate(),?)",
             id, h.salesman_id, h.balance_account_id, h.balance_account_id, h.pay_datas);
+}
+
+std::string WarehouseCompany(dbutil::Session& tx, std::string_view warehouse) {
+    return Trim(tx.QueryScalar("select Company_ID from Warehouse where Warehouse_No = ?", warehouse).value_or(""));
+}
+
+void WriteSaveLogs(dbutil::Session& tx, std::string_view id, std::string_view customer) {
+    const auto& custom = common::config::ReadConfig().custom;
+    if (!custom.sale_inbound_return_log_detail && !custom.sale_inbound_return_log_price_after_save) return;
+    const BillSaveLogSpec spec{.stem = "saleinboundreturn",
+                               .goods_table = PrimaryLines(Kind()).goods_table,
+                               .bill_id_column = "PureceiptID",
+                               .detail_columns = {"UnitPrice", "BalancePrice", "Quantity"},
+                               .price_columns = {"UnitPrice", "BalancePrice", "Quantity"}};
+    if (custom.sale_inbound_return_log_detail) WriteBillDetailLog(tx, spec, id, customer);
+    if (custom.sale_inbound_return_log_price_after_save) WriteBillPriceLog(tx, spec, id, customer);
 }
 
 }  // namespace
@@ -121,7 +139,18 @@ std::string SaveCustomerReturn(dbutil::Db& db, const ReturnSave& save) {
 
     WriteOwnRow(*tx, id, h);
     WriteAccountingData(*tx, "Pureceipt", id);
+    if (post && !h.pay_datas.empty()) {
+        const PayRowValues values{.bill_id = id,
+                                  .customer_id = customer,
+                                  .salesman = h.salesman_id,
+                                  .bill_remark = h.remark,
+                                  .company_id = WarehouseCompany(*tx, h.warehouse_id),
+                                  .user_id = save.user_id,
+                                  .posting_day = h.bill_date};
+        WritePayRows(*tx, kPureceiptPayRows, values, PayLinesFromJson(ParseStoredPayDatas(h.pay_datas)));
+    }
     SaleInboundReturnUpdateDiscount(*tx, id, customer);
+    WriteSaveLogs(*tx, id, customer);
     if (post) WriteReturnStock(*tx, id, kind.lines, n, true);
     if (save.after_save) save.after_save(*tx, id);
     tx->Commit();
@@ -246,6 +275,17 @@ std::string AuditCustomerReturn(dbutil::Db& db, std::string_view id, std::string
     }
     WriteAccountingData(*tx, "Pureceipt", id);
     if (!return_id.empty()) tx->Exec("update Dealereturn set Flag=1 where DealereturnID=?", return_id);
+    if (!bill.pay_datas.empty()) {
+        const PayRowValues values{
+            .bill_id = std::string(id),
+            .customer_id = bill.customer_id,
+            .salesman = bill.salesman,
+            .bill_remark = bill.remark,
+            .company_id = bill.company_id,
+            .user_id = std::string(user_id),
+            .posting_day = common::config::ReadConfig().custom.audit_newcwbill_use_billdate ? bill.bill_date : ""};
+        WritePayRows(*tx, kPureceiptPayRows, values, PayLinesFromJson(ParseStoredPayDatas(bill.pay_datas)));
+    }
     if (before_commit) before_commit(*tx, return_id);
     tx->Commit();
     return return_id;

@@ -12,6 +12,7 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/size_columns.h"
 #include "httpsrv/httputil/reply.h"
+#include "httpsrv/vantoq/bill_list_reply.h"
 #include "httpsrv/vantoq/httpbase/erp_log.h"
 #include "httpsrv/vantoq/print_times.h"
 #include "services/bill_attachment.h"
@@ -22,6 +23,7 @@
 #include "services/data_rights.h"
 #include "services/list_def.h"
 #include "services/permission.h"
+#include "services/pay_lines.h"
 #include "services/price_payway.h"
 #include "services/return_checks.h"
 #include "zucommon/model/request.h"
@@ -111,134 +113,65 @@ services::RptFieldMap ListColumns(const std::vector<std::string>& payways) {
     add(std::move(remark));
     add(Field("cuser_code", "制单人编号", 110));
     add(Field("cuser_name", "制单人姓名", 110));
-    for (const std::string& p : payways)
-        add(Numeric(Field(services::PaywayColumnName(p), p, 100)));
+    for (JsonObject& f : services::PaywayColumnDefs(payways))
+        add(std::move(f));
     return m;
 }
 
 const std::vector<services::FilterDecl>& ListFilters() {
-    static const std::vector<services::FilterDecl> f = {
-        {"keywords"},      {"code"},          {"manual_code"}, {"warehouse_id"},  {"customer_id"},
-        {"region_id"},     {"salesman_id"},   {"return_mode_id"}, {"state", "int"}, {"created_begin"},
-        {"created_end"},   {"bill_begin"},    {"bill_end"},    {"company_id"},    {"goods_id"},
-        {"cuser_id"}};
-    return f;
+    static const std::vector<services::FilterDecl> filters = [] {
+        std::vector<services::FilterDecl> f;
+        for (const char* key : {"keywords", "code", "manual_code", "warehouse_id", "customer_id", "region_id",
+                                "salesman_id", "return_mode_id", "state", "created_begin", "created_end",
+                                "bill_begin", "bill_end", "company_id", "goods_id", "cuser_id"}) {
+            services::FilterDecl d;
+            d.param = key;
+            if (d.param == "state") d.param_type = "int";
+            f.push_back(std::move(d));
+        }
+        return f;
+    }();
+    return filters;
 }
 
-// Fields a user without the amount right never sees.
-bool IsAmountField(std::string_view key) {
-    return key == "amount" || key == "total_amount" || key == "paid_money" || key == "change_money" ||
-           key == "express_money" || (key.size() > 6 && key.starts_with("_m_") && key.ends_with("_m_"));
+std::vector<services::RptProcArg> ListArgs() {
+    const bool abbrev = common::config::ReadConfig().custom.customer_abbrev_as_name;
+    return {{abbrev ? "@customer_abbrev_as_name=1" : "@customer_abbrev_as_name=0", {}}};
 }
 
 }  // namespace
 
 Reply SaleInboundReturnList(Request& r) {
-    const auto in = r.Bind<zucommon::model::RptQueryInput>();
-    const std::string& user = r.UserID();
-    auto& db = r.Db();
-    const bool amount_right =
-        r.Has(kListModule, services::rule::kShowAmount) || r.Has(kCompanyListModule, services::rule::kShowAmount);
-
     std::vector<std::string> payways;
     try {
-        payways = services::GetFactPaywayList(db);
+        payways = services::GetFactPaywayList(r.Db());
     } catch (const Error&) {
         payways.clear();  // the list goes on without pay way columns
     }
-    services::ListDef def;
-    def.api_name = "sale_inbound_return.list";
-    def.procedure = "p_sale_inbound_return_list";
-    def.perm_id.clear();
-    def.columns = ListColumns(payways);
-    def.default_items = {"code", "manual_code", "warehouse_code", "warehouse_name", "customer_code", "customer_name",
-                         "salesman_name", "bill_date", "audit_time", "quantity", "return_code"};
-    if (amount_right) def.default_items.push_back("amount");
-    for (const char* f : {"cuser_code", "cuser_name", "remark"})
-        def.default_items.push_back(f);
-    def.filters = ListFilters();
-    def.bill_list = true;
-    const bool abbrev = common::config::ReadConfig().custom.customer_abbrev_as_name;
-    auto res = services::RunListDef(db, in, user, def,
-                                    {{abbrev ? "@customer_abbrev_as_name=1" : "@customer_abbrev_as_name=0", {}}});
-
-    JsonArray rows;
-    for (auto& v : res.rows) {
-        if (!amount_right && v.is_object()) {
-            JsonObject& o = v.as_object();
-            for (auto it = o.begin(); it != o.end();)
-                it = IsAmountField(it->key()) ? o.erase(it) : it + 1;
-        }
-        rows.push_back(std::move(v));
-    }
-
-    JsonObject extra;
-    extra["reset"] = res.reset;
-    extra["offset"] = in.Offset;
-    extra["rpttag"] = res.rpttag;
-    extra["limit"] = in.Limit == 0 ? 20 : in.Limit;
-    if (res.reset) {
-        if (!in.NoColumns) {
-            extra["showSn"] = true;
-            extra["fixedLeftColumns"] = 2;
-            extra["fixedLeftColumnsSm"] = 2;
-            extra["allowSorting"] = true;
-            extra["sortByRemote"] = true;
-            JsonArray sorted;
-            for (const auto& o : in.Orderby) {
-                JsonObject e;
-                e["field"] = o.Field;
-                e["name"] = o.Name;
-                e["order"] = o.Order;
-                sorted.push_back(std::move(e));
-            }
-            extra["sortedColumns"] = std::move(sorted);
-        }
-        extra["rptcount"] = res.count.value_or(0);
-        const auto sums = db.Query(
-            "select sum(quantity) int1,sum(amount) float1,sum(paid_money) float2,sum(change_money) float3,"
-            "sum(express_money) float4 from " +
-            res.table);
-        JsonObject total;
-        total["quantity"] = sums.empty() ? 0 : sums[0].Int("int1");
-        std::vector<std::string> paycols;
-        if (amount_right) {
-            if (!sums.empty()) {
-                total["amount"] = sums[0].Double("float1");
-                total["paid_money"] = sums[0].Double("float2");
-                total["change_money"] = sums[0].Double("float3");
-                total["express_money"] = sums[0].Double("float4");
-            }
-            if (!payways.empty()) paycols = services::GetFactVertFieldListFromRpt(db, res.table);
-            if (!paycols.empty()) {
-                std::string sql = "select ";
-                for (size_t i = 0; i < paycols.size(); ++i) {
-                    const std::string q = dbutil::QuoteIdent(paycols[i]);
-                    sql += (i > 0 ? "," : "") + std::string("sum(") + q + ") " + q;
-                }
-                const auto paysums = db.Query(sql + " from " + res.table);
-                for (const std::string& c : paycols)
-                    total[c] = paysums.empty() ? 0.0 : paysums[0].Double(c);
-            }
-        }
-        extra["total"] = std::move(total);
-        if (!in.NoColumns) {
-            JsonArray columns;
-            if (const Json* c = res.extra.if_contains("columns"); c != nullptr && c->is_array()) columns = c->as_array();
-            std::vector<std::string> tail;
-            if (amount_right) {
-                tail = paycols;
-                for (const char* f : {"paid_money", "change_money", "express_money", "nondebt"})
-                    tail.emplace_back(f);
-            }
-            for (const char* f : {"state", "finished", "state_text", "outbound_mode", "remark"})
-                tail.emplace_back(f);
-            for (const std::string& f : tail)
-                if (auto it = def.columns.find(f); it != def.columns.end()) columns.push_back(it->second);
-            extra["columns"] = std::move(columns);
-        }
-    }
-    return Reply::Ok(rows, extra);
+    BillListDef def;
+    def.list.api_name = "sale_inbound_return.list";
+    def.list.procedure = "p_sale_inbound_return_list";
+    def.list.perm_id.clear();
+    def.list.columns = ListColumns(payways);
+    def.list.filters = ListFilters();
+    def.list.bill_list = true;
+    def.amount_perm_ids = {std::string(kListModule), std::string(kCompanyListModule)};
+    def.items = {"code",          "manual_code",   "warehouse_code", "warehouse_name", "customer_code",
+                 "customer_name", "salesman_name", "bill_date",      "audit_time",     "quantity",
+                 "return_code",   "cuser_code",    "cuser_name",     "remark"};
+    def.amount_items = {"amount"};
+    def.amount_items_after = "return_code";
+    def.totals = {{"quantity", "sum(quantity)", false},
+                  {"amount", "sum(amount)", true},
+                  {"paid_money", "sum(paid_money)", true},
+                  {"change_money", "sum(change_money)", true},
+                  {"express_money", "sum(express_money)", true}};
+    def.payway_columns = true;
+    def.amount_tail = {"paid_money", "change_money", "express_money", "nondebt"};
+    def.tail = {"state", "finished", "state_text", "outbound_mode", "remark"};
+    def.money_fields = {"amount", "total_amount", "paid_money", "change_money", "express_money"};
+    def.extra_args = ListArgs;
+    return BillListReply(r, def);
 }
 
 // ---- add, set, del --------------------------------------------------------------------------
@@ -265,6 +198,19 @@ bool MayForce(Request& r) {
 
 bool Forced(Request& r, const JsonObject& extra) {
     return zucommon::util::CastBool(Member(extra, "force")) && MayForce(r);
+}
+
+httpbase::SysLogEntry LogEntry(const std::string& user, std::string action, std::string f1, std::string f2 = {},
+                               std::string f3 = {}, std::string f4 = {}) {
+    httpbase::SysLogEntry e;
+    e.UserNo = user;
+    e.ModuleName = std::string(services::kReturnModule);
+    e.Action = std::move(action);
+    e.F1 = std::move(f1);
+    e.F2 = std::move(f2);
+    e.F3 = std::move(f3);
+    e.F4 = std::move(f4);
+    return e;
 }
 
 Json OverflowExtra(std::optional<bool> super) {
@@ -339,7 +285,10 @@ Reply Save(Request& r, bool add) {
     const std::string trimmed = Trim(customer);
     // A save that audits passes the audit's guards: the closings (here as at every save) and the
     // buy-out keywords of the lines it is about to write.
-    services::CheckBillClosings(db, kind, h.bill_date, {.warehouse = warehouse, .customer = trimmed}, false);
+    services::ClosingParties parties;
+    parties.warehouse = warehouse;
+    parties.customer = trimmed;
+    services::CheckBillClosings(db, kind, h.bill_date, parties, false);
     if (!add && dbutil::IsAudited(db, "PuReceipt", "PuReceiptID", id))
         throw Error(std::string(services::kReturnAuditedNoChange));
 
@@ -355,12 +304,7 @@ Reply Save(Request& r, bool add) {
     const bool check_buyout = post && !keywords.empty() && !services::UserIsSuperPower(db, user);
     save.after_save = [&](dbutil::Session& tx, const std::string& bill) {
         if (check_buyout) services::CheckBuyoutKeywords(tx, bill, keywords);
-        const httpbase::SysLogEntry log{.UserNo = user,
-                                        .ModuleName = std::string(services::kReturnModule),
-                                        .Action = add ? "新增" : "修改",
-                                        .F1 = bill,
-                                        .F2 = trimmed,
-                                        .F3 = warehouse};
+        const httpbase::SysLogEntry log = LogEntry(user, add ? "新增" : "修改", bill, trimmed, warehouse);
         if (!add && with_attachments)
             moves = services::BillAttachmentUpdateImages(tx, services::kReturnPrintType, bill, user, true, false,
                                                          attachments);
@@ -397,11 +341,7 @@ Reply SaleInboundReturnDel(Request& r) {
     auto tx = db.Begin();
     services::DeleteCustomerReturn(*tx, id);
     services::DelBillAttachments(*tx, services::kReturnPrintType, id);
-    httpbase::MorvaySysLogAddBase(&r.Http(), *tx,
-                                  {.UserNo = r.UserID(),
-                                   .ModuleName = std::string(services::kReturnModule),
-                                   .Action = "删除",
-                                   .F1 = id});
+    httpbase::MorvaySysLogAddBase(&r.Http(), *tx, LogEntry(r.UserID(), "删除", id));
     tx->Commit();
     return Reply::Ok();
 }
@@ -444,21 +384,10 @@ Reply SaleInboundReturnState(Request& r) {
                          (!bill.renotice_id.empty() || !bill.return_id.empty()) &&
                          Trim(dbutil::GetChannelOption(db, "Warehouse", bill.warehouse_id,
                                                        services::kWareReceiveReturnUpdateDifference)) != "1";
-    if (!bill.pay_datas.empty()) {
-        boost::system::error_code ec;
-        const Json pay = boost::json::parse(bill.pay_datas, ec);
-        if (ec) throw Error(ec.message());
-        if (!pay.is_array()) throw Error("pay_datas: 不是JSON数组");
-    }
+    services::ParseStoredPayDatas(bill.pay_datas);  // stored pay lines that are no list end the audit
     services::AuditCustomerReturn(db, id, user, bill, rebuild, [&](dbutil::Session& tx, const std::string& return_id) {
         httpbase::MorvaySysLogAddBase(&r.Http(), tx,
-                                      {.UserNo = user,
-                                       .ModuleName = std::string(services::kReturnModule),
-                                       .Action = "审核",
-                                       .F1 = id,
-                                       .F2 = bill.customer_id,
-                                       .F3 = return_id,
-                                       .F4 = bill.warehouse_id});
+                                      LogEntry(user, "审核", id, bill.customer_id, return_id, bill.warehouse_id));
     });
     return Reply::Ok();
 }

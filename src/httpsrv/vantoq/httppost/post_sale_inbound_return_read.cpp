@@ -18,6 +18,7 @@
 #include "services/customer_account.h"
 #include "services/customer_return.h"
 #include "services/option_setting.h"
+#include "services/pay_lines.h"
 #include "services/price_payway.h"
 #include "services/print_data.h"
 #include "services/print_setting.h"
@@ -85,7 +86,7 @@ JsonArray SizeRows(dbutil::Session& tx, std::string_view bill_id, const Lines& l
                 "=g." + l.key + " inner join Goods gd with(nolock) on gd.Goods_No=g.Goods_No left join vgoodscolor c on "
                 "c.goods_no=g.Goods_No and c.colorid=d.ColorID where g.PuReceiptID=?",
             bill_id);
-    tx.Call("p_GetColDataFromSize", {{"RowTable", rows}, {"ColTable", cols}});
+    tx.Exec("exec p_GetColDataFromSize @RowTable = ?, @ColTable = ?", rows, cols);
     DropQuietly(tx, rows);
     const auto out = dbutil::BaseSQLRows2JsonArray(tx.Query(
         "select a.*,isnull(cast(substring(s.FieldName,2,10) as int),0) size_ordidx from " + cols +
@@ -136,12 +137,7 @@ Reply SaleInboundReturnGet(Request& r) {
     const std::string stored_pay = zucommon::util::CastString(Member(bill, "pay_datas"));
     bill.erase("pay_datas");
     if (state == 1) {
-        bill["pay_datas"] = dbutil::BaseSQLRows2JsonArray(db.Query(
-            "select id,sum(amount) amount from (select rtrim(Payment) id,-Amount amount from Payment where "
-            "PureceiptID=? and isnull(Posted,0)=1 union all select '-change-' id,-Amount amount from Charges where "
-            "PureceiptID=? and isnull(Posted,0)=1 and Item=N'抹零' union all select '-express-' id,Amount amount "
-            "from Charges where PureceiptID=? and isnull(Posted,0)=1 and Item=N'快递费') x group by id",
-            id, id, id));
+        bill["pay_datas"] = services::BillPayDatas(db, services::kPureceiptPayRows, id, true);
     } else {
         boost::system::error_code ec;
         Json pay = stored_pay.empty() ? Json() : boost::json::parse(stored_pay, ec);
@@ -257,7 +253,8 @@ std::string SizeSum(int n, std::string_view prefix) {
 
 // The goods lines of one print type; `sign` is "1" or "-1", `f` the goods' price column as SQL.
 void PrintLines(dbutil::Session& db, const std::string& id, JsonObject& data, int64_t type, const Lines& l,
-                const std::string& sign, const std::string& f, bool non_group, int n) {
+                const std::string& sign, const std::string& field, bool non_group, int n) {
+    const std::string f = "b." + dbutil::QuoteIdent(field);
     const std::string from = " from " + l.goods + " g with(nolock) left join Goods b on b.Goods_No=g.Goods_No";
     const std::string with_cells = from + " inner join " + l.detail + " d with(nolock) on d." + l.key + "=g." + l.key +
                                    " left join vgoodscolor c on c.goods_no=g.Goods_No and c.colorid=d.ColorID";
@@ -322,7 +319,7 @@ void PrintLines(dbutil::Session& db, const std::string& id, JsonObject& data, in
     } else if (type == 4) {
         auto tx = db.Begin();
         services::FillPrintDataSizeGroups(*tx, n, id, data,
-                                          {f.substr(2), "BalancePrice", l.goods, l.detail, "PuReceiptID", l.key});
+                                          {field, "BalancePrice", l.goods, l.detail, "PuReceiptID", l.key});
         tx->Rollback();
         if (sign == "-1") {
             // A negated print shows every quantity and amount of the lines with the sign turned.
@@ -345,7 +342,7 @@ void PrintLines(dbutil::Session& db, const std::string& id, JsonObject& data, in
                      " unit_price,isnull(c.color,'') color_name,d.* into " + rows + with_cells +
                      " where g.PuReceiptID=?",
                  id);
-        tx->Call("p_GetColDataFromSize", {{"RowTable", rows}, {"ColTable", cols}});
+        tx->Exec("exec p_GetColDataFromSize @RowTable = ?, @ColTable = ?", rows, cols);
         DropQuietly(*tx, rows);
         const auto lines = dbutil::BaseSQLRows2JsonArray(tx->Query(
             "select a.goods_no id,a.goods_no code,b.goods_name name,a.price,rtrim(a.ColorID) color_id,a.color_name,"
@@ -407,11 +404,12 @@ Reply SaleInboundReturnPrintData(Request& r) {
         data["receivable_money"] = self_shop ? 0.0 : services::GetCustomerReceivableMoney(db, customer, "");
     if (head.empty() || zucommon::util::CastString(Member(data, "id")) != req.ID)
         throw Error(std::string(kBillNotFound));
-    const std::string field = services::GetGoodsUnitPriceFieldBase(db, customer, "BalancePriceType");
-    const std::string f = "b." + dbutil::QuoteIdent(field.empty() ? "UnitPrice" : field);
+    std::string field = services::GetGoodsUnitPriceFieldBase(db, customer, "BalancePriceType");
+    if (field.empty()) field = "UnitPrice";
+    const std::string f = "b." + dbutil::QuoteIdent(field);
     const Lines l = LinesOfVersion();
     const int n = dbutil::GetSizeCount(db);
-    PrintLines(db, req.ID, data, type, l, sign, f, req.NonGroup, n);
+    PrintLines(db, req.ID, data, type, l, sign, field, req.NonGroup, n);
 
     const auto sums = db.Query("select isnull(sum(g.Quantity),0) q,isnull(sum(g.BalancePrice*g.Quantity),0) a,"
                                "isnull(sum(" + f + "*g.Quantity),0) u from " + l.goods +

@@ -1,6 +1,8 @@
 #include "tools/initdb/app/customer_returns.h"
 
+#include "common/dbutil/db.h"
 #include "common/dbutil/names.h"
+#include "tools/initdb/app/patches.h"
 #include "tools/initdb/base/base_step.h"
 #include "tools/initdb/installer.h"
 #include "tools/initdb/registry.h"
@@ -26,6 +28,8 @@ void CreateReceiptPatch(Installer& installer) {
     base::TableAddField(installer.db, "Payment", "PureceiptID", "varchar(20)");
     base::TableAddField(installer.db, "Payment", "SortingID", "varchar(20)");
     base::TableAddField(installer.db, "Payment", "Saleman", "varchar(100)");
+    // The base patch indexes these columns but ran before an older ERP had them.
+    CreateMissingErpIndexes(installer, "Payment");
 }
 
 }  // namespace tools::initdb::app

@@ -161,6 +161,19 @@ void CreateMorvayBasePatch(Installer& installer) {
     CreateGoodsIndex(installer, "idx_goods_category", "category");
 }
 
+void CreateMissingErpIndexes(Installer& installer, std::string_view table) {
+    for (const ErpIndex& index : kErpIndexes) {
+        if (index.table != table || dbutil::ExistIndex(installer.db, index.name, "dbo." + std::string(table)))
+            continue;
+        try {
+            installer.db.Exec("create index " + std::string(index.name) + " on " + ErpTable(index.table) + " (" +
+                              std::string(index.columns) + ")");
+        } catch (const zucommon::util::Error&) {
+            // a column this ERP release lacks, as in the base patch
+        }
+    }
+}
+
 void MorvayAddModiFields(Installer& installer, const std::string& table) {
     base::TableAddField(installer.db, table, "Modi_Operator", "varchar(50)");
     base::TableAddField(installer.db, table, "Modi_Date", "datetime");

@@ -33,6 +33,10 @@ void CreateVnCheckPatch(Installer& installer);
 void CreateBillAttachmentPatch(Installer& installer);
 
 /// TableAddField for Modi_Operator, Modi_Date and Modi_OperatorTime of an ERP bill table.
+/// The base patch's indexes on `table` (an ERP table of dbo) that are still missing, for a patch
+/// that adds their columns after the base patch ran; an index on a column the table lacks is skipped.
+void CreateMissingErpIndexes(Installer& installer, std::string_view table);
+
 void MorvayAddModiFields(Installer& installer, const std::string& table);
 
 /// The statements of the first part of CreateMorvayBasePatch, each run on its own.

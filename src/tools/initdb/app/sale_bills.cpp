@@ -42,6 +42,7 @@ void CreateReceivableFeePatch(Installer& installer) {
     base::TableAddField(installer.db, "Charges", "SortingID", "varchar(20)");
     base::TableAddField(installer.db, "Charges", "PuReceiptID", "varchar(20)");
     base::TableAddField(installer.db, "Charges", "Saleman", "varchar(50)");
+    CreateMissingErpIndexes(installer, "Charges");
 }
 
 }  // namespace tools::initdb::app

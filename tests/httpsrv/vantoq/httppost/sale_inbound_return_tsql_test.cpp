@@ -15,6 +15,7 @@
 #include "httpsrv/vantoq/httppost/post_sale_inbound_return.h"
 #include "httpsrv/vantoq/route.h"
 #include "support/redis_server.h"
+#include "support/temp_folder.h"
 #include "support/tsql_engine.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/json_writer.h"
@@ -103,9 +104,10 @@ protected:
         route.invoke(ctx);
         return boost::json::parse(ctx.ReplyBody()).as_object();
     }
-    static std::string AddBody(int quantity, const std::string& extra = "{}", int state = 0) {
+    static std::string AddBody(int quantity, const std::string& extra = "{}", int state = 0,
+                               const std::string& pay = "null") {
         return R"({"fields":[],"data":{"warehouse_id":"W1","customer_id":"C1","bill_date":"2026-03-04 10:00",)"
-               R"("remark":"back","state":)" +
+               R"("remark":"back","pay_datas":)" + pay + R"(,"state":)" +
                std::to_string(state) +
                R"(,"detail":[{"goods_id":"A","price":50,"remark":"worn","detail":[{"color_id":"RED","size_id":"M1","quantity":)" +
                std::to_string(quantity) + R"(},{"color_id":"RED","size_id":"M2","quantity":1}]}]},"extra":)" + extra +
@@ -122,7 +124,7 @@ protected:
 };
 
 TEST_F(SaleInboundReturnTsql, AddReadListAuditPrintAndCount) {
-    const auto added = Post(Gated<SaleInboundReturnAdd>, AddBody(2));
+    const auto added = Post(Gated<SaleInboundReturnAdd>, AddBody(2, "{}", 0, R"([{"id":"现金","amount":30}])"));
     ASSERT_EQ(Text(added, "errcode"), "0") << zucommon::util::ToJson(added);
     const std::string id = Text(added.at("data").as_object(), "id");
     EXPECT_EQ(id.substr(0, 1), "W");
@@ -146,7 +148,8 @@ TEST_F(SaleInboundReturnTsql, AddReadListAuditPrintAndCount) {
     EXPECT_EQ(Text(bill, "customer_name"), "一号客户");
     EXPECT_EQ(Text(bill, "bill_quantity"), "3");
     EXPECT_EQ(Text(bill, "state_text"), "未审核");
-    EXPECT_EQ(Text(bill, "pay_datas"), "null");
+    EXPECT_EQ(Text(bill, "pay_datas"), R"([{"id":"现金","amount":30}])");
+    EXPECT_EQ(Scalar("select count(*) from Payment"), "0");
     const auto& line = bill.at("detail").as_array().at(0).as_object();
     EXPECT_EQ(Text(line, "code"), "A");
     EXPECT_EQ(Text(line, "remark"), "worn");
@@ -161,6 +164,8 @@ TEST_F(SaleInboundReturnTsql, AddReadListAuditPrintAndCount) {
     EXPECT_EQ(Scalar("select sum(Quantity) from Stock where Warehouse_No='W1'"), "3");
     EXPECT_EQ(Scalar("select sum(Quantity) from CStock where Customer_ID='C1'"), "-3");
     EXPECT_EQ(Scalar("select count(*) from SysLog where [Action]=N'审核' and F1='" + id + "'"), "1");
+    EXPECT_EQ(Scalar("select cast(Amount as varchar) from Payment where PureceiptID='" + id + "' and Posted=1"),
+              "-30.00");
     const auto again = Post(Gated<SaleInboundReturnState>, R"({"id":")" + id + R"(","state":1})");
     EXPECT_EQ(Text(again, "errmsg"), "销售退货已经审核过了，不能重复审核");
     EXPECT_EQ(Text(Post(Gated<SaleInboundReturnSet>, R"({"id":")" + id + R"(","fields":[],"data":{"warehouse_id":"W1"}})"), "errmsg"),
@@ -186,11 +191,24 @@ TEST_F(SaleInboundReturnTsql, AddReadListAuditPrintAndCount) {
 }
 
 TEST_F(SaleInboundReturnTsql, SavedAuditedWritesTheSameStockAndIsLocked) {
-    const auto added = Post(Gated<SaleInboundReturnAdd>, AddBody(4, "{}", 1));
+    const auto added = Post(Gated<SaleInboundReturnAdd>,
+                            AddBody(4, "{}", 1,
+                                    R"([{"id":"现金","amount":100},{"id":"-change-","amount":5},)"
+                                    R"({"id":"-express-","amount":12},{"id":"","amount":9},{"id":"刷卡","amount":0}])"));
     ASSERT_EQ(Text(added, "errcode"), "0") << zucommon::util::ToJson(added);
     const std::string id = Text(added.at("data").as_object(), "id");
     EXPECT_EQ(Scalar("select sum(Quantity) from Stock where Warehouse_No='W1'"), "5");
     EXPECT_EQ(Scalar("select sum(Quantity) from CStock where Customer_ID='C1'"), "-5");
+    // Refunds are negative receipts dated the bill day; the let-off money a negative fee.
+    EXPECT_EQ(Scalar("select Payment+':'+cast(Amount as varchar)+':'+convert(char(10),Received_Date,120)+':'+"
+                     "cast(cast(Posted as int) as varchar) from Payment where PureceiptID='" + id + "'"),
+              "现金:-100.00:2026-03-04:1");
+    EXPECT_EQ(Scalar("select count(*) from Payment"), "1");
+    EXPECT_EQ(Scalar("select Item+':'+cast(Amount as varchar) from Charges where PureceiptID='" + id +
+                     "' and Item=N'抹零'"),
+              "抹零:-5.00");
+    EXPECT_EQ(Scalar("select cast(Amount as varchar) from Charges where PureceiptID='" + id + "' and Item=N'快递费'"),
+              "12.00");
     const auto set = Post(Gated<SaleInboundReturnSet>, "{\"id\":\"" + id + "\"," + AddBody(1).substr(1));
     EXPECT_EQ(Text(set, "errmsg"), "销售退货已经审核过了，不能被修改");
     EXPECT_EQ(Text(Post(Gated<SaleInboundReturnDel>, R"({"id":")" + id + R"("})"), "errmsg"),
@@ -267,6 +285,209 @@ TEST_F(SaleInboundReturnTsql, RefundsReadBackAsPositiveMoneyAndTheDebtFalls) {
     EXPECT_EQ(Text(row, "nondebt"), "false");
     EXPECT_EQ(Text(row, "_m_现金_m_"), "-100");
     EXPECT_EQ(Text(list.at("extra").as_object().at("total").as_object(), "_m_现金_m_"), "-100");
+}
+
+TEST_F(SaleInboundReturnTsql, PrintDataSignsQuantitiesAndDebtsByTheOption) {
+    testsupport::TempFolder dir;
+    testsupport::ScopedWorkingFolder cwd(dir.path());
+    dir.Write("templates/vantoq/sale_inbound_return.print_data-1.json",
+              R"({"q":{{.bill_quantity}},"a":"{{.bill_amount}}","debt":{{.bill_debt}},"total":{{.total_debt}},)"
+              R"("last":{{.last_debt}},"paid":{{.paid_money}},"n":{{.__detail_length}},"groups":{{.bill_goods_count}}})");
+    Db().Exec("update " + dbutil::FullTableName("print_setting") + " set print_type=1 where id='sale_inbound_return'");
+    const auto added = Post(Gated<SaleInboundReturnAdd>, AddBody(5));  // 6 pieces at 50: 300
+    ASSERT_EQ(Text(added, "errcode"), "0") << zucommon::util::ToJson(added);
+    const std::string id = Text(added.at("data").as_object(), "id");
+    Db().Exec("update PuReceipt set Posted=1,PostedTime=getdate() where PuReceiptID=?", id);
+    Db().Exec("insert into Payment(Payment_No,Customer_ID,Payment,Amount,PureceiptID,Posted) values('M1','C1',N'现金',-100,?,1)",
+              id);
+    Db().Exec("insert into Charges(Charge_No,Customer_ID,Item,Amount,PureceiptID,Posted) values('F1','C1',N'抹零',-2,?,1)",
+              id);
+    std::string totals[2];
+    for (const bool negative : {false, true}) {
+        SCOPED_TRACE(negative ? "negative" : "positive");
+        Db().Exec("update " + dbutil::FullTableName("option_setting") +
+                      " set content=? where id='sale_inbound_return_print_negative'",
+                  negative ? "1" : "0");
+        const auto printed = Post(Gated<SaleInboundReturnPrintData>, R"({"id":")" + id + R"("})");
+        ASSERT_EQ(Text(printed, "errcode"), "0") << zucommon::util::ToJson(printed);
+        const JsonObject& d = printed.at("data").as_object();
+        EXPECT_EQ(Text(d, "q"), negative ? "-6" : "6");
+        EXPECT_EQ(Text(d, "a"), negative ? "-300" : "300");
+        EXPECT_EQ(Text(d, "paid"), negative ? "-100" : "100");
+        EXPECT_EQ(Text(d, "debt"), negative ? "-198" : "198");
+        EXPECT_EQ(Text(d, "n"), "1");
+        EXPECT_EQ(Text(d, "groups"), "1");
+        // The customer's debt falls by the unsigned bill debt either way.
+        EXPECT_DOUBLE_EQ(d.at("total").to_number<double>(), d.at("last").to_number<double>() - 198);
+        totals[negative ? 1 : 0] = Text(d, "total");
+    }
+    EXPECT_EQ(totals[0], totals[1]);
+    EXPECT_EQ(Text(Post(Gated<SaleInboundReturnPrintData>, R"({"id":"nope"})"), "errmsg"), "单据信息不存在");
+}
+
+TEST_F(SaleInboundReturnTsql, LinesByGenerationAndDeleteTakesThem) {
+    for (const char* version : {"635", "mq"}) {
+        SCOPED_TRACE(version);
+        dbutil::SetErpVersionForTest(std::string(version));
+        const auto added = Post(Gated<SaleInboundReturnAdd>, AddBody(2));
+        ASSERT_EQ(Text(added, "errcode"), "0") << zucommon::util::ToJson(added);
+        const std::string id = Text(added.at("data").as_object(), "id");
+        const bool old = std::string(version) == "635";
+        EXPECT_EQ(Scalar("select count(*) from PuReceiptGoods where PureceiptID='" + id + "'"), "1");
+        EXPECT_EQ(Scalar("select count(*) from PuReceiptSSGoods where PureceiptID='" + id + "'"), old ? "0" : "1");
+        // The read takes the lines of the generation.
+        Db().Exec("update PuReceiptGoods set BalancePrice=7 where PureceiptID=?", id);
+        const auto got = Post(GatedOrSigned<SaleInboundReturnGet>, R"({"id":")" + id + R"("})");
+        EXPECT_EQ(Text(got.at("data").at("detail").as_array().at(0).as_object(), "price"), old ? "7" : "50");
+
+        const auto del = Post(Gated<SaleInboundReturnDel>, R"({"id":")" + id + R"("})");
+        EXPECT_EQ(Text(del, "errcode"), "0") << zucommon::util::ToJson(del);
+        for (const char* t : {"PuReceipt", "PuReceiptGoods", "PuReceiptSSGoods"})
+            EXPECT_EQ(Scalar(std::string("select count(*) from ") + t + " where PureceiptID='" + id + "'"), "0") << t;
+        EXPECT_EQ(Scalar("select count(*) from PuReceiptDetail"), "0");
+        EXPECT_EQ(Scalar("select count(*) from " + dbutil::FullTableName("sale_inbound_return") + " where id='" + id +
+                         "'"),
+                  "0");
+        EXPECT_EQ(Text(Post(Gated<SaleInboundReturnDel>, R"({"id":")" + id + R"("})"), "errmsg"), "销售退货单不存在");
+    }
+}
+
+TEST_F(SaleInboundReturnTsql, AuditCopiesToAShopReturnOrRebuildsFromStaging) {
+    Db().Exec("insert into channeloptions(OptionType,ChannelID,[Name],[data]) "
+              "values('Customer','C1','Cust_PuReceiptCopyToDealeReturn','1')");
+    const auto copied = Post(Gated<SaleInboundReturnAdd>, AddBody(2));
+    const std::string id = Text(copied.at("data").as_object(), "id");
+    ASSERT_EQ(Text(Post(Gated<SaleInboundReturnState>, R"({"id":")" + id + R"(","state":1})"), "errcode"), "0");
+    const std::string shop_return = Scalar("select DealereturnID from PuReceipt where PuReceiptID='" + id + "'");
+    EXPECT_EQ(shop_return.substr(0, 1), "N");
+    EXPECT_EQ(Scalar("select cast(Flag as varchar)+'/'+cast(cast(Posted as int) as varchar) from Dealereturn"), "1/1");
+    EXPECT_EQ(Scalar("select F3 from SysLog where [Action]=N'审核'"), shop_return);
+    // The shop stock goes out once: through the shop return.
+    EXPECT_EQ(Scalar("select sum(Quantity) from CStock where Customer_ID='C1'"), "-3");
+    EXPECT_EQ(Scalar("select sum(Quantity) from Stock"), "3");
+
+    // A return that belongs to a shop return: the main lines are rebuilt from the received ones.
+    Db().Exec("insert into Dealereturn(DealereturnID,Customer_ID,[Type]) values('N9','C1',1)");
+    const std::string body = AddBody(2);
+    const auto linked = Post(Gated<SaleInboundReturnAdd>,
+                             body.substr(0, body.find("\"remark\"")) + R"("return_id":"N9",)" +
+                                 body.substr(body.find("\"remark\"")));
+    ASSERT_EQ(Text(linked, "errcode"), "0") << zucommon::util::ToJson(linked);
+    const std::string id2 = Text(linked.at("data").as_object(), "id");
+    Db().Exec("update PuReceiptGoods set Quantity=99 where PureceiptID=?", id2);
+    ASSERT_EQ(Text(Post(Gated<SaleInboundReturnState>, R"({"id":")" + id2 + R"(","state":1})"), "errcode"), "0");
+    EXPECT_EQ(Scalar("select Quantity from PuReceiptGoods where PureceiptID='" + id2 + "'"), "3");
+    EXPECT_EQ(Scalar("select Flag from Dealereturn where DealereturnID='N9'"), "1");
+    EXPECT_EQ(Scalar("select count(*) from Dealereturn"), "2");  // no copy for a linked return
+}
+
+TEST_F(SaleInboundReturnTsql, BuyoutKeywordsMatchAsLiteralTextUnlessSuper) {
+    Configure([](common::config::Config& c) { c.custom.sale_inbound_return_buyout_keyword = {"买_断"}; });
+    const std::string clerk = Session("U2");
+    struct Case {
+        const char* remark;
+        bool refused;
+    };
+    for (const Case& c : {Case{"买A断", false}, Case{"已买_断的", true}}) {
+        SCOPED_TRACE(c.remark);
+        std::string body = AddBody(1);
+        body.replace(body.find("worn"), 4, c.remark);
+        const auto added = Post(Gated<SaleInboundReturnAdd>, body, clerk);
+        ASSERT_EQ(Text(added, "errcode"), "0") << zucommon::util::ToJson(added);
+        const std::string id = Text(added.at("data").as_object(), "id");
+        const auto audit = Post(Gated<SaleInboundReturnState>, R"({"id":")" + id + R"(","state":1})", clerk);
+        EXPECT_EQ(Text(audit, "errmsg"), c.refused ? "此单据有退货买断相关描述，没有权限审核。" : "<absent>");
+    }
+    Db().Exec("update [Right] set SuperPower=1 where UserNo='U2'");
+    const std::string id = Scalar("select PuReceiptID from PuReceipt where isnull(Posted,0)=0");
+    EXPECT_EQ(Text(Post(Gated<SaleInboundReturnState>, R"({"id":")" + id + R"(","state":1})", clerk), "errcode"), "0");
+}
+
+TEST_F(SaleInboundReturnTsql, EveryPrintFormLaysOutTheLines) {
+    testsupport::TempFolder dir;
+    testsupport::ScopedWorkingFolder cwd(dir.path());
+    const auto added = Post(Gated<SaleInboundReturnAdd>, AddBody(2));  // A RED: M1 2, M2 1
+    const std::string id = Text(added.at("data").as_object(), "id");
+    Db().Exec("update " + dbutil::FullTableName("option_setting") +
+              " set content='1' where id='sale_inbound_return_print_negative'");
+    struct Case {
+        int type;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {0, R"([[{"q":-2,"size":"M1"},{"q":-1,"size":"M2"},{"q":null,"size":"M3"}]])"},
+        {1, R"([[{"q":-3,"size":null}]])"},
+        {2, R"([[{"q":-3,"size":null}]])"},
+        {3, R"([{"q":-3,"size":null}])"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const std::string row = R"({"q":{{if .quantity}}{{.quantity}}{{else}}null{{end}},"size":{{if .size_name}}"{{.size_name}}"{{else}}null{{end}}})";
+        const std::string group = c.type == 3 ? "" : R"({{range $i, $g := .detail}}{{if $i}},{{end}}[{{range $j, $r := $g}}{{if $j}},{{end}}{{with $r}})" + row + "{{end}}{{end}}]{{end}}";
+        const std::string flat = R"({{range $i, $r := .detail}}{{if $i}},{{end}}{{with $r}})" + row + "{{end}}{{end}}";
+        dir.Write("templates/vantoq/sale_inbound_return.print_data" + (c.type ? "-" + std::to_string(c.type) : std::string()) + ".json",
+                  "[" + (c.type == 3 ? flat : group) + "]");
+        const auto printed =
+            Post(Gated<SaleInboundReturnPrintData>, R"({"id":")" + id + R"(","print_type":)" + std::to_string(c.type) + "}");
+        ASSERT_EQ(Text(printed, "errcode"), "0") << zucommon::util::ToJson(printed);
+        EXPECT_EQ(Text(printed, "data"), c.expected);
+    }
+    // The size groups: the negated sizes of the line.
+    dir.Write("templates/vantoq/sale_inbound_return.print_data-4.json",
+              R"({"groups":{{.group_count}},"q":{{range .detail}}{{range .detail}}{{.quantity}}{{end}}{{end}},"s1":{{range .detail}}{{range .detail}}{{.s1}}{{end}}{{end}}})");
+    const auto grouped = Post(Gated<SaleInboundReturnPrintData>, R"({"id":")" + id + R"(","print_type":4})");
+    ASSERT_EQ(Text(grouped, "errcode"), "0") << zucommon::util::ToJson(grouped);
+    EXPECT_EQ(Text(grouped, "data"), R"({"groups":1,"q":-3,"s1":-2})");
+}
+
+TEST_F(SaleInboundReturnTsql, RefusalsOfTheRequestComeInOrder) {
+    struct Case {
+        const httpsrv::Handler* route;
+        std::string body, errmsg;
+    };
+    const std::string d = R"(,"detail":[{"goods_id":"A","detail":[{"color_id":"RED","size_id":"M1","quantity":1}]}])";
+    Db().Exec("insert into RGBlacklist(goods_no,Customer_ID) values('A','C1')");
+    const Case cases[] = {
+        {&Gated<SaleInboundReturnAdd>, R"({"fields":[],"data":{"customer_id":"C1")" + d + "}}", "收货仓库不能为空"},
+        {&Gated<SaleInboundReturnAdd>, R"({"fields":[],"data":{"warehouse_id":"W1","customer_id":" ")" + d + "}}",
+         "退货客户不能为空"},
+        {&Gated<SaleInboundReturnAdd>, R"({"fields":[],"data":{"warehouse_id":"W1","customer_id":"C1","detail":[]}})",
+         "出货明细不能为空"},
+        {&Gated<SaleInboundReturnAdd>, R"({"fields":["nothing"],"data":{}})", "<absent>"},  // no listed key named
+        {&Gated<SaleInboundReturnAdd>, R"({"fields":[],"data":{"warehouse_id":"W1","customer_id":"C1")" + d + "}}",
+         "黑名单货品不能退货。A"},
+        {&Gated<SaleInboundReturnState>, R"({"id":"W1","state":0})", "未实现反审核功能"},
+        {&Gated<SaleInboundReturnState>, R"({"id":"W1","state":2})", "无效的state参数"},
+        {&GatedOrSigned<SaleInboundReturnGet>, R"({"id":"nope"})", "单据信息不存在"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        EXPECT_EQ(Text(Post(*c.route, c.body), "errmsg"), c.errmsg);
+    }
+    EXPECT_EQ(Scalar("select count(*) from PuReceipt"), "0");
+}
+
+TEST_F(SaleInboundReturnTsql, ListWithoutTheAmountRightHidesMoney) {
+    ASSERT_EQ(Text(Post(Gated<SaleInboundReturnAdd>, AddBody(2)), "errcode"), "0");
+    const auto list =
+        Post(Gated<SaleInboundReturnList>, R"({"reset":true,"filter":{"date_type":"all","state":"0"}})", Session("U2"));
+    ASSERT_EQ(Text(list, "errcode"), "0") << zucommon::util::ToJson(list);
+    const auto& row = list.at("data").as_array().at(0).as_object();
+    EXPECT_EQ(Text(row, "quantity"), "3");
+    for (const char* hidden : {"amount", "total_amount", "paid_money", "change_money", "express_money"})
+        EXPECT_EQ(Text(row, hidden), "<absent>") << hidden;
+    const auto& extra = list.at("extra").as_object();
+    EXPECT_EQ(Text(extra, "total"), R"({"quantity":3})");
+    std::string columns;
+    for (const auto& c : extra.at("columns").as_array())
+        columns += Text(c.as_object(), "field") + ",";
+    EXPECT_EQ(columns,
+              "code,manual_code,warehouse_code,warehouse_name,customer_code,customer_name,salesman_name,bill_date,"
+              "audit_time,quantity,return_code,cuser_code,cuser_name,remark,state,finished,state_text,outbound_mode,"
+              "remark,");
+    // Audited only: none yet.
+    const auto audited = Post(Gated<SaleInboundReturnList>, R"({"reset":true,"filter":{"date_type":"all","state":1}})");
+    EXPECT_EQ(audited.at("data").as_array().size(), 0u);
 }
 
 }  // namespace

@@ -1,6 +1,3 @@
--- The customer return list: one report row per return receipt (PuReceipt of Type 3) in
--- kxrpt.r<tag> on a reset, then one page of it. Quantities and amounts come from the lines the
--- ERP generation keeps (PuReceiptGoods on 635, the staging PuReceiptSSGoods otherwise).
 create procedure {{.AppSchemaName}}.p_sale_inbound_return_list
     @userid varchar(100),
     @rpttag varchar(100),
@@ -32,6 +29,9 @@ create procedure {{.AppSchemaName}}.p_sale_inbound_return_list
 {{.WithEncryption}}
 as
 begin
+    -- The customer return list: one report row per return receipt (PuReceipt of Type 3) in
+    -- kxrpt.r<tag> on a reset, then one page of it. Quantities and amounts come from the lines the
+    -- ERP generation keeps (PuReceiptGoods on 635, the staging PuReceiptSSGoods otherwise).
     set nocount on
 
     declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @lines nvarchar(100),
@@ -182,6 +182,7 @@ begin
             + N'where state_code is null and print_times > 0 and nondebt <> 1'
         exec sp_executesql @sql
 
+        -- A pay way's column sums the bill's posted receipts and posted fee rows of that name.
         set @i = 1
         while @i <= @n
         begin
@@ -190,7 +191,7 @@ begin
             set @sql = N'update a set a.' + @col + N' = p.amount from ' + @table + N' a inner join '
                 + N'(select PureceiptID, sum(Amount) amount from dbo.Payment with (nolock) where Posted = 1 '
                 + N'and rtrim(Payment) = @payname group by PureceiptID) p on p.PureceiptID = a.resid; '
-                + N'update a set a.' + @col + N' = p.amount from ' + @table + N' a inner join '
+                + N'update a set a.' + @col + N' = isnull(a.' + @col + N', 0) + p.amount from ' + @table + N' a inner join '
                 + N'(select PureceiptID, sum(Amount) amount from dbo.Charges with (nolock) where Posted = 1 '
                 + N'and rtrim(Item) = @payname group by PureceiptID) p on p.PureceiptID = a.resid'
             exec sp_executesql @sql, N'@payname varchar(100)', @payname

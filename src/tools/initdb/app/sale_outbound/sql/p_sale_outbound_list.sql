@@ -1,5 +1,3 @@
--- The sale outbound bills (Delivery of Type 1 and 2) into kxrpt.r<tag> on a reset, one row per
--- bill, and one page of that table on every call.
 create procedure {{.AppSchemaName}}.p_sale_outbound_list
     @userid varchar(100),
     @rpttag varchar(100),
@@ -34,6 +32,8 @@ create procedure {{.AppSchemaName}}.p_sale_outbound_list
 {{.WithEncryption}}
 as
 begin
+    -- The sale outbound bills (Delivery of Type 1 and 2) into kxrpt.r<tag> on a reset, one row per
+    -- bill, and one page of that table on every call.
     set nocount on
 
     declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @paylist nvarchar(max),
