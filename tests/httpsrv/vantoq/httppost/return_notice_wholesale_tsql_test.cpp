@@ -121,7 +121,11 @@ TEST_F(BillFlowTsql, NoticeAddGetPrintListAuditAndTheRefusalsOfAnAuditedNotice) 
     const auto& line = d.at("detail").as_array().at(0).as_object();
     EXPECT_EQ(line.at("code"), Json("G1"));
     EXPECT_EQ(line.at("price").to_number<double>(), 50.0);
-    const auto& cells = line.at("detail").as_array();
+    // The read gives the cells of the sizes the line holds, empty ones included; the two
+    // the notice was saved with carry their quantities.
+    JsonArray cells;
+    for (const auto& c : line.at("detail").as_array())
+        if (c.at("quantity").to_number<double>() != 0) cells.push_back(c);
     ASSERT_EQ(cells.size(), 2u);
     EXPECT_EQ(cells[0].at("size_id"), Json("S"));
     EXPECT_EQ(cells[0].at("quantity").as_int64(), 2);
