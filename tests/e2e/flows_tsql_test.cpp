@@ -280,6 +280,17 @@ TEST_F(FlowsTsql, AddAuditIntoAPostedOutboundBillPrintAndList) {
     const JsonObject again = post("sale_distribute.state", R"({"id":")" + id3 + R"(","state":1})");
     EXPECT_EQ(again.at("errmsg").as_string(), "配货单已经审核过了，不能重复审核");
 
+    // An audit that would make a posted outbound bill meets the outbound bill's closings first.
+    db.Exec("insert into dbo.channeloptions (OptionType, ChannelID, [Name], [data]) values "
+            "('Warehouse', 'W1', 'Ware_SortingAutoBuildPostedwareOut', '1')");
+    db.Exec("insert into dbo.HReceivable (Customer_ID, SaveDate) values ('C1', '2024-06-01')");
+    const JsonObject closed = post("sale_distribute.add", R"({"fields":[],"data":{"warehouse_id":"W1",
+        "customer_id":"C1","bill_date":"2024-05-01",)" + detail + "}}");
+    const std::string id4(closed.at("data").at("id").as_string());
+    EXPECT_EQ(post("sale_distribute.state", R"({"id":")" + id4 + R"(","state":1})").at("errmsg").as_string(),
+              "在2024-06-01存在应收款结存，此日期之前的单据不能保存");
+    EXPECT_EQ(db.QueryScalar("select cast(isnull(Posted, 0) as int) from dbo.Sorting where SortingID = ?", id4), "0");
+
     // Finishing a done bill back opens it; the price change recomputes the discount.
     ASSERT_EQ(post("sale_distribute.finish", R"({"id":")" + id + R"(","finish":false})").at("errcode").as_int64(), 0);
     EXPECT_EQ(db.QueryScalar("select cast(Flag as int) from dbo.Sorting where SortingID = ?", id), "0");

@@ -102,3 +102,45 @@ TEST_F(SaleDistributeTest, LabelPrintersGetNoSizeColumns) {
 
 }  // namespace
 }  // namespace httpsrv::vantoq::httppost
+
+namespace httpsrv::vantoq::httppost {
+namespace {
+
+// A user held to its own bills gets @only_self, an administrator never does; without the amount
+// right the totals carry the quantity only.
+TEST_F(SaleDistributeTest, ListPassesTheOwnBillsRightOfTheCaller) {
+    for (const bool admin : {false, true}) {
+        db().ClearRecords();
+        auto& login = LogIn(admin ? "A1" : "U1");
+        if (admin) {
+            login.Admin();
+        } else {
+            login.Grant("sale_distribute_list", "only_self")
+                .Deny("sale_distribute_list", "show_amount")
+                .Deny("company_sale_distribute_list", "show_amount");
+        }
+        db().On(R"(^select FindBillDays)").Return(Rows({{"int1", "int"}}));
+        db().On(R"(rpttable)").Affected(1);
+        db().On(R"(^exec dbo\.p_sale_distribute_list )")
+            .Return(Rows({{"rptid", "int"}, {"id", "varchar"}, {"amount", "decimal"}}).Add(1, "S1", "10.00"));
+        db().On(R"(^select count\(\*\) from kxrpt)").Return(Rows({{"", "int"}}).Add(1));
+        db().On(R"(sum\()").Return(Rows({{"quantity", "int"}, {"amount", "decimal"}, {"received_money", "decimal"},
+                                           {"change_money", "decimal"}, {"express_money", "decimal"},
+                                           {"total_amount", "decimal"}})
+                                         .Add(3, "10.00", "0", "0", "0", "10.00"));
+        db().On(R"(_m_|Payment|Charges|information_schema|sys\.columns)").Return(Rows({{"name", "varchar"}}));
+        const auto reply = Post(SaleDistributeList, R"({"reset":true})");
+        ASSERT_EQ(reply.errcode(), 0) << reply.body;
+        std::string exec;
+        for (const auto& st : db().Statements())
+            if (st.sql.starts_with("exec ")) exec = st.sql;
+        EXPECT_EQ(exec.find("@only_self = 1") != std::string::npos, !admin) << exec;
+        EXPECT_NE(exec.find("@customer_abbrev_as_name=0"), std::string::npos) << exec;
+        if (!admin) {
+            EXPECT_EQ(reply.body.find("\"amount\""), std::string::npos) << reply.body;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace httpsrv::vantoq::httppost
