@@ -150,9 +150,11 @@ TEST_F(Serving, SigtermClosesWithTheNoticeAndAFatalEntry) {
     const std::string log = Log();
     const size_t info = log.find(R"({"level":"info","msg":")" + notice + R"(",)");
     ASSERT_NE(info, std::string::npos) << log;
-    const std::string next = log.substr(log.find('\n', info) + 1);
-    EXPECT_TRUE(next.starts_with(R"({"level":"fatal","msg":")")) << log;
-    EXPECT_NE(next.substr(0, next.find('\n')).find("closed"), std::string::npos) << log;
+    // The background jobs may log between the two (a job that met the unreachable
+    // database), so the fatal entry is the next fatal line, not the next line.
+    const size_t fatal = log.find(R"({"level":"fatal","msg":")", info);
+    ASSERT_NE(fatal, std::string::npos) << log;
+    EXPECT_NE(log.substr(fatal, log.find('\n', fatal) - fatal).find("closed"), std::string::npos) << log;
     EXPECT_EQ(PidFile(), pid);
 }
 

@@ -4,10 +4,12 @@
 
 #include "tools/initdb/app/app_step.h"
 #include "tools/initdb/app/customer_returns.h"
+#include "tools/initdb/app/goods_price.h"
 #include "tools/initdb/app/master_data.h"
-#include "tools/initdb/app/sale_distribute_objects.h"
 #include "tools/initdb/app/order_objects.h"
 #include "tools/initdb/app/sale_bills.h"
+#include "tools/initdb/app/sale_distribute_objects.h"
+#include "tools/initdb/app/unaudit_objects.h"
 #include "tools/initdb/base/base_step.h"
 #include "tools/initdb/embedded_sql.h"
 
@@ -63,6 +65,8 @@ Registry BuildRegistry() {
     app::RegisterSaleOutboundObjects(registry);
     app::RegisterOrderObjects(registry);
     app::RegisterCustomerReturnObjects(registry);
+    app::RegisterUnauditObjects(registry);
+    app::RegisterGoodsPriceObjects(registry);
     return registry;
 }
 

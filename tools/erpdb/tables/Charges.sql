@@ -11,6 +11,15 @@ go
 if col_length(N'dbo.[Charges]', N'Operator') is null
     alter table dbo.[Charges] add Operator varchar(50) null
 go
+if col_length(N'dbo.[Charges]', N'DeliveryID') is null
+    alter table dbo.[Charges] add DeliveryID varchar(20) null
+go
+if col_length(N'dbo.[Charges]', N'SortingID') is null
+    alter table dbo.[Charges] add SortingID varchar(20) null
+go
+if col_length(N'dbo.[Charges]', N'PureceiptID') is null
+    alter table dbo.[Charges] add PureceiptID varchar(20) null
+go
 if col_length(N'dbo.[Charges]', N'PostedDate') is null
     alter table dbo.[Charges] add PostedDate datetime null
 go

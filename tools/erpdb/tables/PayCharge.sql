@@ -6,3 +6,9 @@ create table dbo.[PayCharge] (
     Amount decimal(18, 2) null,
     Posted bit null
 )
+go
+if col_length(N'dbo.[PayCharge]', N'PostedDate') is null
+    alter table dbo.[PayCharge] add PostedDate datetime null
+go
+if col_length(N'dbo.[PayCharge]', N'PostUser') is null
+    alter table dbo.[PayCharge] add PostUser varchar(50) null

@@ -15,6 +15,12 @@ go
 if col_length(N'dbo.[Payment]', N'Operator') is null
     alter table dbo.[Payment] add Operator varchar(50) null
 go
+if col_length(N'dbo.[Payment]', N'SortingID') is null
+    alter table dbo.[Payment] add SortingID varchar(20) null
+go
+if col_length(N'dbo.[Payment]', N'PureceiptID') is null
+    alter table dbo.[Payment] add PureceiptID varchar(20) null
+go
 if col_length(N'dbo.[Payment]', N'PostedDate') is null
     alter table dbo.[Payment] add PostedDate datetime null
 go

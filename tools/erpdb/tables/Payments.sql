@@ -7,3 +7,13 @@ create table dbo.[Payments] (
     Amount decimal(18, 2) null,
     Posted bit null
 )
+go
+-- The supplier payment's number as the un-audit reads it.
+if col_length(N'dbo.[Payments]', N'Payment_No') is null
+    alter table dbo.[Payments] add Payment_No varchar(20) null
+go
+if col_length(N'dbo.[Payments]', N'PostedDate') is null
+    alter table dbo.[Payments] add PostedDate datetime null
+go
+if col_length(N'dbo.[Payments]', N'PostUser') is null
+    alter table dbo.[Payments] add PostUser varchar(50) null

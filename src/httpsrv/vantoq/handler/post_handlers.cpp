@@ -17,6 +17,7 @@
 #include "httpsrv/vantoq/httppost/post_sale_distribute_get.h"
 #include "httpsrv/vantoq/httppost/post_sale_outbound.h"
 #include "httpsrv/vantoq/httppost/post_sale_inbound_return.h"
+#include "httpsrv/vantoq/httppost/post_unaudit_apply.h"
 #include "httpsrv/vantoq/httppost/purchase/routes.h"
 #include "httpsrv/vantoq/httppost/report/routes.h"
 #include "httpsrv/vantoq/httppost/retail/routes.h"
@@ -112,6 +113,14 @@ const RouteList& MainRoutes() {
         {"/company_sale_inbound_return.del", Gated<httppost::SaleInboundReturnDel>},
         {"/company_sale_inbound_return.state", Gated<httppost::SaleInboundReturnState>},
         {"/company_sale_inbound_return.print_data", Gated<httppost::SaleInboundReturnPrintData>},
+        {"/unaudit_apply.list", Gated<httppost::UnauditApplyList>},
+        {"/unaudit_apply.get", Gated<httppost::UnauditApplyGet>},
+        {"/unaudit_apply.add", Gated<httppost::UnauditApplyAdd>},
+        {"/unaudit_apply.set", Gated<httppost::UnauditApplySet>},
+        {"/unaudit_apply.del", Gated<httppost::UnauditApplyDel>},
+        {"/unaudit_apply.state", Gated<httppost::UnauditApplyState>},
+        {"/unaudit_bill_type.list", Gated<httppost::UnauditBillTypeList>},
+        {"/unaudit_bill_detail.get", Gated<httppost::UnauditBillDetailGet>},
 
         // sales orders
         {"/order.list", Gated<httppost::order::OrderList>},

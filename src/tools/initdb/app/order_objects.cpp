@@ -7,6 +7,9 @@ namespace tools::initdb::app {
 void RegisterOrderObjects(Registry& registry) {
     // The order list, run by its handler into the report cache.
     registry.AddProcedure("p_order_list");
+    // The server-driven sale order list and the order-tracking report.
+    registry.AddProcedure("p_saleorder_list");
+    registry.AddProcedure("p_rpt_order_list");
 }
 
 }  // namespace tools::initdb::app

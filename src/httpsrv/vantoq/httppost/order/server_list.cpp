@@ -1,0 +1,292 @@
+#include "httpsrv/vantoq/httppost/order/server_list.h"
+
+#include <algorithm>
+
+#include "common/dbutil/db.h"
+#include "common/dbutil/names.h"
+#include "common/dbutil/rowset.h"
+#include "services/list_ui.h"
+#include "services/permission.h"
+#include "services/rpt_runner.h"
+#include "zucommon/model/request.h"
+#include "zucommon/util/cast.h"
+#include "zucommon/util/date_range.h"
+#include "zucommon/util/error.h"
+#include "zucommon/util/json.h"
+#include "zucommon/util/json_writer.h"
+#include "zucommon/util/url_escape.h"
+
+namespace httpsrv::vantoq::httppost::order {
+namespace {
+
+namespace dbutil = ::common::dbutil;
+using zucommon::util::Json;
+using zucommon::util::JsonArray;
+using zucommon::util::JsonObject;
+
+bool Contains(const std::vector<std::string>& ids, std::string_view id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+// filter.date_range {dtype, year, month, start, end} as the two day texts; empty when unset.
+std::pair<std::string, std::string> DateRangeDays(const JsonObject& filter) {
+    const auto* range = filter.if_contains("date_range");
+    if (range == nullptr || !range->is_object() || !range->as_object().contains("dtype")) return {};
+    const JsonObject& o = range->as_object();
+    const auto number = [&](std::string_view key) {
+        const auto* v = o.if_contains(key);
+        return v == nullptr ? 0 : static_cast<int>(zucommon::util::CastInt64(*v));
+    };
+    const auto moment = [&](std::string_view key) {
+        const auto* v = o.if_contains(key);
+        return v == nullptr ? zucommon::util::CastTime{} : zucommon::util::CastToTime(*v);
+    };
+    const auto r = zucommon::util::GetDateRangeByDType(number("dtype"), number("year"), number("month"),
+                                                       moment("start"), moment("end"));
+    const auto day = [](const zucommon::util::CastTime& t) {
+        return t.IsZero() ? std::string() : zucommon::util::FormatDate(t, zucommon::util::kDateLayout);
+    };
+    return {day(r.from), day(r.to)};
+}
+
+JsonObject TextWidget(std::string_view text, bool value) {
+    JsonObject w;
+    w["widget"] = "Text";
+    w["data"] = text;
+    if (value) {
+        JsonObject style;
+        style["color"] = "primary";
+        style["fontSize"] = 18.0;
+        w["style"] = std::move(style);
+    }
+    return w;
+}
+
+JsonObject FooterRow(std::string_view label, std::string_view value) {
+    JsonObject row;
+    row["widget"] = "Row";
+    row["mainAxisSize"] = "min";
+    row["children"] = JsonArray{TextWidget(label, false), TextWidget(value, true)};
+    return row;
+}
+
+}  // namespace
+
+services::RptFieldDef ColumnDef(std::string_view id, std::string_view title, int width) {
+    services::RptFieldDef def;
+    def["field"] = id;
+    def["title"] = title;
+    if (width > 0) def["fixedWidth"] = width;
+    return def;
+}
+
+services::RptFieldDef FigureDef(std::string_view id, std::string_view title, int width) {
+    services::RptFieldDef def = ColumnDef(id, title, width);
+    def["numeric"] = true;
+    def["lt0TextColor"] = "error";
+    def["valueStyle"] = R"("color":"primary")";
+    return def;
+}
+
+zucommon::model::FilterWidget Picker(std::string_view id, std::string_view name, std::string_view query_api,
+                                     bool auto_query, bool add_ev_when_ek, bool ev,
+                                     std::vector<std::string> display_fields) {
+    zucommon::model::FilterWidget w;
+    w.ID = id;
+    w.Name = name;
+    w.KeywordsFilter = true;
+    w.QueryCount = 50;
+    w.QueryApi = query_api;
+    w.AutoQuery = auto_query;
+    w.AddEvWhenEk = add_ev_when_ek;
+    if (ev) w.Ev = services::EmptyOptionValue();
+    w.DisplayFields = std::move(display_fields);
+    return w;
+}
+
+zucommon::model::WidgetItem Item(std::string_view id, std::string_view type, std::string_view label, bool clearable,
+                                 bool hide_when_select) {
+    zucommon::model::WidgetItem item;
+    item.ID = id;
+    item.Type = type;
+    item.Label = label;
+    item.Clearable = clearable;
+    item.HideWhenSelect = hide_when_select;
+    return item;
+}
+
+std::vector<JsonObject> StateMenu(std::string_view zero, std::string_view one) {
+    std::vector<JsonObject> out;
+    for (const auto& [id, name] : {std::pair<std::string_view, std::string_view>{"-1", "全部"}, {"0", zero}, {"1", one}}) {
+        JsonObject o;
+        o["id"] = id;
+        o["name"] = name;
+        out.push_back(std::move(o));
+    }
+    return out;
+}
+
+Reply ServerListReply(Request& r, const ServerList& list) {
+    auto in = r.Bind<zucommon::model::RptQueryInput>();
+    auto& db = r.Db();
+    // The client chooses among the columns the user may see; none of those chosen: all of them.
+    if (auto* items = in.Extra.if_contains("outitems"); items != nullptr) {
+        JsonArray kept;
+        if (items->is_array())
+            for (const auto& v : items->as_array())
+                if (v.is_string() && Contains(list.allowed, v.as_string())) kept.push_back(v);
+        if (kept.empty()) {
+            in.Extra.erase("outitems");
+        } else {
+            *items = std::move(kept);
+        }
+    }
+    const auto vars = services::CommonRptQueryListVars(in, *list.columns, list.allowed, "a.");
+
+    std::vector<std::string> raw = vars.column_texts;
+    std::vector<std::string> carried = vars.items;
+    for (const std::string& id : list.always_raw) {
+        if (Contains(vars.items, id)) continue;
+        raw.push_back("a." + id);
+        carried.push_back(id);
+    }
+    // A page names only columns the report carries for this user: money the user may not see is
+    // not in it, and nothing else reaches the page's SQL.
+    std::erase_if(in.OutFields, [&](const std::string& f) { return !Contains(carried, f); });
+
+    std::vector<services::RptProcArg> args;
+    const auto [begin, end] = DateRangeDays(in.Filter);
+    if (!begin.empty()) args.push_back({std::string(list.begin_arg) + " = ?", dbutil::Value(begin)});
+    if (!end.empty()) args.push_back({std::string(list.end_arg) + " = ?", dbutil::Value(end)});
+    if (list.raw_always || !vars.column_texts.empty()) {
+        std::string joined;
+        for (size_t i = 0; i < raw.size(); ++i) joined += (i > 0 ? "," : "") + raw[i];
+        args.push_back({"@rawoutfields = ?", dbutil::Value(joined)});
+    }
+
+    services::RptQueryCall call;
+    call.user_id = r.UserID();
+    call.api_name = std::string(list.api_name);
+    call.procedure = std::string(list.procedure);
+    call.columns = list.columns;
+    call.default_columns = vars.definitions;
+    call.filter_defs = services::FilterDefs(list.filters);
+    call.extra_args = std::move(args);
+    call.orderby_columns = vars.orderby;
+    auto res = services::MssqlCommonRptQueryList(db, in, call);
+
+    JsonObject& extra = res.extra;
+    if (res.reset) {
+        if (!in.NoColumns) {
+            extra["showSn"] = true;
+            extra["fixedLeftColumns"] = list.fixed_left;
+            extra["fixedLeftColumnsSm"] = list.fixed_left_sm;
+            extra["allowSorting"] = false;
+        }
+        const int64_t count = res.count.value_or(0);
+        if (count >= 1) {
+            std::string terms;
+            for (const auto& def : vars.definitions) {
+                const auto* field = def.if_contains("field");
+                if (field == nullptr || !field->is_string()) continue;
+                const std::string id(field->get_string());
+                if (!list.sum_fields->contains(id)) continue;
+                terms += (terms.empty() ? "" : ",") + ("sum(" + dbutil::QuoteIdent(id) + ") " + dbutil::QuoteIdent(id));
+            }
+            JsonObject total;
+            if (!terms.empty()) {
+                const auto rows = dbutil::BaseSQLRows2JsonArray(db.Query("select " + terms + " from " + res.table));
+                if (!rows.empty()) total = rows[0].as_object();
+            }
+            total["rptcount"] = count;
+            extra["total"] = std::move(total);
+        }
+    }
+    // The report is read to its end: it goes at once, whatever the keep-reports setting says.
+    if (res.finished) {
+        try {
+            db.Exec("if object_id(?, 'U') is not null drop table " + res.table, res.table);
+        } catch (const std::exception&) {
+        }
+    }
+    return Reply::Ok(res.rows, extra);
+}
+
+Reply FilterFormReply(Request& r, const std::vector<zucommon::model::WidgetItem>& base,
+                      const std::vector<zucommon::model::FilterWidget>& pickers) {
+    const std::string param = r.Http().Query("extra");
+    const std::string text = zucommon::util::QueryUnescape(param).value_or("");
+    JsonObject held;
+    if (!text.empty()) {
+        boost::system::error_code ec;
+        auto parsed = boost::json::parse(text, ec);
+        if (ec || !parsed.is_object())
+            throw zucommon::util::BindError(ec ? ec.message() : std::string("无效的请求"));
+        held = std::move(parsed.as_object());
+    }
+    (void)r.UserID();  // a session is needed, no right
+    const auto holds = [&](std::string_view id) {
+        const auto* v = held.if_contains(id);
+        return v != nullptr && !v->is_null();
+    };
+    JsonArray datas;
+    zucommon::model::FilterWidget group;
+    group.ID = "base";
+    group.Name = "常用";
+    group.WidgetName = "FilterCustomWidget";
+    for (const auto& item : base)
+        if (!(item.HideWhenSelect && holds(item.ID))) group.WidgetItems.push_back(item);
+    if (!group.WidgetItems.empty()) datas.push_back(zucommon::model::ToJson(group));
+    for (const auto& p : pickers)
+        if (!holds(p.ID)) datas.push_back(zucommon::model::ToJson(p));
+    JsonObject data;
+    data["datas"] = std::move(datas);
+    data["cache"] = true;
+    return Reply::Ok(data);
+}
+
+std::vector<std::string> OutitemsParam(Request& r) {
+    const auto text = zucommon::util::QueryUnescape(r.Http().Query("outitems"));
+    if (!text) throw zucommon::util::BindError("无效的请求");
+    std::vector<std::string> out;
+    if (text->empty()) return out;
+    size_t start = 0;
+    while (true) {
+        const size_t comma = text->find(',', start);
+        out.push_back(text->substr(start, comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return out;
+}
+
+std::string FooterWidget(const services::RptFieldMap& columns, const SumFields& sums,
+                         const std::vector<std::string>& outitems) {
+    JsonArray rows{FooterRow("记录数:", "{{rptcount}}")};
+    for (const std::string& id : outitems) {
+        const auto it = sums.find(id);
+        if (it == sums.end()) continue;
+        std::string title = it->second;
+        if (title.empty()) {
+            if (const auto c = columns.find(id); c != columns.end())
+                if (const auto* t = c->second.if_contains("title"); t != nullptr && t->is_string())
+                    title = std::string(t->get_string());
+        }
+        rows.push_back(FooterRow(title + ":", "{{" + id + "}}"));
+    }
+    JsonObject wrap;
+    wrap["widget"] = "Wrap";
+    wrap["spacing"] = 5.0;
+    wrap["runSpacing"] = 0;
+    wrap["children"] = std::move(rows);
+    JsonObject padding;
+    padding["widget"] = "Padding";
+    JsonObject insets;
+    insets["horizontal"] = 10.0;
+    insets["vertical"] = 5.0;
+    padding["padding"] = std::move(insets);
+    padding["child"] = std::move(wrap);
+    return zucommon::util::ToJson(padding);
+}
+
+}  // namespace httpsrv::vantoq::httppost::order

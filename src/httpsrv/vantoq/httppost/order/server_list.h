@@ -1,0 +1,70 @@
+#pragma once
+
+// The server-driven lists of this package (the sale order list and the order-tracking report):
+// the list over the report runner with the client's column choice, footer totals and the drop of
+// a finished report; the filter form with the items the client already holds left out; the
+// footer widget of the row UI.
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "httpsrv/vantoq/reply.h"
+#include "httpsrv/vantoq/request.h"
+#include "services/list_def.h"
+#include "zucommon/model/ui.h"
+
+namespace httpsrv::vantoq::httppost::order {
+
+/// Column id → footer title (empty: the column's title).
+using SumFields = std::map<std::string, std::string, std::less<>>;
+
+struct ServerList {
+    std::string_view api_name;
+    std::string_view procedure;
+    const services::RptFieldMap* columns = nullptr;
+    std::vector<std::string> allowed;     // output ids the user may see
+    std::vector<std::string> always_raw;  // ids the report carries even when not output ("a." + id)
+    std::vector<services::FilterDecl> filters;
+    std::string_view begin_arg;  // procedure parameters of filter.date_range ("@bill_begin")
+    std::string_view end_arg;
+    const SumFields* sum_fields = nullptr;
+    int fixed_left = 0;
+    int fixed_left_sm = 0;
+    bool raw_always = false;  // pass @rawoutfields even when no column is output
+};
+
+/// The list: binds RptQueryInput and replies the page with the runner's paging facts; a new
+/// report adds the grid flags and `total` (the sums of the output sum columns and rptcount).
+Reply ServerListReply(Request& r, const ServerList& list);
+
+/// The form of `base` (group "base", "常用") and `pickers`, less what the query parameter
+/// `extra` already holds: {datas, cache: true}. Errcode 400 for an `extra` that is not JSON.
+Reply FilterFormReply(Request& r, const std::vector<zucommon::model::WidgetItem>& base,
+                      const std::vector<zucommon::model::FilterWidget>& pickers);
+
+/// The footer widget text: the record count, then one entry per `outitems` id that is a sum field.
+std::string FooterWidget(const services::RptFieldMap& columns, const SumFields& sums,
+                         const std::vector<std::string>& outitems);
+
+/// The query parameter `outitems`, unescaped and split at ","; errcode 400 when it does not
+/// unescape.
+std::vector<std::string> OutitemsParam(Request& r);
+
+/// A column definition with the common keys.
+services::RptFieldDef ColumnDef(std::string_view id, std::string_view title, int width);
+/// The quantity and amount form: numeric, negative values in the error colour, primary value colour.
+services::RptFieldDef FigureDef(std::string_view id, std::string_view title, int width);
+
+/// A picker of the filter forms.
+zucommon::model::FilterWidget Picker(std::string_view id, std::string_view name, std::string_view query_api,
+                                     bool auto_query, bool add_ev_when_ek, bool ev,
+                                     std::vector<std::string> display_fields = {});
+/// A filter item of the "base" group.
+zucommon::model::WidgetItem Item(std::string_view id, std::string_view type, std::string_view label, bool clearable,
+                                 bool hide_when_select = false);
+/// The menu items {"-1","全部"}, {"0",zero}, {"1",one}.
+std::vector<zucommon::util::JsonObject> StateMenu(std::string_view zero, std::string_view one);
+
+}  // namespace httpsrv::vantoq::httppost::order

@@ -1,0 +1,433 @@
+#include "httpsrv/vantoq/httppost/unaudit_bill.h"
+
+#include <chrono>
+#include <map>
+#include <optional>
+
+#include "common/config/config.h"
+#include "common/dbutil/db.h"
+#include "common/dbutil/names.h"
+#include "common/dbutil/rowset.h"
+#include "common/dbutil/size_columns.h"
+#include "services/bill_kind.h"
+#include "services/closing.h"
+#include "services/customer_account.h"
+#include "services/stock_writer.h"
+#include "zucommon/util/date_range.h"
+#include "zucommon/util/error.h"
+#include "zucommon/util/json.h"
+#include "zucommon/util/json_writer.h"
+
+namespace httpsrv::vantoq::httppost {
+namespace {
+
+namespace dbutil = ::common::dbutil;
+using dbutil::Db;
+using dbutil::Session;
+using zucommon::util::Error;
+
+// The payments of a sales bill: ERP receipt (Payment) and fee (Charges) rows linked to the bill.
+struct PaymentLinks {
+    std::string_view link_column;   // "DeliveryID"
+    std::string_view own_table;     // "sale_outbound": holds pay_datas
+    std::string_view payment_label; // archive label of a Payment row
+    std::string_view charge_label;  // archive label of a Charges row
+};
+
+// Which goods labels the audit of a kind moved (GoodsLabelBill.AccBillType).
+enum class LabelMove { kNone, kOutbound, kCustomerReturn };
+
+struct UnauditDef {
+    std::string_view kind_id;
+    std::string_view title;  // the bill in messages
+    std::string_view table;
+    std::string_view key;
+    std::string_view date_column;
+    std::string_view party_column;      // customer or supplier; empty: none read
+    std::string_view warehouse_column;  // empty: none read
+    std::string_view bill_kind;         // services bill kind: its Type condition and stock; empty: none
+    bool stock = false;                 // the audit moved the bill's goods
+    std::string_view guard;             // closing guard (services/closing.h); empty: none
+    bool posted_time = false;           // clear PostedTime where the table has it
+    std::optional<PaymentLinks> payments;
+    LabelMove labels = LabelMove::kNone;
+};
+
+constexpr PaymentLinks kOutboundPayments{"DeliveryID", "sale_outbound", "回款-反审核出货单", "费用-反审核出货单"};
+constexpr PaymentLinks kDistributePayments{"SortingID", "sale_distribute", "回款-反审核配货单", "费用-反审核配货单"};
+constexpr PaymentLinks kReturnPayments{"PureceiptID", "sale_inbound_return", "回款-反审核收退货单",
+                                       "费用-反审核收退货单"};
+
+const UnauditDef kSaleOutbound{.kind_id = "sale_outbound",
+                               .title = "出货单",
+                               .table = "Delivery",
+                               .key = "DeliveryID",
+                               .date_column = "Delivery_Date",
+                               .party_column = "Customer_ID",
+                               .warehouse_column = "Warehouse_No",
+                               .bill_kind = "sale_outbound",
+                               .stock = true,
+                               .guard = "sale_outbound",
+                               .posted_time = true,
+                               .payments = kOutboundPayments,
+                               .labels = LabelMove::kOutbound};
+const UnauditDef kSaleDistribute{.kind_id = "sale_distribute",
+                                 .title = "配货单",
+                                 .table = "Sorting",
+                                 .key = "SortingID",
+                                 .date_column = "Sorting_Date",
+                                 .bill_kind = "sale_distribute",
+                                 .posted_time = true,
+                                 .payments = kDistributePayments};
+const UnauditDef kSaleInboundReturn{.kind_id = "sale_inbound_return",
+                                    .title = "收退货单",
+                                    .table = "PuReceipt",
+                                    .key = "PuReceiptID",
+                                    .date_column = "Receipt_Date",
+                                    .party_column = "Customer_ID",
+                                    .warehouse_column = "Warehouse_No",
+                                    .bill_kind = "sale_inbound_return",
+                                    .stock = true,
+                                    .guard = "sale_inbound_return",
+                                    .posted_time = true,
+                                    .payments = kReturnPayments,
+                                    .labels = LabelMove::kCustomerReturn};
+const UnauditDef kPurchaseInbound{.kind_id = "purchase_inbound",
+                                  .title = "采购收货单",
+                                  .table = "PuReceipt",
+                                  .key = "PuReceiptID",
+                                  .date_column = "Receipt_Date",
+                                  .party_column = "Supply_No",
+                                  .warehouse_column = "Warehouse_No",
+                                  .bill_kind = "purchase_receipt",
+                                  .stock = true,
+                                  .guard = "purchase_receipt",
+                                  .posted_time = true};
+const UnauditDef kPurchaseOutboundReturn{.kind_id = "purchase_outbound_return",
+                                         .title = "采购退货单",
+                                         .table = "PuReturn",
+                                         .key = "PuReturnID",
+                                         .date_column = "Receipt_Date",
+                                         .party_column = "Supply_No",
+                                         .warehouse_column = "Warehouse_No",
+                                         .bill_kind = "purchase_return",
+                                         .stock = true,
+                                         .guard = "purchase_return",
+                                         .posted_time = true};
+const UnauditDef kReceipt{.kind_id = "receipt",
+                          .title = "回款单",
+                          .table = "Payment",
+                          .key = "Payment_No",
+                          .date_column = "Received_Date",
+                          .party_column = "Customer_ID",
+                          .guard = "receipt"};
+const UnauditDef kReceivableFee{.kind_id = "receivable_fee",
+                                .title = "费用单",
+                                .table = "Charges",
+                                .key = "Charge_No",
+                                .date_column = "Charge_Date",
+                                .party_column = "Customer_ID",
+                                .guard = "receivable_fee"};
+const UnauditDef kPayment{.kind_id = "payment",
+                          .title = "付款单",
+                          .table = "Payments",
+                          .key = "Payment_No",
+                          .date_column = "Pay_Date",
+                          .party_column = "Supply_No",
+                          .guard = "payment"};
+const UnauditDef kPayableFee{.kind_id = "payable_fee",
+                             .title = "应付费用单",
+                             .table = "PayCharge",
+                             .key = "PayCharge_No",
+                             .date_column = "PayCharge_Date",
+                             .party_column = "Supply_No",
+                             .guard = "payable_fee"};
+
+std::string Fill(std::string_view text, std::string_view value) {
+    std::string out(text);
+    if (const auto at = out.find("%s"); at != std::string::npos) out.replace(at, 2, value);
+    return out;
+}
+
+std::string KindCondition(const UnauditDef& def) {
+    return def.bill_kind.empty() ? std::string() : services::KindCondition(services::GetBillKind(def.bill_kind));
+}
+
+std::string NotFoundText(const UnauditDef& def, std::string_view bill_no) {
+    return std::string(def.title) + "[" + std::string(bill_no) + "]不存在";
+}
+
+std::string NotAuditedText(const UnauditDef& def, std::string_view bill_no) {
+    return std::string(def.title) + "[" + std::string(bill_no) + "]还没有审核，不能反审核";
+}
+
+// The header of the bill as the checks need it.
+struct StoredHeader {
+    std::string bill_date;
+    std::string party;
+    std::string warehouse;
+    bool posted = false;
+};
+
+std::optional<StoredHeader> ReadHeader(Session& db, const UnauditDef& def, std::string_view bill_no) {
+    const std::string party = def.party_column.empty() ? "''" : std::string(def.party_column);
+    const std::string warehouse = def.warehouse_column.empty() ? "''" : std::string(def.warehouse_column);
+    const auto rows = db.Query("select convert(char(10), " + std::string(def.date_column) +
+                                   ", 120) as bill_date, " + party + " as party, " + warehouse +
+                                   " as warehouse, isnull(Posted, 0) as posted from dbo." + std::string(def.table) +
+                                   " where " + std::string(def.key) + " = ?" + KindCondition(def),
+                               bill_no);
+    if (rows.empty()) return std::nullopt;
+    return StoredHeader{rows[0].Text("bill_date"), rows[0].Text("party"), rows[0].Text("warehouse"),
+                        rows[0].Int("posted") == 1};
+}
+
+// A sale outbound bill made from the distribution bill: its number, empty when none.
+std::string DeliveryOfSorting(Session& db, std::string_view sorting_id) {
+    return db.QueryScalar("select top 1 DeliveryID from dbo.Delivery where SortingID = ? order by DeliveryID",
+                          sorting_id)
+        .value_or("");
+}
+
+// The checks that come before the transaction, in the kind's order; the stored header.
+StoredHeader CheckBeforeUnaudit(Db& db, const UnauditDef& def, std::string_view bill_no) {
+    const auto header = ReadHeader(db, def, bill_no);
+    if (!header) throw Error(NotFoundText(def, bill_no));
+    if (!header->posted) throw Error(NotAuditedText(def, bill_no));
+    if (def.kind_id == "sale_distribute") {
+        // An outbound bill built on the distribution bill would lose its origin.
+        if (const std::string delivery = DeliveryOfSorting(db, bill_no); !delivery.empty())
+            throw Error(Fill("配货单已经被出货单引用，不能反审核，出货单为%s", delivery));
+    }
+    auditCheckBillDate(header->bill_date);
+    if (!def.guard.empty())
+        services::CheckUnauditClosings(db, services::GetUnauditGuard(def.guard), header->bill_date, header->party,
+                                       header->warehouse);
+    if (def.kind_id == "sale_outbound") {
+        const auto receipt =
+            db.QueryScalar("select top 1 ShopTinID from dbo.ShopTin where DeliveryID = ? order by ShopTinID", bill_no);
+        if (receipt && !receipt->empty()) throw Error(Fill("已经收货[%s]，不能反审核", *receipt));
+    }
+    return *header;
+}
+
+// pay_datas of the bill: its posted payments summed per pay way, the rounding-off and the express
+// fee, as the bill's save takes them.
+std::string TypedPayments(Session& db, const PaymentLinks& links, std::string_view bill_no) {
+    const std::string link(links.link_column);
+    const auto rows = db.Query(
+        "select t.id, sum(t.amount) as amount from ("
+        "select Payment as id, Amount as amount from dbo.Payment where " + link + " = ? and isnull(Posted, 0) = 1 "
+        "union all select '-change-', -Amount from dbo.Charges where " + link + " = ? and isnull(Posted, 0) = 1 "
+        "and Item = N'抹零' "
+        "union all select '-express-', Amount from dbo.Charges where " + link + " = ? and isnull(Posted, 0) = 1 "
+        "and Item = N'快递费') t group by t.id",
+        bill_no, bill_no, bill_no);
+    zucommon::util::JsonArray out;
+    for (const auto& row : dbutil::BaseSQLRows2JsonArray(rows)) {
+        zucommon::util::JsonObject item;
+        item["amount"] = row.as_object().at("amount");
+        item["id"] = row.as_object().at("id");
+        out.push_back(std::move(item));
+    }
+    return zucommon::util::ToJson(out);
+}
+
+// Archives the bill's posted rows of one payment table and removes them. Rows that were never
+// posted stay on the bill: they are not money the audit booked.
+void ArchivePostedRows(Session& tx, std::string_view table, std::string_view number_column,
+                       std::string_view link_column, std::string_view label, std::string_view bill_no,
+                       std::string_view user_id) {
+    const std::string where = " where " + std::string(link_column) + " = ? and isnull(Posted, 0) = 1";
+    const auto rows = dbutil::BaseSQLRows2JsonArray(tx.Query("select * from dbo." + std::string(table) + where, bill_no));
+    std::map<std::string, std::string> by_number;  // one archive row per number
+    for (const auto& row : rows) {
+        const auto& object = row.as_object();
+        const auto* number = object.if_contains(std::string(number_column));
+        const std::string id = number != nullptr && number->is_string() ? std::string(number->get_string()) : "";
+        by_number.emplace(id, zucommon::util::ToJson(row));
+    }
+    const std::string archive = "insert into " + dbutil::FullTableName("deleted_data") +
+                                " (name, itemid, itemidint, content, cuserid, created_at) values (?, ?, 0, ?, ?, getdate())";
+    const std::string name = std::string(label) + std::string(bill_no);
+    for (const auto& [number, content] : by_number)
+        tx.Exec(archive, name, number, content, user_id);
+    tx.Exec("delete from dbo." + std::string(table) + where, bill_no);
+}
+
+// Goods labels go back where the audit took them from: an outbound's labels to its warehouse, a
+// customer return's labels back to the customer (status as the outbound audit gives it).
+void ReverseGoodsLabels(Session& tx, const UnauditDef& def, const StoredHeader& header, std::string_view bill_no) {
+    if (def.labels == LabelMove::kNone || !common::config::ReadConfig().custom.use_goods_label) return;
+    if (def.labels == LabelMove::kOutbound) {
+        tx.Exec("update l set LabelStatus = 2, Warehouse_No = ? from dbo.GoodsLabel l inner join dbo.GoodsLabelBill b "
+                "on b.LabelNo = l.LabelNo where b.AccBillNo = ? and b.AccBillType = N'出货单'",
+                header.warehouse, bill_no);
+        return;
+    }
+    const bool wholesale = services::GetCustomerOpnMode(tx, header.party) == "批发";
+    tx.Exec("update l set LabelStatus = ? from dbo.GoodsLabel l inner join dbo.GoodsLabelBill b "
+            "on b.LabelNo = l.LabelNo where b.AccBillNo = ? and b.AccBillType = N'店铺收退货单'",
+            wholesale ? 6 : 3, bill_no);
+}
+
+void RunUnaudit(Db& db, const UnauditDef& def, std::string_view user_id, std::string_view bill_no,
+                std::string_view apply_id) {
+    const StoredHeader header = CheckBeforeUnaudit(db, def, bill_no);
+    const bool posted_time = def.posted_time && dbutil::ExistColumn(db, "dbo", def.table, "PostedTime");
+    const int size_count = def.stock ? dbutil::GetSizeCount(db) : 0;
+
+    auto tx = db.Begin();
+    // The header goes back only if it is still audited, so of two un-audits one wins.
+    const int64_t reset = tx->Exec("update dbo." + std::string(def.table) +
+                                       " set Posted = 0, PostedDate = null, PostUser = null" +
+                                       (posted_time ? ", PostedTime = null" : "") + " where " + std::string(def.key) +
+                                       " = ?" + KindCondition(def) + " and isnull(Posted, 0) = 1",
+                                   bill_no);
+    if (reset == 0) throw Error(NotAuditedText(def, bill_no));
+    const int64_t marked = tx->Exec(
+        "update dbo.UnPostApply set UnPostedUser = ?, UnPostedDate = getdate() where UnPostApplyID = ? "
+        "and UnPostedDate is null",
+        user_id, apply_id);
+    if (marked == 0) throw Error(std::string(kUnauditApplyProcessedText));
+
+    if (def.stock)
+        services::WriteBillStock(*tx, services::GetBillKind(def.bill_kind), bill_no, size_count, /*unaudit=*/true);
+    ReverseGoodsLabels(*tx, def, header, bill_no);
+
+    if (def.payments) {
+        const PaymentLinks& links = *def.payments;
+        tx->Exec("update " + dbutil::FullTableName(links.own_table) + " set pay_datas = ? where id = ?",
+                 TypedPayments(*tx, links, bill_no), bill_no);
+        ArchivePostedRows(*tx, "Payment", "payment_no", links.link_column, links.payment_label, bill_no, user_id);
+        ArchivePostedRows(*tx, "Charges", "charge_no", links.link_column, links.charge_label, bill_no, user_id);
+    }
+    tx->Commit();
+}
+
+// The bill detail getters' reading of the header: Error for a bill that does not exist.
+StoredHeader HeaderForDetail(Session& db, const UnauditDef& def, std::string_view bill_no) {
+    const auto header = ReadHeader(db, def, bill_no);
+    if (!header) throw Error(NotFoundText(def, bill_no));
+    return *header;
+}
+
+UnauditBillDetail LinkedPayments(Session& db, std::string_view link_column, std::string_view bill_no) {
+    UnauditBillDetail out;
+    const std::string link(link_column);
+    for (const auto& row : db.Query("select Payment_No from dbo.Payment where " + link + " = ?", bill_no))
+        out.receipt_ids.push_back(row.Text("Payment_No"));
+    for (const auto& row : db.Query("select Charge_No from dbo.Charges where " + link + " = ?", bill_no))
+        out.fee_ids.push_back(row.Text("Charge_No"));
+    return out;
+}
+
+void CheckDetailClosings(Session& db, const UnauditDef& def, const StoredHeader& header) {
+    services::CheckUnauditClosings(db, services::GetUnauditGuard(def.guard), header.bill_date, header.party,
+                                   header.warehouse);
+}
+
+// A yyyy-mm-dd text as a calendar day; nullopt for anything else.
+std::optional<std::chrono::year_month_day> ReadDay(std::string_view text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+    int parts[3] = {0, 0, 0};
+    const size_t starts[3] = {0, 5, 8}, lengths[3] = {4, 2, 2};
+    for (int i = 0; i < 3; ++i) {
+        for (size_t k = starts[i]; k < starts[i] + lengths[i]; ++k) {
+            if (text[k] < '0' || text[k] > '9') return std::nullopt;
+            parts[i] = parts[i] * 10 + (text[k] - '0');
+        }
+    }
+    const std::chrono::year_month_day day{std::chrono::year(parts[0]), std::chrono::month(parts[1]),
+                                          std::chrono::day(parts[2])};
+    if (!day.ok()) return std::nullopt;
+    return day;
+}
+
+}  // namespace
+
+void auditCheckBillDate(std::string_view bill_date) {
+    const int64_t days = ::common::config::ReadConfig().custom.unaudit_limit_days;
+    if (days <= 0) return;
+    std::string text(kUnauditTooOldText);
+    text.replace(text.find("%d"), 2, std::to_string(days));
+    const auto day = ReadDay(bill_date);
+    if (!day) throw Error(text);
+    const auto limit = std::chrono::sys_days(zucommon::util::LocalToday()) - std::chrono::days(days);
+    if (std::chrono::sys_days(*day) < limit) throw Error(text);
+}
+
+void UnauditSaleOutbound(Db& db, std::string_view user_id, std::string_view bill_no, std::string_view apply_id) {
+    RunUnaudit(db, kSaleOutbound, user_id, bill_no, apply_id);
+}
+void UnauditSaleDistribute(Db& db, std::string_view user_id, std::string_view bill_no, std::string_view apply_id) {
+    RunUnaudit(db, kSaleDistribute, user_id, bill_no, apply_id);
+}
+void UnauditSaleInboundReturn(Db& db, std::string_view user_id, std::string_view bill_no,
+                              std::string_view apply_id) {
+    RunUnaudit(db, kSaleInboundReturn, user_id, bill_no, apply_id);
+}
+void UnauditPurchaseInbound(Db& db, std::string_view user_id, std::string_view bill_no, std::string_view apply_id) {
+    RunUnaudit(db, kPurchaseInbound, user_id, bill_no, apply_id);
+}
+void UnauditPurchaseOutboundReturn(Db& db, std::string_view user_id, std::string_view bill_no,
+                                   std::string_view apply_id) {
+    RunUnaudit(db, kPurchaseOutboundReturn, user_id, bill_no, apply_id);
+}
+void UnauditReceipt(Db& db, std::string_view user_id, std::string_view bill_no, std::string_view apply_id) {
+    RunUnaudit(db, kReceipt, user_id, bill_no, apply_id);
+}
+void UnauditReceivableFee(Db& db, std::string_view user_id, std::string_view bill_no, std::string_view apply_id) {
+    RunUnaudit(db, kReceivableFee, user_id, bill_no, apply_id);
+}
+void UnauditPayment(Db& db, std::string_view user_id, std::string_view bill_no, std::string_view apply_id) {
+    RunUnaudit(db, kPayment, user_id, bill_no, apply_id);
+}
+void UnauditPayableFee(Db& db, std::string_view user_id, std::string_view bill_no, std::string_view apply_id) {
+    RunUnaudit(db, kPayableFee, user_id, bill_no, apply_id);
+}
+
+UnauditRoutine FindUnauditRoutine(std::string_view kind_id) {
+    static const std::map<std::string_view, UnauditRoutine> routines = {
+        {"payment", UnauditPayment},
+        {"receipt", UnauditReceipt},
+        {"payable_fee", UnauditPayableFee},
+        {"receivable_fee", UnauditReceivableFee},
+        {"sale_outbound", UnauditSaleOutbound},
+        {"sale_distribute", UnauditSaleDistribute},
+        {"sale_inbound_return", UnauditSaleInboundReturn},
+        {"purchase_inbound", UnauditPurchaseInbound},
+        {"purchase_outbound_return", UnauditPurchaseOutboundReturn},
+    };
+    const auto it = routines.find(kind_id);
+    return it == routines.end() ? nullptr : it->second;
+}
+
+UnauditBillDetail UnauditBillDetailGetReceipt(Session& db, std::string_view, std::string_view bill_no) {
+    CheckDetailClosings(db, kReceipt, HeaderForDetail(db, kReceipt, bill_no));
+    return {};
+}
+
+UnauditBillDetail UnauditBillDetailGetReceivableFee(Session& db, std::string_view, std::string_view bill_no) {
+    CheckDetailClosings(db, kReceivableFee, HeaderForDetail(db, kReceivableFee, bill_no));
+    return {};
+}
+
+UnauditBillDetail UnauditBillDetailGetSaleDistribute(Session& db, std::string_view, std::string_view bill_no) {
+    HeaderForDetail(db, kSaleDistribute, bill_no);
+    if (const std::string delivery = DeliveryOfSorting(db, bill_no); !delivery.empty())
+        throw Error(Fill("配货单已经被出货单引用，不能反审核，出货单为%s", delivery));
+    return LinkedPayments(db, "SortingID", bill_no);
+}
+
+UnauditBillDetail UnauditBillDetailGetSaleOutbound(Session& db, std::string_view, std::string_view bill_no) {
+    CheckDetailClosings(db, kSaleOutbound, HeaderForDetail(db, kSaleOutbound, bill_no));
+    return LinkedPayments(db, "DeliveryID", bill_no);
+}
+
+UnauditBillDetail UnauditBillDetailGetSaleInboundReturn(Session& db, std::string_view, std::string_view bill_no) {
+    CheckDetailClosings(db, kSaleInboundReturn, HeaderForDetail(db, kSaleInboundReturn, bill_no));
+    return LinkedPayments(db, "PureceiptID", bill_no);
+}
+
+}  // namespace httpsrv::vantoq::httppost

@@ -1,0 +1,103 @@
+#pragma once
+
+// Handlers on the T-SQL engine: the suite's database (stand-in ERP and installer, TsqlTest) as
+// the process handle, a real redis-server for the sessions, and requests through the same
+// adapter as in the server.
+//
+//   class MyTsql : public testsupport::HandlerTsqlTest {};
+//   TEST_F(MyTsql, X) {
+//       const std::string sid = LogIn("U1");   // a session; rights come from the database
+//       const auto a = Post(MyHandler, R"({"id":"1"})", sid);
+//       EXPECT_EQ(a.errcode(), 0) << a.errmsg();
+//   }
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/config/config.h"
+#include "common/dbutil/redis.h"
+#include "httpsrv/context.h"
+#include "httpsrv/httputil/session.h"
+#include "httpsrv/vantoq/route.h"
+#include "support/redis_server.h"
+#include "support/tsql_engine.h"
+#include "zucommon/util/json.h"
+#include "zucommon/util/uuid.h"
+
+namespace testsupport {
+
+class HandlerTsqlTest : public TsqlTest {
+protected:
+    static void SetUpTestSuite() {
+        TsqlTest::SetUpTestSuite();
+        redis_ = new RedisServer();
+    }
+    static void TearDownTestSuite() {
+        delete redis_;
+        redis_ = nullptr;
+        TsqlTest::TearDownTestSuite();
+    }
+    void SetUp() override {
+        TsqlTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        redis_->FlushAll();
+        ::common::config::SetConfigForTest(MakeConfig());
+        ::common::dbutil::SetDefaultRedisPool(::common::dbutil::RedisPool(redis_->Settings()));
+    }
+    void TearDown() override { ::common::config::ResetConfigForTest(); }
+
+    /// The configuration of the suite's server; change a copy and SetConfigForTest it.
+    ::common::config::Config MakeConfig() const {
+        ::common::config::Config c;
+        c.httpServer.appid = "shop1";
+        c.httpServer.token = "tok123456";
+        c.redisDB.server = redis_->Address();
+        c.database.schema = Database().options().schema;
+        return c;
+    }
+
+    /// `name` qualified with the suite's application schema.
+    static std::string App(std::string_view name) { return Database().options().schema + "." + std::string(name); }
+
+    /// A session for the user as the sign-on writes it; returns its id.
+    static std::string LogIn(const std::string& user_id) {
+        httpsrv::httputil::SessionRecord r;
+        r.user_id = user_id;
+        r.user_code = user_id;
+        r.user_name = user_id;
+        r.session_id = zucommon::util::NewUUID(true);
+        httpsrv::httputil::DefaultSessionStore().SaveSession(httpsrv::httputil::kSessionCookie, user_id, r);
+        return r.session_id;
+    }
+
+    struct Answer {
+        zucommon::util::JsonObject envelope;
+        int64_t errcode() const { return envelope.at("errcode").as_int64(); }
+        std::string errmsg() const {
+            const auto* m = envelope.if_contains("errmsg");
+            return m != nullptr && m->is_string() ? std::string(m->as_string()) : "";
+        }
+        const zucommon::util::Json& data() const { return envelope.at("data"); }
+        const zucommon::util::JsonObject& extra() const { return envelope.at("extra").as_object(); }
+    };
+
+    /// Posts `body` to the handler as a session route, at `target` (query included).
+    Answer Post(httpsrv::vantoq::ReplyFunc handler, const std::string& body, const std::string& session,
+                const std::string& target = "/vantoq/test") {
+        std::vector<httpsrv::Header> headers{{"Content-Type", "application/json"},
+                                             {"Cookie", std::string(httpsrv::httputil::kSessionCookie) + "=" + session}};
+        httpsrv::Context ctx("POST", target, std::move(headers), body, "10.1.2.3:5555");
+        httpsrv::vantoq::Serve(ctx, httpsrv::Guard::kSession, "Test", handler);
+        boost::system::error_code ec;
+        auto parsed = boost::json::parse(ctx.ReplyBody(), ec);
+        if (ec || !parsed.is_object()) ADD_FAILURE() << "not an envelope: " << ctx.ReplyBody();
+        return {parsed.is_object() ? parsed.as_object() : zucommon::util::JsonObject{}};
+    }
+
+private:
+    static inline RedisServer* redis_ = nullptr;
+};
+
+}  // namespace testsupport
