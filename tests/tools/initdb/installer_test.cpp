@@ -133,7 +133,8 @@ private:
             objects.erase(Lower(m[1]));
             return {};
         }
-        if (Search(sql, R"(^create (procedure|function|view) ([\w.]+))", m)) {
+        // A text may open with comment lines before its create statement.
+        if (Search(sql, R"(^(?:--[\s\S]*?\s)?create (procedure|function|view) ([\w.]+))", m)) {
             const std::string name = Lower(m[2]);
             if (!objects.insert(name).second) {
                 throw DbError("There is already an object named '" + name + "' in the database.", "42S01",
@@ -281,7 +282,8 @@ TEST_F(InstallerTest, FirstRunCreatesSchemasObjectsTablesAndSeedsInOrder) {
 TEST_F(InstallerTest, DropsEachRoutineAndViewRightBeforeCreatingItAsItsOwnBatch) {
     ASSERT_EQ(Run(), std::nullopt);
     const auto sql = db.Sql();
-    const std::regex create(R"(^create (procedure|function|view) ([\w.]+))", std::regex::icase);
+    // Comment lines may stand before the create statement.
+    const std::regex create(R"(^(?:--[\s\S]*?\s)?create (procedure|function|view) ([\w.]+))", std::regex::icase);
     size_t creates = 0;
     for (size_t i = 0; i < sql.size(); ++i) {
         std::smatch m;
