@@ -135,8 +135,8 @@ TEST_F(FlowsTsql, PrintingABillTwiceCountsTwo) {
 // print data, the print counter and the list.
 TEST_F(FlowsTsql, AddAuditIntoAPostedOutboundBillPrintAndList) {
     auto& db = Db();
-    db.Exec("insert into dbo.[Right] (UserNo, UserName) values ('U1', N'安娜')");
-    db.Exec("insert into vantoq.ztuser (id, isadmin) values ('U1', 1)");
+    db.Exec("insert into dbo.[Right] (UserNo, UserName) values ('DU1', N'丹')");
+    db.Exec("insert into vantoq.ztuser (id, isadmin) values ('DU1', 1)");
     db.Exec("insert into dbo.Company (Company_ID, Company_Na) values ('CO1', N'总公司')");
     db.Exec("insert into dbo.Warehouse (Warehouse_No, Warehouse_Na, Company_ID) values ('W1', N'一仓', 'CO1')");
     db.Exec("insert into dbo.Customer (Customer_ID, Customer_Na, Mathod, BalancePriceType) values "
@@ -166,7 +166,7 @@ TEST_F(FlowsTsql, AddAuditIntoAPostedOutboundBillPrintAndList) {
     ASSERT_TRUE(server.WaitForOutput(" 服务启动(", 15s)) << server.Out() << server.Err();
     testsupport::HttpClient http("127.0.0.1", static_cast<uint16_t>(port));
     const JsonObject login =
-        Parse(http.Post("/vantoq/saas.login", Signed(R"("user_id":"U1","saas_user_id":"S1","suit_id":"x")")));
+        Parse(http.Post("/vantoq/saas.login", Signed(R"("user_id":"DU1","saas_user_id":"S7","suit_id":"x")")));
     ASSERT_EQ(login.at("errcode").as_int64(), 0) << zucommon::util::ToJson(login);
     const std::vector<std::pair<std::string, std::string>> cookie = {
         {"Cookie", "vantoqsession=" + std::string(login.at("data").at("session_id").as_string())}};

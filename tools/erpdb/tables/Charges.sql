@@ -37,3 +37,7 @@ if col_length(N'dbo.[Charges]', N'Company_ID') is null
 go
 if col_length(N'dbo.[Charges]', N'PureceiptID') is null
     alter table dbo.[Charges] add PureceiptID varchar(20) null
+go
+-- The ERP keeps the salesman on its receipt and fee rows (its indexes name the column).
+if col_length(N'dbo.[Charges]', N'Saleman') is null
+    alter table dbo.[Charges] add Saleman varchar(50) null

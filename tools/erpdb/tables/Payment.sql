@@ -35,3 +35,7 @@ if col_length(N'dbo.[Payment]', N'Remarks') is null
 go
 if col_length(N'dbo.[Payment]', N'Company_ID') is null
     alter table dbo.[Payment] add Company_ID varchar(50) null
+go
+-- The ERP keeps the salesman on its receipt and fee rows (its indexes name the column).
+if col_length(N'dbo.[Payment]', N'Saleman') is null
+    alter table dbo.[Payment] add Saleman varchar(50) null
