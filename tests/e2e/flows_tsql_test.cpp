@@ -135,9 +135,8 @@ TEST_F(FlowsTsql, PrintingABillTwiceCountsTwo) {
 // print data, the print counter and the list.
 TEST_F(FlowsTsql, AddAuditIntoAPostedOutboundBillPrintAndList) {
     auto& db = Db();
-    db.Exec("delete from dbo.[Right] where UserNo = 'U1'");  // the sign-on flow made the same operator
-    db.Exec("insert into dbo.[Right] (UserNo, UserName) values ('U1', N'安娜')");
-    db.Exec("insert into vantoq.ztuser (id, isadmin) values ('U1', 1)");
+    db.Exec("insert into dbo.[Right] (UserNo, UserName) values ('DU1', N'丹')");
+    db.Exec("insert into vantoq.ztuser (id, isadmin) values ('DU1', 1)");
     db.Exec("insert into dbo.Company (Company_ID, Company_Na) values ('CO1', N'总公司')");
     db.Exec("insert into dbo.Warehouse (Warehouse_No, Warehouse_Na, Company_ID) values ('W1', N'一仓', 'CO1')");
     db.Exec("insert into dbo.Customer (Customer_ID, Customer_Na, Mathod, BalancePriceType) values "
@@ -152,6 +151,9 @@ TEST_F(FlowsTsql, AddAuditIntoAPostedOutboundBillPrintAndList) {
             "('Warehouse', 'W1', 'Ware_SortingAutoBuildPostedwareOut', '1')");
 
     testsupport::TempFolder dir;
+    for (const char* t : {"-1", "-2", "-3", "-4"})
+        dir.Write(std::string("templates/vantoq/sale_distribute.print_data") + t + ".json",
+                  t == std::string("-3") ? R"({"n":{{len .sizes}}})" : R"({"n":{{len .detail}}})");
     dir.Write("templates/vantoq/sale_distribute.print_data.json",
               R"({"code":"{{.code}}","amount":{{.bill_amount}},"lines":{{len .detail}},"quantity":{{.bill_quantity}}})");
     const int port = testsupport::FreeLoopbackPort();
@@ -164,7 +166,7 @@ TEST_F(FlowsTsql, AddAuditIntoAPostedOutboundBillPrintAndList) {
     ASSERT_TRUE(server.WaitForOutput(" 服务启动(", 15s)) << server.Out() << server.Err();
     testsupport::HttpClient http("127.0.0.1", static_cast<uint16_t>(port));
     const JsonObject login =
-        Parse(http.Post("/vantoq/saas.login", Signed(R"("user_id":"U1","saas_user_id":"S1","suit_id":"x")")));
+        Parse(http.Post("/vantoq/saas.login", Signed(R"("user_id":"DU1","saas_user_id":"S7","suit_id":"x")")));
     ASSERT_EQ(login.at("errcode").as_int64(), 0) << zucommon::util::ToJson(login);
     const std::vector<std::pair<std::string, std::string>> cookie = {
         {"Cookie", "vantoqsession=" + std::string(login.at("data").at("session_id").as_string())}};
@@ -230,6 +232,77 @@ TEST_F(FlowsTsql, AddAuditIntoAPostedOutboundBillPrintAndList) {
     EXPECT_EQ(row.at("state_code").as_string(), "finished");
     EXPECT_EQ(row.at("amount").to_number<double>(), 400.0);
     EXPECT_EQ(list.at("extra").at("total").at("quantity").as_int64(), 5);
+
+    // Print forms of the other print types.
+    const char* forms[][2] = {{"1", "detail"}, {"2", "detail"}, {"3", "sizes"}, {"4", "detail"}};
+    for (const auto& form : forms) {
+        const JsonObject p =
+            post("sale_distribute.print_data", R"({"id":")" + id + R"(","print_type":)" + form[0] + "}");
+        ASSERT_EQ(p.at("errcode").as_int64(), 0) << form[0] << zucommon::util::ToJson(p);
+        EXPECT_EQ(p.at("data").at("n").as_int64(), 1) << form[0];
+    }
+
+    // Pay lines: typed on a save that audits they are posted at once, dated the bill day, with a
+    // log entry per receipt; stored on a draft they are posted by the audit, dated today.
+    db.Exec("delete from dbo.channeloptions");
+    const std::string detail = R"("detail":[{"goods_id":"G1","price":80,"detail":[{"color_id":"RED","size_id":"S","quantity":1}]}])";
+    const JsonObject at_save = post("sale_distribute.add", R"({"fields":[],"data":{"warehouse_id":"W1",
+        "customer_id":"C1","bill_date":"2024-05-01","state":1,"pay_datas":[{"id":"现金","amount":50},
+        {"id":"-express-","amount":12}],)" + detail + "}}");
+    ASSERT_EQ(at_save.at("errcode").as_int64(), 0) << zucommon::util::ToJson(at_save);
+    const std::string id2(at_save.at("data").at("id").as_string());
+    EXPECT_EQ(db.QueryScalar("select convert(varchar(10), Received_Date, 120) + ':' + cast(Amount as varchar(20)) "
+                             "from dbo.Payment where SortingID = ? and Posted = 1",
+                             id2),
+              "2024-05-01:50.00");
+    EXPECT_EQ(db.QueryScalar("select cast(Amount as varchar(20)) from dbo.Charges where SortingID = ? and Item = "
+                             "N'快递费' and Posted = 1",
+                             id2),
+              "12.00");
+    EXPECT_EQ(db.QueryScalar("select count(*) from dbo.Delivery where SortingID = ?", id2), "0");
+
+    const JsonObject draft = post("sale_distribute.add", R"({"fields":[],"data":{"warehouse_id":"W1",
+        "customer_id":"C1","bill_date":"2024-05-01","pay_datas":[{"id":"-change-","amount":5},
+        {"id":"现金","amount":100},{"id":"","amount":7}],)" + detail + "}}");
+    const std::string id3(draft.at("data").at("id").as_string());
+    EXPECT_EQ(db.QueryScalar("select count(*) from dbo.Payment where SortingID = ?", id3), "0");
+    ASSERT_EQ(post("sale_distribute.state", R"({"id":")" + id3 + R"(","state":1})").at("errcode").as_int64(), 0);
+    EXPECT_EQ(db.QueryScalar("select cast(Amount as varchar(20)) from dbo.Charges where SortingID = ? and Item = "
+                             "N'抹零' and Posted = 1 and datediff(day, Charge_Date, getdate()) = 0",
+                             id3),
+              "-5.00");
+    EXPECT_EQ(db.QueryScalar("select count(*) from dbo.Payment where SortingID = ? and Amount = 100 and Posted = 1 "
+                             "and datediff(day, Received_Date, getdate()) = 0",
+                             id3),
+              "1");
+    EXPECT_EQ(db.QueryScalar("select count(*) from dbo.SysLog where ModuleName = N'收款单'"), "2");
+    EXPECT_EQ(db.QueryScalar("select count(*) from dbo.SysLog where ModuleName = N'应收费用单'"), "1");
+    const JsonObject again = post("sale_distribute.state", R"({"id":")" + id3 + R"(","state":1})");
+    EXPECT_EQ(again.at("errmsg").as_string(), "配货单已经审核过了，不能重复审核");
+
+    // An audit that would make a posted outbound bill meets the outbound bill's closings first.
+    db.Exec("insert into dbo.channeloptions (OptionType, ChannelID, [Name], [data]) values "
+            "('Warehouse', 'W1', 'Ware_SortingAutoBuildPostedwareOut', '1')");
+    db.Exec("insert into dbo.HReceivable (Customer_ID, SaveDate) values ('C1', '2024-06-01')");
+    const JsonObject closed = post("sale_distribute.add", R"({"fields":[],"data":{"warehouse_id":"W1",
+        "customer_id":"C1","bill_date":"2024-05-01",)" + detail + "}}");
+    const std::string id4(closed.at("data").at("id").as_string());
+    EXPECT_EQ(post("sale_distribute.state", R"({"id":")" + id4 + R"(","state":1})").at("errmsg").as_string(),
+              "在2024-06-01存在应收款结存，此日期之前的单据不能保存");
+    EXPECT_EQ(db.QueryScalar("select cast(isnull(Posted, 0) as int) from dbo.Sorting where SortingID = ?", id4), "0");
+
+    // Finishing a done bill back opens it; the price change recomputes the discount.
+    ASSERT_EQ(post("sale_distribute.finish", R"({"id":")" + id + R"(","finish":false})").at("errcode").as_int64(), 0);
+    EXPECT_EQ(db.QueryScalar("select cast(Flag as int) from dbo.Sorting where SortingID = ?", id), "0");
+    ASSERT_EQ(post("sale_distribute.change_price", R"({"id":")" + id3 + R"(","goods_id":"G1","price":90})")
+                  .at("errcode")
+                  .as_int64(),
+              0);
+    EXPECT_EQ(db.QueryScalar("select cast(UnitPrice as varchar(20)) + '/' + cast(Discount as varchar(20)) from "
+                             "dbo.SortingGoods where SortingID = ?",
+                             id3),
+              "90.00/0.9000");
+    EXPECT_EQ(db.QueryScalar("select F3 + '>' + F4 from dbo.SysLog where [Action] = N'审核后修改价格'"), "80>90");
     server.Signal(SIGTERM);
     server.Wait(15s);
 }

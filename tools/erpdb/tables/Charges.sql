@@ -8,6 +8,9 @@ create table dbo.[Charges] (
     Posted bit null
 )
 go
+if col_length(N'dbo.[Charges]', N'Operator') is null
+    alter table dbo.[Charges] add Operator varchar(50) null
+go
 if col_length(N'dbo.[Charges]', N'DeliveryID') is null
     alter table dbo.[Charges] add DeliveryID varchar(20) null
 go
@@ -62,5 +65,6 @@ go
 if col_length(N'dbo.[Charges]', N'SortingID') is null
     alter table dbo.[Charges] add SortingID varchar(20) null
 go
+-- The ERP keeps the salesman on its receipt and fee rows (its indexes name the column).
 if col_length(N'dbo.[Charges]', N'Saleman') is null
     alter table dbo.[Charges] add Saleman varchar(50) null

@@ -9,6 +9,12 @@ create table dbo.[Payment] (
     Posted bit null
 )
 go
+if col_length(N'dbo.[Payment]', N'Manual_ID') is null
+    alter table dbo.[Payment] add Manual_ID varchar(100) null
+go
+if col_length(N'dbo.[Payment]', N'Operator') is null
+    alter table dbo.[Payment] add Operator varchar(50) null
+go
 if col_length(N'dbo.[Payment]', N'SortingID') is null
     alter table dbo.[Payment] add SortingID varchar(20) null
 go
@@ -53,3 +59,7 @@ if col_length(N'dbo.[Payment]', N'SortingID') is null
 go
 if col_length(N'dbo.[Payment]', N'Saleman') is null
     alter table dbo.[Payment] add Saleman varchar(100) null
+go
+-- The ERP keeps the salesman on its receipt and fee rows (its indexes name the column).
+if col_length(N'dbo.[Payment]', N'Saleman') is null
+    alter table dbo.[Payment] add Saleman varchar(50) null
