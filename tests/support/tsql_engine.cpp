@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <thread>
 
+#include "common/dbutil/background.h"
 #include "common/dbutil/conn_string.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/orm.h"
@@ -294,6 +296,7 @@ void TsqlTest::SetUpDatabase(const TsqlOptions& options) {
 }
 
 void TsqlTest::TearDownTestSuite() {
+    dbutil::SetDbBackgroundForTest({});
     if (database_) {
         dbutil::SetDbForTest(nullptr);
         dbutil::SetAppSchemaForTest(std::nullopt);
@@ -304,6 +307,9 @@ void TsqlTest::TearDownTestSuite() {
 void TsqlTest::SetUp() {
     if (!failure_.empty()) FAIL() << "T-SQL engine: " << failure_;
     if (!database_) GTEST_SKIP() << "tsql-engine: " << skip_;
+    // The jobs a request leaves behind hold the suite's database, which ends with the suite:
+    // run them at once, so none outlives it (and the tests see their effects in order).
+    dbutil::SetDbBackgroundForTest([](std::function<void()> task) { task(); });
 }
 
 }  // namespace testsupport
