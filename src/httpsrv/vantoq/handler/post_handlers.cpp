@@ -147,6 +147,7 @@ const RouteList& MainRoutes() {
         {"/order.del", Gated<httppost::order::OrderDel>},
         {"/order.state", Gated<httppost::order::OrderState>},
         {"/order.finish", Gated<httppost::order::OrderFinish>},
+        {"/order.print_data", Gated<httppost::order::OrderPrintData>},
 
         // goods master data and pricing
         // goods picker, line prices, stock by colour and size, pictures and image sets

@@ -1,22 +1,16 @@
 // Print data of a distribution bill: its header, the goods lines in the form of the print type,
 // totals and debts, rendered through the "sale_distribute" print setting and template.
 
-#include <algorithm>
 #include <cmath>
-#include <map>
 #include <string>
-#include <vector>
 
 #include "common/config/config.h"
 #include "common/dbutil/erp.h"
-#include "common/dbutil/filter_params.h"
 #include "common/dbutil/names.h"
-#include "common/dbutil/record.h"
 #include "common/dbutil/rowset.h"
-#include "common/dbutil/size_columns.h"
-#include "dbmodel/settings.h"
 #include "httpsrv/vantoq/httppost/post_sale_distribute.h"
 #include "httpsrv/vantoq/httppost/post_sale_outbound.h"
+#include "services/bill_print_lines.h"
 #include "services/customer_account.h"
 #include "services/price_payway.h"
 #include "services/print_data.h"
@@ -29,10 +23,8 @@ namespace httpsrv::vantoq::httppost {
 namespace {
 
 namespace dbutil = ::common::dbutil;
-using ::common::dbutil::Session;
 using zucommon::util::Error;
 using zucommon::util::Json;
-using zucommon::util::JsonArray;
 using zucommon::util::JsonObject;
 
 constexpr std::string_view kPrintSettingId = "sale_distribute";
@@ -79,136 +71,12 @@ std::string HeaderSql() {
            " s on s.id = a.SortingID left join [Right] u on u.UserNo = a.Operator where a.SortingID = ?";
 }
 
-// Print type 1: one row per goods line.
-void GoodsLines(Session& db, const std::string& id, const std::string& f, bool non_group, JsonObject& data) {
-    const auto rows = dbutil::BaseSQLRows2JsonArray(db.Query(
-        "select rtrim(b.Goods_No) id, b.Goods_No code, g.Goods_Name name, b.UnitPrice price, b.Quantity quantity, "
-        "b.UnitPrice * b.Quantity amount, g." + f + " unit_price, g." + f +
-            " * b.Quantity unit_amount from SortingGoods b left join Goods g on g.Goods_No = b.Goods_No where "
-            "b.SortingID = ? order by b.SortingGoodsID",
-        id));
-    data["__detail_length"] = static_cast<int64_t>(rows.size());
-    data["detail"] = services::CommonPrintDataGetDetail(rows, non_group).value;
-    data["bill_goods_count"] = static_cast<int64_t>(rows.size());
-}
-
-// Print type 2: goods and colour, the sizes summed.
-void GoodsColorLines(Session& db, const std::string& id, const std::string& f, int n, bool non_group,
-                     JsonObject& data) {
-    const std::string s = dbutil::GetSizeFieldsAddTextWithIsNull(n, "c.", "+");
-    const auto rows = dbutil::BaseSQLRows2JsonArray(db.Query(
-        "select rtrim(b.Goods_No) id, b.Goods_No code, g.Goods_Name name, b.UnitPrice price, g." + f +
-            " unit_price, rtrim(c.ColorID) color_id, isnull(clr.color, '') color_name, sum(" + s +
-            ") quantity, sum((" + s + ") * b.UnitPrice) amount, sum((" + s + ") * g." + f +
-            ") unit_amount from SortingGoods b left join Goods g on g.Goods_No = b.Goods_No inner join "
-            "SortingDetail c with (nolock) on c.SortingGoodsID = b.SortingGoodsID left join vgoodscolor clr on "
-            "clr.goods_no = b.Goods_No and clr.ColorID = c.ColorID where b.SortingID = ? group by b.Goods_No, "
-            "g.Goods_Name, b.UnitPrice, g." + f + ", c.ColorID, clr.color order by b.Goods_No, c.ColorID",
-        id));
-    data["__detail_length"] = static_cast<int64_t>(rows.size());
-    const auto detail = services::CommonPrintDataGetDetail(rows, non_group);
-    data["detail"] = detail.value;
-    data["bill_goods_count"] = detail.count;
-}
-
-int FieldNumber(std::string_view field) {
-    int k = 0;
-    for (size_t i = 1; i < field.size(); ++i)
-        if (field[i] >= '0' && field[i] <= '9') k = k * 10 + (field[i] - '0');
-    return k;
-}
-
-// Print type 3: one row per goods line and colour with a column per size, and the size names of
-// every size class of the bill.
-void SizeColumnLines(Session& db, const std::string& id, const std::string& f, int n, JsonObject& data) {
-    const auto sizes = db.Query(
-        "select rtrim(d.Size_Class) size_class, d.[size], d.FieldName from DictSize d where d.Size_Class in "
-        "(select g.Size_Class from SortingGoods b inner join Goods g on g.Goods_No = b.Goods_No where "
-        "b.SortingID = ?) order by d.Size_Class",
-        id);
-    std::vector<std::string> classes;
-    std::map<std::string, std::vector<std::pair<int, std::string>>> by_class;
-    for (const auto row : sizes) {
-        const std::string cls = row.Text("size_class");
-        if (!by_class.contains(cls)) classes.push_back(cls);
-        by_class[cls].emplace_back(FieldNumber(row.Text("FieldName")), row.Text("size"));
-    }
-    size_t widest = 0;
-    for (auto& [cls, list] : by_class) {
-        std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        widest = std::max(widest, list.size());
-    }
-    JsonArray header;
-    for (const std::string& cls : classes) {
-        JsonArray names;
-        for (const auto& [k, name] : by_class[cls])
-            names.emplace_back(name);
-        while (names.size() < widest)
-            names.emplace_back("");
-        header.push_back(std::move(names));
-    }
-    data["sizes"] = std::move(header);
-    data["sizes_last_index"] = static_cast<int64_t>(classes.size()) - 1;
-
-    const std::string s = dbutil::GetSizeFieldsAddTextWithIsNull(n, "c.", "+");
-    const auto rows = dbutil::BaseSQLRows2JsonArray(db.Query(
-        "select rtrim(b.Goods_No) code, rtrim(g.Goods_Name) name, b.UnitPrice price, g." + f +
-            " unit_price, rtrim(c.ColorID) color_id, isnull(clr.color, '') color_name, " +
-            dbutil::GetSizeFieldsJoinText(n, "c.", false, false, "") + ", " + s + " quantity, (" + s +
-            ") * b.UnitPrice amount, (" + s + ") * g." + f +
-            " unit_amount from SortingGoods b with (nolock) inner join SortingDetail c with (nolock) on "
-            "c.SortingGoodsID = b.SortingGoodsID left join Goods g with (nolock) on g.Goods_No = b.Goods_No left "
-            "join vgoodscolor clr on clr.goods_no = b.Goods_No and clr.ColorID = c.ColorID where b.SortingID = ?",
-        id));
-    data["__detail_length"] = static_cast<int64_t>(rows.size());
-    data["detail"] = rows;
-}
-
-// Any other print type: one row per goods line, colour and size, through the ERP's size-cell
-// procedure.
-void SizeRowLines(Session& db, const std::string& id, const std::string& f, bool non_group, JsonObject& data) {
-    auto tx = db.Begin();
-    const std::string rows_table = dbutil::SQLNewTableName("##");
-    const std::string cols_table = dbutil::SQLNewTableName("##");
-    tx->Exec("select rtrim(b.Goods_No) goods_no, b.UnitPrice price, g." + f +
-                 " unit_price, isnull(clr.color, '') color_name, c.*, isnull(b.Explain, '') remark into " +
-                 rows_table +
-                 " from SortingGoods b with (nolock) inner join SortingDetail c with (nolock) on c.SortingGoodsID "
-                 "= b.SortingGoodsID left join Goods g with (nolock) on g.Goods_No = b.Goods_No left join "
-                 "vgoodscolor clr on clr.goods_no = b.Goods_No and clr.ColorID = c.ColorID where b.SortingID = ?",
-             id);
-    tx->Exec("exec p_GetColDataFromSize @RowTable = ? , @ColTable = ?", rows_table, cols_table);
-    try {
-        tx->Exec("drop table " + rows_table);
-    } catch (const Error&) {
-    }
-    const auto rows = dbutil::BaseSQLRows2JsonArray(tx->Query(
-        "select rtrim(a.goods_no) id, rtrim(a.goods_no) code, g.Goods_Name name, a.price, rtrim(a.ColorID) "
-        "color_id, a.color_name, a.[size] size_id, a.[size] size_name, a.quantity, a.price * a.quantity amount, "
-        "a.unit_price, a.unit_price * a.quantity unit_amount from " +
-        cols_table + " a left join Goods g with (nolock) on g.Goods_No = a.goods_no order by a.SortingGoodsID, "
-                     "a.goods_no"));
-    try {
-        tx->Exec("drop table " + cols_table);
-    } catch (const Error&) {
-    }
-    tx->Commit();
-    data["__detail_length"] = static_cast<int64_t>(rows.size());
-    const auto detail = services::CommonPrintDataGetDetail(rows, non_group);
-    data["detail"] = detail.value;
-    data["bill_goods_count"] = detail.count;
-}
-
 }  // namespace
 
 Reply SaleDistributePrintData(Request& r) {
     const auto in = r.Bind<zucommon::model::PrintData>();
     auto& db = r.Db();
-    dbmodel::PrintSetting setting;
-    dbutil::First(db, setting, "id = ?", kPrintSettingId);
-    services::ApplyPrintRequest(setting, in);
-    const int64_t type = setting.print_type;
-    if ((type == 3 || type == 4) && setting.printer_cmd == "tsc") throw Error(std::string(kTscNoSizeColumns));
+    const auto setting = services::ReadBillPrintSetting(db, kPrintSettingId, in);
 
     const auto header = dbutil::BaseSQLRows2JsonArray(db.Query(HeaderSql(), in.ID));
     if (header.empty() || !header[0].is_object()) throw Error(std::string(kBillNotFound));
@@ -223,34 +91,14 @@ Reply SaleDistributePrintData(Request& r) {
 
     const std::string f = services::GetGoodsUnitPriceFieldBase(db, customer, "BalancePriceType");
     if (f.empty()) throw Error("客户[" + customer + "]不存在");
-    const int n = dbutil::GetSizeCount(db);
-    switch (type) {
-        case 1:
-            GoodsLines(db, in.ID, f, in.NonGroup, data);
-            break;
-        case 2:
-            GoodsColorLines(db, in.ID, f, n, in.NonGroup, data);
-            break;
-        case 3:
-            SizeColumnLines(db, in.ID, f, n, data);
-            break;
-        case 4:
-            services::FillPrintData4(db, in.ID, data, f, "UnitPrice", "SortingGoods", "SortingDetail", "SortingID",
-                                     "SortingGoodsID");
-            break;
-        default:
-            SizeRowLines(db, in.ID, f, in.NonGroup, data);
-    }
+    const services::BillLineTables lines{"SortingGoods", "SortingDetail", "SortingID", "SortingGoodsID"};
+    services::FillBillPrintLines(db, lines, in.ID, f, setting.print_type, in.NonGroup, data);
 
-    const auto totals = db.Query("select isnull(sum(b.Quantity), 0) int1, isnull(sum(b.UnitPrice * b.Quantity), 0) "
-                                 "float1, isnull(sum(g." + f +
-                                     " * b.Quantity), 0) float2 from SortingGoods b left join Goods g on g.Goods_No = "
-                                     "b.Goods_No where b.SortingID = ?",
-                                 in.ID);
-    const double amount = totals.empty() ? 0 : totals[0].Double("float1");
-    data["bill_quantity"] = totals.empty() ? 0 : totals[0].Int("int1");
+    const auto totals = services::ReadBillPrintTotals(db, lines, in.ID, f);
+    const double amount = totals.amount;
+    data["bill_quantity"] = totals.quantity;
     data["bill_amount"] = amount;
-    data["bill_unit_amount"] = totals.empty() ? 0 : totals[0].Double("float2");
+    data["bill_unit_amount"] = totals.unit_amount;
 
     const long long bill_debt = self_shop ? 0
                                           : Cents(amount) - Cents(Number(data, "received_money")) -

@@ -23,6 +23,7 @@
 #include "services/bill_attachment.h"
 #include "services/bill_discount.h"
 #include "services/bill_kind.h"
+#include "services/bill_print_lines.h"
 #include "services/bill_read.h"
 #include "services/bill_save.h"
 #include "services/bill_save_log.h"
@@ -440,134 +441,6 @@ Json StoredPayDatas(const JsonObject& h) {
     }
 }
 
-// ---- print ---------------------------------------------------------------------------------
-
-std::string SizeSum(int n, std::string_view alias) {
-    std::string out = "(";
-    for (int k = 1; k <= n; ++k)
-        out += (k > 1 ? "+" : "") + std::string("isnull(") + std::string(alias) + dbutil::SizeField(k) + ",0)";
-    return n < 1 ? "0" : out + ")";
-}
-
-std::string SizeColumns(int n, std::string_view alias) {
-    std::string out;
-    for (int k = 1; k <= n; ++k)
-        out += "," + std::string(alias) + dbutil::SizeField(k) + " s" + std::to_string(k);
-    return out;
-}
-
-void PutDetail(JsonObject& data, const JsonArray& rows, bool non_group) {
-    const auto d = services::CommonPrintDataGetDetail(rows, non_group);
-    data["__detail_length"] = static_cast<int64_t>(rows.size());
-    data["detail"] = d.value;
-    data["bill_goods_count"] = d.count;
-}
-
-void PrintLines(dbutil::Db& db, const std::string& id, const std::string& f, int type, bool non_group,
-                JsonObject& data) {
-    const std::string goods = "gd." + f;
-    if (type == 1) {
-        const auto rows = dbutil::BaseSQLRows2JsonArray(db.Query(
-            "select rtrim(g.Goods_No) id,g.Goods_No code,gd.Goods_Name name,rtrim(gd.category) category,"
-            "g.UnitPrice price," +
-                goods + " unit_price,g.Quantity quantity,g.UnitPrice*g.Quantity amount," + goods +
-                "*g.Quantity unit_amount,isnull(g.explain,'') remark from DeliveryGoods g with (nolock) left join "
-                "Goods gd on gd.Goods_No=g.Goods_No where g.DeliveryID=? order by g.DeliveryGoodsID",
-            id));
-        PutDetail(data, rows, non_group);
-        data["bill_goods_count"] = static_cast<int64_t>(rows.size());
-        return;
-    }
-    const int n = dbutil::GetSizeCount(db);
-    if (type == 2) {
-        const std::string s = SizeSum(n, "d.");
-        const auto rows = dbutil::BaseSQLRows2JsonArray(db.Query(
-            "select rtrim(g.Goods_No) id,g.Goods_No code,gd.Goods_Name name,rtrim(gd.category) category,"
-            "g.UnitPrice price," +
-                goods + " unit_price,rtrim(d.ColorID) color_id,isnull(vc.color,'') color_name,sum(" + s +
-                ") quantity,sum(" + s + "*g.UnitPrice) amount,sum(" + s + "*" + goods +
-                ") unit_amount,isnull(g.explain,'') remark from DeliveryGoods g left join Goods gd on "
-                "gd.Goods_No=g.Goods_No inner join DeliveryDetail d with (nolock) on "
-                "d.DeliveryGoodsID=g.DeliveryGoodsID left join vgoodscolor vc on vc.goods_no=g.Goods_No and "
-                "vc.colorid=d.ColorID where g.DeliveryID=? group by g.Goods_No,gd.Goods_Name,gd.category,"
-                "g.UnitPrice," +
-                goods + ",d.ColorID,vc.color,g.explain order by g.Goods_No,d.ColorID",
-            id));
-        PutDetail(data, rows, non_group);
-        return;
-    }
-    if (type == 3) {
-        const auto classes = db.Query(
-            "select rtrim(Size_Class) size_class,[Size] size from DictSize where Size_Class in (select gd.Size_Class "
-            "from DeliveryGoods g inner join Goods gd on gd.Goods_No=g.Goods_No where g.DeliveryID=?) order by "
-            "Size_Class,cast(substring(FieldName,2,10) as int)",
-            id);
-        std::vector<std::vector<std::string>> groups;
-        std::string last;
-        for (const auto row : classes) {
-            if (groups.empty() || row.Text("size_class") != last) groups.emplace_back();
-            last = row.Text("size_class");
-            groups.back().push_back(row.Text("size"));
-        }
-        size_t m = 0;
-        for (const auto& g : groups)
-            m = std::max(m, g.size());
-        JsonArray sizes;
-        for (auto& g : groups) {
-            JsonArray list;
-            for (size_t i = 0; i < m; ++i)
-                list.push_back(Json(i < g.size() ? g[i] : std::string()));
-            sizes.push_back(std::move(list));
-        }
-        data["sizes"] = std::move(sizes);
-        data["sizes_last_index"] = static_cast<int64_t>(groups.size()) - 1;
-        const std::string s = SizeSum(n, "d.");
-        const auto rows = dbutil::BaseSQLRows2JsonArray(db.Query(
-            "select rtrim(g.Goods_No) code,rtrim(gd.Goods_Name) name,rtrim(gd.category) category,g.UnitPrice price," +
-                goods + " unit_price,rtrim(d.ColorID) color_id,isnull(vc.color,'') color_name" + SizeColumns(n, "d.") +
-                "," + s + " quantity," + s + "*g.UnitPrice amount," + s + "*" + goods +
-                " unit_amount,isnull(g.explain,'') remark from DeliveryGoods g with (nolock) inner join "
-                "DeliveryDetail d with (nolock) on d.DeliveryGoodsID=g.DeliveryGoodsID left join Goods gd on "
-                "gd.Goods_No=g.Goods_No left join vgoodscolor vc on vc.goods_no=g.Goods_No and vc.colorid=d.ColorID "
-                "where g.DeliveryID=?",
-            id));
-        data["__detail_length"] = static_cast<int64_t>(rows.size());
-        data["detail"] = rows;
-        return;
-    }
-    if (type == 4) {
-        services::FillPrintData4(db, id, data, f, "UnitPrice", "DeliveryGoods", "DeliveryDetail", "DeliveryID",
-                                 "DeliveryGoodsID");
-        return;
-    }
-    // One row per size through the ERP's pivot procedure.
-    auto tx = db.Begin();
-    const std::string rows_table = dbutil::SQLNewTableName("##"), cols = dbutil::SQLNewTableName("##");
-    tx->Exec("select rtrim(g.Goods_No) Goods_No,g.UnitPrice price,gd." + f +
-                 " unit_price,isnull(vc.color,'') color_name,d.*,isnull(g.explain,'') remark into " +
-                 rows_table +
-                 " from DeliveryGoods g with (nolock) inner join DeliveryDetail d with (nolock) on "
-                 "d.DeliveryGoodsID=g.DeliveryGoodsID left join Goods gd on gd.Goods_No=g.Goods_No left join "
-                 "vgoodscolor vc on vc.goods_no=g.Goods_No and vc.colorid=d.ColorID where g.DeliveryID=?",
-             id);
-    tx->Exec("exec p_GetColDataFromSize @RowTable = ? , @ColTable = ?", rows_table, cols);
-    try {
-        tx->Exec("drop table " + rows_table);
-    } catch (const dbutil::DbError&) {
-    }
-    const auto rows = dbutil::BaseSQLRows2JsonArray(
-        tx->Query("select c.goods_no id,c.goods_no code,gd.Goods_Name name,rtrim(gd.category) category,c.price,"
-                  "c.unit_price,rtrim(c.ColorID) color_id,c.color_name,c.[size] size_id,c.[size] size_name,c.quantity,"
-                  "c.price*c.quantity amount,c.unit_price*c.quantity unit_amount,c.remark from " +
-                  cols + " c left join Goods gd on gd.Goods_No=c.goods_no order by c.DeliveryGoodsID,c.goods_no"));
-    try {
-        tx->Exec("drop table " + cols);
-    } catch (const dbutil::DbError&) {
-    }
-    tx->Commit();
-    PutDetail(data, rows, non_group);
-}
-
 double Num(const JsonObject& o, std::string_view key) {
     const Json* v = o.if_contains(key);
     if (!v || v->is_null()) return 0;
@@ -736,11 +609,7 @@ Reply SaleOutboundGet(Request& r) {
 Reply SaleOutboundPrintData(Request& r) {
     const auto req = r.Bind<zucommon::model::PrintData>();
     auto& db = r.Db();
-    dbmodel::PrintSetting setting;
-    dbutil::First(db, setting, "id = ?", "sale_outbound");
-    services::ApplyPrintRequest(setting, req);
-    const int type = static_cast<int>(setting.print_type);
-    if ((type == 3 || type == 4) && setting.printer_cmd == "tsc") throw Error(std::string(kTscNoSizeColumns));
+    const auto setting = services::ReadBillPrintSetting(db, "sale_outbound", req);
 
     const auto rows = db.Query(sql::kSaleOutboundPrintHeader, req.ID);
     JsonObject data;
@@ -753,18 +622,14 @@ Reply SaleOutboundPrintData(Request& r) {
     const std::string f = services::GetGoodsUnitPriceFieldBase(db, customer, "BalancePriceType");
     if (f.empty()) throw Error("客户[" + customer + "]不存在");
 
-    PrintLines(db, req.ID, f, type, req.NonGroup, data);
+    const services::BillLineTables lines{"DeliveryGoods", "DeliveryDetail", "DeliveryID", "DeliveryGoodsID", true};
+    services::FillBillPrintLines(db, lines, req.ID, f, setting.print_type, req.NonGroup, data);
 
-    const auto totals = db.Query("select isnull(sum(g.Quantity),0) quantity,isnull(sum(g.UnitPrice*g.Quantity),0) "
-                                 "amount,isnull(sum(gd." +
-                                     f +
-                                     "*g.Quantity),0) unit_amount from DeliveryGoods g left join Goods gd on "
-                                     "gd.Goods_No=g.Goods_No where g.DeliveryID=?",
-                                 req.ID);
-    const double amount = totals.empty() ? 0 : totals[0].Double("amount");
-    data["bill_quantity"] = totals.empty() ? 0 : totals[0].Int("quantity");
+    const auto totals = services::ReadBillPrintTotals(db, lines, req.ID, f);
+    const double amount = totals.amount;
+    data["bill_quantity"] = totals.quantity;
     data["bill_amount"] = zucommon::util::ToJson(Json(amount));
-    data["bill_unit_amount"] = totals.empty() ? 0.0 : totals[0].Double("unit_amount");
+    data["bill_unit_amount"] = totals.unit_amount;
 
     const int64_t debt = self_shop ? 0 : Cents(amount) - Cents(Num(data, "received_money")) - Cents(Num(data, "change_money"));
     data["bill_debt"] = static_cast<double>(debt) / 100;

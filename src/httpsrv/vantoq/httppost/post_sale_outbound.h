@@ -23,7 +23,6 @@ inline constexpr std::string_view kRetailModeLog = "仓库零售方式";
 inline constexpr std::string_view kNoUnaudit = "未实现反审核功能";
 inline constexpr std::string_view kInvalidState = "无效的state参数";
 inline constexpr std::string_view kBillNotFound = "单据信息不存在";
-inline constexpr std::string_view kTscNoSizeColumns = "标签打印机还未适配尺码横排打印";
 inline constexpr std::string_view kNotAuditedText = "未审核";
 
 /// /sale_outbound.list and /company_sale_outbound.list.

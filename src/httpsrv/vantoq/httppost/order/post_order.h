@@ -38,6 +38,8 @@ Reply OrderGetBase(Request& r, std::string_view module_id);
 Reply OrderDelBase(Request& r, std::string_view module_id);
 Reply OrderStateBase(Request& r, std::string_view module_id);
 Reply OrderFinishBase(Request& r, std::string_view module_id);
+/// The print data of an order; the module id changes nothing (setting and templates of "order").
+Reply OrderPrintDataBase(Request& r, std::string_view module_id);
 
 Reply OrderAdd(Request& r);
 Reply OrderSet(Request& r);
@@ -46,6 +48,7 @@ Reply OrderDel(Request& r);
 Reply OrderState(Request& r);
 Reply OrderFinish(Request& r);
 Reply OrderList(Request& r);
+Reply OrderPrintData(Request& r);
 
 /// OrderUpdateDiscount: OrderGoods.Discount of the order = UnitPrice / the goods' tag price of
 /// the customer's price type, decimal(18,4), 0 when either is 0 or NULL. Runs on the save's

@@ -188,5 +188,6 @@ Reply SaleorderSet(Request& r) { return OrderSetBase(r, kSaleorderModule); }
 Reply SaleorderDel(Request& r) { return OrderDelBase(r, kSaleorderModule); }
 Reply SaleorderState(Request& r) { return OrderStateBase(r, kSaleorderModule); }
 Reply SaleorderFinish(Request& r) { return OrderFinishBase(r, kSaleorderModule); }
+Reply SaleorderPrintData(Request& r) { return OrderPrintDataBase(r, kSaleorderModule); }
 
 }  // namespace httpsrv::vantoq::httppost::order

@@ -33,5 +33,6 @@ Reply SaleorderSet(Request& r);
 Reply SaleorderDel(Request& r);
 Reply SaleorderState(Request& r);
 Reply SaleorderFinish(Request& r);
+Reply SaleorderPrintData(Request& r);
 
 }  // namespace httpsrv::vantoq::httppost::order

@@ -25,6 +25,7 @@ const RouteList& Routes() {
         {"/saleorder.del", Gated<SaleorderDel>},
         {"/saleorder.state", Gated<SaleorderState>},
         {"/saleorder.finish", Gated<SaleorderFinish>},
+        {"/saleorder.print_data", Gated<SaleorderPrintData>},
         // operations on an audited sales order
         {"/saleorder.op.get", Gated<SaleorderOpGet>},
         {"/saleorder.op.add", Gated<SaleorderOpAdd>},

@@ -1,0 +1,205 @@
+#include "services/bill_print_lines.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "common/dbutil/db.h"
+#include "common/dbutil/filter_params.h"
+#include "common/dbutil/names.h"
+#include "common/dbutil/record.h"
+#include "common/dbutil/rowset.h"
+#include "common/dbutil/size_columns.h"
+#include "services/print_data.h"
+#include "zucommon/model/request.h"
+#include "zucommon/util/error.h"
+
+namespace services {
+
+namespace dbutil = common::dbutil;
+using zucommon::util::Error;
+using zucommon::util::Json;
+using zucommon::util::JsonArray;
+using zucommon::util::JsonObject;
+
+namespace {
+
+// The names come from code; the check keeps a mistyped one from turning into broken SQL.
+void CheckNames(const BillLineTables& t, std::string_view tag_price_column) {
+    for (const std::string_view name :
+         {t.goods_table, t.detail_table, t.bill_id_column, t.key_column, tag_price_column})
+        if (!dbutil::IsSafeObjectName(name)) throw Error("打印明细的名称无效: " + std::string(name));
+}
+
+std::string S(std::string_view s) {
+    return std::string(s);
+}
+
+// (isnull(d.S1,0)+…+isnull(d.Sn,0)), or 0 without size columns.
+std::string SizeSum(int n) {
+    return n < 1 ? "0" : "(" + dbutil::GetSizeFieldsAddTextWithIsNull(n, "d.", "+") + ")";
+}
+
+std::string SizeColumns(int n) {
+    std::string out;
+    for (int k = 1; k <= n; ++k)
+        out += ",d." + dbutil::SizeField(k) + " s" + std::to_string(k);
+    return out;
+}
+
+void PutDetail(JsonObject& data, const JsonArray& rows, bool non_group) {
+    const auto d = CommonPrintDataGetDetail(rows, non_group);
+    data["__detail_length"] = static_cast<int64_t>(rows.size());
+    data["detail"] = d.value;
+    data["bill_goods_count"] = d.count;
+}
+
+// The size names of every size class of the bill's goods, each list in size-column order and
+// filled up with empty texts to the longest.
+void PutSizeNames(dbutil::Session& db, const BillLineTables& t, std::string_view id, JsonObject& data) {
+    const auto classes = db.Query(
+        "select rtrim(Size_Class) size_class,[Size] size from DictSize where Size_Class in (select gd.Size_Class "
+        "from " + S(t.goods_table) + " g inner join Goods gd on gd.Goods_No=g.Goods_No where g." +
+            S(t.bill_id_column) + "=?) order by Size_Class,cast(substring(FieldName,2,10) as int)",
+        id);
+    std::vector<std::vector<std::string>> groups;
+    std::string last;
+    for (const auto row : classes) {
+        if (groups.empty() || row.Text("size_class") != last) groups.emplace_back();
+        last = row.Text("size_class");
+        groups.back().push_back(row.Text("size"));
+    }
+    size_t widest = 0;
+    for (const auto& g : groups)
+        widest = std::max(widest, g.size());
+    JsonArray sizes;
+    for (const auto& g : groups) {
+        JsonArray list;
+        for (size_t i = 0; i < widest; ++i)
+            list.push_back(Json(i < g.size() ? g[i] : std::string()));
+        sizes.push_back(std::move(list));
+    }
+    data["sizes"] = std::move(sizes);
+    data["sizes_last_index"] = static_cast<int64_t>(groups.size()) - 1;
+}
+
+// One row per size cell: the lines go into a work table with their size columns, the ERP's
+// pivot procedure turns them into a second one with a row per size.
+JsonArray SizeRows(dbutil::Session& db, const BillLineTables& t, std::string_view id, std::string_view f) {
+    auto tx = db.Begin();
+    const std::string rows_table = dbutil::SQLNewTableName("##"), cols = dbutil::SQLNewTableName("##");
+    tx->Exec("select rtrim(g.Goods_No) Goods_No,g.UnitPrice price,gd." + S(f) +
+                 " unit_price,isnull(vc.color,'') color_name,d.*,isnull(g.explain,'') remark into " + rows_table +
+                 " from " + S(t.goods_table) + " g with (nolock) inner join " + S(t.detail_table) +
+                 " d with (nolock) on d." + S(t.key_column) + "=g." + S(t.key_column) +
+                 " left join Goods gd on gd.Goods_No=g.Goods_No left join vgoodscolor vc on vc.goods_no=g.Goods_No "
+                 "and vc.colorid=d.ColorID where g." + S(t.bill_id_column) + "=?",
+             id);
+    tx->Exec("exec p_GetColDataFromSize @RowTable = ? , @ColTable = ?", rows_table, cols);
+    try {
+        tx->Exec("drop table " + rows_table);
+    } catch (const dbutil::DbError&) {
+    }
+    auto rows = dbutil::BaseSQLRows2JsonArray(
+        tx->Query(std::string("select c.goods_no id,c.goods_no code,gd.Goods_Name name") +
+                  (t.category_and_remark ? ",rtrim(gd.category) category" : "") +
+                  ",c.price,c.unit_price,rtrim(c.ColorID) color_id,c.color_name,c.[size] size_id,c.[size] size_name,"
+                  "c.quantity,c.price*c.quantity amount,c.unit_price*c.quantity unit_amount" +
+                  (t.category_and_remark ? ",c.remark" : "") + " from " + cols +
+                  " c left join Goods gd on gd.Goods_No=c.goods_no order by c." + S(t.key_column) + ",c.goods_no"));
+    try {
+        tx->Exec("drop table " + cols);
+    } catch (const dbutil::DbError&) {
+    }
+    tx->Commit();
+    return rows;
+}
+
+}  // namespace
+
+dbmodel::PrintSetting ReadBillPrintSetting(dbutil::Session& db, std::string_view setting_id,
+                                           const zucommon::model::PrintData& req) {
+    dbmodel::PrintSetting setting;
+    dbutil::First(db, setting, "id = ?", setting_id);
+    ApplyPrintRequest(setting, req);
+    if ((setting.print_type == 3 || setting.print_type == 4) && setting.printer_cmd == "tsc")
+        throw Error(std::string(kTscNoSizeColumns));
+    return setting;
+}
+
+void FillBillPrintLines(dbutil::Session& db, const BillLineTables& t, std::string_view id,
+                        std::string_view tag_price_column, int64_t print_type, bool non_group, JsonObject& data) {
+    CheckNames(t, tag_price_column);
+    const std::string f(tag_price_column);
+    const std::string goods = "gd." + f;
+    const std::string lines = S(t.goods_table), detail = S(t.detail_table), bill = S(t.bill_id_column),
+                      key = S(t.key_column);
+    // The outbound forms also print the goods' category and the line's remark.
+    const std::string category = t.category_and_remark ? ",rtrim(gd.category) category" : "";
+    const std::string remark = t.category_and_remark ? ",isnull(g.explain,'') remark" : "";
+    const std::string colour_join = " left join vgoodscolor vc on vc.goods_no=g.Goods_No and vc.colorid=d.ColorID";
+    if (print_type == 1) {
+        const auto rows = dbutil::BaseSQLRows2JsonArray(
+            db.Query("select rtrim(g.Goods_No) id,g.Goods_No code,gd.Goods_Name name" + category +
+                         ",g.UnitPrice price," + goods + " unit_price,g.Quantity quantity,g.UnitPrice*g.Quantity "
+                         "amount," + goods + "*g.Quantity unit_amount" + remark + " from " + lines +
+                         " g with (nolock) left join Goods gd on gd.Goods_No=g.Goods_No where g." + bill +
+                         "=? order by g." + key,
+                     id));
+        PutDetail(data, rows, non_group);
+        data["bill_goods_count"] = static_cast<int64_t>(rows.size());
+        return;
+    }
+    if (print_type == 4) {
+        FillPrintData4(db, id, data, f, "UnitPrice", lines, detail, bill, key);
+        return;
+    }
+    if (print_type != 2 && print_type != 3) {
+        PutDetail(data, SizeRows(db, t, id, f), non_group);
+        return;
+    }
+    const int n = dbutil::GetSizeCount(db);
+    const std::string s = SizeSum(n);
+    const std::string detail_join = " inner join " + detail + " d with (nolock) on d." + key + "=g." + key;
+    if (print_type == 2) {
+        const auto rows = dbutil::BaseSQLRows2JsonArray(db.Query(
+            "select rtrim(g.Goods_No) id,g.Goods_No code,gd.Goods_Name name" + category + ",g.UnitPrice price," +
+                goods + " unit_price,rtrim(d.ColorID) color_id,isnull(vc.color,'') color_name,sum(" + s +
+                ") quantity,sum(" + s + "*g.UnitPrice) amount,sum(" + s + "*" + goods + ") unit_amount" + remark +
+                " from " + lines + " g left join Goods gd on gd.Goods_No=g.Goods_No" + detail_join + colour_join +
+                " where g." + bill + "=? group by g.Goods_No,gd.Goods_Name" +
+                (t.category_and_remark ? ",gd.category" : "") + ",g.UnitPrice," + goods + ",d.ColorID,vc.color" +
+                (t.category_and_remark ? ",g.explain" : "") + " order by g.Goods_No,d.ColorID",
+            id));
+        PutDetail(data, rows, non_group);
+        return;
+    }
+    PutSizeNames(db, t, id, data);
+    const auto rows = dbutil::BaseSQLRows2JsonArray(db.Query(
+        "select rtrim(g.Goods_No) code,rtrim(gd.Goods_Name) name" + category + ",g.UnitPrice price," + goods +
+            " unit_price,rtrim(d.ColorID) color_id,isnull(vc.color,'') color_name" + SizeColumns(n) + "," + s +
+            " quantity," + s + "*g.UnitPrice amount," + s + "*" + goods + " unit_amount" + remark + " from " +
+            lines + " g with (nolock)" + detail_join + " left join Goods gd on gd.Goods_No=g.Goods_No" +
+            colour_join + " where g." + bill + "=?",
+        id));
+    data["__detail_length"] = static_cast<int64_t>(rows.size());
+    data["detail"] = rows;
+}
+
+BillPrintTotals ReadBillPrintTotals(dbutil::Session& db, const BillLineTables& t, std::string_view id,
+                                    std::string_view tag_price_column) {
+    CheckNames(t, tag_price_column);
+    const auto rows = db.Query("select isnull(sum(g.Quantity),0) quantity,isnull(sum(g.UnitPrice*g.Quantity),0) "
+                               "amount,isnull(sum(gd." + S(tag_price_column) + "*g.Quantity),0) unit_amount from " +
+                                   S(t.goods_table) + " g left join Goods gd on gd.Goods_No=g.Goods_No where g." +
+                                   S(t.bill_id_column) + "=?",
+                               id);
+    BillPrintTotals out;
+    if (rows.empty()) return out;
+    out.quantity = rows[0].Int("quantity");
+    out.amount = rows[0].Double("amount");
+    out.unit_amount = rows[0].Double("unit_amount");
+    return out;
+}
+
+}  // namespace services

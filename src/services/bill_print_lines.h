@@ -1,0 +1,76 @@
+#pragma once
+
+// The goods lines of a bill's print data in the layout of its print type, shared by the goods
+// bills that print from their goods and colour x size tables (outbound, distribution, order):
+//
+//   const auto setting = services::ReadBillPrintSetting(db, "order", req);   // refuses tsc x 3/4
+//   const services::BillLineTables tables{"OrderGoods", "OrderDetail", "OrderID", "OrderGoodsID"};
+//   services::FillBillPrintLines(db, tables, req.ID, tag_price_column, setting.print_type,
+//                                req.NonGroup, data);
+//   const auto totals = services::ReadBillPrintTotals(db, tables, req.ID, tag_price_column);
+
+#include <cstdint>
+#include <string_view>
+
+#include "dbmodel/settings.h"
+#include "zucommon/util/json.h"
+
+namespace common::dbutil {
+class Session;
+}
+
+namespace zucommon::model {
+struct PrintData;
+}
+
+namespace services {
+
+/// Label printers have no form with one column per size.
+inline constexpr std::string_view kTscNoSizeColumns = "标签打印机还未适配尺码横排打印";
+
+/// The print setting `setting_id` with the request's print type and printer command applied (a
+/// missing row reads as print type 0 and no command). Throws Error kTscNoSizeColumns when the
+/// print type is 3 or 4 and the command is "tsc" (compared exactly: other spellings are not the
+/// label printer and get the generic printer's template).
+dbmodel::PrintSetting ReadBillPrintSetting(common::dbutil::Session& db, std::string_view setting_id,
+                                           const zucommon::model::PrintData& req);
+
+/// The tables of a bill's lines. The names stand in SQL text and come from code, never from a
+/// request; each must be a plain identifier.
+struct BillLineTables {
+    std::string_view goods_table;     // "OrderGoods": Goods_No, UnitPrice, Quantity, Explain
+    std::string_view detail_table;    // "OrderDetail": ColorID, S1..Sn
+    std::string_view bill_id_column;  // "OrderID"
+    std::string_view key_column;      // "OrderGoodsID", the goods-row key of both tables
+    /// Lines carry the goods' category and the line's remark (outbound forms print them).
+    bool category_and_remark = false;
+};
+
+/// Puts the bill's lines into `data` in the layout of `print_type`, with `tag_price_column` (a
+/// Goods price column: "UnitPrice", "DpPrice2" …) as the tag price:
+///   1      one row per goods line by goods-row key; __detail_length, detail (grouped by id unless
+///          `non_group`), bill_goods_count = rows
+///   2      one row per goods and colour, the sizes summed; __detail_length, detail, bill_goods_count
+///          (groups or runs of equal id)
+///   3      one row per goods line and colour with s1..sn; sizes (the size names of each size class
+///          of the bill in size-column order, filled up with "" to the longest), sizes_last_index,
+///          __detail_length, detail (the rows as they are)
+///   4      FillPrintData4 with the goods line price
+///   other  one row per goods line, colour and size through the ERP's p_GetColDataFromSize, in one
+///          transaction whose work tables are dropped after use; as 2
+/// Throws the database's error.
+void FillBillPrintLines(common::dbutil::Session& db, const BillLineTables& tables, std::string_view bill_id,
+                        std::string_view tag_price_column, int64_t print_type, bool non_group,
+                        zucommon::util::JsonObject& data);
+
+struct BillPrintTotals {
+    int64_t quantity = 0;
+    double amount = 0;       // sum of line price x quantity
+    double unit_amount = 0;  // sum of tag price x quantity
+};
+
+/// The totals over the bill's goods lines (0 without lines).
+BillPrintTotals ReadBillPrintTotals(common::dbutil::Session& db, const BillLineTables& tables,
+                                    std::string_view bill_id, std::string_view tag_price_column);
+
+}  // namespace services
