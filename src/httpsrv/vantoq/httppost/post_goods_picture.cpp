@@ -49,14 +49,15 @@ const services::RptFieldMap& GalleryColumns() {
 }
 constexpr std::string_view kGalleryDefaultItems[] = {"avatar_url", "code", "name"};
 // What a page row can carry: a client's output fields are limited to these.
-constexpr std::string_view kGalleryPageColumns[] = {"rptid", "ordidx",     "id",        "code",
-                                                   "name",  "color_id",   "color_name", "avatar_url"};
+constexpr std::string_view kGalleryPageColumns[] = {"rptid", "ordidx",   "id",         "code",
+                                                    "name",  "color_id", "color_name", "avatar_url"};
 
-// The filters in the procedure's order; an absent key leaves the procedure's default.
+// The filters in the procedure's order; an absent key leaves the procedure's default. They always
+// go by name (also with `one_filter`): the procedure takes no whole-filter or `extra` argument.
 const std::vector<services::FilterDecl> kGalleryFilters = {
-    {"keywords"},    {"code"},          {"name"},     {"state", "int"}, {"created_begin"}, {"created_end"},
-    {"category_id"}, {"brand_id"},      {"sex_id"},   {"item_id"},      {"style_id"},      {"year_id"},
-    {"season_id"},   {"series_id"},     {"barcode"},  {"image_state", "int"}, {"out_color", "bool"},
+    {"keywords"},  {"code"},      {"name"},    {"state", "int"},       {"created_begin"}, {"created_end"},
+    {"category_id"}, {"brand_id"}, {"sex_id"}, {"item_id"},            {"style_id"},      {"year_id"},
+    {"season_id"}, {"series_id"}, {"barcode"}, {"image_state", "int"}, {"out_color", "bool"},
 };
 
 }  // namespace
