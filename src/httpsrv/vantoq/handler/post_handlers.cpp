@@ -158,6 +158,7 @@ const RouteList& MainRoutes() {
         {"/goods_images.set", Gated<httppost::GoodsImagesSet>},
         {"/goods_images.del", Gated<httppost::GoodsImagesDel>},
         {"/goods_warehouse_stock.get", Gated<httppost::GoodsWarehouseStockGet>},
+        {"/goods_picture.list", Gated<httppost::GoodsPictureList>},
         {"/goods_picture.set", Gated<httppost::GoodsPictureSet>},
 
         // goods attribute dictionaries

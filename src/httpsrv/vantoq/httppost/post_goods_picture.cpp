@@ -3,15 +3,20 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/config/config.h"
 #include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
 #include "services/goods_picture.h"
+#include "services/list_def.h"
 #include "services/permission.h"
+#include "services/rpt_runner.h"
 #include "services/upload_files.h"
 #include "zucommon/model/bind.h"
+#include "zucommon/model/request.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/files.h"
 #include "zucommon/util/json.h"
@@ -28,7 +33,64 @@ bool IsImageExtension(std::string ext) {
     return std::find(std::begin(kImageExtensions), std::end(kImageExtensions), ext) != std::end(kImageExtensions);
 }
 
+// The gallery's column map, in display order.
+const services::RptFieldMap& GalleryColumns() {
+    static const services::RptFieldMap map = [] {
+        services::RptFieldMap m;
+        for (const auto& [field, title] : {std::pair{"avatar_url", "货品图片"}, {"code", "货号"}, {"name", "品名"}}) {
+            zucommon::util::JsonObject def;
+            def["title"] = title;
+            def["field"] = field;
+            m.emplace(field, std::move(def));
+        }
+        return m;
+    }();
+    return map;
+}
+constexpr std::string_view kGalleryDefaultItems[] = {"avatar_url", "code", "name"};
+// What a page row can carry: a client's output fields are limited to these.
+constexpr std::string_view kGalleryPageColumns[] = {"rptid", "ordidx",   "id",         "code",
+                                                    "name",  "color_id", "color_name", "avatar_url"};
+
+// The filters in the procedure's order; an absent key leaves the procedure's default. They always
+// go by name (also with `one_filter`): the procedure takes no whole-filter or `extra` argument.
+const std::vector<services::FilterDecl> kGalleryFilters = {
+    {"keywords"},  {"code"},      {"name"},    {"state", "int"},       {"created_begin"}, {"created_end"},
+    {"category_id"}, {"brand_id"}, {"sex_id"}, {"item_id"},            {"style_id"},      {"year_id"},
+    {"season_id"}, {"series_id"}, {"barcode"}, {"image_state", "int"}, {"out_color", "bool"},
+};
+
 }  // namespace
+
+Reply GoodsPictureList(Request& r) {
+    const auto in = r.Bind<zucommon::model::RptQueryInput>();
+    for (const std::string& field : in.OutFields)
+        if (std::find(std::begin(kGalleryPageColumns), std::end(kGalleryPageColumns), field) ==
+            std::end(kGalleryPageColumns))
+            throw zucommon::util::Error("无效的输出字段: " + field);
+    const auto& config = common::config::ReadConfig();
+
+    services::RptQueryCall call;
+    call.user_id = r.UserID();
+    call.api_name = "goods_picture.list";
+    call.procedure = "p_goods_picture_list";
+    call.columns = &GalleryColumns();
+    for (const std::string_view item : kGalleryDefaultItems)
+        call.default_columns.push_back(GalleryColumns().find(item)->second);
+    for (const auto& [field, def] : GalleryColumns())
+        call.orderby_columns.emplace(field, "a." + field);
+    call.orderby_rule = services::RptOrderbyRule::kDescOnly;
+    call.filter_defs = services::FilterDefs(kGalleryFilters);
+    call.extra_args.push_back({"@webbaseurl = ?", common::dbutil::Value(config.custom.goods_picture_web_base_url)});
+    // Only `reset` or a missing tag start a new gallery; offset 0 of a tag reads its first page.
+    call.reset_on_offset_zero = false;
+    call.timeout_seconds = config.database.command_timeout < 1 ? 30 : static_cast<int>(config.database.command_timeout);
+
+    auto res = services::MssqlCommonRptQueryList(r.Db(), in, call);
+    res.extra["offset"] = in.Offset;
+    if (!res.reset) res.extra.erase("rptcount");
+    return Reply::Ok(res.rows, res.extra);
+}
 
 void BindRecord(const zucommon::util::Json& value, GoodsPictureSetRequest& out) {
     zucommon::model::RecordReader r(value, "GoodsPictureSetRequest");

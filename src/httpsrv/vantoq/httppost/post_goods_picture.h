@@ -20,6 +20,10 @@ struct GoodsPictureSetRequest {
 };
 void BindRecord(const zucommon::util::Json& value, GoodsPictureSetRequest& out);
 
+/// /vantoq/goods_picture.list: pages through the pictures of the active goods, or of their
+/// colours (filter `out_color`); a session is enough.
+Reply GoodsPictureList(Request& r);
+
 /// /vantoq/goods_picture.set: stores (or clears) the main picture of a goods or the picture of one
 /// of its colours (rule set of goods).
 Reply GoodsPictureSet(Request& r);

@@ -4,7 +4,7 @@ namespace tools::initdb {
 class Registry;
 }
 
-// The installer objects of the goods archive: the goods list procedure.
+// The installer objects of the goods archive: the goods list and the picture gallery procedures.
 namespace tools::initdb::app {
 
 void RegisterGoodsListObjects(Registry& registry);
