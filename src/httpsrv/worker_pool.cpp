@@ -24,7 +24,9 @@ WorkerPool::WorkerPool(unsigned threads, unsigned spinners) : max_spinners_(stat
     if (threads == 0) threads = 1;
     threads_.reserve(threads);
     for (unsigned i = 0; i < threads; ++i)
-        threads_.emplace_back([this] { Loop(); });
+        slots_.push_back(std::make_unique<Sleeper>());
+    for (unsigned i = 0; i < threads; ++i)
+        threads_.emplace_back([this, self = slots_[i].get()] { Loop(*self); });
     watcher_ = std::thread([this] { Watch(); });
 }
 
@@ -34,33 +36,41 @@ WorkerPool::~WorkerPool() {
 }
 
 void WorkerPool::Post(std::unique_ptr<Task> task) {
-    bool wake = false;
+    Sleeper* wake = nullptr;
     bool wake_watcher = false;
     {
         std::lock_guard lock(mu_);
         if (stopping_) return;
         queue_.push_back(std::move(task));
         queued_.fetch_add(1, std::memory_order_release);
-        // A thread woken a moment ago counts as awake: a burst of tasks wakes as
-        // many threads as it has tasks, not every thread that sleeps.
-        const int asleep = sleeping_ - waking_;
-        const size_t awake = threads_.size() - static_cast<size_t>(asleep);
-        wake = asleep > 0 && queue_.size() > awake;
-        if (wake) ++waking_;
+        // A thread woken a moment ago is off the sleepers and counts as awake: a
+        // burst of tasks wakes as many threads as it has tasks, not every one asleep.
+        const size_t awake = threads_.size() - sleepers_.size();
+        if (queue_.size() > awake) wake = TakeSleeper();
         // The threads that are awake may all be blocked: the watcher finds out.
-        wake_watcher = !wake && asleep > 0 && watcher_asleep_;
+        wake_watcher = wake == nullptr && !sleepers_.empty() && watcher_asleep_;
         if (wake_watcher) watcher_asleep_ = false;
     }
-    if (wake) cv_.notify_one();
+    if (wake != nullptr) wake->cv.notify_one();
     if (wake_watcher) watch_cv_.notify_one();
 }
 
+WorkerPool::Sleeper* WorkerPool::TakeSleeper() {
+    if (sleepers_.empty()) return nullptr;
+    Sleeper* s = sleepers_.back();
+    sleepers_.pop_back();
+    s->woken = true;
+    return s;
+}
+
 void WorkerPool::Stop() {
-    {
-        std::lock_guard lock(mu_);
-        stopping_ = true;
+    std::lock_guard lock(mu_);
+    stopping_ = true;
+    for (Sleeper* s : sleepers_) {
+        s->woken = true;
+        s->cv.notify_one();
     }
-    cv_.notify_all();
+    sleepers_.clear();
     watch_cv_.notify_all();
 }
 
@@ -76,7 +86,7 @@ void WorkerPool::Join() {
     }
 }
 
-void WorkerPool::Loop() {
+void WorkerPool::Loop(Sleeper& self) {
     while (true) {
         std::unique_ptr<Task> task;
         {
@@ -92,14 +102,13 @@ void WorkerPool::Loop() {
                 }
                 spinning_.fetch_sub(1, std::memory_order_acq_rel);
                 lock.lock();
-                ++sleeping_;
-                // Every return counts off one wake-up, also one that finds the task
-                // already taken and sleeps again (else it would count as awake forever).
+                // Woken, the thread is off the sleepers; if another took the task
+                // meanwhile, it goes back to sleep.
                 while (queue_.empty() && !stopping_) {
-                    cv_.wait(lock);
-                    if (waking_ > 0) --waking_;
+                    self.woken = false;
+                    sleepers_.push_back(&self);
+                    self.cv.wait(lock, [&self] { return self.woken; });
                 }
-                --sleeping_;
             }
             if (stopping_) return;
             task = std::move(queue_.front());
@@ -129,9 +138,8 @@ void WorkerPool::Watch() {
         }
         idle_ticks = 0;
         // Tasks waited a whole tick and no thread took one: those awake are blocked.
-        if (taken_ == seen && sleeping_ > waking_) {
-            ++waking_;
-            cv_.notify_one();
+        if (taken_ == seen) {
+            if (Sleeper* s = TakeSleeper()) s->cv.notify_one();
         }
         seen = taken_;
         watch_cv_.wait_for(lock, kStall);

@@ -18,7 +18,9 @@ namespace httpsrv {
 /// running, without a thread wake-up per task. Because a thread that runs a task may be
 /// blocked in it (database calls), a watcher wakes one more thread whenever tasks wait
 /// and none was taken for a short while, so that blocking tasks still spread over all.
-/// A thread that runs dry may spin a few microseconds before it sleeps.
+/// The thread woken is the one that fell asleep last (its stack and data are still in
+/// the caches), so a light load stays on a few threads. A thread that runs dry may spin
+/// a few microseconds before it sleeps.
 class WorkerPool {
 public:
     class Task {
@@ -51,21 +53,29 @@ public:
     unsigned Size() const { return static_cast<unsigned>(threads_.size()); }
 
 private:
-    void Loop();
+    // A sleeping thread's own place to be woken at.
+    struct Sleeper {
+        std::condition_variable cv;
+        bool woken = false;
+    };
+
+    void Loop(Sleeper& self);
     void Watch();
+    // Takes the thread that fell asleep last off the sleepers (under mu_), or null.
+    Sleeper* TakeSleeper();
 
     std::mutex mu_;
-    std::condition_variable cv_;
+    std::vector<Sleeper*> sleepers_;  // the last to fall asleep at the back
     std::condition_variable watch_cv_;
     std::deque<std::unique_ptr<Task>> queue_;
     std::atomic<size_t> queued_{0};
     std::atomic<int> spinning_{0};
     std::atomic<bool> stopping_{false};
     const int max_spinners_;
-    int sleeping_ = 0;
-    int waking_ = 0;               // of the sleeping, those woken that have not run yet
     uint64_t taken_ = 0;          // tasks taken by the threads so far
     bool watcher_asleep_ = false;  // until a task waits again
+    // One per thread, kept as long as the pool: a waker may notify after the lock is free.
+    std::vector<std::unique_ptr<Sleeper>> slots_;
     std::vector<std::thread> threads_;
     std::thread watcher_;
 };
