@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Load test of POST /ping through the HTTP engine against nginx serving a 30-byte
-# static file, same machine, same run, keep-alive, 64 connections, 4 wrk threads.
+# Load test of POST /ping through the HTTP engine against Go's net/http answering the
+# same bytes and nginx serving a 30-byte static file: same machine, same run, keep-alive,
+# the peers interleaved over ROUNDS rounds (default 3), medians reported.
 # Also reports the engine's idle RSS and what 1,000 idle keep-alive connections add.
-# Needs wrk and nginx (Debian packages wrk, nginx-light); builds build-bench/ if missing.
-# With a built server binary (build/src/vantoqsrv, or $VANTOQSRV_BIN) it also measures
-# POST /ping through the whole server: classifier, engine, middleware and router.
-# Usage: bash bench/wrk_ping.sh [seconds]
+# Needs wrk, nginx and go (Debian packages wrk, nginx-light, golang-go); builds
+# build-bench/ if missing. With a built server binary (build/src/vantoqsrv, or
+# $VANTOQSRV_BIN) it also measures POST /ping through the whole server: classifier,
+# engine, middleware and router.
+# Usage: bash bench/wrk_ping.sh [seconds]   (SERVER_CPUS, WRK_CPUS, WRK_ARGS, ROUNDS: see wrk_lib.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-secs=${1:-10}
+secs=${1:-5}
 for tool in wrk nginx; do
   command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] || { echo "needs $tool (scripts/install-bench-deps.sh, or apt-get install wrk nginx-light)"; exit 1; }
 done
@@ -16,28 +18,29 @@ nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
 bench_dir=${BENCH_BUILD_DIR:-build-bench}
 if [ ! -x "$bench_dir/bench/ping_server" ]; then
   cmake -S . -B "$bench_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOQ_BUILD_BENCH=ON -DVANTOQ_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$bench_dir" -j "${JOBS:-3}" --target ping_server
+  cmake --build "$bench_dir" -j "${JOBS:-2}" --target ping_server
 fi
+source bench/wrk_lib.sh
 
 work=$(mktemp -d)
 ping_port=18080
-inline_port=18082
 nginx_port=18081
+inline_port=18082
 full_port=18083
+go_port=18084
 full_bin=$(realpath "${VANTOQSRV_BIN:-build/src/vantoqsrv}" 2>/dev/null || true)
 cleanup() {
-  [ -n "${server_pid:-}" ] && kill "$server_pid" 2>/dev/null || true
-  [ -n "${inline_pid:-}" ] && kill "$inline_pid" 2>/dev/null || true
-  if [ -n "${full_pid:-}" ]; then kill "$full_pid" 2>/dev/null; wait "$full_pid" 2>/dev/null; fi || true
   [ -f "$work/nginx.pid" ] && kill "$(cat "$work/nginx.pid")" 2>/dev/null || true
-  rm -rf "$work"
+  stop_servers
 }
 trap cleanup EXIT
+build_go_peer "$work/peer"
 
 mkdir -p "$work/www" "$work/logs"
 printf '{"data":"pong","errcode":0}\r\n' > "$work/www/ping.json"  # 30 bytes
+# As many nginx workers as the servers' CPUs.
 cat > "$work/nginx.conf" <<CONF
-worker_processes auto;
+worker_processes ${NGINX_WORKERS:-auto};
 pid $work/nginx.pid;
 error_log $work/nginx-error.log;
 events { worker_connections 4096; }
@@ -50,22 +53,26 @@ http {
   }
 }
 CONF
-"$nginx_bin" -c "$work/nginx.conf"
+"${server_on[@]}" "$nginx_bin" -c "$work/nginx.conf"
 
-"$bench_dir/bench/ping_server" "127.0.0.1:$ping_port" "$work/logs" >/dev/null &
+"${server_on[@]}" "$bench_dir/bench/ping_server" "127.0.0.1:$ping_port" "$work/logs" >/dev/null &
 server_pid=$!
-PING_INLINE=1 "$bench_dir/bench/ping_server" "127.0.0.1:$inline_port" "$work/logs-inline" >/dev/null &
-inline_pid=$!
+pids+=("$server_pid")
+PING_INLINE=1 "${server_on[@]}" "$bench_dir/bench/ping_server" "127.0.0.1:$inline_port" "$work/logs-inline" >/dev/null &
+pids+=($!)
+"${server_on[@]}" "$work/peer" -addr "127.0.0.1:$go_port" &
+pids+=($!)
 if [ -x "$full_bin" ]; then
   mkdir -p "$work/full"
   # /ping needs neither the database nor Redis; the addresses only have to be there.
   printf '[httpserver]\naddr = "127.0.0.1:%s"\n[database]\nsource = "server=db;database=erp"\n[redisdb]\nserver = "127.0.0.1:1"\n' \
     "$full_port" \
     > "$work/full/vantoqsrv.toml"
-  (cd "$work/full" && exec "$full_bin" >/dev/null 2>&1) &
-  full_pid=$!
+  (cd "$work/full" && exec "${server_on[@]}" "$full_bin" >/dev/null 2>&1) &
+  pids+=($!)
 fi
-sleep 0.5
+for p in $ping_port $inline_port $go_port $nginx_port; do wait_port "$p"; done
+[ -x "$full_bin" ] && wait_port "$full_port"
 
 rss_kib() { awk '/VmRSS/ {print $2}' "/proc/$1/status"; }
 idle_rss=$(rss_kib "$server_pid")
@@ -76,26 +83,18 @@ wrk.body = "{}"
 wrk.headers["Content-Type"] = "application/json"
 LUA
 
-rps() { awk '/Requests\/sec/ {print $2}'; }
-wrk -t4 -c64 -d2s -s "$work/post.lua" "http://127.0.0.1:$ping_port/ping" >/dev/null  # warm-up
+add_peer "Go net/http, POST /ping" "http://127.0.0.1:$go_port/ping" "$work/post.lua"
+add_peer "nginx, GET 30-byte file" "http://127.0.0.1:$nginx_port/ping.json"
+add_peer "engine, POST /ping on the worker pool" "http://127.0.0.1:$ping_port/ping" "$work/post.lua"
+add_peer "engine, POST /ping inline" "http://127.0.0.1:$inline_port/ping" "$work/post.lua"
+[ -x "$full_bin" ] && add_peer "vantoqsrv, POST /ping (whole server)" "http://127.0.0.1:$full_port/ping" "$work/post.lua"
+
 # Each thread wake-up follows a sleep, a voluntary context switch: the server's, over all its threads.
 ctx_switches() { cat /proc/"$1"/task/*/status | awk '/^voluntary_ctxt_switches/ {n += $2} END {print n}'; }
-switches_before=$(ctx_switches "$server_pid")
-ours=$(wrk -t4 -c64 -d"${secs}s" -s "$work/post.lua" "http://127.0.0.1:$ping_port/ping" | rps)
-switches_after=$(ctx_switches "$server_pid")
-wrk -t4 -c64 -d2s -s "$work/post.lua" "http://127.0.0.1:$inline_port/ping" >/dev/null
-inline=$(wrk -t4 -c64 -d"${secs}s" -s "$work/post.lua" "http://127.0.0.1:$inline_port/ping" | rps)
-full=""
-if [ -n "${full_pid:-}" ]; then
-  for _ in $(seq 50); do
-    curl -s -o /dev/null -X POST "http://127.0.0.1:$full_port/ping" && break
-    sleep 0.2
-  done
-  wrk -t4 -c64 -d2s -s "$work/post.lua" "http://127.0.0.1:$full_port/ping" >/dev/null
-  full=$(wrk -t4 -c64 -d"${secs}s" -s "$work/post.lua" "http://127.0.0.1:$full_port/ping" | rps)
-fi
-wrk -t4 -c64 -d2s "http://127.0.0.1:$nginx_port/ping.json" >/dev/null
-theirs=$(wrk -t4 -c64 -d"${secs}s" "http://127.0.0.1:$nginx_port/ping.json" | rps)
+switches=0
+before_measure() { [ "$1" = 2 ] && switches_before=$(ctx_switches "$server_pid") || true; }
+after_measure() { [ "$1" = 2 ] && switches=$((switches + $(ctx_switches "$server_pid") - switches_before)) || true; }
+run_rounds "$secs"
 
 # 1,000 idle keep-alive connections, each after one request.
 ulimit -n 4096
@@ -110,16 +109,10 @@ sleep 1
 after=$(rss_kib "$server_pid")
 for fd in "${fds[@]}"; do exec {fd}>&-; done
 
-echo "GET 30-byte file (nginx):          $theirs requests/s"
-echo "POST /ping, handler on worker pool: $ours requests/s"
-echo "POST /ping, handler run inline:     $inline requests/s"
-awk -v s="$((switches_after - switches_before))" -v r="$ours" -v t="$secs" \
-  'BEGIN { printf "worker pool: %.2f voluntary context switches (sleeps) per request\n", s / (r * t) }'
-awk -v a="$ours" -v i="$inline" -v b="$theirs" \
-  'BEGIN { printf "ratio to nginx: worker pool %.0f%%, inline %.0f%%\n", 100 * a / b, 100 * i / b }'
-if [ -n "$full" ]; then
-  echo "POST /ping, whole server (vantoqsrv): $full requests/s"
-  awk -v f="$full" -v b="$theirs" 'BEGIN { printf "ratio to nginx: whole server %.0f%%\n", 100 * f / b }'
-fi
+echo "servers on CPUs ${SERVER_CPUS:-any}, wrk $WRK_ARGS on CPUs ${WRK_CPUS:-any}, $ROUNDS rounds of ${secs} s, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+report 0 "POST /ping, medians"
+pool_requests=$(printf '%s' "${results[2]}" | awk -v t="$secs" '{n += $1 * t} END {print n}')
+awk -v s="$switches" -v r="$pool_requests" \
+  'BEGIN { printf "worker pool: %.2f voluntary context switches (sleeps) per request\n", s / r }'
 echo "idle RSS:                  $((idle_rss / 1024)) MiB"
 echo "1,000 idle connections add: $(((after - before) / 1024)) MiB, $(((after - before) * 1024 / 1000)) bytes each (after load: $((before / 1024)) MiB)"

@@ -1,47 +1,55 @@
 #!/usr/bin/env bash
-# POST /ping on the worker pool and inline with ping_server pinned to 2 CPUs: the thread
-# counts sized from those CPUs against the machine-wide counts of 8 network threads and 32
-# workers, in the same run. wrk runs on other CPUs (-t2 -c64, keep-alive), loopback only.
-# Usage: bash bench/wrk_pinned.sh [seconds]   (needs wrk; builds build-bench/ if missing)
+# POST /ping with the servers pinned to 2 CPUs (SERVER_CPUS, default 4,5) and wrk -t2
+# -c64 on two others (WRK_CPUS, default 6,7): Go's net/http, and ping_server on the
+# worker pool and inline, once with the thread counts the engine sizes from the CPUs it
+# may use (sched_getaffinity) and once with the machine-wide counts of 8 network threads
+# and 32 workers. The peers are interleaved over ROUNDS rounds (default 3), medians
+# reported. Needs wrk and go; builds build-bench/ if missing.
+# Usage: bash bench/wrk_pinned.sh [seconds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 secs=${1:-5}
+SERVER_CPUS=${SERVER_CPUS-4,5}
+WRK_CPUS=${WRK_CPUS-6,7}
 command -v wrk >/dev/null || { echo "needs wrk (scripts/install-bench-deps.sh, or apt-get install wrk)"; exit 1; }
-[ -x build-bench/bench/ping_server ] || {
-  cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOQ_BUILD_BENCH=ON -DVANTOQ_BUILD_TESTS=OFF >/dev/null
-  cmake --build build-bench -j2 --target ping_server >/dev/null
-}
-server_cpus=${SERVER_CPUS:-6,7}
-wrk_cpus=${WRK_CPUS:-0-3}
+bench_dir=${BENCH_BUILD_DIR:-build-bench}
+if [ ! -x "$bench_dir/bench/ping_server" ]; then
+  cmake -S . -B "$bench_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOQ_BUILD_BENCH=ON -DVANTOQ_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$bench_dir" -j "${JOBS:-2}" --target ping_server >/dev/null
+fi
+source bench/wrk_lib.sh
+
 work=$(mktemp -d)
-pid=""
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+trap stop_servers EXIT
+build_go_peer "$work/peer"
 cat > "$work/post.lua" <<'LUA'
 wrk.method = "POST"
 wrk.body = "{}"
 wrk.headers["Content-Type"] = "application/json"
 LUA
 
-# run <label> <env…>: starts the server with that environment, prints req/s and p99.
-run() {
+port=18180
+"${server_on[@]}" "$work/peer" -addr "127.0.0.1:$port" &
+pids+=($!)
+add_peer "Go net/http" "http://127.0.0.1:$port/ping" "$work/post.lua"
+declare -a thread_counts=("$port:go")
+# ours <label> <env…>: one more ping_server with that environment.
+ours() {
   local label=$1
   shift
-  env "$@" taskset -c "$server_cpus" build-bench/bench/ping_server 127.0.0.1:18181 "$work/logs" >/dev/null &
-  pid=$!
-  sleep 0.5
-  local threads
-  threads=$(ls "/proc/$pid/task" | wc -l)
-  taskset -c "$wrk_cpus" wrk -t2 -c64 -d1s -s "$work/post.lua" http://127.0.0.1:18181/ping >/dev/null
-  taskset -c "$wrk_cpus" wrk -t2 -c64 -d"${secs}s" --latency -s "$work/post.lua" http://127.0.0.1:18181/ping |
-    awk -v l="$label" -v t="$threads" '/Requests\/sec/ {r=$2} / 99%/ {p=$2} END {printf "| %s | %s | %s | %s |\n", l, t, r, p}'
-  kill "$pid"
-  wait "$pid" 2>/dev/null || true
-  pid=""
+  port=$((port + 1))
+  env "$@" "${server_on[@]}" "$bench_dir/bench/ping_server" "127.0.0.1:$port" "$work/logs-$port" >/dev/null &
+  pids+=($!)
+  thread_counts+=("$port:$!")
+  add_peer "$label" "http://127.0.0.1:$port/ping" "$work/post.lua"
 }
+ours "pool, sized from the CPUs"
+ours "pool, 8 network threads + 32 workers" PING_IO_THREADS=8 PING_WORKERS=32
+ours "inline, sized from the CPUs" PING_INLINE=1
+ours "inline, 8 network threads + 32 workers" PING_INLINE=1 PING_IO_THREADS=8 PING_WORKERS=32
+for p in $(seq 18180 "$port"); do wait_port "$p"; done
+echo "threads per server: $(for t in "${thread_counts[@]:1}"; do ls "/proc/${t#*:}/task" | wc -l; done | paste -sd' ') (in the order below, Go left out)"
 
-echo "| ping_server on CPUs $server_cpus | threads | req/s | p99 |"
-echo "|---|---|---|---|"
-run "pool, sized from the CPUs"
-run "pool, 8 network threads + 32 workers" PING_IO_THREADS=8 PING_WORKERS=32
-run "inline, sized from the CPUs" PING_INLINE=1
-run "inline, 8 network threads + 32 workers" PING_INLINE=1 PING_IO_THREADS=8 PING_WORKERS=32
+run_rounds "$secs"
+echo "servers on CPUs ${SERVER_CPUS:-any}, wrk $WRK_ARGS on ${WRK_CPUS:-any}, $ROUNDS rounds of ${secs} s, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+report 0 "POST /ping, servers on 2 CPUs, medians"

@@ -140,13 +140,20 @@ unsigned DefaultWorkers() {
     return zucommon::util::DefaultHandlerThreads();
 }
 
+// With wake-ups only for tasks beyond the threads awake, spinning bought nothing on 2
+// CPUs and took CPU from the network threads (bench/README.md).
+unsigned DefaultSpinners() {
+    return 0;
+}
+
 }  // namespace
 
 struct Engine::Impl {
     Impl(EngineOptions opts, Dispatch d)
         : options(std::move(opts)),
           dispatch(std::move(d)),
-          pool(options.worker_threads ? options.worker_threads : DefaultWorkers()),
+          pool(options.worker_threads ? options.worker_threads : DefaultWorkers(),
+               options.worker_spinners >= 0 ? static_cast<unsigned>(options.worker_spinners) : DefaultSpinners()),
           file_pool(options.file_threads ? options.file_threads : 4) {
         log = options.http_log
                   ? options.http_log

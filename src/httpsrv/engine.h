@@ -49,6 +49,8 @@ struct EngineOptions {
     /// Threads that run handlers (they may block on the database); 0: 4 per CPU the
     /// process may use, at least 8.
     unsigned worker_threads = 0;
+    /// Idle workers that spin at most at once before they sleep; -1: the default (none).
+    int worker_spinners = -1;
     /// Requests for which this is true run on the network thread instead of the worker
     /// pool: only for handlers that never block (the built-in ping, fixed replies).
     std::function<bool(const Context&)> run_inline;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -11,10 +12,15 @@
 
 namespace httpsrv {
 
-/// A fixed set of threads that run posted tasks in order of arrival. A thread that
-/// runs dry spins a few microseconds before it sleeps, so that a steady stream of short
-/// tasks does not pay a thread wake-up per task; tasks beyond the spinning threads wake
-/// sleeping ones, so that tasks that block (database calls) still spread over all.
+/// A fixed set of threads that run posted tasks in order of arrival. A task wakes a
+/// sleeping thread only when more tasks wait than threads are awake (running a task or
+/// spinning): a steady stream of short tasks is taken by the threads that are already
+/// running, without a thread wake-up per task. Because a thread that runs a task may be
+/// blocked in it (database calls), a watcher wakes one more thread whenever tasks wait
+/// and none was taken for a short while, so that blocking tasks still spread over all.
+/// The thread woken is the one that fell asleep last (its stack and data are still in
+/// the caches), so a light load stays on a few threads. A thread that runs dry may spin
+/// a few microseconds before it sleeps.
 class WorkerPool {
 public:
     class Task {
@@ -23,7 +29,8 @@ public:
         virtual void Run() = 0;
     };
 
-    explicit WorkerPool(unsigned threads);
+    /// `spinners`: how many idle threads spin at most at once.
+    explicit WorkerPool(unsigned threads, unsigned spinners = 2);
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
@@ -46,16 +53,31 @@ public:
     unsigned Size() const { return static_cast<unsigned>(threads_.size()); }
 
 private:
-    void Loop();
+    // A sleeping thread's own place to be woken at.
+    struct Sleeper {
+        std::condition_variable cv;
+        bool woken = false;
+    };
+
+    void Loop(Sleeper& self);
+    void Watch();
+    // Takes the thread that fell asleep last off the sleepers (under mu_), or null.
+    Sleeper* TakeSleeper();
 
     std::mutex mu_;
-    std::condition_variable cv_;
+    std::vector<Sleeper*> sleepers_;  // the last to fall asleep at the back
+    std::condition_variable watch_cv_;
     std::deque<std::unique_ptr<Task>> queue_;
     std::atomic<size_t> queued_{0};
     std::atomic<int> spinning_{0};
     std::atomic<bool> stopping_{false};
-    int sleeping_ = 0;
+    const int max_spinners_;
+    uint64_t taken_ = 0;          // tasks taken by the threads so far
+    bool watcher_asleep_ = false;  // until a task waits again
+    // One per thread, kept as long as the pool: a waker may notify after the lock is free.
+    std::vector<std::unique_ptr<Sleeper>> slots_;
     std::vector<std::thread> threads_;
+    std::thread watcher_;
 };
 
 }  // namespace httpsrv

@@ -43,6 +43,36 @@ TEST(WorkerPool, SpreadsBlockingTasksOverAllThreads) {
     EXPECT_EQ(done.load(), 4);
 }
 
+// A task posted while the only awake thread is blocked in its task wakes no thread at
+// once (a running thread usually takes the next task itself); the watcher must see that
+// nothing was taken and wake a sleeping one.
+TEST(WorkerPool, ATaskBehindABlockedThreadStillRuns) {
+    WorkerPool pool(2, 0);
+    std::mutex mu;
+    std::condition_variable cv;
+    bool first_started = false, second_ran = false;
+    std::atomic<bool> first_done{false};
+    pool.Post([&] {
+        std::unique_lock lock(mu);
+        first_started = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return second_ran; });
+        first_done = true;
+    });
+    {
+        std::unique_lock lock(mu);
+        cv.wait(lock, [&] { return first_started; });
+    }
+    pool.Post([&] {
+        std::lock_guard lock(mu);
+        second_ran = true;
+        cv.notify_all();
+    });
+    while (!first_done.load())
+        std::this_thread::yield();
+    EXPECT_TRUE(first_done.load());
+}
+
 TEST(WorkerPool, StopDropsQueuedTasksAndIgnoresNewOnes) {
     WorkerPool pool(1);
     std::mutex mu;

@@ -278,25 +278,73 @@ RedisReply RedisConn::Send(const std::vector<std::string_view>& args) {
             return reply;
         }
 
-        const bool timeout = IsTimeout(st.ctx);
-        const std::string cause = Cause(st.ctx);
-        redisFree(st.ctx);
-        st.ctx = nullptr;
-        st.pool->DropIdle();
-        // An idle connection that the server closed (restart, idle kill) is
-        // only found out by using it; one fresh connection is tried before the
-        // caller sees an error. Not after a time-out, which would double the
-        // wait, nor inside a transaction, whose queued commands are lost.
-        if (!retried && st.reused && !timeout && !st.in_tx) {
-            auto fresh = st.pool->Open();
-            st.reused = false;
-            st.ctx = std::exchange(fresh->ctx, nullptr);
-            st.error_text = std::move(fresh->error_text);
-            continue;
-        }
-        st.error_text = "redis: " + cause;
-        throw RedisError(RedisError::Kind::kConnection, st.error_text, st.error_detail);
+        if (!Recover(st, retried)) break;
     }
+    throw RedisError(RedisError::Kind::kConnection, st.error_text, st.error_detail);
+}
+
+bool RedisConn::Recover(State& st, bool retried) {
+    const bool timeout = IsTimeout(st.ctx);
+    const std::string cause = Cause(st.ctx);
+    redisFree(st.ctx);
+    st.ctx = nullptr;
+    st.pool->DropIdle();
+    // An idle connection that the server closed (restart, idle kill) is
+    // only found out by using it; one fresh connection is tried before the
+    // caller sees an error. Not after a time-out, which would double the
+    // wait, nor inside a transaction, whose queued commands are lost.
+    if (!retried && st.reused && !timeout && !st.in_tx) {
+        auto fresh = st.pool->Open();
+        st.reused = false;
+        st.ctx = std::exchange(fresh->ctx, nullptr);
+        st.error_text = std::move(fresh->error_text);
+        return true;
+    }
+    st.error_text = "redis: " + cause;
+    return false;
+}
+
+std::vector<RedisReply> RedisConn::Pipeline(const std::vector<std::vector<std::string_view>>& commands) {
+    if (!state_) throw RedisError(RedisError::Kind::kConnection, "redis: connection closed");
+    State& st = *state_;
+    for (bool retried = false;; retried = true) {
+        if (!st.error_text.empty())
+            throw RedisError(RedisError::Kind::kConnection, st.error_text, st.error_detail);
+        bool sent = true;
+        for (const auto& args : commands) {
+            if (args.empty()) throw RedisError(RedisError::Kind::kReply, "redis: empty command");
+            std::vector<const char*> argv;
+            std::vector<size_t> argvlen;
+            for (auto a : args) {
+                argv.push_back(a.data());
+                argvlen.push_back(a.size());
+            }
+            if (redisAppendCommandArgv(st.ctx, static_cast<int>(args.size()), argv.data(), argvlen.data()) !=
+                REDIS_OK) {
+                sent = false;
+                break;
+            }
+        }
+        std::vector<RedisReply> replies;
+        std::string refused;
+        while (sent && replies.size() < commands.size()) {
+            void* raw = nullptr;
+            if (redisGetReply(st.ctx, &raw) != REDIS_OK || raw == nullptr) {
+                sent = false;
+                break;
+            }
+            auto* reply = static_cast<redisReply*>(raw);
+            if (reply->type == REDIS_REPLY_ERROR && refused.empty()) refused.assign(reply->str, reply->len);
+            replies.push_back(Convert(*reply));
+            freeReplyObject(reply);
+        }
+        if (sent) {
+            if (!refused.empty()) throw RedisError(RedisError::Kind::kReply, refused);
+            return replies;
+        }
+        if (!Recover(st, retried)) break;
+    }
+    throw RedisError(RedisError::Kind::kConnection, st.error_text, st.error_detail);
 }
 
 RedisPool::RedisPool(RedisSettings settings, Clock clock) {

@@ -84,6 +84,12 @@ public:
     RedisReply Command(std::initializer_list<std::string_view> args);
     RedisReply Command(const std::vector<std::string>& args);
 
+    /// Sends `commands` in one round trip and returns their replies in order. Throws
+    /// as Command; a command that Redis refuses throws its error once every reply is
+    /// read. A connection found closed is tried once more afresh, so only for commands
+    /// that may run twice (EXPIRE, GET), never inside MULTI.
+    std::vector<RedisReply> Pipeline(const std::vector<std::vector<std::string_view>>& commands);
+
     /// Hands the connection back to the pool; further commands fail.
     void Close();
 
@@ -92,6 +98,8 @@ private:
     struct State;
     explicit RedisConn(std::unique_ptr<State> state);
     RedisReply Send(const std::vector<std::string_view>& args);
+    // After a failed call: true when a fresh connection is to be tried; otherwise throws.
+    static bool Recover(State& st, bool retried);
 
     std::unique_ptr<State> state_;
 };

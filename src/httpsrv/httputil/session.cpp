@@ -173,11 +173,16 @@ SessionLookup SessionStore::GetSessionUserID(std::string_view cookie_name,
                                              std::string_view session_id) const {
     const RedisPool pool = pool_();
     auto conn = pool.Get();
+    return LookupOfKey(pool.settings(), cookie_name, session_id, FindKey(conn, pool.settings(), cookie_name, session_id));
+}
+
+SessionLookup SessionStore::LookupOfKey(const RedisSettings& redis, std::string_view cookie_name,
+                                        std::string_view session_id, std::string key) const {
     SessionLookup out;
     out.session_id = std::string(session_id);
-    out.key = FindKey(conn, pool.settings(), cookie_name, session_id);
+    out.key = std::move(key);
     if (!out.key.empty()) {
-        const std::string base = KeyBase(pool.settings(), cookie_name, session_id);
+        const std::string base = KeyBase(redis, cookie_name, session_id);
         out.user_id = std::string(SplitColons(std::string_view(out.key).substr(base.size() + 1)).front());
     }
     return out;
@@ -230,14 +235,17 @@ std::optional<CookieRenewal> SessionStore::ContinueCookie(std::string_view cooki
         return out;
     }
     try {
-        conn.Command({"EXPIRE", key, std::to_string(Lifetime())});
-        conn.Command({"EXPIRE", IndexKey(pool.settings(), cookie_name, cookie_value), std::to_string(Lifetime())});
+        // Both in one round trip: a request pays for each one it waits on.
+        const std::string lifetime = std::to_string(Lifetime());
+        const std::string index = IndexKey(pool.settings(), cookie_name, cookie_value);
+        conn.Pipeline({{"EXPIRE", key, lifetime}, {"EXPIRE", index, lifetime}});
     } catch (const RedisError&) {
         // The renewal is best effort: the cookie goes out either way and the
         // request gate finds the session as long as it lives.
     }
     out.found = true;
     out.set_cookie = WriteCookie(cookie_name, cookie_value, Lifetime());
+    out.session = LookupOfKey(pool.settings(), cookie_name, cookie_value, key);
     return out;
 }
 

@@ -59,6 +59,7 @@ using SessionOfCookie = SessionLookup;
 struct CookieRenewal {
     bool found = false;      // the session exists and got its lifetime back
     std::string set_cookie;  // the Set-Cookie value to send (Max-Age 1 when not found)
+    SessionLookup session;   // what a look-up of the same id would give, when found
 };
 
 /// Login sessions: one Redis hash per login under
@@ -136,6 +137,9 @@ private:
                          std::string_view session_id) const;
     std::string KeyBase(const common::dbutil::RedisSettings& redis, std::string_view cookie_name,
                         std::string_view session_id) const;
+    // The record of a session id whose key (empty: none) was found.
+    SessionLookup LookupOfKey(const common::dbutil::RedisSettings& redis, std::string_view cookie_name,
+                              std::string_view session_id, std::string key) const;
     std::string FindKey(common::dbutil::RedisConn& conn, const common::dbutil::RedisSettings& redis,
                         std::string_view cookie_name, std::string_view session_id) const;
 

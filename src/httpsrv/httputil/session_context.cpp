@@ -1,5 +1,7 @@
 #include "httpsrv/httputil/session_context.h"
 
+#include <any>
+
 #include "httpsrv/httputil/cookie.h"
 
 namespace httpsrv::httputil {
@@ -12,8 +14,24 @@ SessionOfCookie SessionUserID(const Context& ctx, std::string_view name) {
     return SessionUserID(DefaultSessionStore(), ctx, name);
 }
 
+namespace {
+
+// Where the renewal leaves the session it found, for the gate of the same request.
+std::string RenewedKey(std::string_view name) {
+    return "httputil.renewed_session." + std::string(name);
+}
+
+}  // namespace
+
 SessionOfCookie SessionUserID(const SessionStore& store, const Context& ctx, std::string_view name) {
-    return store.SessionUserID(name, RequestCookie(ctx, name));
+    const std::string value = RequestCookie(ctx, name);
+    // The renewal of this request has just found the session: looking it up again
+    // would cost the same Redis round trips for the same answer.
+    if (const std::any* renewed = ctx.Value(RenewedKey(name)); renewed != nullptr && !value.empty()) {
+        const auto* session = std::any_cast<SessionLookup>(renewed);
+        if (session != nullptr && session->session_id == value) return *session;
+    }
+    return store.SessionUserID(name, value);
 }
 
 void WriteCookie(Context& ctx, std::string_view name, std::string_view value, int64_t max_age) {
@@ -34,9 +52,10 @@ bool ContinueCookie(const SessionStore& store, Context& ctx, std::string_view na
     const std::string value = RequestCookie(ctx, name);
     if (value.empty()) return false;
     ctx.RemoveHeader("Set-Cookie");
-    const auto renewal = store.ContinueCookie(name, value);
+    auto renewal = store.ContinueCookie(name, value);
     if (!renewal) return false;
     ctx.SetCookie(renewal->set_cookie);
+    if (renewal->found) ctx.SetValue(RenewedKey(name), std::move(renewal->session));
     return renewal->found;
 }
 

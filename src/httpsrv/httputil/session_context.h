@@ -18,6 +18,8 @@ std::string RequestCookie(const Context& ctx, std::string_view name);
 /// SessionUserID: the user id of the session the cookie names (empty when none)
 /// and the session id. Throws Error "无效的会话，请重新登录" for a missing or empty
 /// cookie, RedisError when Redis fails.
+/// After a ContinueCookie of the same request that found the session, its finding is
+/// given without asking Redis again.
 SessionOfCookie SessionUserID(const Context& ctx, std::string_view name);
 SessionOfCookie SessionUserID(const SessionStore& store, const Context& ctx, std::string_view name);
 

@@ -226,6 +226,26 @@ std::string ConnectionErrorOf(RedisConn& conn) {
     return "no error";
 }
 
+TEST_F(RedisPoolTest, APipelineAnswersInOrderAndARefusedCommandFailsOnlyAfterAllAreRead) {
+    auto pool = MakePool(redis_->Settings());
+    auto conn = pool.Get();
+    const auto replies = conn.Pipeline({{"SET", "p1", "a"}, {"INCR", "p2"}, {"GET", "p1"}, {"GET", "none"}});
+    ASSERT_EQ(replies.size(), 4u);
+    EXPECT_EQ(replies[0].str, "OK");
+    EXPECT_EQ(replies[1].integer, 1);
+    EXPECT_EQ(replies[2].str, "a");
+    EXPECT_TRUE(replies[3].IsNil());
+    try {
+        conn.Pipeline({{"HGET", "p1", "f"}, {"INCR", "p2"}});
+        FAIL() << "no error";
+    } catch (const RedisError& e) {
+        EXPECT_EQ(e.kind(), RedisError::Kind::kReply);
+        EXPECT_TRUE(std::string(e.what()).starts_with("WRONGTYPE")) << e.what();
+    }
+    // The command after the refused one ran, and no reply is left over for the next.
+    EXPECT_EQ(conn.Command({"GET", "p2"}).str, "2");
+}
+
 TEST(RedisPoolOutage, FailsClearlyWhileRedisIsDownAndReconnectsWhenItIsBack) {
     RedisServer redis;
     RedisPool pool(redis.Settings());
@@ -248,6 +268,19 @@ TEST(RedisPoolOutage, FailsClearlyWhileRedisIsDownAndReconnectsWhenItIsBack) {
     redis.Stop();
     redis.Start();
     EXPECT_TRUE(pool.Get().Command({"GET", "k"}).IsNil());
+    pool.Get().Command({"SET", "k", "v"});
+    redis.Stop();
+    redis.Start();
+    EXPECT_EQ(pool.Get().Pipeline({{"SET", "k", "w"}, {"GET", "k"}})[1].str, "w");
+
+    redis.Stop();
+    try {
+        pool.Get().Pipeline({{"GET", "k"}});
+        FAIL() << "no error";
+    } catch (const RedisError& e) {
+        EXPECT_EQ(e.kind(), RedisError::Kind::kConnection);
+    }
+    redis.Start();
 }
 
 TEST(RedisPoolOutage, TimesOutOnAStuckServerAndRecovers) {

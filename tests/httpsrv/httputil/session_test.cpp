@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "httpsrv/context.h"
+#include "httpsrv/httputil/session_context.h"
 #include "support/redis_server.h"
 
 namespace httpsrv::httputil {
@@ -75,6 +77,32 @@ TEST_F(SessionTest, LifetimeIsMaxageAbove7200Else86400) {
         EXPECT_EQ(renewal->set_cookie, std::string("vantoqsession=") + kS1 + "; Path=/; Max-Age=" +
                                            std::to_string(c.lifetime) + "; SameSite=Strict");
     }
+}
+
+// The renewal of a request finds the session, and the gate of the same request takes
+// that finding: renewal and gate cost MGET, EXISTS and the two EXPIREs sent together.
+TEST_F(SessionTest, TheGateTakesTheSessionTheRenewalOfItsRequestFound) {
+    const auto store = Store();
+    const std::string key = Login(store, kS1, "U1", "saas1");
+    Context ctx("POST", "/vantoq/x", {{"Cookie", std::string("vantoqsession=") + kS1}}, "", "127.0.0.1:1");
+    redis_->Command({"CONFIG", "RESETSTAT"});
+    ASSERT_TRUE(ContinueCookie(store, ctx, kSessionCookie));
+    const auto session = SessionUserID(store, ctx, kSessionCookie);
+    EXPECT_EQ(session.user_id, "U1");
+    EXPECT_EQ(session.key, key);
+    EXPECT_EQ(session.session_id, kS1);
+    const std::string stats = redis_->Command({"INFO", "commandstats"}).str;
+    for (const char* command : {"mget:calls=1,", "exists:calls=1,", "expire:calls=2,"})
+        EXPECT_NE(stats.find(std::string("cmdstat_") + command), std::string::npos) << command << "\n" << stats;
+
+    // Without a renewal, or for another cookie than the one renewed, the gate looks it up.
+    Login(store, kS2, "U2");
+    Context other("POST", "/vantoq/x", {{"Cookie", std::string("vantoqsession=") + kS2}}, "", "127.0.0.1:1");
+    EXPECT_EQ(SessionUserID(store, other, kSessionCookie).user_id, "U2");
+    redis_->Command({"DEL", key});
+    Context gone("POST", "/vantoq/x", {{"Cookie", std::string("vantoqsession=") + kS1}}, "", "127.0.0.1:1");
+    EXPECT_FALSE(ContinueCookie(store, gone, kSessionCookie));
+    EXPECT_EQ(SessionUserID(store, gone, kSessionCookie).user_id, "");
 }
 
 TEST_F(SessionTest, KeysCarryTheLongFormOnlyWithUseLongKey) {

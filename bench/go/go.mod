@@ -1,0 +1,3 @@
+module vantoq.bench/peer
+
+go 1.19
