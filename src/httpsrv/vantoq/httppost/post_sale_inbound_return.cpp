@@ -21,6 +21,7 @@
 #include "services/customer_account.h"
 #include "services/customer_return.h"
 #include "services/data_rights.h"
+#include "services/local_time.h"
 #include "services/list_def.h"
 #include "services/permission.h"
 #include "services/pay_lines.h"
@@ -178,16 +179,6 @@ Reply SaleInboundReturnList(Request& r) {
 
 namespace {
 
-// "yyyy-mm-dd" of today in the server's local time.
-std::string Today(const Request& r) {
-    const std::time_t t = std::chrono::system_clock::to_time_t(r.Now());
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[11];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-    return buf;
-}
-
 // Whether the user may force a return-cycle overrun through: rule super_check on a return module,
 // or the ERP's super rights.
 bool MayForce(Request& r) {
@@ -267,7 +258,7 @@ Reply Save(Request& r, bool add) {
     h.customer_id = customer;
     h.state = static_cast<int>(zucommon::util::TryCastInt64(Member(keys, "state")).value_or(0));
     const std::string day = TextOf(keys, "bill_date");
-    h.bill_date = day.empty() ? Today(r) : day.substr(0, 10);
+    h.bill_date = day.empty() ? services::LocalDateText(r.Now()) : day.substr(0, 10);
     h.remark = TextOf(keys, "remark");
     h.salesman_id = TextOf(keys, "salesman_id");
     h.balance_account_id = TextOf(keys, "balance_account_id");

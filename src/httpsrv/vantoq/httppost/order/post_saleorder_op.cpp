@@ -491,15 +491,15 @@ Reply SaleorderOpGet(Request& r) {
     for (const Movement& m : Movements(back, order.id, order.customer_id))
         AddMovement(*tx, moves, t_goods, m, n);
     tx->Exec("exec p_GetColDataFromSize @RowTable = ?, @ColTable = ?", moves, t_v);
-    DropWorkTable(*tx, t);
-    if (back) DropWorkTable(*tx, t_back);
+    dbutil::DropWorkTable(*tx, t);
+    if (back) dbutil::DropWorkTable(*tx, t_back);
     tx->Exec("select rtrim(v.goods_no) goods_no, v.price, rtrim(v.colorid) color_id, rtrim(isnull(c.color, '')) "
              "color_name, v.[size], sum(v.quantity) quantity, rtrim(g.Size_Class) size_group_id into " +
              t_vsum + " from " + t_v +
              " v inner join Goods g on g.Goods_No = v.goods_no left join vgoodscolor c on c.goods_no = v.goods_no and "
              "c.colorid = v.colorid group by rtrim(v.goods_no), v.price, rtrim(v.colorid), rtrim(isnull(c.color, "
              "'')), v.[size], rtrim(g.Size_Class) having sum(v.quantity) > 0");
-    DropWorkTable(*tx, t_v);
+    dbutil::DropWorkTable(*tx, t_v);
 
     const std::string price = "v." + dbutil::QuoteIdent(price_column);
     const auto goods = tx->Query("select s.goods_no id, s.goods_no code, v.name, " + price +
@@ -513,8 +513,8 @@ Reply SaleorderOpGet(Request& r) {
         " s left join DictSize d on d.Size_Class = s.size_group_id and d.[size] = s.[size] order by s.goods_no, "
         "s.price, s.color_name, size_ordidx");
     JsonArray sizes = SizeGroupsOf(*tx, t_vsum);
-    DropWorkTable(*tx, t_goods);
-    DropWorkTable(*tx, t_vsum);
+    dbutil::DropWorkTable(*tx, t_goods);
+    dbutil::DropWorkTable(*tx, t_vsum);
     tx->Commit();
 
     // Each goods row (goods and order price) lists the open cells of its own order lines.
@@ -570,8 +570,8 @@ Reply SaleorderOpAdd(Request& r) {
     if (back_ware) SaleorderOpAddBackWare(c, in.IoItemID);
     if (from_shop) SaleorderOpAddFromShop(c, in.IoItemID);
     if (back_shop) SaleorderOpAddBackShop(c, in.IoItemID);
-    DropWorkTable(*tx, work.detail);
-    DropWorkTable(*tx, work.goods);
+    dbutil::DropWorkTable(*tx, work.detail);
+    dbutil::DropWorkTable(*tx, work.goods);
     tx->Commit();
     return Reply::Null();
 }
@@ -629,7 +629,7 @@ Reply SaleorderOpToSale(Request& r) {
             RepriceAccounting(*tx, p, by_accounting_id, "Delivery", delivery);
         }
     }
-    DropWorkTable(*tx, p);
+    dbutil::DropWorkTable(*tx, p);
     tx->Commit();
     return Reply::Null();
 }
