@@ -130,17 +130,6 @@ Reply ServerListReply(Request& r, const ServerList& list) {
     auto in = r.Bind<zucommon::model::RptQueryInput>();
     auto& db = r.Db();
     // The client chooses among the columns the user may see; none of those chosen: all of them.
-    if (auto* items = in.Extra.if_contains("outitems"); items != nullptr) {
-        JsonArray kept;
-        if (items->is_array())
-            for (const auto& v : items->as_array())
-                if (v.is_string() && Contains(list.allowed, v.as_string())) kept.push_back(v);
-        if (kept.empty()) {
-            in.Extra.erase("outitems");
-        } else {
-            *items = std::move(kept);
-        }
-    }
     const auto vars = services::CommonRptQueryListVars(in, *list.columns, list.allowed, "a.");
 
     std::vector<std::string> raw = vars.column_texts;
