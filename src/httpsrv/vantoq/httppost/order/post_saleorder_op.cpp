@@ -409,23 +409,41 @@ std::string SaleorderOpAddCreateShopMovein(OpContext& c, const std::string& noti
     return id;
 }
 
-void SaleorderOpAddFromWare(OpContext& c, const std::string& warehouse) {
-    CreateSorting(c, warehouse);
+// The ways an order's goods may be carried out: from or back to a warehouse (a distribution or a
+// return notice), from or back to a shop (a move-out notice and its move-out; back also the shop's
+// move-in).
+struct OpAddMode {
+    std::string_view op_mode;  // as the client names it
+    bool warehouse;            // the other party is a warehouse; else a shop (a customer row)
+    bool back;                 // the goods come back from the order's customer
+};
+
+constexpr OpAddMode kOpAddModes[] = {
+    {"fromWare", true, false},
+    {"backWare", true, true},
+    {"fromShop", false, false},
+    {"backShop", false, true},
+};
+
+const OpAddMode* FindOpAddMode(std::string_view op_mode) {
+    for (const OpAddMode& m : kOpAddModes)
+        if (m.op_mode == op_mode) return &m;
+    return nullptr;
 }
 
-void SaleorderOpAddBackWare(OpContext& c, const std::string& warehouse) {
-    CreateRenotice(c, warehouse);
-}
-
-void SaleorderOpAddFromShop(OpContext& c, const std::string& shop) {
-    const std::string notice = SaleorderOpAddCreateShopApplyout(c, shop, c.order.customer_id);
-    SaleorderOpAddCreateShopMoveout(c, notice, shop, c.order.customer_id);
-}
-
-void SaleorderOpAddBackShop(OpContext& c, const std::string& shop) {
-    const std::string notice = SaleorderOpAddCreateShopApplyout(c, c.order.customer_id, shop);
-    const std::string moveout = SaleorderOpAddCreateShopMoveout(c, notice, c.order.customer_id, shop);
-    SaleorderOpAddCreateShopMovein(c, notice, moveout, c.order.customer_id, shop);
+void SaleorderOpAddBills(OpContext& c, const OpAddMode& mode, const std::string& party) {
+    if (mode.warehouse) {
+        if (mode.back)
+            CreateRenotice(c, party);
+        else
+            CreateSorting(c, party);
+        return;
+    }
+    const std::string& from = mode.back ? c.order.customer_id : party;
+    const std::string& to = mode.back ? party : c.order.customer_id;
+    const std::string notice = SaleorderOpAddCreateShopApplyout(c, from, to);
+    const std::string moveout = SaleorderOpAddCreateShopMoveout(c, notice, from, to);
+    if (mode.back) SaleorderOpAddCreateShopMovein(c, notice, moveout, from, to);
 }
 
 // ---- re-pricing
@@ -547,14 +565,13 @@ Reply SaleorderOpGet(Request& r) {
 
 Reply SaleorderOpAdd(Request& r) {
     const auto in = r.Bind<OpAddReq>();
-    const bool from_shop = in.OpMode == "fromShop", from_ware = in.OpMode == "fromWare";
-    const bool back_shop = in.OpMode == "backShop", back_ware = in.OpMode == "backWare";
+    const OpAddMode* mode = FindOpAddMode(in.OpMode);
     // Nothing is reported as done unless a bill is made.
-    if (!from_shop && !from_ware && !back_shop && !back_ware) throw Error(std::string(kOpBadModeText));
+    if (mode == nullptr) throw Error(std::string(kOpBadModeText));
     if (in.Detail.empty()) throw Error(std::string(kOpDetailEmptyText));
     auto& db = r.Db();
     const OrderInfo order = AuditedOrder(db, in.OrderID);
-    if (from_ware || back_ware) {
+    if (mode->warehouse) {
         if (!db.QueryScalar("select Warehouse_No from Warehouse where Warehouse_No = ?", in.IoItemID))
             throw Error("仓库[" + in.IoItemID + "]不存在");
     } else if (!db.QueryScalar("select Customer_ID from Customer where Customer_ID = ?", in.IoItemID)) {
@@ -566,10 +583,7 @@ Reply SaleorderOpAdd(Request& r) {
     auto tx = db.Begin();
     const services::BillWorkTables work = services::LoadBillLines(*tx, lines, n);
     OpContext c{r, *tx, order, work, n, AddressOfRemark(order.remark)};
-    if (from_ware) SaleorderOpAddFromWare(c, in.IoItemID);
-    if (back_ware) SaleorderOpAddBackWare(c, in.IoItemID);
-    if (from_shop) SaleorderOpAddFromShop(c, in.IoItemID);
-    if (back_shop) SaleorderOpAddBackShop(c, in.IoItemID);
+    SaleorderOpAddBills(c, *mode, in.IoItemID);
     dbutil::DropWorkTable(*tx, work.detail);
     dbutil::DropWorkTable(*tx, work.goods);
     tx->Commit();
