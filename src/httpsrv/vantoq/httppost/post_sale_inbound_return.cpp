@@ -25,7 +25,6 @@
 #include "services/list_def.h"
 #include "services/permission.h"
 #include "services/pay_lines.h"
-#include "services/price_payway.h"
 #include "services/return_checks.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
@@ -82,7 +81,7 @@ JsonObject Check(JsonObject f) {
     return f;
 }
 
-services::RptFieldMap ListColumns(const std::vector<std::string>& payways) {
+services::RptFieldMap ListColumns() {
     services::RptFieldMap m;
     const auto add = [&m](JsonObject f) {
         const std::string id = zucommon::util::CastString(f.at("field"));
@@ -114,8 +113,6 @@ services::RptFieldMap ListColumns(const std::vector<std::string>& payways) {
     add(std::move(remark));
     add(Field("cuser_code", "制单人编号", 110));
     add(Field("cuser_name", "制单人姓名", 110));
-    for (JsonObject& f : services::PaywayColumnDefs(payways))
-        add(std::move(f));
     return m;
 }
 
@@ -140,39 +137,39 @@ std::vector<services::RptProcArg> ListArgs() {
     return {{abbrev ? "@customer_abbrev_as_name=1" : "@customer_abbrev_as_name=0", {}}};
 }
 
+const BillListDef& ReturnList() {
+    static const BillListDef def = [] {
+        BillListDef def;
+        def.list.api_name = "sale_inbound_return.list";
+        def.list.procedure = "p_sale_inbound_return_list";
+        def.list.columns = ListColumns();
+        def.list.filters = ListFilters();
+        def.list.bill_list = true;
+        def.amount_perm_ids = {std::string(kListModule), std::string(kCompanyListModule)};
+        def.items = {"code",          "manual_code",   "warehouse_code", "warehouse_name", "customer_code",
+                     "customer_name", "salesman_name", "bill_date",      "audit_time",     "quantity",
+                     "return_code",   "cuser_code",    "cuser_name",     "remark"};
+        def.amount_items = {"amount"};
+        def.amount_items_after = "return_code";
+        def.totals = {{"quantity", "sum(quantity)", false},
+                      {"amount", "sum(amount)", true},
+                      {"paid_money", "sum(paid_money)", true},
+                      {"change_money", "sum(change_money)", true},
+                      {"express_money", "sum(express_money)", true}};
+        def.payway_columns = true;
+        def.amount_tail = {"paid_money", "change_money", "express_money", "nondebt"};
+        def.tail = {"state", "finished", "state_text", "outbound_mode", "remark"};
+        def.money_fields = {"amount", "total_amount", "paid_money", "change_money", "express_money"};
+        def.extra_args = ListArgs;
+        return def;
+    }();
+    return def;
+}
+
 }  // namespace
 
 Reply SaleInboundReturnList(Request& r) {
-    std::vector<std::string> payways;
-    try {
-        payways = services::GetFactPaywayList(r.Db());
-    } catch (const Error&) {
-        payways.clear();  // the list goes on without pay way columns
-    }
-    BillListDef def;
-    def.list.api_name = "sale_inbound_return.list";
-    def.list.procedure = "p_sale_inbound_return_list";
-    def.list.perm_id.clear();
-    def.list.columns = ListColumns(payways);
-    def.list.filters = ListFilters();
-    def.list.bill_list = true;
-    def.amount_perm_ids = {std::string(kListModule), std::string(kCompanyListModule)};
-    def.items = {"code",          "manual_code",   "warehouse_code", "warehouse_name", "customer_code",
-                 "customer_name", "salesman_name", "bill_date",      "audit_time",     "quantity",
-                 "return_code",   "cuser_code",    "cuser_name",     "remark"};
-    def.amount_items = {"amount"};
-    def.amount_items_after = "return_code";
-    def.totals = {{"quantity", "sum(quantity)", false},
-                  {"amount", "sum(amount)", true},
-                  {"paid_money", "sum(paid_money)", true},
-                  {"change_money", "sum(change_money)", true},
-                  {"express_money", "sum(express_money)", true}};
-    def.payway_columns = true;
-    def.amount_tail = {"paid_money", "change_money", "express_money", "nondebt"};
-    def.tail = {"state", "finished", "state_text", "outbound_mode", "remark"};
-    def.money_fields = {"amount", "total_amount", "paid_money", "change_money", "express_money"};
-    def.extra_args = ListArgs;
-    return BillListReply(r, def);
+    return BillListReply(r, ReturnList());
 }
 
 // ---- add, set, del --------------------------------------------------------------------------
