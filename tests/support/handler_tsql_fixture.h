@@ -61,6 +61,17 @@ protected:
         return c;
     }
 
+    /// Sets the suite's configuration as `change` alters it.
+    template <class F>
+    void Configure(F change) const {
+        ::common::config::Config c = MakeConfig();
+        change(c);
+        ::common::config::SetConfigForTest(c);
+    }
+
+    /// The suite's redis-server, for configuration files of a server program.
+    static std::string RedisAddress() { return redis_->Address(); }
+
     /// `name` qualified with the suite's application schema.
     static std::string App(std::string_view name) { return Database().options().schema + "." + std::string(name); }
 
@@ -91,20 +102,32 @@ protected:
 
     /// Posts `body` to the handler behind `guard`, at `target` (query included), with the cookie of
     /// `session` (empty: the last LogIn's; none before any LogIn).
-    Answer Post(httpsrv::vantoq::ReplyFunc handler, const std::string& body, const std::string& session = "",
-                const std::string& target = "/vantoq/test", httpsrv::Guard guard = httpsrv::Guard::kSession) {
+    static Answer Post(httpsrv::vantoq::ReplyFunc handler, const std::string& body, const std::string& session = "",
+                       const std::string& target = "/vantoq/test", httpsrv::Guard guard = httpsrv::Guard::kSession) {
+        return Send(body, session, target,
+                    [&](httpsrv::Context& ctx) { httpsrv::vantoq::Serve(ctx, guard, "Test", handler); });
+    }
+
+    /// Posts `body` to a route as the route tables hold it (`Gated<F>` …: its own guard), at `target`.
+    static Answer PostRoute(const httpsrv::Handler& route, const std::string& body,
+                            const std::string& session = "", const std::string& target = "/vantoq/test") {
+        return Send(body, session, target, [&](httpsrv::Context& ctx) { route.invoke(ctx); });
+    }
+
+private:
+    template <class F>
+    static Answer Send(const std::string& body, const std::string& session, const std::string& target, F serve) {
         const std::string& sid = session.empty() ? last_session_ : session;
         std::vector<httpsrv::Header> headers{{"Content-Type", "application/json"}};
         if (!sid.empty()) headers.emplace_back("Cookie", std::string(httpsrv::httputil::kSessionCookie) + "=" + sid);
         httpsrv::Context ctx("POST", target, std::move(headers), body, "10.1.2.3:5555");
-        httpsrv::vantoq::Serve(ctx, guard, "Test", handler);
+        serve(ctx);
         boost::system::error_code ec;
         auto parsed = boost::json::parse(ctx.ReplyBody(), ec);
         if (ec || !parsed.is_object()) ADD_FAILURE() << "not an envelope: " << ctx.ReplyBody();
-        return {parsed.is_object() ? parsed.as_object() : zucommon::util::JsonObject{}, ctx.ReplyBody()};
+        return {parsed.is_object() ? parsed.as_object() : zucommon::util::JsonObject{}, std::string(ctx.ReplyBody())};
     }
 
-private:
     static inline RedisServer* redis_ = nullptr;
     static inline std::string last_session_;
 };

@@ -68,12 +68,6 @@ protected:
         HandlerTsqlTest::TearDown();
     }
 
-    template <class F>
-    void Configure(F change) {
-        common::config::Config c = MakeConfig();
-        change(c);
-        common::config::SetConfigForTest(c);
-    }
     static void Grant(const std::string& rule) {
         Db().Exec("insert into vantoq.perm_role_detail (role_id, perm_id, rule_id) values ('R1', 'goods', ?)", rule);
     }
