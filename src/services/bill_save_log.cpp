@@ -14,6 +14,7 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
 #include "services/last_price.h"
+#include "services/local_time.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/files.h"
 #include "zucommon/util/json_writer.h"
@@ -28,45 +29,6 @@ using zucommon::util::Error;
 std::string Plain(std::string_view name) {
     if (!dbutil::IsSafeObjectName(name)) throw Error("无效的名称: " + std::string(name));
     return std::string(name);
-}
-
-std::tm LocalTm(std::time_t t) {
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return tm;
-}
-
-std::string LocalDay() {
-    const std::tm tm = LocalTm(std::time(nullptr));
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-    return buf;
-}
-
-// Local time as RFC 3339 with the fraction of the second (trailing zeros dropped) and the zone
-// offset, "Z" for UTC.
-std::string Rfc3339NanoNow() {
-    const auto now = std::chrono::system_clock::now();
-    const auto secs = std::chrono::time_point_cast<std::chrono::seconds>(now);
-    const long nanos = static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now - secs).count());
-    const std::tm tm = LocalTm(std::chrono::system_clock::to_time_t(secs));
-    char buf[64];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
-    std::string out = buf;
-    if (nanos > 0) {
-        char frac[16];
-        std::snprintf(frac, sizeof frac, ".%09ld", nanos);
-        std::string f = frac;
-        while (f.back() == '0')
-            f.pop_back();
-        out += f;
-    }
-    const long offset = tm.tm_gmtoff;
-    if (offset == 0) return out + "Z";
-    const long minutes = (offset < 0 ? -offset : offset) / 60;
-    char zone[16];
-    std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
-    return out + zone;
 }
 
 std::string GoodsColumns(const std::vector<std::string_view>& columns, std::string_view alias) {
@@ -93,13 +55,13 @@ void SetBillSaveLogFolderForTest(std::optional<std::string> folder) {
 }
 
 std::string BillSaveLogPath(std::string_view stem) {
-    return BillSaveLogFolder() + "/" + std::string(stem) + "_" + LocalDay() + ".log";
+    return BillSaveLogFolder() + "/" + std::string(stem) + "_" + LocalDateText(std::chrono::system_clock::now()) + ".log";
 }
 
 void AppendBillSaveLog(std::string_view stem, std::string_view bill_id, std::string_view customer_id,
                        const zucommon::util::JsonArray& rows) {
     zucommon::util::JsonObject line;
-    line["time"] = Rfc3339NanoNow();
+    line["time"] = LocalRfc3339Text(std::chrono::system_clock::now());
     line["id"] = bill_id;
     line["customer_id"] = customer_id;
     line["datas"] = rows;
@@ -123,7 +85,7 @@ void WriteLastOutboundPriceLog(std::string_view customer_id, std::string_view go
         const auto& custom = common::config::ReadConfig().custom;
         if (!custom.lastoutboundprice_log_goods) return;
         zucommon::util::JsonObject line;
-        line["time"] = Rfc3339NanoNow();
+        line["time"] = LocalRfc3339Text(std::chrono::system_clock::now());
         line["goods_id"] = goods_id;
         line["customer_id"] = customer_id;
         line["outbound_date"] = last.bill_date;

@@ -74,7 +74,7 @@ Rows MovementByType(Session& db, std::string_view customer_id, std::string_view 
                                             {"EndDate", Value(end_date)},
                                             {"DataTable", Value(table)}});
     Rows rows = tx->Query("select [type], sum(amount) amount from " + table + " group by [type]");
-    tx->Exec("if object_id('tempdb.." + table + "') is not null drop table " + table);
+    common::dbutil::DropWorkTable(*tx, table);
     tx->Commit();
     return rows;
 }

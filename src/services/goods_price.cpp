@@ -14,6 +14,7 @@
 #include "common/dbutil/size_columns.h"
 #include "services/customer_account.h"
 #include "services/last_price.h"
+#include "services/local_time.h"
 #include "services/option_setting.h"
 #include "zucommon/util/cast.h"
 #include "zucommon/util/files.h"
@@ -48,14 +49,6 @@ std::optional<JsonObject> FirstRowObject(const common::dbutil::Rows& rows) {
 
 bool OptionOn(common::dbutil::Session& db, std::string_view kind, std::string_view suffix) {
     return GetOptionSettingContentBool(db, std::string(kind) + std::string(suffix));
-}
-
-std::string LocalDate(std::time_t t) {
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-    return buf;
 }
 
 void PurchasePrices(common::dbutil::Session& db, JsonObject& record, std::string_view goods_id,
@@ -216,7 +209,7 @@ void writeLastOutboundPriceLog(std::string_view customer_id, std::string_view go
     line["lastOutCustomerID"] = last_customer_id;
     const std::string text = zucommon::util::ToJson(line) + "\r\n";
     const std::string path =
-        zucommon::util::GetExeAbsolutePath("logs/goods_" + LocalDate(std::time(nullptr)) + ".log");
+        zucommon::util::GetExeAbsolutePath("logs/goods_" + LocalDateText(std::chrono::system_clock::now()) + ".log");
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666);
     if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
         JsonObject fields;

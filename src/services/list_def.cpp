@@ -1,5 +1,7 @@
 #include "services/list_def.h"
 
+#include <algorithm>
+
 #include "common/config/config.h"
 #include "services/data_rights.h"
 #include "services/list_ui.h"
@@ -20,8 +22,13 @@ std::vector<zucommon::util::JsonObject> FilterDefs(const std::vector<FilterDecl>
     return out;
 }
 
-RptQueryCall ListCall(const ListDef& def, const zucommon::model::RptQueryInput& in, std::string_view user_id) {
-    RptQueryListVars vars = CommonRptQueryListVars(in, def.columns, def.default_items, "a.");
+RptQueryCall ListCall(const ListDef& def, zucommon::model::RptQueryInput& in, std::string_view user_id) {
+    std::vector<std::string> allowed;
+    for (const auto& [id, unused] : def.columns)
+        if (std::find(def.hidden_items.begin(), def.hidden_items.end(), id) == def.hidden_items.end())
+            allowed.push_back(id);
+    RptQueryListVars vars = CommonRptQueryListVarsBase(in, def.columns, def.default_items, allowed, "a.", {});
+    in.OutFields = std::move(vars.outfields);
     RptQueryCall call;
     call.user_id = std::string(user_id);
     call.api_name = def.api_name;
@@ -51,9 +58,10 @@ RptQueryCall ListCall(const ListDef& def, const zucommon::model::RptQueryInput& 
     return call;
 }
 
-RptQueryResult RunListDef(common::dbutil::Db& db, const zucommon::model::RptQueryInput& in,
+RptQueryResult RunListDef(common::dbutil::Db& db, const zucommon::model::RptQueryInput& request,
                           std::string_view user_id, const ListDef& def, const std::vector<RptProcArg>& extra_args) {
     if (!def.perm_id.empty()) CheckPermissionEx(db, user_id, def.perm_id, def.rule);
+    zucommon::model::RptQueryInput in = request;
     RptQueryCall call = ListCall(def, in, user_id);
     call.extra_args.insert(call.extra_args.end(), extra_args.begin(), extra_args.end());
     // The procedure reads its filters only when it builds the result table, so the period (one
@@ -61,11 +69,7 @@ RptQueryResult RunListDef(common::dbutil::Db& db, const zucommon::model::RptQuer
     const bool new_query = RptStartsNewQuery(in, call);
     const bool period = def.date_period || def.bill_list;
     const bool whole_filter_as_json = def.bill_list && in.OneFilter;
-    if (period && !whole_filter_as_json && new_query) {
-        zucommon::model::RptQueryInput with_period = in;
-        ApplyBillDateRange(with_period.Filter, db, user_id);
-        return MssqlCommonRptQueryList(db, with_period, call);
-    }
+    if (period && !whole_filter_as_json && new_query) ApplyBillDateRange(in.Filter, db, user_id);
     return MssqlCommonRptQueryList(db, in, call);
 }
 

@@ -41,6 +41,9 @@ struct ListDef {
     std::string rule = std::string(rule::kGet);
     RptFieldMap columns;
     std::vector<std::string> default_items;  // output items when the request names none
+    // Columns this user may not see (money without the amount right): a request that names them
+    // in `extra.outitems` or `outfields` does not get them.
+    std::vector<std::string> hidden_items;
     std::vector<FilterDecl> filters;
     // The procedure takes @rawoutfields: the SQL column texts of the output items.
     bool pass_rawoutfields = false;
@@ -58,8 +61,9 @@ struct ListDef {
 std::vector<zucommon::util::JsonObject> FilterDefs(const std::vector<FilterDecl>& filters);
 
 /// The runner's call for `def`, with the output items, order-by columns and default columns that
-/// `in` chooses (CommonRptQueryListVars with prefix "a.").
-RptQueryCall ListCall(const ListDef& def, const zucommon::model::RptQueryInput& in, std::string_view user_id);
+/// `in` chooses among the columns not hidden (CommonRptQueryListVarsBase with prefix "a."); cuts
+/// `in.OutFields` to those the user may see.
+RptQueryCall ListCall(const ListDef& def, zucommon::model::RptQueryInput& in, std::string_view user_id);
 
 /// RunListDef: checks the list's right, applies the bill period when the list asks for it, and
 /// runs the list's procedure (MssqlCommonRptQueryList). `extra_args` are passed after the list's

@@ -129,13 +129,19 @@ std::unique_ptr<std::map<std::string, JsonObject, std::less<>>> settings;
 
 RptQueryListVars CommonRptQueryListVarsBase(const zucommon::model::RptQueryInput& in, const RptFieldMap& columns,
                                             const std::vector<std::string>& default_items,
-                                            std::string_view prefix, const std::vector<std::string>& leave_out) {
+                                            const std::vector<std::string>& allowed, std::string_view prefix,
+                                            const std::vector<std::string>& leave_out) {
+    const auto is_allowed = [&](const std::string& id) {
+        return std::find(allowed.begin(), allowed.end(), id) != allowed.end();
+    };
     RptQueryListVars out;
-    if (!in.Extra.empty()) {
-        if (const auto it = in.Extra.find("outitems"); it != in.Extra.end())
-            out.items = zucommon::util::CastStringSlice(it->value());
+    if (const auto it = in.Extra.find("outitems"); it != in.Extra.end()) {
+        for (std::string& id : zucommon::util::CastStringSlice(it->value()))
+            if (is_allowed(id)) out.items.push_back(std::move(id));
     }
     if (out.items.empty()) out.items = default_items;
+    for (const std::string& id : in.OutFields)
+        if (!columns.contains(id) || is_allowed(id)) out.outfields.push_back(id);
     if (columns.empty()) return out;
     for (const std::string& id : leave_out) {
         const auto it = std::find(out.items.begin(), out.items.end(), id);
@@ -153,8 +159,8 @@ RptQueryListVars CommonRptQueryListVarsBase(const zucommon::model::RptQueryInput
 }
 
 RptQueryListVars CommonRptQueryListVars(const zucommon::model::RptQueryInput& in, const RptFieldMap& columns,
-                                        const std::vector<std::string>& default_items, std::string_view prefix) {
-    return CommonRptQueryListVarsBase(in, columns, default_items, prefix, {});
+                                        const std::vector<std::string>& allowed, std::string_view prefix) {
+    return CommonRptQueryListVarsBase(in, columns, allowed, allowed, prefix, {});
 }
 
 std::vector<std::string> CommonUIV2OutitemsGet(std::string_view outitems_param,

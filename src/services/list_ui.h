@@ -26,17 +26,22 @@ struct RptQueryListVars {
     std::vector<std::string> column_texts;  // prefix + quoted id of each mapped item (@rawoutfields)
     std::map<std::string, std::string, std::less<>> orderby;  // id → column text
     std::vector<RptFieldDef> definitions;   // of the mapped items: the runner's default columns
+    std::vector<std::string> outfields;     // the request's `outfields` the user may see
 };
 
-/// CommonRptQueryListVarsBase: items from the request's `extra.outitems` (the defaults when that
-/// is absent or empty), less the first occurrence of each id of `leave_out`; the mapped ones get a
-/// column text `prefix` + the id as a double-quoted identifier.
+/// CommonRptQueryListVarsBase: the items the request names in `extra.outitems` that are among
+/// `allowed` (the output ids the user may see), `default_items` when it names none of those; less
+/// the first occurrence of each id of `leave_out`. The mapped ones get a column text `prefix` + the
+/// id as a double-quoted identifier. `outfields`: the request's, less the columns of `columns`
+/// that are not allowed (names outside the map, such as the report's own id columns, stay).
 RptQueryListVars CommonRptQueryListVarsBase(const zucommon::model::RptQueryInput& in, const RptFieldMap& columns,
                                             const std::vector<std::string>& default_items,
-                                            std::string_view prefix, const std::vector<std::string>& leave_out);
-/// CommonRptQueryListVars: CommonRptQueryListVarsBase with nothing left out.
+                                            const std::vector<std::string>& allowed, std::string_view prefix,
+                                            const std::vector<std::string>& leave_out);
+/// CommonRptQueryListVars: CommonRptQueryListVarsBase with `allowed` also the defaults and nothing
+/// left out.
 RptQueryListVars CommonRptQueryListVars(const zucommon::model::RptQueryInput& in, const RptFieldMap& columns,
-                                        const std::vector<std::string>& default_items, std::string_view prefix);
+                                        const std::vector<std::string>& allowed, std::string_view prefix);
 
 /// CommonUIV2OutitemsGet: the query parameter `outitems` (as the request decoded it once),
 /// decoded once more as a query component and split at ","; the defaults when it is empty or

@@ -8,7 +8,7 @@
 #include "common/config/config.h"
 #include "common/dbutil/erp.h"
 #include "support/fake_db.h"
-#include "support/temp_dir.h"
+#include "support/temp_folder.h"
 
 namespace daemons {
 namespace {
@@ -37,7 +37,7 @@ protected:
         common::config::Config c;
         c.daemons.auto_sync_goods_picture = true;
         c.daemons.sync_only_description_empty_picture = only_empty_description;
-        if (with_folder) c.custom.goods_picture_dir = "  " + (pictures_.path() / "pics").string() + " ";
+        if (with_folder) c.custom.goods_picture_dir = "  " + pictures_.File("pics") + " ";
         c.custom.goods_picture_web_base_url = " /pic ";
         common::config::SetConfigForTest(c);
     }
@@ -61,7 +61,7 @@ protected:
             .Affected(1);
     }
 
-    testsupport::TempDir pictures_;
+    testsupport::TempFolder pictures_;
     testsupport::FakeDb db_;
     testsupport::ScopedProcessDb scoped_{db_};
 };
@@ -112,7 +112,7 @@ TEST_F(PictureSyncTest, AFailingStatementEndsThePass) {
 }
 
 TEST_F(PictureSyncTest, FindsThePictureFileByExtensionOrder) {
-    const std::string folder = (pictures_.path() / "pics").string();
+    const std::string folder = pictures_.File("pics");
     const PictureFile jpg = getSyncGoodsPictureFilePath("A001", folder, "/pic/");
     EXPECT_EQ(jpg.path, folder + "/A001.jpg");
     EXPECT_EQ(jpg.url, "/pic/A001.jpg");
@@ -142,8 +142,8 @@ TEST(RunPeriodicallyTest, AFailedPassIsFollowedByTheNext) {
 }
 
 TEST(BackgroundJobsTest, StopEndsBothJobsWithinTheGrace) {
-    testsupport::TempDir work;  // the trash folder is ./deleted
-    testsupport::ScopedChdir in(work.path());
+    testsupport::TempFolder work;  // the trash folder is ./deleted
+    testsupport::ScopedWorkingFolder in(work.path());
     testsupport::FakeDb db;
     testsupport::ScopedProcessDb scoped(db);
     db.On("p_cleardata").Times(1);

@@ -7,7 +7,7 @@
 #include "common/config/config.h"
 #include "common/dbutil/erp.h"
 #include "daemons/jobs.h"
-#include "support/temp_dir.h"
+#include "support/temp_folder.h"
 #include "support/tsql_engine.h"
 
 namespace daemons {
@@ -20,7 +20,7 @@ protected:
         folder_.Write("G1-02.jpg", "c");
         common::config::Config c;
         c.database.schema = "vantoq";
-        c.custom.goods_picture_dir = folder_.path().string();
+        c.custom.goods_picture_dir = folder_.path();
         c.custom.goods_picture_web_base_url = "/pic";
         c.daemons.sync_only_description_empty_picture = true;
         common::config::SetConfigForTest(c);
@@ -47,7 +47,7 @@ protected:
         return out;
     }
 
-    testsupport::TempDir folder_;
+    testsupport::TempFolder folder_;
 };
 
 TEST_F(PictureSyncTsql, FillsGoodsAndColourPictures) {

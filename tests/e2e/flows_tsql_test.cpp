@@ -21,11 +21,10 @@
 #include "common/utils/cipher.h"
 #include "httpsrv/context.h"
 #include "httpsrv/vantoq/httpbase/erp_log.h"
+#include "support/handler_tsql_fixture.h"
 #include "support/http_client.h"
-#include "support/redis_server.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
-#include "support/tsql_engine.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/json_writer.h"
 #include "zucommon/util/uuid.h"
@@ -38,32 +37,12 @@ using zucommon::util::JsonObject;
 
 constexpr const char* kToken = "tok123456";
 
-class FlowsTsql : public testsupport::TsqlTest {
+// The suite's configuration (HandlerTsqlTest) carries the token kToken.
+class FlowsTsql : public testsupport::HandlerTsqlTest {
 protected:
-    static void SetUpTestSuite() {
-        TsqlTest::SetUpTestSuite();
-        redis_ = new testsupport::RedisServer();
-    }
-    static void TearDownTestSuite() {
-        delete redis_;
-        redis_ = nullptr;
-        TsqlTest::TearDownTestSuite();
-    }
-    void SetUp() override {
-        TsqlTest::SetUp();
-        if (IsSkipped() || HasFailure()) return;
-        redis_->FlushAll();
-        common::config::Config c;
-        c.httpServer.appid = "shop1";
-        c.httpServer.token = kToken;
-        c.redisDB.server = redis_->Address();
-        c.database.schema = Database().options().schema;
-        common::config::SetConfigForTest(c);
-        common::dbutil::SetDefaultRedisPool(common::dbutil::RedisPool(redis_->Settings()));
-    }
     void TearDown() override {
         common::dbutil::SetErpVersionForTest(std::nullopt);
-        common::config::ResetConfigForTest();
+        HandlerTsqlTest::TearDown();
     }
 
     static std::string Signed(const std::string& members) {
@@ -76,8 +55,6 @@ protected:
     static JsonObject Parse(const testsupport::HttpResponse& r) {
         return boost::json::parse(r.body).as_object();
     }
-
-    static inline testsupport::RedisServer* redis_ = nullptr;
 };
 
 TEST_F(FlowsTsql, SignedLoginSessionCheckAndLogoutThroughTheServer) {
@@ -88,7 +65,7 @@ TEST_F(FlowsTsql, SignedLoginSessionCheckAndLogoutThroughTheServer) {
                                     "\"\nappid = \"shop1\"\ntoken = \"" + kToken +
                                     "\"\n[database]\nschema = \"" + Database().options().schema +
                                     "\"\nsource = \"" + Database().Source() + "\"\n[redisdb]\nserver = \"" +
-                                    redis_->Address() + "\"\n");
+                                    RedisAddress() + "\"\n");
     testsupport::RunningProgram server(VANTOQSRV_BIN, {}, dir.path());
     ASSERT_TRUE(server.WaitForOutput(" 服务启动(", 15s)) << server.Out() << server.Err();
     testsupport::HttpClient http("127.0.0.1", static_cast<uint16_t>(port));
@@ -161,7 +138,7 @@ TEST_F(FlowsTsql, AddAuditIntoAPostedOutboundBillPrintAndList) {
                                     "\"\nappid = \"shop1\"\ntoken = \"" + kToken +
                                     "\"\n[database]\nschema = \"" + Database().options().schema +
                                     "\"\nsource = \"" + Database().Source() + "\"\n[redisdb]\nserver = \"" +
-                                    redis_->Address() + "\"\n");
+                                    RedisAddress() + "\"\n");
     testsupport::RunningProgram server(VANTOQSRV_BIN, {}, dir.path());
     ASSERT_TRUE(server.WaitForOutput(" 服务启动(", 15s)) << server.Out() << server.Err();
     testsupport::HttpClient http("127.0.0.1", static_cast<uint16_t>(port));

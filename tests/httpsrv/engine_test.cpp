@@ -20,6 +20,7 @@
 #include "httpsrv/httputil/http_log.h"
 #include "httpsrv/httputil/reply.h"
 #include "support/http_client.h"
+#include "support/temp_folder.h"
 
 namespace httpsrv {
 namespace {
@@ -80,8 +81,6 @@ void Route(Context& ctx) {
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("engine_test_" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
         EngineOptions options;
         options.io_threads = 2;
         options.worker_threads = 4;
@@ -97,7 +96,6 @@ protected:
     void TearDown() override {
         gate_.Open();
         engine_.reset();
-        fs::remove_all(dir_);
     }
 
     std::string LogText() const {
@@ -105,7 +103,8 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    fs::path dir_;
+    testsupport::TempFolder folder_;
+    fs::path dir_{folder_.path()};
     std::unique_ptr<Engine> engine_;
     uint16_t port_ = 0;
     Gate gate_;

@@ -11,6 +11,7 @@
 #include "httpsrv/httputil/http_log.h"
 #include "httpsrv/httputil/reply.h"
 #include "support/http_client.h"
+#include "support/temp_folder.h"
 
 namespace httpsrv {
 namespace {
@@ -116,10 +117,8 @@ TEST(Gzip, CompressesLargeTextRepliesOfTextPaths) {
 }
 
 TEST(Recovery, AnswersAnEscapingExceptionWithAnEmpty500AndLogsIt) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("middleware_test_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    httputil::HttpLog log(dir.string());
+    testsupport::TempFolder dir;
+    httputil::HttpLog log(dir.path());
     MiddlewareOptions options;
     options.cors_origins = std::vector<std::string>{"*"};
     Context ctx("POST", "/boom?x", {{"Origin", "http://a"}}, "", "10.0.0.1:9");
@@ -137,7 +136,6 @@ TEST(Recovery, AnswersAnEscapingExceptionWithAnEmpty500AndLogsIt) {
     EXPECT_NE(text.find(R"("client_ip":"10.0.0.1")"), std::string::npos) << text;
     EXPECT_NE(text.find(R"("req_method":"POST","req_uri":"/boom?x","status_code":500)"), std::string::npos)
         << text;
-    std::filesystem::remove_all(dir);
 }
 
 TEST(Recovery, InDebugModePrintsTheRequestWithCredentialsMasked) {

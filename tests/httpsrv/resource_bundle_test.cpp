@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/bundle.h"
+#include "support/temp_folder.h"
 #include "zucommon/util/error.h"
 
 namespace httpsrv {
@@ -57,13 +58,7 @@ std::string ErrorOf(const std::function<void()>& call) {
 
 class ResourceBundleTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("vantoq-res-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "resources");
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { fs::create_directories(dir_ / "resources"); }
 
     // Packs `files` (name -> content) with the packer tool into `bundle`.
     void Pack(const fs::path& bundle, const std::map<std::string, std::string>& files) {
@@ -76,7 +71,8 @@ protected:
         return DecodeResourceBundle(ReadFile(dir_ / "zip.res"));
     }
 
-    fs::path dir_;
+    testsupport::TempFolder folder_;
+    fs::path dir_{folder_.path()};
 };
 
 TEST_F(ResourceBundleTest, PackerRoundTripServesEveryFileWithTypeAndTime) {

@@ -8,7 +8,7 @@
 #include "common/config/config.h"
 #include "support/error_text.h"
 #include "support/fake_db.h"
-#include "support/temp_dir.h"
+#include "support/temp_folder.h"
 
 namespace services {
 namespace {
@@ -29,7 +29,7 @@ protected:
         work_.Write("vantoq/files/bill/new1.jpg", "picture one");
         work_.Write("vantoq/files/bill/noext", "picture two");
         work_.Write("secret.txt", "outside the upload folder");
-        fs::create_symlink(work_.path() / "secret.txt", work_.path() / "vantoq/files/bill/link.jpg");
+        fs::create_symlink(work_.File("secret.txt"), work_.File("vantoq/files/bill/link.jpg"));
         Configure("att", "/att/");
     }
     void TearDown() override { common::config::ResetConfigForTest(); }
@@ -56,8 +56,8 @@ protected:
         return BillAttachmentUpdateImages(db_, type, "D001", "U1", skip_rights, quiet, items);
     }
 
-    testsupport::TempDir work_;
-    testsupport::ScopedChdir in_{work_.path()};
+    testsupport::TempFolder work_;
+    testsupport::ScopedWorkingFolder in_{work_.path()};
     testsupport::FakeDb db_;
 };
 

@@ -9,7 +9,7 @@
 #include "common/config/config.h"
 #include "common/dbutil/db.h"
 #include "services/bill_attachment.h"
-#include "support/temp_dir.h"
+#include "support/temp_folder.h"
 #include "support/tsql_engine.h"
 
 namespace services {
@@ -54,8 +54,8 @@ protected:
         return out;
     }
 
-    testsupport::TempDir work_;
-    testsupport::ScopedChdir in_{work_.path()};
+    testsupport::TempFolder work_;
+    testsupport::ScopedWorkingFolder in_{work_.path()};
 };
 
 TEST_F(BillAttachmentTsql, KeepsReordersAddsAndDeletesAfterTheCommit) {

@@ -182,7 +182,7 @@ TEST_F(CustomerAccountTest, PeriodSummaryBucketsTheMovementBetweenOpeningAndClos
                           {"回款", "-30"},
                           {"费用", "4"},
                           {"零售费用", "1000"}}));
-    db.On(R"(^if object_id\('tempdb\.\.##[0-9a-f]{32}'\) is not null drop table ##[0-9a-f]{32}$)");
+    db.On(R"(^if object_id\(\?\) is not null drop table ##[0-9a-f]{32}$)");
 
     const CustomerReceivableInfo info = GetCustomerReceivableInfo(db, "C1", "2024-03-01", "2024-03-31");
     EXPECT_DOUBLE_EQ(info.opening, 100);
@@ -198,6 +198,7 @@ TEST_F(CustomerAccountTest, PeriodSummaryBucketsTheMovementBetweenOpeningAndClos
     const std::string table = st[1].args[3].text();
     EXPECT_THAT(st[1].args, ElementsAre("C1", "2024-03-01", "2024-03-31", table));
     EXPECT_NE(st[2].sql.find(table), std::string::npos);
+    EXPECT_THAT(st[3].args, ElementsAre("tempdb.." + table));
     EXPECT_EQ(st[1].tx_depth, 1);
     EXPECT_EQ(st[2].tx_depth, 1);
     EXPECT_THAT(db.Events(), ElementsAre("begin", "commit"));

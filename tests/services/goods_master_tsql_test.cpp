@@ -9,7 +9,7 @@
 #include "common/dbutil/erp.h"
 #include "services/dpprice_rules.h"
 #include "services/goods_picture.h"
-#include "support/temp_dir.h"
+#include "support/temp_folder.h"
 #include "support/tsql_engine.h"
 
 namespace services {
@@ -28,7 +28,7 @@ protected:
             Db().Exec(std::string("delete from ") + table);
         common::config::Config c;
         c.database.schema = "vantoq";
-        c.custom.goods_picture_dir = (work_.path() / "pics").string();
+        c.custom.goods_picture_dir = work_.File("pics");
         c.custom.goods_picture_web_base_url = "http://pic.example/g";
         common::config::SetConfigForTest(c);
     }
@@ -37,8 +37,8 @@ protected:
         common::dbutil::SetErpVersionForTest(std::nullopt);
     }
 
-    testsupport::TempDir work_;
-    testsupport::ScopedChdir in_{work_.path()};
+    testsupport::TempFolder work_;
+    testsupport::ScopedWorkingFolder in_{work_.path()};
 };
 
 TEST_F(GoodsMasterTsql, PicturesAreRecordedMirroredAndMovedAfterTheCommit) {
@@ -53,10 +53,10 @@ TEST_F(GoodsMasterTsql, PicturesAreRecordedMirroredAndMovedAfterTheCommit) {
         GoodsUpdateGoodsPicture(*tx, "A100", "03", "https://cdn.example/blue.png", moves);
         tx->Commit();
     }
-    EXPECT_FALSE(fs::exists(work_.path() / "pics"));  // nothing moved before the commit
+    EXPECT_FALSE(fs::exists(work_.File("pics")));  // nothing moved before the commit
     moves.Apply();
-    EXPECT_EQ(testsupport::FileContent(work_.path() / "pics/A100.jpg"), "main");
-    EXPECT_EQ(testsupport::FileContent(work_.path() / "pics/A100-02.png"), "red");
+    EXPECT_EQ(testsupport::FileContent(work_.File("pics/A100.jpg")), "main");
+    EXPECT_EQ(testsupport::FileContent(work_.File("pics/A100-02.png")), "red");
 
     EXPECT_EQ(Db().QueryScalar("select avatar_url from vantoq.goods where id = 'A100'"), "http://pic.example/g/A100.jpg");
     const auto colours = Db().Query(

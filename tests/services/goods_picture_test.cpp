@@ -8,7 +8,7 @@
 #include "common/config/config.h"
 #include "common/dbutil/erp.h"
 #include "support/error_text.h"
-#include "support/temp_dir.h"
+#include "support/temp_folder.h"
 
 namespace services {
 namespace {
@@ -23,8 +23,8 @@ protected:
     void SetUp() override {
         work_.Write("vantoq/files/goods/a.JPG", "picture");
         work_.Write("secret.jpg", "outside the upload folder");
-        fs::create_symlink(work_.path() / "secret.jpg", work_.path() / "vantoq/files/goods/link.jpg");
-        Configure((work_.path() / "pics").string(), false);
+        fs::create_symlink(work_.File("secret.jpg"), work_.File("vantoq/files/goods/link.jpg"));
+        Configure(work_.File("pics"), false);
     }
     void TearDown() override {
         common::config::ResetConfigForTest();
@@ -38,8 +38,8 @@ protected:
         common::config::SetConfigForTest(c);
     }
 
-    testsupport::TempDir work_;
-    testsupport::ScopedChdir in_{work_.path()};
+    testsupport::TempFolder work_;
+    testsupport::ScopedWorkingFolder in_{work_.path()};
 };
 
 TEST_F(GoodsPictureTest, NamesTheFileAfterGoodsAndColourInsideThePictureFolder) {
@@ -47,8 +47,8 @@ TEST_F(GoodsPictureTest, NamesTheFileAfterGoodsAndColourInsideThePictureFolder) 
     ASSERT_TRUE(PlanGoodsPicture(" a100 ", " 02 ", "vantoq/files/goods/a.JPG", plan));
     EXPECT_EQ(plan.file_name, "A100-02.JPG");
     EXPECT_EQ(plan.url, "http://pic.example/g/A100-02.JPG");
-    EXPECT_EQ(plan.target, (work_.path() / "pics/A100-02.JPG").string());
-    EXPECT_EQ(plan.source, fs::canonical(work_.path() / "vantoq/files/goods/a.JPG").string());
+    EXPECT_EQ(plan.target, work_.File("pics/A100-02.JPG"));
+    EXPECT_EQ(plan.source, fs::canonical(work_.File("vantoq/files/goods/a.JPG")).string());
 
     GoodsPictureMoves moves;
     moves.Add(plan.source, plan.target);
@@ -87,7 +87,7 @@ TEST_F(GoodsPictureTest, RefusesNamesAndSourcesThatLeaveTheirFolders) {
 }
 
 TEST_F(GoodsPictureTest, UuidNamesExceptOnTheOlderGenerations) {
-    Configure((work_.path() / "pics").string(), true);
+    Configure(work_.File("pics"), true);
     GoodsPicturePlan plan;
     ASSERT_TRUE(PlanGoodsPicture("A1", "02", "vantoq/files/goods/a.JPG", plan));
     EXPECT_THAT(plan.file_name, MatchesRegex("[0-9a-f]{32}\\.JPG"));

@@ -40,7 +40,7 @@ TEST(CommonRptQueryListVars, ItemsColumnTextsAndSortableColumns) {
     m["we\"ird"] = Obj(R"({"title":"怪"})");
     zucommon::model::RptQueryInput in;
     in.Extra = Obj(R"({"outitems":["code","we\"ird","nope","name","code"]})");
-    const auto vars = CommonRptQueryListVarsBase(in, m, {"name"}, "a.", {"code"});
+    const auto vars = CommonRptQueryListVarsBase(in, m, {"name"}, {"name", "code", "we\"ird", "nope"}, "a.", {"code"});
     EXPECT_THAT(vars.items, ElementsAre("we\"ird", "nope", "name", "code"));
     EXPECT_THAT(vars.column_texts, ElementsAre(R"(a."we""ird")", R"(a."name")", R"(a."code")"));
     EXPECT_EQ(vars.orderby.at("we\"ird"), R"(a."we""ird")");
@@ -52,8 +52,26 @@ TEST(CommonRptQueryListVars, ItemsColumnTextsAndSortableColumns) {
     EXPECT_EQ(zucommon::util::ToJson(defaults.definitions.at(0)), R"({"title":"数量","label":"数","valueColor":"red","required":true})");
 
     const auto no_map = CommonRptQueryListVars(in, {}, {"name"}, "a.");
-    EXPECT_EQ(no_map.items.size(), 5u);
+    EXPECT_THAT(no_map.items, ElementsAre("name"));
     EXPECT_TRUE(no_map.column_texts.empty());
+}
+
+TEST(CommonRptQueryListVars, KeepsToTheAllowedItemsAndOutfields) {
+    const RptFieldMap m = Columns();
+    zucommon::model::RptQueryInput in;
+    // A user who may not see quantities names one anyway, in the items and in the page's fields.
+    in.Extra = Obj(R"({"outitems":["qty","name"]})");
+    in.OutFields = {"rptid", "qty", "name"};
+    auto vars = CommonRptQueryListVars(in, m, {"code", "name"}, "a.");
+    EXPECT_THAT(vars.items, ElementsAre("name"));
+    EXPECT_THAT(vars.column_texts, ElementsAre(R"(a."name")"));
+    EXPECT_FALSE(vars.orderby.contains("qty"));
+    EXPECT_THAT(vars.outfields, ElementsAre("rptid", "name"));  // the report's own id column stays
+
+    // Naming only what the user may not see gives the defaults.
+    in.Extra = Obj(R"({"outitems":["qty"]})");
+    vars = CommonRptQueryListVarsBase(in, m, {"code"}, {"code", "name"}, "a.", {});
+    EXPECT_THAT(vars.items, ElementsAre("code"));
 }
 
 TEST(CommonUIV2ItemWidgetRowsGet, TwoItemsToARow) {

@@ -8,7 +8,9 @@
 //   TEST_F(MyTsql, X) {
 //       const std::string sid = LogIn("U1");   // a session; rights come from the database
 //       const auto a = Post(MyHandler, R"({"id":"1"})", sid);
-//       EXPECT_EQ(a.errcode(), 0) << a.errmsg();
+//       EXPECT_EQ(a.errcode(), 0) << a.body;
+//       LogIn("U2");
+//       EXPECT_EQ(Post(MyHandler, "{}").errcode(), 0);   // without a session: the last LogIn's
 //   }
 
 #include <gtest/gtest.h>
@@ -43,6 +45,7 @@ protected:
         TsqlTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         redis_->FlushAll();
+        last_session_.clear();
         ::common::config::SetConfigForTest(MakeConfig());
         ::common::dbutil::SetDefaultRedisPool(::common::dbutil::RedisPool(redis_->Settings()));
     }
@@ -58,10 +61,22 @@ protected:
         return c;
     }
 
+    /// Sets the suite's configuration as `change` alters it.
+    template <class F>
+    void Configure(F change) const {
+        ::common::config::Config c = MakeConfig();
+        change(c);
+        ::common::config::SetConfigForTest(c);
+    }
+
+    /// The suite's redis-server, for configuration files of a server program.
+    static std::string RedisAddress() { return redis_->Address(); }
+
     /// `name` qualified with the suite's application schema.
     static std::string App(std::string_view name) { return Database().options().schema + "." + std::string(name); }
 
-    /// A session for the user as the sign-on writes it; returns its id.
+    /// A session for the user as the sign-on writes it; returns its id, which is also the session of
+    /// later posts that name none.
     static std::string LogIn(const std::string& user_id) {
         httpsrv::httputil::SessionRecord r;
         r.user_id = user_id;
@@ -69,11 +84,13 @@ protected:
         r.user_name = user_id;
         r.session_id = zucommon::util::NewUUID(true);
         httpsrv::httputil::DefaultSessionStore().SaveSession(httpsrv::httputil::kSessionCookie, user_id, r);
+        last_session_ = r.session_id;
         return r.session_id;
     }
 
     struct Answer {
         zucommon::util::JsonObject envelope;
+        std::string body;  // the reply as sent
         int64_t errcode() const { return envelope.at("errcode").as_int64(); }
         std::string errmsg() const {
             const auto* m = envelope.if_contains("errmsg");
@@ -83,21 +100,36 @@ protected:
         const zucommon::util::JsonObject& extra() const { return envelope.at("extra").as_object(); }
     };
 
-    /// Posts `body` to the handler as a session route, at `target` (query included).
-    Answer Post(httpsrv::vantoq::ReplyFunc handler, const std::string& body, const std::string& session,
-                const std::string& target = "/vantoq/test") {
-        std::vector<httpsrv::Header> headers{{"Content-Type", "application/json"},
-                                             {"Cookie", std::string(httpsrv::httputil::kSessionCookie) + "=" + session}};
-        httpsrv::Context ctx("POST", target, std::move(headers), body, "10.1.2.3:5555");
-        httpsrv::vantoq::Serve(ctx, httpsrv::Guard::kSession, "Test", handler);
-        boost::system::error_code ec;
-        auto parsed = boost::json::parse(ctx.ReplyBody(), ec);
-        if (ec || !parsed.is_object()) ADD_FAILURE() << "not an envelope: " << ctx.ReplyBody();
-        return {parsed.is_object() ? parsed.as_object() : zucommon::util::JsonObject{}};
+    /// Posts `body` to the handler behind `guard`, at `target` (query included), with the cookie of
+    /// `session` (empty: the last LogIn's; none before any LogIn).
+    static Answer Post(httpsrv::vantoq::ReplyFunc handler, const std::string& body, const std::string& session = "",
+                       const std::string& target = "/vantoq/test", httpsrv::Guard guard = httpsrv::Guard::kSession) {
+        return Send(body, session, target,
+                    [&](httpsrv::Context& ctx) { httpsrv::vantoq::Serve(ctx, guard, "Test", handler); });
+    }
+
+    /// Posts `body` to a route as the route tables hold it (`Gated<F>` …: its own guard), at `target`.
+    static Answer PostRoute(const httpsrv::Handler& route, const std::string& body,
+                            const std::string& session = "", const std::string& target = "/vantoq/test") {
+        return Send(body, session, target, [&](httpsrv::Context& ctx) { route.invoke(ctx); });
     }
 
 private:
+    template <class F>
+    static Answer Send(const std::string& body, const std::string& session, const std::string& target, F serve) {
+        const std::string& sid = session.empty() ? last_session_ : session;
+        std::vector<httpsrv::Header> headers{{"Content-Type", "application/json"}};
+        if (!sid.empty()) headers.emplace_back("Cookie", std::string(httpsrv::httputil::kSessionCookie) + "=" + sid);
+        httpsrv::Context ctx("POST", target, std::move(headers), body, "10.1.2.3:5555");
+        serve(ctx);
+        boost::system::error_code ec;
+        auto parsed = boost::json::parse(ctx.ReplyBody(), ec);
+        if (ec || !parsed.is_object()) ADD_FAILURE() << "not an envelope: " << ctx.ReplyBody();
+        return {parsed.is_object() ? parsed.as_object() : zucommon::util::JsonObject{}, std::string(ctx.ReplyBody())};
+    }
+
     static inline RedisServer* redis_ = nullptr;
+    static inline std::string last_session_;
 };
 
 }  // namespace testsupport

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <system_error>
 
 namespace testsupport {
 
@@ -53,17 +52,6 @@ bool RegisterSqliteOdbcDriver() {
         ok = true;
     });
     return ok;
-}
-
-TempDir::TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "vantoq-test-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) throw std::system_error(errno, std::generic_category(), "mkdtemp");
-    path_ = tmpl;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
 }
 
 std::string SqliteConnectionString(const std::string& db_path) {

@@ -11,20 +11,6 @@ namespace testsupport {
 /// installed.
 bool RegisterSqliteOdbcDriver();
 
-/// A new empty folder under the system's temporary folder, removed with everything in it when
-/// the object goes.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 /// The ODBC connection string of the SQLite file `db_path` (waits up to 5 s on a locked file).
 std::string SqliteConnectionString(const std::string& db_path);
 

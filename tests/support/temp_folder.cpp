@@ -34,7 +34,11 @@ std::string TempFolder::Write(const std::string& name, const std::string& conten
 }
 
 std::string TempFolder::Read(const std::string& name) const {
-    std::ifstream in(File(name), std::ios::binary);
+    return FileContent(File(name));
+}
+
+std::string FileContent(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace testsupport {
@@ -24,6 +25,9 @@ public:
 private:
     std::string path_;
 };
+
+/// The whole content of the file at `path`; empty when it cannot be read.
+std::string FileContent(const std::filesystem::path& path);
 
 /// Makes `folder` the working folder until the object goes.
 class ScopedWorkingFolder {

@@ -206,6 +206,12 @@ void CreateSchema(Session& db, std::string_view schema) {
 void DropTable(Session& db, std::string_view name) {
     DropObject(db, name, "u", "table");
 }
+
+void DropWorkTable(Session& db, std::string_view name) {
+    RequireSafeName(name);
+    db.Exec("if object_id(?) is not null drop table " + std::string(name), "tempdb.." + std::string(name));
+}
+
 void DropProc(Session& db, std::string_view name) {
     DropObject(db, name, "p", "proc");
 }

@@ -70,6 +70,9 @@ void CreateSchema(Session& db, std::string_view schema);
 /// Creates the record's table with its indexes unless HasTable finds it (then sends no DDL).
 void CreateTable(Session& db, const IDBModel& record);
 void DropTable(Session& db, std::string_view name);
+/// Drops the temporary work table `name` ("#…" or "##…") when tempdb has it. The test comes first
+/// because inside a transaction a failing drop would end the transaction.
+void DropWorkTable(Session& db, std::string_view name);
 void DropProc(Session& db, std::string_view name);
 void DropView(Session& db, std::string_view name);
 void DropTrigger(Session& db, std::string_view name);

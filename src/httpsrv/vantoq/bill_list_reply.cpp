@@ -73,6 +73,10 @@ Reply BillListReply(Request& r, const BillListDef& def) {
 
     services::ListDef list = def.list;
     list.default_items = DefaultItems(def, amount);
+    if (!amount) {
+        for (const auto* ids : {&def.amount_items, &def.amount_tail, &def.money_fields})
+            list.hidden_items.insert(list.hidden_items.end(), ids->begin(), ids->end());
+    }
     std::vector<services::RptProcArg> args = def.extra_args ? def.extra_args() : std::vector<services::RptProcArg>{};
     if (def.caller_args) {
         auto more = def.caller_args(r);

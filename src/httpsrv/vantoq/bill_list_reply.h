@@ -31,7 +31,8 @@ struct BillListTotal {
 };
 
 struct BillListDef {
-    services::ListDef list;  // perm_id empty: no right is needed to list; default_items unused
+    services::ListDef list;  // perm_id empty: no right is needed to list; default_items and
+                             // hidden_items unused (they follow the amount right)
     std::vector<std::string> amount_perm_ids;  // rule show_amount on any of these shows money
     std::vector<std::string> items;            // default output items without the amount right
     std::vector<std::string> amount_items;     // inserted after `amount_items_after` with the right

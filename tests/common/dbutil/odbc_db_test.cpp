@@ -12,6 +12,7 @@
 #include "common/dbutil/rowset.h"
 #include "common/dbutil/text_util.h"
 #include "support/sqlite_odbc.h"
+#include "support/temp_folder.h"
 #include "zucommon/util/json_writer.h"
 
 namespace common::dbutil {
@@ -36,7 +37,7 @@ protected:
         return o;
     }
 
-    testsupport::TempDir dir_;
+    testsupport::TempFolder dir_;
 };
 
 TEST_F(OdbcDbTest, BindsEveryValueKindAndReadsItBackAsText) {

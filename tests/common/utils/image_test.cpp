@@ -7,7 +7,7 @@
 
 #include "support/error_text.h"
 #include "support/pictures.h"
-#include "support/temp_dir.h"
+#include "support/temp_folder.h"
 
 namespace common::utils {
 namespace {
@@ -17,13 +17,13 @@ namespace fs = std::filesystem;
 class ImageTest : public testing::Test {
 protected:
     std::string Picture(const std::string& name, int w, int h, int bands, bool png, int quality = 95) {
-        const std::string path = (dir_.path() / name).string();
+        const std::string path = dir_.File(name);
         testsupport::WritePicture(path, w, h, bands, png, quality);
         return path;
     }
-    std::string Target() const { return (dir_.path() / "out").string(); }
+    std::string Target() const { return dir_.File("out"); }
 
-    testsupport::TempDir dir_;
+    testsupport::TempFolder dir_;
 };
 
 TEST_F(ImageTest, ScalesToTheGivenWidthKeepingTheRatio) {
@@ -61,15 +61,15 @@ TEST_F(ImageTest, RefusesGifAndWhatItCannotDecode) {
     dir_.Write("a.gif", testsupport::GifBytes());
     dir_.Write("a.txt", "not a picture");
     dir_.Write("broken.jpg", "\xFF\xD8\xFF\xE0 truncated");
-    const std::string gif = (dir_.path() / "a.gif").string();
+    const std::string gif = dir_.File("a.gif");
     EXPECT_EQ(testsupport::ErrorText([&] { ImgFileCompress(gif, Target(), 80, 10, 0, true); }),
               "该图片格式不支持压缩");
     EXPECT_EQ(testsupport::FileContent(gif), testsupport::GifBytes());
     EXPECT_EQ(testsupport::ErrorText(
-                  [&] { ImgFileCompress((dir_.path() / "a.txt").string(), Target(), 80, 10, 0, true); }),
+                  [&] { ImgFileCompress(dir_.File("a.txt"), Target(), 80, 10, 0, true); }),
               "image: unknown format");
     EXPECT_NE(testsupport::ErrorText(
-                  [&] { ImgFileCompress((dir_.path() / "broken.jpg").string(), Target(), 80, 10, 0, true); }),
+                  [&] { ImgFileCompress(dir_.File("broken.jpg"), Target(), 80, 10, 0, true); }),
               "(no error)");
     EXPECT_NE(testsupport::ErrorText([&] { ImgFileCompress(Target(), Target(), 80, 10, 0, true); }),
               "(no error)");

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "support/multipart_body.h"
-#include "support/temp_dir.h"
+#include "support/temp_folder.h"
 #include "zucommon/util/error.h"
 
 namespace common::utils {
@@ -42,8 +42,8 @@ protected:
         return "no error";
     }
 
-    testsupport::TempDir dir_;
-    std::string folder_ = (dir_.path() / "up" / "goods").string();
+    testsupport::TempFolder dir_;
+    std::string folder_ = dir_.File("up/goods");
 };
 
 TEST_F(UploadTest, NamesTheFileByFlagNameAndExtension) {

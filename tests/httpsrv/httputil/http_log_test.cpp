@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "httpsrv/context.h"
+#include "support/temp_folder.h"
 
 namespace httpsrv::httputil {
 namespace {
@@ -37,9 +38,6 @@ protected:
         saved_tz_ = tz ? std::optional<std::string>(tz) : std::nullopt;
         ::setenv("TZ", "CST-8", 1);
         ::tzset();
-        dir_ = fs::temp_directory_path() / ("http_log_test_" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
     }
     void TearDown() override {
         if (saved_tz_) {
@@ -48,7 +46,6 @@ protected:
             ::unsetenv("TZ");
         }
         ::tzset();
-        fs::remove_all(dir_);
     }
 
     void Touch(const std::string& name, int64_t mtime) {
@@ -61,7 +58,8 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    fs::path dir_;
+    testsupport::TempFolder folder_;
+    fs::path dir_{folder_.path()};
     std::optional<std::string> saved_tz_;
     int64_t now_ = kJan1At3Utc;
 };

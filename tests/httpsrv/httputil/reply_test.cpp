@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "httpsrv/httputil/http_log.h"
+#include "support/temp_folder.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/error.h"
 
@@ -20,13 +21,10 @@ using zucommon::util::JsonObject;
 class ReplyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("reply_test_" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
         log_ = std::make_unique<HttpLog>(dir_.string());
         ctx_ = Context("POST", "/vantoq/goods.get?x=1", {}, "", "127.0.0.1:1");
         ctx_.SetHttpLogger(log_.get());
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     std::string LogText() const {
         const std::string path = log_->File().CurrentPath();
@@ -35,7 +33,8 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    fs::path dir_;
+    testsupport::TempFolder folder_;
+    fs::path dir_{folder_.path()};
     std::unique_ptr<HttpLog> log_;
     Context ctx_;
 };

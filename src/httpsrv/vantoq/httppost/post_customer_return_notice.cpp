@@ -125,7 +125,7 @@ std::optional<int64_t> PostedOf(dbutil::Session& db, std::string_view id) {
 }
 
 std::string Today(Request& r) {
-    return services::LocalDateTimeText(r.Now()).substr(0, 10);
+    return services::LocalDateText(r.Now());
 }
 
 // Fills the values a set without `fields` was not given from the stored notice, so that it

@@ -64,6 +64,7 @@ const services::ListDef& NoticeList(bool money) {
         def.default_items = {"code", "warehouse_code", "warehouse_name", "customer_code", "customer_name",
                              "salesman_name", "bill_date", "quantity"};
         if (with_amount) def.default_items.push_back("amount");
+        if (!with_amount) def.hidden_items = {"amount"};
         for (const char* id : {"state_text", "outbound_mode", "remark"})
             def.default_items.emplace_back(id);
         for (const char* key : {"keywords", "code", "warehouse_id", "customer_id", "salesman_id", "return_mode_id"})
@@ -111,16 +112,6 @@ Reply CustomerReturnNoticeList(Request& r) {
         return Reply::Ok(res.rows, extra);
     }
     if (!in.NoColumns) {
-        // A money column named in `outfields` is left out for a user who may not see amounts.
-        if (!money)
-            if (Json* cols = extra.if_contains("columns"); cols && cols->is_array()) {
-                zucommon::util::JsonArray kept;
-                for (const Json& c : cols->as_array())
-                    if (!(c.is_object() && c.as_object().if_contains("field") &&
-                          c.as_object().at("field") == "amount"))
-                        kept.push_back(c);
-                *cols = std::move(kept);
-            }
         extra["showSn"] = true;
         extra["fixedLeftColumns"] = 2;
         extra["fixedLeftColumnsSm"] = 2;

@@ -62,10 +62,6 @@ int64_t LineQuantity(const zucommon::util::JsonObject& line) {
     return 0;
 }
 
-void DropWorkTable(dbutil::Session& db, const std::string& table) {
-    db.Exec("if object_id(?) is not null drop table " + table, "tempdb.." + table);
-}
-
 }  // namespace
 
 void BindRecord(const zucommon::util::Json& value, GoodsPricesRequest& out) {
@@ -161,8 +157,8 @@ Reply GoodsPrices(Request& r) {
     tx->Exec("update l set price = s." + dbutil::QuoteIdent(column) + " from " + line + " l inner join " + source +
              " s on s.Goods_No = l.goods_no where isnull(l.price, 0) = 0");
     const auto rows = tx->Query("select goods_no goods_id, isnull(price, 0) price from " + line);
-    if (!price_table.empty()) DropWorkTable(*tx, price_table);
-    DropWorkTable(*tx, line);
+    if (!price_table.empty()) dbutil::DropWorkTable(*tx, price_table);
+    dbutil::DropWorkTable(*tx, line);
     tx->Commit();
     return Reply::AllRows(rows);
 }

@@ -5,6 +5,7 @@
 
 #include "common/dbutil/db.h"
 #include "common/dbutil/filter_params.h"
+#include "common/dbutil/names.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/util/json.h"
 
@@ -16,11 +17,6 @@ namespace dbutil = common::dbutil;
 
 std::string TempObject(const std::string& table) {
     return "tempdb.." + table;
-}
-
-// Drops a work table when it is there: a failing drop would end the request's transaction.
-void DropWorkTable(dbutil::Session& db, const std::string& table) {
-    db.Exec("if object_id(?) is not null drop table " + table, TempObject(table));
 }
 
 }  // namespace
@@ -80,13 +76,13 @@ Reply GoodsWarehouseStockGet(Request& r) {
         }
     }
     tx->Call("dbo.p_GetColDataFromSize", {{"@RowTable", data_table}, {"@ColTable", col_table}});
-    DropWorkTable(*tx, data_table);
+    dbutil::DropWorkTable(*tx, data_table);
     tx->Exec("delete from " + col_table + " where isnull(quantity, 0) = 0");
     const auto rows = tx->Query("select rtrim(Goods_No) goods_id, rtrim(colorid) color_id, [size] size_id, "
                                 "sum(quantity) quantity from " +
                                 col_table + " group by Goods_No, colorid, [size]");
-    DropWorkTable(*tx, col_table);
-    DropWorkTable(*tx, goods_table);
+    dbutil::DropWorkTable(*tx, col_table);
+    dbutil::DropWorkTable(*tx, goods_table);
     tx->Commit();
     return Reply::AllRows(rows);
 }

@@ -21,10 +21,10 @@
 #include "services/customer_account.h"
 #include "services/customer_return.h"
 #include "services/data_rights.h"
+#include "services/local_time.h"
 #include "services/list_def.h"
 #include "services/permission.h"
 #include "services/pay_lines.h"
-#include "services/price_payway.h"
 #include "services/return_checks.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
@@ -81,7 +81,7 @@ JsonObject Check(JsonObject f) {
     return f;
 }
 
-services::RptFieldMap ListColumns(const std::vector<std::string>& payways) {
+services::RptFieldMap ListColumns() {
     services::RptFieldMap m;
     const auto add = [&m](JsonObject f) {
         const std::string id = zucommon::util::CastString(f.at("field"));
@@ -113,8 +113,6 @@ services::RptFieldMap ListColumns(const std::vector<std::string>& payways) {
     add(std::move(remark));
     add(Field("cuser_code", "制单人编号", 110));
     add(Field("cuser_name", "制单人姓名", 110));
-    for (JsonObject& f : services::PaywayColumnDefs(payways))
-        add(std::move(f));
     return m;
 }
 
@@ -139,54 +137,44 @@ std::vector<services::RptProcArg> ListArgs() {
     return {{abbrev ? "@customer_abbrev_as_name=1" : "@customer_abbrev_as_name=0", {}}};
 }
 
+const BillListDef& ReturnList() {
+    static const BillListDef def = [] {
+        BillListDef def;
+        def.list.api_name = "sale_inbound_return.list";
+        def.list.procedure = "p_sale_inbound_return_list";
+        def.list.columns = ListColumns();
+        def.list.filters = ListFilters();
+        def.list.bill_list = true;
+        def.amount_perm_ids = {std::string(kListModule), std::string(kCompanyListModule)};
+        def.items = {"code",          "manual_code",   "warehouse_code", "warehouse_name", "customer_code",
+                     "customer_name", "salesman_name", "bill_date",      "audit_time",     "quantity",
+                     "return_code",   "cuser_code",    "cuser_name",     "remark"};
+        def.amount_items = {"amount"};
+        def.amount_items_after = "return_code";
+        def.totals = {{"quantity", "sum(quantity)", false},
+                      {"amount", "sum(amount)", true},
+                      {"paid_money", "sum(paid_money)", true},
+                      {"change_money", "sum(change_money)", true},
+                      {"express_money", "sum(express_money)", true}};
+        def.payway_columns = true;
+        def.amount_tail = {"paid_money", "change_money", "express_money", "nondebt"};
+        def.tail = {"state", "finished", "state_text", "outbound_mode", "remark"};
+        def.money_fields = {"amount", "total_amount", "paid_money", "change_money", "express_money"};
+        def.extra_args = ListArgs;
+        return def;
+    }();
+    return def;
+}
+
 }  // namespace
 
 Reply SaleInboundReturnList(Request& r) {
-    std::vector<std::string> payways;
-    try {
-        payways = services::GetFactPaywayList(r.Db());
-    } catch (const Error&) {
-        payways.clear();  // the list goes on without pay way columns
-    }
-    BillListDef def;
-    def.list.api_name = "sale_inbound_return.list";
-    def.list.procedure = "p_sale_inbound_return_list";
-    def.list.perm_id.clear();
-    def.list.columns = ListColumns(payways);
-    def.list.filters = ListFilters();
-    def.list.bill_list = true;
-    def.amount_perm_ids = {std::string(kListModule), std::string(kCompanyListModule)};
-    def.items = {"code",          "manual_code",   "warehouse_code", "warehouse_name", "customer_code",
-                 "customer_name", "salesman_name", "bill_date",      "audit_time",     "quantity",
-                 "return_code",   "cuser_code",    "cuser_name",     "remark"};
-    def.amount_items = {"amount"};
-    def.amount_items_after = "return_code";
-    def.totals = {{"quantity", "sum(quantity)", false},
-                  {"amount", "sum(amount)", true},
-                  {"paid_money", "sum(paid_money)", true},
-                  {"change_money", "sum(change_money)", true},
-                  {"express_money", "sum(express_money)", true}};
-    def.payway_columns = true;
-    def.amount_tail = {"paid_money", "change_money", "express_money", "nondebt"};
-    def.tail = {"state", "finished", "state_text", "outbound_mode", "remark"};
-    def.money_fields = {"amount", "total_amount", "paid_money", "change_money", "express_money"};
-    def.extra_args = ListArgs;
-    return BillListReply(r, def);
+    return BillListReply(r, ReturnList());
 }
 
 // ---- add, set, del --------------------------------------------------------------------------
 
 namespace {
-
-// "yyyy-mm-dd" of today in the server's local time.
-std::string Today(const Request& r) {
-    const std::time_t t = std::chrono::system_clock::to_time_t(r.Now());
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[11];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-    return buf;
-}
 
 // Whether the user may force a return-cycle overrun through: rule super_check on a return module,
 // or the ERP's super rights.
@@ -267,7 +255,7 @@ Reply Save(Request& r, bool add) {
     h.customer_id = customer;
     h.state = static_cast<int>(zucommon::util::TryCastInt64(Member(keys, "state")).value_or(0));
     const std::string day = TextOf(keys, "bill_date");
-    h.bill_date = day.empty() ? Today(r) : day.substr(0, 10);
+    h.bill_date = day.empty() ? services::LocalDateText(r.Now()) : day.substr(0, 10);
     h.remark = TextOf(keys, "remark");
     h.salesman_id = TextOf(keys, "salesman_id");
     h.balance_account_id = TextOf(keys, "balance_account_id");

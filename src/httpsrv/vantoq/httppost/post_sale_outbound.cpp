@@ -231,7 +231,7 @@ SaveValues ReadSaveValues(const SaveKeys& in, std::chrono::system_clock::time_po
     if (const Json* s = k.if_contains("state"); s && !s->is_null())
         v.state = zucommon::util::TryCastInt64(*s).value_or(0);
     v.day = TextOf(k, "bill_date").substr(0, 10);
-    if (v.day.empty()) v.day = services::LocalDateTimeText(now).substr(0, 10);
+    if (v.day.empty()) v.day = services::LocalDateText(now);
     v.remark = TextOf(k, "remark");
     v.salesman = TextOf(k, "salesman_id");
     v.freight_mode = TextOf(k, "freight_mode_id");

@@ -10,7 +10,7 @@
 #include "httpsrv/httputil/http_log.h"
 #include "support/fake_db.h"
 #include "support/http_stub.h"
-#include "support/temp_dir.h"
+#include "support/temp_folder.h"
 #include "zucommon/util/cipher.h"
 #include "zucommon/util/json_writer.h"
 
@@ -112,8 +112,8 @@ TEST_F(MpMessageTest, SendsNothingWithoutABill) {
 TEST_F(MpMessageTest, ASaasRefusalIsReportedAndLogged) {
     stub_.Reply(R"({"errcode":7})");
     Bill(kDeliverySql, "D001", "C01", "2024-03-05", "x");
-    testsupport::TempDir logs;
-    httputil::HttpLog log(logs.path().string());
+    testsupport::TempFolder logs;
+    httputil::HttpLog log(logs.path());
     EXPECT_EQ(SendError(Msg("outbound_bill", "D001"), &log), "未知错误");
     log.Flush();
     std::ifstream in(log.File().CurrentPath());

@@ -11,15 +11,15 @@
 #include "httpsrv/vantoq/httppost/post_goods_images.h"
 #include "httpsrv/vantoq/httppost/post_goods_some.h"
 #include "httpsrv/vantoq/httppost/post_goods_stock.h"
-#include "support/tsql_handler_fixture.h"
+#include "support/handler_tsql_fixture.h"
 
 namespace httpsrv::vantoq::httppost {
 namespace {
 
-class GoodsEntryTsql : public testsupport::TsqlHandlerTest {
+class GoodsEntryTsql : public testsupport::HandlerTsqlTest {
 protected:
     void SetUp() override {
-        TsqlHandlerTest::SetUp();
+        HandlerTsqlTest::SetUp();
         if (IsSkipped() || HasFatalFailure() || filled_) return;
         filled_ = true;
         auto& db = Db();
@@ -59,35 +59,35 @@ TEST_F(GoodsEntryTsql, StockByColourAndSizeOfOneWarehouse) {
     // G1 listed twice is counted once; colour 01 size S sums to 0 from non-zero rows and is listed;
     // empty size cells count as no stock.
     const auto reply = Post(GoodsWarehouseStockGet, R"({"warehouse_id":"W1","goods_ids":["G1","G2","G1"]})");
-    ASSERT_EQ(reply.errcode, 0) << reply.body;
-    EXPECT_EQ(StockRows(reply.data), (std::vector<std::string>{"G1 01 L 1", "G1 01 S 0", "G1 02 M 5"}));
+    ASSERT_EQ(reply.errcode(), 0) << reply.body;
+    EXPECT_EQ(StockRows(reply.data()), (std::vector<std::string>{"G1 01 L 1", "G1 01 S 0", "G1 02 M 5"}));
 }
 
 TEST_F(GoodsEntryTsql, UsableStockLeavesOutTheBillBeingEdited) {
     LogIn("U1");
     auto usable = Post(GoodsWarehouseStockGet,
                        R"({"warehouse_id":"W1","goods_ids":["G1"],"stock_type":1,"app_id":"sale_outbound"})");
-    ASSERT_EQ(usable.errcode, 0) << usable.body;
+    ASSERT_EQ(usable.errcode(), 0) << usable.body;
     // The procedure sums per colour already: colour 01 size S has nothing usable.
-    EXPECT_EQ(StockRows(usable.data), (std::vector<std::string>{"G1 01 L 1", "G1 02 M 2"}));
+    EXPECT_EQ(StockRows(usable.data()), (std::vector<std::string>{"G1 01 L 1", "G1 02 M 2"}));
     usable = Post(GoodsWarehouseStockGet, R"({"warehouse_id":"W1","goods_ids":["G1"],"stock_type":1,)"
                                           R"("app_id":"sale_outbound","bill_id":"D1"})");
-    ASSERT_EQ(usable.errcode, 0) << usable.body;
-    EXPECT_EQ(StockRows(usable.data), (std::vector<std::string>{"G1 01 L 1", "G1 02 M 5"}));
+    ASSERT_EQ(usable.errcode(), 0) << usable.body;
+    EXPECT_EQ(StockRows(usable.data()), (std::vector<std::string>{"G1 01 L 1", "G1 02 M 5"}));
     usable = Post(GoodsWarehouseStockGet, R"({"warehouse_id":"W1","goods_ids":["G1"],"stock_type":1,)"
                                           R"("app_id":"sale_distribute"})");
-    ASSERT_EQ(usable.errcode, 0) << usable.body;
-    EXPECT_EQ(StockRows(usable.data).size(), 2u);
+    ASSERT_EQ(usable.errcode(), 0) << usable.body;
+    EXPECT_EQ(StockRows(usable.data()).size(), 2u);
 }
 
 TEST_F(GoodsEntryTsql, PickerShowsTheGoodsOfTheUsersBrands) {
     const char* body = R"({"filter":{"keywords":"G"}})";
     LogIn("U1");
     auto reply = Post(GoodsSome, body);
-    ASSERT_EQ(reply.errcode, 0) << reply.body;
+    ASSERT_EQ(reply.errcode(), 0) << reply.body;
     EXPECT_EQ(reply.body, R"({"data":[{"id":"G1","name":"衬衫"}],"errcode":0})");
     LogIn("ALL");
-    EXPECT_EQ(Post(GoodsSome, body).data.as_array().size(), 2u);
+    EXPECT_EQ(Post(GoodsSome, body).data().as_array().size(), 2u);
     LogIn("NOBODY");
     EXPECT_EQ(Post(GoodsSome, body).body, R"({"data":[],"errcode":0})");
 }
@@ -101,24 +101,24 @@ TEST_F(GoodsEntryTsql, ImageSetsKeepTheirOrder) {
     for (const char* body : {R"({"fields":[],"data":{"goods_id":" G1 ","imgurl":"files/pic/b.png","ordidx":2}})",
                              R"({"fields":[],"data":{"goods_id":"G1","imgurl":"files/pic/a.b.JPG","ordidx":1}})"}) {
         const auto added = Post(GoodsImagesAdd, body);
-        ASSERT_EQ(added.errcode, 0) << added.body;
+        ASSERT_EQ(added.errcode(), 0) << added.body;
     }
     auto images = Post(GoodsImagesGet, R"({"goods_id":"G1","only_images":true})");
-    ASSERT_EQ(images.errcode, 0) << images.body;
-    ASSERT_EQ(images.data.as_array().size(), 2u);  // the colour's picture is not among them
-    EXPECT_EQ(images.data.as_array()[0].as_object().at("imgurl"), "files/pic/a.b.JPG");
+    ASSERT_EQ(images.errcode(), 0) << images.body;
+    ASSERT_EQ(images.data().as_array().size(), 2u);  // the colour's picture is not among them
+    EXPECT_EQ(images.data().as_array()[0].as_object().at("imgurl"), "files/pic/a.b.JPG");
     EXPECT_EQ(Db().QueryScalar("select SourceFileName from dbo.GoodsPicture where fileName = 'a.b.JPG'"), "G1.JPG");
 
-    const std::string id(images.data.as_array()[0].as_object().at("id").as_string());
+    const std::string id(images.data().as_array()[0].as_object().at("id").as_string());
     const auto set = Post(GoodsImagesSet, R"({"id":")" + id + R"(","fields":["ordidx"],"data":{"ordidx":3}})");
-    ASSERT_EQ(set.errcode, 0) << set.body;
+    ASSERT_EQ(set.errcode(), 0) << set.body;
     images = Post(GoodsImagesGet, R"({"goods_id":"G1","only_images":true})");
-    EXPECT_EQ(images.data.as_array()[1].as_object().at("id").as_string(), id);
-    EXPECT_EQ(Post(GoodsImagesSet, R"({"id":"nope","fields":["ordidx"],"data":{"ordidx":3}})").errmsg,
+    EXPECT_EQ(images.data().as_array()[1].as_object().at("id").as_string(), id);
+    EXPECT_EQ(Post(GoodsImagesSet, R"({"id":"nope","fields":["ordidx"],"data":{"ordidx":3}})").errmsg(),
               "货品图片[nope]不存在");
 
-    ASSERT_EQ(Post(GoodsImagesDel, R"({"id":")" + id + R"("})").errcode, 0);
-    EXPECT_EQ(Post(GoodsImagesGet, R"({"goods_id":"G1","only_images":true})").data.as_array().size(), 1u);
+    ASSERT_EQ(Post(GoodsImagesDel, R"({"id":")" + id + R"("})").errcode(), 0);
+    EXPECT_EQ(Post(GoodsImagesGet, R"({"goods_id":"G1","only_images":true})").data().as_array().size(), 1u);
 }
 
 }  // namespace

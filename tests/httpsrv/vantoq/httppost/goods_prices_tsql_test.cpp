@@ -7,16 +7,16 @@
 
 #include "common/dbutil/db.h"
 #include "httpsrv/vantoq/httppost/post_goods_prices.h"
-#include "support/tsql_handler_fixture.h"
+#include "support/handler_tsql_fixture.h"
 #include "zucommon/util/json_writer.h"
 
 namespace httpsrv::vantoq::httppost {
 namespace {
 
-class GoodsPricesTsql : public testsupport::TsqlHandlerTest {
+class GoodsPricesTsql : public testsupport::HandlerTsqlTest {
 protected:
     void SetUp() override {
-        TsqlHandlerTest::SetUp();
+        HandlerTsqlTest::SetUp();
         if (IsSkipped() || HasFatalFailure() || filled_) return;
         filled_ = true;
         auto& db = Db();
@@ -33,8 +33,8 @@ protected:
     }
     std::string Prices(const std::string& body) {
         const auto reply = Post(GoodsPrices, body);
-        EXPECT_EQ(reply.errcode, 0) << reply.body;
-        return zucommon::util::ToJson(reply.data);
+        EXPECT_EQ(reply.errcode(), 0) << reply.body;
+        return zucommon::util::ToJson(reply.data());
     }
     static inline bool filled_ = false;
 };

@@ -5,7 +5,7 @@
 
 #include "common/dbutil/db.h"
 #include "support/handler_fixture.h"
-#include "support/temp_dir.h"
+#include "support/temp_folder.h"
 
 namespace httpsrv::vantoq::httppost {
 namespace {
@@ -45,9 +45,9 @@ TEST_F(PostFileTest, ConfigGetKeepsAPositiveWidth) {
 }
 
 TEST_F(PostFileTest, CustomViewRendersWithThePrintTime) {
-    testsupport::TempDir work;
+    testsupport::TempFolder work;
     work.Write("templates/vantoq/v.json", R"({"who":"{{.who}}","at":"{{.print_time}}"})");
-    testsupport::ScopedChdir in(work.path());
+    testsupport::ScopedWorkingFolder in(work.path());
     LogIn("U1");
     const auto reply = Post(CustomViewGet, R"({"tpl_file_name":"v.json","data":{"who":"me","print_time":"x"}})");
     EXPECT_THAT(reply.body, testing::MatchesRegex(

@@ -8,17 +8,12 @@
 #include <vector>
 
 #include "common/config/config.h"
-#include "common/dbutil/redis.h"
-#include "httpsrv/context.h"
-#include "httpsrv/httputil/session.h"
 #include "httpsrv/vantoq/httppost/post_customer_return_notice.h"
 #include "httpsrv/vantoq/httppost/post_wholesale_bill.h"
 #include "httpsrv/vantoq/route.h"
-#include "support/redis_server.h"
+#include "support/handler_tsql_fixture.h"
 #include "support/temp_folder.h"
-#include "support/tsql_engine.h"
 #include "zucommon/util/json.h"
-#include "zucommon/util/uuid.h"
 
 namespace {
 
@@ -31,32 +26,14 @@ constexpr const char* kLines =
     R"("detail":[{"goods_id":"G1","price":50,"detail":[{"color_id":"01","size_id":"S","quantity":2},)"
     R"({"color_id":"01","size_id":"M","quantity":1}]}])";
 
-class BillFlowTsql : public testsupport::TsqlTest {
+class BillFlowTsql : public testsupport::HandlerTsqlTest {
 protected:
-    static void SetUpTestSuite() {
-        TsqlTest::SetUpTestSuite();
-        redis_ = new testsupport::RedisServer();
-    }
-    static void TearDownTestSuite() {
-        delete redis_;
-        redis_ = nullptr;
-        TsqlTest::TearDownTestSuite();
-    }
     void SetUp() override {
-        TsqlTest::SetUp();
+        HandlerTsqlTest::SetUp();
         if (IsSkipped() || HasFailure()) return;
-        redis_->FlushAll();
-        common::config::Config c;
-        c.httpServer.appid = "shop1";
-        c.httpServer.token = "tok123456";
-        c.redisDB.server = redis_->Address();
-        c.database.schema = Database().options().schema;
-        common::config::SetConfigForTest(c);
-        common::dbutil::SetDefaultRedisPool(common::dbutil::RedisPool(redis_->Settings()));
         if (!seeded_) Seed();
         seeded_ = true;
     }
-    void TearDown() override { common::config::ResetConfigForTest(); }
 
     static void Seed() {
         auto& db = Db();
@@ -76,17 +53,7 @@ protected:
     // Posts `body` to `handler` as user `user` with a session.
     static JsonObject Post(httpsrv::vantoq::ReplyFunc handler, const std::string& body,
                            const std::string& user = "U1") {
-        httpsrv::httputil::SessionRecord s;
-        s.user_id = user;
-        s.user_code = user;
-        s.session_id = zucommon::util::NewUUID(true);
-        httpsrv::httputil::DefaultSessionStore().SaveSession(httpsrv::httputil::kSessionCookie, user, s);
-        httpsrv::Context ctx("POST", "/vantoq/test",
-                             {{"Content-Type", "application/json"},
-                              {"Cookie", std::string(httpsrv::httputil::kSessionCookie) + "=" + s.session_id}},
-                             body, "10.1.2.3:5555");
-        httpsrv::vantoq::Serve(ctx, httpsrv::Guard::kSession, "Test", handler);
-        return boost::json::parse(ctx.ReplyBody()).as_object();
+        return HandlerTsqlTest::Post(handler, body, LogIn(user)).envelope;
     }
     static std::string Errmsg(const JsonObject& reply) {
         const Json* m = reply.if_contains("errmsg");
@@ -98,7 +65,6 @@ protected:
                   on ? "1" : "0");
     }
 
-    static inline testsupport::RedisServer* redis_ = nullptr;
     static inline bool seeded_ = false;
 };
 

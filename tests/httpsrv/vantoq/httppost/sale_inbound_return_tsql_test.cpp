@@ -9,17 +9,12 @@
 #include "common/config/config.h"
 #include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
-#include "common/dbutil/redis.h"
-#include "httpsrv/context.h"
-#include "httpsrv/httputil/session.h"
 #include "httpsrv/vantoq/httppost/post_sale_inbound_return.h"
 #include "httpsrv/vantoq/route.h"
-#include "support/redis_server.h"
+#include "support/handler_tsql_fixture.h"
 #include "support/temp_folder.h"
-#include "support/tsql_engine.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/json_writer.h"
-#include "zucommon/util/uuid.h"
 
 namespace httpsrv::vantoq::httppost {
 namespace {
@@ -28,23 +23,11 @@ namespace dbutil = common::dbutil;
 using zucommon::util::Json;
 using zucommon::util::JsonObject;
 
-class SaleInboundReturnTsql : public testsupport::TsqlTest {
+class SaleInboundReturnTsql : public testsupport::HandlerTsqlTest {
 protected:
-    static void SetUpTestSuite() {
-        TsqlTest::SetUpTestSuite();
-        redis_ = new testsupport::RedisServer();
-    }
-    static void TearDownTestSuite() {
-        delete redis_;
-        redis_ = nullptr;
-        TsqlTest::TearDownTestSuite();
-    }
     void SetUp() override {
-        TsqlTest::SetUp();
+        HandlerTsqlTest::SetUp();
         if (IsSkipped() || HasFailure()) return;
-        redis_->FlushAll();
-        Configure([](common::config::Config&) {});
-        common::dbutil::SetDefaultRedisPool(common::dbutil::RedisPool(redis_->Settings()));
         dbutil::SetErpVersionForTest("mq");
         for (const char* table :
              {"DictSize", "DictColor", "GoodsColor", "Goods", "Customer", "Warehouse", "Right", "Delivery",
@@ -79,30 +62,12 @@ protected:
     }
     void TearDown() override {
         dbutil::SetErpVersionForTest(std::nullopt);
-        common::config::ResetConfigForTest();
+        HandlerTsqlTest::TearDown();
     }
-    template <class F>
-    void Configure(F&& change) {
-        common::config::Config c;
-        c.redisDB.server = redis_->Address();
-        c.database.schema = Database().options().schema;
-        change(c);
-        common::config::SetConfigForTest(c);
-    }
-    static std::string Session(const std::string& user) {
-        httpsrv::httputil::SessionRecord r;
-        r.user_id = r.user_code = user;
-        r.session_id = zucommon::util::NewUUID(true);
-        httpsrv::httputil::DefaultSessionStore().SaveSession(httpsrv::httputil::kSessionCookie, user, r);
-        return r.session_id;
-    }
+    static std::string Session(const std::string& user) { return LogIn(user); }
+    // Posts as U1 unless `sid` names another session.
     JsonObject Post(const httpsrv::Handler& route, const std::string& body, const std::string& sid = "") {
-        httpsrv::Context ctx("POST", "/vantoq/sale_inbound_return.x",
-                             {{"Content-Type", "application/json"},
-                              {"Cookie", std::string(httpsrv::httputil::kSessionCookie) + "=" + (sid.empty() ? sid_ : sid)}},
-                             body, "10.1.2.3:5555");
-        route.invoke(ctx);
-        return boost::json::parse(ctx.ReplyBody()).as_object();
+        return PostRoute(route, body, sid.empty() ? sid_ : sid, "/vantoq/sale_inbound_return.x").envelope;
     }
     static std::string AddBody(int quantity, const std::string& extra = "{}", int state = 0,
                                const std::string& pay = "null") {
@@ -119,7 +84,6 @@ protected:
         return v == nullptr ? "<absent>" : v->is_string() ? std::string(v->as_string()) : zucommon::util::ToJson(*v);
     }
 
-    static inline testsupport::RedisServer* redis_ = nullptr;
     std::string sid_;
 };
 

@@ -8,20 +8,15 @@
 #include <algorithm>
 
 #include "common/config/config.h"
-#include "common/dbutil/redis.h"
 #include "common/utils/cipher.h"
 #include <ctime>
-#include "httpsrv/context.h"
-#include "httpsrv/httputil/session.h"
 #include "httpsrv/vantoq/httppost/post_sale_distribute_get.h"
 #include "httpsrv/vantoq/httppost/post_sale_outbound.h"
 #include "httpsrv/vantoq/route.h"
-#include "support/redis_server.h"
+#include "support/handler_tsql_fixture.h"
 #include "support/temp_folder.h"
-#include "support/tsql_engine.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/json_writer.h"
-#include "zucommon/util/uuid.h"
 
 namespace httpsrv::vantoq::httppost {
 namespace {
@@ -30,33 +25,17 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 using zucommon::util::JsonObject;
 
-class SaleOutboundFlow : public testsupport::TsqlTest {
+class SaleOutboundFlow : public testsupport::HandlerTsqlTest {
 protected:
-    static void SetUpTestSuite() {
-        TsqlTest::SetUpTestSuite();
-        redis_ = new testsupport::RedisServer();
-    }
-    static void TearDownTestSuite() {
-        delete redis_;
-        redis_ = nullptr;
-        TsqlTest::TearDownTestSuite();
-    }
     void SetUp() override {
-        TsqlTest::SetUp();
+        HandlerTsqlTest::SetUp();
         if (IsSkipped() || HasFailure()) return;
-        redis_->FlushAll();
-        common::config::Config c;
-        c.httpServer.appid = "shop1";
-        c.httpServer.token = "tok123456";
-        c.redisDB.server = redis_->Address();
-        c.database.schema = Database().options().schema;
+        common::config::Config c = MakeConfig();
         Configure(c);
         common::config::SetConfigForTest(c);
-        common::dbutil::SetDefaultRedisPool(common::dbutil::RedisPool(redis_->Settings()));
         Reset();
-        session_ = LogIn("U1");
+        LogIn("U1");
     }
-    void TearDown() override { common::config::ResetConfigForTest(); }
     virtual void Configure(common::config::Config&) {}
 
     void Reset() {
@@ -78,23 +57,8 @@ protected:
         Db().Exec("insert into vantoq.ztuser(id,isadmin) values('U1',1)");
     }
 
-    std::string LogIn(const std::string& user) {
-        httpsrv::httputil::SessionRecord r;
-        r.user_id = user;
-        r.user_code = user;
-        r.user_name = user;
-        r.session_id = zucommon::util::NewUUID(true);
-        httpsrv::httputil::DefaultSessionStore().SaveSession(httpsrv::httputil::kSessionCookie, user, r);
-        return r.session_id;
-    }
-
     JsonObject Call(const httpsrv::Handler& route, const std::string& path, const std::string& body) {
-        httpsrv::Context ctx("POST", "/vantoq" + path,
-                             {{"Content-Type", "application/json"},
-                              {"Cookie", std::string(httpsrv::httputil::kSessionCookie) + "=" + session_}},
-                             body, "10.1.2.3:5555");
-        route.invoke(ctx);
-        return boost::json::parse(ctx.ReplyBody()).as_object();
+        return PostRoute(route, body, session_, "/vantoq" + path).envelope;
     }
     static std::string Err(const JsonObject& reply) {
         return reply.at("errcode").as_int64() == 0 ? "(ok)" : std::string(reply.at("errmsg").as_string());
@@ -112,8 +76,7 @@ protected:
             "detail":[{"goods_id":"A","price":50,"detail":[{"color_id":"RED","size_id":"C5-1","quantity":2},
                                                           {"color_id":"RED","size_id":"C5-2","quantity":3}]}]})";
 
-    static inline testsupport::RedisServer* redis_ = nullptr;
-    std::string session_;
+    std::string session_;  // the session of Call; empty: the last LogIn's
 };
 
 TEST_F(SaleOutboundFlow, AddGetAuditPrintList) {
@@ -316,7 +279,7 @@ TEST_F(SaleOutboundFlow, ListPeriodsAndTheAmountRight) {
     // A user without show_amount sees the list without money.
     Db().Exec("insert into [Right](UserNo,UserName) values('U2',N'李四')");
     Db().Exec("insert into vantoq.ztuser(id,isadmin) values('U2',0)");
-    session_ = LogIn("U2");
+    LogIn("U2");
     const auto plain = list("{}");
     ASSERT_EQ(Err(plain), "(ok)");
     const auto& row = plain.at("data").as_array()[0].as_object();

@@ -10,7 +10,7 @@
 #include "support/multipart_body.h"
 #include "support/pictures.h"
 #include "support/session_fixture.h"
-#include "support/temp_dir.h"
+#include "support/temp_folder.h"
 
 namespace httpsrv::vantoq::httppost {
 namespace {
@@ -33,7 +33,7 @@ protected:
         return SaveUpload(q, b.ContentType(), b.Body());
     }
     testsupport::MultipartBody Picture(const std::string& name, int w, int h) {
-        const std::string path = (work_.path() / "src.jpg").string();
+        const std::string path = work_.File("src.jpg");
         testsupport::WritePicture(path, w, h, 3, false, 95);
         testsupport::MultipartBody b;
         b.File("file", name, testsupport::FileContent(path), "image/jpeg");
@@ -48,16 +48,16 @@ protected:
     }
 
     std::string bill_att_dir_ = "att";
-    testsupport::TempDir work_;
-    testsupport::ScopedChdir in_{work_.path()};
+    testsupport::TempFolder work_;
+    testsupport::ScopedWorkingFolder in_{work_.path()};
 };
 
 TEST_F(UploadFileTest, RefusesFoldersOutsideTheUploadRoot) {
     EXPECT_EQ(UploadFolder("goods"), "vantoq/files/goods");
     EXPECT_EQ(UploadFolder(""), "vantoq/files");
     EXPECT_EQ(UploadFolder("/abs/x"), "vantoq/files/abs/x");
-    fs::create_directories(work_.path() / "elsewhere");
-    fs::create_symlink(work_.path() / "elsewhere", work_.path() / "vantoq/files/out");
+    fs::create_directories(work_.File("elsewhere"));
+    fs::create_symlink(work_.File("elsewhere"), work_.File("vantoq/files/out"));
     for (const std::string& dir : std::vector<std::string>{"../x", "..", "a/./b", "a/../..", "out", "out/deeper/x", std::string("a\0b", 3)})
         EXPECT_EQ(testsupport::ErrorText([&] { UploadFolder(dir); }), "上传文件夹格式无效") << dir;
 }

@@ -26,10 +26,6 @@ constexpr BillTables kBillTables[] = {
     {"pureturn", "PureturnGoods", "PureturnDetail", "PureturnGoodsID", "PureturnID"},
 };
 
-void DropWorkTable(dbutil::Session& db, const std::string& table) {
-    db.Exec("if object_id(?) is not null drop table " + table, "tempdb.." + table);
-}
-
 }  // namespace
 
 void BindRecord(const zucommon::util::Json& value, BillGoodsDetailRequest& out) {
@@ -77,7 +73,7 @@ Reply BillGoodsDetailGet(Request& r) {
                  std::string(tables->bill_column) + " = ? and a.Goods_No = ?",
              in.BillCode, in.GoodsID);
     tx->Call("dbo.p_GetColDataFromSize", {{"@RowTable", row_table}, {"@ColTable", col_table}});
-    DropWorkTable(*tx, row_table);
+    dbutil::DropWorkTable(*tx, row_table);
     tx->Exec("alter table " + col_table + " add size_ordidx int default 0");
     // A size's place in its group is the number of its size column (S3 → 3).
     tx->Exec("update c set size_ordidx = cast(substring(s.FieldName, 2, 10) as int) from " + col_table +
@@ -85,7 +81,7 @@ Reply BillGoodsDetailGet(Request& r) {
     const auto detail = tx->Query("select rtrim(ColorID) color_id, color_name, [size] size_id, [size] size_name, "
                                   "quantity, size_ordidx, '' _f_ from " +
                                   col_table + " order by color_name, size_ordidx");
-    DropWorkTable(*tx, col_table);
+    dbutil::DropWorkTable(*tx, col_table);
     tx->Commit();
     goods["detail"] = dbutil::BaseSQLRows2JsonArray(detail);
     return Reply::Ok(goods);

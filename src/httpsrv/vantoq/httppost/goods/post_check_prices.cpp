@@ -17,6 +17,7 @@
 #include "services/dpprice_rules.h"
 #include "services/goods_price.h"
 #include "services/last_price.h"
+#include "services/local_time.h"
 #include "services/option_setting.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/util/cast.h"
@@ -42,31 +43,10 @@ std::string GoodsColumn(const std::string& name) {
     return name;
 }
 
-std::string LocalDate(std::time_t t) {
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-    return buf;
-}
-
-std::string NowRfc3339() {
-    const auto now = std::chrono::system_clock::now();
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
-    const std::time_t t = static_cast<std::time_t>(ns / 1000000000);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    zucommon::util::CastTime at;
-    at.unix_seconds = t;
-    at.nanos = static_cast<int32_t>(ns % 1000000000);
-    at.offset_seconds = static_cast<int32_t>(tm.tm_gmtoff);
-    return at.Rfc3339();
-}
-
 // One line per check in logs/checkprice_<app_id>_<date>.log beside the program.
 void WriteCheckLog(const checkCustomerPricesListReq& in, const JsonArray& rows) {
     const std::string path = zucommon::util::GetExeAbsolutePath("logs/checkprice_" + in.AppID + "_" +
-                                                                LocalDate(std::time(nullptr)) + ".log");
+                                                                services::LocalDateText(std::chrono::system_clock::now()) + ".log");
     if (in.AppID.find_first_of("/\\") != std::string::npos || in.AppID.find('\0') != std::string::npos)
         throw Error(zucommon::util::OsErrorText("open", path, EINVAL));
     JsonObject line;
@@ -78,7 +58,7 @@ void WriteCheckLog(const checkCustomerPricesListReq& in, const JsonArray& rows) 
     for (const JsonObject& p : in.Prices) prices.push_back(p);
     line["prices"] = std::move(prices);
     line["resData"] = rows;
-    line["time"] = NowRfc3339();
+    line["time"] = services::LocalRfc3339Text(std::chrono::system_clock::now());
     const std::string text = zucommon::util::ToJson(line) + "\r\n";
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666);
     if (fd < 0) throw Error(zucommon::util::OsErrorText("open", path, errno));

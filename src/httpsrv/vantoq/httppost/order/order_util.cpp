@@ -17,13 +17,6 @@ using dbutil::Session;
 using zucommon::util::JsonArray;
 using zucommon::util::JsonObject;
 
-void DropWorkTable(Session& db, const std::string& table) {
-    try {
-        db.Exec("drop table " + table);
-    } catch (const dbutil::DbError&) {
-    }
-}
-
 JsonArray SizeGroupsOf(Session& db, const std::string& table) {
     const auto rows = db.Query(
         "select rtrim(s.Size_Class) id, s.[size] size from DictSize s where s.Size_Class in (select "
@@ -60,7 +53,7 @@ OrderLines ReadOrderLines(Session& db, std::string_view order_id, std::string_vi
                  "c.goods_no = g.Goods_No and c.colorid = d.ColorID where g.OrderID = ?",
              order_id);
     tx->Exec("exec p_GetColDataFromSize @RowTable = ?, @ColTable = ?", t1, t2);
-    DropWorkTable(*tx, t1);
+    dbutil::DropWorkTable(*tx, t1);
 
     // One goods row per order line; the v_goods column is one of a fixed set.
     const std::string v = dbutil::FullTableName("v_goods");
@@ -77,7 +70,7 @@ OrderLines ReadOrderLines(Session& db, std::string_view order_id, std::string_vi
         " t left join DictSize s on s.Size_Class = t.size_group_id and s.[size] = t.[size] order by "
         "t.OrderGoodsID, t.color_name, size_ordidx");
     out.sizes = SizeGroupsOf(*tx, t2);
-    DropWorkTable(*tx, t2);
+    dbutil::DropWorkTable(*tx, t2);
     tx->Commit();
 
     // Each line keeps its own cells, also when the order holds one goods on two lines.

@@ -33,9 +33,6 @@ zucommon::util::JsonArray SizeGroupsOf(::common::dbutil::Session& db, const std:
 /// The 上新/补货 marks of the order's goods rows and colour rows, when the configuration asks.
 void MarkOrderNewStatus(::common::dbutil::Session& tx, std::string_view order_id);
 
-/// Drops a work table; a failure is ignored (the table goes with its connection anyway).
-void DropWorkTable(::common::dbutil::Session& db, const std::string& table);
-
 /// "{发货地址:" (14 bytes): the delivery-address block that may open an order's remark.
 inline constexpr std::string_view kAddressBlockStart = "{发货地址:";
 

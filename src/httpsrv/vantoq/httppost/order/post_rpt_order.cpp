@@ -157,22 +157,10 @@ Reply RptOrderFilterGet(Request& r) {
     auto modes = Picker("opn_modes", "经营方式", "", true, false, false);
     modes.Items = services::CustomerOpnModes(0);
     pickers.push_back(std::move(modes));
-    pickers.push_back(Picker("regions", "客户区域", "region.some", true, true, true));
-    pickers.push_back(Picker("provinces", "省份", "province.some", true, false, false));
-    pickers.push_back(Picker("cities", "城市", "city.some", true, false, false));
-    auto types = Picker("order_types", "订货类型", "", true, false, false);
-    for (const char* t : {"期货", "补货"}) {
-        JsonObject o;
-        o["id"] = t;
-        o["name"] = t;
-        types.Items.push_back(std::move(o));
-    }
-    pickers.push_back(std::move(types));
+    AddPlacePickers(pickers);
+    pickers.push_back(OrderTypesPicker());
     pickers.push_back(Picker("goodses", "货品", "goods.some", false, false, false, {"id", "name"}));
-    pickers.push_back(Picker("brands", "品牌", "brand.some", true, true, true));
-    pickers.push_back(Picker("categories", "类别", "goods_base_category.some", true, true, true));
-    pickers.push_back(Picker("years", "年份", "goods_base_year.some", true, true, true));
-    pickers.push_back(Picker("seasons", "季节", "goods_base_season.some", true, true, true));
+    AddGoodsBasePickers(pickers);
     return FilterFormReply(r, base, pickers);
 }
 

@@ -120,25 +120,13 @@ Reply SaleorderFilterGet(Request& r) {
     base.push_back(Item("audited_end", "date", "审核截止日期", true));
 
     std::vector<zucommon::model::FilterWidget> pickers;
-    auto types = Picker("order_types", "订货类型", "", true, false, false);
-    for (const char* t : {"期货", "补货"}) {
-        JsonObject o;
-        o["id"] = t;
-        o["name"] = t;
-        types.Items.push_back(std::move(o));
-    }
-    pickers.push_back(std::move(types));
+    pickers.push_back(OrderTypesPicker());
     pickers.push_back(Picker("modes", "订货方式", "mode.some", false, false, false, {"id", "name"}));
     pickers.push_back(Picker("salesmans", "销售员", "pf_salesman.some", true, true, true));
     pickers.push_back(Picker("customers", "客户", "customer.some?opnmodetype=4", false, false, false, {"id", "abbrev"}));
-    pickers.push_back(Picker("regions", "客户区域", "region.some", true, true, true));
-    pickers.push_back(Picker("provinces", "省份", "province.some", true, false, false));
-    pickers.push_back(Picker("cities", "城市", "city.some", true, false, false));
+    AddPlacePickers(pickers);
     pickers.push_back(Picker("goodses", "货号", "goods.some", false, false, false, {"id", "name"}));
-    pickers.push_back(Picker("brands", "品牌", "brand.some", true, true, true));
-    pickers.push_back(Picker("categories", "类别", "goods_base_category.some", true, true, true));
-    pickers.push_back(Picker("years", "年份", "goods_base_year.some", true, true, true));
-    pickers.push_back(Picker("seasons", "季节", "goods_base_season.some", true, true, true));
+    AddGoodsBasePickers(pickers);
     return FilterFormReply(r, base, pickers);
 }
 

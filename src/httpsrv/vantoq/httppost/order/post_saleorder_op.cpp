@@ -409,23 +409,41 @@ std::string SaleorderOpAddCreateShopMovein(OpContext& c, const std::string& noti
     return id;
 }
 
-void SaleorderOpAddFromWare(OpContext& c, const std::string& warehouse) {
-    CreateSorting(c, warehouse);
+// The ways an order's goods may be carried out: from or back to a warehouse (a distribution or a
+// return notice), from or back to a shop (a move-out notice and its move-out; back also the shop's
+// move-in).
+struct OpAddMode {
+    std::string_view op_mode;  // as the client names it
+    bool warehouse;            // the other party is a warehouse; else a shop (a customer row)
+    bool back;                 // the goods come back from the order's customer
+};
+
+constexpr OpAddMode kOpAddModes[] = {
+    {"fromWare", true, false},
+    {"backWare", true, true},
+    {"fromShop", false, false},
+    {"backShop", false, true},
+};
+
+const OpAddMode* FindOpAddMode(std::string_view op_mode) {
+    for (const OpAddMode& m : kOpAddModes)
+        if (m.op_mode == op_mode) return &m;
+    return nullptr;
 }
 
-void SaleorderOpAddBackWare(OpContext& c, const std::string& warehouse) {
-    CreateRenotice(c, warehouse);
-}
-
-void SaleorderOpAddFromShop(OpContext& c, const std::string& shop) {
-    const std::string notice = SaleorderOpAddCreateShopApplyout(c, shop, c.order.customer_id);
-    SaleorderOpAddCreateShopMoveout(c, notice, shop, c.order.customer_id);
-}
-
-void SaleorderOpAddBackShop(OpContext& c, const std::string& shop) {
-    const std::string notice = SaleorderOpAddCreateShopApplyout(c, c.order.customer_id, shop);
-    const std::string moveout = SaleorderOpAddCreateShopMoveout(c, notice, c.order.customer_id, shop);
-    SaleorderOpAddCreateShopMovein(c, notice, moveout, c.order.customer_id, shop);
+void SaleorderOpAddBills(OpContext& c, const OpAddMode& mode, const std::string& party) {
+    if (mode.warehouse) {
+        if (mode.back)
+            CreateRenotice(c, party);
+        else
+            CreateSorting(c, party);
+        return;
+    }
+    const std::string& from = mode.back ? c.order.customer_id : party;
+    const std::string& to = mode.back ? party : c.order.customer_id;
+    const std::string notice = SaleorderOpAddCreateShopApplyout(c, from, to);
+    const std::string moveout = SaleorderOpAddCreateShopMoveout(c, notice, from, to);
+    if (mode.back) SaleorderOpAddCreateShopMovein(c, notice, moveout, from, to);
 }
 
 // ---- re-pricing
@@ -491,15 +509,15 @@ Reply SaleorderOpGet(Request& r) {
     for (const Movement& m : Movements(back, order.id, order.customer_id))
         AddMovement(*tx, moves, t_goods, m, n);
     tx->Exec("exec p_GetColDataFromSize @RowTable = ?, @ColTable = ?", moves, t_v);
-    DropWorkTable(*tx, t);
-    if (back) DropWorkTable(*tx, t_back);
+    dbutil::DropWorkTable(*tx, t);
+    if (back) dbutil::DropWorkTable(*tx, t_back);
     tx->Exec("select rtrim(v.goods_no) goods_no, v.price, rtrim(v.colorid) color_id, rtrim(isnull(c.color, '')) "
              "color_name, v.[size], sum(v.quantity) quantity, rtrim(g.Size_Class) size_group_id into " +
              t_vsum + " from " + t_v +
              " v inner join Goods g on g.Goods_No = v.goods_no left join vgoodscolor c on c.goods_no = v.goods_no and "
              "c.colorid = v.colorid group by rtrim(v.goods_no), v.price, rtrim(v.colorid), rtrim(isnull(c.color, "
              "'')), v.[size], rtrim(g.Size_Class) having sum(v.quantity) > 0");
-    DropWorkTable(*tx, t_v);
+    dbutil::DropWorkTable(*tx, t_v);
 
     const std::string price = "v." + dbutil::QuoteIdent(price_column);
     const auto goods = tx->Query("select s.goods_no id, s.goods_no code, v.name, " + price +
@@ -513,8 +531,8 @@ Reply SaleorderOpGet(Request& r) {
         " s left join DictSize d on d.Size_Class = s.size_group_id and d.[size] = s.[size] order by s.goods_no, "
         "s.price, s.color_name, size_ordidx");
     JsonArray sizes = SizeGroupsOf(*tx, t_vsum);
-    DropWorkTable(*tx, t_goods);
-    DropWorkTable(*tx, t_vsum);
+    dbutil::DropWorkTable(*tx, t_goods);
+    dbutil::DropWorkTable(*tx, t_vsum);
     tx->Commit();
 
     // Each goods row (goods and order price) lists the open cells of its own order lines.
@@ -547,14 +565,13 @@ Reply SaleorderOpGet(Request& r) {
 
 Reply SaleorderOpAdd(Request& r) {
     const auto in = r.Bind<OpAddReq>();
-    const bool from_shop = in.OpMode == "fromShop", from_ware = in.OpMode == "fromWare";
-    const bool back_shop = in.OpMode == "backShop", back_ware = in.OpMode == "backWare";
+    const OpAddMode* mode = FindOpAddMode(in.OpMode);
     // Nothing is reported as done unless a bill is made.
-    if (!from_shop && !from_ware && !back_shop && !back_ware) throw Error(std::string(kOpBadModeText));
+    if (mode == nullptr) throw Error(std::string(kOpBadModeText));
     if (in.Detail.empty()) throw Error(std::string(kOpDetailEmptyText));
     auto& db = r.Db();
     const OrderInfo order = AuditedOrder(db, in.OrderID);
-    if (from_ware || back_ware) {
+    if (mode->warehouse) {
         if (!db.QueryScalar("select Warehouse_No from Warehouse where Warehouse_No = ?", in.IoItemID))
             throw Error("仓库[" + in.IoItemID + "]不存在");
     } else if (!db.QueryScalar("select Customer_ID from Customer where Customer_ID = ?", in.IoItemID)) {
@@ -566,12 +583,9 @@ Reply SaleorderOpAdd(Request& r) {
     auto tx = db.Begin();
     const services::BillWorkTables work = services::LoadBillLines(*tx, lines, n);
     OpContext c{r, *tx, order, work, n, AddressOfRemark(order.remark)};
-    if (from_ware) SaleorderOpAddFromWare(c, in.IoItemID);
-    if (back_ware) SaleorderOpAddBackWare(c, in.IoItemID);
-    if (from_shop) SaleorderOpAddFromShop(c, in.IoItemID);
-    if (back_shop) SaleorderOpAddBackShop(c, in.IoItemID);
-    DropWorkTable(*tx, work.detail);
-    DropWorkTable(*tx, work.goods);
+    SaleorderOpAddBills(c, *mode, in.IoItemID);
+    dbutil::DropWorkTable(*tx, work.detail);
+    dbutil::DropWorkTable(*tx, work.goods);
     tx->Commit();
     return Reply::Null();
 }
@@ -629,7 +643,7 @@ Reply SaleorderOpToSale(Request& r) {
             RepriceAccounting(*tx, p, by_accounting_id, "Delivery", delivery);
         }
     }
-    DropWorkTable(*tx, p);
+    dbutil::DropWorkTable(*tx, p);
     tx->Commit();
     return Reply::Null();
 }

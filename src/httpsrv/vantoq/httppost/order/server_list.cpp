@@ -104,6 +104,30 @@ zucommon::model::FilterWidget Picker(std::string_view id, std::string_view name,
     return w;
 }
 
+zucommon::model::FilterWidget OrderTypesPicker() {
+    auto types = Picker("order_types", "订货类型", "", true, false, false);
+    for (const char* t : {"期货", "补货"}) {
+        JsonObject o;
+        o["id"] = t;
+        o["name"] = t;
+        types.Items.push_back(std::move(o));
+    }
+    return types;
+}
+
+void AddPlacePickers(std::vector<zucommon::model::FilterWidget>& pickers) {
+    pickers.push_back(Picker("regions", "客户区域", "region.some", true, true, true));
+    pickers.push_back(Picker("provinces", "省份", "province.some", true, false, false));
+    pickers.push_back(Picker("cities", "城市", "city.some", true, false, false));
+}
+
+void AddGoodsBasePickers(std::vector<zucommon::model::FilterWidget>& pickers) {
+    pickers.push_back(Picker("brands", "品牌", "brand.some", true, true, true));
+    pickers.push_back(Picker("categories", "类别", "goods_base_category.some", true, true, true));
+    pickers.push_back(Picker("years", "年份", "goods_base_year.some", true, true, true));
+    pickers.push_back(Picker("seasons", "季节", "goods_base_season.some", true, true, true));
+}
+
 zucommon::model::WidgetItem Item(std::string_view id, std::string_view type, std::string_view label, bool clearable,
                                  bool hide_when_select) {
     zucommon::model::WidgetItem item;
@@ -130,17 +154,6 @@ Reply ServerListReply(Request& r, const ServerList& list) {
     auto in = r.Bind<zucommon::model::RptQueryInput>();
     auto& db = r.Db();
     // The client chooses among the columns the user may see; none of those chosen: all of them.
-    if (auto* items = in.Extra.if_contains("outitems"); items != nullptr) {
-        JsonArray kept;
-        if (items->is_array())
-            for (const auto& v : items->as_array())
-                if (v.is_string() && Contains(list.allowed, v.as_string())) kept.push_back(v);
-        if (kept.empty()) {
-            in.Extra.erase("outitems");
-        } else {
-            *items = std::move(kept);
-        }
-    }
     const auto vars = services::CommonRptQueryListVars(in, *list.columns, list.allowed, "a.");
 
     std::vector<std::string> raw = vars.column_texts;

@@ -61,6 +61,12 @@ services::RptFieldDef FigureDef(std::string_view id, std::string_view title, int
 zucommon::model::FilterWidget Picker(std::string_view id, std::string_view name, std::string_view query_api,
                                      bool auto_query, bool add_ev_when_ek, bool ev,
                                      std::vector<std::string> display_fields = {});
+/// The order type picker (订货类型: 期货, 补货).
+zucommon::model::FilterWidget OrderTypesPicker();
+/// Appends the customer region, province and city pickers.
+void AddPlacePickers(std::vector<zucommon::model::FilterWidget>& pickers);
+/// Appends the goods brand, category, year and season pickers.
+void AddGoodsBasePickers(std::vector<zucommon::model::FilterWidget>& pickers);
 /// A filter item of the "base" group.
 zucommon::model::WidgetItem Item(std::string_view id, std::string_view type, std::string_view label, bool clearable,
                                  bool hide_when_select = false);

@@ -7,15 +7,15 @@
 
 #include "common/dbutil/db.h"
 #include "httpsrv/vantoq/httppost/custom/post_custom_dpprice_setting.h"
-#include "support/tsql_handler_fixture.h"
+#include "support/handler_tsql_fixture.h"
 
 namespace httpsrv::vantoq::httppost::custom {
 namespace {
 
-class CustomDppriceSettingTsql : public testsupport::TsqlHandlerTest {
+class CustomDppriceSettingTsql : public testsupport::HandlerTsqlTest {
 protected:
     void SetUp() override {
-        TsqlHandlerTest::SetUp();
+        HandlerTsqlTest::SetUp();
         if (IsSkipped() || HasFatalFailure() || filled_) return;
         filled_ = true;
         Db().Exec("insert into dbo.[Right] (UserNo, UserName) values ('BOSS', N'老板'), ('B2', N'二号')");
@@ -23,8 +23,8 @@ protected:
     }
     std::string Add(const std::string& data) {
         const auto reply = Post(CustomDppriceSettingAdd, R"({"fields":[],"data":)" + data + "}");
-        EXPECT_EQ(reply.errcode, 0) << reply.body;
-        return reply.errcode == 0 ? std::string(reply.data.as_object().at("id").as_string()) : "";
+        EXPECT_EQ(reply.errcode(), 0) << reply.body;
+        return reply.errcode() == 0 ? std::string(reply.data().as_object().at("id").as_string()) : "";
     }
     static inline bool filled_ = false;
 };
@@ -33,8 +33,8 @@ TEST_F(CustomDppriceSettingTsql, AddGetSetDelWithOneRulePerCombination) {
     LogIn("BOSS");
     const std::string id = Add(R"({"dptype":"unit_price2","brand":"B1","multi":0,"add":"9","round":"true","tail_num":"8"})");
     auto got = Post(CustomDppriceSettingGet, R"({"id":" )" + id + R"( "})");
-    ASSERT_EQ(got.errcode, 0) << got.body;
-    const auto& rule = got.data.as_object();
+    ASSERT_EQ(got.errcode(), 0) << got.body;
+    const auto& rule = got.data().as_object();
     EXPECT_EQ(rule.at("dptype_name"), "吊牌价2");
     EXPECT_EQ(rule.at("multi").to_number<double>(), 1);  // 0 is stored as 1
     EXPECT_EQ(rule.at("add").to_number<double>(), 9);
@@ -43,25 +43,25 @@ TEST_F(CustomDppriceSettingTsql, AddGetSetDelWithOneRulePerCombination) {
 
     // The same combination again is refused; another tag price is not.
     auto again = Post(CustomDppriceSettingAdd, R"({"fields":["dptype","brand"],"data":{"dptype":"unit_price2","brand":"B1"}})");
-    EXPECT_EQ(again.errmsg, "不能重复设置规则") << again.body;
+    EXPECT_EQ(again.errmsg(), "不能重复设置规则") << again.body;
     const std::string other = Add(R"({"dptype":"unit_price","brand":"B1"})");
 
     // A set by another user with only multi in data keeps the rest and takes the user as creator.
     LogIn("B2");
     auto set = Post(CustomDppriceSettingSet, R"({"id":")" + id + R"(","fields":[],"data":{"dptype":"unit_price2","multi":2}})");
-    ASSERT_EQ(set.errcode, 0) << set.body;
+    ASSERT_EQ(set.errcode(), 0) << set.body;
     got = Post(CustomDppriceSettingGet, R"({"id":")" + id + R"("})");
-    EXPECT_EQ(got.data.as_object().at("brand"), "B1");
-    EXPECT_EQ(got.data.as_object().at("multi").to_number<double>(), 2);
-    EXPECT_EQ(got.data.as_object().at("cuser_name"), "二号");
+    EXPECT_EQ(got.data().as_object().at("brand"), "B1");
+    EXPECT_EQ(got.data().as_object().at("multi").to_number<double>(), 2);
+    EXPECT_EQ(got.data().as_object().at("cuser_name"), "二号");
     // Moving onto the other rule's combination is refused; an unknown id too.
-    EXPECT_EQ(Post(CustomDppriceSettingSet, R"({"id":")" + id + R"(","fields":[],"data":{"dptype":"unit_price"}})").errmsg,
+    EXPECT_EQ(Post(CustomDppriceSettingSet, R"({"id":")" + id + R"(","fields":[],"data":{"dptype":"unit_price"}})").errmsg(),
               "不能重复设置规则");
-    EXPECT_EQ(Post(CustomDppriceSettingSet, R"({"id":"99999","fields":[],"data":{"dptype":"unit_price"}})").errmsg,
+    EXPECT_EQ(Post(CustomDppriceSettingSet, R"({"id":"99999","fields":[],"data":{"dptype":"unit_price"}})").errmsg(),
               "吊牌价设置信息不存在");
 
-    ASSERT_EQ(Post(CustomDppriceSettingDel, R"({"id":")" + other + R"("})").errcode, 0);
-    EXPECT_EQ(Post(CustomDppriceSettingGet, R"({"id":")" + other + R"("})").errmsg, "吊牌价设置信息不存在");
+    ASSERT_EQ(Post(CustomDppriceSettingDel, R"({"id":")" + other + R"("})").errcode(), 0);
+    EXPECT_EQ(Post(CustomDppriceSettingGet, R"({"id":")" + other + R"("})").errmsg(), "吊牌价设置信息不存在");
 }
 
 TEST_F(CustomDppriceSettingTsql, ListsTheRulesByKeywordAndDropsTheLastPage) {
@@ -70,8 +70,8 @@ TEST_F(CustomDppriceSettingTsql, ListsTheRulesByKeywordAndDropsTheLastPage) {
     Add(R"({"dptype":"unit_price4","item":"kw-item"})");
     Add(R"({"dptype":"unit_price5","series":"other"})");
     const auto list = Post(CustomDppriceSettingList, R"({"limit":10,"filter":{"keywords":"kw"}})");
-    ASSERT_EQ(list.errcode, 0) << list.body;
-    const auto& rows = list.data.as_array();
+    ASSERT_EQ(list.errcode(), 0) << list.body;
+    const auto& rows = list.data().as_array();
     ASSERT_EQ(rows.size(), 2u) << list.body;
     const auto& row = rows[0].as_object();
     for (const char* key : {"rptid", "ordidx", "id", "dptype_name", "brand", "multi", "round", "cuser_name", "created_at"})

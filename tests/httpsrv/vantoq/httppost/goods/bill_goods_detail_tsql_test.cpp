@@ -4,15 +4,15 @@
 
 #include "common/dbutil/db.h"
 #include "httpsrv/vantoq/httppost/goods/post_bill_goods_detail.h"
-#include "support/tsql_handler_fixture.h"
+#include "support/handler_tsql_fixture.h"
 
 namespace httpsrv::vantoq::httppost::goods {
 namespace {
 
-class BillGoodsDetailTsql : public testsupport::TsqlHandlerTest {
+class BillGoodsDetailTsql : public testsupport::HandlerTsqlTest {
 protected:
     void SetUp() override {
-        TsqlHandlerTest::SetUp();
+        HandlerTsqlTest::SetUp();
         if (IsSkipped() || HasFatalFailure() || filled_) return;
         filled_ = true;
         auto& db = Db();
@@ -33,8 +33,8 @@ protected:
 TEST_F(BillGoodsDetailTsql, ColoursBySizePositionWithTheGroupsSizes) {
     LogIn("U1");
     const auto reply = Post(BillGoodsDetailGet, R"({"bill_code":"P1","bill_type":"pureceipt","goods_id":"G1"})");
-    ASSERT_EQ(reply.errcode, 0) << reply.body;
-    const auto& goods = reply.data.as_object();
+    ASSERT_EQ(reply.errcode(), 0) << reply.body;
+    const auto& goods = reply.data().as_object();
     EXPECT_EQ(goods.at("code"), "G1");
     EXPECT_EQ(goods.at("sizes"), boost::json::parse(R"([{"id":"S"},{"id":"M"}])"));
     // 白 sorts before 红 in the server's collation or after it; what counts is the size order
@@ -55,14 +55,14 @@ TEST_F(BillGoodsDetailTsql, ColoursBySizePositionWithTheGroupsSizes) {
 TEST_F(BillGoodsDetailTsql, GoodsNotOnTheBillAndRefusals) {
     LogIn("U1");
     const auto other = Post(BillGoodsDetailGet, R"({"bill_code":"P1","bill_type":"pureturn","goods_id":"G2"})");
-    ASSERT_EQ(other.errcode, 0) << other.body;
-    EXPECT_EQ(other.data.as_object().at("detail"), boost::json::array());
+    ASSERT_EQ(other.errcode(), 0) << other.body;
+    EXPECT_EQ(other.data().as_object().at("detail"), boost::json::array());
     EXPECT_EQ(Post(BillGoodsDetailGet, R"({"bill_code":"P1","bill_type":"pureceipt","goods_id":"NONE"})").body,
               R"({"data":null,"errcode":0})");
     // The size group is checked before the bill kind.
-    EXPECT_EQ(Post(BillGoodsDetailGet, R"({"bill_code":"P1","bill_type":"other","goods_id":"G3"})").errmsg,
+    EXPECT_EQ(Post(BillGoodsDetailGet, R"({"bill_code":"P1","bill_type":"other","goods_id":"G3"})").errmsg(),
               "尺码组不存在，请检查货品数据是否完整");
-    EXPECT_EQ(Post(BillGoodsDetailGet, R"({"bill_code":"P1","bill_type":"other","goods_id":"G1"})").errmsg, "未实现");
+    EXPECT_EQ(Post(BillGoodsDetailGet, R"({"bill_code":"P1","bill_type":"other","goods_id":"G1"})").errmsg(), "未实现");
 }
 
 }  // namespace

@@ -8,18 +8,13 @@
 
 #include "common/config/config.h"
 #include "common/dbutil/erp.h"
-#include "common/dbutil/redis.h"
-#include "httpsrv/context.h"
-#include "httpsrv/httputil/session.h"
 #include "httpsrv/vantoq/httppost/goods/post_check_prices.h"
 #include "httpsrv/vantoq/httppost/goods/post_goods.h"
 #include "httpsrv/vantoq/route.h"
-#include "support/redis_server.h"
-#include "support/temp_dir.h"
-#include "support/tsql_engine.h"
+#include "support/handler_tsql_fixture.h"
+#include "support/temp_folder.h"
 #include "zucommon/util/files.h"
 #include "zucommon/util/json.h"
-#include "zucommon/util/uuid.h"
 
 namespace httpsrv::vantoq::httppost::goods {
 namespace {
@@ -29,23 +24,11 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 using zucommon::util::JsonObject;
 
-class GoodsTsql : public testsupport::TsqlTest {
+class GoodsTsql : public testsupport::HandlerTsqlTest {
 protected:
-    static void SetUpTestSuite() {
-        TsqlTest::SetUpTestSuite();
-        redis_ = new testsupport::RedisServer();
-    }
-    static void TearDownTestSuite() {
-        delete redis_;
-        redis_ = nullptr;
-        TsqlTest::TearDownTestSuite();
-    }
     void SetUp() override {
-        TsqlTest::SetUp();
+        HandlerTsqlTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        redis_->FlushAll();
-        Configure([](common::config::Config&) {});
-        common::dbutil::SetDefaultRedisPool(common::dbutil::RedisPool(redis_->Settings()));
         for (const char* table :
              {"dbo.Goods", "dbo.GoodsColor", "dbo.GoodsLong", "dbo.[Plan]", "dbo.Barcode", "dbo.GoodsPicture",
               "dbo.RightBrand", "dbo.DictSize", "dbo.Stock", "dbo.StockDetail", "dbo.Supply", "dbo.SysLog",
@@ -78,22 +61,13 @@ protected:
         Db().Exec("insert into vantoq.goods_supplier (goods_id, supplier_id, order_index) values ('A1', 'SP1', 1)");
         Db().Exec("insert into dbo.Stock (StockCode, Warehouse_No, Goods_No, Quantity) values ('S1', 'W1', 'A1', 5)");
         Db().Exec("insert into dbo.StockDetail (StockCode, ColorID, S1, S2) values ('S1', '01', 2, 3)");
-        session_ = LogIn("U1");
+        LogIn("U1");
     }
     void TearDown() override {
         common::dbutil::SetErpVersionForTest(std::nullopt);
-        common::config::ResetConfigForTest();
+        HandlerTsqlTest::TearDown();
     }
 
-    template <class F>
-    void Configure(F change) {
-        common::config::Config c;
-        c.httpServer.appid = "shop1";
-        c.redisDB.server = redis_->Address();
-        c.database.schema = "vantoq";
-        change(c);
-        common::config::SetConfigForTest(c);
-    }
     static void Grant(const std::string& rule) {
         Db().Exec("insert into vantoq.perm_role_detail (role_id, perm_id, rule_id) values ('R1', 'goods', ?)", rule);
     }
@@ -102,21 +76,8 @@ protected:
         Db().Exec("insert into vantoq.option_setting (id, title, sub_title, content) values (?, ?, '', ?)", id, id,
                   content);
     }
-    static std::string LogIn(const std::string& user) {
-        httputil::SessionRecord r;
-        r.user_id = user;
-        r.user_code = user;
-        r.session_id = zucommon::util::NewUUID(true);
-        httputil::DefaultSessionStore().SaveSession(httputil::kSessionCookie, user, r);
-        return r.session_id;
-    }
     JsonObject Post(ReplyFunc handler, const std::string& body, Guard guard = Guard::kSession) {
-        Context ctx("POST", "/vantoq/test",
-                    {{"Content-Type", "application/json"},
-                     {"Cookie", std::string(httputil::kSessionCookie) + "=" + session_}},
-                    body, "10.1.2.3:5555");
-        Serve(ctx, guard, "Test", handler);
-        return boost::json::parse(ctx.ReplyBody()).as_object();
+        return HandlerTsqlTest::Post(handler, body, "", "/vantoq/test", guard).envelope;
     }
     static std::string Msg(const JsonObject& reply) {
         return reply.contains("errmsg") ? std::string(reply.at("errmsg").as_string()) : std::string();
@@ -126,9 +87,6 @@ protected:
         for (const auto& row : reply.at("data").as_array()) out.emplace_back(row.at("code").as_string());
         return out;
     }
-
-    std::string session_;
-    static inline testsupport::RedisServer* redis_ = nullptr;
 };
 
 TEST_F(GoodsTsql, ListKeepsToBrandRightsAndFilters) {
@@ -272,10 +230,10 @@ TEST_F(GoodsTsql, AddMakesSerialCodesAfterAChinesePrefix) {
 }
 
 TEST_F(GoodsTsql, AddRefusesPictureSourcesOutsideTheUploadFolder) {
-    testsupport::TempDir work;
-    testsupport::ScopedChdir in(work.path());
+    testsupport::TempFolder work;
+    testsupport::ScopedWorkingFolder in(work.path());
     work.Write("secret.jpg", "x");
-    Configure([&](common::config::Config& c) { c.custom.goods_picture_dir = (work.path() / "pics").string(); });
+    Configure([&](common::config::Config& c) { c.custom.goods_picture_dir = work.File("pics"); });
     const auto reply = Post(
         GoodsAdd, R"({"fields":[],"data":{"code":"N1","name":"n","size_group_id":"G1","avatar_url":"vantoq/files/../secret.jpg"}})");
     EXPECT_THAT(Msg(reply), HasSubstr("货品图片路径无效"));

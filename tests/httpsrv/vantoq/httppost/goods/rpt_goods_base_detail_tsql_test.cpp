@@ -4,12 +4,12 @@
 
 #include "common/dbutil/db.h"
 #include "httpsrv/vantoq/httppost/goods/post_rpt_goods_base_detail.h"
-#include "support/tsql_handler_fixture.h"
+#include "support/handler_tsql_fixture.h"
 
 namespace httpsrv::vantoq::httppost::goods {
 namespace {
 
-class RptGoodsBaseDetailTsql : public testsupport::TsqlHandlerTest {};
+class RptGoodsBaseDetailTsql : public testsupport::HandlerTsqlTest {};
 
 TEST_F(RptGoodsBaseDetailTsql, OneGoodsWithReceiptDatesAndDistinctPictures) {
     auto& db = Db();
@@ -29,8 +29,8 @@ TEST_F(RptGoodsBaseDetailTsql, OneGoodsWithReceiptDatesAndDistinctPictures) {
 
     LogIn("BOSS");
     const auto reply = Post(RptGoodsBaseDetailGet, R"({"id":"G1"})");
-    ASSERT_EQ(reply.errcode, 0) << reply.body;
-    const auto& d = reply.data.as_object();
+    ASSERT_EQ(reply.errcode(), 0) << reply.body;
+    const auto& d = reply.data().as_object();
     EXPECT_EQ(d.at("code"), "G1");
     EXPECT_EQ(d.at("item"), "上衣");
     EXPECT_EQ(d.at("remark"), "ab");
@@ -45,9 +45,9 @@ TEST_F(RptGoodsBaseDetailTsql, OneGoodsWithReceiptDatesAndDistinctPictures) {
 
     LogIn("CLERK");  // no rules: no cost, no supplier
     const auto plain = Post(RptGoodsBaseDetailGet, R"({"id":"G1"})");
-    ASSERT_EQ(plain.errcode, 0) << plain.body;
-    EXPECT_FALSE(plain.data.as_object().contains("cost_price"));
-    EXPECT_FALSE(plain.data.as_object().contains("supplier_name"));
+    ASSERT_EQ(plain.errcode(), 0) << plain.body;
+    EXPECT_FALSE(plain.data().as_object().contains("cost_price"));
+    EXPECT_FALSE(plain.data().as_object().contains("supplier_name"));
 }
 
 }  // namespace

@@ -11,19 +11,14 @@
 
 #include "common/config/config.h"
 #include "common/dbutil/erp.h"
-#include "common/dbutil/redis.h"
 #include "common/dbutil/size_columns.h"
-#include "httpsrv/context.h"
-#include "httpsrv/httputil/session.h"
 #include "httpsrv/vantoq/httppost/order/post_order.h"
 #include "httpsrv/vantoq/httppost/order/post_saleorder_op.h"
 #include "httpsrv/vantoq/route.h"
-#include "support/redis_server.h"
-#include "support/tsql_engine.h"
+#include "support/handler_tsql_fixture.h"
 #include "zucommon/util/date_range.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/json_writer.h"
-#include "zucommon/util/uuid.h"
 
 namespace httpsrv::vantoq::httppost::order {
 namespace {
@@ -33,41 +28,18 @@ using testing::ElementsAre;
 using zucommon::util::JsonArray;
 using zucommon::util::JsonObject;
 
-class OrderTsql : public testsupport::TsqlTest {
+class OrderTsql : public testsupport::HandlerTsqlTest {
 protected:
-    static void SetUpTestSuite() {
-        TsqlTest::SetUpTestSuite();
-        redis_ = new testsupport::RedisServer();
-    }
-    static void TearDownTestSuite() {
-        delete redis_;
-        redis_ = nullptr;
-        TsqlTest::TearDownTestSuite();
-    }
     void SetUp() override {
-        TsqlTest::SetUp();
+        HandlerTsqlTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        redis_->FlushAll();
-        Configure([](common::config::Config&) {});
-        dbutil::SetDefaultRedisPool(dbutil::RedisPool(redis_->Settings()));
         dbutil::SetErpVersionForTest(std::nullopt);
         Reset();
     }
     void TearDown() override {
         dbutil::SetErpVersionForTest(std::nullopt);
         zucommon::util::SetLocalTodayForTest(std::nullopt);
-        common::config::ResetConfigForTest();
-    }
-
-    template <class F>
-    void Configure(F change) {
-        common::config::Config c;
-        c.httpServer.appid = "shop1";
-        c.httpServer.token = "tok123456";
-        c.redisDB.server = redis_->Address();
-        c.database.schema = Database().options().schema;
-        change(c);
-        common::config::SetConfigForTest(c);
+        HandlerTsqlTest::TearDown();
     }
 
     // A small ERP: one size class of three sizes, goods A (tag price 100, price type 吊牌价2: 200)
@@ -103,23 +75,8 @@ protected:
         Db().Exec("insert into RightCust(UserNo,Customer_ID) values('U1',N'全部'),('U3','C1')");
     }
 
-    std::string LogIn(const std::string& user) {
-        httpsrv::httputil::SessionRecord rec;
-        rec.user_id = user;
-        rec.user_code = user;
-        rec.session_id = zucommon::util::NewUUID(true);
-        httpsrv::httputil::DefaultSessionStore().SaveSession(httpsrv::httputil::kSessionCookie, user, rec);
-        return rec.session_id;
-    }
-
     JsonObject Post(ReplyFunc handler, const std::string& body, const std::string& user = "U1") {
-        const std::string sid = LogIn(user);
-        httpsrv::Context ctx("POST", "/vantoq/test",
-                             {{"Content-Type", "application/json"},
-                              {"Cookie", std::string(httpsrv::httputil::kSessionCookie) + "=" + sid}},
-                             body, "10.1.2.3:5555");
-        Serve(ctx, httpsrv::Guard::kSession, "Test", handler);
-        return boost::json::parse(ctx.ReplyBody()).as_object();
+        return HandlerTsqlTest::Post(handler, body, LogIn(user)).envelope;
     }
     static std::string Num(const zucommon::util::Json& v) {
         char buf[32];
@@ -175,8 +132,6 @@ protected:
         return Post(SaleorderOpAdd, R"({"order_id":")" + id + R"(","opmode":")" + mode + R"(","io_item_id":")" +
                                         place + R"(","detail":)" + detail + "}");
     }
-
-    static inline testsupport::RedisServer* redis_ = nullptr;
 };
 
 constexpr const char* kTwoOfA = R"([{"goods_id":"A","price":80,"color_id":"RED","size_id":"S","qty":1},
