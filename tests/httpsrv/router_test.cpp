@@ -1,6 +1,7 @@
 #include "httpsrv/router.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <future>
@@ -215,7 +216,9 @@ TEST_F(RouterTest, BundleCommandsTrustOnlyThePeerAddress) {
 
 class RouterSessionTest : public RouterTest {
 protected:
-    static void SetUpTestSuite() { redis_ = new testsupport::RedisServer(); }
+    // A password of this process's own: while the server is stopped its port is free,
+    // and another test's Redis started on it must not answer for it.
+    static void SetUpTestSuite() { redis_ = new testsupport::RedisServer("router" + std::to_string(::getpid())); }
     static void TearDownTestSuite() {
         delete redis_;
         redis_ = nullptr;

@@ -12,6 +12,7 @@
 //   }
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <ctime>
@@ -35,7 +36,9 @@ protected:
     static constexpr const char* kAppId = "shop1";
     static constexpr const char* kToken = "tok123456";
 
-    static void SetUpTestSuite() { redis_ = new RedisServer(); }
+    // A password of this process's own: while a test has the server stopped its port
+    // is free, and another test's Redis started on it must not answer for it.
+    static void SetUpTestSuite() { redis_ = new RedisServer("session" + std::to_string(::getpid())); }
     static void TearDownTestSuite() {
         delete redis_;
         redis_ = nullptr;
