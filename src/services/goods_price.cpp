@@ -1,25 +1,18 @@
 #include "services/goods_price.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cmath>
-#include <ctime>
 
 #include "common/config/config.h"
 #include "common/dbutil/background.h"
 #include "common/dbutil/db.h"
 #include "common/dbutil/rowset.h"
 #include "common/dbutil/size_columns.h"
+#include "services/bill_save_log.h"
 #include "services/customer_account.h"
 #include "services/last_price.h"
-#include "services/local_time.h"
 #include "services/option_setting.h"
 #include "zucommon/util/cast.h"
-#include "zucommon/util/files.h"
 #include "zucommon/util/json_writer.h"
-#include "zucommon/util/logger.h"
 
 namespace services {
 
@@ -194,29 +187,14 @@ void ApplyBillEntryPrices(common::dbutil::Session& db, JsonObject& record, std::
 void writeLastOutboundPriceLog(std::string_view customer_id, std::string_view goods_id, std::string_view user_id,
                                std::string_view outbound_date, double outbound_price, std::string_view outbound_id,
                                std::string_view account_customer_id, std::string_view last_customer_id) {
-    const auto& custom = common::config::ReadConfig().custom;
-    if (!custom.lastoutboundprice_log_goods) return;
-    JsonObject line;
-    line["time"] = zucommon::util::Rfc3339Now();
-    line["goods_id"] = goods_id;
-    line["customer_id"] = customer_id;
-    line["outbound_date"] = outbound_date;
-    line["outbound_id"] = outbound_id;
-    line["outbound_price"] = outbound_price;
-    line["userid"] = user_id;
-    line["accountCustomerID"] = account_customer_id;
-    line["useSameParentCustomerLastOutPrice"] = custom.use_same_parent_customer_last_out_price;
-    line["lastOutCustomerID"] = last_customer_id;
-    const std::string text = zucommon::util::ToJson(line) + "\r\n";
-    const std::string path =
-        zucommon::util::GetExeAbsolutePath("logs/goods_" + LocalDateText(std::chrono::system_clock::now()) + ".log");
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666);
-    if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
-        JsonObject fields;
-        fields["path"] = path;
-        zucommon::util::MainLog().Error("写入货品最后出货价日志失败", fields);
-    }
-    if (fd >= 0) ::close(fd);
+    // One writer for the goods log, so look-ups and bill saves append to the same file.
+    LastOutboundPrice last;
+    last.bill_date = std::string(outbound_date);
+    last.bill_id = std::string(outbound_id);
+    last.account_customer_id = std::string(account_customer_id);
+    last.customer_id = std::string(last_customer_id);
+    last.price = outbound_price;
+    WriteLastOutboundPriceLog(customer_id, goods_id, user_id, last);
 }
 
 }  // namespace services

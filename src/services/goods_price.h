@@ -70,7 +70,8 @@ void ApplyBillEntryPrices(common::dbutil::Session& db, zucommon::util::JsonObjec
                           std::string_view goods_code, const BillEntryContext& ctx);
 
 /// writeLastOutboundPriceLog: with custom.lastoutboundprice_log_goods on, one JSON line in
-/// logs/goods_<yyyy-mm-dd>.log of the program folder; failures go to the main log only.
+/// logs/goods_<yyyy-mm-dd>.log beside the save logs (WriteLastOutboundPriceLog, mode 0640);
+/// failures go to the main log only.
 void writeLastOutboundPriceLog(std::string_view customer_id, std::string_view goods_id, std::string_view user_id,
                                std::string_view outbound_date, double outbound_price, std::string_view outbound_id,
                                std::string_view account_customer_id, std::string_view last_customer_id);

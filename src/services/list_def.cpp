@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "common/config/config.h"
 #include "services/data_rights.h"
 #include "services/list_ui.h"
 
@@ -52,8 +51,7 @@ RptQueryCall ListCall(const ListDef& def, zucommon::model::RptQueryInput& in, st
         call.orderby_rule = RptOrderbyRule::kDescOnly;
         call.honour_one_filter = true;
         call.pass_extra_json = true;
-        const int64_t timeout = common::config::ReadConfig().database.command_timeout;
-        call.timeout_seconds = timeout < 1 ? 30 : static_cast<int>(timeout);
+        call.timeout_seconds = RptCommandTimeout();
     }
     return call;
 }

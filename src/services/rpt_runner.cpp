@@ -108,6 +108,11 @@ void CheckRptTag(std::string_view tag) {
     if (!IsValidRptTag(tag)) throw Error(std::string(kRptTagSpecialCharsText));
 }
 
+int RptCommandTimeout() {
+    const int64_t timeout = common::config::ReadConfig().database.command_timeout;
+    return timeout < 1 ? 30 : static_cast<int>(timeout);
+}
+
 std::string RptColumnsText(const std::vector<std::string>& outfields) {
     std::string out;
     for (size_t i = 0; i < outfields.size(); ++i) {

@@ -76,6 +76,10 @@ struct RptQueryCall {
     int timeout_seconds = 0;  // command time-out of the procedure call; 0: the handle's own
 };
 
+/// The command time-out of a list procedure call: database.command_timeout, 30 s when it is
+/// below 1 (list procedures build a report table and may run past the handle's default).
+int RptCommandTimeout();
+
 /// What one run gives back.
 struct RptQueryResult {
     common::dbutil::RowSet rows;

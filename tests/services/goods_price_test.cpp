@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "common/config/config.h"
+#include "services/bill_save_log.h"
+#include "services/last_price.h"
+#include "support/temp_folder.h"
 
 namespace services {
 namespace {
@@ -23,6 +28,32 @@ TEST(GoodsPriceNames, ModeWordsAndBillKindDefaults) {
     EXPECT_EQ(GoodsGetDefaultPriceField("sale_inbound_return"), "qiprice");
     EXPECT_EQ(GoodsGetDefaultPriceField("order"), "unit_price");
     common::config::ResetConfigForTest();
+}
+
+TEST(GoodsPriceLog, LookUpsAndBillSavesAppendToOneGoodsLog) {
+    testsupport::TempFolder folder;
+    SetBillSaveLogFolderForTest(folder.path() + "/logs");
+    common::config::Config c;
+    writeLastOutboundPriceLog("C1", "A", "U1", "2025-01-10", 8.5, "D1", "C0", "C1");  // switched off
+    EXPECT_FALSE(std::filesystem::exists(folder.path() + "/logs"));
+
+    c.custom.lastoutboundprice_log_goods = true;
+    common::config::SetConfigForTest(c);
+    writeLastOutboundPriceLog("C1", "A", "U1", "2025-01-10", 8.5, "D1", "C0", "C1");
+    LastOutboundPrice last;
+    last.bill_date = "2025-01-11";
+    last.bill_id = "D2";
+    WriteLastOutboundPriceLog("C2", "B", "U2", last);
+    const std::string path = BillSaveLogPath("goods");
+    const std::string text = folder.Read(path.substr(folder.path().size() + 1));
+    EXPECT_NE(text.find(R"("goods_id":"A")"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("outbound_id":"D1","outbound_price":8.5,"userid":"U1","accountCustomerID":"C0")"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(R"("goods_id":"B")"), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with("}\r\n"));
+    common::config::ResetConfigForTest();
+    SetBillSaveLogFolderForTest(std::nullopt);
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ Reply GoodsPictureList(Request& r) {
     call.extra_args.push_back({"@webbaseurl = ?", common::dbutil::Value(config.custom.goods_picture_web_base_url)});
     // Only `reset` or a missing tag start a new gallery; offset 0 of a tag reads its first page.
     call.reset_on_offset_zero = false;
-    call.timeout_seconds = config.database.command_timeout < 1 ? 30 : static_cast<int>(config.database.command_timeout);
+    call.timeout_seconds = services::RptCommandTimeout();
 
     auto res = services::MssqlCommonRptQueryList(r.Db(), in, call);
     res.extra["offset"] = in.Offset;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <set>
 
-#include "common/config/config.h"
 #include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
@@ -136,8 +135,7 @@ Reply RunUnauditList(Request& r, const UnauditList& list) {
     }
     call.orderby_rule = services::RptOrderbyRule::kDescOnly;
     call.reset_on_offset_zero = false;
-    const int64_t timeout = ::common::config::ReadConfig().database.command_timeout;
-    call.timeout_seconds = timeout < 1 ? 30 : static_cast<int>(timeout);
+    call.timeout_seconds = services::RptCommandTimeout();
 
     const bool new_query = services::RptStartsNewQuery(in, call);
     // The procedure reads its filters only when it builds the result table.

@@ -244,8 +244,7 @@ Reply RunCombinedList(Request& r, const CombinedList& list) {
     // `one_filter` is accepted and left out: the filter always goes as its keys and flags.
     call.honour_one_filter = false;
     call.pass_extra_json = true;
-    const int64_t timeout = common::config::ReadConfig().database.command_timeout;
-    call.timeout_seconds = timeout < 1 ? 30 : static_cast<int>(timeout);
+    call.timeout_seconds = services::RptCommandTimeout();
 
     auto res = services::MssqlCommonRptQueryList(db, in, call);
 

@@ -232,11 +232,6 @@ PickerFields PickerSet(common::dbutil::Session& db, std::string_view kind, const
     return out;
 }
 
-int CommandTimeout() {
-    const int64_t t = common::config::ReadConfig().database.command_timeout;
-    return t < 1 ? 30 : static_cast<int>(t);
-}
-
 }  // namespace
 
 Reply GoodsList(Request& r) {
@@ -394,7 +389,7 @@ Reply GoodsList(Request& r) {
         if (it != columns.end()) columns.erase(it);
     }
 
-    const auto result = db.Call(common::dbutil::FullFuncName("p_goods_list"), params.Take(), CommandTimeout());
+    const auto result = db.Call(common::dbutil::FullFuncName("p_goods_list"), params.Take(), services::RptCommandTimeout());
     JsonArray rows = common::dbutil::BaseSQLRows2JsonArray(result.First());
     if (price_hidden)
         for (auto& row : rows)

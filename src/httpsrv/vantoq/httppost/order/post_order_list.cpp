@@ -185,8 +185,7 @@ Reply OrderList(Request& r) {
     call.orderby_rule = services::RptOrderbyRule::kDescOnly;
     call.honour_one_filter = true;
     call.pass_extra_json = true;
-    const int64_t timeout = common::config::ReadConfig().database.command_timeout;
-    call.timeout_seconds = timeout < 1 ? 30 : static_cast<int>(timeout);
+    call.timeout_seconds = services::RptCommandTimeout();
     const auto& custom = common::config::ReadConfig().custom;
     call.extra_args.push_back({custom.customer_abbrev_as_name ? "@customer_abbrev_as_name=1"
                                                               : "@customer_abbrev_as_name=0",
