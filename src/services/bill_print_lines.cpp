@@ -96,10 +96,7 @@ JsonArray SizeRows(dbutil::Session& db, const BillLineTables& t, std::string_vie
                  "and vc.colorid=d.ColorID where g." + S(t.bill_id_column) + "=?",
              id);
     tx->Exec("exec p_GetColDataFromSize @RowTable = ? , @ColTable = ?", rows_table, cols);
-    try {
-        tx->Exec("drop table " + rows_table);
-    } catch (const dbutil::DbError&) {
-    }
+    dbutil::DropWorkTable(*tx, rows_table);
     auto rows = dbutil::BaseSQLRows2JsonArray(
         tx->Query(std::string("select c.goods_no id,c.goods_no code,gd.Goods_Name name") +
                   (t.category_and_remark ? ",rtrim(gd.category) category" : "") +
@@ -107,10 +104,7 @@ JsonArray SizeRows(dbutil::Session& db, const BillLineTables& t, std::string_vie
                   "c.quantity,c.price*c.quantity amount,c.unit_price*c.quantity unit_amount" +
                   (t.category_and_remark ? ",c.remark" : "") + " from " + cols +
                   " c left join Goods gd on gd.Goods_No=c.goods_no order by c." + S(t.key_column) + ",c.goods_no"));
-    try {
-        tx->Exec("drop table " + cols);
-    } catch (const dbutil::DbError&) {
-    }
+    dbutil::DropWorkTable(*tx, cols);
     tx->Commit();
     return rows;
 }

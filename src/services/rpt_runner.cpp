@@ -108,6 +108,12 @@ void CheckRptTag(std::string_view tag) {
     if (!IsValidRptTag(tag)) throw Error(std::string(kRptTagSpecialCharsText));
 }
 
+void RptCheckOutFields(const std::vector<std::string>& outfields,
+                       const std::function<bool(const std::string&)>& is_page_column) {
+    for (const std::string& field : outfields)
+        if (!is_page_column(field)) throw Error("无效的输出字段: " + field);
+}
+
 int RptCommandTimeout() {
     const int64_t timeout = common::config::ReadConfig().database.command_timeout;
     return timeout < 1 ? 30 : static_cast<int>(timeout);

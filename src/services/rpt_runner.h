@@ -14,6 +14,7 @@
 //   reply data = res.rows, extra = res.extra
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -75,6 +76,11 @@ struct RptQueryCall {
     bool pass_extra_json = false;
     int timeout_seconds = 0;  // command time-out of the procedure call; 0: the handle's own
 };
+
+/// Refuses an output field the page does not have ("无效的输出字段: <field>") before any SQL is
+/// built: the fields become column names of the page query.
+void RptCheckOutFields(const std::vector<std::string>& outfields,
+                       const std::function<bool(const std::string&)>& is_page_column);
 
 /// The command time-out of a list procedure call: database.command_timeout, 30 s when it is
 /// below 1 (list procedures build a report table and may run past the handle's default).

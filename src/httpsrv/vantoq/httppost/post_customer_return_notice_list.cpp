@@ -83,8 +83,8 @@ const services::ListDef& NoticeList(bool money) {
 
 Reply CustomerReturnNoticeList(Request& r) {
     auto in = r.Bind<zucommon::model::RptQueryInput>();
-    for (const std::string& field : in.OutFields)
-        if (!NoticePageColumns().contains(field)) throw Error("无效的输出字段: " + field);
+    services::RptCheckOutFields(in.OutFields,
+                                [](const std::string& field) { return NoticePageColumns().contains(field); });
     auto& db = r.Db();
     const std::string& user = r.UserID();
     const bool money = r.Has(kNoticeListModule, services::rule::kShowAmount);

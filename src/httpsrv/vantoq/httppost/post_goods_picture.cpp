@@ -64,10 +64,10 @@ const std::vector<services::FilterDecl> kGalleryFilters = {
 
 Reply GoodsPictureList(Request& r) {
     const auto in = r.Bind<zucommon::model::RptQueryInput>();
-    for (const std::string& field : in.OutFields)
-        if (std::find(std::begin(kGalleryPageColumns), std::end(kGalleryPageColumns), field) ==
-            std::end(kGalleryPageColumns))
-            throw zucommon::util::Error("无效的输出字段: " + field);
+    services::RptCheckOutFields(in.OutFields, [](const std::string& field) {
+        return std::find(std::begin(kGalleryPageColumns), std::end(kGalleryPageColumns), field) !=
+               std::end(kGalleryPageColumns);
+    });
     const auto& config = common::config::ReadConfig();
 
     services::RptQueryCall call;

@@ -182,9 +182,9 @@ Reply RunCombinedList(Request& r, const CombinedList& list) {
     std::vector<std::string> flags = Flags(in.Filter, "bill_types", kBillTypes, "@_bt_", "单据类型");
     for (std::string& f : Flags(in.Filter, "bill_states", kBillStates, "@_bs_", "单据状态"))
         flags.push_back(std::move(f));
-    for (const std::string& field : in.OutFields)
-        if (!list.page_columns.contains(field) && !(list.payways && IsPaywayField(field)))
-            throw Error("无效的输出字段: " + field);
+    services::RptCheckOutFields(in.OutFields, [&list](const std::string& field) {
+        return list.page_columns.contains(field) || (list.payways && IsPaywayField(field));
+    });
 
     auto& db = r.Db();
     const std::string& user = r.UserID();
