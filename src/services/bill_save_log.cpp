@@ -95,6 +95,8 @@ void WriteLastOutboundPriceLog(std::string_view customer_id, std::string_view go
         line["accountCustomerID"] = last.account_customer_id;
         line["useSameParentCustomerLastOutPrice"] = custom.use_same_parent_customer_last_out_price;
         line["lastOutCustomerID"] = last.customer_id;
+        // Readers of the goods log expect its keys in byte order.
+        zucommon::util::SortKeys(line);
         AppendJsonLogLine("goods", line);
     } catch (const std::exception& e) {
         zucommon::util::MainLog().Error(std::string("last outbound price log: ") + e.what());

@@ -1,6 +1,9 @@
 #include "services/goods_code.h"
 
+#include <algorithm>
+#include <map>
 #include <optional>
+#include <vector>
 
 #include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"
@@ -53,64 +56,101 @@ std::string Padded(int64_t n, int64_t width) {
     return digits;
 }
 
-// "{N位流水号}" at `pos`: N, and the placeholder's length in bytes.
-std::optional<std::pair<int64_t, size_t>> SerialAt(std::string_view text, size_t pos) {
-    constexpr std::string_view kTail = "位流水号}";
-    size_t i = pos + 1;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-    if (i == pos + 1 || text.substr(i, kTail.size()) != kTail) return std::nullopt;
-    const auto n = common::dbutil::ParseInt(text.substr(pos + 1, i - pos - 1));
-    if (!n || *n > 18) return std::nullopt;
-    return std::make_pair(*n, i + kTail.size() - pos);
+// The placeholders of a template in order: each is a shortest "{" … "}" within one line.
+std::vector<std::string_view> Placeholders(std::string_view text) {
+    std::vector<std::string_view> out;
+    for (size_t at = text.find('{'); at != std::string_view::npos;) {
+        const size_t close = text.find_first_of("}\n", at + 1);
+        if (close == std::string_view::npos) break;
+        if (text[close] == '\n') {
+            at = text.find('{', at + 1);
+            continue;
+        }
+        out.push_back(text.substr(at, close - at + 1));
+        at = text.find('{', close + 1);
+    }
+    return out;
+}
+
+constexpr std::string_view kSerialTail = "位流水号}";
+
+// The width N of "{N位流水号}": a text that is no whole number counts as 0. Widths past what a
+// bigint holds are not taken for a serial.
+std::optional<int64_t> SerialWidth(std::string_view placeholder) {
+    if (!placeholder.ends_with(kSerialTail)) return std::nullopt;
+    const auto n = common::dbutil::ParseInt(placeholder.substr(1, placeholder.size() - 1 - kSerialTail.size()));
+    if (n && *n > 18) return std::nullopt;
+    return n && *n > 0 ? *n : 0;
 }
 
 }  // namespace
 
 std::string getNewCodeByNewGoodsNoRule(common::dbutil::Session& db, std::string_view rule,
                                        const zucommon::util::JsonObject& values) {
-    std::string code(rule);
-    for (const CodeAttribute& a : kCodeAttributes) {
-        for (size_t at = code.find(a.placeholder); at != std::string::npos; at = code.find(a.placeholder)) {
+    const auto found = Placeholders(rule);
+    // What each placeholder becomes, resolved in the order the template names them, so that the
+    // first missing attribute is the one reported. Of several serials the last one counts.
+    std::map<std::string_view, std::string, std::less<>> resolved;
+    std::vector<std::string_view> serials;
+    for (std::string_view p : found) {
+        if (resolved.contains(p) || std::find(serials.begin(), serials.end(), p) != serials.end()) continue;
+        if (SerialWidth(p)) {
+            serials.push_back(p);
+            continue;
+        }
+        std::string item;
+        for (const CodeAttribute& a : kCodeAttributes) {
+            if (a.placeholder != p) continue;
             const auto it = values.find(a.value_key);
             const std::string value(
                 zucommon::util::TrimBlanks(it == values.end() ? std::string() : zucommon::util::CastString(it->value())));
             // The dictionary code counts without blanks at either end.
-            const std::string item(zucommon::util::TrimBlanks(
+            item = std::string(zucommon::util::TrimBlanks(
                 GoodsRuleItemCode(db, kRuleText, a.label, a.table, a.key_column, a.code_column, value)));
-            code.replace(at, a.placeholder.size(), item);
         }
+        resolved.emplace(p, std::move(item));
     }
-    // Other placeholders go, except the first serial.
-    std::optional<std::pair<size_t, int64_t>> serial;
-    for (size_t at = code.find('{'); at != std::string::npos; at = code.find('{', at)) {
-        if (!serial) {
-            if (const auto s = SerialAt(code, at)) {
-                serial = std::make_pair(at, s->first);
-                at += s->second;
-                continue;
-            }
-        }
-        const size_t close = code.find('}', at);
-        if (close == std::string::npos) break;
-        code.erase(at, close - at + 1);
-    }
-    if (!serial) return code;
+    std::optional<std::string_view> serial;
+    if (!serials.empty()) serial = serials.back();
+    for (std::string_view p : serials)
+        if (p != *serial) resolved.emplace(p, std::string());
 
-    const auto [at, width] = *serial;
-    const size_t placeholder_len = SerialAt(code, at)->second;
-    const std::string head = code.substr(0, at);
-    const std::string tail = code.substr(at + placeholder_len);
-    common::dbutil::HoldNumberLock(db, "goods_no_rule:" + head + "{}" + tail);
-    std::string pattern = LikeLiteral(head);
-    for (int64_t k = 0; k < width; ++k) pattern += "[0-9]";
-    pattern += LikeLiteral(tail);
-    const int64_t start = zucommon::util::RuneCount(head) + 1;
-    const auto last = db.QueryScalar(
-        "select max(cast(substring(rtrim(Goods_No), ?, ?) as bigint)) from dbo.Goods with (updlock, holdlock) "
-        "where rtrim(Goods_No) like ?",
-        start, width, pattern);
-    const int64_t next = (last ? common::dbutil::ParseInt(*last).value_or(0) : 0) + 1;
-    return head + Padded(next, width) + tail;
+    // The text cut at each occurrence of the serial.
+    std::vector<std::string> parts(1);
+    size_t from = 0;
+    for (std::string_view p : found) {
+        const size_t at = static_cast<size_t>(p.data() - rule.data());
+        parts.back() += rule.substr(from, at - from);
+        from = at + p.size();
+        if (serial && p == *serial)
+            parts.emplace_back();
+        else
+            parts.back() += resolved.at(p);
+    }
+    parts.back() += rule.substr(from);
+    auto joined = [&](const std::string& between) {
+        std::string out = parts[0];
+        for (size_t i = 1; i < parts.size(); ++i) out += between + parts[i];
+        return out;
+    };
+    if (!serial) return parts[0];
+
+    const int64_t width = *SerialWidth(*serial);
+    int64_t next = 1;
+    if (width > 0) {
+        common::dbutil::HoldNumberLock(db, "goods_no_rule:" + joined("{}"));
+        std::string digits;
+        for (int64_t k = 0; k < width; ++k) digits += "[0-9]";
+        std::string pattern = LikeLiteral(parts[0]);
+        for (size_t i = 1; i < parts.size(); ++i) pattern += digits + LikeLiteral(parts[i]);
+        const int64_t start = zucommon::util::RuneCount(parts[0]) + 1;
+        const auto last = db.QueryScalar(
+            "select max(cast(substring(rtrim(Goods_No), ?, ?) as bigint)) from dbo.Goods with (updlock, holdlock) "
+            "where rtrim(Goods_No) like ?",
+            start, width, pattern);
+        next = (last ? common::dbutil::ParseInt(*last).value_or(0) : 0) + 1;
+    }
+    return joined(Padded(next, width));
 }
 
 std::string GoodsAutoCodeBySn(common::dbutil::Session& db, std::string_view prefix, int64_t length) {

@@ -21,10 +21,11 @@ inline constexpr std::string_view kGoodsSerialFullText = "流水号已满";
 
 /// getNewCodeByNewGoodsNoRule: the template with "{季节}", "{年份}", "{类别}", "{系列}", "{款型}",
 /// "{项目}", "{品牌}", "{性别}" and "{二级类别}" replaced by the dictionary code of the goods'
-/// season_id … category2_id in `values`, other placeholders removed, and a serial placeholder
-/// "{N位流水号}" replaced by the next serial among the goods numbers of that form (zero-padded to N
-/// digits, a larger number in full). Throws "货号生成规则要求<label>不能为空" and
-/// "货号生成规则要求<label>编号不能为空[<value>]".
+/// season_id … category2_id in `values`, other placeholders removed, and every occurrence of the
+/// serial placeholder "{N位流水号}" (the last one named, when there are several) replaced by the
+/// next serial among the goods numbers of that form (zero-padded to N digits, a larger number in
+/// full). Attributes are looked up in template order; throws "货号生成规则要求<label>不能为空" and
+/// "货号生成规则要求<label>编号不能为空[<value>]" for the first one that fails.
 std::string getNewCodeByNewGoodsNoRule(common::dbutil::Session& db, std::string_view rule,
                                        const zucommon::util::JsonObject& values);
 

@@ -47,6 +47,11 @@ TEST_F(GoodsCodeTsql, AttributeCodesAndTheNextSerialOfTheSameForm) {
         // Character positions: the season code is two Chinese characters. 999 is the largest
         // three-digit serial, so the next one has four digits.
         {"{季节}A{3位流水号}", R"({"season_id":"春"})", "春季A1000"},
+        // Of two serials the last counts; the serial fills each of its places.
+        {"{品牌}{年份}{2位流水号}{3位流水号}", R"({"brand_id":"阿牌","year_id":"2024"})", "A24008"},
+        {"{品牌}{年份}{3位流水号}-{3位流水号}", R"({"brand_id":"阿牌","year_id":"2024"})", "A24001-001"},
+        {"B{x位流水号}", R"({})", "B1"},  // a width that is no number counts as 0
+        {"{品牌\n}{年份}", R"({"year_id":"2024"})", "{品牌\n}24"},  // no placeholder across lines
     };
     for (const Case& c : cases)
         EXPECT_EQ(getNewCodeByNewGoodsNoRule(Db(), c.rule, Fields(c.fields)), c.want) << c.rule;
@@ -63,6 +68,8 @@ TEST_F(GoodsCodeTsql, MissingAttributeOrCodeIsNamed) {
         {"{季节}{3位流水号}", R"({})", "货号生成规则要求季节不能为空"},
         {"{季节}", R"({"season_id":"夏"})", "货号生成规则要求季节编号不能为空[夏]"},
         {"{品牌}", R"({"brand_id":"无码"})", "货号生成规则要求品牌编号不能为空[无码]"},
+        // The first attribute of the template that fails is the one named.
+        {"{品牌}{季节}", R"({"brand_id":"无码"})", "货号生成规则要求品牌编号不能为空[无码]"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(testsupport::ErrorText([&] { getNewCodeByNewGoodsNoRule(Db(), c.rule, Fields(c.fields)); }),

@@ -46,8 +46,13 @@ TEST(GoodsPriceLog, LookUpsAndBillSavesAppendToOneGoodsLog) {
     WriteLastOutboundPriceLog("C2", "B", "U2", last);
     const std::string path = BillSaveLogPath("goods");
     const std::string text = folder.Read(path.substr(folder.path().size() + 1));
-    EXPECT_NE(text.find(R"("goods_id":"A")"), std::string::npos) << text;
-    EXPECT_NE(text.find(R"("outbound_id":"D1","outbound_price":8.5,"userid":"U1","accountCustomerID":"C0")"),
+    // Keys in byte order, the local time between the price and the switch.
+    EXPECT_TRUE(text.starts_with(R"({"accountCustomerID":"C0","customer_id":"C1","goods_id":"A",)"
+                                 R"("lastOutCustomerID":"C1","outbound_date":"2025-01-10","outbound_id":"D1",)"
+                                 R"("outbound_price":8.5,"time":")"))
+        << text;
+    EXPECT_NE(text.find(R"(","useSameParentCustomerLastOutPrice":false,"userid":"U1"})"
+                        "\r\n"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find(R"("goods_id":"B")"), std::string::npos) << text;

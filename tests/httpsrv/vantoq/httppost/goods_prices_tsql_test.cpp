@@ -68,5 +68,36 @@ TEST_F(GoodsPricesTsql, PricesBySourceAndPrecedence) {
     EXPECT_EQ(Post(GoodsPrices, R"({"from":"sale_outbound","detail":[]})").body, R"({"errcode":0})");
 }
 
+TEST_F(GoodsPricesTsql, WalkInCustomersAndAccountGroups) {
+    LogIn("U1");
+    // C2 and C3 are accounted to P; C3's later bill holds G1 and G2.
+    Db().Exec("insert into dbo.Customer (Customer_ID, AccountCustomer_ID) values ('P', null), ('C2', 'P '), "
+              "('C3', 'P') ");
+    Db().Exec("insert into dbo.Delivery (DeliveryID, Customer_ID, Delivery_Date, Posted, [Type]) values "
+              "('D4', 'C3', '2024-05-01', 1, 1)");
+    Db().Exec("insert into dbo.DeliveryGoods (DeliveryGoodsID, DeliveryID, Goods_No, UnitPrice) values "
+              "('L5', 'D4', 'G1', 44), ('L6', 'D4', 'G2', 33)");
+    const std::string g1g2 = R"("detail":[{"goods_id":"G1"},{"goods_id":"G2"}]})";
+    const std::string out_c2 = R"({"from":"sale_outbound","customer_id":"C2",)" + g1g2;
+    const std::string out_c1 = R"({"from":"sale_outbound","customer_id":"C1",)" + g1g2;
+    // Alone, C2 has no history.
+    EXPECT_EQ(Prices(out_c2), R"([{"goods_id":"G1","price":80},{"goods_id":"G2","price":70}])");
+
+    Configure([](auto& c) { c.custom.use_same_parent_customer_last_out_price = true; });
+    // Over the account group: the group's latest bill. A customer without an account customer
+    // keeps to its own bills.
+    EXPECT_EQ(Prices(out_c2), R"([{"goods_id":"G1","price":44},{"goods_id":"G2","price":33}])");
+    EXPECT_EQ(Prices(out_c1), R"([{"goods_id":"G1","price":60},{"goods_id":"G2","price":70}])");
+
+    // A walk-in customer: no last outbound price, but the lowest one where its option is on.
+    Configure([](auto& c) {
+        c.custom.sanke_ids = {"C1"};
+        c.custom.use_last_outprice = true;
+    });
+    EXPECT_EQ(Prices(out_c1), R"([{"goods_id":"G1","price":80},{"goods_id":"G2","price":70}])");
+    EXPECT_EQ(Prices(R"({"from":"sale_inbound_return","customer_id":"C1",)" + g1g2),
+              R"([{"goods_id":"G1","price":55},{"goods_id":"G2","price":70}])");
+}
+
 }  // namespace
 }  // namespace httpsrv::vantoq::httppost
