@@ -76,10 +76,7 @@ std::string SkipNotice(std::string_view name) {
 }
 
 void ExecObject(Installer& installer, const SqlObject& object) {
-    dbutil::TplVars vars;
-    vars["WithEncryption"] = object.encrypted ? "with encryption" : "";
-    if (object.complete) object.complete(installer.settings, vars);
-    dbutil::ExecTplSql(installer.db, object.text, vars);
+    installer.db.Exec(installer.registry.Render(object, installer.settings));
 }
 
 void CreateObject(Installer& installer, const SqlObject& object) {

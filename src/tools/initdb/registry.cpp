@@ -1,6 +1,9 @@
 #include "tools/initdb/registry.h"
 
+#include <algorithm>
 #include <stdexcept>
+
+#include "common/dbutil/names.h"
 
 #include "tools/initdb/app/app_step.h"
 #include "tools/initdb/app/customer_returns.h"
@@ -14,6 +17,7 @@
 #include "tools/initdb/app/wholesale_lists.h"
 #include "tools/initdb/base/base_step.h"
 #include "tools/initdb/embedded_sql.h"
+#include "tools/initdb/settings.h"
 
 namespace tools::initdb {
 
@@ -32,6 +36,24 @@ SqlObject& Registry::Add(std::string name, ObjectKind kind) {
 void Registry::AddStep(std::string name, StepFn fn) {
     if (steps_.contains(name)) throw std::logic_error("installer step registered twice: " + name);
     steps_.emplace(std::move(name), std::move(fn));
+}
+
+void Registry::AddFragments(std::string name) {
+    const auto text = FindEmbeddedSql(name);
+    if (!text) throw std::logic_error("no embedded .sql file for " + name);
+    if (std::find(fragment_files_.begin(), fragment_files_.end(), name) != fragment_files_.end())
+        throw std::logic_error("fragments registered twice: " + name);
+    fragment_files_.push_back(std::move(name));
+    fragments_ += *text;
+}
+
+std::string Registry::Render(const SqlObject& object, const InstallSettings& settings) const {
+    common::dbutil::TplVars vars;
+    vars["WithEncryption"] = object.encrypted ? "with encryption" : "";
+    if (object.complete) object.complete(settings, vars);
+    // The definitions go after the object's own text, so that the line numbers of a fill error
+    // are those of its file; they write nothing themselves.
+    return common::dbutil::ParseTplSql(std::string(object.text) + fragments_, vars);
 }
 
 const SqlObject* Registry::Find(std::string_view name) const {
@@ -59,6 +81,7 @@ std::vector<std::string> Registry::StepNames() const {
 
 Registry BuildRegistry() {
     Registry registry;
+    registry.AddFragments("list_procedure_blocks");
     // One line per area; an area's objects and patch steps live beside its own texts.
     base::RegisterBaseObjects(registry);
     app::RegisterInstallerObjects(registry);

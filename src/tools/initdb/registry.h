@@ -70,6 +70,16 @@ public:
     /// Register the implementation of a patch step of PatchOrder().
     void AddStep(std::string name, StepFn fn);
 
+    /// Register the embedded .sql file `name` as shared fragments: named blocks written
+    /// {{define "block"}}…{{end -}}, which every object's text may call as {{template "block" .}}.
+    /// Throws std::logic_error when the file is missing or already registered.
+    void AddFragments(std::string name);
+
+    /// The text the installer sends for `object`: its template filled with the schema names,
+    /// WithEncryption, the object's own variables and the shared fragments.
+    /// Throws zucommon::util::Error when the text does not fill.
+    std::string Render(const SqlObject& object, const InstallSettings& settings) const;
+
     const SqlObject* Find(std::string_view name) const;
     /// Like Find, but a missing name is a programming error (std::logic_error).
     const SqlObject& Get(std::string_view name) const;
@@ -77,10 +87,16 @@ public:
 
     const std::map<std::string, SqlObject, std::less<>>& Objects() const { return objects_; }
     std::vector<std::string> StepNames() const;
+    /// The names of the registered fragment files.
+    const std::vector<std::string>& FragmentFiles() const { return fragment_files_; }
+    /// Every fragment file's text, one after another.
+    const std::string& Fragments() const { return fragments_; }
 
 private:
     std::map<std::string, SqlObject, std::less<>> objects_;
     std::map<std::string, StepFn, std::less<>> steps_;
+    std::vector<std::string> fragment_files_;
+    std::string fragments_;
 };
 
 /// Every object and step the server carries, registered once per process.

@@ -39,6 +39,8 @@ TEST(Registry, RegistersEveryEmbeddedTextAndNothingWithoutOne) {
         registered.insert(name);
         EXPECT_EQ(object.text, FindEmbeddedSql(name).value_or("")) << name;
     }
+    for (const std::string& name : registry.FragmentFiles())
+        EXPECT_TRUE(registered.insert(name).second) << name;
     EXPECT_EQ(registered, embedded);
 }
 
@@ -70,17 +72,37 @@ TEST(Registry, TextsCreateTheirObjectUnderItsNameAndKind) {
     }
 }
 
-// Every variable a text names is one the installer sets.
-TEST(Registry, TextsFillWithoutMissingVariables) {
+// Every variable and every shared block a text names is one the installer has.
+TEST(Registry, TextsFillWithoutMissingVariablesOrBlocks) {
     common::dbutil::SetAppSchemaForTest("shop1");
     for (const auto& [name, o] : InstallerRegistry().Objects()) {
-        TplVars vars{{"WithEncryption", "with encryption"}};
-        if (o.complete) o.complete(InstallSettings{}, vars);
-        const std::string sql = common::dbutil::ParseTplSql(o.text, vars);
+        std::string sql;
+        ASSERT_NO_THROW(sql = InstallerRegistry().Render(o, InstallSettings{})) << name;
         EXPECT_EQ(sql.find("<no value>"), std::string::npos) << name;
         EXPECT_EQ(sql.find("{{"), std::string::npos) << name;
     }
     common::dbutil::SetAppSchemaForTest(std::nullopt);
+}
+
+// The shared blocks go after every text: outside their definitions they may neither write nor
+// trim what stands before them, and each is called by some text.
+TEST(Registry, SharedBlocksLeaveTheTextBeforeThemAloneAndAreAllUsed) {
+    common::dbutil::SetAppSchemaForTest("shop1");
+    const Registry& registry = InstallerRegistry();
+    EXPECT_EQ(common::dbutil::ParseTplSql("end \n" + registry.Fragments()), "end \n");
+    common::dbutil::SetAppSchemaForTest(std::nullopt);
+    const std::regex define(R"re(\{\{define "(\w+)"\}\})re");
+    const std::string fragments = registry.Fragments();
+    size_t blocks = 0;
+    for (std::sregex_iterator it(fragments.begin(), fragments.end(), define), end; it != end; ++it) {
+        ++blocks;
+        const std::string call = "{{template \"" + (*it)[1].str() + "\"";
+        const bool used =
+            std::any_of(registry.Objects().begin(), registry.Objects().end(),
+                        [&](const auto& o) { return o.second.text.find(call) != std::string_view::npos; });
+        EXPECT_TRUE(used) << (*it)[1].str();
+    }
+    EXPECT_GT(blocks, 0u);
 }
 
 TEST(Registry, EncryptsProceduresAndFunctionsButNotViews) {
@@ -150,6 +172,9 @@ TEST(Registry, RefusesTextlessAndDoubleRegistrations) {
     EXPECT_THROW(registry.AddStep("CreateAppPatch", [](Installer&) {}), std::logic_error);
     EXPECT_NE(registry.FindStep("CreateAppPatch"), nullptr);
     EXPECT_EQ(registry.FindStep("CreateGoodsPatch"), nullptr);
+    registry.AddFragments("list_procedure_blocks");
+    EXPECT_THROW(registry.AddFragments("list_procedure_blocks"), std::logic_error);
+    EXPECT_THROW(registry.AddFragments("no_such_blocks"), std::logic_error);
 }
 
 TplVars Complete(std::string_view object, const InstallSettings& settings) {

@@ -1,12 +1,5 @@
 create procedure {{.AppSchemaName}}.p_goods_picture_list
-    @userid varchar(100),
-    @rpttag varchar(100),
-    @offset int = 0,
-    @limit int = 50,
-    @reset bit = 1,
-    @columns varchar(max) = '',
-    @orderby varchar(max) = '',
-    @resdata varchar(100) = '',
+    {{template "list_parameters" .}}
     @keywords varchar(100) = '',
     @code varchar(100) = '',
     @name varchar(100) = '',

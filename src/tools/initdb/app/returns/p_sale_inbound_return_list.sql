@@ -1,12 +1,5 @@
 create procedure {{.AppSchemaName}}.p_sale_inbound_return_list
-    @userid varchar(100),
-    @rpttag varchar(100),
-    @offset int = 0,
-    @limit int = 50,
-    @reset bit = 1,
-    @columns varchar(max) = '',
-    @orderby varchar(max) = '',
-    @resdata varchar(100) = '',
+    {{template "list_parameters" .}}
     @keywords varchar(100) = '',
     @code varchar(100) = '',
     @manual_code varchar(100) = '',
@@ -45,20 +38,12 @@ begin
     -- Pay ways and fee items over the whole ERP, each a column of its own.
     create table #payways (ordno int identity(1, 1), name varchar(100))
     insert into #payways (name)
-    select name from (
-        select rtrim(Payment) name from dbo.Payment with (nolock) where rtrim(isnull(Payment, '')) <> ''
-        union
-        select rtrim(Item) name from dbo.Charges with (nolock) where rtrim(isnull(Item, '')) <> ''
-    ) x order by name
+    select name from ({{template "payway_names" .}}) x order by name
     select @n = count(*) from #payways
 
     if @reset = 1
     begin
-        if object_id(@table, N'U') is not null
-        begin
-            set @sql = N'drop table ' + @table
-            exec sp_executesql @sql
-        end
+        {{template "drop_table_when_present" "@table"}}
         set @offset = 0
 
         set @sql = N'create table ' + @table + N' (id int identity(1, 1) primary key, resid varchar(100), '
@@ -204,11 +189,7 @@ begin
             declare @sorted nvarchar(300), @sortedname nvarchar(200)
             set @sortedname = N'r' + @rpttag + N'_s'
             set @sorted = N'{{.RptSchemaName}}.' + quotename(@sortedname)
-            if object_id(@sorted, N'U') is not null
-            begin
-                set @sql = N'drop table ' + @sorted
-                exec sp_executesql @sql
-            end
+            {{template "drop_table_when_present" "@sorted"}}
             set @page = N''
             select @page = @page + N', a.' + quotename(name, N'"') from sys.columns
             where object_id = object_id(@table) and name <> 'id' order by column_id
@@ -250,9 +231,5 @@ begin
         + N't.change_money, t.nondebt, t.express_money, t.total_amount, t.return_code, t.state_code, '
         + N't.state_text, t.print_times, t.outbound_mode, t.cuser_code, t.cuser_name, t.remark' + @paycols
         + N' from ' + @table + N' t where t.id > @offset order by t.id'
-    set @sql = N'select ' + case when isnull(@columns, '') = '' then N'p.*' else N'p.rptid, p.ordidx, ' + @columns end
-        + case when isnull(@resdata, '') = '' then N'' else N' into ' + quotename(@resdata) end
-        + N' from (' + @page + N') p'
-        + case when isnull(@resdata, '') = '' then N' order by p.rptid' else N'' end
-    exec sp_executesql @sql, N'@limit int, @offset int', @limit, @offset
+    {{template "rpt_page_select" .}}
 end

@@ -1,12 +1,5 @@
 create procedure {{.AppSchemaName}}.p_rpt_order_list
-    @userid varchar(100),
-    @rpttag varchar(100),
-    @offset int = 0,
-    @limit int = 50,
-    @reset bit = 1,
-    @columns varchar(max) = '',
-    @orderby varchar(max) = '',
-    @resdata varchar(100) = '',
+    {{template "list_parameters" .}}
     @keywords varchar(100) = '',
     @bill_code varchar(100) = '',
     @manual_code varchar(100) = '',
@@ -58,11 +51,7 @@ begin
 
     if @reset = 1
     begin
-        if object_id(@table, N'U') is not null
-        begin
-            set @sql = N'drop table ' + @table
-            exec sp_executesql @sql
-        end
+        {{template "drop_table_when_present" "@table"}}
         set @offset = 0
 
         -- The shipping and picking scans run only for columns that show them.
@@ -282,9 +271,5 @@ begin
 
     set @page = N'select top (@limit) a.id as rptid, a.id as ordidx, ' + @out + N', a.id as id from ' + @table
         + N' a where a.id > @offset order by a.id'
-    set @sql = N'select ' + case when isnull(@columns, '') = '' then N'p.*' else N'p.rptid, p.ordidx, ' + @columns end
-        + case when isnull(@resdata, '') = '' then N'' else N' into ' + quotename(@resdata) end
-        + N' from (' + @page + N') p'
-        + case when isnull(@resdata, '') = '' then N' order by p.rptid' else N'' end
-    exec sp_executesql @sql, N'@limit int, @offset int', @limit, @offset
+    {{template "rpt_page_select" .}}
 end

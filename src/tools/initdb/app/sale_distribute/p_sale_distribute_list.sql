@@ -2,14 +2,7 @@
 -- kxrpt.r<tag> (money, print count, the outbound bill that took it over, its state, one column
 -- per pay way), then one page of it.
 create procedure {{.AppSchemaName}}.p_sale_distribute_list
-    @userid varchar(100),
-    @rpttag varchar(100),
-    @offset int = 0,
-    @limit int = 50,
-    @reset bit = 1,
-    @columns varchar(max) = '',
-    @orderby varchar(max) = '',
-    @resdata varchar(100) = '',
+    {{template "list_parameters" .}}
     @keywords varchar(100) = '',
     @code varchar(100) = '',
     @warehouse_id varchar(100) = '',
@@ -58,11 +51,7 @@ begin
 
     if @reset = 1
     begin
-        if object_id(@table, N'U') is not null
-        begin
-            set @sql = N'drop table ' + @table
-            exec sp_executesql @sql
-        end
+        {{template "drop_table_when_present" "@table"}}
         set @offset = 0
 
         -- id is the row number of the requested order; a re-sort renumbers it in place.
@@ -305,9 +294,5 @@ begin
             t.nondebt, t.express_money, t.total_amount, t.state_code, t.state_text, t.print_times,
             t.outbound_code, t.outbound_state, t.outbound_mode, t.cuser_code, t.cuser_name, t.remark'
         + @waycols + N' from ' + @table + N' t where t.id > @offset order by t.id'
-    set @sql = N'select ' + case when isnull(@columns, '') = '' then N'p.*' else N'p.rptid, p.ordidx, ' + @columns end
-        + case when isnull(@resdata, '') = '' then N'' else N' into ' + quotename(@resdata) end
-        + N' from (' + @page + N') p'
-        + case when isnull(@resdata, '') = '' then N' order by p.rptid' else N'' end
-    exec sp_executesql @sql, N'@limit int, @offset int', @limit, @offset
+    {{template "rpt_page_select" .}}
 end

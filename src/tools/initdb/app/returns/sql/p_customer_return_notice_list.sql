@@ -1,12 +1,5 @@
 create procedure {{.AppSchemaName}}.p_customer_return_notice_list
-    @userid varchar(100),
-    @rpttag varchar(100),
-    @offset int = 0,
-    @limit int = 50,
-    @reset bit = 1,
-    @columns varchar(max) = '',
-    @orderby varchar(max) = '',
-    @resdata varchar(100) = '',
+    {{template "list_parameters" .}}
     @keywords varchar(100) = '',
     @code varchar(100) = '',
     @warehouse_id varchar(100) = '',
@@ -30,20 +23,12 @@ begin
 
     declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @position int
 
-    if isnull(@rpttag, '') = '' or @rpttag like '%[^0-9A-Za-z_]%'
-    begin
-        raiserror(N'Rpttag不能包含特殊字符', 16, 1)
-        return
-    end
+    {{template "rpttag_check" .}}
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
 
     if @reset = 1
     begin
-        if object_id(@table, N'U') is not null
-        begin
-            set @sql = N'drop table ' + @table
-            exec sp_executesql @sql
-        end
+        {{template "drop_table_when_present" "@table"}}
         set @offset = 0
 
         set @sql = N'create table ' + @table + N' (
@@ -136,9 +121,5 @@ begin
             t.warehouse_code, t.warehouse_name, t.customer_code, t.customer_name, t.salesman_name, t.bill_date,
             t.created_at, t.quantity, t.amount, t.state_code, t.state_text, t.outbound_mode, t.remark
         from ' + @table + N' t where t.id > @offset order by t.id'
-    set @sql = N'select ' + case when isnull(@columns, '') = '' then N'p.*' else N'p.rptid, p.ordidx, ' + @columns end
-        + case when isnull(@resdata, '') = '' then N'' else N' into ' + quotename(@resdata) end
-        + N' from (' + @page + N') p'
-        + case when isnull(@resdata, '') = '' then N' order by p.rptid' else N'' end
-    exec sp_executesql @sql, N'@limit int, @offset int', @limit, @offset
+    {{template "rpt_page_select" .}}
 end

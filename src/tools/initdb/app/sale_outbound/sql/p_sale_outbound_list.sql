@@ -1,12 +1,5 @@
 create procedure {{.AppSchemaName}}.p_sale_outbound_list
-    @userid varchar(100),
-    @rpttag varchar(100),
-    @offset int = 0,
-    @limit int = 50,
-    @reset bit = 1,
-    @columns varchar(max) = '',
-    @orderby varchar(max) = '',
-    @resdata varchar(100) = '',
+    {{template "list_parameters" .}}
     @keywords varchar(100) = '',
     @code varchar(100) = '',
     @manual_code varchar(100) = '',
@@ -46,19 +39,11 @@ begin
     -- Every pay way used on a receipt or a fee row gets a column of its own.
     create table #payway (id int identity(1, 1), name nvarchar(200))
     insert into #payway (name)
-    select name from (
-        select distinct rtrim(Payment) name from dbo.Payment with (nolock) where rtrim(isnull(Payment, '')) <> ''
-        union
-        select distinct rtrim(Item) name from dbo.Charges with (nolock) where rtrim(isnull(Item, '')) <> ''
-    ) t order by name
+    select name from ({{template "payway_names" .}}) t order by name
 
     if @reset = 1
     begin
-        if object_id(@table, N'U') is not null
-        begin
-            set @sql = N'drop table ' + @table
-            exec sp_executesql @sql
-        end
+        {{template "drop_table_when_present" "@table"}}
         set @offset = 0
 
         set @sql = N'create table ' + @table + N' (id int identity(1, 1) primary key, resid varchar(100), '
@@ -254,9 +239,5 @@ begin
         + N't.received_money, t.change_money, t.nondebt, t.express_money, t.total_amount, t.state_code, t.state_text, '
         + N't.print_times, t.distribute_code, t.outbound_mode, t.cuser_code, t.cuser_name, t.remark' + @paylist
         + N' from ' + @table + N' t where t.id > @offset order by t.id'
-    set @sql = N'select ' + case when isnull(@columns, '') = '' then N'p.*' else N'p.rptid, p.ordidx, ' + @columns end
-        + case when isnull(@resdata, '') = '' then N'' else N' into ' + quotename(@resdata) end
-        + N' from (' + @page + N') p'
-        + case when isnull(@resdata, '') = '' then N' order by p.rptid' else N'' end
-    exec sp_executesql @sql, N'@limit int, @offset int', @limit, @offset
+    {{template "rpt_page_select" .}}
 end

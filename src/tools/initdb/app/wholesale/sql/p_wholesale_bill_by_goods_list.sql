@@ -1,12 +1,5 @@
 create procedure {{.AppSchemaName}}.p_wholesale_bill_by_goods_list
-    @userid varchar(100),
-    @rpttag varchar(100),
-    @offset int = 0,
-    @limit int = 50,
-    @reset bit = 1,
-    @columns varchar(max) = '',
-    @orderby varchar(max) = '',
-    @resdata varchar(100) = '',
+    {{template "list_parameters" .}}
     @extra varchar(500) = '',
     @keywords varchar(100) = '',
     @goods_code varchar(100) = '',
@@ -18,20 +11,7 @@ create procedure {{.AppSchemaName}}.p_wholesale_bill_by_goods_list
     @billdate_end varchar(10) = '',
     @order_type varchar(250) = '',
     @version635 bit = 0,
-    @_bt_sale_outbound bit = 0,
-    @_bt_sale_distribute bit = 0,
-    @_bt_sale_inbound_return bit = 0,
-    @_bt_receipt bit = 0,
-    @_bt_receivable_fee bit = 0,
-    @_bt_other bit = 0,
-    @_bs_draft bit = 0,
-    @_bs_canceled bit = 0,
-    @_bs_finished bit = 0,
-    @_bs_unprinted bit = 0,
-    @_bs_distributing bit = 0,
-    @_bs_debt_printed bit = 0,
-    @_bs_debt_unprinted bit = 0,
-    @_bs_other bit = 0,
+    {{template "wholesale_kind_parameters" .}}
     @erp_version varchar(50) = '',
     @customer_abbrev_as_name bit = 0
 {{.WithEncryption}}
@@ -47,11 +27,7 @@ begin
         @sizes nvarchar(max), @sums nvarchar(max), @collect nvarchar(100), @staging nvarchar(100),
         @bysize nvarchar(100), @k int
 
-    if isnull(@rpttag, '') = '' or @rpttag like '%[^0-9A-Za-z_]%'
-    begin
-        raiserror(N'Rpttag不能包含特殊字符', 16, 1)
-        return
-    end
+    {{template "rpttag_check" .}}
     if isnull(@erp_version, '') <> ''
         set @version635 = case when @erp_version = '635' then 1 else 0 end
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
@@ -59,11 +35,7 @@ begin
 
     if @reset = 1
     begin
-        if object_id(@table, N'U') is not null
-        begin
-            set @sql = N'drop table ' + @table
-            exec sp_executesql @sql
-        end
+        {{template "drop_table_when_present" "@table"}}
         set @offset = 0
 
         select @n = max(cnt) from (select count(*) cnt from dbo.DictSize group by Size_Class) s
@@ -235,9 +207,5 @@ begin
         left join dbo.vgoodscolor gc on gc.goods_no = t.goods_code and gc.colorid = t.color_id
         left join {{.AppSchemaName}}.goods ag with (nolock) on ag.id = t.goods_code
         where t.id > @offset order by t.id'
-    set @sql = N'select ' + case when isnull(@columns, '') = '' then N'p.*' else N'p.rptid, p.ordidx, ' + @columns end
-        + case when isnull(@resdata, '') = '' then N'' else N' into ' + quotename(@resdata) end
-        + N' from (' + @page + N') p'
-        + case when isnull(@resdata, '') = '' then N' order by p.rptid' else N'' end
-    exec sp_executesql @sql, N'@limit int, @offset int', @limit, @offset
+    {{template "rpt_page_select" .}}
 end

@@ -1,12 +1,5 @@
 create procedure {{.AppSchemaName}}.p_wholesale_bill_list
-    @userid varchar(100),
-    @rpttag varchar(100),
-    @offset int = 0,
-    @limit int = 50,
-    @reset bit = 1,
-    @columns varchar(max) = '',
-    @orderby varchar(max) = '',
-    @resdata varchar(100) = '',
+    {{template "list_parameters" .}}
     @extra varchar(500) = '',
     @keywords varchar(100) = '',
     @bill_code varchar(100) = '',
@@ -17,20 +10,7 @@ create procedure {{.AppSchemaName}}.p_wholesale_bill_list
     @billdate_end varchar(10) = '',
     @order_type varchar(250) = '',
     @version635 bit = 0,
-    @_bt_sale_outbound bit = 0,
-    @_bt_sale_distribute bit = 0,
-    @_bt_sale_inbound_return bit = 0,
-    @_bt_receipt bit = 0,
-    @_bt_receivable_fee bit = 0,
-    @_bt_other bit = 0,
-    @_bs_draft bit = 0,
-    @_bs_canceled bit = 0,
-    @_bs_finished bit = 0,
-    @_bs_unprinted bit = 0,
-    @_bs_distributing bit = 0,
-    @_bs_debt_printed bit = 0,
-    @_bs_debt_unprinted bit = 0,
-    @_bs_other bit = 0,
+    {{template "wholesale_kind_parameters" .}}
     @erp_version varchar(50) = '',
     @customer_abbrev_as_name bit = 0
 {{.WithEncryption}}
@@ -47,11 +27,7 @@ begin
         @kind nvarchar(max), @payway nvarchar(100), @col nvarchar(300), @paycols nvarchar(max),
         @return_goods nvarchar(50), @has_value int
 
-    if isnull(@rpttag, '') = '' or @rpttag like '%[^0-9A-Za-z_]%'
-    begin
-        raiserror(N'Rpttag不能包含特殊字符', 16, 1)
-        return
-    end
+    {{template "rpttag_check" .}}
     if isnull(@erp_version, '') <> ''
         set @version635 = case when @erp_version = '635' then 1 else 0 end
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
@@ -63,21 +39,10 @@ begin
     begin
         declare @payways table (name nvarchar(100) not null primary key)
         insert into @payways (name)
-        select distinct p from (
-            select rtrim(Payment) p from dbo.Payment with (nolock) where rtrim(isnull(Payment, '')) <> ''
-            union
-            select rtrim(Item) p from dbo.Charges with (nolock) where rtrim(isnull(Item, '')) <> '') a
+        select distinct name from ({{template "payway_names" .}}) a
 
-        if object_id(@table, N'U') is not null
-        begin
-            set @sql = N'drop table ' + @table
-            exec sp_executesql @sql
-        end
-        if object_id(@collect, N'U') is not null
-        begin
-            set @sql = N'drop table ' + @collect
-            exec sp_executesql @sql
-        end
+        {{template "drop_table_when_present" "@table"}}
+        {{template "drop_table_when_present" "@collect"}}
         set @offset = 0
 
         set @sql = N'create table ' + @collect + N' (
@@ -371,9 +336,5 @@ begin
             t.state_code, t.state_text, t.customer_code, t.customer_name, t.warehouse_code, t.warehouse_name,
             t.salesman_code, t.salesman_name, t.remark' + @paycols + N'
         from ' + @table + N' t where t.id > @offset order by t.id'
-    set @sql = N'select ' + case when isnull(@columns, '') = '' then N'p.*' else N'p.rptid, p.ordidx, ' + @columns end
-        + case when isnull(@resdata, '') = '' then N'' else N' into ' + quotename(@resdata) end
-        + N' from (' + @page + N') p'
-        + case when isnull(@resdata, '') = '' then N' order by p.rptid' else N'' end
-    exec sp_executesql @sql, N'@limit int, @offset int', @limit, @offset
+    {{template "rpt_page_select" .}}
 end

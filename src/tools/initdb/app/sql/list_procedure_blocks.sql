@@ -1,0 +1,62 @@
+{{/*
+Blocks that the report list procedures share, offered to every installer text. A text calls a
+block with the template action and the dot; drop_table_when_present takes, in place of the dot,
+the name of the variable that holds the table name ("@table"). Nothing outside the blocks
+reaches a batch.
+*/ -}}
+
+{{- /* The leading parameters of every list procedure the report runner calls. */ -}}
+{{define "list_parameters"}}@userid varchar(100),
+    @rpttag varchar(100),
+    @offset int = 0,
+    @limit int = 50,
+    @reset bit = 1,
+    @columns varchar(max) = '',
+    @orderby varchar(max) = '',
+    @resdata varchar(100) = '',{{end -}}
+
+{{- /* The bill kinds and bill states a wholesale list is asked for, one flag each. */ -}}
+{{define "wholesale_kind_parameters"}}@_bt_sale_outbound bit = 0,
+    @_bt_sale_distribute bit = 0,
+    @_bt_sale_inbound_return bit = 0,
+    @_bt_receipt bit = 0,
+    @_bt_receivable_fee bit = 0,
+    @_bt_other bit = 0,
+    @_bs_draft bit = 0,
+    @_bs_canceled bit = 0,
+    @_bs_finished bit = 0,
+    @_bs_unprinted bit = 0,
+    @_bs_distributing bit = 0,
+    @_bs_debt_printed bit = 0,
+    @_bs_debt_unprinted bit = 0,
+    @_bs_other bit = 0,{{end -}}
+
+{{- /* A tag goes into table names, so only letters, digits and underscores pass. */ -}}
+{{define "rpttag_check"}}if isnull(@rpttag, '') = '' or @rpttag like '%[^0-9A-Za-z_]%'
+    begin
+        raiserror(N'Rpttag不能包含特殊字符', 16, 1)
+        return
+    end{{end -}}
+
+{{- /* The pay ways a report gives a money column each: every name used on a receipt (Payment) or
+a fee row (Charges), as the column name. */ -}}
+{{define "payway_names"}}
+        select rtrim(Payment) name from dbo.Payment with (nolock) where rtrim(isnull(Payment, '')) <> ''
+        union
+        select rtrim(Item) name from dbo.Charges with (nolock) where rtrim(isnull(Item, '')) <> ''
+    {{end -}}
+
+{{- /* Drops the table named by the variable given to the block when it exists. */ -}}
+{{define "drop_table_when_present"}}if object_id({{.}}, N'U') is not null
+        begin
+            set @sql = N'drop table ' + {{.}}
+            exec sp_executesql @sql
+        end{{end -}}
+
+{{- /* One page of the select in @page: all its columns or the caller's @columns, returned or,
+with @resdata, written into that table. */ -}}
+{{define "rpt_page_select"}}set @sql = N'select ' + case when isnull(@columns, '') = '' then N'p.*' else N'p.rptid, p.ordidx, ' + @columns end
+        + case when isnull(@resdata, '') = '' then N'' else N' into ' + quotename(@resdata) end
+        + N' from (' + @page + N') p'
+        + case when isnull(@resdata, '') = '' then N' order by p.rptid' else N'' end
+    exec sp_executesql @sql, N'@limit int, @offset int', @limit, @offset{{end -}}
