@@ -117,6 +117,31 @@ TEST_F(RptOrderTsql, FewerColumnsAddUp) {
     EXPECT_THAT(Rows(totals, {"order_qty"}), ElementsAre("6"));
 }
 
+// The shipping and picking scans run for the quoted columns that ask for them only: a column written
+// without its double quotes is listed with nothing scanned for it.
+TEST_F(RptOrderTsql, ShippingAndPickingScansFollowTheQuotedColumns) {
+    struct Case {
+        const char* raw;
+        int64_t dist;
+        int64_t outbound;
+    } cases[] = {
+        {R"(a."goods_code",a."dist_qty",a."outbound_qty")", 2, 1},
+        {R"(a."goods_code",a."dist_qty",a.outbound_qty)", 2, 0},
+        {R"(a."goods_code", a."outbound_qty",a.dist_qty)", 0, 1},
+    };
+    const std::string tag = "0123456789abcdef0123456789abcdef";
+    for (const auto& c : cases) {
+        const auto rows = Db().Query("exec " + App("p_rpt_order_list") +
+                                         " @userid = 'U1', @rpttag = ?, @limit = -1, @rawoutfields = ?",
+                                     tag, std::string(c.raw));
+        ASSERT_EQ(rows.size(), 2u) << c.raw;
+        EXPECT_EQ(rows[0].Text("goods_code"), "G1") << c.raw;
+        EXPECT_EQ(rows[0].Int("dist_qty"), c.dist) << c.raw;
+        EXPECT_EQ(rows[0].Int("outbound_qty"), c.outbound) << c.raw;
+    }
+    Db().Exec("drop table kxrpt.[r" + tag + "]");
+}
+
 TEST_F(RptOrderTsql, RightsLimitRowsAndMoney) {
     // U2 holds brand B2 only and no amount right.
     const auto a = Post(RptOrderList, Outitems(R"(["goods_code","price","order_qty","order_amount"])"), clerk_);
@@ -147,8 +172,40 @@ TEST_F(RptOrderTsql, UiConfigFileIsReadOnceAndKept) {
     ResetRptOrderUIConfigForTest();
     folder_.Write("rpt_order.json", "{broken");
     EXPECT_EQ(Post(RptOrderOutput, "", admin_).errcode(), 500);
+    // A body that does not decode is the caller's fault, whatever the file says.
+    EXPECT_EQ(Post(RptOrderList, "{bad", admin_).errcode(), 400);
     folder_.Write("rpt_order.json", R"({"outfields":["bill_code"]})");
     EXPECT_EQ(zucommon::util::ToJson(Post(RptOrderOutput, "", admin_).data().at("default")), R"(["bill_code"])");
+}
+
+TEST_F(RptOrderTsql, FiltersOfTheFormOnly) {
+    struct Case {
+        const char* filter;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {R"({"state":0})", {}},
+        {R"({"state":-1})", {"G1|5", "G2|1"}},
+        {R"({"bill_code":"O"})", {"G1|5", "G2|1"}},
+        {R"({"bill_code":"X"})", {}},
+        {R"({"customers":["C9"]})", {}},
+        {R"({"opn_modes":["批发"]})", {"G1|5", "G2|1"}},
+        {R"({"opn_modes":["自营"]})", {}},
+        {R"({"brands":["B2"]})", {"G2|1"}},
+        {R"({"goodses":["G1"]})", {"G1|5"}},
+        {R"({"date_range":{"dtype":9,"start":"2026-03-03"}})", {}},
+        {R"({"date_range":{"dtype":9,"end":"2026-03-02"}})", {"G1|5", "G2|1"}},
+        // The procedure's other filters are not the report's: they restrict nothing.
+        {R"({"manual_code":"X","created_begin":"2999-01-01","audited_end":"1900-01-01","salesmans":["S9"],)"
+         R"("customer_groups":["X"]})",
+         {"G1|5", "G2|1"}},
+    };
+    for (const auto& c : cases) {
+        const auto a = Post(RptOrderList,
+                            std::string(R"({"extra":{"outitems":["goods_code","order_qty"]},"filter":)") + c.filter + "}",
+                            admin_);
+        ASSERT_EQ(a.errcode(), 0) << c.filter << " " << a.errmsg();
+        EXPECT_EQ(Rows(a, {"goods_code", "order_qty"}), c.rows) << c.filter;
+    }
 }
 
 TEST_F(RptOrderTsql, FilterFormAndFooter) {
