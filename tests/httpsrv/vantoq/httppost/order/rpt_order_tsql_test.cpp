@@ -178,6 +178,29 @@ TEST_F(RptOrderTsql, UiConfigFileIsReadOnceAndKept) {
     EXPECT_EQ(zucommon::util::ToJson(Post(RptOrderOutput, "", admin_).data().at("default")), R"(["bill_code"])");
 }
 
+// A deployment's own column map and totals: the tag-price amount, a working column the built-in map
+// does not show, offered under its own footer title.
+TEST_F(RptOrderTsql, UiConfigFieldsAndTotalsReplaceTheBuiltInOnes) {
+    Db().Exec("update dbo.Goods set UnitPrice = 100 where Goods_No = 'G1'");
+    folder_.Write("rpt_order.json", R"({"fields":{"bill_code":{"field":"bill_code","title":"单号"},)"
+                                    R"("unit_amount":{"field":"unit_amount","title":"吊牌额","numeric":true}},)"
+                                    R"("outfields":["bill_code","unit_amount"],"sumfields":{"unit_amount":"吊牌总额"}})");
+    const auto list = Post(RptOrderList, "{}", admin_);
+    ASSERT_EQ(list.errcode(), 0) << list.errmsg();
+    EXPECT_THAT(Rows(list, {"bill_code", "unit_amount"}), ElementsAre("O1|500"));
+    EXPECT_EQ(zucommon::util::ToJson(list.extra().at("total")), R"({"unit_amount":500,"rptcount":1})");
+    const auto out = zucommon::util::ToJson(Post(RptOrderOutput, "", admin_).data().at("datas"));
+    EXPECT_EQ(out, R"([{"id":"bill_code","name":"单号"},{"id":"unit_amount","name":"吊牌额"}])");
+    const auto ui = Post(RptOrderUIGet, "", admin_,
+                         "/vantoq/test?outitems=" + zucommon::util::QueryEscape("bill_code,unit_amount,order_qty"));
+    ASSERT_EQ(ui.errcode(), 0) << ui.errmsg();
+    const std::string footer(ui.data().at("footerWidget").as_string());
+    EXPECT_THAT(footer, HasSubstr(R"("text":"吊牌总额:")"));
+    EXPECT_EQ(footer.find("订货数"), std::string::npos);
+    // Without the amount right the tag-price amount goes like every other amount.
+    EXPECT_EQ(zucommon::util::ToJson(Post(RptOrderOutput, "", clerk_).data().at("default")), R"(["bill_code"])");
+}
+
 TEST_F(RptOrderTsql, FiltersOfTheFormOnly) {
     struct Case {
         const char* filter;
