@@ -38,6 +38,7 @@ const std::map<std::string, Guard, std::less<>>& OtherGuards() {
         {"/vantoq/sale_inbound_return.get", Guard::kSessionOrSigned},
         {"/vantoq/company_sale_inbound_return.get", Guard::kSessionOrSigned},
         {"/vantoq/order.get", Guard::kSessionOrSigned},
+        {"/vantoq/saleorder.get", Guard::kSessionOrSigned},
     };
     return guards;
 }

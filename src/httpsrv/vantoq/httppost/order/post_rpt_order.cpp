@@ -83,11 +83,11 @@ bool IsAmountColumn(std::string_view id) {
 
 std::vector<services::FilterDecl> RptOrderFilters() {
     std::vector<services::FilterDecl> f;
-    for (const char* text : {"keywords", "bill_code", "manual_code"}) f.push_back({text});
+    // The keys of the report's filter form; the procedure's other filters are not offered.
+    for (const char* text : {"keywords", "bill_code"}) f.push_back({text});
     f.push_back({"state", "int"});
-    for (const char* day : {"created_begin", "created_end", "audited_begin", "audited_end"}) f.push_back({day});
-    for (const char* ids : {"customers", "opn_modes", "regions", "provinces", "cities", "order_types", "salesmans",
-                            "customer_groups", "goodses", "brands", "categories", "years", "seasons"})
+    for (const char* ids : {"customers", "opn_modes", "regions", "provinces", "cities", "order_types", "goodses",
+                            "brands", "categories", "years", "seasons"})
         f.push_back({ids, "string_slice"});
     return f;
 }
@@ -119,13 +119,14 @@ void ResetRptOrderUIConfigForTest() {
 }
 
 std::vector<std::string> RptOrderGetRptOrderOutColumnIds(::common::dbutil::Session& db, std::string_view user_id) {
-    std::vector<std::string> ids = rptOrderGetUIConfig().outfields;
     const auto check = services::HasPermission(db, user_id, kRptOrderModule, services::rule::kShowAmount);
+    std::vector<std::string> ids = rptOrderGetUIConfig().outfields;
     if (!check.granted && !check.admin) std::erase_if(ids, [](const std::string& id) { return IsAmountColumn(id); });
     return ids;
 }
 
 Reply RptOrderList(Request& r) {
+    auto in = r.Bind<zucommon::model::RptQueryInput>();
     const RptOrderUIConfig& ui = rptOrderGetUIConfig();
     ServerList list;
     list.api_name = "rpt_order.list";
@@ -138,7 +139,7 @@ Reply RptOrderList(Request& r) {
     list.sum_fields = &ui.sums;
     list.fixed_left = 1;
     list.fixed_left_sm = 1;
-    return ServerListReply(r, list);
+    return ServerListReply(r, std::move(in), list);
 }
 
 Reply RptOrderFilterGet(Request& r) {

@@ -83,6 +83,7 @@ std::vector<std::string> SaleorderGetSaleorderOutColumnIds(::common::dbutil::Ses
 }
 
 Reply SaleorderList(Request& r) {
+    auto in = r.Bind<zucommon::model::RptQueryInput>();
     ServerList list;
     list.api_name = "saleorder.list";
     list.procedure = "p_saleorder_list";
@@ -97,7 +98,7 @@ Reply SaleorderList(Request& r) {
     list.fixed_left = 2;
     list.fixed_left_sm = 1;
     list.raw_always = true;
-    return ServerListReply(r, list);
+    return ServerListReply(r, std::move(in), list);
 }
 
 Reply SaleorderFilterGet(Request& r) {

@@ -19,7 +19,7 @@ const RouteList& Routes() {
         {"/saleorder_filter.get", Gated<SaleorderFilterGet>},
         {"/saleorder_ui.get", Gated<SaleorderUIGet>},
         {"/saleorder.output", Gated<SaleorderOutput>},
-        {"/saleorder.get", Gated<SaleorderGet>},
+        {"/saleorder.get", GatedOrSigned<SaleorderGet>},
         {"/saleorder.add", Gated<SaleorderAdd>},
         {"/saleorder.set", Gated<SaleorderSet>},
         {"/saleorder.del", Gated<SaleorderDel>},

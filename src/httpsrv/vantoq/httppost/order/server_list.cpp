@@ -49,24 +49,14 @@ std::pair<std::string, std::string> DateRangeDays(const JsonObject& filter) {
     return {day(r.from), day(r.to)};
 }
 
-JsonObject TextWidget(std::string_view text, bool value) {
-    JsonObject w;
-    w["widget"] = "Text";
-    w["data"] = text;
-    if (value) {
-        JsonObject style;
-        style["color"] = "primary";
-        style["fontSize"] = 18.0;
-        w["style"] = std::move(style);
-    }
-    return w;
-}
-
-JsonObject FooterRow(std::string_view label, std::string_view value) {
-    JsonObject row;
-    row["widget"] = "Row";
-    row["mainAxisSize"] = "min";
-    row["children"] = JsonArray{TextWidget(label, false), TextWidget(value, true)};
+// One footer entry: a label Text and a value Text in the primary colour. The widget text is written
+// by hand so that the sizes keep their decimal form (18.0), which the client reads as doubles.
+std::string FooterRow(std::string_view label, std::string_view value) {
+    std::string row = R"({"widget":"Row","mainAxisSize":"min","children":[{"widget":"Text","text":)";
+    zucommon::util::AppendJsonString(row, label);
+    row += R"(},{"widget":"Text","text":)";
+    zucommon::util::AppendJsonString(row, value);
+    row += R"(,"style":{"color":"primary","fontSize":18.0}}]})";
     return row;
 }
 
@@ -150,8 +140,7 @@ std::vector<JsonObject> StateMenu(std::string_view zero, std::string_view one) {
     return out;
 }
 
-Reply ServerListReply(Request& r, const ServerList& list) {
-    auto in = r.Bind<zucommon::model::RptQueryInput>();
+Reply ServerListReply(Request& r, zucommon::model::RptQueryInput in, const ServerList& list) {
     auto& db = r.Db();
     // The client chooses among the columns the user may see; none of those chosen: all of them.
     const auto vars = services::CommonRptQueryListVars(in, *list.columns, list.allowed, "a.");
@@ -275,7 +264,7 @@ std::vector<std::string> OutitemsParam(Request& r) {
 
 std::string FooterWidget(const services::RptFieldMap& columns, const SumFields& sums,
                          const std::vector<std::string>& outitems) {
-    JsonArray rows{FooterRow("记录数:", "{{rptcount}}")};
+    std::string rows = FooterRow("记录数:", "{{rptcount}}");
     for (const std::string& id : outitems) {
         const auto it = sums.find(id);
         if (it == sums.end()) continue;
@@ -285,21 +274,11 @@ std::string FooterWidget(const services::RptFieldMap& columns, const SumFields& 
                 if (const auto* t = c->second.if_contains("title"); t != nullptr && t->is_string())
                     title = std::string(t->get_string());
         }
-        rows.push_back(FooterRow(title + ":", "{{" + id + "}}"));
+        rows += "," + FooterRow(title + ":", "{{" + id + "}}");
     }
-    JsonObject wrap;
-    wrap["widget"] = "Wrap";
-    wrap["spacing"] = 5.0;
-    wrap["runSpacing"] = 0;
-    wrap["children"] = std::move(rows);
-    JsonObject padding;
-    padding["widget"] = "Padding";
-    JsonObject insets;
-    insets["horizontal"] = 10.0;
-    insets["vertical"] = 5.0;
-    padding["padding"] = std::move(insets);
-    padding["child"] = std::move(wrap);
-    return zucommon::util::ToJson(padding);
+    return R"({"widget":"Padding","padding":{"horizontal":10.0,"vertical":5.0},)"
+           R"("child":{"widget":"Wrap","spacing":5.0,"runSpacing":0,"children":[)" +
+           rows + "]}}";
 }
 
 }  // namespace httpsrv::vantoq::httppost::order

@@ -13,6 +13,7 @@
 #include "httpsrv/vantoq/reply.h"
 #include "httpsrv/vantoq/request.h"
 #include "services/list_def.h"
+#include "zucommon/model/request.h"
 #include "zucommon/model/ui.h"
 
 namespace httpsrv::vantoq::httppost::order {
@@ -35,9 +36,10 @@ struct ServerList {
     bool raw_always = false;  // pass @rawoutfields even when no column is output
 };
 
-/// The list: binds RptQueryInput and replies the page with the runner's paging facts; a new
-/// report adds the grid flags and `total` (the sums of the output sum columns and rptcount).
-Reply ServerListReply(Request& r, const ServerList& list);
+/// The list over the bound request `in` (bound before anything else is read, so that a bad body
+/// is a 400 whatever else fails): the page with the runner's paging facts; a new report adds the
+/// grid flags and `total` (the sums of the output sum columns and rptcount).
+Reply ServerListReply(Request& r, zucommon::model::RptQueryInput in, const ServerList& list);
 
 /// The form of `base` (group "base", "常用") and `pickers`, less what the query parameter
 /// `extra` already holds: {datas, cache: true}. Errcode 400 for an `extra` that is not JSON.

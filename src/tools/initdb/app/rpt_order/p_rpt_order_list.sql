@@ -258,7 +258,7 @@ begin
                     from ' + quotename(@work) + N' w
                     inner join dbo.Orders o with (nolock) on o.OrderID = w.bill_code
                     inner join dbo.Customer c with (nolock) on c.Customer_ID = o.Customer_ID
-                    inner join {{.AppSchemaName}}.v_goods v on v.code = w.goods_code
+                    inner join {{.AppSchemaName}}.v_goods v on v.id = w.goods_code
                     left join dbo.vgoodscolor vc on vc.goods_no = w.goods_code and vc.colorid = w.color_code) a'
             + case when @group = N'' then N'' else N' group by ' + @group end + N') a'
         exec sp_executesql @sql

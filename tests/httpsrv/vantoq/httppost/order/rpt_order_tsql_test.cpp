@@ -117,6 +117,31 @@ TEST_F(RptOrderTsql, FewerColumnsAddUp) {
     EXPECT_THAT(Rows(totals, {"order_qty"}), ElementsAre("6"));
 }
 
+// The shipping and picking scans run for the quoted columns that ask for them only: a column written
+// without its double quotes is listed with nothing scanned for it.
+TEST_F(RptOrderTsql, ShippingAndPickingScansFollowTheQuotedColumns) {
+    struct Case {
+        const char* raw;
+        int64_t dist;
+        int64_t outbound;
+    } cases[] = {
+        {R"(a."goods_code",a."dist_qty",a."outbound_qty")", 2, 1},
+        {R"(a."goods_code",a."dist_qty",a.outbound_qty)", 2, 0},
+        {R"(a."goods_code", a."outbound_qty",a.dist_qty)", 0, 1},
+    };
+    const std::string tag = "0123456789abcdef0123456789abcdef";
+    for (const auto& c : cases) {
+        const auto rows = Db().Query("exec " + App("p_rpt_order_list") +
+                                         " @userid = 'U1', @rpttag = ?, @limit = -1, @rawoutfields = ?",
+                                     tag, std::string(c.raw));
+        ASSERT_EQ(rows.size(), 2u) << c.raw;
+        EXPECT_EQ(rows[0].Text("goods_code"), "G1") << c.raw;
+        EXPECT_EQ(rows[0].Int("dist_qty"), c.dist) << c.raw;
+        EXPECT_EQ(rows[0].Int("outbound_qty"), c.outbound) << c.raw;
+    }
+    Db().Exec("drop table kxrpt.[r" + tag + "]");
+}
+
 TEST_F(RptOrderTsql, RightsLimitRowsAndMoney) {
     // U2 holds brand B2 only and no amount right.
     const auto a = Post(RptOrderList, Outitems(R"(["goods_code","price","order_qty","order_amount"])"), clerk_);
@@ -147,8 +172,63 @@ TEST_F(RptOrderTsql, UiConfigFileIsReadOnceAndKept) {
     ResetRptOrderUIConfigForTest();
     folder_.Write("rpt_order.json", "{broken");
     EXPECT_EQ(Post(RptOrderOutput, "", admin_).errcode(), 500);
+    // A body that does not decode is the caller's fault, whatever the file says.
+    EXPECT_EQ(Post(RptOrderList, "{bad", admin_).errcode(), 400);
     folder_.Write("rpt_order.json", R"({"outfields":["bill_code"]})");
     EXPECT_EQ(zucommon::util::ToJson(Post(RptOrderOutput, "", admin_).data().at("default")), R"(["bill_code"])");
+}
+
+// A deployment's own column map and totals: the tag-price amount, a working column the built-in map
+// does not show, offered under its own footer title.
+TEST_F(RptOrderTsql, UiConfigFieldsAndTotalsReplaceTheBuiltInOnes) {
+    Db().Exec("update dbo.Goods set UnitPrice = 100 where Goods_No = 'G1'");
+    folder_.Write("rpt_order.json", R"({"fields":{"bill_code":{"field":"bill_code","title":"单号"},)"
+                                    R"("unit_amount":{"field":"unit_amount","title":"吊牌额","numeric":true}},)"
+                                    R"("outfields":["bill_code","unit_amount"],"sumfields":{"unit_amount":"吊牌总额"}})");
+    const auto list = Post(RptOrderList, "{}", admin_);
+    ASSERT_EQ(list.errcode(), 0) << list.errmsg();
+    EXPECT_THAT(Rows(list, {"bill_code", "unit_amount"}), ElementsAre("O1|500"));
+    EXPECT_EQ(zucommon::util::ToJson(list.extra().at("total")), R"({"unit_amount":500,"rptcount":1})");
+    const auto out = zucommon::util::ToJson(Post(RptOrderOutput, "", admin_).data().at("datas"));
+    EXPECT_EQ(out, R"([{"id":"bill_code","name":"单号"},{"id":"unit_amount","name":"吊牌额"}])");
+    const auto ui = Post(RptOrderUIGet, "", admin_,
+                         "/vantoq/test?outitems=" + zucommon::util::QueryEscape("bill_code,unit_amount,order_qty"));
+    ASSERT_EQ(ui.errcode(), 0) << ui.errmsg();
+    const std::string footer(ui.data().at("footerWidget").as_string());
+    EXPECT_THAT(footer, HasSubstr(R"("text":"吊牌总额:")"));
+    EXPECT_EQ(footer.find("订货数"), std::string::npos);
+    // Without the amount right the tag-price amount goes like every other amount.
+    EXPECT_EQ(zucommon::util::ToJson(Post(RptOrderOutput, "", clerk_).data().at("default")), R"(["bill_code"])");
+}
+
+TEST_F(RptOrderTsql, FiltersOfTheFormOnly) {
+    struct Case {
+        const char* filter;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {R"({"state":0})", {}},
+        {R"({"state":-1})", {"G1|5", "G2|1"}},
+        {R"({"bill_code":"O"})", {"G1|5", "G2|1"}},
+        {R"({"bill_code":"X"})", {}},
+        {R"({"customers":["C9"]})", {}},
+        {R"({"opn_modes":["批发"]})", {"G1|5", "G2|1"}},
+        {R"({"opn_modes":["自营"]})", {}},
+        {R"({"brands":["B2"]})", {"G2|1"}},
+        {R"({"goodses":["G1"]})", {"G1|5"}},
+        {R"({"date_range":{"dtype":9,"start":"2026-03-03"}})", {}},
+        {R"({"date_range":{"dtype":9,"end":"2026-03-02"}})", {"G1|5", "G2|1"}},
+        // The procedure's other filters are not the report's: they restrict nothing.
+        {R"({"manual_code":"X","created_begin":"2999-01-01","audited_end":"1900-01-01","salesmans":["S9"],)"
+         R"("customer_groups":["X"]})",
+         {"G1|5", "G2|1"}},
+    };
+    for (const auto& c : cases) {
+        const auto a = Post(RptOrderList,
+                            std::string(R"({"extra":{"outitems":["goods_code","order_qty"]},"filter":)") + c.filter + "}",
+                            admin_);
+        ASSERT_EQ(a.errcode(), 0) << c.filter << " " << a.errmsg();
+        EXPECT_EQ(Rows(a, {"goods_code", "order_qty"}), c.rows) << c.filter;
+    }
 }
 
 TEST_F(RptOrderTsql, FilterFormAndFooter) {
