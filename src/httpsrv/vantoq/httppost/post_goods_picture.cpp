@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cctype>
 #include <string>
 #include <utility>
@@ -37,21 +39,25 @@ bool IsImageExtension(std::string ext) {
     return std::find(std::begin(kImageExtensions), std::end(kImageExtensions), ext) != std::end(kImageExtensions);
 }
 
-// The picture folder must exist and take files before any row is written: the file moves only
-// after the commit, and a folder that is missing then would leave rows naming no file.
-void CheckPictureFolder(const std::string& folder, const std::string& target) {
+// The picture file `file_name` in `folder`, the folder's links resolved, so that it compares with
+// the resolved source (a relative or linked folder naming the upload's own place must not copy
+// the file onto itself). The folder must exist and take files before any row is written: the file
+// moves only after the commit, and a folder that is missing then would leave rows naming no file.
+std::string PictureTarget(const std::string& folder, const std::string& file_name) {
     struct stat st {};
     const std::string dir = zucommon::util::CleanPath(folder);
     int err = 0;
+    char real[PATH_MAX];
     if (::stat(dir.c_str(), &st) != 0)
         err = errno;
     else if (!S_ISDIR(st.st_mode))
         err = ENOTDIR;
-    else if (::access(dir.c_str(), W_OK) != 0)
+    else if (::access(dir.c_str(), W_OK) != 0 || ::realpath(dir.c_str(), real) == nullptr)
         err = errno;
     if (err != 0)
         throw zucommon::util::Error(std::string(services::kGoodsPictureMoveFailedText) + ": " +
-                                    zucommon::util::OsErrorText("open", target, err));
+                                    zucommon::util::OsErrorText("open", dir + "/" + file_name, err));
+    return std::string(real) + "/" + file_name;
 }
 
 // The gallery's column map, in display order.
@@ -148,11 +154,8 @@ Reply GoodsPictureSet(Request& r) {
             // An absolute path is taken as sent; either way the file must lie in the upload folder.
             const std::string source = services::ResolveUploadedFile(
                 in.AvatarUrl, services::kGoodsPictureBadSourceText, services::kGoodsPictureMissingText, true);
-            const std::string target = zucommon::util::CleanPath(config.custom.goods_picture_dir) + "/" + file_name;
-            if (!services::SamePathIgnoringCase(source, target)) {
-                CheckPictureFolder(config.custom.goods_picture_dir, target);
-                moves.Add(source, target);
-            }
+            const std::string target = PictureTarget(config.custom.goods_picture_dir, file_name);
+            if (!services::SamePathIgnoringCase(source, target)) moves.Add(source, target);
         }
     }
 

@@ -82,5 +82,15 @@ TEST_F(GoodsPictureSetTsql, AMissingPictureFolderFailsBeforeAnyRowIsWritten) {
     EXPECT_TRUE(fs::exists(work_.File("vantoq/files/goods/up.jpg")));
 }
 
+TEST_F(GoodsPictureSetTsql, AnUploadAlreadyInThePictureFolderStaysAsItIs) {
+    // The folder given relative to the working folder names the upload's own place.
+    work_.Write("vantoq/files/goods/G1.jpg", "in place");
+    UsePictureFolder("vantoq/files/goods");
+    const auto reply = Post(GoodsPictureSet, R"({"goods_id":"g1","avatar_url":"vantoq/files/goods/G1.jpg"})");
+    ASSERT_EQ(reply.errcode(), 0) << reply.body;
+    EXPECT_EQ(reply.data().at("avatar_url"), "http://img.cn/p/G1.jpg");
+    EXPECT_EQ(testsupport::FileContent(work_.File("vantoq/files/goods/G1.jpg")), "in place");
+}
+
 }  // namespace
 }  // namespace httpsrv::vantoq::httppost
