@@ -59,6 +59,12 @@ std::string ResolveUploadedFile(std::string_view path, std::string_view bad_text
     return file;
 }
 
+std::string FileInFolder(std::string_view folder, std::string_view name) {
+    const std::string dir = zucommon::util::CleanPath(folder);
+    const std::string real = RealPath(dir);
+    return (real.empty() ? dir : real) + "/" + std::string(name);
+}
+
 bool SamePathIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));

@@ -21,6 +21,11 @@ inline constexpr std::string_view kUploadRoot = "vantoq/files";
 std::string ResolveUploadedFile(std::string_view path, std::string_view bad_text, std::string_view missing_text,
                                 bool absolute_too = false);
 
+/// `name` inside `folder`, the folder written with its links resolved when it exists (else only
+/// cleaned), so that it compares with a resolved upload: a folder given relative or through a
+/// link that is the upload's own place then yields the upload's own path.
+std::string FileInFolder(std::string_view folder, std::string_view name);
+
 /// True when the two texts differ at most in ASCII letter case.
 bool SamePathIgnoringCase(std::string_view a, std::string_view b);
 

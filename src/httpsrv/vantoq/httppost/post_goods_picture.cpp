@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cctype>
 #include <string>
 #include <utility>
@@ -39,25 +37,23 @@ bool IsImageExtension(std::string ext) {
     return std::find(std::begin(kImageExtensions), std::end(kImageExtensions), ext) != std::end(kImageExtensions);
 }
 
-// The picture file `file_name` in `folder`, the folder's links resolved, so that it compares with
-// the resolved source (a relative or linked folder naming the upload's own place must not copy
-// the file onto itself). The folder must exist and take files before any row is written: the file
-// moves only after the commit, and a folder that is missing then would leave rows naming no file.
+// The picture file `file_name` in `folder` (see services::FileInFolder). The folder must exist
+// and take files before any row is written: the file moves only after the commit, and a folder
+// that is missing then would leave rows naming no file.
 std::string PictureTarget(const std::string& folder, const std::string& file_name) {
     struct stat st {};
     const std::string dir = zucommon::util::CleanPath(folder);
     int err = 0;
-    char real[PATH_MAX];
     if (::stat(dir.c_str(), &st) != 0)
         err = errno;
     else if (!S_ISDIR(st.st_mode))
         err = ENOTDIR;
-    else if (::access(dir.c_str(), W_OK) != 0 || ::realpath(dir.c_str(), real) == nullptr)
+    else if (::access(dir.c_str(), W_OK) != 0)
         err = errno;
     if (err != 0)
         throw zucommon::util::Error(std::string(services::kGoodsPictureMoveFailedText) + ": " +
                                     zucommon::util::OsErrorText("open", dir + "/" + file_name, err));
-    return std::string(real) + "/" + file_name;
+    return services::FileInFolder(dir, file_name);
 }
 
 // The gallery's column map, in display order.
