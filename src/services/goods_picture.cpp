@@ -90,7 +90,7 @@ bool PlanGoodsPicture(std::string_view goods_no, std::string_view color_id, std:
     }
     if (custom.goods_picture_dir.empty()) throw Error(std::string(kGoodsPictureNoDirText));
     plan.source = ResolveUploadedPicture(source);
-    plan.target = zucommon::util::CleanPath(custom.goods_picture_dir) + "/" + plan.file_name;
+    plan.target = FileInFolder(custom.goods_picture_dir, plan.file_name);
     plan.url = zucommon::util::HttpFullUrl(plan.base_url, plan.file_name);
     return true;
 }

@@ -33,10 +33,13 @@ std::string RealPath(const std::string& path) {
 
 }  // namespace
 
-std::string ResolveUploadedFile(std::string_view path, std::string_view bad_text, std::string_view missing_text) {
+std::string ResolveUploadedFile(std::string_view path, std::string_view bad_text, std::string_view missing_text,
+                                bool absolute_too) {
     const std::string shown(path);
     const Error bad(std::string(bad_text) + ": " + shown);
-    if (path.empty() || path.front() == '/' || path.find('\0') != std::string_view::npos) throw bad;
+    if (path.empty() || path.find('\0') != std::string_view::npos) throw bad;
+    const bool absolute = path.front() == '/';
+    if (absolute && !absolute_too) throw bad;
     for (size_t pos = 0; pos <= path.size();) {
         const size_t end = std::min(path.find_first_of("/\\", pos), path.size());
         if (path.substr(pos, end - pos) == "..") throw bad;
@@ -44,10 +47,22 @@ std::string ResolveUploadedFile(std::string_view path, std::string_view bad_text
     }
     const std::string cwd = WorkingFolder();
     const std::string root = RealPath(cwd + "/" + std::string(kUploadRoot));
-    const std::string file = RealPath(cwd + "/" + shown);
-    if (file.empty() || root.empty()) throw Error(std::string(missing_text) + ": " + shown);
+    const std::string file = RealPath(absolute ? shown : cwd + "/" + shown);
+    if (file.empty() || root.empty()) {
+        // An absolute path outside the folder is refused as such, whether or not a file is there.
+        const std::string lexical_root = cwd + "/" + std::string(kUploadRoot) + "/";
+        if (absolute && !shown.starts_with(lexical_root) && (root.empty() || !shown.starts_with(root + "/")))
+            throw bad;
+        throw Error(std::string(missing_text) + ": " + shown);
+    }
     if (file.compare(0, root.size() + 1, root + "/") != 0) throw bad;
     return file;
+}
+
+std::string FileInFolder(std::string_view folder, std::string_view name) {
+    const std::string dir = zucommon::util::CleanPath(folder);
+    const std::string real = RealPath(dir);
+    return (real.empty() ? dir : real) + "/" + std::string(name);
 }
 
 bool SamePathIgnoringCase(std::string_view a, std::string_view b) {

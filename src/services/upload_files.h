@@ -16,8 +16,15 @@ inline constexpr std::string_view kUploadRoot = "vantoq/files";
 
 /// The upload `path` names: a relative path without a ".." element that resolves, links followed,
 /// to a file inside kUploadRoot. Throws zucommon::util::Error `bad_text` + ": " + path for any
-/// other path and `missing_text` + ": " + path when there is no such file.
-std::string ResolveUploadedFile(std::string_view path, std::string_view bad_text, std::string_view missing_text);
+/// other path and `missing_text` + ": " + path when there is no such file. With `absolute_too` an
+/// absolute path is taken as it is, under the same rule (it must still lie inside kUploadRoot).
+std::string ResolveUploadedFile(std::string_view path, std::string_view bad_text, std::string_view missing_text,
+                                bool absolute_too = false);
+
+/// `name` inside `folder`, the folder written with its links resolved when it exists (else only
+/// cleaned), so that it compares with a resolved upload: a folder given relative or through a
+/// link that is the upload's own place then yields the upload's own path.
+std::string FileInFolder(std::string_view folder, std::string_view name);
 
 /// True when the two texts differ at most in ASCII letter case.
 bool SamePathIgnoringCase(std::string_view a, std::string_view b);

@@ -86,6 +86,15 @@ TEST_F(GoodsPictureTest, RefusesNamesAndSourcesThatLeaveTheirFolders) {
     EXPECT_EQ(ErrorText([&] { PlanGoodsPicture("A1", "", ok, plan); }), kGoodsPictureNoDirText);
 }
 
+TEST_F(GoodsPictureTest, AnUploadAlreadyInThePictureFolderIsItsOwnTarget) {
+    // The folder, given relative to the working folder, is the upload's own place.
+    work_.Write("vantoq/files/goods/A1.JPG", "in place");
+    Configure("vantoq/files/goods", false);
+    GoodsPicturePlan plan;
+    ASSERT_TRUE(PlanGoodsPicture("A1", "", "vantoq/files/goods/A1.JPG", plan));
+    EXPECT_EQ(plan.target, plan.source);
+}
+
 TEST_F(GoodsPictureTest, UuidNamesExceptOnTheOlderGenerations) {
     Configure(work_.File("pics"), true);
     GoodsPicturePlan plan;

@@ -1,6 +1,10 @@
 #include "httpsrv/vantoq/httppost/post_goods_picture.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <string>
 #include <utility>
@@ -31,6 +35,25 @@ constexpr std::string_view kImageExtensions[] = {".jpg", ".jpeg", ".png", ".gif"
 bool IsImageExtension(std::string ext) {
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
     return std::find(std::begin(kImageExtensions), std::end(kImageExtensions), ext) != std::end(kImageExtensions);
+}
+
+// The picture file `file_name` in `folder` (see services::FileInFolder). The folder must exist
+// and take files before any row is written: the file moves only after the commit, and a folder
+// that is missing then would leave rows naming no file.
+std::string PictureTarget(const std::string& folder, const std::string& file_name) {
+    struct stat st {};
+    const std::string dir = zucommon::util::CleanPath(folder);
+    int err = 0;
+    if (::stat(dir.c_str(), &st) != 0)
+        err = errno;
+    else if (!S_ISDIR(st.st_mode))
+        err = ENOTDIR;
+    else if (::access(dir.c_str(), W_OK) != 0)
+        err = errno;
+    if (err != 0)
+        throw zucommon::util::Error(std::string(services::kGoodsPictureMoveFailedText) + ": " +
+                                    zucommon::util::OsErrorText("open", dir + "/" + file_name, err));
+    return services::FileInFolder(dir, file_name);
 }
 
 // The gallery's column map, in display order.
@@ -124,9 +147,10 @@ Reply GoodsPictureSet(Request& r) {
         if (!full_url) {
             if (config.custom.goods_picture_dir.empty())
                 throw zucommon::util::Error(std::string(services::kGoodsPictureNoDirText));
+            // An absolute path is taken as sent; either way the file must lie in the upload folder.
             const std::string source = services::ResolveUploadedFile(
-                in.AvatarUrl, services::kGoodsPictureBadSourceText, services::kGoodsPictureMissingText);
-            const std::string target = zucommon::util::CleanPath(config.custom.goods_picture_dir) + "/" + file_name;
+                in.AvatarUrl, services::kGoodsPictureBadSourceText, services::kGoodsPictureMissingText, true);
+            const std::string target = PictureTarget(config.custom.goods_picture_dir, file_name);
             if (!services::SamePathIgnoringCase(source, target)) moves.Add(source, target);
         }
     }

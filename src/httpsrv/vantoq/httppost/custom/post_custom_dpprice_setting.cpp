@@ -89,12 +89,13 @@ std::string ColumnOf(std::string_view key) {
 
 dbutil::Value ValueOf(std::string_view key, const Json& v) {
     if (key == "multi" || key == "add") {
-        double n = v.is_null() ? 0 : zucommon::util::TryCastFloat64(v).value_or(0);
+        // A number, or a text that reads as one; anything else (a truth value included) is 0.
+        double n = v.is_number() || v.is_string() ? zucommon::util::TryCastFloat64(v).value_or(0) : 0;
         // A multiplier at or below 0 would zero every price: it is stored, and applied, as 1.
         if (key == "multi" && n <= 0) n = 1;
         return n;
     }
-    if (key == "round") return !v.is_null() && zucommon::util::CastBool(v);
+    if (key == "round") return v.is_double() ? v.get_double() != 0 : zucommon::util::CastBool(v);
     return v.is_null() ? std::string() : zucommon::util::CastString(v);
 }
 
@@ -229,8 +230,8 @@ Reply CustomDppriceSettingGet(Request& r) {
     const auto rows = r.Db().Query(
         "select cast(a.id as varchar(20)) id, a.dptype, a.brand, a.category, a.series, a.item, a.multi, a.[add], "
         "a.[round], a.tail_num, a.cuserid, a.created_at, u.UserName cuser_name, case when a.dptype = 'unit_price' "
-        "then N'吊牌价' when a.dptype like 'unit[_]price%' and substring(a.dptype, 11, 2) in ('2', '3', '4', '5', "
-        "'6', '7', '8', '9', '10', '11', '12') then N'吊牌价' + substring(a.dptype, 11, 2) else 'UNKNOWN' end "
+        "then N'吊牌价' when a.dptype like 'unit[_]price%' and len(a.dptype) <= 12 and substring(a.dptype, 11, 2) in "
+        "('2', '3', '4', '5', '6', '7', '8', '9', '10', '11', '12') then N'吊牌价' + substring(a.dptype, 11, 2) else 'UNKNOWN' end "
         "dptype_name from " +
             Table() + " a left join dbo.[Right] u on u.UserNo = a.cuserid where a.id = ?",
         *id);

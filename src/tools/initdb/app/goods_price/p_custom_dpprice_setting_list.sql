@@ -26,7 +26,7 @@ begin
         set @sql = N'select row_number() over (order by ' + @orderby + N', a.id) as id, a.id as resid, ' + @fields
             + N' into ' + @table + N' from (select s.*, u.UserName cuser_name, case'
             + N' when s.dptype = ''unit_price'' then N''吊牌价'''
-            + N' when s.dptype like ''unit[_]price%'' and substring(s.dptype, 11, 2) in '
+            + N' when s.dptype like ''unit[_]price%'' and len(s.dptype) <= 12 and substring(s.dptype, 11, 2) in '
             + N'(''2'', ''3'', ''4'', ''5'', ''6'', ''7'', ''8'', ''9'', ''10'', ''11'', ''12'')'
             + N' then N''吊牌价'' + substring(s.dptype, 11, 2)'
             + N' else ''UNKNOWN'' end dptype_name'

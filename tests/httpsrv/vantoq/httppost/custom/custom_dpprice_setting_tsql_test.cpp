@@ -85,5 +85,34 @@ TEST_F(CustomDppriceSettingTsql, ListsTheRulesByKeywordAndDropsTheLastPage) {
     EXPECT_FALSE(Db().QueryScalar("select object_id(?) text1", "kxrpt.r" + tag).has_value());
 }
 
+TEST_F(CustomDppriceSettingTsql, DisplayNamesAndLooselyReadValues) {
+    LogIn("BOSS");
+    const struct {
+        const char* dptype;
+        const char* name;
+    } names[] = {{"unit_price", "吊牌价"},     {"unit_price12", "吊牌价12"}, {"unit_price123", "UNKNOWN"},
+                 {"unit_price100", "UNKNOWN"}, {"unit_price1", "UNKNOWN"},   {"whole_price", "UNKNOWN"}};
+    for (const auto& n : names) {
+        const std::string id = Add(std::string(R"({"brand":"names","dptype":")") + n.dptype + R"("})");
+        const auto got = Post(CustomDppriceSettingGet, R"({"id":")" + id + R"("})");
+        EXPECT_EQ(got.data().as_object().at("dptype_name"), n.name) << n.dptype;
+    }
+    const auto list = Post(CustomDppriceSettingList, R"({"limit":-1,"filter":{"keywords":"names"}})");
+    ASSERT_EQ(list.errcode(), 0) << list.body;
+    ASSERT_EQ(list.data().as_array().size(), std::size(names));
+    for (const auto& row : list.data().as_array()) {
+        const auto got = Post(CustomDppriceSettingGet, R"({"id":")" + std::to_string(row.at("id").to_number<int64_t>()) + R"("})");
+        EXPECT_EQ(row.at("dptype_name"), got.data().as_object().at("dptype_name")) << list.body;
+    }
+
+    // A non-zero fraction rounds; a truth value is no amount.
+    const std::string id = Add(R"({"dptype":"unit_price6","brand":"loose","round":0.5,"add":true,"multi":"2.5"})");
+    const auto got = Post(CustomDppriceSettingGet, R"({"id":")" + id + R"("})");
+    const auto& rule = got.data().as_object();
+    EXPECT_EQ(rule.at("round"), true) << got.body;
+    EXPECT_EQ(rule.at("add").to_number<double>(), 0) << got.body;
+    EXPECT_EQ(rule.at("multi").to_number<double>(), 2.5) << got.body;
+}
+
 }  // namespace
 }  // namespace httpsrv::vantoq::httppost::custom
