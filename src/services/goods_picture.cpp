@@ -31,9 +31,11 @@ std::string UpperAscii(std::string s) {
     return s;
 }
 
+// Goods numbers may be Chinese or hold blanks; what must never stand in a picture's name is a path
+// separator or a control character. The target is checked to lie inside the picture folder as well.
 bool IsFileNameChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
-           c == '-';
+    const auto u = static_cast<unsigned char>(c);
+    return c != '/' && c != '\\' && u >= 0x20 && u != 0x7f;
 }
 
 bool StartsWithScheme(std::string_view source) {

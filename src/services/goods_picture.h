@@ -28,7 +28,7 @@ class Session;
 namespace services {
 
 inline constexpr std::string_view kGoodsPictureNoDirText = "没有设置货品图片目录";
-inline constexpr std::string_view kGoodsPictureBadNameText = "货品图片文件名只能包含字母、数字、下划线、点和减号";
+inline constexpr std::string_view kGoodsPictureBadNameText = "货品图片文件名不能包含路径分隔符或控制字符";
 inline constexpr std::string_view kGoodsPictureBadSourceText = "货品图片路径无效";
 inline constexpr std::string_view kGoodsPictureMissingText = "货品图片文件不存在";
 inline constexpr std::string_view kGoodsPictureMoveFailedText = "货品图片文件移动失败";
@@ -48,9 +48,9 @@ struct GoodsPicturePlan {
 std::string GoodsPictureExtension(std::string_view source);
 
 /// The file name of a goods picture: the goods number (and "-" + colour id) trimmed and
-/// upper-cased, then `ext` as sent. Throws zucommon::util::Error kGoodsPictureBadNameText unless
-/// the name is made only of ASCII letters, digits, "_", "." and "-" (an empty goods number
-/// included), so that a name can never leave the picture folder.
+/// upper-cased, then `ext` as sent. Throws zucommon::util::Error kGoodsPictureBadNameText for an
+/// empty goods number or a name holding "/", "\\" or a control character, so that a name can never
+/// leave the picture folder.
 std::string GoodsPictureFileName(std::string_view goods_no, std::string_view color_id, std::string_view ext);
 
 /// Plans one picture; nothing (false) for an empty source or one without extension. An uploaded

@@ -55,6 +55,11 @@ TEST_F(GoodsPictureTest, NamesTheFileAfterGoodsAndColourInsideThePictureFolder) 
     moves.Apply();
     EXPECT_EQ(testsupport::FileContent(plan.target), "picture");
     EXPECT_FALSE(fs::exists(plan.source));
+
+    // Goods numbers made by a code template may be Chinese or hold a blank.
+    ASSERT_TRUE(PlanGoodsPicture("春装1000", "a 1", "vantoq/files/goods/a.JPG", plan));
+    EXPECT_EQ(plan.file_name, "春装1000-A 1.JPG");
+    EXPECT_EQ(plan.target, work_.File("pics/春装1000-A 1.JPG"));
 }
 
 TEST_F(GoodsPictureTest, SourcesWithoutExtensionAndFullAddresses) {
@@ -71,7 +76,7 @@ TEST_F(GoodsPictureTest, SourcesWithoutExtensionAndFullAddresses) {
 TEST_F(GoodsPictureTest, RefusesNamesAndSourcesThatLeaveTheirFolders) {
     GoodsPicturePlan plan;
     const std::string ok = "vantoq/files/goods/a.JPG";
-    for (const char* goods : {"../A1", "A1/..", "A 1", "", "货号1"})
+    for (const char* goods : {"../A1", "A1/..", "A1\\x", "A\t1", ""})
         EXPECT_THAT(ErrorText([&] { PlanGoodsPicture(goods, "", ok, plan); }), HasSubstr(kGoodsPictureBadNameText))
             << goods;
     EXPECT_THAT(ErrorText([&] { PlanGoodsPicture("A1", "../../x", ok, plan); }), HasSubstr(kGoodsPictureBadNameText));
