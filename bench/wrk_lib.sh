@@ -52,7 +52,7 @@ add_peer() {  # add_peer <label> <url> [lua script]
 wrk_once() {  # wrk_once <seconds> <url> [lua script]
   local args=($WRK_ARGS -d"$1"s --latency)
   [ -n "${3:-}" ] && args+=(-s "$3")
-  on_cpus "$WRK_CPUS" wrk "${args[@]}" "$2" | awk '
+  on_cpus "${WRK_CPUS:-}" wrk "${args[@]}" "$2" | awk '
     function ms(v) { if (v ~ /us$/) return v / 1000; if (v ~ /ms$/) return v + 0; if (v ~ /s$/) return v * 1000; return v }
     /Requests\/sec/ { r = $2 } / 50%/ { p50 = ms($2) } / 99%/ { p99 = ms($2) }
     END { printf "%.0f %.3f %.3f\n", r, p50, p99 }'

@@ -6,7 +6,8 @@
 # Needs wrk, nginx and go (Debian packages wrk, nginx-light, golang-go); builds
 # build-bench/ if missing. With a built server binary (build/src/vantoqsrv, or
 # $VANTOQSRV_BIN) it also measures POST /ping through the whole server: classifier,
-# engine, middleware and router.
+# engine, middleware and router. With PING_SERVER_BEFORE=<another build's ping_server>
+# that build is measured beside this one (pooled, inline, idle connections).
 # Usage: bash bench/wrk_ping.sh [seconds]   (SERVER_CPUS, WRK_CPUS, WRK_ARGS, ROUNDS: see wrk_lib.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,6 +29,9 @@ nginx_port=18081
 inline_port=18082
 full_port=18083
 go_port=18084
+before_port=18085
+before_inline_port=18086
+before_bin=${PING_SERVER_BEFORE:-}
 full_bin=$(realpath "${VANTOQSRV_BIN:-build/src/vantoqsrv}" 2>/dev/null || true)
 cleanup() {
   [ -f "$work/nginx.pid" ] && kill "$(cat "$work/nginx.pid")" 2>/dev/null || true
@@ -62,6 +66,15 @@ PING_INLINE=1 "${server_on[@]}" "$bench_dir/bench/ping_server" "127.0.0.1:$inlin
 pids+=($!)
 "${server_on[@]}" "$work/peer" -addr "127.0.0.1:$go_port" &
 pids+=($!)
+if [ -n "$before_bin" ]; then
+  "${server_on[@]}" "$before_bin" "127.0.0.1:$before_port" "$work/logs-before" >/dev/null &
+  before_pid=$!
+  pids+=("$before_pid")
+  PING_INLINE=1 "${server_on[@]}" "$before_bin" "127.0.0.1:$before_inline_port" "$work/logs-before-inline" >/dev/null &
+  pids+=($!)
+  wait_port "$before_port"
+  wait_port "$before_inline_port"
+fi
 if [ -x "$full_bin" ]; then
   mkdir -p "$work/full"
   # /ping needs neither the database nor Redis; the addresses only have to be there.
@@ -87,6 +100,10 @@ add_peer "Go net/http, POST /ping" "http://127.0.0.1:$go_port/ping" "$work/post.
 add_peer "nginx, GET 30-byte file" "http://127.0.0.1:$nginx_port/ping.json"
 add_peer "engine, POST /ping on the worker pool" "http://127.0.0.1:$ping_port/ping" "$work/post.lua"
 add_peer "engine, POST /ping inline" "http://127.0.0.1:$inline_port/ping" "$work/post.lua"
+if [ -n "$before_bin" ]; then
+  add_peer "before: engine, POST /ping on the worker pool" "http://127.0.0.1:$before_port/ping" "$work/post.lua"
+  add_peer "before: engine, POST /ping inline" "http://127.0.0.1:$before_inline_port/ping" "$work/post.lua"
+fi
 [ -x "$full_bin" ] && add_peer "vantoqsrv, POST /ping (whole server)" "http://127.0.0.1:$full_port/ping" "$work/post.lua"
 
 # Each thread wake-up follows a sleep, a voluntary context switch: the server's, over all its threads.
@@ -96,18 +113,26 @@ before_measure() { [ "$1" = 2 ] && switches_before=$(ctx_switches "$server_pid")
 after_measure() { [ "$1" = 2 ] && switches=$((switches + $(ctx_switches "$server_pid") - switches_before)) || true; }
 run_rounds "$secs"
 
-# 1,000 idle keep-alive connections, each after one request.
+# 1,000 idle keep-alive connections, each after one request: "after before" in KiB.
 ulimit -n 4096
-before=$(rss_kib "$server_pid")
-fds=()
-for _ in $(seq 1000); do
-  exec {fd}<>"/dev/tcp/127.0.0.1/$ping_port"
-  printf 'POST /ping HTTP/1.1\r\nHost: a\r\nContent-Length: 0\r\n\r\n' >&"$fd"
-  fds+=("$fd")
-done
-sleep 1
-after=$(rss_kib "$server_pid")
-for fd in "${fds[@]}"; do exec {fd}>&-; done
+idle_rss_growth() {  # idle_rss_growth <pid> <port>
+  local before after fds=() fd
+  before=$(rss_kib "$1")
+  for _ in $(seq 1000); do
+    exec {fd}<>"/dev/tcp/127.0.0.1/$2"
+    printf 'POST /ping HTTP/1.1\r\nHost: a\r\nContent-Length: 0\r\n\r\n' >&"$fd"
+    fds+=("$fd")
+  done
+  sleep 1
+  after=$(rss_kib "$1")
+  for fd in "${fds[@]}"; do exec {fd}>&-; done
+  echo "$after $before"
+}
+idle_line() {  # idle_line <label> <after> <before>
+  echo "$1 $((($2 - $3) / 1024)) MiB, $((($2 - $3) * 1024 / 1000)) bytes each (after load: $(($3 / 1024)) MiB)"
+}
+read -r after before <<<"$(idle_rss_growth "$server_pid" "$ping_port")"
+if [ -n "$before_bin" ]; then read -r before_after before_before <<<"$(idle_rss_growth "$before_pid" "$before_port")"; fi
 
 echo "servers on CPUs ${SERVER_CPUS:-any}, wrk $WRK_ARGS on CPUs ${WRK_CPUS:-any}, $ROUNDS rounds of ${secs} s, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 report 0 "POST /ping, medians"
@@ -115,4 +140,5 @@ pool_requests=$(printf '%s' "${results[2]}" | awk -v t="$secs" '{n += $1 * t} EN
 awk -v s="$switches" -v r="$pool_requests" \
   'BEGIN { printf "worker pool: %.2f voluntary context switches (sleeps) per request\n", s / r }'
 echo "idle RSS:                  $((idle_rss / 1024)) MiB"
-echo "1,000 idle connections add: $(((after - before) / 1024)) MiB, $(((after - before) * 1024 / 1000)) bytes each (after load: $((before / 1024)) MiB)"
+idle_line "1,000 idle connections add:" "$after" "$before"
+if [ -n "$before_bin" ]; then idle_line "before: 1,000 idle connections add:" "$before_after" "$before_before"; fi

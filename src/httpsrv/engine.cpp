@@ -9,11 +9,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <future>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -31,7 +32,6 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
@@ -52,17 +52,39 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using boost::system::error_code;
+// Typed on the io_context itself: a type-erased executor would make every socket,
+// pending operation and handler of a connection carry a larger copy of it.
+using Socket = asio::basic_stream_socket<tcp, asio::io_context::executor_type>;
+using Clock = std::chrono::steady_clock;
 
 constexpr auto kUseTuple = asio::as_tuple(asio::use_awaitable);
 
 enum ConnState { kIdle, kBusy, kClosing };
 
-// What drain needs of a connection without touching its Asio objects from another
-// thread: the descriptor (shut down to wake an idle read) and who owns it right now.
+constexpr Clock::rep kNever = std::numeric_limits<Clock::rep>::max();
+
+// What drain and the time-out sweep need of a connection without touching its Asio
+// objects from another thread: the descriptor (shut down to end a wait on it), who owns
+// it right now, and when the network wait it is in has lasted too long.
 struct ConnectionSlot {
     int fd = -1;
     std::atomic<int> state{kIdle};
+    std::atomic<Clock::rep> deadline{kNever};
+
+    // Bounds the network wait that follows; callable from any thread.
+    void ExpiresAfter(std::chrono::milliseconds after) {
+        deadline.store((Clock::now() + after).time_since_epoch().count(), std::memory_order_relaxed);
+    }
+    void ExpiresNever() { deadline.store(kNever, std::memory_order_relaxed); }
 };
+
+// How often the network looks for waits past their time: an eighth of the shortest
+// time-out, so that a wait ends at most that much late.
+std::chrono::milliseconds SweepPeriod(const EngineOptions& options) {
+    const auto shortest =
+        std::min({options.header_timeout, options.body_timeout, options.write_timeout, options.idle_timeout});
+    return std::clamp(shortest / 8, std::chrono::milliseconds(10), std::chrono::milliseconds(1000));
+}
 
 std::string FormatEndpoint(const tcp::endpoint& ep) {
     auto addr = ep.address();
@@ -110,7 +132,7 @@ asio::awaitable<void> OnPool(WorkerPool& pool, Work& work) {
 // Writes what the socket takes at once; would_block when the rest has to wait. The
 // socket is in non-blocking mode, so this never stalls the thread.
 template <class Serializer>
-error_code WriteNow(tcp::socket& socket, Serializer& sr) {
+error_code WriteNow(Socket& socket, Serializer& sr) {
     error_code ec;
     while (!sr.is_done()) {
         http::write_some(socket, sr, ec);
@@ -123,11 +145,8 @@ bool WouldBlock(const error_code& ec) {
     return ec == asio::error::would_block || ec == asio::error::try_again;
 }
 
-// What an idle keep-alive connection reads its next request into: small, because it
-// is held for as long as the connection waits, while the read buffer is only taken
-// once a request has begun to arrive. Most requests fit; longer ones are read on from
-// the buffer.
-constexpr size_t kFirstRead = 512;
+// The read buffer is taken once a request has begun to arrive and given back when the
+// connection is idle again; longer requests are read on from it.
 constexpr size_t kReadChunk = 4096;
 
 // A server pinned to 2 CPUs gains nothing from 8 network threads: they only queue for
@@ -173,13 +192,16 @@ struct Engine::Impl {
     }
 
     asio::awaitable<void> AcceptLoop(tcp::acceptor& acceptor);
-    asio::awaitable<void> Session(tcp::socket socket, std::string already_read);
-    asio::awaitable<bool> Exchange(beast::tcp_stream& stream, beast::flat_buffer& buffer, ConnectionSlot& slot,
+    asio::awaitable<void> Session(Socket socket, std::string already_read);
+    asio::awaitable<bool> Exchange(Socket& socket, beast::flat_buffer& buffer, ConnectionSlot& slot,
                                    const std::string& remote);
-    void Spawn(asio::io_context& target, tcp::socket socket, std::string already_read);
-    asio::awaitable<void> DiscardInput(beast::tcp_stream& stream);
-    asio::awaitable<void> ReplyPlain(beast::tcp_stream& stream, http::status status, std::string_view method,
-                                     std::string_view target, const std::string& client_ip);
+    void Spawn(asio::io_context& target, Socket socket, std::string already_read);
+    asio::awaitable<void> DiscardInput(Socket& socket, ConnectionSlot& slot);
+    asio::awaitable<void> ReplyPlain(Socket& socket, ConnectionSlot& slot, http::status status,
+                                     std::string_view method, std::string_view target,
+                                     const std::string& client_ip);
+    asio::awaitable<void> SweepLoop();
+    void ShutDownExpired();
     void SpawnAccept(tcp::acceptor& acceptor);
     void AddAcceptor(std::unique_ptr<tcp::acceptor> acceptor);
     // Runs `fn` on the network threads when they run, here otherwise, and waits for it.
@@ -267,7 +289,7 @@ asio::awaitable<void> Engine::Impl::AcceptLoop(tcp::acceptor& acceptor) {
     }
 }
 
-asio::awaitable<void> Engine::Impl::ReplyPlain(beast::tcp_stream& stream, http::status status,
+asio::awaitable<void> Engine::Impl::ReplyPlain(Socket& socket, ConnectionSlot& slot, http::status status,
                                                std::string_view method, std::string_view target,
                                                const std::string& client_ip) {
     http::response<http::string_body> res{status, 11};
@@ -278,21 +300,21 @@ asio::awaitable<void> Engine::Impl::ReplyPlain(beast::tcp_stream& stream, http::
         std::to_string(static_cast<unsigned>(status)) + " " + std::string(http::obsolete_reason(status));
     res.prepare_payload();
     log->Access(static_cast<int>(status), 0, client_ip, method, target);
-    stream.expires_after(options.write_timeout);
-    co_await http::async_write(stream, res, kUseTuple);
+    slot.ExpiresAfter(options.write_timeout);
+    co_await http::async_write(socket, res, kUseTuple);
 }
 
 // A socket closed with unread input resets the connection and the client may lose the
 // reply it was sent; read and drop a little of the rest first, as much as a client that
 // ignores the early reply sends in a moment.
-asio::awaitable<void> Engine::Impl::DiscardInput(beast::tcp_stream& stream) {
+asio::awaitable<void> Engine::Impl::DiscardInput(Socket& socket, ConnectionSlot& slot) {
     error_code ec;
-    stream.socket().shutdown(tcp::socket::shutdown_send, ec);
-    stream.expires_after(std::chrono::seconds(5));
+    socket.shutdown(Socket::shutdown_send, ec);
+    slot.ExpiresAfter(std::chrono::seconds(5));
     char sink[4096];
     size_t total = 0;
     while (total < (256 << 10)) {
-        auto [read_ec, n] = co_await stream.async_read_some(asio::buffer(sink), kUseTuple);
+        auto [read_ec, n] = co_await socket.async_read_some(asio::buffer(sink), kUseTuple);
         if (read_ec) break;
         total += n;
     }
@@ -342,7 +364,7 @@ void ReportEscaped(std::exception_ptr e) {
 
 }  // namespace
 
-void Engine::Impl::Spawn(asio::io_context& target, tcp::socket socket, std::string already_read) {
+void Engine::Impl::Spawn(asio::io_context& target, Socket socket, std::string already_read) {
     // A request that has already arrived counts as running from now on, so that a
     // drain waits for it even before its coroutine first runs.
     if (!already_read.empty()) active.fetch_add(1);
@@ -350,7 +372,32 @@ void Engine::Impl::Spawn(asio::io_context& target, tcp::socket socket, std::stri
     asio::co_spawn(target, Session(std::move(socket), std::move(already_read)), &ReportEscaped);
 }
 
-asio::awaitable<void> Engine::Impl::Session(tcp::socket socket, std::string already_read) {
+// The connections' time-outs: one timer for all of them instead of one or more each,
+// which an idle connection would hold. A wait past its deadline is ended by shutting
+// the socket down, the same as a drain ends an idle one: the read or write sees the
+// end of the connection and the connection closes without a reply.
+asio::awaitable<void> Engine::Impl::SweepLoop() {
+    asio::steady_timer tick(AcceptContext());
+    const auto period = SweepPeriod(options);
+    for (;;) {
+        tick.expires_after(period);
+        auto [ec] = co_await tick.async_wait(kUseTuple);
+        if (ec || stopped) co_return;
+        ShutDownExpired();
+    }
+}
+
+void Engine::Impl::ShutDownExpired() {
+    const Clock::rep now = Clock::now().time_since_epoch().count();
+    std::lock_guard lock(conns_mu);
+    for (ConnectionSlot* slot : conns) {
+        Clock::rep deadline = slot->deadline.load(std::memory_order_relaxed);
+        if (deadline <= now && slot->deadline.compare_exchange_strong(deadline, kNever))
+            ::shutdown(slot->fd, SHUT_RDWR);
+    }
+}
+
+asio::awaitable<void> Engine::Impl::Session(Socket socket, std::string already_read) {
     ConnectionSlot slot;
     slot.fd = socket.native_handle();
     bool pre_counted = !already_read.empty();  // counted by Spawn, served even when draining
@@ -360,6 +407,8 @@ asio::awaitable<void> Engine::Impl::Session(tcp::socket socket, std::string alre
         conns.insert(&slot);
         open_conns = conns.size();
     }
+    // Gone from the set before the socket (a parameter, destroyed after it) closes, so
+    // that a drain or the sweep never shuts down a descriptor number taken again.
     struct Unregister {
         Impl* impl;
         ConnectionSlot* slot;
@@ -372,28 +421,29 @@ asio::awaitable<void> Engine::Impl::Session(tcp::socket socket, std::string alre
 
     error_code ec;
     const std::string remote = FormatEndpoint(socket.remote_endpoint(ec));
-    beast::tcp_stream stream(std::move(socket));
     // Replies are first written straight from the thread that made them (see WriteNow).
-    stream.socket().non_blocking(true, ec);
+    socket.non_blocking(true, ec);
     beast::flat_buffer buffer;
     if (!already_read.empty()) {
         auto space = buffer.prepare(already_read.size());
         std::memcpy(space.data(), already_read.data(), already_read.size());
         buffer.commit(already_read.size());
+        already_read = std::string();
     }
     bool first = true;
     for (;;) {
         if (draining && !pre_counted) break;
         if (buffer.size() == 0) {
             // Waiting for a request: a new connection has the head's time, an idle
-            // keep-alive one its own.
-            stream.expires_after(first ? options.header_timeout : options.idle_timeout);
-            buffer.shrink_to_fit();  // empty: gives the read buffer back while idle
-            char first_bytes[kFirstRead];
-            auto [wait_ec, n] = co_await stream.async_read_some(asio::buffer(first_bytes), kUseTuple);
+            // keep-alive one its own. It waits for the socket to become readable and
+            // holds no buffer meanwhile; the read comes after, straight into the buffer.
+            slot.ExpiresAfter(first ? options.header_timeout : options.idle_timeout);
+            buffer.shrink_to_fit();
+            auto [wait_ec] = co_await socket.async_wait(Socket::wait_read, kUseTuple);
             if (wait_ec) break;
-            auto space = buffer.prepare(std::max(n, kReadChunk));
-            std::memcpy(space.data(), first_bytes, n);
+            const size_t n = socket.read_some(buffer.prepare(kReadChunk), ec);
+            if (WouldBlock(ec)) continue;
+            if (ec) break;
             buffer.commit(n);
         }
         first = false;
@@ -404,17 +454,16 @@ asio::awaitable<void> Engine::Impl::Session(tcp::socket socket, std::string alre
             if (!slot.state.compare_exchange_strong(expected, kBusy)) break;  // being drained
             active.fetch_add(1);
         }
-        if (!co_await Exchange(stream, buffer, slot, remote)) break;
+        if (!co_await Exchange(socket, buffer, slot, remote)) break;
     }
-    stream.socket().shutdown(tcp::socket::shutdown_send, ec);
-    stream.socket().close(ec);
+    socket.shutdown(Socket::shutdown_send, ec);
 }
 
 // Reads one request, has it answered and writes the reply; false when the connection
 // ends. What a request needs lives in this frame, taken while it runs, so that an idle
 // connection holds only what Session keeps.
-asio::awaitable<bool> Engine::Impl::Exchange(beast::tcp_stream& stream, beast::flat_buffer& buffer,
-                                             ConnectionSlot& slot, const std::string& remote) {
+asio::awaitable<bool> Engine::Impl::Exchange(Socket& socket, beast::flat_buffer& buffer, ConnectionSlot& slot,
+                                             const std::string& remote) {
     struct Done {
         Impl* impl;
         ~Done() { impl->RequestDone(); }
@@ -424,8 +473,8 @@ asio::awaitable<bool> Engine::Impl::Exchange(beast::tcp_stream& stream, beast::f
     std::optional<RequestParser> parser(std::in_place);
     parser->header_limit(static_cast<std::uint32_t>(options.header_limit));
     parser->body_limit(std::max(options.body_limit, options.upload_body_limit));
-    stream.expires_after(options.header_timeout);
-    auto [read_ec, header_bytes] = co_await http::async_read_header(stream, buffer, *parser, kUseTuple);
+    slot.ExpiresAfter(options.header_timeout);
+    auto [read_ec, header_bytes] = co_await http::async_read_header(socket, buffer, *parser, kUseTuple);
     if (read_ec) {
         // The access entry names the client by the same rule as every other entry, from
         // the header lines read so far.
@@ -434,13 +483,13 @@ asio::awaitable<bool> Engine::Impl::Exchange(beast::tcp_stream& stream, beast::f
             ResolveClientIP(head["X-Forwarded-For"], head["X-Real-IP"], remote);
         if (read_ec == http::error::body_limit) {
             // The declared length alone is over every limit.
-            co_await ReplyPlain(stream, http::status::payload_too_large, head.method_string(),
+            co_await ReplyPlain(socket, slot, http::status::payload_too_large, head.method_string(),
                                 head.target(), client);
-            co_await DiscardInput(stream);
+            co_await DiscardInput(socket, slot);
         } else if (read_ec == http::error::header_limit) {
-            co_await ReplyPlain(stream, http::status::request_header_fields_too_large, "", "", client);
+            co_await ReplyPlain(socket, slot, http::status::request_header_fields_too_large, "", "", client);
         } else if (IsHttpParseError(read_ec)) {
-            co_await ReplyPlain(stream, http::status::bad_request, "", "", client);
+            co_await ReplyPlain(socket, slot, http::status::bad_request, "", "", client);
         }
         co_return false;
     }
@@ -450,29 +499,29 @@ asio::awaitable<bool> Engine::Impl::Exchange(beast::tcp_stream& stream, beast::f
     const std::string target(head.target());
     const std::string client = ResolveClientIP(head["X-Forwarded-For"], head["X-Real-IP"], remote);
     if (const int refused = PrepareBody(*parser, RequestLimitsOf(options)); refused != 0) {
-        co_await ReplyPlain(stream, static_cast<http::status>(refused), method, target, client);
-        if (refused == 413) co_await DiscardInput(stream);
+        co_await ReplyPlain(socket, slot, static_cast<http::status>(refused), method, target, client);
+        if (refused == 413) co_await DiscardInput(socket, slot);
         co_return false;
     }
     if (!parser->is_done()) {
         if (const auto length = parser->content_length();
             length && !reservation.Grow(static_cast<size_t>(*length))) {
-            co_await ReplyPlain(stream, http::status::service_unavailable, method, target, client);
-            co_await DiscardInput(stream);
+            co_await ReplyPlain(socket, slot, http::status::service_unavailable, method, target, client);
+            co_await DiscardInput(socket, slot);
             co_return false;
         }
         if (beast::iequals(head[http::field::expect], "100-continue")) {
             http::response<http::empty_body> cont{http::status::continue_, head.version()};
-            stream.expires_after(options.write_timeout);
-            co_await http::async_write(stream, cont, kUseTuple);
+            slot.ExpiresAfter(options.write_timeout);
+            co_await http::async_write(socket, cont, kUseTuple);
         }
         // Piece by piece: a client that stops sending meets the body time-out, and a
         // body of unknown length is counted against the cap as it grows.
         error_code body_ec;
         bool over_cap = false;
         while (!parser->is_done()) {
-            stream.expires_after(options.body_timeout);
-            auto [piece_ec, piece] = co_await http::async_read_some(stream, buffer, *parser, kUseTuple);
+            slot.ExpiresAfter(options.body_timeout);
+            auto [piece_ec, piece] = co_await http::async_read_some(socket, buffer, *parser, kUseTuple);
             if (piece_ec) {
                 body_ec = piece_ec;
                 break;
@@ -483,15 +532,15 @@ asio::awaitable<bool> Engine::Impl::Exchange(beast::tcp_stream& stream, beast::f
             }
         }
         if (body_ec == http::error::body_limit || over_cap) {
-            co_await ReplyPlain(stream,
-                                over_cap ? http::status::service_unavailable : http::status::payload_too_large,
-                                method, target, client);
-            co_await DiscardInput(stream);
+            co_await ReplyPlain(
+                socket, slot, over_cap ? http::status::service_unavailable : http::status::payload_too_large,
+                method, target, client);
+            co_await DiscardInput(socket, slot);
             co_return false;
         }
         if (body_ec) {
             if (IsHttpParseError(body_ec))
-                co_await ReplyPlain(stream, http::status::bad_request, method, target, client);
+                co_await ReplyPlain(socket, slot, http::status::bad_request, method, target, client);
             co_return false;
         }
     }
@@ -500,7 +549,7 @@ asio::awaitable<bool> Engine::Impl::Exchange(beast::tcp_stream& stream, beast::f
     const unsigned version = req.version();
     const bool head_only = req.method() == http::verb::head;
     bool keep_alive = req.keep_alive();
-    stream.expires_never();
+    slot.ExpiresNever();
 
     Context ctx = MakeContext(std::move(req), remote);
     ctx.SetHttpLogger(log.get());
@@ -531,10 +580,10 @@ asio::awaitable<bool> Engine::Impl::Exchange(beast::tcp_stream& stream, beast::f
         if (head_only) res.body().clear();
     }
     http::serializer<false, http::string_body> sr{res};
-    error_code write_ec = WriteNow(stream.socket(), sr);
+    error_code write_ec = WriteNow(socket, sr);
     if (WouldBlock(write_ec)) {
-        stream.expires_after(options.write_timeout);
-        auto [rest_ec, written] = co_await http::async_write(stream, sr, kUseTuple);
+        slot.ExpiresAfter(options.write_timeout);
+        auto [rest_ec, written] = co_await http::async_write(socket, sr, kUseTuple);
         write_ec = rest_ec;
     }
     if (write_ec || !keep_alive) co_return false;
@@ -626,6 +675,7 @@ void Engine::Start() {
         for (auto& a : impl_->acceptors)
             impl_->SpawnAccept(*a);
     }
+    asio::co_spawn(impl_->AcceptContext(), impl_->SweepLoop(), asio::detached);
     for (auto& c : impl_->contexts)
         impl_->threads.emplace_back([ctx = c.get()] {
             // A throw from inside an I/O completion must not end the process.
@@ -649,7 +699,7 @@ void Engine::ServeConnection(int fd, std::string already_read) {
     socklen_t len = sizeof(ss);
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len);
     asio::io_context& target = impl_->NextContext();
-    tcp::socket socket(target);
+    Socket socket(target);
     error_code ec;
     socket.assign(ss.ss_family == AF_INET6 ? tcp::v6() : tcp::v4(), fd, ec);
     if (ec) {

@@ -1,6 +1,7 @@
 #include "httpsrv/engine.h"
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -299,6 +301,38 @@ struct SmallEngine {
     uint16_t port = 0;
 };
 
+// A plain client socket; with `receive_buffer` it takes a reply only that fast.
+int ConnectRaw(uint16_t port, int receive_buffer = 0) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (receive_buffer != 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof(receive_buffer));
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool SendAll(int fd, std::string_view data) {
+    return ::send(fd, data.data(), data.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(data.size());
+}
+
+// What arrives on `fd` until the server closes it; nullopt when it stays open for 5 s.
+std::optional<std::string> ReadUntilClosed(int fd) {
+    std::string got;
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 5000) != 1) return std::nullopt;
+        char buf[4096];
+        const ssize_t n = ::recv(fd, buf, sizeof(buf), 0);
+        if (n <= 0) return got;
+        got.append(buf, static_cast<size_t>(n));
+    }
+}
+
 std::string PostHead(std::size_t length, std::string_view type) {
     return "POST /echo HTTP/1.1\r\nHost: a\r\nContent-Type: " + std::string(type) +
            "\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
@@ -318,12 +352,8 @@ TEST_F(EngineTest, BodiesHaveALimitByKindAndAllTogetherACap) {
     EXPECT_EQ(upload.SendRaw(PostHead(body.size(), "multipart/form-data; boundary=x") + body).status, 200);
 
     // One upload half sent holds 136 KiB of the cap; a second one would take it over.
-    const int held = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(small.port);
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(held, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)), 0);
+    const int held = ConnectRaw(small.port);
+    ASSERT_GE(held, 0);
     const std::string first = PostHead(body.size(), "multipart/form-data; boundary=x") + body.substr(0, 1000);
     ASSERT_EQ(::send(held, first.data(), first.size(), 0), static_cast<ssize_t>(first.size()));
     while (small.engine->ActiveRequests() == 0)
@@ -344,6 +374,44 @@ TEST_F(EngineTest, BodiesHaveALimitByKindAndAllTogetherACap) {
     ::close(held);
     HttpClient after("127.0.0.1", small.port);
     EXPECT_EQ(after.SendRaw(PostHead(body.size(), "multipart/form-data; boundary=x") + body).status, 200);
+}
+
+// Every network wait has its time: a connection that sends nothing, half a head or half
+// a body is closed without a reply, so are one idle after its request and one that takes
+// no byte of a long reply; a handler that runs longer than all of them is still answered.
+TEST_F(EngineTest, WaitsPastTheirTimeOutsCloseTheConnection) {
+    using std::chrono::milliseconds;
+    EngineOptions options;
+    options.header_timeout = options.body_timeout = options.write_timeout = options.idle_timeout =
+        milliseconds(300);
+    SmallEngine small(options, dir_);
+    auto slow = std::async(std::launch::async,
+                           [port = small.port] { return HttpClient("127.0.0.1", port).Post("/slow", ""); });
+    const int silent = ConnectRaw(small.port);
+    const int half_head = ConnectRaw(small.port);
+    const int half_body = ConnectRaw(small.port);
+    const int no_reader = ConnectRaw(small.port, 4096);
+    ASSERT_TRUE(SendAll(half_head, "GET /ping HTTP/1.1\r\nHo"));
+    ASSERT_TRUE(SendAll(half_body, PostHead(10, "text/plain") + "12345"));
+    ASSERT_TRUE(SendAll(no_reader, "GET /huge HTTP/1.1\r\nHost: a\r\n\r\n"));
+    HttpClient idle("127.0.0.1", small.port);
+    ASSERT_EQ(idle.Post("/ping", "").status, 200);
+
+    for (const auto& [name, fd] :
+         {std::pair{"silent", silent}, {"half head", half_head}, {"half body", half_body}})
+        EXPECT_EQ(ReadUntilClosed(fd), std::string()) << name;
+    // All but the slow request's connection are gone.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (small.engine->OpenConnections() > 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(10));
+    EXPECT_EQ(small.engine->OpenConnections(), 1u);
+    EXPECT_THROW(idle.Post("/ping", ""), std::runtime_error);
+    std::this_thread::sleep_for(milliseconds(300));
+    EXPECT_EQ(slow.wait_for(milliseconds(0)), std::future_status::timeout);
+    gate_.Open();
+    EXPECT_EQ(slow.get().body, R"({"data":"slow","errcode":0})");
+    for (int fd : {silent, half_head, half_body, no_reader})
+        ::close(fd);
 }
 
 TEST_F(EngineTest, FilePoolRequestsDoNotWaitBehindBlockedHandlers) {
