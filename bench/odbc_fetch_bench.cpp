@@ -17,6 +17,7 @@
 #include "common/dbutil/odbc_db.h"
 #include "common/dbutil/rowset.h"
 #include "support/sqlite_odbc.h"
+#include "support/temp_folder.h"
 #include "zucommon/util/json.h"
 
 namespace {
@@ -29,7 +30,7 @@ constexpr const char* kSelect =
     "select id, code, name, qty, price, amount, created, ok, remark, money_col from t";
 
 struct Fixture {
-    testsupport::TempDir dir;
+    testsupport::TempFolder dir;
     std::string path = dir.path() + "/bench.db";
 
     Fixture() {

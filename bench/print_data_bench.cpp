@@ -11,7 +11,7 @@
 #include "services/pdf_table.h"
 #include "services/print_data.h"
 #include "support/fake_db.h"
-#include "support/temp_dir.h"
+#include "support/temp_folder.h"
 #include "zucommon/model/request.h"
 
 namespace {
@@ -66,9 +66,9 @@ constexpr const char* kTemplate =
     R"("count":{{.detail_count}},"tails":[{{range $i, $t := .__tails}}{{if $i}},{{end}}"{{$t}}"{{end}}]})";
 
 void BM_PrintData500Lines(benchmark::State& state) {
-    testsupport::TempDir dir;
+    testsupport::TempFolder dir;
     dir.Write("templates/vantoq/sale_outbound.print_data-esc-80.json", kTemplate);
-    testsupport::ScopedChdir cwd(dir.path());
+    testsupport::ScopedWorkingFolder cwd(dir.path());
     common::dbutil::SetAppSchemaForTest("dbo");
     testsupport::FakeDb db;
     Declare(db);
@@ -97,16 +97,17 @@ void BM_StatementPdf50Pages(benchmark::State& state) {
         state.SkipWithError("fonts-wqy-microhei is not installed");
         return;
     }
-    testsupport::TempDir dir;
-    std::filesystem::create_directories(dir.path() / "fonts");
-    std::filesystem::copy_file(kFont, dir.path() / "fonts/pdffont.ttf");
+    testsupport::TempFolder dir;
+    const std::filesystem::path fonts = std::filesystem::path(dir.path()) / "fonts";
+    std::filesystem::create_directories(fonts);
+    std::filesystem::copy_file(kFont, fonts / "pdffont.ttf");
     const std::vector<services::PdfCell> columns = {{"日期", 30, "CM"}, {"单号", 40, "CM"}, {"摘要", 97, "CM"},
                                                     {"发货", 30, "CM"}, {"收款", 30, "CM"}, {"余额", 50, "CM"}};
     const std::vector<std::string> aligns(columns.size(), "CM");
     size_t bytes = 0;
     int pages = 0;
     for (auto _ : state) {
-        auto made = services::DefaultNewFPdfBase("L", "mm", "A4", (dir.path() / "fonts").string(), " 制单人:张三");
+        auto made = services::DefaultNewFPdfBase("L", "mm", "A4", fonts.string(), " 制单人:张三");
         services::PdfDocument& pdf = *made.pdf;
         const auto header = [&] {
             services::DefaultPdfWriteTableRow(pdf, {"日期", "单号", "摘要", "发货", "收款", "余额"}, aligns, true, 277,

@@ -5,6 +5,8 @@ cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build}
 jobs=${JOBS:-$(nproc)}
 if [ ! -f "$build_dir/build.ninja" ]; then
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-Release} "$@"
+  # The benchmark programs build with the rest, so that a change cannot break them unseen.
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-Release} \
+    -DVANTOQ_BUILD_BENCH=${VANTOQ_BUILD_BENCH:-ON} "$@"
 fi
 cmake --build "$build_dir" -j "$jobs"

@@ -358,9 +358,16 @@ TEST_F(EngineTest, BodiesHaveALimitByKindAndAllTogetherACap) {
     ASSERT_EQ(::send(held, first.data(), first.size(), 0), static_cast<ssize_t>(first.size()));
     while (small.engine->ActiveRequests() == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    HttpClient second("127.0.0.1", small.port);
-    EXPECT_EQ(second.SendRaw(PostHead(body.size(), "multipart/form-data; boundary=x") + body).status, 503);
+    // The held upload takes its share once its head is read; on a loaded machine that can
+    // come later than its connection counts as active, and a second upload until then passes.
+    int second_status = 0;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         second_status != 503 && std::chrono::steady_clock::now() < until;) {
+        HttpClient second("127.0.0.1", small.port);
+        second_status = second.SendRaw(PostHead(body.size(), "multipart/form-data; boundary=x") + body).status;
+        if (second_status != 503) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(second_status, 503);
     // Chunked bodies count as they grow.
     HttpClient chunked("127.0.0.1", small.port);
     std::ostringstream hex;

@@ -57,9 +57,10 @@ TEST_F(GoodsPictureTest, NamesTheFileAfterGoodsAndColourInsideThePictureFolder) 
     EXPECT_FALSE(fs::exists(plan.source));
 
     // Goods numbers made by a code template may be Chinese or hold a blank.
-    ASSERT_TRUE(PlanGoodsPicture("春装1000", "a 1", "vantoq/files/goods/a.JPG", plan));
-    EXPECT_EQ(plan.file_name, "春装1000-A 1.JPG");
-    EXPECT_EQ(plan.target, work_.File("pics/春装1000-A 1.JPG"));
+    work_.Write("vantoq/files/goods/b.png", "picture");
+    ASSERT_TRUE(PlanGoodsPicture("春装1000", "a 1", "vantoq/files/goods/b.png", plan));
+    EXPECT_EQ(plan.file_name, "春装1000-A 1.png");
+    EXPECT_EQ(plan.target, work_.File("pics/春装1000-A 1.png"));
 }
 
 TEST_F(GoodsPictureTest, SourcesWithoutExtensionAndFullAddresses) {

@@ -65,7 +65,7 @@ TEST_F(GoodsPictureSetTest, RefusalsComeBeforeAnythingIsWritten) {
     const Case cases[] = {
         {R"({"goods_id":"G1","avatar_url":"vantoq/files/a.exe"})", "货品图片只能是jpg、jpeg、png、gif、bmp或webp图片"},
         {R"({"goods_id":"G1","color_id":"a/b","avatar_url":"vantoq/files/a.jpg"})",
-         "货品图片文件名只能包含字母、数字、下划线、点和减号: G1-A/B.jpg"},
+         "货品图片文件名不能包含路径分隔符或控制字符: G1-A/B.jpg"},
         {R"({"goods_id":"G1","avatar_url":"vantoq/files/../../etc/a.jpg"})", "货品图片路径无效"},
         {R"({"goods_id":"G1","avatar_url":"/etc/a.jpg"})", "货品图片路径无效"},
     };
