@@ -173,10 +173,10 @@ JsonArray GoodsStocks(Session& db, std::string_view goods_id, const JsonObject& 
     }
     tx->Call("dbo.p_GetColDataFromSize",
              {common::dbutil::In("RowTable", rows_table), common::dbutil::In("ColTable", cols_table)});
-    tx->Exec("drop table " + rows_table);
+    common::dbutil::DropWorkTable(*tx, rows_table);
     const Rows rows = tx->Query("select rtrim(ColorID) color_id, [size] size_id, sum(quantity) quantity from " +
                                 cols_table + " group by ColorID, [size]");
-    tx->Exec("drop table " + cols_table);
+    common::dbutil::DropWorkTable(*tx, cols_table);
     tx->Commit();
     return common::dbutil::BaseSQLRows2JsonArray(rows);
 }
