@@ -118,7 +118,9 @@ TEST(SizeColumnsTest, BillQuantityTable) {
           R"(s.FieldName size_field into ##[0-9a-f]{32} from ##[0-9a-f]{32} a inner join DictSize s on )"
           R"(a.size_class=s.size_class and a.size=s.size$)");
     db.On(R"(^if object_id\(\?\) is not null drop table ##[0-9a-f]{32}$)").Times(1);
-    db.On(R"(^if object_id\(\?\) is not null drop table ##[0-9a-f]{32}$)").Times(1).Fail("cannot drop");  // ignored
+    db.On(R"(^if object_id\(\?\) is not null drop table ##[0-9a-f]{32}$)")
+        .Times(1)
+        .Fail("cannot drop");  // ignored
     db.On(R"(^create index idx_##[0-9a-f]{32} on ##[0-9a-f]{32}\(goods_id\) include\(color_id,size_id\)$)");
 
     const std::string t3 = WriteBillQtyDataToTmpDetail(db, "D0001", "DeliveryGoods", "DeliveryDetail",

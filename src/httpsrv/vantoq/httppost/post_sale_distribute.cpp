@@ -84,15 +84,10 @@ std::string PlainNumber(double v) {
 
 void SysLog(Request& r, Session& db, std::string_view action, std::string f1, std::string f2 = {},
             std::string f3 = {}, std::string f4 = {}) {
-    httpbase::SysLogEntry e;
-    e.UserNo = r.UserID();
-    e.ModuleName = std::string(kSaleDistributeModuleName);
-    e.Action = std::string(action);
-    e.F1 = std::move(f1);
-    e.F2 = std::move(f2);
-    e.F3 = std::move(f3);
-    e.F4 = std::move(f4);
-    httpbase::MorvaySysLogAddBase(&r.Http(), db, e);
+    httpbase::MorvaySysLogAddBase(
+        &r.Http(), db,
+        httpbase::SysLogOf(r.UserID(), std::string(kSaleDistributeModuleName), std::string(action),
+                           std::move(f1), std::move(f2), std::move(f3), std::move(f4)));
 }
 
 // Posted flag of a distribution bill (Sorting has no Type); nullopt when there is no such bill.
@@ -114,14 +109,10 @@ void WritePayRowsWithLog(Request& r, Session& tx, const services::PayRowValues& 
                          const std::vector<services::PayLine>& lines, bool log_fees) {
     for (const auto& row : services::WritePayRows(tx, services::kSortingPayRows, values, lines)) {
         if (row.fee && !log_fees) continue;
-        httpbase::SysLogEntry e;
-        e.UserNo = r.UserID();
-        e.ModuleName = row.fee ? "应收费用单" : "收款单";
-        e.Action = "新增";
-        e.F1 = row.number;
-        e.F2 = zucommon::util::RandVCode();
-        e.F3 = values.bill_remark;
-        httpbase::MorvaySysLogAddBase(&r.Http(), tx, e);
+        httpbase::MorvaySysLogAddBase(
+            &r.Http(), tx,
+            httpbase::SysLogOf(r.UserID(), row.fee ? "应收费用单" : "收款单", "新增", row.number,
+                               zucommon::util::RandVCode(), values.bill_remark));
     }
 }
 

@@ -350,12 +350,8 @@ Reply GoodsDel(Request& r) {
     tx->Exec("delete from " + common::dbutil::FullTableName("goods") + " where id = ?", in.ID);
     for (const char* table : {"goods_color_image", "goods_size", "goods_supplier"})
         tx->Exec("delete from " + common::dbutil::FullTableName(table) + " where goods_id = ?", in.ID);
-    httpbase::SysLogEntry entry;
-    entry.UserNo = r.UserID();
-    entry.ModuleName = kGoodsLogModule;
-    entry.Action = "删除";
-    entry.F1 = in.ID;
-    httpbase::MorvaySysLogAddBase(&r.Http(), *tx, entry);
+    httpbase::MorvaySysLogAddBase(
+        &r.Http(), *tx, httpbase::SysLogOf(r.UserID(), std::string(kGoodsLogModule), "删除", in.ID));
     tx->Commit();
     return Reply::Null();
 }
