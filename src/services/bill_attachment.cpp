@@ -12,6 +12,7 @@
 
 #include "common/config/config.h"
 #include "common/dbutil/db.h"
+#include "common/dbutil/names.h"
 #include "services/permission.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/files.h"
@@ -164,7 +165,7 @@ AttachmentFileMoves BillAttachmentUpdateImages(common::dbutil::Session& db, std:
                 scratch + " where attid is null order by orderindex",
             bill_type, bill_id, user_id);
     // Pooled connections live long: the scratch table goes with the call, not with the connection.
-    db.Exec("drop table " + scratch);
+    common::dbutil::DropWorkTable(db, scratch);
     return moves;
 }
 

@@ -1,6 +1,7 @@
 #include "services/bill_print_lines.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,8 @@ namespace {
 
 // The names come from code; the check keeps a mistyped one from turning into broken SQL.
 void CheckNames(const BillLineTables& t, std::string_view tag_price_column) {
-    for (const std::string_view name :
-         {t.goods_table, t.detail_table, t.bill_id_column, t.key_column, tag_price_column})
+    for (const std::string_view name : {t.goods_table, t.detail_table, t.bill_id_column, t.key_column, t.price_column,
+                                        t.size_rows_then_by, tag_price_column})
         if (!dbutil::IsSafeObjectName(name)) throw Error("打印明细的名称无效: " + std::string(name));
 }
 
@@ -40,11 +41,34 @@ std::string SizeSum(int n) {
     return n < 1 ? "0" : "(" + dbutil::GetSizeFieldsAddTextWithIsNull(n, "d.", "+") + ")";
 }
 
-std::string SizeColumns(int n) {
+std::string SizeColumns(int n, std::string_view sign) {
     std::string out;
     for (int k = 1; k <= n; ++k)
-        out += ",d." + dbutil::SizeField(k) + " s" + std::to_string(k);
+        out += "," + S(sign) + "d." + dbutil::SizeField(k) + " s" + std::to_string(k);
     return out;
+}
+
+bool IsSizeCell(std::string_view key) {
+    return key.size() > 1 && key[0] == 's' &&
+           std::all_of(key.begin() + 1, key.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+// The size-group form reads its lines itself; a negated print turns their figures afterwards.
+void NegateGroupLines(JsonObject& data) {
+    Json* groups = data.if_contains("detail");
+    if (groups == nullptr || !groups->is_array()) return;
+    for (Json& group : groups->as_array())
+        for (Json& row : group.as_object()["detail"].as_array())
+            for (auto& [key, value] : row.as_object()) {
+                const std::string_view k = key;
+                if (!(IsSizeCell(k) || k == "quantity" || k == "amount" || k == "unit_amount")) continue;
+                if (value.is_int64())
+                    value = -value.as_int64();
+                else if (value.is_double())
+                    value = -value.as_double();
+                else if (value.is_uint64())
+                    value = -static_cast<int64_t>(value.as_uint64());
+            }
 }
 
 void PutDetail(JsonObject& data, const JsonArray& rows, bool non_group) {
@@ -85,10 +109,12 @@ void PutSizeNames(dbutil::Session& db, const BillLineTables& t, std::string_view
 
 // One row per size cell: the lines go into a work table with their size columns, the ERP's
 // pivot procedure turns them into a second one with a row per size.
-JsonArray SizeRows(dbutil::Session& db, const BillLineTables& t, std::string_view id, std::string_view f) {
+JsonArray SizeRows(dbutil::Session& db, const BillLineTables& t, std::string_view id, std::string_view f,
+                   std::string_view sign) {
     auto tx = db.Begin();
     const std::string rows_table = dbutil::SQLNewTableName("##"), cols = dbutil::SQLNewTableName("##");
-    tx->Exec("select rtrim(g.Goods_No) Goods_No,g.UnitPrice price,gd." + S(f) +
+    const std::string neg(sign);
+    tx->Exec("select rtrim(g.Goods_No) Goods_No,g." + S(t.price_column) + " price,gd." + S(f) +
                  " unit_price,isnull(vc.color,'') color_name,d.*,isnull(g.explain,'') remark into " + rows_table +
                  " from " + S(t.goods_table) + " g with (nolock) inner join " + S(t.detail_table) +
                  " d with (nolock) on d." + S(t.key_column) + "=g." + S(t.key_column) +
@@ -100,10 +126,11 @@ JsonArray SizeRows(dbutil::Session& db, const BillLineTables& t, std::string_vie
     auto rows = dbutil::BaseSQLRows2JsonArray(
         tx->Query(std::string("select c.goods_no id,c.goods_no code,gd.Goods_Name name") +
                   (t.category_and_remark ? ",rtrim(gd.category) category" : "") +
-                  ",c.price,c.unit_price,rtrim(c.ColorID) color_id,c.color_name,c.[size] size_id,c.[size] size_name,"
-                  "c.quantity,c.price*c.quantity amount,c.unit_price*c.quantity unit_amount" +
-                  (t.category_and_remark ? ",c.remark" : "") + " from " + cols +
-                  " c left join Goods gd on gd.Goods_No=c.goods_no order by c." + S(t.key_column) + ",c.goods_no"));
+                  ",c.price,c.unit_price,rtrim(c.ColorID) color_id,c.color_name,c.[size] size_id,c.[size] size_name," +
+                  (neg.empty() ? "c.quantity," : neg + "c.quantity quantity,") + neg + "c.price*c.quantity amount," + neg +
+                  "c.unit_price*c.quantity unit_amount" + (t.category_and_remark ? ",c.remark" : "") + " from " + cols +
+                  " c left join Goods gd on gd.Goods_No=c.goods_no order by c." + S(t.key_column) + ",c." +
+                  S(t.size_rows_then_by)));
     dbutil::DropWorkTable(*tx, cols);
     tx->Commit();
     return rows;
@@ -122,10 +149,14 @@ dbmodel::PrintSetting ReadBillPrintSetting(dbutil::Session& db, std::string_view
 }
 
 void FillBillPrintLines(dbutil::Session& db, const BillLineTables& t, std::string_view id,
-                        std::string_view tag_price_column, int64_t print_type, bool non_group, JsonObject& data) {
+                        std::string_view tag_price_column, int64_t print_type, bool non_group, JsonObject& data,
+                        int sign) {
     CheckNames(t, tag_price_column);
     const std::string f(tag_price_column);
     const std::string goods = "gd." + f;
+    const std::string price = "g." + S(t.price_column);
+    // Multiplies a printed figure by the sign; a plain print keeps its SQL as it was.
+    const std::string neg = sign < 0 ? "-1*" : "";
     const std::string lines = S(t.goods_table), detail = S(t.detail_table), bill = S(t.bill_id_column),
                       key = S(t.key_column);
     // The outbound forms also print the goods' category and the line's remark.
@@ -134,22 +165,24 @@ void FillBillPrintLines(dbutil::Session& db, const BillLineTables& t, std::strin
     const std::string colour_join = " left join vgoodscolor vc on vc.goods_no=g.Goods_No and vc.colorid=d.ColorID";
     if (print_type == 1) {
         const auto rows = dbutil::BaseSQLRows2JsonArray(
-            db.Query("select rtrim(g.Goods_No) id,g.Goods_No code,gd.Goods_Name name" + category +
-                         ",g.UnitPrice price," + goods + " unit_price,g.Quantity quantity,g.UnitPrice*g.Quantity "
-                         "amount," + goods + "*g.Quantity unit_amount" + remark + " from " + lines +
+            db.Query("select " + std::string(t.trim_line_id ? "rtrim(g.Goods_No)" : "g.Goods_No") +
+                         " id,g.Goods_No code,gd.Goods_Name name" + category + "," + price + " price," + goods +
+                         " unit_price," + neg + "g.Quantity quantity," + neg + price + "*g.Quantity amount," + neg +
+                         goods + "*g.Quantity unit_amount" + remark + " from " + lines +
                          " g with (nolock) left join Goods gd on gd.Goods_No=g.Goods_No where g." + bill +
                          "=? order by g." + key,
                      id));
         PutDetail(data, rows, non_group);
-        data["bill_goods_count"] = static_cast<int64_t>(rows.size());
+        if (t.count_line_rows) data["bill_goods_count"] = static_cast<int64_t>(rows.size());
         return;
     }
     if (print_type == 4) {
-        FillPrintData4(db, id, data, f, "UnitPrice", lines, detail, bill, key);
+        FillPrintData4(db, id, data, f, t.price_column, lines, detail, bill, key);
+        if (sign < 0) NegateGroupLines(data);
         return;
     }
     if (print_type != 2 && print_type != 3) {
-        PutDetail(data, SizeRows(db, t, id, f), non_group);
+        PutDetail(data, SizeRows(db, t, id, f, neg), non_group);
         return;
     }
     const int n = dbutil::GetSizeCount(db);
@@ -157,12 +190,13 @@ void FillBillPrintLines(dbutil::Session& db, const BillLineTables& t, std::strin
     const std::string detail_join = " inner join " + detail + " d with (nolock) on d." + key + "=g." + key;
     if (print_type == 2) {
         const auto rows = dbutil::BaseSQLRows2JsonArray(db.Query(
-            "select rtrim(g.Goods_No) id,g.Goods_No code,gd.Goods_Name name" + category + ",g.UnitPrice price," +
-                goods + " unit_price,rtrim(d.ColorID) color_id,isnull(vc.color,'') color_name,sum(" + s +
-                ") quantity,sum(" + s + "*g.UnitPrice) amount,sum(" + s + "*" + goods + ") unit_amount" + remark +
+            "select rtrim(g.Goods_No) id,g.Goods_No code,gd.Goods_Name name" + category + "," + price + " price," +
+                goods + " unit_price,rtrim(d.ColorID) color_id,isnull(vc.color,'') color_name," + neg + "sum(" + s +
+                ") quantity," + neg + "sum(" + s + "*" + price + ") amount," + neg + "sum(" + s + "*" + goods +
+                ") unit_amount" + remark +
                 " from " + lines + " g left join Goods gd on gd.Goods_No=g.Goods_No" + detail_join + colour_join +
                 " where g." + bill + "=? group by g.Goods_No,gd.Goods_Name" +
-                (t.category_and_remark ? ",gd.category" : "") + ",g.UnitPrice," + goods + ",d.ColorID,vc.color" +
+                (t.category_and_remark ? ",gd.category" : "") + "," + price + "," + goods + ",d.ColorID,vc.color" +
                 (t.category_and_remark ? ",g.explain" : "") + " order by g.Goods_No,d.ColorID",
             id));
         PutDetail(data, rows, non_group);
@@ -170,9 +204,10 @@ void FillBillPrintLines(dbutil::Session& db, const BillLineTables& t, std::strin
     }
     PutSizeNames(db, t, id, data);
     const auto rows = dbutil::BaseSQLRows2JsonArray(db.Query(
-        "select rtrim(g.Goods_No) code,rtrim(gd.Goods_Name) name" + category + ",g.UnitPrice price," + goods +
-            " unit_price,rtrim(d.ColorID) color_id,isnull(vc.color,'') color_name" + SizeColumns(n) + "," + s +
-            " quantity," + s + "*g.UnitPrice amount," + s + "*" + goods + " unit_amount" + remark + " from " +
+        "select rtrim(g.Goods_No) code,rtrim(gd.Goods_Name) name" + category + "," + price + " price," + goods +
+            " unit_price,rtrim(d.ColorID) color_id,isnull(vc.color,'') color_name" + SizeColumns(n, neg) + "," + neg +
+            s + " quantity," + neg + s + "*" + price + " amount," + neg + s + "*" + goods + " unit_amount" + remark +
+            " from " +
             lines + " g with (nolock)" + detail_join + " left join Goods gd on gd.Goods_No=g.Goods_No" +
             colour_join + " where g." + bill + "=?",
         id));
@@ -183,8 +218,9 @@ void FillBillPrintLines(dbutil::Session& db, const BillLineTables& t, std::strin
 BillPrintTotals ReadBillPrintTotals(dbutil::Session& db, const BillLineTables& t, std::string_view id,
                                     std::string_view tag_price_column) {
     CheckNames(t, tag_price_column);
-    const auto rows = db.Query("select isnull(sum(g.Quantity),0) quantity,isnull(sum(g.UnitPrice*g.Quantity),0) "
-                               "amount,isnull(sum(gd." + S(tag_price_column) + "*g.Quantity),0) unit_amount from " +
+    const auto rows = db.Query("select isnull(sum(g.Quantity),0) quantity,isnull(sum(g." + S(t.price_column) +
+                                   "*g.Quantity),0) amount,isnull(sum(gd." + S(tag_price_column) +
+                                   "*g.Quantity),0) unit_amount from " +
                                    S(t.goods_table) + " g left join Goods gd on gd.Goods_No=g.Goods_No where g." +
                                    S(t.bill_id_column) + "=?",
                                id);

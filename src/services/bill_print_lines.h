@@ -1,7 +1,8 @@
 #pragma once
 
 // The goods lines of a bill's print data in the layout of its print type, shared by the goods
-// bills that print from their goods and colour x size tables (outbound, distribution, order):
+// bills that print from their goods and colour x size tables (outbound, distribution, order,
+// customer return):
 //
 //   const auto setting = services::ReadBillPrintSetting(db, "order", req);   // refuses tsc x 3/4
 //   const services::BillLineTables tables{"OrderGoods", "OrderDetail", "OrderID", "OrderGoodsID"};
@@ -44,12 +45,21 @@ struct BillLineTables {
     std::string_view key_column;      // "OrderGoodsID", the goods-row key of both tables
     /// Lines carry the goods' category and the line's remark (outbound forms print them).
     bool category_and_remark = false;
+    /// The line price column of the goods table ("BalancePrice" on returns).
+    std::string_view price_column = "UnitPrice";
+    /// Print type 1: `id` is the trimmed goods number (else as stored) and bill_goods_count the
+    /// number of rows (else the number of groups CommonPrintDataGetDetail counts).
+    bool trim_line_id = true;
+    bool count_line_rows = true;
+    /// The per-size rows are ordered by the goods-row key and then by this column of the pivot.
+    std::string_view size_rows_then_by = "goods_no";
 };
 
 /// Puts the bill's lines into `data` in the layout of `print_type`, with `tag_price_column` (a
-/// Goods price column: "UnitPrice", "DpPrice2" …) as the tag price:
+/// Goods price column: "UnitPrice", "DpPrice2" …) as the tag price. A `sign` of -1 turns every
+/// printed quantity and amount of the lines (size cells included), never a price:
 ///   1      one row per goods line by goods-row key; __detail_length, detail (grouped by id unless
-///          `non_group`), bill_goods_count = rows
+///          `non_group`), bill_goods_count = rows (or groups, see BillLineTables)
 ///   2      one row per goods and colour, the sizes summed; __detail_length, detail, bill_goods_count
 ///          (groups or runs of equal id)
 ///   3      one row per goods line and colour with s1..sn; sizes (the size names of each size class
@@ -61,7 +71,7 @@ struct BillLineTables {
 /// Throws the database's error.
 void FillBillPrintLines(common::dbutil::Session& db, const BillLineTables& tables, std::string_view bill_id,
                         std::string_view tag_price_column, int64_t print_type, bool non_group,
-                        zucommon::util::JsonObject& data);
+                        zucommon::util::JsonObject& data, int sign = 1);
 
 struct BillPrintTotals {
     int64_t quantity = 0;

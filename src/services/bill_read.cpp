@@ -26,14 +26,6 @@ std::string Plain(std::string_view name) {
     return std::string(name);
 }
 
-void DropQuietly(dbutil::Session& db, const std::string& table) {
-    try {
-        db.Exec("drop table " + table);
-    } catch (const dbutil::DbError&) {
-        // The table goes with the session anyway.
-    }
-}
-
 double Number(const JsonObject& o, std::string_view key) {
     const Json* v = o.if_contains(key);
     if (!v || v->is_null()) return 0;
@@ -68,7 +60,7 @@ BillGoods ReadBillGoods(dbutil::Db& db, const BillReadTables& t, std::string_vie
                  key + " = ?",
              bill_id);
     tx->Exec("exec p_GetColDataFromSize @RowTable = ? , @ColTable = ?", rows, cols);
-    DropQuietly(*tx, rows);
+    dbutil::DropWorkTableQuietly(*tx, rows);
 
     const auto lines = tx->Query("select c._gkey,c.Goods_No id,c.Goods_No code,v.name,v." + field +
                                  " unit_price,c.price,c.remark,v.avatar_url,c.size_group_id from " + cols +
@@ -85,7 +77,7 @@ BillGoods ReadBillGoods(dbutil::Db& db, const BillReadTables& t, std::string_vie
     const auto sizes = tx->Query(
         "select rtrim(Size_Class) size_class,[Size] size from DictSize where Size_Class in (select size_group_id from " +
         cols + ") order by Size_Class,cast(substring(FieldName,2,10) as int)");
-    DropQuietly(*tx, cols);
+    dbutil::DropWorkTableQuietly(*tx, cols);
     tx->Commit();
 
     std::map<std::string, JsonArray> by_line;

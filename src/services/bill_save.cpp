@@ -179,14 +179,6 @@ std::string SameValue(const char* column) {
     return " and (a." + c + "=b." + c + " or (a." + c + " is null and b." + c + " is null))";
 }
 
-void DropIgnoringErrors(Session& db, const std::string& table) {
-    try {
-        db.Exec("drop table " + table);
-    } catch (const dbutil::DbError&) {
-        // The table goes with the session anyway.
-    }
-}
-
 }  // namespace
 
 std::vector<GoodsLine> GoodsLinesFromJson(const Json& detail) {
@@ -323,7 +315,7 @@ void GoodsBillInsertGoodsDetailBase(Session& db, const BillWorkTables& work, std
                     " t on g.Goods_No=t.goods_id where g." + Column(t.bill_id_column) + "=?",
                 bill_id);
     }
-    DropIgnoringErrors(db, longs);
+    dbutil::DropWorkTableQuietly(db, longs);
 }
 
 namespace {

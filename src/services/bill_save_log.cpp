@@ -130,13 +130,8 @@ void WriteBillPriceLog(dbutil::Session& db, const BillSaveLogSpec& spec, std::st
             "from " +
             last + " group by goods_id) p on p.goods_id=rtrim(g.Goods_No) where g." + key + " = ?",
         bill_id);
-    for (const std::string& table : {last, goods}) {
-        try {
-            db.Exec("drop table " + table);
-        } catch (const dbutil::DbError&) {
-            // Work tables go with the session anyway.
-        }
-    }
+    for (const std::string& table : {last, goods})
+        dbutil::DropWorkTableQuietly(db, table);
     AppendBillSaveLog(std::string(spec.stem) + "_oprice", bill_id, customer_id, dbutil::BaseSQLRows2JsonArray(rows));
 }
 

@@ -217,17 +217,7 @@ void FillPrintDataSizeGroups(dbutil::Session& tx, int64_t size_count, std::strin
 
     const std::string table = "##" + zucommon::util::NewUUID(true);
     tx.Exec(PrintDetailLoadSql(size_count, table, tables), bill_id);
-    struct DropTable {
-        dbutil::Session& db;
-        const std::string& name;
-        ~DropTable() {
-            try {
-                db.Exec("drop table " + name);
-            } catch (const zucommon::util::Error&) {
-                // The work table goes with the connection anyway.
-            }
-        }
-    } drop{tx, table};
+    const dbutil::WorkTableGuard drop(tx, table);
 
     const dbutil::Rows counts = tx.Query("select (select count(distinct code) from " + table +
                                          ") text1, (select count(distinct code) from " + table +

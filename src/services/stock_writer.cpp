@@ -52,11 +52,7 @@ void WriteGoodsStockByBill(Session& db, bool shop, bool negate, std::string_view
                  values + "\n\tfrom [" + detail + "] a\n\tinner join " + rows + " b on a." + gkey + "=b." +
                  gkey,
              serial.prefix, serial.max_serial);
-    try {
-        tx->Exec("drop table " + rows);
-    } catch (const dbutil::DbError&) {
-        // The table goes with the session anyway.
-    }
+    dbutil::DropWorkTableQuietly(*tx, rows);
     tx->Commit();
 }
 

@@ -45,7 +45,7 @@ protected:
         db_.On("^delete from dbo.BillAttachment where BillType = \\? and BillID = \\? and convert").Affected(3);
         db_.On("^update a set OrderIndex = b.orderindex").Affected(1);
         db_.On("^insert into dbo.BillAttachment").Affected(1);
-        db_.On("^drop table ##").Affected(0);
+        db_.On("^if object_id\\(\\?\\) is not null drop table ##").Affected(0);
     }
     void User(bool admin, bool granted) {
         db_.On(kUserSql).Return(Rows({{"id", "varchar"}, {"isadmin", "bit"}}).Add("U1", admin));

@@ -224,7 +224,7 @@ protected:
         db.On(R"(^select x\.sizegroup, x\.idx, d\.size from \(select sizegroup, 'S1' field, 1 idx from ##)")
             .Return(std::move(used));
         db.On(R"(^select \* from ##[0-9a-f]{32} order by code,color_id$)").Return(std::move(detail));
-        db.On(R"(^drop table ##[0-9a-f]{32}$)");
+        db.On(R"(^if object_id\(\?\) is not null drop table ##[0-9a-f]{32}$)");
     }
 
     FakeDb db;
@@ -286,19 +286,19 @@ TEST_F(SizeGroupsTest, LaysTheRowsOutPerSizeGroupWithOnlyTheUsedSizes) {
     EXPECT_EQ(data["bill_no"], Json("D1"));
 
     EXPECT_THAT(db.Statements()[1].args, testing::ElementsAre("D1"));
-    EXPECT_THAT(db.Sql().back(), testing::StartsWith("drop table ##"));
+    EXPECT_THAT(db.Sql().back(), testing::StartsWith("if object_id(?) is not null drop table ##"));
 }
 
 TEST_F(SizeGroupsTest, AQueryFailureEndsItAndRollsBack) {
     SizeCount(2);
     db.On(R"(^select upper\(rtrim)").Affected(1);
     db.On(R"(count\(distinct code\))").Fail("Invalid column name 'explain'");
-    db.On(R"(^drop table ##)");
+    db.On(R"(^if object_id\(\?\) is not null drop table ##)");
     JsonObject data;
     EXPECT_THROW(FillPrintData4(db, "D1", data, "UnitPrice", "", "DeliveryGoods", "DeliveryDetail", "DeliveryID",
                                 "DeliveryGoodsID"),
                  common::dbutil::DbError);
-    EXPECT_THAT(db.Sql().back(), testing::StartsWith("drop table ##"));
+    EXPECT_THAT(db.Sql().back(), testing::StartsWith("if object_id(?) is not null drop table ##"));
     EXPECT_THAT(db.Events(), testing::ElementsAre("begin", "rollback"));
 }
 

@@ -50,7 +50,7 @@ TEST_F(StockWriterTest, MovementRowsNegatedOnAuditOfAnOutboundBill) {
     db.On("^select row_number\\(\\) over");
     db.On("^insert into Stock\\(");
     db.On("^insert into StockDetail\\(");
-    db.On("^drop table ##").Fail("gone");  // a failed drop changes nothing
+    db.On("^if object_id\\(\\?\\) is not null drop table ##").Fail("gone");  // a failed drop changes nothing
     auto tx = db.Begin();
     WriteBillStock(*tx, GetBillKind("sale_outbound"), "D0001", 2, /*unaudit=*/false);
     tx->Commit();
@@ -80,7 +80,7 @@ TEST_F(StockWriterTest, ReversalAndShopStock) {
     Serials(0);
     db.On("^select row_number\\(\\) over");
     db.On("^insert into CStock");
-    db.On("^drop table ##");
+    db.On("^if object_id\\(\\?\\) is not null drop table ##");
     // Un-auditing a shop receipt takes the goods out of the shop again.
     WriteBillStock(db, GetBillKind("shop_receipt"), "I0001", 1, /*unaudit=*/true);
     const auto sql = db.Sql();

@@ -212,6 +212,23 @@ void DropWorkTable(Session& db, std::string_view name) {
     db.Exec("if object_id(?) is not null drop table " + std::string(name), "tempdb.." + std::string(name));
 }
 
+void DropWorkTableQuietly(Session& db, std::string_view name) {
+    RequireSafeName(name);
+    try {
+        DropWorkTable(db, name);
+    } catch (const DbError&) {
+        // The table goes with the session anyway; a failed drop must not fail the caller.
+    }
+}
+
+WorkTableGuard::WorkTableGuard(Session& db, std::string name) : db_(db), name_(std::move(name)) {
+    RequireSafeName(name_);
+}
+
+WorkTableGuard::~WorkTableGuard() {
+    DropWorkTableQuietly(db_, name_);
+}
+
 void DropProc(Session& db, std::string_view name) {
     DropObject(db, name, "p", "proc");
 }

@@ -73,6 +73,23 @@ void DropTable(Session& db, std::string_view name);
 /// Drops the temporary work table `name` ("#…" or "##…") when tempdb has it. The test comes first
 /// because inside a transaction a failing drop would end the transaction.
 void DropWorkTable(Session& db, std::string_view name);
+/// DropWorkTable for a table that goes with the session anyway: a database error of the drop is
+/// swallowed, so it never fails the work around it. A name IsSafeObjectName refuses still throws.
+void DropWorkTableQuietly(Session& db, std::string_view name);
+
+/// Drops the work table `name` quietly (DropWorkTableQuietly) when it goes out of scope, after the
+/// work or while the work's error unwinds. The name is checked when the guard is made.
+class WorkTableGuard {
+public:
+    WorkTableGuard(Session& db, std::string name);
+    ~WorkTableGuard();
+    WorkTableGuard(const WorkTableGuard&) = delete;
+    WorkTableGuard& operator=(const WorkTableGuard&) = delete;
+
+private:
+    Session& db_;
+    std::string name_;
+};
 void DropProc(Session& db, std::string_view name);
 void DropView(Session& db, std::string_view name);
 void DropTrigger(Session& db, std::string_view name);

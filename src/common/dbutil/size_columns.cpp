@@ -30,14 +30,6 @@ int64_t WholeOrZero(const std::optional<std::string>& text) {
     return zucommon::util::ParseIntText(*text).value_or(0);
 }
 
-void DropIgnoringErrors(Session& db, const std::string& table) {
-    try {
-        db.Exec("drop table " + table);
-    } catch (const DbError&) {
-        // The table goes with the connection anyway; a failed drop must not fail the caller.
-    }
-}
-
 }  // namespace
 
 int GetSizeCount(Session& db) {
@@ -151,8 +143,8 @@ std::string WriteBillQtyDataToTmpDetail(Session& db, std::string_view bill_id, s
         "select rtrim(a.goods_no) goods_id,rtrim(a.colorid) color_id,rtrim(a.size) size_id,s.FieldName "
         "size_field into " +
         out + " from " + cols + " a inner join DictSize s on a.size_class=s.size_class and a.size=s.size");
-    DropIgnoringErrors(db, rows);
-    DropIgnoringErrors(db, cols);
+    DropWorkTableQuietly(db, rows);
+    DropWorkTableQuietly(db, cols);
     db.Exec("create index idx_" + out + " on " + out + "(goods_id) include(color_id,size_id)");
     return out;
 }

@@ -10,4 +10,10 @@ std::string_view TrimBlanks(std::string_view s) {
     return s;
 }
 
+std::string TrimSpace(std::string_view s) {
+    const auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string_view::npos) return {};
+    return std::string(s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1));
+}
+
 }  // namespace zucommon::util

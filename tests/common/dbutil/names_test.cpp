@@ -52,7 +52,23 @@ TEST_F(NamesTest, ObjectNamesThatCouldChangeTheSqlAreRefused) {
     FakeDb db;
     EXPECT_THROW(DropTable(db, "x','u') is null drop table y --"), zucommon::util::Error);
     EXPECT_THROW(CreateSchema(db, "app; drop table x"), zucommon::util::Error);
+    // The quiet drop swallows database errors only: a bad name still stops the caller, and a
+    // guard refuses it when made, not in its destructor.
+    EXPECT_THROW(DropWorkTableQuietly(db, "##a; drop table y"), zucommon::util::Error);
+    EXPECT_THROW(WorkTableGuard(db, "##a b"), zucommon::util::Error);
     EXPECT_THAT(db.Statements(), IsEmpty());
+}
+
+TEST_F(NamesTest, QuietWorkTableDropsSwallowTheDatabaseError) {
+    FakeDb db;
+    db.On(R"(^if object_id\(\?\) is not null drop table ##t1$)").WithArgs({"tempdb..##t1"}).Fail("gone");
+    db.On(R"(^if object_id\(\?\) is not null drop table ##t2$)").WithArgs({"tempdb..##t2"});
+    EXPECT_NO_THROW(DropWorkTableQuietly(db, "##t1"));
+    {
+        const WorkTableGuard guard(db, "##t2");
+        EXPECT_EQ(db.Statements().size(), 1u);
+    }
+    EXPECT_EQ(db.Statements().size(), 2u);
 }
 
 TEST_F(NamesTest, ExistenceTestsBindTheirNames) {

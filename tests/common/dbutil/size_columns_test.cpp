@@ -117,8 +117,10 @@ TEST(SizeColumnsTest, BillQuantityTable) {
     db.On(R"(^select rtrim\(a.goods_no\) goods_id,rtrim\(a.colorid\) color_id,rtrim\(a.size\) size_id,)"
           R"(s.FieldName size_field into ##[0-9a-f]{32} from ##[0-9a-f]{32} a inner join DictSize s on )"
           R"(a.size_class=s.size_class and a.size=s.size$)");
-    db.On(R"(^drop table ##[0-9a-f]{32}$)").Times(1);
-    db.On(R"(^drop table ##[0-9a-f]{32}$)").Times(1).Fail("cannot drop");  // ignored
+    db.On(R"(^if object_id\(\?\) is not null drop table ##[0-9a-f]{32}$)").Times(1);
+    db.On(R"(^if object_id\(\?\) is not null drop table ##[0-9a-f]{32}$)")
+        .Times(1)
+        .Fail("cannot drop");  // ignored
     db.On(R"(^create index idx_##[0-9a-f]{32} on ##[0-9a-f]{32}\(goods_id\) include\(color_id,size_id\)$)");
 
     const std::string t3 = WriteBillQtyDataToTmpDetail(db, "D0001", "DeliveryGoods", "DeliveryDetail",
@@ -133,8 +135,8 @@ TEST(SizeColumnsTest, BillQuantityTable) {
     const std::string t2 = st[1].args[1].text();
     EXPECT_EQ(st[1].args[0].text(), t1);
     EXPECT_THAT(st[3].sql, HasSubstr("into " + t3 + " from " + t2 + " a"));
-    EXPECT_EQ(st[4].sql, "drop table " + t1);
-    EXPECT_EQ(st[5].sql, "drop table " + t2);
+    EXPECT_EQ(st[4].sql, "if object_id(?) is not null drop table " + t1);
+    EXPECT_EQ(st[5].sql, "if object_id(?) is not null drop table " + t2);
     EXPECT_EQ(st[6].sql, "create index idx_" + t3 + " on " + t3 + "(goods_id) include(color_id,size_id)");
 }
 

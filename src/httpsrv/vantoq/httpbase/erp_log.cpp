@@ -1,5 +1,7 @@
 #include "httpsrv/vantoq/httpbase/erp_log.h"
 
+#include <utility>
+
 #include "common/config/config.h"
 #include "common/dbutil/erp.h"
 #include "common/dbutil/orm.h"
@@ -105,12 +107,21 @@ void CountPrint(const Context& ctx, common::dbutil::Session& db, std::string_vie
             bill_no, bill_type, bill_type, bill_no);
         tx->Commit();
     }
-    SysLogEntry entry;
-    entry.UserNo = std::string(user_id);
-    entry.ModuleName = std::string(module_name);
-    entry.Action = "打印";
-    entry.F1 = std::string(bill_no);
-    MorvaySysLogAddBase(&ctx, db, entry);
+    MorvaySysLogAddBase(
+        &ctx, db, SysLogOf(std::string(user_id), std::string(module_name), "打印", std::string(bill_no)));
+}
+
+SysLogEntry SysLogOf(std::string user, std::string module, std::string action, std::string f1, std::string f2,
+                     std::string f3, std::string f4) {
+    SysLogEntry e;
+    e.UserNo = std::move(user);
+    e.ModuleName = std::move(module);
+    e.Action = std::move(action);
+    e.F1 = std::move(f1);
+    e.F2 = std::move(f2);
+    e.F3 = std::move(f3);
+    e.F4 = std::move(f4);
+    return e;
 }
 
 }  // namespace httpsrv::vantoq::httpbase

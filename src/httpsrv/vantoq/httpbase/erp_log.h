@@ -30,6 +30,11 @@ struct SysLogEntry {
     std::string F4;
 };
 
+/// The entry of `user` doing `action` in `module` on the bill or item `f1`, with the details
+/// `f2`..`f4`; the client address and remark are left to MorvaySysLogAddBase.
+SysLogEntry SysLogOf(std::string user, std::string module, std::string action, std::string f1,
+                     std::string f2 = {}, std::string f3 = {}, std::string f4 = {});
+
 /// MorvaySysLogAddBase: inserts the SysLog row and, unless the ERP version is "820" or "635",
 /// the LogData row (with the operator's UserName from [right]), both through `db`, so that a
 /// caller inside a transaction logs inside it. `ctx` may be null. Throws DbError; a SysLog

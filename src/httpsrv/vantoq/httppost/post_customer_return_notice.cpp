@@ -8,6 +8,7 @@
 #include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"
 #include "common/dbutil/filter_params.h"
+#include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
 #include "common/dbutil/size_columns.h"
 #include "common/dbutil/text_util.h"
@@ -259,11 +260,7 @@ PrintRows NoticePrintRows(dbutil::Db& db, std::string_view id, int64_t print_typ
              "and gc.colorid = d.ColorID where b.RenoticeID = ?",
              id);
     tx->Exec("exec p_GetColDataFromSize @RowTable = ? , @ColTable = ?", rows, cells);
-    try {
-        tx->Exec("drop table " + rows);
-    } catch (const dbutil::DbError&) {
-        // the work table ends with the connection anyway
-    }
+    dbutil::DropWorkTableQuietly(*tx, rows);
     const auto t = tx->Query("select isnull(sum(quantity), 0) as int1, isnull(sum(price * quantity), 0) as float1 from " +
                              cells);
     if (!t.empty()) {
@@ -276,10 +273,7 @@ PrintRows NoticePrintRows(dbutil::Db& db, std::string_view id, int64_t print_typ
         "c.color_name, c.[size] as size_id, c.[size] as size_name, c.quantity, c.price * c.quantity as amount from " +
         cells + " c left join Goods g on g.Goods_No = c.goods_no where isnull(c.quantity, 0) <> 0 "
         "order by c.RenoticeGoodsID, c.color_name"));
-    try {
-        tx->Exec("drop table " + cells);
-    } catch (const dbutil::DbError&) {
-    }
+    dbutil::DropWorkTableQuietly(*tx, cells);
     tx->Commit();
     return out;
 }

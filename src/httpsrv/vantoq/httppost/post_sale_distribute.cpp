@@ -16,9 +16,9 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/size_columns.h"
 #include "common/dbutil/text_util.h"
+#include "httpsrv/vantoq/bill_list_reply.h"
 #include "httpsrv/vantoq/httpbase/erp_log.h"
 #include "httpsrv/vantoq/httpbase/mp_message.h"
-#include "httpsrv/vantoq/bill_list_reply.h"
 #include "httpsrv/vantoq/print_times.h"
 #include "services/bill_discount.h"
 #include "services/bill_kind.h"
@@ -38,6 +38,7 @@
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/json_writer.h"
+#include "zucommon/util/text.h"
 #include "zucommon/util/uuid.h"
 
 namespace httpsrv::vantoq::httppost {
@@ -64,13 +65,6 @@ const services::BillKind& Kind() {
     return kind;
 }
 
-std::string Trim(std::string_view s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string_view::npos) return {};
-    const auto e = s.find_last_not_of(" \t\r\n");
-    return std::string(s.substr(b, e - b + 1));
-}
-
 std::string NotFoundText(std::string_view id) {
     return std::string(kSaleDistributeModuleName) + "[" + std::string(id) + "]不存在";
 }
@@ -84,15 +78,10 @@ std::string PlainNumber(double v) {
 
 void SysLog(Request& r, Session& db, std::string_view action, std::string f1, std::string f2 = {},
             std::string f3 = {}, std::string f4 = {}) {
-    httpbase::SysLogEntry e;
-    e.UserNo = r.UserID();
-    e.ModuleName = std::string(kSaleDistributeModuleName);
-    e.Action = std::string(action);
-    e.F1 = std::move(f1);
-    e.F2 = std::move(f2);
-    e.F3 = std::move(f3);
-    e.F4 = std::move(f4);
-    httpbase::MorvaySysLogAddBase(&r.Http(), db, e);
+    httpbase::MorvaySysLogAddBase(
+        &r.Http(), db,
+        httpbase::SysLogOf(r.UserID(), std::string(kSaleDistributeModuleName), std::string(action),
+                           std::move(f1), std::move(f2), std::move(f3), std::move(f4)));
 }
 
 // Posted flag of a distribution bill (Sorting has no Type); nullopt when there is no such bill.
@@ -114,14 +103,10 @@ void WritePayRowsWithLog(Request& r, Session& tx, const services::PayRowValues& 
                          const std::vector<services::PayLine>& lines, bool log_fees) {
     for (const auto& row : services::WritePayRows(tx, services::kSortingPayRows, values, lines)) {
         if (row.fee && !log_fees) continue;
-        httpbase::SysLogEntry e;
-        e.UserNo = r.UserID();
-        e.ModuleName = row.fee ? "应收费用单" : "收款单";
-        e.Action = "新增";
-        e.F1 = row.number;
-        e.F2 = zucommon::util::RandVCode();
-        e.F3 = values.bill_remark;
-        httpbase::MorvaySysLogAddBase(&r.Http(), tx, e);
+        httpbase::MorvaySysLogAddBase(
+            &r.Http(), tx,
+            httpbase::SysLogOf(r.UserID(), row.fee ? "应收费用单" : "收款单", "新增", row.number,
+                               zucommon::util::RandVCode(), values.bill_remark));
     }
 }
 
@@ -402,7 +387,7 @@ Reply Save(Request& r, SaveInput in, const JsonArray& fields, const JsonObject& 
     in.warehouse = KeyText(in.keys, "warehouse_id");
     if (in.warehouse.empty()) throw Error(std::string(kOutboundWarehouseRequired));
     const std::string customer_sent = KeyText(in.keys, "customer_id");
-    const std::string customer = Trim(customer_sent);
+    const std::string customer = zucommon::util::TrimSpace(customer_sent);
     if (customer.empty()) throw Error(std::string(kOutboundCustomerRequired));
     const auto detail_it = in.keys.values.find("detail");
     const bool has_detail = detail_it != in.keys.values.end() && detail_it->value().is_array() &&
@@ -423,8 +408,8 @@ Reply Save(Request& r, SaveInput in, const JsonArray& fields, const JsonObject& 
     }
     RequireParty(db, "select 1 from Warehouse where Warehouse_No = ?", in.warehouse, "仓库");
     RequireParty(db, "select 1 from Customer where Customer_ID = ?", in.customer, "客户");
-    const std::string company =
-        Trim(db.QueryScalar("select Company_ID from Warehouse where Warehouse_No = ?", in.warehouse).value_or(""));
+    const std::string company = zucommon::util::TrimSpace(
+        db.QueryScalar("select Company_ID from Warehouse where Warehouse_No = ?", in.warehouse).value_or(""));
     in.lines = services::GoodsLinesFromJson(detail_it->value());
 
     services::BillSave save;
@@ -575,7 +560,8 @@ Reply SaleDistributeState(Request& r) {
     const std::string pay_text =
         db.QueryScalar("select pay_datas from " + dbutil::FullTableName("sale_distribute") + " where id = ?", in.ID)
             .value_or("");
-    const auto pay_lines = services::PayLinesFromJson(services::ParseStoredPayDatas(Trim(pay_text)));
+    const auto pay_lines =
+        services::PayLinesFromJson(services::ParseStoredPayDatas(zucommon::util::TrimSpace(pay_text)));
     const int n = dbutil::GetSizeCount(db);
     const bool old_erp = dbutil::IsVersion635() || dbutil::IsVersion820();
 
@@ -594,7 +580,8 @@ Reply SaleDistributeState(Request& r) {
         v.company_id = bill.empty() ? "" : bill[0].Text("company_id");
         v.user_id = r.UserID();  // posting_day empty: the database's date, today
         WritePayRowsWithLog(r, *tx, v, pay_lines, true);
-        if (!old_erp && Trim(dbutil::GetChannelOption(*tx, "Warehouse", warehouse, kAutoOutboundOption)) == "1") {
+        if (!old_erp && zucommon::util::TrimSpace(dbutil::GetChannelOption(*tx, "Warehouse", warehouse,
+                                                                           kAutoOutboundOption)) == "1") {
             // The posted outbound bill meets the outbound bill's closings before it is made.
             const auto day = tx->QueryScalar(
                 "select convert(varchar(10),Sorting_Date,120) from Sorting where SortingID = ?", in.ID);

@@ -12,18 +12,13 @@
 #include "zucommon/util/cast.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
+#include "zucommon/util/text.h"
 
 namespace httpsrv::vantoq::httppost {
 
 namespace {
 using zucommon::util::Json;
 using zucommon::util::JsonObject;
-
-std::string Trim(std::string_view s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string_view::npos) return {};
-    return std::string(s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1));
-}
 
 bool Flag(const JsonObject& extra, const char* key) {
     const Json* v = extra.if_contains(key);
@@ -34,7 +29,7 @@ bool Flag(const JsonObject& extra, const char* key) {
 
 Reply SaleDistributeGet(Request& r) {
     const auto in = r.Bind<zucommon::model::GetData>();
-    const std::string id = Trim(in.ID);
+    const std::string id = zucommon::util::TrimSpace(in.ID);
     auto& db = r.Db();
     const auto rows = db.Query(sql::kSaleDistributeGet, id);
     if (rows.empty() || rows[0].Text("id").empty()) throw zucommon::util::Error(std::string(kBillNotFound));

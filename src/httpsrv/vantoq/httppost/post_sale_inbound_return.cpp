@@ -190,15 +190,8 @@ bool Forced(Request& r, const JsonObject& extra) {
 
 httpbase::SysLogEntry LogEntry(const std::string& user, std::string action, std::string f1, std::string f2 = {},
                                std::string f3 = {}, std::string f4 = {}) {
-    httpbase::SysLogEntry e;
-    e.UserNo = user;
-    e.ModuleName = std::string(services::kReturnModule);
-    e.Action = std::move(action);
-    e.F1 = std::move(f1);
-    e.F2 = std::move(f2);
-    e.F3 = std::move(f3);
-    e.F4 = std::move(f4);
-    return e;
+    return httpbase::SysLogOf(user, std::string(services::kReturnModule), std::move(action), std::move(f1),
+                              std::move(f2), std::move(f3), std::move(f4));
 }
 
 Json OverflowExtra(std::optional<bool> super) {

@@ -15,13 +15,13 @@
 #include "common/dbutil/size_columns.h"
 #include "httpsrv/vantoq/httppost/post_sale_inbound_return.h"
 #include "services/bill_attachment.h"
+#include "services/bill_print_lines.h"
 #include "services/customer_account.h"
 #include "services/customer_return.h"
 #include "services/option_setting.h"
 #include "services/pay_lines.h"
 #include "services/price_payway.h"
 #include "services/print_data.h"
-#include "services/print_setting.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
 #include "zucommon/util/json.h"
@@ -67,14 +67,6 @@ Lines LinesOfVersion() {
 
 std::string TempName() { return "##" + zucommon::util::NewUUID(true); }
 
-void DropQuietly(dbutil::Session& db, const std::string& table) {
-    try {
-        db.Exec("drop table " + table);
-    } catch (const Error&) {
-        // a work table that is gone already is what we want
-    }
-}
-
 // The bill's colour x size rows by size: one row per detail row and size of the goods' class, with
 // the line key, goods, prices, colour and the size's name and quantity.
 JsonArray SizeRows(dbutil::Session& tx, std::string_view bill_id, const Lines& l, const std::string& unit_price) {
@@ -87,12 +79,12 @@ JsonArray SizeRows(dbutil::Session& tx, std::string_view bill_id, const Lines& l
                 "c.goods_no=g.Goods_No and c.colorid=d.ColorID where g.PuReceiptID=?",
             bill_id);
     tx.Exec("exec p_GetColDataFromSize @RowTable = ?, @ColTable = ?", rows, cols);
-    DropQuietly(tx, rows);
+    dbutil::DropWorkTableQuietly(tx, rows);
     const auto out = dbutil::BaseSQLRows2JsonArray(tx.Query(
         "select a.*,isnull(cast(substring(s.FieldName,2,10) as int),0) size_ordidx from " + cols +
         " a left join DictSize s on s.Size_Class=a.size_group_id and s.[size]=a.[size] order by a." + l.key +
         ",a.color_name,size_ordidx"));
-    DropQuietly(tx, cols);
+    dbutil::DropWorkTableQuietly(tx, cols);
     return out;
 }
 
@@ -244,134 +236,15 @@ std::string PlainNumber(double v) {
     return std::string(buf, res.ptr);
 }
 
-std::string SizeSum(int n, std::string_view prefix) {
-    std::string sum = "(";
-    for (int k = 1; k <= n; ++k)
-        sum += (k > 1 ? "+" : "") + std::string("isnull(") + std::string(prefix) + "S" + std::to_string(k) + ",0)";
-    return sum + ")";
-}
-
-// The goods lines of one print type; `sign` is "1" or "-1", `f` the goods' price column as SQL.
-void PrintLines(dbutil::Session& db, const std::string& id, JsonObject& data, int64_t type, const Lines& l,
-                const std::string& sign, const std::string& field, bool non_group, int n) {
-    const std::string f = "b." + dbutil::QuoteIdent(field);
-    const std::string from = " from " + l.goods + " g with(nolock) left join Goods b on b.Goods_No=g.Goods_No";
-    const std::string with_cells = from + " inner join " + l.detail + " d with(nolock) on d." + l.key + "=g." + l.key +
-                                   " left join vgoodscolor c on c.goods_no=g.Goods_No and c.colorid=d.ColorID";
-    const std::string sum = SizeSum(n, "d.");
-    if (type == 1) {
-        const auto rows = dbutil::BaseSQLRows2JsonArray(db.Query(
-            "select g.Goods_No id,g.Goods_No code,b.goods_name name,g.BalancePrice price," + f + " unit_price," + sign +
-                "*g.Quantity quantity," + sign + "*g.BalancePrice*g.Quantity amount," + sign + "*" + f +
-                "*g.Quantity unit_amount" + from + " where g.PuReceiptID=? order by g." + l.key,
-            id));
-        data["__detail_length"] = static_cast<uint64_t>(rows.size());
-        auto d = services::CommonPrintDataGetDetail(rows, non_group);
-        data["detail"] = std::move(d.value);
-        data["bill_goods_count"] = d.count;
-    } else if (type == 2) {
-        const auto rows = dbutil::BaseSQLRows2JsonArray(db.Query(
-            "select rtrim(g.Goods_No) id,g.Goods_No code,b.goods_name name,g.BalancePrice price," + f +
-                " unit_price,rtrim(d.ColorID) color_id,isnull(c.color,'') color_name," + sign + "*sum(" + sum +
-                ") quantity," + sign + "*sum(" + sum + "*g.BalancePrice) amount," + sign + "*sum(" + sum + "*" + f +
-                ") unit_amount" + with_cells + " where g.PuReceiptID=? group by g.Goods_No,b.goods_name,g.BalancePrice," +
-                f + ",d.ColorID,c.color order by g.Goods_No,d.ColorID",
-            id));
-        data["__detail_length"] = static_cast<uint64_t>(rows.size());
-        auto d = services::CommonPrintDataGetDetail(rows, non_group);
-        data["detail"] = std::move(d.value);
-        data["bill_goods_count"] = d.count;
-    } else if (type == 3) {
-        std::vector<std::vector<std::string>> classes;
-        size_t widest = 0;
-        for (const auto& row : db.Query("select distinct b.Size_Class cls from " + l.goods +
-                                            " g inner join Goods b on b.Goods_No=g.Goods_No where g.PuReceiptID=?",
-                                        id)) {
-            std::vector<std::string> names;
-            for (const auto& s : db.Query("select [size] from DictSize where Size_Class=? order by "
-                                          "isnull(cast(substring(FieldName,2,10) as int),0)",
-                                          row.Text("cls")))
-                names.push_back(s.Text("size"));
-            widest = std::max(widest, names.size());
-            classes.push_back(std::move(names));
-        }
-        JsonArray sizes;
-        for (auto& names : classes) {
-            JsonArray a;
-            for (size_t i = 0; i < widest; ++i)
-                a.push_back(Json(i < names.size() ? names[i] : std::string()));
-            sizes.push_back(std::move(a));
-        }
-        std::string cols;
-        for (int k = 1; k <= n; ++k)
-            cols += "," + sign + "*d.S" + std::to_string(k) + " s" + std::to_string(k);
-        const std::string signed_sum = sign + "*" + sum;
-        const auto rows = dbutil::BaseSQLRows2JsonArray(db.Query(
-            "select rtrim(g.Goods_No) code,rtrim(b.goods_name) name,g.BalancePrice price," + f +
-                " unit_price,rtrim(d.ColorID) color_id,isnull(c.color,'') color_name" + cols + "," + signed_sum +
-                " quantity,g.BalancePrice*" + signed_sum + " amount," + f + "*" + signed_sum + " unit_amount" +
-                with_cells + " where g.PuReceiptID=?",
-            id));
-        data["__detail_length"] = static_cast<uint64_t>(rows.size());
-        data["detail"] = rows;
-        data["sizes"] = std::move(sizes);
-        data["sizes_last_index"] = static_cast<int64_t>(classes.size()) - 1;
-    } else if (type == 4) {
-        auto tx = db.Begin();
-        services::FillPrintDataSizeGroups(*tx, n, id, data,
-                                          {field, "BalancePrice", l.goods, l.detail, "PuReceiptID", l.key});
-        tx->Rollback();
-        if (sign == "-1") {
-            // A negated print shows every quantity and amount of the lines with the sign turned.
-            for (Json& group : data["detail"].as_array())
-                for (Json& row : group.as_object()["detail"].as_array())
-                    for (auto& [key, value] : row.as_object()) {
-                        const std::string_view k = key;
-                        const bool size_column = k.size() > 1 && k[0] == 's' &&
-                                                 std::all_of(k.begin() + 1, k.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
-                        if (!(size_column || k == "quantity" || k == "amount" || k == "unit_amount")) continue;
-                        if (value.is_int64()) value = -value.as_int64();
-                        else if (value.is_double()) value = -value.as_double();
-                        else if (value.is_uint64()) value = -static_cast<int64_t>(value.as_uint64());
-                    }
-        }
-    } else {
-        auto tx = db.Begin();
-        const std::string rows = TempName(), cols = TempName();
-        tx->Exec("select rtrim(g.Goods_No) goods_no,g.BalancePrice price," + f +
-                     " unit_price,isnull(c.color,'') color_name,d.* into " + rows + with_cells +
-                     " where g.PuReceiptID=?",
-                 id);
-        tx->Exec("exec p_GetColDataFromSize @RowTable = ?, @ColTable = ?", rows, cols);
-        DropQuietly(*tx, rows);
-        const auto lines = dbutil::BaseSQLRows2JsonArray(tx->Query(
-            "select a.goods_no id,a.goods_no code,b.goods_name name,a.price,rtrim(a.ColorID) color_id,a.color_name,"
-            "a.[size] size_id,a.[size] size_name," + sign + "*a.quantity quantity," + sign +
-            "*a.price*a.quantity amount,a.unit_price," + sign + "*a.unit_price*a.quantity unit_amount from " + cols +
-            " a left join Goods b on b.Goods_No=a.goods_no order by a." + l.key + ",a.color_name"));
-        DropQuietly(*tx, cols);
-        tx->Commit();
-        data["__detail_length"] = static_cast<uint64_t>(lines.size());
-        auto d = services::CommonPrintDataGetDetail(lines, non_group);
-        data["detail"] = std::move(d.value);
-        data["bill_goods_count"] = d.count;
-    }
-}
-
 }  // namespace
 
 Reply SaleInboundReturnPrintData(Request& r) {
     const auto req = r.Bind<zucommon::model::PrintData>();
     auto& db = r.Db();
-    const JsonObject setting = services::PrintSettingObject(db, "sale_inbound_return");
-    const int64_t type =
-        req.PrintType ? *req.PrintType : zucommon::util::TryCastInt64(Member(setting, "print_type")).value_or(0);
-    const std::string cmd =
-        !req.PrinterCmd.empty() ? req.PrinterCmd : zucommon::util::CastString(Member(setting, "printer_cmd"));
-    if ((type == 3 || type == 4) && cmd == "tsc") throw Error("标签打印机还未适配尺码横排打印");
+    const auto setting = services::ReadBillPrintSetting(db, "sale_inbound_return", req);
     const bool negative = services::GetOptionSettingContentBool(db, "sale_inbound_return_print_negative");
     const std::string sign = negative ? "-1" : "1";
-    const int64_t s = negative ? -1 : 1;
+    const int s = negative ? -1 : 1;
 
     const bool old_erp = dbutil::IsVersion635();
     const bool abbrev = common::config::ReadConfig().custom.customer_abbrev_as_name;
@@ -406,19 +279,24 @@ Reply SaleInboundReturnPrintData(Request& r) {
         throw Error(std::string(kBillNotFound));
     std::string field = services::GetGoodsUnitPriceFieldBase(db, customer, "BalancePriceType");
     if (field.empty()) field = "UnitPrice";
-    const std::string f = "b." + dbutil::QuoteIdent(field);
     const Lines l = LinesOfVersion();
-    const int n = dbutil::GetSizeCount(db);
-    PrintLines(db, req.ID, data, type, l, sign, field, req.NonGroup, n);
+    // Returns print the line id as stored, count goods groups in every form and order the per-size
+    // rows of a line by colour.
+    const services::BillLineTables lines{.goods_table = l.goods,
+                                         .detail_table = l.detail,
+                                         .bill_id_column = "PuReceiptID",
+                                         .key_column = l.key,
+                                         .price_column = "BalancePrice",
+                                         .trim_line_id = false,
+                                         .count_line_rows = false,
+                                         .size_rows_then_by = "color_name"};
+    services::FillBillPrintLines(db, lines, req.ID, field, setting.print_type, req.NonGroup, data, s);
 
-    const auto sums = db.Query("select isnull(sum(g.Quantity),0) q,isnull(sum(g.BalancePrice*g.Quantity),0) a,"
-                               "isnull(sum(" + f + "*g.Quantity),0) u from " + l.goods +
-                                   " g left join Goods b on b.Goods_No=g.Goods_No where g.PuReceiptID=?",
-                               req.ID);
-    const double amount = sums.empty() ? 0 : s * sums[0].Double("a");
-    data["bill_quantity"] = sums.empty() ? 0 : s * sums[0].Int("q");
+    const auto totals = services::ReadBillPrintTotals(db, lines, req.ID, field);
+    const double amount = s * totals.amount;
+    data["bill_quantity"] = s * totals.quantity;
     data["bill_amount"] = PlainNumber(amount);
-    data["bill_unit_amount"] = sums.empty() ? 0 : s * sums[0].Double("u");
+    data["bill_unit_amount"] = s * totals.unit_amount;
 
     const int64_t debt =
         self_shop ? 0 : Cents(amount) - Cents(Member(data, "paid_money")) - Cents(Member(data, "change_money"));

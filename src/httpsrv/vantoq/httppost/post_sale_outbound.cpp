@@ -8,10 +8,10 @@
 #include "common/dbutil/erp.h"
 #include "common/dbutil/filter_params.h"
 #include "common/dbutil/names.h"
+#include "common/dbutil/record.h"
 #include "common/dbutil/rowset.h"
 #include "common/dbutil/size_columns.h"
 #include "common/dbutil/text_util.h"
-#include "common/dbutil/record.h"
 #include "dbmodel/settings.h"
 #include "httpsrv/vantoq/bill_list_reply.h"
 #include "httpsrv/vantoq/httpbase/erp_log.h"
@@ -44,6 +44,7 @@
 #include "zucommon/util/json.h"
 #include "zucommon/util/json_writer.h"
 #include "zucommon/util/logger.h"
+#include "zucommon/util/text.h"
 
 namespace httpsrv::vantoq::httppost {
 namespace {
@@ -80,13 +81,6 @@ std::string TextOf(const JsonObject& o, std::string_view key) {
     const Json* v = o.if_contains(key);
     if (!v || v->is_null()) return {};
     return zucommon::util::CastString(*v);
-}
-
-std::string Trim(std::string_view s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string_view::npos) return {};
-    const auto e = s.find_last_not_of(" \t\r\n");
-    return std::string(s.substr(b, e - b + 1));
 }
 
 std::string RTrim(std::string s) {
@@ -222,7 +216,7 @@ SaveValues ReadSaveValues(const SaveKeys& in, std::chrono::system_clock::time_po
     SaveValues v;
     v.warehouse = TextOf(k, "warehouse_id");
     if (v.warehouse.empty()) throw Error(std::string(kOutboundWarehouseRequired));
-    v.customer = Trim(TextOf(k, "customer_id"));
+    v.customer = zucommon::util::TrimSpace(TextOf(k, "customer_id"));
     if (v.customer.empty()) throw Error(std::string(kOutboundCustomerRequired));
     const Json* detail = k.if_contains("detail");
     if (!detail || !detail->is_array() || detail->get_array().empty())
@@ -576,7 +570,7 @@ Reply SaleOutboundState(Request& r) {
 
 Reply SaleOutboundGet(Request& r) {
     auto in = r.Bind<zucommon::model::GetData>();
-    const std::string id = Trim(in.ID);
+    const std::string id = zucommon::util::TrimSpace(in.ID);
     auto& db = r.Db();
     const auto rows = db.Query(sql::kSaleOutboundGet, id);
     if (rows.empty() || rows[0].Text("id").empty()) throw Error(std::string(kBillNotFound));

@@ -404,6 +404,72 @@ TEST_F(SaleInboundReturnTsql, EveryPrintFormLaysOutTheLines) {
     EXPECT_EQ(Text(grouped, "data"), R"({"groups":1,"q":-3,"s1":-2})");
 }
 
+// Every key a print form puts into the map, for a bill with goods A on lines 1 and 3 and goods B
+// on line 2, printed plain and negated.
+TEST_F(SaleInboundReturnTsql, PrintFormsKeepTheirWholeLayout) {
+    testsupport::TempFolder dir;
+    testsupport::ScopedWorkingFolder cwd(dir.path());
+    Db().Exec(
+        "insert into Goods(Goods_No,goods_name,Size_Class,UnitPrice,DpPrice3) "
+        "values('B',N'长裤','C3',60,70)");
+    Db().Exec("insert into GoodsColor(Goods_No,ColorID) values('B','RED')");
+    const std::string body =
+        R"({"fields":[],"data":{"warehouse_id":"W1","customer_id":"C1","bill_date":"2026-03-04 10:00","state":0,)"
+        R"("detail":[{"goods_id":"A","price":50,"remark":"worn","detail":[{"color_id":"RED","size_id":"M1","quantity":2},)"
+        R"({"color_id":"RED","size_id":"M2","quantity":1}]},)"
+        R"({"goods_id":"B","price":30,"detail":[{"color_id":"RED","size_id":"M1","quantity":1}]},)"
+        R"({"goods_id":"A","price":45,"detail":[{"color_id":"RED","size_id":"M3","quantity":4}]}]},"extra":{}})";
+    const auto added = Post(Gated<SaleInboundReturnAdd>, body);
+    ASSERT_EQ(Text(added, "errcode"), "0") << zucommon::util::ToJson(added);
+    const std::string id = Text(added.at("data").as_object(), "id");
+    const std::string keys =
+        R"("d":"{{.detail}}","n":"{{.__detail_length}}","c":"{{.bill_goods_count}}","sizes":"{{.sizes}}",)"
+        R"("last":"{{.sizes_last_index}}","q":"{{.bill_quantity}}","a":"{{.bill_amount}}","u":"{{.bill_unit_amount}}",)"
+        R"("groups":"{{.group_count}}","widest":"{{.max_size_count}}","rows":"{{.detail_count}}",)"
+        R"("remarks":"{{.goods_remark_count}}")";
+    for (int type = 0; type <= 4; ++type)
+        dir.Write("templates/vantoq/sale_inbound_return.print_data" +
+                      (type ? "-" + std::to_string(type) : std::string()) + ".json",
+                  "{" + keys + "}");
+    struct Case {
+        int type;
+        bool negative;
+        std::string expected;
+    };
+    const Case cases[] =
+        {
+            {0, false,
+             R"json({"a":"360","c":"2","d":"[[map[amount:0 code:A color_id:RED color_name:红 id:A name:衬衫 price:45 quantity:0 size_id:M1 size_name:M1 unit_amount:0 unit_price:100] map[amount:0 code:A color_id:RED color_name:红 id:A name:衬衫 price:45 quantity:0 size_id:M2 size_name:M2 unit_amount:0 unit_price:100] map[amount:180 code:A color_id:RED color_name:红 id:A name:衬衫 price:45 quantity:4 size_id:M3 size_name:M3 unit_amount:400 unit_price:100] map[amount:100 code:A color_id:RED color_name:红 id:A name:衬衫 price:50 quantity:2 size_id:M1 size_name:M1 unit_amount:200 unit_price:100] map[amount:50 code:A color_id:RED color_name:红 id:A name:衬衫 price:50 quantity:1 size_id:M2 size_name:M2 unit_amount:100 unit_price:100] map[amount:0 code:A color_id:RED color_name:红 id:A name:衬衫 price:50 quantity:0 size_id:M3 size_name:M3 unit_amount:0 unit_price:100]] [map[amount:0 code:B color_id:RED color_name:红 id:B name:长裤 price:30 quantity:0 size_id:M3 size_name:M3 unit_amount:0 unit_price:70] map[amount:30 code:B color_id:RED color_name:红 id:B name:长裤 price:30 quantity:1 size_id:M1 size_name:M1 unit_amount:70 unit_price:70] map[amount:0 code:B color_id:RED color_name:红 id:B name:长裤 price:30 quantity:0 size_id:M2 size_name:M2 unit_amount:0 unit_price:70]]]","groups":"\u003cno value\u003e","last":"\u003cno value\u003e","n":"9","q":"8","remarks":"\u003cno value\u003e","rows":"\u003cno value\u003e","sizes":"\u003cno value\u003e","u":"770","widest":"\u003cno value\u003e"})json"},
+            {1, false,
+             R"json({"a":"360","c":"2","d":"[[map[amount:180 code:A id:A name:衬衫 price:45 quantity:4 unit_amount:400 unit_price:100] map[amount:150 code:A id:A name:衬衫 price:50 quantity:3 unit_amount:300 unit_price:100]] [map[amount:30 code:B id:B name:长裤 price:30 quantity:1 unit_amount:70 unit_price:70]]]","groups":"\u003cno value\u003e","last":"\u003cno value\u003e","n":"3","q":"8","remarks":"\u003cno value\u003e","rows":"\u003cno value\u003e","sizes":"\u003cno value\u003e","u":"770","widest":"\u003cno value\u003e"})json"},
+            {2, false,
+             R"json({"a":"360","c":"2","d":"[[map[amount:180 code:A color_id:RED color_name:红 id:A name:衬衫 price:45 quantity:4 unit_amount:400 unit_price:100] map[amount:150 code:A color_id:RED color_name:红 id:A name:衬衫 price:50 quantity:3 unit_amount:300 unit_price:100]] [map[amount:30 code:B color_id:RED color_name:红 id:B name:长裤 price:30 quantity:1 unit_amount:70 unit_price:70]]]","groups":"\u003cno value\u003e","last":"\u003cno value\u003e","n":"3","q":"8","remarks":"\u003cno value\u003e","rows":"\u003cno value\u003e","sizes":"\u003cno value\u003e","u":"770","widest":"\u003cno value\u003e"})json"},
+            {3, false, R"json({"a":"360","c":"\u003cno value\u003e","d":"[map[amount:30 code:B color_id:RED color_name:红 name:长裤 price:30 quantity:1 s1:1 s2:0 s3:0 unit_amount:70 unit_price:70] map[amount:180 code:A color_id:RED color_name:红 name:衬衫 price:45 quantity:4 s1:0 s2:0 s3:4 unit_amount:400 unit_price:100] map[amount:150 code:A color_id:RED color_name:红 name:衬衫 price:50 quantity:3 s1:2 s2:1 s3:0 unit_amount:300 unit_price:100]]","groups":"\u003cno value\u003e","last":"0","n":"3","q":"8","remarks":"\u003cno value\u003e","rows":"\u003cno value\u003e","sizes":"[[M1 M2 M3]]","u":"770","widest":"\u003cno value\u003e"})json"},
+            {4, false,
+             R"json({"a":"360","c":"2","d":"[map[_prnRowIndex:0 detail:[map[amount:180 code:A color_id:RED color_name:红 helpremember: name:衬衫 price:45 quantity:4 remark: s1:0 s2:0 s3:4 sizegroup:C3 unit_amount:400 unit_price:100] map[_islast:true amount:150 code:A color_id:RED color_name:红 helpremember: name:衬衫 price:50 quantity:3 remark:worn s1:2 s2:1 s3:0 sizegroup:C3 unit_amount:300 unit_price:100] map[_islast:true amount:30 code:B color_id:RED color_name:红 helpremember: name:长裤 price:30 quantity:1 remark: s1:1 s2:0 s3:0 sizegroup:C3 unit_amount:70 unit_price:70]] padding_size_count:0 padding_sizes:[] sizegroup:C3 sizes:[map[field:s1 size:M1] map[field:s2 size:M2] map[field:s3 size:M3]]]]","groups":"1","last":"\u003cno value\u003e","n":"\u003cno value\u003e","q":"8","remarks":"1","rows":"3","sizes":"\u003cno value\u003e","u":"770","widest":"3"})json"},
+            {0, true,
+             R"json({"a":"-360","c":"2","d":"[[map[amount:0 code:A color_id:RED color_name:红 id:A name:衬衫 price:45 quantity:0 size_id:M1 size_name:M1 unit_amount:0 unit_price:100] map[amount:0 code:A color_id:RED color_name:红 id:A name:衬衫 price:45 quantity:0 size_id:M2 size_name:M2 unit_amount:0 unit_price:100] map[amount:-180 code:A color_id:RED color_name:红 id:A name:衬衫 price:45 quantity:-4 size_id:M3 size_name:M3 unit_amount:-400 unit_price:100] map[amount:-100 code:A color_id:RED color_name:红 id:A name:衬衫 price:50 quantity:-2 size_id:M1 size_name:M1 unit_amount:-200 unit_price:100] map[amount:-50 code:A color_id:RED color_name:红 id:A name:衬衫 price:50 quantity:-1 size_id:M2 size_name:M2 unit_amount:-100 unit_price:100] map[amount:0 code:A color_id:RED color_name:红 id:A name:衬衫 price:50 quantity:0 size_id:M3 size_name:M3 unit_amount:0 unit_price:100]] [map[amount:0 code:B color_id:RED color_name:红 id:B name:长裤 price:30 quantity:0 size_id:M3 size_name:M3 unit_amount:0 unit_price:70] map[amount:-30 code:B color_id:RED color_name:红 id:B name:长裤 price:30 quantity:-1 size_id:M1 size_name:M1 unit_amount:-70 unit_price:70] map[amount:0 code:B color_id:RED color_name:红 id:B name:长裤 price:30 quantity:0 size_id:M2 size_name:M2 unit_amount:0 unit_price:70]]]","groups":"\u003cno value\u003e","last":"\u003cno value\u003e","n":"9","q":"-8","remarks":"\u003cno value\u003e","rows":"\u003cno value\u003e","sizes":"\u003cno value\u003e","u":"-770","widest":"\u003cno value\u003e"})json"},
+            {1, true,
+             R"json({"a":"-360","c":"2","d":"[[map[amount:-180 code:A id:A name:衬衫 price:45 quantity:-4 unit_amount:-400 unit_price:100] map[amount:-150 code:A id:A name:衬衫 price:50 quantity:-3 unit_amount:-300 unit_price:100]] [map[amount:-30 code:B id:B name:长裤 price:30 quantity:-1 unit_amount:-70 unit_price:70]]]","groups":"\u003cno value\u003e","last":"\u003cno value\u003e","n":"3","q":"-8","remarks":"\u003cno value\u003e","rows":"\u003cno value\u003e","sizes":"\u003cno value\u003e","u":"-770","widest":"\u003cno value\u003e"})json"},
+            {2, true,
+             R"json({"a":"-360","c":"2","d":"[[map[amount:-180 code:A color_id:RED color_name:红 id:A name:衬衫 price:45 quantity:-4 unit_amount:-400 unit_price:100] map[amount:-150 code:A color_id:RED color_name:红 id:A name:衬衫 price:50 quantity:-3 unit_amount:-300 unit_price:100]] [map[amount:-30 code:B color_id:RED color_name:红 id:B name:长裤 price:30 quantity:-1 unit_amount:-70 unit_price:70]]]","groups":"\u003cno value\u003e","last":"\u003cno value\u003e","n":"3","q":"-8","remarks":"\u003cno value\u003e","rows":"\u003cno value\u003e","sizes":"\u003cno value\u003e","u":"-770","widest":"\u003cno value\u003e"})json"},
+            {3, true,
+             R"json({"a":"-360","c":"\u003cno value\u003e","d":"[map[amount:-30 code:B color_id:RED color_name:红 name:长裤 price:30 quantity:-1 s1:-1 s2:0 s3:0 unit_amount:-70 unit_price:70] map[amount:-180 code:A color_id:RED color_name:红 name:衬衫 price:45 quantity:-4 s1:0 s2:0 s3:-4 unit_amount:-400 unit_price:100] map[amount:-150 code:A color_id:RED color_name:红 name:衬衫 price:50 quantity:-3 s1:-2 s2:-1 s3:0 unit_amount:-300 unit_price:100]]","groups":"\u003cno value\u003e","last":"0","n":"3","q":"-8","remarks":"\u003cno value\u003e","rows":"\u003cno value\u003e","sizes":"[[M1 M2 M3]]","u":"-770","widest":"\u003cno value\u003e"})json"},
+            {4, true,
+             R"json({"a":"-360","c":"2","d":"[map[_prnRowIndex:0 detail:[map[amount:-180 code:A color_id:RED color_name:红 helpremember: name:衬衫 price:45 quantity:-4 remark: s1:0 s2:0 s3:-4 sizegroup:C3 unit_amount:-400 unit_price:100] map[_islast:true amount:-150 code:A color_id:RED color_name:红 helpremember: name:衬衫 price:50 quantity:-3 remark:worn s1:-2 s2:-1 s3:0 sizegroup:C3 unit_amount:-300 unit_price:100] map[_islast:true amount:-30 code:B color_id:RED color_name:红 helpremember: name:长裤 price:30 quantity:-1 remark: s1:-1 s2:0 s3:0 sizegroup:C3 unit_amount:-70 unit_price:70]] padding_size_count:0 padding_sizes:[] sizegroup:C3 sizes:[map[field:s1 size:M1] map[field:s2 size:M2] map[field:s3 size:M3]]]]","groups":"1","last":"\u003cno value\u003e","n":"\u003cno value\u003e","q":"-8","remarks":"1","rows":"3","sizes":"\u003cno value\u003e","u":"-770","widest":"3"})json"},
+        };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + (c.negative ? " negative" : ""));
+        Db().Exec("update " + dbutil::FullTableName("option_setting") +
+                      " set content=? where id='sale_inbound_return_print_negative'",
+                  c.negative ? "1" : "0");
+        const auto printed = Post(Gated<SaleInboundReturnPrintData>,
+                                  R"({"id":")" + id + R"(","print_type":)" + std::to_string(c.type) + "}");
+        ASSERT_EQ(Text(printed, "errcode"), "0") << zucommon::util::ToJson(printed);
+        EXPECT_EQ(Text(printed, "data"), c.expected);
+    }
+}
+
 TEST_F(SaleInboundReturnTsql, RefusalsOfTheRequestComeInOrder) {
     struct Case {
         const httpsrv::Handler* route;

@@ -126,7 +126,7 @@ Reply CheckCustomerPricesList(Request& r) {
             tx->Exec("update w set price = t.price, srcbill = t.bill_id, srccustomer = rtrim(t.customer_id) from " + work +
                      " w join (select goods_id, min(price) price, max(bill_id) bill_id, max(customer_id) customer_id "
                      "from " + last + " group by goods_id) t on t.goods_id = w.goods_no");
-            tx->Exec("drop table " + last);
+            common::dbutil::DropWorkTable(*tx, last);
         }
         if (services::GetOptionSettingContentBool(*tx, in.AppID + "_use_min_outprice"))
             tx->Exec("update w set price = m.price from " + work +
@@ -142,8 +142,8 @@ Reply CheckCustomerPricesList(Request& r) {
     tx->Exec("delete from " + work + " where reqprice = price");
     const auto rows = common::dbutil::SQLRows2JsonArray(
         tx->Query("select goods_no, reqprice, price calcprice, srcbill, srccustomer from " + work));
-    tx->Exec("drop table " + work);
-    if (!price_table.empty()) tx->Exec("drop table " + price_table);
+    common::dbutil::DropWorkTable(*tx, work);
+    if (!price_table.empty()) common::dbutil::DropWorkTable(*tx, price_table);
     JsonObject extra;
     if (!rows.empty()) {
         extra["title"] = kCheckPricesTitle;

@@ -173,10 +173,10 @@ JsonArray GoodsStocks(Session& db, std::string_view goods_id, const JsonObject& 
     }
     tx->Call("dbo.p_GetColDataFromSize",
              {common::dbutil::In("RowTable", rows_table), common::dbutil::In("ColTable", cols_table)});
-    tx->Exec("drop table " + rows_table);
+    common::dbutil::DropWorkTable(*tx, rows_table);
     const Rows rows = tx->Query("select rtrim(ColorID) color_id, [size] size_id, sum(quantity) quantity from " +
                                 cols_table + " group by ColorID, [size]");
-    tx->Exec("drop table " + cols_table);
+    common::dbutil::DropWorkTable(*tx, cols_table);
     tx->Commit();
     return common::dbutil::BaseSQLRows2JsonArray(rows);
 }
@@ -350,12 +350,8 @@ Reply GoodsDel(Request& r) {
     tx->Exec("delete from " + common::dbutil::FullTableName("goods") + " where id = ?", in.ID);
     for (const char* table : {"goods_color_image", "goods_size", "goods_supplier"})
         tx->Exec("delete from " + common::dbutil::FullTableName(table) + " where goods_id = ?", in.ID);
-    httpbase::SysLogEntry entry;
-    entry.UserNo = r.UserID();
-    entry.ModuleName = kGoodsLogModule;
-    entry.Action = "删除";
-    entry.F1 = in.ID;
-    httpbase::MorvaySysLogAddBase(&r.Http(), *tx, entry);
+    httpbase::MorvaySysLogAddBase(
+        &r.Http(), *tx, httpbase::SysLogOf(r.UserID(), std::string(kGoodsLogModule), "删除", in.ID));
     tx->Commit();
     return Reply::Null();
 }

@@ -139,15 +139,10 @@ std::string PostedDateSql() {
 
 void SysLog(Request& r, Session& tx, std::string module, std::string action, std::string f1, std::string f2,
             std::string f3, std::string f4) {
-    httpbase::SysLogEntry e;
-    e.UserNo = r.UserID();
-    e.ModuleName = std::move(module);
-    e.Action = std::move(action);
-    e.F1 = std::move(f1);
-    e.F2 = std::move(f2);
-    e.F3 = std::move(f3);
-    e.F4 = std::move(f4);
-    httpbase::MorvaySysLogAddBase(&r.Http(), tx, e);
+    httpbase::MorvaySysLogAddBase(
+        &r.Http(), tx,
+        httpbase::SysLogOf(r.UserID(), std::move(module), std::move(action), std::move(f1), std::move(f2),
+                           std::move(f3), std::move(f4)));
 }
 
 // ---- open quantities
