@@ -1,6 +1,5 @@
 #include "services/goods_code.h"
 
-#include <algorithm>
 #include <map>
 #include <optional>
 #include <vector>
@@ -91,11 +90,14 @@ std::string getNewCodeByNewGoodsNoRule(common::dbutil::Session& db, std::string_
     // What each placeholder becomes, resolved in the order the template names them, so that the
     // first missing attribute is the one reported. Of several serials the last one counts.
     std::map<std::string_view, std::string, std::less<>> resolved;
-    std::vector<std::string_view> serials;
+    std::optional<std::string_view> serial;
     for (std::string_view p : found) {
-        if (resolved.contains(p) || std::find(serials.begin(), serials.end(), p) != serials.end()) continue;
+        if (resolved.contains(p)) continue;
         if (SerialWidth(p)) {
-            serials.push_back(p);
+            // Met for the first time; should a later serial count, this one goes like any
+            // unknown placeholder.
+            serial = p;
+            resolved.emplace(p, std::string());
             continue;
         }
         std::string item;
@@ -110,11 +112,6 @@ std::string getNewCodeByNewGoodsNoRule(common::dbutil::Session& db, std::string_
         }
         resolved.emplace(p, std::move(item));
     }
-    std::optional<std::string_view> serial;
-    if (!serials.empty()) serial = serials.back();
-    for (std::string_view p : serials)
-        if (p != *serial) resolved.emplace(p, std::string());
-
     // The text cut at each occurrence of the serial.
     std::vector<std::string> parts(1);
     size_t from = 0;
