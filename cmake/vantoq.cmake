@@ -1,11 +1,19 @@
 # One static library per layer. Sources are found by folder so that adding a
 # file never means editing a list; re-run of the glob happens at build time.
+# FILES adds single sources (under src/) and EXCLUDE (a regular expression) leaves sources out,
+# where one file of a folder belongs to a higher layer than the rest.
 function(vantoq_library name)
-  cmake_parse_arguments(ARG "" "" "DIRS;DEPS;DEFS" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXCLUDE" "DIRS;FILES;DEPS;DEFS" ${ARGN})
   set(srcs)
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB found CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp")
     list(APPEND srcs ${found})
+  endforeach()
+  if(ARG_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${ARG_EXCLUDE}")
+  endif()
+  foreach(file IN LISTS ARG_FILES)
+    list(APPEND srcs "${PROJECT_SOURCE_DIR}/src/${file}")
   endforeach()
   add_library(${name} STATIC ${srcs} ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
@@ -68,24 +76,34 @@ function(vantoq_check_tests)
     message(FATAL_ERROR "Test files without exactly one test program:\n  ${text}")
   endif()
 endfunction()
-# A program of tests on the T-SQL engine: one CTest test for the whole program (each suite
-# makes its own database, so one process keeps the set-up cost to one per suite), labelled
-# `tsql`, on the engine that the fixture `tsql_engine` starts once per ctest run. It reports
-# itself skipped when the engine folder is absent.
+# A program of tests on the T-SQL engine, labelled `tsql`, run as shards of whole suites (one
+# CTest test per shard, `<program>_<i>of<n>` when there are several, one per four test files),
+# so that the engine suites run side by side. Each suite with the default settings starts its
+# own engine from the template that the fixture `tsql_template` makes once per ctest run, so
+# nothing needs to take turns. It reports itself skipped when the engine folder is absent.
 function(vantoq_tsql_test name)
   cmake_parse_arguments(ARG "" "" "SRCS;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SRCS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} vantoq_testsupport_tsql GTest::gmock GTest::gtest_main)
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    LABELS tsql
-    TIMEOUT 900
-    FIXTURES_REQUIRED tsql_engine
-    # Two programs creating their databases at once on the one engine fail with "tuple
-    # concurrently updated": the engine programs run one after the other.
-    RESOURCE_LOCK tsql_engine
-    ENVIRONMENT "VANTOQ_TSQL_ENV=${CMAKE_BINARY_DIR}/tsql-engine.env"
-    SKIP_REGULAR_EXPRESSION "tsql-engine: .* not found: engine tests skipped")
+  list(LENGTH ARG_SRCS files)
+  math(EXPR shards "(${files} + 3) / 4")
+  math(EXPR last "${shards} - 1")
+  foreach(i RANGE ${last})
+    if(shards EQUAL 1)
+      set(test ${name})
+    else()
+      math(EXPR n "${i} + 1")
+      set(test ${name}_${n}of${shards})
+    endif()
+    add_test(NAME ${test} COMMAND bash ${PROJECT_SOURCE_DIR}/tests/support/tsql_engine.sh shard ${i} ${shards}
+             $<TARGET_FILE:${name}>)
+    set_tests_properties(${test} PROPERTIES
+      LABELS tsql
+      TIMEOUT 900
+      FIXTURES_REQUIRED tsql_template
+      ENVIRONMENT "VANTOQ_TSQL_TEMPLATE=${CMAKE_BINARY_DIR}/tsql-template"
+      SKIP_REGULAR_EXPRESSION "tsql-engine: .* not found: engine tests skipped")
+  endforeach()
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/handler_sql.cmake)

@@ -8,7 +8,10 @@ build_dir=${FUZZ_BUILD_DIR:-build-fuzz}
 jobs=${JOBS:-$(nproc)}
 seconds=${FUZZ_SECONDS:-30}
 if [ ! -f "$build_dir/build.ninja" ]; then
+  # Line tables are all a sanitizer report needs (-g1): full debug info made the links slow and
+  # the programs large.
   CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
     -DVANTOQ_BUILD_FUZZ=ON -DVANTOQ_BUILD_TESTS=OFF
 fi
 cmake --build "$build_dir" -j "$jobs" --target fuzz_all

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build ccache pkg-config git
+  g++ cmake ninja-build ccache mold pkg-config git
   libboost1.81-dev libboost-json1.81-dev
   unixodbc unixodbc-dev tdsodbc libsqliteodbc sqlite3 libsqlite3-dev
   libhiredis-dev redis-server

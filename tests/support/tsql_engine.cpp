@@ -7,8 +7,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -73,6 +73,15 @@ std::string ControlScript() {
     return std::string(VANTOQ_SOURCE_DIR) + "/tests/support/tsql_engine.sh";
 }
 
+// An engine started from `folder` for this process; its watchdog stops it when the process ends.
+Settings StartOwned(const std::string& folder) {
+    const ProgramResult run =
+        RunProgram("/bin/bash", {ControlScript(), "owned", std::to_string(::getpid()), folder}, ".", "",
+                   std::chrono::minutes(5));
+    if (run.status != 0) throw std::runtime_error("the T-SQL engine did not start: " + run.out + run.err);
+    return ParseSettings(run.out);
+}
+
 std::unique_ptr<dbutil::OdbcDb> Open(const std::string& connection_string, const std::string& password,
                                      int max_open) {
     dbutil::DbOptions options;
@@ -111,7 +120,7 @@ TsqlEngine* TsqlEngine::Get(std::string* why) {
         Settings settings;
         auto made = std::unique_ptr<TsqlEngine>(new TsqlEngine());
         if (const char* env_file = std::getenv("VANTOQ_TSQL_ENV"); env_file != nullptr && *env_file != '\0') {
-            // The engine of the ctest run; its start-up test wrote nothing when the folder is absent.
+            // The engine that the template step of a ctest run started for its maker.
             std::ifstream in(env_file);
             if (!in) {
                 if (!fs::exists(Folder() + "/start")) {
@@ -129,28 +138,43 @@ TsqlEngine* TsqlEngine::Get(std::string* why) {
                 if (why != nullptr) *why = Folder() + " not found: engine tests skipped";
                 return nullptr;
             }
-            const ProgramResult run =
-                RunProgram("/bin/bash", {ControlScript(), "owned", std::to_string(::getpid())}, ".", "",
-                           std::chrono::minutes(5));
-            if (run.status != 0)
-                throw std::runtime_error("the T-SQL engine did not start: " + run.out + run.err);
-            settings = ParseSettings(run.out);
+            settings = StartOwned(Folder());
             made->dir_ = settings["TSQL_DIR"];
         }
-        const std::string odbc = settings["TSQL_ODBC"];
-        made->port_ = std::atoi(settings["TSQL_PORT"].c_str());
-        made->startup_ms_ = std::atol(settings["TSQL_START_MS"].c_str());
-        made->user_ = OdbcValue(odbc, "UID");
-        made->password_ = OdbcValue(odbc, "PWD");
-        if (made->port_ <= 0 || made->user_.empty())
-            throw std::runtime_error("the T-SQL engine printed no settings");
-        made->master_ = Open(made->ConnectionString("master"), made->password_, 1);
+        made->Connect(settings);
         engine = std::move(made);
         return engine.get();
     } catch (const std::exception& e) {
         engine_error = e.what();
         throw;
     }
+}
+
+std::string TsqlEngine::TemplateFolder() {
+    const char* env = std::getenv("VANTOQ_TSQL_TEMPLATE");
+    return env != nullptr ? env : "";
+}
+
+std::unique_ptr<TsqlEngine> TsqlEngine::StartFrom(const std::string& folder) {
+    auto made = std::unique_ptr<TsqlEngine>(new TsqlEngine());
+    Settings settings = StartOwned(folder);
+    made->dir_ = settings["TSQL_DIR"];
+    made->Connect(settings);
+    return made;
+}
+
+void TsqlEngine::Connect(const std::map<std::string, std::string>& settings) {
+    const auto value = [&](const char* key) {
+        const auto it = settings.find(key);
+        return it == settings.end() ? std::string() : it->second;
+    };
+    const std::string odbc = value("TSQL_ODBC");
+    port_ = std::atoi(value("TSQL_PORT").c_str());
+    startup_ms_ = std::atol(value("TSQL_START_MS").c_str());
+    user_ = OdbcValue(odbc, "UID");
+    password_ = OdbcValue(odbc, "PWD");
+    if (port_ <= 0 || user_.empty()) throw std::runtime_error("the T-SQL engine printed no settings");
+    master_ = Open(ConnectionString("master"), password_, 1);
 }
 
 TsqlEngine::~TsqlEngine() {
@@ -191,11 +215,15 @@ void ApplyStandInErp(dbutil::Session& db) {
 }
 
 TsqlDatabase::TsqlDatabase(TsqlEngine& engine, const TsqlOptions& options)
-    : engine_(engine), options_(options) {
+    : TsqlDatabase(engine, options,
+                   "vt" + std::to_string(::getpid()) + "_" + std::to_string(++database_counter), true) {}
+
+TsqlDatabase::TsqlDatabase(TsqlEngine& engine, const TsqlOptions& options, std::string name, bool create)
+    : engine_(engine), options_(options), name_(std::move(name)), drop_(create) {
     const auto started = std::chrono::steady_clock::now();
-    name_ = "vt" + std::to_string(::getpid()) + "_" + std::to_string(++database_counter);
-    engine_.ExecOnMaster("create database " + name_);
+    if (create) engine_.ExecOnMaster("create database " + name_);
     db_ = Open(ConnectionString(), "", 8);
+    if (!create) return;
     if (options_.stand_in_erp) {
         try {
             ApplyStandInErp(*db_);
@@ -213,11 +241,37 @@ TsqlDatabase::TsqlDatabase(TsqlEngine& engine, const TsqlOptions& options)
 
 TsqlDatabase::~TsqlDatabase() {
     db_.reset();
+    if (!drop_) return;
     try {
         engine_.ExecOnMaster("drop database " + name_);
     } catch (const std::exception&) {
         // the engine is thrown away at the end of the run anyway
     }
+}
+
+namespace {
+
+constexpr const char* kTemplateDatabase = "vtemplate";
+
+}  // namespace
+
+void TsqlDatabase::MakeTemplate(TsqlEngine& engine, const std::string& folder) {
+    TsqlDatabase made(engine, TsqlOptions{}, kTemplateDatabase, true);
+    made.drop_ = false;
+    std::ofstream(fs::path(folder) / "setup_ms") << made.setup_ms_ << "\n";
+    std::ofstream notices(fs::path(folder) / "notices");
+    for (const std::string& line : made.notices_)
+        notices << line << "\n";
+}
+
+std::unique_ptr<TsqlDatabase> TsqlDatabase::FromTemplate(TsqlEngine& engine, const std::string& folder) {
+    auto made =
+        std::unique_ptr<TsqlDatabase>(new TsqlDatabase(engine, TsqlOptions{}, kTemplateDatabase, false));
+    std::ifstream(fs::path(folder) / "setup_ms") >> made->setup_ms_;
+    std::ifstream notices(fs::path(folder) / "notices");
+    for (std::string line; std::getline(notices, line);)
+        made->notices_.push_back(line);
+    return made;
 }
 
 namespace {
@@ -274,18 +328,31 @@ void TsqlTest::SetUpDatabase(const TsqlOptions& options) {
     skip_.clear();
     failure_.clear();
     try {
-        engine_ = TsqlEngine::Get(&skip_);
-        if (engine_ == nullptr) return;
-        // Two test programs setting up their databases at the same moment can meet in the
-        // engine's catalog ("tuple concurrently updated"); a new attempt then goes through.
-        for (int attempt = 1;; ++attempt) {
-            try {
-                database_ = std::make_unique<TsqlDatabase>(*engine_, options);
-                break;
-            } catch (const std::exception& e) {
-                const bool race = std::string_view(e.what()).find("concurrently updated") != std::string_view::npos;
-                if (attempt == 3 || !race) throw;
-                std::this_thread::sleep_for(std::chrono::milliseconds(200 * attempt));
+        const std::string from = TsqlEngine::TemplateFolder();
+        if (!from.empty() && options == TsqlOptions{} && fs::exists(TsqlEngine::Folder() + "/start")) {
+            // The run's template holds this suite's database already: an engine of its own
+            // started from it costs a second or two and meets no other suite's.
+            if (!fs::exists(fs::path(from) / "data.tar.xz"))
+                throw std::runtime_error("the engine template of this test run was not made (no " + from +
+                                         "/data.tar.xz)");
+            suite_engine_ = TsqlEngine::StartFrom(from);
+            engine_ = suite_engine_.get();
+            database_ = TsqlDatabase::FromTemplate(*engine_, from);
+        } else {
+            engine_ = TsqlEngine::Get(&skip_);
+            if (engine_ == nullptr) return;
+            // Two set-ups at the same moment on one engine can meet in its catalog ("tuple
+            // concurrently updated"); a new attempt then goes through.
+            for (int attempt = 1;; ++attempt) {
+                try {
+                    database_ = std::make_unique<TsqlDatabase>(*engine_, options);
+                    break;
+                } catch (const std::exception& e) {
+                    const bool race =
+                        std::string_view(e.what()).find("concurrently updated") != std::string_view::npos;
+                    if (attempt == 3 || !race) throw;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200 * attempt));
+                }
             }
         }
         dbutil::SetAppSchemaForTest(options.schema);
@@ -302,6 +369,7 @@ void TsqlTest::TearDownTestSuite() {
         dbutil::SetAppSchemaForTest(std::nullopt);
     }
     database_.reset();
+    suite_engine_.reset();
 }
 
 void TsqlTest::SetUp() {

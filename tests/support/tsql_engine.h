@@ -30,10 +30,14 @@
 // that re-runs it calls Database().DropViewsForReinstall() first.
 //
 // Name the test file `<something>_tsql_test.cpp`: those files are built into a program of their
-// own (`<layer program>_tsql`), labelled `tsql` in CTest (ctest -L tsql), which runs once per
-// ctest run with one engine started for the whole run. Run alone (the program by hand), the
-// program starts a private engine on first use and stops it when the program ends; a crashed
-// program's engine is stopped by a watchdog.
+// own (`<layer program>_tsql`), labelled `tsql` in CTest (ctest -L tsql). A ctest run first makes
+// the template of the run (tsql_make_template: one engine, the stand-in ERP and the installer
+// applied once, the cluster packed); then every suite with the default settings starts an engine
+// of its own from that template (1–3 s, its database already installed), and the programs run
+// side by side, as many as ctest runs at once. Suites with other settings make their database on
+// an engine of the program's own. Run alone (the program by hand, VANTOQ_TSQL_TEMPLATE unset), a
+// program makes every suite's database itself on one engine it starts on first use; an engine
+// is stopped when its suite or program ends, a crashed program's by a watchdog.
 //
 // Without the engine folder ($VANTOQ_TSQL_ENGINE, else <repository>/../shared/tsql-engine)
 // every such test skips, saying why. With the folder present, an engine that does not start,
@@ -44,6 +48,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,18 +65,25 @@ struct TsqlOptions {
     bool stand_in_erp = true;       // apply tools/erpdb first
     bool install = true;            // then run the installer
     std::string erp_version;        // custom.erp_version the installer sees ("635", "820", …)
+    bool operator==(const TsqlOptions&) const = default;
 };
 
-/// The engine this process uses: the one of the ctest run (its settings in the file named by
-/// VANTOQ_TSQL_ENV), else one of its own started on first use.
+/// An engine instance: the one this process uses for suites that make their own database (the
+/// engine named by the settings file VANTOQ_TSQL_ENV, else one of its own started on first use),
+/// or one started from the run's template for one suite.
 class TsqlEngine {
 public:
     /// nullptr when the engine folder is absent (`why` says so); throws std::runtime_error when
     /// the folder is there but the engine cannot be started or reached.
     static TsqlEngine* Get(std::string* why);
+    /// A private instance from the template folder, stopped with the object; throws
+    /// std::runtime_error when it does not start.
+    static std::unique_ptr<TsqlEngine> StartFrom(const std::string& folder);
 
     /// The engine's folder as configured (it may not exist).
     static std::string Folder();
+    /// The template of this test run (VANTOQ_TSQL_TEMPLATE), empty when none is configured.
+    static std::string TemplateFolder();
 
     /// The ODBC connection string of `database` (FreeTDS, UTF-8).
     std::string ConnectionString(std::string_view database) const;
@@ -88,6 +100,8 @@ public:
 
 private:
     TsqlEngine() = default;
+    /// Reads the settings the start printed and opens master; throws when they are incomplete.
+    void Connect(const std::map<std::string, std::string>& settings);
     int port_ = 0;
     std::string user_, password_;
     std::string dir_;  // set when this process owns the engine
@@ -102,6 +116,12 @@ public:
     /// the stand-in ERP failed) or zucommon::util::Error (the installer's error).
     TsqlDatabase(TsqlEngine& engine, const TsqlOptions& options);
     ~TsqlDatabase();
+    /// The template's database on an engine started from the template folder (default options),
+    /// with the set-up time and installer notices of the run that made it.
+    static std::unique_ptr<TsqlDatabase> FromTemplate(TsqlEngine& engine, const std::string& folder);
+    /// Makes the template's database on `engine` (default options) and keeps it; writes its
+    /// set-up time and installer notices into `folder`. Throws as the constructor.
+    static void MakeTemplate(TsqlEngine& engine, const std::string& folder);
     TsqlDatabase(const TsqlDatabase&) = delete;
     TsqlDatabase& operator=(const TsqlDatabase&) = delete;
 
@@ -127,9 +147,12 @@ public:
     long setup_ms() const { return setup_ms_; }
 
 private:
+    TsqlDatabase(TsqlEngine& engine, const TsqlOptions& options, std::string name, bool create);
+
     TsqlEngine& engine_;
     TsqlOptions options_;
     std::string name_;
+    bool drop_ = true;  // a template's database stays (its engine is thrown away)
     std::unique_ptr<common::dbutil::OdbcDb> db_;
     std::vector<std::string> notices_;
     long setup_ms_ = 0;
@@ -154,6 +177,7 @@ protected:
 
 private:
     static inline TsqlEngine* engine_ = nullptr;
+    static inline std::unique_ptr<TsqlEngine> suite_engine_;  // started from the template
     static inline std::unique_ptr<TsqlDatabase> database_;
     static inline std::string skip_, failure_;
 };
