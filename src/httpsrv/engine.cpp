@@ -59,7 +59,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kUseTuple = asio::as_tuple(asio::use_awaitable);
 
-enum ConnState { kIdle, kBusy, kClosing };
+enum ConnState { kIdle, kBusy };
 
 constexpr Clock::rep kNever = std::numeric_limits<Clock::rep>::max();
 
@@ -73,16 +73,29 @@ struct ConnectionSlot {
 
     // Bounds the network wait that follows; callable from any thread.
     void ExpiresAfter(std::chrono::milliseconds after) {
-        deadline.store((Clock::now() + after).time_since_epoch().count(), std::memory_order_relaxed);
+        deadline.store((Clock::now() + after).time_since_epoch().count());
+    }
+    // Brings the deadline forward to `after` from now, never later than it is.
+    void ExpiresWithin(std::chrono::milliseconds after) {
+        const Clock::rep at = (Clock::now() + after).time_since_epoch().count();
+        Clock::rep now = deadline.load();
+        while (now > at && !deadline.compare_exchange_weak(now, at)) {
+        }
     }
     void ExpiresNever() { deadline.store(kNever, std::memory_order_relaxed); }
 };
 
+// Whether a request's bytes wait unread on `fd`.
+bool InputPending(int fd) {
+    pollfd pending{fd, POLLIN, 0};
+    return ::poll(&pending, 1, 0) == 1 && (pending.revents & POLLIN) != 0;
+}
+
 // How often the network looks for waits past their time: an eighth of the shortest
 // time-out, so that a wait ends at most that much late.
 std::chrono::milliseconds SweepPeriod(const EngineOptions& options) {
-    const auto shortest =
-        std::min({options.header_timeout, options.body_timeout, options.write_timeout, options.idle_timeout});
+    const auto shortest = std::min({options.header_timeout, options.body_timeout, options.write_timeout,
+                                    options.idle_timeout, options.drain_idle_wait});
     return std::clamp(shortest / 8, std::chrono::milliseconds(10), std::chrono::milliseconds(1000));
 }
 
@@ -172,7 +185,8 @@ struct Engine::Impl {
         : options(std::move(opts)),
           dispatch(std::move(d)),
           pool(options.worker_threads ? options.worker_threads : DefaultWorkers(),
-               options.worker_spinners >= 0 ? static_cast<unsigned>(options.worker_spinners) : DefaultSpinners()),
+               options.worker_spinners >= 0 ? static_cast<unsigned>(options.worker_spinners)
+                                            : DefaultSpinners()),
           file_pool(options.file_threads ? options.file_threads : 4) {
         log = options.http_log
                   ? options.http_log
@@ -392,8 +406,11 @@ void Engine::Impl::ShutDownExpired() {
     std::lock_guard lock(conns_mu);
     for (ConnectionSlot* slot : conns) {
         Clock::rep deadline = slot->deadline.load(std::memory_order_relaxed);
-        if (deadline <= now && slot->deadline.compare_exchange_strong(deadline, kNever))
-            ::shutdown(slot->fd, SHUT_RDWR);
+        if (deadline > now) continue;
+        // A drained connection whose next request has just arrived is woken by it
+        // and answers it; only one with nothing pending is shut.
+        if (draining && slot->state == kIdle && InputPending(slot->fd)) continue;
+        if (slot->deadline.compare_exchange_strong(deadline, kNever)) ::shutdown(slot->fd, SHUT_RDWR);
     }
 }
 
@@ -432,12 +449,15 @@ asio::awaitable<void> Engine::Impl::Session(Socket socket, std::string already_r
     }
     bool first = true;
     for (;;) {
-        if (draining && !pre_counted) break;
         if (buffer.size() == 0) {
             // Waiting for a request: a new connection has the head's time, an idle
             // keep-alive one its own. It waits for the socket to become readable and
             // holds no buffer meanwhile; the read comes after, straight into the buffer.
             slot.ExpiresAfter(first ? options.header_timeout : options.idle_timeout);
+            // During a drain only briefly: a request already on its way is still
+            // served (with Connection: close); set after the line above, so that a
+            // drain that begins in between is not undone by it.
+            if (draining) slot.ExpiresWithin(options.drain_idle_wait);
             buffer.shrink_to_fit();
             auto [wait_ec] = co_await socket.async_wait(Socket::wait_read, kUseTuple);
             if (wait_ec) break;
@@ -447,11 +467,10 @@ asio::awaitable<void> Engine::Impl::Session(Socket socket, std::string already_r
             buffer.commit(n);
         }
         first = false;
-        int expected = kIdle;
         if (pre_counted) {
             pre_counted = false;
         } else {
-            if (!slot.state.compare_exchange_strong(expected, kBusy)) break;  // being drained
+            slot.state = kBusy;
             active.fetch_add(1);
         }
         if (!co_await Exchange(socket, buffer, slot, remote)) break;
@@ -479,8 +498,7 @@ asio::awaitable<bool> Engine::Impl::Exchange(Socket& socket, beast::flat_buffer&
         // The access entry names the client by the same rule as every other entry, from
         // the header lines read so far.
         const auto& head = parser->get();
-        const std::string client =
-            ResolveClientIP(head["X-Forwarded-For"], head["X-Real-IP"], remote);
+        const std::string client = ResolveClientIP(head["X-Forwarded-For"], head["X-Real-IP"], remote);
         if (read_ec == http::error::body_limit) {
             // The declared length alone is over every limit.
             co_await ReplyPlain(socket, slot, http::status::payload_too_large, head.method_string(),
@@ -566,8 +584,7 @@ asio::awaitable<bool> Engine::Impl::Exchange(Socket& socket, beast::flat_buffer&
     if (status < 100 || status > 999) status = 500;
     http::response<http::string_body> res{static_cast<http::status>(status), version};
     for (const auto& h : ctx.ReplyHeaders()) {
-        if (HeaderNameEquals(h.first, "Content-Length") || HeaderNameEquals(h.first, "Connection"))
-            continue;
+        if (HeaderNameEquals(h.first, "Content-Length") || HeaderNameEquals(h.first, "Connection")) continue;
         res.insert(h.first, h.second);
     }
     if (res.find(http::field::date) == res.end()) res.set(http::field::date, HttpDate());
@@ -587,9 +604,7 @@ asio::awaitable<bool> Engine::Impl::Exchange(Socket& socket, beast::flat_buffer&
         write_ec = rest_ec;
     }
     if (write_ec || !keep_alive) co_return false;
-
-    int expected = kBusy;
-    if (!slot.state.compare_exchange_strong(expected, kIdle)) co_return false;
+    slot.state = kIdle;
     co_return true;
 }
 
@@ -724,18 +739,23 @@ bool Engine::Drain(std::chrono::milliseconds grace) {
     StopAccepting();
     impl_->draining = true;
     {
+        // An idle keep-alive connection is shut only after a short wait with nothing
+        // pending (the sweep does it): a client that sent its next request just as
+        // the drain began gets its answer, with Connection: close, instead of a reset.
         std::lock_guard lock(impl_->conns_mu);
         for (ConnectionSlot* slot : impl_->conns) {
-            int expected = kIdle;
-            // Waking the idle read with end-of-stream ends the connection's coroutine.
-            // A request that has already arrived is served (with Connection: close).
-            pollfd pending{slot->fd, POLLIN, 0};
-            if (::poll(&pending, 1, 0) == 1 && (pending.revents & POLLIN) != 0) continue;
-            if (slot->state.compare_exchange_strong(expected, kClosing)) ::shutdown(slot->fd, SHUT_RDWR);
+            if (slot->state == kIdle) slot->ExpiresWithin(impl_->options.drain_idle_wait);
         }
     }
+    // Running requests, and the connections that may still bring one, are waited for.
+    const auto deadline = Clock::now() + grace;
     std::unique_lock lock(impl_->idle_mu);
-    return impl_->idle_cv.wait_for(lock, grace, [this] { return impl_->active == 0; });
+    for (;;) {
+        const bool done = impl_->active == 0 && impl_->open_conns == 0;
+        if (done || Clock::now() >= deadline) break;
+        impl_->idle_cv.wait_for(lock, std::chrono::milliseconds(10));
+    }
+    return impl_->active == 0;
 }
 
 std::size_t Engine::ActiveRequests() const {

@@ -42,6 +42,9 @@ struct EngineOptions {
     std::chrono::milliseconds write_timeout{std::chrono::seconds(60)};
     /// ... when a keep-alive connection sends no new request for this long.
     std::chrono::milliseconds idle_timeout{std::chrono::seconds(120)};
+    /// During a drain, how long an idle keep-alive connection is kept for a request
+    /// already on its way before it is shut.
+    std::chrono::milliseconds drain_idle_wait{std::chrono::seconds(1)};
     /// Connections accepted by the engine's own listeners at most at once; 0: no limit.
     std::size_t max_connections = 0;
     /// Threads that run the network; 0: one per CPU the process may use.
@@ -96,9 +99,10 @@ public:
 
     /// Closes the listening sockets now; open connections go on.
     void StopAccepting();
-    /// Stops accepting, closes idle keep-alive connections, answers further requests
-    /// with `Connection: close`, and waits at most `grace` for running requests. True
-    /// when none was left running.
+    /// Stops accepting, answers every further request with `Connection: close`, shuts
+    /// an idle keep-alive connection once `drain_idle_wait` has passed with no request
+    /// bytes pending, and waits at most `grace` for running requests and open
+    /// connections. True when no request was left running.
     bool Drain(std::chrono::milliseconds grace);
     /// Requests between their first byte being read and their reply being written.
     std::size_t ActiveRequests() const;

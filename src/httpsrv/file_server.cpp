@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -234,7 +235,8 @@ bool RangesAmplify(std::vector<ByteRange> ranges, int64_t size) {
     for (const auto& r : ranges)
         total += r.length;
     if (total > size) return true;
-    std::sort(ranges.begin(), ranges.end(), [](const ByteRange& a, const ByteRange& b) { return a.start < b.start; });
+    std::sort(ranges.begin(), ranges.end(),
+              [](const ByteRange& a, const ByteRange& b) { return a.start < b.start; });
     for (size_t i = 1; i < ranges.size(); ++i) {
         if (ranges[i].start < ranges[i - 1].start + ranges[i - 1].length) return true;
     }
@@ -352,6 +354,30 @@ std::vector<std::string> ReadDiskDir(const std::string& path) {
     return names;
 }
 
+// The real path of what `fd` has open, links resolved; empty when it cannot be told.
+std::string RealPathOf(int fd) {
+    char buf[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(link.c_str(), buf, sizeof buf);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof buf) return {};
+    return std::string(buf, static_cast<size_t>(n));
+}
+
+// Whether the file or folder open on `fd` lies inside `root` once every link is
+// followed: a link placed in a served folder must not lead to the configuration or
+// anything else beside it. The opened descriptor is checked, not the name, so that a
+// link swapped between the check and the read changes nothing.
+bool OpenedInside(int fd, const std::string& root) {
+    char buf[PATH_MAX];
+    if (::realpath(root.c_str(), buf) == nullptr) return false;
+    const std::string real_root = buf;
+    const std::string real = RealPathOf(fd);
+    if (real.empty()) return false;
+    if (real == real_root) return true;
+    const std::string prefix = real_root == "/" ? real_root : real_root + "/";
+    return real.compare(0, prefix.size(), prefix) == 0;
+}
+
 void ServeDiskFile(Context& ctx, std::string name, std::shared_ptr<OpenFile> file) {
     // The folders hold what users uploaded: a browser must not guess an active type for it.
     ctx.SetHeader("X-Content-Type-Options", "nosniff");
@@ -450,7 +476,7 @@ void ServeContent(Context& ctx, const FileContent& file) {
     }
 }
 
-void ServeFile(Context& ctx, const std::string& name) {
+void ServeFile(Context& ctx, const std::string& name, const std::string& root) {
     // Both the request path and the name that is opened: the two must not differ in this.
     if (ContainsDotDot(ctx.Path()) || ContainsDotDot(name) || name.find('\0') != std::string::npos) {
         HttpError(ctx, "invalid URL path", 400);
@@ -463,6 +489,10 @@ void ServeFile(Context& ctx, const std::string& name) {
     }
     auto file = std::make_shared<OpenFile>();
     if (!OpenOnDisk(ctx, name, *file)) return;
+    if (!OpenedInside(file->fd, root)) {
+        HttpError(ctx, kPageNotFound, 404);
+        return;
+    }
     if (!S_ISDIR(file->st.st_mode)) {
         ServeDiskFile(ctx, name, std::move(file));
         return;
@@ -478,7 +508,7 @@ void ServeFile(Context& ctx, const std::string& name) {
     auto index_file = std::make_shared<OpenFile>();
     index_file->fd = ::open(index.c_str(), O_RDONLY | O_CLOEXEC);
     if (index_file->fd >= 0 && ::fstat(index_file->fd, &index_file->st) == 0 &&
-        !S_ISDIR(index_file->st.st_mode)) {
+        !S_ISDIR(index_file->st.st_mode) && OpenedInside(index_file->fd, root)) {
         ServeDiskFile(ctx, index, std::move(index_file));
         return;
     }

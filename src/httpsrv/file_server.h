@@ -43,8 +43,9 @@ void ServeContent(Context& ctx, const FileContent& file);
 /// with a ".." segment is refused with 400; a path ending in "/index.html" is
 /// redirected to "./"; a folder without a trailing "/" is redirected to one; a
 /// folder sends its index.html or else a listing; a missing file is answered 404
-/// "404 page not found".
-void ServeFile(Context& ctx, const std::string& name);
+/// "404 page not found", and so is a file or folder that lies outside `root` once its
+/// links are followed.
+void ServeFile(Context& ctx, const std::string& name, const std::string& root);
 
 /// Serves `path` (a request path) from a bundle as a file server over it: the
 /// path is cleaned, folder paths get index.html or a listing, a file path with a

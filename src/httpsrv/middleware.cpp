@@ -75,48 +75,13 @@ void CrossOrigin(const MiddlewareOptions& options, Context& ctx, Next&& next) {
     next();
 }
 
-// Names of headers and query parameters whose values are credentials: they are shown
-// as "*" where a request is printed.
-bool IsSecretName(std::string_view name) {
-    if (HeaderNameEquals(name, "Cookie") || HeaderNameEquals(name, "Set-Cookie")) return true;
-    for (std::string_view word : {"auth", "token", "secret", "sign", "key", "pass", "session", "ticket"}) {
-        if (ContainsIgnoreCase(name, word)) return true;
-    }
-    return false;
-}
-
-// The target with the values of secret query parameters masked.
-std::string MaskedTarget(std::string_view target) {
-    const size_t q = target.find('?');
-    if (q == std::string_view::npos) return std::string(target);
-    std::string out(target.substr(0, q + 1));
-    std::string_view query = target.substr(q + 1);
-    bool first = true;
-    while (true) {
-        const size_t amp = query.find('&');
-        const std::string_view pair = query.substr(0, amp);
-        if (!first) out += '&';
-        first = false;
-        const size_t eq = pair.find('=');
-        if (eq != std::string_view::npos && IsSecretName(pair.substr(0, eq))) {
-            out.append(pair.substr(0, eq + 1));
-            out += '*';
-        } else {
-            out.append(pair);
-        }
-        if (amp == std::string_view::npos) break;
-        query.remove_prefix(amp + 1);
-    }
-    return out;
-}
-
 void PrintRecovered(const MiddlewareOptions& options, const Context& ctx, std::string_view what) {
     std::string text = "[Recovery] " + httputil::Rfc3339Local(std::chrono::system_clock::now()) +
                        " panic recovered:\n" + std::string(what) + "\n";
     if (options.debug) {
-        text += ctx.Method() + " " + MaskedTarget(ctx.Target()) + "\n";
+        text += ctx.Method() + " " + httputil::MaskedTarget(ctx.Target()) + "\n";
         for (const auto& h : ctx.Headers()) {
-            text += h.first + ": " + (IsSecretName(h.first) ? "*" : h.second) + "\n";
+            text += h.first + ": " + (httputil::IsSecretName(h.first) ? "*" : h.second) + "\n";
         }
     }
     std::fwrite(text.data(), 1, text.size(), stderr);

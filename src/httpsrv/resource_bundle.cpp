@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <utility>
 
@@ -112,14 +113,24 @@ std::string EncodeResourceBundle(std::string_view zip) {
     return out;
 }
 
-std::string DecodeResourceBundle(std::string_view res, std::size_t max_size) {
+namespace {
+
+// Inflates `res` in steps of 64 KiB, handing each step to `sink`, and stops with an
+// Error as soon as more than `max_size` bytes came out: a small bomb never gets to
+// make its gigabytes.
+void InflateBundle(std::string_view res, std::size_t max_size,
+                   const std::function<void(const char*, std::size_t)>& sink) {
     if (res.size() < 2) throw Error("zlib: invalid header");
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK) throw Error("zlib: inflateInit failed");
+    struct End {
+        z_stream& zs;
+        ~End() { inflateEnd(&zs); }
+    } end{zs};
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(res.data()));
     zs.avail_in = static_cast<uInt>(res.size());
-    std::string out;
     char buf[65536];
+    std::size_t produced = 0;
     const uLong dict_id = adler32(adler32(0L, Z_NULL, 0), kDictionary.data(), kDictionary.size());
     bool header_done = false;
     for (;;) {
@@ -127,23 +138,19 @@ std::string DecodeResourceBundle(std::string_view res, std::size_t max_size) {
         zs.avail_out = sizeof buf;
         const int rc = inflate(&zs, Z_NO_FLUSH);
         if (rc == Z_NEED_DICT) {
-            if (zs.adler != dict_id) {
-                inflateEnd(&zs);
-                throw Error("zlib: invalid dictionary");
-            }
+            if (zs.adler != dict_id) throw Error("zlib: invalid dictionary");
             inflateSetDictionary(&zs, kDictionary.data(), kDictionary.size());
             header_done = true;
             continue;
         }
-        out.append(buf, sizeof buf - zs.avail_out);
-        if (out.size() > max_size) {
-            inflateEnd(&zs);
+        const std::size_t n = sizeof buf - zs.avail_out;
+        produced += n;
+        if (produced > max_size)
             throw Error("zlib: bundle larger than " + std::to_string(max_size) + " bytes unpacked");
-        }
+        sink(buf, n);
         if (rc == Z_STREAM_END) break;
         if (rc == Z_DATA_ERROR) {
             const std::string msg = zs.msg != nullptr ? zs.msg : "";
-            inflateEnd(&zs);
             if (!header_done && (msg == "incorrect header check" || msg == "unknown compression method" ||
                                  msg == "invalid window size")) {
                 throw Error("zlib: invalid header");
@@ -151,18 +158,23 @@ std::string DecodeResourceBundle(std::string_view res, std::size_t max_size) {
             if (msg.find("data check") != std::string::npos) throw Error("zlib: invalid checksum");
             throw Error("zlib: damaged data");
         }
-        if (rc == Z_MEM_ERROR) {
-            inflateEnd(&zs);
-            throw Error("zlib: out of memory");
-        }
+        if (rc == Z_MEM_ERROR) throw Error("zlib: out of memory");
         header_done = header_done || zs.total_in >= 2;
-        if (zs.avail_in == 0 && zs.avail_out != 0) {
-            // All input taken and no end of stream: the file was cut short.
-            inflateEnd(&zs);
-            throw Error("unexpected EOF");
-        }
+        // All input taken and no end of stream: the file was cut short.
+        if (zs.avail_in == 0 && zs.avail_out != 0) throw Error("unexpected EOF");
     }
-    inflateEnd(&zs);
+}
+
+}  // namespace
+
+std::string DecodeResourceBundle(std::string_view res, std::size_t max_size) {
+    // Twice: once to learn the size, with nothing kept, then into a string of exactly
+    // that size. A growing string would hold up to twice the limit while it moves.
+    std::size_t size = 0;
+    InflateBundle(res, max_size, [&size](const char*, std::size_t n) { size += n; });
+    std::string out;
+    out.reserve(size);
+    InflateBundle(res, max_size, [&out](const char* data, std::size_t n) { out.append(data, n); });
     return out;
 }
 
@@ -395,7 +407,8 @@ std::shared_ptr<const ResourceBundle> HttpResource(std::string_view ns) {
     bool changed = false;
     auto bundle = DefaultResourceRegistry().Find(ns, error, changed);
     // Once per condition: a missing bundle under load would otherwise fill the disk.
-    if (!bundle && changed) zucommon::util::MainLog().Error("资源包不可用", {{"namespace", ns}, {"error", error}});
+    if (!bundle && changed)
+        zucommon::util::MainLog().Error("资源包不可用", {{"namespace", ns}, {"error", error}});
     return bundle;
 }
 

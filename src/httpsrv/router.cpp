@@ -205,7 +205,7 @@ void Router::DispatchGet(Context& ctx, const std::string& path) const {
     for (const auto& name : options_.rootfiles) {
         if (path.size() == name.size() + 1 && path[0] == '/' &&
             path.compare(1, std::string::npos, name) == 0) {
-            ServeFile(ctx, "./rootfiles/" + name);
+            ServeFile(ctx, "./rootfiles/" + name, "./rootfiles");
             return;
         }
     }
@@ -214,7 +214,7 @@ void Router::DispatchGet(Context& ctx, const std::string& path) const {
         // Folder paths send nothing, so no folder is ever listed.
         if (path.ends_with('/')) return;
         if (path.ends_with("/index.html") && !zucommon::util::ExistFile("." + path)) return;
-        ServeFile(ctx, "." + path);
+        ServeFile(ctx, "." + path, "." + std::string(prefix));
         return;
     }
     httpResourceHandle(ctx, "/", kDefaultResourceNamespace);

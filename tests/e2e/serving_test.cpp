@@ -223,16 +223,18 @@ TEST_F(Serving, RefusesHostileRequestsAndGoesOnServing) {
     const Case cases[] = {
         {"HeaderFieldOverTheFieldStore",
          "GET /ping HTTP/1.1\r\nHost: x\r\nX-A: " + std::string(65534, 'a') + "\r\n\r\n", 431},
-        {"HeaderNameOverTheFieldStore", "GET /ping HTTP/1.1\r\nHost: x\r\n" + std::string(70000, 'n') + ": v\r\n\r\n",
-         431},
+        {"HeaderNameOverTheFieldStore",
+         "GET /ping HTTP/1.1\r\nHost: x\r\n" + std::string(70000, 'n') + ": v\r\n\r\n", 431},
         // Read as no body, the "body" would be taken for a second request.
         {"TransferCodingNotChunked",
-         "POST /ping HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip\r\n\r\nGET /admin/ping HTTP/1.1\r\nHost: x\r\n\r\n",
+         "POST /ping HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip\r\n\r\nGET /admin/ping HTTP/1.1\r\nHost: "
+         "x\r\n\r\n",
          501},
-        {"ChunkedNotLast", "POST /ping HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked, gzip\r\n\r\n0\r\n\r\n", 501,
-         400},
+        {"ChunkedNotLast",
+         "POST /ping HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked, gzip\r\n\r\n0\r\n\r\n", 501, 400},
         {"TwoCodingHeaders",
-         "POST /ping HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+         "POST /ping HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: "
+         "chunked\r\n\r\n0\r\n\r\n",
          501, 400},
         // A JSON body of 60 MiB is refused on its declared length, before anything is bound.
         {"JsonBodyOverItsLimit",
@@ -286,7 +288,8 @@ TEST_F(Serving, StaticFilesAnswerWhileRedisStalls) {
     sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(::bind(redis, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)), 0);
     ASSERT_EQ(::listen(redis, 1024), 0);
-    WriteConfig("appid = \"shop1\"\n", "[redisdb]\nserver = \"127.0.0.1:" + std::to_string(redis_port) + "\"\n");
+    WriteConfig("appid = \"shop1\"\n",
+                "[redisdb]\nserver = \"127.0.0.1:" + std::to_string(redis_port) + "\"\n");
     dir_.Write("files/a.txt", "static text");
     auto server = Start();
 
@@ -364,6 +367,93 @@ TEST_F(Serving, RepeatedRestartsUnderLoadLoseNoRequest) {
     EXPECT_EQ(server->Wait(30s).status, 1);
     EXPECT_GT(served.load(), 0);
     EXPECT_EQ(failed.load(), 0) << (failures.empty() ? "" : failures.front());
+}
+
+// Keep-alive clients that send one request after another on the same connection, as
+// long as `stop` is not set and the connection is kept; each ends after 20000 requests.
+struct KeepAliveLoad {
+    std::atomic<bool> stop{false};
+    std::atomic<int> served{0};
+    std::atomic<int> failed{0};
+    std::mutex mu;
+    std::string first_failure;
+    std::vector<std::thread> clients;
+
+    // `reconnect`: a client goes on on a new connection when the server closed its own
+    // (a restart); else it ends there (a stop). A request fails when it was sent and
+    // got no whole reply; a connection that cannot be made after a stop is no failure.
+    KeepAliveLoad(int port, int count, bool reconnect) {
+        for (int i = 0; i < count; ++i) {
+            clients.emplace_back([this, port, reconnect] {
+                testsupport::HttpClient client("127.0.0.1", static_cast<uint16_t>(port));
+                int on_this_connection = 0;
+                for (int n = 0; n < 20000 && !stop; ++n) {
+                    try {
+                        const auto res = client.Get("/ping");
+                        if (res.body != "pong") throw std::runtime_error("reply " + res.body);
+                        ++served;
+                        ++on_this_connection;
+                        if (!client.Open()) {
+                            if (!reconnect) return;
+                            on_this_connection = 0;
+                        }
+                    } catch (const std::exception& e) {
+                        if (!reconnect && on_this_connection == 0) return;
+                        ++failed;
+                        std::lock_guard lock(mu);
+                        if (first_failure.empty()) first_failure = e.what();
+                        client.Close();
+                        on_this_connection = 0;
+                    }
+                }
+            });
+        }
+    }
+    void Join() {
+        stop = true;
+        for (auto& t : clients)
+            t.join();
+        clients.clear();
+    }
+    ~KeepAliveLoad() {
+        if (!clients.empty()) Join();
+    }
+};
+
+// A drain answers the request that a keep-alive client has in progress or has just sent,
+// with Connection: close, and shuts only a connection with nothing pending.
+TEST_F(Serving, KeepAliveClientsLoseNoRequestOverRestartsAndAStop) {
+    auto server = Start();
+    KeepAliveLoad load(port_, 16, true);
+    std::string pid = std::to_string(server->pid());
+    for (int restart = 0; restart < 3; ++restart) {
+        std::this_thread::sleep_for(400ms);
+        ::kill(std::stoi(pid), SIGHUP);
+        const bool taken_over = WaitUntil(
+            [&] {
+                const std::string now = PidFile();
+                return !now.empty() && now != pid && ProcessAlive(std::stoi(now));
+            },
+            kStartTimeout);
+        ASSERT_TRUE(taken_over) << Log();
+        pid = PidFile();
+        restarted_pid_ = std::stoi(pid);
+    }
+    std::this_thread::sleep_for(400ms);
+    load.Join();
+    EXPECT_EQ(server->Wait(30s).status, 1);
+    EXPECT_GT(load.served.load(), 0);
+    EXPECT_EQ(load.failed.load(), 0) << load.first_failure;
+
+    // The last instance is stopped under the same load; its clients end when it closes.
+    const int last = restarted_pid_;
+    KeepAliveLoad stopping(port_, 16, false);
+    std::this_thread::sleep_for(400ms);
+    ::kill(last, SIGTERM);
+    ASSERT_TRUE(WaitUntil([&] { return !ProcessAlive(last); }, 30s));
+    stopping.Join();
+    EXPECT_GT(stopping.served.load(), 0);
+    EXPECT_EQ(stopping.failed.load(), 0) << stopping.first_failure;
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ void Slow(Context& ctx) {
 void Route(Context& ctx) {
     static const std::map<std::string, HandlerFunc, std::less<>> routes = {
         {"/ping", Ping}, {"/panic", Panics}, {"/big", BigText}, {"/vantoq/goods.list", BigList},
-        {"/echo", Echo}, {"/slow", Slow}, {"/huge", Huge}};
+        {"/echo", Echo}, {"/slow", Slow},    {"/huge", Huge}};
     const auto it = routes.find(ctx.Path());
     if (it == routes.end()) return httputil::JsonReply404(ctx);
     httputil::RunHandler(it->second, ctx);
@@ -267,6 +267,8 @@ TEST_F(EngineTest, ServesAConnectionHandedOverWithItsFirstBytes) {
 TEST_F(EngineTest, DrainStopsAcceptingClosesIdleConnectionsAndWaitsForRunningOnes) {
     HttpClient idle("127.0.0.1", port_);
     ASSERT_EQ(idle.Post("/ping", "").status, 200);
+    HttpClient late("127.0.0.1", port_);
+    ASSERT_EQ(late.Post("/ping", "").status, 200);
     // The reply reaches the client before the engine counts that request done; wait for
     // that, so that the count below is the slow request's alone.
     while (engine_->ActiveRequests() != 0)
@@ -279,6 +281,12 @@ TEST_F(EngineTest, DrainStopsAcceptingClosesIdleConnectionsAndWaitsForRunningOne
 
     EXPECT_FALSE(engine_->Drain(std::chrono::milliseconds(100)));  // the slow handler still runs
     EXPECT_THROW(HttpClient("127.0.0.1", port_).Post("/ping", ""), std::runtime_error);
+    // A keep-alive client whose next request comes just after the drain began is
+    // answered, and told to close; one that sends nothing is shut after the short wait.
+    const HttpResponse answered = late.Post("/ping", "");
+    EXPECT_EQ(answered.body, R"({"data":"pong","errcode":0})");
+    EXPECT_EQ(answered.Header("Connection"), "close");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     EXPECT_THROW(idle.Post("/ping", ""), std::runtime_error);
 
     gate_.Open();
@@ -286,6 +294,7 @@ TEST_F(EngineTest, DrainStopsAcceptingClosesIdleConnectionsAndWaitsForRunningOne
     const HttpResponse res = slow.get();
     EXPECT_EQ(res.body, R"({"data":"slow","errcode":0})");
     EXPECT_EQ(res.Header("Connection"), "close");
+    EXPECT_EQ(engine_->OpenConnections(), 0u);
 }
 
 // An engine of its own with small limits, for the tests below.
@@ -364,7 +373,8 @@ TEST_F(EngineTest, BodiesHaveALimitByKindAndAllTogetherACap) {
     for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
          second_status != 503 && std::chrono::steady_clock::now() < until;) {
         HttpClient second("127.0.0.1", small.port);
-        second_status = second.SendRaw(PostHead(body.size(), "multipart/form-data; boundary=x") + body).status;
+        second_status =
+            second.SendRaw(PostHead(body.size(), "multipart/form-data; boundary=x") + body).status;
         if (second_status != 503) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(second_status, 503);
@@ -426,8 +436,8 @@ TEST_F(EngineTest, FilePoolRequestsDoNotWaitBehindBlockedHandlers) {
     options.worker_threads = 1;
     options.run_on_file_pool = [](const Context& ctx) { return ctx.Path() == "/big"; };
     SmallEngine small(options, dir_);
-    auto blocked = std::async(std::launch::async,
-                              [port = small.port] { return HttpClient("127.0.0.1", port).Post("/slow", ""); });
+    auto blocked = std::async(
+        std::launch::async, [port = small.port] { return HttpClient("127.0.0.1", port).Post("/slow", ""); });
     while (small.engine->ActiveRequests() == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     // The only handler thread waits on the gate; the file request is served regardless.

@@ -46,7 +46,7 @@ protected:
     // Serves the request path from the folder as the router does: "." + path.
     Context Serve(const std::string& target, std::vector<Header> headers = {}) {
         Context ctx = Get(target, std::move(headers));
-        ServeFile(ctx, dir_.path() + ctx.Path());
+        ServeFile(ctx, dir_.path() + ctx.Path(), dir_.path());
         return ctx;
     }
 
@@ -116,7 +116,11 @@ TEST_F(DiskFiles, HonoursRangesAndConditions) {
         {"backwards", {{"Range", "bytes=5-2"}}, 416, "invalid range\n", ""},
         {"more than the file", {{"Range", "bytes=0-9,0-9"}}, 200, kDigits, ""},
         {"overlapping", {{"Range", "bytes=0-5,3-8"}}, 200, kDigits, ""},
-        {"suffix of nothing", {{"Range", "bytes=-0"}}, 416, "invalid range: failed to overlap\n", "bytes */10"},
+        {"suffix of nothing",
+         {{"Range", "bytes=-0"}},
+         416,
+         "invalid range: failed to overlap\n",
+         "bytes */10"},
         {"not modified", {{"If-Modified-Since", kModTimeText}}, 304, "", ""},
         {"modified since", {{"If-Modified-Since", "Tue, 14 Nov 2023 22:13:19 GMT"}}, 200, kDigits, ""},
         {"unreadable date", {{"If-Modified-Since", "yesterday"}}, 200, kDigits, ""},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -190,9 +191,71 @@ TEST_F(ResourceBundleTest, SizesTheArchiveCannotHoldAreRefusedBeforeAnyIsAllocat
     Pack(dir_ / "resources/big.res", {{"a.txt", std::string(300000, 'a')}});
     ResourceRegistry registry(dir_);
     registry.SetMaxBundleSize(100000);
-    EXPECT_EQ(ErrorOf([&] { registry.Set("big", ""); }), "resources/big.res: zip: bundle larger than 100000 bytes unpacked");
+    EXPECT_EQ(ErrorOf([&] { registry.Set("big", ""); }),
+              "resources/big.res: zip: bundle larger than 100000 bytes unpacked");
     EXPECT_EQ(ErrorOf([&] { DecodeResourceBundle(ReadFile(dir_ / "resources/big.res"), 100); }),
               "zlib: bundle larger than 100 bytes unpacked");
+}
+
+// A zlib stream of `zeros` zero bytes under the bundles' framing without a dictionary:
+// a few hundred KiB that unpack to hundreds of MiB.
+std::string ZlibBomb(std::size_t zeros) {
+    z_stream zs{};
+    deflateInit(&zs, Z_BEST_SPEED);
+    const std::string chunk(1 << 20, '\0');
+    std::string out;
+    char buf[65536];
+    for (std::size_t left = zeros; left > 0 || zs.avail_in > 0;) {
+        const bool last = left <= chunk.size();
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
+        zs.avail_in = static_cast<uInt>(std::min(left, chunk.size()));
+        left -= zs.avail_in;
+        do {
+            zs.next_out = reinterpret_cast<Bytef*>(buf);
+            zs.avail_out = sizeof buf;
+            deflate(&zs, last ? Z_FINISH : Z_NO_FLUSH);
+            out.append(buf, sizeof buf - zs.avail_out);
+        } while (zs.avail_out == 0);
+        if (last) break;
+    }
+    deflateEnd(&zs);
+    return out;
+}
+
+// The peak resident size of this process since the last reset, in bytes; -1 when the
+// system does not tell.
+long PeakRss() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmHWM:")) return std::atol(line.c_str() + 6) * 1024;
+    }
+    return -1;
+}
+
+bool ResetPeakRss() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return static_cast<bool>(clear);
+}
+
+TEST_F(ResourceBundleTest, AZlibBombStopsAtTheLimitWithoutHoldingIt) {
+    const std::string bomb = ZlibBomb(std::size_t{512} << 20);
+    ASSERT_LT(bomb.size(), std::size_t{4} << 20);
+    constexpr std::size_t kLimit = std::size_t{64} << 20;
+    if (!ResetPeakRss() || PeakRss() < 0) GTEST_SKIP() << "no peak resident size to read";
+    const long before = PeakRss();
+    EXPECT_EQ(ErrorOf([&] { DecodeResourceBundle(bomb, kLimit); }),
+              "zlib: bundle larger than 67108864 bytes unpacked");
+    // Nothing of what the bomb unpacks to is kept while it is measured.
+    EXPECT_LT(PeakRss() - before, long{8} << 20);
+
+    // Under the limit the unpacked bytes are held once, not in a string that doubles.
+    const std::string fits = ZlibBomb(std::size_t{48} << 20);
+    ASSERT_TRUE(ResetPeakRss());
+    const long base = PeakRss();
+    EXPECT_EQ(DecodeResourceBundle(fits, kLimit).size(), std::size_t{48} << 20);
+    EXPECT_LT(PeakRss() - base, long{56} << 20);
 }
 
 TEST_F(ResourceBundleTest, AnUnavailableBundleIsReportedOncePerCondition) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@
 
 namespace httpsrv {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr char kS1[] = "0123456789abcdef0123456789abcdef";
 constexpr char k404Envelope[] = R"({"data":"404","errcode":-1,"errmsg":"404"})";
@@ -48,6 +51,11 @@ protected:
         dir_.Write("files/sub/y.txt", "file y");
         dir_.Write("vantoq/files/pic.jpg", "\xff\xd8\xff");
         dir_.Write("vantoqsrv.toml", "secret = 1");
+        // Links placed in the served folders: only those that stay inside are followed.
+        fs::create_symlink("../../vantoqsrv.toml", dir_.File("vantoq/files/conf.jpg"));
+        fs::create_symlink(dir_.File("vantoqsrv.toml"), dir_.File("files/abs.txt"));
+        fs::create_symlink("../vantoq", dir_.File("files/out"));
+        fs::create_symlink("sub/y.txt", dir_.File("files/in.txt"));
     }
 
     Router MakeRouter() {
@@ -130,6 +138,11 @@ TEST_F(RouterTest, GetSendsRootAndStaticFilesButNeverAFolder) {
         {"/docs/index.html", 200, ""},
         {"/files/a/../../vantoqsrv.toml", 400, "invalid URL path\n"},
         {"/files/missing.txt", 404, "404 page not found\n"},
+        {"/vantoq/files/conf.jpg", 404, "404 page not found\n"},
+        {"/files/abs.txt", 404, "404 page not found\n"},
+        {"/files/out/files/pic.jpg", 404, "404 page not found\n"},
+        {"/files/out", 404, "404 page not found\n"},
+        {"/files/in.txt", 200, "file y"},
     };
     for (const auto& c : cases) {
         const Context ctx = Call("GET", c.target);
@@ -218,7 +231,9 @@ class RouterSessionTest : public RouterTest {
 protected:
     // A password of this process's own: while the server is stopped its port is free,
     // and another test's Redis started on it must not answer for it.
-    static void SetUpTestSuite() { redis_ = new testsupport::RedisServer("router" + std::to_string(::getpid())); }
+    static void SetUpTestSuite() {
+        redis_ = new testsupport::RedisServer("router" + std::to_string(::getpid()));
+    }
     static void TearDownTestSuite() {
         delete redis_;
         redis_ = nullptr;

@@ -14,12 +14,14 @@
 
 #include "httpsrv/context.h"
 #include "zucommon/util/json_writer.h"
+#include "zucommon/util/url_escape.h"
 
 namespace httpsrv::httputil {
 namespace {
 
 using zucommon::util::AppendJsonString;
 using zucommon::util::LogLevel;
+using zucommon::util::QueryUnescape;
 
 constexpr int64_t kPeriodSeconds = 24 * 3600;
 constexpr int64_t kKeepSeconds = 7 * 24 * 3600;
@@ -56,7 +58,47 @@ void AppendText(std::string& out, std::string_view key, std::string_view value) 
     AppendJsonString(out, value);
 }
 
+bool ContainsIgnoreCase(std::string_view text, std::string_view word) {
+    for (size_t i = 0; i + word.size() <= text.size(); ++i) {
+        if (HeaderNameEquals(text.substr(i, word.size()), word)) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+bool IsSecretName(std::string_view name) {
+    if (HeaderNameEquals(name, "Cookie") || HeaderNameEquals(name, "Set-Cookie")) return true;
+    for (std::string_view word : {"auth", "token", "secret", "sign", "key", "pass", "session", "ticket"}) {
+        if (ContainsIgnoreCase(name, word)) return true;
+    }
+    return false;
+}
+
+std::string MaskedTarget(std::string_view target) {
+    const size_t q = target.find('?');
+    if (q == std::string_view::npos) return std::string(target);
+    std::string out(target.substr(0, q + 1));
+    std::string_view query = target.substr(q + 1);
+    bool first = true;
+    while (true) {
+        const size_t amp = query.find('&');
+        const std::string_view pair = query.substr(0, amp);
+        if (!first) out += '&';
+        first = false;
+        const size_t eq = pair.find('=');
+        if (eq != std::string_view::npos &&
+            IsSecretName(QueryUnescape(pair.substr(0, eq)).value_or(std::string(pair.substr(0, eq))))) {
+            out.append(pair.substr(0, eq + 1));
+            out += '*';
+        } else {
+            out.append(pair);
+        }
+        if (amp == std::string_view::npos) break;
+        query.remove_prefix(amp + 1);
+    }
+    return out;
+}
 
 std::string Rfc3339Local(std::chrono::system_clock::time_point t) {
     // localtime_r takes the C library's zone lock on every call, which every request
@@ -227,7 +269,7 @@ void HttpLog::Access(int status_code, int64_t latency_ns, std::string_view clien
     AppendText(line, "level", "info");
     AppendText(line, "msg", "");
     AppendText(line, "req_method", method);
-    AppendText(line, "req_uri", uri);
+    AppendText(line, "req_uri", MaskedTarget(uri));
     AppendKey(line, "status_code");
     AppendInt(line, status_code);
     AppendText(line, "time", Rfc3339Local(file_.Now()));
@@ -242,7 +284,7 @@ void HttpLog::Error(int status_code, std::string_view method, std::string_view u
     AppendText(line, "level", "error");
     AppendText(line, "msg", "");
     AppendText(line, "req_method", method);
-    AppendText(line, "req_uri", uri);
+    AppendText(line, "req_uri", MaskedTarget(uri));
     AppendText(line, "status", "ERROR");
     AppendKey(line, "status_code");
     AppendInt(line, status_code);

@@ -67,9 +67,17 @@ private:
     std::thread flusher_;
 };
 
+/// Whether a header or query parameter of this name carries a credential (cookies, and
+/// names holding auth, token, secret, sign, key, pass, session or ticket).
+bool IsSecretName(std::string_view name);
+
+/// The request target with the value of every secret query parameter shown as "*".
+std::string MaskedTarget(std::string_view target);
+
 /// The HTTP log: JSON lines (keys in alphabetical order, `msg` empty, `time` in local
 /// RFC 3339) with one access entry per request and one error entry per internal error
-/// reply. Its level is Debug when the server runs in debug mode, else Info.
+/// reply; secrets in a target's query are masked (MaskedTarget). Its level is Debug
+/// when the server runs in debug mode, else Info.
 class HttpLog {
 public:
     explicit HttpLog(std::string dir = "logs", bool debug = false, Clock clock = nullptr);

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <thread>
 #include <vector>
 
@@ -165,6 +166,38 @@ TEST_F(HttpLogTest, WriteErrLogUsesTheRequest) {
     EXPECT_NE(Read("http.202401010800.log")
                   .find(R"("req_uri":"/vantoq/x.get?a=1","status":"ERROR","status_code":400)"),
               std::string::npos);
+}
+
+TEST_F(HttpLogTest, SecretsInTheQueryAreMaskedInEveryEntry) {
+    const struct {
+        const char* target;
+        const char* logged;
+    } cases[] = {
+        {"/openapi/bill.view?token=abc&id=7", "/openapi/bill.view?token=*&id=7"},
+        {"/x?sign=s1&timestamp=1&nonce=n", "/x?sign=*&timestamp=1&nonce=n"},
+        {"/x?id=1&password=hunter2", "/x?id=1&password=*"},
+        {"/x?Signature=abc&AccessKey=k", "/x?Signature=*&AccessKey=*"},
+        {"/x?to%6Ben=abc", "/x?to%6Ben=*"},
+        {"/x?a=1&token", "/x?a=1&token"},  // no value to hide
+        {"/files/token.txt?v=2", "/files/token.txt?v=2"},
+    };
+    for (const auto& c : cases) {
+        const fs::path dir = dir_ / std::to_string(&c - cases);
+        {
+            HttpLog log(dir.string(), false, [this] { return At(now_); });
+            log.Access(200, 1, "127.0.0.1", "GET", c.target);
+            log.Error(500, "GET", c.target, "x");
+        }
+        std::ifstream in(dir / "http.202401010800.log");
+        const std::string text(std::istreambuf_iterator<char>(in), {});
+        // The log writes "&" as its JSON escape.
+        const std::string logged = std::regex_replace(c.logged, std::regex("&"), "\\u0026");
+        const std::string uri = std::string(R"("req_uri":")") + logged + "\"";
+        // Both the access and the error entry.
+        const size_t first = text.find(uri);
+        ASSERT_NE(first, std::string::npos) << c.target << ": " << text;
+        EXPECT_NE(text.find(uri, first + 1), std::string::npos) << c.target << ": " << text;
+    }
 }
 
 }  // namespace
