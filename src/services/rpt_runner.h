@@ -75,6 +75,17 @@ struct RptQueryCall {
     // A non-empty request `extra` goes as "@extra = ?" (JSON text).
     bool pass_extra_json = false;
     int timeout_seconds = 0;  // command time-out of the procedure call; 0: the handle's own
+
+    // The first-generation mode (the lists that ran the report cache themselves): a tag that is
+    // not 32 lower-case hex digits counts as none (a new report, nothing cleared); offset 0 of a
+    // tag reads a page; outfields with other than ASCII letters, digits and "_" are left out and
+    // the rest must be `page_columns` (when given); `@columns`, `@orderby` and the filters go with
+    // a new report only unless `args_every_page`, `extra_args` on every page; no @erp_version;
+    // `extra.offset` is the request's, `columns` null on a later page, `rptcount` on a new report
+    // only; the result table is never dropped.
+    bool first_generation = false;
+    std::vector<std::string> page_columns;
+    bool args_every_page = false;
 };
 
 /// Refuses an output field the page does not have ("无效的输出字段: <field>") before any SQL is
@@ -113,6 +124,8 @@ private:
 bool IsValidRptTag(std::string_view tag);
 /// Throws Error "Rpttag不能包含特殊字符" unless IsValidRptTag.
 void CheckRptTag(std::string_view tag);
+/// Whether `tag` has the form of the tags the server makes: 32 lower-case hexadecimal digits.
+bool IsServerRptTag(std::string_view tag);
 
 /// The `@columns` text of `outfields`: each id as a double-quoted identifier joined by ",".
 std::string RptColumnsText(const std::vector<std::string>& outfields);

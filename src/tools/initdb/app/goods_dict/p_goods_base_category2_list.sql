@@ -1,0 +1,2 @@
+{{- /* dbo.DictCategoryTwo by Category, ascending: the values come with the registration. */ -}}
+{{template "goods_dict_first_list" .}}
