@@ -66,7 +66,8 @@ DictStatements DictSql(const DictDef& def) {
     const std::string col(def.column);
     const std::string read = ReadColumn(def, col);
     DictStatements sql;
-    sql.get = "select " + read + " id," + read + " name,cast(1 as int) state from " + table + " where " + col + "=?";
+    sql.get = "select " + read + " id," + read + " name,cast(1 as int) state from " + table + " where " +
+              col + "=?";
     // The test and the write share one transaction: the lock keeps a second writer of the same
     // name waiting until the first has committed, so a name is stored once.
     sql.duplicate = "select count(*) from " + table + " with (updlock, holdlock) where " + col + "=?";

@@ -28,18 +28,18 @@ enum class DictGeneration {
 };
 
 struct DictDef {
-    std::string_view word;    // the path word: "goods_base_year" for /goods_base_year.*
-    std::string_view table;   // the ERP table, unqualified: "DictYear"
-    std::string_view column;  // the name column as SQL writes it: "Year", "[Group]" for a reserved word
+    std::string_view word = {};    // the path word: "goods_base_year" for /goods_base_year.*
+    std::string_view table = {};   // the ERP table, unqualified: "DictYear"
+    std::string_view column = {};  // the name column as SQL writes it: "Year", "[Group]" for a reserved word
     // The name column as the picker's field map and order spell it; empty: `column`.
-    std::string_view picker_column;
-    std::string_view perm_id;  // the permission module of add, set and del; empty: `word`
-    std::string_view title;    // the list's column title of `name`
-    std::string_view empty_text;
-    std::string_view exists_text;
-    std::string_view not_found_text;
-    std::string_view procedure;  // the list procedure: "p_goods_base_year_list"
-    std::string_view api_name;   // the list's registered path; empty: `word` + ".list"
+    std::string_view picker_column = {};
+    std::string_view perm_id = {};  // the permission module of add, set and del; empty: `word`
+    std::string_view title = {};    // the list's column title of `name`
+    std::string_view empty_text = {};
+    std::string_view exists_text = {};
+    std::string_view not_found_text = {};
+    std::string_view procedure = {};  // the list procedure: "p_goods_base_year_list"
+    std::string_view api_name = {};   // the list's registered path; empty: `word` + ".list"
     DictGeneration generation = DictGeneration::kFirst;
     bool has_some = false;
     // The ERP column is fixed-width on some installations: reads give the name without its
@@ -62,12 +62,12 @@ httpsrv::vantoq::httpbase::PickerDef DictPickerDef(const DictDef& def);
 
 /// The statements of the dictionary operations, each with `?` marks for the values named.
 struct DictStatements {
-    std::string get;        // key → {id, name, state}
-    std::string duplicate;  // name → count, under an update lock held to the end of the write
+    std::string get;              // key → {id, name, state}
+    std::string duplicate;        // name → count, under an update lock held to the end of the write
     std::string duplicate_other;  // new name, current name → count of other entries
-    std::string insert;     // name
-    std::string rename;     // new name, current name
-    std::string remove;     // name
+    std::string insert;           // name
+    std::string rename;           // new name, current name
+    std::string remove;           // name
 };
 DictStatements DictSql(const DictDef& def);
 

@@ -66,7 +66,8 @@ RptQueryCall FirstGenerationCall(const ListDef& def, std::string_view user_id) {
     call.procedure = def.procedure;
     call.columns = &def.columns;
     for (const std::string& item : def.default_items)
-        if (const auto it = def.columns.find(item); it != def.columns.end()) call.default_columns.push_back(it->second);
+        if (const auto it = def.columns.find(item); it != def.columns.end())
+            call.default_columns.push_back(it->second);
     for (const auto& [item, unused] : def.columns)
         call.orderby_columns.emplace(item, "a." + item);
     call.filter_defs = FilterDefs(def.filters);
@@ -80,7 +81,8 @@ RptQueryCall FirstGenerationCall(const ListDef& def, std::string_view user_id) {
 }  // namespace
 
 RptQueryResult RunListDef(common::dbutil::Db& db, const zucommon::model::RptQueryInput& request,
-                          std::string_view user_id, const ListDef& def, const std::vector<RptProcArg>& extra_args) {
+                          std::string_view user_id, const ListDef& def,
+                          const std::vector<RptProcArg>& extra_args) {
     if (!def.perm_id.empty()) CheckPermissionEx(db, user_id, def.perm_id, def.rule);
     if (def.first_generation) {
         RptQueryCall call = FirstGenerationCall(def, user_id);

@@ -10,7 +10,8 @@
 //       .columns = kGoodsNewOldColumns(),
 //       .default_items = {"goods_no", "goods_name"},
 //       .filters = {{"keywords", "string"}, {"brands", "string_slice", "brand_id"}}};
-//   Reply GoodsBaseNewoldList(Request& r) { return ListReply(r, kGoodsNewOld); }   // httpsrv/vantoq/list_reply.h
+//   Reply GoodsBaseNewoldList(Request& r) { return ListReply(r, kGoodsNewOld); }   //
+//   httpsrv/vantoq/list_reply.h
 //
 // The procedure's text goes into the installer's registry like any other object.
 

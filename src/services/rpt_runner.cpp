@@ -93,6 +93,31 @@ common::dbutil::Result RunListProcedure(common::dbutil::Session& db, std::string
     }
 }
 
+// A new run: clears the client's earlier run `old_tag` (when given) in the background and
+// registers a new tag, which it returns.
+std::string StartRun(common::dbutil::Db& db, const std::string& rpttable, const std::string& old_tag,
+                     const RptQueryCall& call) {
+    if (!old_tag.empty()) {
+        // Only the caller's own earlier run is cleared; p_clearrptdata itself spares a run that is
+        // still being paged (accessed in the last seconds).
+        const std::string sql = "if exists (select 1 from " + rpttable +
+                                " where id = ? and cuserid = ?) exec " +
+                                common::dbutil::FullFuncName("p_clearrptdata") + " @rptid = ?";
+        common::dbutil::RunDbBackground([&db, sql, old = old_tag, user = call.user_id] {
+            try {
+                db.Exec(sql, old, user, old);
+            } catch (const std::exception&) {
+                // A run that cannot be cleared now is ended by the cleaning job.
+            }
+        });
+    }
+    std::string tag = zucommon::util::NewUUID(true);
+    db.Exec("delete from " + rpttable + " where id = ?;insert into " + rpttable +
+                " (id,name,cuserid) values (?,?,?)",
+            tag, tag, call.api_name, call.user_id);
+    return tag;
+}
+
 }  // namespace
 
 RptCountError::RptCountError(const Error& cause, RptQueryResult partial)
@@ -107,7 +132,8 @@ bool IsServerRptTag(std::string_view tag) {
 
 bool IsValidRptTag(std::string_view tag) {
     for (const char c : tag) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        const bool ok =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
         if (!ok) return false;
     }
     return true;
@@ -198,22 +224,7 @@ RptQueryResult FirstGenerationList(common::dbutil::Db& db, const zucommon::model
     RptQueryResult res;
     res.reset = reset;
     if (reset) {
-        if (!sent_tag.empty()) {
-            const std::string sql = "if exists (select 1 from " + rpttable +
-                                    " where id = ? and cuserid = ?) exec " +
-                                    common::dbutil::FullFuncName("p_clearrptdata") + " @rptid = ?";
-            common::dbutil::RunDbBackground([&db, sql, old = sent_tag, user = call.user_id] {
-                try {
-                    db.Exec(sql, old, user, old);
-                } catch (const std::exception&) {
-                    // A run that cannot be cleared now is ended by the cleaning job.
-                }
-            });
-        }
-        res.rpttag = zucommon::util::NewUUID(true);
-        db.Exec("delete from " + rpttable + " where id = ?;insert into " + rpttable +
-                    " (id,name,cuserid) values (?,?,?)",
-                res.rpttag, res.rpttag, call.api_name, call.user_id);
+        res.rpttag = StartRun(db, rpttable, sent_tag, call);
     } else {
         res.rpttag = sent_tag;
         const auto owner = db.QueryScalar("select cuserid from " + rpttable + " where id = ?", res.rpttag);
@@ -230,8 +241,8 @@ RptQueryResult FirstGenerationList(common::dbutil::Db& db, const zucommon::model
     common::dbutil::IdsTables id_tables;
     if (report_args) {
         args.push_back({"@columns = ?", Value(RptColumnsText(outfields))});
-        args.push_back({"@orderby = ?", Value(RptOrderbyText(in.Orderby, call.orderby_columns,
-                                                             RptOrderbyRule::kDescOnly))});
+        args.push_back({"@orderby = ?",
+                        Value(RptOrderbyText(in.Orderby, call.orderby_columns, RptOrderbyRule::kDescOnly))});
         auto params = common::dbutil::SQLBuildFilterParams(&in.Filter, call.filter_defs, "@");
         for (size_t i = 0; i < params.conditions.size(); ++i)
             args.push_back({std::move(params.conditions[i]), std::move(params.values[i].value)});
@@ -242,7 +253,8 @@ RptQueryResult FirstGenerationList(common::dbutil::Db& db, const zucommon::model
         if (!in.OutFields.empty()) {
             for (const std::string& id : in.OutFields) {
                 if (call.columns == nullptr) break;
-                if (const auto it = call.columns->find(id); it != call.columns->end()) list.push_back(it->second);
+                if (const auto it = call.columns->find(id); it != call.columns->end())
+                    list.push_back(it->second);
             }
         } else {
             for (const RptFieldDef& def : call.default_columns)
@@ -256,10 +268,12 @@ RptQueryResult FirstGenerationList(common::dbutil::Db& db, const zucommon::model
     if (!id_tables.empty()) {
         auto tx = db.Begin();
         common::dbutil::SQLFillFilterParamsTables(*tx, id_tables);
-        res.rows = common::dbutil::BaseSQLRows2JsonArray(RunListProcedure(*tx, call.procedure, args, timeout).First());
+        res.rows = common::dbutil::BaseSQLRows2JsonArray(
+            RunListProcedure(*tx, call.procedure, args, timeout).First());
         tx->Commit();
     } else {
-        res.rows = common::dbutil::BaseSQLRows2JsonArray(RunListProcedure(db, call.procedure, args, timeout).First());
+        res.rows = common::dbutil::BaseSQLRows2JsonArray(
+            RunListProcedure(db, call.procedure, args, timeout).First());
     }
 
     res.extra["reset"] = reset;
@@ -279,7 +293,8 @@ RptQueryResult FirstGenerationList(common::dbutil::Db& db, const zucommon::model
         res.finished = limit < 0 || limit >= *res.count;
         common::dbutil::RunDbBackground([&db, rpttable, tag = res.rpttag, n = *res.count] {
             try {
-                db.Exec("update " + rpttable + " set rptcount = ?, accessed_at = getdate() where id = ?", n, tag);
+                db.Exec("update " + rpttable + " set rptcount = ?, accessed_at = getdate() where id = ?", n,
+                        tag);
             } catch (const std::exception& e) {
                 LogBackgroundError("更新报表登记失败", tag, e);
             }
@@ -315,31 +330,14 @@ RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::m
     std::optional<int64_t> count;
 
     if (reset) {
-        if (!in.RptTag.empty()) {
-            // Only the caller's own earlier run is cleared; p_clearrptdata itself spares a run
-            // that is still being paged (accessed in the last seconds).
-            const std::string sql = "if exists (select 1 from " + rpttable +
-                                    " where id = ? and cuserid = ?) exec " +
-                                    common::dbutil::FullFuncName("p_clearrptdata") + " @rptid = ?";
-            common::dbutil::RunDbBackground([&db, sql, old = in.RptTag, user = call.user_id] {
-                try {
-                    db.Exec(sql, old, user, old);
-                } catch (const std::exception&) {
-                    // A run that cannot be cleared now is ended by the cleaning job.
-                }
-            });
-        }
-        res.rpttag = zucommon::util::NewUUID(true);
-        db.Exec("delete from " + rpttable + " where id = ?;insert into " + rpttable +
-                    " (id,name,cuserid) values (?,?,?)",
-                res.rpttag, res.rpttag, call.api_name, call.user_id);
+        res.rpttag = StartRun(db, rpttable, in.RptTag, call);
     } else {
         res.rpttag = in.RptTag;
         // Owner check and count in one round trip; the result table does not change while it
         // is paged.
         const auto rows = db.Query("select r.cuserid, (select count(*) from " +
-                                       common::dbutil::RptDataTableName(res.rpttag) +
-                                       ") as rptcount from " + rpttable + " r where r.id = ?",
+                                       common::dbutil::RptDataTableName(res.rpttag) + ") as rptcount from " +
+                                       rpttable + " r where r.id = ?",
                                    res.rpttag);
         if (rows.empty() || !SameUser(rows[0].Text("cuserid"), call.user_id))
             throw Error(std::string(kRptNotOwnText));
@@ -364,14 +362,14 @@ RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::m
     }
 
     // Argument list.
-    std::vector<RptProcArg> args = {{"@rpttag = ?", Value(res.rpttag)},
-                                    {"@offset = ?", Value(offset)},
-                                    {"@limit = ?", Value(limit)},
-                                    {"@reset = ?", Value(reset)},
-                                    {"@userid = ?", Value(call.user_id)},
-                                    {"@columns = ?", Value(columns_text)},
-                                    {"@orderby = ?", Value(RptOrderbyText(in.Orderby, call.orderby_columns,
-                                                                          call.orderby_rule))}};
+    std::vector<RptProcArg> args = {
+        {"@rpttag = ?", Value(res.rpttag)},
+        {"@offset = ?", Value(offset)},
+        {"@limit = ?", Value(limit)},
+        {"@reset = ?", Value(reset)},
+        {"@userid = ?", Value(call.user_id)},
+        {"@columns = ?", Value(columns_text)},
+        {"@orderby = ?", Value(RptOrderbyText(in.Orderby, call.orderby_columns, call.orderby_rule))}};
     if (call.erp_version) args.push_back({"@erp_version = ?", Value(common::dbutil::GetErpVersion())});
     common::dbutil::IdsTables id_tables;
     if (call.honour_one_filter && in.OneFilter) {

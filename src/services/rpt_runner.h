@@ -59,12 +59,12 @@ struct RptQueryCall {
     std::string api_name;   // the registry row's name: the path without its leading slash
     std::string procedure;  // of the application schema, such as "p_goods_base_newold_list"
     const RptFieldMap* columns = nullptr;
-    std::vector<RptFieldDef> default_columns;        // extra.columns when no outfields are named
+    std::vector<RptFieldDef> default_columns;             // extra.columns when no outfields are named
     std::vector<zucommon::util::JsonObject> filter_defs;  // {param, param_type, id_field, default}
     std::vector<RptProcArg> extra_args;
     std::map<std::string, std::string, std::less<>> orderby_columns;  // column id → SQL text
-    bool erp_version = true;           // pass @erp_version
-    bool drop_when_finished = false;   // the runner drops the result table after the last page
+    bool erp_version = true;                                          // pass @erp_version
+    bool drop_when_finished = false;  // the runner drops the result table after the last page
     // A tag with offset 0 and reset false starts a new query (the general lists); the bill lists
     // read the first page of the existing result again instead.
     bool reset_on_offset_zero = true;

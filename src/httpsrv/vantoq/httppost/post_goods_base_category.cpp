@@ -19,11 +19,23 @@ constexpr services::DictDef kGoodsBaseCategory{
 
 }  // namespace
 
-Reply GoodsBaseCategoryList(Request& r) { return DictList(r, kGoodsBaseCategory); }
-Reply GoodsBaseCategoryGet(Request& r) { return DictGet(r, kGoodsBaseCategory); }
-Reply GoodsBaseCategoryAdd(Request& r) { return DictAdd(r, kGoodsBaseCategory); }
-Reply GoodsBaseCategorySet(Request& r) { return DictSet(r, kGoodsBaseCategory); }
-Reply GoodsBaseCategoryDel(Request& r) { return DictDel(r, kGoodsBaseCategory); }
-Reply GoodsBaseCategorySome(Request& r) { return DictSome(r, kGoodsBaseCategory); }
+Reply GoodsBaseCategoryList(Request& r) {
+    return DictList(r, kGoodsBaseCategory);
+}
+Reply GoodsBaseCategoryGet(Request& r) {
+    return DictGet(r, kGoodsBaseCategory);
+}
+Reply GoodsBaseCategoryAdd(Request& r) {
+    return DictAdd(r, kGoodsBaseCategory);
+}
+Reply GoodsBaseCategorySet(Request& r) {
+    return DictSet(r, kGoodsBaseCategory);
+}
+Reply GoodsBaseCategoryDel(Request& r) {
+    return DictDel(r, kGoodsBaseCategory);
+}
+Reply GoodsBaseCategorySome(Request& r) {
+    return DictSome(r, kGoodsBaseCategory);
+}
 
 }  // namespace httpsrv::vantoq::httppost

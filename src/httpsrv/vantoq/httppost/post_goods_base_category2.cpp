@@ -19,11 +19,23 @@ constexpr services::DictDef kGoodsBaseCategory2{
 
 }  // namespace
 
-Reply GoodsBaseCategory2List(Request& r) { return DictList(r, kGoodsBaseCategory2); }
-Reply GoodsBaseCategory2Get(Request& r) { return DictGet(r, kGoodsBaseCategory2); }
-Reply GoodsBaseCategory2Add(Request& r) { return DictAdd(r, kGoodsBaseCategory2); }
-Reply GoodsBaseCategory2Set(Request& r) { return DictSet(r, kGoodsBaseCategory2); }
-Reply GoodsBaseCategory2Del(Request& r) { return DictDel(r, kGoodsBaseCategory2); }
-Reply GoodsBaseCategory2Some(Request& r) { return DictSome(r, kGoodsBaseCategory2); }
+Reply GoodsBaseCategory2List(Request& r) {
+    return DictList(r, kGoodsBaseCategory2);
+}
+Reply GoodsBaseCategory2Get(Request& r) {
+    return DictGet(r, kGoodsBaseCategory2);
+}
+Reply GoodsBaseCategory2Add(Request& r) {
+    return DictAdd(r, kGoodsBaseCategory2);
+}
+Reply GoodsBaseCategory2Set(Request& r) {
+    return DictSet(r, kGoodsBaseCategory2);
+}
+Reply GoodsBaseCategory2Del(Request& r) {
+    return DictDel(r, kGoodsBaseCategory2);
+}
+Reply GoodsBaseCategory2Some(Request& r) {
+    return DictSome(r, kGoodsBaseCategory2);
+}
 
 }  // namespace httpsrv::vantoq::httppost

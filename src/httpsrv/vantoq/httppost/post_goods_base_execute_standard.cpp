@@ -19,10 +19,20 @@ constexpr services::DictDef kGoodsBaseExecuteStandard{
 
 }  // namespace
 
-Reply GoodsBaseExecuteStandardList(Request& r) { return DictList(r, kGoodsBaseExecuteStandard); }
-Reply GoodsBaseExecuteStandardGet(Request& r) { return DictGet(r, kGoodsBaseExecuteStandard); }
-Reply GoodsBaseExecuteStandardAdd(Request& r) { return DictAdd(r, kGoodsBaseExecuteStandard); }
-Reply GoodsBaseExecuteStandardSet(Request& r) { return DictSet(r, kGoodsBaseExecuteStandard); }
-Reply GoodsBaseExecuteStandardDel(Request& r) { return DictDel(r, kGoodsBaseExecuteStandard); }
+Reply GoodsBaseExecuteStandardList(Request& r) {
+    return DictList(r, kGoodsBaseExecuteStandard);
+}
+Reply GoodsBaseExecuteStandardGet(Request& r) {
+    return DictGet(r, kGoodsBaseExecuteStandard);
+}
+Reply GoodsBaseExecuteStandardAdd(Request& r) {
+    return DictAdd(r, kGoodsBaseExecuteStandard);
+}
+Reply GoodsBaseExecuteStandardSet(Request& r) {
+    return DictSet(r, kGoodsBaseExecuteStandard);
+}
+Reply GoodsBaseExecuteStandardDel(Request& r) {
+    return DictDel(r, kGoodsBaseExecuteStandard);
+}
 
 }  // namespace httpsrv::vantoq::httppost

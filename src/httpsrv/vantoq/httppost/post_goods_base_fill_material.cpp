@@ -19,10 +19,20 @@ constexpr services::DictDef kGoodsBaseFillMaterial{
 
 }  // namespace
 
-Reply GoodsBaseFillMaterialList(Request& r) { return DictList(r, kGoodsBaseFillMaterial); }
-Reply GoodsBaseFillMaterialGet(Request& r) { return DictGet(r, kGoodsBaseFillMaterial); }
-Reply GoodsBaseFillMaterialAdd(Request& r) { return DictAdd(r, kGoodsBaseFillMaterial); }
-Reply GoodsBaseFillMaterialSet(Request& r) { return DictSet(r, kGoodsBaseFillMaterial); }
-Reply GoodsBaseFillMaterialDel(Request& r) { return DictDel(r, kGoodsBaseFillMaterial); }
+Reply GoodsBaseFillMaterialList(Request& r) {
+    return DictList(r, kGoodsBaseFillMaterial);
+}
+Reply GoodsBaseFillMaterialGet(Request& r) {
+    return DictGet(r, kGoodsBaseFillMaterial);
+}
+Reply GoodsBaseFillMaterialAdd(Request& r) {
+    return DictAdd(r, kGoodsBaseFillMaterial);
+}
+Reply GoodsBaseFillMaterialSet(Request& r) {
+    return DictSet(r, kGoodsBaseFillMaterial);
+}
+Reply GoodsBaseFillMaterialDel(Request& r) {
+    return DictDel(r, kGoodsBaseFillMaterial);
+}
 
 }  // namespace httpsrv::vantoq::httppost

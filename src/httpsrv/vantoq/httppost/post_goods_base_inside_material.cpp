@@ -19,10 +19,20 @@ constexpr services::DictDef kGoodsBaseInsideMaterial{
 
 }  // namespace
 
-Reply GoodsBaseInsideMaterialList(Request& r) { return DictList(r, kGoodsBaseInsideMaterial); }
-Reply GoodsBaseInsideMaterialGet(Request& r) { return DictGet(r, kGoodsBaseInsideMaterial); }
-Reply GoodsBaseInsideMaterialAdd(Request& r) { return DictAdd(r, kGoodsBaseInsideMaterial); }
-Reply GoodsBaseInsideMaterialSet(Request& r) { return DictSet(r, kGoodsBaseInsideMaterial); }
-Reply GoodsBaseInsideMaterialDel(Request& r) { return DictDel(r, kGoodsBaseInsideMaterial); }
+Reply GoodsBaseInsideMaterialList(Request& r) {
+    return DictList(r, kGoodsBaseInsideMaterial);
+}
+Reply GoodsBaseInsideMaterialGet(Request& r) {
+    return DictGet(r, kGoodsBaseInsideMaterial);
+}
+Reply GoodsBaseInsideMaterialAdd(Request& r) {
+    return DictAdd(r, kGoodsBaseInsideMaterial);
+}
+Reply GoodsBaseInsideMaterialSet(Request& r) {
+    return DictSet(r, kGoodsBaseInsideMaterial);
+}
+Reply GoodsBaseInsideMaterialDel(Request& r) {
+    return DictDel(r, kGoodsBaseInsideMaterial);
+}
 
 }  // namespace httpsrv::vantoq::httppost

@@ -19,10 +19,20 @@ constexpr services::DictDef kGoodsBaseItem{
 
 }  // namespace
 
-Reply GoodsBaseItemList(Request& r) { return DictList(r, kGoodsBaseItem); }
-Reply GoodsBaseItemGet(Request& r) { return DictGet(r, kGoodsBaseItem); }
-Reply GoodsBaseItemAdd(Request& r) { return DictAdd(r, kGoodsBaseItem); }
-Reply GoodsBaseItemSet(Request& r) { return DictSet(r, kGoodsBaseItem); }
-Reply GoodsBaseItemDel(Request& r) { return DictDel(r, kGoodsBaseItem); }
+Reply GoodsBaseItemList(Request& r) {
+    return DictList(r, kGoodsBaseItem);
+}
+Reply GoodsBaseItemGet(Request& r) {
+    return DictGet(r, kGoodsBaseItem);
+}
+Reply GoodsBaseItemAdd(Request& r) {
+    return DictAdd(r, kGoodsBaseItem);
+}
+Reply GoodsBaseItemSet(Request& r) {
+    return DictSet(r, kGoodsBaseItem);
+}
+Reply GoodsBaseItemDel(Request& r) {
+    return DictDel(r, kGoodsBaseItem);
+}
 
 }  // namespace httpsrv::vantoq::httppost

@@ -19,10 +19,20 @@ constexpr services::DictDef kGoodsBaseMadeIn{
 
 }  // namespace
 
-Reply GoodsBaseMadeInList(Request& r) { return DictList(r, kGoodsBaseMadeIn); }
-Reply GoodsBaseMadeInGet(Request& r) { return DictGet(r, kGoodsBaseMadeIn); }
-Reply GoodsBaseMadeInAdd(Request& r) { return DictAdd(r, kGoodsBaseMadeIn); }
-Reply GoodsBaseMadeInSet(Request& r) { return DictSet(r, kGoodsBaseMadeIn); }
-Reply GoodsBaseMadeInDel(Request& r) { return DictDel(r, kGoodsBaseMadeIn); }
+Reply GoodsBaseMadeInList(Request& r) {
+    return DictList(r, kGoodsBaseMadeIn);
+}
+Reply GoodsBaseMadeInGet(Request& r) {
+    return DictGet(r, kGoodsBaseMadeIn);
+}
+Reply GoodsBaseMadeInAdd(Request& r) {
+    return DictAdd(r, kGoodsBaseMadeIn);
+}
+Reply GoodsBaseMadeInSet(Request& r) {
+    return DictSet(r, kGoodsBaseMadeIn);
+}
+Reply GoodsBaseMadeInDel(Request& r) {
+    return DictDel(r, kGoodsBaseMadeIn);
+}
 
 }  // namespace httpsrv::vantoq::httppost

@@ -19,10 +19,20 @@ constexpr services::DictDef kGoodsBaseMaterial{
 
 }  // namespace
 
-Reply GoodsBaseMaterialList(Request& r) { return DictList(r, kGoodsBaseMaterial); }
-Reply GoodsBaseMaterialGet(Request& r) { return DictGet(r, kGoodsBaseMaterial); }
-Reply GoodsBaseMaterialAdd(Request& r) { return DictAdd(r, kGoodsBaseMaterial); }
-Reply GoodsBaseMaterialSet(Request& r) { return DictSet(r, kGoodsBaseMaterial); }
-Reply GoodsBaseMaterialDel(Request& r) { return DictDel(r, kGoodsBaseMaterial); }
+Reply GoodsBaseMaterialList(Request& r) {
+    return DictList(r, kGoodsBaseMaterial);
+}
+Reply GoodsBaseMaterialGet(Request& r) {
+    return DictGet(r, kGoodsBaseMaterial);
+}
+Reply GoodsBaseMaterialAdd(Request& r) {
+    return DictAdd(r, kGoodsBaseMaterial);
+}
+Reply GoodsBaseMaterialSet(Request& r) {
+    return DictSet(r, kGoodsBaseMaterial);
+}
+Reply GoodsBaseMaterialDel(Request& r) {
+    return DictDel(r, kGoodsBaseMaterial);
+}
 
 }  // namespace httpsrv::vantoq::httppost

@@ -19,10 +19,20 @@ constexpr services::DictDef kGoodsBaseSafeCategory{
 
 }  // namespace
 
-Reply GoodsBaseSafeCategoryList(Request& r) { return DictList(r, kGoodsBaseSafeCategory); }
-Reply GoodsBaseSafeCategoryGet(Request& r) { return DictGet(r, kGoodsBaseSafeCategory); }
-Reply GoodsBaseSafeCategoryAdd(Request& r) { return DictAdd(r, kGoodsBaseSafeCategory); }
-Reply GoodsBaseSafeCategorySet(Request& r) { return DictSet(r, kGoodsBaseSafeCategory); }
-Reply GoodsBaseSafeCategoryDel(Request& r) { return DictDel(r, kGoodsBaseSafeCategory); }
+Reply GoodsBaseSafeCategoryList(Request& r) {
+    return DictList(r, kGoodsBaseSafeCategory);
+}
+Reply GoodsBaseSafeCategoryGet(Request& r) {
+    return DictGet(r, kGoodsBaseSafeCategory);
+}
+Reply GoodsBaseSafeCategoryAdd(Request& r) {
+    return DictAdd(r, kGoodsBaseSafeCategory);
+}
+Reply GoodsBaseSafeCategorySet(Request& r) {
+    return DictSet(r, kGoodsBaseSafeCategory);
+}
+Reply GoodsBaseSafeCategoryDel(Request& r) {
+    return DictDel(r, kGoodsBaseSafeCategory);
+}
 
 }  // namespace httpsrv::vantoq::httppost

@@ -19,11 +19,23 @@ constexpr services::DictDef kGoodsBaseSeason{
 
 }  // namespace
 
-Reply GoodsBaseSeasonList(Request& r) { return DictList(r, kGoodsBaseSeason); }
-Reply GoodsBaseSeasonGet(Request& r) { return DictGet(r, kGoodsBaseSeason); }
-Reply GoodsBaseSeasonAdd(Request& r) { return DictAdd(r, kGoodsBaseSeason); }
-Reply GoodsBaseSeasonSet(Request& r) { return DictSet(r, kGoodsBaseSeason); }
-Reply GoodsBaseSeasonDel(Request& r) { return DictDel(r, kGoodsBaseSeason); }
-Reply GoodsBaseSeasonSome(Request& r) { return DictSome(r, kGoodsBaseSeason); }
+Reply GoodsBaseSeasonList(Request& r) {
+    return DictList(r, kGoodsBaseSeason);
+}
+Reply GoodsBaseSeasonGet(Request& r) {
+    return DictGet(r, kGoodsBaseSeason);
+}
+Reply GoodsBaseSeasonAdd(Request& r) {
+    return DictAdd(r, kGoodsBaseSeason);
+}
+Reply GoodsBaseSeasonSet(Request& r) {
+    return DictSet(r, kGoodsBaseSeason);
+}
+Reply GoodsBaseSeasonDel(Request& r) {
+    return DictDel(r, kGoodsBaseSeason);
+}
+Reply GoodsBaseSeasonSome(Request& r) {
+    return DictSome(r, kGoodsBaseSeason);
+}
 
 }  // namespace httpsrv::vantoq::httppost

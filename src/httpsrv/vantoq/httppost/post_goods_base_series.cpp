@@ -19,11 +19,23 @@ constexpr services::DictDef kGoodsBaseSeries{
 
 }  // namespace
 
-Reply GoodsBaseSeriesList(Request& r) { return DictList(r, kGoodsBaseSeries); }
-Reply GoodsBaseSeriesGet(Request& r) { return DictGet(r, kGoodsBaseSeries); }
-Reply GoodsBaseSeriesAdd(Request& r) { return DictAdd(r, kGoodsBaseSeries); }
-Reply GoodsBaseSeriesSet(Request& r) { return DictSet(r, kGoodsBaseSeries); }
-Reply GoodsBaseSeriesDel(Request& r) { return DictDel(r, kGoodsBaseSeries); }
-Reply GoodsBaseSeriesSome(Request& r) { return DictSome(r, kGoodsBaseSeries); }
+Reply GoodsBaseSeriesList(Request& r) {
+    return DictList(r, kGoodsBaseSeries);
+}
+Reply GoodsBaseSeriesGet(Request& r) {
+    return DictGet(r, kGoodsBaseSeries);
+}
+Reply GoodsBaseSeriesAdd(Request& r) {
+    return DictAdd(r, kGoodsBaseSeries);
+}
+Reply GoodsBaseSeriesSet(Request& r) {
+    return DictSet(r, kGoodsBaseSeries);
+}
+Reply GoodsBaseSeriesDel(Request& r) {
+    return DictDel(r, kGoodsBaseSeries);
+}
+Reply GoodsBaseSeriesSome(Request& r) {
+    return DictSome(r, kGoodsBaseSeries);
+}
 
 }  // namespace httpsrv::vantoq::httppost

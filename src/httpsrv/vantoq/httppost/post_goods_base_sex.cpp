@@ -19,11 +19,23 @@ constexpr services::DictDef kGoodsBaseSex{
 
 }  // namespace
 
-Reply GoodsBaseSexList(Request& r) { return DictList(r, kGoodsBaseSex); }
-Reply GoodsBaseSexGet(Request& r) { return DictGet(r, kGoodsBaseSex); }
-Reply GoodsBaseSexAdd(Request& r) { return DictAdd(r, kGoodsBaseSex); }
-Reply GoodsBaseSexSet(Request& r) { return DictSet(r, kGoodsBaseSex); }
-Reply GoodsBaseSexDel(Request& r) { return DictDel(r, kGoodsBaseSex); }
-Reply GoodsBaseSexSome(Request& r) { return DictSome(r, kGoodsBaseSex); }
+Reply GoodsBaseSexList(Request& r) {
+    return DictList(r, kGoodsBaseSex);
+}
+Reply GoodsBaseSexGet(Request& r) {
+    return DictGet(r, kGoodsBaseSex);
+}
+Reply GoodsBaseSexAdd(Request& r) {
+    return DictAdd(r, kGoodsBaseSex);
+}
+Reply GoodsBaseSexSet(Request& r) {
+    return DictSet(r, kGoodsBaseSex);
+}
+Reply GoodsBaseSexDel(Request& r) {
+    return DictDel(r, kGoodsBaseSex);
+}
+Reply GoodsBaseSexSome(Request& r) {
+    return DictSome(r, kGoodsBaseSex);
+}
 
 }  // namespace httpsrv::vantoq::httppost

@@ -19,11 +19,23 @@ constexpr services::DictDef kGoodsBaseStyle{
 
 }  // namespace
 
-Reply GoodsBaseStyleList(Request& r) { return DictList(r, kGoodsBaseStyle); }
-Reply GoodsBaseStyleGet(Request& r) { return DictGet(r, kGoodsBaseStyle); }
-Reply GoodsBaseStyleAdd(Request& r) { return DictAdd(r, kGoodsBaseStyle); }
-Reply GoodsBaseStyleSet(Request& r) { return DictSet(r, kGoodsBaseStyle); }
-Reply GoodsBaseStyleDel(Request& r) { return DictDel(r, kGoodsBaseStyle); }
-Reply GoodsBaseStyleSome(Request& r) { return DictSome(r, kGoodsBaseStyle); }
+Reply GoodsBaseStyleList(Request& r) {
+    return DictList(r, kGoodsBaseStyle);
+}
+Reply GoodsBaseStyleGet(Request& r) {
+    return DictGet(r, kGoodsBaseStyle);
+}
+Reply GoodsBaseStyleAdd(Request& r) {
+    return DictAdd(r, kGoodsBaseStyle);
+}
+Reply GoodsBaseStyleSet(Request& r) {
+    return DictSet(r, kGoodsBaseStyle);
+}
+Reply GoodsBaseStyleDel(Request& r) {
+    return DictDel(r, kGoodsBaseStyle);
+}
+Reply GoodsBaseStyleSome(Request& r) {
+    return DictSome(r, kGoodsBaseStyle);
+}
 
 }  // namespace httpsrv::vantoq::httppost

@@ -19,10 +19,20 @@ constexpr services::DictDef kGoodsBaseUnit{
 
 }  // namespace
 
-Reply GoodsBaseUnitList(Request& r) { return DictList(r, kGoodsBaseUnit); }
-Reply GoodsBaseUnitGet(Request& r) { return DictGet(r, kGoodsBaseUnit); }
-Reply GoodsBaseUnitAdd(Request& r) { return DictAdd(r, kGoodsBaseUnit); }
-Reply GoodsBaseUnitSet(Request& r) { return DictSet(r, kGoodsBaseUnit); }
-Reply GoodsBaseUnitDel(Request& r) { return DictDel(r, kGoodsBaseUnit); }
+Reply GoodsBaseUnitList(Request& r) {
+    return DictList(r, kGoodsBaseUnit);
+}
+Reply GoodsBaseUnitGet(Request& r) {
+    return DictGet(r, kGoodsBaseUnit);
+}
+Reply GoodsBaseUnitAdd(Request& r) {
+    return DictAdd(r, kGoodsBaseUnit);
+}
+Reply GoodsBaseUnitSet(Request& r) {
+    return DictSet(r, kGoodsBaseUnit);
+}
+Reply GoodsBaseUnitDel(Request& r) {
+    return DictDel(r, kGoodsBaseUnit);
+}
 
 }  // namespace httpsrv::vantoq::httppost

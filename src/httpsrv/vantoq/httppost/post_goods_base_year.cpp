@@ -19,11 +19,23 @@ constexpr services::DictDef kGoodsBaseYear{
 
 }  // namespace
 
-Reply GoodsBaseYearList(Request& r) { return DictList(r, kGoodsBaseYear); }
-Reply GoodsBaseYearGet(Request& r) { return DictGet(r, kGoodsBaseYear); }
-Reply GoodsBaseYearAdd(Request& r) { return DictAdd(r, kGoodsBaseYear); }
-Reply GoodsBaseYearSet(Request& r) { return DictSet(r, kGoodsBaseYear); }
-Reply GoodsBaseYearDel(Request& r) { return DictDel(r, kGoodsBaseYear); }
-Reply GoodsBaseYearSome(Request& r) { return DictSome(r, kGoodsBaseYear); }
+Reply GoodsBaseYearList(Request& r) {
+    return DictList(r, kGoodsBaseYear);
+}
+Reply GoodsBaseYearGet(Request& r) {
+    return DictGet(r, kGoodsBaseYear);
+}
+Reply GoodsBaseYearAdd(Request& r) {
+    return DictAdd(r, kGoodsBaseYear);
+}
+Reply GoodsBaseYearSet(Request& r) {
+    return DictSet(r, kGoodsBaseYear);
+}
+Reply GoodsBaseYearDel(Request& r) {
+    return DictDel(r, kGoodsBaseYear);
+}
+Reply GoodsBaseYearSome(Request& r) {
+    return DictSome(r, kGoodsBaseYear);
+}
 
 }  // namespace httpsrv::vantoq::httppost

@@ -37,20 +37,21 @@ struct Member {
     std::string table, column, title, empty, exists, not_found;
 };
 
-#define VANTOQ_DICT_HANDLERS(N) GoodsBase##N##List, GoodsBase##N##Get, GoodsBase##N##Add, GoodsBase##N##Set, GoodsBase##N##Del
+#define VANTOQ_DICT_HANDLERS(N) \
+    GoodsBase##N##List, GoodsBase##N##Get, GoodsBase##N##Add, GoodsBase##N##Set, GoodsBase##N##Del
 
 const std::vector<Member>& Members() {
     static const std::vector<Member> members = {
-        {"category", VANTOQ_DICT_HANDLERS(Category), GoodsBaseCategorySome, "DictCategory", "Category", "分类名称",
-         "分类名称不能为空", "分类名称已经存在", "货品分类信息不存在"},
+        {"category", VANTOQ_DICT_HANDLERS(Category), GoodsBaseCategorySome, "DictCategory", "Category",
+         "分类名称", "分类名称不能为空", "分类名称已经存在", "货品分类信息不存在"},
         {"category2", VANTOQ_DICT_HANDLERS(Category2), GoodsBaseCategory2Some, "DictCategoryTwo", "Category",
          "二级类别名称", "二级类别名称不能为空", "二级类别名称已经存在", "货品二级类别信息不存在"},
-        {"execute_standard", VANTOQ_DICT_HANDLERS(ExecuteStandard), nullptr, "DictExecuteStandard", "ExecuteStandard",
-         "执行标准", "执行标准不能为空", "执行标准已经存在", "货品执行标准信息不存在"},
+        {"execute_standard", VANTOQ_DICT_HANDLERS(ExecuteStandard), nullptr, "DictExecuteStandard",
+         "ExecuteStandard", "执行标准", "执行标准不能为空", "执行标准已经存在", "货品执行标准信息不存在"},
         {"fill_material", VANTOQ_DICT_HANDLERS(FillMaterial), nullptr, "DictFillMaterial", "FillMaterial",
          "填充成分名称", "填充成分名称不能为空", "填充成分名称已经存在", "货品填充成分信息不存在"},
-        {"inside_material", VANTOQ_DICT_HANDLERS(InsideMaterial), nullptr, "DictInsideMaterial", "InsideMaterial",
-         "里料名称", "里料名称不能为空", "里料名称已经存在", "货品里料信息不存在"},
+        {"inside_material", VANTOQ_DICT_HANDLERS(InsideMaterial), nullptr, "DictInsideMaterial",
+         "InsideMaterial", "里料名称", "里料名称不能为空", "里料名称已经存在", "货品里料信息不存在"},
         {"item", VANTOQ_DICT_HANDLERS(Item), nullptr, "DictItem", "Item", "项目名称", "项目名称不能为空",
          "项目名称已经存在", "货品项目信息不存在"},
         {"made_in", VANTOQ_DICT_HANDLERS(MadeIn), nullptr, "DictProducingArea", "ProducingArea", "产地名称",
@@ -69,8 +70,8 @@ const std::vector<Member>& Members() {
          "款式名称不能为空", "款式名称已经存在", "货品款式信息不存在"},
         {"unit", VANTOQ_DICT_HANDLERS(Unit), nullptr, "DictUnit", "Unit", "单位名称", "单位名称不能为空",
          "单位名称已经存在", "货品单位信息不存在"},
-        {"year", VANTOQ_DICT_HANDLERS(Year), GoodsBaseYearSome, "DictYear", "Year", "年份名称", "年份名称不能为空",
-         "年份名称已经存在", "货品年份信息不存在"},
+        {"year", VANTOQ_DICT_HANDLERS(Year), GoodsBaseYearSome, "DictYear", "Year", "年份名称",
+         "年份名称不能为空", "年份名称已经存在", "货品年份信息不存在"},
     };
     return members;
 }
@@ -96,14 +97,18 @@ protected:
         return "select count(*) from [" + m.table + "] with (updlock, holdlock) where " + m.column + "=?";
     }
     std::string Get(const Member& m) const {
-        return "select " + m.column + " id," + m.column + " name,cast(1 as int) state from [" + m.table + "] where " +
-               m.column + "=?";
+        return "select " + m.column + " id," + m.column + " name,cast(1 as int) state from [" + m.table +
+               "] where " + m.column + "=?";
     }
-    std::string Insert(const Member& m) const { return "insert into [" + m.table + "](" + m.column + ")values(?)"; }
+    std::string Insert(const Member& m) const {
+        return "insert into [" + m.table + "](" + m.column + ")values(?)";
+    }
     std::string Rename(const Member& m) const {
         return "update [" + m.table + "] set " + m.column + "=? where " + m.column + "=?";
     }
-    std::string Remove(const Member& m) const { return "delete from [" + m.table + "] where " + m.column + "=?"; }
+    std::string Remove(const Member& m) const {
+        return "delete from [" + m.table + "] where " + m.column + "=?";
+    }
     const Member& Category() const { return Members()[0]; }
 };
 
@@ -122,11 +127,13 @@ TEST_F(GoodsBaseDictTest, EachMemberRunsItsOperationsOnItsOwnTableWithItsOwnText
         db().OnSql(Rename(m)).WithArgs({"新", "无"}).Affected(0);
         db().OnSql(Remove(m)).WithArgs({"旧"}).Affected(1);
 
-        EXPECT_EQ(Post(m.add, R"({"fields":[],"data":{"name":"新"}})").body, R"({"data":{"id":"新"},"errcode":0})");
+        EXPECT_EQ(Post(m.add, R"({"fields":[],"data":{"name":"新"}})").body,
+                  R"({"data":{"id":"新"},"errcode":0})");
         EXPECT_THAT(db().Only(Insert(m)).args, ElementsAre("新"));
         EXPECT_EQ(Post(m.add, R"({"fields":[],"data":{"name":"旧"}})").errmsg(), m.exists);
         EXPECT_EQ(Post(m.add, R"({"fields":[],"data":{"name":""}})").errmsg(), m.empty);
-        EXPECT_EQ(Post(m.get, R"({"id":"旧"})").body, R"({"data":{"id":"旧","name":"旧","state":1},"errcode":0})");
+        EXPECT_EQ(Post(m.get, R"({"id":"旧"})").body,
+                  R"({"data":{"id":"旧","name":"旧","state":1},"errcode":0})");
         EXPECT_EQ(Post(m.get, R"({"id":"无"})").errmsg(), m.not_found);
         EXPECT_EQ(Post(m.set, R"({"id":"无","fields":[],"data":{"name":"新"}})").errmsg(), m.not_found);
         EXPECT_EQ(Post(m.del, R"({"id":"旧"})").body, R"({"errcode":0})");
@@ -137,7 +144,8 @@ TEST_F(GoodsBaseDictTest, EachMemberRunsItsOperationsOnItsOwnTableWithItsOwnText
         db().On("^update dbo\\.rpttable set rptcount").Times(1).Affected(1);
         EXPECT_THAT(Post(m.list, "{}").body,
                     testing::HasSubstr(R"("columns":[{"title":")" + m.title + R"(","field":"name"}])"));
-        EXPECT_EQ(db().All("delete from dbo.rpttable").back().args[2], Value("goods_base_" + m.word + ".list"));
+        EXPECT_EQ(db().All("delete from dbo.rpttable").back().args[2],
+                  Value("goods_base_" + m.word + ".list"));
     }
 }
 
@@ -214,24 +222,27 @@ TEST_F(GoodsBaseDictTest, SetRenamesOnlyAKnownEntryToAFreeName) {
     struct Case {
         const char* what;
         const char* body;
-        int64_t others;    // entries that already hold the new name
-        int64_t renamed;   // rows the update finds
+        int64_t others;   // entries that already hold the new name
+        int64_t renamed;  // rows the update finds
         const char* reply;
         bool committed;
     };
     const Case cases[] = {
-        {"own name", R"({"id":"衬衫","fields":[],"data":{"name":"衬衫"}})", 0, 1, R"({"data":{"id":"衬衫"},"errcode":0})",
-         true},
+        {"own name", R"({"id":"衬衫","fields":[],"data":{"name":"衬衫"}})", 0, 1,
+         R"({"data":{"id":"衬衫"},"errcode":0})", true},
         {"another name", R"({"id":"衬衫","fields":["name"],"data":{"name":"T恤"}})", 0, 1,
          R"({"data":{"id":"T恤"},"errcode":0})", true},
-        {"onto another entry", R"({"id":"衬衫","fields":[],"data":{"name":"T恤"}})", 1, 0, "分类名称已经存在", false},
+        {"onto another entry", R"({"id":"衬衫","fields":[],"data":{"name":"T恤"}})", 1, 0, "分类名称已经存在",
+         false},
         {"unknown id", R"({"id":"无","fields":[],"data":{"name":"T恤"}})", 0, 0, "货品分类信息不存在", false},
         {"empty id", R"({"id":"","fields":[],"data":{"name":"T恤"}})", 0, 0, "货品分类信息不存在", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LogIn(std::string("U") + c.what).Grant("goods_base_category", "set");
-        db().OnSql("select count(*) from [DictCategory] with (updlock, holdlock) where Category=? and Category<>?")
+        db().OnSql(
+                "select count(*) from [DictCategory] with (updlock, holdlock) where Category=? and "
+                "Category<>?")
             .Times(1)
             .Return(CountRows(c.others));
         db().OnSql(Rename(Category())).Times(c.others > 0 ? 0 : 1).Affected(c.renamed);
@@ -284,14 +295,20 @@ protected:
         LogIn("U1");
     }
     void ExpectNewReport(int64_t count) {
-        db().OnSql("delete from dbo.rpttable where id = ?;insert into dbo.rpttable (id,name,cuserid) values (?,?,?)")
+        db().OnSql(
+                "delete from dbo.rpttable where id = ?;insert into dbo.rpttable (id,name,cuserid) values "
+                "(?,?,?)")
             .Affected(1);
         db().OnSql("exec dbo.p_goods_base_category_list ").Return(Page());
         db().On("^select count\\(\\*\\) from kxrpt\\.r[0-9a-f]{32}$").Return(CountRows(count));
         db().OnSql("update dbo.rpttable set rptcount = ?, accessed_at = getdate() where id = ?").Affected(1);
     }
     static Rows Page() {
-        return Rows({{"rptid", "int"}, {"id", "varchar"}, {"ordidx", "int"}, {"code", "varchar"}, {"name", "varchar"},
+        return Rows({{"rptid", "int"},
+                     {"id", "varchar"},
+                     {"ordidx", "int"},
+                     {"code", "varchar"},
+                     {"name", "varchar"},
                      {"state", "int"}})
             .Add(1, "衬衫", 1, "衬衫", "衬衫", 1);
     }
@@ -304,16 +321,18 @@ protected:
 
 TEST_F(GoodsBaseDictListTest, ANewReportPassesItsQueryAndRegistersTheTag) {
     ExpectNewReport(2);
-    const auto reply = Post(GoodsBaseCategoryList, R"({"limit":0,"filter":{"keywords":"衬","name":"衫","other":1},
+    const auto reply =
+        Post(GoodsBaseCategoryList, R"({"limit":0,"filter":{"keywords":"衬","name":"衫","other":1},
         "outfields":["name","a b","code","name"],
         "orderby":[{"field":"name","order":-1},{"field":"code","order":1}]})");
     const std::string tag = Tag(reply);
     EXPECT_TRUE(std::regex_match(tag, std::regex("[0-9a-f]{32}")));
-    EXPECT_EQ(reply.body, R"({"data":[{"code":"衬衫","id":"衬衫","name":"衬衫","ordidx":1,"rptid":1,"state":1}],)"
-                          R"("errcode":0,"extra":{"reset":true,"offset":0,"rpttag":")" +
-                              tag +
-                              R"(","limit":20,"columns":[{"title":"分类名称","field":"name"},)"
-                              R"({"title":"分类名称","field":"name"}],"rptcount":2}})");
+    EXPECT_EQ(reply.body,
+              R"({"data":[{"code":"衬衫","id":"衬衫","name":"衬衫","ordidx":1,"rptid":1,"state":1}],)"
+              R"("errcode":0,"extra":{"reset":true,"offset":0,"rpttag":")" +
+                  tag +
+                  R"(","limit":20,"columns":[{"title":"分类名称","field":"name"},)"
+                  R"({"title":"分类名称","field":"name"}],"rptcount":2}})");
     const auto exec = Exec();
     EXPECT_EQ(exec.sql,
               "exec dbo.p_goods_base_category_list @rpttag = ?,@offset = ?,@limit = ?,@reset = ?,@userid = ?,"
@@ -338,14 +357,18 @@ TEST_F(GoodsBaseDictListTest, LimitsResetsAndTheOffsetEcho) {
     };
     const Case cases[] = {
         {"limit -1 passes", R"({"limit":-1})", -1, 0, false},
-        {"a reset of an own tag reads from the top", R"({"rpttag":"0123456789abcdef0123456789abcdef","reset":true,
-            "offset":40,"limit":10})", 10, 40, true},
+        {"a reset of an own tag reads from the top",
+         R"({"rpttag":"0123456789abcdef0123456789abcdef","reset":true,
+            "offset":40,"limit":10})",
+         10, 40, true},
         {"a tag of another form starts a new report", R"({"rpttag":"abc_1","offset":20})", 20, 20, false},
-        {"extra and one_filter", R"({"one_filter":true,"filter":{"keywords":"衬"},"extra":{"outitems":["name"]}})", 20,
-         0, false},
+        {"extra and one_filter",
+         R"({"one_filter":true,"filter":{"keywords":"衬"},"extra":{"outitems":["name"]}})", 20, 0, false},
     };
     ExpectNewReport(1);
-    db().OnSql("if exists (select 1 from dbo.rpttable where id = ? and cuserid = ?) exec dbo.p_clearrptdata @rptid = ?")
+    db().OnSql(
+            "if exists (select 1 from dbo.rpttable where id = ? and cuserid = ?) exec dbo.p_clearrptdata "
+            "@rptid = ?")
         .Affected(0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -368,24 +391,31 @@ TEST_F(GoodsBaseDictListTest, LimitsResetsAndTheOffsetEcho) {
 }
 
 TEST_F(GoodsBaseDictListTest, ALaterPagePassesThePagingOnly) {
-    db().OnSql("select cuserid from dbo.rpttable where id = ?").WithArgs({kOwnTag}).Return(
-        Rows({{"cuserid", "varchar"}}).Add("U1  "));
+    db().OnSql("select cuserid from dbo.rpttable where id = ?")
+        .WithArgs({kOwnTag})
+        .Return(Rows({{"cuserid", "varchar"}}).Add("U1  "));
     db().OnSql("exec dbo.p_goods_base_category_list ").Return(Page());
-    db().OnSql("update dbo.rpttable set accessed_at = getdate() where id = ?").WithArgs({kOwnTag}).Affected(1);
+    db().OnSql("update dbo.rpttable set accessed_at = getdate() where id = ?")
+        .WithArgs({kOwnTag})
+        .Affected(1);
     const auto reply = Post(GoodsBaseCategoryList, R"({"rpttag":"0123456789abcdef0123456789abcdef","offset":0,
         "limit":20,"outfields":["name"],"filter":{"keywords":"x"},"extra":{"a":1}})");
-    EXPECT_EQ(reply.body, R"({"data":[{"code":"衬衫","id":"衬衫","name":"衬衫","ordidx":1,"rptid":1,"state":1}],)"
-                          R"("errcode":0,"extra":{"reset":false,"offset":0,)"
-                          R"("rpttag":"0123456789abcdef0123456789abcdef","limit":20,"columns":null}})");
+    EXPECT_EQ(reply.body,
+              R"({"data":[{"code":"衬衫","id":"衬衫","name":"衬衫","ordidx":1,"rptid":1,"state":1}],)"
+              R"("errcode":0,"extra":{"reset":false,"offset":0,)"
+              R"("rpttag":"0123456789abcdef0123456789abcdef","limit":20,"columns":null}})");
     const auto exec = Exec();
-    EXPECT_EQ(exec.sql,
-              "exec dbo.p_goods_base_category_list @rpttag = ?,@offset = ?,@limit = ?,@reset = ?,@userid = ?");
+    EXPECT_EQ(
+        exec.sql,
+        "exec dbo.p_goods_base_category_list @rpttag = ?,@offset = ?,@limit = ?,@reset = ?,@userid = ?");
     EXPECT_THAT(exec.args, ElementsAre(Value(kOwnTag), Value(0), Value(20), Value(false), Value("U1")));
     EXPECT_THAT(db().All("count(*)"), IsEmpty());
 
     db().ClearRecords();
     EXPECT_EQ(Post(GoodsBaseCategoryList, R"({"rpttag":"0123456789abcdef0123456789abcdef","offset":20,
-        "nocolumns":true})").body.find("columns"), std::string::npos);
+        "nocolumns":true})")
+                  .body.find("columns"),
+              std::string::npos);
 }
 
 TEST_F(GoodsBaseDictListTest, RefusalsBeforeTheProcedure) {
@@ -400,7 +430,8 @@ TEST_F(GoodsBaseDictListTest, RefusalsBeforeTheProcedure) {
         {"a page of another user's report", R"({"rpttag":"0123456789abcdef0123456789abcdef","offset":20})",
          "报表数据不存在或已过期，请重新查询"},
     };
-    db().OnSql("select cuserid from dbo.rpttable where id = ?").Return(Rows({{"cuserid", "varchar"}}).Add("U2"));
+    db().OnSql("select cuserid from dbo.rpttable where id = ?")
+        .Return(Rows({{"cuserid", "varchar"}}).Add("U2"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Post(GoodsBaseCategoryList, c.body).errmsg(), c.text);
@@ -411,9 +442,11 @@ TEST_F(GoodsBaseDictListTest, RefusalsBeforeTheProcedure) {
 
 TEST_F(GoodsBaseDictTest, ThePickerListsNamesThatHoldTheKeyword) {
     LogIn("U1");
-    db().On("from \\[DictSeason\\]").Return(Rows({{"id", "varchar"}, {"name", "varchar"}}).Add("春'%", "春'%"));
+    db().On("from \\[DictSeason\\]")
+        .Return(Rows({{"id", "varchar"}, {"name", "varchar"}}).Add("春'%", "春'%"));
     EXPECT_EQ(Post(GoodsBaseSeasonSome, R"({"filter":{"keywords":"春'%"},"query_count":5,
-        "orderby":[{"field":"name","order":-1},{"field":"id","order":1}]})").body,
+        "orderby":[{"field":"name","order":-1},{"field":"id","order":1}]})")
+                  .body,
               R"({"data":[{"id":"春'%","name":"春'%"}],"errcode":0})");
     const auto st = db().Only("from [DictSeason]");
     EXPECT_EQ(st.sql,

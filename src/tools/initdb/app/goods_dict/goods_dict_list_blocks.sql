@@ -1,22 +1,11 @@
 {{/*
-The list procedure of a first-generation goods dictionary: an ERP table whose one text column is
-key and name at once. The dot carries, beside the schema names, DictProcedure, DictTable, DictKey
-(the key column as SQL writes it) and DictOrder ("asc" or "desc"), set where the procedure is
-registered.
+The body of the list procedure of a first-generation goods dictionary: an ERP table whose one text
+column is key and name at once. The procedure declares the list parameters with @keywords and
+@name, and sets @dict_table, @dict_key (names, quoted here) and @dict_desc (1: the newest key
+first) before the block.
 */ -}}
 
-{{- define "goods_dict_first_list"}}create procedure {{.AppSchemaName}}.{{.DictProcedure}}
-    {{template "list_parameters" .}}
-    @keywords varchar(100) = '',
-    @name varchar(100) = ''
-{{.WithEncryption}}
-as
-begin
-    -- The keys of dbo.{{.DictTable}} that hold both texts, numbered in key order into the report
-    -- table of the tag; every call returns the page after @offset.
-    set nocount on
-
-    declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @list nvarchar(max),
+{{- define "goods_dict_first_list"}}declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @list nvarchar(max),
         @item nvarchar(200), @pos int
 
     {{template "rpttag_check" .}}
@@ -30,13 +19,14 @@ begin
         exec sp_executesql @sql
         set @offset = 0
 
-        set @sql = N'insert into ' + @table + N' (resid) select d.{{.DictKey}} from dbo.[{{.DictTable}}] d with (nolock)'
-            + N' where 1 = 1'
+        -- The identity numbers the keys in the order of the insert's select.
+        set @sql = N'insert into ' + @table + N' (resid) select d.' + quotename(@dict_key) + N' from dbo.'
+            + quotename(@dict_table) + N' d with (nolock) where 1 = 1'
         if isnull(@keywords, '') <> ''
-            set @sql = @sql + N' and d.{{.DictKey}} like ''%'' + @keywords + ''%'''
+            set @sql = @sql + N' and d.' + quotename(@dict_key) + N' like ''%'' + @keywords + ''%'''
         if isnull(@name, '') <> ''
-            set @sql = @sql + N' and d.{{.DictKey}} like ''%'' + @name + ''%'''
-        set @sql = @sql + N' order by d.{{.DictKey}} {{.DictOrder}}'
+            set @sql = @sql + N' and d.' + quotename(@dict_key) + N' like ''%'' + @name + ''%'''
+        set @sql = @sql + N' order by d.' + quotename(@dict_key) + case when @dict_desc = 1 then N' desc' else N'' end
         exec sp_executesql @sql, N'@keywords varchar(100), @name varchar(100)', @keywords, @name
 
         set @sql = N'create index idx_resid on ' + @table + N' (resid)'
@@ -69,5 +59,4 @@ begin
 
     set @page = N'select top (@limit) t.id as rptid, t.resid as id, t.id as ordidx, t.resid as code, '
         + N't.resid as name, cast(1 as int) as state from ' + @table + N' t where t.id > @offset order by t.id'
-    {{template "rpt_page_select" .}}
-end{{end -}}
+    {{template "rpt_page_select" .}}{{end -}}
