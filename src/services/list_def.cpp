@@ -56,9 +56,39 @@ RptQueryCall ListCall(const ListDef& def, zucommon::model::RptQueryInput& in, st
     return call;
 }
 
+namespace {
+
+// The runner's call of a first-generation list: the column map's items sort as "a.<item>".
+RptQueryCall FirstGenerationCall(const ListDef& def, std::string_view user_id) {
+    RptQueryCall call;
+    call.user_id = std::string(user_id);
+    call.api_name = def.api_name;
+    call.procedure = def.procedure;
+    call.columns = &def.columns;
+    for (const std::string& item : def.default_items)
+        if (const auto it = def.columns.find(item); it != def.columns.end())
+            call.default_columns.push_back(it->second);
+    for (const auto& [item, unused] : def.columns)
+        call.orderby_columns.emplace(item, "a." + item);
+    call.filter_defs = FilterDefs(def.filters);
+    call.erp_version = false;
+    call.first_generation = true;
+    call.page_columns = def.page_columns;
+    call.args_every_page = def.args_every_page;
+    return call;
+}
+
+}  // namespace
+
 RptQueryResult RunListDef(common::dbutil::Db& db, const zucommon::model::RptQueryInput& request,
-                          std::string_view user_id, const ListDef& def, const std::vector<RptProcArg>& extra_args) {
+                          std::string_view user_id, const ListDef& def,
+                          const std::vector<RptProcArg>& extra_args) {
     if (!def.perm_id.empty()) CheckPermissionEx(db, user_id, def.perm_id, def.rule);
+    if (def.first_generation) {
+        RptQueryCall call = FirstGenerationCall(def, user_id);
+        call.extra_args = extra_args;
+        return MssqlCommonRptQueryList(db, request, call);
+    }
     zucommon::model::RptQueryInput in = request;
     RptQueryCall call = ListCall(def, in, user_id);
     call.extra_args.insert(call.extra_args.end(), extra_args.begin(), extra_args.end());

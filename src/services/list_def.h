@@ -10,7 +10,8 @@
 //       .columns = kGoodsNewOldColumns(),
 //       .default_items = {"goods_no", "goods_name"},
 //       .filters = {{"keywords", "string"}, {"brands", "string_slice", "brand_id"}}};
-//   Reply GoodsBaseNewoldList(Request& r) { return ListReply(r, kGoodsNewOld); }   // httpsrv/vantoq/list_reply.h
+//   Reply GoodsBaseNewoldList(Request& r) { return ListReply(r, kGoodsNewOld); }   //
+//   httpsrv/vantoq/list_reply.h
 //
 // The procedure's text goes into the installer's registry like any other object.
 
@@ -55,6 +56,15 @@ struct ListDef {
     // The bill lists: the date period, a tag with offset 0 reads its first page again,
     // "desc"-only sorting, `one_filter` and `extra` as JSON, the configured command time-out.
     bool bill_list = false;
+
+    // The first-generation paged list (MssqlCommonRptQueryList's first-generation mode): only
+    // `reset` or no usable tag start a new report; `@columns`, `@orderby` and the filters go with
+    // a new report only, unless `args_every_page`; the configured command time-out; the report
+    // table is left to the clean-up. `columns` give the order-by columns (as "a.<item>").
+    bool first_generation = false;
+    // The page columns of the procedure: an output field outside them is refused before any SQL.
+    std::vector<std::string> page_columns;
+    bool args_every_page = false;
 };
 
 /// The filter definitions of `filters` in the runner's form {param, param_type, id_field, default}.

@@ -1,5 +1,6 @@
 #include "services/rpt_runner.h"
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -19,6 +20,7 @@ namespace {
 
 using common::dbutil::Value;
 using zucommon::util::Error;
+using zucommon::util::Json;
 using zucommon::util::JsonArray;
 using zucommon::util::JsonObject;
 
@@ -91,14 +93,47 @@ common::dbutil::Result RunListProcedure(common::dbutil::Session& db, std::string
     }
 }
 
+// A new run: clears the client's earlier run `old_tag` (when given) in the background and
+// registers a new tag, which it returns.
+std::string StartRun(common::dbutil::Db& db, const std::string& rpttable, const std::string& old_tag,
+                     const RptQueryCall& call) {
+    if (!old_tag.empty()) {
+        // Only the caller's own earlier run is cleared; p_clearrptdata itself spares a run that is
+        // still being paged (accessed in the last seconds).
+        const std::string sql = "if exists (select 1 from " + rpttable +
+                                " where id = ? and cuserid = ?) exec " +
+                                common::dbutil::FullFuncName("p_clearrptdata") + " @rptid = ?";
+        common::dbutil::RunDbBackground([&db, sql, old = old_tag, user = call.user_id] {
+            try {
+                db.Exec(sql, old, user, old);
+            } catch (const std::exception&) {
+                // A run that cannot be cleared now is ended by the cleaning job.
+            }
+        });
+    }
+    std::string tag = zucommon::util::NewUUID(true);
+    db.Exec("delete from " + rpttable + " where id = ?;insert into " + rpttable +
+                " (id,name,cuserid) values (?,?,?)",
+            tag, tag, call.api_name, call.user_id);
+    return tag;
+}
+
 }  // namespace
 
 RptCountError::RptCountError(const Error& cause, RptQueryResult partial)
     : Error(cause.what(), cause.code(), cause.detail()), partial_(std::move(partial)) {}
 
+bool IsServerRptTag(std::string_view tag) {
+    if (tag.size() != 32) return false;
+    for (const char c : tag)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
 bool IsValidRptTag(std::string_view tag) {
     for (const char c : tag) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        const bool ok =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
         if (!ok) return false;
     }
     return true;
@@ -152,8 +187,135 @@ bool RptStartsNewQuery(const zucommon::model::RptQueryInput& in, const RptQueryC
     return in.Reset || in.RptTag.empty() || (call.reset_on_offset_zero && in.Offset <= 0);
 }
 
+namespace {
+
+// A name that may stand in @columns as it is: ASCII letters, digits and underscores.
+bool IsPlainName(std::string_view name) {
+    return !name.empty() && IsValidRptTag(name);
+}
+
+// The first-generation mode of MssqlCommonRptQueryList (see RptQueryCall::first_generation).
+RptQueryResult FirstGenerationList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& in,
+                                   const RptQueryCall& call) {
+    CheckRptTag(in.RptTag);
+    if (!common::dbutil::IsSafeObjectName(call.procedure))
+        throw Error("invalid list procedure name: " + call.procedure);
+
+    // Only a tag of the server's own form names a report; any other starts a new one and clears
+    // nothing.
+    const std::string sent_tag = IsServerRptTag(in.RptTag) ? in.RptTag : std::string();
+    const bool reset = in.Reset || sent_tag.empty();
+    const int64_t limit = in.Limit == 0 ? kDefaultLimit : in.Limit;
+    const bool report_args = reset || call.args_every_page;
+
+    std::vector<std::string> outfields;
+    if (report_args) {
+        for (const std::string& field : in.OutFields)
+            if (IsPlainName(field)) outfields.push_back(field);
+        if (!call.page_columns.empty()) {
+            RptCheckOutFields(outfields, [&call](const std::string& field) {
+                return std::find(call.page_columns.begin(), call.page_columns.end(), field) !=
+                       call.page_columns.end();
+            });
+        }
+    }
+    const std::string rpttable = common::dbutil::FullTableName("rpttable");
+
+    RptQueryResult res;
+    res.reset = reset;
+    if (reset) {
+        res.rpttag = StartRun(db, rpttable, sent_tag, call);
+    } else {
+        res.rpttag = sent_tag;
+        const auto owner = db.QueryScalar("select cuserid from " + rpttable + " where id = ?", res.rpttag);
+        if (!owner || !SameUser(*owner, call.user_id)) throw Error(std::string(kRptNotOwnText));
+    }
+    res.table = common::dbutil::RptDataTableName(res.rpttag);
+
+    std::vector<RptProcArg> args = {{"@rpttag = ?", Value(res.rpttag)},
+                                    {"@offset = ?", Value(in.Offset)},
+                                    {"@limit = ?", Value(limit)},
+                                    {"@reset = ?", Value(reset)},
+                                    {"@userid = ?", Value(call.user_id)}};
+    Json columns;  // null unless a new report names known columns or none
+    common::dbutil::IdsTables id_tables;
+    if (report_args) {
+        args.push_back({"@columns = ?", Value(RptColumnsText(outfields))});
+        args.push_back({"@orderby = ?",
+                        Value(RptOrderbyText(in.Orderby, call.orderby_columns, RptOrderbyRule::kDescOnly))});
+        auto params = common::dbutil::SQLBuildFilterParams(&in.Filter, call.filter_defs, "@");
+        for (size_t i = 0; i < params.conditions.size(); ++i)
+            args.push_back({std::move(params.conditions[i]), std::move(params.values[i].value)});
+        id_tables = std::move(params.tables);
+    }
+    if (reset) {
+        JsonArray list;
+        if (!in.OutFields.empty()) {
+            for (const std::string& id : in.OutFields) {
+                if (call.columns == nullptr) break;
+                if (const auto it = call.columns->find(id); it != call.columns->end())
+                    list.push_back(it->second);
+            }
+        } else {
+            for (const RptFieldDef& def : call.default_columns)
+                list.push_back(def);
+        }
+        if (!list.empty()) columns = std::move(list);
+    }
+    args.insert(args.end(), call.extra_args.begin(), call.extra_args.end());
+
+    const int timeout = RptCommandTimeout();
+    if (!id_tables.empty()) {
+        auto tx = db.Begin();
+        common::dbutil::SQLFillFilterParamsTables(*tx, id_tables);
+        res.rows = common::dbutil::BaseSQLRows2JsonArray(
+            RunListProcedure(*tx, call.procedure, args, timeout).First());
+        tx->Commit();
+    } else {
+        res.rows = common::dbutil::BaseSQLRows2JsonArray(
+            RunListProcedure(db, call.procedure, args, timeout).First());
+    }
+
+    res.extra["reset"] = reset;
+    res.extra["offset"] = in.Offset;
+    res.extra["rpttag"] = res.rpttag;
+    res.extra["limit"] = limit;
+    if (!in.NoColumns) res.extra["columns"] = std::move(columns);
+
+    if (reset) {
+        try {
+            const auto n = db.QueryScalar("select count(*) from " + res.table);
+            res.count = n ? common::dbutil::ParseInt(*n).value_or(0) : 0;
+        } catch (const Error& e) {
+            throw RptCountError(e, std::move(res));
+        }
+        res.extra["rptcount"] = *res.count;
+        res.finished = limit < 0 || limit >= *res.count;
+        common::dbutil::RunDbBackground([&db, rpttable, tag = res.rpttag, n = *res.count] {
+            try {
+                db.Exec("update " + rpttable + " set rptcount = ?, accessed_at = getdate() where id = ?", n,
+                        tag);
+            } catch (const std::exception& e) {
+                LogBackgroundError("更新报表登记失败", tag, e);
+            }
+        });
+    } else {
+        common::dbutil::RunDbBackground([&db, rpttable, tag = res.rpttag] {
+            try {
+                db.Exec("update " + rpttable + " set accessed_at = getdate() where id = ?", tag);
+            } catch (const std::exception& e) {
+                LogBackgroundError("更新报表登记失败", tag, e);
+            }
+        });
+    }
+    return res;
+}
+
+}  // namespace
+
 RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& in,
                                        const RptQueryCall& call) {
+    if (call.first_generation) return FirstGenerationList(db, in, call);
     CheckRptTag(in.RptTag);
     if (!common::dbutil::IsSafeObjectName(call.procedure))
         throw Error("invalid list procedure name: " + call.procedure);
@@ -168,31 +330,14 @@ RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::m
     std::optional<int64_t> count;
 
     if (reset) {
-        if (!in.RptTag.empty()) {
-            // Only the caller's own earlier run is cleared; p_clearrptdata itself spares a run
-            // that is still being paged (accessed in the last seconds).
-            const std::string sql = "if exists (select 1 from " + rpttable +
-                                    " where id = ? and cuserid = ?) exec " +
-                                    common::dbutil::FullFuncName("p_clearrptdata") + " @rptid = ?";
-            common::dbutil::RunDbBackground([&db, sql, old = in.RptTag, user = call.user_id] {
-                try {
-                    db.Exec(sql, old, user, old);
-                } catch (const std::exception&) {
-                    // A run that cannot be cleared now is ended by the cleaning job.
-                }
-            });
-        }
-        res.rpttag = zucommon::util::NewUUID(true);
-        db.Exec("delete from " + rpttable + " where id = ?;insert into " + rpttable +
-                    " (id,name,cuserid) values (?,?,?)",
-                res.rpttag, res.rpttag, call.api_name, call.user_id);
+        res.rpttag = StartRun(db, rpttable, in.RptTag, call);
     } else {
         res.rpttag = in.RptTag;
         // Owner check and count in one round trip; the result table does not change while it
         // is paged.
         const auto rows = db.Query("select r.cuserid, (select count(*) from " +
-                                       common::dbutil::RptDataTableName(res.rpttag) +
-                                       ") as rptcount from " + rpttable + " r where r.id = ?",
+                                       common::dbutil::RptDataTableName(res.rpttag) + ") as rptcount from " +
+                                       rpttable + " r where r.id = ?",
                                    res.rpttag);
         if (rows.empty() || !SameUser(rows[0].Text("cuserid"), call.user_id))
             throw Error(std::string(kRptNotOwnText));
@@ -217,14 +362,14 @@ RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::m
     }
 
     // Argument list.
-    std::vector<RptProcArg> args = {{"@rpttag = ?", Value(res.rpttag)},
-                                    {"@offset = ?", Value(offset)},
-                                    {"@limit = ?", Value(limit)},
-                                    {"@reset = ?", Value(reset)},
-                                    {"@userid = ?", Value(call.user_id)},
-                                    {"@columns = ?", Value(columns_text)},
-                                    {"@orderby = ?", Value(RptOrderbyText(in.Orderby, call.orderby_columns,
-                                                                          call.orderby_rule))}};
+    std::vector<RptProcArg> args = {
+        {"@rpttag = ?", Value(res.rpttag)},
+        {"@offset = ?", Value(offset)},
+        {"@limit = ?", Value(limit)},
+        {"@reset = ?", Value(reset)},
+        {"@userid = ?", Value(call.user_id)},
+        {"@columns = ?", Value(columns_text)},
+        {"@orderby = ?", Value(RptOrderbyText(in.Orderby, call.orderby_columns, call.orderby_rule))}};
     if (call.erp_version) args.push_back({"@erp_version = ?", Value(common::dbutil::GetErpVersion())});
     common::dbutil::IdsTables id_tables;
     if (call.honour_one_filter && in.OneFilter) {

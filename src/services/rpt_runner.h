@@ -59,12 +59,12 @@ struct RptQueryCall {
     std::string api_name;   // the registry row's name: the path without its leading slash
     std::string procedure;  // of the application schema, such as "p_goods_base_newold_list"
     const RptFieldMap* columns = nullptr;
-    std::vector<RptFieldDef> default_columns;        // extra.columns when no outfields are named
+    std::vector<RptFieldDef> default_columns;             // extra.columns when no outfields are named
     std::vector<zucommon::util::JsonObject> filter_defs;  // {param, param_type, id_field, default}
     std::vector<RptProcArg> extra_args;
     std::map<std::string, std::string, std::less<>> orderby_columns;  // column id → SQL text
-    bool erp_version = true;           // pass @erp_version
-    bool drop_when_finished = false;   // the runner drops the result table after the last page
+    bool erp_version = true;                                          // pass @erp_version
+    bool drop_when_finished = false;  // the runner drops the result table after the last page
     // A tag with offset 0 and reset false starts a new query (the general lists); the bill lists
     // read the first page of the existing result again instead.
     bool reset_on_offset_zero = true;
@@ -75,6 +75,17 @@ struct RptQueryCall {
     // A non-empty request `extra` goes as "@extra = ?" (JSON text).
     bool pass_extra_json = false;
     int timeout_seconds = 0;  // command time-out of the procedure call; 0: the handle's own
+
+    // The first-generation mode (the lists that ran the report cache themselves): a tag that is
+    // not 32 lower-case hex digits counts as none (a new report, nothing cleared); offset 0 of a
+    // tag reads a page; outfields with other than ASCII letters, digits and "_" are left out and
+    // the rest must be `page_columns` (when given); `@columns`, `@orderby` and the filters go with
+    // a new report only unless `args_every_page`, `extra_args` on every page; no @erp_version;
+    // `extra.offset` is the request's, `columns` null on a later page, `rptcount` on a new report
+    // only; the result table is never dropped.
+    bool first_generation = false;
+    std::vector<std::string> page_columns;
+    bool args_every_page = false;
 };
 
 /// Refuses an output field the page does not have ("无效的输出字段: <field>") before any SQL is
@@ -113,6 +124,8 @@ private:
 bool IsValidRptTag(std::string_view tag);
 /// Throws Error "Rpttag不能包含特殊字符" unless IsValidRptTag.
 void CheckRptTag(std::string_view tag);
+/// Whether `tag` has the form of the tags the server makes: 32 lower-case hexadecimal digits.
+bool IsServerRptTag(std::string_view tag);
 
 /// The `@columns` text of `outfields`: each id as a double-quoted identifier joined by ",".
 std::string RptColumnsText(const std::vector<std::string>& outfields);

@@ -7,6 +7,7 @@
 
 #include "tools/initdb/app/app_step.h"
 #include "tools/initdb/app/customer_returns.h"
+#include "tools/initdb/app/goods_dicts.h"
 #include "tools/initdb/app/goods_list.h"
 #include "tools/initdb/app/goods_price.h"
 #include "tools/initdb/app/master_data.h"
@@ -94,6 +95,7 @@ Registry BuildRegistry() {
     app::RegisterCustomerReturnObjects(registry);
     app::RegisterSaleOutboundObjects(registry);
     app::RegisterGoodsListObjects(registry);
+    app::RegisterGoodsDictObjects(registry);
     return registry;
 }
 

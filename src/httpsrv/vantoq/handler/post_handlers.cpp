@@ -8,21 +8,36 @@
 #include "httpsrv/vantoq/httppost/goods/routes.h"
 #include "httpsrv/vantoq/httppost/order/post_order.h"
 #include "httpsrv/vantoq/httppost/order/routes.h"
-#include "httpsrv/vantoq/httppost/post_option_setting.h"
-#include "httpsrv/vantoq/httppost/post_print_setting.h"
 #include "httpsrv/vantoq/httppost/pf/routes.h"
 #include "httpsrv/vantoq/httppost/post_customer_return_notice.h"
 #include "httpsrv/vantoq/httppost/post_file.h"
+#include "httpsrv/vantoq/httppost/post_goods_base_category.h"
+#include "httpsrv/vantoq/httppost/post_goods_base_category2.h"
+#include "httpsrv/vantoq/httppost/post_goods_base_execute_standard.h"
+#include "httpsrv/vantoq/httppost/post_goods_base_fill_material.h"
+#include "httpsrv/vantoq/httppost/post_goods_base_inside_material.h"
+#include "httpsrv/vantoq/httppost/post_goods_base_item.h"
+#include "httpsrv/vantoq/httppost/post_goods_base_made_in.h"
+#include "httpsrv/vantoq/httppost/post_goods_base_material.h"
+#include "httpsrv/vantoq/httppost/post_goods_base_safe_category.h"
+#include "httpsrv/vantoq/httppost/post_goods_base_season.h"
+#include "httpsrv/vantoq/httppost/post_goods_base_series.h"
+#include "httpsrv/vantoq/httppost/post_goods_base_sex.h"
+#include "httpsrv/vantoq/httppost/post_goods_base_style.h"
+#include "httpsrv/vantoq/httppost/post_goods_base_unit.h"
+#include "httpsrv/vantoq/httppost/post_goods_base_year.h"
 #include "httpsrv/vantoq/httppost/post_goods_images.h"
 #include "httpsrv/vantoq/httppost/post_goods_picture.h"
 #include "httpsrv/vantoq/httppost/post_goods_prices.h"
 #include "httpsrv/vantoq/httppost/post_goods_some.h"
 #include "httpsrv/vantoq/httppost/post_goods_stock.h"
+#include "httpsrv/vantoq/httppost/post_option_setting.h"
+#include "httpsrv/vantoq/httppost/post_print_setting.h"
 #include "httpsrv/vantoq/httppost/post_saas.h"
 #include "httpsrv/vantoq/httppost/post_sale_distribute.h"
 #include "httpsrv/vantoq/httppost/post_sale_distribute_get.h"
-#include "httpsrv/vantoq/httppost/post_sale_outbound.h"
 #include "httpsrv/vantoq/httppost/post_sale_inbound_return.h"
+#include "httpsrv/vantoq/httppost/post_sale_outbound.h"
 #include "httpsrv/vantoq/httppost/post_unaudit_apply.h"
 #include "httpsrv/vantoq/httppost/post_wholesale_bill.h"
 #include "httpsrv/vantoq/httppost/purchase/routes.h"
@@ -162,6 +177,88 @@ const RouteList& MainRoutes() {
         {"/goods_picture.set", Gated<httppost::GoodsPictureSet>},
 
         // goods attribute dictionaries
+        {"/goods_base_category.list", Gated<httppost::GoodsBaseCategoryList>},
+        {"/goods_base_category.get", Gated<httppost::GoodsBaseCategoryGet>},
+        {"/goods_base_category.add", Gated<httppost::GoodsBaseCategoryAdd>},
+        {"/goods_base_category.set", Gated<httppost::GoodsBaseCategorySet>},
+        {"/goods_base_category.del", Gated<httppost::GoodsBaseCategoryDel>},
+        {"/goods_base_category.some", Gated<httppost::GoodsBaseCategorySome>},
+        {"/goods_base_category2.list", Gated<httppost::GoodsBaseCategory2List>},
+        {"/goods_base_category2.get", Gated<httppost::GoodsBaseCategory2Get>},
+        {"/goods_base_category2.add", Gated<httppost::GoodsBaseCategory2Add>},
+        {"/goods_base_category2.set", Gated<httppost::GoodsBaseCategory2Set>},
+        {"/goods_base_category2.del", Gated<httppost::GoodsBaseCategory2Del>},
+        {"/goods_base_category2.some", Gated<httppost::GoodsBaseCategory2Some>},
+        {"/goods_base_execute_standard.list", Gated<httppost::GoodsBaseExecuteStandardList>},
+        {"/goods_base_execute_standard.get", Gated<httppost::GoodsBaseExecuteStandardGet>},
+        {"/goods_base_execute_standard.add", Gated<httppost::GoodsBaseExecuteStandardAdd>},
+        {"/goods_base_execute_standard.set", Gated<httppost::GoodsBaseExecuteStandardSet>},
+        {"/goods_base_execute_standard.del", Gated<httppost::GoodsBaseExecuteStandardDel>},
+        {"/goods_base_fill_material.list", Gated<httppost::GoodsBaseFillMaterialList>},
+        {"/goods_base_fill_material.get", Gated<httppost::GoodsBaseFillMaterialGet>},
+        {"/goods_base_fill_material.add", Gated<httppost::GoodsBaseFillMaterialAdd>},
+        {"/goods_base_fill_material.set", Gated<httppost::GoodsBaseFillMaterialSet>},
+        {"/goods_base_fill_material.del", Gated<httppost::GoodsBaseFillMaterialDel>},
+        {"/goods_base_inside_material.list", Gated<httppost::GoodsBaseInsideMaterialList>},
+        {"/goods_base_inside_material.get", Gated<httppost::GoodsBaseInsideMaterialGet>},
+        {"/goods_base_inside_material.add", Gated<httppost::GoodsBaseInsideMaterialAdd>},
+        {"/goods_base_inside_material.set", Gated<httppost::GoodsBaseInsideMaterialSet>},
+        {"/goods_base_inside_material.del", Gated<httppost::GoodsBaseInsideMaterialDel>},
+        {"/goods_base_item.list", Gated<httppost::GoodsBaseItemList>},
+        {"/goods_base_item.get", Gated<httppost::GoodsBaseItemGet>},
+        {"/goods_base_item.add", Gated<httppost::GoodsBaseItemAdd>},
+        {"/goods_base_item.set", Gated<httppost::GoodsBaseItemSet>},
+        {"/goods_base_item.del", Gated<httppost::GoodsBaseItemDel>},
+        {"/goods_base_made_in.list", Gated<httppost::GoodsBaseMadeInList>},
+        {"/goods_base_made_in.get", Gated<httppost::GoodsBaseMadeInGet>},
+        {"/goods_base_made_in.add", Gated<httppost::GoodsBaseMadeInAdd>},
+        {"/goods_base_made_in.set", Gated<httppost::GoodsBaseMadeInSet>},
+        {"/goods_base_made_in.del", Gated<httppost::GoodsBaseMadeInDel>},
+        {"/goods_base_material.list", Gated<httppost::GoodsBaseMaterialList>},
+        {"/goods_base_material.get", Gated<httppost::GoodsBaseMaterialGet>},
+        {"/goods_base_material.add", Gated<httppost::GoodsBaseMaterialAdd>},
+        {"/goods_base_material.set", Gated<httppost::GoodsBaseMaterialSet>},
+        {"/goods_base_material.del", Gated<httppost::GoodsBaseMaterialDel>},
+        {"/goods_base_safe_category.list", Gated<httppost::GoodsBaseSafeCategoryList>},
+        {"/goods_base_safe_category.get", Gated<httppost::GoodsBaseSafeCategoryGet>},
+        {"/goods_base_safe_category.add", Gated<httppost::GoodsBaseSafeCategoryAdd>},
+        {"/goods_base_safe_category.set", Gated<httppost::GoodsBaseSafeCategorySet>},
+        {"/goods_base_safe_category.del", Gated<httppost::GoodsBaseSafeCategoryDel>},
+        {"/goods_base_season.list", Gated<httppost::GoodsBaseSeasonList>},
+        {"/goods_base_season.get", Gated<httppost::GoodsBaseSeasonGet>},
+        {"/goods_base_season.add", Gated<httppost::GoodsBaseSeasonAdd>},
+        {"/goods_base_season.set", Gated<httppost::GoodsBaseSeasonSet>},
+        {"/goods_base_season.del", Gated<httppost::GoodsBaseSeasonDel>},
+        {"/goods_base_season.some", Gated<httppost::GoodsBaseSeasonSome>},
+        {"/goods_base_series.list", Gated<httppost::GoodsBaseSeriesList>},
+        {"/goods_base_series.get", Gated<httppost::GoodsBaseSeriesGet>},
+        {"/goods_base_series.add", Gated<httppost::GoodsBaseSeriesAdd>},
+        {"/goods_base_series.set", Gated<httppost::GoodsBaseSeriesSet>},
+        {"/goods_base_series.del", Gated<httppost::GoodsBaseSeriesDel>},
+        {"/goods_base_series.some", Gated<httppost::GoodsBaseSeriesSome>},
+        {"/goods_base_sex.list", Gated<httppost::GoodsBaseSexList>},
+        {"/goods_base_sex.get", Gated<httppost::GoodsBaseSexGet>},
+        {"/goods_base_sex.add", Gated<httppost::GoodsBaseSexAdd>},
+        {"/goods_base_sex.set", Gated<httppost::GoodsBaseSexSet>},
+        {"/goods_base_sex.del", Gated<httppost::GoodsBaseSexDel>},
+        {"/goods_base_sex.some", Gated<httppost::GoodsBaseSexSome>},
+        {"/goods_base_style.list", Gated<httppost::GoodsBaseStyleList>},
+        {"/goods_base_style.get", Gated<httppost::GoodsBaseStyleGet>},
+        {"/goods_base_style.add", Gated<httppost::GoodsBaseStyleAdd>},
+        {"/goods_base_style.set", Gated<httppost::GoodsBaseStyleSet>},
+        {"/goods_base_style.del", Gated<httppost::GoodsBaseStyleDel>},
+        {"/goods_base_style.some", Gated<httppost::GoodsBaseStyleSome>},
+        {"/goods_base_unit.list", Gated<httppost::GoodsBaseUnitList>},
+        {"/goods_base_unit.get", Gated<httppost::GoodsBaseUnitGet>},
+        {"/goods_base_unit.add", Gated<httppost::GoodsBaseUnitAdd>},
+        {"/goods_base_unit.set", Gated<httppost::GoodsBaseUnitSet>},
+        {"/goods_base_unit.del", Gated<httppost::GoodsBaseUnitDel>},
+        {"/goods_base_year.list", Gated<httppost::GoodsBaseYearList>},
+        {"/goods_base_year.get", Gated<httppost::GoodsBaseYearGet>},
+        {"/goods_base_year.add", Gated<httppost::GoodsBaseYearAdd>},
+        {"/goods_base_year.set", Gated<httppost::GoodsBaseYearSet>},
+        {"/goods_base_year.del", Gated<httppost::GoodsBaseYearDel>},
+        {"/goods_base_year.some", Gated<httppost::GoodsBaseYearSome>},
 
         // users, roles, shops and business dictionaries
 

@@ -1,0 +1,111 @@
+#include "httpsrv/vantoq/dict_reply.h"
+
+#include <optional>
+#include <string>
+
+#include "common/dbutil/db.h"
+#include "common/dbutil/text_util.h"
+#include "httpsrv/vantoq/list_reply.h"
+#include "httpsrv/vantoq/query_some.h"
+#include "services/permission.h"
+#include "zucommon/model/request.h"
+#include "zucommon/util/cast.h"
+#include "zucommon/util/error.h"
+#include "zucommon/util/json.h"
+
+namespace httpsrv::vantoq {
+namespace {
+
+using zucommon::util::Error;
+
+// Whether the write names `name`: every field when `fields` is empty, else only when listed.
+bool NamesTheName(const zucommon::util::JsonArray& fields) {
+    if (fields.empty()) return true;
+    for (const auto& field : fields)
+        if (field.is_string() && field.get_string() == "name") return true;
+    return false;
+}
+
+// `data.name` read loosely: a number as its decimal text, null or missing as empty, an object or
+// a list as empty.
+std::string NameOf(const zucommon::util::JsonObject& data) {
+    const auto it = data.find("name");
+    if (it == data.end()) return {};
+    return zucommon::util::CastString(it->value());
+}
+
+std::string TrimSpaces(std::string_view s) {
+    const size_t begin = s.find_first_not_of(' ');
+    if (begin == std::string_view::npos) return {};
+    return std::string(s.substr(begin, s.find_last_not_of(' ') - begin + 1));
+}
+
+int64_t Count(const std::optional<std::string>& text) {
+    return text ? common::dbutil::ParseInt(*text).value_or(0) : 0;
+}
+
+zucommon::util::JsonObject IdOf(const std::string& name) {
+    zucommon::util::JsonObject data;
+    data["id"] = name;
+    return data;
+}
+
+}  // namespace
+
+Reply DictList(Request& r, const services::DictDef& def) {
+    return ListReply(r, services::DictListDef(def));
+}
+
+Reply DictGet(Request& r, const services::DictDef& def) {
+    const auto in = r.Bind<zucommon::model::GetData>();
+    const std::string key = !in.Code.empty() ? in.Code : def.trim_get_id ? TrimSpaces(in.ID) : in.ID;
+    const auto rows = r.Db().Query(services::DictSql(def).get, key);
+    if (rows.empty()) throw Error(std::string(def.not_found_text));
+    return Reply::FirstRow(rows);
+}
+
+Reply DictAdd(Request& r, const services::DictDef& def) {
+    const auto in = r.Bind<zucommon::model::AddData>();
+    if (!NamesTheName(in.Fields)) return Reply::Ok();
+    const std::string name = NameOf(in.Data);
+    if (name.empty()) throw Error(std::string(def.empty_text));
+    r.Require(services::DictPermId(def), services::rule::kAdd);
+    const auto sql = services::DictSql(def);
+    auto tx = r.Db().Begin();
+    if (Count(tx->QueryScalar(sql.duplicate, name)) > 0) throw Error(std::string(def.exists_text));
+    tx->Exec(sql.insert, name);
+    tx->Commit();
+    return Reply::Ok(IdOf(name));
+}
+
+Reply DictSet(Request& r, const services::DictDef& def) {
+    const auto in = r.Bind<zucommon::model::SetData>();
+    if (!NamesTheName(in.Fields)) return Reply::Ok();
+    // Without `fields` a set writes only what `data` holds.
+    if (in.Fields.empty() && !in.Data.contains("name")) return Reply::Ok();
+    const std::string name = NameOf(in.Data);
+    if (name.empty()) throw Error(std::string(def.empty_text));
+    r.Require(services::DictPermId(def), services::rule::kSet);
+    const auto sql = services::DictSql(def);
+    auto tx = r.Db().Begin();
+    if (Count(tx->QueryScalar(sql.duplicate_other, name, in.ID)) > 0)
+        throw Error(std::string(def.exists_text));
+    if (tx->Exec(sql.rename, name, in.ID) == 0) throw Error(std::string(def.not_found_text));
+    tx->Commit();
+    return Reply::Ok(IdOf(name));
+}
+
+Reply DictDel(Request& r, const services::DictDef& def) {
+    const auto in = r.Bind<zucommon::model::IDData>();
+    r.Require(services::DictPermId(def), services::rule::kDel);
+    auto tx = r.Db().Begin();
+    if (tx->Exec(services::DictSql(def).remove, in.ID) == 0) throw Error(std::string(def.not_found_text));
+    tx->Commit();
+    return Reply::Ok();
+}
+
+Reply DictSome(Request& r, const services::DictDef& def) {
+    return QuerySome(r, services::DictPickerDef(def));
+}
+
+}  // namespace httpsrv::vantoq

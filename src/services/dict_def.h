@@ -1,0 +1,77 @@
+#pragma once
+
+// A name-keyed ERP dictionary declared as data: an ERP table whose one text column is the entry's
+// key, code and name at once (goods categories, seasons, years, customer groups …). A dictionary
+// is one entry; its handlers are one line each (httpsrv/vantoq/dict_reply.h):
+//
+//   inline constexpr services::DictDef kGoodsBaseYear{
+//       .word = "goods_base_year", .table = "DictYear", .column = "Year",
+//       .title = "年份名称", .empty_text = "年份名称不能为空", .exists_text = "年份名称已经存在",
+//       .not_found_text = "货品年份信息不存在", .procedure = "p_goods_base_year_list",
+//       .has_some = true};
+//   Reply GoodsBaseYearDel(Request& r) { return DictDel(r, kGoodsBaseYear); }
+//
+// The list, picker, get and the three writes are built from it: the list as a mode of ListDef,
+// the picker as a PickerDef, the statements by the functions below.
+
+#include <string>
+#include <string_view>
+
+#include "httpsrv/vantoq/httpbase/pickers.h"
+#include "services/list_def.h"
+
+namespace services {
+
+enum class DictGeneration {
+    kFirst,   // the list runs its procedure itself over the report cache (ListDef first mode)
+    kSecond,  // the list goes through the report runner with its UI descriptors
+};
+
+struct DictDef {
+    std::string_view word = {};    // the path word: "goods_base_year" for /goods_base_year.*
+    std::string_view table = {};   // the ERP table, unqualified: "DictYear"
+    std::string_view column = {};  // the name column as SQL writes it: "Year", "[Group]" for a reserved word
+    // The name column as the picker's field map and order spell it; empty: `column`.
+    std::string_view picker_column = {};
+    std::string_view perm_id = {};  // the permission module of add, set and del; empty: `word`
+    std::string_view title = {};    // the list's column title of `name`
+    std::string_view empty_text = {};
+    std::string_view exists_text = {};
+    std::string_view not_found_text = {};
+    std::string_view procedure = {};  // the list procedure: "p_goods_base_year_list"
+    std::string_view api_name = {};   // the list's registered path; empty: `word` + ".list"
+    DictGeneration generation = DictGeneration::kFirst;
+    bool has_some = false;
+    // The ERP column is fixed-width on some installations: reads give the name without its
+    // trailing blanks.
+    bool trim_reads = false;
+    // Get looks up `id` without blanks at both ends (`code` is used as sent).
+    bool trim_get_id = true;
+};
+
+/// The page columns of a first-generation dictionary list procedure: what `outfields` may name.
+const std::vector<std::string>& DictPageColumns();
+
+/// The list of `def` as a ListDef: column map {name: {title, field}}, default item `name`, the
+/// filters `keywords` and `name`; a first-generation dictionary runs the first-generation mode.
+ListDef DictListDef(const DictDef& def);
+
+/// The picker of `def`: keyword field `id`, output fields `id` and `name` (both the name column),
+/// ordered by the name column.
+httpsrv::vantoq::httpbase::PickerDef DictPickerDef(const DictDef& def);
+
+/// The statements of the dictionary operations, each with `?` marks for the values named.
+struct DictStatements {
+    std::string get;              // key → {id, name, state}
+    std::string duplicate;        // name → count, under an update lock held to the end of the write
+    std::string duplicate_other;  // new name, current name → count of other entries
+    std::string insert;           // name
+    std::string rename;           // new name, current name
+    std::string remove;           // name
+};
+DictStatements DictSql(const DictDef& def);
+
+/// The permission module of `def`.
+std::string_view DictPermId(const DictDef& def);
+
+}  // namespace services

@@ -1,0 +1,62 @@
+{{/*
+The body of the list procedure of a first-generation goods dictionary: an ERP table whose one text
+column is key and name at once. The procedure declares the list parameters with @keywords and
+@name, and sets @dict_table, @dict_key (names, quoted here) and @dict_desc (1: the newest key
+first) before the block.
+*/ -}}
+
+{{- define "goods_dict_first_list"}}declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @list nvarchar(max),
+        @item nvarchar(200), @pos int
+
+    {{template "rpttag_check" .}}
+    -- The tag reaches the statements only as a quoted name.
+    set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
+
+    if @reset = 1
+    begin
+        {{template "drop_table_when_present" "@table"}}
+        set @sql = N'create table ' + @table + N' (id int identity(1, 1) not null primary key, resid varchar(100))'
+        exec sp_executesql @sql
+        set @offset = 0
+
+        -- The identity numbers the keys in the order of the insert's select.
+        set @sql = N'insert into ' + @table + N' (resid) select d.' + quotename(@dict_key) + N' from dbo.'
+            + quotename(@dict_table) + N' d with (nolock) where 1 = 1'
+        if isnull(@keywords, '') <> ''
+            set @sql = @sql + N' and d.' + quotename(@dict_key) + N' like ''%'' + @keywords + ''%'''
+        if isnull(@name, '') <> ''
+            set @sql = @sql + N' and d.' + quotename(@dict_key) + N' like ''%'' + @name + ''%'''
+        set @sql = @sql + N' order by d.' + quotename(@dict_key) + case when @dict_desc = 1 then N' desc' else N'' end
+        exec sp_executesql @sql, N'@keywords varchar(100), @name varchar(100)', @keywords, @name
+
+        set @sql = N'create index idx_resid on ' + @table + N' (resid)'
+        exec sp_executesql @sql
+    end
+
+    if @limit < 0
+        set @limit = 999999999
+
+    -- @columns names page columns only, each taken as a quoted name.
+    if isnull(@columns, '') <> ''
+    begin
+        set @list = N''
+        set @columns = @columns + N','
+        while len(@columns) > 0
+        begin
+            set @pos = charindex(N',', @columns)
+            set @item = ltrim(rtrim(replace(left(@columns, @pos - 1), N'"', N'')))
+            set @columns = substring(@columns, @pos + 1, len(@columns))
+            if @item in (N'rptid', N'id', N'ordidx', N'code', N'name', N'state')
+                set @list = @list + case when @list = N'' then N'' else N', ' end + N'p.' + quotename(@item)
+            else if @item <> N''
+            begin
+                raiserror(N'无效的输出字段: %s', 16, 1, @item)
+                return
+            end
+        end
+        set @columns = @list
+    end
+
+    set @page = N'select top (@limit) t.id as rptid, t.resid as id, t.id as ordidx, t.resid as code, '
+        + N't.resid as name, cast(1 as int) as state from ' + @table + N' t where t.id > @offset order by t.id'
+    {{template "rpt_page_select" .}}{{end -}}

@@ -1,0 +1,13 @@
+create procedure {{.AppSchemaName}}.p_goods_base_execute_standard_list
+    {{template "list_parameters" .}}
+    @keywords varchar(100) = '',
+    @name varchar(100) = ''
+{{.WithEncryption}}
+as
+begin
+    set nocount on
+    -- The entries of dbo.DictExecuteStandard, in key order.
+    declare @dict_table sysname, @dict_key sysname, @dict_desc bit
+    select @dict_table = N'DictExecuteStandard', @dict_key = N'ExecuteStandard', @dict_desc = 0
+    {{template "goods_dict_first_list" .}}
+end
