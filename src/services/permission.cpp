@@ -1,5 +1,6 @@
 #include "services/permission.h"
 
+#include <algorithm>
 #include <map>
 
 #include "common/dbutil/db.h"
@@ -65,29 +66,19 @@ const std::map<std::string_view, std::string_view, std::less<>>& Labels() {
 // Built before any request is served, so that requests only read them.
 [[maybe_unused]] const bool kBuiltAtStart = (Labels(), EmptyOptionValue(), true);
 
-struct ActiveUser {
-    bool found = false;
-    bool admin = false;
-};
-
-ActiveUser ReadActiveUser(Session& db, std::string_view user_id) {
-    const auto rows = db.Query(
-        "select id, isadmin from " + FullTableName("v_user") + " where id = ? and state = 1", user_id);
-    if (rows.empty()) return {};
-    return {true, rows[0].Bool("isadmin")};
+// The form in which the database compares ids under the ERP's collation: case-insensitive,
+// trailing blanks ignored.
+std::string Fold(std::string_view id) {
+    while (!id.empty() && id.back() == ' ')
+        id.remove_suffix(1);
+    std::string out(id);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
 }
 
-std::string CountRulesSql(std::string_view rule_condition) {
-    return "select count(*) int1 from " + FullTableName("ztuser_role") + " a inner join " +
-           FullTableName("perm_role") + " b on a.role_id = b.id inner join " +
-           FullTableName("perm_role_detail") +
-           " c on a.role_id = c.role_id where a.user_id = ? and b.state = 1 and " +
-           std::string(rule_condition);
-}
-
-bool CountAtLeastOne(Session& db, const std::string& sql, std::vector<Value> args) {
-    const auto rows = db.Query(sql, std::move(args));
-    return !rows.empty() && rows[0].Int("int1") >= 1;
+std::string ListPermID(std::string_view perm_id) {
+    return std::string(perm_id) + "_list";
 }
 
 std::string Refusal(PermRuleType rule_id, std::string_view label) {
@@ -111,39 +102,103 @@ const zucommon::util::JsonObject& EmptyOptionValue() {
     return kEmpty;
 }
 
+void UserRights::Load(Session& db, const std::vector<std::string>& perm_ids) {
+    if (user_read_ && (!active_ || admin_)) return;
+    std::vector<std::string> missing;
+    for (const std::string& perm_id : perm_ids)
+        for (std::string id : {perm_id, ListPermID(perm_id)})
+            if (!rules_.contains(Fold(id)) && std::find(missing.begin(), missing.end(), id) == missing.end())
+                missing.push_back(std::move(id));
+    if (user_read_ && missing.empty()) return;
+
+    std::string sql;
+    std::vector<Value> args;
+    if (!user_read_) {
+        sql =
+            "select 1 k, isadmin, cast(null as varchar(100)) perm_id, cast(null as varchar(100)) rule_id "
+            "from " +
+            FullTableName("v_user") + " where id = ? and state = 1";
+        args.emplace_back(user_id_);
+    }
+    if (!missing.empty()) {
+        std::string marks;
+        for (size_t i = 0; i < missing.size(); ++i)
+            marks += i == 0 ? "?" : ",?";
+        if (!sql.empty()) sql += " union all ";
+        sql += "select 2 k, cast(null as bit) isadmin, c.perm_id, c.rule_id from " +
+               FullTableName("ztuser_role") + " a inner join " + FullTableName("perm_role") +
+               " b on a.role_id = b.id inner join " + FullTableName("perm_role_detail") +
+               " c on a.role_id = c.role_id where a.user_id = ? and b.state = 1 and c.perm_id in (" + marks +
+               ")";
+        args.emplace_back(user_id_);
+        for (const std::string& id : missing)
+            args.emplace_back(id);
+    }
+    const auto rows = db.Query(sql, std::move(args));
+    for (const std::string& id : missing)
+        rules_[Fold(id)];
+    for (const auto row : rows) {
+        if (row.Int("k") == 1) {
+            active_ = true;
+            admin_ = row.Bool("isadmin");
+        } else if (!row.IsNull("perm_id") && !row.IsNull("rule_id")) {
+            rules_[Fold(row.Text("perm_id"))].insert(Fold(row.Text("rule_id")));
+        }
+    }
+    user_read_ = true;
+}
+
+bool UserRights::Holds(std::string_view perm_id, std::string_view rule_id) const {
+    const auto it = rules_.find(Fold(perm_id));
+    return it != rules_.end() && it->second.contains(Fold(rule_id));
+}
+
+PermCheck UserRights::Has(Session& db, std::string_view perm_id, PermRuleType rule_id) {
+    Load(db, {std::string(perm_id)});
+    if (!active_) return {};
+    if (admin_) return {true, true};
+    // Amounts may be granted on the module or on its list.
+    const bool granted =
+        Holds(perm_id, rule_id) || (rule_id == rule::kShowAmount && Holds(ListPermID(perm_id), rule_id));
+    return {granted, false};
+}
+
+PermCheck UserRights::HasAny(Session& db, std::string_view perm_id,
+                             const std::vector<std::string>& rule_ids) {
+    Load(db, {std::string(perm_id)});
+    if (!active_) return {};
+    if (admin_) return {true, true};
+    for (const std::string& r : rule_ids)
+        if (Holds(perm_id, r)) return {true, false};
+    return {};
+}
+
+bool UserRights::Require(Session& db, std::string_view perm_id, PermRuleType rule_id,
+                         std::string_view label) {
+    const PermCheck check = Has(db, perm_id, rule_id);
+    if (!check.granted) throw zucommon::util::Error(Refusal(rule_id, label));
+    return check.admin;
+}
+
+bool UserRights::RequireAny(Session& db, const std::vector<std::string>& perm_ids, PermRuleType rule_id,
+                            std::string_view label) {
+    if (perm_ids.empty()) throw zucommon::util::Error(Refusal(rule_id, label));
+    Load(db, perm_ids);
+    for (const std::string& perm_id : perm_ids) {
+        const PermCheck check = Has(db, perm_id, rule_id);
+        if (check.granted) return check.admin;
+    }
+    throw zucommon::util::Error(Refusal(rule_id, label));
+}
+
 PermCheck HasPermission(Session& db, std::string_view user_id, std::string_view perm_id,
                         PermRuleType rule_id) {
-    const ActiveUser user = ReadActiveUser(db, user_id);
-    if (!user.found) return {};
-    if (user.admin) return {true, true};
-    bool granted = false;
-    if (rule_id == rule::kShowAmount) {
-        // Amounts may be granted on the module or on its list.
-        granted = CountAtLeastOne(
-            db, CountRulesSql("(c.perm_id = ? or c.perm_id = ?) and c.rule_id = ?"),
-            {Value(user_id), Value(perm_id), Value(std::string(perm_id) + "_list"), Value(rule_id)});
-    } else {
-        granted = CountAtLeastOne(db, CountRulesSql("c.perm_id = ? and c.rule_id = ?"),
-                                  {Value(user_id), Value(perm_id), Value(rule_id)});
-    }
-    return {granted, false};
+    return UserRights(std::string(user_id)).Has(db, perm_id, rule_id);
 }
 
 PermCheck HasPermissions(Session& db, std::string_view user_id, std::string_view perm_id,
                          const std::vector<std::string>& rule_ids) {
-    const ActiveUser user = ReadActiveUser(db, user_id);
-    if (!user.found) return {};
-    if (user.admin) return {true, true};
-    if (rule_ids.empty()) return {};
-    std::string marks;
-    std::vector<Value> args{Value(user_id), Value(perm_id)};
-    for (const std::string& r : rule_ids) {
-        marks += marks.empty() ? "?" : ",?";
-        args.emplace_back(r);
-    }
-    return {
-        CountAtLeastOne(db, CountRulesSql("c.perm_id = ? and c.rule_id in (" + marks + ")"), std::move(args)),
-        false};
+    return UserRights(std::string(user_id)).HasAny(db, perm_id, rule_ids);
 }
 
 PermCheck HasPermissionByAppID(Session& db, std::string_view user_id, std::string_view app_id,
@@ -165,19 +220,13 @@ bool IsAdmin(Session& db, std::string_view user_id) {
 
 bool CheckPermissionEx(Session& db, std::string_view user_id, std::string_view perm_id, PermRuleType rule_id,
                        std::string_view label) {
-    const PermCheck check = HasPermission(db, user_id, perm_id, rule_id);
-    if (!check.granted) throw zucommon::util::Error(Refusal(rule_id, label));
-    return check.admin;
+    return UserRights(std::string(user_id)).Require(db, perm_id, rule_id, label);
 }
 
 bool CheckPermissionBySomePermIdsEx(Session& db, std::string_view user_id,
                                     const std::vector<std::string>& perm_ids, PermRuleType rule_id,
                                     std::string_view label) {
-    for (const std::string& perm_id : perm_ids) {
-        const PermCheck check = HasPermission(db, user_id, perm_id, rule_id);
-        if (check.granted) return check.admin;
-    }
-    throw zucommon::util::Error(Refusal(rule_id, label));
+    return UserRights(std::string(user_id)).RequireAny(db, perm_ids, rule_id, label);
 }
 
 }  // namespace services

@@ -4,6 +4,8 @@
 // module. A user holds rule R for perm id P when one of the user's active roles holds (P, R);
 // an active administrator holds every rule.
 
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,6 +87,41 @@ struct PermCheck {
 
 // Every check throws the database's error unchanged (common::dbutil::DbError). A user id that
 // names no active user is simply not granted.
+
+/// The rights of one user as one request needs them. The first check of a module reads, in one
+/// query, the user's `v_user` row (when not read yet) and the user's rule rows of that module and
+/// of its "<perm id>_list"; later checks of those modules read nothing. Ids compare as the
+/// database compares them: ASCII case and trailing blanks ignored.
+class UserRights {
+public:
+    explicit UserRights(std::string user_id) : user_id_(std::move(user_id)) {}
+
+    /// Reads what the checks of these modules need and is not held yet (one query, none when all
+    /// is held or the user is an administrator or not active).
+    void Load(common::dbutil::Session& db, const std::vector<std::string>& perm_ids);
+    /// HasPermission.
+    PermCheck Has(common::dbutil::Session& db, std::string_view perm_id, PermRuleType rule_id);
+    /// HasPermissions.
+    PermCheck HasAny(common::dbutil::Session& db, std::string_view perm_id,
+                     const std::vector<std::string>& rule_ids);
+    /// CheckPermissionEx.
+    bool Require(common::dbutil::Session& db, std::string_view perm_id, PermRuleType rule_id,
+                 std::string_view label = {});
+    /// CheckPermissionBySomePermIdsEx.
+    bool RequireAny(common::dbutil::Session& db, const std::vector<std::string>& perm_ids,
+                    PermRuleType rule_id, std::string_view label = {});
+
+    const std::string& user_id() const { return user_id_; }
+
+private:
+    bool Holds(std::string_view perm_id, std::string_view rule_id) const;
+
+    std::string user_id_;
+    bool user_read_ = false;
+    bool active_ = false;
+    bool admin_ = false;
+    std::map<std::string, std::set<std::string>, std::less<>> rules_;  // folded perm id → folded rule ids
+};
 
 /// HasPermission: the user holds the rule for the perm id. `show_amount` is also granted by a
 /// grant recorded on "<perm id>_list".

@@ -20,8 +20,7 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::MatchesRegex;
 
-constexpr const char* kUserSql = R"(^select id, isadmin from dbo\.v_user where id = \? and state = 1$)";
-constexpr const char* kCountSql = R"(^select count\(\*\) int1 from dbo\.ztuser_role)";
+constexpr const char* kRightsSql = R"(^select 1 k, isadmin, .* from dbo\.v_user .* from dbo\.ztuser_role a )";
 
 class BillAttachmentTest : public testing::Test {
 protected:
@@ -42,14 +41,17 @@ protected:
     void Writes() {
         db_.On("^create table ##[0-9a-f]{32} ").Affected(0);
         db_.On("^insert into ##").Affected(1);
-        db_.On("^delete from dbo.BillAttachment where BillType = \\? and BillID = \\? and convert").Affected(3);
+        db_.On("^delete from dbo.BillAttachment where BillType = \\? and BillID = \\? and convert")
+            .Affected(3);
         db_.On("^update a set OrderIndex = b.orderindex").Affected(1);
         db_.On("^insert into dbo.BillAttachment").Affected(1);
         db_.On("^if object_id\\(\\?\\) is not null drop table ##").Affected(0);
     }
     void User(bool admin, bool granted) {
-        db_.On(kUserSql).Return(Rows({{"id", "varchar"}, {"isadmin", "bit"}}).Add("U1", admin));
-        db_.On(kCountSql).Return(Rows({{"int1", "int"}}).Add(granted ? 1 : 0));
+        Rows rows({{"k", "int"}, {"isadmin", "bit"}, {"perm_id", "varchar"}, {"rule_id", "varchar"}});
+        rows.Add(1, admin, nullptr, nullptr);
+        if (granted) rows.Add(2, nullptr, "sale_outbound", "edit_att");
+        db_.On(kRightsSql).Return(std::move(rows));
     }
     AttachmentFileMoves Update(const std::vector<AttachmentItem>& items, bool skip_rights = true,
                                std::string_view type = "Wout", bool quiet = false) {
@@ -111,7 +113,10 @@ TEST_F(BillAttachmentTest, RefusesSourcesOutsideTheUploadFolder) {
         {"vantoq/files/bill/missing.jpg", "附件图片文件不存在"},
     };
     for (const auto& c : cases) {
-        EXPECT_THAT(testsupport::ErrorText([&] { (void)Update({{c.imgurl, "", "", ""}}); }), HasSubstr(c.error))
+        EXPECT_THAT(testsupport::ErrorText([&] {
+                        (void)Update({{c.imgurl, "", "", ""}});
+                    }),
+                    HasSubstr(c.error))
             << c.imgurl;
     }
     // Refused before any statement or move.
@@ -125,7 +130,8 @@ TEST_F(BillAttachmentTest, RightsAndSettingsDecideWhetherAnythingHappens) {
     User(false, false);
     EXPECT_EQ(testsupport::ErrorText([&] { (void)Update({}, false); }), "没有修改附件的权限");
     EXPECT_EQ(testsupport::ErrorText([&] { (void)Update({}, false, "Wout", true); }), "(no error)");
-    EXPECT_EQ(db_.Statements()[1].args, (std::vector<Value>{"U1", "sale_outbound", "edit_att"}));
+    EXPECT_EQ(db_.Statements()[0].args,
+              (std::vector<Value>{"U1", "U1", "sale_outbound", "sale_outbound_list"}));
     EXPECT_THAT(db_.Sql(), testing::Each(testing::AnyOf(HasSubstr("v_user"), HasSubstr("ztuser_role"))));
 
     // Without either setting nothing is checked or written.
@@ -146,7 +152,8 @@ TEST_F(BillAttachmentTest, AFailedMoveIsReported) {
 
 TEST(AttachmentItemsTest, ReadsItemsLoosely) {
     const auto items = AttachmentItemsFromJson(
-        boost::json::parse(R"([{"imgurl":"a.jpg","attid":7,"remark":null},"junk",{"srcfile":"s"}])").as_array());
+        boost::json::parse(R"([{"imgurl":"a.jpg","attid":7,"remark":null},"junk",{"srcfile":"s"}])")
+            .as_array());
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].imgurl, "a.jpg");
     EXPECT_EQ(items[0].attid, "7");

@@ -49,10 +49,8 @@ std::vector<std::string> Posted::cookies() const {
 void HandlerTest::Login::DeclareUser(bool admin) {
     if (user_declared_) return;
     user_declared_ = true;
-    test_->db()
-        .OnSql("select id, isadmin from dbo.v_user where id = ? and state = 1")
-        .WithArgs({user_id_})
-        .Return(Rows({{"id", "varchar"}, {"isadmin", "bit"}}).Add(user_id_, admin));
+    admin_ = admin;
+    test_->DeclareRights();
 }
 
 HandlerTest::Login& HandlerTest::Login::Admin() {
@@ -60,15 +58,62 @@ HandlerTest::Login& HandlerTest::Login::Admin() {
     return *this;
 }
 
-HandlerTest::Login& HandlerTest::Login::Rule(std::string_view perm_id, std::string_view rule_id, int count) {
+HandlerTest::Login& HandlerTest::Login::Rule(std::string_view perm_id, std::string_view rule_id,
+                                             bool granted) {
     DeclareUser(false);
-    const std::string perm(perm_id);
-    const std::string rule(rule_id);
-    const Rows answer = Rows({{"int1", "int"}}).Add(count);
-    test_->db().OnSql("from dbo.ztuser_role a").WithArgs({user_id_, perm, rule}).Return(answer);
-    // Amounts may also be granted on the module's list.
-    test_->db().OnSql("from dbo.ztuser_role a").WithArgs({user_id_, perm, perm + "_list", rule}).Return(answer);
+    auto& rules = rules_[std::string(perm_id)];
+    if (granted) rules.emplace(rule_id);
     return *this;
+}
+
+void HandlerTest::DeclareRights() {
+    if (rights_declared_) return;
+    rights_declared_ = true;
+    db().On(R"(^select [12] k, .* from dbo\.(v_user|ztuser_role) )").Answer([this](const FakeStatement& st) {
+        return AnswerRights(st);
+    });
+}
+
+common::dbutil::Result HandlerTest::AnswerRights(const FakeStatement& st) {
+    // The user row's branch binds the user id first; the rules' branch binds it before the modules.
+    const bool user_row = st.sql.starts_with("select 1 k");
+    const bool rule_rows = st.sql.find("from dbo.ztuser_role a") != std::string::npos;
+    Rows rows({{"k", "int"}, {"isadmin", "bit"}, {"perm_id", "varchar"}, {"rule_id", "varchar"}});
+    common::dbutil::Result result;
+    if (st.args.empty()) {
+        ADD_FAILURE() << "rights query without a user: " << st.sql;
+        result.sets.push_back(std::move(rows));
+        return result;
+    }
+    const std::string user = st.args[0].text();
+    const Login* login = nullptr;
+    for (const auto& l : logins_)
+        if (l->user_id_ == user && l->user_declared_) login = l.get();
+    if (login == nullptr) {
+        ADD_FAILURE() << "the rights of " << user << " were read, but no Grant, Deny or Admin declared them";
+        result.sets.push_back(std::move(rows));
+        return result;
+    }
+    if (user_row) rows.Add(1, login->admin_, nullptr, nullptr);
+    if (rule_rows) {
+        for (size_t i = user_row ? 2 : 1; i < st.args.size(); ++i) {
+            const std::string perm = st.args[i].text();
+            auto it = login->rules_.find(perm);
+            if (it == login->rules_.end()) {
+                // A module's list is read with it; only the module itself must be declared.
+                const bool companion =
+                    perm.ends_with("_list") && login->rules_.contains(perm.substr(0, perm.size() - 5));
+                if (!companion && !login->admin_)
+                    ADD_FAILURE() << "the rights of " << user << " on " << perm
+                                  << " were read, but no Grant or Deny declared them";
+                continue;
+            }
+            for (const std::string& rule : it->second)
+                rows.Add(2, nullptr, perm, rule);
+        }
+    }
+    result.sets.push_back(std::move(rows));
+    return result;
 }
 
 HandlerTest::Login& HandlerTest::LogIn(const std::string& user_id, const std::string& saas_user_id) {
@@ -78,7 +123,10 @@ HandlerTest::Login& HandlerTest::LogIn(const std::string& user_id, const std::st
     login->session_id_ = SessionFixture::LogIn(user_id, saas_user_id);
     db().OnSql("select isadmin, work1b, work1e, work2b, work2e from dbo.ztuser where id = ?")
         .WithArgs({user_id})
-        .Return(Rows({{"isadmin", "bit"}, {"work1b", "varchar"}, {"work1e", "varchar"}, {"work2b", "varchar"},
+        .Return(Rows({{"isadmin", "bit"},
+                      {"work1b", "varchar"},
+                      {"work1e", "varchar"},
+                      {"work2b", "varchar"},
                       {"work2e", "varchar"}}));
     cookie_ = login->session_id_;
     logins_.push_back(std::move(login));

@@ -22,8 +22,10 @@
 // keeps to its own refusals. An undeclared statement fails the test and prints it.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +33,7 @@
 #include "httpsrv/context.h"
 #include "httpsrv/route_table.h"
 #include "httpsrv/vantoq/route.h"
+#include "support/fake_db.h"
 #include "support/session_fixture.h"
 
 namespace testsupport {
@@ -52,12 +55,17 @@ struct Posted {
 class HandlerTest : public SessionFixture {
 protected:
     /// A logged-in user: its session and the statements its requests make before the handler
-    /// runs (the gate's working-hours read). Grant and Deny declare the permission check's
-    /// statements for one perm id and rule.
+    /// runs (the gate's working-hours read). Grant and Deny declare the user's rules of a module
+    /// as the rights query answers them (each module read once per request, with the user row);
+    /// a module that no Grant or Deny declared fails the test when a request reads it.
     class Login {
     public:
-        Login& Grant(std::string_view perm_id, std::string_view rule_id) { return Rule(perm_id, rule_id, 1); }
-        Login& Deny(std::string_view perm_id, std::string_view rule_id) { return Rule(perm_id, rule_id, 0); }
+        Login& Grant(std::string_view perm_id, std::string_view rule_id) {
+            return Rule(perm_id, rule_id, true);
+        }
+        Login& Deny(std::string_view perm_id, std::string_view rule_id) {
+            return Rule(perm_id, rule_id, false);
+        }
         /// An active administrator: every rule is granted without reading a role.
         Login& Admin();
         const std::string& user_id() const { return user_id_; }
@@ -65,13 +73,15 @@ protected:
 
     private:
         friend class HandlerTest;
-        Login& Rule(std::string_view perm_id, std::string_view rule_id, int count);
+        Login& Rule(std::string_view perm_id, std::string_view rule_id, bool granted);
         void DeclareUser(bool admin);
 
         HandlerTest* test_ = nullptr;
         std::string user_id_;
         std::string session_id_;
         bool user_declared_ = false;
+        bool admin_ = false;
+        std::map<std::string, std::set<std::string>> rules_;  // declared modules → granted rules
     };
 
     /// Writes a session for `user_id` as the sign-on does, makes later posts carry its cookie and
@@ -92,7 +102,12 @@ protected:
     std::string SignedSaasBody(std::string_view members = "");
 
 private:
+    // Answers the rights query from the logins' declarations.
+    common::dbutil::Result AnswerRights(const FakeStatement& st);
+    void DeclareRights();
+
     std::vector<std::unique_ptr<Login>> logins_;
+    bool rights_declared_ = false;
     std::optional<std::string> cookie_;
     int nonce_counter_ = 0;
 };

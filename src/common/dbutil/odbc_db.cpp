@@ -11,6 +11,8 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <random>
+#include <thread>
 
 #include "common/dbutil/dialect.h"
 #include "common/dbutil/text_util.h"
@@ -107,8 +109,8 @@ bool IsWordChar(char c) {
 // the usual session settings). A false alarm costs one extra statement when the connection returns.
 bool SetsSessionOption(std::string_view sql) {
     static constexpr std::string_view kOptions[] = {
-        "nocount",     "xact_abort",    "rowcount",     "quoted_identifier",      "ansi_nulls",
-        "ansi_warnings", "ansi_padding", "concat_null_yields_null"};
+        "nocount",    "xact_abort",    "rowcount",     "quoted_identifier",
+        "ansi_nulls", "ansi_warnings", "ansi_padding", "concat_null_yields_null"};
     auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
     for (size_t at = 0; at + 3 < sql.size(); ++at) {
         if (lower(sql[at]) != 's' || lower(sql[at + 1]) != 'e' || lower(sql[at + 2]) != 't') continue;
@@ -194,8 +196,8 @@ std::optional<Statement> WithOutputVariables(const Statement& st) {
     for (size_t i = 0; i < st.outputs.size(); ++i) {
         if (i > 0) out.sql += ", ";
         const auto& o = st.outputs[i];
-        out.sql += name(static_cast<int>(i + 1)) + " " + (o.type.empty() ? OutputVariableType(o.kind) : o.type) +
-                   " = ?";
+        out.sql += name(static_cast<int>(i + 1)) + " " +
+                   (o.type.empty() ? OutputVariableType(o.kind) : o.type) + " = ?";
         out.args.push_back(st.args[st.outputs[i].arg]);
     }
     out.sql += ";\n";
@@ -237,9 +239,27 @@ const std::vector<std::string>& SqlServerSessionSettings() {
 
 // ---------------------------------------------------------------------------------------------
 
+// How long after opening a connection is renewed: its lifetime less up to a fifth, at random, so
+// that connections opened together are renewed apart.
+Clock::duration RenewLead(std::chrono::seconds lifetime) {
+    if (lifetime.count() <= 0) return Clock::duration::max() / 2;
+    static thread_local std::minstd_rand random(std::random_device{}());
+    const auto life = std::chrono::duration_cast<Clock::duration>(lifetime);
+    return life - life / 5 * (random() % 1000) / 1000;
+}
+
+// How often the renewer looks: a tenth of the lifetime, within 50 ms and 1 s.
+Clock::duration RenewTick(std::chrono::seconds lifetime) {
+    if (lifetime.count() <= 0) return std::chrono::seconds(1);
+    const auto tenth = std::chrono::duration_cast<Clock::duration>(lifetime) / 10;
+    return std::clamp<Clock::duration>(tenth, std::chrono::milliseconds(50), std::chrono::seconds(1));
+}
+
 struct Conn {
     SQLHDBC dbc = nullptr;
     Clock::time_point opened;
+    Clock::time_point renew_at;  // when the renewer replaces it (a little before its lifetime ends)
+    bool retire = false;         // replaced while in use: closed by the renewer once released
     bool broken = false;
     bool standard_savepoints = false;  // SAVEPOINT/RELEASE rather than SAVE TRANSACTION
     bool settings_changed = false;     // a statement may have changed a session setting
@@ -298,11 +318,13 @@ public:
 
 private:
     std::unique_ptr<Conn> Connect();
+    // The renewer: replaces connections that reach their lifetime while they are idle, and closes
+    // those replaced while in use, so that no request waits on a login or a logout for it.
+    void RenewLoop();
+    Conn* DueIdle(Clock::time_point now) const;
+    void Renew(std::unique_lock<std::mutex>& lock, Conn* old);
     void Close(Conn* conn);
     bool IsDead(Conn& conn);
-    bool Expired(const Conn& conn, Clock::time_point now) const {
-        return options_.conn_max_lifetime.count() > 0 && now - conn.opened >= options_.conn_max_lifetime;
-    }
 
     DbOptions options_;
     const Dialect* dialect_;
@@ -313,7 +335,11 @@ private:
     std::vector<Conn*> idle_;
     int opening_ = 0;
     int64_t opened_ = 0;
+    std::vector<Conn*> retired_;  // released after being replaced; the renewer closes them
+    bool stopping_ = false;
+    std::condition_variable renew_cv_;
     std::mutex log_mu_;
+    std::thread renewer_;  // last: it starts once everything above is built
 };
 
 OdbcDb::Impl::Impl(DbOptions options)
@@ -327,13 +353,22 @@ OdbcDb::Impl::Impl(DbOptions options)
     SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     // The first connection tests the settings and stays in the pool.
     auto conn = Connect();
-    std::lock_guard lock(mu_);
-    ++opened_;
-    idle_.push_back(conn.get());
-    all_.push_back(std::move(conn));
+    {
+        std::lock_guard lock(mu_);
+        ++opened_;
+        idle_.push_back(conn.get());
+        all_.push_back(std::move(conn));
+    }
+    renewer_ = std::thread([this] { RenewLoop(); });
 }
 
 OdbcDb::Impl::~Impl() {
+    {
+        std::lock_guard lock(mu_);
+        stopping_ = true;
+    }
+    renew_cv_.notify_all();
+    renewer_.join();
     for (auto& c : all_) {
         SQLDisconnect(c->dbc);
         SQLFreeHandle(SQL_HANDLE_DBC, c->dbc);
@@ -396,6 +431,7 @@ std::unique_ptr<Conn> OdbcDb::Impl::Connect() {
         }
     }
     conn->opened = Clock::now();
+    conn->renew_at = conn->opened + RenewLead(options_.conn_max_lifetime);
     SQLCHAR dbms[128] = {};
     SQLSMALLINT len = 0;
     if (SQL_SUCCEEDED(SQLGetInfo(conn->dbc, SQL_DBMS_NAME, dbms, sizeof dbms, &len))) {
@@ -442,7 +478,8 @@ OdbcDb::Impl::Lease OdbcDb::Impl::Acquire() {
             Conn* c = idle_.back();
             idle_.pop_back();
             lock.unlock();
-            if (!Expired(*c, Clock::now()) && !IsDead(*c)) return Lease(this, c);
+            // One past its lifetime still serves: the renewer replaces it, off the request path.
+            if (!IsDead(*c)) return Lease(this, c);
             Close(c);
             lock.lock();
         }
@@ -478,14 +515,89 @@ OdbcDb::Impl::Lease OdbcDb::Impl::Acquire() {
 void OdbcDb::Impl::Release(Conn* conn) {
     if (conn->settings_changed && !conn->broken) RestoreSessionSettings(*conn);
     std::unique_lock lock(mu_);
-    if (!conn->broken && !Expired(*conn, Clock::now()) &&
-        static_cast<int>(idle_.size()) < options_.max_idle_conns) {
+    if (!conn->broken && conn->retire) {
+        retired_.push_back(conn);
+        renew_cv_.notify_one();
+        return;
+    }
+    if (!conn->broken && static_cast<int>(idle_.size()) < options_.max_idle_conns) {
         idle_.push_back(conn);
         cv_.notify_one();
         return;
     }
     lock.unlock();
     Close(conn);
+}
+
+Conn* OdbcDb::Impl::DueIdle(Clock::time_point now) const {
+    if (options_.conn_max_lifetime.count() <= 0) return nullptr;
+    for (Conn* c : idle_)
+        if (now >= c->renew_at) return c;
+    return nullptr;
+}
+
+void OdbcDb::Impl::RenewLoop() {
+    std::unique_lock lock(mu_);
+    while (!stopping_) {
+        renew_cv_.wait_for(lock, RenewTick(options_.conn_max_lifetime));
+        if (stopping_) break;
+        std::vector<Conn*> retired;
+        retired.swap(retired_);
+        lock.unlock();
+        for (Conn* c : retired)
+            Close(c);
+        lock.lock();
+        // One at a time, so that connections opened together are not all away at once.
+        while (!stopping_) {
+            Conn* old = DueIdle(Clock::now());
+            if (old == nullptr) break;
+            Renew(lock, old);
+        }
+    }
+}
+
+void OdbcDb::Impl::Renew(std::unique_lock<std::mutex>& lock, Conn* old) {
+    // At the limit the old one gives up its place first; otherwise it serves until the new one is
+    // open.
+    const bool at_limit = static_cast<int>(all_.size()) + opening_ >= options_.max_open_conns;
+    if (at_limit) {
+        idle_.erase(std::find(idle_.begin(), idle_.end(), old));
+        lock.unlock();
+        Close(old);
+        lock.lock();
+        old = nullptr;
+    }
+    ++opening_;
+    lock.unlock();
+    std::unique_ptr<Conn> fresh;
+    try {
+        fresh = Connect();
+    } catch (const std::exception& e) {
+        zucommon::util::MainLog().Error("a pooled database connection could not be renewed",
+                                        {{"error", Scrub(e.what())}});
+    }
+    lock.lock();
+    --opening_;
+    if (!fresh) {
+        // The old one keeps serving; the next tick tries again.
+        if (old != nullptr) old->renew_at = Clock::now() + RenewTick(options_.conn_max_lifetime);
+        cv_.notify_one();
+        return;
+    }
+    ++opened_;
+    idle_.push_back(fresh.get());
+    all_.push_back(std::move(fresh));
+    cv_.notify_one();
+    if (old == nullptr) return;
+    const auto it = std::find(idle_.begin(), idle_.end(), old);
+    if (it == idle_.end()) {
+        old->retire = true;  // a request took it meanwhile
+        return;
+    }
+    idle_.erase(it);
+    lock.unlock();
+    Close(old);
+    lock.lock();
 }
 
 OdbcDb::PoolStats OdbcDb::Impl::Stats() const {
@@ -992,8 +1104,8 @@ Result OdbcDb::Impl::Execute(Conn& conn, const Statement& statement, bool* sent)
             res.sets.pop_back();
             for (size_t i = 0; i < n; ++i) {
                 const Cell cell = last.At(0, i);
-                res.outputs.push_back({statement.outputs[i].name,
-                                       cell ? std::optional<std::string>(*cell) : std::nullopt});
+                res.outputs.push_back(
+                    {statement.outputs[i].name, cell ? std::optional<std::string>(*cell) : std::nullopt});
             }
         } else {
             // Output parameters are filled once every result has been read.

@@ -1,5 +1,8 @@
 #include "httpsrv/vantoq/request.h"
 
+#include <any>
+#include <memory>
+
 #include "common/dbutil/orm.h"
 #include "httpsrv/httputil/session.h"
 #include "httpsrv/router.h"
@@ -22,17 +25,34 @@ common::dbutil::Db& Request::Db() {
     return *db_;
 }
 
+namespace {
+
+// The session user's rights, kept with the request so that its checks read each module once.
+services::UserRights& RequestRights(Context& ctx, const std::string& user_id) {
+    using Kept = std::shared_ptr<services::UserRights>;
+    constexpr std::string_view kKey = "vantoq.rights";
+    if (const std::any* kept = ctx.Value(kKey)) {
+        const Kept& rights = std::any_cast<const Kept&>(*kept);
+        if (rights->user_id() == user_id) return *rights;
+    }
+    auto rights = std::make_shared<services::UserRights>(user_id);
+    ctx.SetValue(std::string(kKey), rights);
+    return *rights;
+}
+
+}  // namespace
+
 bool Request::Require(std::string_view perm_id, std::string_view rule_id, std::string_view label) {
-    return services::CheckPermissionEx(Db(), UserID(), perm_id, rule_id, label);
+    return RequestRights(ctx_, UserID()).Require(Db(), perm_id, rule_id, label);
 }
 
 bool Request::RequireAny(const std::vector<std::string>& perm_ids, std::string_view rule_id,
                          std::string_view label) {
-    return services::CheckPermissionBySomePermIdsEx(Db(), UserID(), perm_ids, rule_id, label);
+    return RequestRights(ctx_, UserID()).RequireAny(Db(), perm_ids, rule_id, label);
 }
 
 bool Request::Has(std::string_view perm_id, std::string_view rule_id) {
-    return services::HasPermission(Db(), UserID(), perm_id, rule_id).granted;
+    return RequestRights(ctx_, UserID()).Has(Db(), perm_id, rule_id).granted;
 }
 
 }  // namespace httpsrv::vantoq

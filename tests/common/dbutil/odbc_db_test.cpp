@@ -178,16 +178,34 @@ TEST_F(OdbcDbTest, PoolNeverOpensMoreThanTheLimitAndWaitsForAFreeConnection) {
     EXPECT_LE(stats.opened, 2);
 }
 
-TEST_F(OdbcDbTest, ConnectionsPastTheirLifetimeAreReplaced) {
-    DbOptions o = Options();
+// Polls `done` for up to 5 s; the renewer works on its own ticks.
+template <class F>
+bool Eventually(F done) {
+    for (int i = 0; i < 250 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return done();
+}
+
+TEST_F(OdbcDbTest, ConnectionsPastTheirLifetimeAreReplacedInTheBackground) {
+    DbOptions o = Options(/*max_open=*/2, /*max_idle=*/2);
     o.conn_max_lifetime = std::chrono::seconds(1);
     OdbcDb db(o);
     db.Exec("create table t (id integer)");
     const int64_t before = db.Stats().opened;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    db.Exec("insert into t values (1)");
-    EXPECT_EQ(db.Stats().opened, before + 1);
-    EXPECT_EQ(db.Stats().open, 1);
+    // Idle: replaced without any request asking.
+    EXPECT_TRUE(Eventually([&] { return db.Stats().opened >= before + 1 && db.Stats().open == 1; }));
+
+    // In use past its lifetime: it finishes its work, and is replaced once back in the pool.
+    {
+        auto tx = db.Begin();
+        tx->Exec("insert into t values (1)");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        tx->Exec("insert into t values (2)");
+        tx->Commit();
+    }
+    const int64_t released = db.Stats().opened;
+    EXPECT_TRUE(Eventually([&] { return db.Stats().opened >= released + 1 && db.Stats().open == 1; }));
+    EXPECT_EQ(db.QueryScalar("select count(*) from t"), "2");
 }
 
 TEST_F(OdbcDbTest, ABrokenIdleConnectionIsReplacedAndTheStatementRuns) {

@@ -32,7 +32,39 @@ Reply Who(Request& r) {
     return Reply::Ok(data);
 }
 
+// A list's price rights: which of five prices the user may see, then the list right itself.
+Reply PriceRights(Request& r) {
+    zucommon::util::JsonObject data;
+    for (const char* rule :
+         {"show_purchase_price", "show_whole_price", "show_buprice", "show_puprice", "show_qiprice"})
+        data[rule] = r.Has("goods", rule);
+    r.Require("goods", "get");
+    r.RequireAny({"stock", "goods"}, "export");
+    return Reply::Ok(data);
+}
+
 class RouteTest : public testsupport::HandlerTest {};
+
+TEST_F(RouteTest, ARequestReadsTheRightsOfAModuleOnce) {
+    LogIn("U1")
+        .Grant("goods", "show_whole_price")
+        .Grant("goods", "show_qiprice")
+        .Grant("goods", "get")
+        .Grant("goods", "export")
+        .Deny("stock", "export");
+    const auto reply = Post(PriceRights);
+    EXPECT_EQ(reply.body,
+              R"({"data":{"show_purchase_price":false,"show_whole_price":true,"show_buprice":false,)"
+              R"("show_puprice":false,"show_qiprice":true},"errcode":0})");
+    // One statement for the five prices and the list right, one more for the module asked later.
+    const auto rights = db().All("perm_role_detail");
+    ASSERT_EQ(rights.size(), 2u);
+    EXPECT_THAT(rights[0].args, ElementsAre("U1", "U1", "goods", "goods_list"));
+    EXPECT_THAT(rights[1].args, ElementsAre("U1", "stock", "stock_list"));
+    // The next request reads them again.
+    Post(PriceRights);
+    EXPECT_EQ(db().All("perm_role_detail").size(), 4u);
+}
 
 TEST_F(RouteTest, AHandlerBindsChecksItsRightQueriesAndReturnsItsReply) {
     LogIn("U1").Grant("goods_base_year", "get");
@@ -41,7 +73,8 @@ TEST_F(RouteTest, AHandlerBindsChecksItsRightQueriesAndReturnsItsReply) {
         .Return(Rows({{"id", "varchar"}, {"name", "nvarchar"}}).Add("2024", "2024年"));
     db().OnSql("from goods_base_year where id = ?").Return(Rows({{"id", "varchar"}}));
 
-    EXPECT_EQ(Post(YearGet, R"({"id":"2024"})").body, R"({"data":{"id":"2024","name":"2024年"},"errcode":0})");
+    EXPECT_EQ(Post(YearGet, R"({"id":"2024"})").body,
+              R"({"data":{"id":"2024","name":"2024年"},"errcode":0})");
     EXPECT_THAT(db().All("goods_base_year").back().args, ElementsAre("2024"));
 
     const auto missing = Post(YearGet, R"({"id":"1999"})");
@@ -54,7 +87,8 @@ TEST_F(RouteTest, AHandlerBindsChecksItsRightQueriesAndReturnsItsReply) {
 
 TEST_F(RouteTest, ARefusedRightStopsTheHandler) {
     LogIn("U1").Deny("goods_base_year", "get");
-    EXPECT_EQ(Post(YearGet, R"({"id":"2024"})").body, R"({"errcode":500,"errmsg":"没有查看权限","extra":null})");
+    EXPECT_EQ(Post(YearGet, R"({"id":"2024"})").body,
+              R"({"errcode":500,"errmsg":"没有查看权限","extra":null})");
     EXPECT_TRUE(db().All("goods_base_year").empty());
 
     LogIn("A1").Admin();
@@ -76,7 +110,8 @@ TEST_F(RouteTest, TheGuardAdmitsTheCaller) {
     const std::string signed_body = R"({"extra":{"from":"zivedora","timestamp":)" + std::to_string(ts) +
                                     R"(,"nonce":"n1","signature":")" +
                                     common::utils::MakeCustomSignature(kAppId, kToken, ts, "n1") + R"("}})";
-    EXPECT_EQ(Post(GatedOrSigned<Who>, signed_body).body, R"({"data":{"user_id":"","from":"zivedora"},"errcode":0})");
+    EXPECT_EQ(Post(GatedOrSigned<Who>, signed_body).body,
+              R"({"data":{"user_id":"","from":"zivedora"},"errcode":0})");
     EXPECT_EQ(Post(Signed<Who>, signed_body).errmsg(), "无效的签名");  // the nonce is spent
     EXPECT_EQ(Post(Signed<Who>, "{}").errmsg(), "无效的签名");
 }
@@ -97,7 +132,8 @@ TEST_F(RouteTest, RepliesAreWrittenAsEnvelopes) {
         {Reply::AllRows(rows).WithExtra(zucommon::util::JsonObject{{"count", 2}}),
          R"({"data":[{"id":"A","qty":1},{"id":"B","qty":null}],"errcode":0,"extra":{"count":2}})"},
         {Reply::Ok().WithExtra(nullptr), R"({"errcode":0,"extra":null})"},
-        {Reply::Failure(-4, "只能本机和白名单IP访问"), R"({"errcode":-4,"errmsg":"只能本机和白名单IP访问","extra":null})"},
+        {Reply::Failure(-4, "只能本机和白名单IP访问"),
+         R"({"errcode":-4,"errmsg":"只能本机和白名单IP访问","extra":null})"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.reply.Body(), c.body);
@@ -109,7 +145,9 @@ TEST_F(RouteTest, RepliesAreWrittenAsEnvelopes) {
 }
 
 TEST_F(RouteTest, ThrownErrorsKeepTheirCode) {
-    const ReplyFunc throws = [](Request&) -> Reply { throw zucommon::util::Error("只能本机和白名单IP访问", -4); };
+    const ReplyFunc throws = [](Request&) -> Reply {
+        throw zucommon::util::Error("只能本机和白名单IP访问", -4);
+    };
     LogIn("U1");
     EXPECT_EQ(Post(throws).body, R"({"errcode":-4,"errmsg":"只能本机和白名单IP访问","extra":null})");
 }

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# session.check on the T-SQL engine: the real server (build/src/vantoqsrv, or $VANTOQSRV_BIN)
+# on a database with the stand-in ERP, the installer and the benchmark data set (tools/erpscale,
+# SIZE, default tiny), a session in Redis, and wrk with 16 connections for SECONDS (default 60),
+# reporting p50, p99, p99.9 and the longest request. With VANTOQSRV_BEFORE set, that binary is
+# measured too, in the same run, one after the other on the same database (ROUNDS rounds,
+# default 1). The pool's connection lifetime is LIFETIME seconds (default 60, the server's default).
+# Needs wrk, curl, bc and redis-server; builds nothing (bench/tsql_lib.sh names the programs).
+# Usage: bash bench/session_check_p99.sh [seconds]
+#   SERVER_CPUS (default 4,5), WRK_CPUS (default 6,7), WRK_ARGS (-t2 -c16), BUILD_DIR (build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+secs=${1:-60}
+SERVER_CPUS=${SERVER_CPUS-4,5}
+WRK_CPUS=${WRK_CPUS-6,7}
+WRK_ARGS=${WRK_ARGS:--t2 -c16}
+LIFETIME=${LIFETIME:-60}
+SIZE=${SIZE:-tiny}
+for tool in wrk curl bc; do
+  command -v "$tool" >/dev/null || { echo "needs $tool (scripts/install-bench-deps.sh)"; exit 1; }
+done
+source bench/wrk_lib.sh
+source bench/tsql_lib.sh
+after=$(realpath "${VANTOQSRV_BIN:-$build/src/vantoqsrv}")
+
+cat > "$work/check.lua" <<'LUA'
+wrk.method = "POST"
+wrk.body = "{}"
+wrk.headers["Content-Type"] = "application/json"
+wrk.headers["Cookie"] = "vantoqsession=benchsession"
+done = function(summary, latency, requests)
+  io.write(string.format("RESULT %d %.0f %.3f %.3f %.3f %.3f %d\n", summary.requests,
+    summary.requests / (summary.duration / 1e6), latency:percentile(50) / 1000, latency:percentile(99) / 1000,
+    latency:percentile(99.9) / 1000, latency.max / 1000, summary.errors.status + summary.errors.timeout))
+end
+LUA
+
+run_one() {  # run_one <label> <binary> <port>
+  start_server "$@"
+  local pid=$server_pid
+  curl -s -X POST -H 'Cookie: vantoqsession=benchsession' -d '{}' "http://127.0.0.1:$3/vantoq/session.check" |
+    grep -q '"logined":true' || { echo "$1: session.check does not answer a session"; exit 1; }
+  local line
+  line=$(on_cpus "$WRK_CPUS" wrk $WRK_ARGS -d"${secs}s" -s "$work/check.lua" "http://127.0.0.1:$3/vantoq/session.check" |
+    grep '^RESULT')
+  read -r _ n rps p50 p99 p999 max errors <<<"$line"
+  printf '| %s | %s | %s | %s | %s | %s | %s | %.0f | %s |\n' "$1" "$n" "$rps" "$p50" "$p99" "$p999" "$max" \
+    "$(echo "$p99 / $p50" | bc -l)" "$errors"
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+}
+
+echo "session.check, ${secs} s, wrk $WRK_ARGS, conn_max_lifetime ${LIFETIME} s, data set $SIZE; load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "| server | requests | req/s | p50 ms | p99 ms | p99.9 ms | max ms | p99/p50 | errors |"
+echo "|---|---|---|---|---|---|---|---|---|"
+for round in $(seq "${ROUNDS:-1}"); do
+  [ -n "${VANTOQSRV_BEFORE:-}" ] && run_one before "$(realpath "$VANTOQSRV_BEFORE")" 18293
+  run_one after "$after" 18292
+done
+echo "load at the end $(cut -d' ' -f1-3 /proc/loadavg)"

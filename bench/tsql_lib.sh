@@ -1,0 +1,72 @@
+# Shared by the load tests on the T-SQL engine (sourced after wrk_lib.sh): a private engine, a
+# database "benchdb" with the stand-in ERP, the installer and the benchmark data set
+# (tools/erpscale, SIZE, default tiny), a redis-server, and the session "benchsession" of the
+# user U1, who holds the data set's role and brand rights. Stops everything on exit.
+#   BUILD_DIR (default build): where vantoqsrv, sqlapply, erpscale and ping_server are built
+#   LIFETIME: database.conn_max_lifetime of the servers (default 60, the server's default)
+build=${BUILD_DIR:-build}
+SIZE=${SIZE:-tiny}
+LIFETIME=${LIFETIME:-60}
+engine=${VANTOQ_TSQL_ENGINE:-../shared/tsql-engine}
+[ -x "$engine/start" ] || engine=/work/shared/tsql-engine
+for f in src/vantoqsrv tools/sqlapply tools/erpscale bench/ping_server; do
+  [ -x "$build/$f" ] || { echo "build $build/$f first (ninja -C $build vantoqsrv sqlapply erpscale ping_server)"; exit 1; }
+done
+command -v redis-server >/dev/null || { echo "needs redis-server"; exit 1; }
+
+work=$(mktemp -d)
+tsql_dir=""
+tsql_cleanup() {
+  stop_servers
+  if [ -n "$tsql_dir" ]; then "$engine/stop" "$tsql_dir" >/dev/null 2>&1 || true; fi
+}
+trap tsql_cleanup EXIT
+eval "$("$engine/start")"
+tsql_dir=$TSQL_DIR
+driver=/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so
+[ -e "$driver" ] || driver=FreeTDS
+source_of() { echo "server=127.0.0.1,$TSQL_PORT;user id=babelfish_user;password=BbfLocal123;database=$1;driver=$driver;TDS_Version=7.4"; }
+odbc_of() { echo "Driver={$driver};Server=127.0.0.1;Port=$TSQL_PORT;UID=babelfish_user;PWD=BbfLocal123;Database=$1;TDS_Version=7.4"; }
+sql_on_bench() { "$build/tools/sqlapply" --source "$(source_of benchdb)" "$@" >/dev/null; }
+echo "create database benchdb" > "$work/create.sql"
+"$build/tools/sqlapply" --source "$(source_of master)" "$work/create.sql" >/dev/null
+SQLAPPLY=$(realpath "$build/tools/sqlapply") BUILD_DIR=$build tools/erpdb/apply.sh --source "$(source_of benchdb)" >/dev/null
+
+redis_port=${REDIS_PORT:-18290}
+redis-server --port "$redis_port" --bind 127.0.0.1 --save "" --appendonly no --dir "$work" >/dev/null &
+pids+=($!)
+wait_port "$redis_port"
+
+toml() {  # toml <port>: the vantoqsrv.toml of a server on that port
+  printf '[httpserver]\naddr = "127.0.0.1:%s"\nappid = "benchapp"\n[database]\nschema = "vantoq"\nsource = "%s"\nconn_max_lifetime = %s\n[redisdb]\nserver = "127.0.0.1:%s"\n' \
+    "$1" "$(source_of benchdb)" "$LIFETIME" "$redis_port"
+}
+mkdir -p "$work/setup"
+toml 18291 > "$work/setup/vantoqsrv.toml"
+(cd "$work/setup" && echo yes | "$(realpath "$build/src/vantoqsrv")" -initdb >/dev/null)
+load_started=$(date +%s.%N)
+"$build/tools/erpscale" --size "$SIZE" > "$work/scale.sql"
+sql_on_bench "$work/scale.sql"
+load_seconds=$(echo "$(date +%s.%N) - $load_started" | bc -l)
+cat > "$work/user.sql" <<'SQL'
+insert into dbo.[Right] (UserNo, UserName, ShutOut) values ('U1', 'bench', 0)
+insert into vantoq.ztuser (id, isadmin) values ('U1', 0)
+insert into vantoq.ztuser_role (user_id, role_id) values ('U1', 'ZR1')
+insert into dbo.RightBrand (UserNo, Brand) select 'U1', Brand from dbo.RightBrand where UserNo = 'ZU1'
+SQL
+sql_on_bench "$work/user.sql"
+# ping_server writes the session "benchsession" of U1 with the same settings, then goes.
+(cd "$work/setup" && PING_REDIS="127.0.0.1:$redis_port" PING_SESSION=benchsession \
+  exec "$(realpath "$build/bench/ping_server")" 127.0.0.1:18299 "$work/setup/logs" >/dev/null) &
+ping=$!
+wait_port 18299
+kill "$ping"; wait "$ping" 2>/dev/null || true
+
+start_server() {  # start_server <label> <binary> <port>: $server_pid is its pid
+  mkdir -p "$work/$1"
+  toml "$3" > "$work/$1/vantoqsrv.toml"
+  (cd "$work/$1" && exec "${server_on[@]}" "$2" >/dev/null 2>&1) &
+  server_pid=$!
+  pids+=($server_pid)
+  wait_port "$3"
+}

@@ -1,0 +1,237 @@
+#include "scale_data.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace erpscale {
+namespace {
+
+// `with d(n) … , num(n) …` numbering 0 … count-1 (the caller adds `from num where n < count`): as many
+// digit tables as the count needs, so a small size makes no million rows first.
+std::string Numbers(long count) {
+    std::string sql =
+        "with d(n) as (select 0 union all select 1 union all select 2 union all select 3 union all select 4 "
+        "union all select 5 union all select 6 union all select 7 union all select 8 union all select 9),\n"
+        "num(n) as (select ";
+    int digits = 1;
+    for (long c = 10; c < count; c *= 10)
+        ++digits;
+    std::string from;
+    long weight = 1;
+    for (int i = 0; i < digits; ++i, weight *= 10) {
+        const std::string t = "d" + std::to_string(i);
+        sql += (i > 0 ? " + " : "") + std::to_string(weight) + " * " + t + ".n";
+        from += (i > 0 ? " cross join d " : "d ") + t;
+    }
+    return sql + " from " + from + ")\n";
+}
+
+// `prefix` followed by `expr` + 1 in seven digits ("ZG0000001").
+std::string Key(const std::string& prefix, const std::string& expr) {
+    return "'" + prefix + "' + right('0000000' + cast((" + expr + ") + 1 as varchar(10)), 7)";
+}
+
+std::string N(long v) {
+    return std::to_string(v);
+}
+
+}  // namespace
+
+ScaleSize NamedSize(const std::string& name) {
+    ScaleSize s;
+    if (name == "tiny") {
+        s.goods = 40;
+        s.customers = 12;
+        s.shops = 3;
+        s.warehouses = 3;
+        s.bill_lines = 200;
+    } else if (name == "5k") {
+        s.goods = 5000;
+        s.customers = 500;
+        s.bill_lines = 50000;
+    } else if (name == "50k") {
+        s.goods = 50000;
+        s.customers = 2000;
+        s.bill_lines = 500000;
+    } else {
+        throw std::invalid_argument("unknown size " + name + " (tiny, 5k, 50k)");
+    }
+    return s;
+}
+
+std::string ScaleDataSql(const ScaleSize& s, const std::string& app_schema) {
+    if (s.goods < 1 || s.colours_per_goods < 1 || s.colours_per_goods > 20 || s.customers < 1 ||
+        s.shops < 0 || s.shops > s.customers || s.warehouses < 1 || s.bill_lines < 0 || s.lines_per_bill < 1)
+        throw std::invalid_argument("size out of range");
+    const std::string app = app_schema.empty() ? "dbo" : app_schema;
+    const long goods = s.goods, colours = s.colours_per_goods, customers = s.customers, shops = s.shops,
+               warehouses = s.warehouses, lines = s.bill_lines, per_bill = s.lines_per_bill;
+    const long bills = (lines + per_bill - 1) / per_bill;
+    const std::string user = kScaleUser;
+    std::string sql = "set nocount on\n";
+    auto batch = [&](const std::string& text) { sql += text + "\nGO\n"; };
+
+    // What an earlier load left, children first.
+    batch(
+        "delete from dbo.DeliveryDetail where DeliveryGoodsID like 'Z%'\n"
+        "delete from dbo.DeliveryGoods where DeliveryID like 'Z%'\n"
+        "delete from dbo.Delivery where DeliveryID like 'Z%'\n"
+        "delete from dbo.StockDetail where StockCode like 'Z%'\n"
+        "delete from dbo.Stock where StockCode like 'Z%'\n"
+        "delete from dbo.CStockDetail where StockCode like 'Z%'\n"
+        "delete from dbo.CStock where StockCode like 'Z%'\n"
+        "delete from dbo.GoodsColor where Goods_No like 'Z%'\n"
+        "delete from dbo.Goods where Goods_No like 'Z%'\n"
+        "delete from dbo.Customer where Customer_ID like 'Z%'\n"
+        "delete from dbo.Warehouse where Warehouse_No like 'Z%'\n"
+        "delete from dbo.DictColor where ColorID like 'Z%'\n"
+        "delete from dbo.DictSize where Size_Class like 'Z%'\n"
+        "delete from dbo.DictBrand where Brand like 'Z%'\n"
+        "delete from dbo.DictCategory where Category like 'Z%'\n"
+        "delete from dbo.DictSeason where Season like 'Z%'\n"
+        "delete from dbo.DictYear where [Year] like 'Z%'\n"
+        "delete from dbo.RightBrand where UserNo like 'Z%'\n"
+        "delete from dbo.[Right] where UserNo like 'Z%'\n"
+        "delete from " +
+        app +
+        ".perm_role_detail where role_id like 'Z%'\n"
+        "delete from " +
+        app +
+        ".ztuser_role where user_id like 'Z%'\n"
+        "delete from " +
+        app +
+        ".perm_role where id like 'Z%'\n"
+        "delete from " +
+        app + ".ztuser where id like 'Z%'");
+
+    // Dictionaries: 20 colours, 4 size classes of 4 to 7 sizes, 10 brands, 20 categories,
+    // 4 seasons, 3 years.
+    batch(Numbers(20) + "insert into dbo.DictColor (ColorID, Color) select " + Key("ZC", "n") +
+          ", 'colour ' + cast(n + 1 as varchar(10)) from num where n < 20");
+    batch(
+        Numbers(28) +
+        "insert into dbo.DictSize (Size_Class, [size], FieldName, DisplayIndex) select 'ZS' + cast(n / 7 as "
+        "varchar(10)), 'Z' + cast(n % 7 + 1 as varchar(10)), 'S' + cast(n % 7 + 1 as varchar(10)), n % 7 + 1 "
+        "from num where n < 28 and n % 7 < 4 + n / 7");
+    batch(Numbers(10) + "insert into dbo.DictBrand (Brand, BrandCode) select " + Key("ZB", "n") +
+          ", cast(n as varchar(10)) from num where n < 10");
+    batch(Numbers(20) + "insert into dbo.DictCategory (Category, CategoryCode) select " + Key("ZK", "n") +
+          ", cast(n as varchar(10)) from num where n < 20");
+    batch(Numbers(4) + "insert into dbo.DictSeason (Season, SeasonCode) select " + Key("ZE", "n") +
+          ", cast(n as varchar(10)) from num where n < 4");
+    batch(Numbers(3) +
+          "insert into dbo.DictYear ([Year], YearCode) select 'Z' + cast(2024 + n as varchar(10)), "
+          "cast(n as varchar(10)) from num where n < 3");
+
+    // Goods: brand, category, season, year and size class cycle at different strides; prices
+    // from the number, so every price column differs from goods to goods.
+    batch(
+        Numbers(goods) +
+        "insert into dbo.Goods (Goods_No, Goods_Name, Input_Date, category, Sex, Unit, brand, [year], "
+        "season, "
+        "Size_Class, shutout, UnitPrice, WholeSalePrice, MaiPrice, qiprice, puprice, buprice, HelpRemember) "
+        "select " +
+        Key("ZG", "n") + ", 'goods ' + cast(n + 1 as varchar(10)), dateadd(dd, n % 700, '20240101'), " +
+        Key("ZK", "n % 20") + ", case n % 3 when 0 then 'M' when 1 then 'F' else 'U' end, 'pcs', " +
+        Key("ZB", "n % 10") + ", 'Z' + cast(2024 + n % 3 as varchar(10)), " + Key("ZE", "n % 4") +
+        ", 'ZS' + cast(n % 4 as varchar(10)), case when n % 50 = 49 then 1 else 0 end, "
+        "100 + n % 400, 40 + n % 160, 60 + n % 240, 90 + n % 360, 80 + n % 320, 70 + n % 280, "
+        "'zg' + cast(n + 1 as varchar(10)) from num where n < " +
+        N(goods));
+    batch(Numbers(goods * colours) + "insert into dbo.GoodsColor (Goods_No, ColorID) select " +
+          Key("ZG", "n / " + N(colours)) + ", " +
+          Key("ZC", "(n / " + N(colours) + " + n % " + N(colours) + ") % 20") + " from num where n < " +
+          N(goods * colours));
+
+    // Customers (the first `shops` are the company's own shops) and warehouses.
+    batch(Numbers(customers) +
+          "insert into dbo.Customer (Customer_ID, Customer_Na, abbrev, discount, shutout, Mathod, province, "
+          "city) "
+          "select " +
+          Key("ZT", "n") +
+          ", 'customer ' + cast(n + 1 as varchar(10)), 'c' + cast(n + 1 as varchar(10)), "
+          "1, 0, case when n < " +
+          N(shops) +
+          " then N'自营' else N'批发' end, 'P' + cast(n % 30 as varchar(10)), "
+          "'C' + cast(n % 90 as varchar(10)) from num where n < " +
+          N(customers));
+    batch(Numbers(warehouses) + "insert into dbo.Warehouse (Warehouse_No, Warehouse_Na, ShutOut) select " +
+          Key("ZW", "n") + ", 'warehouse ' + cast(n + 1 as varchar(10)), 0 from num where n < " +
+          N(warehouses));
+
+    // Stock: every goods in two warehouses, every colour of it with cells in its first sizes;
+    // a goods in ten is in one shop too.
+    batch(Numbers(goods * 2) + "insert into dbo.Stock (StockCode, Warehouse_No, Goods_No, Quantity) select " +
+          Key("ZS", "n") + ", " + Key("ZW", "(n / 2 + n % 2) % " + N(warehouses)) + ", " +
+          Key("ZG", "n / 2") + ", " + N(colours) + " * (n % 5 + 3) from num where n < " + N(goods * 2));
+    batch(Numbers(goods * 2 * colours) +
+          "insert into dbo.StockDetail (StockCode, ColorID, S1, S2, S3) select " +
+          Key("ZS", "n / " + N(colours)) + ", " +
+          Key("ZC", "(n / " + N(colours * 2) + " + n % " + N(colours) + ") % 20") + ", 1, n / " + N(colours) +
+          " % 5 + 1, 1 from num where n < " + N(goods * 2 * colours));
+    if (shops > 0) {
+        const long shop_goods = (goods + 9) / 10;
+        batch(Numbers(shop_goods) +
+              "insert into dbo.CStock (StockCode, Customer_ID, Goods_No, Quantity) select " + Key("ZH", "n") +
+              ", " + Key("ZT", "n % " + N(shops)) + ", " + Key("ZG", "n * 10") + ", 2 from num where n < " +
+              N(shop_goods));
+        batch(Numbers(shop_goods) + "insert into dbo.CStockDetail (StockCode, ColorID, S1, S2) select " +
+              Key("ZH", "n") + ", " + Key("ZC", "(n * 10) % 20") + ", 1, 1 from num where n < " +
+              N(shop_goods));
+    }
+
+    // Sale outbound bills of the wholesale customers, one a day back from 2025-12-31 per 20
+    // bills, half of them audited; each line one goods and one colour with three size cells.
+    const long wholesale = customers - shops > 0 ? customers - shops : customers;
+    const long first_wholesale = customers - shops > 0 ? shops : 0;
+    if (bills > 0) {
+        batch(
+            Numbers(bills) +
+            "insert into dbo.Delivery (DeliveryID, Customer_ID, Warehouse_No, Delivery_Date, [Type], Posted, "
+            "Operator, Input_Date) select " +
+            Key("ZD", "n") + ", " + Key("ZT", N(first_wholesale) + " + n % " + N(wholesale)) + ", " +
+            Key("ZW", "n % " + N(warehouses)) + ", dateadd(dd, -(n / 20), '20251231'), 1, n % 2, '" + user +
+            "', dateadd(dd, -(n / 20), '20251231') from num where n < " + N(bills));
+        const std::string goods_of_line = Key("ZG", "cast(n as bigint) * 7919 % " + N(goods));
+        batch(Numbers(lines) +
+              "insert into dbo.DeliveryGoods (DeliveryGoodsID, DeliveryID, Goods_No, Quantity, UnitPrice, "
+              "BalancePrice, "
+              "Discount, DiscountPrice) select " +
+              Key("ZL", "n") + ", " + Key("ZD", "n / " + N(per_bill)) + ", " + goods_of_line +
+              ", 3 + n % 3, 100 + cast(n as bigint) * 7919 % " + N(goods) +
+              " % 400, 60 + cast(n as bigint) * 7919 % " + N(goods) +
+              " % 240, 0.8, (80 + cast(n as bigint) * 7919 % " + N(goods) +
+              " % 320) * 0.8 from num where n < " + N(lines));
+        batch(Numbers(lines) +
+              "insert into dbo.DeliveryDetail (DeliveryGoodsID, ColorID, S1, S2, S3) select " +
+              Key("ZL", "n") + ", " + Key("ZC", "cast(n as bigint) * 7919 % " + N(goods) + " % 20") +
+              ", 1, n % 3 + 1, 1 from num where n < " + N(lines));
+    }
+
+    // The user: rights on brands 1 to 9, a role holding every goods rule of the lists.
+    batch("insert into dbo.[Right] (UserNo, UserName, ShutOut) values ('" + user +
+          "', 'scale user', 0)\n"
+          "insert into " +
+          app + ".ztuser (id, isadmin) values ('" + user +
+          "', 0)\n"
+          "insert into " +
+          app +
+          ".perm_role (id, name, state) values ('ZR1', 'scale role', 1)\n"
+          "insert into " +
+          app + ".ztuser_role (user_id, role_id) values ('" + user + "', 'ZR1')");
+    batch(Numbers(9) + "insert into dbo.RightBrand (UserNo, Brand) select '" + user + "', " + Key("ZB", "n") +
+          " from num where n < 9");
+    std::string rules;
+    for (const char* r :
+         {"get", "add", "set", "del", "export", "print", "show_amount", "show_price", "show_purchase_price",
+          "show_whole_price", "show_buprice", "show_puprice", "show_qiprice"})
+        rules += std::string(rules.empty() ? "" : " union all ") + "select '" + r + "'";
+    batch(
+        "insert into " + app +
+        ".perm_role_detail (role_id, perm_id, rule_id) select 'ZR1', p.id, r.id from "
+        "(select 'goods' id union all select 'goods_list' union all select 'sale_outbound') p cross join (" +
+        rules + ") r(id)");
+    return sql;
+}
+
+}  // namespace erpscale

@@ -1,0 +1,37 @@
+#pragma once
+
+// A deterministic data set of the stand-in ERP at the size of a real site, for benchmarks: the
+// dictionaries, goods with colours and size classes, customers and shops, warehouses, stock of
+// the warehouses and the shops, sale outbound bills with their lines and size cells, and a user
+// with roles and brand rights. The same size always gives the same rows. The script is
+// set-based (each table filled by one insert from a numbers expression), so 50,000 goods load
+// in one statement per table, and it first deletes what an earlier run of it left (its keys
+// all start with "Z"), so a database can be reloaded at another size.
+
+#include <string>
+
+namespace erpscale {
+
+struct ScaleSize {
+    int goods = 5000;
+    int colours_per_goods = 3;  // of the 20 colours
+    int customers = 500;        // the first `shops` of them are the company's own shops
+    int shops = 20;
+    int warehouses = 10;
+    int bill_lines = 50000;  // sale outbound lines, `lines_per_bill` to a bill
+    int lines_per_bill = 10;
+};
+
+/// The sizes benchmarks name: "tiny" (40 goods, 200 lines: for CI), "5k" (5,000 goods,
+/// 50,000 lines), "50k" (50,000 goods, 500,000 lines). Throws std::invalid_argument for others.
+ScaleSize NamedSize(const std::string& name);
+
+/// The user the data set grants: rights on 9 of its 10 brands (nine goods in ten are visible)
+/// and a role holding every goods rule.
+inline constexpr const char* kScaleUser = "ZU1";
+
+/// The T-SQL that loads `size` into a database holding the stand-in ERP and the installer's
+/// objects in `app_schema`: batches separated by lines holding only GO.
+std::string ScaleDataSql(const ScaleSize& size, const std::string& app_schema);
+
+}  // namespace erpscale
