@@ -44,21 +44,25 @@ protected:
 
 TEST_F(GoodsBaseDictTsql, TheInstallerMakesTheFifteenProceduresAgain) {
     ASSERT_EQ(Database().Install(), std::nullopt);
-    for (const char* name : {"p_goods_base_category_list", "p_goods_base_category2_list", "p_goods_base_material_list",
-                             "p_goods_base_series_list", "p_goods_base_season_list", "p_goods_base_sex_list",
-                             "p_goods_base_style_list", "p_goods_base_made_in_list",
-                             "p_goods_base_inside_material_list", "p_goods_base_fill_material_list",
-                             "p_goods_base_unit_list", "p_goods_base_year_list", "p_goods_base_item_list",
-                             "p_goods_base_execute_standard_list", "p_goods_base_safe_category_list"}) {
-        EXPECT_EQ(Db().QueryScalar("select count(*) from sys.objects where object_id = object_id(?)", App(name)),
-                  "1")
+    for (const char* name :
+         {"p_goods_base_category_list", "p_goods_base_category2_list", "p_goods_base_material_list",
+          "p_goods_base_series_list", "p_goods_base_season_list", "p_goods_base_sex_list",
+          "p_goods_base_style_list", "p_goods_base_made_in_list", "p_goods_base_inside_material_list",
+          "p_goods_base_fill_material_list", "p_goods_base_unit_list", "p_goods_base_year_list",
+          "p_goods_base_item_list", "p_goods_base_execute_standard_list",
+          "p_goods_base_safe_category_list"}) {
+        EXPECT_EQ(
+            Db().QueryScalar("select count(*) from sys.objects where object_id = object_id(?)", App(name)),
+            "1")
             << name;
     }
 }
 
 TEST_F(GoodsBaseDictTsql, YearsAddedListedNewestFirstPagedRenamedReadAndDeleted) {
     for (const char* year : {"2023", "2025"})
-        ASSERT_EQ(Post(GoodsBaseYearAdd, std::string(R"({"fields":[],"data":{"name":)") + year + "}}").errcode(), 0);
+        ASSERT_EQ(
+            Post(GoodsBaseYearAdd, std::string(R"({"fields":[],"data":{"name":)") + year + "}}").errcode(),
+            0);
     EXPECT_EQ(Post(GoodsBaseYearAdd, R"({"fields":["name"],"data":{"name":"2024"}})").body,
               R"({"data":{"id":"2024"},"errcode":0})");
     EXPECT_EQ(Post(GoodsBaseYearAdd, R"({"fields":[],"data":{"name":"2024"}})").errmsg(), "年份名称已经存在");
@@ -99,7 +103,8 @@ TEST_F(GoodsBaseDictTsql, YearsAddedListedNewestFirstPagedRenamedReadAndDeleted)
 }
 
 TEST_F(GoodsBaseDictTsql, KeywordsAndNameBothFilterAndPercentIsAWildcard) {
-    Db().Exec("insert into dbo.DictCategory (Category) values (N'男衬衫'), (N'女衬衫'), (N'男裤'), (N'外套')");
+    Db().Exec(
+        "insert into dbo.DictCategory (Category) values (N'男衬衫'), (N'女衬衫'), (N'男裤'), (N'外套')");
     struct Case {
         const char* filter;
         std::vector<std::string> names;
