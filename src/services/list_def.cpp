@@ -326,8 +326,9 @@ ListPage RunList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& r
     if (!declared.perm_id.empty()) CheckPermissionEx(db, user_id, declared.perm_id, declared.rule);
     std::vector<RptProcArg> args;
     if (declared.customer_abbrev_arg)
-        args.push_back({common::config::ReadConfig().custom.customer_abbrev_as_name ? "@customer_abbrev_as_name=1"
-                                                                                     : "@customer_abbrev_as_name=0"});
+        args.push_back({common::config::ReadConfig().custom.customer_abbrev_as_name
+                            ? "@customer_abbrev_as_name=1"
+                            : "@customer_abbrev_as_name=0"});
     if (declared.args) {
         auto more = declared.args(ListArgsFor{db, user_id, in});
         args.insert(args.end(), more.begin(), more.end());

@@ -10,7 +10,8 @@
 //       .columns = kGoodsNewOldColumns(),
 //       .default_items = {"goods_no", "goods_name"},
 //       .filters = {{"keywords", "string"}, {"brands", "string_slice", "brand_id"}}};
-//   Reply GoodsBaseNewoldList(Request& r) { return ListReply(r, kGoodsNewOld); }   // httpsrv/vantoq/list_reply.h
+//   // httpsrv/vantoq/list_reply.h:
+//   Reply GoodsBaseNewoldList(Request& r) { return ListReply(r, kGoodsNewOld); }
 //
 // A bill list adds its amount right (`amount`), its totals and its column tails; a list that
 // shows a grid adds `grid`. The procedure's text goes into the installer's registry like any

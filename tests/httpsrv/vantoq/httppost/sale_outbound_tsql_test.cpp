@@ -15,6 +15,7 @@
 #include "httpsrv/vantoq/httppost/post_sale_outbound.h"
 #include "httpsrv/vantoq/route.h"
 #include "support/handler_tsql_fixture.h"
+#include "support/list_pages.h"
 #include "support/temp_folder.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/json_writer.h"
@@ -303,40 +304,15 @@ TEST_F(SaleOutboundFlow, ListPagesEveryBillOnceAndLeavesOutUnknownOutputFields) 
         added.insert(Add(kBill));
     ASSERT_EQ(added.size(), 5u);
 
-    const auto first = Call(Gated<SaleOutboundList>, "/sale_outbound.list",
-                            R"({"rpttag":"","offset":0,"limit":2,"filter":{"date_type":"all"}})");
-    ASSERT_EQ(Err(first), "(ok)");
-    const auto& first_extra = first.at("extra").as_object();
-    EXPECT_EQ(first_extra.at("rptcount").as_int64(), 5);
-    const std::string tag(first_extra.at("rpttag").as_string());
-    std::vector<std::string> seen;
-    for (const auto& row : first.at("data").as_array())
-        seen.emplace_back(row.at("id").as_string());
-    ASSERT_EQ(seen.size(), 2u);
-
-    // Further pages of the same run: each starts after the last row of the one before, the last
-    // one is short (the run is finished) and a page past the end is empty.
-    for (const auto& [offset, rows] : std::vector<std::pair<int, size_t>>{{2, 2}, {4, 1}, {5, 0}}) {
-        const auto page =
-            Call(Gated<SaleOutboundList>, "/sale_outbound.list",
-                 R"({"rpttag":")" + tag + R"(","offset":)" + std::to_string(offset) + R"(,"limit":2})");
-        ASSERT_EQ(Err(page), "(ok)") << offset;
-        EXPECT_EQ(page.at("extra").at("offset").as_int64(), offset);
-        EXPECT_FALSE(page.at("extra").at("reset").as_bool());
-        ASSERT_EQ(page.at("data").as_array().size(), rows) << offset;
-        for (const auto& row : page.at("data").as_array()) {
-            EXPECT_EQ(row.at("rptid").as_int64(), static_cast<int64_t>(seen.size()) + 1) << offset;
-            seen.emplace_back(row.at("id").as_string());
-        }
-    }
+    const auto post = [&](const std::string& body) { return Call(Gated<SaleOutboundList>, "/sale_outbound.list", body); };
+    const auto seen = testsupport::ReadAllPages(post, R"({"filter":{"date_type":"all"}})", 2);
     EXPECT_EQ(std::set<std::string>(seen.begin(), seen.end()), added);
     EXPECT_EQ(seen.size(), added.size());  // no bill twice
 
     // A name outside the list's columns never reaches the page query; the known one is output.
     const auto chosen = Call(Gated<SaleOutboundList>, "/sale_outbound.list",
-                             R"({"rpttag":")" + tag +
-                                 R"(","offset":0,"limit":1,"outfields":["code","a\"b"],)"
-                                 R"("extra":{"outitems":["code","a\"b"]}})");
+                             R"({"rpttag":"","offset":0,"limit":1,"outfields":["code","a\"b"],)"
+                             R"("extra":{"outitems":["code","a\"b"]}})");
     ASSERT_EQ(Err(chosen), "(ok)");
     ASSERT_EQ(chosen.at("data").as_array().size(), 1u);
     const auto& row = chosen.at("data").as_array()[0].as_object();
