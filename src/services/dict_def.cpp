@@ -41,7 +41,7 @@ ListDef DictListDef(const DictDef& def) {
         list.filters.push_back(std::move(filter));
     }
     if (def.generation == DictGeneration::kFirst) {
-        list.first_generation = true;
+        list.mode = ListMode::kFirstGeneration;
         list.page_columns = DictPageColumns();
     } else {
         list.pass_rawoutfields = true;

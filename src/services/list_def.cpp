@@ -2,10 +2,226 @@
 
 #include <algorithm>
 
+#include "common/config/config.h"
+#include "common/dbutil/names.h"
+#include "common/dbutil/rowset.h"
 #include "services/data_rights.h"
 #include "services/list_ui.h"
+#include "services/pay_lines.h"
+#include "services/price_payway.h"
+#include "zucommon/util/error.h"
 
 namespace services {
+namespace {
+
+using zucommon::util::Json;
+using zucommon::util::JsonArray;
+using zucommon::util::JsonObject;
+
+bool Listed(const std::vector<std::string>& ids, std::string_view id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+bool IsPaywayField(std::string_view f) {
+    return f.size() > 6 && f.starts_with("_m_") && f.ends_with("_m_");
+}
+
+bool KeepsTagOnOffsetZero(const ListDef& def) {
+    return def.bill_list || def.keep_tag_on_offset_zero;
+}
+bool OneFilterJson(const ListDef& def) {
+    return (def.bill_list && !def.no_one_filter) || def.one_filter_json;
+}
+bool ExtraJson(const ListDef& def) {
+    return (def.bill_list && !def.no_extra_json) || def.extra_json;
+}
+// The bill lists' reply: the grid with remote sorting, the offset as sent, a further page with the
+// paging facts only.
+std::optional<ListGrid> Grid(const ListDef& def) {
+    if (def.grid || !def.bill_list) return def.grid;
+    return ListGrid{
+        .allow_sorting = true, .sort_by_remote = true, .sorted = ListGrid::Sorted::kFieldNameOrder};
+}
+bool OffsetAsSent(const ListDef& def) {
+    return def.bill_list || def.offset_as_sent;
+}
+bool FirstPageOnly(const ListDef& def, std::string_view key) {
+    if (def.bill_list && def.first_page_only.empty()) return key == "columns" || key == "rptcount";
+    return Listed(def.first_page_only, key);
+}
+bool PaywayFields(const ListDef& def) {
+    return def.payway_fields || def.amount.payway_columns;
+}
+
+ListPeriod Period(const ListDef& def) {
+    return def.bill_list && def.period == ListPeriod::kNone ? ListPeriod::kBill : def.period;
+}
+
+bool HasAmountRight(common::dbutil::Session& db, std::string_view user_id, const ListDef& def) {
+    if (def.amount.perm_ids.empty()) return true;
+    for (const std::string& perm : def.amount.perm_ids)
+        if (HasPermission(db, user_id, perm, rule::kShowAmount).granted) return true;
+    return false;
+}
+
+// The list as this user sees it: the default items and hidden columns of the amount right.
+ListDef ForCaller(const ListDef& def, bool amount) {
+    ListDef out = def;
+    if (def.amount.items.empty() && def.amount.perm_ids.empty()) return out;
+    if (amount) {
+        out.default_items.clear();
+        for (const std::string& item : def.default_items) {
+            out.default_items.push_back(item);
+            if (item == def.amount.items_after)
+                out.default_items.insert(out.default_items.end(), def.amount.items.begin(),
+                                         def.amount.items.end());
+        }
+        return out;
+    }
+    for (const auto* ids : {&def.amount.items, &def.amount.tail, &def.amount.money_fields})
+        out.hidden_items.insert(out.hidden_items.end(), ids->begin(), ids->end());
+    return out;
+}
+
+void ApplyPeriod(const ListDef& def, JsonObject& filter, common::dbutil::Session& db, std::string_view user) {
+    const ListPeriod period = Period(def);
+    if (period == ListPeriod::kNone) return;
+    const auto text = [&](std::string_view key) {
+        const auto* v = filter.if_contains(key);
+        return v != nullptr && v->is_string() ? std::string(v->get_string()) : std::string();
+    };
+    if (period == ListPeriod::kBill) {
+        const Json* own_end = filter.if_contains("bill_end");
+        const std::optional<Json> kept = own_end ? std::optional<Json>(*own_end) : std::nullopt;
+        ApplyBillDateRange(filter, db, user);
+        if (def.keep_own_period_end && !filter.contains("bill_end") && kept) filter["bill_end"] = *kept;
+        return;
+    }
+    const auto [begin, end] = GetDateRange(text("date_type"), text("begin_date"), text("end_date"), db, user);
+    if (!begin.empty()) filter["created_begin"] = begin;
+    if (!end.empty()) filter["created_end"] = end;
+}
+
+// The money a user without the amount right does not see, out of every row.
+void HideMoney(Json& rows, const ListDef& def) {
+    if (!rows.is_array()) return;
+    const bool payways = PaywayFields(def);
+    for (Json& row : rows.as_array()) {
+        if (!row.is_object()) continue;
+        JsonObject& o = row.as_object();
+        for (auto it = o.begin(); it != o.end();) {
+            const std::string_view key = it->key();
+            if (Listed(def.amount.money_fields, key) || (payways && IsPaywayField(key)))
+                it = o.erase(it);
+            else
+                ++it;
+        }
+    }
+}
+
+JsonObject Totals(common::dbutil::Session& db, const ListDef& def, const std::string& table, bool amount,
+                  const std::vector<std::string>& payways) {
+    JsonObject total;
+    std::string sql;
+    std::vector<const ListTotal*> used;
+    for (const ListTotal& t : def.totals) {
+        if (t.money && !amount) continue;
+        sql += (sql.empty() ? "select " : ",") + t.expr + " " + t.key;
+        used.push_back(&t);
+    }
+    if (!used.empty()) {
+        const auto rows = db.Query(sql + " from " + table);
+        for (const ListTotal* t : used) {
+            if (rows.empty() || rows[0].IsNull(t->key)) {
+                if (def.totals_zero_when_empty)
+                    total[t->key] = t->money ? Json(0.0) : Json(0);
+                else
+                    total[t->key] = nullptr;
+            } else if (t->money) {
+                total[t->key] = rows[0].Double(t->key);
+            } else {
+                total[t->key] = rows[0].Int(t->key);
+            }
+        }
+    }
+    for (auto& [key, value] : PaywayTotals(db, table, payways))
+        total[key] = value;
+    return total;
+}
+
+JsonObject FooterTotal(common::dbutil::Session& db, const ListDef& def,
+                       const std::vector<RptFieldDef>& output, const std::string& table, int64_t count) {
+    std::string terms;
+    for (const auto& column : output) {
+        const auto* field = column.if_contains("field");
+        if (field == nullptr || !field->is_string()) continue;
+        const std::string id(field->get_string());
+        if (!Listed(def.footer_sums, id)) continue;
+        const std::string quoted = common::dbutil::QuoteIdent(id);
+        terms += (terms.empty() ? "" : ",") + ("sum(" + quoted + ") " + quoted);
+    }
+    JsonObject total;
+    if (!terms.empty()) {
+        const auto rows =
+            common::dbutil::BaseSQLRows2JsonArray(db.Query("select " + terms + " from " + table));
+        if (!rows.empty()) total = rows[0].as_object();
+    }
+    total["rptcount"] = count;
+    return total;
+}
+
+JsonArray SortedColumns(const zucommon::model::RptQueryInput& in, ListGrid::Sorted form) {
+    JsonArray sorted;
+    for (const auto& o : in.Orderby) {
+        JsonObject item;
+        item["field"] = o.Field;
+        if (form == ListGrid::Sorted::kFieldNameOrder) item["name"] = o.Name;
+        item["order"] = o.Order;
+        sorted.push_back(std::move(item));
+    }
+    return sorted;
+}
+
+void AddColumn(JsonArray& columns, const RptFieldMap& map, const std::string& id) {
+    if (const auto it = map.find(id); it != map.end()) columns.push_back(it->second);
+}
+
+// The column tail of a new run: the pay way columns the report table kept and the amount tail
+// (with the right), then the list's own tail.
+void AddTail(JsonArray& columns, common::dbutil::Session& db, const ListDef& def, bool amount,
+             const std::vector<std::string>& payways) {
+    if (amount && def.amount.payway_columns) {
+        RptFieldMap payway_map;
+        // The listing is lower-cased; the titles come from the pay way names.
+        std::vector<std::string> names;
+        try {
+            names = GetFactPaywayList(db);
+        } catch (const common::dbutil::DbError&) {
+            // No pay way titles: the columns keep their ids as titles.
+        }
+        for (const auto& d : PaywayColumnDefs(names))
+            payway_map[std::string(d.at("field").as_string())] = d;
+        for (const std::string& id : payways) {
+            if (const auto it = payway_map.find(id); it != payway_map.end()) {
+                columns.push_back(it->second);
+            } else {
+                JsonObject d;
+                d["field"] = id;
+                d["title"] = id.substr(3, id.size() - 6);
+                d["fixedWidth"] = 100;
+                d["numeric"] = true;
+                columns.push_back(std::move(d));
+            }
+        }
+    }
+    if (amount)
+        for (const std::string& id : def.amount.tail)
+            AddColumn(columns, def.columns, id);
+    for (const std::string& id : def.tail)
+        AddColumn(columns, def.columns, id);
+}
+
+}  // namespace
 
 std::vector<zucommon::util::JsonObject> FilterDefs(const std::vector<FilterDecl>& filters) {
     std::vector<zucommon::util::JsonObject> out;
@@ -21,13 +237,42 @@ std::vector<zucommon::util::JsonObject> FilterDefs(const std::vector<FilterDecl>
     return out;
 }
 
+std::vector<std::string> ListOutFields(const ListDef& def, const std::vector<std::string>& outfields,
+                                       const std::vector<std::string>& hidden) {
+    std::vector<std::string> out;
+    for (const std::string& f : outfields) {
+        const bool offered = def.columns.contains(f) || Listed(def.page_columns, f) ||
+                             (PaywayFields(def) && IsPaywayField(f)) || f == "rptid" || f == "ordidx" ||
+                             f == "id";
+        if (!offered) {
+            // The names become quoted column names of the page query: only the list's own reach it.
+            if (def.unknown_outfields == OutFieldRule::kRefuse)
+                throw zucommon::util::Error("无效的输出字段: " + f);
+            continue;
+        }
+        if (Listed(hidden, f)) continue;
+        out.push_back(f);
+    }
+    return out;
+}
+
 RptQueryCall ListCall(const ListDef& def, zucommon::model::RptQueryInput& in, std::string_view user_id) {
     std::vector<std::string> allowed;
     for (const auto& [id, unused] : def.columns)
-        if (std::find(def.hidden_items.begin(), def.hidden_items.end(), id) == def.hidden_items.end())
-            allowed.push_back(id);
+        if (!Listed(def.hidden_items, id)) allowed.push_back(id);
+    if (def.unknown_outfields != OutFieldRule::kOutputItems)
+        in.OutFields = ListOutFields(def, in.OutFields, def.hidden_items);
     RptQueryListVars vars = CommonRptQueryListVarsBase(in, def.columns, def.default_items, allowed, "a.", {});
-    in.OutFields = std::move(vars.outfields);
+    std::vector<std::string> raw = vars.column_texts;
+    if (def.unknown_outfields == OutFieldRule::kOutputItems) {
+        std::vector<std::string> carried = vars.items;
+        for (const std::string& id : def.raw_carried) {
+            if (Listed(vars.items, id)) continue;
+            raw.push_back("a." + id);
+            carried.push_back(id);
+        }
+        std::erase_if(in.OutFields, [&](const std::string& f) { return !Listed(carried, f); });
+    }
     RptQueryCall call;
     call.user_id = std::string(user_id);
     call.api_name = def.api_name;
@@ -35,24 +280,29 @@ RptQueryCall ListCall(const ListDef& def, zucommon::model::RptQueryInput& in, st
     call.columns = &def.columns;
     call.default_columns = std::move(vars.definitions);
     call.filter_defs = FilterDefs(def.filters);
-    call.orderby_columns = std::move(vars.orderby);
+    if (def.sort_by_any_column) {
+        for (const auto& [id, unused] : def.columns)
+            call.orderby_columns.emplace(id, "a." + common::dbutil::QuoteIdent(id));
+        for (const std::string& id : def.sort_columns)
+            call.orderby_columns.emplace(id, "a." + common::dbutil::QuoteIdent(id));
+    } else {
+        call.orderby_columns = std::move(vars.orderby);
+    }
     call.erp_version = def.erp_version;
     call.drop_when_finished = def.drop_when_finished;
-    if (def.pass_rawoutfields) {
-        std::string raw;
-        for (size_t i = 0; i < vars.column_texts.size(); ++i) {
-            if (i > 0) raw += ',';
-            raw += vars.column_texts[i];
+    if (def.pass_rawoutfields && !(def.rawoutfields_only_with_items && vars.column_texts.empty())) {
+        std::string joined;
+        for (size_t i = 0; i < raw.size(); ++i) {
+            if (i > 0) joined += ',';
+            joined += raw[i];
         }
-        call.extra_args.push_back({"@rawoutfields = ?", common::dbutil::Value(std::move(raw))});
+        call.extra_args.push_back({"@rawoutfields = ?", common::dbutil::Value(std::move(joined))});
     }
-    if (def.bill_list) {
-        call.reset_on_offset_zero = false;
-        call.orderby_rule = RptOrderbyRule::kDescOnly;
-        call.honour_one_filter = true;
-        call.pass_extra_json = true;
-        call.timeout_seconds = RptCommandTimeout();
-    }
+    call.reset_on_offset_zero = !KeepsTagOnOffsetZero(def);
+    if (def.bill_list || def.desc_only_sort) call.orderby_rule = RptOrderbyRule::kDescOnly;
+    call.honour_one_filter = OneFilterJson(def);
+    call.pass_extra_json = ExtraJson(def);
+    if (def.bill_list || def.configured_timeout) call.timeout_seconds = RptCommandTimeout();
     return call;
 }
 
@@ -80,25 +330,97 @@ RptQueryCall FirstGenerationCall(const ListDef& def, std::string_view user_id) {
 
 }  // namespace
 
-RptQueryResult RunListDef(common::dbutil::Db& db, const zucommon::model::RptQueryInput& request,
-                          std::string_view user_id, const ListDef& def,
-                          const std::vector<RptProcArg>& extra_args) {
-    if (!def.perm_id.empty()) CheckPermissionEx(db, user_id, def.perm_id, def.rule);
-    if (def.first_generation) {
-        RptQueryCall call = FirstGenerationCall(def, user_id);
-        call.extra_args = extra_args;
-        return MssqlCommonRptQueryList(db, request, call);
-    }
+ListPage RunList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& request,
+                 std::string_view user_id, const ListDef& declared) {
     zucommon::model::RptQueryInput in = request;
+    if (declared.server_tags_only) {
+        // Other characters never reach SQL; a tag of another form names no run of ours.
+        CheckRptTag(in.RptTag);
+        if (!IsServerRptTag(in.RptTag)) in.RptTag.clear();
+    }
+    // A name the list refuses is refused before any statement.
+    if (declared.unknown_outfields == OutFieldRule::kRefuse) ListOutFields(declared, in.OutFields, {});
+    if (!declared.perm_id.empty()) CheckPermissionEx(db, user_id, declared.perm_id, declared.rule);
+    std::vector<RptProcArg> args;
+    if (declared.customer_abbrev_arg)
+        args.push_back({common::config::ReadConfig().custom.customer_abbrev_as_name
+                            ? "@customer_abbrev_as_name=1"
+                            : "@customer_abbrev_as_name=0"});
+    if (declared.args) {
+        auto more = declared.args(ListArgsFor{db, user_id, in});
+        args.insert(args.end(), more.begin(), more.end());
+    }
+    if (declared.mode == ListMode::kFirstGeneration) {
+        // The runner's first-generation mode answers the page as it stands.
+        RptQueryCall call = FirstGenerationCall(declared, user_id);
+        call.extra_args = std::move(args);
+        RptQueryResult res = MssqlCommonRptQueryList(db, in, call);
+        return ListPage{Json(std::move(res.rows)), std::move(res.extra)};
+    }
+    const bool amount = HasAmountRight(db, user_id, declared);
+    const ListDef def = ForCaller(declared, amount);
+
     RptQueryCall call = ListCall(def, in, user_id);
-    call.extra_args.insert(call.extra_args.end(), extra_args.begin(), extra_args.end());
+    if (def.more_default_columns) {
+        auto more = def.more_default_columns(db);
+        call.default_columns.insert(call.default_columns.end(), more.begin(), more.end());
+    }
+    call.extra_args.insert(call.extra_args.end(), args.begin(), args.end());
     // The procedure reads its filters only when it builds the result table, so the period (one
     // look-up of the user's days) is worked out only for a new query.
     const bool new_query = RptStartsNewQuery(in, call);
-    const bool period = def.date_period || def.bill_list;
-    const bool whole_filter_as_json = def.bill_list && in.OneFilter;
-    if (period && !whole_filter_as_json && new_query) ApplyBillDateRange(in.Filter, db, user_id);
-    return MssqlCommonRptQueryList(db, in, call);
+    const bool whole_filter_as_json = call.honour_one_filter && in.OneFilter && !def.period_with_one_filter;
+    if (new_query && !whole_filter_as_json) ApplyPeriod(def, in.Filter, db, user_id);
+
+    RptQueryResult res;
+    switch (def.mode) {
+        case ListMode::kReport:
+        case ListMode::kFirstGeneration:
+            res = MssqlCommonRptQueryList(db, in, call);
+            break;
+    }
+
+    ListPage page;
+    page.rows = Json(std::move(res.rows));
+    if (!amount) HideMoney(page.rows, def);
+
+    JsonObject& extra = page.extra;
+    extra["reset"] = res.reset;
+    extra["offset"] = OffsetAsSent(def) ? Json(in.Offset) : res.extra.at("offset");
+    extra["rpttag"] = res.rpttag;
+    extra["limit"] = res.extra.at("limit");
+    const auto later_page_keeps = [&](std::string_view key) { return res.reset || !FirstPageOnly(def, key); };
+    if (const auto grid = Grid(def); res.reset && grid && !in.NoColumns) {
+        extra["showSn"] = true;
+        extra["fixedLeftColumns"] = grid->fixed_left;
+        extra["fixedLeftColumnsSm"] = grid->fixed_left_sm;
+        if (grid->allow_sorting) extra["allowSorting"] = *grid->allow_sorting;
+        if (grid->sort_by_remote) extra["sortByRemote"] = true;
+        if (grid->sorted != ListGrid::Sorted::kNone) extra["sortedColumns"] = SortedColumns(in, grid->sorted);
+    }
+    if (later_page_keeps("rptcount")) extra["rptcount"] = res.count.value_or(0);
+    std::vector<std::string> payways;
+    if (res.reset && amount && def.amount.payway_columns)
+        payways = GetFactVertFieldListFromRpt(db, res.table);
+    if (res.reset && (!def.totals.empty() || !payways.empty()))
+        extra["total"] = Totals(db, def, res.table, amount, payways);
+    if (res.reset && def.footer_total && res.count.value_or(0) >= 1)
+        extra["total"] = FooterTotal(db, def, call.default_columns, res.table, *res.count);
+    if (!in.NoColumns && later_page_keeps("columns")) {
+        JsonArray columns;
+        if (const Json* c = res.extra.if_contains("columns"); c && c->is_array()) columns = c->as_array();
+        if (res.reset) AddTail(columns, db, def, amount, payways);
+        extra["columns"] = std::move(columns);
+    }
+    // The report is read to its end: it goes at once, whatever the keep-reports setting says.
+    if (def.drop_finished_at_once && res.finished && !res.table.empty()) {
+        try {
+            db.Exec("if object_id(?, 'U') is not null drop table " + res.table, res.table);
+        } catch (const common::dbutil::DbError&) {
+            // The periodic clean-up removes a table that could not be dropped now.
+        }
+    }
+    return page;
 }
 
 }  // namespace services

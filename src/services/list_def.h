@@ -1,7 +1,7 @@
 #pragma once
 
-// A list endpoint declared as data: what a list handler would otherwise spell out around the
-// report runner. A package declares each list once and routes it:
+// A list endpoint declared as data: everything a list handler would otherwise spell out around
+// the report runner. A package declares each list once and routes it with a one-line handler:
 //
 //   const services::ListDef kGoodsNewOld{
 //       .api_name = "goods_base_newold.list",
@@ -10,10 +10,12 @@
 //       .columns = kGoodsNewOldColumns(),
 //       .default_items = {"goods_no", "goods_name"},
 //       .filters = {{"keywords", "string"}, {"brands", "string_slice", "brand_id"}}};
-//   Reply GoodsBaseNewoldList(Request& r) { return ListReply(r, kGoodsNewOld); }   //
-//   httpsrv/vantoq/list_reply.h
+//   // httpsrv/vantoq/list_reply.h:
+//   Reply GoodsBaseNewoldList(Request& r) { return ListReply(r, kGoodsNewOld); }
 //
-// The procedure's text goes into the installer's registry like any other object.
+// A bill list adds its amount right (`amount`), its totals and its column tails; a list that
+// shows a grid adds `grid`. The procedure's text goes into the installer's registry like any
+// other object.
 
 #include <optional>
 #include <string>
@@ -35,6 +37,76 @@ struct FilterDecl {
     std::optional<zucommon::util::Json> default_value;
 };
 
+/// How a list is run. Only the report runner exists so far; a further mode is one enumerator and
+/// one branch of RunList.
+enum class ListMode {
+    // The procedure writes kxrpt.r<tag> on a new query and returns one page of it on every call.
+    kReport,
+    // The first-generation paged list (the runner's first-generation mode): only `reset` or no
+    // usable tag start a new report; `@columns`, `@orderby` and the filters go with a new report
+    // only, unless `args_every_page`; the configured command time-out; the report table is left
+    // to the clean-up; an output field outside `page_columns` is refused before any SQL.
+    kFirstGeneration,
+};
+
+/// Which period rule fills the period filters on a new query (GetDateRange over the filter's
+/// `date_type`, `begin_date`, `end_date`, within the user's look-back days).
+enum class ListPeriod {
+    kNone,
+    kBill,     // bill_begin, bill_end (ApplyBillDateRange)
+    kCreated,  // created_begin, created_end
+};
+
+/// What a client may name as output fields besides the column map.
+enum class OutFieldRule {
+    kLeaveOut,  // names the list does not have are left out before any SQL
+    kRefuse,    // "无效的输出字段: <name>" before any SQL
+    // Only the chosen output items and `raw_carried`: the procedure builds its report table from
+    // @rawoutfields, so nothing else is in it.
+    kOutputItems,
+};
+
+/// One total of a new run: `key` of extra.total = `expr` over the report table.
+struct ListTotal {
+    std::string key;
+    std::string expr;    // "sum(quantity)"
+    bool money = false;  // only with the amount right
+};
+
+/// The amount right of a list: without `show_amount` on any of `perm_ids` the money columns,
+/// values and totals stay out of the reply (the client may name them or not).
+struct ListAmount {
+    std::vector<std::string> perm_ids;
+    std::vector<std::string> items;  // default output items inserted after `items_after` with the right
+    std::string items_after;
+    std::vector<std::string> money_fields;  // removed from the rows without the right
+    // The report table has one money column per pay way ("_m_<pay way>_m_"): with the right they
+    // are output, summed and shown after the columns; without it they are removed.
+    bool payway_columns = false;
+    std::vector<std::string> tail;  // column tail after the pay ways, with the right
+};
+
+/// The grid keys of a new run's `extra` (unless the request says nocolumns).
+struct ListGrid {
+    enum class Sorted {
+        kNone,
+        kFieldNameOrder,  // sortedColumns [{field, name, order}]
+        kFieldOrder,      // sortedColumns [{field, order}]
+    };
+    int fixed_left = 2;
+    int fixed_left_sm = 2;
+    std::optional<bool> allow_sorting;  // no key when unset
+    bool sort_by_remote = false;
+    Sorted sorted = Sorted::kNone;
+};
+
+/// What an argument hook of a list sees.
+struct ListArgsFor {
+    common::dbutil::Session& db;
+    std::string_view user_id;
+    const zucommon::model::RptQueryInput& in;
+};
+
 struct ListDef {
     std::string api_name;   // the path without its leading slash: the registry row's name
     std::string procedure;  // of the application schema
@@ -46,40 +118,95 @@ struct ListDef {
     // in `extra.outitems` or `outfields` does not get them.
     std::vector<std::string> hidden_items;
     std::vector<FilterDecl> filters;
+    ListMode mode = ListMode::kReport;
+
+    // ---- output fields: the column map, these page columns of the procedure and (with
+    // `payway_fields` or the amount's pay way columns) "_m_<pay way>_m_"; the runner's row keys rptid, ordidx
+    // and id always.
+    std::vector<std::string> page_columns;
+    bool payway_fields = false;
+    bool args_every_page = false;  // first generation: @columns, @orderby and filters on every page
+    OutFieldRule unknown_outfields = OutFieldRule::kLeaveOut;
     // The procedure takes @rawoutfields: the SQL column texts of the output items.
     bool pass_rawoutfields = false;
+    bool rawoutfields_only_with_items = false;  // not passed when no output item has a column
+    std::vector<std::string> raw_carried;       // ids the report carries even when not output
+
+    // ---- the call
     bool erp_version = true;
     bool drop_when_finished = false;
-    // The filter's `date_type` (with `begin_date`, `end_date`) sets `bill_begin` and `bill_end`
-    // within the user's look-back days (GetDateRange); declare those two as filters.
-    bool date_period = false;
-    // The bill lists: the date period, a tag with offset 0 reads its first page again,
-    // "desc"-only sorting, `one_filter` and `extra` as JSON, the configured command time-out.
+    // The bill lists: the bill period, a tag with offset 0 reads its first page again,
+    // "desc"-only sorting, `one_filter` and `extra` as JSON, the configured command time-out; in
+    // the reply the grid with remote sorting (unless `grid` is set), the offset as sent and a
+    // further page without columns and rptcount (unless `first_page_only` is set).
     bool bill_list = false;
+    // The same rules one by one, for lists that take only some of them.
+    bool keep_tag_on_offset_zero = false;
+    bool desc_only_sort = false;
+    bool configured_timeout = false;
+    bool one_filter_json = false;  // with bill_list: unless `no_one_filter`
+    bool extra_json = false;
+    bool no_one_filter = false;             // a bill list whose procedure takes no whole filter
+    bool no_extra_json = false;             // a bill list whose procedure takes no `extra`
+    ListPeriod period = ListPeriod::kNone;  // bill_list: kBill unless set
+    bool period_with_one_filter = false;    // the period applies also to a whole filter sent as JSON
+    bool keep_own_period_end = false;       // a client's own end stays when the period has none
+    // A client tag counts only in the form the server makes (32 lower-case hexadecimal
+    // characters); another well-formed tag starts a new run.
+    bool server_tags_only = false;
+    // Every column of the map may order the list (else only the output items).
+    bool sort_by_any_column = false;
+    std::vector<std::string> sort_columns;  // further sortable names of the report table
+    // Passes @customer_abbrev_as_name from the setting of that name (the customer column shows
+    // the abbreviation).
+    bool customer_abbrev_arg = false;
+    // The list's own arguments, after the declared filters (configuration, caller, request).
+    std::vector<RptProcArg> (*args)(const ListArgsFor&) = nullptr;
+    // Columns offered when the request names none, after the default items.
+    std::vector<RptFieldDef> (*more_default_columns)(common::dbutil::Session&) = nullptr;
 
-    // The first-generation paged list (MssqlCommonRptQueryList's first-generation mode): only
-    // `reset` or no usable tag start a new report; `@columns`, `@orderby` and the filters go with
-    // a new report only, unless `args_every_page`; the configured command time-out; the report
-    // table is left to the clean-up. `columns` give the order-by columns (as "a.<item>").
-    bool first_generation = false;
-    // The page columns of the procedure: an output field outside them is refused before any SQL.
-    std::vector<std::string> page_columns;
-    bool args_every_page = false;
+    // ---- the reply
+    ListAmount amount;
+    std::vector<ListTotal> totals;
+    bool totals_zero_when_empty = false;  // a total of no rows is 0 rather than null
+    std::vector<std::string> tail;        // column tail of a new run, always
+    std::optional<ListGrid> grid;
+    // A new run with rows has extra.total: the sums of its output columns among `footer_sums`
+    // (as the report table holds them) and rptcount.
+    bool footer_total = false;
+    std::vector<std::string> footer_sums;
+    bool offset_as_sent = false;  // extra.offset is the request's, not the runner's page offset
+    // Keys a further page leaves out (the first page has them): "columns", "rptcount".
+    std::vector<std::string> first_page_only;
+    // The report table goes once the last page is read, whatever the keep-reports setting says.
+    bool drop_finished_at_once = false;
 };
 
 /// The filter definitions of `filters` in the runner's form {param, param_type, id_field, default}.
 std::vector<zucommon::util::JsonObject> FilterDefs(const std::vector<FilterDecl>& filters);
 
+/// The output fields of `in` that `def` offers and `hidden` does not hold (the column map, the
+/// page columns, the pay way columns, the runner's row keys). Under OutFieldRule::kRefuse a name
+/// the list does not offer at all throws Error "无效的输出字段: <name>".
+std::vector<std::string> ListOutFields(const ListDef& def, const std::vector<std::string>& outfields,
+                                       const std::vector<std::string>& hidden);
+
 /// The runner's call for `def`, with the output items, order-by columns and default columns that
 /// `in` chooses among the columns not hidden (CommonRptQueryListVarsBase with prefix "a."); cuts
-/// `in.OutFields` to those the user may see.
+/// `in.OutFields` to those the user may see and the list offers (ListOutFields).
 RptQueryCall ListCall(const ListDef& def, zucommon::model::RptQueryInput& in, std::string_view user_id);
 
-/// RunListDef: checks the list's right, applies the bill period when the list asks for it, and
-/// runs the list's procedure (MssqlCommonRptQueryList). `extra_args` are passed after the list's
-/// own. Throws what the right check, the period rule and the runner throw.
-RptQueryResult RunListDef(common::dbutil::Db& db, const zucommon::model::RptQueryInput& in,
-                          std::string_view user_id, const ListDef& def,
-                          const std::vector<RptProcArg>& extra_args = {});
+/// One page of a list as the reply carries it.
+struct ListPage {
+    zucommon::util::Json rows;
+    zucommon::util::JsonObject extra;
+};
+
+/// RunList: the list `def` for `user_id`: its right, its amount right, the output-field check,
+/// its period, its arguments, the procedure through the report runner, then the rows and `extra`
+/// of the reply (paging facts; on a new run the grid keys, rptcount, totals and columns). Throws
+/// what the right check, the output-field check, the period rule, the hooks and the runner throw.
+ListPage RunList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& in, std::string_view user_id,
+                 const ListDef& def);
 
 }  // namespace services

@@ -93,31 +93,6 @@ common::dbutil::Result RunListProcedure(common::dbutil::Session& db, std::string
     }
 }
 
-// A new run: clears the client's earlier run `old_tag` (when given) in the background and
-// registers a new tag, which it returns.
-std::string StartRun(common::dbutil::Db& db, const std::string& rpttable, const std::string& old_tag,
-                     const RptQueryCall& call) {
-    if (!old_tag.empty()) {
-        // Only the caller's own earlier run is cleared; p_clearrptdata itself spares a run that is
-        // still being paged (accessed in the last seconds).
-        const std::string sql = "if exists (select 1 from " + rpttable +
-                                " where id = ? and cuserid = ?) exec " +
-                                common::dbutil::FullFuncName("p_clearrptdata") + " @rptid = ?";
-        common::dbutil::RunDbBackground([&db, sql, old = old_tag, user = call.user_id] {
-            try {
-                db.Exec(sql, old, user, old);
-            } catch (const std::exception&) {
-                // A run that cannot be cleared now is ended by the cleaning job.
-            }
-        });
-    }
-    std::string tag = zucommon::util::NewUUID(true);
-    db.Exec("delete from " + rpttable + " where id = ?;insert into " + rpttable +
-                " (id,name,cuserid) values (?,?,?)",
-            tag, tag, call.api_name, call.user_id);
-    return tag;
-}
-
 }  // namespace
 
 RptCountError::RptCountError(const Error& cause, RptQueryResult partial)
@@ -224,7 +199,7 @@ RptQueryResult FirstGenerationList(common::dbutil::Db& db, const zucommon::model
     RptQueryResult res;
     res.reset = reset;
     if (reset) {
-        res.rpttag = StartRun(db, rpttable, sent_tag, call);
+        res.rpttag = RptOpenRun(db, sent_tag, true, call.user_id, call.api_name).rpttag;
     } else {
         res.rpttag = sent_tag;
         const auto owner = db.QueryScalar("select cuserid from " + rpttable + " where id = ?", res.rpttag);
@@ -312,6 +287,61 @@ RptQueryResult FirstGenerationList(common::dbutil::Db& db, const zucommon::model
 }
 
 }  // namespace
+RptRun RptOpenRun(common::dbutil::Db& db, std::string_view tag, bool reset, std::string_view user_id,
+                  std::string_view api_name) {
+    const std::string rpttable = common::dbutil::FullTableName("rpttable");
+    RptRun run;
+    if (reset) {
+        if (!tag.empty()) {
+            // Only the caller's own earlier run is cleared; p_clearrptdata itself spares a run
+            // that is still being paged (accessed in the last seconds).
+            const std::string sql = "if exists (select 1 from " + rpttable +
+                                    " where id = ? and cuserid = ?) exec " +
+                                    common::dbutil::FullFuncName("p_clearrptdata") + " @rptid = ?";
+            common::dbutil::RunDbBackground([&db, sql, old = std::string(tag), user = std::string(user_id)] {
+                try {
+                    db.Exec(sql, old, user, old);
+                } catch (const std::exception&) {
+                    // A run that cannot be cleared now is ended by the cleaning job.
+                }
+            });
+        }
+        run.rpttag = zucommon::util::NewUUID(true);
+        db.Exec("delete from " + rpttable + " where id = ?;insert into " + rpttable +
+                    " (id,name,cuserid) values (?,?,?)",
+                run.rpttag, run.rpttag, std::string(api_name), std::string(user_id));
+        return run;
+    }
+    run.rpttag = std::string(tag);
+    // Owner check and count in one round trip; the result table does not change while it is paged.
+    const auto rows =
+        db.Query("select r.cuserid, (select count(*) from " + common::dbutil::RptDataTableName(run.rpttag) +
+                     ") as rptcount from " + rpttable + " r where r.id = ?",
+                 run.rpttag);
+    if (rows.empty() || !SameUser(rows[0].Text("cuserid"), user_id)) throw Error(std::string(kRptNotOwnText));
+    run.count = rows[0].Int("rptcount");
+    return run;
+}
+
+void RptTouchRun(common::dbutil::Db& db, std::string tag, std::string table, int64_t count, bool drop) {
+    const std::string rpttable = common::dbutil::FullTableName("rpttable");
+    common::dbutil::RunDbBackground(
+        [&db, rpttable, table = std::move(table), tag = std::move(tag), count, drop] {
+            try {
+                db.Exec("update " + rpttable + " set rptcount = ?, accessed_at = getdate() where id = ?",
+                        count, tag);
+            } catch (const std::exception& e) {
+                LogBackgroundError("更新报表登记失败", tag, e);
+                return;
+            }
+            if (!drop) return;
+            try {
+                db.Exec("drop table " + table);
+            } catch (const std::exception& e) {
+                LogBackgroundError("删除报表数据失败", tag, e);
+            }
+        });
+}
 
 RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& in,
                                        const RptQueryCall& call) {
@@ -323,26 +353,14 @@ RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::m
     const int64_t offset = in.Offset;
     const int64_t limit = in.Limit == 0 ? kDefaultLimit : in.Limit;
     const bool reset = RptStartsNewQuery(in, call);
-    const std::string rpttable = common::dbutil::FullTableName("rpttable");
 
     RptQueryResult res;
     res.reset = reset;
     std::optional<int64_t> count;
 
-    if (reset) {
-        res.rpttag = StartRun(db, rpttable, in.RptTag, call);
-    } else {
-        res.rpttag = in.RptTag;
-        // Owner check and count in one round trip; the result table does not change while it
-        // is paged.
-        const auto rows = db.Query("select r.cuserid, (select count(*) from " +
-                                       common::dbutil::RptDataTableName(res.rpttag) + ") as rptcount from " +
-                                       rpttable + " r where r.id = ?",
-                                   res.rpttag);
-        if (rows.empty() || !SameUser(rows[0].Text("cuserid"), call.user_id))
-            throw Error(std::string(kRptNotOwnText));
-        count = rows[0].Int("rptcount");
-    }
+    RptRun run = RptOpenRun(db, in.RptTag, reset, call.user_id, call.api_name);
+    res.rpttag = std::move(run.rpttag);
+    count = run.count;
     const std::string table = common::dbutil::RptDataTableName(res.rpttag);
 
     // Output columns.
@@ -422,20 +440,7 @@ RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::m
 
     const bool drop = call.drop_when_finished && res.finished &&
                       !common::config::ReadConfig().custom.rpt_no_drop_when_finished;
-    common::dbutil::RunDbBackground([&db, rpttable, table, tag = res.rpttag, n = *count, drop] {
-        try {
-            db.Exec("update " + rpttable + " set rptcount = ?, accessed_at = getdate() where id = ?", n, tag);
-        } catch (const std::exception& e) {
-            LogBackgroundError("更新报表登记失败", tag, e);
-            return;
-        }
-        if (!drop) return;
-        try {
-            db.Exec("drop table " + table);
-        } catch (const std::exception& e) {
-            LogBackgroundError("删除报表数据失败", tag, e);
-        }
-    });
+    RptTouchRun(db, res.rpttag, table, *count, drop);
     return res;
 }
 

@@ -138,6 +138,23 @@ std::string RptOrderbyText(const std::vector<zucommon::model::RptQueryInputOrder
 /// set, no tag, or (unless the call keeps reading on offset 0) an offset of 0 or less.
 bool RptStartsNewQuery(const zucommon::model::RptQueryInput& in, const RptQueryCall& call);
 
+/// The run a list call reads.
+struct RptRun {
+    std::string rpttag;
+    std::optional<int64_t> count;  // rows of the result table, for a further page
+};
+
+/// RptOpenRun: with `reset` a new run: the caller's earlier run `tag` is cleared in the background
+/// and a new tag is registered for `api_name` and the caller; else the caller's own run `tag` with
+/// its row count. Throws Error kRptNotOwnText for a run that is not the caller's, and database
+/// errors. `tag` must have passed CheckRptTag.
+RptRun RptOpenRun(common::dbutil::Db& db, std::string_view tag, bool reset, std::string_view user_id,
+                  std::string_view api_name);
+
+/// RptTouchRun: writes the run's row count and access time into the registry in the background;
+/// with `drop` the result table goes afterwards.
+void RptTouchRun(common::dbutil::Db& db, std::string tag, std::string table, int64_t count, bool drop);
+
 /// MssqlCommonRptQueryList: one page of a list procedure. Throws Error "Rpttag不能包含特殊字符"
 /// before any statement for a bad tag, kRptNotOwnText for a further page of a run that is not the
 /// caller's, the database's error when registering, filling id tables or running the procedure

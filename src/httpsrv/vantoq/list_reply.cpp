@@ -6,10 +6,13 @@
 
 namespace httpsrv::vantoq {
 
-Reply ListReply(Request& r, const services::ListDef& def, const std::vector<services::RptProcArg>& extra_args) {
-    const auto in = r.Bind<zucommon::model::RptQueryInput>();
-    const auto res = services::RunListDef(r.Db(), in, r.UserID(), def, extra_args);
-    return Reply::Ok(res.rows, res.extra);
+Reply ListReply(Request& r, const services::ListDef& def) {
+    return ListReply(r, r.Bind<zucommon::model::RptQueryInput>(), def);
+}
+
+Reply ListReply(Request& r, const zucommon::model::RptQueryInput& in, const services::ListDef& def) {
+    auto page = services::RunList(r.Db(), in, r.UserID(), def);
+    return Reply::Ok(std::move(page.rows), zucommon::util::Json(std::move(page.extra)));
 }
 
 }  // namespace httpsrv::vantoq

@@ -1,21 +1,22 @@
 #pragma once
 
-// The list endpoints declared as data (services::ListDef). The handler of a plain list is one
-// line; a list that adds presentation keys or totals calls services::RunListDef itself:
+// The list endpoints declared as data (services::ListDef): the handler of every list is one line.
 //
 //   Reply GoodsBaseNewoldList(Request& r) { return ListReply(r, kGoodsNewOld); }
 //   // routes.cpp: {"/goods_base_newold.list", Gated<GoodsBaseNewoldList>}
 
-#include <vector>
-
 #include "httpsrv/vantoq/reply.h"
 #include "httpsrv/vantoq/request.h"
 #include "services/list_def.h"
+#include "zucommon/model/request.h"
 
 namespace httpsrv::vantoq {
 
-/// Binds RptQueryInput, runs `def` for the session's user (its right, its period, the report
-/// runner) and replies `data` = the page, `extra` = the paging facts.
-Reply ListReply(Request& r, const services::ListDef& def, const std::vector<services::RptProcArg>& extra_args = {});
+/// Binds RptQueryInput, runs `def` for the session's user (services::RunList) and replies
+/// `data` = the page, `extra` = the paging facts and what a new run adds.
+Reply ListReply(Request& r, const services::ListDef& def);
+/// ListReply over an input the handler bound before it built `def` (a bad body is a 400 whatever
+/// else fails).
+Reply ListReply(Request& r, const zucommon::model::RptQueryInput& in, const services::ListDef& def);
 
 }  // namespace httpsrv::vantoq

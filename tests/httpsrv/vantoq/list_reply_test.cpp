@@ -6,6 +6,7 @@
 #include "common/dbutil/erp.h"
 #include "support/handler_fixture.h"
 #include "zucommon/util/date_range.h"
+#include "zucommon/util/error.h"
 
 namespace httpsrv::vantoq {
 namespace {
@@ -46,7 +47,7 @@ const ListDef kReport{
     .columns = Columns(),
     .default_items = {"code"},
     .filters = {{"bill_begin"}, {"bill_end"}},
-    .date_period = true,
+    .period = services::ListPeriod::kBill,
 };
 
 Reply DemoBillList(Request& r) {
@@ -134,6 +135,25 @@ TEST_F(ListReplyTest, TheDatePeriodIsWorkedOutOnlyForANewQuery) {
     EXPECT_EQ(execs[0][8], Value("2024-05-20"));  // bill_begin and bill_end of today
     EXPECT_EQ(execs[0][9], Value("2024-05-20"));
     EXPECT_EQ(execs[1].size(), 8u);  // a further page: no period, so no bill dates
+}
+
+// Output fields become quoted column names of the page query: only the list's own names get there.
+TEST(ListOutFieldsTest, OnlyTheListsOwnNamesReachThePage) {
+    ListDef def = kReport;
+    def.page_columns = {"state_code"};
+    def.payway_fields = true;
+    const std::vector<std::string> asked = {"code",       "a\"b",       "rptid",  "id",
+                                            "state_code", "_m_现金_m_", "amount", "name from x"};
+    EXPECT_THAT(services::ListOutFields(def, asked, {"amount"}),
+                testing::ElementsAre("code", "rptid", "id", "state_code", "_m_现金_m_"));
+    def.unknown_outfields = services::OutFieldRule::kRefuse;
+    EXPECT_THAT(services::ListOutFields(def, {"code", "amount"}, {"amount"}), testing::ElementsAre("code"));
+    try {
+        services::ListOutFields(def, asked, {});
+        ADD_FAILURE() << "not refused";
+    } catch (const zucommon::util::Error& e) {
+        EXPECT_STREQ(e.what(), "无效的输出字段: a\"b");
+    }
 }
 
 }  // namespace

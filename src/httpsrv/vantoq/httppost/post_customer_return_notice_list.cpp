@@ -1,12 +1,9 @@
-#include <set>
 #include <string>
 
 #include "common/config/config.h"
-#include "common/dbutil/db.h"
 #include "httpsrv/vantoq/httppost/post_customer_return_notice.h"
-#include "services/data_rights.h"
+#include "httpsrv/vantoq/list_reply.h"
 #include "services/list_def.h"
-#include "services/list_ui.h"
 #include "services/permission.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/json.h"
@@ -14,10 +11,6 @@
 namespace httpsrv::vantoq::httppost {
 
 namespace {
-
-using zucommon::util::Error;
-using zucommon::util::Json;
-using zucommon::util::JsonObject;
 
 services::RptFieldDef Column(std::string_view id, std::string_view title, int width, bool numeric = false) {
     services::RptFieldDef def;
@@ -46,82 +39,51 @@ services::RptFieldMap NoticeColumns() {
     return m;
 }
 
-// The columns of the procedure's page: what a client may ask for as output fields.
-const std::set<std::string, std::less<>>& NoticePageColumns() {
-    static const std::set<std::string, std::less<>> columns = {
-        "rptid",         "id",           "ordidx",         "code",          "state",      "warehouse_code",
-        "warehouse_name", "customer_code", "customer_name", "salesman_name", "bill_date",  "created_at",
-        "quantity",      "amount",       "state_code",     "state_text",    "outbound_mode", "remark"};
-    return columns;
-}
-
-const services::ListDef& NoticeList(bool money) {
-    static const auto make = [](bool with_amount) {
-        services::ListDef def;
-        def.api_name = "customer_return_notice.list";
-        def.procedure = "p_customer_return_notice_list";
-        def.columns = NoticeColumns();
-        def.default_items = {"code", "warehouse_code", "warehouse_name", "customer_code", "customer_name",
-                             "salesman_name", "bill_date", "quantity"};
-        if (with_amount) def.default_items.push_back("amount");
-        if (!with_amount) def.hidden_items = {"amount"};
-        for (const char* id : {"state_text", "outbound_mode", "remark"})
-            def.default_items.emplace_back(id);
-        for (const char* key : {"keywords", "code", "warehouse_id", "customer_id", "salesman_id", "return_mode_id"})
-            def.filters.push_back({key});
-        def.filters.push_back({"state", "int"});
-        for (const char* key : {"created_begin", "created_end", "bill_begin", "bill_end"})
-            def.filters.push_back({key});
-        def.bill_list = true;
-        return def;
-    };
-    static const services::ListDef with_amount = make(true), without_amount = make(false);
-    return money ? with_amount : without_amount;
+const services::ListDef& NoticeList() {
+    static const services::ListDef def{
+        .api_name = "customer_return_notice.list",
+        .procedure = "p_customer_return_notice_list",
+        .columns = NoticeColumns(),
+        .default_items = {"code", "warehouse_code", "warehouse_name", "customer_code", "customer_name",
+                          "salesman_name", "bill_date", "quantity", "state_text", "outbound_mode", "remark"},
+        .filters = {{"keywords"},
+                    {"code"},
+                    {"warehouse_id"},
+                    {"customer_id"},
+                    {"salesman_id"},
+                    {"return_mode_id"},
+                    {"state", "int"},
+                    {"created_begin"},
+                    {"created_end"},
+                    {"bill_begin"},
+                    {"bill_end"}},
+        // The procedure's page.
+        .page_columns = {"rptid", "id", "ordidx", "code", "state", "warehouse_code", "warehouse_name",
+                         "customer_code", "customer_name", "salesman_name", "bill_date", "created_at",
+                         "quantity", "amount", "state_code", "state_text", "outbound_mode", "remark"},
+        .unknown_outfields = services::OutFieldRule::kRefuse,
+        // The procedure takes neither a whole filter nor `extra`: both are accepted and left out,
+        // and the period rule always applies.
+        .keep_tag_on_offset_zero = true,
+        .desc_only_sort = true,
+        .configured_timeout = true,
+        .period = services::ListPeriod::kBill,
+        .customer_abbrev_arg = true,
+        .amount = {.perm_ids = {std::string(kNoticeListModule)},
+                   .items = {"amount"},
+                   .items_after = "quantity",
+                   .money_fields = {"amount"}},
+        .totals = {{"quantity", "sum(quantity)", false}, {"amount", "sum(amount)", true}},
+        .totals_zero_when_empty = true,
+        .grid = services::ListGrid{},
+        .first_page_only = {"columns", "rptcount"}};
+    return def;
 }
 
 }  // namespace
 
 Reply CustomerReturnNoticeList(Request& r) {
-    auto in = r.Bind<zucommon::model::RptQueryInput>();
-    services::RptCheckOutFields(in.OutFields,
-                                [](const std::string& field) { return NoticePageColumns().contains(field); });
-    auto& db = r.Db();
-    const std::string& user = r.UserID();
-    const bool money = r.Has(kNoticeListModule, services::rule::kShowAmount);
-
-    const services::ListDef& def = NoticeList(money);
-    services::RptQueryCall call = services::ListCall(def, in, user);
-    // The procedure takes neither a whole filter nor `extra`: both are accepted and left out, and
-    // the period rule always applies.
-    call.honour_one_filter = false;
-    call.pass_extra_json = false;
-    call.extra_args.push_back(
-        {common::config::ReadConfig().custom.customer_abbrev_as_name ? "@customer_abbrev_as_name=1"
-                                                                      : "@customer_abbrev_as_name=0"});
-    const bool reset = services::RptStartsNewQuery(in, call);
-    if (reset) services::ApplyBillDateRange(in.Filter, db, user);
-    auto res = services::MssqlCommonRptQueryList(db, in, call);
-
-    if (!money)
-        for (Json& row : res.rows)
-            if (row.is_object()) row.as_object().erase("amount");
-    JsonObject extra = std::move(res.extra);
-    if (!reset) {
-        extra.erase("columns");
-        extra.erase("rptcount");
-        return Reply::Ok(res.rows, extra);
-    }
-    if (!in.NoColumns) {
-        extra["showSn"] = true;
-        extra["fixedLeftColumns"] = 2;
-        extra["fixedLeftColumnsSm"] = 2;
-    }
-    const auto sums = db.Query("select sum(quantity) int1, sum(amount) float1 from " + res.table);
-    JsonObject total;
-    total["quantity"] = sums.empty() ? 0 : sums[0].Int("int1");
-    if (money) total["amount"] = sums.empty() ? 0.0 : sums[0].Double("float1");
-    extra["total"] = std::move(total);
-    return Reply::Ok(res.rows, extra);
+    return ListReply(r, NoticeList());
 }
 
 }  // namespace httpsrv::vantoq::httppost

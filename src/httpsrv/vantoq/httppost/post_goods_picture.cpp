@@ -14,10 +14,10 @@
 #include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
+#include "httpsrv/vantoq/list_reply.h"
 #include "services/goods_picture.h"
 #include "services/list_def.h"
 #include "services/permission.h"
-#include "services/rpt_runner.h"
 #include "services/upload_files.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/model/request.h"
@@ -70,49 +70,55 @@ const services::RptFieldMap& GalleryColumns() {
     }();
     return map;
 }
-constexpr std::string_view kGalleryDefaultItems[] = {"avatar_url", "code", "name"};
-// What a page row can carry: a client's output fields are limited to these.
-constexpr std::string_view kGalleryPageColumns[] = {"rptid", "ordidx",   "id",         "code",
-                                                    "name",  "color_id", "color_name", "avatar_url"};
+std::vector<services::RptProcArg> GalleryArgs(const services::ListArgsFor&) {
+    return {{"@webbaseurl = ?",
+             common::dbutil::Value(common::config::ReadConfig().custom.goods_picture_web_base_url)}};
+}
 
-// The filters in the procedure's order; an absent key leaves the procedure's default. They always
-// go by name (also with `one_filter`): the procedure takes no whole-filter or `extra` argument.
-const std::vector<services::FilterDecl> kGalleryFilters = {
-    {"keywords"},  {"code"},      {"name"},    {"state", "int"},       {"created_begin"}, {"created_end"},
-    {"category_id"}, {"brand_id"}, {"sex_id"}, {"item_id"},            {"style_id"},      {"year_id"},
-    {"season_id"}, {"series_id"}, {"barcode"}, {"image_state", "int"}, {"out_color", "bool"},
-};
+// The filters go in the procedure's order; an absent key leaves the procedure's default. They
+// always go by name (also with `one_filter`): the procedure takes no whole-filter or `extra`
+// argument. Only `reset` or a missing tag start a new gallery; offset 0 of a tag reads its first
+// page.
+const services::ListDef& GalleryList() {
+    static const services::ListDef def{
+        .api_name = "goods_picture.list",
+        .procedure = "p_goods_picture_list",
+        .columns = GalleryColumns(),
+        .default_items = {"avatar_url", "code", "name"},
+        .filters = {{"keywords"},
+                    {"code"},
+                    {"name"},
+                    {"state", "int"},
+                    {"created_begin"},
+                    {"created_end"},
+                    {"category_id"},
+                    {"brand_id"},
+                    {"sex_id"},
+                    {"item_id"},
+                    {"style_id"},
+                    {"year_id"},
+                    {"season_id"},
+                    {"series_id"},
+                    {"barcode"},
+                    {"image_state", "int"},
+                    {"out_color", "bool"}},
+        // What a page row can carry.
+        .page_columns = {"rptid", "ordidx", "id", "code", "name", "color_id", "color_name", "avatar_url"},
+        .unknown_outfields = services::OutFieldRule::kRefuse,
+        .keep_tag_on_offset_zero = true,
+        .desc_only_sort = true,
+        .configured_timeout = true,
+        .sort_by_any_column = true,
+        .args = GalleryArgs,
+        .offset_as_sent = true,
+        .first_page_only = {"rptcount"}};
+    return def;
+}
 
 }  // namespace
 
 Reply GoodsPictureList(Request& r) {
-    const auto in = r.Bind<zucommon::model::RptQueryInput>();
-    services::RptCheckOutFields(in.OutFields, [](const std::string& field) {
-        return std::find(std::begin(kGalleryPageColumns), std::end(kGalleryPageColumns), field) !=
-               std::end(kGalleryPageColumns);
-    });
-    const auto& config = common::config::ReadConfig();
-
-    services::RptQueryCall call;
-    call.user_id = r.UserID();
-    call.api_name = "goods_picture.list";
-    call.procedure = "p_goods_picture_list";
-    call.columns = &GalleryColumns();
-    for (const std::string_view item : kGalleryDefaultItems)
-        call.default_columns.push_back(GalleryColumns().find(item)->second);
-    for (const auto& [field, def] : GalleryColumns())
-        call.orderby_columns.emplace(field, "a." + field);
-    call.orderby_rule = services::RptOrderbyRule::kDescOnly;
-    call.filter_defs = services::FilterDefs(kGalleryFilters);
-    call.extra_args.push_back({"@webbaseurl = ?", common::dbutil::Value(config.custom.goods_picture_web_base_url)});
-    // Only `reset` or a missing tag start a new gallery; offset 0 of a tag reads its first page.
-    call.reset_on_offset_zero = false;
-    call.timeout_seconds = services::RptCommandTimeout();
-
-    auto res = services::MssqlCommonRptQueryList(r.Db(), in, call);
-    res.extra["offset"] = in.Offset;
-    if (!res.reset) res.extra.erase("rptcount");
-    return Reply::Ok(res.rows, res.extra);
+    return ListReply(r, GalleryList());
 }
 
 void BindRecord(const zucommon::util::Json& value, GoodsPictureSetRequest& out) {

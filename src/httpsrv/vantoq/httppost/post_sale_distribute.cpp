@@ -16,9 +16,9 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/size_columns.h"
 #include "common/dbutil/text_util.h"
-#include "httpsrv/vantoq/bill_list_reply.h"
 #include "httpsrv/vantoq/httpbase/erp_log.h"
 #include "httpsrv/vantoq/httpbase/mp_message.h"
+#include "httpsrv/vantoq/list_reply.h"
 #include "httpsrv/vantoq/print_times.h"
 #include "services/bill_discount.h"
 #include "services/bill_kind.h"
@@ -176,46 +176,49 @@ const std::vector<services::FilterDecl>& ListFilters() {
     return filters;
 }
 
-std::vector<services::RptProcArg> DistributeListArgs() {
-    return {{::common::config::ReadConfig().custom.customer_abbrev_as_name ? "@customer_abbrev_as_name=1"
-                                                                           : "@customer_abbrev_as_name=0",
-             {}}};
-}
-
 // A user held to its own bills sees only them, also when picking for an outbound bill; an
 // administrator never is.
-std::vector<services::RptProcArg> DistributeCallerArgs(Request& r) {
-    const auto self = services::HasPermission(r.Db(), r.UserID(), kListModule, rule::kOnlySelf);
+std::vector<services::RptProcArg> DistributeListArgs(const services::ListArgsFor& call) {
+    const auto self = services::HasPermission(call.db, call.user_id, kListModule, rule::kOnlySelf);
     if (self.granted && !self.admin) return {{"@only_self = 1", {}}};
     return {};
 }
 
-const BillListDef& DistributeList() {
-    static const BillListDef def{
-        .list = {.api_name = "sale_distribute.list",
-                 .procedure = "p_sale_distribute_list",
-                 .perm_id = "",
-                 .columns = ListColumns(),
-                 .filters = ListFilters(),
-                 .bill_list = true},
-        .amount_perm_ids = {std::string(kListModule), std::string(kCompanyListModule)},
-        .items = {"code", "warehouse_code", "warehouse_name", "customer_code", "customer_name", "salesman_name",
-                  "outbound_code", "order_code", "bill_date", "audit_time", "quantity", "cuser_code", "cuser_name",
-                  "remark"},
-        .amount_items = {"amount", "total_amount"},
-        .amount_items_after = "quantity",
+const services::ListDef& DistributeList() {
+    static const services::ListDef def{
+        .api_name = "sale_distribute.list",
+        .procedure = "p_sale_distribute_list",
+        .perm_id = "",
+        .columns = ListColumns(),
+        .default_items = {"code", "warehouse_code", "warehouse_name", "customer_code", "customer_name",
+                          "salesman_name", "outbound_code", "order_code", "bill_date", "audit_time",
+                          "quantity", "cuser_code", "cuser_name", "remark"},
+        .filters = ListFilters(),
+        // The procedure's page.
+        .page_columns = {"code",           "state",          "finished",       "order_code",
+                         "warehouse_code", "warehouse_name", "customer_code",  "customer_name",
+                         "salesman_name",  "bill_date",      "created_at",     "audit_time",
+                         "quantity",       "amount",         "received_money", "change_money",
+                         "nondebt",        "express_money",  "total_amount",   "state_code",
+                         "state_text",     "print_times",    "outbound_code",  "outbound_state",
+                         "outbound_mode",  "cuser_code",     "cuser_name",     "remark"},
+        .bill_list = true,
+        .customer_abbrev_arg = true,
+        .args = DistributeListArgs,
+        .amount = {.perm_ids = {std::string(kListModule), std::string(kCompanyListModule)},
+                   .items = {"amount", "total_amount"},
+                   .items_after = "quantity",
+                   .money_fields = {"amount", "total_amount", "received_money", "change_money",
+                                    "express_money"},
+                   .payway_columns = true,
+                   .tail = {"received_money", "change_money", "express_money", "nondebt"}},
         .totals = {{"quantity", "sum(quantity)", false},
                    {"amount", "sum(amount)", true},
                    {"received_money", "sum(received_money)", true},
                    {"change_money", "sum(change_money)", true},
                    {"express_money", "sum(express_money)", true},
                    {"total_amount", "sum(total_amount)", true}},
-        .payway_columns = true,
-        .amount_tail = {"received_money", "change_money", "express_money", "nondebt"},
-        .tail = {"state", "finished", "state_text", "outbound_mode", "remark"},
-        .money_fields = {"amount", "total_amount", "received_money", "change_money", "express_money"},
-        .extra_args = DistributeListArgs,
-        .caller_args = DistributeCallerArgs};
+        .tail = {"state", "finished", "state_text", "outbound_mode", "remark"}};
     return def;
 }
 
@@ -498,7 +501,7 @@ void BindRecord(const Json& value, ChangePriceData& out) {
 }  // namespace
 
 Reply SaleDistributeList(Request& r) {
-    return BillListReply(r, DistributeList());
+    return ListReply(r, DistributeList());
 }
 
 Reply SaleDistributeAdd(Request& r) {

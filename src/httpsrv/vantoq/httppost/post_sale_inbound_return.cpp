@@ -12,8 +12,8 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/size_columns.h"
 #include "httpsrv/httputil/reply.h"
-#include "httpsrv/vantoq/bill_list_reply.h"
 #include "httpsrv/vantoq/httpbase/erp_log.h"
+#include "httpsrv/vantoq/list_reply.h"
 #include "httpsrv/vantoq/print_times.h"
 #include "services/bill_attachment.h"
 #include "services/bill_kind.h"
@@ -132,44 +132,44 @@ const std::vector<services::FilterDecl>& ListFilters() {
     return filters;
 }
 
-std::vector<services::RptProcArg> ListArgs() {
-    const bool abbrev = common::config::ReadConfig().custom.customer_abbrev_as_name;
-    return {{abbrev ? "@customer_abbrev_as_name=1" : "@customer_abbrev_as_name=0", {}}};
-}
-
-const BillListDef& ReturnList() {
-    static const BillListDef def = [] {
-        BillListDef def;
-        def.list.api_name = "sale_inbound_return.list";
-        def.list.procedure = "p_sale_inbound_return_list";
-        def.list.columns = ListColumns();
-        def.list.filters = ListFilters();
-        def.list.bill_list = true;
-        def.amount_perm_ids = {std::string(kListModule), std::string(kCompanyListModule)};
-        def.items = {"code",          "manual_code",   "warehouse_code", "warehouse_name", "customer_code",
-                     "customer_name", "salesman_name", "bill_date",      "audit_time",     "quantity",
-                     "return_code",   "cuser_code",    "cuser_name",     "remark"};
-        def.amount_items = {"amount"};
-        def.amount_items_after = "return_code";
-        def.totals = {{"quantity", "sum(quantity)", false},
-                      {"amount", "sum(amount)", true},
-                      {"paid_money", "sum(paid_money)", true},
-                      {"change_money", "sum(change_money)", true},
-                      {"express_money", "sum(express_money)", true}};
-        def.payway_columns = true;
-        def.amount_tail = {"paid_money", "change_money", "express_money", "nondebt"};
-        def.tail = {"state", "finished", "state_text", "outbound_mode", "remark"};
-        def.money_fields = {"amount", "total_amount", "paid_money", "change_money", "express_money"};
-        def.extra_args = ListArgs;
-        return def;
-    }();
+const services::ListDef& ReturnList() {
+    static const services::ListDef def{
+        .api_name = "sale_inbound_return.list",
+        .procedure = "p_sale_inbound_return_list",
+        .columns = ListColumns(),
+        .default_items = {"code", "manual_code", "warehouse_code", "warehouse_name", "customer_code",
+                          "customer_name", "salesman_name", "bill_date", "audit_time", "quantity",
+                          "return_code", "cuser_code", "cuser_name", "remark"},
+        .filters = ListFilters(),
+        // The procedure's page.
+        .page_columns = {"code",           "manual_code",    "state",         "finished",
+                         "warehouse_code", "warehouse_name", "customer_code", "customer_name",
+                         "salesman_name",  "bill_date",      "created_at",    "audit_time",
+                         "quantity",       "amount",         "paid_money",    "change_money",
+                         "nondebt",        "express_money",  "total_amount",  "return_code",
+                         "state_code",     "state_text",     "print_times",   "outbound_mode",
+                         "cuser_code",     "cuser_name",     "remark"},
+        .bill_list = true,
+        .customer_abbrev_arg = true,
+        .amount = {.perm_ids = {std::string(kListModule), std::string(kCompanyListModule)},
+                   .items = {"amount"},
+                   .items_after = "return_code",
+                   .money_fields = {"amount", "total_amount", "paid_money", "change_money", "express_money"},
+                   .payway_columns = true,
+                   .tail = {"paid_money", "change_money", "express_money", "nondebt"}},
+        .totals = {{"quantity", "sum(quantity)", false},
+                   {"amount", "sum(amount)", true},
+                   {"paid_money", "sum(paid_money)", true},
+                   {"change_money", "sum(change_money)", true},
+                   {"express_money", "sum(express_money)", true}},
+        .tail = {"state", "finished", "state_text", "outbound_mode", "remark"}};
     return def;
 }
 
 }  // namespace
 
 Reply SaleInboundReturnList(Request& r) {
-    return BillListReply(r, ReturnList());
+    return ListReply(r, ReturnList());
 }
 
 // ---- add, set, del --------------------------------------------------------------------------

@@ -13,12 +13,12 @@
 #include "common/dbutil/size_columns.h"
 #include "common/dbutil/text_util.h"
 #include "dbmodel/settings.h"
-#include "httpsrv/vantoq/bill_list_reply.h"
 #include "httpsrv/vantoq/httpbase/erp_log.h"
 #include "httpsrv/vantoq/httpbase/mp_message.h"
 #include "httpsrv/vantoq/httppost/sql/goods_last_sale_outbound_info.h"
 #include "httpsrv/vantoq/httppost/sql/sale_outbound_get.h"
 #include "httpsrv/vantoq/httppost/sql/sale_outbound_print_header.h"
+#include "httpsrv/vantoq/list_reply.h"
 #include "httpsrv/vantoq/print_times.h"
 #include "services/bill_attachment.h"
 #include "services/bill_discount.h"
@@ -123,53 +123,80 @@ services::RptFieldMap OutboundColumns() {
     return m;
 }
 
-std::vector<services::RptProcArg> OutboundListArgs() {
-    return {{Custom().customer_abbrev_as_name ? "@customer_abbrev_as_name=1" : "@customer_abbrev_as_name=0", {}}};
-}
-
-const BillListDef& OutboundList() {
-    static const BillListDef def{
-        .list = {.api_name = "sale_outbound.list",
-                 .procedure = "p_sale_outbound_list",
-                 .perm_id = "",
-                 .columns = OutboundColumns(),
-                 .filters = {{"keywords"},
-                             {"code"},
-                             {"manual_code"},
-                             {"warehouse_id"},
-                             {"customer_id"},
-                             {"region_id"},
-                             {"salesman_id"},
-                             {"freight_mode_id"},
-                             {"state", "int"},
-                             {"recv_state", "int"},
-                             {"created_begin"},
-                             {"created_end"},
-                             {"bill_begin"},
-                             {"bill_end"},
-                             {"company_id"},
-                             {"goods_id"},
-                             {"for"},
-                             {"exclude_shop_receive_id"},
-                             {"cuser_id"}},
-                 .bill_list = true},
-        .amount_perm_ids = {"sale_outbound_list", "company_sale_outbound_list"},
-        .items = {"code", "manual_code", "warehouse_code", "warehouse_name", "customer_code", "customer_name",
-                  "salesman_name", "distribute_code", "bill_date", "audit_time", "quantity", "cuser_code",
-                  "cuser_name", "remark"},
-        .amount_items = {"amount", "total_amount"},
-        .amount_items_after = "quantity",
+const services::ListDef& OutboundList() {
+    static const services::ListDef def{
+        .api_name = "sale_outbound.list",
+        .procedure = "p_sale_outbound_list",
+        .perm_id = "",
+        .columns = OutboundColumns(),
+        .default_items = {"code", "manual_code", "warehouse_code", "warehouse_name", "customer_code",
+                          "customer_name", "salesman_name", "distribute_code", "bill_date", "audit_time",
+                          "quantity", "cuser_code", "cuser_name", "remark"},
+        .filters = {{"keywords"},
+                    {"code"},
+                    {"manual_code"},
+                    {"warehouse_id"},
+                    {"customer_id"},
+                    {"region_id"},
+                    {"salesman_id"},
+                    {"freight_mode_id"},
+                    {"state", "int"},
+                    {"recv_state", "int"},
+                    {"created_begin"},
+                    {"created_end"},
+                    {"bill_begin"},
+                    {"bill_end"},
+                    {"company_id"},
+                    {"goods_id"},
+                    {"for"},
+                    {"exclude_shop_receive_id"},
+                    {"cuser_id"}},
+        // The procedure's page.
+        .page_columns = {"code",
+                         "manual_code",
+                         "state",
+                         "finished",
+                         "recv_state",
+                         "recv_state_text",
+                         "warehouse_code",
+                         "warehouse_name",
+                         "customer_code",
+                         "customer_name",
+                         "salesman_name",
+                         "bill_date",
+                         "created_at",
+                         "audit_time",
+                         "quantity",
+                         "amount",
+                         "received_money",
+                         "change_money",
+                         "nondebt",
+                         "express_money",
+                         "total_amount",
+                         "state_code",
+                         "state_text",
+                         "print_times",
+                         "distribute_code",
+                         "outbound_mode",
+                         "cuser_code",
+                         "cuser_name",
+                         "remark"},
+        .bill_list = true,
+        .customer_abbrev_arg = true,
+        .amount = {.perm_ids = {"sale_outbound_list", "company_sale_outbound_list"},
+                   .items = {"amount", "total_amount"},
+                   .items_after = "quantity",
+                   .money_fields = {"amount", "total_amount", "received_money", "change_money",
+                                    "express_money"},
+                   .payway_columns = true,
+                   .tail = {"received_money", "change_money", "express_money", "recv_state_text", "nondebt"}},
         .totals = {{"quantity", "sum(quantity)", false},
                    {"amount", "sum(amount)", true},
                    {"received_money", "sum(received_money)", true},
                    {"change_money", "sum(change_money)", true},
                    {"express_money", "sum(express_money)", true},
                    {"total_amount", "sum(total_amount)", true}},
-        .payway_columns = true,
-        .amount_tail = {"received_money", "change_money", "express_money", "recv_state_text", "nondebt"},
-        .tail = {"state", "finished", "state_text", "outbound_mode", "remark"},
-        .money_fields = {"amount", "total_amount", "received_money", "change_money", "express_money"},
-        .extra_args = OutboundListArgs};
+        .tail = {"state", "finished", "state_text", "outbound_mode", "remark"}};
     return def;
 }
 
@@ -448,7 +475,7 @@ int64_t Cents(double v) {
 }  // namespace
 
 Reply SaleOutboundList(Request& r) {
-    return BillListReply(r, OutboundList());
+    return ListReply(r, OutboundList());
 }
 
 Reply SaleOutboundAdd(Request& r) {

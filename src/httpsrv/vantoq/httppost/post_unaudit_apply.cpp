@@ -9,10 +9,10 @@
 #include "httpsrv/vantoq/httppost/sql/unaudit_apply_get.h"
 #include "httpsrv/vantoq/httppost/sql/unaudit_apply_pending.h"
 #include "httpsrv/vantoq/httppost/unaudit_bill.h"
+#include "httpsrv/vantoq/list_reply.h"
 #include "services/data_rights.h"
 #include "services/list_def.h"
 #include "services/permission.h"
-#include "services/rpt_runner.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/error.h"
@@ -58,120 +58,69 @@ std::vector<services::RptFieldDef> ApplyColumns() {
     return cols;
 }
 
-struct UnauditList {
-    std::string_view api_name;
-    std::string_view procedure;
-    std::vector<services::RptFieldDef> columns;       // in display order
-    std::set<std::string, std::less<>> result_columns;  // of the procedure's page
-    std::vector<services::FilterDecl> filters;
-    bool period = false;  // created_begin / created_end from date_type, within the user's days
-    int fixed_left = 0;
-};
-
-const UnauditList& ApplyList() {
-    static const UnauditList list{
-        .api_name = "unaudit_apply.list",
-        .procedure = "p_unaudit_apply_list",
-        .columns = ApplyColumns(),
-        .result_columns = {"rptid", "id", "code", "ordidx", "bill_code", "bill_type_name", "bill_type_id",
-                           "remark", "bill_date", "unaudited_date", "state", "cuser_id", "cuser_name",
-                           "upuser_id", "upuser_name"},
-        .filters = {{"keywords"},
-                    {"code"},
-                    {"bill_type_id"},
-                    {"bill_code"},
-                    {"state", "int"},
-                    {"created_begin"},
-                    {"created_end"}},
-        .period = true,
-        .fixed_left = 2};
-    return list;
+// The columns in display order: the column map and the default items.
+services::RptFieldMap ColumnMap(const std::vector<services::RptFieldDef>& columns) {
+    services::RptFieldMap m;
+    for (const auto& def : columns)
+        m.emplace(std::string(def.at("field").as_string()), def);
+    return m;
+}
+std::vector<std::string> Fields(const std::vector<services::RptFieldDef>& columns) {
+    std::vector<std::string> out;
+    for (const auto& def : columns)
+        out.emplace_back(def.at("field").as_string());
+    return out;
 }
 
-const UnauditList& BillTypeList() {
-    static const UnauditList list{.api_name = "unaudit_bill_type.list",
-                                  .procedure = "p_unaudit_bill_type_list",
-                                  .columns = {Column("name", "单据类型", 100)},
-                                  .result_columns = {"rptid", "id", "code", "ordidx", "name", "route_page_name"},
-                                  .filters = {{"keywords"}, {"name"}},
-                                  .fixed_left = 1};
-    return list;
+// Both lists keep a tag on offset 0, sort "desc" only, show the columns on a new run only.
+services::ListDef UnauditListDef(std::string api_name, std::string procedure,
+                                 const std::vector<services::RptFieldDef>& columns,
+                                 std::vector<std::string> page_columns,
+                                 std::vector<services::FilterDecl> filters, services::ListPeriod period,
+                                 int fixed_left) {
+    return services::ListDef{.api_name = std::move(api_name),
+                             .procedure = std::move(procedure),
+                             .columns = ColumnMap(columns),
+                             .default_items = Fields(columns),
+                             .filters = std::move(filters),
+                             .page_columns = std::move(page_columns),
+                             .keep_tag_on_offset_zero = true,
+                             .desc_only_sort = true,
+                             .configured_timeout = true,
+                             .period = period,
+                             .server_tags_only = true,
+                             .sort_by_any_column = true,
+                             .grid = services::ListGrid{.fixed_left = fixed_left,
+                                                        .fixed_left_sm = fixed_left,
+                                                        .allow_sorting = false,
+                                                        .sort_by_remote = true,
+                                                        .sorted = services::ListGrid::Sorted::kFieldOrder},
+                             .offset_as_sent = true,
+                             .first_page_only = {"columns"}};
 }
 
-// A tag the server made: 32 lower-case hexadecimal characters.
-bool IsServerTag(std::string_view tag) {
-    return tag.size() == 32 &&
-           std::all_of(tag.begin(), tag.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+const services::ListDef& ApplyList() {
+    static const services::ListDef def = UnauditListDef(
+        "unaudit_apply.list", "p_unaudit_apply_list", ApplyColumns(),
+        {"rptid", "id", "code", "ordidx", "bill_code", "bill_type_name", "bill_type_id", "remark",
+         "bill_date", "unaudited_date", "state", "cuser_id", "cuser_name", "upuser_id", "upuser_name"},
+        {{"keywords"},
+         {"code"},
+         {"bill_type_id"},
+         {"bill_code"},
+         {"state", "int"},
+         {"created_begin"},
+         {"created_end"}},
+        services::ListPeriod::kCreated, 2);
+    return def;
 }
 
-void ApplyCreatedPeriod(JsonObject& filter, dbutil::Session& db, std::string_view user_id) {
-    const auto text = [&](std::string_view key) {
-        const auto* v = filter.if_contains(key);
-        return v != nullptr && v->is_string() ? std::string(v->get_string()) : std::string();
-    };
-    const auto [begin, end] =
-        services::GetDateRange(text("date_type"), text("begin_date"), text("end_date"), db, user_id);
-    if (!begin.empty()) filter["created_begin"] = begin;
-    if (!end.empty()) filter["created_end"] = end;
-}
-
-Reply RunUnauditList(Request& r, const UnauditList& list) {
-    auto in = r.Bind<zucommon::model::RptQueryInput>();
-    // Other characters never reach SQL; a tag of another form names no run of ours.
-    services::CheckRptTag(in.RptTag);
-    if (!IsServerTag(in.RptTag)) in.RptTag.clear();
-    const std::vector<std::string> asked = in.OutFields;
-    std::erase_if(in.OutFields, [&](const std::string& f) { return !list.result_columns.contains(f); });
-
-    services::RptQueryCall call;
-    call.user_id = r.UserID();
-    call.api_name = std::string(list.api_name);
-    call.procedure = std::string(list.procedure);
-    call.default_columns = list.columns;
-    call.filter_defs = services::FilterDefs(list.filters);
-    for (const auto& def : list.columns) {
-        const std::string field(def.at("field").as_string());
-        call.orderby_columns[field] = "a." + field;
-    }
-    call.orderby_rule = services::RptOrderbyRule::kDescOnly;
-    call.reset_on_offset_zero = false;
-    call.timeout_seconds = services::RptCommandTimeout();
-
-    const bool new_query = services::RptStartsNewQuery(in, call);
-    // The procedure reads its filters only when it builds the result table.
-    if (list.period && new_query) ApplyCreatedPeriod(in.Filter, r.Db(), r.UserID());
-    auto res = services::MssqlCommonRptQueryList(r.Db(), in, call);
-
-    JsonObject& extra = res.extra;
-    extra["offset"] = in.Offset;
-    extra.erase("columns");
-    if (new_query && !in.NoColumns) {
-        JsonArray columns;
-        if (asked.empty()) {
-            for (const auto& def : list.columns) columns.push_back(def);
-        } else {
-            for (const std::string& f : asked) {
-                const auto it = std::find_if(list.columns.begin(), list.columns.end(),
-                                             [&](const auto& def) { return def.at("field").as_string() == f; });
-                if (it != list.columns.end()) columns.push_back(*it);
-            }
-        }
-        extra["columns"] = std::move(columns);
-        extra["showSn"] = true;
-        extra["fixedLeftColumns"] = list.fixed_left;
-        extra["fixedLeftColumnsSm"] = list.fixed_left;
-        extra["allowSorting"] = false;
-        extra["sortByRemote"] = true;
-        JsonArray sorted;
-        for (const auto& o : in.Orderby) {
-            JsonObject item;
-            item["field"] = o.Field;
-            item["order"] = o.Order;
-            sorted.push_back(std::move(item));
-        }
-        extra["sortedColumns"] = std::move(sorted);
-    }
-    return Reply::Ok(res.rows, res.extra);
+const services::ListDef& BillTypeList() {
+    static const services::ListDef def = UnauditListDef(
+        "unaudit_bill_type.list", "p_unaudit_bill_type_list", {Column("name", "单据类型", 100)},
+        {"rptid", "id", "code", "ordidx", "name", "route_page_name"}, {{"keywords"}, {"name"}},
+        services::ListPeriod::kNone, 1);
+    return def;
 }
 
 // ---- add and set ----
@@ -243,9 +192,13 @@ std::string UnauditApplyGetBillType(dbutil::Session& db, std::string_view kind_i
     return *name;
 }
 
-Reply UnauditApplyList(Request& r) { return RunUnauditList(r, ApplyList()); }
+Reply UnauditApplyList(Request& r) {
+    return ListReply(r, ApplyList());
+}
 
-Reply UnauditBillTypeList(Request& r) { return RunUnauditList(r, BillTypeList()); }
+Reply UnauditBillTypeList(Request& r) {
+    return ListReply(r, BillTypeList());
+}
 
 Reply UnauditApplyGet(Request& r) {
     const auto in = r.Bind<zucommon::model::GetData>();

@@ -6,11 +6,9 @@
 
 #include "common/config/config.h"
 #include "common/dbutil/db.h"
-#include "common/dbutil/names.h"
-#include "services/pay_lines.h"
+#include "httpsrv/vantoq/list_reply.h"
+#include "services/list_def.h"
 #include "services/permission.h"
-#include "services/price_payway.h"
-#include "services/rpt_runner.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/json.h"
 
@@ -37,7 +35,6 @@ struct Descriptor {
     int width = 0;
     bool numeric = false;
     const char* cell_type = nullptr;
-    bool money = false;
 };
 
 JsonObject ToJsonDescriptor(const Descriptor& d) {
@@ -50,109 +47,11 @@ JsonObject ToJsonDescriptor(const Descriptor& d) {
     return o;
 }
 
-bool IsPaywayField(std::string_view f) {
-    return f.size() >= 6 && f.substr(0, 3) == "_m_" && f.substr(f.size() - 3) == "_m_";
-}
-
-// One of the two combined lists.
-struct CombinedList {
-    std::string api_name, procedure;
-    std::vector<Descriptor> descriptors;
-    std::vector<std::string> defaults_before_money, money_defaults, defaults_after_money;
-    std::vector<std::string> filter_keys;
-    Names money_fields;  // besides the pay-way columns
-    Names page_columns;
-    bool payways = false;
-    int fixed_left = 2;
-};
-
-const CombinedList& BillList() {
-    static const CombinedList list = [] {
-        CombinedList l;
-        l.api_name = "wholesale_bill.list";
-        l.procedure = "p_wholesale_bill_list";
-        l.descriptors = {{"bill_code", "单据编号", 120},
-                         {"bill_type_name", "单据类型", 100},
-                         {"warehouse_code", "仓库编号", 100},
-                         {"warehouse_name", "仓库名称", 120},
-                         {"customer_code", "客户编号", 100},
-                         {"customer_name", "客户名称", 120},
-                         {"salesman_code", "销售员编号", 100},
-                         {"salesman_name", "销售员", 120},
-                         {"bill_date", "单据日期", 120},
-                         {"audit_time", "审核时间", 150},
-                         {"quantity", "数量", 90, true},
-                         {"amount", "金额", 100, true, nullptr, true},
-                         {"total_amount", "总金额", 100, true, nullptr, true},
-                         {"received_money", "回款/退款", 100, true, nullptr, true},
-                         {"express_money", "快递费", 100, true, nullptr, true},
-                         {"change_money", "抹零", 100, true, nullptr, true},
-                         {"nondebt", "无欠款", 90, false, "check", true},
-                         {"state", "已保存", 90, false, "check"},
-                         {"finished", "已完成", 90, false, "check"},
-                         {"state_text", "单据状态", 100},
-                         {"remark", "备注", 180}};
-        l.defaults_before_money = {"bill_code",     "bill_type_name", "bill_date",     "audit_time",
-                                   "warehouse_name", "customer_name", "salesman_name", "quantity"};
-        l.money_defaults = {"amount", "total_amount"};
-        l.filter_keys = {"keywords",    "bill_code",      "warehouse_id", "customer_id",
-                         "salesman_id", "billdate_begin", "billdate_end"};
-        l.money_fields = {"amount", "total_amount", "received_money", "change_money", "express_money", "nondebt"};
-        l.page_columns = {"rptid",          "ordidx",        "id",            "bill_code",     "bill_type",
-                          "bill_type_name", "bill_id",       "state",         "finished",      "print_times",
-                          "nondebt",        "bill_date",     "created_at",    "audit_time",    "quantity",
-                          "amount",         "received_money", "change_money", "express_money", "total_amount",
-                          "state_code",     "state_text",    "customer_code", "customer_name", "warehouse_code",
-                          "warehouse_name", "salesman_code", "salesman_name", "remark"};
-        l.payways = true;
-        return l;
-    }();
-    return list;
-}
-
-const CombinedList& ByGoodsList() {
-    static const CombinedList list = [] {
-        CombinedList l;
-        l.api_name = "wholesale_bill_by_goods.list";
-        l.procedure = "p_wholesale_bill_by_goods_list";
-        l.descriptors = {{"bill_code", "单据编号", 130},
-                         {"bill_type_name", "单据类型", 100},
-                         {"avatar_url", "图片", 0, false, "image"},
-                         {"goods_code", "货号", 100},
-                         {"goods_name", "名称", 120},
-                         {"color_name", "颜色", 100},
-                         {"size", "尺码", 70},
-                         {"customer_name", "客户名称", 120},
-                         {"bill_date", "日期", 80},
-                         {"bill_time", "操作日期", 120},
-                         {"audit_time", "审核时间", 150},
-                         {"quantity", "数量", 80, true},
-                         {"price", "单价", 100, true, nullptr, true},
-                         {"amount", "金额", 100, true, nullptr, true},
-                         {"salesman_name", "销售员", 90},
-                         {"category_name", "类别", 100},
-                         {"season_name", "季节", 100},
-                         {"brand_name", "品牌", 100},
-                         {"remark", "备注", 180}};
-        l.defaults_before_money = {"customer_name", "salesman_name", "bill_code",  "bill_date",
-                                   "avatar_url",    "audit_time",    "goods_code", "goods_name",
-                                   "color_name",    "size",          "quantity"};
-        l.money_defaults = {"price", "amount"};
-        l.defaults_after_money = {"category_name", "remark", "bill_time", "season_name", "brand_name",
-                                  "bill_type_name"};
-        l.filter_keys = {"keywords",    "goods_code",  "goods_name",     "warehouse_id",
-                         "customer_id", "salesman_id", "billdate_begin", "billdate_end"};
-        l.money_fields = {"price", "amount"};
-        l.page_columns = {"rptid",          "ordidx",        "id",            "bill_code",     "bill_type",
-                          "bill_type_name", "bill_date",     "bill_time",     "audit_time",    "goods_code",
-                          "color_id",       "size",          "price",         "quantity",      "amount",
-                          "warehouse_code", "warehouse_name", "customer_code", "customer_name", "salesman_code",
-                          "salesman_name",  "state",         "remark",        "color_name",    "goods_name",
-                          "category_name",  "season_name",   "brand_name",    "avatar_url"};
-        l.fixed_left = 6;
-        return l;
-    }();
-    return list;
+services::RptFieldMap ColumnMap(const std::vector<Descriptor>& descriptors) {
+    services::RptFieldMap m;
+    for (const Descriptor& d : descriptors)
+        m.emplace(d.field, ToJsonDescriptor(d));
+    return m;
 }
 
 // The procedure flags of `filter.<key>`: each name of the fixed list once ("-other-" is `other`);
@@ -172,151 +71,159 @@ std::vector<std::string> Flags(const JsonObject& filter, std::string_view key, c
     return out;
 }
 
-bool IsMoneyField(const CombinedList& list, std::string_view field) {
-    return list.money_fields.contains(field) || (list.payways && IsPaywayField(field));
+std::vector<services::RptProcArg> CombinedListArgs(const services::ListArgsFor& call) {
+    // Names from the client are checked against fixed lists before the list's procedure is called.
+    std::vector<std::string> flags = Flags(call.in.Filter, "bill_types", kBillTypes, "@_bt_", "单据类型");
+    for (std::string& f : Flags(call.in.Filter, "bill_states", kBillStates, "@_bs_", "单据状态"))
+        flags.push_back(std::move(f));
+    std::vector<services::RptProcArg> args;
+    for (std::string& f : flags)
+        args.push_back({std::move(f)});
+    return args;
 }
 
-Reply RunCombinedList(Request& r, const CombinedList& list) {
-    const auto in = r.Bind<zucommon::model::RptQueryInput>();
-    // Names from the client are checked against fixed lists before any SQL is made.
-    std::vector<std::string> flags = Flags(in.Filter, "bill_types", kBillTypes, "@_bt_", "单据类型");
-    for (std::string& f : Flags(in.Filter, "bill_states", kBillStates, "@_bs_", "单据状态"))
-        flags.push_back(std::move(f));
-    services::RptCheckOutFields(in.OutFields, [&list](const std::string& field) {
-        return list.page_columns.contains(field) || (list.payways && IsPaywayField(field));
-    });
+std::vector<services::FilterDecl> StringFilters(std::initializer_list<const char*> keys) {
+    std::vector<services::FilterDecl> out;
+    for (const char* key : keys)
+        out.push_back({key});
+    return out;
+}
 
-    auto& db = r.Db();
-    const std::string& user = r.UserID();
-    const bool money = r.Has(kWholesaleBillModule, services::rule::kShowAmount);
+// Both lists: a tag with offset 0 reads its first page again, "desc"-only sorting by any column,
+// `one_filter` accepted and left out (the filter always goes as its keys and flags), `extra` as
+// JSON, a further page with the paging facts only.
+services::ListDef CombinedListDef() {
+    return services::ListDef{.unknown_outfields = services::OutFieldRule::kRefuse,
+                             .keep_tag_on_offset_zero = true,
+                             .desc_only_sort = true,
+                             .configured_timeout = true,
+                             .extra_json = true,
+                             .sort_by_any_column = true,
+                             .customer_abbrev_arg = true,
+                             .args = CombinedListArgs,
+                             .totals_zero_when_empty = true,
+                             .first_page_only = {"columns", "rptcount"}};
+}
 
-    std::vector<Descriptor> descriptors = list.descriptors;
-    std::vector<Descriptor> payway_descriptors;
-    if (list.payways) {
-        try {
-            for (const auto& def : services::PaywayColumnDefs(services::GetFactPaywayList(db)))
-                payway_descriptors.push_back({std::string(def.at("field").as_string()),
-                                              std::string(def.at("title").as_string()), 100, true, nullptr, true});
-        } catch (const Error&) {
-            // Without the pay ways the list goes on without their columns.
-        }
-        descriptors.insert(descriptors.end(), payway_descriptors.begin(), payway_descriptors.end());
-    }
-    const auto find = [&](std::string_view field) -> const Descriptor* {
-        for (const Descriptor& d : descriptors)
-            if (d.field == field) return &d;
-        return nullptr;
-    };
+const services::ListDef& BillList() {
+    static const services::ListDef def = [] {
+        services::ListDef l = CombinedListDef();
+        l.api_name = "wholesale_bill.list";
+        l.procedure = "p_wholesale_bill_list";
+        l.columns = ColumnMap({{"bill_code", "单据编号", 120},
+                               {"bill_type_name", "单据类型", 100},
+                               {"warehouse_code", "仓库编号", 100},
+                               {"warehouse_name", "仓库名称", 120},
+                               {"customer_code", "客户编号", 100},
+                               {"customer_name", "客户名称", 120},
+                               {"salesman_code", "销售员编号", 100},
+                               {"salesman_name", "销售员", 120},
+                               {"bill_date", "单据日期", 120},
+                               {"audit_time", "审核时间", 150},
+                               {"quantity", "数量", 90, true},
+                               {"amount", "金额", 100, true},
+                               {"total_amount", "总金额", 100, true},
+                               {"received_money", "回款/退款", 100, true},
+                               {"express_money", "快递费", 100, true},
+                               {"change_money", "抹零", 100, true},
+                               {"nondebt", "无欠款", 90, false, "check"},
+                               {"state", "已保存", 90, false, "check"},
+                               {"finished", "已完成", 90, false, "check"},
+                               {"state_text", "单据状态", 100},
+                               {"remark", "备注", 180}});
+        l.default_items = {"bill_code",      "bill_type_name", "bill_date",     "audit_time",
+                           "warehouse_name", "customer_name",  "salesman_name", "quantity"};
+        l.filters = StringFilters({"keywords", "bill_code", "warehouse_id", "customer_id", "salesman_id",
+                                   "billdate_begin", "billdate_end"});
+        l.page_columns = {"rptid",          "ordidx",         "id",
+                          "bill_code",      "bill_type",      "bill_type_name",
+                          "bill_id",        "state",          "finished",
+                          "print_times",    "nondebt",        "bill_date",
+                          "created_at",     "audit_time",     "quantity",
+                          "amount",         "received_money", "change_money",
+                          "express_money",  "total_amount",   "state_code",
+                          "state_text",     "customer_code",  "customer_name",
+                          "warehouse_code", "warehouse_name", "salesman_code",
+                          "salesman_name",  "remark"};
+        l.amount = {.perm_ids = {std::string(kWholesaleBillModule)},
+                    .items = {"amount", "total_amount"},
+                    .items_after = "quantity",
+                    .money_fields = {"amount", "total_amount", "received_money", "change_money",
+                                     "express_money", "nondebt"},
+                    .payway_columns = true,
+                    .tail = {"received_money", "change_money", "express_money", "nondebt"}};
+        l.totals = {{"quantity", "sum(quantity)", false},
+                    {"amount", "sum(amount)", true},
+                    {"received_money", "sum(received_money)", true},
+                    {"change_money", "sum(change_money)", true},
+                    {"express_money", "sum(express_money)", true},
+                    {"total_amount", "sum(total_amount)", true}};
+        l.tail = {"state", "finished", "state_text", "remark"};
+        l.grid = services::ListGrid{.fixed_left = 2, .fixed_left_sm = 2};
+        return l;
+    }();
+    return def;
+}
 
-    JsonArray columns;
-    const auto add_column = [&](std::string_view field) {
-        const Descriptor* d = find(field);
-        if (d && (money || !d->money)) columns.push_back(ToJsonDescriptor(*d));
-    };
-    if (!in.OutFields.empty()) {
-        for (const std::string& f : in.OutFields)
-            add_column(f);
-    } else {
-        for (const auto* part : {&list.defaults_before_money, &list.money_defaults, &list.defaults_after_money})
-            for (const std::string& f : *part)
-                add_column(f);
-    }
-
-    services::RptQueryCall call;
-    call.user_id = user;
-    call.api_name = list.api_name;
-    call.procedure = list.procedure;
-    for (const Descriptor& d : descriptors)
-        call.orderby_columns.emplace(d.field, "a." + dbutil::QuoteIdent(d.field));
-    for (const std::string& key : list.filter_keys) {
-        JsonObject def;
-        def["param"] = key;
-        def["param_type"] = "string";
-        call.filter_defs.push_back(std::move(def));
-    }
-    call.extra_args.push_back({common::config::ReadConfig().custom.customer_abbrev_as_name
-                                   ? "@customer_abbrev_as_name=1"
-                                   : "@customer_abbrev_as_name=0"});
-    for (std::string& f : flags)
-        call.extra_args.push_back({std::move(f)});
-    call.reset_on_offset_zero = false;
-    call.orderby_rule = services::RptOrderbyRule::kDescOnly;
-    // `one_filter` is accepted and left out: the filter always goes as its keys and flags.
-    call.honour_one_filter = false;
-    call.pass_extra_json = true;
-    call.timeout_seconds = services::RptCommandTimeout();
-
-    auto res = services::MssqlCommonRptQueryList(db, in, call);
-
-    if (!money) {
-        for (Json& row : res.rows) {
-            if (!row.is_object()) continue;
-            auto& o = row.as_object();
-            std::vector<std::string> drop;
-            for (const auto& kv : o)
-                if (IsMoneyField(list, kv.key())) drop.emplace_back(kv.key());
-            for (const std::string& k : drop)
-                o.erase(k);
-        }
-    }
-
-    JsonObject extra;
-    for (const char* key : {"reset", "offset", "rpttag", "limit"})
-        if (const Json* v = res.extra.if_contains(key)) extra[key] = *v;
-    if (!res.reset) return Reply::Ok(res.rows, extra);
-
-    extra["rptcount"] = res.count.value_or(0);
-    JsonObject total;
-    if (list.payways) {
-        const auto sums = db.Query(
-            "select sum(quantity) int1, sum(amount) float1, sum(received_money) float2, sum(change_money) float3, "
-            "sum(express_money) float4, sum(total_amount) float5 from " + res.table);
-        const auto row = sums[0];
-        total["quantity"] = row.Int("int1");
-        if (money) {
-            total["amount"] = row.Double("float1");
-            total["received_money"] = row.Double("float2");
-            total["change_money"] = row.Double("float3");
-            total["express_money"] = row.Double("float4");
-            total["total_amount"] = row.Double("float5");
-        }
-        std::vector<std::string> kept;
-        if (money && !payway_descriptors.empty()) {
-            kept = services::GetFactVertFieldListFromRpt(db, res.table);
-            for (auto& kv : services::PaywayTotals(db, res.table, kept))
-                total[kv.key()] = kv.value();
-        }
-        if (money) {
-            for (const std::string& k : kept)
-                add_column(k);
-            for (const char* f : {"received_money", "change_money", "express_money", "nondebt"})
-                add_column(f);
-        }
-        for (const char* f : {"state", "finished", "state_text", "remark"})
-            add_column(f);
-    } else {
-        const auto sums = db.Query("select sum(quantity) int1, sum(amount) float1 from " + res.table);
-        total["quantity"] = sums[0].Int("int1");
-        if (money) total["amount"] = sums[0].Double("float1");
-    }
-    extra["total"] = std::move(total);
-    if (!in.NoColumns) {
-        extra["columns"] = std::move(columns);
-        extra["showSn"] = true;
-        extra["fixedLeftColumns"] = list.fixed_left;
-        extra["fixedLeftColumnsSm"] = 2;
-    }
-    return Reply::Ok(res.rows, extra);
+const services::ListDef& ByGoodsList() {
+    static const services::ListDef def = [] {
+        services::ListDef l = CombinedListDef();
+        l.api_name = "wholesale_bill_by_goods.list";
+        l.procedure = "p_wholesale_bill_by_goods_list";
+        l.columns = ColumnMap({{"bill_code", "单据编号", 130},
+                               {"bill_type_name", "单据类型", 100},
+                               {"avatar_url", "图片", 0, false, "image"},
+                               {"goods_code", "货号", 100},
+                               {"goods_name", "名称", 120},
+                               {"color_name", "颜色", 100},
+                               {"size", "尺码", 70},
+                               {"customer_name", "客户名称", 120},
+                               {"bill_date", "日期", 80},
+                               {"bill_time", "操作日期", 120},
+                               {"audit_time", "审核时间", 150},
+                               {"quantity", "数量", 80, true},
+                               {"price", "单价", 100, true},
+                               {"amount", "金额", 100, true},
+                               {"salesman_name", "销售员", 90},
+                               {"category_name", "类别", 100},
+                               {"season_name", "季节", 100},
+                               {"brand_name", "品牌", 100},
+                               {"remark", "备注", 180}});
+        l.default_items = {"customer_name", "salesman_name", "bill_code",  "bill_date",  "avatar_url",
+                           "audit_time",    "goods_code",    "goods_name", "color_name", "size",
+                           "quantity",      "category_name", "remark",     "bill_time",  "season_name",
+                           "brand_name",    "bill_type_name"};
+        l.filters = StringFilters({"keywords", "goods_code", "goods_name", "warehouse_id", "customer_id",
+                                   "salesman_id", "billdate_begin", "billdate_end"});
+        l.page_columns = {"rptid",          "ordidx",         "id",
+                          "bill_code",      "bill_type",      "bill_type_name",
+                          "bill_date",      "bill_time",      "audit_time",
+                          "goods_code",     "color_id",       "size",
+                          "price",          "quantity",       "amount",
+                          "warehouse_code", "warehouse_name", "customer_code",
+                          "customer_name",  "salesman_code",  "salesman_name",
+                          "state",          "remark",         "color_name",
+                          "goods_name",     "category_name",  "season_name",
+                          "brand_name",     "avatar_url"};
+        l.amount = {.perm_ids = {std::string(kWholesaleBillModule)},
+                    .items = {"price", "amount"},
+                    .items_after = "quantity",
+                    .money_fields = {"price", "amount"}};
+        l.totals = {{"quantity", "sum(quantity)", false}, {"amount", "sum(amount)", true}};
+        l.grid = services::ListGrid{.fixed_left = 6, .fixed_left_sm = 2};
+        return l;
+    }();
+    return def;
 }
 
 }  // namespace
 
 Reply WholesaleBillList(Request& r) {
-    return RunCombinedList(r, BillList());
+    return ListReply(r, BillList());
 }
 
 Reply WholesaleBillByGoodsList(Request& r) {
-    return RunCombinedList(r, ByGoodsList());
+    return ListReply(r, ByGoodsList());
 }
 
 }  // namespace httpsrv::vantoq::httppost

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "common/config/config.h"
@@ -12,6 +13,7 @@
 #include "httpsrv/vantoq/httppost/post_sale_inbound_return.h"
 #include "httpsrv/vantoq/route.h"
 #include "support/handler_tsql_fixture.h"
+#include "support/list_pages.h"
 #include "support/temp_folder.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/json_writer.h"
@@ -518,6 +520,19 @@ TEST_F(SaleInboundReturnTsql, ListWithoutTheAmountRightHidesMoney) {
     // Audited only: none yet.
     const auto audited = Post(Gated<SaleInboundReturnList>, R"({"reset":true,"filter":{"date_type":"all","state":1}})");
     EXPECT_EQ(audited.at("data").as_array().size(), 0u);
+}
+
+TEST_F(SaleInboundReturnTsql, ListPagesEveryBillOnce) {
+    std::set<std::string> added;
+    for (int i = 0; i < 5; ++i) {
+        const auto reply = Post(Gated<SaleInboundReturnAdd>, AddBody(2));
+        ASSERT_EQ(Text(reply, "errcode"), "0") << zucommon::util::ToJson(reply);
+        added.insert(Text(reply.at("data").as_object(), "id"));
+    }
+    const auto post = [&](const std::string& body) { return Post(Gated<SaleInboundReturnList>, body); };
+    const auto seen = testsupport::ReadAllPages(post, R"({"filter":{"date_type":"all"}})", 2);
+    EXPECT_EQ(std::set<std::string>(seen.begin(), seen.end()), added);
+    EXPECT_EQ(seen.size(), added.size());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "common/config/config.h"
 #include "common/utils/cipher.h"
@@ -14,6 +15,7 @@
 #include "httpsrv/vantoq/httppost/post_sale_outbound.h"
 #include "httpsrv/vantoq/route.h"
 #include "support/handler_tsql_fixture.h"
+#include "support/list_pages.h"
 #include "support/temp_folder.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/json_writer.h"
@@ -294,6 +296,29 @@ TEST_F(SaleOutboundFlow, ListPeriodsAndTheAmountRight) {
     EXPECT_EQ(std::count(ids.begin(), ids.end(), "amount"), 0);
     EXPECT_EQ(std::count(ids.begin(), ids.end(), "remark"), 2);  // default items and the tail
     EXPECT_EQ(ids.back(), "remark");
+}
+
+TEST_F(SaleOutboundFlow, ListPagesEveryBillOnceAndLeavesOutUnknownOutputFields) {
+    std::set<std::string> added;
+    for (int i = 0; i < 5; ++i)
+        added.insert(Add(kBill));
+    ASSERT_EQ(added.size(), 5u);
+
+    const auto post = [&](const std::string& body) { return Call(Gated<SaleOutboundList>, "/sale_outbound.list", body); };
+    const auto seen = testsupport::ReadAllPages(post, R"({"filter":{"date_type":"all"}})", 2);
+    EXPECT_EQ(std::set<std::string>(seen.begin(), seen.end()), added);
+    EXPECT_EQ(seen.size(), added.size());  // no bill twice
+
+    // A name outside the list's columns never reaches the page query; the known one is output.
+    const auto chosen = Call(Gated<SaleOutboundList>, "/sale_outbound.list",
+                             R"({"rpttag":"","offset":0,"limit":1,"outfields":["code","a\"b"],)"
+                             R"("extra":{"outitems":["code","a\"b"]}})");
+    ASSERT_EQ(Err(chosen), "(ok)");
+    ASSERT_EQ(chosen.at("data").as_array().size(), 1u);
+    const auto& row = chosen.at("data").as_array()[0].as_object();
+    EXPECT_TRUE(row.contains("code"));
+    EXPECT_FALSE(row.contains("a\"b"));
+    EXPECT_FALSE(row.contains("customer_name"));
 }
 
 TEST_F(SaleOutboundFlow, PrintForms) {

@@ -5,6 +5,7 @@
 
 #include "common/dbutil/db.h"
 #include "common/dbutil/names.h"
+#include "httpsrv/vantoq/list_reply.h"
 #include "services/list_def.h"
 #include "services/list_ui.h"
 #include "services/option_setting.h"
@@ -67,10 +68,8 @@ const services::ListDef& List() {
         .default_items = DefaultItems(),
         .filters = {{"keywords", "string", "", std::nullopt}},
         .pass_rawoutfields = true,
-        .erp_version = true,
-        .drop_when_finished = false,
-        .date_period = false,
-        .bill_list = false,
+        .grid = services::ListGrid{.fixed_left = 0, .fixed_left_sm = 0, .allow_sorting = false},
+        .drop_finished_at_once = true,
     };
     return def;
 }
@@ -149,22 +148,7 @@ std::string Table() {
 }  // namespace
 
 Reply CustomDppriceSettingList(Request& r) {
-    const auto in = r.Bind<zucommon::model::RptQueryInput>();
-    auto result = services::RunListDef(r.Db(), in, r.UserID(), List());
-    if (result.reset && !in.NoColumns) {
-        result.extra["showSn"] = true;
-        result.extra["fixedLeftColumns"] = 0;
-        result.extra["fixedLeftColumnsSm"] = 0;
-        result.extra["allowSorting"] = false;
-    }
-    if (result.finished && !result.table.empty()) {
-        try {
-            r.Db().Exec("drop table " + result.table);
-        } catch (const dbutil::DbError&) {
-            // The periodic clean-up removes a table that could not be dropped now.
-        }
-    }
-    return Reply::Ok(result.rows, result.extra);
+    return ListReply(r, List());
 }
 
 Reply CustomDppriceSettingUIGet(Request& r) {

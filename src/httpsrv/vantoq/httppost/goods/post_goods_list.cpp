@@ -134,11 +134,6 @@ bool Listed(const std::vector<std::string>& list, std::string_view item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
-bool IsServerTag(std::string_view tag) {
-    return tag.size() == 32 &&
-           std::all_of(tag.begin(), tag.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
 // Named parameters, each once; a later value replaces an earlier one.
 class Params {
 public:
@@ -242,28 +237,11 @@ Reply GoodsList(Request& r) {
     const bool picker = type_it != filter.end() && type_it->value().is_string() && type_it->value().as_string() == "select";
 
     // Only a tag the server made counts; a further page is read only by the user whose run it is.
-    const bool known_tag = IsServerTag(in.RptTag);
+    const bool known_tag = IsServerRptTag(in.RptTag);
     const bool reset = in.Reset || !known_tag;
-    const std::string rpttable = common::dbutil::FullTableName("rpttable");
-    std::string tag;
-    if (reset) {
-        if (known_tag) {
-            const std::string sql = "if exists (select 1 from " + rpttable + " where id = ? and cuserid = ?) exec " +
-                                    common::dbutil::FullFuncName("p_clearrptdata") + " @rptid = ?";
-            common::dbutil::RunDbBackground([&db, sql, old = in.RptTag, user = r.UserID()] {
-                try {
-                    db.Exec(sql, old, user, old);
-                } catch (const std::exception&) {
-                    // The cleaning job ends a run that cannot be cleared now.
-                }
-            });
-        }
-        tag = zucommon::util::NewUUID(true);
-    } else {
-        tag = in.RptTag;
-        const auto owner = db.QueryScalar("select cuserid from " + rpttable + " where id = ?", tag);
-        if (!owner || *owner != r.UserID()) throw Error(std::string(services::kRptNotOwnText));
-    }
+    const services::RptRun run =
+        services::RptOpenRun(db, known_tag ? in.RptTag : std::string(), reset, r.UserID(), "goods.list");
+    const std::string& tag = run.rpttag;
 
     const std::string price_type = JsonText(filter, "price_type");
     const std::string customer = JsonText(filter, "customer_id");
@@ -282,10 +260,6 @@ Reply GoodsList(Request& r) {
     params.Set("unit_price_field", unit_price_field);
     params.Set("fromBillType", JsonText(filter, "fromBillType"));
     if (custom.goods_show_colorpic_when_no_mainpic) params.Set("use_colorpic_when_no_mainpic", 1);
-
-    if (reset)
-        db.Exec("delete from " + rpttable + " where id = ?;insert into " + rpttable + " (id,name,cuserid) values (?,?,?)",
-                tag, tag, "goods.list", r.UserID());
 
     std::vector<std::string> outfields = in.OutFields;
     bool stock_allowed = true;
@@ -400,9 +374,10 @@ Reply GoodsList(Request& r) {
     extra["offset"] = in.Offset;
     extra["rpttag"] = tag;
     extra["limit"] = limit;
+    int64_t count = run.count.value_or(0);
     if (reset) {
         const auto n = db.QueryScalar("select count(*) from " + common::dbutil::RptDataTableName(tag));
-        const int64_t count = n ? common::dbutil::ParseInt(*n).value_or(0) : 0;
+        count = n ? common::dbutil::ParseInt(*n).value_or(0) : 0;
         extra["rptcount"] = count;
         if (!in.NoColumns) {
             extra["columns"] = std::move(columns);
@@ -410,20 +385,8 @@ Reply GoodsList(Request& r) {
             extra["fixedLeftColumns"] = 2;
             extra["fixedLeftColumnsSm"] = 2;
         }
-        common::dbutil::RunDbBackground([&db, rpttable, tag, count] {
-            try {
-                db.Exec("update " + rpttable + " set rptcount = ?, accessed_at = getdate() where id = ?", count, tag);
-            } catch (const std::exception&) {
-            }
-        });
-    } else {
-        common::dbutil::RunDbBackground([&db, rpttable, tag] {
-            try {
-                db.Exec("update " + rpttable + " set accessed_at = getdate() where id = ?", tag);
-            } catch (const std::exception&) {
-            }
-        });
     }
+    services::RptTouchRun(db, tag, common::dbutil::RptDataTableName(tag), count, false);
     return Reply::Ok(rows, extra);
 }
 

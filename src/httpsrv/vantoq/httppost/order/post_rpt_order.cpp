@@ -5,6 +5,7 @@
 
 #include "common/dbutil/db.h"
 #include "httpsrv/srvbase/uiconfig.h"
+#include "httpsrv/vantoq/list_reply.h"
 #include "services/customer_account.h"
 #include "services/list_ui.h"
 #include "services/permission.h"
@@ -125,21 +126,23 @@ std::vector<std::string> RptOrderGetRptOrderOutColumnIds(::common::dbutil::Sessi
     return ids;
 }
 
+namespace {
+
+std::vector<services::RptProcArg> RptOrderListArgs(const services::ListArgsFor& call) {
+    return DateRangeArgs(call.in, "@date_begin", "@date_end");
+}
+
+}  // namespace
+
 Reply RptOrderList(Request& r) {
-    auto in = r.Bind<zucommon::model::RptQueryInput>();
+    const auto in = r.Bind<zucommon::model::RptQueryInput>();
     const RptOrderUIConfig& ui = rptOrderGetUIConfig();
-    ServerList list;
-    list.api_name = "rpt_order.list";
-    list.procedure = "p_rpt_order_list";
-    list.columns = &ui.columns;
-    list.allowed = RptOrderGetRptOrderOutColumnIds(r.Db(), r.UserID());
-    list.filters = RptOrderFilters();
-    list.begin_arg = "@date_begin";
-    list.end_arg = "@date_end";
-    list.sum_fields = &ui.sums;
-    list.fixed_left = 1;
-    list.fixed_left_sm = 1;
-    return ServerListReply(r, std::move(in), list);
+    services::ListDef def =
+        ServerListDef("rpt_order.list", "p_rpt_order_list", ui.columns,
+                      RptOrderGetRptOrderOutColumnIds(r.Db(), r.UserID()), RptOrderFilters(), ui.sums, 1, 1);
+    def.rawoutfields_only_with_items = true;
+    def.args = RptOrderListArgs;
+    return ListReply(r, in, def);
 }
 
 Reply RptOrderFilterGet(Request& r) {

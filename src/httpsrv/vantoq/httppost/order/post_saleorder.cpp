@@ -3,6 +3,7 @@
 #include "common/dbutil/db.h"
 #include "httpsrv/vantoq/httppost/order/post_order.h"
 #include "httpsrv/vantoq/httppost/order/server_list.h"
+#include "httpsrv/vantoq/list_reply.h"
 #include "services/list_ui.h"
 #include "services/permission.h"
 #include "zucommon/util/json.h"
@@ -82,23 +83,23 @@ std::vector<std::string> SaleorderGetSaleorderOutColumnIds(::common::dbutil::Ses
     return ids;
 }
 
+namespace {
+
+std::vector<services::RptProcArg> SaleorderListArgs(const services::ListArgsFor& call) {
+    return DateRangeArgs(call.in, "@bill_begin", "@bill_end");
+}
+
+}  // namespace
+
 Reply SaleorderList(Request& r) {
-    auto in = r.Bind<zucommon::model::RptQueryInput>();
-    ServerList list;
-    list.api_name = "saleorder.list";
-    list.procedure = "p_saleorder_list";
-    list.columns = &SaleorderColumns();
-    list.allowed = SaleorderGetSaleorderOutColumnIds(r.Db(), r.UserID());
+    const auto in = r.Bind<zucommon::model::RptQueryInput>();
+    services::ListDef def = ServerListDef("saleorder.list", "p_saleorder_list", SaleorderColumns(),
+                                          SaleorderGetSaleorderOutColumnIds(r.Db(), r.UserID()),
+                                          SaleorderFilters(), SaleorderSumFields(), 2, 1);
     // Row actions test the code and both states, shown or not.
-    list.always_raw = {"code", "state", "finish_state"};
-    list.filters = SaleorderFilters();
-    list.begin_arg = "@bill_begin";
-    list.end_arg = "@bill_end";
-    list.sum_fields = &SaleorderSumFields();
-    list.fixed_left = 2;
-    list.fixed_left_sm = 1;
-    list.raw_always = true;
-    return ServerListReply(r, std::move(in), list);
+    def.raw_carried = {"code", "state", "finish_state"};
+    def.args = SaleorderListArgs;
+    return ListReply(r, in, def);
 }
 
 Reply SaleorderFilterGet(Request& r) {

@@ -140,78 +140,37 @@ std::vector<JsonObject> StateMenu(std::string_view zero, std::string_view one) {
     return out;
 }
 
-Reply ServerListReply(Request& r, zucommon::model::RptQueryInput in, const ServerList& list) {
-    auto& db = r.Db();
-    // The client chooses among the columns the user may see; none of those chosen: all of them.
-    const auto vars = services::CommonRptQueryListVars(in, *list.columns, list.allowed, "a.");
+services::ListDef ServerListDef(std::string api_name, std::string procedure,
+                                const services::RptFieldMap& columns, const std::vector<std::string>& allowed,
+                                std::vector<services::FilterDecl> filters, const SumFields& sums,
+                                int fixed_left, int fixed_left_sm) {
+    services::ListDef def{.api_name = std::move(api_name),
+                          .procedure = std::move(procedure),
+                          .columns = columns,
+                          .default_items = allowed,
+                          .filters = std::move(filters),
+                          .unknown_outfields = services::OutFieldRule::kOutputItems,
+                          .pass_rawoutfields = true,
+                          .grid = services::ListGrid{.fixed_left = fixed_left,
+                                                     .fixed_left_sm = fixed_left_sm,
+                                                     .allow_sorting = false},
+                          .footer_total = true,
+                          .drop_finished_at_once = true};
+    // Money the user may not see is not in the report, and nothing else reaches the page's SQL.
+    for (const auto& [id, unused] : columns)
+        if (!Contains(allowed, id)) def.hidden_items.push_back(id);
+    for (const auto& [id, unused] : sums)
+        def.footer_sums.push_back(id);
+    return def;
+}
 
-    std::vector<std::string> raw = vars.column_texts;
-    std::vector<std::string> carried = vars.items;
-    for (const std::string& id : list.always_raw) {
-        if (Contains(vars.items, id)) continue;
-        raw.push_back("a." + id);
-        carried.push_back(id);
-    }
-    // A page names only columns the report carries for this user: money the user may not see is
-    // not in it, and nothing else reaches the page's SQL.
-    std::erase_if(in.OutFields, [&](const std::string& f) { return !Contains(carried, f); });
-
+std::vector<services::RptProcArg> DateRangeArgs(const zucommon::model::RptQueryInput& in,
+                                                std::string_view begin_arg, std::string_view end_arg) {
     std::vector<services::RptProcArg> args;
     const auto [begin, end] = DateRangeDays(in.Filter);
-    if (!begin.empty()) args.push_back({std::string(list.begin_arg) + " = ?", dbutil::Value(begin)});
-    if (!end.empty()) args.push_back({std::string(list.end_arg) + " = ?", dbutil::Value(end)});
-    if (list.raw_always || !vars.column_texts.empty()) {
-        std::string joined;
-        for (size_t i = 0; i < raw.size(); ++i) joined += (i > 0 ? "," : "") + raw[i];
-        args.push_back({"@rawoutfields = ?", dbutil::Value(joined)});
-    }
-
-    services::RptQueryCall call;
-    call.user_id = r.UserID();
-    call.api_name = std::string(list.api_name);
-    call.procedure = std::string(list.procedure);
-    call.columns = list.columns;
-    call.default_columns = vars.definitions;
-    call.filter_defs = services::FilterDefs(list.filters);
-    call.extra_args = std::move(args);
-    call.orderby_columns = vars.orderby;
-    auto res = services::MssqlCommonRptQueryList(db, in, call);
-
-    JsonObject& extra = res.extra;
-    if (res.reset) {
-        if (!in.NoColumns) {
-            extra["showSn"] = true;
-            extra["fixedLeftColumns"] = list.fixed_left;
-            extra["fixedLeftColumnsSm"] = list.fixed_left_sm;
-            extra["allowSorting"] = false;
-        }
-        const int64_t count = res.count.value_or(0);
-        if (count >= 1) {
-            std::string terms;
-            for (const auto& def : vars.definitions) {
-                const auto* field = def.if_contains("field");
-                if (field == nullptr || !field->is_string()) continue;
-                const std::string id(field->get_string());
-                if (!list.sum_fields->contains(id)) continue;
-                terms += (terms.empty() ? "" : ",") + ("sum(" + dbutil::QuoteIdent(id) + ") " + dbutil::QuoteIdent(id));
-            }
-            JsonObject total;
-            if (!terms.empty()) {
-                const auto rows = dbutil::BaseSQLRows2JsonArray(db.Query("select " + terms + " from " + res.table));
-                if (!rows.empty()) total = rows[0].as_object();
-            }
-            total["rptcount"] = count;
-            extra["total"] = std::move(total);
-        }
-    }
-    // The report is read to its end: it goes at once, whatever the keep-reports setting says.
-    if (res.finished) {
-        try {
-            db.Exec("if object_id(?, 'U') is not null drop table " + res.table, res.table);
-        } catch (const std::exception&) {
-        }
-    }
-    return Reply::Ok(res.rows, extra);
+    if (!begin.empty()) args.push_back({std::string(begin_arg) + " = ?", dbutil::Value(begin)});
+    if (!end.empty()) args.push_back({std::string(end_arg) + " = ?", dbutil::Value(end)});
+    return args;
 }
 
 Reply FilterFormReply(Request& r, const std::vector<zucommon::model::WidgetItem>& base,

@@ -21,25 +21,19 @@ namespace httpsrv::vantoq::httppost::order {
 /// Column id → footer title (empty: the column's title).
 using SumFields = std::map<std::string, std::string, std::less<>>;
 
-struct ServerList {
-    std::string_view api_name;
-    std::string_view procedure;
-    const services::RptFieldMap* columns = nullptr;
-    std::vector<std::string> allowed;     // output ids the user may see
-    std::vector<std::string> always_raw;  // ids the report carries even when not output ("a." + id)
-    std::vector<services::FilterDecl> filters;
-    std::string_view begin_arg;  // procedure parameters of filter.date_range ("@bill_begin")
-    std::string_view end_arg;
-    const SumFields* sum_fields = nullptr;
-    int fixed_left = 0;
-    int fixed_left_sm = 0;
-    bool raw_always = false;  // pass @rawoutfields even when no column is output
-};
+/// The definition of a server-driven list: the client chooses its output items among `allowed`
+/// (the columns this user may see; none chosen: all of them), the report carries only those; a
+/// new run has the grid keys (no sorting) and, with rows, the footer sums of `sums` and rptcount;
+/// the report goes as soon as it is read to its end. The handler adds `args`.
+services::ListDef ServerListDef(std::string api_name, std::string procedure,
+                                const services::RptFieldMap& columns, const std::vector<std::string>& allowed,
+                                std::vector<services::FilterDecl> filters, const SumFields& sums,
+                                int fixed_left, int fixed_left_sm);
 
-/// The list over the bound request `in` (bound before anything else is read, so that a bad body
-/// is a 400 whatever else fails): the page with the runner's paging facts; a new report adds the
-/// grid flags and `total` (the sums of the output sum columns and rptcount).
-Reply ServerListReply(Request& r, zucommon::model::RptQueryInput in, const ServerList& list);
+/// The procedure arguments `begin_arg` and `end_arg` ("@bill_begin") of filter.date_range
+/// {dtype, year, month, start, end}; none for an unset period.
+std::vector<services::RptProcArg> DateRangeArgs(const zucommon::model::RptQueryInput& in,
+                                                std::string_view begin_arg, std::string_view end_arg);
 
 /// The form of `base` (group "base", "常用") and `pickers`, less what the query parameter
 /// `extra` already holds: {datas, cache: true}. Errcode 400 for an `extra` that is not JSON.
