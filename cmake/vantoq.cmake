@@ -77,7 +77,7 @@ function(vantoq_check_tests)
   endif()
 endfunction()
 # A program of tests on the T-SQL engine, labelled `tsql`, run as shards of whole suites (one
-# CTest test per shard, `<program>_<i>of<n>` when there are several, one per four test files),
+# CTest test per shard, `<program>_<i>of<n>` when there are several, one per two test files),
 # so that the engine suites run side by side. Each suite with the default settings starts its
 # own engine from the template that the fixture `tsql_template` makes once per ctest run, so
 # nothing needs to take turns. It reports itself skipped when the engine folder is absent.
@@ -86,7 +86,7 @@ function(vantoq_tsql_test name)
   add_executable(${name} ${ARG_SRCS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} vantoq_testsupport_tsql GTest::gmock GTest::gtest_main)
   list(LENGTH ARG_SRCS files)
-  math(EXPR shards "(${files} + 3) / 4")
+  math(EXPR shards "(${files} + 1) / 2")
   math(EXPR last "${shards} - 1")
   foreach(i RANGE ${last})
     if(shards EQUAL 1)

@@ -174,7 +174,19 @@ void TsqlEngine::Connect(const std::map<std::string, std::string>& settings) {
     user_ = OdbcValue(odbc, "UID");
     password_ = OdbcValue(odbc, "PWD");
     if (port_ <= 0 || user_.empty()) throw std::runtime_error("the T-SQL engine printed no settings");
-    master_ = Open(ConnectionString("master"), password_, 1);
+    // The start script waits for the port only so long; on a loaded machine, with several
+    // engines starting at once, the server may take its logins some seconds later.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    for (;;) {
+        try {
+            master_ = Open(ConnectionString("master"), password_, 1);
+            master_->Exec("select 1");
+            return;
+        } catch (const std::exception&) {
+            if (std::chrono::steady_clock::now() > deadline) throw;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+    }
 }
 
 TsqlEngine::~TsqlEngine() {
