@@ -1,9 +1,11 @@
-# Shared by the load tests on the T-SQL engine (sourced after wrk_lib.sh): a private engine, a
+# Shared by the load tests on the T-SQL engine (sourced after wrk_lib.sh; session_check_p99.sh): a private engine, a
 # database "benchdb" with the stand-in ERP, the installer and the benchmark data set
 # (tools/erpscale, SIZE, default tiny), a redis-server, and the session "benchsession" of the
 # user U1, who holds the data set's role and brand rights. Stops everything on exit.
 #   BUILD_DIR (default build): where vantoqsrv, sqlapply, erpscale and ping_server are built
 #   LIFETIME: database.conn_max_lifetime of the servers (default 60, the server's default)
+#   DB_EXTRA: more lines for their [database] table (log_level = "warn" logs slow statements)
+#   SERVER_OUT: a folder that keeps each server's standard output as <label>.out
 build=${BUILD_DIR:-build}
 SIZE=${SIZE:-tiny}
 LIFETIME=${LIFETIME:-60}
@@ -38,8 +40,8 @@ pids+=($!)
 wait_port "$redis_port"
 
 toml() {  # toml <port>: the vantoqsrv.toml of a server on that port
-  printf '[httpserver]\naddr = "127.0.0.1:%s"\nappid = "benchapp"\n[database]\nschema = "vantoq"\nsource = "%s"\nconn_max_lifetime = %s\n[redisdb]\nserver = "127.0.0.1:%s"\n' \
-    "$1" "$(source_of benchdb)" "$LIFETIME" "$redis_port"
+  printf '[httpserver]\naddr = "127.0.0.1:%s"\nappid = "benchapp"\n[database]\nschema = "vantoq"\nsource = "%s"\nconn_max_lifetime = %s\n%s\n[redisdb]\nserver = "127.0.0.1:%s"\n' \
+    "$1" "$(source_of benchdb)" "$LIFETIME" "${DB_EXTRA:-}" "$redis_port"
 }
 mkdir -p "$work/setup"
 toml 18291 > "$work/setup/vantoqsrv.toml"
@@ -57,15 +59,17 @@ SQL
 sql_on_bench "$work/user.sql"
 # ping_server writes the session "benchsession" of U1 with the same settings, then goes.
 (cd "$work/setup" && PING_REDIS="127.0.0.1:$redis_port" PING_SESSION=benchsession \
-  exec "$(realpath "$build/bench/ping_server")" 127.0.0.1:18299 "$work/setup/logs" >/dev/null) &
+  exec "$(realpath "$build/bench/ping_server")" 127.0.0.1:${PING_PORT:-18299} "$work/setup/logs" >/dev/null) &
 ping=$!
-wait_port 18299
+wait_port "${PING_PORT:-18299}"
 kill "$ping"; wait "$ping" 2>/dev/null || true
 
 start_server() {  # start_server <label> <binary> <port>: $server_pid is its pid
   mkdir -p "$work/$1"
   toml "$3" > "$work/$1/vantoqsrv.toml"
-  (cd "$work/$1" && exec "${server_on[@]}" "$2" >/dev/null 2>&1) &
+  local out=/dev/null
+  [ -n "${SERVER_OUT:-}" ] && out=$SERVER_OUT/$1.out
+  (cd "$work/$1" && exec "${server_on[@]}" "$2" >"$out" 2>&1) &
   server_pid=$!
   pids+=($server_pid)
   wait_port "$3"
