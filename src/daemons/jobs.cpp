@@ -1,12 +1,14 @@
 #include "daemons/jobs.h"
 
 #include <thread>
+#include <vector>
 
 #include "common/config/config.h"
 #include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/orm.h"
 #include "daemons/deleted_files.h"
+#include "httpsrv/httputil/session.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/files.h"
 #include "zucommon/util/logger.h"
@@ -194,6 +196,27 @@ PictureFile getSyncGoodsPictureFilePathBase(std::string_view base_name, std::str
     return {path, base_url + name};
 }
 
+bool IndexSessions() {
+    try {
+        if (common::config::ReadConfig().redisDB.server.empty()) return true;
+        const auto store = httpsrv::httputil::DefaultSessionStore();
+        std::size_t indexed = 0;
+        for (const auto cookie : {httpsrv::httputil::kSessionCookie, httpsrv::httputil::kAdminSessionCookie})
+            indexed += store.IndexExistingSessions(cookie);
+        if (indexed > 0) zucommon::util::MainLog().Info("会话索引完成: " + std::to_string(indexed));
+        return true;
+    } catch (const zucommon::util::Error& e) {
+        zucommon::util::MainLog().Error("会话索引: " + std::string(e.what()));
+        return false;
+    }
+}
+
+void IndexSessionsService(StopSignal& stop, std::chrono::milliseconds retry) {
+    while (!stop.WaitFor(retry)) {
+        if (IndexSessions()) return;
+    }
+}
+
 struct BackgroundJobs::State {
     StopSignal stop;
     std::mutex mu;
@@ -208,8 +231,10 @@ BackgroundJobs::~BackgroundJobs() {
 }
 
 void BackgroundJobs::Start() {
+    std::vector<void (*)(StopSignal&)> jobs{&ClearDataService, &AutoSyncGoodsPictureService};
+    if (!IndexSessions()) jobs.push_back([](StopSignal& stop) { IndexSessionsService(stop); });
     // The tasks own the state with this object, so a task that outlives a timed-out Stop is safe.
-    for (void (*job)(StopSignal&) : {&ClearDataService, &AutoSyncGoodsPictureService}) {
+    for (void (*job)(StopSignal&) : jobs) {
         {
             std::lock_guard lock(state_->mu);
             ++state_->running;

@@ -79,6 +79,14 @@ PictureFile getSyncGoodsPictureFilePath(std::string_view base_name, const std::s
 PictureFile getSyncGoodsPictureFilePathBase(std::string_view base_name, std::string_view ext,
                                             const std::string& folder, const std::string& base_url);
 
+/// Indexes the sessions that Redis holds from before sessions had an index key
+/// (SessionStore::IndexExistingSessions for both session cookies). True when done, also when no
+/// Redis is configured; false with the failure in the main log.
+bool IndexSessions();
+
+/// IndexSessions every `retry` until it succeeds or `stop` is requested.
+void IndexSessionsService(StopSignal& stop, std::chrono::milliseconds retry = std::chrono::seconds(30));
+
 /// Both jobs on tasks of their own, stopped together.
 class BackgroundJobs {
 public:
@@ -87,7 +95,9 @@ public:
     BackgroundJobs(const BackgroundJobs&) = delete;
     BackgroundJobs& operator=(const BackgroundJobs&) = delete;
 
-    /// Starts the data-cleaning job, then the picture job.
+    /// Indexes the sessions older than the index before anything is served (a look-up finds
+    /// only indexed sessions), and again on a task until it succeeds when Redis cannot be
+    /// reached; then starts the data-cleaning job and the picture job.
     void Start();
     /// Asks both to stop and waits at most `grace` for the passes running; true when both ended.
     bool Stop(std::chrono::milliseconds grace);

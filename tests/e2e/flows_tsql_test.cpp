@@ -7,8 +7,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
+#include <filesystem>
 #include <latch>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -23,6 +25,7 @@
 #include "httpsrv/vantoq/httpbase/erp_log.h"
 #include "support/handler_tsql_fixture.h"
 #include "support/http_client.h"
+#include "support/multipart_body.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 #include "zucommon/util/json.h"
@@ -54,6 +57,35 @@ protected:
     }
     static JsonObject Parse(const testsupport::HttpResponse& r) {
         return boost::json::parse(r.body).as_object();
+    }
+    // The server binary in `dir` on `port`, over the suite's database and Redis.
+    static std::unique_ptr<testsupport::RunningProgram> StartServer(const testsupport::TempFolder& dir,
+                                                                    int port) {
+        dir.Write("vantoqsrv.toml", "[httpserver]\naddr = \"127.0.0.1:" + std::to_string(port) +
+                                        "\"\nappid = \"shop1\"\ntoken = \"" + kToken +
+                                        "\"\n[database]\nschema = \"" + Database().options().schema +
+                                        "\"\nsource = \"" + Database().Source() +
+                                        "\"\n[redisdb]\nserver = \"" + RedisAddress() + "\"\n");
+        auto server = std::make_unique<testsupport::RunningProgram>(VANTOQSRV_BIN, std::vector<std::string>{},
+                                                                    dir.path());
+        EXPECT_TRUE(server->WaitForOutput(" 服务启动(", 15s)) << server->Out() << server->Err();
+        return server;
+    }
+    // A signed login of U1 as SaaS user S1 through the server; the session id.
+    static std::string SignOn(testsupport::HttpClient& http) {
+        const auto login =
+            http.Post("/vantoq/saas.login", Signed(R"("user_id":"U1","saas_user_id":"S1","suit_id":"x")"));
+        const JsonObject reply = Parse(login);
+        EXPECT_EQ(reply.at("errcode").as_int64(), 0) << login.body;
+        return std::string(reply.at("data").at("session_id").as_string());
+    }
+    static void AddUser() {
+        Db().Exec(
+            "if not exists (select 1 from dbo.[Right] where UserNo = 'U1') "
+            "insert into dbo.[Right] (UserNo, UserName) values ('U1', N'安娜')");
+    }
+    static common::dbutil::RedisReply Redis(std::initializer_list<std::string_view> args) {
+        return common::dbutil::DefaultRedisPool().Get().Command(args);
     }
 };
 
@@ -92,6 +124,91 @@ TEST_F(FlowsTsql, SignedLoginSessionCheckAndLogoutThroughTheServer) {
               "1");
     server.Signal(SIGTERM);
     EXPECT_EQ(server.Wait(15s).status, 1) << server.Err();  // as every stop by signal
+}
+
+// Sessions that Redis held before the index existed are indexed once at start, among many
+// other keys; after that no request searches the keys: a cookie without an index key is no
+// session, and the check of the newest session pushes the older ones out through the set of
+// its SaaS user.
+TEST_F(FlowsTsql, SessionsFromBeforeTheIndexAreIndexedAtStartAndNoRequestSearchesTheKeys) {
+    AddUser();
+    Redis({"EVAL", "for i=1,20000 do redis.call('SET','shop1:other:'..i,'x') end return 1", "0"});
+    const std::string old_sid = "0123456789abcdef0123456789abcdef";
+    const std::string old_key = "shop1:vantoqsession:" + old_sid + ":U1:S1";
+    Redis({"HSET", old_key, "user_id", "U1", "session_id", old_sid, "saas_user_id", "S1"});
+    Redis({"EXPIRE", old_key, "3600"});
+
+    testsupport::TempFolder dir;
+    const int port = testsupport::FreeLoopbackPort();
+    auto server = StartServer(dir, port);
+    testsupport::HttpClient http("127.0.0.1", static_cast<uint16_t>(port));
+    Redis({"CONFIG", "RESETSTAT"});
+
+    const auto old_check = http.Post("/vantoq/session.check", "", {{"Cookie", "vantoqsession=" + old_sid}});
+    EXPECT_TRUE(Parse(old_check).at("data").at("logined").as_bool()) << old_check.body;
+
+    const std::string late_sid = "fedcba9876543210fedcba9876543210";
+    Redis({"HSET", "shop1:vantoqsession:" + late_sid + ":U1:S1", "user_id", "U1"});
+    const std::vector<std::pair<std::string, std::string>> late = {{"Cookie", "vantoqsession=" + late_sid}};
+    EXPECT_EQ(Parse(http.Post("/vantoq/session.check", "", late)).at("errmsg").as_string(),
+              "会话不存在，请重新登录");
+    EXPECT_EQ(Parse(http.Post("/vantoq/config.get", "", late)).at("errmsg").as_string(),
+              "登录信息不存在，请刷新重新登录");
+
+    const std::string sid = SignOn(http);
+    const auto check = http.Post("/vantoq/session.check", "", {{"Cookie", "vantoqsession=" + sid}});
+    EXPECT_TRUE(Parse(check).at("data").at("logined").as_bool()) << check.body;
+    EXPECT_EQ(Redis({"HGET", old_key, "exit_timeout"}).str, "5");
+    EXPECT_LE(Redis({"TTL", old_key}).integer, 10);
+
+    const std::string stats = Redis({"INFO", "commandstats"}).str;
+    EXPECT_EQ(stats.find("cmdstat_keys"), std::string::npos) << stats;
+    EXPECT_EQ(stats.find("cmdstat_scan"), std::string::npos) << stats;
+    server->Signal(SIGTERM);
+    server->Wait(15s);
+}
+
+// A body with more file parts than the bound (16 by default), or a folder deeper than clients
+// use, is refused before a file or folder is made. (That the parts up to the bound are each
+// written, the last one returned, is shown by the handler's own test.)
+TEST_F(FlowsTsql, UploadsAreBoundInFilePartsAndFolderDepth) {
+    AddUser();
+    testsupport::TempFolder dir;
+    const int port = testsupport::FreeLoopbackPort();
+    auto server = StartServer(dir, port);
+    testsupport::HttpClient http("127.0.0.1", static_cast<uint16_t>(port));
+    const std::string sid = SignOn(http);
+
+    testsupport::MultipartBody sixteen, seventeen;
+    for (int i = 0; i < 16; ++i)
+        sixteen.File("file", "p" + std::to_string(i) + ".txt", "part " + std::to_string(i));
+    seventeen = sixteen;
+    seventeen.File("file", "p16.txt", "part 16");
+    const auto upload = [&](const std::string& file_dir, const testsupport::MultipartBody& body) {
+        return Parse(http.Post("/vantoq/file.upload?file_dir=" + file_dir, body.Body(),
+                               {{"Cookie", "vantoqsession=" + sid}, {"Content-Type", body.ContentType()}}));
+    };
+    const auto files = [&] {
+        std::size_t n = 0;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir.File("vantoq/files"), ec))
+            n += e.is_regular_file() ? 1 : 0;
+        return n;
+    };
+
+    const JsonObject too_many = upload("goods", seventeen);
+    EXPECT_EQ(too_many.at("errcode").as_int64(), 413);
+    EXPECT_EQ(too_many.at("errmsg").as_string(), "上传文件数过多，不能超过16个");
+    EXPECT_EQ(files(), 0u);
+
+    std::string deep;
+    for (int i = 0; i < 3000; ++i)
+        deep += "a/";
+    EXPECT_EQ(upload(deep, sixteen).at("errmsg").as_string(), "上传文件夹格式无效：最多8层、255字节");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("vantoq/files/a")));
+
+    server->Signal(SIGTERM);
+    server->Wait(15s);
 }
 
 TEST_F(FlowsTsql, PrintingABillTwiceCountsTwo) {

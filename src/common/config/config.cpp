@@ -190,6 +190,7 @@ void Decode(const TableReader& r, HttpServer& s) {
     VANTOQ_KEY(deleted_dir);
     VANTOQ_KEY(upload_max_size_mb);
     VANTOQ_KEY(upload_allowed_exts);
+    VANTOQ_KEY(upload_max_files);
     VANTOQ_KEY(files_ignore_session);
     VANTOQ_KEY(static_ignore_session);
     for (const auto& t : r.Tables("access_control_allow"))
@@ -433,6 +434,7 @@ void Complete(Config& config) {
 
     auto& server = config.httpServer;
     if (server.upload_max_size_mb <= 0) server.upload_max_size_mb = kDefaultUploadMaxSizeMb;
+    if (server.upload_max_files <= 0) server.upload_max_files = kDefaultUploadMaxFiles;
     for (auto& ext : server.upload_allowed_exts) {
         if (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
         for (char& c : ext)

@@ -25,6 +25,7 @@ struct AccessControlAllow {
 };
 
 inline constexpr int64_t kDefaultUploadMaxSizeMb = 20;
+inline constexpr int64_t kDefaultUploadMaxFiles = 16;
 /// The file kinds clients upload: pictures, PDF, office documents and plain text.
 inline std::vector<std::string> DefaultUploadAllowedExts() {
     return {"jpg", "jpeg", "png", "gif", "webp", "bmp", "pdf", "doc", "docx", "xls",
@@ -48,6 +49,7 @@ struct HttpServer {
     // Uploads: the largest file in MiB and the extensions (lower case, no point) accepted.
     int64_t upload_max_size_mb = kDefaultUploadMaxSizeMb;
     std::vector<std::string> upload_allowed_exts = DefaultUploadAllowedExts();
+    int64_t upload_max_files = kDefaultUploadMaxFiles;  // file parts of one upload body
     bool files_ignore_session = false;
     bool static_ignore_session = false;
     AccessControlAllow accessControlAllow;

@@ -160,6 +160,31 @@ private:
     UploadResult result_;
 };
 
+// Counts the file parts of a body, before any is written, and stops at the first one over the
+// limit. A malformed body fails here too, so that it writes nothing either.
+class FilePartCounter : public MultipartHandler {
+public:
+    explicit FilePartCounter(int64_t max_files) : max_files_(max_files) {}
+    void OnPartBegin(const MultipartPart& part) override {
+        if (part.disposition != "form-data" || part.name.empty() || part.file_name.empty()) return;
+        if (++files_ > max_files_)
+            throw Error(std::string(kTooManyFilesText) + std::to_string(max_files_) + "个", 413);
+    }
+    void OnPartData(std::string_view) override {}
+    void OnPartEnd() override {}
+
+private:
+    int64_t max_files_;
+    int64_t files_ = 0;
+};
+
+void Read(std::string_view content_type, std::string_view body, MultipartHandler& handler) {
+    MultipartReader reader(MultipartBoundary(content_type), handler);
+    for (size_t at = 0; at < body.size(); at += kPieceBytes)
+        reader.Feed(body.substr(at, kPieceBytes));
+    reader.Finish();
+}
+
 }  // namespace
 
 std::string FileExtension(std::string_view name) {
@@ -173,12 +198,12 @@ std::string FileExtension(std::string_view name) {
 UploadResult HttpUploadBase(std::string_view content_type, std::string_view body, const std::string& folder,
                             std::string_view name, bool id_name, std::string_view ext,
                             const UploadLimits& limits) {
-    const std::string boundary = MultipartBoundary(content_type);
+    if (limits.max_files > 0) {
+        FilePartCounter counter(limits.max_files);
+        Read(content_type, body, counter);
+    }
     UploadWriter writer(folder, name, id_name, ext, limits);
-    MultipartReader reader(boundary, writer);
-    for (size_t at = 0; at < body.size(); at += kPieceBytes)
-        reader.Feed(body.substr(at, kPieceBytes));
-    reader.Finish();
+    Read(content_type, body, writer);
     return writer.Result();
 }
 

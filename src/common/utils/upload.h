@@ -13,6 +13,7 @@ inline constexpr std::string_view kFormTooLargeText = "multipart message too lar
 inline constexpr std::string_view kFileKindRefusedText = "不允许上传此类型的文件";
 inline constexpr std::string_view kFileTooLargeText = "上传文件过大";
 inline constexpr std::string_view kBadFileNameText = "上传文件名无效";
+inline constexpr std::string_view kTooManyFilesText = "上传文件数过多，不能超过";
 
 /// Limits of the files one upload may write.
 struct UploadLimits {
@@ -20,6 +21,8 @@ struct UploadLimits {
     std::vector<std::string> allowed_exts;
     /// Largest size of one file in bytes; 0 or less: no limit.
     int64_t max_file_bytes = 0;
+    /// Most file parts of one body; 0 or less: no limit.
+    int64_t max_files = 0;
 };
 
 struct UploadResult {
@@ -41,8 +44,9 @@ std::string FileExtension(std::string_view name);
 /// zucommon::util::Error: the multipart reader's texts, "multipart message too large",
 /// kFileKindRefusedText for an extension outside the limits (before anything is written),
 /// kFileTooLargeText (code 413) for a file over the size limit (its temporary file removed),
-/// kBadFileNameText for a name that is no plain file name, and the system's text for the folder
-/// or a file. Files written before a failure stay.
+/// kBadFileNameText for a name that is no plain file name, kTooManyFilesText + "<n>个" (code 413)
+/// for a body with more file parts than the limit (found before any file is written), and the
+/// system's text for the folder or a file. Files written before a failure stay.
 UploadResult HttpUploadBase(std::string_view content_type, std::string_view body, const std::string& folder,
                             std::string_view name, bool id_name, std::string_view ext,
                             const UploadLimits& limits = {});

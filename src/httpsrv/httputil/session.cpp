@@ -1,6 +1,5 @@
 #include "httpsrv/httputil/session.h"
 
-#include <cstdlib>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -29,25 +28,41 @@ std::vector<std::string_view> SplitColons(std::string_view s) {
     }
 }
 
-// Keys found by a pattern, or none when the search itself is refused: a
-// failing key search counts as finding nothing. A connection failure, or a
-// server that wants a password it did not get, is an error the caller must
-// see rather than a missing session.
-std::vector<std::string> Keys(RedisConn& conn, const std::string& pattern) {
-    std::vector<std::string> keys;
-    try {
-        auto reply = conn.Command({"KEYS", pattern});
-        for (auto& e : reply.elements)
-            keys.push_back(std::move(e.str));
-    } catch (const RedisError& e) {
-        if (e.kind() == RedisError::Kind::kConnection) throw;
-        if (std::string_view(e.what()).starts_with("NOAUTH")) throw;
-    }
-    return keys;
+// Sends owned commands in one round trip.
+std::vector<common::dbutil::RedisReply> Pipeline(RedisConn& conn,
+                                                 const std::vector<std::vector<std::string>>& commands) {
+    std::vector<std::vector<std::string_view>> views;
+    views.reserve(commands.size());
+    for (const auto& command : commands)
+        views.emplace_back(command.begin(), command.end());
+    return conn.Pipeline(views);
 }
 
+// Indexes one session found by the walk over the keys, atomically: the index key with the
+// session's remaining lifetime (an index already there wins), and the owner's set, whose
+// lifetime is raised to the session's when shorter. A session without expiry gets an index
+// without expiry and no set: the exit time-out leaves such sessions alone anyway.
+// KEYS: session, index, owner set (may be empty text). Returns 1 when it wrote an index.
+constexpr std::string_view kIndexOneScript = R"(
+local ttl = redis.call('TTL', KEYS[1])
+if ttl == -2 then return 0 end
+local wrote
+if ttl == -1 then
+  wrote = redis.call('SET', KEYS[2], KEYS[1], 'NX')
+else
+  wrote = redis.call('SET', KEYS[2], KEYS[1], 'EX', ttl, 'NX')
+  if KEYS[3] ~= '' then
+    redis.call('SADD', KEYS[3], KEYS[1])
+    if redis.call('TTL', KEYS[3]) < ttl then redis.call('EXPIRE', KEYS[3], ttl) end
+  end
+end
+if wrote then return 1 end
+return 0
+)";
+
 // A reply error of a look-up counts as finding nothing, as a failing key search does.
-std::optional<common::dbutil::RedisReply> LookUp(RedisConn& conn, std::initializer_list<std::string_view> args) {
+std::optional<common::dbutil::RedisReply> LookUp(RedisConn& conn,
+                                                 std::initializer_list<std::string_view> args) {
     try {
         return conn.Command(args);
     } catch (const RedisError& e) {
@@ -83,7 +98,8 @@ std::string SessionStore::KeyBase(const RedisSettings& redis, std::string_view c
 
 std::string SessionStore::IndexKey(const RedisSettings& redis, std::string_view cookie_name,
                                    std::string_view session_id) const {
-    return common::dbutil::BaseRedisKey(redis, std::string(cookie_name) + std::string(kIndexSuffix), session_id);
+    return common::dbutil::BaseRedisKey(redis, std::string(cookie_name) + std::string(kIndexSuffix),
+                                        session_id);
 }
 
 std::string SessionStore::FindKey(RedisConn& conn, const RedisSettings& redis, std::string_view cookie_name,
@@ -92,34 +108,28 @@ std::string SessionStore::FindKey(RedisConn& conn, const RedisSettings& redis, s
     // base and have the SaaS user id read back as the user id.
     if (session_id.empty() || session_id.find(':') != std::string_view::npos) return {};
     const std::string base = KeyBase(redis, cookie_name, session_id);
-    const std::string index = IndexKey(redis, cookie_name, session_id);
-    const std::string since_key = IndexKey(redis, cookie_name, kIndexSince);
-    // The index names the session's key: no search over the keys of Redis.
-    const auto found = LookUp(conn, {"MGET", index, since_key});
-    if (!found || found->elements.size() != 2) return {};
-    const auto& named = found->elements[0];
-    if (!named.IsNil()) {
-        if (!named.str.starts_with(base + ":")) return {};
-        const auto exists = LookUp(conn, {"EXISTS", named.str});
-        return exists && exists->integer == 1 ? named.str : std::string();
-    }
-    // Sessions written before the index existed are searched for as long as one
-    // of them can still live: one lifetime after the index began, since each one
-    // found is indexed then.
-    const long long now = static_cast<long long>(std::time(nullptr));
-    long long since = now;
-    const auto& since_text = found->elements[1];
-    if (since_text.IsNil()) {
-        LookUp(conn, {"SET", since_key, std::to_string(now), "NX"});
-    } else {
-        since = std::atoll(since_text.str.c_str());
-    }
-    if (now - since > Lifetime() + kIndexMargin) return {};
-    const auto keys = Keys(conn, common::dbutil::EscapeRedisPattern(base) + ":*");
-    if (keys.empty()) return {};
-    const auto ttl = LookUp(conn, {"TTL", keys.front()});
-    if (ttl && ttl->integer > 0) LookUp(conn, {"SET", index, keys.front(), "EX", std::to_string(ttl->integer)});
-    return keys.front();
+    // The index names the session's key: no search over the keys of Redis. Sessions older
+    // than the index were indexed once at start, so an id without an index key is no session.
+    const auto named = LookUp(conn, {"GET", IndexKey(redis, cookie_name, session_id)});
+    if (!named || named->IsNil() || !named->str.starts_with(base + ":")) return {};
+    const auto exists = LookUp(conn, {"EXISTS", named->str});
+    return exists && exists->integer == 1 ? named->str : std::string();
+}
+
+std::string SessionStore::OwnerSetKey(const RedisSettings& redis, std::string_view cookie_name,
+                                      std::string_view key) const {
+    const std::string prefix = KeyBase(redis, cookie_name, "");
+    if (!key.starts_with(prefix)) return {};
+    const auto parts = SplitColons(key.substr(prefix.size()));
+    if (parts.size() < 3) return {};
+    const std::string_view user_id = parts[1];
+    const std::string_view saas_user_id = parts[2];
+    // The same owners the exit time-out pushes out together.
+    if (saas_user_id.empty())
+        return common::dbutil::BaseRedisKey(redis, std::string(cookie_name) + std::string(kUserSetSuffix),
+                                            user_id);
+    return common::dbutil::BaseRedisKey(redis, std::string(cookie_name) + std::string(kSaasSetSuffix),
+                                        saas_user_id);
 }
 
 std::string SessionStore::SessionKey(std::string_view cookie_name, std::string_view session_id,
@@ -153,6 +163,11 @@ std::string SessionStore::SaveSession(std::string_view cookie_name, std::string_
                   "suit_id",      record.suit_id});
     conn.Command({"EXPIRE", key, lifetime});
     conn.Command({"SET", IndexKey(pool.settings(), cookie_name, record.session_id), key, "EX", lifetime});
+    // The owner's set lives as long as its newest session; each renewal extends it again.
+    if (const std::string owner = OwnerSetKey(pool.settings(), cookie_name, key); !owner.empty()) {
+        conn.Command({"SADD", owner, key});
+        conn.Command({"EXPIRE", owner, lifetime});
+    }
     const auto result = conn.Command({"EXEC"});
     if (result.IsNil()) throw RedisError(RedisError::Kind::kReply, "redis: transaction aborted");
     for (const auto& step : result.elements) {
@@ -173,7 +188,8 @@ SessionLookup SessionStore::GetSessionUserID(std::string_view cookie_name,
                                              std::string_view session_id) const {
     const RedisPool pool = pool_();
     auto conn = pool.Get();
-    return LookupOfKey(pool.settings(), cookie_name, session_id, FindKey(conn, pool.settings(), cookie_name, session_id));
+    return LookupOfKey(pool.settings(), cookie_name, session_id,
+                       FindKey(conn, pool.settings(), cookie_name, session_id));
 }
 
 SessionLookup SessionStore::LookupOfKey(const RedisSettings& redis, std::string_view cookie_name,
@@ -212,8 +228,11 @@ std::optional<std::string> SessionStore::ReadSessionField(std::string_view key,
 std::string SessionStore::DelSession(std::string_view cookie_name, std::string_view session_id) const {
     const SessionLookup found = GetSessionUserID(cookie_name, session_id);
     if (found.key.empty()) return {};
-    auto conn = pool_().Get();
-    conn.Command({"DEL", found.key, IndexKey(pool_().settings(), cookie_name, session_id)});
+    const RedisPool pool = pool_();
+    auto conn = pool.Get();
+    conn.Command({"DEL", found.key, IndexKey(pool.settings(), cookie_name, session_id)});
+    if (const std::string owner = OwnerSetKey(pool.settings(), cookie_name, found.key); !owner.empty())
+        conn.Command({"SREM", owner, found.key});
     return found.user_id;
 }
 
@@ -234,19 +253,40 @@ std::optional<CookieRenewal> SessionStore::ContinueCookie(std::string_view cooki
         out.set_cookie = WriteCookie(cookie_name, cookie_value, 1);
         return out;
     }
+    out.found = true;
+    out.set_cookie = WriteCookie(cookie_name, cookie_value, Lifetime());
+    out.session = LookupOfKey(pool.settings(), cookie_name, cookie_value, key);
     try {
-        // Both in one round trip: a request pays for each one it waits on.
-        const std::string lifetime = std::to_string(Lifetime());
-        const std::string index = IndexKey(pool.settings(), cookie_name, cookie_value);
-        conn.Pipeline({{"EXPIRE", key, lifetime}, {"EXPIRE", index, lifetime}});
+        // All in one round trip: a request pays for each one it waits on.
+        Pipeline(conn, RenewCommands(pool.settings(), cookie_name, out.session));
     } catch (const RedisError&) {
         // The renewal is best effort: the cookie goes out either way and the
         // request gate finds the session as long as it lives.
     }
-    out.found = true;
-    out.set_cookie = WriteCookie(cookie_name, cookie_value, Lifetime());
-    out.session = LookupOfKey(pool.settings(), cookie_name, cookie_value, key);
     return out;
+}
+
+std::vector<std::vector<std::string>> SessionStore::RenewCommands(const RedisSettings& redis,
+                                                                  std::string_view cookie_name,
+                                                                  const SessionLookup& session) const {
+    const std::string lifetime = std::to_string(Lifetime());
+    std::vector<std::vector<std::string>> commands{
+        {"EXPIRE", session.key, lifetime},
+        {"EXPIRE", IndexKey(redis, cookie_name, session.session_id), lifetime}};
+    // The session is put into its owner's set again, so that a set lost for any reason
+    // comes back with the next request of one of its sessions.
+    if (const std::string owner = OwnerSetKey(redis, cookie_name, session.key); !owner.empty()) {
+        commands.push_back({"SADD", owner, session.key});
+        commands.push_back({"EXPIRE", owner, lifetime});
+    }
+    return commands;
+}
+
+void SessionStore::RenewSession(std::string_view cookie_name, const SessionLookup& session) const {
+    if (session.key.empty()) return;
+    const RedisPool pool = pool_();
+    auto conn = pool.Get();
+    Pipeline(conn, RenewCommands(pool.settings(), cookie_name, session));
 }
 
 void SessionStore::SetSameSaasUserIDOtherSessionExitTimeout(std::string_view cookie_name,
@@ -263,31 +303,76 @@ void SessionStore::SetSameSaasUserIDOtherSessionExitTimeout(std::string_view coo
     const std::string_view user_id = own_parts[0];
     const std::string_view saas_user_id = own_parts[1];
 
-    // Every key of this cookie kind: <prefix><session id>:<user id>:<SaaS user id>.
+    // Every key of this cookie kind: <prefix><session id>:<user id>:<SaaS user id>. The
+    // owner's set holds the keys of the same SaaS user (or, without one, of the same user).
     const std::string prefix = KeyBase(redis, cookie_name, "");
-    std::string pattern = common::dbutil::EscapeRedisPattern(prefix) + "*:";
-    // An empty SaaS user id belongs to no SaaS user: only the same user's own
-    // other sessions are pushed out, never those of every user without one.
-    if (saas_user_id.empty()) {
-        pattern += common::dbutil::EscapeRedisPattern(user_id) + ":";
-    } else {
-        pattern += common::dbutil::EscapeRedisPattern(saas_user_id);
-    }
-
-    const std::string timeout = std::to_string(seconds);
-    const std::string expiry = std::to_string(2 * seconds);
-    for (const auto& key : Keys(conn, pattern)) {
-        if (key == own || !key.starts_with(prefix)) continue;
-        const auto parts = SplitColons(std::string_view(key).substr(prefix.size()));
+    const std::string owner = OwnerSetKey(redis, cookie_name, own);
+    std::vector<std::string> others;
+    for (auto& member : conn.Command({"SMEMBERS", owner}).elements) {
+        if (member.str == own || !member.str.starts_with(prefix)) continue;
+        const auto parts = SplitColons(std::string_view(member.str).substr(prefix.size()));
         if (parts.size() < 3 || parts[2] != saas_user_id) continue;
         if (saas_user_id.empty() && parts[1] != user_id) continue;
-        const auto ttl = conn.Command({"TTL", key});
-        if (ttl.integer <= seconds) continue;  // also -1 (no expiry) and -2 (gone)
-        conn.Command({"HSET", key, "exit_timeout", timeout});
-        conn.Command({"EXPIRE", key, expiry});
-        // The index of that session ends with it.
-        conn.Command({"EXPIRE", IndexKey(redis, cookie_name, parts[0]), expiry});
+        others.push_back(std::move(member.str));
     }
+    if (others.empty()) return;
+
+    std::vector<std::vector<std::string>> ttls;
+    for (const auto& key : others)
+        ttls.push_back({"TTL", key});
+    const auto left = Pipeline(conn, ttls);
+    const std::string timeout = std::to_string(seconds);
+    const std::string expiry = std::to_string(2 * seconds);
+    std::vector<std::vector<std::string>> writes;
+    std::vector<std::string> gone{"SREM", owner};
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        const std::string& key = others[i];
+        const long long ttl = left[i].integer;
+        if (ttl == -2) gone.push_back(key);
+        if (ttl <= seconds) continue;  // also -1 (no expiry) and -2 (gone)
+        const auto parts = SplitColons(std::string_view(key).substr(prefix.size()));
+        writes.push_back({"HSET", key, "exit_timeout", timeout});
+        writes.push_back({"EXPIRE", key, expiry});
+        // The index of that session ends with it.
+        writes.push_back({"EXPIRE", IndexKey(redis, cookie_name, parts[0]), expiry});
+    }
+    // Sessions that have ended leave the set, so that it holds only the living.
+    if (gone.size() > 2) writes.push_back(std::move(gone));
+    if (!writes.empty()) Pipeline(conn, writes);
+}
+
+std::size_t SessionStore::IndexExistingSessions(std::string_view cookie_name, std::size_t batch) const {
+    const RedisPool pool = pool_();
+    const RedisSettings& redis = pool.settings();
+    auto conn = pool.Get();
+    const std::string complete = IndexKey(redis, cookie_name, kIndexComplete);
+    if (!conn.Command({"GET", complete}).IsNil()) return 0;
+
+    const std::string prefix = KeyBase(redis, cookie_name, "");
+    const std::string pattern = common::dbutil::EscapeRedisPattern(prefix) + "*";
+    const std::string count = std::to_string(batch == 0 ? 1000 : batch);
+    std::size_t indexed = 0;
+    std::string cursor = "0";
+    do {
+        auto step = conn.Command({"SCAN", cursor, "MATCH", pattern, "COUNT", count});
+        if (step.elements.size() != 2)
+            throw RedisError(RedisError::Kind::kReply, "redis: unexpected SCAN reply");
+        cursor = step.elements[0].str;
+        std::vector<std::vector<std::string>> writes;
+        for (const auto& found : step.elements[1].elements) {
+            const std::string& key = found.str;
+            const auto parts = SplitColons(std::string_view(key).substr(prefix.size()));
+            // <session id>:<user id>[:<SaaS user id>], as the look-up by id reads it.
+            if (parts.size() < 2 || parts[0].empty()) continue;
+            writes.push_back({"EVAL", std::string(kIndexOneScript), "3", key,
+                              IndexKey(redis, cookie_name, parts[0]), OwnerSetKey(redis, cookie_name, key)});
+        }
+        if (writes.empty()) continue;
+        for (const auto& wrote : Pipeline(conn, writes))
+            indexed += static_cast<std::size_t>(wrote.integer);
+    } while (cursor != "0");
+    conn.Command({"SET", complete, std::to_string(static_cast<long long>(std::time(nullptr)))});
+    return indexed;
 }
 
 SessionStore DefaultSessionStore() {

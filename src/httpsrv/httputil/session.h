@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/dbutil/redis.h"
 
@@ -117,26 +119,50 @@ public:
     std::optional<CookieRenewal> ContinueCookie(std::string_view cookie_name,
                                                 std::string_view cookie_value) const;
 
+    /// Gives a found session its full lifetime again, with its index key and the set of its
+    /// SaaS user's sessions. Throws RedisError.
+    void RenewSession(std::string_view cookie_name, const SessionLookup& session) const;
+
     /// SetSameSaasUserIDOtherSessionExitTimeout: every other session of the
     /// same SaaS user with more than `seconds` left gets `exit_timeout` =
     /// seconds and an expiry of 2 x seconds. With an empty SaaS user id only
     /// the sessions of the same user id (and empty SaaS user id) are touched.
+    /// The sessions are those of the owner's set, never a search of the keys.
     void SetSameSaasUserIDOtherSessionExitTimeout(std::string_view cookie_name, std::string_view session_id,
                                                   int64_t seconds) const;
+
+    /// Indexes the sessions of `cookie_name` that Redis holds without an index key (written
+    /// before sessions had one): walks the keys once with SCAN, `batch` keys a step, and then
+    /// sets a marker so that later starts skip the walk. Returns how many sessions it indexed.
+    /// Throws RedisError.
+    std::size_t IndexExistingSessions(std::string_view cookie_name, std::size_t batch = 1000) const;
 
     /// Each session also has an index key, written and expired with its hash:
     /// <appid>[:vantoqsrv]:<cookie name>_sid:<session id>, holding the session's
     /// key, so that a session is found by its id without searching the keys.
+    /// An id without an index key is no session.
     static constexpr std::string_view kIndexSuffix = "_sid";
-    /// Under the same kind, the time (Unix seconds) the index began.
-    static constexpr std::string_view kIndexSince = "since";
-    static constexpr int64_t kIndexMargin = 60;
+    /// Under the same kind, set once every session older than the index is indexed.
+    static constexpr std::string_view kIndexComplete = "complete";
+    /// The sessions of one SaaS user, a set of session keys written and expired with them:
+    /// <appid>[:vantoqsrv]:<cookie name>_saas:<SaaS user id>, or, for sessions without a
+    /// SaaS user id, <cookie name>_user:<user id>.
+    static constexpr std::string_view kSaasSetSuffix = "_saas";
+    static constexpr std::string_view kUserSetSuffix = "_user";
 
 private:
     std::string IndexKey(const common::dbutil::RedisSettings& redis, std::string_view cookie_name,
                          std::string_view session_id) const;
     std::string KeyBase(const common::dbutil::RedisSettings& redis, std::string_view cookie_name,
                         std::string_view session_id) const;
+    // The set of the sessions of the owner of `key`; empty when the key names no SaaS user
+    // id (not even an empty one).
+    std::string OwnerSetKey(const common::dbutil::RedisSettings& redis, std::string_view cookie_name,
+                            std::string_view key) const;
+    // The commands that give a session, its index and its owner's set the full lifetime.
+    std::vector<std::vector<std::string>> RenewCommands(const common::dbutil::RedisSettings& redis,
+                                                        std::string_view cookie_name,
+                                                        const SessionLookup& session) const;
     // The record of a session id whose key (empty: none) was found.
     SessionLookup LookupOfKey(const common::dbutil::RedisSettings& redis, std::string_view cookie_name,
                               std::string_view session_id, std::string key) const;

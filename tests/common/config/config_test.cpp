@@ -104,15 +104,21 @@ jmml_price_field = "RetailPrice"
 TEST_F(ConfigFile, UploadLimitsHaveSafeDefaults) {
     const Config none = Load(kMinimal);
     EXPECT_EQ(none.httpServer.upload_max_size_mb, 20);
+    EXPECT_EQ(none.httpServer.upload_max_files, 16);
     EXPECT_THAT(none.httpServer.upload_allowed_exts, testing::Contains("jpg"));
     EXPECT_THAT(none.httpServer.upload_allowed_exts, testing::Not(testing::Contains("exe")));
     const Config set = Load(R"([httpserver]
 upload_max_size_mb = -1
+upload_max_files = 0
 upload_allowed_exts = [".JPG", "pdf"]
 [database]
 source = "s"
 )");
     EXPECT_EQ(set.httpServer.upload_max_size_mb, 20);
+    EXPECT_EQ(set.httpServer.upload_max_files, 16);
+    EXPECT_EQ(
+        Load("[httpserver]\nupload_max_files = 3\n[database]\nsource = \"s\"\n").httpServer.upload_max_files,
+        3);
     EXPECT_THAT(set.httpServer.upload_allowed_exts, testing::ElementsAre("jpg", "pdf"));
     EXPECT_EQ(Load("[httpserver]\nupload_allowed_exts = []\n[database]\nsource = \"s\"\n").httpServer.upload_allowed_exts,
               DefaultUploadAllowedExts());

@@ -118,6 +118,36 @@ TEST_F(UploadTest, RefusesKindsAndSizesBeyondTheLimits) {
     EXPECT_EQ(FilesIn(folder_).size(), 2u);
 }
 
+// Every file part is written and the last one returned, up to the limit of file parts; a body
+// with one more is refused before any file is written, and so is one that turns out malformed
+// after its first file.
+TEST_F(UploadTest, WritesEveryFilePartUpToTheLimitAndRefusesMoreBeforeWriting) {
+    UploadLimits limits;
+    limits.max_files = 3;
+    testsupport::MultipartBody three, four;
+    for (int i = 0; i < 3; ++i)
+        three.Value("note" + std::to_string(i), "v")
+            .File("file", "p" + std::to_string(i) + ".png", std::to_string(i));
+    four = three;
+    four.File("file", "p3.png", "3");
+
+    int code = 0;
+    EXPECT_EQ(Error(four, limits, &code), "上传文件数过多，不能超过3个");
+    EXPECT_EQ(code, 413);
+    EXPECT_FALSE(fs::exists(folder_));
+
+    std::string cut = three.Body();
+    cut.resize(cut.size() - 10);
+    EXPECT_THAT([&] { HttpUploadBase(three.ContentType(), cut, folder_, "", true, "", limits); },
+                testing::ThrowsMessage<zucommon::util::Error>(HasSubstr("unexpected end of body")));
+    EXPECT_FALSE(fs::exists(folder_));
+
+    const UploadResult r = Upload(three, "", true, "", limits);
+    EXPECT_EQ(r.files, 3);
+    EXPECT_EQ(FilesIn(folder_).size(), 3u);
+    EXPECT_EQ(testsupport::FileContent(r.path), "2");
+}
+
 TEST_F(UploadTest, ATruncatedBodyLeavesNoPartialFile) {
     testsupport::MultipartBody b;
     b.File("file", "x.png", "complete").File("file2", "y.png", std::string(300000, 'y'));

@@ -80,7 +80,8 @@ TEST_F(SessionTest, LifetimeIsMaxageAbove7200Else86400) {
 }
 
 // The renewal of a request finds the session, and the gate of the same request takes
-// that finding: renewal and gate cost MGET, EXISTS and the two EXPIREs sent together.
+// that finding: renewal and gate cost GET, EXISTS, and the EXPIREs of the session, its index
+// and its owner's set sent together with the SADD that keeps the set whole.
 TEST_F(SessionTest, TheGateTakesTheSessionTheRenewalOfItsRequestFound) {
     const auto store = Store();
     const std::string key = Login(store, kS1, "U1", "saas1");
@@ -92,8 +93,9 @@ TEST_F(SessionTest, TheGateTakesTheSessionTheRenewalOfItsRequestFound) {
     EXPECT_EQ(session.key, key);
     EXPECT_EQ(session.session_id, kS1);
     const std::string stats = redis_->Command({"INFO", "commandstats"}).str;
-    for (const char* command : {"mget:calls=1,", "exists:calls=1,", "expire:calls=2,"})
-        EXPECT_NE(stats.find(std::string("cmdstat_") + command), std::string::npos) << command << "\n" << stats;
+    for (const char* command : {"get:calls=1,", "exists:calls=1,", "expire:calls=3,", "sadd:calls=1,"})
+        EXPECT_NE(stats.find(std::string("cmdstat_") + command), std::string::npos) << command << "\n"
+                                                                                    << stats;
 
     // Without a renewal, or for another cookie than the one renewed, the gate looks it up.
     Login(store, kS2, "U2");
@@ -193,34 +195,90 @@ TEST_F(SessionTest, DeletesAndReportsTheUser) {
     EXPECT_EQ(redis_->Command({"EXISTS", key}).integer, 0);
 }
 
-TEST_F(SessionTest, FindsSessionsThroughTheirIndexAndOlderOnesOnlyWhileTheyCanLive) {
+TEST_F(SessionTest, FindsSessionsOnlyThroughTheirIndex) {
     const auto store = Store();
-    const std::string key = Login(store, kS1, "U1");
+    const std::string key = Login(store, kS1, "U1", "saas1");
     const std::string index = "shop1:vantoqsession_sid:" + std::string(kS1);
     EXPECT_EQ(redis_->Command({"GET", index}).str, key);
     EXPECT_EQ(Ttl(index), Ttl(key));
+    EXPECT_EQ(redis_->Command({"SMEMBERS", "shop1:vantoqsession_saas:saas1"}).elements.at(0).str, key);
+    EXPECT_EQ(Ttl("shop1:vantoqsession_saas:saas1"), Ttl(key));
 
-    // A session written before the index existed is found by a search and indexed.
-    const std::string old_key = "shop1:vantoqsession:" + std::string(kS2) + ":U2:";
-    redis_->Command({"HSET", old_key, "user_id", "U2"});
-    redis_->Command({"EXPIRE", old_key, "600"});
-    EXPECT_EQ(store.GetSessionUserID(kSessionCookie, kS2).user_id, "U2");
-    EXPECT_EQ(redis_->Command({"GET", "shop1:vantoqsession_sid:" + std::string(kS2)}).str, old_key);
-
-    // Once every older session must have ended, nothing is searched for any more.
-    redis_->Command({"SET", "shop1:vantoqsession_sid:since", "0"});
-    const std::string older = "shop1:vantoqsession:fedcba9876543210fedcba9876543210:U3:";
-    redis_->Command({"HSET", older, "user_id", "U3"});
-    EXPECT_EQ(store.GetSessionUserID(kSessionCookie, "fedcba9876543210fedcba9876543210").user_id, "");
-    EXPECT_EQ(store.GetSessionUserID(kSessionCookie, kS1).user_id, "U1");
-
-    // An index whose session is gone finds nothing; a logout takes both keys.
-    redis_->Command({"DEL", old_key});
+    // A session key without an index key is no session, and finding that out searches nothing.
+    const std::string unindexed = "shop1:vantoqsession:" + std::string(kS2) + ":U2:";
+    redis_->Command({"HSET", unindexed, "user_id", "U2"});
+    redis_->Command({"CONFIG", "RESETSTAT"});
     EXPECT_EQ(store.GetSessionUserID(kSessionCookie, kS2).user_id, "");
+    EXPECT_FALSE(store.ContinueCookie(kSessionCookie, kS2)->found);
+    EXPECT_EQ(store.GetSessionUserID(kSessionCookie, kS1).user_id, "U1");
+    const std::string stats = redis_->Command({"INFO", "commandstats"}).str;
+    EXPECT_EQ(stats.find("cmdstat_keys"), std::string::npos) << stats;
+    EXPECT_EQ(stats.find("cmdstat_scan"), std::string::npos) << stats;
+
+    // An index whose session is gone finds nothing; a logout takes the key, its index and
+    // its place in the owner's set.
+    redis_->Command({"SET", "shop1:vantoqsession_sid:" + std::string(kS3),
+                     "shop1:vantoqsession:" + std::string(kS3) + ":U3:"});
+    EXPECT_EQ(store.GetSessionUserID(kSessionCookie, kS3).user_id, "");
     EXPECT_EQ(store.DelSession(kSessionCookie, kS1), "U1");
     EXPECT_EQ(redis_->Command({"EXISTS", index}).integer, 0);
-    // An id that names the marker is no session.
-    EXPECT_EQ(store.GetSessionUserID(kSessionCookie, "since").user_id, "");
+    EXPECT_EQ(redis_->Command({"SCARD", "shop1:vantoqsession_saas:saas1"}).integer, 0);
+    // An index that names another session's key, and ids that name the marker, are no session.
+    redis_->Command({"SET", "shop1:vantoqsession_sid:" + std::string(kS4), unindexed});
+    EXPECT_EQ(store.GetSessionUserID(kSessionCookie, kS4).user_id, "");
+    store.IndexExistingSessions(kSessionCookie);
+    EXPECT_EQ(store.GetSessionUserID(kSessionCookie, "complete").user_id, "");
+}
+
+// Sessions written before the index existed are indexed once, by a walk over the keys in
+// batches, with their remaining lifetimes; the walk is not made again once it has ended.
+TEST_F(SessionTest, TheStartIndexesOlderSessionsOnceInBatches) {
+    const auto store = Store();
+    for (int i = 0; i < 50; ++i)
+        redis_->Command({"SET", "shop1:other:" + std::to_string(i), "x"});
+    const std::string newer = Login(store, kS1, "U1", "saas9");
+    const std::string old_saas = "shop1:vantoqsession:" + std::string(kS2) + ":U2:saas9";
+    const std::string old_plain = "shop1:vantoqsession:" + std::string(kS3) + ":U3:";
+    const std::string old_persistent = "shop1:vantoqsession:" + std::string(kS4) + ":U4:saas4";
+    for (const auto& key : {old_saas, old_plain, old_persistent})
+        redis_->Command({"HSET", key, "user_id", "x"});
+    redis_->Command({"EXPIRE", old_saas, "600"});
+    redis_->Command({"EXPIRE", old_plain, "900"});
+    // Another cookie kind and another key form are not sessions of this cookie.
+    redis_->Command({"SET", "shop1:vantoqsession_x:" + std::string(kS5), "x"});
+    redis_->Command({"SET", "shop1:vantoqsrv:vantoqsession:" + std::string(kS5) + ":U5:", "x"});
+
+    redis_->Command({"CONFIG", "RESETSTAT"});
+    EXPECT_EQ(store.IndexExistingSessions(kSessionCookie, 7), 3u);
+    const std::string stats = redis_->Command({"INFO", "commandstats"}).str;
+    EXPECT_EQ(stats.find("cmdstat_keys"), std::string::npos) << stats;
+    EXPECT_NE(stats.find("cmdstat_scan:calls="), std::string::npos) << stats;
+
+    EXPECT_EQ(store.GetSessionUserID(kSessionCookie, kS2).user_id, "U2");
+    EXPECT_EQ(store.GetSessionUserID(kSessionCookie, kS3).user_id, "U3");
+    EXPECT_EQ(store.GetSessionUserID(kSessionCookie, kS4).user_id, "U4");
+    EXPECT_EQ(store.GetSessionUserID(kSessionCookie, kS5).user_id, "");
+    const std::string index = "shop1:vantoqsession_sid:";
+    EXPECT_LE(Ttl(index + kS2), 600);
+    EXPECT_GT(Ttl(index + kS2), 590);
+    EXPECT_EQ(Ttl(index + kS4), -1);
+    EXPECT_EQ(redis_->Command({"GET", index + kS1}).str, newer);
+    // The owners' sets: the older session joins the newer one's, which keeps its longer life.
+    EXPECT_EQ(redis_->Command({"SCARD", "shop1:vantoqsession_saas:saas9"}).integer, 2);
+    EXPECT_GT(Ttl("shop1:vantoqsession_saas:saas9"), 86000);
+    EXPECT_GT(Ttl("shop1:vantoqsession_user:U3"), 890);
+
+    // Done once: a session key written without index afterwards stays unknown.
+    redis_->Command({"HSET", "shop1:vantoqsession:fedcba9876543210fedcba9876543210:U6:", "user_id", "U6"});
+    redis_->Command({"CONFIG", "RESETSTAT"});
+    EXPECT_EQ(store.IndexExistingSessions(kSessionCookie), 0u);
+    EXPECT_EQ(redis_->Command({"INFO", "commandstats"}).str.find("cmdstat_scan"), std::string::npos);
+    EXPECT_EQ(store.GetSessionUserID(kSessionCookie, "fedcba9876543210fedcba9876543210").user_id, "");
+
+    // The newest login pushes the indexed older one out through the set.
+    store.SetSameSaasUserIDOtherSessionExitTimeout(kSessionCookie, kS1, 5);
+    EXPECT_TRUE(HasExitTimeout(old_saas));
+    EXPECT_LE(Ttl(old_saas), 10);
 }
 
 TEST_F(SessionTest, SuitIdOfAMissingSessionOrFieldIsRedisNil) {
@@ -246,8 +304,16 @@ TEST_F(SessionTest, TheNewestSessionOfASaasUserPushesTheOthersOut) {
     redis_->Command({"EXPIRE", nearly_gone, "4"});
     const std::string other_user = Login(store, kS5, "U1", "saas99");
 
+    const std::string ended = Login(store, "5123456789abcdef0123456789abcdef", "U1", "saas9");
+    redis_->Command({"DEL", ended});
+    redis_->Command({"CONFIG", "RESETSTAT"});
+
     store.SetSameSaasUserIDOtherSessionExitTimeout(kSessionCookie, kS3, 5);
 
+    EXPECT_EQ(redis_->Command({"INFO", "commandstats"}).str.find("cmdstat_keys"), std::string::npos);
+    // A session that has ended leaves the set; the four living ones stay.
+    EXPECT_EQ(redis_->Command({"SISMEMBER", "shop1:vantoqsession_saas:saas9", ended}).integer, 0);
+    EXPECT_EQ(redis_->Command({"SCARD", "shop1:vantoqsession_saas:saas9"}).integer, 4);
     for (const auto& key : {older1, older2}) {
         EXPECT_EQ(redis_->Command({"HGET", key, "exit_timeout"}).str, "5") << key;
         EXPECT_GE(Ttl(key), 9) << key;

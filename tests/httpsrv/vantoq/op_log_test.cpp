@@ -43,7 +43,7 @@ TEST_F(OpLogTest, UsesTheSessionTheGateFound) {
     EXPECT_THAT(db().Only("operation_log").args, ElementsAre("U1", "U1", "10.1.2.3", "/vantoq/goods.del?x=1", "G1"));
     // One session look-up (through the session index) for the gate, none for the log, and no
     // search over the keys of Redis.
-    EXPECT_EQ(Calls("mget"), 1);
+    EXPECT_EQ(Calls("get"), 1);
     EXPECT_EQ(Calls("keys"), 0);
 }
 

@@ -242,10 +242,7 @@ Reply CheckSession(Request& r) {
             exit_timeout = *parsed;
         }
     }
-    if (exit_timeout <= 0) {
-        common::dbutil::DefaultRedisPool().Get().Command(
-            {"EXPIRE", session.key, std::to_string(store.Lifetime())});
-    }
+    if (exit_timeout <= 0) store.RenewSession(httputil::kSessionCookie, session);
     WriteSessionCookie(r, store, cookie, store.Lifetime());
 
     JsonObject data;

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 
@@ -69,6 +70,10 @@ std::string UploadFolder(std::string_view file_dir) {
     const std::string root(kUploadRoot);
     const std::string folder = zucommon::util::CleanPath(root + "/" + std::string(file_dir));
     if (!Inside(folder, root)) throw refused;
+    const auto levels = folder == root ? 0 : std::count(folder.begin() + root.size(), folder.end(), '/');
+    if (file_dir.size() > kMaxUploadFolderBytes || levels > kMaxUploadFolderDepth)
+        throw Error(std::string(kBadUploadFolderText) + "：最多" + std::to_string(kMaxUploadFolderDepth) +
+                    "层、" + std::to_string(kMaxUploadFolderBytes) + "字节");
     // A link inside the root must not lead the file out of it: the nearest folder that exists
     // decides.
     zucommon::util::MkdirAll(root);
@@ -90,6 +95,7 @@ std::string SaveUpload(const UploadQuery& query, std::string_view content_type, 
     common::utils::UploadLimits limits;
     limits.allowed_exts = config.httpServer.upload_allowed_exts;
     limits.max_file_bytes = config.httpServer.upload_max_size_mb * 1024 * 1024;
+    limits.max_files = config.httpServer.upload_max_files;
     // A body far over the limit is refused before it is read.
     if (static_cast<int64_t>(body.size()) > limits.max_file_bytes + common::utils::kMaxFormValueBytes)
         throw Error(std::string(common::utils::kFileTooLargeText) + "，不能超过" +

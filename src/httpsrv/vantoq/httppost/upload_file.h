@@ -3,6 +3,7 @@
 // The work of the upload endpoint apart from its request shape: checking the folder the client
 // asks for, writing the file, shrinking a picture, and registering the file in static_file.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,10 @@ inline constexpr std::string_view kNoAttachmentFolderText = "未设置附件上�
 inline constexpr std::string_view kNoUploadedFileText = "没有上传文件";
 /// Where uploads go, relative to the working folder.
 inline constexpr std::string_view kUploadRoot = "vantoq/files";
+/// The deepest and longest `file_dir` accepted: clients name a folder or two, and a long
+/// chain would make thousands of folders before the system refused the path.
+inline constexpr int kMaxUploadFolderDepth = 8;
+inline constexpr std::size_t kMaxUploadFolderBytes = 255;
 
 /// The query parameters of an upload.
 struct UploadQuery {
@@ -35,7 +40,9 @@ struct UploadQuery {
 UploadQuery UploadQueryFrom(const Context& ctx);
 
 /// The upload folder of `file_dir`: kUploadRoot joined with it. Throws kBadUploadFolderText for a
-/// folder holding "./" or a NUL, or one that lies outside the root, also through a link.
+/// folder holding "./" or a NUL, or one that lies outside the root, also through a link, and
+/// that text with the limits for one deeper or longer than they allow; creates no folder but
+/// the root.
 std::string UploadFolder(std::string_view file_dir);
 
 /// Saves the one file of the multipart body under a new id in the upload folder, then shrinks a

@@ -62,6 +62,48 @@ TEST_F(UploadFileTest, RefusesFoldersOutsideTheUploadRoot) {
         EXPECT_EQ(testsupport::ErrorText([&] { UploadFolder(dir); }), "上传文件夹格式无效") << dir;
 }
 
+// A folder deeper or longer than clients use is refused before a single folder is made.
+TEST_F(UploadFileTest, RefusesDeepAndLongFoldersBeforeMakingAny) {
+    std::string deep;
+    for (int i = 0; i < 3000; ++i)
+        deep += "a/";
+    const std::string refused = "上传文件夹格式无效：最多8层、255字节";
+    const std::string nine = "1/2/3/4/5/6/7/8/9";
+    for (const std::string& dir : {deep, nine, std::string(256, 'x'), "a/" + std::string(254, 'b')})
+        EXPECT_EQ(testsupport::ErrorText([&] { UploadFolder(dir); }), refused) << dir.substr(0, 40);
+    EXPECT_FALSE(fs::exists(work_.File("vantoq/files/a")));
+    EXPECT_FALSE(fs::exists(work_.File("vantoq/files/1")));
+    EXPECT_EQ(testsupport::ErrorText([&] { Save(UploadQuery{deep}, Picture("a.jpg", 4, 4)); }), refused);
+    EXPECT_THAT(Files("vantoq"), testing::IsEmpty());
+
+    EXPECT_EQ(UploadFolder("1/2/3/4/5/6/7/8"), "vantoq/files/1/2/3/4/5/6/7/8");
+    EXPECT_EQ(UploadFolder("a//b/"), "vantoq/files/a/b");
+    EXPECT_EQ(UploadFolder(std::string(255, 'x')), "vantoq/files/" + std::string(255, 'x'));
+}
+
+// The upload keeps the writer's rule, each file part written and the last one returned, for
+// as many parts as the setting allows; one part more is refused and writes nothing.
+TEST_F(UploadFileTest, BoundsTheFilePartsOfOneBody) {
+    auto c = MakeConfig();
+    c.httpServer.upload_max_files = 2;
+    common::config::SetConfigForTest(c);
+    testsupport::MultipartBody two, three;
+    two.File("file", "a.txt", "first").File("file", "b.txt", "second");
+    three = two;
+    three.File("file", "c.txt", "third");
+    try {
+        Save(UploadQuery{"goods"}, three);
+        ADD_FAILURE() << "a body over the bound was stored";
+    } catch (const zucommon::util::Error& e) {
+        EXPECT_EQ(std::string(e.what()), "上传文件数过多，不能超过2个");
+        EXPECT_EQ(e.code(), 413);
+    }
+    EXPECT_THAT(Files("vantoq"), testing::IsEmpty());
+    const std::string path = Save(UploadQuery{"goods"}, two);
+    EXPECT_EQ(testsupport::FileContent(path), "second");
+    EXPECT_EQ(Files("vantoq/files/goods").size(), 2u);
+}
+
 TEST_F(UploadFileTest, SavesUnderANewIdAndShrinksPictures) {
     UploadQuery q;
     q.file_dir = "goods";
