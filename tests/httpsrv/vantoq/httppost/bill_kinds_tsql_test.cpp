@@ -207,3 +207,50 @@ TEST_F(BillKindsTsql, ASaveThatFailsHalfwayLeavesNoRows) {
 
 }  // namespace
 }  // namespace httpsrv::vantoq::httppost
+
+namespace httpsrv::vantoq::httppost {
+namespace {
+
+// Each write of each kind without its right is refused with the right's text and leaves the
+// stored bill as it was.
+TEST_F(BillKindsTsql, EachOperationNeedsItsRight) {
+    Db().Exec("insert into [Right](UserNo,UserName,SuperPower) values('U2','Clerk',0)");
+    Db().Exec("insert into " + dbutil::FullTableName("ztuser") + "(id,isadmin) values('U2',0)");
+    for (const Kind& k : kKinds) {
+        SCOPED_TRACE(k.name);
+        LogIn("U1");
+        const std::string id = Add(k);
+        ASSERT_FALSE(id.empty());
+        const std::string read =
+            std::string(
+                "select cast(cast(isnull(Posted,0) as int) as varchar(2))+'|'+isnull(Remark,'') from ") +
+            k.table + " where " + k.id_column + "='" + id + "'";
+        const std::string headers = Count(k), stored = Scalar(read);
+        LogIn("U2");
+        struct Case {
+            ReplyFunc handler;
+            std::string body;
+            const char* message;
+        };
+        const Case cases[] = {
+            {k.add,
+             R"({"fields":[],"data":{"warehouse_id":"W1","customer_id":"C1",)" + std::string(kLines) + "}}",
+             "没有新增权限"},
+            {k.set,
+             R"({"id":")" + id +
+                 R"(","fields":[],"data":{"warehouse_id":"W1","customer_id":"C1","remark":"改",)" +
+                 std::string(kLines) + "}}",
+             "没有修改权限"},
+            {k.del, R"({"id":")" + id + R"("})", "没有删除权限"},
+            {k.state, R"({"id":")" + id + R"(","state":1})", "没有审核权限"},
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(Post(c.handler, c.body).errmsg(), c.message) << c.body;
+        EXPECT_EQ(Count(k), headers);
+        EXPECT_EQ(Scalar(read), stored);
+    }
+    EXPECT_EQ(Scalar("select count(*) from Stock"), "0");
+}
+
+}  // namespace
+}  // namespace httpsrv::vantoq::httppost
