@@ -254,3 +254,41 @@ TEST_F(BillKindsTsql, EachOperationNeedsItsRight) {
 
 }  // namespace
 }  // namespace httpsrv::vantoq::httppost
+
+namespace httpsrv::vantoq::httppost {
+namespace {
+
+// The audit of a kind that moves stock and money meets the closings the save met: a stored bill
+// dated inside a warehouse stock or receivable closing is not audited.
+TEST_F(BillKindsTsql, ClosingsGuardTheAudit) {
+    struct Case {
+        const Kind& kind;
+        const char* closing;
+        const char* message;
+    };
+    const Case cases[] = {
+        {kKinds[0], "insert into HStock(Warehouse_No,StockDate) values('W1','2030-05-31')",
+         "在2030-05-31存在库存结存，此日期之前的单据不能保存"},
+        {kKinds[0], "insert into HReceivable(Customer_ID,SaveDate) values('C1','2030-05-30')",
+         "在2030-05-30存在应收款结存，此日期之前的单据不能保存"},
+        {kKinds[2], "insert into HStock(Warehouse_No,StockDate) values('W1','2030-05-31')",
+         "在2030-05-31存在库存结存，此日期之前的单据不能保存"},
+        {kKinds[2], "insert into HReceivable(Customer_ID,SaveDate) values('C1','2030-05-30')",
+         "在2030-05-30存在应收款结存，此日期之前的单据不能保存"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind.name) + ": " + c.closing);
+        const std::string id = Add(c.kind);
+        ASSERT_FALSE(id.empty());
+        Db().Exec(c.closing);
+        EXPECT_EQ(Post(c.kind.state, R"({"id":")" + id + R"(","state":1})").errmsg(), c.message);
+        EXPECT_EQ(Scalar(std::string("select cast(isnull(Posted,0) as int) from ") + c.kind.table + " where " +
+                         c.kind.id_column + "='" + id + "'"),
+                  "0");
+        Db().Exec("delete from HStock; delete from HReceivable");
+    }
+    EXPECT_EQ(Scalar("select count(*) from Stock"), "0");
+}
+
+}  // namespace
+}  // namespace httpsrv::vantoq::httppost
