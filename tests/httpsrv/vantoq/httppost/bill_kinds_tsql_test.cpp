@@ -150,6 +150,10 @@ TEST_F(BillKindsTsql, ASetKeepsWhatItWasNotGiven) {
                                  "isnull(Saleman,'')+'|'+isnull(" +
                                  k.manual + ",'') from " + k.table + " where " + k.id_column + "='" + id +
                                  "'";
+        // Each value in its own column.
+        EXPECT_EQ(Scalar(std::string("select rtrim(Warehouse_No)+'|'+rtrim(Customer_ID) from ") + k.table +
+                         " where " + k.id_column + "='" + id + "'"),
+                  "W1|C1");
         const std::string before = Scalar(read);
         EXPECT_EQ(before.rfind("2030-05-02|急|S1|", 0), 0u) << before;
         const auto set = Post(k.set, R"({"id":")" + id +
@@ -282,8 +286,8 @@ TEST_F(BillKindsTsql, ClosingsGuardTheAudit) {
         ASSERT_FALSE(id.empty());
         Db().Exec(c.closing);
         EXPECT_EQ(Post(c.kind.state, R"({"id":")" + id + R"(","state":1})").errmsg(), c.message);
-        EXPECT_EQ(Scalar(std::string("select cast(isnull(Posted,0) as int) from ") + c.kind.table + " where " +
-                         c.kind.id_column + "='" + id + "'"),
+        EXPECT_EQ(Scalar(std::string("select cast(isnull(Posted,0) as int) from ") + c.kind.table +
+                         " where " + c.kind.id_column + "='" + id + "'"),
                   "0");
         Db().Exec("delete from HStock; delete from HReceivable");
     }
