@@ -1,13 +1,83 @@
 #include "services/bill_kind.h"
 
+#include <boost/json/parse.hpp>
+
 #include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"
+#include "common/dbutil/names.h"
+#include "common/dbutil/text_util.h"
+#include "services/bill_texts.h"
 #include "zucommon/util/error.h"
+#include "zucommon/util/json.h"
 
 namespace services {
 namespace {
 
 namespace dbutil = common::dbutil;
+
+using F = KeyForm;
+
+// The keys of a set that keep their stored values when a request leaves them out.
+constexpr SetKey kOutboundSetKeys[] = {
+    {.key = "warehouse_id", .column = "Warehouse_No"},
+    {.key = "customer_id", .column = "Customer_ID"},
+    {.key = "bill_date", .column = "Delivery_Date", .form = F::kDate},
+    {.key = "salesman_id", .column = "Saleman"},
+    {.key = "remark", .column = "Remark"},
+    {.key = "freight_mode_id", .column = "FreightMode"},
+    {.key = "distribute_id", .column = "SortingID"},
+    {.key = "outbound_mode", .column = "[Mode]"},
+    {.key = "manual_code", .column = "Manual_ID"},
+    {.key = "balance_account_id", .column = "balance_account_id", .own_row = true},
+    {.key = "pay_datas", .column = "pay_datas", .form = F::kJson, .own_row = true},
+};
+
+constexpr SetKey kDistributeSetKeys[] = {
+    {.key = "warehouse_id", .column = "Warehouse_No"},
+    {.key = "customer_id", .column = "Customer_ID"},
+    {.key = "bill_date", .column = "Sorting_Date", .form = F::kDate},
+    {.key = "salesman_id", .column = "Saleman"},
+    {.key = "remark", .column = "Remark"},
+    {.key = "freight_mode_id", .column = "FreightMode"},
+    {.key = "outbound_mode", .column = "[Type]"},
+    {.key = "order_id", .column = "OrderID"},
+    {.key = "balance_account_id", .column = "balance_account_id", .own_row = true},
+    {.key = "pay_datas", .column = "pay_datas", .form = F::kJson, .own_row = true},
+};
+
+constexpr SetKey kReturnSetKeys[] = {
+    {.key = "warehouse_id", .column = "Warehouse_No"},
+    {.key = "customer_id", .column = "Customer_ID"},
+    {.key = "bill_date", .column = "Receipt_Date", .form = F::kDate},
+    {.key = "salesman_id", .column = "Saleman"},
+    {.key = "remark", .column = "Remark"},
+    {.key = "return_mode_id", .column = "ReturnMode"},
+    {.key = "outbound_mode", .column = "PriceType"},
+    {.key = "return_id", .column = "DealereturnID"},
+    {.key = "manual_code", .column = "Manual_ID"},
+    {.key = "balance_account_id", .column = "balance_account_id", .own_row = true},
+    {.key = "pay_datas", .column = "pay_datas", .form = F::kJson, .own_row = true},
+};
+
+// The notice keeps its day with the time of day it was stored with.
+constexpr SetKey kNoticeSetKeys[] = {
+    {.key = "warehouse_id", .column = "Warehouse_No"},
+    {.key = "customer_id", .column = "Customer_ID"},
+    {.key = "bill_date", .column = "Esti_Date", .form = F::kDateTime},
+    {.key = "salesman_id", .column = "Saleman"},
+    {.key = "remark", .column = "Remark"},
+    {.key = "return_mode_id", .column = "ReturnMode"},
+    {.key = "outbound_mode", .column = "PriceType"},
+};
+
+constexpr SetKey kOrderSetKeys[] = {
+    {.key = "customer_id", .column = "Customer_ID"},
+    {.key = "bill_date", .column = "Order_Date", .form = F::kDate},
+    {.key = "salesman_id", .column = "Saleman"},
+    {.key = "remark", .column = "Remark"},
+    {.key = "order_type", .column = "[Type]"},
+    {.key = "order_mode", .column = "[Mode]"},
+};
 
 // One entry per ERP goods-bill family. Staging tables, stock direction and accounting module
 // follow how the ERP itself posts each kind.
@@ -28,7 +98,9 @@ constexpr BillKind kBillKinds[] = {
      .accounting_module = "Delivery",
      .warehouse_column = "Warehouse_No",
      .customer_column = "Customer_ID",
-     .audit_checks_closings = true},
+     .audit_checks_closings = true,
+     .set_keys = kOutboundSetKeys,
+     .own_table = "sale_outbound"},
     {.name = "sale_distribute",
      .title = "配货单",
      .header_table = "Sorting",
@@ -40,7 +112,9 @@ constexpr BillKind kBillKinds[] = {
      .lines = {"SortingGoods", "SortingDetail", "SortingGoodsID"},
      .price_column = "UnitPrice",
      .accounting_module = "Sorting",
-     .customer_column = "Customer_ID"},
+     .customer_column = "Customer_ID",
+     .set_keys = kDistributeSetKeys,
+     .own_table = "sale_distribute"},
     {.name = "sale_inbound_return",
      .title = "收退货单",
      .header_table = "PuReceipt",
@@ -55,26 +129,42 @@ constexpr BillKind kBillKinds[] = {
      .price_column = "BalancePrice",
      .stock = StockMove::kIn,
      .place_column = "Warehouse_No",
+     .counter_shop_column = "Customer_ID",
      .accounting_module = "Pureceipt",
      .warehouse_column = "Warehouse_No",
      .customer_column = "Customer_ID",
-     .audit_checks_closings = true},
+     .audit_checks_closings = true,
+     .texts = {.not_found = "销售退货单不存在",
+               .audited_set = "销售退货已经审核过了，不能被修改",
+               .audited_del = "销售退货已经审核过了，不能被删除",
+               .audited_state = "销售退货已经审核过了，不能重复审核"},
+     .set_keys = kReturnSetKeys,
+     .own_table = "sale_inbound_return"},
     {.name = "customer_return_notice",
      .title = "退货通知单",
      .header_table = "Renotice",
      .bill_id_column = "RenoticeID",
      .letter = "T",
+     .posted_time = false,
      .lines = {"RenoticeGoods", "RenoticeDetail", "RenoticeGoodsID"},
-     .price_column = "BalancePrice"},
+     .price_column = "BalancePrice",
+     .texts = {.not_found = kBillNotFound},
+     .set_keys = kNoticeSetKeys},
     {.name = "sale_order",
      .title = "销售订单",
      .header_table = "Orders",
      .bill_id_column = "OrderID",
      .letter = "O",
      .date_column = "Order_Date",
+     .posted_time = false,
      .lines = {"OrderGoods", "OrderDetail", "OrderGoodsID"},
      .price_column = "UnitPrice",
-     .delivery_date_column = "deliver_date"},
+     .delivery_date_column = "deliver_date",
+     .texts = {.not_found = kBillNotFound,
+               .audited_set = "订货单已经审核过了，不能重复修改",
+               .audited_del = "订货单已经审核过了，不能被删除",
+               .audited_state = "订货单已经审核过了，不能重复审核"},
+     .set_keys = kOrderSetKeys},
     {.name = "purchase_receipt",
      .title = "采购收货单",
      .header_table = "PuReceipt",
@@ -289,6 +379,97 @@ std::string BillDate(dbutil::Session& db, const BillKind& kind, std::string_view
                          " = ?" + KindCondition(kind),
                      id)
         .value_or("");
+}
+
+std::string BillNotFoundText(const BillKind& kind, std::string_view id) {
+    std::string text(kind.texts.not_found);
+    if (text.empty()) return std::string(kind.title) + "[" + std::string(id) + "]不存在";
+    if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, id);
+    return text;
+}
+
+std::string BillAuditedText(const BillKind& kind, BillOp op) {
+    const auto [text, tail] = [&]() -> std::pair<std::string_view, std::string_view> {
+        switch (op) {
+            case BillOp::kSet:
+                return {kind.texts.audited_set, "不能被修改"};
+            case BillOp::kDel:
+                return {kind.texts.audited_del, "不能被删除"};
+            case BillOp::kState:
+                break;
+        }
+        return {kind.texts.audited_state, "不能重复审核"};
+    }();
+    if (!text.empty()) return std::string(text);
+    return std::string(kind.title) + "已经审核过了，" + std::string(tail);
+}
+
+std::optional<bool> BillPosted(dbutil::Session& db, const BillKind& kind, std::string_view id, bool lock) {
+    const auto posted =
+        db.QueryScalar("select cast(isnull(Posted,0) as int) posted from [" + std::string(kind.header_table) +
+                           "]" + (lock ? " with (updlock, holdlock)" : "") + " where " +
+                           std::string(kind.bill_id_column) + " = ?" + KindCondition(kind),
+                       id);
+    if (!posted) return std::nullopt;
+    return dbutil::ParseInt(*posted).value_or(0) == 1;
+}
+
+void RequireUnpostedBill(dbutil::Session& db, const BillKind& kind, std::string_view id, BillOp op,
+                         bool lock) {
+    const auto posted = id.empty() ? std::nullopt : BillPosted(db, kind, id, lock);
+    if (!posted) throw zucommon::util::Error(BillNotFoundText(kind, id));
+    if (*posted) throw zucommon::util::Error(BillAuditedText(kind, op));
+}
+
+void CheckAuditState(int64_t state) {
+    if (state == 0) throw zucommon::util::Error(std::string(kNoUnaudit));
+    if (state != 1) throw zucommon::util::Error(std::string(kInvalidState));
+}
+
+void KeepUnsentBillKeys(dbutil::Session& db, const BillKind& kind, std::string_view id,
+                        const zucommon::util::JsonArray& fields, zucommon::util::JsonObject& data) {
+    if (!fields.empty() || id.empty()) return;
+    std::vector<const SetKey*> missing;
+    for (const SetKey& k : kind.set_keys)
+        if (!data.contains(k.key)) missing.push_back(&k);
+    if (missing.empty()) return;
+    // Fixed text from the table entry; only the id is a value.
+    std::string columns;
+    for (size_t i = 0; i < missing.size(); ++i) {
+        const SetKey& k = *missing[i];
+        const std::string column = std::string(k.own_row ? "o." : "a.") + std::string(k.column);
+        std::string read = column;
+        if (k.form == KeyForm::kDate) read = "convert(char(10)," + column + ",120)";
+        if (k.form == KeyForm::kDateTime) read = "convert(varchar(23)," + column + ",121)";
+        columns += (i == 0 ? "" : ",") + read + " k" + std::to_string(i);
+    }
+    const std::string own = kind.own_table.empty() ? std::string()
+                                                   : " left join " + dbutil::FullTableName(kind.own_table) +
+                                                         " o on o.id=a." + std::string(kind.bill_id_column);
+    const auto rows =
+        db.Query("select " + columns + " from [" + std::string(kind.header_table) + "] a" + own +
+                     " where a." + std::string(kind.bill_id_column) + " = ?" + KindCondition(kind, "a."),
+                 id);
+    if (rows.empty()) return;
+    for (size_t i = 0; i < missing.size(); ++i) {
+        const SetKey& k = *missing[i];
+        const auto cell = rows[0].Get("k" + std::to_string(i));
+        if (!cell) {
+            data[k.key] = nullptr;
+        } else if (k.form == KeyForm::kJson) {
+            boost::system::error_code ec;
+            zucommon::util::Json value = cell->empty() ? nullptr : boost::json::parse(*cell, ec);
+            data[k.key] = ec ? zucommon::util::Json(nullptr) : std::move(value);
+        } else {
+            data[k.key] = std::string(*cell);
+        }
+    }
+}
+
+void PrepareBillSet(dbutil::Session& db, const BillKind& kind, std::string_view id,
+                    const zucommon::util::JsonArray& fields, zucommon::util::JsonObject& data) {
+    RequireUnpostedBill(db, kind, id, BillOp::kSet);
+    KeepUnsentBillKeys(db, kind, id, fields, data);
 }
 
 std::string NewBillNumber(dbutil::Session& db, const BillKind& kind) {

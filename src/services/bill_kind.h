@@ -7,9 +7,13 @@
 // kind is one more entry in kBillKinds (bill_kind.cpp) plus its endpoint code.
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "zucommon/util/json_fwd.h"
 
 namespace common::dbutil {
 class Session;
@@ -32,6 +36,32 @@ enum class StockMove {
     kIn,    // goods enter the place: audit writes positive rows, un-audit negated ones
 };
 
+/// How a header column reads back into a request value.
+enum class KeyForm {
+    kText,      // as stored
+    kDate,      // yyyy-mm-dd
+    kDateTime,  // yyyy-mm-dd hh:mi:ss.mmm
+    kJson,      // JSON text of the own row, decoded (a text that does not decode reads as null)
+};
+
+/// One settable key of a bill's `data` and where the bill keeps it: a header column, or a column
+/// of the kind's own row (`own_table`, keyed `id`).
+struct SetKey {
+    std::string_view key{};
+    std::string_view column{};
+    KeyForm form = KeyForm::kText;
+    bool own_row = false;
+};
+
+/// The texts a kind answers with. Empty members read as "<title>[<id>]不存在" and
+/// "<title>已经审核过了，不能被修改" / "…不能被删除" / "…不能重复审核".
+struct BillTexts {
+    std::string_view not_found{};  // "%s", when present, is the id
+    std::string_view audited_set{};
+    std::string_view audited_del{};
+    std::string_view audited_state{};
+};
+
 struct BillKind {
     std::string_view name{};            // "sale_outbound": how services and tests name the kind
     std::string_view title{};           // "出货单": the kind in messages
@@ -44,6 +74,7 @@ struct BillKind {
     // and the kind's list reads it, so both go through this one entry. Empty: no print counter.
     std::string_view print_type{};
     std::string_view log_module{};  // SysLog.ModuleName of the kind's saves, audits and prints
+    bool posted_time = true;        // the header has PostedTime beside PostedDate (outside "635"/"820")
 
     LineTables lines{};  // goods and size rows
     LineTables
@@ -60,6 +91,9 @@ struct BillKind {
     StockMove stock = StockMove::kNone;
     bool shop_stock = false;          // CStock (shops) instead of Stock (warehouses)
     std::string_view place_column{};  // header column of the warehouse or shop whose stock moves
+    // Header column of a shop whose shop stock moves the other way (a customer's return leaves
+    // the customer's shop as it enters the warehouse); empty: none.
+    std::string_view counter_shop_column{};
 
     std::string_view accounting_module{};  // "Delivery", "Sorting", "Pureceipt"; empty: none
 
@@ -70,6 +104,12 @@ struct BillKind {
     std::string_view customer_column{};   // receivable closing (HReceivable)
     std::string_view supplier_column{};   // payable closing (HPayable)
     bool audit_checks_closings = false;   // the audit meets the closings again (and a save that audits)
+
+    BillTexts texts{};
+    // The keys a set keeps from the stored bill when the request does not send them (a set never
+    // wipes what it was not given); the own row of the kind in the application schema.
+    std::span<const SetKey> set_keys{};
+    std::string_view own_table{};  // "sale_outbound": FullTableName of the own row; empty: none
 };
 
 /// Every kind the server knows.
@@ -91,6 +131,39 @@ bool BillExists(common::dbutil::Session& db, const BillKind& kind, std::string_v
 
 /// The bill's day, read from its header as yyyy-mm-dd; empty when the bill does not exist.
 std::string BillDate(common::dbutil::Session& db, const BillKind& kind, std::string_view id);
+
+/// What a bill operation is refused for when the bill is audited.
+enum class BillOp { kSet, kDel, kState };
+
+/// The kind's not-found text for bill `id`.
+std::string BillNotFoundText(const BillKind& kind, std::string_view id);
+/// The kind's "already audited" text for `op`.
+std::string BillAuditedText(const BillKind& kind, BillOp op);
+
+/// The posted flag of bill `id` of this kind (key and Type); nullopt when there is none. With
+/// `lock` the row is read under an update lock held to the end of the caller's transaction.
+std::optional<bool> BillPosted(common::dbutil::Session& db, const BillKind& kind, std::string_view id,
+                               bool lock = false);
+
+/// The guard every set, delete and audit of a stored bill starts with, before any closing or
+/// other check: Error with the kind's not-found text when no bill of the kind has `id` (an id of
+/// another kind included), with its already-audited text for `op` when the bill is posted.
+void RequireUnpostedBill(common::dbutil::Session& db, const BillKind& kind, std::string_view id, BillOp op,
+                         bool lock = false);
+
+/// The `.state` guard: Error kNoUnaudit for 0, kInvalidState for anything but 1.
+void CheckAuditState(int64_t state);
+
+/// A set with no `fields` writes only what `data` holds: every settable key of the kind that
+/// `data` lacks is filled from the stored bill `id`, so that it is written back as it was. Nothing
+/// is filled when `fields` names keys or when no bill of the kind has `id`. Throws DbError.
+void KeepUnsentBillKeys(common::dbutil::Session& db, const BillKind& kind, std::string_view id,
+                        const zucommon::util::JsonArray& fields, zucommon::util::JsonObject& data);
+
+/// The start of every set of a stored bill, after its right: RequireUnpostedBill (kSet), then
+/// KeepUnsentBillKeys.
+void PrepareBillSet(common::dbutil::Session& db, const BillKind& kind, std::string_view id,
+                    const zucommon::util::JsonArray& fields, zucommon::util::JsonObject& data);
 
 /// GetNewBillID with the kind's letter, header table and key column. Run inside the save's
 /// transaction. Error when the kind has no letter.

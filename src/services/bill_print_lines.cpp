@@ -27,9 +27,11 @@ namespace {
 
 // The names come from code; the check keeps a mistyped one from turning into broken SQL.
 void CheckNames(const BillLineTables& t, std::string_view tag_price_column) {
-    for (const std::string_view name : {t.goods_table, t.detail_table, t.bill_id_column, t.key_column, t.price_column,
-                                        t.size_rows_then_by, tag_price_column})
+    for (const std::string_view name :
+         {t.goods_table, t.detail_table, t.bill_id_column, t.key_column, t.price_column, t.size_rows_then_by})
         if (!dbutil::IsSafeObjectName(name)) throw Error("打印明细的名称无效: " + std::string(name));
+    if (t.tag_prices && !dbutil::IsSafeObjectName(tag_price_column))
+        throw Error("打印明细的名称无效: " + std::string(tag_price_column));
 }
 
 std::string S(std::string_view s) {
@@ -49,8 +51,9 @@ std::string SizeColumns(int n, std::string_view sign) {
 }
 
 bool IsSizeCell(std::string_view key) {
-    return key.size() > 1 && key[0] == 's' &&
-           std::all_of(key.begin() + 1, key.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    return key.size() > 1 && key[0] == 's' && std::all_of(key.begin() + 1, key.end(), [](char c) {
+               return std::isdigit(static_cast<unsigned char>(c));
+           });
 }
 
 // The size-group form reads its lines itself; a negated print turns their figures afterwards.
@@ -82,8 +85,10 @@ void PutDetail(JsonObject& data, const JsonArray& rows, bool non_group) {
 // filled up with empty texts to the longest.
 void PutSizeNames(dbutil::Session& db, const BillLineTables& t, std::string_view id, JsonObject& data) {
     const auto classes = db.Query(
-        "select rtrim(Size_Class) size_class,[Size] size from DictSize where Size_Class in (select gd.Size_Class "
-        "from " + S(t.goods_table) + " g inner join Goods gd on gd.Goods_No=g.Goods_No where g." +
+        "select rtrim(Size_Class) size_class,[Size] size from DictSize where Size_Class in (select "
+        "gd.Size_Class "
+        "from " +
+            S(t.goods_table) + " g inner join Goods gd on gd.Goods_No=g.Goods_No where g." +
             S(t.bill_id_column) + "=?) order by Size_Class,cast(substring(FieldName,2,10) as int)",
         id);
     std::vector<std::vector<std::string>> groups;
@@ -114,23 +119,29 @@ JsonArray SizeRows(dbutil::Session& db, const BillLineTables& t, std::string_vie
     auto tx = db.Begin();
     const std::string rows_table = dbutil::SQLNewTableName("##"), cols = dbutil::SQLNewTableName("##");
     const std::string neg(sign);
-    tx->Exec("select rtrim(g.Goods_No) Goods_No,g." + S(t.price_column) + " price,gd." + S(f) +
-                 " unit_price,isnull(vc.color,'') color_name,d.*,isnull(g.explain,'') remark into " + rows_table +
-                 " from " + S(t.goods_table) + " g with (nolock) inner join " + S(t.detail_table) +
-                 " d with (nolock) on d." + S(t.key_column) + "=g." + S(t.key_column) +
-                 " left join Goods gd on gd.Goods_No=g.Goods_No left join vgoodscolor vc on vc.goods_no=g.Goods_No "
-                 "and vc.colorid=d.ColorID where g." + S(t.bill_id_column) + "=?",
+    const bool tag = t.tag_prices;
+    tx->Exec("select rtrim(g.Goods_No) Goods_No,g." + S(t.price_column) + " price" +
+                 (tag ? ",gd." + S(f) + " unit_price" : "") + ",isnull(vc.color,'') color_name,d.*" +
+                 ",isnull(g.explain,'') remark into " + rows_table + " from " + S(t.goods_table) +
+                 " g with (nolock) inner join " + S(t.detail_table) + " d with (nolock) on d." +
+                 S(t.key_column) + "=g." + S(t.key_column) +
+                 " left join Goods gd on gd.Goods_No=g.Goods_No left join vgoodscolor vc on "
+                 "vc.goods_no=g.Goods_No "
+                 "and vc.colorid=d.ColorID where g." +
+                 S(t.bill_id_column) + "=?",
              id);
     tx->Exec("exec p_GetColDataFromSize @RowTable = ? , @ColTable = ?", rows_table, cols);
     dbutil::DropWorkTable(*tx, rows_table);
-    auto rows = dbutil::BaseSQLRows2JsonArray(
-        tx->Query(std::string("select c.goods_no id,c.goods_no code,gd.Goods_Name name") +
-                  (t.category_and_remark ? ",rtrim(gd.category) category" : "") +
-                  ",c.price,c.unit_price,rtrim(c.ColorID) color_id,c.color_name,c.[size] size_id,c.[size] size_name," +
-                  (neg.empty() ? "c.quantity," : neg + "c.quantity quantity,") + neg + "c.price*c.quantity amount," + neg +
-                  "c.unit_price*c.quantity unit_amount" + (t.category_and_remark ? ",c.remark" : "") + " from " + cols +
-                  " c left join Goods gd on gd.Goods_No=c.goods_no order by c." + S(t.key_column) + ",c." +
-                  S(t.size_rows_then_by)));
+    auto rows = dbutil::BaseSQLRows2JsonArray(tx->Query(
+        std::string("select c.goods_no id,c.goods_no code,gd.Goods_Name name") +
+        (t.category_and_remark ? ",rtrim(gd.category) category" : "") + ",c.price" +
+        (tag ? ",c.unit_price" : "") +
+        ",rtrim(c.ColorID) color_id,c.color_name,c.[size] size_id,c.[size] size_name," +
+        (neg.empty() ? "c.quantity," : neg + "c.quantity quantity,") + neg + "c.price*c.quantity amount" +
+        (tag ? "," + neg + "c.unit_price*c.quantity unit_amount" : "") +
+        (t.category_and_remark ? ",c.remark" : "") + " from " + cols +
+        " c left join Goods gd on gd.Goods_No=c.goods_no order by c." + S(t.key_column) + ",c." +
+        S(t.size_rows_then_by)));
     dbutil::DropWorkTable(*tx, cols);
     tx->Commit();
     return rows;
@@ -149,12 +160,13 @@ dbmodel::PrintSetting ReadBillPrintSetting(dbutil::Session& db, std::string_view
 }
 
 void FillBillPrintLines(dbutil::Session& db, const BillLineTables& t, std::string_view id,
-                        std::string_view tag_price_column, int64_t print_type, bool non_group, JsonObject& data,
-                        int sign) {
+                        std::string_view tag_price_column, int64_t print_type, bool non_group,
+                        JsonObject& data, int sign) {
     CheckNames(t, tag_price_column);
     const std::string f(tag_price_column);
     const std::string goods = "gd." + f;
     const std::string price = "g." + S(t.price_column);
+    const bool tag = t.tag_prices;
     // Multiplies a printed figure by the sign; a plain print keeps its SQL as it was.
     const std::string neg = sign < 0 ? "-1*" : "";
     const std::string lines = S(t.goods_table), detail = S(t.detail_table), bill = S(t.bill_id_column),
@@ -162,26 +174,28 @@ void FillBillPrintLines(dbutil::Session& db, const BillLineTables& t, std::strin
     // The outbound forms also print the goods' category and the line's remark.
     const std::string category = t.category_and_remark ? ",rtrim(gd.category) category" : "";
     const std::string remark = t.category_and_remark ? ",isnull(g.explain,'') remark" : "";
-    const std::string colour_join = " left join vgoodscolor vc on vc.goods_no=g.Goods_No and vc.colorid=d.ColorID";
+    const std::string colour_join =
+        " left join vgoodscolor vc on vc.goods_no=g.Goods_No and vc.colorid=d.ColorID";
     if (print_type == 1) {
-        const auto rows = dbutil::BaseSQLRows2JsonArray(
-            db.Query("select " + std::string(t.trim_line_id ? "rtrim(g.Goods_No)" : "g.Goods_No") +
-                         " id,g.Goods_No code,gd.Goods_Name name" + category + "," + price + " price," + goods +
-                         " unit_price," + neg + "g.Quantity quantity," + neg + price + "*g.Quantity amount," + neg +
-                         goods + "*g.Quantity unit_amount" + remark + " from " + lines +
-                         " g with (nolock) left join Goods gd on gd.Goods_No=g.Goods_No where g." + bill +
-                         "=? order by g." + key,
-                     id));
+        const auto rows = dbutil::BaseSQLRows2JsonArray(db.Query(
+            "select " + std::string(t.trim_line_id ? "rtrim(g.Goods_No)" : "g.Goods_No") +
+                " id,g.Goods_No code,gd.Goods_Name name" + category + "," + price + " price," +
+                (tag ? goods + " unit_price," : "") + neg + "g.Quantity quantity," + neg + price +
+                "*g.Quantity amount" + (tag ? "," + neg + goods + "*g.Quantity unit_amount" : "") + remark +
+                " from " + lines + " g with (nolock) left join Goods gd on gd.Goods_No=g.Goods_No where g." +
+                bill + "=? order by g." + key,
+            id));
         PutDetail(data, rows, non_group);
         if (t.count_line_rows) data["bill_goods_count"] = static_cast<int64_t>(rows.size());
         return;
     }
-    if (print_type == 4) {
+    const bool size_columns = t.size_column_forms && (print_type == 3 || print_type == 4);
+    if (print_type == 4 && size_columns) {
         FillPrintData4(db, id, data, f, t.price_column, lines, detail, bill, key);
         if (sign < 0) NegateGroupLines(data);
         return;
     }
-    if (print_type != 2 && print_type != 3) {
+    if (print_type != 2 && !size_columns) {
         PutDetail(data, SizeRows(db, t, id, f, neg), non_group);
         return;
     }
@@ -189,27 +203,28 @@ void FillBillPrintLines(dbutil::Session& db, const BillLineTables& t, std::strin
     const std::string s = SizeSum(n);
     const std::string detail_join = " inner join " + detail + " d with (nolock) on d." + key + "=g." + key;
     if (print_type == 2) {
-        const auto rows = dbutil::BaseSQLRows2JsonArray(db.Query(
-            "select rtrim(g.Goods_No) id,g.Goods_No code,gd.Goods_Name name" + category + "," + price + " price," +
-                goods + " unit_price,rtrim(d.ColorID) color_id,isnull(vc.color,'') color_name," + neg + "sum(" + s +
-                ") quantity," + neg + "sum(" + s + "*" + price + ") amount," + neg + "sum(" + s + "*" + goods +
-                ") unit_amount" + remark +
-                " from " + lines + " g left join Goods gd on gd.Goods_No=g.Goods_No" + detail_join + colour_join +
-                " where g." + bill + "=? group by g.Goods_No,gd.Goods_Name" +
-                (t.category_and_remark ? ",gd.category" : "") + "," + price + "," + goods + ",d.ColorID,vc.color" +
-                (t.category_and_remark ? ",g.explain" : "") + " order by g.Goods_No,d.ColorID",
-            id));
+        const auto rows = dbutil::BaseSQLRows2JsonArray(
+            db.Query("select rtrim(g.Goods_No) id,g.Goods_No code,gd.Goods_Name name" + category + "," +
+                         price + " price," + (tag ? goods + " unit_price," : "") +
+                         "rtrim(d.ColorID) color_id,isnull(vc.color,'') color_name," + neg + "sum(" + s +
+                         ") quantity," + neg + "sum(" + s + "*" + price + ") amount" +
+                         (tag ? "," + neg + "sum(" + s + "*" + goods + ") unit_amount" : "") + remark +
+                         " from " + lines + " g left join Goods gd on gd.Goods_No=g.Goods_No" + detail_join +
+                         colour_join + " where g." + bill + "=? group by g.Goods_No,gd.Goods_Name" +
+                         (t.category_and_remark ? ",gd.category" : "") + "," + price +
+                         (tag ? "," + goods : "") + ",d.ColorID,vc.color" +
+                         (t.category_and_remark ? ",g.explain" : "") + " order by g.Goods_No,d.ColorID",
+                     id));
         PutDetail(data, rows, non_group);
         return;
     }
     PutSizeNames(db, t, id, data);
     const auto rows = dbutil::BaseSQLRows2JsonArray(db.Query(
-        "select rtrim(g.Goods_No) code,rtrim(gd.Goods_Name) name" + category + "," + price + " price," + goods +
-            " unit_price,rtrim(d.ColorID) color_id,isnull(vc.color,'') color_name" + SizeColumns(n, neg) + "," + neg +
-            s + " quantity," + neg + s + "*" + price + " amount," + neg + s + "*" + goods + " unit_amount" + remark +
-            " from " +
-            lines + " g with (nolock)" + detail_join + " left join Goods gd on gd.Goods_No=g.Goods_No" +
-            colour_join + " where g." + bill + "=?",
+        "select rtrim(g.Goods_No) code,rtrim(gd.Goods_Name) name" + category + "," + price + " price," +
+            goods + " unit_price,rtrim(d.ColorID) color_id,isnull(vc.color,'') color_name" +
+            SizeColumns(n, neg) + "," + neg + s + " quantity," + neg + s + "*" + price + " amount," + neg +
+            s + "*" + goods + " unit_amount" + remark + " from " + lines + " g with (nolock)" + detail_join +
+            " left join Goods gd on gd.Goods_No=g.Goods_No" + colour_join + " where g." + bill + "=?",
         id));
     data["__detail_length"] = static_cast<int64_t>(rows.size());
     data["detail"] = rows;
@@ -218,12 +233,13 @@ void FillBillPrintLines(dbutil::Session& db, const BillLineTables& t, std::strin
 BillPrintTotals ReadBillPrintTotals(dbutil::Session& db, const BillLineTables& t, std::string_view id,
                                     std::string_view tag_price_column) {
     CheckNames(t, tag_price_column);
-    const auto rows = db.Query("select isnull(sum(g.Quantity),0) quantity,isnull(sum(g." + S(t.price_column) +
-                                   "*g.Quantity),0) amount,isnull(sum(gd." + S(tag_price_column) +
-                                   "*g.Quantity),0) unit_amount from " +
-                                   S(t.goods_table) + " g left join Goods gd on gd.Goods_No=g.Goods_No where g." +
-                                   S(t.bill_id_column) + "=?",
-                               id);
+    const std::string unit_amount =
+        t.tag_prices ? "isnull(sum(gd." + S(tag_price_column) + "*g.Quantity),0)" : std::string("0");
+    const auto rows =
+        db.Query("select isnull(sum(g.Quantity),0) quantity,isnull(sum(g." + S(t.price_column) +
+                     "*g.Quantity),0) amount," + unit_amount + " unit_amount from " + S(t.goods_table) +
+                     " g left join Goods gd on gd.Goods_No=g.Goods_No where g." + S(t.bill_id_column) + "=?",
+                 id);
     BillPrintTotals out;
     if (rows.empty()) return out;
     out.quantity = rows[0].Int("quantity");

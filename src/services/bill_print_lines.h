@@ -53,6 +53,12 @@ struct BillLineTables {
     bool count_line_rows = true;
     /// The per-size rows are ordered by the goods-row key and then by this column of the pivot.
     std::string_view size_rows_then_by = "goods_no";
+    /// Print types 3 and 4 are the size-column and size-group forms; false: they print one row
+    /// per size as every type but 1 and 2 does (the return notice).
+    bool size_column_forms = true;
+    /// Lines carry the tag price (`unit_price`, `unit_amount`); false: the tag price column is
+    /// not read and may be empty.
+    bool tag_prices = true;
 };
 
 /// Puts the bill's lines into `data` in the layout of `print_type`, with `tag_price_column` (a
@@ -62,10 +68,11 @@ struct BillLineTables {
 ///          `non_group`), bill_goods_count = rows (or groups, see BillLineTables)
 ///   2      one row per goods and colour, the sizes summed; __detail_length, detail, bill_goods_count
 ///          (groups or runs of equal id)
-///   3      one row per goods line and colour with s1..sn; sizes (the size names of each size class
+///   3      (size_column_forms) one row per goods line and colour with s1..sn; sizes (the size names of each
+///   size class
 ///          of the bill in size-column order, filled up with "" to the longest), sizes_last_index,
 ///          __detail_length, detail (the rows as they are)
-///   4      FillPrintData4 with the goods line price
+///   4      (size_column_forms) FillPrintData4 with the goods line price
 ///   other  one row per goods line, colour and size through the ERP's p_GetColDataFromSize, in one
 ///          transaction whose work tables are dropped after use; as 2
 /// Throws the database's error.

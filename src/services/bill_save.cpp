@@ -415,15 +415,9 @@ std::string SaveBill(dbutil::Db& db, const BillKind& kind, const BillSave& save)
     if (!add) {
         // Read under an update lock held to the commit: an audit running beside this save
         // either finishes first (and the set is refused) or waits for it.
-        const auto posted =
-            tx->QueryScalar("select cast(isnull(Posted,0) as int) posted from " + Bracket(kind.header_table) +
-                                " with (updlock, holdlock) where " + Column(kind.bill_id_column) + " = ?" +
-                                KindCondition(kind),
-                            save.id);
-        if (!posted) throw Error(std::string(kind.title) + "[" + save.id + "]不存在");
-        if (dbutil::ParseInt(*posted).value_or(0) == 1)
-            throw Error(std::string(kind.title) + "已经审核过了，不能被修改");
+        RequireUnpostedBill(*tx, kind, save.id, BillOp::kSet, /*lock=*/true);
     }
+    if (save.check_lines) save.check_lines(*tx, work, n);
     const std::string id = add ? NewBillNumber(*tx, kind) : save.id;
     if (save.write_header) save.write_header(*tx, id);
     WriteBillLines(*tx, kind, id, work, n, !add);
@@ -439,10 +433,11 @@ std::string SaveBill(dbutil::Db& db, const BillKind& kind, const BillSave& save)
 
 void PostBill(Session& db, const BillKind& kind, std::string_view bill_id, std::string_view user_id,
               int size_count) {
-    if (!BillExists(db, kind, bill_id)) throw Error(std::string(kind.title) + "[" + Str(bill_id) + "]不存在");
+    if (!BillExists(db, kind, bill_id)) throw Error(BillNotFoundText(kind, bill_id));
     const bool old_erp = dbutil::IsVersion635() || dbutil::IsVersion820();
-    const std::string posted_at =
-        old_erp ? "PostedDate=convert(char(10),getdate(),120)" : "PostedDate=getdate(),PostedTime=getdate()";
+    const std::string posted_at = old_erp            ? "PostedDate=convert(char(10),getdate(),120)"
+                                  : kind.posted_time ? "PostedDate=getdate(),PostedTime=getdate()"
+                                                     : "PostedDate=getdate()";
     // @@rowcount, not the driver's row count: a connection that once ran "set nocount on" in a
     // batch reports no counts, and the count decides who posts.
     const auto n =
@@ -450,8 +445,7 @@ void PostBill(Session& db, const BillKind& kind, std::string_view bill_id, std::
                            ",PostUser=? where " + Column(kind.bill_id_column) +
                            " = ? and isnull(Posted,0)=0" + KindCondition(kind) + "; select @@rowcount n",
                        user_id, bill_id);
-    if (!n || dbutil::ParseInt(*n).value_or(0) == 0)
-        throw Error(std::string(kind.title) + "已经审核过了，不能重复审核");
+    if (!n || dbutil::ParseInt(*n).value_or(0) == 0) throw Error(BillAuditedText(kind, BillOp::kState));
     WriteBillStock(db, kind, bill_id, size_count, false);
     if (!kind.accounting_module.empty()) WriteAccountingData(db, kind.accounting_module, bill_id);
 }

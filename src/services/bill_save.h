@@ -137,6 +137,8 @@ struct BillSave {
     std::vector<GoodsLine> lines;
     /// Writes (or rewrites) the header row of bill `id` inside the transaction.
     std::function<void(common::dbutil::Session& tx, const std::string& id)> write_header;
+    /// Runs on the filled work tables before the number and the header (checks over the lines).
+    std::function<void(common::dbutil::Session& tx, const BillWorkTables& work, int size_count)> check_lines;
     /// Runs after the lines are written, still inside the transaction (extension rows, logs …).
     std::function<void(common::dbutil::Session& tx, const std::string& id)> after_lines;
     bool post = false;    // audit in the same transaction (PostBill)
@@ -145,14 +147,15 @@ struct BillSave {
 
 /// Runs a bill save in one transaction: size count, work tables, number (add), header, old lines
 /// removed (set), new lines, `after_lines`, and with `post` the kind's audit closings and the audit.
-/// Returns the bill number. A set is refused for an id that no bill of the kind has
-/// ("<title>[id]不存在") and for an audited bill ("<title>已经审核过了，不能被修改"). Any failure
+/// Returns the bill number. A set is refused for an id that no bill of the kind has and for an
+/// audited bill, with the kind's texts (RequireUnpostedBill). Any failure
 /// rolls everything back. Throws DbError or Error.
 std::string SaveBill(common::dbutil::Db& db, const BillKind& kind, const BillSave& save);
 
 /// The audit inside the caller's transaction: marks the bill posted only if it was not (the row
 /// count decides, so two audits never both post), then writes its stock movement and accounting.
-/// Error "<title>已经审核过了，不能重复审核" when it was already posted or does not exist.
+/// Error with the kind's not-found text when there is no such bill, its already-audited text when
+/// another audit posted it first.
 void PostBill(common::dbutil::Session& db, const BillKind& kind, std::string_view bill_id,
               std::string_view user_id, int size_count);
 

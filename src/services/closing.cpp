@@ -120,9 +120,10 @@ StoredBillDate ReadBillClosingParties(Session& db, const BillKind& kind, std::st
     return out;
 }
 
-void CheckAuditClosings(Session& db, const BillKind& kind, std::string_view bill_id) {
-    const StoredBillDate stored = ReadBillClosingParties(db, kind, bill_id);
+StoredBillDate CheckAuditClosings(Session& db, const BillKind& kind, std::string_view bill_id) {
+    StoredBillDate stored = ReadBillClosingParties(db, kind, bill_id);
     CheckBillClosings(db, kind, stored.bill_date, stored.parties, true);
+    return stored;
 }
 
 const UnauditGuard& GetUnauditGuard(std::string_view bill) {

@@ -58,8 +58,10 @@ struct StoredBillDate {
 StoredBillDate ReadBillClosingParties(common::dbutil::Session& db, const BillKind& kind,
                                       std::string_view bill_id);
 
-/// The audit guard of a stored bill: CheckBillClosings with what the header holds.
-void CheckAuditClosings(common::dbutil::Session& db, const BillKind& kind, std::string_view bill_id);
+/// The audit guard of a stored bill: CheckBillClosings with what the header holds, which it
+/// returns.
+StoredBillDate CheckAuditClosings(common::dbutil::Session& db, const BillKind& kind,
+                                  std::string_view bill_id);
 
 /// Un-audit guards by bill: the money closing first, then the warehouse stock closing.
 enum class MoneyClosing { kReceivable, kPayable };

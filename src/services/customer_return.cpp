@@ -25,36 +25,24 @@ namespace {
 namespace dbutil = common::dbutil;
 using zucommon::util::Error;
 
-std::string Trim(std::string_view s) { return std::string(zucommon::util::TrimBlanks(s)); }
+std::string Trim(std::string_view s) {
+    return std::string(zucommon::util::TrimBlanks(s));
+}
 
-const BillKind& Kind() { return GetBillKind("sale_inbound_return"); }
+const BillKind& Kind() {
+    return GetBillKind("sale_inbound_return");
+}
 
-bool OldErp() { return dbutil::IsVersion635() || dbutil::IsVersion820(); }
+bool OldErp() {
+    return dbutil::IsVersion635() || dbutil::IsVersion820();
+}
 
 // The posted columns of a bill audited now; PostedTime is not kept on 635 and 820.
-std::string PostedColumns() { return OldErp() ? "Posted,PostedDate,PostUser" : "Posted,PostedDate,PostedTime,PostUser"; }
+std::string PostedColumns() {
+    return OldErp() ? "Posted,PostedDate,PostUser" : "Posted,PostedDate,PostedTime,PostUser";
+}
 std::string PostedValues() {
     return OldErp() ? "1,convert(char(10),getdate(),120),?" : "1,getdate(),getdate(),?";
-}
-
-// The stock of a return posted at save: into the warehouse, out of the customer's shop stock.
-void WriteReturnStock(dbutil::Session& tx, std::string_view id, const LineTables& lines, int n, bool shop_too) {
-    WriteGoodsStockByBill(tx, false, false, id, "PuReceipt", lines.goods_table, lines.detail_table, "PuReceiptID",
-                          lines.goods_key_column, "Warehouse_No", n);
-    if (shop_too)
-        WriteGoodsStockByBill(tx, true, true, id, "PuReceipt", lines.goods_table, lines.detail_table, "PuReceiptID",
-                              lines.goods_key_column, "Customer_ID", n);
-}
-
-// The posted flag of the return `id` read under an update lock held to the commit; nullopt when
-// no customer return has that id.
-std::optional<bool> LockedPosted(dbutil::Session& tx, std::string_view id) {
-    const auto posted = tx.QueryScalar(
-        "select cast(isnull(Posted,0) as int) from PuReceipt with (updlock, holdlock) where PuReceiptID = ? and "
-        "[Type] = 3",
-        id);
-    if (!posted) return std::nullopt;
-    return dbutil::ParseInt(*posted).value_or(0) == 1;
 }
 
 void WriteOwnRow(dbutil::Session& tx, std::string_view id, const ReturnHeader& h) {
@@ -67,7 +55,8 @@ void WriteOwnRow(dbutil::Session& tx, std::string_view id, const ReturnHeader& h
 }
 
 std::string WarehouseCompany(dbutil::Session& tx, std::string_view warehouse) {
-    return Trim(tx.QueryScalar("select Company_ID from Warehouse where Warehouse_No = ?", warehouse).value_or(""));
+    return Trim(
+        tx.QueryScalar("select Company_ID from Warehouse where Warehouse_No = ?", warehouse).value_or(""));
 }
 
 void WriteSaveLogs(dbutil::Session& tx, std::string_view id, std::string_view customer) {
@@ -94,9 +83,7 @@ std::string SaveCustomerReturn(dbutil::Db& db, const ReturnSave& save) {
     const bool add = save.id.empty();
     if (!add) {
         // Decided under the lock: an audit beside this save finishes first or waits for it.
-        const auto posted = LockedPosted(*tx, save.id);
-        if (!posted) throw Error(std::string(kReturnNotFound));
-        if (*posted) throw Error(std::string(kReturnAuditedNoChange));
+        RequireUnpostedBill(*tx, kind, save.id, BillOp::kSet, /*lock=*/true);
     }
     const BillWorkTables work = LoadBillLines(*tx, save.lines, n);
     SaleInboundReturnCheckRGBlacklist(*tx, customer, work.goods);
@@ -108,18 +95,19 @@ std::string SaveCustomerReturn(dbutil::Db& db, const ReturnSave& save) {
     const bool post = h.state == 1;
     if (add) {
         const std::string input = OldErp() ? "convert(char(10),getdate(),120)" : "getdate()";
-        tx->Exec("insert into PuReceipt (PuReceiptID,Warehouse_No,Customer_ID,Receipt_Date,Operator,Remark,[Type],"
-                 "ReturnType,PriceType,Input_Date,ReturnMode,Saleman,DealereturnID,Manual_ID" +
-                     std::string(post ? "," + PostedColumns() : "") + ") values (?,?,?,?,?,?,3,?,?," + input +
-                     ",?,?,?,?" + (post ? "," + PostedValues() : "") + ")",
-                 post ? std::vector<dbutil::Value>{id, h.warehouse_id, h.customer_id, h.bill_date, save.user_id,
-                                                   h.remark, return_type, h.price_type, h.return_mode_id,
-                                                   h.salesman_id, h.return_id, h.manual_code, save.user_id}
-                      : std::vector<dbutil::Value>{id, h.warehouse_id, h.customer_id, h.bill_date, save.user_id,
-                                                   h.remark, return_type, h.price_type, h.return_mode_id,
-                                                   h.salesman_id, h.return_id, h.manual_code});
+        tx->Exec(
+            "insert into PuReceipt (PuReceiptID,Warehouse_No,Customer_ID,Receipt_Date,Operator,Remark,[Type],"
+            "ReturnType,PriceType,Input_Date,ReturnMode,Saleman,DealereturnID,Manual_ID" +
+                std::string(post ? "," + PostedColumns() : "") + ") values (?,?,?,?,?,?,3,?,?," + input +
+                ",?,?,?,?" + (post ? "," + PostedValues() : "") + ")",
+            post ? std::vector<dbutil::Value>{id, h.warehouse_id, h.customer_id, h.bill_date, save.user_id,
+                                              h.remark, return_type, h.price_type, h.return_mode_id,
+                                              h.salesman_id, h.return_id, h.manual_code, save.user_id}
+                 : std::vector<dbutil::Value>{id, h.warehouse_id, h.customer_id, h.bill_date, save.user_id,
+                                              h.remark, return_type, h.price_type, h.return_mode_id,
+                                              h.salesman_id, h.return_id, h.manual_code});
     } else {
-        std::vector<dbutil::Value> args{h.warehouse_id, h.customer_id, h.bill_date, save.user_id,
+        std::vector<dbutil::Value> args{h.warehouse_id, h.customer_id, h.bill_date,  save.user_id,
                                         h.remark,       return_type,   h.price_type, h.return_mode_id,
                                         h.salesman_id,  h.return_id,   h.manual_code};
         std::string posted;
@@ -129,11 +117,12 @@ std::string SaveCustomerReturn(dbutil::Db& db, const ReturnSave& save) {
             args.push_back(save.user_id);
         }
         args.push_back(id);
-        tx->Exec("update PuReceipt set Warehouse_No=?,Customer_ID=?,Receipt_Date=?,Modi_Operator=?,"
-                 "Modi_OperatorTime=getdate(),Remark=?,[Type]=3,ReturnType=?,PriceType=?,Modi_Date=getdate(),"
-                 "ReturnMode=?,Saleman=?,DealereturnID=?,Manual_ID=?" +
-                     posted + " where PuReceiptID=? and [Type]=3",
-                 args);
+        tx->Exec(
+            "update PuReceipt set Warehouse_No=?,Customer_ID=?,Receipt_Date=?,Modi_Operator=?,"
+            "Modi_OperatorTime=getdate(),Remark=?,[Type]=3,ReturnType=?,PriceType=?,Modi_Date=getdate(),"
+            "ReturnMode=?,Saleman=?,DealereturnID=?,Manual_ID=?" +
+                posted + " where PuReceiptID=? and [Type]=3",
+            args);
     }
     WriteBillLines(*tx, kind, id, work, n, !add);
 
@@ -151,21 +140,21 @@ std::string SaveCustomerReturn(dbutil::Db& db, const ReturnSave& save) {
     }
     SaleInboundReturnUpdateDiscount(*tx, id, customer);
     WriteSaveLogs(*tx, id, customer);
-    if (post) WriteReturnStock(*tx, id, kind.lines, n, true);
+    // Posted at save: into the warehouse and out of the customer's shop stock, as an audit moves it.
+    if (post) WriteBillStock(*tx, kind, id, n, false, StockSides::kPlaceAndCounter);
     if (save.after_save) save.after_save(*tx, id);
     tx->Commit();
     return id;
 }
 
 void DeleteCustomerReturn(dbutil::Session& tx, std::string_view id) {
-    const auto posted = LockedPosted(tx, id);
-    if (!posted) throw Error(std::string(kReturnNotFound));
-    if (*posted) throw Error(std::string(kReturnAuditedNoDelete));
+    RequireUnpostedBill(tx, Kind(), id, BillOp::kDel, /*lock=*/true);
     DeleteBill(tx, Kind(), id);
     tx.Exec("delete from " + dbutil::FullTableName("sale_inbound_return") + " where id = ?", id);
 }
 
-void CheckBuyoutKeywords(dbutil::Session& db, std::string_view bill_id, const std::vector<std::string>& keywords) {
+void CheckBuyoutKeywords(dbutil::Session& db, std::string_view bill_id,
+                         const std::vector<std::string>& keywords) {
     std::string where;
     std::vector<dbutil::Value> args{std::string(bill_id)};
     for (const std::string& k : keywords) {
@@ -188,7 +177,8 @@ void CheckBuyoutKeywords(dbutil::Session& db, std::string_view bill_id, const st
     if (where.empty()) return;
     const LineTables& lines = PrimaryLines(Kind());
     const auto count = db.QueryScalar(
-        "select count(*) from " + std::string(lines.goods_table) + " where PureceiptID=? and (" + where + ")", args);
+        "select count(*) from " + std::string(lines.goods_table) + " where PureceiptID=? and (" + where + ")",
+        args);
     if (count && dbutil::ParseInt(*count).value_or(0) > 0) throw Error(std::string(kReturnBuyoutRefused));
 }
 
@@ -199,7 +189,8 @@ StoredReturn ReadStoredReturn(dbutil::Session& db, std::string_view id) {
         "rtrim(a.Customer_ID) customer_id,rtrim(isnull(a.DealereturnID,'')) return_id,"
         "rtrim(isnull(a.RenoticeID,'')) renotice_id,isnull(a.PriceType,'') price_type,"
         "rtrim(isnull(cast(a.Remark as varchar(500)),'')) remark,rtrim(isnull(a.Saleman,'')) salesman,"
-        "rtrim(isnull(w.Company_ID,'')) company_id,isnull(o.pay_datas,'') pay_datas from PuReceipt a left join "
+        "rtrim(isnull(w.Company_ID,'')) company_id,isnull(o.pay_datas,'') pay_datas from PuReceipt a left "
+        "join "
         "Warehouse w on w.Warehouse_No=a.Warehouse_No left join " +
             dbutil::FullTableName("sale_inbound_return") +
             " o on o.id=a.PuReceiptID where a.PuReceiptID=? and a.[Type]=3",
@@ -220,56 +211,62 @@ StoredReturn ReadStoredReturn(dbutil::Session& db, std::string_view id) {
     return s;
 }
 
-std::string AuditCustomerReturn(dbutil::Db& db, std::string_view id, std::string_view user_id, const StoredReturn& bill,
-                                bool rebuild_lines,
-                                const std::function<void(dbutil::Session&, const std::string&)>& before_commit) {
+std::string AuditCustomerReturn(
+    dbutil::Db& db, std::string_view id, std::string_view user_id, const StoredReturn& bill,
+    bool rebuild_lines, const std::function<void(dbutil::Session&, const std::string&)>& before_commit) {
     const int n = dbutil::GetSizeCount(db);
-    const LineTables& lines = PrimaryLines(Kind());
     auto tx = db.Begin();
-    const auto done = tx->QueryScalar("update PuReceipt set Posted=1," +
-                                          std::string(OldErp() ? "PostedDate=convert(char(10),getdate(),120)"
-                                                               : "PostedDate=getdate(),PostedTime=getdate()") +
-                                          ",PostUser=? where PuReceiptID=? and [Type]=3 and isnull(Posted,0)=0; "
-                                          "select @@rowcount n",
-                                      user_id, id);
-    if (!done || dbutil::ParseInt(*done).value_or(0) == 0) throw Error(std::string(kReturnAuditedTwice));
-    WriteGoodsStockByBill(*tx, false, false, id, "PuReceipt", lines.goods_table, lines.detail_table, "PuReceiptID",
-                          lines.goods_key_column, "Warehouse_No", n);
+    const auto done =
+        tx->QueryScalar("update PuReceipt set Posted=1," +
+                            std::string(OldErp() ? "PostedDate=convert(char(10),getdate(),120)"
+                                                 : "PostedDate=getdate(),PostedTime=getdate()") +
+                            ",PostUser=? where PuReceiptID=? and [Type]=3 and isnull(Posted,0)=0; "
+                            "select @@rowcount n",
+                        user_id, id);
+    if (!done || dbutil::ParseInt(*done).value_or(0) == 0)
+        throw Error(BillAuditedText(Kind(), BillOp::kState));
+    WriteBillStock(*tx, Kind(), id, n, false, StockSides::kPlace);
 
     std::string return_id = bill.return_id;
     bool shop_stock_written = false;
     if (!OldErp() && return_id.empty() &&
-        Trim(dbutil::GetChannelOption(*tx, "Customer", bill.customer_id, dbutil::kOptionPuReceiptCopyToDealeReturn)) ==
-            "1") {
-        return_id = CreateDealereturnFromPureceipt3(*tx, id, bill.customer_id,
-                                                    std::string(id) + std::string(kDealereturnRemarkSuffix), true);
+        Trim(dbutil::GetChannelOption(*tx, "Customer", bill.customer_id,
+                                      dbutil::kOptionPuReceiptCopyToDealeReturn)) == "1") {
+        return_id = CreateDealereturnFromPureceipt3(
+            *tx, id, bill.customer_id, std::string(id) + std::string(kDealereturnRemarkSuffix), true);
         tx->Exec("update PuReceipt set DealereturnID=? where PuReceiptID=?", return_id, id);
         shop_stock_written = true;  // the posted shop return took the goods out of the shop stock
     }
-    // The same stock as a return posted at save: out of the customer's shop stock as well.
-    if (!shop_stock_written)
-        WriteGoodsStockByBill(*tx, true, true, id, "PuReceipt", lines.goods_table, lines.detail_table, "PuReceiptID",
-                              lines.goods_key_column, "Customer_ID", n);
+    // The same stock as a return posted at save, unless the posted shop return took the goods out
+    // of the customer's shop stock already.
+    if (!shop_stock_written) WriteBillStock(*tx, Kind(), id, n, false, StockSides::kCounter);
 
     if (common::config::ReadConfig().custom.use_goods_label)
-        tx->Exec("update a set a.Status=2,a.Warehouse_No=? from GoodsLabel a inner join GoodsLabelBill b on "
-                 "b.LabelNo=a.LabelNo where b.AccBillNo=? and b.AccBillType=N'店铺收退货单'",
-                 bill.warehouse_id, id);
+        tx->Exec(
+            "update a set a.Status=2,a.Warehouse_No=? from GoodsLabel a inner join GoodsLabelBill b on "
+            "b.LabelNo=a.LabelNo where b.AccBillNo=? and b.AccBillType=N'店铺收退货单'",
+            bill.warehouse_id, id);
 
     if (rebuild_lines) {
         std::string sizes;
         for (int k = 1; k <= n; ++k)
             sizes += ",S" + std::to_string(k);
-        tx->Exec("delete from PuReceiptDetail where PuReceiptGoodsID in (select PuReceiptGoodsID from PuReceiptGoods "
-                 "where PureceiptID=?); delete from PuReceiptGoods where PureceiptID=?",
-                 id, id);
-        tx->Exec("insert into PuReceiptGoods (PureceiptGoodsID,PureceiptID,Goods_No,Quantity,UnitPrice,BalancePrice,"
-                 "Explain) select PuReceiptSSGoodsID,PureceiptID,Goods_No,Quantity,UnitPrice,BalancePrice,Explain from "
-                 "PuReceiptSSGoods where PureceiptID=?",
-                 id);
+        tx->Exec(
+            "delete from PuReceiptDetail where PuReceiptGoodsID in (select PuReceiptGoodsID from "
+            "PuReceiptGoods "
+            "where PureceiptID=?); delete from PuReceiptGoods where PureceiptID=?",
+            id, id);
+        tx->Exec(
+            "insert into PuReceiptGoods "
+            "(PureceiptGoodsID,PureceiptID,Goods_No,Quantity,UnitPrice,BalancePrice,"
+            "Explain) select PuReceiptSSGoodsID,PureceiptID,Goods_No,Quantity,UnitPrice,BalancePrice,Explain "
+            "from "
+            "PuReceiptSSGoods where PureceiptID=?",
+            id);
         tx->Exec("insert into PuReceiptDetail (PureceiptGoodsID,ColorID,Long" + sizes +
                      ") select d.PuReceiptSSGoodsID,d.ColorID,d.Long" + sizes +
-                     " from PuReceiptSSDetail d inner join PuReceiptSSGoods g on g.PuReceiptSSGoodsID=d.PuReceiptSSGoodsID "
+                     " from PuReceiptSSDetail d inner join PuReceiptSSGoods g on "
+                     "g.PuReceiptSSGoodsID=d.PuReceiptSSGoodsID "
                      "where g.PureceiptID=?",
                  id);
     }
@@ -283,7 +280,8 @@ std::string AuditCustomerReturn(dbutil::Db& db, std::string_view id, std::string
             .bill_remark = bill.remark,
             .company_id = bill.company_id,
             .user_id = std::string(user_id),
-            .posting_day = common::config::ReadConfig().custom.audit_newcwbill_use_billdate ? bill.bill_date : ""};
+            .posting_day =
+                common::config::ReadConfig().custom.audit_newcwbill_use_billdate ? bill.bill_date : ""};
         WritePayRows(*tx, kPureceiptPayRows, values, PayLinesFromJson(ParseStoredPayDatas(bill.pay_datas)));
     }
     if (before_commit) before_commit(*tx, return_id);

@@ -19,13 +19,10 @@ namespace services {
 
 inline constexpr std::string_view kReturnModule = "收退货单";
 inline constexpr std::string_view kReturnPrintType = "WReturn";
-inline constexpr std::string_view kReturnAuditedNoChange = "销售退货已经审核过了，不能被修改";
-inline constexpr std::string_view kReturnAuditedNoDelete = "销售退货已经审核过了，不能被删除";
-inline constexpr std::string_view kReturnAuditedTwice = "销售退货已经审核过了，不能重复审核";
 inline constexpr std::string_view kReturnBuyoutRefused = "此单据有退货买断相关描述，没有权限审核。";
-inline constexpr std::string_view kReturnNotFound = "销售退货单不存在";
 inline constexpr std::string_view kDefaultPriceType = "补货";
-inline constexpr std::string_view kWareReceiveReturnUpdateDifference = "Ware_WareReceiveReturnUpdateDifference";
+inline constexpr std::string_view kWareReceiveReturnUpdateDifference =
+    "Ware_WareReceiveReturnUpdateDifference";
 
 /// The header values of one save.
 struct ReturnHeader {
@@ -56,15 +53,15 @@ struct ReturnSave {
 
 /// Runs the save in one transaction: work tables, the return checks (blacklist, return cycle
 /// unless forced, net quantity), the number (add), the header, the lines (staging and main tables
-/// outside ERP "635"), the own row, the accounting, the discount update (bill_discount.h) and, for a bill saved
-/// audited, the stock (into the warehouse, out of the customer's shop stock). Returns the bill
-/// number. A set of an id that is no customer return is refused (kReturnNotFound); an audited one
-/// with kReturnAuditedNoChange. Throws Error (ReturnCycleOverrun for an overrun) or DbError.
+/// outside ERP "635"), the own row, the accounting, the discount update (bill_discount.h) and, for a bill
+/// saved audited, the stock (into the warehouse, out of the customer's shop stock). Returns the bill number.
+/// A set of an id that is no customer return, or of an audited one, is refused with the kind's texts. Throws
+/// Error (ReturnCycleOverrun for an overrun) or DbError.
 std::string SaveCustomerReturn(common::dbutil::Db& db, const ReturnSave& save);
 
 /// Deletes an unaudited customer return with its lines (main and staging) and its own row inside
-/// the caller's transaction; kReturnNotFound for an id that is no customer return,
-/// kReturnAuditedNoDelete for an audited one.
+/// the caller's transaction; refused with the kind's texts for an id that is no customer return
+/// and for an audited one.
 void DeleteCustomerReturn(common::dbutil::Session& tx, std::string_view id);
 
 /// Refuses (kReturnBuyoutRefused) a bill whose goods rows' Explain holds one of `keywords`,
@@ -83,10 +80,11 @@ StoredReturn ReadStoredReturn(common::dbutil::Session& db, std::string_view id);
 /// The audit transaction of a saved return (the handler has run its guards): posted columns (only
 /// when not yet posted), warehouse stock, the copy to a posted shop return by channel option, the
 /// customer's shop stock unless that copy took it out, goods labels, the staging rebuild when
-/// `rebuild_lines`, accounting, the shop return's Flag, the refund rows of the stored pay lines. Returns the shop return bill number (empty
-/// when none). `before_commit` runs last in the transaction (the system log).
-std::string AuditCustomerReturn(common::dbutil::Db& db, std::string_view id, std::string_view user_id,
-                                const StoredReturn& bill, bool rebuild_lines,
-                                const std::function<void(common::dbutil::Session&, const std::string&)>& before_commit);
+/// `rebuild_lines`, accounting, the shop return's Flag, the refund rows of the stored pay lines. Returns the
+/// shop return bill number (empty when none). `before_commit` runs last in the transaction (the system log).
+std::string AuditCustomerReturn(
+    common::dbutil::Db& db, std::string_view id, std::string_view user_id, const StoredReturn& bill,
+    bool rebuild_lines,
+    const std::function<void(common::dbutil::Session&, const std::string&)>& before_commit);
 
 }  // namespace services

@@ -56,14 +56,19 @@ void WriteGoodsStockByBill(Session& db, bool shop, bool negate, std::string_view
     tx->Commit();
 }
 
-void WriteBillStock(Session& db, const BillKind& kind, std::string_view bill_id, int size_count,
-                    bool unaudit) {
+void WriteBillStock(Session& db, const BillKind& kind, std::string_view bill_id, int size_count, bool unaudit,
+                    StockSides sides) {
     if (kind.stock == StockMove::kNone) return;
     const bool negate = (kind.stock == StockMove::kOut) != unaudit;
     const LineTables& lines = PrimaryLines(kind);
-    WriteGoodsStockByBill(db, kind.shop_stock, negate, bill_id, kind.header_table, lines.goods_table,
-                          lines.detail_table, kind.bill_id_column, lines.goods_key_column, kind.place_column,
-                          size_count);
+    if (sides != StockSides::kCounter)
+        WriteGoodsStockByBill(db, kind.shop_stock, negate, bill_id, kind.header_table, lines.goods_table,
+                              lines.detail_table, kind.bill_id_column, lines.goods_key_column,
+                              kind.place_column, size_count);
+    if (sides == StockSides::kPlace || kind.counter_shop_column.empty()) return;
+    WriteGoodsStockByBill(db, true, !negate, bill_id, kind.header_table, lines.goods_table,
+                          lines.detail_table, kind.bill_id_column, lines.goods_key_column,
+                          kind.counter_shop_column, size_count);
 }
 
 void WriteAccountingDataMq31(Session& db, std::string_view module, std::string_view bill_id) {

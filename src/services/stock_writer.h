@@ -24,10 +24,14 @@ void WriteGoodsStockByBill(common::dbutil::Session& db, bool shop, bool negate, 
                            std::string_view detail_table, std::string_view bill_id_column,
                            std::string_view goods_key_column, std::string_view place_column, int size_count);
 
-/// The kind's stock movement for an audit (`unaudit` false) or its reversal (true); nothing for a
-/// kind that moves no stock.
+/// Which stock an audit moves: the place's, the counter shop's (BillKind), or both.
+enum class StockSides { kPlace, kCounter, kPlaceAndCounter };
+
+/// The kind's stock movement for an audit (`unaudit` false) or its reversal (true), in the
+/// direction the kind's entry gives; the counter shop's stock (kCounter, kPlaceAndCounter) moves
+/// the other way. Nothing for a kind that moves no stock.
 void WriteBillStock(common::dbutil::Session& db, const BillKind& kind, std::string_view bill_id,
-                    int size_count, bool unaudit);
+                    int size_count, bool unaudit, StockSides sides = StockSides::kPlace);
 
 /// "未实现%s": a module the third-generation accounting does not know.
 inline constexpr std::string_view kAccountingNotImplemented = "未实现%s";

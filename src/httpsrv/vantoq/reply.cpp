@@ -36,6 +36,15 @@ Reply Reply::Null() {
     return Success(&text, nullptr);
 }
 
+Reply Reply::Saved(std::string_view id) {
+    std::string text = "{\"id\":";
+    zucommon::util::AppendJsonString(text, id);
+    text += ",\"code\":";
+    zucommon::util::AppendJsonString(text, id);
+    text += "}";
+    return Success(&text, nullptr);
+}
+
 Reply Reply::Text(std::string_view data) {
     std::string text;
     zucommon::util::AppendJsonString(text, data);

@@ -42,6 +42,8 @@ public:
     static Reply Ok(const zucommon::util::Json& data, const zucommon::util::Json& extra);
     /// {"data":null,"errcode":0}.
     static Reply Null();
+    /// The reply of a bill save: {"data":{"id":id,"code":id},"errcode":0}.
+    static Reply Saved(std::string_view id);
     /// `data` a text: {"data":"pong","errcode":0}.
     static Reply Text(std::string_view data);
     /// `data` the first row as an object (row-set rules of BaseSQLRows2JsonArray); null when

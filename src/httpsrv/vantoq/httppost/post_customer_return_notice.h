@@ -16,12 +16,6 @@ inline constexpr std::string_view kNoticeListModule = "customer_return_notice_li
 inline constexpr std::string_view kNoticeWarehouseEmptyText = "收货仓库不能为空";
 inline constexpr std::string_view kNoticeCustomerEmptyText = "退货客户不能为空";
 inline constexpr std::string_view kNoticeDetailEmptyText = "出货明细不能为空";
-inline constexpr std::string_view kNoticeAuditedSetText = "退货通知单已经审核过了，不能被修改";
-inline constexpr std::string_view kNoticeAuditedDelText = "退货通知单已经审核过了，不能被删除";
-inline constexpr std::string_view kNoticeAuditedStateText = "退货通知单已经审核过了，不能重复审核";
-inline constexpr std::string_view kNoUnauditText = "未实现反审核功能";
-inline constexpr std::string_view kBadStateText = "无效的state参数";
-inline constexpr std::string_view kBillNotFoundText = "单据信息不存在";
 
 Reply CustomerReturnNoticeGet(Request& r);
 Reply CustomerReturnNoticeAdd(Request& r);

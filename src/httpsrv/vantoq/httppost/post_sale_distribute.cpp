@@ -66,7 +66,7 @@ const services::BillKind& Kind() {
 }
 
 std::string NotFoundText(std::string_view id) {
-    return std::string(kSaleDistributeModuleName) + "[" + std::string(id) + "]不存在";
+    return services::BillNotFoundText(Kind(), id);
 }
 
 // Plain decimal notation with the fewest digits that read back to the same value (12.5, 100).
@@ -82,14 +82,6 @@ void SysLog(Request& r, Session& db, std::string_view action, std::string f1, st
         &r.Http(), db,
         httpbase::SysLogOf(r.UserID(), std::string(kSaleDistributeModuleName), std::string(action),
                            std::move(f1), std::move(f2), std::move(f3), std::move(f4)));
-}
-
-// Posted flag of a distribution bill (Sorting has no Type); nullopt when there is no such bill.
-std::optional<bool> ReadPosted(Session& db, std::string_view id) {
-    const auto v =
-        db.QueryScalar("select cast(isnull(Posted,0) as int) posted from Sorting where SortingID = ?", id);
-    if (!v) return std::nullopt;
-    return dbutil::ParseInt(*v).value_or(0) == 1;
 }
 
 // The bill must exist; the id of another kind or of no bill is refused alike.
@@ -142,17 +134,29 @@ services::RptFieldDef Check(std::string_view field, std::string_view title) {
 const services::RptFieldMap& ListColumns() {
     static const services::RptFieldMap columns = [] {
         services::RptFieldMap m;
-        for (auto def : {Column("code", "单据编号", 120), Column("salesman_name", "销售员", 100),
-                         Column("warehouse_code", "仓库编号", 100), Column("warehouse_name", "仓库名称", 120),
-                         Column("customer_code", "客户编号", 100), Column("customer_name", "客户名称", 120),
-                         Column("outbound_code", "出货单号", 100), Column("order_code", "订货单号", 100),
-                         Column("bill_date", "单据日期", 120), Column("audit_time", "审核时间", 150),
-                         Numeric("quantity", "数量", 80), Numeric("amount", "金额", 100),
-                         Numeric("total_amount", "总金额", 100), Numeric("received_money", "回款", 100),
-                         Numeric("express_money", "快递费", 100), Numeric("change_money", "抹零", 100),
-                         Check("nondebt", "无欠款"), Check("state", "已配货"), Check("finished", "已完成"),
-                         Column("state_text", "单据状态", 100), Column("outbound_mode", "出货方式", 100),
-                         Column("cuser_code", "制单人编号", 110), Column("cuser_name", "制单人姓名", 110)}) {
+        for (auto def : {Column("code", "单据编号", 120),
+                         Column("salesman_name", "销售员", 100),
+                         Column("warehouse_code", "仓库编号", 100),
+                         Column("warehouse_name", "仓库名称", 120),
+                         Column("customer_code", "客户编号", 100),
+                         Column("customer_name", "客户名称", 120),
+                         Column("outbound_code", "出货单号", 100),
+                         Column("order_code", "订货单号", 100),
+                         Column("bill_date", "单据日期", 120),
+                         Column("audit_time", "审核时间", 150),
+                         Numeric("quantity", "数量", 80),
+                         Numeric("amount", "金额", 100),
+                         Numeric("total_amount", "总金额", 100),
+                         Numeric("received_money", "回款", 100),
+                         Numeric("express_money", "快递费", 100),
+                         Numeric("change_money", "抹零", 100),
+                         Check("nondebt", "无欠款"),
+                         Check("state", "已配货"),
+                         Check("finished", "已完成"),
+                         Column("state_text", "单据状态", 100),
+                         Column("outbound_mode", "出货方式", 100),
+                         Column("cuser_code", "制单人编号", 110),
+                         Column("cuser_name", "制单人姓名", 110)}) {
             const std::string field(def.at("field").as_string());
             m[field] = std::move(def);
         }
@@ -167,11 +171,23 @@ const services::RptFieldMap& ListColumns() {
 
 const std::vector<services::FilterDecl>& ListFilters() {
     static const std::vector<services::FilterDecl> filters = {
-        {"keywords"},      {"code"},          {"warehouse_id"},    {"customer_id"},
-        {"region_id"},     {"salesman_id"},   {"freight_mode_id"}, {"state", "int"},
-        {"created_begin"}, {"created_end"},   {"bill_begin"},      {"bill_end"},
-        {"for"},           {"exclude_sale_outbound_id"},           {"company_id"},
-        {"goods_id"},      {"cuser_id"},
+        {"keywords"},
+        {"code"},
+        {"warehouse_id"},
+        {"customer_id"},
+        {"region_id"},
+        {"salesman_id"},
+        {"freight_mode_id"},
+        {"state", "int"},
+        {"created_begin"},
+        {"created_end"},
+        {"bill_begin"},
+        {"bill_end"},
+        {"for"},
+        {"exclude_sale_outbound_id"},
+        {"company_id"},
+        {"goods_id"},
+        {"cuser_id"},
     };
     return filters;
 }
@@ -225,21 +241,19 @@ const services::ListDef& DistributeList() {
 // --- save -------------------------------------------------------------------------------------
 
 constexpr std::string_view kAcceptedKeys[] = {
-    "warehouse_id", "customer_id",   "bill_date", "salesman_id",     "received_money",
-    "balance_account_id", "detail",  "remark",    "delivery_mode",   "state",
+    "warehouse_id",       "customer_id",   "bill_date", "salesman_id",   "received_money",
+    "balance_account_id", "detail",        "remark",    "delivery_mode", "state",
     "freight_mode_id",    "outbound_mode", "pay_datas", "order_id",
 };
 
 // The accepted keys of a save: the fourteen keys, those of them `fields` names when it names any.
 struct SaveKeys {
     std::set<std::string, std::less<>> accepted;
-    bool all_listed = false;  // `fields` was empty: only the keys present in `data` are written
-    JsonObject values;        // accepted key → value (null when absent)
+    JsonObject values;  // accepted key → value (null when absent)
 };
 
 SaveKeys AcceptedKeys(const JsonArray& fields, const JsonObject& data) {
     SaveKeys keys;
-    keys.all_listed = fields.empty();
     for (const std::string_view key : kAcceptedKeys) {
         bool take = fields.empty();
         for (const Json& f : fields)
@@ -258,20 +272,17 @@ std::string KeyText(const SaveKeys& keys, std::string_view key) {
     return zucommon::util::CastString(it->value());
 }
 
-// Whether a save writes the column of `key`: with an empty `fields` list only the keys the client
-// sent, so that a set never blanks what it was not given.
+// Whether a save writes the column of `key` (a set has been given the stored values of the keys
+// the request left out, services::PrepareBillSet).
 bool Writes(const SaveKeys& keys, std::string_view key) {
-    if (!keys.accepted.contains(key)) return false;
-    if (!keys.all_listed) return true;
-    const auto it = keys.values.find(key);
-    return it != keys.values.end() && !it->value().is_null();
+    return keys.accepted.contains(key);
 }
 
 std::string TodayText() {
     const auto d = zucommon::util::LocalToday();
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(d.year()), static_cast<unsigned>(d.month()),
-                  static_cast<unsigned>(d.day()));
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(d.year()),
+                  static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()));
     return buf;
 }
 
@@ -297,14 +308,15 @@ struct SaveInput {
 
 void WriteHeader(Session& tx, Request& r, const SaveInput& in, const std::string& id) {
     const SaveKeys& k = in.keys;
-    const std::string mode = KeyText(k, "outbound_mode").empty() ? std::string(kDefaultMode)
-                                                                 : KeyText(k, "outbound_mode");
+    const std::string mode =
+        KeyText(k, "outbound_mode").empty() ? std::string(kDefaultMode) : KeyText(k, "outbound_mode");
     const std::string order = KeyText(k, "order_id");
     const Value order_value = order.empty() ? Value(nullptr) : Value(order);
     const bool old_erp = dbutil::IsVersion635() || dbutil::IsVersion820();
     if (in.id.empty()) {
         std::string sql =
-            "insert into Sorting(SortingID,Warehouse_No,Customer_ID,Sorting_Date,Operator,Remark,[Type],Input_Date,"
+            "insert into "
+            "Sorting(SortingID,Warehouse_No,Customer_ID,Sorting_Date,Operator,Remark,[Type],Input_Date,"
             "FreightMode,Saleman,OrderID,Flag";
         std::string values = ") values (?,?,?,?,?,?,?," +
                              std::string(old_erp ? "convert(char(10),getdate(),120)" : "getdate()") +
@@ -327,7 +339,8 @@ void WriteHeader(Session& tx, Request& r, const SaveInput& in, const std::string
         tx.Exec(sql + values + ")", std::move(args));
         return;
     }
-    std::string sets = "Warehouse_No=?,Customer_ID=?,Modi_Operator=?,Modi_OperatorTime=getdate(),Modi_Date=getdate()";
+    std::string sets =
+        "Warehouse_No=?,Customer_ID=?,Modi_Operator=?,Modi_OperatorTime=getdate(),Modi_Date=getdate()";
     std::vector<Value> args = {in.warehouse, in.customer, r.UserID()};
     auto add = [&](std::string_view key, std::string_view column, Value v) {
         if (!Writes(k, key)) return;
@@ -348,23 +361,15 @@ void WriteHeader(Session& tx, Request& r, const SaveInput& in, const std::string
     tx.Exec("update Sorting set " + sets + " where SortingID=?", std::move(args));
 }
 
-// The own row of the bill (salesman, balance account, typed payments), replaced at every save;
-// a set keeps the stored values of the keys it was not given.
+// The own row of the bill (salesman, balance account, typed payments), replaced at every save.
 void WriteOwnRow(Session& tx, const SaveInput& in, const std::string& id) {
     const std::string table = dbutil::FullTableName("sale_distribute");
     std::string salesman = KeyText(in.keys, "salesman_id");
     std::string account = KeyText(in.keys, "balance_account_id");
     std::string pay_datas;
-    if (const auto it = in.keys.values.find("pay_datas"); it != in.keys.values.end() && !it->value().is_null())
+    if (const auto it = in.keys.values.find("pay_datas");
+        it != in.keys.values.end() && !it->value().is_null())
         pay_datas = zucommon::util::ToJson(it->value());
-    if (!in.id.empty()) {
-        const auto old = tx.Query("select salesman_id, balance_account_id, pay_datas from " + table + " where id = ?", id);
-        if (!old.empty()) {
-            if (!Writes(in.keys, "salesman_id")) salesman = old[0].Text("salesman_id");
-            if (!Writes(in.keys, "balance_account_id")) account = old[0].Text("balance_account_id");
-            if (!Writes(in.keys, "pay_datas")) pay_datas = old[0].Text("pay_datas");
-        }
-    }
     tx.Exec("delete from " + table + " where id = ?", id);
     tx.Exec("insert into " + table +
                 " (id, salesman_id, balance_account_id, balance_account_name, created_at, pay_datas) values "
@@ -381,10 +386,15 @@ void MarkNewGoods(Session& tx, std::string_view id) {
                                            "SortingGoodsID", "Customer_ID", "");
 }
 
-Reply Save(Request& r, SaveInput in, const JsonArray& fields, const JsonObject& data) {
+Reply Save(Request& r, SaveInput in, const JsonArray& fields, JsonObject data) {
     const bool add = in.id.empty();
     in.keys = AcceptedKeys(fields, data);
     if (in.keys.accepted.empty()) return Reply::Ok();
+    if (!add) {
+        r.RequireAny(kModules, rule::kSet);
+        services::PrepareBillSet(r.Db(), Kind(), in.id, fields, data);
+        in.keys = AcceptedKeys(fields, data);
+    }
 
     // Required values, before the database is opened.
     in.warehouse = KeyText(in.keys, "warehouse_id");
@@ -403,12 +413,7 @@ Reply Save(Request& r, SaveInput in, const JsonArray& fields, const JsonObject& 
     if (in.bill_date.empty()) in.bill_date = TodayText();
 
     auto& db = r.Db();
-    r.RequireAny(kModules, add ? rule::kAdd : rule::kSet);
-    if (!add) {
-        const auto posted = ReadPosted(db, in.id);
-        if (!posted) throw Error(NotFoundText(in.id));
-        if (*posted) throw Error(std::string(kSaleDistributeAuditedSetText));
-    }
+    if (add) r.RequireAny(kModules, rule::kAdd);
     RequireParty(db, "select 1 from Warehouse where Warehouse_No = ?", in.warehouse, "仓库");
     RequireParty(db, "select 1 from Customer where Customer_ID = ?", in.customer, "客户");
     const std::string company = zucommon::util::TrimSpace(
@@ -435,8 +440,8 @@ Reply Save(Request& r, SaveInput in, const JsonArray& fields, const JsonObject& 
             v.posting_day = in.bill_date.substr(0, 10);
             const auto it = in.keys.values.find("pay_datas");
             const Json none;
-            WritePayRowsWithLog(r, tx, v, services::PayLinesFromJson(it == in.keys.values.end() ? none : it->value()),
-                                false);
+            WritePayRowsWithLog(
+                r, tx, v, services::PayLinesFromJson(it == in.keys.values.end() ? none : it->value()), false);
         }
         services::SaleDistributeUpdateDiscount(tx, id, customer);
         MarkNewGoods(tx, id);
@@ -446,11 +451,7 @@ Reply Save(Request& r, SaveInput in, const JsonArray& fields, const JsonObject& 
             services::WriteBillPriceLog(tx, SaveLogSpec(), id, customer);
         SysLog(r, tx, add ? "新增" : "修改", id, in.customer, in.warehouse);
     };
-    const std::string id = services::SaveBill(db, Kind(), save);
-    JsonObject out;
-    out["id"] = id;
-    out["code"] = id;
-    return Reply::Ok(out);
+    return Reply::Saved(services::SaveBill(db, Kind(), save));
 }
 
 // --- finish, cancel, price change -------------------------------------------------------------
@@ -526,15 +527,10 @@ Reply SaleDistributeDel(Request& r) {
     const auto in = r.Bind<zucommon::model::IDData>();
     auto& db = r.Db();
     r.RequireAny(kModules, rule::kDel);
-    const auto posted = ReadPosted(db, in.ID);
-    if (!posted) throw Error(NotFoundText(in.ID));
-    if (*posted) throw Error(std::string(kSaleDistributeAuditedDelText));
+    services::RequireUnpostedBill(db, Kind(), in.ID, services::BillOp::kDel);
     auto tx = db.Begin();
     // Under the update lock of the delete: an audit that got in first keeps its bill.
-    const auto locked = tx->QueryScalar(
-        "select cast(isnull(Posted,0) as int) from Sorting with (updlock, holdlock) where SortingID = ?", in.ID);
-    if (!locked) throw Error(NotFoundText(in.ID));
-    if (dbutil::ParseInt(*locked).value_or(0) == 1) throw Error(std::string(kSaleDistributeAuditedDelText));
+    services::RequireUnpostedBill(*tx, Kind(), in.ID, services::BillOp::kDel, /*lock=*/true);
     services::DeleteBill(*tx, Kind(), in.ID);
     tx->Exec("delete from " + dbutil::FullTableName("sale_distribute") + " where id = ?", in.ID);
     SysLog(r, *tx, "删除", in.ID);
@@ -545,15 +541,13 @@ Reply SaleDistributeDel(Request& r) {
 Reply SaleDistributeState(Request& r) {
     const auto in = r.Bind<zucommon::model::SetState>();
     auto& db = r.Db();
-    if (in.State == 0) throw Error(std::string(kNoUnaudit));
-    if (in.State != 1) throw Error(std::string(kInvalidState));
+    services::CheckAuditState(in.State);
     r.RequireAny(kModules, rule::kState1, "审核");
-    const auto posted = ReadPosted(db, in.ID);
-    if (!posted) throw Error(NotFoundText(in.ID));
-    if (*posted) throw Error(std::string(kSaleDistributeAuditedStateText));
+    services::RequireUnpostedBill(db, Kind(), in.ID, services::BillOp::kState);
 
     const auto bill = db.Query(
-        "select rtrim(a.Customer_ID) customer_id, rtrim(isnull(a.Remark,'')) remark, rtrim(isnull(a.Saleman,'')) "
+        "select rtrim(a.Customer_ID) customer_id, rtrim(isnull(a.Remark,'')) remark, "
+        "rtrim(isnull(a.Saleman,'')) "
         "salesman, rtrim(a.Warehouse_No) warehouse_id, rtrim(isnull(w.Company_ID,'')) company_id, "
         "convert(varchar(10),a.Sorting_Date,120) bill_date from Sorting a left join Warehouse w on "
         "w.Warehouse_No = a.Warehouse_No where a.SortingID = ?",
@@ -561,7 +555,8 @@ Reply SaleDistributeState(Request& r) {
     const std::string customer = bill.empty() ? "" : bill[0].Text("customer_id");
     const std::string warehouse = bill.empty() ? "" : bill[0].Text("warehouse_id");
     const std::string pay_text =
-        db.QueryScalar("select pay_datas from " + dbutil::FullTableName("sale_distribute") + " where id = ?", in.ID)
+        db.QueryScalar("select pay_datas from " + dbutil::FullTableName("sale_distribute") + " where id = ?",
+                       in.ID)
             .value_or("");
     const auto pay_lines =
         services::PayLinesFromJson(services::ParseStoredPayDatas(zucommon::util::TrimSpace(pay_text)));
@@ -572,7 +567,8 @@ Reply SaleDistributeState(Request& r) {
     {
         auto tx = db.Begin();
         if (services::GetOptionSettingContentBool(*tx, "sale_distribute_change_to_today_when_save"))
-            tx->Exec("update Sorting set Sorting_Date = convert(char(10),getdate(),120) where SortingID = ?", in.ID);
+            tx->Exec("update Sorting set Sorting_Date = convert(char(10),getdate(),120) where SortingID = ?",
+                     in.ID);
         // Conditional posting: of two audits at once only one posts.
         services::PostBill(*tx, Kind(), in.ID, r.UserID(), n);
         services::PayRowValues v;
@@ -591,8 +587,8 @@ Reply SaleDistributeState(Request& r) {
             services::ClosingParties parties;
             parties.warehouse = warehouse;
             parties.customer = customer;
-            services::CheckBillClosings(*tx, services::GetBillKind("sale_outbound"), day.value_or(""), parties,
-                                        true);
+            services::CheckBillClosings(*tx, services::GetBillKind("sale_outbound"), day.value_or(""),
+                                        parties, true);
             outbound_id = services::CreateDeliveryFromSorting(*tx, in.ID, customer,
                                                               services::kDeliveryFromSortingRemark, true);
         }
@@ -641,7 +637,8 @@ Reply SaleDistributeChangePrice(Request& r) {
         "select top 1 DeliveryID from Delivery where SortingID = ? and isnull(DeliveryID,'') <> ''", in.ID);
     if (ref) throw Error("此配货单已经被出货单[" + *ref + "]引用，不能修改价格");
     const auto old = db.Query(
-        "select top 1 isnull(UnitPrice,0) price from SortingGoods where SortingID = ? and Goods_No = ? order by "
+        "select top 1 isnull(UnitPrice,0) price from SortingGoods where SortingID = ? and Goods_No = ? order "
+        "by "
         "SortingGoodsID",
         in.ID, in.GoodsID);
     const double old_price = old.empty() ? 0 : old[0].Double("price");
@@ -650,15 +647,17 @@ Reply SaleDistributeChangePrice(Request& r) {
     auto tx = db.Begin();
     // Re-checked under the lock: an outbound bill made meanwhile keeps its prices.
     const auto locked = tx->Query(
-        "select cast(isnull(Posted,0) as int) posted, rtrim(Customer_ID) customer_id from Sorting with (updlock, "
+        "select cast(isnull(Posted,0) as int) posted, rtrim(Customer_ID) customer_id from Sorting with "
+        "(updlock, "
         "holdlock) where SortingID = ?",
         in.ID);
     if (locked.empty()) throw Error(NotFoundText(in.ID));
     if (const auto again = tx->QueryScalar(
-            "select top 1 DeliveryID from Delivery where SortingID = ? and isnull(DeliveryID,'') <> ''", in.ID))
+            "select top 1 DeliveryID from Delivery where SortingID = ? and isnull(DeliveryID,'') <> ''",
+            in.ID))
         throw Error("此配货单已经被出货单[" + *again + "]引用，不能修改价格");
-    tx->Exec("update SortingGoods set UnitPrice = ? where SortingID = ? and Goods_No = ?", dbutil::Decimal{new_price},
-             in.ID, in.GoodsID);
+    tx->Exec("update SortingGoods set UnitPrice = ? where SortingID = ? and Goods_No = ?",
+             dbutil::Decimal{new_price}, in.ID, in.GoodsID);
     services::SaleDistributeUpdateDiscount(*tx, in.ID, locked[0].Text("customer_id"));
     if (locked[0].Int("posted") == 1) services::WriteAccountingData(*tx, "Sorting", in.ID);
     SysLog(r, *tx, "审核后修改价格", in.ID, in.GoodsID, PlainNumber(old_price), new_price);

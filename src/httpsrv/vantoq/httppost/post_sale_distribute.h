@@ -12,9 +12,6 @@
 namespace httpsrv::vantoq::httppost {
 
 inline constexpr std::string_view kSaleDistributeModuleName = "配货单";
-inline constexpr std::string_view kSaleDistributeAuditedSetText = "配货单已经审核过了，不能被修改";
-inline constexpr std::string_view kSaleDistributeAuditedDelText = "配货单已经审核过了，不能被删除";
-inline constexpr std::string_view kSaleDistributeAuditedStateText = "配货单已经审核过了，不能重复审核";
 
 Reply SaleDistributeList(Request& r);
 Reply SaleDistributeAdd(Request& r);

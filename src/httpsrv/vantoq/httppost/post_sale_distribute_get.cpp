@@ -6,6 +6,7 @@
 #include "httpsrv/vantoq/httppost/post_sale_outbound.h"
 #include "httpsrv/vantoq/httppost/sql/sale_distribute_get.h"
 #include "services/bill_read.h"
+#include "services/bill_texts.h"
 #include "services/pay_lines.h"
 #include "services/price_payway.h"
 #include "zucommon/model/request.h"
@@ -32,11 +33,12 @@ Reply SaleDistributeGet(Request& r) {
     const std::string id = zucommon::util::TrimSpace(in.ID);
     auto& db = r.Db();
     const auto rows = db.Query(sql::kSaleDistributeGet, id);
-    if (rows.empty() || rows[0].Text("id").empty()) throw zucommon::util::Error(std::string(kBillNotFound));
+    if (rows.empty() || rows[0].Text("id").empty())
+        throw zucommon::util::Error(std::string(services::kBillNotFound));
     JsonObject h = common::dbutil::BaseSQLRows2JsonArray(rows)[0].as_object();
     const bool old_erp = common::dbutil::IsVersion635() || common::dbutil::IsVersion820();
     h["customer_name"] = h.at(common::config::ReadConfig().custom.customer_abbrev_as_name ? "_customer_abbrev"
-                                                                                           : "_customer_na");
+                                                                                          : "_customer_na");
     h["audit_time"] = h.at(old_erp ? "_posted_date" : "_posted_time");
     for (const char* key : {"_customer_abbrev", "_customer_na", "_posted_date", "_posted_time"})
         h.erase(key);
@@ -52,8 +54,8 @@ Reply SaleDistributeGet(Request& r) {
     }
     const services::BillReadTables tables{"SortingGoods", "SortingDetail", "SortingID", "SortingGoodsID",
                                           "UnitPrice"};
-    auto goods = services::ReadBillGoods(db, tables, id,
-                                         services::GetGoodsUnitPriceFieldByBatchForV(db, rows[0].Text("customer_id")));
+    auto goods = services::ReadBillGoods(
+        db, tables, id, services::GetGoodsUnitPriceFieldByBatchForV(db, rows[0].Text("customer_id")));
     h["detail"] = std::move(goods.detail);
     h["size_count"] = goods.size_count;
     h["sizes"] = std::move(goods.sizes);

@@ -11,6 +11,7 @@
 #include "httpsrv/vantoq/httppost/post_sale_distribute.h"
 #include "httpsrv/vantoq/httppost/post_sale_outbound.h"
 #include "services/bill_print_lines.h"
+#include "services/bill_texts.h"
 #include "services/customer_account.h"
 #include "services/price_payway.h"
 #include "services/print_data.h"
@@ -50,8 +51,10 @@ std::string HeaderSql() {
     const bool abbrev = ::common::config::ReadConfig().custom.customer_abbrev_as_name;
     const std::string audit = dbutil::IsVersion635() ? "a.PostedDate" : "a.PostedTime";
     return "select a.SortingID id, a.SortingID code, a.Warehouse_No warehouse_id, w.name warehouse_name, "
-           "w.company_id, w.province warehouse_province, w.city warehouse_city, w.district warehouse_district, "
-           "w.address warehouse_address, w.mobile warehouse_mobile, w.tel warehouse_tel, rtrim(a.Customer_ID) "
+           "w.company_id, w.province warehouse_province, w.city warehouse_city, w.district "
+           "warehouse_district, "
+           "w.address warehouse_address, w.mobile warehouse_mobile, w.tel warehouse_tel, "
+           "rtrim(a.Customer_ID) "
            "customer_id, rtrim(a.Customer_ID) customer_code, " +
            std::string(abbrev ? "c.abbrev" : "c.name") +
            " customer_name, c.is_self_shop, c.province customer_province, c.city customer_city, c.district "
@@ -59,11 +62,11 @@ std::string HeaderSql() {
            "convert(varchar(10), a.Sorting_Date, 120) bill_date, a.Input_Date created_at, "
            "cast(isnull(a.Posted, 0) as int) state, rtrim(a.Operator) cuser_id, u.UserName cuser_name, "
            "a.Saleman salesman_id, a.Saleman salesman_name, " +
-           audit +
-           " audit_time, s.balance_account_id, s.balance_account_id balance_account_name, " +
+           audit + " audit_time, s.balance_account_id, s.balance_account_id balance_account_name, " +
            dbutil::FullFuncName("f_get_sale_distribute_received_money") + "(a.SortingID) received_money, " +
            dbutil::FullFuncName("f_get_sale_distribute_change_money") +
-           "(a.SortingID) change_money, replace(a.Remark, char(10), ' ') remark, a.FreightMode freight_mode_name "
+           "(a.SortingID) change_money, replace(a.Remark, char(10), ' ') remark, a.FreightMode "
+           "freight_mode_name "
            "from Sorting a left join " +
            dbutil::FullTableName("v_warehouse") + " w on w.id = a.Warehouse_No left join " +
            dbutil::FullTableName("v_customer") + " c on c.id = a.Customer_ID left join " +
@@ -79,12 +82,13 @@ Reply SaleDistributePrintData(Request& r) {
     const auto setting = services::ReadBillPrintSetting(db, kPrintSettingId, in);
 
     const auto header = dbutil::BaseSQLRows2JsonArray(db.Query(HeaderSql(), in.ID));
-    if (header.empty() || !header[0].is_object()) throw Error(std::string(kBillNotFound));
+    if (header.empty() || !header[0].is_object()) throw Error(std::string(services::kBillNotFound));
     JsonObject data = header[0].as_object();
     const auto id_it = data.find("id");
     if (id_it == data.end() || !id_it->value().is_string() || id_it->value().as_string() != in.ID)
-        throw Error(std::string(kBillNotFound));
-    const std::string customer(data["customer_id"].is_string() ? data["customer_id"].as_string().c_str() : "");
+        throw Error(std::string(services::kBillNotFound));
+    const std::string customer(data["customer_id"].is_string() ? data["customer_id"].as_string().c_str()
+                                                               : "");
     const bool self_shop = Number(data, "is_self_shop") == 1 ||
                            (data["is_self_shop"].is_string() && data["is_self_shop"].as_string() == "1");
     data["receivable_money"] = self_shop ? 0.0 : services::GetCustomerReceivableMoney(db, customer, "");
@@ -110,15 +114,17 @@ Reply SaleDistributePrintData(Request& r) {
         const bool is_company = in.Extra.contains("isCompany") && in.Extra.at("isCompany").is_bool() &&
                                 in.Extra.at("isCompany").as_bool();
         if (is_company) {
-            const std::string company(data["company_id"].is_string() ? data["company_id"].as_string().c_str() : "");
+            const std::string company(data["company_id"].is_string() ? data["company_id"].as_string().c_str()
+                                                                     : "");
             const JsonObject account = services::GetCompanyCustomerAccount(db, company, customer);
             const double end = Number(account, "end_amount");
             data["total_debt"] = end;
             data["receivable_money"] = end;
         } else if (!dbutil::IsVersion635() && !dbutil::IsVersion820()) {
-            const std::string audit(data["audit_time"].is_string() ? data["audit_time"].as_string().c_str() : "");
-            const double last =
-                services::GetCustomerLastDebt(db, customer, audit, static_cast<int64_t>(Number(data, "state")));
+            const std::string audit(data["audit_time"].is_string() ? data["audit_time"].as_string().c_str()
+                                                                   : "");
+            const double last = services::GetCustomerLastDebt(db, customer, audit,
+                                                              static_cast<int64_t>(Number(data, "state")));
             data["last_debt"] = last;
             const double total = FromCents(Cents(last) + bill_debt);
             data["total_debt"] = total;

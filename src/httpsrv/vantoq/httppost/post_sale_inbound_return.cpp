@@ -21,10 +21,10 @@
 #include "services/customer_account.h"
 #include "services/customer_return.h"
 #include "services/data_rights.h"
-#include "services/local_time.h"
 #include "services/list_def.h"
-#include "services/permission.h"
+#include "services/local_time.h"
 #include "services/pay_lines.h"
+#include "services/permission.h"
 #include "services/return_checks.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
@@ -49,11 +49,13 @@ constexpr std::string_view kCompanyListModule = "company_sale_inbound_return_lis
 
 // The keys a save reads from `data`, in their order.
 const std::vector<std::string> kSaveKeys = {
-    "warehouse_id", "customer_id", "bill_date",      "salesman_id",   "paid_money",
-    "balance_account_id", "detail", "remark",        "state",         "return_mode_id",
-    "outbound_mode", "pay_datas",   "return_id",     "manual_code",   "attachments"};
+    "warehouse_id",       "customer_id", "bill_date", "salesman_id", "paid_money",
+    "balance_account_id", "detail",      "remark",    "state",       "return_mode_id",
+    "outbound_mode",      "pay_datas",   "return_id", "manual_code", "attachments"};
 
-std::string Trim(std::string_view s) { return std::string(zucommon::util::TrimBlanks(s)); }
+std::string Trim(std::string_view s) {
+    return std::string(zucommon::util::TrimBlanks(s));
+}
 
 const Json& Member(const JsonObject& o, std::string_view key) {
     static const Json null;
@@ -61,7 +63,9 @@ const Json& Member(const JsonObject& o, std::string_view key) {
     return v != nullptr ? *v : null;
 }
 
-std::string TextOf(const JsonObject& o, std::string_view key) { return zucommon::util::CastString(Member(o, key)); }
+std::string TextOf(const JsonObject& o, std::string_view key) {
+    return zucommon::util::CastString(Member(o, key));
+}
 
 // ---- list -----------------------------------------------------------------------------------
 
@@ -188,8 +192,8 @@ bool Forced(Request& r, const JsonObject& extra) {
     return zucommon::util::CastBool(Member(extra, "force")) && MayForce(r);
 }
 
-httpbase::SysLogEntry LogEntry(const std::string& user, std::string action, std::string f1, std::string f2 = {},
-                               std::string f3 = {}, std::string f4 = {}) {
+httpbase::SysLogEntry LogEntry(const std::string& user, std::string action, std::string f1,
+                               std::string f2 = {}, std::string f3 = {}, std::string f4 = {}) {
     return httpbase::SysLogOf(user, std::string(services::kReturnModule), std::move(action), std::move(f1),
                               std::move(f2), std::move(f3), std::move(f4));
 }
@@ -199,6 +203,21 @@ Json OverflowExtra(std::optional<bool> super) {
     e["overflow"] = true;
     if (super) e["super"] = *super;
     return e;
+}
+
+// Only the listed keys that `fields` names count; a key left out reads as empty. Empty when
+// `fields` names none of them.
+JsonObject NamedKeys(const JsonArray& fields, const JsonObject& data, bool& with_attachments) {
+    JsonObject keys;
+    for (const std::string& k : kSaveKeys) {
+        bool named = fields.empty();
+        for (const Json& f : fields)
+            if (f.is_string() && f.as_string() == k) named = true;
+        if (!named) continue;
+        if (k == "attachments") with_attachments = true;
+        keys[k] = Member(data, k);
+    }
+    return keys;
 }
 
 Reply Save(Request& r, bool add) {
@@ -219,19 +238,15 @@ Reply Save(Request& r, bool add) {
     }
     const std::string& user = r.UserID();
 
-    // Only the listed keys that `fields` names count; a key left out reads as empty.
-    JsonObject keys;
-    bool any = false, with_attachments = false;
-    for (const std::string& k : kSaveKeys) {
-        bool named = fields.empty();
-        for (const Json& f : fields)
-            if (f.is_string() && f.as_string() == k) named = true;
-        if (!named) continue;
-        any = true;
-        if (k == "attachments") with_attachments = true;
-        keys[k] = Member(data, k);
+    bool with_attachments = false;
+    JsonObject keys = NamedKeys(fields, data, with_attachments);
+    if (keys.empty()) return Reply::Ok();
+    const services::BillKind& kind = services::GetBillKind("sale_inbound_return");
+    if (!add) {
+        r.RequireAny(kModules, services::rule::kSet);
+        services::PrepareBillSet(r.Db(), kind, id, fields, data);
+        keys = NamedKeys(fields, data, with_attachments);
     }
-    if (!any) return Reply::Ok();
 
     const std::string warehouse = TextOf(keys, "warehouse_id");
     std::string customer = TextOf(keys, "customer_id");
@@ -261,8 +276,7 @@ Reply Save(Request& r, bool add) {
     h.pay_datas = pay.is_null() ? std::string() : zucommon::util::ToJson(pay);
 
     auto& db = r.Db();
-    r.RequireAny(kModules, add ? services::rule::kAdd : services::rule::kSet);
-    const services::BillKind& kind = services::GetBillKind("sale_inbound_return");
+    if (add) r.RequireAny(kModules, services::rule::kAdd);
     const std::string trimmed = Trim(customer);
     // A save that audits passes the audit's guards: the closings (here as at every save) and the
     // buy-out keywords of the lines it is about to write.
@@ -270,8 +284,6 @@ Reply Save(Request& r, bool add) {
     parties.warehouse = warehouse;
     parties.customer = trimmed;
     services::CheckBillClosings(db, kind, h.bill_date, parties, false);
-    if (!add && dbutil::IsAudited(db, "PuReceipt", "PuReceiptID", id))
-        throw Error(std::string(services::kReturnAuditedNoChange));
 
     save.lines = services::GoodsLinesFromJson(detail);
     save.user_id = user;
@@ -287,12 +299,12 @@ Reply Save(Request& r, bool add) {
         if (check_buyout) services::CheckBuyoutKeywords(tx, bill, keywords);
         const httpbase::SysLogEntry log = LogEntry(user, add ? "新增" : "修改", bill, trimmed, warehouse);
         if (!add && with_attachments)
-            moves = services::BillAttachmentUpdateImages(tx, services::kReturnPrintType, bill, user, true, false,
-                                                         attachments);
+            moves = services::BillAttachmentUpdateImages(tx, services::kReturnPrintType, bill, user, true,
+                                                         false, attachments);
         httpbase::MorvaySysLogAddBase(&r.Http(), tx, log);
         if (add && with_attachments)
-            moves = services::BillAttachmentUpdateImages(tx, services::kReturnPrintType, bill, user, true, false,
-                                                         attachments);
+            moves = services::BillAttachmentUpdateImages(tx, services::kReturnPrintType, bill, user, true,
+                                                         false, attachments);
     };
     std::string bill;
     try {
@@ -301,24 +313,25 @@ Reply Save(Request& r, bool add) {
         throw httputil::ErrorWithExtra(e.what(), OverflowExtra(std::nullopt));
     }
     moves.Apply();
-    JsonObject out;
-    out["id"] = bill;
-    out["code"] = bill;
-    return Reply::Ok(out);
+    return Reply::Saved(bill);
 }
 
 }  // namespace
 
-Reply SaleInboundReturnAdd(Request& r) { return Save(r, true); }
-Reply SaleInboundReturnSet(Request& r) { return Save(r, false); }
+Reply SaleInboundReturnAdd(Request& r) {
+    return Save(r, true);
+}
+Reply SaleInboundReturnSet(Request& r) {
+    return Save(r, false);
+}
 
 Reply SaleInboundReturnDel(Request& r) {
     const auto in = r.Bind<zucommon::model::IDData>();
     const std::string id = Trim(in.ID);
     auto& db = r.Db();
     r.RequireAny(kModules, services::rule::kDel);
-    if (dbutil::IsAudited(db, "PuReceipt", "PuReceiptID", id))
-        throw Error(std::string(services::kReturnAuditedNoDelete));
+    services::RequireUnpostedBill(db, services::GetBillKind("sale_inbound_return"), id,
+                                  services::BillOp::kDel);
     auto tx = db.Begin();
     services::DeleteCustomerReturn(*tx, id);
     services::DelBillAttachments(*tx, services::kReturnPrintType, id);
@@ -333,28 +346,28 @@ Reply SaleInboundReturnState(Request& r) {
     const auto in = r.Bind<zucommon::model::SetState>();
     const std::string id = Trim(in.ID);
     const std::string& user = r.UserID();
-    if (in.State == 0) throw Error("未实现反审核功能");
-    if (in.State != 1) throw Error("无效的state参数");
+    services::CheckAuditState(in.State);
     auto& db = r.Db();
     r.RequireAny(kModules, services::rule::kState1, "审核");
+    const services::BillKind& kind = services::GetBillKind("sale_inbound_return");
+    // Before any other check: an unknown id, or one of another kind, is no return to audit.
+    services::RequireUnpostedBill(db, kind, id, services::BillOp::kState);
     const bool super = services::UserIsSuperPower(db, user);
     const auto& keywords = common::config::ReadConfig().custom.sale_inbound_return_buyout_keyword;
     if (!keywords.empty() && !super) services::CheckBuyoutKeywords(db, id, keywords);
 
     const services::StoredReturn bill = services::ReadStoredReturn(db, id);
-    const services::BillKind& kind = services::GetBillKind("sale_inbound_return");
     services::CheckAuditClosings(db, kind, id);
-    if (!bill.found) throw Error(std::string(services::kReturnNotFound));
-    if (dbutil::IsAudited(db, "PuReceipt", "PuReceiptID", id)) throw Error(std::string(services::kReturnAuditedTwice));
     const int n = dbutil::GetSizeCount(db);
 
     if (!Forced(r, in.Extra)) {
         const services::LineTables& lines = services::PrimaryLines(kind);
         auto check = db.Begin();
-        const std::string table = dbutil::WriteBillQtyDataToTmpDetail(*check, id, lines.goods_table, lines.detail_table,
-                                                                      "PuReceiptID", lines.goods_key_column, n);
+        const std::string table = dbutil::WriteBillQtyDataToTmpDetail(
+            *check, id, lines.goods_table, lines.detail_table, "PuReceiptID", lines.goods_key_column, n);
         try {
-            services::SaleInboundReturnCheckReturnCycle(*check, id, bill.customer_id, table, bill.price_type, n);
+            services::SaleInboundReturnCheckReturnCycle(*check, id, bill.customer_id, table, bill.price_type,
+                                                        n);
         } catch (const ReturnCycleOverrun& e) {
             throw httputil::ErrorWithExtra(e.what(), OverflowExtra(super));
         }
@@ -366,10 +379,11 @@ Reply SaleInboundReturnState(Request& r) {
                          Trim(dbutil::GetChannelOption(db, "Warehouse", bill.warehouse_id,
                                                        services::kWareReceiveReturnUpdateDifference)) != "1";
     services::ParseStoredPayDatas(bill.pay_datas);  // stored pay lines that are no list end the audit
-    services::AuditCustomerReturn(db, id, user, bill, rebuild, [&](dbutil::Session& tx, const std::string& return_id) {
-        httpbase::MorvaySysLogAddBase(&r.Http(), tx,
-                                      LogEntry(user, "审核", id, bill.customer_id, return_id, bill.warehouse_id));
-    });
+    services::AuditCustomerReturn(
+        db, id, user, bill, rebuild, [&](dbutil::Session& tx, const std::string& return_id) {
+            httpbase::MorvaySysLogAddBase(
+                &r.Http(), tx, LogEntry(user, "审核", id, bill.customer_id, return_id, bill.warehouse_id));
+        });
     return Reply::Ok();
 }
 

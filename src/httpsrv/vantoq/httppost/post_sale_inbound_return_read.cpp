@@ -1,8 +1,8 @@
 // The read and the print data of a customer return receipt.
 
 #include <algorithm>
-#include <charconv>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -16,6 +16,7 @@
 #include "httpsrv/vantoq/httppost/post_sale_inbound_return.h"
 #include "services/bill_attachment.h"
 #include "services/bill_print_lines.h"
+#include "services/bill_texts.h"
 #include "services/customer_account.h"
 #include "services/customer_return.h"
 #include "services/option_setting.h"
@@ -38,9 +39,9 @@ using zucommon::util::Json;
 using zucommon::util::JsonArray;
 using zucommon::util::JsonObject;
 
-constexpr std::string_view kBillNotFound = "单据信息不存在";
-
-std::string Trim(std::string_view s) { return std::string(zucommon::util::TrimBlanks(s)); }
+std::string Trim(std::string_view s) {
+    return std::string(zucommon::util::TrimBlanks(s));
+}
 
 const Json& Member(const JsonObject& o, std::string_view key) {
     static const Json null;
@@ -53,8 +54,12 @@ int64_t Cents(const Json& v) {
     const auto d = zucommon::util::TryCastFloat64(v);
     return d ? std::llround(*d * 100) : 0;
 }
-int64_t Cents(double d) { return std::llround(d * 100); }
-double Money(int64_t cents) { return static_cast<double>(cents) / 100; }
+int64_t Cents(double d) {
+    return std::llround(d * 100);
+}
+double Money(int64_t cents) {
+    return static_cast<double>(cents) / 100;
+}
 
 // The goods lines the ERP generation keeps: PuReceiptGoods on 635, the staging tables otherwise.
 struct Lines {
@@ -65,25 +70,30 @@ Lines LinesOfVersion() {
     return {"PuReceiptSSGoods", "PuReceiptSSDetail", "PuReceiptSSGoodsID"};
 }
 
-std::string TempName() { return "##" + zucommon::util::NewUUID(true); }
+std::string TempName() {
+    return "##" + zucommon::util::NewUUID(true);
+}
 
 // The bill's colour x size rows by size: one row per detail row and size of the goods' class, with
 // the line key, goods, prices, colour and the size's name and quantity.
-JsonArray SizeRows(dbutil::Session& tx, std::string_view bill_id, const Lines& l, const std::string& unit_price) {
+JsonArray SizeRows(dbutil::Session& tx, std::string_view bill_id, const Lines& l,
+                   const std::string& unit_price) {
     const std::string rows = TempName(), cols = TempName();
     tx.Exec("select rtrim(g.Goods_No) goods_no,g.BalancePrice price," + unit_price +
-                " unit_price,isnull(g.Explain,'') remark,isnull(c.color,'') color_name,gd.Size_Class size_group_id,d.* "
+                " unit_price,isnull(g.Explain,'') remark,isnull(c.color,'') color_name,gd.Size_Class "
+                "size_group_id,d.* "
                 "into " +
-                rows + " from " + l.goods + " g with(nolock) inner join " + l.detail + " d with(nolock) on d." + l.key +
-                "=g." + l.key + " inner join Goods gd with(nolock) on gd.Goods_No=g.Goods_No left join vgoodscolor c on "
+                rows + " from " + l.goods + " g with(nolock) inner join " + l.detail +
+                " d with(nolock) on d." + l.key + "=g." + l.key +
+                " inner join Goods gd with(nolock) on gd.Goods_No=g.Goods_No left join vgoodscolor c on "
                 "c.goods_no=g.Goods_No and c.colorid=d.ColorID where g.PuReceiptID=?",
             bill_id);
     tx.Exec("exec p_GetColDataFromSize @RowTable = ?, @ColTable = ?", rows, cols);
     dbutil::DropWorkTableQuietly(tx, rows);
-    const auto out = dbutil::BaseSQLRows2JsonArray(tx.Query(
-        "select a.*,isnull(cast(substring(s.FieldName,2,10) as int),0) size_ordidx from " + cols +
-        " a left join DictSize s on s.Size_Class=a.size_group_id and s.[size]=a.[size] order by a." + l.key +
-        ",a.color_name,size_ordidx"));
+    const auto out = dbutil::BaseSQLRows2JsonArray(
+        tx.Query("select a.*,isnull(cast(substring(s.FieldName,2,10) as int),0) size_ordidx from " + cols +
+                 " a left join DictSize s on s.Size_Class=a.size_group_id and s.[size]=a.[size] order by a." +
+                 l.key + ",a.color_name,size_ordidx"));
     dbutil::DropWorkTableQuietly(tx, cols);
     return out;
 }
@@ -101,23 +111,30 @@ Reply SaleInboundReturnGet(Request& r) {
     const std::string fn = dbutil::AppSchemaName() + ".f_get_sale_inbound_return_";
     const auto head = dbutil::BaseSQLRows2JsonArray(db.Query(
         "select a.PuReceiptID id,a.PuReceiptID code,a.Manual_ID manual_code,a.Warehouse_No warehouse_id,"
-        "w.Warehouse_Na warehouse_name,w.Company_ID company_id,a.Customer_ID customer_id,a.Customer_ID customer_code," +
+        "w.Warehouse_Na warehouse_name,w.Company_ID company_id,a.Customer_ID customer_id,a.Customer_ID "
+        "customer_code," +
             std::string(abbrev ? "c.abbrev" : "c.Customer_Na") +
             " customer_name,case when c.Mathod in (N'自营',N'专柜') then 1 else 0 end is_self_shop,"
-            "convert(varchar(10),a.Receipt_Date,120) bill_date,a.Input_Date created_at,cast(a.Posted as int) state,"
+            "convert(varchar(10),a.Receipt_Date,120) bill_date,a.Input_Date created_at,cast(a.Posted as int) "
+            "state,"
             "a.Operator cuser_id,u.UserName cuser_name,a.Saleman salesman_id,a.Saleman salesman_name,"
             "o.balance_account_id,o.balance_account_id balance_account_name," +
-            fn + "paid_money(a.PuReceiptID) paid_money," + fn + "change_money(a.PuReceiptID) change_money," + fn +
+            fn + "paid_money(a.PuReceiptID) paid_money," + fn + "change_money(a.PuReceiptID) change_money," +
+            fn +
             "express_money(a.PuReceiptID) express_money,a.Remark remark,rtrim(a.DealereturnID) return_id,"
             "rtrim(a.DealereturnID) return_code,a.ReturnMode return_mode_id,a.ReturnMode return_mode_name,"
             "a.PriceType outbound_mode," +
-            std::string(old_erp ? "a.PostedDate" : "a.PostedTime") + " audit_time,o.pay_datas from PuReceipt a "
-            "left join Warehouse w on w.Warehouse_No=a.Warehouse_No left join Customer c on c.Customer_ID=a.Customer_ID "
-            "left join " + dbutil::FullTableName("sale_inbound_return") + " o on o.id=a.PuReceiptID "
+            std::string(old_erp ? "a.PostedDate" : "a.PostedTime") +
+            " audit_time,o.pay_datas from PuReceipt a "
+            "left join Warehouse w on w.Warehouse_No=a.Warehouse_No left join Customer c on "
+            "c.Customer_ID=a.Customer_ID "
+            "left join " +
+            dbutil::FullTableName("sale_inbound_return") +
+            " o on o.id=a.PuReceiptID "
             "left join [Right] u on u.UserNo=a.Operator where a.PuReceiptID=?",
         id));
     if (head.empty() || zucommon::util::CastString(Member(head[0].as_object(), "id")).empty())
-        throw Error(std::string(kBillNotFound));
+        throw Error(std::string(services::kBillNotFound));
     JsonObject bill = head[0].as_object();
     const Lines l = LinesOfVersion();
     const int64_t state = zucommon::util::TryCastInt64(Member(bill, "state")).value_or(0);
@@ -139,14 +156,18 @@ Reply SaleInboundReturnGet(Request& r) {
     // Goods lines: each line with the cells of its own detail rows.
     {
         auto tx = db.Begin();
-        const std::string unit = price_field.empty() ? "cast(null as decimal(18,2))"
-                                                     : "v." + dbutil::QuoteIdent(price_field);
+        const std::string unit =
+            price_field.empty() ? "cast(null as decimal(18,2))" : "v." + dbutil::QuoteIdent(price_field);
         const JsonArray cells = SizeRows(*tx, id, l, "g.BalancePrice");
         const auto goods = dbutil::BaseSQLRows2JsonArray(tx->Query(
             "select g." + l.key + " line_key,rtrim(g.Goods_No) id,rtrim(g.Goods_No) code,v.name," + unit +
-                " unit_price,g.BalancePrice price,isnull(g.Explain,'') remark,v.avatar_url,gd.Size_Class size_group_id "
-                "from " + l.goods + " g with(nolock) inner join Goods gd with(nolock) on gd.Goods_No=g.Goods_No left "
-                "join " + dbutil::FullTableName("v_goods") + " v on v.id=g.Goods_No where g.PuReceiptID=? order by g." +
+                " unit_price,g.BalancePrice price,isnull(g.Explain,'') remark,v.avatar_url,gd.Size_Class "
+                "size_group_id "
+                "from " +
+                l.goods +
+                " g with(nolock) inner join Goods gd with(nolock) on gd.Goods_No=g.Goods_No left "
+                "join " +
+                dbutil::FullTableName("v_goods") + " v on v.id=g.Goods_No where g.PuReceiptID=? order by g." +
                 l.key,
             id));
         JsonArray detail;
@@ -195,9 +216,10 @@ Reply SaleInboundReturnGet(Request& r) {
     }
 
     if (out_all) {
-        const auto sums = db.Query("select isnull(sum(Quantity),0) q,isnull(sum(BalancePrice*Quantity),0) a from " +
-                                       l.goods + " where PuReceiptID=?",
-                                   id);
+        const auto sums =
+            db.Query("select isnull(sum(Quantity),0) q,isnull(sum(BalancePrice*Quantity),0) a from " +
+                         l.goods + " where PuReceiptID=?",
+                     id);
         const int64_t quantity = sums.empty() ? 0 : sums[0].Int("q");
         const int64_t amount = sums.empty() ? 0 : Cents(sums[0].Double("a"));
         const int64_t debt = amount - Cents(Member(bill, "paid_money")) - Cents(Member(bill, "change_money"));
@@ -252,17 +274,21 @@ Reply SaleInboundReturnPrintData(Request& r) {
     const auto head = dbutil::BaseSQLRows2JsonArray(db.Query(
         "select a.PuReceiptID id,a.PuReceiptID code,a.Manual_ID manual_code,a.Warehouse_No warehouse_id,"
         "w.name warehouse_name,w.company_id,w.province warehouse_province,w.city warehouse_city,"
-        "w.district warehouse_district,w.address warehouse_address,w.mobile warehouse_mobile,w.tel warehouse_tel,"
+        "w.district warehouse_district,w.address warehouse_address,w.mobile warehouse_mobile,w.tel "
+        "warehouse_tel,"
         "a.Customer_ID customer_id,a.Customer_ID customer_code," +
             std::string(abbrev ? "c.abbrev" : "c.name") +
             " customer_name,c.is_self_shop,c.province customer_province,c.city customer_city,"
             "c.district customer_district,c.address customer_address,c.mobile customer_mobile,"
-            "convert(varchar(10),a.Receipt_Date,120) bill_date,a.Input_Date created_at,cast(a.Posted as int) state,"
+            "convert(varchar(10),a.Receipt_Date,120) bill_date,a.Input_Date created_at,cast(a.Posted as int) "
+            "state,"
             "a.Operator cuser_id,u.UserName cuser_name,a.Saleman salesman_id,a.Saleman salesman_name," +
             std::string(old_erp ? "a.PostedDate" : "a.PostedTime") +
-            " audit_time,a.DealereturnID return_code,o.balance_account_id,o.balance_account_id balance_account_name," +
+            " audit_time,a.DealereturnID return_code,o.balance_account_id,o.balance_account_id "
+            "balance_account_name," +
             sign + "*" + fn + "paid_money(a.PuReceiptID) paid_money," + sign + "*" + fn +
-            "change_money(a.PuReceiptID) change_money,replace(cast(a.Remark as varchar(500)),char(10),' ') remark,"
+            "change_money(a.PuReceiptID) change_money,replace(cast(a.Remark as varchar(500)),char(10),' ') "
+            "remark,"
             "a.ReturnMode return_mode_name from PuReceipt a left join " +
             dbutil::FullTableName("v_warehouse") + " w on w.id=a.Warehouse_No left join " +
             dbutil::FullTableName("v_customer") + " c on c.id=a.Customer_ID left join " +
@@ -276,7 +302,7 @@ Reply SaleInboundReturnPrintData(Request& r) {
     if (!head.empty())
         data["receivable_money"] = self_shop ? 0.0 : services::GetCustomerReceivableMoney(db, customer, "");
     if (head.empty() || zucommon::util::CastString(Member(data, "id")) != req.ID)
-        throw Error(std::string(kBillNotFound));
+        throw Error(std::string(services::kBillNotFound));
     std::string field = services::GetGoodsUnitPriceFieldBase(db, customer, "BalancePriceType");
     if (field.empty()) field = "UnitPrice";
     const Lines l = LinesOfVersion();
@@ -299,7 +325,8 @@ Reply SaleInboundReturnPrintData(Request& r) {
     data["bill_unit_amount"] = s * totals.unit_amount;
 
     const int64_t debt =
-        self_shop ? 0 : Cents(amount) - Cents(Member(data, "paid_money")) - Cents(Member(data, "change_money"));
+        self_shop ? 0
+                  : Cents(amount) - Cents(Member(data, "paid_money")) - Cents(Member(data, "change_money"));
     data["bill_debt"] = Money(debt);
     data["total_debt"] = 0;
     data["last_debt"] = 0;
@@ -307,8 +334,8 @@ Reply SaleInboundReturnPrintData(Request& r) {
         const int64_t u = s * debt;  // the bill amount less refund and rounding, unsigned
         const bool company = zucommon::util::CastBool(Member(req.Extra, "isCompany"));
         if (company) {
-            const JsonObject account =
-                services::GetCompanyCustomerAccount(db, zucommon::util::CastString(Member(data, "company_id")), customer);
+            const JsonObject account = services::GetCompanyCustomerAccount(
+                db, zucommon::util::CastString(Member(data, "company_id")), customer);
             const double end = Money(Cents(Member(account, "end_amount")));
             data["total_debt"] = end;
             data["receivable_money"] = end;

@@ -27,6 +27,7 @@
 #include "services/bill_read.h"
 #include "services/bill_save.h"
 #include "services/bill_save_log.h"
+#include "services/bill_texts.h"
 #include "services/closing.h"
 #include "services/customer_account.h"
 #include "services/derived_bill.h"
@@ -71,12 +72,6 @@ bool Old635Or820() {
     return dbutil::IsVersion635() || dbutil::IsVersion820();
 }
 
-std::string Replace(std::string_view text, std::string_view value) {
-    std::string out(text);
-    out.replace(out.find("%s"), 2, value);
-    return out;
-}
-
 std::string TextOf(const JsonObject& o, std::string_view key) {
     const Json* v = o.if_contains(key);
     if (!v || v->is_null()) return {};
@@ -107,18 +102,31 @@ services::RptFieldDef Col(const char* id, const char* title, int width, std::str
 
 services::RptFieldMap OutboundColumns() {
     services::RptFieldMap m;
-    for (auto d : {Col("code", "单据编号", 120), Col("manual_code", "手工单号", 120), Col("salesman_name", "销售员", 100),
-                   Col("warehouse_code", "仓库编号", 100), Col("warehouse_name", "仓库名称", 120),
-                   Col("customer_code", "客户编号", 100), Col("customer_name", "客户名称", 120),
-                   Col("distribute_code", "配货单号", 120), Col("bill_date", "单据日期", 120),
-                   Col("audit_time", "审核时间", 150), Col("quantity", "数量", 90, "numeric"),
-                   Col("amount", "金额", 100, "numeric"), Col("total_amount", "总金额", 100, "numeric"),
-                   Col("received_money", "回款", 100, "numeric"), Col("express_money", "快递费", 100, "numeric"),
-                   Col("change_money", "抹零", 100, "numeric"), Col("recv_state_text", "收款状态", 100),
-                   Col("nondebt", "无欠款", 90, "check"), Col("state", "已出库", 90, "check"),
-                   Col("finished", "已完成", 90, "check"), Col("state_text", "单据状态", 100),
-                   Col("outbound_mode", "出货方式", 100), Col("remark", "备注", 0, "fill"),
-                   Col("cuser_code", "制单人编号", 110), Col("cuser_name", "制单人姓名", 110)})
+    for (auto d : {Col("code", "单据编号", 120),
+                   Col("manual_code", "手工单号", 120),
+                   Col("salesman_name", "销售员", 100),
+                   Col("warehouse_code", "仓库编号", 100),
+                   Col("warehouse_name", "仓库名称", 120),
+                   Col("customer_code", "客户编号", 100),
+                   Col("customer_name", "客户名称", 120),
+                   Col("distribute_code", "配货单号", 120),
+                   Col("bill_date", "单据日期", 120),
+                   Col("audit_time", "审核时间", 150),
+                   Col("quantity", "数量", 90, "numeric"),
+                   Col("amount", "金额", 100, "numeric"),
+                   Col("total_amount", "总金额", 100, "numeric"),
+                   Col("received_money", "回款", 100, "numeric"),
+                   Col("express_money", "快递费", 100, "numeric"),
+                   Col("change_money", "抹零", 100, "numeric"),
+                   Col("recv_state_text", "收款状态", 100),
+                   Col("nondebt", "无欠款", 90, "check"),
+                   Col("state", "已出库", 90, "check"),
+                   Col("finished", "已完成", 90, "check"),
+                   Col("state_text", "单据状态", 100),
+                   Col("outbound_mode", "出货方式", 100),
+                   Col("remark", "备注", 0, "fill"),
+                   Col("cuser_code", "制单人编号", 110),
+                   Col("cuser_name", "制单人姓名", 110)})
         m[std::string(d.at("field").as_string())] = d;
     return m;
 }
@@ -203,9 +211,9 @@ const services::ListDef& OutboundList() {
 // ---- save ----------------------------------------------------------------------------------
 
 constexpr std::string_view kAcceptedKeys[] = {
-    "warehouse_id", "customer_id",  "bill_date", "salesman_id",    "received_money", "balance_account_id",
-    "detail",       "remark",       "delivery_mode", "state",      "freight_mode_id", "pay_datas",
-    "distribute_id", "outbound_mode", "manual_code", "attachments"};
+    "warehouse_id",  "customer_id",   "bill_date",     "salesman_id", "received_money",  "balance_account_id",
+    "detail",        "remark",        "delivery_mode", "state",       "freight_mode_id", "pay_datas",
+    "distribute_id", "outbound_mode", "manual_code",   "attachments"};
 
 struct SaveKeys {
     JsonObject keys;  // accepted keys but attachments; null when absent
@@ -300,15 +308,16 @@ const services::BillSaveLogSpec& LogSpec() {
 // New-goods marks of the bill, leaving the bill itself out of the comparison.
 void MarkNewGoods(Session& tx, std::string_view id) {
     if (Custom().save_bill_goods_new_status)
-        services::UpdateBillGoodsNewStatus(tx, id, "Delivery", "DeliveryGoods", "DeliveryID", "Customer_ID", id);
+        services::UpdateBillGoodsNewStatus(tx, id, "Delivery", "DeliveryGoods", "DeliveryID", "Customer_ID",
+                                           id);
     if (Custom().save_bill_color_new_status)
-        services::UpdateBillColorNewStatus(tx, id, "Delivery", "DeliveryGoods", "DeliveryDetail", "DeliveryID",
-                                           "DeliveryGoodsID", "Customer_ID", id);
+        services::UpdateBillColorNewStatus(tx, id, "Delivery", "DeliveryGoods", "DeliveryDetail",
+                                           "DeliveryID", "DeliveryGoodsID", "Customer_ID", id);
 }
 
 // saleOutboundSaveExtra and saleOutboundAfterSave's payment posting, inside the save.
-void SaveExtra(Session& tx, const std::string& id, const SaveValues& v, const SaveKeys& in, const std::string& user,
-               const std::string& company) {
+void SaveExtra(Session& tx, const std::string& id, const SaveValues& v, const SaveKeys& in,
+               const std::string& user, const std::string& company) {
     const bool retail = Custom().mq_warehouse_retail;
     const Json pay_datas = in.keys.contains("pay_datas") ? in.keys.at("pay_datas") : Json(nullptr);
     const auto lines = services::PayLinesFromJson(pay_datas);
@@ -343,38 +352,41 @@ void SaveExtra(Session& tx, const std::string& id, const SaveValues& v, const Sa
     services::SaleOutboundUpdateDiscount(tx, id, v.customer);
     MarkNewGoods(tx, id);
     if (Custom().sale_outbound_log_detail) services::WriteBillDetailLog(tx, LogSpec(), id, v.customer);
-    if (Custom().sale_outbound_log_price_after_save) services::WriteBillPriceLog(tx, LogSpec(), id, v.customer);
+    if (Custom().sale_outbound_log_price_after_save)
+        services::WriteBillPriceLog(tx, LogSpec(), id, v.customer);
     if (v.state == 1 && retail) services::PostBillPayRows(tx, services::kDeliveryPayRows, id, user);
 }
 
 // The bill number, or nothing when no key was accepted (nothing is tested or written then).
-std::optional<std::string> SaveOutbound(Request& r, const zucommon::util::JsonArray& fields, const JsonObject& data,
+std::optional<std::string> SaveOutbound(Request& r, const zucommon::util::JsonArray& fields, JsonObject data,
                                         const std::string& set_id, bool add) {
+    if (const SaveKeys named = AcceptedKeys(fields, data); named.keys.empty() && !named.attachments)
+        return std::nullopt;
+    if (!add) {
+        r.RequireAny(kModules, services::rule::kSet);
+        services::PrepareBillSet(r.Db(), Kind(), set_id, fields, data);
+    }
     const SaveKeys in = AcceptedKeys(fields, data);
-    if (in.keys.empty() && !in.attachments) return std::nullopt;
     const SaveValues v = ReadSaveValues(in, r.Now());
     const std::string& user = r.UserID();
     auto& db = r.Db();
     const std::string company =
-        db.QueryScalar("select Company_ID text1 from Warehouse where warehouse_no = ?", v.warehouse).value_or("");
-    r.RequireAny(kModules, add ? services::rule::kAdd : services::rule::kSet);
+        db.QueryScalar("select Company_ID text1 from Warehouse where warehouse_no = ?", v.warehouse)
+            .value_or("");
+    if (add) r.RequireAny(kModules, services::rule::kAdd);
     CheckSaveParties(db, v);
-    services::CheckBillDateAfterClosing(v.day, services::MorvayGetCustomerHReceivableDate(db, v.customer),
-                                        services::kReceivableClosedSave);
-    services::CheckBillDateAfterClosing(v.day, services::MorvayGetWarehouseHStockDate(db, v.warehouse),
-                                        services::kStockClosedSave);
-    if (!add) {
-        if (!services::BillExists(db, Kind(), set_id)) throw Error(Replace(kOutboundNotFound, set_id));
-        if (dbutil::IsAudited(db, "Delivery", "DeliveryID", set_id)) throw Error(std::string(kOutboundAuditedNoSet));
-    }
+    services::CheckBillClosings(db, Kind(), v.day, {.warehouse = v.warehouse, .customer = v.customer}, false);
     std::string order_id;
     if (!v.distribute.empty()) {
         const auto used = db.QueryScalar(
-            "select top 1 DeliveryID text1 from Delivery where SortingID = ? and isnull(DeliveryID,'') <> '' and "
+            "select top 1 DeliveryID text1 from Delivery where SortingID = ? and isnull(DeliveryID,'') <> '' "
+            "and "
             "DeliveryID <> ?",
             v.distribute, set_id);
-        if (used) throw Error(std::string(kDistributeUsedPrefix) + *used + std::string(kDistributeUsedSuffix));
-        order_id = db.QueryScalar("select OrderID text1 from Sorting where SortingID = ?", v.distribute).value_or("");
+        if (used)
+            throw Error(std::string(kDistributeUsedPrefix) + *used + std::string(kDistributeUsedSuffix));
+        order_id = db.QueryScalar("select OrderID text1 from Sorting where SortingID = ?", v.distribute)
+                       .value_or("");
     }
     const int type = services::IsSelfCustomer(db, v.customer) ? 2 : 1;
     const std::string input_date = Old635Or820() ? "convert(char(10),getdate(),120)" : "getdate()";
@@ -388,32 +400,38 @@ std::optional<std::string> SaveOutbound(Request& r, const zucommon::util::JsonAr
     save.post = v.state == 1;
     save.write_header = [&](Session& tx, const std::string& id) {
         if (add) {
-            tx.Exec("insert into Delivery (DeliveryID,Warehouse_No,Customer_ID,Delivery_Date,Operator,Remark,[Type],"
-                    "[Mode],Input_Date,FreightMode,Saleman,Manual_ID,OrderID,SortingID) values (?,?,?,?,?,?,?,?," +
-                        input_date + ",?,?,?,?,?)",
-                    id, v.warehouse, v.customer, v.day, user, v.remark, type, v.mode, v.freight_mode, v.salesman,
-                    v.manual_code, order_id, sorting);
+            tx.Exec(
+                "insert into Delivery "
+                "(DeliveryID,Warehouse_No,Customer_ID,Delivery_Date,Operator,Remark,[Type],"
+                "[Mode],Input_Date,FreightMode,Saleman,Manual_ID,OrderID,SortingID) values "
+                "(?,?,?,?,?,?,?,?," +
+                    input_date + ",?,?,?,?,?)",
+                id, v.warehouse, v.customer, v.day, user, v.remark, type, v.mode, v.freight_mode, v.salesman,
+                v.manual_code, order_id, sorting);
         } else {
-            tx.Exec("update Delivery set Warehouse_No=?,Customer_ID=?,Delivery_Date=?,Modi_Operator=?,"
-                    "Modi_OperatorTime=getdate(),Remark=?,[Type]=?,[Mode]=?,Modi_Date=getdate(),FreightMode=?,"
-                    "Saleman=?,Manual_ID=?,OrderID=?,SortingID=? where DeliveryID=?",
-                    v.warehouse, v.customer, v.day, user, v.remark, type, v.mode, v.freight_mode, v.salesman,
-                    v.manual_code, order_id, sorting, id);
+            tx.Exec(
+                "update Delivery set Warehouse_No=?,Customer_ID=?,Delivery_Date=?,Modi_Operator=?,"
+                "Modi_OperatorTime=getdate(),Remark=?,[Type]=?,[Mode]=?,Modi_Date=getdate(),FreightMode=?,"
+                "Saleman=?,Manual_ID=?,OrderID=?,SortingID=? where DeliveryID=?",
+                v.warehouse, v.customer, v.day, user, v.remark, type, v.mode, v.freight_mode, v.salesman,
+                v.manual_code, order_id, sorting, id);
         }
     };
     save.after_lines = [&](Session& tx, const std::string& id) {
         SaveExtra(tx, id, v, in, user, company);
         if (in.attachments)
-            moves = services::BillAttachmentUpdateImages(tx, kAttachmentType, id, user, true, false,
-                                                         services::AttachmentItemsFromJson(in.attachment_items));
-        httpbase::MorvaySysLogAddBase(&r.Http(), tx,
-                                      {.UserNo = user,
-                                       .ModuleName = std::string(Kind().log_module),
-                                       .Action = add ? "新增" : "修改",
-                                       .F1 = id,
-                                       .F2 = v.customer,
-                                       .F3 = v.warehouse,
-                                       .F4 = Custom().mq_warehouse_retail ? std::string(kRetailModeLog) : ""});
+            moves =
+                services::BillAttachmentUpdateImages(tx, kAttachmentType, id, user, true, false,
+                                                     services::AttachmentItemsFromJson(in.attachment_items));
+        httpbase::MorvaySysLogAddBase(
+            &r.Http(), tx,
+            {.UserNo = user,
+             .ModuleName = std::string(Kind().log_module),
+             .Action = add ? "新增" : "修改",
+             .F1 = id,
+             .F2 = v.customer,
+             .F3 = v.warehouse,
+             .F4 = Custom().mq_warehouse_retail ? std::string(kRetailModeLog) : ""});
     };
     const std::string id = services::SaveBill(db, Kind(), save);
     moves.Apply();
@@ -421,11 +439,7 @@ std::optional<std::string> SaveOutbound(Request& r, const zucommon::util::JsonAr
 }
 
 Reply IdReply(const std::optional<std::string>& id) {
-    if (!id) return Reply::Ok();
-    JsonObject reply;
-    reply["id"] = *id;
-    reply["code"] = *id;
-    return Reply::Ok(Json(std::move(reply)));
+    return id ? Reply::Saved(*id) : Reply::Ok();
 }
 
 struct LastSaleOutboundRequest {
@@ -494,8 +508,7 @@ Reply SaleOutboundDel(Request& r) {
     const std::string& user = r.UserID();
     auto& db = r.Db();
     r.RequireAny(kModules, services::rule::kDel);
-    if (!services::BillExists(db, Kind(), in.ID)) throw Error(Replace(kOutboundNotFound, in.ID));
-    if (dbutil::IsAudited(db, "Delivery", "DeliveryID", in.ID)) throw Error(std::string(kOutboundAuditedNoDel));
+    services::RequireUnpostedBill(db, Kind(), in.ID, services::BillOp::kDel);
     CheckAuditPayDatas(db, in.ID);
     const bool retail = Custom().mq_warehouse_retail;
     auto tx = db.Begin();
@@ -518,23 +531,18 @@ Reply SaleOutboundState(Request& r) {
     const auto in = r.Bind<zucommon::model::SetState>();
     const std::string& user = r.UserID();
     auto& db = r.Db();
-    if (in.State == 0) throw Error(std::string(kNoUnaudit));
-    if (in.State != 1) throw Error(std::string(kInvalidState));
+    services::CheckAuditState(in.State);
     r.RequireAny(kModules, services::rule::kState1, "审核");
-    const services::StoredBillDate stored = services::ReadBillClosingParties(db, Kind(), in.ID);
+    services::RequireUnpostedBill(db, Kind(), in.ID, services::BillOp::kState);
+    const services::StoredBillDate stored = services::CheckAuditClosings(db, Kind(), in.ID);
     const std::string& customer = stored.parties.customer;
-    services::CheckBillDateAfterClosing(stored.bill_date, services::MorvayGetCustomerHReceivableDate(db, customer),
-                                        services::kReceivableClosedSave);
-    services::CheckBillDateAfterClosing(stored.bill_date,
-                                        services::MorvayGetWarehouseHStockDate(db, stored.parties.warehouse),
-                                        services::kStockClosedSave);
-    if (dbutil::IsAudited(db, "Delivery", "DeliveryID", in.ID)) throw Error(std::string(kOutboundAuditedTwice));
     const bool retail = Custom().mq_warehouse_retail;
     const std::string posting_day = Custom().audit_newcwbill_use_billdate ? stored.bill_date : "";
     CheckAuditPayDatas(db, in.ID);
     const int n = dbutil::GetSizeCount(db);
     const auto bill = db.Query(
-        "select rtrim(a.Remark) remark,rtrim(a.Saleman) salesman,rtrim(w.Company_ID) company,a.[Mode] mode from "
+        "select rtrim(a.Remark) remark,rtrim(a.Saleman) salesman,rtrim(w.Company_ID) company,a.[Mode] mode "
+        "from "
         "Delivery a left join Warehouse w on w.Warehouse_No=a.Warehouse_No where a.DeliveryID=?",
         in.ID);
     std::vector<services::PayLine> lines;
@@ -565,12 +573,16 @@ Reply SaleOutboundState(Request& r) {
                                lines);
     }
     if (Custom().use_goods_label) {
-        const int status = RTrim(services::GetCustomerOpnMode(*tx, customer)) == services::kModeWholesale ? 6 : 3;
-        tx->Exec("update l set l.LabelStatus=? from GoodsLabel l inner join GoodsLabelBill b on b.LabelNo=l.LabelNo "
-                 "where b.AccBillNo=? and b.AccBillType=?",
-                 status, in.ID, "出货单");
+        const int status =
+            RTrim(services::GetCustomerOpnMode(*tx, customer)) == services::kModeWholesale ? 6 : 3;
+        tx->Exec(
+            "update l set l.LabelStatus=? from GoodsLabel l inner join GoodsLabelBill b on "
+            "b.LabelNo=l.LabelNo "
+            "where b.AccBillNo=? and b.AccBillType=?",
+            status, in.ID, "出货单");
     }
-    if (!Old635Or820() && dbutil::GetChannelOption(*tx, "Customer", customer, "Cust_WareOutPostBuildShopReceive") == "1")
+    if (!Old635Or820() &&
+        dbutil::GetChannelOption(*tx, "Customer", customer, "Cust_WareOutPostBuildShopReceive") == "1")
         shop_receipt =
             services::CreateShopTinFromDelivery(*tx, in.ID, customer, services::kShopTinRemark, true);
     MarkNewGoods(*tx, in.ID);
@@ -600,7 +612,7 @@ Reply SaleOutboundGet(Request& r) {
     const std::string id = zucommon::util::TrimSpace(in.ID);
     auto& db = r.Db();
     const auto rows = db.Query(sql::kSaleOutboundGet, id);
-    if (rows.empty() || rows[0].Text("id").empty()) throw Error(std::string(kBillNotFound));
+    if (rows.empty() || rows[0].Text("id").empty()) throw Error(std::string(services::kBillNotFound));
     JsonObject h = dbutil::BaseSQLRows2JsonArray(rows)[0].as_object();
     ResolveHeader(h);
     const int64_t state = static_cast<int64_t>(Num(h, "state"));
@@ -635,7 +647,7 @@ Reply SaleOutboundPrintData(Request& r) {
     const auto rows = db.Query(sql::kSaleOutboundPrintHeader, req.ID);
     JsonObject data;
     if (!rows.empty()) data = dbutil::BaseSQLRows2JsonArray(rows)[0].as_object();
-    if (rows.empty() || TextOf(data, "id") != req.ID) throw Error(std::string(kBillNotFound));
+    if (rows.empty() || TextOf(data, "id") != req.ID) throw Error(std::string(services::kBillNotFound));
     ResolveHeader(data);
     const bool self_shop = static_cast<int64_t>(Num(data, "is_self_shop")) == 1;
     const std::string customer = TextOf(data, "customer_id");
@@ -643,7 +655,8 @@ Reply SaleOutboundPrintData(Request& r) {
     const std::string f = services::GetGoodsUnitPriceFieldBase(db, customer, "BalancePriceType");
     if (f.empty()) throw Error("客户[" + customer + "]不存在");
 
-    const services::BillLineTables lines{"DeliveryGoods", "DeliveryDetail", "DeliveryID", "DeliveryGoodsID", true};
+    const services::BillLineTables lines{"DeliveryGoods", "DeliveryDetail", "DeliveryID", "DeliveryGoodsID",
+                                         true};
     services::FillBillPrintLines(db, lines, req.ID, f, setting.print_type, req.NonGroup, data);
 
     const auto totals = services::ReadBillPrintTotals(db, lines, req.ID, f);
@@ -652,20 +665,21 @@ Reply SaleOutboundPrintData(Request& r) {
     data["bill_amount"] = zucommon::util::ToJson(Json(amount));
     data["bill_unit_amount"] = totals.unit_amount;
 
-    const int64_t debt = self_shop ? 0 : Cents(amount) - Cents(Num(data, "received_money")) - Cents(Num(data, "change_money"));
+    const int64_t debt =
+        self_shop ? 0 : Cents(amount) - Cents(Num(data, "received_money")) - Cents(Num(data, "change_money"));
     data["bill_debt"] = static_cast<double>(debt) / 100;
     data["total_debt"] = 0;
     data["last_debt"] = 0;
     if (!self_shop) {
         const Json* company = req.Extra.if_contains("isCompany");
         if (company && zucommon::util::TryCastBool(*company).value_or(false)) {
-            const double end = Num(services::GetCompanyCustomerAccount(db, TextOf(data, "company_id"), customer),
-                                   "end_amount");
+            const double end = Num(
+                services::GetCompanyCustomerAccount(db, TextOf(data, "company_id"), customer), "end_amount");
             data["total_debt"] = end;
             data["receivable_money"] = end;
         } else if (!Old635Or820()) {
-            const int64_t last = Cents(services::GetCustomerLastDebt(db, customer, TextOf(data, "audit_time"),
-                                                                     static_cast<int64_t>(Num(data, "state"))));
+            const int64_t last = Cents(services::GetCustomerLastDebt(
+                db, customer, TextOf(data, "audit_time"), static_cast<int64_t>(Num(data, "state"))));
             data["last_debt"] = static_cast<double>(last) / 100;
             data["total_debt"] = static_cast<double>(last + debt) / 100;
             data["receivable_money"] = static_cast<double>(last + debt) / 100;
@@ -675,7 +689,8 @@ Reply SaleOutboundPrintData(Request& r) {
             data["last_debt"] = static_cast<double>(total - debt) / 100;
         }
         const auto sums = db.Query(
-            "select (select isnull(sum(Amount),0) from Payment where DeliveryID=? and Posted=1) receipt_amount,"
+            "select (select isnull(sum(Amount),0) from Payment where DeliveryID=? and Posted=1) "
+            "receipt_amount,"
             "(select isnull(sum(Amount),0) from Charges where DeliveryID=? and Posted=1) fee_amount",
             req.ID, req.ID);
         data["receipt_amount"] = sums.empty() ? 0.0 : sums[0].Double("receipt_amount");

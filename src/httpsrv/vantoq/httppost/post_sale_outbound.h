@@ -10,19 +10,12 @@ namespace httpsrv::vantoq::httppost {
 inline constexpr std::string_view kOutboundWarehouseRequired = "出货仓库不能为空";
 inline constexpr std::string_view kOutboundCustomerRequired = "收货客户不能为空";
 inline constexpr std::string_view kOutboundDetailRequired = "出货明细不能为空";
-inline constexpr std::string_view kOutboundAuditedNoSet = "出货单已经审核过了，不能被修改";
-inline constexpr std::string_view kOutboundAuditedNoDel = "出货单已经审核过了，不能被删除";
-inline constexpr std::string_view kOutboundAuditedTwice = "出货单已经审核过了，不能重复审核";
-inline constexpr std::string_view kOutboundNotFound = "出货单[%s]不存在";
 inline constexpr std::string_view kDistributeUsedPrefix = "此配货单已经被出货单[";
 inline constexpr std::string_view kDistributeUsedSuffix = "]引用，不能被重复引用";
 inline constexpr std::string_view kRetailPostedReceipts = "仓库零售方式下存在关联销售出库单的审核收款单[";
 inline constexpr std::string_view kRetailPostedFees = "仓库零售方式下存在关联销售出库单的审核应收费用单[";
 inline constexpr std::string_view kRetailNoFeeLines = "仓库零售方式不支持抹零和快递费";
 inline constexpr std::string_view kRetailModeLog = "仓库零售方式";
-inline constexpr std::string_view kNoUnaudit = "未实现反审核功能";
-inline constexpr std::string_view kInvalidState = "无效的state参数";
-inline constexpr std::string_view kBillNotFound = "单据信息不存在";
 inline constexpr std::string_view kNotAuditedText = "未审核";
 
 /// /sale_outbound.list and /company_sale_outbound.list.

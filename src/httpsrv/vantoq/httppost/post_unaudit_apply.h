@@ -10,6 +10,7 @@
 
 #include "httpsrv/vantoq/reply.h"
 #include "httpsrv/vantoq/request.h"
+#include "services/bill_texts.h"
 
 namespace common::dbutil {
 class Session;
@@ -20,7 +21,7 @@ namespace httpsrv::vantoq::httppost {
 inline constexpr std::string_view kPermUnauditApply = "unaudit_apply";
 
 inline constexpr std::string_view kUnauditBillTypeMissingText = "没有配置此单据类型";
-inline constexpr std::string_view kUnauditApplyNotFoundText = "单据信息不存在";
+inline constexpr std::string_view kUnauditApplyNotFoundText = services::kBillNotFound;
 
 /// The bill detail request of UnauditBillDetailGet.
 struct UnauditBillDetailRequest {

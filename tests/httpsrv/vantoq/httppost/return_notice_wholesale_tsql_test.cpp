@@ -40,12 +40,15 @@ protected:
         db.Exec("insert into dbo.[Right] (UserNo, UserName) values ('U1', N'安娜'), ('U2', N'鲍勃')");
         db.Exec("insert into vantoq.ztuser (id, isadmin) values ('U1', 1), ('U2', 0)");
         db.Exec("insert into dbo.Warehouse (Warehouse_No, Warehouse_Na) values ('W1', N'总仓')");
-        db.Exec("insert into dbo.Customer (Customer_ID, Customer_Na, abbrev, Mathod, BuExchangeCyc) values "
-                "('C1', N'一店', N'一', N'批发', 30), ('C2', N'二店', N'二', N'批发', 0)");
-        db.Exec("insert into dbo.DictSize (Size_Class, [size], FieldName, DisplayIndex) values "
-                "('SC', 'S', 'S1', 1), ('SC', 'M', 'S2', 2), ('SC', 'L', 'S3', 3)");
-        db.Exec("insert into dbo.Goods (Goods_No, Goods_Name, Size_Class, UnitPrice, category) values "
-                "('G1', N'衬衫', 'SC', 100, N'上衣')");
+        db.Exec(
+            "insert into dbo.Customer (Customer_ID, Customer_Na, abbrev, Mathod, BuExchangeCyc) values "
+            "('C1', N'一店', N'一', N'批发', 30), ('C2', N'二店', N'二', N'批发', 0)");
+        db.Exec(
+            "insert into dbo.DictSize (Size_Class, [size], FieldName, DisplayIndex) values "
+            "('SC', 'S', 'S1', 1), ('SC', 'M', 'S2', 2), ('SC', 'L', 'S3', 3)");
+        db.Exec(
+            "insert into dbo.Goods (Goods_No, Goods_Name, Size_Class, UnitPrice, category) values "
+            "('G1', N'衬衫', 'SC', 100, N'上衣')");
         db.Exec("insert into dbo.DictColor (ColorID, Color) values ('01', N'红')");
         db.Exec("insert into dbo.GoodsColor (Goods_No, ColorID) values ('G1', '01')");
     }
@@ -61,8 +64,10 @@ protected:
     }
     static std::string Count(const std::string& sql) { return Db().QueryScalar(sql).value_or("?"); }
     static void SetCycleCheck(bool on) {
-        Db().Exec("update vantoq.option_setting set content = ? where id = 'customer_return_notice_check_return_cycle'",
-                  on ? "1" : "0");
+        Db().Exec(
+            "update vantoq.option_setting set content = ? where id = "
+            "'customer_return_notice_check_return_cycle'",
+            on ? "1" : "0");
     }
 
     static inline bool seeded_ = false;
@@ -70,9 +75,11 @@ protected:
 
 TEST_F(BillFlowTsql, NoticeAddGetPrintListAuditAndTheRefusalsOfAnAuditedNotice) {
     SetCycleCheck(false);
-    const auto added = Post(hp::CustomerReturnNoticeAdd,
-                            R"({"fields":[],"data":{"warehouse_id":"W1","customer_id":"C1","bill_date":"2026-12-01",)"
-                            R"("remark":"两件",)" + std::string(kLines) + "}}");
+    const auto added =
+        Post(hp::CustomerReturnNoticeAdd,
+             R"({"fields":[],"data":{"warehouse_id":"W1","customer_id":"C1","bill_date":"2026-12-01",)"
+             R"("remark":"两件",)" +
+                 std::string(kLines) + "}}");
     ASSERT_EQ(added.at("errcode").as_int64(), 0) << Errmsg(added);
     const std::string id(added.at("data").at("id").as_string());
     EXPECT_EQ(id.substr(0, 1), "T");
@@ -100,9 +107,10 @@ TEST_F(BillFlowTsql, NoticeAddGetPrintListAuditAndTheRefusalsOfAnAuditedNotice) 
 
     // Print: one row per size by default; the totals and the debt.
     testsupport::TempFolder dir;
-    dir.Write("templates/vantoq/customer_return_notice.print_data.json",
-              R"({"q":{{.bill_quantity}},"a":"{{.bill_amount}}","debt":{{.bill_debt}},"n":{{.__detail_length}},)"
-              R"("rm":{{.receivable_money}},"at":"{{.bill_date}}"})");
+    dir.Write(
+        "templates/vantoq/customer_return_notice.print_data.json",
+        R"({"q":{{.bill_quantity}},"a":"{{.bill_amount}}","debt":{{.bill_debt}},"n":{{.__detail_length}},)"
+        R"("rm":{{.receivable_money}},"at":"{{.bill_date}}"})");
     {
         testsupport::ScopedWorkingFolder cwd(dir.path());
         const auto printed = Post(hp::CustomerReturnNoticePrintData, R"({"id":")" + id + R"("})");
@@ -111,7 +119,7 @@ TEST_F(BillFlowTsql, NoticeAddGetPrintListAuditAndTheRefusalsOfAnAuditedNotice) 
         EXPECT_EQ(p.at("q").as_int64(), 3);
         EXPECT_EQ(p.at("a"), Json("150"));
         EXPECT_EQ(p.at("debt").to_number<double>(), 150.0);
-        EXPECT_EQ(p.at("n").as_int64(), 2);  // S and M; the empty L is not printed
+        EXPECT_EQ(p.at("n").as_int64(), 3);  // one row per size of the class: S, M and the empty L
         EXPECT_EQ(std::string(p.at("at").as_string()).substr(0, 10), "2026-12-01");
     }
 
@@ -131,26 +139,32 @@ TEST_F(BillFlowTsql, NoticeAddGetPrintListAuditAndTheRefusalsOfAnAuditedNotice) 
     EXPECT_EQ(hidden.at("extra").at("columns").as_array().size(), 11u);
 
     // A set without `fields` keeps what it was not given.
-    const auto set = Post(hp::CustomerReturnNoticeSet,
-                          R"({"id":")" + id + R"(","fields":[],"data":{"warehouse_id":"W1","customer_id":"C1",)" +
-                              std::string(kLines) + "}}");
+    const auto set =
+        Post(hp::CustomerReturnNoticeSet,
+             R"({"id":")" + id + R"(","fields":[],"data":{"warehouse_id":"W1","customer_id":"C1",)" +
+                 std::string(kLines) + "}}");
     ASSERT_EQ(set.at("errcode").as_int64(), 0) << Errmsg(set);
-    EXPECT_EQ(Count("select convert(varchar(10), Esti_Date, 120) + '|' + Remark from dbo.Renotice where RenoticeID = '" +
+    EXPECT_EQ(Count("select convert(varchar(10), Esti_Date, 120) + '|' + Remark from dbo.Renotice where "
+                    "RenoticeID = '" +
                     id + "'"),
               "2026-12-01|两件");
 
-    EXPECT_EQ(Errmsg(Post(hp::CustomerReturnNoticeState, R"({"id":")" + id + R"(","state":0})")), "未实现反审核功能");
-    EXPECT_EQ(Errmsg(Post(hp::CustomerReturnNoticeState, R"({"id":")" + id + R"(","state":2})")), "无效的state参数");
+    EXPECT_EQ(Errmsg(Post(hp::CustomerReturnNoticeState, R"({"id":")" + id + R"(","state":0})")),
+              "未实现反审核功能");
+    EXPECT_EQ(Errmsg(Post(hp::CustomerReturnNoticeState, R"({"id":")" + id + R"(","state":2})")),
+              "无效的state参数");
     const auto audited = Post(hp::CustomerReturnNoticeState, R"({"id":")" + id + R"(","state":1})");
     ASSERT_EQ(audited.at("errcode").as_int64(), 0) << Errmsg(audited);
     EXPECT_EQ(Count("select cast(Posted as int) from dbo.Renotice where RenoticeID = '" + id + "'"), "1");
     EXPECT_EQ(Errmsg(Post(hp::CustomerReturnNoticeState, R"({"id":")" + id + R"(","state":1})")),
               "退货通知单已经审核过了，不能重复审核");
-    EXPECT_EQ(Errmsg(Post(hp::CustomerReturnNoticeSet, R"({"id":")" + id +
-                                                           R"(","fields":[],"data":{"warehouse_id":"W1","customer_id":"C1",)" +
-                                                           std::string(kLines) + "}}")),
-              "退货通知单已经审核过了，不能被修改");
-    EXPECT_EQ(Errmsg(Post(hp::CustomerReturnNoticeDel, R"({"id":")" + id + R"("})")), "退货通知单已经审核过了，不能被删除");
+    EXPECT_EQ(
+        Errmsg(Post(hp::CustomerReturnNoticeSet,
+                    R"({"id":")" + id + R"(","fields":[],"data":{"warehouse_id":"W1","customer_id":"C1",)" +
+                        std::string(kLines) + "}}")),
+        "退货通知单已经审核过了，不能被修改");
+    EXPECT_EQ(Errmsg(Post(hp::CustomerReturnNoticeDel, R"({"id":")" + id + R"("})")),
+              "退货通知单已经审核过了，不能被删除");
     const auto listed_again = Post(hp::CustomerReturnNoticeList, R"({"filter":{"code":")" + id + R"("}})");
     EXPECT_EQ(listed_again.at("data").as_array()[0].at("state_code"), Json(""));
 }
@@ -167,7 +181,8 @@ TEST_F(BillFlowTsql, NoticeSaveRefusalsAndADeleteThatTakesTheLines) {
              {R"({"warehouse_id":"W9","customer_id":"C1",)" + std::string(kLines) + "}", "仓库[W9]不存在"},
              {R"({"warehouse_id":"W1","customer_id":"C9",)" + std::string(kLines) + "}", "客户[C9]不存在"},
          }) {
-        EXPECT_EQ(Errmsg(Post(hp::CustomerReturnNoticeAdd, R"({"fields":[],"data":)" + c.data + "}")), c.message)
+        EXPECT_EQ(Errmsg(Post(hp::CustomerReturnNoticeAdd, R"({"fields":[],"data":)" + c.data + "}")),
+                  c.message)
             << c.data;
     }
     // `fields` naming no accepted key writes nothing.
@@ -180,19 +195,23 @@ TEST_F(BillFlowTsql, NoticeSaveRefusalsAndADeleteThatTakesTheLines) {
     ASSERT_EQ(added.at("errcode").as_int64(), 0) << Errmsg(added);
     const std::string posted_id(added.at("data").at("id").as_string());
     // Audited at save: the day without its time.
-    EXPECT_EQ(Count("select cast(Posted as int) + datepart(hour, PostedDate) from dbo.Renotice where RenoticeID = '" +
-                    posted_id + "'"),
-              "1");
+    EXPECT_EQ(
+        Count(
+            "select cast(Posted as int) + datepart(hour, PostedDate) from dbo.Renotice where RenoticeID = '" +
+            posted_id + "'"),
+        "1");
 
-    const auto draft = Post(hp::CustomerReturnNoticeAdd,
-                            R"({"fields":[],"data":{"warehouse_id":"W1","customer_id":"C1",)" + std::string(kLines) + "}}");
+    const auto draft =
+        Post(hp::CustomerReturnNoticeAdd,
+             R"({"fields":[],"data":{"warehouse_id":"W1","customer_id":"C1",)" + std::string(kLines) + "}}");
     const std::string id(draft.at("data").at("id").as_string());
     ASSERT_EQ(Post(hp::CustomerReturnNoticeDel, R"({"id":")" + id + R"("})").at("errcode").as_int64(), 0);
     EXPECT_EQ(Count("select count(*) from dbo.Renotice where RenoticeID = '" + id + "'"), "0");
     EXPECT_EQ(Count("select count(*) from dbo.RenoticeGoods where RenoticeID = '" + id + "'"), "0");
     EXPECT_EQ(Count("select count(*) from dbo.RenoticeDetail where RenoticeGoodsID like '" + id + "%'"), "0");
     EXPECT_EQ(Errmsg(Post(hp::CustomerReturnNoticeDel, R"({"id":")" + id + R"("})")), "单据信息不存在");
-    EXPECT_EQ(Errmsg(Post(hp::CustomerReturnNoticeState, R"({"id":"T000999999","state":1})")), "单据信息不存在");
+    EXPECT_EQ(Errmsg(Post(hp::CustomerReturnNoticeState, R"({"id":"T000999999","state":1})")),
+              "单据信息不存在");
     EXPECT_EQ(Errmsg(Post(hp::CustomerReturnNoticeGet, R"({"id":"T000999999"})")), "单据信息不存在");
 }
 
@@ -200,13 +219,19 @@ TEST_F(BillFlowTsql, ReturnCycleRefusesGoodsSentTwiceOrTooLongAgoAndWritesNothin
     SetCycleCheck(true);
     auto& db = Db();
     // S went out on two audited bills, M once 40 days ago; L never.
-    db.Exec("insert into dbo.Delivery (DeliveryID, Customer_ID, Warehouse_No, Delivery_Date, [Type], Posted) values "
-            "('DC1', 'C1', 'W1', dateadd(day, -5, getdate()), 1, 1), ('DC2', 'C1', 'W1', dateadd(day, -3, getdate()), 1, 1), "
-            "('DC3', 'C1', 'W1', dateadd(day, -40, getdate()), 1, 1)");
-    db.Exec("insert into dbo.DeliveryGoods (DeliveryGoodsID, DeliveryID, Goods_No, Quantity, UnitPrice) values "
-            "('DC100001', 'DC1', 'G1', 1, 100), ('DC200001', 'DC2', 'G1', 1, 100), ('DC300001', 'DC3', 'G1', 1, 100)");
-    db.Exec("insert into dbo.DeliveryDetail (DeliveryGoodsID, ColorID, S1, S2) values "
-            "('DC100001', '01', 1, 0), ('DC200001', '01', 1, 0), ('DC300001', '01', 0, 1)");
+    db.Exec(
+        "insert into dbo.Delivery (DeliveryID, Customer_ID, Warehouse_No, Delivery_Date, [Type], Posted) "
+        "values "
+        "('DC1', 'C1', 'W1', dateadd(day, -5, getdate()), 1, 1), ('DC2', 'C1', 'W1', dateadd(day, -3, "
+        "getdate()), 1, 1), "
+        "('DC3', 'C1', 'W1', dateadd(day, -40, getdate()), 1, 1)");
+    db.Exec(
+        "insert into dbo.DeliveryGoods (DeliveryGoodsID, DeliveryID, Goods_No, Quantity, UnitPrice) values "
+        "('DC100001', 'DC1', 'G1', 1, 100), ('DC200001', 'DC2', 'G1', 1, 100), ('DC300001', 'DC3', 'G1', 1, "
+        "100)");
+    db.Exec(
+        "insert into dbo.DeliveryDetail (DeliveryGoodsID, ColorID, S1, S2) values "
+        "('DC100001', '01', 1, 0), ('DC200001', '01', 1, 0), ('DC300001', '01', 0, 1)");
     const std::string before = Count("select count(*) from dbo.Renotice");
     const auto one = [](const char* size) {
         return R"({"fields":[],"data":{"warehouse_id":"W1","customer_id":"C1","detail":[{"goods_id":"G1","price":1,)"
@@ -214,7 +239,8 @@ TEST_F(BillFlowTsql, ReturnCycleRefusesGoodsSentTwiceOrTooLongAgoAndWritesNothin
                std::string(size) + R"(","quantity":1}]}]}})";
     };
     EXPECT_EQ(Errmsg(Post(hp::CustomerReturnNoticeAdd, one("S"))), "出货大于1次，不能退货。G1/01/S");
-    EXPECT_EQ(Errmsg(Post(hp::CustomerReturnNoticeAdd, one("M"))), "超出补货退货周期，不能退货。退货周期为30天。G1/01/M");
+    EXPECT_EQ(Errmsg(Post(hp::CustomerReturnNoticeAdd, one("M"))),
+              "超出补货退货周期，不能退货。退货周期为30天。G1/01/M");
     EXPECT_EQ(Count("select count(*) from dbo.Renotice"), before);
     EXPECT_EQ(Post(hp::CustomerReturnNoticeAdd, one("L")).at("errcode").as_int64(), 0);
     SetCycleCheck(false);
@@ -224,20 +250,34 @@ TEST_F(BillFlowTsql, CombinedListsNetReturnsAndFeesShowPayWaysAndHideMoneyWithou
     auto& db = Db();
     // Customer C2: an audited outbound bill paid in cash, a cash receipt of it, an unposted receipt
     // paid by WeChat, an audited return of 2 pieces worth 100 and a fee bill of 20.
-    db.Exec("insert into dbo.Delivery (DeliveryID, Customer_ID, Warehouse_No, Delivery_Date, Input_Date, [Type], Posted, "
-            "PostedDate, Operator) values ('DW1', 'C2', 'W1', '2026-11-20', '2026-11-20', 1, 1, '2026-11-20', 'U1')");
-    db.Exec("insert into dbo.DeliveryGoods (DeliveryGoodsID, DeliveryID, Goods_No, Quantity, UnitPrice) values "
-            "('DW100001', 'DW1', 'G1', 3, 100)");
-    db.Exec("insert into dbo.DeliveryDetail (DeliveryGoodsID, ColorID, S1, S2) values ('DW100001', '01', 1, 2)");
-    db.Exec("insert into dbo.Payment (Payment_No, Customer_ID, Received_Date, Payment, Amount, DeliveryID, Posted) values "
-            "('MW1', 'C2', '2026-11-20', N'现金', 200, 'DW1', 1), ('MW2', 'C2', '2026-11-21', N'微信', 5, null, 0)");
-    db.Exec("insert into dbo.Pureceipt (PureceiptID, Customer_ID, Warehouse_No, Receipt_Date, Input_Date, [Type], Posted) "
-            "values ('WW1', 'C2', 'W1', '2026-11-22', '2026-11-22', 3, 1)");
-    db.Exec("insert into dbo.PuReceiptSSGoods (PuReceiptSSGoodsID, PureceiptID, Goods_No, Quantity, BalancePrice) values "
-            "('WW100001', 'WW1', 'G1', 2, 50)");
-    db.Exec("insert into dbo.PuReceiptSSDetail (PuReceiptSSGoodsID, ColorID, S1) values ('WW100001', '01', 2)");
-    db.Exec("insert into dbo.Charges (Charge_No, Customer_ID, Charge_Date, Item, Amount, Posted) values "
-            "('FW1', 'C2', '2026-11-23', N'运费', 20, 1)");
+    db.Exec(
+        "insert into dbo.Delivery (DeliveryID, Customer_ID, Warehouse_No, Delivery_Date, Input_Date, [Type], "
+        "Posted, "
+        "PostedDate, Operator) values ('DW1', 'C2', 'W1', '2026-11-20', '2026-11-20', 1, 1, '2026-11-20', "
+        "'U1')");
+    db.Exec(
+        "insert into dbo.DeliveryGoods (DeliveryGoodsID, DeliveryID, Goods_No, Quantity, UnitPrice) values "
+        "('DW100001', 'DW1', 'G1', 3, 100)");
+    db.Exec(
+        "insert into dbo.DeliveryDetail (DeliveryGoodsID, ColorID, S1, S2) values ('DW100001', '01', 1, 2)");
+    db.Exec(
+        "insert into dbo.Payment (Payment_No, Customer_ID, Received_Date, Payment, Amount, DeliveryID, "
+        "Posted) values "
+        "('MW1', 'C2', '2026-11-20', N'现金', 200, 'DW1', 1), ('MW2', 'C2', '2026-11-21', N'微信', 5, null, "
+        "0)");
+    db.Exec(
+        "insert into dbo.Pureceipt (PureceiptID, Customer_ID, Warehouse_No, Receipt_Date, Input_Date, "
+        "[Type], Posted) "
+        "values ('WW1', 'C2', 'W1', '2026-11-22', '2026-11-22', 3, 1)");
+    db.Exec(
+        "insert into dbo.PuReceiptSSGoods (PuReceiptSSGoodsID, PureceiptID, Goods_No, Quantity, "
+        "BalancePrice) values "
+        "('WW100001', 'WW1', 'G1', 2, 50)");
+    db.Exec(
+        "insert into dbo.PuReceiptSSDetail (PuReceiptSSGoodsID, ColorID, S1) values ('WW100001', '01', 2)");
+    db.Exec(
+        "insert into dbo.Charges (Charge_No, Customer_ID, Charge_Date, Item, Amount, Posted) values "
+        "('FW1', 'C2', '2026-11-23', N'运费', 20, 1)");
 
     const std::string all_kinds =
         R"("bill_types":["sale_outbound","sale_distribute","sale_inbound_return","receipt","receivable_fee"],)"
@@ -268,16 +308,17 @@ TEST_F(BillFlowTsql, CombinedListsNetReturnsAndFeesShowPayWaysAndHideMoneyWithou
     EXPECT_TRUE(cash_column);
 
     // Receipts tied to an outbound bill need both outbound and distribution bills chosen.
-    const auto outbound_only = Post(hp::WholesaleBillList,
-                                    R"({"filter":{"bill_types":["sale_outbound","receipt"],"bill_states":["finished","-other-"],)"
-                                    R"("customer_id":"C2"}})");
+    const auto outbound_only =
+        Post(hp::WholesaleBillList,
+             R"({"filter":{"bill_types":["sale_outbound","receipt"],"bill_states":["finished","-other-"],)"
+             R"("customer_id":"C2"}})");
     ASSERT_EQ(outbound_only.at("errcode").as_int64(), 0) << Errmsg(outbound_only);
     EXPECT_EQ(outbound_only.at("data").as_array().size(), 1u);
 
     // A kind name outside the fixed list is refused before anything is registered or run.
     const std::string runs = Count("select count(*) from vantoq.rpttable");
-    const auto injected =
-        Post(hp::WholesaleBillList, R"({"filter":{"bill_types":["sale_outbound=1;drop table dbo.Goods--"]}})");
+    const auto injected = Post(hp::WholesaleBillList,
+                               R"({"filter":{"bill_types":["sale_outbound=1;drop table dbo.Goods--"]}})");
     EXPECT_EQ(injected.at("errcode").as_int64(), 500);
     EXPECT_EQ(Errmsg(injected).substr(0, std::string("无效的单据类型").size()), "无效的单据类型");
     EXPECT_EQ(Count("select count(*) from vantoq.rpttable"), runs);
@@ -290,8 +331,9 @@ TEST_F(BillFlowTsql, CombinedListsNetReturnsAndFeesShowPayWaysAndHideMoneyWithou
     EXPECT_EQ(hidden.at("extra").at("total").as_object().size(), 1u);
 
     // By goods: one row per line and size; the return counts negative; drafts only when asked for.
-    const auto by_goods = Post(hp::WholesaleBillByGoodsList,
-                               R"({"filter":{"bill_types":["sale_outbound","sale_inbound_return"],"customer_id":"C2"}})");
+    const auto by_goods =
+        Post(hp::WholesaleBillByGoodsList,
+             R"({"filter":{"bill_types":["sale_outbound","sale_inbound_return"],"customer_id":"C2"}})");
     ASSERT_EQ(by_goods.at("errcode").as_int64(), 0) << Errmsg(by_goods);
     const auto& goods_rows = by_goods.at("data").as_array();
     ASSERT_EQ(goods_rows.size(), 3u);

@@ -31,19 +31,27 @@ protected:
         HandlerTsqlTest::SetUp();
         if (IsSkipped() || HasFailure()) return;
         dbutil::SetErpVersionForTest("mq");
-        for (const char* table :
-             {"DictSize", "DictColor", "GoodsColor", "Goods", "Customer", "Warehouse", "Right", "Delivery",
-              "DeliveryGoods", "DeliveryDetail", "Pureceipt", "PuReceiptGoods", "PuReceiptDetail", "PuReceiptSSGoods",
-              "PuReceiptSSDetail", "Dealereturn", "DealereturnGoods", "DealereturnDetail", "Stock", "StockDetail",
-              "CStock", "CStockDetail", "Payment", "Charges", "BillPrint", "SysLog", "RGBlacklist", "channeloptions"})
+        for (const char* table : {"DictSize",        "DictColor",        "GoodsColor",
+                                  "Goods",           "Customer",         "Warehouse",
+                                  "Right",           "Delivery",         "DeliveryGoods",
+                                  "DeliveryDetail",  "Pureceipt",        "PuReceiptGoods",
+                                  "PuReceiptDetail", "PuReceiptSSGoods", "PuReceiptSSDetail",
+                                  "Dealereturn",     "DealereturnGoods", "DealereturnDetail",
+                                  "Stock",           "StockDetail",      "CStock",
+                                  "CStockDetail",    "Payment",          "Charges",
+                                  "BillPrint",       "SysLog",           "RGBlacklist",
+                                  "channeloptions"})
             Db().Exec(std::string("delete from dbo.[") + table + "]");
-        for (const char* table : {"ztuser", "ztuser_role", "perm_role", "perm_role_detail", "sale_inbound_return"})
+        for (const char* table :
+             {"ztuser", "ztuser_role", "perm_role", "perm_role_detail", "sale_inbound_return"})
             Db().Exec("delete from " + dbutil::FullTableName(table));
         for (int k = 1; k <= 3; ++k)
-            Db().Exec("insert into DictSize(Size_Class,[size],FieldName) values('C3',?,?)", "M" + std::to_string(k),
-                      "S" + std::to_string(k));
+            Db().Exec("insert into DictSize(Size_Class,[size],FieldName) values('C3',?,?)",
+                      "M" + std::to_string(k), "S" + std::to_string(k));
         Db().Exec("insert into DictColor(ColorID,Color) values('RED',N'红')");
-        Db().Exec("insert into Goods(Goods_No,goods_name,Size_Class,UnitPrice,DpPrice3) values('A',N'衬衫','C3',80,100)");
+        Db().Exec(
+            "insert into Goods(Goods_No,goods_name,Size_Class,UnitPrice,DpPrice3) "
+            "values('A',N'衬衫','C3',80,100)");
         Db().Exec("insert into GoodsColor(Goods_No,ColorID) values('A','RED')");
         Db().Exec(
             "insert into Customer(Customer_ID,Customer_Na,abbrev,Mathod,BalancePriceType,BuExchangeCyc) "
@@ -58,7 +66,8 @@ protected:
                   "(user_id,role_id) values('U2','R2000000000000000000000000000000')");
         for (const char* rule : {"add", "set", "state1"})
             Db().Exec("insert into " + dbutil::FullTableName("perm_role_detail") +
-                          "(role_id,perm_id,rule_id) values('R2000000000000000000000000000000','sale_inbound_return',?)",
+                          "(role_id,perm_id,rule_id) "
+                          "values('R2000000000000000000000000000000','sale_inbound_return',?)",
                       rule);
         sid_ = Session("U1");
     }
@@ -74,23 +83,26 @@ protected:
     static std::string AddBody(int quantity, const std::string& extra = "{}", int state = 0,
                                const std::string& pay = "null") {
         return R"({"fields":[],"data":{"warehouse_id":"W1","customer_id":"C1","bill_date":"2026-03-04 10:00",)"
-               R"("remark":"back","pay_datas":)" + pay + R"(,"state":)" +
-               std::to_string(state) +
+               R"("remark":"back","pay_datas":)" +
+               pay + R"(,"state":)" + std::to_string(state) +
                R"(,"detail":[{"goods_id":"A","price":50,"remark":"worn","detail":[{"color_id":"RED","size_id":"M1","quantity":)" +
-               std::to_string(quantity) + R"(},{"color_id":"RED","size_id":"M2","quantity":1}]}]},"extra":)" + extra +
-               "}";
+               std::to_string(quantity) + R"(},{"color_id":"RED","size_id":"M2","quantity":1}]}]},"extra":)" +
+               extra + "}";
     }
     std::string Scalar(const std::string& sql) { return Db().QueryScalar(sql).value_or("<null>"); }
     static std::string Text(const JsonObject& o, const char* key) {
         const Json* v = o.if_contains(key);
-        return v == nullptr ? "<absent>" : v->is_string() ? std::string(v->as_string()) : zucommon::util::ToJson(*v);
+        return v == nullptr     ? "<absent>"
+               : v->is_string() ? std::string(v->as_string())
+                                : zucommon::util::ToJson(*v);
     }
 
     std::string sid_;
 };
 
 TEST_F(SaleInboundReturnTsql, AddReadListAuditPrintAndCount) {
-    const auto added = Post(Gated<SaleInboundReturnAdd>, AddBody(2, "{}", 0, R"([{"id":"现金","amount":30}])"));
+    const auto added =
+        Post(Gated<SaleInboundReturnAdd>, AddBody(2, "{}", 0, R"([{"id":"现金","amount":30}])"));
     ASSERT_EQ(Text(added, "errcode"), "0") << zucommon::util::ToJson(added);
     const std::string id = Text(added.at("data").as_object(), "id");
     EXPECT_EQ(id.substr(0, 1), "W");
@@ -101,14 +113,16 @@ TEST_F(SaleInboundReturnTsql, AddReadListAuditPrintAndCount) {
               "补货/批发/2026-03-04");
     for (const char* t : {"PuReceiptGoods", "PuReceiptSSGoods"}) {
         EXPECT_EQ(Scalar(std::string("select cast(Quantity as varchar)+'/'+cast(UnitPrice as varchar)+'/'+"
-                                     "cast(Discount as varchar) from ") + t),
+                                     "cast(Discount as varchar) from ") +
+                         t),
                   "3/100.00/0.5000")
             << t;
     }
     EXPECT_EQ(Scalar("select count(*) from Stock"), "0");
 
     // Read: the line with its own cells.
-    const auto got = Post(GatedOrSigned<SaleInboundReturnGet>, R"({"id":" )" + id + R"( ","extra":{"out_all":true}})");
+    const auto got =
+        Post(GatedOrSigned<SaleInboundReturnGet>, R"({"id":" )" + id + R"( ","extra":{"out_all":true}})");
     ASSERT_EQ(Text(got, "errcode"), "0") << zucommon::util::ToJson(got);
     const JsonObject& bill = got.at("data").as_object();
     EXPECT_EQ(Text(bill, "customer_name"), "一号客户");
@@ -130,21 +144,27 @@ TEST_F(SaleInboundReturnTsql, AddReadListAuditPrintAndCount) {
     EXPECT_EQ(Scalar("select sum(Quantity) from Stock where Warehouse_No='W1'"), "3");
     EXPECT_EQ(Scalar("select sum(Quantity) from CStock where Customer_ID='C1'"), "-3");
     EXPECT_EQ(Scalar("select count(*) from SysLog where [Action]=N'审核' and F1='" + id + "'"), "1");
-    EXPECT_EQ(Scalar("select cast(Amount as varchar) from Payment where PureceiptID='" + id + "' and Posted=1"),
-              "-30.00");
+    EXPECT_EQ(
+        Scalar("select cast(Amount as varchar) from Payment where PureceiptID='" + id + "' and Posted=1"),
+        "-30.00");
     const auto again = Post(Gated<SaleInboundReturnState>, R"({"id":")" + id + R"(","state":1})");
     EXPECT_EQ(Text(again, "errmsg"), "销售退货已经审核过了，不能重复审核");
-    EXPECT_EQ(Text(Post(Gated<SaleInboundReturnSet>, R"({"id":")" + id + R"(","fields":[],"data":{"warehouse_id":"W1"}})"), "errmsg"),
-              "退货客户不能为空");
+    // An audited return is refused before its values are looked at.
+    EXPECT_EQ(Text(Post(Gated<SaleInboundReturnSet>,
+                        R"({"id":")" + id + R"(","fields":[],"data":{"warehouse_id":"W1"}})"),
+                   "errmsg"),
+              "销售退货已经审核过了，不能被修改");
 
     // Print data and the counter.
-    Db().Exec("update " + dbutil::FullTableName("print_setting") + " set print_type=1 where id='sale_inbound_return'");
+    Db().Exec("update " + dbutil::FullTableName("print_setting") +
+              " set print_type=1 where id='sale_inbound_return'");
     const auto printed = Post(Gated<SaleInboundReturnPrint>, R"({"id":")" + id + R"("})");
     EXPECT_EQ(Text(printed, "errcode"), "0") << zucommon::util::ToJson(printed);
     EXPECT_EQ(Scalar("select Quantity from BillPrint where BillType='WReturn'"), "1");
 
     // List: the audited, printed bill as one row, with totals.
-    const auto list = Post(Gated<SaleInboundReturnList>, R"({"reset":true,"limit":10,"filter":{"date_type":"all"}})");
+    const auto list =
+        Post(Gated<SaleInboundReturnList>, R"({"reset":true,"limit":10,"filter":{"date_type":"all"}})");
     ASSERT_EQ(Text(list, "errcode"), "0") << zucommon::util::ToJson(list);
     ASSERT_EQ(list.at("data").as_array().size(), 1u);
     const auto& row = list.at("data").as_array()[0].as_object();
@@ -157,23 +177,26 @@ TEST_F(SaleInboundReturnTsql, AddReadListAuditPrintAndCount) {
 }
 
 TEST_F(SaleInboundReturnTsql, SavedAuditedWritesTheSameStockAndIsLocked) {
-    const auto added = Post(Gated<SaleInboundReturnAdd>,
-                            AddBody(4, "{}", 1,
-                                    R"([{"id":"现金","amount":100},{"id":"-change-","amount":5},)"
-                                    R"({"id":"-express-","amount":12},{"id":"","amount":9},{"id":"刷卡","amount":0}])"));
+    const auto added =
+        Post(Gated<SaleInboundReturnAdd>,
+             AddBody(4, "{}", 1,
+                     R"([{"id":"现金","amount":100},{"id":"-change-","amount":5},)"
+                     R"({"id":"-express-","amount":12},{"id":"","amount":9},{"id":"刷卡","amount":0}])"));
     ASSERT_EQ(Text(added, "errcode"), "0") << zucommon::util::ToJson(added);
     const std::string id = Text(added.at("data").as_object(), "id");
     EXPECT_EQ(Scalar("select sum(Quantity) from Stock where Warehouse_No='W1'"), "5");
     EXPECT_EQ(Scalar("select sum(Quantity) from CStock where Customer_ID='C1'"), "-5");
     // Refunds are negative receipts dated the bill day; the let-off money a negative fee.
     EXPECT_EQ(Scalar("select Payment+':'+cast(Amount as varchar)+':'+convert(char(10),Received_Date,120)+':'+"
-                     "cast(cast(Posted as int) as varchar) from Payment where PureceiptID='" + id + "'"),
+                     "cast(cast(Posted as int) as varchar) from Payment where PureceiptID='" +
+                     id + "'"),
               "现金:-100.00:2026-03-04:1");
     EXPECT_EQ(Scalar("select count(*) from Payment"), "1");
     EXPECT_EQ(Scalar("select Item+':'+cast(Amount as varchar) from Charges where PureceiptID='" + id +
                      "' and Item=N'抹零'"),
               "抹零:-5.00");
-    EXPECT_EQ(Scalar("select cast(Amount as varchar) from Charges where PureceiptID='" + id + "' and Item=N'快递费'"),
+    EXPECT_EQ(Scalar("select cast(Amount as varchar) from Charges where PureceiptID='" + id +
+                     "' and Item=N'快递费'"),
               "12.00");
     const auto set = Post(Gated<SaleInboundReturnSet>, "{\"id\":\"" + id + "\"," + AddBody(1).substr(1));
     EXPECT_EQ(Text(set, "errmsg"), "销售退货已经审核过了，不能被修改");
@@ -189,9 +212,12 @@ TEST_F(SaleInboundReturnTsql, SavedAuditedWritesTheSameStockAndIsLocked) {
 TEST_F(SaleInboundReturnTsql, ReturnCycleOverflowAndForceOnlyWithTheRight) {
     Db().Exec("update " + dbutil::FullTableName("option_setting") +
               " set content='1' where id='sale_inbound_return_check_return_cycle'");
-    Db().Exec("insert into Delivery(DeliveryID,Customer_ID,Delivery_Date,[Type],Posted) "
-              "values('D1','C1',dateadd(day,-31,getdate()),1,1)");
-    Db().Exec("insert into DeliveryGoods(DeliveryGoodsID,DeliveryID,Goods_No,Quantity) values('D100001','D1','A',9)");
+    Db().Exec(
+        "insert into Delivery(DeliveryID,Customer_ID,Delivery_Date,[Type],Posted) "
+        "values('D1','C1',dateadd(day,-31,getdate()),1,1)");
+    Db().Exec(
+        "insert into DeliveryGoods(DeliveryGoodsID,DeliveryID,Goods_No,Quantity) "
+        "values('D100001','D1','A',9)");
     Db().Exec("insert into DeliveryDetail(DeliveryGoodsID,ColorID,S1,S2) values('D100001','RED',5,4)");
     const std::string clerk = Session("U2");
 
@@ -207,12 +233,12 @@ TEST_F(SaleInboundReturnTsql, ReturnCycleOverflowAndForceOnlyWithTheRight) {
     ASSERT_EQ(Text(forced, "errcode"), "0") << zucommon::util::ToJson(forced);
     const std::string id = Text(forced.at("data").as_object(), "id");
 
-    const auto audit = Post(Gated<SaleInboundReturnState>, R"({"id":")" + id + R"(","state":1,"extra":{"force":true}})",
-                            clerk);
+    const auto audit = Post(Gated<SaleInboundReturnState>,
+                            R"({"id":")" + id + R"(","state":1,"extra":{"force":true}})", clerk);
     EXPECT_EQ(Text(audit, "extra"), R"({"overflow":true,"super":false})");
     Db().Exec("update [Right] set SuperPower=1 where UserNo='U2'");
-    const auto super = Post(Gated<SaleInboundReturnState>, R"({"id":")" + id + R"(","state":1,"extra":{"force":true}})",
-                            clerk);
+    const auto super = Post(Gated<SaleInboundReturnState>,
+                            R"({"id":")" + id + R"(","state":1,"extra":{"force":true}})", clerk);
     EXPECT_EQ(Text(super, "errcode"), "0") << zucommon::util::ToJson(super);
 }
 
@@ -221,12 +247,16 @@ TEST_F(SaleInboundReturnTsql, RefundsReadBackAsPositiveMoneyAndTheDebtFalls) {
     ASSERT_EQ(Text(added, "errcode"), "0") << zucommon::util::ToJson(added);
     const std::string id = Text(added.at("data").as_object(), "id");
     Db().Exec("update PuReceipt set Posted=1,PostedTime=getdate() where PuReceiptID=?", id);
-    Db().Exec("insert into Payment(Payment_No,Customer_ID,Payment,Amount,PureceiptID,Posted) values('M1','C1',N'现金',-100,?,1)",
-              id);
-    Db().Exec("insert into Charges(Charge_No,Customer_ID,Item,Amount,PureceiptID,Posted) values"
-              "('F1','C1',N'抹零',-2,?,1),('F2','C1',N'快递费',10,?,1)",
-              id, id);
-    const auto got = Post(GatedOrSigned<SaleInboundReturnGet>, R"({"id":")" + id + R"(","extra":{"out_all":true}})");
+    Db().Exec(
+        "insert into Payment(Payment_No,Customer_ID,Payment,Amount,PureceiptID,Posted) "
+        "values('M1','C1',N'现金',-100,?,1)",
+        id);
+    Db().Exec(
+        "insert into Charges(Charge_No,Customer_ID,Item,Amount,PureceiptID,Posted) values"
+        "('F1','C1',N'抹零',-2,?,1),('F2','C1',N'快递费',10,?,1)",
+        id, id);
+    const auto got =
+        Post(GatedOrSigned<SaleInboundReturnGet>, R"({"id":")" + id + R"(","extra":{"out_all":true}})");
     ASSERT_EQ(Text(got, "errcode"), "0") << zucommon::util::ToJson(got);
     const JsonObject& bill = got.at("data").as_object();
     EXPECT_EQ(Text(bill, "paid_money"), "100");
@@ -256,18 +286,24 @@ TEST_F(SaleInboundReturnTsql, RefundsReadBackAsPositiveMoneyAndTheDebtFalls) {
 TEST_F(SaleInboundReturnTsql, PrintDataSignsQuantitiesAndDebtsByTheOption) {
     testsupport::TempFolder dir;
     testsupport::ScopedWorkingFolder cwd(dir.path());
-    dir.Write("templates/vantoq/sale_inbound_return.print_data-1.json",
-              R"({"q":{{.bill_quantity}},"a":"{{.bill_amount}}","debt":{{.bill_debt}},"total":{{.total_debt}},)"
-              R"("last":{{.last_debt}},"paid":{{.paid_money}},"n":{{.__detail_length}},"groups":{{.bill_goods_count}}})");
-    Db().Exec("update " + dbutil::FullTableName("print_setting") + " set print_type=1 where id='sale_inbound_return'");
+    dir.Write(
+        "templates/vantoq/sale_inbound_return.print_data-1.json",
+        R"({"q":{{.bill_quantity}},"a":"{{.bill_amount}}","debt":{{.bill_debt}},"total":{{.total_debt}},)"
+        R"("last":{{.last_debt}},"paid":{{.paid_money}},"n":{{.__detail_length}},"groups":{{.bill_goods_count}}})");
+    Db().Exec("update " + dbutil::FullTableName("print_setting") +
+              " set print_type=1 where id='sale_inbound_return'");
     const auto added = Post(Gated<SaleInboundReturnAdd>, AddBody(5));  // 6 pieces at 50: 300
     ASSERT_EQ(Text(added, "errcode"), "0") << zucommon::util::ToJson(added);
     const std::string id = Text(added.at("data").as_object(), "id");
     Db().Exec("update PuReceipt set Posted=1,PostedTime=getdate() where PuReceiptID=?", id);
-    Db().Exec("insert into Payment(Payment_No,Customer_ID,Payment,Amount,PureceiptID,Posted) values('M1','C1',N'现金',-100,?,1)",
-              id);
-    Db().Exec("insert into Charges(Charge_No,Customer_ID,Item,Amount,PureceiptID,Posted) values('F1','C1',N'抹零',-2,?,1)",
-              id);
+    Db().Exec(
+        "insert into Payment(Payment_No,Customer_ID,Payment,Amount,PureceiptID,Posted) "
+        "values('M1','C1',N'现金',-100,?,1)",
+        id);
+    Db().Exec(
+        "insert into Charges(Charge_No,Customer_ID,Item,Amount,PureceiptID,Posted) "
+        "values('F1','C1',N'抹零',-2,?,1)",
+        id);
     std::string totals[2];
     for (const bool negative : {false, true}) {
         SCOPED_TRACE(negative ? "negative" : "positive");
@@ -300,7 +336,8 @@ TEST_F(SaleInboundReturnTsql, LinesByGenerationAndDeleteTakesThem) {
         const std::string id = Text(added.at("data").as_object(), "id");
         const bool old = std::string(version) == "635";
         EXPECT_EQ(Scalar("select count(*) from PuReceiptGoods where PureceiptID='" + id + "'"), "1");
-        EXPECT_EQ(Scalar("select count(*) from PuReceiptSSGoods where PureceiptID='" + id + "'"), old ? "0" : "1");
+        EXPECT_EQ(Scalar("select count(*) from PuReceiptSSGoods where PureceiptID='" + id + "'"),
+                  old ? "0" : "1");
         // The read takes the lines of the generation.
         Db().Exec("update PuReceiptGoods set BalancePrice=7 where PureceiptID=?", id);
         const auto got = Post(GatedOrSigned<SaleInboundReturnGet>, R"({"id":")" + id + R"("})");
@@ -309,24 +346,32 @@ TEST_F(SaleInboundReturnTsql, LinesByGenerationAndDeleteTakesThem) {
         const auto del = Post(Gated<SaleInboundReturnDel>, R"({"id":")" + id + R"("})");
         EXPECT_EQ(Text(del, "errcode"), "0") << zucommon::util::ToJson(del);
         for (const char* t : {"PuReceipt", "PuReceiptGoods", "PuReceiptSSGoods"})
-            EXPECT_EQ(Scalar(std::string("select count(*) from ") + t + " where PureceiptID='" + id + "'"), "0") << t;
+            EXPECT_EQ(Scalar(std::string("select count(*) from ") + t + " where PureceiptID='" + id + "'"),
+                      "0")
+                << t;
         EXPECT_EQ(Scalar("select count(*) from PuReceiptDetail"), "0");
-        EXPECT_EQ(Scalar("select count(*) from " + dbutil::FullTableName("sale_inbound_return") + " where id='" + id +
-                         "'"),
+        EXPECT_EQ(Scalar("select count(*) from " + dbutil::FullTableName("sale_inbound_return") +
+                         " where id='" + id + "'"),
                   "0");
-        EXPECT_EQ(Text(Post(Gated<SaleInboundReturnDel>, R"({"id":")" + id + R"("})"), "errmsg"), "销售退货单不存在");
+        EXPECT_EQ(Text(Post(Gated<SaleInboundReturnDel>, R"({"id":")" + id + R"("})"), "errmsg"),
+                  "销售退货单不存在");
     }
 }
 
 TEST_F(SaleInboundReturnTsql, AuditCopiesToAShopReturnOrRebuildsFromStaging) {
-    Db().Exec("insert into channeloptions(OptionType,ChannelID,[Name],[data]) "
-              "values('Customer','C1','Cust_PuReceiptCopyToDealeReturn','1')");
+    Db().Exec(
+        "insert into channeloptions(OptionType,ChannelID,[Name],[data]) "
+        "values('Customer','C1','Cust_PuReceiptCopyToDealeReturn','1')");
     const auto copied = Post(Gated<SaleInboundReturnAdd>, AddBody(2));
     const std::string id = Text(copied.at("data").as_object(), "id");
-    ASSERT_EQ(Text(Post(Gated<SaleInboundReturnState>, R"({"id":")" + id + R"(","state":1})"), "errcode"), "0");
-    const std::string shop_return = Scalar("select DealereturnID from PuReceipt where PuReceiptID='" + id + "'");
+    ASSERT_EQ(Text(Post(Gated<SaleInboundReturnState>, R"({"id":")" + id + R"(","state":1})"), "errcode"),
+              "0");
+    const std::string shop_return =
+        Scalar("select DealereturnID from PuReceipt where PuReceiptID='" + id + "'");
     EXPECT_EQ(shop_return.substr(0, 1), "N");
-    EXPECT_EQ(Scalar("select cast(Flag as varchar)+'/'+cast(cast(Posted as int) as varchar) from Dealereturn"), "1/1");
+    EXPECT_EQ(
+        Scalar("select cast(Flag as varchar)+'/'+cast(cast(Posted as int) as varchar) from Dealereturn"),
+        "1/1");
     EXPECT_EQ(Scalar("select F3 from SysLog where [Action]=N'审核'"), shop_return);
     // The shop stock goes out once: through the shop return.
     EXPECT_EQ(Scalar("select sum(Quantity) from CStock where Customer_ID='C1'"), "-3");
@@ -335,13 +380,14 @@ TEST_F(SaleInboundReturnTsql, AuditCopiesToAShopReturnOrRebuildsFromStaging) {
     // A return that belongs to a shop return: the main lines are rebuilt from the received ones.
     Db().Exec("insert into Dealereturn(DealereturnID,Customer_ID,[Type]) values('N9','C1',1)");
     const std::string body = AddBody(2);
-    const auto linked = Post(Gated<SaleInboundReturnAdd>,
-                             body.substr(0, body.find("\"remark\"")) + R"("return_id":"N9",)" +
-                                 body.substr(body.find("\"remark\"")));
+    const auto linked =
+        Post(Gated<SaleInboundReturnAdd>, body.substr(0, body.find("\"remark\"")) + R"("return_id":"N9",)" +
+                                              body.substr(body.find("\"remark\"")));
     ASSERT_EQ(Text(linked, "errcode"), "0") << zucommon::util::ToJson(linked);
     const std::string id2 = Text(linked.at("data").as_object(), "id");
     Db().Exec("update PuReceiptGoods set Quantity=99 where PureceiptID=?", id2);
-    ASSERT_EQ(Text(Post(Gated<SaleInboundReturnState>, R"({"id":")" + id2 + R"(","state":1})"), "errcode"), "0");
+    ASSERT_EQ(Text(Post(Gated<SaleInboundReturnState>, R"({"id":")" + id2 + R"(","state":1})"), "errcode"),
+              "0");
     EXPECT_EQ(Scalar("select Quantity from PuReceiptGoods where PureceiptID='" + id2 + "'"), "3");
     EXPECT_EQ(Scalar("select Flag from Dealereturn where DealereturnID='N9'"), "1");
     EXPECT_EQ(Scalar("select count(*) from Dealereturn"), "2");  // no copy for a linked return
@@ -366,7 +412,9 @@ TEST_F(SaleInboundReturnTsql, BuyoutKeywordsMatchAsLiteralTextUnlessSuper) {
     }
     Db().Exec("update [Right] set SuperPower=1 where UserNo='U2'");
     const std::string id = Scalar("select PuReceiptID from PuReceipt where isnull(Posted,0)=0");
-    EXPECT_EQ(Text(Post(Gated<SaleInboundReturnState>, R"({"id":")" + id + R"(","state":1})", clerk), "errcode"), "0");
+    EXPECT_EQ(
+        Text(Post(Gated<SaleInboundReturnState>, R"({"id":")" + id + R"(","state":1})", clerk), "errcode"),
+        "0");
 }
 
 TEST_F(SaleInboundReturnTsql, EveryPrintFormLaysOutTheLines) {
@@ -388,19 +436,27 @@ TEST_F(SaleInboundReturnTsql, EveryPrintFormLaysOutTheLines) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        const std::string row = R"({"q":{{if .quantity}}{{.quantity}}{{else}}null{{end}},"size":{{if .size_name}}"{{.size_name}}"{{else}}null{{end}}})";
-        const std::string group = c.type == 3 ? "" : R"({{range $i, $g := .detail}}{{if $i}},{{end}}[{{range $j, $r := $g}}{{if $j}},{{end}}{{with $r}})" + row + "{{end}}{{end}}]{{end}}";
-        const std::string flat = R"({{range $i, $r := .detail}}{{if $i}},{{end}}{{with $r}})" + row + "{{end}}{{end}}";
-        dir.Write("templates/vantoq/sale_inbound_return.print_data" + (c.type ? "-" + std::to_string(c.type) : std::string()) + ".json",
+        const std::string row =
+            R"({"q":{{if .quantity}}{{.quantity}}{{else}}null{{end}},"size":{{if .size_name}}"{{.size_name}}"{{else}}null{{end}}})";
+        const std::string group =
+            c.type == 3
+                ? ""
+                : R"({{range $i, $g := .detail}}{{if $i}},{{end}}[{{range $j, $r := $g}}{{if $j}},{{end}}{{with $r}})" +
+                      row + "{{end}}{{end}}]{{end}}";
+        const std::string flat =
+            R"({{range $i, $r := .detail}}{{if $i}},{{end}}{{with $r}})" + row + "{{end}}{{end}}";
+        dir.Write("templates/vantoq/sale_inbound_return.print_data" +
+                      (c.type ? "-" + std::to_string(c.type) : std::string()) + ".json",
                   "[" + (c.type == 3 ? flat : group) + "]");
-        const auto printed =
-            Post(Gated<SaleInboundReturnPrintData>, R"({"id":")" + id + R"(","print_type":)" + std::to_string(c.type) + "}");
+        const auto printed = Post(Gated<SaleInboundReturnPrintData>,
+                                  R"({"id":")" + id + R"(","print_type":)" + std::to_string(c.type) + "}");
         ASSERT_EQ(Text(printed, "errcode"), "0") << zucommon::util::ToJson(printed);
         EXPECT_EQ(Text(printed, "data"), c.expected);
     }
     // The size groups: the negated sizes of the line.
-    dir.Write("templates/vantoq/sale_inbound_return.print_data-4.json",
-              R"({"groups":{{.group_count}},"q":{{range .detail}}{{range .detail}}{{.quantity}}{{end}}{{end}},"s1":{{range .detail}}{{range .detail}}{{.s1}}{{end}}{{end}}})");
+    dir.Write(
+        "templates/vantoq/sale_inbound_return.print_data-4.json",
+        R"({"groups":{{.group_count}},"q":{{range .detail}}{{range .detail}}{{.quantity}}{{end}}{{end}},"s1":{{range .detail}}{{range .detail}}{{.s1}}{{end}}{{end}}})");
     const auto grouped = Post(Gated<SaleInboundReturnPrintData>, R"({"id":")" + id + R"(","print_type":4})");
     ASSERT_EQ(Text(grouped, "errcode"), "0") << zucommon::util::ToJson(grouped);
     EXPECT_EQ(Text(grouped, "data"), R"({"groups":1,"q":-3,"s1":-2})");
@@ -477,16 +533,20 @@ TEST_F(SaleInboundReturnTsql, RefusalsOfTheRequestComeInOrder) {
         const httpsrv::Handler* route;
         std::string body, errmsg;
     };
-    const std::string d = R"(,"detail":[{"goods_id":"A","detail":[{"color_id":"RED","size_id":"M1","quantity":1}]}])";
+    const std::string d =
+        R"(,"detail":[{"goods_id":"A","detail":[{"color_id":"RED","size_id":"M1","quantity":1}]}])";
     Db().Exec("insert into RGBlacklist(goods_no,Customer_ID) values('A','C1')");
     const Case cases[] = {
-        {&Gated<SaleInboundReturnAdd>, R"({"fields":[],"data":{"customer_id":"C1")" + d + "}}", "收货仓库不能为空"},
-        {&Gated<SaleInboundReturnAdd>, R"({"fields":[],"data":{"warehouse_id":"W1","customer_id":" ")" + d + "}}",
-         "退货客户不能为空"},
-        {&Gated<SaleInboundReturnAdd>, R"({"fields":[],"data":{"warehouse_id":"W1","customer_id":"C1","detail":[]}})",
-         "出货明细不能为空"},
-        {&Gated<SaleInboundReturnAdd>, R"({"fields":["nothing"],"data":{}})", "<absent>"},  // no listed key named
-        {&Gated<SaleInboundReturnAdd>, R"({"fields":[],"data":{"warehouse_id":"W1","customer_id":"C1")" + d + "}}",
+        {&Gated<SaleInboundReturnAdd>, R"({"fields":[],"data":{"customer_id":"C1")" + d + "}}",
+         "收货仓库不能为空"},
+        {&Gated<SaleInboundReturnAdd>,
+         R"({"fields":[],"data":{"warehouse_id":"W1","customer_id":" ")" + d + "}}", "退货客户不能为空"},
+        {&Gated<SaleInboundReturnAdd>,
+         R"({"fields":[],"data":{"warehouse_id":"W1","customer_id":"C1","detail":[]}})", "出货明细不能为空"},
+        {&Gated<SaleInboundReturnAdd>, R"({"fields":["nothing"],"data":{}})",
+         "<absent>"},  // no listed key named
+        {&Gated<SaleInboundReturnAdd>,
+         R"({"fields":[],"data":{"warehouse_id":"W1","customer_id":"C1")" + d + "}}",
          "黑名单货品不能退货。A"},
         {&Gated<SaleInboundReturnState>, R"({"id":"W1","state":0})", "未实现反审核功能"},
         {&Gated<SaleInboundReturnState>, R"({"id":"W1","state":2})", "无效的state参数"},
@@ -501,8 +561,8 @@ TEST_F(SaleInboundReturnTsql, RefusalsOfTheRequestComeInOrder) {
 
 TEST_F(SaleInboundReturnTsql, ListWithoutTheAmountRightHidesMoney) {
     ASSERT_EQ(Text(Post(Gated<SaleInboundReturnAdd>, AddBody(2)), "errcode"), "0");
-    const auto list =
-        Post(Gated<SaleInboundReturnList>, R"({"reset":true,"filter":{"date_type":"all","state":"0"}})", Session("U2"));
+    const auto list = Post(Gated<SaleInboundReturnList>,
+                           R"({"reset":true,"filter":{"date_type":"all","state":"0"}})", Session("U2"));
     ASSERT_EQ(Text(list, "errcode"), "0") << zucommon::util::ToJson(list);
     const auto& row = list.at("data").as_array().at(0).as_object();
     EXPECT_EQ(Text(row, "quantity"), "3");
@@ -513,12 +573,15 @@ TEST_F(SaleInboundReturnTsql, ListWithoutTheAmountRightHidesMoney) {
     std::string columns;
     for (const auto& c : extra.at("columns").as_array())
         columns += Text(c.as_object(), "field") + ",";
-    EXPECT_EQ(columns,
-              "code,manual_code,warehouse_code,warehouse_name,customer_code,customer_name,salesman_name,bill_date,"
-              "audit_time,quantity,return_code,cuser_code,cuser_name,remark,state,finished,state_text,outbound_mode,"
-              "remark,");
+    EXPECT_EQ(
+        columns,
+        "code,manual_code,warehouse_code,warehouse_name,customer_code,customer_name,salesman_name,bill_date,"
+        "audit_time,quantity,return_code,cuser_code,cuser_name,remark,state,finished,state_text,outbound_"
+        "mode,"
+        "remark,");
     // Audited only: none yet.
-    const auto audited = Post(Gated<SaleInboundReturnList>, R"({"reset":true,"filter":{"date_type":"all","state":1}})");
+    const auto audited =
+        Post(Gated<SaleInboundReturnList>, R"({"reset":true,"filter":{"date_type":"all","state":1}})");
     EXPECT_EQ(audited.at("data").as_array().size(), 0u);
 }
 

@@ -237,7 +237,7 @@ Reply GoodsList(Request& r) {
     const bool picker = type_it != filter.end() && type_it->value().is_string() && type_it->value().as_string() == "select";
 
     // Only a tag the server made counts; a further page is read only by the user whose run it is.
-    const bool known_tag = IsServerRptTag(in.RptTag);
+    const bool known_tag = services::IsServerRptTag(in.RptTag);
     const bool reset = in.Reset || !known_tag;
     const services::RptRun run =
         services::RptOpenRun(db, known_tag ? in.RptTag : std::string(), reset, r.UserID(), "goods.list");

@@ -14,6 +14,7 @@
 #include "services/bill_discount.h"
 #include "services/bill_kind.h"
 #include "services/bill_save.h"
+#include "services/bill_texts.h"
 #include "services/permission.h"
 #include "services/price_payway.h"
 #include "zucommon/model/request.h"
@@ -42,7 +43,7 @@ const services::BillKind& OrderKind() {
 constexpr std::string_view kValidateModuleOrder = "ReNewOrder";
 
 // The header keys of an order save, read from `data`.
-constexpr std::string_view kOrderKeys[] = {"customer_id", "bill_date", "salesman_id", "detail",
+constexpr std::string_view kOrderKeys[] = {"customer_id", "bill_date",  "salesman_id", "detail",
                                            "remark",      "order_type", "order_mode"};
 
 struct OrderHeader {
@@ -96,9 +97,9 @@ void CheckHeader(OrderHeader& h) {
 
 // The ERP's required-field rules of the order: the first violated rule refuses with its message.
 void CheckRequiredFields(Session& db, const OrderHeader& h) {
-    const auto rows = db.Query(
-        "select FieldName, Message from ValidateSetting where ModuleID like ? and IsValidate = 1",
-        kValidateModuleOrder);
+    const auto rows =
+        db.Query("select FieldName, Message from ValidateSetting where ModuleID like ? and IsValidate = 1",
+                 kValidateModuleOrder);
     for (const auto& row : rows) {
         const std::string field = row.Text("FieldName");
         const bool violated = (field == "Mode" && h.order_mode.empty()) ||
@@ -110,8 +111,9 @@ void CheckRequiredFields(Session& db, const OrderHeader& h) {
 
 // The database's now, or its date alone on the generations that keep no time in the column.
 std::string InputDateSql() {
-    return dbutil::IsVersion635() || dbutil::IsVersion820() ? "cast(convert(char(10), getdate(), 120) as datetime)"
-                                                            : "getdate()";
+    return dbutil::IsVersion635() || dbutil::IsVersion820()
+               ? "cast(convert(char(10), getdate(), 120) as datetime)"
+               : "getdate()";
 }
 
 void AfterLines(Session& tx, const std::string& id, const std::string& customer_id) {
@@ -120,26 +122,29 @@ void AfterLines(Session& tx, const std::string& id, const std::string& customer_
 }
 
 std::string SaveOrder(Request& r, std::string_view module_id, bool add, std::string id) {
-    std::optional<OrderHeader> header;
+    JsonArray fields;
+    JsonObject data;
     if (add) {
-        const auto in = r.Bind<zucommon::model::AddData>();
-        header = ReadHeader(in.Fields, in.Data);
+        auto in = r.Bind<zucommon::model::AddData>();
+        fields = std::move(in.Fields);
+        data = std::move(in.Data);
     } else {
-        const auto in = r.Bind<zucommon::model::SetData>();
+        auto in = r.Bind<zucommon::model::SetData>();
         id = in.ID;
-        header = ReadHeader(in.Fields, in.Data);
+        fields = std::move(in.Fields);
+        data = std::move(in.Data);
     }
     const std::string& user = r.UserID();
-    if (!header) return {};
-    OrderHeader& h = *header;
+    if (!ReadHeader(fields, data)) return {};
+    if (!add) {
+        // A set names an existing, unaudited order; what it leaves out stays as stored.
+        r.Require(module_id, services::rule::kSet, "修改");
+        services::PrepareBillSet(r.Db(), OrderKind(), id, fields, data);
+    }
+    OrderHeader h = *ReadHeader(fields, data);
     CheckHeader(h);
     auto& db = r.Db();
-    r.Require(module_id, add ? services::rule::kAdd : services::rule::kSet, add ? "新增" : "修改");
-    if (!add) {
-        // A set names an existing order: nothing is written for one that is not there.
-        if (!services::BillExists(db, OrderKind(), id)) throw Error(std::string(kOrderNotFoundText));
-        if (dbutil::IsAudited(db, "Orders", "OrderID", id)) throw Error(std::string(kOrderSetAuditedText));
-    }
+    if (add) r.Require(module_id, services::rule::kAdd, "新增");
     CheckRequiredFields(db, h);
 
     services::BillSave save;
@@ -148,17 +153,19 @@ std::string SaveOrder(Request& r, std::string_view module_id, bool add, std::str
     save.user_id = user;
     if (add) {
         save.write_header = [&](Session& tx, const std::string& bill) {
-            tx.Exec("insert into Orders (OrderID, Customer_ID, Order_Date, Operator, Remark, [Type], Input_Date, "
-                    "Saleman, [Mode]) values (?, ?, ?, ?, ?, ?, " +
-                        InputDateSql() + ", ?, ?)",
-                    bill, h.customer_id, h.bill_date, user, h.remark, h.order_type, h.salesman_id, h.order_mode);
+            tx.Exec(
+                "insert into Orders (OrderID, Customer_ID, Order_Date, Operator, Remark, [Type], Input_Date, "
+                "Saleman, [Mode]) values (?, ?, ?, ?, ?, ?, " +
+                    InputDateSql() + ", ?, ?)",
+                bill, h.customer_id, h.bill_date, user, h.remark, h.order_type, h.salesman_id, h.order_mode);
         };
     } else {
         save.write_header = [&](Session& tx, const std::string& bill) {
-            tx.Exec("update Orders set Customer_ID = ?, Order_Date = ?, Modi_Operator = ?, Modi_OperatorTime = "
-                    "getdate(), Remark = ?, [Type] = ?, Modi_Date = getdate(), Saleman = ?, [Mode] = ? where "
-                    "OrderID = ?",
-                    h.customer_id, h.bill_date, user, h.remark, h.order_type, h.salesman_id, h.order_mode, bill);
+            tx.Exec(
+                "update Orders set Customer_ID = ?, Order_Date = ?, Modi_Operator = ?, Modi_OperatorTime = "
+                "getdate(), Remark = ?, [Type] = ?, Modi_Date = getdate(), Saleman = ?, [Mode] = ? where "
+                "OrderID = ?",
+                h.customer_id, h.bill_date, user, h.remark, h.order_type, h.salesman_id, h.order_mode, bill);
         };
     }
     save.after_lines = [&](Session& tx, const std::string& bill) { AfterLines(tx, bill, h.customer_id); };
@@ -166,11 +173,7 @@ std::string SaveOrder(Request& r, std::string_view module_id, bool add, std::str
 }
 
 Reply SavedReply(const std::string& id) {
-    if (id.empty()) return Reply::Ok();
-    JsonObject data;
-    data["id"] = id;
-    data["code"] = id;
-    return Reply::Ok(data);
+    return id.empty() ? Reply::Ok() : Reply::Saved(id);
 }
 
 std::string CustomerNameColumn() {
@@ -216,13 +219,14 @@ Reply OrderGetBase(Request& r, std::string_view /*module_id*/) {
         "customer_code, " +
             CustomerNameColumn() +
             " customer_name, convert(char(10), a.Order_Date, 120) bill_date, a.Input_Date created_at, "
-            "cast(isnull(a.Posted, 0) as int) state, cast(isnull(a.Flag, 0) as int) finished, a.Operator cuser_id, "
+            "cast(isnull(a.Posted, 0) as int) state, cast(isnull(a.Flag, 0) as int) finished, a.Operator "
+            "cuser_id, "
             "u.UserName cuser_name, a.Saleman salesman_id, a.Saleman salesman_name, a.PostedDate audit_time, "
             "a.Remark remark, a.[Type] order_type, isnull(a.[Mode], '') order_mode from Orders a left join "
             "Customer c on c.Customer_ID = a.Customer_ID left join [Right] u on u.UserNo = a.Operator where "
             "a.OrderID = ?",
         id);
-    if (head.empty() || head[0].Text("id").empty()) throw Error(std::string(kOrderNotFoundText));
+    if (head.empty() || head[0].Text("id").empty()) throw Error(std::string(services::kBillNotFound));
     JsonObject header = dbutil::BaseSQLRows2JsonArray(head)[0].as_object();
     const std::string price_column =
         services::GetGoodsUnitPriceFieldByBatchForV(db, head[0].Text("customer_id"));
@@ -234,7 +238,8 @@ Reply OrderGetBase(Request& r, std::string_view /*module_id*/) {
     header["sizes"] = std::move(lines.sizes);
     if (out_all) {
         const auto sums = db.Query(
-            "select cast(isnull(sum(Quantity), 0) as int) bill_quantity, isnull(sum(UnitPrice * Quantity), 0) "
+            "select cast(isnull(sum(Quantity), 0) as int) bill_quantity, isnull(sum(UnitPrice * Quantity), "
+            "0) "
             "bill_amount from OrderGoods where OrderID = ?",
             id);
         const JsonObject s = dbutil::BaseSQLRows2JsonArray(sums)[0].as_object();
@@ -249,11 +254,11 @@ Reply OrderDelBase(Request& r, std::string_view module_id) {
     const auto in = r.Bind<zucommon::model::IDData>();
     auto& db = r.Db();
     r.Require(module_id, services::rule::kDel, "删除");
-    if (dbutil::IsAudited(db, "Orders", "OrderID", in.ID)) throw Error(std::string(kOrderDelAuditedText));
+    services::RequireUnpostedBill(db, OrderKind(), in.ID, services::BillOp::kDel);
     auto tx = db.Begin();
     // The lines go with the header; an order audited meanwhile stays.
-    if (dbutil::IsAudited(*tx, "Orders", "OrderID", in.ID)) throw Error(std::string(kOrderDelAuditedText));
-    if (!services::DeleteBill(*tx, OrderKind(), in.ID)) throw Error(std::string(kOrderNotFoundText));
+    services::RequireUnpostedBill(*tx, OrderKind(), in.ID, services::BillOp::kDel, /*lock=*/true);
+    services::DeleteBill(*tx, OrderKind(), in.ID);
     tx->Commit();
     return Reply::Ok();
 }
@@ -261,22 +266,12 @@ Reply OrderDelBase(Request& r, std::string_view module_id) {
 Reply OrderStateBase(Request& r, std::string_view module_id) {
     const auto in = r.Bind<zucommon::model::SetState>();
     auto& db = r.Db();
-    if (in.State == 0) throw Error(std::string(kOrderNoUnauditText));
-    if (in.State != 1) throw Error(std::string(kOrderBadStateText));
+    services::CheckAuditState(in.State);
     r.Require(module_id, services::rule::kState1, "审核");
-    if (dbutil::IsAudited(db, "Orders", "OrderID", in.ID)) throw Error(std::string(kOrderAuditAgainText));
+    services::RequireUnpostedBill(db, OrderKind(), in.ID, services::BillOp::kState);
     auto tx = db.Begin();
-    const std::string posted_date = dbutil::IsVersion635() || dbutil::IsVersion820()
-                                        ? "cast(convert(char(10), getdate(), 120) as datetime)"
-                                        : "getdate()";
-    // Posted once: the row count tells a second audit (or one of an unknown order) apart.
-    const int64_t n = tx->Exec("update Orders set Posted = 1, PostedDate = " + posted_date +
-                                   ", PostUser = ? where OrderID = ? and isnull(Posted, 0) = 0",
-                               r.UserID(), in.ID);
-    if (n == 0) {
-        if (!services::BillExists(*tx, OrderKind(), in.ID)) throw Error(std::string(kOrderNotFoundText));
-        throw Error(std::string(kOrderAuditAgainText));
-    }
+    // Posted once: of two audits at once only one posts. An order moves no stock.
+    services::PostBill(*tx, OrderKind(), in.ID, r.UserID(), 0);
     MarkOrderNewStatus(*tx, in.ID);
     tx->Commit();
     return Reply::Ok();
@@ -287,10 +282,9 @@ Reply OrderFinishBase(Request& r, std::string_view module_id) {
     auto& db = r.Db();
     r.Require(module_id, in.Finish ? services::rule::kFinish1 : services::rule::kFinish0,
               in.Finish ? "完成" : "取消完成");
-    const auto posted = db.QueryScalar("select cast(isnull(Posted, 0) as int) int1 from Orders where OrderID = ?",
-                                       in.ID);
-    if (!posted) throw Error(std::string(kOrderNotFoundText));
-    if (*posted != "1") throw Error(std::string(kOrderNotAuditedText));
+    const auto posted = services::BillPosted(db, OrderKind(), in.ID);
+    if (!posted) throw Error(services::BillNotFoundText(OrderKind(), in.ID));
+    if (!*posted) throw Error(std::string(kOrderNotAuditedText));
     db.Exec("update Orders set Flag = ? where OrderID = ?", in.Finish ? 1 : 0, in.ID);
     return Reply::Ok();
 }

@@ -21,12 +21,6 @@ inline constexpr std::string_view kOrderListPerm = "order_list";
 
 inline constexpr std::string_view kOrderCustomerEmptyText = "客户不能为空";
 inline constexpr std::string_view kOrderDetailEmptyText = "明细不能为空";
-inline constexpr std::string_view kOrderNotFoundText = "单据信息不存在";
-inline constexpr std::string_view kOrderSetAuditedText = "订货单已经审核过了，不能重复修改";
-inline constexpr std::string_view kOrderDelAuditedText = "订货单已经审核过了，不能被删除";
-inline constexpr std::string_view kOrderAuditAgainText = "订货单已经审核过了，不能重复审核";
-inline constexpr std::string_view kOrderNoUnauditText = "未实现反审核功能";
-inline constexpr std::string_view kOrderBadStateText = "无效的state参数";
 inline constexpr std::string_view kOrderNotAuditedText = "单据未审核";
 /// The order type of an order saved without one.
 inline constexpr std::string_view kOrderDefaultType = "补货";
@@ -53,6 +47,7 @@ Reply OrderPrintData(Request& r);
 /// OrderUpdateDiscount: OrderGoods.Discount of the order = UnitPrice / the goods' tag price of
 /// the customer's price type, decimal(18,4), 0 when either is 0 or NULL. Runs on the save's
 /// transaction; Error "客户[<id>]不存在" for a customer the ERP lacks.
-void OrderUpdateDiscount(::common::dbutil::Session& db, std::string_view order_id, std::string_view customer_id);
+void OrderUpdateDiscount(::common::dbutil::Session& db, std::string_view order_id,
+                         std::string_view customer_id);
 
 }  // namespace httpsrv::vantoq::httppost::order

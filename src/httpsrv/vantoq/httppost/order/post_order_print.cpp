@@ -9,6 +9,7 @@
 #include "common/dbutil/rowset.h"
 #include "httpsrv/vantoq/httppost/order/post_order.h"
 #include "services/bill_print_lines.h"
+#include "services/bill_texts.h"
 #include "services/price_payway.h"
 #include "services/print_data.h"
 #include "zucommon/model/request.h"
@@ -34,14 +35,16 @@ std::string OrderPrintHeaderSql() {
     const bool abbrev = ::common::config::ReadConfig().custom.customer_abbrev_as_name;
     return "select a.OrderID id, a.OrderID code, a.Customer_ID customer_id, a.Customer_ID customer_code, " +
            std::string(abbrev ? "ct.abbrev" : "ct.name") +
-           " customer_name, ct.province customer_province, ct.city customer_city, ct.district customer_district, "
+           " customer_name, ct.province customer_province, ct.city customer_city, ct.district "
+           "customer_district, "
            "ct.address customer_address, ct.mobile customer_mobile, convert(varchar(10), a.Order_Date, 120) "
            "bill_date, a.Input_Date created_at, isnull(cast(a.Posted as int), 0) state, a.Operator cuser_id, "
            "u.UserName cuser_name, a.Saleman salesman_id, a.Saleman salesman_name, a.PostedDate audit_time, "
            "replace(a.Remark, char(10), ' ') remark, a.[Type] order_type, a.[Mode] order_mode, a.Manual_ID "
            "manual_code from dbo.Orders a left join " +
            dbutil::FullTableName("v_customer") +
-           " ct on ct.id = a.Customer_ID left join dbo.[Right] u on u.UserNo = a.Operator where a.OrderID = ?";
+           " ct on ct.id = a.Customer_ID left join dbo.[Right] u on u.UserNo = a.Operator where a.OrderID = "
+           "?";
 }
 
 std::string TextOf(const JsonObject& o, std::string_view key) {
@@ -62,7 +65,7 @@ Reply OrderPrintDataBase(Request& r, std::string_view /*module_id*/) {
     if (!rows.empty()) data = dbutil::BaseSQLRows2JsonArray(rows)[0].as_object();
     // The database matches ids loosely (letter case, trailing blanks); a print is of the stored
     // number only.
-    if (rows.empty() || TextOf(data, "id") != req.ID) throw Error(std::string(kOrderNotFoundText));
+    if (rows.empty() || TextOf(data, "id") != req.ID) throw Error(std::string(services::kBillNotFound));
     const std::string customer = TextOf(data, "customer_id");
     const std::string tag_price = services::GetGoodsUnitPriceFieldBase(db, customer, "BalancePriceType");
     if (tag_price.empty()) throw Error("客户[" + customer + "]不存在");

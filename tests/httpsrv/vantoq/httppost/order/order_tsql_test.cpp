@@ -234,8 +234,8 @@ TEST_F(OrderTsql, SetReplacesTheLinesUntilTheOrderIsAudited) {
     EXPECT_EQ(goods[0].Text("k"), id + "00001");
     EXPECT_EQ(goods[0].Text("d"), "0.5000");
     EXPECT_EQ(Scalar("select count(*) from OrderDetail where OrderGoodsID like ?", {id + "%"}), "1");
-    // Every header column is written: the remark not sent is cleared.
-    EXPECT_EQ(Scalar("select isnull(Remark,'') + '|' + Modi_Operator from Orders where OrderID=?", {id}), "|U1");
+    // A set without `fields` writes only what it was sent: the remark not sent stays.
+    EXPECT_EQ(Scalar("select isnull(Remark,'') + '|' + Modi_Operator from Orders where OrderID=?", {id}), "r1|U1");
 
     // An unknown order is refused and gets no lines.
     const auto unknown = Post(OrderSet, R"({"id":"O-NONE","fields":[],"data":{"customer_id":"C1",

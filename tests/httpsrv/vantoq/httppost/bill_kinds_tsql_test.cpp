@@ -1,0 +1,298 @@
+// What every goods bill kind does alike, as tables over the kinds built so far, on the T-SQL
+// engine with the stand-in ERP: an unknown id or one of another kind is not found before any
+// closing is looked at, a set keeps what it was not given, and a save that fails halfway
+// leaves no rows and a usable pool.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/dbutil/erp.h"
+#include "common/dbutil/names.h"
+#include "httpsrv/vantoq/httppost/post_customer_return_notice.h"
+#include "httpsrv/vantoq/httppost/post_sale_distribute.h"
+#include "httpsrv/vantoq/httppost/post_sale_inbound_return.h"
+#include "httpsrv/vantoq/httppost/post_sale_outbound.h"
+#include "support/handler_tsql_fixture.h"
+
+namespace httpsrv::vantoq::httppost {
+namespace {
+
+namespace dbutil = common::dbutil;
+
+struct Kind {
+    const char* name;
+    ReplyFunc add, set, del, state;
+    const char* table;      // header table
+    const char* id_column;  // its key
+    const char* goods;      // goods table written by every save
+    const char* date;       // bill day column
+    const char* manual;     // manual number column; "''" when the kind has none
+    const char* not_found;  // the kind's not-found text, "%s" standing for the id
+    const char* other_id;   // a header row of another kind (or of no bill) in the fixture
+};
+
+const Kind kKinds[] = {
+    {"sale_outbound", SaleOutboundAdd, SaleOutboundSet, SaleOutboundDel, SaleOutboundState, "Delivery",
+     "DeliveryID", "DeliveryGoods", "Delivery_Date", "Manual_ID", "出货单[%s]不存在", "X0001"},
+    {"sale_distribute", SaleDistributeAdd, SaleDistributeSet, SaleDistributeDel, SaleDistributeState,
+     "Sorting", "SortingID", "SortingGoods", "Sorting_Date", "''", "配货单[%s]不存在", "X0001"},
+    {"sale_inbound_return", SaleInboundReturnAdd, SaleInboundReturnSet, SaleInboundReturnDel,
+     SaleInboundReturnState, "PuReceipt", "PuReceiptID", "PuReceiptGoods", "Receipt_Date", "Manual_ID",
+     "销售退货单不存在", "V0001"},
+    {"customer_return_notice", CustomerReturnNoticeAdd, CustomerReturnNoticeSet, CustomerReturnNoticeDel,
+     CustomerReturnNoticeState, "Renotice", "RenoticeID", "RenoticeGoods", "Esti_Date", "''",
+     "单据信息不存在", "X0001"},
+};
+
+std::string Fill(std::string text, const std::string& id) {
+    if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, id);
+    return text;
+}
+
+constexpr const char* kLines =
+    R"("detail":[{"goods_id":"A","price":50,"detail":[{"color_id":"RED","size_id":"M1","quantity":2}]}])";
+
+class BillKindsTsql : public testsupport::HandlerTsqlTest {
+protected:
+    void SetUp() override {
+        HandlerTsqlTest::SetUp();
+        if (IsSkipped() || HasFailure()) return;
+        dbutil::SetErpVersionForTest("mq");
+        for (const char* table : {"DictSize",        "DictColor",        "GoodsColor",
+                                  "Goods",           "Customer",         "Warehouse",
+                                  "Right",           "Delivery",         "DeliveryGoods",
+                                  "DeliveryDetail",  "Sorting",          "SortingGoods",
+                                  "SortingDetail",   "Pureceipt",        "PuReceiptGoods",
+                                  "PuReceiptDetail", "PuReceiptSSGoods", "PuReceiptSSDetail",
+                                  "Renotice",        "RenoticeGoods",    "RenoticeDetail",
+                                  "Stock",           "StockDetail",      "CStock",
+                                  "CStockDetail",    "Payment",          "Charges",
+                                  "SysLog",          "HStock",           "HReceivable",
+                                  "channeloptions"})
+            Db().Exec(std::string("delete from dbo.[") + table + "]");
+        for (const char* table : {"ztuser", "sale_outbound", "sale_distribute", "sale_inbound_return"})
+            Db().Exec("delete from " + dbutil::FullTableName(table));
+        Db().Exec("update " + dbutil::FullTableName("option_setting") +
+                  " set content = '0' where id = 'customer_return_notice_check_return_cycle'");
+        for (int k = 1; k <= 3; ++k)
+            Db().Exec("insert into DictSize(Size_Class,[size],FieldName) values('C3',?,?)",
+                      "M" + std::to_string(k), "S" + std::to_string(k));
+        Db().Exec("insert into DictColor(ColorID,Color) values('RED',N'红')");
+        Db().Exec("insert into Goods(Goods_No,goods_name,Size_Class,UnitPrice) values('A',N'衬衫','C3',80)");
+        Db().Exec("insert into GoodsColor(Goods_No,ColorID) values('A','RED')");
+        Db().Exec(
+            "insert into Customer(Customer_ID,Customer_Na,abbrev,Mathod,BuExchangeCyc) "
+            "values('C1',N'一号客户','one',N'批发',30)");
+        Db().Exec("insert into Warehouse(Warehouse_No,Warehouse_Na,Company_ID) values('W1',N'总仓','CO1')");
+        Db().Exec("insert into [Right](UserNo,UserName,SuperPower) values('U1','Boss',1)");
+        Db().Exec("insert into " + dbutil::FullTableName("ztuser") + "(id,isadmin) values('U1',1)");
+        // Bills of other kinds in the same header tables: a transfer-out and a purchase receipt.
+        Db().Exec(
+            "insert into Delivery(DeliveryID,Warehouse_No,Customer_ID,Delivery_Date,[Type]) "
+            "values('X0001','W1','C1','2030-05-01',3)");
+        Db().Exec(
+            "insert into PuReceipt(PuReceiptID,Warehouse_No,Customer_ID,Receipt_Date,[Type]) "
+            "values('V0001','W1','C1','2030-05-01',1)");
+        LogIn("U1");
+    }
+    void TearDown() override {
+        dbutil::SetErpVersionForTest(std::nullopt);
+        HandlerTsqlTest::TearDown();
+    }
+    static std::string Scalar(const std::string& sql) { return Db().QueryScalar(sql).value_or("(null)"); }
+    static std::string Add(const Kind& k) {
+        const auto a =
+            Post(k.add, R"({"fields":[],"data":{"warehouse_id":"W1","customer_id":"C1",)"
+                        R"("bill_date":"2030-05-02","salesman_id":"S1","remark":"急","manual_code":"M-7",)" +
+                            std::string(kLines) + "}}");
+        EXPECT_EQ(a.errcode(), 0) << k.name << ": " << a.body;
+        return a.errcode() == 0 ? std::string(a.data().at("id").as_string()) : std::string();
+    }
+    static std::string Count(const Kind& k) { return Scalar(std::string("select count(*) from ") + k.table); }
+};
+
+// The audit of an id that no bill of the kind has answered the receivable closing text with an
+// empty date; now it is the kind's not-found text, before any closing, and nothing is written.
+TEST_F(BillKindsTsql, UnknownIdsAndIdsOfAnotherKindAreNotFound) {
+    for (const Kind& k : kKinds) {
+        for (const std::string id : {std::string("ZZ404"), std::string(k.other_id)}) {
+            SCOPED_TRACE(std::string(k.name) + " " + id);
+            const std::string missing = Fill(k.not_found, id);
+            EXPECT_EQ(Post(k.state, R"({"id":")" + id + R"(","state":1})").errmsg(), missing);
+            EXPECT_EQ(Post(k.state, R"({"id":")" + id + R"(","state":1,"extra":{"force":true}})").errmsg(),
+                      missing);
+            EXPECT_EQ(Post(k.del, R"({"id":")" + id + R"("})").errmsg(), missing);
+            EXPECT_EQ(Post(k.set, R"({"id":")" + id +
+                                      R"(","fields":[],"data":{"warehouse_id":"W1",)"
+                                      R"("customer_id":"C1",)" +
+                                      std::string(kLines) + "}}")
+                          .errmsg(),
+                      missing);
+        }
+    }
+    EXPECT_EQ(Scalar("select count(*) from SysLog"), "0");
+    EXPECT_EQ(Scalar("select count(*) from Stock"), "0");
+    EXPECT_EQ(Scalar("select count(*) from DeliveryGoods"), "0");
+    EXPECT_EQ(Scalar("select count(*) from Delivery where isnull(Posted,0)=0 and Remark is null"), "1");
+    EXPECT_EQ(Scalar("select count(*) from PuReceipt where isnull(Posted,0)=0 and Remark is null"), "1");
+}
+
+// A set with `fields` empty writes only what `data` holds: the remark, salesman, manual number
+// and bill day it was not given stay as stored.
+TEST_F(BillKindsTsql, ASetKeepsWhatItWasNotGiven) {
+    for (const Kind& k : kKinds) {
+        SCOPED_TRACE(k.name);
+        const std::string id = Add(k);
+        ASSERT_FALSE(id.empty());
+        const std::string read = std::string("select convert(char(10),") + k.date +
+                                 ",120)+'|'+isnull(Remark,'')+'|'+"
+                                 "isnull(Saleman,'')+'|'+isnull(" +
+                                 k.manual + ",'') from " + k.table + " where " + k.id_column + "='" + id +
+                                 "'";
+        // Each value in its own column.
+        EXPECT_EQ(Scalar(std::string("select rtrim(Warehouse_No)+'|'+rtrim(Customer_ID) from ") + k.table +
+                         " where " + k.id_column + "='" + id + "'"),
+                  "W1|C1");
+        const std::string before = Scalar(read);
+        EXPECT_EQ(before.rfind("2030-05-02|急|S1|", 0), 0u) << before;
+        const auto set = Post(k.set, R"({"id":")" + id +
+                                         R"(","fields":[],"data":{"warehouse_id":"W1",)"
+                                         R"("customer_id":"C1",)" +
+                                         std::string(kLines) + "}}");
+        ASSERT_EQ(set.errcode(), 0) << set.body;
+        EXPECT_EQ(Scalar(read), before);
+        // A key sent is written, also as empty.
+        ASSERT_EQ(Post(k.set, R"({"id":")" + id +
+                                  R"(","fields":[],"data":{"warehouse_id":"W1","customer_id":"C1",)"
+                                  R"("remark":"",)" +
+                                  std::string(kLines) + "}}")
+                      .errcode(),
+                  0);
+        EXPECT_EQ(Scalar(std::string("select isnull(Remark,'') from ") + k.table + " where " + k.id_column +
+                         "='" + id + "'"),
+                  "");
+    }
+    // The outbound bill keeps its own row's balance account too.
+    Db().Exec("update " + dbutil::FullTableName("sale_outbound") + " set balance_account_id = N'现金'");
+    const std::string id = Scalar("select top 1 DeliveryID from Delivery where [Type] in (1,2)");
+    ASSERT_EQ(Post(SaleOutboundSet, R"({"id":")" + id +
+                                        R"(","fields":[],"data":{"warehouse_id":"W1",)"
+                                        R"("customer_id":"C1",)" +
+                                        std::string(kLines) + "}}")
+                  .errcode(),
+              0);
+    EXPECT_EQ(Scalar("select balance_account_id from " + dbutil::FullTableName("sale_outbound")), "现金");
+}
+
+// A save that fails after its header and some lines are written leaves nothing behind, and the
+// next save on the pool goes through.
+TEST_F(BillKindsTsql, ASaveThatFailsHalfwayLeavesNoRows) {
+    for (const Kind& k : kKinds) {
+        SCOPED_TRACE(k.name);
+        const std::string headers = Count(k);
+        // A goods row the table refuses: the header is written by then.
+        Db().Exec(std::string("alter table ") + k.goods +
+                  " add constraint ck_test_quantity check (Quantity < 100)");
+        const auto failed = Post(k.add, R"({"fields":[],"data":{"warehouse_id":"W1","customer_id":"C1",)"
+                                        R"("detail":[{"goods_id":"A","price":50,"detail":[{"color_id":"RED",)"
+                                        R"("size_id":"M1","quantity":500}]}]}})");
+        Db().Exec(std::string("alter table ") + k.goods + " drop constraint ck_test_quantity");
+        EXPECT_NE(failed.errcode(), 0) << failed.body;
+        EXPECT_EQ(Count(k), headers);
+        EXPECT_EQ(Scalar(std::string("select count(*) from ") + k.goods), "0");
+        EXPECT_EQ(Scalar("select count(*) from SysLog"), "0");
+        EXPECT_FALSE(Add(k).empty());
+        EXPECT_EQ(Scalar(std::string("select count(*) from ") + k.goods), "1");
+        Db().Exec(std::string("delete from ") + k.goods);
+        Db().Exec("delete from SysLog");
+    }
+}
+
+}  // namespace
+}  // namespace httpsrv::vantoq::httppost
+
+namespace httpsrv::vantoq::httppost {
+namespace {
+
+// Each write of each kind without its right is refused with the right's text and leaves the
+// stored bill as it was.
+TEST_F(BillKindsTsql, EachOperationNeedsItsRight) {
+    Db().Exec("insert into [Right](UserNo,UserName,SuperPower) values('U2','Clerk',0)");
+    Db().Exec("insert into " + dbutil::FullTableName("ztuser") + "(id,isadmin) values('U2',0)");
+    for (const Kind& k : kKinds) {
+        SCOPED_TRACE(k.name);
+        LogIn("U1");
+        const std::string id = Add(k);
+        ASSERT_FALSE(id.empty());
+        const std::string read =
+            std::string(
+                "select cast(cast(isnull(Posted,0) as int) as varchar(2))+'|'+isnull(Remark,'') from ") +
+            k.table + " where " + k.id_column + "='" + id + "'";
+        const std::string headers = Count(k), stored = Scalar(read);
+        LogIn("U2");
+        struct Case {
+            ReplyFunc handler;
+            std::string body;
+            const char* message;
+        };
+        const Case cases[] = {
+            {k.add,
+             R"({"fields":[],"data":{"warehouse_id":"W1","customer_id":"C1",)" + std::string(kLines) + "}}",
+             "没有新增权限"},
+            {k.set,
+             R"({"id":")" + id +
+                 R"(","fields":[],"data":{"warehouse_id":"W1","customer_id":"C1","remark":"改",)" +
+                 std::string(kLines) + "}}",
+             "没有修改权限"},
+            {k.del, R"({"id":")" + id + R"("})", "没有删除权限"},
+            {k.state, R"({"id":")" + id + R"(","state":1})", "没有审核权限"},
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(Post(c.handler, c.body).errmsg(), c.message) << c.body;
+        EXPECT_EQ(Count(k), headers);
+        EXPECT_EQ(Scalar(read), stored);
+    }
+    EXPECT_EQ(Scalar("select count(*) from Stock"), "0");
+}
+
+}  // namespace
+}  // namespace httpsrv::vantoq::httppost
+
+namespace httpsrv::vantoq::httppost {
+namespace {
+
+// The audit of a kind that moves stock and money meets the closings the save met: a stored bill
+// dated inside a warehouse stock or receivable closing is not audited.
+TEST_F(BillKindsTsql, ClosingsGuardTheAudit) {
+    struct Case {
+        const Kind& kind;
+        const char* closing;
+        const char* message;
+    };
+    const Case cases[] = {
+        {kKinds[0], "insert into HStock(Warehouse_No,StockDate) values('W1','2030-05-31')",
+         "在2030-05-31存在库存结存，此日期之前的单据不能保存"},
+        {kKinds[0], "insert into HReceivable(Customer_ID,SaveDate) values('C1','2030-05-30')",
+         "在2030-05-30存在应收款结存，此日期之前的单据不能保存"},
+        {kKinds[2], "insert into HStock(Warehouse_No,StockDate) values('W1','2030-05-31')",
+         "在2030-05-31存在库存结存，此日期之前的单据不能保存"},
+        {kKinds[2], "insert into HReceivable(Customer_ID,SaveDate) values('C1','2030-05-30')",
+         "在2030-05-30存在应收款结存，此日期之前的单据不能保存"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind.name) + ": " + c.closing);
+        const std::string id = Add(c.kind);
+        ASSERT_FALSE(id.empty());
+        Db().Exec(c.closing);
+        EXPECT_EQ(Post(c.kind.state, R"({"id":")" + id + R"(","state":1})").errmsg(), c.message);
+        EXPECT_EQ(Scalar(std::string("select cast(isnull(Posted,0) as int) from ") + c.kind.table +
+                         " where " + c.kind.id_column + "='" + id + "'"),
+                  "0");
+        Db().Exec("delete from HStock; delete from HReceivable");
+    }
+    EXPECT_EQ(Scalar("select count(*) from Stock"), "0");
+}
+
+}  // namespace
+}  // namespace httpsrv::vantoq::httppost
