@@ -1,8 +1,13 @@
 #include "httpsrv/context.h"
 
 #include <arpa/inet.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "httpsrv/httputil/cookie.h"
+#include "zucommon/util/error.h"
+#include "zucommon/util/files.h"
 #include "zucommon/util/text.h"
 #include "zucommon/util/url_escape.h"
 
@@ -194,7 +199,50 @@ void Context::SetCookie(std::string line) {
 
 void Context::SetBody(std::string body) {
     reply_body_ = std::move(body);
+    body_pieces_.clear();
     replied_ = true;
+}
+
+void Context::SetBodyPieces(std::vector<BodyPiece> pieces, std::string content_type) {
+    SetHeader("Content-Type", std::move(content_type));
+    reply_body_.clear();
+    body_pieces_ = std::move(pieces);
+    replied_ = true;
+}
+
+std::int64_t Context::ReplyBodySize() const {
+    std::int64_t size = static_cast<std::int64_t>(reply_body_.size());
+    for (const auto& piece : body_pieces_)
+        size += piece.fd >= 0 || piece.data != nullptr ? piece.length
+                                                       : static_cast<std::int64_t>(piece.text.size());
+    return size;
+}
+
+std::string Context::ReplyBodyText() const {
+    if (body_pieces_.empty()) return reply_body_;
+    std::string out;
+    out.reserve(static_cast<size_t>(ReplyBodySize()));
+    for (const auto& piece : body_pieces_) {
+        if (piece.data != nullptr) {
+            out.append(piece.data, static_cast<size_t>(piece.length));
+        } else if (piece.fd < 0) {
+            out += piece.text;
+        } else {
+            const size_t start = out.size();
+            out.resize(start + static_cast<size_t>(piece.length));
+            size_t done = 0;
+            while (done < static_cast<size_t>(piece.length)) {
+                const ssize_t n =
+                    ::pread(piece.fd, out.data() + start + done, static_cast<size_t>(piece.length) - done,
+                            piece.offset + static_cast<off_t>(done));
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0)
+                    throw zucommon::util::Error("read: " + zucommon::util::ErrnoText(n < 0 ? errno : EIO));
+                done += static_cast<size_t>(n);
+            }
+        }
+    }
+    return out;
 }
 
 void Context::SetBody(std::string body, std::string content_type) {
@@ -207,6 +255,7 @@ void Context::ResetReply() {
     replied_ = false;
     reply_headers_.clear();
     reply_body_.clear();
+    body_pieces_.clear();
 }
 
 void Context::SetValue(std::string key, std::any value) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <any>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +38,18 @@ std::string HostOfAddr(std::string_view addr);
 
 /// Percent-decodes a URL path; std::nullopt for a malformed escape.
 std::optional<std::string> DecodeUrlPath(std::string_view path);
+
+/// A part of a reply body that is sent from where it lies instead of from a copy:
+/// `length` bytes from `offset` of the open file `fd`, or from `data` in memory, or
+/// else the bytes of `text`. `keep` holds what `fd` or `data` belong to until sent.
+struct BodyPiece {
+    int fd = -1;
+    const char* data = nullptr;
+    std::int64_t offset = 0;
+    std::int64_t length = 0;
+    std::string text;
+    std::shared_ptr<const void> keep;
+};
 
 /// One HTTP request and the reply being built for it. Handlers read the request and
 /// set the reply; nothing is sent until the handler and the middleware have returned.
@@ -100,6 +114,16 @@ public:
     void SetBody(std::string body, std::string content_type);
     const std::string& ReplyBody() const { return reply_body_; }
     std::string TakeReplyBody() { return std::move(reply_body_); }
+    /// A body sent piece by piece as the client takes it (large files): the engine
+    /// holds no copy of it. Replaces the body set before; SetBody replaces this one.
+    void SetBodyPieces(std::vector<BodyPiece> pieces, std::string content_type);
+    const std::vector<BodyPiece>& BodyPieces() const { return body_pieces_; }
+    std::vector<BodyPiece> TakeBodyPieces() { return std::move(body_pieces_); }
+    /// The bytes of the body, pieces read into memory; throws zucommon::util::Error
+    /// when a file piece cannot be read.
+    std::string ReplyBodyText() const;
+    /// The length of the body, pieces included.
+    std::int64_t ReplyBodySize() const;
     /// True once a status or body has been set.
     bool Replied() const { return replied_; }
     /// Forgets status, headers and body of the reply.
@@ -126,6 +150,7 @@ private:
     bool replied_ = false;
     std::vector<httpsrv::Header> reply_headers_;
     std::string reply_body_;
+    std::vector<BodyPiece> body_pieces_;
 
     std::map<std::string, std::any, std::less<>> values_;
     httputil::HttpLog* http_log_ = nullptr;

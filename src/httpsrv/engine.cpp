@@ -3,9 +3,12 @@
 // g++ 12 mistakes Asio's recycled coroutine-frame memory for a new/free mismatch.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 
+#include <malloc.h>
 #include <poll.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
@@ -213,7 +216,10 @@ struct Engine::Impl {
     asio::awaitable<void> DiscardInput(Socket& socket, ConnectionSlot& slot);
     asio::awaitable<void> ReplyPlain(Socket& socket, ConnectionSlot& slot, http::status status,
                                      std::string_view method, std::string_view target,
-                                     const std::string& client_ip);
+                                     const std::string& client_ip, bool log_entry = true);
+    asio::awaitable<error_code> WritePieces(Socket& socket, ConnectionSlot& slot,
+                                            const std::vector<BodyPiece>& pieces);
+    void TrimAfterBurst();
     asio::awaitable<void> SweepLoop();
     void ShutDownExpired();
     void SpawnAccept(tcp::acceptor& acceptor);
@@ -231,7 +237,9 @@ struct Engine::Impl {
     std::atomic<bool> draining{false};
     std::atomic<size_t> active{0};
     std::atomic<size_t> open_conns{0};
-    std::atomic<size_t> body_bytes{0};  // request bodies held, see BodyReservation
+    std::atomic<size_t> body_bytes{0};   // request bodies held, see InFlightShare
+    std::atomic<size_t> reply_bytes{0};  // reply bodies held in memory while they are written
+    size_t peak_in_flight = 0;           // since memory was last given back; sweep thread only
     std::mutex idle_mu;
     std::condition_variable idle_cv;
     std::mutex conns_mu;
@@ -305,7 +313,7 @@ asio::awaitable<void> Engine::Impl::AcceptLoop(tcp::acceptor& acceptor) {
 
 asio::awaitable<void> Engine::Impl::ReplyPlain(Socket& socket, ConnectionSlot& slot, http::status status,
                                                std::string_view method, std::string_view target,
-                                               const std::string& client_ip) {
+                                               const std::string& client_ip, bool log_entry) {
     http::response<http::string_body> res{status, 11};
     res.set(http::field::content_type, "text/plain; charset=utf-8");
     res.set(http::field::date, HttpDate());
@@ -313,7 +321,7 @@ asio::awaitable<void> Engine::Impl::ReplyPlain(Socket& socket, ConnectionSlot& s
     res.body() =
         std::to_string(static_cast<unsigned>(status)) + " " + std::string(http::obsolete_reason(status));
     res.prepare_payload();
-    log->Access(static_cast<int>(status), 0, client_ip, method, target);
+    if (log_entry) log->Access(static_cast<int>(status), 0, client_ip, method, target);
     slot.ExpiresAfter(options.write_timeout);
     co_await http::async_write(socket, res, kUseTuple);
 }
@@ -334,10 +342,56 @@ asio::awaitable<void> Engine::Impl::DiscardInput(Socket& socket, ConnectionSlot&
     }
 }
 
+// Sends the pieces as the socket takes them: file ranges with sendfile, memory
+// straight from where it lies, so that a slow reader costs no buffer of ours.
+asio::awaitable<error_code> Engine::Impl::WritePieces(Socket& socket, ConnectionSlot& slot,
+                                                      const std::vector<BodyPiece>& pieces) {
+    constexpr int64_t kStep = 1 << 20;
+    for (const auto& piece : pieces) {
+        const bool text = piece.fd < 0 && piece.data == nullptr;
+        const char* memory = text ? piece.text.data() : piece.data;
+        const int64_t length = text ? static_cast<int64_t>(piece.text.size()) : piece.length;
+        for (int64_t done = 0; done < length;) {
+            const size_t step = static_cast<size_t>(std::min(length - done, kStep));
+            ssize_t n;
+            if (piece.fd >= 0) {
+                off_t at = static_cast<off_t>(piece.offset + done);
+                n = ::sendfile(socket.native_handle(), piece.fd, &at, step);
+            } else {
+                n = ::send(socket.native_handle(), memory + done, step, MSG_NOSIGNAL);
+            }
+            if (n > 0) {
+                done += n;
+                continue;
+            }
+            if (n == 0) co_return asio::error::eof;  // the file shrank under its declared length
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                co_return error_code(errno, boost::system::system_category());
+            slot.ExpiresAfter(options.write_timeout);
+            auto [wait_ec] = co_await socket.async_wait(Socket::wait_write, kUseTuple);
+            if (wait_ec) co_return wait_ec;
+        }
+    }
+    co_return error_code{};
+}
+
+// Gives freed heap back to the system once a burst of large bodies is over: glibc
+// keeps it otherwise, and a server that once held a gigabyte would go on holding it.
+void Engine::Impl::TrimAfterBurst() {
+    constexpr size_t kBurst = 32 << 20;
+    const size_t now = body_bytes + reply_bytes;
+    peak_in_flight = std::max(peak_in_flight, now);
+    if (peak_in_flight >= kBurst && now < kBurst / 8) {
+        malloc_trim(0);
+        peak_in_flight = 0;
+    }
+}
+
 namespace {
 
-// The share of the bodies-in-flight cap that one request's body holds.
-struct BodyReservation {
+// The share of an in-flight cap (request bodies, replies) that one request holds.
+struct InFlightShare {
     static constexpr size_t kFree = 64 << 10;
     std::atomic<size_t>& in_flight;
     const size_t limit;
@@ -354,7 +408,7 @@ struct BodyReservation {
         held = want;
         return true;
     }
-    ~BodyReservation() { in_flight.fetch_sub(held); }
+    ~InFlightShare() { in_flight.fetch_sub(held); }
 };
 
 RequestLimits RequestLimitsOf(const EngineOptions& options) {
@@ -398,6 +452,7 @@ asio::awaitable<void> Engine::Impl::SweepLoop() {
         auto [ec] = co_await tick.async_wait(kUseTuple);
         if (ec || stopped) co_return;
         ShutDownExpired();
+        TrimAfterBurst();
     }
 }
 
@@ -487,7 +542,7 @@ asio::awaitable<bool> Engine::Impl::Exchange(Socket& socket, beast::flat_buffer&
         Impl* impl;
         ~Done() { impl->RequestDone(); }
     } done{this};
-    BodyReservation reservation{body_bytes, options.bodies_in_flight_limit};
+    InFlightShare reservation{body_bytes, options.bodies_in_flight_limit};
 
     std::optional<RequestParser> parser(std::in_place);
     parser->header_limit(static_cast<std::uint32_t>(options.header_limit));
@@ -582,26 +637,62 @@ asio::awaitable<bool> Engine::Impl::Exchange(Socket& socket, beast::flat_buffer&
 
     int status = ctx.Status();
     if (status < 100 || status > 999) status = 500;
-    http::response<http::string_body> res{static_cast<http::status>(status), version};
-    for (const auto& h : ctx.ReplyHeaders()) {
-        if (HeaderNameEquals(h.first, "Content-Length") || HeaderNameEquals(h.first, "Connection")) continue;
-        res.insert(h.first, h.second);
-    }
-    if (res.find(http::field::date) == res.end()) res.set(http::field::date, HttpDate());
     keep_alive = keep_alive && !draining;
-    res.keep_alive(keep_alive);
     const bool bodiless = status < 200 || status == 204 || status == 304;
+    std::vector<BodyPiece> pieces;
+    std::string body;
     if (!bodiless) {
-        res.body() = ctx.TakeReplyBody();
-        res.content_length(res.body().size());
-        if (head_only) res.body().clear();
+        pieces = ctx.TakeBodyPieces();
+        body = ctx.TakeReplyBody();
     }
-    http::serializer<false, http::string_body> sr{res};
-    error_code write_ec = WriteNow(socket, sr);
-    if (WouldBlock(write_ec)) {
-        slot.ExpiresAfter(options.write_timeout);
-        auto [rest_ec, written] = co_await http::async_write(socket, sr, kUseTuple);
-        write_ec = rest_ec;
+    // What the reply holds in memory until the client has taken it counts against a
+    // cap of its own, as request bodies do; pieces of files or bundles hold none.
+    InFlightShare reply_share{reply_bytes, options.replies_in_flight_limit};
+    size_t held = head_only ? 0 : body.size();
+    int64_t length = static_cast<int64_t>(body.size());
+    for (const auto& piece : pieces) {
+        const bool text = piece.fd < 0 && piece.data == nullptr;
+        length += text ? static_cast<int64_t>(piece.text.size()) : piece.length;
+        if (text) held += piece.text.size();
+    }
+    if (!reply_share.Grow(held)) {
+        // Logged already, with the handler's status, by the middleware.
+        co_await ReplyPlain(socket, slot, http::status::service_unavailable, method, target, client, false);
+        co_return false;
+    }
+    const auto head_of = [&](auto& res) {
+        for (const auto& h : ctx.ReplyHeaders()) {
+            if (HeaderNameEquals(h.first, "Content-Length") || HeaderNameEquals(h.first, "Connection"))
+                continue;
+            res.insert(h.first, h.second);
+        }
+        if (res.find(http::field::date) == res.end()) res.set(http::field::date, HttpDate());
+        res.keep_alive(keep_alive);
+        if (!bodiless) res.content_length(static_cast<std::uint64_t>(length));
+    };
+    error_code write_ec;
+    if (pieces.empty()) {
+        http::response<http::string_body> res{static_cast<http::status>(status), version};
+        head_of(res);
+        if (!bodiless && !head_only) res.body() = std::move(body);
+        http::serializer<false, http::string_body> sr{res};
+        write_ec = WriteNow(socket, sr);
+        if (WouldBlock(write_ec)) {
+            slot.ExpiresAfter(options.write_timeout);
+            auto [rest_ec, written] = co_await http::async_write(socket, sr, kUseTuple);
+            write_ec = rest_ec;
+        }
+    } else {
+        http::response<http::empty_body> res{static_cast<http::status>(status), version};
+        head_of(res);
+        http::serializer<false, http::empty_body> sr{res};
+        write_ec = WriteNow(socket, sr);
+        if (WouldBlock(write_ec)) {
+            slot.ExpiresAfter(options.write_timeout);
+            auto [rest_ec, written] = co_await http::async_write(socket, sr, kUseTuple);
+            write_ec = rest_ec;
+        }
+        if (!write_ec && !head_only) write_ec = co_await WritePieces(socket, slot, pieces);
     }
     if (write_ec || !keep_alive) co_return false;
     slot.state = kIdle;
@@ -683,6 +774,11 @@ void Engine::AcceptOn(int listen_fd) {
 
 void Engine::Start() {
     if (impl_->started.exchange(true)) return;
+    // sendfile to a client that has gone raises SIGPIPE, which would end the process;
+    // the call's EPIPE is what the engine acts on.
+    struct sigaction old_action {};
+    if (::sigaction(SIGPIPE, nullptr, &old_action) == 0 && old_action.sa_handler == SIG_DFL)
+        ::signal(SIGPIPE, SIG_IGN);
     for (auto& c : impl_->contexts)
         impl_->work.emplace_back(c->get_executor());
     {

@@ -31,6 +31,10 @@ struct EngineOptions {
     /// over it is answered with 503 and the connection is closed. The first 64 KiB of
     /// each body are not counted.
     std::size_t bodies_in_flight_limit = 256 << 20;
+    /// Bytes of replies held in memory by all connections together while they are
+    /// written (files and bundle entries sent in pieces hold none); a reply that would
+    /// go over it is answered with 503 instead. The first 64 KiB of each are not counted.
+    std::size_t replies_in_flight_limit = 256 << 20;
     /// Larger request heads are answered with 431.
     std::size_t header_limit = 1 << 20;
     /// A connection is closed when a request head has not arrived this long after the

@@ -6,7 +6,9 @@
 
 namespace httpsrv {
 
-unsigned UsableCpus() { return zucommon::util::UsableCpus(); }
+unsigned UsableCpus() {
+    return zucommon::util::UsableCpus();
+}
 
 EngineOptions EngineOptionsFromConfig(const common::config::Config& config) {
     EngineOptions options;
@@ -29,6 +31,7 @@ EngineOptions EngineOptionsFromConfig(const common::config::Config& config) {
     options.body_limit = mib(http.max_json_body_mb, options.body_limit);
     options.upload_body_limit = mib(http.max_upload_body_mb, options.upload_body_limit);
     options.bodies_in_flight_limit = mib(http.max_bodies_in_flight_mb, options.bodies_in_flight_limit);
+    options.replies_in_flight_limit = mib(http.max_replies_in_flight_mb, options.replies_in_flight_limit);
     const auto threads = [](int64_t v) { return v > 0 && v <= 4096 ? static_cast<unsigned>(v) : 0u; };
     options.io_threads = threads(http.network_threads);
     options.worker_threads = threads(http.worker_threads);

@@ -388,6 +388,9 @@ void ServeDiskFile(Context& ctx, std::string name, std::shared_ptr<OpenFile> fil
     content.read = [file, name](int64_t offset, int64_t len) {
         return ReadFileRange(file->fd, offset, len, name);
     };
+    content.piece = [file](int64_t offset, int64_t len) {
+        return BodyPiece{.fd = file->fd, .offset = offset, .length = len, .keep = file};
+    };
     ServeContent(ctx, content);
 }
 
@@ -451,25 +454,48 @@ void ServeContent(Context& ctx, const FileContent& file) {
         if (RangesAmplify(ranges, size)) ranges.clear();
 
         ctx.SetHeader("Accept-Ranges", "bytes");
+        // Large bodies go out piece by piece as the client takes them: a slow reader
+        // must not make the server hold a copy of the file.
+        const bool streamed = file.piece && size > kStreamedBodyFrom;
+        const auto send = [&](int64_t offset, int64_t len, std::string type) {
+            if (streamed) {
+                ctx.SetBodyPieces({file.piece(offset, len)}, std::move(type));
+            } else {
+                ctx.SetBody(file.read(offset, len), std::move(type));
+            }
+        };
         if (ranges.size() == 1) {
             ctx.SetHeader("Content-Range", ranges[0].ContentRange(size));
             ctx.SetStatus(206);
-            ctx.SetBody(file.read(ranges[0].start, ranges[0].length), content_type);
+            send(ranges[0].start, ranges[0].length, content_type);
         } else if (ranges.size() > 1) {
             const std::string boundary = zucommon::util::NewUUID(true) + zucommon::util::NewUUID(true);
-            std::string body;
+            std::vector<BodyPiece> pieces;
+            std::string text;
             for (size_t i = 0; i < ranges.size(); ++i) {
-                body += (i == 0 ? "--" : "\r\n--") + boundary + "\r\n";
-                body += "Content-Range: " + ranges[i].ContentRange(size) + "\r\n";
-                body += "Content-Type: " + content_type + "\r\n\r\n";
-                body += file.read(ranges[i].start, ranges[i].length);
+                text += (i == 0 ? "--" : "\r\n--") + boundary + "\r\n";
+                text += "Content-Range: " + ranges[i].ContentRange(size) + "\r\n";
+                text += "Content-Type: " + content_type + "\r\n\r\n";
+                if (streamed) {
+                    pieces.push_back(BodyPiece{.text = std::move(text)});
+                    text.clear();
+                    pieces.push_back(file.piece(ranges[i].start, ranges[i].length));
+                } else {
+                    text += file.read(ranges[i].start, ranges[i].length);
+                }
             }
-            body += "\r\n--" + boundary + "--\r\n";
+            text += "\r\n--" + boundary + "--\r\n";
             ctx.SetStatus(206);
-            ctx.SetBody(std::move(body), "multipart/byteranges; boundary=" + boundary);
+            const std::string type = "multipart/byteranges; boundary=" + boundary;
+            if (streamed) {
+                pieces.push_back(BodyPiece{.text = std::move(text)});
+                ctx.SetBodyPieces(std::move(pieces), type);
+            } else {
+                ctx.SetBody(std::move(text), type);
+            }
         } else {
             ctx.SetStatus(200);
-            ctx.SetBody(file.read(0, size), content_type);
+            send(0, size, content_type);
         }
     } catch (const Error& e) {
         HttpError(ctx, e.what(), 500);
@@ -515,7 +541,8 @@ void ServeFile(Context& ctx, const std::string& name, const std::string& root) {
     DirList(ctx, ReadDiskDir(name), file->st.st_mtim.tv_sec);
 }
 
-void ServeBundlePath(Context& ctx, const ResourceBundle& bundle, std::string_view path) {
+void ServeBundlePath(Context& ctx, std::shared_ptr<const ResourceBundle> holder, std::string_view path) {
+    const ResourceBundle& bundle = *holder;
     std::string url;
     if (!path.starts_with('/')) url += '/';
     url += path;
@@ -556,6 +583,10 @@ void ServeBundlePath(Context& ctx, const ResourceBundle& bundle, std::string_vie
     content.content_type = file->content_type;
     content.read = [file](int64_t offset, int64_t len) {
         return file->data.substr(static_cast<size_t>(offset), static_cast<size_t>(len));
+    };
+    // The bundle stays in memory as long as a reply sends from it, even once replaced.
+    content.piece = [file, holder](int64_t offset, int64_t len) {
+        return BodyPiece{.data = file->data.data() + offset, .length = len, .keep = holder};
     };
     ServeContent(ctx, content);
 }

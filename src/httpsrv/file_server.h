@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,7 +31,13 @@ struct FileContent {
     std::function<std::string(int64_t offset, int64_t len)> read;
     /// Empty: by the extension of `name`, else by the first bytes.
     std::string content_type;
+    /// When set, larger bodies are sent from where the bytes lie (BodyPiece) instead
+    /// of from a copy made by `read`: `len` bytes from `offset`.
+    std::function<BodyPiece(int64_t offset, int64_t len)> piece;
 };
+
+/// Bodies up to this size are copied into the reply; larger ones are sent as pieces.
+inline constexpr int64_t kStreamedBodyFrom = 64 << 10;
 
 /// Sends `file` with the usual rules of static files: `Last-Modified`,
 /// `Accept-Ranges`; the conditions If-Match, If-Unmodified-Since (412),
@@ -50,8 +57,8 @@ void ServeFile(Context& ctx, const std::string& name, const std::string& root);
 /// Serves `path` (a request path) from a bundle as a file server over it: the
 /// path is cleaned, folder paths get index.html or a listing, a file path with a
 /// trailing "/" and a folder path without one are redirected, a path the bundle
-/// does not hold is answered 404.
-void ServeBundlePath(Context& ctx, const ResourceBundle& bundle, std::string_view path);
+/// does not hold is answered 404. Large files are sent from the bundle's memory.
+void ServeBundlePath(Context& ctx, std::shared_ptr<const ResourceBundle> bundle, std::string_view path);
 
 /// An HTTP date ("Mon, 02 Jan 2006 15:04:05 GMT").
 std::string FormatHttpTime(std::time_t t);

@@ -14,6 +14,7 @@ namespace {
 
 constexpr size_t kMinCompressSize = 1024;
 constexpr int kGzipLevel = 6;
+constexpr int64_t kMaxCompressedFile = 16 << 20;
 
 constexpr std::array<std::string_view, 20> kCompressedExtensions = {
     ".txt", ".htm", ".html", ".css", ".php", ".js",   ".json", ".md",  ".mdown", ".xml",
@@ -48,10 +49,16 @@ bool RequestAllowsGzip(const Context& ctx) {
 }
 
 void Compress(Context& ctx) {
-    if (ctx.ReplyBody().size() < kMinCompressSize) return;
+    const int64_t size = ctx.ReplyBodySize();
+    if (size < static_cast<int64_t>(kMinCompressSize)) return;
     if (!ctx.ReplyHeader("Content-Encoding").empty()) return;
     if (!IsCompressibleType(ctx.ReplyHeader("Content-Type"))) return;
-    std::string packed = GzipCompress(ctx.ReplyBody(), kGzipLevel);
+    // A file sent in pieces is read in to be compressed only while that stays small
+    // beside what the compressed copy saves; larger ones go out as they are.
+    const bool pieces = !ctx.BodyPieces().empty();
+    if (pieces && size > kMaxCompressedFile) return;
+    const std::string read_in = pieces ? ctx.ReplyBodyText() : std::string();
+    std::string packed = GzipCompress(pieces ? read_in : ctx.ReplyBody(), kGzipLevel);
     if (packed.empty()) return;
     ctx.SetBody(std::move(packed));
     ctx.SetHeader("Content-Encoding", "gzip");

@@ -142,7 +142,7 @@ bool httpResourceHandle(Context& ctx, std::string_view prefix, std::string_view 
         }
         path.remove_prefix(prefix.size());
     }
-    ServeBundlePath(ctx, *bundle, path);
+    ServeBundlePath(ctx, bundle, path);
     return true;
 }
 

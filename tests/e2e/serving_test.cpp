@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -454,6 +456,60 @@ TEST_F(Serving, KeepAliveClientsLoseNoRequestOverRestartsAndAStop) {
     stopping.Join();
     EXPECT_GT(stopping.served.load(), 0);
     EXPECT_EQ(stopping.failed.load(), 0) << stopping.first_failure;
+}
+
+// The resident size of process `pid` in bytes; 0 when it cannot be read.
+long ResidentBytes(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmRSS:")) return std::atol(line.c_str() + 6) * 1024;
+    }
+    return 0;
+}
+
+// Clients that ask for a large file and never read: the file goes out from disk as
+// each socket drains, so the server holds no copy of it per client.
+TEST_F(Serving, SlowReadersOfALargeFileKeepMemoryBounded) {
+    constexpr int kClients = 40;
+    constexpr size_t kFile = 20 << 20;
+    dir_.Write("files/big.bin", std::string(kFile, 'b'));
+    auto server = Start();
+    ASSERT_EQ(Ping(), "pong");
+    const long before = ResidentBytes(server->pid());
+    ASSERT_GT(before, 0);
+    std::vector<int> readers;
+    const std::string request = "GET /files/big.bin HTTP/1.1\r\nHost: x\r\n\r\n";
+    for (int i = 0; i < kClients; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int small = 4096;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(static_cast<uint16_t>(port_));
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)), 0);
+        ASSERT_EQ(::send(fd, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+        readers.push_back(fd);
+    }
+    // Every reply has begun: its head has arrived on each socket.
+    for (int fd : readers) {
+        pollfd p{fd, POLLIN, 0};
+        ASSERT_EQ(::poll(&p, 1, 10000), 1);
+    }
+    std::this_thread::sleep_for(1s);
+    const long during = ResidentBytes(server->pid());
+    std::printf("resident before %ld KiB, with %d stalled readers of a %zu MiB file %ld KiB\n", before / 1024,
+                kClients, kFile >> 20, during / 1024);
+    // A copy per client would be 800 MiB; the bound leaves room for the threads' stacks and heaps.
+    EXPECT_LT(during - before, long{64} << 20);
+    for (int fd : readers)
+        ::close(fd);
+    EXPECT_EQ(Ping(), "pong");
+    // A reader that takes the file gets it whole.
+    testsupport::HttpClient client("127.0.0.1", static_cast<uint16_t>(port_));
+    const auto res = client.Get("/files/big.bin");
+    EXPECT_EQ(res.body.size(), kFile);
+    EXPECT_EQ(res.body.find_first_not_of('b'), std::string::npos);
 }
 
 }  // namespace

@@ -167,6 +167,47 @@ TEST_F(DiskFiles, SendsSeveralRangesAsMultipartAndAnEmptyFileWhole) {
     EXPECT_EQ(empty.ReplyBody(), "");
 }
 
+// Above the copy size a file is sent as pieces of the open file: whole, one range or
+// several, with the same bytes as a copy would have; gzip reads it back in.
+TEST_F(DiskFiles, LargeFilesAreSentAsPiecesOfTheOpenFile) {
+    std::string big(200 << 10, 'a');
+    for (size_t i = 0; i < big.size(); i += 7)
+        big[i] = static_cast<char>('0' + i % 10);
+    Write("files/big.txt", big);
+    const struct {
+        const char* name;
+        std::vector<Header> headers;
+        int status;
+        size_t pieces;
+        std::string body;
+    } cases[] = {
+        {"whole", {}, 200, 1, big},
+        {"one range", {{"Range", "bytes=100-70099"}}, 206, 1, big.substr(100, 70000)},
+        {"two ranges", {{"Range", "bytes=0-1,100000-"}}, 206, 5, ""},
+    };
+    for (const auto& c : cases) {
+        const Context ctx = Serve("/files/big.txt", c.headers);
+        EXPECT_EQ(ctx.Status(), c.status) << c.name;
+        EXPECT_EQ(ctx.ReplyBody(), "") << c.name;
+        ASSERT_EQ(ctx.BodyPieces().size(), c.pieces) << c.name;
+        EXPECT_EQ(ctx.ReplyBodySize(), static_cast<int64_t>(ctx.ReplyBodyText().size())) << c.name;
+        if (!c.body.empty()) {
+            EXPECT_EQ(ctx.ReplyBodyText(), c.body) << c.name;
+            continue;
+        }
+        const std::string type(ctx.ReplyHeader("Content-Type"));
+        const std::string boundary = type.substr(type.find('=') + 1);
+        EXPECT_EQ(ctx.ReplyBodyText(), "--" + boundary +
+                                           "\r\nContent-Range: bytes 0-1/204800\r\nContent-Type: text/plain; "
+                                           "charset=utf-8\r\n\r\n" +
+                                           big.substr(0, 2) + "\r\n--" + boundary +
+                                           "\r\nContent-Range: bytes 100000-204799/204800\r\nContent-Type: "
+                                           "text/plain; charset=utf-8\r\n\r\n" +
+                                           big.substr(100000) + "\r\n--" + boundary + "--\r\n")
+            << c.name;
+    }
+}
+
 TEST(HttpTime, FormatsAndReadsTheThreeForms) {
     EXPECT_EQ(FormatHttpTime(kModTime), kModTimeText);
     EXPECT_EQ(ParseHttpTime(kModTimeText), kModTime);
@@ -188,7 +229,7 @@ protected:
     }
     Context Serve(const std::string& target, std::vector<Header> headers = {}) {
         Context ctx = Get(target, std::move(headers));
-        ServeBundlePath(ctx, *bundle_, ctx.Path());
+        ServeBundlePath(ctx, bundle_, ctx.Path());
         return ctx;
     }
 

@@ -204,6 +204,7 @@ void Decode(const TableReader& r, HttpServer& s) {
     VANTOQ_KEY(max_json_body_mb);
     VANTOQ_KEY(max_upload_body_mb);
     VANTOQ_KEY(max_bodies_in_flight_mb);
+    VANTOQ_KEY(max_replies_in_flight_mb);
     VANTOQ_KEY(max_resource_mb);
     VANTOQ_KEY(network_threads);
     VANTOQ_KEY(worker_threads);

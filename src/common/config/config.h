@@ -63,6 +63,7 @@ struct HttpServer {
     int64_t max_json_body_mb = 4;          // bodies other than uploads
     int64_t max_upload_body_mb = 64;       // multipart/form-data bodies
     int64_t max_bodies_in_flight_mb = 256;  // request bodies held at once by all connections
+    int64_t max_replies_in_flight_mb = 256;  // reply bodies held in memory at once by all connections
     int64_t max_resource_mb = 256;         // a resource bundle, unpacked
     // Threads of the HTTP engine; 0 or less sizes them from the CPUs the process may use.
     int64_t network_threads = 0;  // threads that read and write connections
