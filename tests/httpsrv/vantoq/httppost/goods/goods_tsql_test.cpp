@@ -252,10 +252,13 @@ TEST_F(GoodsTsql, AddWithTwoTagPriceRulesCutsItsLogTextToTheColumn) {
     // The joined rule lines are longer than F4: the entry keeps their start, whole characters only.
     const std::string f4 = Db().QueryScalar("select F4 from dbo.SysLog where F1 = 'N1'").value_or("");
     EXPECT_EQ(f4.rfind("采购价格:40,unit_price:119,id:", 0), 0u) << f4;
-    EXPECT_EQ(
-        Db().QueryScalar("select case when datalength(F4) <= 100 and datalength(F4) > 90 then 1 else 0 end "
-                         "from dbo.SysLog where F1 = 'N1'"),
-        "1");
+    size_t gbk_bytes = 0;  // in the column's code page: ASCII one byte, a Chinese character two
+    for (const char ch : f4) {
+        const auto b = static_cast<unsigned char>(ch);
+        if ((b & 0xC0) != 0x80) gbk_bytes += b < 0x80 ? 1 : 2;
+    }
+    EXPECT_LE(gbk_bytes, 100u) << f4;
+    EXPECT_GT(gbk_bytes, 90u) << f4;
 }
 
 TEST_F(GoodsTsql, AddRefusesPictureSourcesOutsideTheUploadFolder) {
