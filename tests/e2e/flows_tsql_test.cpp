@@ -21,11 +21,13 @@
 #include "common/dbutil/erp.h"
 #include "common/dbutil/redis.h"
 #include "common/utils/cipher.h"
+#include "common/utils/image.h"
 #include "httpsrv/context.h"
 #include "httpsrv/vantoq/httpbase/erp_log.h"
 #include "support/handler_tsql_fixture.h"
 #include "support/http_client.h"
 #include "support/multipart_body.h"
+#include "support/pictures.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 #include "zucommon/util/json.h"
@@ -61,11 +63,7 @@ protected:
     // The server binary in `dir` on `port`, over the suite's database and Redis.
     static std::unique_ptr<testsupport::RunningProgram> StartServer(const testsupport::TempFolder& dir,
                                                                     int port) {
-        dir.Write("vantoqsrv.toml", "[httpserver]\naddr = \"127.0.0.1:" + std::to_string(port) +
-                                        "\"\nappid = \"shop1\"\ntoken = \"" + kToken +
-                                        "\"\n[database]\nschema = \"" + Database().options().schema +
-                                        "\"\nsource = \"" + Database().Source() +
-                                        "\"\n[redisdb]\nserver = \"" + RedisAddress() + "\"\n");
+        WriteSettingsOn(dir, port);
         auto server = std::make_unique<testsupport::RunningProgram>(VANTOQSRV_BIN, std::vector<std::string>{},
                                                                     dir.path());
         EXPECT_TRUE(server->WaitForOutput(" 服务启动(", 15s)) << server->Out() << server->Err();
@@ -87,17 +85,26 @@ protected:
     static common::dbutil::RedisReply Redis(std::initializer_list<std::string_view> args) {
         return common::dbutil::DefaultRedisPool().Get().Command(args);
     }
+    // The settings file of a server in `dir` on `port`, over the suite's database and redis-server.
+    static void WriteSettingsOn(const testsupport::TempFolder& dir, int port) {
+        dir.Write("vantoqsrv.toml", "[httpserver]\naddr = \"127.0.0.1:" + std::to_string(port) +
+                                        "\"\nappid = \"shop1\"\ntoken = \"" + kToken +
+                                        "\"\n[database]\nschema = \"" + Database().options().schema +
+                                        "\"\nsource = \"" + Database().Source() + "\"\n[redisdb]\nserver = \"" +
+                                        RedisAddress() + "\"\n");
+    }
+    // The same on a free port, which it returns.
+    static int WriteSettings(testsupport::TempFolder& dir) {
+        const int port = testsupport::FreeLoopbackPort();
+        WriteSettingsOn(dir, port);
+        return port;
+    }
 };
 
 TEST_F(FlowsTsql, SignedLoginSessionCheckAndLogoutThroughTheServer) {
     Db().Exec("insert into dbo.[Right] (UserNo, UserName) values ('U1', N'安娜')");
     testsupport::TempFolder dir;
-    const int port = testsupport::FreeLoopbackPort();
-    dir.Write("vantoqsrv.toml", "[httpserver]\naddr = \"127.0.0.1:" + std::to_string(port) +
-                                    "\"\nappid = \"shop1\"\ntoken = \"" + kToken +
-                                    "\"\n[database]\nschema = \"" + Database().options().schema +
-                                    "\"\nsource = \"" + Database().Source() + "\"\n[redisdb]\nserver = \"" +
-                                    RedisAddress() + "\"\n");
+    const int port = WriteSettings(dir);
     testsupport::RunningProgram server(VANTOQSRV_BIN, {}, dir.path());
     ASSERT_TRUE(server.WaitForOutput(" 服务启动(", 15s)) << server.Out() << server.Err();
     testsupport::HttpClient http("127.0.0.1", static_cast<uint16_t>(port));
@@ -250,12 +257,7 @@ TEST_F(FlowsTsql, AddAuditIntoAPostedOutboundBillPrintAndList) {
                   t == std::string("-3") ? R"({"n":{{len .sizes}}})" : R"({"n":{{len .detail}}})");
     dir.Write("templates/vantoq/sale_distribute.print_data.json",
               R"({"code":"{{.code}}","amount":{{.bill_amount}},"lines":{{len .detail}},"quantity":{{.bill_quantity}}})");
-    const int port = testsupport::FreeLoopbackPort();
-    dir.Write("vantoqsrv.toml", "[httpserver]\naddr = \"127.0.0.1:" + std::to_string(port) +
-                                    "\"\nappid = \"shop1\"\ntoken = \"" + kToken +
-                                    "\"\n[database]\nschema = \"" + Database().options().schema +
-                                    "\"\nsource = \"" + Database().Source() + "\"\n[redisdb]\nserver = \"" +
-                                    RedisAddress() + "\"\n");
+    const int port = WriteSettings(dir);
     testsupport::RunningProgram server(VANTOQSRV_BIN, {}, dir.path());
     ASSERT_TRUE(server.WaitForOutput(" 服务启动(", 15s)) << server.Out() << server.Err();
     testsupport::HttpClient http("127.0.0.1", static_cast<uint16_t>(port));
@@ -385,18 +387,66 @@ TEST_F(FlowsTsql, AddAuditIntoAPostedOutboundBillPrintAndList) {
               "在2024-06-01存在应收款结存，此日期之前的单据不能保存");
     EXPECT_EQ(db.QueryScalar("select cast(isnull(Posted, 0) as int) from dbo.Sorting where SortingID = ?", id4), "0");
 
-    // Finishing a done bill back opens it; the price change recomputes the discount.
+    // Finishing a done bill back opens it; the price change sets the price and keeps the discount.
     ASSERT_EQ(post("sale_distribute.finish", R"({"id":")" + id + R"(","finish":false})").at("errcode").as_int64(), 0);
     EXPECT_EQ(db.QueryScalar("select cast(Flag as int) from dbo.Sorting where SortingID = ?", id), "0");
+    const auto discount =
+        db.QueryScalar("select cast(Discount as varchar(20)) from dbo.SortingGoods where SortingID = ?", id3);
+    ASSERT_TRUE(discount.has_value());
     ASSERT_EQ(post("sale_distribute.change_price", R"({"id":")" + id3 + R"(","goods_id":"G1","price":90})")
                   .at("errcode")
                   .as_int64(),
               0);
-    EXPECT_EQ(db.QueryScalar("select cast(UnitPrice as varchar(20)) + '/' + cast(Discount as varchar(20)) from "
-                             "dbo.SortingGoods where SortingID = ?",
-                             id3),
-              "90.00/0.9000");
+    EXPECT_EQ(
+        db.QueryScalar("select cast(UnitPrice as varchar(20)) + '/' + cast(Discount as varchar(20)) from "
+                       "dbo.SortingGoods where SortingID = ?",
+                       id3),
+        "90.00/" + *discount);
     EXPECT_EQ(db.QueryScalar("select F3 + '>' + F4 from dbo.SysLog where [Action] = N'审核后修改价格'"), "80>90");
+    server.Signal(SIGTERM);
+    server.Wait(15s);
+}
+
+// A picture upload through the server: the file is stored shrunk, registered in static_file with
+// its times (bound as date-times, which the datetimeoffset columns take), and served back.
+TEST_F(FlowsTsql, UploadedPictureIsRegisteredShrunkAndServed) {
+    Db().Exec("insert into dbo.[Right] (UserNo, UserName) values ('UP1', N'传')");
+    Db().Exec("delete from vantoq.static_file");
+    testsupport::TempFolder dir;
+    const int port = WriteSettings(dir);
+    testsupport::RunningProgram server(VANTOQSRV_BIN, {}, dir.path());
+    ASSERT_TRUE(server.WaitForOutput(" 服务启动(", 15s)) << server.Out() << server.Err();
+    testsupport::HttpClient http("127.0.0.1", static_cast<uint16_t>(port));
+    const JsonObject login = Parse(
+        http.Post("/vantoq/saas.login", Signed(R"("user_id":"UP1","saas_user_id":"S8","suit_id":"x")")));
+    ASSERT_EQ(login.at("errcode").as_int64(), 0) << zucommon::util::ToJson(login);
+    const std::string cookie = "vantoqsession=" + std::string(login.at("data").at("session_id").as_string());
+
+    testsupport::WritePicture(dir.File("photo.jpg"), 400, 200, 3, false, 90);
+    testsupport::MultipartBody body;
+    body.File("file", "photo.jpg", testsupport::FileContent(dir.File("photo.jpg")), "image/jpeg");
+    const auto uploaded =
+        http.Post("/vantoq/file.upload?file_dir=goods&compress=true&quality=80&width=100&name=p1",
+                  body.Body(), {{"Cookie", cookie}, {"Content-Type", body.ContentType()}});
+    const JsonObject reply = Parse(uploaded);
+    ASSERT_EQ(reply.at("errcode").as_int64(), 0) << uploaded.body;
+    const std::string id(reply.at("data").at("file_id").as_string());
+    const std::string url(reply.at("data").at("web_url").as_string());
+
+    EXPECT_EQ(
+        Db().QueryScalar("select name + '|' + cast(state as varchar) + '|' + cuserid + '|' + weburl from "
+                         "vantoq.static_file where id = ?",
+                         id),
+        "p1|1|UP1|" + url);
+    EXPECT_EQ(Db().QueryScalar(
+                  "select count(*) from vantoq.static_file where id = ? and updated_at is not null and "
+                  "abs(datediff(second, updated_at, sysdatetimeoffset())) < 300",
+                  id),
+              "1");
+    const auto served = http.Get("/" + url);
+    ASSERT_EQ(served.status, 200);
+    dir.Write("served.jpg", served.body);
+    EXPECT_EQ(common::utils::ImageFileSize(dir.File("served.jpg")), (std::pair{100, 50}));
     server.Signal(SIGTERM);
     server.Wait(15s);
 }

@@ -75,6 +75,7 @@ std::optional<std::string> Value::CellText() const {
         case Kind::kText:
         case Kind::kDecimal:
         case Kind::kBinary:
+        case Kind::kDateTime:
             return text_;
     }
     return std::nullopt;
@@ -96,6 +97,8 @@ std::string Value::ToString() const {
             return "decimal " + text_;
         case Kind::kBinary:
             return HexBytes(text_);
+        case Kind::kDateTime:
+            return "datetime " + text_;
     }
     return {};
 }

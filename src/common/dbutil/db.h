@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/dbutil/date_time.h"
 #include "zucommon/util/error.h"
 
 namespace common::dbutil {
@@ -44,10 +45,11 @@ struct Binary {
     std::string bytes;
 };
 
-/// One bound value: NULL, bool, 64-bit integer, double, text (UTF-8), decimal text or bytes.
+/// One bound value: NULL, bool, 64-bit integer, double, text (UTF-8), decimal text, bytes or a
+/// date-time (bound with its SQL type, datetimeoffset on SQL Server; its text is DateTime::SqlText).
 class Value {
 public:
-    enum class Kind { kNull, kBool, kInt, kDouble, kText, kDecimal, kBinary };
+    enum class Kind { kNull, kBool, kInt, kDouble, kText, kDecimal, kBinary, kDateTime };
 
     Value() = default;
     Value(std::nullptr_t) {}
@@ -66,6 +68,7 @@ public:
     Value(std::string_view v) : kind_(Kind::kText), text_(v) {}
     Value(Decimal v) : kind_(Kind::kDecimal), text_(std::move(v.text)) {}
     Value(Binary v) : kind_(Kind::kBinary), text_(std::move(v.bytes)) {}
+    Value(const DateTime& v) : kind_(Kind::kDateTime), text_(v.SqlText()), time_(v) {}
     /// An empty optional binds NULL.
     template <class T>
     Value(const std::optional<T>& v) : Value(v ? Value(*v) : Value()) {}
@@ -75,7 +78,9 @@ public:
     bool AsBool() const { return int_ != 0; }
     int64_t AsInt() const { return int_; }
     double AsDouble() const { return double_; }
-    /// The text of a text, decimal or binary value; empty for the other kinds.
+    /// The date-time of a kDateTime value; the zero value for the other kinds.
+    const DateTime& AsDateTime() const { return time_; }
+    /// The text of a text, decimal, binary or date-time value; empty for the other kinds.
     const std::string& text() const { return text_; }
     /// The value as a cell text: NULL → nullopt, bool "1"/"0", numbers in decimal (doubles shortest).
     std::optional<std::string> CellText() const;
@@ -89,6 +94,7 @@ private:
     int64_t int_ = 0;
     double double_ = 0;
     std::string text_;
+    DateTime time_;
 };
 
 std::ostream& operator<<(std::ostream& os, const Value& value);

@@ -221,6 +221,29 @@ std::optional<Statement> WithOutputVariables(const Statement& st) {
     return out;
 }
 
+// Date-times reach SQL Server as datetimeoffset: each mark of a date-time value becomes
+// cast(? as datetimeoffset). A bare text parameter is an nvarchar, which a datetimeoffset column
+// takes only by an implicit conversion that not every server makes (FreeTDS sends no typed
+// datetimeoffset parameter). nullopt when nothing changes, or when the marks do not match the values.
+std::optional<Statement> WithTypedDateTimes(const Statement& st) {
+    bool any = false;
+    for (const Value& v : st.args)
+        any = any || v.kind() == Value::Kind::kDateTime;
+    if (!any) return std::nullopt;
+    const std::vector<size_t> marks = PlaceholderPositions(st.sql);
+    if (marks.size() != st.args.size()) return std::nullopt;
+    Statement out = st;
+    out.sql.clear();
+    size_t from = 0;
+    for (size_t i = 0; i < marks.size(); ++i) {
+        out.sql.append(st.sql, from, marks[i] - from);
+        out.sql += st.args[i].kind() == Value::Kind::kDateTime ? "cast(? as datetimeoffset)" : "?";
+        from = marks[i] + 1;
+    }
+    out.sql.append(st.sql, from, std::string::npos);
+    return out;
+}
+
 }  // namespace
 
 SqlLogLevel ParseSqlLogLevel(std::string_view level) {
@@ -261,8 +284,8 @@ struct Conn {
     Clock::time_point renew_at;  // when the renewer replaces it (a little before its lifetime ends)
     bool retire = false;         // replaced while in use: closed by the renewer once released
     bool broken = false;
-    bool standard_savepoints = false;  // SAVEPOINT/RELEASE rather than SAVE TRANSACTION
-    bool settings_changed = false;     // a statement may have changed a session setting
+    bool sqlite = false;  // SAVEPOINT/RELEASE rather than SAVE TRANSACTION; date-times bound as text
+    bool settings_changed = false;  // a statement may have changed a session setting
 };
 
 class OdbcDb::Impl : public std::enable_shared_from_this<OdbcDb::Impl> {
@@ -435,7 +458,7 @@ std::unique_ptr<Conn> OdbcDb::Impl::Connect() {
     SQLCHAR dbms[128] = {};
     SQLSMALLINT len = 0;
     if (SQL_SUCCEEDED(SQLGetInfo(conn->dbc, SQL_DBMS_NAME, dbms, sizeof dbms, &len))) {
-        conn->standard_savepoints =
+        conn->sqlite =
             std::string_view(reinterpret_cast<char*>(dbms)).find("SQLite") != std::string_view::npos;
     }
     try {
@@ -860,6 +883,7 @@ SQLRETURN BindInput(SQLHSTMT stmt, SQLUSMALLINT n, const Value& v, ParamBuf& p) 
             p.d = v.AsDouble();
             return SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &p.d, 0,
                                     &p.ind);
+        case Value::Kind::kDateTime:  // its text; WithTypedDateTimes gives the mark its type
         case Value::Kind::kText: {
             // nvarchar(4000) for every short text keeps one cached plan per statement.
             p.ind = static_cast<SQLLEN>(size);
@@ -1037,7 +1061,9 @@ Rows ReadResultSet(SQLHSTMT stmt, SQLSMALLINT ncols, std::string_view sql, FailF
 
 Result OdbcDb::Impl::Execute(Conn& conn, const Statement& statement, bool* sent) {
     const std::optional<Statement> rewritten = WithOutputVariables(statement);
-    const Statement& st = rewritten ? *rewritten : statement;
+    const Statement& with_outputs = rewritten ? *rewritten : statement;
+    const std::optional<Statement> typed = conn.sqlite ? std::nullopt : WithTypedDateTimes(with_outputs);
+    const Statement& st = typed ? *typed : with_outputs;
     if (SetsSessionOption(st.sql)) conn.settings_changed = true;
     SQLHSTMT stmt = nullptr;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, conn.dbc, &stmt))) {
@@ -1247,7 +1273,7 @@ public:
     }
 
 private:
-    bool Standard() const { return core_->lease->standard_savepoints; }
+    bool Standard() const { return core_->lease->sqlite; }
     void Check() const {
         if (!active_) throw zucommon::util::Error("the transaction has already ended");
         RequireActive(*core_);

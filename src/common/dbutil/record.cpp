@@ -51,15 +51,24 @@ Value FieldValue(const ColumnDef& c, const IDBModel& r) {
         case FieldKind::kBool:
             return Value(FieldRef<bool>(c, r));
         case FieldKind::kTime:
-            return Value(FieldRef<DateTime>(c, r).SqlText());
+            return Value(FieldRef<DateTime>(c, r));
         case FieldKind::kOptTime: {
             const auto& t = FieldRef<std::optional<DateTime>>(c, r);
-            return t ? Value(t->SqlText()) : Value();
+            return t ? Value(*t) : Value();
         }
         case FieldKind::kJson:
             break;
     }
     throw zucommon::util::Error("field " + c.name + " is not a column");
+}
+
+// The value of a column as it stands in SQL: a mark for a bound value, or NULL for an absent
+// date-time, written out because a NULL parameter has a type of its own (varchar), which a
+// datetimeoffset column does not take on every server.
+std::string Mark(const ColumnDef& c, const IDBModel& r, std::vector<Value>& args) {
+    if (c.kind == FieldKind::kOptTime && !FieldRef<std::optional<DateTime>>(c, r).has_value()) return "NULL";
+    args.push_back(FieldValue(c, r));
+    return "?";
 }
 
 void SetNow(const ColumnDef& c, IDBModel& r) {
@@ -303,8 +312,8 @@ void Insert(Session& db, IDBModel& record) {
         if (c.auto_now && empty) SetNow(c, record);
         if (!columns.empty()) columns += ',';
         columns += QuoteIdent(c.name);
-        marks += marks.empty() ? "?" : ",?";
-        args.push_back(FieldValue(c, record));
+        if (!marks.empty()) marks += ',';
+        marks += Mark(c, record, args);
     }
     std::string sql = "INSERT INTO " + QuoteQualified(record.TableName());
     if (!columns.empty()) sql += " (" + columns + ")";
@@ -335,8 +344,7 @@ int64_t UpdateColumns(Session& db, const IDBModel& record, const std::vector<std
         const ColumnDef& c = ColumnOf(schema, columns[i]);
         if (i) sql += ',';
         sql += QuoteIdent(c.name);
-        sql += "=?";
-        args.push_back(FieldValue(c, record));
+        sql += "=" + Mark(c, record, args);
     }
     sql += " WHERE " + KeyCondition(keys, record, args);
     return db.Exec(sql, std::move(args));

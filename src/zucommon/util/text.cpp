@@ -16,4 +16,32 @@ std::string TrimSpace(std::string_view s) {
     return std::string(s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1));
 }
 
+namespace {
+
+// The length of the UTF-8 sequence at s[i]: 1 for ASCII and for a byte that starts no valid one.
+size_t SequenceLength(std::string_view s, size_t i) {
+    const auto lead = static_cast<unsigned char>(s[i]);
+    const size_t n = lead < 0xC2 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 1;
+    if (n == 1 || i + n > s.size()) return 1;
+    for (size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
+    return n;
+}
+
+}  // namespace
+
+std::string_view FitVarcharWidth(std::string_view s, size_t bytes) {
+    // A GBK text is never longer than its UTF-8 form.
+    if (s.size() <= bytes) return s;
+    size_t used = 0, i = 0;
+    while (i < s.size()) {
+        const size_t n = SequenceLength(s, i);
+        const size_t width = n == 1 ? 1 : 2;
+        if (used + width > bytes) break;
+        used += width;
+        i += n;
+    }
+    return s.substr(0, i);
+}
+
 }  // namespace zucommon::util

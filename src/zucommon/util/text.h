@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,5 +13,11 @@ std::string_view TrimBlanks(std::string_view s);
 /// `s` without leading and trailing white space (blanks, tabs, carriage returns and line feeds),
 /// as a string of its own: the form of ids and codes clients send.
 std::string TrimSpace(std::string_view s);
+
+/// The longest start of the UTF-8 text `s` that fits a varchar column of `bytes` bytes in a
+/// Chinese (GBK) code page: an ASCII character takes one byte, any other character two. The cut
+/// falls between characters, never inside one; a byte that starts no valid character counts as
+/// one character of one byte.
+std::string_view FitVarcharWidth(std::string_view s, size_t bytes);
 
 }  // namespace zucommon::util

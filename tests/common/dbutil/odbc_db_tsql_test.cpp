@@ -9,10 +9,33 @@
 #include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"
 #include "common/dbutil/odbc_db.h"
+#include "common/dbutil/record.h"
 #include "support/tsql_engine.h"
 
 namespace common::dbutil {
 namespace {
+
+// Every date-time column kind of a record: a plain one, optional ones (absent and given), one the
+// insert fills with the current time, one the database's default fills, and one declared datetime.
+struct Stamped : IDBModel {
+    int64_t id = 0;
+    DateTime at;
+    std::optional<DateTime> absent;
+    std::optional<DateTime> given;
+    DateTime inserted;
+    DateTime defaulted;
+    DateTime plain;
+    std::string TableName() const override { return "dbo.odbc_stamped"; }
+    const RecordSchema& Schema() const override {
+        static const RecordSchema s{
+            "odbc_stamped",
+            {Col<&Stamped::id>("id").Key(), Col<&Stamped::at>("at"), Col<&Stamped::absent>("absent"),
+             Col<&Stamped::given>("given"), Col<&Stamped::inserted>("inserted").AutoNow(),
+             Col<&Stamped::defaulted>("defaulted").DefaultExpr("sysdatetimeoffset()"),
+             Col<&Stamped::plain>("plain").Type("datetime")}};
+        return s;
+    }
+};
 
 class OdbcDbTsql : public testsupport::TsqlTest {
 protected:
@@ -72,6 +95,42 @@ TEST_F(OdbcDbTsql, NewBillNumbersOfTheLaterGenerationsComeFromTheErpProcedure) {
         EXPECT_EQ(GetNewBillID(*tx, "S", "Sorting", "SortingID"), "S000000001") << version;
         tx->Rollback();
     }
+}
+
+// Date-times are bound as typed values: an nvarchar parameter is not taken by a datetimeoffset
+// column on every server (the upload's static_file row failed so).
+TEST_F(OdbcDbTsql, RecordDateTimesAreWrittenWithTheirTypesAndReadBack) {
+    Stamped proto;
+    for (const auto& sql : CreateTableSql(proto))
+        Db().Exec(sql);
+    Stamped row;
+    row.id = 1;
+    row.at = *DateTime::Parse("2026-03-04 10:20:30.123456 +08:00");  // the engine keeps 6 digits
+    row.given = *DateTime::Parse("1999-12-31 23:59:59 -05:30");
+    row.plain = *DateTime::Parse("2026-03-04 10:20:30.5");
+    Insert(Db(), row);
+    EXPECT_FALSE(row.inserted.IsZero());
+    EXPECT_FALSE(row.defaulted.IsZero());
+
+    Stamped back;
+    back.id = 1;
+    ASSERT_TRUE(FindByKey(Db(), back));
+    EXPECT_EQ(back.at.Rfc3339(), "2026-03-04T10:20:30.123456+08:00");
+    EXPECT_FALSE(back.absent.has_value());
+    ASSERT_TRUE(back.given.has_value());
+    EXPECT_EQ(back.given->Rfc3339(), "1999-12-31T23:59:59-05:30");
+    EXPECT_EQ(back.inserted.Rfc3339().substr(0, 19), row.inserted.Rfc3339().substr(0, 19));
+    EXPECT_EQ(back.plain.Rfc3339().substr(0, 22), "2026-03-04T10:20:30.5Z");
+
+    back.absent = *DateTime::Parse("2030-01-01 00:00:00 +00:00");
+    EXPECT_EQ(Update(Db(), back), 1);
+    Stamped again;
+    again.id = 1;
+    ASSERT_TRUE(FindByKey(Db(), again));
+    ASSERT_TRUE(again.absent.has_value());
+    EXPECT_EQ(again.absent->Rfc3339(), "2030-01-01T00:00:00Z");
+    // A date-time compares as one in a condition too.
+    EXPECT_EQ(Db().QueryScalar("select count(*) from dbo.odbc_stamped where at = ?", Value(row.at)), "1");
 }
 
 TEST_F(OdbcDbTsql, ExecReportsRowsAffected) {

@@ -77,7 +77,7 @@ TEST_F(RecordTest, AnEmptyUpdatedAtGetsTheServerTimeUnlessTheDatabaseDefaultsIt)
     const auto st = db_.Statements();
     EXPECT_THAT(st[0].sql, ::testing::HasSubstr(R"("superior_id","cuserid","uuserid","updated_at") OUTPUT )"
                                                 R"(INSERTED."created_at" VALUES)"));
-    EXPECT_EQ(st[0].args.back(), Value(user.updated_at->SqlText()));
+    EXPECT_EQ(st[0].args.back(), Value(*user.updated_at));
     EXPECT_THAT(st[1].sql,
                 ::testing::HasSubstr(R"(OUTPUT INSERTED."created_at",INSERTED."updated_at" VALUES)"));
 }
@@ -161,7 +161,8 @@ TEST_F(RecordTest, FindsListsUpdatesAndDeletesByCondition) {
     reg.rptcount = 120;
     reg.accessed_at = *DateTime::Parse("2024-05-01 10:00:00 +08:00");
     EXPECT_EQ(UpdateColumns(db_, reg, {"rptcount", "accessed_at"}), 1);
-    EXPECT_THAT(db_.Statements()[1].args, ElementsAre(120, "2024-05-01 10:00:00.0000000 +08:00", "tag1"));
+    EXPECT_THAT(db_.Statements()[1].args,
+                ElementsAre(120, Value(*DateTime::Parse("2024-05-01 10:00:00 +08:00")), "tag1"));
     EXPECT_THROW(UpdateColumns(db_, reg, {"no_such_column"}), zucommon::util::Error);
 
     EXPECT_EQ(Delete<dbmodel::custom::GoodsSize>(db_, "goods_id=?", "G1"), 2);

@@ -26,5 +26,32 @@ TEST(TextTest, TrimsBlanksOrAllWhiteSpaceFromBothEnds) {
     }
 }
 
+// A log text is cut to its column: whole characters only, a Chinese one counting two bytes.
+TEST(TextTest, FitsVarcharWidthByWholeCharacters) {
+    struct Case {
+        std::string in;
+        size_t bytes;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"abc", 3, "abc"},
+        {"abcd", 3, "abc"},
+        {"价格", 4, "价格"},
+        {"价格a", 4, "价格"},
+        {"a价格", 4, "a价"},  // the second character would need bytes 4 and 5
+        {"价", 1, ""},
+        {"\xff\xfe"
+         "ab",
+         3,
+         "\xff\xfe"
+         "a"},                                         // bytes of no character count one each
+        {"x\xe4\xbb", 2, "x\xe4"},                     // a cut-off sequence is two single bytes
+        {"\xf0\x9f\x98\x80z", 2, "\xf0\x9f\x98\x80"},  // one character outside GBK
+        {"", 0, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FitVarcharWidth(c.in, c.bytes), c.out) << c.in << " " << c.bytes;
+}
+
 }  // namespace
 }  // namespace zucommon::util

@@ -10,6 +10,7 @@
 #include "httpsrv/httputil/session_context.h"
 #include "httpsrv/vantoq/httpbase/gate.h"
 #include "zucommon/util/logger.h"
+#include "zucommon/util/text.h"
 
 namespace httpsrv::vantoq::httpbase {
 namespace {
@@ -49,21 +50,30 @@ void ApplySession(const Context& ctx, const SessionUser* session, OpLogValues& v
 }  // namespace
 
 void MorvaySysLogAddBase(const Context* ctx, common::dbutil::Session& db, const SysLogEntry& entry) {
-    const std::string host = entry.ClientHost.empty() && ctx != nullptr ? ctx->ClientIP() : entry.ClientHost;
-    const std::string remark = entry.Remark.empty() ? std::string(kServerName) : entry.Remark;
+    // A log entry never fails the business write it records: each text is cut to its column
+    // (the widths of the ERP's SysLog and LogData), by whole characters.
+    const auto fit = [](std::string_view text, size_t bytes) {
+        return std::string(zucommon::util::FitVarcharWidth(text, bytes));
+    };
+    const std::string host =
+        fit(entry.ClientHost.empty() && ctx != nullptr ? ctx->ClientIP() : entry.ClientHost, 100);
+    const std::string remark = fit(entry.Remark.empty() ? std::string(kServerName) : entry.Remark, 500);
+    const std::string user = fit(entry.UserNo, 50), module = fit(entry.ModuleName, 100),
+                      action = fit(entry.Action, 100), f1 = fit(entry.F1, 100);
     db.Exec(
         "insert into SysLog(ClientHost,UserNo,LogTime,ModuleName,Action,Remark,F1,F2,F3,F4) "
         "values(?,?,getdate(),?,?,?,?,?,?,?)",
-        host, entry.UserNo, entry.ModuleName, entry.Action, remark, entry.F1, entry.F2, entry.F3, entry.F4);
+        host, user, module, action, remark, f1, fit(entry.F2, 100), fit(entry.F3, 100), fit(entry.F4, 100));
     if (common::dbutil::IsVersion820() || common::dbutil::IsVersion635()) return;
     const std::string user_name =
-        db.QueryScalar("select UserName text1 from [right] where userno = ?", entry.UserNo)
-            .value_or(std::string());
+        fit(db.QueryScalar("select UserName text1 from [right] where userno = ?", entry.UserNo)
+                .value_or(std::string()),
+            50);
     db.Exec(
         "insert into LogData(LogTime,PcID,PcName,IP,Location,LogTypeID,UserNo,FileName,Source,Module,Action,"
         "BillNo,Message,UserName,Version) values(getdate(),?,?,?,?,0,?,?,?,?,?,?,?,?,?)",
-        kServerName, kServerName, host, kServerName, entry.UserNo, kServerName, kServerName, entry.ModuleName,
-        entry.Action, entry.F1, remark, user_name, kLogDataVersion);
+        kServerName, kServerName, host, kServerName, user, kServerName, kServerName, module, action, f1,
+        remark, user_name, kLogDataVersion);
 }
 
 void OperationLogAddBase(const Context& ctx, const OpLogValues* values, common::dbutil::Session* db,

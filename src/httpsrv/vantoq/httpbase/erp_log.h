@@ -37,7 +37,8 @@ SysLogEntry SysLogOf(std::string user, std::string module, std::string action, s
 
 /// MorvaySysLogAddBase: inserts the SysLog row and, unless the ERP version is "820" or "635",
 /// the LogData row (with the operator's UserName from [right]), both through `db`, so that a
-/// caller inside a transaction logs inside it. `ctx` may be null. Throws DbError; a SysLog
+/// caller inside a transaction logs inside it; each text is cut to its column's width first
+/// (FitVarcharWidth). `ctx` may be null. Throws DbError; a SysLog
 /// failure leaves no LogData row.
 void MorvaySysLogAddBase(const Context* ctx, common::dbutil::Session& db, const SysLogEntry& entry);
 

@@ -656,9 +656,10 @@ Reply SaleDistributeChangePrice(Request& r) {
             "select top 1 DeliveryID from Delivery where SortingID = ? and isnull(DeliveryID,'') <> ''",
             in.ID))
         throw Error("此配货单已经被出货单[" + *again + "]引用，不能修改价格");
+    // The line keeps its discount: the change sets the price alone. The accounting rows of an
+    // audited bill are money booked at the line's price, so they follow the new one.
     tx->Exec("update SortingGoods set UnitPrice = ? where SortingID = ? and Goods_No = ?",
              dbutil::Decimal{new_price}, in.ID, in.GoodsID);
-    services::SaleDistributeUpdateDiscount(*tx, in.ID, locked[0].Text("customer_id"));
     if (locked[0].Int("posted") == 1) services::WriteAccountingData(*tx, "Sorting", in.ID);
     SysLog(r, *tx, "审核后修改价格", in.ID, in.GoodsID, PlainNumber(old_price), new_price);
     tx->Commit();

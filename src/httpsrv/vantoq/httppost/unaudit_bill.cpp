@@ -12,6 +12,7 @@
 #include "services/bill_kind.h"
 #include "services/closing.h"
 #include "services/customer_account.h"
+#include "services/pay_lines.h"
 #include "services/stock_writer.h"
 #include "zucommon/util/date_range.h"
 #include "zucommon/util/error.h"
@@ -28,8 +29,8 @@ using zucommon::util::Error;
 
 // The payments of a sales bill: ERP receipt (Payment) and fee (Charges) rows linked to the bill.
 struct PaymentLinks {
-    std::string_view link_column;   // "DeliveryID"
-    std::string_view own_table;     // "sale_outbound": holds pay_datas
+    const services::PayRowsTarget* rows;  // the link column and the sign the kind's audit writes
+    std::string_view own_table;           // "sale_outbound": holds pay_datas
     std::string_view payment_label; // archive label of a Payment row
     std::string_view charge_label;  // archive label of a Charges row
 };
@@ -53,10 +54,12 @@ struct UnauditDef {
     LabelMove labels = LabelMove::kNone;
 };
 
-constexpr PaymentLinks kOutboundPayments{"DeliveryID", "sale_outbound", "回款-反审核出货单", "费用-反审核出货单"};
-constexpr PaymentLinks kDistributePayments{"SortingID", "sale_distribute", "回款-反审核配货单", "费用-反审核配货单"};
-constexpr PaymentLinks kReturnPayments{"PureceiptID", "sale_inbound_return", "回款-反审核收退货单",
-                                       "费用-反审核收退货单"};
+constexpr PaymentLinks kOutboundPayments{&services::kDeliveryPayRows, "sale_outbound", "回款-反审核出货单",
+                                         "费用-反审核出货单"};
+constexpr PaymentLinks kDistributePayments{&services::kSortingPayRows, "sale_distribute", "回款-反审核配货单",
+                                           "费用-反审核配货单"};
+constexpr PaymentLinks kReturnPayments{&services::kPureceiptPayRows, "sale_inbound_return",
+                                       "回款-反审核收退货单", "费用-反审核收退货单"};
 
 const UnauditDef kSaleOutbound{.kind_id = "sale_outbound",
                                .title = "出货单",
@@ -211,28 +214,6 @@ StoredHeader CheckBeforeUnaudit(Db& db, const UnauditDef& def, std::string_view 
     return *header;
 }
 
-// pay_datas of the bill: its posted payments summed per pay way, the rounding-off and the express
-// fee, as the bill's save takes them.
-std::string TypedPayments(Session& db, const PaymentLinks& links, std::string_view bill_no) {
-    const std::string link(links.link_column);
-    const auto rows = db.Query(
-        "select t.id, sum(t.amount) as amount from ("
-        "select Payment as id, Amount as amount from dbo.Payment where " + link + " = ? and isnull(Posted, 0) = 1 "
-        "union all select '-change-', -Amount from dbo.Charges where " + link + " = ? and isnull(Posted, 0) = 1 "
-        "and Item = N'抹零' "
-        "union all select '-express-', Amount from dbo.Charges where " + link + " = ? and isnull(Posted, 0) = 1 "
-        "and Item = N'快递费') t group by t.id",
-        bill_no, bill_no, bill_no);
-    zucommon::util::JsonArray out;
-    for (const auto& row : dbutil::BaseSQLRows2JsonArray(rows)) {
-        zucommon::util::JsonObject item;
-        item["amount"] = row.as_object().at("amount");
-        item["id"] = row.as_object().at("id");
-        out.push_back(std::move(item));
-    }
-    return zucommon::util::ToJson(out);
-}
-
 // Archives the bill's posted rows of one payment table and removes them. Rows that were never
 // posted stay on the bill: they are not money the audit booked.
 void ArchivePostedRows(Session& tx, std::string_view table, std::string_view number_column,
@@ -295,12 +276,26 @@ void RunUnaudit(Db& db, const UnauditDef& def, std::string_view user_id, std::st
         services::WriteBillStock(*tx, services::GetBillKind(def.bill_kind), bill_no, size_count, /*unaudit=*/true);
     ReverseGoodsLabels(*tx, def, header, bill_no);
 
-    if (def.payments) {
+    if (def.payments && def.kind_id == "sale_outbound" &&
+        common::config::ReadConfig().custom.mq_warehouse_retail) {
+        // In warehouse retail mode the save writes the receipts as unposted rows and the audit
+        // posts them: they go back to unposted, so that the next audit posts the same rows.
+        for (const char* table : {"Payment", "Charges"})
+            tx->Exec(std::string("update dbo.") + table +
+                         " set Posted = 0, PostUser = null, PostedDate = null where DeliveryID = ? and "
+                         "isnull(Posted, 0) = 1",
+                     bill_no);
+    } else if (def.payments) {
         const PaymentLinks& links = *def.payments;
+        // The pay lines go back in the form the kind's save takes them (a return's refund positive,
+        // as typed), so that the next audit writes the rows of the first one again.
+        const std::string pay_datas =
+            zucommon::util::ToJson(services::BillPayDatas(*tx, *links.rows, bill_no, /*posted_only=*/true));
         tx->Exec("update " + dbutil::FullTableName(links.own_table) + " set pay_datas = ? where id = ?",
-                 TypedPayments(*tx, links, bill_no), bill_no);
-        ArchivePostedRows(*tx, "Payment", "payment_no", links.link_column, links.payment_label, bill_no, user_id);
-        ArchivePostedRows(*tx, "Charges", "charge_no", links.link_column, links.charge_label, bill_no, user_id);
+                 pay_datas, bill_no);
+        const std::string_view link = links.rows->bill_column;
+        ArchivePostedRows(*tx, "Payment", "payment_no", link, links.payment_label, bill_no, user_id);
+        ArchivePostedRows(*tx, "Charges", "charge_no", link, links.charge_label, bill_no, user_id);
     }
     tx->Commit();
 }

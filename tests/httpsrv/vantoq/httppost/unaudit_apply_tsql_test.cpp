@@ -16,6 +16,10 @@
 #include "common/dbutil/size_columns.h"
 #include "httpsrv/context.h"
 #include "httpsrv/httputil/session.h"
+#include "httpsrv/vantoq/httppost/post_sale_distribute.h"
+#include "httpsrv/vantoq/httppost/post_sale_distribute_get.h"
+#include "httpsrv/vantoq/httppost/post_sale_inbound_return.h"
+#include "httpsrv/vantoq/httppost/post_sale_outbound.h"
 #include "httpsrv/vantoq/httppost/post_unaudit_apply.h"
 #include "httpsrv/vantoq/httppost/unaudit_bill.h"
 #include "httpsrv/vantoq/route.h"
@@ -261,6 +265,99 @@ TEST_F(UnauditTsql, SaleOutboundUnauditTakesBackPostingStockAndPostedPayments) {
     EXPECT_EQ(Process(again), "出货单[" + bill + "]还没有审核，不能反审核");
     EXPECT_TRUE(Pending(again));
     EXPECT_EQ(Scalar("select pay_datas from " + App("sale_outbound")), zucommon::util::ToJson(pay));
+}
+
+// Un-audit then audit again: the receipts and fees of the second audit are those of the first
+// (amount, sign, pay way, day) and the bill owes what it owed, for every kind with pay lines.
+TEST_F(UnauditTsql, ReauditWritesThePaymentsOfTheFirstAudit) {
+    Db().Exec("delete from dbo.GoodsColor");
+    Db().Exec("insert into dbo.GoodsColor (Goods_No, ColorID) values ('G1', 'RED')");
+    Db().Exec("update dbo.Goods set Goods_Name = N'衬衫', UnitPrice = 100");
+    Db().Exec("update dbo.Customer set Customer_Na = N'一号客户', BalancePriceType = N'吊牌价'");
+    Db().Exec("update dbo.Warehouse set Warehouse_Na = N'总仓', Company_ID = 'CO1'");
+    Db().Exec("delete from " + App("sale_inbound_return"));
+    struct Case {
+        const char* kind;
+        httpsrv::Handler add, state, get;
+        const char* link;     // the bill's column in Payment and Charges
+        bool retail = false;  // warehouse retail mode: the save writes the receipts, unposted
+    } cases[] = {
+        {"sale_outbound", Gated<SaleOutboundAdd>, Gated<SaleOutboundState>, GatedOrSigned<SaleOutboundGet>,
+         "DeliveryID"},
+        {"sale_outbound", Gated<SaleOutboundAdd>, Gated<SaleOutboundState>, GatedOrSigned<SaleOutboundGet>,
+         "DeliveryID", true},
+        {"sale_distribute", Gated<SaleDistributeAdd>, Gated<SaleDistributeState>, Gated<SaleDistributeGet>,
+         "SortingID"},
+        {"sale_inbound_return", Gated<SaleInboundReturnAdd>, Gated<SaleInboundReturnState>,
+         GatedOrSigned<SaleInboundReturnGet>, "PureceiptID"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + (c.retail ? " retail" : ""));
+        HandlerTsqlTest::Configure(
+            [&](::common::config::Config& config) { config.custom.mq_warehouse_retail = c.retail; });
+        // 现金 100 received (refunded on a return) and 5 let off; the retail mode takes no fee lines.
+        const std::string pay_datas = c.retail
+                                          ? R"([{"id":"现金","amount":100},{"id":"微信","amount":20}])"
+                                          : R"([{"id":"现金","amount":100},{"id":"-change-","amount":5}])";
+        const std::string target = std::string("/vantoq/") + c.kind + ".x";
+        const auto call = [&](const httpsrv::Handler& route, const std::string& body) {
+            return PostRoute(route, body, admin_, target);
+        };
+        const auto added = call(c.add, R"({"fields":[],"data":{"warehouse_id":"W1","customer_id":"C1",)"
+                                       R"("bill_date":"2026-03-04","remark":"r","pay_datas":)" +
+                                           pay_datas +
+                                           R"(,"detail":[{"goods_id":"G1","price":50,"detail":[)"
+                                           R"({"color_id":"RED","size_id":"M","quantity":3},)"
+                                           R"({"color_id":"RED","size_id":"L","quantity":1}]}]}})");
+        ASSERT_EQ(added.errcode(), 0) << added.errmsg();
+        const std::string bill(added.data().at("id").as_string());
+        const auto audit = [&] {
+            const auto a = call(c.state, R"({"id":")" + bill + R"(","state":1})");
+            EXPECT_EQ(a.errcode(), 0) << a.errmsg();
+        };
+        const auto rows = [&] {
+            const std::string link(c.link);
+            std::vector<std::string> out;
+            for (const auto& row :
+                 Db().Query("select Payment + '|' + cast(Amount as varchar(30)) + '|' + convert(char(10), "
+                            "Received_Date, "
+                            "120) + '|' + cast(cast(Posted as int) as varchar) + '|' + Customer_ID as r from "
+                            "dbo.Payment "
+                            "where " +
+                                link +
+                                " = ? union all select Item + '|' + cast(Amount as varchar(30)) + '|' + "
+                                "convert(char(10), Charge_Date, 120) + '|' + cast(cast(Posted as int) as "
+                                "varchar) + '|' + "
+                                "Customer_ID from dbo.Charges where " +
+                                link + " = ? order by 1",
+                            bill, bill))
+                out.push_back(row.Text("r"));
+            return out;
+        };
+        const auto debt = [&] {
+            const auto got = call(c.get, R"({"id":")" + bill + R"(","extra":{"out_all":true}})");
+            EXPECT_EQ(got.errcode(), 0) << got.errmsg();
+            return got.errcode() == 0 ? zucommon::util::ToJson(got.data().at("bill_debt")) : "";
+        };
+        audit();
+        const auto first = rows();
+        const std::string owed = debt();
+        ASSERT_EQ(first.size(), 2u);
+
+        ASSERT_EQ(Process(Apply(c.kind, bill)), "");
+        if (c.retail) {
+            for (const std::string& row : rows())
+                EXPECT_NE(row.find("|0|C1"), std::string::npos) << row;
+        } else {
+            EXPECT_TRUE(rows().empty());
+        }
+        audit();
+        EXPECT_EQ(rows(), first);
+        EXPECT_EQ(debt(), owed);
+    }
+    // The refund stays a refund: 200 of goods less 100 paid back and 5 let off.
+    EXPECT_EQ(Scalar("select cast(Amount as varchar(30)) from dbo.Payment where PureceiptID <> ''"),
+              "-100.00");
 }
 
 TEST_F(UnauditTsql, EachKindIsTakenBackAndMarksItsApplication) {

@@ -113,14 +113,21 @@ services::ColumnValues KeptKeys(const JsonArray& fields, const JsonObject& data,
     return keys;
 }
 
-void CheckKept(const services::ColumnValues& keys) {
+// `dptype_kept`: a set whose field list is empty writes only what data holds, so a dptype it was
+// not given keeps the stored one; any other save must give it.
+void CheckKept(const services::ColumnValues& keys, bool dptype_kept = false) {
     std::string dptype, tail_num;
+    bool has_dptype = false;
     for (size_t i = 0; i < keys.columns.size(); ++i) {
         const std::string text = keys.values[i].is_null() ? "" : zucommon::util::CastString(keys.values[i]);
-        if (keys.columns[i] == "dptype") dptype = text;
+        if (keys.columns[i] == "dptype") {
+            dptype = text;
+            has_dptype = true;
+        }
         if (keys.columns[i] == "tail_num") tail_num = text;
     }
-    if (dptype.empty()) throw zucommon::util::Error(std::string(kDptypeEmpty));
+    if (dptype.empty() && !(dptype_kept && !has_dptype))
+        throw zucommon::util::Error(std::string(kDptypeEmpty));
     // The tail replaces the last digit of every computed price: anything but digits would break
     // each later goods save.
     if (tail_num.find_first_not_of("0123456789") != std::string::npos)
@@ -261,7 +268,7 @@ Reply CustomDppriceSettingSet(Request& r) {
     // An empty field list writes only what data holds: a set never wipes what it was not given.
     const auto keys = KeptKeys(in.Fields, in.Data, false);
     if (keys.empty()) return Reply::Ok();
-    CheckKept(keys);
+    CheckKept(keys, in.Fields.empty());
     r.Require(kPermCustomDppriceSetting, services::rule::kSet);
     const auto id = RuleId(in.ID);
     if (!id) throw zucommon::util::Error(std::string(kDppriceRuleNotFound));

@@ -561,11 +561,12 @@ Reply SaleorderOpGet(Request& r) {
 Reply SaleorderOpAdd(Request& r) {
     const auto in = r.Bind<OpAddReq>();
     const OpAddMode* mode = FindOpAddMode(in.OpMode);
-    // Nothing is reported as done unless a bill is made.
-    if (mode == nullptr) throw Error(std::string(kOpBadModeText));
-    if (in.Detail.empty()) throw Error(std::string(kOpDetailEmptyText));
+    if (mode != nullptr && in.Detail.empty()) throw Error(std::string(kOpDetailEmptyText));
     auto& db = r.Db();
     const OrderInfo order = AuditedOrder(db, in.OrderID);
+    // A mode outside the four (also one differing only in letter case) makes no bill and succeeds,
+    // as clients know the operation; the name itself never reaches SQL.
+    if (mode == nullptr) return Reply::Null();
     if (mode->warehouse) {
         if (!db.QueryScalar("select Warehouse_No from Warehouse where Warehouse_No = ?", in.IoItemID))
             throw Error("仓库[" + in.IoItemID + "]不存在");

@@ -57,8 +57,20 @@ TEST_F(CustomDppriceSettingTsql, AddGetSetDelWithOneRulePerCombination) {
     // Moving onto the other rule's combination is refused; an unknown id too.
     EXPECT_EQ(Post(CustomDppriceSettingSet, R"({"id":")" + id + R"(","fields":[],"data":{"dptype":"unit_price"}})").errmsg(),
               "不能重复设置规则");
-    EXPECT_EQ(Post(CustomDppriceSettingSet, R"({"id":"99999","fields":[],"data":{"dptype":"unit_price"}})").errmsg(),
-              "吊牌价设置信息不存在");
+    // An unknown id is named as such, with or without a dptype in data; a set without one keeps it.
+    for (const std::string data : {R"({"dptype":"unit_price"})", R"({"multi":3})"})
+        EXPECT_EQ(Post(CustomDppriceSettingSet, R"({"id":"99999","fields":[],"data":)" + data + "}").errmsg(),
+                  "吊牌价设置信息不存在")
+            << data;
+    ASSERT_EQ(
+        Post(CustomDppriceSettingSet, R"({"id":")" + id + R"(","fields":[],"data":{"multi":3}})").errcode(),
+        0);
+    got = Post(CustomDppriceSettingGet, R"({"id":")" + id + R"("})");
+    EXPECT_EQ(got.data().as_object().at("dptype"), "unit_price2");
+    EXPECT_EQ(got.data().as_object().at("multi").to_number<double>(), 3);
+    EXPECT_EQ(
+        Post(CustomDppriceSettingSet, R"({"id":")" + id + R"(","fields":[],"data":{"dptype":""}})").errmsg(),
+        "吊牌价类型不能为空");
 
     ASSERT_EQ(Post(CustomDppriceSettingDel, R"({"id":")" + other + R"("})").errcode(), 0);
     EXPECT_EQ(Post(CustomDppriceSettingGet, R"({"id":")" + other + R"("})").errmsg(), "吊牌价设置信息不存在");

@@ -229,6 +229,38 @@ TEST_F(GoodsTsql, AddMakesSerialCodesAfterAChinesePrefix) {
               kGoodsCodeExistsText);
 }
 
+TEST_F(GoodsTsql, AddWithTwoTagPriceRulesCutsItsLogTextToTheColumn) {
+    Configure([](common::config::Config& c) {
+        c.custom.custom_dpprice_setting = true;
+        c.custom.custom_dpprice_setting_fields = {"brand"};
+    });
+    Db().Exec(
+        "insert into vantoq.custom_dpprice_setting (dptype, brand, category, series, item, multi, [add], "
+        "[round], "
+        "tail_num, cuserid, created_at, updated_at) values "
+        "('unit_price', 'B1', N'上衣类', N'春夏系列', N'针织衫', 2.5, 10, 1, '9', 'U1', getdate(), "
+        "getdate()), "
+        "('unit_price2', 'B1', N'下装类', N'秋冬系列', N'牛仔裤', 3, 0, 0, '', 'U1', getdate(), getdate())");
+    const auto reply =
+        Post(GoodsAdd, R"({"fields":[],"data":{"code":"N1","name":"新款","size_group_id":"G1",)"
+                       R"("brand_id":"B1","purchase_price":40,"colors":[{"id":"01"}]}})");
+    ASSERT_EQ(reply.at("errcode").as_int64(), 0) << reply;
+    EXPECT_EQ(
+        Db().QueryScalar("select cast(UnitPrice as varchar) + '/' + cast(DpPrice2 as varchar) from dbo.Goods "
+                         "where Goods_No = 'N1'"),
+        "119.00/120.00");
+    // The joined rule lines are longer than F4: the entry keeps their start, whole characters only.
+    const std::string f4 = Db().QueryScalar("select F4 from dbo.SysLog where F1 = 'N1'").value_or("");
+    EXPECT_EQ(f4.rfind("采购价格:40,unit_price:119,id:", 0), 0u) << f4;
+    size_t gbk_bytes = 0;  // in the column's code page: ASCII one byte, a Chinese character two
+    for (const char ch : f4) {
+        const auto b = static_cast<unsigned char>(ch);
+        if ((b & 0xC0) != 0x80) gbk_bytes += b < 0x80 ? 1 : 2;
+    }
+    EXPECT_LE(gbk_bytes, 100u) << f4;
+    EXPECT_GT(gbk_bytes, 90u) << f4;
+}
+
 TEST_F(GoodsTsql, AddRefusesPictureSourcesOutsideTheUploadFolder) {
     testsupport::TempFolder work;
     testsupport::ScopedWorkingFolder in(work.path());

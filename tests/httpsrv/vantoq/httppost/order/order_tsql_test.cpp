@@ -440,8 +440,6 @@ TEST_F(OrderTsql, OpAddIsAllOrNothing) {
         const char* detail;
         const char* message;
     } cases[] = {
-        {"fromware", "W1", kTwoOfA, "无效的opmode参数"},
-        {"copy", "W1", kTwoOfA, "无效的opmode参数"},
         {"fromWare", "W1", "[]", "明细不能为空"},
         {"fromWare", "W9", kTwoOfA, "仓库[W9]不存在"},
         {"fromShop", "S9", kTwoOfA, "客户[S9]不存在"},
@@ -459,6 +457,15 @@ TEST_F(OrderTsql, OpAddIsAllOrNothing) {
     for (const char* table : {"Sorting", "Renotice", "ShopApplyout", "ShopTout", "ShopTin", "CStock", "SysLog"})
         EXPECT_EQ(Scalar(std::string("select count(*) from ") + table), "0") << table;
     EXPECT_EQ(OpAdd(id, "fromWare", "W1", R"({"goods_id":"A"})").at("errcode").as_int64(), 400);
+    // A mode outside the four, also one differing only in letter case, makes nothing and succeeds.
+    for (const char* mode : {"fromware", "copy"}) {
+        const auto reply = OpAdd(id, mode, "W1", kTwoOfA);
+        EXPECT_EQ(Code(reply), 0) << mode;
+        EXPECT_TRUE(reply.at("data").is_null()) << mode;
+    }
+    EXPECT_EQ(Msg(OpAdd("O-NONE", "copy", "W1", kTwoOfA)), "单据不存在");
+    for (const char* table : {"Sorting", "Renotice", "ShopApplyout", "ShopTout", "SysLog"})
+        EXPECT_EQ(Scalar(std::string("select count(*) from ") + table), "0") << table;
 
     // A sample order's bills carry no prices.
     const std::string sample = AuditedOrder(R"("order_mode":"铺样单",)");
