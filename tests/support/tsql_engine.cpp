@@ -156,14 +156,23 @@ std::string TsqlEngine::TemplateFolder() {
 }
 
 std::unique_ptr<TsqlEngine> TsqlEngine::StartFrom(const std::string& folder) {
-    auto made = std::unique_ptr<TsqlEngine>(new TsqlEngine());
-    Settings settings = StartOwned(folder);
-    made->dir_ = settings["TSQL_DIR"];
-    made->Connect(settings);
-    return made;
+    // Under a loaded parallel run an engine now and then starts but never takes a login; one
+    // started again on other ports does, so a suite tries a few before it fails.
+    constexpr int kAttempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        auto made = std::unique_ptr<TsqlEngine>(new TsqlEngine());
+        Settings settings = StartOwned(folder);
+        made->dir_ = settings["TSQL_DIR"];
+        try {
+            made->Connect(settings, attempt < kAttempts ? std::chrono::seconds(45) : std::chrono::minutes(2));
+            return made;
+        } catch (const std::exception&) {
+            if (attempt == kAttempts) throw;
+        }
+    }
 }
 
-void TsqlEngine::Connect(const std::map<std::string, std::string>& settings) {
+void TsqlEngine::Connect(const std::map<std::string, std::string>& settings, std::chrono::seconds patience) {
     const auto value = [&](const char* key) {
         const auto it = settings.find(key);
         return it == settings.end() ? std::string() : it->second;
@@ -176,7 +185,7 @@ void TsqlEngine::Connect(const std::map<std::string, std::string>& settings) {
     if (port_ <= 0 || user_.empty()) throw std::runtime_error("the T-SQL engine printed no settings");
     // The start script waits for the port only so long; on a loaded machine, with several
     // engines starting at once, the server may take its logins some seconds later.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    const auto deadline = std::chrono::steady_clock::now() + patience;
     for (;;) {
         try {
             master_ = Open(ConnectionString("master"), password_, 1);

@@ -48,6 +48,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -101,7 +102,8 @@ public:
 private:
     TsqlEngine() = default;
     /// Reads the settings the start printed and opens master; throws when they are incomplete.
-    void Connect(const std::map<std::string, std::string>& settings);
+    void Connect(const std::map<std::string, std::string>& settings,
+                 std::chrono::seconds patience = std::chrono::minutes(2));
     int port_ = 0;
     std::string user_, password_;
     std::string dir_;  // set when this process owns the engine
