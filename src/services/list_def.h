@@ -37,8 +37,8 @@ struct FilterDecl {
     std::optional<zucommon::util::Json> default_value;
 };
 
-/// How a list is run. Only the report runner exists so far; a further mode is one enumerator and
-/// one branch of RunList.
+/// How a list is run: the report runner's own mode or its first-generation mode; a further mode
+/// is one enumerator and one branch of RunList.
 enum class ListMode {
     // The procedure writes kxrpt.r<tag> on a new query and returns one page of it on every call.
     kReport,
