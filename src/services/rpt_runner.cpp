@@ -164,6 +164,20 @@ bool RptStartsNewQuery(const zucommon::model::RptQueryInput& in, const RptQueryC
 
 namespace {
 
+// The reply's columns: the named output fields found in the column map, else the defaults.
+JsonArray RptReplyColumns(const std::vector<std::string>& outfields, const RptQueryCall& call) {
+    JsonArray columns;
+    if (outfields.empty()) {
+        for (const RptFieldDef& def : call.default_columns)
+            columns.push_back(def);
+    } else if (call.columns != nullptr) {
+        for (const std::string& id : outfields)
+            if (const auto it = call.columns->find(id); it != call.columns->end())
+                columns.push_back(it->second);
+    }
+    return columns;
+}
+
 // A name that may stand in @columns as it is: ASCII letters, digits and underscores.
 bool IsPlainName(std::string_view name) {
     return !name.empty() && IsValidRptTag(name);
@@ -224,17 +238,7 @@ RptQueryResult FirstGenerationList(common::dbutil::Db& db, const zucommon::model
         id_tables = std::move(params.tables);
     }
     if (reset) {
-        JsonArray list;
-        if (!in.OutFields.empty()) {
-            for (const std::string& id : in.OutFields) {
-                if (call.columns == nullptr) break;
-                if (const auto it = call.columns->find(id); it != call.columns->end())
-                    list.push_back(it->second);
-            }
-        } else {
-            for (const RptFieldDef& def : call.default_columns)
-                list.push_back(def);
-        }
+        JsonArray list = RptReplyColumns(in.OutFields, call);
         if (!list.empty()) columns = std::move(list);
     }
     args.insert(args.end(), call.extra_args.begin(), call.extra_args.end());
@@ -266,14 +270,7 @@ RptQueryResult FirstGenerationList(common::dbutil::Db& db, const zucommon::model
         }
         res.extra["rptcount"] = *res.count;
         res.finished = limit < 0 || limit >= *res.count;
-        common::dbutil::RunDbBackground([&db, rpttable, tag = res.rpttag, n = *res.count] {
-            try {
-                db.Exec("update " + rpttable + " set rptcount = ?, accessed_at = getdate() where id = ?", n,
-                        tag);
-            } catch (const std::exception& e) {
-                LogBackgroundError("更新报表登记失败", tag, e);
-            }
-        });
+        RptTouchRun(db, res.rpttag, res.table, *res.count, /*drop=*/false);
     } else {
         common::dbutil::RunDbBackground([&db, rpttable, tag = res.rpttag] {
             try {
@@ -364,20 +361,8 @@ RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::m
     const std::string table = common::dbutil::RptDataTableName(res.rpttag);
 
     // Output columns.
-    JsonArray columns;
-    std::string columns_text;
-    if (!in.OutFields.empty()) {
-        columns_text = RptColumnsText(in.OutFields);
-        if (call.columns != nullptr) {
-            for (const std::string& id : in.OutFields) {
-                if (const auto it = call.columns->find(id); it != call.columns->end())
-                    columns.push_back(it->second);
-            }
-        }
-    } else {
-        for (const RptFieldDef& def : call.default_columns)
-            columns.push_back(def);
-    }
+    JsonArray columns = RptReplyColumns(in.OutFields, call);
+    const std::string columns_text = in.OutFields.empty() ? std::string() : RptColumnsText(in.OutFields);
 
     // Argument list.
     std::vector<RptProcArg> args = {
