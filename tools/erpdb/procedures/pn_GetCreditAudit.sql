@@ -1,5 +1,4 @@
--- The credit audit of a customer: its credit limit, what it owes today (the ERP's account), what
--- is left and by how much the debt exceeds the limit.
+-- The third ERP generation's name for the same credit audit.
 if object_id(N'dbo.pn_GetCreditAudit', N'P') is null
     exec(N'create procedure dbo.pn_GetCreditAudit as return 0')
 go
@@ -8,11 +7,6 @@ alter procedure dbo.pn_GetCreditAudit
 as
 begin
     set nocount on;
-    declare @amount decimal(18, 2);
-    select @amount = isnull(sum(balance), 0) from dbo.vCustomerAccount where Customer_ID = @Customer_ID;
-    select isnull(c.Credit, 0) credit,
-           case when @amount > isnull(c.Credit, 0) then @amount - isnull(c.Credit, 0) else 0 end creditshort,
-           isnull(c.Credit, 0) credittotal, @amount amount, isnull(c.Credit, 0) - @amount balance
-    from dbo.Customer c where c.Customer_ID = @Customer_ID;
+    exec dbo.p_GetCreditAudit @Customer_ID = @Customer_ID;
 end
 go
