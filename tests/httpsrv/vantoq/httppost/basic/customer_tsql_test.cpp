@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -186,6 +187,26 @@ TEST_F(CustomerTsql, AddGetSetCreditDel) {
     EXPECT_EQ(Count("vantoq.customer", "id = ?", "KH02"), "0");
 }
 
+TEST_F(CustomerTsql, AFailedAddKeepsNoRowAndMovesNoFile) {
+    LogIn("BOSS");
+    // A tag listed twice breaks the tag insert, the last write of the add.
+    const auto reply = Add(R"({"code":"F1","name":"失败","tag_ids":"T1 T1",
+                               "attachments":[{"imgurl":"vantoq/files/bill/p1.png"}]})");
+    EXPECT_EQ(reply.errcode(), 500) << reply.body;
+    EXPECT_EQ(Count("dbo.Customer", "Customer_ID = ?", "F1"), "0");
+    EXPECT_EQ(Count("vantoq.customer", "id = ?", "F1"), "0");
+    EXPECT_EQ(Count("dbo.BillAttachment", "BillID = ?", "F1"), "0");
+    EXPECT_TRUE(std::filesystem::exists(work_.path() + "/vantoq/files/bill/p1.png"));
+    // An attachment list that is no list empties the customer's attachments.
+    ASSERT_EQ(
+        Add(R"({"code":"F1","name":"成功","attachments":[{"imgurl":"vantoq/files/bill/p1.png"}]})").errcode(),
+        0);
+    EXPECT_FALSE(std::filesystem::exists(work_.path() + "/vantoq/files/bill/p1.png"));
+    ASSERT_EQ(
+        Post(CustomerSet, R"({"id":"F1","fields":["attachments"],"data":{"attachments":"x"}})").errcode(), 0);
+    EXPECT_EQ(Count("dbo.BillAttachment", "BillID = ?", "F1"), "0");
+}
+
 TEST_F(CustomerTsql, AddRefusalsAndSerialCodes) {
     LogIn("BOSS");
     Db().Exec(
@@ -337,6 +358,29 @@ TEST_F(CustomerTsql, ReceiptPaywaysOrTheDictionary) {
     EXPECT_EQ(names(Post(PaywaySome, R"({"for":"receipt"})")), "银行,");
     EXPECT_EQ(names(Post(PaywaySome, R"({"filter":{"keywords":"a'b"}})", "", query)), "a'b,");
     EXPECT_EQ(names(Post(PaywaySome, R"({"query_count":1})", "", query)), "a'b,");
+}
+
+// The older ERP generations keep the audit columns of their own programs only.
+class CustomerPatch635Tsql : public testsupport::TsqlTest {
+protected:
+    static void SetUpTestSuite() {
+        testsupport::TsqlOptions options;
+        options.erp_version = "635";
+        SetUpDatabase(options);
+    }
+};
+
+TEST_F(CustomerPatch635Tsql, AddsTheDistrictAndTheTriggerOnly) {
+    EXPECT_NE(Db().QueryScalar("select col_length('dbo.Customer', 'District')"), std::nullopt);
+    for (const char* column : {"Input_Date", "Modi_Operator", "Modi_OperatorTime"})
+        EXPECT_EQ(Db().QueryScalar("select col_length('dbo.Customer', ?)", column), std::nullopt) << column;
+    Db().Exec(
+        "insert into dbo.Customer (Customer_ID, Customer_Na, Tel1, Mobile) values ('M1', N'旧', '139  ', "
+        "'1')");
+    Db().Exec("insert into vantoq.customer (id) values ('M1')");
+    EXPECT_EQ(Db().QueryScalar("select mobile from vantoq.v_customer where id = 'M1'"), "139");
+    Db().Exec("delete from dbo.Customer where Customer_ID = 'M1'");
+    EXPECT_EQ(Db().QueryScalar("select count(*) from vantoq.customer where id = 'M1'"), "0");
 }
 
 }  // namespace
