@@ -197,6 +197,13 @@ TEST_F(CustomerTsql, AFailedAddKeepsNoRowAndMovesNoFile) {
     EXPECT_EQ(Count("vantoq.customer", "id = ?", "F1"), "0");
     EXPECT_EQ(Count("dbo.BillAttachment", "BillID = ?", "F1"), "0");
     EXPECT_TRUE(std::filesystem::exists(work_.path() + "/vantoq/files/bill/p1.png"));
+    // A picture from outside the upload folder is refused before anything is written.
+    work_.Write("secret.png", "not an upload");
+    EXPECT_EQ(Add(R"({"code":"F1","name":"失败","attachments":[{"imgurl":"vantoq/files/../../secret.png"}]})")
+                  .errmsg(),
+              "附件图片路径无效: vantoq/files/../../secret.png");
+    EXPECT_EQ(Count("dbo.Customer", "Customer_ID = ?", "F1"), "0");
+    EXPECT_TRUE(std::filesystem::exists(work_.path() + "/secret.png"));
     // An attachment list that is no list empties the customer's attachments.
     ASSERT_EQ(
         Add(R"({"code":"F1","name":"成功","attachments":[{"imgurl":"vantoq/files/bill/p1.png"}]})").errcode(),
@@ -305,6 +312,10 @@ TEST_F(CustomerTsql, GetReadsAnErpCustomerAndMakesItsOwnRow) {
     EXPECT_EQ(Count("vantoq.customer", "id = ?", "E1"), "1");
     got = Post(CustomerGet, R"({"id":"E1"})");
     EXPECT_EQ(got.data().at("is_default"), false);
+    Db().Exec(
+        "insert into vantoq.perm_role_detail (role_id, perm_id, rule_id) values "
+        "('R1', 'customer', 'show_receivable_money')");
+    EXPECT_TRUE(Post(CustomerGet, R"({"id":"E1"})").data().as_object().contains("receivable_money"));
     EXPECT_EQ(Post(CustomerGet, R"({"id":"E9"})").errmsg(), "客户信息不存在");
 }
 
