@@ -223,7 +223,8 @@ std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, 
                                 " with (updlock, holdlock) where " + std::string(def.erp_key) + " = ?";
     const std::string by_name = "select count(*) from " + std::string(def.erp_table) +
                                 " with (updlock, holdlock) where " + std::string(def.erp_name) + " = ?";
-    if (Exists(db, by_code, {Value(code)})) throw Error(std::string(def.code_exists_text));
+    // A serial code is taken again inside the transaction; another add may have stored this one.
+    if (!serial && Exists(db, by_code, {Value(code)})) throw Error(std::string(def.code_exists_text));
     if (Exists(db, by_name, {Value(name)})) throw Error(std::string(def.name_exists_text));
 
     for (const MasterField& f : def.fields)

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/dbutil/background.h"
@@ -249,6 +250,33 @@ TEST_F(CustomerTsql, AddRefusalsAndSerialCodes) {
     Db().Exec("insert into dbo.Customer (Customer_ID, Customer_Na) values ('C-999', N'满')");
     EXPECT_EQ(Add(R"({"name":"又一"})").errmsg(), "流水号已满");
     EXPECT_EQ(Count("dbo.Customer", "Customer_Na = ?", "又一"), "0");
+}
+
+TEST_F(CustomerTsql, SerialAddsAtOnceNeverShareACode) {
+    const std::string session = LogIn("BOSS");
+    Option("customer_auto_create_code", "1");
+    Option("customer_auto_create_code_prefix", "S");
+    Option("customer_auto_create_code_snlen", "4");
+    std::vector<std::thread> adders;
+    std::vector<std::string> errors(4);
+    for (size_t t = 0; t < errors.size(); ++t) {
+        adders.emplace_back([&, t] {
+            for (int k = 0; k < 3; ++k) {
+                const auto a = Post(CustomerAdd,
+                                    R"({"fields":[],"data":{"name":"并发)" + std::to_string(t) + "-" +
+                                        std::to_string(k) + R"("}})",
+                                    session);
+                if (a.errcode() != 0) errors[t] += a.body;
+            }
+        });
+    }
+    for (auto& a : adders)
+        a.join();
+    for (const std::string& e : errors)
+        EXPECT_EQ(e, "");
+    EXPECT_EQ(Cell("select count(distinct Customer_ID) from dbo.Customer where Customer_ID like ?", "S%"),
+              "12");
+    EXPECT_EQ(Cell("select max(Customer_ID) from dbo.Customer where Customer_ID like ?", "S%"), "S0012");
 }
 
 TEST_F(CustomerTsql, WhatEachErpGenerationWrites) {
