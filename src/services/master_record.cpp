@@ -351,7 +351,7 @@ std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, 
             own_args.push_back(stored);
         }
     }
-    if (!OlderErp() && !def.set_user_column.empty() && !erp_sets.empty()) {
+    if (!OlderErp() && !def.set_user_column.empty()) {
         erp_sets.push_back(std::string(def.set_user_column) + " = ?");
         erp_args.emplace_back(user_id);
         erp_sets.push_back(std::string(def.set_time_column) + " = getdate()");

@@ -290,6 +290,15 @@ TEST_F(CustomerTsql, WhatEachErpGenerationWrites) {
         common::dbutil::SetErpVersionForTest(c.version);
         const std::string code = "V" + std::to_string(++n);
         ASSERT_EQ(Add(R"({"code":")" + code + R"(","name":")" + code + R"(","mobile":"138"})").errcode(), 0);
+        // A change of the own row alone is a change of the customer too.
+        ASSERT_EQ(
+            Post(CustomerSet, R"({"id":")" + code + R"(","fields":[],"data":{"bank_name":"B"}})").errcode(),
+            0);
+        EXPECT_EQ(
+            Cell("select count(*) from dbo.Customer where Modi_Operator is not null and Customer_ID = ?",
+                 code),
+            c.audit ? "1" : "0")
+            << c.version;
         ASSERT_EQ(
             Post(CustomerSet, R"({"id":")" + code + R"(","fields":[],"data":{"mobile":"137"}})").errcode(),
             0);
