@@ -5,6 +5,7 @@
 
 #include "common/dbutil/db.h"
 #include "common/dbutil/text_util.h"
+#include "httpsrv/context.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "httpsrv/vantoq/query_some.h"
 #include "services/permission.h"
@@ -102,6 +103,14 @@ Reply DictDel(Request& r, const services::DictDef& def) {
     if (tx->Exec(services::DictSql(def).remove, in.ID) == 0) throw Error(std::string(def.not_found_text));
     tx->Commit();
     return Reply::Ok();
+}
+
+Reply DictUIGet(Request& r, const services::DictDef& def) {
+    return Reply::Ok(services::DictListUI(r.Http().Query("outitems"), def));
+}
+
+Reply DictDetailUIGet(Request&, const services::DictDef& def) {
+    return Reply::Ok(services::DictDetailUI(def));
 }
 
 Reply DictSome(Request& r, const services::DictDef& def) {

@@ -27,6 +27,11 @@ Reply DictAdd(Request& r, const services::DictDef& def);
 Reply DictSet(Request& r, const services::DictDef& def);
 /// Deletes the entry `id`: "没有删除权限"; an unknown `id` gets the not-found text.
 Reply DictDel(Request& r, const services::DictDef& def);
+/// The list UI descriptor of a second-generation dictionary (services::DictListUI); the body is
+/// not read, the output items come from the query parameter `outitems`.
+Reply DictUIGet(Request& r, const services::DictDef& def);
+/// The detail form of a second-generation dictionary (services::DictDetailUI); the body is not read.
+Reply DictDetailUIGet(Request& r, const services::DictDef& def);
 /// The picker (services::DictPickerDef).
 Reply DictSome(Request& r, const services::DictDef& def);
 
