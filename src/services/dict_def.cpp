@@ -7,7 +7,10 @@ namespace services {
 namespace {
 
 std::string Bracketed(std::string_view table) {
-    return "[" + std::string(table) + "]";
+    std::string out(table);
+    out.insert(0, 1, '[');
+    out += ']';
+    return out;
 }
 
 // The name column as a read gives it.
@@ -30,6 +33,10 @@ const std::vector<std::string>& DictPageColumns() {
     return columns;
 }
 
+std::string DictInUseText(const DictDef& def, std::string_view entry) {
+    return std::string(def.used_label) + "[" + std::string(entry) + "]已被货品使用，不能删除";
+}
+
 std::string_view DictPermId(const DictDef& def) {
     return def.perm_id.empty() ? def.word : def.perm_id;
 }
@@ -39,6 +46,12 @@ ListDef DictListDef(const DictDef& def) {
     list.api_name = def.api_name.empty() ? std::string(def.word) + ".list" : std::string(def.api_name);
     list.procedure = std::string(def.procedure);
     list.perm_id.clear();  // a session is enough to read a dictionary
+    if (!def.name_column.empty()) {
+        zucommon::util::JsonObject code;
+        code["title"] = def.code_title;
+        code["field"] = "code";
+        list.columns.emplace("code", std::move(code));
+    }
     zucommon::util::JsonObject name;
     if (def.generation == DictGeneration::kFirst) {
         name["title"] = def.title;
@@ -51,7 +64,12 @@ ListDef DictListDef(const DictDef& def) {
     }
     list.columns.emplace("name", std::move(name));
     list.default_items = {"name"};
-    for (const char* param : {"keywords", "name"}) {
+    std::vector<const char*> filters = {"keywords", "name"};
+    if (!def.name_column.empty()) {
+        list.default_items = {"code", "name"};
+        filters = {"keywords", "code", "name"};
+    }
+    for (const char* param : filters) {
         FilterDecl filter;
         filter.param = param;
         list.filters.push_back(std::move(filter));
@@ -144,8 +162,16 @@ DictStatements DictSql(const DictDef& def) {
     const std::string col(def.column);
     const std::string read = ReadColumn(def, col);
     DictStatements sql;
-    sql.get = "select " + read + " id," + read + " name,cast(1 as int) state from " + table + " where " +
-              col + "=?";
+    if (def.name_column.empty()) {
+        sql.get = "select " + read + " id," + read + " name,cast(1 as int) state from " + table + " where " +
+                  col + "=?";
+    } else {
+        sql.get = "select " + read + " id," + read + " code,isnull(" + std::string(def.name_column) +
+                  ",'') name,cast(1 as int) state from " + table + " where " + col + "=?";
+    }
+    if (!def.used_table.empty())
+        sql.in_use = "select count(*) from dbo." + Bracketed(def.used_table) + " where " +
+                     std::string(def.used_column) + "=?";
     // The test and the write share one transaction: the lock keeps a second writer of the same
     // name waiting until the first has committed, so a name is stored once.
     sql.duplicate = "select count(*) from " + table + " with (updlock, holdlock) where " + col + "=?";

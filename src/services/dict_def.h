@@ -42,6 +42,15 @@ struct DictDef {
     std::string_view api_name = {};   // the list's registered path; empty: `word` + ".list"
     DictGeneration generation = DictGeneration::kFirst;
     bool has_some = false;
+    // A dictionary keyed by a code (the colours: ColorID, named by Color): the name column, and
+    // the title of the code column that the list shows before the name.
+    std::string_view name_column = {};
+    std::string_view code_title = {};
+    // Goods name an entry in `used_table`.`used_column` and keep that text: an entry they use is
+    // not deleted ("<used_label>[<entry>]已被货品使用，不能删除").
+    std::string_view used_table = {};
+    std::string_view used_column = {};
+    std::string_view used_label = {};
     // Second generation: the list UI offers the detail action and a detail form exists (a picker
     // such as the size types has neither).
     bool has_detail = true;
@@ -83,8 +92,12 @@ struct DictStatements {
     std::string insert;           // name
     std::string rename;           // new name, current name
     std::string remove;           // name
+    std::string in_use;           // name → count of goods that use it (with `used_table`)
 };
 DictStatements DictSql(const DictDef& def);
+
+/// The refusal of deleting `entry`, which goods use.
+std::string DictInUseText(const DictDef& def, std::string_view entry);
 
 /// The permission module of `def`.
 std::string_view DictPermId(const DictDef& def);

@@ -14,6 +14,7 @@
 #include "httpsrv/vantoq/httppost/post_goods_base_authorisation.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_category.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_category2.h"
+#include "httpsrv/vantoq/httppost/post_goods_base_color.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_execute_standard.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_fill_material.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_inside_material.h"
@@ -28,6 +29,7 @@
 #include "httpsrv/vantoq/httppost/post_goods_base_season.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_series.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_sex.h"
+#include "httpsrv/vantoq/httppost/post_goods_base_size_group.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_style.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_unit.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_xingzhi.h"
@@ -316,6 +318,16 @@ const RouteList& MainRoutes() {
         {"/goods_base_xingzhi.del", Gated<httppost::GoodsBaseXingzhiDel>},
         {"/goods_size_type.list", Gated<httppost::GoodsSizeTypeList>},
         {"/goods_size_type_ui.get", Gated<httppost::GoodsSizeTypeUIGet>},
+        {"/goods_base_color.list", Gated<httppost::GoodsBaseColorList>},
+        {"/goods_base_color.get", Gated<httppost::GoodsBaseColorGet>},
+        {"/goods_base_color.add", Gated<httppost::GoodsBaseColorAdd>},
+        {"/goods_base_color.set", Gated<httppost::GoodsBaseColorSet>},
+        {"/goods_base_color.del", Gated<httppost::GoodsBaseColorDel>},
+        {"/goods_base_size_group.list", Gated<httppost::GoodsBaseSizeGroupList>},
+        {"/goods_base_size_group.get", Gated<httppost::GoodsBaseSizeGroupGet>},
+        {"/goods_base_size_group.add", Gated<httppost::GoodsBaseSizeGroupAdd>},
+        {"/goods_base_size_group.set", Gated<httppost::GoodsBaseSizeGroupSet>},
+        {"/goods_base_size_group.del", Gated<httppost::GoodsBaseSizeGroupDel>},
 
         // users, roles, shops and business dictionaries
 
