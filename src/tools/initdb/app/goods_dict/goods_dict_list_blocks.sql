@@ -5,19 +5,11 @@ column is key and name at once. The procedure declares the list parameters with 
 first) before the block.
 */ -}}
 
-{{- define "goods_dict_first_list"}}declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @list nvarchar(max),
-        @item nvarchar(200), @pos int, @page_names nvarchar(200)
-
-    {{template "rpttag_check" .}}
-    -- The tag reaches the statements only as a quoted name.
-    set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
+{{- define "goods_dict_first_list"}}{{template "goods_dict_first_start" .}}
 
     if @reset = 1
     begin
-        {{template "drop_table_when_present" "@table"}}
-        set @sql = N'create table ' + @table + N' (id int identity(1, 1) not null primary key, resid varchar(100))'
-        exec sp_executesql @sql
-        set @offset = 0
+        {{template "goods_dict_first_new_report" .}}
 
         -- The identity numbers the keys in the order of the insert's select.
         set @sql = N'insert into ' + @table + N' (resid) select d.' + quotename(@dict_key) + N' from dbo.'
@@ -108,3 +100,26 @@ here) and @dict_distinct (1: a value that several rows hold is one entry) before
     set @page = N'select top (@limit) t.id as rptid, t.id as ordidx, t.resid as id, '
         + replace(@fields, N'a.', N't.') + N' from ' + @table + N' t where t.id > @offset order by t.id'
     {{template "rpt_page_select" .}}{{end -}}
+
+{{- /* The start of a first-generation list procedure: its variables and the report table's
+name. */ -}}
+{{define "goods_dict_first_start"}}declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @list nvarchar(max),
+        @item nvarchar(200), @pos int, @page_names nvarchar(200)
+
+    {{template "rpttag_check" .}}
+    -- The tag reaches the statements only as a quoted name.
+    set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag){{end -}}
+
+{{- /* A new first-generation report: the table again, empty, numbering the keys from 1. */ -}}
+{{define "goods_dict_first_new_report"}}{{template "drop_table_when_present" "@table"}}
+        set @sql = N'create table ' + @table + N' (id int identity(1, 1) not null primary key, resid varchar(100))'
+        exec sp_executesql @sql
+        set @offset = 0{{end -}}
+
+{{- /* The parameters of a second-generation list procedure. */ -}}
+{{define "goods_dict_second_parameters"}}{{template "list_parameters" .}}
+    @keywords varchar(100) = '',
+    @name varchar(100) = '',
+    @for_select bit = 0,
+    @rawoutfields varchar(max) = '',
+    @erp_version varchar(50) = ''{{end -}}

@@ -7,19 +7,11 @@ create procedure {{.AppSchemaName}}.p_goods_base_size_group_list
 as
 begin
     set nocount on
-    declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @list nvarchar(max),
-        @item nvarchar(200), @pos int, @page_names nvarchar(200)
-
-    {{template "rpttag_check" .}}
-    -- The tag reaches the statements only as a quoted name.
-    set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
+    {{template "goods_dict_first_start" .}}
 
     if @reset = 1
     begin
-        {{template "drop_table_when_present" "@table"}}
-        set @sql = N'create table ' + @table + N' (id int identity(1, 1) not null primary key, resid varchar(100))'
-        exec sp_executesql @sql
-        set @offset = 0
+        {{template "goods_dict_first_new_report" .}}
 
         -- Each class once that has a size row passing every filter, in class order.
         set @sql = N'insert into ' + @table + N' (resid) select s.Size_Class from dbo.DictSize s with (nolock) where 1 = 1'

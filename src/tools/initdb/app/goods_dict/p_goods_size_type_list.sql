@@ -1,10 +1,5 @@
 create procedure {{.AppSchemaName}}.p_goods_size_type_list
-    {{template "list_parameters" .}}
-    @keywords varchar(100) = '',
-    @name varchar(100) = '',
-    @for_select bit = 0,
-    @rawoutfields varchar(max) = '',
-    @erp_version varchar(50) = ''
+    {{template "goods_dict_second_parameters" .}}
 {{.WithEncryption}}
 as
 begin
