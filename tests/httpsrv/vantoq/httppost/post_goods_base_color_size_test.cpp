@@ -155,6 +155,29 @@ TEST_F(ColorTest, GetSetAndDelOfOneColour) {
                 ElementsAre("begin", "commit", "begin", "rollback", "begin", "rollback", "begin", "commit"));
 }
 
+TEST_F(ColorTest, TheListShowsCodeAndNameAndFiltersByEach) {
+    LogIn("U1");
+    db().On("^delete from dbo\\.rpttable").Affected(1);
+    db().OnSql("exec dbo.p_goods_base_color_list ")
+        .Return(Rows({{"rptid", "int"},
+                      {"id", "varchar"},
+                      {"ordidx", "int"},
+                      {"code", "varchar"},
+                      {"name", "varchar"},
+                      {"state", "int"}})
+                    .Add(1, "R1", 1, "R1", "红", 1));
+    db().On("^select count\\(\\*\\) from kxrpt\\.r").Return(CountRows(1));
+    db().On("^update dbo\\.rpttable set rptcount").Affected(1);
+    const auto reply = Post(GoodsBaseColorList, R"({"filter":{"name":"红","code":"R","keywords":"1"}})");
+    EXPECT_THAT(reply.body,
+                testing::HasSubstr(
+                    R"("columns":[{"title":"颜色","field":"code"},{"title":"颜色名称","field":"name"}])"));
+    const auto exec = db().Only("exec dbo.p_goods_base_color_list");
+    EXPECT_THAT(exec.sql, testing::EndsWith("@keywords = ?,@code = ?,@name = ?"));
+    EXPECT_THAT(std::vector<Value>(exec.args.end() - 3, exec.args.end()), ElementsAre("1", "R", "红"));
+    EXPECT_THAT(db().All("drop table"), IsEmpty());
+}
+
 TEST_F(ColorTest, EveryWriteWithoutItsRightIsRefusedAndWritesNothing) {
     struct Case {
         ReplyFunc handler;
