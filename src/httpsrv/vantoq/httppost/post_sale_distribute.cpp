@@ -27,6 +27,7 @@
 #include "services/closing.h"
 #include "services/derived_bill.h"
 #include "services/list_def.h"
+#include "services/list_filters.h"
 #include "services/option_setting.h"
 #include "services/pay_lines.h"
 #include "services/permission.h"
@@ -169,29 +170,6 @@ const services::RptFieldMap& ListColumns() {
     return columns;
 }
 
-const std::vector<services::FilterDecl>& ListFilters() {
-    static const std::vector<services::FilterDecl> filters = {
-        {"keywords"},
-        {"code"},
-        {"warehouse_id"},
-        {"customer_id"},
-        {"region_id"},
-        {"salesman_id"},
-        {"freight_mode_id"},
-        {"state", "int"},
-        {"created_begin"},
-        {"created_end"},
-        {"bill_begin"},
-        {"bill_end"},
-        {"for"},
-        {"exclude_sale_outbound_id"},
-        {"company_id"},
-        {"goods_id"},
-        {"cuser_id"},
-    };
-    return filters;
-}
-
 // A user held to its own bills sees only them, also when picking for an outbound bill; an
 // administrator never is.
 std::vector<services::RptProcArg> DistributeListArgs(const services::ListArgsFor& call) {
@@ -209,7 +187,7 @@ const services::ListDef& DistributeList() {
         .default_items = {"code", "warehouse_code", "warehouse_name", "customer_code", "customer_name",
                           "salesman_name", "outbound_code", "order_code", "bill_date", "audit_time",
                           "quantity", "cuser_code", "cuser_name", "remark"},
-        .filters = ListFilters(),
+        .filters = services::SaleDistributeListFilters(),
         // The procedure's page.
         .page_columns = {"code",           "state",          "finished",       "order_code",
                          "warehouse_code", "warehouse_name", "customer_code",  "customer_name",

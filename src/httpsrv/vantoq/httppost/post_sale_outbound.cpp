@@ -32,6 +32,7 @@
 #include "services/customer_account.h"
 #include "services/derived_bill.h"
 #include "services/last_price.h"
+#include "services/list_filters.h"
 #include "services/local_time.h"
 #include "services/pay_lines.h"
 #include "services/price_payway.h"
@@ -140,25 +141,7 @@ const services::ListDef& OutboundList() {
         .default_items = {"code", "manual_code", "warehouse_code", "warehouse_name", "customer_code",
                           "customer_name", "salesman_name", "distribute_code", "bill_date", "audit_time",
                           "quantity", "cuser_code", "cuser_name", "remark"},
-        .filters = {{"keywords"},
-                    {"code"},
-                    {"manual_code"},
-                    {"warehouse_id"},
-                    {"customer_id"},
-                    {"region_id"},
-                    {"salesman_id"},
-                    {"freight_mode_id"},
-                    {"state", "int"},
-                    {"recv_state", "int"},
-                    {"created_begin"},
-                    {"created_end"},
-                    {"bill_begin"},
-                    {"bill_end"},
-                    {"company_id"},
-                    {"goods_id"},
-                    {"for"},
-                    {"exclude_shop_receive_id"},
-                    {"cuser_id"}},
+        .filters = services::SaleOutboundListFilters(),
         // The procedure's page.
         .page_columns = {"code",
                          "manual_code",

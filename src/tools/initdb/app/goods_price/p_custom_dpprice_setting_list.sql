@@ -41,11 +41,6 @@ begin
         exec sp_executesql @sql
     end
 
-    if @limit < 0
-        set @limit = 999999999
-
-    set @page = N'select top (@limit) t.id as rptid, t.id as ordidx, t.resid as id, '
-        + replace(@fields, N'a.', N't.') + N' from ' + @table
-        + N' t where t.id > @offset order by t.id'
-    {{template "rpt_page_select" .}}
+    set @page = N't.id as rptid, t.id as ordidx, t.resid as id, ' + replace(@fields, N'a.', N't.')
+    {{template "rpt_table_page" .}}
 end

@@ -35,13 +35,6 @@ begin
         exec sp_executesql @sql
     end
 
-    if @limit < 0
-        set @limit = 999999999
-
-    set @page = N'select top (@limit) t.id as rptid, t.resid as id, t.resid as code, t.id as ordidx, t.name,
-            t.route_page_name
-        from ' + @table + N' t
-        where t.id > @offset
-        order by t.id'
-    {{template "rpt_page_select" .}}
+    set @page = N't.id as rptid, t.resid as id, t.resid as code, t.id as ordidx, t.name, t.route_page_name'
+    {{template "rpt_table_page" .}}
 end
