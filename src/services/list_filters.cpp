@@ -185,6 +185,37 @@ const std::vector<FilterDecl>& CustomerReturnNoticeListFilters() {
     return filters;
 }
 
+const std::vector<FilterDecl>& UnauditApplyListFilters() {
+    static const std::vector<FilterDecl> filters = {
+        Text("keywords", Like("keywords", {"a.UnPostApplyID", "a.BillNo"})),
+        Text("code", Like("code", {"a.UnPostApplyID"})),
+        Text("bill_type_id", "k.id = @bill_type_id"),
+        Text("bill_code", Like("bill_code", {"a.BillNo"})),
+        // 0: not processed yet, 1: processed.
+        State("case when a.UnPostedDate is null then 0 else 1 end = @state"),
+        Date("created_begin", "convert(char(10), a.UnPostApplyDate, 120) >= @created_begin"),
+        Date("created_end", "convert(char(10), a.UnPostApplyDate, 120) <= @created_end"),
+    };
+    return filters;
+}
+
+const std::vector<FilterDecl>& UnauditBillTypeListFilters() {
+    static const std::vector<FilterDecl> filters = {
+        Text("keywords", Like("keywords", {"k.name"})),
+        Text("name", Like("name", {"k.name"})),
+    };
+    return filters;
+}
+
+const std::vector<FilterDecl>& CustomDppriceSettingListFilters() {
+    static const std::vector<FilterDecl> filters = {
+        Text("keywords",
+             "(a.brand like N'%' + @keywords + N'%' or a.category like N'%' + @keywords + N'%' or "
+             "a.series like N'%' + @keywords + N'%' or a.item like N'%' + @keywords + N'%')"),
+    };
+    return filters;
+}
+
 const std::vector<FilterDecl>& WholesaleBillListFilters() {
     static const std::vector<FilterDecl> filters =
         WholesaleFilters({"keywords", "bill_code", "warehouse_id", "customer_id", "salesman_id",

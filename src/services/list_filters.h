@@ -17,6 +17,9 @@ const std::vector<FilterDecl>& SaleDistributeListFilters();
 const std::vector<FilterDecl>& SaleInboundReturnListFilters();
 const std::vector<FilterDecl>& CustomerReturnNoticeListFilters();
 const std::vector<FilterDecl>& WholesaleBillListFilters();
+const std::vector<FilterDecl>& UnauditApplyListFilters();
+const std::vector<FilterDecl>& UnauditBillTypeListFilters();
+const std::vector<FilterDecl>& CustomDppriceSettingListFilters();
 const std::vector<FilterDecl>& WholesaleBillByGoodsListFilters();
 
 /// The procedure's T-SQL type of `f`: its own, else int for an "int" filter, else varchar(100).
