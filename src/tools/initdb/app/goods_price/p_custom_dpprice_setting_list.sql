@@ -39,5 +39,5 @@ begin
     end
 
     set @page = N't.id as rptid, t.id as ordidx, t.resid as id, ' + replace(@fields, N'a.', N't.')
-    {{template "rpt_table_page" .}}
+    {{template "rpt_table_page" "t"}}
 end

@@ -173,5 +173,5 @@ begin
         + N't.salesman_name, t.bill_date, t.created_at, t.audit_time, t.quantity, t.amount, t.paid_money, '
         + N't.change_money, t.nondebt, t.express_money, t.total_amount, t.return_code, t.state_code, '
         + N't.state_text, t.print_times, t.outbound_mode, t.cuser_code, t.cuser_name, t.remark' + @paycols
-    {{template "rpt_table_page" .}}
+    {{template "rpt_table_page" "t"}}
 end

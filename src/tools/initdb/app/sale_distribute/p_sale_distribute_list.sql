@@ -232,5 +232,5 @@ begin
             t.nondebt, t.express_money, t.total_amount, t.state_code, t.state_text, t.print_times,
             t.outbound_code, t.outbound_state, t.outbound_mode, t.cuser_code, t.cuser_name, t.remark'
         + @waycols
-    {{template "rpt_table_page" .}}
+    {{template "rpt_table_page" "t"}}
 end

@@ -76,9 +76,10 @@ with @resdata, written into that table. */ -}}
 {{define "list_filter_arguments"}}{{range $i, $f := .StatementFilters}}{{if $i}}, {{end}}@{{$f.Param}}{{end}}{{end -}}
 
 {{- /* One page of the run's table @table: the @limit rows after @offset by its indexed id (every row
-for a negative limit), with the select list over the table as t that the procedure put in @page.
-A further page reads only these rows; the result query is never run again. */ -}}
+for a negative limit), with the select list that the procedure put in @page, over the table under
+the alias given to the block in place of the dot ("t"). A further page reads only these rows; the
+result query is never run again. */ -}}
 {{define "rpt_table_page"}}if @limit < 0
         set @limit = 999999999
-    set @page = N'select top (@limit) ' + @page + N' from ' + @table + N' t where t.id > @offset order by t.id'
+    set @page = N'select top (@limit) ' + @page + N' from ' + @table + N' {{.}} where {{.}}.id > @offset order by {{.}}.id'
     {{template "rpt_page_select" .}}{{end -}}

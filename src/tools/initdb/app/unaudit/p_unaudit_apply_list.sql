@@ -43,5 +43,5 @@ begin
     set @page = N't.id as rptid, t.resid as id, t.resid as code, t.id as ordidx, t.bill_code, t.bill_type_name,
         t.bill_type_id, t.remark, t.bill_date, t.unaudited_date, t.state, t.cuser_id, t.cuser_name, t.upuser_id,
         t.upuser_name'
-    {{template "rpt_table_page" .}}
+    {{template "rpt_table_page" "t"}}
 end

@@ -32,5 +32,5 @@ begin
     end
 
     set @page = N't.id as rptid, t.resid as id, t.resid as code, t.id as ordidx, t.name, t.route_page_name'
-    {{template "rpt_table_page" .}}
+    {{template "rpt_table_page" "t"}}
 end

@@ -79,5 +79,5 @@ begin
     set @page = N't.id as rptid, t.resid as id, t.id as ordidx, t.resid as code, t.state,
             t.warehouse_code, t.warehouse_name, t.customer_code, t.customer_name, t.salesman_name, t.bill_date,
             t.created_at, t.quantity, t.amount, t.state_code, t.state_text, t.outbound_mode, t.remark'
-    {{template "rpt_table_page" .}}
+    {{template "rpt_table_page" "t"}}
 end

@@ -193,5 +193,5 @@ begin
         + N't.customer_name, t.salesman_name, t.bill_date, t.created_at, t.audit_time, t.quantity, t.amount, '
         + N't.received_money, t.change_money, t.nondebt, t.express_money, t.total_amount, t.state_code, t.state_text, '
         + N't.print_times, t.distribute_code, t.outbound_mode, t.cuser_code, t.cuser_name, t.remark' + @paylist
-    {{template "rpt_table_page" .}}
+    {{template "rpt_table_page" "t"}}
 end

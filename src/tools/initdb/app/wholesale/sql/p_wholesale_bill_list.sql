@@ -318,5 +318,5 @@ begin
             case when t.bill_type = ''sale_inbound_return'' then -t.total_amount else t.total_amount end as total_amount,
             t.state_code, t.state_text, t.customer_code, t.customer_name, t.warehouse_code, t.warehouse_name,
             t.salesman_code, t.salesman_name, t.remark' + @paycols
-    {{template "rpt_table_page" .}}
+    {{template "rpt_table_page" "t"}}
 end
