@@ -30,11 +30,21 @@ namespace services {
 /// One declared filter: the `filter` member (and procedure parameter) `param`, cast to
 /// `param_type`; a `string_slice` reaches the procedure as the name of an id table whose column is
 /// `id_field` (`id` when empty). With a default the parameter is always passed.
+///
+/// The same declaration writes the procedure's side (services/list_filters.h): the parameter
+/// `@param sql_type = sql_default` and, with a `condition`, the term its result query gets when
+/// `when` holds (a value was given, unless said otherwise).
 struct FilterDecl {
     std::string param;
     std::string param_type = "string";
     std::string id_field;
     std::optional<zucommon::util::Json> default_value;
+    std::string sql_type;     // empty: varchar(100), int for an "int" filter
+    std::string sql_default;  // empty: '' for text, -1 for an "int" filter
+    // T-SQL of the result query, as it reads there: "a.Warehouse_No = @warehouse_id".
+    std::string condition;
+    std::string when;            // T-SQL test of the procedure; empty: isnull(@param, '') <> ''
+    bool statement_arg = false;  // the result query reads it in a term of the procedure's own
 };
 
 /// How a list is run: the report runner's own mode or its first-generation mode; a further mode

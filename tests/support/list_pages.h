@@ -15,6 +15,12 @@
 
 namespace testsupport {
 
+// A row's id as text: bills have text ids, report lines numbers.
+inline std::string RowId(const zucommon::util::Json& row) {
+    const auto& id = row.at("id");
+    return id.is_string() ? std::string(id.as_string()) : std::to_string(id.to_number<int64_t>());
+}
+
 /// The `id` of every row of the run that `first_body` starts (its limit `limit`), in page order,
 /// reading further pages through `post`; records a test failure for a page that breaks the
 /// paging. `first_body` is a JSON object text without rpttag, offset and limit.
@@ -31,7 +37,7 @@ inline std::vector<std::string> ReadAllPages(
     const int64_t count = first.at("extra").at("rptcount").as_int64();
     const std::string tag(first.at("extra").at("rpttag").as_string());
     for (const auto& row : first.at("data").as_array())
-        ids.emplace_back(row.at("id").as_string());
+        ids.push_back(RowId(row));
     EXPECT_EQ(static_cast<int64_t>(ids.size()), std::min<int64_t>(count, limit));
     for (int64_t offset = limit; offset <= count; offset += limit) {
         const auto page = post(R"({"rpttag":")" + tag + R"(","offset":)" + std::to_string(offset) +
@@ -47,7 +53,7 @@ inline std::vector<std::string> ReadAllPages(
         EXPECT_EQ(static_cast<int64_t>(rows.size()), std::min<int64_t>(limit, count - offset)) << offset;
         for (const auto& row : rows) {
             EXPECT_EQ(row.at("rptid").as_int64(), static_cast<int64_t>(ids.size()) + 1) << offset;
-            ids.emplace_back(row.at("id").as_string());
+            ids.push_back(RowId(row));
         }
     }
     EXPECT_EQ(static_cast<int64_t>(ids.size()), count);

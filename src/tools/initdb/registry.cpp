@@ -4,6 +4,9 @@
 #include <stdexcept>
 
 #include "common/dbutil/names.h"
+#include "httpsrv/srvbase/template.h"
+#include "services/list_filters.h"
+#include "zucommon/util/json.h"
 
 #include "tools/initdb/app/app_step.h"
 #include "tools/initdb/app/customer_returns.h"
@@ -21,6 +24,33 @@
 #include "tools/initdb/settings.h"
 
 namespace tools::initdb {
+
+namespace {
+
+// Filters: every filter parameter; StatementFilters: those the result query takes as parameters.
+// A term goes inside an N'…' literal of the procedure, so its quotes are doubled.
+zucommon::util::JsonObject FilterData(const std::vector<services::FilterDecl>& filters) {
+    zucommon::util::JsonArray all, statement;
+    for (const services::FilterDecl& f : filters) {
+        zucommon::util::JsonObject o;
+        o["Param"] = f.param;
+        o["SqlType"] = services::FilterSqlType(f);
+        o["Default"] = services::FilterSqlDefault(f);
+        o["When"] = services::FilterSqlWhen(f);
+        std::string condition;
+        for (const char c : f.condition)
+            condition += c == '\'' ? std::string("''") : std::string(1, c);
+        o["Condition"] = condition;
+        if (!f.condition.empty() || f.statement_arg) statement.push_back(o);
+        all.push_back(std::move(o));
+    }
+    zucommon::util::JsonObject data;
+    data["Filters"] = std::move(all);
+    data["StatementFilters"] = std::move(statement);
+    return data;
+}
+
+}  // namespace
 
 SqlObject& Registry::Add(std::string name, ObjectKind kind) {
     const auto text = FindEmbeddedSql(name);
@@ -54,7 +84,14 @@ std::string Registry::Render(const SqlObject& object, const InstallSettings& set
     if (object.complete) object.complete(settings, vars);
     // The definitions go after the object's own text, so that the line numbers of a fill error
     // are those of its file; they write nothing themselves.
-    return common::dbutil::ParseTplSql(std::string(object.text) + fragments_, vars);
+    const std::string text = std::string(object.text) + fragments_;
+    if (!object.filters) return common::dbutil::ParseTplSql(text, vars);
+    zucommon::util::JsonObject data = FilterData(*object.filters);
+    data["RptSchemaName"] = std::string(common::dbutil::kRptSchemaName);
+    data["AppSchemaName"] = common::dbutil::AppSchemaName();
+    for (const auto& [key, value] : vars)
+        data[key] = value;
+    return httpsrv::srvbase::Template::Parse("sql", text)->Execute(data);
 }
 
 const SqlObject* Registry::Find(std::string_view name) const {

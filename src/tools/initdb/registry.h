@@ -6,6 +6,10 @@
 #include <string_view>
 #include <vector>
 
+namespace services {
+struct FilterDecl;
+}
+
 namespace tools::initdb {
 
 struct Installer;
@@ -35,6 +39,9 @@ struct SqlObject {
     // Fills further template variables from the installation's settings
     // (texts that differ by ERP version or configuration).
     std::function<void(const InstallSettings&, TplVars&)> complete;
+    // The filters of a list procedure, as its list binds them (services/list_filters.h): the text
+    // ranges over them in the list_filter_* blocks.
+    const std::vector<services::FilterDecl>* filters = nullptr;
 
     SqlObject& Unencrypted() {
         encrypted = false;
@@ -42,6 +49,10 @@ struct SqlObject {
     }
     SqlObject& InSchema(std::string fixed_schema) {
         schema = std::move(fixed_schema);
+        return *this;
+    }
+    SqlObject& FilteredBy(const std::vector<services::FilterDecl>& list_filters) {
+        filters = &list_filters;
         return *this;
     }
     SqlObject& CompletedBy(std::function<void(const InstallSettings&, TplVars&)> fn) {

@@ -84,6 +84,31 @@ TEST(Registry, TextsFillWithoutMissingVariablesOrBlocks) {
     common::dbutil::SetAppSchemaForTest(std::nullopt);
 }
 
+// A list procedure's filter parameters, its terms and what its result query takes come from the
+// filters its list binds: a term's quotes are doubled inside the procedure's literal.
+TEST(Registry, ListProceduresTakeTheirFiltersFromTheListsDeclarations) {
+    common::dbutil::SetAppSchemaForTest("shop1");
+    const std::string sql =
+        CollapseBlanks(InstallerRegistry().Render(InstallerRegistry().Get("p_sale_outbound_list"), {}));
+    common::dbutil::SetAppSchemaForTest(std::nullopt);
+    for (const char* piece : {
+             "@resdata varchar(100) = '', @keywords varchar(100) = '', @code varchar(100) = '',",
+             "@state int = -1, @recv_state int = -1, @created_begin varchar(10) = '',",
+             "@cuser_id varchar(100) = '', @version635 bit = 0,",
+             "if isnull(@manual_code, '') <> '' set @sql = @sql + N' and charindex(@manual_code, "
+             "isnull(a.Manual_ID, '''')) > 0'",
+             "if @state in (0, 1) set @sql = @sql + N' and isnull(cast(a.Posted as int), 0) = @state'",
+             "set @params = N'@keywords varchar(100), @code varchar(100),",
+             "@exclude_shop_receive_id varchar(100), @cuser_id varchar(100), @userid varchar(100)'",
+             "exec sp_executesql @sql, @params, @keywords, @code, @manual_code,",
+             "select top (@limit) ' + @page + N' from ' + @table + N' t where t.id > @offset order by t.id'",
+         })
+        EXPECT_NE(sql.find(piece), std::string::npos) << piece;
+    // The procedure reads these in terms of its own, not through the filter block.
+    EXPECT_EQ(sql.find("@for varchar(100),"), std::string::npos);
+    EXPECT_EQ(sql.find("@recv_state int,"), std::string::npos);
+}
+
 // The shared blocks go after every text: outside their definitions they may neither write nor
 // trim what stands before them, and each is called by some text.
 TEST(Registry, SharedBlocksLeaveTheTextBeforeThemAloneAndAreAllUsed) {
@@ -96,10 +121,13 @@ TEST(Registry, SharedBlocksLeaveTheTextBeforeThemAloneAndAreAllUsed) {
     size_t blocks = 0;
     for (std::sregex_iterator it(fragments.begin(), fragments.end(), define), end; it != end; ++it) {
         ++blocks;
-        const std::string call = "{{template \"" + (*it)[1].str() + "\"";
-        const bool used =
-            std::any_of(registry.Objects().begin(), registry.Objects().end(),
-                        [&](const auto& o) { return o.second.text.find(call) != std::string_view::npos; });
+        const std::string call = "template \"" + (*it)[1].str() + "\"";
+        const auto calls = [&](std::string_view text) {
+            return text.find("{{" + call) != std::string_view::npos ||
+                   text.find("{{- " + call) != std::string_view::npos;
+        };
+        const bool used = std::any_of(registry.Objects().begin(), registry.Objects().end(),
+                                      [&](const auto& o) { return calls(o.second.text); });
         EXPECT_TRUE(used) << (*it)[1].str();
     }
     EXPECT_GT(blocks, 0u);

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "common/dbutil/db.h"
 #include "common/dbutil/names.h"
@@ -147,6 +148,36 @@ TEST_F(SaleDistributeListTsql, ReSortedPagesAndChosenColumns) {
     ASSERT_EQ(page.columns().size(), 4u);
     EXPECT_EQ(page[0].Text("code"), "S07");  // 130, then the newest of the 100s
     EXPECT_EQ(page[1].Text("code"), "S10");
+}
+
+// Each further page starts after the last row of the one before, from the run's table alone: bills
+// added after the run do not show.
+TEST_F(SaleDistributeListTsql, FurtherPagesReadTheRunWithoutRepeatsOrGaps) {
+    const std::string tag = zucommon::util::NewUUID(true);
+    const auto first =
+        Db().Query("exec vantoq.p_sale_distribute_list @userid = 'U1', @rpttag = ?, @limit = 3", tag);
+    ASSERT_EQ(first.size(), 3u);
+    Db().Exec(
+        "insert into dbo.Sorting (SortingID, Warehouse_No, Customer_ID, Sorting_Date, Posted, Flag, "
+        "Operator, "
+        "Input_Date) values ('S11', 'W1', 'C1', '2024-05-11', 1, 0, 'U1', '2024-05-11')");
+    std::vector<std::string> codes;
+    for (const auto row : first)
+        codes.push_back(row.Text("code"));
+    for (int offset = 3;; offset += 3) {
+        const auto page = Db().Query(
+            "exec vantoq.p_sale_distribute_list @userid = 'U1', @rpttag = ?, @offset = ?, @limit = 3, @reset "
+            "= 0",
+            tag, offset);
+        for (size_t i = 0; i < page.size(); ++i) {
+            EXPECT_EQ(page[i].Text("rptid"), std::to_string(offset + 1 + static_cast<int>(i)));
+            codes.push_back(page[i].Text("code"));
+        }
+        if (page.size() < 3) break;
+    }
+    EXPECT_EQ(codes, (std::vector<std::string>{"S10", "S09", "S08", "S07", "S06", "S05", "S04", "S03", "S02",
+                                               "S01"}));
+    Db().Exec("delete from dbo.Sorting where SortingID = 'S11'");
 }
 
 TEST_F(SaleDistributeListTsql, PatchAddsThePayLinesColumnWhenMissing) {

@@ -5,6 +5,8 @@
 #include "httpsrv/vantoq/httppost/common/routes.h"
 #include "httpsrv/vantoq/httppost/custom/routes.h"
 #include "httpsrv/vantoq/httppost/finance/routes.h"
+#include "httpsrv/vantoq/httppost/goods/post_check_prices.h"
+#include "httpsrv/vantoq/httppost/goods/post_goods.h"
 #include "httpsrv/vantoq/httppost/goods/routes.h"
 #include "httpsrv/vantoq/httppost/order/post_order.h"
 #include "httpsrv/vantoq/httppost/order/routes.h"
@@ -174,6 +176,15 @@ const RouteList& MainRoutes() {
         {"/order.print_data", Gated<httppost::order::OrderPrintData>},
 
         // goods master data and pricing
+        // goods archive (handlers in package goods, beside its own map): list, read, barcode, add,
+        // set, delete, price check
+        {"/goods.list", Gated<httppost::goods::GoodsList>},
+        {"/goods.get", Gated<httppost::goods::GoodsGet>},
+        {"/goods.get_by_barcode", Gated<httppost::goods::GoodsGetByBarcode>},
+        {"/goods.add", Gated<httppost::goods::GoodsAdd>},
+        {"/goods.set", Gated<httppost::goods::GoodsSet>},
+        {"/goods.del", Gated<httppost::goods::GoodsDel>},
+        {"/check_customer_prices.list", Open<httppost::goods::CheckCustomerPricesList>},
         // goods picker, line prices, stock by colour and size, pictures and image sets
         {"/goods.some", Gated<httppost::GoodsSome>},
         {"/goods.prices", Gated<httppost::GoodsPrices>},

@@ -4,6 +4,7 @@
 #include "httpsrv/vantoq/httppost/post_customer_return_notice.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "services/list_def.h"
+#include "services/list_filters.h"
 #include "services/permission.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/json.h"
@@ -46,17 +47,7 @@ const services::ListDef& NoticeList() {
         .columns = NoticeColumns(),
         .default_items = {"code", "warehouse_code", "warehouse_name", "customer_code", "customer_name",
                           "salesman_name", "bill_date", "quantity", "state_text", "outbound_mode", "remark"},
-        .filters = {{"keywords"},
-                    {"code"},
-                    {"warehouse_id"},
-                    {"customer_id"},
-                    {"salesman_id"},
-                    {"return_mode_id"},
-                    {"state", "int"},
-                    {"created_begin"},
-                    {"created_end"},
-                    {"bill_begin"},
-                    {"bill_end"}},
+        .filters = services::CustomerReturnNoticeListFilters(),
         // The procedure's page.
         .page_columns = {"rptid", "id", "ordidx", "code", "state", "warehouse_code", "warehouse_name",
                          "customer_code", "customer_name", "salesman_name", "bill_date", "created_at",

@@ -18,6 +18,11 @@
 #include "common/dbutil/text_util.h"
 #include "httpsrv/vantoq/httpbase/erp_log.h"
 #include "httpsrv/vantoq/httpbase/mp_message.h"
+#include "httpsrv/vantoq/httppost/sql/sale_distribute_audit_header.h"
+#include "httpsrv/vantoq/httppost/sql/sale_distribute_goods_price.h"
+#include "httpsrv/vantoq/httppost/sql/sale_distribute_lock_posted.h"
+#include "httpsrv/vantoq/httppost/sql/sale_distribute_own_row.h"
+#include "httpsrv/vantoq/httppost/sql/sale_distribute_taken_by.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "httpsrv/vantoq/print_times.h"
 #include "services/bill_discount.h"
@@ -27,6 +32,7 @@
 #include "services/closing.h"
 #include "services/derived_bill.h"
 #include "services/list_def.h"
+#include "services/list_filters.h"
 #include "services/option_setting.h"
 #include "services/pay_lines.h"
 #include "services/permission.h"
@@ -169,29 +175,6 @@ const services::RptFieldMap& ListColumns() {
     return columns;
 }
 
-const std::vector<services::FilterDecl>& ListFilters() {
-    static const std::vector<services::FilterDecl> filters = {
-        {"keywords"},
-        {"code"},
-        {"warehouse_id"},
-        {"customer_id"},
-        {"region_id"},
-        {"salesman_id"},
-        {"freight_mode_id"},
-        {"state", "int"},
-        {"created_begin"},
-        {"created_end"},
-        {"bill_begin"},
-        {"bill_end"},
-        {"for"},
-        {"exclude_sale_outbound_id"},
-        {"company_id"},
-        {"goods_id"},
-        {"cuser_id"},
-    };
-    return filters;
-}
-
 // A user held to its own bills sees only them, also when picking for an outbound bill; an
 // administrator never is.
 std::vector<services::RptProcArg> DistributeListArgs(const services::ListArgsFor& call) {
@@ -209,7 +192,7 @@ const services::ListDef& DistributeList() {
         .default_items = {"code", "warehouse_code", "warehouse_name", "customer_code", "customer_name",
                           "salesman_name", "outbound_code", "order_code", "bill_date", "audit_time",
                           "quantity", "cuser_code", "cuser_name", "remark"},
-        .filters = ListFilters(),
+        .filters = services::SaleDistributeListFilters(),
         // The procedure's page.
         .page_columns = {"code",           "state",          "finished",       "order_code",
                          "warehouse_code", "warehouse_name", "customer_code",  "customer_name",
@@ -363,18 +346,14 @@ void WriteHeader(Session& tx, Request& r, const SaveInput& in, const std::string
 
 // The own row of the bill (salesman, balance account, typed payments), replaced at every save.
 void WriteOwnRow(Session& tx, const SaveInput& in, const std::string& id) {
-    const std::string table = dbutil::FullTableName("sale_distribute");
     std::string salesman = KeyText(in.keys, "salesman_id");
     std::string account = KeyText(in.keys, "balance_account_id");
     std::string pay_datas;
     if (const auto it = in.keys.values.find("pay_datas");
         it != in.keys.values.end() && !it->value().is_null())
         pay_datas = zucommon::util::ToJson(it->value());
-    tx.Exec("delete from " + table + " where id = ?", id);
-    tx.Exec("insert into " + table +
-                " (id, salesman_id, balance_account_id, balance_account_name, created_at, pay_datas) values "
-                "(?,?,?,?,getdate(),?)",
-            id, salesman, account, account, pay_datas);
+    tx.Exec("delete from " + dbutil::FullTableName("sale_distribute") + " where id = ?", id);
+    tx.Exec(sql::kSaleDistributeOwnRow, id, salesman, account, account, pay_datas);
 }
 
 void MarkNewGoods(Session& tx, std::string_view id) {
@@ -545,13 +524,7 @@ Reply SaleDistributeState(Request& r) {
     r.RequireAny(kModules, rule::kState1, "审核");
     services::RequireUnpostedBill(db, Kind(), in.ID, services::BillOp::kState);
 
-    const auto bill = db.Query(
-        "select rtrim(a.Customer_ID) customer_id, rtrim(isnull(a.Remark,'')) remark, "
-        "rtrim(isnull(a.Saleman,'')) "
-        "salesman, rtrim(a.Warehouse_No) warehouse_id, rtrim(isnull(w.Company_ID,'')) company_id, "
-        "convert(varchar(10),a.Sorting_Date,120) bill_date from Sorting a left join Warehouse w on "
-        "w.Warehouse_No = a.Warehouse_No where a.SortingID = ?",
-        in.ID);
+    const auto bill = db.Query(sql::kSaleDistributeAuditHeader, in.ID);
     const std::string customer = bill.empty() ? "" : bill[0].Text("customer_id");
     const std::string warehouse = bill.empty() ? "" : bill[0].Text("warehouse_id");
     const std::string pay_text =
@@ -633,28 +606,17 @@ Reply SaleDistributeChangePrice(Request& r) {
     auto& db = r.Db();
     r.RequireAny(kModules, rule::kSuperCheck);
     RequireBill(db, in.ID);
-    const auto ref = db.QueryScalar(
-        "select top 1 DeliveryID from Delivery where SortingID = ? and isnull(DeliveryID,'') <> ''", in.ID);
+    const auto ref = db.QueryScalar(sql::kSaleDistributeTakenBy, in.ID);
     if (ref) throw Error("此配货单已经被出货单[" + *ref + "]引用，不能修改价格");
-    const auto old = db.Query(
-        "select top 1 isnull(UnitPrice,0) price from SortingGoods where SortingID = ? and Goods_No = ? order "
-        "by "
-        "SortingGoodsID",
-        in.ID, in.GoodsID);
+    const auto old = db.Query(sql::kSaleDistributeGoodsPrice, in.ID, in.GoodsID);
     const double old_price = old.empty() ? 0 : old[0].Double("price");
     const std::string new_price = PlainNumber(in.Price);
 
     auto tx = db.Begin();
     // Re-checked under the lock: an outbound bill made meanwhile keeps its prices.
-    const auto locked = tx->Query(
-        "select cast(isnull(Posted,0) as int) posted, rtrim(Customer_ID) customer_id from Sorting with "
-        "(updlock, "
-        "holdlock) where SortingID = ?",
-        in.ID);
+    const auto locked = tx->Query(sql::kSaleDistributeLockPosted, in.ID);
     if (locked.empty()) throw Error(NotFoundText(in.ID));
-    if (const auto again = tx->QueryScalar(
-            "select top 1 DeliveryID from Delivery where SortingID = ? and isnull(DeliveryID,'') <> ''",
-            in.ID))
+    if (const auto again = tx->QueryScalar(sql::kSaleDistributeTakenBy, in.ID))
         throw Error("此配货单已经被出货单[" + *again + "]引用，不能修改价格");
     // The line keeps its discount: the change sets the price alone. The accounting rows of an
     // audited bill are money booked at the line's price, so they follow the new one.

@@ -22,6 +22,7 @@
 #include "services/customer_return.h"
 #include "services/data_rights.h"
 #include "services/list_def.h"
+#include "services/list_filters.h"
 #include "services/local_time.h"
 #include "services/pay_lines.h"
 #include "services/permission.h"
@@ -120,22 +121,6 @@ services::RptFieldMap ListColumns() {
     return m;
 }
 
-const std::vector<services::FilterDecl>& ListFilters() {
-    static const std::vector<services::FilterDecl> filters = [] {
-        std::vector<services::FilterDecl> f;
-        for (const char* key : {"keywords", "code", "manual_code", "warehouse_id", "customer_id", "region_id",
-                                "salesman_id", "return_mode_id", "state", "created_begin", "created_end",
-                                "bill_begin", "bill_end", "company_id", "goods_id", "cuser_id"}) {
-            services::FilterDecl d;
-            d.param = key;
-            if (d.param == "state") d.param_type = "int";
-            f.push_back(std::move(d));
-        }
-        return f;
-    }();
-    return filters;
-}
-
 const services::ListDef& ReturnList() {
     static const services::ListDef def{
         .api_name = "sale_inbound_return.list",
@@ -144,7 +129,7 @@ const services::ListDef& ReturnList() {
         .default_items = {"code", "manual_code", "warehouse_code", "warehouse_name", "customer_code",
                           "customer_name", "salesman_name", "bill_date", "audit_time", "quantity",
                           "return_code", "cuser_code", "cuser_name", "remark"},
-        .filters = ListFilters(),
+        .filters = services::SaleInboundReturnListFilters(),
         // The procedure's page.
         .page_columns = {"code",           "manual_code",    "state",         "finished",
                          "warehouse_code", "warehouse_name", "customer_code", "customer_name",

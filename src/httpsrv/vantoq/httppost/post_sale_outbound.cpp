@@ -16,8 +16,15 @@
 #include "httpsrv/vantoq/httpbase/erp_log.h"
 #include "httpsrv/vantoq/httpbase/mp_message.h"
 #include "httpsrv/vantoq/httppost/sql/goods_last_sale_outbound_info.h"
+#include "httpsrv/vantoq/httppost/sql/sale_outbound_audit_header.h"
+#include "httpsrv/vantoq/httppost/sql/sale_outbound_distribute_taken.h"
 #include "httpsrv/vantoq/httppost/sql/sale_outbound_get.h"
+#include "httpsrv/vantoq/httppost/sql/sale_outbound_goods_label_status.h"
+#include "httpsrv/vantoq/httppost/sql/sale_outbound_insert.h"
+#include "httpsrv/vantoq/httppost/sql/sale_outbound_own_row.h"
 #include "httpsrv/vantoq/httppost/sql/sale_outbound_print_header.h"
+#include "httpsrv/vantoq/httppost/sql/sale_outbound_print_money.h"
+#include "httpsrv/vantoq/httppost/sql/sale_outbound_update.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "httpsrv/vantoq/print_times.h"
 #include "services/bill_attachment.h"
@@ -32,6 +39,7 @@
 #include "services/customer_account.h"
 #include "services/derived_bill.h"
 #include "services/last_price.h"
+#include "services/list_filters.h"
 #include "services/local_time.h"
 #include "services/pay_lines.h"
 #include "services/price_payway.h"
@@ -140,25 +148,7 @@ const services::ListDef& OutboundList() {
         .default_items = {"code", "manual_code", "warehouse_code", "warehouse_name", "customer_code",
                           "customer_name", "salesman_name", "distribute_code", "bill_date", "audit_time",
                           "quantity", "cuser_code", "cuser_name", "remark"},
-        .filters = {{"keywords"},
-                    {"code"},
-                    {"manual_code"},
-                    {"warehouse_id"},
-                    {"customer_id"},
-                    {"region_id"},
-                    {"salesman_id"},
-                    {"freight_mode_id"},
-                    {"state", "int"},
-                    {"recv_state", "int"},
-                    {"created_begin"},
-                    {"created_end"},
-                    {"bill_begin"},
-                    {"bill_end"},
-                    {"company_id"},
-                    {"goods_id"},
-                    {"for"},
-                    {"exclude_shop_receive_id"},
-                    {"cuser_id"}},
+        .filters = services::SaleOutboundListFilters(),
         // The procedure's page.
         .page_columns = {"code",
                          "manual_code",
@@ -340,10 +330,7 @@ void SaveExtra(Session& tx, const std::string& id, const SaveValues& v, const Sa
         stored = zucommon::util::ToJson(pay_datas);
     }
     const std::string balance = TextOf(in.keys, "balance_account_id");
-    tx.Exec("insert into " + dbutil::FullTableName("sale_outbound") +
-                " (id,salesman_id,balance_account_id,balance_account_name,created_at,pay_datas) values "
-                "(?,?,?,?,getdate(),?)",
-            id, v.salesman, balance, balance, stored);
+    tx.Exec(sql::kSaleOutboundOwnRow, id, v.salesman, balance, balance, stored);
     services::WriteAccountingData(tx, "Delivery", id);
     if (v.state == 1 && !retail) {
         values.posted = true;
@@ -378,18 +365,15 @@ std::optional<std::string> SaveOutbound(Request& r, const zucommon::util::JsonAr
     services::CheckBillClosings(db, Kind(), v.day, {.warehouse = v.warehouse, .customer = v.customer}, false);
     std::string order_id;
     if (!v.distribute.empty()) {
-        const auto used = db.QueryScalar(
-            "select top 1 DeliveryID text1 from Delivery where SortingID = ? and isnull(DeliveryID,'') <> '' "
-            "and "
-            "DeliveryID <> ?",
-            v.distribute, set_id);
+        const auto used = db.QueryScalar(sql::kSaleOutboundDistributeTaken, v.distribute, set_id);
         if (used)
             throw Error(std::string(kDistributeUsedPrefix) + *used + std::string(kDistributeUsedSuffix));
         order_id = db.QueryScalar("select OrderID text1 from Sorting where SortingID = ?", v.distribute)
                        .value_or("");
     }
     const int type = services::IsSelfCustomer(db, v.customer) ? 2 : 1;
-    const std::string input_date = Old635Or820() ? "convert(char(10),getdate(),120)" : "getdate()";
+    // The older ERP generations keep the day only.
+    const int day_only = Old635Or820() ? 1 : 0;
     const dbutil::Value sorting = v.distribute.empty() ? dbutil::Value(nullptr) : dbutil::Value(v.distribute);
 
     services::AttachmentFileMoves moves;
@@ -400,21 +384,11 @@ std::optional<std::string> SaveOutbound(Request& r, const zucommon::util::JsonAr
     save.post = v.state == 1;
     save.write_header = [&](Session& tx, const std::string& id) {
         if (add) {
-            tx.Exec(
-                "insert into Delivery "
-                "(DeliveryID,Warehouse_No,Customer_ID,Delivery_Date,Operator,Remark,[Type],"
-                "[Mode],Input_Date,FreightMode,Saleman,Manual_ID,OrderID,SortingID) values "
-                "(?,?,?,?,?,?,?,?," +
-                    input_date + ",?,?,?,?,?)",
-                id, v.warehouse, v.customer, v.day, user, v.remark, type, v.mode, v.freight_mode, v.salesman,
-                v.manual_code, order_id, sorting);
+            tx.Exec(sql::kSaleOutboundInsert, id, v.warehouse, v.customer, v.day, user, v.remark, type,
+                    v.mode, day_only, v.freight_mode, v.salesman, v.manual_code, order_id, sorting);
         } else {
-            tx.Exec(
-                "update Delivery set Warehouse_No=?,Customer_ID=?,Delivery_Date=?,Modi_Operator=?,"
-                "Modi_OperatorTime=getdate(),Remark=?,[Type]=?,[Mode]=?,Modi_Date=getdate(),FreightMode=?,"
-                "Saleman=?,Manual_ID=?,OrderID=?,SortingID=? where DeliveryID=?",
-                v.warehouse, v.customer, v.day, user, v.remark, type, v.mode, v.freight_mode, v.salesman,
-                v.manual_code, order_id, sorting, id);
+            tx.Exec(sql::kSaleOutboundUpdate, v.warehouse, v.customer, v.day, user, v.remark, type, v.mode,
+                    v.freight_mode, v.salesman, v.manual_code, order_id, sorting, id);
         }
     };
     save.after_lines = [&](Session& tx, const std::string& id) {
@@ -540,11 +514,7 @@ Reply SaleOutboundState(Request& r) {
     const std::string posting_day = Custom().audit_newcwbill_use_billdate ? stored.bill_date : "";
     CheckAuditPayDatas(db, in.ID);
     const int n = dbutil::GetSizeCount(db);
-    const auto bill = db.Query(
-        "select rtrim(a.Remark) remark,rtrim(a.Saleman) salesman,rtrim(w.Company_ID) company,a.[Mode] mode "
-        "from "
-        "Delivery a left join Warehouse w on w.Warehouse_No=a.Warehouse_No where a.DeliveryID=?",
-        in.ID);
+    const auto bill = db.Query(sql::kSaleOutboundAuditHeader, in.ID);
     std::vector<services::PayLine> lines;
     if (!retail) {
         const std::string text = db.QueryScalar("select pay_datas text1 from " +
@@ -575,11 +545,7 @@ Reply SaleOutboundState(Request& r) {
     if (Custom().use_goods_label) {
         const int status =
             RTrim(services::GetCustomerOpnMode(*tx, customer)) == services::kModeWholesale ? 6 : 3;
-        tx->Exec(
-            "update l set l.LabelStatus=? from GoodsLabel l inner join GoodsLabelBill b on "
-            "b.LabelNo=l.LabelNo "
-            "where b.AccBillNo=? and b.AccBillType=?",
-            status, in.ID, "出货单");
+        tx->Exec(sql::kSaleOutboundGoodsLabelStatus, status, in.ID, "出货单");
     }
     if (!Old635Or820() &&
         dbutil::GetChannelOption(*tx, "Customer", customer, "Cust_WareOutPostBuildShopReceive") == "1")
@@ -688,11 +654,7 @@ Reply SaleOutboundPrintData(Request& r) {
             data["total_debt"] = static_cast<double>(total) / 100;
             data["last_debt"] = static_cast<double>(total - debt) / 100;
         }
-        const auto sums = db.Query(
-            "select (select isnull(sum(Amount),0) from Payment where DeliveryID=? and Posted=1) "
-            "receipt_amount,"
-            "(select isnull(sum(Amount),0) from Charges where DeliveryID=? and Posted=1) fee_amount",
-            req.ID, req.ID);
+        const auto sums = db.Query(sql::kSaleOutboundPrintMoney, req.ID, req.ID);
         data["receipt_amount"] = sums.empty() ? 0.0 : sums[0].Double("receipt_amount");
         data["fee_amount"] = sums.empty() ? 0.0 : sums[0].Double("fee_amount");
     }

@@ -12,6 +12,7 @@
 #include "httpsrv/vantoq/list_reply.h"
 #include "services/data_rights.h"
 #include "services/list_def.h"
+#include "services/list_filters.h"
 #include "services/permission.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/model/request.h"
@@ -40,9 +41,9 @@ services::RptFieldDef Column(std::string_view field, std::string_view title, int
 
 std::vector<services::RptFieldDef> ApplyColumns() {
     std::vector<services::RptFieldDef> cols = {
-        Column("code", "申请单号", 120),       Column("bill_type_name", "单据类型", 100),
-        Column("bill_code", "单据编号", 120),  Column("cuser_name", "申请人", 100),
-        Column("bill_date", "申请日期", 120),  Column("state", "已反审核", 100),
+        Column("code", "申请单号", 120),        Column("bill_type_name", "单据类型", 100),
+        Column("bill_code", "单据编号", 120),   Column("cuser_name", "申请人", 100),
+        Column("bill_date", "申请日期", 120),   Column("state", "已反审核", 100),
         Column("upuser_name", "反审核人", 100), Column("unaudited_date", "反审核时间", 150),
     };
     // The check column shows the state as a tick.
@@ -104,21 +105,14 @@ const services::ListDef& ApplyList() {
         "unaudit_apply.list", "p_unaudit_apply_list", ApplyColumns(),
         {"rptid", "id", "code", "ordidx", "bill_code", "bill_type_name", "bill_type_id", "remark",
          "bill_date", "unaudited_date", "state", "cuser_id", "cuser_name", "upuser_id", "upuser_name"},
-        {{"keywords"},
-         {"code"},
-         {"bill_type_id"},
-         {"bill_code"},
-         {"state", "int"},
-         {"created_begin"},
-         {"created_end"}},
-        services::ListPeriod::kCreated, 2);
+        services::UnauditApplyListFilters(), services::ListPeriod::kCreated, 2);
     return def;
 }
 
 const services::ListDef& BillTypeList() {
     static const services::ListDef def = UnauditListDef(
         "unaudit_bill_type.list", "p_unaudit_bill_type_list", {Column("name", "单据类型", 100)},
-        {"rptid", "id", "code", "ordidx", "name", "route_page_name"}, {{"keywords"}, {"name"}},
+        {"rptid", "id", "code", "ordidx", "name", "route_page_name"}, services::UnauditBillTypeListFilters(),
         services::ListPeriod::kNone, 1);
     return def;
 }
@@ -126,7 +120,7 @@ const services::ListDef& BillTypeList() {
 // ---- add and set ----
 
 struct ApplyValues {
-    bool any = false;           // one of the three keys was taken
+    bool any = false;  // one of the three keys was taken
     std::string bill_type_id;
     std::string bill_code;
     std::optional<std::string> remark;  // nullopt: not given, the stored remark stays
@@ -170,7 +164,8 @@ JsonObject IdAndCode(const std::string& id) {
 // UnPostedDate of the application: nullopt when there is none, "" while pending.
 std::optional<std::string> ProcessedAt(dbutil::Session& db, std::string_view id) {
     const auto rows = db.Query(
-        "select convert(char(23), UnPostedDate, 121) as unposted_date from dbo.UnPostApply where UnPostApplyID = ?",
+        "select convert(char(23), UnPostedDate, 121) as unposted_date from dbo.UnPostApply where "
+        "UnPostApplyID = ?",
         id);
     if (rows.empty()) return std::nullopt;
     return rows[0].Text("unposted_date");
@@ -186,8 +181,8 @@ void BindRecord(const Json& value, UnauditBillDetailRequest& out) {
 }
 
 std::string UnauditApplyGetBillType(dbutil::Session& db, std::string_view kind_id) {
-    const auto name =
-        db.QueryScalar("select name from " + dbutil::FullTableName("unaudit_bill_type") + " where id = ?", kind_id);
+    const auto name = db.QueryScalar(
+        "select name from " + dbutil::FullTableName("unaudit_bill_type") + " where id = ?", kind_id);
     if (!name || name->empty()) throw Error(std::string(kUnauditBillTypeMissingText));
     return *name;
 }
@@ -218,9 +213,12 @@ Reply UnauditApplyAdd(Request& r) {
 
     auto tx = db.Begin();
     const std::string id = dbutil::GetNewBillID(*tx, "F", "UnPostApply", "UnPostApplyID");
-    tx->Exec("insert into dbo.UnPostApply (UnPostApplyID, UnPostApplyUser, UnPostApplyDate, BillType, BillNo, Remark) "
-             "values (?, ?, " + std::string(kToday) + ", ?, ?, ?)",
-             id, r.UserID(), kind_name, values.bill_code, values.remark.value_or(""));
+    tx->Exec(
+        "insert into dbo.UnPostApply (UnPostApplyID, UnPostApplyUser, UnPostApplyDate, BillType, BillNo, "
+        "Remark) "
+        "values (?, ?, " +
+            std::string(kToday) + ", ?, ?, ?)",
+        id, r.UserID(), kind_name, values.bill_code, values.remark.value_or(""));
     tx->Commit();
     return Reply::Ok(IdAndCode(id));
 }
@@ -242,8 +240,9 @@ Reply UnauditApplySet(Request& r) {
         "update dbo.UnPostApply set BillType = ?, BillNo = ?, " +
             std::string(values.remark ? "Remark = ?, " : "") + "UnPostApplyUser = ?, UnPostApplyDate = " +
             std::string(kToday) + " where UnPostApplyID = ? and UnPostedDate is null",
-        values.remark ? std::vector<dbutil::Value>{kind_name, values.bill_code, *values.remark, r.UserID(), in.ID}
-                      : std::vector<dbutil::Value>{kind_name, values.bill_code, r.UserID(), in.ID});
+        values.remark
+            ? std::vector<dbutil::Value>{kind_name, values.bill_code, *values.remark, r.UserID(), in.ID}
+            : std::vector<dbutil::Value>{kind_name, values.bill_code, r.UserID(), in.ID});
     if (n == 0) throw Error("反审核申请单已经处理过了，不能修改");
     tx->Commit();
     return Reply::Ok(IdAndCode(in.ID));
@@ -257,7 +256,8 @@ Reply UnauditApplyDel(Request& r) {
     if (!processed) throw Error(std::string(kUnauditApplyNotFoundText));
     if (!processed->empty()) throw Error("反审核申请单已经处理过了，不能被删除");
     auto tx = db.Begin();
-    const int64_t n = tx->Exec("delete from dbo.UnPostApply where UnPostApplyID = ? and UnPostedDate is null", in.ID);
+    const int64_t n =
+        tx->Exec("delete from dbo.UnPostApply where UnPostApplyID = ? and UnPostedDate is null", in.ID);
     if (n == 0) throw Error("反审核申请单已经处理过了，不能被删除");
     tx->Commit();
     return Reply::Null();
@@ -296,7 +296,8 @@ Reply UnauditBillDetailGet(Request& r) {
         detail = it->second(db, r.UserID(), in.BillCode);
     const auto texts = [](const std::vector<std::string>& ids) {
         JsonArray out;
-        for (const auto& id : ids) out.push_back(Json(id));
+        for (const auto& id : ids)
+            out.push_back(Json(id));
         return out;
     };
     JsonObject data;

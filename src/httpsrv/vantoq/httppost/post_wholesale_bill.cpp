@@ -8,6 +8,7 @@
 #include "common/dbutil/db.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "services/list_def.h"
+#include "services/list_filters.h"
 #include "services/permission.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/json.h"
@@ -25,9 +26,9 @@ using zucommon::util::JsonObject;
 using Names = std::set<std::string, std::less<>>;
 
 // The bill kinds and states a client may name; each becomes one flag of the procedure.
-const Names kBillTypes = {"sale_outbound", "sale_distribute", "sale_inbound_return", "receipt", "receivable_fee",
-                          "other"};
-const Names kBillStates = {"draft",       "canceled",     "finished",       "unprinted",
+const Names kBillTypes = {"sale_outbound", "sale_distribute", "sale_inbound_return",
+                          "receipt",       "receivable_fee",  "other"};
+const Names kBillStates = {"draft",        "canceled",     "finished",       "unprinted",
                            "distributing", "debt_printed", "debt_unprinted", "other"};
 
 struct Descriptor {
@@ -82,13 +83,6 @@ std::vector<services::RptProcArg> CombinedListArgs(const services::ListArgsFor& 
     return args;
 }
 
-std::vector<services::FilterDecl> StringFilters(std::initializer_list<const char*> keys) {
-    std::vector<services::FilterDecl> out;
-    for (const char* key : keys)
-        out.push_back({key});
-    return out;
-}
-
 // Both lists: a tag with offset 0 reads its first page again, "desc"-only sorting by any column,
 // `one_filter` accepted and left out (the filter always goes as its keys and flags), `extra` as
 // JSON, a further page with the paging facts only.
@@ -133,8 +127,7 @@ const services::ListDef& BillList() {
                                {"remark", "备注", 180}});
         l.default_items = {"bill_code",      "bill_type_name", "bill_date",     "audit_time",
                            "warehouse_name", "customer_name",  "salesman_name", "quantity"};
-        l.filters = StringFilters({"keywords", "bill_code", "warehouse_id", "customer_id", "salesman_id",
-                                   "billdate_begin", "billdate_end"});
+        l.filters = services::WholesaleBillListFilters();
         l.page_columns = {"rptid",          "ordidx",         "id",
                           "bill_code",      "bill_type",      "bill_type_name",
                           "bill_id",        "state",          "finished",
@@ -193,8 +186,7 @@ const services::ListDef& ByGoodsList() {
                            "audit_time",    "goods_code",    "goods_name", "color_name", "size",
                            "quantity",      "category_name", "remark",     "bill_time",  "season_name",
                            "brand_name",    "bill_type_name"};
-        l.filters = StringFilters({"keywords", "goods_code", "goods_name", "warehouse_id", "customer_id",
-                                   "salesman_id", "billdate_begin", "billdate_end"});
+        l.filters = services::WholesaleBillByGoodsListFilters();
         l.page_columns = {"rptid",          "ordidx",         "id",
                           "bill_code",      "bill_type",      "bill_type_name",
                           "bill_date",      "bill_time",      "audit_time",

@@ -2,6 +2,7 @@
 
 #include "common/dbutil/db.h"
 #include "common/dbutil/names.h"
+#include "services/list_filters.h"
 #include "tools/initdb/app/patches.h"
 #include "tools/initdb/base/base_step.h"
 #include "tools/initdb/installer.h"
@@ -13,7 +14,7 @@ void RegisterCustomerReturnObjects(Registry& registry) {
     registry.AddFunction("f_get_sale_inbound_return_paid_money");
     registry.AddFunction("f_get_sale_inbound_return_change_money");
     registry.AddFunction("f_get_sale_inbound_return_express_money");
-    registry.AddProcedure("p_sale_inbound_return_list");
+    registry.AddProcedure("p_sale_inbound_return_list").FilteredBy(services::SaleInboundReturnListFilters());
     registry.AddStep("CreateSaleInboundReturnPatch", CreateSaleInboundReturnPatch);
     registry.AddStep("CreateReceiptPatch", CreateReceiptPatch);
 }

@@ -4,6 +4,7 @@
 
 #include "common/dbutil/names.h"
 #include "services/bill_kind.h"
+#include "services/list_filters.h"
 #include "tools/initdb/app/patches.h"
 #include "tools/initdb/base/base_step.h"
 #include "tools/initdb/installer.h"
@@ -27,7 +28,9 @@ void RegisterSaleOutboundObjects(Registry& registry) {
     registry.AddFunction("f_get_sale_outbound_received_money");
     registry.AddFunction("f_get_sale_outbound_change_money");
     registry.AddFunction("f_get_sale_outbound_express_money");
-    registry.AddProcedure("p_sale_outbound_list").CompletedBy(CompletePrintType);
+    registry.AddProcedure("p_sale_outbound_list")
+        .CompletedBy(CompletePrintType)
+        .FilteredBy(services::SaleOutboundListFilters());
     registry.AddStep("CreateSaleOutboundPatch", CreateSaleOutboundPatch);
     registry.AddStep("CreateReceivableFeePatch", CreateReceivableFeePatch);
 }

@@ -4,10 +4,11 @@
 
 #include "common/dbutil/db.h"
 #include "common/dbutil/names.h"
+#include "services/bill_kind.h"
+#include "services/list_filters.h"
 #include "tools/initdb/app/patches.h"
 #include "tools/initdb/installer.h"
 #include "tools/initdb/registry.h"
-#include "services/bill_kind.h"
 #include "tools/initdb/settings.h"
 
 namespace tools::initdb::app {
@@ -27,7 +28,9 @@ void RegisterSaleDistributeObjects(Registry& registry) {
     registry.AddFunction("f_get_sale_distribute_received_money");
     registry.AddFunction("f_get_sale_distribute_change_money");
     registry.AddFunction("f_get_sale_distribute_express_money");
-    registry.AddProcedure("p_sale_distribute_list").CompletedBy(CompletePrintType);
+    registry.AddProcedure("p_sale_distribute_list")
+        .CompletedBy(CompletePrintType)
+        .FilteredBy(services::SaleDistributeListFilters());
     registry.AddStep("CreateSaleDistributePatch", CreateSaleDistributePatch);
 }
 

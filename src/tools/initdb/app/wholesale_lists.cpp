@@ -1,5 +1,6 @@
 #include "tools/initdb/app/wholesale_lists.h"
 
+#include "services/list_filters.h"
 #include "tools/initdb/base/base_step.h"
 #include "tools/initdb/installer.h"
 #include "tools/initdb/registry.h"
@@ -15,9 +16,11 @@ void CreateCustomerReturnNoticePatch(Installer& installer) {
 }
 
 void RegisterWholesaleListObjects(Registry& registry) {
-    registry.AddProcedure("p_customer_return_notice_list");
-    registry.AddProcedure("p_wholesale_bill_list");
-    registry.AddProcedure("p_wholesale_bill_by_goods_list");
+    registry.AddProcedure("p_customer_return_notice_list")
+        .FilteredBy(services::CustomerReturnNoticeListFilters());
+    registry.AddProcedure("p_wholesale_bill_list").FilteredBy(services::WholesaleBillListFilters());
+    registry.AddProcedure("p_wholesale_bill_by_goods_list")
+        .FilteredBy(services::WholesaleBillByGoodsListFilters());
     registry.AddStep("CreateRenoticePatch", CreateRenoticePatch);
     registry.AddStep("CreateCustomerReturnNoticePatch", CreateCustomerReturnNoticePatch);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "httpsrv/vantoq/httppost/post_wholesale_bill.h"
 #include "httpsrv/vantoq/route.h"
 #include "support/handler_tsql_fixture.h"
+#include "support/list_pages.h"
 #include "support/temp_folder.h"
 #include "zucommon/util/json.h"
 
@@ -353,6 +355,58 @@ TEST_F(BillFlowTsql, CombinedListsNetReturnsAndFeesShowPayWaysAndHideMoneyWithou
     EXPECT_EQ(by_goods.at("extra").at("total").at("quantity").as_int64(), 1);
     EXPECT_EQ(by_goods.at("extra").at("total").at("amount").to_number<double>(), 200.0);
     EXPECT_EQ(by_goods.at("extra").at("fixedLeftColumns").as_int64(), 6);
+}
+
+// Every list pages its run once through: no row repeated or skipped, the offsets as sent.
+TEST_F(BillFlowTsql, NoticeAndWholesaleListsPageEveryRowOnce) {
+    SetCycleCheck(false);
+    std::set<std::string> notices;
+    for (int i = 0; i < 3; ++i) {
+        const auto added =
+            Post(hp::CustomerReturnNoticeAdd,
+                 R"({"fields":[],"data":{"warehouse_id":"W1","customer_id":"C1","bill_date":"2026-12-02",)" +
+                     std::string(kLines) + "}}");
+        ASSERT_EQ(added.at("errcode").as_int64(), 0) << Errmsg(added);
+        notices.emplace(added.at("data").at("id").as_string());
+    }
+    const auto notice_page = [](const std::string& body) { return Post(hp::CustomerReturnNoticeList, body); };
+    const auto seen = testsupport::ReadAllPages(notice_page, R"({"filter":{"date_type":"all"}})", 2);
+    const std::set<std::string> distinct(seen.begin(), seen.end());
+    EXPECT_EQ(distinct.size(), seen.size());
+    for (const std::string& id : notices)
+        EXPECT_TRUE(distinct.contains(id)) << id;
+
+    // Three audited outbound bills of a customer of their own, two sizes each.
+    auto& db = Db();
+    db.Exec("insert into dbo.Customer (Customer_ID, Customer_Na, abbrev) values ('C3', N'三店', N'三')");
+    for (const char* bill : {"DP1", "DP2", "DP3"}) {
+        db.Exec(
+            "insert into dbo.Delivery (DeliveryID, Customer_ID, Warehouse_No, Delivery_Date, Input_Date, "
+            "[Type], "
+            "Posted, PostedDate, Operator) values (?, 'C3', 'W1', '2026-11-25', '2026-11-25', 1, 1, "
+            "'2026-11-25', 'U1')",
+            bill);
+        db.Exec(
+            "insert into dbo.DeliveryGoods (DeliveryGoodsID, DeliveryID, Goods_No, Quantity, UnitPrice) "
+            "values "
+            "(? + '00001', ?, 'G1', 3, 100)",
+            bill, bill);
+        db.Exec(
+            "insert into dbo.DeliveryDetail (DeliveryGoodsID, ColorID, S1, S2) values (? + '00001', '01', 1, "
+            "2)",
+            bill);
+    }
+    const auto bill_page = [](const std::string& body) { return Post(hp::WholesaleBillList, body); };
+    const auto bills = testsupport::ReadAllPages(
+        bill_page,
+        R"({"filter":{"bill_types":["sale_outbound"],"bill_states":["finished"],"customer_id":"C3"}})", 2);
+    EXPECT_EQ(std::multiset<std::string>(bills.begin(), bills.end()),
+              (std::multiset<std::string>{"DP1", "DP2", "DP3"}));
+    const auto goods_page = [](const std::string& body) { return Post(hp::WholesaleBillByGoodsList, body); };
+    const auto lines = testsupport::ReadAllPages(
+        goods_page, R"({"filter":{"bill_types":["sale_outbound"],"customer_id":"C3"}})", 4);
+    EXPECT_EQ(std::multiset<std::string>(lines.begin(), lines.end()),
+              (std::multiset<std::string>{"DP1", "DP1", "DP2", "DP2", "DP3", "DP3"}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <barrier>
+#include <set>
 #include <thread>
 
 #include "common/config/config.h"
@@ -27,6 +28,7 @@
 #include "services/bill_save.h"
 #include "support/error_text.h"
 #include "support/handler_tsql_fixture.h"
+#include "support/list_pages.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/json_writer.h"
 #include "zucommon/util/uuid.h"
@@ -181,6 +183,37 @@ TEST_F(UnauditTsql, AddAndSetRefusals) {
     EXPECT_EQ(Admin(UnauditApplyDel, R"({"id":")" + id + R"("})").errmsg(), "反审核申请单已经处理过了，不能被删除");
     EXPECT_EQ(Admin(UnauditApplyState, R"({"id":")" + id + R"(","state":1})").errmsg(),
               "反审核申请单已经处理过了，不能重复处理");
+}
+
+// A user without the module's rights is refused each operation, and the applications stay as they were.
+TEST_F(UnauditTsql, EachOperationNeedsItsRight) {
+    const std::string id = Apply("receipt", "M1");
+    const std::string before = Scalar(
+        "select BillType + '|' + BillNo + '|' + isnull(Remark, '') + '|' + UnPostApplyUser + '|' + "
+        "isnull(convert(varchar(20), UnPostedDate, 120), '-') from dbo.UnPostApply");
+    struct Case {
+        ReplyFunc handler;
+        std::string body;
+        const char* errmsg;
+    } cases[] = {
+        {UnauditApplyAdd, R"({"fields":[],"data":{"bill_type_id":"receipt","bill_code":"M2"}})",
+         "没有新增权限"},
+        {UnauditApplySet,
+         R"({"id":")" + id + R"(","fields":[],"data":{"bill_type_id":"receipt","bill_code":"M3"}})",
+         "没有修改权限"},
+        {UnauditApplyDel, R"({"id":")" + id + R"("})", "没有删除权限"},
+        {UnauditApplyState, R"({"id":")" + id + R"(","state":1})", "没有反审核权限"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Post(c.handler, c.body, clerk_).errmsg(), c.errmsg) << c.body;
+        EXPECT_EQ(Scalar("select count(*) from dbo.UnPostApply"), "1") << c.body;
+        EXPECT_EQ(
+            Scalar(
+                "select BillType + '|' + BillNo + '|' + isnull(Remark, '') + '|' + UnPostApplyUser + '|' + "
+                "isnull(convert(varchar(20), UnPostedDate, 120), '-') from dbo.UnPostApply"),
+            before)
+            << c.body;
+    }
 }
 
 TEST_F(UnauditTsql, ProcessingChecksComeInOrder) {
@@ -617,6 +650,14 @@ TEST_F(UnauditTsql, BillDetailShowsWhatAnUnauditRemoves) {
     Db().Exec("insert into dbo.HStock (Warehouse_No, StockDate) values ('W1', '2026-02-01')");
     EXPECT_EQ(detail("sale_outbound", "D1").errmsg(), "出货单已经做过仓库库存结存，不能反审核，结存日期为2026-02-01");
     EXPECT_EQ(detail("sale_outbound", "").errcode(), 400);
+}
+
+TEST_F(UnauditTsql, BillTypeListPagesEveryKindOnce) {
+    const auto post = [&](const std::string& body) { return Admin(UnauditBillTypeList, body).envelope; };
+    const auto seen = testsupport::ReadAllPages(post, "{}", 3);
+    EXPECT_EQ(seen.size(), 10u);
+    EXPECT_EQ(std::set<std::string>(seen.begin(), seen.end()).size(), seen.size());
+    EXPECT_EQ(seen.front(), "sale_distribute");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "common/dbutil/names.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "services/list_def.h"
+#include "services/list_filters.h"
 #include "services/list_ui.h"
 #include "services/option_setting.h"
 #include "services/permission.h"
@@ -25,11 +26,13 @@ using zucommon::util::Json;
 using zucommon::util::JsonArray;
 using zucommon::util::JsonObject;
 
-JsonObject Column(std::string_view field, std::string_view title, std::initializer_list<std::pair<std::string_view, Json>> more) {
+JsonObject Column(std::string_view field, std::string_view title,
+                  std::initializer_list<std::pair<std::string_view, Json>> more) {
     JsonObject c;
     c["title"] = title;
     c["field"] = field;
-    for (const auto& [k, v] : more) c[k] = v;
+    for (const auto& [k, v] : more)
+        c[k] = v;
     return c;
 }
 
@@ -43,7 +46,8 @@ const services::RptFieldMap& Columns() {
         {"multi", Column("multi", "倍率", {{"numeric", true}, {"fixedWidth", 100}})},
         {"add", Column("add", "加价", {{"numeric", true}, {"fixedWidth", 100}})},
         {"round", Column("round", "向上取整",
-                         {{"cellType", Json(zucommon::util::JsonString("check"))}, {"fixedWidth", 90},
+                         {{"cellType", Json(zucommon::util::JsonString("check"))},
+                          {"fixedWidth", 90},
                           {"label", Json(zucommon::util::JsonString("向上取整"))}})},
         {"tail_num", Column("tail_num", "尾数", {{"fixedWidth", 100}})},
         {"cuser_name", Column("cuser_name", "创建人", {{"fixedWidth", 100}})},
@@ -53,8 +57,9 @@ const services::RptFieldMap& Columns() {
 }
 
 const std::vector<std::string>& DefaultItems() {
-    static const std::vector<std::string> items = {"dptype_name", "brand", "category", "series", "item", "multi",
-                                                   "add", "round", "tail_num", "cuser_name", "created_at"};
+    static const std::vector<std::string> items = {"dptype_name", "brand",      "category",  "series",
+                                                   "item",        "multi",      "add",       "round",
+                                                   "tail_num",    "cuser_name", "created_at"};
     return items;
 }
 
@@ -66,7 +71,7 @@ const services::ListDef& List() {
         .rule = std::string(services::rule::kGet),
         .columns = Columns(),
         .default_items = DefaultItems(),
-        .filters = {{"keywords", "string", "", std::nullopt}},
+        .filters = services::CustomDppriceSettingListFilters(),
         .pass_rawoutfields = true,
         .grid = services::ListGrid{.fixed_left = 0, .fixed_left_sm = 0, .allow_sorting = false},
         .drop_finished_at_once = true,
@@ -75,8 +80,8 @@ const services::ListDef& List() {
 }
 
 const std::vector<std::string_view>& Writable() {
-    static const std::vector<std::string_view> keys = {"dptype",   "brand", "category", "series",  "item",
-                                                       "multi",    "add",   "round",    "tail_num"};
+    static const std::vector<std::string_view> keys = {"dptype", "brand", "category", "series",  "item",
+                                                       "multi",  "add",   "round",    "tail_num"};
     return keys;
 }
 
@@ -159,9 +164,10 @@ Reply CustomDppriceSettingList(Request& r) {
 }
 
 Reply CustomDppriceSettingUIGet(Request& r) {
-    const bool can_delete = services::HasPermissions(r.Db(), r.UserID(), kPermCustomDppriceSetting, {"del"}).granted;
-    auto ui = services::DefaultCommonUIV2GetBase(r.Http(), Columns(), DefaultItems(), true, true, true, true, false,
-                                                 false);
+    const bool can_delete =
+        services::HasPermissions(r.Db(), r.UserID(), kPermCustomDppriceSetting, {"del"}).granted;
+    auto ui = services::DefaultCommonUIV2GetBase(r.Http(), Columns(), DefaultItems(), true, true, true, true,
+                                                 false, false);
     auto& d = ui.descriptor;
     d["replaceWhenDetailBack"] = false;
     d["reloadWhenDetailBack"] = false;
@@ -219,14 +225,19 @@ Reply CustomDppriceSettingGet(Request& r) {
     const auto id = RuleId(in.ID);
     if (!id) throw zucommon::util::Error(std::string(kDppriceRuleNotFound));
     const auto rows = r.Db().Query(
-        "select cast(a.id as varchar(20)) id, a.dptype, a.brand, a.category, a.series, a.item, a.multi, a.[add], "
-        "a.[round], a.tail_num, a.cuserid, a.created_at, u.UserName cuser_name, case when a.dptype = 'unit_price' "
-        "then N'吊牌价' when a.dptype like 'unit[_]price%' and len(a.dptype) <= 12 and substring(a.dptype, 11, 2) in "
-        "('2', '3', '4', '5', '6', '7', '8', '9', '10', '11', '12') then N'吊牌价' + substring(a.dptype, 11, 2) else 'UNKNOWN' end "
+        "select cast(a.id as varchar(20)) id, a.dptype, a.brand, a.category, a.series, a.item, a.multi, "
+        "a.[add], "
+        "a.[round], a.tail_num, a.cuserid, a.created_at, u.UserName cuser_name, case when a.dptype = "
+        "'unit_price' "
+        "then N'吊牌价' when a.dptype like 'unit[_]price%' and len(a.dptype) <= 12 and substring(a.dptype, "
+        "11, 2) in "
+        "('2', '3', '4', '5', '6', '7', '8', '9', '10', '11', '12') then N'吊牌价' + substring(a.dptype, 11, "
+        "2) else 'UNKNOWN' end "
         "dptype_name from " +
             Table() + " a left join dbo.[Right] u on u.UserNo = a.cuserid where a.id = ?",
         *id);
-    if (rows.empty() || rows[0].Text("id").empty()) throw zucommon::util::Error(std::string(kDppriceRuleNotFound));
+    if (rows.empty() || rows[0].Text("id").empty())
+        throw zucommon::util::Error(std::string(kDppriceRuleNotFound));
     return Reply::FirstRow(rows);
 }
 
@@ -281,8 +292,9 @@ Reply CustomDppriceSettingSet(Request& r) {
     args.emplace_back(r.UserID());
     args.emplace_back(*id);
     try {
-        if (r.Db().Exec("update " + Table() + " set " + sets + "cuserid = ?, updated_at = getdate() where id = ?",
-                        args) == 0)
+        if (r.Db().Exec(
+                "update " + Table() + " set " + sets + "cuserid = ?, updated_at = getdate() where id = ?",
+                args) == 0)
             throw zucommon::util::Error(std::string(kDppriceRuleNotFound));
     } catch (const dbutil::DbError& e) {
         if (IsUniqueViolation(e)) throw zucommon::util::Error(std::string(kDppriceRuleRepeated));

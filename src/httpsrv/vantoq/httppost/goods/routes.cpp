@@ -1,8 +1,6 @@
 #include "httpsrv/vantoq/httppost/goods/routes.h"
 
 #include "httpsrv/vantoq/httppost/goods/post_bill_goods_detail.h"
-#include "httpsrv/vantoq/httppost/goods/post_check_prices.h"
-#include "httpsrv/vantoq/httppost/goods/post_goods.h"
 #include "httpsrv/vantoq/httppost/goods/post_rpt_goods_base_detail.h"
 #include "httpsrv/vantoq/route.h"
 
@@ -10,15 +8,6 @@ namespace httpsrv::vantoq::httppost::goods {
 
 const RouteList& Routes() {
     static const RouteList routes = {
-        // goods archive: list, read, barcode, add, set, delete, price check
-        {"/goods.list", Gated<GoodsList>},
-        {"/goods.get", Gated<GoodsGet>},
-        {"/goods.get_by_barcode", Gated<GoodsGetByBarcode>},
-        {"/goods.add", Gated<GoodsAdd>},
-        {"/goods.set", Gated<GoodsSet>},
-        {"/goods.del", Gated<GoodsDel>},
-        {"/check_customer_prices.list", Open<CheckCustomerPricesList>},
-
         // goods of a receipt or return bill, goods detail card
         {"/bill_goods_detail.get", Gated<BillGoodsDetailGet>},
         {"/rpt_goods_base_detail.get", Gated<RptGoodsBaseDetailGet>},

@@ -1,6 +1,5 @@
 create procedure {{.AppSchemaName}}.p_custom_dpprice_setting_list
-    {{template "list_parameters" .}}
-    @keywords varchar(100) = '',
+    {{template "list_parameters" .}}{{template "list_filter_parameters" .}}
     @rawoutfields varchar(max) = '',
     @erp_version varchar(50) = ''
 {{.WithEncryption}}
@@ -32,20 +31,13 @@ begin
             + N' else ''UNKNOWN'' end dptype_name'
             + N' from {{.AppSchemaName}}.custom_dpprice_setting s with (nolock)'
             + N' left join dbo.[Right] u with (nolock) on u.UserNo = s.cuserid) a where 1 = 1'
-        if isnull(@keywords, '') <> ''
-            set @sql = @sql + N' and (a.brand like N''%'' + @keywords + N''%'' or a.category like N''%'' + @keywords'
-                + N' + N''%'' or a.series like N''%'' + @keywords + N''%'' or a.item like N''%'' + @keywords + N''%'')'
-        exec sp_executesql @sql, N'@keywords varchar(100)', @keywords
+        {{- template "list_filter_conditions" .}}
+        exec sp_executesql @sql, N'{{template "list_filter_declarations" .}}', {{template "list_filter_arguments" .}}
 
         set @sql = N'create index idx_id on ' + @table + N' (id)'
         exec sp_executesql @sql
     end
 
-    if @limit < 0
-        set @limit = 999999999
-
-    set @page = N'select top (@limit) t.id as rptid, t.id as ordidx, t.resid as id, '
-        + replace(@fields, N'a.', N't.') + N' from ' + @table
-        + N' t where t.id > @offset order by t.id'
-    {{template "rpt_page_select" .}}
+    set @page = N't.id as rptid, t.id as ordidx, t.resid as id, ' + replace(@fields, N'a.', N't.')
+    {{template "rpt_table_page" "t"}}
 end

@@ -1,21 +1,5 @@
 create procedure {{.AppSchemaName}}.p_sale_inbound_return_list
-    {{template "list_parameters" .}}
-    @keywords varchar(100) = '',
-    @code varchar(100) = '',
-    @manual_code varchar(100) = '',
-    @warehouse_id varchar(100) = '',
-    @company_id varchar(100) = '',
-    @customer_id varchar(100) = '',
-    @region_id varchar(100) = '',
-    @cuser_id varchar(100) = '',
-    @salesman_id varchar(100) = '',
-    @return_mode_id varchar(100) = '',
-    @goods_id varchar(100) = '',
-    @state int = -1,
-    @created_begin varchar(10) = '',
-    @created_end varchar(10) = '',
-    @bill_begin varchar(10) = '',
-    @bill_end varchar(10) = '',
+    {{template "list_parameters" .}}{{template "list_filter_parameters" .}}
     @version635 bit = 0,
     @erp_version varchar(50) = '',
     @customer_abbrev_as_name bit = 0
@@ -92,39 +76,8 @@ begin
             + case when isnull(@goods_id, '') = '' then N'' else N'where Goods_No = @goods_id ' end
             + N'group by PureceiptID) g on g.PureceiptID = a.PureceiptID '
             + N'where a.[Type] = 3'
-        if isnull(@keywords, '') <> ''
-            set @sql = @sql + N' and (a.PureceiptID like ''%'' + @keywords + ''%'' or a.Warehouse_No like ''%'' + @keywords + ''%'''
-                + N' or a.Customer_ID like ''%'' + @keywords + ''%'' or isnull(c.abbrev, '''') like ''%'' + @keywords + ''%'''
-                + N' or isnull(c.Customer_Na, '''') like ''%'' + @keywords + ''%'' or isnull(w.fax, '''') like ''%'' + @keywords + ''%'''
-                + N' or isnull(c.fax, '''') like ''%'' + @keywords + ''%'')'
-        if isnull(@code, '') <> ''
-            set @sql = @sql + N' and a.PureceiptID like ''%'' + @code + ''%'''
-        if isnull(@manual_code, '') <> ''
-            set @sql = @sql + N' and a.Manual_ID like ''%'' + @manual_code + ''%'''
-        if isnull(@warehouse_id, '') <> ''
-            set @sql = @sql + N' and a.Warehouse_No = @warehouse_id'
-        if isnull(@company_id, '') <> ''
-            set @sql = @sql + N' and w.Company_ID = @company_id'
-        if isnull(@customer_id, '') <> ''
-            set @sql = @sql + N' and a.Customer_ID = @customer_id'
-        if isnull(@region_id, '') <> ''
-            set @sql = @sql + N' and isnull(c.Region, '''') = @region_id'
-        if isnull(@return_mode_id, '') <> ''
-            set @sql = @sql + N' and a.ReturnMode = @return_mode_id'
-        if isnull(@salesman_id, '') <> ''
-            set @sql = @sql + N' and a.Saleman = @salesman_id'
-        if isnull(@cuser_id, '') <> ''
-            set @sql = @sql + N' and a.Operator = @cuser_id'
-        if @state in (0, 1)
-            set @sql = @sql + N' and isnull(cast(a.Posted as int), 0) = @state'
-        if isnull(@created_begin, '') <> ''
-            set @sql = @sql + N' and convert(varchar(10), a.Input_Date, 120) >= @created_begin'
-        if isnull(@created_end, '') <> ''
-            set @sql = @sql + N' and convert(varchar(10), a.Input_Date, 120) <= @created_end'
-        if isnull(@bill_begin, '') <> ''
-            set @sql = @sql + N' and convert(varchar(10), a.Receipt_Date, 120) >= @bill_begin'
-        if isnull(@bill_end, '') <> ''
-            set @sql = @sql + N' and convert(varchar(10), a.Receipt_Date, 120) <= @bill_end'
+        -- The filters the request gave, each as a term of the query.
+        {{- template "list_filter_conditions" .}}
         if @position = 1
             set @sql = @sql + N' and a.Operator = @userid'
         else if @position = 2
@@ -140,15 +93,8 @@ begin
                 + N'and (rc.Customer_ID = a.Customer_ID or rc.Customer_ID = N''全部''))'
         set @sql = @sql + N' order by a.Input_Date desc, a.PureceiptID desc'
 
-        set @params = N'@userid varchar(100), @keywords varchar(100), @code varchar(100), '
-            + N'@manual_code varchar(100), @warehouse_id varchar(100), @company_id varchar(100), '
-            + N'@customer_id varchar(100), @region_id varchar(100), @cuser_id varchar(100), '
-            + N'@salesman_id varchar(100), @return_mode_id varchar(100), @goods_id varchar(100), @state int, '
-            + N'@created_begin varchar(10), @created_end varchar(10), @bill_begin varchar(10), '
-            + N'@bill_end varchar(10), @customer_abbrev_as_name bit'
-        exec sp_executesql @sql, @params, @userid, @keywords, @code, @manual_code, @warehouse_id, @company_id,
-            @customer_id, @region_id, @cuser_id, @salesman_id, @return_mode_id, @goods_id, @state,
-            @created_begin, @created_end, @bill_begin, @bill_end, @customer_abbrev_as_name
+        set @params = N'@userid varchar(100), {{template "list_filter_declarations" .}}, @customer_abbrev_as_name bit'
+        exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}, @customer_abbrev_as_name
 
         set @sql = N'create index ix_resid on ' + @table + N' (resid)'
         exec sp_executesql @sql
@@ -222,14 +168,10 @@ begin
     select @paycols = @paycols + N', t.' + quotename(name, N'"') from sys.columns
     where object_id = object_id(@table) and name like N'[_]m[_]%[_]m[_]' order by column_id
 
-    if @limit < 0
-        set @limit = 999999999
-
-    set @page = N'select top (@limit) t.id as rptid, t.resid as id, t.id as ordidx, t.code, t.manual_code, '
+    set @page = N't.id as rptid, t.resid as id, t.id as ordidx, t.code, t.manual_code, '
         + N't.state, t.finished, t.warehouse_code, t.warehouse_name, t.customer_code, t.customer_name, '
         + N't.salesman_name, t.bill_date, t.created_at, t.audit_time, t.quantity, t.amount, t.paid_money, '
         + N't.change_money, t.nondebt, t.express_money, t.total_amount, t.return_code, t.state_code, '
         + N't.state_text, t.print_times, t.outbound_mode, t.cuser_code, t.cuser_name, t.remark' + @paycols
-        + N' from ' + @table + N' t where t.id > @offset order by t.id'
-    {{template "rpt_page_select" .}}
+    {{template "rpt_table_page" "t"}}
 end

@@ -266,10 +266,6 @@ begin
         exec sp_executesql @sql
     end
 
-    if @limit < 0
-        set @limit = 999999999
-
-    set @page = N'select top (@limit) a.id as rptid, a.id as ordidx, ' + @out + N', a.id as id from ' + @table
-        + N' a where a.id > @offset order by a.id'
-    {{template "rpt_page_select" .}}
+    set @page = N'a.id as rptid, a.id as ordidx, ' + @out + N', a.id as id'
+    {{template "rpt_table_page" "a"}}
 end

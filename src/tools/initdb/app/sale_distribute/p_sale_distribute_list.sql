@@ -2,24 +2,7 @@
 -- kxrpt.r<tag> (money, print count, the outbound bill that took it over, its state, one column
 -- per pay way), then one page of it.
 create procedure {{.AppSchemaName}}.p_sale_distribute_list
-    {{template "list_parameters" .}}
-    @keywords varchar(100) = '',
-    @code varchar(100) = '',
-    @warehouse_id varchar(100) = '',
-    @company_id varchar(100) = '',
-    @customer_id varchar(100) = '',
-    @region_id varchar(100) = '',
-    @cuser_id varchar(100) = '',
-    @salesman_id varchar(100) = '',
-    @freight_mode_id varchar(100) = '',
-    @goods_id varchar(100) = '',
-    @state int = -1,
-    @created_begin varchar(10) = '',
-    @created_end varchar(10) = '',
-    @bill_begin varchar(10) = '',
-    @bill_end varchar(10) = '',
-    @for varchar(100) = '',
-    @exclude_sale_outbound_id varchar(100) = '',
+    {{template "list_parameters" .}}{{template "list_filter_parameters" .}}
     @version635 bit = 0,
     @erp_version varchar(50) = '',
     @only_self bit = 0,
@@ -113,43 +96,8 @@ begin
             where 1 = 1'
         if @only_self = 1
             set @sql = @sql + N' and a.Operator = @userid'
-        if isnull(@keywords, '') <> ''
-            set @sql = @sql + N' and (charindex(@keywords, a.SortingID) > 0
-                or charindex(@keywords, isnull(a.Warehouse_No, '''')) > 0
-                or charindex(@keywords, isnull(a.Customer_ID, '''')) > 0
-                or charindex(@keywords, isnull(c.Abbrev, '''')) > 0
-                or charindex(@keywords, isnull(c.Customer_Na, '''')) > 0
-                or charindex(@keywords, isnull(w.fax, '''')) > 0
-                or charindex(@keywords, isnull(c.fax, '''')) > 0)'
-        if isnull(@code, '') <> ''
-            set @sql = @sql + N' and charindex(@code, a.SortingID) > 0'
-        if isnull(@warehouse_id, '') <> ''
-            set @sql = @sql + N' and a.Warehouse_No = @warehouse_id'
-        if isnull(@company_id, '') <> ''
-            set @sql = @sql + N' and w.Company_ID = @company_id'
-        if isnull(@customer_id, '') <> ''
-            set @sql = @sql + N' and a.Customer_ID = @customer_id'
-        -- Only the goods' own lines are summed, so a bill without the goods has no row.
-        if isnull(@goods_id, '') <> ''
-            set @sql = @sql + N' and g.Goods_No = @goods_id'
-        if isnull(@region_id, '') <> ''
-            set @sql = @sql + N' and isnull(c.Region, '''') = @region_id'
-        if isnull(@freight_mode_id, '') <> ''
-            set @sql = @sql + N' and a.FreightMode = @freight_mode_id'
-        if isnull(@salesman_id, '') <> ''
-            set @sql = @sql + N' and a.Saleman = @salesman_id'
-        if isnull(@cuser_id, '') <> ''
-            set @sql = @sql + N' and a.Operator = @cuser_id'
-        if @state in (0, 1)
-            set @sql = @sql + N' and a.Posted = @state'
-        if isnull(@created_begin, '') <> ''
-            set @sql = @sql + N' and convert(varchar(10), a.Input_Date, 120) >= @created_begin'
-        if isnull(@created_end, '') <> ''
-            set @sql = @sql + N' and convert(varchar(10), a.Input_Date, 120) <= @created_end'
-        if isnull(@bill_begin, '') <> ''
-            set @sql = @sql + N' and convert(varchar(10), a.Sorting_Date, 120) >= @bill_begin'
-        if isnull(@bill_end, '') <> ''
-            set @sql = @sql + N' and convert(varchar(10), a.Sorting_Date, 120) <= @bill_end'
+        -- The filters the request gave, each as a term of the query.
+        {{- template "list_filter_conditions" .}}
 
         if @for = 'sale_outbound'
         begin
@@ -181,15 +129,8 @@ begin
         set @sql = @sql + N' group by a.SortingID, a.Posted, a.Flag, a.OrderID, a.Sorting_Date, a.PostedDate,
             a.Input_Date, a.Warehouse_No, a.Customer_ID, a.Saleman, a.[Type], a.Operator, a.Remark'
 
-        set @params = N'@userid varchar(100), @keywords varchar(100), @code varchar(100),
-            @warehouse_id varchar(100), @company_id varchar(100), @customer_id varchar(100),
-            @goods_id varchar(100), @region_id varchar(100), @freight_mode_id varchar(100),
-            @salesman_id varchar(100), @cuser_id varchar(100), @state int, @created_begin varchar(10),
-            @created_end varchar(10), @bill_begin varchar(10), @bill_end varchar(10),
-            @exclude_sale_outbound_id varchar(100)'
-        exec sp_executesql @sql, @params, @userid, @keywords, @code, @warehouse_id, @company_id, @customer_id,
-            @goods_id, @region_id, @freight_mode_id, @salesman_id, @cuser_id, @state, @created_begin,
-            @created_end, @bill_begin, @bill_end, @exclude_sale_outbound_id
+        set @params = N'@userid varchar(100), {{template "list_filter_declarations" .}}'
+        exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
 
         set @sql = N'create index ix_resid on ' + @table + N' (resid)'
         exec sp_executesql @sql
@@ -285,14 +226,11 @@ begin
         set @i = @i + 1
     end
 
-    if @limit < 0
-        set @limit = 999999999
-
-    set @page = N'select top (@limit) t.id as rptid, t.resid as id, t.id as ordidx, t.code, t.state, t.finished,
+    set @page = N't.id as rptid, t.resid as id, t.id as ordidx, t.code, t.state, t.finished,
             t.order_code, t.warehouse_code, t.warehouse_name, t.customer_code, t.customer_name, t.salesman_name,
             t.bill_date, t.created_at, t.audit_time, t.quantity, t.amount, t.received_money, t.change_money,
             t.nondebt, t.express_money, t.total_amount, t.state_code, t.state_text, t.print_times,
             t.outbound_code, t.outbound_state, t.outbound_mode, t.cuser_code, t.cuser_name, t.remark'
-        + @waycols + N' from ' + @table + N' t where t.id > @offset order by t.id'
-    {{template "rpt_page_select" .}}
+        + @waycols
+    {{template "rpt_table_page" "t"}}
 end

@@ -132,11 +132,6 @@ begin
         exec sp_executesql @sql
     end
 
-    if @limit < 0
-        set @limit = 999999999
-
-    -- A top read over the indexed position: SQL Server 2008 has no offset/fetch.
-    set @page = N'select top (@limit) a.id as rptid, a.id as ordidx, a.resid as id, ' + @out + N' from ' + @table
-        + N' a where a.id > @offset order by a.id'
-    {{template "rpt_page_select" .}}
+    set @page = N'a.id as rptid, a.id as ordidx, a.resid as id, ' + @out
+    {{template "rpt_table_page" "a"}}
 end

@@ -60,3 +60,26 @@ with @resdata, written into that table. */ -}}
         + N' from (' + @page + N') p'
         + case when isnull(@resdata, '') = '' then N' order by p.rptid' else N'' end
     exec sp_executesql @sql, N'@limit int, @offset int', @limit, @offset{{end -}}
+
+{{- /* The filter parameters of a list procedure, one line each, from the filters its list binds
+(.Filters); each ends with a comma, so the procedure's own parameters follow. */ -}}
+{{define "list_filter_parameters"}}{{range .Filters}}
+    @{{.Param}} {{.SqlType}} = {{.Default}},{{end}}{{end -}}
+
+{{- /* The terms of the result query in @sql that the given filters add, one line each. */ -}}
+{{define "list_filter_conditions"}}{{range .Filters}}{{if .Condition}}
+        if {{.When}} set @sql = @sql + N' and {{.Condition}}'{{end}}{{end}}{{end -}}
+
+{{- /* The filters the result query takes as parameters: their declarations for sp_executesql
+(inside its N'…' literal) and the arguments in the same order. */ -}}
+{{define "list_filter_declarations"}}{{range $i, $f := .StatementFilters}}{{if $i}}, {{end}}@{{$f.Param}} {{$f.SqlType}}{{end}}{{end -}}
+{{define "list_filter_arguments"}}{{range $i, $f := .StatementFilters}}{{if $i}}, {{end}}@{{$f.Param}}{{end}}{{end -}}
+
+{{- /* One page of the run's table @table: the @limit rows after @offset by its indexed id (every row
+for a negative limit), with the select list that the procedure put in @page, over the table under
+the alias given to the block in place of the dot ("t"). A further page reads only these rows; the
+result query is never run again. */ -}}
+{{define "rpt_table_page"}}if @limit < 0
+        set @limit = 999999999
+    set @page = N'select top (@limit) ' + @page + N' from ' + @table + N' {{.}} where {{.}}.id > @offset order by {{.}}.id'
+    {{template "rpt_page_select" .}}{{end -}}

@@ -1,8 +1,5 @@
 create procedure {{.AppSchemaName}}.p_unaudit_bill_type_list
-    {{template "list_parameters" .}}
-    @keywords varchar(100) = '',
-    @code varchar(100) = '',
-    @name varchar(100) = '',
+    {{template "list_parameters" .}}{{template "list_filter_parameters" .}}
     @erp_version varchar(50) = ''
 {{.WithEncryption}}
 as
@@ -25,23 +22,15 @@ begin
         set @sql = N'insert into ' + @table + N' (resid, name, route_page_name)
             select k.id, k.name, k.route_page_name
             from {{.AppSchemaName}}.unaudit_bill_type k
-            where (@keywords = '''' or k.name like ''%'' + @keywords + ''%'')
-              and (@name = '''' or k.name like ''%'' + @name + ''%'')
-            order by k.order_index'
-        exec sp_executesql @sql, N'@keywords varchar(100), @name varchar(100)',
-            @keywords = @keywords, @name = @name
+            where 1 = 1'
+        {{- template "list_filter_conditions" .}}
+        set @sql = @sql + N' order by k.order_index'
+        exec sp_executesql @sql, N'{{template "list_filter_declarations" .}}', {{template "list_filter_arguments" .}}
 
         set @sql = N'create index idx_resid on ' + @table + N' (resid)'
         exec sp_executesql @sql
     end
 
-    if @limit < 0
-        set @limit = 999999999
-
-    set @page = N'select top (@limit) t.id as rptid, t.resid as id, t.resid as code, t.id as ordidx, t.name,
-            t.route_page_name
-        from ' + @table + N' t
-        where t.id > @offset
-        order by t.id'
-    {{template "rpt_page_select" .}}
+    set @page = N't.id as rptid, t.resid as id, t.resid as code, t.id as ordidx, t.name, t.route_page_name'
+    {{template "rpt_table_page" "t"}}
 end

@@ -1,4 +1,5 @@
 // The tag-price rules on the T-SQL engine: the table the installer makes, its unique index and
+#include <set>
 // the list procedure, through the handlers.
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include "common/dbutil/db.h"
 #include "httpsrv/vantoq/httppost/custom/post_custom_dpprice_setting.h"
 #include "support/handler_tsql_fixture.h"
+#include "support/list_pages.h"
 
 namespace httpsrv::vantoq::httppost::custom {
 namespace {
@@ -124,6 +126,17 @@ TEST_F(CustomDppriceSettingTsql, DisplayNamesAndLooselyReadValues) {
     EXPECT_EQ(rule.at("round"), true) << got.body;
     EXPECT_EQ(rule.at("add").to_number<double>(), 0) << got.body;
     EXPECT_EQ(rule.at("multi").to_number<double>(), 2.5) << got.body;
+}
+
+TEST_F(CustomDppriceSettingTsql, ListPagesEveryRuleOnce) {
+    LogIn("BOSS");
+    const std::set<std::string> added = {Add(R"({"dptype":"unit_price6","brand":"pg-1"})"),
+                                         Add(R"({"dptype":"unit_price7","brand":"pg-2"})"),
+                                         Add(R"({"dptype":"unit_price8","brand":"pg-3"})")};
+    const auto post = [](const std::string& body) { return Post(CustomDppriceSettingList, body).envelope; };
+    const auto seen = testsupport::ReadAllPages(post, R"({"filter":{"keywords":"pg-"}})", 2);
+    EXPECT_EQ(std::set<std::string>(seen.begin(), seen.end()), added);
+    EXPECT_EQ(seen.size(), added.size());
 }
 
 }  // namespace

@@ -323,6 +323,40 @@ TEST_F(GoodsTsql, DeleteGuardsUseAndLogsTheNumber) {
     EXPECT_EQ(log[0].Text("UserNo"), "U1");
 }
 
+// Without the goods module's rule a save or delete is refused and the goods stay as they were.
+TEST_F(GoodsTsql, EachWriteNeedsItsRight) {
+    const auto stored = [] {
+        return Db().QueryScalar(
+                       "select cast(count(*) as varchar(10)) + '|' + min(Goods_Name) + '|' + "
+                       "cast(sum(UnitPrice) as varchar(20)) from dbo.Goods")
+                   .value_or("?") +
+               "/" + Db().QueryScalar("select count(*) from dbo.GoodsColor").value_or("?") + "/" +
+               Db().QueryScalar("select count(*) from dbo.SysLog").value_or("?");
+    };
+    const std::string before = stored();
+    struct Case {
+        ReplyFunc handler;
+        const char* rule;
+        const char* body;
+        const char* message;
+    } cases[] = {
+        {GoodsAdd, "add",
+         R"({"fields":[],"data":{"code":"N1","name":"新款","size_group_id":"G1","brand_id":"B1",)"
+         R"("colors":[{"id":"03"}],"sizes":[{"id":"Z1","group_id":"G1"}]}})",
+         "没有新增权限"},
+        {GoodsSet, "set",
+         R"({"id":"A1","fields":["name","unit_price"],"data":{"name":"改名","unit_price":1}})",
+         "没有修改权限"},
+        {GoodsDel, "del", R"({"id":"A2"})", "没有删除权限"},
+    };
+    for (const Case& c : cases) {
+        Db().Exec("delete from vantoq.perm_role_detail where role_id = 'R1' and rule_id = ?", c.rule);
+        EXPECT_EQ(Msg(Post(c.handler, c.body)), c.message) << c.body;
+        EXPECT_EQ(stored(), before) << c.body;
+        Grant(c.rule);
+    }
+}
+
 TEST_F(GoodsTsql, PriceCheckReturnsTheDifferingLinesAndLogsThem) {
     // The check log goes to logs/ beside the program.
     fs::create_directories(zucommon::util::GetCurrentDirectory() + "/logs");

@@ -13,6 +13,7 @@
 #include "common/dbutil/erp.h"
 #include "common/dbutil/size_columns.h"
 #include "httpsrv/vantoq/httppost/order/post_order.h"
+#include "httpsrv/vantoq/httppost/order/post_saleorder.h"
 #include "httpsrv/vantoq/httppost/order/post_saleorder_op.h"
 #include "httpsrv/vantoq/route.h"
 #include "support/handler_tsql_fixture.h"
@@ -313,6 +314,44 @@ TEST_F(OrderTsql, DeleteAuditAndFinish) {
     EXPECT_EQ(Scalar("select count(*) from OrderGoods where OrderID=?", {other}), "0");
     EXPECT_EQ(Scalar("select count(*) from OrderDetail where OrderGoodsID like ?", {other + "%"}), "0");
     EXPECT_EQ(Msg(Post(OrderDel, R"({"id":")" + other + R"("})")), "单据信息不存在");
+}
+
+// A user without the module's rights is refused every operation of the order and of the sales
+// order, and neither order nor its lines change.
+TEST_F(OrderTsql, EachOperationNeedsItsRightOnEitherModule) {
+    const std::string draft = AddOrder();
+    const std::string audited = AuditedOrder();
+    const auto stored = [&] {
+        return Scalar(
+                   "select cast(count(*) as varchar(10)) + '|' + cast(sum(cast(isnull(Posted, 0) as int)) as "
+                   "varchar(10)) + '|' + cast(sum(cast(isnull(Flag, 0) as int)) as varchar(10)) from "
+                   "Orders") +
+               "/" + Scalar("select count(*) from OrderGoods") + "/" +
+               Scalar("select count(*) from OrderDetail");
+    };
+    const std::string before = stored();
+    const std::string add = R"({"fields":[],"data":{"customer_id":"C1","detail":[
+        {"goods_id":"A","price":1,"detail":[{"color_id":"RED","size_id":"S","quantity":1}]}]}})";
+    const std::string set = R"({"id":")" + draft + R"(","fields":[],"data":{"customer_id":"C1","detail":[
+        {"goods_id":"B","price":1,"detail":[{"color_id":"RED","size_id":"S","quantity":7}]}]}})";
+    struct Case {
+        ReplyFunc order, saleorder;
+        std::string body;
+        const char* message;
+    } cases[] = {
+        {OrderAdd, SaleorderAdd, add, "没有新增权限"},
+        {OrderSet, SaleorderSet, set, "没有修改权限"},
+        {OrderDel, SaleorderDel, R"({"id":")" + draft + R"("})", "没有删除权限"},
+        {OrderState, SaleorderState, R"({"id":")" + draft + R"(","state":1})", "没有审核权限"},
+        {OrderFinish, SaleorderFinish, R"({"id":")" + audited + R"(","finish":true})", "没有完成权限"},
+        {OrderFinish, SaleorderFinish, R"({"id":")" + audited + R"(","finish":false})", "没有取消完成权限"},
+    };
+    for (const Case& c : cases) {
+        for (ReplyFunc handler : {c.order, c.saleorder}) {
+            EXPECT_EQ(Msg(Post(handler, c.body, "U2")), c.message) << c.body;
+            EXPECT_EQ(stored(), before) << c.body;
+        }
+    }
 }
 
 TEST_F(OrderTsql, AuditOnOlderGenerationsKeepsTheDayOnly) {

@@ -7,6 +7,7 @@
 #include "httpsrv/srvbase/uiconfig.h"
 #include "httpsrv/vantoq/httppost/order/post_rpt_order.h"
 #include "support/handler_tsql_fixture.h"
+#include "support/list_pages.h"
 #include "support/temp_folder.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/json_writer.h"
@@ -245,6 +246,17 @@ TEST_F(RptOrderTsql, FilterFormAndFooter) {
     const std::string footer(ui.data().at("footerWidget").as_string());
     EXPECT_LT(footer.find("未出货数:"), footer.find("订货数:"));
     EXPECT_EQ(footer.find("订货单号"), std::string::npos);
+}
+
+TEST_F(RptOrderTsql, ListPagesEveryLineOnce) {
+    const auto all = Post(RptOrderList, R"({"limit":-1})", admin_);
+    ASSERT_EQ(all.errcode(), 0) << all.errmsg();
+    std::vector<std::string> every;
+    for (const auto& row : all.data().as_array())
+        every.push_back(testsupport::RowId(row));
+    ASSERT_GE(every.size(), 3u);
+    const auto post = [&](const std::string& body) { return Post(RptOrderList, body, admin_).envelope; };
+    EXPECT_EQ(testsupport::ReadAllPages(post, "{}", 2), every);
 }
 
 }  // namespace

@@ -1,16 +1,5 @@
 create procedure {{.AppSchemaName}}.p_customer_return_notice_list
-    {{template "list_parameters" .}}
-    @keywords varchar(100) = '',
-    @code varchar(100) = '',
-    @warehouse_id varchar(100) = '',
-    @customer_id varchar(100) = '',
-    @salesman_id varchar(100) = '',
-    @return_mode_id varchar(100) = '',
-    @state int = -1,
-    @created_begin varchar(10) = '',
-    @created_end varchar(10) = '',
-    @bill_begin varchar(10) = '',
-    @bill_end varchar(10) = '',
+    {{template "list_parameters" .}}{{template "list_filter_parameters" .}}
     @version635 bit = 0,
     @erp_version varchar(50) = '',
     @customer_abbrev_as_name bit = 0
@@ -67,31 +56,8 @@ begin
             left join dbo.Customer c with (nolock) on c.Customer_ID = a.Customer_ID
             left join dbo.RenoticeGoods g with (nolock) on g.RenoticeID = a.RenoticeID
             where 1 = 1'
-        if isnull(@keywords, '') <> ''
-            set @sql = @sql + N' and (a.RenoticeID like ''%'' + @keywords + ''%''
-                or a.Warehouse_No like ''%'' + @keywords + ''%'' or a.Customer_ID like ''%'' + @keywords + ''%''
-                or isnull(c.Abbrev, '''') like ''%'' + @keywords + ''%''
-                or isnull(c.Customer_Na, '''') like ''%'' + @keywords + ''%'')'
-        if isnull(@code, '') <> ''
-            set @sql = @sql + N' and a.RenoticeID like ''%'' + @code + ''%'''
-        if isnull(@warehouse_id, '') <> ''
-            set @sql = @sql + N' and a.Warehouse_No = @warehouse_id'
-        if isnull(@customer_id, '') <> ''
-            set @sql = @sql + N' and a.Customer_ID = @customer_id'
-        if isnull(@return_mode_id, '') <> ''
-            set @sql = @sql + N' and a.ReturnMode = @return_mode_id'
-        if isnull(@salesman_id, '') <> ''
-            set @sql = @sql + N' and a.Saleman = @salesman_id'
-        if @state in (0, 1)
-            set @sql = @sql + N' and isnull(a.Posted, 0) = @state'
-        if isnull(@created_begin, '') <> ''
-            set @sql = @sql + N' and convert(varchar(10), a.Input_Date, 120) >= left(@created_begin, 10)'
-        if isnull(@created_end, '') <> ''
-            set @sql = @sql + N' and convert(varchar(10), a.Input_Date, 120) <= left(@created_end, 10)'
-        if isnull(@bill_begin, '') <> ''
-            set @sql = @sql + N' and convert(varchar(10), a.Esti_Date, 120) >= left(@bill_begin, 10)'
-        if isnull(@bill_end, '') <> ''
-            set @sql = @sql + N' and convert(varchar(10), a.Esti_Date, 120) <= left(@bill_end, 10)'
+        -- The filters the request gave, each as a term of the query.
+        {{- template "list_filter_conditions" .}}
         if @position = 1
             set @sql = @sql + N' and a.Operator = @userid'
         else if @position = 2
@@ -101,12 +67,8 @@ begin
         set @sql = @sql + N' group by a.RenoticeID, a.Posted, a.Esti_Date, a.Input_Date, a.Warehouse_No,
                 a.Customer_ID, a.Saleman, a.PriceType, a.Remark
             order by a.Input_Date desc, a.RenoticeID desc'
-        exec sp_executesql @sql,
-            N'@userid varchar(100), @keywords varchar(100), @code varchar(100), @warehouse_id varchar(100),
-              @customer_id varchar(100), @salesman_id varchar(100), @return_mode_id varchar(100), @state int,
-              @created_begin varchar(10), @created_end varchar(10), @bill_begin varchar(10), @bill_end varchar(10)',
-            @userid, @keywords, @code, @warehouse_id, @customer_id, @salesman_id, @return_mode_id, @state,
-            @created_begin, @created_end, @bill_begin, @bill_end
+        exec sp_executesql @sql, N'@userid varchar(100), {{template "list_filter_declarations" .}}',
+            @userid, {{template "list_filter_arguments" .}}
 
         set @sql = N'create index ix_resid on ' + @table + N' (resid);
             update ' + @table + N' set state_code = case when state = 1 then '''' else ''draft'' end,
@@ -114,12 +76,8 @@ begin
         exec sp_executesql @sql
     end
 
-    if @limit < 0
-        set @limit = 999999999
-
-    set @page = N'select top (@limit) t.id as rptid, t.resid as id, t.id as ordidx, t.resid as code, t.state,
+    set @page = N't.id as rptid, t.resid as id, t.id as ordidx, t.resid as code, t.state,
             t.warehouse_code, t.warehouse_name, t.customer_code, t.customer_name, t.salesman_name, t.bill_date,
-            t.created_at, t.quantity, t.amount, t.state_code, t.state_text, t.outbound_mode, t.remark
-        from ' + @table + N' t where t.id > @offset order by t.id'
-    {{template "rpt_page_select" .}}
+            t.created_at, t.quantity, t.amount, t.state_code, t.state_text, t.outbound_mode, t.remark'
+    {{template "rpt_table_page" "t"}}
 end

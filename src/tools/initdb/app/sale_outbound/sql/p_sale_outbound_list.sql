@@ -1,24 +1,5 @@
 create procedure {{.AppSchemaName}}.p_sale_outbound_list
-    {{template "list_parameters" .}}
-    @keywords varchar(100) = '',
-    @code varchar(100) = '',
-    @manual_code varchar(100) = '',
-    @warehouse_id varchar(100) = '',
-    @company_id varchar(100) = '',
-    @customer_id varchar(100) = '',
-    @region_id varchar(100) = '',
-    @cuser_id varchar(100) = '',
-    @salesman_id varchar(100) = '',
-    @freight_mode_id varchar(100) = '',
-    @goods_id varchar(100) = '',
-    @state int = -1,
-    @recv_state int = -1,
-    @created_begin varchar(10) = '',
-    @created_end varchar(10) = '',
-    @bill_begin varchar(10) = '',
-    @bill_end varchar(10) = '',
-    @for varchar(100) = '',
-    @exclude_shop_receive_id varchar(100) = '',
+    {{template "list_parameters" .}}{{template "list_filter_parameters" .}}
     @version635 bit = 0,
     @erp_version varchar(50) = '',
     @customer_abbrev_as_name bit = 0
@@ -92,27 +73,8 @@ begin
             + N'left join dbo.Customer c with (nolock) on c.Customer_ID = a.Customer_ID '
             + N'left join dbo.[Right] r with (nolock) on r.UserNo = a.Operator '
             + N'where a.[Type] in (1, 2)'
-        -- Contains-tests use charindex: a keyword is matched as typed, never as a LIKE pattern.
-        if isnull(@keywords, '') <> ''
-            set @sql = @sql + N' and (charindex(@keywords, a.DeliveryID) > 0 or charindex(@keywords, isnull(a.Manual_ID, '''')) > 0'
-                + N' or charindex(@keywords, isnull(a.Warehouse_No, '''')) > 0 or charindex(@keywords, isnull(a.Customer_ID, '''')) > 0'
-                + N' or charindex(@keywords, isnull(c.Abbrev, '''')) > 0 or charindex(@keywords, isnull(c.Customer_Na, '''')) > 0'
-                + N' or charindex(@keywords, isnull(w.fax, '''')) > 0 or charindex(@keywords, isnull(c.fax, '''')) > 0)'
-        if isnull(@code, '') <> '' set @sql = @sql + N' and charindex(@code, a.DeliveryID) > 0'
-        if isnull(@manual_code, '') <> '' set @sql = @sql + N' and charindex(@manual_code, isnull(a.Manual_ID, '''')) > 0'
-        if isnull(@warehouse_id, '') <> '' set @sql = @sql + N' and a.Warehouse_No = @warehouse_id'
-        if isnull(@company_id, '') <> '' set @sql = @sql + N' and w.Company_ID = @company_id'
-        if isnull(@customer_id, '') <> '' set @sql = @sql + N' and a.Customer_ID = @customer_id'
-        if isnull(@goods_id, '') <> '' set @sql = @sql + N' and g.Goods_No = @goods_id'
-        if isnull(@region_id, '') <> '' set @sql = @sql + N' and isnull(c.Region, '''') = @region_id'
-        if isnull(@freight_mode_id, '') <> '' set @sql = @sql + N' and a.FreightMode = @freight_mode_id'
-        if isnull(@salesman_id, '') <> '' set @sql = @sql + N' and a.Saleman = @salesman_id'
-        if isnull(@cuser_id, '') <> '' set @sql = @sql + N' and a.Operator = @cuser_id'
-        if @state in (0, 1) set @sql = @sql + N' and isnull(cast(a.Posted as int), 0) = @state'
-        if isnull(@created_begin, '') <> '' set @sql = @sql + N' and convert(varchar(10), a.Input_Date, 120) >= @created_begin'
-        if isnull(@created_end, '') <> '' set @sql = @sql + N' and convert(varchar(10), a.Input_Date, 120) <= @created_end'
-        if isnull(@bill_begin, '') <> '' set @sql = @sql + N' and convert(varchar(10), a.Delivery_Date, 120) >= @bill_begin'
-        if isnull(@bill_end, '') <> '' set @sql = @sql + N' and convert(varchar(10), a.Delivery_Date, 120) <= @bill_end'
+        -- The filters the request gave, each as a term of the query.
+        {{- template "list_filter_conditions" .}}
         if @for = 'shop_receive'
             set @sql = @sql + N' and a.Posted = 1 and not exists (select 1 from dbo.ShopTin t with (nolock)'
                 + N' where t.DeliveryID = a.DeliveryID and (@exclude_shop_receive_id = '''' or t.ShopTinID <> @exclude_shop_receive_id))'
@@ -129,14 +91,8 @@ begin
         set @sql = @sql + N' group by a.DeliveryID, a.Manual_ID, a.Posted, a.Delivery_Date, a.PostedDate, a.Input_Date,'
             + N' a.Warehouse_No, w.Warehouse_Na, a.Customer_ID, ' + @customer_name + N', a.Saleman, a.SortingID, a.Mode,'
             + N' a.Remark, a.Operator, r.UserName order by a.Input_Date desc, a.DeliveryID desc'
-        set @params = N'@keywords varchar(100), @code varchar(100), @manual_code varchar(100), @warehouse_id varchar(100), '
-            + N'@company_id varchar(100), @customer_id varchar(100), @goods_id varchar(100), @region_id varchar(100), '
-            + N'@freight_mode_id varchar(100), @salesman_id varchar(100), @cuser_id varchar(100), @state int, '
-            + N'@created_begin varchar(10), @created_end varchar(10), @bill_begin varchar(10), @bill_end varchar(10), '
-            + N'@exclude_shop_receive_id varchar(100), @userid varchar(100)'
-        exec sp_executesql @sql, @params, @keywords, @code, @manual_code, @warehouse_id, @company_id, @customer_id,
-            @goods_id, @region_id, @freight_mode_id, @salesman_id, @cuser_id, @state, @created_begin, @created_end,
-            @bill_begin, @bill_end, @exclude_shop_receive_id, @userid
+        set @params = N'{{template "list_filter_declarations" .}}, @userid varchar(100)'
+        exec sp_executesql @sql, @params, {{template "list_filter_arguments" .}}, @userid
 
         set @sql = N'create index ix_resid on ' + @table + N' (resid); create index ix_created_at on ' + @table
             + N' (created_at); create index ix_code on ' + @table + N' (code); create index ix_recv_state on '
@@ -232,12 +188,10 @@ begin
         set @paylist = @paylist + N', t."' + replace(@name, N'"', N'""') + N'"'
     end
 
-    if @limit < 0 set @limit = 999999999
-    set @page = N'select top (@limit) t.id as rptid, t.resid as id, t.id as ordidx, t.code, t.manual_code, t.state, '
+    set @page = N't.id as rptid, t.resid as id, t.id as ordidx, t.code, t.manual_code, t.state, '
         + N't.finished, t.recv_state, t.recv_state_text, t.warehouse_code, t.warehouse_name, t.customer_code, '
         + N't.customer_name, t.salesman_name, t.bill_date, t.created_at, t.audit_time, t.quantity, t.amount, '
         + N't.received_money, t.change_money, t.nondebt, t.express_money, t.total_amount, t.state_code, t.state_text, '
         + N't.print_times, t.distribute_code, t.outbound_mode, t.cuser_code, t.cuser_name, t.remark' + @paylist
-        + N' from ' + @table + N' t where t.id > @offset order by t.id'
-    {{template "rpt_page_select" .}}
+    {{template "rpt_table_page" "t"}}
 end

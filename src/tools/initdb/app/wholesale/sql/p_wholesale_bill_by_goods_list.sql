@@ -1,14 +1,6 @@
 create procedure {{.AppSchemaName}}.p_wholesale_bill_by_goods_list
-    {{template "list_parameters" .}}
+    {{template "list_parameters" .}}{{template "list_filter_parameters" .}}
     @extra varchar(500) = '',
-    @keywords varchar(100) = '',
-    @goods_code varchar(100) = '',
-    @goods_name varchar(100) = '',
-    @warehouse_id varchar(100) = '',
-    @customer_id varchar(100) = '',
-    @salesman_id varchar(100) = '',
-    @billdate_begin varchar(10) = '',
-    @billdate_end varchar(10) = '',
     @order_type varchar(250) = '',
     @version635 bit = 0,
     {{template "wholesale_kind_parameters" .}}
@@ -98,9 +90,7 @@ begin
         else if @position = 2
             set @filter = @filter + N' and (a.Operator = @userid or a.Operator in
                 (select u.id from {{.AppSchemaName}}.ztuser u where u.superior_id = @userid))'
-        set @params = N'@userid varchar(100), @keywords varchar(100), @goods_code varchar(100),
-            @goods_name varchar(100), @warehouse_id varchar(100), @customer_id varchar(100),
-            @salesman_id varchar(100), @billdate_begin varchar(10), @billdate_end varchar(10)'
+        set @params = N'@userid varchar(100), {{template "list_filter_declarations" .}}'
 
         set @kind = N'insert into {into} select a.{id_col}, rtrim(b.Goods_No), d.ColorID, b.{price},
                 isnull(a.Posted, 0), a.{date}, a.PostedDate, {type}, {type_name}, rtrim(a.Customer_ID),
@@ -124,8 +114,7 @@ begin
                 N'{header}', N'Delivery'), N'{goods}', N'DeliveryGoods'), N'{detail}', N'DeliveryDetail'),
                 N'{key}', N'DeliveryGoodsID'), N'{hint}', N'with (nolock)'), N'{kind_cond}', N'and a.[Type] in (1, 2)')
             set @sql = replace(@sql, N'{sign}', N'')
-            exec sp_executesql @sql, @params, @userid, @keywords, @goods_code, @goods_name, @warehouse_id,
-                @customer_id, @salesman_id, @billdate_begin, @billdate_end
+            exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
         end
         if @_bt_sale_distribute = 1
         begin
@@ -135,8 +124,7 @@ begin
                 N'{header}', N'Sorting'), N'{goods}', N'SortingGoods'), N'{detail}', N'SortingDetail'),
                 N'{key}', N'SortingGoodsID'), N'{hint}', N'with (nolock)'), N'{kind_cond}', N'')
             set @sql = replace(@sql, N'{sign}', N'')
-            exec sp_executesql @sql, @params, @userid, @keywords, @goods_code, @goods_name, @warehouse_id,
-                @customer_id, @salesman_id, @billdate_begin, @billdate_end
+            exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
         end
         if @_bt_sale_inbound_return = 1
         begin
@@ -149,8 +137,7 @@ begin
             set @sql = replace(replace(@sql, N'{detail}', case when @version635 = 1 then N'PuReceiptDetail' else N'PuReceiptSSDetail' end),
                 N'{key}', case when @version635 = 1 then N'PuReceiptGoodsID' else N'PuReceiptSSGoodsID' end)
             set @sql = @sql + N'; insert into ' + quotename(@collect) + N' select * from ' + quotename(@staging)
-            exec sp_executesql @sql, @params, @userid, @keywords, @goods_code, @goods_name, @warehouse_id,
-                @customer_id, @salesman_id, @billdate_begin, @billdate_end
+            exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
         end
 
         if @_bs_draft = 0

@@ -1,13 +1,6 @@
 create procedure {{.AppSchemaName}}.p_wholesale_bill_list
-    {{template "list_parameters" .}}
+    {{template "list_parameters" .}}{{template "list_filter_parameters" .}}
     @extra varchar(500) = '',
-    @keywords varchar(100) = '',
-    @bill_code varchar(100) = '',
-    @warehouse_id varchar(100) = '',
-    @customer_id varchar(100) = '',
-    @salesman_id varchar(100) = '',
-    @billdate_begin varchar(10) = '',
-    @billdate_end varchar(10) = '',
     @order_type varchar(250) = '',
     @version635 bit = 0,
     {{template "wholesale_kind_parameters" .}}
@@ -112,9 +105,7 @@ begin
             set @filter = @filter + N' and (a.Operator = @userid or a.Operator in
                 (select u.id from {{.AppSchemaName}}.ztuser u where u.superior_id = @userid))'
 
-        set @params = N'@userid varchar(100), @keywords varchar(100), @bill_code varchar(100),
-            @warehouse_id varchar(100), @customer_id varchar(100), @salesman_id varchar(100),
-            @billdate_begin varchar(10), @billdate_end varchar(10), @tied_sale bit, @tied_return bit'
+        set @params = N'@userid varchar(100), {{template "list_filter_declarations" .}}, @tied_sale bit, @tied_return bit'
         declare @tied_sale bit, @tied_return bit
         set @tied_sale = case when @_bt_sale_outbound = 1 and @_bt_sale_distribute = 1 then 1 else 0 end
         set @tied_return = @_bt_sale_inbound_return
@@ -159,8 +150,7 @@ begin
                 N'{print_type}', N'''WOut'''), N'{date}', N'a.Delivery_Date'), N'{id}', N'a.DeliveryID')
             set @sql = replace(replace(@sql, N'{whkw}', N' or a.Warehouse_No like ''%'' + @keywords + ''%'''),
                 N'{wh}', N' and a.Warehouse_No = @warehouse_id')
-            exec sp_executesql @sql, @params, @userid, @keywords, @bill_code, @warehouse_id, @customer_id,
-                @salesman_id, @billdate_begin, @billdate_end, @tied_sale, @tied_return
+            exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}, @tied_sale, @tied_return
         end
         if @_bt_sale_distribute = 1
         begin
@@ -171,8 +161,7 @@ begin
                 N'{print_type}', N'''Sorting'''), N'{date}', N'a.Sorting_Date'), N'{id}', N'a.SortingID')
             set @sql = replace(replace(@sql, N'{whkw}', N' or a.Warehouse_No like ''%'' + @keywords + ''%'''),
                 N'{wh}', N' and a.Warehouse_No = @warehouse_id')
-            exec sp_executesql @sql, @params, @userid, @keywords, @bill_code, @warehouse_id, @customer_id,
-                @salesman_id, @billdate_begin, @billdate_end, @tied_sale, @tied_return
+            exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}, @tied_sale, @tied_return
         end
         if @_bt_sale_inbound_return = 1
         begin
@@ -189,8 +178,7 @@ begin
             set @sql = @sql + N' update ' + @collect + N' set quantity = -quantity, amount = -amount,
                 received_money = -received_money, change_money = -change_money, express_money = -express_money
                 where bill_type = ''sale_inbound_return'''
-            exec sp_executesql @sql, @params, @userid, @keywords, @bill_code, @warehouse_id, @customer_id,
-                @salesman_id, @billdate_begin, @billdate_end, @tied_sale, @tied_return
+            exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}, @tied_sale, @tied_return
         end
 
         -- Receipts and fee bills: one bill per row. A row that belongs to a goods bill is listed only
@@ -214,8 +202,7 @@ begin
                 @kind, N'{type}', N'''receipt'''), N'{type_name}', N'N''收款单'''), N'{header}', N'Payment'),
                 N'{sign}', N''), N'{salesman}', N'a.Saleman'), N'{date}', N'a.Received_Date'),
                 N'{id}', N'a.Payment_No'), N'{whkw}', N''), N'{wh}', N'')
-            exec sp_executesql @sql, @params, @userid, @keywords, @bill_code, @warehouse_id, @customer_id,
-                @salesman_id, @billdate_begin, @billdate_end, @tied_sale, @tied_return
+            exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}, @tied_sale, @tied_return
         end
         if @_bt_receivable_fee = 1
         begin
@@ -223,8 +210,7 @@ begin
                 @kind, N'{type}', N'''receivable_fee'''), N'{type_name}', N'N''费用单'''), N'{header}', N'Charges'),
                 N'{sign}', N'-'), N'{salesman}', N''''''), N'{date}', N'a.Charge_Date'),
                 N'{id}', N'a.Charge_No'), N'{whkw}', N''), N'{wh}', N'')
-            exec sp_executesql @sql, @params, @userid, @keywords, @bill_code, @warehouse_id, @customer_id,
-                @salesman_id, @billdate_begin, @billdate_end, @tied_sale, @tied_return
+            exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}, @tied_sale, @tied_return
         end
 
         -- Only the chosen states stay; receipts and fee bills that are audited carry no state code.
@@ -321,10 +307,7 @@ begin
     close paycol_cursor
     deallocate paycol_cursor
 
-    if @limit < 0
-        set @limit = 999999999
-
-    set @page = N'select top (@limit) t.id as rptid, t.id as ordidx, t.bill_id as id, t.bill_id as bill_code,
+    set @page = N't.id as rptid, t.id as ordidx, t.bill_id as id, t.bill_id as bill_code,
             t.bill_type, t.bill_type_name, t.bill_id, t.state, t.finished, t.print_times, t.nondebt, t.bill_date,
             t.created_at, t.audit_time,
             case when t.bill_type = ''sale_inbound_return'' then -t.quantity else t.quantity end as quantity,
@@ -334,7 +317,6 @@ begin
             case when t.bill_type = ''sale_inbound_return'' then -t.express_money else t.express_money end as express_money,
             case when t.bill_type = ''sale_inbound_return'' then -t.total_amount else t.total_amount end as total_amount,
             t.state_code, t.state_text, t.customer_code, t.customer_name, t.warehouse_code, t.warehouse_name,
-            t.salesman_code, t.salesman_name, t.remark' + @paycols + N'
-        from ' + @table + N' t where t.id > @offset order by t.id'
-    {{template "rpt_page_select" .}}
+            t.salesman_code, t.salesman_name, t.remark' + @paycols
+    {{template "rpt_table_page" "t"}}
 end

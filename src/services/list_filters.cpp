@@ -1,0 +1,233 @@
+#include "services/list_filters.h"
+
+namespace services {
+namespace {
+
+FilterDecl Text(std::string param, std::string condition) {
+    FilterDecl f;
+    f.param = std::move(param);
+    f.condition = std::move(condition);
+    return f;
+}
+
+// A period bound: the date part of a column against the first ten characters of the filter.
+FilterDecl Date(std::string param, std::string condition) {
+    FilterDecl f = Text(std::move(param), std::move(condition));
+    f.sql_type = "varchar(10)";
+    return f;
+}
+
+// The bill's audited flag, tested only for 0 and 1 (-1: every bill).
+FilterDecl State(std::string condition) {
+    FilterDecl f;
+    f.param = "state";
+    f.param_type = "int";
+    f.condition = std::move(condition);
+    f.when = "@state in (0, 1)";
+    return f;
+}
+
+// A filter the procedure reads itself, outside the result query's terms.
+FilterDecl Own(std::string param, std::string param_type = "string") {
+    FilterDecl f;
+    f.param = std::move(param);
+    f.param_type = std::move(param_type);
+    return f;
+}
+
+// A filter of a term the procedure writes itself into the result query.
+FilterDecl OwnTerm(std::string param) {
+    FilterDecl f = Own(std::move(param));
+    f.statement_arg = true;
+    return f;
+}
+
+// Contains-tests use charindex: a keyword is matched as typed, never as a LIKE pattern.
+std::string Contains(const std::string& param, const std::vector<std::string>& columns) {
+    std::string out;
+    for (const std::string& column : columns)
+        out += (out.empty() ? "" : " or ") + ("charindex(@" + param + ", " + column + ") > 0");
+    return columns.size() > 1 ? "(" + out + ")" : out;
+}
+
+// LIKE tests with the value between wildcards, as the return lists have always matched.
+std::string Like(const std::string& param, const std::vector<std::string>& columns) {
+    std::string out;
+    for (const std::string& column : columns)
+        out += (out.empty() ? "" : " or ") + (column + " like '%' + @" + param + " + '%'");
+    return columns.size() > 1 ? "(" + out + ")" : out;
+}
+
+// The wholesale lists write their terms once per bill kind, each with its own columns.
+std::vector<FilterDecl> WholesaleFilters(std::initializer_list<const char*> params) {
+    std::vector<FilterDecl> out;
+    for (const char* param : params) {
+        FilterDecl f = OwnTerm(param);
+        if (f.param.starts_with("billdate_")) f.sql_type = "varchar(10)";
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string FilterSqlType(const FilterDecl& f) {
+    if (!f.sql_type.empty()) return f.sql_type;
+    return f.param_type == "int" ? "int" : "varchar(100)";
+}
+
+std::string FilterSqlDefault(const FilterDecl& f) {
+    if (!f.sql_default.empty()) return f.sql_default;
+    return f.param_type == "int" ? "-1" : "''";
+}
+
+std::string FilterSqlWhen(const FilterDecl& f) {
+    if (!f.when.empty()) return f.when;
+    return "isnull(@" + f.param + ", '') <> ''";
+}
+
+const std::vector<FilterDecl>& SaleOutboundListFilters() {
+    static const std::vector<FilterDecl> filters = {
+        Text("keywords",
+             Contains("keywords", {"a.DeliveryID", "isnull(a.Manual_ID, '')", "isnull(a.Warehouse_No, '')",
+                                   "isnull(a.Customer_ID, '')", "isnull(c.Abbrev, '')",
+                                   "isnull(c.Customer_Na, '')", "isnull(w.fax, '')", "isnull(c.fax, '')"})),
+        Text("code", Contains("code", {"a.DeliveryID"})),
+        Text("manual_code", Contains("manual_code", {"isnull(a.Manual_ID, '')"})),
+        Text("warehouse_id", "a.Warehouse_No = @warehouse_id"),
+        Text("customer_id", "a.Customer_ID = @customer_id"),
+        Text("region_id", "isnull(c.Region, '') = @region_id"),
+        Text("salesman_id", "a.Saleman = @salesman_id"),
+        Text("freight_mode_id", "a.FreightMode = @freight_mode_id"),
+        State("isnull(cast(a.Posted as int), 0) = @state"),
+        // Applied to the result table once the receipts are known.
+        Own("recv_state", "int"),
+        Date("created_begin", "convert(varchar(10), a.Input_Date, 120) >= @created_begin"),
+        Date("created_end", "convert(varchar(10), a.Input_Date, 120) <= @created_end"),
+        Date("bill_begin", "convert(varchar(10), a.Delivery_Date, 120) >= @bill_begin"),
+        Date("bill_end", "convert(varchar(10), a.Delivery_Date, 120) <= @bill_end"),
+        Text("company_id", "w.Company_ID = @company_id"),
+        Text("goods_id", "g.Goods_No = @goods_id"),
+        Own("for"),
+        OwnTerm("exclude_shop_receive_id"),
+        Text("cuser_id", "a.Operator = @cuser_id"),
+    };
+    return filters;
+}
+
+const std::vector<FilterDecl>& SaleDistributeListFilters() {
+    static const std::vector<FilterDecl> filters = {
+        Text("keywords",
+             Contains("keywords", {"a.SortingID", "isnull(a.Warehouse_No, '')", "isnull(a.Customer_ID, '')",
+                                   "isnull(c.Abbrev, '')", "isnull(c.Customer_Na, '')", "isnull(w.fax, '')",
+                                   "isnull(c.fax, '')"})),
+        Text("code", Contains("code", {"a.SortingID"})),
+        Text("warehouse_id", "a.Warehouse_No = @warehouse_id"),
+        Text("customer_id", "a.Customer_ID = @customer_id"),
+        Text("region_id", "isnull(c.Region, '') = @region_id"),
+        Text("salesman_id", "a.Saleman = @salesman_id"),
+        Text("freight_mode_id", "a.FreightMode = @freight_mode_id"),
+        State("a.Posted = @state"),
+        Date("created_begin", "convert(varchar(10), a.Input_Date, 120) >= @created_begin"),
+        Date("created_end", "convert(varchar(10), a.Input_Date, 120) <= @created_end"),
+        Date("bill_begin", "convert(varchar(10), a.Sorting_Date, 120) >= @bill_begin"),
+        Date("bill_end", "convert(varchar(10), a.Sorting_Date, 120) <= @bill_end"),
+        Own("for"),
+        OwnTerm("exclude_sale_outbound_id"),
+        Text("company_id", "w.Company_ID = @company_id"),
+        // Only the goods' own lines are summed, so a bill without the goods has no row.
+        Text("goods_id", "g.Goods_No = @goods_id"),
+        Text("cuser_id", "a.Operator = @cuser_id"),
+    };
+    return filters;
+}
+
+const std::vector<FilterDecl>& SaleInboundReturnListFilters() {
+    static const std::vector<FilterDecl> filters = {
+        Text("keywords",
+             Like("keywords", {"a.PureceiptID", "a.Warehouse_No", "a.Customer_ID", "isnull(c.abbrev, '')",
+                               "isnull(c.Customer_Na, '')", "isnull(w.fax, '')", "isnull(c.fax, '')"})),
+        Text("code", Like("code", {"a.PureceiptID"})),
+        Text("manual_code", Like("manual_code", {"a.Manual_ID"})),
+        Text("warehouse_id", "a.Warehouse_No = @warehouse_id"),
+        Text("customer_id", "a.Customer_ID = @customer_id"),
+        Text("region_id", "isnull(c.Region, '') = @region_id"),
+        Text("salesman_id", "a.Saleman = @salesman_id"),
+        Text("return_mode_id", "a.ReturnMode = @return_mode_id"),
+        State("isnull(cast(a.Posted as int), 0) = @state"),
+        Date("created_begin", "convert(varchar(10), a.Input_Date, 120) >= @created_begin"),
+        Date("created_end", "convert(varchar(10), a.Input_Date, 120) <= @created_end"),
+        Date("bill_begin", "convert(varchar(10), a.Receipt_Date, 120) >= @bill_begin"),
+        Date("bill_end", "convert(varchar(10), a.Receipt_Date, 120) <= @bill_end"),
+        Text("company_id", "w.Company_ID = @company_id"),
+        // Narrows the goods lines the procedure sums, so a bill without the goods has no row.
+        OwnTerm("goods_id"),
+        Text("cuser_id", "a.Operator = @cuser_id"),
+    };
+    return filters;
+}
+
+const std::vector<FilterDecl>& CustomerReturnNoticeListFilters() {
+    static const std::vector<FilterDecl> filters = {
+        Text("keywords", Like("keywords", {"a.RenoticeID", "a.Warehouse_No", "a.Customer_ID",
+                                           "isnull(c.Abbrev, '')", "isnull(c.Customer_Na, '')"})),
+        Text("code", Like("code", {"a.RenoticeID"})),
+        Text("warehouse_id", "a.Warehouse_No = @warehouse_id"),
+        Text("customer_id", "a.Customer_ID = @customer_id"),
+        Text("salesman_id", "a.Saleman = @salesman_id"),
+        Text("return_mode_id", "a.ReturnMode = @return_mode_id"),
+        State("isnull(a.Posted, 0) = @state"),
+        Date("created_begin", "convert(varchar(10), a.Input_Date, 120) >= left(@created_begin, 10)"),
+        Date("created_end", "convert(varchar(10), a.Input_Date, 120) <= left(@created_end, 10)"),
+        Date("bill_begin", "convert(varchar(10), a.Esti_Date, 120) >= left(@bill_begin, 10)"),
+        Date("bill_end", "convert(varchar(10), a.Esti_Date, 120) <= left(@bill_end, 10)"),
+    };
+    return filters;
+}
+
+const std::vector<FilterDecl>& UnauditApplyListFilters() {
+    static const std::vector<FilterDecl> filters = {
+        Text("keywords", Like("keywords", {"a.UnPostApplyID", "a.BillNo"})),
+        Text("code", Like("code", {"a.UnPostApplyID"})),
+        Text("bill_type_id", "k.id = @bill_type_id"),
+        Text("bill_code", Like("bill_code", {"a.BillNo"})),
+        // 0: not processed yet, 1: processed.
+        State("case when a.UnPostedDate is null then 0 else 1 end = @state"),
+        Date("created_begin", "convert(char(10), a.UnPostApplyDate, 120) >= @created_begin"),
+        Date("created_end", "convert(char(10), a.UnPostApplyDate, 120) <= @created_end"),
+    };
+    return filters;
+}
+
+const std::vector<FilterDecl>& UnauditBillTypeListFilters() {
+    static const std::vector<FilterDecl> filters = {
+        Text("keywords", Like("keywords", {"k.name"})),
+        Text("name", Like("name", {"k.name"})),
+    };
+    return filters;
+}
+
+const std::vector<FilterDecl>& CustomDppriceSettingListFilters() {
+    static const std::vector<FilterDecl> filters = {
+        Text("keywords",
+             "(a.brand like N'%' + @keywords + N'%' or a.category like N'%' + @keywords + N'%' or "
+             "a.series like N'%' + @keywords + N'%' or a.item like N'%' + @keywords + N'%')"),
+    };
+    return filters;
+}
+
+const std::vector<FilterDecl>& WholesaleBillListFilters() {
+    static const std::vector<FilterDecl> filters =
+        WholesaleFilters({"keywords", "bill_code", "warehouse_id", "customer_id", "salesman_id",
+                          "billdate_begin", "billdate_end"});
+    return filters;
+}
+
+const std::vector<FilterDecl>& WholesaleBillByGoodsListFilters() {
+    static const std::vector<FilterDecl> filters =
+        WholesaleFilters({"keywords", "goods_code", "goods_name", "warehouse_id", "customer_id",
+                          "salesman_id", "billdate_begin", "billdate_end"});
+    return filters;
+}
+
+}  // namespace services
