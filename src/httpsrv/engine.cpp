@@ -75,9 +75,8 @@ struct ConnectionSlot {
     std::atomic<Clock::rep> deadline{kNever};
 
     // Bounds the network wait that follows; callable from any thread.
-    void ExpiresAfter(std::chrono::milliseconds after) {
-        deadline.store((Clock::now() + after).time_since_epoch().count());
-    }
+    void ExpiresAfter(std::chrono::milliseconds after) { ExpiresAt(Clock::now() + after); }
+    void ExpiresAt(Clock::time_point at) { deadline.store(at.time_since_epoch().count()); }
     // Brings the deadline forward to `after` from now, never later than it is.
     void ExpiresWithin(std::chrono::milliseconds after) {
         const Clock::rep at = (Clock::now() + after).time_since_epoch().count();
@@ -97,8 +96,8 @@ bool InputPending(int fd) {
 // How often the network looks for waits past their time: an eighth of the shortest
 // time-out, so that a wait ends at most that much late.
 std::chrono::milliseconds SweepPeriod(const EngineOptions& options) {
-    const auto shortest = std::min({options.header_timeout, options.body_timeout, options.write_timeout,
-                                    options.idle_timeout, options.drain_idle_wait});
+    const auto shortest = std::min({options.header_timeout, options.body_timeout, options.body_deadline,
+                                    options.write_timeout, options.idle_timeout, options.drain_idle_wait});
     return std::clamp(shortest / 8, std::chrono::milliseconds(10), std::chrono::milliseconds(1000));
 }
 
@@ -217,6 +216,8 @@ struct Engine::Impl {
     asio::awaitable<void> ReplyPlain(Socket& socket, ConnectionSlot& slot, http::status status,
                                      std::string_view method, std::string_view target,
                                      const std::string& client_ip, bool log_entry = true);
+    asio::awaitable<bool> AdmitUpload(const http::request<http::string_body>& head, const std::string& remote,
+                                      Socket& socket, ConnectionSlot& slot, const std::string& client);
     asio::awaitable<error_code> WritePieces(Socket& socket, ConnectionSlot& slot,
                                             const std::vector<BodyPiece>& pieces);
     void TrimAfterBurst();
@@ -311,9 +312,10 @@ asio::awaitable<void> Engine::Impl::AcceptLoop(tcp::acceptor& acceptor) {
     }
 }
 
-asio::awaitable<void> Engine::Impl::ReplyPlain(Socket& socket, ConnectionSlot& slot, http::status status,
-                                               std::string_view method, std::string_view target,
-                                               const std::string& client_ip, bool log_entry) {
+namespace {
+
+// A reply that ends its connection: the status and its reason as plain text.
+http::response<http::string_body> PlainReply(http::status status) {
     http::response<http::string_body> res{status, 11};
     res.set(http::field::content_type, "text/plain; charset=utf-8");
     res.set(http::field::date, HttpDate());
@@ -321,9 +323,59 @@ asio::awaitable<void> Engine::Impl::ReplyPlain(Socket& socket, ConnectionSlot& s
     res.body() =
         std::to_string(static_cast<unsigned>(status)) + " " + std::string(http::obsolete_reason(status));
     res.prepare_payload();
+    return res;
+}
+
+}  // namespace
+
+asio::awaitable<void> Engine::Impl::ReplyPlain(Socket& socket, ConnectionSlot& slot, http::status status,
+                                               std::string_view method, std::string_view target,
+                                               const std::string& client_ip, bool log_entry) {
+    auto res = PlainReply(status);
     if (log_entry) log->Access(static_cast<int>(status), 0, client_ip, method, target);
     slot.ExpiresAfter(options.write_timeout);
     co_await http::async_write(socket, res, kUseTuple);
+}
+
+// Asks `admit_upload` about the upload whose head has come; when it refuses, sends its
+// reply, closing the connection, and reads a little of the body on so that the client
+// sees it. True when the body may be read.
+asio::awaitable<bool> Engine::Impl::AdmitUpload(const http::request<http::string_body>& head,
+                                                const std::string& remote, Socket& socket,
+                                                ConnectionSlot& slot, const std::string& client) {
+    Context ctx = MakeHeadContext(head, remote);
+    ctx.SetHttpLogger(log.get());
+    bool admitted = false;
+    auto check = [&] {
+        try {
+            admitted = options.admit_upload(ctx);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "http upload check: %s\n", e.what());
+            ctx.SetStatus(500);
+        }
+    };
+    slot.ExpiresNever();
+    co_await OnPool(pool, check);
+    if (admitted) co_return true;
+
+    int status = ctx.Status();
+    if (status < 100 || status > 999) status = 500;
+    std::string body = ctx.TakeReplyBody();
+    auto res = PlainReply(static_cast<http::status>(status));
+    if (!body.empty()) {
+        for (const auto& h : ctx.ReplyHeaders()) {
+            if (HeaderNameEquals(h.first, "Content-Length") || HeaderNameEquals(h.first, "Connection"))
+                continue;
+            res.set(h.first, h.second);
+        }
+        res.body() = std::move(body);
+        res.prepare_payload();
+    }
+    log->Access(status, 0, client, head.method_string(), head.target());
+    slot.ExpiresAfter(options.write_timeout);
+    co_await http::async_write(socket, res, kUseTuple);
+    co_await DiscardInput(socket, slot);
+    co_return false;
 }
 
 // A socket closed with unread input resets the connection and the client may lose the
@@ -577,8 +629,11 @@ asio::awaitable<bool> Engine::Impl::Exchange(Socket& socket, beast::flat_buffer&
         co_return false;
     }
     if (!parser->is_done()) {
-        if (const auto length = parser->content_length();
-            length && !reservation.Grow(static_cast<size_t>(*length))) {
+        const auto length = parser->content_length();
+        if (options.admit_upload && IsUpload(head) && (!length || *length > InFlightShare::kFree) &&
+            !co_await AdmitUpload(head, remote, socket, slot, client))
+            co_return false;
+        if (length && !reservation.Grow(static_cast<size_t>(*length))) {
             co_await ReplyPlain(socket, slot, http::status::service_unavailable, method, target, client);
             co_await DiscardInput(socket, slot);
             co_return false;
@@ -589,11 +644,25 @@ asio::awaitable<bool> Engine::Impl::Exchange(Socket& socket, beast::flat_buffer&
             co_await http::async_write(socket, cont, kUseTuple);
         }
         // Piece by piece: a client that stops sending meets the body time-out, and a
-        // body of unknown length is counted against the cap as it grows.
+        // body of unknown length is counted against the cap as it grows. One that comes
+        // too slowly or for too long is closed, so that it gives its share back: the
+        // cap is held by what is still to come, not by what has arrived.
+        const auto body_start = Clock::now();
+        const auto body_end = body_start + options.body_deadline;
+        const auto wait_limit = [&](size_t received) {
+            auto until = std::min(Clock::now() + options.body_timeout, body_end);
+            if (options.body_min_rate > 0) {
+                const std::chrono::duration<double> earned(static_cast<double>(received) /
+                                                           static_cast<double>(options.body_min_rate));
+                until = std::min(until, body_start + options.body_timeout +
+                                            std::chrono::duration_cast<Clock::duration>(earned));
+            }
+            return until;
+        };
         error_code body_ec;
         bool over_cap = false;
         while (!parser->is_done()) {
-            slot.ExpiresAfter(options.body_timeout);
+            slot.ExpiresAt(wait_limit(parser->get().body().size()));
             auto [piece_ec, piece] = co_await http::async_read_some(socket, buffer, *parser, kUseTuple);
             if (piece_ec) {
                 body_ec = piece_ec;

@@ -42,6 +42,12 @@ struct EngineOptions {
     std::chrono::milliseconds header_timeout{std::chrono::seconds(20)};
     /// ... when no byte of a request body arrives for this long.
     std::chrono::milliseconds body_timeout{std::chrono::seconds(60)};
+    /// ... when a request body has not arrived whole this long after its head.
+    std::chrono::milliseconds body_deadline{std::chrono::seconds(600)};
+    /// ... when a request body arrives slower than this many bytes a second on average:
+    /// from its head on it has one `body_timeout` of time, and one second more for each
+    /// this many bytes that came. 0: no minimum.
+    std::size_t body_min_rate = 1024;
     /// ... when the client takes no byte of a reply for this long.
     std::chrono::milliseconds write_timeout{std::chrono::seconds(60)};
     /// ... when a keep-alive connection sends no new request for this long.
@@ -58,6 +64,13 @@ struct EngineOptions {
     unsigned worker_threads = 0;
     /// Idle workers that spin at most at once before they sleep; -1: the default (none).
     int worker_spinners = -1;
+    /// Asked on the worker pool with the head of an upload (a multipart/form-data body)
+    /// before its body takes any of the in-flight cap (bodies up to 64 KiB are not
+    /// asked): true lets the body be read; false sends the reply the check wrote into
+    /// `head` (its status alone when it wrote no body) and closes the connection, so that
+    /// callers the check refuses cannot hold the cap the others upload through. Unset:
+    /// every upload is read.
+    std::function<bool(Context& head)> admit_upload;
     /// Requests for which this is true run on the network thread instead of the worker
     /// pool: only for handlers that never block (the built-in ping, fixed replies).
     std::function<bool(const Context&)> run_inline;

@@ -23,6 +23,9 @@ EngineOptions EngineOptionsFromConfig(const common::config::Config& config) {
     };
     options.header_timeout = seconds(http.read_header_timeout, options.header_timeout);
     options.body_timeout = seconds(http.read_body_timeout, options.body_timeout);
+    options.body_deadline = seconds(http.read_body_deadline, options.body_deadline);
+    if (http.read_body_min_rate > 0)
+        options.body_min_rate = static_cast<std::size_t>(http.read_body_min_rate);
     options.write_timeout = seconds(http.write_timeout, options.write_timeout);
     options.idle_timeout = seconds(http.idle_timeout, options.idle_timeout);
     const auto mib = [](int64_t v, std::size_t fallback) {

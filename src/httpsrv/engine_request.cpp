@@ -24,6 +24,12 @@ void RequestParser::on_field_impl(http::field name, beast::string_view name_stri
     get().insert(name, name_string, value);
 }
 
+bool IsUpload(const http::request<http::string_body>& head) {
+    const auto type = head[http::field::content_type];
+    constexpr std::string_view kMultipart = "multipart/form-data";
+    return type.size() >= kMultipart.size() && beast::iequals(type.substr(0, kMultipart.size()), kMultipart);
+}
+
 int PrepareBody(RequestParser& parser, const RequestLimits& limits) {
     const auto& head = parser.get();
     int codings = 0;
@@ -36,23 +42,32 @@ int PrepareBody(RequestParser& parser, const RequestLimits& limits) {
     }
     if (codings > 1 || !chunked) return 501;
 
-    const auto type = head[http::field::content_type];
-    constexpr std::string_view kMultipart = "multipart/form-data";
-    const bool upload =
-        type.size() >= kMultipart.size() && beast::iequals(type.substr(0, kMultipart.size()), kMultipart);
-    const std::size_t limit = upload ? limits.upload_body_limit : limits.body_limit;
+    const std::size_t limit = IsUpload(head) ? limits.upload_body_limit : limits.body_limit;
     if (const auto length = parser.content_length(); length && *length > limit) return 413;
     parser.body_limit(limit);
     return 0;
 }
 
-Context MakeContext(http::request<http::string_body>&& req, std::string remote) {
+namespace {
+
+std::vector<Header> HeadersOf(const http::request<http::string_body>& req) {
     std::vector<Header> headers;
     headers.reserve(16);
     for (const auto& field : req)
         headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
-    return Context(std::string(req.method_string()), std::string(req.target()), std::move(headers),
+    return headers;
+}
+
+}  // namespace
+
+Context MakeContext(http::request<http::string_body>&& req, std::string remote) {
+    return Context(std::string(req.method_string()), std::string(req.target()), HeadersOf(req),
                    std::move(req.body()), std::move(remote));
+}
+
+Context MakeHeadContext(const http::request<http::string_body>& head, std::string remote) {
+    return Context(std::string(head.method_string()), std::string(head.target()), HeadersOf(head), {},
+                   std::move(remote));
 }
 
 namespace {

@@ -37,6 +37,9 @@ private:
                        boost::beast::string_view value, boost::beast::error_code& ec) override;
 };
 
+/// Whether the request's body is an upload (multipart/form-data), which has a limit of its own.
+bool IsUpload(const boost::beast::http::request<boost::beast::http::string_body>& head);
+
 /// Prepares `parser` for the body once its head is read: refuses a transfer coding other
 /// than a single "chunked" (501: a body whose end the server cannot find would be read as
 /// the next request) and a declared length over the limit for the body's kind (413), else
@@ -45,6 +48,10 @@ int PrepareBody(RequestParser& parser, const RequestLimits& limits);
 
 /// The request's Context, taking the parsed message's fields and body.
 Context MakeContext(boost::beast::http::request<boost::beast::http::string_body>&& req, std::string remote);
+
+/// A Context of the request's head alone, without its body (which may not have arrived).
+Context MakeHeadContext(const boost::beast::http::request<boost::beast::http::string_body>& head,
+                        std::string remote);
 
 /// Reads the requests in `wire` one after another as a connection does, without a
 /// network: each complete request becomes a Context handed to `on_request`. Returns the

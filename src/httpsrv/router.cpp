@@ -12,6 +12,7 @@
 #include "httpsrv/httputil/reply.h"
 #include "httpsrv/httputil/session_context.h"
 #include "httpsrv/resource_bundle.h"
+#include "httpsrv/vantoq/httpbase/gate.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/files.h"
@@ -220,10 +221,38 @@ void Router::DispatchGet(Context& ctx, const std::string& path) const {
     httpResourceHandle(ctx, "/", kDefaultResourceNamespace);
 }
 
-httpsrv::Dispatch InitRouter(const PostTables& tables) {
+bool Router::AdmitsUpload(Context& head) const {
+    const auto it = head.Method() == "POST" ? post_.find(RoutePath(head)) : post_.end();
+    if (it == post_.end()) {
+        if (head.Method() == "POST") {
+            httputil::JsonReply404(head);
+        } else {
+            head.SetStatus(413);
+        }
+        return false;
+    }
+    const Guard guard = it->second.guard;
+    if (guard != Guard::kSession && guard != Guard::kSessionOrSigned) {
+        head.SetStatus(413);
+        return false;
+    }
+    try {
+        vantoq::httpbase::CheckSessionCookie(head);
+        return true;
+    } catch (const zucommon::util::Error& e) {
+        httputil::ReplyThrownError(head, e);
+        return false;
+    }
+}
+
+std::shared_ptr<const Router> MakeRouter(const PostTables& tables) {
     RouterOptions options;
     options.rootfiles = common::config::ReadConfig().httpServer.rootfiles;
-    auto router = std::make_shared<const Router>(BuildPostTable(tables), std::move(options));
+    return std::make_shared<const Router>(BuildPostTable(tables), std::move(options));
+}
+
+httpsrv::Dispatch InitRouter(const PostTables& tables) {
+    auto router = MakeRouter(tables);
     return [router](Context& ctx) { router->Dispatch(ctx); };
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,13 @@ public:
     /// or the database. GET and HEAD outside "/admin/", whose cookie refresh needs Redis.
     static bool RunsOnFilePool(const Context& ctx);
 
+    /// For EngineOptions::admit_upload: an upload is read only for a POST route guarded by
+    /// the session and with the live session of its cookie (the gate's session check; the
+    /// working hours, which need the database, wait for the handler). Else the refusal is
+    /// written into `head`: the 404 envelope for an unknown path, the gate's envelope for a
+    /// session route, and 413 for a request whose route takes no upload.
+    bool AdmitsUpload(Context& head) const;
+
 private:
     void DispatchPost(Context& ctx, const std::string& path) const;
     void DispatchGet(Context& ctx, const std::string& path) const;
@@ -75,8 +83,11 @@ private:
     RouterOptions options_;
 };
 
-/// InitRouter: the router over the joined POST table of `tables` with the root
-/// files of the configuration, as the engine's dispatch.
+/// The router over the joined POST table of `tables` with the root files of the
+/// configuration.
+std::shared_ptr<const Router> MakeRouter(const PostTables& tables);
+
+/// InitRouter: the router of MakeRouter, as the engine's dispatch.
 httpsrv::Dispatch InitRouter(const PostTables& tables);
 
 }  // namespace httpsrv

@@ -341,8 +341,10 @@ void Serve(ServeOptions options) {
     engine_options.run_inline = &Router::RunsInline;
     engine_options.run_on_file_pool = &Router::RunsOnFilePool;
     engine_options.http_log = http_log;
+    const auto router = MakeRouter(options.routes);
+    engine_options.admit_upload = [router](Context& head) { return router->AdmitsUpload(head); };
     classifier.SetFirstBytesTimeout(engine_options.header_timeout);
-    Engine engine(std::move(engine_options), InitRouter(options.routes));
+    Engine engine(std::move(engine_options), [router](Context& ctx) { router->Dispatch(ctx); });
     classifier.SetCapacity([&engine] { return engine.OpenConnections(); }, MaxConnections());
     engine.Start();
     std::thread http_task([&] {

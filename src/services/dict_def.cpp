@@ -1,5 +1,7 @@
 #include "services/dict_def.h"
 
+#include "httpsrv/vantoq/httpbase/pickers.h"
+#include "services/list_def.h"
 #include "services/list_ui.h"
 #include "zucommon/util/json.h"
 

@@ -16,11 +16,16 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "httpsrv/vantoq/httpbase/pickers.h"
-#include "services/list_def.h"
+// The list and picker types are named only: the dictionaries' own files, one line a handler,
+// need neither them nor the JSON they carry.
+namespace httpsrv::vantoq::httpbase {
+struct PickerDef;
+}  // namespace httpsrv::vantoq::httpbase
 
 namespace services {
+struct ListDef;
 
 enum class DictGeneration {
     kFirst,   // the list runs its procedure itself over the report cache (ListDef first mode)

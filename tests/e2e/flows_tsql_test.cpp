@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <ctime>
 #include <filesystem>
+#include <future>
 #include <latch>
 #include <map>
 #include <memory>
@@ -85,13 +86,15 @@ protected:
     static common::dbutil::RedisReply Redis(std::initializer_list<std::string_view> args) {
         return common::dbutil::DefaultRedisPool().Get().Command(args);
     }
-    // The settings file of a server in `dir` on `port`, over the suite's database and redis-server.
-    static void WriteSettingsOn(const testsupport::TempFolder& dir, int port) {
-        dir.Write("vantoqsrv.toml", "[httpserver]\naddr = \"127.0.0.1:" + std::to_string(port) +
-                                        "\"\nappid = \"shop1\"\ntoken = \"" + kToken +
-                                        "\"\n[database]\nschema = \"" + Database().options().schema +
-                                        "\"\nsource = \"" + Database().Source() + "\"\n[redisdb]\nserver = \"" +
-                                        RedisAddress() + "\"\n");
+    // The settings file of a server in `dir` on `port`, over the suite's database and redis-server,
+    // with `httpserver_extra` lines in section httpserver.
+    static void WriteSettingsOn(const testsupport::TempFolder& dir, int port,
+                                const std::string& httpserver_extra = "") {
+        dir.Write("vantoqsrv.toml",
+                  "[httpserver]\naddr = \"127.0.0.1:" + std::to_string(port) +
+                      "\"\nappid = \"shop1\"\ntoken = \"" + kToken + "\"\n" + httpserver_extra +
+                      "[database]\nschema = \"" + Database().options().schema + "\"\nsource = \"" +
+                      Database().Source() + "\"\n[redisdb]\nserver = \"" + RedisAddress() + "\"\n");
     }
     // The same on a free port, which it returns.
     static int WriteSettings(testsupport::TempFolder& dir) {
@@ -447,6 +450,64 @@ TEST_F(FlowsTsql, UploadedPictureIsRegisteredShrunkAndServed) {
     ASSERT_EQ(served.status, 200);
     dir.Write("served.jpg", served.body);
     EXPECT_EQ(common::utils::ImageFileSize(dir.File("served.jpg")), (std::pair{100, 50}));
+    server.Signal(SIGTERM);
+    server.Wait(15s);
+}
+
+// Uploads without a login, each declaring most of what the body cap leaves and then sending
+// nothing more, are refused before their bodies count; a logged-in user's large upload beside
+// them is taken whole.
+TEST_F(FlowsTsql, SlowUploadsWithoutALoginDoNotBlockTheUploadOfALoggedInUser) {
+    AddUser();
+    testsupport::TempFolder dir;
+    const int port = testsupport::FreeLoopbackPort();
+    WriteSettingsOn(dir, port, "max_bodies_in_flight_mb = 64\n");
+    testsupport::RunningProgram server(VANTOQSRV_BIN, {}, dir.path());
+    ASSERT_TRUE(server.WaitForOutput(" 服务启动(", 15s)) << server.Out() << server.Err();
+    testsupport::HttpClient http("127.0.0.1", static_cast<uint16_t>(port));
+    const std::string cookie = "vantoqsession=" + SignOn(http);
+
+    // Four of 15 MiB would hold 60 of the 64 MiB; each is answered at once, as the gate would.
+    const struct {
+        std::string cookie, reply;
+    } slow[] = {
+        {"", R"({"errcode":500,"errmsg":"无效的会话，请重新登录","extra":null})"},
+        {"", R"({"errcode":500,"errmsg":"无效的会话，请重新登录","extra":null})"},
+        {"vantoqsession=0123456789abcdef0123456789abcdef",
+         R"({"errcode":500,"errmsg":"登录信息不存在，请刷新重新登录","extra":null})"},
+        {"vantoqsession=0123456789abcdef0123456789abcdef",
+         R"({"errcode":500,"errmsg":"登录信息不存在，请刷新重新登录","extra":null})"},
+    };
+    std::vector<std::unique_ptr<testsupport::HttpClient>> held;
+    std::vector<std::future<testsupport::HttpResponse>> replies;
+    for (const auto& s : slow) {
+        std::string head =
+            "POST /vantoq/file.upload?file_dir=e2e HTTP/1.1\r\nHost: x\r\n"
+            "Content-Type: multipart/form-data; boundary=XbOuNdArY42\r\nContent-Length: " +
+            std::to_string(15 << 20) + "\r\n";
+        if (!s.cookie.empty()) head += "Cookie: " + s.cookie + "\r\n";
+        held.push_back(std::make_unique<testsupport::HttpClient>("127.0.0.1", static_cast<uint16_t>(port)));
+        replies.push_back(std::async(std::launch::async, [client = held.back().get(), head] {
+            return client->SendRaw(head + "\r\n--XbOuNdArY42\r\n");
+        }));
+    }
+    std::this_thread::sleep_for(300ms);  // their heads have arrived
+
+    testsupport::MultipartBody body;
+    body.File("file", "notes.txt", std::string(17 << 20, 'n'), "text/plain");
+    const auto uploaded = http.Post("/vantoq/file.upload?file_dir=e2e&name=n1", body.Body(),
+                                    {{"Cookie", cookie}, {"Content-Type", body.ContentType()}});
+    ASSERT_EQ(uploaded.status, 200);
+    const JsonObject reply = Parse(uploaded);
+    ASSERT_EQ(reply.at("errcode").as_int64(), 0) << uploaded.body;
+    EXPECT_EQ(std::filesystem::file_size(dir.File(std::string(reply.at("data").at("web_url").as_string()))),
+              std::uintmax_t{17 << 20});
+    for (size_t i = 0; i < replies.size(); ++i) {
+        ASSERT_EQ(replies[i].wait_for(15s), std::future_status::ready) << i;
+        const auto refused = replies[i].get();
+        EXPECT_EQ(refused.body, slow[i].reply) << i;
+        EXPECT_EQ(refused.Header("Connection"), "close") << i;
+    }
     server.Signal(SIGTERM);
     server.Wait(15s);
 }

@@ -279,6 +279,65 @@ TEST_F(Serving, ClosesSilentHalfSentAndIdleConnectionsAfterTheirTimeOuts) {
     EXPECT_EQ(Ping(), "pong");
 }
 
+// Sends `piece` on `fd` every `every` until the server closes the connection: "closed" when
+// it closed it without a reply, else what came instead ("reply: …", "not closed").
+std::string TrickleUntilClosed(int fd, const std::string& piece, std::chrono::milliseconds every,
+                               std::chrono::seconds limit) {
+    for (const auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(every.count())) == 1) {
+            char reply[64];
+            const ssize_t n = ::recv(fd, reply, sizeof(reply), 0);
+            return n <= 0 ? "closed" : "reply: " + std::string(reply, static_cast<size_t>(n));
+        }
+        if (::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL) < 0) return "closed";
+    }
+    return "not closed";
+}
+
+// A body that comes slower than the minimum rate, or fast enough but for longer than its
+// deadline, is closed without a reply, though it never stops for a whole body time-out, and
+// gives its share of the body cap back: a body refused for want of room then gets through.
+TEST_F(Serving, SlowAndEndlessBodiesAreClosedAndGiveTheirShareBack) {
+    const std::string probe_body(200 << 10, ' ');  // 136 KiB of the cap beside 936 KiB held
+    const auto probe = [&] {
+        testsupport::HttpClient client("127.0.0.1", static_cast<uint16_t>(port_));
+        return client.Post("/ping", probe_body, {{"Content-Type", "application/json"}}).status;
+    };
+    const struct {
+        const char* name;
+        std::string settings;
+        std::string piece;
+        std::chrono::milliseconds every;
+    } cases[] = {
+        // 5 bytes a second, under the rate; the deadline is the default ten minutes.
+        {"under the rate", "read_body_timeout = 2\nread_body_min_rate = 10000\n", "1", 200ms},
+        // 80 KiB a second, over the default rate; the body would be whole in 12.5 s.
+        {"past the deadline", "read_body_timeout = 2\nread_body_deadline = 3\n", std::string(8 << 10, '1'),
+         100ms},
+    };
+    for (const auto& c : cases) {
+        WriteConfig(c.settings + "max_bodies_in_flight_mb = 1\n");
+        auto server = Start();
+        const int fd = Connect(port_);
+        ASSERT_GE(fd, 0);
+        const std::string head =
+            "POST /ping HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+            "Content-Length: " +
+            std::to_string(1000 << 10) + "\r\n\r\n[";
+        ASSERT_EQ(::send(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+        auto closed =
+            std::async(std::launch::async, [&] { return TrickleUntilClosed(fd, c.piece, c.every, 20s); });
+        int held_status = 0;
+        while (held_status != 503 && closed.wait_for(0s) != std::future_status::ready)
+            held_status = probe();
+        EXPECT_EQ(held_status, 503) << c.name;
+        EXPECT_EQ(closed.get(), "closed") << c.name;
+        ::close(fd);
+        EXPECT_TRUE(WaitUntil([&] { return probe() == 200; }, 5s)) << c.name;
+    }
+}
+
 TEST_F(Serving, StaticFilesAnswerWhileRedisStalls) {
     // A "Redis" that takes connections and never answers: every session look-up
     // waits for its command time-out.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "httpsrv/httputil/http_log.h"
 #include "httpsrv/httputil/reply.h"
@@ -391,6 +393,84 @@ TEST_F(EngineTest, BodiesHaveALimitByKindAndAllTogetherACap) {
     ::close(held);
     HttpClient after("127.0.0.1", small.port);
     EXPECT_EQ(after.SendRaw(PostHead(body.size(), "multipart/form-data; boundary=x") + body).status, 200);
+}
+
+// An upload is read only once the check admits it, asked with the head alone before the
+// body takes any of the cap: refused ones get the check's reply and hold no share, so that
+// an admitted upload still finds room beside as many of them as come.
+TEST_F(EngineTest, UploadsTakeTheCapOnlyOnceTheCheckAdmitsThem) {
+    struct Asked {
+        std::mutex mu;
+        std::vector<std::string> heads;  // the cookie and body size of each head asked about
+    };
+    auto asked = std::make_shared<Asked>();
+    EngineOptions options;
+    options.upload_body_limit = 1 << 20;
+    options.bodies_in_flight_limit = 256 << 10;  // the first 64 KiB of each body are free
+    options.admit_upload = [asked](Context& head) {
+        const std::string cookie(head.Header("Cookie"));
+        {
+            std::lock_guard lock(asked->mu);
+            asked->heads.push_back(cookie + "/" + std::to_string(head.Body().size()));
+        }
+        if (cookie == "s=ok") return true;
+        if (cookie.empty()) {
+            head.SetStatus(413);
+        } else {
+            head.SetStatus(403);
+            head.SetBody("no login", "text/plain");
+        }
+        return false;
+    };
+    SmallEngine small(options, dir_);
+    const std::string body(200 << 10, 'b');
+    const auto upload = [](std::size_t length, std::string_view cookie) {
+        std::string head =
+            "POST /echo HTTP/1.1\r\nHost: a\r\nContent-Type: multipart/form-data; boundary=x\r\n"
+            "Content-Length: " +
+            std::to_string(length) + "\r\n";
+        if (!cookie.empty()) head += "Cookie: " + std::string(cookie) + "\r\n";
+        return head + "\r\n";
+    };
+
+    // Refused uploads, each half sent and still open: none holds a share of the cap.
+    std::vector<int> refused;
+    for (int i = 0; i < 3; ++i) {
+        const int fd = ConnectRaw(small.port);
+        ASSERT_TRUE(SendAll(fd, upload(body.size(), i == 0 ? "" : "s=bad") + body.substr(0, 1000)));
+        refused.push_back(fd);
+    }
+    for (size_t i = 0; i < refused.size(); ++i) {
+        char reply[512] = {};
+        pollfd p{refused[i], POLLIN, 0};
+        ASSERT_EQ(::poll(&p, 1, 5000), 1);
+        const std::string got(reply,
+                              static_cast<size_t>(std::max<ssize_t>(0, ::recv(refused[i], reply, 511, 0))));
+        EXPECT_TRUE(got.starts_with(i == 0 ? "HTTP/1.1 413" : "HTTP/1.1 403")) << got;
+        EXPECT_NE(got.find("Connection: close"), std::string::npos) << got;
+        if (i != 0) {
+            EXPECT_TRUE(got.ends_with("\r\n\r\nno login")) << got;
+        }
+    }
+    HttpClient admitted("127.0.0.1", small.port);
+    EXPECT_EQ(admitted.SendRaw(upload(body.size(), "s=ok") + body).status, 200);
+    // Small uploads and other bodies are not asked about.
+    HttpClient small_upload("127.0.0.1", small.port);
+    EXPECT_EQ(small_upload.SendRaw(upload(1000, "") + body.substr(0, 1000)).status, 200);
+    HttpClient json("127.0.0.1", small.port);
+    EXPECT_EQ(json.SendRaw(PostHead(body.size(), "application/json") + body).status, 200);
+    // A chunked upload has no length to go by and is asked about at once.
+    HttpClient chunked("127.0.0.1", small.port);
+    EXPECT_EQ(chunked
+                  .SendRaw("POST /echo HTTP/1.1\r\nHost: a\r\nContent-Type: multipart/form-data\r\n"
+                           "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n")
+                  .status,
+              413);
+    for (int fd : refused)
+        ::close(fd);
+    std::lock_guard lock(asked->mu);
+    std::sort(asked->heads.begin(), asked->heads.end());
+    EXPECT_EQ(asked->heads, (std::vector<std::string>{"/0", "/0", "s=bad/0", "s=bad/0", "s=ok/0"}));
 }
 
 // Every network wait has its time: a connection that sends nothing, half a head or half

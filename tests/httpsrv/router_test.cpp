@@ -321,5 +321,40 @@ TEST_F(RouterSessionTest, RedisDownOrStuckGivesAClearErrorAndServingRecovers) {
     }
 }
 
+// Before an upload's body is read, its route must be one behind the session and its cookie
+// must name a live session; the refusals are what the request would have got.
+TEST_F(RouterSessionTest, AdmitsUploadsOnlyToSessionRoutesWithALiveSession) {
+    Login(kS1, "u1");
+    PostTables tables;
+    tables.main = {{"/file.upload", {GoodsList, Guard::kSession, "Upload"}},
+                   {"/goods.list", {GoodsList, Guard::kOpen, "GoodsList"}}};
+    const Router router(BuildPostTable(tables), RouterOptions{});
+    const std::string live = std::string("vantoqsession=") + kS1;
+    const struct {
+        const char* name;
+        std::string method, target, cookie;
+        bool admitted;
+        int status;
+        std::string body;
+    } cases[] = {
+        {"live session", "POST", "/vantoq/file.upload?file_dir=a", live, true, 200, ""},
+        {"no cookie", "POST", "/vantoq/file.upload", "", false, 200,
+         R"({"errcode":500,"errmsg":"无效的会话，请重新登录","extra":null})"},
+        {"gone session", "POST", "/vantoq/file.upload", "vantoqsession=ffff", false, 200,
+         R"({"errcode":500,"errmsg":"登录信息不存在，请刷新重新登录","extra":null})"},
+        {"open route", "POST", "/vantoq/goods.list", live, false, 413, ""},
+        {"unknown path", "POST", "/vantoq/nothing.here", live, false, 404, k404Envelope},
+        {"not a POST", "GET", "/files/x.txt", live, false, 413, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<Header> headers;
+        if (!c.cookie.empty()) headers.push_back({"Cookie", c.cookie});
+        Context head(c.method, c.target, std::move(headers), "", "127.0.0.1:40000");
+        EXPECT_EQ(router.AdmitsUpload(head), c.admitted) << c.name;
+        EXPECT_EQ(head.Status(), c.status) << c.name;
+        EXPECT_EQ(head.ReplyBody(), c.body) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace httpsrv

@@ -199,6 +199,8 @@ void Decode(const TableReader& r, HttpServer& s) {
     VANTOQ_KEY(sysserverapiurl);
     VANTOQ_KEY(read_header_timeout);
     VANTOQ_KEY(read_body_timeout);
+    VANTOQ_KEY(read_body_deadline);
+    VANTOQ_KEY(read_body_min_rate);
     VANTOQ_KEY(write_timeout);
     VANTOQ_KEY(idle_timeout);
     VANTOQ_KEY(max_json_body_mb);

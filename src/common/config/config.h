@@ -58,6 +58,8 @@ struct HttpServer {
     // Limits against hostile or broken clients; 0 or less means the default.
     int64_t read_header_timeout = 20;      // seconds for a request head
     int64_t read_body_timeout = 60;        // seconds without a byte of a request body
+    int64_t read_body_deadline = 600;      // seconds for a whole request body
+    int64_t read_body_min_rate = 1024;     // bytes a second a request body must average
     int64_t write_timeout = 60;            // seconds without a byte of a reply taken
     int64_t idle_timeout = 120;            // seconds a keep-alive connection may stay idle
     int64_t max_json_body_mb = 4;          // bodies other than uploads

@@ -6,6 +6,7 @@
 #include "common/dbutil/db.h"
 #include "common/dbutil/text_util.h"
 #include "httpsrv/context.h"
+#include "httpsrv/vantoq/httpbase/pickers.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "httpsrv/vantoq/query_some.h"
 #include "services/permission.h"

@@ -87,9 +87,14 @@ bool isWorkTime(std::string_view user_id) {
     return WorkWindowsAdmit(windows, LocalClockTime(GateNow()));
 }
 
-SessionUser DoCheckSession(const Context& ctx) {
-    const httputil::SessionOfCookie session = SessionOfRequest(ctx);
+SessionUser CheckSessionCookie(const Context& ctx) {
+    httputil::SessionOfCookie session = SessionOfRequest(ctx);
     if (session.user_id.empty()) throw zucommon::util::Error(std::string(kNoSessionText));
+    return session;
+}
+
+SessionUser DoCheckSession(const Context& ctx) {
+    const httputil::SessionOfCookie session = CheckSessionCookie(ctx);
     if (!isWorkTime(session.user_id)) throw zucommon::util::Error(std::string(kNotWorkTimeText));
     return session;
 }

@@ -38,6 +38,10 @@ using SessionUser = httputil::SessionLookup;
 /// gone, "非工作时间不允许操作" outside the user's working windows, and Redis or database failures.
 SessionUser DoCheckSession(const Context& ctx);
 
+/// The session half of DoCheckSession, which needs no database: the user and session of the
+/// cookie `vantoqsession`, with the same refusals for a missing cookie or a gone session.
+SessionUser CheckSessionCookie(const Context& ctx);
+
 /// GetSessionSuitID: the `suit_id` saved at login. Throws Error "无效的会话，请重新登录" without the
 /// cookie, "redis: nil" when the session or field is missing.
 std::string GetSessionSuitID(const Context& ctx);
