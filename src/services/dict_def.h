@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "zucommon/util/json_fwd.h"
+
 // The list and picker types are named only: the dictionaries' own files, one line a handler,
 // need neither them nor the JSON they carry.
 namespace httpsrv::vantoq::httpbase {
