@@ -214,6 +214,7 @@ struct Engine::Impl {
                                    const std::string& remote);
     void Spawn(asio::io_context& target, Socket socket, std::string already_read);
     asio::awaitable<void> DiscardInput(Socket& socket, ConnectionSlot& slot);
+    asio::awaitable<void> Park(Context& ctx, asio::io_context& loop);
     asio::awaitable<void> ReplyPlain(Socket& socket, ConnectionSlot& slot, http::status status,
                                      std::string_view method, std::string_view target,
                                      const std::string& client_ip, bool log_entry = true);
@@ -340,6 +341,31 @@ asio::awaitable<void> Engine::Impl::DiscardInput(Socket& socket, ConnectionSlot&
         if (read_ec) break;
         total += n;
     }
+}
+
+// Lets `park` start what the request waits for and suspends the connection until it is
+// over: the network thread goes on with other connections meanwhile.
+asio::awaitable<void> Engine::Impl::Park(Context& ctx, asio::io_context& loop) {
+    // The worker that ran the last request may have gone on with the connection.
+    if (!loop.get_executor().running_in_this_thread()) co_await asio::post(loop, asio::use_awaitable);
+    // The slot is owned by the callback alone: a callback dropped with its loop takes the
+    // suspended connection with it instead of keeping both alive through each other. The
+    // initiation below gets it by plain pointer (it runs before the callback can come, on
+    // this thread), as a lambda that owns anything is copied into a coroutine of Asio's.
+    auto slot = std::make_shared<std::function<void()>>();
+    std::function<void()>* const resume_slot = slot.get();
+    const bool parked = options.park(ctx, loop, [slot = std::move(slot)] {
+        auto resume = std::move(*slot);
+        *slot = nullptr;
+        if (resume) resume();
+    });
+    if (!parked) co_return;
+    co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
+        [resume_slot](auto handler) {
+            auto owned = std::make_shared<decltype(handler)>(std::move(handler));
+            *resume_slot = [owned] { std::move (*owned)(); };
+        },
+        asio::use_awaitable);
 }
 
 // Sends the pieces as the socket takes them: file ranges with sendfile, memory
@@ -627,6 +653,7 @@ asio::awaitable<bool> Engine::Impl::Exchange(Socket& socket, beast::flat_buffer&
     Context ctx = MakeContext(std::move(req), remote);
     ctx.SetHttpLogger(log.get());
     auto run = [&] { RunMiddleware(options.middleware, ctx, dispatch); };
+    if (options.park && ctx.Method() != "OPTIONS") co_await Park(ctx, socket.get_executor().context());
     if (RunsInline(ctx)) {
         run();
     } else if (options.run_on_file_pool && options.run_on_file_pool(ctx)) {

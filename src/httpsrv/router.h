@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -7,6 +8,10 @@
 #include "httpsrv/context.h"
 #include "httpsrv/middleware.h"
 #include "httpsrv/route_table.h"
+
+namespace boost::asio {
+class io_context;
+}
 
 namespace httpsrv {
 
@@ -65,6 +70,13 @@ public:
     /// EngineOptions::run_on_file_pool: they never wait behind handlers blocked on Redis
     /// or the database. GET and HEAD outside "/admin/", whose cookie refresh needs Redis.
     static bool RunsOnFilePool(const Context& ctx);
+    /// The session cookie the dispatch renews for the request (under "/vantoq/" and
+    /// "/admin/"), empty when none.
+    static std::string_view RefreshedCookie(const Context& ctx);
+    /// For EngineOptions::park: that renewal, started on the network thread's own Redis
+    /// connection, so that the request waits for Redis without holding a thread; the
+    /// dispatch then takes its outcome.
+    static bool ParkForSession(Context& ctx, boost::asio::io_context& loop, std::function<void()> resume);
 
 private:
     void DispatchPost(Context& ctx, const std::string& path) const;
