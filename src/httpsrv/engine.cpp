@@ -16,10 +16,12 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <future>
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -181,6 +183,43 @@ unsigned DefaultSpinners() {
     return 0;
 }
 
+// How each path's handler ran lately, so that short ones run on the thread that read the
+// request instead of being handed to a worker: a path is short after a run of short
+// handler calls in a row. Paths share slots by hash (a collision only mixes two paths'
+// counts); races between threads lose a count, no more.
+class HandlerTimes {
+public:
+    // A call this short counts towards running on the network thread...
+    static constexpr auto kShort = std::chrono::microseconds(250);
+    // ...one this long sends the path back to the pool at once; in between, it takes a few
+    // short calls back, so that a handler mostly in between ends up on the pool.
+    static constexpr auto kLong = std::chrono::milliseconds(1);
+    static constexpr uint32_t kShortRuns = 16;
+
+    bool IsShort(std::string_view path) const {
+        return slots_[Index(path)].load(std::memory_order_relaxed) >= kShortRuns;
+    }
+
+    void Add(std::string_view path, Clock::duration took) {
+        std::atomic<uint32_t>& streak = slots_[Index(path)];
+        const uint32_t now = streak.load(std::memory_order_relaxed);
+        uint32_t next = 0;
+        if (took <= kShort) {
+            next = std::min(now + 1, 4 * kShortRuns);
+        } else if (took < kLong) {
+            next = now > 4 ? now - 4 : 0;
+        }
+        streak.store(next, std::memory_order_relaxed);
+    }
+
+private:
+    static constexpr size_t kSlots = 1024;
+    static size_t Index(std::string_view path) {
+        return std::hash<std::string_view>{}(path.substr(0, path.find('?'))) % kSlots;
+    }
+    std::atomic<uint32_t> slots_[kSlots] = {};
+};
+
 }  // namespace
 
 struct Engine::Impl {
@@ -256,6 +295,7 @@ struct Engine::Impl {
     std::vector<std::unique_ptr<tcp::acceptor>> acceptors;
     WorkerPool pool;
     WorkerPool file_pool;
+    HandlerTimes handler_times;
 };
 
 void Engine::Impl::RequestDone() {
@@ -659,7 +699,16 @@ asio::awaitable<bool> Engine::Impl::Exchange(Socket& socket, beast::flat_buffer&
     } else if (options.run_on_file_pool && options.run_on_file_pool(ctx)) {
         co_await OnPool(file_pool, run);
     } else {
-        co_await OnPool(pool, run);
+        auto timed = [&] {
+            const auto started = Clock::now();
+            run();
+            handler_times.Add(target, Clock::now() - started);
+        };
+        if (options.short_handlers_inline && handler_times.IsShort(target)) {
+            timed();
+        } else {
+            co_await OnPool(pool, timed);
+        }
     }
 
     int status = ctx.Status();

@@ -71,6 +71,11 @@ struct EngineOptions {
     /// calls `resume` once, on that thread and never from inside the call, when it is over.
     /// The request then goes on as `run_inline` and the pools decide.
     std::function<bool(Context&, boost::asio::io_context&, std::function<void()> resume)> park;
+    /// Requests bound for the worker pool run on the thread that read them, without a
+    /// hand-off, while their path's handler has lately been short (well under a
+    /// millisecond, learnt from its runs); a run that takes long sends the path back to
+    /// the pool at once.
+    bool short_handlers_inline = true;
     /// Requests for which this is true run on a small pool of their own, so that they
     /// never wait behind handlers blocked on Redis or the database (static files).
     std::function<bool(const Context&)> run_on_file_pool;
