@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # A gated request with a session in Redis: POST /vantoq/bench.gated through ping_server's
-# real router (the cookie renewal) and the gate's session look-up on the worker pool,
-# against the Go peer making the same Redis commands per request (MGET of the index,
-# EXISTS, the two EXPIREs in one round trip; the gate takes the renewal's finding), and
-# the Go peer making the calls our server made before (six round trips: the EXPIREs one
-# by one, the gate's own MGET and EXISTS). One redis-server for all, the peers
-# interleaved over ROUNDS rounds (default 3), medians reported.
+# real router (the cookie renewal, waiting for Redis on the network thread) and the gate's
+# session look-up on the pooled route, against the Go peer making the same Redis commands
+# per request (MGET of the index, EXISTS, the two EXPIREs in one round trip; the gate takes
+# the renewal's finding), and the Go peer making the calls our server made before (six
+# round trips: the EXPIREs one by one, the gate's own MGET and EXISTS). One redis-server
+# for all, the peers interleaved over ROUNDS rounds (default 3), medians reported.
 # Needs wrk, redis-server and go; builds build-bench/ if missing. With
 # PING_SERVER_BEFORE=<another build's ping_server> that build is measured beside this one.
 # Usage: bash bench/wrk_gated.sh [seconds]
@@ -81,7 +81,7 @@ done
 
 add_peer "Go net/http + RESP client, same Redis calls" "http://127.0.0.1:$go_port/vantoq/bench.gated" "$work/gated.lua"
 add_peer "Go, the calls our server made before (6 round trips)" "http://127.0.0.1:$go_old_port/vantoq/bench.gated" "$work/gated.lua"
-add_peer "ping_server: renewal parked on the network thread, gate on the worker pool" "http://127.0.0.1:$ours_port/vantoq/bench.gated" "$work/gated.lua"
+add_peer "ping_server: renewal parked on the network thread, then the gate (pooled route)" "http://127.0.0.1:$ours_port/vantoq/bench.gated" "$work/gated.lua"
 if [ -n "$before_bin" ]; then
   add_peer "before: ping_server (PING_SERVER_BEFORE)" "http://127.0.0.1:$before_port/vantoq/bench.gated" "$work/gated.lua"
 fi

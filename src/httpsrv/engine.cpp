@@ -43,6 +43,7 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include "common/dbutil/blocking_calls.h"
 #include "httpsrv/engine_request.h"
 #include "httpsrv/httputil/http_log.h"
 #include "httpsrv/worker_pool.h"
@@ -191,8 +192,9 @@ class HandlerTimes {
 public:
     // A call this short counts towards running on the network thread...
     static constexpr auto kShort = std::chrono::microseconds(250);
-    // ...one this long sends the path back to the pool at once; in between, it takes a few
-    // short calls back, so that a handler mostly in between ends up on the pool.
+    // ...one this long, or one that waited on the database or Redis however briefly, sends
+    // the path back to the pool at once; in between, it takes a few short calls back, so
+    // that a handler mostly in between ends up on the pool.
     static constexpr auto kLong = std::chrono::milliseconds(1);
     static constexpr uint32_t kShortRuns = 16;
 
@@ -200,13 +202,13 @@ public:
         return slots_[Index(path)].load(std::memory_order_relaxed) >= kShortRuns;
     }
 
-    void Add(std::string_view path, Clock::duration took) {
+    void Add(std::string_view path, Clock::duration took, bool waited_on_a_server) {
         std::atomic<uint32_t>& streak = slots_[Index(path)];
         const uint32_t now = streak.load(std::memory_order_relaxed);
-        uint32_t next = 0;
-        if (took <= kShort) {
+        uint32_t next = 0;  // a long call, or one that waited on a server
+        if (!waited_on_a_server && took <= kShort) {
             next = std::min(now + 1, 4 * kShortRuns);
-        } else if (took < kLong) {
+        } else if (!waited_on_a_server && took < kLong) {
             next = now > 4 ? now - 4 : 0;
         }
         streak.store(next, std::memory_order_relaxed);
@@ -392,6 +394,7 @@ asio::awaitable<void> Engine::Impl::Park(Context& ctx, asio::io_context& loop) {
     // suspended connection with it instead of keeping both alive through each other. The
     // initiation below gets it by plain pointer (it runs before the callback can come, on
     // this thread), as a lambda that owns anything is copied into a coroutine of Asio's.
+    const auto parked_at = std::chrono::steady_clock::now();
     auto slot = std::make_shared<std::function<void()>>();
     std::function<void()>* const resume_slot = slot.get();
     const bool parked = options.park(ctx, loop, [slot = std::move(slot)] {
@@ -400,6 +403,7 @@ asio::awaitable<void> Engine::Impl::Park(Context& ctx, asio::io_context& loop) {
         if (resume) resume();
     });
     if (!parked) co_return;
+    ctx.SetValue(std::string(kParkedSinceValue), parked_at);
     co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
         [resume_slot](auto handler) {
             auto owned = std::make_shared<decltype(handler)>(std::move(handler));
@@ -701,8 +705,9 @@ asio::awaitable<bool> Engine::Impl::Exchange(Socket& socket, beast::flat_buffer&
     } else {
         auto timed = [&] {
             const auto started = Clock::now();
+            const auto calls = common::dbutil::BlockingCalls();
             run();
-            handler_times.Add(target, Clock::now() - started);
+            handler_times.Add(target, Clock::now() - started, common::dbutil::BlockingCalls() != calls);
         };
         if (options.short_handlers_inline && handler_times.IsShort(target)) {
             timed();

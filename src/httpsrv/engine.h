@@ -72,9 +72,9 @@ struct EngineOptions {
     /// The request then goes on as `run_inline` and the pools decide.
     std::function<bool(Context&, boost::asio::io_context&, std::function<void()> resume)> park;
     /// Requests bound for the worker pool run on the thread that read them, without a
-    /// hand-off, while their path's handler has lately been short (well under a
-    /// millisecond, learnt from its runs); a run that takes long sends the path back to
-    /// the pool at once.
+    /// hand-off, while their path's handler has lately been short: a run of calls of well
+    /// under a millisecond that waited on no database or Redis call (learnt on the pool).
+    /// A call that takes long or waits on one sends the path back to the pool at once.
     bool short_handlers_inline = true;
     /// Requests for which this is true run on a small pool of their own, so that they
     /// never wait behind handlers blocked on Redis or the database (static files).

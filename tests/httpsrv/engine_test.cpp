@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "common/dbutil/blocking_calls.h"
 #include "httpsrv/httputil/http_log.h"
 #include "httpsrv/httputil/reply.h"
 #include "support/http_client.h"
@@ -77,11 +78,17 @@ void Sometimes(Context& ctx) {
     std::this_thread::sleep_for(std::chrono::milliseconds(sometimes_ms.load()));
     httputil::JsonReplySuccess(ctx, "done");
 }
+// The same, as a handler that asks the database something quick each time.
+void AsksTheDatabase(Context& ctx) {
+    common::dbutil::CountBlockingCall();
+    Sometimes(ctx);
+}
 
 void Route(Context& ctx) {
     static const std::map<std::string, HandlerFunc, std::less<>> routes = {
-        {"/ping", Ping}, {"/panic", Panics}, {"/big", BigText}, {"/vantoq/goods.list", BigList},
-        {"/echo", Echo}, {"/slow", Slow},    {"/huge", Huge},   {"/sometimes", Sometimes}};
+        {"/ping", Ping},           {"/panic", Panics}, {"/big", BigText}, {"/vantoq/goods.list", BigList},
+        {"/echo", Echo},           {"/slow", Slow},    {"/huge", Huge},   {"/sometimes", Sometimes},
+        {"/asks", AsksTheDatabase}};
     const auto it = routes.find(ctx.Path());
     if (it == routes.end()) return httputil::JsonReply404(ctx);
     httputil::RunHandler(it->second, ctx);
@@ -462,14 +469,11 @@ TEST_F(EngineTest, ShortHandlersRunOnTheReadingThreadUntilOneTakesLong) {
     EngineOptions options;
     options.worker_threads = 2;
     SmallEngine small(options, dir_);  // one network thread
-    HttpClient client("127.0.0.1", small.port);
-    for (int i = 0; i < 40; ++i)
-        ASSERT_EQ(client.Post("/sometimes", "").status, 200);
-    // How long a ping on another connection takes while a slow run of the path is under way.
-    auto ping_during_slow_run = [&] {
+    // How long a ping on another connection takes while a slow run of `path` is under way.
+    auto ping_during_slow_run = [&](const std::string& path) {
         sometimes_ms = 400;
-        auto slow = std::async(std::launch::async, [port = small.port] {
-            return HttpClient("127.0.0.1", port).Post("/sometimes", "");
+        auto slow = std::async(std::launch::async, [&, port = small.port] {
+            return HttpClient("127.0.0.1", port).Post(path, "");
         });
         while (small.engine->ActiveRequests() == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -481,9 +485,17 @@ TEST_F(EngineTest, ShortHandlersRunOnTheReadingThreadUntilOneTakesLong) {
         sometimes_ms = 0;
         return took;
     };
-    EXPECT_GE(ping_during_slow_run(), std::chrono::milliseconds(250))
+    HttpClient client("127.0.0.1", small.port);
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_EQ(client.Post("/sometimes", "").status, 200);
+        ASSERT_EQ(client.Post("/asks", "").status, 200);
+    }
+    EXPECT_GE(ping_during_slow_run("/sometimes"), std::chrono::milliseconds(250))
         << "the short path ran on the network thread";
-    EXPECT_LT(ping_during_slow_run(), std::chrono::milliseconds(250)) << "the slow run sent it to the pool";
+    EXPECT_LT(ping_during_slow_run("/sometimes"), std::chrono::milliseconds(250))
+        << "the slow run sent it to the pool";
+    // A handler that waits on a server, however briefly, never runs on the network thread.
+    EXPECT_LT(ping_during_slow_run("/asks"), std::chrono::milliseconds(250));
 }
 
 }  // namespace

@@ -329,6 +329,7 @@ TEST_F(RouterSessionTest, RedisDownOrStuckGivesAClearErrorAndServingRecovers) {
 // a request sees the same answers as with the renewal on the worker.
 TEST_F(RouterSessionTest, ParkedRenewalsAnswerAsTheBlockingOnesAndSurviveAnOutage) {
     const std::string key = Login(kS1, "u1");
+    redis_->Command({"EXPIRE", key, "100"});
     Login("1123456789abcdef0123456789abcdef", "u2");
     EngineOptions options;
     options.io_threads = 2;
@@ -363,7 +364,7 @@ TEST_F(RouterSessionTest, ParkedRenewalsAnswerAsTheBlockingOnesAndSurviveAnOutag
         t.join();
     for (int c = 0; c < kClients; ++c)
         EXPECT_EQ(wrong[c], "") << c;
-    EXPECT_EQ(redis_->Command({"TTL", key}).integer, 86400);
+    EXPECT_GE(redis_->Command({"TTL", key}).integer, 86390);
 
     testsupport::HttpClient client("127.0.0.1", port);
     const auto gone = post(client, "/vantoq/whoami", "ffff");

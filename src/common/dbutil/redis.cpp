@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "common/config/config.h"
+#include "common/dbutil/blocking_calls.h"
 #include "zucommon/util/process.h"
 
 namespace common::dbutil {
@@ -77,6 +78,7 @@ RedisReply ToRedisReply(const redisReply& r) {
 namespace {
 
 redisReply* Call(redisContext* c, const std::vector<std::string_view>& args) {
+    CountBlockingCall();
     std::vector<const char*> argv;
     std::vector<size_t> argvlen;
     argv.reserve(args.size());
@@ -168,6 +170,7 @@ struct RedisPool::Impl : std::enable_shared_from_this<RedisPool::Impl> {
             st->error_text = "redis: invalid server address";
             return st;
         }
+        CountBlockingCall();
         redisContext* c = redisConnectWithTimeout(host.c_str(), port, ToTimeval(settings.connect_timeout));
         if (c == nullptr || c->err != 0) {
             st->error_text = "redis: connect: " + Cause(c);
@@ -313,6 +316,7 @@ std::vector<RedisReply> RedisConn::Pipeline(const std::vector<std::vector<std::s
     for (bool retried = false;; retried = true) {
         if (!st.error_text.empty())
             throw RedisError(RedisError::Kind::kConnection, st.error_text, st.error_detail);
+        CountBlockingCall();
         bool sent = true;
         for (const auto& args : commands) {
             if (args.empty()) throw RedisError(RedisError::Kind::kReply, "redis: empty command");

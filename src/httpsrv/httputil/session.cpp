@@ -293,7 +293,8 @@ void SessionStore::ContinueCookieAsync(boost::asio::io_context& loop, std::strin
             out.set_cookie = store.WriteCookie(name, value, 1);
             done(std::move(out), nullptr);
         }
-        // The error of a step, or null with the step's one reply in `reply`.
+        // True, with `done` told, when a step's one command got no answer or was refused
+        // for want of the password.
         bool Failed(AsyncRedisResult& result) {
             std::exception_ptr error = result.error ? result.error : RefusedLookUp(result.replies.front());
             if (!error) return false;
@@ -313,28 +314,29 @@ void SessionStore::ContinueCookieAsync(boost::asio::io_context& loop, std::strin
         conn.Send({}, [steps](AsyncRedisResult&&) { steps->NotFound(); });
         return;
     }
-    conn.Send(
-        {{"GET", IndexKey(steps->redis, cookie_name, cookie_value)}}, [steps](AsyncRedisResult&& named) {
-            if (steps->Failed(named)) return;
-            const auto& reply = named.replies.front();
-            const std::string base = steps->store.KeyBase(steps->redis, steps->name, steps->value);
-            if (reply.type != common::dbutil::RedisReply::Type::kString || !reply.str.starts_with(base + ":"))
-                return steps->NotFound();
-            std::string key = reply.str;
-            steps->conn->Send({{"EXISTS", key}}, [steps, key](AsyncRedisResult&& exists) {
-                if (steps->Failed(exists)) return;
-                if (exists.replies.front().integer != 1) return steps->NotFound();
-                CookieRenewal out;
-                out.found = true;
-                out.set_cookie = steps->store.WriteCookie(steps->name, steps->value, steps->store.Lifetime());
-                out.session = steps->store.LookupOfKey(steps->redis, steps->name, steps->value, key);
-                // Best effort, as the blocking renewal: the cookie goes out either way.
-                steps->conn->Send(steps->store.RenewCommands(steps->redis, steps->name, out.session),
-                                  [steps, out = std::move(out)](AsyncRedisResult&&) mutable {
-                                      steps->done(std::move(out), nullptr);
-                                  });
+    conn.Send({{"GET", IndexKey(steps->redis, cookie_name, cookie_value)}}, [steps](
+                                                                                AsyncRedisResult&& named) {
+        if (steps->Failed(named)) return;
+        const auto& reply = named.replies.front();
+        const std::string base = steps->store.KeyBase(steps->redis, steps->name, steps->value);
+        if (reply.type != common::dbutil::RedisReply::Type::kString || !reply.str.starts_with(base + ":"))
+            return steps->NotFound();
+        std::string key = reply.str;
+        steps->conn->Send({{"EXISTS", key}}, [steps, key](AsyncRedisResult&& exists) {
+            if (steps->Failed(exists)) return;
+            if (exists.replies.front().integer != 1) return steps->NotFound();
+            CookieRenewal out;
+            out.found = true;
+            out.set_cookie = steps->store.WriteCookie(steps->name, steps->value, steps->store.Lifetime());
+            out.session = steps->store.LookupOfKey(steps->redis, steps->name, steps->value, key);
+            // Best effort, as the blocking renewal: the cookie goes out either way. The
+            // commands are made before `out` moves into the callback.
+            auto renew = steps->store.RenewCommands(steps->redis, steps->name, out.session);
+            steps->conn->Send(std::move(renew), [steps, out = std::move(out)](AsyncRedisResult&&) mutable {
+                steps->done(std::move(out), nullptr);
             });
         });
+    });
 }
 
 std::vector<std::vector<std::string>> SessionStore::RenewCommands(const RedisSettings& redis,
