@@ -90,6 +90,8 @@ int main(int argc, char** argv) {
         try {
             const char* id = std::getenv("PING_SESSION");
             SetUpGatedRoute(redis, id != nullptr && *id != '\0' ? id : "benchsession");
+            // The renewal waits for Redis on the network thread, as in the server.
+            options.park = &httpsrv::Router::ParkForSession;
         } catch (const std::exception& e) {
             std::fprintf(stderr, "session: %s\n", e.what());
             return 1;

@@ -16,10 +16,12 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <future>
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -41,6 +43,7 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include "common/dbutil/blocking_calls.h"
 #include "httpsrv/engine_request.h"
 #include "httpsrv/httputil/http_log.h"
 #include "httpsrv/worker_pool.h"
@@ -180,6 +183,44 @@ unsigned DefaultSpinners() {
     return 0;
 }
 
+// How each path's handler ran lately, so that short ones run on the thread that read the
+// request instead of being handed to a worker: a path is short after a run of short
+// handler calls in a row. Paths share slots by hash (a collision only mixes two paths'
+// counts); races between threads lose a count, no more.
+class HandlerTimes {
+public:
+    // A call this short counts towards running on the network thread...
+    static constexpr auto kShort = std::chrono::microseconds(250);
+    // ...one this long, or one that waited on the database or Redis however briefly, sends
+    // the path back to the pool at once; in between, it takes a few short calls back, so
+    // that a handler mostly in between ends up on the pool.
+    static constexpr auto kLong = std::chrono::milliseconds(1);
+    static constexpr uint32_t kShortRuns = 16;
+
+    bool IsShort(std::string_view path) const {
+        return slots_[Index(path)].load(std::memory_order_relaxed) >= kShortRuns;
+    }
+
+    void Add(std::string_view path, Clock::duration took, bool waited_on_a_server) {
+        std::atomic<uint32_t>& streak = slots_[Index(path)];
+        const uint32_t now = streak.load(std::memory_order_relaxed);
+        uint32_t next = 0;  // a long call, or one that waited on a server
+        if (!waited_on_a_server && took <= kShort) {
+            next = std::min(now + 1, 4 * kShortRuns);
+        } else if (!waited_on_a_server && took < kLong) {
+            next = now > 4 ? now - 4 : 0;
+        }
+        streak.store(next, std::memory_order_relaxed);
+    }
+
+private:
+    static constexpr size_t kSlots = 1024;
+    static size_t Index(std::string_view path) {
+        return std::hash<std::string_view>{}(path.substr(0, path.find('?'))) % kSlots;
+    }
+    std::atomic<uint32_t> slots_[kSlots] = {};
+};
+
 }  // namespace
 
 struct Engine::Impl {
@@ -213,6 +254,7 @@ struct Engine::Impl {
                                    const std::string& remote);
     void Spawn(asio::io_context& target, Socket socket, std::string already_read);
     asio::awaitable<void> DiscardInput(Socket& socket, ConnectionSlot& slot);
+    asio::awaitable<void> Park(Context& ctx, asio::io_context& loop);
     asio::awaitable<void> ReplyPlain(Socket& socket, ConnectionSlot& slot, http::status status,
                                      std::string_view method, std::string_view target,
                                      const std::string& client_ip, bool log_entry = true);
@@ -256,6 +298,7 @@ struct Engine::Impl {
     std::vector<std::unique_ptr<tcp::acceptor>> acceptors;
     WorkerPool pool;
     WorkerPool file_pool;
+    HandlerTimes handler_times;
 };
 
 void Engine::Impl::RequestDone() {
@@ -392,6 +435,33 @@ asio::awaitable<void> Engine::Impl::DiscardInput(Socket& socket, ConnectionSlot&
         if (read_ec) break;
         total += n;
     }
+}
+
+// Lets `park` start what the request waits for and suspends the connection until it is
+// over: the network thread goes on with other connections meanwhile.
+asio::awaitable<void> Engine::Impl::Park(Context& ctx, asio::io_context& loop) {
+    // The worker that ran the last request may have gone on with the connection.
+    if (!loop.get_executor().running_in_this_thread()) co_await asio::post(loop, asio::use_awaitable);
+    // The slot is owned by the callback alone: a callback dropped with its loop takes the
+    // suspended connection with it instead of keeping both alive through each other. The
+    // initiation below gets it by plain pointer (it runs before the callback can come, on
+    // this thread), as a lambda that owns anything is copied into a coroutine of Asio's.
+    const auto parked_at = std::chrono::steady_clock::now();
+    auto slot = std::make_shared<std::function<void()>>();
+    std::function<void()>* const resume_slot = slot.get();
+    const bool parked = options.park(ctx, loop, [slot = std::move(slot)] {
+        auto resume = std::move(*slot);
+        *slot = nullptr;
+        if (resume) resume();
+    });
+    if (!parked) co_return;
+    ctx.SetValue(std::string(kParkedSinceValue), parked_at);
+    co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
+        [resume_slot](auto handler) {
+            auto owned = std::make_shared<decltype(handler)>(std::move(handler));
+            *resume_slot = [owned] { std::move (*owned)(); };
+        },
+        asio::use_awaitable);
 }
 
 // Sends the pieces as the socket takes them: file ranges with sendfile, memory
@@ -696,12 +766,23 @@ asio::awaitable<bool> Engine::Impl::Exchange(Socket& socket, beast::flat_buffer&
     Context ctx = MakeContext(std::move(req), remote);
     ctx.SetHttpLogger(log.get());
     auto run = [&] { RunMiddleware(options.middleware, ctx, dispatch); };
+    if (options.park && ctx.Method() != "OPTIONS") co_await Park(ctx, socket.get_executor().context());
     if (RunsInline(ctx)) {
         run();
     } else if (options.run_on_file_pool && options.run_on_file_pool(ctx)) {
         co_await OnPool(file_pool, run);
     } else {
-        co_await OnPool(pool, run);
+        auto timed = [&] {
+            const auto started = Clock::now();
+            const auto calls = common::dbutil::BlockingCalls();
+            run();
+            handler_times.Add(target, Clock::now() - started, common::dbutil::BlockingCalls() != calls);
+        };
+        if (options.short_handlers_inline && handler_times.IsShort(target)) {
+            timed();
+        } else {
+            co_await OnPool(pool, timed);
+        }
     }
 
     int status = ctx.Status();

@@ -14,6 +14,10 @@ namespace common::config {
 struct Config;
 }  // namespace common::config
 
+namespace boost::asio {
+class io_context;
+}  // namespace boost::asio
+
 namespace httpsrv {
 
 namespace httputil {
@@ -74,6 +78,17 @@ struct EngineOptions {
     /// Requests for which this is true run on the network thread instead of the worker
     /// pool: only for handlers that never block (the built-in ping, fixed replies).
     std::function<bool(const Context&)> run_inline;
+    /// Work a request waits for on the network before its handler runs, without holding a
+    /// thread (the session cookie's renewal in Redis). Called on the request's network
+    /// thread with that thread's event loop: false when the request needs nothing, else it
+    /// calls `resume` once, on that thread and never from inside the call, when it is over.
+    /// The request then goes on as `run_inline` and the pools decide.
+    std::function<bool(Context&, boost::asio::io_context&, std::function<void()> resume)> park;
+    /// Requests bound for the worker pool run on the thread that read them, without a
+    /// hand-off, while their path's handler has lately been short: a run of calls of well
+    /// under a millisecond that waited on no database or Redis call (learnt on the pool).
+    /// A call that takes long or waits on one sends the path back to the pool at once.
+    bool short_handlers_inline = true;
     /// Requests for which this is true run on a small pool of their own, so that they
     /// never wait behind handlers blocked on Redis or the database (static files).
     std::function<bool(const Context&)> run_on_file_pool;

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <any>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -154,7 +155,12 @@ std::string GzipCompress(std::string_view data, int level) {
 }
 
 void RunMiddleware(const MiddlewareOptions& options, Context& ctx, const Dispatch& dispatch) {
-    const auto start = std::chrono::steady_clock::now();
+    auto start = std::chrono::steady_clock::now();
+    // The session renewal waited on the network before the chain; it was part of the
+    // request's time when it ran inside the dispatch, and still is.
+    if (const std::any* parked = ctx.Value(kParkedSinceValue)) {
+        if (const auto* since = std::any_cast<std::chrono::steady_clock::time_point>(parked)) start = *since;
+    }
     Recover(options, ctx, [&] {
         const bool gzip = options.gzip && RequestAllowsGzip(ctx);
         CrossOrigin(options, ctx, [&] {

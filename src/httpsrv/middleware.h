@@ -24,6 +24,10 @@ struct MiddlewareOptions {
 /// Routes a request once the middleware has run (the router).
 using Dispatch = std::function<void(Context&)>;
 
+/// The request value (a std::chrono::steady_clock::time_point) of when a request began to
+/// wait for work done before the chain (the engine's park): its access entry counts from then.
+inline constexpr std::string_view kParkedSinceValue = "httpsrv.parked_since";
+
 /// Runs the chain around `dispatch`, in this order: access log (to ctx.HttpLogger()),
 /// recovery, gzip (when on), cross-origin (an OPTIONS request stops here with 204),
 /// recovery. A recovery step answers an escaping exception with HTTP 500 and an empty

@@ -166,6 +166,23 @@ bool Router::RunsInline(const Context& ctx) {
     return path == "/ping" || path == "/ping2";
 }
 
+std::string_view Router::RefreshedCookie(const Context& ctx) {
+    if (ctx.Method() == "POST") {
+        const std::string path = RoutePath(ctx);
+        if (StartsWith(path, "/vantoq/")) return httputil::kSessionCookie;
+        if (StartsWith(path, "/admin/")) return httputil::kAdminSessionCookie;
+    } else if ((ctx.Method() == "GET" || ctx.Method() == "HEAD") && StartsWith(ctx.Path(), "/admin/")) {
+        return httputil::kAdminSessionCookie;
+    }
+    return {};
+}
+
+bool Router::ParkForSession(Context& ctx, boost::asio::io_context& loop, std::function<void()> resume) {
+    const std::string_view cookie = RefreshedCookie(ctx);
+    if (cookie.empty()) return false;
+    return httputil::ContinueCookieAsync(ctx, cookie, loop, std::move(resume));
+}
+
 void Router::Dispatch(Context& ctx) const {
     if (ctx.Method() == "POST") {
         DispatchPost(ctx, RoutePath(ctx));
@@ -181,8 +198,7 @@ void Router::Dispatch(Context& ctx) const {
 }
 
 void Router::DispatchPost(Context& ctx, const std::string& path) const {
-    if (StartsWith(path, "/vantoq/")) RefreshCookie(ctx, httputil::kSessionCookie);
-    if (StartsWith(path, "/admin/")) RefreshCookie(ctx, httputil::kAdminSessionCookie);
+    if (const std::string_view cookie = RefreshedCookie(ctx); !cookie.empty()) RefreshCookie(ctx, cookie);
     const auto it = post_.find(path);
     if (it == post_.end()) {
         httputil::JsonReply404(ctx);
@@ -192,7 +208,7 @@ void Router::DispatchPost(Context& ctx, const std::string& path) const {
 }
 
 void Router::DispatchGet(Context& ctx, const std::string& path) const {
-    if (StartsWith(path, "/admin/")) RefreshCookie(ctx, httputil::kAdminSessionCookie);
+    if (const std::string_view cookie = RefreshedCookie(ctx); !cookie.empty()) RefreshCookie(ctx, cookie);
     if (const auto it = get_.find(path); it != get_.end()) {
         // HEAD is answered for files only; the GET table's endpoints keep it unrouted.
         if (ctx.Method() == "HEAD") {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -8,6 +9,10 @@
 #include "httpsrv/context.h"
 #include "httpsrv/middleware.h"
 #include "httpsrv/route_table.h"
+
+namespace boost::asio {
+class io_context;
+}
 
 namespace httpsrv {
 
@@ -66,6 +71,13 @@ public:
     /// EngineOptions::run_on_file_pool: they never wait behind handlers blocked on Redis
     /// or the database. GET and HEAD outside "/admin/", whose cookie refresh needs Redis.
     static bool RunsOnFilePool(const Context& ctx);
+    /// The session cookie the dispatch renews for the request (under "/vantoq/" and
+    /// "/admin/"), empty when none.
+    static std::string_view RefreshedCookie(const Context& ctx);
+    /// For EngineOptions::park: that renewal, started on the network thread's own Redis
+    /// connection, so that the request waits for Redis without holding a thread; the
+    /// dispatch then takes its outcome.
+    static bool ParkForSession(Context& ctx, boost::asio::io_context& loop, std::function<void()> resume);
 
     /// For EngineOptions::admit_upload: an upload is read only for a POST route guarded by
     /// the session and with the live session of its cookie (the gate's session check; the

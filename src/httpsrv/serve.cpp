@@ -340,6 +340,7 @@ void Serve(ServeOptions options) {
     EngineOptions engine_options = EngineOptionsFromConfig(config);
     engine_options.run_inline = &Router::RunsInline;
     engine_options.run_on_file_pool = &Router::RunsOnFilePool;
+    engine_options.park = &Router::ParkForSession;
     engine_options.http_log = http_log;
     const auto router = MakeRouter(options.routes);
     engine_options.admit_upload = [router](Context& head) { return router->AdmitsUpload(head); };

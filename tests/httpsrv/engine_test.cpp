@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/dbutil/blocking_calls.h"
 #include "httpsrv/httputil/http_log.h"
 #include "httpsrv/httputil/reply.h"
 #include "support/http_client.h"
@@ -73,10 +74,23 @@ void Slow(Context& ctx) {
     httputil::JsonReplySuccess(ctx, "slow");
 }
 
+// Short unless the test asks it to take a while.
+std::atomic<int> sometimes_ms{0};
+void Sometimes(Context& ctx) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(sometimes_ms.load()));
+    httputil::JsonReplySuccess(ctx, "done");
+}
+// The same, as a handler that asks the database something quick each time.
+void AsksTheDatabase(Context& ctx) {
+    common::dbutil::CountBlockingCall();
+    Sometimes(ctx);
+}
+
 void Route(Context& ctx) {
     static const std::map<std::string, HandlerFunc, std::less<>> routes = {
-        {"/ping", Ping}, {"/panic", Panics}, {"/big", BigText}, {"/vantoq/goods.list", BigList},
-        {"/echo", Echo}, {"/slow", Slow},    {"/huge", Huge}};
+        {"/ping", Ping},           {"/panic", Panics}, {"/big", BigText}, {"/vantoq/goods.list", BigList},
+        {"/echo", Echo},           {"/slow", Slow},    {"/huge", Huge},   {"/sometimes", Sometimes},
+        {"/asks", AsksTheDatabase}};
     const auto it = routes.find(ctx.Path());
     if (it == routes.end()) return httputil::JsonReply404(ctx);
     httputil::RunHandler(it->second, ctx);
@@ -526,6 +540,42 @@ TEST_F(EngineTest, FilePoolRequestsDoNotWaitBehindBlockedHandlers) {
     EXPECT_EQ(blocked.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
     gate_.Open();
     EXPECT_EQ(blocked.get().body, R"({"data":"slow","errcode":0})");
+}
+
+// A path whose handler has been short runs on the thread that read the request; one run
+// that takes long sends the path back to the worker pool, where a slow run no longer holds
+// up the other connections of its network thread.
+TEST_F(EngineTest, ShortHandlersRunOnTheReadingThreadUntilOneTakesLong) {
+    EngineOptions options;
+    options.worker_threads = 2;
+    SmallEngine small(options, dir_);  // one network thread
+    // How long a ping on another connection takes while a slow run of `path` is under way.
+    auto ping_during_slow_run = [&](const std::string& path) {
+        sometimes_ms = 400;
+        auto slow = std::async(std::launch::async, [&, port = small.port] {
+            return HttpClient("127.0.0.1", port).Post(path, "");
+        });
+        while (small.engine->ActiveRequests() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(HttpClient("127.0.0.1", small.port).Post("/ping", "").status, 200);
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_EQ(slow.get().status, 200);
+        sometimes_ms = 0;
+        return took;
+    };
+    HttpClient client("127.0.0.1", small.port);
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_EQ(client.Post("/sometimes", "").status, 200);
+        ASSERT_EQ(client.Post("/asks", "").status, 200);
+    }
+    EXPECT_GE(ping_during_slow_run("/sometimes"), std::chrono::milliseconds(250))
+        << "the short path ran on the network thread";
+    EXPECT_LT(ping_during_slow_run("/sometimes"), std::chrono::milliseconds(250))
+        << "the slow run sent it to the pool";
+    // A handler that waits on a server, however briefly, never runs on the network thread.
+    EXPECT_LT(ping_during_slow_run("/asks"), std::chrono::milliseconds(250));
 }
 
 }  // namespace

@@ -7,15 +7,18 @@
 #include <filesystem>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/config/config.h"
 #include "common/dbutil/redis.h"
+#include "httpsrv/engine.h"
 #include "httpsrv/httputil/reply.h"
 #include "httpsrv/httputil/session.h"
 #include "httpsrv/httputil/session_context.h"
 #include "httpsrv/resource_bundle.h"
 #include "support/bundle.h"
+#include "support/http_client.h"
 #include "support/redis_server.h"
 #include "support/temp_folder.h"
 
@@ -354,6 +357,64 @@ TEST_F(RouterSessionTest, AdmitsUploadsOnlyToSessionRoutesWithALiveSession) {
         EXPECT_EQ(head.Status(), c.status) << c.name;
         EXPECT_EQ(head.ReplyBody(), c.body) << c.name;
     }
+}
+
+// Through the engine the renewal waits for Redis on the network threads: many requests
+// parked at once on two network threads each get their own session, and while Redis is away
+// a request sees the same answers as with the renewal on the worker.
+TEST_F(RouterSessionTest, ParkedRenewalsAnswerAsTheBlockingOnesAndSurviveAnOutage) {
+    const std::string key = Login(kS1, "u1");
+    redis_->Command({"EXPIRE", key, "100"});
+    Login("1123456789abcdef0123456789abcdef", "u2");
+    EngineOptions options;
+    options.io_threads = 2;
+    options.worker_threads = 4;
+    options.http_log_dir = dir_.path() + "/logs";
+    options.park = &Router::ParkForSession;
+    Engine engine(options, [this](Context& ctx) { router_.Dispatch(ctx); });
+    const uint16_t port = engine.Listen("127.0.0.1:0");
+    engine.Start();
+    auto post = [port](testsupport::HttpClient& client, const std::string& target, const std::string& id) {
+        return client.Post(target, "{}", {{"Cookie", "vantoqsession=" + id}});
+    };
+
+    constexpr int kClients = 32;
+    constexpr int kRequests = 20;
+    std::vector<std::string> wrong(kClients);
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([&, c] {
+            testsupport::HttpClient client("127.0.0.1", port);
+            const bool second = c % 2 == 1;
+            const std::string id = second ? "1123456789abcdef0123456789abcdef" : kS1;
+            const std::string want = second ? R"({"data":"u2","errcode":0})" : R"({"data":"u1","errcode":0})";
+            for (int i = 0; i < kRequests && wrong[c].empty(); ++i) {
+                const auto res = post(client, "/vantoq/whoami", id);
+                if (res.body != want || res.Header("Set-Cookie").find("Max-Age=86400") == std::string::npos)
+                    wrong[c] = res.body + " " + res.Header("Set-Cookie");
+            }
+        });
+    }
+    for (auto& t : clients)
+        t.join();
+    for (int c = 0; c < kClients; ++c)
+        EXPECT_EQ(wrong[c], "") << c;
+    EXPECT_GE(redis_->Command({"TTL", key}).integer, 86390);
+
+    testsupport::HttpClient client("127.0.0.1", port);
+    const auto gone = post(client, "/vantoq/whoami", "ffff");
+    EXPECT_EQ(gone.body, R"({"data":"","errcode":0})");
+    EXPECT_EQ(gone.Header("Set-Cookie"), "vantoqsession=ffff; Path=/; Max-Age=1; SameSite=Strict");
+
+    redis_->Stop();
+    const auto failed = post(client, "/vantoq/whoami", kS1);
+    EXPECT_NE(failed.body.find(R"("errcode":500,"errmsg":"redis: )"), std::string::npos) << failed.body;
+    EXPECT_EQ(failed.Header("Set-Cookie"), "");
+    EXPECT_EQ(post(client, "/vantoq/goods.list", kS1).body, R"({"data":"goods","errcode":0})");
+    redis_->Start();
+    Login(kS1, "u1");
+    EXPECT_EQ(post(client, "/vantoq/whoami", kS1).body, R"({"data":"u1","errcode":0})");
+    engine.Drain(std::chrono::seconds(1));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <random>
 #include <thread>
 
+#include "common/dbutil/blocking_calls.h"
 #include "common/dbutil/dialect.h"
 #include "common/dbutil/text_util.h"
 #include "sqlserver2008/dialect.h"
@@ -442,6 +443,7 @@ std::unique_ptr<Conn> OdbcDb::Impl::Connect() {
                           0);
     }
     std::string cs = options_.connection_string;
+    CountBlockingCall();
     const SQLRETURN rc =
         SQLDriverConnect(conn->dbc, nullptr, reinterpret_cast<SQLCHAR*>(cs.data()),
                          static_cast<SQLSMALLINT>(cs.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
@@ -1101,6 +1103,7 @@ Result OdbcDb::Impl::Execute(Conn& conn, const Statement& statement, bool* sent)
     Result res;
     try {
         if (sent) *sent = true;
+        CountBlockingCall();
         SQLRETURN rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(st.sql.data())),
                                      static_cast<SQLINTEGER>(st.sql.size()));
         note_warnings(rc);

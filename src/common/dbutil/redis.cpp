@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "common/config/config.h"
+#include "common/dbutil/blocking_calls.h"
 #include "zucommon/util/process.h"
 
 namespace common::dbutil {
@@ -44,7 +45,9 @@ std::string Cause(const redisContext* c) {
     return c->errstr[0] != '\0' ? std::string(c->errstr) : std::string("connection error");
 }
 
-RedisReply Convert(const redisReply& r) {
+}  // namespace
+
+RedisReply ToRedisReply(const redisReply& r) {
     RedisReply out;
     switch (r.type) {
         case REDIS_REPLY_STATUS:
@@ -63,7 +66,7 @@ RedisReply Convert(const redisReply& r) {
             out.type = RedisReply::Type::kArray;
             out.elements.reserve(r.elements);
             for (size_t i = 0; i < r.elements; ++i)
-                out.elements.push_back(Convert(*r.element[i]));
+                out.elements.push_back(ToRedisReply(*r.element[i]));
             break;
         default:
             out.type = RedisReply::Type::kNil;
@@ -72,7 +75,10 @@ RedisReply Convert(const redisReply& r) {
     return out;
 }
 
+namespace {
+
 redisReply* Call(redisContext* c, const std::vector<std::string_view>& args) {
+    CountBlockingCall();
     std::vector<const char*> argv;
     std::vector<size_t> argvlen;
     argv.reserve(args.size());
@@ -94,8 +100,9 @@ bool IEquals(std::string_view a, std::string_view b) {
     return true;
 }
 
-// host:port, with the host in brackets for IPv6.
-bool SplitServer(const std::string& server, std::string& host, int& port) {
+}  // namespace
+
+bool SplitRedisServer(const std::string& server, std::string& host, int& port) {
     const auto colon = server.rfind(':');
     if (colon == std::string::npos || colon + 1 == server.size()) return false;
     host = server.substr(0, colon);
@@ -105,8 +112,6 @@ bool SplitServer(const std::string& server, std::string& host, int& port) {
     auto [ptr, ec] = std::from_chars(first, last, port);
     return ec == std::errc() && ptr == last && port > 0 && port < 65536 && !host.empty();
 }
-
-}  // namespace
 
 RedisError::RedisError(Kind kind, const std::string& user_text, std::string detail)
     : Error(user_text, 500, std::move(detail)), kind_(kind) {}
@@ -165,6 +170,7 @@ struct RedisPool::Impl : std::enable_shared_from_this<RedisPool::Impl> {
             st->error_text = "redis: invalid server address";
             return st;
         }
+        CountBlockingCall();
         redisContext* c = redisConnectWithTimeout(host.c_str(), port, ToTimeval(settings.connect_timeout));
         if (c == nullptr || c->err != 0) {
             st->error_text = "redis: connect: " + Cause(c);
@@ -261,7 +267,7 @@ RedisReply RedisConn::Send(const std::vector<std::string_view>& args) {
             throw RedisError(RedisError::Kind::kConnection, st.error_text, st.error_detail);
         redisReply* raw = Call(st.ctx, args);
         if (raw != nullptr) {
-            RedisReply reply = Convert(*raw);
+            RedisReply reply = ToRedisReply(*raw);
             const bool is_error = raw->type == REDIS_REPLY_ERROR;
             std::string error_text = is_error ? std::string(raw->str, raw->len) : std::string();
             freeReplyObject(raw);
@@ -310,6 +316,7 @@ std::vector<RedisReply> RedisConn::Pipeline(const std::vector<std::vector<std::s
     for (bool retried = false;; retried = true) {
         if (!st.error_text.empty())
             throw RedisError(RedisError::Kind::kConnection, st.error_text, st.error_detail);
+        CountBlockingCall();
         bool sent = true;
         for (const auto& args : commands) {
             if (args.empty()) throw RedisError(RedisError::Kind::kReply, "redis: empty command");
@@ -335,7 +342,7 @@ std::vector<RedisReply> RedisConn::Pipeline(const std::vector<std::vector<std::s
             }
             auto* reply = static_cast<redisReply*>(raw);
             if (reply->type == REDIS_REPLY_ERROR && refused.empty()) refused.assign(reply->str, reply->len);
-            replies.push_back(Convert(*reply));
+            replies.push_back(ToRedisReply(*reply));
             freeReplyObject(reply);
         }
         if (sent) {
@@ -352,7 +359,7 @@ RedisPool::RedisPool(RedisSettings settings, Clock clock) {
     impl_ = std::make_shared<Impl>();
     impl_->settings = std::move(settings);
     impl_->clock = std::move(clock);
-    impl_->address_ok = SplitServer(impl_->settings.server, impl_->host, impl_->port);
+    impl_->address_ok = SplitRedisServer(impl_->settings.server, impl_->host, impl_->port);
 }
 
 RedisConn RedisPool::Get() const {

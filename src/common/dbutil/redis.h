@@ -16,6 +16,8 @@ namespace common::config {
 struct Config;
 }
 
+struct redisReply;
+
 namespace common::dbutil {
 
 /// What the Redis pool and the key base need, filled from `Config` by
@@ -62,6 +64,12 @@ public:
 private:
     Kind kind_;
 };
+
+/// The reply as hiredis read it, for clients that read the protocol themselves.
+RedisReply ToRedisReply(const ::redisReply& reply);
+
+/// Splits "host:port" ("[::1]:6379" for IPv6); false when it is no such address.
+bool SplitRedisServer(const std::string& server, std::string& host, int& port);
 
 /// The text of the error for a value that Redis does not hold.
 inline constexpr std::string_view kRedisNil = "redis: nil";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/config/config.h"
+#include "httpsrv/httputil/async_redis.h"
 #include "httpsrv/httputil/cookie.h"
 
 namespace httpsrv::httputil {
@@ -70,6 +71,14 @@ std::optional<common::dbutil::RedisReply> LookUp(RedisConn& conn,
         if (std::string_view(e.what()).starts_with("NOAUTH")) throw;
     }
     return std::nullopt;
+}
+
+// The same rule for a reply that came back through the event loop: a refusal of the
+// password is an error; any other error reply is an answer of nothing found.
+std::exception_ptr RefusedLookUp(const common::dbutil::RedisReply& reply) {
+    if (reply.type != common::dbutil::RedisReply::Type::kError || !reply.str.starts_with("NOAUTH"))
+        return nullptr;
+    return std::make_exception_ptr(RedisError(RedisError::Kind::kReply, reply.str));
 }
 
 }  // namespace
@@ -264,6 +273,70 @@ std::optional<CookieRenewal> SessionStore::ContinueCookie(std::string_view cooki
         // request gate finds the session as long as it lives.
     }
     return out;
+}
+
+void SessionStore::ContinueCookieAsync(boost::asio::io_context& loop, std::string_view cookie_name,
+                                       std::string_view cookie_value, RenewalDone done) const {
+    const RedisPool pool = pool_();
+    // What the steps of one renewal share; each step runs when the reply before it came.
+    struct Steps {
+        SessionStore store;
+        RedisSettings redis;
+        std::string name;
+        std::string value;
+        RenewalDone done;
+        AsyncRedis* conn;
+
+        void NotFound() {
+            CookieRenewal out;
+            // Max age 1: the browser drops the stale cookie a second later.
+            out.set_cookie = store.WriteCookie(name, value, 1);
+            done(std::move(out), nullptr);
+        }
+        // True, with `done` told, when a step's one command got no answer or was refused
+        // for want of the password.
+        bool Failed(AsyncRedisResult& result) {
+            std::exception_ptr error = result.error ? result.error : RefusedLookUp(result.replies.front());
+            if (!error) return false;
+            done(std::nullopt, std::move(error));
+            return true;
+        }
+    };
+    auto& conn = AsyncRedis::Of(loop, pool.settings());
+    auto steps = std::make_shared<Steps>(Steps{*this, pool.settings(), std::string(cookie_name),
+                                               std::string(cookie_value), std::move(done), &conn});
+    if (cookie_value.empty()) {
+        conn.Send({}, [steps](AsyncRedisResult&&) { steps->done(std::nullopt, nullptr); });
+        return;
+    }
+    // The same checks and the same commands as FindKey, one reply at a time.
+    if (cookie_value.find(':') != std::string_view::npos) {
+        conn.Send({}, [steps](AsyncRedisResult&&) { steps->NotFound(); });
+        return;
+    }
+    conn.Send({{"GET", IndexKey(steps->redis, cookie_name, cookie_value)}}, [steps](
+                                                                                AsyncRedisResult&& named) {
+        if (steps->Failed(named)) return;
+        const auto& reply = named.replies.front();
+        const std::string base = steps->store.KeyBase(steps->redis, steps->name, steps->value);
+        if (reply.type != common::dbutil::RedisReply::Type::kString || !reply.str.starts_with(base + ":"))
+            return steps->NotFound();
+        std::string key = reply.str;
+        steps->conn->Send({{"EXISTS", key}}, [steps, key](AsyncRedisResult&& exists) {
+            if (steps->Failed(exists)) return;
+            if (exists.replies.front().integer != 1) return steps->NotFound();
+            CookieRenewal out;
+            out.found = true;
+            out.set_cookie = steps->store.WriteCookie(steps->name, steps->value, steps->store.Lifetime());
+            out.session = steps->store.LookupOfKey(steps->redis, steps->name, steps->value, key);
+            // Best effort, as the blocking renewal: the cookie goes out either way. The
+            // commands are made before `out` moves into the callback.
+            auto renew = steps->store.RenewCommands(steps->redis, steps->name, out.session);
+            steps->conn->Send(std::move(renew), [steps, out = std::move(out)](AsyncRedisResult&&) mutable {
+                steps->done(std::move(out), nullptr);
+            });
+        });
+    });
 }
 
 std::vector<std::vector<std::string>> SessionStore::RenewCommands(const RedisSettings& redis,

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,6 +13,10 @@
 
 namespace common::config {
 struct Config;
+}
+
+namespace boost::asio {
+class io_context;
 }
 
 namespace httpsrv::httputil {
@@ -118,6 +123,16 @@ public:
     /// cookie to send again: max age the lifetime, or 1 when the session is gone.
     std::optional<CookieRenewal> ContinueCookie(std::string_view cookie_name,
                                                 std::string_view cookie_value) const;
+
+    /// The outcome of ContinueCookieAsync: the renewal, or the RedisError that stopped it.
+    using RenewalDone = std::function<void(std::optional<CookieRenewal>, std::exception_ptr)>;
+
+    /// ContinueCookie without holding a thread: the same look-up and renewal with the same
+    /// commands, sent on the Redis connection of the network thread's event loop `loop`
+    /// (AsyncRedis). `done` is called on that thread, never from inside this call. Throws,
+    /// before anything is sent, when there is no Redis pool to take the server from.
+    void ContinueCookieAsync(boost::asio::io_context& loop, std::string_view cookie_name,
+                             std::string_view cookie_value, RenewalDone done) const;
 
     /// Gives a found session its full lifetime again, with its index key and the set of its
     /// SaaS user's sessions. Throws RedisError.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,5 +35,17 @@ void WriteCookie(const SessionStore& store, Context& ctx, std::string_view name,
 /// true when it was found. Throws RedisError (nothing written) when Redis fails.
 bool ContinueCookie(Context& ctx, std::string_view name);
 bool ContinueCookie(const SessionStore& store, Context& ctx, std::string_view name);
+
+/// ContinueCookie without holding a thread, for the network thread before the handler:
+/// looks the session up and renews it on the Redis connection of the thread's event loop
+/// `loop`, and keeps the outcome in the request. The ContinueCookie of the same request
+/// then takes that outcome (a Redis failure is thrown there, as it would have been)
+/// instead of asking Redis. `done` is called on the loop's thread once it is over, never
+/// from inside this call. False, with nothing started and `done` dropped, without the
+/// cookie or without a Redis pool.
+bool ContinueCookieAsync(Context& ctx, std::string_view name, boost::asio::io_context& loop,
+                         std::function<void()> done);
+bool ContinueCookieAsync(const SessionStore& store, Context& ctx, std::string_view name,
+                         boost::asio::io_context& loop, std::function<void()> done);
 
 }  // namespace httpsrv::httputil

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+
+#include <boost/asio/io_context.hpp>
 
 #include "httpsrv/context.h"
 #include "httpsrv/httputil/session_context.h"
@@ -105,6 +108,51 @@ TEST_F(SessionTest, TheGateTakesTheSessionTheRenewalOfItsRequestFound) {
     Context gone("POST", "/vantoq/x", {{"Cookie", std::string("vantoqsession=") + kS1}}, "", "127.0.0.1:1");
     EXPECT_FALSE(ContinueCookie(store, gone, kSessionCookie));
     EXPECT_EQ(SessionUserID(store, gone, kSessionCookie).user_id, "");
+}
+
+// The renewal on a network thread's event loop finds what the blocking one finds, with the
+// same commands, and gives the renewed session the same lifetimes.
+TEST_F(SessionTest, TheRenewalOnTheEventLoopFindsAndRenewsAsTheBlockingOne) {
+    const auto store = Store();
+    const std::string key = Login(store, kS1, "U1", "saas1");
+    redis_->Command({"EXPIRE", key, "100"});
+    boost::asio::io_context loop(1);
+    auto renew = [&](const std::string& id) {
+        std::optional<CookieRenewal> got;
+        bool called = false;
+        store.ContinueCookieAsync(loop, kSessionCookie, id,
+                                  [&](std::optional<CookieRenewal> r, std::exception_ptr e) {
+                                      EXPECT_FALSE(e);
+                                      got = std::move(r);
+                                      called = true;
+                                  });
+        EXPECT_FALSE(called) << "answered from inside the call";
+        for (int i = 0; i < 2000 && !called; ++i) {
+            loop.restart();
+            loop.run_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_TRUE(called);
+        return got;
+    };
+    redis_->Command({"CONFIG", "RESETSTAT"});
+    const auto found = renew(kS1);
+    ASSERT_TRUE(found && found->found);
+    EXPECT_EQ(found->session.user_id, "U1");
+    EXPECT_EQ(found->session.key, key);
+    EXPECT_EQ(found->set_cookie, store.ContinueCookie(kSessionCookie, kS1)->set_cookie);
+    EXPECT_EQ(Ttl(key), 86400);
+    const std::string stats = redis_->Command({"INFO", "commandstats"}).str;
+    // Twice each: the renewal on the loop and the blocking one above.
+    for (const char* command : {"get:calls=2,", "exists:calls=2,", "expire:calls=6,", "sadd:calls=2,"})
+        EXPECT_NE(stats.find(std::string("cmdstat_") + command), std::string::npos) << command << "\n"
+                                                                                    << stats;
+
+    for (const std::string id : {std::string(kS2), std::string(kS1) + ":U1"}) {
+        const auto gone = renew(id);
+        ASSERT_TRUE(gone) << id;
+        EXPECT_FALSE(gone->found) << id;
+        EXPECT_EQ(gone->set_cookie, store.ContinueCookie(kSessionCookie, id)->set_cookie) << id;
+    }
 }
 
 TEST_F(SessionTest, KeysCarryTheLongFormOnlyWithUseLongKey) {
