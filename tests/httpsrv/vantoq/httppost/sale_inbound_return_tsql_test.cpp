@@ -32,20 +32,17 @@ protected:
         HandlerTsqlTest::SetUp();
         if (IsSkipped() || HasFailure()) return;
         dbutil::SetErpVersionForTest("mq");
-        for (const char* table : {"DictSize",        "DictColor",        "GoodsColor",
-                                  "Goods",           "Customer",         "Warehouse",
-                                  "Right",           "Delivery",         "DeliveryGoods",
-                                  "DeliveryDetail",  "Pureceipt",        "PuReceiptGoods",
-                                  "PuReceiptDetail", "PuReceiptSSGoods", "PuReceiptSSDetail",
-                                  "Dealereturn",     "DealereturnGoods", "DealereturnDetail",
-                                  "Stock",           "StockDetail",      "CStock",
-                                  "CStockDetail",    "Payment",          "Charges",
-                                  "BillPrint",       "SysLog",           "RGBlacklist",
-                                  "channeloptions",  "UnPostApply"})
-            Db().Exec(std::string("delete from dbo.[") + table + "]");
-        for (const char* table :
-             {"ztuser", "ztuser_role", "perm_role", "perm_role_detail", "sale_inbound_return"})
-            Db().Exec("delete from " + dbutil::FullTableName(table));
+        EmptyTables({"DictSize",        "DictColor",        "GoodsColor",
+                     "Goods",           "Customer",         "Warehouse",
+                     "Right",           "Delivery",         "DeliveryGoods",
+                     "DeliveryDetail",  "Pureceipt",        "PuReceiptGoods",
+                     "PuReceiptDetail", "PuReceiptSSGoods", "PuReceiptSSDetail",
+                     "Dealereturn",     "DealereturnGoods", "DealereturnDetail",
+                     "Stock",           "StockDetail",      "CStock",
+                     "CStockDetail",    "Payment",          "Charges",
+                     "BillPrint",       "SysLog",           "RGBlacklist",
+                     "channeloptions",  "UnPostApply"},
+                    {"ztuser", "ztuser_role", "perm_role", "perm_role_detail", "sale_inbound_return"});
         for (int k = 1; k <= 3; ++k)
             Db().Exec("insert into DictSize(Size_Class,[size],FieldName) values('C3',?,?)",
                       "M" + std::to_string(k), "S" + std::to_string(k));
@@ -245,10 +242,9 @@ TEST_F(SaleInboundReturnTsql, UnauditTakesBackBothStocksAndReauditMovesThemAgain
         EXPECT_EQ(Scalar("select sum(Quantity) from Stock where Warehouse_No='W1'"), "3");
         EXPECT_EQ(Scalar("select sum(Quantity) from CStock where Customer_ID='C1'"), "-3");
         EXPECT_EQ(Scalar("select count(*) from Dealereturn"), state == 2 ? "1" : "0");
-        for (const char* table :
-             {"Pureceipt", "PuReceiptGoods", "PuReceiptDetail", "PuReceiptSSGoods", "PuReceiptSSDetail",
-              "Stock", "StockDetail", "CStock", "CStockDetail", "Payment", "Charges", "SysLog"})
-            Db().Exec(std::string("delete from dbo.[") + table + "]");
+        EmptyTables({"Pureceipt", "PuReceiptGoods", "PuReceiptDetail", "PuReceiptSSGoods",
+                     "PuReceiptSSDetail", "Stock", "StockDetail", "CStock", "CStockDetail", "Payment",
+                     "Charges", "SysLog"});
     }
 }
 
