@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/config/config.h"
@@ -74,6 +76,17 @@ protected:
 
     /// `name` qualified with the suite's application schema.
     static std::string App(std::string_view name) { return Database().options().schema + "." + std::string(name); }
+
+    /// Empties the ERP tables `erp_tables` of dbo (a name may come bracketed: "[Right]"), then the
+    /// application-schema tables `app_tables`, one statement each, in the order given.
+    static void EmptyTables(std::initializer_list<std::string_view> erp_tables,
+                            std::initializer_list<std::string_view> app_tables = {}) {
+        for (std::string_view table : erp_tables)
+            Db().Exec(table.starts_with('[') ? "delete from dbo." + std::string(table)
+                                             : "delete from dbo.[" + std::string(table) + "]");
+        for (std::string_view table : app_tables)
+            Db().Exec("delete from " + App(table));
+    }
 
     /// A session for the user as the sign-on writes it; returns its id, which is also the session of
     /// later posts that name none.

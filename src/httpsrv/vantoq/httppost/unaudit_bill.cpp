@@ -48,6 +48,10 @@ struct UnauditDef {
     std::string_view warehouse_column;  // empty: none read
     std::string_view bill_kind;         // services bill kind: its Type condition and stock; empty: none
     bool stock = false;                 // the audit moved the bill's goods
+    // Whose stock the audit moved. A customer return's audit takes the goods out of the customer's
+    // shop stock, itself or through the shop return it creates; that shop return stays linked, so
+    // the next audit moves the shop stock itself again.
+    services::StockSides stock_sides = services::StockSides::kPlace;
     std::string_view guard;             // closing guard (services/closing.h); empty: none
     bool posted_time = false;           // clear PostedTime where the table has it
     std::optional<PaymentLinks> payments;
@@ -91,6 +95,7 @@ const UnauditDef kSaleInboundReturn{.kind_id = "sale_inbound_return",
                                     .warehouse_column = "Warehouse_No",
                                     .bill_kind = "sale_inbound_return",
                                     .stock = true,
+                                    .stock_sides = services::StockSides::kPlaceAndCounter,
                                     .guard = "sale_inbound_return",
                                     .posted_time = true,
                                     .payments = kReturnPayments,
@@ -273,7 +278,8 @@ void RunUnaudit(Db& db, const UnauditDef& def, std::string_view user_id, std::st
     if (marked == 0) throw Error(std::string(kUnauditApplyProcessedText));
 
     if (def.stock)
-        services::WriteBillStock(*tx, services::GetBillKind(def.bill_kind), bill_no, size_count, /*unaudit=*/true);
+        services::WriteBillStock(*tx, services::GetBillKind(def.bill_kind), bill_no, size_count,
+                                 /*unaudit=*/true, def.stock_sides);
     ReverseGoodsLabels(*tx, def, header, bill_no);
 
     if (def.payments && def.kind_id == "sale_outbound" &&

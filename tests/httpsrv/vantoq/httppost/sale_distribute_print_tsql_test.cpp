@@ -19,9 +19,8 @@ protected:
     void SetUp() override {
         HandlerTsqlTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        for (const char* table : {"DictSize", "Goods", "GoodsColor", "DictColor", "Customer", "Warehouse", "Sorting",
-                                  "SortingGoods", "SortingDetail", "[Right]"})
-            Db().Exec(std::string("delete from dbo.") + table);
+        EmptyTables({"DictSize", "Goods", "GoodsColor", "DictColor", "Customer", "Warehouse", "Sorting",
+                     "SortingGoods", "SortingDetail", "[Right]"});
         Db().Exec("delete from " + App("ztuser") + "; delete from " + App("sale_distribute"));
         Db().Exec("update " + App("print_setting") + " set print_type = 0, printer_cmd = '' where id = "
                   "'sale_distribute'");

@@ -11,6 +11,7 @@
 #include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
 #include "httpsrv/vantoq/httppost/post_sale_inbound_return.h"
+#include "httpsrv/vantoq/httppost/unaudit_bill.h"
 #include "httpsrv/vantoq/route.h"
 #include "support/handler_tsql_fixture.h"
 #include "support/list_pages.h"
@@ -31,20 +32,17 @@ protected:
         HandlerTsqlTest::SetUp();
         if (IsSkipped() || HasFailure()) return;
         dbutil::SetErpVersionForTest("mq");
-        for (const char* table : {"DictSize",        "DictColor",        "GoodsColor",
-                                  "Goods",           "Customer",         "Warehouse",
-                                  "Right",           "Delivery",         "DeliveryGoods",
-                                  "DeliveryDetail",  "Pureceipt",        "PuReceiptGoods",
-                                  "PuReceiptDetail", "PuReceiptSSGoods", "PuReceiptSSDetail",
-                                  "Dealereturn",     "DealereturnGoods", "DealereturnDetail",
-                                  "Stock",           "StockDetail",      "CStock",
-                                  "CStockDetail",    "Payment",          "Charges",
-                                  "BillPrint",       "SysLog",           "RGBlacklist",
-                                  "channeloptions"})
-            Db().Exec(std::string("delete from dbo.[") + table + "]");
-        for (const char* table :
-             {"ztuser", "ztuser_role", "perm_role", "perm_role_detail", "sale_inbound_return"})
-            Db().Exec("delete from " + dbutil::FullTableName(table));
+        EmptyTables({"DictSize",        "DictColor",        "GoodsColor",
+                     "Goods",           "Customer",         "Warehouse",
+                     "Right",           "Delivery",         "DeliveryGoods",
+                     "DeliveryDetail",  "Pureceipt",        "PuReceiptGoods",
+                     "PuReceiptDetail", "PuReceiptSSGoods", "PuReceiptSSDetail",
+                     "Dealereturn",     "DealereturnGoods", "DealereturnDetail",
+                     "Stock",           "StockDetail",      "CStock",
+                     "CStockDetail",    "Payment",          "Charges",
+                     "BillPrint",       "SysLog",           "RGBlacklist",
+                     "channeloptions",  "UnPostApply"},
+                    {"ztuser", "ztuser_role", "perm_role", "perm_role_detail", "sale_inbound_return"});
         for (int k = 1; k <= 3; ++k)
             Db().Exec("insert into DictSize(Size_Class,[size],FieldName) values('C3',?,?)",
                       "M" + std::to_string(k), "S" + std::to_string(k));
@@ -207,6 +205,47 @@ TEST_F(SaleInboundReturnTsql, SavedAuditedWritesTheSameStockAndIsLocked) {
     const auto other = Post(Gated<SaleInboundReturnSet>, "{\"id\":\"P1\"," + AddBody(1).substr(1));
     EXPECT_EQ(Text(other, "errmsg"), "销售退货单不存在");
     EXPECT_EQ(Scalar("select [Type] from PuReceipt where PuReceiptID='P1'"), "1");
+}
+
+// Audited by the endpoint, at save, or by the endpoint with a copy to a shop return: the un-audit
+// gives the warehouse and the customer's shop back what the audit moved, and a second audit moves
+// it again.
+TEST_F(SaleInboundReturnTsql, UnauditTakesBackBothStocksAndReauditMovesThemAgain) {
+    for (const int state : {0, 1, 2}) {
+        SCOPED_TRACE(state);
+        if (state == 2)
+            Db().Exec(
+                "insert into channeloptions(OptionType,ChannelID,[Name],[data]) "
+                "values('Customer','C1','Cust_PuReceiptCopyToDealeReturn','1')");
+        const auto added = Post(Gated<SaleInboundReturnAdd>, AddBody(2, "{}", state == 1 ? 1 : 0));
+        ASSERT_EQ(Text(added, "errcode"), "0") << zucommon::util::ToJson(added);
+        const std::string id = Text(added.at("data").as_object(), "id");
+        if (state != 1)
+            ASSERT_EQ(
+                Text(Post(Gated<SaleInboundReturnState>, R"({"id":")" + id + R"(","state":1})"), "errcode"),
+                "0");
+        ASSERT_EQ(Scalar("select sum(Quantity) from Stock where Warehouse_No='W1'"), "3");
+        ASSERT_EQ(Scalar("select sum(Quantity) from CStock where Customer_ID='C1'"), "-3");
+
+        Db().Exec("insert into UnPostApply(UnPostApplyID,BillType,BillNo) values(?,'sale_inbound_return',?)",
+                  "A" + std::to_string(state), id);
+        UnauditSaleInboundReturn(Db(), "U1", id, "A" + std::to_string(state));
+        EXPECT_EQ(
+            Scalar("select cast(isnull(Posted,0) as int) from PuReceipt where PuReceiptID='" + id + "'"),
+            "0");
+        EXPECT_EQ(Scalar("select sum(Quantity) from Stock where Warehouse_No='W1'"), "0");
+        EXPECT_EQ(Scalar("select sum(Quantity) from CStock where Customer_ID='C1'"), "0");
+        EXPECT_EQ(Scalar("select sum(S1)+sum(S2) from CStockDetail"), "0");
+
+        ASSERT_EQ(Text(Post(Gated<SaleInboundReturnState>, R"({"id":")" + id + R"(","state":1})"), "errcode"),
+                  "0");
+        EXPECT_EQ(Scalar("select sum(Quantity) from Stock where Warehouse_No='W1'"), "3");
+        EXPECT_EQ(Scalar("select sum(Quantity) from CStock where Customer_ID='C1'"), "-3");
+        EXPECT_EQ(Scalar("select count(*) from Dealereturn"), state == 2 ? "1" : "0");
+        EmptyTables({"Pureceipt", "PuReceiptGoods", "PuReceiptDetail", "PuReceiptSSGoods",
+                     "PuReceiptSSDetail", "Stock", "StockDetail", "CStock", "CStockDetail", "Payment",
+                     "Charges", "SysLog"});
+    }
 }
 
 TEST_F(SaleInboundReturnTsql, ReturnCycleOverflowAndForceOnlyWithTheRight) {

@@ -41,11 +41,11 @@ protected:
     virtual void Configure(common::config::Config&) {}
 
     void Reset() {
-        for (const char* table :
-             {"DictSize", "DictColor", "Goods", "GoodsColor", "Customer", "Warehouse", "Delivery", "DeliveryGoods",
-              "DeliveryDetail", "Stock", "StockDetail", "Payment", "Charges", "BillPrint", "SysLog", "LogData",
-              "Right", "HStock", "HReceivable", "Accounting", "AccountingList", "ShopTin", "channeloptions"})
-            Db().Exec(std::string("delete from dbo.[") + table + "]");
+        EmptyTables({"DictSize",       "DictColor", "Goods",         "GoodsColor",     "Customer",
+                     "Warehouse",      "Delivery",  "DeliveryGoods", "DeliveryDetail", "Stock",
+                     "StockDetail",    "Payment",   "Charges",       "BillPrint",      "SysLog",
+                     "LogData",        "Right",     "HStock",        "HReceivable",    "Accounting",
+                     "AccountingList", "ShopTin",   "channeloptions"});
         Db().Exec("delete from vantoq.ztuser; delete from vantoq.sale_outbound");
         for (int k = 1; k <= 5; ++k)
             Db().Exec("insert into DictSize(Size_Class,[Size],FieldName) values('C5',?,?)", "C5-" + std::to_string(k),

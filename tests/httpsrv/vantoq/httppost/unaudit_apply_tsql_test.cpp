@@ -48,14 +48,12 @@ protected:
         HandlerTsqlTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         Configure(0);
-        for (const char* table :
-             {"UnPostApply", "Delivery", "DeliveryGoods", "DeliveryDetail", "Sorting", "PuReceipt", "PuReturn",
-              "Payment", "Charges", "Payments", "PayCharge", "ShopTin", "HReceivable", "HStock", "HPayable",
-              "Stock", "StockDetail", "GoodsLabel", "GoodsLabelBill", "DictSize", "Goods", "Customer", "Warehouse",
-              "DictColor", "[Right]"})
-            Db().Exec(std::string("delete from dbo.") + table);
-        for (const char* table : {"deleted_data", "sale_outbound", "sale_distribute", "ztuser", "rpttable"})
-            Db().Exec("delete from " + App(table));
+        EmptyTables({"UnPostApply", "Delivery",    "DeliveryGoods", "DeliveryDetail", "Sorting",
+                     "PuReceipt",   "PuReturn",    "Payment",       "Charges",        "Payments",
+                     "PayCharge",   "ShopTin",     "HReceivable",   "HStock",         "HPayable",
+                     "Stock",       "StockDetail", "GoodsLabel",    "GoodsLabelBill", "DictSize",
+                     "Goods",       "Customer",    "Warehouse",     "DictColor",      "[Right]"},
+                    {"deleted_data", "sale_outbound", "sale_distribute", "ztuser", "rpttable"});
         Db().Exec("insert into dbo.[Right] (UserNo, UserName) values ('U1', N'安娜'), ('U2', N'马克')");
         Db().Exec("insert into dbo.DictSize (Size_Class, [size], FieldName) values ('C2', 'M', 'S1'), ('C2', 'L', 'S2')");
         Db().Exec("insert into dbo.Goods (Goods_No, Size_Class) values ('G1', 'C2')");
@@ -486,9 +484,8 @@ TEST_F(UnauditTsql, AgeClosingAndReferenceRefusals) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(std::string(c.kind) + " " + c.errmsg);
-        for (const char* t : {"Payment", "Delivery", "Sorting", "ShopTin", "HReceivable", "HStock", "HPayable",
-                              "PayCharge", "Payments"})
-            Db().Exec(std::string("delete from dbo.") + t);
+        EmptyTables({"Payment", "Delivery", "Sorting", "ShopTin", "HReceivable", "HStock", "HPayable",
+                     "PayCharge", "Payments"});
         for (const auto& sql : c.setup) Db().Exec(sql);
         if (c.errmsg.empty()) {
             // An old bill passes only without a limit; then its closing on the bill's own day refuses it.

@@ -277,8 +277,16 @@ Reply CustomDppriceSettingAdd(Request& r) {
 Reply CustomDppriceSettingSet(Request& r) {
     const auto in = r.Bind<zucommon::model::SetData>();
     // An empty field list writes only what data holds: a set never wipes what it was not given.
-    const auto keys = KeptKeys(in.Fields, in.Data, false);
+    auto keys = KeptKeys(in.Fields, in.Data, false);
     if (keys.empty()) return Reply::Ok();
+    if (!in.Fields.empty()) {
+        // A field list names the whole rule: every writable key it leaves out is cleared, as an add
+        // leaves it.
+        JsonObject given;
+        for (size_t i = 0; i < keys.columns.size(); ++i)
+            given[keys.columns[i]] = keys.values[i];
+        keys = KeptKeys(JsonArray(), given, true);
+    }
     CheckKept(keys, in.Fields.empty());
     r.Require(kPermCustomDppriceSetting, services::rule::kSet);
     const auto id = RuleId(in.ID);

@@ -561,7 +561,6 @@ Reply SaleorderOpGet(Request& r) {
 Reply SaleorderOpAdd(Request& r) {
     const auto in = r.Bind<OpAddReq>();
     const OpAddMode* mode = FindOpAddMode(in.OpMode);
-    if (mode != nullptr && in.Detail.empty()) throw Error(std::string(kOpDetailEmptyText));
     auto& db = r.Db();
     const OrderInfo order = AuditedOrder(db, in.OrderID);
     // A mode outside the four (also one differing only in letter case) makes no bill and succeeds,

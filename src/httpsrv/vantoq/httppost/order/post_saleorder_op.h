@@ -14,7 +14,6 @@ namespace httpsrv::vantoq::httppost::order {
 inline constexpr std::string_view kOpOrderNotFoundText = "单据不存在";
 inline constexpr std::string_view kOpOrderNotAuditedText = "单据未审核";
 inline constexpr std::string_view kOpOrderModeChangedText = "订单订货方式已经修改";
-inline constexpr std::string_view kOpDetailEmptyText = "明细不能为空";
 /// The order mode whose follow-up bills carry no prices.
 inline constexpr std::string_view kSampleOrderMode = "铺样单";
 /// The remark of bills created from an order, and of the shop bills that follow a notice.

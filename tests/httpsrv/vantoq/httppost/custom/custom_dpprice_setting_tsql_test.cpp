@@ -74,6 +74,32 @@ TEST_F(CustomDppriceSettingTsql, AddGetSetDelWithOneRulePerCombination) {
         Post(CustomDppriceSettingSet, R"({"id":")" + id + R"(","fields":[],"data":{"dptype":""}})").errmsg(),
         "吊牌价类型不能为空");
 
+    // A field list names the whole rule: what it leaves out is cleared, multi back to 1; the reply
+    // carries the id as sent.
+    set = Post(CustomDppriceSettingSet,
+               R"({"id":" )" + id +
+                   R"(","fields":["dptype","add"],)"
+                   R"("data":{"dptype":"unit_price2","add":5,"brand":"B9","multi":4}})");
+    ASSERT_EQ(set.errcode(), 0) << set.body;
+    EXPECT_EQ(set.data().as_object().at("id").as_string(), " " + id);
+    got = Post(CustomDppriceSettingGet, R"({"id":")" + id + R"("})");
+    const auto& whole = got.data().as_object();
+    EXPECT_EQ(whole.at("brand"), "");
+    EXPECT_EQ(whole.at("multi").to_number<double>(), 1);
+    EXPECT_EQ(whole.at("add").to_number<double>(), 5);
+    EXPECT_EQ(whole.at("round"), false);
+    EXPECT_EQ(whole.at("tail_num"), "");
+    // A field list without dptype is refused, one without any rule key changes nothing.
+    EXPECT_EQ(Post(CustomDppriceSettingSet,
+                   R"({"id":")" + id + R"(","fields":["add"],"data":{"dptype":"unit_price2"}})")
+                  .errmsg(),
+              "吊牌价类型不能为空");
+    EXPECT_EQ(
+        Post(CustomDppriceSettingSet, R"({"id":")" + id + R"(","fields":["x"],"data":{"add":7}})").errcode(),
+        0);
+    got = Post(CustomDppriceSettingGet, R"({"id":")" + id + R"("})");
+    EXPECT_EQ(got.data().as_object().at("add").to_number<double>(), 5);
+
     ASSERT_EQ(Post(CustomDppriceSettingDel, R"({"id":")" + other + R"("})").errcode(), 0);
     EXPECT_EQ(Post(CustomDppriceSettingGet, R"({"id":")" + other + R"("})").errmsg(), "吊牌价设置信息不存在");
 }

@@ -30,9 +30,8 @@ protected:
     void SetUp() override {
         HandlerTsqlTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        for (const char* table : {"DictSize", "Goods", "GoodsColor", "DictColor", "Customer", "Orders", "OrderGoods",
-                                  "OrderDetail", "BillPrint", "[Right]", "RightCust"})
-            Db().Exec(std::string("delete from dbo.") + table);
+        EmptyTables({"DictSize", "Goods", "GoodsColor", "DictColor", "Customer", "Orders", "OrderGoods",
+                     "OrderDetail", "BillPrint", "[Right]", "RightCust"});
         Db().Exec("delete from " + App("ztuser"));
         Db().Exec("update " + App("print_setting") + " set print_type = 0, printer_cmd = '' where id = 'order'");
         const char* five[] = {"XS", "S", "M", "L", "XL"};

@@ -479,7 +479,6 @@ TEST_F(OrderTsql, OpAddIsAllOrNothing) {
         const char* detail;
         const char* message;
     } cases[] = {
-        {"fromWare", "W1", "[]", "明细不能为空"},
         {"fromWare", "W9", kTwoOfA, "仓库[W9]不存在"},
         {"fromShop", "S9", kTwoOfA, "客户[S9]不存在"},
         // The stock of the transfer-out would be written before the second line fails.
@@ -513,6 +512,19 @@ TEST_F(OrderTsql, OpAddIsAllOrNothing) {
                      "SortingGoods g inner join Sorting s on s.SortingID=g.SortingID where s.OrderID=?",
                      {sample}),
               "0.00/0.0000");
+
+    // An empty detail makes the bills, posted, with no lines.
+    ASSERT_EQ(Code(OpAdd(id, "fromWare", "W1", "[]")), 0);
+    ASSERT_EQ(Code(OpAdd(id, "backShop", "S2", "[]")), 0);
+    EXPECT_EQ(Scalar("select count(*) from Sorting where OrderID=? and Posted=1", {id}), "1");
+    EXPECT_EQ(Scalar("select count(*) from SortingGoods g inner join Sorting s on s.SortingID=g.SortingID "
+                     "where s.OrderID=?",
+                     {id}),
+              "0");
+    for (const char* table : {"ShopApplyout", "ShopTout", "ShopTin"})
+        EXPECT_EQ(Scalar(std::string("select count(*) from ") + table + " where Posted=1"), "1") << table;
+    for (const char* table : {"ShopApplyoutGoods", "ShopToutGoods", "ShopTinGoods", "CStock"})
+        EXPECT_EQ(Scalar(std::string("select count(*) from ") + table), "0") << table;
 }
 
 TEST_F(OrderTsql, ToSaleRepricesEveryBillOfTheChain) {

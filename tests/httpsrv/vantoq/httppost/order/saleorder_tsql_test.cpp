@@ -22,9 +22,8 @@ protected:
     void SetUp() override {
         HandlerTsqlTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        for (const char* table : {"Orders", "OrderGoods", "OrderDetail", "Customer", "Goods", "RightCust", "[Right]"})
-            Db().Exec(std::string("delete from dbo.") + table);
-        for (const char* table : {"ztuser", "rpttable"}) Db().Exec("delete from " + App(table));
+        EmptyTables({"Orders", "OrderGoods", "OrderDetail", "Customer", "Goods", "RightCust", "[Right]"},
+                    {"ztuser", "rpttable"});
         Db().Exec("insert into dbo.[Right] (UserNo, UserName) values ('U1', N'安娜'), ('U2', N'马克')");
         Db().Exec("insert into " + App("ztuser") + " (id, isadmin) values ('U1', 1)");
         Db().Exec("insert into dbo.RightCust (UserNo, Customer_ID) values ('U1', N'全部'), ('U2', 'C1')");
