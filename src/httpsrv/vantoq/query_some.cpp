@@ -8,7 +8,8 @@ namespace httpsrv::vantoq {
 
 Reply QuerySome(Request& r, const httpbase::PickerDef& def) {
     const auto in = r.Bind<zucommon::model::QuerySomeFilter>();
-    return Reply::Ok(httpbase::QuerySomeBase(r.Db(), in, def));
+    const bool other = def.chosen != nullptr && r.Http().Query(def.choice_param) == def.choice_value;
+    return Reply::Ok(httpbase::QuerySomeBase(r.Db(), in, other ? *def.chosen : def));
 }
 
 }  // namespace httpsrv::vantoq

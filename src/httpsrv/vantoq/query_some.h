@@ -18,7 +18,8 @@
 
 namespace httpsrv::vantoq {
 
-/// QuerySome: binds QuerySomeFilter and replies the rows of QuerySomeBase for `def`.
+/// QuerySome: binds QuerySomeFilter and replies the rows of QuerySomeBase for `def`, or for
+/// `def.chosen` when the URL's query parameter `def.choice_param` is `def.choice_value`.
 Reply QuerySome(Request& r, const httpbase::PickerDef& def);
 
 }  // namespace httpsrv::vantoq

@@ -7,3 +7,7 @@ create table dbo.[ChargesEx] (
     Posted bit null,
     AddInAccount bit null
 )
+go
+-- The fee item of a shop fee bill.
+if col_length(N'dbo.[ChargesEx]', N'Item') is null
+    alter table dbo.[ChargesEx] add Item varchar(50) null

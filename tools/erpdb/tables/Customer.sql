@@ -41,3 +41,13 @@ if col_length(N'dbo.[Customer]', N'QiExchangeCyc') is null
 go
 if col_length(N'dbo.[Customer]', N'SortCycDays') is null
     alter table dbo.[Customer] add SortCycDays int null
+go
+-- The day the customer started trading and the day it is shut out; the adding operator.
+if col_length(N'dbo.[Customer]', N'PractiseDate') is null
+    alter table dbo.[Customer] add PractiseDate varchar(10) null
+go
+if col_length(N'dbo.[Customer]', N'ShutOutDate') is null
+    alter table dbo.[Customer] add ShutOutDate varchar(10) null
+go
+if col_length(N'dbo.[Customer]', N'Operator') is null
+    alter table dbo.[Customer] add Operator varchar(50) null

@@ -24,3 +24,7 @@ if col_length(N'dbo.[ShopTin]', N'DeliveryID') is null
 go
 if col_length(N'dbo.[ShopTin]', N'OrderID') is null
     alter table dbo.[ShopTin] add OrderID varchar(20) null
+go
+-- The customer a shop receipt is booked to.
+if col_length(N'dbo.[ShopTin]', N'Customer_ID') is null
+    alter table dbo.[ShopTin] add Customer_ID varchar(50) null

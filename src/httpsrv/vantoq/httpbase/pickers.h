@@ -24,13 +24,18 @@ inline constexpr std::string_view kMissingOutputFieldsText = "缺少输出字段
 /// The fixed parameters of one picker. Every text here is SQL written by the developer; nothing
 /// from a request enters the statement as SQL.
 struct PickerDef {
-    std::string table;                                     // text after FROM (joins allowed)
+    std::string table;                                       // text after FROM (joins allowed)
     std::map<std::string, std::string, std::less<>> fields;  // field name → column expression
     std::vector<std::string> default_keyword_fields;
     std::vector<std::string> default_query_fields;
     std::string group_by;
     std::string default_order;
     std::string extra_condition;  // every row must meet it
+    // A second source chosen by the URL's query parameter `choice_param` (never the body), compared
+    // exactly: when it equals `choice_value`, `*chosen` answers instead of this definition.
+    std::string choice_param = {};
+    std::string choice_value = {};
+    const PickerDef* chosen = nullptr;
 };
 
 /// The LIKE pattern of a keyword: the keyword between two percent signs, its own %, _, [ and the

@@ -8,6 +8,17 @@
 #include <string>
 
 #include "httpsrv/router.h"
+#include "httpsrv/vantoq/httppost/basic/routes.h"
+#include "httpsrv/vantoq/httppost/common/routes.h"
+#include "httpsrv/vantoq/httppost/custom/routes.h"
+#include "httpsrv/vantoq/httppost/finance/routes.h"
+#include "httpsrv/vantoq/httppost/goods/routes.h"
+#include "httpsrv/vantoq/httppost/order/routes.h"
+#include "httpsrv/vantoq/httppost/pf/routes.h"
+#include "httpsrv/vantoq/httppost/purchase/routes.h"
+#include "httpsrv/vantoq/httppost/report/routes.h"
+#include "httpsrv/vantoq/httppost/retail/routes.h"
+#include "httpsrv/vantoq/httppost/stock/routes.h"
 #include "support/handler_fixture.h"
 
 namespace httpsrv::vantoq::handler {
@@ -70,17 +81,20 @@ std::string NamedHandler(std::string_view path) {
     };
     if (const auto it = kOwnNames.find(path); it != kOwnNames.end()) return it->second;
     // Second names of another path's handler: object → (served object, verbs).
-    static const std::map<std::string, std::pair<std::string, std::set<std::string>>, std::less<>> kSecondNames = {
-        {"company_sale_outbound", {"sale_outbound", {"list", "get", "add", "set", "del", "state", "print_data"}}},
-        {"company_sale_distribute",
-         {"sale_distribute",
-          {"list", "get", "add", "set", "del", "state", "cancel", "finish", "print_data", "change_price"}}},
-        {"company_sale_inbound_return",
-         {"sale_inbound_return", {"list", "get", "add", "set", "del", "state", "print_data"}}},
-        {"companyreceipt", {"receipt", {"list", "get", "add", "set", "del", "print_data"}}},
-        {"companyreceivable_fee", {"receivable_fee", {"list", "get", "add", "set", "del", "print_data"}}},
-        {"payway", {"balance_account", {"list", "get", "add", "set", "del"}}},
-    };
+    static const std::map<std::string, std::pair<std::string, std::set<std::string>>, std::less<>>
+        kSecondNames = {
+            {"company_sale_outbound",
+             {"sale_outbound", {"list", "get", "add", "set", "del", "state", "print_data"}}},
+            {"company_sale_distribute",
+             {"sale_distribute",
+              {"list", "get", "add", "set", "del", "state", "cancel", "finish", "print_data",
+               "change_price"}}},
+            {"company_sale_inbound_return",
+             {"sale_inbound_return", {"list", "get", "add", "set", "del", "state", "print_data"}}},
+            {"companyreceipt", {"receipt", {"list", "get", "add", "set", "del", "print_data"}}},
+            {"companyreceivable_fee", {"receivable_fee", {"list", "get", "add", "set", "del", "print_data"}}},
+            {"payway", {"balance_account", {"list", "get", "add", "set", "del"}}},
+        };
     std::string name(path.substr(1));
     const size_t dot = name.find('.');
     if (dot != std::string::npos) {
@@ -129,8 +143,8 @@ protected:
     }
 
     std::string SignedExtra(std::string_view from) {
-        return R"({"extra":{"from":")" + std::string(from) + R"(","timestamp":)" + std::to_string(NowSeconds()) +
-               R"(,"nonce":"walk","signature":"bad"}})";
+        return R"({"extra":{"from":")" + std::string(from) + R"(","timestamp":)" +
+               std::to_string(NowSeconds()) + R"(,"nonce":"walk","signature":"bad"}})";
     }
 };
 
@@ -139,11 +153,28 @@ TEST_F(RouteWalk, TheTableServesTheListedPathsOnly) {
     ASSERT_EQ(list.served.size() + list.unserved.size(), 845u);
     for (const auto& [path, handler] : Table()) {
         EXPECT_TRUE(list.served.contains(path))
-            << path << (list.unserved.contains(path) ? " is served: mark it \"+\" in post_paths.txt"
-                                                     : " is not a path of the POST table");
+            << path
+            << (list.unserved.contains(path) ? " is served: mark it \"+\" in post_paths.txt"
+                                             : " is not a path of the POST table");
     }
     for (const std::string& path : list.served)
         EXPECT_TRUE(Table().contains(path)) << path << " is listed as served but no route serves it";
+}
+
+TEST_F(RouteWalk, MasterDataPathsStandInTheirPackageOnly) {
+    namespace pkg = httppost;
+    const RouteList* others[] = {&MainRoutes(),          &pkg::common::Routes(),   &pkg::retail::Routes(),
+                                 &pkg::stock::Routes(),  &pkg::purchase::Routes(), &pkg::finance::Routes(),
+                                 &pkg::pf::Routes(),     &pkg::order::Routes(),    &pkg::goods::Routes(),
+                                 &pkg::report::Routes(), &pkg::custom::Routes()};
+    for (const Route& route : pkg::basic::Routes()) {
+        for (const RouteList* other : others)
+            for (const Route& r : *other)
+                EXPECT_NE(r.path, route.path) << route.path << " is in another table";
+        const auto it = Table().find("/vantoq" + std::string(route.path));
+        ASSERT_NE(it, Table().end()) << route.path;
+        EXPECT_EQ(it->second.invoke, route.handler.invoke) << route.path;
+    }
 }
 
 TEST_F(RouteWalk, EachRouteRunsTheHandlerItsPathNames) {
@@ -173,7 +204,8 @@ TEST_F(RouteWalk, GuardedRoutesRefuseCallersWithoutSessionOrSignature) {
             case Guard::kOpen:
                 break;
             case Guard::kLocal:
-                ExpectRefusal(path, handler, R"({"namespace":"default"})", -4, "只能本机和白名单IP访问", "remote");
+                ExpectRefusal(path, handler, R"({"namespace":"default"})", -4, "只能本机和白名单IP访问",
+                              "remote");
                 break;
             case Guard::kSessionOrSigned:
                 ExpectRefusal(path, handler, SignedExtra("zivedora"), 500, "无效的签名", "bad signature");
@@ -190,8 +222,9 @@ TEST_F(RouteWalk, GuardedRoutesRefuseCallersWithoutSessionOrSignature) {
                 break;
             case Guard::kSaasSigned:
                 ExpectRefusal(path, handler, "{}", 400, "无效的签名", "unsigned");
-                ExpectRefusal(path, handler, R"({"timestamp":)" + std::to_string(NowSeconds()) +
-                                                 R"(,"nonce":"walk","signature":"bad"})",
+                ExpectRefusal(path, handler,
+                              R"({"timestamp":)" + std::to_string(NowSeconds()) +
+                                  R"(,"nonce":"walk","signature":"bad"})",
                               400, "无效的签名", "bad signature");
                 break;
         }

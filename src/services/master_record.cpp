@@ -1,0 +1,455 @@
+#include "services/master_record.h"
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "common/dbutil/background.h"
+#include "common/dbutil/db.h"
+#include "common/dbutil/erp.h"
+#include "common/dbutil/names.h"
+#include "common/dbutil/orm.h"
+#include "common/dbutil/rowset.h"
+#include "common/dbutil/text_util.h"
+#include "services/bill_attachment.h"
+#include "services/dpprice_rules.h"
+#include "services/option_setting.h"
+#include "services/price_payway.h"
+#include "zucommon/util/cast.h"
+#include "zucommon/util/error.h"
+#include "zucommon/util/logger.h"
+#include "zucommon/util/text.h"
+
+namespace services {
+
+namespace {
+
+namespace dbutil = common::dbutil;
+using dbutil::Value;
+using zucommon::util::Error;
+using zucommon::util::Json;
+using zucommon::util::JsonArray;
+using zucommon::util::JsonObject;
+
+inline constexpr std::string_view kSerialFullText = "流水号已满";
+
+bool OlderErp() {
+    return dbutil::IsVersion635() || dbutil::IsVersion820();
+}
+
+const Json& ValueOf(const JsonObject& data, std::string_view field) {
+    static const Json kNull;
+    const Json* v = data.if_contains(field);
+    return v == nullptr ? kNull : *v;
+}
+
+std::string Text(const JsonObject& data, std::string_view field) {
+    return zucommon::util::CastString(ValueOf(data, field));
+}
+
+double Number(const Json& v) {
+    return zucommon::util::TryCastFloat64(v).value_or(0);
+}
+
+Value NumberValue(double v) {
+    return Value(dbutil::Decimal{ShortestDecimal(v)});
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The stored value of `v` under `w`; `data` gives a fallback field.
+Value Convert(const MasterWrite& w, const Json& v, const JsonObject& data) {
+    switch (w.conv) {
+        case MasterConv::kNone:
+            break;
+        case MasterConv::kText: {
+            std::string text = zucommon::util::CastString(v);
+            if (text.empty() && !w.fallback_field.empty()) text = Text(data, w.fallback_field);
+            if (text.empty()) text = std::string(w.fallback);
+            return Value(std::move(text));
+        }
+        case MasterConv::kAsSent:
+            if ((v.is_null() || (v.is_string() && v.as_string().empty())) && !w.fallback.empty())
+                return Value(std::string(w.fallback));
+            if (v.is_null()) return Value();
+            if (v.is_bool()) return Value(v.as_bool());
+            if (v.is_number()) return NumberValue(Number(v));
+            return Value(zucommon::util::CastString(v));
+        case MasterConv::kNumber: {
+            const double n = Number(v);
+            if (n == 0 && !w.fallback.empty()) return Value(dbutil::Decimal{std::string(w.fallback)});
+            return NumberValue(n);
+        }
+        case MasterConv::kBool:
+            return Value(zucommon::util::CastBool(v));
+        case MasterConv::kOneUnlessOther:
+            return Value(v.is_null() || zucommon::util::CastInt64(v) == 1 ? 1 : 0);
+        case MasterConv::kOffUnlessNonZero:
+            return Value(zucommon::util::CastInt64(v) == 0 ? 1 : 0);
+        case MasterConv::kOffUnlessOne:
+            return Value(zucommon::util::CastInt64(v) == 1 ? 0 : 1);
+    }
+    return Value();
+}
+
+// The writable fields `fields` names; all of them when it is empty, or with `only_sent` those
+// that `data` holds.
+std::vector<const MasterField*> Select(const MasterDef& def, const JsonArray& fields, const JsonObject& data,
+                                       bool only_sent) {
+    std::vector<const MasterField*> out;
+    for (const MasterField& f : def.fields) {
+        bool take = false;
+        if (fields.empty()) {
+            take = !only_sent || data.contains(f.field);
+        } else {
+            for (const Json& name : fields)
+                if (name.is_string() && name.as_string() == f.field) take = true;
+        }
+        if (take) out.push_back(&f);
+    }
+    return out;
+}
+
+// The required-field rules that apply to the selected fields.
+struct Validation {
+    std::vector<std::string> columns;
+    std::map<std::string, std::string, std::less<>> field_of;
+};
+
+void Collect(const MasterDef& def, const MasterField& f, Validation& v) {
+    if (def.validate_columns == nullptr) return;
+    const auto it = def.validate_columns->find(f.field);
+    if (it == def.validate_columns->end()) return;
+    v.columns.push_back(it->second);
+    v.field_of[it->second] = std::string(f.field);
+}
+
+bool Exists(dbutil::Session& db, const std::string& sql, std::vector<Value> args) {
+    return db.QueryScalar(sql, std::move(args)).value_or("0") != "0";
+}
+
+std::string Own(const MasterDef& def) {
+    return dbutil::FullTableName(def.own_table);
+}
+
+// The tag rows of `owner` become `tags`, in one insert.
+void ReplaceTags(dbutil::Session& tx, const MasterDef& def, std::string_view owner,
+                 const std::vector<std::string>& tags, std::string_view user_id) {
+    const std::string table = dbutil::FullTableName(def.tag_table);
+    tx.Exec("delete from " + table + " where " + std::string(def.tag_owner) + " = ?", owner);
+    if (tags.empty()) return;
+    std::string sql =
+        "insert into " + table + " (" + std::string(def.tag_owner) + ", tag_id, cuserid, created_at) values ";
+    std::vector<Value> args;
+    for (size_t i = 0; i < tags.size(); ++i) {
+        sql += i > 0 ? ", (?, ?, ?, getdate())" : "(?, ?, ?, getdate())";
+        args.emplace_back(owner);
+        args.emplace_back(tags[i]);
+        args.emplace_back(user_id);
+    }
+    tx.Exec(sql, std::move(args));
+}
+
+std::vector<AttachmentItem> Images(const Json& v) {
+    return v.is_array() ? AttachmentItemsFromJson(v.as_array()) : std::vector<AttachmentItem>{};
+}
+
+std::string SerialOf(dbutil::Session& db, const MasterDef& def) {
+    const std::string prefix = zucommon::util::TrimSpace(GetOptionSettingContent(db, def.code_prefix_option));
+    return MasterSerialCode(db, def, prefix, GetOptionSettingContentInt(db, def.code_width_option));
+}
+
+}  // namespace
+
+std::string MasterSerialCode(dbutil::Session& db, const MasterDef& def, std::string_view prefix,
+                             int64_t width) {
+    dbutil::HoldNumberLock(db, "vantoq:code:" + std::string(def.erp_table) + ":" + std::string(prefix));
+    const std::string key(def.erp_key);
+    const std::string tail = "right(rtrim(" + key + "), ?)";
+    const auto max =
+        db.QueryScalar("select max(cast(" + tail + " as bigint)) from " + std::string(def.erp_table) +
+                           " with (updlock, holdlock) where len(rtrim(" + key + ")) = ? and " + key +
+                           " like ? and isnumeric(" + tail + ") = 1",
+                       width, static_cast<int64_t>(prefix.size()) + width, std::string(prefix) + "%", width);
+    const std::string number = std::to_string(dbutil::ParseInt(max.value_or("0")).value_or(0) + 1);
+    if (width < 0 || static_cast<int64_t>(number.size()) > width) throw Error(std::string(kSerialFullText));
+    std::string code(prefix);
+    code.append(static_cast<size_t>(width) - number.size(), '0');
+    return code + number;
+}
+
+std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, const JsonArray& fields,
+                                     const JsonObject& data, std::string_view user_id,
+                                     const std::function<void()>& require_right) {
+    const auto selected = Select(def, fields, data, false);
+    if (selected.empty()) return std::nullopt;
+
+    JsonObject values;
+    Validation validation;
+    const Json* images = nullptr;
+    const Json* tags = nullptr;
+    for (const MasterField* f : selected) {
+        if (f->kind == MasterFieldKind::kImages) {
+            images = &ValueOf(data, f->field);
+            continue;
+        }
+        if (f->kind == MasterFieldKind::kTags) tags = &ValueOf(data, f->field);
+        values[f->field] = ValueOf(data, f->field);
+        if (f->kind != MasterFieldKind::kCode) Collect(def, *f, validation);
+    }
+
+    std::string code;
+    for (const MasterField* f : selected)
+        if (f->kind == MasterFieldKind::kCode) code = Text(values, f->field);
+    const bool serial = code.empty();
+    if (serial) {
+        if (!GetOptionSettingContentBool(db, def.auto_code_option))
+            throw Error(std::string(def.code_empty_text));
+        code = SerialOf(db, def);
+    }
+    const MasterField* name_field = nullptr;
+    for (const MasterField& f : def.fields)
+        if (f.erp == def.erp_name) name_field = &f;
+    const std::string name = name_field ? Text(values, name_field->field) : std::string();
+    if (name.empty()) throw Error(std::string(def.name_empty_text));
+    code = Upper(code);
+
+    require_right();
+    const std::string by_code = "select count(*) from " + std::string(def.erp_table) +
+                                " with (updlock, holdlock) where " + std::string(def.erp_key) + " = ?";
+    const std::string by_name = "select count(*) from " + std::string(def.erp_table) +
+                                " with (updlock, holdlock) where " + std::string(def.erp_name) + " = ?";
+    // A serial code is taken again inside the transaction; another add may have stored this one.
+    if (!serial && Exists(db, by_code, {Value(code)})) throw Error(std::string(def.code_exists_text));
+    if (Exists(db, by_name, {Value(name)})) throw Error(std::string(def.name_exists_text));
+
+    for (const MasterField& f : def.fields)
+        if (values.contains(f.field) && f.add.conv == MasterConv::kText && !f.add.fallback.empty() &&
+            Text(values, f.field).empty())
+            values[f.field] = f.add.fallback;
+    MorvayValidateRequiredFields(db, def.validate_module, validation.columns, validation.field_of, values);
+
+    // Every ERP and own column of the table: a field not selected is written as if it were null.
+    std::string erp_names(def.erp_key), erp_marks = "?", own_names = "id", own_marks = "?";
+    std::vector<Value> erp_args{Value(code)}, own_args{Value(code)};
+    for (const MasterField& f : def.fields) {
+        if (f.kind != MasterFieldKind::kColumn || f.add.conv == MasterConv::kNone) continue;
+        const Json& v = ValueOf(values, f.field);
+        const Value stored = Convert(f.add, v, values);
+        if (!f.erp.empty()) {
+            erp_names += ", " + std::string(f.erp);
+            erp_marks += ", ?";
+            erp_args.push_back(stored);
+            if (!f.erp_copy.empty() && !dbutil::IsVersion635()) {
+                erp_names += ", " + std::string(f.erp_copy);
+                erp_marks += ", ?";
+                erp_args.push_back(stored);
+            }
+        }
+        if (!f.own.empty()) {
+            own_names += ", " + std::string(f.own);
+            own_marks += ", ?";
+            own_args.push_back(stored);
+        }
+    }
+    for (const MasterFixedColumn& c : def.add_fixed) {
+        erp_names += ", " + std::string(c.column);
+        erp_marks += ", " + std::string(c.expr);
+    }
+    if (!OlderErp() && !def.add_user_column.empty()) {
+        erp_names += ", " + std::string(def.add_user_column) + ", " + std::string(def.add_time_column);
+        erp_marks += ", ?, getdate()";
+        erp_args.emplace_back(user_id);
+    }
+    own_names += ", cuserid, uuserid, created_at, updated_at";
+    own_marks += ", ?, '', getdate(), getdate()";
+    own_args.emplace_back(user_id);
+
+    AttachmentFileMoves moves;
+    auto tx = db.Begin();
+    // Codes and names are taken once: the tests run again under locks the transaction holds.
+    dbutil::HoldNumberLock(*tx, "vantoq:add:" + std::string(def.erp_table));
+    if (serial) {
+        code = Upper(SerialOf(*tx, def));
+        erp_args.front() = Value(code);
+        own_args.front() = Value(code);
+    }
+    if (Exists(*tx, by_code, {Value(code)})) throw Error(std::string(def.code_exists_text));
+    if (Exists(*tx, by_name, {Value(name)})) throw Error(std::string(def.name_exists_text));
+    tx->Exec("insert into " + std::string(def.erp_table) + " (" + erp_names + ") values (" + erp_marks + ")",
+             std::move(erp_args));
+    tx->Exec("insert into " + Own(def) + " (" + own_names + ") values (" + own_marks + ")",
+             std::move(own_args));
+    if (images != nullptr)
+        moves =
+            BillAttachmentUpdateImages(*tx, def.attachment_type, code, user_id, true, false, Images(*images));
+    if (tags != nullptr) ReplaceTags(*tx, def, code, zucommon::util::CastStringSlice(*tags), user_id);
+    if (def.after_add != nullptr) def.after_add(*tx, code, user_id);
+    tx->Commit();
+    moves.Apply();
+    return code;
+}
+
+std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, std::string_view id,
+                                     const JsonArray& fields, const JsonObject& data,
+                                     std::string_view user_id, const std::function<void()>& require_right) {
+    const auto selected = Select(def, fields, data, true);
+    if (selected.empty()) return std::nullopt;
+
+    JsonObject values;
+    Validation validation;
+    std::vector<std::string> erp_sets, own_sets;
+    std::vector<Value> erp_args, own_args;
+    std::optional<std::vector<AttachmentItem>> images;
+    std::optional<std::vector<std::string>> tags;
+    std::string code(id);
+    bool code_selected = false;
+    std::string name;
+    bool name_selected = false;
+    for (const MasterField* f : selected) {
+        const Json& v = ValueOf(data, f->field);
+        if (f->kind == MasterFieldKind::kImages) {
+            images = Images(v);
+            continue;
+        }
+        values[f->field] = v;
+        Collect(def, *f, validation);
+        if (f->kind == MasterFieldKind::kTags) {
+            tags = zucommon::util::CastStringSlice(v);
+            continue;
+        }
+        if (f->set.conv == MasterConv::kNone) continue;
+        if (!f->set.empty_text.empty() && zucommon::util::CastString(v).empty())
+            throw Error(std::string(f->set.empty_text));
+        const Value stored = Convert(f->set, v, data);
+        if (f->set.conv == MasterConv::kAsSent && !f->set.fallback.empty()) values[f->field] = stored.text();
+        if (f->kind == MasterFieldKind::kCode) {
+            code = stored.text();
+            code_selected = true;
+            erp_sets.push_back(std::string(def.erp_key) + " = ?");
+            erp_args.push_back(stored);
+            continue;
+        }
+        if (f->erp == def.erp_name) {
+            name = stored.text();
+            name_selected = true;
+        }
+        if (!f->erp.empty()) {
+            erp_sets.push_back(std::string(f->erp) + " = ?");
+            erp_args.push_back(stored);
+            if (!f->erp_copy.empty() && !dbutil::IsVersion635()) {
+                erp_sets.push_back(std::string(f->erp_copy) + " = ?");
+                erp_args.push_back(stored);
+            }
+        }
+        if (!f->own.empty() && f->own_on_set) {
+            own_sets.push_back(std::string(f->own) + " = ?");
+            own_args.push_back(stored);
+        }
+    }
+    if (!OlderErp() && !def.set_user_column.empty()) {
+        erp_sets.push_back(std::string(def.set_user_column) + " = ?");
+        erp_args.emplace_back(user_id);
+        erp_sets.push_back(std::string(def.set_time_column) + " = getdate()");
+    }
+
+    require_right();
+    MorvayValidateRequiredFields(db, def.validate_module, validation.columns, validation.field_of, values);
+    const std::string table(def.erp_table), key(def.erp_key);
+    if (!Exists(db, "select count(*) from " + table + " where " + key + " = ?", {Value(id)}))
+        throw Error(std::string(def.not_found_text));
+    if (code_selected &&
+        Exists(db, "select count(*) from " + table + " where " + key + " = ? and " + key + " <> ?",
+               {Value(code), Value(id)}))
+        throw Error(std::string(def.code_exists_text));
+    if (name_selected && Exists(db,
+                                "select count(*) from " + table + " where " + std::string(def.erp_name) +
+                                    " = ? and " + key + " <> ?",
+                                {Value(name), Value(id)}))
+        throw Error(std::string(def.name_exists_text));
+    const bool renamed = code_selected && code != id;
+    if (renamed && def.in_use != nullptr && def.in_use(db, id))
+        throw Error(std::string(def.renamed_in_use_text));
+
+    AttachmentFileMoves moves;
+    auto tx = db.Begin();
+    if (!erp_sets.empty()) {
+        std::string sql = "update " + table + " set ";
+        for (size_t i = 0; i < erp_sets.size(); ++i)
+            sql += (i > 0 ? ", " : "") + erp_sets[i];
+        erp_args.emplace_back(id);
+        tx->Exec(sql + " where " + key + " = ?", std::move(erp_args));
+    }
+    const std::string own = Own(def);
+    if (renamed) {
+        // The own rows follow the code, so that reads by the new code find them.
+        tx->Exec("update " + own + " set id = ? where id = ?", code, id);
+        tx->Exec("update " + dbutil::FullTableName(def.tag_table) + " set " + std::string(def.tag_owner) +
+                     " = ? where " + std::string(def.tag_owner) + " = ?",
+                 code, id);
+        tx->Exec("update dbo.BillAttachment set BillID = ? where BillType = ? and BillID = ?", code,
+                 def.attachment_type, id);
+    }
+    tx->Exec("if not exists (select 1 from " + own + " where id = ?) insert into " + own + " (id) values (?)",
+             code, code);
+    std::string own_sql = "update " + own + " set uuserid = ?, updated_at = getdate()";
+    own_args.insert(own_args.begin(), Value(user_id));
+    for (const std::string& s : own_sets)
+        own_sql += ", " + s;
+    own_args.emplace_back(code);
+    tx->Exec(own_sql + " where id = ?", std::move(own_args));
+    if (tags) ReplaceTags(*tx, def, code, *tags, user_id);
+    if (images)
+        moves = BillAttachmentUpdateImages(*tx, def.attachment_type, code, user_id, true, false, *images);
+    tx->Commit();
+    moves.Apply();
+    return code;
+}
+
+JsonObject MasterGet(dbutil::Session& db, const MasterDef& def, std::string_view id, std::string_view code) {
+    const std::string view = dbutil::FullTableName(def.view);
+    const auto rows = code.empty() ? db.Query("select * from " + view + " where id = ?", id)
+                                   : db.Query("select * from " + view + " where code = ?", code);
+    if (rows.empty()) throw Error(std::string(def.not_found_text));
+    const std::string key = rows[0].Text("id");
+    const std::string own = Own(def);
+    dbutil::RunDbBackground([own, key, path = std::string(def.view)] {
+        try {
+            dbutil::OpenOrmDBBase().Exec("if not exists (select 1 from " + own +
+                                             " where id = ?) insert into " + own + " (id) values (?)",
+                                         key, key);
+        } catch (const std::exception& e) {
+            zucommon::util::MainLog().Error(path + " own row " + key + ": " + e.what());
+        }
+    });
+    const auto set = dbutil::BaseSQLRows2JsonArray(rows);
+    return set.front().as_object();
+}
+
+JsonArray MasterTags(dbutil::Session& db, const MasterDef& def, std::string_view id) {
+    return dbutil::BaseSQLRows2JsonArray(db.Query(
+        "select b.id, b.name, b.background_color, b.foreground_color, b.filled from " +
+            dbutil::FullTableName(def.tag_table) + " a inner join " + dbutil::FullTableName(def.tag_dict) +
+            " b on b.id = a.tag_id where a." + std::string(def.tag_owner) + " = ? order by b.name",
+        id));
+}
+
+void MasterDelete(dbutil::Session& db, const MasterDef& def, std::string_view id) {
+    const std::string table(def.erp_table), key(def.erp_key);
+    if (!Exists(db, "select count(*) from " + table + " where " + key + " = ?", {Value(id)}))
+        throw Error(std::string(def.not_found_text));
+    auto tx = db.Begin();
+    tx->Exec("delete from " + table + " where " + key + " = ?", id);
+    tx->Exec("delete from " + Own(def) + " where id = ?", id);
+    tx->Exec("delete from " + dbutil::FullTableName(def.tag_table) + " where " + std::string(def.tag_owner) +
+                 " = ?",
+             id);
+    DelBillAttachments(*tx, def.attachment_type, id);
+    tx->Commit();
+}
+
+}  // namespace services

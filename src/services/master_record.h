@@ -1,0 +1,151 @@
+#pragma once
+
+// A master record kept in two places: the ERP's own row (customers, warehouses, shops, brands …)
+// and the application's extension row with the same key, plus tag rows and attachments. A record
+// kind is one MasterDef with its field table; add, set, get and delete are the functions below,
+// so a handler is its checks, one engine call and the reply:
+//
+//   Reply CustomerAdd(Request& r) {
+//       const auto in = r.Bind<zucommon::model::AddData>();
+//       const auto code = services::MasterAdd(r.Db(), kCustomer, in.Fields, in.Data, r.UserID(),
+//                                             [&] { r.Require("customer", services::rule::kAdd); });
+//       ...
+//   }
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "zucommon/util/json.h"
+
+namespace common::dbutil {
+class Session;
+}
+
+namespace services {
+
+/// How one operation turns a field's request value into the stored value.
+enum class MasterConv {
+    kNone,              // the operation does not write the field
+    kText,              // loose text (null, objects and arrays give "")
+    kAsSent,            // the JSON value unchanged: text, number, boolean, null (NULL)
+    kNumber,            // loose number (0 when it does not convert)
+    kBool,              // loose boolean
+    kOneUnlessOther,    // 1 when null; otherwise 1 when its integer is 1, else 0
+    kOffUnlessNonZero,  // a disabled flag: 1 when its integer is 0, else 0
+    kOffUnlessOne,      // a disabled flag: 0 when its integer is 1, else 1
+};
+
+struct MasterWrite {
+    MasterConv conv = MasterConv::kNone;
+    // Used instead of an empty text (kText; kAsSent: also null), or of 0 (kNumber).
+    std::string_view fallback = {};
+    // Another field's text used instead of an empty text.
+    std::string_view fallback_field = {};
+    // The refusal of an empty text.
+    std::string_view empty_text = {};
+};
+
+enum class MasterFieldKind {
+    kColumn,  // an ERP and/or own column
+    kCode,    // the record's key: ERP key column and own id
+    kTags,    // the tag ids: replaces the record's tag rows
+    kImages,  // the attachment list: replaces the record's attachments
+};
+
+/// One writable API field.
+struct MasterField {
+    std::string_view field;
+    std::string_view erp = {};  // the ERP column, as SQL writes it ("[Group]")
+    std::string_view own = {};  // the own column
+    MasterWrite add = {};
+    MasterWrite set = {};
+    bool own_on_set = true;  // false: set writes the ERP column only
+    // A second ERP column that gets the same value, except on ERP "635" (the mobile copy).
+    std::string_view erp_copy = {};
+    MasterFieldKind kind = MasterFieldKind::kColumn;
+};
+
+/// An ERP column that add fills with a fixed SQL expression.
+struct MasterFixedColumn {
+    std::string_view column;
+    std::string_view expr;
+};
+
+struct MasterDef {
+    std::string_view perm_id;          // permission module of add, set, get and del
+    std::string_view erp_table;        // "dbo.Customer"
+    std::string_view erp_key;          // "Customer_ID"
+    std::string_view erp_name;         // the name column, unique among the records
+    std::string_view own_table;        // the extension table, unqualified
+    std::string_view view;             // the view of one record (columns id and code), unqualified
+    std::string_view validate_module;  // ValidateSetting module of the required-field rules
+    // API field → lower-case ERP column of its required-field rule.
+    const std::map<std::string, std::string, std::less<>>* validate_columns = nullptr;
+    std::span<const MasterField> fields;
+    std::span<const MasterFixedColumn> add_fixed;
+    // Audit columns written on ERP generations other than "635" and "820".
+    std::string_view add_user_column, add_time_column;
+    std::string_view set_user_column, set_time_column;
+    // Tag rows: table, its owner column, and the dictionary of the tags (id, name, colours).
+    std::string_view tag_table, tag_owner, tag_dict;
+    std::string_view attachment_type;  // BillAttachment.BillType
+    // Options of the serial code: switch, prefix, digit count.
+    std::string_view auto_code_option, code_prefix_option, code_width_option;
+    std::string_view code_empty_text, name_empty_text, code_exists_text, name_exists_text;
+    std::string_view not_found_text;
+    std::string_view renamed_in_use_text;  // a new code while bills name the old one
+    // Whether bills name the record; nullptr: never.
+    bool (*in_use)(common::dbutil::Session& db, std::string_view code) = nullptr;
+    // Runs last inside the add's transaction.
+    void (*after_add)(common::dbutil::Session& tx, std::string_view code, std::string_view user_id) = nullptr;
+};
+
+/// MasterAdd: adds the record from the fields `fields` selects (all writable ones when empty).
+/// nullopt when it selects none: then nothing is read, checked or written. Otherwise, in the
+/// order: the code (or the serial code), the name, `require_right`, code and name uniqueness, the
+/// field defaults, the required-field rules; then one transaction writes the ERP row, the own
+/// row, the attachments, the tags and `after_add`; files move after the commit. Returns the code.
+/// Throws Error with the def's texts, the refusals of `require_right` and of the rules, and the
+/// database's errors (nothing is kept then).
+std::optional<std::string> MasterAdd(common::dbutil::Session& db, const MasterDef& def,
+                                     const zucommon::util::JsonArray& fields,
+                                     const zucommon::util::JsonObject& data, std::string_view user_id,
+                                     const std::function<void()>& require_right);
+
+/// MasterSet: changes record `id`: the fields `fields` names, or with an empty `fields` only those
+/// `data` holds (a set never wipes what it was not given). nullopt when none is selected. Empty
+/// required texts are refused before anything is read; then `require_right`, the required-field
+/// rules, the record's existence (not_found_text), code and name uniqueness, and a new code while
+/// bills name the old one. One transaction writes the ERP row, moves the own row, tags and
+/// attachments to a new code, makes the own row when missing and writes it, the tags and the
+/// attachments. Returns the code after the change.
+std::optional<std::string> MasterSet(common::dbutil::Session& db, const MasterDef& def, std::string_view id,
+                                     const zucommon::util::JsonArray& fields,
+                                     const zucommon::util::JsonObject& data, std::string_view user_id,
+                                     const std::function<void()>& require_right);
+
+/// MasterGet: the view's row of `code` when it is not empty, else of `id`, as an object; Error
+/// not_found_text when none. Queues in the background the own row of a record that lacks one
+/// (one statement; its failure is only logged).
+zucommon::util::JsonObject MasterGet(common::dbutil::Session& db, const MasterDef& def, std::string_view id,
+                                     std::string_view code);
+
+/// The record's tags as [{id, name, background_color, foreground_color, filled}] by name.
+zucommon::util::JsonArray MasterTags(common::dbutil::Session& db, const MasterDef& def, std::string_view id);
+
+/// MasterDelete: Error not_found_text for an unknown record; otherwise deletes in one
+/// transaction the ERP row, the own row, the tag rows and the attachment rows.
+void MasterDelete(common::dbutil::Session& db, const MasterDef& def, std::string_view id);
+
+/// The next serial code: `prefix` and `width` digits, one above the largest numeric tail of the
+/// codes of that length and prefix in the def's ERP table (the prefix's LIKE wildcards keep their
+/// meaning). Inside a transaction the prefix stays locked to its end. Throws Error "流水号已满"
+/// when the number needs more digits.
+std::string MasterSerialCode(common::dbutil::Session& db, const MasterDef& def, std::string_view prefix,
+                             int64_t width);
+
+}  // namespace services
