@@ -1,12 +1,16 @@
 #include "services/dict_def.h"
 
+#include "services/list_ui.h"
 #include "zucommon/util/json.h"
 
 namespace services {
 namespace {
 
 std::string Bracketed(std::string_view table) {
-    return "[" + std::string(table) + "]";
+    std::string out(table);
+    out.insert(0, 1, '[');
+    out += ']';
+    return out;
 }
 
 // The name column as a read gives it.
@@ -14,11 +18,23 @@ std::string ReadColumn(const DictDef& def, std::string_view column) {
     return def.trim_reads ? "rtrim(" + std::string(column) + ")" : std::string(column);
 }
 
+// A picker asks for the list in select mode; any other `_type_` (or one that is not a text) is
+// an ordinary list.
+std::vector<RptProcArg> ForSelectArg(const ListArgsFor& call) {
+    const auto* type = call.in.Filter.if_contains("_type_");
+    if (type == nullptr || !type->is_string() || type->get_string() != "select") return {};
+    return {{"@for_select = ?", common::dbutil::Value(true)}};
+}
+
 }  // namespace
 
 const std::vector<std::string>& DictPageColumns() {
     static const std::vector<std::string> columns = {"rptid", "id", "ordidx", "code", "name", "state"};
     return columns;
+}
+
+std::string DictInUseText(const DictDef& def, std::string_view entry) {
+    return std::string(def.used_label) + "[" + std::string(entry) + "]已被货品使用，不能删除";
 }
 
 std::string_view DictPermId(const DictDef& def) {
@@ -30,12 +46,30 @@ ListDef DictListDef(const DictDef& def) {
     list.api_name = def.api_name.empty() ? std::string(def.word) + ".list" : std::string(def.api_name);
     list.procedure = std::string(def.procedure);
     list.perm_id.clear();  // a session is enough to read a dictionary
+    if (!def.name_column.empty()) {
+        zucommon::util::JsonObject code;
+        code["title"] = def.code_title;
+        code["field"] = "code";
+        list.columns.emplace("code", std::move(code));
+    }
     zucommon::util::JsonObject name;
-    name["title"] = def.title;
-    name["field"] = "name";
+    if (def.generation == DictGeneration::kFirst) {
+        name["title"] = def.title;
+        name["field"] = "name";
+    } else {
+        name["field"] = "name";
+        name["title"] = def.title;
+        name["minimumWidth"] = 100;
+        name["cwmode"] = "lastColumnFill";
+    }
     list.columns.emplace("name", std::move(name));
     list.default_items = {"name"};
-    for (const char* param : {"keywords", "name"}) {
+    std::vector<const char*> filters = {"keywords", "name"};
+    if (!def.name_column.empty()) {
+        list.default_items = {"code", "name"};
+        filters = {"keywords", "code", "name"};
+    }
+    for (const char* param : filters) {
         FilterDecl filter;
         filter.param = param;
         list.filters.push_back(std::move(filter));
@@ -44,10 +78,72 @@ ListDef DictListDef(const DictDef& def) {
         list.mode = ListMode::kFirstGeneration;
         list.page_columns = DictPageColumns();
     } else {
+        // The procedure builds its report table from @rawoutfields: the items as the request
+        // names them (an item the map lacks gets no column) and always the entry itself.
         list.pass_rawoutfields = true;
-        list.drop_when_finished = true;
+        list.unknown_outfields = OutFieldRule::kOutputItems;
+        list.outitems_as_named = true;
+        list.raw_carried = {"name"};
+        list.args = ForSelectArg;
+        list.erp_version = true;
+        list.grid = ListGrid{.fixed_left = def.fixed_left_columns,
+                             .fixed_left_sm = def.fixed_left_columns,
+                             .allow_sorting = false};
+        // A dictionary's report is read to its end once: it goes with the last page, whatever
+        // the keep-reports setting says.
+        list.drop_finished_at_once = true;
     }
     return list;
+}
+
+zucommon::util::JsonObject DictListUI(std::string_view outitems_param, const DictDef& def) {
+    const ListDef list = DictListDef(def);
+    ListUIDescriptor ui = DefaultCommonUIV2GetBase(outitems_param, list.columns, list.default_items, true,
+                                                   false, true, true, false, false);
+    zucommon::util::JsonObject& d = ui.descriptor;
+    d["replaceWhenDetailBack"] = false;
+    d["reloadWhenDetailBack"] = false;
+    zucommon::util::JsonArray actions;
+    if (def.has_detail) {
+        zucommon::util::JsonObject detail;
+        detail["label"] = "详情";
+        detail["type"] = "detail";
+        actions.push_back(std::move(detail));
+    }
+    // Clients read an empty list as "no actions"; null is not a list.
+    d["endSlidables"] = std::move(actions);
+    d["slidableHideIcon"] = ui.rows.size() < 2;
+    d["slidableHideLabel"] = false;
+    d["cache"] = true;
+    return std::move(ui.descriptor);
+}
+
+zucommon::util::JsonObject DictDetailUI(const DictDef& def) {
+    using zucommon::util::JsonArray;
+    using zucommon::util::JsonObject;
+    JsonObject save;
+    save["field"] = "name";
+    save["type"] = 1;
+    JsonObject validator;
+    validator["type"] = "isLengthBetween";
+    validator["min"] = 1;
+    validator["max"] = 50;
+    JsonObject name;
+    name["labelText"] = def.title;
+    name["required"] = true;
+    name["maxLength"] = 50;
+    name["validatorFunc"] = std::move(validator);
+    JsonObject fields;
+    fields["name"] = std::move(name);
+    JsonObject form;
+    form["saveFieldMaps"] = JsonArray{save};
+    form["fromGroupFieldsList"] = JsonArray{JsonArray{"name"}};
+    form["formFieldsGrouped"] = true;
+    form["showStateWidget"] = false;
+    form["canUpdateListDataWhenDel"] = false;
+    form["fieldsConfig"] = std::move(fields);
+    form["cache"] = true;
+    return form;
 }
 
 httpsrv::vantoq::httpbase::PickerDef DictPickerDef(const DictDef& def) {
@@ -66,8 +162,16 @@ DictStatements DictSql(const DictDef& def) {
     const std::string col(def.column);
     const std::string read = ReadColumn(def, col);
     DictStatements sql;
-    sql.get = "select " + read + " id," + read + " name,cast(1 as int) state from " + table + " where " +
-              col + "=?";
+    if (def.name_column.empty()) {
+        sql.get = "select " + read + " id," + read + " name,cast(1 as int) state from " + table + " where " +
+                  col + "=?";
+    } else {
+        sql.get = "select " + read + " id," + read + " code,isnull(" + std::string(def.name_column) +
+                  ",'') name,cast(1 as int) state from " + table + " where " + col + "=?";
+    }
+    if (!def.used_table.empty())
+        sql.in_use = "select count(*) from dbo." + Bracketed(def.used_table) + " where " +
+                     std::string(def.used_column) + "=?";
     // The test and the write share one transaction: the lock keeps a second writer of the same
     // name waiting until the first has committed, so a name is stored once.
     sql.duplicate = "select count(*) from " + table + " with (updlock, holdlock) where " + col + "=?";

@@ -42,6 +42,19 @@ struct DictDef {
     std::string_view api_name = {};   // the list's registered path; empty: `word` + ".list"
     DictGeneration generation = DictGeneration::kFirst;
     bool has_some = false;
+    // A dictionary keyed by a code (the colours: ColorID, named by Color): the name column, and
+    // the title of the code column that the list shows before the name.
+    std::string_view name_column = {};
+    std::string_view code_title = {};
+    // Goods name an entry in `used_table`.`used_column` and keep that text: an entry they use is
+    // not deleted ("<used_label>[<entry>]已被货品使用，不能删除").
+    std::string_view used_table = {};
+    std::string_view used_column = {};
+    std::string_view used_label = {};
+    // Second generation: the list UI offers the detail action and a detail form exists (a picker
+    // such as the size types has neither).
+    bool has_detail = true;
+    int fixed_left_columns = 1;  // second generation: columns held at the left of the grid
     // The ERP column is fixed-width on some installations: reads give the name without its
     // trailing blanks.
     bool trim_reads = false;
@@ -53,8 +66,19 @@ struct DictDef {
 const std::vector<std::string>& DictPageColumns();
 
 /// The list of `def` as a ListDef: column map {name: {title, field}}, default item `name`, the
-/// filters `keywords` and `name`; a first-generation dictionary runs the first-generation mode.
+/// filters `keywords` and `name`; a first-generation dictionary runs the first-generation mode, a
+/// second-generation one the report mode with @rawoutfields (the entry column always among
+/// them), @for_select for a picker's `filter._type_` "select", @erp_version, the grid hints of a
+/// new run and the report table dropped once its last page is read.
 ListDef DictListDef(const DictDef& def);
+
+/// The list UI descriptor of a second-generation dictionary: DefaultCommonUIV2GetBase over the
+/// list's column map (items from the `outitems` query parameter) with the row actions and
+/// behaviour keys of the dictionary lists.
+zucommon::util::JsonObject DictListUI(std::string_view outitems_param, const DictDef& def);
+
+/// The detail form of a second-generation dictionary: the one field `name`, captioned `title`.
+zucommon::util::JsonObject DictDetailUI(const DictDef& def);
 
 /// The picker of `def`: keyword field `id`, output fields `id` and `name` (both the name column),
 /// ordered by the name column.
@@ -68,8 +92,12 @@ struct DictStatements {
     std::string insert;           // name
     std::string rename;           // new name, current name
     std::string remove;           // name
+    std::string in_use;           // name → count of goods that use it (with `used_table`)
 };
 DictStatements DictSql(const DictDef& def);
+
+/// The refusal of deleting `entry`, which goods use.
+std::string DictInUseText(const DictDef& def, std::string_view entry);
 
 /// The permission module of `def`.
 std::string_view DictPermId(const DictDef& def);

@@ -51,7 +51,8 @@ std::string LikeLiteral(std::string_view text) {
 
 std::string Padded(int64_t n, int64_t width) {
     std::string digits = std::to_string(n);
-    if (static_cast<int64_t>(digits.size()) < width) digits.insert(0, static_cast<size_t>(width - digits.size()), '0');
+    if (static_cast<int64_t>(digits.size()) < width)
+        digits.insert(0, static_cast<size_t>(width - digits.size()), '0');
     return digits;
 }
 
@@ -77,7 +78,8 @@ constexpr std::string_view kSerialTail = "位流水号}";
 // bigint holds are not taken for a serial.
 std::optional<int64_t> SerialWidth(std::string_view placeholder) {
     if (!placeholder.ends_with(kSerialTail)) return std::nullopt;
-    const auto n = common::dbutil::ParseInt(placeholder.substr(1, placeholder.size() - 1 - kSerialTail.size()));
+    const auto n =
+        common::dbutil::ParseInt(placeholder.substr(1, placeholder.size() - 1 - kSerialTail.size()));
     if (n && *n > 18) return std::nullopt;
     return n && *n > 0 ? *n : 0;
 }
@@ -104,8 +106,8 @@ std::string getNewCodeByNewGoodsNoRule(common::dbutil::Session& db, std::string_
         for (const CodeAttribute& a : kCodeAttributes) {
             if (a.placeholder != p) continue;
             const auto it = values.find(a.value_key);
-            const std::string value(
-                zucommon::util::TrimBlanks(it == values.end() ? std::string() : zucommon::util::CastString(it->value())));
+            const std::string value(zucommon::util::TrimBlanks(
+                it == values.end() ? std::string() : zucommon::util::CastString(it->value())));
             // The dictionary code counts without blanks at either end.
             item = std::string(zucommon::util::TrimBlanks(
                 GoodsRuleItemCode(db, kRuleText, a.label, a.table, a.key_column, a.code_column, value)));
@@ -127,7 +129,8 @@ std::string getNewCodeByNewGoodsNoRule(common::dbutil::Session& db, std::string_
     parts.back() += rule.substr(from);
     auto joined = [&](const std::string& between) {
         std::string out = parts[0];
-        for (size_t i = 1; i < parts.size(); ++i) out += between + parts[i];
+        for (size_t i = 1; i < parts.size(); ++i)
+            out += between + parts[i];
         return out;
     };
     if (!serial) return parts[0];
@@ -137,12 +140,15 @@ std::string getNewCodeByNewGoodsNoRule(common::dbutil::Session& db, std::string_
     if (width > 0) {
         common::dbutil::HoldNumberLock(db, "goods_no_rule:" + joined("{}"));
         std::string digits;
-        for (int64_t k = 0; k < width; ++k) digits += "[0-9]";
+        for (int64_t k = 0; k < width; ++k)
+            digits += "[0-9]";
         std::string pattern = LikeLiteral(parts[0]);
-        for (size_t i = 1; i < parts.size(); ++i) pattern += digits + LikeLiteral(parts[i]);
+        for (size_t i = 1; i < parts.size(); ++i)
+            pattern += digits + LikeLiteral(parts[i]);
         const int64_t start = zucommon::util::RuneCount(parts[0]) + 1;
         const auto last = db.QueryScalar(
-            "select max(cast(substring(rtrim(Goods_No), ?, ?) as bigint)) from dbo.Goods with (updlock, holdlock) "
+            "select max(cast(substring(rtrim(Goods_No), ?, ?) as bigint)) from dbo.Goods with (updlock, "
+            "holdlock) "
             "where rtrim(Goods_No) like ?",
             start, width, pattern);
         next = (last ? common::dbutil::ParseInt(*last).value_or(0) : 0) + 1;
@@ -150,18 +156,41 @@ std::string getNewCodeByNewGoodsNoRule(common::dbutil::Session& db, std::string_
     return joined(Padded(next, width));
 }
 
-std::string GoodsAutoCodeBySn(common::dbutil::Session& db, std::string_view prefix, int64_t length) {
+std::string AutoCodeBySn(common::dbutil::Session& db, const SerialCodeDef& def, std::string_view prefix,
+                         int64_t length) {
     if (length <= 0) throw Error(std::string(kGoodsSerialFullText));
-    common::dbutil::HoldNumberLock(db, "goods_no_sn:" + std::string(prefix));
-    // The tail is cut after the prefix's characters; only all-digit tails of at least the width
-    // count, so a serial past its width keeps counting from itself.
-    const auto last = db.QueryScalar(
-        "select max(case when len(t.tail) between ? and 18 and t.tail not like '%[^0-9]%' "
-        "then cast(t.tail as bigint) end) from (select substring(rtrim(Goods_No), len(?) + 1, 100) tail "
-        "from dbo.Goods with (updlock, holdlock) where rtrim(Goods_No) like ?) t",
-        length, std::string(prefix), LikeLiteral(prefix) + "%");
+    common::dbutil::HoldNumberLock(db, std::string(def.lock) + std::string(prefix));
+    const std::string column(def.column);
+    std::optional<std::string> last;
+    if (def.fixed_width) {
+        // The pattern fixes the length and the digits, so no other tail reaches the cast.
+        std::string pattern = LikeLiteral(prefix);
+        for (int64_t k = 0; k < length; ++k)
+            pattern += "[0-9]";
+        last = db.QueryScalar("select max(cast(right(rtrim(" + column + "), ?) as bigint)) from " +
+                                  std::string(def.table) + " with (updlock, holdlock) where rtrim(" + column +
+                                  ") like ?",
+                              length, pattern);
+    } else {
+        // The tail is cut after the prefix's characters; only all-digit tails of at least the
+        // width count, so a serial past its width keeps counting from itself.
+        last = db.QueryScalar(
+            "select max(case when len(t.tail) between ? and 18 and t.tail not like '%[^0-9]%' "
+            "then cast(t.tail as bigint) end) from (select substring(rtrim(" +
+                column + "), len(?) + 1, 100) tail from " + std::string(def.table) +
+                " with (updlock, holdlock) where rtrim(" + column + ") like ?) t",
+            length, std::string(prefix), LikeLiteral(prefix) + "%");
+    }
     const int64_t next = (last ? common::dbutil::ParseInt(*last).value_or(0) : 0) + 1;
-    return std::string(prefix) + Padded(next, length);
+    const std::string digits = Padded(next, length);
+    if (def.fixed_width && static_cast<int64_t>(digits.size()) > length)
+        throw Error(std::string(kGoodsSerialFullText));
+    return std::string(prefix) + digits;
+}
+
+std::string GoodsAutoCodeBySn(common::dbutil::Session& db, std::string_view prefix, int64_t length) {
+    return AutoCodeBySn(db, SerialCodeDef{.table = "dbo.Goods", .column = "Goods_No", .lock = "goods_no_sn:"},
+                        prefix, length);
 }
 
 }  // namespace services

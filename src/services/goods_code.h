@@ -29,6 +29,25 @@ inline constexpr std::string_view kGoodsSerialFullText = "流水号已满";
 std::string getNewCodeByNewGoodsNoRule(common::dbutil::Session& db, std::string_view rule,
                                        const zucommon::util::JsonObject& values);
 
+/// Where serial codes of the rule "auto_by_sn" are counted: the codes in `column` of `table`
+/// (both as SQL writes them) that begin with the prefix.
+struct SerialCodeDef {
+    std::string_view table;   // "dbo.Goods"
+    std::string_view column;  // "Goods_No"
+    std::string_view lock;    // the number lock's name, followed by the prefix
+    // Only codes of exactly the prefix and the width's digits count, and a serial that outgrows
+    // the width fails with kGoodsSerialFullText. Otherwise every all-digit tail of at least the
+    // width counts and a serial past its width is written in full.
+    bool fixed_width = false;
+};
+
+/// AutoCodeBySn: `prefix` followed by the next serial of `def`, zero-padded to `length` digits;
+/// the prefix is measured in characters. Inside a transaction the number lock of the prefix and
+/// the read's update locks are held until it ends, so two adds never compute one code. A width
+/// of 0 or less fails with kGoodsSerialFullText before any statement.
+std::string AutoCodeBySn(common::dbutil::Session& db, const SerialCodeDef& def, std::string_view prefix,
+                         int64_t length);
+
 /// The serial number of the rule "auto_by_sn": `prefix` followed by the next serial, zero-padded
 /// to `length` digits. The serial continues from the largest all-digit tail of at least `length`
 /// digits among the goods numbers that begin with the prefix (measured in characters), and a

@@ -9,6 +9,7 @@
 #include "services/list_ui.h"
 #include "services/pay_lines.h"
 #include "services/price_payway.h"
+#include "zucommon/util/cast.h"
 #include "zucommon/util/error.h"
 
 namespace services {
@@ -260,12 +261,18 @@ RptQueryCall ListCall(const ListDef& def, zucommon::model::RptQueryInput& in, st
     std::vector<std::string> allowed;
     for (const auto& [id, unused] : def.columns)
         if (!Listed(def.hidden_items, id)) allowed.push_back(id);
+    if (def.outitems_as_named)
+        if (const auto it = in.Extra.find("outitems"); it != in.Extra.end())
+            for (std::string& id : zucommon::util::CastStringSlice(it->value()))
+                if (!def.columns.contains(id) && !Listed(allowed, id)) allowed.push_back(std::move(id));
     if (def.unknown_outfields != OutFieldRule::kOutputItems)
         in.OutFields = ListOutFields(def, in.OutFields, def.hidden_items);
     RptQueryListVars vars = CommonRptQueryListVarsBase(in, def.columns, def.default_items, allowed, "a.", {});
     std::vector<std::string> raw = vars.column_texts;
     if (def.unknown_outfields == OutFieldRule::kOutputItems) {
-        std::vector<std::string> carried = vars.items;
+        std::vector<std::string> carried;
+        for (const std::string& id : vars.items)
+            if (def.columns.contains(id)) carried.push_back(id);
         for (const std::string& id : def.raw_carried) {
             if (Listed(vars.items, id)) continue;
             raw.push_back("a." + id);

@@ -131,6 +131,9 @@ struct ListDef {
     bool pass_rawoutfields = false;
     bool rawoutfields_only_with_items = false;  // not passed when no output item has a column
     std::vector<std::string> raw_carried;       // ids the report carries even when not output
+    // The output items are those `extra.outitems` names, also ones the column map lacks (they get
+    // no column); the default items only when it names none.
+    bool outitems_as_named = false;
 
     // ---- the call
     bool erp_version = true;

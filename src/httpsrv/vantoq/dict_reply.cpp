@@ -5,6 +5,7 @@
 
 #include "common/dbutil/db.h"
 #include "common/dbutil/text_util.h"
+#include "httpsrv/context.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "httpsrv/vantoq/query_some.h"
 #include "services/permission.h"
@@ -18,28 +19,6 @@ namespace {
 
 using zucommon::util::Error;
 
-// Whether the write names `name`: every field when `fields` is empty, else only when listed.
-bool NamesTheName(const zucommon::util::JsonArray& fields) {
-    if (fields.empty()) return true;
-    for (const auto& field : fields)
-        if (field.is_string() && field.get_string() == "name") return true;
-    return false;
-}
-
-// `data.name` read loosely: a number as its decimal text, null or missing as empty, an object or
-// a list as empty.
-std::string NameOf(const zucommon::util::JsonObject& data) {
-    const auto it = data.find("name");
-    if (it == data.end()) return {};
-    return zucommon::util::CastString(it->value());
-}
-
-std::string TrimSpaces(std::string_view s) {
-    const size_t begin = s.find_first_not_of(' ');
-    if (begin == std::string_view::npos) return {};
-    return std::string(s.substr(begin, s.find_last_not_of(' ') - begin + 1));
-}
-
 int64_t Count(const std::optional<std::string>& text) {
     return text ? common::dbutil::ParseInt(*text).value_or(0) : 0;
 }
@@ -51,6 +30,25 @@ zucommon::util::JsonObject IdOf(const std::string& name) {
 }
 
 }  // namespace
+
+bool FieldsName(const zucommon::util::JsonArray& fields, std::string_view key) {
+    if (fields.empty()) return true;
+    for (const auto& field : fields)
+        if (field.is_string() && field.get_string() == key) return true;
+    return false;
+}
+
+std::string TrimSpaces(std::string_view s) {
+    const size_t begin = s.find_first_not_of(' ');
+    if (begin == std::string_view::npos) return {};
+    return std::string(s.substr(begin, s.find_last_not_of(' ') - begin + 1));
+}
+
+std::string DataText(const zucommon::util::JsonObject& data, std::string_view key) {
+    const auto it = data.find(key);
+    if (it == data.end()) return {};
+    return zucommon::util::CastString(it->value());
+}
 
 Reply DictList(Request& r, const services::DictDef& def) {
     return ListReply(r, services::DictListDef(def));
@@ -66,8 +64,8 @@ Reply DictGet(Request& r, const services::DictDef& def) {
 
 Reply DictAdd(Request& r, const services::DictDef& def) {
     const auto in = r.Bind<zucommon::model::AddData>();
-    if (!NamesTheName(in.Fields)) return Reply::Ok();
-    const std::string name = NameOf(in.Data);
+    if (!FieldsName(in.Fields, "name")) return Reply::Ok();
+    const std::string name = DataText(in.Data, "name");
     if (name.empty()) throw Error(std::string(def.empty_text));
     r.Require(services::DictPermId(def), services::rule::kAdd);
     const auto sql = services::DictSql(def);
@@ -80,10 +78,10 @@ Reply DictAdd(Request& r, const services::DictDef& def) {
 
 Reply DictSet(Request& r, const services::DictDef& def) {
     const auto in = r.Bind<zucommon::model::SetData>();
-    if (!NamesTheName(in.Fields)) return Reply::Ok();
+    if (!FieldsName(in.Fields, "name")) return Reply::Ok();
     // Without `fields` a set writes only what `data` holds.
     if (in.Fields.empty() && !in.Data.contains("name")) return Reply::Ok();
-    const std::string name = NameOf(in.Data);
+    const std::string name = DataText(in.Data, "name");
     if (name.empty()) throw Error(std::string(def.empty_text));
     r.Require(services::DictPermId(def), services::rule::kSet);
     const auto sql = services::DictSql(def);
@@ -98,10 +96,22 @@ Reply DictSet(Request& r, const services::DictDef& def) {
 Reply DictDel(Request& r, const services::DictDef& def) {
     const auto in = r.Bind<zucommon::model::IDData>();
     r.Require(services::DictPermId(def), services::rule::kDel);
+    const auto sql = services::DictSql(def);
     auto tx = r.Db().Begin();
-    if (tx->Exec(services::DictSql(def).remove, in.ID) == 0) throw Error(std::string(def.not_found_text));
+    // Goods keep the text they hold: an entry in use would leave them naming nothing.
+    if (!sql.in_use.empty() && Count(tx->QueryScalar(sql.in_use, in.ID)) > 0)
+        throw Error(services::DictInUseText(def, in.ID));
+    if (tx->Exec(sql.remove, in.ID) == 0) throw Error(std::string(def.not_found_text));
     tx->Commit();
     return Reply::Ok();
+}
+
+Reply DictUIGet(Request& r, const services::DictDef& def) {
+    return Reply::Ok(services::DictListUI(r.Http().Query("outitems"), def));
+}
+
+Reply DictDetailUIGet(Request&, const services::DictDef& def) {
+    return Reply::Ok(services::DictDetailUI(def));
 }
 
 Reply DictSome(Request& r, const services::DictDef& def) {

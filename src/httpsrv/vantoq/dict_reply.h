@@ -12,8 +12,16 @@
 #include "httpsrv/vantoq/reply.h"
 #include "httpsrv/vantoq/request.h"
 #include "services/dict_def.h"
+#include "zucommon/util/json_fwd.h"
 
 namespace httpsrv::vantoq {
+
+/// Whether a write's `fields` names `key`: every key when `fields` is empty.
+bool FieldsName(const zucommon::util::JsonArray& fields, std::string_view key);
+/// `data[key]` read loosely: a number as its decimal text, null, missing, an object or a list as "".
+std::string DataText(const zucommon::util::JsonObject& data, std::string_view key);
+/// `s` without spaces at both ends.
+std::string TrimSpaces(std::string_view s);
 
 /// The dictionary's list (services::DictListDef): one page and the paging facts.
 Reply DictList(Request& r, const services::DictDef& def);
@@ -25,8 +33,14 @@ Reply DictAdd(Request& r, const services::DictDef& def);
 /// Renames the entry `id` to `data.name`: {id: the new name}. As DictAdd, with "没有修改权限"; an
 /// unknown `id` gets the not-found text and nothing changes.
 Reply DictSet(Request& r, const services::DictDef& def);
-/// Deletes the entry `id`: "没有删除权限"; an unknown `id` gets the not-found text.
+/// Deletes the entry `id`: "没有删除权限"; an entry goods use is refused (DictInUseText); an unknown
+/// `id` gets the not-found text.
 Reply DictDel(Request& r, const services::DictDef& def);
+/// The list UI descriptor of a second-generation dictionary (services::DictListUI); the body is
+/// not read, the output items come from the query parameter `outitems`.
+Reply DictUIGet(Request& r, const services::DictDef& def);
+/// The detail form of a second-generation dictionary (services::DictDetailUI); the body is not read.
+Reply DictDetailUIGet(Request& r, const services::DictDef& def);
 /// The picker (services::DictPickerDef).
 Reply DictSome(Request& r, const services::DictDef& def);
 

@@ -6,5 +6,6 @@ create table dbo.[DictSize] (
     [size] varchar(20) not null,
     FieldName varchar(10) not null,
     DisplayIndex int null,
+    Posted bit null,
     primary key (Size_Class, [size])
 )

@@ -11,24 +11,33 @@
 #include "httpsrv/vantoq/httppost/pf/routes.h"
 #include "httpsrv/vantoq/httppost/post_customer_return_notice.h"
 #include "httpsrv/vantoq/httppost/post_file.h"
+#include "httpsrv/vantoq/httppost/post_goods_base_authorisation.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_category.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_category2.h"
+#include "httpsrv/vantoq/httppost/post_goods_base_color.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_execute_standard.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_fill_material.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_inside_material.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_item.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_made_in.h"
+#include "httpsrv/vantoq/httppost/post_goods_base_manufacturer.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_material.h"
+#include "httpsrv/vantoq/httppost/post_goods_base_newold.h"
+#include "httpsrv/vantoq/httppost/post_goods_base_property.h"
+#include "httpsrv/vantoq/httppost/post_goods_base_reserve1.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_safe_category.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_season.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_series.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_sex.h"
+#include "httpsrv/vantoq/httppost/post_goods_base_size_group.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_style.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_unit.h"
+#include "httpsrv/vantoq/httppost/post_goods_base_xingzhi.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_year.h"
 #include "httpsrv/vantoq/httppost/post_goods_images.h"
 #include "httpsrv/vantoq/httppost/post_goods_picture.h"
 #include "httpsrv/vantoq/httppost/post_goods_prices.h"
+#include "httpsrv/vantoq/httppost/post_goods_size_type.h"
 #include "httpsrv/vantoq/httppost/post_goods_some.h"
 #include "httpsrv/vantoq/httppost/post_goods_stock.h"
 #include "httpsrv/vantoq/httppost/post_option_setting.h"
@@ -259,6 +268,66 @@ const RouteList& MainRoutes() {
         {"/goods_base_year.set", Gated<httppost::GoodsBaseYearSet>},
         {"/goods_base_year.del", Gated<httppost::GoodsBaseYearDel>},
         {"/goods_base_year.some", Gated<httppost::GoodsBaseYearSome>},
+        {"/goods_base_authorisation.list", Gated<httppost::GoodsBaseAuthorisationList>},
+        {"/goods_base_authorisation_ui.get", Gated<httppost::GoodsBaseAuthorisationUIGet>},
+        {"/goods_base_authorisation_detail_ui.get", Gated<httppost::GoodsBaseAuthorisationDetailUIGet>},
+        {"/goods_base_authorisation.some", Gated<httppost::GoodsBaseAuthorisationSome>},
+        {"/goods_base_authorisation.get", Gated<httppost::GoodsBaseAuthorisationGet>},
+        {"/goods_base_authorisation.add", Gated<httppost::GoodsBaseAuthorisationAdd>},
+        {"/goods_base_authorisation.set", Gated<httppost::GoodsBaseAuthorisationSet>},
+        {"/goods_base_authorisation.del", Gated<httppost::GoodsBaseAuthorisationDel>},
+        {"/goods_base_manufacturer.list", Gated<httppost::GoodsBaseManufacturerList>},
+        {"/goods_base_manufacturer_ui.get", Gated<httppost::GoodsBaseManufacturerUIGet>},
+        {"/goods_base_manufacturer_detail_ui.get", Gated<httppost::GoodsBaseManufacturerDetailUIGet>},
+        {"/goods_base_manufacturer.some", Gated<httppost::GoodsBaseManufacturerSome>},
+        {"/goods_base_manufacturer.get", Gated<httppost::GoodsBaseManufacturerGet>},
+        {"/goods_base_manufacturer.add", Gated<httppost::GoodsBaseManufacturerAdd>},
+        {"/goods_base_manufacturer.set", Gated<httppost::GoodsBaseManufacturerSet>},
+        {"/goods_base_manufacturer.del", Gated<httppost::GoodsBaseManufacturerDel>},
+        {"/goods_base_newold.list", Gated<httppost::GoodsBaseNewoldList>},
+        {"/goods_base_newold_ui.get", Gated<httppost::GoodsBaseNewoldUIGet>},
+        {"/goods_base_newold_detail_ui.get", Gated<httppost::GoodsBaseNewoldDetailUIGet>},
+        {"/goods_base_newold.some", Gated<httppost::GoodsBaseNewoldSome>},
+        {"/goods_base_newold.get", Gated<httppost::GoodsBaseNewoldGet>},
+        {"/goods_base_newold.add", Gated<httppost::GoodsBaseNewoldAdd>},
+        {"/goods_base_newold.set", Gated<httppost::GoodsBaseNewoldSet>},
+        {"/goods_base_newold.del", Gated<httppost::GoodsBaseNewoldDel>},
+        {"/goods_base_property.list", Gated<httppost::GoodsBasePropertyList>},
+        {"/goods_base_property_ui.get", Gated<httppost::GoodsBasePropertyUIGet>},
+        {"/goods_base_property_detail_ui.get", Gated<httppost::GoodsBasePropertyDetailUIGet>},
+        {"/goods_base_property.some", Gated<httppost::GoodsBasePropertySome>},
+        {"/goods_base_property.get", Gated<httppost::GoodsBasePropertyGet>},
+        {"/goods_base_property.add", Gated<httppost::GoodsBasePropertyAdd>},
+        {"/goods_base_property.set", Gated<httppost::GoodsBasePropertySet>},
+        {"/goods_base_property.del", Gated<httppost::GoodsBasePropertyDel>},
+        {"/goods_base_reserve1.list", Gated<httppost::GoodsBaseReserve1List>},
+        {"/goods_base_reserve1_ui.get", Gated<httppost::GoodsBaseReserve1UIGet>},
+        {"/goods_base_reserve1_detail_ui.get", Gated<httppost::GoodsBaseReserve1DetailUIGet>},
+        {"/goods_base_reserve1.some", Gated<httppost::GoodsBaseReserve1Some>},
+        {"/goods_base_reserve1.get", Gated<httppost::GoodsBaseReserve1Get>},
+        {"/goods_base_reserve1.add", Gated<httppost::GoodsBaseReserve1Add>},
+        {"/goods_base_reserve1.set", Gated<httppost::GoodsBaseReserve1Set>},
+        {"/goods_base_reserve1.del", Gated<httppost::GoodsBaseReserve1Del>},
+        {"/goods_base_xingzhi.list", Gated<httppost::GoodsBaseXingzhiList>},
+        {"/goods_base_xingzhi_ui.get", Gated<httppost::GoodsBaseXingzhiUIGet>},
+        {"/goods_base_xingzhi_detail_ui.get", Gated<httppost::GoodsBaseXingzhiDetailUIGet>},
+        {"/goods_base_xingzhi.some", Gated<httppost::GoodsBaseXingzhiSome>},
+        {"/goods_base_xingzhi.get", Gated<httppost::GoodsBaseXingzhiGet>},
+        {"/goods_base_xingzhi.add", Gated<httppost::GoodsBaseXingzhiAdd>},
+        {"/goods_base_xingzhi.set", Gated<httppost::GoodsBaseXingzhiSet>},
+        {"/goods_base_xingzhi.del", Gated<httppost::GoodsBaseXingzhiDel>},
+        {"/goods_size_type.list", Gated<httppost::GoodsSizeTypeList>},
+        {"/goods_size_type_ui.get", Gated<httppost::GoodsSizeTypeUIGet>},
+        {"/goods_base_color.list", Gated<httppost::GoodsBaseColorList>},
+        {"/goods_base_color.get", Gated<httppost::GoodsBaseColorGet>},
+        {"/goods_base_color.add", Gated<httppost::GoodsBaseColorAdd>},
+        {"/goods_base_color.set", Gated<httppost::GoodsBaseColorSet>},
+        {"/goods_base_color.del", Gated<httppost::GoodsBaseColorDel>},
+        {"/goods_base_size_group.list", Gated<httppost::GoodsBaseSizeGroupList>},
+        {"/goods_base_size_group.get", Gated<httppost::GoodsBaseSizeGroupGet>},
+        {"/goods_base_size_group.add", Gated<httppost::GoodsBaseSizeGroupAdd>},
+        {"/goods_base_size_group.set", Gated<httppost::GoodsBaseSizeGroupSet>},
+        {"/goods_base_size_group.del", Gated<httppost::GoodsBaseSizeGroupDel>},
 
         // users, roles, shops and business dictionaries
 

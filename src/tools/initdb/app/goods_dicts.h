@@ -6,7 +6,8 @@ class Registry;
 
 namespace tools::initdb::app {
 
-/// The list procedures of the first-generation goods dictionaries, one text of a shared block each.
+/// The list procedures of the goods dictionaries (most one text of a shared block each) and the
+/// view of the size groups' sizes.
 void RegisterGoodsDictObjects(Registry& registry);
 
 }  // namespace tools::initdb::app
