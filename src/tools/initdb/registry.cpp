@@ -6,6 +6,7 @@
 #include "common/dbutil/names.h"
 
 #include "tools/initdb/app/app_step.h"
+#include "tools/initdb/app/customer_objects.h"
 #include "tools/initdb/app/customer_returns.h"
 #include "tools/initdb/app/goods_dicts.h"
 #include "tools/initdb/app/goods_list.h"
@@ -96,6 +97,7 @@ Registry BuildRegistry() {
     app::RegisterSaleOutboundObjects(registry);
     app::RegisterGoodsListObjects(registry);
     app::RegisterGoodsDictObjects(registry);
+    app::RegisterCustomerObjects(registry);
     return registry;
 }
 

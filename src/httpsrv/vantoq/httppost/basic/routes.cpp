@@ -5,6 +5,8 @@
 #include "httpsrv/vantoq/httppost/basic/post_fee_item_v2.h"
 #include "httpsrv/vantoq/httppost/basic/post_payway_v2.h"
 #include "httpsrv/vantoq/httppost/basic/post_province_v2.h"
+#include "httpsrv/vantoq/httppost/basic/post_warehouse.h"
+#include "httpsrv/vantoq/httppost/basic/post_warehouse_list.h"
 #include "httpsrv/vantoq/route.h"
 
 namespace httpsrv::vantoq::httppost::basic {
@@ -17,6 +19,15 @@ const RouteList& Routes() {
         {"/customer.get", Gated<CustomerGet>},
         {"/customer.del", Gated<CustomerDel>},
         {"/customer.credit", Gated<CustomerCredit>},
+
+        // warehouses
+        {"/warehouse.get", Gated<WarehouseGet>},
+        {"/warehouse.add", Gated<WarehouseAdd>},
+        {"/warehouse.set", Gated<WarehouseSet>},
+        {"/warehouse.del", Gated<WarehouseDel>},
+        {"/warehouse.state", Gated<WarehouseState>},
+        {"/warehouse.some", Gated<WarehouseSome>},
+        {"/warehouse.list", Gated<WarehouseList>},
 
         // pickers of cities, provinces, pay ways and fee items
         {"/city.some", Gated<CitySome>},
