@@ -15,6 +15,8 @@ void CreatePfSalesmanPatch(Installer& installer) {
 void RegisterCustomerObjects(Registry& registry) {
     registry.AddFragments("warehouse_list_blocks");
     registry.AddProcedure("p_warehouse_list");
+    registry.AddProcedure("p_customer_group_list");
+    registry.AddProcedure("p_customer_sort_list");
     registry.AddStep("CreatePfSalesmanPatch", CreatePfSalesmanPatch);
 }
 

@@ -140,7 +140,7 @@ const httpbase::PickerDef kWarehouseSome{
     .default_order = "Warehouse_No",
     .user_condition =
         "exists (select 1 from dbo.RightWare r where r.UserNo = ? "
-        "and (r.Warehouse_No = dbo.Warehouse.Warehouse_No or r.Warehouse_No = '全部'))"};
+        "and (r.Warehouse_No = dbo.Warehouse.Warehouse_No or r.Warehouse_No = N'全部'))"};
 
 }  // namespace
 

@@ -2,6 +2,9 @@
 
 #include "httpsrv/vantoq/httppost/basic/post_city_v2.h"
 #include "httpsrv/vantoq/httppost/basic/post_customer.h"
+#include "httpsrv/vantoq/httppost/basic/post_customer_group.h"
+#include "httpsrv/vantoq/httppost/basic/post_customer_list.h"
+#include "httpsrv/vantoq/httppost/basic/post_customer_sort.h"
 #include "httpsrv/vantoq/httppost/basic/post_fee_item_v2.h"
 #include "httpsrv/vantoq/httppost/basic/post_payway_v2.h"
 #include "httpsrv/vantoq/httppost/basic/post_province_v2.h"
@@ -19,6 +22,21 @@ const RouteList& Routes() {
         {"/customer.get", Gated<CustomerGet>},
         {"/customer.del", Gated<CustomerDel>},
         {"/customer.credit", Gated<CustomerCredit>},
+        {"/customer.some", Gated<CustomerSome>},
+
+        // customer groups and sorts
+        {"/customer_group.list", Gated<CustomerGroupList>},
+        {"/customer_group.get", Gated<CustomerGroupGet>},
+        {"/customer_group.add", Gated<CustomerGroupAdd>},
+        {"/customer_group.set", Gated<CustomerGroupSet>},
+        {"/customer_group.del", Gated<CustomerGroupDel>},
+        {"/customer_group.some", Gated<CustomerGroupSome>},
+        {"/customer_sort.list", Gated<CustomerSortList>},
+        {"/customer_sort.get", Gated<CustomerSortGet>},
+        {"/customer_sort.add", Gated<CustomerSortAdd>},
+        {"/customer_sort.set", Gated<CustomerSortSet>},
+        {"/customer_sort.del", Gated<CustomerSortDel>},
+        {"/customer_sort.some", Gated<CustomerSortSome>},
 
         // warehouses
         {"/warehouse.get", Gated<WarehouseGet>},

@@ -97,7 +97,7 @@ TEST_F(WarehouseTest, ThePickerBindsTheUserIntoItsDataRight) {
             "select rtrim(Warehouse_No) id,Warehouse_Na name from dbo.Warehouse where (rtrim(Warehouse_No) "
             "like ? "
             "escape '!' or Warehouse_Na like ? escape '!') and (exists (select 1 from dbo.RightWare r where "
-            "r.UserNo = ? and (r.Warehouse_No = dbo.Warehouse.Warehouse_No or r.Warehouse_No = '全部'))) "
+            "r.UserNo = ? and (r.Warehouse_No = dbo.Warehouse.Warehouse_No or r.Warehouse_No = N'全部'))) "
             "order "
             "by Warehouse_No")
         .Return(Rows({{"id", "varchar"}, {"name", "varchar"}}).Add("A1", "一仓"));

@@ -10,6 +10,7 @@
 #include "common/dbutil/background.h"
 #include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"
+#include "httpsrv/vantoq/httppost/basic/post_customer_list.h"
 #include "httpsrv/vantoq/httppost/basic/post_warehouse.h"
 #include "httpsrv/vantoq/httppost/basic/post_warehouse_list.h"
 #include "support/handler_tsql_fixture.h"
@@ -181,6 +182,37 @@ TEST_F(WarehouseTsql, AddStateGetSetPickDel) {
     ASSERT_EQ(Post(WarehouseDel, R"({"id":"ck03"})").errcode(), 0);
     EXPECT_EQ(Cell("select count(*) from vantoq.warehouse where id = 'ck03'"), "0");
     EXPECT_EQ(Post(WarehouseDel, R"({"id":"ck03"})").errmsg(), "仓库信息不存在");
+}
+
+TEST_F(WarehouseTsql, TheCustomerPickerKeepsToTheRightsAndModes) {
+    Db().Exec("delete from dbo.Customer");
+    Db().Exec("delete from dbo.RightCust");
+    Db().Exec(
+        "insert into dbo.Customer (Customer_ID, Customer_Na, Abbrev, Mathod) values "
+        "('K1', N'一店', N'一', N'自营'), ('K2', N'二店', N'二', N'批发'), ('K3', N'三店', N'三', N'加盟')");
+    Db().Exec(
+        "insert into dbo.RightCust (UserNo, Customer_ID) values ('U1', N'全部'), ('U2', 'K2'), ('U2', 'K3')");
+    const struct {
+        const char* user;
+        const char* query;
+        const char* body;
+        const char* reply;
+    } cases[] = {
+        {"U1", "", "{}", R"({"data":[{"id":"K1"},{"id":"K2"},{"id":"K3"}],"errcode":0})"},
+        {"U1", "?opnmodetype=1", "{}", R"({"data":[{"id":"K1"}],"errcode":0})"},
+        {"U2", "", "{}", R"({"data":[{"id":"K2"},{"id":"K3"}],"errcode":0})"},
+        {"U2", "?opnmodetype=4", R"({"filter":{"keywords":"三"}})", R"({"data":[{"id":"K3"}],"errcode":0})"},
+        {"BOSS", "", "{}", R"({"data":[],"errcode":0})"},
+    };
+    for (const auto& c : cases) {
+        LogIn(c.user);
+        std::string body = c.body;
+        body.insert(1, std::string(R"("query_fields":["id"])") + (body.size() > 2 ? "," : ""));
+        EXPECT_EQ(
+            PostRoute(Gated<CustomerSome>, body, "", std::string("/vantoq/customer.some") + c.query).body,
+            c.reply)
+            << c.user << c.query;
+    }
 }
 
 }  // namespace
