@@ -17,6 +17,7 @@ void RegisterCustomerObjects(Registry& registry) {
     registry.AddProcedure("p_warehouse_list");
     registry.AddProcedure("p_customer_group_list");
     registry.AddProcedure("p_customer_sort_list");
+    registry.AddProcedure("p_mode_list");
     registry.AddStep("CreatePfSalesmanPatch", CreatePfSalesmanPatch);
 }
 

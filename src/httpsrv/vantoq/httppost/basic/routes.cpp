@@ -6,6 +6,7 @@
 #include "httpsrv/vantoq/httppost/basic/post_customer_list.h"
 #include "httpsrv/vantoq/httppost/basic/post_customer_sort.h"
 #include "httpsrv/vantoq/httppost/basic/post_fee_item_v2.h"
+#include "httpsrv/vantoq/httppost/basic/post_mode.h"
 #include "httpsrv/vantoq/httppost/basic/post_payway_v2.h"
 #include "httpsrv/vantoq/httppost/basic/post_province_v2.h"
 #include "httpsrv/vantoq/httppost/basic/post_warehouse.h"
@@ -37,6 +38,16 @@ const RouteList& Routes() {
         {"/customer_sort.set", Gated<CustomerSortSet>},
         {"/customer_sort.del", Gated<CustomerSortDel>},
         {"/customer_sort.some", Gated<CustomerSortSome>},
+
+        // trading modes
+        {"/mode.list", Gated<ModeList>},
+        {"/mode_ui.get", Gated<ModeUIGet>},
+        {"/mode_detail_ui.get", Gated<ModeDetailUIGet>},
+        {"/mode.some", Gated<ModeSome>},
+        {"/mode.get", Gated<ModeGet>},
+        {"/mode.add", Gated<ModeAdd>},
+        {"/mode.set", Gated<ModeSet>},
+        {"/mode.del", Gated<ModeDel>},
 
         // warehouses
         {"/warehouse.get", Gated<WarehouseGet>},

@@ -10,6 +10,7 @@
 
 #include "httpsrv/vantoq/httppost/basic/post_customer_group.h"
 #include "httpsrv/vantoq/httppost/basic/post_customer_sort.h"
+#include "httpsrv/vantoq/httppost/basic/post_mode.h"
 #include "support/handler_tsql_fixture.h"
 
 namespace httpsrv::vantoq::httppost::basic {
@@ -22,7 +23,8 @@ protected:
     void SetUp() override {
         HandlerTsqlTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        for (const char* table : {"dbo.DictGroup", "dbo.DictSort", "dbo.[Right]", "vantoq.ztuser"})
+        for (const char* table :
+             {"dbo.DictGroup", "dbo.DictSort", "dbo.DictMode", "dbo.[Right]", "vantoq.ztuser"})
             Db().Exec(std::string("delete from ") + table);
         Db().Exec("insert into dbo.[Right] (UserNo, UserName) values ('BOSS', N'老板')");
         Db().Exec("insert into vantoq.ztuser (id, isadmin) values ('BOSS', 1)");
@@ -84,6 +86,31 @@ TEST_F(CustomerDictTsql, GroupsAndSortsListPageAndWrite) {
         EXPECT_EQ(Post(c.del, R"({"id":"丁"})").errmsg(), c.not_found);
         EXPECT_EQ(Db().QueryScalar(std::string("select count(*) from ") + c.table), "2");
     }
+}
+
+// Modes are a second-generation dictionary: the report numbers the rows by the order asked for and
+// goes once its last page is read.
+TEST_F(CustomerDictTsql, ModesPageThroughTheSecondGenerationList) {
+    LogIn("BOSS");
+    for (const char* name : {"补货", "订货", "铺货"})
+        ASSERT_EQ(Post(ModeAdd, std::string(R"({"fields":[],"data":{"name":")") + name + R"("}})").errcode(),
+                  0);
+    EXPECT_EQ(Post(ModeAdd, R"({"fields":[],"data":{"name":"补货"}})").errmsg(), "方式已经存在");
+    EXPECT_EQ(Post(ModeAdd, R"({"fields":[],"data":{"name":""}})").errmsg(), "方式不能为空");
+    const auto first = Post(ModeList, R"({"limit":2})");
+    ASSERT_EQ(first.errcode(), 0) << first.body;
+    EXPECT_EQ(first.data().as_array().size(), 2u);
+    EXPECT_TRUE(first.extra().at("showSn").as_bool());
+    const std::string tag(first.extra().at("rpttag").as_string());
+    const auto second = Post(ModeList, R"({"rpttag":")" + tag + R"(","offset":2,"limit":2})");
+    ASSERT_EQ(second.errcode(), 0) << second.body;
+    ASSERT_EQ(second.data().as_array().size(), 1u);
+    EXPECT_EQ(second.data().as_array()[0].as_object().at("rptid").as_int64(), 3);
+    EXPECT_EQ(Db().QueryScalar("select object_id('kxrpt.r" + tag + "', 'U')"), std::nullopt);
+    EXPECT_EQ(Post(ModeSet, R"({"id":"无","fields":[],"data":{"name":"戊"}})").errmsg(), "方式信息不存在");
+    EXPECT_EQ(Post(ModeDel, R"({"id":"铺货"})").body, R"({"errcode":0})");
+    EXPECT_EQ(Post(ModeSome, "{}").body,
+              R"({"data":[{"id":"补货","name":"补货"},{"id":"订货","name":"订货"}],"errcode":0})");
 }
 
 }  // namespace
