@@ -362,7 +362,14 @@ ListPage RunList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& r
         RptQueryCall call = FirstGenerationCall(declared, user_id);
         call.extra_args = std::move(args);
         RptQueryResult res = MssqlCommonRptQueryList(db, in, call);
-        return ListPage{Json(std::move(res.rows)), std::move(res.extra)};
+        ListPage page{Json(std::move(res.rows)), std::move(res.extra)};
+        if (!res.reset && FirstPageOnly(declared, "columns")) page.extra.erase("columns");
+        if (const auto grid = Grid(declared); res.reset && grid && !in.NoColumns) {
+            page.extra["showSn"] = true;
+            page.extra["fixedLeftColumns"] = grid->fixed_left;
+            page.extra["fixedLeftColumnsSm"] = grid->fixed_left_sm;
+        }
+        return page;
     }
     const bool amount = HasAmountRight(db, user_id, declared);
     const ListDef def = ForCaller(declared, amount);

@@ -55,7 +55,9 @@ enum class ListMode {
     // The first-generation paged list (the runner's first-generation mode): only `reset` or no
     // usable tag start a new report; `@columns`, `@orderby` and the filters go with a new report
     // only, unless `args_every_page`; the configured command time-out; the report table is left
-    // to the clean-up; an output field outside `page_columns` is refused before any SQL.
+    // to the clean-up; an output field outside `page_columns` is refused before any SQL. A new
+    // run gets the grid keys of `grid`, and a further page leaves out `columns` when
+    // `first_page_only` names it.
     kFirstGeneration,
 };
 

@@ -13,6 +13,7 @@
 #include "common/dbutil/text_util.h"
 #include "services/bill_attachment.h"
 #include "services/dpprice_rules.h"
+#include "services/goods_code.h"
 #include "services/option_setting.h"
 #include "services/price_payway.h"
 #include "zucommon/util/cast.h"
@@ -30,8 +31,6 @@ using zucommon::util::Error;
 using zucommon::util::Json;
 using zucommon::util::JsonArray;
 using zucommon::util::JsonObject;
-
-inline constexpr std::string_view kSerialFullText = "流水号已满";
 
 bool OlderErp() {
     return dbutil::IsVersion635() || dbutil::IsVersion820();
@@ -158,29 +157,17 @@ std::vector<AttachmentItem> Images(const Json& v) {
     return v.is_array() ? AttachmentItemsFromJson(v.as_array()) : std::vector<AttachmentItem>{};
 }
 
+// The next serial code: the prefix option and exactly the width option's digits, counted among the
+// ERP codes of that form.
 std::string SerialOf(dbutil::Session& db, const MasterDef& def) {
     const std::string prefix = zucommon::util::TrimSpace(GetOptionSettingContent(db, def.code_prefix_option));
-    return MasterSerialCode(db, def, prefix, GetOptionSettingContentInt(db, def.code_width_option));
+    const std::string lock = "vantoq:code:" + std::string(def.erp_table) + ":";
+    return AutoCodeBySn(
+        db, SerialCodeDef{.table = def.erp_table, .column = def.erp_key, .lock = lock, .fixed_width = true},
+        prefix, GetOptionSettingContentInt(db, def.code_width_option));
 }
 
 }  // namespace
-
-std::string MasterSerialCode(dbutil::Session& db, const MasterDef& def, std::string_view prefix,
-                             int64_t width) {
-    dbutil::HoldNumberLock(db, "vantoq:code:" + std::string(def.erp_table) + ":" + std::string(prefix));
-    const std::string key(def.erp_key);
-    const std::string tail = "right(rtrim(" + key + "), ?)";
-    const auto max =
-        db.QueryScalar("select max(cast(" + tail + " as bigint)) from " + std::string(def.erp_table) +
-                           " with (updlock, holdlock) where len(rtrim(" + key + ")) = ? and " + key +
-                           " like ? and isnumeric(" + tail + ") = 1",
-                       width, static_cast<int64_t>(prefix.size()) + width, std::string(prefix) + "%", width);
-    const std::string number = std::to_string(dbutil::ParseInt(max.value_or("0")).value_or(0) + 1);
-    if (width < 0 || static_cast<int64_t>(number.size()) > width) throw Error(std::string(kSerialFullText));
-    std::string code(prefix);
-    code.append(static_cast<size_t>(width) - number.size(), '0');
-    return code + number;
-}
 
 std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, const JsonArray& fields,
                                      const JsonObject& data, std::string_view user_id,
@@ -207,7 +194,7 @@ std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, 
         if (f->kind == MasterFieldKind::kCode) code = Text(values, f->field);
     const bool serial = code.empty();
     if (serial) {
-        if (!GetOptionSettingContentBool(db, def.auto_code_option))
+        if (def.auto_code_option.empty() || !GetOptionSettingContentBool(db, def.auto_code_option))
             throw Error(std::string(def.code_empty_text));
         code = SerialOf(db, def);
     }
@@ -311,6 +298,7 @@ std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, 
     std::string name;
     bool name_selected = false;
     for (const MasterField* f : selected) {
+        if (f->set_keeps_missing && !data.contains(f->field)) continue;
         const Json& v = ValueOf(data, f->field);
         if (f->kind == MasterFieldKind::kImages) {
             images = Images(v);
@@ -388,11 +376,13 @@ std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, 
     if (renamed) {
         // The own rows follow the code, so that reads by the new code find them.
         tx->Exec("update " + own + " set id = ? where id = ?", code, id);
-        tx->Exec("update " + dbutil::FullTableName(def.tag_table) + " set " + std::string(def.tag_owner) +
-                     " = ? where " + std::string(def.tag_owner) + " = ?",
-                 code, id);
-        tx->Exec("update dbo.BillAttachment set BillID = ? where BillType = ? and BillID = ?", code,
-                 def.attachment_type, id);
+        if (!def.tag_table.empty())
+            tx->Exec("update " + dbutil::FullTableName(def.tag_table) + " set " + std::string(def.tag_owner) +
+                         " = ? where " + std::string(def.tag_owner) + " = ?",
+                     code, id);
+        if (!def.attachment_type.empty())
+            tx->Exec("update dbo.BillAttachment set BillID = ? where BillType = ? and BillID = ?", code,
+                     def.attachment_type, id);
     }
     tx->Exec("if not exists (select 1 from " + own + " where id = ?) insert into " + own + " (id) values (?)",
              code, code);
@@ -426,6 +416,7 @@ JsonObject MasterGet(dbutil::Session& db, const MasterDef& def, std::string_view
             zucommon::util::MainLog().Error(path + " own row " + key + ": " + e.what());
         }
     });
+    if (def.get_json != nullptr) return def.get_json(rows);
     const auto set = dbutil::BaseSQLRows2JsonArray(rows);
     return set.front().as_object();
 }
@@ -445,10 +436,11 @@ void MasterDelete(dbutil::Session& db, const MasterDef& def, std::string_view id
     auto tx = db.Begin();
     tx->Exec("delete from " + table + " where " + key + " = ?", id);
     tx->Exec("delete from " + Own(def) + " where id = ?", id);
-    tx->Exec("delete from " + dbutil::FullTableName(def.tag_table) + " where " + std::string(def.tag_owner) +
-                 " = ?",
-             id);
-    DelBillAttachments(*tx, def.attachment_type, id);
+    if (!def.tag_table.empty())
+        tx->Exec("delete from " + dbutil::FullTableName(def.tag_table) + " where " +
+                     std::string(def.tag_owner) + " = ?",
+                 id);
+    if (!def.attachment_type.empty()) DelBillAttachments(*tx, def.attachment_type, id);
     tx->Commit();
 }
 

@@ -22,8 +22,9 @@
 #include "zucommon/util/json.h"
 
 namespace common::dbutil {
+class Rows;
 class Session;
-}
+}  // namespace common::dbutil
 
 namespace services {
 
@@ -67,6 +68,9 @@ struct MasterField {
     // A second ERP column that gets the same value, except on ERP "635" (the mobile copy).
     std::string_view erp_copy = {};
     MasterFieldKind kind = MasterFieldKind::kColumn;
+    // Set leaves the stored value when `data` lacks the field, even when `fields` names it (a
+    // NOT NULL column or a flag that a missing value would flip).
+    bool set_keeps_missing = false;
 };
 
 /// An ERP column that add fills with a fixed SQL expression.
@@ -90,10 +94,11 @@ struct MasterDef {
     // Audit columns written on ERP generations other than "635" and "820".
     std::string_view add_user_column, add_time_column;
     std::string_view set_user_column, set_time_column;
-    // Tag rows: table, its owner column, and the dictionary of the tags (id, name, colours).
+    // Tag rows: table, its owner column, and the dictionary of the tags (id, name, colours); none
+    // when the table is empty, nor attachments when attachment_type is.
     std::string_view tag_table, tag_owner, tag_dict;
     std::string_view attachment_type;  // BillAttachment.BillType
-    // Options of the serial code: switch, prefix, digit count.
+    // Options of the serial code: switch, prefix, digit count; no serial code when empty.
     std::string_view auto_code_option, code_prefix_option, code_width_option;
     std::string_view code_empty_text, name_empty_text, code_exists_text, name_exists_text;
     std::string_view not_found_text;
@@ -102,6 +107,8 @@ struct MasterDef {
     bool (*in_use)(common::dbutil::Session& db, std::string_view code) = nullptr;
     // Runs last inside the add's transaction.
     void (*after_add)(common::dbutil::Session& tx, std::string_view code, std::string_view user_id) = nullptr;
+    // The reply of get from the view's rows (not empty); nullptr: the first row as the row set gives it.
+    zucommon::util::JsonObject (*get_json)(const common::dbutil::Rows& rows) = nullptr;
 };
 
 /// MasterAdd: adds the record from the fields `fields` selects (all writable ones when empty).
@@ -140,12 +147,5 @@ zucommon::util::JsonArray MasterTags(common::dbutil::Session& db, const MasterDe
 /// MasterDelete: Error not_found_text for an unknown record; otherwise deletes in one
 /// transaction the ERP row, the own row, the tag rows and the attachment rows.
 void MasterDelete(common::dbutil::Session& db, const MasterDef& def, std::string_view id);
-
-/// The next serial code: `prefix` and `width` digits, one above the largest numeric tail of the
-/// codes of that length and prefix in the def's ERP table (the prefix's LIKE wildcards keep their
-/// meaning). Inside a transaction the prefix stays locked to its end. Throws Error "流水号已满"
-/// when the number needs more digits.
-std::string MasterSerialCode(common::dbutil::Session& db, const MasterDef& def, std::string_view prefix,
-                             int64_t width);
 
 }  // namespace services

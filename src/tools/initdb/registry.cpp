@@ -9,6 +9,7 @@
 #include "zucommon/util/json.h"
 
 #include "tools/initdb/app/app_step.h"
+#include "tools/initdb/app/customer_objects.h"
 #include "tools/initdb/app/customer_returns.h"
 #include "tools/initdb/app/goods_dicts.h"
 #include "tools/initdb/app/goods_list.h"
@@ -133,6 +134,7 @@ Registry BuildRegistry() {
     app::RegisterSaleOutboundObjects(registry);
     app::RegisterGoodsListObjects(registry);
     app::RegisterGoodsDictObjects(registry);
+    app::RegisterCustomerObjects(registry);
     return registry;
 }
 

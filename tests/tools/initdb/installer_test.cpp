@@ -99,6 +99,11 @@ private:
             return {};
         }
         if (Search(sql, R"(^CREATE (UNIQUE )?INDEX ")", m)) return {};
+        // An ERP table that a patch makes when the ERP lacks it.
+        if (Search(sql, R"(^create table dbo\.(\w+) \()", m)) {
+            tables.insert("dbo." + Lower(m[1]));
+            return {};
+        }
         if (Search(sql, "information_schema.columns", m)) {
             const std::string key = st.args.size() == 3 ? Arg(st, 0) + "." + Arg(st, 1) + "." + Arg(st, 2)
                                                         : "dbo." + Arg(st, 0) + "." + Arg(st, 1);

@@ -28,7 +28,7 @@ std::string KeywordLikePattern(std::string_view keyword) {
 }
 
 common::dbutil::RowSet QuerySomeBase(common::dbutil::Session& db, const zucommon::model::QuerySomeFilter& in,
-                                     const PickerDef& def) {
+                                     const PickerDef& def, std::string_view user_id) {
     std::vector<common::dbutil::Value> args;
 
     std::string keyword_condition;
@@ -37,7 +37,8 @@ common::dbutil::RowSet QuerySomeBase(common::dbutil::Session& db, const zucommon
         keyword = zucommon::util::CastString(it->value());
     if (!keyword.empty()) {
         const std::string pattern = KeywordLikePattern(keyword);
-        const auto& fields = in.KeywordsFilterFields.empty() ? def.default_keyword_fields : in.KeywordsFilterFields;
+        const auto& fields =
+            in.KeywordsFilterFields.empty() ? def.default_keyword_fields : in.KeywordsFilterFields;
         for (const std::string& field : fields) {
             const std::string* column = ColumnOf(def, field);
             if (column == nullptr) continue;
@@ -62,13 +63,18 @@ common::dbutil::RowSet QuerySomeBase(common::dbutil::Session& db, const zucommon
     std::string sql = "select ";
     if (in.QueryCount > 0) sql += "TOP " + std::to_string(in.QueryCount) + " ";
     sql += select_list + " from " + def.table;
+    std::string extra = def.extra_condition;
+    if (!def.user_condition.empty()) {
+        extra = extra.empty() ? def.user_condition : "(" + extra + ") and (" + def.user_condition + ")";
+        args.emplace_back(user_id);
+    }
     // The extra condition is grouped too, so that an OR inside it cannot widen the keyword search.
-    if (!keyword_condition.empty() && !def.extra_condition.empty()) {
-        sql += " where (" + keyword_condition + ") and (" + def.extra_condition + ")";
+    if (!keyword_condition.empty() && !extra.empty()) {
+        sql += " where (" + keyword_condition + ") and (" + extra + ")";
     } else if (!keyword_condition.empty()) {
         sql += " where " + keyword_condition;
-    } else if (!def.extra_condition.empty()) {
-        sql += " where " + def.extra_condition;
+    } else if (!extra.empty()) {
+        sql += " where " + extra;
     }
     if (!def.group_by.empty()) sql += " group by " + def.group_by;
 

@@ -31,6 +31,8 @@ struct PickerDef {
     std::string group_by;
     std::string default_order;
     std::string extra_condition;  // every row must meet it
+    // Every row must meet it too; its one `?` is bound to the calling user's id.
+    std::string user_condition = {};
     // A second source chosen by the URL's query parameter `choice_param` (never the body), compared
     // exactly: when it equals `choice_value`, `*chosen` answers instead of this definition.
     std::string choice_param = {};
@@ -44,9 +46,10 @@ std::string KeywordLikePattern(std::string_view keyword);
 
 /// QuerySomeBase: one SELECT of the query fields (the request's, else the defaults) that have a
 /// column, TOP query_count when above 0, where any keyword field contains `filter.keywords` (a
-/// bound value) and the extra condition holds, grouped and ordered. Throws Error "缺少输出字段"
-/// when no query field has a column, and the database's errors.
+/// bound value) and the extra condition holds (and the user condition for `user_id`), grouped
+/// and ordered. Throws Error "缺少输出字段" when no query field has a column, and the database's
+/// errors.
 common::dbutil::RowSet QuerySomeBase(common::dbutil::Session& db, const zucommon::model::QuerySomeFilter& in,
-                                     const PickerDef& def);
+                                     const PickerDef& def, std::string_view user_id = {});
 
 }  // namespace httpsrv::vantoq::httpbase

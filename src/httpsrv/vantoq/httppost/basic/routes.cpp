@@ -2,9 +2,15 @@
 
 #include "httpsrv/vantoq/httppost/basic/post_city_v2.h"
 #include "httpsrv/vantoq/httppost/basic/post_customer.h"
+#include "httpsrv/vantoq/httppost/basic/post_customer_group.h"
+#include "httpsrv/vantoq/httppost/basic/post_customer_list.h"
+#include "httpsrv/vantoq/httppost/basic/post_customer_sort.h"
 #include "httpsrv/vantoq/httppost/basic/post_fee_item_v2.h"
+#include "httpsrv/vantoq/httppost/basic/post_mode.h"
 #include "httpsrv/vantoq/httppost/basic/post_payway_v2.h"
 #include "httpsrv/vantoq/httppost/basic/post_province_v2.h"
+#include "httpsrv/vantoq/httppost/basic/post_warehouse.h"
+#include "httpsrv/vantoq/httppost/basic/post_warehouse_list.h"
 #include "httpsrv/vantoq/route.h"
 
 namespace httpsrv::vantoq::httppost::basic {
@@ -17,6 +23,40 @@ const RouteList& Routes() {
         {"/customer.get", Gated<CustomerGet>},
         {"/customer.del", Gated<CustomerDel>},
         {"/customer.credit", Gated<CustomerCredit>},
+        {"/customer.some", Gated<CustomerSome>},
+
+        // customer groups and sorts
+        {"/customer_group.list", Gated<CustomerGroupList>},
+        {"/customer_group.get", Gated<CustomerGroupGet>},
+        {"/customer_group.add", Gated<CustomerGroupAdd>},
+        {"/customer_group.set", Gated<CustomerGroupSet>},
+        {"/customer_group.del", Gated<CustomerGroupDel>},
+        {"/customer_group.some", Gated<CustomerGroupSome>},
+        {"/customer_sort.list", Gated<CustomerSortList>},
+        {"/customer_sort.get", Gated<CustomerSortGet>},
+        {"/customer_sort.add", Gated<CustomerSortAdd>},
+        {"/customer_sort.set", Gated<CustomerSortSet>},
+        {"/customer_sort.del", Gated<CustomerSortDel>},
+        {"/customer_sort.some", Gated<CustomerSortSome>},
+
+        // trading modes
+        {"/mode.list", Gated<ModeList>},
+        {"/mode_ui.get", Gated<ModeUIGet>},
+        {"/mode_detail_ui.get", Gated<ModeDetailUIGet>},
+        {"/mode.some", Gated<ModeSome>},
+        {"/mode.get", Gated<ModeGet>},
+        {"/mode.add", Gated<ModeAdd>},
+        {"/mode.set", Gated<ModeSet>},
+        {"/mode.del", Gated<ModeDel>},
+
+        // warehouses
+        {"/warehouse.get", Gated<WarehouseGet>},
+        {"/warehouse.add", Gated<WarehouseAdd>},
+        {"/warehouse.set", Gated<WarehouseSet>},
+        {"/warehouse.del", Gated<WarehouseDel>},
+        {"/warehouse.state", Gated<WarehouseState>},
+        {"/warehouse.some", Gated<WarehouseSome>},
+        {"/warehouse.list", Gated<WarehouseList>},
 
         // pickers of cities, provinces, pay ways and fee items
         {"/city.some", Gated<CitySome>},

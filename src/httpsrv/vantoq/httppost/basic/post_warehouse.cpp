@@ -1,0 +1,198 @@
+#include "httpsrv/vantoq/httppost/basic/post_warehouse.h"
+
+#include <string>
+
+#include "common/dbutil/db.h"
+#include "common/dbutil/erp.h"
+#include "common/dbutil/names.h"
+#include "common/dbutil/record.h"
+#include "common/dbutil/text_util.h"
+#include "dbmodel/custom/places.h"
+#include "httpsrv/vantoq/query_some.h"
+#include "services/master_record.h"
+#include "services/permission.h"
+#include "zucommon/model/bind.h"
+#include "zucommon/model/request.h"
+#include "zucommon/util/error.h"
+#include "zucommon/util/json.h"
+#include "zucommon/util/text.h"
+
+namespace httpsrv::vantoq::httppost::basic {
+
+namespace {
+
+namespace dbutil = common::dbutil;
+using services::MasterConv;
+using services::MasterField;
+using services::MasterFieldKind;
+using services::MasterWrite;
+using zucommon::util::JsonObject;
+
+constexpr MasterWrite kText{MasterConv::kText};
+constexpr MasterWrite kAsSent{MasterConv::kAsSent};
+
+// The sixteen writable fields: the ERP row holds the code, name, contacts, company and the stop
+// flag, the own row the rest.
+constexpr MasterField kWarehouseFields[] = {
+    {.field = "code",
+     .erp = "Warehouse_No",
+     .set = {MasterConv::kText, {}, {}, "仓库编号不能为空"},
+     .kind = MasterFieldKind::kCode},
+    {.field = "name",
+     .erp = "Warehouse_Na",
+     .add = {MasterConv::kText, {}, {}, "仓库名称不能为空"},
+     .set = {MasterConv::kText, {}, {}, "仓库名称不能为空"}},
+    {.field = "contact", .erp = "Keyman", .add = kText, .set = kAsSent},
+    {.field = "tel", .erp = "Tele", .add = kText, .set = kAsSent},
+    {.field = "address", .erp = "Address", .add = kText, .set = kAsSent},
+    {.field = "company_id", .erp = "Company_ID", .add = kText, .set = kAsSent},
+    {.field = "state",
+     .erp = "ShutOut",
+     .add = {MasterConv::kOffUnlessNonZero},
+     .set = {MasterConv::kOffUnlessOne},
+     .set_keeps_missing = true},
+    {.field = "mobile", .own = "mobile", .add = kText, .set = kAsSent},
+    {.field = "remark", .own = "remark", .add = kText, .set = kAsSent},
+    {.field = "province", .own = "province", .add = kText, .set = kAsSent},
+    {.field = "city", .own = "city", .add = kText, .set = kAsSent},
+    {.field = "district", .own = "district", .add = kText, .set = kAsSent},
+    {.field = "location_code", .own = "location_code", .add = kText, .set = kAsSent},
+    {.field = "order_index", .own = "order_index", .add = {MasterConv::kNumber}, .set = kAsSent},
+    {.field = "avatar_url", .own = "avatar_url", .add = kText, .set = kAsSent},
+    // The column is NOT NULL: a null keeps the empty text.
+    {.field = "static_file_id",
+     .own = "static_file_id",
+     .add = kText,
+     .set = kText,
+     .set_keeps_missing = true},
+};
+
+// Whether a bill header names the warehouse. The ERP's own procedure answers on its later
+// generations; 635 and 820 lack it, so their bill tables are asked directly.
+bool WarehouseOfBill(dbutil::Session& db, std::string_view code) {
+    if (!dbutil::IsVersion635() && !dbutil::IsVersion820()) {
+        dbutil::Statement st;
+        st.sql =
+            "declare @used bit; exec dbo.p_CheckExistsWarehouseOfBill @Warehouse_No = ?, "
+            "@IsExistsWarehouseOfBill = @used output; select @used bool1";
+        st.args.emplace_back(code);
+        const auto result = db.Run(st);
+        if (result.sets.empty() || result.sets.back().empty()) return false;
+        const auto used = result.sets.back().At(0, 0);
+        return used && dbutil::ParseBool(*used).value_or(false);
+    }
+    return db.QueryScalar(
+                 "select case when exists (select 1 from dbo.Delivery where Warehouse_No = ?) "
+                 "or exists (select 1 from dbo.Dealereturn where Warehouse_No = ?) "
+                 "or exists (select 1 from dbo.Pureceipt where Warehouse_No = ?) "
+                 "or exists (select 1 from dbo.PuReturn where Warehouse_No = ?) "
+                 "or exists (select 1 from dbo.Sorting where Warehouse_No = ?) "
+                 "or exists (select 1 from dbo.ShopTin where FmWarehouse_No = ?) then 1 else 0 end used",
+                 code, code, code, code, code, code)
+               .value_or("0") == "1";
+}
+
+// A code change would strand the bills and the data rights that name the old code.
+bool WarehouseCodeInUse(dbutil::Session& db, std::string_view code) {
+    return WarehouseOfBill(db, code) ||
+           db.QueryScalar("select count(*) from dbo.RightWare where Warehouse_No = ?", code).value_or("0") !=
+               "0";
+}
+
+JsonObject WarehouseJson(const dbutil::Rows& rows) {
+    dbmodel::custom::WarehouseEx warehouse;
+    dbutil::RecordReader(rows, warehouse.Schema()).Read(0, warehouse);
+    return dbutil::RecordToJson(warehouse);
+}
+
+const services::MasterDef& Warehouse() {
+    static const services::MasterDef def{
+        .perm_id = kPermWarehouse,
+        .erp_table = "dbo.Warehouse",
+        .erp_key = "Warehouse_No",
+        .erp_name = "Warehouse_Na",
+        .own_table = "warehouse",
+        .view = "v_warehouse",
+        .fields = kWarehouseFields,
+        .code_empty_text = "仓库编号不能为空",
+        .name_empty_text = "仓库名称不能为空",
+        .code_exists_text = "仓库编号已经存在",
+        .name_exists_text = "仓库名称已经存在",
+        .not_found_text = kWarehouseNotFoundText,
+        .renamed_in_use_text = kWarehouseRenamedInUseText,
+        .in_use = WarehouseCodeInUse,
+        .get_json = WarehouseJson,
+    };
+    return def;
+}
+
+JsonObject IdData(const std::string& id) {
+    JsonObject data;
+    data["id"] = id;
+    return data;
+}
+
+const httpbase::PickerDef kWarehouseSome{
+    .table = "dbo.Warehouse",
+    .fields = {{"id", "rtrim(Warehouse_No)"}, {"name", "Warehouse_Na"}},
+    .default_keyword_fields = {"id", "name"},
+    .default_query_fields = {"id", "name"},
+    .default_order = "Warehouse_No",
+    .user_condition =
+        "exists (select 1 from dbo.RightWare r where r.UserNo = ? "
+        "and (r.Warehouse_No = dbo.Warehouse.Warehouse_No or r.Warehouse_No = N'全部'))"};
+
+}  // namespace
+
+Reply WarehouseGet(Request& r) {
+    const auto in = r.Bind<zucommon::model::GetData>();
+    const std::string id = zucommon::util::TrimSpace(in.ID);
+    return Reply::Ok(services::MasterGet(r.Db(), Warehouse(), id, in.Code));
+}
+
+Reply WarehouseAdd(Request& r) {
+    const auto in = r.Bind<zucommon::model::AddData>();
+    const auto code = services::MasterAdd(r.Db(), Warehouse(), in.Fields, in.Data, r.UserID(),
+                                          [&] { r.Require(kPermWarehouse, services::rule::kAdd); });
+    if (!code) return Reply::Ok();
+    return Reply::Ok(IdData(*code));
+}
+
+Reply WarehouseSet(Request& r) {
+    const auto in = r.Bind<zucommon::model::SetData>();
+    const auto code = services::MasterSet(r.Db(), Warehouse(), in.ID, in.Fields, in.Data, r.UserID(),
+                                          [&] { r.Require(kPermWarehouse, services::rule::kSet); });
+    if (!code) return Reply::Ok();
+    return Reply::Ok(IdData(*code));
+}
+
+Reply WarehouseDel(Request& r) {
+    const auto in = r.Bind<zucommon::model::IDData>();
+    auto& db = r.Db();
+    r.Require(kPermWarehouse, services::rule::kDel);
+    if (WarehouseOfBill(db, in.ID)) throw zucommon::util::Error(std::string(kWarehouseInUseText));
+    services::MasterDelete(db, Warehouse(), in.ID);
+    return Reply::Ok();
+}
+
+Reply WarehouseState(Request& r) {
+    const auto in = r.Bind<zucommon::model::SetState>();
+    auto& db = r.Db();
+    if (in.State != 0)
+        r.Require(kPermWarehouse, services::rule::kState1, "启用");
+    else
+        r.Require(kPermWarehouse, services::rule::kState0, "停用");
+    const int64_t changed =
+        db.Exec("update dbo.Warehouse set ShutOut = ? where Warehouse_No = ?", in.State == 0 ? 1 : 0, in.ID);
+    if (changed == 0) throw zucommon::util::Error(std::string(kWarehouseNotFoundText));
+    db.Exec("update " + dbutil::FullTableName("warehouse") +
+                " set uuserid = ?, updated_at = getdate() where id = ?",
+            r.UserID(), in.ID);
+    return Reply::Ok();
+}
+
+Reply WarehouseSome(Request& r) {
+    return QuerySome(r, kWarehouseSome);
+}
+
+}  // namespace httpsrv::vantoq::httppost::basic

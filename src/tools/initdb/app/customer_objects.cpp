@@ -1,0 +1,24 @@
+#include "tools/initdb/app/customer_objects.h"
+
+#include "common/dbutil/db.h"
+#include "common/dbutil/names.h"
+#include "tools/initdb/installer.h"
+#include "tools/initdb/registry.h"
+
+namespace tools::initdb::app {
+
+void CreatePfSalesmanPatch(Installer& installer) {
+    if (common::dbutil::HasTable(installer.db, "dbo.DictSaleman")) return;
+    installer.db.Exec("create table dbo.DictSaleMan (SaleMan varchar(100) not null primary key)");
+}
+
+void RegisterCustomerObjects(Registry& registry) {
+    registry.AddFragments("warehouse_list_blocks");
+    registry.AddProcedure("p_warehouse_list");
+    registry.AddProcedure("p_customer_group_list");
+    registry.AddProcedure("p_customer_sort_list");
+    registry.AddProcedure("p_mode_list");
+    registry.AddStep("CreatePfSalesmanPatch", CreatePfSalesmanPatch);
+}
+
+}  // namespace tools::initdb::app
