@@ -1,0 +1,57 @@
+#include "httpsrv/vantoq/httppost/post_warehouse_pdstock.h"
+
+#include "common/dbutil/db.h"
+#include "httpsrv/vantoq/httppost/post_shop_pdstock.h"
+#include "httpsrv/vantoq/httppost/sql/warehouse_pdstock_get.h"
+#include "httpsrv/vantoq/httppost/stock_bill.h"
+#include "services/bill_kind.h"
+#include "zucommon/model/request.h"
+
+namespace httpsrv::vantoq::httppost {
+namespace {
+
+constexpr std::string_view kPerm = "warehouse_pdstock";
+
+void WriteHeader(common::dbutil::Session& tx, const std::string& id, const StockBillInput& in, bool add) {
+    WritePdStockHeader(tx, id, in, add, "warehouse_id", "Warehouse_No", 1);
+}
+
+const StockBillForm& Form() {
+    static const std::vector<std::string_view> keys = {"warehouse_id", "pdtype", "pdtimes", "bill_date",
+                                                       "detail",       "remark", "state"};
+    static const StockBillForm form{
+        .kind = "warehouse_pdstock",
+        .perm_id = kPerm,
+        .add_keys = keys,
+        .set_keys = keys,
+        .required = {{"warehouse_id", kPdStockWarehouseRequired}, {"detail", kPdStockLinesRequired}},
+        .whole_day = true,
+        .places = {{"warehouse_id", PlaceKind::kWarehouse}},
+        .write_header = WriteHeader};
+    return form;
+}
+
+}  // namespace
+
+Reply WarehousePdStockGet(Request& r) {
+    const auto in = r.Bind<zucommon::model::GetData>();
+    return StockBillGet(r, in, sql::kWarehousePdstockGet, services::GetBillKind(Form().kind), "");
+}
+
+Reply WarehousePdStockAdd(Request& r) {
+    return StockBillAdd(r, Form());
+}
+
+Reply WarehousePdStockSet(Request& r) {
+    return StockBillSet(r, Form());
+}
+
+Reply WarehousePdStockDel(Request& r) {
+    return StockBillDel(r, Form().kind, kPerm);
+}
+
+Reply WarehousePdStockState(Request& r) {
+    return StockBillState(r, Form().kind, kPerm);
+}
+
+}  // namespace httpsrv::vantoq::httppost
