@@ -14,6 +14,7 @@
 #include "tools/initdb/app/order_objects.h"
 #include "tools/initdb/app/sale_bills.h"
 #include "tools/initdb/app/sale_distribute_objects.h"
+#include "tools/initdb/app/stock_transfer_lists.h"
 #include "tools/initdb/app/unaudit_objects.h"
 #include "tools/initdb/app/wholesale_lists.h"
 #include "tools/initdb/base/base_step.h"
@@ -96,6 +97,7 @@ Registry BuildRegistry() {
     app::RegisterSaleOutboundObjects(registry);
     app::RegisterGoodsListObjects(registry);
     app::RegisterGoodsDictObjects(registry);
+    app::RegisterStockTransferObjects(registry);
     return registry;
 }
 

@@ -15,5 +15,6 @@ create table dbo.[Applyout] (
     PostUser varchar(50) null,
     Modi_Operator varchar(50) null,
     Modi_OperatorTime datetime null,
-    Modi_Date datetime null
+    Modi_Date datetime null,
+    Flag int null
 )

@@ -38,7 +38,28 @@ const StockBillForm& Form() {
     return form;
 }
 
+const services::ListDef& List() {
+    static const services::ListDef def = PdStockList({
+        .api_name = "shop_pdstock.list",
+        .procedure = "p_shop_pdstock_list",
+        .columns = PdStockListColumns("shop_code", "店铺编号", "shop_name", "店铺名称"),
+        .default_items = {"code", "shop_code", "shop_name", "pdtype_name", "pdtimes_name", "bill_date",
+                          "audit_time", "quantity", "state", "state_text", "remark"},
+        .filters = ListFilters({"keywords", "code", "shop_id", "region_id", "pdtype", "pdtimes", "state",
+                                "created_begin", "created_end", "bill_begin", "bill_end", "goods_id"}),
+        .page_columns = {"code", "state", "pdtimes_name", "shop_code", "shop_name", "bill_date", "created_at",
+                         "audit_time", "quantity", "amount", "state_code", "state_text", "print_times",
+                         "remark"},
+        .customer_abbrev_arg = true,
+    });
+    return def;
+}
+
 }  // namespace
+
+Reply ShopPdStockList(Request& r) {
+    return PdStockListReply(r, List());
+}
 
 Reply ShopPdStockGet(Request& r) {
     const auto in = r.Bind<zucommon::model::GetData>();

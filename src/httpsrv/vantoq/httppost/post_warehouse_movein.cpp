@@ -6,6 +6,7 @@
 #include "httpsrv/vantoq/httppost/post_warehouse_moveout.h"
 #include "httpsrv/vantoq/httppost/sql/warehouse_movein_get.h"
 #include "httpsrv/vantoq/httppost/stock_bill.h"
+#include "httpsrv/vantoq/list_reply.h"
 #include "services/bill_kind.h"
 #include "services/warehouse_transfer.h"
 #include "zucommon/model/request.h"
@@ -72,7 +73,30 @@ const StockBillForm& Form() {
     return form;
 }
 
+const services::ListDef& List() {
+    static const services::ListDef def = TransferList(
+        {.api_name = "warehouse_movein.list",
+         .procedure = "p_warehouse_movein_list",
+         .columns = TransferListColumns({"moveout_cmd_code"}),
+         .default_items = {"code", "out_warehouse_code", "out_warehouse_name", "in_warehouse_code",
+                           "in_warehouse_name", "salesman_name", "bill_date", "audit_time", "quantity",
+                           "state_text", "outbound_mode", "cuser_code", "cuser_name"},
+         .filters = ListFilters({"keywords", "code", "out_warehouse_id", "in_warehouse_id", "salesman_id",
+                                 "freight_mode_id", "state", "created_begin", "created_end", "bill_begin",
+                                 "bill_end", "cuser_id", "goods_id"}),
+         .page_columns = {"code", "state", "out_warehouse_code", "out_warehouse_name", "in_warehouse_code",
+                          "in_warehouse_name", "salesman_name", "bill_date", "created_at", "audit_time",
+                          "quantity", "amount", "state_code", "state_text", "moveout_code", "outbound_mode",
+                          "remark", "cuser_code", "cuser_name"},
+         .amount = {.perm_ids = {"warehouse_movein_list"}}});
+    return def;
+}
+
 }  // namespace
+
+Reply WarehouseMoveInList(Request& r) {
+    return ListReply(r, List());
+}
 
 Reply WarehouseMoveInGet(Request& r) {
     const auto in = r.Bind<zucommon::model::GetData>();

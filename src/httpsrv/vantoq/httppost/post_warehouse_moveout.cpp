@@ -6,6 +6,7 @@
 #include "common/dbutil/size_columns.h"
 #include "httpsrv/vantoq/httppost/sql/warehouse_moveout_get.h"
 #include "httpsrv/vantoq/httppost/stock_bill.h"
+#include "httpsrv/vantoq/list_reply.h"
 #include "services/bill_kind.h"
 #include "services/option_setting.h"
 #include "services/warehouse_transfer.h"
@@ -81,7 +82,49 @@ const StockBillForm& Form() {
     return form;
 }
 
+const services::ListDef& List() {
+    static const services::ListDef def =
+        TransferList({.api_name = "warehouse_moveout.list",
+                      .procedure = "p_warehouse_moveout_list",
+                      .columns = TransferListColumns({}),
+                      .default_items = {"code", "out_warehouse_code", "out_warehouse_name",
+                                        "in_warehouse_code", "in_warehouse_name", "moveout_cmd_code",
+                                        "salesman_name", "bill_date", "audit_time", "quantity", "state_text",
+                                        "outbound_mode", "cuser_code", "cuser_name"},
+                      .filters = ListFilters({"keywords", "code", "moveout_cmd_code", "out_warehouse_id",
+                                              "in_warehouse_id", "salesman_id", "freight_mode_id", "state",
+                                              "created_begin", "created_end", "bill_begin", "bill_end", "for",
+                                              "exclude_warehouse_movein_id", "cuser_id", "goods_id"}),
+                      .page_columns = {"code",
+                                       "state",
+                                       "out_warehouse_code",
+                                       "out_warehouse_name",
+                                       "in_warehouse_code",
+                                       "in_warehouse_name",
+                                       "salesman_name",
+                                       "bill_date",
+                                       "created_at",
+                                       "audit_time",
+                                       "quantity",
+                                       "amount",
+                                       "state_code",
+                                       "state_text",
+                                       "movein_code",
+                                       "movein_state",
+                                       "outbound_mode",
+                                       "remark",
+                                       "moveout_cmd_code",
+                                       "cuser_code",
+                                       "cuser_name"},
+                      .amount = {.perm_ids = {"warehouse_moveout_list"}}});
+    return def;
+}
+
 }  // namespace
+
+Reply WarehouseMoveOutList(Request& r) {
+    return ListReply(r, List());
+}
 
 Reply WarehouseMoveOutGet(Request& r) {
     const auto in = r.Bind<zucommon::model::GetData>();

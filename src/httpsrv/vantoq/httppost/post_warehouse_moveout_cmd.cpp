@@ -5,6 +5,7 @@
 #include "httpsrv/vantoq/httppost/post_warehouse_moveout.h"
 #include "httpsrv/vantoq/httppost/sql/warehouse_moveout_cmd_get.h"
 #include "httpsrv/vantoq/httppost/stock_bill.h"
+#include "httpsrv/vantoq/list_reply.h"
 #include "services/bill_kind.h"
 #include "zucommon/model/request.h"
 
@@ -68,7 +69,30 @@ const StockBillForm& Form() {
     return form;
 }
 
+const services::ListDef& List() {
+    static const services::ListDef def = TransferList(
+        {.api_name = "warehouse_moveout_cmd.list",
+         .procedure = "p_warehouse_moveout_cmd_list",
+         .columns = TransferListColumns({"moveout_cmd_code", "salesman_name"}),
+         .default_items = {"code", "out_warehouse_code", "out_warehouse_name", "in_warehouse_code",
+                           "in_warehouse_name", "bill_date", "audit_time", "quantity", "state_text",
+                           "outbound_mode", "cuser_code", "cuser_name"},
+         .filters = ListFilters({"keywords", "code", "out_warehouse_id", "in_warehouse_id", "state",
+                                 "created_begin", "created_end", "bill_begin", "bill_end", "for",
+                                 "exclude_warehouse_moveout_id", "cuser_id"}),
+         .page_columns = {"code", "state", "out_warehouse_code", "out_warehouse_name", "in_warehouse_code",
+                          "in_warehouse_name", "bill_date", "created_at", "audit_time", "quantity", "amount",
+                          "state_code", "state_text", "moveout_code", "moveout_state", "outbound_mode",
+                          "remark", "cuser_code", "cuser_name"},
+         .amount = {.perm_ids = {"warehouse_moveout_cmd_list"}}});
+    return def;
+}
+
 }  // namespace
+
+Reply WarehouseMoveOutCmdList(Request& r) {
+    return ListReply(r, List());
+}
 
 Reply WarehouseMoveOutCmdGet(Request& r) {
     const auto in = r.Bind<zucommon::model::GetData>();

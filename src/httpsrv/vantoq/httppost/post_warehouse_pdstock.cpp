@@ -31,7 +31,27 @@ const StockBillForm& Form() {
     return form;
 }
 
+const services::ListDef& List() {
+    static const services::ListDef def = PdStockList({
+        .api_name = "warehouse_pdstock.list",
+        .procedure = "p_warehouse_pdstock_list",
+        .columns = PdStockListColumns("warehouse_code", "仓库编号", "warehouse_name", "仓库名称"),
+        .default_items = {"code", "warehouse_code", "warehouse_name", "pdtype_name", "pdtimes_name",
+                          "bill_date", "audit_time", "quantity", "state", "state_text", "remark"},
+        .filters = ListFilters({"keywords", "code", "warehouse_id", "region_id", "pdtype", "pdtimes", "state",
+                                "created_begin", "created_end", "bill_begin", "bill_end", "goods_id"}),
+        .page_columns = {"code", "state", "pdtimes_name", "warehouse_code", "warehouse_name", "bill_date",
+                         "created_at", "audit_time", "quantity", "amount", "state_code", "state_text",
+                         "print_times", "remark"},
+    });
+    return def;
+}
+
 }  // namespace
+
+Reply WarehousePdStockList(Request& r) {
+    return PdStockListReply(r, List());
+}
 
 Reply WarehousePdStockGet(Request& r) {
     const auto in = r.Bind<zucommon::model::GetData>();

@@ -7,6 +7,7 @@
 #include "common/dbutil/erp.h"
 #include "common/dbutil/rowset.h"
 #include "common/dbutil/size_columns.h"
+#include "httpsrv/vantoq/list_reply.h"
 #include "services/bill_kind.h"
 #include "services/bill_read.h"
 #include "services/bill_texts.h"
@@ -207,6 +208,113 @@ Reply StockBillGet(Request& r, const zucommon::model::GetData& in, std::string_v
 std::string_view TransferReadPrice(std::string_view target, std::string_view wanted) {
     if (!Old635Or820() && target == wanted) return "LoadInPrice";
     return "BalancePrice";
+}
+
+namespace {
+
+JsonObject Column(std::string_view field, std::string_view title, int width, bool numeric = false) {
+    JsonObject d;
+    d["field"] = field;
+    d["title"] = title;
+    if (width > 0) d["fixedWidth"] = width;
+    if (numeric) d["numeric"] = true;
+    return d;
+}
+
+void Put(services::RptFieldMap& map, JsonObject d) {
+    const std::string id(d.at("field").as_string());
+    map.emplace(id, std::move(d));
+}
+
+// The stocktaking bills keep no type; the column is described, never filled.
+constexpr std::string_view kPdTypeColumn = "pdtype_name";
+
+}  // namespace
+
+services::RptFieldMap TransferListColumns(const std::vector<std::string_view>& leave_out) {
+    services::RptFieldMap map;
+    for (JsonObject d :
+         {Column("code", "单据编号", 120), Column("moveout_cmd_code", "通知单号", 120),
+          Column("salesman_name", "销售员", 100), Column("out_warehouse_code", "调出仓库编号", 120),
+          Column("out_warehouse_name", "调出仓库名称", 120), Column("in_warehouse_code", "调入仓库编号", 120),
+          Column("in_warehouse_name", "调入仓库名称", 120), Column("bill_date", "单据日期", 120),
+          Column("audit_time", "审核时间", 150), Column("quantity", "数量", 80, true),
+          Column("amount", "金额", 100, true), Column("state_text", "单据状态", 100),
+          Column("outbound_mode", "出货方式", 100), Column("cuser_code", "制单人编号", 110),
+          Column("cuser_name", "制单人姓名", 110)}) {
+        if (std::find(leave_out.begin(), leave_out.end(), d.at("field").as_string()) != leave_out.end())
+            continue;
+        Put(map, std::move(d));
+    }
+    return map;
+}
+
+services::RptFieldMap PdStockListColumns(std::string_view code, std::string_view code_title,
+                                         std::string_view name, std::string_view name_title) {
+    services::RptFieldMap map;
+    JsonObject state = Column("state", "已审核", 90);
+    state["cellType"] = "check";
+    JsonObject remark = Column("remark", "备注", 0);
+    remark["minimumWidth"] = 150;
+    remark["cwmode"] = "lastColumnFill";
+    for (JsonObject d :
+         {Column("code", "单据编号", 120), Column(code, code_title, 100), Column(name, name_title, 120),
+          Column(kPdTypeColumn, "盘点类型", 100), Column("pdtimes_name", "盘次", 100),
+          Column("bill_date", "单据日期", 120), Column("audit_time", "审核时间", 150),
+          Column("quantity", "数量", 90, true), Column("amount", "金额", 100, true), state,
+          Column("state_text", "单据状态", 100), remark})
+        Put(map, std::move(d));
+    return map;
+}
+
+std::vector<services::FilterDecl> ListFilters(const std::vector<std::string_view>& params) {
+    std::vector<services::FilterDecl> out;
+    for (std::string_view p : params) {
+        services::FilterDecl d;
+        d.param = std::string(p);
+        if (p == "state") d.param_type = "int";
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+services::ListDef TransferList(services::ListDef def) {
+    def.bill_list = true;
+    // The procedures take neither a whole filter nor `extra`: such requests still list.
+    def.no_one_filter = true;
+    def.no_extra_json = true;
+    def.keep_own_period_end = true;
+    def.server_tags_only = true;
+    def.totals = {{"quantity", "sum(quantity)", false}, {"amount", "sum(amount)", true}};
+    def.totals_zero_when_empty = true;
+    def.grid = services::ListGrid{};
+    def.amount.items = {"amount"};
+    def.amount.items_after = "quantity";
+    def.amount.money_fields = {"amount"};
+    return def;
+}
+
+services::ListDef PdStockList(services::ListDef def) {
+    def.bill_list = true;
+    def.no_one_filter = true;
+    def.no_extra_json = true;
+    def.keep_own_period_end = true;
+    def.server_tags_only = true;
+    def.sort_by_any_column = true;
+    def.totals = {{"quantity", "sum(quantity)", false}, {"amount", "sum(amount)", false}};
+    def.totals_zero_when_empty = true;
+    return def;
+}
+
+Reply PdStockListReply(Request& r, const services::ListDef& def) {
+    auto in = r.Bind<zucommon::model::RptQueryInput>();
+    std::erase(in.OutFields, std::string(kPdTypeColumn));
+    std::erase_if(in.Orderby, [](const auto& o) { return o.Field == kPdTypeColumn; });
+    if (const Json* p = in.Filter.if_contains("pdtimes"); p && !p->is_null()) {
+        const std::string pass = zucommon::util::CastString(*p);
+        if (pass == "1" || pass == "2" || pass == "3") in.Filter["pdtimes"] = PdTimesText(p);
+    }
+    return ListReply(r, in, def);
 }
 
 std::string PdTimesText(const Json* pdtimes) {

@@ -13,6 +13,7 @@
 #include "httpsrv/vantoq/reply.h"
 #include "httpsrv/vantoq/request.h"
 #include "services/bill_save.h"
+#include "services/list_def.h"
 #include "zucommon/util/json.h"
 
 namespace services {
@@ -85,6 +86,21 @@ Reply StockBillGet(Request& r, const zucommon::model::GetData& in, std::string_v
 /// The transfer line price a read shows when the client prepares `wanted` from the bill:
 /// LoadInPrice when `target` is `wanted` outside "635" and "820", else BalancePrice.
 std::string_view TransferReadPrice(std::string_view target, std::string_view wanted);
+
+/// The column descriptors of the transfer lists, less `leave_out`.
+services::RptFieldMap TransferListColumns(const std::vector<std::string_view>& leave_out);
+/// The column descriptors of a stocktaking list, its place shown as `code` and `name` columns.
+services::RptFieldMap PdStockListColumns(std::string_view code, std::string_view code_title,
+                                         std::string_view name, std::string_view name_title);
+/// The filter declarations of a list in their order: "state" an int, the others text.
+std::vector<services::FilterDecl> ListFilters(const std::vector<std::string_view>& params);
+/// The list of a transfer bill: the transfer lists' shared settings with its own.
+services::ListDef TransferList(services::ListDef def);
+/// The list of a stocktaking bill: the stocktaking lists' shared settings with its own.
+services::ListDef PdStockList(services::ListDef def);
+/// A stocktaking list's reply: the counting pass 1, 2 or 3 of the filter as the bills store it,
+/// and the described column without data (`pdtype_name`) never sent to the procedure.
+Reply PdStockListReply(Request& r, const services::ListDef& def);
 
 /// The counting pass a stocktaking request names: 2 "二盘", 3 "三盘", anything else "一盘".
 std::string PdTimesText(const zucommon::util::Json* pdtimes);

@@ -19,6 +19,7 @@
 #include "httpsrv/vantoq/httppost/post_warehouse_moveout_cmd.h"
 #include "httpsrv/vantoq/httppost/post_warehouse_pdstock.h"
 #include "support/handler_tsql_fixture.h"
+#include "support/list_pages.h"
 #include "zucommon/util/json_writer.h"
 
 namespace httpsrv::vantoq::httppost {
@@ -29,7 +30,7 @@ using zucommon::util::JsonObject;
 
 struct Kind {
     const char* name;
-    ReplyFunc add, set, del, state, get;
+    ReplyFunc add, set, del, state, get, list;
     const char* table;      // header table
     const char* id_column;  // its key
     const char* goods;      // goods table every save writes
@@ -50,6 +51,7 @@ const Kind kMoveOut{"warehouse_moveout",
                     WarehouseMoveOutDel,
                     WarehouseMoveOutState,
                     WarehouseMoveOutGet,
+                    WarehouseMoveOutList,
                     "Delivery",
                     "DeliveryID",
                     "DeliveryGoods",
@@ -68,6 +70,7 @@ const Kind kMoveIn{"warehouse_movein",
                    WarehouseMoveInDel,
                    WarehouseMoveInState,
                    WarehouseMoveInGet,
+                   WarehouseMoveInList,
                    "PuReceipt",
                    "PuReceiptID",
                    "PuReceiptGoods",
@@ -86,6 +89,7 @@ const Kind kNotice{"warehouse_moveout_cmd",
                    WarehouseMoveOutCmdDel,
                    WarehouseMoveOutCmdState,
                    WarehouseMoveOutCmdGet,
+                   WarehouseMoveOutCmdList,
                    "Applyout",
                    "ApplyoutID",
                    "ApplyoutGoods",
@@ -104,6 +108,7 @@ const Kind kShopCount{"shop_pdstock",
                       ShopPdStockDel,
                       ShopPdStockState,
                       ShopPdStockGet,
+                      ShopPdStockList,
                       "PdStock",
                       "PdStockID",
                       "PdStockGoods",
@@ -122,6 +127,7 @@ const Kind kWarehouseCount{"warehouse_pdstock",
                            WarehousePdStockDel,
                            WarehousePdStockState,
                            WarehousePdStockGet,
+                           WarehousePdStockList,
                            "PdStock",
                            "PdStockID",
                            "PdStockGoods",
@@ -626,6 +632,124 @@ TEST_F(StockBillsTsql, ReadsShowEachLineAndItsPrice) {
     EXPECT_EQ(counted.data().at("shop_name").as_string(), "one");
     EXPECT_FALSE(counted.data().as_object().contains("_shop_abbrev"));
     EXPECT_EQ(zucommon::util::ToJson(counted.data().at("detail").as_array()[0].at("price")), "80");
+}
+
+// Every list reads its run page by page: no row repeated or skipped, the newest first, nothing
+// of another kind; the user sees the bills of the places of their rights.
+TEST_F(StockBillsTsql, ListsPageThroughTheirBills) {
+    Db().Exec("insert into RightWare(UserNo,Warehouse_No) values('U1',N'全部')");
+    Db().Exec("insert into RightCust(UserNo,Customer_ID) values('U1',N'全部')");
+    Db().Exec("delete from PdStock");
+    for (const Kind* k : kKinds) {
+        SCOPED_TRACE(k->name);
+        std::vector<std::string> added;
+        for (int i = 0; i < 5; ++i)
+            added.insert(added.begin(), Add(*k));
+        const auto post = [&](const std::string& body) { return Post(k->list, body).envelope; };
+        EXPECT_EQ(testsupport::ReadAllPages(post, R"({"filter":{"date_type":"all"}})", 2), added);
+        const auto first = Post(k->list, R"({"limit":0,"filter":{"keywords":""}})");
+        ASSERT_EQ(first.errcode(), 0) << first.body;
+        EXPECT_EQ(first.extra().at("limit").as_int64(), 20);
+        EXPECT_EQ(first.extra().at("rptcount").as_int64(), 5);
+        EXPECT_EQ(zucommon::util::ToJson(first.extra().at("total")),
+                  k->list == ShopPdStockList || k->list == WarehousePdStockList
+                      ? R"({"quantity":25,"amount":2000})"
+                      : R"({"quantity":25,"amount":1250})");
+        const auto& row = first.data().as_array()[0].as_object();
+        EXPECT_EQ(row.at("code").as_string(), added[0]);
+        EXPECT_EQ(row.at("state_code").as_string(), "draft");
+        // A whole filter or an extra the procedure does not take still lists.
+        EXPECT_EQ(Post(k->list, R"({"one_filter":true,"filter":{"state":1},"extra":{"x":1}})").errcode(), 0);
+        EXPECT_EQ(Post(k->list, R"({"limit":-1,"filter":{"state":1}})").extra().at("rptcount").as_int64(), 0);
+    }
+    // Without a right on the places, nothing.
+    Db().Exec("delete from RightWare; delete from RightCust");
+    for (const Kind* k : {&kMoveOut, &kNotice, &kShopCount, &kWarehouseCount})
+        EXPECT_EQ(Post(k->list, "{}").extra().at("rptcount").as_int64(), 0) << k->name;
+    // The transfer-in list shows every warehouse's receipts.
+    EXPECT_EQ(Post(kMoveIn.list, "{}").extra().at("rptcount").as_int64(), 5);
+}
+
+// The pickers offer what a later bill may still take up; the amount stays hidden without its right.
+TEST_F(StockBillsTsql, PickersAndTheAmountRight) {
+    Db().Exec("insert into RightWare(UserNo,Warehouse_No) values('U1','W1'),('U1','W2')");
+    const std::string open = Add(kMoveOut), taken = Add(kMoveOut), draft = Add(kMoveOut);
+    for (const std::string& id : {open, taken})
+        ASSERT_EQ(Post(kMoveOut.state, Id(id)).errcode(), 0);
+    const std::string in = Add(kMoveIn, R"("moveout_id":")" + taken + R"(",)");
+    const auto codes = [&](ReplyFunc list, const std::string& filter) {
+        std::vector<std::string> out;
+        const auto reply = Post(list, R"({"limit":-1,"filter":)" + filter + "}");
+        EXPECT_EQ(reply.errcode(), 0) << reply.body;
+        for (const auto& row : reply.data().as_array())
+            out.emplace_back(row.at("code").as_string());
+        return out;
+    };
+    EXPECT_THAT(codes(WarehouseMoveOutList, R"({"for":"warehouse_movein"})"), testing::ElementsAre(open));
+    EXPECT_THAT(codes(WarehouseMoveOutList,
+                      R"({"for":"warehouse_movein","exclude_warehouse_movein_id":")" + in + R"("})"),
+                testing::ElementsAre(taken, open));
+    EXPECT_EQ(codes(WarehouseMoveOutList, "{}").size(), 3u);
+    const auto list = Post(WarehouseMoveOutList, "{}");
+    EXPECT_EQ(list.data().as_array()[1].at("movein_code").as_string(), in);
+
+    const std::string notice = Add(kNotice), other = Add(kNotice);
+    ASSERT_EQ(Post(kNotice.state, Id(notice)).errcode(), 0);
+    ASSERT_EQ(Post(kNotice.state, Id(other)).errcode(), 0);
+    const std::string out = Add(kMoveOut, R"("moveout_cmd_id":")" + other + R"(",)");
+    EXPECT_THAT(codes(WarehouseMoveOutCmdList, R"({"for":"warehouse_moveout"})"),
+                testing::ElementsAre(notice));
+    EXPECT_THAT(codes(WarehouseMoveOutCmdList,
+                      R"({"for":"warehouse_moveout","exclude_warehouse_moveout_id":")" + out + R"("})"),
+                testing::ElementsAre(other, notice));
+
+    // A clerk without show_amount: no amount column, value or total.
+    Db().Exec("insert into [Right](UserNo,UserName,SuperPower) values('U2','Clerk',0)");
+    Db().Exec("insert into " + dbutil::FullTableName("ztuser") + "(id,isadmin) values('U2',0)");
+    Db().Exec("insert into RightWare(UserNo,Warehouse_No) values('U2',N'全部')");
+    LogIn("U2");
+    const auto clerk = Post(WarehouseMoveOutList, R"({"outfields":["code","amount"]})");
+    ASSERT_EQ(clerk.errcode(), 0) << clerk.body;
+    EXPECT_EQ(zucommon::util::ToJson(clerk.extra().at("total")), R"({"quantity":20})");
+    EXPECT_FALSE(clerk.data().as_array()[0].as_object().contains("amount"));
+    EXPECT_EQ(zucommon::util::ToJson(clerk.extra().at("columns")),
+              R"([{"field":"code","title":"单据编号","fixedWidth":120}])");
+    // Position 1: only the clerk's own bills.
+    Db().Exec("update " + dbutil::FullTableName("ztuser") + " set position = 1 where id = 'U2'");
+    EXPECT_EQ(Post(WarehouseMoveOutList, "{}").extra().at("rptcount").as_int64(), 0);
+    EXPECT_EQ(Post(WarehouseMoveOutCmdList, "{}").extra().at("rptcount").as_int64(), 0);
+}
+
+// The stocktaking lists sort on the server and echo the order; the counting pass 1, 2, 3 reads
+// as the bills store it; the described type column is never asked of the procedure.
+TEST_F(StockBillsTsql, StocktakingListsSortAndFilter) {
+    Db().Exec("insert into RightCust(UserNo,Customer_ID) values('U1','S1')");
+    Db().Exec("delete from PdStock");
+    const std::string a = Add(kShopCount, R"("pdtimes":2,)");
+    const std::string b = Add(kShopCount, R"("pdtimes":3,)");
+    Db().Exec("update PdStock set PdStock_Date='2030-01-01' where PdStockID=?", a);
+    const auto sorted = Post(ShopPdStockList, R"({"orderby":[{"field":"bill_date","name":"日期","order":-1},)"
+                                              R"({"field":"pdtype_name","order":1}],"limit":-1})");
+    ASSERT_EQ(sorted.errcode(), 0) << sorted.body;
+    ASSERT_EQ(sorted.data().as_array().size(), 2u);
+    EXPECT_EQ(sorted.data().as_array()[0].at("code").as_string(), b);
+    EXPECT_EQ(zucommon::util::ToJson(sorted.extra().at("sortedColumns")),
+              R"([{"field":"bill_date","name":"日期","order":-1}])");
+    EXPECT_TRUE(sorted.extra().at("allowSorting").as_bool());
+    const auto asc = Post(ShopPdStockList, R"({"orderby":[{"field":"bill_date","order":1}],"limit":-1})");
+    EXPECT_EQ(asc.data().as_array()[0].at("code").as_string(), a);
+    const auto two =
+        Post(ShopPdStockList, R"({"filter":{"pdtimes":"2"},"outfields":["code","pdtype_name"]})");
+    ASSERT_EQ(two.errcode(), 0) << two.body;
+    ASSERT_EQ(two.data().as_array().size(), 1u);
+    const auto& counted = two.data().as_array()[0].as_object();
+    EXPECT_EQ(counted.size(), 3u);  // rptid, ordidx and the one page column asked for
+    EXPECT_EQ(counted.at("code").as_string(), a);
+    EXPECT_EQ(Post(ShopPdStockList, R"({"filter":{"pdtimes":"三盘"}})").extra().at("rptcount").as_int64(), 1);
+    EXPECT_EQ(Post(ShopPdStockList, R"({"filter":{"pdtimes":"4"}})").extra().at("rptcount").as_int64(), 0);
+    const auto columns = Post(ShopPdStockList, "{}").extra().at("columns").as_array();
+    ASSERT_GT(columns.size(), 3u);
+    EXPECT_EQ(columns[3].at("field").as_string(), "pdtype_name");
 }
 
 }  // namespace
