@@ -5,6 +5,7 @@
 #include "common/dbutil/size_columns.h"
 #include "httpsrv/vantoq/httppost/post_warehouse_moveout.h"
 #include "httpsrv/vantoq/httppost/sql/warehouse_movein_get.h"
+#include "httpsrv/vantoq/httppost/sql/warehouse_movein_print_header.h"
 #include "httpsrv/vantoq/httppost/stock_bill.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "services/bill_kind.h"
@@ -132,6 +133,11 @@ Reply WarehouseMoveInState(Request& r) {
             warehouse, in.ID, "仓库调入");
     tx->Commit();
     return Reply::Ok();
+}
+
+Reply WarehouseMoveInPrintData(Request& r) {
+    return TransferPrintData(r, "warehouse_movein", sql::kWarehouseMoveinPrintHeader,
+                             services::GetBillKind("warehouse_movein"), false);
 }
 
 }  // namespace httpsrv::vantoq::httppost

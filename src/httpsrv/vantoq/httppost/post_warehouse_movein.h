@@ -23,5 +23,7 @@ Reply WarehouseMoveInSet(Request& r);
 Reply WarehouseMoveInDel(Request& r);
 /// Audits a transfer-in: stock in at its warehouse, its goods labels there.
 Reply WarehouseMoveInState(Request& r);
+/// The print data of one bill rendered from its print template (a session is enough).
+Reply WarehouseMoveInPrintData(Request& r);
 
 }  // namespace httpsrv::vantoq::httppost

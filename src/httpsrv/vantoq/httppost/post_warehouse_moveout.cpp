@@ -5,6 +5,7 @@
 #include "common/dbutil/erp.h"
 #include "common/dbutil/size_columns.h"
 #include "httpsrv/vantoq/httppost/sql/warehouse_moveout_get.h"
+#include "httpsrv/vantoq/httppost/sql/warehouse_moveout_print_header.h"
 #include "httpsrv/vantoq/httppost/stock_bill.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "services/bill_kind.h"
@@ -166,6 +167,11 @@ Reply WarehouseMoveOutState(Request& r) {
             in.ID, "仓库调出");
     tx->Commit();
     return Reply::Ok();
+}
+
+Reply WarehouseMoveOutPrintData(Request& r) {
+    return TransferPrintData(r, "warehouse_moveout", sql::kWarehouseMoveoutPrintHeader,
+                             services::GetBillKind("warehouse_moveout"), true);
 }
 
 }  // namespace httpsrv::vantoq::httppost

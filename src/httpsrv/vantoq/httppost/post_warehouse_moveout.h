@@ -25,5 +25,7 @@ Reply WarehouseMoveOutSet(Request& r);
 Reply WarehouseMoveOutDel(Request& r);
 /// Audits a transfer-out; with the option on, also receives it at the receiving warehouse.
 Reply WarehouseMoveOutState(Request& r);
+/// The print data of one bill rendered from its print template (a session is enough).
+Reply WarehouseMoveOutPrintData(Request& r);
 
 }  // namespace httpsrv::vantoq::httppost

@@ -4,6 +4,7 @@
 #include "common/dbutil/erp.h"
 #include "httpsrv/vantoq/httppost/post_warehouse_moveout.h"
 #include "httpsrv/vantoq/httppost/sql/warehouse_moveout_cmd_get.h"
+#include "httpsrv/vantoq/httppost/sql/warehouse_moveout_cmd_print_header.h"
 #include "httpsrv/vantoq/httppost/stock_bill.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "services/bill_kind.h"
@@ -114,6 +115,11 @@ Reply WarehouseMoveOutCmdDel(Request& r) {
 
 Reply WarehouseMoveOutCmdState(Request& r) {
     return StockBillState(r, Form().kind, kPerm);
+}
+
+Reply WarehouseMoveOutCmdPrintData(Request& r) {
+    return TransferPrintData(r, "warehouse_moveout_cmd", sql::kWarehouseMoveoutCmdPrintHeader,
+                             services::GetBillKind("warehouse_moveout_cmd"), false);
 }
 
 }  // namespace httpsrv::vantoq::httppost

@@ -22,5 +22,7 @@ Reply WarehouseMoveOutCmdSet(Request& r);
 Reply WarehouseMoveOutCmdDel(Request& r);
 /// Audits a notice: it moves no stock.
 Reply WarehouseMoveOutCmdState(Request& r);
+/// The print data of one bill rendered from its print template (a session is enough).
+Reply WarehouseMoveOutCmdPrintData(Request& r);
 
 }  // namespace httpsrv::vantoq::httppost

@@ -9,14 +9,18 @@
 #include "common/dbutil/size_columns.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "services/bill_kind.h"
+#include "services/bill_print_lines.h"
 #include "services/bill_read.h"
 #include "services/bill_texts.h"
 #include "services/closing.h"
 #include "services/local_time.h"
 #include "services/permission.h"
+#include "services/print_data.h"
+#include "services/print_setting.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
 #include "zucommon/util/error.h"
+#include "zucommon/util/json_writer.h"
 
 namespace httpsrv::vantoq::httppost {
 namespace {
@@ -203,6 +207,42 @@ Reply StockBillGet(Request& r, const zucommon::model::GetData& in, std::string_v
     bill["sizes"] = goods.sizes.empty() ? Json(nullptr) : Json(std::move(goods.sizes));
     bill["detail"] = std::move(goods.detail);
     return Reply::Ok(Json(std::move(bill)));
+}
+
+Reply TransferPrintData(Request& r, std::string_view print_kind, std::string_view header_sql,
+                        const services::BillKind& kind, bool with_debt) {
+    const auto in = r.Bind<zucommon::model::PrintData>();
+    auto& db = r.Db();
+    const JsonObject setting = services::PrintSettingObject(db, print_kind);
+    int64_t print_type = 0;
+    if (const Json* t = setting.if_contains("print_type")) print_type = zucommon::util::CastInt64(*t);
+    if (in.PrintType) print_type = *in.PrintType;
+
+    // A number of another kind in the same table is no bill of this kind to print.
+    const auto header = db.Query(std::string(header_sql) + services::KindCondition(kind, "a."), in.ID);
+    if (header.empty() || header[0].Text("id") != in.ID) throw Error(std::string(services::kBillNotFound));
+    JsonObject data = dbutil::BaseSQLRows2JsonArray(header)[0].as_object();
+
+    const services::LineTables& lines = services::PrimaryLines(kind);
+    const services::BillLineTables tables{.goods_table = lines.goods_table,
+                                          .detail_table = lines.detail_table,
+                                          .bill_id_column = kind.bill_id_column,
+                                          .key_column = lines.goods_key_column,
+                                          .price_column = "BalancePrice",
+                                          .trim_line_id = false,
+                                          .count_line_rows = false,
+                                          .size_rows_then_by = "color_name",
+                                          .size_column_forms = false,
+                                          .tag_prices = false};
+    services::FillBillPrintLines(db, tables, in.ID, {}, print_type, in.NonGroup, data);
+    const auto totals = services::ReadBillPrintTotals(db, tables, in.ID, {});
+    data["bill_quantity"] = totals.quantity;
+    std::string amount;
+    zucommon::util::AppendJsonDouble(amount, totals.amount);
+    data["bill_amount"] = amount;
+    // A transfer takes no money: what it is worth is what it owes.
+    if (with_debt) data["bill_debt"] = totals.amount;
+    return Reply::Ok(services::CommonPrintData(db, print_kind, data, in));
 }
 
 std::string_view TransferReadPrice(std::string_view target, std::string_view wanted) {

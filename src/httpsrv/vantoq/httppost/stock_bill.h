@@ -83,6 +83,13 @@ Reply StockBillGet(Request& r, const zucommon::model::GetData& in, std::string_v
                    const services::BillKind& kind, std::string_view price_column,
                    void (*resolve)(zucommon::util::JsonObject&) = nullptr);
 
+/// `.print_data` of a transfer bill of `kind`: the header of `header_sql` (the number bound once;
+/// "单据信息不存在" unless a bill of the kind has exactly that number), its lines in the form of
+/// the print type (1 goods lines, 2 colour lines, any other size lines) at their transfer price,
+/// the totals (with `with_debt` also bill_debt), rendered through the print kind `print_kind`.
+Reply TransferPrintData(Request& r, std::string_view print_kind, std::string_view header_sql,
+                        const services::BillKind& kind, bool with_debt);
+
 /// The transfer line price a read shows when the client prepares `wanted` from the bill:
 /// LoadInPrice when `target` is `wanted` outside "635" and "820", else BalancePrice.
 std::string_view TransferReadPrice(std::string_view target, std::string_view wanted);

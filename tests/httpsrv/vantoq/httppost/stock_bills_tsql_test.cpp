@@ -20,6 +20,7 @@
 #include "httpsrv/vantoq/httppost/post_warehouse_pdstock.h"
 #include "support/handler_tsql_fixture.h"
 #include "support/list_pages.h"
+#include "support/temp_folder.h"
 #include "zucommon/util/json_writer.h"
 
 namespace httpsrv::vantoq::httppost {
@@ -30,7 +31,7 @@ using zucommon::util::JsonObject;
 
 struct Kind {
     const char* name;
-    ReplyFunc add, set, del, state, get, list;
+    ReplyFunc add, set, del, state, get, list, print;
     const char* table;      // header table
     const char* id_column;  // its key
     const char* goods;      // goods table every save writes
@@ -52,6 +53,7 @@ const Kind kMoveOut{"warehouse_moveout",
                     WarehouseMoveOutState,
                     WarehouseMoveOutGet,
                     WarehouseMoveOutList,
+                    WarehouseMoveOutPrintData,
                     "Delivery",
                     "DeliveryID",
                     "DeliveryGoods",
@@ -71,6 +73,7 @@ const Kind kMoveIn{"warehouse_movein",
                    WarehouseMoveInState,
                    WarehouseMoveInGet,
                    WarehouseMoveInList,
+                   WarehouseMoveInPrintData,
                    "PuReceipt",
                    "PuReceiptID",
                    "PuReceiptGoods",
@@ -90,6 +93,7 @@ const Kind kNotice{"warehouse_moveout_cmd",
                    WarehouseMoveOutCmdState,
                    WarehouseMoveOutCmdGet,
                    WarehouseMoveOutCmdList,
+                   WarehouseMoveOutCmdPrintData,
                    "Applyout",
                    "ApplyoutID",
                    "ApplyoutGoods",
@@ -109,6 +113,7 @@ const Kind kShopCount{"shop_pdstock",
                       ShopPdStockState,
                       ShopPdStockGet,
                       ShopPdStockList,
+                      nullptr,
                       "PdStock",
                       "PdStockID",
                       "PdStockGoods",
@@ -128,6 +133,7 @@ const Kind kWarehouseCount{"warehouse_pdstock",
                            WarehousePdStockState,
                            WarehousePdStockGet,
                            WarehousePdStockList,
+                           nullptr,
                            "PdStock",
                            "PdStockID",
                            "PdStockGoods",
@@ -750,6 +756,53 @@ TEST_F(StockBillsTsql, StocktakingListsSortAndFilter) {
     const auto columns = Post(ShopPdStockList, "{}").extra().at("columns").as_array();
     ASSERT_GT(columns.size(), 3u);
     EXPECT_EQ(columns[3].at("field").as_string(), "pdtype_name");
+}
+
+// The print data: the form by print type, the template by its suffix, the totals as the
+// templates read them; a number of another kind prints nothing.
+TEST_F(StockBillsTsql, TransferPrints) {
+    const auto saved = Post(
+        kMoveOut.add,
+        std::string(R"({"fields":[],"data":{)") + kMoveOut.head +
+            R"(,"remark":"a\nb","detail":[{"goods_id":"A","price":250.1,"detail":[{"color_id":"RED","size_id":"M1","quantity":2}]},)"
+            R"({"goods_id":"A","price":150,"detail":[{"color_id":"RED","size_id":"M3","quantity":5}]}]}})");
+    ASSERT_EQ(saved.errcode(), 0) << saved.body;
+    const std::string out(saved.data().at("id").as_string());
+    testsupport::TempFolder folder;
+    const char* body =
+        R"({"id":"{{.id}}","n":{{.__detail_length}},"goods":{{.bill_goods_count}},)"
+        R"("q":{{.bill_quantity}},"amount":"{{.bill_amount}}","debt":{{.bill_debt}},"remark":"{{.remark}}",)"
+        R"("from":"{{.out_warehouse_name}}","to":"{{.in_warehouse_name}}","form":"%s"})";
+    for (const char* form : {"", "-1", "-2", "-3"}) {
+        std::string text = body;
+        text.replace(text.find("%s"), 2, form);
+        folder.Write(std::string("templates/vantoq/warehouse_moveout.print_data") + form + ".json", text);
+    }
+    folder.Write("templates/vantoq/warehouse_movein.print_data.json",
+                 R"({"id":"{{.id}}","n":{{.__detail_length}}})");
+    testsupport::ScopedWorkingFolder cwd(folder.path());
+    const auto print = [&](const std::string& extra) {
+        const auto reply = Post(kMoveOut.print, R"({"id":")" + out + R"(")" + extra + "}");
+        return reply.errcode() == 0 ? zucommon::util::ToJson(reply.data()) : reply.errmsg();
+    };
+    const std::string head = R"({"amount":"1250.2","debt":1250.2,"form":")";
+    const std::string tail = R"(","from":"总仓","goods":1,"id":")" + out + R"(",)";
+    EXPECT_EQ(print(R"(,"print_type":1)"), head + "-1" + tail + R"("n":2,"q":7,"remark":"a b","to":"分仓"})");
+    EXPECT_EQ(print(R"(,"print_type":2)"), head + "-2" + tail + R"("n":2,"q":7,"remark":"a b","to":"分仓"})");
+    // Size lines under every other type: three sizes for each of the two lines; flat, the one
+    // goods still counts once.
+    EXPECT_EQ(print(R"(,"print_type":3)"), head + "-3" + tail + R"("n":6,"q":7,"remark":"a b","to":"分仓"})");
+    EXPECT_EQ(print(R"(,"print_type":5,"non_group":true)"),
+              head + tail + R"("n":6,"q":7,"remark":"a b","to":"分仓"})");
+    EXPECT_EQ(print(R"(,"print_type":0)").find(R"("n":6)") != std::string::npos, true);
+    // Exactly the number: another case or a trailing blank prints nothing.
+    EXPECT_EQ(Post(kMoveOut.print, R"({"id":")" + out + R"( "})").errmsg(), "单据信息不存在");
+    EXPECT_EQ(Post(kMoveOut.print, R"({"id":"D0001"})").errmsg(), "单据信息不存在");
+    EXPECT_EQ(Post(kMoveIn.print, R"({"id":"W0001"})").errmsg(), "单据信息不存在");
+    const std::string in = Add(kMoveIn);
+    const auto movein = Post(kMoveIn.print, R"({"id":")" + in + R"("})");
+    ASSERT_EQ(movein.errcode(), 0) << movein.body;
+    EXPECT_EQ(zucommon::util::ToJson(movein.data()), R"({"id":")" + in + R"(","n":3})");
 }
 
 }  // namespace
