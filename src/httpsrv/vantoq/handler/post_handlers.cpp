@@ -301,12 +301,14 @@ const RouteList& MainRoutes() {
         {"/shop_pdstock.set", Gated<httppost::ShopPdStockSet>},
         {"/shop_pdstock.del", Gated<httppost::ShopPdStockDel>},
         {"/shop_pdstock.state", Gated<httppost::ShopPdStockState>},
+        {"/shop_pdstock.print_data", Gated<httppost::ShopPdStockPrintData>},
         {"/warehouse_pdstock.list", Gated<httppost::WarehousePdStockList>},
         {"/warehouse_pdstock.get", Gated<httppost::WarehousePdStockGet>},
         {"/warehouse_pdstock.add", Gated<httppost::WarehousePdStockAdd>},
         {"/warehouse_pdstock.set", Gated<httppost::WarehousePdStockSet>},
         {"/warehouse_pdstock.del", Gated<httppost::WarehousePdStockDel>},
         {"/warehouse_pdstock.state", Gated<httppost::WarehousePdStockState>},
+        {"/warehouse_pdstock.print_data", Gated<httppost::WarehousePdStockPrintData>},
 
         // wholesale analysis reports
 

@@ -3,6 +3,7 @@
 #include "common/config/config.h"
 #include "common/dbutil/db.h"
 #include "httpsrv/vantoq/httppost/sql/shop_pdstock_get.h"
+#include "httpsrv/vantoq/httppost/sql/shop_pdstock_print_header.h"
 #include "httpsrv/vantoq/httppost/stock_bill.h"
 #include "services/bill_kind.h"
 #include "zucommon/model/request.h"
@@ -80,6 +81,11 @@ Reply ShopPdStockDel(Request& r) {
 
 Reply ShopPdStockState(Request& r) {
     return StockBillState(r, Form().kind, kPerm);
+}
+
+Reply ShopPdStockPrintData(Request& r) {
+    return PdStockPrintData(r, kPerm, sql::kShopPdstockPrintHeader, services::GetBillKind(Form().kind),
+                            PdStockAmount::kNumber, ResolveShopName);
 }
 
 }  // namespace httpsrv::vantoq::httppost

@@ -23,5 +23,7 @@ Reply ShopPdStockSet(Request& r);
 Reply ShopPdStockDel(Request& r);
 /// Audits a bill: it is only marked posted.
 Reply ShopPdStockState(Request& r);
+/// The print data of one bill rendered from its print template (a session is enough).
+Reply ShopPdStockPrintData(Request& r);
 
 }  // namespace httpsrv::vantoq::httppost

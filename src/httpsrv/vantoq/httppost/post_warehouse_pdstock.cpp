@@ -3,6 +3,7 @@
 #include "common/dbutil/db.h"
 #include "httpsrv/vantoq/httppost/post_shop_pdstock.h"
 #include "httpsrv/vantoq/httppost/sql/warehouse_pdstock_get.h"
+#include "httpsrv/vantoq/httppost/sql/warehouse_pdstock_print_header.h"
 #include "httpsrv/vantoq/httppost/stock_bill.h"
 #include "services/bill_kind.h"
 #include "zucommon/model/request.h"
@@ -72,6 +73,11 @@ Reply WarehousePdStockDel(Request& r) {
 
 Reply WarehousePdStockState(Request& r) {
     return StockBillState(r, Form().kind, kPerm);
+}
+
+Reply WarehousePdStockPrintData(Request& r) {
+    return PdStockPrintData(r, kPerm, sql::kWarehousePdstockPrintHeader, services::GetBillKind(Form().kind),
+                            PdStockAmount::kText);
 }
 
 }  // namespace httpsrv::vantoq::httppost

@@ -23,5 +23,7 @@ Reply WarehousePdStockSet(Request& r);
 Reply WarehousePdStockDel(Request& r);
 /// Audits a bill: it is only marked posted.
 Reply WarehousePdStockState(Request& r);
+/// The print data of one bill rendered from its print template (a session is enough).
+Reply WarehousePdStockPrintData(Request& r);
 
 }  // namespace httpsrv::vantoq::httppost

@@ -245,6 +245,41 @@ Reply TransferPrintData(Request& r, std::string_view print_kind, std::string_vie
     return Reply::Ok(services::CommonPrintData(db, print_kind, data, in));
 }
 
+Reply PdStockPrintData(Request& r, std::string_view print_kind, std::string_view header_sql,
+                       const services::BillKind& kind, PdStockAmount amount, void (*resolve)(JsonObject&)) {
+    const auto in = r.Bind<zucommon::model::PrintData>();
+    auto& db = r.Db();
+    const auto setting = services::ReadBillPrintSetting(db, print_kind, in);
+    const auto header = db.Query(std::string(header_sql) + services::KindCondition(kind, "a."), in.ID);
+    if (header.empty() || header[0].Text("id") != in.ID) throw Error(std::string(services::kBillNotFound));
+    JsonObject data = dbutil::BaseSQLRows2JsonArray(header)[0].as_object();
+    if (resolve) resolve(data);
+
+    // Counts carry no price: the goods' list price values them.
+    const services::LineTables& lines = kind.lines;
+    const services::BillLineTables tables{.goods_table = lines.goods_table,
+                                          .detail_table = lines.detail_table,
+                                          .bill_id_column = kind.bill_id_column,
+                                          .key_column = lines.goods_key_column,
+                                          .category_and_remark = true,
+                                          .line_prices = false};
+    services::FillBillPrintLines(db, tables, in.ID, "UnitPrice", setting.print_type, in.NonGroup, data);
+    const auto totals = services::ReadBillPrintTotals(db, tables, in.ID, "UnitPrice");
+    data["bill_quantity"] = totals.quantity;
+    if (amount == PdStockAmount::kText) {
+        std::string text;
+        zucommon::util::AppendJsonDouble(text, totals.amount);
+        data["bill_amount"] = text;
+    } else {
+        data["bill_amount"] = totals.amount;
+    }
+    data["bill_unit_amount"] = totals.unit_amount;
+    const Json* state = data.if_contains("state");
+    const bool audited = state && !state->is_null() && zucommon::util::TryCastInt64(*state).value_or(0) == 1;
+    data["state_text"] = audited ? "" : "未审核";
+    return Reply::Ok(services::CommonPrintData(db, print_kind, data, in));
+}
+
 std::string_view TransferReadPrice(std::string_view target, std::string_view wanted) {
     if (!Old635Or820() && target == wanted) return "LoadInPrice";
     return "BalancePrice";

@@ -90,6 +90,16 @@ Reply StockBillGet(Request& r, const zucommon::model::GetData& in, std::string_v
 Reply TransferPrintData(Request& r, std::string_view print_kind, std::string_view header_sql,
                         const services::BillKind& kind, bool with_debt);
 
+/// How a stocktaking print writes its total value.
+enum class PdStockAmount { kNumber, kText };
+
+/// `.print_data` of a stocktaking bill of `kind`: as a transfer print, with the printer command of
+/// the request, the size-column and size-group forms (refused on the label printer), the lines and
+/// totals valued at the goods' list price, and `state_text`.
+Reply PdStockPrintData(Request& r, std::string_view print_kind, std::string_view header_sql,
+                       const services::BillKind& kind, PdStockAmount amount,
+                       void (*resolve)(zucommon::util::JsonObject&) = nullptr);
+
 /// The transfer line price a read shows when the client prepares `wanted` from the bill:
 /// LoadInPrice when `target` is `wanted` outside "635" and "820", else BalancePrice.
 std::string_view TransferReadPrice(std::string_view target, std::string_view wanted);

@@ -20,6 +20,7 @@
 #include "httpsrv/vantoq/httppost/post_goods_base_unit.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_year.h"
 #include "support/handler_fixture.h"
+#include "zucommon/util/json.h"
 
 namespace httpsrv::vantoq::httppost {
 namespace {

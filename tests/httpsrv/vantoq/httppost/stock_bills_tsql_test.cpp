@@ -113,7 +113,7 @@ const Kind kShopCount{"shop_pdstock",
                       ShopPdStockState,
                       ShopPdStockGet,
                       ShopPdStockList,
-                      nullptr,
+                      ShopPdStockPrintData,
                       "PdStock",
                       "PdStockID",
                       "PdStockGoods",
@@ -133,7 +133,7 @@ const Kind kWarehouseCount{"warehouse_pdstock",
                            WarehousePdStockState,
                            WarehousePdStockGet,
                            WarehousePdStockList,
-                           nullptr,
+                           WarehousePdStockPrintData,
                            "PdStock",
                            "PdStockID",
                            "PdStockGoods",
@@ -803,6 +803,41 @@ TEST_F(StockBillsTsql, TransferPrints) {
     const auto movein = Post(kMoveIn.print, R"({"id":")" + in + R"("})");
     ASSERT_EQ(movein.errcode(), 0) << movein.body;
     EXPECT_EQ(zucommon::util::ToJson(movein.data()), R"({"id":")" + in + R"(","n":3})");
+}
+
+// Stocktaking prints value the counts at the goods' list price; the label printer has no size
+// column form.
+TEST_F(StockBillsTsql, StocktakingPrints) {
+    const std::string shop = Add(kShopCount), store = Add(kWarehouseCount, R"("state":1,)");
+    testsupport::TempFolder folder;
+    for (const char* kind : {"shop_pdstock", "warehouse_pdstock"})
+        for (const char* form : {"", "-1", "-2", "-3", "-4"})
+            folder.Write(
+                std::string("templates/vantoq/") + kind + ".print_data" + form + ".json",
+                std::string(R"({"form":")") + form +
+                    R"(","amount":{{if eq (printf "%T" .bill_amount) "string"}}"{{.bill_amount}}")"
+                    R"({{else}}{{.bill_amount}}{{end}},"q":{{.bill_quantity}},"state":"{{.state_text}}"})");
+    testsupport::ScopedWorkingFolder cwd(folder.path());
+    const auto print = [&](ReplyFunc handler, const std::string& id, const std::string& extra) {
+        const auto reply = Post(handler, R"({"id":")" + id + R"(")" + extra + "}");
+        return reply.errcode() == 0 ? zucommon::util::ToJson(reply.data()) : reply.errmsg();
+    };
+    EXPECT_EQ(print(kShopCount.print, shop, R"(,"print_type":1)"),
+              R"({"amount":400,"form":"-1","q":5,"state":"未审核"})");
+    EXPECT_EQ(print(kWarehouseCount.print, store, R"(,"print_type":3)"),
+              R"({"amount":"400","form":"-3","q":5,"state":""})");
+    EXPECT_EQ(print(kWarehouseCount.print, store, R"(,"print_type":4)"),
+              R"({"amount":"400","form":"-4","q":5,"state":""})");
+    EXPECT_EQ(print(kShopCount.print, shop, R"(,"print_type":0)"),
+              R"({"amount":400,"form":"","q":5,"state":"未审核"})");
+    for (const char* type : {"3", "4"})
+        EXPECT_EQ(print(kShopCount.print, shop, std::string(R"(,"printer_cmd":"tsc","print_type":)") + type),
+                  "标签打印机还未适配尺码横排打印");
+    EXPECT_NE(print(kShopCount.print, shop, R"(,"printer_cmd":"tsc","print_type":2)"),
+              "标签打印机还未适配尺码横排打印");
+    EXPECT_NE(print(kShopCount.print, shop, R"(,"printer_cmd":"TSC","print_type":3)"),
+              "标签打印机还未适配尺码横排打印");
+    EXPECT_EQ(print(kShopCount.print, store, ""), "单据信息不存在");
 }
 
 }  // namespace
