@@ -22,9 +22,10 @@ begin
     -- one page of it. The shops are those of the user's RightCust rows.
     set nocount on
 
-    declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @params nvarchar(max), @cols nvarchar(max)
+    declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @daycol nvarchar(100), @params nvarchar(max), @cols nvarchar(max)
     {{template "rpttag_check" .}}
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
+    set @daycol = N'a.PdStock_Date'
 
     if @reset = 1
     begin
@@ -63,16 +64,7 @@ begin
             set @sql = @sql + N' and a.PdTimes = @pdtimes'
         if isnull(@goods_id, '') <> ''
             set @sql = @sql + N' and b.Goods_No = @goods_id'
-        if @state in (0, 1)
-            set @sql = @sql + N' and a.Posted = @state'
-        if isnull(@created_begin, '') <> ''
-            set @sql = @sql + N' and datediff(day, @created_begin, a.Input_Date) >= 0'
-        if isnull(@created_end, '') <> ''
-            set @sql = @sql + N' and datediff(day, a.Input_Date, @created_end) >= 0'
-        if isnull(@bill_begin, '') <> ''
-            set @sql = @sql + N' and datediff(day, @bill_begin, a.PdStock_Date) >= 0'
-        if isnull(@bill_end, '') <> ''
-            set @sql = @sql + N' and datediff(day, a.PdStock_Date, @bill_end) >= 0'
+        {{template "bill_list_day_conditions" .}}
         set @sql = @sql + N' group by a.PdStockID, a.PdStock_Date, a.Input_Date, a.PostedDate, a.Customer_ID, '
             + N'c.Abbrev, c.Customer_Na, a.PdTimes, '
             + N'isnull(cast(a.Posted as int), 0), left(a.Remark, 500) '

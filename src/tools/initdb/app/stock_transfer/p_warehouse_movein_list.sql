@@ -23,9 +23,10 @@ begin
     -- limits them.
     set nocount on
 
-    declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @position int, @params nvarchar(max)
+    declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @daycol nvarchar(100), @position int, @params nvarchar(max)
     {{template "rpttag_check" .}}
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
+    set @daycol = N'a.Receipt_Date'
     if isnull(@erp_version, '') <> ''
         set @version635 = case when @erp_version = '635' then 1 else 0 end
 
@@ -79,21 +80,8 @@ begin
             set @sql = @sql + N' and a.Saleman = @salesman_id'
         if isnull(@cuser_id, '') <> ''
             set @sql = @sql + N' and a.Operator = @cuser_id'
-        if @state in (0, 1)
-            set @sql = @sql + N' and a.Posted = @state'
-        if isnull(@created_begin, '') <> ''
-            set @sql = @sql + N' and datediff(day, @created_begin, a.Input_Date) >= 0'
-        if isnull(@created_end, '') <> ''
-            set @sql = @sql + N' and datediff(day, a.Input_Date, @created_end) >= 0'
-        if isnull(@bill_begin, '') <> ''
-            set @sql = @sql + N' and datediff(day, @bill_begin, a.Receipt_Date) >= 0'
-        if isnull(@bill_end, '') <> ''
-            set @sql = @sql + N' and datediff(day, a.Receipt_Date, @bill_end) >= 0'
-        if @position = 1
-            set @sql = @sql + N' and a.Operator = @userid'
-        else if @position = 2
-            set @sql = @sql + N' and (a.Operator = @userid or a.Operator in (select id from '
-                + N'{{.AppSchemaName}}.ztuser where superior_id = @userid))'
+        {{template "bill_list_day_conditions" .}}
+        {{template "bill_list_position_rule" .}}
         set @sql = @sql + N' order by a.Input_Date desc, a.PuReceiptID desc'
 
         set @params = N'@userid varchar(100), @keywords varchar(100), @code varchar(100), '

@@ -26,9 +26,10 @@ begin
     -- transfer-outs that no transfer-in receives yet.
     set nocount on
 
-    declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @position int, @params nvarchar(max)
+    declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @daycol nvarchar(100), @position int, @params nvarchar(max)
     {{template "rpttag_check" .}}
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
+    set @daycol = N'a.Delivery_Date'
     if isnull(@erp_version, '') <> ''
         set @version635 = case when @erp_version = '635' then 1 else 0 end
 
@@ -86,26 +87,16 @@ begin
             set @sql = @sql + N' and a.Saleman = @salesman_id'
         if isnull(@cuser_id, '') <> ''
             set @sql = @sql + N' and a.Operator = @cuser_id'
-        if @state in (0, 1)
-            set @sql = @sql + N' and a.Posted = @state'
-        if isnull(@created_begin, '') <> ''
-            set @sql = @sql + N' and datediff(day, @created_begin, a.Input_Date) >= 0'
-        if isnull(@created_end, '') <> ''
-            set @sql = @sql + N' and datediff(day, a.Input_Date, @created_end) >= 0'
-        if isnull(@bill_begin, '') <> ''
-            set @sql = @sql + N' and datediff(day, @bill_begin, a.Delivery_Date) >= 0'
-        if isnull(@bill_end, '') <> ''
-            set @sql = @sql + N' and datediff(day, a.Delivery_Date, @bill_end) >= 0'
+        {{template "bill_list_day_conditions" .}}
         if @for = 'warehouse_movein'
             set @sql = @sql + N' and a.Posted = 1 and isnull(a.Flag, 0) = 0 and not exists (select 1 from dbo.PuReceipt p '
                 + N'where p.DeliveryID = a.DeliveryID and (isnull(@exclude_warehouse_movein_id, '''') = '''' '
                 + N'or p.PuReceiptID <> @exclude_warehouse_movein_id)) and exists (select 1 from dbo.RightWare rw '
                 + N'where rw.UserNo = @userid and (rw.Warehouse_No = a.ToWarehouse_No or rw.Warehouse_No = N''全部''))'
-        else if @position = 1
-            set @sql = @sql + N' and a.Operator = @userid'
-        else if @position = 2
-            set @sql = @sql + N' and (a.Operator = @userid or a.Operator in (select id from '
-                + N'{{.AppSchemaName}}.ztuser where superior_id = @userid))'
+        else
+        begin
+            {{template "bill_list_position_rule" .}}
+        end
         set @sql = @sql + N' order by a.Input_Date desc, a.DeliveryID desc'
 
         set @params = N'@userid varchar(100), @keywords varchar(100), @code varchar(100), '
