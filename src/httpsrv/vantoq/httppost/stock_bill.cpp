@@ -85,13 +85,15 @@ void CheckPlaces(dbutil::Session& db, const StockBillForm& form, const StockBill
     }
 }
 
-Reply Save(Request& r, const StockBillForm& form, const JsonArray& fields, const JsonObject& data,
+Reply Save(Request& r, const StockBillForm& form, const JsonArray& fields, JsonObject data,
            const std::string& set_id) {
     const bool add = set_id.empty();
+    const services::BillKind& kind = services::GetBillKind(form.kind);
+    // A set without `fields` writes back what it was not sent as the bill holds it.
+    if (!add && fields.empty()) services::KeepUnsentBillKeys(r.Db(), kind, set_id, fields, data);
     JsonObject keys = SelectKeys(add ? form.add_keys : form.set_keys, fields, data);
     if (keys.empty()) return Reply::Ok();
     const StockBillInput in = ReadInput(r, form, std::move(keys), set_id);
-    const services::BillKind& kind = services::GetBillKind(form.kind);
     auto& db = r.Db();
     r.Require(form.perm_id, add ? services::rule::kAdd : services::rule::kSet);
     if (in.state == 1) r.Require(form.perm_id, services::rule::kState1, "审核");

@@ -65,6 +65,7 @@ struct StockBillForm {
 /// key is selected.
 Reply StockBillAdd(Request& r, const StockBillForm& form);
 /// `.set`: as `.add`, for a stored bill of the kind that is not audited; its lines are replaced.
+/// Without `fields`, a header key `data` lacks keeps its stored value.
 Reply StockBillSet(Request& r, const StockBillForm& form);
 /// `.del`: a stored, unaudited bill of the kind with all its lines.
 Reply StockBillDel(Request& r, std::string_view kind, std::string_view perm_id);

@@ -534,7 +534,7 @@ TEST_F(StockBillsTsql, DatesCountingPassesAndDeletes) {
     EXPECT_EQ(Scalar("select rtrim(Warehouse_No)+'|'+PdTimes+'|'+Modi_Operator+'|'+cast(case when "
                      "Modi_Date is null then 0 else 1 end as varchar) from PdStock" +
                      Where(kWarehouseCount, count)),
-              "W2|一盘|U1|1");
+              "W2|二盘|U1|1");
     EXPECT_EQ(
         Scalar("select PdStockGoodsID+'|'+cast(Quantity as varchar) from PdStockGoods where PdStockID='" +
                count + "'"),
@@ -550,6 +550,56 @@ TEST_F(StockBillsTsql, DatesCountingPassesAndDeletes) {
     }
     EXPECT_EQ(Scalar("select count(*) from PuReceiptSSGoods"), "0");
     EXPECT_EQ(Scalar("select count(*) from PuReceiptSSDetail"), "0");
+}
+
+// A set without `fields` writes only what `data` holds: every header value it was not sent stays
+// as stored (the lines are still sent: a set without them is refused and changes nothing).
+TEST_F(StockBillsTsql, ASetKeepsWhatItWasNotGiven) {
+    struct Case {
+        const Kind* kind;
+        const char* more;  // the settable header keys beyond the places and the day
+        const char* read;  // those values as stored, the remark last
+    };
+    const Case cases[] = {
+        {&kNotice, R"("outbound_mode":"M1",)",
+         "rtrim(ToutWarehouse_No)+'|'+rtrim(TinWarehouse_No)+'|'+convert(char(10),Esti_Date,120)+'|'+[Mode]"},
+        {&kMoveOut,
+         R"("salesman_id":"E1","freight_mode_id":"F1","outbound_mode":"M1","moveout_cmd_id":"A9",)",
+         "rtrim(Warehouse_No)+'|'+rtrim(ToWarehouse_No)+'|'+convert(char(10),Delivery_Date,120)+'|'+Saleman+'"
+         "|'+"
+         "FreightMode+'|'+[Mode]+'|'+ApplyOutId"},
+        {&kMoveIn, R"("salesman_id":"E1","freight_mode_id":"F1","outbound_mode":"M1","moveout_id":"X9",)",
+         "rtrim(FmWarehouse_No)+'|'+rtrim(Warehouse_No)+'|'+convert(char(10),Receipt_Date,120)+'|'+Saleman+'|"
+         "'+"
+         "ReceiptMode+'|'+PriceType+'|'+DeliveryID"},
+        {&kShopCount, R"("pdtimes":3,)",
+         "rtrim(Customer_ID)+'|'+convert(varchar(19),PdStock_Date,120)+'|'+PdTimes"},
+        {&kWarehouseCount, R"("pdtimes":2,)",
+         "rtrim(Warehouse_No)+'|'+convert(varchar(19),PdStock_Date,120)+'|'+PdTimes"},
+    };
+    for (const Case& c : cases) {
+        const Kind& k = *c.kind;
+        SCOPED_TRACE(k.name);
+        const std::string id = Add(k, std::string(c.more) + R"("remark":"r1",)");
+        ASSERT_FALSE(id.empty());
+        const std::string read =
+            "select " + std::string(c.read) + "+'|'+isnull(Remark,'') from " + k.table + Where(k, id);
+        const std::string before = Scalar(read);
+        ASSERT_EQ(before.substr(before.size() - 3), "|r1") << before;
+        EXPECT_THAT(before, testing::Not(testing::HasSubstr("||"))) << before;
+        // Only the remark and the lines.
+        const auto set = Post(k.set, R"({"id":")" + id +
+                                         R"(","fields":[],"data":{"remark":"r2","detail":[{"goods_id":"A",)"
+                                         R"("detail":[{"color_id":"RED","size_id":"M3","quantity":7}]}]}})");
+        ASSERT_EQ(set.errcode(), 0) << set.body;
+        EXPECT_EQ(Scalar(read), before.substr(0, before.size() - 2) + "r2");
+        EXPECT_EQ(Scalar(std::string("select count(*) from ") + k.goods + " where " + k.id_column + "='" +
+                         id + "'"),
+                  "1");
+        const auto no_lines = Post(k.set, R"({"id":")" + id + R"(","fields":[],"data":{"remark":"r3"}})");
+        EXPECT_NE(no_lines.errcode(), 0) << no_lines.body;
+        EXPECT_EQ(Scalar(read), before.substr(0, before.size() - 2) + "r2");
+    }
 }
 
 // Stocktaking, audited at save or later, leaves every stock table as it was.
