@@ -79,6 +79,59 @@ constexpr SetKey kOrderSetKeys[] = {
     {.key = "order_mode", .column = "[Mode]"},
 };
 
+constexpr SetKey kMoveOutSetKeys[] = {
+    {.key = "out_warehouse_id", .column = "Warehouse_No"},
+    {.key = "in_warehouse_id", .column = "ToWarehouse_No"},
+    {.key = "bill_date", .column = "Delivery_Date", .form = F::kDate},
+    {.key = "salesman_id", .column = "Saleman"},
+    {.key = "remark", .column = "Remark"},
+    {.key = "freight_mode_id", .column = "FreightMode"},
+    {.key = "outbound_mode", .column = "[Mode]"},
+    {.key = "moveout_cmd_id", .column = "ApplyOutId"},
+};
+
+constexpr SetKey kMoveInSetKeys[] = {
+    {.key = "out_warehouse_id", .column = "FmWarehouse_No"},
+    {.key = "in_warehouse_id", .column = "Warehouse_No"},
+    {.key = "bill_date", .column = "Receipt_Date", .form = F::kDate},
+    {.key = "salesman_id", .column = "Saleman"},
+    {.key = "remark", .column = "Remark"},
+    {.key = "freight_mode_id", .column = "ReceiptMode"},
+    {.key = "outbound_mode", .column = "PriceType"},
+    {.key = "moveout_id", .column = "DeliveryID"},
+};
+
+constexpr SetKey kMoveOutCmdSetKeys[] = {
+    {.key = "out_warehouse_id", .column = "ToutWarehouse_No"},
+    {.key = "in_warehouse_id", .column = "TinWarehouse_No"},
+    {.key = "bill_date", .column = "Esti_Date", .form = F::kDate},
+    {.key = "remark", .column = "Remark"},
+    {.key = "outbound_mode", .column = "[Mode]"},
+};
+
+// Stocktaking keeps the date with its time as sent, and its counting pass as the number a
+// request names it by.
+constexpr std::string_view kPdTimesRead = "case %c when N'二盘' then 2 when N'三盘' then 3 else 1 end";
+
+constexpr SetKey kShopPdStockSetKeys[] = {
+    {.key = "shop_id", .column = "Customer_ID"},
+    {.key = "pdtimes", .column = "PdTimes", .read = kPdTimesRead},
+    {.key = "bill_date", .column = "PdStock_Date", .form = F::kDateTime},
+    {.key = "remark", .column = "Remark"},
+};
+
+constexpr SetKey kWarehousePdStockSetKeys[] = {
+    {.key = "warehouse_id", .column = "Warehouse_No"},
+    {.key = "pdtimes", .column = "PdTimes", .read = kPdTimesRead},
+    {.key = "bill_date", .column = "PdStock_Date", .form = F::kDateTime},
+    {.key = "remark", .column = "Remark"},
+};
+
+// Both stocktaking kinds answer as one bill.
+constexpr BillTexts kPdStockTexts = {.audited_set = "盘点单已经审核过了，不能被修改",
+                                     .audited_del = "盘点单已经审核过了，不能被删除",
+                                     .audited_state = "盘点单已经审核过了，不能重复审核"};
+
 // One entry per ERP goods-bill family. Staging tables, stock direction and accounting module
 // follow how the ERP itself posts each kind.
 constexpr BillKind kBillKinds[] = {
@@ -199,37 +252,73 @@ constexpr BillKind kBillKinds[] = {
      .price_column = "Price",
      .delivery_date_column = "deliver_date"},
     {.name = "warehouse_moveout",
-     .title = "调出单",
+     .title = "仓库调出单",
      .header_table = "Delivery",
      .bill_id_column = "DeliveryID",
      .letter = "X",
      .types = {3},
      .date_column = "Delivery_Date",
      .lines = {"DeliveryGoods", "DeliveryDetail", "DeliveryGoodsID"},
-     .price_column = "UnitPrice",
+     .price_column = "BalancePrice",
      .stock = StockMove::kOut,
      .place_column = "Warehouse_No",
-     .warehouse_column = "Warehouse_No",
-     .audit_checks_closings = true},
+     .warehouse_column = "Warehouse_No",  // the sending warehouse
+     .audit_checks_closings = true,
+     .texts = {.audited_set = "仓库调出已经审核过了，不能被修改",
+               .audited_del = "仓库调出已经审核过了，不能被删除"},
+     .set_keys = kMoveOutSetKeys},
     {.name = "warehouse_movein",
-     .title = "调入单",
+     .title = "仓库调入单",
      .header_table = "PuReceipt",
      .bill_id_column = "PureceiptID",
      .letter = "V",
      .types = {2},
      .date_column = "Receipt_Date",
      .lines = {"PuReceiptGoods", "PuReceiptDetail", "PuReceiptGoodsID"},
-     .price_column = "UnitPrice",
+     .staging = {"PuReceiptSSGoods", "PuReceiptSSDetail", "PuReceiptSSGoodsID"},
+     .price_column = "BalancePrice",
      .stock = StockMove::kIn,
      .place_column = "Warehouse_No",
-     .warehouse_column = "Warehouse_No",
-     .audit_checks_closings = true},
-    {.name = "stocktaking",
-     .title = "盘点单",
+     .warehouse_column = "Warehouse_No",  // the receiving warehouse
+     .audit_checks_closings = true,
+     .set_keys = kMoveInSetKeys},
+    // The notice moves no stock; its sending warehouse's closing guards only its add.
+    {.name = "warehouse_moveout_cmd",
+     .title = "仓库调出通知单",
+     .header_table = "Applyout",
+     .bill_id_column = "ApplyoutID",
+     .letter = "A",
+     .date_column = "Esti_Date",
+     .posted_time = false,
+     .lines = {"ApplyoutGoods", "ApplyoutDetail", "ApplyoutGoodsID"},
+     .price_column = "BalancePrice",
+     .warehouse_column = "ToutWarehouse_No",
+     .texts = {.audited_set = "仓库调出通知已经审核过了，不能被修改",
+               .audited_del = "仓库调出通知已经审核过了，不能被删除"},
+     .set_keys = kMoveOutCmdSetKeys},
+    // Stocktaking records counts only: no prices, no stock, no closing.
+    {.name = "shop_pdstock",
+     .title = "店铺盘点单",
      .header_table = "PdStock",
      .bill_id_column = "PdStockID",
      .letter = "P",
-     .lines = {"PdStockGoods", "PdStockDetail", "PdStockGoodsID"}},
+     .types = {2},
+     .date_column = "PdStock_Date",
+     .posted_time = false,
+     .lines = {"PdStockGoods", "PdStockDetail", "PdStockGoodsID"},
+     .texts = kPdStockTexts,
+     .set_keys = kShopPdStockSetKeys},
+    {.name = "warehouse_pdstock",
+     .title = "仓库盘点单",
+     .header_table = "PdStock",
+     .bill_id_column = "PdStockID",
+     .letter = "P",
+     .types = {1},
+     .date_column = "PdStock_Date",
+     .posted_time = false,
+     .lines = {"PdStockGoods", "PdStockDetail", "PdStockGoodsID"},
+     .texts = kPdStockTexts,
+     .set_keys = kWarehousePdStockSetKeys},
     {.name = "warehouse_gain_loss",
      .title = "仓库盈亏单",
      .header_table = "Balance",
@@ -441,6 +530,11 @@ void KeepUnsentBillKeys(dbutil::Session& db, const BillKind& kind, std::string_v
         std::string read = column;
         if (k.form == KeyForm::kDate) read = "convert(char(10)," + column + ",120)";
         if (k.form == KeyForm::kDateTime) read = "convert(varchar(23)," + column + ",121)";
+        if (!k.read.empty()) {
+            read = std::string(k.read);
+            for (auto at = read.find("%c"); at != std::string::npos; at = read.find("%c", at + column.size()))
+                read.replace(at, 2, column);
+        }
         columns += (i == 0 ? "" : ",") + read + " k" + std::to_string(i);
     }
     const std::string own = kind.own_table.empty() ? std::string()

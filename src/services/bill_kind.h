@@ -51,6 +51,9 @@ struct SetKey {
     std::string_view column{};
     KeyForm form = KeyForm::kText;
     bool own_row = false;
+    // How the stored value reads back as the request sends it, "%c" standing for the column;
+    // empty: by `form`. Fixed text of the table entry.
+    std::string_view read{};
 };
 
 /// The texts a kind answers with. Empty members read as "<title>[<id>]不存在" and

@@ -120,7 +120,8 @@ JsonArray SizeRows(dbutil::Session& db, const BillLineTables& t, std::string_vie
     const std::string rows_table = dbutil::SQLNewTableName("##"), cols = dbutil::SQLNewTableName("##");
     const std::string neg(sign);
     const bool tag = t.tag_prices;
-    tx->Exec("select rtrim(g.Goods_No) Goods_No,g." + S(t.price_column) + " price" +
+    const std::string price = t.line_prices ? "g." + S(t.price_column) : "gd." + S(f);
+    tx->Exec("select rtrim(g.Goods_No) Goods_No," + price + " price" +
                  (tag ? ",gd." + S(f) + " unit_price" : "") + ",isnull(vc.color,'') color_name,d.*" +
                  ",isnull(g.explain,'') remark into " + rows_table + " from " + S(t.goods_table) +
                  " g with (nolock) inner join " + S(t.detail_table) + " d with (nolock) on d." +
@@ -165,7 +166,7 @@ void FillBillPrintLines(dbutil::Session& db, const BillLineTables& t, std::strin
     CheckNames(t, tag_price_column);
     const std::string f(tag_price_column);
     const std::string goods = "gd." + f;
-    const std::string price = "g." + S(t.price_column);
+    const std::string price = t.line_prices ? "g." + S(t.price_column) : goods;
     const bool tag = t.tag_prices;
     // Multiplies a printed figure by the sign; a plain print keeps its SQL as it was.
     const std::string neg = sign < 0 ? "-1*" : "";
@@ -191,7 +192,8 @@ void FillBillPrintLines(dbutil::Session& db, const BillLineTables& t, std::strin
     }
     const bool size_columns = t.size_column_forms && (print_type == 3 || print_type == 4);
     if (print_type == 4 && size_columns) {
-        FillPrintData4(db, id, data, f, t.price_column, lines, detail, bill, key);
+        FillPrintData4(db, id, data, f, t.line_prices ? t.price_column : std::string_view(), lines, detail,
+                       bill, key);
         if (sign < 0) NegateGroupLines(data);
         return;
     }
@@ -236,7 +238,8 @@ BillPrintTotals ReadBillPrintTotals(dbutil::Session& db, const BillLineTables& t
     const std::string unit_amount =
         t.tag_prices ? "isnull(sum(gd." + S(tag_price_column) + "*g.Quantity),0)" : std::string("0");
     const auto rows =
-        db.Query("select isnull(sum(g.Quantity),0) quantity,isnull(sum(g." + S(t.price_column) +
+        db.Query("select isnull(sum(g.Quantity),0) quantity,isnull(sum(" +
+                     (t.line_prices ? "g." + S(t.price_column) : "gd." + S(tag_price_column)) +
                      "*g.Quantity),0) amount," + unit_amount + " unit_amount from " + S(t.goods_table) +
                      " g left join Goods gd on gd.Goods_No=g.Goods_No where g." + S(t.bill_id_column) + "=?",
                  id);

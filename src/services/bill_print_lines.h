@@ -59,6 +59,9 @@ struct BillLineTables {
     /// Lines carry the tag price (`unit_price`, `unit_amount`); false: the tag price column is
     /// not read and may be empty.
     bool tag_prices = true;
+    /// The goods table holds a line price (`price_column`); false: it holds none (counts) and the
+    /// tag price stands in for it.
+    bool line_prices = true;
 };
 
 /// Puts the bill's lines into `data` in the layout of `print_type`, with `tag_price_column` (a

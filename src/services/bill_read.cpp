@@ -44,17 +44,19 @@ double FromCents(int64_t c) {
 
 BillGoods ReadBillGoods(dbutil::Db& db, const BillReadTables& t, std::string_view bill_id,
                         std::string_view unit_price_field) {
-    const std::string goods = Plain(t.goods_table), detail = Plain(t.detail_table), key = Plain(t.bill_id_column),
-                      gkey = Plain(t.goods_key_column), price = Plain(t.price_column),
+    const std::string goods = Plain(t.goods_table), detail = Plain(t.detail_table),
+                      key = Plain(t.bill_id_column), gkey = Plain(t.goods_key_column),
+                      price = t.master_price ? "gd.UnitPrice" : "g." + Plain(t.price_column),
                       field = Plain(unit_price_field.empty() ? "unit_price" : unit_price_field);
     BillGoods out;
     auto tx = db.Begin();
     const std::string rows = dbutil::SQLNewTableName("##"), cols = dbutil::SQLNewTableName("##");
-    tx->Exec("select g." + gkey + " _gkey,rtrim(g.Goods_No) Goods_No,g." + price +
-                 " price,isnull(g.explain,'') remark,isnull(vc.color,'') color_name,gd.Size_Class size_group_id,d.* "
+    tx->Exec("select g." + gkey + " _gkey,rtrim(g.Goods_No) Goods_No," + price +
+                 " price,isnull(g.explain,'') remark,isnull(vc.color,'') color_name,gd.Size_Class "
+                 "size_group_id,d.* "
                  "into " +
-                 rows + " from " + goods + " g with (nolock) inner join " + detail + " d with (nolock) on d." + gkey +
-                 "=g." + gkey +
+                 rows + " from " + goods + " g with (nolock) inner join " + detail +
+                 " d with (nolock) on d." + gkey + "=g." + gkey +
                  " inner join Goods gd with (nolock) on gd.Goods_No=g.Goods_No left join vgoodscolor vc on "
                  "vc.goods_no=g.Goods_No and vc.colorid=d.ColorID where g." +
                  key + " = ?",
@@ -70,12 +72,14 @@ BillGoods ReadBillGoods(dbutil::Db& db, const BillReadTables& t, std::string_vie
     tx->Exec("alter table " + cols + " add size_ordidx int");
     tx->Exec("update c set c.size_ordidx=cast(substring(d.FieldName,2,10) as int) from " + cols +
              " c inner join DictSize d on d.Size_Class=c.size_group_id and d.[Size]=c.[size]");
-    const auto cells = tx->Query("select _gkey,rtrim(ColorID) color_id,color_name,[size] size_id,[size] size_name,"
-                                 "quantity,size_ordidx from " +
-                                 cols + " order by _gkey,color_name,size_ordidx");
+    const auto cells = tx->Query(
+        "select _gkey,rtrim(ColorID) color_id,color_name,[size] size_id,[size] size_name,"
+        "quantity,size_ordidx from " +
+        cols + " order by _gkey,color_name,size_ordidx");
     out.size_count = dbutil::GetSizeCount(*tx);
     const auto sizes = tx->Query(
-        "select rtrim(Size_Class) size_class,[Size] size from DictSize where Size_Class in (select size_group_id from " +
+        "select rtrim(Size_Class) size_class,[Size] size from DictSize where Size_Class in (select "
+        "size_group_id from " +
         cols + ") order by Size_Class,cast(substring(FieldName,2,10) as int)");
     dbutil::DropWorkTableQuietly(*tx, cols);
     tx->Commit();
@@ -108,15 +112,16 @@ BillGoods ReadBillGoods(dbutil::Db& db, const BillReadTables& t, std::string_vie
     return out;
 }
 
-void PutBillDebts(dbutil::Session& db, const BillReadTables& t, std::string_view bill_id, bool company_account,
-                  JsonObject& header) {
+void PutBillDebts(dbutil::Session& db, const BillReadTables& t, std::string_view bill_id,
+                  bool company_account, JsonObject& header) {
     const auto sums = db.Query("select isnull(sum(Quantity),0) quantity,isnull(sum(" + Plain(t.price_column) +
                                    "*Quantity),0) amount from " + Plain(t.goods_table) + " where " +
                                    Plain(t.bill_id_column) + " = ?",
                                bill_id);
     const int64_t quantity = sums.empty() ? 0 : sums[0].Int("quantity");
     const int64_t amount = sums.empty() ? 0 : Cents(sums[0].Double("amount"));
-    const int64_t debt = amount - Cents(Number(header, "received_money")) - Cents(Number(header, "change_money"));
+    const int64_t debt =
+        amount - Cents(Number(header, "received_money")) - Cents(Number(header, "change_money"));
     header["bill_quantity"] = quantity;
     header["bill_amount"] = FromCents(amount);
     header["bill_debt"] = FromCents(debt);

@@ -28,11 +28,13 @@ struct BillReadTables {
     std::string_view bill_id_column;    // "DeliveryID"
     std::string_view goods_key_column;  // "DeliveryGoodsID"
     std::string_view price_column;      // "UnitPrice": `price` of each line
+    bool master_price = false;          // `price` is the ERP Goods row's UnitPrice (lines without prices)
 };
 
 struct BillGoods {
-    zucommon::util::JsonArray detail;  // lines {id, code, name, unit_price, price, remark, avatar_url, size_group_id, detail}
-    zucommon::util::JsonArray sizes;   // {id: size class, sizes: [size …] in column order}
+    zucommon::util::JsonArray
+        detail;  // lines {id, code, name, unit_price, price, remark, avatar_url, size_group_id, detail}
+    zucommon::util::JsonArray sizes;  // {id: size class, sizes: [size …] in column order}
     int64_t size_count = 0;
 };
 

@@ -33,3 +33,15 @@ if col_length(N'dbo.[Delivery]', N'FreightMode') is null
 go
 if col_length(N'dbo.[Delivery]', N'Manual_ID') is null
     alter table dbo.[Delivery] add Manual_ID varchar(100) null
+
+go
+if col_length(N'dbo.[Delivery]', N'ApplyOutId') is null
+    alter table dbo.[Delivery] add ApplyOutId varchar(20) null
+
+go
+if col_length(N'dbo.[Delivery]', N'LoadInMode') is null
+    alter table dbo.[Delivery] add LoadInMode varchar(20) null
+
+go
+if col_length(N'dbo.[Delivery]', N'Flag') is null
+    alter table dbo.[Delivery] add Flag int null

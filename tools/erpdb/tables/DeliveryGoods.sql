@@ -10,3 +10,7 @@ create table dbo.[DeliveryGoods] (
     DiscountPrice decimal(18, 2) null,
     Explain varchar(1000) null
 )
+
+go
+if col_length(N'dbo.[DeliveryGoods]', N'LoadInPrice') is null
+    alter table dbo.[DeliveryGoods] add LoadInPrice decimal(18, 2) null

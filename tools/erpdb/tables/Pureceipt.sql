@@ -37,3 +37,15 @@ if col_length(N'dbo.[Pureceipt]', N'Manual_ID') is null
 go
 if col_length(N'dbo.[Pureceipt]', N'RenoticeID') is null
     alter table dbo.[Pureceipt] add RenoticeID varchar(20) null
+
+go
+if col_length(N'dbo.[Pureceipt]', N'DeliveryID') is null
+    alter table dbo.[Pureceipt] add DeliveryID varchar(20) null
+
+go
+if col_length(N'dbo.[Pureceipt]', N'Saleman') is null
+    alter table dbo.[Pureceipt] add Saleman varchar(50) null
+
+go
+if col_length(N'dbo.[Pureceipt]', N'ReceiptMode') is null
+    alter table dbo.[Pureceipt] add ReceiptMode varchar(50) null

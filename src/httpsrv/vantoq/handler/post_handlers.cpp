@@ -49,7 +49,12 @@
 #include "httpsrv/vantoq/httppost/post_sale_distribute_get.h"
 #include "httpsrv/vantoq/httppost/post_sale_inbound_return.h"
 #include "httpsrv/vantoq/httppost/post_sale_outbound.h"
+#include "httpsrv/vantoq/httppost/post_shop_pdstock.h"
 #include "httpsrv/vantoq/httppost/post_unaudit_apply.h"
+#include "httpsrv/vantoq/httppost/post_warehouse_movein.h"
+#include "httpsrv/vantoq/httppost/post_warehouse_moveout.h"
+#include "httpsrv/vantoq/httppost/post_warehouse_moveout_cmd.h"
+#include "httpsrv/vantoq/httppost/post_warehouse_pdstock.h"
 #include "httpsrv/vantoq/httppost/post_wholesale_bill.h"
 #include "httpsrv/vantoq/httppost/purchase/routes.h"
 #include "httpsrv/vantoq/httppost/report/routes.h"
@@ -349,6 +354,41 @@ const RouteList& MainRoutes() {
         // settlement
 
         // warehouse transfers and stocktaking
+        {"/warehouse_moveout_cmd.list", Gated<httppost::WarehouseMoveOutCmdList>},
+        {"/warehouse_moveout_cmd.get", Gated<httppost::WarehouseMoveOutCmdGet>},
+        {"/warehouse_moveout_cmd.add", Gated<httppost::WarehouseMoveOutCmdAdd>},
+        {"/warehouse_moveout_cmd.set", Gated<httppost::WarehouseMoveOutCmdSet>},
+        {"/warehouse_moveout_cmd.del", Gated<httppost::WarehouseMoveOutCmdDel>},
+        {"/warehouse_moveout_cmd.state", Gated<httppost::WarehouseMoveOutCmdState>},
+        {"/warehouse_moveout_cmd.print_data", Gated<httppost::WarehouseMoveOutCmdPrintData>},
+        {"/warehouse_moveout.list", Gated<httppost::WarehouseMoveOutList>},
+        {"/warehouse_moveout.get", Gated<httppost::WarehouseMoveOutGet>},
+        {"/warehouse_moveout.add", Gated<httppost::WarehouseMoveOutAdd>},
+        {"/warehouse_moveout.set", Gated<httppost::WarehouseMoveOutSet>},
+        {"/warehouse_moveout.del", Gated<httppost::WarehouseMoveOutDel>},
+        {"/warehouse_moveout.state", Gated<httppost::WarehouseMoveOutState>},
+        {"/warehouse_moveout.print_data", Gated<httppost::WarehouseMoveOutPrintData>},
+        {"/warehouse_movein.list", Gated<httppost::WarehouseMoveInList>},
+        {"/warehouse_movein.get", Gated<httppost::WarehouseMoveInGet>},
+        {"/warehouse_movein.add", Gated<httppost::WarehouseMoveInAdd>},
+        {"/warehouse_movein.set", Gated<httppost::WarehouseMoveInSet>},
+        {"/warehouse_movein.del", Gated<httppost::WarehouseMoveInDel>},
+        {"/warehouse_movein.state", Gated<httppost::WarehouseMoveInState>},
+        {"/warehouse_movein.print_data", Gated<httppost::WarehouseMoveInPrintData>},
+        {"/shop_pdstock.list", Gated<httppost::ShopPdStockList>},
+        {"/shop_pdstock.get", Gated<httppost::ShopPdStockGet>},
+        {"/shop_pdstock.add", Gated<httppost::ShopPdStockAdd>},
+        {"/shop_pdstock.set", Gated<httppost::ShopPdStockSet>},
+        {"/shop_pdstock.del", Gated<httppost::ShopPdStockDel>},
+        {"/shop_pdstock.state", Gated<httppost::ShopPdStockState>},
+        {"/shop_pdstock.print_data", Gated<httppost::ShopPdStockPrintData>},
+        {"/warehouse_pdstock.list", Gated<httppost::WarehousePdStockList>},
+        {"/warehouse_pdstock.get", Gated<httppost::WarehousePdStockGet>},
+        {"/warehouse_pdstock.add", Gated<httppost::WarehousePdStockAdd>},
+        {"/warehouse_pdstock.set", Gated<httppost::WarehousePdStockSet>},
+        {"/warehouse_pdstock.del", Gated<httppost::WarehousePdStockDel>},
+        {"/warehouse_pdstock.state", Gated<httppost::WarehousePdStockState>},
+        {"/warehouse_pdstock.print_data", Gated<httppost::WarehousePdStockPrintData>},
 
         // wholesale analysis reports
 

@@ -1,0 +1,428 @@
+#include "httpsrv/vantoq/httppost/stock_bill.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "common/dbutil/db.h"
+#include "common/dbutil/erp.h"
+#include "common/dbutil/rowset.h"
+#include "common/dbutil/size_columns.h"
+#include "httpsrv/vantoq/list_reply.h"
+#include "services/bill_kind.h"
+#include "services/bill_print_lines.h"
+#include "services/bill_read.h"
+#include "services/bill_texts.h"
+#include "services/closing.h"
+#include "services/local_time.h"
+#include "services/permission.h"
+#include "services/print_data.h"
+#include "services/print_setting.h"
+#include "zucommon/model/request.h"
+#include "zucommon/util/cast.h"
+#include "zucommon/util/error.h"
+#include "zucommon/util/json_writer.h"
+
+namespace httpsrv::vantoq::httppost {
+namespace {
+
+namespace dbutil = common::dbutil;
+using zucommon::util::Error;
+using zucommon::util::Json;
+using zucommon::util::JsonArray;
+using zucommon::util::JsonObject;
+
+bool Old635Or820() {
+    return dbutil::IsVersion635() || dbutil::IsVersion820();
+}
+
+// The allowed keys that `fields` names (all of them when `fields` is empty), valued from `data`.
+JsonObject SelectKeys(const std::vector<std::string_view>& allowed, const JsonArray& fields,
+                      const JsonObject& data) {
+    JsonObject keys;
+    for (std::string_view key : allowed) {
+        const bool named = fields.empty() || std::any_of(fields.begin(), fields.end(), [&](const Json& f) {
+                               return f.is_string() && f.as_string() == key;
+                           });
+        if (!named) continue;
+        const Json* v = data.if_contains(key);
+        keys[key] = v ? *v : Json(nullptr);
+    }
+    return keys;
+}
+
+StockBillInput ReadInput(Request& r, const StockBillForm& form, JsonObject keys, std::string id) {
+    StockBillInput in;
+    in.keys = std::move(keys);
+    in.id = std::move(id);
+    for (const auto& [key, text] : form.required) {
+        if (key == "detail") {
+            const Json* d = in.keys.if_contains(key);
+            if (!d || !d->is_array() || d->as_array().empty()) throw Error(std::string(text));
+        } else if (in.Text(key).empty()) {
+            throw Error(std::string(text));
+        }
+    }
+    if (const Json* s = in.keys.if_contains("state"); s && !s->is_null())
+        in.state = zucommon::util::TryCastInt64(*s).value_or(0);
+    in.day = in.Text("bill_date");
+    if (!form.whole_day) in.day = in.day.substr(0, 10);
+    if (in.day.empty()) in.day = services::LocalDateText(r.Now());
+    in.lines = services::GoodsLinesFromJson(in.keys.at("detail"));
+    in.user = r.UserID();
+    return in;
+}
+
+// What a save names must exist.
+void CheckPlaces(dbutil::Session& db, const StockBillForm& form, const StockBillInput& in) {
+    for (const auto& [key, place] : form.places) {
+        const std::string value = in.Text(key);
+        if (place == PlaceKind::kWarehouse) {
+            if (!db.QueryScalar("select 1 n from Warehouse where Warehouse_No = ?", value))
+                throw Error("仓库[" + value + "]不存在");
+        } else if (!db.QueryScalar("select 1 n from Customer where Customer_ID = ?", value)) {
+            throw Error("店铺[" + value + "]不存在");
+        }
+    }
+}
+
+Reply Save(Request& r, const StockBillForm& form, const JsonArray& fields, JsonObject data,
+           const std::string& set_id) {
+    const bool add = set_id.empty();
+    const services::BillKind& kind = services::GetBillKind(form.kind);
+    // A set without `fields` writes back what it was not sent as the bill holds it.
+    if (!add && fields.empty()) services::KeepUnsentBillKeys(r.Db(), kind, set_id, fields, data);
+    JsonObject keys = SelectKeys(add ? form.add_keys : form.set_keys, fields, data);
+    if (keys.empty()) return Reply::Ok();
+    const StockBillInput in = ReadInput(r, form, std::move(keys), set_id);
+    auto& db = r.Db();
+    r.Require(form.perm_id, add ? services::rule::kAdd : services::rule::kSet);
+    if (in.state == 1) r.Require(form.perm_id, services::rule::kState1, "审核");
+    std::optional<bool> posted;
+    if (!add) {
+        // An unknown number (or one of another kind) is refused before anything else is looked at.
+        posted = set_id.empty() ? std::nullopt : services::BillPosted(db, kind, set_id);
+        if (!posted) throw Error(services::BillNotFoundText(kind, set_id));
+    }
+    CheckPlaces(db, form, in);
+    if (!form.closing_key.empty() && (add || form.closing_on_set))
+        services::CheckBillClosings(db, kind, in.day, {.warehouse = in.Text(form.closing_key)}, false);
+    if (posted && *posted) throw Error(services::BillAuditedText(kind, services::BillOp::kSet));
+    if (form.check) form.check(db, in);
+
+    services::BillSave save;
+    save.id = set_id;
+    save.lines = in.lines;
+    save.post = in.state == 1;
+    save.user_id = in.user;
+    save.write_header = [&](dbutil::Session& tx, const std::string& id) {
+        form.write_header(tx, id, in, add);
+    };
+    const std::string id = services::SaveBill(db, kind, save);
+    return Reply::Saved(id);
+}
+
+}  // namespace
+
+std::string StockBillInput::Text(std::string_view key) const {
+    const Json* v = keys.if_contains(key);
+    if (!v || v->is_null()) return {};
+    return zucommon::util::CastString(*v);
+}
+
+Reply StockBillAdd(Request& r, const StockBillForm& form) {
+    const auto in = r.Bind<zucommon::model::AddData>();
+    return Save(r, form, in.Fields, in.Data, "");
+}
+
+Reply StockBillSet(Request& r, const StockBillForm& form) {
+    const auto in = r.Bind<zucommon::model::SetData>();
+    if (in.ID.empty()) {
+        // No number names no bill; with no key selected there is nothing to refuse either.
+        if (SelectKeys(form.set_keys, in.Fields, in.Data).empty()) return Reply::Ok();
+        throw Error(services::BillNotFoundText(services::GetBillKind(form.kind), in.ID));
+    }
+    return Save(r, form, in.Fields, in.Data, in.ID);
+}
+
+Reply StockBillDel(Request& r, std::string_view kind_name, std::string_view perm_id) {
+    const auto in = r.Bind<zucommon::model::IDData>();
+    const services::BillKind& kind = services::GetBillKind(kind_name);
+    auto& db = r.Db();
+    r.Require(perm_id, services::rule::kDel);
+    services::RequireUnpostedBill(db, kind, in.ID, services::BillOp::kDel);
+    auto tx = db.Begin();
+    // The header goes with its goods and size rows; a bill audited meanwhile stays.
+    services::RequireUnpostedBill(*tx, kind, in.ID, services::BillOp::kDel, /*lock=*/true);
+    services::DeleteBill(*tx, kind, in.ID);
+    tx->Commit();
+    return Reply::Ok();
+}
+
+std::string StockBillAuditGuards(Request& r, const services::BillKind& kind, std::string_view perm_id,
+                                 const std::string& id, int64_t state) {
+    services::CheckAuditState(state);
+    auto& db = r.Db();
+    r.Require(perm_id, services::rule::kState1, "审核");
+    const auto posted = id.empty() ? std::nullopt : services::BillPosted(db, kind, id);
+    if (!posted) throw Error(services::BillNotFoundText(kind, id));
+    if (kind.audit_checks_closings) services::CheckAuditClosings(db, kind, id);
+    if (*posted) throw Error(services::BillAuditedText(kind, services::BillOp::kState));
+    return id;
+}
+
+Reply StockBillState(Request& r, std::string_view kind_name, std::string_view perm_id) {
+    const auto in = r.Bind<zucommon::model::SetState>();
+    const services::BillKind& kind = services::GetBillKind(kind_name);
+    StockBillAuditGuards(r, kind, perm_id, in.ID, in.State);
+    auto& db = r.Db();
+    const int n = dbutil::GetSizeCount(db);
+    auto tx = db.Begin();
+    services::PostBill(*tx, kind, in.ID, r.UserID(), n);
+    tx->Commit();
+    return Reply::Ok();
+}
+
+Reply StockBillGet(Request& r, const zucommon::model::GetData& in, std::string_view header_sql,
+                   const services::BillKind& kind, std::string_view price_column,
+                   void (*resolve)(JsonObject&)) {
+    // Spaces only: a number with a tab around it names no bill.
+    std::string_view trimmed = in.ID;
+    while (!trimmed.empty() && trimmed.front() == ' ')
+        trimmed.remove_prefix(1);
+    while (!trimmed.empty() && trimmed.back() == ' ')
+        trimmed.remove_suffix(1);
+    const std::string id(trimmed);
+    auto& db = r.Db();
+    const auto rows = db.Query(std::string(header_sql) + services::KindCondition(kind, "a."), id);
+    if (id.empty() || rows.empty()) throw Error(std::string(services::kBillNotFound));
+    JsonObject bill = dbutil::BaseSQLRows2JsonArray(rows)[0].as_object();
+    if (resolve) resolve(bill);
+    const services::LineTables& lines = services::PrimaryLines(kind);
+    const services::BillReadTables tables{.goods_table = lines.goods_table,
+                                          .detail_table = lines.detail_table,
+                                          .bill_id_column = kind.bill_id_column,
+                                          .goods_key_column = lines.goods_key_column,
+                                          .price_column = price_column,
+                                          .master_price = price_column.empty()};
+    auto goods = services::ReadBillGoods(db, tables, id, "unit_price");
+    bill["size_count"] = goods.size_count;
+    bill["sizes"] = goods.sizes.empty() ? Json(nullptr) : Json(std::move(goods.sizes));
+    bill["detail"] = std::move(goods.detail);
+    return Reply::Ok(Json(std::move(bill)));
+}
+
+Reply TransferPrintData(Request& r, std::string_view print_kind, std::string_view header_sql,
+                        const services::BillKind& kind, bool with_debt) {
+    const auto in = r.Bind<zucommon::model::PrintData>();
+    auto& db = r.Db();
+    const JsonObject setting = services::PrintSettingObject(db, print_kind);
+    int64_t print_type = 0;
+    if (const Json* t = setting.if_contains("print_type")) print_type = zucommon::util::CastInt64(*t);
+    if (in.PrintType) print_type = *in.PrintType;
+
+    // A number of another kind in the same table is no bill of this kind to print.
+    const auto header = db.Query(std::string(header_sql) + services::KindCondition(kind, "a."), in.ID);
+    if (header.empty() || header[0].Text("id") != in.ID) throw Error(std::string(services::kBillNotFound));
+    JsonObject data = dbutil::BaseSQLRows2JsonArray(header)[0].as_object();
+
+    const services::LineTables& lines = services::PrimaryLines(kind);
+    const services::BillLineTables tables{.goods_table = lines.goods_table,
+                                          .detail_table = lines.detail_table,
+                                          .bill_id_column = kind.bill_id_column,
+                                          .key_column = lines.goods_key_column,
+                                          .price_column = "BalancePrice",
+                                          .trim_line_id = false,
+                                          .count_line_rows = false,
+                                          .size_rows_then_by = "color_name",
+                                          .size_column_forms = false,
+                                          .tag_prices = false};
+    services::FillBillPrintLines(db, tables, in.ID, {}, print_type, in.NonGroup, data);
+    const auto totals = services::ReadBillPrintTotals(db, tables, in.ID, {});
+    data["bill_quantity"] = totals.quantity;
+    std::string amount;
+    zucommon::util::AppendJsonDouble(amount, totals.amount);
+    data["bill_amount"] = amount;
+    // A transfer takes no money: what it is worth is what it owes.
+    if (with_debt) data["bill_debt"] = totals.amount;
+    return Reply::Ok(services::CommonPrintData(db, print_kind, data, in));
+}
+
+Reply PdStockPrintData(Request& r, std::string_view print_kind, std::string_view header_sql,
+                       const services::BillKind& kind, PdStockAmount amount, void (*resolve)(JsonObject&)) {
+    const auto in = r.Bind<zucommon::model::PrintData>();
+    auto& db = r.Db();
+    const auto setting = services::ReadBillPrintSetting(db, print_kind, in);
+    const auto header = db.Query(std::string(header_sql) + services::KindCondition(kind, "a."), in.ID);
+    if (header.empty() || header[0].Text("id") != in.ID) throw Error(std::string(services::kBillNotFound));
+    JsonObject data = dbutil::BaseSQLRows2JsonArray(header)[0].as_object();
+    if (resolve) resolve(data);
+
+    // Counts carry no price: the goods' list price values them.
+    const services::LineTables& lines = kind.lines;
+    const services::BillLineTables tables{.goods_table = lines.goods_table,
+                                          .detail_table = lines.detail_table,
+                                          .bill_id_column = kind.bill_id_column,
+                                          .key_column = lines.goods_key_column,
+                                          .category_and_remark = true,
+                                          .line_prices = false};
+    services::FillBillPrintLines(db, tables, in.ID, "UnitPrice", setting.print_type, in.NonGroup, data);
+    const auto totals = services::ReadBillPrintTotals(db, tables, in.ID, "UnitPrice");
+    data["bill_quantity"] = totals.quantity;
+    if (amount == PdStockAmount::kText) {
+        std::string text;
+        zucommon::util::AppendJsonDouble(text, totals.amount);
+        data["bill_amount"] = text;
+    } else {
+        data["bill_amount"] = totals.amount;
+    }
+    data["bill_unit_amount"] = totals.unit_amount;
+    const Json* state = data.if_contains("state");
+    const bool audited = state && !state->is_null() && zucommon::util::TryCastInt64(*state).value_or(0) == 1;
+    data["state_text"] = audited ? "" : "未审核";
+    return Reply::Ok(services::CommonPrintData(db, print_kind, data, in));
+}
+
+std::string_view TransferReadPrice(std::string_view target, std::string_view wanted) {
+    if (!Old635Or820() && target == wanted) return "LoadInPrice";
+    return "BalancePrice";
+}
+
+namespace {
+
+JsonObject Column(std::string_view field, std::string_view title, int width, bool numeric = false) {
+    JsonObject d;
+    d["field"] = field;
+    d["title"] = title;
+    if (width > 0) d["fixedWidth"] = width;
+    if (numeric) d["numeric"] = true;
+    return d;
+}
+
+void Put(services::RptFieldMap& map, JsonObject d) {
+    const std::string id(d.at("field").as_string());
+    map.emplace(id, std::move(d));
+}
+
+// The stocktaking bills keep no type; the column is described, never filled.
+constexpr std::string_view kPdTypeColumn = "pdtype_name";
+
+}  // namespace
+
+services::RptFieldMap TransferListColumns(const std::vector<std::string_view>& leave_out) {
+    services::RptFieldMap map;
+    for (JsonObject d :
+         {Column("code", "单据编号", 120), Column("moveout_cmd_code", "通知单号", 120),
+          Column("salesman_name", "销售员", 100), Column("out_warehouse_code", "调出仓库编号", 120),
+          Column("out_warehouse_name", "调出仓库名称", 120), Column("in_warehouse_code", "调入仓库编号", 120),
+          Column("in_warehouse_name", "调入仓库名称", 120), Column("bill_date", "单据日期", 120),
+          Column("audit_time", "审核时间", 150), Column("quantity", "数量", 80, true),
+          Column("amount", "金额", 100, true), Column("state_text", "单据状态", 100),
+          Column("outbound_mode", "出货方式", 100), Column("cuser_code", "制单人编号", 110),
+          Column("cuser_name", "制单人姓名", 110)}) {
+        if (std::find(leave_out.begin(), leave_out.end(), d.at("field").as_string()) != leave_out.end())
+            continue;
+        Put(map, std::move(d));
+    }
+    return map;
+}
+
+services::RptFieldMap PdStockListColumns(std::string_view code, std::string_view code_title,
+                                         std::string_view name, std::string_view name_title) {
+    services::RptFieldMap map;
+    JsonObject state = Column("state", "已审核", 90);
+    state["cellType"] = "check";
+    JsonObject remark = Column("remark", "备注", 0);
+    remark["minimumWidth"] = 150;
+    remark["cwmode"] = "lastColumnFill";
+    for (JsonObject d :
+         {Column("code", "单据编号", 120), Column(code, code_title, 100), Column(name, name_title, 120),
+          Column(kPdTypeColumn, "盘点类型", 100), Column("pdtimes_name", "盘次", 100),
+          Column("bill_date", "单据日期", 120), Column("audit_time", "审核时间", 150),
+          Column("quantity", "数量", 90, true), Column("amount", "金额", 100, true), state,
+          Column("state_text", "单据状态", 100), remark})
+        Put(map, std::move(d));
+    return map;
+}
+
+std::vector<services::FilterDecl> ListFilters(const std::vector<std::string_view>& params) {
+    std::vector<services::FilterDecl> out;
+    for (std::string_view p : params) {
+        services::FilterDecl d;
+        d.param = std::string(p);
+        if (p == "state") d.param_type = "int";
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+services::ListDef TransferList(services::ListDef def) {
+    def.bill_list = true;
+    // The procedures take neither a whole filter nor `extra`: such requests still list.
+    def.no_one_filter = true;
+    def.no_extra_json = true;
+    def.keep_own_period_end = true;
+    def.server_tags_only = true;
+    def.totals = {{"quantity", "sum(quantity)", false}, {"amount", "sum(amount)", true}};
+    def.totals_zero_when_empty = true;
+    def.grid = services::ListGrid{};
+    def.amount.items = {"amount"};
+    def.amount.items_after = "quantity";
+    def.amount.money_fields = {"amount"};
+    return def;
+}
+
+services::ListDef PdStockList(services::ListDef def) {
+    def.bill_list = true;
+    def.no_one_filter = true;
+    def.no_extra_json = true;
+    def.keep_own_period_end = true;
+    def.server_tags_only = true;
+    def.sort_by_any_column = true;
+    def.totals = {{"quantity", "sum(quantity)", false}, {"amount", "sum(amount)", false}};
+    def.totals_zero_when_empty = true;
+    return def;
+}
+
+Reply PdStockListReply(Request& r, const services::ListDef& def) {
+    auto in = r.Bind<zucommon::model::RptQueryInput>();
+    std::erase(in.OutFields, std::string(kPdTypeColumn));
+    std::erase_if(in.Orderby, [](const auto& o) { return o.Field == kPdTypeColumn; });
+    if (const Json* p = in.Filter.if_contains("pdtimes"); p && !p->is_null()) {
+        const std::string pass = zucommon::util::CastString(*p);
+        if (pass == "1" || pass == "2" || pass == "3") in.Filter["pdtimes"] = PdTimesText(p);
+    }
+    return ListReply(r, in, def);
+}
+
+std::string PdTimesText(const Json* pdtimes) {
+    const int64_t n = pdtimes ? zucommon::util::TryCastInt64(*pdtimes).value_or(1) : 1;
+    if (n == 2) return "二盘";
+    if (n == 3) return "三盘";
+    return "一盘";
+}
+
+void WritePdStockHeader(dbutil::Session& tx, const std::string& id, const StockBillInput& in, bool add,
+                        std::string_view place_key, std::string_view place_column, int type) {
+    // Fixed names of the caller's kind; only values are bound.
+    const std::string place(place_column), kind_type = std::to_string(type);
+    const std::string pdtimes = PdTimesText(in.keys.if_contains("pdtimes"));
+    if (add) {
+        tx.Exec("insert into PdStock(PdStockID," + place +
+                    ",PdTimes,PdStock_Date,Operator,Remark,[Type],Input_Date) "
+                    "values(?,?,?,?,?,?," +
+                    kind_type + "," + std::string(EntryTimeSql()) + ")",
+                id, in.Text(place_key), pdtimes, in.day, in.user, in.Text("remark"));
+    } else {
+        tx.Exec("update PdStock set " + place +
+                    "=?,pdtimes=?,PdStock_Date=?,Modi_Operator=?,"
+                    "Modi_OperatorTime=getdate(),Remark=?,[Type]=" +
+                    kind_type + ",Modi_Date=getdate() where PdStockID=?",
+                in.Text(place_key), pdtimes, in.day, in.user, in.Text("remark"), id);
+    }
+}
+
+std::string_view EntryTimeSql() {
+    return Old635Or820() ? "cast(getdate() as date)" : "getdate()";
+}
+
+}  // namespace httpsrv::vantoq::httppost

@@ -1,0 +1,135 @@
+#pragma once
+
+// The frame the warehouse transfer and stocktaking bills share: one save, delete, audit guard
+// and read, each driven by the bill's entry of the bill-kind table and a small form of what the
+// bill's request holds. A bill file declares its form and routes one-line handlers to it.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "httpsrv/vantoq/reply.h"
+#include "httpsrv/vantoq/request.h"
+#include "services/bill_save.h"
+#include "services/list_def.h"
+#include "zucommon/util/json.h"
+
+namespace services {
+struct BillKind;
+}
+namespace zucommon::model {
+struct GetData;
+}
+
+namespace httpsrv::vantoq::httppost {
+
+/// What a save of a stock bill took from its request.
+struct StockBillInput {
+    zucommon::util::JsonObject keys;  // the selected keys; one that `data` lacks is null
+    std::string id;                   // the bill to change; empty on add
+    std::string day;                  // the bill date to store
+    int64_t state = 0;                // 1: audit at save
+    std::vector<services::GoodsLine> lines;
+    std::string user;
+    /// The key's value as text; "" when null or absent.
+    std::string Text(std::string_view key) const;
+};
+
+/// How a place key of a save is checked to exist.
+enum class PlaceKind { kWarehouse, kShop };
+
+/// One stock bill's save as data.
+struct StockBillForm {
+    std::string_view kind;     // its bill-kind entry
+    std::string_view perm_id;  // the permission module of its rules
+    std::vector<std::string_view> add_keys;
+    std::vector<std::string_view> set_keys;
+    // In their order: an empty key (for "detail": not a non-empty list) is refused with the text.
+    std::vector<std::pair<std::string_view, std::string_view>> required;
+    bool whole_day = false;  // the bill date is stored as sent, not cut to its first ten characters
+    // The places a save names, which must exist.
+    std::vector<std::pair<std::string_view, PlaceKind>> places;
+    std::string_view closing_key;  // the warehouse whose stock closing guards the save; empty: none
+    bool closing_on_set = true;
+    // After the closing and audited tests (a reference the bill may not take twice …).
+    void (*check)(common::dbutil::Session& db, const StockBillInput& in) = nullptr;
+    /// Inserts (add) or updates (set) the header of bill `id` inside the save's transaction.
+    void (*write_header)(common::dbutil::Session& tx, const std::string& id, const StockBillInput& in,
+                         bool add) = nullptr;
+};
+
+/// `.add`: keys, required values, rights (`state1` too with state 1), places, closing, then the
+/// bill, its lines and with state 1 its audit in one transaction. Success without data when no
+/// key is selected.
+Reply StockBillAdd(Request& r, const StockBillForm& form);
+/// `.set`: as `.add`, for a stored bill of the kind that is not audited; its lines are replaced.
+/// Without `fields`, a header key `data` lacks keeps its stored value.
+Reply StockBillSet(Request& r, const StockBillForm& form);
+/// `.del`: a stored, unaudited bill of the kind with all its lines.
+Reply StockBillDel(Request& r, std::string_view kind, std::string_view perm_id);
+
+/// The `.state` guards in their order: the state asked for, the right `state1`, the bill of the
+/// kind, its closings (kinds whose audit meets them), its audited flag. Returns the bill id.
+std::string StockBillAuditGuards(Request& r, const services::BillKind& kind, std::string_view perm_id,
+                                 const std::string& id, int64_t state);
+/// `.state` of a bill whose audit only marks it posted (and writes the stock its kind moves).
+Reply StockBillState(Request& r, std::string_view kind, std::string_view perm_id);
+
+/// `.get`: the header of `header_sql` for a bill of the kind (the number, without its surrounding
+/// spaces, bound once; "单据信息不存在" without a row), `resolve` run on it, then the goods lines
+/// with their cells and size groups; `price_column` empty: the goods' list price.
+Reply StockBillGet(Request& r, const zucommon::model::GetData& in, std::string_view header_sql,
+                   const services::BillKind& kind, std::string_view price_column,
+                   void (*resolve)(zucommon::util::JsonObject&) = nullptr);
+
+/// `.print_data` of a transfer bill of `kind`: the header of `header_sql` (the number bound once;
+/// "单据信息不存在" unless a bill of the kind has exactly that number), its lines in the form of
+/// the print type (1 goods lines, 2 colour lines, any other size lines) at their transfer price,
+/// the totals (with `with_debt` also bill_debt), rendered through the print kind `print_kind`.
+Reply TransferPrintData(Request& r, std::string_view print_kind, std::string_view header_sql,
+                        const services::BillKind& kind, bool with_debt);
+
+/// How a stocktaking print writes its total value.
+enum class PdStockAmount { kNumber, kText };
+
+/// `.print_data` of a stocktaking bill of `kind`: as a transfer print, with the printer command of
+/// the request, the size-column and size-group forms (refused on the label printer), the lines and
+/// totals valued at the goods' list price, and `state_text`.
+Reply PdStockPrintData(Request& r, std::string_view print_kind, std::string_view header_sql,
+                       const services::BillKind& kind, PdStockAmount amount,
+                       void (*resolve)(zucommon::util::JsonObject&) = nullptr);
+
+/// The transfer line price a read shows when the client prepares `wanted` from the bill:
+/// LoadInPrice when `target` is `wanted` outside "635" and "820", else BalancePrice.
+std::string_view TransferReadPrice(std::string_view target, std::string_view wanted);
+
+/// The column descriptors of the transfer lists, less `leave_out`.
+services::RptFieldMap TransferListColumns(const std::vector<std::string_view>& leave_out);
+/// The column descriptors of a stocktaking list, its place shown as `code` and `name` columns.
+services::RptFieldMap PdStockListColumns(std::string_view code, std::string_view code_title,
+                                         std::string_view name, std::string_view name_title);
+/// The filter declarations of a list in their order: "state" an int, the others text.
+std::vector<services::FilterDecl> ListFilters(const std::vector<std::string_view>& params);
+/// The list of a transfer bill: the transfer lists' shared settings with its own.
+services::ListDef TransferList(services::ListDef def);
+/// The list of a stocktaking bill: the stocktaking lists' shared settings with its own.
+services::ListDef PdStockList(services::ListDef def);
+/// A stocktaking list's reply: the counting pass 1, 2 or 3 of the filter as the bills store it,
+/// and the described column without data (`pdtype_name`) never sent to the procedure.
+Reply PdStockListReply(Request& r, const services::ListDef& def);
+
+/// The counting pass a stocktaking request names: 2 "二盘", 3 "三盘", anything else "一盘".
+std::string PdTimesText(const zucommon::util::Json* pdtimes);
+
+/// The header of stocktaking bill `id` of `type`, its place `place_key` of the request stored in
+/// `place_column`.
+void WritePdStockHeader(common::dbutil::Session& tx, const std::string& id, const StockBillInput& in,
+                        bool add, std::string_view place_key, std::string_view place_column, int type);
+
+/// The database's current moment as a statement writes it for entry and audit times: the date
+/// alone on "635" and "820".
+std::string_view EntryTimeSql();
+
+}  // namespace httpsrv::vantoq::httppost

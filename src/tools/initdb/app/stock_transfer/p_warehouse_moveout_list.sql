@@ -1,0 +1,129 @@
+create procedure {{.AppSchemaName}}.p_warehouse_moveout_list
+    {{template "list_parameters" .}}
+    @keywords varchar(100) = '',
+    @code varchar(100) = '',
+    @moveout_cmd_code varchar(100) = '',
+    @out_warehouse_id varchar(100) = '',
+    @in_warehouse_id varchar(100) = '',
+    @salesman_id varchar(100) = '',
+    @cuser_id varchar(100) = '',
+    @freight_mode_id varchar(100) = '',
+    @goods_id varchar(100) = '',
+    @state int = -1,
+    @created_begin varchar(10) = '',
+    @created_end varchar(10) = '',
+    @bill_begin varchar(10) = '',
+    @bill_end varchar(10) = '',
+    @for varchar(100) = '',
+    @exclude_warehouse_movein_id varchar(100) = '',
+    @version635 bit = 0,
+    @erp_version varchar(50) = ''
+{{.WithEncryption}}
+as
+begin
+    -- The transfer-out list: one report row per transfer-out (Delivery of Type 3) in kxrpt.r<tag>
+    -- on a reset, then one page of it. With @for 'warehouse_movein' it offers the audited
+    -- transfer-outs that no transfer-in receives yet.
+    set nocount on
+
+    declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @daycol nvarchar(100), @position int, @params nvarchar(max)
+    {{template "rpttag_check" .}}
+    set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
+    set @daycol = N'a.Delivery_Date'
+    if isnull(@erp_version, '') <> ''
+        set @version635 = case when @erp_version = '635' then 1 else 0 end
+
+    if @reset = 1
+    begin
+        {{template "drop_table_when_present" "@table"}}
+        set @offset = 0
+
+        set @sql = N'create table ' + @table + N' (id int identity(1, 1) primary key, resid varchar(100), '
+            + N'state int not null default 0, movein_code varchar(100), movein_state int not null default 0, '
+            + N'quantity int not null default 0, amount decimal(18, 2) not null default 0, bill_date varchar(50), '
+            + N'audit_time datetime, created_at varchar(50), out_warehouse_code varchar(100), '
+            + N'out_warehouse_name varchar(100), in_warehouse_code varchar(100), in_warehouse_name varchar(100), '
+            + N'salesman_name varchar(100), state_code varchar(100), state_text varchar(100), '
+            + N'outbound_mode varchar(100), moveout_cmd_code varchar(50), cuser_code varchar(100), '
+            + N'cuser_name varchar(100), remark varchar(500))'
+        exec sp_executesql @sql
+
+        select @position = position from {{.AppSchemaName}}.ztuser where id = @userid
+
+        set @sql = N'insert into ' + @table + N' (resid, state, quantity, amount, bill_date, audit_time, created_at, '
+            + N'out_warehouse_code, out_warehouse_name, in_warehouse_code, in_warehouse_name, salesman_name, '
+            + N'outbound_mode, moveout_cmd_code, cuser_code, cuser_name, remark) '
+            + N'select a.DeliveryID, isnull(cast(a.Posted as int), 0), isnull(g.quantity, 0), isnull(g.amount, 0), '
+            + N'convert(varchar(10), a.Delivery_Date, 120), '
+            + N'a.PostedDate, convert(varchar(10), a.Input_Date, 120), rtrim(a.Warehouse_No), w.Warehouse_Na, '
+            + N'rtrim(a.ToWarehouse_No), tw.Warehouse_Na, rtrim(a.Saleman), isnull(a.[Mode], ''''), a.ApplyoutID, '
+            + N'rtrim(a.Operator), r.UserName, left(a.Remark, 500) '
+            + N'from dbo.Delivery a with (nolock) '
+            -- A goods filter counts that goods alone and leaves out the bills without it.
+            + case when isnull(@goods_id, '') = '' then N'left' else N'inner' end
+            + N' join (select DeliveryID, sum(isnull(Quantity, 0)) quantity, '
+            + N'sum(isnull(Quantity, 0) * isnull(BalancePrice, 0)) amount from dbo.DeliveryGoods with (nolock) '
+            + case when isnull(@goods_id, '') = '' then N'' else N'where Goods_No = @goods_id ' end
+            + N'group by DeliveryID) g on g.DeliveryID = a.DeliveryID '
+            + N'left join dbo.Warehouse w with (nolock) on w.Warehouse_No = a.Warehouse_No '
+            + N'left join dbo.Warehouse tw with (nolock) on tw.Warehouse_No = a.ToWarehouse_No '
+            + N'left join dbo.[Right] r with (nolock) on r.UserNo = a.Operator '
+            + N'where a.[Type] = 3 and exists (select 1 from dbo.RightWare rw where rw.UserNo = @userid '
+            + N'and (rw.Warehouse_No = a.Warehouse_No or rw.Warehouse_No = N''全部''))'
+        if isnull(@keywords, '') <> ''
+            set @sql = @sql + N' and (a.DeliveryID like ''%'' + @keywords + ''%'' or a.Warehouse_No like ''%'' + @keywords + ''%'''
+                + N' or a.ToWarehouse_No like ''%'' + @keywords + ''%'' or isnull(tw.Warehouse_Na, '''') like ''%'' + @keywords + ''%'')'
+        if isnull(@code, '') <> ''
+            set @sql = @sql + N' and a.DeliveryID like ''%'' + @code + ''%'''
+        if isnull(@moveout_cmd_code, '') <> ''
+            set @sql = @sql + N' and a.ApplyoutID like ''%'' + @moveout_cmd_code + ''%'''
+        if isnull(@out_warehouse_id, '') <> ''
+            set @sql = @sql + N' and a.Warehouse_No = @out_warehouse_id'
+        if isnull(@in_warehouse_id, '') <> ''
+            set @sql = @sql + N' and a.ToWarehouse_No = @in_warehouse_id'
+        if isnull(@freight_mode_id, '') <> ''
+            set @sql = @sql + N' and a.FreightMode = @freight_mode_id'
+        if isnull(@salesman_id, '') <> ''
+            set @sql = @sql + N' and a.Saleman = @salesman_id'
+        if isnull(@cuser_id, '') <> ''
+            set @sql = @sql + N' and a.Operator = @cuser_id'
+        {{template "bill_list_day_conditions" .}}
+        if @for = 'warehouse_movein'
+            set @sql = @sql + N' and a.Posted = 1 and isnull(a.Flag, 0) = 0 and not exists (select 1 from dbo.PuReceipt p '
+                + N'where p.DeliveryID = a.DeliveryID and (isnull(@exclude_warehouse_movein_id, '''') = '''' '
+                + N'or p.PuReceiptID <> @exclude_warehouse_movein_id)) and exists (select 1 from dbo.RightWare rw '
+                + N'where rw.UserNo = @userid and (rw.Warehouse_No = a.ToWarehouse_No or rw.Warehouse_No = N''全部''))'
+        else
+        begin
+            {{template "bill_list_position_rule" .}}
+        end
+        set @sql = @sql + N' order by a.Input_Date desc, a.DeliveryID desc'
+
+        set @params = N'@userid varchar(100), @keywords varchar(100), @code varchar(100), '
+            + N'@moveout_cmd_code varchar(100), @out_warehouse_id varchar(100), @in_warehouse_id varchar(100), '
+            + N'@salesman_id varchar(100), @cuser_id varchar(100), @freight_mode_id varchar(100), '
+            + N'@goods_id varchar(100), @state int, @created_begin varchar(10), @created_end varchar(10), '
+            + N'@bill_begin varchar(10), @bill_end varchar(10), @exclude_warehouse_movein_id varchar(100)'
+        exec sp_executesql @sql, @params, @userid, @keywords, @code, @moveout_cmd_code, @out_warehouse_id,
+            @in_warehouse_id, @salesman_id, @cuser_id, @freight_mode_id, @goods_id, @state, @created_begin,
+            @created_end, @bill_begin, @bill_end, @exclude_warehouse_movein_id
+
+        set @sql = N'create index idx_resid on ' + @table + N' (resid)'
+        exec sp_executesql @sql
+        set @sql = N'update t set t.movein_code = p.PuReceiptID, t.movein_state = isnull(cast(p.Posted as int), 0) '
+            + N'from ' + @table + N' t inner join dbo.PuReceipt p with (nolock) on p.DeliveryID = t.resid; '
+            + N'update ' + @table + N' set state_code = ''draft'', state_text = N''草稿'' '
+            + N'where isnull(state_code, '''') = '''' and state <> 1'
+        exec sp_executesql @sql
+    end
+
+    if @limit < 0
+        set @limit = 999999999
+
+    set @page = N'select top (@limit) t.id as rptid, t.resid as id, t.id as ordidx, t.resid as code, t.state, '
+        + N't.out_warehouse_code, t.out_warehouse_name, t.in_warehouse_code, t.in_warehouse_name, t.salesman_name, '
+        + N't.bill_date, t.created_at, t.audit_time, t.quantity, t.amount, t.state_code, t.state_text, '
+        + N't.movein_code, t.movein_state, t.outbound_mode, t.remark, t.moveout_cmd_code, t.cuser_code, '
+        + N't.cuser_name from ' + @table + N' t where t.id > @offset order by t.id'
+    {{template "rpt_page_select" .}}
+end
