@@ -7,7 +7,8 @@
 # default 1). The pool's connection lifetime is LIFETIME seconds (default 60, the server's default).
 # Needs wrk, curl, bc and redis-server; builds nothing (bench/tsql_lib.sh names the programs).
 # Usage: bash bench/session_check_p99.sh [seconds]
-#   SERVER_CPUS (default 4,5), WRK_CPUS (default 6,7), WRK_ARGS (-t2 -c16), BUILD_DIR (build)
+#   SERVER_CPUS (default 4,5), WRK_CPUS (default 6,7), WRK_ARGS (-t2 -c16), BUILD_DIR (build),
+#   PORT (default 18292: the server measured; the one before it takes PORT+1)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 secs=${1:-60}
@@ -16,6 +17,7 @@ WRK_CPUS=${WRK_CPUS-6,7}
 WRK_ARGS=${WRK_ARGS:--t2 -c16}
 LIFETIME=${LIFETIME:-60}
 SIZE=${SIZE:-tiny}
+PORT=${PORT:-18292}
 for tool in wrk curl bc; do
   command -v "$tool" >/dev/null || { echo "needs $tool (scripts/install-bench-deps.sh)"; exit 1; }
 done
@@ -47,13 +49,15 @@ run_one() {  # run_one <label> <binary> <port>
   printf '| %s | %s | %s | %s | %s | %s | %s | %.0f | %s |\n' "$1" "$n" "$rps" "$p50" "$p99" "$p999" "$max" \
     "$(echo "$p99 / $p50" | bc -l)" "$errors"
   kill "$pid"; wait "$pid" 2>/dev/null || true
+  # The server's own logs (the access log has each request's time inside the server).
+  if [ -n "${SERVER_OUT:-}" ]; then cp -r "$work/$1/logs" "$SERVER_OUT/$1-logs" 2>/dev/null || true; fi
 }
 
 echo "session.check, ${secs} s, wrk $WRK_ARGS, conn_max_lifetime ${LIFETIME} s, data set $SIZE; load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "| server | requests | req/s | p50 ms | p99 ms | p99.9 ms | max ms | p99/p50 | errors |"
 echo "|---|---|---|---|---|---|---|---|---|"
 for round in $(seq "${ROUNDS:-1}"); do
-  [ -n "${VANTOQSRV_BEFORE:-}" ] && run_one before "$(realpath "$VANTOQSRV_BEFORE")" 18293
-  run_one after "$after" 18292
+  [ -n "${VANTOQSRV_BEFORE:-}" ] && run_one before "$(realpath "$VANTOQSRV_BEFORE")" $((PORT + 1))
+  run_one after "$after" "$PORT"
 done
 echo "load at the end $(cut -d' ' -f1-3 /proc/loadavg)"
