@@ -8,12 +8,14 @@
 #  2. For each size of SIZES (default "5k 50k"): the time of a new query (median of 3) and of
 #     PAGES further pages (default 40, offsets spread over the run; median and mean).
 # With VANTOQSRV_BEFORE set, that binary is measured the same way, each on a database of its own
-# made by its own installer, one after the other in the same run.
+# made by its own installer, one after the other in the same run (RESETS_BEFORE new queries,
+# default RESETS: the old cost grows with every run, so a long row of them takes long).
 # Needs curl, bc, redis-server and isql (unixODBC); builds nothing.
 # Usage: bash bench/goods_list_scale.sh     PORT (default 18392), SERVER_CPUS (default 4,5)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RESETS=${RESETS:-1000}
+RESETS_BEFORE=${RESETS_BEFORE:-$RESETS}
 RESET_GOODS=${RESET_GOODS:-500}
 SIZES=${SIZES:-5k 50k}
 PAGES=${PAGES:-40}
@@ -48,10 +50,10 @@ serve() {  # serve <label> <binary> <database>
   bench_db=$3 start_server "$1" "$2" "$PORT"
 }
 
-resets() {  # resets <label>
+resets() {  # resets <label> <count>
   local tag="" i line
   : > "$work/resets-$1"
-  for i in $(seq "$RESETS"); do
+  for i in $(seq "$2"); do
     if (( i % 4 == 0 )); then
       line=$(post '{"reset":true,"offset":0,"limit":20,"filter":{}}')
     else
@@ -64,7 +66,7 @@ resets() {  # resets <label>
   local first last
   first=$(head -100 "$work/resets-$1" | mean)
   last=$(tail -100 "$work/resets-$1" | mean)
-  printf '| %s | %s | %s ms | %s ms | %.2f | %s | %s |\n' "$1" "$RESETS" "$first" "$last" \
+  printf '| %s | %s | %s ms | %s ms | %.2f | %s | %s |\n' "$1" "$2" "$first" "$last" \
     "$(echo "$last / $first" | bc -l)" "$(scalar "$db" "select count(*) from vantoq.rpttable")" \
     "$(scalar "$db" "select count(*) from sys.tables where schema_id = schema_id('kxrpt')")"
 }
@@ -100,7 +102,9 @@ for label in "${labels[@]}"; do
   load "$db" 5k "$RESET_GOODS"
   serve "$label" "$bin" "$db"
   printf "| server | new queries | first 100 | last 100 | last/first | rpttable rows left | kxrpt tables left |\n|---|---|---|---|---|---|---|\n" > "$work/table1-$label"
-  resets "$label" >> "$work/table1-$label"
+  n=$RESETS
+  [ "$label" = before ] && n=$RESETS_BEFORE
+  resets "$label" "$n" >> "$work/table1-$label"
   kill "$server_pid"; wait "$server_pid" 2>/dev/null || true
   printf "| server | size | rows listed | new query | further page (median) | further page (mean) |\n|---|---|---|---|---|---|\n" > "$work/table2-$label"
   for size in $SIZES; do

@@ -4,7 +4,8 @@
 # user U1, who holds the data set's role and brand rights. Stops everything on exit.
 #   BUILD_DIR (default build): where vantoqsrv, sqlapply, erpscale and ping_server are built
 #   LIFETIME: database.conn_max_lifetime of the servers (default 60, the server's default)
-#   DB_EXTRA: more lines for their [database] table (log_level = "warn" logs slow statements)
+#   DB_EXTRA: more lines for their [database] table (log_level = "warn" logs slow statements),
+#   HTTP_EXTRA for their [httpserver] table (worker_threads = 32)
 #   SERVER_OUT: a folder that keeps each server's standard output as <label>.out
 build=$(realpath "${BUILD_DIR:-build}")  # absolute: the servers run in folders of their own
 SIZE=${SIZE:-tiny}
@@ -41,8 +42,8 @@ pids+=($!)
 wait_port "$redis_port"
 
 toml() {  # toml <port>: the vantoqsrv.toml of a server on that port
-  printf '[httpserver]\naddr = "127.0.0.1:%s"\nappid = "benchapp"\n[database]\nschema = "vantoq"\nsource = "%s"\nconn_max_lifetime = %s\n%s\n[redisdb]\nserver = "127.0.0.1:%s"\n' \
-    "$1" "$(source_of "$bench_db")" "$LIFETIME" "${DB_EXTRA:-}" "$redis_port"
+  printf '[httpserver]\naddr = "127.0.0.1:%s"\nappid = "benchapp"\n%s\n[database]\nschema = "vantoq"\nsource = "%s"\nconn_max_lifetime = %s\n%s\n[redisdb]\nserver = "127.0.0.1:%s"\n' \
+    "$1" "${HTTP_EXTRA:-}" "$(source_of "$bench_db")" "$LIFETIME" "${DB_EXTRA:-}" "$redis_port"
 }
 cat > "$work/user.sql" <<'SQL'
 insert into dbo.[Right] (UserNo, UserName, ShutOut) values ('U1', 'bench', 0)
