@@ -4,7 +4,7 @@
 # SIZE, default tiny), a session in Redis, and wrk with 16 connections for SECONDS (default 60),
 # reporting p50, p99, p99.9 and the longest request. With VANTOQSRV_BEFORE set, that binary is
 # measured too, in the same run, one after the other on the same database (ROUNDS rounds,
-# default 1). The pool's connection lifetime is LIFETIME seconds (default 60, the server's default).
+# default 3, as in wrk_lib.sh). The pool's connection lifetime is LIFETIME seconds (default 60, the server's default).
 # Needs wrk, curl, bc and redis-server; builds nothing (bench/tsql_lib.sh names the programs).
 # Usage: bash bench/session_check_p99.sh [seconds]
 #   SERVER_CPUS (default 4,5), WRK_CPUS (default 6,7), WRK_ARGS (-t2 -c16), BUILD_DIR (build),

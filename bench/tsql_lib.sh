@@ -6,6 +6,7 @@
 #   LIFETIME: database.conn_max_lifetime of the servers (default 60, the server's default)
 #   DB_EXTRA: more lines for their [database] table (log_level = "warn" logs slow statements),
 #   HTTP_EXTRA for their [httpserver] table (worker_threads = 32)
+#   ENGINE_CPUS: CPUs the engine is pinned to (default: not pinned)
 #   SERVER_OUT: a folder that keeps each server's standard output as <label>.out
 build=$(realpath "${BUILD_DIR:-build}")  # absolute: the servers run in folders of their own
 SIZE=${SIZE:-tiny}
@@ -26,6 +27,12 @@ tsql_cleanup() {
 trap tsql_cleanup EXIT
 eval "$("$engine/start")"
 tsql_dir=$TSQL_DIR
+# ENGINE_CPUS pins the engine (its server process and every process it has or starts), so that
+# it does not take the CPUs of the server and of the load generator.
+if [ -n "${ENGINE_CPUS:-}" ]; then
+  engine_pid=$(head -1 "$TSQL_DIR/data/postmaster.pid")
+  for p in "$engine_pid" $(pgrep -P "$engine_pid"); do taskset -a -cp "$ENGINE_CPUS" "$p" >/dev/null; done
+fi
 driver=/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so
 [ -e "$driver" ] || driver=FreeTDS
 source_of() { echo "server=127.0.0.1,$TSQL_PORT;user id=babelfish_user;password=BbfLocal123;database=$1;driver=$driver;TDS_Version=7.4"; }
