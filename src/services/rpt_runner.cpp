@@ -288,16 +288,18 @@ RptQueryResult FirstGenerationList(common::dbutil::Db& db, const zucommon::model
 std::string RptClearEarlierRunsSql() {
     // The same rule as p_clearrptdata's default time-out picks the candidates, so that runs read
     // a moment ago cost no call; the procedure checks it once more as it clears.
-    return "declare @id varchar(100) "
-           "declare earlier_runs cursor local static read_only for select rtrim(id) from " +
+    // A loop over the ids rather than a cursor, and each run on its own: a run that cannot be
+    // cleared leaves neither a cursor behind on the pooled connection nor the others in place.
+    return "declare @id varchar(100), @last varchar(100) set @last = '' "
+           "while 1 = 1 begin set @id = null "
+           "select top 1 @id = rtrim(id) from " +
            common::dbutil::FullTableName("rpttable") +
            " where cuserid = ? and id <> ? and (id = ? or name = ?)"
-           " and cast(accessed_at as datetime) <= dateadd(second, -10, getdate()) "
-           "open earlier_runs fetch next from earlier_runs into @id "
-           "while @@fetch_status = 0 begin exec " +
-           common::dbutil::FullFuncName("p_clearrptdata") +
-           " @rptid = @id fetch next from earlier_runs into @id end "
-           "close earlier_runs deallocate earlier_runs";
+           " and cast(accessed_at as datetime) <= dateadd(second, -10, getdate()) and rtrim(id) > @last "
+           "order by id "
+           "if @id is null break set @last = @id "
+           "begin try exec " +
+           common::dbutil::FullFuncName("p_clearrptdata") + " @rptid = @id end try begin catch end catch end";
 }
 
 void RptClearEarlierRuns(common::dbutil::Db& db, std::string_view new_tag, std::string_view sent_tag,

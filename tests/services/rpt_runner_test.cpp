@@ -213,7 +213,7 @@ TEST_F(RptRunnerTest, DropAfterTheLastPage) {
 }
 
 TEST_F(RptRunnerTest, ANewQueryClearsTheClientsEarlierRun) {
-    db_.On(R"(^declare @id varchar\(100\) declare earlier_runs cursor .* exec dbo\.p_clearrptdata @rptid = @id )")
+    db_.On(R"(^declare @id varchar\(100\), @last varchar\(100\) .* exec dbo\.p_clearrptdata @rptid = @id )")
         .Affected(0);
     ExpectReset(db_, PageRows(1, 1), 1);
     const RptQueryResult res =
