@@ -4,10 +4,11 @@
 # SIZE, default tiny), a session in Redis, and wrk with 16 connections for SECONDS (default 60),
 # reporting p50, p99, p99.9 and the longest request. With VANTOQSRV_BEFORE set, that binary is
 # measured too, in the same run, one after the other on the same database (ROUNDS rounds,
-# default 1). The pool's connection lifetime is LIFETIME seconds (default 60, the server's default).
+# default 3, as in wrk_lib.sh). The pool's connection lifetime is LIFETIME seconds (default 60, the server's default).
 # Needs wrk, curl, bc and redis-server; builds nothing (bench/tsql_lib.sh names the programs).
 # Usage: bash bench/session_check_p99.sh [seconds]
-#   SERVER_CPUS (default 4,5), WRK_CPUS (default 6,7), WRK_ARGS (-t2 -c16), BUILD_DIR (build)
+#   SERVER_CPUS (default 4,5), WRK_CPUS (default 6,7), WRK_ARGS (-t2 -c16), BUILD_DIR (build),
+#   PORT (default 18292: the server measured; the one before it takes PORT+1)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 secs=${1:-60}
@@ -16,6 +17,7 @@ WRK_CPUS=${WRK_CPUS-6,7}
 WRK_ARGS=${WRK_ARGS:--t2 -c16}
 LIFETIME=${LIFETIME:-60}
 SIZE=${SIZE:-tiny}
+PORT=${PORT:-18292}
 for tool in wrk curl bc; do
   command -v "$tool" >/dev/null || { echo "needs $tool (scripts/install-bench-deps.sh)"; exit 1; }
 done
@@ -29,9 +31,10 @@ wrk.body = "{}"
 wrk.headers["Content-Type"] = "application/json"
 wrk.headers["Cookie"] = "vantoqsession=benchsession"
 done = function(summary, latency, requests)
-  io.write(string.format("RESULT %d %.0f %.3f %.3f %.3f %.3f %d\n", summary.requests,
+  io.write(string.format("RESULT %d %.0f %.3f %.3f %.3f %.3f %d %d %.3f\n", summary.requests,
     summary.requests / (summary.duration / 1e6), latency:percentile(50) / 1000, latency:percentile(99) / 1000,
-    latency:percentile(99.9) / 1000, latency.max / 1000, summary.errors.status + summary.errors.timeout))
+    latency:percentile(99.9) / 1000, latency.max / 1000, summary.errors.status + summary.errors.timeout,
+    summary.errors.connect + summary.errors.read + summary.errors.write, latency:percentile(98) / 1000))
 end
 LUA
 
@@ -43,17 +46,26 @@ run_one() {  # run_one <label> <binary> <port>
   local line
   line=$(on_cpus "$WRK_CPUS" wrk $WRK_ARGS -d"${secs}s" -s "$work/check.lua" "http://127.0.0.1:$3/vantoq/session.check" |
     grep '^RESULT')
-  read -r _ n rps p50 p99 p999 max errors <<<"$line"
-  printf '| %s | %s | %s | %s | %s | %s | %s | %.0f | %s |\n' "$1" "$n" "$rps" "$p50" "$p99" "$p999" "$max" \
-    "$(echo "$p99 / $p50" | bc -l)" "$errors"
+  read -r _ n rps p50 p99 p999 max errors socket p98 <<<"$line"
+  local row
+  row=$(printf '| %s | %s | %s | %s | %s | %s | %s | %s | %.0f | %s | %s |' "$1" "$n" "$rps" "$p50" "$p98" "$p99" "$p999" \
+    "$max" "$(echo "$p99 / $p50" | bc -l)" "$errors" "$socket")
   kill "$pid"; wait "$pid" 2>/dev/null || true
+  # The time each request spent inside the server (the access log's latency_time, from the
+  # moment a worker takes the request to its reply): what wrk sees beyond it is spent before or after.
+  local inside
+  inside=$(cat "$work/$1"/logs/http.2*.log 2>/dev/null | grep -o '"latency_time":[0-9]*' | cut -d: -f2 | sort -n |
+    awk '{a[NR] = $1} END {if (NR) printf "%.1f / %.1f", a[int(NR * 0.5)] / 1e6, a[int(NR * 0.99)] / 1e6}')
+  printf '%s\n' "$row" | sed "s#\$# ${inside:-–} |#"
+  # The server's own logs (the access log has each request's time inside the server).
+  if [ -n "${SERVER_OUT:-}" ]; then cp -r "$work/$1/logs" "$SERVER_OUT/$1-logs" 2>/dev/null || true; fi
 }
 
 echo "session.check, ${secs} s, wrk $WRK_ARGS, conn_max_lifetime ${LIFETIME} s, data set $SIZE; load $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "| server | requests | req/s | p50 ms | p99 ms | p99.9 ms | max ms | p99/p50 | errors |"
-echo "|---|---|---|---|---|---|---|---|---|"
+echo "| server | requests | req/s | p50 ms | p98 ms | p99 ms | p99.9 ms | max ms | p99/p50 | errors | socket errors | inside the server p50 / p99 ms |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|"
 for round in $(seq "${ROUNDS:-1}"); do
-  [ -n "${VANTOQSRV_BEFORE:-}" ] && run_one before "$(realpath "$VANTOQSRV_BEFORE")" 18293
-  run_one after "$after" 18292
+  [ -n "${VANTOQSRV_BEFORE:-}" ] && run_one before "$(realpath "$VANTOQSRV_BEFORE")" $((PORT + 1))
+  run_one after "$after" "$PORT"
 done
 echo "load at the end $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -4,9 +4,11 @@
 # user U1, who holds the data set's role and brand rights. Stops everything on exit.
 #   BUILD_DIR (default build): where vantoqsrv, sqlapply, erpscale and ping_server are built
 #   LIFETIME: database.conn_max_lifetime of the servers (default 60, the server's default)
-#   DB_EXTRA: more lines for their [database] table (log_level = "warn" logs slow statements)
+#   DB_EXTRA: more lines for their [database] table (log_level = "warn" logs slow statements),
+#   HTTP_EXTRA for their [httpserver] table (worker_threads = 32)
+#   ENGINE_CPUS: CPUs the engine is pinned to (default: not pinned)
 #   SERVER_OUT: a folder that keeps each server's standard output as <label>.out
-build=${BUILD_DIR:-build}
+build=$(realpath "${BUILD_DIR:-build}")  # absolute: the servers run in folders of their own
 SIZE=${SIZE:-tiny}
 LIFETIME=${LIFETIME:-60}
 engine=${VANTOQ_TSQL_ENGINE:-../shared/tsql-engine}
@@ -25,14 +27,21 @@ tsql_cleanup() {
 trap tsql_cleanup EXIT
 eval "$("$engine/start")"
 tsql_dir=$TSQL_DIR
+# ENGINE_CPUS pins the engine (its server process and every process it has or starts), so that
+# it does not take the CPUs of the server and of the load generator.
+if [ -n "${ENGINE_CPUS:-}" ]; then
+  engine_pid=$(head -1 "$TSQL_DIR/data/postmaster.pid")
+  for p in "$engine_pid" $(pgrep -P "$engine_pid"); do taskset -a -cp "$ENGINE_CPUS" "$p" >/dev/null; done
+fi
 driver=/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so
 [ -e "$driver" ] || driver=FreeTDS
 source_of() { echo "server=127.0.0.1,$TSQL_PORT;user id=babelfish_user;password=BbfLocal123;database=$1;driver=$driver;TDS_Version=7.4"; }
 odbc_of() { echo "Driver={$driver};Server=127.0.0.1;Port=$TSQL_PORT;UID=babelfish_user;PWD=BbfLocal123;Database=$1;TDS_Version=7.4"; }
-sql_on_bench() { "$build/tools/sqlapply" --source "$(source_of benchdb)" "$@" >/dev/null; }
-echo "create database benchdb" > "$work/create.sql"
-"$build/tools/sqlapply" --source "$(source_of master)" "$work/create.sql" >/dev/null
-SQLAPPLY=$(realpath "$build/tools/sqlapply") BUILD_DIR=$build tools/erpdb/apply.sh --source "$(source_of benchdb)" >/dev/null
+# The database of the servers toml() describes; make_bench_db makes more (one per binary when
+# their installers differ).
+bench_db=benchdb
+sql_on() { local db=$1; shift; "$build/tools/sqlapply" --source "$(source_of "$db")" "$@" >/dev/null; }
+sql_on_bench() { sql_on "$bench_db" "$@"; }
 
 redis_port=${REDIS_PORT:-18290}
 redis-server --port "$redis_port" --bind 127.0.0.1 --save "" --appendonly no --dir "$work" >/dev/null &
@@ -40,23 +49,33 @@ pids+=($!)
 wait_port "$redis_port"
 
 toml() {  # toml <port>: the vantoqsrv.toml of a server on that port
-  printf '[httpserver]\naddr = "127.0.0.1:%s"\nappid = "benchapp"\n[database]\nschema = "vantoq"\nsource = "%s"\nconn_max_lifetime = %s\n%s\n[redisdb]\nserver = "127.0.0.1:%s"\n' \
-    "$1" "$(source_of benchdb)" "$LIFETIME" "${DB_EXTRA:-}" "$redis_port"
+  printf '[httpserver]\naddr = "127.0.0.1:%s"\nappid = "benchapp"\n%s\n[database]\nschema = "vantoq"\nsource = "%s"\nconn_max_lifetime = %s\n%s\n[redisdb]\nserver = "127.0.0.1:%s"\n' \
+    "$1" "${HTTP_EXTRA:-}" "$(source_of "$bench_db")" "$LIFETIME" "${DB_EXTRA:-}" "$redis_port"
 }
-mkdir -p "$work/setup"
-toml 18291 > "$work/setup/vantoqsrv.toml"
-(cd "$work/setup" && echo yes | "$(realpath "$build/src/vantoqsrv")" -initdb >/dev/null)
-load_started=$(date +%s.%N)
-"$build/tools/erpscale" --size "$SIZE" > "$work/scale.sql"
-sql_on_bench "$work/scale.sql"
-load_seconds=$(echo "$(date +%s.%N) - $load_started" | bc -l)
 cat > "$work/user.sql" <<'SQL'
 insert into dbo.[Right] (UserNo, UserName, ShutOut) values ('U1', 'bench', 0)
 insert into vantoq.ztuser (id, isadmin) values ('U1', 0)
 insert into vantoq.ztuser_role (user_id, role_id) values ('U1', 'ZR1')
 insert into dbo.RightBrand (UserNo, Brand) select 'U1', Brand from dbo.RightBrand where UserNo = 'ZU1'
 SQL
-sql_on_bench "$work/user.sql"
+# make_bench_db <database> <vantoqsrv>: the stand-in ERP, that binary's installer, the data set
+# (SIZE, GOODS goods when set) and U1.
+make_bench_db() {
+  echo "create database $1" > "$work/create.sql"
+  sql_on master "$work/create.sql"
+  SQLAPPLY=$build/tools/sqlapply BUILD_DIR=$build tools/erpdb/apply.sh --source "$(source_of "$1")" >/dev/null
+  mkdir -p "$work/setup-$1"
+  bench_db=$1 toml 18291 > "$work/setup-$1/vantoqsrv.toml"
+  (cd "$work/setup-$1" && echo yes | "$2" -initdb >/dev/null)
+  load_started=$(date +%s.%N)
+  "$build/tools/erpscale" --size "$SIZE" ${GOODS:+--goods "$GOODS"} > "$work/scale.sql"
+  sql_on "$1" "$work/scale.sql"
+  load_seconds=$(echo "$(date +%s.%N) - $load_started" | bc -l)
+  sql_on "$1" "$work/user.sql"
+}
+make_bench_db benchdb "$build/src/vantoqsrv"
+mkdir -p "$work/setup"
+toml 18291 > "$work/setup/vantoqsrv.toml"
 # ping_server writes the session "benchsession" of U1 with the same settings, then goes.
 (cd "$work/setup" && PING_REDIS="127.0.0.1:$redis_port" PING_SESSION=benchsession \
   exec "$(realpath "$build/bench/ping_server")" 127.0.0.1:${PING_PORT:-18299} "$work/setup/logs" >/dev/null) &

@@ -190,8 +190,8 @@ RptQueryResult FirstGenerationList(common::dbutil::Db& db, const zucommon::model
     if (!common::dbutil::IsSafeObjectName(call.procedure))
         throw Error("invalid list procedure name: " + call.procedure);
 
-    // Only a tag of the server's own form names a report; any other starts a new one and clears
-    // nothing.
+    // Only a tag of the server's own form names a report; any other starts a new one, as no tag
+    // does.
     const std::string sent_tag = IsServerRptTag(in.RptTag) ? in.RptTag : std::string();
     const bool reset = in.Reset || sent_tag.empty();
     const int64_t limit = in.Limit == 0 ? kDefaultLimit : in.Limit;
@@ -284,36 +284,59 @@ RptQueryResult FirstGenerationList(common::dbutil::Db& db, const zucommon::model
 }
 
 }  // namespace
+
+std::string RptClearEarlierRunsSql() {
+    // The same rule as p_clearrptdata's default time-out picks the candidates, so that runs read
+    // a moment ago cost no call; the procedure checks it once more as it clears.
+    // A loop over the ids rather than a cursor, and each run on its own: a run that cannot be
+    // cleared leaves neither a cursor behind on the pooled connection nor the others in place.
+    return "declare @id varchar(100), @last varchar(100) set @last = '' "
+           "while 1 = 1 begin set @id = null "
+           "select top 1 @id = rtrim(id) from " +
+           common::dbutil::FullTableName("rpttable") +
+           " where cuserid = ? and id <> ? and (id = ? or name = ?)"
+           " and cast(accessed_at as datetime) <= dateadd(second, -10, getdate()) and rtrim(id) > @last "
+           "order by id "
+           "if @id is null break set @last = @id "
+           "begin try exec " +
+           common::dbutil::FullFuncName("p_clearrptdata") + " @rptid = @id end try begin catch end catch end";
+}
+
+void RptClearEarlierRuns(common::dbutil::Db& db, std::string_view new_tag, std::string_view sent_tag,
+                         std::string_view user_id, std::string_view api_name) {
+    common::dbutil::RunDbBackground(
+        [&db, args = std::vector<Value>{Value(std::string(user_id)), Value(std::string(new_tag)),
+                                        Value(std::string(sent_tag)), Value(std::string(api_name))}] {
+            try {
+                db.Exec(RptClearEarlierRunsSql(), args);
+            } catch (const std::exception&) {
+                // A run that cannot be cleared now goes with the next new query or the cleaning job.
+            }
+        });
+}
+
 RptRun RptOpenRun(common::dbutil::Db& db, std::string_view tag, bool reset, std::string_view user_id,
                   std::string_view api_name) {
     const std::string rpttable = common::dbutil::FullTableName("rpttable");
     RptRun run;
     if (reset) {
-        if (!tag.empty()) {
-            // Only the caller's own earlier run is cleared; p_clearrptdata itself spares a run
-            // that is still being paged (accessed in the last seconds).
-            const std::string sql = "if exists (select 1 from " + rpttable +
-                                    " where id = ? and cuserid = ?) exec " +
-                                    common::dbutil::FullFuncName("p_clearrptdata") + " @rptid = ?";
-            common::dbutil::RunDbBackground([&db, sql, old = std::string(tag), user = std::string(user_id)] {
-                try {
-                    db.Exec(sql, old, user, old);
-                } catch (const std::exception&) {
-                    // A run that cannot be cleared now is ended by the cleaning job.
-                }
-            });
-        }
         run.rpttag = zucommon::util::NewUUID(true);
+        RptClearEarlierRuns(db, run.rpttag, tag, user_id, api_name);
         db.Exec("delete from " + rpttable + " where id = ?;insert into " + rpttable +
                     " (id,name,cuserid) values (?,?,?)",
                 run.rpttag, run.rpttag, std::string(api_name), std::string(user_id));
         return run;
     }
     run.rpttag = std::string(tag);
-    // Owner check and count in one round trip; the result table does not change while it is paged.
+    // Owner check and count in one round trip. The result table does not change while it is paged,
+    // so the count the registry took after the first page serves every later one (counting a
+    // large table would make a page cost the whole result); the table is counted only until that
+    // count is written, or when the run has no rows. The table is named either way, so a page of a
+    // run whose table is gone fails with the database's error.
     const auto rows =
-        db.Query("select r.cuserid, (select count(*) from " + common::dbutil::RptDataTableName(run.rpttag) +
-                     ") as rptcount from " + rpttable + " r where r.id = ?",
+        db.Query("select r.cuserid, case when r.rptcount > 0 then r.rptcount else (select count(*) from " +
+                     common::dbutil::RptDataTableName(run.rpttag) + ") end as rptcount from " + rpttable +
+                     " r where r.id = ?",
                  run.rpttag);
     if (rows.empty() || !SameUser(rows[0].Text("cuserid"), user_id)) throw Error(std::string(kRptNotOwnText));
     run.count = rows[0].Int("rptcount");

@@ -77,7 +77,7 @@ struct RptQueryCall {
     int timeout_seconds = 0;  // command time-out of the procedure call; 0: the handle's own
 
     // The first-generation mode (the lists that ran the report cache themselves): a tag that is
-    // not 32 lower-case hex digits counts as none (a new report, nothing cleared); offset 0 of a
+    // not 32 lower-case hex digits counts as none (a new report, as with no tag); offset 0 of a
     // tag reads a page; outfields with other than ASCII letters, digits and "_" are left out and
     // the rest must be `page_columns` (when given); `@columns`, `@orderby` and the filters go with
     // a new report only unless `args_every_page`, `extra_args` on every page; no @erp_version;
@@ -144,10 +144,20 @@ struct RptRun {
     std::optional<int64_t> count;  // rows of the result table, for a further page
 };
 
-/// RptOpenRun: with `reset` a new run: the caller's earlier run `tag` is cleared in the background
-/// and a new tag is registered for `api_name` and the caller; else the caller's own run `tag` with
-/// its row count. Throws Error kRptNotOwnText for a run that is not the caller's, and database
-/// errors. `tag` must have passed CheckRptTag.
+/// The batch that ends a user's earlier runs when a new one starts, bound to (user, new tag, sent
+/// tag, list name): the run of the sent tag and every other run of that user and list, each
+/// through p_clearrptdata, which spares a run read in the last 10 seconds.
+std::string RptClearEarlierRunsSql();
+/// Runs RptClearEarlierRunsSql in the background; its failure is dropped (the next new query or the
+/// cleaning job ends those runs).
+void RptClearEarlierRuns(common::dbutil::Db& db, std::string_view new_tag, std::string_view sent_tag,
+                         std::string_view user_id, std::string_view api_name);
+
+/// RptOpenRun: with `reset` a new run: a new tag is registered for `api_name` and the caller, and
+/// the caller's earlier runs (the sent `tag`, which may be empty, and its other runs of the same
+/// list) are cleared in the background, so that repeated new queries leave only the runs read in
+/// the last seconds; else the caller's own run `tag` with its row count. Throws Error kRptNotOwnText for a
+/// run that is not the caller's, and database errors. `tag` must have passed CheckRptTag.
 RptRun RptOpenRun(common::dbutil::Db& db, std::string_view tag, bool reset, std::string_view user_id,
                   std::string_view api_name);
 

@@ -79,8 +79,10 @@ protected:
         common::config::SetConfigForTest(c);
     }
 
-    // The statements of a new run: registration, the procedure, the count and the bookkeeping.
+    // The statements of a new run: the clearing of earlier runs, registration, the procedure, the
+    // count and the bookkeeping.
     void ExpectReset(testsupport::FakeDb& db, Rows page, int64_t count) {
+        db.On(R"(p_clearrptdata)").Affected(0);
         db.On(R"(^delete from dbo\.rpttable where id = \?;insert into dbo\.rpttable \(id,name,cuserid\) values \(\?,\?,\?\)$)")
             .Affected(1);
         db.On(R"(^exec dbo\.p_goods_base_newold_list )").Return(std::move(page));
@@ -89,8 +91,9 @@ protected:
     }
     // The statements of a further page of kOldTag owned by `owner`.
     void ExpectPage(testsupport::FakeDb& db, Rows page, int64_t count, const char* owner = "U1") {
-        db.On(std::string(R"(^select r\.cuserid, \(select count\(\*\) from kxrpt\.r)") + kOldTag +
-               R"(\) as rptcount from dbo\.rpttable r where r\.id = \?$)")
+        db.On(std::string(R"(^select r\.cuserid, case when r\.rptcount > 0 then r\.rptcount else )"
+                          R"(\(select count\(\*\) from kxrpt\.r)") +
+              kOldTag + R"(\) end as rptcount from dbo\.rpttable r where r\.id = \?$)")
             .Return(Rows({{"cuserid", "varchar"}, {"rptcount", "int"}}).Add(owner, count));
         db.On(R"(^exec dbo\.p_goods_base_newold_list )").Return(std::move(page));
         db.On(R"(^update dbo\.rpttable set rptcount = \?, accessed_at = getdate\(\) where id = \?$)").Affected(1);
@@ -210,14 +213,16 @@ TEST_F(RptRunnerTest, DropAfterTheLastPage) {
 }
 
 TEST_F(RptRunnerTest, ANewQueryClearsTheClientsEarlierRun) {
-    db_.On(R"(^if exists \(select 1 from dbo\.rpttable where id = \? and cuserid = \?\) exec dbo\.p_clearrptdata @rptid = \?$)")
+    db_.On(R"(^declare @id varchar\(100\), @last varchar\(100\) .* exec dbo\.p_clearrptdata @rptid = @id )")
         .Affected(0);
     ExpectReset(db_, PageRows(1, 1), 1);
     const RptQueryResult res =
         MssqlCommonRptQueryList(db_, Input(R"({"rpttag":")" + std::string(kOldTag) + R"(","offset":0})"), call_);
     EXPECT_TRUE(res.reset);
     EXPECT_NE(res.rpttag, kOldTag);
-    EXPECT_THAT(Only(db_, "p_clearrptdata").args, ElementsAre(Value(kOldTag), Value("U1"), Value(kOldTag)));
+    // The sent run and the user's other runs of the list: (user, new tag, sent tag, list).
+    EXPECT_THAT(Only(db_, "p_clearrptdata").args,
+                ElementsAre(Value("U1"), Value(res.rpttag), Value(kOldTag), Value(call_.api_name)));
 }
 
 TEST_F(RptRunnerTest, RefusalsBeforeThePage) {
@@ -249,16 +254,18 @@ TEST_F(RptRunnerTest, ListFiltersGoThroughIdTablesInTheProceduresTransaction) {
     db_.On(R"(^INSERT INTO ##[0-9a-f]{32}\("customer_id"\)VALUES\(\?\),\(\?\)$)").Affected(2);
     ExpectReset(db_, PageRows(1, 1), 1);
     MssqlCommonRptQueryList(db_, Input(R"({"filter":{"customers":["C1","C2"]}})"), call_);
+    // After the clearing of earlier runs and the registration.
     const auto sql = db_.Statements();
-    ASSERT_GE(sql.size(), 4u);
-    EXPECT_THAT(sql[1].sql, HasSubstr("CREATE TABLE ##"));
-    EXPECT_EQ(sql[1].tx_depth, 1);
-    const std::string table = sql[1].sql.substr(13, 34);
-    EXPECT_EQ(sql[3].args.back(), Value(table));
-    EXPECT_THAT(sql[3].sql, HasSubstr("@customers = ?"));
+    ASSERT_GE(sql.size(), 5u);
+    EXPECT_THAT(sql[2].sql, HasSubstr("CREATE TABLE ##"));
+    EXPECT_EQ(sql[2].tx_depth, 1);
+    const std::string table = sql[2].sql.substr(13, 34);
+    EXPECT_EQ(sql[4].args.back(), Value(table));
+    EXPECT_THAT(sql[4].sql, HasSubstr("@customers = ?"));
 }
 
 TEST_F(RptRunnerTest, FailuresOfTheProcedureAndOfTheCount) {
+    db_.On(R"(p_clearrptdata)").Affected(0);
     db_.On(R"(^delete from dbo\.rpttable)").Affected(1);
     db_.On(R"(^exec )").Fail("Could not find stored procedure 'dbo.p_goods_base_newold_list'.");
     try {
@@ -272,6 +279,7 @@ TEST_F(RptRunnerTest, FailuresOfTheProcedureAndOfTheCount) {
     EXPECT_THAT(db_.Events(), ElementsAre("begin", "rollback"));
 
     testsupport::FakeDb db;
+    db.On(R"(p_clearrptdata)").Affected(0);
     db.On(R"(^delete from dbo\.rpttable)").Affected(1);
     db.On(R"(^exec )").Return(PageRows(1, 1));
     db.On(R"(^select count)").Fail("Invalid object name 'kxrpt.rx'.");
@@ -310,6 +318,7 @@ TEST_F(RptRunnerTest, BillListOptions) {
 
 TEST_F(RptRunnerTest, ArgumentsTheProcedureLacksAreLeftOut) {
     call_.extra_args = {{"@rawoutfields = ?", Value("x")}, {"@for_select=1", std::nullopt}};
+    db_.On(R"(p_clearrptdata)").Affected(0);
     db_.On(R"(^delete from dbo\.rpttable)").Affected(1);
     db_.On(R"(^exec dbo\.p_goods_base_newold_list )")
         .Times(1)

@@ -170,6 +170,58 @@ TEST_F(RptRunnerTsql, OwnersClearingAndDisposal) {
     EXPECT_FALSE(common::dbutil::ExistTable(db, "kxrpt.r" + second.rpttag));
 }
 
+TEST_F(RptRunnerTsql, RepeatedNewQueriesLeaveOnlyTheRunsReadInTheLastSeconds) {
+    auto& db = Db();
+    const std::string rpttable = common::dbutil::FullTableName("rpttable");
+    const auto runs_of = [&](const std::string& user, const std::string& list) {
+        std::vector<std::string> tags;
+        for (const auto& row :
+             db.Query("select rtrim(id) id from " + rpttable + " where cuserid = ? and name = ?", user, list))
+            tags.push_back(row.Text("id"));
+        return tags;
+    };
+    const auto rest_all = [&] {  // every run was last read a minute ago
+        db.Exec("update " + rpttable + " set accessed_at = dateadd(second, -60, getdate())");
+    };
+    call_.user_id = "U9";
+    RptQueryCall other_list = call_;
+    other_list.api_name = "rpt_demo_other.list";
+    RptQueryCall other_user = call_;
+    other_user.user_id = "U8";
+    const std::string kept_list =
+        MssqlCommonRptQueryList(db, Bind<zucommon::model::RptQueryInput>("{}"), other_list).rpttag;
+    const std::string kept_user =
+        MssqlCommonRptQueryList(db, Bind<zucommon::model::RptQueryInput>("{}"), other_user).rpttag;
+
+    // New queries with the tag of the one before, without a tag (a client that lost it), and with
+    // a tag of another of the user's runs: each leaves the user's newest run of the list alone.
+    std::string tag;
+    for (const std::string sent : {"", "previous", "", "previous", "previous", ""}) {
+        SCOPED_TRACE(sent + " after " + tag);
+        rest_all();
+        const std::string body = sent.empty() ? R"({"limit":5})" : R"({"limit":5,"rpttag":")" + tag + R"("})";
+        const std::string before = tag;
+        tag = MssqlCommonRptQueryList(db, Bind<zucommon::model::RptQueryInput>(body), call_).rpttag;
+        EXPECT_THAT(runs_of("U9", "rpt_demo.list"), ElementsAre(tag));
+        if (!before.empty()) EXPECT_FALSE(common::dbutil::ExistTable(db, "kxrpt.r" + before));
+        EXPECT_TRUE(common::dbutil::ExistTable(db, "kxrpt.r" + tag));
+    }
+    // A run read in the last seconds may still be paged elsewhere: it stays until it has rested.
+    const std::string read_lately = tag;
+    tag = MssqlCommonRptQueryList(db, Bind<zucommon::model::RptQueryInput>(R"({"limit":5})"), call_).rpttag;
+    EXPECT_THAT(runs_of("U9", "rpt_demo.list"), testing::UnorderedElementsAre(read_lately, tag));
+    rest_all();
+    tag = MssqlCommonRptQueryList(db, Bind<zucommon::model::RptQueryInput>(R"({"limit":5})"), call_).rpttag;
+    EXPECT_THAT(runs_of("U9", "rpt_demo.list"), ElementsAre(tag));
+    EXPECT_FALSE(common::dbutil::ExistTable(db, "kxrpt.r" + read_lately));
+
+    // The user's run of another list and another user's run of this one are theirs to end.
+    EXPECT_THAT(runs_of("U9", "rpt_demo_other.list"), ElementsAre(kept_list));
+    EXPECT_THAT(runs_of("U8", "rpt_demo.list"), ElementsAre(kept_user));
+    EXPECT_TRUE(common::dbutil::ExistTable(db, "kxrpt.r" + kept_list));
+    EXPECT_TRUE(common::dbutil::ExistTable(db, "kxrpt.r" + kept_user));
+}
+
 TEST_F(RptRunnerTsql, FiltersColumnsAndIdTables) {
     auto& db = Db();
     // An argument the procedure does not declare is left out, inside the transaction of the id table.

@@ -78,6 +78,7 @@ protected:
 TEST_F(ListReplyTest, ABillListRunsItsProcedureWithThePeriodAndItsColumns) {
     LogIn("U1").Admin();
     db().On(R"(^select FindBillDays)").Return(Rows({{"int1", "int"}}).Add(7));
+    db().On(R"(p_clearrptdata)").Affected(0);
     db().On(R"(^delete from dbo\.rpttable)").Affected(1);
     db().On(R"(^exec dbo\.p_demo_bill_list )")
         .Return(Rows({{"rptid", "int"}, {"ordidx", "int"}, {"id", "varchar"}, {"code", "varchar"},

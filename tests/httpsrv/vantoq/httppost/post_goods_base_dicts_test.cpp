@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <boost/json/parse.hpp>
 
 #include <regex>
 #include <string>
@@ -19,6 +20,7 @@
 #include "httpsrv/vantoq/httppost/post_goods_base_style.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_unit.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_year.h"
+#include "services/rpt_runner.h"
 #include "support/handler_fixture.h"
 #include "zucommon/util/json.h"
 
@@ -139,6 +141,7 @@ TEST_F(GoodsBaseDictTest, EachMemberRunsItsOperationsOnItsOwnTableWithItsOwnText
         EXPECT_EQ(Post(m.set, R"({"id":"无","fields":[],"data":{"name":"新"}})").errmsg(), m.not_found);
         EXPECT_EQ(Post(m.del, R"({"id":"旧"})").body, R"({"errcode":0})");
 
+        db().OnSql(services::RptClearEarlierRunsSql()).Times(1).Affected(0);
         db().On("^delete from dbo\\.rpttable").Times(1).Affected(1);
         db().OnSql("exec dbo.p_goods_base_" + m.word + "_list ").Times(1).Return(Rows({{"rptid", "int"}}));
         db().On("^select count\\(\\*\\) from kxrpt\\.r").Times(1).Return(CountRows(0));
@@ -296,6 +299,7 @@ protected:
         LogIn("U1");
     }
     void ExpectNewReport(int64_t count) {
+        db().OnSql(services::RptClearEarlierRunsSql()).Affected(0);
         db().OnSql(
                 "delete from dbo.rpttable where id = ?;insert into dbo.rpttable (id,name,cuserid) values "
                 "(?,?,?)")
@@ -354,23 +358,19 @@ TEST_F(GoodsBaseDictListTest, LimitsResetsAndTheOffsetEcho) {
         const char* body;
         int64_t limit;
         int64_t offset;
-        bool clears;
+        const char* sent_tag;  // the earlier run the clearing names besides the user's other runs
     };
     const Case cases[] = {
-        {"limit -1 passes", R"({"limit":-1})", -1, 0, false},
+        {"limit -1 passes", R"({"limit":-1})", -1, 0, ""},
         {"a reset of an own tag reads from the top",
          R"({"rpttag":"0123456789abcdef0123456789abcdef","reset":true,
             "offset":40,"limit":10})",
-         10, 40, true},
-        {"a tag of another form starts a new report", R"({"rpttag":"abc_1","offset":20})", 20, 20, false},
+         10, 40, "0123456789abcdef0123456789abcdef"},
+        {"a tag of another form starts a new report", R"({"rpttag":"abc_1","offset":20})", 20, 20, ""},
         {"extra and one_filter",
-         R"({"one_filter":true,"filter":{"keywords":"衬"},"extra":{"outitems":["name"]}})", 20, 0, false},
+         R"({"one_filter":true,"filter":{"keywords":"衬"},"extra":{"outitems":["name"]}})", 20, 0, ""},
     };
     ExpectNewReport(1);
-    db().OnSql(
-            "if exists (select 1 from dbo.rpttable where id = ? and cuserid = ?) exec dbo.p_clearrptdata "
-            "@rptid = ?")
-        .Affected(0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         db().ClearRecords();
@@ -386,7 +386,10 @@ TEST_F(GoodsBaseDictListTest, LimitsResetsAndTheOffsetEcho) {
         EXPECT_EQ(exec.args[2], Value(c.limit));
         EXPECT_EQ(exec.sql.find("@filter"), std::string::npos);
         EXPECT_EQ(exec.sql.find("@extra"), std::string::npos);
-        EXPECT_THAT(db().All("p_clearrptdata"), testing::SizeIs(c.clears ? 1 : 0));
+        // Every new report ends the user's earlier runs of the list.
+        EXPECT_THAT(db().Only("p_clearrptdata").args,
+                    ElementsAre(Value("U1"), Value(Tag(reply)), Value(c.sent_tag),
+                                Value("goods_base_category.list")));
     }
     EXPECT_THAT(Exec().args.back(), Value("衬"));
 }

@@ -54,8 +54,9 @@ create procedure {{.AppSchemaName}}.p_goods_list
 as
 begin
     -- The goods a user may see (brand rights) that pass the filters, with stock, usable stock,
-    -- retail price and last receipt day, numbered into the report table of the tag; every call
-    -- returns the page after @offset.
+    -- retail price, last receipt day and every column a page shows, numbered into the report
+    -- table of the tag; every call returns the page after @offset from that table alone, so a
+    -- further page costs a page whatever the size of the goods archive.
     set nocount on
 
     declare @rpt nvarchar(300), @tmp nvarchar(300), @tmp2 nvarchar(300), @sql nvarchar(max),
@@ -73,22 +74,22 @@ begin
     set @tmp2 = N'{{.RptSchemaName}}.' + quotename(N'rr' + @rpttag + N'_tmp2')
     set @view = N'{{.AppSchemaName}}.v_goods'
 
-    -- Column names reach the statements below only when they are columns of the goods view.
-    if isnull(@price_field, '') = '' set @price_field = 'unit_price'
-    if isnull(@unit_price_field, '') = '' set @unit_price_field = 'unit_price'
-    if isnull(@pfpricefield, '') = '' set @pfpricefield = 'whole_price'
-    if not exists (select 1 from sys.columns where object_id = object_id(@view) and name = @price_field)
-       or not exists (select 1 from sys.columns where object_id = object_id(@view) and name = @unit_price_field)
-       or not exists (select 1 from sys.columns where object_id = object_id(@view) and name = @pfpricefield)
-       or (isnull(@supplier_goods_code_field, '') <> ''
-           and not exists (select 1 from sys.columns where object_id = object_id(@view) and name = @supplier_goods_code_field))
-    begin
-        raiserror(N'无效的价格字段', 16, 1)
-        return
-    end
-
     if @reset = 1
     begin
+        -- Column names reach the statements below only when they are columns of the goods view.
+        if isnull(@price_field, '') = '' set @price_field = 'unit_price'
+        if isnull(@unit_price_field, '') = '' set @unit_price_field = 'unit_price'
+        if isnull(@pfpricefield, '') = '' set @pfpricefield = 'whole_price'
+        if not exists (select 1 from sys.columns where object_id = object_id(@view) and name = @price_field)
+           or not exists (select 1 from sys.columns where object_id = object_id(@view) and name = @unit_price_field)
+           or not exists (select 1 from sys.columns where object_id = object_id(@view) and name = @pfpricefield)
+           or (isnull(@supplier_goods_code_field, '') <> ''
+               and not exists (select 1 from sys.columns where object_id = object_id(@view) and name = @supplier_goods_code_field))
+        begin
+            raiserror(N'无效的价格字段', 16, 1)
+            return
+        end
+
         if isnull(@erp_version, '') <> '' set @version635 = case when @erp_version = '635' then 1 else 0 end
         set @show_stock = 1
         if object_id(@rpt) is not null exec (N'drop table ' + @rpt)
@@ -238,13 +239,36 @@ begin
             when 'code_asc' then N'w.resid asc'
             when 'name_asc' then N'w.name asc'
             else N'w.resid' end
-        set @sql = N'create table ' + @rpt + N' (id int identity(1, 1) primary key, resid varchar(100), name varchar(100), '
-                 + N'avatar_url varchar(1000), retail_price decimal(18, 2) not null default 0, stock int default 0, '
-                 + N'usable_stock int default 0, created_at datetime, received_at datetime); '
-                 + N'insert into ' + @rpt + N' (resid, name, avatar_url, retail_price, stock, usable_stock, created_at, received_at) '
-                 + N'select w.resid, w.name, v.avatar_url, w.retail_price, w.stock, w.usable_stock, w.created_at, w.received_at '
+        -- The report table takes the goods view's column types: the view's page columns, then the
+        -- prices the page shows, raw (the show flags of each page hide them).
+        set @sql = N'select top 0 cast(null as varchar(100)) resid, cast(null as varchar(100)) name, '
+                 + N'cast(null as varchar(1000)) avatar_url, cast(0 as decimal(18, 2)) retail_price, 0 stock, '
+                 + N'0 usable_stock, cast(null as datetime) created_at, cast(null as datetime) received_at, '
+                 + N'v.code, v.barcode, v.mnemonic_code, v.brand_name, v.category_name, v.category2_name, v.sex_name, '
+                 + N'v.unit_name, v.year_name, v.season_name, v.style_name, v.item_name, v.series_name, v.made_in_name, '
+                 + N'v.material_name, v.inside_material_name, v.fill_material_name, v.execute_standard_name, '
+                 + N'v.safe_category_name, v.state, v.manufacturer_name, isnull(v.supplier_abbrev, '''') supplier_name, '
+                 + N'v.purchase_price, v.' + quotename(@pfpricefield) + N' whole_price, v.buprice, v.puprice, v.qiprice, '
+                 + N'v.' + quotename(@price_field) + N' price, v.' + quotename(@unit_price_field) + N' unit_price '
+                 + N'into ' + @rpt + N' from ' + @view + N' v'
+        exec sp_executesql @sql
+        exec (N'alter table ' + @rpt + N' add id int identity(1, 1) primary key')
+        set @sql = N'insert into ' + @rpt + N' (resid, name, avatar_url, retail_price, stock, usable_stock, created_at, '
+                 + N'received_at, code, barcode, mnemonic_code, brand_name, category_name, category2_name, sex_name, '
+                 + N'unit_name, year_name, season_name, style_name, item_name, series_name, made_in_name, material_name, '
+                 + N'inside_material_name, fill_material_name, execute_standard_name, safe_category_name, state, '
+                 + N'manufacturer_name, supplier_name, purchase_price, whole_price, buprice, puprice, qiprice, price, '
+                 + N'unit_price) '
+                 + N'select w.resid, w.name, v.avatar_url, w.retail_price, w.stock, w.usable_stock, w.created_at, '
+                 + N'w.received_at, v.code, v.barcode, v.mnemonic_code, v.brand_name, v.category_name, v.category2_name, '
+                 + N'v.sex_name, v.unit_name, v.year_name, v.season_name, v.style_name, v.item_name, v.series_name, '
+                 + N'v.made_in_name, v.material_name, v.inside_material_name, v.fill_material_name, '
+                 + N'v.execute_standard_name, v.safe_category_name, v.state, v.manufacturer_name, '
+                 + N'isnull(v.supplier_abbrev, ''''), v.purchase_price, v.' + quotename(@pfpricefield) + N', v.buprice, '
+                 + N'v.puprice, v.qiprice, v.' + quotename(@price_field) + N', v.' + quotename(@unit_price_field) + N' '
                  + N'from #w w left join ' + @view + N' v on v.code = w.resid order by ' + @ord + N'; '
-                 + N'select * into ' + @tmp + N' from #w; select * into ' + @tmp2 + N' from #s; '
+                 + N'select resid, name, retail_price, stock, usable_stock, created_at, received_at into ' + @tmp
+                 + N' from #w; select * into ' + @tmp2 + N' from #s; '
                  + N'create index idx_goods_id on ' + @tmp2 + N' (goods_id)'
         exec sp_executesql @sql
 
@@ -262,19 +286,18 @@ begin
     if @limit < 0 set @limit = 999999999
 
     set @sql = N'select top (@limit) r.id rptid, r.resid id, r.id ordidx, convert(varchar(10), r.received_at, 120) received_at, '
-             + N'r.stock, r.usable_stock, r.retail_price, v.code, v.name, r.avatar_url, v.barcode, v.mnemonic_code, '
-             + N'v.brand_name, v.category_name, v.category2_name, v.sex_name, v.unit_name, v.year_name, v.season_name, '
-             + N'v.style_name, v.item_name, v.series_name, v.made_in_name, v.material_name, v.inside_material_name, '
-             + N'v.fill_material_name, v.execute_standard_name, v.safe_category_name, v.state, v.manufacturer_name, '
-             + N'convert(varchar(10), v.created_at, 120) created_at'
-             + case when @outSupplier = 1 then N', isnull(v.supplier_abbrev, '''') supplier_name' else N'' end
-             + N', case when @spp = 1 then v.purchase_price else cast(0 as decimal(18, 2)) end purchase_price'
-             + N', case when @swp = 1 then v.' + quotename(@pfpricefield) + N' else cast(0 as decimal(18, 2)) end whole_price'
-             + N', case when @sbp = 1 then v.buprice else cast(0 as decimal(18, 2)) end buprice'
-             + N', case when @spu = 1 then v.puprice else cast(0 as decimal(18, 2)) end puprice'
-             + N', case when @sqp = 1 then v.qiprice else cast(0 as decimal(18, 2)) end qiprice'
-             + N', v.' + quotename(@price_field) + N' price, v.' + quotename(@unit_price_field) + N' unit_price'
-             + N' from ' + @rpt + N' r left join ' + @view + N' v on v.code = r.resid where r.id > @offset order by r.id'
+             + N'r.stock, r.usable_stock, r.retail_price, r.code, r.name, r.avatar_url, r.barcode, r.mnemonic_code, '
+             + N'r.brand_name, r.category_name, r.category2_name, r.sex_name, r.unit_name, r.year_name, r.season_name, '
+             + N'r.style_name, r.item_name, r.series_name, r.made_in_name, r.material_name, r.inside_material_name, '
+             + N'r.fill_material_name, r.execute_standard_name, r.safe_category_name, r.state, r.manufacturer_name, '
+             + N'convert(varchar(10), r.created_at, 120) created_at'
+             + case when @outSupplier = 1 then N', r.supplier_name' else N'' end
+             + N', case when @spp = 1 then r.purchase_price else cast(0 as decimal(18, 2)) end purchase_price'
+             + N', case when @swp = 1 then r.whole_price else cast(0 as decimal(18, 2)) end whole_price'
+             + N', case when @sbp = 1 then r.buprice else cast(0 as decimal(18, 2)) end buprice'
+             + N', case when @spu = 1 then r.puprice else cast(0 as decimal(18, 2)) end puprice'
+             + N', case when @sqp = 1 then r.qiprice else cast(0 as decimal(18, 2)) end qiprice'
+             + N', r.price, r.unit_price from ' + @rpt + N' r where r.id > @offset order by r.id'
 
     -- Only the listed columns, each used as a quoted name.
     if isnull(@columns, '') <> ''

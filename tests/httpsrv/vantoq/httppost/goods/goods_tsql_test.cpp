@@ -160,6 +160,30 @@ TEST_F(GoodsTsql, ListPagesColumnsAndPicker) {
     EXPECT_TRUE(first.contains("supplier_name"));
 }
 
+TEST_F(GoodsTsql, AFurtherPageReadsTheRunAndHidesPricesByItsOwnRights) {
+    const std::string filter = R"("filter":{"order_type":"code_asc"})";
+    auto reply = Post(GoodsList, R"({"limit":1,)" + filter + "}");
+    ASSERT_EQ(reply.at("errcode").as_int64(), 0) << reply;
+    const std::string tag(reply.at("extra").at("rpttag").as_string());
+    const auto page = [&] {
+        auto r = Post(GoodsList, R"({"rpttag":")" + tag + R"(","offset":1,"limit":1,)" + filter + "}");
+        EXPECT_EQ(r.at("errcode").as_int64(), 0) << r;
+        return r.at("data").as_array().at(0).as_object();
+    };
+    // The goods as the run found them: a later change of the archive is not read again.
+    Db().Exec("update dbo.Goods set Goods_Name = N'改名', UnitPrice = 1, buprice = 1 where Goods_No = 'A2'");
+    auto row = page();
+    EXPECT_EQ(row.at("code").as_string(), "A2");
+    EXPECT_EQ(row.at("name").as_string(), "裤子");
+    EXPECT_EQ(row.at("unit_price").to_number<double>(), 200);
+    EXPECT_EQ(row.at("buprice").to_number<double>(), 150);
+    // Each page applies the rights the user holds when it is read.
+    Db().Exec("delete from vantoq.perm_role_detail where rule_id = 'show_buprice'");
+    row = page();
+    EXPECT_EQ(row.at("buprice").to_number<double>(), 0);
+    EXPECT_EQ(row.at("unit_price").to_number<double>(), 200);
+}
+
 TEST_F(GoodsTsql, GetReadsWithoutWritingAndHidesPrices) {
     auto reply = Post(GoodsGet, R"({"id":" A1 ","extra":{"show_stock":true,"warehouse_id":"W1"}})");
     ASSERT_EQ(reply.at("errcode").as_int64(), 0) << reply;
