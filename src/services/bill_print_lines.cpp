@@ -112,6 +112,12 @@ void PutSizeNames(dbutil::Session& db, const BillLineTables& t, std::string_view
     data["sizes_last_index"] = static_cast<int64_t>(groups.size()) - 1;
 }
 
+// Rows that tie on the line and its colour come in the goods' size order (the size's column in
+// its size class), not in whatever order the pivot left them.
+constexpr const char* kSizePosition =
+    ",(select min(cast(substring(ds.FieldName,2,10) as int)) from DictSize ds where "
+    "ds.Size_Class=gd.Size_Class and ds.[Size]=c.[size])";
+
 // One row per size cell: the lines go into a work table with their size columns, the ERP's
 // pivot procedure turns them into a second one with a row per size.
 JsonArray SizeRows(dbutil::Session& db, const BillLineTables& t, std::string_view id, std::string_view f,
@@ -142,7 +148,7 @@ JsonArray SizeRows(dbutil::Session& db, const BillLineTables& t, std::string_vie
         (tag ? "," + neg + "c.unit_price*c.quantity unit_amount" : "") +
         (t.category_and_remark ? ",c.remark" : "") + " from " + cols +
         " c left join Goods gd on gd.Goods_No=c.goods_no order by c." + S(t.key_column) + ",c." +
-        S(t.size_rows_then_by)));
+        S(t.size_rows_then_by) + kSizePosition));
     dbutil::DropWorkTable(*tx, cols);
     tx->Commit();
     return rows;
