@@ -9,6 +9,7 @@
 
 #include "httpsrv/vantoq/httppost/post_goods_base_color.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_size_group.h"
+#include "services/rpt_runner.h"
 #include "support/handler_fixture.h"
 #include "zucommon/util/json.h"
 
@@ -158,6 +159,7 @@ TEST_F(ColorTest, GetSetAndDelOfOneColour) {
 TEST_F(ColorTest, TheListShowsCodeAndNameAndFiltersByEach) {
     LogIn("U1");
     db().On("^delete from dbo\\.rpttable").Affected(1);
+    db().OnSql(services::RptClearEarlierRunsSql()).Affected(0);
     db().OnSql("exec dbo.p_goods_base_color_list ")
         .Return(Rows({{"rptid", "int"},
                       {"id", "varchar"},
@@ -392,6 +394,7 @@ TEST_F(SizeGroupTest, GetDecodesTheSizesAndDelSparesAUsedGroup) {
 TEST_F(SizeGroupTest, TheListPassesTheSizeFilterAsItsOwnParameter) {
     LogIn("U1");
     db().On("^delete from dbo\\.rpttable").Affected(1);
+    db().OnSql(services::RptClearEarlierRunsSql()).Affected(0);
     db().OnSql("exec dbo.p_goods_base_size_group_list ")
         .Return(Rows({{"rptid", "int"},
                       {"id", "varchar"},

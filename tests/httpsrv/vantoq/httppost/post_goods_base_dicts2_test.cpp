@@ -16,6 +16,7 @@
 #include "httpsrv/vantoq/httppost/post_goods_base_reserve1.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_xingzhi.h"
 #include "httpsrv/vantoq/httppost/post_goods_size_type.h"
+#include "services/rpt_runner.h"
 #include "support/handler_fixture.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/json_writer.h"
@@ -96,6 +97,7 @@ protected:
     // The statements of a new run of `procedure` whose report holds `count` rows.
     void ExpectNewRun(const std::string& procedure, Rows page, int64_t count) {
         db().On("^delete from dbo\\.rpttable").Affected(1);
+        db().OnSql(services::RptClearEarlierRunsSql()).Affected(0);
         db().OnSql("exec dbo." + procedure + " ").Return(std::move(page));
         db().On("^select count\\(\\*\\) from kxrpt\\.r[0-9a-f]{32}$").Return(CountRows(count));
         db().On("^update dbo\\.rpttable set rptcount").Affected(1);
@@ -264,6 +266,7 @@ TEST_F(GoodsBaseDict2Test, OutputItemsSelectModeAndHintsByRequest) {
 TEST_F(GoodsBaseDict2Test, TheReportGoesAfterThePageThatReachesItsLastRow) {
     LogIn("U1");
     db().On("^delete from dbo\\.rpttable").Affected(1);
+    db().OnSql(services::RptClearEarlierRunsSql()).Affected(0);
     db().OnSql("exec dbo.p_goods_base_xingzhi_list ").Times(1).Return(Page(1, 15));
     db().On("^select count\\(\\*\\) from kxrpt\\.r[0-9a-f]{32}$").Return(CountRows(33));
     db().On("^update dbo\\.rpttable set rptcount").Affected(1);
@@ -272,8 +275,10 @@ TEST_F(GoodsBaseDict2Test, TheReportGoesAfterThePageThatReachesItsLastRow) {
     const std::string tag = Tag(first);
     EXPECT_THAT(db().All("drop table"), IsEmpty());
 
-    const std::string owner = "select r.cuserid, (select count(*) from kxrpt.r" + tag +
-                              ") as rptcount from dbo.rpttable r where r.id = ?";
+    const std::string owner =
+        "select r.cuserid, case when r.rptcount > 0 then r.rptcount else (select count(*) from "
+        "kxrpt.r" +
+        tag + ") end as rptcount from dbo.rpttable r where r.id = ?";
     db().OnSql(owner).Times(2).Return(Rows({{"cuserid", "varchar"}, {"rptcount", "int"}}).Add("U1", 33));
     db().OnSql(owner).Fail("Invalid object name 'kxrpt.r" + tag + "'.");
     db().OnSql("exec dbo.p_goods_base_xingzhi_list").Times(1).Return(Page(16, 15));

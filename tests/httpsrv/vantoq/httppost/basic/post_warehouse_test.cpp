@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "httpsrv/vantoq/httppost/basic/post_warehouse_list.h"
+#include "services/rpt_runner.h"
 #include "support/handler_fixture.h"
 #include "zucommon/util/json.h"
 
@@ -112,6 +113,7 @@ TEST_F(WarehouseTest, ThePickerBindsTheUserIntoItsDataRight) {
 TEST_F(WarehouseTest, TheFirstGenerationListArguments) {
     LogIn("U1");
     db().On("^delete from dbo\\.rpttable").Affected(1);
+    db().OnSql(services::RptClearEarlierRunsSql()).Affected(0);
     db().On("^update dbo\\.rpttable").Affected(1);
     db().On("^select count\\(\\*\\) from kxrpt\\.r").Return(Rows({{"n", "int"}}).Add(1));
     db().OnSql("select cuserid from dbo.rpttable where id = ?")
