@@ -5,6 +5,7 @@
 #include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"
 #include "common/dbutil/text_util.h"
+#include "httpsrv/vantoq/master_reply.h"
 #include "services/bill_attachment.h"
 #include "services/customer_account.h"
 #include "services/master_record.h"
@@ -198,12 +199,6 @@ const services::MasterDef& Customer() {
     return def;
 }
 
-JsonObject IdData(const std::string& id) {
-    JsonObject data;
-    data["id"] = id;
-    return data;
-}
-
 double Loose(const dbutil::Row& row, std::string_view column) {
     if (row.columns().empty()) return 0;
     bool found = false;
@@ -253,19 +248,11 @@ void BindRecord(const zucommon::util::Json& value, CustomerCreditRequest& out) {
 }
 
 Reply CustomerAdd(Request& r) {
-    const auto in = r.Bind<zucommon::model::AddData>();
-    const auto code = services::MasterAdd(r.Db(), Customer(), in.Fields, in.Data, r.UserID(),
-                                          [&] { r.Require(kPermCustomer, services::rule::kAdd); });
-    if (!code) return Reply::Ok();
-    return Reply::Ok(IdData(*code));
+    return MasterAddReply(r, Customer());
 }
 
 Reply CustomerSet(Request& r) {
-    const auto in = r.Bind<zucommon::model::SetData>();
-    const auto code = services::MasterSet(r.Db(), Customer(), in.ID, in.Fields, in.Data, r.UserID(),
-                                          [&] { r.Require(kPermCustomer, services::rule::kSet); });
-    if (!code) return Reply::Ok();
-    return Reply::Ok(IdData(*code));
+    return MasterSetReply(r, Customer());
 }
 
 Reply CustomerGet(Request& r) {

@@ -8,6 +8,7 @@
 #include "common/dbutil/record.h"
 #include "common/dbutil/text_util.h"
 #include "dbmodel/custom/places.h"
+#include "httpsrv/vantoq/master_reply.h"
 #include "httpsrv/vantoq/query_some.h"
 #include "services/master_record.h"
 #include "services/permission.h"
@@ -126,12 +127,6 @@ const services::MasterDef& Warehouse() {
     return def;
 }
 
-JsonObject IdData(const std::string& id) {
-    JsonObject data;
-    data["id"] = id;
-    return data;
-}
-
 const httpbase::PickerDef kWarehouseSome{
     .table = "dbo.Warehouse",
     .fields = {{"id", "rtrim(Warehouse_No)"}, {"name", "Warehouse_Na"}},
@@ -151,19 +146,11 @@ Reply WarehouseGet(Request& r) {
 }
 
 Reply WarehouseAdd(Request& r) {
-    const auto in = r.Bind<zucommon::model::AddData>();
-    const auto code = services::MasterAdd(r.Db(), Warehouse(), in.Fields, in.Data, r.UserID(),
-                                          [&] { r.Require(kPermWarehouse, services::rule::kAdd); });
-    if (!code) return Reply::Ok();
-    return Reply::Ok(IdData(*code));
+    return MasterAddReply(r, Warehouse());
 }
 
 Reply WarehouseSet(Request& r) {
-    const auto in = r.Bind<zucommon::model::SetData>();
-    const auto code = services::MasterSet(r.Db(), Warehouse(), in.ID, in.Fields, in.Data, r.UserID(),
-                                          [&] { r.Require(kPermWarehouse, services::rule::kSet); });
-    if (!code) return Reply::Ok();
-    return Reply::Ok(IdData(*code));
+    return MasterSetReply(r, Warehouse());
 }
 
 Reply WarehouseDel(Request& r) {

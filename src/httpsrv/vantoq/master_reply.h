@@ -1,0 +1,19 @@
+#pragma once
+
+// The add and set endpoints of a master record (services::MasterDef), each written once:
+//
+//   Reply WarehouseAdd(Request& r) { return MasterAddReply(r, Warehouse()); }
+//
+// The right is the rule of the same name on the record's module (`perm_id`); the reply is
+// {"id": the code} after a write, or null data when `fields` selected nothing.
+
+#include "httpsrv/vantoq/reply.h"
+#include "httpsrv/vantoq/request.h"
+#include "services/master_record.h"
+
+namespace httpsrv::vantoq {
+
+Reply MasterAddReply(Request& r, const services::MasterDef& def);
+Reply MasterSetReply(Request& r, const services::MasterDef& def);
+
+}  // namespace httpsrv::vantoq
