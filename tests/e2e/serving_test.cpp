@@ -283,7 +283,8 @@ TEST_F(Serving, ClosesSilentHalfSentAndIdleConnectionsAfterTheirTimeOuts) {
 // it closed it without a reply, else what came instead ("reply: …", "not closed").
 std::string TrickleUntilClosed(int fd, const std::string& piece, std::chrono::milliseconds every,
                                std::chrono::seconds limit) {
-    for (const auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
+    for (const auto until = std::chrono::steady_clock::now() + limit;
+         std::chrono::steady_clock::now() < until;) {
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(every.count())) == 1) {
             char reply[64];
@@ -322,10 +323,16 @@ TEST_F(Serving, SlowAndEndlessBodiesAreClosedAndGiveTheirShareBack) {
         const int fd = Connect(port_);
         ASSERT_GE(fd, 0);
         const std::string head =
-            "POST /ping HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+            "POST /ping HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nExpect: 100-continue\r\n"
             "Content-Length: " +
             std::to_string(1000 << 10) + "\r\n\r\n[";
         ASSERT_EQ(::send(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+        // The 100 comes once the body's share is taken, so no probe can take the room first.
+        std::string interim;
+        char c_in;
+        while (interim.find("\r\n\r\n") == std::string::npos && ::recv(fd, &c_in, 1, 0) == 1)
+            interim += c_in;
+        ASSERT_EQ(interim.rfind("HTTP/1.1 100", 0), 0u) << c.name << ": " << interim;
         auto closed =
             std::async(std::launch::async, [&] { return TrickleUntilClosed(fd, c.piece, c.every, 20s); });
         int held_status = 0;
