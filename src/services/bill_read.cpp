@@ -136,7 +136,7 @@ void PutBillDebts(dbutil::Session& db, const BillReadTables& t, std::string_view
         const double end = Number(account, "end_amount");
         header["total_debt"] = end;
         header["receivable_money"] = end;
-    } else if (dbutil::IsVersion635() || dbutil::IsVersion820()) {
+    } else if (!dbutil::IsVersionMq()) {
         const int64_t total = Cents(GetCustomerReceivableMoney(db, customer, ""));
         header["total_debt"] = FromCents(total);
         header["last_debt"] = FromCents(total - debt);

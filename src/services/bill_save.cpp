@@ -434,7 +434,7 @@ std::string SaveBill(dbutil::Db& db, const BillKind& kind, const BillSave& save)
 void PostBill(Session& db, const BillKind& kind, std::string_view bill_id, std::string_view user_id,
               int size_count) {
     if (!BillExists(db, kind, bill_id)) throw Error(BillNotFoundText(kind, bill_id));
-    const bool old_erp = dbutil::IsVersion635() || dbutil::IsVersion820();
+    const bool old_erp = !dbutil::IsVersionMq();
     const std::string posted_at = old_erp            ? "PostedDate=convert(char(10),getdate(),120)"
                                   : kind.posted_time ? "PostedDate=getdate(),PostedTime=getdate()"
                                                      : "PostedDate=getdate()";

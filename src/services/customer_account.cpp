@@ -24,7 +24,7 @@ using common::dbutil::Session;
 using common::dbutil::Value;
 
 bool IsOldGeneration() {
-    return common::dbutil::IsVersion635() || common::dbutil::IsVersion820();
+    return !common::dbutil::IsVersionMq();
 }
 
 std::string TrimLower(std::string_view text) {
@@ -154,7 +154,9 @@ zucommon::util::JsonObject GetCompanyCustomerAccount(Session& db, std::string_vi
 
 double GetCustomerLastDebt(Session& db, std::string_view customer_id, std::string_view date_text,
                            int64_t posted) {
-    const std::string end = posted != 0 && !date_text.empty() ? std::string(date_text) : LocalDateTimeText(std::chrono::system_clock::now());
+    const std::string end = posted != 0 && !date_text.empty()
+                                ? std::string(date_text)
+                                : LocalDateTimeText(std::chrono::system_clock::now());
     const auto result = db.Call("pn_GetCustomerAccountByPostedDate",
                                 {{"Customer_ID", Value(customer_id)}, {"EndDate", Value(end)}});
     return AmountCell(result.First(), 0, "upamount");

@@ -34,7 +34,7 @@ const BillKind& Kind() {
 }
 
 bool OldErp() {
-    return dbutil::IsVersion635() || dbutil::IsVersion820();
+    return !dbutil::IsVersionMq();
 }
 
 // The posted columns of a bill audited now; PostedTime is not kept on 635 and 820.

@@ -33,7 +33,7 @@ using zucommon::util::JsonArray;
 using zucommon::util::JsonObject;
 
 bool OlderErp() {
-    return dbutil::IsVersion635() || dbutil::IsVersion820();
+    return !dbutil::IsVersionMq();
 }
 
 const Json& ValueOf(const JsonObject& data, std::string_view field) {

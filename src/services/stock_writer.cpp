@@ -90,7 +90,7 @@ void WriteAccountingData(Session& db, std::string_view module, std::string_view 
         WriteAccountingDataMq31(db, module, bill_id);
         return;
     }
-    if (dbutil::IsVersion635() || dbutil::IsVersion820()) return;
+    if (!dbutil::IsVersionMq()) return;
     if (dbutil::ExistColumn(db, "dbo", "AccountingList", "AccountingID")) {
         db.Exec(
             "delete from AccountingList where AccountingID in(select AccountingID from Accounting where "

@@ -26,7 +26,7 @@ std::optional<std::string> CreateMoveInFromMoveOut(dbutil::Session& tx, std::str
     if (MoveInOfMoveOut(tx, moveout_id)) return std::nullopt;
     const BillKind& movein = GetBillKind("warehouse_movein");
     const BillKind& moveout = GetBillKind("warehouse_moveout");
-    const bool old_erp = dbutil::IsVersion635() || dbutil::IsVersion820();
+    const bool old_erp = !dbutil::IsVersionMq();
     const std::string id = NewBillNumber(tx, movein);
 
     tx.Exec(std::string("insert into PuReceipt(PuReceiptID,Warehouse_No,FmWarehouse_No,Receipt_Date,Operator,"

@@ -144,7 +144,7 @@ std::string SaveNotice(Request& r, const SaveKeys& keys, const std::string& set_
     // The audit at save is the header's own posted columns, dated the day without its time.
     save.write_header = [&](dbutil::Session& tx, const std::string& id) {
         if (add) {
-            const bool date_only = dbutil::IsVersion635() || dbutil::IsVersion820();
+            const bool date_only = !dbutil::IsVersionMq();
             tx.Exec(sql::kCustomerReturnNoticeInsert, id, v.warehouse_id, v.customer_id, v.bill_date, user,
                     v.remark, return_type, v.price_type, date_only ? 1 : 0, v.return_mode_id, v.salesman_id,
                     post ? 1 : 0, post ? 1 : 0, post ? 1 : 0, user);

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,7 +34,8 @@ constexpr std::string_view kImageExtensions[] = {".jpg", ".jpeg", ".png", ".gif"
 
 bool IsImageExtension(std::string ext) {
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return std::find(std::begin(kImageExtensions), std::end(kImageExtensions), ext) != std::end(kImageExtensions);
+    return std::find(std::begin(kImageExtensions), std::end(kImageExtensions), ext) !=
+           std::end(kImageExtensions);
 }
 
 // The picture file `file_name` in `folder` (see services::FileInFolder). The folder must exist
@@ -60,7 +61,8 @@ std::string PictureTarget(const std::string& folder, const std::string& file_nam
 const services::RptFieldMap& GalleryColumns() {
     static const services::RptFieldMap map = [] {
         services::RptFieldMap m;
-        for (const auto& [field, title] : {std::pair{"avatar_url", "货品图片"}, {"code", "货号"}, {"name", "品名"}}) {
+        for (const auto& [field, title] :
+             {std::pair{"avatar_url", "货品图片"}, {"code", "货号"}, {"name", "品名"}}) {
             zucommon::util::JsonObject def;
             def["title"] = title;
             def["field"] = field;
@@ -138,8 +140,9 @@ Reply GoodsPictureSet(Request& r) {
         throw zucommon::util::Error("货品[" + in.GoodsID + "]不存在");
 
     const auto& config = common::config::ReadConfig();
-    const std::string& base = config.custom.goods_picture_web_base_url.empty() ? config.httpServer.baseuri
-                                                                               : config.custom.goods_picture_web_base_url;
+    const std::string& base = config.custom.goods_picture_web_base_url.empty()
+                                  ? config.httpServer.baseuri
+                                  : config.custom.goods_picture_web_base_url;
     const std::string ext = services::GoodsPictureExtension(in.AvatarUrl);
     const bool cleared = in.AvatarUrl.empty() || ext.empty();
     std::string file_name, url;
@@ -164,30 +167,36 @@ Reply GoodsPictureSet(Request& r) {
     auto tx = db.Begin();
     if (!in.ColorID.empty()) {
         const std::string table = common::dbutil::FullTableName("goods_color_image");
-        if (tx->Exec("update " + table + " set avatar_url = ?, static_file_id = ? where goods_id = ? and color_id = ?",
+        if (tx->Exec("update " + table +
+                         " set avatar_url = ?, static_file_id = ? where goods_id = ? and color_id = ?",
                      url, in.StaticFileID, in.GoodsID, in.ColorID) == 0)
-            tx->Exec("insert into " + table +
-                         " (goods_id, color_id, avatar_url, static_file_id, order_index) values (?, ?, ?, ?, 1)",
-                     in.GoodsID, in.ColorID, url, in.StaticFileID);
+            tx->Exec(
+                "insert into " + table +
+                    " (goods_id, color_id, avatar_url, static_file_id, order_index) values (?, ?, ?, ?, 1)",
+                in.GoodsID, in.ColorID, url, in.StaticFileID);
     } else {
         const std::string table = common::dbutil::FullTableName("goods");
-        if (tx->Exec("update " + table + " set avatar_url = ?, static_file_id = ?, updated_at = getdate() where id = ?",
+        if (tx->Exec("update " + table +
+                         " set avatar_url = ?, static_file_id = ?, updated_at = getdate() where id = ?",
                      url, in.StaticFileID, in.GoodsID) == 0)
-            tx->Exec("insert into " + table + " (id, avatar_url, static_file_id) values (?, ?, ?)", in.GoodsID, url,
-                     in.StaticFileID);
+            tx->Exec("insert into " + table + " (id, avatar_url, static_file_id) values (?, ?, ?)",
+                     in.GoodsID, url, in.StaticFileID);
     }
-    if (!common::dbutil::IsVersion635() && !common::dbutil::IsVersion820()) {
+    if (common::dbutil::IsVersionMq()) {
         const std::string path = cleared ? config.custom.goods_picture_web_base_url : base;
-        tx->Exec("if not exists (select 1 from dbo.GoodsPicture where Goods_No = ? and isnull(ColorID, '') = '') "
-                 "insert into dbo.GoodsPicture (ID, Goods_No, ColorID, OrderIndex, Description, FilePath, FileName, "
-                 "SourceFileName) values (newid(), ?, '', 0, '', ?, ?, ?)",
-                 in.GoodsID, in.GoodsID, path, file_name, file_name);
+        tx->Exec(
+            "if not exists (select 1 from dbo.GoodsPicture where Goods_No = ? and isnull(ColorID, '') = '') "
+            "insert into dbo.GoodsPicture (ID, Goods_No, ColorID, OrderIndex, Description, FilePath, "
+            "FileName, "
+            "SourceFileName) values (newid(), ?, '', 0, '', ?, ?, ?)",
+            in.GoodsID, in.GoodsID, path, file_name, file_name);
         if (tx->Exec("update dbo.GoodsPicture set FilePath = ?, FileName = ?, SourceFileName = ? "
                      "where Goods_No = ? and isnull(ColorID, '') = ?",
                      path, file_name, file_name, in.GoodsID, in.ColorID) == 0)
-            tx->Exec("insert into dbo.GoodsPicture (ID, Goods_No, ColorID, FilePath, FileName, SourceFileName, "
-                     "OrderIndex) values (newid(), ?, ?, ?, ?, ?, 0)",
-                     in.GoodsID, in.ColorID, path, file_name, file_name);
+            tx->Exec(
+                "insert into dbo.GoodsPicture (ID, Goods_No, ColorID, FilePath, FileName, SourceFileName, "
+                "OrderIndex) values (newid(), ?, ?, ?, ?, ?, 0)",
+                in.GoodsID, in.ColorID, path, file_name, file_name);
     }
     tx->Commit();
     // The file moves once its rows are committed; a failed move is reported.

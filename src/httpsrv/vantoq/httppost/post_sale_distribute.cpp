@@ -270,7 +270,7 @@ std::string TodayText() {
 }
 
 std::string PostedColumnsSet() {
-    const bool old_erp = dbutil::IsVersion635() || dbutil::IsVersion820();
+    const bool old_erp = !dbutil::IsVersionMq();
     return old_erp ? "Posted=1,PostedDate=convert(char(10),getdate(),120),PostUser=?"
                    : "Posted=1,PostedDate=getdate(),PostedTime=getdate(),PostUser=?";
 }
@@ -295,7 +295,7 @@ void WriteHeader(Session& tx, Request& r, const SaveInput& in, const std::string
         KeyText(k, "outbound_mode").empty() ? std::string(kDefaultMode) : KeyText(k, "outbound_mode");
     const std::string order = KeyText(k, "order_id");
     const Value order_value = order.empty() ? Value(nullptr) : Value(order);
-    const bool old_erp = dbutil::IsVersion635() || dbutil::IsVersion820();
+    const bool old_erp = !dbutil::IsVersionMq();
     if (in.id.empty()) {
         std::string sql =
             "insert into "
@@ -534,7 +534,7 @@ Reply SaleDistributeState(Request& r) {
     const auto pay_lines =
         services::PayLinesFromJson(services::ParseStoredPayDatas(zucommon::util::TrimSpace(pay_text)));
     const int n = dbutil::GetSizeCount(db);
-    const bool old_erp = dbutil::IsVersion635() || dbutil::IsVersion820();
+    const bool old_erp = !dbutil::IsVersionMq();
 
     std::string outbound_id;
     {

@@ -36,7 +36,7 @@ Reply SaleDistributeGet(Request& r) {
     if (rows.empty() || rows[0].Text("id").empty())
         throw zucommon::util::Error(std::string(services::kBillNotFound));
     JsonObject h = common::dbutil::BaseSQLRows2JsonArray(rows)[0].as_object();
-    const bool old_erp = common::dbutil::IsVersion635() || common::dbutil::IsVersion820();
+    const bool old_erp = !common::dbutil::IsVersionMq();
     h["customer_name"] = h.at(common::config::ReadConfig().custom.customer_abbrev_as_name ? "_customer_abbrev"
                                                                                           : "_customer_na");
     h["audit_time"] = h.at(old_erp ? "_posted_date" : "_posted_time");

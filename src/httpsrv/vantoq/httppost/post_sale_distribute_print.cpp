@@ -120,7 +120,7 @@ Reply SaleDistributePrintData(Request& r) {
             const double end = Number(account, "end_amount");
             data["total_debt"] = end;
             data["receivable_money"] = end;
-        } else if (!dbutil::IsVersion635() && !dbutil::IsVersion820()) {
+        } else if (dbutil::IsVersionMq()) {
             const std::string audit(data["audit_time"].is_string() ? data["audit_time"].as_string().c_str()
                                                                    : "");
             const double last = services::GetCustomerLastDebt(db, customer, audit,

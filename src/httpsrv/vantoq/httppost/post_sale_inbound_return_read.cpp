@@ -232,7 +232,7 @@ Reply SaleInboundReturnGet(Request& r) {
             const double end = Money(Cents(Member(account, "end_amount")));
             bill["total_debt"] = end;
             bill["receivable_money"] = end;
-        } else if (!dbutil::IsVersion635() && !dbutil::IsVersion820()) {
+        } else if (dbutil::IsVersionMq()) {
             const int64_t last = Cents(services::GetCustomerLastDebt(
                 db, customer, zucommon::util::CastString(Member(bill, "audit_time")), state));
             bill["last_debt"] = Money(last);

@@ -76,10 +76,6 @@ const common::config::Custom& Custom() {
     return common::config::ReadConfig().custom;
 }
 
-bool Old635Or820() {
-    return dbutil::IsVersion635() || dbutil::IsVersion820();
-}
-
 std::string TextOf(const JsonObject& o, std::string_view key) {
     const Json* v = o.if_contains(key);
     if (!v || v->is_null()) return {};
@@ -373,7 +369,7 @@ std::optional<std::string> SaveOutbound(Request& r, const zucommon::util::JsonAr
     }
     const int type = services::IsSelfCustomer(db, v.customer) ? 2 : 1;
     // The older ERP generations keep the day only.
-    const int day_only = Old635Or820() ? 1 : 0;
+    const int day_only = dbutil::IsVersionMq() ? 0 : 1;
     const dbutil::Value sorting = v.distribute.empty() ? dbutil::Value(nullptr) : dbutil::Value(v.distribute);
 
     services::AttachmentFileMoves moves;
@@ -437,7 +433,7 @@ void BindRecord(const Json& value, LastSaleOutboundRequest& out) {
 void ResolveHeader(JsonObject& h) {
     const bool abbrev = Custom().customer_abbrev_as_name;
     h["customer_name"] = h.at(abbrev ? "_customer_abbrev" : "_customer_na");
-    h["audit_time"] = h.at(Old635Or820() ? "_posted_date" : "_posted_time");
+    h["audit_time"] = h.at(dbutil::IsVersionMq() ? "_posted_time" : "_posted_date");
     for (const char* key : {"_customer_abbrev", "_customer_na", "_posted_date", "_posted_time"})
         h.erase(key);
 }
@@ -547,7 +543,7 @@ Reply SaleOutboundState(Request& r) {
             RTrim(services::GetCustomerOpnMode(*tx, customer)) == services::kModeWholesale ? 6 : 3;
         tx->Exec(sql::kSaleOutboundGoodsLabelStatus, status, in.ID, "出货单");
     }
-    if (!Old635Or820() &&
+    if (dbutil::IsVersionMq() &&
         dbutil::GetChannelOption(*tx, "Customer", customer, "Cust_WareOutPostBuildShopReceive") == "1")
         shop_receipt =
             services::CreateShopTinFromDelivery(*tx, in.ID, customer, services::kShopTinRemark, true);
@@ -643,7 +639,7 @@ Reply SaleOutboundPrintData(Request& r) {
                 services::GetCompanyCustomerAccount(db, TextOf(data, "company_id"), customer), "end_amount");
             data["total_debt"] = end;
             data["receivable_money"] = end;
-        } else if (!Old635Or820()) {
+        } else if (dbutil::IsVersionMq()) {
             const int64_t last = Cents(services::GetCustomerLastDebt(
                 db, customer, TextOf(data, "audit_time"), static_cast<int64_t>(Num(data, "state"))));
             data["last_debt"] = static_cast<double>(last) / 100;

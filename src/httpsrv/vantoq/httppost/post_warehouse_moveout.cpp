@@ -32,7 +32,7 @@ std::string Mode(const StockBillInput& in) {
 
 void WriteHeader(dbutil::Session& tx, const std::string& id, const StockBillInput& in, bool add) {
     // LoadInMode exists outside "635" and "820" only.
-    const bool load_in_mode = !dbutil::IsVersion635() && !dbutil::IsVersion820();
+    const bool load_in_mode = dbutil::IsVersionMq();
     const std::string out = in.Text("out_warehouse_id"), to = in.Text("in_warehouse_id");
     const std::string freight = in.Text("freight_mode_id"), salesman = in.Text("salesman_id");
     const std::string cmd = in.Text("moveout_cmd_id"), remark = in.Text("remark"), mode = Mode(in);

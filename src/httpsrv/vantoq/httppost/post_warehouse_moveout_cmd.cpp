@@ -18,7 +18,7 @@ namespace dbutil = common::dbutil;
 constexpr std::string_view kPerm = "warehouse_moveout_cmd";
 
 void WriteHeader(dbutil::Session& tx, const std::string& id, const StockBillInput& in, bool add) {
-    const bool load_in_mode = !dbutil::IsVersion635() && !dbutil::IsVersion820();
+    const bool load_in_mode = dbutil::IsVersionMq();
     std::string mode = in.Text("outbound_mode");
     if (mode.empty()) mode = "补货";
     const std::string out = in.Text("out_warehouse_id"), to = in.Text("in_warehouse_id"),

@@ -7,6 +7,7 @@
 #include "common/dbutil/erp.h"
 #include "common/dbutil/rowset.h"
 #include "common/dbutil/size_columns.h"
+#include "httpsrv/vantoq/dict_reply.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "services/bill_kind.h"
 #include "services/bill_print_lines.h"
@@ -31,19 +32,12 @@ using zucommon::util::Json;
 using zucommon::util::JsonArray;
 using zucommon::util::JsonObject;
 
-bool Old635Or820() {
-    return dbutil::IsVersion635() || dbutil::IsVersion820();
-}
-
 // The allowed keys that `fields` names (all of them when `fields` is empty), valued from `data`.
 JsonObject SelectKeys(const std::vector<std::string_view>& allowed, const JsonArray& fields,
                       const JsonObject& data) {
     JsonObject keys;
     for (std::string_view key : allowed) {
-        const bool named = fields.empty() || std::any_of(fields.begin(), fields.end(), [&](const Json& f) {
-                               return f.is_string() && f.as_string() == key;
-                           });
-        if (!named) continue;
+        if (!FieldsName(fields, key)) continue;
         const Json* v = data.if_contains(key);
         keys[key] = v ? *v : Json(nullptr);
     }
@@ -283,7 +277,7 @@ Reply PdStockPrintData(Request& r, std::string_view print_kind, std::string_view
 }
 
 std::string_view TransferReadPrice(std::string_view target, std::string_view wanted) {
-    if (!Old635Or820() && target == wanted) return "LoadInPrice";
+    if (dbutil::IsVersionMq() && target == wanted) return "LoadInPrice";
     return "BalancePrice";
 }
 
@@ -422,7 +416,7 @@ void WritePdStockHeader(dbutil::Session& tx, const std::string& id, const StockB
 }
 
 std::string_view EntryTimeSql() {
-    return Old635Or820() ? "cast(getdate() as date)" : "getdate()";
+    return dbutil::IsVersionMq() ? "getdate()" : "cast(getdate() as date)";
 }
 
 }  // namespace httpsrv::vantoq::httppost

@@ -71,7 +71,7 @@ constexpr MasterField kWarehouseFields[] = {
 // Whether a bill header names the warehouse. The ERP's own procedure answers on its later
 // generations; 635 and 820 lack it, so their bill tables are asked directly.
 bool WarehouseOfBill(dbutil::Session& db, std::string_view code) {
-    if (!dbutil::IsVersion635() && !dbutil::IsVersion820()) {
+    if (dbutil::IsVersionMq()) {
         dbutil::Statement st;
         st.sql =
             "declare @used bit; exec dbo.p_CheckExistsWarehouseOfBill @Warehouse_No = ?, "

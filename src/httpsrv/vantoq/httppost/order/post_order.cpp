@@ -111,9 +111,7 @@ void CheckRequiredFields(Session& db, const OrderHeader& h) {
 
 // The database's now, or its date alone on the generations that keep no time in the column.
 std::string InputDateSql() {
-    return dbutil::IsVersion635() || dbutil::IsVersion820()
-               ? "cast(convert(char(10), getdate(), 120) as datetime)"
-               : "getdate()";
+    return !dbutil::IsVersionMq() ? "cast(convert(char(10), getdate(), 120) as datetime)" : "getdate()";
 }
 
 void AfterLines(Session& tx, const std::string& id, const std::string& customer_id) {
