@@ -267,9 +267,4 @@ std::shared_ptr<const Router> MakeRouter(const PostTables& tables) {
     return std::make_shared<const Router>(BuildPostTable(tables), std::move(options));
 }
 
-httpsrv::Dispatch InitRouter(const PostTables& tables) {
-    auto router = MakeRouter(tables);
-    return [router](Context& ctx) { router->Dispatch(ctx); };
-}
-
 }  // namespace httpsrv

@@ -99,7 +99,4 @@ private:
 /// configuration.
 std::shared_ptr<const Router> MakeRouter(const PostTables& tables);
 
-/// InitRouter: the router of MakeRouter, as the engine's dispatch.
-httpsrv::Dispatch InitRouter(const PostTables& tables);
-
 }  // namespace httpsrv
