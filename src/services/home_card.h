@@ -1,0 +1,116 @@
+#pragma once
+
+// What the home cards and the wholesale boss home share: the card period with its previous and
+// year-ago periods, the ERP data-right conditions with the user bound, a statement built of
+// conditions with their bound values, and the value forms of card items (exact decimal text and
+// percent text made from floating sums).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/dbutil/db.h"
+#include "zucommon/util/cast.h"
+
+namespace services {
+
+inline constexpr std::string_view kCardInvalidDateTypeText = "无效的date_type参数";
+
+/// A period of whole calendar days, both ends inclusive.
+struct CardDays {
+    zucommon::util::CastTime begin;
+    zucommon::util::CastTime end;
+};
+
+/// The current period of a card and the two it is compared with; each absent without a period.
+struct CardPeriods {
+    std::optional<CardDays> current;
+    std::optional<CardDays> previous;
+    std::optional<CardDays> year_ago;
+};
+
+/// GetCardPeriods: the periods of `date_type` ("", "today", "yesterday", "7days", "week",
+/// "month", "year", "custom" with `begin_date` and `end_date` read loosely in UTC, an unreadable
+/// text being the zero time). Throws Error "无效的date_type参数" (errcode 400) for any other word.
+CardPeriods GetCardPeriods(std::string_view date_type, std::string_view begin_date,
+                           std::string_view end_date);
+
+/// The day as an SQL literal: '2024-01-31'; the zero time as '' (which the database reads as
+/// 1900-01-01).
+std::string CardDayLiteral(const zucommon::util::CastTime& day);
+
+/// " and cast(<column> as date) between '<begin>' and '<end>'", or "" without a period.
+std::string CardDayFilter(const std::optional<CardDays>& period, std::string_view column);
+
+/// A piece of SQL text with the values its `?` marks bind, in order.
+struct SqlTerm {
+    std::string sql;
+    std::vector<common::dbutil::Value> args;
+};
+
+/// A statement grown by conditions, each appended with " and " and its bound values.
+class CardQuery {
+public:
+    explicit CardQuery(std::string sql) : sql_(std::move(sql)) {}
+    /// Appends " and <cond>".
+    CardQuery& And(std::string_view cond);
+    CardQuery& And(std::string_view cond, common::dbutil::Value value);
+    CardQuery& And(const SqlTerm& term);
+    /// Appends text as it stands (a group by, a closing parenthesis).
+    CardQuery& Then(std::string_view text);
+    const std::string& sql() const { return sql_; }
+    const std::vector<common::dbutil::Value>& args() const { return args_; }
+    /// The rows of the statement.
+    common::dbutil::Rows Run(common::dbutil::Session& db) const;
+
+private:
+    std::string sql_;
+    std::vector<common::dbutil::Value> args_;
+};
+
+/// The ERP data rights of one user: a row counts when RightWare, RightCust or RightSupply holds
+/// the user with the row's key or 全部.
+struct RightsSql {
+    std::string user_no;
+    /// exists(select 1 from RightWare where UserNo = ? and Warehouse_No in (<col>, '全部'))
+    SqlTerm ware(std::string_view col) const;
+    SqlTerm cust(std::string_view col) const;
+    SqlTerm supply(std::string_view col) const;
+};
+
+/// "(?,?,…)" for `n` values; "" for none.
+std::string BindList(size_t n);
+
+/// The column of the first row read as an integer or a number; 0 without a row or for NULL (a
+/// sum over no rows).
+int64_t FirstInt(const common::dbutil::Rows& rows, std::string_view column);
+double FirstDouble(const common::dbutil::Rows& rows, std::string_view column);
+
+/// An exact decimal made from the shortest decimal form of a floating sum, for the differences,
+/// totals and rates that cards show as text.
+class CardDecimal {
+public:
+    CardDecimal() = default;
+    explicit CardDecimal(double value);
+    CardDecimal operator+(const CardDecimal& other) const;
+    CardDecimal operator-(const CardDecimal& other) const;
+    bool IsZero() const { return mantissa_ == 0; }
+    /// The decimal without exponent and without trailing zeros after the point ("1234.5", "0", "-12").
+    std::string Text() const;
+    double ToDouble() const;
+    /// part / base × 100 as percent text: the quotient rounded half away from zero to 16 places,
+    /// times 100, rounded half away from zero to 2 places, then "%"; "0%" when either is 0.
+    static std::string Rate(const CardDecimal& part, const CardDecimal& base);
+
+private:
+    CardDecimal(__int128 mantissa, int scale) : mantissa_(mantissa), scale_(scale) {}
+    __int128 mantissa_ = 0;  // value = mantissa × 10^-scale
+    int scale_ = 0;
+};
+
+/// CardDecimal(value).Text().
+std::string DecimalText(double value);
+
+}  // namespace services
