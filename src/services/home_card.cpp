@@ -118,7 +118,8 @@ CardPeriods GetCardPeriods(std::string_view date_type, std::string_view begin_da
 }
 
 std::string CardDayLiteral(const CastTime& day) {
-    if (day.IsZero()) return "''";
+    // What SQL Server reads the empty date text as, written out.
+    if (day.IsZero()) return "'1900-01-01'";
     return common::dbutil::QuoteLiteral(zucommon::util::FormatDate(day, zucommon::util::kDateLayout));
 }
 
@@ -137,6 +138,12 @@ CardQuery& CardQuery::And(std::string_view cond) {
 CardQuery& CardQuery::And(std::string_view cond, common::dbutil::Value value) {
     And(cond);
     args_.push_back(std::move(value));
+    return *this;
+}
+
+CardQuery& CardQuery::And(std::string_view cond, const std::vector<common::dbutil::Value>& values) {
+    And(cond);
+    args_.insert(args_.end(), values.begin(), values.end());
     return *this;
 }
 

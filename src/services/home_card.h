@@ -37,8 +37,8 @@ struct CardPeriods {
 CardPeriods GetCardPeriods(std::string_view date_type, std::string_view begin_date,
                            std::string_view end_date);
 
-/// The day as an SQL literal: '2024-01-31'; the zero time as '' (which the database reads as
-/// 1900-01-01).
+/// The day as an SQL literal: '2024-01-31'; the zero time (an unreadable custom date) as
+/// '1900-01-01', the day SQL Server reads the empty date text as.
 std::string CardDayLiteral(const zucommon::util::CastTime& day);
 
 /// " and cast(<column> as date) between '<begin>' and '<end>'", or "" without a period.
@@ -57,6 +57,7 @@ public:
     /// Appends " and <cond>".
     CardQuery& And(std::string_view cond);
     CardQuery& And(std::string_view cond, common::dbutil::Value value);
+    CardQuery& And(std::string_view cond, const std::vector<common::dbutil::Value>& values);
     CardQuery& And(const SqlTerm& term);
     /// Appends text as it stands (a group by, a closing parenthesis).
     CardQuery& Then(std::string_view text);

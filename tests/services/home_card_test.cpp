@@ -89,7 +89,7 @@ TEST_F(CardPeriodTest, UnknownWordsAreRefusedAndUnreadableDatesAreTheEmptyLitera
     }
     const CardPeriods p = GetCardPeriods("custom", "", "2024-01-10");
     EXPECT_EQ(CardDayFilter(p.current, "a.CheckDate"),
-              " and cast(a.CheckDate as date) between '' and '2024-01-10'");
+              " and cast(a.CheckDate as date) between '1900-01-01' and '2024-01-10'");
     EXPECT_EQ(CardDayFilter(std::nullopt, "a.CheckDate"), "");
     EXPECT_TRUE(GetCardPeriods("custom", "x", "").current->end.IsZero());
 }

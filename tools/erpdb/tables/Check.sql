@@ -10,3 +10,7 @@ create table dbo.[Check] (
     PostUser varchar(50) null,
     SaleFlow int null
 )
+go
+-- The member card of a retail bill (the views over both retail tables need it in both).
+if col_length(N'dbo.[Check]', N'vip_card') is null
+    alter table dbo.[Check] add vip_card varchar(50) null

@@ -17,3 +17,6 @@ if col_length(N'dbo.[Payments]', N'PostedDate') is null
 go
 if col_length(N'dbo.[Payments]', N'PostUser') is null
     alter table dbo.[Payments] add PostUser varchar(50) null
+go
+if col_length(N'dbo.[Payments]', N'Company_ID') is null
+    alter table dbo.[Payments] add Company_ID varchar(50) null

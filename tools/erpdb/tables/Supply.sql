@@ -19,3 +19,6 @@ create table dbo.[Supply] (
     ShutOut bit null,
     fax varchar(50) null
 )
+go
+if col_length(N'dbo.[Supply]', N'Input_Date') is null
+    alter table dbo.[Supply] add Input_Date datetime null

@@ -11,6 +11,7 @@
 #include "httpsrv/vantoq/httppost/order/post_order.h"
 #include "httpsrv/vantoq/httppost/order/routes.h"
 #include "httpsrv/vantoq/httppost/pf/routes.h"
+#include "httpsrv/vantoq/httppost/post_card.h"
 #include "httpsrv/vantoq/httppost/post_customer_return_notice.h"
 #include "httpsrv/vantoq/httppost/post_file.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_authorisation.h"
@@ -395,6 +396,12 @@ const RouteList& MainRoutes() {
         // purchase, account, shop, stock and trend reports
 
         // dashboards and goods insight
+        // home cards and the wholesale boss home
+        {"/sales_total_data.card", Gated<httppost::CardSalesTotalData>},
+        {"/vip_total_data.card", Gated<httppost::CardVipTotalData>},
+        {"/goods_class_sales_data.card", Gated<httppost::CardGoodsClassSalesData>},
+        {"/goods_stock_data.card", Gated<httppost::CardGoodsStockData>},
+        {"/goods_stock_warning.card", Gated<httppost::CardGoodsStockWarning>},
     };
     return routes;
 }

@@ -31,6 +31,8 @@ void RegisterInstallerObjects(Registry& registry) {
     registry.AddFunction("f_get_customer_nonaccess_days");
     registry.AddFunction("f_get_customer_nonreceipt_days");
     registry.AddFunction("f_get_supplier_payable_money");
+    // Supplier payables at a date for the boss home; the procedure is kept readable.
+    registry.AddProcedure("pkx_GetSupplyAccount").Unencrypted();
     // Receivables at a date, from the ERP's accounting rows or, on 635 and 820, from bill lines.
     registry.AddProcedure("p_customer_receivable_money");
     registry.AddProcedure("p_customer_receivable_money_635820");

@@ -1,0 +1,486 @@
+#include "httpsrv/vantoq/httppost/post_card.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "common/config/config.h"
+#include "common/dbutil/db.h"
+#include "common/dbutil/erp.h"
+#include "common/dbutil/filter_params.h"
+#include "common/dbutil/names.h"
+#include "common/dbutil/rowset.h"
+#include "common/dbutil/size_columns.h"
+#include "services/home_card.h"
+#include "services/permission.h"
+#include "zucommon/model/bind.h"
+#include "zucommon/util/date_range.h"
+#include "zucommon/util/error.h"
+#include "zucommon/util/json.h"
+
+namespace httpsrv::vantoq::httppost {
+
+namespace {
+
+namespace dbutil = common::dbutil;
+using services::CardDays;
+using services::CardQuery;
+using services::FirstDouble;
+using services::FirstInt;
+using zucommon::util::JsonArray;
+using zucommon::util::JsonObject;
+
+// ---- sales card
+
+constexpr std::string_view kSalesFrom =
+    " from Delivery a with (nolock) inner join DeliveryGoods b with (nolock) on a.DeliveryID = b.DeliveryID"
+    " inner join Customer c with (nolock) on a.Customer_ID = c.Customer_ID"
+    " where a.Posted = 1 and isnull(a.[Type], 0) <> 3 and c.Mathod in (N'加盟', N'批发', N'代理')";
+
+JsonObject LayoutItem(std::string_view label, std::string_view field, std::string_view type) {
+    return {{"label", label}, {"field_name", field}, {"value_type", type}};
+}
+
+// ---- member card
+
+// A member in normal status.
+constexpr std::string_view kNormalMember = "(isnull(v.[status], '') = '' or v.[status] = N'正常')";
+constexpr std::string_view kBirthdayMmdd = "cast(right(convert(varchar(8), v.BirthDate, 112), 4) as int)";
+
+int Mmdd(const zucommon::util::CastTime& t) {
+    const auto d = zucommon::util::CivilDay(t);
+    return static_cast<int>(static_cast<unsigned>(d.month())) * 100 +
+           static_cast<int>(static_cast<unsigned>(d.day()));
+}
+
+// The birthday condition of a period (" and …"), or "" when every member counts.
+std::string BirthdayFilter(const std::optional<CardDays>& period) {
+    if (!period) return {};
+    const auto b = zucommon::util::CivilDay(period->begin);
+    const auto e = zucommon::util::CivilDay(period->end);
+    // A reversed period holds no day, so it holds no birthday either.
+    if (std::chrono::sys_days(e) < std::chrono::sys_days(b)) return " and 1 = 0";
+    const int years = static_cast<int>(e.year()) - static_cast<int>(b.year());
+    const std::string from = std::to_string(Mmdd(period->begin));
+    const std::string to = std::to_string(Mmdd(period->end));
+    if (years == 0) return " and " + std::string(kBirthdayMmdd) + " between " + from + " and " + to;
+    if (years == 1)
+        return " and (" + std::string(kBirthdayMmdd) + " >= " + from + " or " + std::string(kBirthdayMmdd) +
+               " <= " + to + ")";
+    return {};
+}
+
+std::string MemberOf(std::string_view key, std::string_view birthday = {}) {
+    return "exists(select 1 from CustomerVip v with (nolock) where v.vip = " + std::string(key) + " and " +
+           std::string(kNormalMember) + std::string(birthday) + ")";
+}
+
+// ---- class card
+
+struct ShopSource {
+    std::string_view bills;
+    std::string_view lines;
+};
+
+ShopSource SourceOfShopMode(int shop_mode) {
+    if (shop_mode == 2) return {"[CheckL]", "[CheckLGoods]"};
+    if (shop_mode == -1) return {"vn_Check", "vn_CheckGoods"};
+    return {"[Check]", "[CheckGoods]"};
+}
+
+constexpr std::string_view kClassResultColumns =
+    "class_id nvarchar(256) not null primary key, goods_count int null, sales_quantity int null, "
+    "sales_amount numeric(18,4) not null default 0, unit_amount numeric(18,4) not null default 0, "
+    "cost_amount numeric(18,4) not null default 0, target numeric(18,4) not null default 0, "
+    "complete_pct numeric(18,4) not null default 0, avg_discount numeric(18,4) not null default 0, "
+    "same_compare numeric(18,4) not null default 0, ring_compare numeric(18,4) not null default 0, "
+    "shangqi_quantity int null, shangqi_sales_amount numeric(18,4) not null default 0, "
+    "tongqi_quantity int null, tongqi_sales_amount numeric(18,4) not null default 0";
+
+// The bill lines of one period as "from … where …" with their bound values.
+CardQuery ClassLines(std::string select, const CardGoodsClassSalesRequest& in,
+                     const std::string& class_column, const std::optional<CardDays>& period,
+                     const services::RightsSql& rights) {
+    const ShopSource src = SourceOfShopMode(in.ShopMode);
+    CardQuery q(std::move(select) + " from " + std::string(src.bills) + " a with (nolock) inner join " +
+                std::string(src.lines) +
+                " b with (nolock) on a.CheckID = b.CheckID inner join Goods g with (nolock) on g.Goods_No = "
+                "b.Goods_No left join VPlan vp with (nolock) on vp.Goods_No = b.Goods_No where a.Posted = 1");
+    if (dbutil::IsVersionMq() && common::config::ReadConfig().custom.retail_rpt_exclude_retail_order_id)
+        q.And("isnull(a.RetailOrderID, '') = ''");
+    q.And(rights.cust("a.Customer_ID"));
+    q.Then(services::CardDayFilter(period, "a.CheckDate"));
+    if (!in.ClassIDs.empty()) {
+        const std::vector<dbutil::Value> ids(in.ClassIDs.begin(), in.ClassIDs.end());
+        q.And(class_column + " in " + services::BindList(ids.size()), ids);
+    }
+    return q;
+}
+
+// Runs a statement built as CardQuery text plus a tail on the transaction.
+void Exec(dbutil::Session& db, const CardQuery& q) {
+    db.Exec(q.sql(), q.args());
+}
+
+// One comparison period into its table and from there into the result rows.
+void AddComparison(dbutil::Session& db, const std::string& result, std::string_view quantity_col,
+                   std::string_view amount_col, const CardGoodsClassSalesRequest& in,
+                   const std::string& class_column, const std::string& class_key,
+                   const std::optional<CardDays>& period, const services::RightsSql& rights) {
+    const std::string table = dbutil::SQLNewTableName("##");
+    const std::string q_col(quantity_col), a_col(amount_col);
+    db.Exec("create table " + table + " (class_id nvarchar(256) not null primary key, " + q_col +
+            " int null, " + a_col + " numeric(18,4) not null default 0)");
+    dbutil::WorkTableGuard drop(db, table);
+    const bool by_class = in.SumType == "class_sum";
+    CardQuery q = ClassLines(
+        "insert into " + table + " (class_id, " + q_col + ", " + a_col +
+            ") select t.class_id, t.q, t.a from (select " + (by_class ? class_key : std::string("N''")) +
+            " as class_id, sum(b.Quantity) as q, isnull(sum(b.DiscountPrice * b.Quantity), 0) as a",
+        in, class_column, period, rights);
+    if (by_class) q.Then(" group by " + class_key);
+    q.Then(") t where isnull(t.q, 0) <> 0 or t.a <> 0");
+    Exec(db, q);
+    db.Exec("update r set " + q_col + " = p." + q_col + ", " + a_col + " = p." + a_col + " from " + result +
+            " r inner join " + table + " p on p.class_id = r.class_id");
+    db.Exec("insert into " + result + " (class_id, " + q_col + ", " + a_col + ") select p.class_id, p." +
+            q_col + ", p." + a_col + " from " + table + " p where not exists (select 1 from " + result +
+            " r where r.class_id = p.class_id)");
+}
+
+// ---- stock cards
+
+std::string ClassFilter(const CardGoodsStockRequest& in, std::vector<dbutil::Value>& args) {
+    if (in.ClassName != "brand" && in.ClassName != "category") return {};
+    if (in.ClassIDs.empty()) return {};
+    for (const std::string& id : in.ClassIDs)
+        args.emplace_back(id);
+    return " and g.[" + in.ClassName + "] in " + services::BindList(in.ClassIDs.size());
+}
+
+// The stock quantity of the place, goods and colour of a warning row t, summed over the size
+// columns with NULL as 0.
+std::string StockOf(std::string_view stock, std::string_view detail, std::string_view key,
+                    std::string_view place, const std::string& sizes) {
+    return "isnull((select sum(" + sizes + ") from " + std::string(stock) + " a with (nolock) inner join " +
+           std::string(detail) + " cc with (nolock) on cc.StockCode = a.StockCode where a." +
+           std::string(key) + " = t." + std::string(place) +
+           " and a.Goods_No = t.goods_no and cc.ColorID = t.colorid), 0)";
+}
+
+}  // namespace
+
+void BindRecord(const zucommon::util::Json& value, CardVipTotalRequest& out) {
+    zucommon::model::RecordReader r(value, "CardVipTotalRequest");
+    r.Text("DateType", "date_type", out.DateType);
+    r.Text("BeginDate", "begin_date", out.BeginDate);
+    r.Text("EndDate", "end_date", out.EndDate);
+    r.Finish();
+}
+
+void BindRecord(const zucommon::util::Json& value, CardGoodsClassSalesRequest& out) {
+    zucommon::model::RecordReader r(value, "CardGoodsClassSalesRequest");
+    r.Text("ClassName", "class_name", out.ClassName, zucommon::model::Need::kRequired);
+    r.Texts("ClassIDs", "class_ids", out.ClassIDs);
+    r.Text("AppID", "app_id", out.AppID);
+    r.Text("DateType", "date_type", out.DateType);
+    r.Text("SumType", "sum_type", out.SumType);
+    r.Int("ShopMode", "shop_mode", out.ShopMode);
+    r.Text("BeginDate", "begin_date", out.BeginDate);
+    r.Text("EndDate", "end_date", out.EndDate);
+    r.Finish();
+}
+
+void BindRecord(const zucommon::util::Json& value, CardGoodsStockRequest& out) {
+    zucommon::model::RecordReader r(value, "CardGoodsStockRequest");
+    r.Text("ClassName", "class_name", out.ClassName);
+    r.Texts("ClassIDs", "class_ids", out.ClassIDs);
+    r.Text("AppID", "app_id", out.AppID);
+    r.Finish();
+}
+
+Reply CardSalesTotalData(Request& r) {
+    auto& db = r.Db();
+    const auto today =
+        db.Query("select isnull(sum(b.UnitPrice * b.Quantity), 0) as float1" + std::string(kSalesFrom) +
+                 " and datediff(day, a.Delivery_Date, getdate()) = 0");
+    const auto month = db.Query(
+        "select isnull(sum(b.UnitPrice * b.Quantity), 0) as float1, isnull(sum(b.Quantity), 0) as int1, "
+        "count(distinct a.DeliveryID) as int2" +
+        std::string(kSalesFrom) + " and datediff(month, a.Delivery_Date, getdate()) = 0");
+    JsonObject data;
+    data["today_amount"] = FirstDouble(today, "float1");
+    data["month_amount"] = FirstDouble(month, "float1");
+    data["month_quantity"] = FirstInt(month, "int1");
+    data["month_bill_count"] = FirstInt(month, "int2");
+    data["layout"] = JsonObject{
+        {"top", LayoutItem("本日销售金额", "today_amount", "double3")},
+        {"bottom", JsonArray{LayoutItem("本月销售金额", "month_amount", "double3"),
+                             LayoutItem("本月销售数量", "month_quantity", "int"),
+                             LayoutItem("本月销售笔数", "month_bill_count", "int")}},
+    };
+    return Reply::Ok(data);
+}
+
+Reply CardVipTotalData(Request& r) {
+    const auto in = r.Bind<CardVipTotalRequest>();
+    const auto periods = services::GetCardPeriods(in.DateType, in.BeginDate, in.EndDate);
+    const auto& custom = common::config::ReadConfig().custom;
+    auto& db = r.Db();
+    const std::string input_day = services::CardDayFilter(periods.current, "v.Input_Date");
+    const std::string check_day = services::CardDayFilter(periods.current, "a.CheckDate");
+    const std::string add_day = services::CardDayFilter(periods.current, "a.VipAddValue_Date");
+    const std::string birthday = BirthdayFilter(periods.current);
+    const std::string sales_sql =
+        "select isnull(sum(b.DiscountPrice * b.Quantity), 0) as float1, count(distinct a.CheckID) as int1 "
+        "from "
+        "vn_Check a with (nolock) inner join vn_CheckGoods b with (nolock) on a.CheckID = b.CheckID where "
+        "a.Posted = "
+        "1 and ";
+    const std::string members =
+        "select count(*) as int1 from CustomerVip v with (nolock) where " + std::string(kNormalMember);
+
+    const auto total = db.Query(members);
+    const auto added = db.Query(members + input_day);
+    const auto sales = db.Query(sales_sql + MemberOf("a.vip_card") + check_day);
+    const auto born = db.Query(members + birthday);
+    const auto born_sales = db.Query(sales_sql + MemberOf("a.vip_card", birthday) + check_day);
+    const auto top_ups = db.Query(
+        "select isnull(sum(a.Amount), 0) as float1, count(distinct a.VipAddValueID) as int1 from VipAddValue "
+        "a with "
+        "(nolock) where a.Posted = 1 and " +
+        MemberOf("a.vip") + add_day);
+
+    const double sales_amount = FirstDouble(sales, "float1");
+    const double add_amount = FirstDouble(top_ups, "float1");
+    services::CardDecimal fund;
+    if (custom.income_payment_ids.empty() || dbutil::IsVersion635() || dbutil::IsVersion820()) {
+        fund = services::CardDecimal(sales_amount) + services::CardDecimal(add_amount);
+    } else {
+        const std::vector<dbutil::Value> ids(custom.income_payment_ids.begin(),
+                                             custom.income_payment_ids.end());
+        const std::string in_ids = " and p.PaymentID in " + services::BindList(ids.size());
+        const auto checks = db.Query(
+            "select isnull(sum(isnull(p.PayMoney, 0) - isnull(p.Balance, 0)), 0) as float1 from CheckPay p "
+            "with "
+            "(nolock) inner join vn_Check a with (nolock) on a.CheckID = p.CheckID where a.Posted = 1 and " +
+                MemberOf("a.vip_card") + in_ids + check_day,
+            ids);
+        const auto adds = db.Query(
+            "select isnull(sum(p.Amount), 0) as float1 from VipAddValuePayment p with (nolock) inner join "
+            "VipAddValue "
+            "a with (nolock) on a.VipAddValueID = p.VipAddValueID where a.Posted = 1 and " +
+                MemberOf("a.vip") + in_ids + add_day,
+            ids);
+        fund = services::CardDecimal(FirstDouble(checks, "float1")) +
+               services::CardDecimal(FirstDouble(adds, "float1"));
+    }
+
+    JsonObject data;
+    data["total_count"] = FirstInt(total, "int1");
+    data["add_count"] = FirstInt(added, "int1");
+    data["sales_amount"] = sales_amount;
+    data["sales_bill_count"] = FirstInt(sales, "int1");
+    data["birthday_count"] = FirstInt(born, "int1");
+    data["birthday_sales_amount"] = FirstDouble(born_sales, "float1");
+    data["add_amount"] = add_amount;
+    data["add_amount_bill_count"] = FirstInt(top_ups, "int1");
+    data["fund_amount"] = fund.ToDouble();
+
+    // The member table and the ERP's balance and points tables live on the transaction's one
+    // connection, and go when the card is done.
+    auto tx = db.Begin();
+    const std::string vip_table = dbutil::SQLNewTableName("##");
+    tx->Exec("select v.vip into " + vip_table + " from CustomerVip v with (nolock) where " +
+             std::string(kNormalMember));
+    dbutil::WorkTableGuard drop_vips(*tx, vip_table);
+    tx->Exec("create index idx_tbvip on " + vip_table + " (vip)");
+    const bool old_erp = dbutil::IsVersion635() || dbutil::IsVersion820();
+    const auto sum_of_procedure = [&](std::string_view procedure, std::string_view column) {
+        const std::string data_table = dbutil::SQLNewTableName("##");
+        dbutil::WorkTableGuard drop_data(*tx, data_table);
+        tx->Call(procedure, {{"@VipTable", vip_table}, {"@DataTable", data_table}});
+        return FirstDouble(
+            tx->Query("select isnull(sum(" + std::string(column) + "), 0) as float1 from " + data_table),
+            "float1");
+    };
+    if (custom.vip_card_show_vip_amount) {
+        data["showVipAmount"] = true;
+        data["sum_vip_amount"] = sum_of_procedure(old_erp ? "p_getvipamount" : "p_vipgetamount", "Amount");
+    }
+    if (custom.vip_card_show_vip_integral) {
+        data["showVipIntegral"] = true;
+        data["sum_vip_integral"] =
+            sum_of_procedure(old_erp ? "p_getvipintegral" : "p_vipgetintegral", "IntegralAmount");
+    }
+    data["unconsumed_count"] = FirstInt(
+        tx->Query(
+            "select count(*) as int1 from " + vip_table +
+            " t where not exists (select 1 from vn_Check a with (nolock) where a.Posted = 1 and a.vip_card = "
+            "t.vip" +
+            check_day + ")"),
+        "int1");
+    return Reply::Ok(data);
+}
+
+Reply CardGoodsClassSalesData(Request& r) {
+    const auto in = r.Bind<CardGoodsClassSalesRequest>();
+    if (in.ClassName != "brand" && in.ClassName != "category")
+        throw zucommon::util::Error(std::string(kInvalidClassNameText), 400);
+    const auto periods = services::GetCardPeriods(in.DateType, in.BeginDate, in.EndDate);
+    auto& db = r.Db();
+    const bool show_cost =
+        !in.AppID.empty() &&
+        services::HasPermissionByAppID(db, r.UserID(), in.AppID, services::rule::kShowGrossProfit).granted;
+    const services::RightsSql rights{r.UserID()};
+    const std::string class_column = "g.[" + in.ClassName + "]";
+    // A goods without a class is summed under the empty class.
+    const std::string class_key = "isnull(rtrim(" + class_column + "), N'')";
+    const bool by_class = in.SumType == "class_sum";
+
+    auto tx = db.Begin();
+    const std::string result = dbutil::SQLNewTableName("##");
+    tx->Exec("create table " + result + " (" + std::string(kClassResultColumns) + ")");
+    dbutil::WorkTableGuard drop_result(*tx, result);
+    CardQuery current = ClassLines(
+        "insert into " + result +
+            " (class_id, goods_count, sales_quantity, sales_amount, unit_amount, cost_amount) select " +
+            (by_class ? class_key : std::string("N''")) +
+            ", count(distinct b.Goods_No), isnull(sum(b.Quantity), 0), isnull(sum(b.DiscountPrice * "
+            "b.Quantity), 0), "
+            "isnull(sum(g.UnitPrice * b.Quantity), 0), isnull(sum(vp.CostPrice * b.Quantity), 0)",
+        in, class_column, periods.current, rights);
+    if (by_class) current.Then(" group by " + class_key);
+    Exec(*tx, current);
+    AddComparison(*tx, result, "shangqi_quantity", "shangqi_sales_amount", in, class_column, class_key,
+                  periods.previous, rights);
+    AddComparison(*tx, result, "tongqi_quantity", "tongqi_sales_amount", in, class_column, class_key,
+                  periods.year_ago, rights);
+    tx->Exec("update " + result +
+             " set avg_discount = cast(sales_amount / unit_amount as numeric(18,2)) where unit_amount <> 0");
+    tx->Exec("update " + result +
+             " set same_compare = cast((sales_amount - tongqi_sales_amount) / tongqi_sales_amount * 100 as "
+             "numeric(18,2)) where tongqi_sales_amount <> 0");
+    tx->Exec("update " + result +
+             " set ring_compare = cast((sales_amount - shangqi_sales_amount) / shangqi_sales_amount * 100 as "
+             "numeric(18,2)) where shangqi_sales_amount <> 0");
+    std::string columns =
+        "class_id, goods_count, sales_quantity, sales_amount, unit_amount, target, complete_pct, "
+        "avg_discount, "
+        "same_compare, ring_compare, shangqi_quantity, shangqi_sales_amount, tongqi_quantity, "
+        "tongqi_sales_amount";
+    if (show_cost) columns += ", cost_amount";
+    dbutil::RowSet rows =
+        dbutil::SQLRows2JsonArray(tx->Query("select " + columns + " from " + result + " order by class_id"));
+    if (by_class) return Reply::Ok(rows);
+    JsonObject total = rows.empty() ? JsonObject() : rows[0].as_object();
+    total["show_gross_profit"] = show_cost;
+    return Reply::Ok(total);
+}
+
+Reply CardGoodsStockData(Request& r) {
+    const auto in = r.Bind<CardGoodsStockRequest>();
+    auto& db = r.Db();
+    std::vector<dbutil::Value> w_args, s_args;
+    const std::string w_class = ClassFilter(in, w_args);
+    const std::string s_class = ClassFilter(in, s_args);
+    const auto ware = db.Query(
+        "select isnull(sum(a.Quantity), 0) as int1, count(distinct a.Warehouse_No) as int2, "
+        "isnull(sum(g.UnitPrice * a.Quantity), 0) as float1 from Stock a with (nolock) inner join Warehouse "
+        "w with "
+        "(nolock) on w.Warehouse_No = a.Warehouse_No inner join Goods g with (nolock) on g.Goods_No = "
+        "a.Goods_No "
+        "where isnull(w.ShutOut, 0) = 0 and isnull(g.ShutOut, 0) = 0" +
+            w_class,
+        w_args);
+    const auto shop = db.Query(
+        "select isnull(sum(a.Quantity), 0) as int1, count(distinct a.Customer_ID) as int2, "
+        "isnull(sum(g.UnitPrice * a.Quantity), 0) as float1 from CStock a with (nolock) inner join Customer "
+        "c with "
+        "(nolock) on c.Customer_ID = a.Customer_ID inner join Goods g with (nolock) on g.Goods_No = "
+        "a.Goods_No "
+        "where isnull(c.ShutOut, 0) = 0 and isnull(g.ShutOut, 0) = 0" +
+            s_class,
+        s_args);
+    const int64_t w_qty = FirstInt(ware, "int1"), s_qty = FirstInt(shop, "int1");
+    const int64_t w_count = FirstInt(ware, "int2"), s_count = FirstInt(shop, "int2");
+    const double w_amount = FirstDouble(ware, "float1"), s_amount = FirstDouble(shop, "float1");
+    JsonObject data;
+    data["warehouse_stock"] = w_qty;
+    data["warehouse_count"] = w_count;
+    data["warehouse_stock_unit_amount"] = w_amount;
+    data["shop_stock"] = s_qty;
+    data["shop_count"] = s_count;
+    data["shop_stock_unit_amount"] = s_amount;
+    data["stock"] = w_qty + s_qty;
+    data["stock_item_count"] = w_count + s_count;
+    data["stock_unit_amount"] =
+        (services::CardDecimal(w_amount) + services::CardDecimal(s_amount)).ToDouble();
+    return Reply::Ok(data);
+}
+
+Reply CardGoodsStockWarning(Request& r) {
+    auto& db = r.Db();
+    const std::string sizes = dbutil::GetSizeFieldsAddTextWithIsNull(dbutil::GetSizeCount(db), "cc.", "+");
+    const services::RightsSql rights{r.UserID()};
+    // Both phases share one connection: the working table is a session's table.
+    auto tx = db.Begin();
+    JsonObject data;
+    const std::string table = dbutil::SQLNewTableName("##");
+    const auto sums = [&](std::string_view less, std::string_view more) {
+        const auto rows = tx->Query(
+            "select isnull(sum(case when stock < lowlimit then lowlimit - stock else 0 end), 0) as int1, "
+            "isnull(sum(case when stock > uplimit then stock - uplimit else 0 end), 0) as int2 from " +
+            table);
+        data[less] = FirstInt(rows, "int1");
+        data[more] = FirstInt(rows, "int2");
+    };
+    {
+        CardQuery fill(
+            "select c.Customer_ID as customer_id, w.Warehouse_No as warehouse_no, s.goods_no, s.colorid, "
+            "cast(0 as int) as stock, cast(0 as int) as wstock, min(s.LowerLimit) as lowlimit, "
+            "max(s.UpperLimit) as "
+            "uplimit into " +
+            table +
+            " from Customer c with (nolock) inner join Warehouse w with (nolock) on w.Warehouse_No = "
+            "isnull(c.item, "
+            "'') inner join StockAlertSetting s with (nolock) on s.[type] = 'Customer' and s.ChannelID = "
+            "c.Customer_ID inner join vGoodsColor gc with (nolock) on gc.Goods_No = s.goods_no and "
+            "gc.ColorID = "
+            "s.colorid where isnull(c.ShutOut, 0) = 0");
+        fill.And(rights.cust("c.Customer_ID"))
+            .Then(" group by c.Customer_ID, w.Warehouse_No, s.goods_no, s.colorid");
+        Exec(*tx, fill);
+        dbutil::WorkTableGuard drop(*tx, table);
+        tx->Exec(
+            "update t set stock = " + StockOf("CStock", "CStockDetail", "Customer_ID", "customer_id", sizes) +
+            ", wstock = " + StockOf("Stock", "StockDetail", "Warehouse_No", "warehouse_no", sizes) +
+            " from " + table + " t");
+        tx->Exec("delete from " + table + " where lowlimit <= stock and stock <= uplimit");
+        // A shortage the shop's warehouse cannot fill is no call to act.
+        tx->Exec("delete from " + table + " where stock < lowlimit and wstock <= 0");
+        sums("shop_less", "shop_more");
+    }
+    {
+        CardQuery fill(
+            "select w.Warehouse_No as warehouse_no, s.goods_no, s.colorid, cast(0 as int) as stock, "
+            "min(s.LowerLimit) as lowlimit, max(s.UpperLimit) as uplimit into " +
+            table +
+            " from Warehouse w with (nolock) inner join StockAlertSetting s with (nolock) on s.[type] = "
+            "'Warehouse' "
+            "and s.ChannelID = w.Warehouse_No inner join vGoodsColor gc with (nolock) on gc.Goods_No = "
+            "s.goods_no and "
+            "gc.ColorID = s.colorid where isnull(w.ShutOut, 0) = 0");
+        fill.And(rights.ware("w.Warehouse_No")).Then(" group by w.Warehouse_No, s.goods_no, s.colorid");
+        Exec(*tx, fill);
+        dbutil::WorkTableGuard drop(*tx, table);
+        tx->Exec(
+            "update t set stock = " + StockOf("Stock", "StockDetail", "Warehouse_No", "warehouse_no", sizes) +
+            " from " + table + " t");
+        tx->Exec("delete from " + table + " where lowlimit <= stock and stock <= uplimit");
+        sums("warehouse_less", "warehouse_more");
+    }
+    return Reply::Ok(data);
+}
+
+}  // namespace httpsrv::vantoq::httppost
