@@ -44,6 +44,7 @@
 #include "httpsrv/vantoq/httppost/post_goods_some.h"
 #include "httpsrv/vantoq/httppost/post_goods_stock.h"
 #include "httpsrv/vantoq/httppost/post_option_setting.h"
+#include "httpsrv/vantoq/httppost/post_pfboss.h"
 #include "httpsrv/vantoq/httppost/post_print_setting.h"
 #include "httpsrv/vantoq/httppost/post_saas.h"
 #include "httpsrv/vantoq/httppost/post_sale_distribute.h"
@@ -402,6 +403,7 @@ const RouteList& MainRoutes() {
         {"/goods_class_sales_data.card", Gated<httppost::CardGoodsClassSalesData>},
         {"/goods_stock_data.card", Gated<httppost::CardGoodsStockData>},
         {"/goods_stock_warning.card", Gated<httppost::CardGoodsStockWarning>},
+        {"/pfboss.home", Gated<httppost::PfBossHome>},
     };
     return routes;
 }

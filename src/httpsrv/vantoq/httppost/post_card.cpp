@@ -22,7 +22,7 @@ namespace httpsrv::vantoq::httppost {
 
 namespace {
 
-namespace dbutil = common::dbutil;
+namespace dbutil = ::common::dbutil;
 using services::CardDays;
 using services::CardQuery;
 using services::FirstDouble;
@@ -106,7 +106,7 @@ CardQuery ClassLines(std::string select, const CardGoodsClassSalesRequest& in,
                 std::string(src.lines) +
                 " b with (nolock) on a.CheckID = b.CheckID inner join Goods g with (nolock) on g.Goods_No = "
                 "b.Goods_No left join VPlan vp with (nolock) on vp.Goods_No = b.Goods_No where a.Posted = 1");
-    if (dbutil::IsVersionMq() && common::config::ReadConfig().custom.retail_rpt_exclude_retail_order_id)
+    if (dbutil::IsVersionMq() && ::common::config::ReadConfig().custom.retail_rpt_exclude_retail_order_id)
         q.And("isnull(a.RetailOrderID, '') = ''");
     q.And(rights.cust("a.Customer_ID"));
     q.Then(services::CardDayFilter(period, "a.CheckDate"));
@@ -225,7 +225,7 @@ Reply CardSalesTotalData(Request& r) {
 Reply CardVipTotalData(Request& r) {
     const auto in = r.Bind<CardVipTotalRequest>();
     const auto periods = services::GetCardPeriods(in.DateType, in.BeginDate, in.EndDate);
-    const auto& custom = common::config::ReadConfig().custom;
+    const auto& custom = ::common::config::ReadConfig().custom;
     auto& db = r.Db();
     const std::string input_day = services::CardDayFilter(periods.current, "v.Input_Date");
     const std::string check_day = services::CardDayFilter(periods.current, "a.CheckDate");
