@@ -1,5 +1,6 @@
--- The members' points: one point per whole unit of the member's posted retail sales. @VipTable names a table with a vip column; the
--- procedure creates @DataTable (a global temporary table) with one row per member: vip, IntegralAmount.
+-- The members' points: one point per whole unit of the member's posted retail sales.
+-- @VipTable names a table with a vip column; the procedure creates @DataTable (a global temporary
+-- table) with one row per member: vip, IntegralAmount.
 if object_id(N'dbo.p_getvipintegral', N'P') is null
     exec(N'create procedure dbo.p_getvipintegral as return 0')
 go
@@ -16,6 +17,8 @@ begin
         return;
     end
     declare @sql nvarchar(max);
-    set @sql = N'select t.vip, floor(isnull((select sum(g.DiscountPrice * g.Quantity) from dbo.vn_Check c inner join dbo.vn_CheckGoods g on g.CheckID = c.CheckID where c.Posted = 1 and c.vip_card = t.vip), 0)) IntegralAmount into ' + quotename(@DataTable) + N' from ' + quotename(@VipTable) + N' t';
+    set @sql = N'select t.vip, floor(isnull((select sum(g.DiscountPrice * g.Quantity) from dbo.vn_Check c '
+        + N'inner join dbo.vn_CheckGoods g on g.CheckID = c.CheckID where c.Posted = 1 and c.vip_card = t.vip), 0)) '
+        + N'IntegralAmount into ' + quotename(@DataTable) + N' from ' + quotename(@VipTable) + N' t';
     exec sp_executesql @sql;
 end
