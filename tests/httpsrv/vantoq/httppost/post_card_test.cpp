@@ -76,7 +76,8 @@ TEST_F(HomeCardTest, MemberCardDropsItsTablesAndCallsTheProceduresOfTheGeneratio
     ExpectEveryWorkTableDropped();
     // Everything of the member table happens on the transaction's connection.
     for (const auto& st : db().Statements()) {
-        if (st.sql.find("##") != std::string::npos) EXPECT_EQ(st.tx_depth, 1) << st.sql;
+        if (st.sql.find("##") == std::string::npos) continue;
+        EXPECT_EQ(st.tx_depth, 1) << st.sql;
     }
     common::dbutil::SetErpVersionForTest(std::nullopt);
 }
@@ -110,6 +111,21 @@ TEST_F(HomeCardTest, CardsWithWorkTablesDropThem) {
     EXPECT_EQ(db().All("exec dbo.p_customer_receivable_money @customer_ids_table").size(), 1u);
     EXPECT_THAT(db().All("exec p_ReCalcStockByWarehouse").at(0).sql,
                 testing::Not(testing::HasSubstr("@EndDate")));
+}
+
+TEST_F(HomeCardTest, RecalculationPassesTodayWhenConfigured) {
+    common::config::Config c;
+    c.custom.pf_boss_home_use_recalc_stock = true;
+    c.custom.recalc_stock_end_date_use_today = true;
+    common::config::SetConfigForTest(c);
+    LogIn("U1").Admin();
+    AnswerEverything();
+    EXPECT_EQ(Post(PfBossHome, R"({"begin_date":"2024-03-01","end_date":"2024-03-31"})").errcode(), 0);
+    for (const char* procedure : {"exec p_ReCalcStockByWarehouse", "exec p_ReCalcStockByCustomer"}) {
+        const auto call = db().Only(procedure);
+        EXPECT_THAT(call.sql, testing::EndsWith("@DataTable = ?, @EndDate = ?"));
+        EXPECT_EQ(call.args.back().text().size(), 10u);  // YYYY-MM-DD
+    }
 }
 
 }  // namespace
