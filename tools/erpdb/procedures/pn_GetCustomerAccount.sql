@@ -3,12 +3,15 @@ if object_id(N'dbo.pn_GetCustomerAccount', N'P') is null
     exec(N'create procedure dbo.pn_GetCustomerAccount as return 0')
 go
 alter procedure dbo.pn_GetCustomerAccount
-    @Customer_ID varchar(100),
+    @Customer_ID varchar(100) = '',
     @EndDate varchar(30) = '',
-    @AutoGetSaveDate int = 1
+    @AutoGetSaveDate int = 1,
+    @CustomerTable nvarchar(300) = null,
+    @DataTable nvarchar(300) = null
 as
 begin
     set nocount on;
-    exec dbo.p_GetCustomerAccount @Customer_ID = @Customer_ID, @EndDate = @EndDate, @AutoGetSaveDate = @AutoGetSaveDate;
+    exec dbo.p_GetCustomerAccount @Customer_ID = @Customer_ID, @EndDate = @EndDate, @AutoGetSaveDate = @AutoGetSaveDate,
+        @CustomerTable = @CustomerTable, @DataTable = @DataTable;
 end
 go

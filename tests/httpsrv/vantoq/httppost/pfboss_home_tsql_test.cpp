@@ -309,24 +309,28 @@ TEST_F(PfBossHomeTsql, RightsLimitTheFiguresWhenConfigured) {
 
 TEST_F(PfBossHomeTsql, ReceivableAndPayableTotals) {
     Grant({"show_supplier_info"});
-    Configure([](::common::config::Config& c) {
-        c.custom.pf_home_show_customer_receivable = true;
-        c.custom.pf_home_show_supplier_payable = true;
-    });
-    const auto a = Post(PfBossHome, std::string(kMarch) + "}");
-    ASSERT_EQ(a.errcode(), 0) << a.body;
-    // The receivable of the active customers settled on their own account, each as our own
-    // procedure gives it.
-    double want = 0;
-    for (const char* id : {"C1", "C2"})
-        want += services::GetCustomerReceivableMoney(Db(), id, "2024-03-31");
-    EXPECT_NE(want, 0);
-    const auto& receivable = Card(a, 1).at("children").as_array().at(2).as_object();
-    EXPECT_EQ(receivable.at("label").as_string(), "应收款总额");
-    EXPECT_DOUBLE_EQ(receivable.at("value").to_number<double>(), want);
-    // SP1: 1000 at its closing, 400 received and 80 returned since, 300 paid; SP2: 100 received, 100 paid.
-    EXPECT_EQ(zucommon::util::ToJson(Card(a, 4).at("children").as_array().at(2)),
-              R"({"label":"应付款总额","value":1020,"url":"client_rpt_payable_sum_page"})");
+    for (const bool erp_fn : {false, true}) {
+        Configure([&](::common::config::Config& c) {
+            c.custom.pf_home_show_customer_receivable = true;
+            c.custom.pf_home_show_supplier_payable = true;
+            c.custom.use_erp_receivable_fn = erp_fn;
+        });
+        const auto a = Post(PfBossHome, std::string(kMarch) + "}");
+        ASSERT_EQ(a.errcode(), 0) << a.body;
+        // The receivable of the active customers settled on their own account, each as the same
+        // procedure gives it for one customer.
+        double want = 0;
+        for (const char* id : {"C1", "C2"})
+            want += services::GetCustomerReceivableMoney(Db(), id, "2024-03-31");
+        EXPECT_NE(want, 0);
+        const auto& receivable = Card(a, 1).at("children").as_array().at(2).as_object();
+        EXPECT_EQ(receivable.at("label").as_string(), "应收款总额");
+        EXPECT_DOUBLE_EQ(receivable.at("value").to_number<double>(), want) << erp_fn;
+        // SP1: 1000 at its closing, 400 received and 80 returned since, 300 paid; SP2: 100 received,
+        // 100 paid.
+        EXPECT_EQ(zucommon::util::ToJson(Card(a, 4).at("children").as_array().at(2)),
+                  R"({"label":"应付款总额","value":1020,"url":"client_rpt_payable_sum_page"})");
+    }
 }
 
 TEST_F(PfBossHomeTsql, SupplyAccountProcedure) {
