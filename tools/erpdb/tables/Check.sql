@@ -10,3 +10,9 @@ create table dbo.[Check] (
     PostUser varchar(50) null,
     SaleFlow int null
 )
+go
+if col_length(N'dbo.[Check]', N'BuisnessManID') is null
+    alter table dbo.[Check] add BuisnessManID varchar(50) null
+go
+if col_length(N'dbo.[Check]', N'Remark') is null
+    alter table dbo.[Check] add Remark varchar(500) null

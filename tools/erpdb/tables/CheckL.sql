@@ -10,3 +10,9 @@ create table dbo.[CheckL] (
     PostUser varchar(50) null,
     SaleFlow int null
 )
+go
+if col_length(N'dbo.[CheckL]', N'BuisnessManID') is null
+    alter table dbo.[CheckL] add BuisnessManID varchar(50) null
+go
+if col_length(N'dbo.[CheckL]', N'Remark') is null
+    alter table dbo.[CheckL] add Remark varchar(500) null
