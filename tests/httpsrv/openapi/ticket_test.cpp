@@ -53,11 +53,14 @@ TEST_F(TicketTest, EachFailureAnswersItsCodeAndText) {
     const int64_t now = NowSeconds();
     const std::string ts = std::to_string(now);
     const std::string good = Encode(Plain(now));
-    // 14 bytes of JSON then pad bytes 05 02: only the last one names the padding.
-    const std::string bad_pad_plain = std::string(R"({"a":1}       )") + "\x05\x02";
-    const std::string whole =
-        zucommon::util::AesEncrypt(bad_pad_plain, zucommon::util::GetMD5String(std::string(kAppId) + kToken));
-    const std::string bad_pad = zucommon::util::Base64Encode(whole.substr(0, 16));
+    // A whole valid ticket whose last block ends in 05 02: a check of the last pad byte alone
+    // would take the JSON for good.
+    std::string padded = Plain(now);
+    while (padded.size() % 16 != 14)
+        padded += ' ';
+    const std::string whole = zucommon::util::AesEncrypt(
+        padded + "\x05\x02", zucommon::util::GetMD5String(std::string(kAppId) + kToken));
+    const std::string bad_pad = zucommon::util::Base64Encode(whole.substr(0, whole.size() - 16));
     const std::string cut = zucommon::util::Base64Encode(zucommon::util::Base64Decode(good).substr(0, 20));
     struct Case {
         std::string what, body;
