@@ -148,6 +148,15 @@ protected:
         Db().Exec(
             "insert into Payment(Payment_No,Customer_ID,Received_Date,Payment,Amount,PureceiptID,Posted) "
             "values('P3','C1','2030-05-03',N'现金',-50,'R1',1)");
+        // Return R2 of the self-run C2: priced at the tag price, no money.
+        Db().Exec(
+            "insert into Pureceipt(PureceiptID,Customer_ID,Receipt_Date,[Type],Posted,PriceType) "
+            "values('R2','C2','2030-05-02',3,0,N'零售价')");
+        Db().Exec(
+            "insert into PuReceiptSSGoods(PuReceiptSSGoodsID,PureceiptID,Goods_No,Quantity,UnitPrice,"
+            "BalancePrice) values('RS2','R2','A',1,100,45)");
+        Db().Exec(
+            "insert into PuReceiptSSDetail(PuReceiptSSGoodsID,ColorID,Long,S2) values('RS2','BLU','0',1)");
         // Order O1 of the self-run C2: its own prices in the totals, the tag price as unit price.
         Db().Exec(
             "insert into Orders(OrderID,Customer_ID,Order_Date,Posted,[Type],Saleman,Remark) "
@@ -333,6 +342,25 @@ TEST_F(BillPagesTsql, EachKindGenerationAndCustomer) {
         std::string want;
     };
     const Case cases[] = {
+        {"635", false, "出货", "D1",
+         "sheet 单号: =D1|=出货| 销售: =王五|=2030-05-02| 审核日期: =2030-05-02 10:00:00|=发货|\n"
+         "sheet[3,3,0,0] 客户: =C1 一号客户|\n"
+         "sheet[0,0,3,3][32,2,32,0] 备注: =第一行\n第二行|\n"
+         "goods\n"
+         "sheet[3,3,0,0] 总数量: =9|总金额: =380|\n"
+         "sheet[0,0,3,3][32,4,32,0] 上单欠款: =1285|本单应收: =400| 本单实收: =300|累计欠款: =1380|\n"
+         "sheet 快递费: =20|抹零: =5| 现金: =300|\n"
+         "A 50 100 加急 [红S2#1,红M0#2,红L0#3,]\n"
+         "A 40 100  [蓝S0#1,蓝M0#2,蓝L7#3,]\n"
+         "[{\"id\":\"C3\",\"sizes\":[\"S\",\"M\",\"L\"]}]\n"},
+        {"", false, "退货", "R2",
+         "sheet 单号: =R2|=退货| 销售: =|=2030-05-02| 审核日期: =|=零售价|\n"
+         "sheet[3,3,0,0] 客户: =C2 自营店|\n"
+         "sheet[0,0,3,3][32,2,32,0] 备注: =|\n"
+         "goods\n"
+         "sheet[3,3,0,0] 总数量: =1|总金额: =80|\n"
+         "A 80 80  [蓝Snull#1,蓝M1#2,蓝Lnull#3,]\n"
+         "[{\"id\":\"C3\",\"sizes\":[\"S\",\"M\",\"L\"]}]\n"},
         {"", false, "出货", "D2",
          "sheet 单号: =D2|=出货| 销售: =|=2030-05-02| 审核日期: =|=|\n"
          "sheet[3,3,0,0] 客户: =C2 自营店|\n"
@@ -497,6 +525,43 @@ TEST_F(BillPagesTsql, EachKindGenerationAndCustomer) {
         EXPECT_EQ(page.contains("showFooter"), !money_page) << c.id;
         EXPECT_EQ(page.contains("rawData"), !money_page) << c.id;
     }
+}
+
+TEST_F(BillPagesTsql, AbbreviationAndPictureSettings) {
+    UseErp("");
+    Configure([](common::config::Config& c) {
+        c.custom.customer_abbrev_as_name = true;
+        c.custom.avatar_url_add_ts = true;
+    });
+    const auto a = Page("出货", "D2");
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    const JsonObject& page = a.data().as_object();
+    EXPECT_EQ(page.at("content")
+                  .as_array()[1]
+                  .as_object()
+                  .at("content")
+                  .as_array()[0]
+                  .as_object()
+                  .at("content")
+                  .as_array()[0]
+                  .as_object()
+                  .at("value")
+                  .as_string(),
+              "C2 自营");
+    // A goods without a picture: "" through the time-stamp function, null without it.
+    const auto& goods = page.at("rawData").as_object().at("detail").as_array()[0].as_object();
+    EXPECT_EQ(zucommon::util::ToJson(goods.at("avatar_url")), R"("")");
+    UseErp("");
+    const auto b = Page("出货", "D2");
+    EXPECT_TRUE(b.data()
+                    .as_object()
+                    .at("rawData")
+                    .as_object()
+                    .at("detail")
+                    .as_array()[0]
+                    .as_object()
+                    .at("avatar_url")
+                    .is_null());
 }
 
 TEST_F(BillPagesTsql, UnknownBillsAndWordsAreRefused) {
