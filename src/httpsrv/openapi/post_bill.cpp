@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/config/config.h"
@@ -519,6 +520,14 @@ std::string CellText(const Json* value) {
         return std::string(buf, res.ptr);
     }
     return zucommon::util::TryCastString(*value).value_or(std::string());
+}
+
+std::string_view ShortBillTypeWord(std::string_view word) {
+    static constexpr std::pair<std::string_view, std::string_view> kShort[] = {
+        {"outbound", "出货"}, {"return", "退货"}, {"receipt", "回款"}, {"fee", "费用"}};
+    for (const auto& [english, chinese] : kShort)
+        if (english == word) return chinese;
+    return {};
 }
 
 const PageSpec* PageSpecFor(std::string_view bill_type) {

@@ -33,6 +33,10 @@ const PageSpec* PageSpecFor(std::string_view bill_type);
 zucommon::util::JsonObject BuildBillPage(common::dbutil::Db& db, const PageSpec& spec,
                                          std::string_view bill_id);
 
+/// The Chinese bill-kind word of a short English word ("outbound" 出货, "return" 退货, "receipt"
+/// 回款, "fee" 费用), for the receivable detail filter; "" for any other word.
+std::string_view ShortBillTypeWord(std::string_view word);
+
 /// A cell's value text: texts as they are, numbers in their shortest decimal form (1200, 99.5,
 /// -12.3), null and missing as "".
 std::string CellText(const zucommon::util::Json* value);

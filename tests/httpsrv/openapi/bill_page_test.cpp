@@ -83,6 +83,15 @@ TEST_F(BillPageTest, GoodsBlockFailureRollsBack) {
     EXPECT_EQ(db().Events().back(), "rollback");
 }
 
+TEST(ShortBillTypeWord, FourWordsOnly) {
+    EXPECT_EQ(ShortBillTypeWord("outbound"), "出货");
+    EXPECT_EQ(ShortBillTypeWord("return"), "退货");
+    EXPECT_EQ(ShortBillTypeWord("receipt"), "回款");
+    EXPECT_EQ(ShortBillTypeWord("fee"), "费用");
+    EXPECT_EQ(ShortBillTypeWord("Fee"), "");
+    EXPECT_EQ(ShortBillTypeWord("order"), "");
+}
+
 TEST(CellText, NumbersInShortestDecimalForm) {
     const std::pair<Json, const char*> cases[] = {
         {Json(1200.0), "1200"}, {Json(99.5), "99.5"},

@@ -185,6 +185,14 @@ protected:
         Db().Exec(
             "insert into CheckPay(CheckID,PaymentID,PayMoney,Balance) values"
             "('CK1','01',50,0),('CK1','02',40,2),('CK1','03',0,0)");
+        // A retail bill of the franchised C1, kept in CheckL: no change, the goods' own price.
+        Db().Exec(
+            "insert into CheckL(CheckID,Customer_ID,CheckDate,Posted) values('CK2','C1','2030-05-03',0)");
+        Db().Exec(
+            "insert into CheckLGoods(CheckGoodsID,CheckID,Goods_No,Quantity,DiscountPrice,UnitPrice) "
+            "values('CKG2','CK2','B',2,55,60)");
+        Db().Exec("insert into CheckLDetail(CheckGoodsID,ColorID,Long,S1) values('CKG2','RED','0',2)");
+        Db().Exec("insert into CheckPay(CheckID,PaymentID,PayMoney,Balance) values('CK2','01',110,0)");
         // A shop receipt and a shop return of C2 from W1.
         Db().Exec(
             "insert into ShopTin(ShopTinID,TinShop,FmWarehouse_No,Tin_Date,Posted,BuisnessManID,Remark) "
@@ -342,6 +350,15 @@ TEST_F(BillPagesTsql, EachKindGenerationAndCustomer) {
         std::string want;
     };
     const Case cases[] = {
+        {"", false, "shop_retailsale", "CK2",
+         "sheet 单号: =CK2|=零售| 销售: =|=2030-05-03| 审核日期: =|\n"
+         "sheet[3,3,0,0] 店铺: =C1 一号客户|\n"
+         "sheet[0,0,3,3][32,2,32,0] 备注: =|\n"
+         "goods\n"
+         "sheet[3,3,0,0] 总数量: =2|总金额: =110|\n"
+         "sheet 现金: =110|\n"
+         "B 55 60  [红F2#1,]\n"
+         "[{\"id\":\"C2\",\"sizes\":[\"F\"]}]\n"},
         {"635", false, "出货", "D1",
          "sheet 单号: =D1|=出货| 销售: =王五|=2030-05-02| 审核日期: =2030-05-02 10:00:00|=发货|\n"
          "sheet[3,3,0,0] 客户: =C1 一号客户|\n"
