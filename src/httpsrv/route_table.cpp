@@ -30,6 +30,8 @@ std::string_view GuardName(Guard guard) {
             return "session-or-signed";
         case Guard::kSaasSigned:
             return "saas-signed";
+        case Guard::kTicket:
+            return "ticket";
     }
     return "?";
 }

@@ -20,9 +20,10 @@ enum class Guard {
     kSigned,           // a signed caller named in `extra.from` (CheckFromRequest)
     kSessionOrSigned,  // a signed caller when `extra.from` is given, else the session
     kSaasSigned,       // the SaaS side's signature over the body's timestamp and nonce
+    kTicket,           // the open API's enciphered ticket (httpsrv/openapi/ticket.h)
 };
 
-/// "open", "local", "session", "signed", "session-or-signed", "saas-signed".
+/// "open", "local", "session", "signed", "session-or-signed", "saas-signed", "ticket".
 std::string_view GuardName(Guard guard);
 
 /// A route's target: the function the router calls, the guard it applies and the handler's

@@ -46,13 +46,20 @@ BillGoods ReadBillGoods(dbutil::Db& db, const BillReadTables& t, std::string_vie
                         std::string_view unit_price_field) {
     const std::string goods = Plain(t.goods_table), detail = Plain(t.detail_table),
                       key = Plain(t.bill_id_column), gkey = Plain(t.goods_key_column),
-                      price = t.master_price ? "gd.UnitPrice" : "g." + Plain(t.price_column),
+                      price = !t.price_expr.empty() ? std::string(t.price_expr)
+                              : t.master_price      ? "gd.UnitPrice"
+                                                    : "g." + Plain(t.price_column),
                       field = Plain(unit_price_field.empty() ? "unit_price" : unit_price_field);
+    const bool own_unit_price = !t.unit_price_expr.empty();
+    const std::string unit_price = own_unit_price ? "c.unit_price" : "v." + field;
+    const std::string avatar =
+        t.avatar_ts ? dbutil::FullFuncName("f_url_add_timestamp") + "(v.avatar_url)" : "v.avatar_url";
     BillGoods out;
     auto tx = db.Begin();
     const std::string rows = dbutil::SQLNewTableName("##"), cols = dbutil::SQLNewTableName("##");
-    tx->Exec("select g." + gkey + " _gkey,rtrim(g.Goods_No) Goods_No," + price +
-                 " price,isnull(g.explain,'') remark,isnull(vc.color,'') color_name,gd.Size_Class "
+    tx->Exec("select g." + gkey + " _gkey,rtrim(g.Goods_No) Goods_No," + price + " price," +
+                 (own_unit_price ? std::string(t.unit_price_expr) + " unit_price," : std::string()) +
+                 "isnull(g.explain,'') remark,isnull(vc.color,'') color_name,gd.Size_Class "
                  "size_group_id,d.* "
                  "into " +
                  rows + " from " + goods + " g with (nolock) inner join " + detail +
@@ -64,11 +71,12 @@ BillGoods ReadBillGoods(dbutil::Db& db, const BillReadTables& t, std::string_vie
     tx->Exec("exec p_GetColDataFromSize @RowTable = ? , @ColTable = ?", rows, cols);
     dbutil::DropWorkTableQuietly(*tx, rows);
 
-    const auto lines = tx->Query("select c._gkey,c.Goods_No id,c.Goods_No code,v.name,v." + field +
-                                 " unit_price,c.price,c.remark,v.avatar_url,c.size_group_id from " + cols +
-                                 " c left join " + dbutil::FullTableName("v_goods") +
-                                 " v on v.id=c.Goods_No group by c._gkey,c.Goods_No,v.name,v." + field +
-                                 ",c.price,c.remark,v.avatar_url,c.size_group_id order by c._gkey");
+    const auto lines =
+        tx->Query("select c._gkey,c.Goods_No id,c.Goods_No code,v.name," + unit_price +
+                  " unit_price,c.price,c.remark," + avatar + " avatar_url,c.size_group_id from " + cols +
+                  " c left join " + dbutil::FullTableName("v_goods") +
+                  " v on v.id=c.Goods_No group by c._gkey,c.Goods_No,v.name," + unit_price +
+                  ",c.price,c.remark," + avatar + ",c.size_group_id order by c._gkey");
     tx->Exec("alter table " + cols + " add size_ordidx int");
     tx->Exec("update c set c.size_ordidx=cast(substring(d.FieldName,2,10) as int) from " + cols +
              " c inner join DictSize d on d.Size_Class=c.size_group_id and d.[Size]=c.[size]");

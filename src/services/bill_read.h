@@ -29,6 +29,12 @@ struct BillReadTables {
     std::string_view goods_key_column;  // "DeliveryGoodsID"
     std::string_view price_column;      // "UnitPrice": `price` of each line
     bool master_price = false;          // `price` is the ERP Goods row's UnitPrice (lines without prices)
+    // Set by the open bill pages: SQL expressions over the goods line (alias g) and its ERP
+    // Goods row (alias gd) for `price` and `unit_price`, in place of price_column and the
+    // v_goods price; fixed texts of the caller, never request input.
+    std::string_view price_expr;
+    std::string_view unit_price_expr;
+    bool avatar_ts = false;  // the picture through f_url_add_timestamp
 };
 
 struct BillGoods {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <vector>
 
 #include "httpsrv/context.h"
@@ -291,6 +292,24 @@ void HttpLog::Error(int status_code, std::string_view method, std::string_view u
     AppendText(line, "time", Rfc3339Local(file_.Now()));
     line.append("}\n");
     file_.Write(line);
+}
+
+void HttpLog::Info(std::string_view field, std::string_view value) {
+    if (!Enabled(LogLevel::kInfo)) return;
+    // Keys in alphabetical order, like every other entry.
+    std::map<std::string_view, std::string_view> fields = {{"level", "info"}, {"msg", ""}};
+    fields.emplace(field, value);
+    const std::string time = Rfc3339Local(file_.Now());
+    fields.emplace("time", time);
+    std::string line = "{";
+    for (const auto& [k, v] : fields)
+        AppendText(line, k, v);
+    line.append("}\n");
+    file_.Write(line);
+}
+
+void WriteInfoLog(const Context& ctx, std::string_view field, std::string_view value) {
+    if (HttpLog* log = ctx.HttpLogger()) log->Info(field, value);
 }
 
 void WriteErrLog(const Context& ctx, int code, std::string_view error) {

@@ -85,6 +85,8 @@ public:
     void Access(int status_code, int64_t latency_ns, std::string_view client_ip, std::string_view method,
                 std::string_view uri);
     void Error(int status_code, std::string_view method, std::string_view uri, std::string_view error);
+    /// One entry at level info with `field` = `value` and an empty message.
+    void Info(std::string_view field, std::string_view value);
 
     bool Enabled(zucommon::util::LogLevel level) const { return level >= level_; }
     RotatingFile& File() { return file_; }
@@ -100,6 +102,9 @@ private:
 /// WriteErrLog: one error entry (`status` "ERROR", `status_code` = code, the request's
 /// method and target, `error`) in the HTTP log of `ctx`; nothing when it has none.
 void WriteErrLog(const Context& ctx, int code, std::string_view error);
+
+/// WriteInfoLog: HttpLog::Info in the HTTP log of `ctx`; nothing when it has none.
+void WriteInfoLog(const Context& ctx, std::string_view field, std::string_view value);
 
 /// `t` as RFC 3339 text in the local zone, to the second ("Z" when the zone is UTC).
 std::string Rfc3339Local(std::chrono::system_clock::time_point t);

@@ -91,6 +91,10 @@ void ApplyGuard(Request& r, Guard guard, std::string_view name) {
         case Guard::kSaasSigned:
             CheckSaasSignature(r.Http(), name);
             return;
+        case Guard::kTicket:
+            // The open-API entry checks the ticket itself, before its handler, since the
+            // handler takes the deciphered ticket (httpsrv/openapi/ticket.h).
+            return;
     }
 }
 

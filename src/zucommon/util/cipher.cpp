@@ -107,6 +107,26 @@ std::string AesDecrypt(std::string_view cipher, std::string_view key) {
     return plain;
 }
 
+std::string AesDecryptStrict(std::string_view cipher, std::string_view key) {
+    CipherForKey(key);
+    if (cipher.empty() || cipher.size() % kBlock != 0) throw Error("cipher text cannot be deciphered");
+    std::string plain = RunCbc(cipher, key, false);
+    const auto pad = static_cast<unsigned char>(plain.back());
+    // Every pad byte is looked at whatever the first mismatch, so the time says nothing of where.
+    unsigned char bad = static_cast<unsigned char>((pad == 0) | (pad > kBlock));
+    for (size_t i = 1; i <= kBlock; ++i) {
+        const auto byte = static_cast<unsigned char>(plain[plain.size() - i]);
+        const auto inside = static_cast<unsigned char>(i <= pad);
+        bad |= static_cast<unsigned char>(inside & (byte != pad));
+    }
+    if (bad != 0) {
+        OPENSSL_cleanse(plain.data(), plain.size());
+        throw Error("cipher text cannot be deciphered");
+    }
+    plain.resize(plain.size() - pad);
+    return plain;
+}
+
 std::string Base64Encode(std::string_view data) {
     std::string out;
     out.reserve((data.size() + 2) / 3 * 4);

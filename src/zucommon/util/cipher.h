@@ -25,6 +25,10 @@ std::string AesEncrypt(std::string_view data, std::string_view key);
 /// blocks, or a last byte larger than the data.
 std::string AesDecrypt(std::string_view cipher, std::string_view key);
 
+/// AesDecrypt with the whole PKCS#5 padding checked: the last byte n is 1..16 and each of the
+/// last n bytes is n. Throws Error (one text for every way it fails) otherwise.
+std::string AesDecryptStrict(std::string_view cipher, std::string_view key);
+
 /// Standard Base64 with '=' padding.
 std::string Base64Encode(std::string_view data);
 /// Strict standard Base64 (line ends are skipped). Throws Error at the first bad byte.

@@ -45,6 +45,22 @@ TEST(Aes, RefusesBadKeysBlocksAndPadding) {
     EXPECT_EQ(AesDecrypt(loose, kKey16), std::string(14, 'a'));
 }
 
+TEST(Aes, StrictDecryptChecksEveryPadByte) {
+    // A raw block (the padded encryption cut to its first block) ending in the given bytes.
+    const auto raw = [](std::string tail) {
+        return AesEncrypt(std::string(16 - tail.size(), 'a') + tail, kKey32).substr(0, 16);
+    };
+    EXPECT_EQ(AesDecryptStrict(AesEncrypt("abc", kKey32), kKey32), "abc");
+    EXPECT_EQ(AesDecryptStrict(AesEncrypt(std::string(16, 'b'), kKey32), kKey32), std::string(16, 'b'));
+    EXPECT_EQ(AesDecryptStrict(raw("\x02\x02"), kKey32), std::string(14, 'a'));
+    for (const std::string& tail :
+         {std::string("\x07\x02"), std::string(1, '\0'), std::string("\x11"), std::string("\x03\x02\x03")}) {
+        EXPECT_THROW(AesDecryptStrict(raw(tail), kKey32), Error) << static_cast<int>(tail.back());
+    }
+    EXPECT_THROW(AesDecryptStrict("", kKey32), Error);
+    EXPECT_THROW(AesDecryptStrict(std::string(17, 'a'), kKey32), Error);
+}
+
 TEST(StringCipher, RoundTripsAnyTextAndIsDeterministic) {
     const std::string key(kBuiltinStringKey);
     ASSERT_EQ(key.size(), 24u);

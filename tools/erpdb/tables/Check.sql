@@ -14,3 +14,9 @@ go
 -- The member card of a retail bill (the views over both retail tables need it in both).
 if col_length(N'dbo.[Check]', N'vip_card') is null
     alter table dbo.[Check] add vip_card varchar(50) null
+go
+if col_length(N'dbo.[Check]', N'BuisnessManID') is null
+    alter table dbo.[Check] add BuisnessManID varchar(50) null
+go
+if col_length(N'dbo.[Check]', N'Remark') is null
+    alter table dbo.[Check] add Remark varchar(500) null

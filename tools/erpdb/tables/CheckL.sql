@@ -14,3 +14,9 @@ go
 -- The member card of a retail bill (the views over both retail tables need it in both).
 if col_length(N'dbo.[CheckL]', N'vip_card') is null
     alter table dbo.[CheckL] add vip_card varchar(50) null
+go
+if col_length(N'dbo.[CheckL]', N'BuisnessManID') is null
+    alter table dbo.[CheckL] add BuisnessManID varchar(50) null
+go
+if col_length(N'dbo.[CheckL]', N'Remark') is null
+    alter table dbo.[CheckL] add Remark varchar(500) null

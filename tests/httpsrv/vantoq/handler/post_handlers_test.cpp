@@ -50,6 +50,8 @@ const std::map<std::string, Guard, std::less<>>& OtherGuards() {
         {"/vantoq/company_sale_inbound_return.get", Guard::kSessionOrSigned},
         {"/vantoq/order.get", Guard::kSessionOrSigned},
         {"/vantoq/saleorder.get", Guard::kSessionOrSigned},
+        {"/openapi/account_config.get", Guard::kTicket},
+        {"/openapi/mpbilldetail.get", Guard::kTicket},
     };
     return guards;
 }
@@ -226,6 +228,17 @@ TEST_F(RouteWalk, GuardedRoutesRefuseCallersWithoutSessionOrSignature) {
                               R"({"timestamp":)" + std::to_string(NowSeconds()) +
                                   R"(,"nonce":"walk","signature":"bad"})",
                               400, "无效的签名", "bad signature");
+                break;
+            case Guard::kTicket:
+                ExpectRefusal(
+                    path, handler, R"({"ticket":"","timestamp":"1","appkey":"k"})", 400,
+                    "Key: 'OpenApiRequest.Ticket' Error:Field validation for 'Ticket' failed on the "
+                    "'required' tag",
+                    "without ticket");
+                ExpectRefusal(path, handler,
+                              R"({"ticket":"bm90IGEgdGlja2V0","appkey":"k","timestamp":")" +
+                                  std::to_string(NowSeconds()) + R"("})",
+                              500, "无效的ticket参数", "bad ticket");
                 break;
         }
     }
