@@ -113,9 +113,8 @@ JsonObject Totals(ReportRunFor& run, int64_t count) {
     return total;
 }
 
-// The result table of a tag the runner made (or accepted): kxrpt.[r<tag>].
 std::string ResultTable(std::string_view tag) {
-    return "kxrpt." + dbutil::QuoteIdent("r" + std::string(tag));
+    return dbutil::RptDataTableName(tag);
 }
 
 // The handler's own drop after the last page; a failure leaves the table to the clean-up job.

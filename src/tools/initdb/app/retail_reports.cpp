@@ -1,0 +1,12 @@
+#include "tools/initdb/app/retail_reports.h"
+
+#include "tools/initdb/registry.h"
+
+namespace tools::initdb::app {
+
+void RegisterRetailReportObjects(Registry& registry) {
+    registry.AddFragments("retail_report_blocks");
+    registry.AddProcedure("p_rpt_shop_perf_list");
+}
+
+}  // namespace tools::initdb::app
