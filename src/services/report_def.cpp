@@ -314,6 +314,8 @@ ListPage RunReport(dbutil::Db& db, const zucommon::model::RptQueryInput& request
         build(run, list.fixed_args);
 
     ListPage page = RunList(db, in, user_id, list);
+    // All rows at once is never the last page: that table is left to the clean-up job.
+    page.finished = page.finished && in.Limit >= 0;
     if (!page.reset) {
         if (page.finished) DropQuietly(db, ResultTable(page.rpttag));
         return page;
