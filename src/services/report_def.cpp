@@ -323,12 +323,12 @@ ListPage RunReport(dbutil::Db& db, const zucommon::model::RptQueryInput& request
     run.table = ResultTable(page.rpttag);
     run.rpttag = page.rpttag;
     run.extra = &page.extra;
-    if (def.layout.keys && !in.NoColumns) AddLayout(page.extra, def.layout);
+    if (def.first_page) def.first_page(run);
     if (def.show_cost_flag) {
         const PermCheck check = HasPermission(db, user_id, def.module, rule::kShowCost);
         page.extra["showCost"] = check.granted || check.admin;
     }
-    if (def.first_page) def.first_page(run);
+    if (def.layout.keys && !in.NoColumns) AddLayout(page.extra, def.layout);
     if (def.totals.kind != ReportTotalKind::kNone || def.totals.hook)
         page.extra["total"] = Totals(run, page.count);
     if (page.finished) DropQuietly(db, run.table);

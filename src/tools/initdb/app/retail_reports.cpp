@@ -7,6 +7,7 @@ namespace tools::initdb::app {
 void RegisterRetailReportObjects(Registry& registry) {
     registry.AddFragments("retail_report_blocks");
     registry.AddProcedure("p_rpt_shop_perf_list");
+    registry.AddProcedure("p_rpt_goods_retailsales_details_list");
 }
 
 }  // namespace tools::initdb::app

@@ -15,14 +15,9 @@ const services::ReportDef& RptShopPerfDef() {
         d.bare_columns = {"shop_code"};
         d.layout.settings_key = "rpt_shop_perf";
         d.arg_builders.push_back(services::JamengCostPriceArg);
-        d.selectors = {services::OpnModesSelector(),
-                       services::Selector("shop_groups", "客户组", "customer_group.some"),
-                       services::Selector("shops", "店铺", "shop.some",
-                                          {.auto_query = false, .display_fields = {"id", "abbrev"}}),
-                       services::Selector("shop_brands", "店铺品牌", "brand.some"),
-                       services::Selector("regions", "区域", "region.some", {.empty_option = true}),
-                       services::Selector("provinces", "省份", "province.some"),
-                       services::Selector("cities", "城市", "city.some")};
+        d.selectors = ShopSelectors();
+        d.selectors.insert(d.selectors.begin() + 3,
+                           services::Selector("shop_brands", "店铺品牌", "brand.some"));
         return d;
     }();
     return def;

@@ -77,6 +77,26 @@ const std::vector<std::string>& ShopPerfSumFields() {
     return ids;
 }
 
+std::vector<zucommon::model::FilterWidget> GoodsSelectors() {
+    using services::Selector;
+    return {
+        Selector("goodses", "货品", "goods.some", {.auto_query = false, .display_fields = {"id", "name"}}),
+        Selector("brands", "品牌", "brand.some", {.empty_option = true}),
+        Selector("categories", "类别", "goods_base_category.some", {.empty_option = true}),
+        Selector("years", "年份", "goods_base_year.some", {.empty_option = true}),
+        Selector("seasons", "季节", "goods_base_season.some", {.empty_option = true})};
+}
+
+std::vector<zucommon::model::FilterWidget> ShopSelectors() {
+    using services::Selector;
+    return {services::OpnModesSelector(),
+            Selector("shop_groups", "客户组", "customer_group.some"),
+            Selector("shops", "店铺", "shop.some", {.auto_query = false, .display_fields = {"id", "abbrev"}}),
+            Selector("regions", "区域", "region.some", {.empty_option = true}),
+            Selector("provinces", "省份", "province.some"),
+            Selector("cities", "城市", "city.some")};
+}
+
 services::ReportDef ShopPerfFamily(std::string api_name, std::string procedure, std::string module,
                                    const std::vector<services::RptFieldDef>& columns) {
     services::ReportDef d;

@@ -1,5 +1,8 @@
 #include "httpsrv/vantoq/httppost/retail/routes.h"
 
+#include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_details.h"
+#include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_details_bill.h"
+#include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_details_colorsize.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_shop_perf.h"
 #include "httpsrv/vantoq/route.h"
 
@@ -12,6 +15,11 @@ const RouteList& Routes() {
         {"/rpt_shop_perf_filter.get", Gated<RptShopPerfFilterGet>},
         {"/rpt_shop_perf_ui.get", Gated<RptShopPerfUIGet>},
         {"/rpt_shop_perf.output", Gated<RptShopPerfOutput>},
+        {"/rpt_goods_retailsales_details.list", Gated<RptGoodsRetailsalesDetailsList>},
+        {"/rpt_goods_retailsales_details_filter.get", Gated<RptGoodsRetailsalesDetailsFilterGet>},
+        {"/rpt_goods_retailsales_details_ui.get", Gated<RptGoodsRetailsalesDetailsUIGet>},
+        {"/rpt_goods_retailsales_details_bill.get", Gated<RptGoodsRetailsalesDetailsBillGet>},
+        {"/rpt_goods_retailsales_details_colorsize.get", Gated<RptGoodsRetailsalesDetailsColorSizeGet>},
     };
     return routes;
 }
