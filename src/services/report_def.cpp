@@ -335,7 +335,8 @@ ListPage RunReport(dbutil::Db& db, const zucommon::model::RptQueryInput& request
     return page;
 }
 
-JsonObject ReportFilterForm(const ReportDef& def, const JsonObject& held) {
+JsonObject ReportFilterForm(const ReportDef& def, const JsonObject& held,
+                            const std::function<bool(std::string_view rule)>& has_rule) {
     const auto holds = [&](std::string_view id) {
         const Json* v = held.if_contains(id);
         return v != nullptr && !v->is_null();
@@ -348,8 +349,13 @@ JsonObject ReportFilterForm(const ReportDef& def, const JsonObject& held) {
     for (const auto& item : def.base_items)
         if (!(item.HideWhenSelect && holds(item.ID))) group.WidgetItems.push_back(item);
     if (!group.WidgetItems.empty()) datas.push_back(zucommon::model::ToJson(group));
-    for (const auto& s : def.selectors)
-        if (!holds(s.ID)) datas.push_back(zucommon::model::ToJson(s));
+    for (const auto& s : def.selectors) {
+        if (holds(s.ID)) continue;
+        const auto rule = std::find_if(def.selector_rules.begin(), def.selector_rules.end(),
+                                       [&](const SelectorRule& r) { return r.id == s.ID; });
+        if (rule != def.selector_rules.end() && !has_rule(rule->rule)) continue;
+        datas.push_back(zucommon::model::ToJson(s));
+    }
     JsonObject data;
     data["datas"] = std::move(datas);
     data["cache"] = true;
@@ -413,6 +419,15 @@ JsonObject ReportUiDescriptor(const ReportDef& def, const std::vector<std::strin
         data["cache"] = true;
         return data;
     }
+    if (ui.card) {
+        data["itemWidget"] = ui.card(allowed);
+        data["itemnontap"] = true;
+        if (ui.footer == ReportFooter::kExtraFooterOfAllowed)
+            if (const std::string footer = ExtraFooterWidget(def, allowed); !footer.empty())
+                data["extraFooterWidget"] = footer;
+        data["cache"] = true;
+        return data;
+    }
     // The items are the request's among the allowed ids.
     std::vector<std::string> shown;
     for (const std::string& id : outitems)
@@ -424,6 +439,9 @@ JsonObject ReportUiDescriptor(const ReportDef& def, const std::vector<std::strin
     data["itemnontap"] = true;
     if (ui.footer == ReportFooter::kExtraFooterWidget) {
         if (const std::string footer = ExtraFooterWidget(def, shown); !footer.empty())
+            data["extraFooterWidget"] = footer;
+    } else if (ui.footer == ReportFooter::kExtraFooterOfAllowed) {
+        if (const std::string footer = ExtraFooterWidget(def, allowed); !footer.empty())
             data["extraFooterWidget"] = footer;
     } else if (ui.footer == ReportFooter::kFooterWidget) {
         data["footerWidget"] = FooterWidget(def, shown);

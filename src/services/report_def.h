@@ -11,6 +11,7 @@
 //
 // A quirk of one report is a hook of its entry, not a flag of the kit.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -95,6 +96,8 @@ enum class ReportFooter {
     kExtraFooterWidget,
     // footerWidget: "记录数:" and the sum fields among `outitems`
     kFooterWidget,
+    // extraFooterWidget of the sum fields among the allowed ids, whatever `outitems` says
+    kExtraFooterOfAllowed,
 };
 
 /// The row UI: the built item widget (DefaultCommonUIV2GetBase with these flags) or a fixed card.
@@ -109,6 +112,14 @@ struct ReportUi {
     // A fixed card: the reply is {itemWidget, itemTotalWidget (when set), itemnontap, cache}.
     std::string card_item_widget;
     std::string card_item_total_widget;
+    // A card made for the allowed ids: the reply is {itemWidget, itemnontap, the footer, cache}.
+    std::string (*card)(const std::vector<std::string>& allowed) = nullptr;
+};
+
+/// A selector of the filter form offered only with `rule` on the report's module.
+struct SelectorRule {
+    std::string id;
+    std::string rule;
 };
 
 /// One sort rule of `filter.order_rule`: the list's orderby becomes {field, order}.
@@ -162,6 +173,7 @@ struct ReportDef {
     // ---- the filter form: the "base" group ("常用") of these items, then the selectors
     std::vector<zucommon::model::WidgetItem> base_items;
     std::vector<zucommon::model::FilterWidget> selectors;
+    std::vector<SelectorRule> selector_rules;
     // ---- the row UI
     ReportUi ui;
 };
@@ -205,8 +217,10 @@ std::vector<std::string> ReportAllowedIds(common::dbutil::Session& db, std::stri
 ListPage RunReport(common::dbutil::Db& db, const zucommon::model::RptQueryInput& in, std::string_view user_id,
                    const ReportDef& def);
 
-/// The filter form {datas, cache} less what `held` (the page's fixed filters) holds non-null.
-zucommon::util::JsonObject ReportFilterForm(const ReportDef& def, const zucommon::util::JsonObject& held);
+/// The filter form {datas, cache} less what `held` (the page's fixed filters) holds non-null and
+/// less the selectors whose rule `has_rule` denies (asked only for a selector that is offered).
+zucommon::util::JsonObject ReportFilterForm(const ReportDef& def, const zucommon::util::JsonObject& held,
+                                            const std::function<bool(std::string_view rule)>& has_rule);
 
 /// The row UI of the report for `outitems` (empty: the allowed ids) among `allowed`.
 zucommon::util::JsonObject ReportUiDescriptor(const ReportDef& def, const std::vector<std::string>& outitems,

@@ -5,6 +5,7 @@
 
 #include "common/dbutil/db.h"
 #include "services/list_ui.h"
+#include "services/permission.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
@@ -48,8 +49,11 @@ Reply ReportFilter(Request& r, const services::ReportDef& def) {
         }
         held = std::move(parsed.as_object());
     }
-    (void)r.UserID();  // a session, no right and no database
-    return Reply::Ok(services::ReportFilterForm(def, held));
+    (void)r.UserID();  // a session; the database only for a selector that needs a right
+    return Reply::Ok(services::ReportFilterForm(def, held, [&](std::string_view rule) {
+        const auto check = services::HasPermission(r.Db(), r.UserID(), def.module, rule);
+        return check.granted || check.admin;
+    }));
 }
 
 Reply ReportUI(Request& r, const services::ReportDef& def) {

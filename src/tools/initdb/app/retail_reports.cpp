@@ -8,6 +8,7 @@ void RegisterRetailReportObjects(Registry& registry) {
     registry.AddFragments("retail_report_blocks");
     registry.AddProcedure("p_rpt_shop_perf_list");
     registry.AddProcedure("p_rpt_goods_retailsales_details_list");
+    registry.AddProcedure("p_rpt_goods_retailsales_rank_list");
 }
 
 }  // namespace tools::initdb::app

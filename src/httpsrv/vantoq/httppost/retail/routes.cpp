@@ -3,6 +3,7 @@
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_details.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_details_bill.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_details_colorsize.h"
+#include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_rank.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_shop_perf.h"
 #include "httpsrv/vantoq/route.h"
 
@@ -20,6 +21,10 @@ const RouteList& Routes() {
         {"/rpt_goods_retailsales_details_ui.get", Gated<RptGoodsRetailsalesDetailsUIGet>},
         {"/rpt_goods_retailsales_details_bill.get", Gated<RptGoodsRetailsalesDetailsBillGet>},
         {"/rpt_goods_retailsales_details_colorsize.get", Gated<RptGoodsRetailsalesDetailsColorSizeGet>},
+        {"/rpt_goods_retailsales_rank.list", Gated<RptGoodsRetailsalesRankList>},
+        {"/rpt_goods_retailsales_rank_filter.get", Gated<RptGoodsRetailsalesRankFilterGet>},
+        {"/rpt_goods_retailsales_rank_ui.get", Gated<RptGoodsRetailsalesRankUIGet>},
+        {"/rpt_goods_retailsales_rank.output", Gated<RptGoodsRetailsalesRankOutput>},
     };
     return routes;
 }

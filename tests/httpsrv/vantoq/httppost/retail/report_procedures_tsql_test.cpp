@@ -14,12 +14,14 @@ using ::common::dbutil::Value;
 
 struct Procedure {
     const char* name;
-    const char* key;  // the page's id: the row's own key
+    const char* key;     // the page's id of the first row: the row's own key
+    const char* column;  // one output column
 };
 
 const Procedure kProcedures[] = {
-    {"p_rpt_shop_perf_list", "C1"},
-    {"p_rpt_goods_retailsales_details_list", "G1"},
+    {"p_rpt_shop_perf_list", "C1", "quantity"},
+    {"p_rpt_goods_retailsales_details_list", "G1", "quantity"},
+    {"p_rpt_goods_retailsales_rank_list", "G1", "sales_quantity"},
 };
 
 class ReportProceduresTsql : public testsupport::TsqlTest {
@@ -30,7 +32,8 @@ protected:
         for (const char* t : {"Check", "CheckGoods", "CheckDetail", "CheckL", "CheckLGoods", "Customer",
                               "Goods", "RightCust", "DictSize"})
             Db().Exec(std::string("delete from dbo.[") + t + "]");
-        Db().Exec("insert into dbo.RightCust (UserNo, Customer_ID) values ('U1', N'全部'), ('U2', 'C2')");
+        Db().Exec("insert into dbo.RightCust (UserNo, Customer_ID) values ('U1', N'全部'), ('U2', 'C1')");
+        Db().Exec("insert into dbo.RightBrand (UserNo, Brand) values ('U1', N'全部'), ('U2', N'全部')");
         Db().Exec(
             "insert into dbo.Customer (Customer_ID, abbrev, Mathod) values ('C1', 'A', N'自营'), ('C2', 'B', "
             "N'自营')");
@@ -43,7 +46,7 @@ protected:
             "('K2', 'C2', '2024-03-02', 1)");
         Db().Exec(
             "insert into dbo.CheckGoods (CheckGoodsID, CheckID, Goods_No, Quantity, DiscountPrice) values "
-            "('K1-1', 'K1', 'G1', 1, 10), ('K2-1', 'K2', 'G2', 2, 10)");
+            "('K1-1', 'K1', 'G1', 3, 10), ('K2-1', 'K2', 'G2', 2, 10)");
     }
     static std::string App(const char* name) { return Database().options().schema + "." + name; }
     // One call with the leading arguments and `more`.
@@ -73,9 +76,10 @@ TEST_F(ReportProceduresTsql, EveryProcedureKeepsTheContract) {
         EXPECT_TRUE(Call(p, "U1", false, 2, 1).empty());
         EXPECT_EQ(Call(p, "U1", false, 0, -1).size(), 2u);
 
-        const auto narrow = Call(p, "U1", false, 0, 1, ", @columns = ?", {Value(R"("quantity")")});
+        const auto narrow =
+            Call(p, "U1", false, 0, 1, ", @columns = ?", {Value("\"" + std::string(p.column) + "\"")});
         ASSERT_EQ(narrow.size(), 1u);
-        EXPECT_FALSE(narrow[0].IsNull("quantity"));
+        EXPECT_FALSE(narrow[0].IsNull(p.column));
         EXPECT_THROW(narrow[0].Text("id"), std::exception);
 
         // No filter for a NULL or empty id table; a table of ids filters.
@@ -87,10 +91,10 @@ TEST_F(ReportProceduresTsql, EveryProcedureKeepsTheContract) {
         EXPECT_EQ(Call(p, "U1", true, 0, -1, ", @shops = ?", {Value(ids)}).size(), 1u);
         Db().Exec("drop table " + ids);
 
-        // The user's shop rights: U2 holds C2 only.
+        // The user's shop rights: U2 holds C1 only.
         const auto rights = Call(p, "U2", true, 0, -1);
         ASSERT_EQ(rights.size(), 1u);
-        EXPECT_NE(rights[0].Text("id"), p.key);
+        EXPECT_EQ(rights[0].Text("id"), p.key);
         Db().Exec(std::string("drop table kxrpt.r") + kTag);
     }
 }
