@@ -298,7 +298,7 @@ ListPage RunReport(dbutil::Db& db, const zucommon::model::RptQueryInput& request
     for (const auto& [id, unused] : list.columns)
         if (!Listed(allowed, id)) list.hidden_items.push_back(id);
     list.unknown_outfields = OutFieldRule::kOutputItems;
-    list.pass_rawoutfields = true;
+    list.pass_rawoutfields = def.rawoutfields;
     list.raw_carried = def.bare_columns;
     // A tag of another form than the server's names no run of ours; other characters never reach SQL.
     list.server_tags_only = true;

@@ -158,6 +158,7 @@ struct ReportDef {
     std::vector<std::string> sums;
     // Ids the result table always holds as bare columns ("a.shop_code") when not output.
     std::vector<std::string> bare_columns;
+    bool rawoutfields = true;  // the procedure takes @rawoutfields (the output items' column texts)
     ReportDates dates = ReportDates::kNone;
     std::vector<ReportArgBuilder> arg_builders;
     ReportLayout layout;

@@ -9,6 +9,7 @@ void RegisterRetailReportObjects(Registry& registry) {
     registry.AddProcedure("p_rpt_shop_perf_list");
     registry.AddProcedure("p_rpt_goods_retailsales_details_list");
     registry.AddProcedure("p_rpt_goods_retailsales_rank_list");
+    registry.AddProcedure("p_rpt_skc_shouqing_list");
 }
 
 }  // namespace tools::initdb::app

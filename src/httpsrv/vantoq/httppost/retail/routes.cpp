@@ -5,6 +5,7 @@
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_details_colorsize.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_rank.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_shop_perf.h"
+#include "httpsrv/vantoq/httppost/retail/post_rpt_skc_shouqing.h"
 #include "httpsrv/vantoq/route.h"
 
 namespace httpsrv::vantoq::httppost::retail {
@@ -25,6 +26,9 @@ const RouteList& Routes() {
         {"/rpt_goods_retailsales_rank_filter.get", Gated<RptGoodsRetailsalesRankFilterGet>},
         {"/rpt_goods_retailsales_rank_ui.get", Gated<RptGoodsRetailsalesRankUIGet>},
         {"/rpt_goods_retailsales_rank.output", Gated<RptGoodsRetailsalesRankOutput>},
+        {"/rpt_skc_shouqing.list", Gated<RptSkcShouqingList>},
+        {"/rpt_skc_shouqing_filter.get", Gated<RptSkcShouqingFilterGet>},
+        {"/rpt_skc_shouqing_ui.get", Gated<RptSkcShouqingUIGet>},
     };
     return routes;
 }
