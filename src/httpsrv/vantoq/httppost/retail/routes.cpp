@@ -5,6 +5,7 @@
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_details_colorsize.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_rank.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_shop_perf.h"
+#include "httpsrv/vantoq/httppost/retail/post_rpt_shop_retailsales_perf.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_skc_shouqing.h"
 #include "httpsrv/vantoq/route.h"
 
@@ -17,6 +18,8 @@ const RouteList& Routes() {
         {"/rpt_shop_perf_filter.get", Gated<RptShopPerfFilterGet>},
         {"/rpt_shop_perf_ui.get", Gated<RptShopPerfUIGet>},
         {"/rpt_shop_perf.output", Gated<RptShopPerfOutput>},
+        {"/rpt_shop_retailsales_perf.list", Gated<RptShopRetailsalesPerfList>},
+        {"/rpt_shop_retailsales_perf_filter.get", Gated<RptShopRetailsalesPerfFilterGet>},
         {"/rpt_goods_retailsales_details.list", Gated<RptGoodsRetailsalesDetailsList>},
         {"/rpt_goods_retailsales_details_filter.get", Gated<RptGoodsRetailsalesDetailsFilterGet>},
         {"/rpt_goods_retailsales_details_ui.get", Gated<RptGoodsRetailsalesDetailsUIGet>},

@@ -22,6 +22,7 @@ const Procedure kProcedures[] = {
     {"p_rpt_shop_perf_list", "C1", "quantity"},
     {"p_rpt_goods_retailsales_details_list", "G1", "quantity"},
     {"p_rpt_goods_retailsales_rank_list", "G1", "sales_quantity"},
+    {"p_rpt_shop_retailsales_perf_sum_shop_list", "C1", "quantity"},
 };
 
 class ReportProceduresTsql : public testsupport::TsqlTest {

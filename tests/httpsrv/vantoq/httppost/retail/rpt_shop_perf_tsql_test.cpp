@@ -7,6 +7,7 @@
 
 #include "common/dbutil/erp.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_shop_perf.h"
+#include "httpsrv/vantoq/httppost/retail/post_rpt_shop_retailsales_perf.h"
 #include "support/handler_tsql_fixture.h"
 #include "zucommon/util/json_writer.h"
 
@@ -99,10 +100,10 @@ protected:
             "('VA1', 'C1', '2024-03-04', 500, 1), ('VA2', 'C1', '2024-03-04', 900, 0)");
         Exec(
             "insert into dbo.CStock (StockCode, Customer_ID, Goods_No) values ('S1', 'C1', 'G1'), ('S2', "
-            "'C1', 'G2')");
+            "'C1', 'G2'), ('S3', 'C2', 'G1')");
         Exec(
             "insert into dbo.CStockDetail (StockCode, ColorID) values ('S1', 'RED'), ('S1', 'BLU'), ('S2', "
-            "'RED')");
+            "'RED'), ('S3', 'GRN')");
         Exec("insert into dbo.CustomerPerformanceGuide (ID, Customer_ID, [Year]) values (1, 'C1', 2024)");
         for (int day = 1; day <= 12; ++day)
             Exec(
@@ -218,6 +219,52 @@ TEST_F(RptShopPerfTsql, PagesThenDropsTheTable) {
     EXPECT_EQ(Field(last.data().as_array()[0], "id"), "C3");
     const auto after = Post(RptShopPerfList, R"({"limit":1,"offset":3,"rpttag":")" + tag + R"("})", admin_);
     EXPECT_EQ(after.errcode(), 500) << after.body;
+}
+
+TEST_F(RptShopPerfTsql, SummariesByShopGroupAndRegion) {
+    const auto group = Post(RptShopRetailsalesPerfList,
+                            std::string(R"({"filter":{"sum_mode":"group",)") + kPeriod + "}}", admin_);
+    ASSERT_EQ(group.errcode(), 0) << group.body;
+    ASSERT_EQ(group.data().as_array().size(), 1u) << group.body;
+    const auto& g1 = group.data().as_array()[0];
+    EXPECT_EQ(Field(g1, "id"), "G1");
+    EXPECT_EQ(Field(g1, "shop_group"), "G1");
+    EXPECT_FALSE(g1.as_object().contains("shop_code"));
+    EXPECT_EQ(Field(g1, "sales_amount"), "390");
+    EXPECT_EQ(Field(g1, "bill_count"), "3");
+    EXPECT_EQ(Field(g1, "total_skc_count"), "4");
+    EXPECT_EQ(Field(g1, "dongxiaolv"), "50.00%");
+    EXPECT_EQ(Field(g1, "same_compare"), "387.5");  // (390 - 80) / 80, a number here
+    EXPECT_EQ(Field(g1, "tongqi_quantity"), "1");
+    EXPECT_EQ(Field(g1, "sales_target_wcl"), "39");
+    EXPECT_EQ(group.extra().at("sumMode"), "group");
+    EXPECT_EQ(zucommon::util::ToJson(group.extra().at("total").at("vip_pct")), R"("51.28%")");
+    EXPECT_EQ(zucommon::util::ToJson(group.extra().at("total").at("liandailv")), R"("3")");
+
+    // The shops outside the filter count nowhere in the group: not in its stock, top-ups or targets.
+    const auto one =
+        Post(RptShopRetailsalesPerfList,
+             std::string(R"({"filter":{"sum_mode":"group","shops":["C1"],)") + kPeriod + "}}", admin_);
+    ASSERT_EQ(one.errcode(), 0) << one.body;
+    const auto& only = one.data().as_array()[0];
+    EXPECT_EQ(Field(only, "sales_amount"), "120");
+    EXPECT_EQ(Field(only, "total_skc_count"), "3");
+    EXPECT_EQ(Field(only, "dongxiaolv"), "66.67%");
+    EXPECT_EQ(Field(only, "vip_add_amount"), "500");
+
+    const auto region = Post(
+        RptShopRetailsalesPerfList,
+        std::string(R"({"filter":{"sum_mode":"region","order_rule":"qty_up",)") + kPeriod + "}}", admin_);
+    ASSERT_EQ(region.errcode(), 0) << region.body;
+    ASSERT_EQ(region.data().as_array().size(), 2u);
+    EXPECT_EQ(Field(region.data().as_array()[0], "id"), "R1");  // 2 pieces before 3
+    EXPECT_EQ(Field(region.data().as_array()[1], "id"), "R2");
+
+    const auto brand = Post(RptShopRetailsalesPerfList, R"({"filter":{"sum_mode":"brand"}})", admin_);
+    EXPECT_EQ(brand.errcode(), 500);
+    EXPECT_EQ(
+        Db().Query("select count(*) n from " + App("rpttable") + " where name like '%brand%'")[0].Int("n"),
+        0);
 }
 
 }  // namespace
