@@ -94,29 +94,7 @@ begin
         exec sp_executesql @sql
         create index idx_shop_goods on #lines (shop_id, goods_id)
 
-        -- Cost: the planned cost in shops run by the company, the first delivery's price in the
-        -- others, then the configured fallback for goods never delivered there.
-        update l set cost_price = isnull(p.CostPrice, 0)
-        from #lines l inner join dbo.vplan p with (nolock) on p.Goods_No = l.goods_id
-        where l.opn_mode in (N'自营', N'专柜')
-        update l set cost_price = f.UnitPrice
-        from #lines l
-        inner join (select dv.Customer_ID, dg.Goods_No, dg.UnitPrice,
-                row_number() over (partition by dv.Customer_ID, dg.Goods_No order by dv.Delivery_Date, dv.DeliveryID) rn
-            from dbo.Delivery dv with (nolock)
-            inner join dbo.DeliveryGoods dg with (nolock) on dg.DeliveryID = dv.DeliveryID
-            where dv.Posted = 1
-                and exists (select 1 from #lines x where x.shop_id = dv.Customer_ID and x.goods_id = dg.Goods_No)) f
-            on f.Customer_ID = l.shop_id and f.Goods_No = l.goods_id and f.rn = 1
-        where l.opn_mode in (N'加盟', N'代理')
-        if @jameng_cost_price_when_no_outbound = 'gbuprice'
-            update l set cost_price = g.buprice
-            from #lines l inner join dbo.Goods g with (nolock) on g.Goods_No = l.goods_id
-            where l.opn_mode in (N'加盟', N'代理') and isnull(l.cost_price, 0) = 0
-        if @jameng_cost_price_when_no_outbound = 'planprice'
-            update l set cost_price = p.CostPrice
-            from #lines l inner join dbo.vplan p with (nolock) on p.Goods_No = l.goods_id
-            where l.opn_mode in (N'加盟', N'代理') and isnull(l.cost_price, 0) = 0
+        {{template "retail_line_costs" .}}
 
         select l.shop_id shop_code, max(ct.abbrev) shop_abbrev, max(ct.Customer_Na) shop_name, max(ct.Mathod) opn_mode,
             max(ct.Region) region, max(ct.[group]) shop_group, max(ct.province) province, max(ct.city) city,

@@ -10,11 +10,6 @@ begin
     set @kexpr = N'isnull(ct.[group], '''')'
     set @kcols = N'max(isnull(ct.[group], '''')) shop_group'
     set @knames = N'shop_group'
-    set @out = N'a."shop_group",a."quantity",a."nongiveawayqty",a."sales_amount",a."cost_amount",a."unit_amount",'
-        + N'a."gross_profit",a."gross_margin",a."bill_count",a."bill_over1_count",a."skc_count",a."total_skc_count",'
-        + N'a."received_amount",a."backed_amount",a."vip_amount",a."vip_add_amount",a."vip_add_amount_bill_count",'
-        + N'a."same_compare",a."ring_compare",a."shangqi_quantity",a."shangqi_sales_amount",a."tongqi_quantity",'
-        + N'a."tongqi_sales_amount",a."liandailv",a."ldv_quantity",a."ldv_bill_count",a."sales_target_amount",'
-        + N'a."sales_target_wcl",a."avg_discount",a."vip_pct",a."received_money",a."dongxiaolv"'
+    set @out = N'a."shop_group",' + {{template "shop_perf_sum_measures" .}}
     {{template "shop_perf_sum_body" .}}
 end

@@ -101,27 +101,7 @@ stays after the run. */ -}}
             inner join dbo.vn_CheckGoods b with (nolock) on a.bill_id = b.CheckID'
         exec sp_executesql @sql
         create index idx_sid_gid on #lines (shop_id, goods_id)
-        update l set cost_price = isnull(p.CostPrice, 0)
-        from #lines l inner join dbo.vplan p with (nolock) on p.Goods_No = l.goods_id
-        where l.opn_mode in (N'自营', N'专柜')
-        update l set cost_price = f.UnitPrice
-        from #lines l
-        inner join (select dv.Customer_ID, dg.Goods_No, dg.UnitPrice,
-                row_number() over (partition by dv.Customer_ID, dg.Goods_No order by dv.Delivery_Date, dv.DeliveryID) rn
-            from dbo.Delivery dv with (nolock)
-            inner join dbo.DeliveryGoods dg with (nolock) on dg.DeliveryID = dv.DeliveryID
-            where dv.Posted = 1
-                and exists (select 1 from #lines x where x.shop_id = dv.Customer_ID and x.goods_id = dg.Goods_No)) f
-            on f.Customer_ID = l.shop_id and f.Goods_No = l.goods_id and f.rn = 1
-        where l.opn_mode in (N'加盟', N'代理')
-        if @jameng_cost_price_when_no_outbound = 'gbuprice'
-            update l set cost_price = g.buprice
-            from #lines l inner join dbo.Goods g with (nolock) on g.Goods_No = l.goods_id
-            where l.opn_mode in (N'加盟', N'代理') and isnull(l.cost_price, 0) = 0
-        if @jameng_cost_price_when_no_outbound = 'planprice'
-            update l set cost_price = p.CostPrice
-            from #lines l inner join dbo.vplan p with (nolock) on p.Goods_No = l.goods_id
-            where l.opn_mode in (N'加盟', N'代理') and isnull(l.cost_price, 0) = 0
+        {{template "retail_line_costs" .}}
 
         create table #sum (kval varchar(100) not null, shop_code varchar(50) null, shop_abbrev varchar(100) null,
             shop_name varchar(200) null, opn_mode varchar(20) null, region varchar(50) null, shop_group varchar(50) null,
@@ -267,3 +247,38 @@ stays after the run. */ -}}
 
     set @page = N't.id rptid, t.id ordidx, t.resid id, ' + replace(@out, N'a.', N't.')
     {{template "rpt_table_page" "t"}}{{end -}}
+
+
+{{- /* The cost price of the goods lines in #lines (shop_id, opn_mode, goods_id, cost_price): the
+planned cost in shops run by the company, the price of the first posted delivery of the goods to the
+shop in the others, then for those never delivered the fallback that
+@jameng_cost_price_when_no_outbound names (gbuprice, planprice). */ -}}
+{{define "retail_line_costs"}}update l set cost_price = isnull(p.CostPrice, 0)
+        from #lines l inner join dbo.vplan p with (nolock) on p.Goods_No = l.goods_id
+        where l.opn_mode in (N'自营', N'专柜')
+        update l set cost_price = f.UnitPrice
+        from #lines l
+        inner join (select dv.Customer_ID, dg.Goods_No, dg.UnitPrice,
+                row_number() over (partition by dv.Customer_ID, dg.Goods_No order by dv.Delivery_Date, dv.DeliveryID) rn
+            from dbo.Delivery dv with (nolock)
+            inner join dbo.DeliveryGoods dg with (nolock) on dg.DeliveryID = dv.DeliveryID
+            where dv.Posted = 1
+                and exists (select 1 from #lines x where x.shop_id = dv.Customer_ID and x.goods_id = dg.Goods_No)) f
+            on f.Customer_ID = l.shop_id and f.Goods_No = l.goods_id and f.rn = 1
+        where l.opn_mode in (N'加盟', N'代理')
+        if @jameng_cost_price_when_no_outbound = 'gbuprice'
+            update l set cost_price = g.buprice
+            from #lines l inner join dbo.Goods g with (nolock) on g.Goods_No = l.goods_id
+            where l.opn_mode in (N'加盟', N'代理') and isnull(l.cost_price, 0) = 0
+        if @jameng_cost_price_when_no_outbound = 'planprice'
+            update l set cost_price = p.CostPrice
+            from #lines l inner join dbo.vplan p with (nolock) on p.Goods_No = l.goods_id
+            where l.opn_mode in (N'加盟', N'代理') and isnull(l.cost_price, 0) = 0{{end -}}
+
+{{- /* The measures of the summaries' default output list, after their key columns. */ -}}
+{{define "shop_perf_sum_measures"}}N'a."quantity",a."nongiveawayqty",a."sales_amount",a."cost_amount",a."unit_amount",'
+        + N'a."gross_profit",a."gross_margin",a."bill_count",a."bill_over1_count",a."skc_count",a."total_skc_count",'
+        + N'a."received_amount",a."backed_amount",a."vip_amount",a."vip_add_amount",a."vip_add_amount_bill_count",'
+        + N'a."same_compare",a."ring_compare",a."shangqi_quantity",a."shangqi_sales_amount",a."tongqi_quantity",'
+        + N'a."tongqi_sales_amount",a."liandailv",a."ldv_quantity",a."ldv_bill_count",a."sales_target_amount",'
+        + N'a."sales_target_wcl",a."avg_discount",a."vip_pct",a."received_money",a."dongxiaolv"'{{end -}}
