@@ -10,7 +10,11 @@
 #include "common/config/config.h"
 #include "common/dbutil/erp.h"
 #include "httpsrv/srvbase/uiconfig.h"
+#include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_details.h"
+#include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_rank.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_shop_perf.h"
+#include "httpsrv/vantoq/httppost/retail/post_rpt_shop_retailsales_perf.h"
+#include "httpsrv/vantoq/httppost/retail/post_rpt_skc_shouqing.h"
 #include "services/list_ui.h"
 #include "support/handler_fixture.h"
 #include "support/temp_folder.h"
@@ -36,6 +40,8 @@ struct Entry {
     const char* module;
     const char* exec_head;  // the call's text up to its own arguments
     int fixed_left;
+    const char* outitems;   // two sum fields after the key
+    const char* sum_terms;  // the totals query's terms of them
 };
 
 const Entry kEntries[] = {
@@ -43,7 +49,21 @@ const Entry kEntries[] = {
      "rpt_shop_perf",
      "exec dbo.p_rpt_shop_perf_list @rpttag = ?,@offset = ?,@limit = ?,@reset = ?,@userid = ?,@columns = ?,"
      "@orderby = ?,@erp_version = ?",
-     1},
+     1, R"(["shop_code","quantity","sales_amount"])",
+     R"(sum("quantity") "quantity",sum("sales_amount") "sales_amount")"},
+    {"rpt_shop_retailsales_perf", RptShopRetailsalesPerfList, nullptr, nullptr,
+     "p_rpt_shop_retailsales_perf_sum_shop_list", "rpt_shop_retailsales_perf",
+     "exec dbo.p_rpt_shop_retailsales_perf_sum_shop_list @rpttag = ?,@offset = ?,@limit = ?,@reset = "
+     "?,@userid = ?,"
+     "@columns = ?,@orderby = ?,@erp_version = ?",
+     2, R"(["shop_code","quantity","sales_amount"])",
+     R"(sum("quantity") "quantity",sum("sales_amount") "sales_amount")"},
+    {"rpt_goods_retailsales_rank", RptGoodsRetailsalesRankList, RptGoodsRetailsalesRankUIGet,
+     RptGoodsRetailsalesRankOutput, "p_rpt_goods_retailsales_rank_list", "rpt_goods_retailsales_rank",
+     "exec dbo.p_rpt_goods_retailsales_rank_list @rpttag = ?,@offset = ?,@limit = ?,@reset = ?,@userid = ?,"
+     "@columns = ?,@orderby = ?,@erp_version = ?",
+     2, R"(["goods_code","sales_quantity","sales_amount"])",
+     R"(sum("sales_quantity") "sales_quantity",sum("sales_amount") "sales_amount")"},
 };
 
 class ReportKitTest : public testsupport::HandlerTest {
@@ -95,15 +115,16 @@ TEST_F(ReportKitTest, EveryEntryRunsItsProcedureAddsTheFirstPageAndDropsAfterThe
         LogIn("U1").Admin();
         DeclareRun(e, 30);
         const auto first =
-            Post(e.list, R"({"limit":0,"extra":{"outitems":["shop_code","quantity","sales_amount"]}})");
+            Post(e.list, std::string(R"({"limit":0,"extra":{"outitems":)") + e.outitems + "}}");
         ASSERT_EQ(first.errcode(), 0) << first.body;
         EXPECT_THAT(first.body, HasSubstr(R"("limit":20)"));
         EXPECT_THAT(first.body,
                     HasSubstr(R"("showSn":true,"fixedLeftColumns":)" + std::to_string(e.fixed_left)));
         EXPECT_THAT(first.body, HasSubstr(R"("allowSorting":false)"));
-        EXPECT_THAT(first.body, HasSubstr(R"("total":{"quantity":3,"sales_amount":12.5})"));
+        EXPECT_EQ(first.body.find("cost_amount"), std::string::npos);  // not chosen
+        EXPECT_THAT(first.body, HasSubstr(R"("total":{"quantity":3,"sales_amount":12.5)"));
         EXPECT_EQ(Matching("select sum(").at(0).sql,
-                  R"(select sum("quantity") "quantity",sum("sales_amount") "sales_amount" from kxrpt.r)" +
+                  std::string("select ") + e.sum_terms + " from kxrpt.r" +
                       std::string(boost::json::parse(first.body).at("extra").at("rpttag").as_string()));
         const auto exec = Matching("exec ").at(0);
         EXPECT_THAT(exec.sql, testing::StartsWith(e.exec_head));
@@ -123,7 +144,8 @@ TEST_F(ReportKitTest, EveryEntryRunsItsProcedureAddsTheFirstPageAndDropsAfterThe
         EXPECT_EQ(Matching("drop table").size(), 1u);
 
         // nocolumns: no columns and no layout keys, the total stays.
-        const auto bare = Post(e.list, R"({"nocolumns":true,"extra":{"outitems":["quantity"]}})");
+        const auto bare =
+            Post(e.list, std::string(R"({"nocolumns":true,"extra":{"outitems":)") + e.outitems + "}}");
         EXPECT_THAT(bare.body, Not(HasSubstr("showSn")));
         EXPECT_THAT(bare.body, Not(HasSubstr("\"columns\"")));
         EXPECT_THAT(bare.body, HasSubstr("\"total\""));
@@ -142,14 +164,12 @@ TEST_F(ReportKitTest, CostColumnsNeedTheRight) {
         EXPECT_THAT(a.body, Not(HasSubstr("cost_amount")));
         EXPECT_THAT(a.body, Not(HasSubstr("gross_profit")));
         const auto exec = Matching("exec ").at(0);
-        EXPECT_EQ(exec.args[5], Value(R"("shop_code")"));
-        bool raw_seen = false;
+        const bool shops = std::string_view(e.outitems).find("shop_code") != std::string_view::npos;
+        EXPECT_EQ(exec.args[5], Value(shops ? R"("shop_code")" : ""));
         for (const auto& v : exec.args)
-            if (v == Value(R"(a."shop_code")")) raw_seen = true;
-        EXPECT_TRUE(raw_seen);
-        const auto ui = Post(e.ui, "");
-        EXPECT_THAT(ui.body, Not(HasSubstr("cost_amount")));
-        EXPECT_THAT(Post(e.output, "").body, Not(HasSubstr("cost_amount")));
+            EXPECT_EQ(v.text().find("cost_amount"), std::string::npos) << v.text();
+        if (e.ui) EXPECT_THAT(Post(e.ui, "").body, Not(HasSubstr("cost_amount")));
+        if (e.output) EXPECT_THAT(Post(e.output, "").body, Not(HasSubstr("cost_amount")));
         db().ClearRecords();
     }
 }
@@ -264,6 +284,36 @@ TEST_F(ReportKitTest, UiFooterOfTheSumFieldsAmongTheItems) {
         parsed.at("data").at("extraFooterWidget").as_string(),
         R"({"widget":"Row","children":[{"widget":"Text","text":"销售数量:"},{"widget":"Text","text":"{{quantity}}",)"
         R"("style":{"color":"primary","fontSize":18.0}}]})");
+}
+
+}  // namespace
+}  // namespace httpsrv::vantoq::httppost::retail
+
+namespace httpsrv::vantoq::httppost::retail {
+namespace {
+
+// The cards are widget trees the clients parse: each must be one JSON object, and a rights-made
+// card keeps its rows for the ids the user may see only.
+TEST(ReportCards, AreJsonObjectsWithTheRowsOfTheAllowedIds) {
+    const auto& rank = RptGoodsRetailsalesRankDef().list.default_items;
+    const std::vector<std::string> without_cost = {"goods_code", "sales_quantity"};
+    const std::string cards[] = {RptGoodsRetailsalesRankUI(rank), RptGoodsRetailsalesRankUI(without_cost),
+                                 RptSkcShouqingUI({}), RptGoodsRetailsalesDetailsDef().ui.card_item_widget,
+                                 RptGoodsRetailsalesDetailsDef().ui.card_item_total_widget};
+    for (const auto& card : cards) {
+        boost::system::error_code ec;
+        const auto parsed = boost::json::parse(card, ec);
+        EXPECT_FALSE(ec) << card;
+        EXPECT_TRUE(parsed.is_object()) << card;
+    }
+    EXPECT_NE(cards[0].find("毛利金额: {{ gross_profit }}"), std::string::npos);
+    EXPECT_NE(cards[0].find("供应商: {{ supplier_abbrev }}"), std::string::npos);
+    EXPECT_EQ(cards[1].find("毛利金额"), std::string::npos);
+    EXPECT_EQ(cards[1].find("供应商"), std::string::npos);
+    EXPECT_NE(
+        cards[3].find(
+            R"("name":"rpt_goods_retailsales_details_colorsize","arguments":{"id":"{{goods_code}}","rpttag":"{{_rpttag_}}"})"),
+        std::string::npos);
 }
 
 }  // namespace
