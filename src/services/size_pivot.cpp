@@ -22,7 +22,8 @@ std::string SizePivot::NewTable() {
     return name;
 }
 
-std::string SizePivot::Cells(std::string select_into, std::vector<dbutil::Value> args, SizePlace place) {
+std::string SizePivot::Cells(std::string select_into, std::vector<dbutil::Value> args,
+                             const SizeCellsOpts& opts) {
     const std::string rows = NewTable();
     for (size_t at; (at = select_into.find("{rows}")) != std::string::npos;)
         select_into.replace(at, 6, rows);
@@ -31,12 +32,14 @@ std::string SizePivot::Cells(std::string select_into, std::vector<dbutil::Value>
     db_.Exec("exec p_GetColDataFromSize @RowTable = ?, @ColTable = ?", rows, cells);
     dbutil::DropWorkTableQuietly(db_, rows);
     // The size column S<k> is the k-th size of the class; the display index may say otherwise.
-    const std::string index = place == SizePlace::kDisplayIndex
+    const std::string index = opts.place == SizePlace::kDisplayIndex
                                   ? "isnull(d.DisplayIndex, 0)"
                                   : "cast(substring(d.FieldName, 2, 10) as int)";
-    db_.Exec("update " + cells + " set size_index = 0");
-    db_.Exec("update c set c.size_index = " + index + " from " + cells +
-             " c inner join DictSize d on d.Size_Class = c.size_class and d.[size] = c.[size]");
+    const std::string column = dbutil::QuoteIdent(opts.index_column);
+    db_.Exec("update " + cells + " set " + column + " = 0");
+    db_.Exec("update c set c." + column + " = " + index + " from " + cells +
+             " c inner join DictSize d on d.Size_Class = c." + dbutil::QuoteIdent(opts.class_column) +
+             " and d.[size] = c.[size]");
     return cells;
 }
 

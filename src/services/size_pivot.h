@@ -31,6 +31,13 @@ enum class SizePlace {
     kFieldOrder,
 };
 
+/// How the rows name the goods' size class and the place column of a size.
+struct SizeCellsOpts {
+    SizePlace place = SizePlace::kDisplayIndex;
+    std::string class_column = "size_class";
+    std::string index_column = "size_index";
+};
+
 class SizePivot {
 public:
     explicit SizePivot(common::dbutil::Session& db) : db_(db) {}
@@ -46,12 +53,12 @@ public:
     std::string NewTable();
 
     /// Runs `select_into` (whose "{rows}" stands for a new work table, and which must give the
-    /// columns goods_no, size_class and an int size_index besides the size columns) with `args`,
-    /// turns the rows into cells with p_GetColDataFromSize (every column but the sizes, plus [size]
-    /// and quantity), drops the row table and sets size_index to each size's place (0 when DictSize
-    /// lacks the size). Returns the cell table. Throws DbError.
+    /// columns goods_no, the size class and an int place column (`opts`) besides the size columns)
+    /// with `args`, turns the rows into cells with p_GetColDataFromSize (every column but the
+    /// sizes, plus [size] and quantity), drops the row table and sets the place column to each
+    /// size's place (0 when DictSize lacks the size). Returns the cell table. Throws DbError.
     std::string Cells(std::string select_into, std::vector<common::dbutil::Value> args,
-                      SizePlace place = SizePlace::kDisplayIndex);
+                      const SizeCellsOpts& opts = {});
 
     /// Drops the work tables now (before the transaction commits).
     void Close() { guards_.clear(); }
