@@ -10,6 +10,7 @@
 #include "common/dbutil/rowset.h"
 #include "common/dbutil/size_columns.h"
 #include "services/customer_account.h"
+#include "services/size_pivot.h"
 #include "zucommon/util/cast.h"
 #include "zucommon/util/error.h"
 
@@ -56,20 +57,19 @@ BillGoods ReadBillGoods(dbutil::Db& db, const BillReadTables& t, std::string_vie
         t.avatar_ts ? dbutil::FullFuncName("f_url_add_timestamp") + "(v.avatar_url)" : "v.avatar_url";
     BillGoods out;
     auto tx = db.Begin();
-    const std::string rows = dbutil::SQLNewTableName("##"), cols = dbutil::SQLNewTableName("##");
-    tx->Exec("select g." + gkey + " _gkey,rtrim(g.Goods_No) Goods_No," + price + " price," +
-                 (own_unit_price ? std::string(t.unit_price_expr) + " unit_price," : std::string()) +
-                 "isnull(g.explain,'') remark,isnull(vc.color,'') color_name,gd.Size_Class "
-                 "size_group_id,d.* "
-                 "into " +
-                 rows + " from " + goods + " g with (nolock) inner join " + detail +
-                 " d with (nolock) on d." + gkey + "=g." + gkey +
-                 " inner join Goods gd with (nolock) on gd.Goods_No=g.Goods_No left join vgoodscolor vc on "
-                 "vc.goods_no=g.Goods_No and vc.colorid=d.ColorID where g." +
-                 key + " = ?",
-             bill_id);
-    tx->Exec("exec p_GetColDataFromSize @RowTable = ? , @ColTable = ?", rows, cols);
-    dbutil::DropWorkTableQuietly(*tx, rows);
+    SizePivot pivot(*tx);
+    // A size's place in its group is the number of its size column.
+    const std::string cols = pivot.Cells(
+        "select g." + gkey + " _gkey,rtrim(g.Goods_No) Goods_No," + price + " price," +
+            (own_unit_price ? std::string(t.unit_price_expr) + " unit_price," : std::string()) +
+            "isnull(g.explain,'') remark,isnull(vc.color,'') color_name,gd.Size_Class "
+            "size_group_id,cast(0 as int) size_ordidx,d.* into {rows} from " +
+            goods + " g with (nolock) inner join " + detail + " d with (nolock) on d." + gkey + "=g." + gkey +
+            " inner join Goods gd with (nolock) on gd.Goods_No=g.Goods_No left join vgoodscolor vc on "
+            "vc.goods_no=g.Goods_No and vc.colorid=d.ColorID where g." +
+            key + " = ?",
+        {dbutil::Value(std::string(bill_id))},
+        {.place = SizePlace::kFieldOrder, .class_column = "size_group_id", .index_column = "size_ordidx"});
 
     const auto lines =
         tx->Query("select c._gkey,c.Goods_No id,c.Goods_No code,v.name," + unit_price +
@@ -77,19 +77,16 @@ BillGoods ReadBillGoods(dbutil::Db& db, const BillReadTables& t, std::string_vie
                   " c left join " + dbutil::FullTableName("v_goods") +
                   " v on v.id=c.Goods_No group by c._gkey,c.Goods_No,v.name," + unit_price +
                   ",c.price,c.remark," + avatar + ",c.size_group_id order by c._gkey");
-    tx->Exec("alter table " + cols + " add size_ordidx int");
-    tx->Exec("update c set c.size_ordidx=cast(substring(d.FieldName,2,10) as int) from " + cols +
-             " c inner join DictSize d on d.Size_Class=c.size_group_id and d.[Size]=c.[size]");
     const auto cells = tx->Query(
         "select _gkey,rtrim(ColorID) color_id,color_name,[size] size_id,[size] size_name,"
         "quantity,size_ordidx from " +
         cols + " order by _gkey,color_name,size_ordidx");
-    out.size_count = dbutil::GetSizeCount(*tx);
+    out.size_count = pivot.SizeCount();
     const auto sizes = tx->Query(
         "select rtrim(Size_Class) size_class,[Size] size from DictSize where Size_Class in (select "
         "size_group_id from " +
         cols + ") order by Size_Class,cast(substring(FieldName,2,10) as int)");
-    dbutil::DropWorkTableQuietly(*tx, cols);
+    pivot.Close();
     tx->Commit();
 
     std::map<std::string, JsonArray> by_line;

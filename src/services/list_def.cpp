@@ -357,6 +357,7 @@ ListPage RunList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& r
         auto more = declared.args(ListArgsFor{db, user_id, in});
         args.insert(args.end(), more.begin(), more.end());
     }
+    args.insert(args.end(), declared.fixed_args.begin(), declared.fixed_args.end());
     if (declared.mode == ListMode::kFirstGeneration) {
         // The runner's first-generation mode answers the page as it stands.
         RptQueryCall call = FirstGenerationCall(declared, user_id);
@@ -396,6 +397,10 @@ ListPage RunList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& r
 
     ListPage page;
     page.rows = Json(std::move(res.rows));
+    page.reset = res.reset;
+    page.finished = res.finished;
+    page.rpttag = res.rpttag;
+    page.count = res.count.value_or(0);
     if (!amount) HideMoney(page.rows, def);
 
     JsonObject& extra = page.extra;

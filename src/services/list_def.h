@@ -177,6 +177,8 @@ struct ListDef {
     bool customer_abbrev_arg = false;
     // The list's own arguments, after the declared filters (configuration, caller, request).
     std::vector<RptProcArg> (*args)(const ListArgsFor&) = nullptr;
+    // Arguments the caller worked out before the run, after `args`.
+    std::vector<RptProcArg> fixed_args;
     // Columns offered when the request names none, after the default items.
     std::vector<RptFieldDef> (*more_default_columns)(common::dbutil::Session&) = nullptr;
 
@@ -215,6 +217,11 @@ RptQueryCall ListCall(const ListDef& def, zucommon::model::RptQueryInput& in, st
 struct ListPage {
     zucommon::util::Json rows;
     zucommon::util::JsonObject extra;
+    // The runner's facts of the page, for callers that add to the reply.
+    bool reset = false;
+    bool finished = false;
+    std::string rpttag;
+    int64_t count = 0;
 };
 
 /// RunList: the list `def` for `user_id`: its right, its amount right, the output-field check,

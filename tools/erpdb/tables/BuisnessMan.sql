@@ -1,4 +1,4 @@
--- The shops' clerks, named on retail bills and shop receipts.
+-- The shop assistants and salesmen, named on retail bills and shop receipts.
 if object_id(N'dbo.[BuisnessMan]', N'U') is null
 create table dbo.[BuisnessMan] (
     BuisnessManID varchar(50) not null primary key,

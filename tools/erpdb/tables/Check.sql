@@ -20,3 +20,10 @@ if col_length(N'dbo.[Check]', N'BuisnessManID') is null
 go
 if col_length(N'dbo.[Check]', N'Remark') is null
     alter table dbo.[Check] add Remark varchar(500) null
+go
+-- The time of the sale and the hand-written number.
+if col_length(N'dbo.[Check]', N'CheckTime') is null
+    alter table dbo.[Check] add CheckTime datetime null
+go
+if col_length(N'dbo.[Check]', N'manual_id') is null
+    alter table dbo.[Check] add manual_id varchar(50) null

@@ -20,3 +20,10 @@ if col_length(N'dbo.[CheckL]', N'BuisnessManID') is null
 go
 if col_length(N'dbo.[CheckL]', N'Remark') is null
     alter table dbo.[CheckL] add Remark varchar(500) null
+go
+-- The time of the sale and the hand-written number.
+if col_length(N'dbo.[CheckL]', N'CheckTime') is null
+    alter table dbo.[CheckL] add CheckTime datetime null
+go
+if col_length(N'dbo.[CheckL]', N'manual_id') is null
+    alter table dbo.[CheckL] add manual_id varchar(50) null

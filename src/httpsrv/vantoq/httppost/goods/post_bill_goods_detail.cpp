@@ -7,6 +7,7 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
 #include "services/goods_service.h"
+#include "services/size_pivot.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
@@ -60,28 +61,28 @@ Reply BillGoodsDetailGet(Request& r) {
         if (t.type == in.BillType) tables = &t;
     if (tables == nullptr) throw zucommon::util::Error(std::string(kNotImplemented));
 
-    const std::string row_table = dbutil::SQLNewTableName("##");
-    const std::string col_table = dbutil::SQLNewTableName("##");
     const std::string goods_table(tables->goods), detail_table(tables->detail), key(tables->line_key);
     auto tx = db.Begin();
-    tx->Exec("select rtrim(a.Goods_No) goods_no, isnull(c.color, '') color_name, g.Size_Class size_group_id, b.* into " +
-                 row_table + " from dbo." + goods_table + " a with (nolock) inner join dbo." + detail_table +
-                 " b with (nolock) on b." + key + " = a." + key +
-                 " inner join dbo.Goods g with (nolock) on g.Goods_No = a.Goods_No"
-                 " left join dbo.vgoodscolor c with (nolock) on c.goods_no = a.Goods_No and c.colorid = b.ColorID"
-                 " where a." +
-                 std::string(tables->bill_column) + " = ? and a.Goods_No = ?",
-             in.BillCode, in.GoodsID);
-    tx->Call("dbo.p_GetColDataFromSize", {{"@RowTable", row_table}, {"@ColTable", col_table}});
-    dbutil::DropWorkTable(*tx, row_table);
-    tx->Exec("alter table " + col_table + " add size_ordidx int default 0");
+    services::SizePivot pivot(*tx);
     // A size's place in its group is the number of its size column (S3 → 3).
-    tx->Exec("update c set size_ordidx = cast(substring(s.FieldName, 2, 10) as int) from " + col_table +
-             " c inner join dbo.DictSize s on s.Size_Class = c.size_group_id and s.[Size] = c.[size]");
-    const auto detail = tx->Query("select rtrim(ColorID) color_id, color_name, [size] size_id, [size] size_name, "
-                                  "quantity, size_ordidx, '' _f_ from " +
-                                  col_table + " order by color_name, size_ordidx");
-    dbutil::DropWorkTable(*tx, col_table);
+    const std::string cells = pivot.Cells(
+        "select rtrim(a.Goods_No) goods_no, isnull(c.color, '') color_name, g.Size_Class size_group_id, "
+        "cast(0 as int) size_ordidx, b.* into {rows} from dbo." +
+            goods_table + " a with (nolock) inner join dbo." + detail_table + " b with (nolock) on b." + key +
+            " = a." + key +
+            " inner join dbo.Goods g with (nolock) on g.Goods_No = a.Goods_No"
+            " left join dbo.vgoodscolor c with (nolock) on c.goods_no = a.Goods_No and c.colorid = b.ColorID"
+            " where a." +
+            std::string(tables->bill_column) + " = ? and a.Goods_No = ?",
+        {dbutil::Value(in.BillCode), dbutil::Value(in.GoodsID)},
+        {.place = services::SizePlace::kFieldOrder,
+         .class_column = "size_group_id",
+         .index_column = "size_ordidx"});
+    const auto detail = tx->Query(
+        "select rtrim(ColorID) color_id, color_name, [size] size_id, [size] size_name, "
+        "quantity, size_ordidx, '' _f_ from " +
+        cells + " order by color_name, size_ordidx");
+    pivot.Close();
     tx->Commit();
     goods["detail"] = dbutil::BaseSQLRows2JsonArray(detail);
     return Reply::Ok(goods);

@@ -1,0 +1,74 @@
+#include "httpsrv/vantoq/report_reply.h"
+
+#include <string>
+#include <vector>
+
+#include "common/dbutil/db.h"
+#include "services/list_ui.h"
+#include "services/permission.h"
+#include "zucommon/model/request.h"
+#include "zucommon/util/error.h"
+#include "zucommon/util/json.h"
+#include "zucommon/util/url_escape.h"
+
+namespace httpsrv::vantoq {
+namespace {
+
+using zucommon::util::JsonObject;
+
+std::vector<std::string> SplitComma(const std::string& text) {
+    std::vector<std::string> out;
+    if (text.empty()) return out;
+    size_t start = 0;
+    while (true) {
+        const size_t comma = text.find(',', start);
+        out.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+Reply ReportList(Request& r, const services::ReportDef& def) {
+    const auto in = r.Bind<zucommon::model::RptQueryInput>();
+    auto page = services::RunReport(r.Db(), in, r.UserID(), def);
+    return Reply::Ok(std::move(page.rows), zucommon::util::Json(std::move(page.extra)));
+}
+
+Reply ReportFilter(Request& r, const services::ReportDef& def) {
+    const std::string text = zucommon::util::QueryUnescape(r.Http().Query("extra")).value_or("");
+    JsonObject held;
+    if (!text.empty()) {
+        boost::system::error_code ec;
+        auto parsed = boost::json::parse(text, ec);
+        if (ec || !parsed.is_object()) {
+            const std::string why = ec ? ec.message() : std::string();
+            throw zucommon::util::BindError(why.empty() ? std::string("无效的请求") : why);
+        }
+        held = std::move(parsed.as_object());
+    }
+    (void)r.UserID();  // a session; the database only for a selector that needs a right
+    return Reply::Ok(services::ReportFilterForm(def, held, [&](std::string_view rule) {
+        const auto check = services::HasPermission(r.Db(), r.UserID(), def.module, rule);
+        return check.granted || check.admin;
+    }));
+}
+
+Reply ReportUI(Request& r, const services::ReportDef& def) {
+    const auto text = zucommon::util::QueryUnescape(r.Http().Query("outitems"));
+    if (!text) throw zucommon::util::BindError("无效的请求");
+    // A fixed card needs no column rights.
+    const auto allowed = def.ui.card_item_widget.empty() ? services::ReportAllowedIds(r.Db(), r.UserID(), def)
+                                                         : std::vector<std::string>{};
+    (void)r.UserID();
+    return Reply::Ok(services::ReportUiDescriptor(def, SplitComma(*text), allowed));
+}
+
+Reply ReportOutput(Request& r, const services::ReportDef& def) {
+    const auto allowed = services::ReportAllowedIds(r.Db(), r.UserID(), def);
+    return Reply::Ok(services::CommonV2Output(def.list.columns, allowed));
+}
+
+}  // namespace httpsrv::vantoq

@@ -1,0 +1,27 @@
+#pragma once
+
+// The endpoints of a report declared as data (services::ReportDef), one line each:
+//
+//   Reply RptShopPerfList(Request& r) { return ReportList(r, kRptShopPerf()); }
+//   Reply RptShopPerfFilterGet(Request& r) { return ReportFilter(r, kRptShopPerf()); }
+//   Reply RptShopPerfUIGet(Request& r) { return ReportUI(r, kRptShopPerf()); }
+//   Reply RptShopPerfOutput(Request& r) { return ReportOutput(r, kRptShopPerf()); }
+
+#include "httpsrv/vantoq/reply.h"
+#include "httpsrv/vantoq/request.h"
+#include "services/report_def.h"
+
+namespace httpsrv::vantoq {
+
+/// Binds RptQueryInput (errcode 400 with the decoder's text) and replies one page of the report
+/// (services::RunReport) for the session's user.
+Reply ReportList(Request& r, const services::ReportDef& def);
+/// The filter form less the widgets that the query parameter `extra` (a JSON object) holds; a value
+/// that does not unescape counts as empty, one that is not a JSON object is errcode 400.
+Reply ReportFilter(Request& r, const services::ReportDef& def);
+/// The row UI for the query parameter `outitems` (errcode 400 when it does not unescape).
+Reply ReportUI(Request& r, const services::ReportDef& def);
+/// The output-column chooser over the user's allowed ids.
+Reply ReportOutput(Request& r, const services::ReportDef& def);
+
+}  // namespace httpsrv::vantoq

@@ -1,0 +1,453 @@
+#include "services/report_def.h"
+
+#include <algorithm>
+
+#include "common/config/config.h"
+#include "common/dbutil/db.h"
+#include "common/dbutil/erp.h"
+#include "common/dbutil/names.h"
+#include "common/dbutil/rowset.h"
+#include "services/customer_account.h"
+#include "services/list_ui.h"
+#include "services/permission.h"
+#include "zucommon/util/date_range.h"
+#include "zucommon/util/error.h"
+#include "zucommon/util/json_writer.h"
+
+namespace services {
+namespace {
+
+namespace dbutil = ::common::dbutil;
+using zucommon::util::Json;
+using zucommon::util::JsonArray;
+using zucommon::util::JsonObject;
+
+bool Listed(const std::vector<std::string>& ids, std::string_view id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+// Only the two price columns of a retail line may reach the procedure's statement text.
+std::string PriceColumn(std::string_view configured) {
+    return configured == "BalancePrice" ? "BalancePrice" : "DiscountPrice";
+}
+
+std::string Day(const zucommon::util::CastTime& t) {
+    return t.IsZero() ? std::string() : zucommon::util::FormatDate(t, zucommon::util::kDateLayout);
+}
+
+void AddDay(std::vector<RptProcArg>& args, std::string_view name, const zucommon::util::CastTime& t) {
+    const std::string day = Day(t);
+    if (!day.empty()) args.push_back({std::string(name) + " = ?", dbutil::Value(day)});
+}
+
+// filter.order_rule of one of the report's rules replaces the request's orderby.
+void ApplyOrderRule(zucommon::model::RptQueryInput& in, const std::vector<ReportOrderRule>& rules) {
+    if (rules.empty()) return;
+    const Json* v = in.Filter.if_contains("order_rule");
+    if (v == nullptr || !v->is_string()) return;
+    for (const ReportOrderRule& r : rules) {
+        if (v->get_string() != r.rule) continue;
+        zucommon::model::RptQueryInputOrderby o;
+        o.Field = r.field;
+        o.Order = r.order;
+        in.Orderby = {o};
+        return;
+    }
+}
+
+int SettingCount(const JsonObject& o, std::string_view key) {
+    const Json* v = o.if_contains(key);
+    if (v == nullptr) return 0;
+    if (v->is_int64()) return static_cast<int>(v->get_int64());
+    if (v->is_uint64()) return static_cast<int>(v->get_uint64());
+    if (v->is_double()) return static_cast<int>(v->get_double());
+    return 0;
+}
+
+void AddLayout(JsonObject& extra, const ReportLayout& layout) {
+    int left = layout.fixed_left, left_sm = layout.fixed_left_sm;
+    if (!layout.settings_key.empty()) {
+        left = 1;
+        left_sm = 1;
+        try {
+            const auto& settings = ReadUiSettings();
+            if (const auto it = settings.find(layout.settings_key); it != settings.end()) {
+                left = SettingCount(it->second, "fixedLeftColumns");
+                left_sm = SettingCount(it->second, "fixedLeftColumnsSm");
+            }
+        } catch (const zucommon::util::Error&) {
+            // No readable settings: the report's own layout of one fixed column.
+        }
+    }
+    extra["showSn"] = layout.show_sn;
+    extra["fixedLeftColumns"] = left;
+    extra["fixedLeftColumnsSm"] = left_sm;
+    if (layout.allow_sorting) extra["allowSorting"] = *layout.allow_sorting;
+}
+
+JsonObject FirstRow(dbutil::Session& db, const std::string& sql) {
+    auto rows = dbutil::BaseSQLRows2JsonArray(db.Query(sql));
+    if (rows.empty() || !rows[0].is_object()) return {};
+    return std::move(rows[0].as_object());
+}
+
+JsonObject Totals(ReportRunFor& run, int64_t count) {
+    const ReportTotals& t = run.def.totals;
+    JsonObject total;
+    if (t.kind == ReportTotalKind::kSumSet) {
+        std::string terms;
+        for (const std::string& id : run.items) {
+            if (!Listed(run.def.sums, id) || !run.def.list.columns.contains(id)) continue;
+            const std::string q = dbutil::QuoteIdent(id);
+            terms += (terms.empty() ? "" : ",") + ("sum(" + q + ") " + q);
+        }
+        if (!terms.empty()) total = FirstRow(run.db, "select " + terms + " from " + run.table);
+    } else if (t.kind == ReportTotalKind::kStatement) {
+        std::string sql = t.statement;
+        for (size_t at; (at = sql.find("{table}")) != std::string::npos;)
+            sql.replace(at, 7, run.table);
+        total = FirstRow(run.db, sql);
+    }
+    if (t.hook) t.hook(run, total);
+    if (t.rptcount) total["rptcount"] = count;
+    return total;
+}
+
+std::string ResultTable(std::string_view tag) {
+    return dbutil::RptDataTableName(tag);
+}
+
+// The handler's own drop after the last page; a failure leaves the table to the clean-up job.
+void DropQuietly(dbutil::Session& db, const std::string& table) {
+    try {
+        db.Exec("drop table " + table);
+    } catch (const dbutil::DbError&) {
+        // The clean-up job removes it later.
+    }
+}
+
+std::string JoinComma(const std::vector<std::string>& ids) {
+    std::string out;
+    for (const std::string& id : ids)
+        out += (out.empty() ? "" : ",") + id;
+    return out;
+}
+
+}  // namespace
+
+const std::vector<std::string>& CostColumnIds() {
+    static const std::vector<std::string> ids = {"cost_amount", "gross_profit", "gross_margin", "cost_price",
+                                                 "purchase_price"};
+    return ids;
+}
+
+const std::vector<std::string>& SupplierColumnIds() {
+    static const std::vector<std::string> ids = {"supplier_code", "supplier_abbrev"};
+    return ids;
+}
+
+std::string PriceFieldSql() {
+    const auto& c = common::config::ReadConfig().custom;
+    return "(case ct.Mathod WHEN '自营' THEN b." + PriceColumn(c.zyml_price_field) + " WHEN '专柜' THEN b." +
+           PriceColumn(c.zgml_price_field) + " WHEN '加盟' THEN b." + PriceColumn(c.jmml_price_field) +
+           " WHEN '代理' THEN b." + PriceColumn(c.dlml_price_field) + " ELSE b.DiscountPrice END)";
+}
+
+void PriceFieldSqlArg(const ReportRunFor&, std::vector<RptProcArg>& args) {
+    args.push_back({"@PriceFieldSql = ?", dbutil::Value(PriceFieldSql())});
+}
+
+void ExcludeRetailOrderIdArg(const ReportRunFor&, std::vector<RptProcArg>& args) {
+    if (common::config::ReadConfig().custom.retail_rpt_exclude_retail_order_id && dbutil::IsVersionMq())
+        args.push_back({"@exclude_retail_order_id = ?", dbutil::Value(true)});
+}
+
+void JamengCostPriceArg(const ReportRunFor&, std::vector<RptProcArg>& args) {
+    const std::string& v = common::config::ReadConfig().custom.jameng_cost_price_when_no_outbound;
+    if (!v.empty()) args.push_back({"@jameng_cost_price_when_no_outbound = ?", dbutil::Value(v)});
+}
+
+std::vector<RptProcArg> ReportDateArgs(const JsonObject& filter, ReportDates mode) {
+    std::vector<RptProcArg> args;
+    if (mode == ReportDates::kNone) return args;
+    const Json* range = filter.if_contains("date_range");
+    if (range == nullptr || !range->is_object() || !range->as_object().contains("dtype")) return args;
+    const auto r = zucommon::util::GetDateRangesByDTypeFromDateRange(range->as_object());
+    if (mode == ReportDates::kSingle) {
+        const JsonObject& o = range->as_object();
+        const auto number = [&](std::string_view key) {
+            const Json* v = o.if_contains(key);
+            return v == nullptr ? 0 : static_cast<int>(zucommon::util::CastInt64(*v));
+        };
+        const auto moment = [&](std::string_view key) {
+            const Json* v = o.if_contains(key);
+            return v == nullptr ? zucommon::util::CastTime{} : zucommon::util::CastToTime(*v);
+        };
+        const auto one = zucommon::util::GetDateRangeByDType(number("dtype"), number("year"), number("month"),
+                                                             moment("start"), moment("end"));
+        AddDay(args, "@date_begin", one.from);
+        AddDay(args, "@date_end", one.to);
+        return args;
+    }
+    AddDay(args, "@date_begin", r.current.from);
+    AddDay(args, "@date_end", r.current.to);
+    if (mode == ReportDates::kRange6) {
+        AddDay(args, "@shangqi_begin", r.previous.from);
+        AddDay(args, "@shangqi_end", r.previous.to);
+        AddDay(args, "@tongqi_begin", r.year_ago.from);
+        AddDay(args, "@tongqi_end", r.year_ago.to);
+    }
+    return args;
+}
+
+zucommon::model::WidgetItem DateRangeItem() {
+    zucommon::model::WidgetItem item;
+    item.ID = "date_range";
+    item.Type = "MySelectDateRangeField";
+    item.Label = "日期";
+    item.Value = 0;
+    return item;
+}
+
+zucommon::model::WidgetItem OrderRuleItem(const std::vector<ReportOrderRule>& rules, std::string_view value) {
+    zucommon::model::WidgetItem item;
+    item.ID = "order_rule";
+    item.Type = "menu";
+    item.Label = "排序规则";
+    for (const ReportOrderRule& r : rules) {
+        JsonObject o;
+        o["id"] = r.rule;
+        o["name"] = r.name;
+        item.Items.push_back(std::move(o));
+    }
+    item.Value = value;
+    return item;
+}
+
+zucommon::model::FilterWidget Selector(std::string_view id, std::string_view name, std::string_view query_api,
+                                       SelectorOpts opts) {
+    zucommon::model::FilterWidget w;
+    w.ID = id;
+    w.Name = name;
+    w.KeywordsFilter = true;
+    w.QueryCount = 50;
+    w.QueryApi = query_api;
+    w.AutoQuery = opts.auto_query;
+    w.AddEvWhenEk = opts.empty_option;
+    if (opts.empty_option) w.Ev = EmptyOptionValue();
+    w.DisplayFields = std::move(opts.display_fields);
+    w.Items = std::move(opts.items);
+    return w;
+}
+
+zucommon::model::FilterWidget OpnModesSelector() {
+    return Selector("opn_modes", "经营方式", "", {.items = CustomerOpnModes(3)});
+}
+
+RptFieldDef ReportColumn(std::string_view id, std::string_view title, int width, ColumnOpts opts) {
+    RptFieldDef def;
+    def["field"] = id;
+    def["title"] = title;
+    if (width > 0) def["fixedWidth"] = width;
+    if (opts.numeric) {
+        def["numeric"] = true;
+        if (opts.lt0) def["lt0TextColor"] = "error";
+        def["valueStyle"] = R"("color":"primary")";
+    }
+    return def;
+}
+
+RptFieldMap ColumnMap(const std::vector<RptFieldDef>& defs) {
+    RptFieldMap m;
+    for (const RptFieldDef& d : defs)
+        m[std::string(d.at("field").as_string())] = d;
+    return m;
+}
+
+std::vector<std::string> ColumnIds(const std::vector<RptFieldDef>& defs) {
+    std::vector<std::string> ids;
+    for (const RptFieldDef& d : defs)
+        ids.emplace_back(d.at("field").as_string());
+    return ids;
+}
+
+std::vector<std::string> ReportAllowedIds(dbutil::Session& db, std::string_view user_id,
+                                          const ReportDef& def) {
+    std::vector<std::string> ids = def.list.default_items;
+    for (const RightTrim& trim : def.trims) {
+        const PermCheck check = HasPermission(db, user_id, def.module, trim.rule);
+        if (check.granted || check.admin) continue;
+        std::erase_if(ids, [&](const std::string& id) { return Listed(trim.ids, id); });
+    }
+    return ids;
+}
+
+ListPage RunReport(dbutil::Db& db, const zucommon::model::RptQueryInput& request, std::string_view user_id,
+                   const ReportDef& declared) {
+    zucommon::model::RptQueryInput in = request;
+    ReportDef def = declared;
+    if (def.prepare) def.prepare(in, def);
+    ApplyOrderRule(in, def.order_rules);
+
+    const std::vector<std::string> allowed = ReportAllowedIds(db, user_id, def);
+    ListDef& list = def.list;
+    // Only the output items the user may see reach the report; the procedure builds its table
+    // from @rawoutfields, so a column outside them is not in it.
+    list.default_items = allowed;
+    list.hidden_items.clear();
+    for (const auto& [id, unused] : list.columns)
+        if (!Listed(allowed, id)) list.hidden_items.push_back(id);
+    list.unknown_outfields = OutFieldRule::kOutputItems;
+    list.pass_rawoutfields = def.rawoutfields;
+    list.raw_carried = def.bare_columns;
+    // A tag of another form than the server's names no run of ours; other characters never reach SQL.
+    list.server_tags_only = true;
+    list.grid.reset();
+    list.footer_total = false;
+    list.totals.clear();
+    list.drop_finished_at_once = false;
+
+    const RptQueryListVars vars = CommonRptQueryListVarsBase(in, list.columns, allowed, allowed, "a.", {});
+    ReportRunFor run{db, user_id, in, def, vars.items, {}, {}, nullptr};
+    list.fixed_args = ReportDateArgs(in.Filter, def.dates);
+    for (ReportArgBuilder build : def.arg_builders)
+        build(run, list.fixed_args);
+
+    ListPage page = RunList(db, in, user_id, list);
+    // All rows at once is never the last page: that table is left to the clean-up job.
+    page.finished = page.finished && in.Limit >= 0;
+    if (!page.reset) {
+        if (page.finished) DropQuietly(db, ResultTable(page.rpttag));
+        return page;
+    }
+    run.table = ResultTable(page.rpttag);
+    run.rpttag = page.rpttag;
+    run.extra = &page.extra;
+    if (def.first_page) def.first_page(run);
+    if (def.show_cost_flag) {
+        const PermCheck check = HasPermission(db, user_id, def.module, rule::kShowCost);
+        page.extra["showCost"] = check.granted || check.admin;
+    }
+    if (def.layout.keys && !in.NoColumns) AddLayout(page.extra, def.layout);
+    if (def.totals.kind != ReportTotalKind::kNone || def.totals.hook)
+        page.extra["total"] = Totals(run, page.count);
+    if (page.finished) DropQuietly(db, run.table);
+    return page;
+}
+
+JsonObject ReportFilterForm(const ReportDef& def, const JsonObject& held,
+                            const std::function<bool(std::string_view rule)>& has_rule) {
+    const auto holds = [&](std::string_view id) {
+        const Json* v = held.if_contains(id);
+        return v != nullptr && !v->is_null();
+    };
+    JsonArray datas;
+    zucommon::model::FilterWidget group;
+    group.ID = "base";
+    group.Name = "常用";
+    group.WidgetName = "FilterCustomWidget";
+    for (const auto& item : def.base_items)
+        if (!(item.HideWhenSelect && holds(item.ID))) group.WidgetItems.push_back(item);
+    if (!group.WidgetItems.empty()) datas.push_back(zucommon::model::ToJson(group));
+    for (const auto& s : def.selectors) {
+        if (holds(s.ID)) continue;
+        const auto rule = std::find_if(def.selector_rules.begin(), def.selector_rules.end(),
+                                       [&](const SelectorRule& r) { return r.id == s.ID; });
+        if (rule != def.selector_rules.end() && !has_rule(rule->rule)) continue;
+        datas.push_back(zucommon::model::ToJson(s));
+    }
+    JsonObject data;
+    data["datas"] = std::move(datas);
+    data["cache"] = true;
+    return data;
+}
+
+namespace {
+
+std::string Title(const RptFieldMap& columns, std::string_view id) {
+    if (const auto c = columns.find(id); c != columns.end())
+        if (const Json* t = c->second.if_contains("title"); t != nullptr && t->is_string())
+            return std::string(t->get_string());
+    return std::string(id);
+}
+
+// Written by hand so that the font size keeps its decimal form (18.0), which clients read as a double.
+std::string TextPair(std::string_view label, std::string_view value, std::string_view style) {
+    std::string out = R"({"widget":"Text","text":)";
+    zucommon::util::AppendJsonString(out, label);
+    out += R"(},{"widget":"Text","text":)";
+    zucommon::util::AppendJsonString(out, value);
+    out += R"(,"style":)" + std::string(style) + "}";
+    return out;
+}
+
+std::string ExtraFooterWidget(const ReportDef& def, const std::vector<std::string>& outitems) {
+    std::string children;
+    for (const std::string& id : outitems) {
+        if (!Listed(def.sums, id)) continue;
+        if (!children.empty()) children += R"(,{"widget":"SizedBox","width":10},)";
+        children += TextPair(Title(def.list.columns, id) + ":", "{{" + id + "}}",
+                             R"({"color":"primary","fontSize":18.0})");
+    }
+    if (children.empty()) return {};
+    return R"({"widget":"Row","children":[)" + children + "]}";
+}
+
+std::string FooterWidget(const ReportDef& def, const std::vector<std::string>& outitems) {
+    const auto row = [](std::string_view label, std::string_view value) {
+        return R"({"widget":"Row","mainAxisSize":"min","children":[)" +
+               TextPair(label, value, R"({"color":"primary","fontSize":18.0})") + "]}";
+    };
+    std::string rows = row("记录数:", "{{rptcount}}");
+    for (const std::string& id : outitems)
+        if (Listed(def.sums, id)) rows += "," + row(Title(def.list.columns, id) + ":", "{{" + id + "}}");
+    return R"({"widget":"Padding","padding":{"horizontal":10.0,"vertical":5.0},)"
+           R"("child":{"widget":"Wrap","spacing":5.0,"runSpacing":0,"children":[)" +
+           rows + "]}}";
+}
+
+}  // namespace
+
+JsonObject ReportUiDescriptor(const ReportDef& def, const std::vector<std::string>& outitems,
+                              const std::vector<std::string>& allowed) {
+    JsonObject data;
+    const ReportUi& ui = def.ui;
+    if (!ui.card_item_widget.empty()) {
+        data["itemWidget"] = ui.card_item_widget;
+        if (!ui.card_item_total_widget.empty()) data["itemTotalWidget"] = ui.card_item_total_widget;
+        data["itemnontap"] = true;
+        data["cache"] = true;
+        return data;
+    }
+    if (ui.card) {
+        data["itemWidget"] = ui.card(allowed);
+        data["itemnontap"] = true;
+        if (ui.footer == ReportFooter::kExtraFooterOfAllowed)
+            if (const std::string footer = ExtraFooterWidget(def, allowed); !footer.empty())
+                data["extraFooterWidget"] = footer;
+        data["cache"] = true;
+        return data;
+    }
+    // The items are the request's among the allowed ids.
+    std::vector<std::string> shown;
+    for (const std::string& id : outitems)
+        if (Listed(allowed, id)) shown.push_back(id);
+    const auto built =
+        DefaultCommonUIV2GetBase(JoinComma(shown), def.list.columns, allowed, ui.expanded, ui.audit_texts,
+                                 ui.title_label, ui.title_value, ui.body_label, ui.body_value);
+    data = built.descriptor;
+    data["itemnontap"] = true;
+    if (ui.footer == ReportFooter::kExtraFooterWidget) {
+        if (const std::string footer = ExtraFooterWidget(def, shown); !footer.empty())
+            data["extraFooterWidget"] = footer;
+    } else if (ui.footer == ReportFooter::kExtraFooterOfAllowed) {
+        if (const std::string footer = ExtraFooterWidget(def, allowed); !footer.empty())
+            data["extraFooterWidget"] = footer;
+    } else if (ui.footer == ReportFooter::kFooterWidget) {
+        data["footerWidget"] = FooterWidget(def, shown);
+    }
+    data["cache"] = true;
+    return data;
+}
+
+}  // namespace services

@@ -1,0 +1,230 @@
+#pragma once
+
+// A paged report declared as data: the list (over the report runner, as a ListDef), its filter
+// form, its row UI and its output-column chooser, with what every report family adds to a list:
+// columns trimmed by rights, forced bare columns, date parameters, extra parameters from the
+// configuration, the first-page layout, the totals, the order rules and the UI footer. A report is
+// one entry; its handlers are one line each (httpsrv/vantoq/report_reply.h):
+//
+//   const services::ReportDef& kRptShopPerf = ...;
+//   Reply RptShopPerfList(Request& r) { return ReportList(r, kRptShopPerf); }
+//
+// A quirk of one report is a hook of its entry, not a flag of the kit.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/list_def.h"
+#include "zucommon/model/ui.h"
+
+namespace services {
+
+/// The columns a right keeps: without `rule` on the report's module (and not an administrator)
+/// the user sees none of `ids`.
+struct RightTrim {
+    std::string rule;
+    std::vector<std::string> ids;
+};
+
+/// The cost columns: "cost_amount", "gross_profit", "gross_margin", "cost_price", "purchase_price".
+const std::vector<std::string>& CostColumnIds();
+/// The supplier columns: "supplier_code", "supplier_abbrev".
+const std::vector<std::string>& SupplierColumnIds();
+
+/// Which date parameters a report takes from `filter.date_range`.
+enum class ReportDates {
+    kNone,
+    // @date_begin, @date_end, @shangqi_begin, @shangqi_end, @tongqi_begin, @tongqi_end
+    kRange6,
+    // @date_begin, @date_end of the current range (GetDateRangesByDType)
+    kRange2,
+    // @date_begin, @date_end of the one range of GetDateRangeByDType
+    kSingle,
+};
+
+/// The first-page layout keys (showSn, fixedLeftColumns, fixedLeftColumnsSm, allowSorting) of a
+/// new run, unless the request says nocolumns.
+struct ReportLayout {
+    bool keys = true;  // false: no layout keys at all
+    bool show_sn = true;
+    int fixed_left = 1;
+    int fixed_left_sm = 1;
+    // Non-empty: the two counts come from this report id of uiconfig/settings.json (a key that is
+    // missing or not a number gives 0; no readable file or no such object gives 1 and 1).
+    std::string settings_key;
+    std::optional<bool> allow_sorting = false;  // no key when unset
+};
+
+struct ReportDef;
+
+/// What a hook of a report sees.
+struct ReportRunFor {
+    common::dbutil::Session& db;
+    std::string_view user_id;
+    zucommon::model::RptQueryInput& in;
+    const ReportDef& def;
+    const std::vector<std::string>& items;  // the output items of the run
+    std::string table;                      // the result table (kxrpt.[r<tag>]); empty before the run
+    std::string rpttag;
+    zucommon::util::JsonObject* extra = nullptr;  // the reply's extra (after the run)
+};
+
+/// How the totals of a new run are made.
+enum class ReportTotalKind {
+    kNone,
+    // sum(<id>) for each output item of `sums`, over the result table; null sums of no rows
+    kSumSet,
+    // `statement` over the result table ("{table}" stands for its quoted name), first row
+    kStatement,
+};
+
+struct ReportTotals {
+    ReportTotalKind kind = ReportTotalKind::kSumSet;
+    std::string statement;
+    bool rptcount = false;  // the total also carries rptcount
+    // Completes the total (ratios of its sums, derived keys).
+    void (*hook)(ReportRunFor& run, zucommon::util::JsonObject& total) = nullptr;
+};
+
+/// The footer of the row UI.
+enum class ReportFooter {
+    kNone,
+    // extraFooterWidget: a Row of title/placeholder Text pairs of the sum fields among `outitems`
+    kExtraFooterWidget,
+    // footerWidget: "记录数:" and the sum fields among `outitems`
+    kFooterWidget,
+    // extraFooterWidget of the sum fields among the allowed ids, whatever `outitems` says
+    kExtraFooterOfAllowed,
+};
+
+/// The row UI: the built item widget (DefaultCommonUIV2GetBase with these flags) or a fixed card.
+struct ReportUi {
+    bool expanded = true;
+    bool audit_texts = true;
+    bool title_label = true;
+    bool title_value = true;
+    bool body_label = false;
+    bool body_value = false;
+    ReportFooter footer = ReportFooter::kExtraFooterWidget;
+    // A fixed card: the reply is {itemWidget, itemTotalWidget (when set), itemnontap, cache}.
+    std::string card_item_widget;
+    std::string card_item_total_widget;
+    // A card made for the allowed ids: the reply is {itemWidget, itemnontap, the footer, cache}.
+    std::string (*card)(const std::vector<std::string>& allowed) = nullptr;
+};
+
+/// A selector of the filter form offered only with `rule` on the report's module.
+struct SelectorRule {
+    std::string id;
+    std::string rule;
+};
+
+/// One sort rule of `filter.order_rule`: the list's orderby becomes {field, order}.
+struct ReportOrderRule {
+    std::string rule;
+    std::string name;  // the menu text
+    std::string field;
+    int order = 1;
+};
+
+/// Extra procedure arguments of a report, made from the configuration and the request.
+using ReportArgBuilder = void (*)(const ReportRunFor& run, std::vector<RptProcArg>& args);
+
+/// @PriceFieldSql: the shop's operating mode picks the price column of a retail line (each of the
+/// four custom.*_price_field keys read as BalancePrice or DiscountPrice).
+void PriceFieldSqlArg(const ReportRunFor& run, std::vector<RptProcArg>& args);
+/// @exclude_retail_order_id = 1 with custom.retail_rpt_exclude_retail_order_id on a third
+/// generation ERP.
+void ExcludeRetailOrderIdArg(const ReportRunFor& run, std::vector<RptProcArg>& args);
+/// @jameng_cost_price_when_no_outbound = the setting, when it is set.
+void JamengCostPriceArg(const ReportRunFor& run, std::vector<RptProcArg>& args);
+/// The @PriceFieldSql text for the four price columns.
+std::string PriceFieldSql();
+
+/// The date parameters of `mode` from `filter.date_range`: none without a `dtype`, and none for a
+/// bound that is the zero time.
+std::vector<RptProcArg> ReportDateArgs(const zucommon::util::JsonObject& filter, ReportDates mode);
+
+struct ReportDef {
+    // The list: api name, procedure, column map, default items (the report's columns in order),
+    // filters, runner flags. The kit fills its output-item rules (only the output items reach the
+    // report, plus `bare_columns`), the rights trim and its own argument hook.
+    ListDef list;
+    std::string module;            // perm id of the trims and of showCost
+    std::vector<RightTrim> trims;  // administrators keep all
+    std::vector<std::string> sums;
+    // Ids the result table always holds as bare columns ("a.shop_code") when not output.
+    std::vector<std::string> bare_columns;
+    bool rawoutfields = true;  // the procedure takes @rawoutfields (the output items' column texts)
+    ReportDates dates = ReportDates::kNone;
+    std::vector<ReportArgBuilder> arg_builders;
+    ReportLayout layout;
+    ReportTotals totals;
+    bool show_cost_flag = false;  // extra.showCost on a new run
+    std::vector<ReportOrderRule> order_rules;
+    // Before anything else (and before any statement): may refuse the request or pick another
+    // procedure; `def` is the run's own copy.
+    void (*prepare)(zucommon::model::RptQueryInput& in, ReportDef& def) = nullptr;
+    // After the run, on a new run: further first-page keys of `extra`.
+    void (*first_page)(ReportRunFor& run) = nullptr;
+
+    // ---- the filter form: the "base" group ("常用") of these items, then the selectors
+    std::vector<zucommon::model::WidgetItem> base_items;
+    std::vector<zucommon::model::FilterWidget> selectors;
+    std::vector<SelectorRule> selector_rules;
+    // ---- the row UI
+    ReportUi ui;
+};
+
+/// The date item of a filter form's base group: date_range, MySelectDateRangeField "日期", value 0.
+zucommon::model::WidgetItem DateRangeItem();
+/// The order-rule menu item ("排序规则") of `rules`, with `value` as default.
+zucommon::model::WidgetItem OrderRuleItem(const std::vector<ReportOrderRule>& rules, std::string_view value);
+
+/// A selector of a filter form: keywords_filter, query_count 50.
+struct SelectorOpts {
+    bool auto_query = true;
+    bool empty_option = false;  // add_ev_when_ek with ev = EmptyOptionValue
+    std::vector<std::string> display_fields;
+    zucommon::util::JsonArray items;
+};
+zucommon::model::FilterWidget Selector(std::string_view id, std::string_view name, std::string_view query_api,
+                                       SelectorOpts opts = {});
+/// The operating-mode selector "经营方式" of the four shop modes.
+zucommon::model::FilterWidget OpnModesSelector();
+
+/// A column definition {field = id, title, fixedWidth (when > 0)}; a number column also has
+/// numeric true and valueStyle "color":"primary", and with `lt0` lt0TextColor "error".
+struct ColumnOpts {
+    bool numeric = false;
+    bool lt0 = false;
+};
+RptFieldDef ReportColumn(std::string_view id, std::string_view title, int width, ColumnOpts opts = {});
+/// The column map of `defs`, keyed by field, and their ids in order.
+RptFieldMap ColumnMap(const std::vector<RptFieldDef>& defs);
+std::vector<std::string> ColumnIds(const std::vector<RptFieldDef>& defs);
+
+/// ReportAllowedIds: the report's columns less those of each trim whose rule the user lacks.
+std::vector<std::string> ReportAllowedIds(common::dbutil::Session& db, std::string_view user_id,
+                                          const ReportDef& def);
+
+/// RunReport: one page of the report for `user_id`: `prepare`, the allowed ids, the output items
+/// (the request's choice among them), the date and extra arguments, the runner, then on a new run
+/// the layout keys, showCost, the totals and `first_page`; the result table goes after the last
+/// page (not for a negative limit). Throws what the hooks, the rights check and the runner throw.
+ListPage RunReport(common::dbutil::Db& db, const zucommon::model::RptQueryInput& in, std::string_view user_id,
+                   const ReportDef& def);
+
+/// The filter form {datas, cache} less what `held` (the page's fixed filters) holds non-null and
+/// less the selectors whose rule `has_rule` denies (asked only for a selector that is offered).
+zucommon::util::JsonObject ReportFilterForm(const ReportDef& def, const zucommon::util::JsonObject& held,
+                                            const std::function<bool(std::string_view rule)>& has_rule);
+
+/// The row UI of the report for `outitems` (empty: the allowed ids) among `allowed`.
+zucommon::util::JsonObject ReportUiDescriptor(const ReportDef& def, const std::vector<std::string>& outitems,
+                                              const std::vector<std::string>& allowed);
+
+}  // namespace services
