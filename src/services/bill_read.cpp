@@ -47,12 +47,13 @@ BillGoods ReadBillGoods(dbutil::Db& db, const BillReadTables& t, std::string_vie
     const std::string goods = Plain(t.goods_table), detail = Plain(t.detail_table),
                       key = Plain(t.bill_id_column), gkey = Plain(t.goods_key_column),
                       price = t.master_price ? "gd.UnitPrice" : "g." + Plain(t.price_column),
-                      field = Plain(unit_price_field.empty() ? "unit_price" : unit_price_field);
+                      field = Plain(unit_price_field.empty() ? "unit_price" : unit_price_field),
+                      remark = Plain(t.remark_column);
     BillGoods out;
     auto tx = db.Begin();
     const std::string rows = dbutil::SQLNewTableName("##"), cols = dbutil::SQLNewTableName("##");
-    tx->Exec("select g." + gkey + " _gkey,rtrim(g.Goods_No) Goods_No," + price +
-                 " price,isnull(g.explain,'') remark,isnull(vc.color,'') color_name,gd.Size_Class "
+    tx->Exec("select g." + gkey + " _gkey,rtrim(g.Goods_No) Goods_No," + price + " price,isnull(g." + remark +
+                 ",'') remark,isnull(vc.color,'') color_name,gd.Size_Class "
                  "size_group_id,d.* "
                  "into " +
                  rows + " from " + goods + " g with (nolock) inner join " + detail +

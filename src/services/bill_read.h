@@ -29,6 +29,7 @@ struct BillReadTables {
     std::string_view goods_key_column;  // "DeliveryGoodsID"
     std::string_view price_column;      // "UnitPrice": `price` of each line
     bool master_price = false;          // `price` is the ERP Goods row's UnitPrice (lines without prices)
+    std::string_view remark_column = "explain";  // the line remark
 };
 
 struct BillGoods {

@@ -1,0 +1,3 @@
+create procedure {{.AppSchemaName}}.p_shop_balance_list
+    {{template "balance_list_parameters" .}}
+{{template "balance_list_body" .}}

@@ -1,0 +1,435 @@
+// The shop and warehouse gain/loss bills through their handlers on the T-SQL engine with the
+// stand-in ERP: saves, audits and their ledger rows as tables over both kinds, then the lists,
+// reads and prints.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <barrier>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/dbutil/erp.h"
+#include "common/dbutil/names.h"
+#include "httpsrv/vantoq/httppost/stock/post_shop_balance.h"
+#include "httpsrv/vantoq/httppost/stock/post_warehouse_balance.h"
+#include "support/handler_tsql_fixture.h"
+#include "support/list_pages.h"
+#include "support/temp_folder.h"
+#include "zucommon/util/json_writer.h"
+
+namespace httpsrv::vantoq::httppost::stock {
+namespace {
+
+namespace dbutil = common::dbutil;
+
+struct Kind {
+    const char* name;
+    ReplyFunc add, set, del, state, get, list, print;
+    const char* head;     // the place key of a request's data
+    const char* letter;   // of its numbers
+    const char* ledger;   // the stock ledger its audit books into
+    const char* place;    // the ledger's place column
+    const char* closing;  // a closing of its place on the day bound
+    const char* place_required;
+    const char* other_id;  // a Balance row of the other kind
+    const char* own_id;    // one of its own kind, kept without Posted
+};
+
+const Kind kShop{"shop_balance",
+                 ShopBalanceAdd,
+                 ShopBalanceSet,
+                 ShopBalanceDel,
+                 ShopBalanceState,
+                 ShopBalanceGet,
+                 ShopBalanceList,
+                 ShopBalancePrintData,
+                 R"("shop_id":"S1")",
+                 "G",
+                 "CStock",
+                 "Customer_ID",
+                 "insert into HCStock(Customer_ID,StockDate) values('S1',?)",
+                 "损益店铺不能为空",
+                 "C0009",
+                 "G0009"};
+const Kind kWarehouse{"warehouse_balance",
+                      WarehouseBalanceAdd,
+                      WarehouseBalanceSet,
+                      WarehouseBalanceDel,
+                      WarehouseBalanceState,
+                      WarehouseBalanceGet,
+                      WarehouseBalanceList,
+                      WarehouseBalancePrintData,
+                      R"("warehouse_id":"W1")",
+                      "C",
+                      "Stock",
+                      "Warehouse_No",
+                      "insert into HStock(Warehouse_No,StockDate) values('W1',?)",
+                      "损益仓库不能为空",
+                      "G0009",
+                      "C0009"};
+const Kind* const kKinds[] = {&kShop, &kWarehouse};
+
+// A loss of 5 (2 + 3 in two sizes) and a gain of 2 on a second line, and a line of 0.
+constexpr const char* kLines =
+    R"("detail":[{"goods_id":"A","remark":"r1","detail":[{"color_id":"RED","size_id":"M1","quantity":2},)"
+    R"({"color_id":"RED","size_id":"M2","quantity":3}]},)"
+    R"({"goods_id":"B","detail":[{"color_id":"RED","size_id":"M3","quantity":-2}]},)"
+    R"({"goods_id":"A","remark":"zero","detail":[{"color_id":"RED","size_id":"M1","quantity":0}]}])";
+
+class BalanceTsql : public testsupport::HandlerTsqlTest {
+protected:
+    void SetUp() override {
+        HandlerTsqlTest::SetUp();
+        if (IsSkipped() || HasFailure()) return;
+        dbutil::SetErpVersionForTest("mq");
+        for (const char* table :
+             {"DictSize", "DictColor", "GoodsColor", "Goods", "Customer", "Warehouse", "Right", "Balance",
+              "BalanceGoods", "BalanceDetail", "Stock", "StockDetail", "CStock", "CStockDetail", "HStock",
+              "HCStock", "RightWare", "RightCust", "DictPayway"})
+            Db().Exec(std::string("delete from dbo.[") + table + "]");
+        for (const char* table : {"ztuser", "ztuser_role", "perm_role", "perm_role_detail"})
+            Db().Exec("delete from " + dbutil::FullTableName(table));
+        for (int k = 1; k <= 3; ++k)
+            Db().Exec("insert into DictSize(Size_Class,[size],FieldName) values('C3',?,?)",
+                      "M" + std::to_string(k), "S" + std::to_string(k));
+        Db().Exec("insert into DictColor(ColorID,Color) values('RED',N'红')");
+        Db().Exec(
+            "insert into Goods(Goods_No,goods_name,Size_Class,UnitPrice) values('A',N'衬衫','C3',80),"
+            "('B',N'长裤','C3',12.5)");
+        Db().Exec("insert into GoodsColor(Goods_No,ColorID) values('A','RED'),('B','RED')");
+        Db().Exec(
+            "insert into Customer(Customer_ID,Customer_Na,abbrev,Region) values('S1',N'一号店','one','R1'),"
+            "('S2',N'二号店','two','R2')");
+        Db().Exec("insert into Warehouse(Warehouse_No,Warehouse_Na) values('W1',N'总仓'),('W2',N'分仓')");
+        Db().Exec("insert into [Right](UserNo,UserName,SuperPower) values('U1','Boss',1)");
+        Db().Exec("insert into " + dbutil::FullTableName("ztuser") + "(id,isadmin) values('U1',1)");
+        // One bill of each kind the other kind must not see.
+        Db().Exec(
+            "insert into Balance(BalanceID,Warehouse_No,Customer_ID,Balance_Date,[Type]) values"
+            "('C0009','W1',null,'2030-05-01',1),('G0009',null,'S1','2030-05-01',2)");
+        LogIn("U1");
+    }
+    void TearDown() override {
+        dbutil::SetErpVersionForTest(std::nullopt);
+        HandlerTsqlTest::TearDown();
+    }
+    static std::string Scalar(const std::string& sql) { return Db().QueryScalar(sql).value_or("(null)"); }
+    static std::string Data(const Kind& k, const std::string& more = "") {
+        return std::string(R"({"fields":[],"data":{)") + k.head + R"(,"bill_date":"2030-05-02",)" + more +
+               kLines + "}}";
+    }
+    static std::string Add(const Kind& k, const std::string& more = "") {
+        const auto a = Post(k.add, Data(k, more));
+        EXPECT_EQ(a.errcode(), 0) << k.name << ": " << a.body;
+        return a.errcode() == 0 ? std::string(a.data().at("id").as_string()) : std::string();
+    }
+    static std::string Id(const std::string& id) { return R"({"id":")" + id + R"(","state":1})"; }
+    static std::string SetBody(const Kind& k, const std::string& id, const std::string& more = "") {
+        return R"({"id":")" + id + R"(",)" + Data(k, more).substr(1);
+    }
+    // The bill's ledger rows: the quantity of each movement row and its size rows, by line.
+    static std::string Ledger(const Kind& k) {
+        std::string out;
+        const std::string ledger = k.ledger;
+        for (const auto& row :
+             Db().Query("select rtrim(s." + std::string(k.place) +
+                        ")+':'+rtrim(s.Goods_No)+':'+cast(s.Quantity as varchar)+':'+"
+                        "isnull((select cast(d.S1 as varchar)+'/'+cast(d.S2 as varchar)+'/'+"
+                        "cast(d.S3 as varchar) from " +
+                        ledger + "Detail d where d.StockCode=s.StockCode),'-') v from " + ledger +
+                        " s order by s.StockCode"))
+            out += (out.empty() ? "" : " ") + row.Text("v");
+        return out;
+    }
+};
+
+// A bill saved, audited and booked negated into its place's ledger, over both kinds; what an
+// audited bill refuses; the swapped letters are mended.
+TEST_F(BalanceTsql, AuditBooksTheLinesNegated) {
+    for (const Kind* k : kKinds) {
+        SCOPED_TRACE(k->name);
+        const std::string id = Add(*k);
+        ASSERT_FALSE(id.empty());
+        EXPECT_EQ(id.substr(0, 1), k->letter);
+        EXPECT_EQ(
+            Scalar("select cast([Type] as varchar)+'|'+cast(isnull(Posted,0) as varchar)+'|'+Operator+'|'+"
+                   "convert(char(10),Balance_Date,120)+'|'+cast(case when Input_Date is null then 0 else 1 "
+                   "end as varchar) from Balance where BalanceID='" +
+                   id + "'"),
+            std::string(k == &kShop ? "2" : "1") + "|0|U1|2030-05-02|1");
+        EXPECT_EQ(Scalar("select count(*) from " + std::string(k->ledger)), "0");
+        EXPECT_EQ(Scalar("select BalanceGoodsID+'|'+cast(Quantity as varchar)+'|'+remark from BalanceGoods "
+                         "where BalanceID='" +
+                         id + "' and Goods_No='A' and Quantity=5"),
+                  id + "00001|5|r1");
+        ASSERT_EQ(Post(k->state, Id(id)).errcode(), 0);
+        // 5 lost, 2 gained, and the line of 0 still booked.
+        const std::string place = k == &kShop ? "S1" : "W1";
+        EXPECT_EQ(Ledger(*k), place + ":A:-5:-2/-3/0 " + place + ":A:0:0/0/0 " + place + ":B:2:0/0/2");
+        EXPECT_EQ(Scalar("select cast(Posted as varchar)+'|'+PostUser+'|'+cast(case when PostedDate is null "
+                         "then 0 else 1 end as varchar)+'|'+cast(case when PostedTime is null then 0 else 1 "
+                         "end as varchar) from Balance where BalanceID='" +
+                         id + "'"),
+                  "1|U1|1|0");
+        EXPECT_EQ(Post(k->set, SetBody(*k, id)).errmsg(), "损益单已经审核过了，不能被修改");
+        EXPECT_EQ(Post(k->del, R"({"id":")" + id + R"("})").errmsg(), "损益单已经审核过了，不能被删除");
+        EXPECT_EQ(Post(k->state, Id(id)).errmsg(), "损益单已经审核过了，不能重复审核");
+        EXPECT_EQ(Post(k->state, R"({"id":")" + id + R"("})").errmsg(), "未实现反审核功能");
+        EXPECT_EQ(Post(k->state, R"({"id":")" + id + R"(","state":2})").errmsg(), "无效的state参数");
+        EXPECT_EQ(Scalar("select count(*) from " + std::string(k->ledger)), "3");
+    }
+    EXPECT_EQ(Scalar("select count(*) from Stock where Warehouse_No is null or Warehouse_No<>'W1'"), "0");
+}
+
+// The stock closing guards the audit (and a save that audits), before the audited test; the day
+// after passes. Saves without an audit are never guarded.
+TEST_F(BalanceTsql, TheClosingGuardsTheAudit) {
+    for (const Kind* k : kKinds) {
+        SCOPED_TRACE(k->name);
+        Db().Exec(k->closing, std::string("2030-05-02"));
+        const std::string id = Add(*k);  // a save is not guarded
+        ASSERT_FALSE(id.empty());
+        EXPECT_EQ(Post(k->set, SetBody(*k, id, R"("remark":"x",)")).errcode(), 0);
+        const std::string refused = "在2030-05-02存在库存结存，此日期之前的单据不能审核";
+        EXPECT_EQ(Post(k->state, Id(id)).errmsg(), refused);
+        EXPECT_EQ(Post(k->add, Data(*k, R"("state":1,)")).errmsg(), refused);
+        EXPECT_EQ(Post(k->set, SetBody(*k, id, R"("state":1,)")).errmsg(), refused);
+        EXPECT_EQ(Scalar("select count(*) from Balance where isnull(Posted,0)=1"), "0");
+        // An audited bill on the closing day still gets the closing text first.
+        Db().Exec("update Balance set Posted=1 where BalanceID=?", id);
+        EXPECT_EQ(Post(k->state, Id(id)).errmsg(), refused);
+        Db().Exec("update Balance set Posted=0 where BalanceID=?", id);
+        // The day after passes; a save with state 1 books at once.
+        Db().Exec("update HStock set StockDate='2030-05-01'; update HCStock set StockDate='2030-05-01'");
+        const auto posted = Post(k->add, Data(*k, R"("state":"1",)"));
+        ASSERT_EQ(posted.errcode(), 0) << posted.body;
+        const std::string at_once(posted.data().at("id").as_string());
+        EXPECT_EQ(Scalar("select cast(Posted as varchar) from Balance where BalanceID='" + at_once + "'"),
+                  "1");
+        EXPECT_EQ(Scalar("select count(*) from " + std::string(k->ledger)), "3");
+        EXPECT_EQ(Post(k->state, Id(at_once)).errmsg(), "损益单已经审核过了，不能重复审核");
+        EXPECT_EQ(Post(k->state, Id(id)).errcode(), 0);
+        EXPECT_EQ(Scalar("select count(*) from " + std::string(k->ledger)), "6");
+        Db().Exec("delete from HStock; delete from HCStock; delete from Balance where Posted=1");
+    }
+}
+
+// Refusals in their order: the required keys, then the rights (the audit right for a save that
+// audits); nothing is written.
+TEST_F(BalanceTsql, SavesAndRightsRefuse) {
+    Db().Exec("insert into [Right](UserNo,UserName,SuperPower) values('U2','Clerk',0)");
+    Db().Exec("insert into " + dbutil::FullTableName("ztuser") + "(id,isadmin) values('U2',0)");
+    Db().Exec("insert into " + dbutil::FullTableName("perm_role") + "(id,name,state) values('R1','r1',1)");
+    Db().Exec("insert into " + dbutil::FullTableName("ztuser_role") + "(user_id,role_id) values('U2','R1')");
+    for (const Kind* k : kKinds) {
+        SCOPED_TRACE(k->name);
+        LogIn("U1");
+        const std::string lines = kLines;
+        struct Case {
+            std::string data;
+            std::string message;
+        };
+        const Case cases[] = {
+            {lines, k->place_required},
+            {std::string(k->head) + R"(,"detail":[])", "损益明细不能为空"},
+            {std::string(k->head) + R"(,"detail":{})", "损益明细不能为空"},
+            {k == &kShop ? R"("shop_id":"S9",)" + lines : R"("warehouse_id":"W9",)" + lines,
+             k == &kShop ? "店铺[S9]不存在" : "仓库[W9]不存在"},
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(Post(k->add, R"({"fields":[],"data":{)" + c.data + "}}").errmsg(), c.message) << c.data;
+        EXPECT_EQ(Post(k->add, R"({"fields":["remark"],"data":{)" + std::string(k->head) + "," + lines + "}}")
+                      .errmsg(),
+                  k->place_required);
+        EXPECT_EQ(Post(k->add, R"({"fields":["nothing"],"data":{"x":1}})").body, R"({"errcode":0})");
+        const std::string id = Add(*k);
+        LogIn("U2");
+        EXPECT_EQ(Post(k->add, Data(*k)).errmsg(), "没有新增权限");
+        EXPECT_EQ(Post(k->set, SetBody(*k, id, R"("remark":"改",)")).errmsg(), "没有修改权限");
+        EXPECT_EQ(Post(k->del, R"({"id":")" + id + R"("})").errmsg(), "没有删除权限");
+        EXPECT_EQ(Post(k->state, Id(id)).errmsg(), "没有审核权限");
+        Db().Exec("insert into " + dbutil::FullTableName("perm_role_detail") +
+                      "(role_id,perm_id,rule_id) values('R1',?,'add')",
+                  std::string(k->name));
+        EXPECT_EQ(Post(k->add, Data(*k, R"("state":1,)")).errmsg(), "没有审核权限");
+        EXPECT_EQ(Post(k->add, Data(*k)).errcode(), 0);
+    }
+    EXPECT_EQ(Scalar("select count(*) from Balance"), "6");
+    EXPECT_EQ(Scalar("select count(*) from Balance where isnull(Posted,0)=1"), "0");
+    EXPECT_EQ(Scalar("select count(*) from Stock") + Scalar("select count(*) from CStock"), "00");
+}
+
+// Unknown numbers and the other kind's numbers are refused by every write, before the closing,
+// and change nothing; a set keeps what it was not sent and replaces the lines; a delete takes
+// the lines.
+TEST_F(BalanceTsql, NumbersOfTheKindOnly) {
+    for (const Kind* k : kKinds) {
+        SCOPED_TRACE(k->name);
+        for (const std::string& id : {std::string("ZZ404"), std::string(k->other_id)}) {
+            const std::string missing = "损益单[" + id + "]不存在";
+            EXPECT_EQ(Post(k->state, Id(id)).errmsg(), missing);
+            EXPECT_EQ(Post(k->del, R"({"id":")" + id + R"("})").errmsg(), missing);
+            EXPECT_EQ(Post(k->set, SetBody(*k, id)).errmsg(), missing);
+            EXPECT_EQ(Post(k->get, R"({"id":")" + id + R"("})").errmsg(), "单据信息不存在");
+            EXPECT_EQ(Post(k->print, R"({"id":")" + id + R"("})").errmsg(), "单据信息不存在");
+        }
+        const std::string id = Add(*k, R"("remark":"keep",)");
+        const auto set = Post(k->set, R"({"id":")" + id + R"(","fields":[],"data":{)" + std::string(k->head) +
+                                          R"(,"detail":[{"goods_id":"B","detail":[{"color_id":"RED",)"
+                                          R"("size_id":"M2","quantity":7}]}]}})");
+        ASSERT_EQ(set.errcode(), 0) << set.body;
+        EXPECT_EQ(
+            Scalar("select Remark+'|'+convert(char(10),Balance_Date,120)+'|'+Modi_Operator from Balance "
+                   "where BalanceID='" +
+                   id + "'"),
+            "keep|2030-05-02|U1");
+        EXPECT_EQ(Scalar("select BalanceGoodsID+'|'+cast(Quantity as varchar) from BalanceGoods where "
+                         "BalanceID='" +
+                         id + "'"),
+                  id + "00001|7");
+        ASSERT_EQ(Post(k->del, R"({"id":")" + id + R"("})").errcode(), 0);
+        EXPECT_EQ(Scalar("select count(*) from BalanceGoods where BalanceID='" + id + "'"), "0");
+        EXPECT_EQ(Scalar("select count(*) from BalanceDetail where BalanceGoodsID like '" + id + "%'"), "0");
+    }
+    EXPECT_EQ(Scalar("select count(*) from Balance"), "2");
+    EXPECT_EQ(Scalar("select count(*) from Balance where isnull(Posted,0)=1"), "0");
+}
+
+// Two audits of one bill at once book it once.
+TEST_F(BalanceTsql, TwoAuditsAtOnceBookOnce) {
+    for (const Kind* k : kKinds) {
+        SCOPED_TRACE(k->name);
+        const std::string id = Add(*k);
+        std::vector<int64_t> codes(2);
+        std::vector<std::thread> threads;
+        const std::string sid = LogIn("U1");
+        std::barrier start(2);
+        for (int i = 0; i < 2; ++i)
+            threads.emplace_back([&, i] {
+                start.arrive_and_wait();
+                codes[i] = Post(k->state, Id(id), sid).errcode();
+            });
+        for (auto& t : threads)
+            t.join();
+        EXPECT_EQ(codes[0] + codes[1], 500);
+        EXPECT_EQ(Scalar("select count(*) from " + std::string(k->ledger)), "3");
+    }
+}
+
+// The warehouse bill's road: add, audit, read, print, list.
+TEST_F(BalanceTsql, WarehouseBillAddAuditGetPrintList) {
+    Db().Exec("insert into RightWare(UserNo,Warehouse_No) values('U1','W1')");
+    Db().Exec("insert into DictPayway(Payway) values(N'现金 '),(N'微信')");
+    const std::string id = Add(kWarehouse, R"("remark":"a\nb",)");
+    ASSERT_EQ(Post(kWarehouse.state, Id(id)).errcode(), 0);
+
+    const auto get = Post(kWarehouse.get, R"({"id":" )" + id + R"( "})");
+    ASSERT_EQ(get.errcode(), 0) << get.body;
+    const auto& bill = get.data().as_object();
+    EXPECT_EQ(bill.at("code").as_string(), id);
+    EXPECT_EQ(bill.at("warehouse_name").as_string(), "总仓");
+    EXPECT_EQ(bill.at("cuser_name").as_string(), "Boss");
+    EXPECT_EQ(bill.at("state").as_int64(), 1);
+    EXPECT_EQ(bill.at("bill_date").as_string(), "2030-05-02");
+    const auto& lines = bill.at("detail").as_array();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].at("remark").as_string(), "r1");
+    EXPECT_EQ(zucommon::util::ToJson(lines[2].at("price")), "12.5");
+    EXPECT_EQ(zucommon::util::ToJson(bill.at("sizes")), R"([{"id":"C3","sizes":["M1","M2","M3"]}])");
+
+    testsupport::TempFolder folder;
+    for (const char* form : {"", "-1", "-2", "-3", "-4"})
+        folder.Write(
+            std::string("templates/vantoq/warehouse_balance.print_data") + form + ".json",
+            std::string(R"({"form":")") + form +
+                R"(","amount":"{{.bill_amount}}","unit":{{.bill_unit_amount}},"q":{{.bill_quantity}},)"
+                R"("state":"{{.state_text}}","remark":"{{.remark}}","n":{{.__detail_length}}})");
+    testsupport::ScopedWorkingFolder cwd(folder.path());
+    const auto print = [&](const std::string& extra) {
+        const auto reply = Post(kWarehouse.print, R"({"id":")" + id + R"(")" + extra + "}");
+        return reply.errcode() == 0 ? zucommon::util::ToJson(reply.data()) : reply.errmsg();
+    };
+    // 5 x 80 - 2 x 12.5 + 0 = 375
+    EXPECT_EQ(print(R"(,"print_type":1)"),
+              R"({"amount":"375","form":"-1","n":3,"q":3,"remark":"a b","state":"","unit":375})");
+    // Goods and colour, each line's remark its own.
+    EXPECT_EQ(print(R"(,"print_type":2)"),
+              R"({"amount":"375","form":"-2","n":3,"q":3,"remark":"a b","state":"","unit":375})");
+    // One row per size of each colour row.
+    EXPECT_EQ(print(R"(,"print_type":0)"),
+              R"({"amount":"375","form":"","n":9,"q":3,"remark":"a b","state":"","unit":375})");
+    EXPECT_EQ(print(R"(,"print_type":3,"printer_cmd":"tsc")"), "标签打印机还未适配尺码横排打印");
+    EXPECT_EQ(print(R"(,"print_type":4,"printer_cmd":"tsc")"), "标签打印机还未适配尺码横排打印");
+    EXPECT_NE(print(R"(,"print_type":1,"printer_cmd":"tsc")"), "标签打印机还未适配尺码横排打印");
+    EXPECT_EQ(Post(kWarehouse.print, R"({"id":" )" + id + R"("})").errmsg(), "单据信息不存在");
+
+    const auto list = Post(kWarehouse.list, R"({"outfields":["code","微信","nothing","amount"]})");
+    ASSERT_EQ(list.errcode(), 0) << list.body;
+    EXPECT_EQ(zucommon::util::ToJson(list.extra().at("columns")),
+              R"([{"field":"code","title":"单据编号","fixedWidth":120},)"
+              R"({"field":"微信","title":"微信","numeric":true,"fixedWidth":100},)"
+              R"({"field":"amount","title":"金额","fixedWidth":100,"numeric":true}])");
+    ASSERT_EQ(list.data().as_array().size(), 2u);  // with the bill kept without lines
+    const auto& row = list.data().as_array()[0].as_object();
+    EXPECT_EQ(row.at("code").as_string(), id);
+    EXPECT_EQ(zucommon::util::ToJson(row.at("amount")), "375");
+    EXPECT_EQ(zucommon::util::ToJson(list.extra().at("total")), R"({"quantity":3,"amount":375})");
+}
+
+// Both lists: the kind's bills, newest first, page by page; the state filter with an unset Posted;
+// the place rights with "全部"; sorting on the server.
+TEST_F(BalanceTsql, ListsFilterAndPage) {
+    Db().Exec("insert into RightWare(UserNo,Warehouse_No) values('U1',N'全部')");
+    Db().Exec("insert into RightCust(UserNo,Customer_ID) values('U1','S1')");
+    for (const Kind* k : kKinds) {
+        SCOPED_TRACE(k->name);
+        std::vector<std::string> added = {k->own_id};
+        for (int i = 0; i < 4; ++i)
+            added.insert(added.begin(), Add(*k));
+        Db().Exec("update Balance set Input_Date='2000-01-01' where BalanceID=?", std::string(k->own_id));
+        const auto post = [&](const std::string& body) { return Post(k->list, body).envelope; };
+        EXPECT_EQ(testsupport::ReadAllPages(post, R"({"filter":{"date_type":"all"}})", 2), added);
+        ASSERT_EQ(Post(k->state, Id(added[1])).errcode(), 0);
+        Db().Exec("update Balance set Posted=0 where BalanceID=?", added[2]);
+        // The bill kept by hand has no Posted at all: it is unaudited.
+        const auto count = [&](const std::string& filter) {
+            const auto reply = Post(k->list, R"({"filter":)" + filter + "}");
+            EXPECT_EQ(reply.errcode(), 0) << reply.body;
+            return reply.errcode() == 0 ? reply.extra().at("rptcount").as_int64() : -1;
+        };
+        EXPECT_EQ(count(R"({"state":0})"), 4);
+        EXPECT_EQ(count(R"({"state":1})"), 1);
+        EXPECT_EQ(count(R"({"state":-1})"), 5);
+        EXPECT_EQ(count(R"({"code":")" + added[0] + R"("})"), 1);
+        EXPECT_EQ(count(R"({"goods_id":"B"})"), 4);
+        const auto first = Post(k->list, R"({"limit":-1,"orderby":[{"field":"code","order":1}]})");
+        ASSERT_EQ(first.errcode(), 0) << first.body;
+        const auto& rows = first.data().as_array();
+        ASSERT_EQ(rows.size(), 5u);
+        EXPECT_EQ(rows[0].at("code").as_string(), std::string(k->letter) + "000000001");
+        EXPECT_EQ(rows[4].at("code").as_string(), k->own_id);
+        EXPECT_EQ(rows[4].at("state").as_int64(), 0);
+        EXPECT_EQ(rows[4].at("state_text").as_string(), "未审核");
+        EXPECT_EQ(zucommon::util::ToJson(rows[4].at("quantity")), "0");
+        for (const auto& row : rows)
+            if (row.at("code").as_string() == added[1]) {
+                EXPECT_TRUE(row.at("state_code").is_null());
+            }
+        EXPECT_EQ(Post(k->list, R"({"one_filter":true,"extra":{"x":1}})").errcode(), 0);
+    }
+    // The shop list shows the abbreviation and the shops of the user's rights only.
+    Db().Exec("update Balance set Customer_ID='S2' where BalanceID='G0009'");
+    const auto shops = Post(ShopBalanceList, R"({"limit":-1,"filter":{"keywords":"one"}})");
+    ASSERT_EQ(shops.errcode(), 0) << shops.body;
+    EXPECT_EQ(shops.extra().at("rptcount").as_int64(), 4);
+    EXPECT_EQ(shops.data().as_array()[0].at("shop_name").as_string(), "one");
+    EXPECT_EQ(Post(ShopBalanceList, R"({"filter":{"keywords":"一号店"}})").extra().at("rptcount").as_int64(),
+              0);
+    Db().Exec("delete from RightWare");
+    EXPECT_EQ(Post(WarehouseBalanceList, "{}").extra().at("rptcount").as_int64(), 0);
+}
+
+}  // namespace
+}  // namespace httpsrv::vantoq::httppost::stock
