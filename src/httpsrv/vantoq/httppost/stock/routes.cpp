@@ -1,6 +1,7 @@
 #include "httpsrv/vantoq/httppost/stock/routes.h"
 
 #include "httpsrv/vantoq/httppost/stock/post_shop_balance.h"
+#include "httpsrv/vantoq/httppost/stock/post_stock_adjust_goods.h"
 #include "httpsrv/vantoq/httppost/stock/post_warehouse_balance.h"
 #include "httpsrv/vantoq/route.h"
 
@@ -8,6 +9,8 @@ namespace httpsrv::vantoq::httppost::stock {
 
 const RouteList& Routes() {
     static const RouteList routes = {
+        {"/stock_adjust_goods.get", Gated<StockAdjustGoodsGet>},
+        {"/stock_adjust_goods.save", Gated<StockAdjustGoodsSave>},
         {"/warehouse_balance.list", Gated<WarehouseBalanceList>},
         {"/warehouse_balance.get", Gated<WarehouseBalanceGet>},
         {"/warehouse_balance.add", Gated<WarehouseBalanceAdd>},

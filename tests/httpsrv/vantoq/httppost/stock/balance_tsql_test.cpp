@@ -13,6 +13,7 @@
 #include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
 #include "httpsrv/vantoq/httppost/stock/post_shop_balance.h"
+#include "httpsrv/vantoq/httppost/stock/post_stock_adjust_goods.h"
 #include "httpsrv/vantoq/httppost/stock/post_warehouse_balance.h"
 #include "support/handler_tsql_fixture.h"
 #include "support/list_pages.h"
@@ -429,6 +430,89 @@ TEST_F(BalanceTsql, ListsFilterAndPage) {
               0);
     Db().Exec("delete from RightWare");
     EXPECT_EQ(Post(WarehouseBalanceList, "{}").extra().at("rptcount").as_int64(), 0);
+}
+
+// The quick adjustment: the read and the save share the ERP's stock; the save books current minus
+// counted as one audited bill and the read then shows the counted stock.
+TEST_F(BalanceTsql, QuickAdjustmentBooksTheDifference) {
+    Db().Exec("update DictSize set DisplayIndex = cast(substring([size], 2, 1) as int)");
+    // A class whose columns do not follow its display order.
+    Db().Exec(
+        "insert into DictSize(Size_Class,[size],FieldName,DisplayIndex) values('C2','XS','S2',1),"
+        "('C2','XL','S1',2)");
+    Db().Exec("insert into Goods(Goods_No,goods_name,Size_Class,UnitPrice) values('Z',N'帽','C2',9)");
+    Db().Exec("insert into GoodsColor(Goods_No,ColorID) values('Z','RED')");
+    Db().Exec("insert into RightCust(UserNo,Customer_ID) values('U1',N'全部')");
+    const auto body = [](const char* type, const char* unit, const char* goods, const std::string& stocks) {
+        return std::string(R"({"unit_type":")") + type + R"(","unit_id":")" + unit + R"(","goods_id":")" +
+               goods + R"(","stocks":[)" + stocks + "]}";
+    };
+    const auto cell = [](const char* size, int qty) {
+        return std::string(R"({"color_id":"RED","size":")") + size + R"(","qty":)" + std::to_string(qty) +
+               "}";
+    };
+    const auto save = [&](const char* type, const char* unit, const char* goods, const std::string& stocks) {
+        const auto reply = Post(StockAdjustGoodsSave, body(type, unit, goods, stocks));
+        return reply.errcode() == 0 ? zucommon::util::ToJson(reply.data()) : reply.errmsg();
+    };
+    const auto get = [&](const char* type, const char* unit, const char* goods) {
+        const auto reply = Post(StockAdjustGoodsGet, body(type, unit, goods, ""));
+        return reply.errcode() == 0 ? zucommon::util::ToJson(reply.data()) : reply.errmsg();
+    };
+    EXPECT_EQ(
+        get("shop", "S1", "A"),
+        R"({"sizes":["M1","M2","M3"],"stocks":[{"color_id":"RED","color_name":"红","size":"M1","qty":0},)"
+        R"({"color_id":"RED","color_name":"红","size":"M2","qty":0},)"
+        R"({"color_id":"RED","color_name":"红","size":"M3","qty":0}]})");
+    EXPECT_EQ(save("shop", "S1", "A", ""), "null");
+    EXPECT_EQ(save("shop", "S1", "A", cell("M1", 0)), "{}");
+    EXPECT_EQ(Scalar("select count(*) from Balance"), "2");
+    // 0 counted 5: a gain of 5.
+    const std::string first = save("shop", "S1", "A", cell("M1", 5));
+    ASSERT_EQ(first.substr(0, 8), R"({"id":"G)") << first;
+    EXPECT_EQ(Scalar("select cast(Quantity as varchar)+'|'+Grade+'|'+BalanceGoodsID from BalanceGoods"),
+              "-5||" + first.substr(7, 10) + "00001");
+    EXPECT_EQ(
+        Scalar("select cast(Posted as varchar)+'|'+Remark+'|'+cast([Type] as varchar)+'|'+Warehouse_No+'|'+"
+               "cast(datediff(day,Balance_Date,getdate()) as varchar) from Balance where BalanceID='" +
+               first.substr(7, 10) + "'"),
+        "1|库存调整|2||0");
+    EXPECT_EQ(Ledger(kShop), "S1:A:5:5/0/0");
+    // 7 counted 3 and 0 counted 2 in one colour: one detail row.
+    ASSERT_NE(save("shop", "S1", "A", cell("M1", 7)).find("\"id\""), std::string::npos);
+    Db().Exec("delete from BalanceDetail; delete from BalanceGoods");
+    ASSERT_NE(save("shop", "S1", "A", cell("M1", 3) + "," + cell("M2", 2)).find("\"id\""), std::string::npos);
+    EXPECT_EQ(
+        Scalar("select cast(g.Quantity as varchar)+'|'+cast(d.S1 as varchar)+'|'+cast(d.S2 as varchar)+'|'+"
+               "cast(d.S3 as varchar)+'|'+d.[Long] from BalanceGoods g join BalanceDetail d on "
+               "d.BalanceGoodsID=g.BalanceGoodsID"),
+        "2|4|-2|0|0");
+    EXPECT_THAT(
+        get("shop", "S1", "A"),
+        testing::StartsWith(
+            R"({"sizes":["M1","M2","M3"],"stocks":[{"color_id":"RED","color_name":"红","size":"M1","qty":3},)"
+            R"({"color_id":"RED","color_name":"红","size":"M2","qty":2},)"));
+    // Each size to its own column, whatever its display place.
+    Db().Exec("insert into RightWare(UserNo,Warehouse_No) values('U1','W1')");
+    ASSERT_NE(save("warehouse", "W1", "Z", cell("XS", 1)).find(R"({"id":"C)"), std::string::npos);
+    EXPECT_EQ(Ledger(kWarehouse), "W1:Z:1:0/1/0");
+    EXPECT_EQ(get("warehouse", "W1", "Z"),
+              R"({"sizes":["XS","XL"],"stocks":[{"color_id":"RED","color_name":"红","size":"XS","qty":1},)"
+              R"({"color_id":"RED","color_name":"红","size":"XL","qty":0}]})");
+    // Other unit types do nothing; refusals name what they refuse and write nothing.
+    EXPECT_EQ(get("customer", "S1", "A"), R"({"sizes":["M1","M2","M3"]})");
+    EXPECT_EQ(save("customer", "S1", "A", cell("M1", 9)), "{}");
+    const std::string bills = Scalar("select count(*) from Balance");
+    EXPECT_EQ(save("shop", "S1", "A", cell("M1", 1) + "," + cell("M1", 2)), "颜色[RED]尺码[M1]重复");
+    EXPECT_EQ(save("shop", "S1", "A", cell("XS", 1)), "尺码[XS]不是商品[A]的尺码");
+    EXPECT_EQ(save("warehouse", "W2", "Z", cell("XS", 1)), "没有仓库[W2]的权限");
+    Db().Exec("insert into HCStock(Customer_ID,StockDate) values('S1',convert(char(10),getdate(),120))");
+    const std::string today = Scalar("select convert(char(10),getdate(),120)");
+    EXPECT_EQ(save("shop", "S1", "A", cell("M1", 1)),
+              "在" + today + "存在库存结存，此日期之前的单据不能审核");
+    EXPECT_EQ(Scalar("select count(*) from Balance"), bills);
+    EXPECT_EQ(Post(StockAdjustGoodsSave, R"({"unit_type":"shop","unit_id":"S1","goods_id":"A"})").errcode(),
+              400);
 }
 
 }  // namespace
