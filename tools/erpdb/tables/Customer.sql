@@ -51,3 +51,7 @@ if col_length(N'dbo.[Customer]', N'ShutOutDate') is null
 go
 if col_length(N'dbo.[Customer]', N'Operator') is null
     alter table dbo.[Customer] add Operator varchar(50) null
+go
+-- The warehouse that supplies the shop.
+if col_length(N'dbo.[Customer]', N'item') is null
+    alter table dbo.[Customer] add item varchar(50) null

@@ -1,5 +1,6 @@
 #include "httpsrv/vantoq/httppost/stock/routes.h"
 
+#include "httpsrv/vantoq/httppost/stock/post_goods_stock_warning.h"
 #include "httpsrv/vantoq/httppost/stock/post_shop_balance.h"
 #include "httpsrv/vantoq/httppost/stock/post_stock_adjust_goods.h"
 #include "httpsrv/vantoq/httppost/stock/post_warehouse_balance.h"
@@ -9,6 +10,8 @@ namespace httpsrv::vantoq::httppost::stock {
 
 const RouteList& Routes() {
     static const RouteList routes = {
+        {"/goods_stock_warning.list", Gated<GoodsStockWarningList>},
+        {"/goods_stock_warning.detail", Gated<GoodsStockWarningDetail>},
         {"/stock_adjust_goods.get", Gated<StockAdjustGoodsGet>},
         {"/stock_adjust_goods.save", Gated<StockAdjustGoodsSave>},
         {"/warehouse_balance.list", Gated<WarehouseBalanceList>},

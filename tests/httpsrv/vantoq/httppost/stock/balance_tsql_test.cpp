@@ -12,6 +12,7 @@
 
 #include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
+#include "httpsrv/vantoq/httppost/stock/post_goods_stock_warning.h"
 #include "httpsrv/vantoq/httppost/stock/post_shop_balance.h"
 #include "httpsrv/vantoq/httppost/stock/post_stock_adjust_goods.h"
 #include "httpsrv/vantoq/httppost/stock/post_warehouse_balance.h"
@@ -513,6 +514,101 @@ TEST_F(BalanceTsql, QuickAdjustmentBooksTheDifference) {
     EXPECT_EQ(Scalar("select count(*) from Balance"), bills);
     EXPECT_EQ(Post(StockAdjustGoodsSave, R"({"unit_type":"shop","unit_id":"S1","goods_id":"A"})").errcode(),
               400);
+}
+
+// The warnings over StockAlertSetting: each kind's rule, the band of several settings, the shop
+// rule on its warehouse's stock, the sales; runs of the caller only.
+TEST_F(BalanceTsql, StockWarnings) {
+    Db().Exec("insert into Goods(Goods_No,goods_name,Size_Class,UnitPrice) values('C',N'袜','C3',5)");
+    Db().Exec("insert into GoodsColor(Goods_No,ColorID) values('C','RED')");
+    Db().Exec("update Customer set item = case Customer_ID when 'S1' then 'W1' else '' end");
+    Db().Exec("insert into RightWare(UserNo,Warehouse_No) values('U1',N'全部')");
+    Db().Exec("insert into RightCust(UserNo,Customer_ID) values('U1',N'全部')");
+    int code = 0;
+    const auto book = [&](const char* ledger, const char* place, const char* goods, int s1, int s2) {
+        const std::string key = "K" + std::to_string(++code);
+        Db().Exec(std::string("insert into ") + ledger + "(StockCode," +
+                      (std::string(ledger) == "Stock" ? "Warehouse_No" : "Customer_ID") +
+                      ",Goods_No,Quantity) values(?,?,?,?)",
+                  key, std::string(place), std::string(goods), s1 + s2);
+        Db().Exec(
+            std::string("insert into ") + ledger + "Detail(StockCode,ColorID,S1,S2) values(?,'RED',?,?)", key,
+            s1, s2);
+    };
+    book("Stock", "W1", "A", 1, 3);   // 4 against 10..20: 6 below
+    book("Stock", "W1", "B", 5, 0);   // 5 against 5..9: none
+    book("Stock", "W2", "A", 2, 3);   // 5 against 0..0: 5 above
+    book("CStock", "S1", "A", 4, 0);  // 4 against 5..30 (two settings), W1 holds 4: 1 below
+    book("CStock", "S1", "C", 3, 0);  // 3 against 0..1: 2 above; W1 holds none of C
+    book("CStock", "S2", "A", 0, 0);  // S2 has no warehouse: ignored
+    Db().Exec(
+        "insert into StockAlertSetting(ChannelID,[type],goods_no,colorid,LowerLimit,UpperLimit) values"
+        "('W1','Warehouse','A','RED',10,20),('W1','Warehouse','B','RED',5,9),('W2','Warehouse','A','RED',0,0)"
+        ","
+        "('S1','Customer','A','RED',5,20),('S1','Customer','A','RED',8,30),('S1','Customer','C','RED',0,1),"
+        "('S1','Customer','B','RED',10,20),('S2','Customer','A','RED',10,20)");
+    // B at S1: 0 against 10, but W1 holds 5 of it: 10 below, with its sales.
+    Db().Exec("insert into [Check](CheckID,Customer_ID,Posted) values('K1','S1',1),('K2','S1',0)");
+    Db().Exec(
+        "insert into CheckGoods(CheckGoodsID,CheckID,Goods_No) "
+        "values('K100001','K1','B'),('K200001','K2','B')");
+    Db().Exec(
+        "insert into CheckDetail(CheckGoodsID,ColorID,S1) values('K100001','RED',2),('K200001','RED',7)");
+    struct Case {
+        int kind;
+        const char* summary;
+        const char* place;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {0, R"([{"id":"W1","name":"总仓","quantity":6}])", "W1",
+         R"([{"color_name":"红","goods_code":"A","lowlimit":10,"stock":4}])"},
+        {1, R"([{"id":"S1","name":"one","quantity":11}])", "S1",
+         R"([{"color_name":"红","goods_code":"A","lowlimit":5,"saleqty":0,"wstock":4},)"
+         R"({"color_name":"红","goods_code":"B","lowlimit":10,"saleqty":2,"wstock":5}])"},
+        {2, R"([{"id":"W2","name":"分仓","quantity":5}])", "W2",
+         R"([{"color_name":"红","goods_code":"A","stock":5,"uplimit":0}])"},
+        {3, R"([{"id":"S1","name":"one","quantity":2}])", "S1",
+         R"([{"color_name":"红","goods_code":"C","saleqty":0,"uplimit":1,"wstock":0}])"},
+    };
+    std::string previous;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const auto list = Post(GoodsStockWarningList, R"({"item_type":)" + std::to_string(c.kind) +
+                                                          R"(,"rpttag":")" + previous + R"("})");
+        ASSERT_EQ(list.errcode(), 0) << list.body;
+        EXPECT_EQ(zucommon::util::ToJson(list.data()), c.summary);
+        const std::string tag(list.extra().at("rpttag").as_string());
+        const auto detail =
+            Post(GoodsStockWarningDetail, R"({"item_type":)" + std::to_string(c.kind) + R"(,"item_id":")" +
+                                              c.place + R"(","rpttag":")" + tag + R"("})");
+        ASSERT_EQ(detail.errcode(), 0) << detail.body;
+        EXPECT_EQ(zucommon::util::ToJson(detail.data()), c.detail);
+        // The caller's previous run went with the new one.
+        if (!previous.empty())
+            EXPECT_EQ(Post(GoodsStockWarningDetail, R"({"rpttag":")" + previous + R"("})").errmsg(),
+                      "报表数据已经不存在，请重新查询");
+        previous = tag;
+    }
+    const auto other = Post(GoodsStockWarningList, R"({"item_type":5})");
+    EXPECT_EQ(other.body.find(R"("data":null)") != std::string::npos, true) << other.body;
+    const std::string kept(other.extra().at("rpttag").as_string());
+    EXPECT_EQ(Post(GoodsStockWarningDetail, R"({"item_type":5,"rpttag":")" + previous + R"("})").body,
+              R"({"data":null,"errcode":0})");
+    // Another user's run is neither dropped nor read.
+    Db().Exec("insert into [Right](UserNo,UserName,SuperPower) values('U2','Clerk',0)");
+    Db().Exec("insert into " + dbutil::FullTableName("ztuser") + "(id,isadmin) values('U2',1)");
+    LogIn("U2");
+    EXPECT_EQ(Post(GoodsStockWarningList, R"({"rpttag":")" + previous + R"("})").errcode(), 0);
+    EXPECT_EQ(Post(GoodsStockWarningDetail, R"({"rpttag":")" + previous + R"("})").errmsg(),
+              "报表数据已经不存在，请重新查询");
+    EXPECT_EQ(Post(GoodsStockWarningDetail, R"({"rpttag":"x]; drop table Balance; --"})").errmsg(),
+              "报表数据已经不存在，请重新查询");
+    LogIn("U1");
+    EXPECT_EQ(
+        Post(GoodsStockWarningDetail, R"({"item_type":3,"item_id":"S1","rpttag":")" + previous + R"("})")
+            .errcode(),
+        0);
 }
 
 }  // namespace
