@@ -34,6 +34,7 @@ void RegisterStockTransferObjects(Registry& registry) {
     registry.AddProcedure("p_shop_balance_list").CompletedBy([](const InstallSettings&, TplVars& vars) {
         BalancePlace(vars, true);
     });
+    registry.AddProcedure("p_rpt_goods_stock_v2_list");
 }
 
 }  // namespace tools::initdb::app

@@ -1,6 +1,7 @@
 #include "httpsrv/vantoq/httppost/stock/routes.h"
 
 #include "httpsrv/vantoq/httppost/stock/post_goods_stock_warning.h"
+#include "httpsrv/vantoq/httppost/stock/post_rpt_goods_stock_v2.h"
 #include "httpsrv/vantoq/httppost/stock/post_shop_balance.h"
 #include "httpsrv/vantoq/httppost/stock/post_stock_adjust_goods.h"
 #include "httpsrv/vantoq/httppost/stock/post_warehouse_balance.h"
@@ -10,6 +11,8 @@ namespace httpsrv::vantoq::httppost::stock {
 
 const RouteList& Routes() {
     static const RouteList routes = {
+        {"/rpt_goods_stock_v2.list", Gated<RptGoodsStockV2List>},
+        {"/rpt_goods_stock_detail_v2.get", Gated<RptGoodsStockDetailV2Get>},
         {"/goods_stock_warning.list", Gated<GoodsStockWarningList>},
         {"/goods_stock_warning.detail", Gated<GoodsStockWarningDetail>},
         {"/stock_adjust_goods.get", Gated<StockAdjustGoodsGet>},

@@ -13,6 +13,7 @@
 #include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
 #include "httpsrv/vantoq/httppost/stock/post_goods_stock_warning.h"
+#include "httpsrv/vantoq/httppost/stock/post_rpt_goods_stock_v2.h"
 #include "httpsrv/vantoq/httppost/stock/post_shop_balance.h"
 #include "httpsrv/vantoq/httppost/stock/post_stock_adjust_goods.h"
 #include "httpsrv/vantoq/httppost/stock/post_warehouse_balance.h"
@@ -609,6 +610,96 @@ TEST_F(BalanceTsql, StockWarnings) {
         Post(GoodsStockWarningDetail, R"({"item_type":3,"item_id":"S1","rpttag":")" + previous + R"("})")
             .errcode(),
         0);
+}
+
+// The goods stock report after a quick adjustment of a shop: the counted stock per goods, the
+// place kinds, the stock state, the default columns, the cost by right, the detail unfolded after
+// the run's table went with its last page.
+TEST_F(BalanceTsql, GoodsStockReportShowsTheCountedStock) {
+    Db().Exec("update DictSize set DisplayIndex = cast(substring([size], 2, 1) as int)");
+    Db().Exec("insert into RightCust(UserNo,Customer_ID) values('U1',N'全部')");
+    Db().Exec("insert into RightWare(UserNo,Warehouse_No) values('U1','W1')");
+    Db().Exec("insert into RightBrand(UserNo,Brand) values('U1',N'全部')");
+    Db().Exec("insert into [Plan](Goods_No,MachiningPrice) values('A',30)");
+    ASSERT_EQ(Post(StockAdjustGoodsSave,
+                   R"({"unit_type":"shop","unit_id":"S1","goods_id":"A","stocks":[)"
+                   R"({"color_id":"RED","size":"M1","qty":4},{"color_id":"RED","size":"M3","qty":2}]})")
+                  .errcode(),
+              0);
+    ASSERT_EQ(
+        Post(StockAdjustGoodsSave, R"({"unit_type":"warehouse","unit_id":"W1","goods_id":"B","stocks":[)"
+                                   R"({"color_id":"RED","size":"M2","qty":-3}]})")
+            .errcode(),
+        0);
+    const auto list = [&](const std::string& body) {
+        const auto reply = Post(RptGoodsStockV2List, body);
+        EXPECT_EQ(reply.errcode(), 0) << reply.body;
+        return reply;
+    };
+    const auto rows = [](const Answer& reply) {
+        std::string out;
+        if (!reply.data().is_array()) return out;
+        for (const auto& row : reply.data().as_array())
+            out += std::string(out.empty() ? "" : " ") + std::string(row.at("goods_id").as_string()) + ":" +
+                   zucommon::util::ToJson(row.at("qty")) + "/" + zucommon::util::ToJson(row.at("ware_qty")) +
+                   "/" + zucommon::util::ToJson(row.at("shop_qty")) + "/" +
+                   zucommon::util::ToJson(row.at("amount"));
+        return out;
+    };
+    const auto all = list(R"({"limit":-1,"filter":{}})");
+    EXPECT_EQ(rows(all), "A:6/0/6/480 B:-3/-3/0/-37.5");
+    EXPECT_EQ(zucommon::util::ToJson(all.extra().at("total")),
+              R"({"qty":3,"ware_qty":-3,"shop_qty":6,"amount":442.5})");
+    EXPECT_FALSE(all.data().as_array()[0].as_object().contains("cost_price"));
+    std::vector<std::string> fields;
+    for (const auto& c : all.extra().at("columns").as_array())
+        fields.emplace_back(c.at("field").as_string());
+    EXPECT_THAT(fields, testing::ElementsAre("goods_id", "avatar_url", "goods_name", "qty", "ware_qty",
+                                             "shop_qty", "unit_price", "amount"));
+    // Without a filter, no place columns; the titles follow the stock type.
+    const auto bare = list(R"({"limit":-1})");
+    EXPECT_EQ(bare.extra().at("columns").as_array().size(), 6u);
+    const auto usable =
+        Post(RptGoodsStockV2List,
+             R"({"limit":1,"nocolumns":false,"filter":{"stock_type":1,"stock_item_type":3}})");
+    EXPECT_EQ(usable.extra().at("columns").as_array()[3].at("title").as_string(), "可用库存");
+    struct Case {
+        const char* filter;
+        const char* rows;
+    };
+    for (const Case& c : {Case{R"({"stock_item_type":1})", "B:-3/-3/0/-37.5"},
+                          Case{R"({"stock_item_type":2,"stock_state":1})", "A:6/0/6/480"},
+                          Case{R"({"stock_state":2})", "B:-3/-3/0/-37.5"},
+                          Case{R"({"stock_state":0,"keywords":"长"})", "B:-3/-3/0/-37.5"},
+                          Case{R"({"shops":["S2"],"stock_item_type":2})", ""}}) {
+        SCOPED_TRACE(c.filter);
+        EXPECT_EQ(rows(list(std::string(R"({"limit":-1,"filter":)") + c.filter + "}")), c.rows);
+    }
+    // Cost only with the report's own show_cost right: the boss holds it.
+    Db().Exec(
+        "insert into " + dbutil::FullTableName("app_tree") +
+        "(id,name,parent_path,perm_id) values('rpt_goods_stock_v2',N'商品库存','','rpt_goods_stock_v2')");
+    const auto costed =
+        list(R"({"limit":-1,"app_id":"rpt_goods_stock_v2","outfields":["goods_id","cost_amount"]})");
+    EXPECT_EQ(zucommon::util::ToJson(costed.data().as_array()[0].at("cost_amount")), "180");
+    const auto other =
+        list(R"({"limit":-1,"app_id":"sale_outbound","outfields":["goods_id","cost_amount"]})");
+    EXPECT_FALSE(other.data().as_array()[0].as_object().contains("cost_amount"));
+    // A single page drops the run's table; the detail stays.
+    const auto one = list(R"({"limit":20,"filter":{}})");
+    const std::string tag(one.extra().at("rpttag").as_string());
+    EXPECT_EQ(Scalar("select count(*) from sys.tables where name = 'r" + tag + "'"), "0");
+    const auto detail = Post(RptGoodsStockDetailV2Get, R"({"goods_id":"A","rpttag":")" + tag + R"("})");
+    ASSERT_EQ(detail.errcode(), 0) << detail.body;
+    EXPECT_EQ(
+        zucommon::util::ToJson(detail.data()),
+        R"({"goods_code":"A","goods_name":"衬衫","size_class":"C3","sizes":[{"id":"M1","size_index":1},)"
+        R"({"id":"M3","size_index":3}],"detail":[{"color_id":"RED","color_name":"红","quantity":4,"size_id":"M1"},)"
+        R"({"color_id":"RED","color_name":"红","quantity":2,"size_id":"M3"}]})");
+    EXPECT_EQ(Post(RptGoodsStockDetailV2Get, R"({"goods_id":"Q","rpttag":")" + tag + R"("})").body,
+              R"({"data":null,"errcode":0})");
+    EXPECT_EQ(Post(RptGoodsStockDetailV2Get, R"({"goods_id":"A","rpttag":"x]--"})").errmsg(),
+              "Rpttag不能包含特殊字符");
 }
 
 }  // namespace
