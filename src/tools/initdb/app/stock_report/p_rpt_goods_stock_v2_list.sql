@@ -113,7 +113,7 @@ begin
         exec sp_executesql @sql, N'@userid varchar(100), @keywords varchar(100), @code varchar(100), @barcode varchar(100), @barcode2 varchar(100)',
             @userid, @keywords, @code, @barcode, @barcode2
 
-        declare @today varchar(10), @proc nvarchar(200)
+        declare @today varchar(10), @proc nvarchar(200), @place nvarchar(100)
         set @today = convert(varchar(10), getdate(), 120)
 
         if @stock_item_type in (0, 1)
@@ -130,22 +130,6 @@ begin
                     set @sql = @sql + N' and w.Region in (select id from ' + quotename(@ware_regions) + N')'
             end
             exec sp_executesql @sql, N'@userid varchar(100)', @userid
-
-            set @res = N'##' + replace(cast(newid() as varchar(36)), '-', '')
-            set @proc = case @stock_type when 0 then N'dbo.p_ReCalcStockByWarehouse' when 1 then N'dbo.p_GetUsableStock'
-                when 2 then N'dbo.p_ReCalcCurrentStockByWarehouseForWay' end
-            if @proc is not null
-            begin
-                set @sql = N'exec ' + @proc + N' @Warehouse_No = '''', @WarehouseTable = @t, @GoodsTable = @g, @DataTable = @d'
-                    + case when @stock_type = 0 and @stockEndDateUseToday = 1 then N', @EndDate = @today' else N'' end
-                exec sp_executesql @sql, N'@t nvarchar(100), @g nvarchar(100), @d nvarchar(100), @today varchar(10)',
-                    @wares, @goods, @res, @today
-                set @sql = N'insert into ' + quotename(@pg) + N' (goods_id, ware_qty) select goods_no, sum(' + @sizetotal
-                    + N') from ' + quotename(@res) + N' group by goods_no; '
-                    + N'insert into ' + quotename(@colours) + N' (goods_no, colorid' + @sizecols + N') select goods_no, colorid'
-                    + @sizesums + N' from ' + quotename(@res) + N' group by goods_no, colorid'
-                exec sp_executesql @sql
-            end
         end
 
         if @stock_item_type in (0, 2)
@@ -164,22 +148,38 @@ begin
             if isnull(@opn_modes, '') <> ''
                 set @sql = @sql + N' and c.Mathod in (select id from ' + quotename(@opn_modes) + N')'
             exec sp_executesql @sql, N'@userid varchar(100)', @userid
+        end
 
-            set @res = N'##' + replace(cast(newid() as varchar(36)), '-', '')
-            set @proc = case @stock_type when 0 then N'dbo.p_ReCalcStockByCustomer' when 1 then N'dbo.p_GetUsableStockByCustomer'
-                when 2 then N'dbo.p_ReCalcCurrentStockByCustomerForWay' end
-            if @proc is not null
+        -- The stock of each place kind asked for, by the ERP procedure of the stock kind.
+        declare @kind int
+        set @kind = 1
+        while @kind <= 2
+        begin
+            if (@kind = 1 and @stock_item_type in (0, 1)) or (@kind = 2 and @stock_item_type in (0, 2))
             begin
-                set @sql = N'exec ' + @proc + N' @Customer_ID = '''', @CustomerTable = @t, @GoodsTable = @g, @DataTable = @d'
-                    + case when @stock_type = 0 and @stockEndDateUseToday = 1 then N', @EndDate = @today' else N'' end
-                exec sp_executesql @sql, N'@t nvarchar(100), @g nvarchar(100), @d nvarchar(100), @today varchar(10)',
-                    @custs, @goods, @res, @today
-                set @sql = N'insert into ' + quotename(@pg) + N' (goods_id, shop_qty) select goods_no, sum(' + @sizetotal
-                    + N') from ' + quotename(@res) + N' group by goods_no; '
-                    + N'insert into ' + quotename(@colours) + N' (goods_no, colorid' + @sizecols + N') select goods_no, colorid'
-                    + @sizesums + N' from ' + quotename(@res) + N' group by goods_no, colorid'
-                exec sp_executesql @sql
+                set @res = N'##' + replace(cast(newid() as varchar(36)), '-', '')
+                set @proc = case when @kind = 1 then case @stock_type when 0 then N'dbo.p_ReCalcStockByWarehouse'
+                        when 1 then N'dbo.p_GetUsableStock' when 2 then N'dbo.p_ReCalcCurrentStockByWarehouseForWay' end
+                    else case @stock_type when 0 then N'dbo.p_ReCalcStockByCustomer'
+                        when 1 then N'dbo.p_GetUsableStockByCustomer' when 2 then N'dbo.p_ReCalcCurrentStockByCustomerForWay' end
+                    end
+                if @proc is not null
+                begin
+                    set @sql = N'exec ' + @proc + case when @kind = 1 then N' @Warehouse_No = '''', @WarehouseTable = @t'
+                        else N' @Customer_ID = '''', @CustomerTable = @t' end + N', @GoodsTable = @g, @DataTable = @d'
+                        + case when @stock_type = 0 and @stockEndDateUseToday = 1 then N', @EndDate = @today' else N'' end
+                    set @place = case when @kind = 1 then @wares else @custs end
+                    exec sp_executesql @sql, N'@t nvarchar(100), @g nvarchar(100), @d nvarchar(100), @today varchar(10)',
+                        @place, @goods, @res, @today
+                    set @sql = N'insert into ' + quotename(@pg) + N' (goods_id, '
+                        + case when @kind = 1 then N'ware_qty' else N'shop_qty' end + N') select goods_no, sum(' + @sizetotal
+                        + N') from ' + quotename(@res) + N' group by goods_no; '
+                        + N'insert into ' + quotename(@colours) + N' (goods_no, colorid' + @sizecols + N') select goods_no, colorid'
+                        + @sizesums + N' from ' + quotename(@res) + N' group by goods_no, colorid'
+                    exec sp_executesql @sql
+                end
             end
+            set @kind = @kind + 1
         end
 
         -- Each goods and colour once, then one row per size.
