@@ -1,13 +1,16 @@
 #include "httpsrv/vantoq/httppost/stock/post_rpt_goods_stock_v2.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/config/config.h"
 #include "common/dbutil/db.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
+#include "httpsrv/vantoq/httppost/stock/stock_filters.h"
 #include "services/list_def.h"
 #include "services/permission.h"
 #include "services/rpt_runner.h"
@@ -16,6 +19,7 @@
 #include "zucommon/util/cast.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
+#include "zucommon/util/json_writer.h"
 
 namespace httpsrv::vantoq::httppost::stock {
 
@@ -117,6 +121,14 @@ std::vector<services::RptProcArg> Args(const services::ListArgsFor& call) {
     return args;
 }
 
+// A query flag: "1", "t" or "true" in any case.
+bool QueryFlag(Request& r, std::string_view name) {
+    std::string v = r.Http().Query(name);
+    for (char& c : v)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return v == "1" || v == "t" || v == "true";
+}
+
 bool IsCost(std::string_view field) {
     return field == "cost_price" || field == "cost_amount";
 }
@@ -177,6 +189,120 @@ Reply RptGoodsStockV2List(Request& r) {
     def.drop_finished_at_once = true;  // the detail table stays for the unfolding
     auto page = services::RunList(r.Db(), in, r.UserID(), def);
     return Reply::Ok(std::move(page.rows), Json(std::move(page.extra)));
+}
+
+Reply RptGoodsStockFilterV2Get(Request& r) {
+    const bool warehouses = QueryFlag(r, "contain_warehouse"), shops = QueryFlag(r, "contain_shop");
+    (void)r.UserID();  // a session is enough
+    zucommon::model::FilterWidget base;
+    base.ID = "base";
+    base.Name = "常用";
+    base.WidgetName = "FilterCustomWidget";
+    zucommon::model::WidgetItem state;
+    state.ID = "stock_state";
+    state.Type = "menu";
+    state.Label = "库存状态";
+    state.Clearable = true;
+    state.HideWhenSelect = true;
+    for (const auto& [id, name] :
+         {std::pair{"-1", "全部"}, {"0", "有库存"}, {"1", "正数库存"}, {"2", "负数库存"}}) {
+        JsonObject item;
+        item["id"] = id;
+        item["name"] = name;
+        state.Items.push_back(std::move(item));
+    }
+    base.WidgetItems.push_back(std::move(state));
+    JsonArray datas;
+    datas.emplace_back(zucommon::model::ToJson(base));
+    for (const auto& w : StockFilterPickers({.warehouses = warehouses, .shops = shops, .suppliers = true}))
+        datas.emplace_back(zucommon::model::ToJson(w));
+    JsonObject out;
+    out["datas"] = std::move(datas);
+    out["cache"] = true;
+    return Reply::Ok(Json(std::move(out)));
+}
+
+Reply RptGoodsStockUIV2Get(Request& r) {
+    const bool both = QueryFlag(r, "contain_warehouse") && QueryFlag(r, "contain_shop");
+    const std::string app_id = r.Http().Query("app_id");
+    const std::string qty = r.Http().Query("stock_type") == "1" ? "可用库存" : "库存";
+    const bool cost = !app_id.empty() && ShowCost(r.Db(), r.UserID(), app_id);
+    const auto& extra_fields = common::config::ReadConfig().custom.goods_stock_rpt_extra_out_goods_fields;
+
+    JsonArray orderby;
+    const auto sort = [&](std::string_view field, std::string_view name, int order = 0) {
+        JsonObject o;
+        o["field"] = field;
+        o["name"] = name;
+        o["order"] = order;
+        orderby.emplace_back(std::move(o));
+    };
+    sort("goods_id", "货号", 1);
+    sort("goods_name", "品名");
+    sort("qty", qty);
+    if (both) {
+        sort("ware_qty", "仓库" + qty);
+        sort("shop_qty", "店铺" + qty);
+    }
+    sort("unit_price", "吊牌价");
+    sort("amount", "吊牌额");
+    if (cost) {
+        sort("cost_price", "成本价");
+        sort("cost_amount", "成本额");
+    }
+
+    // The widget texts as the client reads them (its sizes are doubles: 18.0, 8.0).
+    const auto text = [](const std::string& t) { return R"({"widget": "Text", "text": ")" + t + R"("})"; };
+    const auto value = [](std::string_view key) {
+        return R"({"widget": "Text", "text": "{{)" + std::string(key) +
+               R"(}}","style":{"color":"primary","fontSize":18.0}})";
+    };
+    const std::string gap10 = R"({"widget": "SizedBox", "width": 10})";
+    std::string footer = R"({"widget": "Row", "children": [)" + text(qty + ":") + "," + value("qty") + "," +
+                         gap10 + "," + text("吊牌额:") + "," + value("amount");
+    if (cost) footer += "," + gap10 + "," + text("成本额:") + "," + value("cost_amount");
+    if (both)
+        footer += "," + gap10 + "," + text("仓库" + qty + ":") + "," + value("ware_qty") + "," + gap10 + "," +
+                  text("店铺" + qty + ":") + "," + value("shop_qty");
+    footer += "]}";
+
+    std::vector<std::string> entries;
+    const auto label = [](std::string_view l, std::string_view f) {
+        return R"({"label": ")" + std::string(l) + R"(", "field": ")" + std::string(f) + R"("})";
+    };
+    if (both) entries.insert(entries.end(), {label("仓库", "ware_qty"), label("店铺", "shop_qty")});
+    if (cost) entries.insert(entries.end(), {label("成本价", "cost_price"), label("成本额", "cost_amount")});
+    for (const std::string& f : extra_fields)
+        for (int k = 2; k <= 6; ++k)
+            if (f == "unit_price" + std::to_string(k))
+                entries.push_back(label("吊牌价" + std::to_string(k), f));
+    std::string extra_rows = "[";
+    if (!entries.empty()) {
+        extra_rows += "[";
+        for (size_t i = 0; i < entries.size(); ++i)
+            extra_rows += (i > 0 ? R"(,{"widget":"SizedBox","width":8.0},)" : "") + entries[i];
+        extra_rows += "]";
+    }
+    extra_rows += "]";
+    // The client fills the bare {{ _str_ }} member: the item widget is a template, not JSON.
+    const std::string item =
+        R"({"widget": "GoodsFlodColorSizeDatasWidget", "data": {{ _str_ }}, "showIndex": true, )"
+        R"("titleField": "goods_name", "useGoodsColumnDatas": true, )"
+        R"("unfoldDataApiUrl": "rpt_goods_stock_detail_v2.get", "extraGoodsRowDatas": )" +
+        extra_rows + R"(, "onTapGoodsContent": {"actionName":"onTapGoodsContent"}, "goodsColumnDatas": [[)" +
+        label("编号", "goods_id") + "," + label("品牌", "brand_name") + "," + label(qty, "qty") + "],[" +
+        label("类别", "category_name") + "," + label("吊牌价", "unit_price") + "," +
+        label("吊牌额", "amount") + "]]}";
+
+    JsonObject out;
+    out["orderby"] = std::move(orderby);
+    out["extraFooterWidget"] = footer;
+    out["detailApiUrl"] = "rpt_goods_stock_detail_v2.get";
+    out["detailDataField"] = "detail";
+    out["itemWidget-custom"] = true;
+    out["itemWidget"] = item;
+    out["cache"] = false;
+    return Reply::Ok(Json(std::move(out)));
 }
 
 Reply RptGoodsStockDetailV2Get(Request& r) {

@@ -11,5 +11,10 @@ namespace httpsrv::vantoq::httppost::stock {
 Reply RptGoodsStockV2List(Request& r);
 /// The colour x size stock of one goods of the caller's run.
 Reply RptGoodsStockDetailV2Get(Request& r);
+/// The filter menu (query contain_warehouse, contain_shop).
+Reply RptGoodsStockFilterV2Get(Request& r);
+/// The sort choices, footer and item widget (query contain_warehouse, contain_shop, app_id,
+/// stock_type).
+Reply RptGoodsStockUIV2Get(Request& r);
 
 }  // namespace httpsrv::vantoq::httppost::stock

@@ -11,6 +11,8 @@ namespace httpsrv::vantoq::httppost::stock {
 
 const RouteList& Routes() {
     static const RouteList routes = {
+        {"/rpt_goods_stock_filter_v2.get", Gated<RptGoodsStockFilterV2Get>},
+        {"/rpt_goods_stock_ui_v2.get", Gated<RptGoodsStockUIV2Get>},
         {"/rpt_goods_stock_v2.list", Gated<RptGoodsStockV2List>},
         {"/rpt_goods_stock_detail_v2.get", Gated<RptGoodsStockDetailV2Get>},
         {"/goods_stock_warning.list", Gated<GoodsStockWarningList>},

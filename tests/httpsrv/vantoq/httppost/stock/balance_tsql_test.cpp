@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/config/config.h"
 #include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
 #include "httpsrv/vantoq/httppost/stock/post_goods_stock_warning.h"
@@ -129,6 +130,14 @@ protected:
         return a.errcode() == 0 ? std::string(a.data().at("id").as_string()) : std::string();
     }
     static std::string Id(const std::string& id) { return R"({"id":")" + id + R"(","state":1})"; }
+    // The goods stock report's client app, whose show_cost right opens its cost columns.
+    static void CostApp() {
+        const std::string tree = dbutil::FullTableName("app_tree");
+        Db().Exec("delete from " + tree + " where id = 'rpt_goods_stock_v2'");
+        Db().Exec(
+            "insert into " + tree +
+            "(id,name,parent_path,perm_id) values('rpt_goods_stock_v2',N'商品库存','','rpt_goods_stock_v2')");
+    }
     static std::string SetBody(const Kind& k, const std::string& id, const std::string& more = "") {
         return R"({"id":")" + id + R"(",)" + Data(k, more).substr(1);
     }
@@ -676,9 +685,7 @@ TEST_F(BalanceTsql, GoodsStockReportShowsTheCountedStock) {
         EXPECT_EQ(rows(list(std::string(R"({"limit":-1,"filter":)") + c.filter + "}")), c.rows);
     }
     // Cost only with the report's own show_cost right: the boss holds it.
-    Db().Exec(
-        "insert into " + dbutil::FullTableName("app_tree") +
-        "(id,name,parent_path,perm_id) values('rpt_goods_stock_v2',N'商品库存','','rpt_goods_stock_v2')");
+    CostApp();
     const auto costed =
         list(R"({"limit":-1,"app_id":"rpt_goods_stock_v2","outfields":["goods_id","cost_amount"]})");
     EXPECT_EQ(zucommon::util::ToJson(costed.data().as_array()[0].at("cost_amount")), "180");
@@ -700,6 +707,59 @@ TEST_F(BalanceTsql, GoodsStockReportShowsTheCountedStock) {
               R"({"data":null,"errcode":0})");
     EXPECT_EQ(Post(RptGoodsStockDetailV2Get, R"({"goods_id":"A","rpttag":"x]--"})").errmsg(),
               "Rpttag不能包含特殊字符");
+}
+
+// The goods stock report's filter menu and UI description by their query flags and the cost right.
+TEST_F(BalanceTsql, GoodsStockMenuAndUi) {
+    const auto ids = [](const Answer& reply) {
+        std::vector<std::string> out;
+        for (const auto& w : reply.data().at("datas").as_array())
+            out.emplace_back(w.at("id").as_string());
+        return out;
+    };
+    const auto bare = Post(RptGoodsStockFilterV2Get, "", "", "/vantoq/rpt_goods_stock_filter_v2.get");
+    ASSERT_EQ(bare.errcode(), 0) << bare.body;
+    EXPECT_THAT(ids(bare), testing::ElementsAre("base", "goodses", "brands", "categories", "categories2",
+                                                "years", "seasons", "sexes", "suppliers"));
+    EXPECT_EQ(zucommon::util::ToJson(
+                  bare.data().at("datas").as_array()[0].at("widget_items").as_array()[0].at("items")),
+              R"([{"id":"-1","name":"全部"},{"id":"0","name":"有库存"},{"id":"1","name":"正数库存"},)"
+              R"({"id":"2","name":"负数库存"}])");
+    const auto both = Post(RptGoodsStockFilterV2Get, "", "",
+                           "/vantoq/rpt_goods_stock_filter_v2.get?contain_warehouse=TRUE&contain_shop=1");
+    EXPECT_THAT(ids(both), testing::ElementsAre("base", "goodses", "warehouses", "shops", "opn_modes",
+                                                "brands", "categories", "categories2", "years", "seasons",
+                                                "sexes", "suppliers", "ware_regions", "shop_regions"));
+    const auto ui = [&](const std::string& query) {
+        const auto reply = Post(RptGoodsStockUIV2Get, "", "", "/vantoq/rpt_goods_stock_ui_v2.get?" + query);
+        EXPECT_EQ(reply.errcode(), 0) << reply.body;
+        return reply;
+    };
+    const auto plain = ui("contain_warehouse=1&stock_type=2");
+    EXPECT_EQ(plain.data().at("orderby").as_array().size(), 5u);
+    EXPECT_EQ(plain.data().at("extraFooterWidget").as_string(),
+              R"({"widget": "Row", "children": [{"widget": "Text", "text": "库存:"},)"
+              R"({"widget": "Text", "text": "{{qty}}","style":{"color":"primary","fontSize":18.0}},)"
+              R"({"widget": "SizedBox", "width": 10},{"widget": "Text", "text": "吊牌额:"},)"
+              R"({"widget": "Text", "text": "{{amount}}","style":{"color":"primary","fontSize":18.0}}]})");
+    EXPECT_THAT(std::string(plain.data().at("itemWidget").as_string()),
+                testing::HasSubstr(R"("data": {{ _str_ }}, "showIndex": true)"));
+    EXPECT_THAT(std::string(plain.data().at("itemWidget").as_string()),
+                testing::HasSubstr(R"("extraGoodsRowDatas": [],)"));
+    CostApp();
+    Configure([](common::config::Config& c) {
+        c.custom.goods_stock_rpt_extra_out_goods_fields = {"unit_price3", "qty"};
+    });
+    const auto full = ui("contain_warehouse=1&contain_shop=t&stock_type=1&app_id=rpt_goods_stock_v2");
+    EXPECT_EQ(full.data().at("orderby").as_array().size(), 9u);
+    EXPECT_EQ(full.data().at("orderby").as_array()[3].at("name").as_string(), "仓库可用库存");
+    EXPECT_THAT(std::string(full.data().at("itemWidget").as_string()),
+                testing::HasSubstr(
+                    R"("extraGoodsRowDatas": [[{"label": "仓库", "field": "ware_qty"},)"
+                    R"({"widget":"SizedBox","width":8.0},{"label": "店铺", "field": "shop_qty"},)"
+                    R"({"widget":"SizedBox","width":8.0},{"label": "成本价", "field": "cost_price"},)"
+                    R"({"widget":"SizedBox","width":8.0},{"label": "成本额", "field": "cost_amount"},)"
+                    R"({"widget":"SizedBox","width":8.0},{"label": "吊牌价3", "field": "unit_price3"}]],)"));
 }
 
 }  // namespace
