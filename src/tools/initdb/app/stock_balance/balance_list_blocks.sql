@@ -1,5 +1,5 @@
 {{/*
-The gain/loss bill lists: one body for both kinds, its place filled in by the installer
+The gain/loss bill lists: one build for both kinds, its place filled in by the installer
 (.BalanceType, .PlaceColumn, .PlaceTable, .PlaceTableKey, .PlaceName, .PlaceCode, .PlaceNameColumn,
 .PlaceParam, .RightTable, .RightColumn). Nothing outside the blocks reaches a batch.
 */ -}}
@@ -18,16 +18,9 @@ The gain/loss bill lists: one body for both kinds, its place filled in by the in
     @bill_end varchar(10) = '',
     @erp_version varchar(50) = ''{{end -}}
 
-{{- /* The body of p_<place>_balance_list after its parameters. */ -}}
-{{define "balance_list_body"}}{{.WithEncryption}}
-as
-begin
-    -- One report row per gain/loss bill of the place kind in kxrpt.r<tag> on a reset, numbered
-    -- again in @orderby's order when one is asked for, then one page of it. The places are those
-    -- of the user's {{.RightTable}} rows. A bill whose Posted is not set counts as unaudited.
-    set nocount on
-
-    declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @daycol nvarchar(100), @params nvarchar(max), @cols nvarchar(max)
+{{- /* The report build of p_<place>_balance_list up to its day conditions, which the procedure
+adds to @sql itself; balance_list_page follows them. */ -}}
+{{define "balance_list_build"}}declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @daycol nvarchar(100), @params nvarchar(max), @cols nvarchar(max)
     {{template "rpttag_check" .}}
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
     set @daycol = N'a.Balance_Date'
@@ -68,9 +61,11 @@ begin
         if isnull(@goods_id, '') <> ''
             set @sql = @sql + N' and b.Goods_No = @goods_id'
         if @state in (0, 1)
-            set @sql = @sql + N' and isnull(cast(a.Posted as int), 0) = @state'
-        {{template "bill_list_days" .}}
-        set @sql = @sql + N' group by a.BalanceID, a.Balance_Date, a.Input_Date, a.PostedDate, a.{{.PlaceColumn}}, '
+            set @sql = @sql + N' and isnull(cast(a.Posted as int), 0) = @state'{{end -}}
+
+{{- /* The rest of p_<place>_balance_list after its day conditions: the rows, their marks and
+order, and the page. */ -}}
+{{define "balance_list_page"}}set @sql = @sql + N' group by a.BalanceID, a.Balance_Date, a.Input_Date, a.PostedDate, a.{{.PlaceColumn}}, '
             + N'c.{{.PlaceNameColumn}}, isnull(cast(a.Posted as int), 0), left(a.Remark, 500) '
             + N'order by a.Input_Date desc, a.BalanceID desc'
 
@@ -97,5 +92,4 @@ begin
         + N't.{{.PlaceCode}}, t.{{.PlaceName}}, t.bill_date, t.created_at, t.audit_time, t.quantity, '
         + N't.amount, t.state_code, t.state_text, t.print_times, t.remark from ' + @table
         + N' t where t.id > @offset order by t.id'
-    {{template "rpt_page_select" .}}
-end{{end -}}
+    {{template "rpt_page_select" .}}{{end -}}
