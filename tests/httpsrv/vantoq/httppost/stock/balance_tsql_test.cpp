@@ -684,6 +684,19 @@ TEST_F(BalanceTsql, GoodsStockReportShowsTheCountedStock) {
         SCOPED_TRACE(c.filter);
         EXPECT_EQ(rows(list(std::string(R"({"limit":-1,"filter":)") + c.filter + "}")), c.rows);
     }
+    // Usable stock: the warehouse less its unposted outbound; stock on its way: audited transfers
+    // not yet received and audited outbounds to the shop not yet taken up.
+    Db().Exec(
+        "insert into Delivery(DeliveryID,Warehouse_No,ToWarehouse_No,Customer_ID,[Type],Posted) values"
+        "('D1','W1',null,'S1',1,0),('D2','W2','W1',null,3,1),('D3','W1',null,'S1',1,1)");
+    Db().Exec(
+        "insert into DeliveryGoods(DeliveryGoodsID,DeliveryID,Goods_No,Quantity) values"
+        "('D100001','D1','B',2),('D200001','D2','A',4),('D300001','D3','B',1)");
+    Db().Exec(
+        "insert into DeliveryDetail(DeliveryGoodsID,ColorID,S1,S2) values"
+        "('D100001','RED',0,2),('D200001','RED',4,0),('D300001','RED',1,0)");
+    EXPECT_EQ(rows(list(R"({"limit":-1,"filter":{"stock_type":1}})")), "A:6/0/6/480 B:-5/-5/0/-62.5");
+    EXPECT_EQ(rows(list(R"({"limit":-1,"filter":{"stock_type":2}})")), "A:4/4/0/320 B:1/0/1/12.5");
     // Cost only with the report's own show_cost right: the boss holds it.
     CostApp();
     const auto costed =
