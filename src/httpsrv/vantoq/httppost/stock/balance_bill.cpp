@@ -38,9 +38,9 @@ services::ListDef BalanceList(std::string api_name, std::string procedure, std::
                           "state", "state_text", "remark"},
         .filters = ListFilters({"keywords", "code", place_filter, "region_id", "state", "created_begin",
                                 "created_end", "bill_begin", "bill_end", "goods_id"}),
-        .page_columns = {"code", "state", std::string(code), std::string(name), "bill_date", "created_at",
-                         "audit_time", "quantity", "amount", "state_code", "state_text", "print_times",
-                         "remark"},
+        .page_columns = {"id", "code", "state", std::string(code), std::string(name), "bill_date",
+                         "created_at", "audit_time", "quantity", "amount", "state_code", "state_text",
+                         "print_times", "remark"},
     });
 }
 

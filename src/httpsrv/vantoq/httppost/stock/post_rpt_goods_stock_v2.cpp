@@ -158,11 +158,16 @@ Reply RptGoodsStockV2List(Request& r) {
         both_places =
             !places || !zucommon::util::TryCastInt64(*places) || *zucommon::util::TryCastInt64(*places) == 0;
     }
-    services::ListDef def{.api_name = "rpt_goods_stock_v2.list",
-                          .procedure = "p_rpt_goods_stock_v2_list",
-                          .columns = Columns(has_filter ? stock_type : 0),
-                          .default_items = {"goods_id", "avatar_url", "goods_name", "qty"},
-                          .filters = Filters()};
+    services::ListDef def{
+        .api_name = "rpt_goods_stock_v2.list",
+        .procedure = "p_rpt_goods_stock_v2_list",
+        .columns = Columns(has_filter ? stock_type : 0),
+        .default_items = {"goods_id", "avatar_url", "goods_name", "qty"},
+        .filters = Filters(),
+        .page_columns = {"id", "goods_id", "goods_name", "avatar_url", "brand_name", "category_name",
+                         "category2_name", "qty", "ware_qty", "shop_qty", "amount", "unit_price",
+                         "unit_price2", "unit_price3", "unit_price4", "unit_price5", "unit_price6",
+                         "cost_amount", "cost_price"}};
     if (both_places) def.default_items.insert(def.default_items.end(), {"ware_qty", "shop_qty"});
     def.default_items.insert(def.default_items.end(), {"unit_price", "amount"});
     for (const std::string& f : config.custom.goods_stock_rpt_extra_out_goods_fields)

@@ -377,7 +377,7 @@ TEST_F(BalanceTsql, WarehouseBillAddAuditGetPrintList) {
     EXPECT_NE(print(R"(,"print_type":1,"printer_cmd":"tsc")"), "标签打印机还未适配尺码横排打印");
     EXPECT_EQ(Post(kWarehouse.print, R"({"id":" )" + id + R"("})").errmsg(), "单据信息不存在");
 
-    const auto list = Post(kWarehouse.list, R"({"outfields":["code","微信","nothing","amount"]})");
+    const auto list = Post(kWarehouse.list, R"({"outfields":["code","微信","nothing","amount","id"]})");
     ASSERT_EQ(list.errcode(), 0) << list.body;
     EXPECT_EQ(zucommon::util::ToJson(list.extra().at("columns")),
               R"([{"field":"code","title":"单据编号","fixedWidth":120},)"
@@ -387,6 +387,7 @@ TEST_F(BalanceTsql, WarehouseBillAddAuditGetPrintList) {
     const auto& row = list.data().as_array()[0].as_object();
     EXPECT_EQ(row.at("code").as_string(), id);
     EXPECT_EQ(zucommon::util::ToJson(row.at("amount")), "375");
+    EXPECT_EQ(row.size(), 5u);  // rptid, ordidx and the page columns asked for
     EXPECT_EQ(zucommon::util::ToJson(list.extra().at("total")), R"({"quantity":3,"amount":375})");
 }
 
@@ -699,6 +700,8 @@ TEST_F(BalanceTsql, GoodsStockReportShowsTheCountedStock) {
     EXPECT_EQ(rows(list(R"({"limit":-1,"filter":{"stock_type":2}})")), "A:4/4/0/320 B:1/0/1/12.5");
     // Cost only with the report's own show_cost right: the boss holds it.
     CostApp();
+    const auto named = list(R"({"limit":-1,"outfields":["goods_id","brand_name","unit_price3","id"]})");
+    EXPECT_EQ(named.data().as_array()[0].as_object().size(), 6u);
     const auto costed =
         list(R"({"limit":-1,"app_id":"rpt_goods_stock_v2","outfields":["goods_id","cost_amount"]})");
     EXPECT_EQ(zucommon::util::ToJson(costed.data().as_array()[0].at("cost_amount")), "180");
