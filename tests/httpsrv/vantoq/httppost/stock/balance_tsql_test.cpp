@@ -531,7 +531,8 @@ TEST_F(BalanceTsql, QuickAdjustmentBooksTheDifference) {
 // rule on its warehouse's stock, the sales; runs of the caller only.
 TEST_F(BalanceTsql, StockWarnings) {
     Db().Exec("insert into Goods(Goods_No,goods_name,Size_Class,UnitPrice) values('C',N'袜','C3',5)");
-    Db().Exec("insert into GoodsColor(Goods_No,ColorID) values('C','RED')");
+    Db().Exec("insert into Goods(Goods_No,goods_name,Size_Class,UnitPrice) values('D',N'帽','C3',5)");
+    Db().Exec("insert into GoodsColor(Goods_No,ColorID) values('C','RED'),('D','RED')");
     Db().Exec("update Customer set item = case Customer_ID when 'S1' then 'W1' else '' end");
     Db().Exec("insert into RightWare(UserNo,Warehouse_No) values('U1',N'全部')");
     Db().Exec("insert into RightCust(UserNo,Customer_ID) values('U1',N'全部')");
@@ -557,7 +558,9 @@ TEST_F(BalanceTsql, StockWarnings) {
         "('W1','Warehouse','A','RED',10,20),('W1','Warehouse','B','RED',5,9),('W2','Warehouse','A','RED',0,0)"
         ","
         "('S1','Customer','A','RED',5,20),('S1','Customer','A','RED',8,30),('S1','Customer','C','RED',0,1),"
-        "('S1','Customer','B','RED',10,20),('S2','Customer','A','RED',10,20)");
+        "('S1','Customer','B','RED',10,20),('S2','Customer','A','RED',10,20),"
+        // D at S1: 0 against 10, and W1 holds none of it to send: no warning.
+        "('S1','Customer','D','RED',10,20)");
     // B at S1: 0 against 10, but W1 holds 5 of it: 10 below, with its sales.
     Db().Exec("insert into [Check](CheckID,Customer_ID,Posted) values('K1','S1',1),('K2','S1',0)");
     Db().Exec(
