@@ -128,6 +128,18 @@ constexpr SetKey kWarehousePdStockSetKeys[] = {
 };
 
 // Both stocktaking kinds answer as one bill.
+constexpr SetKey kShopBalanceSetKeys[] = {
+    {.key = "shop_id", .column = "Customer_ID"},
+    {.key = "bill_date", .column = "Balance_Date", .form = F::kDateTime},
+    {.key = "remark", .column = "Remark"},
+};
+
+constexpr SetKey kWarehouseBalanceSetKeys[] = {
+    {.key = "warehouse_id", .column = "Warehouse_No"},
+    {.key = "bill_date", .column = "Balance_Date", .form = F::kDateTime},
+    {.key = "remark", .column = "Remark"},
+};
+
 constexpr BillTexts kPdStockTexts = {.audited_set = "盘点单已经审核过了，不能被修改",
                                      .audited_del = "盘点单已经审核过了，不能被删除",
                                      .audited_state = "盘点单已经审核过了，不能重复审核"};
@@ -319,27 +331,32 @@ constexpr BillKind kBillKinds[] = {
      .lines = {"PdStockGoods", "PdStockDetail", "PdStockGoodsID"},
      .texts = kPdStockTexts,
      .set_keys = kWarehousePdStockSetKeys},
-    {.name = "warehouse_gain_loss",
-     .title = "仓库盈亏单",
+    // The gain/loss bills: a line is what the place loses, so the audit books it negated. Only
+    // the audit meets the stock closing; no PostedTime on any generation.
+    {.name = "warehouse_balance",
+     .title = "损益单",
      .header_table = "Balance",
      .bill_id_column = "BalanceID",
-     .letter = "G",
+     .letter = "C",
      .types = {1},
      .date_column = "Balance_Date",
+     .posted_time = false,
      .lines = {"BalanceGoods", "BalanceDetail", "BalanceGoodsID"},
      .explain_column = "remark",
      .stock = StockMove::kOut,
      .place_column = "Warehouse_No",
      .warehouse_column = "Warehouse_No",
      .stock_closing_on_audit = true,
-     .audit_checks_closings = true},
-    {.name = "shop_gain_loss",
-     .title = "店铺盈亏单",
+     .audit_checks_closings = true,
+     .set_keys = kWarehouseBalanceSetKeys},
+    {.name = "shop_balance",
+     .title = "损益单",
      .header_table = "Balance",
      .bill_id_column = "BalanceID",
-     .letter = "C",
+     .letter = "G",
      .types = {2},
      .date_column = "Balance_Date",
+     .posted_time = false,
      .lines = {"BalanceGoods", "BalanceDetail", "BalanceGoodsID"},
      .explain_column = "remark",
      .stock = StockMove::kOut,
@@ -347,7 +364,8 @@ constexpr BillKind kBillKinds[] = {
      .place_column = "Customer_ID",
      .shop_column = "Customer_ID",
      .stock_closing_on_audit = true,
-     .audit_checks_closings = true},
+     .audit_checks_closings = true,
+     .set_keys = kShopBalanceSetKeys},
     {.name = "shop_receipt",
      .title = "店铺收货单",
      .header_table = "ShopTin",

@@ -129,9 +129,9 @@ JsonArray SizeRows(dbutil::Session& db, const BillLineTables& t, std::string_vie
     const std::string price = t.line_prices ? "g." + S(t.price_column) : "gd." + S(f);
     tx->Exec("select rtrim(g.Goods_No) Goods_No," + price + " price" +
                  (tag ? ",gd." + S(f) + " unit_price" : "") + ",isnull(vc.color,'') color_name,d.*" +
-                 ",isnull(g.explain,'') remark into " + rows_table + " from " + S(t.goods_table) +
-                 " g with (nolock) inner join " + S(t.detail_table) + " d with (nolock) on d." +
-                 S(t.key_column) + "=g." + S(t.key_column) +
+                 ",isnull(g." + S(t.remark_column) + ",'') remark into " + rows_table + " from " +
+                 S(t.goods_table) + " g with (nolock) inner join " + S(t.detail_table) +
+                 " d with (nolock) on d." + S(t.key_column) + "=g." + S(t.key_column) +
                  " left join Goods gd on gd.Goods_No=g.Goods_No left join vgoodscolor vc on "
                  "vc.goods_no=g.Goods_No "
                  "and vc.colorid=d.ColorID where g." +
@@ -180,7 +180,7 @@ void FillBillPrintLines(dbutil::Session& db, const BillLineTables& t, std::strin
                       key = S(t.key_column);
     // The outbound forms also print the goods' category and the line's remark.
     const std::string category = t.category_and_remark ? ",rtrim(gd.category) category" : "";
-    const std::string remark = t.category_and_remark ? ",isnull(g.explain,'') remark" : "";
+    const std::string remark = t.category_and_remark ? ",isnull(g." + S(t.remark_column) + ",'') remark" : "";
     const std::string colour_join =
         " left join vgoodscolor vc on vc.goods_no=g.Goods_No and vc.colorid=d.ColorID";
     if (print_type == 1) {
@@ -211,18 +211,18 @@ void FillBillPrintLines(dbutil::Session& db, const BillLineTables& t, std::strin
     const std::string s = SizeSum(n);
     const std::string detail_join = " inner join " + detail + " d with (nolock) on d." + key + "=g." + key;
     if (print_type == 2) {
-        const auto rows = dbutil::BaseSQLRows2JsonArray(
-            db.Query("select rtrim(g.Goods_No) id,g.Goods_No code,gd.Goods_Name name" + category + "," +
-                         price + " price," + (tag ? goods + " unit_price," : "") +
-                         "rtrim(d.ColorID) color_id,isnull(vc.color,'') color_name," + neg + "sum(" + s +
-                         ") quantity," + neg + "sum(" + s + "*" + price + ") amount" +
-                         (tag ? "," + neg + "sum(" + s + "*" + goods + ") unit_amount" : "") + remark +
-                         " from " + lines + " g left join Goods gd on gd.Goods_No=g.Goods_No" + detail_join +
-                         colour_join + " where g." + bill + "=? group by g.Goods_No,gd.Goods_Name" +
-                         (t.category_and_remark ? ",gd.category" : "") + "," + price +
-                         (tag ? "," + goods : "") + ",d.ColorID,vc.color" +
-                         (t.category_and_remark ? ",g.explain" : "") + " order by g.Goods_No,d.ColorID",
-                     id));
+        const auto rows = dbutil::BaseSQLRows2JsonArray(db.Query(
+            "select rtrim(g.Goods_No) id,g.Goods_No code,gd.Goods_Name name" + category + "," + price +
+                " price," + (tag ? goods + " unit_price," : "") +
+                "rtrim(d.ColorID) color_id,isnull(vc.color,'') color_name," + neg + "sum(" + s +
+                ") quantity," + neg + "sum(" + s + "*" + price + ") amount" +
+                (tag ? "," + neg + "sum(" + s + "*" + goods + ") unit_amount" : "") + remark + " from " +
+                lines + " g left join Goods gd on gd.Goods_No=g.Goods_No" + detail_join + colour_join +
+                " where g." + bill + "=? group by g.Goods_No,gd.Goods_Name" +
+                (t.category_and_remark ? ",gd.category" : "") + "," + price + (tag ? "," + goods : "") +
+                ",d.ColorID,vc.color" + (t.category_and_remark ? ",g." + S(t.remark_column) : "") +
+                " order by g.Goods_No,d.ColorID",
+            id));
         PutDetail(data, rows, non_group);
         return;
     }

@@ -45,6 +45,8 @@ struct BillLineTables {
     std::string_view key_column;      // "OrderGoodsID", the goods-row key of both tables
     /// Lines carry the goods' category and the line's remark (outbound forms print them).
     bool category_and_remark = false;
+    /// The goods table's remark column.
+    std::string_view remark_column = "explain";
     /// The line price column of the goods table ("BalancePrice" on returns).
     std::string_view price_column = "UnitPrice";
     /// Print type 1: `id` is the trimmed goods number (else as stored) and bill_goods_count the

@@ -50,7 +50,8 @@ BillGoods ReadBillGoods(dbutil::Db& db, const BillReadTables& t, std::string_vie
                       price = !t.price_expr.empty() ? std::string(t.price_expr)
                               : t.master_price      ? "gd.UnitPrice"
                                                     : "g." + Plain(t.price_column),
-                      field = Plain(unit_price_field.empty() ? "unit_price" : unit_price_field);
+                      field = Plain(unit_price_field.empty() ? "unit_price" : unit_price_field),
+                      remark = Plain(t.remark_column);
     const bool own_unit_price = !t.unit_price_expr.empty();
     const std::string unit_price = own_unit_price ? "c.unit_price" : "v." + field;
     const std::string avatar =
@@ -62,7 +63,7 @@ BillGoods ReadBillGoods(dbutil::Db& db, const BillReadTables& t, std::string_vie
     const std::string cols = pivot.Cells(
         "select g." + gkey + " _gkey,rtrim(g.Goods_No) Goods_No," + price + " price," +
             (own_unit_price ? std::string(t.unit_price_expr) + " unit_price," : std::string()) +
-            "isnull(g.explain,'') remark,isnull(vc.color,'') color_name,gd.Size_Class "
+            "isnull(g." + remark + ",'') remark,isnull(vc.color,'') color_name,gd.Size_Class "
             "size_group_id,cast(0 as int) size_ordidx,d.* into {rows} from " +
             goods + " g with (nolock) inner join " + detail + " d with (nolock) on d." + gkey + "=g." + gkey +
             " inner join Goods gd with (nolock) on gd.Goods_No=g.Goods_No left join vgoodscolor vc on "

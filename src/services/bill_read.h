@@ -35,6 +35,7 @@ struct BillReadTables {
     std::string_view price_expr;
     std::string_view unit_price_expr;
     bool avatar_ts = false;  // the picture through f_url_add_timestamp
+    std::string_view remark_column = "explain";  // the line remark
 };
 
 struct BillGoods {

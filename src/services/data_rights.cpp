@@ -104,8 +104,15 @@ void ApplyBillDateRange(zucommon::util::JsonObject& filter, common::dbutil::Sess
 
 bool HasWarehouseRight(common::dbutil::Session& db, std::string_view user_no, std::string_view warehouse_no) {
     const auto found = db.QueryScalar(
-        "select top 1 1 as int1 from RightWare where UserNo = ? and (Warehouse_No = ? or Warehouse_No = ?)", user_no,
-        warehouse_no, kAllWarehouses);
+        "select top 1 1 as int1 from RightWare where UserNo = ? and (Warehouse_No = ? or Warehouse_No = ?)",
+        user_no, warehouse_no, kAllWarehouses);
+    return found.has_value();
+}
+
+bool HasShopRight(common::dbutil::Session& db, std::string_view user_no, std::string_view customer_id) {
+    const auto found = db.QueryScalar(
+        "select top 1 1 as int1 from RightCust where UserNo = ? and (Customer_ID = ? or Customer_ID = ?)",
+        user_no, customer_id, kAllWarehouses);
     return found.has_value();
 }
 

@@ -48,6 +48,9 @@ void ApplyBillDateRange(zucommon::util::JsonObject& filter, common::dbutil::Sess
 /// HasWarehouseRight: RightWare holds a row of the user for the warehouse or for 全部. Throws DbError.
 bool HasWarehouseRight(common::dbutil::Session& db, std::string_view user_no, std::string_view warehouse_no);
 
+/// HasShopRight: RightCust holds a row of the user for the shop or for 全部. Throws DbError.
+bool HasShopRight(common::dbutil::Session& db, std::string_view user_no, std::string_view customer_id);
+
 /// UserIsSuperPower: SuperPower of the user's [Right] row; false without a row. Throws DbError.
 bool UserIsSuperPower(common::dbutil::Session& db, std::string_view user_no);
 

@@ -86,10 +86,10 @@ TEST_F(KindGuardTest, MoneyClosingFirstThenStock) {
               "在2024-04-30存在应付款结存，此日期之前的单据不能保存");
     EXPECT_EQ(Check("sale_outbound", "2024-07-01", false), "(no error)");
     // Gain/loss bills: only their audit meets the stock closing, with the audit text.
-    EXPECT_EQ(Check("warehouse_gain_loss", "2024-06-01", false), "(no error)");
-    EXPECT_EQ(Check("warehouse_gain_loss", "2024-06-01", true),
+    EXPECT_EQ(Check("warehouse_balance", "2024-06-01", false), "(no error)");
+    EXPECT_EQ(Check("warehouse_balance", "2024-06-01", true),
               "在2024-06-30存在库存结存，此日期之前的单据不能审核");
-    EXPECT_EQ(Check("shop_gain_loss", "2024-06-30", true),
+    EXPECT_EQ(Check("shop_balance", "2024-06-30", true),
               "在2024-06-30存在库存结存，此日期之前的单据不能审核");
     EXPECT_EQ(Check("sale_order", "2000-01-01", true), "(no error)");  // an order meets no closing
 }

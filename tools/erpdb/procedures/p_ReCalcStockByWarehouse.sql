@@ -1,48 +1,46 @@
--- The stock of the goods of @GoodsTable (a table with a Goods_No column) in the warehouses of
--- @WarehouseTable (a table with a Warehouse_No column; @Warehouse_No names one place instead when not empty), as
--- rows of Goods_No, ColorID and the size columns S1..S12 in @DataTable, a global temporary table
--- the procedure creates. @EndDate is the day of the stock; the stand-in's ledger has no days, so
--- every row counts whatever it names.
+-- The stock as of @EndDate, the sum of the ledger rows (Stock, StockDetail) in the size
+-- columns S1..S12. The stand-in's ledger rows carry no day, so every row counts whatever @EndDate
+-- says. Two call forms: one goods (@Goods_No) at a warehouse (@Warehouse_No) gives one row per colour
+-- (ColorID, S1..S12); the location table @WarehouseTable (column warehouse_no) with the goods
+-- table @GoodsTable (column goods_no) gives one row per goods, location and colour (goods_no,
+-- warehouse_no, colorid, s1..s12). The rows go into @DataTable, a global temporary table the procedure
+-- makes; a colour without ledger rows has none.
 if object_id(N'dbo.p_ReCalcStockByWarehouse', N'P') is null
     exec(N'create procedure dbo.p_ReCalcStockByWarehouse as return 0')
 go
 alter procedure dbo.p_ReCalcStockByWarehouse
     @Warehouse_No varchar(50) = '',
+    @Goods_No varchar(50) = null,
     @WarehouseTable nvarchar(300) = null,
-    @GoodsTable nvarchar(300),
+    @GoodsTable nvarchar(300) = null,
     @DataTable nvarchar(300),
-    @EndDate varchar(10) = null
+    @EndDate varchar(10) = ''
 as
 begin
     set nocount on;
-    if @GoodsTable is null or @DataTable is null or @DataTable not like N'##%' or quotename(@GoodsTable) is null
-       or quotename(@DataTable) is null or (@WarehouseTable is not null and quotename(@WarehouseTable) is null)
+    if @DataTable is null or @DataTable not like N'##%' or quotename(@DataTable) is null
+       or (@WarehouseTable is not null and quotename(@WarehouseTable) is null)
+       or (@GoodsTable is not null and quotename(@GoodsTable) is null)
     begin
         raiserror(N'p_ReCalcStockByWarehouse: invalid work table name', 16, 1);
         return;
     end
-    create table #p (id varchar(50) primary key);
-    if isnull(@Warehouse_No, '') <> ''
-        insert into #p (id) values (@Warehouse_No);
-    else if @WarehouseTable is not null
-    begin
-        declare @ins nvarchar(max);
-        set @ins = N'insert into #p (id) select distinct Warehouse_No from ' + quotename(@WarehouseTable);
-        exec sp_executesql @ins;
-    end
-    create table #g (Goods_No varchar(50) primary key);
-    declare @goods nvarchar(max);
-    set @goods = N'insert into #g (Goods_No) select distinct Goods_No from ' + quotename(@GoodsTable);
-    exec sp_executesql @goods;
-
-    select s.Goods_No, d.ColorID, sum(d.S1) S1, sum(d.S2) S2, sum(d.S3) S3, sum(d.S4) S4, sum(d.S5) S5, sum(d.S6) S6, sum(d.S7) S7, sum(d.S8) S8, sum(d.S9) S9, sum(d.S10) S10, sum(d.S11) S11, sum(d.S12) S12
-    into #r
-    from dbo.Stock s with (nolock)
-    inner join dbo.StockDetail d with (nolock) on d.StockCode = s.StockCode
-    where s.Warehouse_No in (select id from #p) and s.Goods_No in (select Goods_No from #g)
-    group by s.Goods_No, d.ColorID;
-
-    declare @out nvarchar(max);
-    set @out = N'select * into ' + quotename(@DataTable) + N' from #r';
-    exec sp_executesql @out;
+    declare @sql nvarchar(max), @sizes nvarchar(max);
+    set @sizes = N'sum(isnull(d.S1, 0)) S1, sum(isnull(d.S2, 0)) S2, sum(isnull(d.S3, 0)) S3, '
+             + N'sum(isnull(d.S4, 0)) S4, sum(isnull(d.S5, 0)) S5, sum(isnull(d.S6, 0)) S6, sum(isnull(d.S7, 0)) S7, '
+             + N'sum(isnull(d.S8, 0)) S8, sum(isnull(d.S9, 0)) S9, sum(isnull(d.S10, 0)) S10, '
+             + N'sum(isnull(d.S11, 0)) S11, sum(isnull(d.S12, 0)) S12';
+    if @WarehouseTable is null
+        set @sql = N'select d.ColorID, ' + @sizes + N' into ' + quotename(@DataTable)
+                 + N' from dbo.Stock s with (nolock) join dbo.StockDetail d with (nolock) on d.StockCode = s.StockCode'
+                 + N' where s.Warehouse_No = @place and s.Goods_No = @goods group by d.ColorID';
+    else
+        set @sql = N'select s.Goods_No goods_no, s.Warehouse_No warehouse_no, d.ColorID colorid, ' + @sizes + N' into '
+                 + quotename(@DataTable)
+                 + N' from dbo.Stock s with (nolock) join dbo.StockDetail d with (nolock) on d.StockCode = s.StockCode'
+                 + N' where s.Warehouse_No in (select warehouse_no from ' + quotename(@WarehouseTable) + N')'
+                 + N' and s.Goods_No in (select goods_no from ' + quotename(@GoodsTable) + N')'
+                 + N' group by s.Goods_No, s.Warehouse_No, d.ColorID';
+    exec sp_executesql @sql, N'@place varchar(50), @goods varchar(50)', @Warehouse_No, @Goods_No;
 end
+go

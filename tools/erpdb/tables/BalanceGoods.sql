@@ -5,5 +5,6 @@ create table dbo.[BalanceGoods] (
     Goods_No varchar(50) null,
     Quantity int null,
     UnitPrice decimal(18, 2) null,
-    remark varchar(1000) null
+    remark varchar(1000) null,
+    Grade varchar(20) null
 )

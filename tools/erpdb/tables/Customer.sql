@@ -52,6 +52,7 @@ go
 if col_length(N'dbo.[Customer]', N'Operator') is null
     alter table dbo.[Customer] add Operator varchar(50) null
 go
--- A shop's own warehouse (the stock-warning card compares a shop's shortage with it).
+-- The warehouse that supplies the shop, its own warehouse (the stock-warning card compares a
+-- shop's shortage with it).
 if col_length(N'dbo.[Customer]', N'item') is null
     alter table dbo.[Customer] add item varchar(50) null

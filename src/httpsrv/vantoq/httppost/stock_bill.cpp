@@ -192,12 +192,13 @@ Reply StockBillGet(Request& r, const zucommon::model::GetData& in, std::string_v
     JsonObject bill = dbutil::BaseSQLRows2JsonArray(rows)[0].as_object();
     if (resolve) resolve(bill);
     const services::LineTables& lines = services::PrimaryLines(kind);
-    const services::BillReadTables tables{.goods_table = lines.goods_table,
-                                          .detail_table = lines.detail_table,
-                                          .bill_id_column = kind.bill_id_column,
-                                          .goods_key_column = lines.goods_key_column,
-                                          .price_column = price_column,
-                                          .master_price = price_column.empty()};
+    services::BillReadTables tables{.goods_table = lines.goods_table,
+                                    .detail_table = lines.detail_table,
+                                    .bill_id_column = kind.bill_id_column,
+                                    .goods_key_column = lines.goods_key_column,
+                                    .price_column = price_column,
+                                    .master_price = price_column.empty()};
+    if (!kind.explain_column.empty()) tables.remark_column = kind.explain_column;
     auto goods = services::ReadBillGoods(db, tables, id, "unit_price");
     bill["size_count"] = goods.size_count;
     bill["sizes"] = goods.sizes.empty() ? Json(nullptr) : Json(std::move(goods.sizes));
@@ -253,12 +254,13 @@ Reply PdStockPrintData(Request& r, std::string_view print_kind, std::string_view
 
     // Counts carry no price: the goods' list price values them.
     const services::LineTables& lines = kind.lines;
-    const services::BillLineTables tables{.goods_table = lines.goods_table,
-                                          .detail_table = lines.detail_table,
-                                          .bill_id_column = kind.bill_id_column,
-                                          .key_column = lines.goods_key_column,
-                                          .category_and_remark = true,
-                                          .line_prices = false};
+    services::BillLineTables tables{.goods_table = lines.goods_table,
+                                    .detail_table = lines.detail_table,
+                                    .bill_id_column = kind.bill_id_column,
+                                    .key_column = lines.goods_key_column,
+                                    .category_and_remark = true,
+                                    .line_prices = false};
+    if (!kind.explain_column.empty()) tables.remark_column = kind.explain_column;
     services::FillBillPrintLines(db, tables, in.ID, "UnitPrice", setting.print_type, in.NonGroup, data);
     const auto totals = services::ReadBillPrintTotals(db, tables, in.ID, "UnitPrice");
     data["bill_quantity"] = totals.quantity;

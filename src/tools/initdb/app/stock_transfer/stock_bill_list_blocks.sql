@@ -7,7 +7,10 @@ batch.
 column stands in @daycol ("a.Delivery_Date"). */ -}}
 {{define "bill_list_day_conditions"}}if @state in (0, 1)
             set @sql = @sql + N' and a.Posted = @state'
-        if isnull(@created_begin, '') <> ''
+        {{template "bill_list_days" .}}{{end -}}
+
+{{- /* The entry-day and bill-day conditions alone, for a list with its own posted condition. */ -}}
+{{define "bill_list_days"}}if isnull(@created_begin, '') <> ''
             set @sql = @sql + N' and datediff(day, @created_begin, a.Input_Date) >= 0'
         if isnull(@created_end, '') <> ''
             set @sql = @sql + N' and datediff(day, a.Input_Date, @created_end) >= 0'

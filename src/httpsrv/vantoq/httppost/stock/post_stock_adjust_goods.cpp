@@ -1,0 +1,214 @@
+#include "httpsrv/vantoq/httppost/stock/post_stock_adjust_goods.h"
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/dbutil/db.h"
+#include "common/dbutil/size_columns.h"
+#include "services/bill_kind.h"
+#include "services/bill_save.h"
+#include "services/closing.h"
+#include "services/data_rights.h"
+#include "services/place_stock.h"
+#include "zucommon/model/bind.h"
+#include "zucommon/util/cast.h"
+#include "zucommon/util/error.h"
+#include "zucommon/util/json.h"
+
+namespace httpsrv::vantoq::httppost::stock {
+
+struct StockAdjustRequest {
+    std::string UnitType;
+    std::string UnitID;
+    std::string GoodsID;
+    std::vector<zucommon::util::JsonObject> Stocks;
+};
+
+namespace {
+
+namespace dbutil = common::dbutil;
+using zucommon::util::Error;
+using zucommon::util::Json;
+using zucommon::util::JsonArray;
+using zucommon::util::JsonObject;
+
+void BindHead(zucommon::model::RecordReader& r, StockAdjustRequest& out) {
+    using zucommon::model::Need;
+    r.Text("UnitType", "unit_type", out.UnitType, Need::kRequired);
+    r.Text("UnitID", "unit_id", out.UnitID, Need::kRequired);
+    r.Text("GoodsID", "goods_id", out.GoodsID, Need::kRequired);
+}
+
+struct StockAdjustSaveRequest : StockAdjustRequest {};
+
+// One size of the goods' class: its name and the size column the ERP keeps it in.
+struct GoodsSize {
+    std::string name;
+    std::string field;  // "S3"
+};
+
+std::vector<GoodsSize> GoodsSizes(dbutil::Session& db, const std::string& goods_id) {
+    std::vector<GoodsSize> out;
+    for (const auto& row : db.Query("select rtrim(d.[Size]) size_name, d.FieldName field from DictSize d "
+                                    "inner join Goods g on g.Size_Class = d.Size_Class where g.Goods_No = ? "
+                                    "order by d.DisplayIndex",
+                                    goods_id))
+        out.push_back({row.Text("size_name"), row.Text("field")});
+    return out;
+}
+
+// Which place the request names, after its data right; nullopt for another unit type.
+std::optional<bool> ShopPlace(Request& r, const StockAdjustRequest& in) {
+    if (in.UnitType != "shop" && in.UnitType != "warehouse") return std::nullopt;
+    const bool shop = in.UnitType == "shop";
+    const bool allowed = shop ? services::HasShopRight(r.Db(), r.UserID(), in.UnitID)
+                              : services::HasWarehouseRight(r.Db(), r.UserID(), in.UnitID);
+    if (!allowed) throw Error(std::string(shop ? "没有店铺[" : "没有仓库[") + in.UnitID + "]的权限");
+    return shop;
+}
+
+// The database's today: the stock is worked out, and the bill dated, by its clock.
+std::string DbToday(dbutil::Session& db) {
+    return db.QueryScalar("select convert(char(10), getdate(), 120) day").value_or("");
+}
+
+}  // namespace
+
+void BindRecord(const Json& value, StockAdjustRequest& out) {
+    zucommon::model::RecordReader r(value, "StockAdjustGoodsData");
+    BindHead(r, out);
+    r.Finish();
+}
+
+void BindRecord(const Json& value, StockAdjustSaveRequest& out) {
+    zucommon::model::RecordReader r(value, "StockAdjustGoodsSaveData");
+    BindHead(r, out);
+    r.Objects("Stocks", "stocks", out.Stocks, zucommon::model::Need::kRequired);
+    r.Finish();
+}
+
+Reply StockAdjustGoodsGet(Request& r) {
+    const auto in = r.Bind<StockAdjustRequest>();
+    auto& db = r.Db();
+    const std::vector<GoodsSize> sizes = GoodsSizes(db, in.GoodsID);
+    JsonObject out;
+    JsonArray names;
+    for (const GoodsSize& s : sizes)
+        names.emplace_back(s.name);
+    out["sizes"] = sizes.empty() ? Json(nullptr) : Json(std::move(names));
+    const auto shop = ShopPlace(r, in);
+    if (!shop) return Reply::Ok(Json(std::move(out)));
+    auto tx = db.Begin();
+    const services::PlaceStock stock =
+        services::ReadPlaceGoodsStock(*tx, *shop, in.UnitID, in.GoodsID, DbToday(*tx));
+    JsonArray rows;
+    for (const auto& colour : tx->Query("select rtrim(ColorID) color_id, Color color_name from vgoodscolor "
+                                        "where goods_no = ? order by ColorID",
+                                        in.GoodsID)) {
+        for (const GoodsSize& s : sizes) {
+            JsonObject row;
+            row["color_id"] = colour.Text("color_id");
+            row["color_name"] = colour.Text("color_name");
+            row["size"] = s.name;
+            const auto it = stock.find({colour.Text("color_id"), s.name});
+            row["qty"] = it == stock.end() ? 0 : it->second;
+            rows.emplace_back(std::move(row));
+        }
+    }
+    tx->Commit();
+    out["stocks"] = std::move(rows);
+    return Reply::Ok(Json(std::move(out)));
+}
+
+Reply StockAdjustGoodsSave(Request& r) {
+    const auto in = r.Bind<StockAdjustSaveRequest>();
+    if (in.Stocks.empty()) return Reply::Null();
+    auto& db = r.Db();
+    const std::vector<GoodsSize> sizes = GoodsSizes(db, in.GoodsID);
+    const auto shop = ShopPlace(r, in);
+    if (!shop) return Reply::Ok(Json(JsonObject()));
+
+    // The counted cells: each size must be one of the goods' class, each cell named once.
+    struct Counted {
+        std::string color;
+        const GoodsSize* size;
+        int64_t qty;
+    };
+    std::vector<Counted> counted;
+    std::set<std::pair<std::string, std::string>> seen;
+    for (const JsonObject& cell : in.Stocks) {
+        const auto text = [&](std::string_view key) {
+            const Json* v = cell.if_contains(key);
+            return v && !v->is_null() ? zucommon::util::CastString(*v) : std::string();
+        };
+        const std::string color = text("color_id"), size = text("size");
+        const GoodsSize* found = nullptr;
+        for (const GoodsSize& s : sizes)
+            if (s.name == size) found = &s;
+        if (!found) throw Error("尺码[" + size + "]不是商品[" + in.GoodsID + "]的尺码");
+        if (!seen.insert({color, size}).second) throw Error("颜色[" + color + "]尺码[" + size + "]重复");
+        const Json* q = cell.if_contains("qty");
+        counted.push_back({color, found, q ? zucommon::util::TryCastInt64(*q).value_or(0) : 0});
+    }
+    const services::BillKind& kind = services::GetBillKind(*shop ? "shop_balance" : "warehouse_balance");
+    const std::string today = DbToday(db);
+    // The bill is audited at once: the place's stock closing guards it as it guards an audit.
+    services::CheckBillDateAfterClosing(today,
+                                        *shop ? services::MorvayGetCustomerHStockDate(db, in.UnitID)
+                                              : services::MorvayGetWarehouseHStockDate(db, in.UnitID),
+                                        services::kStockClosedAudit);
+    const int n = dbutil::GetSizeCount(db);
+    auto tx = db.Begin();
+    const services::PlaceStock stock =
+        services::ReadPlaceGoodsStock(*tx, *shop, in.UnitID, in.GoodsID, today);
+    // Current minus counted, by colour and size column; a loss is positive.
+    std::map<std::string, std::map<std::string, int64_t>> diffs;
+    int64_t total = 0;
+    for (const Counted& c : counted) {
+        const auto it = stock.find({c.color, c.size->name});
+        const int64_t diff = (it == stock.end() ? 0 : it->second) - c.qty;
+        if (diff == 0) continue;
+        diffs[c.color][c.size->field] = diff;
+        total += diff;
+    }
+    if (diffs.empty()) {
+        tx->Commit();
+        return Reply::Ok(Json(JsonObject()));
+    }
+    const std::string id = services::NewBillNumber(*tx, kind);
+    tx->Exec(
+        std::string("insert into Balance(BalanceID,Warehouse_No,Customer_ID,Balance_Date,[Type],Operator,"
+                    "Remark,Input_Date) values(?,?,?,convert(char(10),getdate(),120),") +
+            (*shop ? "2" : "1") + ",?,?,getdate())",
+        id, *shop ? std::string() : in.UnitID, *shop ? in.UnitID : std::string(), r.UserID(),
+        std::string("库存调整"));
+    const std::string line = id + "00001";
+    tx->Exec("insert into BalanceGoods(BalanceGoodsID,BalanceID,Goods_No,Grade,Quantity) values(?,?,?,'',?)",
+             line, id, in.GoodsID, total);
+    std::string columns, marks;
+    for (int k = 1; k <= n; ++k) {
+        columns += ",S" + std::to_string(k);
+        marks += ",?";
+    }
+    for (const auto& [color, by_field] : diffs) {
+        std::vector<dbutil::Value> args{dbutil::Value(line), dbutil::Value(color)};
+        for (int k = 1; k <= n; ++k) {
+            const auto it = by_field.find("S" + std::to_string(k));
+            args.emplace_back(it == by_field.end() ? int64_t{0} : it->second);
+        }
+        tx->Exec("insert into BalanceDetail(BalanceGoodsID,ColorID,[Long]" + columns + ") values(?,?,'0'" +
+                     marks + ")",
+                 std::move(args));
+    }
+    services::PostBill(*tx, kind, id, r.UserID(), n);
+    tx->Commit();
+    JsonObject out;
+    out["id"] = id;
+    return Reply::Ok(Json(std::move(out)));
+}
+
+}  // namespace httpsrv::vantoq::httppost::stock
