@@ -216,8 +216,7 @@ RptQueryResult FirstGenerationList(common::dbutil::Db& db, const zucommon::model
         res.rpttag = RptOpenRun(db, sent_tag, true, call.user_id, call.api_name).rpttag;
     } else {
         res.rpttag = sent_tag;
-        const auto owner = db.QueryScalar("select cuserid from " + rpttable + " where id = ?", res.rpttag);
-        if (!owner || !SameUser(*owner, call.user_id)) throw Error(std::string(kRptNotOwnText));
+        CheckOwnRun(db, res.rpttag, call.user_id);
     }
     res.table = common::dbutil::RptDataTableName(res.rpttag);
 
@@ -313,6 +312,13 @@ void RptClearEarlierRuns(common::dbutil::Db& db, std::string_view new_tag, std::
                 // A run that cannot be cleared now goes with the next new query or the cleaning job.
             }
         });
+}
+
+void CheckOwnRun(common::dbutil::Session& db, std::string_view tag, std::string_view user_id) {
+    const auto owner =
+        db.QueryScalar("select cuserid from " + common::dbutil::FullTableName("rpttable") + " where id = ?",
+                       std::string(tag));
+    if (!owner || !SameUser(*owner, user_id)) throw Error(std::string(kRptNotOwnText));
 }
 
 RptRun RptOpenRun(common::dbutil::Db& db, std::string_view tag, bool reset, std::string_view user_id,

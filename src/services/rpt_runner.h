@@ -161,6 +161,11 @@ void RptClearEarlierRuns(common::dbutil::Db& db, std::string_view new_tag, std::
 RptRun RptOpenRun(common::dbutil::Db& db, std::string_view tag, bool reset, std::string_view user_id,
                   std::string_view api_name);
 
+/// CheckOwnRun: throws Error kRptNotOwnText unless the registry row of `tag` names `user_id`, so
+/// that the tables of another user's run (its pages, details and drill-downs) are never read.
+/// `tag` must have passed CheckRptTag. Throws DbError.
+void CheckOwnRun(common::dbutil::Session& db, std::string_view tag, std::string_view user_id);
+
 /// RptTouchRun: writes the run's row count and access time into the registry in the background;
 /// with `drop` the result table goes afterwards.
 void RptTouchRun(common::dbutil::Db& db, std::string tag, std::string table, int64_t count, bool drop);

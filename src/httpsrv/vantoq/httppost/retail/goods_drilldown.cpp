@@ -18,10 +18,7 @@ void BindRecord(const zucommon::util::Json& value, RptGoodsRetailsalesDetailsReq
 std::optional<zucommon::util::JsonObject> DrilldownHead(Request& r, const RptGoodsRetailsalesDetailsReq& in) {
     services::CheckRptTag(in.RptTag);
     auto& db = r.Db();
-    // Only the caller's own runs: the registry row of the tag names its user.
-    const auto owner = db.QueryScalar(
-        "select cuserid from " + common::dbutil::FullTableName("rpttable") + " where id = ?", in.RptTag);
-    if (!owner || *owner != r.UserID()) throw zucommon::util::Error(std::string(services::kRptNotOwnText));
+    services::CheckOwnRun(db, in.RptTag, r.UserID());
     auto rows = common::dbutil::BaseSQLRows2JsonArray(db.Query(
         "select id, rtrim(id) code, name, mnemonic_code, avatar_url, brand_name brand, unit_price from " +
             common::dbutil::FullTableName("v_goods") + " where id = ?",

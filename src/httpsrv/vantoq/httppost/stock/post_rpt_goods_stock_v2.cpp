@@ -321,6 +321,7 @@ Reply RptGoodsStockDetailV2Get(Request& r) {
     // Only a tag of the runner's form names a table; the name is a quoted identifier.
     if (!services::IsServerRptTag(in.RptTag))
         throw zucommon::util::Error(std::string(services::kRptTagSpecialCharsText));
+    services::CheckOwnRun(db, in.RptTag, r.UserID());
     const std::string table = dbutil::RptDataTableName(in.RptTag + "_detail");
     JsonObject out = dbutil::BaseSQLRows2JsonArray(goods)[0].as_object();
     out["sizes"] = dbutil::BaseSQLRows2JsonArray(

@@ -726,6 +726,10 @@ TEST_F(BalanceTsql, GoodsStockReportShowsTheCountedStock) {
               R"({"data":null,"errcode":0})");
     EXPECT_EQ(Post(RptGoodsStockDetailV2Get, R"({"goods_id":"A","rpttag":"x]--"})").errmsg(),
               "Rpttag不能包含特殊字符");
+    // Another user's run is never read.
+    Db().Exec("update " + dbutil::FullTableName("rpttable") + " set cuserid = 'someone' where id = ?", tag);
+    EXPECT_EQ(Post(RptGoodsStockDetailV2Get, R"({"goods_id":"A","rpttag":")" + tag + R"("})").errmsg(),
+              "报表数据不存在或已过期，请重新查询");
 }
 
 // The goods stock report's filter menu and UI description by their query flags and the cost right.
