@@ -1,27 +1,23 @@
 // POST /goods.list: the goods archive and the goods picker of bill entry, paged through the
-// report cache of p_goods_list.
+// report cache of p_goods_list (the one list path's own-arguments mode: the procedure takes
+// parameters of its own rather than declared filters).
 
 #include <algorithm>
 #include <vector>
 
 #include "common/config/config.h"
-#include "common/dbutil/background.h"
 #include "common/dbutil/db.h"
-#include "common/dbutil/names.h"
-#include "common/dbutil/rowset.h"
-#include "common/dbutil/text_util.h"
 #include "httpsrv/vantoq/httppost/goods/goods_save.h"
 #include "httpsrv/vantoq/httppost/goods/post_goods.h"
+#include "httpsrv/vantoq/list_reply.h"
 #include "services/goods_price.h"
+#include "services/list_def.h"
 #include "services/option_setting.h"
 #include "services/permission.h"
 #include "services/price_payway.h"
-#include "services/rpt_runner.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
-#include "zucommon/util/error.h"
 #include "zucommon/util/json_writer.h"
-#include "zucommon/util/uuid.h"
 
 namespace httpsrv::vantoq::httppost::goods {
 
@@ -29,7 +25,6 @@ namespace {
 
 using common::dbutil::Param;
 using common::dbutil::Value;
-using zucommon::util::Error;
 using zucommon::util::JsonArray;
 using zucommon::util::JsonObject;
 
@@ -227,36 +222,23 @@ PickerFields PickerSet(common::dbutil::Session& db, std::string_view kind, const
     return out;
 }
 
-}  // namespace
-
-Reply GoodsList(Request& r) {
-    const auto in = r.Bind<zucommon::model::RptQueryInput>();
-    auto& db = r.Db();
+// The parameters of p_goods_list and the column descriptions of a new run: the picker's output
+// fields, the price rules, the bill's price column and the filters as parameters of their own.
+services::ListOwnCall GoodsListCall(const services::ListArgsFor& a) {
+    const auto& in = a.in;
+    auto& db = a.db;
     const JsonObject& filter = in.Filter;
     const auto type_it = filter.find("_type_");
     const bool picker = type_it != filter.end() && type_it->value().is_string() && type_it->value().as_string() == "select";
-
-    // Only a tag the server made counts; a further page is read only by the user whose run it is.
-    const bool known_tag = services::IsServerRptTag(in.RptTag);
-    const bool reset = in.Reset || !known_tag;
-    const services::RptRun run =
-        services::RptOpenRun(db, known_tag ? in.RptTag : std::string(), reset, r.UserID(), "goods.list");
-    const std::string& tag = run.rpttag;
 
     const std::string price_type = JsonText(filter, "price_type");
     const std::string customer = JsonText(filter, "customer_id");
     std::string unit_price_field = "unit_price";
     if (!customer.empty() && (services::IsSaleGroupKind(price_type) || price_type == "order"))
         unit_price_field = services::GetGoodsUnitPriceFieldByBatchForV(db, customer);
-    const int64_t limit = in.Limit == 0 ? 20 : in.Limit;
     const auto& custom = common::config::ReadConfig().custom;
 
     Params params;
-    params.Set("rpttag", tag);
-    params.Set("offset", in.Offset);
-    params.Set("limit", limit);
-    params.Set("reset", reset);
-    params.Set("userid", r.UserID());
     params.Set("unit_price_field", unit_price_field);
     params.Set("fromBillType", JsonText(filter, "fromBillType"));
     if (custom.goods_show_colorpic_when_no_mainpic) params.Set("use_colorpic_when_no_mainpic", 1);
@@ -307,7 +289,7 @@ Reply GoodsList(Request& r) {
 
     std::vector<std::string> hidden;
     for (const auto& [rule, price] : kPriceRules) {
-        if (r.Has(kPermGoods, rule)) continue;
+        if (services::HasPermission(db, a.user_id, kPermGoods, rule).granted) continue;
         hidden.emplace_back(price);
         const auto it = std::find_if(columns.begin(), columns.end(), [&](const auto& c) {
             return c.as_object().at("field").as_string() == price;
@@ -363,31 +345,28 @@ Reply GoodsList(Request& r) {
         if (it != columns.end()) columns.erase(it);
     }
 
-    const auto result = db.Call(common::dbutil::FullFuncName("p_goods_list"), params.Take(), services::RptCommandTimeout());
-    JsonArray rows = common::dbutil::BaseSQLRows2JsonArray(result.First());
-    if (price_hidden)
-        for (auto& row : rows)
-            if (row.as_object().contains("price")) row.as_object()["price"] = 0;
+    services::ListOwnCall call;
+    call.columns = std::move(columns);
+    if (price_hidden) call.zero_fields.emplace_back("price");
+    for (Param& p : params.Take()) call.args.push_back({"@" + p.name + " = ?", std::move(p.value)});
+    return call;
+}
 
-    JsonObject extra;
-    extra["reset"] = reset;
-    extra["offset"] = in.Offset;
-    extra["rpttag"] = tag;
-    extra["limit"] = limit;
-    int64_t count = run.count.value_or(0);
-    if (reset) {
-        const auto n = db.QueryScalar("select count(*) from " + common::dbutil::RptDataTableName(tag));
-        count = n ? common::dbutil::ParseInt(*n).value_or(0) : 0;
-        extra["rptcount"] = count;
-        if (!in.NoColumns) {
-            extra["columns"] = std::move(columns);
-            extra["showSn"] = true;
-            extra["fixedLeftColumns"] = 2;
-            extra["fixedLeftColumnsSm"] = 2;
-        }
-    }
-    services::RptTouchRun(db, tag, common::dbutil::RptDataTableName(tag), count, false);
-    return Reply::Ok(rows, extra);
+const services::ListDef& GoodsListDef() {
+    static const services::ListDef def{
+        .api_name = "goods.list",
+        .procedure = "p_goods_list",
+        .mode = services::ListMode::kOwnArguments,
+        .own_call = GoodsListCall,
+        .grid = services::ListGrid{},
+    };
+    return def;
+}
+
+}  // namespace
+
+Reply GoodsList(Request& r) {
+    return ListReply(r, GoodsListDef());
 }
 
 }  // namespace httpsrv::vantoq::httppost::goods

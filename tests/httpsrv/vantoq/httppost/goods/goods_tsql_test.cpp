@@ -184,6 +184,25 @@ TEST_F(GoodsTsql, AFurtherPageReadsTheRunAndHidesPricesByItsOwnRights) {
     EXPECT_EQ(row.at("unit_price").to_number<double>(), 200);
 }
 
+TEST_F(GoodsTsql, OnlyTheCallersOwnServerTagContinuesARun) {
+    const std::string filter = R"("filter":{"order_type":"code_asc"})";
+    auto reply = Post(GoodsList, R"({"limit":1,)" + filter + "}");
+    ASSERT_EQ(reply.at("errcode").as_int64(), 0) << reply;
+    const std::string tag(reply.at("extra").at("rpttag").as_string());
+
+    // A tag of another form starts a new run, as no tag does.
+    reply = Post(GoodsList, R"({"rpttag":"Not_A_Server_Tag","offset":1,"limit":1,)" + filter + "}");
+    ASSERT_EQ(reply.at("errcode").as_int64(), 0) << reply;
+    EXPECT_TRUE(reply.at("extra").at("reset").as_bool());
+    EXPECT_NE(reply.at("extra").at("rpttag").as_string(), tag);
+    EXPECT_EQ(reply.at("extra").at("rptcount").as_int64(), 2);
+
+    Db().Exec("update vantoq.rpttable set cuserid = 'U2' where id = ?", tag);
+    reply = Post(GoodsList, R"({"rpttag":")" + tag + R"(","offset":1,"limit":1,)" + filter + "}");
+    EXPECT_NE(reply.at("errcode").as_int64(), 0);
+    EXPECT_EQ(Msg(reply), "报表数据不存在或已过期，请重新查询");
+}
+
 TEST_F(GoodsTsql, GetReadsWithoutWritingAndHidesPrices) {
     auto reply = Post(GoodsGet, R"({"id":" A1 ","extra":{"show_stock":true,"warehouse_id":"W1"}})");
     ASSERT_EQ(reply.at("errcode").as_int64(), 0) << reply;
