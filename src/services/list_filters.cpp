@@ -282,4 +282,49 @@ const std::vector<FilterDecl>& OrderListFilters() {
     return filters;
 }
 
+// The goods list procedure reads every filter itself in one static query; the list passes each
+// key the filter holds under its own name.
+const std::vector<FilterDecl>& GoodsListFilters() {
+    const auto typed = [](FilterDecl f, std::string sql_type) {
+        f.sql_type = std::move(sql_type);
+        return f;
+    };
+    static const std::vector<FilterDecl> filters = {
+        Own("keywords"),
+        Own("code"),
+        Own("mnemonic_code"),
+        Own("name"),
+        Own("state", "int"),
+        typed(Own("created_begin"), "varchar(10)"),
+        typed(Own("created_end"), "varchar(10)"),
+        Own("category_id"),
+        Own("category2_id"),
+        Own("brand_id"),
+        Own("sex_id"),
+        Own("item_id"),
+        Own("style_id"),
+        Own("year_id"),
+        Own("season_id"),
+        Own("series_id"),
+        Own("manufacturer_id"),
+        Switch("show_purchase_price"),
+        Switch("show_whole_price"),
+        Switch("show_supplier"),
+        Switch("show_stock"),
+        Switch("show_usable_stock"),
+        Own("warehouse_id"),
+        Own("shop_id"),
+        Own("supplier_id"),
+        Switch("show_non_supplier"),
+        Own("barcode"),
+        Own("price_type"),
+        Own("mode"),
+        typed(Own("order_type"), "varchar(250)"),
+        Own("stock_filter_type"),
+        Own("bill_type"),
+        Own("bill_id"),
+    };
+    return filters;
+}
+
 }  // namespace services

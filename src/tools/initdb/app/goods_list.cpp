@@ -6,7 +6,7 @@
 namespace tools::initdb::app {
 
 void RegisterGoodsListObjects(Registry& registry) {
-    registry.AddProcedure("p_goods_list");
+    registry.AddProcedure("p_goods_list").FilteredBy(services::GoodsListFilters());
     registry.AddProcedure("p_goods_picture_list").FilteredBy(services::GoodsPictureListFilters());
 }
 

@@ -12,6 +12,7 @@
 #include "httpsrv/vantoq/list_reply.h"
 #include "services/goods_price.h"
 #include "services/list_def.h"
+#include "services/list_filters.h"
 #include "services/option_setting.h"
 #include "services/permission.h"
 #include "services/price_payway.h"
@@ -82,24 +83,6 @@ constexpr std::string_view kResultColumns[] = {
     "created_at",    "received_at",    "manufacturer_name", "supplier_name", "stock",
     "usable_stock",  "retail_price",   "purchase_price", "whole_price",  "buprice",
     "puprice",       "qiprice",        "price",       "unit_price"};
-
-// The filter keys passed on as procedure parameters of the same name, with their types.
-struct FilterKey {
-    std::string_view key, type;
-};
-constexpr FilterKey kFilterKeys[] = {
-    {"keywords", "string"},          {"code", "string"},          {"mnemonic_code", "string"},
-    {"name", "string"},              {"state", "int"},            {"created_begin", "string"},
-    {"created_end", "string"},       {"category_id", "string"},   {"category2_id", "string"},
-    {"brand_id", "string"},          {"sex_id", "string"},        {"item_id", "string"},
-    {"style_id", "string"},          {"year_id", "string"},       {"season_id", "string"},
-    {"series_id", "string"},         {"manufacturer_id", "string"}, {"show_purchase_price", "bool"},
-    {"show_whole_price", "bool"},    {"show_supplier", "bool"},   {"show_stock", "bool"},
-    {"show_usable_stock", "bool"},   {"warehouse_id", "string"},  {"shop_id", "string"},
-    {"supplier_id", "string"},       {"show_non_supplier", "bool"}, {"barcode", "string"},
-    {"price_type", "string"},        {"mode", "string"},          {"order_type", "string"},
-    {"stock_filter_type", "string"}, {"bill_type", "string"},     {"bill_id", "string"},
-};
 
 // The five price rules of the goods module and the price each guards.
 constexpr std::pair<services::PermRuleType, std::string_view> kPriceRules[] = {
@@ -311,11 +294,12 @@ services::ListOwnCall GoodsListCall(const services::ListArgsFor& a) {
     if (in.OneFilter) {
         params.Set("filter", zucommon::util::ToJson(filter));
     } else {
-        for (const FilterKey& k : kFilterKeys) {
-            const auto it = filter.find(k.key);
+        // Each filter key of the procedure's own parameters, under the same name.
+        for (const services::FilterDecl& f : services::GoodsListFilters()) {
+            const auto it = filter.find(f.param);
             if (it == filter.end()) continue;
-            const Value value = FilterValue(k.type, it->value());
-            const std::string key(k.key);
+            const Value value = FilterValue(f.param_type, it->value());
+            const std::string& key = f.param;
             if (key == "show_stock" || key == "show_usable_stock") {
                 const bool allowed = key == "show_stock" ? stock_allowed : usable_allowed;
                 params.Set(key, value.AsBool() && allowed);
