@@ -11,7 +11,6 @@
 #include "httpsrv/vantoq/query_some.h"
 #include "services/permission.h"
 #include "zucommon/model/request.h"
-#include "zucommon/util/cast.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
 
