@@ -358,6 +358,32 @@ ListPage RunList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& r
         args.insert(args.end(), more.begin(), more.end());
     }
     args.insert(args.end(), declared.fixed_args.begin(), declared.fixed_args.end());
+    if (declared.mode == ListMode::kOwnArguments) {
+        ListOwnCall own = declared.own_call(ListArgsFor{db, user_id, in});
+        RptQueryCall call;
+        call.user_id = std::string(user_id);
+        call.api_name = declared.api_name;
+        call.procedure = declared.procedure;
+        call.own_arguments = true;
+        call.timeout_seconds = RptCommandTimeout();
+        call.extra_args = std::move(args);
+        call.extra_args.insert(call.extra_args.end(), own.args.begin(), own.args.end());
+        RptQueryResult res = MssqlCommonRptQueryList(db, in, call);
+        ListPage page{Json(std::move(res.rows)), std::move(res.extra)};
+        for (Json& row : page.rows.as_array())
+            if (row.is_object())
+                for (const std::string& field : own.zero_fields)
+                    if (Json* value = row.as_object().if_contains(field)) *value = 0;
+        if (const auto grid = Grid(declared); res.reset && !in.NoColumns) {
+            page.extra["columns"] = std::move(own.columns);
+            if (grid) {
+                page.extra["showSn"] = true;
+                page.extra["fixedLeftColumns"] = grid->fixed_left;
+                page.extra["fixedLeftColumnsSm"] = grid->fixed_left_sm;
+            }
+        }
+        return page;
+    }
     if (declared.mode == ListMode::kFirstGeneration) {
         // The runner's first-generation mode answers the page as it stands.
         RptQueryCall call = FirstGenerationCall(declared, user_id);
@@ -391,6 +417,7 @@ ListPage RunList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& r
     switch (def.mode) {
         case ListMode::kReport:
         case ListMode::kFirstGeneration:
+        case ListMode::kOwnArguments:
             res = MssqlCommonRptQueryList(db, in, call);
             break;
     }

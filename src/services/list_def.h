@@ -59,6 +59,11 @@ enum class ListMode {
     // run gets the grid keys of `grid`, and a further page leaves out `columns` when
     // `first_page_only` names it.
     kFirstGeneration,
+    // The procedure takes its own parameters (the runner's own-arguments mode): `own_call` makes
+    // them, after the paging five, and the column descriptions of a new run; the list command
+    // time-out; only a tag the server made continues a run; a new run gets the grid keys of
+    // `grid`.
+    kOwnArguments,
 };
 
 /// Which period rule fills the period filters on a new query (GetDateRange over the filter's
@@ -117,6 +122,15 @@ struct ListArgsFor {
     common::dbutil::Session& db;
     std::string_view user_id;
     const zucommon::model::RptQueryInput& in;
+};
+
+/// What the `own_call` hook of a kOwnArguments list gives: the procedure's arguments after the
+/// paging five, the column descriptions of a new run, and the row fields shown as 0 (a value the
+/// user may not see).
+struct ListOwnCall {
+    std::vector<RptProcArg> args;
+    zucommon::util::JsonArray columns;
+    std::vector<std::string> zero_fields;
 };
 
 struct ListDef {
@@ -179,6 +193,8 @@ struct ListDef {
     std::vector<RptProcArg> (*args)(const ListArgsFor&) = nullptr;
     // Arguments the caller worked out before the run, after `args`.
     std::vector<RptProcArg> fixed_args;
+    // kOwnArguments: the procedure's own arguments and the columns.
+    ListOwnCall (*own_call)(const ListArgsFor&) = nullptr;
     // Columns offered when the request names none, after the default items.
     std::vector<RptFieldDef> (*more_default_columns)(common::dbutil::Session&) = nullptr;
 

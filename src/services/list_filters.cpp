@@ -69,6 +69,14 @@ std::vector<FilterDecl> WholesaleFilters(std::initializer_list<const char*> para
     return out;
 }
 
+// A switch of the procedure: bit, 0 unless given.
+FilterDecl Switch(std::string param) {
+    FilterDecl f = Own(std::move(param), "bool");
+    f.sql_type = "bit";
+    f.sql_default = "0";
+    return f;
+}
+
 }  // namespace
 
 std::string FilterSqlType(const FilterDecl& f) {
@@ -227,6 +235,95 @@ const std::vector<FilterDecl>& WholesaleBillByGoodsListFilters() {
     static const std::vector<FilterDecl> filters =
         WholesaleFilters({"keywords", "goods_code", "goods_name", "warehouse_id", "customer_id",
                           "salesman_id", "billdate_begin", "billdate_end"});
+    return filters;
+}
+
+const std::vector<FilterDecl>& GoodsPictureListFilters() {
+    static const std::vector<FilterDecl> filters = {
+        Text("keywords", Like("keywords", {"v.code", "v.name", "v.mnemonic_code"})),
+        Text("code", Like("code", {"v.code", "v.mnemonic_code"})),
+        Text("name", Like("name", {"v.name"})),
+        State("v.state = @state"),
+        Date("created_begin", "v.created_at >= convert(datetime, @created_begin, 120)"),
+        Date("created_end", "v.created_at < dateadd(dd, 1, convert(datetime, @created_end, 120))"),
+        Text("category_id", "v.category_id = @category_id"),
+        Text("brand_id", "v.brand_id = @brand_id"),
+        Text("sex_id", "v.sex_id = @sex_id"),
+        Text("item_id", "v.item_id = @item_id"),
+        Text("style_id", "v.style_id = @style_id"),
+        Text("year_id", "v.year_id = @year_id"),
+        Text("season_id", "v.season_id = @season_id"),
+        Text("series_id", "v.series_id = @series_id"),
+        // Matched with the configured number of end characters cut off as well.
+        OwnTerm("barcode"),
+        // 1: only goods with a picture, 0: only those without.
+        Own("image_state", "int"),
+        Switch("out_color"),
+    };
+    return filters;
+}
+
+const std::vector<FilterDecl>& OrderListFilters() {
+    static const std::vector<FilterDecl> filters = {
+        Text("keywords", Like("keywords", {"a.OrderID", "a.Customer_ID", "c.abbrev", "c.Customer_Na", "c.fax"})),
+        Text("code", Like("code", {"a.OrderID"})),
+        Text("customer_id", "a.Customer_ID = @customer_id"),
+        Text("salesman_id", "a.Saleman = @salesman_id"),
+        Text("cuser_id", "a.Operator = @cuser_id"),
+        State("isnull(a.Posted, 0) = @state"),
+        Date("created_begin", "convert(char(10), a.Input_Date, 120) >= @created_begin"),
+        Date("created_end", "convert(char(10), a.Input_Date, 120) <= @created_end"),
+        Date("bill_begin", "convert(char(10), a.Order_Date, 120) >= @bill_begin"),
+        Date("bill_end", "convert(char(10), a.Order_Date, 120) <= @bill_end"),
+        // Picking for a distribution bill: audited, unfinished orders of any user.
+        Own("for"),
+        OwnTerm("exclude_sale_distribute_id"),
+    };
+    return filters;
+}
+
+// The goods list procedure reads every filter itself in one static query; the list passes each
+// key the filter holds under its own name.
+const std::vector<FilterDecl>& GoodsListFilters() {
+    const auto typed = [](FilterDecl f, std::string sql_type) {
+        f.sql_type = std::move(sql_type);
+        return f;
+    };
+    static const std::vector<FilterDecl> filters = {
+        Own("keywords"),
+        Own("code"),
+        Own("mnemonic_code"),
+        Own("name"),
+        Own("state", "int"),
+        typed(Own("created_begin"), "varchar(10)"),
+        typed(Own("created_end"), "varchar(10)"),
+        Own("category_id"),
+        Own("category2_id"),
+        Own("brand_id"),
+        Own("sex_id"),
+        Own("item_id"),
+        Own("style_id"),
+        Own("year_id"),
+        Own("season_id"),
+        Own("series_id"),
+        Own("manufacturer_id"),
+        Switch("show_purchase_price"),
+        Switch("show_whole_price"),
+        Switch("show_supplier"),
+        Switch("show_stock"),
+        Switch("show_usable_stock"),
+        Own("warehouse_id"),
+        Own("shop_id"),
+        Own("supplier_id"),
+        Switch("show_non_supplier"),
+        Own("barcode"),
+        Own("price_type"),
+        Own("mode"),
+        typed(Own("order_type"), "varchar(250)"),
+        Own("stock_filter_type"),
+        Own("bill_type"),
+        Own("bill_id"),
+    };
     return filters;
 }
 

@@ -178,6 +178,16 @@ JsonArray RptReplyColumns(const std::vector<std::string>& outfields, const RptQu
     return columns;
 }
 
+// The five arguments every list procedure takes first.
+std::vector<RptProcArg> PagingArgs(const std::string& tag, int64_t offset, int64_t limit, bool reset,
+                                   const std::string& user_id) {
+    return {{"@rpttag = ?", Value(tag)},
+            {"@offset = ?", Value(offset)},
+            {"@limit = ?", Value(limit)},
+            {"@reset = ?", Value(reset)},
+            {"@userid = ?", Value(user_id)}};
+}
+
 // A name that may stand in @columns as it is: ASCII letters, digits and underscores.
 bool IsPlainName(std::string_view name) {
     return !name.empty() && IsValidRptTag(name);
@@ -220,11 +230,7 @@ RptQueryResult FirstGenerationList(common::dbutil::Db& db, const zucommon::model
     }
     res.table = common::dbutil::RptDataTableName(res.rpttag);
 
-    std::vector<RptProcArg> args = {{"@rpttag = ?", Value(res.rpttag)},
-                                    {"@offset = ?", Value(in.Offset)},
-                                    {"@limit = ?", Value(limit)},
-                                    {"@reset = ?", Value(reset)},
-                                    {"@userid = ?", Value(call.user_id)}};
+    std::vector<RptProcArg> args = PagingArgs(res.rpttag, in.Offset, limit, reset, call.user_id);
     Json columns;  // null unless a new report names known columns or none
     common::dbutil::IdsTables id_tables;
     if (report_args) {
@@ -279,6 +285,46 @@ RptQueryResult FirstGenerationList(common::dbutil::Db& db, const zucommon::model
             }
         });
     }
+    return res;
+}
+
+// The own-arguments mode of MssqlCommonRptQueryList (see RptQueryCall::own_arguments).
+RptQueryResult OwnArgumentsList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& in,
+                                const RptQueryCall& call) {
+    if (!common::dbutil::IsSafeObjectName(call.procedure))
+        throw Error("invalid list procedure name: " + call.procedure);
+    // Only a tag the server made counts; a further page is read only by the user whose run it is.
+    const std::string sent_tag = IsServerRptTag(in.RptTag) ? in.RptTag : std::string();
+    const bool reset = in.Reset || sent_tag.empty();
+    const int64_t limit = in.Limit == 0 ? kDefaultLimit : in.Limit;
+    RptRun run = RptOpenRun(db, sent_tag, reset, call.user_id, call.api_name);
+
+    RptQueryResult res;
+    res.reset = reset;
+    res.rpttag = std::move(run.rpttag);
+    res.table = common::dbutil::RptDataTableName(res.rpttag);
+    std::vector<RptProcArg> args = PagingArgs(res.rpttag, in.Offset, limit, reset, call.user_id);
+    args.insert(args.end(), call.extra_args.begin(), call.extra_args.end());
+    res.rows = common::dbutil::BaseSQLRows2JsonArray(
+        RunListProcedure(db, call.procedure, args, call.timeout_seconds).First());
+
+    res.extra["reset"] = reset;
+    res.extra["offset"] = in.Offset;
+    res.extra["rpttag"] = res.rpttag;
+    res.extra["limit"] = limit;
+    int64_t count = run.count.value_or(0);
+    if (reset) {
+        try {
+            const auto n = db.QueryScalar("select count(*) from " + res.table);
+            count = n ? common::dbutil::ParseInt(*n).value_or(0) : 0;
+        } catch (const Error& e) {
+            throw RptCountError(e, std::move(res));
+        }
+        res.extra["rptcount"] = count;
+    }
+    res.count = count;
+    res.finished = limit < 0 || in.Offset + limit >= count;
+    RptTouchRun(db, res.rpttag, res.table, count, /*drop=*/false);
     return res;
 }
 
@@ -372,6 +418,7 @@ void RptTouchRun(common::dbutil::Db& db, std::string tag, std::string table, int
 RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& in,
                                        const RptQueryCall& call) {
     if (call.first_generation) return FirstGenerationList(db, in, call);
+    if (call.own_arguments) return OwnArgumentsList(db, in, call);
     CheckRptTag(in.RptTag);
     if (!common::dbutil::IsSafeObjectName(call.procedure))
         throw Error("invalid list procedure name: " + call.procedure);

@@ -86,6 +86,14 @@ struct RptQueryCall {
     bool first_generation = false;
     std::vector<std::string> page_columns;
     bool args_every_page = false;
+
+    // The own-arguments mode (a list whose procedure takes its own parameters, p_goods_list): the
+    // procedure gets @rpttag, @offset, @limit, @reset, @userid and then `extra_args` only, on
+    // every page; a tag not of the server's form starts a new run, as no tag does; `extra` holds
+    // reset, the request's offset, rpttag, limit and, on a new run, rptcount (columns are the
+    // list's); a further page takes its count from the registry; the result table is never
+    // dropped.
+    bool own_arguments = false;
 };
 
 /// Refuses an output field the page does not have ("无效的输出字段: <field>") before any SQL is

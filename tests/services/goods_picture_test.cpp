@@ -78,18 +78,18 @@ TEST_F(GoodsPictureTest, RefusesNamesAndSourcesThatLeaveTheirFolders) {
     GoodsPicturePlan plan;
     const std::string ok = "vantoq/files/goods/a.JPG";
     for (const char* goods : {"../A1", "A1/..", "A1\\x", "A\t1", ""})
-        EXPECT_THAT(ErrorText([&] { PlanGoodsPicture(goods, "", ok, plan); }), HasSubstr(kGoodsPictureBadNameText))
+        EXPECT_THAT(ErrorText([&] { PlanGoodsPicture(goods, "", ok, plan); }), HasSubstr("货品图片文件名不能包含路径分隔符或控制字符"))
             << goods;
-    EXPECT_THAT(ErrorText([&] { PlanGoodsPicture("A1", "../../x", ok, plan); }), HasSubstr(kGoodsPictureBadNameText));
+    EXPECT_THAT(ErrorText([&] { PlanGoodsPicture("A1", "../../x", ok, plan); }), HasSubstr("货品图片文件名不能包含路径分隔符或控制字符"));
     for (const std::string source : {"/etc/passwd.jpg", "vantoq/files/../secret.jpg", "secret.jpg",
                                      "vantoq/files/goods/link.jpg"})
         EXPECT_THAT(ErrorText([&] { PlanGoodsPicture("A1", "", source, plan); }),
-                    HasSubstr(kGoodsPictureBadSourceText))
+                    HasSubstr("货品图片路径无效"))
             << source;
     EXPECT_THAT(ErrorText([&] { PlanGoodsPicture("A1", "", "vantoq/files/goods/gone.jpg", plan); }),
-                HasSubstr(kGoodsPictureMissingText));
+                HasSubstr("货品图片文件不存在"));
     Configure("", false);
-    EXPECT_EQ(ErrorText([&] { PlanGoodsPicture("A1", "", ok, plan); }), kGoodsPictureNoDirText);
+    EXPECT_EQ(ErrorText([&] { PlanGoodsPicture("A1", "", ok, plan); }), "没有设置货品图片目录");
 }
 
 TEST_F(GoodsPictureTest, AnUploadAlreadyInThePictureFolderIsItsOwnTarget) {

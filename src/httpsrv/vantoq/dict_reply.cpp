@@ -11,7 +11,6 @@
 #include "httpsrv/vantoq/query_some.h"
 #include "services/permission.h"
 #include "zucommon/model/request.h"
-#include "zucommon/util/cast.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
 
@@ -31,25 +30,6 @@ zucommon::util::JsonObject IdOf(const std::string& name) {
 }
 
 }  // namespace
-
-bool FieldsName(const zucommon::util::JsonArray& fields, std::string_view key) {
-    if (fields.empty()) return true;
-    for (const auto& field : fields)
-        if (field.is_string() && field.get_string() == key) return true;
-    return false;
-}
-
-std::string TrimSpaces(std::string_view s) {
-    const size_t begin = s.find_first_not_of(' ');
-    if (begin == std::string_view::npos) return {};
-    return std::string(s.substr(begin, s.find_last_not_of(' ') - begin + 1));
-}
-
-std::string DataText(const zucommon::util::JsonObject& data, std::string_view key) {
-    const auto it = data.find(key);
-    if (it == data.end()) return {};
-    return zucommon::util::CastString(it->value());
-}
 
 Reply DictList(Request& r, const services::DictDef& def) {
     return ListReply(r, services::DictListDef(def));

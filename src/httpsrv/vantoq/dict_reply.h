@@ -11,17 +11,11 @@
 
 #include "httpsrv/vantoq/reply.h"
 #include "httpsrv/vantoq/request.h"
+#include "httpsrv/vantoq/request_fields.h"
 #include "services/dict_def.h"
 #include "zucommon/util/json_fwd.h"
 
 namespace httpsrv::vantoq {
-
-/// Whether a write's `fields` names `key`: every key when `fields` is empty.
-bool FieldsName(const zucommon::util::JsonArray& fields, std::string_view key);
-/// `data[key]` read loosely: a number as its decimal text, null, missing, an object or a list as "".
-std::string DataText(const zucommon::util::JsonObject& data, std::string_view key);
-/// `s` without spaces at both ends.
-std::string TrimSpaces(std::string_view s);
 
 /// The dictionary's list (services::DictListDef): one page and the paging facts.
 Reply DictList(Request& r, const services::DictDef& def);

@@ -6,6 +6,7 @@
 #include "common/dbutil/db.h"
 #include "common/dbutil/text_util.h"
 #include "httpsrv/vantoq/dict_reply.h"
+#include "httpsrv/vantoq/request_fields.h"
 #include "services/goods_code.h"
 #include "services/option_setting.h"
 #include "services/permission.h"

@@ -17,6 +17,7 @@
 #include "httpsrv/vantoq/list_reply.h"
 #include "services/goods_picture.h"
 #include "services/list_def.h"
+#include "services/list_filters.h"
 #include "services/permission.h"
 #include "services/upload_files.h"
 #include "zucommon/model/bind.h"
@@ -77,33 +78,16 @@ std::vector<services::RptProcArg> GalleryArgs(const services::ListArgsFor&) {
              common::dbutil::Value(common::config::ReadConfig().custom.goods_picture_web_base_url)}};
 }
 
-// The filters go in the procedure's order; an absent key leaves the procedure's default. They
-// always go by name (also with `one_filter`): the procedure takes no whole-filter or `extra`
-// argument. Only `reset` or a missing tag start a new gallery; offset 0 of a tag reads its first
-// page.
+// An absent filter key leaves the procedure's default. The filters always go by name (also with
+// `one_filter`): the procedure takes no whole-filter or `extra` argument. Only `reset` or a
+// missing tag start a new gallery; offset 0 of a tag reads its first page.
 const services::ListDef& GalleryList() {
     static const services::ListDef def{
         .api_name = "goods_picture.list",
         .procedure = "p_goods_picture_list",
         .columns = GalleryColumns(),
         .default_items = {"avatar_url", "code", "name"},
-        .filters = {{"keywords"},
-                    {"code"},
-                    {"name"},
-                    {"state", "int"},
-                    {"created_begin"},
-                    {"created_end"},
-                    {"category_id"},
-                    {"brand_id"},
-                    {"sex_id"},
-                    {"item_id"},
-                    {"style_id"},
-                    {"year_id"},
-                    {"season_id"},
-                    {"series_id"},
-                    {"barcode"},
-                    {"image_state", "int"},
-                    {"out_color", "bool"}},
+        .filters = services::GoodsPictureListFilters(),
         // What a page row can carry.
         .page_columns = {"rptid", "ordidx", "id", "code", "name", "color_id", "color_name", "avatar_url"},
         .unknown_outfields = services::OutFieldRule::kRefuse,

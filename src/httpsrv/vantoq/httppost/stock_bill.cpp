@@ -7,7 +7,7 @@
 #include "common/dbutil/erp.h"
 #include "common/dbutil/rowset.h"
 #include "common/dbutil/size_columns.h"
-#include "httpsrv/vantoq/dict_reply.h"
+#include "httpsrv/vantoq/request_fields.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "services/bill_kind.h"
 #include "services/bill_print_lines.h"

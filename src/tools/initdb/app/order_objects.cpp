@@ -1,12 +1,13 @@
 #include "tools/initdb/app/order_objects.h"
 
+#include "services/list_filters.h"
 #include "tools/initdb/registry.h"
 
 namespace tools::initdb::app {
 
 void RegisterOrderObjects(Registry& registry) {
     // The order list, run by its handler into the report cache.
-    registry.AddProcedure("p_order_list");
+    registry.AddProcedure("p_order_list").FilteredBy(services::OrderListFilters());
     // The server-driven sale order list and the order-tracking report.
     registry.AddProcedure("p_saleorder_list");
     registry.AddProcedure("p_rpt_order_list");

@@ -220,12 +220,12 @@ TEST_F(GoodsPictureListTsql, OutputFieldsAndRefusals) {
     EXPECT_EQ(Json(chosen.extra().at("columns")), boost::json::parse(R"([{"title":"货号","field":"code"}])"));
 
     EXPECT_EQ(List(R"({"outfields":["code","name from x"]})").errmsg(), "无效的输出字段: name from x");
-    EXPECT_EQ(List(R"({"rpttag":"x;drop table y","offset":2})").errmsg(), services::kRptTagSpecialCharsText);
+    EXPECT_EQ(List(R"({"rpttag":"x;drop table y","offset":2})").errmsg(), "Rpttag不能包含特殊字符");
     // A page of another user's gallery.
     const std::string tag(List("{}").extra().at("rpttag").as_string());
     const auto other = Post(GoodsPictureList, R"({"rpttag":")" + tag + R"(","offset":2})", LogIn("U2"));
     EXPECT_EQ(other.errcode(), 500);
-    EXPECT_EQ(other.errmsg(), services::kRptNotOwnText);
+    EXPECT_EQ(other.errmsg(), "报表数据不存在或已过期，请重新查询");
 }
 
 }  // namespace

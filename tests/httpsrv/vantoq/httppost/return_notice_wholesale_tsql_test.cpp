@@ -402,7 +402,17 @@ TEST_F(BillFlowTsql, NoticeAndWholesaleListsPageEveryRowOnce) {
         R"({"filter":{"bill_types":["sale_outbound"],"bill_states":["finished"],"customer_id":"C3"}})", 2);
     EXPECT_EQ(std::multiset<std::string>(bills.begin(), bills.end()),
               (std::multiset<std::string>{"DP1", "DP2", "DP3"}));
-    const auto goods_page = [](const std::string& body) { return Post(hp::WholesaleBillByGoodsList, body); };
+    const auto goods_page = [](const std::string& body) {
+        auto reply = Post(hp::WholesaleBillByGoodsList, body);
+        // Each page names the goods and colour of its own rows.
+        if (const auto* data = reply.if_contains("data"); data && data->is_array())
+            for (const Json& r : data->as_array()) {
+                EXPECT_EQ(r.at("goods_name"), Json("衬衫"));
+                EXPECT_EQ(r.at("category_name"), Json("上衣"));
+                EXPECT_EQ(r.at("color_name"), Json("红"));
+            }
+        return reply;
+    };
     const auto lines = testsupport::ReadAllPages(
         goods_page, R"({"filter":{"bill_types":["sale_outbound"],"customer_id":"C3"}})", 4);
     EXPECT_EQ(std::multiset<std::string>(lines.begin(), lines.end()),

@@ -1,27 +1,24 @@
 // POST /goods.list: the goods archive and the goods picker of bill entry, paged through the
-// report cache of p_goods_list.
+// report cache of p_goods_list (the one list path's own-arguments mode: the procedure takes
+// parameters of its own rather than declared filters).
 
 #include <algorithm>
 #include <vector>
 
 #include "common/config/config.h"
-#include "common/dbutil/background.h"
 #include "common/dbutil/db.h"
-#include "common/dbutil/names.h"
-#include "common/dbutil/rowset.h"
-#include "common/dbutil/text_util.h"
 #include "httpsrv/vantoq/httppost/goods/goods_save.h"
 #include "httpsrv/vantoq/httppost/goods/post_goods.h"
+#include "httpsrv/vantoq/list_reply.h"
 #include "services/goods_price.h"
+#include "services/list_def.h"
+#include "services/list_filters.h"
 #include "services/option_setting.h"
 #include "services/permission.h"
 #include "services/price_payway.h"
-#include "services/rpt_runner.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
-#include "zucommon/util/error.h"
 #include "zucommon/util/json_writer.h"
-#include "zucommon/util/uuid.h"
 
 namespace httpsrv::vantoq::httppost::goods {
 
@@ -29,7 +26,6 @@ namespace {
 
 using common::dbutil::Param;
 using common::dbutil::Value;
-using zucommon::util::Error;
 using zucommon::util::JsonArray;
 using zucommon::util::JsonObject;
 
@@ -87,24 +83,6 @@ constexpr std::string_view kResultColumns[] = {
     "created_at",    "received_at",    "manufacturer_name", "supplier_name", "stock",
     "usable_stock",  "retail_price",   "purchase_price", "whole_price",  "buprice",
     "puprice",       "qiprice",        "price",       "unit_price"};
-
-// The filter keys passed on as procedure parameters of the same name, with their types.
-struct FilterKey {
-    std::string_view key, type;
-};
-constexpr FilterKey kFilterKeys[] = {
-    {"keywords", "string"},          {"code", "string"},          {"mnemonic_code", "string"},
-    {"name", "string"},              {"state", "int"},            {"created_begin", "string"},
-    {"created_end", "string"},       {"category_id", "string"},   {"category2_id", "string"},
-    {"brand_id", "string"},          {"sex_id", "string"},        {"item_id", "string"},
-    {"style_id", "string"},          {"year_id", "string"},       {"season_id", "string"},
-    {"series_id", "string"},         {"manufacturer_id", "string"}, {"show_purchase_price", "bool"},
-    {"show_whole_price", "bool"},    {"show_supplier", "bool"},   {"show_stock", "bool"},
-    {"show_usable_stock", "bool"},   {"warehouse_id", "string"},  {"shop_id", "string"},
-    {"supplier_id", "string"},       {"show_non_supplier", "bool"}, {"barcode", "string"},
-    {"price_type", "string"},        {"mode", "string"},          {"order_type", "string"},
-    {"stock_filter_type", "string"}, {"bill_type", "string"},     {"bill_id", "string"},
-};
 
 // The five price rules of the goods module and the price each guards.
 constexpr std::pair<services::PermRuleType, std::string_view> kPriceRules[] = {
@@ -227,36 +205,23 @@ PickerFields PickerSet(common::dbutil::Session& db, std::string_view kind, const
     return out;
 }
 
-}  // namespace
-
-Reply GoodsList(Request& r) {
-    const auto in = r.Bind<zucommon::model::RptQueryInput>();
-    auto& db = r.Db();
+// The parameters of p_goods_list and the column descriptions of a new run: the picker's output
+// fields, the price rules, the bill's price column and the filters as parameters of their own.
+services::ListOwnCall GoodsListCall(const services::ListArgsFor& a) {
+    const auto& in = a.in;
+    auto& db = a.db;
     const JsonObject& filter = in.Filter;
     const auto type_it = filter.find("_type_");
     const bool picker = type_it != filter.end() && type_it->value().is_string() && type_it->value().as_string() == "select";
-
-    // Only a tag the server made counts; a further page is read only by the user whose run it is.
-    const bool known_tag = services::IsServerRptTag(in.RptTag);
-    const bool reset = in.Reset || !known_tag;
-    const services::RptRun run =
-        services::RptOpenRun(db, known_tag ? in.RptTag : std::string(), reset, r.UserID(), "goods.list");
-    const std::string& tag = run.rpttag;
 
     const std::string price_type = JsonText(filter, "price_type");
     const std::string customer = JsonText(filter, "customer_id");
     std::string unit_price_field = "unit_price";
     if (!customer.empty() && (services::IsSaleGroupKind(price_type) || price_type == "order"))
         unit_price_field = services::GetGoodsUnitPriceFieldByBatchForV(db, customer);
-    const int64_t limit = in.Limit == 0 ? 20 : in.Limit;
     const auto& custom = common::config::ReadConfig().custom;
 
     Params params;
-    params.Set("rpttag", tag);
-    params.Set("offset", in.Offset);
-    params.Set("limit", limit);
-    params.Set("reset", reset);
-    params.Set("userid", r.UserID());
     params.Set("unit_price_field", unit_price_field);
     params.Set("fromBillType", JsonText(filter, "fromBillType"));
     if (custom.goods_show_colorpic_when_no_mainpic) params.Set("use_colorpic_when_no_mainpic", 1);
@@ -307,7 +272,7 @@ Reply GoodsList(Request& r) {
 
     std::vector<std::string> hidden;
     for (const auto& [rule, price] : kPriceRules) {
-        if (r.Has(kPermGoods, rule)) continue;
+        if (services::HasPermission(db, a.user_id, kPermGoods, rule).granted) continue;
         hidden.emplace_back(price);
         const auto it = std::find_if(columns.begin(), columns.end(), [&](const auto& c) {
             return c.as_object().at("field").as_string() == price;
@@ -329,11 +294,12 @@ Reply GoodsList(Request& r) {
     if (in.OneFilter) {
         params.Set("filter", zucommon::util::ToJson(filter));
     } else {
-        for (const FilterKey& k : kFilterKeys) {
-            const auto it = filter.find(k.key);
+        // Each filter key of the procedure's own parameters, under the same name.
+        for (const services::FilterDecl& f : services::GoodsListFilters()) {
+            const auto it = filter.find(f.param);
             if (it == filter.end()) continue;
-            const Value value = FilterValue(k.type, it->value());
-            const std::string key(k.key);
+            const Value value = FilterValue(f.param_type, it->value());
+            const std::string& key = f.param;
             if (key == "show_stock" || key == "show_usable_stock") {
                 const bool allowed = key == "show_stock" ? stock_allowed : usable_allowed;
                 params.Set(key, value.AsBool() && allowed);
@@ -363,31 +329,28 @@ Reply GoodsList(Request& r) {
         if (it != columns.end()) columns.erase(it);
     }
 
-    const auto result = db.Call(common::dbutil::FullFuncName("p_goods_list"), params.Take(), services::RptCommandTimeout());
-    JsonArray rows = common::dbutil::BaseSQLRows2JsonArray(result.First());
-    if (price_hidden)
-        for (auto& row : rows)
-            if (row.as_object().contains("price")) row.as_object()["price"] = 0;
+    services::ListOwnCall call;
+    call.columns = std::move(columns);
+    if (price_hidden) call.zero_fields.emplace_back("price");
+    for (Param& p : params.Take()) call.args.push_back({"@" + p.name + " = ?", std::move(p.value)});
+    return call;
+}
 
-    JsonObject extra;
-    extra["reset"] = reset;
-    extra["offset"] = in.Offset;
-    extra["rpttag"] = tag;
-    extra["limit"] = limit;
-    int64_t count = run.count.value_or(0);
-    if (reset) {
-        const auto n = db.QueryScalar("select count(*) from " + common::dbutil::RptDataTableName(tag));
-        count = n ? common::dbutil::ParseInt(*n).value_or(0) : 0;
-        extra["rptcount"] = count;
-        if (!in.NoColumns) {
-            extra["columns"] = std::move(columns);
-            extra["showSn"] = true;
-            extra["fixedLeftColumns"] = 2;
-            extra["fixedLeftColumnsSm"] = 2;
-        }
-    }
-    services::RptTouchRun(db, tag, common::dbutil::RptDataTableName(tag), count, false);
-    return Reply::Ok(rows, extra);
+const services::ListDef& GoodsListDef() {
+    static const services::ListDef def{
+        .api_name = "goods.list",
+        .procedure = "p_goods_list",
+        .mode = services::ListMode::kOwnArguments,
+        .own_call = GoodsListCall,
+        .grid = services::ListGrid{},
+    };
+    return def;
+}
+
+}  // namespace
+
+Reply GoodsList(Request& r) {
+    return ListReply(r, GoodsListDef());
 }
 
 }  // namespace httpsrv::vantoq::httppost::goods

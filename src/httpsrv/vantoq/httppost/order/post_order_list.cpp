@@ -8,6 +8,7 @@
 #include "httpsrv/vantoq/httppost/order/post_order.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "services/list_def.h"
+#include "services/list_filters.h"
 #include "services/permission.h"
 #include "services/price_payway.h"
 #include "zucommon/model/request.h"
@@ -102,18 +103,7 @@ const services::ListDef& OrderListDef() {
         .default_items = {"code", "customer_code", "customer_name", "salesman_name", "bill_date",
                           "audit_time", "quantity", "state", "finished", "state_text", "cuser_code",
                           "cuser_name", "remark"},
-        .filters = {{"keywords"},
-                    {"code"},
-                    {"customer_id"},
-                    {"salesman_id"},
-                    {"cuser_id"},
-                    {"state", "int"},
-                    {"created_begin"},
-                    {"created_end"},
-                    {"bill_begin"},
-                    {"bill_end"},
-                    {"for"},
-                    {"exclude_sale_distribute_id"}},
+        .filters = services::OrderListFilters(),
         // What a page row may hold.
         .page_columns = {"id", "code", "state", "finished", "customer_code", "customer_name", "salesman_name",
                          "bill_date", "created_at", "audit_time", "quantity", "amount", "state_code",

@@ -25,14 +25,20 @@ first) before the block.
         exec sp_executesql @sql
     end
 
-    if @limit < 0
+    set @page_names = N',rptid,id,ordidx,code,name,state,'
+    set @page = N't.resid as code, t.resid as name, cast(1 as int) as state'
+    {{template "goods_dict_first_page" .}}{{end -}}
+
+{{- /* The page of a first-generation report: the @limit keys after @offset, each with rptid, id and
+ordidx and the select list the procedure put in @page, over the report t and the joins in
+@page_join; @columns may name only what @page_names holds. */ -}}
+{{define "goods_dict_first_page"}}if @limit < 0
         set @limit = 999999999
 
-    set @page_names = N',rptid,id,ordidx,code,name,state,'
     {{template "goods_dict_page_columns" .}}
 
-    set @page = N'select top (@limit) t.id as rptid, t.resid as id, t.id as ordidx, t.resid as code, '
-        + N't.resid as name, cast(1 as int) as state from ' + @table + N' t where t.id > @offset order by t.id'
+    set @page = N'select top (@limit) t.id as rptid, t.resid as id, t.id as ordidx, ' + @page + N' from ' + @table
+        + N' t' + isnull(@page_join, N'') + N' where t.id > @offset order by t.id'
     {{template "rpt_page_select" .}}{{end -}}
 
 {{- /* @columns of a first-generation page: only the names in @page_names (",rptid,id,...,"),
@@ -104,7 +110,7 @@ here) and @dict_distinct (1: a value that several rows hold is one entry) before
 {{- /* The start of a first-generation list procedure: its variables and the report table's
 name. */ -}}
 {{define "goods_dict_first_start"}}declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @list nvarchar(max),
-        @item nvarchar(200), @pos int, @page_names nvarchar(200)
+        @item nvarchar(200), @pos int, @page_names nvarchar(200), @page_join nvarchar(max)
 
     {{template "rpttag_check" .}}
     -- The tag reaches the statements only as a quoted name.

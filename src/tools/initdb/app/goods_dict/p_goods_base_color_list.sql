@@ -29,15 +29,9 @@ begin
         exec sp_executesql @sql
     end
 
-    if @limit < 0
-        set @limit = 999999999
-
     set @page_names = N',rptid,id,ordidx,code,name,state,'
-    {{template "goods_dict_page_columns" .}}
-
     -- The name is read with the page: a colour deleted since the report was built reads ''.
-    set @page = N'select top (@limit) t.id as rptid, t.resid as id, t.id as ordidx, t.resid as code, '
-        + N'isnull(c.Color, '''') as name, cast(1 as int) as state from ' + @table
-        + N' t left join dbo.DictColor c with (nolock) on c.ColorID = t.resid where t.id > @offset order by t.id'
-    {{template "rpt_page_select" .}}
+    set @page = N't.resid as code, isnull(c.Color, '''') as name, cast(1 as int) as state'
+    set @page_join = N' left join dbo.DictColor c with (nolock) on c.ColorID = t.resid'
+    {{template "goods_dict_first_page" .}}
 end

@@ -29,14 +29,8 @@ begin
         exec sp_executesql @sql
     end
 
-    if @limit < 0
-        set @limit = 999999999
-
     set @page_names = N',rptid,id,ordidx,code,name,sizes,state,'
-    {{template "goods_dict_page_columns" .}}
-
-    set @page = N'select top (@limit) t.id as rptid, t.resid as id, t.id as ordidx, t.resid as code, '
-        + N't.resid as name, v.sizes, cast(1 as int) as state from ' + @table
-        + N' t left join {{.AppSchemaName}}.v_goods_base_size_group v on v.id = t.resid where t.id > @offset order by t.id'
-    {{template "rpt_page_select" .}}
+    set @page = N't.resid as code, t.resid as name, v.sizes, cast(1 as int) as state'
+    set @page_join = N' left join {{.AppSchemaName}}.v_goods_base_size_group v on v.id = t.resid'
+    {{template "goods_dict_first_page" .}}
 end

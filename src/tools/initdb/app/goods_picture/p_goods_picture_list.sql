@@ -1,23 +1,7 @@
 create procedure {{.AppSchemaName}}.p_goods_picture_list
-    {{template "list_parameters" .}}
-    @keywords varchar(100) = '',
-    @code varchar(100) = '',
-    @name varchar(100) = '',
-    @state int = -1,
-    @created_begin varchar(10) = '',
-    @created_end varchar(10) = '',
-    @category_id varchar(100) = '',
-    @brand_id varchar(100) = '',
-    @item_id varchar(100) = '',
-    @sex_id varchar(100) = '',
-    @style_id varchar(100) = '',
-    @series_id varchar(100) = '',
+    {{template "list_parameters" .}}{{template "list_filter_parameters" .}}
+    -- Not passed by the list.
     @material_id varchar(100) = '',
-    @year_id varchar(100) = '',
-    @season_id varchar(100) = '',
-    @barcode varchar(100) = '',
-    @image_state int = -1,
-    @out_color bit = 0,
     @version635 bit = 0,
     @webbaseurl varchar(500) = '',
     @erp_version varchar(50) = ''
@@ -32,7 +16,7 @@ begin
 
     declare @rpt nvarchar(300), @sql nvarchar(max), @from nvarchar(max), @pic nvarchar(200),
         @content varchar(500), @cut int, @barcode2 varchar(100), @list nvarchar(max), @item nvarchar(200),
-        @pos int, @own bit, @params nvarchar(1000)
+        @pos int, @own bit
 
     if @rpttag is null or @rpttag = '' or @rpttag like '%[^0-9A-Za-z_]%'
     begin
@@ -50,12 +34,6 @@ begin
         exec sp_executesql @sql
 
         set @own = case when @erp_version in ('635', '820') then 1 else 0 end
-        set @keywords = isnull(@keywords, '')
-        set @code = isnull(@code, '')
-        set @name = isnull(@name, '')
-        set @created_begin = isnull(@created_begin, '')
-        set @created_end = isnull(@created_end, '')
-
         -- A typed barcode may carry a configured number of extra characters at its end.
         set @barcode = rtrim(isnull(@barcode, ''))
         set @barcode2 = @barcode
@@ -98,25 +76,8 @@ begin
 
         set @sql = N'insert into ' + @rpt + N' (goods_id, goods_name, color_id, color_name, avatar_url) '
                  + @sql + @from + N' where v.state = 1'
-        if @state in (0, 1) set @sql = @sql + N' and v.state = @state'
-        if @keywords <> ''
-            set @sql = @sql + N' and (v.code like ''%'' + @keywords + ''%'' or v.name like ''%'' + @keywords + ''%'''
-                     + N' or v.mnemonic_code like ''%'' + @keywords + ''%'')'
-        if @code <> ''
-            set @sql = @sql + N' and (v.code like ''%'' + @code + ''%'' or v.mnemonic_code like ''%'' + @code + ''%'')'
-        if @name <> '' set @sql = @sql + N' and v.name like ''%'' + @name + ''%'''
-        if @created_begin <> '' set @sql = @sql + N' and v.created_at >= convert(datetime, @created_begin, 120)'
-        if @created_end <> ''
-            set @sql = @sql + N' and v.created_at < dateadd(dd, 1, convert(datetime, @created_end, 120))'
-        if isnull(@category_id, '') <> '' set @sql = @sql + N' and v.category_id = @category_id'
-        if isnull(@brand_id, '') <> '' set @sql = @sql + N' and v.brand_id = @brand_id'
-        if isnull(@item_id, '') <> '' set @sql = @sql + N' and v.item_id = @item_id'
-        if isnull(@sex_id, '') <> '' set @sql = @sql + N' and v.sex_id = @sex_id'
-        if isnull(@style_id, '') <> '' set @sql = @sql + N' and v.style_id = @style_id'
-        if isnull(@series_id, '') <> '' set @sql = @sql + N' and v.series_id = @series_id'
+        {{- template "list_filter_conditions" .}}
         if isnull(@material_id, '') <> '' set @sql = @sql + N' and v.material_id = @material_id'
-        if isnull(@year_id, '') <> '' set @sql = @sql + N' and v.year_id = @year_id'
-        if isnull(@season_id, '') <> '' set @sql = @sql + N' and v.season_id = @season_id'
         if @barcode <> ''
             set @sql = @sql + N' and (v.barcode in (@barcode, @barcode2) or exists (select 1 from dbo.Barcode b'
                      + N' where b.Goods_No = v.id and b.Barcode in (@barcode, @barcode2)))'
@@ -125,16 +86,9 @@ begin
         set @sql = @sql + N' order by v.code'
                  + case when @out_color = 1 then N', c.ColorID' else N'' end
 
-        set @params = N'@state int, @keywords varchar(100), @code varchar(100), @name varchar(100), '
-            + N'@created_begin varchar(10), @created_end varchar(10), @category_id varchar(100), '
-            + N'@brand_id varchar(100), @item_id varchar(100), @sex_id varchar(100), @style_id varchar(100), '
-            + N'@series_id varchar(100), @material_id varchar(100), @year_id varchar(100), @season_id varchar(100), '
-            + N'@barcode varchar(100), @barcode2 varchar(100)'
-        exec sp_executesql @sql, @params,
-            @state = @state, @keywords = @keywords, @code = @code, @name = @name, @created_begin = @created_begin,
-            @created_end = @created_end, @category_id = @category_id, @brand_id = @brand_id, @item_id = @item_id,
-            @sex_id = @sex_id, @style_id = @style_id, @series_id = @series_id, @material_id = @material_id,
-            @year_id = @year_id, @season_id = @season_id, @barcode = @barcode, @barcode2 = @barcode2
+        exec sp_executesql @sql,
+            N'@material_id varchar(100), @barcode2 varchar(100), {{template "list_filter_declarations" .}}',
+            @material_id, @barcode2, {{template "list_filter_arguments" .}}
 
         exec (N'create index idx_goodsid on ' + @rpt + N' (goods_id)')
         exec (N'create index idx_colorid on ' + @rpt + N' (color_id)')

@@ -1,23 +1,5 @@
 create procedure {{.AppSchemaName}}.p_order_list
-    @userid varchar(100) = '',
-    @rpttag varchar(100) = '',
-    @offset int = 0,
-    @limit int = 50,
-    @reset bit = 1,
-    @columns varchar(max) = '',
-    @orderby varchar(max) = '',
-    @keywords varchar(100) = '',
-    @code varchar(100) = '',
-    @customer_id varchar(100) = '',
-    @salesman_id varchar(100) = '',
-    @cuser_id varchar(100) = '',
-    @state int = -1,
-    @created_begin varchar(10) = '',
-    @created_end varchar(10) = '',
-    @bill_begin varchar(10) = '',
-    @bill_end varchar(10) = '',
-    @for varchar(100) = '',
-    @exclude_sale_distribute_id varchar(100) = '',
+    {{template "list_parameters" .}}{{template "list_filter_parameters" .}}
     @exclude_ref_by_distribute bit = 0,
     @customer_abbrev_as_name bit = 0
 {{.WithEncryption}}
@@ -27,8 +9,7 @@ begin
     -- The sales orders a user may see, one row per order, written into the report table of the
     -- tag and read page by page. Filter values reach the selection only as parameters of the
     -- dynamic statement; @columns and @orderby come from the server as quoted column names.
-    declare @table nvarchar(300), @sql nvarchar(max), @where nvarchar(max), @cols nvarchar(max)
-    declare @position int, @kw varchar(110), @codekw varchar(110)
+    declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @position int
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
 
     if @reset = 1
@@ -42,41 +23,6 @@ begin
             + N' cuser_name varchar(100), remark varchar(500))')
         set @offset = 0
 
-        set @kw = '%' + @keywords + '%'
-        set @codekw = '%' + @code + '%'
-        set @where = N' where 1 = 1'
-        if @keywords <> ''
-            set @where = @where + N' and (a.OrderID like @kw or a.Customer_ID like @kw or c.abbrev like @kw'
-                + N' or c.Customer_Na like @kw or c.fax like @kw)'
-        if @code <> '' set @where = @where + N' and a.OrderID like @codekw'
-        if @customer_id <> '' set @where = @where + N' and a.Customer_ID = @customer_id'
-        if @salesman_id <> '' set @where = @where + N' and a.Saleman = @salesman_id'
-        if @cuser_id <> '' set @where = @where + N' and a.Operator = @cuser_id'
-        if @state = 0 set @where = @where + N' and isnull(a.Posted, 0) = 0'
-        if @state = 1 set @where = @where + N' and a.Posted = 1'
-        if @created_begin <> '' set @where = @where + N' and convert(char(10), a.Input_Date, 120) >= @created_begin'
-        if @created_end <> '' set @where = @where + N' and convert(char(10), a.Input_Date, 120) <= @created_end'
-        if @bill_begin <> '' set @where = @where + N' and convert(char(10), a.Order_Date, 120) >= @bill_begin'
-        if @bill_end <> '' set @where = @where + N' and convert(char(10), a.Order_Date, 120) <= @bill_end'
-        if @for = 'sale_distribute'
-        begin
-            -- Picking: audited orders that are not finished, whoever entered them.
-            set @where = @where + N' and a.Posted = 1 and isnull(a.Flag, 0) = 0'
-            if @exclude_ref_by_distribute = 1
-                set @where = @where + N' and not exists (select 1 from dbo.Sorting s where s.OrderID = a.OrderID'
-                    + N' and s.SortingID <> @exclude_sale_distribute_id)'
-        end
-        else
-        begin
-            select @position = position from {{.AppSchemaName}}.ztuser where id = @userid
-            if @position = 1 set @where = @where + N' and a.Operator = @userid'
-            if @position = 2
-                set @where = @where + N' and (a.Operator = @userid or a.Operator in (select id from '
-                    + N'{{.AppSchemaName}}.ztuser where superior_id = @userid))'
-        end
-        set @where = @where + N' and exists (select 1 from dbo.RightCust r where r.UserNo = @userid'
-            + N' and (r.Customer_ID = a.Customer_ID or r.Customer_ID = ''全部''))'
-
         set @sql = N'insert into ' + @table + N' (id, resid, code, state, finished, quantity, amount, bill_date,'
             + N' audit_time, created_at, customer_code, customer_name, salesman_name, order_type, cuser_code,'
             + N' cuser_name, remark) select row_number() over (order by a.Input_Date desc, a.OrderID desc),'
@@ -88,14 +34,30 @@ begin
             + N' from dbo.Orders a left join dbo.Customer c on c.Customer_ID = a.Customer_ID'
             + N' left join dbo.[Right] u on u.UserNo = a.Operator'
             + N' left join (select OrderID, sum(Quantity) quantity, sum(UnitPrice * Quantity) amount'
-            + N' from dbo.OrderGoods group by OrderID) g on g.OrderID = a.OrderID' + @where
+            + N' from dbo.OrderGoods group by OrderID) g on g.OrderID = a.OrderID where 1 = 1'
+        {{- template "list_filter_conditions" .}}
+        if @for = 'sale_distribute'
+        begin
+            -- Picking: audited orders that are not finished, whoever entered them.
+            set @sql = @sql + N' and a.Posted = 1 and isnull(a.Flag, 0) = 0'
+            if @exclude_ref_by_distribute = 1
+                set @sql = @sql + N' and not exists (select 1 from dbo.Sorting s where s.OrderID = a.OrderID'
+                    + N' and s.SortingID <> @exclude_sale_distribute_id)'
+        end
+        else
+        begin
+            select @position = position from {{.AppSchemaName}}.ztuser where id = @userid
+            if @position = 1 set @sql = @sql + N' and a.Operator = @userid'
+            if @position = 2
+                set @sql = @sql + N' and (a.Operator = @userid or a.Operator in (select id from '
+                    + N'{{.AppSchemaName}}.ztuser where superior_id = @userid))'
+        end
+        set @sql = @sql + N' and exists (select 1 from dbo.RightCust r where r.UserNo = @userid'
+            + N' and (r.Customer_ID = a.Customer_ID or r.Customer_ID = ''全部''))'
+
         exec sp_executesql @sql,
-            N'@userid varchar(100), @kw varchar(110), @codekw varchar(110), @customer_id varchar(100),
-              @salesman_id varchar(100), @cuser_id varchar(100), @created_begin varchar(10), @created_end varchar(10),
-              @bill_begin varchar(10), @bill_end varchar(10), @exclude_sale_distribute_id varchar(100),
-              @customer_abbrev_as_name bit',
-            @userid, @kw, @codekw, @customer_id, @salesman_id, @cuser_id, @created_begin, @created_end,
-            @bill_begin, @bill_end, @exclude_sale_distribute_id, @customer_abbrev_as_name
+            N'@userid varchar(100), @customer_abbrev_as_name bit, {{template "list_filter_declarations" .}}',
+            @userid, @customer_abbrev_as_name, {{template "list_filter_arguments" .}}
         set @sql = N'create index ' + quotename(N'ix_r' + @rpttag + N'_resid') + N' on ' + @table + N' (resid)'
         exec (@sql)
 
@@ -114,14 +76,8 @@ begin
         end
     end
 
-    if @columns = ''
-        set @cols = N'id rptid, resid id, id ordidx, code, state, finished, customer_code, customer_name,'
-            + N' salesman_name, bill_date, created_at, audit_time, quantity, amount, state_code, state_text,'
-            + N' print_times, order_type, cuser_code, cuser_name, remark'
-    else
-        set @cols = N'id rptid, id ordidx, ' + @columns
-    -- Qualified: the page names resid "id", and an alias would win in the order by.
-    set @sql = N'select ' + case when @limit < 0 then N'' else N'top (@limit) ' end + @cols + N' from ' + @table
-        + N' t where t.id > @offset order by t.id'
-    exec sp_executesql @sql, N'@limit int, @offset int', @limit, @offset
+    set @page = N't.id as rptid, t.resid as id, t.id as ordidx, t.code, t.state, t.finished, t.customer_code,
+            t.customer_name, t.salesman_name, t.bill_date, t.created_at, t.audit_time, t.quantity, t.amount,
+            t.state_code, t.state_text, t.print_times, t.order_type, t.cuser_code, t.cuser_name, t.remark'
+    {{template "rpt_table_page" "t"}}
 end

@@ -184,6 +184,25 @@ TEST_F(GoodsTsql, AFurtherPageReadsTheRunAndHidesPricesByItsOwnRights) {
     EXPECT_EQ(row.at("unit_price").to_number<double>(), 200);
 }
 
+TEST_F(GoodsTsql, OnlyTheCallersOwnServerTagContinuesARun) {
+    const std::string filter = R"("filter":{"order_type":"code_asc"})";
+    auto reply = Post(GoodsList, R"({"limit":1,)" + filter + "}");
+    ASSERT_EQ(reply.at("errcode").as_int64(), 0) << reply;
+    const std::string tag(reply.at("extra").at("rpttag").as_string());
+
+    // A tag of another form starts a new run, as no tag does.
+    reply = Post(GoodsList, R"({"rpttag":"Not_A_Server_Tag","offset":1,"limit":1,)" + filter + "}");
+    ASSERT_EQ(reply.at("errcode").as_int64(), 0) << reply;
+    EXPECT_TRUE(reply.at("extra").at("reset").as_bool());
+    EXPECT_NE(reply.at("extra").at("rpttag").as_string(), tag);
+    EXPECT_EQ(reply.at("extra").at("rptcount").as_int64(), 2);
+
+    Db().Exec("update vantoq.rpttable set cuserid = 'U2' where id = ?", tag);
+    reply = Post(GoodsList, R"({"rpttag":")" + tag + R"(","offset":1,"limit":1,)" + filter + "}");
+    EXPECT_NE(reply.at("errcode").as_int64(), 0);
+    EXPECT_EQ(Msg(reply), "报表数据不存在或已过期，请重新查询");
+}
+
 TEST_F(GoodsTsql, GetReadsWithoutWritingAndHidesPrices) {
     auto reply = Post(GoodsGet, R"({"id":" A1 ","extra":{"show_stock":true,"warehouse_id":"W1"}})");
     ASSERT_EQ(reply.at("errcode").as_int64(), 0) << reply;
@@ -199,10 +218,10 @@ TEST_F(GoodsTsql, GetReadsWithoutWritingAndHidesPrices) {
         if (s.at("quantity").is_number()) total += s.at("quantity").to_number<double>();
     EXPECT_EQ(total, 5);
 
-    EXPECT_EQ(Msg(Post(GoodsGet, R"({"id":"A1","extra":{"show_stock":true}})")), kGoodsStockNeedsPlaceText);
+    EXPECT_EQ(Msg(Post(GoodsGet, R"({"id":"A1","extra":{"show_stock":true}})")), "查看库存需要仓库或店铺参数");
     EXPECT_EQ(Msg(Post(GoodsGet, R"({"id":"A1","extra":{"supplier_id":"SP9","show_non_supplier":true}})")),
-              kGoodsSupplierMismatchText);
-    EXPECT_EQ(Msg(Post(GoodsGet, R"({"id":"NOPE"})")), kGoodsNotFoundText);
+              "货品供应商和当前供应商不匹配");
+    EXPECT_EQ(Msg(Post(GoodsGet, R"({"id":"NOPE"})")), "货品信息不存在");
     // Reads never write: the supplier links and the own goods rows stay as they were.
     EXPECT_EQ(Db().QueryScalar("select count(*) from vantoq.goods_supplier"), "1");
     EXPECT_EQ(Db().QueryScalar("select count(*) from vantoq.goods"), "0");
@@ -247,10 +266,10 @@ TEST_F(GoodsTsql, AddMakesSerialCodesAfterAChinesePrefix) {
     EXPECT_EQ(Post(GoodsAdd, body).at("data").at("id").as_string(), "春装1000");
     EXPECT_EQ(Post(GoodsAdd, body).at("data").at("id").as_string(), "春装1001");
 
-    EXPECT_EQ(Msg(Post(GoodsAdd, R"({"fields":[],"data":{"size_group_id":"G1"}})")), kGoodsNameEmptyText);
-    EXPECT_EQ(Msg(Post(GoodsAdd, R"({"fields":[],"data":{"name":"n","colors":[]}})")), kGoodsColorsEmptyText);
+    EXPECT_EQ(Msg(Post(GoodsAdd, R"({"fields":[],"data":{"size_group_id":"G1"}})")), "品名不能为空");
+    EXPECT_EQ(Msg(Post(GoodsAdd, R"({"fields":[],"data":{"name":"n","colors":[]}})")), "颜色不能为空");
     EXPECT_EQ(Msg(Post(GoodsAdd, R"({"fields":[],"data":{"code":"a1","name":"n","size_group_id":"G1"}})")),
-              kGoodsCodeExistsText);
+              "货号已经存在");
 }
 
 TEST_F(GoodsTsql, AddWithTwoTagPriceRulesCutsItsLogTextToTheColumn) {
@@ -297,8 +316,8 @@ TEST_F(GoodsTsql, AddRefusesPictureSourcesOutsideTheUploadFolder) {
 }
 
 TEST_F(GoodsTsql, SetGuardsSizeGroupColoursAndRenames) {
-    EXPECT_EQ(Msg(Post(GoodsSet, R"({"id":"NOPE","fields":["name"],"data":{"name":"x"}})")), kGoodsNotFoundText);
-    EXPECT_EQ(Msg(Post(GoodsSet, R"({"id":"A1","fields":["sizes"],"data":{"sizes":[]}})")), kGoodsSizesEmptyText);
+    EXPECT_EQ(Msg(Post(GoodsSet, R"({"id":"NOPE","fields":["name"],"data":{"name":"x"}})")), "货品信息不存在");
+    EXPECT_EQ(Msg(Post(GoodsSet, R"({"id":"A1","fields":["sizes"],"data":{"sizes":[]}})")), "尺码不能为空");
 
     Db().Exec("insert into dbo.PurchaseGoods (PurchaseGoodsID, Purchase_ID, Goods_No) values ('P100001', 'P1', 'A1')");
     Db().Exec("insert into dbo.PurchaseDetail (PurchaseGoodsID, ColorID) values ('P100001', '02')");
@@ -306,7 +325,7 @@ TEST_F(GoodsTsql, SetGuardsSizeGroupColoursAndRenames) {
               "货品颜色[02]已经被采购单使用，不能删除。");
     Db().Exec("insert into dbo.DeliveryGoods (DeliveryGoodsID, DeliveryID, Goods_No) values ('D100001', 'D1', 'A1')");
     EXPECT_EQ(Msg(Post(GoodsSet, R"({"id":"A1","fields":["size_group_id"],"data":{"size_group_id":"G2"}})")),
-              kGoodsUsedSizeGroupText);
+              "货品已经被使用，不能修改尺码组");
     // The same group in other letter case or with blanks is no change.
     EXPECT_EQ(Post(GoodsSet, R"({"id":"A1","fields":["size_group_id"],"data":{"size_group_id":" g1 "}})")
                   .at("errcode")
@@ -327,14 +346,14 @@ TEST_F(GoodsTsql, SetGuardsSizeGroupColoursAndRenames) {
 }
 
 TEST_F(GoodsTsql, DeleteGuardsUseAndLogsTheNumber) {
-    EXPECT_EQ(Msg(Post(GoodsDel, R"({"id":"NOPE"})")), kGoodsNotFoundText);
+    EXPECT_EQ(Msg(Post(GoodsDel, R"({"id":"NOPE"})")), "货品信息不存在");
     EXPECT_EQ(Db().QueryScalar("select count(*) from dbo.SysLog"), "0");
     Db().Exec("insert into dbo.DeliveryGoods (DeliveryGoodsID, DeliveryID, Goods_No) values ('D100001', 'D1', 'A1')");
-    EXPECT_EQ(Msg(Post(GoodsDel, R"({"id":"A1"})")), kGoodsUsedDeleteText);
+    EXPECT_EQ(Msg(Post(GoodsDel, R"({"id":"A1"})")), "货品已经被使用，不能被删除");
     for (const char* version : {"", "635"}) {
         common::dbutil::SetErpVersionForTest(std::string(version).empty() ? std::nullopt
                                                                           : std::optional<std::string>(version));
-        EXPECT_EQ(Msg(Post(GoodsDel, R"({"id":"A1"})")), kGoodsUsedDeleteText) << version;
+        EXPECT_EQ(Msg(Post(GoodsDel, R"({"id":"A1"})")), "货品已经被使用，不能被删除") << version;
     }
     common::dbutil::SetErpVersionForTest(std::nullopt);
     const auto reply = Post(GoodsDel, R"({"id":"A2"})");
@@ -414,7 +433,7 @@ TEST_F(GoodsTsql, PriceCheckReturnsTheDifferingLinesAndLogsThem) {
             EXPECT_TRUE(row.at("calcprice").is_null());
         }
     }
-    EXPECT_EQ(reply.at("extra").at("title").as_string(), kCheckPricesTitle);
+    EXPECT_EQ(reply.at("extra").at("title").as_string(), "价格不一致，可以点击刷新价格后重试");
 }
 
 TEST_F(GoodsTsql, SalePricesFollowTheLastAndLowestOutboundAndThePrecision) {

@@ -759,6 +759,35 @@ TEST_F(OrderListTsql, PositionCustomerRightsPickingAndHiddenMoney) {
 }
 
 
+TEST_F(OrderListTsql, EachFilterNarrowsTheRun) {
+    Order("O1", "2024-03-01", "U1");
+    Order("O12", "2024-03-02", "U3", 1);
+    Order("X3", "2024-03-03", "U1", 1, 0, "S1");
+    const struct {
+        const char* filter;
+        std::vector<std::string> codes;
+    } cases[] = {
+        {R"({"date_type":"all"})", {"X3", "O12", "O1"}},
+        {R"({"date_type":"all","keywords":"O1"})", {"O12", "O1"}},
+        {R"({"date_type":"all","keywords":"S1"})", {"X3"}},  // the customer's number
+        {R"({"date_type":"all","code":"12"})", {"O12"}},
+        {R"({"date_type":"all","customer_id":"S1"})", {"X3"}},
+        {R"({"date_type":"all","cuser_id":"U3"})", {"O12"}},
+        {R"({"date_type":"all","state":1})", {"X3", "O12"}},
+        {R"({"date_type":"all","state":0})", {"O1"}},
+        {R"({"date_type":"all","state":-1})", {"X3", "O12", "O1"}},
+        {R"({"date_type":"custom","begin_date":"2024-03-02","end_date":"2024-03-02"})", {"O12"}},
+        {R"({"date_type":"all","created_begin":"2024-03-02"})", {"X3", "O12"}},
+        {R"({"date_type":"all","created_end":"2024-03-01"})", {"O1"}},
+    };
+    for (const auto& c : cases) {
+        const auto reply = List(std::string(R"({"filter":)") + c.filter + "}");
+        ASSERT_EQ(Code(reply), 0) << c.filter << zucommon::util::ToJson(reply);
+        EXPECT_EQ(Codes(reply), c.codes) << c.filter;
+    }
+}
+
+
 // Databases whose AccountingList rows are keyed by ModuleID and BillID: a suite (and database) of
 // its own, as its test changes the table.
 class OrderOldAccountingTsql : public OrderTsql {};

@@ -182,17 +182,17 @@ begin
     if @limit < 0
         set @limit = 999999999
 
-    set @page = N'select top (@limit) t.id as rptid, t.id as ordidx, t.bill_id as id, t.bill_id as bill_code,
+    -- The page's rows first, then the goods, colour and picture of those rows only.
+    set @page = N'select t.id as rptid, t.id as ordidx, t.bill_id as id, t.bill_id as bill_code,
             t.bill_type, t.bill_type_name, substring(convert(varchar(10), t.bill_date, 120), 6, 5) as bill_date,
             convert(varchar(10), t.bill_date, 120) as bill_time, t.audit_time, t.goods_code, t.color_id, t.size,
             t.price, t.quantity, t.amount, t.warehouse_code, t.warehouse_name, t.customer_code, t.customer_name,
             t.salesman_code, t.salesman_name, t.state, t.remark, gc.color as color_name,
             rtrim(g.Goods_Name) as goods_name, rtrim(g.Category) as category_name, rtrim(g.Season) as season_name,
             rtrim(g.Brand) as brand_name, ag.avatar_url
-        from ' + @table + N' t
+        from (select top (@limit) * from ' + @table + N' where id > @offset order by id) t
         left join dbo.Goods g with (nolock) on g.Goods_No = t.goods_code
         left join dbo.vgoodscolor gc on gc.goods_no = t.goods_code and gc.colorid = t.color_id
-        left join {{.AppSchemaName}}.goods ag with (nolock) on ag.id = t.goods_code
-        where t.id > @offset order by t.id'
+        left join {{.AppSchemaName}}.goods ag with (nolock) on ag.id = t.goods_code'
     {{template "rpt_page_select" .}}
 end

@@ -1,0 +1,20 @@
+#pragma once
+
+// What a write request's `fields` and `data` say, read the same way by every write (dictionaries,
+// master records, bills).
+
+#include <string>
+#include <string_view>
+
+#include "zucommon/util/json_fwd.h"
+
+namespace httpsrv::vantoq {
+
+/// Whether a write's `fields` names `key`: every key when `fields` is empty.
+bool FieldsName(const zucommon::util::JsonArray& fields, std::string_view key);
+/// `data[key]` read loosely: a number as its decimal text, null, missing, an object or a list as "".
+std::string DataText(const zucommon::util::JsonObject& data, std::string_view key);
+/// `s` without spaces at both ends.
+std::string TrimSpaces(std::string_view s);
+
+}  // namespace httpsrv::vantoq
