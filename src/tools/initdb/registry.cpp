@@ -18,6 +18,7 @@
 #include "tools/initdb/app/order_objects.h"
 #include "tools/initdb/app/sale_bills.h"
 #include "tools/initdb/app/sale_distribute_objects.h"
+#include "tools/initdb/app/shop_bill_lists.h"
 #include "tools/initdb/app/stock_transfer_lists.h"
 #include "tools/initdb/app/unaudit_objects.h"
 #include "tools/initdb/app/wholesale_lists.h"
@@ -137,6 +138,7 @@ Registry BuildRegistry() {
     app::RegisterGoodsDictObjects(registry);
     app::RegisterCustomerObjects(registry);
     app::RegisterStockTransferObjects(registry);
+    app::RegisterShopBillObjects(registry);
     return registry;
 }
 

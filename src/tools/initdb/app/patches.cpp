@@ -89,7 +89,7 @@ constexpr std::string_view kGoodsVarcharColumns[] = {"Unit", "Year", "Sex", "Pat
 
 constexpr std::string_view kModiBillTables[] = {
     "Purchase", "Renotice", "Orders",  "PuReceipt",   "PuReturn",
-    "Sorting",  "Delivery", "ShopTin", "Dealereturn",
+    "Sorting",  "Delivery", "ShopTin", "Dealereturn", "ShopTout",
 };
 
 constexpr std::string_view kUnionViews[] = {"vn_Check", "vn_CheckGoods", "vn_CheckDetail"};
@@ -166,8 +166,8 @@ void CreateMissingErpIndexes(Installer& installer, std::string_view table) {
         if (index.table != table || dbutil::ExistIndex(installer.db, index.name, "dbo." + std::string(table)))
             continue;
         try {
-            installer.db.Exec("create index " + std::string(index.name) + " on " + ErpTable(index.table) + " (" +
-                              std::string(index.columns) + ")");
+            installer.db.Exec("create index " + std::string(index.name) + " on " + ErpTable(index.table) +
+                              " (" + std::string(index.columns) + ")");
         } catch (const zucommon::util::Error&) {
             // a column this ERP release lacks, as in the base patch
         }

@@ -209,7 +209,9 @@ TEST_F(RouteWalk, GuardedRoutesRefuseCallersWithoutSessionOrSignature) {
                 break;
             case Guard::kSessionOrSigned:
                 ExpectRefusal(path, handler, SignedExtra("zivedora"), 500, "无效的签名", "bad signature");
-                ExpectRefusal(path, handler, SignedExtra("someone"), 500, "无效的签名", "unknown caller");
+                // A `from` that names no signed caller needs the session.
+                ExpectRefusal(path, handler, SignedExtra("someone"), 500, "无效的会话，请重新登录",
+                              "unknown caller");
                 [[fallthrough]];
             case Guard::kSession:
                 ExpectRefusal(path, handler, "{}", 500, "无效的会话，请重新登录", "without cookie");

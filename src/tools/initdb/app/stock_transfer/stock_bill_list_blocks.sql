@@ -4,9 +4,9 @@ batch.
 */ -}}
 
 {{- /* The entry-day, bill-day and posted conditions of a bill list, added to @sql; the bill's day
-column stands in @daycol ("a.Delivery_Date"). */ -}}
+column stands in @daycol ("a.Delivery_Date"). A bill without a posted flag is not audited. */ -}}
 {{define "bill_list_day_conditions"}}if @state in (0, 1)
-            set @sql = @sql + N' and a.Posted = @state'
+            set @sql = @sql + N' and isnull(a.Posted, 0) = @state'
         if isnull(@created_begin, '') <> ''
             set @sql = @sql + N' and datediff(day, @created_begin, a.Input_Date) >= 0'
         if isnull(@created_end, '') <> ''
