@@ -50,6 +50,10 @@ const std::map<std::string, Guard, std::less<>>& OtherGuards() {
         {"/vantoq/company_sale_inbound_return.get", Guard::kSessionOrSigned},
         {"/vantoq/order.get", Guard::kSessionOrSigned},
         {"/vantoq/saleorder.get", Guard::kSessionOrSigned},
+        {"/vantoq/shop_movein.get", Guard::kSessionOrSigned},
+        {"/vantoq/shop_receive.get", Guard::kSessionOrSigned},
+        {"/vantoq/shop_moveout.get", Guard::kSessionOrSigned},
+        {"/vantoq/shop_return.get", Guard::kSessionOrSigned},
     };
     return guards;
 }

@@ -19,8 +19,9 @@ as
 begin
     -- The shop transfer-out list: one report row per transfer-out (ShopTout) of a sending shop the
     -- user may see, limited by the user's position. With @for 'shop_movein' it is the transfer-in's
-    -- picker instead: the audited transfer-outs to a shop the user may see that no transfer-in has
-    -- taken, the transfer-in being edited (@exclude_shop_movein_id) keeping its own.
+    -- picker instead: the audited, unflagged transfer-outs to a shop the user may see that no
+    -- transfer-in names, a reference of the transfer-in being edited (@exclude_shop_movein_id) not
+    -- counting.
     set nocount on
 
     declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @daycol nvarchar(100), @position int, @params nvarchar(max), @cols nvarchar(max)
@@ -72,8 +73,7 @@ begin
                 + N'and (ri.Customer_ID = a.TinShop or ri.Customer_ID = N''全部'')) '
                 + N'and not exists (select 1 from dbo.ShopTin t where t.ShopToutID = a.ShopToutID '
                 + N'and (isnull(@exclude_shop_movein_id, '''') = '''' or t.ShopTinID <> @exclude_shop_movein_id)) '
-                + N'and (isnull(a.Flag, 0) = 0 or exists (select 1 from dbo.ShopTin e where e.ShopToutID = a.ShopToutID '
-                + N'and e.ShopTinID = @exclude_shop_movein_id))'
+                + N'and isnull(a.Flag, 0) = 0'
         else
         begin
             {{template "bill_list_position_rule" .}}

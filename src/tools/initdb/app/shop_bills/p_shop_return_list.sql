@@ -19,8 +19,8 @@ as
 begin
     -- The shop return list: one report row per return to a warehouse (DealeReturn of Type 1) of a
     -- shop the user may see. With @for 'sale_inbound_return' it is the warehouse receipt's picker:
-    -- the audited returns no receipt has taken, the receipt being edited
-    -- (@exclude_sale_inbound_return_id) keeping its own.
+    -- the audited, unflagged returns no receipt names, a reference of the receipt being edited
+    -- (@exclude_sale_inbound_return_id) not counting.
     set nocount on
 
     declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @daycol nvarchar(100), @params nvarchar(max), @cols nvarchar(max)
@@ -72,8 +72,7 @@ begin
             set @sql = @sql + N' and a.Posted = 1 '
                 + N'and not exists (select 1 from dbo.Pureceipt p where p.DealereturnID = a.DealeReturnID '
                 + N'and (isnull(@exclude_sale_inbound_return_id, '''') = '''' or p.PureceiptID <> @exclude_sale_inbound_return_id)) '
-                + N'and (isnull(a.Flag, 0) = 0 or exists (select 1 from dbo.Pureceipt e where e.DealereturnID = a.DealeReturnID '
-                + N'and e.PureceiptID = @exclude_sale_inbound_return_id))'
+                + N'and isnull(a.Flag, 0) = 0'
         set @sql = @sql + N' group by a.DealeReturnID, a.Return_Date, a.Input_Date, a.PostedDate, a.Customer_ID, '
             + N'c.Abbrev, c.Customer_Na, a.Warehouse_No, w.Warehouse_Na, a.Operator, u.UserName, '
             + N'isnull(cast(a.Posted as int), 0), left(a.Remark, 500) '

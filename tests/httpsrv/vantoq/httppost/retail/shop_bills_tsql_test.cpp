@@ -538,6 +538,10 @@ TEST_F(ShopBillsTsql, ReadsShowEachLineAndTheTotals) {
     const auto abbrev = Post(kMovein.get, R"({"id":")" + in + R"("})");
     EXPECT_EQ(abbrev.data().at("in_shop_name").as_string(), "two");
     EXPECT_EQ(abbrev.data().at("out_shop_name").as_string(), "one");
+    // A `from` that names no signed caller reads with the session.
+    EXPECT_EQ(PostRoute(GatedOrSigned<ShopMoveinGet>, R"({"id":")" + in + R"(","extra":{"from":"someone"}})")
+                  .errcode(),
+              0);
     const int64_t ts = std::time(nullptr);
     const std::string sig = common::utils::MakeCustomSignature("shop1", "tok123456", ts, "n1");
     const auto signed_get =
@@ -670,6 +674,12 @@ TEST_F(ShopBillsTsql, PickersAndThePositionRule) {
             out.emplace_back(row.at("code").as_string());
         return out;
     };
+    EXPECT_THAT(codes(ShopMoveoutList, R"({"for":"shop_movein"})"), ElementsAre(open));
+    // The source of the edited transfer-in is flagged and stays hidden; a reference alone does not
+    // hide it from that transfer-in.
+    EXPECT_THAT(codes(ShopMoveoutList, R"({"for":"shop_movein","exclude_shop_movein_id":")" + in + R"("})"),
+                ElementsAre(open));
+    Db().Exec("update ShopTout set Flag = 0 where ShopToutID = ?", taken);
     EXPECT_THAT(codes(ShopMoveoutList, R"({"for":"shop_movein"})"), ElementsAre(open));
     EXPECT_THAT(codes(ShopMoveoutList, R"({"for":"shop_movein","exclude_shop_movein_id":")" + in + R"("})"),
                 ElementsAre(taken, open));
