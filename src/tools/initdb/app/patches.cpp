@@ -166,8 +166,8 @@ void CreateMissingErpIndexes(Installer& installer, std::string_view table) {
         if (index.table != table || dbutil::ExistIndex(installer.db, index.name, "dbo." + std::string(table)))
             continue;
         try {
-            installer.db.Exec("create index " + std::string(index.name) + " on " + ErpTable(index.table) +
-                              " (" + std::string(index.columns) + ")");
+            installer.db.Exec("create index " + std::string(index.name) + " on " + ErpTable(index.table) + " (" +
+                              std::string(index.columns) + ")");
         } catch (const zucommon::util::Error&) {
             // a column this ERP release lacks, as in the base patch
         }
