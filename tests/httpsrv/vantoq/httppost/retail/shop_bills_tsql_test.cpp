@@ -657,6 +657,13 @@ TEST_F(ShopBillsTsql, ListsPageThroughTheirBills) {
               R"([{"field":"remark","name":"备注","order":1}])");
     const auto& rows = sorted.data().as_array();
     EXPECT_LT(std::string(rows[0].at("code").as_string()), std::string(rows[4].at("code").as_string()));
+    // Another user's tag reads nothing of that run.
+    const std::string tag(sorted.extra().at("rpttag").as_string());
+    Db().Exec("insert into [Right](UserNo,UserName,SuperPower) values('U2','Clerk',1)");
+    Db().Exec("insert into " + dbutil::FullTableName("ztuser") + "(id,isadmin) values('U2',1)");
+    LogIn("U2");
+    const auto foreign = Post(kReturn.list, R"({"rpttag":")" + tag + R"(","offset":2,"limit":2})");
+    EXPECT_EQ(foreign.errmsg(), "报表数据不存在或已过期，请重新查询") << foreign.body;
 }
 
 // The pickers: the transfer-out list in the transfer-in's mode, the return list in the
