@@ -7,11 +7,7 @@ create procedure {{.AppSchemaName}}.p_shop_movein_list
     @moveout_id varchar(100) = '',
     @salesman_id varchar(100) = '',
     @moveout_code varchar(100) = '',
-    @state int = -1,
-    @created_begin varchar(10) = '',
-    @created_end varchar(10) = '',
-    @bill_begin varchar(10) = '',
-    @bill_end varchar(10) = '',
+    {{template "shop_bill_period_parameters" .}}
     @erp_version varchar(50) = '',
     @customer_abbrev_as_name bit = 0
 {{.WithEncryption}}
@@ -53,8 +49,7 @@ begin
             + N'left join dbo.Customer oc with (nolock) on oc.Customer_ID = a.ToutShop '
             + N'left join dbo.Customer ic with (nolock) on ic.Customer_ID = a.TinShop '
             + N'left join ' + @lines + N' b with (nolock) on b.ShopTinID = a.ShopTinID '
-            + N'where a.[Type] = 2 and exists (select 1 from dbo.RightCust rc where rc.UserNo = @userid '
-            + N'and (rc.Customer_ID = a.TinShop or rc.Customer_ID = N''全部''))'
+            + N'where a.[Type] = 2 and {{template "shop_right_term" "a.TinShop"}}'
         if isnull(@keywords, '') <> ''
             set @sql = @sql + N' and (a.ShopTinID like ''%'' + @keywords + ''%'' or a.ToutShop like ''%'' + @keywords + ''%'''
                 + N' or a.TinShop like ''%'' + @keywords + ''%'' or isnull(ic.Abbrev, '''') like ''%'' + @keywords + ''%'''

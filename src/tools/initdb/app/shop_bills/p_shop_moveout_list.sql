@@ -5,11 +5,7 @@ create procedure {{.AppSchemaName}}.p_shop_moveout_list
     @out_shop_id varchar(100) = '',
     @in_shop_id varchar(100) = '',
     @salesman_id varchar(100) = '',
-    @state int = -1,
-    @created_begin varchar(10) = '',
-    @created_end varchar(10) = '',
-    @bill_begin varchar(10) = '',
-    @bill_end varchar(10) = '',
+    {{template "shop_bill_period_parameters" .}}
     @for varchar(100) = '',
     @exclude_shop_movein_id varchar(100) = '',
     @erp_version varchar(50) = '',
@@ -53,8 +49,7 @@ begin
             + N'left join dbo.Customer oc with (nolock) on oc.Customer_ID = a.ToutShop '
             + N'left join dbo.Customer ic with (nolock) on ic.Customer_ID = a.TinShop '
             + N'left join dbo.ShopToutGoods b with (nolock) on b.ShopToutID = a.ShopToutID '
-            + N'where exists (select 1 from dbo.RightCust rc where rc.UserNo = @userid '
-            + N'and (rc.Customer_ID = a.ToutShop or rc.Customer_ID = N''全部''))'
+            + N'where {{template "shop_right_term" "a.ToutShop"}}'
         if isnull(@keywords, '') <> ''
             set @sql = @sql + N' and (a.ShopToutID like ''%'' + @keywords + ''%'' or a.ToutShop like ''%'' + @keywords + ''%'''
                 + N' or a.TinShop like ''%'' + @keywords + ''%'' or isnull(oc.Abbrev, '''') like ''%'' + @keywords + ''%'''
@@ -69,8 +64,7 @@ begin
             set @sql = @sql + N' and a.BuisnessManID = @salesman_id'
         {{template "bill_list_day_conditions" .}}
         if @for = 'shop_movein'
-            set @sql = @sql + N' and a.Posted = 1 and exists (select 1 from dbo.RightCust ri where ri.UserNo = @userid '
-                + N'and (ri.Customer_ID = a.TinShop or ri.Customer_ID = N''全部'')) '
+            set @sql = @sql + N' and a.Posted = 1 and {{template "shop_right_term" "a.TinShop"}} '
                 + N'and not exists (select 1 from dbo.ShopTin t where t.ShopToutID = a.ShopToutID '
                 + N'and (isnull(@exclude_shop_movein_id, '''') = '''' or t.ShopTinID <> @exclude_shop_movein_id)) '
                 + N'and isnull(a.Flag, 0) = 0'

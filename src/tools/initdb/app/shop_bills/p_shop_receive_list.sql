@@ -7,11 +7,7 @@ create procedure {{.AppSchemaName}}.p_shop_receive_list
     @outbound_code varchar(100) = '',
     @order_code varchar(100) = '',
     @salesman_id varchar(100) = '',
-    @state int = -1,
-    @created_begin varchar(10) = '',
-    @created_end varchar(10) = '',
-    @bill_begin varchar(10) = '',
-    @bill_end varchar(10) = '',
+    {{template "shop_bill_period_parameters" .}}
     @erp_version varchar(50) = '',
     @customer_abbrev_as_name bit = 0
 {{.WithEncryption}}
@@ -54,8 +50,7 @@ begin
             + N'left join dbo.Warehouse w with (nolock) on w.Warehouse_No = a.FmWarehouse_No '
             + N'left join dbo.Customer c with (nolock) on c.Customer_ID = a.TinShop '
             + N'left join ' + @lines + N' b with (nolock) on b.ShopTinID = a.ShopTinID '
-            + N'where a.[Type] = 1 and exists (select 1 from dbo.RightCust rc where rc.UserNo = @userid '
-            + N'and (rc.Customer_ID = a.TinShop or rc.Customer_ID = N''全部''))'
+            + N'where a.[Type] = 1 and {{template "shop_right_term" "a.TinShop"}}'
         if isnull(@keywords, '') <> ''
             set @sql = @sql + N' and (a.ShopTinID like ''%'' + @keywords + ''%'' or a.FmWarehouse_No like ''%'' + @keywords + ''%'''
                 + N' or a.TinShop like ''%'' + @keywords + ''%'' or isnull(c.Abbrev, '''') like ''%'' + @keywords + ''%'''

@@ -5,11 +5,7 @@ create procedure {{.AppSchemaName}}.p_shop_return_list
     @warehouse_id varchar(100) = '',
     @shop_id varchar(100) = '',
     @cuser_id varchar(100) = '',
-    @state int = -1,
-    @created_begin varchar(10) = '',
-    @created_end varchar(10) = '',
-    @bill_begin varchar(10) = '',
-    @bill_end varchar(10) = '',
+    {{template "shop_bill_period_parameters" .}}
     @for varchar(100) = '',
     @exclude_sale_inbound_return_id varchar(100) = '',
     @erp_version varchar(50) = '',
@@ -53,8 +49,7 @@ begin
             + N'left join dbo.Customer c with (nolock) on c.Customer_ID = a.Customer_ID '
             + N'left join dbo.[Right] u with (nolock) on u.UserNo = a.Operator '
             + N'left join dbo.DealeReturnGoods b with (nolock) on b.DealeReturnID = a.DealeReturnID '
-            + N'where a.[Type] = 1 and exists (select 1 from dbo.RightCust rc where rc.UserNo = @userid '
-            + N'and (rc.Customer_ID = a.Customer_ID or rc.Customer_ID = N''全部''))'
+            + N'where a.[Type] = 1 and {{template "shop_right_term" "a.Customer_ID"}}'
         if isnull(@keywords, '') <> ''
             set @sql = @sql + N' and (a.DealeReturnID like ''%'' + @keywords + ''%'' or a.Warehouse_No like ''%'' + @keywords + ''%'''
                 + N' or a.Customer_ID like ''%'' + @keywords + ''%'' or isnull(c.Abbrev, '''') like ''%'' + @keywords + ''%'''
