@@ -15,9 +15,6 @@ using zucommon::util::Error;
 
 constexpr const char* kPostedColumns = ",Posted,PostUser,PostedDate,PostedTime";
 
-// The received-quantity copy of a shop receipt's lines; the shop's stock is written from it.
-constexpr LineTables kShopTinReceived{"ShopTinSSGoods", "ShopTinSSDetail", "ShopTinSSGoodsID"};
-
 // The size columns S1..Sn of the detail rows; a database without sizes cannot hold a bill's cells.
 std::string SizeList(int count) {
     if (count < 1) throw Error(std::string(common::dbutil::kNoSizeClass));
@@ -106,10 +103,11 @@ std::string CreateShopTinFromDelivery(Session& db, std::string_view delivery_id,
             bill_id, shop_id, remark, delivery_id);
         const Source from{"DeliveryGoods", "DeliveryGoodsID", "DeliveryDetail", "DeliveryID",
                           "Goods_No,Quantity,Explain,UnitPrice "};
-        // The receipt's rows, then the same rows as received quantities.
+        // The receipt's rows, then the same rows as received quantities (the staging pair, on
+        // every generation); the shop's stock is written from those.
         CopyLines(db, bill_id, delivery_id, sizes, TargetOf(kind, kind.lines), "BalancePrice", from);
-        CopyLines(db, bill_id, delivery_id, sizes, TargetOf(kind, kShopTinReceived), "BalancePrice", from);
-        if (posted) WriteStock(db, kind, kShopTinReceived, bill_id, size_count);
+        CopyLines(db, bill_id, delivery_id, sizes, TargetOf(kind, kind.staging), "BalancePrice", from);
+        if (posted) WriteStock(db, kind, kind.staging, bill_id, size_count);
     });
 }
 

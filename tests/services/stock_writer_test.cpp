@@ -87,7 +87,7 @@ TEST_F(StockWriterTest, ReversalAndShopStock) {
     EXPECT_THAT(sql[0], HasSubstr(",b.TinShop,a.Goods_No,- a.Quantity Quantity"));
     EXPECT_THAT(sql[sql.size() - 3],
                 HasSubstr("insert into CStock(StockCode,Customer_ID,Goods_No,Quantity)"));
-    EXPECT_THAT(sql[sql.size() - 2], HasSubstr("a.ColorID,a.Long,-a.S1 from [ShopTinDetail] a"));
+    EXPECT_THAT(sql[sql.size() - 2], HasSubstr("a.ColorID,a.Long,-a.S1 from [ShopTinSSDetail] a"));
     EXPECT_THAT(db.Events(), ElementsAre("begin", "commit"));
 
     FakeDb none;  // a kind that moves no stock sends nothing

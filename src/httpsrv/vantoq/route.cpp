@@ -63,7 +63,9 @@ void CheckSaasSignature(const Context& ctx, std::string_view name) {
 
 void AdmitSignedCaller(Request& r, Guard guard, std::string_view name) {
     const SignedValues v = SignedCallerOf(r.Http(), name);
-    if (v.from.empty()) {
+    // Where a session may stand in, a `from` that names no signed caller vouches for nothing:
+    // the caller needs the session like one that sends no `from`.
+    if (v.from.empty() || (guard == Guard::kSessionOrSigned && !httpbase::IsSignedCaller(v.from))) {
         if (guard == Guard::kSigned)
             throw zucommon::util::Error(std::string(httpbase::kInvalidSignatureText));
         r.AdmitSession(httpbase::DoCheckSession(r.Http()));

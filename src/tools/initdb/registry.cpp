@@ -19,6 +19,7 @@
 #include "tools/initdb/app/retail_reports.h"
 #include "tools/initdb/app/sale_bills.h"
 #include "tools/initdb/app/sale_distribute_objects.h"
+#include "tools/initdb/app/shop_bill_lists.h"
 #include "tools/initdb/app/stock_transfer_lists.h"
 #include "tools/initdb/app/unaudit_objects.h"
 #include "tools/initdb/app/wholesale_lists.h"
@@ -139,6 +140,7 @@ Registry BuildRegistry() {
     app::RegisterCustomerObjects(registry);
     app::RegisterStockTransferObjects(registry);
     app::RegisterRetailReportObjects(registry);
+    app::RegisterShopBillObjects(registry);
     return registry;
 }
 

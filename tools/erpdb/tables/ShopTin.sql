@@ -29,5 +29,6 @@ go
 if col_length(N'dbo.[ShopTin]', N'Customer_ID') is null
     alter table dbo.[ShopTin] add Customer_ID varchar(50) null
 go
+-- The shop assistant of a shop transfer-in or receive.
 if col_length(N'dbo.[ShopTin]', N'BuisnessManID') is null
     alter table dbo.[ShopTin] add BuisnessManID varchar(50) null

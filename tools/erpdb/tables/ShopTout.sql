@@ -37,3 +37,11 @@ if col_length(N'dbo.[ShopTout]', N'PostUser') is null
 go
 if col_length(N'dbo.[ShopTout]', N'Flag') is null
     alter table dbo.[ShopTout] add Flag int null
+go
+if col_length(N'dbo.[ShopTout]', N'BuisnessManID') is null
+    alter table dbo.[ShopTout] add BuisnessManID varchar(50) null
+go
+-- A new transfer-out has not been taken in: Flag 0 until a transfer-in names it.
+if not exists (select 1 from sys.default_constraints where parent_object_id = object_id(N'dbo.[ShopTout]')
+               and col_name(parent_object_id, parent_column_id) = N'Flag')
+    alter table dbo.[ShopTout] add constraint DF_ShopTout_Flag default 0 for Flag

@@ -51,11 +51,11 @@ std::string LocalClockTime(std::chrono::system_clock::time_point at) {
     return buf;
 }
 
+}  // namespace
+
 bool IsSignedCaller(std::string_view from) {
     return from == "vozeriviz" || from == "zivedora" || from == "voridured";
 }
-
-}  // namespace
 
 std::chrono::system_clock::time_point GateNow() {
     std::lock_guard lock(g_clock_mu);

@@ -46,6 +46,9 @@ SessionUser CheckSessionCookie(const Context& ctx);
 /// cookie, "redis: nil" when the session or field is missing.
 std::string GetSessionSuitID(const Context& ctx);
 
+/// Whether `from` names one of the signed callers ("vozeriviz", "zivedora", "voridured").
+bool IsSignedCaller(std::string_view from);
+
 /// CheckFromRequest: nothing for an empty `from`; for the signed callers ("vozeriviz",
 /// "zivedora", "voridured") the signature over httpserver.appid and httpserver.token must match,
 /// the timestamp lie within 300 s of the server's clock and the nonce be new. Throws Error

@@ -44,6 +44,16 @@ JsonObject SelectKeys(const std::vector<std::string_view>& allowed, const JsonAr
     return keys;
 }
 
+// The read pair of the kind with `price_column` as the line price.
+services::BillLineTables PrintTables(const services::BillKind& kind, std::string_view price_column) {
+    const services::LineTables& lines = services::PrimaryLines(kind);
+    return {.goods_table = lines.goods_table,
+            .detail_table = lines.detail_table,
+            .bill_id_column = kind.bill_id_column,
+            .key_column = lines.goods_key_column,
+            .price_column = price_column};
+}
+
 StockBillInput ReadInput(Request& r, const StockBillForm& form, JsonObject keys, std::string id) {
     StockBillInput in;
     in.keys = std::move(keys);
@@ -79,6 +89,34 @@ void CheckPlaces(dbutil::Session& db, const StockBillForm& form, const StockBill
     }
 }
 
+// Fixed names of the form's entry; only the numbers are bound.
+std::string StoredSource(dbutil::Session& db, const services::BillKind& kind, const BillSource& source,
+                         const std::string& id) {
+    return db
+        .QueryScalar("select rtrim(isnull(" + std::string(source.column) + ",'')) text1 from [" +
+                         std::string(kind.header_table) + "] where " + std::string(kind.bill_id_column) +
+                         " = ?" + services::KindCondition(kind),
+                     id)
+        .value_or("");
+}
+
+void FlagSource(dbutil::Session& db, const BillSource& source, const std::string& source_id, int flag) {
+    db.Exec("update [" + std::string(source.table) + "] set Flag=? where " + std::string(source.id_column) +
+                " = ?",
+            flag, source_id);
+}
+
+// A source no bill names any longer is free to be taken again.
+void ReleaseSource(dbutil::Session& db, const services::BillKind& kind, const BillSource& source,
+                   const std::string& source_id) {
+    if (source_id.empty()) return;
+    if (db.QueryScalar("select top 1 1 n from [" + std::string(kind.header_table) + "] where " +
+                           std::string(source.column) + " = ?",
+                       source_id))
+        return;
+    FlagSource(db, source, source_id, 0);
+}
+
 Reply Save(Request& r, const StockBillForm& form, const JsonArray& fields, JsonObject data,
            const std::string& set_id) {
     const bool add = set_id.empty();
@@ -87,7 +125,8 @@ Reply Save(Request& r, const StockBillForm& form, const JsonArray& fields, JsonO
     if (!add && fields.empty()) services::KeepUnsentBillKeys(r.Db(), kind, set_id, fields, data);
     JsonObject keys = SelectKeys(add ? form.add_keys : form.set_keys, fields, data);
     if (keys.empty()) return Reply::Ok();
-    const StockBillInput in = ReadInput(r, form, std::move(keys), set_id);
+    StockBillInput in = ReadInput(r, form, std::move(keys), set_id);
+    if (!form.audit_on_save) in.state = 0;
     auto& db = r.Db();
     r.Require(form.perm_id, add ? services::rule::kAdd : services::rule::kSet);
     if (in.state == 1) r.Require(form.perm_id, services::rule::kState1, "审核");
@@ -108,8 +147,18 @@ Reply Save(Request& r, const StockBillForm& form, const JsonArray& fields, JsonO
     save.lines = in.lines;
     save.post = in.state == 1;
     save.user_id = in.user;
+    std::string replaced_source;
     save.write_header = [&](dbutil::Session& tx, const std::string& id) {
+        if (form.source && !add) replaced_source = StoredSource(tx, kind, *form.source, id);
         form.write_header(tx, id, in, add);
+    };
+    save.after_lines = [&](dbutil::Session& tx, const std::string& id) {
+        if (form.source) {
+            const std::string named = in.Text(form.source->key);
+            if (!named.empty()) FlagSource(tx, *form.source, named, 1);
+            if (replaced_source != named) ReleaseSource(tx, kind, *form.source, replaced_source);
+        }
+        if (form.after_save) form.after_save(tx, id, in);
     };
     const std::string id = services::SaveBill(db, kind, save);
     return Reply::Saved(id);
@@ -138,7 +187,10 @@ Reply StockBillSet(Request& r, const StockBillForm& form) {
     return Save(r, form, in.Fields, in.Data, in.ID);
 }
 
-Reply StockBillDel(Request& r, std::string_view kind_name, std::string_view perm_id) {
+namespace {
+
+Reply DeleteStockBill(Request& r, std::string_view kind_name, std::string_view perm_id,
+                      const BillSource* source) {
     const auto in = r.Bind<zucommon::model::IDData>();
     const services::BillKind& kind = services::GetBillKind(kind_name);
     auto& db = r.Db();
@@ -147,9 +199,21 @@ Reply StockBillDel(Request& r, std::string_view kind_name, std::string_view perm
     auto tx = db.Begin();
     // The header goes with its goods and size rows; a bill audited meanwhile stays.
     services::RequireUnpostedBill(*tx, kind, in.ID, services::BillOp::kDel, /*lock=*/true);
+    const std::string named = source ? StoredSource(*tx, kind, *source, in.ID) : std::string();
     services::DeleteBill(*tx, kind, in.ID);
+    if (source) ReleaseSource(*tx, kind, *source, named);
     tx->Commit();
     return Reply::Ok();
+}
+
+}  // namespace
+
+Reply StockBillDel(Request& r, std::string_view kind_name, std::string_view perm_id) {
+    return DeleteStockBill(r, kind_name, perm_id, nullptr);
+}
+
+Reply StockBillDel(Request& r, const StockBillForm& form) {
+    return DeleteStockBill(r, form.kind, form.perm_id, form.source);
 }
 
 std::string StockBillAuditGuards(Request& r, const services::BillKind& kind, std::string_view perm_id,
@@ -178,7 +242,7 @@ Reply StockBillState(Request& r, std::string_view kind_name, std::string_view pe
 
 Reply StockBillGet(Request& r, const zucommon::model::GetData& in, std::string_view header_sql,
                    const services::BillKind& kind, std::string_view price_column,
-                   void (*resolve)(JsonObject&)) {
+                   void (*resolve)(JsonObject&), bool out_all) {
     // Spaces only: a number with a tab around it names no bill.
     std::string_view trimmed = in.ID;
     while (!trimmed.empty() && trimmed.front() == ' ')
@@ -203,6 +267,14 @@ Reply StockBillGet(Request& r, const zucommon::model::GetData& in, std::string_v
     bill["size_count"] = goods.size_count;
     bill["sizes"] = goods.sizes.empty() ? Json(nullptr) : Json(std::move(goods.sizes));
     bill["detail"] = std::move(goods.detail);
+    const Json* wanted = in.Extra.if_contains("out_all");
+    if (out_all && wanted && zucommon::util::TryCastBool(*wanted).value_or(false)) {
+        const auto totals =
+            services::ReadBillPrintTotals(db, PrintTables(kind, price_column), id, "UnitPrice");
+        bill["bill_quantity"] = totals.quantity;
+        bill["bill_amount"] = totals.amount;
+        bill["extra_infos"] = JsonArray();
+    }
     return Reply::Ok(Json(std::move(bill)));
 }
 
@@ -242,8 +314,12 @@ Reply TransferPrintData(Request& r, std::string_view print_kind, std::string_vie
     return Reply::Ok(services::CommonPrintData(db, print_kind, data, in));
 }
 
-Reply PdStockPrintData(Request& r, std::string_view print_kind, std::string_view header_sql,
-                       const services::BillKind& kind, PdStockAmount amount, void (*resolve)(JsonObject&)) {
+namespace {
+
+// The print data of a goods bill whose lines `tables` name, valued beside the goods' list price.
+Reply ListPricedPrintData(Request& r, std::string_view print_kind, std::string_view header_sql,
+                          const services::BillKind& kind, const services::BillLineTables& tables,
+                          PdStockAmount amount, void (*resolve)(JsonObject&)) {
     const auto in = r.Bind<zucommon::model::PrintData>();
     auto& db = r.Db();
     const auto setting = services::ReadBillPrintSetting(db, print_kind, in);
@@ -251,16 +327,6 @@ Reply PdStockPrintData(Request& r, std::string_view print_kind, std::string_view
     if (header.empty() || header[0].Text("id") != in.ID) throw Error(std::string(services::kBillNotFound));
     JsonObject data = dbutil::BaseSQLRows2JsonArray(header)[0].as_object();
     if (resolve) resolve(data);
-
-    // Counts carry no price: the goods' list price values them.
-    const services::LineTables& lines = kind.lines;
-    services::BillLineTables tables{.goods_table = lines.goods_table,
-                                    .detail_table = lines.detail_table,
-                                    .bill_id_column = kind.bill_id_column,
-                                    .key_column = lines.goods_key_column,
-                                    .category_and_remark = true,
-                                    .line_prices = false};
-    if (!kind.explain_column.empty()) tables.remark_column = kind.explain_column;
     services::FillBillPrintLines(db, tables, in.ID, "UnitPrice", setting.print_type, in.NonGroup, data);
     const auto totals = services::ReadBillPrintTotals(db, tables, in.ID, "UnitPrice");
     data["bill_quantity"] = totals.quantity;
@@ -276,6 +342,28 @@ Reply PdStockPrintData(Request& r, std::string_view print_kind, std::string_view
     const bool audited = state && !state->is_null() && zucommon::util::TryCastInt64(*state).value_or(0) == 1;
     data["state_text"] = audited ? "" : "未审核";
     return Reply::Ok(services::CommonPrintData(db, print_kind, data, in));
+}
+
+}  // namespace
+
+Reply PdStockPrintData(Request& r, std::string_view print_kind, std::string_view header_sql,
+                       const services::BillKind& kind, PdStockAmount amount, void (*resolve)(JsonObject&)) {
+    // Counts carry no price: the goods' list price values them.
+    const services::LineTables& lines = kind.lines;
+    services::BillLineTables tables{.goods_table = lines.goods_table,
+                                    .detail_table = lines.detail_table,
+                                    .bill_id_column = kind.bill_id_column,
+                                    .key_column = lines.goods_key_column,
+                                    .category_and_remark = true,
+                                    .line_prices = false};
+    if (!kind.explain_column.empty()) tables.remark_column = kind.explain_column;
+    return ListPricedPrintData(r, print_kind, header_sql, kind, tables, amount, resolve);
+}
+
+Reply GoodsBillPrintData(Request& r, std::string_view print_kind, std::string_view header_sql,
+                         const services::BillKind& kind, void (*resolve)(JsonObject&)) {
+    return ListPricedPrintData(r, print_kind, header_sql, kind, PrintTables(kind, kind.price_column),
+                               PdStockAmount::kText, resolve);
 }
 
 std::string_view TransferReadPrice(std::string_view target, std::string_view wanted) {
@@ -303,6 +391,20 @@ void Put(services::RptFieldMap& map, JsonObject d) {
 constexpr std::string_view kPdTypeColumn = "pdtype_name";
 
 }  // namespace
+
+services::RptFieldMap BillListColumns(std::initializer_list<ListColumnSpec> specs) {
+    services::RptFieldMap map;
+    for (const ListColumnSpec& spec : specs) {
+        JsonObject d = Column(spec.field, spec.title, spec.width, spec.numeric);
+        if (spec.field == "state") d["cellType"] = "check";
+        if (spec.field == "remark") {
+            d["minimumWidth"] = 150;
+            d["cwmode"] = "lastColumnFill";
+        }
+        Put(map, std::move(d));
+    }
+    return map;
+}
 
 services::RptFieldMap TransferListColumns(const std::vector<std::string_view>& leave_out) {
     services::RptFieldMap map;

@@ -5,6 +5,7 @@
 // bill's request holds. A bill file declares its form and routes one-line handlers to it.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,6 +41,15 @@ struct StockBillInput {
 /// How a place key of a save is checked to exist.
 enum class PlaceKind { kWarehouse, kShop };
 
+/// The bill a save names as its source and marks taken: the source row's `Flag` is 1 while a bill
+/// of the saving kind's header table names it and 0 again once none does. Fixed names of code.
+struct BillSource {
+    std::string_view key;        // "moveout_id": the request key naming the source
+    std::string_view column;     // "ShopToutID": the header column that keeps it
+    std::string_view table;      // "ShopTout": the source's header table
+    std::string_view id_column;  // "ShopToutID": its key
+};
+
 /// One stock bill's save as data.
 struct StockBillForm {
     std::string_view kind;     // its bill-kind entry
@@ -58,6 +68,12 @@ struct StockBillForm {
     /// Inserts (add) or updates (set) the header of bill `id` inside the save's transaction.
     void (*write_header)(common::dbutil::Session& tx, const std::string& id, const StockBillInput& in,
                          bool add) = nullptr;
+    // false: `state` in `data` is taken and never audits (the bill is audited only by `.state`).
+    bool audit_on_save = true;
+    const BillSource* source = nullptr;  // flagged by saves and released by sets and deletes
+    /// Runs inside the save's transaction once the header, the lines and the source flag are written.
+    void (*after_save)(common::dbutil::Session& tx, const std::string& id,
+                       const StockBillInput& in) = nullptr;
 };
 
 /// `.add`: keys, required values, rights (`state1` too with state 1), places, closing, then the
@@ -69,6 +85,8 @@ Reply StockBillAdd(Request& r, const StockBillForm& form);
 Reply StockBillSet(Request& r, const StockBillForm& form);
 /// `.del`: a stored, unaudited bill of the kind with all its lines.
 Reply StockBillDel(Request& r, std::string_view kind, std::string_view perm_id);
+/// `.del` of the form's kind; its source goes back to `Flag` 0 unless another bill still names it.
+Reply StockBillDel(Request& r, const StockBillForm& form);
 
 /// The `.state` guards in their order: the state asked for, the right `state1`, the bill of the
 /// kind, its closings (kinds whose audit meets them), its audited flag. Returns the bill id.
@@ -79,10 +97,11 @@ Reply StockBillState(Request& r, std::string_view kind, std::string_view perm_id
 
 /// `.get`: the header of `header_sql` for a bill of the kind (the number, without its surrounding
 /// spaces, bound once; "单据信息不存在" without a row), `resolve` run on it, then the goods lines
-/// with their cells and size groups; `price_column` empty: the goods' list price.
+/// with their cells and size groups; `price_column` empty: the goods' list price. With `out_all`
+/// a request whose `extra.out_all` is set also gets bill_quantity, bill_amount and extra_infos [].
 Reply StockBillGet(Request& r, const zucommon::model::GetData& in, std::string_view header_sql,
                    const services::BillKind& kind, std::string_view price_column,
-                   void (*resolve)(zucommon::util::JsonObject&) = nullptr);
+                   void (*resolve)(zucommon::util::JsonObject&) = nullptr, bool out_all = false);
 
 /// `.print_data` of a transfer bill of `kind`: the header of `header_sql` (the number bound once;
 /// "单据信息不存在" unless a bill of the kind has exactly that number), its lines in the form of
@@ -101,9 +120,26 @@ Reply PdStockPrintData(Request& r, std::string_view print_kind, std::string_view
                        const services::BillKind& kind, PdStockAmount amount,
                        void (*resolve)(zucommon::util::JsonObject&) = nullptr);
 
+/// `.print_data` of a shop goods bill of `kind`: as a stocktaking print, the lines of the kind's
+/// read pair at the kind's line price beside the goods' list price, `bill_amount` as text.
+Reply GoodsBillPrintData(Request& r, std::string_view print_kind, std::string_view header_sql,
+                         const services::BillKind& kind,
+                         void (*resolve)(zucommon::util::JsonObject&) = nullptr);
+
 /// The transfer line price a read shows when the client prepares `wanted` from the bill:
 /// LoadInPrice when `target` is `wanted` outside "635" and "820", else BalancePrice.
 std::string_view TransferReadPrice(std::string_view target, std::string_view wanted);
+
+/// One column descriptor of a bill list; `width` 0: no fixed width.
+struct ListColumnSpec {
+    std::string_view field;
+    std::string_view title;
+    int width = 0;
+    bool numeric = false;
+};
+/// A bill list's column descriptors; "state" is the audited check cell and "remark" fills the
+/// last column, as on every bill list.
+services::RptFieldMap BillListColumns(std::initializer_list<ListColumnSpec> specs);
 
 /// The column descriptors of the transfer lists, less `leave_out`.
 services::RptFieldMap TransferListColumns(const std::vector<std::string_view>& leave_out);

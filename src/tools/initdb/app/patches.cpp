@@ -89,7 +89,7 @@ constexpr std::string_view kGoodsVarcharColumns[] = {"Unit", "Year", "Sex", "Pat
 
 constexpr std::string_view kModiBillTables[] = {
     "Purchase", "Renotice", "Orders",  "PuReceipt",   "PuReturn",
-    "Sorting",  "Delivery", "ShopTin", "Dealereturn",
+    "Sorting",  "Delivery", "ShopTin", "Dealereturn", "ShopTout",
 };
 
 constexpr std::string_view kUnionViews[] = {"vn_Check", "vn_CheckGoods", "vn_CheckDetail"};

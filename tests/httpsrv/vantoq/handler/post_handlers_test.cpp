@@ -50,6 +50,10 @@ const std::map<std::string, Guard, std::less<>>& OtherGuards() {
         {"/vantoq/company_sale_inbound_return.get", Guard::kSessionOrSigned},
         {"/vantoq/order.get", Guard::kSessionOrSigned},
         {"/vantoq/saleorder.get", Guard::kSessionOrSigned},
+        {"/vantoq/shop_movein.get", Guard::kSessionOrSigned},
+        {"/vantoq/shop_receive.get", Guard::kSessionOrSigned},
+        {"/vantoq/shop_moveout.get", Guard::kSessionOrSigned},
+        {"/vantoq/shop_return.get", Guard::kSessionOrSigned},
         {"/openapi/account_config.get", Guard::kTicket},
         {"/openapi/mpbilldetail.get", Guard::kTicket},
     };
@@ -211,7 +215,9 @@ TEST_F(RouteWalk, GuardedRoutesRefuseCallersWithoutSessionOrSignature) {
                 break;
             case Guard::kSessionOrSigned:
                 ExpectRefusal(path, handler, SignedExtra("zivedora"), 500, "无效的签名", "bad signature");
-                ExpectRefusal(path, handler, SignedExtra("someone"), 500, "无效的签名", "unknown caller");
+                // A `from` that names no signed caller needs the session.
+                ExpectRefusal(path, handler, SignedExtra("someone"), 500, "无效的会话，请重新登录",
+                              "unknown caller");
                 [[fallthrough]];
             case Guard::kSession:
                 ExpectRefusal(path, handler, "{}", 500, "无效的会话，请重新登录", "without cookie");

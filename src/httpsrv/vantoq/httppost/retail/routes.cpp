@@ -7,12 +7,44 @@
 #include "httpsrv/vantoq/httppost/retail/post_rpt_shop_perf.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_shop_retailsales_perf.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_skc_shouqing.h"
+#include "httpsrv/vantoq/httppost/retail/post_shop_bill.h"
 #include "httpsrv/vantoq/route.h"
 
 namespace httpsrv::vantoq::httppost::retail {
 
 const RouteList& Routes() {
     static const RouteList routes = {
+        // shop goods bills
+        {"/shop_receive.list", Gated<ShopReceiveList>},
+        {"/shop_receive.get", GatedOrSigned<ShopReceiveGet>},
+        {"/shop_receive.add", Gated<ShopReceiveAdd>},
+        {"/shop_receive.set", Gated<ShopReceiveSet>},
+        {"/shop_receive.del", Gated<ShopReceiveDel>},
+        {"/shop_receive.state", Gated<ShopReceiveState>},
+        {"/shop_receive.print_data", Gated<ShopReceivePrintData>},
+        {"/shop_movein.list", Gated<ShopMoveinList>},
+        {"/shop_movein.get", GatedOrSigned<ShopMoveinGet>},
+        {"/shop_movein.add", Gated<ShopMoveinAdd>},
+        {"/shop_movein.set", Gated<ShopMoveinSet>},
+        {"/shop_movein.del", Gated<ShopMoveinDel>},
+        {"/shop_movein.state", Gated<ShopMoveinState>},
+        {"/shop_movein.print_data", Gated<ShopMoveinPrintData>},
+        {"/shop_moveout.list", Gated<ShopMoveoutList>},
+        {"/shop_moveout.get", GatedOrSigned<ShopMoveoutGet>},
+        {"/shop_moveout.add", Gated<ShopMoveoutAdd>},
+        {"/shop_moveout.set", Gated<ShopMoveoutSet>},
+        {"/shop_moveout.del", Gated<ShopMoveoutDel>},
+        {"/shop_moveout.state", Gated<ShopMoveoutState>},
+        {"/shop_moveout.print_data", Gated<ShopMoveoutPrintData>},
+        {"/shop_return.list", Gated<ShopReturnList>},
+        {"/shop_return.get", GatedOrSigned<ShopReturnGet>},
+        {"/shop_return.add", Gated<ShopReturnAdd>},
+        {"/shop_return.set", Gated<ShopReturnSet>},
+        {"/shop_return.del", Gated<ShopReturnDel>},
+        {"/shop_return.state", Gated<ShopReturnState>},
+        {"/shop_return.print_data", Gated<ShopReturnPrintData>},
+
+
         // the retail reports
         {"/rpt_shop_perf.list", Gated<RptShopPerfList>},
         {"/rpt_shop_perf_filter.get", Gated<RptShopPerfFilterGet>},

@@ -4,9 +4,9 @@ batch.
 */ -}}
 
 {{- /* The entry-day, bill-day and posted conditions of a bill list, added to @sql; the bill's day
-column stands in @daycol ("a.Delivery_Date"). */ -}}
+column stands in @daycol ("a.Delivery_Date"). A bill without a posted flag is not audited. */ -}}
 {{define "bill_list_day_conditions"}}if @state in (0, 1)
-            set @sql = @sql + N' and a.Posted = @state'
+            set @sql = @sql + N' and isnull(a.Posted, 0) = @state'
         {{template "bill_list_days" .}}{{end -}}
 
 {{- /* The entry-day and bill-day conditions alone, for a list with its own posted condition. */ -}}

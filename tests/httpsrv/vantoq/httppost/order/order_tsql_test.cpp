@@ -416,7 +416,7 @@ TEST_F(OrderTsql, OpenQuantitiesForwardAndBackThroughFollowUpBills) {
     EXPECT_EQ(Scalar("select ToutShop + '>' + TinShop + '|' + isnull(cast(Flag as varchar(5)),'null') from ShopTout "
                      "where ShopToutID=?",
                      {tout}),
-              "S1>C1|null");
+              "S1>C1|0");  // the table's default: no transfer-in has taken it
     EXPECT_EQ(Scalar("select BalancePrice from ShopToutGoods where ShopToutID=?", {tout}), "90.00");
     EXPECT_EQ(Scalar("select c.Customer_ID + ':' + cast(c.Quantity as varchar(10)) + ':' + cast(d.S1 as varchar(10)) "
                      "from CStock c inner join CStockDetail d on d.StockCode=c.StockCode"),

@@ -1,0 +1,15 @@
+#include "tools/initdb/app/shop_bill_lists.h"
+
+#include "tools/initdb/registry.h"
+
+namespace tools::initdb::app {
+
+// The procedures use the transfer lists' blocks (stock_bill_list_blocks) beside their own.
+void RegisterShopBillObjects(Registry& registry) {
+    registry.AddFragments("shop_bill_list_blocks");
+    for (const char* name :
+         {"p_shop_movein_list", "p_shop_receive_list", "p_shop_moveout_list", "p_shop_return_list"})
+        registry.AddProcedure(name);
+}
+
+}  // namespace tools::initdb::app

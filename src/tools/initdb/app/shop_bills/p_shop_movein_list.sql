@@ -1,0 +1,97 @@
+create procedure {{.AppSchemaName}}.p_shop_movein_list
+    {{template "list_parameters" .}}
+    @keywords varchar(100) = '',
+    @code varchar(100) = '',
+    @out_shop_id varchar(100) = '',
+    @in_shop_id varchar(100) = '',
+    @moveout_id varchar(100) = '',
+    @salesman_id varchar(100) = '',
+    @moveout_code varchar(100) = '',
+    {{template "shop_bill_period_parameters" .}}
+    @erp_version varchar(50) = '',
+    @customer_abbrev_as_name bit = 0
+{{.WithEncryption}}
+as
+begin
+    -- The shop transfer-in list: one report row per transfer-in (ShopTin of Type 2) of a shop the
+    -- user may see, in kxrpt.r<tag> on a reset, numbered again in @orderby's order when one is
+    -- asked for, then one page of it. Outside "635" the received line pair is summed.
+    set nocount on
+
+    declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @daycol nvarchar(100), @params nvarchar(max), @cols nvarchar(max), @lines nvarchar(100)
+    {{template "rpttag_check" .}}
+    set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
+    set @daycol = N'a.Tin_Date'
+    set @lines = case when @erp_version = '635' then N'dbo.ShopTinGoods' else N'dbo.ShopTinSSGoods' end
+
+    if @reset = 1
+    begin
+        {{template "drop_table_when_present" "@table"}}
+        set @offset = 0
+
+        set @sql = N'create table ' + @table + N' (id int identity(1, 1) primary key, resid varchar(100), '
+            + N'code varchar(100), state int not null default 0, print_times int not null default 0, '
+            + N'quantity int not null default 0, amount decimal(18, 2) not null default 0, bill_date varchar(50), '
+            + N'audit_time datetime, created_at varchar(50), in_shop_code varchar(100), in_shop_name varchar(100), '
+            + N'out_shop_code varchar(100), out_shop_name varchar(100), moveout_id varchar(100), '
+            + N'moveout_code varchar(100), remark varchar(500))'
+        exec sp_executesql @sql
+
+        set @sql = N'insert into ' + @table + N' (resid, code, state, quantity, amount, bill_date, audit_time, '
+            + N'created_at, in_shop_code, in_shop_name, out_shop_code, out_shop_name, moveout_id, moveout_code, remark) '
+            + N'select a.ShopTinID, a.ShopTinID, isnull(cast(a.Posted as int), 0), sum(isnull(b.Quantity, 0)), '
+            + N'sum(isnull(b.BalancePrice, 0) * isnull(b.Quantity, 0)), convert(varchar(10), a.Tin_Date, 120), '
+            + N'a.PostedDate, convert(varchar(50), a.Input_Date), rtrim(a.TinShop), '
+            + N'case when @customer_abbrev_as_name = 1 then ic.Abbrev else ic.Customer_Na end, rtrim(a.ToutShop), '
+            + N'case when @customer_abbrev_as_name = 1 then oc.Abbrev else oc.Customer_Na end, a.ShopToutID, '
+            + N'a.ShopToutID, left(a.Remark, 500) '
+            + N'from dbo.ShopTin a with (nolock) '
+            + N'left join dbo.Customer oc with (nolock) on oc.Customer_ID = a.ToutShop '
+            + N'left join dbo.Customer ic with (nolock) on ic.Customer_ID = a.TinShop '
+            + N'left join ' + @lines + N' b with (nolock) on b.ShopTinID = a.ShopTinID '
+            + N'where a.[Type] = 2 and {{template "shop_right_term" "a.TinShop"}}'
+        if isnull(@keywords, '') <> ''
+            set @sql = @sql + N' and (a.ShopTinID like ''%'' + @keywords + ''%'' or a.ToutShop like ''%'' + @keywords + ''%'''
+                + N' or a.TinShop like ''%'' + @keywords + ''%'' or isnull(ic.Abbrev, '''') like ''%'' + @keywords + ''%'''
+                + N' or isnull(ic.Customer_Na, '''') like ''%'' + @keywords + ''%'')'
+        if isnull(@code, '') <> ''
+            set @sql = @sql + N' and a.ShopTinID like ''%'' + @code + ''%'''
+        if isnull(@in_shop_id, '') <> ''
+            set @sql = @sql + N' and a.TinShop = @in_shop_id'
+        if isnull(@out_shop_id, '') <> ''
+            set @sql = @sql + N' and a.ToutShop = @out_shop_id'
+        if isnull(@salesman_id, '') <> ''
+            set @sql = @sql + N' and a.BuisnessManID = @salesman_id'
+        if isnull(@moveout_code, '') <> ''
+            set @sql = @sql + N' and a.ShopToutID like ''%'' + @moveout_code + ''%'''
+        {{template "bill_list_day_conditions" .}}
+        set @sql = @sql + N' group by a.ShopTinID, a.Tin_Date, a.Input_Date, a.PostedDate, a.TinShop, a.ToutShop, '
+            + N'ic.Abbrev, ic.Customer_Na, oc.Abbrev, oc.Customer_Na, isnull(cast(a.Posted as int), 0), '
+            + N'left(a.Remark, 500), a.ShopToutID '
+            + N'order by a.Tin_Date desc, a.ShopTinID desc'
+
+        set @params = N'@userid varchar(100), @keywords varchar(100), @code varchar(100), @in_shop_id varchar(100), '
+            + N'@out_shop_id varchar(100), @salesman_id varchar(100), @moveout_code varchar(100), @state int, '
+            + N'@created_begin varchar(10), @created_end varchar(10), @bill_begin varchar(10), '
+            + N'@bill_end varchar(10), @customer_abbrev_as_name bit'
+        exec sp_executesql @sql, @params, @userid, @keywords, @code, @in_shop_id, @out_shop_id, @salesman_id,
+            @moveout_code, @state, @created_begin, @created_end, @bill_begin, @bill_end, @customer_abbrev_as_name
+
+        set @sql = N'create index idx_resid on ' + @table + N' (resid)'
+        exec sp_executesql @sql
+
+        set @cols = N', a.resid, a.code, a.state, a.print_times, a.quantity, a.amount, a.bill_date, a.audit_time, '
+            + N'a.created_at, a.in_shop_code, a.in_shop_name, a.out_shop_code, a.out_shop_name, a.moveout_id, '
+            + N'a.moveout_code, a.remark'
+        {{template "pdstock_list_renumber" .}}
+    end
+
+    if @limit < 0
+        set @limit = 999999999
+
+    set @page = N'select top (@limit) t.id as rptid, t.resid as id, t.id as ordidx, t.code, t.state, '
+        + N't.in_shop_code, t.in_shop_name, t.out_shop_code, t.out_shop_name, t.bill_date, t.created_at, '
+        + N't.audit_time, t.quantity, t.amount, t.print_times, t.remark, t.moveout_id, t.moveout_code from ' + @table
+        + N' t where t.id > @offset order by t.id'
+    {{template "rpt_page_select" .}}
+end
