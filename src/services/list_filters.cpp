@@ -230,4 +230,21 @@ const std::vector<FilterDecl>& WholesaleBillByGoodsListFilters() {
     return filters;
 }
 
+// The staff users over v_user a: texts matched with LIKE between wildcards; a user without a
+// profile row has no creation time and fails both day bounds.
+const std::vector<FilterDecl>& UserListFilters() {
+    static const std::vector<FilterDecl> filters = {
+        Text("keywords", Like("keywords", {"a.code", "a.name", "a.email", "a.mobile"})),
+        Text("code", Like("code", {"a.code"})),
+        Text("name", Like("name", {"a.name"})),
+        Text("email", Like("email", {"a.email"})),
+        Text("mobile", Like("mobile", {"a.mobile"})),
+        OwnTerm("role_id"),
+        State("a.state = @state"),
+        Date("created_begin", "convert(varchar(10), a.created_at, 120) >= @created_begin"),
+        Date("created_end", "convert(varchar(10), a.created_at, 120) <= @created_end"),
+    };
+    return filters;
+}
+
 }  // namespace services

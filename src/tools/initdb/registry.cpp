@@ -20,6 +20,7 @@
 #include "tools/initdb/app/sale_distribute_objects.h"
 #include "tools/initdb/app/stock_transfer_lists.h"
 #include "tools/initdb/app/unaudit_objects.h"
+#include "tools/initdb/app/users_objects.h"
 #include "tools/initdb/app/wholesale_lists.h"
 #include "tools/initdb/base/base_step.h"
 #include "tools/initdb/embedded_sql.h"
@@ -137,6 +138,7 @@ Registry BuildRegistry() {
     app::RegisterGoodsDictObjects(registry);
     app::RegisterCustomerObjects(registry);
     app::RegisterStockTransferObjects(registry);
+    app::RegisterUserObjects(registry);
     return registry;
 }
 
