@@ -399,6 +399,10 @@ const RouteList& MainRoutes() {
         // staff users, roles, menus, shops, brands and business dictionaries
         {"/user.list", Gated<httppost::UserList>},
         {"/user.get", Gated<httppost::UserGet>},
+        {"/user.add", Gated<httppost::UserAdd>},
+        {"/user.set", Gated<httppost::UserSet>},
+        {"/user.del", Gated<httppost::UserDel>},
+        {"/user.state", Gated<httppost::UserState>},
         {"/balance_account.list", Gated<httppost::BalanceAccountList>},
         {"/balance_account.get", Gated<httppost::BalanceAccountGet>},
         {"/balance_account.add", Gated<httppost::BalanceAccountAdd>},

@@ -127,3 +127,151 @@ TEST_F(UserTsql, GetByCodeOrId) {
 
 }  // namespace
 }  // namespace httpsrv::vantoq::httppost
+
+namespace httpsrv::vantoq::httppost {
+namespace {
+
+class UserMaintenanceTsql : public testsupport::HandlerTsqlTest {
+protected:
+    void SetUp() override {
+        HandlerTsqlTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        EmptyTables({"[Right]", "RightCust", "RightWare", "rightsupply", "RightBrand"},
+                    {"ztuser_role", "perm_role", "shop_user", "home_app", "ztuser"});
+        Db().Exec(
+            "insert into dbo.[Right] (UserNo, UserName, ShutOut) values ('BOSS', 'Boss', 0), "
+            "('CLERK', 'Clerk', 0)");
+        Db().Exec("insert into " + App("ztuser") + " (id, isadmin) values ('BOSS', 1), ('CLERK', 0)");
+        Db().Exec("insert into " + App("perm_role") +
+                  " (id, name, state) values ('R1', 'r1', 1), ('R2', 'r2', 1)");
+        Configure([](common::config::Config& c) {
+            c.custom.add_all_customer_perm_when_add_user = true;
+            c.custom.add_all_brand_perm_when_add_user = true;
+        });
+    }
+    static std::string Scalar(const std::string& sql) { return Db().QueryScalar(sql).value_or("NULL"); }
+    static std::string TiedRows(const std::string& user) {
+        std::string out;
+        for (const std::string table :
+             {App("ztuser_role"), App("shop_user"), App("home_app"), std::string("dbo.RightCust"),
+              std::string("dbo.RightWare"), std::string("dbo.rightsupply"), std::string("dbo.RightBrand")}) {
+            const std::string column = table.starts_with("dbo.") ? "UserNo" : "user_id";
+            out += Scalar("select count(*) from " + table + " where " + column + " = '" + user + "'");
+        }
+        return out;
+    }
+};
+
+TEST_F(UserMaintenanceTsql, AddUpperCasesTheCodeAndWritesItsRows) {
+    LogIn("CLERK");
+    EXPECT_EQ(Post(UserAdd, R"({"fields":["gender"],"data":{}})").body, R"({"errcode":0})");
+    EXPECT_EQ(Post(UserAdd, R"({"fields":[],"data":{"code":"u9","name":"Nine"}})").errmsg(), "没有新增权限");
+
+    LogIn("BOSS");
+    const struct {
+        const char* data;
+        const char* message;
+    } refused[] = {
+        {R"({"name":"Nine"})", "员工编号不能为空"},
+        {R"({"code":"u9"})", "员工名称不能为空"},
+        {R"({"code":"boss","name":"Nine"})", "员工编号已经存在"},
+        {R"({"code":"u9","name":"Clerk"})", "员工名称已经存在"},
+    };
+    for (const auto& c : refused)
+        EXPECT_EQ(Post(UserAdd, std::string(R"({"fields":[],"data":)") + c.data + "}").errmsg(), c.message)
+            << c.data;
+    const auto added = Post(
+        UserAdd,
+        R"({"fields":[],"data":{"code":"u9","name":"Nine","state":1,"max_login_count":0,"role_ids":["R1","R2"]}})");
+    EXPECT_EQ(added.body, R"({"data":{"id":"U9"},"errcode":0})");
+    EXPECT_EQ(
+        Scalar("select concat(ShutOut, '|', Password, '|', MobileTelType, '|', Rebate, '|', TranSet, '|', "
+               "isnull(MobileTel, 'null')) from dbo.[Right] where UserNo = 'U9'"),
+        "0||手机|1|0|");
+    EXPECT_EQ(
+        Scalar(
+            "select concat(max_login_count, '|', cast(isadmin as int), '|', position, '|', cuserid) from " +
+            App("ztuser") + " where id = 'U9'"),
+        "1|0|0|BOSS");
+    // Roles 2, customers and brands "全部" by the switches, no warehouse or supplier rows.
+    EXPECT_EQ(TiedRows("U9"), "2001001");
+    EXPECT_EQ(Scalar("select Customer_ID from dbo.RightCust where UserNo = 'U9'"), "全部");
+    // A disabled user when no state is taken.
+    ASSERT_EQ(Post(UserAdd, R"({"fields":["code","name"],"data":{"code":"U8","name":"Eight"}})").errcode(),
+              0);
+    EXPECT_EQ(Scalar("select state from " + App("v_user") + " where id = 'U8'"), "0");
+}
+
+TEST_F(UserMaintenanceTsql, SetDelAndStateKeepTheirRules) {
+    LogIn("BOSS");
+    ASSERT_EQ(Post(UserAdd, R"({"fields":[],"data":{"code":"U9","name":"Nine","state":1,"role_ids":["R1"]}})")
+                  .errcode(),
+              0);
+    Db().Exec("insert into " + App("shop_user") + " (shop_id, user_id, position) values ('C1', 'U9', 0)");
+    Db().Exec("insert into " + App("home_app") + " (app_id, user_id) values ('a1', 'U9')");
+
+    // Without the staff right only the caller's own custom UI may change.
+    LogIn("CLERK");
+    const struct {
+        const char* body;
+        const char* message;  // empty: success
+    } own[] = {
+        {R"({"id":"CLERK","fields":["custom_ui_id"],"data":{"custom_ui_id":"ui2"}})", ""},
+        {R"({"id":"CLERK","fields":[],"data":{"custom_ui_id":"ui3"}})", ""},
+        {R"({"id":"CLERK","fields":["custom_ui_id"],"data":{"custom_ui_id":""}})", "没有修改权限"},
+        {R"({"id":"CLERK","fields":["custom_ui_id","remark"],"data":{"custom_ui_id":"ui4","remark":"x"}})",
+         "没有修改权限"},
+        {R"({"id":"U9","fields":["custom_ui_id"],"data":{"custom_ui_id":"ui5"}})", "没有修改权限"},
+    };
+    for (const auto& c : own)
+        EXPECT_EQ(Post(UserSet, c.body).errmsg(), c.message) << c.body;
+    EXPECT_EQ(Scalar("select custom_ui_id from " + App("ztuser") + " where id = 'CLERK'"), "ui3");
+    EXPECT_EQ(Post(UserDel, R"({"id":"CLERK"})").errmsg(), "不能自己删除自己");
+
+    LogIn("BOSS");
+    EXPECT_EQ(Post(UserSet, R"({"id":"NOBODY","fields":[],"data":{"remark":"x"}})").errmsg(),
+              "员工信息不存在");
+    EXPECT_EQ(Scalar("select count(*) from " + App("ztuser") + " where id = 'NOBODY'"), "0");
+    EXPECT_EQ(Post(UserSet, R"({"id":"U9","fields":["name"],"data":{"name":""}})").errmsg(),
+              "员工姓名不能为空");
+    EXPECT_EQ(Post(UserSet, R"({"id":"U9","fields":["code"],"data":{"code":"CLERK"}})").errmsg(),
+              "员工编号已经存在");
+    // Only what data holds: the roles and the flags stay.
+    ASSERT_EQ(Post(UserSet, R"({"id":"U9","fields":[],"data":{"remark":"r","max_login_count":0}})").errcode(),
+              0);
+    EXPECT_EQ(
+        Scalar("select concat(remark, '|', max_login_count) from " + App("ztuser") + " where id = 'U9'"),
+        "r|0");
+    // A new code takes the user's rows along.
+    EXPECT_EQ(Post(UserSet, R"({"id":"U9","fields":["code"],"data":{"code":"U10"}})").body,
+              R"({"data":{"id":"U10"},"errcode":0})");
+    EXPECT_EQ(TiedRows("U9"), "0000000");
+    EXPECT_EQ(TiedRows("U10"), "1111001");
+    EXPECT_EQ(Scalar("select remark from " + App("v_user") + " where id = 'U10'"), "r");
+
+    // The demo user keeps its state and flag, and is neither disabled nor deleted.
+    Configure([](common::config::Config& c) {
+        c.extra.is_demo = true;
+        c.extra.demo_user_id = "U10";
+    });
+    ASSERT_EQ(
+        Post(UserSet, R"({"id":"U10","fields":[],"data":{"state":0,"isadmin":true,"remark":"d"}})").errcode(),
+        0);
+    EXPECT_EQ(Scalar("select concat(state, '|', cast(isadmin as int), '|', remark) from " + App("v_user") +
+                     " where id = 'U10'"),
+              "1|0|d");
+    EXPECT_EQ(Post(UserState, R"({"id":"U10","state":0})").errmsg(), "演示模式不允许启用或停用演示员工");
+    EXPECT_EQ(Post(UserDel, R"({"id":"U10"})").errmsg(), "演示模式不允许删除演示员工信息");
+    Configure([](common::config::Config&) {});
+
+    EXPECT_EQ(Post(UserState, R"({"id":"U10","state":0})").body, R"({"errcode":0})");
+    EXPECT_EQ(Scalar("select state from " + App("v_user") + " where id = 'U10'"), "0");
+    EXPECT_EQ(Post(UserState, R"({"id":"NOBODY","state":1})").errmsg(), "员工信息不存在");
+    EXPECT_EQ(Post(UserDel, R"({"id":"U10"})").body, R"({"errcode":0})");
+    EXPECT_EQ(TiedRows("U10"), "0000000");
+    EXPECT_EQ(Scalar("select count(*) from " + App("ztuser") + " where id = 'U10'"), "0");
+    EXPECT_EQ(Post(UserDel, R"({"id":"U10"})").errmsg(), "员工信息不存在");
+}
+
+}  // namespace
+}  // namespace httpsrv::vantoq::httppost
