@@ -247,4 +247,16 @@ const std::vector<FilterDecl>& UserListFilters() {
     return filters;
 }
 
+// The permission roles over perm_role a, by whole days of their creation.
+const std::vector<FilterDecl>& PermRoleListFilters() {
+    static const std::vector<FilterDecl> filters = {
+        Text("keywords", Like("keywords", {"a.name"})),
+        Text("name", Like("name", {"a.name"})),
+        State("a.state = @state"),
+        Date("created_begin", "datediff(day, a.created_at, @created_begin) <= 0"),
+        Date("created_end", "datediff(day, a.created_at, @created_end) >= 0"),
+    };
+    return filters;
+}
+
 }  // namespace services

@@ -46,6 +46,7 @@
 #include "httpsrv/vantoq/httppost/post_goods_some.h"
 #include "httpsrv/vantoq/httppost/post_goods_stock.h"
 #include "httpsrv/vantoq/httppost/post_option_setting.h"
+#include "httpsrv/vantoq/httppost/post_perm_role.h"
 #include "httpsrv/vantoq/httppost/post_print_setting.h"
 #include "httpsrv/vantoq/httppost/post_region.h"
 #include "httpsrv/vantoq/httppost/post_return_mode.h"
@@ -403,6 +404,14 @@ const RouteList& MainRoutes() {
         {"/user.set", Gated<httppost::UserSet>},
         {"/user.del", Gated<httppost::UserDel>},
         {"/user.state", Gated<httppost::UserState>},
+        {"/perm_role.list", Gated<httppost::PermRoleList>},
+        {"/perm_role.get", Gated<httppost::PermRoleGet>},
+        {"/perm_role.add", Gated<httppost::PermRoleAdd>},
+        {"/perm_role.set", Gated<httppost::PermRoleSet>},
+        {"/perm_role.del", Gated<httppost::PermRoleDel>},
+        {"/perm_role.state", Gated<httppost::PermRoleState>},
+        {"/app_user_perm.get", Gated<httppost::AppUserPermGet>},
+        {"/apps_user_perm_rule.get", Gated<httppost::AppsUserPermRuleGet>},
         {"/balance_account.list", Gated<httppost::BalanceAccountList>},
         {"/balance_account.get", Gated<httppost::BalanceAccountGet>},
         {"/balance_account.add", Gated<httppost::BalanceAccountAdd>},

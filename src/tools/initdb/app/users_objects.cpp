@@ -16,6 +16,7 @@ void TrimNames(const InstallSettings&, TplVars& vars) {
 
 void RegisterUserObjects(Registry& registry) {
     registry.AddProcedure("p_user_list").FilteredBy(services::UserListFilters());
+    registry.AddProcedure("p_perm_role_list").FilteredBy(services::PermRoleListFilters());
     registry.AddFunction("f_user_roles_json");
     registry.AddView("v_user_roles");
     registry.AddFunction("f_user_shops_json");

@@ -8,21 +8,12 @@ begin
     set nocount on
     {{template "goods_dict_first_start" .}}
 
-    if @reset = 1
-    begin
-        {{template "goods_dict_first_new_report" .}}
-
-        -- @orderby is accepted and not used: the users always come in the order of their names.
-        set @sql = N'insert into ' + @table + N' (resid) select a.id from {{.AppSchemaName}}.v_user a where 1 = 1'
-        {{- template "list_filter_conditions" .}}
-        if isnull(@role_id, '') <> ''
-            set @sql = @sql + N' and exists (select 1 from {{.AppSchemaName}}.ztuser_role r with (nolock) where r.user_id = a.id and r.role_id = @role_id)'
-        set @sql = @sql + N' order by a.name'
-        exec sp_executesql @sql, N'{{template "list_filter_declarations" .}}', {{template "list_filter_arguments" .}}
-
-        set @sql = N'create index idx_resid on ' + @table + N' (resid)'
-        exec sp_executesql @sql
-    end
+    -- @orderby is accepted and not used: the users always come in the order of their names.
+    declare @source nvarchar(300), @terms nvarchar(max), @order nvarchar(100)
+    select @source = N'{{.AppSchemaName}}.v_user a', @order = N'a.name', @terms = N''
+    if isnull(@role_id, '') <> ''
+        set @terms = N' and exists (select 1 from {{.AppSchemaName}}.ztuser_role r with (nolock) where r.user_id = a.id and r.role_id = @role_id)'
+    {{template "first_list_new_report" .}}
 
     if @limit < 0
         set @limit = 999999999
