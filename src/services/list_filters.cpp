@@ -259,4 +259,17 @@ const std::vector<FilterDecl>& PermRoleListFilters() {
     return filters;
 }
 
+// The brands over v_brand a; a brand without its own row has no creation time and fails both
+// day bounds.
+const std::vector<FilterDecl>& BrandListFilters() {
+    static const std::vector<FilterDecl> filters = {
+        Text("keywords", Like("keywords", {"a.name"})),
+        Text("name", Like("name", {"a.name"})),
+        State("a.state = @state"),
+        Date("created_begin", "convert(varchar(10), a.created_at, 120) >= @created_begin"),
+        Date("created_end", "convert(varchar(10), a.created_at, 120) <= @created_end"),
+    };
+    return filters;
+}
+
 }  // namespace services

@@ -23,6 +23,7 @@ const std::vector<FilterDecl>& CustomDppriceSettingListFilters();
 const std::vector<FilterDecl>& WholesaleBillByGoodsListFilters();
 const std::vector<FilterDecl>& UserListFilters();
 const std::vector<FilterDecl>& PermRoleListFilters();
+const std::vector<FilterDecl>& BrandListFilters();
 
 /// The procedure's T-SQL type of `f`: its own, else int for an "int" filter, else varchar(100).
 std::string FilterSqlType(const FilterDecl& f);

@@ -12,6 +12,7 @@
 #include "httpsrv/vantoq/httppost/order/routes.h"
 #include "httpsrv/vantoq/httppost/pf/routes.h"
 #include "httpsrv/vantoq/httppost/post_balance_account.h"
+#include "httpsrv/vantoq/httppost/post_brand.h"
 #include "httpsrv/vantoq/httppost/post_customer_return_notice.h"
 #include "httpsrv/vantoq/httppost/post_fee_item.h"
 #include "httpsrv/vantoq/httppost/post_file.h"
@@ -410,6 +411,12 @@ const RouteList& MainRoutes() {
         {"/perm_role.set", Gated<httppost::PermRoleSet>},
         {"/perm_role.del", Gated<httppost::PermRoleDel>},
         {"/perm_role.state", Gated<httppost::PermRoleState>},
+        {"/brand.list", Gated<httppost::BrandList>},
+        {"/brand.some", Gated<httppost::BrandSome>},
+        {"/brand.get", Gated<httppost::BrandGet>},
+        {"/brand.add", Gated<httppost::BrandAdd>},
+        {"/brand.set", Gated<httppost::BrandSet>},
+        {"/brand.del", Gated<httppost::BrandDel>},
         {"/app_user_perm.get", Gated<httppost::AppUserPermGet>},
         {"/apps_user_perm_rule.get", Gated<httppost::AppsUserPermRuleGet>},
         {"/balance_account.list", Gated<httppost::BalanceAccountList>},

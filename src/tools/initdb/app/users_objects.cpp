@@ -22,6 +22,9 @@ void RegisterUserObjects(Registry& registry) {
     registry.AddFunction("f_user_shops_json");
     registry.AddView("v_user_shops");
 
+    registry.AddProcedure("p_brand_list").FilteredBy(services::BrandListFilters());
+    registry.AddView("v_brand");
+
     registry.AddProcedure("p_balance_account_list").CompletedBy(TrimNames);
     registry.AddProcedure("p_fee_item_list").CompletedBy(TrimNames);
     registry.AddProcedure("p_freight_mode_list");
