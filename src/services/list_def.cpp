@@ -171,16 +171,26 @@ JsonObject FooterTotal(common::dbutil::Session& db, const ListDef& def,
     return total;
 }
 
-JsonArray SortedColumns(const zucommon::model::RptQueryInput& in, ListGrid::Sorted form) {
+Json SortedColumns(const zucommon::model::RptQueryInput& in, ListGrid::Sorted form) {
+    if (form == ListGrid::Sorted::kAsSent && in.Orderby.empty()) return nullptr;
     JsonArray sorted;
     for (const auto& o : in.Orderby) {
         JsonObject item;
         item["field"] = o.Field;
-        if (form == ListGrid::Sorted::kFieldNameOrder) item["name"] = o.Name;
+        if (form != ListGrid::Sorted::kFieldOrder) item["name"] = o.Name;
         item["order"] = o.Order;
         sorted.push_back(std::move(item));
     }
-    return sorted;
+    return Json(std::move(sorted));
+}
+
+void AddGridKeys(JsonObject& extra, const ListGrid& grid, const zucommon::model::RptQueryInput& in) {
+    extra["showSn"] = true;
+    extra["fixedLeftColumns"] = grid.fixed_left;
+    extra["fixedLeftColumnsSm"] = grid.fixed_left_sm;
+    if (grid.allow_sorting) extra["allowSorting"] = *grid.allow_sorting;
+    if (grid.sort_by_remote) extra["sortByRemote"] = true;
+    if (grid.sorted != ListGrid::Sorted::kNone) extra["sortedColumns"] = SortedColumns(in, grid.sorted);
 }
 
 void AddColumn(JsonArray& columns, const RptFieldMap& map, const std::string& id) {
@@ -332,7 +342,44 @@ RptQueryCall FirstGenerationCall(const ListDef& def, std::string_view user_id) {
     call.first_generation = true;
     call.page_columns = def.page_columns;
     call.args_every_page = def.args_every_page;
+    call.honour_one_filter = def.one_filter_json;
+    call.pass_extra_json = def.extra_json;
     return call;
+}
+
+// The first-generation list: the amount right decides the default items and what the rows and
+// totals keep; the period and the fixed arguments go where the report's own arguments go.
+ListPage RunFirstGenerationList(common::dbutil::Db& db, zucommon::model::RptQueryInput& in,
+                                std::string_view user_id, const ListDef& declared,
+                                std::vector<RptProcArg> args) {
+    const bool amount = HasAmountRight(db, user_id, declared);
+    const ListDef def = ForCaller(declared, amount);
+    // A column the caller may not see reaches neither @columns nor the descriptors.
+    std::erase_if(in.OutFields, [&](const std::string& f) { return Listed(def.hidden_items, f); });
+
+    RptQueryCall call = FirstGenerationCall(def, user_id);
+    call.extra_args = std::move(args);
+    const bool new_query = in.Reset || !IsServerRptTag(in.RptTag);
+    if (new_query || def.args_every_page) {
+        if (def.fixed_args) call.fixed_args = def.fixed_args(ListArgsFor{db, user_id, in});
+        if (!(call.honour_one_filter && in.OneFilter)) ApplyPeriod(def, in.Filter, db, user_id);
+    }
+    RptQueryResult res = MssqlCommonRptQueryList(db, in, call);
+
+    ListPage page;
+    page.rows = Json(std::move(res.rows));
+    if (!amount) HideMoney(page.rows, def);
+    JsonObject& extra = page.extra;
+    for (const char* key : {"reset", "offset", "rpttag", "limit"})
+        extra[key] = res.extra.at(key);
+    if (!in.NoColumns && (res.reset || !FirstPageOnly(def, "columns")))
+        extra["columns"] = res.extra.at("columns");
+    if (const auto grid = Grid(def); res.reset && grid && !in.NoColumns) AddGridKeys(extra, *grid, in);
+    if (res.reset) {
+        extra["rptcount"] = res.extra.at("rptcount");
+        if (!def.totals.empty()) extra["total"] = Totals(db, def, res.table, amount, {});
+    }
+    return page;
 }
 
 }  // namespace
@@ -357,7 +404,7 @@ ListPage RunList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& r
         auto more = declared.args(ListArgsFor{db, user_id, in});
         args.insert(args.end(), more.begin(), more.end());
     }
-    args.insert(args.end(), declared.fixed_args.begin(), declared.fixed_args.end());
+    args.insert(args.end(), declared.caller_args.begin(), declared.caller_args.end());
     if (declared.mode == ListMode::kOwnArguments) {
         ListOwnCall own = declared.own_call(ListArgsFor{db, user_id, in});
         RptQueryCall call;
@@ -384,20 +431,8 @@ ListPage RunList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& r
         }
         return page;
     }
-    if (declared.mode == ListMode::kFirstGeneration) {
-        // The runner's first-generation mode answers the page as it stands.
-        RptQueryCall call = FirstGenerationCall(declared, user_id);
-        call.extra_args = std::move(args);
-        RptQueryResult res = MssqlCommonRptQueryList(db, in, call);
-        ListPage page{Json(std::move(res.rows)), std::move(res.extra)};
-        if (!res.reset && FirstPageOnly(declared, "columns")) page.extra.erase("columns");
-        if (const auto grid = Grid(declared); res.reset && grid && !in.NoColumns) {
-            page.extra["showSn"] = true;
-            page.extra["fixedLeftColumns"] = grid->fixed_left;
-            page.extra["fixedLeftColumnsSm"] = grid->fixed_left_sm;
-        }
-        return page;
-    }
+    if (declared.mode == ListMode::kFirstGeneration)
+        return RunFirstGenerationList(db, in, user_id, declared, args);
     const bool amount = HasAmountRight(db, user_id, declared);
     const ListDef def = ForCaller(declared, amount);
 
@@ -436,14 +471,7 @@ ListPage RunList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& r
     extra["rpttag"] = res.rpttag;
     extra["limit"] = res.extra.at("limit");
     const auto later_page_keeps = [&](std::string_view key) { return res.reset || !FirstPageOnly(def, key); };
-    if (const auto grid = Grid(def); res.reset && grid && !in.NoColumns) {
-        extra["showSn"] = true;
-        extra["fixedLeftColumns"] = grid->fixed_left;
-        extra["fixedLeftColumnsSm"] = grid->fixed_left_sm;
-        if (grid->allow_sorting) extra["allowSorting"] = *grid->allow_sorting;
-        if (grid->sort_by_remote) extra["sortByRemote"] = true;
-        if (grid->sorted != ListGrid::Sorted::kNone) extra["sortedColumns"] = SortedColumns(in, grid->sorted);
-    }
+    if (const auto grid = Grid(def); res.reset && grid && !in.NoColumns) AddGridKeys(extra, *grid, in);
     if (later_page_keeps("rptcount")) extra["rptcount"] = res.count.value_or(0);
     std::vector<std::string> payways;
     if (res.reset && amount && def.amount.payway_columns)

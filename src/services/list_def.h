@@ -53,11 +53,13 @@ enum class ListMode {
     // The procedure writes kxrpt.r<tag> on a new query and returns one page of it on every call.
     kReport,
     // The first-generation paged list (the runner's first-generation mode): only `reset` or no
-    // usable tag start a new report; `@columns`, `@orderby` and the filters go with a new report
-    // only, unless `args_every_page`; the configured command time-out; the report table is left
-    // to the clean-up; an output field outside `page_columns` is refused before any SQL. A new
-    // run gets the grid keys of `grid`, and a further page leaves out `columns` when
-    // `first_page_only` names it.
+    // usable tag start a new report; `@columns`, `@orderby`, `fixed_args`, the period and the
+    // filters go with a new report only, unless `args_every_page`; the configured command
+    // time-out; the report table is left to the clean-up; an output field outside `page_columns`
+    // is refused before any SQL. The amount right, `totals`, `one_filter_json` and `extra_json`
+    // hold as in the report mode. A new run gets the grid keys of `grid` (with `columns`),
+    // rptcount and its totals; a further page leaves out `columns` when `first_page_only` names
+    // it, else sends it null.
     kFirstGeneration,
     // The procedure takes its own parameters (the runner's own-arguments mode): `own_call` makes
     // them, after the paging five, and the column descriptions of a new run; the list command
@@ -109,6 +111,7 @@ struct ListGrid {
         kNone,
         kFieldNameOrder,  // sortedColumns [{field, name, order}]
         kFieldOrder,      // sortedColumns [{field, order}]
+        kAsSent,          // sortedColumns [{field, name, order}], null when the request has no items
     };
     int fixed_left = 2;
     int fixed_left_sm = 2;
@@ -192,9 +195,12 @@ struct ListDef {
     // The list's own arguments, after the declared filters (configuration, caller, request).
     std::vector<RptProcArg> (*args)(const ListArgsFor&) = nullptr;
     // Arguments the caller worked out before the run, after `args`.
-    std::vector<RptProcArg> fixed_args;
+    std::vector<RptProcArg> caller_args;
     // kOwnArguments: the procedure's own arguments and the columns.
     ListOwnCall (*own_call)(const ListArgsFor&) = nullptr;
+    // First generation: the list's fixed arguments, after @orderby, with the report's own
+    // arguments (from the configuration or the caller, never from the request).
+    std::vector<RptProcArg> (*fixed_args)(const ListArgsFor&) = nullptr;
     // Columns offered when the request names none, after the default items.
     std::vector<RptFieldDef> (*more_default_columns)(common::dbutil::Session&) = nullptr;
 

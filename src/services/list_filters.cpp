@@ -263,6 +263,23 @@ const std::vector<FilterDecl>& GoodsPictureListFilters() {
     return filters;
 }
 
+// The staff users over v_user a: texts matched with LIKE between wildcards; a user without a
+// profile row has no creation time and fails both day bounds.
+const std::vector<FilterDecl>& UserListFilters() {
+    static const std::vector<FilterDecl> filters = {
+        Text("keywords", Like("keywords", {"a.code", "a.name", "a.email", "a.mobile"})),
+        Text("code", Like("code", {"a.code"})),
+        Text("name", Like("name", {"a.name"})),
+        Text("email", Like("email", {"a.email"})),
+        Text("mobile", Like("mobile", {"a.mobile"})),
+        OwnTerm("role_id"),
+        State("a.state = @state"),
+        Date("created_begin", "convert(varchar(10), a.created_at, 120) >= @created_begin"),
+        Date("created_end", "convert(varchar(10), a.created_at, 120) <= @created_end"),
+    };
+    return filters;
+}
+
 const std::vector<FilterDecl>& OrderListFilters() {
     static const std::vector<FilterDecl> filters = {
         Text("keywords", Like("keywords", {"a.OrderID", "a.Customer_ID", "c.abbrev", "c.Customer_Na", "c.fax"})),
@@ -278,6 +295,18 @@ const std::vector<FilterDecl>& OrderListFilters() {
         // Picking for a distribution bill: audited, unfinished orders of any user.
         Own("for"),
         OwnTerm("exclude_sale_distribute_id"),
+    };
+    return filters;
+}
+
+// The permission roles over perm_role a, by whole days of their creation.
+const std::vector<FilterDecl>& PermRoleListFilters() {
+    static const std::vector<FilterDecl> filters = {
+        Text("keywords", Like("keywords", {"a.name"})),
+        Text("name", Like("name", {"a.name"})),
+        State("a.state = @state"),
+        Date("created_begin", "datediff(day, a.created_at, @created_begin) <= 0"),
+        Date("created_end", "datediff(day, a.created_at, @created_end) >= 0"),
     };
     return filters;
 }
@@ -323,6 +352,19 @@ const std::vector<FilterDecl>& GoodsListFilters() {
         Own("stock_filter_type"),
         Own("bill_type"),
         Own("bill_id"),
+    };
+    return filters;
+}
+
+// The brands over v_brand a; a brand without its own row has no creation time and fails both
+// day bounds.
+const std::vector<FilterDecl>& BrandListFilters() {
+    static const std::vector<FilterDecl> filters = {
+        Text("keywords", Like("keywords", {"a.name"})),
+        Text("name", Like("name", {"a.name"})),
+        State("a.state = @state"),
+        Date("created_begin", "convert(varchar(10), a.created_at, 120) >= @created_begin"),
+        Date("created_end", "convert(varchar(10), a.created_at, 120) <= @created_end"),
     };
     return filters;
 }

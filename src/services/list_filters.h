@@ -24,6 +24,9 @@ const std::vector<FilterDecl>& WholesaleBillByGoodsListFilters();
 const std::vector<FilterDecl>& GoodsPictureListFilters();
 const std::vector<FilterDecl>& OrderListFilters();
 const std::vector<FilterDecl>& GoodsListFilters();
+const std::vector<FilterDecl>& UserListFilters();
+const std::vector<FilterDecl>& PermRoleListFilters();
+const std::vector<FilterDecl>& BrandListFilters();
 
 /// The procedure's T-SQL type of `f`: its own, else int for an "int" filter, else varchar(100).
 std::string FilterSqlType(const FilterDecl& f);

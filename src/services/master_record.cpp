@@ -141,14 +141,16 @@ void ReplaceTags(dbutil::Session& tx, const MasterDef& def, std::string_view own
     const std::string table = dbutil::FullTableName(def.tag_table);
     tx.Exec("delete from " + table + " where " + std::string(def.tag_owner) + " = ?", owner);
     if (tags.empty()) return;
-    std::string sql =
-        "insert into " + table + " (" + std::string(def.tag_owner) + ", tag_id, cuserid, created_at) values ";
+    const std::string row = def.tag_rows_audited ? "(?, ?, ?, getdate())" : "(?, ?)";
+    std::string sql = "insert into " + table + " (" + std::string(def.tag_owner) + ", " +
+                      std::string(def.tag_id_column) + (def.tag_rows_audited ? ", cuserid, created_at" : "") +
+                      ") values ";
     std::vector<Value> args;
     for (size_t i = 0; i < tags.size(); ++i) {
-        sql += i > 0 ? ", (?, ?, ?, getdate())" : "(?, ?, ?, getdate())";
+        sql += (i > 0 ? ", " : "") + row;
         args.emplace_back(owner);
         args.emplace_back(tags[i]);
-        args.emplace_back(user_id);
+        if (def.tag_rows_audited) args.emplace_back(user_id);
     }
     tx.Exec(sql, std::move(args));
 }
@@ -383,6 +385,7 @@ std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, 
         if (!def.attachment_type.empty())
             tx->Exec("update dbo.BillAttachment set BillID = ? where BillType = ? and BillID = ?", code,
                      def.attachment_type, id);
+        if (def.after_rename != nullptr) def.after_rename(*tx, id, code);
     }
     tx->Exec("if not exists (select 1 from " + own + " where id = ?) insert into " + own + " (id) values (?)",
              code, code);
@@ -441,6 +444,7 @@ void MasterDelete(dbutil::Session& db, const MasterDef& def, std::string_view id
                      std::string(def.tag_owner) + " = ?",
                  id);
     if (!def.attachment_type.empty()) DelBillAttachments(*tx, def.attachment_type, id);
+    if (def.after_delete != nullptr) def.after_delete(*tx, id);
     tx->Commit();
 }
 

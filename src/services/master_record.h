@@ -109,6 +109,15 @@ struct MasterDef {
     void (*after_add)(common::dbutil::Session& tx, std::string_view code, std::string_view user_id) = nullptr;
     // The reply of get from the view's rows (not empty); nullptr: the first row as the row set gives it.
     zucommon::util::JsonObject (*get_json)(const common::dbutil::Rows& rows) = nullptr;
+    // The tag rows' id column, and whether they carry cuserid and created_at (link rows that are
+    // only the pair do not).
+    std::string_view tag_id_column = "tag_id";
+    bool tag_rows_audited = true;
+    // Run last inside the transaction of a set that changed the code, and of a delete: rows of
+    // the record's own that the engine does not know follow the code or go with the record.
+    void (*after_rename)(common::dbutil::Session& tx, std::string_view old_code,
+                         std::string_view new_code) = nullptr;
+    void (*after_delete)(common::dbutil::Session& tx, std::string_view code) = nullptr;
 };
 
 /// MasterAdd: adds the record from the fields `fields` selects (all writable ones when empty).

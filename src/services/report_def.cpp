@@ -309,9 +309,9 @@ ListPage RunReport(dbutil::Db& db, const zucommon::model::RptQueryInput& request
 
     const RptQueryListVars vars = CommonRptQueryListVarsBase(in, list.columns, allowed, allowed, "a.", {});
     ReportRunFor run{db, user_id, in, def, vars.items, {}, {}, nullptr};
-    list.fixed_args = ReportDateArgs(in.Filter, def.dates);
+    list.caller_args = ReportDateArgs(in.Filter, def.dates);
     for (ReportArgBuilder build : def.arg_builders)
-        build(run, list.fixed_args);
+        build(run, list.caller_args);
 
     ListPage page = RunList(db, in, user_id, list);
     // All rows at once is never the last page: that table is left to the clean-up job.

@@ -188,6 +188,26 @@ std::vector<RptProcArg> PagingArgs(const std::string& tag, int64_t offset, int64
             {"@userid = ?", Value(user_id)}};
 }
 
+// The filters: the whole filter as JSON when the call honours `one_filter`, else one argument per
+// declared filter (id lists through id tables).
+void AppendFilterArgs(const zucommon::model::RptQueryInput& in, const RptQueryCall& call,
+                      std::vector<RptProcArg>& args, common::dbutil::IdsTables& id_tables) {
+    if (call.honour_one_filter && in.OneFilter) {
+        args.push_back({"@filter = ?", Value(zucommon::util::ToJson(in.Filter))});
+        return;
+    }
+    auto params = common::dbutil::SQLBuildFilterParams(&in.Filter, call.filter_defs, "@");
+    for (size_t i = 0; i < params.conditions.size(); ++i)
+        args.push_back({std::move(params.conditions[i]), std::move(params.values[i].value)});
+    id_tables = std::move(params.tables);
+}
+
+void AppendExtraArg(const zucommon::model::RptQueryInput& in, const RptQueryCall& call,
+                    std::vector<RptProcArg>& args) {
+    if (call.pass_extra_json && !in.Extra.empty())
+        args.push_back({"@extra = ?", Value(zucommon::util::ToJson(in.Extra))});
+}
+
 // A name that may stand in @columns as it is: ASCII letters, digits and underscores.
 bool IsPlainName(std::string_view name) {
     return !name.empty() && IsValidRptTag(name);
@@ -237,11 +257,10 @@ RptQueryResult FirstGenerationList(common::dbutil::Db& db, const zucommon::model
         args.push_back({"@columns = ?", Value(RptColumnsText(outfields))});
         args.push_back({"@orderby = ?",
                         Value(RptOrderbyText(in.Orderby, call.orderby_columns, RptOrderbyRule::kDescOnly))});
-        auto params = common::dbutil::SQLBuildFilterParams(&in.Filter, call.filter_defs, "@");
-        for (size_t i = 0; i < params.conditions.size(); ++i)
-            args.push_back({std::move(params.conditions[i]), std::move(params.values[i].value)});
-        id_tables = std::move(params.tables);
+        args.insert(args.end(), call.fixed_args.begin(), call.fixed_args.end());
+        AppendFilterArgs(in, call, args, id_tables);
     }
+    AppendExtraArg(in, call, args);
     if (reset) {
         JsonArray list = RptReplyColumns(in.OutFields, call);
         if (!list.empty()) columns = std::move(list);
@@ -451,16 +470,8 @@ RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::m
         {"@orderby = ?", Value(RptOrderbyText(in.Orderby, call.orderby_columns, call.orderby_rule))}};
     if (call.erp_version) args.push_back({"@erp_version = ?", Value(common::dbutil::GetErpVersion())});
     common::dbutil::IdsTables id_tables;
-    if (call.honour_one_filter && in.OneFilter) {
-        args.push_back({"@filter = ?", Value(zucommon::util::ToJson(in.Filter))});
-    } else {
-        auto params = common::dbutil::SQLBuildFilterParams(&in.Filter, call.filter_defs, "@");
-        for (size_t i = 0; i < params.conditions.size(); ++i)
-            args.push_back({std::move(params.conditions[i]), std::move(params.values[i].value)});
-        id_tables = std::move(params.tables);
-    }
-    if (call.pass_extra_json && !in.Extra.empty())
-        args.push_back({"@extra = ?", Value(zucommon::util::ToJson(in.Extra))});
+    AppendFilterArgs(in, call, args, id_tables);
+    AppendExtraArg(in, call, args);
     args.insert(args.end(), call.extra_args.begin(), call.extra_args.end());
 
     if (reset) {

@@ -82,7 +82,8 @@ struct RptQueryCall {
     // the rest must be `page_columns` (when given); `@columns`, `@orderby` and the filters go with
     // a new report only unless `args_every_page`, `extra_args` on every page; no @erp_version;
     // `extra.offset` is the request's, `columns` null on a later page, `rptcount` on a new report
-    // only; the result table is never dropped.
+    // only; the result table is never dropped. `honour_one_filter` and `pass_extra_json` hold as in
+    // the report mode (the whole filter with the report's arguments, `extra` on every page).
     bool first_generation = false;
     std::vector<std::string> page_columns;
     bool args_every_page = false;
@@ -94,6 +95,9 @@ struct RptQueryCall {
     // list's); a further page takes its count from the registry; the result table is never
     // dropped.
     bool own_arguments = false;
+    // First generation: arguments that go with the report's own (after @orderby, before the
+    // filters) whatever the request holds.
+    std::vector<RptProcArg> fixed_args;
 };
 
 /// Refuses an output field the page does not have ("无效的输出字段: <field>") before any SQL is

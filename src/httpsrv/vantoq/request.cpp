@@ -51,6 +51,11 @@ bool Request::RequireAny(const std::vector<std::string>& perm_ids, std::string_v
     return RequestRights(ctx_, UserID()).RequireAny(Db(), perm_ids, rule_id, label);
 }
 
+bool Request::RequireStateRule(std::string_view perm_id, int64_t state) {
+    return state != 0 ? Require(perm_id, services::rule::kState1, "启用")
+                      : Require(perm_id, services::rule::kState0, "停用");
+}
+
 bool Request::Has(std::string_view perm_id, std::string_view rule_id) {
     return RequestRights(ctx_, UserID()).Has(Db(), perm_id, rule_id).granted;
 }

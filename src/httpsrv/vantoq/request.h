@@ -21,6 +21,7 @@
 // with the record (zucommon/model/request.h for the shared ones).
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,6 +78,9 @@ public:
     /// CheckPermissionBySomePermIdsEx: granted by the first perm id that holds the rule.
     bool RequireAny(const std::vector<std::string>& perm_ids, std::string_view rule_id,
                     std::string_view label = {});
+    /// The right of an enable/disable endpoint: rule state1 labelled "启用" when `state` is not 0,
+    /// else state0 labelled "停用".
+    bool RequireStateRule(std::string_view perm_id, int64_t state);
     /// HasPermission: whether the user holds the rule (for hiding amounts, prices …).
     bool Has(std::string_view perm_id, std::string_view rule_id);
 

@@ -205,6 +205,7 @@ constexpr Entry kFuncOrder[] = {
     {"", "p_saleorder_list"},
     {"", "p_mode_list"},
     {"", "p_customer_address_list"},
+    {"CreateFUserJson", "f_user_roles_json f_user_shops_json"},
     {"", "p_custom_dpprice_setting_list"},
 };
 

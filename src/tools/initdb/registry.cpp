@@ -22,6 +22,7 @@
 #include "tools/initdb/app/shop_bill_lists.h"
 #include "tools/initdb/app/stock_transfer_lists.h"
 #include "tools/initdb/app/unaudit_objects.h"
+#include "tools/initdb/app/users_objects.h"
 #include "tools/initdb/app/wholesale_lists.h"
 #include "tools/initdb/base/base_step.h"
 #include "tools/initdb/embedded_sql.h"
@@ -141,6 +142,7 @@ Registry BuildRegistry() {
     app::RegisterStockTransferObjects(registry);
     app::RegisterRetailReportObjects(registry);
     app::RegisterShopBillObjects(registry);
+    app::RegisterUserObjects(registry);
     return registry;
 }
 

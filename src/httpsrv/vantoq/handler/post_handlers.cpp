@@ -12,8 +12,12 @@
 #include "httpsrv/vantoq/httppost/order/routes.h"
 #include "httpsrv/vantoq/httppost/pf/routes.h"
 #include "httpsrv/vantoq/httppost/post_card.h"
+#include "httpsrv/vantoq/httppost/post_balance_account.h"
+#include "httpsrv/vantoq/httppost/post_brand.h"
 #include "httpsrv/vantoq/httppost/post_customer_return_notice.h"
+#include "httpsrv/vantoq/httppost/post_fee_item.h"
 #include "httpsrv/vantoq/httppost/post_file.h"
+#include "httpsrv/vantoq/httppost/post_freight_mode.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_authorisation.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_category.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_category2.h"
@@ -45,7 +49,10 @@
 #include "httpsrv/vantoq/httppost/post_goods_stock.h"
 #include "httpsrv/vantoq/httppost/post_option_setting.h"
 #include "httpsrv/vantoq/httppost/post_pfboss.h"
+#include "httpsrv/vantoq/httppost/post_perm_role.h"
 #include "httpsrv/vantoq/httppost/post_print_setting.h"
+#include "httpsrv/vantoq/httppost/post_region.h"
+#include "httpsrv/vantoq/httppost/post_return_mode.h"
 #include "httpsrv/vantoq/httppost/post_saas.h"
 #include "httpsrv/vantoq/httppost/post_sale_distribute.h"
 #include "httpsrv/vantoq/httppost/post_sale_distribute_get.h"
@@ -53,6 +60,7 @@
 #include "httpsrv/vantoq/httppost/post_sale_outbound.h"
 #include "httpsrv/vantoq/httppost/post_shop_pdstock.h"
 #include "httpsrv/vantoq/httppost/post_unaudit_apply.h"
+#include "httpsrv/vantoq/httppost/post_user.h"
 #include "httpsrv/vantoq/httppost/post_warehouse_movein.h"
 #include "httpsrv/vantoq/httppost/post_warehouse_moveout.h"
 #include "httpsrv/vantoq/httppost/post_warehouse_moveout_cmd.h"
@@ -391,6 +399,59 @@ const RouteList& MainRoutes() {
         {"/warehouse_pdstock.del", Gated<httppost::WarehousePdStockDel>},
         {"/warehouse_pdstock.state", Gated<httppost::WarehousePdStockState>},
         {"/warehouse_pdstock.print_data", Gated<httppost::WarehousePdStockPrintData>},
+
+        // staff users, roles, menus, shops, brands and business dictionaries
+        {"/user.list", Gated<httppost::UserList>},
+        {"/user.get", Gated<httppost::UserGet>},
+        {"/user.add", Gated<httppost::UserAdd>},
+        {"/user.set", Gated<httppost::UserSet>},
+        {"/user.del", Gated<httppost::UserDel>},
+        {"/user.state", Gated<httppost::UserState>},
+        {"/perm_role.list", Gated<httppost::PermRoleList>},
+        {"/perm_role.get", Gated<httppost::PermRoleGet>},
+        {"/perm_role.add", Gated<httppost::PermRoleAdd>},
+        {"/perm_role.set", Gated<httppost::PermRoleSet>},
+        {"/perm_role.del", Gated<httppost::PermRoleDel>},
+        {"/perm_role.state", Gated<httppost::PermRoleState>},
+        {"/brand.list", Gated<httppost::BrandList>},
+        {"/brand.some", Gated<httppost::BrandSome>},
+        {"/brand.get", Gated<httppost::BrandGet>},
+        {"/brand.add", Gated<httppost::BrandAdd>},
+        {"/brand.set", Gated<httppost::BrandSet>},
+        {"/brand.del", Gated<httppost::BrandDel>},
+        {"/app_user_perm.get", Gated<httppost::AppUserPermGet>},
+        {"/apps_user_perm_rule.get", Gated<httppost::AppsUserPermRuleGet>},
+        {"/balance_account.list", Gated<httppost::BalanceAccountList>},
+        {"/balance_account.get", Gated<httppost::BalanceAccountGet>},
+        {"/balance_account.add", Gated<httppost::BalanceAccountAdd>},
+        {"/balance_account.set", Gated<httppost::BalanceAccountSet>},
+        {"/balance_account.del", Gated<httppost::BalanceAccountDel>},
+        {"/payway.list", Gated<httppost::BalanceAccountList>},
+        {"/payway.get", Gated<httppost::BalanceAccountGet>},
+        {"/payway.add", Gated<httppost::BalanceAccountAdd>},
+        {"/payway.set", Gated<httppost::BalanceAccountSet>},
+        {"/payway.del", Gated<httppost::BalanceAccountDel>},
+        {"/fee_item.list", Gated<httppost::FeeItemList>},
+        {"/fee_item.get", Gated<httppost::FeeItemGet>},
+        {"/fee_item.add", Gated<httppost::FeeItemAdd>},
+        {"/fee_item.set", Gated<httppost::FeeItemSet>},
+        {"/fee_item.del", Gated<httppost::FeeItemDel>},
+        {"/freight_mode.list", Gated<httppost::FreightModeList>},
+        {"/freight_mode.get", Gated<httppost::FreightModeGet>},
+        {"/freight_mode.add", Gated<httppost::FreightModeAdd>},
+        {"/freight_mode.set", Gated<httppost::FreightModeSet>},
+        {"/freight_mode.del", Gated<httppost::FreightModeDel>},
+        {"/region.list", Gated<httppost::RegionList>},
+        {"/region.get", Gated<httppost::RegionGet>},
+        {"/region.add", Gated<httppost::RegionAdd>},
+        {"/region.set", Gated<httppost::RegionSet>},
+        {"/region.del", Gated<httppost::RegionDel>},
+        {"/region.some", Gated<httppost::RegionSome>},
+        {"/return_mode.list", Gated<httppost::ReturnModeList>},
+        {"/return_mode.get", Gated<httppost::ReturnModeGet>},
+        {"/return_mode.add", Gated<httppost::ReturnModeAdd>},
+        {"/return_mode.set", Gated<httppost::ReturnModeSet>},
+        {"/return_mode.del", Gated<httppost::ReturnModeDel>},
 
         // wholesale analysis reports
 

@@ -2,7 +2,7 @@
 The body of the list procedure of a first-generation goods dictionary: an ERP table whose one text
 column is key and name at once. The procedure declares the list parameters with @keywords and
 @name, and sets @dict_table, @dict_key (names, quoted here) and @dict_desc (1: the newest key
-first) before the block.
+first) before the block; with the variable DictTrimName the names are kept without trailing blanks.
 */ -}}
 
 {{- define "goods_dict_first_list"}}{{template "goods_dict_first_start" .}}
@@ -12,7 +12,7 @@ first) before the block.
         {{template "goods_dict_first_new_report" .}}
 
         -- The identity numbers the keys in the order of the insert's select.
-        set @sql = N'insert into ' + @table + N' (resid) select d.' + quotename(@dict_key) + N' from dbo.'
+        set @sql = N'insert into ' + @table + N' (resid) select {{if .DictTrimName}}rtrim({{end}}d.' + quotename(@dict_key) + N'{{if .DictTrimName}}){{end}} from dbo.'
             + quotename(@dict_table) + N' d with (nolock) where 1 = 1'
         if isnull(@keywords, '') <> ''
             set @sql = @sql + N' and d.' + quotename(@dict_key) + N' like ''%'' + @keywords + ''%'''
@@ -129,3 +129,20 @@ name. */ -}}
     @for_select bit = 0,
     @rawoutfields varchar(max) = '',
     @erp_version varchar(50) = ''{{end -}}
+
+{{- /* A new first-generation report whose keys are `a.id` of the source in @source (a table or
+view with the alias a), filtered by the list's declared filters and the procedure's own terms in
+@terms, in the order @order. The procedure declares @source, @terms and @order (nvarchar) and
+the block's variables (goods_dict_first_start). */ -}}
+{{define "first_list_new_report"}}if @reset = 1
+    begin
+        {{template "goods_dict_first_new_report" .}}
+
+        set @sql = N'insert into ' + @table + N' (resid) select a.id from ' + @source + N' where 1 = 1'
+        {{- template "list_filter_conditions" .}}
+        set @sql = @sql + isnull(@terms, N'') + N' order by ' + @order
+        exec sp_executesql @sql, N'{{template "list_filter_declarations" .}}', {{template "list_filter_arguments" .}}
+
+        set @sql = N'create index idx_resid on ' + @table + N' (resid)'
+        exec sp_executesql @sql
+    end{{end -}}

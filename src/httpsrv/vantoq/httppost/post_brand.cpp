@@ -1,0 +1,271 @@
+#include "httpsrv/vantoq/httppost/post_brand.h"
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/dbutil/background.h"
+#include "common/dbutil/names.h"
+#include "common/dbutil/orm.h"
+#include "httpsrv/vantoq/httpbase/pickers.h"
+#include "httpsrv/vantoq/list_reply.h"
+#include "httpsrv/vantoq/query_some.h"
+#include "services/list_def.h"
+#include "services/list_filters.h"
+#include "services/permission.h"
+#include "zucommon/model/request.h"
+#include "zucommon/util/cast.h"
+#include "zucommon/util/error.h"
+#include "zucommon/util/json.h"
+#include "zucommon/util/logger.h"
+#include "zucommon/util/text.h"
+
+namespace httpsrv::vantoq::httppost {
+
+namespace {
+
+using common::dbutil::FullTableName;
+using common::dbutil::Value;
+using zucommon::util::Error;
+using zucommon::util::Json;
+using zucommon::util::JsonArray;
+using zucommon::util::JsonObject;
+
+const services::ListDef& BrandListDef() {
+    static const services::ListDef def = [] {
+        services::RptFieldMap columns;
+        for (const auto& [field, title] : {std::pair{"avatar_url", "品牌头像"},
+                                           {"name", "品牌名称"},
+                                           {"state", "已启用"},
+                                           {"remark", "备注"},
+                                           {"created_at", "创建日期"},
+                                           {"updated_at", "修改日期"}}) {
+            services::RptFieldDef d;
+            d["title"] = title;
+            d["field"] = field;
+            columns.emplace(field, std::move(d));
+        }
+        return services::ListDef{
+            .api_name = "brand.list",
+            .procedure = "p_brand_list",
+            .perm_id = "",
+            .columns = std::move(columns),
+            .default_items = {"avatar_url", "name", "state", "remark", "created_at", "updated_at"},
+            .filters = services::BrandListFilters(),
+            .mode = services::ListMode::kFirstGeneration,
+            .page_columns = {"rptid", "id", "ordidx", "code", "name", "avatar_url", "static_file_id",
+                             "website", "remark", "order_index", "state", "cuserid", "uuserid", "created_at",
+                             "updated_at"},
+        };
+    }();
+    return def;
+}
+
+const httpbase::PickerDef kBrandSome{.table = "dbo.DictBrand",
+                                     .fields = {{"id", "Brand"}, {"name", "Brand"}},
+                                     .default_keyword_fields = {"id"},
+                                     .default_query_fields = {"id", "name"},
+                                     .default_order = "Brand",
+                                     // The caller is bound, never written into the statement.
+                                     .user_condition =
+                                         "exists (select 1 from dbo.RightBrand r where r.UserNo = ? "
+                                         "and (r.Brand = dbo.DictBrand.Brand or r.Brand = N'全部'))"};
+
+constexpr const char* kAccepted[] = {"code",        "name",       "website",        "remark",
+                                     "order_index", "avatar_url", "static_file_id", "state"};
+
+// The keys `fields` names, all of them when it is empty; a set with an empty `fields` takes only
+// those `data` holds (it never wipes what it was not given).
+std::set<std::string, std::less<>> Taken(const JsonArray& fields, const JsonObject& data, bool only_sent) {
+    std::set<std::string, std::less<>> out;
+    for (const char* key : kAccepted) {
+        bool take = false;
+        if (fields.empty()) {
+            take = !only_sent || data.contains(key);
+        } else {
+            for (const Json& f : fields)
+                if (f.is_string() && f.as_string() == key) take = true;
+        }
+        if (take) out.insert(key);
+    }
+    return out;
+}
+
+std::string Text(const JsonObject& data, std::string_view key) {
+    const Json* v = data.if_contains(key);
+    return v ? zucommon::util::CastString(*v) : std::string();
+}
+
+int64_t Int(const JsonObject& data, std::string_view key) {
+    const Json* v = data.if_contains(key);
+    return v ? zucommon::util::CastInt64(*v) : 0;
+}
+
+Value AsSent(const JsonObject& data, std::string_view key) {
+    const Json* v = data.if_contains(key);
+    if (v == nullptr || v->is_null()) return Value();
+    if (v->is_bool()) return Value(v->as_bool());
+    if (v->is_int64()) return Value(v->as_int64());
+    if (v->is_double()) return Value(v->as_double());
+    return Value(zucommon::util::CastString(*v));
+}
+
+int64_t Count(common::dbutil::Session& db, const std::string& sql, std::vector<Value> args) {
+    const auto n = db.QueryScalar(sql, std::move(args));
+    return n ? zucommon::util::CastInt64(Json(*n)) : 0;
+}
+
+// A stored date-time as RFC 3339 in UTC ("2026-03-01T10:00:00Z"), the zero time when there is none.
+Json Rfc3339(const common::dbutil::Rows& rows, std::string_view column, bool null_when_missing) {
+    if (rows[0].IsNull(column)) return null_when_missing ? Json(nullptr) : Json("0001-01-01T00:00:00Z");
+    std::string t = rows[0].Text(column);
+    if (t.size() > 10) t[10] = 'T';
+    if (const auto dot = t.find('.'); dot != std::string::npos) {
+        while (!t.empty() && t.back() == '0')
+            t.pop_back();
+        if (t.back() == '.') t.pop_back();
+    }
+    return Json(t + "Z");
+}
+
+}  // namespace
+
+Reply BrandList(Request& r) {
+    return ListReply(r, BrandListDef());
+}
+
+Reply BrandSome(Request& r) {
+    return QuerySome(r, kBrandSome);
+}
+
+Reply BrandGet(Request& r) {
+    const auto in = r.Bind<zucommon::model::GetData>();
+    auto& db = r.Db();
+    const std::string view = FullTableName("v_brand");
+    const auto rows = in.Code.empty() ? db.Query("select top 1 * from " + view + " where id = ?",
+                                                 zucommon::util::TrimSpace(in.ID))
+                                      : db.Query("select top 1 * from " + view + " where code = ?", in.Code);
+    if (rows.empty()) throw Error(std::string(kBrandNotFoundText));
+    const std::string id = rows[0].Text("id");
+    common::dbutil::RunDbBackground([own = FullTableName("brand"), id] {
+        try {
+            common::dbutil::OpenOrmDBBase().Exec("if not exists (select 1 from " + own +
+                                                     " where id = ?) insert into " + own +
+                                                     " (id, state) values (?, 1)",
+                                                 id, id);
+        } catch (const std::exception& e) {
+            zucommon::util::MainLog().Error("brand own row " + id + ": " + e.what());
+        }
+    });
+    const auto text = [&](std::string_view c) { return rows[0].IsNull(c) ? std::string() : rows[0].Text(c); };
+    JsonObject out;
+    out["id"] = id;
+    for (const char* c : {"avatar_url", "static_file_id", "website"})
+        out[c] = text(c);
+    out["order_index"] = rows[0].IsNull("order_index") ? 0 : rows[0].Int("order_index");
+    out["remark"] = text("remark");
+    out["state"] = rows[0].IsNull("state") ? 0 : rows[0].Int("state");
+    out["cuserid"] = text("cuserid");
+    out["uuserid"] = text("uuserid");
+    out["created_at"] = Rfc3339(rows, "created_at", false);
+    out["updated_at"] = Rfc3339(rows, "updated_at", true);
+    out["code"] = text("code");
+    out["name"] = text("name");
+    return Reply::Ok(Json(std::move(out)));
+}
+
+Reply BrandAdd(Request& r) {
+    const auto in = r.Bind<zucommon::model::AddData>();
+    const auto taken = Taken(in.Fields, in.Data, false);
+    if (taken.empty()) return Reply::Ok();
+    const std::string name = taken.contains("name") ? Text(in.Data, "name") : std::string();
+    if (name.empty()) throw Error(std::string(kBrandNameEmptyText));
+    auto& db = r.Db();
+    r.Require(kPermBrand, services::rule::kAdd);
+    if (Count(db, "select count(*) from " + FullTableName("v_brand") + " where name = ?", {Value(name)}) > 0)
+        throw Error(std::string(kBrandExistsText));
+    const auto value = [&](const char* key) {
+        return taken.contains(key) ? Text(in.Data, key) : std::string();
+    };
+    const auto number = [&](const char* key) { return taken.contains(key) ? Int(in.Data, key) : 0; };
+    auto tx = db.Begin();
+    tx->Exec("insert into dbo.DictBrand (Brand) values (?)", name);
+    tx->Exec("insert into " + FullTableName("brand") +
+                 " (id, website, remark, avatar_url, static_file_id, order_index, state, cuserid, uuserid, "
+                 "updated_at) values (?, ?, ?, ?, ?, ?, ?, ?, '', getdate())",
+             name, value("website"), value("remark"), value("avatar_url"), value("static_file_id"),
+             number("order_index"), number("state"), r.UserID());
+    tx->Commit();
+    JsonObject out;
+    out["id"] = name;
+    return Reply::Ok(Json(std::move(out)));
+}
+
+Reply BrandSet(Request& r) {
+    const auto in = r.Bind<zucommon::model::SetData>();
+    const auto taken = Taken(in.Fields, in.Data, true);
+    if (taken.empty()) return Reply::Ok();
+    std::optional<std::string> renamed;
+    for (const char* key : {"code", "name"}) {
+        if (!taken.contains(key)) continue;
+        const std::string text = Text(in.Data, key);
+        if (text.empty()) throw Error(std::string(kBrandNameEmptyText));
+        renamed = text;
+    }
+    auto& db = r.Db();
+    r.Require(kPermBrand, services::rule::kSet);
+    if (Count(db, "select count(*) from dbo.DictBrand where Brand = ?", {Value(in.ID)}) == 0)
+        throw Error(std::string(kBrandNotFoundText));
+    const std::string other = "select count(*) from dbo.DictBrand where Brand = ? and Brand <> ?";
+    if (taken.contains("code") && Count(db, other, {Value(Text(in.Data, "code")), Value(in.ID)}) > 0)
+        throw Error(std::string(kBrandCodeExistsText));
+    if (taken.contains("name") && Count(db, other, {Value(Text(in.Data, "name")), Value(in.ID)}) > 0)
+        throw Error(std::string(kBrandNameExistsText));
+    const bool rename = renamed && *renamed != in.ID;
+    // Goods and rights name a brand by its text: a rename would leave them naming nothing.
+    if (rename && Count(db,
+                        "select (select count(*) from dbo.Goods where Brand = ?) + "
+                        "(select count(*) from dbo.RightBrand where Brand = ?)",
+                        {Value(in.ID), Value(in.ID)}) > 0)
+        throw Error("品牌[" + in.ID + "]已被货品或品牌权限使用，不能修改名称");
+
+    const std::string own = FullTableName("brand");
+    std::string sql = "update " + own + " set uuserid = ?, updated_at = getdate()";
+    std::vector<Value> args{Value(r.UserID())};
+    for (const char* key : {"website", "remark", "order_index", "avatar_url", "static_file_id", "state"}) {
+        if (!taken.contains(key)) continue;
+        sql += std::string(", ") + key + " = ?";
+        args.push_back(AsSent(in.Data, key));
+    }
+    const std::string key = rename ? *renamed : in.ID;
+    args.emplace_back(key);
+    auto tx = db.Begin();
+    if (rename) {
+        tx->Exec("update dbo.DictBrand set Brand = ? where Brand = ?", *renamed, in.ID);
+        // The own row follows the text, so that the brand keeps its picture and state.
+        tx->Exec("update " + own + " set id = ? where id = ?", *renamed, in.ID);
+    }
+    tx->Exec("if not exists (select 1 from " + own + " where id = ?) insert into " + own +
+                 " (id, state) values (?, 1)",
+             key, key);
+    tx->Exec(sql + " where id = ?", std::move(args));
+    tx->Commit();
+    JsonObject out;
+    out["id"] = in.ID;
+    return Reply::Ok(Json(std::move(out)));
+}
+
+Reply BrandDel(Request& r) {
+    const auto in = r.Bind<zucommon::model::IDData>();
+    auto& db = r.Db();
+    r.Require(kPermBrand, services::rule::kDel);
+    auto tx = db.Begin();
+    if (tx->Exec("delete from dbo.DictBrand where Brand = ?", in.ID) == 0)
+        throw Error(std::string(kBrandNotFoundText));
+    tx->Exec("delete from " + FullTableName("brand") + " where id = ?", in.ID);
+    tx->Commit();
+    return Reply::Ok();
+}
+
+}  // namespace httpsrv::vantoq::httppost
