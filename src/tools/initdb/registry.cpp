@@ -16,6 +16,7 @@
 #include "tools/initdb/app/goods_price.h"
 #include "tools/initdb/app/master_data.h"
 #include "tools/initdb/app/order_objects.h"
+#include "tools/initdb/app/purchase_bills.h"
 #include "tools/initdb/app/sale_bills.h"
 #include "tools/initdb/app/sale_distribute_objects.h"
 #include "tools/initdb/app/stock_transfer_lists.h"
@@ -137,6 +138,7 @@ Registry BuildRegistry() {
     app::RegisterGoodsDictObjects(registry);
     app::RegisterCustomerObjects(registry);
     app::RegisterStockTransferObjects(registry);
+    app::RegisterPurchaseBillObjects(registry);
     return registry;
 }
 

@@ -38,7 +38,7 @@ struct StockBillInput {
 };
 
 /// How a place key of a save is checked to exist.
-enum class PlaceKind { kWarehouse, kShop };
+enum class PlaceKind { kWarehouse, kShop, kSupplier };
 
 /// One stock bill's save as data.
 struct StockBillForm {
@@ -53,6 +53,17 @@ struct StockBillForm {
     std::vector<std::pair<std::string_view, PlaceKind>> places;
     std::string_view closing_key;  // the warehouse whose stock closing guards the save; empty: none
     bool closing_on_set = true;
+    // The set's own texts for required values where they differ from the add's; empty: `required`.
+    std::vector<std::pair<std::string_view, std::string_view>> set_required;
+    std::string_view supplier_key;    // the supplier whose payable closing guards the save; empty: none
+    bool audit_right_on_save = true;  // a save with state 1 needs the audit right (kinds that have an audit)
+    bool refuse_short_day = false;    // a non-empty bill date under ten characters is refused
+    // The bill's attachment kind: a selected `attachments` list becomes its whole attachment list,
+    // and a delete takes them with it. Empty: the bill has none.
+    std::string_view attachment_kind;
+    // Inside the save's transaction after the lines, before the audit (own row, payment …).
+    void (*save_extra)(common::dbutil::Session& tx, const std::string& id,
+                       const StockBillInput& in) = nullptr;
     // After the closing and audited tests (a reference the bill may not take twice …).
     void (*check)(common::dbutil::Session& db, const StockBillInput& in) = nullptr;
     /// Inserts (add) or updates (set) the header of bill `id` inside the save's transaction.
@@ -68,7 +79,9 @@ Reply StockBillAdd(Request& r, const StockBillForm& form);
 /// Without `fields`, a header key `data` lacks keeps its stored value.
 Reply StockBillSet(Request& r, const StockBillForm& form);
 /// `.del`: a stored, unaudited bill of the kind with all its lines.
-Reply StockBillDel(Request& r, std::string_view kind, std::string_view perm_id);
+/// The kind's own row (`own_table`) and, with `attachment_kind`, the bill's attachments go with it.
+Reply StockBillDel(Request& r, std::string_view kind, std::string_view perm_id,
+                   std::string_view attachment_kind = {});
 
 /// The `.state` guards in their order: the state asked for, the right `state1`, the bill of the
 /// kind, its closings (kinds whose audit meets them), its audited flag. Returns the bill id.
@@ -83,6 +96,11 @@ Reply StockBillState(Request& r, std::string_view kind, std::string_view perm_id
 Reply StockBillGet(Request& r, const zucommon::model::GetData& in, std::string_view header_sql,
                    const services::BillKind& kind, std::string_view price_column,
                    void (*resolve)(zucommon::util::JsonObject&) = nullptr);
+/// The object StockBillGet answers with.
+zucommon::util::JsonObject StockBillRead(Request& r, const zucommon::model::GetData& in,
+                                         std::string_view header_sql, const services::BillKind& kind,
+                                         std::string_view price_column,
+                                         void (*resolve)(zucommon::util::JsonObject&) = nullptr);
 
 /// `.print_data` of a transfer bill of `kind`: the header of `header_sql` (the number bound once;
 /// "单据信息不存在" unless a bill of the kind has exactly that number), its lines in the form of
