@@ -109,6 +109,23 @@ constexpr SetKey kMoveOutCmdSetKeys[] = {
     {.key = "outbound_mode", .column = "[Mode]"},
 };
 
+constexpr SetKey kPurchaseReceiptSetKeys[] = {
+    {.key = "warehouse_id", .column = "Warehouse_No"},
+    {.key = "supplier_id", .column = "Supply_No"},
+    {.key = "bill_date", .column = "Receipt_Date", .form = F::kDate},
+    {.key = "remark", .column = "Remark"},
+    {.key = "purchase_id", .column = "Purchase_ID"},
+    {.key = "balance_account_id", .column = "balance_account_id", .own_row = true},
+};
+
+constexpr SetKey kPurchaseReturnSetKeys[] = {
+    {.key = "warehouse_id", .column = "Warehouse_No"},
+    {.key = "supplier_id", .column = "Supply_No"},
+    {.key = "bill_date", .column = "Receipt_Date", .form = F::kDate},
+    {.key = "remark", .column = "Remark"},
+    {.key = "balance_account_id", .column = "balance_account_id", .own_row = true},
+};
+
 // Stocktaking keeps the date with its time as sent, and its counting pass as the number a
 // request names it by.
 constexpr std::string_view kPdTimesRead = "case %c when N'二盘' then 2 when N'三盘' then 3 else 1 end";
@@ -234,7 +251,7 @@ constexpr BillKind kBillKinds[] = {
      .title = "采购收货单",
      .header_table = "PuReceipt",
      .bill_id_column = "PureceiptID",
-     .letter = "V",
+     .letter = "U",
      .types = {1},
      .date_column = "Receipt_Date",
      .lines = {"PuReceiptGoods", "PuReceiptDetail", "PuReceiptGoodsID"},
@@ -243,18 +260,34 @@ constexpr BillKind kBillKinds[] = {
      .place_column = "Warehouse_No",
      .warehouse_column = "Warehouse_No",
      .supplier_column = "Supply_No",
-     .audit_checks_closings = true},
+     .audit_checks_closings = true,
+     .texts = {.not_found = "采购入库单[%s]不存在",
+               .audited_set = "采购入库单已经审核过了，不能被修改",
+               .audited_del = "采购入库单已经审核过了，不能被删除",
+               .audited_state = "采购收货已经审核过了，不能重复审核"},
+     .set_keys = kPurchaseReceiptSetKeys,
+     .own_table = "purchase_inbound"},
+    // The return's header has no PostedTime; a return is audited only by its save.
     {.name = "purchase_return",
      .title = "采购退货单",
      .header_table = "PuReturn",
      .bill_id_column = "PuReturnID",
+     .letter = "Q",
      .date_column = "Receipt_Date",
+     .posted_time = false,
      .lines = {"PuReturnGoods", "PuReturnDetail", "PuReturnGoodsID"},
      .price_column = "UnitPrice",
      .stock = StockMove::kOut,
      .place_column = "Warehouse_No",
      .warehouse_column = "Warehouse_No",
-     .supplier_column = "Supply_No"},
+     .supplier_column = "Supply_No",
+     .audit_checks_closings = true,
+     .texts = {.not_found = "采购退货单[%s]不存在",
+               .audited_set = "采购退货单已经审核过了，不能被修改",
+               .audited_del = "采购退货单已经审核过了，不能被删除",
+               .audited_state = "采购退货单已经审核过了，不能重复审核"},
+     .set_keys = kPurchaseReturnSetKeys,
+     .own_table = "purchase_outbound_return"},
     {.name = "purchase_order",
      .title = "采购订单",
      .header_table = "Purchase",

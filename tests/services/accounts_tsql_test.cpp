@@ -307,7 +307,7 @@ TEST_F(AccountsTsql, GoodsOnBillsAndSupplierPayables) {
         "values "
         "('VR100001', 'VR1', 'G', 10, 5), ('VR200001', 'VR2', 'G', 10, 100), ('VR300001', 'VR3', 'G', 1, 1)");
     db.Exec(
-        "insert into dbo.Payments (Payments_No, Supply_No, Pay_Date, Amount, Posted) values "
+        "insert into dbo.Payments (Payment_No, Supply_No, Pay_Date, Amount, Posted) values "
         "('VY1', 'V1', '2024-12-31 23:00', 20, 1)");
     // A shop's receipt from the supplier raises the purchases, a shop's return to it lowers them.
     db.Exec(

@@ -17,6 +17,7 @@
 #include "tools/initdb/app/master_data.h"
 #include "tools/initdb/app/order_objects.h"
 #include "tools/initdb/app/retail_reports.h"
+#include "tools/initdb/app/purchase_bills.h"
 #include "tools/initdb/app/sale_bills.h"
 #include "tools/initdb/app/sale_distribute_objects.h"
 #include "tools/initdb/app/shop_bill_lists.h"
@@ -143,6 +144,7 @@ Registry BuildRegistry() {
     app::RegisterRetailReportObjects(registry);
     app::RegisterShopBillObjects(registry);
     app::RegisterUserObjects(registry);
+    app::RegisterPurchaseBillObjects(registry);
     return registry;
 }
 

@@ -322,7 +322,7 @@ TEST_F(InstallerTest, ReportsEveryObjectAndStepWithoutTextAsSkipped) {
         missing += InstallerRegistry().FindStep(step) ? 0 : 1;
     EXPECT_EQ(notices.size(), missing);
     EXPECT_THAT(notices, ::testing::Contains(SkipNotice("p_shop_list")));
-    EXPECT_THAT(notices, ::testing::Contains(SkipNotice("CreatePaymentPatch")));
+    EXPECT_THAT(notices, ::testing::Contains(SkipNotice("CreateSalesmanPatch")));
     EXPECT_THAT(notices, ::testing::Not(::testing::Contains(SkipNotice("v_customer"))));
 }
 

@@ -1,6 +1,6 @@
 if object_id(N'dbo.[Payments]', N'U') is null
 create table dbo.[Payments] (
-    Payments_No varchar(20) not null primary key,
+    Payment_No varchar(20) not null primary key,
     Supply_No varchar(50) null,
     Customer_ID varchar(50) null,
     Pay_Date datetime null,
@@ -20,3 +20,15 @@ if col_length(N'dbo.[Payments]', N'PostUser') is null
 go
 if col_length(N'dbo.[Payments]', N'Company_ID') is null
     alter table dbo.[Payments] add Company_ID varchar(50) null
+go
+if col_length(N'dbo.[Payments]', N'Payment') is null
+    alter table dbo.[Payments] add Payment varchar(50) null
+go
+if col_length(N'dbo.[Payments]', N'Operator') is null
+    alter table dbo.[Payments] add Operator varchar(50) null
+go
+if col_length(N'dbo.[Payments]', N'Input_Date') is null
+    alter table dbo.[Payments] add Input_Date datetime null
+go
+if col_length(N'dbo.[Payments]', N'Remarks') is null
+    alter table dbo.[Payments] add Remarks varchar(500) null

@@ -11,3 +11,7 @@ create table dbo.[PuReturn] (
     PostedTime datetime null,
     PostUser varchar(50) null
 )
+
+go
+if col_length(N'dbo.[PuReturn]', N'Input_Date') is null
+    alter table dbo.[PuReturn] add Input_Date datetime null

@@ -49,3 +49,7 @@ if col_length(N'dbo.[Pureceipt]', N'Saleman') is null
 go
 if col_length(N'dbo.[Pureceipt]', N'ReceiptMode') is null
     alter table dbo.[Pureceipt] add ReceiptMode varchar(50) null
+
+go
+if col_length(N'dbo.[Pureceipt]', N'Purchase_ID') is null
+    alter table dbo.[Pureceipt] add Purchase_ID varchar(20) null

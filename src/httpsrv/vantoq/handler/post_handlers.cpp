@@ -53,6 +53,8 @@
 #include "httpsrv/vantoq/httppost/post_print_setting.h"
 #include "httpsrv/vantoq/httppost/post_region.h"
 #include "httpsrv/vantoq/httppost/post_return_mode.h"
+#include "httpsrv/vantoq/httppost/post_purchase_inbound.h"
+#include "httpsrv/vantoq/httppost/post_purchase_outbound_return.h"
 #include "httpsrv/vantoq/httppost/post_saas.h"
 #include "httpsrv/vantoq/httppost/post_sale_distribute.h"
 #include "httpsrv/vantoq/httppost/post_sale_distribute_get.h"
@@ -385,6 +387,15 @@ const RouteList& MainRoutes() {
         {"/warehouse_movein.del", Gated<httppost::WarehouseMoveInDel>},
         {"/warehouse_movein.state", Gated<httppost::WarehouseMoveInState>},
         {"/warehouse_movein.print_data", Gated<httppost::WarehouseMoveInPrintData>},
+        {"/purchase_inbound.get", GatedOrSigned<httppost::PurchaseInboundGet>},
+        {"/purchase_inbound.add", Gated<httppost::PurchaseInboundAdd>},
+        {"/purchase_inbound.set", Gated<httppost::PurchaseInboundSet>},
+        {"/purchase_inbound.del", Gated<httppost::PurchaseInboundDel>},
+        {"/purchase_inbound.state", Gated<httppost::PurchaseInboundState>},
+        {"/purchase_outbound_return.get", Gated<httppost::PurchaseOutboundReturnGet>},
+        {"/purchase_outbound_return.add", Gated<httppost::PurchaseOutboundReturnAdd>},
+        {"/purchase_outbound_return.set", Gated<httppost::PurchaseOutboundReturnSet>},
+        {"/purchase_outbound_return.del", Gated<httppost::PurchaseOutboundReturnDel>},
         {"/shop_pdstock.list", Gated<httppost::ShopPdStockList>},
         {"/shop_pdstock.get", Gated<httppost::ShopPdStockGet>},
         {"/shop_pdstock.add", Gated<httppost::ShopPdStockAdd>},

@@ -5,10 +5,12 @@
 
 #include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"
+#include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
 #include "common/dbutil/size_columns.h"
 #include "httpsrv/vantoq/request_fields.h"
 #include "httpsrv/vantoq/list_reply.h"
+#include "services/bill_attachment.h"
 #include "services/bill_kind.h"
 #include "services/bill_print_lines.h"
 #include "services/bill_read.h"
@@ -58,7 +60,8 @@ StockBillInput ReadInput(Request& r, const StockBillForm& form, JsonObject keys,
     StockBillInput in;
     in.keys = std::move(keys);
     in.id = std::move(id);
-    for (const auto& [key, text] : form.required) {
+    const auto& required = !in.id.empty() && !form.set_required.empty() ? form.set_required : form.required;
+    for (const auto& [key, text] : required) {
         if (key == "detail") {
             const Json* d = in.keys.if_contains(key);
             if (!d || !d->is_array() || d->as_array().empty()) throw Error(std::string(text));
@@ -69,6 +72,8 @@ StockBillInput ReadInput(Request& r, const StockBillForm& form, JsonObject keys,
     if (const Json* s = in.keys.if_contains("state"); s && !s->is_null())
         in.state = zucommon::util::TryCastInt64(*s).value_or(0);
     in.day = in.Text("bill_date");
+    // A date cut short would be stored as some other day.
+    if (form.refuse_short_day && !in.day.empty() && in.day.size() < 10) throw Error("无效的bill_date参数");
     if (!form.whole_day) in.day = in.day.substr(0, 10);
     if (in.day.empty()) in.day = services::LocalDateText(r.Now());
     in.lines = services::GoodsLinesFromJson(in.keys.at("detail"));
@@ -83,6 +88,9 @@ void CheckPlaces(dbutil::Session& db, const StockBillForm& form, const StockBill
         if (place == PlaceKind::kWarehouse) {
             if (!db.QueryScalar("select 1 n from Warehouse where Warehouse_No = ?", value))
                 throw Error("仓库[" + value + "]不存在");
+        } else if (place == PlaceKind::kSupplier) {
+            if (!db.QueryScalar("select 1 n from Supply where Supply_No = ?", value))
+                throw Error("供应商[" + value + "]不存在");
         } else if (!db.QueryScalar("select 1 n from Customer where Customer_ID = ?", value)) {
             throw Error("店铺[" + value + "]不存在");
         }
@@ -129,7 +137,7 @@ Reply Save(Request& r, const StockBillForm& form, const JsonArray& fields, JsonO
     if (!form.audit_on_save) in.state = 0;
     auto& db = r.Db();
     r.Require(form.perm_id, add ? services::rule::kAdd : services::rule::kSet);
-    if (in.state == 1) r.Require(form.perm_id, services::rule::kState1, "审核");
+    if (in.state == 1 && form.audit_right_on_save) r.Require(form.perm_id, services::rule::kState1, "审核");
     std::optional<bool> posted;
     if (!add) {
         // An unknown number (or one of another kind) is refused before anything else is looked at.
@@ -137,8 +145,12 @@ Reply Save(Request& r, const StockBillForm& form, const JsonArray& fields, JsonO
         if (!posted) throw Error(services::BillNotFoundText(kind, set_id));
     }
     CheckPlaces(db, form, in);
-    if (!form.closing_key.empty() && (add || form.closing_on_set))
-        services::CheckBillClosings(db, kind, in.day, {.warehouse = in.Text(form.closing_key)}, false);
+    if ((!form.closing_key.empty() || !form.supplier_key.empty()) && (add || form.closing_on_set))
+        services::CheckBillClosings(
+            db, kind, in.day,
+            {.warehouse = form.closing_key.empty() ? std::string() : in.Text(form.closing_key),
+             .supplier = form.supplier_key.empty() ? std::string() : in.Text(form.supplier_key)},
+            false);
     if (posted && *posted) throw Error(services::BillAuditedText(kind, services::BillOp::kSet));
     if (form.check) form.check(db, in);
 
@@ -152,6 +164,10 @@ Reply Save(Request& r, const StockBillForm& form, const JsonArray& fields, JsonO
         if (form.source && !add) replaced_source = StoredSource(tx, kind, *form.source, id);
         form.write_header(tx, id, in, add);
     };
+    std::vector<services::AttachmentItem> attachments;
+    const Json* att = form.attachment_kind.empty() ? nullptr : in.keys.if_contains("attachments");
+    if (att && att->is_array()) attachments = services::AttachmentItemsFromJson(att->as_array());
+    services::AttachmentFileMoves moves;
     save.after_lines = [&](dbutil::Session& tx, const std::string& id) {
         if (form.source) {
             const std::string named = in.Text(form.source->key);
@@ -159,8 +175,12 @@ Reply Save(Request& r, const StockBillForm& form, const JsonArray& fields, JsonO
             if (replaced_source != named) ReleaseSource(tx, kind, *form.source, replaced_source);
         }
         if (form.after_save) form.after_save(tx, id, in);
+        if (att)
+            moves = services::BillAttachmentUpdateImages(tx, form.attachment_kind, id, in.user, true, false,
+                                                         attachments);
     };
     const std::string id = services::SaveBill(db, kind, save);
+    moves.Apply();
     return Reply::Saved(id);
 }
 
@@ -190,7 +210,7 @@ Reply StockBillSet(Request& r, const StockBillForm& form) {
 namespace {
 
 Reply DeleteStockBill(Request& r, std::string_view kind_name, std::string_view perm_id,
-                      const BillSource* source) {
+                      const BillSource* source, std::string_view attachment_kind) {
     const auto in = r.Bind<zucommon::model::IDData>();
     const services::BillKind& kind = services::GetBillKind(kind_name);
     auto& db = r.Db();
@@ -202,18 +222,22 @@ Reply DeleteStockBill(Request& r, std::string_view kind_name, std::string_view p
     const std::string named = source ? StoredSource(*tx, kind, *source, in.ID) : std::string();
     services::DeleteBill(*tx, kind, in.ID);
     if (source) ReleaseSource(*tx, kind, *source, named);
+    if (!kind.own_table.empty())
+        tx->Exec("delete from " + dbutil::FullTableName(kind.own_table) + " where id = ?", in.ID);
+    if (!attachment_kind.empty()) services::DelBillAttachments(*tx, attachment_kind, in.ID);
     tx->Commit();
     return Reply::Ok();
 }
 
 }  // namespace
 
-Reply StockBillDel(Request& r, std::string_view kind_name, std::string_view perm_id) {
-    return DeleteStockBill(r, kind_name, perm_id, nullptr);
+Reply StockBillDel(Request& r, std::string_view kind_name, std::string_view perm_id,
+                   std::string_view attachment_kind) {
+    return DeleteStockBill(r, kind_name, perm_id, nullptr, attachment_kind);
 }
 
 Reply StockBillDel(Request& r, const StockBillForm& form) {
-    return DeleteStockBill(r, form.kind, form.perm_id, form.source);
+    return DeleteStockBill(r, form.kind, form.perm_id, form.source, form.attachment_kind);
 }
 
 std::string StockBillAuditGuards(Request& r, const services::BillKind& kind, std::string_view perm_id,
@@ -243,6 +267,12 @@ Reply StockBillState(Request& r, std::string_view kind_name, std::string_view pe
 Reply StockBillGet(Request& r, const zucommon::model::GetData& in, std::string_view header_sql,
                    const services::BillKind& kind, std::string_view price_column,
                    void (*resolve)(JsonObject&), bool out_all) {
+    return Reply::Ok(Json(StockBillRead(r, in, header_sql, kind, price_column, resolve, out_all)));
+}
+
+JsonObject StockBillRead(Request& r, const zucommon::model::GetData& in, std::string_view header_sql,
+                         const services::BillKind& kind, std::string_view price_column,
+                         void (*resolve)(JsonObject&), bool out_all) {
     // Spaces only: a number with a tab around it names no bill.
     std::string_view trimmed = in.ID;
     while (!trimmed.empty() && trimmed.front() == ' ')
@@ -275,7 +305,7 @@ Reply StockBillGet(Request& r, const zucommon::model::GetData& in, std::string_v
         bill["bill_amount"] = totals.amount;
         bill["extra_infos"] = JsonArray();
     }
-    return Reply::Ok(Json(std::move(bill)));
+    return bill;
 }
 
 Reply TransferPrintData(Request& r, std::string_view print_kind, std::string_view header_sql,

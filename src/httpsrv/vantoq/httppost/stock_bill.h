@@ -39,7 +39,7 @@ struct StockBillInput {
 };
 
 /// How a place key of a save is checked to exist.
-enum class PlaceKind { kWarehouse, kShop };
+enum class PlaceKind { kWarehouse, kShop, kSupplier };
 
 /// The bill a save names as its source and marks taken: the source row's `Flag` is 1 while a bill
 /// of the saving kind's header table names it and 0 again once none does. Fixed names of code.
@@ -63,6 +63,14 @@ struct StockBillForm {
     std::vector<std::pair<std::string_view, PlaceKind>> places;
     std::string_view closing_key;  // the warehouse whose stock closing guards the save; empty: none
     bool closing_on_set = true;
+    // The set's own texts for required values where they differ from the add's; empty: `required`.
+    std::vector<std::pair<std::string_view, std::string_view>> set_required;
+    std::string_view supplier_key;    // the supplier whose payable closing guards the save; empty: none
+    bool audit_right_on_save = true;  // a save with state 1 needs the audit right (kinds that have an audit)
+    bool refuse_short_day = false;    // a non-empty bill date under ten characters is refused
+    // The bill's attachment kind: a selected `attachments` list becomes its whole attachment list,
+    // and a delete takes them with it. Empty: the bill has none.
+    std::string_view attachment_kind;
     // After the closing and audited tests (a reference the bill may not take twice …).
     void (*check)(common::dbutil::Session& db, const StockBillInput& in) = nullptr;
     /// Inserts (add) or updates (set) the header of bill `id` inside the save's transaction.
@@ -71,7 +79,8 @@ struct StockBillForm {
     // false: `state` in `data` is taken and never audits (the bill is audited only by `.state`).
     bool audit_on_save = true;
     const BillSource* source = nullptr;  // flagged by saves and released by sets and deletes
-    /// Runs inside the save's transaction once the header, the lines and the source flag are written.
+    /// Runs inside the save's transaction once the header, the lines and the source flag are written,
+    /// before the audit (own row, payment, line prices …).
     void (*after_save)(common::dbutil::Session& tx, const std::string& id,
                        const StockBillInput& in) = nullptr;
 };
@@ -84,7 +93,9 @@ Reply StockBillAdd(Request& r, const StockBillForm& form);
 /// Without `fields`, a header key `data` lacks keeps its stored value.
 Reply StockBillSet(Request& r, const StockBillForm& form);
 /// `.del`: a stored, unaudited bill of the kind with all its lines.
-Reply StockBillDel(Request& r, std::string_view kind, std::string_view perm_id);
+/// The kind's own row (`own_table`) and, with `attachment_kind`, the bill's attachments go with it.
+Reply StockBillDel(Request& r, std::string_view kind, std::string_view perm_id,
+                   std::string_view attachment_kind = {});
 /// `.del` of the form's kind; its source goes back to `Flag` 0 unless another bill still names it.
 Reply StockBillDel(Request& r, const StockBillForm& form);
 
@@ -102,6 +113,12 @@ Reply StockBillState(Request& r, std::string_view kind, std::string_view perm_id
 Reply StockBillGet(Request& r, const zucommon::model::GetData& in, std::string_view header_sql,
                    const services::BillKind& kind, std::string_view price_column,
                    void (*resolve)(zucommon::util::JsonObject&) = nullptr, bool out_all = false);
+/// The object StockBillGet answers with.
+zucommon::util::JsonObject StockBillRead(Request& r, const zucommon::model::GetData& in,
+                                         std::string_view header_sql, const services::BillKind& kind,
+                                         std::string_view price_column,
+                                         void (*resolve)(zucommon::util::JsonObject&) = nullptr,
+                                         bool out_all = false);
 
 /// `.print_data` of a transfer bill of `kind`: the header of `header_sql` (the number bound once;
 /// "单据信息不存在" unless a bill of the kind has exactly that number), its lines in the form of

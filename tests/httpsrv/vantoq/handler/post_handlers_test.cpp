@@ -44,6 +44,7 @@ const std::map<std::string, Guard, std::less<>>& OtherGuards() {
         // Bill details that the signed callers may read without a session: kSessionOrSigned.
         {"/vantoq/sale_outbound.get", Guard::kSessionOrSigned},
         {"/vantoq/company_sale_outbound.get", Guard::kSessionOrSigned},
+        {"/vantoq/purchase_inbound.get", Guard::kSessionOrSigned},
         {"/vantoq/sale_distribute.get", Guard::kSessionOrSigned},
         {"/vantoq/company_sale_distribute.get", Guard::kSessionOrSigned},
         {"/vantoq/sale_inbound_return.get", Guard::kSessionOrSigned},

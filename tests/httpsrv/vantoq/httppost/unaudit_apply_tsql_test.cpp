@@ -419,8 +419,8 @@ TEST_F(UnauditTsql, EachKindIsTakenBackAndMarksItsApplication) {
          "insert into dbo.Charges (Charge_No, Customer_ID, Charge_Date, Posted) values ('B1', 'C9', getdate(), 1)",
          "Charges", "Charge_No"},
         {"payment",
-         "insert into dbo.Payments (Payments_No, Payment_No, Supply_No, Pay_Date, Posted) values "
-         "('B1', 'B1', 'S1', getdate(), 1)",
+         "insert into dbo.Payments (Payment_No, Supply_No, Pay_Date, Posted) values "
+         "('B1', 'S1', getdate(), 1)",
          "Payments", "Payment_No"},
         {"payable_fee",
          "insert into dbo.PayCharge (PayCharge_No, Supply_No, PayCharge_Date, Posted) values ('B1', 'S1', getdate(), 1)",
@@ -478,8 +478,8 @@ TEST_F(UnauditTsql, AgeClosingAndReferenceRefusals) {
           "insert into dbo.HPayable (Supply_No, SaveDate) values ('S1', dateadd(day, 1, getdate()))"},
          "应付费用已经做过应付款结存，不能反审核，结存日期为"},
         {"payment",
-         {"insert into dbo.Payments (Payments_No, Payment_No, Supply_No, Pay_Date, Posted) values "
-          "('B1', 'B1', 'S1', getdate(), 0)"},
+         {"insert into dbo.Payments (Payment_No, Supply_No, Pay_Date, Posted) values "
+          "('B1', 'S1', getdate(), 0)"},
          "付款单[B1]还没有审核，不能反审核"},
     };
     for (auto& c : cases) {

@@ -1,0 +1,61 @@
+#pragma once
+
+// What a purchase bill writes beside its goods: its own row in the application schema (the
+// balance account the money went through) and, when a save audits it with money on it, one posted
+// supplier payment in the ERP's Payments. The warehouse and shop purchase bills share both.
+
+#include <string>
+#include <string_view>
+
+#include "zucommon/util/json_fwd.h"
+
+namespace common::dbutil {
+class Session;
+}
+
+namespace services {
+
+/// A money value read loosely (a number, or a number sent as text) as decimal text; "0" for a
+/// value that is absent or does not convert.
+std::string LooseMoneyText(const zucommon::util::Json* value);
+
+/// Decimal text with its sign turned.
+std::string NegatedMoney(std::string_view text);
+
+/// Whether decimal text names zero ("0", "0.00", "-0").
+bool IsZeroMoney(std::string_view text);
+
+/// Replaces the own row `id` of `own_table` (FullTableName) with the balance account, kept by its
+/// name. Throws DbError.
+void WritePurchaseOwnRow(common::dbutil::Session& tx, std::string_view own_table, std::string_view id,
+                         std::string_view balance_account);
+
+/// One posted supplier payment.
+struct SupplierPayment {
+    std::string_view link_column;  // the Payments column naming the bill: "PureceiptID", "PureturnID" …
+    std::string_view bill_id;
+    std::string_view supplier_id;
+    std::string amount;  // decimal text, as Payments.Amount takes it (negated for a return)
+    std::string_view payway;
+    std::string_view user_id;
+};
+
+/// Numbers ("L") and inserts the payment inside the caller's transaction, dated the database
+/// server's day. Throws DbError.
+void WriteSupplierPayment(common::dbutil::Session& tx, const SupplierPayment& payment);
+
+/// How one purchase kind keeps its own row and its payment.
+struct PurchaseBillExtra {
+    std::string_view own_table;    // "purchase_inbound"
+    std::string_view link_column;  // "PureceiptID"
+    bool negate = false;           // money received back from the supplier (returns)
+};
+
+/// The save-extra step of a purchase bill: its own row, then, when the save audits it and `money`
+/// (read loosely) is not 0, its supplier payment. Throws DbError.
+void WritePurchaseBillExtra(common::dbutil::Session& tx, const PurchaseBillExtra& kind,
+                            std::string_view bill_id, std::string_view supplier_id,
+                            std::string_view balance_account, const zucommon::util::Json* money, bool audit,
+                            std::string_view user_id);
+
+}  // namespace services

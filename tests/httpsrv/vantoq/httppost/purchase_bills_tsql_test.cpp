@@ -1,0 +1,440 @@
+// The warehouse purchase receipt and return through their handlers on the T-SQL engine with the
+// stand-in ERP: saves with their refusals as tables over both kinds, the rows an audited save
+// writes (stock, the supplier payment, the own row), the receipt's audit and the deletions.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <barrier>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/dbutil/erp.h"
+#include "common/dbutil/names.h"
+#include "httpsrv/vantoq/httppost/post_purchase_inbound.h"
+#include "httpsrv/vantoq/httppost/post_purchase_outbound_return.h"
+#include "support/handler_tsql_fixture.h"
+#include "zucommon/util/json_writer.h"
+
+namespace httpsrv::vantoq::httppost {
+namespace {
+
+namespace dbutil = common::dbutil;
+
+struct Kind {
+    const char* name;
+    ReplyFunc add, set, del, get;
+    const char* table;
+    const char* id_column;
+    const char* goods;
+    const char* detail;
+    const char* money_key;
+    const char* own_table;
+    const char* link_column;  // of Payments
+    const char* no_warehouse;
+    const char* no_detail_add;
+    const char* no_detail_set;
+    const char* not_found;  // before the id
+    const char* audited_set;
+    const char* audited_del;
+};
+
+const Kind kReceipt{"purchase_inbound",
+                    PurchaseInboundAdd,
+                    PurchaseInboundSet,
+                    PurchaseInboundDel,
+                    PurchaseInboundGet,
+                    "PuReceipt",
+                    "PuReceiptID",
+                    "PuReceiptGoods",
+                    "PuReceiptDetail",
+                    "paid_money",
+                    "purchase_inbound",
+                    "PureceiptID",
+                    "收货仓库不能为空",
+                    "收货明细不能为空",
+                    "收货明细不能为空",
+                    "采购入库单",
+                    "采购入库单已经审核过了，不能被修改",
+                    "采购入库单已经审核过了，不能被删除"};
+const Kind kReturn{"purchase_outbound_return",
+                   PurchaseOutboundReturnAdd,
+                   PurchaseOutboundReturnSet,
+                   PurchaseOutboundReturnDel,
+                   PurchaseOutboundReturnGet,
+                   "PuReturn",
+                   "PuReturnID",
+                   "PuReturnGoods",
+                   "PuReturnDetail",
+                   "received_money",
+                   "purchase_outbound_return",
+                   "PureturnID",
+                   "退货仓库不能为空",
+                   "退货明细不能为空",
+                   "出货明细不能为空",
+                   "采购退货单",
+                   "采购退货单已经审核过了，不能被修改",
+                   "采购退货单已经审核过了，不能被删除"};
+const Kind* const kKinds[] = {&kReceipt, &kReturn};
+
+// Two entries of one goods, price and remark: one goods line of 2+3+4.
+constexpr const char* kLines =
+    R"("detail":[{"goods_id":"A","price":50,"remark":"r","detail":[{"color_id":"RED","size_id":"M1","quantity":2},)"
+    R"({"color_id":"RED","size_id":"M2","quantity":3}]},)"
+    R"({"goods_id":"A","price":50,"remark":"r","detail":[{"color_id":"RED","size_id":"M3","quantity":4}]}])";
+
+const zucommon::util::JsonArray& cells_of(const zucommon::util::Json& line) {
+    return line.at("detail").as_array();
+}
+
+class PurchaseBillsTsql : public testsupport::HandlerTsqlTest {
+protected:
+    void SetUp() override {
+        HandlerTsqlTest::SetUp();
+        if (IsSkipped() || HasFailure()) return;
+        dbutil::SetErpVersionForTest("mq");
+        EmptyTables(
+            {"DictSize", "DictColor", "GoodsColor", "Goods", "Warehouse", "Supply", "[Right]", "Pureceipt",
+             "PuReceiptGoods", "PuReceiptDetail", "PuReturn", "PuReturnGoods", "PuReturnDetail", "Stock",
+             "StockDetail", "HStock", "HPayable", "Payments", "BillAttachment"},
+            {"ztuser", "ztuser_role", "perm_role", "perm_role_detail", "purchase_inbound",
+             "purchase_outbound_return"});
+        for (int k = 1; k <= 3; ++k)
+            Db().Exec("insert into DictSize(Size_Class,[size],FieldName) values('C3',?,?)",
+                      "M" + std::to_string(k), "S" + std::to_string(k));
+        Db().Exec("insert into DictColor(ColorID,Color) values('RED',N'红')");
+        Db().Exec("insert into Goods(Goods_No,goods_name,Size_Class,UnitPrice) values('A',N'衬衫','C3',80)");
+        Db().Exec("insert into GoodsColor(Goods_No,ColorID) values('A','RED')");
+        Db().Exec("insert into Warehouse(Warehouse_No,Warehouse_Na) values('W1',N'总仓')");
+        Db().Exec("insert into Supply(Supply_No,Supply_Na) values('V1',N'一号厂')");
+        Db().Exec("insert into [Right](UserNo,UserName,SuperPower) values('U1','Boss',1)");
+        Db().Exec("insert into " + dbutil::FullTableName("ztuser") + "(id,isadmin) values('U1',1)");
+        // A customer return in the receipt table: no purchase receipt.
+        Db().Exec(
+            "insert into PuReceipt(PuReceiptID,Warehouse_No,Receipt_Date,[Type]) "
+            "values('W0001','W1','2030-05-01',3)");
+        LogIn("U1");
+    }
+    void TearDown() override {
+        dbutil::SetErpVersionForTest(std::nullopt);
+        HandlerTsqlTest::TearDown();
+    }
+    static std::string Scalar(const std::string& sql) { return Db().QueryScalar(sql).value_or("(null)"); }
+    static std::string Data(const std::string& more = "") {
+        return std::string(R"({"fields":[],"data":{"warehouse_id":"W1","supplier_id":"V1",)"
+                           R"("bill_date":"2030-05-02 10:11:12","balance_account_id":"现金",)") +
+               more + kLines + "}}";
+    }
+    static std::string SetBody(const std::string& id, const std::string& more = "") {
+        return R"({"id":")" + id + R"(",)" + Data(more).substr(1);
+    }
+    static std::string Add(const Kind& k, const std::string& more = "") {
+        const auto a = Post(k.add, Data(more));
+        EXPECT_EQ(a.errcode(), 0) << k.name << ": " << a.body;
+        return a.errcode() == 0 ? std::string(a.data().at("id").as_string()) : std::string();
+    }
+    static std::string Where(const Kind& k, const std::string& id) {
+        return std::string(" where ") + k.id_column + "='" + id + "'";
+    }
+    static std::string Count(const std::string& table) { return Scalar("select count(*) from " + table); }
+    // Everything a refused request must leave as it was.
+    static std::string Snapshot(const Kind& k) {
+        return Count(k.table) + "/" + Count(k.goods) + "/" + Count(k.detail) + "/" +
+               Count(dbutil::FullTableName(k.own_table)) + "/" + Count("Stock") + "/" + Count("Payments") +
+               "/" + Scalar(std::string("select isnull(max(Remark),'-') from ") + k.table);
+    }
+};
+
+TEST_F(PurchaseBillsTsql, AReceiptSavedWithStateOneIsPostedWithStockAndOnePayment) {
+    const std::string id = Add(kReceipt, R"("state":1,"paid_money":120,"purchase_id":"P9","remark":"m",)");
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(id.find('U'), 0u) << id;
+    EXPECT_EQ(
+        Scalar("select cast(Posted as varchar)+'|'+PostUser+'|'+cast([Type] as varchar)+'|'+Purchase_ID+'|'+"
+               "convert(char(10),Receipt_Date,120)+'|'+case when PostedTime is null then 'no' else 'yes' end "
+               "from PuReceipt" +
+               Where(kReceipt, id)),
+        "1|U1|1|P9|2030-05-02|yes");
+    EXPECT_EQ(Scalar("select PuReceiptGoodsID+'|'+cast(Quantity as varchar)+'|'+Explain from PuReceiptGoods"),
+              id + "00001|9|r");
+    EXPECT_EQ(
+        Scalar("select cast(S1 as varchar)+cast(S2 as varchar)+cast(S3 as varchar) from PuReceiptDetail"),
+        "234");
+    EXPECT_EQ(Scalar("select rtrim(Warehouse_No)+'|'+cast(sum(Quantity) as varchar) from Stock group by "
+                     "Warehouse_No"),
+              "W1|9");
+    EXPECT_EQ(Count("StockDetail"), "1");
+    const auto pay = Db().Query(
+        "select Payment_No no,Supply_No+'|'+PureceiptID+'|'+cast(Amount as "
+        "varchar)+'|'+Payment+'|'+Operator+'|'+"
+        "cast(Posted as varchar)+'|'+PostUser v,case when convert(char(10),Pay_Date,120)=convert(char(10),"
+        "getdate(),120) then 1 else 0 end today from Payments");
+    ASSERT_EQ(pay.size(), 1u);
+    EXPECT_EQ(pay[0].Text("v"), "V1|" + id + "|120.00|现金|U1|1|U1");
+    EXPECT_EQ(pay[0].Text("today"), "1");
+    EXPECT_EQ(pay[0].Text("no").find('L'), 0u);
+    EXPECT_EQ(Scalar("select balance_account_id+'|'+balance_account_name from " +
+                     dbutil::FullTableName("purchase_inbound") + " where id='" + id + "'"),
+              "现金|现金");
+    // Audited: no change, no second audit, no delete.
+    EXPECT_EQ(Post(kReceipt.set, SetBody(id)).errmsg(), "采购入库单已经审核过了，不能被修改");
+    EXPECT_EQ(Post(PurchaseInboundState, R"({"id":")" + id + R"(","state":1})").errmsg(),
+              "采购收货已经审核过了，不能重复审核");
+    EXPECT_EQ(Post(kReceipt.del, R"({"id":")" + id + R"("})").errmsg(), "采购入库单已经审核过了，不能被删除");
+    EXPECT_EQ(Scalar("select sum(Quantity) from Stock"), "9");
+    EXPECT_EQ(Count("Payments"), "1");
+    EXPECT_EQ(Count("PuReceiptGoods"), "1");
+}
+
+TEST_F(PurchaseBillsTsql, AReturnSavedWithStateOneTakesStockOutAndANegativePayment) {
+    const std::string id = Add(kReturn, R"("state":1,"received_money":"150",)");
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(id.find('Q'), 0u) << id;
+    EXPECT_EQ(
+        Scalar("select cast(Posted as varchar)+'|'+PostUser+'|'+case when PostedTime is null then 'no' else "
+               "'yes' end from PuReturn" +
+               Where(kReturn, id)),
+        "1|U1|no");
+    EXPECT_EQ(Scalar("select sum(Quantity) from Stock where Warehouse_No='W1'"), "-9");
+    EXPECT_EQ(Scalar("select PureturnID+'|'+cast(Amount as varchar) from Payments"), id + "|-150.00");
+
+    // Money 0 audits without a payment; money on an unaudited save is not kept.
+    ASSERT_FALSE(Add(kReturn, R"("state":1,"received_money":0,)").empty());
+    ASSERT_FALSE(Add(kReceipt, R"("state":1,"paid_money":0,)").empty());
+    ASSERT_FALSE(Add(kReceipt, R"("state":2,"paid_money":30,)").empty());
+    EXPECT_EQ(Count("Payments"), "1");
+    EXPECT_EQ(Scalar("select count(*) from PuReceipt where [Type]=1 and isnull(Posted,0)=0"), "1");
+    EXPECT_EQ(Scalar("select sum(Quantity) from Stock"), "-9");
+}
+
+// Required values in their order, per kind and operation; refusals before the transaction write
+// nothing.
+TEST_F(PurchaseBillsTsql, SavesRefuseMissingAndBadValuesAndWriteNothing) {
+    for (const Kind* k : kKinds) {
+        SCOPED_TRACE(k->name);
+        const std::string id = Add(*k, R"("remark":"keep",)");
+        ASSERT_FALSE(id.empty());
+        const std::string before = Snapshot(*k);
+        struct Case {
+            std::string data;
+            std::string add, set;
+        };
+        const Case cases[] = {
+            {R"({"supplier_id":"","detail":[]})", k->no_warehouse, k->no_warehouse},
+            {R"({"warehouse_id":"W1","detail":[]})", "供应商不能为空", "供应商不能为空"},
+            {R"({"warehouse_id":"W1","supplier_id":"V1","detail":[]})", k->no_detail_add, k->no_detail_set},
+            {R"({"warehouse_id":"W1","supplier_id":"V1","bill_date":"2030-5-2",)" + std::string(kLines) + "}",
+             "无效的bill_date参数", "无效的bill_date参数"},
+            {R"({"warehouse_id":"W9","supplier_id":"V1",)" + std::string(kLines) + "}", "仓库[W9]不存在",
+             "仓库[W9]不存在"},
+            {R"({"warehouse_id":"W1","supplier_id":"V9",)" + std::string(kLines) + "}", "供应商[V9]不存在",
+             "供应商[V9]不存在"},
+        };
+        for (const Case& c : cases) {
+            EXPECT_EQ(Post(k->add, R"({"fields":[],"data":)" + c.data + "}").errmsg(), c.add) << c.data;
+            // A set without `fields` keeps what it was not sent, so these name their keys.
+            EXPECT_EQ(
+                Post(k->set, R"({"id":")" + id +
+                                 R"(","fields":["warehouse_id","supplier_id","bill_date","detail"],"data":)" +
+                                 c.data + "}")
+                    .errmsg(),
+                c.set)
+                << c.data;
+        }
+        // Unknown numbers, and for the receipt a number of another kind in its table.
+        const std::string missing = std::string(k->not_found);
+        for (const std::string other : {std::string(""), std::string("ZZ404"), std::string("W0001")})
+            EXPECT_EQ(Post(k->set, SetBody(other, R"("state":1,)")).errmsg(),
+                      missing + "[" + other + "]不存在");
+        // No accepted key: success without data, nothing looked at.
+        const auto none = Post(k->add, R"({"fields":["code"],"data":{"code":"x"}})");
+        EXPECT_EQ(none.body, R"({"errcode":0})");
+        EXPECT_EQ(Snapshot(*k), before);
+    }
+}
+
+// The closings on the bill day refuse add, set and (receipt) audit; the next day passes.
+TEST_F(PurchaseBillsTsql, PayableAndStockClosingsGuardTheSavesAndTheAudit) {
+    const std::string receipt = Add(kReceipt);
+    ASSERT_FALSE(receipt.empty());
+    struct Case {
+        const char* closing;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"insert into HPayable(Supply_No,SaveDate) values('V1',?)",
+         "在2030-05-02存在应付款结存，此日期之前的单据不能保存"},
+        {"insert into HStock(Warehouse_No,StockDate) values('W1',?)",
+         "在2030-05-02存在库存结存，此日期之前的单据不能保存"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.closing);
+        Db().Exec(c.closing, std::string("2030-05-02"));
+        for (const Kind* k : kKinds)
+            EXPECT_EQ(Post(k->add, Data(R"("state":1,)")).errmsg(), c.text) << k->name;
+        EXPECT_EQ(Post(kReceipt.set, SetBody(receipt)).errmsg(), c.text);
+        EXPECT_EQ(Post(PurchaseInboundState, R"({"id":")" + receipt + R"(","state":1})").errmsg(), c.text);
+        Db().Exec("delete from HPayable");
+        Db().Exec("delete from HStock");
+    }
+    Db().Exec("insert into HPayable(Supply_No,SaveDate) values('V1','2030-05-01')");
+    Db().Exec("insert into HStock(Warehouse_No,StockDate) values('W1','2030-05-01')");
+    EXPECT_EQ(Post(kReturn.add, Data()).errcode(), 0);
+    EXPECT_EQ(Post(kReceipt.set, SetBody(receipt)).errcode(), 0);
+    EXPECT_EQ(Post(PurchaseInboundState, R"({"id":")" + receipt + R"(","state":1})").errcode(), 0);
+    EXPECT_EQ(Scalar("select sum(Quantity) from Stock"), "9");
+    EXPECT_EQ(Count("Payments"), "0");
+}
+
+TEST_F(PurchaseBillsTsql, TheReceiptAuditChecksStateFirstAndPostsOnce) {
+    const std::string id = Add(kReceipt, R"("paid_money":200,)");
+    ASSERT_FALSE(id.empty());
+    Db().Exec("insert into [Right](UserNo,UserName,SuperPower) values('U2','Clerk',0)");
+    Db().Exec("insert into " + dbutil::FullTableName("ztuser") + "(id,isadmin) values('U2',0)");
+    LogIn("U2");
+    struct Case {
+        std::string body;
+        const char* message;
+        int errcode;
+    };
+    const Case cases[] = {
+        {R"({"id":")" + id + R"(","state":0})", "未实现反审核功能", 1},
+        {R"({"id":")" + id + R"("})", "未实现反审核功能", 1},
+        {R"({"id":")" + id + R"(","state":2})", "无效的state参数", 1},
+        {R"({"id":")" + id + R"(","state":"1"})", nullptr, 400},
+        {R"({"id":")" + id + R"(","state":1})", "没有审核权限", 1},
+    };
+    for (const Case& c : cases) {
+        const auto a = Post(PurchaseInboundState, c.body);
+        if (c.message) EXPECT_EQ(a.errmsg(), c.message) << c.body;
+        if (c.errcode == 400) EXPECT_EQ(a.errcode(), 400) << c.body;
+    }
+    LogIn("U1");
+    EXPECT_EQ(Post(PurchaseInboundState, R"({"id":"W0001","state":1})").errmsg(), "采购入库单[W0001]不存在");
+    EXPECT_EQ(Count("Stock"), "0");
+
+    // Two audits at once: one posts, the other is refused, the stock is written once.
+    std::barrier start(2);
+    std::vector<std::string> answers(2);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            answers[t] = Post(PurchaseInboundState, R"({"id":")" + id + R"(","state":1})").body;
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_THAT(answers, ::testing::UnorderedElementsAre(
+                             R"({"errcode":0})", ::testing::HasSubstr("采购收货已经审核过了，不能重复审核")));
+    EXPECT_EQ(Scalar("select sum(Quantity) from Stock"), "9");
+    EXPECT_EQ(Count("Payments"), "0");  // the money of an unaudited save is not kept
+    EXPECT_EQ(Scalar("select case when PostedTime is null then 'no' else 'yes' end from PuReceipt" +
+                     Where(kReceipt, id)),
+              "yes");
+}
+
+// A goods on two lines at two prices: each line keeps its own cells when read back.
+TEST_F(PurchaseBillsTsql, TheGetShowsEachLineWithItsOwnCellsAndTheMoney) {
+    const std::string two_lines =
+        R"("detail":[{"goods_id":"A","price":50,"detail":[{"color_id":"RED","size_id":"M1","quantity":2}]},)"
+        R"({"goods_id":"A","price":60,"detail":[{"color_id":"RED","size_id":"M3","quantity":4}]}],)";
+    for (const Kind* k : kKinds) {
+        SCOPED_TRACE(k->name);
+        const auto a = Post(k->add, R"({"fields":[],"data":{"warehouse_id":"W1","supplier_id":"V1",)"
+                                    R"("balance_account_id":"现金","state":1,")" +
+                                        std::string(k->money_key) + R"(":1.1,)" + two_lines +
+                                        R"("bill_date":"2030-05-02"}})");
+        ASSERT_EQ(a.errcode(), 0) << a.body;
+        const std::string id(a.data().at("id").as_string());
+        Db().Exec("insert into BillAttachment(BillType,BillID,FileName) values(?,?,'a.jpg')",
+                  std::string(k == &kReceipt ? "WReceipt" : "WPurchaseRtn"), id);
+        const auto get = Post(k->get, R"({"id":"  )" + id + R"( ","extra":{"out_all":1}})");
+        ASSERT_EQ(get.errcode(), 0) << get.body;
+        SCOPED_TRACE(get.body);
+        const auto& bill = get.data().as_object();
+        ASSERT_TRUE(bill.contains("supplier_name") && bill.contains(k->money_key) &&
+                    bill.contains("attachments"));
+        EXPECT_EQ(bill.at("supplier_name").as_string(), "一号厂");
+        EXPECT_EQ(bill.at("balance_account_name").as_string(), "现金");
+        EXPECT_EQ(bill.at(k->money_key).to_number<double>(), 1.1);
+        EXPECT_EQ(bill.at("state").as_int64(), 1);
+        const auto& lines = bill.at("detail").as_array();
+        ASSERT_EQ(lines.size(), 2u);
+        for (size_t i = 0; i < 2; ++i) {
+            // The unfolding procedure may also emit empty cells; the filled ones are the line's own.
+            std::vector<std::string> filled;
+            for (const auto& cell : cells_of(lines[i]))
+                if (cell.at("quantity").to_number<double>() != 0)
+                    filled.push_back(std::string(cell.at("size_name").as_string()));
+            EXPECT_THAT(filled, ::testing::ElementsAre(i == 0 ? "M1" : "M3"))
+                << zucommon::util::ToJson(lines[i]);
+        }
+        EXPECT_EQ(bill.at("attachments").as_array().size(), 1u);
+        if (k == &kReceipt) {
+            EXPECT_EQ(bill.at("bill_quantity").to_number<double>(), 6);
+            EXPECT_EQ(bill.at("bill_amount").to_number<double>(), 340);
+            EXPECT_EQ(cells_of(lines[1]).back().at("size_ordidx").to_number<double>(), 3);
+            EXPECT_EQ(zucommon::util::ToJson(bill.at("sizes")), R"([{"id":"C3","sizes":["M1","M2","M3"]}])");
+        } else {
+            EXPECT_FALSE(bill.contains("sizes"));
+            EXPECT_FALSE(bill.contains("bill_quantity"));
+        }
+        EXPECT_EQ(Post(k->get, R"({"id":"ZZ404"})").errmsg(), "单据信息不存在");
+    }
+    EXPECT_EQ(Post(kReceipt.get, R"({"id":"W0001"})").errmsg(), "单据信息不存在");
+}
+
+TEST_F(PurchaseBillsTsql, DeleteTakesLinesOwnRowAndAttachmentsAndRefusesUnknownNumbers) {
+    for (const Kind* k : kKinds) {
+        SCOPED_TRACE(k->name);
+        const std::string keep = Add(*k);
+        const std::string id = Add(*k);
+        ASSERT_FALSE(id.empty());
+        Db().Exec("insert into BillAttachment(BillType,BillID,FileName) values(?,?,'a.jpg')",
+                  std::string(k == &kReceipt ? "WReceipt" : "WPurchaseRtn"), id);
+        const std::string before = Snapshot(*k);
+        EXPECT_EQ(Post(k->del, R"({"id":"ZZ404"})").errmsg(), std::string(k->not_found) + "[ZZ404]不存在");
+        EXPECT_EQ(Snapshot(*k), before);
+        EXPECT_EQ(Post(k->del, R"({"id":")" + id + R"("})").errcode(), 0);
+        EXPECT_EQ(Scalar(std::string("select count(*) from ") + k->table + Where(*k, id)), "0");
+        EXPECT_EQ(Count(k->goods), "1");
+        EXPECT_EQ(Count(k->detail), "1");
+        EXPECT_EQ(Count(dbutil::FullTableName(k->own_table)), "1");
+        EXPECT_EQ(Scalar("select count(*) from BillAttachment where BillID='" + id + "'"), "0");
+    }
+    EXPECT_EQ(Count("PuReceipt"), "2");  // the customer return stays
+}
+
+// A save that fails inside its transaction leaves no rows, and the pool keeps serving.
+TEST_F(PurchaseBillsTsql, ASaveFailingHalfwayLeavesNothing) {
+    for (const Kind* k : kKinds) {
+        SCOPED_TRACE(k->name);
+        const std::string before = Snapshot(*k);
+        // A balance account too long for the own row fails after header, lines and stock.
+        const auto a = Post(k->add, Data(R"("state":1,")" + std::string(k->money_key) +
+                                         R"(":5,"balance_account_id":")" + std::string(300, 'x') + R"(",)"));
+        EXPECT_NE(a.errcode(), 0) << a.body;
+        EXPECT_EQ(Snapshot(*k), before);
+        EXPECT_FALSE(Add(*k).empty());
+    }
+}
+
+TEST_F(PurchaseBillsTsql, EachWriteNeedsItsRight) {
+    Db().Exec("insert into [Right](UserNo,UserName,SuperPower) values('U2','Clerk',0)");
+    Db().Exec("insert into " + dbutil::FullTableName("ztuser") + "(id,isadmin) values('U2',0)");
+    for (const Kind* k : kKinds) {
+        SCOPED_TRACE(k->name);
+        LogIn("U1");
+        const std::string id = Add(*k);
+        const std::string before = Snapshot(*k);
+        LogIn("U2");
+        EXPECT_EQ(Post(k->add, Data()).errmsg(), "没有新增权限");
+        EXPECT_EQ(Post(k->set, SetBody(id)).errmsg(), "没有修改权限");
+        EXPECT_EQ(Post(k->del, R"({"id":")" + id + R"("})").errmsg(), "没有删除权限");
+        EXPECT_EQ(Snapshot(*k), before);
+    }
+}
+
+}  // namespace
+}  // namespace httpsrv::vantoq::httppost
