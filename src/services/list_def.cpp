@@ -325,10 +325,17 @@ RptQueryCall FirstGenerationCall(const ListDef& def, std::string_view user_id) {
     for (const std::string& item : def.default_items)
         if (const auto it = def.columns.find(item); it != def.columns.end())
             call.default_columns.push_back(it->second);
-    for (const auto& [item, unused] : def.columns)
-        call.orderby_columns.emplace(item, "a." + item);
+    if (def.orderby_exprs.empty()) {
+        for (const auto& [item, unused] : def.columns)
+            call.orderby_columns.emplace(item, "a." + item);
+    } else {
+        for (const auto& [item, expr] : def.orderby_exprs)
+            call.orderby_columns.emplace(item, expr);
+    }
+    call.orderby_rule = def.asc_desc_sort ? RptOrderbyRule::kAscDesc : RptOrderbyRule::kDescOnly;
     call.filter_defs = FilterDefs(def.filters);
-    call.erp_version = false;
+    call.erp_version = def.first_generation_erp_version;
+    call.pass_extra_json = def.extra_json;
     call.first_generation = true;
     call.page_columns = def.page_columns;
     call.args_every_page = def.args_every_page;
@@ -360,6 +367,8 @@ ListPage RunList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& r
     if (declared.mode == ListMode::kFirstGeneration) {
         // The runner's first-generation mode answers the page as it stands.
         RptQueryCall call = FirstGenerationCall(declared, user_id);
+        if (declared.prepare) call.reply_columns = declared.prepare(ListPrepareFor{db, user_id, in});
+        if (declared.lead_args) call.lead_args = declared.lead_args(ListArgsFor{db, user_id, in});
         call.extra_args = std::move(args);
         RptQueryResult res = MssqlCommonRptQueryList(db, in, call);
         ListPage page{Json(std::move(res.rows)), std::move(res.extra)};
@@ -372,7 +381,8 @@ ListPage RunList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& r
         return page;
     }
     const bool amount = HasAmountRight(db, user_id, declared);
-    const ListDef def = ForCaller(declared, amount);
+    ListDef def = ForCaller(declared, amount);
+    if (def.for_caller) def.for_caller(ListCallerFor{db, user_id, in, def});
 
     RptQueryCall call = ListCall(def, in, user_id);
     if (def.more_default_columns) {

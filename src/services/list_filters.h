@@ -21,6 +21,8 @@ const std::vector<FilterDecl>& UnauditApplyListFilters();
 const std::vector<FilterDecl>& UnauditBillTypeListFilters();
 const std::vector<FilterDecl>& CustomDppriceSettingListFilters();
 const std::vector<FilterDecl>& WholesaleBillByGoodsListFilters();
+const std::vector<FilterDecl>& CustomerListFilters();
+const std::vector<FilterDecl>& CustomerV2ListFilters();
 
 /// The procedure's T-SQL type of `f`: its own, else int for an "int" filter, else varchar(100).
 std::string FilterSqlType(const FilterDecl& f);

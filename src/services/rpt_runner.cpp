@@ -226,22 +226,28 @@ RptQueryResult FirstGenerationList(common::dbutil::Db& db, const zucommon::model
                                     {"@limit = ?", Value(limit)},
                                     {"@reset = ?", Value(reset)},
                                     {"@userid = ?", Value(call.user_id)}};
+    args.insert(args.end(), call.lead_args.begin(), call.lead_args.end());
     Json columns;  // null unless a new report names known columns or none
     common::dbutil::IdsTables id_tables;
     if (report_args) {
         args.push_back({"@columns = ?", Value(RptColumnsText(outfields))});
-        args.push_back({"@orderby = ?",
-                        Value(RptOrderbyText(in.Orderby, call.orderby_columns, RptOrderbyRule::kDescOnly))});
+        args.push_back(
+            {"@orderby = ?", Value(RptOrderbyText(in.Orderby, call.orderby_columns, call.orderby_rule))});
+        if (call.erp_version) args.push_back({"@erp_version = ?", Value(common::dbutil::GetErpVersion())});
         auto params = common::dbutil::SQLBuildFilterParams(&in.Filter, call.filter_defs, "@");
         for (size_t i = 0; i < params.conditions.size(); ++i)
             args.push_back({std::move(params.conditions[i]), std::move(params.values[i].value)});
         id_tables = std::move(params.tables);
     }
-    if (reset) {
+    if (reset && call.reply_columns) {
+        columns = *call.reply_columns;
+    } else if (reset) {
         JsonArray list = RptReplyColumns(in.OutFields, call);
         if (!list.empty()) columns = std::move(list);
     }
     args.insert(args.end(), call.extra_args.begin(), call.extra_args.end());
+    if (call.pass_extra_json && !in.Extra.empty())
+        args.push_back({"@extra = ?", Value(zucommon::util::ToJson(in.Extra))});
 
     const int timeout = RptCommandTimeout();
     if (!id_tables.empty()) {

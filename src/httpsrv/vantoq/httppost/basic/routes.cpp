@@ -5,6 +5,7 @@
 #include "httpsrv/vantoq/httppost/basic/post_customer_group.h"
 #include "httpsrv/vantoq/httppost/basic/post_customer_list.h"
 #include "httpsrv/vantoq/httppost/basic/post_customer_sort.h"
+#include "httpsrv/vantoq/httppost/basic/post_customer_v2.h"
 #include "httpsrv/vantoq/httppost/basic/post_fee_item_v2.h"
 #include "httpsrv/vantoq/httppost/basic/post_mode.h"
 #include "httpsrv/vantoq/httppost/basic/post_payway_v2.h"
@@ -24,6 +25,8 @@ const RouteList& Routes() {
         {"/customer.del", Gated<CustomerDel>},
         {"/customer.credit", Gated<CustomerCredit>},
         {"/customer.some", Gated<CustomerSome>},
+        {"/customer.list", Gated<CustomerList>},
+        {"/customer_v2.list", Gated<CustomerV2List>},
 
         // customer groups and sorts
         {"/customer_group.list", Gated<CustomerGroupList>},
