@@ -21,6 +21,7 @@ void RegisterCustomerObjects(Registry& registry) {
     registry.AddView("v_customer_tags");
     registry.AddView("v_customer_tag_names");
     registry.AddProcedure("p_warehouse_list");
+    registry.AddProcedure("p_warehouse_v2_list");
     registry.AddProcedure("p_customer_group_list");
     registry.AddProcedure("p_customer_sort_list");
     registry.AddProcedure("p_mode_list");

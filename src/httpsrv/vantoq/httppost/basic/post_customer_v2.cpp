@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "common/config/config.h"
+#include "httpsrv/vantoq/filter_form.h"
 #include "httpsrv/vantoq/list_reply.h"
+#include "services/customer_account.h"
 #include "services/list_def.h"
 #include "services/list_filters.h"
+#include "services/list_ui.h"
 #include "services/permission.h"
 #include "zucommon/util/cast.h"
 
@@ -16,6 +21,8 @@ namespace httpsrv::vantoq::httppost::basic {
 namespace {
 
 using zucommon::util::Json;
+using zucommon::util::JsonArray;
+using zucommon::util::JsonObject;
 
 // The `valueStyle` of the money and day columns, JSON members without their braces.
 constexpr const char* kHighlighted = R"("styleName":"bodyMedium","color":"primary","overflow":"ellipsis")";
@@ -166,10 +173,129 @@ const services::ListDef& CustomerV2ListDef() {
     return def;
 }
 
+// The default items open to the user, without the hidden fields when `select`.
+std::vector<std::string> OpenItems(common::dbutil::Session& db, std::string_view user_id, bool select) {
+    const std::vector<std::string> closed = ClosedItems(db, user_id);
+    const auto& hidden = common::config::ReadConfig().custom.customer_select_hide_fields;
+    std::vector<std::string> items;
+    for (const std::string& item : CustomerV2DefaultItems())
+        if (!Listed(closed, item) && !(select && Listed(hidden, item))) items.push_back(item);
+    return items;
+}
+
+bool Hidden(std::string_view field) {
+    return Listed(common::config::ReadConfig().custom.customer_select_hide_fields, field);
+}
+
+zucommon::model::WidgetItem Item(const char* id, const char* type, const char* label, bool hide_when_select) {
+    zucommon::model::WidgetItem item;
+    item.ID = id;
+    item.Type = type;
+    item.Label = label;
+    item.Clearable = true;
+    item.HideWhenSelect = hide_when_select;
+    return item;
+}
+
+zucommon::model::FilterWidget Picker(const char* id, const char* name, const char* api, bool empty_choice) {
+    zucommon::model::FilterWidget w;
+    w.ID = id;
+    w.Name = name;
+    w.KeywordsFilter = true;
+    w.QueryApi = api;
+    w.QueryCount = 50;
+    w.AutoQuery = true;
+    if (empty_choice) {
+        w.AddEvWhenEk = true;
+        w.Ev = services::EmptyOptionValue();
+    }
+    return w;
+}
+
+JsonObject Action(const char* label, const char* type, const char* background) {
+    return JsonObject{{"label", label},
+                      {"type", type},
+                      {"icon", std::string_view(type) == "stock" ? "pie_chart" : "list_alt"},
+                      {"backgroundColor", background},
+                      {"foregroundColor", "#ffffff"}};
+}
+
 }  // namespace
 
 Reply CustomerV2List(Request& r) {
     return ListReply(r, CustomerV2ListDef());
+}
+
+Reply CustomerFilterV2Get(Request& r) {
+    auto state = Item("state", "menu", "状态", true);
+    for (const auto& [id, name] :
+         {std::pair{"-1", "全部"}, std::pair{"0", "未启用"}, std::pair{"1", "已启用"}})
+        state.Items.push_back(JsonObject{{"id", id}, {"name", name}});
+    auto modes = Picker("opn_modes", "经营方式", "", false);
+    modes.Items = services::CustomerOpnModes(0);
+    return FilterFormReply(
+        r,
+        {Item("code", "", "编号", false), Item("abbrev", "", "简称", false), Item("name", "", "名称", false),
+         Item("contact", "", "联系人", Hidden("contact")), Item("mobile", "", "手机号码", Hidden("mobile")),
+         Item("tel", "", "联系电话", Hidden("tel")), state,
+         Item("created_begin", "date", "录入开始日期", false),
+         Item("created_end", "date", "录入截止日期", false)},
+        {Picker("regions", "区域", "region.some", true),
+         Picker("groups", "客户组", "customer_group.some", false),
+         Picker("tags", "标签", "customer_base_tag.some", false),
+         Picker("categories", "分类", "customer_base_category.some", false),
+         Picker("sorts", "类别", "customer_sort.some", false),
+         Picker("salesmans", "销售员", "pf_salesman.some", true), modes,
+         Picker("provinces", "省份", "province.some", false), Picker("cities", "城市", "city.some", false)});
+}
+
+Reply CustomerUIV2Get(Request& r) {
+    auto& db = r.Db();
+    const std::string user(r.UserID());
+    const bool stock =
+        services::HasPermissions(db, user, "rpt_goods_stock_v2", {"get", "shop_stock"}).granted;
+    const bool statement = services::HasPermissions(db, user, "receivable_check", {"get"}).granted;
+    const bool outbound = services::HasPermissions(db, user, "sale_outbound", {"add"}).granted;
+    const bool receipt = services::HasPermissions(db, user, "receipt", {"add"}).granted;
+    auto ui =
+        services::DefaultCommonUIV2GetBase(r.Http(), CustomerV2ListDef().columns, CustomerV2DefaultItems(),
+                                           true, false, true, true, false, false);
+    JsonObject& d = ui.descriptor;
+    d["replaceWhenDetailBack"] = false;
+    d["reloadWhenDetailBack"] = false;
+    JsonArray end;
+    if (!common::config::ReadConfig().custom.customer_select_hide_detail)
+        end.push_back(JsonObject{{"label", "详情"}, {"type", "detail"}});
+    if (!Hidden("tel")) end.push_back(JsonObject{{"label", "电话"}, {"type", "tel"}});
+    if (stock) end.push_back(Action("库存", "stock", "#009688"));
+    d["endSlidables"] = std::move(end);
+    JsonArray start;
+    if (outbound) start.push_back(Action("出货", "outbound", "#009688"));
+    if (receipt) start.push_back(Action("收款", "receipt", "#4CAF50"));
+    if (statement) start.push_back(Action("对账", "receivable_check", "#607D8B"));
+    d["startSlidables"] = std::move(start);
+    JsonArray actions;
+    for (const auto& [held, id, label] :
+         {std::tuple{stock, "stock", "库存"}, std::tuple{outbound, "outbound", "出货"},
+          std::tuple{receipt, "receipt", "收款"}, std::tuple{statement, "receivable_check", "对账"}})
+        if (held) actions.push_back(JsonObject{{"id", id}, {"label", label}});
+    d["columnActions"] = actions.empty() ? Json(nullptr) : Json(std::move(actions));
+    d["slidableHideIcon"] = ui.rows.size() < 2;
+    d["slidableHideLabel"] = false;
+    d["cache"] = true;
+    return Reply::Ok(d);
+}
+
+Reply CustomerV2Output(Request& r) {
+    const std::string open_type = r.Http().Query("open_type");
+    const bool select = open_type == "1" || open_type == "2";
+    return Reply::Ok(
+        services::CommonV2Output(CustomerV2ListDef().columns, OpenItems(r.Db(), r.UserID(), select)));
+}
+
+Reply CustomerDetailUIV2Get(Request& r) {
+    (void)r.UserID();  // a session is needed, no right
+    return Reply::Ok(JsonObject{});
 }
 
 }  // namespace httpsrv::vantoq::httppost::basic

@@ -12,6 +12,7 @@
 #include "httpsrv/vantoq/httppost/basic/post_province_v2.h"
 #include "httpsrv/vantoq/httppost/basic/post_warehouse.h"
 #include "httpsrv/vantoq/httppost/basic/post_warehouse_list.h"
+#include "httpsrv/vantoq/httppost/basic/post_warehouse_v2.h"
 #include "httpsrv/vantoq/route.h"
 
 namespace httpsrv::vantoq::httppost::basic {
@@ -27,6 +28,10 @@ const RouteList& Routes() {
         {"/customer.some", Gated<CustomerSome>},
         {"/customer.list", Gated<CustomerList>},
         {"/customer_v2.list", Gated<CustomerV2List>},
+        {"/customer_filter_v2.get", Gated<CustomerFilterV2Get>},
+        {"/customer_ui_v2.get", Gated<CustomerUIV2Get>},
+        {"/customer_v2.output", Gated<CustomerV2Output>},
+        {"/customer_detail_ui_v2.get", Gated<CustomerDetailUIV2Get>},
 
         // customer groups and sorts
         {"/customer_group.list", Gated<CustomerGroupList>},
@@ -60,6 +65,11 @@ const RouteList& Routes() {
         {"/warehouse.state", Gated<WarehouseState>},
         {"/warehouse.some", Gated<WarehouseSome>},
         {"/warehouse.list", Gated<WarehouseList>},
+        {"/warehouse_v2.list", Gated<WarehouseV2List>},
+        {"/warehouse_filter_v2.get", Gated<WarehouseFilterV2Get>},
+        {"/warehouse_ui_v2.get", Gated<WarehouseUIV2Get>},
+        {"/warehouse_v2.output", Gated<WarehouseV2Output>},
+        {"/warehouse_detail_ui_v2.get", Gated<WarehouseDetailUIV2Get>},
 
         // pickers of cities, provinces, pay ways and fee items
         {"/city.some", Gated<CitySome>},

@@ -1,5 +1,5 @@
 {{/*
-What the two customer list procedures share: the checks of the names that callers pass, and the
+What the list procedures share: the checks of the names that callers pass; and the customer lists'
 terms of a new report's selection over the customer view a that the filter declarations leave to
 the procedure (keywords by the phone rule, brands, data rights), added to @sql. The
 procedure declares @sql, @item, @pos, @list, @col_name, @dir and the filter parameters.
@@ -8,7 +8,7 @@ procedure declares @sql, @item, @pos, @list, @col_name, @dir and the filter para
 {{- /* A table name that a caller passes (a page target, an id table) goes into statements: only
 the names the server makes, "##" and 32 lower-case hexadecimal digits, pass. The dot is the
 variable. */ -}}
-{{define "customer_temp_name_check"}}if isnull({{.}}, '') <> '' and (len({{.}}) <> 34 or left({{.}}, 2) <> '##'
+{{define "temp_name_check"}}if isnull({{.}}, '') <> '' and (len({{.}}) <> 34 or left({{.}}, 2) <> '##'
         or substring({{.}}, 3, 32) like '%[^0-9a-f]%')
     begin
         raiserror(N'无效的表名: %s', 16, 1, {{.}})
@@ -19,7 +19,7 @@ variable. */ -}}
 name must stand in @order_names (",name,…,"); @order gets them again as
 "<prefix>[name] asc|desc", the prefix of @money_names (",name,…,") being "w." and of the
 others "a.". Any other item fails the call. */ -}}
-{{define "customer_orderby_check"}}set @order = N''
+{{define "checked_orderby"}}set @order = N''
     if isnull(@orderby, '') <> ''
     begin
         set @list = @orderby + N','
@@ -108,3 +108,29 @@ dropped afterwards. */ -}}
 {{- /* The text of the expression given in place of the dot as the inside of a JSON string: the
 backslash written as \u005c, the quote and the control characters escaped. */ -}}
 {{define "json_escaped"}}replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace({{.}}, '\', '\u005c'), '"', '\"'), char(1), '\u0001'), char(2), '\u0002'), char(3), '\u0003'), char(4), '\u0004'), char(5), '\u0005'), char(6), '\u0006'), char(7), '\u0007'), char(8), '\b'), char(9), '\t'), char(10), '\n'), char(11), '\u000b'), char(12), '\f'), char(13), '\r'), char(14), '\u000e'), char(15), '\u000f'), char(16), '\u0010'), char(17), '\u0011'), char(18), '\u0012'), char(19), '\u0013'), char(20), '\u0014'), char(21), '\u0015'), char(22), '\u0016'), char(23), '\u0017'), char(24), '\u0018'), char(25), '\u0019'), char(26), '\u001a'), char(27), '\u001b'), char(28), '\u001c'), char(29), '\u001d'), char(30), '\u001e'), char(31), '\u001f'){{end -}}
+
+{{- /* @rawoutfields as the runner writes it, in @list with a comma after it ("a.code,a."tel","):
+each name must stand in @view_names or @computed_names (",name,...,"); @fields gets them again as
+"a.[name]", @order_names lists them (",name,...,") and @computed is 1 when one is computed. Any
+other name fails the call. */ -}}
+{{define "checked_rawoutfields"}}set @fields = N''
+    set @order_names = N','
+    set @computed = 0
+    while len(@list) > 0
+    begin
+        set @pos = charindex(N',', @list)
+        set @item = ltrim(rtrim(left(@list, @pos - 1)))
+        set @list = substring(@list, @pos + 1, len(@list))
+        if @item = N'' continue
+        if left(@item, 2) = N'a.' set @item = substring(@item, 3, len(@item))
+        set @col_name = replace(@item, N'"', N'')
+        if @col_name = N'' or (charindex(N',' + @col_name + N',', @view_names) = 0
+                               and charindex(N',' + @col_name + N',', @computed_names) = 0)
+        begin
+            raiserror(N'无效的输出字段: %s', 16, 1, @item)
+            return
+        end
+        set @fields = @fields + case when @fields = N'' then N'' else N', ' end + N'a.' + quotename(@col_name)
+        set @order_names = @order_names + @col_name + N','
+        if charindex(N',' + @col_name + N',', @computed_names) > 0 set @computed = 1
+    end{{end -}}

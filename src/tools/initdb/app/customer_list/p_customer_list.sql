@@ -19,7 +19,7 @@ begin
         @rights bit, @brands bit, @result nvarchar(100), @ids nvarchar(400)
 
     {{template "rpttag_check" .}}
-    {{template "customer_temp_name_check" "@resdata"}}
+    {{template "temp_name_check" "@resdata"}}
     -- The tag reaches the statements only as a quoted name.
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
     set @work_name = N'rr' + @rpttag + N'_tmp'
@@ -31,7 +31,7 @@ begin
     -- Money and days are sorted on the report's own values (w), everything else on the view (a).
     set @order_names = N',updated_at,receivable_money,nonaccess_days,abbrev,name,code,'
     set @money_names = N',receivable_money,nonaccess_days,'
-    {{template "customer_orderby_check" .}}
+    {{template "checked_orderby" .}}
     set @sort_money = case when charindex(N'receivable_money', @order) > 0 then 1 else 0 end
     set @sort_days = case when charindex(N'nonaccess_days', @order) > 0 then 1 else 0 end
     if @sort_money = 1 set @show_receivable_money = 1

@@ -18,16 +18,16 @@ begin
         @computed bit, @phone varchar(20), @rights bit, @brands bit, @result nvarchar(100), @ids nvarchar(400)
 
     {{template "rpttag_check" .}}
-    {{template "customer_temp_name_check" "@resdata"}}
-    {{template "customer_temp_name_check" "@tags"}}
-    {{template "customer_temp_name_check" "@groups"}}
-    {{template "customer_temp_name_check" "@categories"}}
-    {{template "customer_temp_name_check" "@sorts"}}
-    {{template "customer_temp_name_check" "@salesmans"}}
-    {{template "customer_temp_name_check" "@regions"}}
-    {{template "customer_temp_name_check" "@opn_modes"}}
-    {{template "customer_temp_name_check" "@provinces"}}
-    {{template "customer_temp_name_check" "@cities"}}
+    {{template "temp_name_check" "@resdata"}}
+    {{template "temp_name_check" "@tags"}}
+    {{template "temp_name_check" "@groups"}}
+    {{template "temp_name_check" "@categories"}}
+    {{template "temp_name_check" "@sorts"}}
+    {{template "temp_name_check" "@salesmans"}}
+    {{template "temp_name_check" "@regions"}}
+    {{template "temp_name_check" "@opn_modes"}}
+    {{template "temp_name_check" "@provinces"}}
+    {{template "temp_name_check" "@cities"}}
     -- The tag reaches the statements only as a quoted name.
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
 
@@ -43,39 +43,16 @@ begin
              + N'a.salesman_name,a.contact,a.tel,a.mobile,a.state,a.credit,a.province,a.city,a.district,a."address",'
              + N'a.created_at,a.remark,a."tags",a."receivable_money",a."nonaccess_days",a."nonpay_days",a.is_self_shop'
         else @rawoutfields end + N','
-    set @fields = N''
-    set @work_fields = N''
-    set @order_names = N','
-    set @computed = 0
-    while len(@list) > 0
-    begin
-        set @pos = charindex(N',', @list)
-        set @item = ltrim(rtrim(left(@list, @pos - 1)))
-        set @list = substring(@list, @pos + 1, len(@list))
-        if @item = N'' continue
-        if left(@item, 2) = N'a.' set @item = substring(@item, 3, len(@item))
-        set @col_name = replace(@item, N'"', N'')
-        if @col_name = N'' or (charindex(N',' + @col_name + N',', @view_names) = 0
-                           and charindex(N',' + @col_name + N',', @computed_names) = 0)
-        begin
-            raiserror(N'无效的输出字段: %s', 16, 1, @item)
-            return
-        end
-        set @fields = @fields + case when @fields = N'' then N'' else N', ' end + N'a.' + quotename(@col_name)
-        set @work_fields = @work_fields + case when @work_fields = N'' then N'' else N', ' end
-            + case @col_name
-                when N'tags' then N'cast(N'''' as nvarchar(max))'
-                when N'receivable_money' then N'cast(0 as decimal(18, 2))'
-                when N'nonaccess_days' then N'cast(null as int)'
-                when N'nonpay_days' then N'cast(null as int)'
-                else N'a.' + quotename(@col_name) end
-            + N' as ' + quotename(@col_name)
-        set @order_names = @order_names + @col_name + N','
-        if charindex(N',' + @col_name + N',', @computed_names) > 0 set @computed = 1
-    end
+    {{template "checked_rawoutfields" .}}
+    -- The work table holds the computed columns as their placeholders.
+    set @work_fields = replace(replace(replace(replace(@fields,
+        N'a.[tags]', N'cast(N'''' as nvarchar(max)) as [tags]'),
+        N'a.[receivable_money]', N'cast(0 as decimal(18, 2)) as [receivable_money]'),
+        N'a.[nonaccess_days]', N'cast(null as int) as [nonaccess_days]'),
+        N'a.[nonpay_days]', N'cast(null as int) as [nonpay_days]')
 
     set @money_names = N','
-    {{template "customer_orderby_check" .}}
+    {{template "checked_orderby" .}}
 
     if @reset = 1
     begin
