@@ -16,6 +16,9 @@ void CreatePfSalesmanPatch(Installer& installer) {
 void RegisterCustomerObjects(Registry& registry) {
     registry.AddFragments("warehouse_list_blocks");
     registry.AddFragments("customer_list_blocks");
+    registry.AddFragments("customer_base_dict_blocks");
+    registry.AddProcedure("p_customer_base_category_list");
+    registry.AddProcedure("p_customer_base_tag_list");
     registry.AddProcedure("p_customer_list").FilteredBy(services::CustomerListFilters());
     registry.AddProcedure("p_customer_v2_list").FilteredBy(services::CustomerV2ListFilters());
     registry.AddView("v_customer_tags");

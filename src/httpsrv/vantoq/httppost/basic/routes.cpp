@@ -2,6 +2,7 @@
 
 #include "httpsrv/vantoq/httppost/basic/post_city_v2.h"
 #include "httpsrv/vantoq/httppost/basic/post_customer.h"
+#include "httpsrv/vantoq/httppost/basic/post_customer_base_category.h"
 #include "httpsrv/vantoq/httppost/basic/post_customer_group.h"
 #include "httpsrv/vantoq/httppost/basic/post_customer_list.h"
 #include "httpsrv/vantoq/httppost/basic/post_customer_sort.h"
@@ -32,6 +33,20 @@ const RouteList& Routes() {
         {"/customer_ui_v2.get", Gated<CustomerUIV2Get>},
         {"/customer_v2.output", Gated<CustomerV2Output>},
         {"/customer_detail_ui_v2.get", Gated<CustomerDetailUIV2Get>},
+
+        // customer categories and tags
+        {"/customer_base_category.list", Gated<CustomerBaseCategoryList>},
+        {"/customer_base_category.get", Gated<CustomerBaseCategoryGet>},
+        {"/customer_base_category.add", Gated<CustomerBaseCategoryAdd>},
+        {"/customer_base_category.set", Gated<CustomerBaseCategorySet>},
+        {"/customer_base_category.del", Gated<CustomerBaseCategoryDel>},
+        {"/customer_base_category.some", Gated<CustomerBaseCategorySome>},
+        {"/customer_base_tag.list", Gated<CustomerBaseTagList>},
+        {"/customer_base_tag.get", Gated<CustomerBaseTagGet>},
+        {"/customer_base_tag.add", Gated<CustomerBaseTagAdd>},
+        {"/customer_base_tag.set", Gated<CustomerBaseTagSet>},
+        {"/customer_base_tag.del", Gated<CustomerBaseTagDel>},
+        {"/customer_base_tag.some", Gated<CustomerBaseTagSome>},
 
         // customer groups and sorts
         {"/customer_group.list", Gated<CustomerGroupList>},
