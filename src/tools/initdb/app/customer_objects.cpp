@@ -19,6 +19,7 @@ void RegisterCustomerObjects(Registry& registry) {
     registry.AddFragments("customer_base_dict_blocks");
     registry.AddProcedure("p_customer_base_category_list");
     registry.AddProcedure("p_customer_base_tag_list");
+    registry.AddProcedure("p_customer_address_list");
     registry.AddProcedure("p_customer_list").FilteredBy(services::CustomerListFilters());
     registry.AddProcedure("p_customer_v2_list").FilteredBy(services::CustomerV2ListFilters());
     registry.AddView("v_customer_tags");

@@ -2,6 +2,7 @@
 
 #include "httpsrv/vantoq/httppost/basic/post_city_v2.h"
 #include "httpsrv/vantoq/httppost/basic/post_customer.h"
+#include "httpsrv/vantoq/httppost/basic/post_customer_address.h"
 #include "httpsrv/vantoq/httppost/basic/post_customer_base_category.h"
 #include "httpsrv/vantoq/httppost/basic/post_customer_group.h"
 #include "httpsrv/vantoq/httppost/basic/post_customer_list.h"
@@ -47,6 +48,15 @@ const RouteList& Routes() {
         {"/customer_base_tag.set", Gated<CustomerBaseTagSet>},
         {"/customer_base_tag.del", Gated<CustomerBaseTagDel>},
         {"/customer_base_tag.some", Gated<CustomerBaseTagSome>},
+
+        // delivery addresses
+        {"/customer_address.list", Gated<CustomerAddressList>},
+        {"/customer_address_ui.get", Gated<CustomerAddressUIGet>},
+        {"/customer_address_detail_ui.get", Gated<CustomerAddressDetailUIGet>},
+        {"/customer_address.get", Gated<CustomerAddressGet>},
+        {"/customer_address.add", Gated<CustomerAddressAdd>},
+        {"/customer_address.set", Gated<CustomerAddressSet>},
+        {"/customer_address.del", Gated<CustomerAddressDel>},
 
         // customer groups and sorts
         {"/customer_group.list", Gated<CustomerGroupList>},
