@@ -375,6 +375,7 @@ ListPage RunList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& r
         if (!res.reset && FirstPageOnly(declared, "columns")) page.extra.erase("columns");
         if (const auto grid = Grid(declared); res.reset && grid && !in.NoColumns) {
             page.extra["showSn"] = true;
+            if (grid->sn_only) return page;
             page.extra["fixedLeftColumns"] = grid->fixed_left;
             page.extra["fixedLeftColumnsSm"] = grid->fixed_left_sm;
         }

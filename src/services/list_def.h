@@ -111,6 +111,7 @@ struct ListGrid {
     std::optional<bool> allow_sorting;  // no key when unset
     bool sort_by_remote = false;
     Sorted sorted = Sorted::kNone;
+    bool sn_only = false;  // first generation: showSn without the fixed columns
 };
 
 /// What an argument hook of a list sees.

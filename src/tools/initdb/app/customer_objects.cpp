@@ -29,6 +29,8 @@ void RegisterCustomerObjects(Registry& registry) {
     registry.AddProcedure("p_customer_group_list");
     registry.AddProcedure("p_customer_sort_list");
     registry.AddProcedure("p_mode_list");
+    registry.AddProcedure("p_pf_salesman_list");
+    registry.AddProcedure("p_pf_salesman_v2_list");
     registry.AddStep("CreatePfSalesmanPatch", CreatePfSalesmanPatch);
 }
 

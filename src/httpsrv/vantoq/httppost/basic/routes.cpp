@@ -11,6 +11,7 @@
 #include "httpsrv/vantoq/httppost/basic/post_fee_item_v2.h"
 #include "httpsrv/vantoq/httppost/basic/post_mode.h"
 #include "httpsrv/vantoq/httppost/basic/post_payway_v2.h"
+#include "httpsrv/vantoq/httppost/basic/post_pf_salesman.h"
 #include "httpsrv/vantoq/httppost/basic/post_province_v2.h"
 #include "httpsrv/vantoq/httppost/basic/post_warehouse.h"
 #include "httpsrv/vantoq/httppost/basic/post_warehouse_list.h"
@@ -71,6 +72,17 @@ const RouteList& Routes() {
         {"/customer_sort.set", Gated<CustomerSortSet>},
         {"/customer_sort.del", Gated<CustomerSortDel>},
         {"/customer_sort.some", Gated<CustomerSortSome>},
+
+        // wholesale salesmen
+        {"/pf_salesman.list", Gated<PfSalesmanList>},
+        {"/pf_salesman.get", Gated<PfSalesmanGet>},
+        {"/pf_salesman.add", Gated<PfSalesmanAdd>},
+        {"/pf_salesman.set", Gated<PfSalesmanSet>},
+        {"/pf_salesman.del", Gated<PfSalesmanDel>},
+        {"/pf_salesman.some", Gated<PfSalesmanSome>},
+        {"/pf_salesman_v2.list", Gated<PfSalesmanV2List>},
+        {"/pf_salesman_ui_v2.get", Gated<PfSalesmanUIV2Get>},
+        {"/pf_salesman_detail_ui_v2.get", Gated<PfSalesmanDetailUIV2Get>},
 
         // trading modes
         {"/mode.list", Gated<ModeList>},
