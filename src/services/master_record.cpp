@@ -218,7 +218,8 @@ std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, 
     // A serial code is taken again inside the transaction; another add may have stored this one.
     if (!serial && !def.key_by_database && Exists(db, by_code, {Value(code)}))
         throw Error(std::string(def.code_exists_text));
-    if (Exists(db, by_name, {Value(name)})) throw Error(std::string(def.name_exists_text));
+    if (!def.name_exists_text.empty() && Exists(db, by_name, {Value(name)}))
+        throw Error(std::string(def.name_exists_text));
 
     for (const MasterField& f : def.fields)
         if (values.contains(f.field) && f.add.conv == MasterConv::kText && !f.add.fallback.empty() &&
@@ -283,7 +284,8 @@ std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, 
         own_args.front() = Value(code);
     }
     if (Exists(*tx, by_code, {Value(code)})) throw Error(std::string(def.code_exists_text));
-    if (Exists(*tx, by_name, {Value(name)})) throw Error(std::string(def.name_exists_text));
+    if (!def.name_exists_text.empty() && Exists(*tx, by_name, {Value(name)}))
+        throw Error(std::string(def.name_exists_text));
     if (def.key_by_database) {
         const auto made =
             tx->QueryScalar("insert into " + Table(def) + " (" + erp_names + ") output inserted." +
@@ -385,10 +387,11 @@ std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, 
         Exists(db, "select count(*) from " + table + " where " + key + " = ? and " + key + " <> ?",
                {Value(code), Value(id)}))
         throw Error(std::string(def.code_exists_text));
-    if (name_selected && Exists(db,
-                                "select count(*) from " + table + " where " + std::string(def.erp_name) +
-                                    " = ? and " + key + " <> ?",
-                                {Value(name), Value(id)}))
+    if (name_selected && !def.name_exists_text.empty() &&
+        Exists(db,
+               "select count(*) from " + table + " where " + std::string(def.erp_name) + " = ? and " + key +
+                   " <> ?",
+               {Value(name), Value(id)}))
         throw Error(std::string(def.name_exists_text));
     const bool renamed = code_selected && code != id;
     if (renamed && def.in_use != nullptr && def.in_use(db, id))

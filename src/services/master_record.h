@@ -108,6 +108,7 @@ struct MasterDef {
     std::string_view attachment_type;  // BillAttachment.BillType
     // Options of the serial code: switch, prefix, digit count; no serial code when empty.
     std::string_view auto_code_option, code_prefix_option, code_width_option;
+    // No name_exists_text: names may repeat.
     std::string_view code_empty_text, name_empty_text, code_exists_text, name_exists_text;
     std::string_view not_found_text;
     std::string_view renamed_in_use_text;  // a new code while bills name the old one

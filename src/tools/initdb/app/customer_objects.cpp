@@ -26,6 +26,8 @@ void RegisterCustomerObjects(Registry& registry) {
     registry.AddView("v_customer_tag_names");
     registry.AddProcedure("p_warehouse_list");
     registry.AddProcedure("p_warehouse_v2_list");
+    registry.AddProcedure("p_company_list");
+    registry.AddProcedure("p_company_v2_list");
     registry.AddProcedure("p_customer_group_list");
     registry.AddProcedure("p_customer_sort_list");
     registry.AddProcedure("p_mode_list");

@@ -1,6 +1,7 @@
 #include "httpsrv/vantoq/httppost/basic/routes.h"
 
 #include "httpsrv/vantoq/httppost/basic/post_city_v2.h"
+#include "httpsrv/vantoq/httppost/basic/post_company.h"
 #include "httpsrv/vantoq/httppost/basic/post_customer.h"
 #include "httpsrv/vantoq/httppost/basic/post_customer_address.h"
 #include "httpsrv/vantoq/httppost/basic/post_customer_base_category.h"
@@ -93,6 +94,17 @@ const RouteList& Routes() {
         {"/mode.add", Gated<ModeAdd>},
         {"/mode.set", Gated<ModeSet>},
         {"/mode.del", Gated<ModeDel>},
+
+        // companies
+        {"/company.list", Gated<CompanyList>},
+        {"/company.get", Gated<CompanyGet>},
+        {"/company.add", Gated<CompanyAdd>},
+        {"/company.set", Gated<CompanySet>},
+        {"/company.del", Gated<CompanyDel>},
+        {"/company_v2.list", Gated<CompanyV2List>},
+        {"/company_ui_v2.get", Gated<CompanyUIV2Get>},
+        {"/company_v2.output", Gated<CompanyV2Output>},
+        {"/company_detail_ui_v2.get", Gated<CompanyDetailUIV2Get>},
 
         // warehouses
         {"/warehouse.get", Gated<WarehouseGet>},
