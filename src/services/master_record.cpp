@@ -399,6 +399,19 @@ std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, 
 
     AttachmentFileMoves moves;
     auto tx = db.Begin();
+    // The tests again under locks held to the end of the write: two sets to one new code or name
+    // cannot both pass.
+    if (code_selected && Exists(*tx,
+                                "select count(*) from " + table + " with (updlock, holdlock) where " + key +
+                                    " = ? and " + key + " <> ?",
+                                {Value(code), Value(id)}))
+        throw Error(std::string(def.code_exists_text));
+    if (name_selected && !def.name_exists_text.empty() &&
+        Exists(*tx,
+               "select count(*) from " + table + " with (updlock, holdlock) where " +
+                   std::string(def.erp_name) + " = ? and " + key + " <> ?",
+               {Value(name), Value(id)}))
+        throw Error(std::string(def.name_exists_text));
     if (!erp_sets.empty()) {
         std::string sql = "update " + table + " set ";
         for (size_t i = 0; i < erp_sets.size(); ++i)
