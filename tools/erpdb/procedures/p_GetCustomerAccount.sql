@@ -7,13 +7,33 @@ go
 alter procedure dbo.p_GetCustomerAccount
     @Customer_ID varchar(100),
     @EndDate varchar(30) = '',
-    @AutoGetSaveDate int = 1
+    @AutoGetSaveDate int = 1,
+    @CustomerTable varchar(100) = '',
+    @DataTable varchar(100) = ''
 as
 begin
     set nocount on;
     declare @before datetime;
     if isnull(@EndDate, '') = '' set @EndDate = convert(varchar(10), getdate(), 120);
     set @before = dateadd(day, datediff(day, 0, convert(datetime, @EndDate, 120)) + 1, 0);
+
+    -- With a table of customers (column customer_id) the accounts of them all go into a new table
+    -- @DataTable (Customer_ID, YsAmount), one row per customer, each on its own account only.
+    if isnull(@CustomerTable, '') <> ''
+    begin
+        declare @sql nvarchar(max);
+        set @sql = N'create table ' + quotename(@DataTable) + N' (Customer_ID varchar(100) not null, '
+            + N'YsAmount decimal(18, 2) not null); insert into ' + quotename(@DataTable) + N' (Customer_ID, YsAmount) '
+            + N'select m.customer_id, isnull(h.Amount, 0) + isnull((select sum(v.balance) '
+            + N'from dbo.vCustomerAccount v where v.Customer_ID = m.customer_id and v.BillDate < @before '
+            + N'and (h.SaveDate is null or v.BillDate >= dateadd(day, datediff(day, 0, h.SaveDate) + 1, 0))), 0) '
+            + N'from '
+            + isnull(quotename(parsename(@CustomerTable, 2)) + N'.', N'') + quotename(parsename(@CustomerTable, 1))
+            + N' m left join dbo.HReceivable h on h.Customer_ID = m.customer_id and @auto = 1 and h.SaveDate = '
+            + N'(select max(r.SaveDate) from dbo.HReceivable r where r.Customer_ID = m.customer_id and r.SaveDate < @before)';
+        exec sp_executesql @sql, N'@before datetime, @auto int', @before, @AutoGetSaveDate;
+        return;
+    end
 
     create table #members (id varchar(100) not null);
     -- The account column comes with the server's installer; before it, a customer is its own account.

@@ -5,10 +5,13 @@ go
 alter procedure dbo.pn_GetCustomerAccount
     @Customer_ID varchar(100),
     @EndDate varchar(30) = '',
-    @AutoGetSaveDate int = 1
+    @AutoGetSaveDate int = 1,
+    @CustomerTable varchar(100) = '',
+    @DataTable varchar(100) = ''
 as
 begin
     set nocount on;
-    exec dbo.p_GetCustomerAccount @Customer_ID = @Customer_ID, @EndDate = @EndDate, @AutoGetSaveDate = @AutoGetSaveDate;
+    exec dbo.p_GetCustomerAccount @Customer_ID = @Customer_ID, @EndDate = @EndDate, @AutoGetSaveDate = @AutoGetSaveDate,
+        @CustomerTable = @CustomerTable, @DataTable = @DataTable;
 end
 go

@@ -112,6 +112,13 @@ TEST_F(CustomerListTsql, TheFirstGenerationOrdersFiltersAndKeepsToTheRights) {
     EXPECT_THAT(Column(money, "receivable_money"), ElementsAre("0", "50", "0", "10"));
     EXPECT_EQ(Column(money, "tags"), (std::vector<std::string>{"", "", "", ""}));
 
+    // The ERP's own account procedure gives the same receivable.
+    Configure([](common::config::Config& c) { c.custom.use_erp_receivable_fn = true; });
+    const auto erp = Post(CustomerList, R"({"filter":{"show_receivable_money":true}})");
+    ASSERT_EQ(erp.errcode(), 0) << erp.body;
+    EXPECT_THAT(Column(erp, "receivable_money"), ElementsAre("0", "50", "0", "10"));
+    Configure([](common::config::Config&) {});
+
     Option("keywords_mobile_rule", "beginlike");
     EXPECT_THAT(Column(Post(CustomerList, R"({"filter":{"keywords":"139"}})"), "code"), ElementsAre("K1"));
     Option("keywords_mobile_rule", "like");
