@@ -29,7 +29,7 @@ double GetCustomerReceivableSumMoney(dbutil::Session& db, std::string_view custo
     dbutil::WorkTableGuard drop_result(*tx, result);
     std::string sum;
     if (common::config::ReadConfig().custom.use_erp_receivable_fn) {
-        const bool old_erp = dbutil::IsVersion635() || dbutil::IsVersion820();
+        const bool old_erp = !dbutil::IsVersionMq();
         tx->Call(old_erp ? "p_GetCustomerAccount" : "pn_GetCustomerAccount", {{"@CustomerTable", ids},
                                                                               {"@EndDate", end_date},
                                                                               {"@AutoGetSaveDate", 1},

@@ -79,6 +79,11 @@ ListDef DictListDef(const DictDef& def) {
     if (def.generation == DictGeneration::kFirst) {
         list.mode = ListMode::kFirstGeneration;
         list.page_columns = DictPageColumns();
+        if (def.args_every_page) {
+            list.args_every_page = true;
+            list.grid = ListGrid{.sn_only = true};
+            list.first_page_only = {"columns"};
+        }
     } else {
         // The procedure builds its report table from @rawoutfields: the items as the request
         // names them (an item the map lacks gets no column) and always the entry itself.

@@ -67,6 +67,9 @@ struct DictDef {
     bool trim_reads = false;
     // Get looks up `id` without blanks at both ends (`code` is used as sent).
     bool trim_get_id = true;
+    // First generation: the columns, order and filters go with every page, and a new report's
+    // reply carries the columns with showSn alone (a later page neither).
+    bool args_every_page = false;
 };
 
 /// The page columns of a first-generation dictionary list procedure: what `outfields` may name.

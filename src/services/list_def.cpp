@@ -186,6 +186,7 @@ Json SortedColumns(const zucommon::model::RptQueryInput& in, ListGrid::Sorted fo
 
 void AddGridKeys(JsonObject& extra, const ListGrid& grid, const zucommon::model::RptQueryInput& in) {
     extra["showSn"] = true;
+    if (grid.sn_only) return;
     extra["fixedLeftColumns"] = grid.fixed_left;
     extra["fixedLeftColumnsSm"] = grid.fixed_left_sm;
     if (grid.allow_sorting) extra["allowSorting"] = *grid.allow_sorting;
@@ -335,10 +336,16 @@ RptQueryCall FirstGenerationCall(const ListDef& def, std::string_view user_id) {
     for (const std::string& item : def.default_items)
         if (const auto it = def.columns.find(item); it != def.columns.end())
             call.default_columns.push_back(it->second);
-    for (const auto& [item, unused] : def.columns)
-        call.orderby_columns.emplace(item, "a." + item);
+    if (def.orderby_exprs.empty()) {
+        for (const auto& [item, unused] : def.columns)
+            call.orderby_columns.emplace(item, "a." + item);
+    } else {
+        for (const auto& [item, expr] : def.orderby_exprs)
+            call.orderby_columns.emplace(item, expr);
+    }
+    call.orderby_rule = def.asc_desc_sort ? RptOrderbyRule::kAscDesc : RptOrderbyRule::kDescOnly;
     call.filter_defs = FilterDefs(def.filters);
-    call.erp_version = false;
+    call.erp_version = def.first_generation_erp_version;
     call.first_generation = true;
     call.page_columns = def.page_columns;
     call.args_every_page = def.args_every_page;
@@ -354,10 +361,12 @@ ListPage RunFirstGenerationList(common::dbutil::Db& db, zucommon::model::RptQuer
                                 std::vector<RptProcArg> args) {
     const bool amount = HasAmountRight(db, user_id, declared);
     const ListDef def = ForCaller(declared, amount);
+    RptQueryCall call = FirstGenerationCall(def, user_id);
+    // The list's own presets of the request go first, so the rights below still hold for them.
+    if (def.prepare) call.reply_columns = def.prepare(ListPrepareFor{db, user_id, in});
     // A column the caller may not see reaches neither @columns nor the descriptors.
     std::erase_if(in.OutFields, [&](const std::string& f) { return Listed(def.hidden_items, f); });
-
-    RptQueryCall call = FirstGenerationCall(def, user_id);
+    if (def.lead_args) call.lead_args = def.lead_args(ListArgsFor{db, user_id, in});
     call.extra_args = std::move(args);
     const bool new_query = in.Reset || !IsServerRptTag(in.RptTag);
     if (new_query || def.args_every_page) {
@@ -434,7 +443,8 @@ ListPage RunList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& r
     if (declared.mode == ListMode::kFirstGeneration)
         return RunFirstGenerationList(db, in, user_id, declared, args);
     const bool amount = HasAmountRight(db, user_id, declared);
-    const ListDef def = ForCaller(declared, amount);
+    ListDef def = ForCaller(declared, amount);
+    if (def.for_caller) def.for_caller(ListCallerFor{db, user_id, in, def});
 
     RptQueryCall call = ListCall(def, in, user_id);
     if (def.more_default_columns) {

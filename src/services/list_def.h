@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "services/permission.h"
@@ -118,6 +119,7 @@ struct ListGrid {
     std::optional<bool> allow_sorting;  // no key when unset
     bool sort_by_remote = false;
     Sorted sorted = Sorted::kNone;
+    bool sn_only = false;  // first generation: showSn without the fixed columns
 };
 
 /// What an argument hook of a list sees.
@@ -134,6 +136,23 @@ struct ListOwnCall {
     std::vector<RptProcArg> args;
     zucommon::util::JsonArray columns;
     std::vector<std::string> zero_fields;
+};
+
+/// What the preparing hook of a first-generation list sees: the caller's copy of the request,
+/// which it may change (output fields, order, filters) before the call is built.
+struct ListPrepareFor {
+    common::dbutil::Session& db;
+    std::string_view user_id;
+    zucommon::model::RptQueryInput& in;
+};
+
+/// What the caller's hook of a list sees: the caller's copy of the list, which it may change
+/// (column rights, select mode) before the call is built.
+struct ListCallerFor {
+    common::dbutil::Session& db;
+    std::string_view user_id;
+    const zucommon::model::RptQueryInput& in;
+    struct ListDef& def;
 };
 
 struct ListDef {
@@ -201,6 +220,20 @@ struct ListDef {
     // First generation: the list's fixed arguments, after @orderby, with the report's own
     // arguments (from the configuration or the caller, never from the request).
     std::vector<RptProcArg> (*fixed_args)(const ListArgsFor&) = nullptr;
+    // First generation: arguments right after the five base ones (the caller's literal flags).
+    std::vector<RptProcArg> (*lead_args)(const ListArgsFor&) = nullptr;
+    // First generation: the fields the list sorts on and their SQL; empty: each column as "a.<id>".
+    std::vector<std::pair<std::string, std::string>> orderby_exprs;
+    // First generation: order 1 sorts " asc", -1 " desc", any other order is left out (else the
+    // desc-only rule).
+    bool asc_desc_sort = false;
+    bool first_generation_erp_version = false;  // first generation: @erp_version after @orderby
+    // First generation: runs on the caller's copy of the request before the call is built; a value
+    // replaces the columns of a new report's reply (null: none).
+    std::optional<zucommon::util::Json> (*prepare)(const ListPrepareFor&) = nullptr;
+    // Changes the caller's copy of the list (items the user may not see, select mode) before the
+    // call is built.
+    void (*for_caller)(const ListCallerFor&) = nullptr;
     // Columns offered when the request names none, after the default items.
     std::vector<RptFieldDef> (*more_default_columns)(common::dbutil::Session&) = nullptr;
 

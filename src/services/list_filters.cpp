@@ -77,7 +77,57 @@ FilterDecl Switch(std::string param) {
     return f;
 }
 
+// A list of ids that reaches the procedure as the name of an id table, which the procedure reads.
+FilterDecl IdTable(std::string param) {
+    return Own(std::move(param), "string_slice");
+}
+
+// The filters both customer lists share, over the customer view a: the keywords term is the
+// procedure's own (its phone rule is an option).
+std::vector<FilterDecl> CustomerTextFilters() {
+    return {OwnTerm("keywords"),
+            Text("code", Like("code", {"a.code"})),
+            Text("abbrev", Like("abbrev", {"a.abbrev"})),
+            Text("name", Like("name", {"a.name"})),
+            Text("contact", Like("contact", {"a.contact"})),
+            Text("tel", Like("tel", {"a.tel"})),
+            Text("mobile", Like("mobile", {"a.mobile"})),
+            State("a.state = @state"),
+            Date("created_begin", "convert(char(10), a.created_at, 120) >= @created_begin"),
+            Date("created_end", "convert(char(10), a.created_at, 120) <= @created_end")};
+}
+
 }  // namespace
+
+const std::vector<FilterDecl>& CustomerListFilters() {
+    static const std::vector<FilterDecl> filters = [] {
+        std::vector<FilterDecl> f = CustomerTextFilters();
+        f.push_back(Text("category_id", "a.category_id = @category_id"));
+        f.push_back(OwnTerm("tag_id"));
+        f.push_back(Text("salesman_id", "(a.salesman_id = @salesman_id or a.salesman_id = '')"));
+        f.push_back(Text("group_id", "a.group_id = @group_id"));
+        f.push_back(Switch("show_receivable_money"));
+        f.push_back(Switch("show_nonaccess_days"));
+        f.push_back(Switch("show_tags"));
+        f.push_back(Text("region_id", "a.region_id = @region_id"));
+        f.push_back(Text("opn_mode", "a.opn_mode = @opn_mode"));
+        return f;
+    }();
+    return filters;
+}
+
+const std::vector<FilterDecl>& CustomerV2ListFilters() {
+    static const std::vector<FilterDecl> filters = [] {
+        std::vector<FilterDecl> f = CustomerTextFilters();
+        for (const char* ids : {"tags", "groups", "categories", "sorts", "salesmans", "regions", "opn_modes",
+                                "provinces", "cities"})
+            f.push_back(IdTable(ids));
+        f.push_back(Text("shop_id", "a.shop_id = @shop_id"));
+        f.push_back(OwnTerm("brand_id"));
+        return f;
+    }();
+    return filters;
+}
 
 std::string FilterSqlType(const FilterDecl& f) {
     if (!f.sql_type.empty()) return f.sql_type;

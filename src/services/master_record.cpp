@@ -135,6 +135,11 @@ std::string Own(const MasterDef& def) {
     return dbutil::FullTableName(def.own_table);
 }
 
+// The record's main table as statements name it.
+std::string Table(const MasterDef& def) {
+    return def.app_table ? dbutil::FullTableName(def.erp_table) : std::string(def.erp_table);
+}
+
 // The tag rows of `owner` become `tags`, in one insert.
 void ReplaceTags(dbutil::Session& tx, const MasterDef& def, std::string_view owner,
                  const std::vector<std::string>& tags, std::string_view user_id) {
@@ -194,7 +199,7 @@ std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, 
     std::string code;
     for (const MasterField* f : selected)
         if (f->kind == MasterFieldKind::kCode) code = Text(values, f->field);
-    const bool serial = code.empty();
+    const bool serial = code.empty() && !def.key_by_database;
     if (serial) {
         if (def.auto_code_option.empty() || !GetOptionSettingContentBool(db, def.auto_code_option))
             throw Error(std::string(def.code_empty_text));
@@ -208,13 +213,15 @@ std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, 
     code = Upper(code);
 
     require_right();
-    const std::string by_code = "select count(*) from " + std::string(def.erp_table) +
-                                " with (updlock, holdlock) where " + std::string(def.erp_key) + " = ?";
-    const std::string by_name = "select count(*) from " + std::string(def.erp_table) +
-                                " with (updlock, holdlock) where " + std::string(def.erp_name) + " = ?";
+    const std::string by_code = "select count(*) from " + Table(def) + " with (updlock, holdlock) where " +
+                                std::string(def.erp_key) + " = ?";
+    const std::string by_name = "select count(*) from " + Table(def) + " with (updlock, holdlock) where " +
+                                std::string(def.erp_name) + " = ?";
     // A serial code is taken again inside the transaction; another add may have stored this one.
-    if (!serial && Exists(db, by_code, {Value(code)})) throw Error(std::string(def.code_exists_text));
-    if (Exists(db, by_name, {Value(name)})) throw Error(std::string(def.name_exists_text));
+    if (!serial && !def.key_by_database && Exists(db, by_code, {Value(code)}))
+        throw Error(std::string(def.code_exists_text));
+    if (!def.name_exists_text.empty() && Exists(db, by_name, {Value(name)}))
+        throw Error(std::string(def.name_exists_text));
 
     for (const MasterField& f : def.fields)
         if (values.contains(f.field) && f.add.conv == MasterConv::kText && !f.add.fallback.empty() &&
@@ -225,17 +232,24 @@ std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, 
     // Every ERP and own column of the table: a field not selected is written as if it were null.
     std::string erp_names(def.erp_key), erp_marks = "?", own_names = "id", own_marks = "?";
     std::vector<Value> erp_args{Value(code)}, own_args{Value(code)};
+    if (def.key_by_database) {
+        erp_names.clear();
+        erp_marks.clear();
+        erp_args.clear();
+    }
+    const auto add_column = [&](std::string_view column, std::string_view mark) {
+        erp_names += (erp_names.empty() ? "" : ", ") + std::string(column);
+        erp_marks += (erp_marks.empty() ? "" : ", ") + std::string(mark);
+    };
     for (const MasterField& f : def.fields) {
         if (f.kind != MasterFieldKind::kColumn || f.add.conv == MasterConv::kNone) continue;
         const Json& v = ValueOf(values, f.field);
         const Value stored = Convert(f.add, v, values);
         if (!f.erp.empty()) {
-            erp_names += ", " + std::string(f.erp);
-            erp_marks += ", ?";
+            add_column(f.erp, "?");
             erp_args.push_back(stored);
             if (!f.erp_copy.empty() && !dbutil::IsVersion635()) {
-                erp_names += ", " + std::string(f.erp_copy);
-                erp_marks += ", ?";
+                add_column(f.erp_copy, "?");
                 erp_args.push_back(stored);
             }
         }
@@ -245,9 +259,13 @@ std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, 
             own_args.push_back(stored);
         }
     }
-    for (const MasterFixedColumn& c : def.add_fixed) {
-        erp_names += ", " + std::string(c.column);
-        erp_marks += ", " + std::string(c.expr);
+    for (const MasterFixedColumn& c : def.add_fixed)
+        add_column(c.column, c.expr);
+    if (def.app_table) {
+        add_column("cuserid", "?");
+        erp_args.emplace_back(user_id);
+        add_column("uuserid", "''");
+        add_column("updated_at", "getdate()");
     }
     if (!OlderErp() && !def.add_user_column.empty()) {
         erp_names += ", " + std::string(def.add_user_column) + ", " + std::string(def.add_time_column);
@@ -261,18 +279,28 @@ std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, 
     AttachmentFileMoves moves;
     auto tx = db.Begin();
     // Codes and names are taken once: the tests run again under locks the transaction holds.
-    dbutil::HoldNumberLock(*tx, "vantoq:add:" + std::string(def.erp_table));
+    dbutil::HoldNumberLock(*tx, "vantoq:add:" + Table(def));
     if (serial) {
         code = Upper(SerialOf(*tx, def));
         erp_args.front() = Value(code);
         own_args.front() = Value(code);
     }
     if (Exists(*tx, by_code, {Value(code)})) throw Error(std::string(def.code_exists_text));
-    if (Exists(*tx, by_name, {Value(name)})) throw Error(std::string(def.name_exists_text));
-    tx->Exec("insert into " + std::string(def.erp_table) + " (" + erp_names + ") values (" + erp_marks + ")",
-             std::move(erp_args));
-    tx->Exec("insert into " + Own(def) + " (" + own_names + ") values (" + own_marks + ")",
-             std::move(own_args));
+    if (!def.name_exists_text.empty() && Exists(*tx, by_name, {Value(name)}))
+        throw Error(std::string(def.name_exists_text));
+    if (def.key_by_database) {
+        const auto made =
+            tx->QueryScalar("insert into " + Table(def) + " (" + erp_names + ") output inserted." +
+                                std::string(def.erp_key) + " values (" + erp_marks + ")",
+                            std::move(erp_args));
+        code = zucommon::util::TrimBlanks(made.value_or(""));
+    } else {
+        tx->Exec("insert into " + Table(def) + " (" + erp_names + ") values (" + erp_marks + ")",
+                 std::move(erp_args));
+    }
+    if (!def.own_table.empty())
+        tx->Exec("insert into " + Own(def) + " (" + own_names + ") values (" + own_marks + ")",
+                 std::move(own_args));
     if (images != nullptr)
         moves =
             BillAttachmentUpdateImages(*tx, def.attachment_type, code, user_id, true, false, Images(*images));
@@ -341,6 +369,11 @@ std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, 
             own_args.push_back(stored);
         }
     }
+    if (def.app_table) {
+        erp_sets.push_back("uuserid = ?");
+        erp_args.emplace_back(user_id);
+        erp_sets.push_back("updated_at = getdate()");
+    }
     if (!OlderErp() && !def.set_user_column.empty()) {
         erp_sets.push_back(std::string(def.set_user_column) + " = ?");
         erp_args.emplace_back(user_id);
@@ -349,17 +382,18 @@ std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, 
 
     require_right();
     MorvayValidateRequiredFields(db, def.validate_module, validation.columns, validation.field_of, values);
-    const std::string table(def.erp_table), key(def.erp_key);
+    const std::string table = Table(def), key(def.erp_key);
     if (!Exists(db, "select count(*) from " + table + " where " + key + " = ?", {Value(id)}))
         throw Error(std::string(def.not_found_text));
     if (code_selected &&
         Exists(db, "select count(*) from " + table + " where " + key + " = ? and " + key + " <> ?",
                {Value(code), Value(id)}))
         throw Error(std::string(def.code_exists_text));
-    if (name_selected && Exists(db,
-                                "select count(*) from " + table + " where " + std::string(def.erp_name) +
-                                    " = ? and " + key + " <> ?",
-                                {Value(name), Value(id)}))
+    if (name_selected && !def.name_exists_text.empty() &&
+        Exists(db,
+               "select count(*) from " + table + " where " + std::string(def.erp_name) + " = ? and " + key +
+                   " <> ?",
+               {Value(name), Value(id)}))
         throw Error(std::string(def.name_exists_text));
     const bool renamed = code_selected && code != id;
     if (renamed && def.in_use != nullptr && def.in_use(db, id))
@@ -367,12 +401,29 @@ std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, 
 
     AttachmentFileMoves moves;
     auto tx = db.Begin();
+    // The tests again under locks held to the end of the write: two sets to one new code or name
+    // cannot both pass.
+    if (code_selected && Exists(*tx,
+                                "select count(*) from " + table + " with (updlock, holdlock) where " + key +
+                                    " = ? and " + key + " <> ?",
+                                {Value(code), Value(id)}))
+        throw Error(std::string(def.code_exists_text));
+    if (name_selected && !def.name_exists_text.empty() &&
+        Exists(*tx,
+               "select count(*) from " + table + " with (updlock, holdlock) where " +
+                   std::string(def.erp_name) + " = ? and " + key + " <> ?",
+               {Value(name), Value(id)}))
+        throw Error(std::string(def.name_exists_text));
     if (!erp_sets.empty()) {
         std::string sql = "update " + table + " set ";
         for (size_t i = 0; i < erp_sets.size(); ++i)
             sql += (i > 0 ? ", " : "") + erp_sets[i];
         erp_args.emplace_back(id);
         tx->Exec(sql + " where " + key + " = ?", std::move(erp_args));
+    }
+    if (def.own_table.empty()) {
+        tx->Commit();
+        return code;
     }
     const std::string own = Own(def);
     if (renamed) {
@@ -408,6 +459,10 @@ JsonObject MasterGet(dbutil::Session& db, const MasterDef& def, std::string_view
     const auto rows = code.empty() ? db.Query("select * from " + view + " where id = ?", id)
                                    : db.Query("select * from " + view + " where code = ?", code);
     if (rows.empty()) throw Error(std::string(def.not_found_text));
+    if (def.own_table.empty()) {
+        if (def.get_json != nullptr) return def.get_json(rows);
+        return dbutil::BaseSQLRows2JsonArray(rows).front().as_object();
+    }
     const std::string key = rows[0].Text("id");
     const std::string own = Own(def);
     dbutil::RunDbBackground([own, key, path = std::string(def.view)] {
@@ -433,12 +488,12 @@ JsonArray MasterTags(dbutil::Session& db, const MasterDef& def, std::string_view
 }
 
 void MasterDelete(dbutil::Session& db, const MasterDef& def, std::string_view id) {
-    const std::string table(def.erp_table), key(def.erp_key);
+    const std::string table = Table(def), key(def.erp_key);
     if (!Exists(db, "select count(*) from " + table + " where " + key + " = ?", {Value(id)}))
         throw Error(std::string(def.not_found_text));
     auto tx = db.Begin();
     tx->Exec("delete from " + table + " where " + key + " = ?", id);
-    tx->Exec("delete from " + Own(def) + " where id = ?", id);
+    if (!def.own_table.empty()) tx->Exec("delete from " + Own(def) + " where id = ?", id);
     if (!def.tag_table.empty())
         tx->Exec("delete from " + dbutil::FullTableName(def.tag_table) + " where " +
                      std::string(def.tag_owner) + " = ?",

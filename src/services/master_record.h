@@ -80,11 +80,19 @@ struct MasterFixedColumn {
 };
 
 struct MasterDef {
-    std::string_view perm_id;          // permission module of add, set, get and del
-    std::string_view erp_table;        // "dbo.Customer"
-    std::string_view erp_key;          // "Customer_ID"
-    std::string_view erp_name;         // the name column, unique among the records
-    std::string_view own_table;        // the extension table, unqualified
+    std::string_view perm_id;    // permission module of add, set, get and del
+    std::string_view erp_table;  // "dbo.Customer"
+    std::string_view erp_key;    // "Customer_ID"
+    std::string_view erp_name;   // the name column, unique among the records
+    // The extension table, unqualified; empty: a record kept in its one table alone (no own row is
+    // read, made, moved or deleted).
+    std::string_view own_table;
+    // The one table is the application's: `erp_table` is unqualified and takes the configured
+    // schema; add writes cuserid, uuserid (empty) and updated_at, set uuserid and updated_at.
+    bool app_table = false;
+    // The database makes the key on insert (a default of the key column): add takes no code and
+    // returns the key the insert made.
+    bool key_by_database = false;
     std::string_view view;             // the view of one record (columns id and code), unqualified
     std::string_view validate_module;  // ValidateSetting module of the required-field rules
     // API field → lower-case ERP column of its required-field rule.
@@ -100,6 +108,7 @@ struct MasterDef {
     std::string_view attachment_type;  // BillAttachment.BillType
     // Options of the serial code: switch, prefix, digit count; no serial code when empty.
     std::string_view auto_code_option, code_prefix_option, code_width_option;
+    // No name_exists_text: names may repeat.
     std::string_view code_empty_text, name_empty_text, code_exists_text, name_exists_text;
     std::string_view not_found_text;
     std::string_view renamed_in_use_text;  // a new code while bills name the old one

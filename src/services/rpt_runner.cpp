@@ -251,17 +251,21 @@ RptQueryResult FirstGenerationList(common::dbutil::Db& db, const zucommon::model
     res.table = common::dbutil::RptDataTableName(res.rpttag);
 
     std::vector<RptProcArg> args = PagingArgs(res.rpttag, in.Offset, limit, reset, call.user_id);
+    args.insert(args.end(), call.lead_args.begin(), call.lead_args.end());
     Json columns;  // null unless a new report names known columns or none
     common::dbutil::IdsTables id_tables;
     if (report_args) {
         args.push_back({"@columns = ?", Value(RptColumnsText(outfields))});
-        args.push_back({"@orderby = ?",
-                        Value(RptOrderbyText(in.Orderby, call.orderby_columns, RptOrderbyRule::kDescOnly))});
+        args.push_back(
+            {"@orderby = ?", Value(RptOrderbyText(in.Orderby, call.orderby_columns, call.orderby_rule))});
+        if (call.erp_version) args.push_back({"@erp_version = ?", Value(common::dbutil::GetErpVersion())});
         args.insert(args.end(), call.fixed_args.begin(), call.fixed_args.end());
         AppendFilterArgs(in, call, args, id_tables);
     }
     AppendExtraArg(in, call, args);
-    if (reset) {
+    if (reset && call.reply_columns) {
+        columns = *call.reply_columns;
+    } else if (reset) {
         JsonArray list = RptReplyColumns(in.OutFields, call);
         if (!list.empty()) columns = std::move(list);
     }

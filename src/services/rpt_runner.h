@@ -98,6 +98,12 @@ struct RptQueryCall {
     // First generation: arguments that go with the report's own (after @orderby, before the
     // filters) whatever the request holds.
     std::vector<RptProcArg> fixed_args;
+    // First-generation mode: arguments that stand right after the five base ones (@rpttag …
+    // @userid), such as a caller's literal "@for_select = 1".
+    std::vector<RptProcArg> lead_args;
+    // First-generation mode: the columns of a new report's reply in place of those the outfields
+    // name (null: none), when the list chose them itself.
+    std::optional<zucommon::util::Json> reply_columns;
 };
 
 /// Refuses an output field the page does not have ("无效的输出字段: <field>") before any SQL is

@@ -6,8 +6,8 @@ alter procedure dbo.pn_GetCustomerAccount
     @Customer_ID varchar(100) = '',
     @EndDate varchar(30) = '',
     @AutoGetSaveDate int = 1,
-    @CustomerTable nvarchar(300) = null,
-    @DataTable nvarchar(300) = null
+    @CustomerTable varchar(100) = '',
+    @DataTable varchar(100) = ''
 as
 begin
     set nocount on;

@@ -254,7 +254,7 @@ Reply CardVipTotalData(Request& r) {
     const double sales_amount = FirstDouble(sales, "float1");
     const double add_amount = FirstDouble(top_ups, "float1");
     services::CardDecimal fund;
-    if (custom.income_payment_ids.empty() || dbutil::IsVersion635() || dbutil::IsVersion820()) {
+    if (custom.income_payment_ids.empty() || !dbutil::IsVersionMq()) {
         fund = services::CardDecimal(sales_amount) + services::CardDecimal(add_amount);
     } else {
         const std::vector<dbutil::Value> ids(custom.income_payment_ids.begin(),
@@ -295,7 +295,7 @@ Reply CardVipTotalData(Request& r) {
              std::string(kNormalMember));
     dbutil::WorkTableGuard drop_vips(*tx, vip_table);
     tx->Exec("create index idx_tbvip on " + vip_table + " (vip)");
-    const bool old_erp = dbutil::IsVersion635() || dbutil::IsVersion820();
+    const bool old_erp = !dbutil::IsVersionMq();
     const auto sum_of_procedure = [&](std::string_view procedure, std::string_view column) {
         const std::string data_table = dbutil::SQLNewTableName("##");
         dbutil::WorkTableGuard drop_data(*tx, data_table);

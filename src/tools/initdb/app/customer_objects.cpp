@@ -2,6 +2,7 @@
 
 #include "common/dbutil/db.h"
 #include "common/dbutil/names.h"
+#include "services/list_filters.h"
 #include "tools/initdb/installer.h"
 #include "tools/initdb/registry.h"
 
@@ -14,10 +15,24 @@ void CreatePfSalesmanPatch(Installer& installer) {
 
 void RegisterCustomerObjects(Registry& registry) {
     registry.AddFragments("warehouse_list_blocks");
+    registry.AddFragments("customer_list_blocks");
+    registry.AddFragments("customer_base_dict_blocks");
+    registry.AddProcedure("p_customer_base_category_list");
+    registry.AddProcedure("p_customer_base_tag_list");
+    registry.AddProcedure("p_customer_address_list");
+    registry.AddProcedure("p_customer_list").FilteredBy(services::CustomerListFilters());
+    registry.AddProcedure("p_customer_v2_list").FilteredBy(services::CustomerV2ListFilters());
+    registry.AddView("v_customer_tags");
+    registry.AddView("v_customer_tag_names");
     registry.AddProcedure("p_warehouse_list");
+    registry.AddProcedure("p_warehouse_v2_list");
+    registry.AddProcedure("p_company_list");
+    registry.AddProcedure("p_company_v2_list");
     registry.AddProcedure("p_customer_group_list");
     registry.AddProcedure("p_customer_sort_list");
     registry.AddProcedure("p_mode_list");
+    registry.AddProcedure("p_pf_salesman_list");
+    registry.AddProcedure("p_pf_salesman_v2_list");
     registry.AddStep("CreatePfSalesmanPatch", CreatePfSalesmanPatch);
 }
 

@@ -6,5 +6,6 @@
 namespace httpsrv::vantoq::httppost::basic {
 
 Reply CustomerSome(Request& r);
+Reply CustomerList(Request& r);
 
 }  // namespace httpsrv::vantoq::httppost::basic

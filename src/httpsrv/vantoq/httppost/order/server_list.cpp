@@ -118,8 +118,8 @@ void AddGoodsBasePickers(std::vector<zucommon::model::FilterWidget>& pickers) {
     pickers.push_back(Picker("seasons", "季节", "goods_base_season.some", true, true, true));
 }
 
-zucommon::model::WidgetItem Item(std::string_view id, std::string_view type, std::string_view label, bool clearable,
-                                 bool hide_when_select) {
+zucommon::model::WidgetItem Item(std::string_view id, std::string_view type, std::string_view label,
+                                 bool clearable, bool hide_when_select) {
     zucommon::model::WidgetItem item;
     item.ID = id;
     item.Type = type;
@@ -131,7 +131,8 @@ zucommon::model::WidgetItem Item(std::string_view id, std::string_view type, std
 
 std::vector<JsonObject> StateMenu(std::string_view zero, std::string_view one) {
     std::vector<JsonObject> out;
-    for (const auto& [id, name] : {std::pair<std::string_view, std::string_view>{"-1", "全部"}, {"0", zero}, {"1", one}}) {
+    for (const auto& [id, name] :
+         {std::pair<std::string_view, std::string_view>{"-1", "全部"}, {"0", zero}, {"1", one}}) {
         JsonObject o;
         o["id"] = id;
         o["name"] = name;
@@ -171,39 +172,6 @@ std::vector<services::RptProcArg> DateRangeArgs(const zucommon::model::RptQueryI
     if (!begin.empty()) args.push_back({std::string(begin_arg) + " = ?", dbutil::Value(begin)});
     if (!end.empty()) args.push_back({std::string(end_arg) + " = ?", dbutil::Value(end)});
     return args;
-}
-
-Reply FilterFormReply(Request& r, const std::vector<zucommon::model::WidgetItem>& base,
-                      const std::vector<zucommon::model::FilterWidget>& pickers) {
-    const std::string param = r.Http().Query("extra");
-    const std::string text = zucommon::util::QueryUnescape(param).value_or("");
-    JsonObject held;
-    if (!text.empty()) {
-        boost::system::error_code ec;
-        auto parsed = boost::json::parse(text, ec);
-        if (ec || !parsed.is_object())
-            throw zucommon::util::BindError(ec ? ec.message() : std::string("无效的请求"));
-        held = std::move(parsed.as_object());
-    }
-    (void)r.UserID();  // a session is needed, no right
-    const auto holds = [&](std::string_view id) {
-        const auto* v = held.if_contains(id);
-        return v != nullptr && !v->is_null();
-    };
-    JsonArray datas;
-    zucommon::model::FilterWidget group;
-    group.ID = "base";
-    group.Name = "常用";
-    group.WidgetName = "FilterCustomWidget";
-    for (const auto& item : base)
-        if (!(item.HideWhenSelect && holds(item.ID))) group.WidgetItems.push_back(item);
-    if (!group.WidgetItems.empty()) datas.push_back(zucommon::model::ToJson(group));
-    for (const auto& p : pickers)
-        if (!holds(p.ID)) datas.push_back(zucommon::model::ToJson(p));
-    JsonObject data;
-    data["datas"] = std::move(datas);
-    data["cache"] = true;
-    return Reply::Ok(data);
 }
 
 std::vector<std::string> OutitemsParam(Request& r) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "httpsrv/vantoq/filter_form.h"
 #include "httpsrv/vantoq/reply.h"
 #include "httpsrv/vantoq/request.h"
 #include "services/list_def.h"
@@ -35,11 +36,6 @@ services::ListDef ServerListDef(std::string api_name, std::string procedure,
 std::vector<services::RptProcArg> DateRangeArgs(const zucommon::model::RptQueryInput& in,
                                                 std::string_view begin_arg, std::string_view end_arg);
 
-/// The form of `base` (group "base", "常用") and `pickers`, less what the query parameter
-/// `extra` already holds: {datas, cache: true}. Errcode 400 for an `extra` that is not JSON.
-Reply FilterFormReply(Request& r, const std::vector<zucommon::model::WidgetItem>& base,
-                      const std::vector<zucommon::model::FilterWidget>& pickers);
-
 /// The footer widget text: the record count, then one entry per `outitems` id that is a sum field.
 std::string FooterWidget(const services::RptFieldMap& columns, const SumFields& sums,
                          const std::vector<std::string>& outitems);
@@ -64,8 +60,8 @@ void AddPlacePickers(std::vector<zucommon::model::FilterWidget>& pickers);
 /// Appends the goods brand, category, year and season pickers.
 void AddGoodsBasePickers(std::vector<zucommon::model::FilterWidget>& pickers);
 /// A filter item of the "base" group.
-zucommon::model::WidgetItem Item(std::string_view id, std::string_view type, std::string_view label, bool clearable,
-                                 bool hide_when_select = false);
+zucommon::model::WidgetItem Item(std::string_view id, std::string_view type, std::string_view label,
+                                 bool clearable, bool hide_when_select = false);
 /// The menu items {"-1","全部"}, {"0",zero}, {"1",one}.
 std::vector<zucommon::util::JsonObject> StateMenu(std::string_view zero, std::string_view one);
 

@@ -11,6 +11,7 @@
 #include "httpsrv/vantoq/httppost/basic/post_customer_group.h"
 #include "httpsrv/vantoq/httppost/basic/post_customer_sort.h"
 #include "httpsrv/vantoq/httppost/basic/post_mode.h"
+#include "httpsrv/vantoq/httppost/basic/post_pf_salesman.h"
 #include "support/handler_tsql_fixture.h"
 
 namespace httpsrv::vantoq::httppost::basic {
@@ -23,8 +24,8 @@ protected:
     void SetUp() override {
         HandlerTsqlTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        for (const char* table :
-             {"dbo.DictGroup", "dbo.DictSort", "dbo.DictMode", "dbo.[Right]", "vantoq.ztuser"})
+        for (const char* table : {"dbo.DictGroup", "dbo.DictSort", "dbo.DictMode", "dbo.DictSaleman",
+                                  "dbo.[Right]", "vantoq.ztuser"})
             Db().Exec(std::string("delete from ") + table);
         Db().Exec("insert into dbo.[Right] (UserNo, UserName) values ('BOSS', N'老板')");
         Db().Exec("insert into vantoq.ztuser (id, isadmin) values ('BOSS', 1)");
@@ -50,6 +51,8 @@ TEST_F(CustomerDictTsql, GroupsAndSortsListPageAndWrite) {
          CustomerGroupSome, "dbo.DictGroup", "客户组不能为空", "客户组已经存在", "客户组信息不存在"},
         {CustomerSortList, CustomerSortGet, CustomerSortAdd, CustomerSortSet, CustomerSortDel,
          CustomerSortSome, "dbo.DictSort", "客户类别不能为空", "客户类别已经存在", "客户类别信息不存在"},
+        {PfSalesmanList, PfSalesmanGet, PfSalesmanAdd, PfSalesmanSet, PfSalesmanDel, PfSalesmanSome,
+         "dbo.DictSaleman", "姓名不能为空", "姓名已经存在", "销售员信息不存在"},
     };
     LogIn("BOSS");
     for (const auto& c : cases) {
@@ -86,6 +89,25 @@ TEST_F(CustomerDictTsql, GroupsAndSortsListPageAndWrite) {
         EXPECT_EQ(Post(c.del, R"({"id":"丁"})").errmsg(), c.not_found);
         EXPECT_EQ(Db().QueryScalar(std::string("select count(*) from ") + c.table), "2");
     }
+
+    // The salesmen's second generation pages the same table and drops its finished report.
+    const auto v2 = Post(PfSalesmanV2List, R"({"limit":5})");
+    ASSERT_EQ(v2.errcode(), 0) << v2.body;
+    EXPECT_EQ(Names(v2).size(), 2u);
+    EXPECT_EQ(v2.extra().at("fixedLeftColumns").as_int64(), 1);
+    const std::string tag(v2.extra().at("rpttag").as_string());
+    EXPECT_EQ(Db().QueryScalar("select object_id('kxrpt.r" + tag + "', 'U')"), std::nullopt);
+    // The first generation shows the row numbers only, and a page repeats the filter.
+    const auto first = Post(PfSalesmanList, R"({"limit":1,"filter":{"keywords":"乙"}})");
+    ASSERT_EQ(first.errcode(), 0) << first.body;
+    EXPECT_TRUE(first.extra().at("showSn").as_bool());
+    EXPECT_FALSE(first.extra().contains("fixedLeftColumns"));
+    const auto page =
+        Post(PfSalesmanList, R"({"rpttag":")" + std::string(first.extra().at("rpttag").as_string()) +
+                                 R"(","offset":1,"limit":1,"filter":{"keywords":"乙"}})");
+    ASSERT_EQ(page.errcode(), 0) << page.body;
+    EXPECT_FALSE(page.extra().contains("columns"));
+    EXPECT_FALSE(page.extra().contains("showSn"));
 }
 
 // Modes are a second-generation dictionary: the report numbers the rows by the order asked for and

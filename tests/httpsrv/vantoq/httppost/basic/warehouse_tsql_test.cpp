@@ -13,6 +13,7 @@
 #include "httpsrv/vantoq/httppost/basic/post_customer_list.h"
 #include "httpsrv/vantoq/httppost/basic/post_warehouse.h"
 #include "httpsrv/vantoq/httppost/basic/post_warehouse_list.h"
+#include "httpsrv/vantoq/httppost/basic/post_warehouse_v2.h"
 #include "support/handler_tsql_fixture.h"
 
 namespace httpsrv::vantoq::httppost::basic {
@@ -212,6 +213,62 @@ TEST_F(WarehouseTsql, TheCustomerPickerKeepsToTheRightsAndModes) {
             PostRoute(Gated<CustomerSome>, body, "", std::string("/vantoq/customer.some") + c.query).body,
             c.reply)
             << c.user << c.query;
+    }
+}
+
+TEST_F(WarehouseTsql, TheSecondGenerationListOrdersFiltersPagesAndDropsTheFinishedReport) {
+    LogIn("BOSS");
+    Db().Exec(
+        "insert into dbo.Warehouse (Warehouse_No, Warehouse_Na, ShutOut, region, Tele) values "
+        "('W1', N'甲仓', 0, N'华东', '1'), ('W2', N'乙仓', 0, N'华北', '2'), ('W3', N'丙仓', 1, N'华东', "
+        "'3')");
+    Db().Exec("insert into dbo.RightWare (UserNo, Warehouse_No) values ('U2', 'W2')");
+
+    const auto first = Post(WarehouseV2List, R"({"limit":2,"extra":{"outitems":["tel"]}})");
+    ASSERT_EQ(first.errcode(), 0) << first.body;
+    EXPECT_THAT(Codes(first), testing::ElementsAre("W1", "W2"));
+    EXPECT_EQ(first.data().as_array()[0].as_object().at("name"), "甲仓");
+    EXPECT_EQ(first.extra().at("fixedLeftColumns").as_int64(), 1);
+    const std::string tag(first.extra().at("rpttag").as_string());
+    const auto last = Post(
+        WarehouseV2List, R"({"rpttag":")" + tag + R"(","offset":2,"limit":2,"extra":{"outitems":["tel"]}})");
+    ASSERT_EQ(last.errcode(), 0) << last.body;
+    EXPECT_THAT(Codes(last), testing::ElementsAre("W3"));
+    EXPECT_EQ(Db().QueryScalar("select object_id('kxrpt.r" + tag + "', 'U')"), std::nullopt);
+
+    const struct {
+        const char* user;
+        const char* body;
+        std::vector<std::string> codes;
+    } cases[] = {
+        {"BOSS", R"({"orderby":[{"field":"name","order":-1}]})", {"W2", "W1", "W3"}},
+        {"BOSS", R"({"filter":{"regions":["华东"]}})", {"W1", "W3"}},
+        {"BOSS", R"({"filter":{"state":1,"keywords":"仓"}})", {"W1", "W2"}},
+        {"U2", R"({"filter":{"_type_":"select"}})", {"W2"}},
+        {"U2",
+         R"({"filter":{"_type_":"select","_bill_type":"warehouse_moveout","_for":"in_warehouse_id"}})",
+         {"W1", "W2", "W3"}},
+    };
+    for (const auto& c : cases) {
+        LogIn(c.user);
+        EXPECT_EQ(Codes(Post(WarehouseV2List, c.body)), c.codes) << c.body;
+    }
+    Db().Exec("delete from vantoq.option_setting where id = 'warehouse_list_check_right'");
+    Db().Exec(
+        "insert into vantoq.option_setting (id, title, sub_title, content) values "
+        "('warehouse_list_check_right', 'x', '', '1')");
+    LogIn("U2");
+    EXPECT_THAT(Codes(Post(WarehouseV2List, "{}")), testing::ElementsAre("W2"));
+    Db().Exec("delete from vantoq.option_setting where id = 'warehouse_list_check_right'");
+    // The procedure takes only its own names.
+    EXPECT_EQ(Post(WarehouseV2List, R"({"extra":{"outitems":["tel"]},"orderby":[{"field":"tel","order":1}]})")
+                  .errcode(),
+              0);
+    try {
+        Db().Exec(
+            "exec vantoq.p_warehouse_v2_list @userid = 'BOSS', @rpttag = 'abc', @rawoutfields = 'a.secret'");
+        ADD_FAILURE() << "an unknown output column";
+    } catch (const common::dbutil::DbError&) {
     }
 }
 
