@@ -60,8 +60,8 @@ const StockBillForm& Form() {
         .supplier_key = "supplier_id",
         .refuse_short_day = true,
         .attachment_kind = kAttachmentKind,
-        .after_save = SaveExtra,
-        .write_header = WriteHeader};
+        .write_header = WriteHeader,
+        .after_save = SaveExtra};
     return form;
 }
 

@@ -63,8 +63,8 @@ const StockBillForm& Form() {
         .audit_right_on_save = false,
         .refuse_short_day = true,
         .attachment_kind = kAttachmentKind,
-        .after_save = SaveExtra,
-        .write_header = WriteHeader};
+        .write_header = WriteHeader,
+        .after_save = SaveExtra};
     return form;
 }
 
