@@ -22,6 +22,6 @@ left join dbo.Warehouse w on w.Warehouse_No = b.Warehouse_No
 where b.Posted = 1
 group by b.Supply_No, b.PuReturnID, b.Receipt_Date, w.Company_ID
 union all
-select Supply_No, Payments_No, Pay_Date, cast(N'付款' as nvarchar(20)), Company_ID, -isnull(Amount, 0)
+select Supply_No, Payment_No, Pay_Date, cast(N'付款' as nvarchar(20)), Company_ID, -isnull(Amount, 0)
 from dbo.Payments
 where Posted = 1

@@ -113,9 +113,9 @@ protected:
             "('P3', 'C2', '2024-03-10', 7, 0)");
         db.Exec("insert into dbo.Supply (Supply_No, Input_Date) values ('SP1', '2024-03-02'), ('SP2', null)");
         db.Exec(
-            "insert into dbo.Payments (Payments_No, Payment_No, Supply_No, Pay_Date, Amount, Posted) values "
-            "('PY1', 'PY1', 'SP1', '2024-03-15', 300, 1), ('PY2', 'PY2', 'SP2', '2024-02-01', 100, 1), "
-            "('PY3', 'PY3', 'SP1', '2024-03-15', 5, 0)");
+            "insert into dbo.Payments (Payment_No, Supply_No, Pay_Date, Amount, Posted) values "
+            "('PY1', 'SP1', '2024-03-15', 300, 1), ('PY2', 'SP2', '2024-02-01', 100, 1), "
+            "('PY3', 'SP1', '2024-03-15', 5, 0)");
         db.Exec("insert into dbo.HPayable (Supply_No, SaveDate, Amount) values ('SP1', '2024-02-29', 1000)");
 
         for (int k = 1; k <= 3; ++k)
