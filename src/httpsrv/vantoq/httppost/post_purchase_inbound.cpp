@@ -69,22 +69,10 @@ const StockBillForm& Form() {
 
 Reply PurchaseInboundGet(Request& r) {
     const auto in = r.Bind<zucommon::model::GetData>();
-    auto bill =
-        StockBillRead(r, in, sql::kPurchaseInboundGet, services::GetBillKind(Form().kind), "UnitPrice");
-    auto& db = r.Db();
+    auto bill = StockBillRead(r, in, sql::kPurchaseInboundGet, services::GetBillKind(Form().kind),
+                              "UnitPrice", nullptr, /*out_all=*/true);
     const std::string id(bill.at("id").as_string());
-    const zucommon::util::Json* out_all = in.Extra.if_contains("out_all");
-    // The binder reads every number of `extra` as a double; any number but 0 asks for the totals.
-    if (out_all && (out_all->is_double() ? out_all->get_double() != 0 : zucommon::util::CastBool(*out_all))) {
-        const auto sums = dbutil::BaseSQLRows2JsonArray(db.Query(
-            "select isnull(sum(Quantity),0) bill_quantity,isnull(sum(UnitPrice*Quantity),0) bill_amount "
-            "from PuReceiptGoods where PuReceiptID=?",
-            id));
-        bill["bill_quantity"] = sums[0].at("bill_quantity");
-        bill["bill_amount"] = sums[0].at("bill_amount");
-        bill["extra_infos"] = zucommon::util::JsonArray();
-    }
-    bill["attachments"] = services::GetBillAttachments(db, kAttachmentKind, id);
+    bill["attachments"] = services::GetBillAttachments(r.Db(), kAttachmentKind, id);
     return Reply::Ok(zucommon::util::Json(std::move(bill)));
 }
 

@@ -8,8 +8,8 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
 #include "common/dbutil/size_columns.h"
-#include "httpsrv/vantoq/request_fields.h"
 #include "httpsrv/vantoq/list_reply.h"
+#include "httpsrv/vantoq/request_fields.h"
 #include "services/bill_attachment.h"
 #include "services/bill_kind.h"
 #include "services/bill_print_lines.h"
@@ -298,7 +298,10 @@ JsonObject StockBillRead(Request& r, const zucommon::model::GetData& in, std::st
     bill["sizes"] = goods.sizes.empty() ? Json(nullptr) : Json(std::move(goods.sizes));
     bill["detail"] = std::move(goods.detail);
     const Json* wanted = in.Extra.if_contains("out_all");
-    if (out_all && wanted && zucommon::util::TryCastBool(*wanted).value_or(false)) {
+    // The binder reads every number of `extra` as a double; any number but 0 asks for the totals.
+    if (out_all && wanted &&
+        (wanted->is_double() ? wanted->get_double() != 0
+                             : zucommon::util::TryCastBool(*wanted).value_or(false))) {
         const auto totals =
             services::ReadBillPrintTotals(db, PrintTables(kind, price_column), id, "UnitPrice");
         bill["bill_quantity"] = totals.quantity;
