@@ -274,12 +274,7 @@ JsonObject StockBillRead(Request& r, const zucommon::model::GetData& in, std::st
                          const services::BillKind& kind, std::string_view price_column,
                          void (*resolve)(JsonObject&), bool out_all) {
     // Spaces only: a number with a tab around it names no bill.
-    std::string_view trimmed = in.ID;
-    while (!trimmed.empty() && trimmed.front() == ' ')
-        trimmed.remove_prefix(1);
-    while (!trimmed.empty() && trimmed.back() == ' ')
-        trimmed.remove_suffix(1);
-    const std::string id(trimmed);
+    const std::string id = TrimSpaces(in.ID);
     auto& db = r.Db();
     const auto rows = db.Query(std::string(header_sql) + services::KindCondition(kind, "a."), id);
     if (id.empty() || rows.empty()) throw Error(std::string(services::kBillNotFound));
