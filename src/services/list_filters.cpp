@@ -82,6 +82,23 @@ FilterDecl IdTable(std::string param) {
     return Own(std::move(param), "string_slice");
 }
 
+// A bill list's audited state and its entry-day and bill-day bounds by whole days, `day` being
+// the bill's day column.
+std::vector<FilterDecl> StateAndDays(const std::string& day) {
+    return {State("isnull(a.Posted, 0) = @state"),
+            Date("created_begin", "datediff(day, @created_begin, a.Input_Date) >= 0"),
+            Date("created_end", "datediff(day, a.Input_Date, @created_end) >= 0"),
+            Date("bill_begin", "datediff(day, @bill_begin, " + day + ") >= 0"),
+            Date("bill_end", "datediff(day, " + day + ", @bill_end) >= 0")};
+}
+
+std::vector<FilterDecl> Joined(std::initializer_list<std::vector<FilterDecl>> parts) {
+    std::vector<FilterDecl> out;
+    for (const auto& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
 // The filters both customer lists share, over the customer view a: the keywords term is the
 // procedure's own (its phone rule is an option).
 std::vector<FilterDecl> CustomerTextFilters() {
@@ -197,6 +214,135 @@ const std::vector<FilterDecl>& SaleDistributeListFilters() {
         Text("goods_id", "g.Goods_No = @goods_id"),
         Text("cuser_id", "a.Operator = @cuser_id"),
     };
+    return filters;
+}
+
+// The shop goods bill lists, over the bill a with the shops' Customer rows (c, or ic and oc for
+// the receiving and the sending shop) and the warehouse w.
+const std::vector<FilterDecl>& ShopMoveinListFilters() {
+    static const std::vector<FilterDecl> filters = Joined(
+        {{Text("keywords", Like("keywords", {"a.ShopTinID", "a.ToutShop", "a.TinShop",
+                                             "isnull(ic.Abbrev, '')", "isnull(ic.Customer_Na, '')"})),
+          Text("code", Like("code", {"a.ShopTinID"})), Text("out_shop_id", "a.ToutShop = @out_shop_id"),
+          Text("in_shop_id", "a.TinShop = @in_shop_id"),
+          Text("salesman_id", "a.BuisnessManID = @salesman_id")},
+         StateAndDays("a.Tin_Date"),
+         {Text("moveout_code", Like("moveout_code", {"a.ShopToutID"}))}});
+    return filters;
+}
+
+const std::vector<FilterDecl>& ShopReceiveListFilters() {
+    static const std::vector<FilterDecl> filters = Joined(
+        {{Text("keywords", Like("keywords", {"a.ShopTinID", "a.FmWarehouse_No", "a.TinShop",
+                                             "isnull(c.Abbrev, '')", "isnull(c.Customer_Na, '')"})),
+          Text("code", Like("code", {"a.ShopTinID"})),
+          Text("warehouse_id", "a.FmWarehouse_No = @warehouse_id"), Text("shop_id", "a.TinShop = @shop_id")},
+         StateAndDays("a.Tin_Date"),
+         {Text("outbound_code", Like("outbound_code", {"a.DeliveryID"})),
+          Text("order_code", Like("order_code", {"a.OrderID"})),
+          Text("salesman_id", "a.BuisnessManID = @salesman_id")}});
+    return filters;
+}
+
+// With `for` "shop_movein" the list is the transfer-in's picker (the procedure's own terms).
+const std::vector<FilterDecl>& ShopMoveoutListFilters() {
+    static const std::vector<FilterDecl> filters = Joined(
+        {{Text("keywords", Like("keywords", {"a.ShopToutID", "a.ToutShop", "a.TinShop",
+                                             "isnull(oc.Abbrev, '')", "isnull(oc.Customer_Na, '')"})),
+          Text("code", Like("code", {"a.ShopToutID"})), Text("out_shop_id", "a.ToutShop = @out_shop_id"),
+          Text("in_shop_id", "a.TinShop = @in_shop_id"),
+          Text("salesman_id", "a.BuisnessManID = @salesman_id")},
+         StateAndDays("a.Tout_Date"),
+         {Own("for"), OwnTerm("exclude_shop_movein_id")}});
+    return filters;
+}
+
+// With `for` "sale_inbound_return" the list is the warehouse receipt's picker.
+const std::vector<FilterDecl>& ShopReturnListFilters() {
+    static const std::vector<FilterDecl> filters =
+        Joined({{Text("keywords", Like("keywords", {"a.DealeReturnID", "a.Warehouse_No", "a.Customer_ID",
+                                                    "isnull(c.Abbrev, '')", "isnull(c.Customer_Na, '')"})),
+                 Text("code", Like("code", {"a.DealeReturnID"})),
+                 Text("warehouse_id", "a.Warehouse_No = @warehouse_id"),
+                 Text("shop_id", "a.Customer_ID = @shop_id")},
+                StateAndDays("a.Return_Date"),
+                {Own("for"), OwnTerm("exclude_sale_inbound_return_id"),
+                 Text("cuser_id", "a.Operator = @cuser_id")}});
+    return filters;
+}
+
+// The transfer lists, over the bill a with the warehouses w and tw (or fw) beside it. `goods_id`
+// narrows the lines the procedure joins.
+const std::vector<FilterDecl>& WarehouseMoveinListFilters() {
+    static const std::vector<FilterDecl> filters =
+        Joined({{Text("keywords", Like("keywords", {"a.PuReceiptID", "a.Warehouse_No", "a.FmWarehouse_No",
+                                                    "isnull(w.Warehouse_Na, '')"})),
+                 Text("code", Like("code", {"a.PuReceiptID"})),
+                 Text("out_warehouse_id", "a.FmWarehouse_No = @out_warehouse_id"),
+                 Text("in_warehouse_id", "a.Warehouse_No = @in_warehouse_id"),
+                 Text("salesman_id", "a.Saleman = @salesman_id"),
+                 Text("freight_mode_id", "a.ReceiptMode = @freight_mode_id")},
+                StateAndDays("a.Receipt_Date"),
+                {Text("cuser_id", "a.Operator = @cuser_id"), OwnTerm("goods_id")}});
+    return filters;
+}
+
+// With `for` "warehouse_movein" the list is the transfer-in's picker.
+const std::vector<FilterDecl>& WarehouseMoveoutListFilters() {
+    static const std::vector<FilterDecl> filters =
+        Joined({{Text("keywords", Like("keywords", {"a.DeliveryID", "a.Warehouse_No", "a.ToWarehouse_No",
+                                                    "isnull(tw.Warehouse_Na, '')"})),
+                 Text("code", Like("code", {"a.DeliveryID"})),
+                 Text("moveout_cmd_code", Like("moveout_cmd_code", {"a.ApplyoutID"})),
+                 Text("out_warehouse_id", "a.Warehouse_No = @out_warehouse_id"),
+                 Text("in_warehouse_id", "a.ToWarehouse_No = @in_warehouse_id"),
+                 Text("salesman_id", "a.Saleman = @salesman_id"),
+                 Text("freight_mode_id", "a.FreightMode = @freight_mode_id")},
+                StateAndDays("a.Delivery_Date"),
+                {Own("for"), OwnTerm("exclude_warehouse_movein_id"),
+                 Text("cuser_id", "a.Operator = @cuser_id"), OwnTerm("goods_id")}});
+    return filters;
+}
+
+// With `for` "warehouse_moveout" the list is the transfer-out's picker.
+const std::vector<FilterDecl>& WarehouseMoveoutCmdListFilters() {
+    static const std::vector<FilterDecl> filters = Joined(
+        {{Text("keywords", Like("keywords", {"a.ApplyoutID", "a.ToutWarehouse_No", "a.TinWarehouse_No",
+                                             "isnull(tw.Warehouse_Na, '')"})),
+          Text("code", Like("code", {"a.ApplyoutID"})),
+          Text("out_warehouse_id", "a.ToutWarehouse_No = @out_warehouse_id"),
+          Text("in_warehouse_id", "a.TinWarehouse_No = @in_warehouse_id")},
+         StateAndDays("a.Esti_Date"),
+         {Own("for"), OwnTerm("exclude_warehouse_moveout_id"), Text("cuser_id", "a.Operator = @cuser_id")}});
+    return filters;
+}
+
+namespace {
+
+// The stocktaking lists, over the bill a, its place c (Warehouse or Customer) and its lines b.
+// `pdtype` is read by the list itself.
+std::vector<FilterDecl> PdStockFilters(const std::string& place_param, const std::string& place_column,
+                                       std::vector<std::string> keyword_columns) {
+    keyword_columns.insert(keyword_columns.begin(), {"a.PdStockID", place_column});
+    return Joined(
+        {{Text("keywords", Like("keywords", keyword_columns)), Text("code", Like("code", {"a.PdStockID"})),
+          Text(place_param, place_column + " = @" + place_param), Text("region_id", "c.Region = @region_id"),
+          Own("pdtype"), Text("pdtimes", "a.PdTimes = @pdtimes")},
+         StateAndDays("a.PdStock_Date"),
+         {Text("goods_id", "b.Goods_No = @goods_id")}});
+}
+
+}  // namespace
+
+const std::vector<FilterDecl>& WarehousePdStockListFilters() {
+    static const std::vector<FilterDecl> filters =
+        PdStockFilters("warehouse_id", "a.Warehouse_No", {"isnull(c.Warehouse_Na, '')"});
+    return filters;
+}
+
+const std::vector<FilterDecl>& ShopPdStockListFilters() {
+    static const std::vector<FilterDecl> filters =
+        PdStockFilters("shop_id", "a.Customer_ID", {"isnull(c.Abbrev, '')", "isnull(c.Customer_Na, '')"});
     return filters;
 }
 
@@ -332,7 +478,8 @@ const std::vector<FilterDecl>& UserListFilters() {
 
 const std::vector<FilterDecl>& OrderListFilters() {
     static const std::vector<FilterDecl> filters = {
-        Text("keywords", Like("keywords", {"a.OrderID", "a.Customer_ID", "c.abbrev", "c.Customer_Na", "c.fax"})),
+        Text("keywords",
+             Like("keywords", {"a.OrderID", "a.Customer_ID", "c.abbrev", "c.Customer_Na", "c.fax"})),
         Text("code", Like("code", {"a.OrderID"})),
         Text("customer_id", "a.Customer_ID = @customer_id"),
         Text("salesman_id", "a.Saleman = @salesman_id"),

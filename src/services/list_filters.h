@@ -15,6 +15,15 @@ namespace services {
 const std::vector<FilterDecl>& SaleOutboundListFilters();
 const std::vector<FilterDecl>& SaleDistributeListFilters();
 const std::vector<FilterDecl>& SaleInboundReturnListFilters();
+const std::vector<FilterDecl>& ShopMoveinListFilters();
+const std::vector<FilterDecl>& ShopReceiveListFilters();
+const std::vector<FilterDecl>& ShopMoveoutListFilters();
+const std::vector<FilterDecl>& ShopReturnListFilters();
+const std::vector<FilterDecl>& WarehouseMoveinListFilters();
+const std::vector<FilterDecl>& WarehouseMoveoutListFilters();
+const std::vector<FilterDecl>& WarehouseMoveoutCmdListFilters();
+const std::vector<FilterDecl>& WarehousePdStockListFilters();
+const std::vector<FilterDecl>& ShopPdStockListFilters();
 const std::vector<FilterDecl>& CustomerReturnNoticeListFilters();
 const std::vector<FilterDecl>& WholesaleBillListFilters();
 const std::vector<FilterDecl>& UnauditApplyListFilters();

@@ -6,6 +6,7 @@
 #include "httpsrv/vantoq/httppost/sql/shop_pdstock_print_header.h"
 #include "httpsrv/vantoq/httppost/stock_bill.h"
 #include "services/bill_kind.h"
+#include "services/list_filters.h"
 #include "zucommon/model/request.h"
 
 namespace httpsrv::vantoq::httppost {
@@ -46,8 +47,7 @@ const services::ListDef& List() {
         .columns = PdStockListColumns("shop_code", "店铺编号", "shop_name", "店铺名称"),
         .default_items = {"code", "shop_code", "shop_name", "pdtype_name", "pdtimes_name", "bill_date",
                           "audit_time", "quantity", "state", "state_text", "remark"},
-        .filters = ListFilters({"keywords", "code", "shop_id", "region_id", "pdtype", "pdtimes", "state",
-                                "created_begin", "created_end", "bill_begin", "bill_end", "goods_id"}),
+        .filters = services::ShopPdStockListFilters(),
         .page_columns = {"code", "state", "pdtimes_name", "shop_code", "shop_name", "bill_date", "created_at",
                          "audit_time", "quantity", "amount", "state_code", "state_text", "print_times",
                          "remark"},

@@ -9,6 +9,7 @@
 #include "httpsrv/vantoq/httppost/stock_bill.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "services/bill_kind.h"
+#include "services/list_filters.h"
 #include "services/warehouse_transfer.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/error.h"
@@ -82,9 +83,7 @@ const services::ListDef& List() {
          .default_items = {"code", "out_warehouse_code", "out_warehouse_name", "in_warehouse_code",
                            "in_warehouse_name", "salesman_name", "bill_date", "audit_time", "quantity",
                            "state_text", "outbound_mode", "cuser_code", "cuser_name"},
-         .filters = ListFilters({"keywords", "code", "out_warehouse_id", "in_warehouse_id", "salesman_id",
-                                 "freight_mode_id", "state", "created_begin", "created_end", "bill_begin",
-                                 "bill_end", "cuser_id", "goods_id"}),
+         .filters = services::WarehouseMoveinListFilters(),
          .page_columns = {"code", "state", "out_warehouse_code", "out_warehouse_name", "in_warehouse_code",
                           "in_warehouse_name", "salesman_name", "bill_date", "created_at", "audit_time",
                           "quantity", "amount", "state_code", "state_text", "moveout_code", "outbound_mode",

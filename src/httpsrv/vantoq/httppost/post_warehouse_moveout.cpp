@@ -9,6 +9,7 @@
 #include "httpsrv/vantoq/httppost/stock_bill.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "services/bill_kind.h"
+#include "services/list_filters.h"
 #include "services/option_setting.h"
 #include "services/warehouse_transfer.h"
 #include "zucommon/model/request.h"
@@ -92,10 +93,7 @@ const services::ListDef& List() {
                                         "in_warehouse_code", "in_warehouse_name", "moveout_cmd_code",
                                         "salesman_name", "bill_date", "audit_time", "quantity", "state_text",
                                         "outbound_mode", "cuser_code", "cuser_name"},
-                      .filters = ListFilters({"keywords", "code", "moveout_cmd_code", "out_warehouse_id",
-                                              "in_warehouse_id", "salesman_id", "freight_mode_id", "state",
-                                              "created_begin", "created_end", "bill_begin", "bill_end", "for",
-                                              "exclude_warehouse_movein_id", "cuser_id", "goods_id"}),
+                      .filters = services::WarehouseMoveoutListFilters(),
                       .page_columns = {"code",
                                        "state",
                                        "out_warehouse_code",

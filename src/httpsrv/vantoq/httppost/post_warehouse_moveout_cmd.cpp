@@ -8,6 +8,7 @@
 #include "httpsrv/vantoq/httppost/stock_bill.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "services/bill_kind.h"
+#include "services/list_filters.h"
 #include "zucommon/model/request.h"
 
 namespace httpsrv::vantoq::httppost {
@@ -78,9 +79,7 @@ const services::ListDef& List() {
          .default_items = {"code", "out_warehouse_code", "out_warehouse_name", "in_warehouse_code",
                            "in_warehouse_name", "bill_date", "audit_time", "quantity", "state_text",
                            "outbound_mode", "cuser_code", "cuser_name"},
-         .filters = ListFilters({"keywords", "code", "out_warehouse_id", "in_warehouse_id", "state",
-                                 "created_begin", "created_end", "bill_begin", "bill_end", "for",
-                                 "exclude_warehouse_moveout_id", "cuser_id"}),
+         .filters = services::WarehouseMoveoutCmdListFilters(),
          .page_columns = {"code", "state", "out_warehouse_code", "out_warehouse_name", "in_warehouse_code",
                           "in_warehouse_name", "bill_date", "created_at", "audit_time", "quantity", "amount",
                           "state_code", "state_text", "moveout_code", "moveout_state", "outbound_mode",

@@ -6,6 +6,7 @@
 #include "httpsrv/vantoq/httppost/sql/warehouse_pdstock_print_header.h"
 #include "httpsrv/vantoq/httppost/stock_bill.h"
 #include "services/bill_kind.h"
+#include "services/list_filters.h"
 #include "zucommon/model/request.h"
 
 namespace httpsrv::vantoq::httppost {
@@ -39,8 +40,7 @@ const services::ListDef& List() {
         .columns = PdStockListColumns("warehouse_code", "仓库编号", "warehouse_name", "仓库名称"),
         .default_items = {"code", "warehouse_code", "warehouse_name", "pdtype_name", "pdtimes_name",
                           "bill_date", "audit_time", "quantity", "state", "state_text", "remark"},
-        .filters = ListFilters({"keywords", "code", "warehouse_id", "region_id", "pdtype", "pdtimes", "state",
-                                "created_begin", "created_end", "bill_begin", "bill_end", "goods_id"}),
+        .filters = services::WarehousePdStockListFilters(),
         .page_columns = {"code", "state", "pdtimes_name", "warehouse_code", "warehouse_name", "bill_date",
                          "created_at", "audit_time", "quantity", "amount", "state_code", "state_text",
                          "print_times", "remark"},

@@ -1,5 +1,6 @@
 #include "tools/initdb/app/shop_bill_lists.h"
 
+#include "services/list_filters.h"
 #include "tools/initdb/registry.h"
 
 namespace tools::initdb::app {
@@ -7,9 +8,10 @@ namespace tools::initdb::app {
 // The procedures use the transfer lists' blocks (stock_bill_list_blocks) beside their own.
 void RegisterShopBillObjects(Registry& registry) {
     registry.AddFragments("shop_bill_list_blocks");
-    for (const char* name :
-         {"p_shop_movein_list", "p_shop_receive_list", "p_shop_moveout_list", "p_shop_return_list"})
-        registry.AddProcedure(name);
+    registry.AddProcedure("p_shop_movein_list").FilteredBy(services::ShopMoveinListFilters());
+    registry.AddProcedure("p_shop_receive_list").FilteredBy(services::ShopReceiveListFilters());
+    registry.AddProcedure("p_shop_moveout_list").FilteredBy(services::ShopMoveoutListFilters());
+    registry.AddProcedure("p_shop_return_list").FilteredBy(services::ShopReturnListFilters());
 }
 
 }  // namespace tools::initdb::app

@@ -726,6 +726,66 @@ TEST_F(StockBillsTsql, ListsPageThroughTheirBills) {
     EXPECT_EQ(Post(kMoveIn.list, "{}").extra().at("rptcount").as_int64(), 5);
 }
 
+// Each filter of a list narrows it by its own column: one bill of each kind (W1 to W2, shop S1,
+// goods A, dated 2030-05-02), asked with a value that matches it and one that does not.
+TEST_F(StockBillsTsql, EachFilterNarrowsItsList) {
+    Db().Exec("insert into RightWare(UserNo,Warehouse_No) values('U1',N'全部')");
+    Db().Exec("insert into RightCust(UserNo,Customer_ID) values('U1',N'全部')");
+    Db().Exec("delete from PdStock");
+    struct Case {
+        const Kind* kind;
+        const char* filter;
+        int64_t rows;
+    };
+    const Case cases[] = {
+        {&kMoveOut, R"("out_warehouse_id":"W1")", 1},
+        {&kMoveOut, R"("out_warehouse_id":"W2")", 0},
+        {&kMoveOut, R"("in_warehouse_id":"W2")", 1},
+        {&kMoveOut, R"("in_warehouse_id":"W1")", 0},
+        {&kMoveOut, R"("keywords":"分仓")", 1},
+        {&kMoveOut, R"("keywords":"总仓")", 0},
+        {&kMoveOut, R"("goods_id":"A")", 1},
+        {&kMoveOut, R"("goods_id":"B")", 0},
+        {&kMoveOut, R"("cuser_id":"U1")", 1},
+        {&kMoveOut, R"("cuser_id":"U2")", 0},
+        {&kMoveOut, R"("bill_end":"2030-05-02")", 1},
+        {&kMoveOut, R"("bill_end":"2030-05-01")", 0},
+        {&kMoveIn, R"("out_warehouse_id":"W1")", 1},
+        {&kMoveIn, R"("out_warehouse_id":"W2")", 0},
+        {&kMoveIn, R"("in_warehouse_id":"W2")", 1},
+        {&kMoveIn, R"("in_warehouse_id":"W1")", 0},
+        {&kMoveIn, R"("keywords":"分仓")", 1},
+        {&kMoveIn, R"("keywords":"总仓")", 0},
+        {&kMoveIn, R"("goods_id":"A")", 1},
+        {&kMoveIn, R"("goods_id":"B")", 0},
+        {&kNotice, R"("out_warehouse_id":"W1")", 1},
+        {&kNotice, R"("out_warehouse_id":"W2")", 0},
+        {&kNotice, R"("in_warehouse_id":"W2")", 1},
+        {&kNotice, R"("in_warehouse_id":"W1")", 0},
+        {&kNotice, R"("keywords":"分仓")", 1},
+        {&kNotice, R"("keywords":"总仓")", 0},
+        {&kShopCount, R"("shop_id":"S1")", 1},
+        {&kShopCount, R"("shop_id":"S2")", 0},
+        {&kShopCount, R"("keywords":"一号")", 1},
+        {&kShopCount, R"("keywords":"二号")", 0},
+        {&kShopCount, R"("goods_id":"A")", 1},
+        {&kShopCount, R"("goods_id":"B")", 0},
+        {&kWarehouseCount, R"("warehouse_id":"W1")", 1},
+        {&kWarehouseCount, R"("warehouse_id":"W2")", 0},
+        {&kWarehouseCount, R"("keywords":"总仓")", 1},
+        {&kWarehouseCount, R"("keywords":"分仓")", 0},
+        {&kWarehouseCount, R"("bill_end":"2030-05-01")", 0},
+    };
+    for (const Kind* k : kKinds)
+        Add(*k);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind->name) + " " + c.filter);
+        const auto reply = Post(c.kind->list, std::string(R"({"limit":-1,"filter":{)") + c.filter + "}}");
+        ASSERT_EQ(reply.errcode(), 0) << reply.body;
+        EXPECT_EQ(reply.extra().at("rptcount").as_int64(), c.rows);
+    }
+}
+
 // The pickers offer what a later bill may still take up; the amount stays hidden without its right.
 TEST_F(StockBillsTsql, PickersAndTheAmountRight) {
     Db().Exec("insert into RightWare(UserNo,Warehouse_No) values('U1','W1'),('U1','W2')");

@@ -17,6 +17,7 @@
 #include "httpsrv/vantoq/list_reply.h"
 #include "services/bill_discount.h"
 #include "services/bill_kind.h"
+#include "services/list_filters.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/json.h"
 
@@ -181,9 +182,7 @@ const ShopBill& Movein() {
              .default_items = {"code", "out_shop_code", "out_shop_name", "in_shop_code", "in_shop_name",
                                "bill_date", "audit_time", "quantity", "amount", "state", "moveout_code",
                                "remark"},
-             .filters =
-                 ListFilters({"keywords", "code", "out_shop_id", "in_shop_id", "salesman_id", "state",
-                              "created_begin", "created_end", "bill_begin", "bill_end", "moveout_code"}),
+             .filters = services::ShopMoveinListFilters(),
              .page_columns = {"code", "state", "in_shop_code", "in_shop_name", "out_shop_code",
                               "out_shop_name", "bill_date", "created_at", "audit_time", "quantity", "amount",
                               "print_times", "remark", "moveout_id", "moveout_code"}})};
@@ -228,9 +227,7 @@ const ShopBill& Receive() {
              .default_items = {"code", "warehouse_code", "warehouse_name", "shop_code", "shop_name",
                                "outbound_code", "bill_date", "audit_time", "quantity", "amount", "state",
                                "remark"},
-             .filters = ListFilters({"keywords", "code", "warehouse_id", "shop_id", "state", "created_begin",
-                                     "created_end", "bill_begin", "bill_end", "outbound_code", "order_code",
-                                     "salesman_id"}),
+             .filters = services::ShopReceiveListFilters(),
              .page_columns = {"code", "state", "shop_code", "shop_name", "warehouse_code", "warehouse_name",
                               "bill_date", "created_at", "audit_time", "quantity", "amount", "print_times",
                               "remark", "outbound_id", "outbound_code", "order_code"}})};
@@ -269,9 +266,7 @@ const ShopBill& Moveout() {
                                          {"remark", "备注"}}),
              .default_items = {"code", "out_shop_code", "out_shop_name", "in_shop_code", "in_shop_name",
                                "bill_date", "audit_time", "quantity", "amount", "state", "remark"},
-             .filters = ListFilters({"keywords", "code", "out_shop_id", "in_shop_id", "salesman_id", "state",
-                                     "created_begin", "created_end", "bill_begin", "bill_end", "for",
-                                     "exclude_shop_movein_id"}),
+             .filters = services::ShopMoveoutListFilters(),
              .page_columns = {"code", "state", "in_shop_code", "in_shop_name", "out_shop_code",
                               "out_shop_name", "bill_date", "created_at", "audit_time", "quantity", "amount",
                               "print_times", "remark"}})};
@@ -313,9 +308,7 @@ const ShopBill& Return() {
              .default_items = {"code", "warehouse_code", "warehouse_name", "shop_code", "shop_name",
                                "bill_date", "audit_time", "quantity", "amount", "state", "cuser_code",
                                "cuser_name", "remark"},
-             .filters = ListFilters({"keywords", "code", "warehouse_id", "shop_id", "state", "created_begin",
-                                     "created_end", "bill_begin", "bill_end", "for",
-                                     "exclude_sale_inbound_return_id", "cuser_id"}),
+             .filters = services::ShopReturnListFilters(),
              .page_columns = {"code", "state", "shop_code", "shop_name", "warehouse_code", "warehouse_name",
                               "bill_date", "created_at", "audit_time", "quantity", "amount", "cuser_code",
                               "cuser_name", "print_times", "remark"}})};

@@ -1,13 +1,5 @@
 create procedure {{.AppSchemaName}}.p_shop_movein_list
-    {{template "list_parameters" .}}
-    @keywords varchar(100) = '',
-    @code varchar(100) = '',
-    @out_shop_id varchar(100) = '',
-    @in_shop_id varchar(100) = '',
-    @moveout_id varchar(100) = '',
-    @salesman_id varchar(100) = '',
-    @moveout_code varchar(100) = '',
-    {{template "shop_bill_period_parameters" .}}
+    {{template "list_parameters" .}}{{template "list_filter_parameters" .}}
     @erp_version varchar(50) = '',
     @customer_abbrev_as_name bit = 0
 {{.WithEncryption}}
@@ -18,10 +10,9 @@ begin
     -- asked for, then one page of it. Outside "635" the received line pair is summed.
     set nocount on
 
-    declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @daycol nvarchar(100), @params nvarchar(max), @cols nvarchar(max), @lines nvarchar(100)
+    declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @params nvarchar(max), @cols nvarchar(max), @lines nvarchar(100)
     {{template "rpttag_check" .}}
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
-    set @daycol = N'a.Tin_Date'
     set @lines = case when @erp_version = '635' then N'dbo.ShopTinGoods' else N'dbo.ShopTinSSGoods' end
 
     if @reset = 1
@@ -29,9 +20,7 @@ begin
         {{template "drop_table_when_present" "@table"}}
         set @offset = 0
 
-        set @sql = N'create table ' + @table + N' (id int identity(1, 1) primary key, resid varchar(100), '
-            + N'code varchar(100), state int not null default 0, print_times int not null default 0, '
-            + N'quantity int not null default 0, amount decimal(18, 2) not null default 0, bill_date varchar(50), '
+        set @sql = {{template "goods_bill_list_table" .}}
             + N'audit_time datetime, created_at varchar(50), in_shop_code varchar(100), in_shop_name varchar(100), '
             + N'out_shop_code varchar(100), out_shop_name varchar(100), moveout_id varchar(100), '
             + N'moveout_code varchar(100), remark varchar(500))'
@@ -50,32 +39,14 @@ begin
             + N'left join dbo.Customer ic with (nolock) on ic.Customer_ID = a.TinShop '
             + N'left join ' + @lines + N' b with (nolock) on b.ShopTinID = a.ShopTinID '
             + N'where a.[Type] = 2 and {{template "shop_right_term" "a.TinShop"}}'
-        if isnull(@keywords, '') <> ''
-            set @sql = @sql + N' and (a.ShopTinID like ''%'' + @keywords + ''%'' or a.ToutShop like ''%'' + @keywords + ''%'''
-                + N' or a.TinShop like ''%'' + @keywords + ''%'' or isnull(ic.Abbrev, '''') like ''%'' + @keywords + ''%'''
-                + N' or isnull(ic.Customer_Na, '''') like ''%'' + @keywords + ''%'')'
-        if isnull(@code, '') <> ''
-            set @sql = @sql + N' and a.ShopTinID like ''%'' + @code + ''%'''
-        if isnull(@in_shop_id, '') <> ''
-            set @sql = @sql + N' and a.TinShop = @in_shop_id'
-        if isnull(@out_shop_id, '') <> ''
-            set @sql = @sql + N' and a.ToutShop = @out_shop_id'
-        if isnull(@salesman_id, '') <> ''
-            set @sql = @sql + N' and a.BuisnessManID = @salesman_id'
-        if isnull(@moveout_code, '') <> ''
-            set @sql = @sql + N' and a.ShopToutID like ''%'' + @moveout_code + ''%'''
-        {{template "bill_list_day_conditions" .}}
+        {{template "list_filter_conditions" .}}
         set @sql = @sql + N' group by a.ShopTinID, a.Tin_Date, a.Input_Date, a.PostedDate, a.TinShop, a.ToutShop, '
             + N'ic.Abbrev, ic.Customer_Na, oc.Abbrev, oc.Customer_Na, isnull(cast(a.Posted as int), 0), '
             + N'left(a.Remark, 500), a.ShopToutID '
             + N'order by a.Tin_Date desc, a.ShopTinID desc'
 
-        set @params = N'@userid varchar(100), @keywords varchar(100), @code varchar(100), @in_shop_id varchar(100), '
-            + N'@out_shop_id varchar(100), @salesman_id varchar(100), @moveout_code varchar(100), @state int, '
-            + N'@created_begin varchar(10), @created_end varchar(10), @bill_begin varchar(10), '
-            + N'@bill_end varchar(10), @customer_abbrev_as_name bit'
-        exec sp_executesql @sql, @params, @userid, @keywords, @code, @in_shop_id, @out_shop_id, @salesman_id,
-            @moveout_code, @state, @created_begin, @created_end, @bill_begin, @bill_end, @customer_abbrev_as_name
+        set @params = N'@userid varchar(100), {{template "list_filter_declarations" .}}, @customer_abbrev_as_name bit'
+        exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}, @customer_abbrev_as_name
 
         set @sql = N'create index idx_resid on ' + @table + N' (resid)'
         exec sp_executesql @sql
@@ -86,12 +57,8 @@ begin
         {{template "pdstock_list_renumber" .}}
     end
 
-    if @limit < 0
-        set @limit = 999999999
-
-    set @page = N'select top (@limit) t.id as rptid, t.resid as id, t.id as ordidx, t.code, t.state, '
+    set @page = N't.id as rptid, t.resid as id, t.id as ordidx, t.code, t.state, '
         + N't.in_shop_code, t.in_shop_name, t.out_shop_code, t.out_shop_name, t.bill_date, t.created_at, '
-        + N't.audit_time, t.quantity, t.amount, t.print_times, t.remark, t.moveout_id, t.moveout_code from ' + @table
-        + N' t where t.id > @offset order by t.id'
-    {{template "rpt_page_select" .}}
+        + N't.audit_time, t.quantity, t.amount, t.print_times, t.remark, t.moveout_id, t.moveout_code'
+    {{template "rpt_table_page" "t"}}
 end

@@ -1,13 +1,5 @@
 create procedure {{.AppSchemaName}}.p_shop_moveout_list
-    {{template "list_parameters" .}}
-    @keywords varchar(100) = '',
-    @code varchar(100) = '',
-    @out_shop_id varchar(100) = '',
-    @in_shop_id varchar(100) = '',
-    @salesman_id varchar(100) = '',
-    {{template "shop_bill_period_parameters" .}}
-    @for varchar(100) = '',
-    @exclude_shop_movein_id varchar(100) = '',
+    {{template "list_parameters" .}}{{template "list_filter_parameters" .}}
     @erp_version varchar(50) = '',
     @customer_abbrev_as_name bit = 0
 {{.WithEncryption}}
@@ -20,10 +12,9 @@ begin
     -- counting.
     set nocount on
 
-    declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @daycol nvarchar(100), @position int, @params nvarchar(max), @cols nvarchar(max)
+    declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @position int, @params nvarchar(max), @cols nvarchar(max)
     {{template "rpttag_check" .}}
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
-    set @daycol = N'a.Tout_Date'
 
     if @reset = 1
     begin
@@ -31,9 +22,7 @@ begin
         set @offset = 0
         select @position = position from {{.AppSchemaName}}.ztuser where id = @userid
 
-        set @sql = N'create table ' + @table + N' (id int identity(1, 1) primary key, resid varchar(100), '
-            + N'code varchar(100), state int not null default 0, print_times int not null default 0, '
-            + N'quantity int not null default 0, amount decimal(18, 2) not null default 0, bill_date varchar(50), '
+        set @sql = {{template "goods_bill_list_table" .}}
             + N'audit_time datetime, created_at varchar(50), in_shop_code varchar(100), in_shop_name varchar(100), '
             + N'out_shop_code varchar(100), out_shop_name varchar(100), remark varchar(500))'
         exec sp_executesql @sql
@@ -50,19 +39,7 @@ begin
             + N'left join dbo.Customer ic with (nolock) on ic.Customer_ID = a.TinShop '
             + N'left join dbo.ShopToutGoods b with (nolock) on b.ShopToutID = a.ShopToutID '
             + N'where {{template "shop_right_term" "a.ToutShop"}}'
-        if isnull(@keywords, '') <> ''
-            set @sql = @sql + N' and (a.ShopToutID like ''%'' + @keywords + ''%'' or a.ToutShop like ''%'' + @keywords + ''%'''
-                + N' or a.TinShop like ''%'' + @keywords + ''%'' or isnull(oc.Abbrev, '''') like ''%'' + @keywords + ''%'''
-                + N' or isnull(oc.Customer_Na, '''') like ''%'' + @keywords + ''%'')'
-        if isnull(@code, '') <> ''
-            set @sql = @sql + N' and a.ShopToutID like ''%'' + @code + ''%'''
-        if isnull(@in_shop_id, '') <> ''
-            set @sql = @sql + N' and a.TinShop = @in_shop_id'
-        if isnull(@out_shop_id, '') <> ''
-            set @sql = @sql + N' and a.ToutShop = @out_shop_id'
-        if isnull(@salesman_id, '') <> ''
-            set @sql = @sql + N' and a.BuisnessManID = @salesman_id'
-        {{template "bill_list_day_conditions" .}}
+        {{template "list_filter_conditions" .}}
         if @for = 'shop_movein'
             set @sql = @sql + N' and a.Posted = 1 and {{template "shop_right_term" "a.TinShop"}} '
                 + N'and not exists (select 1 from dbo.ShopTin t where t.ShopToutID = a.ShopToutID '
@@ -77,13 +54,8 @@ begin
             + N'left(a.Remark, 500) '
             + N'order by a.Tout_Date desc, a.ShopToutID desc'
 
-        set @params = N'@userid varchar(100), @keywords varchar(100), @code varchar(100), @in_shop_id varchar(100), '
-            + N'@out_shop_id varchar(100), @salesman_id varchar(100), @state int, @created_begin varchar(10), '
-            + N'@created_end varchar(10), @bill_begin varchar(10), @bill_end varchar(10), '
-            + N'@exclude_shop_movein_id varchar(100), @customer_abbrev_as_name bit'
-        exec sp_executesql @sql, @params, @userid, @keywords, @code, @in_shop_id, @out_shop_id, @salesman_id,
-            @state, @created_begin, @created_end, @bill_begin, @bill_end, @exclude_shop_movein_id,
-            @customer_abbrev_as_name
+        set @params = N'@userid varchar(100), {{template "list_filter_declarations" .}}, @customer_abbrev_as_name bit'
+        exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}, @customer_abbrev_as_name
 
         set @sql = N'create index idx_resid on ' + @table + N' (resid)'
         exec sp_executesql @sql
@@ -93,12 +65,8 @@ begin
         {{template "pdstock_list_renumber" .}}
     end
 
-    if @limit < 0
-        set @limit = 999999999
-
-    set @page = N'select top (@limit) t.id as rptid, t.resid as id, t.id as ordidx, t.code, t.state, '
+    set @page = N't.id as rptid, t.resid as id, t.id as ordidx, t.code, t.state, '
         + N't.in_shop_code, t.in_shop_name, t.out_shop_code, t.out_shop_name, t.bill_date, t.created_at, '
-        + N't.audit_time, t.quantity, t.amount, t.print_times, t.remark from ' + @table
-        + N' t where t.id > @offset order by t.id'
-    {{template "rpt_page_select" .}}
+        + N't.audit_time, t.quantity, t.amount, t.print_times, t.remark'
+    {{template "rpt_table_page" "t"}}
 end

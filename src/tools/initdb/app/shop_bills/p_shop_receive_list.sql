@@ -1,13 +1,5 @@
 create procedure {{.AppSchemaName}}.p_shop_receive_list
-    {{template "list_parameters" .}}
-    @keywords varchar(100) = '',
-    @code varchar(100) = '',
-    @warehouse_id varchar(100) = '',
-    @shop_id varchar(100) = '',
-    @outbound_code varchar(100) = '',
-    @order_code varchar(100) = '',
-    @salesman_id varchar(100) = '',
-    {{template "shop_bill_period_parameters" .}}
+    {{template "list_parameters" .}}{{template "list_filter_parameters" .}}
     @erp_version varchar(50) = '',
     @customer_abbrev_as_name bit = 0
 {{.WithEncryption}}
@@ -18,10 +10,9 @@ begin
     -- pair is summed.
     set nocount on
 
-    declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @daycol nvarchar(100), @params nvarchar(max), @cols nvarchar(max), @lines nvarchar(100)
+    declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @params nvarchar(max), @cols nvarchar(max), @lines nvarchar(100)
     {{template "rpttag_check" .}}
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
-    set @daycol = N'a.Tin_Date'
     set @lines = case when @erp_version = '635' then N'dbo.ShopTinGoods' else N'dbo.ShopTinSSGoods' end
 
     if @reset = 1
@@ -29,9 +20,7 @@ begin
         {{template "drop_table_when_present" "@table"}}
         set @offset = 0
 
-        set @sql = N'create table ' + @table + N' (id int identity(1, 1) primary key, resid varchar(100), '
-            + N'code varchar(100), state int not null default 0, print_times int not null default 0, '
-            + N'quantity int not null default 0, amount decimal(18, 2) not null default 0, bill_date varchar(50), '
+        set @sql = {{template "goods_bill_list_table" .}}
             + N'audit_time datetime, created_at varchar(50), shop_code varchar(100), shop_name varchar(100), '
             + N'warehouse_code varchar(100), warehouse_name varchar(100), outbound_id varchar(100), '
             + N'outbound_code varchar(100), order_code varchar(100), remark varchar(500))'
@@ -51,35 +40,14 @@ begin
             + N'left join dbo.Customer c with (nolock) on c.Customer_ID = a.TinShop '
             + N'left join ' + @lines + N' b with (nolock) on b.ShopTinID = a.ShopTinID '
             + N'where a.[Type] = 1 and {{template "shop_right_term" "a.TinShop"}}'
-        if isnull(@keywords, '') <> ''
-            set @sql = @sql + N' and (a.ShopTinID like ''%'' + @keywords + ''%'' or a.FmWarehouse_No like ''%'' + @keywords + ''%'''
-                + N' or a.TinShop like ''%'' + @keywords + ''%'' or isnull(c.Abbrev, '''') like ''%'' + @keywords + ''%'''
-                + N' or isnull(c.Customer_Na, '''') like ''%'' + @keywords + ''%'')'
-        if isnull(@code, '') <> ''
-            set @sql = @sql + N' and a.ShopTinID like ''%'' + @code + ''%'''
-        if isnull(@shop_id, '') <> ''
-            set @sql = @sql + N' and a.TinShop = @shop_id'
-        if isnull(@warehouse_id, '') <> ''
-            set @sql = @sql + N' and a.FmWarehouse_No = @warehouse_id'
-        if isnull(@outbound_code, '') <> ''
-            set @sql = @sql + N' and a.DeliveryID like ''%'' + @outbound_code + ''%'''
-        if isnull(@order_code, '') <> ''
-            set @sql = @sql + N' and a.OrderID like ''%'' + @order_code + ''%'''
-        if isnull(@salesman_id, '') <> ''
-            set @sql = @sql + N' and a.BuisnessManID = @salesman_id'
-        {{template "bill_list_day_conditions" .}}
+        {{template "list_filter_conditions" .}}
         set @sql = @sql + N' group by a.ShopTinID, a.Tin_Date, a.Input_Date, a.PostedDate, a.TinShop, c.Abbrev, '
             + N'c.Customer_Na, a.FmWarehouse_No, w.Warehouse_Na, isnull(cast(a.Posted as int), 0), '
             + N'left(a.Remark, 500), a.DeliveryID, a.OrderID '
             + N'order by a.Tin_Date desc, a.ShopTinID desc'
 
-        set @params = N'@userid varchar(100), @keywords varchar(100), @code varchar(100), @shop_id varchar(100), '
-            + N'@warehouse_id varchar(100), @outbound_code varchar(100), @order_code varchar(100), '
-            + N'@salesman_id varchar(100), @state int, @created_begin varchar(10), @created_end varchar(10), '
-            + N'@bill_begin varchar(10), @bill_end varchar(10), @customer_abbrev_as_name bit'
-        exec sp_executesql @sql, @params, @userid, @keywords, @code, @shop_id, @warehouse_id, @outbound_code,
-            @order_code, @salesman_id, @state, @created_begin, @created_end, @bill_begin, @bill_end,
-            @customer_abbrev_as_name
+        set @params = N'@userid varchar(100), {{template "list_filter_declarations" .}}, @customer_abbrev_as_name bit'
+        exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}, @customer_abbrev_as_name
 
         set @sql = N'create index idx_resid on ' + @table + N' (resid)'
         exec sp_executesql @sql
@@ -90,12 +58,9 @@ begin
         {{template "pdstock_list_renumber" .}}
     end
 
-    if @limit < 0
-        set @limit = 999999999
-
-    set @page = N'select top (@limit) t.id as rptid, t.resid as id, t.id as ordidx, t.code, t.state, '
+    set @page = N't.id as rptid, t.resid as id, t.id as ordidx, t.code, t.state, '
         + N't.shop_code, t.shop_name, t.warehouse_code, t.warehouse_name, t.bill_date, t.created_at, '
         + N't.audit_time, t.quantity, t.amount, t.print_times, t.remark, t.outbound_id, t.outbound_code, '
-        + N't.order_code from ' + @table + N' t where t.id > @offset order by t.id'
-    {{template "rpt_page_select" .}}
+        + N't.order_code'
+    {{template "rpt_table_page" "t"}}
 end

@@ -30,9 +30,7 @@ adds to @sql itself; balance_list_page follows them. */ -}}
         {{template "drop_table_when_present" "@table"}}
         set @offset = 0
 
-        set @sql = N'create table ' + @table + N' (id int identity(1, 1) primary key, resid varchar(100), '
-            + N'code varchar(100), state int not null default 0, print_times int not null default 0, '
-            + N'quantity int not null default 0, amount decimal(18, 2) not null default 0, bill_date varchar(50), '
+        set @sql = {{template "goods_bill_list_table" .}}
             + N'audit_time datetime, created_at varchar(50), {{.PlaceCode}} varchar(100), '
             + N'{{.PlaceName}} varchar(100), state_code varchar(100), state_text varchar(100), remark varchar(500))'
         exec sp_executesql @sql

@@ -1,18 +1,5 @@
 create procedure {{.AppSchemaName}}.p_warehouse_movein_list
-    {{template "list_parameters" .}}
-    @keywords varchar(100) = '',
-    @code varchar(100) = '',
-    @out_warehouse_id varchar(100) = '',
-    @in_warehouse_id varchar(100) = '',
-    @salesman_id varchar(100) = '',
-    @cuser_id varchar(100) = '',
-    @freight_mode_id varchar(100) = '',
-    @goods_id varchar(100) = '',
-    @state int = -1,
-    @created_begin varchar(10) = '',
-    @created_end varchar(10) = '',
-    @bill_begin varchar(10) = '',
-    @bill_end varchar(10) = '',
+    {{template "list_parameters" .}}{{template "list_filter_parameters" .}}
     @version635 bit = 0,
     @erp_version varchar(50) = ''
 {{.WithEncryption}}
@@ -23,10 +10,9 @@ begin
     -- limits them.
     set nocount on
 
-    declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @daycol nvarchar(100), @position int, @params nvarchar(max)
+    declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @position int, @params nvarchar(max)
     {{template "rpttag_check" .}}
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
-    set @daycol = N'a.Receipt_Date'
     if isnull(@erp_version, '') <> ''
         set @version635 = case when @erp_version = '635' then 1 else 0 end
 
@@ -65,33 +51,12 @@ begin
             + N'left join dbo.Warehouse w with (nolock) on w.Warehouse_No = a.Warehouse_No '
             + N'left join dbo.[Right] r with (nolock) on r.UserNo = a.Operator '
             + N'where a.[Type] = 2'
-        if isnull(@keywords, '') <> ''
-            set @sql = @sql + N' and (a.PuReceiptID like ''%'' + @keywords + ''%'' or a.Warehouse_No like ''%'' + @keywords + ''%'''
-                + N' or a.FmWarehouse_No like ''%'' + @keywords + ''%'' or isnull(w.Warehouse_Na, '''') like ''%'' + @keywords + ''%'')'
-        if isnull(@code, '') <> ''
-            set @sql = @sql + N' and a.PuReceiptID like ''%'' + @code + ''%'''
-        if isnull(@out_warehouse_id, '') <> ''
-            set @sql = @sql + N' and a.FmWarehouse_No = @out_warehouse_id'
-        if isnull(@in_warehouse_id, '') <> ''
-            set @sql = @sql + N' and a.Warehouse_No = @in_warehouse_id'
-        if isnull(@freight_mode_id, '') <> ''
-            set @sql = @sql + N' and a.ReceiptMode = @freight_mode_id'
-        if isnull(@salesman_id, '') <> ''
-            set @sql = @sql + N' and a.Saleman = @salesman_id'
-        if isnull(@cuser_id, '') <> ''
-            set @sql = @sql + N' and a.Operator = @cuser_id'
-        {{template "bill_list_day_conditions" .}}
+        {{template "list_filter_conditions" .}}
         {{template "bill_list_position_rule" .}}
         set @sql = @sql + N' order by a.Input_Date desc, a.PuReceiptID desc'
 
-        set @params = N'@userid varchar(100), @keywords varchar(100), @code varchar(100), '
-            + N'@out_warehouse_id varchar(100), @in_warehouse_id varchar(100), '
-            + N'@salesman_id varchar(100), @cuser_id varchar(100), @freight_mode_id varchar(100), '
-            + N'@goods_id varchar(100), @state int, @created_begin varchar(10), @created_end varchar(10), '
-            + N'@bill_begin varchar(10), @bill_end varchar(10)'
-        exec sp_executesql @sql, @params, @userid, @keywords, @code, @out_warehouse_id,
-            @in_warehouse_id, @salesman_id, @cuser_id, @freight_mode_id, @goods_id, @state, @created_begin,
-            @created_end, @bill_begin, @bill_end
+        set @params = N'@userid varchar(100), {{template "list_filter_declarations" .}}'
+        exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
 
         set @sql = N'create index idx_resid on ' + @table + N' (resid)'
         exec sp_executesql @sql
@@ -100,13 +65,9 @@ begin
         exec sp_executesql @sql
     end
 
-    if @limit < 0
-        set @limit = 999999999
-
-    set @page = N'select top (@limit) t.id as rptid, t.resid as id, t.id as ordidx, t.resid as code, t.state, '
+    set @page = N't.id as rptid, t.resid as id, t.id as ordidx, t.resid as code, t.state, '
         + N't.out_warehouse_code, t.out_warehouse_name, t.in_warehouse_code, t.in_warehouse_name, t.salesman_name, '
         + N't.bill_date, t.created_at, t.audit_time, t.quantity, t.amount, t.state_code, t.state_text, '
-        + N't.moveout_code, t.outbound_mode, t.remark, t.cuser_code, t.cuser_name from ' + @table
-        + N' t where t.id > @offset order by t.id'
-    {{template "rpt_page_select" .}}
+        + N't.moveout_code, t.outbound_mode, t.remark, t.cuser_code, t.cuser_name'
+    {{template "rpt_table_page" "t"}}
 end

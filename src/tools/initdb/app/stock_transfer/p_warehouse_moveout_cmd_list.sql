@@ -1,17 +1,5 @@
 create procedure {{.AppSchemaName}}.p_warehouse_moveout_cmd_list
-    {{template "list_parameters" .}}
-    @keywords varchar(100) = '',
-    @code varchar(100) = '',
-    @out_warehouse_id varchar(100) = '',
-    @in_warehouse_id varchar(100) = '',
-    @cuser_id varchar(100) = '',
-    @state int = -1,
-    @created_begin varchar(10) = '',
-    @created_end varchar(10) = '',
-    @bill_begin varchar(10) = '',
-    @bill_end varchar(10) = '',
-    @for varchar(100) = '',
-    @exclude_warehouse_moveout_id varchar(100) = '',
+    {{template "list_parameters" .}}{{template "list_filter_parameters" .}}
     @version635 bit = 0,
     @erp_version varchar(50) = ''
 {{.WithEncryption}}
@@ -22,10 +10,9 @@ begin
     -- transfer-out takes up yet.
     set nocount on
 
-    declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @daycol nvarchar(100), @position int, @params nvarchar(max)
+    declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @position int, @params nvarchar(max)
     {{template "rpttag_check" .}}
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
-    set @daycol = N'a.Esti_Date'
     if isnull(@erp_version, '') <> ''
         set @version635 = case when @erp_version = '635' then 1 else 0 end
 
@@ -62,18 +49,7 @@ begin
             + N'left join dbo.[Right] r with (nolock) on r.UserNo = a.Operator '
             + N'where exists (select 1 from dbo.RightWare rw where rw.UserNo = @userid '
             + N'and (rw.Warehouse_No = a.ToutWarehouse_No or rw.Warehouse_No = N''全部''))'
-        if isnull(@keywords, '') <> ''
-            set @sql = @sql + N' and (a.ApplyoutID like ''%'' + @keywords + ''%'' or a.ToutWarehouse_No like ''%'' + @keywords + ''%'''
-                + N' or a.TinWarehouse_No like ''%'' + @keywords + ''%'' or isnull(tw.Warehouse_Na, '''') like ''%'' + @keywords + ''%'')'
-        if isnull(@code, '') <> ''
-            set @sql = @sql + N' and a.ApplyoutID like ''%'' + @code + ''%'''
-        if isnull(@out_warehouse_id, '') <> ''
-            set @sql = @sql + N' and a.ToutWarehouse_No = @out_warehouse_id'
-        if isnull(@in_warehouse_id, '') <> ''
-            set @sql = @sql + N' and a.TinWarehouse_No = @in_warehouse_id'
-        if isnull(@cuser_id, '') <> ''
-            set @sql = @sql + N' and a.Operator = @cuser_id'
-        {{template "bill_list_day_conditions" .}}
+        {{template "list_filter_conditions" .}}
         if @for = 'warehouse_moveout'
             set @sql = @sql + N' and a.Posted = 1 and isnull(a.Flag, 0) = 0 and not exists (select 1 from dbo.Delivery d '
                 + N'where d.ApplyoutID = a.ApplyoutID and (isnull(@exclude_warehouse_moveout_id, '''') = '''' '
@@ -85,12 +61,8 @@ begin
         end
         set @sql = @sql + N' order by a.Input_Date desc, a.ApplyoutID desc'
 
-        set @params = N'@userid varchar(100), @keywords varchar(100), @code varchar(100), '
-            + N'@out_warehouse_id varchar(100), @in_warehouse_id varchar(100), @cuser_id varchar(100), '
-            + N'@state int, @created_begin varchar(10), @created_end varchar(10), '
-            + N'@bill_begin varchar(10), @bill_end varchar(10), @exclude_warehouse_moveout_id varchar(100)'
-        exec sp_executesql @sql, @params, @userid, @keywords, @code, @out_warehouse_id, @in_warehouse_id,
-            @cuser_id, @state, @created_begin, @created_end, @bill_begin, @bill_end, @exclude_warehouse_moveout_id
+        set @params = N'@userid varchar(100), {{template "list_filter_declarations" .}}'
+        exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
 
         set @sql = N'create index idx_resid on ' + @table + N' (resid)'
         exec sp_executesql @sql
@@ -101,13 +73,9 @@ begin
         exec sp_executesql @sql
     end
 
-    if @limit < 0
-        set @limit = 999999999
-
-    set @page = N'select top (@limit) t.id as rptid, t.resid as id, t.id as ordidx, t.resid as code, t.state, '
+    set @page = N't.id as rptid, t.resid as id, t.id as ordidx, t.resid as code, t.state, '
         + N't.out_warehouse_code, t.out_warehouse_name, t.in_warehouse_code, t.in_warehouse_name, '
         + N't.bill_date, t.created_at, t.audit_time, t.quantity, t.amount, t.state_code, t.state_text, '
-        + N't.moveout_code, t.moveout_state, t.outbound_mode, t.remark, t.cuser_code, t.cuser_name from ' + @table
-        + N' t where t.id > @offset order by t.id'
-    {{template "rpt_page_select" .}}
+        + N't.moveout_code, t.moveout_state, t.outbound_mode, t.remark, t.cuser_code, t.cuser_name'
+    {{template "rpt_table_page" "t"}}
 end

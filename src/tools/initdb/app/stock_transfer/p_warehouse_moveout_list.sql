@@ -1,21 +1,5 @@
 create procedure {{.AppSchemaName}}.p_warehouse_moveout_list
-    {{template "list_parameters" .}}
-    @keywords varchar(100) = '',
-    @code varchar(100) = '',
-    @moveout_cmd_code varchar(100) = '',
-    @out_warehouse_id varchar(100) = '',
-    @in_warehouse_id varchar(100) = '',
-    @salesman_id varchar(100) = '',
-    @cuser_id varchar(100) = '',
-    @freight_mode_id varchar(100) = '',
-    @goods_id varchar(100) = '',
-    @state int = -1,
-    @created_begin varchar(10) = '',
-    @created_end varchar(10) = '',
-    @bill_begin varchar(10) = '',
-    @bill_end varchar(10) = '',
-    @for varchar(100) = '',
-    @exclude_warehouse_movein_id varchar(100) = '',
+    {{template "list_parameters" .}}{{template "list_filter_parameters" .}}
     @version635 bit = 0,
     @erp_version varchar(50) = ''
 {{.WithEncryption}}
@@ -26,10 +10,9 @@ begin
     -- transfer-outs that no transfer-in receives yet.
     set nocount on
 
-    declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @daycol nvarchar(100), @position int, @params nvarchar(max)
+    declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @position int, @params nvarchar(max)
     {{template "rpttag_check" .}}
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
-    set @daycol = N'a.Delivery_Date'
     if isnull(@erp_version, '') <> ''
         set @version635 = case when @erp_version = '635' then 1 else 0 end
 
@@ -70,24 +53,7 @@ begin
             + N'left join dbo.[Right] r with (nolock) on r.UserNo = a.Operator '
             + N'where a.[Type] = 3 and exists (select 1 from dbo.RightWare rw where rw.UserNo = @userid '
             + N'and (rw.Warehouse_No = a.Warehouse_No or rw.Warehouse_No = N''全部''))'
-        if isnull(@keywords, '') <> ''
-            set @sql = @sql + N' and (a.DeliveryID like ''%'' + @keywords + ''%'' or a.Warehouse_No like ''%'' + @keywords + ''%'''
-                + N' or a.ToWarehouse_No like ''%'' + @keywords + ''%'' or isnull(tw.Warehouse_Na, '''') like ''%'' + @keywords + ''%'')'
-        if isnull(@code, '') <> ''
-            set @sql = @sql + N' and a.DeliveryID like ''%'' + @code + ''%'''
-        if isnull(@moveout_cmd_code, '') <> ''
-            set @sql = @sql + N' and a.ApplyoutID like ''%'' + @moveout_cmd_code + ''%'''
-        if isnull(@out_warehouse_id, '') <> ''
-            set @sql = @sql + N' and a.Warehouse_No = @out_warehouse_id'
-        if isnull(@in_warehouse_id, '') <> ''
-            set @sql = @sql + N' and a.ToWarehouse_No = @in_warehouse_id'
-        if isnull(@freight_mode_id, '') <> ''
-            set @sql = @sql + N' and a.FreightMode = @freight_mode_id'
-        if isnull(@salesman_id, '') <> ''
-            set @sql = @sql + N' and a.Saleman = @salesman_id'
-        if isnull(@cuser_id, '') <> ''
-            set @sql = @sql + N' and a.Operator = @cuser_id'
-        {{template "bill_list_day_conditions" .}}
+        {{template "list_filter_conditions" .}}
         if @for = 'warehouse_movein'
             set @sql = @sql + N' and a.Posted = 1 and isnull(a.Flag, 0) = 0 and not exists (select 1 from dbo.PuReceipt p '
                 + N'where p.DeliveryID = a.DeliveryID and (isnull(@exclude_warehouse_movein_id, '''') = '''' '
@@ -99,14 +65,8 @@ begin
         end
         set @sql = @sql + N' order by a.Input_Date desc, a.DeliveryID desc'
 
-        set @params = N'@userid varchar(100), @keywords varchar(100), @code varchar(100), '
-            + N'@moveout_cmd_code varchar(100), @out_warehouse_id varchar(100), @in_warehouse_id varchar(100), '
-            + N'@salesman_id varchar(100), @cuser_id varchar(100), @freight_mode_id varchar(100), '
-            + N'@goods_id varchar(100), @state int, @created_begin varchar(10), @created_end varchar(10), '
-            + N'@bill_begin varchar(10), @bill_end varchar(10), @exclude_warehouse_movein_id varchar(100)'
-        exec sp_executesql @sql, @params, @userid, @keywords, @code, @moveout_cmd_code, @out_warehouse_id,
-            @in_warehouse_id, @salesman_id, @cuser_id, @freight_mode_id, @goods_id, @state, @created_begin,
-            @created_end, @bill_begin, @bill_end, @exclude_warehouse_movein_id
+        set @params = N'@userid varchar(100), {{template "list_filter_declarations" .}}'
+        exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
 
         set @sql = N'create index idx_resid on ' + @table + N' (resid)'
         exec sp_executesql @sql
@@ -117,13 +77,10 @@ begin
         exec sp_executesql @sql
     end
 
-    if @limit < 0
-        set @limit = 999999999
-
-    set @page = N'select top (@limit) t.id as rptid, t.resid as id, t.id as ordidx, t.resid as code, t.state, '
+    set @page = N't.id as rptid, t.resid as id, t.id as ordidx, t.resid as code, t.state, '
         + N't.out_warehouse_code, t.out_warehouse_name, t.in_warehouse_code, t.in_warehouse_name, t.salesman_name, '
         + N't.bill_date, t.created_at, t.audit_time, t.quantity, t.amount, t.state_code, t.state_text, '
         + N't.movein_code, t.movein_state, t.outbound_mode, t.remark, t.moveout_cmd_code, t.cuser_code, '
-        + N't.cuser_name from ' + @table + N' t where t.id > @offset order by t.id'
-    {{template "rpt_page_select" .}}
+        + N't.cuser_name'
+    {{template "rpt_table_page" "t"}}
 end

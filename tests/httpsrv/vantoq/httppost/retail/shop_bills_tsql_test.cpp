@@ -8,6 +8,7 @@
 
 #include <barrier>
 #include <ctime>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -664,6 +665,54 @@ TEST_F(ShopBillsTsql, ListsPageThroughTheirBills) {
     LogIn("U2");
     const auto foreign = Post(kReturn.list, R"({"rpttag":")" + tag + R"(","offset":2,"limit":2})");
     EXPECT_EQ(foreign.errmsg(), "报表数据不存在或已过期，请重新查询") << foreign.body;
+}
+
+// Each filter of a list narrows it by its own column: one bill of each kind (dated 2030-05-02,
+// salesman E1), asked with a value that matches it and one that does not. (The period rule sets
+// the first day itself.)
+TEST_F(ShopBillsTsql, EachFilterNarrowsItsList) {
+    Db().Exec("delete from ShopTin; delete from DealeReturn");
+    struct Case {
+        const Kind* kind;
+        const char* filter;
+        int64_t rows;
+    };
+    const Case cases[] = {
+        {&kMovein, R"("out_shop_id":"S1")", 1},      {&kMovein, R"("out_shop_id":"S2")", 0},
+        {&kMovein, R"("in_shop_id":"S2")", 1},       {&kMovein, R"("in_shop_id":"S1")", 0},
+        {&kMovein, R"("keywords":"二号")", 1},       {&kMovein, R"("keywords":"一号")", 0},
+        {&kMovein, R"("salesman_id":"E1")", 1},      {&kMovein, R"("salesman_id":"E2")", 0},
+        {&kReceive, R"("warehouse_id":"W1")", 1},    {&kReceive, R"("warehouse_id":"W2")", 0},
+        {&kReceive, R"("shop_id":"S2")", 1},         {&kReceive, R"("shop_id":"S1")", 0},
+        {&kReceive, R"("keywords":"W1")", 1},        {&kReceive, R"("keywords":"W2")", 0},
+        {&kMoveout, R"("out_shop_id":"S1")", 1},     {&kMoveout, R"("out_shop_id":"S2")", 0},
+        {&kMoveout, R"("in_shop_id":"S2")", 1},      {&kMoveout, R"("in_shop_id":"S1")", 0},
+        {&kMoveout, R"("keywords":"一号")", 1},      {&kMoveout, R"("keywords":"二号")", 0},
+        {&kReturn, R"("warehouse_id":"W1")", 1},     {&kReturn, R"("warehouse_id":"W2")", 0},
+        {&kReturn, R"("shop_id":"S1")", 1},          {&kReturn, R"("shop_id":"S2")", 0},
+        {&kReturn, R"("cuser_id":"U1")", 1},         {&kReturn, R"("cuser_id":"U2")", 0},
+        {&kReturn, R"("bill_end":"2030-05-02")", 1}, {&kReturn, R"("bill_end":"2030-05-01")", 0},
+    };
+    std::map<const Kind*, std::string> ids;
+    for (const Kind* k : kKinds)
+        ids[k] = Add(*k, R"("salesman_id":"E1",)");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind->name) + " " + c.filter);
+        const auto reply = Post(c.kind->list, std::string(R"({"limit":-1,"filter":{)") + c.filter + "}}");
+        ASSERT_EQ(reply.errcode(), 0) << reply.body;
+        EXPECT_EQ(reply.extra().at("rptcount").as_int64(), c.rows);
+    }
+    for (const Kind* k : kKinds) {
+        SCOPED_TRACE(k->name);
+        const auto code = [&](const std::string& value) {
+            return Post(k->list, R"({"limit":-1,"filter":{"code":")" + value + R"("}})")
+                .extra()
+                .at("rptcount")
+                .as_int64();
+        };
+        EXPECT_EQ(code(ids[k].substr(1)), 1);
+        EXPECT_EQ(code(ids[k] + "9"), 0);
+    }
 }
 
 // The pickers: the transfer-out list in the transfer-in's mode, the return list in the
