@@ -46,6 +46,11 @@ struct FilterDecl {
     std::string condition;
     std::string when;            // T-SQL test of the procedure; empty: isnull(@param, '') <> ''
     bool statement_arg = false;  // the result query reads it in a term of the procedure's own
+    // For a `string_slice`: the column the term holds to the ids of the table, as
+    // "<id_column> in (select id from <the table>)"; the table's name is spliced quoted, never
+    // bound.
+    std::string id_column;
+    std::string into;  // the procedure's variable the term is added to; empty: @sql
 };
 
 /// How a list is run: the report runner's own mode or its first-generation mode; a further mode

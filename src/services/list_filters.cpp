@@ -1,5 +1,8 @@
 #include "services/list_filters.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 namespace services {
 namespace {
 
@@ -99,6 +102,20 @@ std::vector<FilterDecl> Joined(std::initializer_list<std::vector<FilterDecl>> pa
     return out;
 }
 
+// A list of ids held to `column` through its id table, added to the procedure's `into`.
+FilterDecl IdsIn(std::string param, std::string column, std::string into = "") {
+    FilterDecl f = IdTable(std::move(param));
+    f.id_column = std::move(column);
+    f.into = std::move(into);
+    return f;
+}
+
+// A term the procedure adds to its own variable `into` rather than to @sql.
+FilterDecl Into(FilterDecl f, std::string into) {
+    f.into = std::move(into);
+    return f;
+}
+
 // The filters both customer lists share, over the customer view a: the keywords term is the
 // procedure's own (its phone rule is an option).
 std::vector<FilterDecl> CustomerTextFilters() {
@@ -144,6 +161,18 @@ const std::vector<FilterDecl>& CustomerV2ListFilters() {
         return f;
     }();
     return filters;
+}
+
+std::vector<FilterDecl> FiltersNamed(const std::vector<FilterDecl>& all,
+                                     std::initializer_list<std::string_view> params) {
+    std::vector<FilterDecl> out;
+    for (std::string_view param : params) {
+        const auto it =
+            std::find_if(all.begin(), all.end(), [&](const FilterDecl& f) { return f.param == param; });
+        if (it == all.end()) throw std::logic_error("no such list filter: " + std::string(param));
+        out.push_back(*it);
+    }
+    return out;
 }
 
 std::string FilterSqlType(const FilterDecl& f) {
@@ -343,6 +372,87 @@ const std::vector<FilterDecl>& WarehousePdStockListFilters() {
 const std::vector<FilterDecl>& ShopPdStockListFilters() {
     static const std::vector<FilterDecl> filters =
         PdStockFilters("shop_id", "a.Customer_ID", {"isnull(c.Abbrev, '')", "isnull(c.Customer_Na, '')"});
+    return filters;
+}
+
+namespace {
+
+// The sales order lists, over the order o and its customer c: the header's terms go to @where;
+// the goods' terms (over the lines l and their goods g) to @lines in the order list, which joins
+// the matching lines only, and to @where in the line report.
+std::vector<FilterDecl> OrderHeaderFilters(const std::string& code_param) {
+    std::vector<FilterDecl> f = {
+        Text("keywords",
+             Like("keywords", {"o.OrderID", "o.Manual_ID", "o.Customer_ID", "c.abbrev", "c.Customer_Na"})),
+        Text(code_param, Like(code_param, {"o.OrderID"})),
+        Text("manual_code", Like("manual_code", {"o.Manual_ID"}))};
+    for (FilterDecl& d : f)
+        d.into = "@where";
+    return f;
+}
+
+std::vector<FilterDecl> OrderDays(const std::vector<std::pair<std::string, std::string>>& params) {
+    std::vector<FilterDecl> f;
+    for (const auto& [param, column] : params) {
+        const bool end = param.ends_with("_end");
+        f.push_back(
+            Into(Date(param, "convert(char(10), " + column + ", 120) " + (end ? "<= @" : ">= @") + param),
+                 "@where"));
+    }
+    return f;
+}
+
+std::vector<FilterDecl> OrderGoodsFilters(const std::string& into) {
+    return {IdsIn("goodses", "l.Goods_No", into), IdsIn("brands", "g.brand", into),
+            IdsIn("categories", "g.category", into), IdsIn("years", "g.[year]", into),
+            IdsIn("seasons", "g.season", into)};
+}
+
+}  // namespace
+
+const std::vector<FilterDecl>& SaleorderListFilters() {
+    static const std::vector<FilterDecl> filters = [] {
+        FilterDecl finish = Into(State("isnull(o.Flag, 0) = @finish_state"), "@where");
+        finish.param = "finish_state";
+        finish.when = "@finish_state in (0, 1)";
+        return Joined({OrderHeaderFilters("code"),
+                       {Into(State("isnull(o.Posted, 0) = @state"), "@where"), finish},
+                       OrderDays({{"created_begin", "o.Input_Date"},
+                                  {"created_end", "o.Input_Date"},
+                                  {"bill_begin", "o.Order_Date"},
+                                  {"bill_end", "o.Order_Date"},
+                                  {"audited_begin", "o.PostedDate"},
+                                  {"audited_end", "o.PostedDate"}}),
+                       {IdsIn("customers", "o.Customer_ID", "@where"),
+                        IdsIn("regions", "isnull(c.Region, '')", "@where"),
+                        IdsIn("provinces", "isnull(c.province, '')", "@where"),
+                        IdsIn("cities", "isnull(c.city, '')", "@where"),
+                        IdsIn("order_types", "isnull(o.[Type], '')", "@where"),
+                        IdsIn("modes", "isnull(o.[Mode], '')", "@where"),
+                        IdsIn("salesmans", "isnull(o.Saleman, '')", "@where")},
+                       OrderGoodsFilters("@lines")});
+    }();
+    return filters;
+}
+
+const std::vector<FilterDecl>& RptOrderListFilters() {
+    static const std::vector<FilterDecl> filters = Joined(
+        {OrderHeaderFilters("bill_code"),
+         OrderDays({{"date_begin", "o.Order_Date"},
+                    {"date_end", "o.Order_Date"},
+                    {"created_begin", "o.Input_Date"},
+                    {"created_end", "o.Input_Date"},
+                    {"audited_begin", "o.PostedDate"},
+                    {"audited_end", "o.PostedDate"}}),
+         {Into(State("isnull(o.Posted, 0) = @state"), "@where"),
+          IdsIn("customers", "o.Customer_ID", "@where"), IdsIn("regions", "isnull(c.Region, '')", "@where"),
+          IdsIn("order_types", "isnull(o.[Type], '')", "@where"),
+          IdsIn("opn_modes", "isnull(c.Mathod, '')", "@where"),
+          IdsIn("salesmans", "isnull(o.Saleman, '')", "@where"),
+          IdsIn("customer_groups", "isnull(c.[group], '')", "@where"),
+          IdsIn("provinces", "isnull(c.province, '')", "@where"),
+          IdsIn("cities", "isnull(c.city, '')", "@where")},
+         OrderGoodsFilters("@where")});
     return filters;
 }
 

@@ -6,6 +6,8 @@
 // list_filter_parameters, list_filter_conditions, list_filter_declarations and
 // list_filter_arguments). A filter the list binds and the procedure lacks cannot happen.
 
+#include <initializer_list>
+#include <string_view>
 #include <vector>
 
 #include "services/list_def.h"
@@ -24,6 +26,8 @@ const std::vector<FilterDecl>& WarehouseMoveoutListFilters();
 const std::vector<FilterDecl>& WarehouseMoveoutCmdListFilters();
 const std::vector<FilterDecl>& WarehousePdStockListFilters();
 const std::vector<FilterDecl>& ShopPdStockListFilters();
+const std::vector<FilterDecl>& SaleorderListFilters();
+const std::vector<FilterDecl>& RptOrderListFilters();
 const std::vector<FilterDecl>& CustomerReturnNoticeListFilters();
 const std::vector<FilterDecl>& WholesaleBillListFilters();
 const std::vector<FilterDecl>& UnauditApplyListFilters();
@@ -38,6 +42,11 @@ const std::vector<FilterDecl>& PermRoleListFilters();
 const std::vector<FilterDecl>& BrandListFilters();
 const std::vector<FilterDecl>& CustomerListFilters();
 const std::vector<FilterDecl>& CustomerV2ListFilters();
+
+/// The filters of `all` named in `params`, in that order: the part of a procedure's filters a list
+/// offers. A name `all` lacks is a programming error (std::logic_error).
+std::vector<FilterDecl> FiltersNamed(const std::vector<FilterDecl>& all,
+                                     std::initializer_list<std::string_view> params);
 
 /// The procedure's T-SQL type of `f`: its own, else int for an "int" filter, else varchar(100).
 std::string FilterSqlType(const FilterDecl& f);

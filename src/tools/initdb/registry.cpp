@@ -16,8 +16,8 @@
 #include "tools/initdb/app/goods_price.h"
 #include "tools/initdb/app/master_data.h"
 #include "tools/initdb/app/order_objects.h"
-#include "tools/initdb/app/retail_reports.h"
 #include "tools/initdb/app/purchase_bills.h"
+#include "tools/initdb/app/retail_reports.h"
 #include "tools/initdb/app/sale_bills.h"
 #include "tools/initdb/app/sale_distribute_objects.h"
 #include "tools/initdb/app/shop_bill_lists.h"
@@ -43,10 +43,15 @@ zucommon::util::JsonObject FilterData(const std::vector<services::FilterDecl>& f
         o["SqlType"] = services::FilterSqlType(f);
         o["Default"] = services::FilterSqlDefault(f);
         o["When"] = services::FilterSqlWhen(f);
-        std::string condition;
-        for (const char c : f.condition)
-            condition += c == '\'' ? std::string("''") : std::string(1, c);
-        o["Condition"] = condition;
+        const auto in_literal = [](const std::string& sql) {
+            std::string out;
+            for (const char c : sql)
+                out += c == '\'' ? std::string("''") : std::string(1, c);
+            return out;
+        };
+        o["Condition"] = in_literal(f.condition);
+        o["IdColumn"] = in_literal(f.id_column);
+        o["Into"] = f.into.empty() ? std::string("@sql") : f.into;
         if (!f.condition.empty() || f.statement_arg) statement.push_back(o);
         all.push_back(std::move(o));
     }

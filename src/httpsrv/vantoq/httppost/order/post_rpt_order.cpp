@@ -7,6 +7,7 @@
 #include "httpsrv/srvbase/uiconfig.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "services/customer_account.h"
+#include "services/list_filters.h"
 #include "services/list_ui.h"
 #include "services/permission.h"
 #include "zucommon/util/json.h"
@@ -66,13 +67,37 @@ services::RptFieldMap BuiltInColumns() {
     return m;
 }
 
-const std::vector<std::string> kBuiltInOutColumnIds = {
-    "bill_code",    "manual_code",     "bill_date",    "customer_code",  "customer_abbrev",     "goods_code",
-    "avatar_url",   "goods_name",      "color_code",   "color_name",     "size",                "price",
-    "order_qty",    "order_amount",    "dist_qty",     "dist_amount",    "outbound_qty",        "outbound_amount",
-    "diff_qty",     "diff_amount",     "customer_name", "province",      "city",                "category",
-    "brand",        "sex",             "year",         "season",         "first_outbound_date", "last_outbound_date",
-    "today_outbounded"};
+const std::vector<std::string> kBuiltInOutColumnIds = {"bill_code",
+                                                       "manual_code",
+                                                       "bill_date",
+                                                       "customer_code",
+                                                       "customer_abbrev",
+                                                       "goods_code",
+                                                       "avatar_url",
+                                                       "goods_name",
+                                                       "color_code",
+                                                       "color_name",
+                                                       "size",
+                                                       "price",
+                                                       "order_qty",
+                                                       "order_amount",
+                                                       "dist_qty",
+                                                       "dist_amount",
+                                                       "outbound_qty",
+                                                       "outbound_amount",
+                                                       "diff_qty",
+                                                       "diff_amount",
+                                                       "customer_name",
+                                                       "province",
+                                                       "city",
+                                                       "category",
+                                                       "brand",
+                                                       "sex",
+                                                       "year",
+                                                       "season",
+                                                       "first_outbound_date",
+                                                       "last_outbound_date",
+                                                       "today_outbounded"};
 
 std::mutex config_mu;
 std::unique_ptr<RptOrderUIConfig> config;
@@ -82,15 +107,12 @@ bool IsAmountColumn(std::string_view id) {
     return id.size() >= 7 && id.substr(id.size() - kSuffix.size()) == kSuffix;
 }
 
+// The keys of the report's filter form; the procedure's other filters are not offered.
 std::vector<services::FilterDecl> RptOrderFilters() {
-    std::vector<services::FilterDecl> f;
-    // The keys of the report's filter form; the procedure's other filters are not offered.
-    for (const char* text : {"keywords", "bill_code"}) f.push_back({text});
-    f.push_back({"state", "int"});
-    for (const char* ids : {"customers", "opn_modes", "regions", "provinces", "cities", "order_types", "goodses",
-                            "brands", "categories", "years", "seasons"})
-        f.push_back({ids, "string_slice"});
-    return f;
+    return services::FiltersNamed(
+        services::RptOrderListFilters(),
+        {"keywords", "bill_code", "state", "customers", "opn_modes", "regions", "provinces", "cities",
+         "order_types", "goodses", "brands", "categories", "years", "seasons"});
 }
 
 }  // namespace
@@ -99,17 +121,20 @@ const RptOrderUIConfig& rptOrderGetUIConfig() {
     std::lock_guard lock(config_mu);
     if (config) return *config;
     srvbase::UIConfig defaults;
-    for (auto& [id, def] : BuiltInColumns()) defaults.fields[id] = def;
+    for (auto& [id, def] : BuiltInColumns())
+        defaults.fields[id] = def;
     defaults.outfields = kBuiltInOutColumnIds;
-    for (const char* id : {"order_qty", "order_amount", "dist_qty", "dist_amount", "outbound_qty", "outbound_amount",
-                           "diff_qty", "diff_amount"})
+    for (const char* id : {"order_qty", "order_amount", "dist_qty", "dist_amount", "outbound_qty",
+                           "outbound_amount", "diff_qty", "diff_amount"})
         defaults.sumfields[id] = "";
     // A file that cannot be read leaves nothing kept: the next request tries again.
     const srvbase::UIConfig loaded = srvbase::LoadUIConfig("rpt_order.json", std::move(defaults));
     auto kept = std::make_unique<RptOrderUIConfig>();
-    for (const auto& [id, def] : loaded.fields) kept->columns[id] = def;
+    for (const auto& [id, def] : loaded.fields)
+        kept->columns[id] = def;
     kept->outfields = loaded.outfields;
-    for (const auto& [id, title] : loaded.sumfields) kept->sums[id] = title;
+    for (const auto& [id, title] : loaded.sumfields)
+        kept->sums[id] = title;
     config = std::move(kept);
     return *config;
 }
@@ -119,10 +144,12 @@ void ResetRptOrderUIConfigForTest() {
     config.reset();
 }
 
-std::vector<std::string> RptOrderGetRptOrderOutColumnIds(::common::dbutil::Session& db, std::string_view user_id) {
+std::vector<std::string> RptOrderGetRptOrderOutColumnIds(::common::dbutil::Session& db,
+                                                         std::string_view user_id) {
     const auto check = services::HasPermission(db, user_id, kRptOrderModule, services::rule::kShowAmount);
     std::vector<std::string> ids = rptOrderGetUIConfig().outfields;
-    if (!check.granted && !check.admin) std::erase_if(ids, [](const std::string& id) { return IsAmountColumn(id); });
+    if (!check.granted && !check.admin)
+        std::erase_if(ids, [](const std::string& id) { return IsAmountColumn(id); });
     return ids;
 }
 
@@ -172,8 +199,8 @@ Reply RptOrderUIGet(Request& r) {
     const std::vector<std::string> outitems = OutitemsParam(r);
     const std::vector<std::string> allowed = RptOrderGetRptOrderOutColumnIds(r.Db(), r.UserID());
     const RptOrderUIConfig& ui = rptOrderGetUIConfig();
-    const auto descriptor =
-        services::DefaultCommonUIV2GetBase(r.Http(), ui.columns, allowed, false, true, true, true, false, false);
+    const auto descriptor = services::DefaultCommonUIV2GetBase(r.Http(), ui.columns, allowed, false, true,
+                                                               true, true, false, false);
     JsonObject data = descriptor.descriptor;
     data["footerWidget"] = FooterWidget(ui.columns, ui.sums, outitems);
     data["cache"] = true;

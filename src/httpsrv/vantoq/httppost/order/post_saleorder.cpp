@@ -4,6 +4,7 @@
 #include "httpsrv/vantoq/httppost/order/post_order.h"
 #include "httpsrv/vantoq/httppost/order/server_list.h"
 #include "httpsrv/vantoq/list_reply.h"
+#include "services/list_filters.h"
 #include "services/list_ui.h"
 #include "services/permission.h"
 #include "zucommon/util/json.h"
@@ -50,10 +51,9 @@ const services::RptFieldMap& SaleorderColumns() {
 }
 
 const std::vector<std::string>& SaleorderOutColumnIds() {
-    static const std::vector<std::string> ids = {"code",     "manual_code", "customer_code", "customer_abbrev",
-                                                 "bill_date", "quantity",    "amount",        "type",
-                                                 "mode",     "created_at",  "audited_at",    "state",
-                                                 "finish_state", "remark"};
+    static const std::vector<std::string> ids = {
+        "code", "manual_code", "customer_code", "customer_abbrev", "bill_date", "quantity",     "amount",
+        "type", "mode",        "created_at",    "audited_at",      "state",     "finish_state", "remark"};
     return ids;
 }
 
@@ -62,21 +62,10 @@ const SumFields& SaleorderSumFields() {
     return sums;
 }
 
-std::vector<services::FilterDecl> SaleorderFilters() {
-    std::vector<services::FilterDecl> f;
-    for (const char* text : {"keywords", "code", "manual_code"}) f.push_back({text});
-    for (const char* number : {"state", "finish_state"}) f.push_back({number, "int"});
-    for (const char* day : {"created_begin", "created_end", "bill_begin", "bill_end", "audited_begin", "audited_end"})
-        f.push_back({day});
-    for (const char* ids : {"customers", "regions", "provinces", "cities", "order_types", "modes", "salesmans",
-                            "goodses", "brands", "categories", "years", "seasons"})
-        f.push_back({ids, "string_slice"});
-    return f;
-}
-
 }  // namespace
 
-std::vector<std::string> SaleorderGetSaleorderOutColumnIds(::common::dbutil::Session& db, std::string_view user_id) {
+std::vector<std::string> SaleorderGetSaleorderOutColumnIds(::common::dbutil::Session& db,
+                                                           std::string_view user_id) {
     const auto check = services::HasPermission(db, user_id, kSaleorderModule, services::rule::kShowAmount);
     std::vector<std::string> ids = SaleorderOutColumnIds();
     if (!check.granted && !check.admin) std::erase(ids, "amount");
@@ -95,7 +84,7 @@ Reply SaleorderList(Request& r) {
     const auto in = r.Bind<zucommon::model::RptQueryInput>();
     services::ListDef def = ServerListDef("saleorder.list", "p_saleorder_list", SaleorderColumns(),
                                           SaleorderGetSaleorderOutColumnIds(r.Db(), r.UserID()),
-                                          SaleorderFilters(), SaleorderSumFields(), 2, 1);
+                                          services::SaleorderListFilters(), SaleorderSumFields(), 2, 1);
     // Row actions test the code and both states, shown or not.
     def.raw_carried = {"code", "state", "finish_state"};
     def.args = SaleorderListArgs;
@@ -125,7 +114,8 @@ Reply SaleorderFilterGet(Request& r) {
     pickers.push_back(OrderTypesPicker());
     pickers.push_back(Picker("modes", "订货方式", "mode.some", false, false, false, {"id", "name"}));
     pickers.push_back(Picker("salesmans", "销售员", "pf_salesman.some", true, true, true));
-    pickers.push_back(Picker("customers", "客户", "customer.some?opnmodetype=4", false, false, false, {"id", "abbrev"}));
+    pickers.push_back(
+        Picker("customers", "客户", "customer.some?opnmodetype=4", false, false, false, {"id", "abbrev"}));
     AddPlacePickers(pickers);
     pickers.push_back(Picker("goodses", "货号", "goods.some", false, false, false, {"id", "name"}));
     AddGoodsBasePickers(pickers);
@@ -135,10 +125,11 @@ Reply SaleorderFilterGet(Request& r) {
 Reply SaleorderUIGet(Request& r) {
     const std::vector<std::string> outitems = OutitemsParam(r);
     auto& db = r.Db();
-    const auto del = services::HasPermissions(db, r.UserID(), kSaleorderModule, {std::string(services::rule::kDel)});
+    const auto del =
+        services::HasPermissions(db, r.UserID(), kSaleorderModule, {std::string(services::rule::kDel)});
     const std::vector<std::string> allowed = SaleorderGetSaleorderOutColumnIds(db, r.UserID());
-    const auto ui = services::DefaultCommonUIV2GetBase(r.Http(), SaleorderColumns(), allowed, false, true, true, true,
-                                                      false, false);
+    const auto ui = services::DefaultCommonUIV2GetBase(r.Http(), SaleorderColumns(), allowed, false, true,
+                                                       true, true, false, false);
     JsonObject data = ui.descriptor;
     data["footerWidget"] = FooterWidget(SaleorderColumns(), SaleorderSumFields(), outitems);
     data["replaceWhenDetailBack"] = false;
@@ -169,15 +160,30 @@ Reply SaleorderUIGet(Request& r) {
 }
 
 Reply SaleorderOutput(Request& r) {
-    return Reply::Ok(services::CommonV2Output(SaleorderColumns(), SaleorderGetSaleorderOutColumnIds(r.Db(), r.UserID())));
+    return Reply::Ok(
+        services::CommonV2Output(SaleorderColumns(), SaleorderGetSaleorderOutColumnIds(r.Db(), r.UserID())));
 }
 
-Reply SaleorderGet(Request& r) { return OrderGetBase(r, kSaleorderModule); }
-Reply SaleorderAdd(Request& r) { return OrderAddBase(r, kSaleorderModule); }
-Reply SaleorderSet(Request& r) { return OrderSetBase(r, kSaleorderModule); }
-Reply SaleorderDel(Request& r) { return OrderDelBase(r, kSaleorderModule); }
-Reply SaleorderState(Request& r) { return OrderStateBase(r, kSaleorderModule); }
-Reply SaleorderFinish(Request& r) { return OrderFinishBase(r, kSaleorderModule); }
-Reply SaleorderPrintData(Request& r) { return OrderPrintDataBase(r, kSaleorderModule); }
+Reply SaleorderGet(Request& r) {
+    return OrderGetBase(r, kSaleorderModule);
+}
+Reply SaleorderAdd(Request& r) {
+    return OrderAddBase(r, kSaleorderModule);
+}
+Reply SaleorderSet(Request& r) {
+    return OrderSetBase(r, kSaleorderModule);
+}
+Reply SaleorderDel(Request& r) {
+    return OrderDelBase(r, kSaleorderModule);
+}
+Reply SaleorderState(Request& r) {
+    return OrderStateBase(r, kSaleorderModule);
+}
+Reply SaleorderFinish(Request& r) {
+    return OrderFinishBase(r, kSaleorderModule);
+}
+Reply SaleorderPrintData(Request& r) {
+    return OrderPrintDataBase(r, kSaleorderModule);
+}
 
 }  // namespace httpsrv::vantoq::httppost::order

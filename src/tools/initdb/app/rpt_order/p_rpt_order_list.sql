@@ -1,28 +1,5 @@
 create procedure {{.AppSchemaName}}.p_rpt_order_list
-    {{template "list_parameters" .}}
-    @keywords varchar(100) = '',
-    @bill_code varchar(100) = '',
-    @manual_code varchar(100) = '',
-    @date_begin varchar(10) = '',
-    @date_end varchar(10) = '',
-    @customers varchar(100) = '',
-    @regions varchar(100) = '',
-    @order_types varchar(100) = '',
-    @opn_modes varchar(100) = '',
-    @salesmans varchar(100) = '',
-    @customer_groups varchar(100) = '',
-    @provinces varchar(100) = '',
-    @cities varchar(100) = '',
-    @goodses varchar(100) = '',
-    @brands varchar(100) = '',
-    @categories varchar(100) = '',
-    @years varchar(100) = '',
-    @seasons varchar(100) = '',
-    @state int = -1,
-    @created_begin varchar(10) = '',
-    @created_end varchar(10) = '',
-    @audited_begin varchar(10) = '',
-    @audited_end varchar(10) = '',
+    {{template "list_parameters" .}}{{template "list_filter_parameters" .}}
     @rawoutfields varchar(max) = '',
     @erp_version varchar(50) = ''
 {{.WithEncryption}}
@@ -80,46 +57,7 @@ begin
             and (rc.Customer_ID = o.Customer_ID or rc.Customer_ID = N''全部''))
             and exists (select 1 from dbo.RightBrand rb with (nolock) where rb.UserNo = @userid
             and (rb.Brand = g.brand or rb.Brand = N''全部''))'
-        if isnull(@keywords, '') <> ''
-            set @where = @where + N' and (o.OrderID like ''%'' + @keywords + ''%'' or o.Manual_ID like ''%'' + @keywords + ''%''
-                or o.Customer_ID like ''%'' + @keywords + ''%'' or c.abbrev like ''%'' + @keywords + ''%''
-                or c.Customer_Na like ''%'' + @keywords + ''%'')'
-        if isnull(@bill_code, '') <> '' set @where = @where + N' and o.OrderID like ''%'' + @bill_code + ''%'''
-        if isnull(@manual_code, '') <> '' set @where = @where + N' and o.Manual_ID like ''%'' + @manual_code + ''%'''
-        if isnull(@date_begin, '') <> '' set @where = @where + N' and convert(char(10), o.Order_Date, 120) >= @date_begin'
-        if isnull(@date_end, '') <> '' set @where = @where + N' and convert(char(10), o.Order_Date, 120) <= @date_end'
-        if isnull(@created_begin, '') <> ''
-            set @where = @where + N' and convert(char(10), o.Input_Date, 120) >= @created_begin'
-        if isnull(@created_end, '') <> '' set @where = @where + N' and convert(char(10), o.Input_Date, 120) <= @created_end'
-        if isnull(@audited_begin, '') <> ''
-            set @where = @where + N' and convert(char(10), o.PostedDate, 120) >= @audited_begin'
-        if isnull(@audited_end, '') <> ''
-            set @where = @where + N' and convert(char(10), o.PostedDate, 120) <= @audited_end'
-        if @state in (0, 1) set @where = @where + N' and isnull(o.Posted, 0) = @state'
-        if isnull(@customers, '') <> ''
-            set @where = @where + N' and o.Customer_ID in (select id from ' + quotename(@customers) + N')'
-        if isnull(@regions, '') <> ''
-            set @where = @where + N' and isnull(c.Region, '''') in (select id from ' + quotename(@regions) + N')'
-        if isnull(@order_types, '') <> ''
-            set @where = @where + N' and isnull(o.[Type], '''') in (select id from ' + quotename(@order_types) + N')'
-        if isnull(@opn_modes, '') <> ''
-            set @where = @where + N' and isnull(c.Mathod, '''') in (select id from ' + quotename(@opn_modes) + N')'
-        if isnull(@salesmans, '') <> ''
-            set @where = @where + N' and isnull(o.Saleman, '''') in (select id from ' + quotename(@salesmans) + N')'
-        if isnull(@customer_groups, '') <> ''
-            set @where = @where + N' and isnull(c.[group], '''') in (select id from ' + quotename(@customer_groups) + N')'
-        if isnull(@provinces, '') <> ''
-            set @where = @where + N' and isnull(c.province, '''') in (select id from ' + quotename(@provinces) + N')'
-        if isnull(@cities, '') <> ''
-            set @where = @where + N' and isnull(c.city, '''') in (select id from ' + quotename(@cities) + N')'
-        if isnull(@goodses, '') <> ''
-            set @where = @where + N' and l.Goods_No in (select id from ' + quotename(@goodses) + N')'
-        if isnull(@brands, '') <> '' set @where = @where + N' and g.brand in (select id from ' + quotename(@brands) + N')'
-        if isnull(@categories, '') <> ''
-            set @where = @where + N' and g.category in (select id from ' + quotename(@categories) + N')'
-        if isnull(@years, '') <> '' set @where = @where + N' and g.[year] in (select id from ' + quotename(@years) + N')'
-        if isnull(@seasons, '') <> ''
-            set @where = @where + N' and g.season in (select id from ' + quotename(@seasons) + N')'
+        {{template "list_filter_conditions" .}}
 
         select @n = max(cnt) from (select count(*) cnt from dbo.DictSize group by Size_Class) s
         set @n = isnull(@n, 0)
@@ -134,9 +72,7 @@ begin
         -- Ordered quantities per order, goods, price and colour, turned into rows by size.
         set @t1 = N'##' + replace(convert(varchar(36), newid()), '-', '')
         set @t2 = N'##' + replace(convert(varchar(36), newid()), '-', '')
-        set @params = N'@userid varchar(100), @keywords varchar(100), @bill_code varchar(100), @manual_code varchar(100),
-            @date_begin varchar(10), @date_end varchar(10), @created_begin varchar(10), @created_end varchar(10),
-            @audited_begin varchar(10), @audited_end varchar(10), @state int'
+        set @params = N'@userid varchar(100), {{template "list_filter_declarations" .}}'
         set @sql = N'select o.OrderID as bill_code, convert(char(10), o.Order_Date, 120) as bill_date,
                 rtrim(o.Customer_ID) as customer_code, isnull(cast(o.Posted as int), 0) as [state],
                 rtrim(l.Goods_No) as goods_no, isnull(l.UnitPrice, 0) as price, cast(0 as decimal(18, 2)) as unit_price,
@@ -149,10 +85,7 @@ begin
             inner join dbo.Goods g with (nolock) on g.Goods_No = l.Goods_No
             where 1 = 1' + @where + N'
             group by o.OrderID, o.Order_Date, o.Customer_ID, o.Posted, l.Goods_No, l.UnitPrice, d.ColorID'
-        exec sp_executesql @sql, @params, @userid = @userid, @keywords = @keywords, @bill_code = @bill_code,
-            @manual_code = @manual_code, @date_begin = @date_begin, @date_end = @date_end,
-            @created_begin = @created_begin, @created_end = @created_end, @audited_begin = @audited_begin,
-            @audited_end = @audited_end, @state = @state
+        exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
         set @sql = N'create index ix_goods on ' + quotename(@t1) + N' (goods_no)'
         exec sp_executesql @sql
         exec dbo.p_GetColDataFromSize @RowTable = @t1, @ColTable = @t2

@@ -66,9 +66,12 @@ with @resdata, written into that table. */ -}}
 {{define "list_filter_parameters"}}{{range .Filters}}
     @{{.Param}} {{.SqlType}} = {{.Default}},{{end}}{{end -}}
 
-{{- /* The terms of the result query in @sql that the given filters add, one line each. */ -}}
-{{define "list_filter_conditions"}}{{range .Filters}}{{if .Condition}}
-        if {{.When}} set @sql = @sql + N' and {{.Condition}}'{{end}}{{end}}{{end -}}
+{{- /* The terms of the result query that the given filters add, one line each, to the variable
+each names (@sql unless said otherwise); a list of ids holds its column to the id table, whose
+name is spliced quoted. */ -}}
+{{define "list_filter_conditions"}}{{range .Filters}}{{if .IdColumn}}
+        if {{.When}} set {{.Into}} = {{.Into}} + N' and {{.IdColumn}} in (select id from ' + quotename(@{{.Param}}) + N')'{{else if .Condition}}
+        if {{.When}} set {{.Into}} = {{.Into}} + N' and {{.Condition}}'{{end}}{{end}}{{end -}}
 
 {{- /* The filters the result query takes as parameters: their declarations for sp_executesql
 (inside its N'…' literal) and the arguments in the same order. */ -}}
