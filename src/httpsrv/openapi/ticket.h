@@ -62,18 +62,6 @@ std::string MaskedTicketText(const zucommon::util::JsonObject& plain, const Tick
 
 namespace detail {
 
-template <TicketFunc F>
-consteval std::string_view TicketHandlerName() {
-    std::string_view s = __PRETTY_FUNCTION__;
-    const auto with = s.find("[with ");
-    const auto eq = with == std::string_view::npos ? with : s.find(" = ", with);
-    if (eq == std::string_view::npos) return "?";
-    s.remove_prefix(eq + 3);
-    s = s.substr(0, s.find_first_of(";]"));
-    const auto colons = s.rfind("::");
-    return colons == std::string_view::npos ? s : s.substr(colons + 2);
-}
-
 template <TicketFunc F, const TicketKeys& K>
 vantoq::Reply Checked(vantoq::Request& r) {
     return ServeTicket(r, K, F);
@@ -81,13 +69,14 @@ vantoq::Reply Checked(vantoq::Request& r) {
 
 template <TicketFunc F, const TicketKeys& K>
 void InvokeTicket(Context& ctx) {
-    vantoq::Serve(ctx, Guard::kTicket, TicketHandlerName<F>(), &Checked<F, K>);
+    vantoq::Serve(ctx, Guard::kTicket, vantoq::detail::HandlerName<F>(), &Checked<F, K>);
 }
 
 }  // namespace detail
 
 /// The route entry of an open-API handler guarded by its ticket keys.
 template <TicketFunc F, const TicketKeys& K>
-inline constexpr Handler Ticket{&detail::InvokeTicket<F, K>, Guard::kTicket, detail::TicketHandlerName<F>()};
+inline constexpr Handler Ticket{&detail::InvokeTicket<F, K>, Guard::kTicket,
+                                vantoq::detail::HandlerName<F>()};
 
 }  // namespace httpsrv::openapi

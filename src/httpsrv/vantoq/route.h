@@ -34,9 +34,9 @@ void Serve(Context& ctx, Guard guard, std::string_view name, ReplyFunc handler);
 
 namespace detail {
 
-// The unqualified name of the function F, read from the compiler's signature text of this
-// function ("… [with Reply (* F)(Request&) = httpsrv::…::SaasLogin]").
-template <ReplyFunc F>
+// The unqualified name of the function F (a handler of any table), read from the compiler's
+// signature text of this function ("… [with auto F = httpsrv::…::SaasLogin; …]").
+template <auto F>
 consteval std::string_view HandlerName() {
     std::string_view s = __PRETTY_FUNCTION__;
     const auto with = s.find("[with ");
