@@ -17,6 +17,7 @@
 #include "tools/initdb/app/master_data.h"
 #include "tools/initdb/app/order_objects.h"
 #include "tools/initdb/app/retail_reports.h"
+#include "tools/initdb/app/wholesale_reports.h"
 #include "tools/initdb/app/purchase_bills.h"
 #include "tools/initdb/app/sale_bills.h"
 #include "tools/initdb/app/sale_distribute_objects.h"
@@ -145,6 +146,7 @@ Registry BuildRegistry() {
     app::RegisterShopBillObjects(registry);
     app::RegisterUserObjects(registry);
     app::RegisterPurchaseBillObjects(registry);
+    app::RegisterWholesaleReportObjects(registry);
     return registry;
 }
 
