@@ -623,9 +623,13 @@ RptQueryResult RptPagedList(common::dbutil::Db& db, const zucommon::model::RptQu
     AppendExtraArg(in, call, args);
     if (reset && paged.register_after_items) register_run();
 
-    // No retry without undeclared arguments: a whole filter the procedure does not take is refused.
+    // A declared filter that an installed procedure lacks is left out, as for every list; a whole
+    // filter the procedure does not take is refused, not dropped.
+    const bool whole_filter = items && call.honour_one_filter && in.OneFilter;
     res.rows = common::dbutil::BaseSQLRows2JsonArray(
-        db.Run(ProcStatement(call.procedure, args, call.timeout_seconds)).First());
+        (whole_filter ? db.Run(ProcStatement(call.procedure, args, call.timeout_seconds))
+                      : RunListProcedure(db, call.procedure, args, call.timeout_seconds))
+            .First());
 
     res.extra["reset"] = reset;
     res.extra["offset"] = in.Offset;

@@ -237,11 +237,11 @@ RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::m
 /// sent tag is cleared in the background through p_clearrptdata). The call is "exec <procedure>"
 /// with @rpttag, @offset, @limit (20 for 0), @reset, @userid, @columns (the outfields as quoted
 /// identifiers), @orderby (empty), [@erp_version], `fixed_args`, the filters (or @filter with
-/// `one_filter`) after the period hook, and @extra; it runs under `timeout_seconds` and is never
-/// retried without arguments the procedure lacks. `extra` holds reset, the request's offset, rpttag,
-/// limit, columns (unless nocolumns; the map's entries of the outfields, null when none is known, the
-/// defaults without outfields) and, on a new run, rptcount and total. Throws the database's errors
-/// and what the hooks throw.
+/// `one_filter`) after the period hook, and @extra; it runs under `timeout_seconds`, and is made
+/// once more without arguments the procedure lacks unless it sends @filter. `extra` holds reset, the
+/// request's offset, rpttag, limit, columns (unless nocolumns; the map's entries of the outfields, null when
+/// none is known, the defaults without outfields) and, on a new run, rptcount and total. Throws the
+/// database's errors and what the hooks throw.
 RptQueryResult RptPagedList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& in,
                             const RptQueryCall& call);
 

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_pf_profit.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_pf_sales_analyse.h"
@@ -294,6 +295,17 @@ TEST_F(WholesaleReportsTsql, PagesColumnsAndTheWholeFilter) {
     const auto whole =
         Post(RptPfProfitByBrandList, R"({"one_filter":true,"filter":{"keywords":"B"}})", admin_);
     EXPECT_EQ(whole.errcode(), 500);
+
+    // The procedure itself refuses a tag that is not 32 hexadecimal digits before it names a table.
+    for (const char* tag : {"0123456789abcdef0123456789abcde'", "0123456789abcdef0123456789abcdeg", "abc"}) {
+        try {
+            Db().Exec("exec " + App("p_rpt_pf_profit_by_brand_list") + " @userid = 'U1', @rpttag = ?",
+                      std::string(tag));
+            ADD_FAILURE() << tag;
+        } catch (const ::common::dbutil::DbError& e) {
+            EXPECT_THAT(e.what(), testing::HasSubstr("Rpttag不能包含特殊字符")) << tag;
+        }
+    }
 }
 
 }  // namespace
