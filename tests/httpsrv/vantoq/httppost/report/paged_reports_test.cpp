@@ -421,6 +421,21 @@ TEST_F(PagedReportsTest, OutputColumnsAreQuotedAndDescribedFromTheMap) {
     }
 }
 
+TEST_F(PagedReportsTest, TheAbbreviationSettingGoesAsALiteralToTheReportsThatDeclareIt) {
+    ::common::config::Config c;
+    c.custom.customer_abbrev_as_name = true;
+    ::common::config::SetConfigForTest(c);
+    LogIn("U1").Admin();
+    for (size_t i : {0u, 6u, 7u}) {
+        const Route& r = Routes()[i];
+        db().ClearRecords();
+        Declare(r);
+        ASSERT_EQ(Post(r.handler, "{}").errcode(), 0);
+        EXPECT_EQ(Exec().sql.find("@customer_abbrev_as_name=1") != std::string::npos, r.abbrev) << r.stem;
+        EXPECT_EQ(Exec().sql.find("@customer_abbrev_as_name=0"), std::string::npos) << r.stem;
+    }
+}
+
 TEST_F(PagedReportsTest, TotalsOfAnEmptyResultAreZeroOfTheirType) {
     const Route& r = Routes()[5];
     LogIn("U1").Grant(r.stem, "show_cost");

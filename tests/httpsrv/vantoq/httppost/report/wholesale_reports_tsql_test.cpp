@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "common/config/config.h"
 #include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_pf_profit.h"
@@ -233,6 +234,22 @@ TEST_F(WholesaleReportsTsql, SalesAnalysesWithCostAndMargin) {
     EXPECT_EQ(Field(bare.data().as_array()[0], "gross_margin"), "<absent>");
     EXPECT_EQ(bare.extra().at("show_cost"), false);
     EXPECT_FALSE(bare.extra().at("total").as_object().contains("gross_profit"));
+}
+
+TEST_F(WholesaleReportsTsql, TheAbbreviationSettingNamesAndOrdersCustomers) {
+    Configure([](::common::config::Config& c) { c.custom.customer_abbrev_as_name = true; });
+    const auto a =
+        Post(RptPfSalesAnalyseByCustomerList, R"({"filter":{"order_type":"customer_name_asc"}})", admin_);
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    EXPECT_THAT(
+        Rows(a, {"customer_code", "customer_name"}),
+        // in the order of the database's collation (pinyin: 二 er before 一 yi)
+        testing::ElementsAre("customer_code=C2 customer_name=二号", "customer_code=C1 customer_name=一号"));
+    const auto d = Post(RptPfSalesDetailByGoodsList, R"({"filter":{"goods_id":"G3"}})", admin_);
+    ASSERT_EQ(d.errcode(), 0) << d.body;
+    EXPECT_THAT(Rows(d, {"customer_name"}), testing::ElementsAre("customer_name=一号"));
+    // The goods report takes the setting and shows no customer.
+    EXPECT_EQ(Post(RptPfProfitByGoodsList, "{}", admin_).errcode(), 0);
 }
 
 TEST_F(WholesaleReportsTsql, BrandRightsLimitTheBrandAnalysisAndNotTheDetails) {
