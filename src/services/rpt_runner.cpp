@@ -559,8 +559,12 @@ JsonObject PagedTotals(common::dbutil::Session& db, const std::vector<const RptP
 
 }  // namespace
 
-RptQueryResult RptPagedList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& in,
+RptQueryResult RptPagedList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& request,
                             const RptQueryCall& call) {
+    // The whole filter and `extra` reach the procedure as JSON with their keys in byte order.
+    zucommon::model::RptQueryInput in = request;
+    zucommon::util::SortKeys(in.Filter);
+    zucommon::util::SortKeys(in.Extra);
     if (!common::dbutil::IsSafeObjectName(call.procedure))
         throw Error("invalid list procedure name: " + call.procedure);
     const RptPagedCall& paged = call.paged_call;

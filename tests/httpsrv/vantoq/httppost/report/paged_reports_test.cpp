@@ -561,14 +561,17 @@ TEST_F(PagedReportsTest, ThePeriodAndTheWholeFilter) {
 
     // The whole filter as JSON: no period, and the procedure's refusal is the reply.
     db().ClearRecords();
-    db().On(R"(^exec dbo\.p_rpt_pf_profit_by_goods_list .*@filter = \?$)")
+    db().On(R"(^exec dbo\.p_rpt_pf_profit_by_goods_list .*@filter = \?)")
         .Fail("@filter is not a parameter for procedure p_rpt_pf_profit_by_goods_list.", "42000", 8145);
-    reply = Post(r.handler, R"({"one_filter":true,"filter":{"date_type":"month","keywords":"k"}})");
+    reply =
+        Post(r.handler,
+             R"({"one_filter":true,"filter":{"keywords":"k","date_type":"month"},"extra":{"z":1,"b":2}})");
     EXPECT_EQ(reply.errcode(), 500);
     EXPECT_THAT(reply.errmsg(), testing::HasSubstr("@filter"));
     const auto exec = Exec();
-    EXPECT_THAT(exec.sql, testing::EndsWith(",@customer_abbrev_as_name=0,@filter = ?"));
-    EXPECT_EQ(exec.args.back(), Value(R"({"date_type":"month","keywords":"k"})"));
+    EXPECT_THAT(exec.sql, testing::EndsWith(",@customer_abbrev_as_name=0,@filter = ?,@extra = ?"));
+    EXPECT_EQ(exec.args.at(exec.args.size() - 2), Value(R"({"date_type":"month","keywords":"k"})"));
+    EXPECT_EQ(exec.args.back(), Value(R"({"b":2,"z":1})"));
     EXPECT_TRUE(db().All("FindBillDays").empty());
     EXPECT_EQ(Extra(reply).size(), 0u);
 }
