@@ -102,6 +102,14 @@ void ApplyBillDateRange(zucommon::util::JsonObject& filter, common::dbutil::Sess
     if (!end.empty()) filter["bill_end"] = end;
 }
 
+void ApplyReportDateRange(zucommon::util::JsonObject& filter, common::dbutil::Session& db,
+                          std::string_view user_no) {
+    auto [begin, end] = GetDateRange(MemberText(filter, "date_type"), MemberText(filter, "begin_date"),
+                                     MemberText(filter, "end_date"), db, user_no);
+    filter["billdate_begin"] = begin;
+    if (!end.empty()) filter["billdate_end"] = end;
+}
+
 bool HasWarehouseRight(common::dbutil::Session& db, std::string_view user_no, std::string_view warehouse_no) {
     const auto found = db.QueryScalar(
         "select top 1 1 as int1 from RightWare where UserNo = ? and (Warehouse_No = ? or Warehouse_No = ?)",

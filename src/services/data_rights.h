@@ -45,6 +45,12 @@ std::pair<std::string, std::string> GetDateRange(std::string_view date_type, std
 void ApplyBillDateRange(zucommon::util::JsonObject& filter, common::dbutil::Session& db,
                         std::string_view user_no);
 
+/// The period rule of the paged reports: GetDateRange over the filter's `date_type`, `begin_date`
+/// and `end_date`, written as `billdate_begin` (always, at least the earliest day the user may see)
+/// and `billdate_end` (only when the period has an end; else the client's own stays).
+void ApplyReportDateRange(zucommon::util::JsonObject& filter, common::dbutil::Session& db,
+                          std::string_view user_no);
+
 /// HasWarehouseRight: RightWare holds a row of the user for the warehouse or for 全部. Throws DbError.
 bool HasWarehouseRight(common::dbutil::Session& db, std::string_view user_no, std::string_view warehouse_no);
 

@@ -8,6 +8,7 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
 #include "services/customer_account.h"
+#include "services/data_rights.h"
 #include "services/list_ui.h"
 #include "services/permission.h"
 #include "zucommon/util/date_range.h"
@@ -282,8 +283,86 @@ std::vector<std::string> ReportAllowedIds(dbutil::Session& db, std::string_view 
     return ids;
 }
 
+namespace {
+
+bool IsCostColumn(std::string_view key) {
+    return key == "cost_amount" || key == "gross_profit" || key == "gross_margin";
+}
+
+void StripCostKeys(JsonArray& rows) {
+    for (Json& row : rows) {
+        if (!row.is_object()) continue;
+        JsonObject& o = row.as_object();
+        for (auto it = o.begin(); it != o.end();)
+            it = IsCostColumn(it->key()) ? o.erase(it) : it + 1;
+    }
+}
+
+// The paged protocol: everything the report declares goes into the runner's paged call.
+ListPage RunPagedReport(dbutil::Db& db, const zucommon::model::RptQueryInput& in, std::string_view user_id,
+                        const ReportDef& def) {
+    const ListDef& list = def.list;
+    RptQueryCall call;
+    call.user_id = std::string(user_id);
+    call.api_name = def.paged.registry_name.empty() ? list.api_name : def.paged.registry_name;
+    call.procedure = list.procedure;
+    call.columns = &list.columns;
+    for (const std::string& id : list.default_items)
+        if (const auto it = list.columns.find(id); it != list.columns.end())
+            call.default_columns.push_back(it->second);
+    call.filter_defs = FilterDefs(list.filters);
+    call.erp_version = list.erp_version;
+    if (list.customer_abbrev_arg)
+        call.fixed_args.push_back({common::config::ReadConfig().custom.customer_abbrev_as_name
+                                       ? "@customer_abbrev_as_name=1"
+                                       : "@customer_abbrev_as_name=0"});
+    call.honour_one_filter = true;
+    call.pass_extra_json = true;
+    call.timeout_seconds = RptCommandTimeout();
+    call.paged = true;
+    call.paged_call.reset_only = def.paged.reset_only;
+    call.paged_call.register_after_items = def.paged.register_after_items;
+    call.paged_call.totals = def.paged.totals;
+    if (def.dates == ReportDates::kBillDates)
+        call.paged_call.period = [&db, user_id](JsonObject& filter) {
+            ApplyReportDateRange(filter, db, user_id);
+        };
+    std::optional<bool> show_cost;
+    if (def.paged.cost_right) {
+        call.paged_call.after_rows = [&](RptQueryResult& res) {
+            // Only the granted answer counts (an active administrator is granted).
+            show_cost = HasPermission(db, user_id, def.module, rule::kShowCost).granted;
+            if (*show_cost) return true;
+            StripCostKeys(res.rows);
+            if (Json* c = res.extra.if_contains("columns"); c != nullptr && c->is_array()) {
+                JsonArray kept;
+                for (const Json& col : c->as_array()) {
+                    const Json* f = col.is_object() ? col.as_object().if_contains("field") : nullptr;
+                    if (!(f != nullptr && f->is_string() && IsCostColumn(f->get_string())))
+                        kept.push_back(col);
+                }
+                *c = std::move(kept);
+            }
+            return false;
+        };
+    }
+    RptQueryResult res = MssqlCommonRptQueryList(db, in, call);
+    ListPage page;
+    page.rows = Json(std::move(res.rows));
+    page.extra = std::move(res.extra);
+    if (res.reset && show_cost) page.extra["show_cost"] = *show_cost;
+    page.reset = res.reset;
+    page.finished = res.finished;
+    page.rpttag = res.rpttag;
+    page.count = res.count.value_or(0);
+    return page;
+}
+
+}  // namespace
+
 ListPage RunReport(dbutil::Db& db, const zucommon::model::RptQueryInput& request, std::string_view user_id,
                    const ReportDef& declared) {
+    if (declared.paged.on) return RunPagedReport(db, request, user_id, declared);
     zucommon::model::RptQueryInput in = request;
     ReportDef def = declared;
     if (def.prepare) def.prepare(in, def);

@@ -43,6 +43,8 @@ enum class ReportDates {
     kRange2,
     // @date_begin, @date_end of the one range of GetDateRangeByDType
     kSingle,
+    // billdate_begin, billdate_end of the filter from its date_type (ApplyReportDateRange)
+    kBillDates,
 };
 
 /// The first-page layout keys (showSn, fixedLeftColumns, fixedLeftColumnsSm, allowSorting) of a
@@ -148,6 +150,20 @@ std::string PriceFieldSql();
 /// bound that is the zero time.
 std::vector<RptProcArg> ReportDateArgs(const zucommon::util::JsonObject& filter, ReportDates mode);
 
+/// The paged report protocol (the wholesale and purchase analyses; services::RptPagedList): the
+/// list's api name, procedure, column map, default items, filters, @erp_version and
+/// @customer_abbrev_as_name, with the period of `dates`, these totals and the cost right.
+struct ReportPaged {
+    bool on = false;
+    std::string registry_name;  // the rpttable name when it is not the list's api name
+    std::vector<RptPagedTotal> totals;
+    // show_cost on the report's module, asked on every page: without it the cost columns leave the
+    // rows and columns and the right-bound totals are left out; extra.show_cost on a new run.
+    bool cost_right = false;
+    bool reset_only = false;            // RptPagedCall::reset_only
+    bool register_after_items = false;  // RptPagedCall::register_after_items
+};
+
 struct ReportDef {
     // The list: api name, procedure, column map, default items (the report's columns in order),
     // filters, runner flags. The kit fills its output-item rules (only the output items reach the
@@ -163,6 +179,7 @@ struct ReportDef {
     std::vector<ReportArgBuilder> arg_builders;
     ReportLayout layout;
     ReportTotals totals;
+    ReportPaged paged;            // on: the report runs the paged protocol instead of the kit's list
     bool show_cost_flag = false;  // extra.showCost on a new run
     std::vector<ReportOrderRule> order_rules;
     // Before anything else (and before any statement): may refuse the request or pick another

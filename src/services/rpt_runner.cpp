@@ -105,6 +105,13 @@ bool IsServerRptTag(std::string_view tag) {
     return true;
 }
 
+bool IsHexRptTag(std::string_view tag) {
+    if (tag.size() != 32) return false;
+    for (const char c : tag)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+    return true;
+}
+
 bool IsValidRptTag(std::string_view tag) {
     for (const char c : tag) {
         const bool ok =
@@ -440,6 +447,7 @@ void RptTouchRun(common::dbutil::Db& db, std::string tag, std::string table, int
 
 RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& in,
                                        const RptQueryCall& call) {
+    if (call.paged) return RptPagedList(db, in, call);
     if (call.first_generation) return FirstGenerationList(db, in, call);
     if (call.own_arguments) return OwnArgumentsList(db, in, call);
     CheckRptTag(in.RptTag);
@@ -517,6 +525,142 @@ RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::m
     const bool drop = call.drop_when_finished && res.finished &&
                       !common::config::ReadConfig().custom.rpt_no_drop_when_finished;
     RptTouchRun(db, res.rpttag, table, *count, drop);
+    return res;
+}
+
+namespace {
+
+// The scalar row's integer aliases (int1..int5) read as integers, the others as numbers.
+bool IntegerAlias(std::string_view alias) {
+    return alias.starts_with("int");
+}
+
+JsonObject PagedTotals(common::dbutil::Session& db, const std::vector<const RptPagedTotal*>& totals,
+                       const std::string& table, int timeout_seconds) {
+    JsonObject total;
+    if (totals.empty()) return total;
+    common::dbutil::Statement st;
+    st.sql = "select ";
+    for (size_t i = 0; i < totals.size(); ++i)
+        st.sql += (i > 0 ? "," : "") + totals[i]->expr + " " + totals[i]->alias;
+    st.sql += " from " + table;
+    st.timeout_seconds = timeout_seconds;
+    const auto result = db.Run(st);
+    const auto& rows = result.First();
+    for (const RptPagedTotal* t : totals) {
+        const bool none = rows.empty() || rows[0].IsNull(t->alias);
+        if (IntegerAlias(t->alias))
+            total[t->key] = none ? 0 : rows[0].Int(t->alias);
+        else
+            total[t->key] = none ? 0.0 : rows[0].Double(t->alias);
+    }
+    return total;
+}
+
+}  // namespace
+
+RptQueryResult RptPagedList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& request,
+                            const RptQueryCall& call) {
+    // The whole filter and `extra` reach the procedure as JSON with their keys in byte order.
+    zucommon::model::RptQueryInput in = request;
+    zucommon::util::SortKeys(in.Filter);
+    zucommon::util::SortKeys(in.Extra);
+    if (!common::dbutil::IsSafeObjectName(call.procedure))
+        throw Error("invalid list procedure name: " + call.procedure);
+    const RptPagedCall& paged = call.paged_call;
+    const std::string rpttable = common::dbutil::FullTableName("rpttable");
+
+    // Only a tag of the form the server makes names a run, and only the caller's own: any other is
+    // a new query, and never reaches SQL text.
+    const std::string sent_tag = IsHexRptTag(in.RptTag) ? in.RptTag : std::string();
+    bool reset = in.Reset || sent_tag.empty();
+    bool own_sent_tag = false;
+    if (!sent_tag.empty()) {
+        const auto owner = db.QueryScalar("select cuserid from " + rpttable + " where id = ?", sent_tag);
+        own_sent_tag = owner && SameUser(*owner, call.user_id);
+        if (!own_sent_tag) reset = true;
+    }
+    const int64_t limit = in.Limit == 0 ? kDefaultLimit : in.Limit;
+
+    RptQueryResult res;
+    res.reset = reset;
+    res.rpttag = reset ? zucommon::util::NewUUID(true) : sent_tag;
+    res.table = common::dbutil::RptDataTableName(res.rpttag);
+    const auto register_run = [&] {
+        db.Exec("delete from " + rpttable + " where id = ?;insert into " + rpttable +
+                    " (id,name,cuserid) values (?,?,?)",
+                res.rpttag, res.rpttag, call.api_name, call.user_id);
+    };
+    if (reset && own_sent_tag) {
+        // The run the client replaces goes unless it was read in the last seconds (p_clearrptdata's
+        // own rule); the registry row names the caller, so no other user's run is cleared.
+        common::dbutil::RunDbBackground([&db, tag = sent_tag] {
+            try {
+                db.Exec("exec " + common::dbutil::FullFuncName("p_clearrptdata") + " @rptid = ?", tag);
+            } catch (const std::exception& e) {
+                LogBackgroundError("清除报表数据失败", tag, e);
+            }
+        });
+    }
+    if (reset && !paged.register_after_items) register_run();
+
+    // Output columns: the request's ids as quoted identifiers; the reply describes those the map
+    // knows (null when it knows none), or the defaults without outfields.
+    Json columns = nullptr;
+    const bool items = reset || !paged.reset_only;
+    if (items) {
+        JsonArray list = RptReplyColumns(in.OutFields, call);
+        if (in.OutFields.empty() || !list.empty()) columns = std::move(list);
+    }
+
+    std::vector<RptProcArg> args = PagingArgs(res.rpttag, in.Offset, limit, reset, call.user_id);
+    common::dbutil::IdsTables id_tables;
+    if (items) {
+        args.push_back({"@columns = ?", Value(RptColumnsText(in.OutFields))});
+        args.push_back({"@orderby = ?", Value(std::string())});
+        if (call.erp_version) args.push_back({"@erp_version = ?", Value(common::dbutil::GetErpVersion())});
+        args.insert(args.end(), call.fixed_args.begin(), call.fixed_args.end());
+        zucommon::model::RptQueryInput with_period = in;
+        if (!(call.honour_one_filter && in.OneFilter) && paged.period) paged.period(with_period.Filter);
+        AppendFilterArgs(with_period, call, args, id_tables);
+    }
+    AppendExtraArg(in, call, args);
+    if (reset && paged.register_after_items) register_run();
+
+    // A declared filter that an installed procedure lacks is left out, as for every list; a whole
+    // filter the procedure does not take is refused, not dropped.
+    const bool whole_filter = items && call.honour_one_filter && in.OneFilter;
+    res.rows = common::dbutil::BaseSQLRows2JsonArray(
+        (whole_filter ? db.Run(ProcStatement(call.procedure, args, call.timeout_seconds))
+                      : RunListProcedure(db, call.procedure, args, call.timeout_seconds))
+            .First());
+
+    res.extra["reset"] = reset;
+    res.extra["offset"] = in.Offset;
+    res.extra["rpttag"] = res.rpttag;
+    res.extra["limit"] = limit;
+    if (!in.NoColumns) res.extra["columns"] = std::move(columns);
+
+    const bool right_bound = paged.after_rows ? paged.after_rows(res) : true;
+    if (!reset) {
+        common::dbutil::RunDbBackground([&db, rpttable, tag = res.rpttag] {
+            try {
+                db.Exec("update " + rpttable + " set accessed_at = getdate() where id = ?", tag);
+            } catch (const std::exception& e) {
+                LogBackgroundError("更新报表登记失败", tag, e);
+            }
+        });
+        return res;
+    }
+    const auto n = db.QueryScalar("select count(*) from " + res.table);
+    res.count = n ? common::dbutil::ParseInt(*n).value_or(0) : 0;
+    res.extra["rptcount"] = *res.count;
+    std::vector<const RptPagedTotal*> totals;
+    for (const RptPagedTotal& t : paged.totals)
+        if (right_bound || !t.right_bound) totals.push_back(&t);
+    res.extra["total"] = PagedTotals(db, totals, res.table, call.timeout_seconds);
+    res.finished = limit < 0 || limit >= *res.count;
+    RptTouchRun(db, res.rpttag, res.table, *res.count, /*drop=*/false);
     return res;
 }
 

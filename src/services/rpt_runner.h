@@ -53,6 +53,33 @@ enum class RptOrderbyRule {
     kDescOnly,
 };
 
+struct RptQueryResult;
+
+/// One total of a paged report's new run: `expr` over the result table read under the scalar row's
+/// `alias` (int1.. gives an integer, float1.. a number; a sum of no rows is 0) and replied as `key`.
+/// A `right_bound` total goes only when the run's rights hook keeps it.
+struct RptPagedTotal {
+    std::string expr;
+    std::string alias;
+    std::string key;
+    bool right_bound = false;
+};
+
+/// What a paged report adds to its call.
+struct RptPagedCall {
+    // Later pages send only the five base items and @extra, the period is worked out on a new run
+    // only, and `columns` of a later page is null.
+    bool reset_only = false;
+    // The run is registered once the items are built (else right after the reset decision).
+    bool register_after_items = false;
+    // Fills the period members of the filter (not for a whole filter sent as JSON).
+    std::function<void(zucommon::util::JsonObject& filter)> period;
+    std::vector<RptPagedTotal> totals;
+    // After the rows are read, before any count or total: may strip the rows and columns; false
+    // leaves the right-bound totals out. Its failure ends the request before any bookkeeping.
+    std::function<bool(RptQueryResult& res)> after_rows;
+};
+
 /// Everything a list configures for one run.
 struct RptQueryCall {
     std::string user_id;
@@ -104,6 +131,10 @@ struct RptQueryCall {
     // First-generation mode: the columns of a new report's reply in place of those the outfields
     // name (null: none), when the list chose them itself.
     std::optional<zucommon::util::Json> reply_columns;
+
+    // The paged report mode (the wholesale and purchase analyses; see RptPagedList).
+    bool paged = false;
+    RptPagedCall paged_call;
 };
 
 /// Refuses an output field the page does not have ("无效的输出字段: <field>") before any SQL is
@@ -144,6 +175,8 @@ bool IsValidRptTag(std::string_view tag);
 void CheckRptTag(std::string_view tag);
 /// Whether `tag` has the form of the tags the server makes: 32 lower-case hexadecimal digits.
 bool IsServerRptTag(std::string_view tag);
+/// Whether `tag` is 32 hexadecimal digits of either case.
+bool IsHexRptTag(std::string_view tag);
 
 /// The `@columns` text of `outfields`: each id as a double-quoted identifier joined by ",".
 std::string RptColumnsText(const std::vector<std::string>& outfields);
@@ -197,6 +230,20 @@ void RptTouchRun(common::dbutil::Db& db, std::string tag, std::string table, int
 /// is made once more.
 RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& in,
                                        const RptQueryCall& call);
+
+/// RptPagedList (RptQueryCall::paged): one page of a paged report. A tag of 32 hexadecimal
+/// digits that is one of the caller's runs continues it; any other tag, none, `reset`, or another
+/// user's run starts a new run (a new tag registered under `api_name`; the caller's own run of the
+/// sent tag is cleared in the background through p_clearrptdata). The call is "exec <procedure>"
+/// with @rpttag, @offset, @limit (20 for 0), @reset, @userid, @columns (the outfields as quoted
+/// identifiers), @orderby (empty), [@erp_version], `fixed_args`, the filters (or @filter with
+/// `one_filter`) after the period hook, and @extra; it runs under `timeout_seconds`, and is made
+/// once more without arguments the procedure lacks unless it sends @filter. `extra` holds reset, the
+/// request's offset, rpttag, limit, columns (unless nocolumns; the map's entries of the outfields, null when
+/// none is known, the defaults without outfields) and, on a new run, rptcount and total. Throws the
+/// database's errors and what the hooks throw.
+RptQueryResult RptPagedList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& in,
+                            const RptQueryCall& call);
 
 /// RptTableDisposeBase: drops kxrpt.r<tag> when it exists and the registry says the run is the
 /// user's; a run of another user, or one the registry no longer has, is left alone. Throws Error

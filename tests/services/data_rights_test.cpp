@@ -105,6 +105,21 @@ TEST_F(DataRightsTest, ThePeriodReplacesTheClientsBillDates) {
     EXPECT_EQ(zucommon::util::ToJson(filter), R"({"date_type":"all","k":1,"bill_begin":"2024-04-20"})");
 }
 
+TEST_F(DataRightsTest, TheReportPeriodSetsItsBeginAndKeepsTheClientsEndWithoutOne) {
+    zucommon::util::SetLocalTodayForTest(Day(2024, 5, 20));
+    testsupport::FakeDb db;
+    Days(db, 30);
+    auto filter =
+        boost::json::parse(R"({"date_type":"all","billdate_begin":"1990-01-01","billdate_end":"2099-01-01"})")
+            .as_object();
+    ApplyReportDateRange(filter, db, "U1");
+    EXPECT_EQ(zucommon::util::ToJson(filter),
+              R"({"date_type":"all","billdate_begin":"2024-04-20","billdate_end":"2099-01-01"})");
+    filter["date_type"] = "today";
+    ApplyReportDateRange(filter, db, "U1");
+    EXPECT_EQ(filter.at("billdate_end"), "2024-05-20");
+}
+
 TEST_F(DataRightsTest, WarehouseAndSuperUserRights) {
     testsupport::FakeDb db;
     db.On(R"(from RightWare where UserNo = \? and \(Warehouse_No = \? or Warehouse_No = \?\)$)")

@@ -364,5 +364,54 @@ TEST(RptTableDisposeBase, DropsOnlyTheCallersOwnRun) {
     common::dbutil::SetAppSchemaForTest(std::nullopt);
 }
 
+// The paged mode as later reports use it: the items on a new run only, the run registered after
+// them, another registry name.
+TEST_F(RptRunnerTest, PagedReportsWithItemsOnANewRunOnly) {
+    call_.paged = true;
+    call_.api_name = "rpt_other_name.list";
+    call_.honour_one_filter = true;
+    call_.pass_extra_json = true;
+    call_.paged_call.reset_only = true;
+    call_.paged_call.register_after_items = true;
+    std::vector<size_t> period_at;  // statements made when the period ran
+    call_.paged_call.period = [&](JsonObject& filter) {
+        period_at.push_back(db_.Count());
+        filter["billdate_begin"] = "2024-01-01";
+    };
+    call_.paged_call.totals = {{"sum(quantity)", "int1", "quantity"}};
+    db_.On(R"(^select cuserid from dbo\.rpttable where id = \?$)")
+        .Return(Rows({{"cuserid", "varchar"}}).Add("U1"));
+    db_.On(R"(^delete from dbo\.rpttable)").Affected(1);
+    db_.On(R"(^exec dbo\.p_goods_base_newold_list )").Return(PageRows(1, 1));
+    db_.On(R"(^select count\(\*\) from kxrpt\.r)").Return(Count(1));
+    db_.On(R"(^select sum\(quantity\) int1 from kxrpt\.r)").Return(Rows({{"int1", "int"}}).Add(5));
+    db_.On(R"(^update dbo\.rpttable set)").Affected(1);
+
+    const auto first = MssqlCommonRptQueryList(db_, Input(R"({"filter":{"keywords":"k"}})"), call_);
+    ASSERT_EQ(period_at.size(), 1u);
+    EXPECT_EQ(period_at[0], 0u);  // before the registration
+    EXPECT_THAT(Only(db_, "^delete from dbo.rpttable").args.at(2), Value("rpt_other_name.list"));
+    EXPECT_EQ(Only(db_, "^exec ").sql,
+              "exec dbo.p_goods_base_newold_list @rpttag = ?,@offset = ?,@limit = ?,@reset = ?,@userid = ?,"
+              "@columns = ?,@orderby = ?,@erp_version = ?,@keywords = ?,@state = ?");
+    EXPECT_EQ(zucommon::util::ToJson(Json(first.extra.at("total"))), R"({"quantity":5})");
+    EXPECT_EQ(zucommon::util::ToJson(first.extra.at("columns")), R"([{"field":"goods_no","title":"货号"}])");
+
+    db_.ClearRecords();
+    const auto later =
+        MssqlCommonRptQueryList(db_,
+                                Input(std::string(R"({"rpttag":")") + kOldTag +
+                                      R"(","offset":20,"filter":{"keywords":"k"},"extra":{"x":1}})"),
+                                call_);
+    EXPECT_EQ(period_at.size(), 1u);
+    EXPECT_FALSE(later.reset);
+    EXPECT_EQ(Only(db_, "^exec ").sql,
+              "exec dbo.p_goods_base_newold_list @rpttag = ?,@offset = ?,@limit = ?,@reset = ?,@userid = "
+              "?,@extra = ?");
+    EXPECT_EQ(zucommon::util::ToJson(later.extra.at("columns")), "null");
+    EXPECT_FALSE(later.extra.contains("rptcount"));
+    EXPECT_TRUE(db_.All("delete from").empty());
+}
+
 }  // namespace
 }  // namespace services

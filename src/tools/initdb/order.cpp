@@ -154,6 +154,8 @@ constexpr Entry kFuncOrder[] = {
     {"", "p_rpt_pf_goods_psi_list"},
     {"", "p_rpt_pf_profit_by_goods_list"},
     {"", "p_rpt_pf_profit_by_supplier_list"},
+    {"", "p_rpt_pf_profit_by_customer_list"},
+    {"", "p_rpt_pf_profit_by_salesman_list"},
     {"", "p_rpt_pf_profit_by_brand_list"},
     {"", "p_rpt_pf_goods_best_sellers_list"},
     {"", "p_rpt_pf_goods_unsalable_list"},

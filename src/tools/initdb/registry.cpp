@@ -25,6 +25,7 @@
 #include "tools/initdb/app/unaudit_objects.h"
 #include "tools/initdb/app/users_objects.h"
 #include "tools/initdb/app/wholesale_lists.h"
+#include "tools/initdb/app/wholesale_reports.h"
 #include "tools/initdb/base/base_step.h"
 #include "tools/initdb/embedded_sql.h"
 #include "tools/initdb/settings.h"
@@ -150,6 +151,7 @@ Registry BuildRegistry() {
     app::RegisterShopBillObjects(registry);
     app::RegisterUserObjects(registry);
     app::RegisterPurchaseBillObjects(registry);
+    app::RegisterWholesaleReportObjects(registry);
     return registry;
 }
 

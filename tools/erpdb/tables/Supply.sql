@@ -22,3 +22,6 @@ create table dbo.[Supply] (
 go
 if col_length(N'dbo.[Supply]', N'Input_Date') is null
     alter table dbo.[Supply] add Input_Date datetime null
+go
+if col_length(N'dbo.[Supply]', N'Region') is null
+    alter table dbo.[Supply] add Region varchar(50) null

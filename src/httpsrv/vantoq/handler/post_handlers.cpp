@@ -69,6 +69,8 @@
 #include "httpsrv/vantoq/httppost/post_warehouse_pdstock.h"
 #include "httpsrv/vantoq/httppost/post_wholesale_bill.h"
 #include "httpsrv/vantoq/httppost/purchase/routes.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_pf_profit.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_pf_sales_analyse.h"
 #include "httpsrv/vantoq/httppost/report/routes.h"
 #include "httpsrv/vantoq/httppost/retail/routes.h"
 #include "httpsrv/vantoq/httppost/stock/routes.h"
@@ -464,7 +466,19 @@ const RouteList& MainRoutes() {
         {"/return_mode.set", Gated<httppost::ReturnModeSet>},
         {"/return_mode.del", Gated<httppost::ReturnModeDel>},
 
-        // wholesale analysis reports
+        // wholesale analysis reports (handlers in package report, entries of its paged-report table)
+        {"/rpt_pf_profit_by_goods.list", Gated<httppost::report::RptPfProfitByGoodsList>},
+        {"/rpt_pf_profit_by_customer.list", Gated<httppost::report::RptPfProfitByCustomerList>},
+        {"/rpt_pf_profit_by_supplier.list", Gated<httppost::report::RptPfProfitBySupplierList>},
+        {"/rpt_pf_profit_by_salesman.list", Gated<httppost::report::RptPfProfitBySalesmanList>},
+        {"/rpt_pf_profit_by_brand.list", Gated<httppost::report::RptPfProfitByBrandList>},
+        {"/rpt_pf_sales_analyse_by_goods.list", Gated<httppost::report::RptPfSalesAnalyseByGoodsList>},
+        {"/rpt_pf_sales_analyse_by_customer.list", Gated<httppost::report::RptPfSalesAnalyseByCustomerList>},
+        {"/rpt_pf_sales_analyse_by_supplier.list", Gated<httppost::report::RptPfSalesAnalyseBySupplierList>},
+        {"/rpt_pf_sales_analyse_by_salesman.list", Gated<httppost::report::RptPfSalesAnalyseBySalesmanList>},
+        {"/rpt_pf_sales_analyse_by_brand.list", Gated<httppost::report::RptPfSalesAnalyseByBrandList>},
+        {"/rpt_pf_sales_detail_by_brand.list", Gated<httppost::report::RptPfSalesDetailByBrandList>},
+        {"/rpt_pf_sales_detail_by_goods.list", Gated<httppost::report::RptPfSalesDetailByGoodsList>},
 
         // purchase, account, shop, stock and trend reports
 

@@ -1,0 +1,19 @@
+#include "tools/initdb/app/wholesale_reports.h"
+
+#include "tools/initdb/registry.h"
+
+namespace tools::initdb::app {
+
+void RegisterWholesaleReportObjects(Registry& registry) {
+    registry.AddFragments("paged_report_blocks");
+    for (const char* name :
+         {"p_rpt_pf_profit_by_goods_list", "p_rpt_pf_profit_by_customer_list",
+          "p_rpt_pf_profit_by_supplier_list", "p_rpt_pf_profit_by_salesman_list",
+          "p_rpt_pf_profit_by_brand_list", "p_rpt_pf_sales_analyse_by_goods_list",
+          "p_rpt_pf_sales_analyse_by_customer_list", "p_rpt_pf_sales_analyse_by_supplier_list",
+          "p_rpt_pf_sales_analyse_by_salesman_list", "p_rpt_pf_sales_analyse_by_brand_list",
+          "p_rpt_pf_sales_detail_by_brand_list", "p_rpt_pf_sales_detail_by_goods_list"})
+        registry.AddProcedure(name);
+}
+
+}  // namespace tools::initdb::app

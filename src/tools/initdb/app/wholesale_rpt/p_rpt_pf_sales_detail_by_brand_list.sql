@@ -1,0 +1,42 @@
+create procedure {{.AppSchemaName}}.p_rpt_pf_sales_detail_by_brand_list
+    {{template "list_parameters" .}}
+    {{template "paged_report_parameters" .}}
+    @brand_id varchar(100) = '',
+    @erp_version varchar(50) = '',
+    @customer_abbrev_as_name bit = 0
+{{.WithEncryption}}
+as
+begin
+    -- Wholesale sales per brand, day and customer, with planned cost, gross profit and margin.
+    set nocount on
+    {{template "sales_analyse_declarations" .}}
+    declare @region_id varchar(100), @customer_id varchar(100), @goods_id varchar(100)
+    select @region_id = '', @customer_id = '', @goods_id = ''
+    {{template "paged_report_tables" .}}
+
+    if @reset = 1
+    begin
+        {{template "paged_report_reset" .}}
+        set @keydefs = N'brand varchar(100) null, customer_id varchar(100) null, customer_name varchar(100) null, bill_date varchar(100) null'
+        set @keycols = N'brand, customer_id, customer_name, bill_date'
+        set @skeys = N'rtrim(g.Brand), rtrim(a.Customer_ID), ' + case when @customer_abbrev_as_name = 1 then N'rtrim(c.Abbrev)' else N'rtrim(c.Customer_Na)' end + N', convert(varchar(10), a.Delivery_Date, 120)'
+        set @rkeys = N'rtrim(g.Brand), rtrim(a.Customer_ID), ' + case when @customer_abbrev_as_name = 1 then N'rtrim(c.Abbrev)' else N'rtrim(c.Customer_Na)' end + N', convert(varchar(10), a.Receipt_Date, 120)'
+        set @joins = N''
+        set @where = N''
+        if isnull(@brand_id, '') <> '' set @where = @where + N' and g.Brand = @brand_id'
+        if isnull(@keywords, '') <> ''
+            set @where = @where + N' and (g.Brand like ''%'' + @keywords + ''%'')'
+        set @wholesale = 1
+        set @counts = 0
+        set @order = case @order_type
+            when 'bill_date_desc' then N't.bill_date desc'
+            when 'customer_code_asc' then N't.customer_id'
+            when 'customer_name_asc' then N't.customer_name'
+            else N't.brand' end
+        {{template "customer_return_lines" .}}
+        {{template "sales_analyse_body" .}}
+    end
+
+    set @page = N't.id rptid, t.id, t.id ordidx, t.brand, t.customer_id, t.customer_name, t.bill_date, {{template "sales_analyse_figures" .}}, {{template "sales_analyse_costs" .}}'
+    {{template "rpt_table_page" "t"}}
+end

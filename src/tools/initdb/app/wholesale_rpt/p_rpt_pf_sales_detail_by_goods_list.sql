@@ -1,0 +1,44 @@
+create procedure {{.AppSchemaName}}.p_rpt_pf_sales_detail_by_goods_list
+    {{template "list_parameters" .}}
+    {{template "paged_report_parameters" .}}
+    @goods_id varchar(100) = '',
+    @erp_version varchar(50) = '',
+    @customer_abbrev_as_name bit = 0
+{{.WithEncryption}}
+as
+begin
+    -- Wholesale sales per goods, day and customer, with planned cost, gross profit and margin.
+    set nocount on
+    {{template "sales_analyse_declarations" .}}
+    declare @brand_id varchar(100), @region_id varchar(100), @customer_id varchar(100)
+    select @brand_id = '', @region_id = '', @customer_id = ''
+    {{template "paged_report_tables" .}}
+
+    if @reset = 1
+    begin
+        {{template "paged_report_reset" .}}
+        set @keydefs = N'goods_id varchar(100) null, goods_name varchar(100) null, customer_id varchar(100) null, customer_name varchar(100) null, bill_date varchar(100) null'
+        set @keycols = N'goods_id, goods_name, customer_id, customer_name, bill_date'
+        set @skeys = N'rtrim(b.Goods_No), rtrim(g.Goods_Name), rtrim(a.Customer_ID), ' + case when @customer_abbrev_as_name = 1 then N'rtrim(c.Abbrev)' else N'rtrim(c.Customer_Na)' end + N', convert(varchar(10), a.Delivery_Date, 120)'
+        set @rkeys = N'rtrim(b.Goods_No), rtrim(g.Goods_Name), rtrim(a.Customer_ID), ' + case when @customer_abbrev_as_name = 1 then N'rtrim(c.Abbrev)' else N'rtrim(c.Customer_Na)' end + N', convert(varchar(10), a.Receipt_Date, 120)'
+        set @joins = N''
+        set @where = N''
+        if isnull(@goods_id, '') <> '' set @where = @where + N' and g.Goods_No = @goods_id'
+        if isnull(@keywords, '') <> ''
+            set @where = @where + N' and (g.Goods_No like ''%'' + @keywords + ''%'' or g.HelpRemember like ''%'' + @keywords + ''%'' or g.Goods_Name like ''%'' + @keywords + ''%'')'
+        set @wholesale = 1
+        set @counts = 0
+        set @order = case @order_type
+            when 'bill_date_desc' then N't.bill_date desc'
+            when 'goods_code_asc' then N't.goods_id'
+            when 'goods_name_asc' then N't.goods_name'
+            when 'customer_code_asc' then N't.customer_id'
+            when 'customer_name_asc' then N't.customer_name'
+            else N't.goods_id' end
+        {{template "customer_return_lines" .}}
+        {{template "sales_analyse_body" .}}
+    end
+
+    set @page = N't.id rptid, t.id, t.id ordidx, t.goods_id, t.goods_id goods_code, t.goods_name, t.customer_id, t.customer_name, t.bill_date, {{template "sales_analyse_figures" .}}, {{template "sales_analyse_costs" .}}'
+    {{template "rpt_table_page" "t"}}
+end

@@ -1,0 +1,227 @@
+{{/*
+Blocks of the paged report procedures (the wholesale analyses): the filters every one declares
+after list_parameters, the tag check and table names, the start of a reset, the period terms and
+the wholesale customer term. The page is rpt_table_page of list_procedure_blocks.sql.
+*/ -}}
+
+{{- /* The parameters after list_parameters that every paged report declares, each ending with a
+comma, so the report's own filters follow. */ -}}
+{{define "paged_report_parameters"}}@extra varchar(500) = '',
+    @keywords varchar(100) = '',
+    @billdate_begin varchar(10) = '',
+    @billdate_end varchar(10) = '',
+    @order_type varchar(250) = '',
+    @display_mode varchar(100) = 'fold',{{end -}}
+
+{{- /* The tag names the run's tables, so only a tag of 32 hexadecimal digits passes; then the
+result table @table and the work table @tmp. The procedure declares both as nvarchar(300). */ -}}
+{{define "paged_report_tables"}}if isnull(@rpttag, '') = '' or len(@rpttag) <> 32 or @rpttag like '%[^0-9a-fA-F]%'
+    begin
+        raiserror(N'Rpttag不能包含特殊字符', 16, 1)
+        return
+    end
+    set @table = N'{{.RptSchemaName}}.r' + @rpttag
+    set @tmp = @table + N'_tmp'{{end -}}
+
+{{- /* The start of a reset: the tag's old result and work tables go, and the page starts at the
+first row. The procedure declares @sql nvarchar(max). */ -}}
+{{define "paged_report_reset"}}{{template "drop_table_when_present" "@table"}}
+        {{template "drop_table_when_present" "@tmp"}}
+        set @offset = 0{{end -}}
+
+{{- /* The period terms over the bill date given to the block in place of the dot, into @dates
+(nvarchar(max)); the statement takes @billdate_begin and @billdate_end as parameters. */ -}}
+{{define "paged_report_period"}}set @dates = N''
+        if isnull(@billdate_begin, '') <> ''
+            set @dates = @dates + N' and cast({{.}} as date) >= cast(@billdate_begin as date)'
+        if isnull(@billdate_end, '') <> ''
+            set @dates = @dates + N' and cast({{.}} as date) <= cast(@billdate_end as date)'{{end -}}
+
+{{- /* The wholesale customers (the customer's Customer row under the alias c), inside a N'…'
+literal. */ -}}
+{{define "wholesale_customer_term"}}c.Mathod in (N''加盟'', N''批发'', N''代理''){{end -}}
+
+{{- /* The statement parameters of the paged reports' sources, for sp_executesql: the user,
+the period, the keywords and the one-item filters; a procedure without one of these filters declares it as a
+local variable holding ''. */ -}}
+{{define "paged_report_statement_params"}}N'@userid varchar(100), @keywords varchar(100), @billdate_begin varchar(10), @billdate_end varchar(10),
+            @brand_id varchar(100), @region_id varchar(100), @customer_id varchar(100), @goods_id varchar(100)'{{end -}}
+
+{{- /* The sales analyses' work (goods, customer, supplier, salesman, brand and the two details):
+the procedure declares and sets @keydefs (the key columns of the work table), @keycols (their
+names), @skeys and @rkeys (their values on a sale and a return line: bill a, line b, customer c,
+goods g, plan cost p, and what @joins adds), @joins, @where (the filter terms, over the same
+aliases; paged_report_statement_params names the parameters they may use), @wholesale
+(1: only wholesale customers), @counts (1: the result keeps bill_count and return_bill_count),
+@order (the report order over the grouped work rows t) and @lines (the return line table), then
+calls the block inside its reset. Every filter reaches the statements as a parameter. */ -}}
+{{define "sales_analyse_body"}}set @sql = N'create table ' + @tmp + N' (' + @keydefs + N',
+            sales_quantity int null default 0, sales_amount numeric(18, 2) null default 0,
+            return_quantity int null default 0, return_amount numeric(18, 2) null default 0,
+            fact_quantity int null default 0, fact_amount numeric(18, 2) null default 0,
+            cost_amount numeric(18, 2) not null default 0,
+            bill_count int null default 0, return_bill_count int null default 0)'
+        exec sp_executesql @sql
+        if @wholesale = 1 set @where = @where + N' and {{template "wholesale_customer_term" .}}'
+        set @params = {{template "paged_report_statement_params" .}}
+
+        {{template "paged_report_period" "a.Delivery_Date"}}
+        set @sql = N'insert into ' + @tmp + N' (' + @keycols + N', sales_quantity, sales_amount, cost_amount, bill_count)
+            select ' + @skeys + N', sum(b.Quantity), sum(b.Quantity * b.UnitPrice),
+                isnull(sum(b.Quantity * p.CostPrice), 0), count(distinct a.DeliveryID)
+            from dbo.Delivery a with (nolock)
+            inner join dbo.Customer c with (nolock) on a.Customer_ID = c.Customer_ID
+            inner join dbo.DeliveryGoods b with (nolock) on a.DeliveryID = b.DeliveryID
+            left join dbo.vPlan p on b.Goods_No = p.Goods_No
+            inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No' + @joins + N'
+            where a.Posted = 1 and a.[Type] = 1' + @where + @dates + N'
+            group by ' + @skeys
+        exec sp_executesql @sql, @params, @userid, @keywords, @billdate_begin, @billdate_end, @brand_id, @region_id,
+            @customer_id, @goods_id
+
+        {{template "paged_report_period" "a.Receipt_Date"}}
+        set @sql = N'insert into ' + @tmp + N' (' + @keycols + N', return_quantity, return_amount, cost_amount, return_bill_count)
+            select ' + @rkeys + N', sum(b.Quantity), sum(b.Quantity * b.BalancePrice),
+                -isnull(sum(b.Quantity * p.CostPrice), 0), count(distinct a.PuReceiptID)
+            from dbo.PuReceipt a with (nolock)
+            inner join dbo.Customer c with (nolock) on a.Customer_ID = c.Customer_ID
+            inner join ' + @lines + N' b on a.PuReceiptID = b.PuReceiptID
+            left join dbo.vPlan p on b.Goods_No = p.Goods_No
+            inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No' + @joins + N'
+            where a.Posted = 1 and a.[Type] = 3' + @where + @dates + N'
+            group by ' + @rkeys
+        exec sp_executesql @sql, @params, @userid, @keywords, @billdate_begin, @billdate_end, @brand_id, @region_id,
+            @customer_id, @goods_id
+
+        set @sql = N'update ' + @tmp + N' set fact_quantity = isnull(sales_quantity, 0) - isnull(return_quantity, 0),
+                fact_amount = isnull(sales_amount, 0) - isnull(return_amount, 0)
+            select row_number() over (order by ' + @order + N') id, ' + @keycols + N',
+                sum(t.sales_quantity) sales_quantity, sum(t.sales_amount) sales_amount,
+                sum(t.return_quantity) return_quantity, sum(t.return_amount) return_amount,
+                sum(t.fact_quantity) fact_quantity, sum(t.fact_amount) fact_amount,'
+            + case when @counts = 1 then N' sum(t.bill_count) bill_count, sum(t.return_bill_count) return_bill_count,' else N'' end + N'
+                sum(t.cost_amount) cost_amount, sum(isnull(t.fact_amount, 0) - t.cost_amount) gross_profit,
+                cast(case when isnull(sum(t.fact_amount), 0) = 0 then '''' else cast(cast(sum(isnull(t.fact_amount, 0) - t.cost_amount)
+                    * 100 / sum(t.fact_amount) as decimal(18, 2)) as varchar(40)) + ''%'' end as varchar(51)) gross_margin
+            into ' + @table + N'
+            from ' + @tmp + N' t
+            group by ' + @keycols + N'
+            order by ' + @order + N'
+            create index idx_id on ' + @table + N' (id)
+            drop table ' + @tmp
+        exec sp_executesql @sql{{end -}}
+
+{{- /* The page columns the sales analyses share, after their keys (alias t). */ -}}
+{{define "sales_analyse_figures"}}t.sales_quantity, t.sales_amount, t.return_quantity, t.return_amount, t.fact_quantity, t.fact_amount{{end -}}
+{{define "sales_analyse_costs"}}t.cost_amount, t.gross_profit, t.gross_margin{{end -}}
+
+{{- /* The variables of sales_analyse_body and of the page, declared by the procedure first. */ -}}
+{{define "sales_analyse_declarations"}}declare @table nvarchar(300), @tmp nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @params nvarchar(max),
+        @dates nvarchar(max), @where nvarchar(max), @keydefs nvarchar(max), @keycols nvarchar(max), @skeys nvarchar(max),
+        @rkeys nvarchar(max), @joins nvarchar(max), @order nvarchar(max), @lines nvarchar(100), @wholesale bit, @counts bit{{end -}}
+
+{{- /* The orders by sales that the sales analyses share, as arms of a case over @order_type. */ -}}
+{{define "sales_analyse_orders"}}when 'sales_amount_desc' then N'sum(t.sales_amount) desc'
+            when 'sales_amount_asc' then N'sum(t.sales_amount)'
+            when 'sales_quantity_desc' then N'sum(t.sales_quantity) desc'
+            when 'sales_quantity_asc' then N'sum(t.sales_quantity)'{{end -}}
+
+{{- /* The customer-return line table of the ERP generation: the receipt lines on 635, the
+settlement lines on every other. */ -}}
+{{define "customer_return_lines"}}set @lines = case when @erp_version = '635' then N'dbo.PuReceiptGoods' else N'dbo.PuReceiptSSGoods' end{{end -}}
+
+{{- /* The variables of profit_body and of the page, declared by the procedure first. */ -}}
+{{define "profit_declarations"}}declare @table nvarchar(300), @tmp nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @params nvarchar(max),
+        @dates nvarchar(max), @where nvarchar(max), @pwhere nvarchar(max), @keydef nvarchar(max), @key nvarchar(100),
+        @skey nvarchar(max), @pkey nvarchar(max), @joins nvarchar(max), @pjoins nvarchar(max), @order nvarchar(max),
+        @lines nvarchar(100){{end -}}
+
+{{- /* The profit analyses' work by supplier, brand, customer or salesman: the procedure declares
+and sets @keydef (the key column of the work table), @key (its name), @skey (its value on a sale or
+return line: bill a, line b, customer c, goods g, plan cost p and what @joins adds), @joins and
+@where (their filter terms), and, for the purchase steps, @pkey (its value on a purchase line: bill
+a, line b, goods g, supplier s and what @pjoins adds; '' leaves purchases out), @pjoins and
+@pwhere; @lines is the return line table. Shut-out goods count nowhere. The profit of a line is
+its amount less its quantity at plan cost (none without a cost), taken off for returns. The
+procedure then builds the result from the work table @tmp. */ -}}
+{{define "profit_body"}}set @sql = N'create table ' + @tmp + N' (' + @keydef + N',
+            purch_received_amount numeric(18, 2) null default 0, purch_return_amount numeric(18, 2) null default 0,
+            purch_fact_amount numeric(18, 2) null default 0, outbound_amount numeric(18, 2) null default 0,
+            return_amount numeric(18, 2) null default 0, fact_sales_amount numeric(18, 2) null default 0,
+            profit numeric(18, 2) null default 0)'
+        exec sp_executesql @sql
+        set @params = {{template "paged_report_statement_params" .}}
+
+        {{template "paged_report_period" "a.Delivery_Date"}}
+        set @sql = N'insert into ' + @tmp + N' (' + @key + N', outbound_amount, profit)
+            select ' + @skey + N', sum(b.Quantity * b.UnitPrice),
+                sum(b.Quantity * b.UnitPrice) - sum(b.Quantity * isnull(p.CostPrice, 0))
+            from dbo.Delivery a with (nolock)
+            inner join dbo.Customer c with (nolock) on a.Customer_ID = c.Customer_ID
+            inner join dbo.DeliveryGoods b with (nolock) on a.DeliveryID = b.DeliveryID
+            inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No
+            left join dbo.vPlan p on b.Goods_No = p.Goods_No' + @joins + N'
+            where a.Posted = 1 and a.[Type] = 1 and isnull(g.shutout, 0) = 0
+                and {{template "wholesale_customer_term" .}}' + @where + @dates + N'
+            group by ' + @skey
+        exec sp_executesql @sql, @params, @userid, @keywords, @billdate_begin, @billdate_end, @brand_id, @region_id,
+            @customer_id, @goods_id
+
+        {{template "paged_report_period" "a.Receipt_Date"}}
+        set @sql = N'insert into ' + @tmp + N' (' + @key + N', return_amount, profit)
+            select ' + @skey + N', sum(b.Quantity * b.BalancePrice),
+                -(sum(b.Quantity * b.BalancePrice) - sum(b.Quantity * isnull(p.CostPrice, 0)))
+            from dbo.PuReceipt a with (nolock)
+            inner join dbo.Customer c with (nolock) on a.Customer_ID = c.Customer_ID
+            inner join ' + @lines + N' b on a.PuReceiptID = b.PuReceiptID
+            inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No
+            left join dbo.vPlan p on b.Goods_No = p.Goods_No' + @joins + N'
+            where a.Posted = 1 and a.[Type] = 3 and isnull(g.shutout, 0) = 0
+                and {{template "wholesale_customer_term" .}}' + @where + @dates + N'
+            group by ' + @skey
+        exec sp_executesql @sql, @params, @userid, @keywords, @billdate_begin, @billdate_end, @brand_id, @region_id,
+            @customer_id, @goods_id
+        set @sql = N'update ' + @tmp + N' set fact_sales_amount = isnull(outbound_amount, 0) - isnull(return_amount, 0)'
+        exec sp_executesql @sql
+
+        if @pkey <> N''
+        begin
+            set @sql = N'insert into ' + @tmp + N' (' + @key + N', purch_received_amount)
+                select ' + @pkey + N', sum(b.Quantity * b.UnitPrice)
+                from dbo.PuReceipt a with (nolock)
+                inner join dbo.PuReceiptGoods b with (nolock) on a.PuReceiptID = b.PuReceiptID
+                inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No' + @pjoins + N'
+                where a.Posted = 1 and a.[Type] = 1 and isnull(g.shutout, 0) = 0' + @pwhere + @dates + N'
+                group by ' + @pkey
+            exec sp_executesql @sql, @params, @userid, @keywords, @billdate_begin, @billdate_end, @brand_id, @region_id,
+                @customer_id, @goods_id
+            set @sql = N'insert into ' + @tmp + N' (' + @key + N', purch_return_amount)
+                select ' + @pkey + N', sum(b.Quantity * b.UnitPrice)
+                from dbo.PuReturn a with (nolock)
+                inner join dbo.PuReturnGoods b with (nolock) on a.PuReturnID = b.PuReturnID
+                inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No' + @pjoins + N'
+                where a.Posted = 1 and isnull(g.shutout, 0) = 0' + @pwhere + @dates + N'
+                group by ' + @pkey
+            exec sp_executesql @sql, @params, @userid, @keywords, @billdate_begin, @billdate_end, @brand_id, @region_id,
+                @customer_id, @goods_id
+            set @sql = N'update ' + @tmp + N' set purch_fact_amount = isnull(purch_received_amount, 0) - isnull(purch_return_amount, 0)'
+            exec sp_executesql @sql
+        end{{end -}}
+
+{{- /* The orders of the profit analyses by a sum, as arms of a case over @order_type: the names
+keep the direction the clients have always sent, which reads reversed. */ -}}
+{{define "profit_orders"}}when 'fact_sales_amount_asc' then N'sum(t.fact_sales_amount) desc'
+            when 'purch_fact_amount_desc' then N'sum(t.purch_fact_amount)'
+            when 'profit_desc' then N'sum(t.profit) desc'{{end -}}
+
+{{- /* The page columns of the profit analyses after their keys (alias t), with the two rates
+worked out from the row. */ -}}
+{{define "profit_page_figures"}}t.purch_received_amount, t.purch_return_amount, t.purch_fact_amount, t.outbound_amount, t.return_amount,
+        t.fact_sales_amount, t.profit,
+        cast(case when isnull(t.purch_fact_amount, 0) = 0 then 0 else t.profit * 100 / t.purch_fact_amount end as decimal(18, 2)) cost_profit_rate,
+        cast(case when isnull(t.fact_sales_amount, 0) = 0 then 0 else t.profit * 100 / t.fact_sales_amount end as decimal(18, 2)) sales_profit_rate{{end -}}
+
+{{- /* The sums of a profit analysis' result row over the grouped work rows t. */ -}}
+{{define "profit_sums"}}sum(t.purch_received_amount) purch_received_amount, sum(t.purch_return_amount) purch_return_amount,
+                sum(t.purch_fact_amount) purch_fact_amount, sum(t.outbound_amount) outbound_amount,
+                sum(t.return_amount) return_amount, sum(t.fact_sales_amount) fact_sales_amount, sum(t.profit) profit{{end -}}

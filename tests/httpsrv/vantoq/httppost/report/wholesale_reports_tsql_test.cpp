@@ -1,0 +1,329 @@
+// The wholesale profit and sales analyses on the T-SQL engine: the installed procedures over
+// stand-in bills (sales, customer returns of both line tables, receipts, purchase returns, plan
+// costs), through their list handlers.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "common/config/config.h"
+#include "common/dbutil/db.h"
+#include "common/dbutil/erp.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_pf_profit.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_pf_sales_analyse.h"
+#include "support/handler_tsql_fixture.h"
+#include "zucommon/util/json_writer.h"
+
+namespace httpsrv::vantoq::httppost::report {
+namespace {
+
+constexpr const char* kMay =
+    R"({"filter":{"date_type":"custom","begin_date":"2024-05-01","end_date":"2024-05-31"}})";
+
+class WholesaleReportsTsql : public testsupport::HandlerTsqlTest {
+protected:
+    void SetUp() override {
+        HandlerTsqlTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ::common::dbutil::SetErpVersionForTest(std::string("zavudodo"));
+        EmptyTables(
+            {"Delivery", "DeliveryGoods", "Pureceipt", "PureceiptGoods", "PuReceiptSSGoods", "PuReturn",
+             "PuReturnGoods", "Customer", "Goods", "Supply", "Plan", "RightBrand", "[Right]"},
+            {"ztuser", "rpttable"});
+        Exec("insert into dbo.[Right] (UserNo, UserName) values ('U1', N'安娜'), ('U2', N'马克')");
+        Exec("insert into " + App("ztuser") + " (id, isadmin) values ('U1', 1)");
+        Exec("insert into dbo.RightBrand (UserNo, Brand) values ('U1', N'全部'), ('U2', 'B2')");
+        Exec(
+            "insert into dbo.Customer (Customer_ID, Customer_Na, abbrev, Mathod, Region) values "
+            "('C1', N'一号公司', N'一号', N'批发', 'R1'), ('C2', N'二号公司', N'二号', N'加盟', 'R2'), "
+            "('C3', N'自营店', N'自营', N'自营', 'R1')");
+        Exec(
+            "insert into dbo.Supply (Supply_No, Supply_Na, Supply_Abv, Region) values "
+            "('S1', N'甲厂', N'甲', 'SR1'), ('S2', N'乙厂', N'乙', 'SR2')");
+        Exec(
+            "insert into dbo.Goods (Goods_No, Goods_Name, HelpRemember, Brand, Supply_No, shutout) values "
+            "('G1', N'衬衫', 'CS', 'B1', 'S1', 0), ('G2', N'裤子', 'KZ', 'B2', 'S2', 0), "
+            "('G3', N'外套', 'WT', 'B1', 'S1', null), ('G4', N'旧款', 'JK', 'B2', 'S2', 1)");
+        Exec("insert into dbo.[Plan] (Goods_No, MachiningPrice) values ('G1', 75), ('G2', 20)");
+        // D1 counts; D2 is a shop's own, D3 a transfer, D4 not audited, D5 outside May.
+        Exec(
+            "insert into dbo.Delivery (DeliveryID, Customer_ID, Delivery_Date, [Type], Posted, Saleman) "
+            "values "
+            "('D1', 'C1', '2024-05-02 15:00', 1, 1, 'M1'), ('D2', 'C3', '2024-05-02', 1, 1, 'M1'), "
+            "('D3', 'C1', '2024-05-02', 3, 1, 'M1'), ('D4', 'C1', '2024-05-02', 1, 0, 'M1'), "
+            "('D5', 'C2', '2024-06-02', 1, 1, 'M2'), ('D6', 'C2', '2024-05-31', 1, 1, 'M2')");
+        Exec(
+            "insert into dbo.DeliveryGoods (DeliveryGoodsID, DeliveryID, Goods_No, Quantity, UnitPrice) "
+            "values "
+            "('D1-1', 'D1', 'G1', 5, 100), ('D1-2', 'D1', 'G3', 2, 50), ('D1-3', 'D1', 'G4', 1, 10), "
+            "('D2-1', 'D2', 'G2', 9, 99), ('D3-1', 'D3', 'G2', 9, 99), ('D4-1', 'D4', 'G2', 9, 99), "
+            "('D5-1', 'D5', 'G2', 9, 99), ('D6-1', 'D6', 'G2', 1, 40)");
+        // R1 a customer return (its lines in both families), P1 a supplier receipt.
+        Exec(
+            "insert into dbo.Pureceipt (PureceiptID, Customer_ID, Supply_No, Receipt_Date, [Type], Posted, "
+            "Saleman) "
+            "values ('R1', 'C1', null, '2024-05-03', 3, 1, 'M1'), ('P1', null, 'S1', '2024-05-04', 1, 1, "
+            "null), "
+            "('P2', null, 'S1', '2024-05-04', 1, 0, null)");
+        Exec(
+            "insert into dbo.PuReceiptSSGoods (PuReceiptSSGoodsID, PureceiptID, Goods_No, Quantity, "
+            "BalancePrice) "
+            "values ('R1-1', 'R1', 'G1', 1, 100)");
+        Exec(
+            "insert into dbo.PureceiptGoods (PureceiptGoodsID, PureceiptID, Goods_No, Quantity, UnitPrice, "
+            "BalancePrice) values ('R1-1', 'R1', 'G1', 2, 100, 100), ('P1-1', 'P1', 'G1', 10, 60, 60), "
+            "('P2-1', 'P2', 'G1', 10, 60, 60)");
+        Exec(
+            "insert into dbo.PuReturn (PuReturnID, Supply_No, Receipt_Date, Posted) values ('Q1', 'S1', "
+            "'2024-05-05', 1)");
+        Exec(
+            "insert into dbo.PuReturnGoods (PuReturnGoodsID, PuReturnID, Goods_No, Quantity, UnitPrice) "
+            "values "
+            "('Q1-1', 'Q1', 'G1', 2, 60)");
+        admin_ = LogIn("U1");
+        clerk_ = LogIn("U2");
+    }
+    void TearDown() override {
+        ::common::dbutil::SetErpVersionForTest(std::nullopt);
+        HandlerTsqlTest::TearDown();
+    }
+    static void Exec(const std::string& sql) { Db().Exec(sql); }
+    static std::string Field(const zucommon::util::Json& row, const char* key) {
+        const auto* v = row.as_object().if_contains(key);
+        if (v == nullptr) return "<absent>";
+        return v->is_string() ? std::string(v->as_string()) : zucommon::util::ToJson(*v);
+    }
+    // The rows of a page as "key=value" lines of the named keys.
+    static std::vector<std::string> Rows(const Answer& a, std::vector<const char*> keys) {
+        std::vector<std::string> out;
+        for (const auto& row : a.data().as_array()) {
+            std::string line;
+            for (const char* k : keys)
+                line += (line.empty() ? "" : " ") + std::string(k) + "=" + Field(row, k);
+            out.push_back(line);
+        }
+        return out;
+    }
+    std::string admin_, clerk_;
+};
+
+TEST_F(WholesaleReportsTsql, TheInstallerCreatesEveryProcedure) {
+    for (const char* name :
+         {"p_rpt_pf_profit_by_goods_list", "p_rpt_pf_profit_by_customer_list",
+          "p_rpt_pf_profit_by_supplier_list", "p_rpt_pf_profit_by_salesman_list",
+          "p_rpt_pf_profit_by_brand_list", "p_rpt_pf_sales_analyse_by_goods_list",
+          "p_rpt_pf_sales_analyse_by_customer_list", "p_rpt_pf_sales_analyse_by_supplier_list",
+          "p_rpt_pf_sales_analyse_by_salesman_list", "p_rpt_pf_sales_analyse_by_brand_list",
+          "p_rpt_pf_sales_detail_by_brand_list", "p_rpt_pf_sales_detail_by_goods_list"})
+        EXPECT_TRUE(Db().QueryScalar("select 1 from sys.objects where object_id = object_id(?)", App(name))
+                        .has_value())
+            << name;
+}
+
+TEST_F(WholesaleReportsTsql, ProfitByGoodsSetsNetSalesAgainstNetPurchasesAtPlanCost) {
+    const auto a = Post(RptPfProfitByGoodsList, kMay, admin_);
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    EXPECT_THAT(
+        Rows(a, {"goods_code", "outbound_amount", "return_amount", "fact_sales_amount", "purch_fact_amount",
+                 "profit", "cost_profit_rate", "sales_profit_rate"}),
+        testing::ElementsAre(
+            "goods_code=G1 outbound_amount=500 return_amount=100 fact_sales_amount=400 purch_fact_amount=480 "
+            "profit=100 cost_profit_rate=20.83 sales_profit_rate=25",
+            "goods_code=G2 outbound_amount=40 return_amount=0 fact_sales_amount=40 purch_fact_amount=0 "
+            "profit=20 cost_profit_rate=0 sales_profit_rate=50",
+            // no plan cost: no profit
+            "goods_code=G3 outbound_amount=100 return_amount=0 fact_sales_amount=100 purch_fact_amount=0 "
+            "profit=0 cost_profit_rate=0 sales_profit_rate=0",
+            // shut out: its outbound still counts
+            "goods_code=G4 outbound_amount=10 return_amount=0 fact_sales_amount=10 purch_fact_amount=0 "
+            "profit=0 cost_profit_rate=0 sales_profit_rate=0"));
+    EXPECT_EQ(zucommon::util::ToJson(a.extra().at("total")), R"({"profit":120,"fact_sales_amount":550})");
+    EXPECT_EQ(a.extra().at("rptcount"), 4);
+
+    // On 635 the customer returns come from the receipt lines.
+    ::common::dbutil::SetErpVersionForTest(std::string("635"));
+    const auto b = Post(RptPfProfitByGoodsList, R"({"filter":{"keywords":"衬"}})", admin_);
+    ASSERT_EQ(b.errcode(), 0) << b.body;
+    EXPECT_THAT(Rows(b, {"goods_code", "return_amount", "profit"}),
+                testing::ElementsAre("goods_code=G1 return_amount=200 profit=75"));
+}
+
+TEST_F(WholesaleReportsTsql, ProfitBySupplierBrandCustomerAndSalesman) {
+    const auto s = Post(RptPfProfitBySupplierList, kMay, admin_);
+    ASSERT_EQ(s.errcode(), 0) << s.body;
+    EXPECT_THAT(Rows(s, {"supplier_code", "supplier_name", "fact_sales_amount", "purch_fact_amount", "profit",
+                         "cost_profit_rate", "sales_profit_rate"}),
+                testing::ElementsAre(
+                    "supplier_code=S1 supplier_name=甲厂 fact_sales_amount=500 purch_fact_amount=480 "
+                    "profit=200 cost_profit_rate=41.67 sales_profit_rate=40",
+                    "supplier_code=S2 supplier_name=乙厂 fact_sales_amount=40 purch_fact_amount=0 "
+                    "profit=20 cost_profit_rate=0 sales_profit_rate=50"));
+    const auto b = Post(RptPfProfitByBrandList, kMay, admin_);
+    ASSERT_EQ(b.errcode(), 0) << b.body;
+    EXPECT_THAT(Rows(b, {"brand_code", "fact_sales_amount", "purch_fact_amount", "profit"}),
+                testing::ElementsAre("brand_code=B1 fact_sales_amount=500 purch_fact_amount=480 profit=200",
+                                     "brand_code=B2 fact_sales_amount=40 purch_fact_amount=0 profit=20"));
+    const auto c = Post(RptPfProfitByCustomerList, kMay, admin_);
+    ASSERT_EQ(c.errcode(), 0) << c.body;
+    EXPECT_THAT(
+        Rows(c, {"customer_code", "customer_name", "fact_sales_amount", "profit"}),
+        testing::ElementsAre("customer_code=C1 customer_name=一号公司 fact_sales_amount=500 profit=200",
+                             "customer_code=C2 customer_name=二号公司 fact_sales_amount=40 profit=20"));
+    EXPECT_EQ(zucommon::util::ToJson(c.extra().at("total")), R"({"profit":220,"fact_sales_amount":540})");
+    const auto m =
+        Post(RptPfProfitBySalesmanList, R"({"filter":{"date_type":"custom","begin_date":"2024-05-01",
+        "end_date":"2024-05-31","order_type":"fact_sales_amount_asc"}})",
+             admin_);
+    ASSERT_EQ(m.errcode(), 0) << m.body;
+    EXPECT_THAT(Rows(m, {"salesman_code", "salesman_name", "fact_sales_amount", "profit"}),
+                testing::ElementsAre("salesman_code=M1 salesman_name=M1 fact_sales_amount=500 profit=200",
+                                     "salesman_code=M2 salesman_name=M2 fact_sales_amount=40 profit=20"));
+}
+
+TEST_F(WholesaleReportsTsql, SalesAnalysesWithCostAndMargin) {
+    const auto g = Post(RptPfSalesAnalyseByGoodsList, kMay, admin_);
+    ASSERT_EQ(g.errcode(), 0) << g.body;
+    EXPECT_THAT(Rows(g, {"goods_code", "sales_quantity", "return_quantity", "fact_quantity", "fact_amount",
+                         "cost_amount", "gross_profit", "gross_margin"}),
+                testing::ElementsAre(
+                    "goods_code=G1 sales_quantity=5 return_quantity=1 fact_quantity=4 fact_amount=400 "
+                    "cost_amount=300 gross_profit=100 gross_margin=25.00%",
+                    "goods_code=G2 sales_quantity=1 return_quantity=0 fact_quantity=1 fact_amount=40 "
+                    "cost_amount=20 gross_profit=20 gross_margin=50.00%",
+                    "goods_code=G3 sales_quantity=2 return_quantity=0 fact_quantity=2 fact_amount=100 "
+                    "cost_amount=0 gross_profit=100 gross_margin=100.00%",
+                    "goods_code=G4 sales_quantity=1 return_quantity=0 fact_quantity=1 fact_amount=10 "
+                    "cost_amount=0 gross_profit=10 gross_margin=100.00%"));
+    EXPECT_EQ(
+        zucommon::util::ToJson(g.extra().at("total")),
+        R"({"fact_quantity":8,"fact_amount":550,"sales_quantity":9,"sales_amount":650,"return_quantity":1,)"
+        R"("return_amount":100,"cost_amount":320,"gross_profit":230})");
+    EXPECT_EQ(g.extra().at("show_cost"), true);
+
+    // Every customer with include_self_customer.
+    const auto all = Post(RptPfSalesAnalyseByGoodsList,
+                          R"({"filter":{"include_self_customer":1,"keywords":"裤"}})", admin_);
+    ASSERT_EQ(all.errcode(), 0) << all.body;
+    EXPECT_THAT(Rows(all, {"goods_code", "sales_quantity"}),
+                testing::ElementsAre("goods_code=G2 sales_quantity=19"));
+
+    const auto c =
+        Post(RptPfSalesAnalyseByCustomerList,
+             R"({"filter":{"date_type":"custom","begin_date":"2024-05-01","end_date":"2024-05-31",)"
+             R"("order_type":"sales_amount_desc"}})",
+             admin_);
+    ASSERT_EQ(c.errcode(), 0) << c.body;
+    EXPECT_THAT(
+        Rows(c, {"customer_code", "customer_name", "fact_amount", "gross_margin"}),
+        testing::ElementsAre("customer_code=C1 customer_name=一号公司 fact_amount=510 gross_margin=41.18%",
+                             "customer_code=C2 customer_name=二号公司 fact_amount=40 gross_margin=50.00%"));
+    const auto s = Post(RptPfSalesAnalyseBySupplierList, kMay, admin_);
+    ASSERT_EQ(s.errcode(), 0) << s.body;
+    EXPECT_THAT(Rows(s, {"supplier_code", "supplier_name", "fact_amount", "cost_amount"}),
+                testing::ElementsAre("supplier_code=S1 supplier_name=甲厂 fact_amount=500 cost_amount=300",
+                                     "supplier_code=S2 supplier_name=乙厂 fact_amount=50 cost_amount=20"));
+    EXPECT_FALSE(s.extra().at("total").as_object().contains("cost_amount"));
+    const auto m = Post(RptPfSalesAnalyseBySalesmanList, kMay, admin_);
+    ASSERT_EQ(m.errcode(), 0) << m.body;
+    EXPECT_THAT(Rows(m, {"salesman_code", "bill_count", "return_bill_count", "fact_amount"}),
+                testing::ElementsAre("salesman_code=M1 bill_count=1 return_bill_count=1 fact_amount=510",
+                                     "salesman_code=M2 bill_count=1 return_bill_count=0 fact_amount=40"));
+
+    // Without the cost right (U2 is no administrator and has no role).
+    const auto bare = Post(RptPfSalesAnalyseByGoodsList, kMay, clerk_);
+    ASSERT_EQ(bare.errcode(), 0) << bare.body;
+    EXPECT_EQ(Field(bare.data().as_array()[0], "gross_margin"), "<absent>");
+    EXPECT_EQ(bare.extra().at("show_cost"), false);
+    EXPECT_FALSE(bare.extra().at("total").as_object().contains("gross_profit"));
+}
+
+TEST_F(WholesaleReportsTsql, TheAbbreviationSettingNamesAndOrdersCustomers) {
+    Configure([](::common::config::Config& c) { c.custom.customer_abbrev_as_name = true; });
+    const auto a =
+        Post(RptPfSalesAnalyseByCustomerList, R"({"filter":{"order_type":"customer_name_asc"}})", admin_);
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    EXPECT_THAT(
+        Rows(a, {"customer_code", "customer_name"}),
+        // in the order of the database's collation (pinyin: 二 er before 一 yi)
+        testing::ElementsAre("customer_code=C2 customer_name=二号", "customer_code=C1 customer_name=一号"));
+    const auto d = Post(RptPfSalesDetailByGoodsList, R"({"filter":{"goods_id":"G3"}})", admin_);
+    ASSERT_EQ(d.errcode(), 0) << d.body;
+    EXPECT_THAT(Rows(d, {"customer_name"}), testing::ElementsAre("customer_name=一号"));
+    // The goods report takes the setting and shows no customer.
+    EXPECT_EQ(Post(RptPfProfitByGoodsList, "{}", admin_).errcode(), 0);
+}
+
+TEST_F(WholesaleReportsTsql, BrandRightsLimitTheBrandAnalysisAndNotTheDetails) {
+    const auto a = Post(RptPfSalesAnalyseByBrandList, kMay, admin_);
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    EXPECT_THAT(Rows(a, {"brand", "fact_amount", "gross_margin"}),
+                testing::ElementsAre("brand=B1 fact_amount=500 gross_margin=40.00%",
+                                     "brand=B2 fact_amount=50 gross_margin=60.00%"));
+    const auto u2 = Post(RptPfSalesAnalyseByBrandList, kMay, clerk_);
+    ASSERT_EQ(u2.errcode(), 0) << u2.body;
+    EXPECT_THAT(Rows(u2, {"brand", "fact_amount"}), testing::ElementsAre("brand=B2 fact_amount=50"));
+
+    const auto d = Post(RptPfSalesDetailByBrandList,
+                        R"({"filter":{"brand_id":"B1","order_type":"bill_date_desc"}})", clerk_);
+    ASSERT_EQ(d.errcode(), 0) << d.body;
+    EXPECT_THAT(
+        Rows(d, {"brand", "customer_id", "bill_date", "sales_amount", "return_amount", "fact_amount"}),
+        testing::ElementsAre(
+            "brand=B1 customer_id=C1 bill_date=2024-05-03 sales_amount=0 return_amount=100 fact_amount=-100",
+            "brand=B1 customer_id=C1 bill_date=2024-05-02 sales_amount=600 return_amount=0 fact_amount=600"));
+    const auto gd = Post(RptPfSalesDetailByGoodsList,
+                         R"({"filter":{"goods_id":"G1","order_type":"bill_date_desc"}})", admin_);
+    ASSERT_EQ(gd.errcode(), 0) << gd.body;
+    EXPECT_THAT(
+        Rows(gd, {"goods_code", "customer_name", "bill_date", "fact_quantity", "gross_margin"}),
+        testing::ElementsAre(
+            "goods_code=G1 customer_name=一号公司 bill_date=2024-05-03 fact_quantity=-1 gross_margin=25.00%",
+            "goods_code=G1 customer_name=一号公司 bill_date=2024-05-02 fact_quantity=5 gross_margin=25.00%"));
+    EXPECT_TRUE(gd.extra().at("total").as_object().contains("cost_amount"));
+}
+
+TEST_F(WholesaleReportsTsql, PagesColumnsAndTheWholeFilter) {
+    const auto first =
+        Post(RptPfSalesAnalyseByGoodsList, R"({"limit":1,"offset":40,"outfields":["goods_code"]})", admin_);
+    ASSERT_EQ(first.errcode(), 0) << first.body;
+    EXPECT_EQ(zucommon::util::ToJson(first.data()), R"([{"goods_code":"G1","ordidx":1,"rptid":1}])");
+    EXPECT_EQ(first.extra().at("offset"), 40);
+    EXPECT_EQ(first.extra().at("rptcount"), 4);
+    const std::string tag(first.extra().at("rpttag").as_string());
+
+    const auto second =
+        Post(RptPfSalesAnalyseByGoodsList,
+             R"({"limit":2,"offset":1,"rpttag":")" + tag + R"(","outfields":["goods_code"]})", admin_);
+    ASSERT_EQ(second.errcode(), 0) << second.body;
+    EXPECT_EQ(zucommon::util::ToJson(second.data()),
+              R"([{"goods_code":"G2","ordidx":2,"rptid":2},{"goods_code":"G3","ordidx":3,"rptid":3}])");
+    EXPECT_FALSE(second.extra().contains("rptcount"));
+    const auto rest =
+        Post(RptPfSalesAnalyseByGoodsList, R"({"limit":-1,"offset":3,"rpttag":")" + tag + R"("})", admin_);
+    ASSERT_EQ(rest.errcode(), 0) << rest.body;
+    EXPECT_EQ(rest.data().as_array().size(), 1u);
+
+    // Another user's tag starts a run of its own.
+    const auto other =
+        Post(RptPfSalesAnalyseByGoodsList, R"({"offset":1,"rpttag":")" + tag + R"("})", clerk_);
+    ASSERT_EQ(other.errcode(), 0) << other.body;
+    EXPECT_EQ(other.extra().at("reset"), true);
+    EXPECT_NE(std::string(other.extra().at("rpttag").as_string()), tag);
+
+    const auto whole =
+        Post(RptPfProfitByBrandList, R"({"one_filter":true,"filter":{"keywords":"B"}})", admin_);
+    EXPECT_EQ(whole.errcode(), 500);
+
+    // The procedure itself refuses a tag that is not 32 hexadecimal digits before it names a table.
+    for (const char* tag : {"0123456789abcdef0123456789abcde'", "0123456789abcdef0123456789abcdeg", "abc"}) {
+        try {
+            Db().Exec("exec " + App("p_rpt_pf_profit_by_brand_list") + " @userid = 'U1', @rpttag = ?",
+                      std::string(tag));
+            ADD_FAILURE() << tag;
+        } catch (const ::common::dbutil::DbError& e) {
+            EXPECT_THAT(e.what(), testing::HasSubstr("Rpttag不能包含特殊字符")) << tag;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace httpsrv::vantoq::httppost::report
