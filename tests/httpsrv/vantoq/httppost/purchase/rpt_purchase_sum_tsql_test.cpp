@@ -211,7 +211,8 @@ TEST_F(RptPurchaseSumTsql, TagsReadOnlyTheCallersRunAndReloadDropsIt) {
 
 TEST_F(RptPurchaseSumTsql, AnEmptyTabHasTheTotalOnlyAndAFailedRunLeavesNothing) {
     LogIn("ADM");
-    const auto none = List("goods", R"({"filter":{"goodses":["NONE"]}})");
+    // Filter values are bound, never SQL text.
+    const auto none = List("goods", R"({"filter":{"goodses":["A' or '1'='1"],"brands":["B1') or (1=1"]}})");
     ASSERT_EQ(none.errcode(), 0) << none.body;
     EXPECT_THAT(Rows(none), ElementsAre(R"("合计" "" null null null 0)"));
     EXPECT_TRUE(none.data().at("topWidget").is_null());
