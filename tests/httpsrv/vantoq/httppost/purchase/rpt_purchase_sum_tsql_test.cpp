@@ -13,6 +13,7 @@
 #include "httpsrv/srvbase/uiconfig.h"
 #include "httpsrv/vantoq/httppost/purchase/post_rpt_purchase_sum.h"
 #include "support/handler_tsql_fixture.h"
+#include "support/tab_summary_rows.h"
 #include "support/temp_folder.h"
 #include "zucommon/util/json_writer.h"
 
@@ -97,18 +98,7 @@ protected:
         return Post(RptPurchaseSumList, body, session, "/vantoq/rpt_purchase_sum.list?sum=" + sum,
                     Guard::kOpen);
     }
-    // Each row as "code name qty amount unit_amount goods_count".
-    static std::vector<std::string> Rows(const Answer& a) {
-        std::vector<std::string> out;
-        if (a.errcode() != 0) return {a.body};
-        for (const Json& row : a.data().at("datas").as_array()) {
-            const auto& o = row.as_object();
-            out.push_back(ToJson(o.at("code")) + " " + ToJson(o.at("name")) + " " + ToJson(o.at("qty")) +
-                          " " + ToJson(o.at("amount")) + " " + ToJson(o.at("unit_amount")) + " " +
-                          ToJson(o.at("goods_count")));
-        }
-        return out;
-    }
+    static std::vector<std::string> Rows(const Answer& a) { return testsupport::TabSummaryRows(a, "amount"); }
     static std::string Tag(const Answer& a) { return std::string(a.data().at("rpttag").as_string()); }
     static std::string Scalar(const std::string& sql) { return Db().QueryScalar(sql).value_or("(null)"); }
 };

@@ -12,6 +12,7 @@
 #include "httpsrv/srvbase/uiconfig.h"
 #include "httpsrv/vantoq/httppost/stock/post_rpt_goods_stock_sum.h"
 #include "support/handler_tsql_fixture.h"
+#include "support/tab_summary_rows.h"
 #include "zucommon/util/json_writer.h"
 
 namespace httpsrv::vantoq::httppost::stock {
@@ -91,17 +92,8 @@ protected:
         return Post(RptGoodsStockSumList, body, session, "/vantoq/rpt_goods_stock_sum.list?sum=" + sum,
                     Guard::kOpen);
     }
-    // Each row as "code name qty cost_amount unit_amount goods_count".
     static std::vector<std::string> Rows(const Answer& a) {
-        if (a.errcode() != 0) return {a.body};
-        std::vector<std::string> out;
-        for (const Json& row : a.data().at("datas").as_array()) {
-            const auto& o = row.as_object();
-            out.push_back(ToJson(o.at("code")) + " " + ToJson(o.at("name")) + " " + ToJson(o.at("qty")) +
-                          " " + ToJson(o.at("cost_amount")) + " " + ToJson(o.at("unit_amount")) + " " +
-                          ToJson(o.at("goods_count")));
-        }
-        return out;
+        return testsupport::TabSummaryRows(a, "cost_amount");
     }
     static std::string Tag(const Answer& a) { return std::string(a.data().at("rpttag").as_string()); }
 
