@@ -146,6 +146,29 @@ TEST_F(RptGoodsStockSumTsql, GroupingsOfOneSnapshot) {
                 ElementsAre(R"("合计" "" null null null 0)"));
 }
 
+TEST_F(RptGoodsStockSumTsql, TheChartTakesTheTenLargestGroups) {
+    std::vector<std::string> names;
+    for (int k = 1; k <= 12; ++k) {
+        names.push_back("V" + std::to_string(100 + k));
+        Db().Exec("insert into Warehouse(Warehouse_No,Warehouse_Na) values(?,?)", names.back(), names.back());
+    }
+    std::vector<Line> lines;  // 11 … 22 pieces, all above W1's 10
+    for (int k = 1; k <= 12; ++k)
+        lines.push_back({names[k - 1].c_str(), "B", "RED", 10 + k, 0});
+    Ledger("Stock", "Warehouse_No", lines);
+    LogIn("ADM");
+    const auto a = List("warehouse");
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    const auto& datas = a.data().at("datas").as_array();
+    ASSERT_EQ(datas.size(), 14u);  // the total, W1 and the twelve
+    std::vector<std::string> chart;
+    for (const Json& s : a.data().at("topWidget").at("sections").as_array())
+        chart.emplace_back(s.at("title").as_string());
+    EXPECT_THAT(chart,
+                ElementsAre("V112", "V111", "V110", "V109", "V108", "V107", "V106", "V105", "V104", "V103"));
+    EXPECT_EQ(ToJson(datas[13].at("code")), R"("W1")");
+}
+
 TEST_F(RptGoodsStockSumTsql, RightsLimitPlacesAndHideCosts) {
     LogIn("CLERK");
     const auto shop = List("shop");
