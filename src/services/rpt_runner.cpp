@@ -390,11 +390,15 @@ void RptClearEarlierRuns(common::dbutil::Db& db, std::string_view new_tag, std::
         });
 }
 
-void CheckOwnRun(common::dbutil::Session& db, std::string_view tag, std::string_view user_id) {
+bool IsOwnRun(common::dbutil::Session& db, std::string_view tag, std::string_view user_id) {
     const auto owner =
         db.QueryScalar("select cuserid from " + common::dbutil::FullTableName("rpttable") + " where id = ?",
                        std::string(tag));
-    if (!owner || !SameUser(*owner, user_id)) throw Error(std::string(kRptNotOwnText));
+    return owner && SameUser(*owner, user_id);
+}
+
+void CheckOwnRun(common::dbutil::Session& db, std::string_view tag, std::string_view user_id) {
+    if (!IsOwnRun(db, tag, user_id)) throw Error(std::string(kRptNotOwnText));
 }
 
 RptRun RptOpenRun(common::dbutil::Db& db, std::string_view tag, bool reset, std::string_view user_id,
@@ -666,10 +670,7 @@ RptQueryResult RptPagedList(common::dbutil::Db& db, const zucommon::model::RptQu
 
 void RptTableDisposeBase(common::dbutil::Session& db, std::string_view user_id, std::string_view tag) {
     CheckRptTag(tag);
-    if (tag.empty()) return;
-    const auto owner = db.QueryScalar(
-        "select cuserid from " + common::dbutil::FullTableName("rpttable") + " where id = ?", tag);
-    if (!owner || !SameUser(*owner, user_id)) return;
+    if (tag.empty() || !IsOwnRun(db, tag, user_id)) return;
     common::dbutil::DropTable(db, common::dbutil::RptDataTableName(tag));
 }
 

@@ -212,6 +212,10 @@ void RptClearEarlierRuns(common::dbutil::Db& db, std::string_view new_tag, std::
 RptRun RptOpenRun(common::dbutil::Db& db, std::string_view tag, bool reset, std::string_view user_id,
                   std::string_view api_name);
 
+/// IsOwnRun: the registry row of `tag` names `user_id`. `tag` must have passed CheckRptTag.
+/// Throws DbError.
+bool IsOwnRun(common::dbutil::Session& db, std::string_view tag, std::string_view user_id);
+
 /// CheckOwnRun: throws Error kRptNotOwnText unless the registry row of `tag` names `user_id`, so
 /// that the tables of another user's run (its pages, details and drill-downs) are never read.
 /// `tag` must have passed CheckRptTag. Throws DbError.

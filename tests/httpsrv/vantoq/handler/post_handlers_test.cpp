@@ -38,6 +38,9 @@ const std::map<std::string, Guard, std::less<>>& OtherGuards() {
         {"/vantoq/rpt_table.dispose", Guard::kOpen},
         // An empty price list is answered without a session; any other checks the session itself.
         {"/vantoq/check_customer_prices.list", Guard::kOpen},
+        // The summary tab lists check `sum` before the session, then the session themselves.
+        {"/vantoq/rpt_purchase_sum.list", Guard::kOpen},
+        {"/vantoq/rpt_goods_stock_sum.list", Guard::kOpen},
         {"/vantoq/saas.login", Guard::kSaasSigned},
         {"/vantoq/saas.logout", Guard::kSaasSigned},
         {"/vantoq/saas.user.get", Guard::kSaasSigned},

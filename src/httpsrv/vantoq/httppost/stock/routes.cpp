@@ -1,6 +1,7 @@
 #include "httpsrv/vantoq/httppost/stock/routes.h"
 
 #include "httpsrv/vantoq/httppost/stock/post_goods_stock_warning.h"
+#include "httpsrv/vantoq/httppost/stock/post_rpt_goods_stock_sum.h"
 #include "httpsrv/vantoq/httppost/stock/post_rpt_goods_stock_v2.h"
 #include "httpsrv/vantoq/httppost/stock/post_shop_balance.h"
 #include "httpsrv/vantoq/httppost/stock/post_stock_adjust_goods.h"
@@ -33,6 +34,9 @@ const RouteList& Routes() {
         {"/shop_balance.del", Gated<ShopBalanceDel>},
         {"/shop_balance.state", Gated<ShopBalanceState>},
         {"/shop_balance.print_data", Gated<ShopBalancePrintData>},
+        // The summary list checks `sum` before the session, then the session itself.
+        {"/rpt_goods_stock_sum.tab.list.ui", Gated<RptGoodsStockSumTabListUI>},
+        {"/rpt_goods_stock_sum.list", Open<RptGoodsStockSumList>},
     };
     return routes;
 }

@@ -13,7 +13,9 @@
 #include "common/config/config.h"
 #include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
+#include "httpsrv/srvbase/uiconfig.h"
 #include "httpsrv/vantoq/httppost/stock/post_goods_stock_warning.h"
+#include "httpsrv/vantoq/httppost/stock/post_rpt_goods_stock_sum.h"
 #include "httpsrv/vantoq/httppost/stock/post_rpt_goods_stock_v2.h"
 #include "httpsrv/vantoq/httppost/stock/post_shop_balance.h"
 #include "httpsrv/vantoq/httppost/stock/post_stock_adjust_goods.h"
@@ -663,6 +665,14 @@ TEST_F(BalanceTsql, GoodsStockReportShowsTheCountedStock) {
     EXPECT_EQ(rows(all), "A:6/0/6/480 B:-3/-3/0/-37.5");
     EXPECT_EQ(zucommon::util::ToJson(all.extra().at("total")),
               R"({"qty":3,"ware_qty":-3,"shop_qty":6,"amount":442.5})");
+    // The stock summary takes the same counted stock.
+    httpsrv::srvbase::SetUIConfigFolder(VANTOQ_SOURCE_DIR "/config/uiconfig");
+    const auto summary =
+        Post(RptGoodsStockSumList, "{}", "", "/vantoq/rpt_goods_stock_sum.list?sum=shop", Guard::kOpen);
+    httpsrv::srvbase::SetUIConfigFolder("");
+    ASSERT_EQ(summary.errcode(), 0) << summary.body;
+    EXPECT_EQ(zucommon::util::ToJson(summary.data().at("datas").as_array()[1]),
+              R"({"code":"S1","cost_amount":180,"goods_count":1,"name":"one","qty":6,"unit_amount":480})");
     EXPECT_FALSE(all.data().as_array()[0].as_object().contains("cost_price"));
     std::vector<std::string> fields;
     for (const auto& c : all.extra().at("columns").as_array())

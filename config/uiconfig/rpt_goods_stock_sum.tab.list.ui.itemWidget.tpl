@@ -1,0 +1,13 @@
+{"widget": "Padding", "padding": {"all": 10}, "child": {"widget": "Column", "children": [
+  {"widget": "Row", "mainAxisAlignment": "spaceBetween", "children": [
+    {"widget": "Text", "data": "{{"{{ code }}"}} {{"{{ name }}"}}", "style": {"styleName": "titleMedium", "overflow": "ellipsis"}},
+    {"widget": "Text", "data": "库存: {{"{{ qty }}"}}", "style": {"styleName": "bodyMedium", "color": "primary"}}
+  ]},
+  {"widget": "Row", "mainAxisAlignment": "spaceBetween", "children": [
+    {{- if .showCost}}
+    {"widget": "Text", "data": "成本金额: {{"{{ cost_amount }}"}}", "style": {"styleName": "bodyMedium"}},
+    {{- end}}
+    {"widget": "Text", "data": "吊牌金额: {{"{{ unit_amount }}"}}", "style": {"styleName": "bodyMedium"}},
+    {"widget": "Text", "data": "款数: {{"{{ goods_count }}"}}", "style": {"styleName": "bodyMedium"}}
+  ]}
+]}}
