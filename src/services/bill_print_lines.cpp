@@ -128,10 +128,11 @@ JsonArray SizeRows(dbutil::Session& db, const BillLineTables& t, std::string_vie
     const bool tag = t.tag_prices;
     const std::string price = t.line_prices ? "g." + S(t.price_column) : "gd." + S(f);
     tx->Exec("select rtrim(g.Goods_No) Goods_No," + price + " price" +
-                 (tag ? ",gd." + S(f) + " unit_price" : "") + ",isnull(vc.color,'') color_name,d.*" +
-                 ",isnull(g." + S(t.remark_column) + ",'') remark into " + rows_table + " from " +
-                 S(t.goods_table) + " g with (nolock) inner join " + S(t.detail_table) +
-                 " d with (nolock) on d." + S(t.key_column) + "=g." + S(t.key_column) +
+                 (tag ? std::string(t.tag_price_on_line ? ",g." : ",gd.") + S(f) + " unit_price" : "") +
+                 ",isnull(vc.color,'') color_name,d.*" + ",isnull(g." + S(t.remark_column) +
+                 ",'') remark into " + rows_table + " from " + S(t.goods_table) +
+                 " g with (nolock) inner join " + S(t.detail_table) + " d with (nolock) on d." +
+                 S(t.key_column) + "=g." + S(t.key_column) +
                  " left join Goods gd on gd.Goods_No=g.Goods_No left join vgoodscolor vc on "
                  "vc.goods_no=g.Goods_No "
                  "and vc.colorid=d.ColorID where g." +
@@ -171,7 +172,7 @@ void FillBillPrintLines(dbutil::Session& db, const BillLineTables& t, std::strin
                         JsonObject& data, int sign) {
     CheckNames(t, tag_price_column);
     const std::string f(tag_price_column);
-    const std::string goods = "gd." + f;
+    const std::string goods = (t.tag_price_on_line ? "g." : "gd.") + f;
     const std::string price = t.line_prices ? "g." + S(t.price_column) : goods;
     const bool tag = t.tag_prices;
     // Multiplies a printed figure by the sign; a plain print keeps its SQL as it was.
@@ -241,8 +242,10 @@ void FillBillPrintLines(dbutil::Session& db, const BillLineTables& t, std::strin
 BillPrintTotals ReadBillPrintTotals(dbutil::Session& db, const BillLineTables& t, std::string_view id,
                                     std::string_view tag_price_column) {
     CheckNames(t, tag_price_column);
-    const std::string unit_amount =
-        t.tag_prices ? "isnull(sum(gd." + S(tag_price_column) + "*g.Quantity),0)" : std::string("0");
+    const std::string unit_amount = t.tag_prices
+                                        ? "isnull(sum(" + std::string(t.tag_price_on_line ? "g." : "gd.") +
+                                              S(tag_price_column) + "*g.Quantity),0)"
+                                        : std::string("0");
     const auto rows =
         db.Query("select isnull(sum(g.Quantity),0) quantity,isnull(sum(" +
                      (t.line_prices ? "g." + S(t.price_column) : "gd." + S(tag_price_column)) +

@@ -8,6 +8,7 @@
 #include "httpsrv/vantoq/httppost/retail/post_rpt_shop_retailsales_perf.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_skc_shouqing.h"
 #include "httpsrv/vantoq/httppost/retail/post_shop_bill.h"
+#include "httpsrv/vantoq/httppost/retail/post_shop_retailsale.h"
 #include "httpsrv/vantoq/route.h"
 
 namespace httpsrv::vantoq::httppost::retail {
@@ -43,7 +44,14 @@ const RouteList& Routes() {
         {"/shop_return.del", Gated<ShopReturnDel>},
         {"/shop_return.state", Gated<ShopReturnState>},
         {"/shop_return.print_data", Gated<ShopReturnPrintData>},
-
+        // retail sale
+        {"/shop_retailsale.list", Gated<ShopRetailSaleList>},
+        {"/shop_retailsale.get", GatedOrSigned<ShopRetailSaleGet>},
+        {"/shop_retailsale.add", Gated<ShopRetailSaleAdd>},
+        {"/shop_retailsale.set", Gated<ShopRetailSaleSet>},
+        {"/shop_retailsale.del", Gated<ShopRetailSaleDel>},
+        {"/shop_retailsale.state", Gated<ShopRetailSaleState>},
+        {"/shop_retailsale.print_data", Gated<ShopRetailSalePrintData>},
 
         // the retail reports
         {"/rpt_shop_perf.list", Gated<RptShopPerfList>},
