@@ -9,7 +9,7 @@ void RegisterShopBillObjects(Registry& registry) {
     registry.AddFragments("shop_bill_list_blocks");
     for (const char* name :
          {"p_shop_movein_list", "p_shop_receive_list", "p_shop_moveout_list", "p_shop_return_list",
-          "p_shop_retailsale_list"})
+          "p_shop_retailsale_list", "p_shop_fee_list"})
         registry.AddProcedure(name);
 }
 

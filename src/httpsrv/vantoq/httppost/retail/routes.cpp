@@ -66,6 +66,11 @@ const RouteList& Routes() {
         {"/shop_fee.del", Gated<ShopFeeDel>},
         {"/shop_fee.state", Gated<ShopFeeState>},
         {"/shop_fee.print_data", Gated<ShopFeePrintData>},
+        {"/shop_fee.list", Gated<ShopFeeList>},
+        {"/shop_fee_filter.get", Gated<ShopFeeFilterGet>},
+        {"/shop_fee_ui.get", Gated<ShopFeeUIGet>},
+        {"/shop_fee_detail_ui.get", Gated<ShopFeeDetailUIGet>},
+        {"/shop_fee.output", Gated<ShopFeeOutput>},
 
         // the retail reports
         {"/rpt_shop_perf.list", Gated<RptShopPerfList>},

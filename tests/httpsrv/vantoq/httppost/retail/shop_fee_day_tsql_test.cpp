@@ -234,5 +234,93 @@ TEST_F(ShopFeeDayTsql, DailyOverviewAndPaymentMethods) {
         R"({"id":"02","is_default":false,"name":"储值","return_change":false}],"errcode":0,"extra":null})");
 }
 
+// The fee list: a column and a sum per fee item, the number and state always carried, the picker's
+// number column, no total without amounts, the empty fee item, the drop after the last page.
+TEST_F(ShopFeeDayTsql, FeeList) {
+    AddFee(R"("shop_id":"K1","bill_date":"2030-05-01","amount":10,"fee_item_id":"水电")");
+    AddFee(R"("shop_id":"K1","bill_date":"2030-05-02","amount":20,"fee_item_id":"租金","state":1)");
+    const std::string bare = AddFee(R"("shop_id":"K1","bill_date":"2030-05-03","amount":5)");
+    const auto list =
+        Post(ShopFeeList, R"({"limit":2,"extra":{"outitems":["fee_item","amount"]},"filter":{}})");
+    ASSERT_EQ(list.errcode(), 0) << list.body;
+    EXPECT_EQ(ToJson(list.extra().at("total")), R"({"_m_水电_m_":10,"_m_租金_m_":20,"amount":35})");
+    std::string columns;
+    for (const auto& c : list.extra().at("columns").as_array())
+        columns +=
+            std::string(c.at("field").as_string()) + ":" + std::string(c.at("title").as_string()) + ";";
+    EXPECT_EQ(columns, "fee_item:费用项目;amount:金额;_m_水电_m_:水电;_m_租金_m_:租金;");
+    EXPECT_EQ(list.extra().at("fixedLeftColumnsSm").as_int64(), 1);
+    EXPECT_FALSE(list.extra().at("allowSorting").as_bool());
+    const auto& first = list.data().as_array()[0].as_object();
+    EXPECT_TRUE(first.contains("code") && first.contains("state") && first.contains("_m_水电_m_"))
+        << ToJson(first);
+
+    // The last page drops the report: the same page again fails, offset 0 starts a new one.
+    const std::string tag(list.extra().at("rpttag").as_string());
+    const std::string next =
+        R"({"rpttag":")" + tag + R"(","offset":2,"limit":2,"extra":{"outitems":["fee_item"]}})";
+    const auto last = Post(ShopFeeList, next);
+    ASSERT_EQ(last.errcode(), 0) << last.body;
+    EXPECT_EQ(last.data().as_array().size(), 1u);
+    EXPECT_NE(Post(ShopFeeList, next).errcode(), 0);
+
+    const auto picker =
+        Post(ShopFeeList, R"({"extra":{"outitems":["shop_code"]},"filter":{"_type_":"select"}})");
+    ASSERT_EQ(picker.errcode(), 0) << picker.body;
+    EXPECT_FALSE(picker.extra().contains("total"));
+    EXPECT_EQ(picker.extra().at("columns").as_array().size(), 2u);
+    EXPECT_EQ(picker.data().as_array().size(), 3u);
+    const auto empty_item = Post(ShopFeeList, R"({"filter":{"feeitems":[""],"state":0}})");
+    ASSERT_EQ(empty_item.errcode(), 0) << empty_item.body;
+    ASSERT_EQ(empty_item.data().as_array().size(), 1u);
+    EXPECT_EQ(empty_item.data().as_array()[0].at("code").as_string(), bare);
+    // A user without a shop right sees none.
+    LogIn("U2");
+    EXPECT_EQ(Post(ShopFeeList, R"({"filter":{}})").data().as_array().size(), 0u);
+}
+
+// The documents: the card's actions by right, the filter form less what `extra` holds, the
+// column chooser, the form.
+TEST_F(ShopFeeDayTsql, FeeDocuments) {
+    const auto ui = [](const std::string& session) {
+        return Post(ShopFeeUIGet, "", session, "/vantoq/shop_fee_ui.get?outitems=code,amount");
+    };
+    const auto admin = ui(LogIn("U1"));
+    ASSERT_EQ(admin.errcode(), 0) << admin.body;
+    EXPECT_EQ(
+        ToJson(admin.data().at("columnActions")),
+        R"([{"id":"delete","label":"删除","condition":{"state":0}},{"id":"audit","label":"审核","condition":{"state":0}}])");
+    EXPECT_EQ(admin.data().at("endSlidables").as_array().size(), 2u);
+    const auto clerk = ui(LogIn("U2"));
+    EXPECT_TRUE(clerk.data().at("endSlidables").is_null());
+    EXPECT_TRUE(clerk.data().at("columnActions").is_null());
+
+    const auto filter = Post(ShopFeeFilterGet, "", "",
+                             "/vantoq/"
+                             "shop_fee_filter.get?extra=%7B%22state%22%3A1%2C%22shops%22%3A%5B%22K1%22%5D%2C%"
+                             "22code%22%3A%22x%22%7D");
+    ASSERT_EQ(filter.errcode(), 0) << filter.body;
+    std::string items;
+    for (const auto& w : filter.data().at("datas").as_array()) {
+        items += std::string(w.at("id").as_string()) + ":";
+        if (const auto* wi = w.as_object().if_contains("widget_items"))
+            for (const auto& i : wi->as_array())
+                items += std::string(i.at("id").as_string()) + ",";
+        items += ";";
+    }
+    EXPECT_EQ(items,
+              "base:code,manual_code,bill_begin,bill_end,created_begin,created_end,audited_begin,audited_end,"
+              ";feeitems:;");
+
+    const auto output = Post(ShopFeeOutput, "");
+    ASSERT_EQ(output.errcode(), 0) << output.body;
+    EXPECT_EQ(
+        ToJson(output.data().at("default")),
+        R"(["code","manual_code","shop_code","shop_name","bill_date","amount","fee_item","state","created_at","audited_at","remark"])");
+    const auto form = Post(ShopFeeDetailUIGet, "");
+    EXPECT_EQ(ToJson(form.data().at("fieldsConfig").at("amount").at("inputFormatters")),
+              R"([{"type":"NumberInputLimit","digit":2}])");
+}
+
 }  // namespace
 }  // namespace httpsrv::vantoq::httppost::retail
