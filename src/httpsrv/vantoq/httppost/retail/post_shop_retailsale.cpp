@@ -207,7 +207,8 @@ services::BillLineTables PrintTables(const services::BillKind& kind) {
             .bill_id_column = kind.bill_id_column,
             .key_column = kind.lines.goods_key_column,
             .price_column = kind.price_column,
-            .tag_price_on_line = true};
+            .tag_price_on_line = true,
+            .discount_column = "Discount"};
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ namespace {
 
 namespace dbutil = common::dbutil;
 using testing::ElementsAre;
+using zucommon::util::ToJson;
 
 constexpr const char* kLines =
     R"("detail":[{"goods_id":"A","price":80,"unit_price":120,"discount":9,"salesman_id":"E2",)"
@@ -288,7 +289,10 @@ TEST_F(ShopRetailSaleTsql, PrintAndList) {
     folder.Write("templates/vantoq/shop_retailsale.print_data-1.json",
                  R"({"amount":{{.bill_amount}},"unit":{{.bill_unit_amount}},"q":{{.bill_quantity}},)"
                  R"("pays":"{{range .pay_datas}}{{.name}}={{.amount}};{{end}}",)"
-                 R"("units":"{{range .detail}}{{range .}}{{.unit_price}},{{end}}{{end}}"})");
+                 R"("units":"{{range .detail}}{{range .}}{{.unit_price}}/{{.discount}},{{end}}{{end}}"})");
+    for (const char* form : {"", "-2", "-3"})
+        folder.Write(std::string("templates/vantoq/shop_retailsale.print_data") + form + ".json",
+                     R"({"n":{{.__detail_length}}})");
     testsupport::ScopedWorkingFolder cwd(folder.path());
     const std::string k =
         Add("K1", R"("pay_datas":[{"id":"01","amount":100,"balance":20},{"id":"02","balance":5}],)");
@@ -296,7 +300,14 @@ TEST_F(ShopRetailSaleTsql, PrintAndList) {
     const auto print = Post(ShopRetailSalePrintData, R"({"id":")" + k + R"(","print_type":1})");
     ASSERT_EQ(print.errcode(), 0) << print.body;
     EXPECT_EQ(zucommon::util::ToJson(print.data()),
-              R"({"amount":140,"pays":"现金=100;找零=25;","q":1,"unit":360,"units":"0,120,"})");
+              R"({"amount":140,"pays":"现金=100;找零=25;","q":1,"unit":360,"units":"0/0,120/0.67,"})");
+    // Per size (every size of the class), per colour, per size row.
+    for (const auto& [type, n] : {std::pair{"0", "6"}, {"2", "2"}, {"3", "2"}})
+        EXPECT_EQ(
+            ToJson(
+                Post(ShopRetailSalePrintData, R"({"id":")" + k + R"(","print_type":)" + type + "}").data()),
+            std::string(R"({"n":)") + n + "}")
+            << type;
     EXPECT_EQ(
         Post(ShopRetailSalePrintData, R"({"id":")" + k + R"(","print_type":3,"printer_cmd":"tsc"})").errmsg(),
         "标签打印机还未适配尺码横排打印");
