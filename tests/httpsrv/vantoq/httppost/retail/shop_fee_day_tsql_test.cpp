@@ -108,6 +108,7 @@ protected:
 TEST_F(ShopFeeDayTsql, FeeBill) {
     EXPECT_EQ(Post(ShopFeeAdd, R"({"fields":["nothing"],"data":{"shop_id":"K1"}})").body, R"({"errcode":0})");
     EXPECT_EQ(Post(ShopFeeAdd, R"({"fields":[],"data":{"shop_id":"  "}})").errmsg(), "店铺不能为空");
+    EXPECT_EQ(Post(ShopFeeAdd, R"({"fields":[],"data":{"shop_id":"X9"}})").errmsg(), "店铺[X9]不存在");
     const std::string plain = AddFee(R"("shop_id":" K1 ")");
     ASSERT_EQ(plain[0], 'F');
     const std::string today = Scalar("select convert(varchar(10),getdate(),120)");
