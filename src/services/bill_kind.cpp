@@ -157,6 +157,19 @@ constexpr SetKey kWarehouseBalanceSetKeys[] = {
     {.key = "remark", .column = "Remark"},
 };
 
+// A retail sale keeps its bill date as sent; the salesman and member card read back as stored.
+constexpr SetKey kRetailSaleSetKeys[] = {
+    {.key = "shop_id", .column = "Customer_ID"},
+    {.key = "bill_date", .column = "CheckDate", .form = F::kDateTime},
+    {.key = "salesman_id", .column = "BuisnessManID"},
+    {.key = "remark", .column = "Remark"},
+    {.key = "vip_id", .column = "Vip_Card"},
+};
+
+constexpr BillTexts kRetailSaleTexts = {.audited_set = "零售单已经审核过了，不能重复修改",
+                                        .audited_del = "零售单已经审核过了，不能被删除",
+                                        .audited_state = "零售单已经审核过了，不能重复审核"};
+
 constexpr BillTexts kPdStockTexts = {.audited_set = "盘点单已经审核过了，不能被修改",
                                      .audited_del = "盘点单已经审核过了，不能被删除",
                                      .audited_state = "盘点单已经审核过了，不能重复审核"};
@@ -477,11 +490,15 @@ constexpr BillKind kBillKinds[] = {
      .shop_stock = true,
      .place_column = "Customer_ID",
      .supplier_column = "Supply_No"},
+    // A retail sale of a self-run shop ("自营", "专柜"); the other shops' sales are the next
+    // entry, of the same layout. The audit keeps no posting time.
     {.name = "shop_retail",
      .title = "零售单",
      .header_table = "Check",
      .bill_id_column = "CheckID",
+     .letter = "K",
      .date_column = "CheckDate",
+     .posted_time = false,
      .lines = {"CheckGoods", "CheckDetail", "CheckGoodsID"},
      .price_column = "DiscountPrice",
      .unit_price_column = "UnitPrice",
@@ -489,7 +506,34 @@ constexpr BillKind kBillKinds[] = {
      .salesman_column = "BusiManID",
      .stock = StockMove::kOut,
      .shop_stock = true,
-     .place_column = "Customer_ID"},
+     .place_column = "Customer_ID",
+     .texts = kRetailSaleTexts,
+     .set_keys = kRetailSaleSetKeys},
+    {.name = "shop_retail_l",
+     .title = "零售单",
+     .header_table = "CheckL",
+     .bill_id_column = "CheckID",
+     .letter = "L",
+     .date_column = "CheckDate",
+     .posted_time = false,
+     .lines = {"CheckLGoods", "CheckLDetail", "CheckGoodsID"},
+     .price_column = "DiscountPrice",
+     .unit_price_column = "UnitPrice",
+     .discount_column = "Discount",
+     .salesman_column = "BusiManID",
+     .stock = StockMove::kOut,
+     .shop_stock = true,
+     .place_column = "Customer_ID",
+     .texts = kRetailSaleTexts,
+     .set_keys = kRetailSaleSetKeys},
+    // A shop fee bill: one row, no lines, no stock; its audit only marks it.
+    {.name = "shop_fee",
+     .title = "店铺费用单",
+     .header_table = "ChargesEx",
+     .bill_id_column = "Charge_No",
+     .letter = "F",
+     .date_column = "Charge_Date",
+     .posted_time = false},
 };
 
 }  // namespace

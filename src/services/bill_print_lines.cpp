@@ -128,8 +128,10 @@ JsonArray SizeRows(dbutil::Session& db, const BillLineTables& t, std::string_vie
     const bool tag = t.tag_prices;
     const std::string price = t.line_prices ? "g." + S(t.price_column) : "gd." + S(f);
     tx->Exec("select rtrim(g.Goods_No) Goods_No," + price + " price" +
-                 (tag ? ",gd." + S(f) + " unit_price" : "") + ",isnull(vc.color,'') color_name,d.*" +
-                 ",isnull(g." + S(t.remark_column) + ",'') remark into " + rows_table + " from " +
+                 (tag ? std::string(t.tag_price_on_line ? ",g." : ",gd.") + S(f) + " unit_price" : "") +
+                 ",isnull(vc.color,'') color_name" +
+                 (t.discount_column.empty() ? std::string() : ",g." + S(t.discount_column) + " discount") +
+                 ",d.*" + ",isnull(g." + S(t.remark_column) + ",'') remark into " + rows_table + " from " +
                  S(t.goods_table) + " g with (nolock) inner join " + S(t.detail_table) +
                  " d with (nolock) on d." + S(t.key_column) + "=g." + S(t.key_column) +
                  " left join Goods gd on gd.Goods_No=g.Goods_No left join vgoodscolor vc on "
@@ -142,7 +144,7 @@ JsonArray SizeRows(dbutil::Session& db, const BillLineTables& t, std::string_vie
     auto rows = dbutil::BaseSQLRows2JsonArray(tx->Query(
         std::string("select c.goods_no id,c.goods_no code,gd.Goods_Name name") +
         (t.category_and_remark ? ",rtrim(gd.category) category" : "") + ",c.price" +
-        (tag ? ",c.unit_price" : "") +
+        (t.discount_column.empty() ? "" : ",c.discount") + (tag ? ",c.unit_price" : "") +
         ",rtrim(c.ColorID) color_id,c.color_name,c.[size] size_id,c.[size] size_name," +
         (neg.empty() ? "c.quantity," : neg + "c.quantity quantity,") + neg + "c.price*c.quantity amount" +
         (tag ? "," + neg + "c.unit_price*c.quantity unit_amount" : "") +
@@ -171,7 +173,7 @@ void FillBillPrintLines(dbutil::Session& db, const BillLineTables& t, std::strin
                         JsonObject& data, int sign) {
     CheckNames(t, tag_price_column);
     const std::string f(tag_price_column);
-    const std::string goods = "gd." + f;
+    const std::string goods = (t.tag_price_on_line ? "g." : "gd.") + f;
     const std::string price = t.line_prices ? "g." + S(t.price_column) : goods;
     const bool tag = t.tag_prices;
     // Multiplies a printed figure by the sign; a plain print keeps its SQL as it was.
@@ -181,13 +183,15 @@ void FillBillPrintLines(dbutil::Session& db, const BillLineTables& t, std::strin
     // The outbound forms also print the goods' category and the line's remark.
     const std::string category = t.category_and_remark ? ",rtrim(gd.category) category" : "";
     const std::string remark = t.category_and_remark ? ",isnull(g." + S(t.remark_column) + ",'') remark" : "";
+    const std::string discount = t.discount_column.empty() ? "" : ",g." + S(t.discount_column) + " discount";
+    const std::string discount_group = t.discount_column.empty() ? "" : ",g." + S(t.discount_column);
     const std::string colour_join =
         " left join vgoodscolor vc on vc.goods_no=g.Goods_No and vc.colorid=d.ColorID";
     if (print_type == 1) {
         const auto rows = dbutil::BaseSQLRows2JsonArray(db.Query(
             "select " + std::string(t.trim_line_id ? "rtrim(g.Goods_No)" : "g.Goods_No") +
-                " id,g.Goods_No code,gd.Goods_Name name" + category + "," + price + " price," +
-                (tag ? goods + " unit_price," : "") + neg + "g.Quantity quantity," + neg + price +
+                " id,g.Goods_No code,gd.Goods_Name name" + category + "," + price + " price" + discount +
+                "," + (tag ? goods + " unit_price," : "") + neg + "g.Quantity quantity," + neg + price +
                 "*g.Quantity amount" + (tag ? "," + neg + goods + "*g.Quantity unit_amount" : "") + remark +
                 " from " + lines + " g with (nolock) left join Goods gd on gd.Goods_No=g.Goods_No where g." +
                 bill + "=? order by g." + key,
@@ -213,23 +217,23 @@ void FillBillPrintLines(dbutil::Session& db, const BillLineTables& t, std::strin
     if (print_type == 2) {
         const auto rows = dbutil::BaseSQLRows2JsonArray(db.Query(
             "select rtrim(g.Goods_No) id,g.Goods_No code,gd.Goods_Name name" + category + "," + price +
-                " price," + (tag ? goods + " unit_price," : "") +
+                " price" + discount + "," + (tag ? goods + " unit_price," : "") +
                 "rtrim(d.ColorID) color_id,isnull(vc.color,'') color_name," + neg + "sum(" + s +
                 ") quantity," + neg + "sum(" + s + "*" + price + ") amount" +
                 (tag ? "," + neg + "sum(" + s + "*" + goods + ") unit_amount" : "") + remark + " from " +
                 lines + " g left join Goods gd on gd.Goods_No=g.Goods_No" + detail_join + colour_join +
                 " where g." + bill + "=? group by g.Goods_No,gd.Goods_Name" +
-                (t.category_and_remark ? ",gd.category" : "") + "," + price + (tag ? "," + goods : "") +
-                ",d.ColorID,vc.color" + (t.category_and_remark ? ",g." + S(t.remark_column) : "") +
-                " order by g.Goods_No,d.ColorID",
+                (t.category_and_remark ? ",gd.category" : "") + "," + price + discount_group +
+                (tag ? "," + goods : "") + ",d.ColorID,vc.color" +
+                (t.category_and_remark ? ",g." + S(t.remark_column) : "") + " order by g.Goods_No,d.ColorID",
             id));
         PutDetail(data, rows, non_group);
         return;
     }
     PutSizeNames(db, t, id, data);
     const auto rows = dbutil::BaseSQLRows2JsonArray(db.Query(
-        "select rtrim(g.Goods_No) code,rtrim(gd.Goods_Name) name" + category + "," + price + " price," +
-            goods + " unit_price,rtrim(d.ColorID) color_id,isnull(vc.color,'') color_name" +
+        "select rtrim(g.Goods_No) code,rtrim(gd.Goods_Name) name" + category + "," + price + " price" +
+            discount + "," + goods + " unit_price,rtrim(d.ColorID) color_id,isnull(vc.color,'') color_name" +
             SizeColumns(n, neg) + "," + neg + s + " quantity," + neg + s + "*" + price + " amount," + neg +
             s + "*" + goods + " unit_amount" + remark + " from " + lines + " g with (nolock)" + detail_join +
             " left join Goods gd on gd.Goods_No=g.Goods_No" + colour_join + " where g." + bill + "=?",
@@ -241,8 +245,10 @@ void FillBillPrintLines(dbutil::Session& db, const BillLineTables& t, std::strin
 BillPrintTotals ReadBillPrintTotals(dbutil::Session& db, const BillLineTables& t, std::string_view id,
                                     std::string_view tag_price_column) {
     CheckNames(t, tag_price_column);
-    const std::string unit_amount =
-        t.tag_prices ? "isnull(sum(gd." + S(tag_price_column) + "*g.Quantity),0)" : std::string("0");
+    const std::string unit_amount = t.tag_prices
+                                        ? "isnull(sum(" + std::string(t.tag_price_on_line ? "g." : "gd.") +
+                                              S(tag_price_column) + "*g.Quantity),0)"
+                                        : std::string("0");
     const auto rows =
         db.Query("select isnull(sum(g.Quantity),0) quantity,isnull(sum(" +
                      (t.line_prices ? "g." + S(t.price_column) : "gd." + S(tag_price_column)) +

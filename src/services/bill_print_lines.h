@@ -61,6 +61,12 @@ struct BillLineTables {
     /// Lines carry the tag price (`unit_price`, `unit_amount`); false: the tag price column is
     /// not read and may be empty.
     bool tag_prices = true;
+    /// The tag price is the goods table's own column of that name (a retail line's list price),
+    /// not the Goods row's; the size-group form (type 4) still reads the Goods row.
+    bool tag_price_on_line = false;
+    /// The goods table's discount column the rows of every type but 4 carry as `discount`; empty:
+    /// none.
+    std::string_view discount_column;
     /// The goods table holds a line price (`price_column`); false: it holds none (counts) and the
     /// tag price stands in for it.
     bool line_prices = true;

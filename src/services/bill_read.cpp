@@ -62,22 +62,26 @@ BillGoods ReadBillGoods(dbutil::Db& db, const BillReadTables& t, std::string_vie
     // A size's place in its group is the number of its size column.
     const std::string cols = pivot.Cells(
         "select g." + gkey + " _gkey,rtrim(g.Goods_No) Goods_No," + price + " price," +
-            (own_unit_price ? std::string(t.unit_price_expr) + " unit_price," : std::string()) +
-            "isnull(g." + remark + ",'') remark,isnull(vc.color,'') color_name,gd.Size_Class "
-            "size_group_id,cast(0 as int) size_ordidx,d.* into {rows} from " +
-            goods + " g with (nolock) inner join " + detail + " d with (nolock) on d." + gkey + "=g." + gkey +
+            (own_unit_price ? std::string(t.unit_price_expr) + " unit_price," : std::string()) + "isnull(g." +
+            remark +
+            ",'') remark,isnull(vc.color,'') color_name,gd.Size_Class "
+            "size_group_id,cast(0 as int) size_ordidx" +
+            std::string(t.line_select) + ",d.* into {rows} from " + goods + " g with (nolock) inner join " +
+            detail + " d with (nolock) on d." + gkey + "=g." + gkey +
             " inner join Goods gd with (nolock) on gd.Goods_No=g.Goods_No left join vgoodscolor vc on "
-            "vc.goods_no=g.Goods_No and vc.colorid=d.ColorID where g." +
-            key + " = ?",
+            "vc.goods_no=g.Goods_No and vc.colorid=d.ColorID" +
+            std::string(t.line_joins) + " where g." + key + " = ?",
         {dbutil::Value(std::string(bill_id))},
         {.place = SizePlace::kFieldOrder, .class_column = "size_group_id", .index_column = "size_ordidx"});
 
+    if (t.on_cells) t.on_cells(*tx, cols);
+    const std::string more(t.line_columns);
     const auto lines =
         tx->Query("select c._gkey,c.Goods_No id,c.Goods_No code,v.name," + unit_price +
-                  " unit_price,c.price,c.remark," + avatar + " avatar_url,c.size_group_id from " + cols +
-                  " c left join " + dbutil::FullTableName("v_goods") +
+                  " unit_price,c.price,c.remark," + avatar + " avatar_url,c.size_group_id" + more + " from " +
+                  cols + " c left join " + dbutil::FullTableName("v_goods") +
                   " v on v.id=c.Goods_No group by c._gkey,c.Goods_No,v.name," + unit_price +
-                  ",c.price,c.remark," + avatar + ",c.size_group_id order by c._gkey");
+                  ",c.price,c.remark," + avatar + ",c.size_group_id" + more + " order by c._gkey");
     const auto cells = tx->Query(
         "select _gkey,rtrim(ColorID) color_id,color_name,[size] size_id,[size] size_name,"
         "quantity,size_ordidx from " +

@@ -9,6 +9,7 @@
 //   header["detail"] = goods.detail; header["sizes"] = goods.sizes; header["size_count"] = goods.size_count;
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,8 +35,17 @@ struct BillReadTables {
     // v_goods price; fixed texts of the caller, never request input.
     std::string_view price_expr;
     std::string_view unit_price_expr;
-    bool avatar_ts = false;  // the picture through f_url_add_timestamp
+    bool avatar_ts = false;                      // the picture through f_url_add_timestamp
     std::string_view remark_column = "explain";  // the line remark
+    // More line keys, fixed texts of the caller: `line_select` ("," first) selects them over the
+    // goods line g, its Goods row gd and the tables `line_joins` joins; `line_columns` ("," first,
+    // alias c) reads them back with each line.
+    std::string_view line_select;
+    std::string_view line_joins;
+    std::string_view line_columns;
+    // Runs on the cell table (one row per size, `line_select`'s columns kept) before the lines
+    // are read, on the read's own connection.
+    std::function<void(common::dbutil::Session& db, const std::string& cells)> on_cells;
 };
 
 struct BillGoods {

@@ -286,6 +286,18 @@ const std::vector<FilterDecl>& ShopMoveoutListFilters() {
     return filters;
 }
 
+// The retail sales of both table families (vn_Check a); `salesman_id` is taken and ignored, as
+// the sales keep their salesmen on the lines.
+const std::vector<FilterDecl>& ShopRetailSaleListFilters() {
+    static const std::vector<FilterDecl> filters =
+        Joined({{Text("keywords", Like("keywords", {"a.CheckID", "a.Customer_ID", "isnull(c.Abbrev, '')",
+                                                    "isnull(c.Customer_Na, '')"})),
+                 Text("code", Like("code", {"a.CheckID"})), Text("shop_id", "a.Customer_ID = @shop_id"),
+                 Own("salesman_id")},
+                StateAndDays("a.CheckTime")});
+    return filters;
+}
+
 // With `for` "sale_inbound_return" the list is the warehouse receipt's picker.
 const std::vector<FilterDecl>& ShopReturnListFilters() {
     static const std::vector<FilterDecl> filters =

@@ -21,6 +21,7 @@ const std::vector<FilterDecl>& ShopMoveinListFilters();
 const std::vector<FilterDecl>& ShopReceiveListFilters();
 const std::vector<FilterDecl>& ShopMoveoutListFilters();
 const std::vector<FilterDecl>& ShopReturnListFilters();
+const std::vector<FilterDecl>& ShopRetailSaleListFilters();
 const std::vector<FilterDecl>& WarehouseMoveinListFilters();
 const std::vector<FilterDecl>& WarehouseMoveoutListFilters();
 const std::vector<FilterDecl>& WarehouseMoveoutCmdListFilters();

@@ -84,7 +84,7 @@ protected:
             "insert into dbo.Charges (Charge_No, Customer_ID, Charge_Date, Item, Amount, Posted) values "
             "('RF1', 'R1', '2024-02-20', '运费', 3, 1)");
         db.Exec(
-            "insert into dbo.ChargesEx (ChargeEx_No, Customer_ID, Charge_Date, Amount, Posted, AddInAccount) "
+            "insert into dbo.ChargesEx (Charge_No, Customer_ID, Charge_Date, Amount, Posted, AddInAccount) "
             "values "
             "('RE1', 'R1', '2024-02-21', 2, 1, 1), ('RE2', 'R1', '2024-02-21', 7, 1, 0)");
         // A transfer between two franchise shops of their own accounts.

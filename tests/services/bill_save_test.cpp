@@ -254,9 +254,17 @@ TEST_F(BillSaveTest, KindsAreDataWithCompleteEntries) {
     for (const BillKind& kind : BillKinds()) {
         SCOPED_TRACE(std::string(kind.name));
         EXPECT_EQ(&GetBillKind(kind.name), &kind);
-        for (std::string_view name : {kind.header_table, kind.bill_id_column, kind.lines.goods_table,
-                                      kind.lines.detail_table, kind.lines.goods_key_column})
+        for (std::string_view name : {kind.header_table, kind.bill_id_column})
             EXPECT_TRUE(common::dbutil::IsSafeObjectName(name)) << name;
+        // A kind without lines (the shop fee bill) names none of their tables.
+        if (kind.lines.empty()) {
+            EXPECT_TRUE(kind.lines.detail_table.empty() && kind.lines.goods_key_column.empty());
+            EXPECT_EQ(kind.stock, StockMove::kNone);
+        } else {
+            for (std::string_view name :
+                 {kind.lines.goods_table, kind.lines.detail_table, kind.lines.goods_key_column})
+                EXPECT_TRUE(common::dbutil::IsSafeObjectName(name)) << name;
+        }
         if (kind.stock != StockMove::kNone) EXPECT_FALSE(kind.place_column.empty());
     }
     EXPECT_EQ(ErrorText([] { GetBillKind("no_such_kind"); }), "未知的单据类型: no_such_kind");

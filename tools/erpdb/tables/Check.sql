@@ -27,3 +27,16 @@ if col_length(N'dbo.[Check]', N'CheckTime') is null
 go
 if col_length(N'dbo.[Check]', N'manual_id') is null
     alter table dbo.[Check] add manual_id varchar(50) null
+go
+-- Who entered the sale and when, its last change and its ERP class.
+if col_length(N'dbo.[Check]', N'Operator') is null
+    alter table dbo.[Check] add Operator varchar(50) null
+go
+if col_length(N'dbo.[Check]', N'Input_Date') is null
+    alter table dbo.[Check] add Input_Date datetime null
+go
+if col_length(N'dbo.[Check]', N'Modi_Date') is null
+    alter table dbo.[Check] add Modi_Date datetime null
+go
+if col_length(N'dbo.[Check]', N'ClassName') is null
+    alter table dbo.[Check] add ClassName varchar(20) null

@@ -27,3 +27,16 @@ if col_length(N'dbo.[CheckL]', N'CheckTime') is null
 go
 if col_length(N'dbo.[CheckL]', N'manual_id') is null
     alter table dbo.[CheckL] add manual_id varchar(50) null
+go
+-- Who entered the sale and when, its last change and its ERP class.
+if col_length(N'dbo.[CheckL]', N'Operator') is null
+    alter table dbo.[CheckL] add Operator varchar(50) null
+go
+if col_length(N'dbo.[CheckL]', N'Input_Date') is null
+    alter table dbo.[CheckL] add Input_Date datetime null
+go
+if col_length(N'dbo.[CheckL]', N'Modi_Date') is null
+    alter table dbo.[CheckL] add Modi_Date datetime null
+go
+if col_length(N'dbo.[CheckL]', N'ClassName') is null
+    alter table dbo.[CheckL] add ClassName varchar(20) null

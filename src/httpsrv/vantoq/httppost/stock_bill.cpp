@@ -192,6 +192,11 @@ std::string StockBillInput::Text(std::string_view key) const {
     return zucommon::util::CastString(*v);
 }
 
+Reply StockBillSave(Request& r, const StockBillForm& form, const JsonArray& fields, JsonObject data,
+                    const std::string& set_id) {
+    return Save(r, form, fields, std::move(data), set_id);
+}
+
 Reply StockBillAdd(Request& r, const StockBillForm& form) {
     const auto in = r.Bind<zucommon::model::AddData>();
     return Save(r, form, in.Fields, in.Data, "");

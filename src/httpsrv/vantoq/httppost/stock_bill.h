@@ -92,6 +92,10 @@ Reply StockBillAdd(Request& r, const StockBillForm& form);
 /// `.set`: as `.add`, for a stored bill of the kind that is not audited; its lines are replaced.
 /// Without `fields`, a header key `data` lacks keeps its stored value.
 Reply StockBillSet(Request& r, const StockBillForm& form);
+/// The save of `.add` (empty `set_id`) and `.set` on a request already bound, for bills whose
+/// form follows from what the request names (a retail sale's family from its shop).
+Reply StockBillSave(Request& r, const StockBillForm& form, const zucommon::util::JsonArray& fields,
+                    zucommon::util::JsonObject data, const std::string& set_id);
 /// `.del`: a stored, unaudited bill of the kind with all its lines.
 /// The kind's own row (`own_table`) and, with `attachment_kind`, the bill's attachments go with it.
 Reply StockBillDel(Request& r, std::string_view kind, std::string_view perm_id,

@@ -12,6 +12,8 @@ void RegisterShopBillObjects(Registry& registry) {
     registry.AddProcedure("p_shop_receive_list").FilteredBy(services::ShopReceiveListFilters());
     registry.AddProcedure("p_shop_moveout_list").FilteredBy(services::ShopMoveoutListFilters());
     registry.AddProcedure("p_shop_return_list").FilteredBy(services::ShopReturnListFilters());
+    registry.AddProcedure("p_shop_retailsale_list").FilteredBy(services::ShopRetailSaleListFilters());
+    registry.AddProcedure("p_shop_fee_list");
 }
 
 }  // namespace tools::initdb::app

@@ -58,6 +58,7 @@ const std::map<std::string, Guard, std::less<>>& OtherGuards() {
         {"/vantoq/shop_receive.get", Guard::kSessionOrSigned},
         {"/vantoq/shop_moveout.get", Guard::kSessionOrSigned},
         {"/vantoq/shop_return.get", Guard::kSessionOrSigned},
+        {"/vantoq/shop_retailsale.get", Guard::kSessionOrSigned},
         {"/openapi/account_config.get", Guard::kTicket},
         {"/openapi/mpbilldetail.get", Guard::kTicket},
     };

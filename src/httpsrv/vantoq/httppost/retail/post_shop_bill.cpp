@@ -35,6 +35,8 @@ struct ShopBill {
     services::ListDef list;
 };
 
+}  // namespace
+
 // Shop names as the site shows customers, and the audit time the ERP generation keeps: the
 // header queries carry both candidates ("_<key>_abbrev", "_posted_time").
 void ResolveShopHeader(JsonObject& bill) {
@@ -50,6 +52,8 @@ void ResolveShopHeader(JsonObject& bill) {
         bill.erase("_posted_time");
     }
 }
+
+namespace {
 
 void WriteMoveinHeader(dbutil::Session& tx, const std::string& id, const StockBillInput& in, bool add) {
     const std::string out = in.Text("out_shop_id"), to = in.Text("in_shop_id"), remark = in.Text("remark");
@@ -136,6 +140,8 @@ constexpr BillSource kMoveoutSource{
 constexpr BillSource kDeliverySource{
     .key = "outbound_id", .column = "DeliveryID", .table = "Delivery", .id_column = "DeliveryID"};
 
+}  // namespace
+
 // The stocktaking lists' settings, with the shop names as the site shows customers and the
 // remote sorting of every bill list.
 services::ListDef ShopBillList(services::ListDef def) {
@@ -145,6 +151,8 @@ services::ListDef ShopBillList(services::ListDef def) {
         .allow_sorting = true, .sort_by_remote = true, .sorted = services::ListGrid::Sorted::kFieldNameOrder};
     return def;
 }
+
+namespace {
 
 const ShopBill& Movein() {
     static const std::vector<std::string_view> keys = {

@@ -4,6 +4,8 @@
 
 #include "httpsrv/vantoq/reply.h"
 #include "httpsrv/vantoq/request.h"
+#include "services/list_def.h"
+#include "zucommon/util/json_fwd.h"
 
 // The shop goods bills: a shop's transfer-in from another shop (ERP ShopTin of Type 2), its receive
 // of a warehouse delivery (ShopTin of Type 1), its transfer-out to another shop (ShopTout) and its
@@ -19,6 +21,14 @@ inline constexpr std::string_view kReceivingShopRequired = "收货店铺不能�
 inline constexpr std::string_view kReceiveLinesRequired = "收货明细不能为空";
 inline constexpr std::string_view kReturningShopRequired = "退货店铺不能为空";
 inline constexpr std::string_view kReturnLinesRequired = "退货明细不能为空";
+
+/// The shop names of a bill header read as `custom.customer_abbrev_as_name` says, from the
+/// candidates "_<key>_abbrev" the header query gives; "_posted_time" the audit time outside "635".
+void ResolveShopHeader(zucommon::util::JsonObject& bill);
+
+/// A shop bill list: the stocktaking lists' settings, the shop names by
+/// `custom.customer_abbrev_as_name` and remote sorting.
+services::ListDef ShopBillList(services::ListDef def);
 
 Reply ShopMoveinList(Request& r);
 /// A session, or a signed caller naming itself in `extra.from`.

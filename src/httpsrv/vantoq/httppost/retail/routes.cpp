@@ -8,6 +8,9 @@
 #include "httpsrv/vantoq/httppost/retail/post_rpt_shop_retailsales_perf.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_skc_shouqing.h"
 #include "httpsrv/vantoq/httppost/retail/post_shop_bill.h"
+#include "httpsrv/vantoq/httppost/retail/post_shop_daybalance.h"
+#include "httpsrv/vantoq/httppost/retail/post_shop_fee.h"
+#include "httpsrv/vantoq/httppost/retail/post_shop_retailsale.h"
 #include "httpsrv/vantoq/route.h"
 
 namespace httpsrv::vantoq::httppost::retail {
@@ -43,7 +46,31 @@ const RouteList& Routes() {
         {"/shop_return.del", Gated<ShopReturnDel>},
         {"/shop_return.state", Gated<ShopReturnState>},
         {"/shop_return.print_data", Gated<ShopReturnPrintData>},
-
+        // retail sale
+        {"/shop_retailsale.list", Gated<ShopRetailSaleList>},
+        {"/shop_retailsale.get", GatedOrSigned<ShopRetailSaleGet>},
+        {"/shop_retailsale.add", Gated<ShopRetailSaleAdd>},
+        {"/shop_retailsale.set", Gated<ShopRetailSaleSet>},
+        {"/shop_retailsale.del", Gated<ShopRetailSaleDel>},
+        {"/shop_retailsale.state", Gated<ShopRetailSaleState>},
+        {"/shop_retailsale.print_data", Gated<ShopRetailSalePrintData>},
+        // day-end, daily overview, payment methods
+        {"/retailpayment.list", Gated<RetailPaymentList>},
+        {"/shop_daybalance.overview", Gated<ShopDaybalanceOverview>},
+        {"/shop_daybalance.set", Gated<ShopDaybalanceSet>},
+        {"/shop_retailsale_daily.overview", Gated<ShopRetailsaleDailyOverview>},
+        // shop fee bill
+        {"/shop_fee.get", Gated<ShopFeeGet>},
+        {"/shop_fee.add", Gated<ShopFeeAdd>},
+        {"/shop_fee.set", Gated<ShopFeeSet>},
+        {"/shop_fee.del", Gated<ShopFeeDel>},
+        {"/shop_fee.state", Gated<ShopFeeState>},
+        {"/shop_fee.print_data", Gated<ShopFeePrintData>},
+        {"/shop_fee.list", Gated<ShopFeeList>},
+        {"/shop_fee_filter.get", Gated<ShopFeeFilterGet>},
+        {"/shop_fee_ui.get", Gated<ShopFeeUIGet>},
+        {"/shop_fee_detail_ui.get", Gated<ShopFeeDetailUIGet>},
+        {"/shop_fee.output", Gated<ShopFeeOutput>},
 
         // the retail reports
         {"/rpt_shop_perf.list", Gated<RptShopPerfList>},

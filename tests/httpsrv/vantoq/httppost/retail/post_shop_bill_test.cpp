@@ -1,4 +1,5 @@
 #include "httpsrv/vantoq/httppost/retail/post_shop_bill.h"
+#include "httpsrv/vantoq/httppost/retail/post_shop_retailsale.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -25,8 +26,8 @@ protected:
         db().On("^select count\\(\\*\\)").Return(Rows({{"n", "int"}}).Add(0));
         db().On("^select sum\\(quantity\\)").Return(Rows({{"quantity", "int"}, {"amount", "decimal"}}));
         db().On("FindBillDays").Return(Rows({{"days", "int"}}));
-        for (const char* procedure :
-             {"p_shop_movein_list", "p_shop_receive_list", "p_shop_moveout_list", "p_shop_return_list"})
+        for (const char* procedure : {"p_shop_movein_list", "p_shop_receive_list", "p_shop_moveout_list",
+                                      "p_shop_return_list", "p_shop_retailsale_list"})
             db().On(std::string("exec dbo\\.") + procedure).Return(Rows({{"rptid", "int"}}));
     }
     void TearDown() override {
@@ -61,6 +62,9 @@ TEST_F(ShopBillListTest, TheProcedureCallOfEachList) {
          R"({"filter":{"for":"sale_inbound_return","exclude_sale_inbound_return_id":"W1","cuser_id":"U1"}})",
          ",@bill_begin = ?,@for = ?,@exclude_sale_inbound_return_id = ?,@cuser_id = "
          "?,@customer_abbrev_as_name=0"},
+        {ShopRetailSaleList, "p_shop_retailsale_list",
+         R"({"filter":{"state":1,"salesman_id":"E1","shop_id":"K1","x":1},"outfields":["amount","resid"]})",
+         ",@shop_id = ?,@salesman_id = ?,@state = ?,@bill_begin = ?,@customer_abbrev_as_name=0"},
     };
     for (const auto& c : cases) {
         const auto reply = Post(c.list, c.body);
