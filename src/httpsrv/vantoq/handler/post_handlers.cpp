@@ -60,6 +60,8 @@
 #include "httpsrv/vantoq/httppost/post_sale_distribute_get.h"
 #include "httpsrv/vantoq/httppost/post_sale_inbound_return.h"
 #include "httpsrv/vantoq/httppost/post_sale_outbound.h"
+#include "httpsrv/vantoq/httppost/post_salesman.h"
+#include "httpsrv/vantoq/httppost/post_shop.h"
 #include "httpsrv/vantoq/httppost/post_shop_pdstock.h"
 #include "httpsrv/vantoq/httppost/post_unaudit_apply.h"
 #include "httpsrv/vantoq/httppost/post_user.h"
@@ -430,6 +432,17 @@ const RouteList& MainRoutes() {
         {"/brand.add", Gated<httppost::BrandAdd>},
         {"/brand.set", Gated<httppost::BrandSet>},
         {"/brand.del", Gated<httppost::BrandDel>},
+        {"/shop.list", Gated<httppost::ShopList>},
+        {"/shop.get", Gated<httppost::ShopGet>},
+        {"/shop.add", Gated<httppost::ShopAdd>},
+        {"/shop.set", Gated<httppost::ShopSet>},
+        {"/shop.del", Gated<httppost::ShopDel>},
+        {"/shop.some", Gated<httppost::ShopSome>},
+        {"/salesman.list", Gated<httppost::SalesmanList>},
+        {"/salesman.get", Gated<httppost::SalesmanGet>},
+        {"/salesman.add", Gated<httppost::SalesmanAdd>},
+        {"/salesman.set", Gated<httppost::SalesmanSet>},
+        {"/salesman.del", Gated<httppost::SalesmanDel>},
         {"/app_user_perm.get", Gated<httppost::AppUserPermGet>},
         {"/apps_user_perm_rule.get", Gated<httppost::AppsUserPermRuleGet>},
         {"/balance_account.list", Gated<httppost::BalanceAccountList>},
