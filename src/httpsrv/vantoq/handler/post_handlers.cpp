@@ -11,6 +11,7 @@
 #include "httpsrv/vantoq/httppost/order/post_order.h"
 #include "httpsrv/vantoq/httppost/order/routes.h"
 #include "httpsrv/vantoq/httppost/pf/routes.h"
+#include "httpsrv/vantoq/httppost/post_app.h"
 #include "httpsrv/vantoq/httppost/post_card.h"
 #include "httpsrv/vantoq/httppost/post_balance_account.h"
 #include "httpsrv/vantoq/httppost/post_brand.h"
@@ -443,6 +444,12 @@ const RouteList& MainRoutes() {
         {"/salesman.add", Gated<httppost::SalesmanAdd>},
         {"/salesman.set", Gated<httppost::SalesmanSet>},
         {"/salesman.del", Gated<httppost::SalesmanDel>},
+        {"/app.list", Gated<httppost::AppList>},
+        {"/app.get", Gated<httppost::AppGet>},
+        {"/home_app.list", Gated<httppost::HomeAppList>},
+        {"/home_app.set", Gated<httppost::HomeAppSet>},
+        {"/home_app_card.list", Gated<httppost::HomeAppCardList>},
+        {"/home_app_card.set", Gated<httppost::HomeAppCardSet>},
         {"/app_user_perm.get", Gated<httppost::AppUserPermGet>},
         {"/apps_user_perm_rule.get", Gated<httppost::AppsUserPermRuleGet>},
         {"/balance_account.list", Gated<httppost::BalanceAccountList>},
