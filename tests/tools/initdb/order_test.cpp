@@ -19,7 +19,7 @@ size_t CountObjects(const std::vector<Creator>& creators) {
 
 TEST(CreationOrder, HasTheFixedNumberOfCreatorsAndObjects) {
     EXPECT_EQ(FuncCreationOrder().size(), 190u);
-    EXPECT_EQ(CountObjects(FuncCreationOrder()), 194u);
+    EXPECT_EQ(CountObjects(FuncCreationOrder()), 195u);
     EXPECT_EQ(ViewCreationOrder().size(), 13u);
     EXPECT_EQ(CountObjects(ViewCreationOrder()), 15u);
     EXPECT_EQ(PatchOrder().size(), 19u);
