@@ -688,4 +688,46 @@ const std::vector<FilterDecl>& BrandListFilters() {
     return filters;
 }
 
+// The shops over v_shop a. A keyword is contained in the code, the names or the contact, or is
+// the whole mobile or telephone number; a shop without its own row fails both day bounds.
+const std::vector<FilterDecl>& ShopListFilters() {
+    static const std::vector<FilterDecl> filters = {
+        Text("keywords", "(" + Like("keywords", {"a.code", "a.abbrev", "a.name", "a.contact"}) +
+                             " or a.mobile = @keywords or a.tel = @keywords)"),
+        Text("code", Like("code", {"a.code"})),
+        Text("abbrev", Like("abbrev", {"a.abbrev"})),
+        Text("name", Like("name", {"a.name"})),
+        Text("contact", Like("contact", {"a.contact"})),
+        Text("mobile", Like("mobile", {"a.mobile"})),
+        Text("tel", Like("tel", {"a.tel"})),
+        Text("opn_mode", "a.opn_mode = @opn_mode"),
+        Text("region_id", "a.region_id = @region_id"),
+        State("a.state = @state"),
+        Date("created_begin", "convert(varchar(10), a.created_at, 120) >= @created_begin"),
+        Date("created_end", "convert(varchar(10), a.created_at, 120) <= @created_end"),
+        Switch("show_managers"),
+        Switch("show_clerks"),
+    };
+    return filters;
+}
+
+// The shop assistants over v_salesman a: a keyword is contained in the code or the name, or is
+// the whole mobile number; an assistant without its own row fails both day bounds.
+const std::vector<FilterDecl>& SalesmanListFilters() {
+    FilterDecl married = Text("married", "a.married = @married");
+    married.param_type = "int";
+    married.when = "@married in (0, 1)";
+    static const std::vector<FilterDecl> filters = {
+        Text("keywords", "(" + Like("keywords", {"a.code", "a.name"}) + " or a.mobile = @keywords)"),
+        Text("code", Like("code", {"a.code"})),
+        Text("name", Like("name", {"a.name"})),
+        Text("mobile", Like("mobile", {"a.mobile"})),
+        married,
+        State("a.state = @state"),
+        Date("created_begin", "convert(varchar(10), a.created_at, 120) >= @created_begin"),
+        Date("created_end", "convert(varchar(10), a.created_at, 120) <= @created_end"),
+    };
+    return filters;
+}
+
 }  // namespace services

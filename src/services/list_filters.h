@@ -41,6 +41,8 @@ const std::vector<FilterDecl>& GoodsListFilters();
 const std::vector<FilterDecl>& UserListFilters();
 const std::vector<FilterDecl>& PermRoleListFilters();
 const std::vector<FilterDecl>& BrandListFilters();
+const std::vector<FilterDecl>& ShopListFilters();
+const std::vector<FilterDecl>& SalesmanListFilters();
 const std::vector<FilterDecl>& CustomerListFilters();
 const std::vector<FilterDecl>& CustomerV2ListFilters();
 

@@ -91,6 +91,11 @@ Value Convert(const MasterWrite& w, const Json& v, const JsonObject& data) {
             return Value(zucommon::util::CastInt64(v) == 0 ? 1 : 0);
         case MasterConv::kOffUnlessOne:
             return Value(zucommon::util::CastInt64(v) == 1 ? 0 : 1);
+        case MasterConv::kOneIfOne:
+            return Value(zucommon::util::CastInt64(v) == 1 ? 1 : 0);
+        case MasterConv::kNullWhenEmpty:
+            if (zucommon::util::CastString(v).empty()) return Value();
+            return Convert(MasterWrite{MasterConv::kAsSent}, v, data);
     }
     return Value();
 }
@@ -138,6 +143,21 @@ std::string Own(const MasterDef& def) {
 // The record's main table as statements name it.
 std::string Table(const MasterDef& def) {
     return def.app_table ? dbutil::FullTableName(def.erp_table) : std::string(def.erp_table);
+}
+
+// The test that `key = ?` names a record of this kind.
+std::string RecordWhere(const MasterDef& def) {
+    std::string where = " where " + std::string(def.erp_key) + " = ?";
+    if (!def.erp_condition.empty()) where += " and " + std::string(def.erp_condition);
+    return where;
+}
+
+// The caller's fields among `selected`.
+std::vector<std::string_view> ByCaller(const std::vector<const MasterField*>& selected) {
+    std::vector<std::string_view> out;
+    for (const MasterField* f : selected)
+        if (f->kind == MasterFieldKind::kByCaller) out.push_back(f->field);
+    return out;
 }
 
 // The tag rows of `owner` become `tags`, in one insert.
@@ -306,6 +326,8 @@ std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, 
             BillAttachmentUpdateImages(*tx, def.attachment_type, code, user_id, true, false, Images(*images));
     if (tags != nullptr) ReplaceTags(*tx, def, code, zucommon::util::CastStringSlice(*tags), user_id);
     if (def.after_add != nullptr) def.after_add(*tx, code, user_id);
+    if (const auto own_fields = ByCaller(selected); def.write_by_caller != nullptr && !own_fields.empty())
+        def.write_by_caller(*tx, code, own_fields, data);
     tx->Commit();
     moves.Apply();
     return code;
@@ -383,7 +405,7 @@ std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, 
     require_right();
     MorvayValidateRequiredFields(db, def.validate_module, validation.columns, validation.field_of, values);
     const std::string table = Table(def), key(def.erp_key);
-    if (!Exists(db, "select count(*) from " + table + " where " + key + " = ?", {Value(id)}))
+    if (!Exists(db, "select count(*) from " + table + RecordWhere(def), {Value(id)}))
         throw Error(std::string(def.not_found_text));
     if (code_selected &&
         Exists(db, "select count(*) from " + table + " where " + key + " = ? and " + key + " <> ?",
@@ -421,7 +443,10 @@ std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, 
         erp_args.emplace_back(id);
         tx->Exec(sql + " where " + key + " = ?", std::move(erp_args));
     }
+    const auto own_fields = ByCaller(selected);
     if (def.own_table.empty()) {
+        if (def.write_by_caller != nullptr && !own_fields.empty())
+            def.write_by_caller(*tx, code, own_fields, data);
         tx->Commit();
         return code;
     }
@@ -449,15 +474,18 @@ std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, 
     if (tags) ReplaceTags(*tx, def, code, *tags, user_id);
     if (images)
         moves = BillAttachmentUpdateImages(*tx, def.attachment_type, code, user_id, true, false, *images);
+    if (def.write_by_caller != nullptr && !own_fields.empty())
+        def.write_by_caller(*tx, code, own_fields, data);
     tx->Commit();
     moves.Apply();
     return code;
 }
 
 JsonObject MasterGet(dbutil::Session& db, const MasterDef& def, std::string_view id, std::string_view code) {
-    const std::string view = dbutil::FullTableName(def.view);
-    const auto rows = code.empty() ? db.Query("select * from " + view + " where id = ?", id)
-                                   : db.Query("select * from " + view + " where code = ?", code);
+    const std::string select =
+        def.get_sql != nullptr ? def.get_sql() : "select a.* from " + dbutil::FullTableName(def.view) + " a";
+    const auto rows = code.empty() ? db.Query(select + " where a.id = ?", id)
+                                   : db.Query(select + " where a.code = ?", code);
     if (rows.empty()) throw Error(std::string(def.not_found_text));
     if (def.own_table.empty()) {
         if (def.get_json != nullptr) return def.get_json(rows);
@@ -489,7 +517,7 @@ JsonArray MasterTags(dbutil::Session& db, const MasterDef& def, std::string_view
 
 void MasterDelete(dbutil::Session& db, const MasterDef& def, std::string_view id) {
     const std::string table = Table(def), key(def.erp_key);
-    if (!Exists(db, "select count(*) from " + table + " where " + key + " = ?", {Value(id)}))
+    if (!Exists(db, "select count(*) from " + table + RecordWhere(def), {Value(id)}))
         throw Error(std::string(def.not_found_text));
     auto tx = db.Begin();
     tx->Exec("delete from " + table + " where " + key + " = ?", id);

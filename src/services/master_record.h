@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zucommon/util/json.h"
 
@@ -38,6 +39,8 @@ enum class MasterConv {
     kOneUnlessOther,    // 1 when null; otherwise 1 when its integer is 1, else 0
     kOffUnlessNonZero,  // a disabled flag: 1 when its integer is 0, else 0
     kOffUnlessOne,      // a disabled flag: 0 when its integer is 1, else 1
+    kOneIfOne,          // 1 when its integer is 1, else 0 (null included)
+    kNullWhenEmpty,     // as kAsSent, but an empty text is NULL (a date left blank)
 };
 
 struct MasterWrite {
@@ -55,6 +58,9 @@ enum class MasterFieldKind {
     kCode,    // the record's key: ERP key column and own id
     kTags,    // the tag ids: replaces the record's tag rows
     kImages,  // the attachment list: replaces the record's attachments
+    // Written by the caller's own hook inside the write's transaction (rows of the record's own,
+    // such as memberships); selected like any field, never written by the engine.
+    kByCaller,
 };
 
 /// One writable API field.
@@ -84,6 +90,9 @@ struct MasterDef {
     std::string_view erp_table;  // "dbo.Customer"
     std::string_view erp_key;    // "Customer_ID"
     std::string_view erp_name;   // the name column, unique among the records
+    // The ERP rows that are records of this kind, when the table holds others too ("Mathod in
+    // (...)"): set and delete of another row answer not_found_text. Empty: every row.
+    std::string_view erp_condition;
     // The extension table, unqualified; empty: a record kept in its one table alone (no own row is
     // read, made, moved or deleted).
     std::string_view own_table;
@@ -118,6 +127,9 @@ struct MasterDef {
     void (*after_add)(common::dbutil::Session& tx, std::string_view code, std::string_view user_id) = nullptr;
     // The reply of get from the view's rows (not empty); nullptr: the first row as the row set gives it.
     zucommon::util::JsonObject (*get_json)(const common::dbutil::Rows& rows) = nullptr;
+    // The select of get over the view under the alias a (with joins), without its condition;
+    // nullptr: every column of the view.
+    std::string (*get_sql)() = nullptr;
     // The tag rows' id column, and whether they carry cuserid and created_at (link rows that are
     // only the pair do not).
     std::string_view tag_id_column = "tag_id";
@@ -127,6 +139,11 @@ struct MasterDef {
     void (*after_rename)(common::dbutil::Session& tx, std::string_view old_code,
                          std::string_view new_code) = nullptr;
     void (*after_delete)(common::dbutil::Session& tx, std::string_view code) = nullptr;
+    // Writes the fields of kind kByCaller that an add or set selected, last inside its
+    // transaction, under the record's code after the write.
+    void (*write_by_caller)(common::dbutil::Session& tx, std::string_view code,
+                            const std::vector<std::string_view>& fields,
+                            const zucommon::util::JsonObject& data) = nullptr;
 };
 
 /// MasterAdd: adds the record from the fields `fields` selects (all writable ones when empty).

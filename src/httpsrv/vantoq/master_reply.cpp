@@ -6,6 +6,7 @@
 #include "services/permission.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/json.h"
+#include "zucommon/util/text.h"
 
 namespace httpsrv::vantoq {
 namespace {
@@ -23,6 +24,11 @@ Reply MasterAddReply(Request& r, const services::MasterDef& def) {
     const auto in = r.Bind<zucommon::model::AddData>();
     return CodeReply(services::MasterAdd(r.Db(), def, in.Fields, in.Data, r.UserID(),
                                          [&] { r.Require(def.perm_id, services::rule::kAdd); }));
+}
+
+Reply MasterGetReply(Request& r, const services::MasterDef& def) {
+    const auto in = r.Bind<zucommon::model::GetData>();
+    return Reply::Ok(services::MasterGet(r.Db(), def, zucommon::util::TrimSpace(in.ID), in.Code));
 }
 
 Reply MasterSetReply(Request& r, const services::MasterDef& def) {

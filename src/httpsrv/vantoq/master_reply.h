@@ -14,6 +14,8 @@
 namespace httpsrv::vantoq {
 
 Reply MasterAddReply(Request& r, const services::MasterDef& def);
+/// The record of `code`, else of `id` with its blanks trimmed; a session is enough.
+Reply MasterGetReply(Request& r, const services::MasterDef& def);
 Reply MasterSetReply(Request& r, const services::MasterDef& def);
 
 }  // namespace httpsrv::vantoq

@@ -20,7 +20,7 @@ constexpr Entry kFuncOrder[] = {
     {"", "f_get_customer_nonaccess_days"},
     {"", "f_get_customer_nonreceipt_days"},
     {"", "f_get_supplier_payable_money"},
-    {"", "p_shop_list"},
+    {"CreatePShopList", "f_shop_staffs_json p_shop_list"},
     {"CreatePCustomerReceivableMoney", "p_customer_receivable_money p_customer_receivable_money_635820"},
     {"", "p_customer_list"},
     {"", "p_customer_v2_list"},

@@ -321,9 +321,9 @@ TEST_F(InstallerTest, ReportsEveryObjectAndStepWithoutTextAsSkipped) {
     for (const auto& step : PatchOrder())
         missing += InstallerRegistry().FindStep(step) ? 0 : 1;
     EXPECT_EQ(notices.size(), missing);
-    EXPECT_THAT(notices, ::testing::Contains(SkipNotice("p_shop_list")));
-    EXPECT_THAT(notices, ::testing::Contains(SkipNotice("CreateSalesmanPatch")));
-    EXPECT_THAT(notices, ::testing::Not(::testing::Contains(SkipNotice("v_customer"))));
+    EXPECT_GT(missing, 0u);
+    for (const char* made : {"v_customer", "p_shop_list", "CreateSalesmanPatch"})
+        EXPECT_THAT(notices, ::testing::Not(::testing::Contains(SkipNotice(made))));
 }
 
 TEST_F(InstallerTest, SecondRunOnlyReplacesRoutinesAndViewsAndKeepsTablesAndErpViews) {

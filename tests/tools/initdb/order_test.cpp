@@ -19,7 +19,7 @@ size_t CountObjects(const std::vector<Creator>& creators) {
 
 TEST(CreationOrder, HasTheFixedNumberOfCreatorsAndObjects) {
     EXPECT_EQ(FuncCreationOrder().size(), 192u);
-    EXPECT_EQ(CountObjects(FuncCreationOrder()), 196u);
+    EXPECT_EQ(CountObjects(FuncCreationOrder()), 197u);
     EXPECT_EQ(ViewCreationOrder().size(), 13u);
     EXPECT_EQ(CountObjects(ViewCreationOrder()), 15u);
     EXPECT_EQ(PatchOrder().size(), 19u);

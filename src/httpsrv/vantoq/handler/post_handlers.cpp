@@ -11,6 +11,7 @@
 #include "httpsrv/vantoq/httppost/order/post_order.h"
 #include "httpsrv/vantoq/httppost/order/routes.h"
 #include "httpsrv/vantoq/httppost/pf/routes.h"
+#include "httpsrv/vantoq/httppost/post_app.h"
 #include "httpsrv/vantoq/httppost/post_card.h"
 #include "httpsrv/vantoq/httppost/post_balance_account.h"
 #include "httpsrv/vantoq/httppost/post_brand.h"
@@ -60,6 +61,8 @@
 #include "httpsrv/vantoq/httppost/post_sale_distribute_get.h"
 #include "httpsrv/vantoq/httppost/post_sale_inbound_return.h"
 #include "httpsrv/vantoq/httppost/post_sale_outbound.h"
+#include "httpsrv/vantoq/httppost/post_salesman.h"
+#include "httpsrv/vantoq/httppost/post_shop.h"
 #include "httpsrv/vantoq/httppost/post_shop_pdstock.h"
 #include "httpsrv/vantoq/httppost/post_unaudit_apply.h"
 #include "httpsrv/vantoq/httppost/post_user.h"
@@ -432,6 +435,23 @@ const RouteList& MainRoutes() {
         {"/brand.add", Gated<httppost::BrandAdd>},
         {"/brand.set", Gated<httppost::BrandSet>},
         {"/brand.del", Gated<httppost::BrandDel>},
+        {"/shop.list", Gated<httppost::ShopList>},
+        {"/shop.get", Gated<httppost::ShopGet>},
+        {"/shop.add", Gated<httppost::ShopAdd>},
+        {"/shop.set", Gated<httppost::ShopSet>},
+        {"/shop.del", Gated<httppost::ShopDel>},
+        {"/shop.some", Gated<httppost::ShopSome>},
+        {"/salesman.list", Gated<httppost::SalesmanList>},
+        {"/salesman.get", Gated<httppost::SalesmanGet>},
+        {"/salesman.add", Gated<httppost::SalesmanAdd>},
+        {"/salesman.set", Gated<httppost::SalesmanSet>},
+        {"/salesman.del", Gated<httppost::SalesmanDel>},
+        {"/app.list", Gated<httppost::AppList>},
+        {"/app.get", Gated<httppost::AppGet>},
+        {"/home_app.list", Gated<httppost::HomeAppList>},
+        {"/home_app.set", Gated<httppost::HomeAppSet>},
+        {"/home_app_card.list", Gated<httppost::HomeAppCardList>},
+        {"/home_app_card.set", Gated<httppost::HomeAppCardSet>},
         {"/app_user_perm.get", Gated<httppost::AppUserPermGet>},
         {"/apps_user_perm_rule.get", Gated<httppost::AppsUserPermRuleGet>},
         {"/balance_account.list", Gated<httppost::BalanceAccountList>},

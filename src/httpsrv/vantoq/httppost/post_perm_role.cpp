@@ -107,16 +107,6 @@ bool RoleExists(common::dbutil::Session& db, std::string_view id) {
                .value_or("0") != "0";
 }
 
-// The caller's v_user row: nullopt without one; "操作员员工还未启用" unless active. True for an
-// administrator.
-std::optional<bool> ActiveUserIsAdmin(common::dbutil::Session& db, std::string_view user_id) {
-    const auto rows =
-        db.Query("select isadmin, state from " + FullTableName("v_user") + " where id = ?", user_id);
-    if (rows.empty()) return std::nullopt;
-    if (rows[0].IsNull("state") || rows[0].Int("state") != 1) throw Error(std::string(kUserInactiveText));
-    return !rows[0].IsNull("isadmin") && rows[0].Bool("isadmin");
-}
-
 // The grant rule: a detail row of an enabled role the user holds.
 std::string GrantedRulesSql(std::string_view what, std::string_view where) {
     return "select distinct " + std::string(what) + " from " + FullTableName("ztuser_role") +
@@ -126,6 +116,14 @@ std::string GrantedRulesSql(std::string_view what, std::string_view where) {
 }
 
 }  // namespace
+
+std::optional<bool> ActiveUserIsAdmin(common::dbutil::Session& db, std::string_view user_id) {
+    const auto rows =
+        db.Query("select isadmin, state from " + FullTableName("v_user") + " where id = ?", user_id);
+    if (rows.empty()) return std::nullopt;
+    if (rows[0].IsNull("state") || rows[0].Int("state") != 1) throw Error(std::string(kUserInactiveText));
+    return !rows[0].IsNull("isadmin") && rows[0].Bool("isadmin");
+}
 
 void BindRecord(const Json& value, AppUserPermRequest& out) {
     zucommon::model::RecordReader r(value, "AppUserPermRequest");

@@ -2,6 +2,7 @@
 
 // Permission roles with their rules, and the two rule queries of the app menu.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,10 @@
 #include "httpsrv/vantoq/reply.h"
 #include "httpsrv/vantoq/request.h"
 #include "zucommon/util/json_fwd.h"
+
+namespace common::dbutil {
+class Session;
+}
 
 namespace httpsrv::vantoq::httppost {
 
@@ -18,6 +23,10 @@ inline constexpr std::string_view kRoleNameExistsText = "角色名称已经存�
 inline constexpr std::string_view kRoleNotFoundText = "角色信息不存在";
 inline constexpr std::string_view kAppNotFoundText = "应用不存在";
 inline constexpr std::string_view kUserInactiveText = "操作员员工还未启用";
+
+/// The caller's v_user row: nullopt without one; Error "操作员员工还未启用" unless its state is 1.
+/// True for an administrator. The menus read the caller the same way.
+std::optional<bool> ActiveUserIsAdmin(::common::dbutil::Session& db, std::string_view user_id);
 
 /// Body of /app_user_perm.get.
 struct AppUserPermRequest {

@@ -8,6 +8,7 @@
 #include "httpsrv/vantoq/master_reply.h"
 #include "services/bill_attachment.h"
 #include "services/customer_account.h"
+#include "services/customer_in_use.h"
 #include "services/master_record.h"
 #include "services/option_setting.h"
 #include "services/permission.h"
@@ -107,30 +108,6 @@ constexpr services::MasterFixedColumn kCustomerAddFixed[] = {
     {"ShutOutDate", "'9999-12-31'"},
 };
 
-// The bills of the ERP that name a customer. The third generation answers through its own
-// procedure; on 635 and 820 the bill tables are asked directly.
-bool CustomerInUse(dbutil::Session& db, std::string_view code) {
-    if (dbutil::IsVersionMq()) {
-        dbutil::Statement st;
-        st.sql =
-            "declare @used bit; exec dbo.p_CheckExistsCustomerOfBill @Customer_ID = ?, "
-            "@IsExistsCustomerOfBill = @used output; select @used used";
-        st.args.emplace_back(code);
-        const auto result = db.Run(st);
-        if (result.sets.empty() || result.sets.back().empty()) return false;
-        const auto used = result.sets.back().At(0, 0);
-        return used && dbutil::ParseBool(*used).value_or(false);
-    }
-    return db.QueryScalar(
-                 "select case when exists (select 1 from dbo.Delivery where Customer_ID = ?) "
-                 "or exists (select 1 from dbo.Sorting where Customer_ID = ?) "
-                 "or exists (select 1 from dbo.Orders where Customer_ID = ?) "
-                 "or exists (select 1 from dbo.Payment where Customer_ID = ?) "
-                 "or exists (select 1 from dbo.ShopTin where Customer_ID = ?) then 1 else 0 end used",
-                 code, code, code, code, code)
-               .value_or("0") == "1";
-}
-
 // With customer_add_auto_rightcust on, the adding user may see the new customer, and on the third
 // generation so may the users who share one of the user's channel groups, and those groups hold it.
 void GrantCustomerRights(dbutil::Session& tx, std::string_view code, std::string_view user_id) {
@@ -193,7 +170,7 @@ const services::MasterDef& Customer() {
         .name_exists_text = "客户名称已经存在",
         .not_found_text = kCustomerNotFoundText,
         .renamed_in_use_text = kCustomerRenamedInUseText,
-        .in_use = CustomerInUse,
+        .in_use = services::CustomerInUse,
         .after_add = GrantCustomerRights,
     };
     return def;
@@ -274,7 +251,7 @@ Reply CustomerDel(Request& r) {
     const auto in = r.Bind<zucommon::model::IDData>();
     auto& db = r.Db();
     r.Require(kPermCustomer, services::rule::kDel);
-    if (CustomerInUse(db, in.ID)) throw zucommon::util::Error(std::string(kCustomerInUseText));
+    if (services::CustomerInUse(db, in.ID)) throw zucommon::util::Error(std::string(kCustomerInUseText));
     services::MasterDelete(db, Customer(), in.ID);
     return Reply::Ok();
 }

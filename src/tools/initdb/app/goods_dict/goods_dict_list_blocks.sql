@@ -133,7 +133,7 @@ name. */ -}}
 {{- /* A new first-generation report whose keys are `a.id` of the source in @source (a table or
 view with the alias a), filtered by the list's declared filters and the procedure's own terms in
 @terms, in the order @order. The procedure declares @source, @terms and @order (nvarchar) and
-the block's variables (goods_dict_first_start). */ -}}
+the block's variables (goods_dict_first_start); @terms may name @userid, the caller. */ -}}
 {{define "first_list_new_report"}}if @reset = 1
     begin
         {{template "goods_dict_first_new_report" .}}
@@ -141,7 +141,7 @@ the block's variables (goods_dict_first_start). */ -}}
         set @sql = N'insert into ' + @table + N' (resid) select a.id from ' + @source + N' where 1 = 1'
         {{- template "list_filter_conditions" .}}
         set @sql = @sql + isnull(@terms, N'') + N' order by ' + @order
-        exec sp_executesql @sql, N'{{template "list_filter_declarations" .}}', {{template "list_filter_arguments" .}}
+        exec sp_executesql @sql, N'@userid varchar(100){{range .StatementFilters}}, @{{.Param}} {{.SqlType}}{{end}}', @userid{{range .StatementFilters}}, @{{.Param}}{{end}}
 
         set @sql = N'create index idx_resid on ' + @table + N' (resid)'
         exec sp_executesql @sql

@@ -1,0 +1,21 @@
+#pragma once
+
+// The shop assistants: the ERP's BuisnessMan rows with their own rows of salesman.
+
+#include <string_view>
+
+#include "httpsrv/vantoq/reply.h"
+#include "httpsrv/vantoq/request.h"
+
+namespace httpsrv::vantoq::httppost {
+
+inline constexpr std::string_view kPermSalesman = "salesman";
+inline constexpr std::string_view kSalesmanNotFoundText = "导购员信息不存在";
+
+Reply SalesmanList(Request& r);
+Reply SalesmanGet(Request& r);
+Reply SalesmanAdd(Request& r);
+Reply SalesmanSet(Request& r);
+Reply SalesmanDel(Request& r);
+
+}  // namespace httpsrv::vantoq::httppost

@@ -1,0 +1,24 @@
+#pragma once
+
+// The shops: ERP customers of the shop operating modes, with their own rows and the managers and
+// clerks of shop_user; the list shows only the shops of the caller's customer rights.
+
+#include <string_view>
+
+#include "httpsrv/vantoq/reply.h"
+#include "httpsrv/vantoq/request.h"
+
+namespace httpsrv::vantoq::httppost {
+
+inline constexpr std::string_view kPermShop = "shop";
+inline constexpr std::string_view kShopNotFoundText = "店铺信息不存在";
+inline constexpr std::string_view kShopInUseText = "客户已经被使用，不能被删除";
+
+Reply ShopList(Request& r);
+Reply ShopGet(Request& r);
+Reply ShopAdd(Request& r);
+Reply ShopSet(Request& r);
+Reply ShopDel(Request& r);
+Reply ShopSome(Request& r);
+
+}  // namespace httpsrv::vantoq::httppost
