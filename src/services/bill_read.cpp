@@ -53,6 +53,8 @@ BillGoods ReadBillGoods(dbutil::Db& db, const BillReadTables& t, std::string_vie
                       field = Plain(unit_price_field.empty() ? "unit_price" : unit_price_field),
                       remark = Plain(t.remark_column);
     const bool own_unit_price = !t.unit_price_expr.empty();
+    const bool delivery = !t.delivery_date_column.empty();
+    const std::string delivery_line = delivery ? ",c.delivery_date" : "";
     const std::string unit_price = own_unit_price ? "c.unit_price" : "v." + field;
     const std::string avatar =
         t.avatar_ts ? dbutil::FullFuncName("f_url_add_timestamp") + "(v.avatar_url)" : "v.avatar_url";
@@ -63,7 +65,11 @@ BillGoods ReadBillGoods(dbutil::Db& db, const BillReadTables& t, std::string_vie
     const std::string cols = pivot.Cells(
         "select g." + gkey + " _gkey,rtrim(g.Goods_No) Goods_No," + price + " price," +
             (own_unit_price ? std::string(t.unit_price_expr) + " unit_price," : std::string()) +
-            "isnull(g." + remark + ",'') remark,isnull(vc.color,'') color_name,gd.Size_Class "
+            (delivery
+                 ? "isnull(convert(char(10),g." + Plain(t.delivery_date_column) + ",120),'') delivery_date,"
+                 : std::string()) +
+            "isnull(g." + remark +
+            ",'') remark,isnull(vc.color,'') color_name,gd.Size_Class "
             "size_group_id,cast(0 as int) size_ordidx,d.* into {rows} from " +
             goods + " g with (nolock) inner join " + detail + " d with (nolock) on d." + gkey + "=g." + gkey +
             " inner join Goods gd with (nolock) on gd.Goods_No=g.Goods_No left join vgoodscolor vc on "
@@ -72,12 +78,12 @@ BillGoods ReadBillGoods(dbutil::Db& db, const BillReadTables& t, std::string_vie
         {dbutil::Value(std::string(bill_id))},
         {.place = SizePlace::kFieldOrder, .class_column = "size_group_id", .index_column = "size_ordidx"});
 
-    const auto lines =
-        tx->Query("select c._gkey,c.Goods_No id,c.Goods_No code,v.name," + unit_price +
-                  " unit_price,c.price,c.remark," + avatar + " avatar_url,c.size_group_id from " + cols +
-                  " c left join " + dbutil::FullTableName("v_goods") +
-                  " v on v.id=c.Goods_No group by c._gkey,c.Goods_No,v.name," + unit_price +
-                  ",c.price,c.remark," + avatar + ",c.size_group_id order by c._gkey");
+    const auto lines = tx->Query(
+        "select c._gkey,c.Goods_No id,c.Goods_No code,v.name," + unit_price + " unit_price,c.price" +
+        delivery_line + ",c.remark," + avatar + " avatar_url,c.size_group_id from " + cols + " c left join " +
+        dbutil::FullTableName("v_goods") + " v on v.id=c.Goods_No group by c._gkey,c.Goods_No,v.name," +
+        unit_price + ",c.price" + delivery_line + ",c.remark," + avatar +
+        ",c.size_group_id order by c._gkey");
     const auto cells = tx->Query(
         "select _gkey,rtrim(ColorID) color_id,color_name,[size] size_id,[size] size_name,"
         "quantity,size_ordidx from " +

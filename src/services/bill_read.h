@@ -36,6 +36,9 @@ struct BillReadTables {
     std::string_view unit_price_expr;
     bool avatar_ts = false;  // the picture through f_url_add_timestamp
     std::string_view remark_column = "explain";  // the line remark
+    // The goods-row column of the expected delivery date; set: each line carries `delivery_date`
+    // (yyyy-mm-dd, "" when none).
+    std::string_view delivery_date_column;
 };
 
 struct BillGoods {

@@ -288,6 +288,7 @@ JsonObject StockBillRead(Request& r, const zucommon::model::GetData& in, std::st
                                     .price_column = price_column,
                                     .master_price = price_column.empty()};
     if (!kind.explain_column.empty()) tables.remark_column = kind.explain_column;
+    tables.delivery_date_column = kind.delivery_date_column;
     auto goods = services::ReadBillGoods(db, tables, id, "unit_price");
     bill["size_count"] = goods.size_count;
     bill["sizes"] = goods.sizes.empty() ? Json(nullptr) : Json(std::move(goods.sizes));

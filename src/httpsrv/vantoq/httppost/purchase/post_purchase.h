@@ -1,0 +1,27 @@
+#pragma once
+
+// The purchase order (ERP Purchase, PurchaseGoods, PurchaseDetail) under the permission module
+// "purchase": read, save, delete, audit, finish and print. An order moves no stock and no money.
+
+#include <string_view>
+
+#include "httpsrv/vantoq/reply.h"
+#include "httpsrv/vantoq/request.h"
+
+namespace httpsrv::vantoq::httppost::purchase {
+
+inline constexpr std::string_view kPurchaseModule = "purchase";
+/// The attachment bill type of the orders.
+inline constexpr std::string_view kPurchaseAttachmentKind = "WPurchase";
+/// The print setting and templates of the order.
+inline constexpr std::string_view kPurchasePrintKind = "purchase";
+
+Reply PurchaseGet(Request& r);
+Reply PurchaseAdd(Request& r);
+Reply PurchaseSet(Request& r);
+Reply PurchaseDel(Request& r);
+Reply PurchaseState(Request& r);
+Reply PurchaseFinish(Request& r);
+Reply PurchasePrintData(Request& r);
+
+}  // namespace httpsrv::vantoq::httppost::purchase

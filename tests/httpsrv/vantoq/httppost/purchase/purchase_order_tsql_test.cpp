@@ -1,0 +1,296 @@
+// The purchase order through its handlers on the T-SQL engine with the stand-in ERP: save, read,
+// delete, audit, finish and print, the refusals of each as tables, and what stays unwritten.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/dbutil/erp.h"
+#include "common/dbutil/names.h"
+#include "httpsrv/vantoq/httppost/purchase/post_purchase.h"
+#include "support/handler_tsql_fixture.h"
+#include "support/temp_folder.h"
+#include "zucommon/util/cast.h"
+
+namespace httpsrv::vantoq::httppost::purchase {
+namespace {
+
+namespace dbutil = common::dbutil;
+using zucommon::util::Json;
+
+// A on two lines of other prices (its own cells each), B at a tag price of 0.
+constexpr const char* kLines =
+    R"("detail":[{"goods_id":"A","price":50,"remark":"r1","delivery_date":"2030-06-01","detail":[)"
+    R"({"color_id":"RED","size_id":"M1","quantity":2},{"color_id":"RED","size_id":"M2","quantity":3}]},)"
+    R"({"goods_id":"A","price":60,"remark":"r2","detail":[{"color_id":"RED","size_id":"M3","quantity":4}]},)"
+    R"({"goods_id":"B","price":10,"detail":[{"color_id":"RED","size_id":"M1","quantity":1}]}])";
+
+class PurchaseOrderTsql : public testsupport::HandlerTsqlTest {
+protected:
+    void SetUp() override {
+        HandlerTsqlTest::SetUp();
+        if (IsSkipped() || HasFailure()) return;
+        dbutil::SetErpVersionForTest("mq");
+        EmptyTables({"DictSize", "DictColor", "GoodsColor", "Goods", "Supply", "[Right]", "Purchase",
+                     "PurchaseGoods", "PurchaseDetail", "BillAttachment", "options"},
+                    {"ztuser", "ztuser_role", "perm_role", "perm_role_detail", "print_setting"});
+        for (int k = 1; k <= 3; ++k)
+            Db().Exec("insert into DictSize(Size_Class,[size],FieldName) values('C3',?,?)",
+                      "M" + std::to_string(k), "S" + std::to_string(k));
+        Db().Exec("insert into DictColor(ColorID,Color) values('RED',N'红')");
+        Db().Exec(
+            "insert into Goods(Goods_No,goods_name,Size_Class,UnitPrice) values('A',N'衬衫','C3',200),"
+            "('B',N'裤子','C3',0)");
+        Db().Exec("insert into GoodsColor(Goods_No,ColorID) values('A','RED'),('B','RED')");
+        Db().Exec("insert into Supply(Supply_No,Supply_Na,Supply_Abv) values('V1',N'一号厂',N'一号')");
+        Db().Exec("insert into [Right](UserNo,UserName,SuperPower) values('U1','Boss',1),('U2','Clerk',0)");
+        Db().Exec("insert into " + App("ztuser") + "(id,isadmin) values('U1',1),('U2',0)");
+        LogIn("U1");
+    }
+    void TearDown() override {
+        dbutil::SetErpVersionForTest(std::nullopt);
+        HandlerTsqlTest::TearDown();
+    }
+    static std::string Scalar(const std::string& sql) { return Db().QueryScalar(sql).value_or("(null)"); }
+    static std::string Count(const std::string& table) { return Scalar("select count(*) from " + table); }
+    static std::string Body(const std::string& more = "") {
+        return std::string(R"({"fields":[],"data":{"supplier_id":"V1","bill_date":"2030-05-02",)") + more +
+               kLines + "}}";
+    }
+    static std::string Add(const std::string& more = "") {
+        const auto a = Post(PurchaseAdd, Body(more));
+        EXPECT_EQ(a.errcode(), 0) << a.body;
+        return a.errcode() == 0 ? std::string(a.data().at("id").as_string()) : std::string();
+    }
+    static std::string Id(const std::string& id, const std::string& more = "") {
+        return R"({"id":")" + id + R"(")" + more + "}";
+    }
+    static std::string Snapshot() {
+        return Count("Purchase") + "/" + Count("PurchaseGoods") + "/" + Count("PurchaseDetail") + "/" +
+               Scalar("select isnull(max(cast(Posted as int)),-1) from Purchase") + "/" +
+               Scalar("select isnull(max(cast(Flag as int)),-1) from Purchase") + "/" +
+               Scalar("select isnull(max(Remark),'-') from Purchase");
+    }
+};
+
+TEST_F(PurchaseOrderTsql, AnAddStoresTheOrderItsLinesAndDiscounts) {
+    const std::string id = Add(R"("remark":"m","manual_code":"H7",)");
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(id.find('P'), 0u) << id;
+    EXPECT_EQ(
+        Scalar("select Supply_No+'|'+convert(char(10),Purch_Date,120)+'|'+Operator+'|'+Remark+'|'+Manual_ID+"
+               "'|'+case when Input_Date is null then 'no' else 'yes' end+'|'+isnull(cast(Posted as "
+               "varchar),'null') from Purchase"),
+        "V1|2030-05-02|U1|m|H7|yes|null");
+    // Price 50 and 60 over a tag price of 200; 0 over a tag price of 0. An empty delivery day is today.
+    const auto goods = Db().Query(
+        "select PurchaseGoodsID k,Goods_No+'|'+cast(Quantity as varchar)+'|'+cast(Discount as varchar)+'|'+"
+        "isnull(Explain,'') v,case when "
+        "convert(varchar(10),deliver_date,120)=convert(varchar(10),getdate(),120) "
+        "then 'today' else convert(varchar(10),deliver_date,120) end d from PurchaseGoods order by "
+        "PurchaseGoodsID");
+    ASSERT_EQ(goods.size(), 3u);
+    EXPECT_EQ(goods[0].Text("k"), id + "00001");
+    EXPECT_EQ(goods[0].Text("v") + "|" + goods[0].Text("d"), "A|5|0.2500|r1|2030-06-01");
+    EXPECT_EQ(goods[1].Text("v") + "|" + goods[1].Text("d"), "A|4|0.3000|r2|today");
+    EXPECT_EQ(goods[2].Text("v"), "B|1|0.0000|");
+    EXPECT_EQ(Scalar("select cast(S1 as varchar)+cast(S2 as varchar)+cast(S3 as varchar) from PurchaseDetail "
+                     "where PurchaseGoodsID='" +
+                     id + "00001'"),
+              "230");
+}
+
+TEST_F(PurchaseOrderTsql, AGetReadsEachLineWithItsOwnCells) {
+    const std::string id = Add();
+    ASSERT_FALSE(id.empty());
+    const auto get = Post(PurchaseGet, R"({"id":"  )" + id + R"(  "})");
+    ASSERT_EQ(get.errcode(), 0) << get.body;
+    const auto& bill = get.data().as_object();
+    EXPECT_EQ(bill.at("supplier_name"), Json("一号"));
+    EXPECT_TRUE(bill.at("state").is_null());
+    EXPECT_TRUE(bill.at("finished").is_null());
+    EXPECT_FALSE(bill.contains("bill_quantity"));
+    EXPECT_FALSE(bill.contains("extra_infos"));
+    const auto& lines = bill.at("detail").as_array();
+    ASSERT_EQ(lines.size(), 3u);
+    const auto quantities = [](const Json& line) {
+        std::string q;
+        for (const Json& c : line.at("detail").as_array())
+            if (c.at("quantity").as_int64() != 0)
+                q += std::string(c.at("size_id").as_string()) + "=" +
+                     std::to_string(c.at("quantity").as_int64()) + ";";
+        return q;
+    };
+    EXPECT_EQ(quantities(lines[0]), "M1=2;M2=3;");
+    EXPECT_EQ(quantities(lines[1]), "M3=4;");
+    EXPECT_EQ(lines[0].at("remark"), Json("r1"));
+    EXPECT_EQ(lines[0].at("delivery_date"), Json("2030-06-01"));
+    EXPECT_EQ(zucommon::util::TryCastFloat64(lines[1].at("price")).value_or(-1), 60);
+
+    const auto all = Post(PurchaseGet, Id(id, R"(,"extra":{"out_all":true,"for":"purchase_inbound"})"));
+    ASSERT_EQ(all.errcode(), 0) << all.body;
+    EXPECT_EQ(all.data().at("bill_quantity").as_int64(), 10);
+    EXPECT_EQ(zucommon::util::TryCastFloat64(all.data().at("bill_amount")).value_or(-1), 500);
+    EXPECT_TRUE(all.data().at("extra_infos").as_array().empty());
+    for (const Json& line : all.data().at("detail").as_array())
+        EXPECT_EQ(line.at("remark"), Json(""));
+    EXPECT_EQ(Post(PurchaseGet, Id("P404")).errmsg(), "单据信息不存在");
+}
+
+TEST_F(PurchaseOrderTsql, ASetWritesOnlyWhatItTakesAndNeverUnderAMissingNumber) {
+    const std::string id = Add(R"("remark":"keep","manual_code":"H1",)");
+    ASSERT_FALSE(id.empty());
+    // fields without bill_date, remark and manual_code: those stay.
+    const auto set =
+        Post(PurchaseSet, R"({"id":")" + id +
+                              R"(","fields":["supplier_id","detail"],"data":{"supplier_id":"V1",)"
+                              R"("bill_date":"2031-01-01","remark":"x",)" +
+                              std::string(kLines) + "}}");
+    ASSERT_EQ(set.errcode(), 0) << set.body;
+    EXPECT_EQ(set.data().at("code"), Json(id));
+    EXPECT_EQ(
+        Scalar("select convert(char(10),Purch_Date,120)+'|'+Remark+'|'+Manual_ID+'|'+Modi_Operator from "
+               "Purchase"),
+        "2030-05-02|keep|H1|U1");
+    EXPECT_EQ(Count("PurchaseGoods"), "3");
+    EXPECT_EQ(Count("PurchaseDetail"), "3");
+    // No `fields`: a `data` without remark keeps it; one with it writes it.
+    ASSERT_EQ(Post(PurchaseSet, R"({"id":")" + id + R"(",)" + Body().substr(1)).errcode(), 0);
+    EXPECT_EQ(Scalar("select Remark from Purchase"), "keep");
+    ASSERT_EQ(Post(PurchaseSet, R"({"id":")" + id + R"(",)" + Body(R"("remark":"new",)").substr(1)).errcode(),
+              0);
+    EXPECT_EQ(Scalar("select Remark from Purchase"), "new");
+
+    const std::string before = Snapshot();
+    struct Case {
+        std::string body;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"id":"P404",)" + Body().substr(1), "采购单[P404]不存在"},
+        {R"({"id":")" + id + R"(","fields":["nothing"],"data":{}})", nullptr},
+        {R"({"id":")" + id + R"(","fields":["detail"],)" + Body().substr(13), "供应商不能为空"},
+        {R"({"id":")" + id + R"(","fields":[],"data":{"supplier_id":"V1","detail":[]}})", "明细不能为空"},
+        {R"({"id":")" + id + R"(","fields":[],"data":{"supplier_id":"V9",)" + std::string(kLines) + "}}",
+         "供应商[V9]不存在"},
+    };
+    for (const Case& c : cases) {
+        const auto a = Post(PurchaseSet, c.body);
+        if (c.message) {
+            EXPECT_EQ(a.errmsg(), c.message) << c.body;
+        } else {
+            EXPECT_EQ(a.body, R"({"errcode":0})");
+        }
+    }
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(Count("PurchaseGoods where Purchase_ID='P404'"), "0");
+    // An add whose fields name unknown keys only writes nothing.
+    EXPECT_EQ(Post(PurchaseAdd, R"({"fields":["x"],"data":{"supplier_id":"V1"}})").body, R"({"errcode":0})");
+    EXPECT_EQ(Post(PurchaseAdd, R"({"fields":["detail"],)" + Body().substr(13)).errmsg(), "供应商不能为空");
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(PurchaseOrderTsql, AuditPostsOnceAndLocksTheOrder) {
+    const std::string id = Add();
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(Post(PurchaseState, Id(id, R"(,"state":0)")).errmsg(), "未实现反审核功能");
+    EXPECT_EQ(Post(PurchaseState, Id(id, R"(,"state":2)")).errmsg(), "无效的state参数");
+    ASSERT_EQ(Post(PurchaseState, Id(id, R"(,"state":1)")).body, R"({"errcode":0})");
+    EXPECT_EQ(Scalar("select cast(Posted as varchar)+'|'+PostUser+'|'+case when PostedDate is null then 'no' "
+                     "else 'yes' end from Purchase"),
+              "1|U1|yes");
+    const std::string before = Snapshot();
+    EXPECT_EQ(Post(PurchaseState, Id(id, R"(,"state":1)")).errmsg(), "采购单已经审核过了，不能重复审核");
+    EXPECT_EQ(Post(PurchaseSet, R"({"id":")" + id + R"(",)" + Body().substr(1)).errmsg(),
+              "采购单已经审核过了，不能重复修改");
+    EXPECT_EQ(Post(PurchaseDel, Id(id)).errmsg(), "采购单已经审核过了，不能被删除");
+    EXPECT_EQ(Snapshot(), before);
+    // Finish and its undo on an audited order; an unknown one is refused.
+    ASSERT_EQ(Post(PurchaseFinish, Id(id, R"(,"finish":true)")).body, R"({"errcode":0})");
+    EXPECT_EQ(Post(PurchaseGet, Id(id)).data().at("finished").as_int64(), 1);
+    ASSERT_EQ(Post(PurchaseFinish, Id(id, R"(,"finish":false)")).body, R"({"errcode":0})");
+    EXPECT_EQ(Scalar("select cast(Flag as varchar) from Purchase"), "0");
+    for (auto handler : {PurchaseState, PurchaseDel, PurchaseFinish})
+        EXPECT_EQ(Post(handler, Id("P404", R"(,"state":1,"finish":true)")).errmsg(), "采购单[P404]不存在");
+}
+
+TEST_F(PurchaseOrderTsql, ADeleteTakesLinesAndAttachments) {
+    const std::string id = Add();
+    const std::string other = Add();
+    ASSERT_FALSE(other.empty());
+    Db().Exec(
+        "insert into BillAttachment(BillType,BillID,FileName,FilePath,orderindex) values('WPurchase',?,"
+        "'a.png','/f/',1)",
+        id);
+    ASSERT_EQ(Post(PurchaseDel, Id(id)).body, R"({"errcode":0})");
+    EXPECT_EQ(Count("Purchase"), "1");
+    EXPECT_EQ(Count("PurchaseGoods where Purchase_ID='" + id + "'"), "0");
+    EXPECT_EQ(Count("PurchaseDetail where PurchaseGoodsID like '" + id + "%'"), "0");
+    EXPECT_EQ(Count("PurchaseDetail"), "3");
+    EXPECT_EQ(Count("BillAttachment"), "0");
+}
+
+// Every operation without its right is refused with its label and writes nothing; the audit's
+// state is tested before the right.
+TEST_F(PurchaseOrderTsql, EachOperationNeedsItsRight) {
+    const std::string id = Add();
+    ASSERT_FALSE(id.empty());
+    const std::string before = Snapshot();
+    LogIn("U2");
+    struct Case {
+        ReplyFunc handler;
+        std::string body;
+        const char* message;
+    };
+    const Case cases[] = {
+        {PurchaseAdd, Body(), "没有新增权限"},
+        {PurchaseSet, R"({"id":")" + id + R"(",)" + Body().substr(1), "没有修改权限"},
+        {PurchaseDel, Id(id), "没有删除权限"},
+        {PurchaseState, Id(id, R"(,"state":0)"), "未实现反审核功能"},
+        {PurchaseState, Id(id, R"(,"state":1)"), "没有审核权限"},
+        {PurchaseFinish, Id(id, R"(,"finish":true)"), "没有完成权限"},
+        {PurchaseFinish, Id(id, R"(,"finish":false)"), "没有取消完成权限"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Post(c.handler, c.body).errmsg(), c.message) << c.body;
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(PurchaseOrderTsql, OnTheFirstGenerationTheNumberTakesTheBillPrefix) {
+    dbutil::SetErpVersionForTest("635");
+    const std::string first = Add(), second = Add();
+    const std::string pre = dbutil::GetBillPre(Db(), "P");
+    EXPECT_EQ(first, pre + "000001");
+    EXPECT_EQ(second, pre + "000002");
+    EXPECT_EQ(
+        Scalar("select count(*) from Purchase where Input_Date=cast(convert(char(10),Input_Date,120) as "
+               "datetime)"),
+        "2");
+}
+
+TEST_F(PurchaseOrderTsql, PrintData) {
+    const std::string id = Add(R"("remark":"a\nb",)");
+    ASSERT_FALSE(id.empty());
+    testsupport::TempFolder folder;
+    const std::string head = R"({"t":"{{.remark}}|{{.bill_quantity}}|{{.bill_amount}}|{{.bill_unit_amount}})";
+    for (const char* suffix : {"", "-1", "-2", "-3", "-4"})
+        folder.Write(std::string("templates/vantoq/purchase.print_data") + suffix + ".json",
+                     head + R"(|{{.__detail_length}}"})");
+    testsupport::ScopedWorkingFolder cwd(folder.path());
+    const auto print = [&](const std::string& more) {
+        const auto a = Post(PurchasePrintData, R"({"id":")" + id + R"(")" + more + "}");
+        return a.errcode() == 0 ? std::string(a.data().at("t").as_string()) : a.errmsg();
+    };
+    // 2x50+3x50+4x60+1x10 = 500 at the line price, 9x200 at the tag price.
+    EXPECT_EQ(print(R"(,"print_type":1)"), "a b|10|500|1800|3");
+    EXPECT_EQ(print(""), "a b|10|500|1800|9");
+    for (const char* type : {"3", "4"})
+        EXPECT_EQ(print(std::string(R"(,"printer_cmd":"tsc","print_type":)") + type),
+                  "标签打印机还未适配尺码横排打印");
+    EXPECT_EQ(print(R"(,"printer_cmd":"tsc","print_type":1)"), "a b|10|500|1800|3");
+    EXPECT_EQ(Post(PurchasePrintData, R"({"id":"P404"})").errmsg(), "单据信息不存在");
+}
+
+}  // namespace
+}  // namespace httpsrv::vantoq::httppost::purchase
