@@ -29,6 +29,7 @@ const std::vector<FilterDecl>& PermRoleListFilters();
 const std::vector<FilterDecl>& BrandListFilters();
 const std::vector<FilterDecl>& CustomerListFilters();
 const std::vector<FilterDecl>& CustomerV2ListFilters();
+const std::vector<FilterDecl>& PurchaseListFilters();
 
 /// The procedure's T-SQL type of `f`: its own, else int for an "int" filter, else varchar(100).
 std::string FilterSqlType(const FilterDecl& f);

@@ -1,5 +1,7 @@
 #include "tools/initdb/app/purchase_bills.h"
 
+#include "services/list_filters.h"
+
 #include "tools/initdb/base/base_step.h"
 #include "tools/initdb/installer.h"
 #include "tools/initdb/registry.h"
@@ -10,6 +12,7 @@ void RegisterPurchaseBillObjects(Registry& registry) {
     registry.AddFunction("f_get_purchase_inbound_paid_money");
     registry.AddFunction("f_get_purchase_outbound_return_received_money");
     registry.AddStep("CreatePaymentPatch", CreatePaymentPatch);
+    registry.AddProcedure("p_purchase_list").FilteredBy(services::PurchaseListFilters());
 }
 
 void CreatePaymentPatch(Installer& installer) {

@@ -16,6 +16,8 @@ inline constexpr std::string_view kPurchaseAttachmentKind = "WPurchase";
 /// The print setting and templates of the order.
 inline constexpr std::string_view kPurchasePrintKind = "purchase";
 
+/// The first-generation list of the orders (arguments on every page, amounts by purchase_list).
+Reply PurchaseList(Request& r);
 Reply PurchaseGet(Request& r);
 Reply PurchaseAdd(Request& r);
 Reply PurchaseSet(Request& r);

@@ -294,3 +294,93 @@ TEST_F(PurchaseOrderTsql, PrintData) {
 
 }  // namespace
 }  // namespace httpsrv::vantoq::httppost::purchase
+
+namespace httpsrv::vantoq::httppost::purchase {
+namespace {
+
+// Three orders: P1 of V1 audited and finished, P2 of V2 with Posted 0, P3 of V1 with Posted NULL
+// and no lines. The admin U1 sees every supplier, U2 (no amount right) only V1, U3 none.
+class PurchaseListTsql : public PurchaseOrderTsql {
+protected:
+    void SetUp() override {
+        PurchaseOrderTsql::SetUp();
+        if (IsSkipped() || HasFailure()) return;
+        EmptyTables({"RightSupply", "[Right]"}, {"rpttable"});
+        Db().Exec(
+            "insert into [Right](UserNo,UserName,SuperPower,FindBillDays) values('U1','Boss',1,0),"
+            "('U2','Clerk',0,0),('U3','Nobody',0,0)");
+        Db().Exec("insert into " + App("ztuser") + "(id,isadmin) values('U3',0)");
+        Db().Exec("insert into Supply(Supply_No,Supply_Na,Supply_Abv) values('V2',N'二号厂',N'二号')");
+        Db().Exec("insert into RightSupply(UserNo,Supply_No) values('U1',N'全部'),('U2','V1')");
+        Db().Exec(
+            "insert into Purchase(Purchase_ID,Supply_No,Purch_Date,Input_Date,Posted,Flag,Remark) values"
+            "('P1','V1','2030-05-01','2030-05-01 08:00',1,1,'a'),"
+            "('P2','V2','2030-05-03','2030-05-03 08:00',0,0,'b'),"
+            "('P3','V1','2030-05-02','2030-05-02 08:00',null,1,'c')");
+        Db().Exec(
+            "insert into PurchaseGoods(PurchaseGoodsID,Purchase_ID,Goods_No,Quantity,Price) values"
+            "('P100001','P1','A',3,10),('P100002','P1','B',2,5),('P200001','P2','A',4,20)");
+    }
+    static std::string Codes(const Answer& a) {
+        std::string out;
+        for (const Json& row : a.data().as_array())
+            out += std::string(row.at("code").as_string()) + ";";
+        return out;
+    }
+    static bool HasKey(const Json& rows, std::string_view key) {
+        for (const Json& row : rows.as_array())
+            if (row.as_object().contains(key)) return true;
+        return false;
+    }
+};
+
+TEST_F(PurchaseListTsql, ListsTheOrdersOfTheSuppliersTheUserMaySee) {
+    const auto all = Post(PurchaseList, R"({"limit":2,"filter":{"bill_begin":"2099-01-01"}})");
+    ASSERT_EQ(all.errcode(), 0) << all.body;
+    EXPECT_EQ(Codes(all), "P2;P3;");
+    const auto& extra = all.extra();
+    EXPECT_EQ(extra.at("rptcount"), 3);
+    EXPECT_EQ(extra.at("showSn"), true);
+    EXPECT_EQ(extra.at("allowSorting"), true);
+    EXPECT_EQ(extra.at("total").at("quantity"), 9);
+    EXPECT_EQ(zucommon::util::TryCastFloat64(extra.at("total").at("amount")).value_or(-1), 120);
+    EXPECT_EQ(extra.at("total").at("rptcount"), 3);
+    const auto& p3 = all.data().as_array()[1];
+    EXPECT_EQ(p3.at("state"), 0);
+    EXPECT_EQ(p3.at("quantity"), 0);
+    EXPECT_EQ(p3.at("state_code"), Json("draft"));
+    // The second page: the rest, without columns.
+    const auto next =
+        Post(PurchaseList, R"({"limit":2,"offset":2,"rpttag":")" +
+                               std::string(extra.at("rpttag").as_string()) + R"(","reset":false})");
+    ASSERT_EQ(next.errcode(), 0) << next.body;
+    EXPECT_EQ(Codes(next), "P1;");
+    EXPECT_EQ(next.data().as_array()[0].at("state_code"), Json("finished"));
+    EXPECT_FALSE(next.extra().contains("columns"));
+
+    // State 0 is Posted 0, not NULL; the order by amount, largest first.
+    EXPECT_EQ(Codes(Post(PurchaseList, R"({"filter":{"state":0}})")), "P2;");
+    EXPECT_EQ(Codes(Post(PurchaseList, R"({"orderby":[{"field":"amount","order":-1}],"one_filter":true,)"
+                                       R"("extra":{"x":1}})")),
+              "P2;P1;P3;");
+    EXPECT_EQ(Post(PurchaseList, R"({"filter":{"date_type":"soon"}})").errmsg(), "无效的date_type参数");
+
+    LogIn("U2");
+    const auto own = Post(PurchaseList, R"({"outfields":["code","amount"]})");
+    ASSERT_EQ(own.errcode(), 0) << own.body;
+    EXPECT_EQ(Codes(own), "P3;P1;");
+    EXPECT_FALSE(HasKey(own.data(), "amount"));
+    EXPECT_FALSE(own.extra().at("total").as_object().contains("amount"));
+    for (const Json& c : own.extra().at("columns").as_array())
+        EXPECT_NE(c.at("field"), Json("amount"));
+
+    LogIn("U3");
+    const auto none = Post(PurchaseList, "{}");
+    ASSERT_EQ(none.errcode(), 0) << none.body;
+    EXPECT_TRUE(none.data().as_array().empty());
+    EXPECT_EQ(none.extra().at("rptcount"), 0);
+    EXPECT_FALSE(none.extra().contains("total"));
+}
+
+}  // namespace
+}  // namespace httpsrv::vantoq::httppost::purchase
