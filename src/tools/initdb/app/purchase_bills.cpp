@@ -13,6 +13,7 @@ void RegisterPurchaseBillObjects(Registry& registry) {
     registry.AddFunction("f_get_purchase_outbound_return_received_money");
     registry.AddStep("CreatePaymentPatch", CreatePaymentPatch);
     registry.AddProcedure("p_purchase_list").FilteredBy(services::PurchaseListFilters());
+    registry.AddProcedure("p_purchase_v2_list");
 }
 
 void CreatePaymentPatch(Installer& installer) {

@@ -26,4 +26,12 @@ Reply PurchaseState(Request& r);
 Reply PurchaseFinish(Request& r);
 Reply PurchasePrintData(Request& r);
 
+// The second-generation list: a grid report whose columns the amount right cuts.
+Reply PurchaseV2List(Request& r);
+Reply PurchaseFilterV2Get(Request& r);
+Reply PurchaseUIV2Get(Request& r);
+Reply PurchaseV2Output(Request& r);
+/// The detail descriptor of a row: none (null).
+Reply PurchaseDetailUIV2Get(Request& r);
+
 }  // namespace httpsrv::vantoq::httppost::purchase

@@ -8,10 +8,12 @@
 
 #include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
+#include "httpsrv/vantoq/httppost/post_purchase_inbound.h"
 #include "httpsrv/vantoq/httppost/purchase/post_purchase.h"
 #include "support/handler_tsql_fixture.h"
 #include "support/temp_folder.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/json_writer.h"
 
 namespace httpsrv::vantoq::httppost::purchase {
 namespace {
@@ -380,6 +382,149 @@ TEST_F(PurchaseListTsql, ListsTheOrdersOfTheSuppliersTheUserMaySee) {
     EXPECT_TRUE(none.data().as_array().empty());
     EXPECT_EQ(none.extra().at("rptcount"), 0);
     EXPECT_FALSE(none.extra().contains("total"));
+}
+
+}  // namespace
+}  // namespace httpsrv::vantoq::httppost::purchase
+
+namespace httpsrv::vantoq::httppost::purchase {
+namespace {
+
+using zucommon::util::JsonObject;
+
+// The second-generation list over orders whose receipts and returns are audited or not.
+class PurchaseV2Tsql : public PurchaseListTsql {
+protected:
+    void SetUp() override {
+        PurchaseListTsql::SetUp();
+        if (IsSkipped() || HasFailure()) return;
+        EmptyTables({"PuReceipt", "PuReceiptGoods", "PuReceiptDetail", "PuReturn", "PuReturnGoods",
+                     "Warehouse", "Stock", "StockDetail", "HStock", "HPayable", "Payments"},
+                    {"purchase_inbound"});
+        // P1 ordered 5: received 10 and 5 (audited), 7 (not audited); returned 3 (audited), 1 (not).
+        Db().Exec(
+            "insert into PuReceipt(PuReceiptID,Purchase_ID,[Type],Posted,Supply_No) values"
+            "('U1','P1',1,1,'V1'),('U2','P1',1,1,'V1'),('U3','P1',1,0,'V1')");
+        Db().Exec(
+            "insert into PuReceiptGoods(PuReceiptGoodsID,PuReceiptID,Goods_No,Quantity) values"
+            "('U100001','U1','A',10),('U200001','U2','A',5),('U300001','U3','A',7)");
+        Db().Exec(
+            "insert into PuReturn(PuReturnID,Purchase_ID,Posted,Supply_No) values('Q1','P1',1,'V1'),"
+            "('Q2','P1',0,'V1')");
+        Db().Exec(
+            "insert into PuReturnGoods(PuReturnGoodsID,PuReturnID,Goods_No,Quantity) values"
+            "('Q100001','Q1','A',3),('Q200001','Q2','A',1)");
+    }
+    static const JsonObject& Row(const Answer& a, std::string_view code) {
+        static const JsonObject none;
+        for (const Json& row : a.data().as_array())
+            if (row.at("id") == Json(code)) return row.as_object();
+        ADD_FAILURE() << "no row " << code << " in " << a.body;
+        return none;
+    }
+    static std::string Fields(const Json& columns) {
+        std::string out;
+        for (const Json& c : columns.as_array())
+            out += std::string(c.at("field").as_string()) + ",";
+        return out;
+    }
+};
+
+TEST_F(PurchaseV2Tsql, ReceivedReturnedAndOwedFromAuditedBills) {
+    const auto a = Post(PurchaseV2List, R"({"filter":{"state":-1}})");
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    const auto& p1 = Row(a, "P1");
+    EXPECT_EQ(p1.at("quantity"), 5);
+    EXPECT_EQ(p1.at("received_qty"), 15);
+    EXPECT_EQ(p1.at("returned_qty"), 3);
+    EXPECT_EQ(p1.at("receivable_qty"), -7);
+    EXPECT_EQ(Row(a, "P3").at("received_qty"), 0);
+    const auto& extra = a.extra();
+    EXPECT_EQ(extra.at("rptcount"), 3);
+    EXPECT_EQ(extra.at("fixedLeftColumns"), 2);
+    EXPECT_EQ(extra.at("fixedLeftColumnsSm"), 1);
+    EXPECT_EQ(extra.at("allowSorting"), false);
+    EXPECT_EQ(extra.at("total").at("received_qty"), 15);
+    EXPECT_EQ(extra.at("total").at("rptcount"), 3);
+    // A first page that is also the last takes its table with it.
+    EXPECT_EQ(Scalar("select count(*) from sys.tables t join sys.schemas s on s.schema_id=t.schema_id where "
+                     "s.name='kxrpt' and t.name='r" +
+                     std::string(extra.at("rpttag").as_string()) + "'"),
+              "0");
+
+    // The owed count alone brings what it is made of; the rows keep their number and states.
+    const auto owed = Post(PurchaseV2List, R"({"extra":{"outitems":["receivable_qty"]}})");
+    ASSERT_EQ(owed.errcode(), 0) << owed.body;
+    EXPECT_EQ(Fields(owed.extra().at("columns")), "receivable_qty,received_qty,returned_qty,");
+    const auto& row = Row(owed, "P1");
+    EXPECT_EQ(row.at("receivable_qty"), -7);
+    EXPECT_EQ(row.at("returned_qty"), 3);
+    for (const char* key : {"code", "state", "finish_state"})
+        EXPECT_TRUE(row.contains(key)) << key;
+    EXPECT_FALSE(row.contains("amount"));
+    EXPECT_EQ(owed.extra().at("total").at("returned_qty"), 3);
+}
+
+// The amount right cuts the column from the rows, the totals, the chooser and the card.
+TEST_F(PurchaseV2Tsql, WithoutTheAmountRightNoAmountAnywhere) {
+    LogIn("U2");
+    const auto a = Post(PurchaseV2List, R"({"extra":{"outitems":["code","amount","quantity"]}})");
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    EXPECT_EQ(Fields(a.extra().at("columns")), "code,quantity,");
+    EXPECT_FALSE(Row(a, "P1").contains("amount"));
+    EXPECT_FALSE(a.extra().at("total").as_object().contains("amount"));
+    const auto out = Post(PurchaseV2Output, "");
+    ASSERT_EQ(out.errcode(), 0) << out.body;
+    EXPECT_THAT(out.body, ::testing::Not(::testing::HasSubstr(R"("amount")")));
+    // No delete right: no delete actions.
+    const auto ui = Post(PurchaseUIV2Get, "");
+    ASSERT_EQ(ui.errcode(), 0) << ui.body;
+    EXPECT_TRUE(ui.data().at("endSlidables").is_null());
+    EXPECT_TRUE(ui.data().at("columnActions").is_null());
+
+    LogIn("U3");
+    const auto none = Post(PurchaseV2List, "{}");
+    ASSERT_EQ(none.errcode(), 0) << none.body;
+    EXPECT_EQ(none.extra().at("rptcount"), 0);
+    EXPECT_FALSE(none.extra().contains("total"));
+}
+
+TEST_F(PurchaseV2Tsql, FilterFormAndRowUi) {
+    const auto form = Post(PurchaseFilterV2Get, "");
+    ASSERT_EQ(form.errcode(), 0) << form.body;
+    EXPECT_THAT(form.body, ::testing::HasSubstr(R"("id":"suppliers")"));
+    EXPECT_THAT(form.body, ::testing::HasSubstr(R"("label":"审核状态")"));
+    const auto ui = Post(PurchaseUIV2Get, "");
+    ASSERT_EQ(ui.errcode(), 0) << ui.body;
+    EXPECT_EQ(zucommon::util::ToJson(ui.data().at("endSlidables")),
+              R"([{"label":"删除","type":"delete","condition":{"state":0}}])");
+    EXPECT_EQ(zucommon::util::TryCastFloat64(ui.data().at("columnActionsWidth")).value_or(0), 60);
+    EXPECT_EQ(ui.data().at("replaceWhenDetailBack"), false);
+    EXPECT_THAT(std::string(ui.data().at("footerWidget").as_string()), ::testing::HasSubstr("记录数:"));
+    EXPECT_EQ(Post(PurchaseDetailUIV2Get, "").body, R"({"data":null,"errcode":0})");
+}
+
+// Order, audit, a receipt of it audited at its save, then the list shows what was received.
+TEST_F(PurchaseV2Tsql, AnOrderReceivedThroughTheReceiptHandler) {
+    Db().Exec("insert into Warehouse(Warehouse_No,Warehouse_Na) values('W1',N'总仓')");
+    const std::string id = Add();
+    ASSERT_FALSE(id.empty());
+    ASSERT_EQ(Post(PurchaseState, Id(id, R"(,"state":1)")).errcode(), 0);
+    const auto receipt = Post(httppost::PurchaseInboundAdd,
+                              R"({"fields":[],"data":{"warehouse_id":"W1","supplier_id":"V1","state":1,)"
+                              R"("bill_date":"2030-05-04","purchase_id":")" +
+                                  id +
+                                  R"(","detail":[{"goods_id":"A","price":50,"detail":[)"
+                                  R"({"color_id":"RED","size_id":"M1","quantity":4}]}]}})");
+    ASSERT_EQ(receipt.errcode(), 0) << receipt.body;
+    const auto a = Post(PurchaseV2List, R"({"filter":{"code":")" + id + R"("}})");
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    ASSERT_EQ(a.data().as_array().size(), 1u);
+    const auto& row = Row(a, id);
+    EXPECT_EQ(row.at("quantity"), 10);
+    EXPECT_EQ(row.at("received_qty"), 4);
+    EXPECT_EQ(row.at("receivable_qty"), 6);
+    EXPECT_EQ(row.at("state"), 1);
 }
 
 }  // namespace
