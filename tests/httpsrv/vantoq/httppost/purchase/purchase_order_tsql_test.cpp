@@ -10,6 +10,7 @@
 #include "common/dbutil/names.h"
 #include "httpsrv/vantoq/httppost/post_purchase_inbound.h"
 #include "httpsrv/vantoq/httppost/purchase/post_purchase.h"
+#include "httpsrv/vantoq/httppost/purchase/post_rpt_purchase_detail.h"
 #include "support/handler_tsql_fixture.h"
 #include "support/temp_folder.h"
 #include "zucommon/util/cast.h"
@@ -525,6 +526,133 @@ TEST_F(PurchaseV2Tsql, AnOrderReceivedThroughTheReceiptHandler) {
     EXPECT_EQ(row.at("received_qty"), 4);
     EXPECT_EQ(row.at("receivable_qty"), 6);
     EXPECT_EQ(row.at("state"), 1);
+}
+
+}  // namespace
+}  // namespace httpsrv::vantoq::httppost::purchase
+
+namespace httpsrv::vantoq::httppost::purchase {
+namespace {
+
+// The order-line report over one saved order (A: 2+3 at 50, 4 at 60; B: 1 at 10).
+class PurchaseLineReportTsql : public PurchaseListTsql {
+protected:
+    void SetUp() override {
+        PurchaseListTsql::SetUp();
+        if (IsSkipped() || HasFailure()) return;
+        EmptyTables({"RightBrand", "Purchase", "PurchaseGoods", "PurchaseDetail"}, {});
+        Db().Exec("update Goods set Brand='BR'");
+        Db().Exec("insert into RightBrand(UserNo,Brand) values('U1',N'全部'),('U2','BR')");
+        Db().Exec("insert into " + App("perm_role") + "(id,name,state) values('R1','r',1)");
+        Db().Exec("insert into " + App("ztuser_role") + "(user_id,role_id) values('U2','R1')");
+        order_ = Add();
+    }
+    static void Grant(const std::string& rule) {
+        Db().Exec("insert into " + App("perm_role_detail") +
+                      "(role_id,perm_id,rule_id) values('R1','rpt_purchase_order',?)",
+                  rule);
+    }
+    static std::string Fields(const Json& columns) {
+        std::string out;
+        for (const Json& c : columns.as_array())
+            out += std::string(c.at("field").as_string()) + ",";
+        return out;
+    }
+    std::string order_;
+};
+
+TEST_F(PurchaseLineReportTsql, SumsOverTheChosenColumns) {
+    const auto by_goods = Post(RptPurchaseOrderList,
+                               R"({"extra":{"outitems":["goods_code","quantity","amount","unit_amount"]}})");
+    ASSERT_EQ(by_goods.errcode(), 0) << by_goods.body;
+    std::string rows;
+    for (const Json& row : by_goods.data().as_array())
+        rows += std::string(row.at("goods_code").as_string()) + "=" +
+                std::to_string(row.at("quantity").as_int64()) + ";";
+    EXPECT_EQ(rows, "A=9;B=1;");
+    EXPECT_EQ(by_goods.extra().at("total").at("quantity"), 10);
+    EXPECT_EQ(zucommon::util::TryCastFloat64(by_goods.extra().at("total").at("amount")).value_or(-1), 500);
+    EXPECT_EQ(zucommon::util::TryCastFloat64(by_goods.extra().at("total").at("unit_amount")).value_or(-1),
+              1800);
+    // Two prices of one goods: two rows while the price is chosen.
+    const auto by_price =
+        Post(RptPurchaseOrderList, R"({"extra":{"outitems":["goods_code","price","quantity"]}})");
+    ASSERT_EQ(by_price.errcode(), 0) << by_price.body;
+    EXPECT_EQ(by_price.data().as_array().size(), 3u);
+    // Only the figures: one row of grand totals.
+    const auto grand = Post(RptPurchaseOrderList, R"({"extra":{"outitems":["quantity"]}})");
+    ASSERT_EQ(grand.data().as_array().size(), 1u) << grand.body;
+    EXPECT_EQ(grand.data().as_array()[0].at("quantity"), 10);
+    // Audited orders only: none yet.
+    const auto audited = Post(RptPurchaseOrderList, R"({"filter":{"state":1}})");
+    ASSERT_EQ(audited.errcode(), 0) << audited.body;
+    EXPECT_EQ(audited.extra().at("rptcount"), 0);
+    EXPECT_FALSE(audited.extra().contains("total"));
+}
+
+// Which money columns a user gets, by the report's two rights.
+TEST_F(PurchaseLineReportTsql, ThePriceAndAmountRightsCutTheColumns) {
+    struct Case {
+        std::vector<std::string> rules;
+        bool price, unit_amount;
+    };
+    const Case cases[] = {{{}, false, false},
+                          {{"show_price"}, true, false},
+                          {{"show_amount"}, false, true},
+                          {{"show_price", "show_amount"}, true, true}};
+    LogIn("U2");
+    for (const Case& c : cases) {
+        Db().Exec("delete from " + App("perm_role_detail"));
+        for (const std::string& rule : c.rules)
+            Grant(rule);
+        const auto a =
+            Post(RptPurchaseOrderList,
+                 R"({"extra":{"outitems":["goods_code","price","quantity","amount","unit_amount"]}})");
+        ASSERT_EQ(a.errcode(), 0) << a.body;
+        const std::string fields = Fields(a.extra().at("columns"));
+        const std::string want = std::string("goods_code,") + (c.price ? "price," : "") + "quantity," +
+                                 (c.price ? "amount," : "") + (c.unit_amount ? "unit_amount," : "");
+        EXPECT_EQ(fields, want) << c.rules.size();
+        EXPECT_EQ(a.extra().at("total").as_object().contains("amount"), c.price);
+        const auto out = Post(RptPurchaseOrderOutput, "");
+        EXPECT_EQ(out.body.find(R"("id":"price")") != std::string::npos, c.price) << out.body;
+    }
+    // Without any RightBrand row: nothing.
+    LogIn("U3");
+    Db().Exec("insert into RightSupply(UserNo,Supply_No) values('U3',N'全部')");
+    EXPECT_EQ(Post(RptPurchaseOrderList, "{}").extra().at("rptcount"), 0);
+}
+
+TEST_F(PurchaseLineReportTsql, FilterFormHidesWhatTheClientFixes) {
+    const auto all = Post(RptPurchaseOrderFilterGet, "");
+    ASSERT_EQ(all.errcode(), 0) << all.body;
+    EXPECT_THAT(all.body, ::testing::HasSubstr(R"("label":"完成状态")"));
+    EXPECT_THAT(all.body, ::testing::Not(::testing::HasSubstr("warehouses")));
+    EXPECT_THAT(Post(RptPurchaseInboundFilterGet, "").body, ::testing::HasSubstr(R"("id":"warehouses")"));
+    // The receipt and return kinds of the one body run (a receipt line of 3 at 20).
+    EmptyTables({"RightWare", "Warehouse", "PuReceipt", "PuReceiptGoods", "PuReceiptDetail"}, {});
+    Db().Exec("insert into RightWare(UserNo,Warehouse_No) values('U1',N'全部')");
+    Db().Exec("insert into Warehouse(Warehouse_No,Warehouse_Na) values('W1',N'总仓')");
+    Db().Exec(
+        "insert into PuReceipt(PuReceiptID,Warehouse_No,Supply_No,Receipt_Date,[Type],Purchase_ID) values"
+        "('U1','W1','V1','2030-05-02',1,'P9'),('U2','W1','V1','2030-05-02',3,'')");
+    Db().Exec(
+        "insert into PuReceiptGoods(PuReceiptGoodsID,PuReceiptID,Goods_No,Quantity,UnitPrice) values"
+        "('U100001','U1','A',3,20),('U200001','U2','A',5,20)");
+    Db().Exec(
+        "insert into PuReceiptDetail(PuReceiptGoodsID,ColorID,Long,S2) values('U100001','RED','0',3),"
+        "('U200001','RED','0',5)");
+    const auto inbound =
+        Post(RptPurchaseInboundList,
+             R"({"extra":{"outitems":["bill_code","order_code","warehouse_name","quantity"]}})");
+    ASSERT_EQ(inbound.errcode(), 0) << inbound.body;
+    ASSERT_EQ(inbound.data().as_array().size(), 1u) << inbound.body;
+    EXPECT_EQ(inbound.data().as_array()[0].at("quantity"), 3);
+    EXPECT_EQ(inbound.data().as_array()[0].at("order_code"), Json("P9"));
+    EXPECT_EQ(Post(RptPurchaseOutboundReturnList, "{}").errcode(), 0);
+    const auto ui = Post(RptPurchaseInboundUIGet, "");
+    ASSERT_EQ(ui.errcode(), 0) << ui.body;
+    EXPECT_THAT(std::string(ui.data().at("footerWidget").as_string()), ::testing::HasSubstr("记录数:"));
 }
 
 }  // namespace

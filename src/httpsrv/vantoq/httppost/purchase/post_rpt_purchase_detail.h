@@ -1,0 +1,24 @@
+#pragma once
+
+// The purchase line reports (receipts, orders, returns): one bill x goods x colour x size row per
+// line, each a report-kit entry of one family whose price and amount columns the rights cut.
+
+#include "httpsrv/vantoq/reply.h"
+#include "httpsrv/vantoq/request.h"
+
+namespace httpsrv::vantoq::httppost::purchase {
+
+Reply RptPurchaseInboundList(Request& r);
+Reply RptPurchaseInboundFilterGet(Request& r);
+Reply RptPurchaseInboundUIGet(Request& r);
+Reply RptPurchaseInboundOutput(Request& r);
+Reply RptPurchaseOrderList(Request& r);
+Reply RptPurchaseOrderFilterGet(Request& r);
+Reply RptPurchaseOrderUIGet(Request& r);
+Reply RptPurchaseOrderOutput(Request& r);
+Reply RptPurchaseOutboundReturnList(Request& r);
+Reply RptPurchaseOutboundReturnFilterGet(Request& r);
+Reply RptPurchaseOutboundReturnUIGet(Request& r);
+Reply RptPurchaseOutboundReturnOutput(Request& r);
+
+}  // namespace httpsrv::vantoq::httppost::purchase
