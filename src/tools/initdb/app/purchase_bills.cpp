@@ -15,6 +15,8 @@ void RegisterPurchaseBillObjects(Registry& registry) {
     registry.AddProcedure("p_purchase_list").FilteredBy(services::PurchaseListFilters());
     registry.AddProcedure("p_purchase_v2_list");
 
+    registry.AddProcedure("p_rpt_one_goods_purch_detail_list");
+
     // The three purchase line reports are one body over the kind's tables.
     registry.AddFragments("purchase_line_report_blocks");
     registry.AddProcedure("p_rpt_purchase_inbound_list")

@@ -35,6 +35,7 @@ const RouteList& Routes() {
         {"/rpt_purchase_outbound_return_filter.get", Gated<RptPurchaseOutboundReturnFilterGet>},
         {"/rpt_purchase_outbound_return_ui.get", Gated<RptPurchaseOutboundReturnUIGet>},
         {"/rpt_purchase_outbound_return.output", Gated<RptPurchaseOutboundReturnOutput>},
+        {"/rpt_one_goods_purch_detail.list", Gated<RptOneGoodsPurchDetailList>},
     };
     // clang-format on
     return routes;

@@ -657,3 +657,70 @@ TEST_F(PurchaseLineReportTsql, FilterFormHidesWhatTheClientFixes) {
 
 }  // namespace
 }  // namespace httpsrv::vantoq::httppost::purchase
+
+namespace httpsrv::vantoq::httppost::purchase {
+namespace {
+
+// The history of A: receipts U1 (10 at 20) and U2 (5 at 20, 1 at 25) on one day, return Q1 (3 at
+// 20) on that day too; U3 and Q2 are not audited.
+class GoodsPurchaseHistoryTsql : public PurchaseV2Tsql {
+protected:
+    void SetUp() override {
+        PurchaseV2Tsql::SetUp();
+        if (IsSkipped() || HasFailure()) return;
+        Db().Exec("update PuReceipt set Receipt_Date='2030-05-02'");
+        Db().Exec("update PuReturn set Receipt_Date='2030-05-02'");
+        Db().Exec("update PuReceiptGoods set UnitPrice=20");
+        Db().Exec("update PuReturnGoods set UnitPrice=20");
+        Db().Exec(
+            "insert into PuReceiptGoods(PuReceiptGoodsID,PuReceiptID,Goods_No,Quantity,UnitPrice) values"
+            "('U200002','U2','A',1,25)");
+    }
+    static std::string Rows(const Answer& a) {
+        std::string out;
+        for (const Json& row : a.data().as_array())
+            out += std::string(row.at("bill_type_id").as_string()) + ":" +
+                   std::string(row.at("bill_code").as_string()) + ":" +
+                   std::to_string(row.at("quantity").as_int64()) + ";";
+        return out;
+    }
+};
+
+TEST_F(GoodsPurchaseHistoryTsql, ReceiptsBeforeReturnsNewestNumberFirst) {
+    const auto a = Post(RptOneGoodsPurchDetailList,
+                        R"({"filter":{"goods_id":"A"},"orderby":[{"field":"quantity","order":1}]})");
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    // The two prices of U2 share date, kind and number: their order is not fixed.
+    EXPECT_THAT(Rows(a), ::testing::AnyOf("pureceipt:U2:5;pureceipt:U2:1;pureceipt:U1:10;pureturn:Q1:-3;",
+                                          "pureceipt:U2:1;pureceipt:U2:5;pureceipt:U1:10;pureturn:Q1:-3;"));
+    const auto& extra = a.extra();
+    EXPECT_EQ(extra.at("showSn"), false);
+    EXPECT_EQ(extra.at("total").at("quantity"), 13);
+    EXPECT_EQ(zucommon::util::TryCastFloat64(extra.at("total").at("amount")).value_or(-1), 265);
+    EXPECT_EQ(extra.at("goods_info").at("name"), Json("衬衫"));
+    EXPECT_EQ(a.data().as_array()[0].at("bill_type"), Json("|^green^|进货"));
+
+    // Never bought: no rows, no total, the goods still described; an unknown goods: no goods_info.
+    const auto never = Post(RptOneGoodsPurchDetailList, R"({"filter":{"goods_id":"B"}})");
+    ASSERT_EQ(never.errcode(), 0) << never.body;
+    EXPECT_EQ(never.extra().at("rptcount"), 0);
+    EXPECT_FALSE(never.extra().contains("total"));
+    EXPECT_TRUE(never.extra().contains("goods_info"));
+    EXPECT_FALSE(
+        Post(RptOneGoodsPurchDetailList, R"({"filter":{"goods_id":"ZZ"}})").extra().contains("goods_info"));
+
+    for (const char* body : {R"({})", R"({"filter":{"goods_id":""}})"}) {
+        const auto refused = Post(RptOneGoodsPurchDetailList, body);
+        EXPECT_EQ(refused.errcode(), 400) << body;
+        EXPECT_EQ(refused.errmsg(), "缺少goods_id参数") << body;
+    }
+    // Without the price right: no price or amount, the total only the quantity.
+    LogIn("U2");
+    const auto clerk = Post(RptOneGoodsPurchDetailList, R"({"filter":{"goods_id":"A"}})");
+    ASSERT_EQ(clerk.errcode(), 0) << clerk.body;
+    EXPECT_FALSE(clerk.data().as_array()[0].as_object().contains("amount"));
+    EXPECT_FALSE(clerk.extra().at("total").as_object().contains("amount"));
+}
+
+}  // namespace
+}  // namespace httpsrv::vantoq::httppost::purchase
