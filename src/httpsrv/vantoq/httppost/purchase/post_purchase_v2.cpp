@@ -6,6 +6,7 @@
 
 #include "common/dbutil/db.h"
 #include "httpsrv/vantoq/httppost/purchase/post_purchase.h"
+#include "httpsrv/vantoq/httppost/purchase/report_items.h"
 #include "httpsrv/vantoq/report_reply.h"
 #include "services/permission.h"
 #include "services/report_def.h"
@@ -37,35 +38,6 @@ void ForSelectArg(const services::ReportRunFor& run, std::vector<services::RptPr
     if (SelectMode(run.in)) args.push_back({"@for_select = ?", common::dbutil::Value(true)});
 }
 
-zucommon::model::WidgetItem Item(std::string_view id, std::string_view type, std::string_view label) {
-    zucommon::model::WidgetItem item;
-    item.ID = id;
-    item.Type = type;
-    item.Label = label;
-    item.Clearable = true;
-    return item;
-}
-
-zucommon::model::WidgetItem StateMenu(std::string_view id, std::string_view label, std::string_view no,
-                                      std::string_view yes) {
-    zucommon::model::WidgetItem item = Item(id, "menu", label);
-    item.HideWhenSelect = true;
-    for (const auto& [key, name] : {std::pair{"-1", std::string_view("全部")}, {"0", no}, {"1", yes}}) {
-        JsonObject o;
-        o["id"] = key;
-        o["name"] = name;
-        item.Items.push_back(std::move(o));
-    }
-    return item;
-}
-
-services::RptFieldDef Check(std::string_view id, std::string_view title, std::string_view label) {
-    services::RptFieldDef c = ReportColumn(id, title, 90);
-    c["cellType"] = "check";
-    c["label"] = label;
-    return c;
-}
-
 const services::ReportDef& Def() {
     static const services::ReportDef def = [] {
         constexpr services::ColumnOpts kFigure{.numeric = true, .lt0 = true};
@@ -86,8 +58,8 @@ const services::ReportDef& Def() {
             ReportColumn("receivable_qty", "待收数", 90, kCount),
             ReportColumn("created_at", "录入日期", 150),
             ReportColumn("audited_at", "审核日期", 150),
-            Check("state", "已审核", "审核状态"),
-            Check("finish_state", "已完成", "完成状态"),
+            CheckColumn("state", "已审核", "审核状态"),
+            CheckColumn("finish_state", "已完成", "完成状态"),
             remark};
         services::ReportDef d;
         d.list.api_name = "purchase_v2.list";
@@ -115,16 +87,16 @@ const services::ReportDef& Def() {
         d.prepare = CodeForPicker;
         d.layout = {.fixed_left = 2, .fixed_left_sm = 1};
         d.totals = {.rptcount = true, .with_rows_only = true};
-        d.base_items = {Item("code", "", "单据编号"),
-                        Item("manual_code", "", "手工单号"),
-                        StateMenu("state", "审核状态", "未审核", "已审核"),
-                        StateMenu("finish_state", "完成状态", "未完成", "已完成"),
-                        Item("bill_begin", "date", "单据开始日期"),
-                        Item("bill_end", "date", "单据截止日期"),
-                        Item("created_begin", "date", "录入开始日期"),
-                        Item("created_end", "date", "录入截止日期"),
-                        Item("audited_begin", "date", "审核开始日期"),
-                        Item("audited_end", "date", "审核截止日期")};
+        d.base_items = {FilterItem("code", "", "单据编号"),
+                        FilterItem("manual_code", "", "手工单号"),
+                        StateMenuItem("state", "审核状态", "未审核", "已审核"),
+                        StateMenuItem("finish_state", "完成状态", "未完成", "已完成"),
+                        FilterItem("bill_begin", "date", "单据开始日期"),
+                        FilterItem("bill_end", "date", "单据截止日期"),
+                        FilterItem("created_begin", "date", "录入开始日期"),
+                        FilterItem("created_end", "date", "录入截止日期"),
+                        FilterItem("audited_begin", "date", "审核开始日期"),
+                        FilterItem("audited_end", "date", "审核截止日期")};
         d.selectors = {
             services::Selector("suppliers", "供应商", "supplier.some", {.display_fields = {"id", "name"}}),
             services::Selector("goodses", "货号", "goods.some",

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "httpsrv/vantoq/httppost/purchase/report_items.h"
 #include "httpsrv/vantoq/report_reply.h"
 #include "services/permission.h"
 #include "services/report_def.h"
@@ -12,7 +13,6 @@ namespace httpsrv::vantoq::httppost::purchase {
 namespace {
 
 using services::ReportColumn;
-using zucommon::util::JsonObject;
 
 // What sets one line report of the family apart.
 struct LineKind {
@@ -21,35 +21,6 @@ struct LineKind {
     bool warehouse = false;  // warehouse columns, filter and picker; the order number
     bool finished = false;   // the order's finished flag
 };
-
-zucommon::model::WidgetItem Item(std::string_view id, std::string_view type, std::string_view label) {
-    zucommon::model::WidgetItem item;
-    item.ID = id;
-    item.Type = type;
-    item.Label = label;
-    item.Clearable = true;
-    return item;
-}
-
-zucommon::model::WidgetItem StateMenu(std::string_view id, std::string_view label, std::string_view no,
-                                      std::string_view yes) {
-    zucommon::model::WidgetItem item = Item(id, "menu", label);
-    item.HideWhenSelect = true;
-    for (const auto& [key, name] : {std::pair{"-1", std::string_view("全部")}, {"0", no}, {"1", yes}}) {
-        JsonObject o;
-        o["id"] = key;
-        o["name"] = name;
-        item.Items.push_back(std::move(o));
-    }
-    return item;
-}
-
-services::RptFieldDef Check(std::string_view id, std::string_view title, std::string_view label) {
-    services::RptFieldDef c = ReportColumn(id, title, 90);
-    c["cellType"] = "check";
-    c["label"] = label;
-    return c;
-}
 
 services::ReportDef LineReport(const LineKind& k) {
     constexpr services::ColumnOpts kNumber{.numeric = true, .lt0 = true};
@@ -69,10 +40,10 @@ services::ReportDef LineReport(const LineKind& k) {
           ReportColumn("size", "尺码", 90), ReportColumn("price", "结算价", 90, kNumber),
           ReportColumn("quantity", "数量", 90, kNumber), ReportColumn("amount", "金额", 100, kNumber),
           ReportColumn("unit_price", "吊牌价", 90, kNumber),
-          ReportColumn("unit_amount", "吊牌额", 100, kNumber), Check("state", "已审核", "审核状态")})
+          ReportColumn("unit_amount", "吊牌额", 100, kNumber), CheckColumn("state", "已审核", "审核状态")})
         columns.push_back(std::move(c));
     if (k.warehouse) columns.push_back(ReportColumn("order_code", "订货单号", 120));
-    if (k.finished) columns.push_back(Check("finished", "已完成", "完成状态"));
+    if (k.finished) columns.push_back(CheckColumn("finished", "已完成", "完成状态"));
     for (auto c : {ReportColumn("created_at", "录入日期", 150), ReportColumn("audited_at", "审核日期", 150),
                    remark, ReportColumn("supplier_name", "供应商名称", 120)})
         columns.push_back(std::move(c));
@@ -116,15 +87,15 @@ services::ReportDef LineReport(const LineKind& k) {
 
     zucommon::model::WidgetItem range = services::DateRangeItem();
     range.Label = "出货日期";
-    d.base_items = {range, Item("bill_code", "", k.bill_title)};
-    if (k.warehouse) d.base_items.push_back(Item("order_code", "", "订货单号"));
-    d.base_items.push_back(StateMenu("state", "审核状态", "未审核", "已审核"));
-    if (k.finished) d.base_items.push_back(StateMenu("finished", "完成状态", "未完成", "已完成"));
+    d.base_items = {range, FilterItem("bill_code", "", k.bill_title)};
+    if (k.warehouse) d.base_items.push_back(FilterItem("order_code", "", "订货单号"));
+    d.base_items.push_back(StateMenuItem("state", "审核状态", "未审核", "已审核"));
+    if (k.finished) d.base_items.push_back(StateMenuItem("finished", "完成状态", "未完成", "已完成"));
     for (const auto& [id, label] : {std::pair{"created_begin", "录入开始日期"},
                                     {"created_end", "录入截止日期"},
                                     {"audited_begin", "审核开始日期"},
                                     {"audited_end", "审核截止日期"}})
-        d.base_items.push_back(Item(id, "date", label));
+        d.base_items.push_back(FilterItem(id, "date", label));
 
     const services::SelectorOpts picked{.auto_query = false, .display_fields = {"id", "name"}};
     const services::SelectorOpts dict{.empty_option = true};
