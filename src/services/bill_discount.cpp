@@ -21,6 +21,7 @@ constexpr DiscountLines kPuReceiptSS{"PuReceiptSSGoods", "PureceiptID", "Balance
 constexpr DiscountLines kShopTout{"ShopToutGoods", "ShopToutID", "BalancePrice", "UnitPrice"};
 constexpr DiscountLines kShopTin{"ShopTinGoods", "ShopTinID", "BalancePrice", "UnitPrice"};
 constexpr DiscountLines kShopTinSS{"ShopTinSSGoods", "ShopTinID", "BalancePrice", "UnitPrice"};
+constexpr DiscountLines kPurchase{"PurchaseGoods", "Purchase_ID", "Price"};
 
 }  // namespace
 
@@ -28,15 +29,26 @@ void UpdateBillDiscount(common::dbutil::Session& db, const DiscountLines& lines,
                         std::string_view party_id) {
     const std::string tag = GetGoodsUnitPriceFieldBase(db, party_id, "BalancePriceType");
     if (tag.empty()) throw zucommon::util::Error("客户[" + std::string(party_id) + "]不存在");
+    UpdateBillDiscountAt(db, lines, bill_id, tag);
+}
+
+void UpdateBillDiscountAt(common::dbutil::Session& db, const DiscountLines& lines, std::string_view bill_id,
+                          std::string_view tag) {
     const std::string price = "g." + std::string(lines.price_column);
-    const std::string goods_price = "b." + tag;
-    std::string sql = "update g set Discount = case when isnull(" + price + ", 0) = 0 or isnull(" + goods_price +
-                      ", 0) = 0 then 0 else cast(" + price + " / " + goods_price + " as decimal(18, 4)) end";
+    const std::string goods_price = "b." + std::string(tag);
+    std::string sql = "update g set Discount = case when isnull(" + price + ", 0) = 0 or isnull(" +
+                      goods_price + ", 0) = 0 then 0 else cast(" + price + " / " + goods_price +
+                      " as decimal(18, 4)) end";
     if (!lines.tag_column.empty())
         sql += ", " + std::string(lines.tag_column) + " = isnull(" + goods_price + ", 0)";
-    sql += " from " + std::string(lines.goods_table) + " g inner join Goods b on b.Goods_No = g.Goods_No where g." +
-           std::string(lines.bill_column) + " = ?";
+    sql += " from " + std::string(lines.goods_table) +
+           " g inner join Goods b on b.Goods_No = g.Goods_No where g." + std::string(lines.bill_column) +
+           " = ?";
     db.Exec(sql, bill_id);
+}
+
+void PurchaseOrderUpdateDiscount(common::dbutil::Session& db, std::string_view bill_id) {
+    UpdateBillDiscountAt(db, kPurchase, bill_id, "UnitPrice");
 }
 
 void SaleDistributeUpdateDiscount(common::dbutil::Session& db, std::string_view bill_id,

@@ -26,6 +26,14 @@ struct DiscountLines {
 void UpdateBillDiscount(common::dbutil::Session& db, const DiscountLines& lines, std::string_view bill_id,
                         std::string_view party_id);
 
+/// The discount update of `lines` against the goods' own tag price column `tag_column` of Goods
+/// ("UnitPrice"), for bills without a party whose price type would choose it.
+void UpdateBillDiscountAt(common::dbutil::Session& db, const DiscountLines& lines, std::string_view bill_id,
+                          std::string_view tag_column);
+
+/// Purchase order: PurchaseGoods.Discount = Price / the goods' UnitPrice.
+void PurchaseOrderUpdateDiscount(common::dbutil::Session& db, std::string_view bill_id);
+
 /// Distribution bill: SortingGoods.Discount = UnitPrice / tag price.
 void SaleDistributeUpdateDiscount(common::dbutil::Session& db, std::string_view bill_id,
                                   std::string_view customer_id);

@@ -386,7 +386,9 @@ ListPage RunFirstGenerationList(common::dbutil::Db& db, zucommon::model::RptQuer
     if (const auto grid = Grid(def); res.reset && grid && !in.NoColumns) AddGridKeys(extra, *grid, in);
     if (res.reset) {
         extra["rptcount"] = res.extra.at("rptcount");
-        if (!def.totals.empty()) extra["total"] = Totals(db, def, res.table, amount, {});
+        const bool rows = res.count.value_or(0) >= 1;
+        if (!def.totals.empty() && (rows || !def.totals_with_rows_only))
+            extra["total"] = Totals(db, def, res.table, amount, {});
     }
     return page;
 }

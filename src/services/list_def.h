@@ -246,6 +246,7 @@ struct ListDef {
     ListAmount amount;
     std::vector<ListTotal> totals;
     bool totals_zero_when_empty = false;  // a total of no rows is 0 rather than null
+    bool totals_with_rows_only = false;   // first generation: a new run without rows has no total
     std::vector<std::string> tail;        // column tail of a new run, always
     std::optional<ListGrid> grid;
     // A new run with rows has extra.total: the sums of its output columns among `footer_sums`

@@ -730,4 +730,21 @@ const std::vector<FilterDecl>& SalesmanListFilters() {
     return filters;
 }
 
+// The purchase orders over Purchase a and Supply s; `state` 0 selects Posted 0, never NULL.
+const std::vector<FilterDecl>& PurchaseListFilters() {
+    static const std::vector<FilterDecl> filters = {
+        Text("keywords", Contains("keywords", {"a.Purchase_ID", "a.Manual_ID", "a.Supply_No", "s.Supply_Abv",
+                                               "s.Supply_Na"})),
+        Text("code", Contains("code", {"a.Purchase_ID"})),
+        Text("manual_code", Contains("manual_code", {"a.Manual_ID"})),
+        Text("supplier_id", "a.Supply_No = @supplier_id"),
+        State("a.Posted = @state"),
+        Date("created_begin", "convert(char(10), a.Input_Date, 120) >= @created_begin"),
+        Date("created_end", "convert(char(10), a.Input_Date, 120) <= @created_end"),
+        Date("bill_begin", "convert(char(10), a.Purch_Date, 120) >= @bill_begin"),
+        Date("bill_end", "convert(char(10), a.Purch_Date, 120) <= @bill_end"),
+    };
+    return filters;
+}
+
 }  // namespace services

@@ -45,6 +45,7 @@ const std::vector<FilterDecl>& ShopListFilters();
 const std::vector<FilterDecl>& SalesmanListFilters();
 const std::vector<FilterDecl>& CustomerListFilters();
 const std::vector<FilterDecl>& CustomerV2ListFilters();
+const std::vector<FilterDecl>& PurchaseListFilters();
 
 /// The filters of `all` named in `params`, in that order: the part of a procedure's filters a list
 /// offers. A name `all` lacks is a programming error (std::logic_error).

@@ -272,6 +272,28 @@ std::vector<std::string> ColumnIds(const std::vector<RptFieldDef>& defs) {
     return ids;
 }
 
+namespace {
+
+// The companions of the output items join them as named items of the request, so that the
+// runner's columns, @rawoutfields and the totals all hold them. False when none was missing.
+bool AddCompanions(const ReportDef& def, const std::vector<std::string>& allowed,
+                   const std::vector<std::string>& items, zucommon::model::RptQueryInput& in) {
+    std::vector<std::string> named = items;
+    for (const ReportCompanions& c : def.companions) {
+        if (!Listed(named, c.id)) continue;
+        for (const std::string& id : c.with)
+            if (Listed(allowed, id) && !Listed(named, id)) named.push_back(id);
+    }
+    if (named.size() == items.size()) return false;
+    JsonArray outitems;
+    for (const std::string& id : named)
+        outitems.emplace_back(id);
+    in.Extra["outitems"] = std::move(outitems);
+    return true;
+}
+
+}  // namespace
+
 std::vector<std::string> ReportAllowedIds(dbutil::Session& db, std::string_view user_id,
                                           const ReportDef& def) {
     std::vector<std::string> ids = def.list.default_items;
@@ -386,7 +408,10 @@ ListPage RunReport(dbutil::Db& db, const zucommon::model::RptQueryInput& request
     list.totals.clear();
     list.drop_finished_at_once = false;
 
-    const RptQueryListVars vars = CommonRptQueryListVarsBase(in, list.columns, allowed, allowed, "a.", {});
+    RptQueryListVars vars = CommonRptQueryListVarsBase(in, list.columns, allowed, allowed, "a.", {});
+    if (AddCompanions(def, allowed, vars.items, in)) {
+        vars = CommonRptQueryListVarsBase(in, list.columns, allowed, allowed, "a.", {});
+    }
     ReportRunFor run{db, user_id, in, def, vars.items, {}, {}, nullptr};
     list.caller_args = ReportDateArgs(in.Filter, def.dates);
     for (ReportArgBuilder build : def.arg_builders)
@@ -408,7 +433,8 @@ ListPage RunReport(dbutil::Db& db, const zucommon::model::RptQueryInput& request
         page.extra["showCost"] = check.granted || check.admin;
     }
     if (def.layout.keys && !in.NoColumns) AddLayout(page.extra, def.layout);
-    if (def.totals.kind != ReportTotalKind::kNone || def.totals.hook)
+    const bool totals = def.totals.kind != ReportTotalKind::kNone || def.totals.hook;
+    if (totals && (page.count >= 1 || !def.totals.with_rows_only))
         page.extra["total"] = Totals(run, page.count);
     if (page.finished) DropQuietly(db, run.table);
     return page;
@@ -485,10 +511,33 @@ std::string FooterWidget(const ReportDef& def, const std::vector<std::string>& o
            rows + "]}}";
 }
 
+void AddDeleteActions(JsonObject& data, const ReportUi& ui, size_t item_rows, bool may_delete) {
+    data["replaceWhenDetailBack"] = false;
+    data["reloadWhenDetailBack"] = false;
+    if (may_delete) {
+        JsonObject slide;
+        slide["label"] = "删除";
+        slide["type"] = "delete";
+        slide["condition"] = ui.delete_condition;
+        data["endSlidables"] = JsonArray{slide};
+        JsonObject action;
+        action["id"] = "delete";
+        action["label"] = "删除";
+        action["condition"] = ui.delete_condition;
+        data["columnActions"] = JsonArray{action};
+    } else {
+        data["endSlidables"] = nullptr;
+        data["columnActions"] = nullptr;
+    }
+    data["slidableHideIcon"] = item_rows < 2;
+    data["slidableHideLabel"] = false;
+    data["columnActionsWidth"] = 60.0;
+}
+
 }  // namespace
 
 JsonObject ReportUiDescriptor(const ReportDef& def, const std::vector<std::string>& outitems,
-                              const std::vector<std::string>& allowed) {
+                              const std::vector<std::string>& allowed, bool may_delete) {
     JsonObject data;
     const ReportUi& ui = def.ui;
     if (!ui.card_item_widget.empty()) {
@@ -525,6 +574,7 @@ JsonObject ReportUiDescriptor(const ReportDef& def, const std::vector<std::strin
     } else if (ui.footer == ReportFooter::kFooterWidget) {
         data["footerWidget"] = FooterWidget(def, shown);
     }
+    if (!ui.delete_rule.empty()) AddDeleteActions(data, ui, built.rows.size(), may_delete);
     data["cache"] = true;
     return data;
 }

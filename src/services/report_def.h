@@ -86,7 +86,8 @@ enum class ReportTotalKind {
 struct ReportTotals {
     ReportTotalKind kind = ReportTotalKind::kSumSet;
     std::string statement;
-    bool rptcount = false;  // the total also carries rptcount
+    bool rptcount = false;        // the total also carries rptcount
+    bool with_rows_only = false;  // a new run without rows has no total
     // Completes the total (ratios of its sums, derived keys).
     void (*hook)(ReportRunFor& run, zucommon::util::JsonObject& total) = nullptr;
 };
@@ -116,6 +117,17 @@ struct ReportUi {
     std::string card_item_total_widget;
     // A card made for the allowed ids: the reply is {itemWidget, itemnontap, the footer, cache}.
     std::string (*card)(const std::vector<std::string>& allowed) = nullptr;
+    // Rows the user may delete: with `delete_rule` on the report's module the descriptor offers
+    // the delete slide and column action on rows that match `delete_condition`; without the right
+    // both are null. Empty rule: no delete actions and no keys of theirs.
+    std::string delete_rule;
+    zucommon::util::JsonObject delete_condition;
+};
+
+/// Ids that join the output items when `id` is output (figures a column is made from).
+struct ReportCompanions {
+    std::string id;
+    std::vector<std::string> with;
 };
 
 /// A selector of the filter form offered only with `rule` on the report's module.
@@ -174,6 +186,8 @@ struct ReportDef {
     std::vector<std::string> sums;
     // Ids the result table always holds as bare columns ("a.shop_code") when not output.
     std::vector<std::string> bare_columns;
+    // Allowed ids that join the output items (columns, @rawoutfields, totals) with another.
+    std::vector<ReportCompanions> companions;
     bool rawoutfields = true;  // the procedure takes @rawoutfields (the output items' column texts)
     ReportDates dates = ReportDates::kNone;
     std::vector<ReportArgBuilder> arg_builders;
@@ -240,8 +254,10 @@ ListPage RunReport(common::dbutil::Db& db, const zucommon::model::RptQueryInput&
 zucommon::util::JsonObject ReportFilterForm(const ReportDef& def, const zucommon::util::JsonObject& held,
                                             const std::function<bool(std::string_view rule)>& has_rule);
 
-/// The row UI of the report for `outitems` (empty: the allowed ids) among `allowed`.
+/// The row UI of the report for `outitems` (empty: the allowed ids) among `allowed`; `may_delete`:
+/// the user holds the UI's `delete_rule`.
 zucommon::util::JsonObject ReportUiDescriptor(const ReportDef& def, const std::vector<std::string>& outitems,
-                                              const std::vector<std::string>& allowed);
+                                              const std::vector<std::string>& allowed,
+                                              bool may_delete = false);
 
 }  // namespace services

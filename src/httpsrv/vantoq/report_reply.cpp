@@ -63,7 +63,12 @@ Reply ReportUI(Request& r, const services::ReportDef& def) {
     const auto allowed = def.ui.card_item_widget.empty() ? services::ReportAllowedIds(r.Db(), r.UserID(), def)
                                                          : std::vector<std::string>{};
     (void)r.UserID();
-    return Reply::Ok(services::ReportUiDescriptor(def, SplitComma(*text), allowed));
+    bool may_delete = false;
+    if (!def.ui.delete_rule.empty()) {
+        const auto check = services::HasPermissions(r.Db(), r.UserID(), def.module, {def.ui.delete_rule});
+        may_delete = check.granted || check.admin;
+    }
+    return Reply::Ok(services::ReportUiDescriptor(def, SplitComma(*text), allowed, may_delete));
 }
 
 Reply ReportOutput(Request& r, const services::ReportDef& def) {

@@ -215,8 +215,8 @@ protected:
             "insert into DealereturnDetail(DealereturnGoodsID,ColorID,Long,S1) values('DRG1','RED','0',1)");
         // A purchase order of 5 A at 55 with a supplier.
         Db().Exec(
-            "insert into [Purchase](PurchaseID,Purchase_ID,Supply_No,Purch_Date,Posted,Remark) "
-            "values('PU1','PU1','SP1','2030-05-01',0,N'首单')");
+            "insert into [Purchase](Purchase_ID,Supply_No,Purch_Date,Posted,Remark) "
+            "values('PU1','SP1','2030-05-01',0,N'首单')");
         Db().Exec(
             "insert into PurchaseGoods(PurchaseGoodsID,Purchase_ID,Goods_No,Quantity,Price) "
             "values('PG1','PU1','A',5,55)");

@@ -5,6 +5,7 @@ create table dbo.[PurchaseGoods] (
     Goods_No varchar(50) null,
     Quantity int null,
     Price decimal(18, 2) null,
+    Discount decimal(18, 4) null,
     Explain varchar(1000) null,
     deliver_date datetime null
 )

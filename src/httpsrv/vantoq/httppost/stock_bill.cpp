@@ -293,6 +293,13 @@ JsonObject StockBillRead(Request& r, const zucommon::model::GetData& in, std::st
                                     .price_column = price_column,
                                     .master_price = price_column.empty()};
     if (!kind.explain_column.empty()) tables.remark_column = kind.explain_column;
+    // A kind with an expected delivery date gives each line its day (yyyy-mm-dd, "" when none).
+    std::string delivery_select;
+    if (!kind.delivery_date_column.empty()) {
+        delivery_select = ",isnull(convert(char(10),g." + std::string(kind.delivery_date_column) + ",120),'') delivery_date";
+        tables.line_select = delivery_select;
+        tables.line_columns = ",c.delivery_date";
+    }
     auto goods = services::ReadBillGoods(db, tables, id, "unit_price");
     bill["size_count"] = goods.size_count;
     bill["sizes"] = goods.sizes.empty() ? Json(nullptr) : Json(std::move(goods.sizes));

@@ -48,6 +48,7 @@ const std::map<std::string, Guard, std::less<>>& OtherGuards() {
         {"/vantoq/sale_outbound.get", Guard::kSessionOrSigned},
         {"/vantoq/company_sale_outbound.get", Guard::kSessionOrSigned},
         {"/vantoq/purchase_inbound.get", Guard::kSessionOrSigned},
+        {"/vantoq/purchase.get", Guard::kSessionOrSigned},
         {"/vantoq/sale_distribute.get", Guard::kSessionOrSigned},
         {"/vantoq/company_sale_distribute.get", Guard::kSessionOrSigned},
         {"/vantoq/sale_inbound_return.get", Guard::kSessionOrSigned},

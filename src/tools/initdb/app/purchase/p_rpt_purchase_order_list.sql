@@ -1,0 +1,5 @@
+create procedure {{.AppSchemaName}}.p_rpt_purchase_order_list
+    {{template "purchase_line_report_parameters" .}}
+{{.WithEncryption}}
+as
+{{template "purchase_line_report_body" .}}
