@@ -15,3 +15,6 @@ create table dbo.[PuReturn] (
 go
 if col_length(N'dbo.[PuReturn]', N'Input_Date') is null
     alter table dbo.[PuReturn] add Input_Date datetime null
+go
+if col_length(N'dbo.[PuReturn]', N'Purchase_ID') is null
+    alter table dbo.[PuReturn] add Purchase_ID varchar(20) null

@@ -9,6 +9,9 @@ namespace tools::initdb::app {
 void RegisterPurchaseBillObjects(Registry& registry) {
     registry.AddFunction("f_get_purchase_inbound_paid_money");
     registry.AddFunction("f_get_purchase_outbound_return_received_money");
+    registry.AddFragments("purchase_list_blocks");
+    registry.AddProcedure("p_purchase_inbound_list");
+    registry.AddProcedure("p_purchase_outbound_return_list");
     registry.AddStep("CreatePaymentPatch", CreatePaymentPatch);
 }
 
