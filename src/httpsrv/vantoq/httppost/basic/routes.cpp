@@ -15,6 +15,7 @@
 #include "httpsrv/vantoq/httppost/basic/post_pf_salesman.h"
 #include "httpsrv/vantoq/httppost/basic/post_province_v2.h"
 #include "httpsrv/vantoq/httppost/basic/post_supplier.h"
+#include "httpsrv/vantoq/httppost/basic/post_supplier_group.h"
 #include "httpsrv/vantoq/httppost/basic/post_warehouse.h"
 #include "httpsrv/vantoq/httppost/basic/post_warehouse_list.h"
 #include "httpsrv/vantoq/httppost/basic/post_warehouse_v2.h"
@@ -124,6 +125,11 @@ const RouteList& Routes() {
         {"/supplier.set", Gated<SupplierSet>},
         {"/supplier.del", Gated<SupplierDel>},
         {"/supplier.state", Gated<SupplierState>},
+        {"/supplier_group.list", Gated<SupplierGroupList>},
+        {"/supplier_group.get", Gated<SupplierGroupGet>},
+        {"/supplier_group.add", Gated<SupplierGroupAdd>},
+        {"/supplier_group.set", Gated<SupplierGroupSet>},
+        {"/supplier_group.del", Gated<SupplierGroupDel>},
         {"/warehouse.list", Gated<WarehouseList>},
         {"/warehouse_v2.list", Gated<WarehouseV2List>},
         {"/warehouse_filter_v2.get", Gated<WarehouseFilterV2Get>},

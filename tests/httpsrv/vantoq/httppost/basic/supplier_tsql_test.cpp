@@ -13,6 +13,7 @@
 #include "common/dbutil/erp.h"
 #include "httpsrv/srvbase/uiconfig.h"
 #include "httpsrv/vantoq/httppost/basic/post_supplier.h"
+#include "httpsrv/vantoq/httppost/basic/post_supplier_group.h"
 #include "support/handler_tsql_fixture.h"
 #include "support/temp_folder.h"
 #include "zucommon/util/json_writer.h"
@@ -26,9 +27,9 @@ protected:
         HandlerTsqlTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         common::dbutil::SetDbBackgroundForTest([](std::function<void()> task) { task(); });
-        EmptyTables(
-            {"Supply", "RightSupply", "[Right]", "Pureceipt", "Payments", "HPayable", "BillAttachment"},
-            {"supplier", "ztuser", "ztuser_role", "perm_role", "perm_role_detail"});
+        EmptyTables({"Supply", "DictGroup", "RightSupply", "[Right]", "Pureceipt", "Payments", "HPayable",
+                     "BillAttachment"},
+                    {"supplier", "ztuser", "ztuser_role", "perm_role", "perm_role_detail"});
         Db().Exec("insert into dbo.[Right] (UserNo, UserName) values ('BOSS', N'老板'), ('U1', N'张')");
         Db().Exec("insert into " + App("ztuser") + " (id, isadmin) values ('BOSS', 1), ('U1', 0)");
         for (const auto& [id, content] : {std::pair{"supplier_auto_create_code", "0"},
@@ -196,6 +197,35 @@ TEST_F(SupplierTsql, ReadsShowThePayableMoneyOnlyWithItsRuleAndTheSuppliersTheUs
     EXPECT_EQ(Post(SupplierBankUi, R"({"id":"NONE"})").errcode(), 0);
     srvbase::SetUIConfigFolder("");
     EXPECT_EQ(Post(SupplierBankUi, R"({"id":"V1"})").errmsg(), "文件supplier.bank.ui.json不存在");
+}
+
+TEST_F(SupplierTsql, GroupsAreNamesThatSuppliersKeep) {
+    const auto add = [](const std::string& name) {
+        const auto a = Post(SupplierGroupAdd, R"({"fields":[],"data":{"name":")" + name + R"("}})");
+        return a.errcode() == 0 ? zucommon::util::ToJson(a.data()) : a.errmsg();
+    };
+    EXPECT_EQ(add(""), "供应商组不能为空");
+    EXPECT_EQ(add("面料"), R"({"id":"面料"})");
+    EXPECT_EQ(add("辅料"), R"({"id":"辅料"})");
+    EXPECT_EQ(add("面料"), "供应商组已经存在");
+    ASSERT_EQ(Add(R"({"code":"V1","name":"一号厂","group_id":"面料"})"), "V1");
+    const auto renamed = Post(SupplierGroupSet, R"({"id":"面料","fields":[],"data":{"name":"主料"}})");
+    ASSERT_EQ(renamed.errcode(), 0) << renamed.body;
+    EXPECT_EQ(renamed.data().at("id"), "主料");
+    EXPECT_EQ(Post(SupplierGroupSet, R"({"id":"辅料","fields":[],"data":{"name":"主料"}})").errmsg(),
+              "供应商组已经存在");
+    EXPECT_EQ(Cell("select [Group] from dbo.Supply where Supply_No = 'V1'"), "面料");
+    const auto got = Post(SupplierGroupGet, R"({"id":"x","code":"主料"})");
+    EXPECT_EQ(zucommon::util::ToJson(got.data()), R"({"id":"主料","name":"主料","state":1})") << got.body;
+    EXPECT_EQ(Post(SupplierGroupGet, R"({"id":"面料"})").errmsg(), "供应商组信息不存在");
+    const auto list = Post(SupplierGroupList, R"({"filter":{"keywords":"料","name":"主"}})");
+    ASSERT_EQ(list.errcode(), 0) << list.body;
+    EXPECT_EQ(list.data().as_array().size(), 1u);
+    EXPECT_EQ(Post(SupplierGroupDel, R"({"id":"主料"})").errcode(), 0);
+    EXPECT_EQ(Cell("select count(*) from dbo.DictGroup"), "1");
+    LogIn("U1");
+    EXPECT_EQ(add("新组"), "没有新增权限");
+    EXPECT_EQ(Post(SupplierGroupDel, R"({"id":"辅料"})").errmsg(), "没有删除权限");
 }
 
 }  // namespace
