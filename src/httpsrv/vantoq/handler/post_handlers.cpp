@@ -61,6 +61,8 @@
 #include "httpsrv/vantoq/httppost/post_sale_inbound_return.h"
 #include "httpsrv/vantoq/httppost/post_sale_outbound.h"
 #include "httpsrv/vantoq/httppost/post_shop_pdstock.h"
+#include "httpsrv/vantoq/httppost/post_shop_purchase_inbound.h"
+#include "httpsrv/vantoq/httppost/post_shop_purchase_outbound_return.h"
 #include "httpsrv/vantoq/httppost/post_unaudit_apply.h"
 #include "httpsrv/vantoq/httppost/post_user.h"
 #include "httpsrv/vantoq/httppost/post_warehouse_movein.h"
@@ -400,6 +402,12 @@ const RouteList& MainRoutes() {
         {"/purchase_outbound_return.add", Gated<httppost::PurchaseOutboundReturnAdd>},
         {"/purchase_outbound_return.set", Gated<httppost::PurchaseOutboundReturnSet>},
         {"/purchase_outbound_return.del", Gated<httppost::PurchaseOutboundReturnDel>},
+        {"/shop_purchase_inbound.add", Gated<httppost::ShopPurchaseInboundAdd>},
+        {"/shop_purchase_inbound.set", Gated<httppost::ShopPurchaseInboundSet>},
+        {"/shop_purchase_inbound.del", Gated<httppost::ShopPurchaseInboundDel>},
+        {"/shop_purchase_outbound_return.add", Gated<httppost::ShopPurchaseOutboundReturnAdd>},
+        {"/shop_purchase_outbound_return.set", Gated<httppost::ShopPurchaseOutboundReturnSet>},
+        {"/shop_purchase_outbound_return.del", Gated<httppost::ShopPurchaseOutboundReturnDel>},
         {"/shop_pdstock.list", Gated<httppost::ShopPdStockList>},
         {"/shop_pdstock.get", Gated<httppost::ShopPdStockGet>},
         {"/shop_pdstock.add", Gated<httppost::ShopPdStockAdd>},
