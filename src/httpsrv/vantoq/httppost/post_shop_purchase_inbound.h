@@ -7,6 +7,10 @@
 // shop, posted by its save with the money paid on it.
 namespace httpsrv::vantoq::httppost {
 
+/// Pages through the receipts; money only with the amount right.
+Reply ShopPurchaseInboundList(Request& r);
+/// One receipt with its lines, money settled and attachments (a session is enough).
+Reply ShopPurchaseInboundGet(Request& r);
 /// New receipt; with state 1 posted at once: shop stock in, and a supplier payment for its money.
 Reply ShopPurchaseInboundAdd(Request& r);
 /// Changes an open receipt; with state 1 posts it.

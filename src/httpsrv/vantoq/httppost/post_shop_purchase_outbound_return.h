@@ -7,6 +7,10 @@
 // posted by its save with the money received back.
 namespace httpsrv::vantoq::httppost {
 
+/// Pages through the returns; money only with the amount right.
+Reply ShopPurchaseOutboundReturnList(Request& r);
+/// One return with its lines, money settled and attachments (a session is enough).
+Reply ShopPurchaseOutboundReturnGet(Request& r);
 /// New return; with state 1 posted at once: shop stock out, and the money received back as a
 /// negative supplier payment.
 Reply ShopPurchaseOutboundReturnAdd(Request& r);

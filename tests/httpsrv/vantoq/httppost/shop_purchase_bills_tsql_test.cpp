@@ -23,7 +23,7 @@ namespace dbutil = common::dbutil;
 
 struct Kind {
     const char* name;
-    ReplyFunc add, set, del;
+    ReplyFunc add, set, del, list, get;
     const char* table;
     const char* id_column;
     const char* goods;
@@ -42,6 +42,8 @@ const Kind kReceipt{"shop_purchase_inbound",
                     ShopPurchaseInboundAdd,
                     ShopPurchaseInboundSet,
                     ShopPurchaseInboundDel,
+                    ShopPurchaseInboundList,
+                    ShopPurchaseInboundGet,
                     "ShopTin",
                     "ShopTinID",
                     "ShopTinGoods",
@@ -58,6 +60,8 @@ const Kind kReturn{"shop_purchase_outbound_return",
                    ShopPurchaseOutboundReturnAdd,
                    ShopPurchaseOutboundReturnSet,
                    ShopPurchaseOutboundReturnDel,
+                   ShopPurchaseOutboundReturnList,
+                   ShopPurchaseOutboundReturnGet,
                    "Dealereturn",
                    "DealereturnID",
                    "DealereturnGoods",
@@ -292,6 +296,64 @@ TEST_F(ShopPurchaseBillsTsql, DeleteTakesLinesAndOwnRowAndTwoPostingSetsPostOnce
         Db().Exec("delete from Payments");
         Db().Exec("delete from CStock");
         Db().Exec("delete from CStockDetail");
+    }
+}
+
+// The lists: money only with the amount right, the state filter, the bills of the kind alone; the
+// get: header names, money settled and cells by colour and size.
+TEST_F(ShopPurchaseBillsTsql, ListsAndGetsShowTheBillsOfTheirKind) {
+    for (const Kind* k : kKinds) {
+        SCOPED_TRACE(k->name);
+        const std::string open = Add(*k);
+        const std::string posted = Add(*k, std::string(R"("state":1,")") + k->money_key + R"(":30,)");
+        ASSERT_FALSE(open.empty() || posted.empty());
+        const auto ids = [&](const std::string& body) {
+            const auto a = Post(k->list, body);
+            std::vector<std::string> out;
+            if (a.errcode() != 0) return std::vector<std::string>{a.body};
+            for (const auto& row : a.data().as_array())
+                out.push_back(std::string(row.at("id").as_string()));
+            return out;
+        };
+        EXPECT_THAT(ids("{}"), ::testing::ElementsAre(posted, open));
+        EXPECT_THAT(ids(R"({"filter":{"state":1}})"), ::testing::ElementsAre(posted));
+        EXPECT_THAT(ids(R"({"filter":{"state":-1}})"), ::testing::ElementsAre(posted, open));
+        EXPECT_THAT(ids(R"({"filter":{"state":"x"}})"), ::testing::ElementsAre(posted, open));
+        const auto boss = Post(k->list, "{}");
+        const auto& row = boss.data().as_array()[0].as_object();
+        EXPECT_EQ(row.at(k->money_key).to_number<double>(), 30) << boss.body;
+        EXPECT_EQ(row.at("amount").to_number<double>(), 250);
+        EXPECT_EQ(row.at("quantity").to_number<double>(), 5);
+        EXPECT_EQ(row.at("shop_name").as_string(), "一店");
+        const auto next =
+            Post(k->list,
+                 R"({"rpttag":")" + std::string(boss.extra().at("rpttag").as_string()) + R"(","offset":1})");
+        EXPECT_TRUE(next.extra().at("columns").is_null()) << next.body;
+        LogIn("U2");
+        const auto clerk = Post(k->list, "{}");
+        ASSERT_EQ(clerk.errcode(), 0) << clerk.body;
+        for (const auto& r : clerk.data().as_array()) {
+            EXPECT_FALSE(r.as_object().contains("amount"));
+            EXPECT_FALSE(r.as_object().contains(k->money_key));
+        }
+        for (const auto& c : clerk.extra().at("columns").as_array())
+            EXPECT_NE(c.at("field").as_string(), "amount");
+        LogIn("U1");
+
+        const auto got = Post(k->get, R"({"id":" )" + posted + R"( "})");
+        ASSERT_EQ(got.errcode(), 0) << got.body;
+        const auto& bill = got.data().as_object();
+        EXPECT_EQ(bill.at("shop_name").as_string(), "一店");
+        EXPECT_EQ(bill.at("supplier_name").as_string(), "一号厂");
+        EXPECT_EQ(bill.at(k->money_key).to_number<double>(), 30);
+        EXPECT_EQ(bill.at("balance_account_name").as_string(), "现金");
+        EXPECT_FALSE(bill.contains("shop_abbrev"));
+        std::vector<std::string> cells;
+        for (const auto& cell : bill.at("detail").as_array()[0].at("detail").as_array())
+            cells.push_back(std::string(cell.at("size_name").as_string()) + "=" +
+                            std::to_string(cell.at("quantity").to_number<int64_t>()));
+        EXPECT_THAT(cells, ::testing::ElementsAre("M1=2", "M2=3"));
+        EXPECT_EQ(Post(k->get, R"({"id":"T0001"})").errmsg(), "单据信息不存在");
     }
 }
 
