@@ -11,6 +11,8 @@ namespace httpsrv::vantoq::httppost {
 Reply ShopPurchaseInboundList(Request& r);
 /// One receipt with its lines, money settled and attachments (a session is enough).
 Reply ShopPurchaseInboundGet(Request& r);
+/// The print document of one bill: type 3 refused, types other than 1 and 2 as size cells.
+Reply ShopPurchaseInboundPrintData(Request& r);
 /// New receipt; with state 1 posted at once: shop stock in, and a supplier payment for its money.
 Reply ShopPurchaseInboundAdd(Request& r);
 /// Changes an open receipt; with state 1 posts it.

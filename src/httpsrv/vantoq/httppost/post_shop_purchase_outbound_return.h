@@ -11,6 +11,8 @@ namespace httpsrv::vantoq::httppost {
 Reply ShopPurchaseOutboundReturnList(Request& r);
 /// One return with its lines, money settled and attachments (a session is enough).
 Reply ShopPurchaseOutboundReturnGet(Request& r);
+/// The print document of one bill: type 3 refused, types other than 1 and 2 as size cells.
+Reply ShopPurchaseOutboundReturnPrintData(Request& r);
 /// New return; with state 1 posted at once: shop stock out, and the money received back as a
 /// negative supplier payment.
 Reply ShopPurchaseOutboundReturnAdd(Request& r);

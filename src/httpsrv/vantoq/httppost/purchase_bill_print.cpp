@@ -1,16 +1,24 @@
-// The print data of the warehouse purchase receipts and returns: the bill's header with its money
-// and the supplier's payable balance, its lines in the print type's layout, and the totals.
+// The print data of the warehouse and shop purchase receipts and returns: the bill's header with
+// its money and the supplier's payable balance, its lines in the print type's layout, and the
+// totals.
 
 #include <boost/multiprecision/cpp_dec_float.hpp>
 
 #include <cstdlib>
 
+#include "common/config/config.h"
 #include "common/dbutil/db.h"
+#include "common/dbutil/record.h"
 #include "common/dbutil/rowset.h"
+#include "dbmodel/settings.h"
 #include "httpsrv/vantoq/httppost/post_purchase_inbound.h"
 #include "httpsrv/vantoq/httppost/post_purchase_outbound_return.h"
+#include "httpsrv/vantoq/httppost/post_shop_purchase_inbound.h"
+#include "httpsrv/vantoq/httppost/post_shop_purchase_outbound_return.h"
 #include "httpsrv/vantoq/httppost/sql/purchase_inbound_print_header.h"
 #include "httpsrv/vantoq/httppost/sql/purchase_outbound_return_print_header.h"
+#include "httpsrv/vantoq/httppost/sql/shop_purchase_inbound_print_header.h"
+#include "httpsrv/vantoq/httppost/sql/shop_purchase_outbound_return_print_header.h"
 #include "services/bill_kind.h"
 #include "services/bill_print_lines.h"
 #include "services/bill_texts.h"
@@ -46,12 +54,26 @@ struct PurchasePrint {
     std::string_view header_sql;
     std::string_view money_key;  // the money the bill settled: "paid_money"
     bool help_remember = false;
+    // A shop bill: no size-column form on any printer, the size-group form printed as cells, and
+    // the shop named as the site names customers.
+    bool shop = false;
 };
+
+// The print setting with the request's type and printer; a shop bill has no size-column form.
+dbmodel::PrintSetting ShopPrintSetting(common::dbutil::Session& db, std::string_view setting_id,
+                                       const zucommon::model::PrintData& req) {
+    dbmodel::PrintSetting setting;
+    common::dbutil::First(db, setting, "id = ?", setting_id);
+    services::ApplyPrintRequest(setting, req);
+    if (setting.print_type == 3) throw zucommon::util::Error("还未适配尺码横排打印");
+    return setting;
+}
 
 Reply PurchasePrintData(Request& r, const PurchasePrint& p) {
     const auto in = r.Bind<zucommon::model::PrintData>();
     auto& db = r.Db();
-    const auto setting = services::ReadBillPrintSetting(db, p.setting_id, in);
+    const auto setting = p.shop ? ShopPrintSetting(db, p.setting_id, in)
+                                : services::ReadBillPrintSetting(db, p.setting_id, in);
     const services::BillKind& kind = services::GetBillKind(p.kind);
     // The number exactly as sent, and a bill of this kind: a padded number or another kind's bill
     // in the same table is no bill to print.
@@ -59,6 +81,11 @@ Reply PurchasePrintData(Request& r, const PurchasePrint& p) {
     if (header.empty() || header[0].Text("id") != in.ID)
         throw zucommon::util::Error(std::string(services::kBillNotFound));
     JsonObject data = common::dbutil::BaseSQLRows2JsonArray(header)[0].as_object();
+    if (p.shop) {
+        if (common::config::ReadConfig().custom.customer_abbrev_as_name)
+            data["shop_name"] = data["shop_abbrev"];
+        data.erase("shop_abbrev");
+    }
 
     const services::LineTables& lines = services::PrimaryLines(kind);
     const services::BillLineTables tables{.goods_table = lines.goods_table,
@@ -68,6 +95,7 @@ Reply PurchasePrintData(Request& r, const PurchasePrint& p) {
                                           .trim_line_id = false,
                                           .count_line_rows = false,
                                           .size_rows_then_by = "color_name",
+                                          .size_column_forms = !p.shop,
                                           .tag_prices = false,
                                           .help_remember = p.help_remember};
     services::FillBillPrintLines(db, tables, in.ID, "UnitPrice", setting.print_type, in.NonGroup, data);
@@ -96,6 +124,22 @@ Reply PurchaseOutboundReturnPrintData(Request& r) {
                                  .header_sql = sql::kPurchaseOutboundReturnPrintHeader,
                                  .money_key = "received_money",
                                  .help_remember = true});
+}
+
+Reply ShopPurchaseInboundPrintData(Request& r) {
+    return PurchasePrintData(r, {.setting_id = "shop_purchase_inbound",
+                                 .kind = "shop_purchase_receipt",
+                                 .header_sql = sql::kShopPurchaseInboundPrintHeader,
+                                 .money_key = "paid_money",
+                                 .shop = true});
+}
+
+Reply ShopPurchaseOutboundReturnPrintData(Request& r) {
+    return PurchasePrintData(r, {.setting_id = "shop_purchase_outbound_return",
+                                 .kind = "shop_purchase_return",
+                                 .header_sql = sql::kShopPurchaseOutboundReturnPrintHeader,
+                                 .money_key = "received_money",
+                                 .shop = true});
 }
 
 }  // namespace httpsrv::vantoq::httppost

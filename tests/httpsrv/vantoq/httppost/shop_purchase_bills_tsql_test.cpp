@@ -15,6 +15,8 @@
 #include "httpsrv/vantoq/httppost/post_shop_purchase_inbound.h"
 #include "httpsrv/vantoq/httppost/post_shop_purchase_outbound_return.h"
 #include "support/handler_tsql_fixture.h"
+#include "support/temp_folder.h"
+#include "zucommon/util/json_writer.h"
 
 namespace httpsrv::vantoq::httppost {
 namespace {
@@ -23,7 +25,7 @@ namespace dbutil = common::dbutil;
 
 struct Kind {
     const char* name;
-    ReplyFunc add, set, del, list, get;
+    ReplyFunc add, set, del, list, get, print;
     const char* table;
     const char* id_column;
     const char* goods;
@@ -44,6 +46,7 @@ const Kind kReceipt{"shop_purchase_inbound",
                     ShopPurchaseInboundDel,
                     ShopPurchaseInboundList,
                     ShopPurchaseInboundGet,
+                    ShopPurchaseInboundPrintData,
                     "ShopTin",
                     "ShopTinID",
                     "ShopTinGoods",
@@ -62,6 +65,7 @@ const Kind kReturn{"shop_purchase_outbound_return",
                    ShopPurchaseOutboundReturnDel,
                    ShopPurchaseOutboundReturnList,
                    ShopPurchaseOutboundReturnGet,
+                   ShopPurchaseOutboundReturnPrintData,
                    "Dealereturn",
                    "DealereturnID",
                    "DealereturnGoods",
@@ -354,6 +358,43 @@ TEST_F(ShopPurchaseBillsTsql, ListsAndGetsShowTheBillsOfTheirKind) {
                             std::to_string(cell.at("quantity").to_number<int64_t>()));
         EXPECT_THAT(cells, ::testing::ElementsAre("M1=2", "M2=3"));
         EXPECT_EQ(Post(k->get, R"({"id":"T0001"})").errmsg(), "单据信息不存在");
+    }
+}
+
+// The print document: no size-column form on any printer, the size-group form as cells, the
+// debt in decimal arithmetic and the number exactly as stored.
+TEST_F(ShopPurchaseBillsTsql, PrintDataHasNoSizeColumnForm) {
+    testsupport::TempFolder folder;
+    for (const Kind* k : kKinds)
+        for (const char* form : {"", "-1", "-2", "-4"})
+            folder.Write(
+                std::string("templates/vantoq/") + k->name + ".print_data" + form + ".json",
+                std::string(R"({"form":")") + form +
+                    R"(","amount":"{{.bill_amount}}","debt":{{.bill_debt}},"q":{{.bill_quantity}},)"
+                    R"("n":{{.__detail_length}},"goods":{{.bill_goods_count}},"shop":"{{.shop_name}}"})");
+    testsupport::ScopedWorkingFolder cwd(folder.path());
+    for (const Kind* k : kKinds) {
+        SCOPED_TRACE(k->name);
+        const std::string id = Add(*k, std::string(R"("state":1,")") + k->money_key + R"(":0.2,)");
+        ASSERT_FALSE(id.empty());
+        const auto print = [&](const std::string& body_id, const std::string& extra) {
+            const auto reply = Post(k->print, R"({"id":")" + body_id + R"(")" + extra + "}");
+            return reply.errcode() == 0 ? zucommon::util::ToJson(reply.data()) : reply.errmsg();
+        };
+        EXPECT_EQ(print(id, R"(,"print_type":1)"),
+                  R"({"amount":"250","debt":249.8,"form":"-1","goods":1,"n":1,"q":5,"shop":"一店"})");
+        EXPECT_EQ(print(id, R"(,"print_type":2)"),
+                  R"({"amount":"250","debt":249.8,"form":"-2","goods":1,"n":1,"q":5,"shop":"一店"})");
+        // One row per size cell under every other type, 4 included, on any printer.
+        EXPECT_EQ(print(id, R"(,"print_type":4,"printer_cmd":"tsc")"),
+                  R"({"amount":"250","debt":249.8,"form":"-4","goods":1,"n":2,"q":5,"shop":"一店"})");
+        EXPECT_EQ(print(id, ""),
+                  R"({"amount":"250","debt":249.8,"form":"","goods":1,"n":2,"q":5,"shop":"一店"})");
+        for (const char* printer : {"esc", "tsc"})
+            EXPECT_EQ(print(id, std::string(R"(,"print_type":3,"printer_cmd":")") + printer + R"(")"),
+                      "还未适配尺码横排打印");
+        EXPECT_EQ(print(id + " ", ""), "单据信息不存在");
+        EXPECT_EQ(print("T0001", ""), "单据信息不存在");
     }
 }
 
