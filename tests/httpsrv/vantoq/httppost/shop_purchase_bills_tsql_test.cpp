@@ -398,5 +398,19 @@ TEST_F(ShopPurchaseBillsTsql, PrintDataHasNoSizeColumnForm) {
     }
 }
 
+// A posting save that fails inside its transaction leaves no rows, and the pool keeps serving.
+TEST_F(ShopPurchaseBillsTsql, ASaveFailingHalfwayLeavesNothing) {
+    for (const Kind* k : kKinds) {
+        SCOPED_TRACE(k->name);
+        const std::string before = Snapshot(*k);
+        // A balance account too long for the own row fails after the header and the lines.
+        const auto a = Post(k->add, Data(R"("state":1,")" + std::string(k->money_key) +
+                                         R"(":5,"balance_account_id":")" + std::string(300, 'x') + R"(",)"));
+        EXPECT_NE(a.errcode(), 0) << a.body;
+        EXPECT_EQ(Snapshot(*k), before);
+        EXPECT_FALSE(Add(*k).empty());
+    }
+}
+
 }  // namespace
 }  // namespace httpsrv::vantoq::httppost
