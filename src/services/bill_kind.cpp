@@ -126,6 +126,22 @@ constexpr SetKey kPurchaseReturnSetKeys[] = {
     {.key = "balance_account_id", .column = "balance_account_id", .own_row = true},
 };
 
+constexpr SetKey kShopPurchaseReceiptSetKeys[] = {
+    {.key = "shop_id", .column = "TinShop"},
+    {.key = "supplier_id", .column = "Supply_No"},
+    {.key = "bill_date", .column = "Tin_Date", .form = F::kDate},
+    {.key = "remark", .column = "Remark"},
+    {.key = "balance_account_id", .column = "balance_account_id", .own_row = true},
+};
+
+constexpr SetKey kShopPurchaseReturnSetKeys[] = {
+    {.key = "shop_id", .column = "Customer_ID"},
+    {.key = "supplier_id", .column = "Supply_No"},
+    {.key = "bill_date", .column = "Return_Date", .form = F::kDate},
+    {.key = "remark", .column = "Remark"},
+    {.key = "balance_account_id", .column = "balance_account_id", .own_row = true},
+};
+
 // Stocktaking keeps the date with its time as sent, and its counting pass as the number a
 // request names it by.
 constexpr std::string_view kPdTimesRead = "case %c when N'二盘' then 2 when N'三盘' then 3 else 1 end";
@@ -471,7 +487,13 @@ constexpr BillKind kBillKinds[] = {
      .stock = StockMove::kIn,
      .shop_stock = true,
      .place_column = "TinShop",
-     .supplier_column = "Supply_No"},
+     .shop_column = "TinShop",
+     .supplier_column = "Supply_No",
+     .texts = {.not_found = "店铺采购入库单[%s]不存在",
+               .audited_set = "店铺采购入库单已经审核过了，不能被修改",
+               .audited_del = "店铺采购入库单已经审核过了，不能被删除"},
+     .set_keys = kShopPurchaseReceiptSetKeys,
+     .own_table = "shop_purchase_inbound"},
     {.name = "shop_return",
      .title = "店铺退货单",
      .header_table = "DealeReturn",
@@ -488,7 +510,7 @@ constexpr BillKind kBillKinds[] = {
      .title = "店铺采购退货单",
      .header_table = "DealeReturn",
      .bill_id_column = "DealeReturnID",
-     .letter = "N",
+     .letter = "S",
      .types = {2},
      .date_column = "Return_Date",
      .lines = {"DealeReturnGoods", "DealeReturnDetail", "DealeReturnGoodsID"},
@@ -496,7 +518,13 @@ constexpr BillKind kBillKinds[] = {
      .stock = StockMove::kOut,
      .shop_stock = true,
      .place_column = "Customer_ID",
-     .supplier_column = "Supply_No"},
+     .shop_column = "Customer_ID",
+     .supplier_column = "Supply_No",
+     .texts = {.not_found = "店铺采购退货单[%s]不存在",
+               .audited_set = "店铺采购退货单已经审核过了，不能被修改",
+               .audited_del = "店铺采购退货单已经审核过了，不能被删除"},
+     .set_keys = kShopPurchaseReturnSetKeys,
+     .own_table = "shop_purchase_outbound_return"},
     // A retail sale of a self-run shop ("自营", "专柜"); the other shops' sales are the next
     // entry, of the same layout. The audit keeps no posting time.
     {.name = "shop_retail",

@@ -112,6 +112,10 @@ void PutSizeNames(dbutil::Session& db, const BillLineTables& t, std::string_view
     data["sizes_last_index"] = static_cast<int64_t>(groups.size()) - 1;
 }
 
+std::string HelpRemember(const BillLineTables& t) {
+    return t.help_remember ? ",gd.HelpRemember helpremember" : "";
+}
+
 // Rows that tie on the line and its colour come in the goods' size order (the size's column in
 // its size class), not in whatever order the pivot left them.
 constexpr const char* kSizePosition =
@@ -142,7 +146,7 @@ JsonArray SizeRows(dbutil::Session& db, const BillLineTables& t, std::string_vie
     tx->Exec("exec p_GetColDataFromSize @RowTable = ? , @ColTable = ?", rows_table, cols);
     dbutil::DropWorkTable(*tx, rows_table);
     auto rows = dbutil::BaseSQLRows2JsonArray(tx->Query(
-        std::string("select c.goods_no id,c.goods_no code,gd.Goods_Name name") +
+        std::string("select c.goods_no id,c.goods_no code,gd.Goods_Name name") + HelpRemember(t) +
         (t.category_and_remark ? ",rtrim(gd.category) category" : "") + ",c.price" +
         (t.discount_column.empty() ? "" : ",c.discount") + (tag ? ",c.unit_price" : "") +
         ",rtrim(c.ColorID) color_id,c.color_name,c.[size] size_id,c.[size] size_name," +
@@ -190,8 +194,8 @@ void FillBillPrintLines(dbutil::Session& db, const BillLineTables& t, std::strin
     if (print_type == 1) {
         const auto rows = dbutil::BaseSQLRows2JsonArray(db.Query(
             "select " + std::string(t.trim_line_id ? "rtrim(g.Goods_No)" : "g.Goods_No") +
-                " id,g.Goods_No code,gd.Goods_Name name" + category + "," + price + " price" + discount +
-                "," + (tag ? goods + " unit_price," : "") + neg + "g.Quantity quantity," + neg + price +
+                " id,g.Goods_No code,gd.Goods_Name name" + HelpRemember(t) + category + "," + price + " price" +
+                discount + "," + (tag ? goods + " unit_price," : "") + neg + "g.Quantity quantity," + neg + price +
                 "*g.Quantity amount" + (tag ? "," + neg + goods + "*g.Quantity unit_amount" : "") + remark +
                 " from " + lines + " g with (nolock) left join Goods gd on gd.Goods_No=g.Goods_No where g." +
                 bill + "=? order by g." + key,
@@ -216,15 +220,15 @@ void FillBillPrintLines(dbutil::Session& db, const BillLineTables& t, std::strin
     const std::string detail_join = " inner join " + detail + " d with (nolock) on d." + key + "=g." + key;
     if (print_type == 2) {
         const auto rows = dbutil::BaseSQLRows2JsonArray(db.Query(
-            "select rtrim(g.Goods_No) id,g.Goods_No code,gd.Goods_Name name" + category + "," + price +
-                " price" + discount + "," + (tag ? goods + " unit_price," : "") +
+            "select rtrim(g.Goods_No) id,g.Goods_No code,gd.Goods_Name name" + HelpRemember(t) + category +
+                "," + price + " price" + discount + "," + (tag ? goods + " unit_price," : "") +
                 "rtrim(d.ColorID) color_id,isnull(vc.color,'') color_name," + neg + "sum(" + s +
                 ") quantity," + neg + "sum(" + s + "*" + price + ") amount" +
                 (tag ? "," + neg + "sum(" + s + "*" + goods + ") unit_amount" : "") + remark + " from " +
                 lines + " g left join Goods gd on gd.Goods_No=g.Goods_No" + detail_join + colour_join +
                 " where g." + bill + "=? group by g.Goods_No,gd.Goods_Name" +
-                (t.category_and_remark ? ",gd.category" : "") + "," + price + discount_group +
-                (tag ? "," + goods : "") + ",d.ColorID,vc.color" +
+                (t.help_remember ? ",gd.HelpRemember" : "") + (t.category_and_remark ? ",gd.category" : "") +
+                "," + price + discount_group + (tag ? "," + goods : "") + ",d.ColorID,vc.color" +
                 (t.category_and_remark ? ",g." + S(t.remark_column) : "") + " order by g.Goods_No,d.ColorID",
             id));
         PutDetail(data, rows, non_group);
@@ -232,8 +236,8 @@ void FillBillPrintLines(dbutil::Session& db, const BillLineTables& t, std::strin
     }
     PutSizeNames(db, t, id, data);
     const auto rows = dbutil::BaseSQLRows2JsonArray(db.Query(
-        "select rtrim(g.Goods_No) code,rtrim(gd.Goods_Name) name" + category + "," + price + " price" +
-            discount + "," + goods + " unit_price,rtrim(d.ColorID) color_id,isnull(vc.color,'') color_name" +
+        "select rtrim(g.Goods_No) code,rtrim(gd.Goods_Name) name" + HelpRemember(t) + category + "," + price +
+            " price" + discount + "," + goods + " unit_price,rtrim(d.ColorID) color_id,isnull(vc.color,'') color_name" +
             SizeColumns(n, neg) + "," + neg + s + " quantity," + neg + s + "*" + price + " amount," + neg +
             s + "*" + goods + " unit_amount" + remark + " from " + lines + " g with (nolock)" + detail_join +
             " left join Goods gd on gd.Goods_No=g.Goods_No" + colour_join + " where g." + bill + "=?",

@@ -70,6 +70,8 @@ struct BillLineTables {
     /// The goods table holds a line price (`price_column`); false: it holds none (counts) and the
     /// tag price stands in for it.
     bool line_prices = true;
+    /// Rows of every form but 4 carry the goods' mnemonic code (`helpremember`) after the name.
+    bool help_remember = false;
 };
 
 /// Puts the bill's lines into `data` in the layout of `print_type`, with `tag_price_column` (a

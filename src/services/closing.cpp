@@ -94,6 +94,8 @@ void CheckBillClosings(Session& db, const BillKind& kind, std::string_view bill_
     }
     if (!kind.warehouse_column.empty())
         CheckBillDateAfterClosing(bill_date, MorvayGetWarehouseHStockDate(db, p.warehouse), kStockClosedSave);
+    if (!kind.shop_column.empty())
+        CheckBillDateAfterClosing(bill_date, MorvayGetCustomerHStockDate(db, p.shop), kStockClosedSave);
 }
 
 StoredBillDate ReadBillClosingParties(Session& db, const BillKind& kind, std::string_view bill_id) {

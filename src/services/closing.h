@@ -44,8 +44,8 @@ struct ClosingParties {
 };
 
 /// The save guard of a kind: the money closing (receivable or payable) first, then the warehouse
-/// stock closing. With `audit`, a kind whose stock closing guards only its audit (gain/loss) is
-/// checked too, with the audit text. Throws Error with the first refusal, or DbError.
+/// stock closing, then the shop stock closing. With `audit`, a kind whose stock closing guards only its audit
+/// (gain/loss) is checked too, with the audit text. Throws Error with the first refusal, or DbError.
 void CheckBillClosings(common::dbutil::Session& db, const BillKind& kind, std::string_view bill_date,
                        const ClosingParties& parties, bool audit);
 

@@ -23,3 +23,13 @@ go
 -- 1: the shop return has been taken up by a warehouse receipt.
 if col_length(N'dbo.[Dealereturn]', N'Flag') is null
     alter table dbo.[Dealereturn] add Flag int null
+go
+-- Who changed the bill last, and when.
+if col_length(N'dbo.[Dealereturn]', N'Modi_Operator') is null
+    alter table dbo.[Dealereturn] add Modi_Operator varchar(50) null
+go
+if col_length(N'dbo.[Dealereturn]', N'Modi_OperatorTime') is null
+    alter table dbo.[Dealereturn] add Modi_OperatorTime datetime null
+go
+if col_length(N'dbo.[Dealereturn]', N'Modi_Date') is null
+    alter table dbo.[Dealereturn] add Modi_Date datetime null

@@ -32,3 +32,13 @@ go
 -- The shop assistant of a shop transfer-in or receive.
 if col_length(N'dbo.[ShopTin]', N'BuisnessManID') is null
     alter table dbo.[ShopTin] add BuisnessManID varchar(50) null
+go
+-- Who changed the bill last, and when.
+if col_length(N'dbo.[ShopTin]', N'Modi_Operator') is null
+    alter table dbo.[ShopTin] add Modi_Operator varchar(50) null
+go
+if col_length(N'dbo.[ShopTin]', N'Modi_OperatorTime') is null
+    alter table dbo.[ShopTin] add Modi_OperatorTime datetime null
+go
+if col_length(N'dbo.[ShopTin]', N'Modi_Date') is null
+    alter table dbo.[ShopTin] add Modi_Date datetime null

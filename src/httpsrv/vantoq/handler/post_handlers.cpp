@@ -64,6 +64,8 @@
 #include "httpsrv/vantoq/httppost/post_salesman.h"
 #include "httpsrv/vantoq/httppost/post_shop.h"
 #include "httpsrv/vantoq/httppost/post_shop_pdstock.h"
+#include "httpsrv/vantoq/httppost/post_shop_purchase_inbound.h"
+#include "httpsrv/vantoq/httppost/post_shop_purchase_outbound_return.h"
 #include "httpsrv/vantoq/httppost/post_unaudit_apply.h"
 #include "httpsrv/vantoq/httppost/post_user.h"
 #include "httpsrv/vantoq/httppost/post_warehouse_movein.h"
@@ -392,15 +394,31 @@ const RouteList& MainRoutes() {
         {"/warehouse_movein.del", Gated<httppost::WarehouseMoveInDel>},
         {"/warehouse_movein.state", Gated<httppost::WarehouseMoveInState>},
         {"/warehouse_movein.print_data", Gated<httppost::WarehouseMoveInPrintData>},
+        {"/purchase_inbound.list", Gated<httppost::PurchaseInboundList>},
         {"/purchase_inbound.get", GatedOrSigned<httppost::PurchaseInboundGet>},
+        {"/purchase_inbound.print_data", Gated<httppost::PurchaseInboundPrintData>},
         {"/purchase_inbound.add", Gated<httppost::PurchaseInboundAdd>},
         {"/purchase_inbound.set", Gated<httppost::PurchaseInboundSet>},
         {"/purchase_inbound.del", Gated<httppost::PurchaseInboundDel>},
         {"/purchase_inbound.state", Gated<httppost::PurchaseInboundState>},
+        {"/purchase_outbound_return.list", Gated<httppost::PurchaseOutboundReturnList>},
         {"/purchase_outbound_return.get", Gated<httppost::PurchaseOutboundReturnGet>},
+        {"/purchase_outbound_return.print_data", Gated<httppost::PurchaseOutboundReturnPrintData>},
         {"/purchase_outbound_return.add", Gated<httppost::PurchaseOutboundReturnAdd>},
         {"/purchase_outbound_return.set", Gated<httppost::PurchaseOutboundReturnSet>},
         {"/purchase_outbound_return.del", Gated<httppost::PurchaseOutboundReturnDel>},
+        {"/shop_purchase_inbound.list", Gated<httppost::ShopPurchaseInboundList>},
+        {"/shop_purchase_inbound.get", Gated<httppost::ShopPurchaseInboundGet>},
+        {"/shop_purchase_inbound.print_data", Gated<httppost::ShopPurchaseInboundPrintData>},
+        {"/shop_purchase_inbound.add", Gated<httppost::ShopPurchaseInboundAdd>},
+        {"/shop_purchase_inbound.set", Gated<httppost::ShopPurchaseInboundSet>},
+        {"/shop_purchase_inbound.del", Gated<httppost::ShopPurchaseInboundDel>},
+        {"/shop_purchase_outbound_return.list", Gated<httppost::ShopPurchaseOutboundReturnList>},
+        {"/shop_purchase_outbound_return.get", Gated<httppost::ShopPurchaseOutboundReturnGet>},
+        {"/shop_purchase_outbound_return.print_data", Gated<httppost::ShopPurchaseOutboundReturnPrintData>},
+        {"/shop_purchase_outbound_return.add", Gated<httppost::ShopPurchaseOutboundReturnAdd>},
+        {"/shop_purchase_outbound_return.set", Gated<httppost::ShopPurchaseOutboundReturnSet>},
+        {"/shop_purchase_outbound_return.del", Gated<httppost::ShopPurchaseOutboundReturnDel>},
         {"/shop_pdstock.list", Gated<httppost::ShopPdStockList>},
         {"/shop_pdstock.get", Gated<httppost::ShopPdStockGet>},
         {"/shop_pdstock.add", Gated<httppost::ShopPdStockAdd>},

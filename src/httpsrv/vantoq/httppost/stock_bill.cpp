@@ -145,10 +145,13 @@ Reply Save(Request& r, const StockBillForm& form, const JsonArray& fields, JsonO
         if (!posted) throw Error(services::BillNotFoundText(kind, set_id));
     }
     CheckPlaces(db, form, in);
-    if ((!form.closing_key.empty() || !form.supplier_key.empty()) && (add || form.closing_on_set))
+    const bool guarded =
+        !form.closing_key.empty() || !form.supplier_key.empty() || !form.shop_closing_key.empty();
+    if (guarded && (add || form.closing_on_set) && (!form.closings_when_posting || in.state == 1))
         services::CheckBillClosings(
             db, kind, in.day,
             {.warehouse = form.closing_key.empty() ? std::string() : in.Text(form.closing_key),
+             .shop = form.shop_closing_key.empty() ? std::string() : in.Text(form.shop_closing_key),
              .supplier = form.supplier_key.empty() ? std::string() : in.Text(form.supplier_key)},
             false);
     if (posted && *posted) throw Error(services::BillAuditedText(kind, services::BillOp::kSet));

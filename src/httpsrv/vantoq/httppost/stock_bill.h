@@ -65,7 +65,9 @@ struct StockBillForm {
     bool closing_on_set = true;
     // The set's own texts for required values where they differ from the add's; empty: `required`.
     std::vector<std::pair<std::string_view, std::string_view>> set_required;
-    std::string_view supplier_key;    // the supplier whose payable closing guards the save; empty: none
+    std::string_view supplier_key;      // the supplier whose payable closing guards the save; empty: none
+    std::string_view shop_closing_key;  // the shop whose stock closing (HCStock) guards the save; empty: none
+    bool closings_when_posting = false;  // the closings guard only a save that posts the bill
     bool audit_right_on_save = true;  // a save with state 1 needs the audit right (kinds that have an audit)
     bool refuse_short_day = false;    // a non-empty bill date under ten characters is refused
     // The bill's attachment kind: a selected `attachments` list becomes its whole attachment list,

@@ -85,6 +85,8 @@ void CreateUserPatch(Installer& installer) {
 
 void RegisterMasterDataObjects(Registry& registry) {
     registry.AddView("v_supplier");
+    registry.AddProcedure("p_supplier_list");
+    registry.AddProcedure("p_supplier_group_list");
     registry.AddView("v_user");
     registry.AddStep("CreateGoodsPatch", CreateGoodsPatch);
     registry.AddStep("CreateCustomerPatch", CreateCustomerPatch);

@@ -5,8 +5,8 @@ class Registry;
 struct Installer;
 }  // namespace tools::initdb
 
-// The installer objects of the warehouse purchase receipts and returns: the money functions their
-// reads show, and the columns their supplier payments need.
+// The installer objects of the warehouse purchase receipts and returns: their list procedures, the
+// money functions their reads show, and the columns their supplier payments need.
 namespace tools::initdb::app {
 
 void RegisterPurchaseBillObjects(Registry& registry);

@@ -15,6 +15,8 @@
 #include "httpsrv/vantoq/httppost/post_purchase_inbound.h"
 #include "httpsrv/vantoq/httppost/post_purchase_outbound_return.h"
 #include "support/handler_tsql_fixture.h"
+#include "support/list_pages.h"
+#include "support/temp_folder.h"
 #include "zucommon/util/json_writer.h"
 
 namespace httpsrv::vantoq::httppost {
@@ -94,12 +96,12 @@ protected:
         HandlerTsqlTest::SetUp();
         if (IsSkipped() || HasFailure()) return;
         dbutil::SetErpVersionForTest("mq");
-        EmptyTables(
-            {"DictSize", "DictColor", "GoodsColor", "Goods", "Warehouse", "Supply", "[Right]", "Pureceipt",
-             "PuReceiptGoods", "PuReceiptDetail", "PuReturn", "PuReturnGoods", "PuReturnDetail", "Stock",
-             "StockDetail", "HStock", "HPayable", "Payments", "BillAttachment"},
-            {"ztuser", "ztuser_role", "perm_role", "perm_role_detail", "purchase_inbound",
-             "purchase_outbound_return"});
+        EmptyTables({"DictSize", "DictColor",     "GoodsColor",     "Goods",          "Warehouse",
+                     "Supply",   "[Right]",       "Pureceipt",      "PuReceiptGoods", "PuReceiptDetail",
+                     "PuReturn", "PuReturnGoods", "PuReturnDetail", "Stock",          "StockDetail",
+                     "HStock",   "HPayable",      "Payments",       "BillAttachment", "RightSupply"},
+                    {"ztuser", "ztuser_role", "perm_role", "perm_role_detail", "purchase_inbound",
+                     "purchase_outbound_return"});
         for (int k = 1; k <= 3; ++k)
             Db().Exec("insert into DictSize(Size_Class,[size],FieldName) values('C3',?,?)",
                       "M" + std::to_string(k), "S" + std::to_string(k));
@@ -434,6 +436,178 @@ TEST_F(PurchaseBillsTsql, EachWriteNeedsItsRight) {
         EXPECT_EQ(Post(k->del, R"({"id":")" + id + R"("})").errmsg(), "没有删除权限");
         EXPECT_EQ(Snapshot(*k), before);
     }
+}
+
+// The two lists: the supplier right, the amount right, the columns of first and further pages,
+// the receipt's totals and order, and the filter keys the procedures do not take.
+TEST_F(PurchaseBillsTsql, ListsPageTheBillsOfTheSuppliersTheUserMaySee) {
+    const std::string r1 = Add(kReceipt, R"("state":1,"paid_money":120,"purchase_id":"P9",)");
+    const std::string r2 = Add(kReceipt, R"("remark":"second",)");
+    const std::string q1 = Add(kReturn, R"("remark":"back",)");
+    ASSERT_FALSE(r1.empty() || r2.empty() || q1.empty());
+    Db().Exec("update PuReceiptGoods set UnitPrice=100 where PuReceiptID=?", r1);
+    const auto list = [&](ReplyFunc handler, const std::string& body) {
+        const auto a = Post(handler, body);
+        EXPECT_EQ(a.errcode(), 0) << body << ": " << a.body;
+        return a;
+    };
+    const auto ids = [](const auto& reply) {
+        std::vector<std::string> out;
+        for (const auto& row : reply.data().as_array())
+            out.push_back(std::string(row.at("id").as_string()));
+        return out;
+    };
+    const auto fields = [](const zucommon::util::Json& columns) {
+        std::vector<std::string> out;
+        for (const auto& c : columns.as_array())
+            out.push_back(std::string(c.at("field").as_string()));
+        return out;
+    };
+    // No supplier right, no bill.
+    EXPECT_EQ(list(PurchaseInboundList, "{}").extra().at("rptcount").as_int64(), 0);
+    EXPECT_EQ(list(PurchaseOutboundReturnList, "{}").extra().at("rptcount").as_int64(), 0);
+    Db().Exec("insert into RightSupply(UserNo,Supply_No) values('U1',N'全部')");
+
+    const auto receipts = list(PurchaseInboundList, "{}");
+    SCOPED_TRACE(receipts.body);
+    EXPECT_THAT(ids(receipts), ::testing::ElementsAre(r2, r1));
+    const auto& extra = receipts.extra();
+    EXPECT_THAT(fields(extra.at("columns")),
+                ::testing::ElementsAre("code", "warehouse_name", "supplier_name", "state", "bill_date",
+                                       "quantity", "amount", "created_at", "purchase_code", "cuser_code",
+                                       "cuser_name", "remark"));
+    EXPECT_EQ(zucommon::util::ToJson(extra.at("columns").as_array()[0]),
+              R"({"field":"code","title":"单据编号","fixedWidth":120})");
+    EXPECT_EQ(extra.at("total").at("quantity").as_int64(), 18);
+    EXPECT_EQ(extra.at("total").at("amount").to_number<double>(), 1350);
+    EXPECT_TRUE(extra.at("showSn").as_bool());
+    EXPECT_TRUE(extra.at("sortByRemote").as_bool());
+    EXPECT_TRUE(extra.at("sortedColumns").is_null());
+    const auto& row1 = receipts.data().as_array()[1].as_object();
+    EXPECT_EQ(row1.at("paid_money").to_number<double>(), 120);
+    EXPECT_EQ(row1.at("amount").to_number<double>(), 900);
+    EXPECT_EQ(row1.at("purchase_code").as_string(), "P9");
+    EXPECT_EQ(row1.at("supplier_name").is_null(), true);  // the supplier has no short name
+    EXPECT_TRUE(row1.at("state_code").is_null());
+    EXPECT_EQ(receipts.data().as_array()[0].at("state_text").as_string(), "草稿");
+
+    // The largest amount first, echoed as sent; the return list keeps its order.
+    const auto sorted =
+        list(PurchaseInboundList, R"({"orderby":[{"field":"amount","name":"结算金额","order":-1}]})");
+    EXPECT_THAT(ids(sorted), ::testing::ElementsAre(r1, r2));
+    EXPECT_EQ(zucommon::util::ToJson(sorted.extra().at("sortedColumns")),
+              R"([{"field":"amount","name":"结算金额","order":-1}])");
+    EXPECT_THAT(
+        testsupport::ReadAllPages(
+            [&](const std::string& body) { return Post(PurchaseInboundList, body).envelope; }, "{}", 1),
+        ::testing::ElementsAre(r2, r1));
+    const auto next =
+        list(PurchaseInboundList, R"({"rpttag":")" + std::string(receipts.extra().at("rpttag").as_string()) +
+                                      R"(","offset":1,"limit":1})");
+    EXPECT_EQ(zucommon::util::ToJson(next.extra()).find("columns"), std::string::npos) << next.body;
+    EXPECT_FALSE(next.extra().contains("total"));
+
+    // Filters the procedures lack, a whole filter and extra keys still list.
+    for (const char* body : {R"({"filter":{"goods_id":"A","goods_code":"A"}})", R"({"one_filter":true})",
+                             R"({"extra":{"x":1}})"})
+        EXPECT_EQ(list(PurchaseInboundList, body).extra().at("rptcount").as_int64(), 2) << body;
+    EXPECT_EQ(
+        list(PurchaseInboundList, R"({"filter":{"purchase_code":"P"}})").extra().at("rptcount").as_int64(),
+        1);
+    EXPECT_EQ(Post(PurchaseInboundList, R"({"filter":{"date_type":"Today"}})").errmsg(),
+              "无效的date_type参数");
+
+    const auto returns =
+        list(PurchaseOutboundReturnList,
+             R"({"orderby":[{"field":"amount","order":-1}],"filter":{"purchase_code":"ZZ"}})");
+    EXPECT_THAT(ids(returns), ::testing::ElementsAre(q1));
+    EXPECT_EQ(returns.extra().at("columns").as_array().size(), 12u);
+    EXPECT_FALSE(returns.extra().contains("sortedColumns"));
+    EXPECT_FALSE(returns.extra().contains("total"));
+    EXPECT_EQ(returns.data().as_array()[0].at("remark").as_string(), "back");
+    EXPECT_EQ(returns.data().as_array()[0].at("quantity").to_number<double>(), 9);
+    const auto further =
+        list(PurchaseOutboundReturnList,
+             R"({"rpttag":")" + std::string(returns.extra().at("rpttag").as_string()) + R"(","offset":1})");
+    EXPECT_TRUE(further.extra().at("columns").is_null()) << further.body;
+
+    // Without the amount grant: eleven columns, no money in rows or totals, not even when named.
+    Db().Exec("insert into [Right](UserNo,UserName,SuperPower) values('U2','Clerk',0)");
+    Db().Exec("insert into " + dbutil::FullTableName("ztuser") + "(id,isadmin) values('U2',0)");
+    Db().Exec("insert into RightSupply(UserNo,Supply_No) values('U2','V1')");
+    LogIn("U2");
+    const auto clerk = list(PurchaseInboundList, "{}");
+    EXPECT_EQ(clerk.extra().at("columns").as_array().size(), 11u);
+    EXPECT_EQ(zucommon::util::ToJson(clerk.extra().at("total")), R"({"quantity":18})");
+    for (const auto& row : clerk.data().as_array()) {
+        EXPECT_FALSE(row.as_object().contains("amount"));
+        EXPECT_FALSE(row.as_object().contains("paid_money"));
+    }
+    const auto named = list(PurchaseInboundList, R"({"outfields":["code","amount"]})");
+    EXPECT_THAT(fields(named.extra().at("columns")), ::testing::ElementsAre("code"));
+    EXPECT_EQ(list(PurchaseOutboundReturnList, "{}").extra().at("columns").as_array().size(), 11u);
+}
+
+// The print document: the layouts of the print types, the label printer's refusal, the number
+// exactly as stored, and the debt in decimal arithmetic.
+TEST_F(PurchaseBillsTsql, PrintDataLaysTheLinesOutByPrintType) {
+    for (int k = 1; k <= 5; ++k)
+        Db().Exec("insert into DictSize(Size_Class,[size],FieldName) values('C5',?,?)",
+                  "L" + std::to_string(k), "S" + std::to_string(k));
+    Db().Exec("insert into Goods(Goods_No,goods_name,Size_Class,UnitPrice) values('B',N'裤子','C5',10)");
+    Db().Exec("insert into GoodsColor(Goods_No,ColorID) values('B','RED')");
+    Db().Exec("update Goods set HelpRemember='CS' where Goods_No='A'");
+    const std::string lines =
+        R"("detail":[{"goods_id":"A","price":1.1,"detail":[{"color_id":"RED","size_id":"M1","quantity":1}]},)"
+        R"({"goods_id":"B","price":0,"detail":[{"color_id":"RED","size_id":"L5","quantity":2}]}],)";
+    std::string ids[2];
+    for (const Kind* k : kKinds) {
+        const auto a =
+            Post(k->add, R"({"fields":[],"data":{"warehouse_id":"W1","supplier_id":"V1","state":1,)"
+                         R"("balance_account_id":"现金","bill_date":"2030-05-02",")" +
+                             std::string(k->money_key) + R"(":0.2,)" + lines + R"("remark":"a\nb"}})");
+        ASSERT_EQ(a.errcode(), 0) << a.body;
+        ids[k == &kReceipt ? 0 : 1] = std::string(a.data().at("id").as_string());
+    }
+    testsupport::TempFolder folder;
+    for (const char* kind : {"purchase_inbound", "purchase_outbound_return"}) {
+        folder.Write(std::string("templates/vantoq/") + kind + ".print_data-4.json",
+                     R"({"form":"-4","amount":"{{.bill_amount}}","groups":{{.group_count}}})");
+        for (const char* form : {"", "-1", "-2", "-3"})
+            folder.Write(
+                std::string("templates/vantoq/") + kind + ".print_data" + form + ".json",
+                std::string(R"({"form":")") + form +
+                    R"(","amount":"{{.bill_amount}}","debt":{{.bill_debt}},"q":{{.bill_quantity}},)"
+                    R"("n":{{.__detail_length}},"remark":"{{.remark}}",)"
+                    R"("sizes":[{{range $i, $l := .sizes}}{{if $i}},{{end}}{{len $l}}{{end}}],)"
+                    R"("hr":"{{with .detail}}{{with index . 0}}{{if eq (printf "%T" .) "[]interface {}"}})"
+                    R"({{(index . 0).helpremember}}{{else}}{{.helpremember}}{{end}}{{end}}{{end}}"})");
+    }
+    testsupport::ScopedWorkingFolder cwd(folder.path());
+    const auto print = [&](ReplyFunc handler, const std::string& id, const std::string& extra) {
+        const auto reply = Post(handler, R"({"id":")" + id + R"(")" + extra + "}");
+        return reply.errcode() == 0 ? zucommon::util::ToJson(reply.data()) : reply.errmsg();
+    };
+    const std::string receipt = ids[0], back = ids[1];
+    EXPECT_EQ(print(PurchaseInboundPrintData, receipt, R"(,"print_type":1,"printer_cmd":"tsc")"),
+              R"({"amount":"1.1","debt":0.9,"form":"-1","hr":"\u003cno value\u003e","n":2,"q":3,"remark":"a b","sizes":[]})");
+    EXPECT_EQ(print(PurchaseOutboundReturnPrintData, back, R"(,"print_type":2)"),
+              R"({"amount":"1.1","debt":0.9,"form":"-2","hr":"CS","n":2,"q":3,"remark":"a b","sizes":[]})");
+    // Size columns: both classes padded to the five sizes of the longer.
+    EXPECT_EQ(print(PurchaseInboundPrintData, receipt, R"(,"print_type":3)"),
+              R"({"amount":"1.1","debt":0.9,"form":"-3","hr":"\u003cno value\u003e","n":2,"q":3,"remark":"a b","sizes":[5,5]})");
+    // One cell per size of each line's size class.
+    EXPECT_EQ(print(PurchaseOutboundReturnPrintData, back, R"(,"print_type":7)"),
+              R"({"amount":"1.1","debt":0.9,"form":"","hr":"CS","n":8,"q":3,"remark":"a b","sizes":[]})");
+    EXPECT_EQ(print(PurchaseInboundPrintData, receipt, R"(,"print_type":4)"),
+              R"({"amount":"1.1","form":"-4","groups":2})");
+    for (const char* type : {"3", "4"})
+        EXPECT_EQ(print(PurchaseInboundPrintData, receipt,
+                        std::string(R"(,"printer_cmd":"tsc","print_type":)") + type),
+                  "标签打印机还未适配尺码横排打印");
+    EXPECT_EQ(print(PurchaseInboundPrintData, receipt + " ", ""), "单据信息不存在");
+    EXPECT_EQ(print(PurchaseInboundPrintData, "W0001", ""), "单据信息不存在");  // a customer return
+    EXPECT_EQ(print(PurchaseOutboundReturnPrintData, receipt, ""), "单据信息不存在");
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "httpsrv/vantoq/httppost/basic/post_payway_v2.h"
 #include "httpsrv/vantoq/httppost/basic/post_pf_salesman.h"
 #include "httpsrv/vantoq/httppost/basic/post_province_v2.h"
+#include "httpsrv/vantoq/httppost/basic/post_supplier.h"
+#include "httpsrv/vantoq/httppost/basic/post_supplier_group.h"
 #include "httpsrv/vantoq/httppost/basic/post_warehouse.h"
 #include "httpsrv/vantoq/httppost/basic/post_warehouse_list.h"
 #include "httpsrv/vantoq/httppost/basic/post_warehouse_v2.h"
@@ -113,6 +115,21 @@ const RouteList& Routes() {
         {"/warehouse.del", Gated<WarehouseDel>},
         {"/warehouse.state", Gated<WarehouseState>},
         {"/warehouse.some", Gated<WarehouseSome>},
+
+        // suppliers
+        {"/supplier.list", Gated<SupplierList>},
+        {"/supplier.get", Gated<SupplierGet>},
+        {"/supplier.some", Gated<SupplierSome>},
+        {"/supplier.bank.ui", Gated<SupplierBankUi>},
+        {"/supplier.add", Gated<SupplierAdd>},
+        {"/supplier.set", Gated<SupplierSet>},
+        {"/supplier.del", Gated<SupplierDel>},
+        {"/supplier.state", Gated<SupplierState>},
+        {"/supplier_group.list", Gated<SupplierGroupList>},
+        {"/supplier_group.get", Gated<SupplierGroupGet>},
+        {"/supplier_group.add", Gated<SupplierGroupAdd>},
+        {"/supplier_group.set", Gated<SupplierGroupSet>},
+        {"/supplier_group.del", Gated<SupplierGroupDel>},
         {"/warehouse.list", Gated<WarehouseList>},
         {"/warehouse_v2.list", Gated<WarehouseV2List>},
         {"/warehouse_filter_v2.get", Gated<WarehouseFilterV2Get>},

@@ -1,0 +1,13 @@
+select a.PuReturnID id, a.PuReturnID code, a.Warehouse_No warehouse_id, w.Warehouse_Na warehouse_name,
+    a.Supply_No supplier_id, s.Supply_Na supplier_name, convert(char(10), a.Receipt_Date, 120) bill_date,
+    a.Input_Date created_at, cast(a.Posted as int) state, a.Operator cuser_id, u.UserName cuser_name,
+    o.balance_account_id, o.balance_account_id balance_account_name,
+    {{.AppSchemaName}}.f_get_purchase_outbound_return_received_money(a.PuReturnID) received_money,
+    replace(a.Remark, char(10), ' ') remark,
+    {{.AppSchemaName}}.f_get_supplier_payable_money(a.Supply_No, '') payable_money
+from PuReturn a
+left join Warehouse w on w.Warehouse_No = a.Warehouse_No
+left join Supply s on s.Supply_No = a.Supply_No
+left join {{.AppSchemaName}}.purchase_outbound_return o on o.id = a.PuReturnID
+left join [Right] u on u.UserNo = a.Operator
+where a.PuReturnID = ?

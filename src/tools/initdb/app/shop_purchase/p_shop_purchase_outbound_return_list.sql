@@ -1,0 +1,8 @@
+create procedure {{.AppSchemaName}}.p_shop_purchase_outbound_return_list
+    {{template "shop_purchase_list_parameters" .}}
+{{.WithEncryption}}
+as
+begin
+    set nocount on
+    {{template "shop_purchase_list_body" .}}
+end
