@@ -4,6 +4,7 @@
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_details_bill.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_details_colorsize.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_rank.h"
+#include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_stock.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_shop_perf.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_shop_retailsales_perf.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_skc_shouqing.h"
@@ -44,7 +45,6 @@ const RouteList& Routes() {
         {"/shop_return.state", Gated<ShopReturnState>},
         {"/shop_return.print_data", Gated<ShopReturnPrintData>},
 
-
         // the retail reports
         {"/rpt_shop_perf.list", Gated<RptShopPerfList>},
         {"/rpt_shop_perf_filter.get", Gated<RptShopPerfFilterGet>},
@@ -57,6 +57,8 @@ const RouteList& Routes() {
         {"/rpt_goods_retailsales_details_ui.get", Gated<RptGoodsRetailsalesDetailsUIGet>},
         {"/rpt_goods_retailsales_details_bill.get", Gated<RptGoodsRetailsalesDetailsBillGet>},
         {"/rpt_goods_retailsales_details_colorsize.get", Gated<RptGoodsRetailsalesDetailsColorSizeGet>},
+        {"/rpt_goods_retailsales_stock.list", Gated<RptGoodsRetailsalesStockList>},
+        {"/rpt_goods_retailsales_stock_filter.get", Gated<RptGoodsRetailsalesStockFilterGet>},
         {"/rpt_goods_retailsales_rank.list", Gated<RptGoodsRetailsalesRankList>},
         {"/rpt_goods_retailsales_rank_filter.get", Gated<RptGoodsRetailsalesRankFilterGet>},
         {"/rpt_goods_retailsales_rank_ui.get", Gated<RptGoodsRetailsalesRankUIGet>},

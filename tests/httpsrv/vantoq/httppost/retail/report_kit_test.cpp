@@ -12,12 +12,14 @@
 #include "httpsrv/srvbase/uiconfig.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_details.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_rank.h"
+#include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_stock.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_shop_perf.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_shop_retailsales_perf.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_skc_shouqing.h"
 #include "services/list_ui.h"
 #include "support/handler_fixture.h"
 #include "support/temp_folder.h"
+#include "zucommon/model/bind.h"
 #include "zucommon/util/json_writer.h"
 
 namespace httpsrv::vantoq::httppost::retail {
@@ -269,6 +271,35 @@ TEST_F(ReportKitTest, FilterFormLeavesOutWhatThePageHolds) {
     EXPECT_EQ(
         PostTo("/vantoq/rpt_shop_perf_filter.get?extra=%5B1", Gated<RptShopPerfFilterGet>, "").errcode(),
         400);
+}
+
+// The widgets of each filter form in order: the base group first, then the selectors.
+TEST_F(ReportKitTest, FilterFormsListTheirWidgets) {
+    struct Form {
+        const char* path;
+        const httpsrv::Handler* route;
+        const char* ids;
+    };
+    const Form forms[] = {
+        {"/vantoq/rpt_goods_retailsales_stock_filter.get", &Gated<RptGoodsRetailsalesStockFilterGet>,
+         "base,warehouses,shops,opn_modes,shop_groups,regions,provinces,cities"},
+    };
+    LogIn("U1");
+    for (const Form& f : forms) {
+        const auto a = PostTo(f.path, *f.route, "");
+        ASSERT_EQ(a.errcode(), 0) << a.body;
+        const auto body = zucommon::model::ParseRequestBody(a.body);
+        std::string ids;
+        for (const auto& w : body.at("data").at("datas").as_array())
+            ids += (ids.empty() ? "" : ",") + std::string(w.at("id").as_string());
+        EXPECT_EQ(ids, f.ids) << f.path;
+    }
+    const auto stock = PostTo("/vantoq/rpt_goods_retailsales_stock_filter.get",
+                              Gated<RptGoodsRetailsalesStockFilterGet>, "");
+    EXPECT_THAT(stock.body, HasSubstr(R"("id":"shop_groups","name":"店铺组")"));
+    EXPECT_THAT(stock.body,
+                HasSubstr(R"("id":"warehouses","name":"仓库","keywords_filter":true,)"
+                          R"("display_fields":["id","name"],"value_field":"","query_api":"warehouse.some")"));
 }
 
 TEST_F(ReportKitTest, UiFooterOfTheSumFieldsAmongTheItems) {
