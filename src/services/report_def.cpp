@@ -287,6 +287,7 @@ ListPage RunReport(dbutil::Db& db, const zucommon::model::RptQueryInput& request
     zucommon::model::RptQueryInput in = request;
     ReportDef def = declared;
     if (def.prepare) def.prepare(in, def);
+    if (def.prepare_for) def.prepare_for(db, user_id, in, def);
     ApplyOrderRule(in, def.order_rules);
 
     const std::vector<std::string> allowed = ReportAllowedIds(db, user_id, def);

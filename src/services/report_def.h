@@ -168,6 +168,10 @@ struct ReportDef {
     // Before anything else (and before any statement): may refuse the request or pick another
     // procedure; `def` is the run's own copy.
     void (*prepare)(zucommon::model::RptQueryInput& in, ReportDef& def) = nullptr;
+    // After `prepare`, with the database and the user: a report whose columns follow the request
+    // and the user's rights sets them here.
+    void (*prepare_for)(common::dbutil::Session& db, std::string_view user_id,
+                        zucommon::model::RptQueryInput& in, ReportDef& def) = nullptr;
     // After the run, on a new run: further first-page keys of `extra`.
     void (*first_page)(ReportRunFor& run) = nullptr;
 

@@ -56,14 +56,19 @@ Reply ReportFilter(Request& r, const services::ReportDef& def) {
     }));
 }
 
-Reply ReportUI(Request& r, const services::ReportDef& def) {
-    const auto text = zucommon::util::QueryUnescape(r.Http().Query("outitems"));
+std::vector<std::string> QueryItems(Request& r, std::string_view name) {
+    const auto text = zucommon::util::QueryUnescape(r.Http().Query(name));
     if (!text) throw zucommon::util::BindError("无效的请求");
+    return SplitComma(*text);
+}
+
+Reply ReportUI(Request& r, const services::ReportDef& def) {
+    const auto items = QueryItems(r, "outitems");
     // A fixed card needs no column rights.
     const auto allowed = def.ui.card_item_widget.empty() ? services::ReportAllowedIds(r.Db(), r.UserID(), def)
                                                          : std::vector<std::string>{};
     (void)r.UserID();
-    return Reply::Ok(services::ReportUiDescriptor(def, SplitComma(*text), allowed));
+    return Reply::Ok(services::ReportUiDescriptor(def, items, allowed));
 }
 
 Reply ReportOutput(Request& r, const services::ReportDef& def) {

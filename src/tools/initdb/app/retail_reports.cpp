@@ -14,6 +14,7 @@ void RegisterRetailReportObjects(Registry& registry) {
     registry.AddProcedure("p_rpt_shop_retailsales_perf_sum_region_list");
     registry.AddProcedure("p_rpt_shop_retailsales_perf_sum_group_list");
     registry.AddProcedure("p_shop_saletarget");
+    registry.AddProcedure("p_rpt_retail_income_v2_list");
 }
 
 }  // namespace tools::initdb::app

@@ -5,6 +5,7 @@
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_details_colorsize.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_rank.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_stock.h"
+#include "httpsrv/vantoq/httppost/retail/post_rpt_retail_income_v2.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_shop_perf.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_shop_retailsales_perf.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_skc_shouqing.h"
@@ -66,6 +67,10 @@ const RouteList& Routes() {
         {"/rpt_skc_shouqing.list", Gated<RptSkcShouqingList>},
         {"/rpt_skc_shouqing_filter.get", Gated<RptSkcShouqingFilterGet>},
         {"/rpt_skc_shouqing_ui.get", Gated<RptSkcShouqingUIGet>},
+        {"/rpt_retail_income_v2.list", Gated<RptRetailIncomeV2List>},
+        {"/rpt_retail_income_filter_v2.get", Gated<RptRetailIncomeFilterV2Get>},
+        {"/rpt_retail_income_ui_v2.get", Gated<RptRetailIncomeUIV2Get>},
+        {"/rpt_retail_income_v2.output", Gated<RptRetailIncomeV2Output>},
     };
     return routes;
 }
