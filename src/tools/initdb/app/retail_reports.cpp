@@ -15,6 +15,7 @@ void RegisterRetailReportObjects(Registry& registry) {
     registry.AddProcedure("p_rpt_shop_retailsales_perf_sum_group_list");
     registry.AddProcedure("p_shop_saletarget");
     registry.AddProcedure("p_rpt_retail_income_v2_list");
+    registry.AddProcedure("p_rpt_retailsales_receipt_details_list");
 }
 
 }  // namespace tools::initdb::app

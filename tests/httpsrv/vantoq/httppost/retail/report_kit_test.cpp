@@ -13,6 +13,7 @@
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_details.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_rank.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_stock.h"
+#include "httpsrv/vantoq/httppost/retail/post_rpt_retailsales_receipt_details.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_shop_perf.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_shop_retailsales_perf.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_skc_shouqing.h"
@@ -283,6 +284,8 @@ TEST_F(ReportKitTest, FilterFormsListTheirWidgets) {
     const Form forms[] = {
         {"/vantoq/rpt_goods_retailsales_stock_filter.get", &Gated<RptGoodsRetailsalesStockFilterGet>,
          "base,warehouses,shops,opn_modes,shop_groups,regions,provinces,cities"},
+        {"/vantoq/rpt_retailsales_receipt_details_filter.get", &Gated<RptRetailsalesReceiptDetailsFilterGet>,
+         "base,opn_modes,shop_groups,shops,regions,provinces,cities"},
     };
     LogIn("U1");
     for (const Form& f : forms) {
