@@ -317,6 +317,11 @@ ListPage RunReport(dbutil::Db& db, const zucommon::model::RptQueryInput& request
     ListPage page = RunList(db, in, user_id, list);
     // All rows at once is never the last page: that table is left to the clean-up job.
     page.finished = page.finished && in.Limit >= 0;
+    if (def.page_rows && page.rows.is_array()) {
+        ReportRunFor rows_run{db,          user_id,    in, def, vars.items, ResultTable(page.rpttag),
+                              page.rpttag, &page.extra};
+        def.page_rows(rows_run, page.rows.as_array());
+    }
     if (!page.reset) {
         if (page.finished) DropQuietly(db, ResultTable(page.rpttag));
         return page;
@@ -330,7 +335,8 @@ ListPage RunReport(dbutil::Db& db, const zucommon::model::RptQueryInput& request
         page.extra["showCost"] = check.granted || check.admin;
     }
     if (def.layout.keys && !in.NoColumns) AddLayout(page.extra, def.layout);
-    if (def.totals.kind != ReportTotalKind::kNone || def.totals.hook)
+    if ((def.totals.kind != ReportTotalKind::kNone || def.totals.hook) &&
+        !(def.totals.only_with_rows && page.count == 0))
         page.extra["total"] = Totals(run, page.count);
     if (page.finished) DropQuietly(db, run.table);
     return page;

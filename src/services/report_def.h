@@ -84,7 +84,8 @@ enum class ReportTotalKind {
 struct ReportTotals {
     ReportTotalKind kind = ReportTotalKind::kSumSet;
     std::string statement;
-    bool rptcount = false;  // the total also carries rptcount
+    bool rptcount = false;        // the total also carries rptcount
+    bool only_with_rows = false;  // a run without rows has no total
     // Completes the total (ratios of its sums, derived keys).
     void (*hook)(ReportRunFor& run, zucommon::util::JsonObject& total) = nullptr;
 };
@@ -174,6 +175,8 @@ struct ReportDef {
                         zucommon::model::RptQueryInput& in, ReportDef& def) = nullptr;
     // After the run, on a new run: further first-page keys of `extra`.
     void (*first_page)(ReportRunFor& run) = nullptr;
+    // After the run, on every page and before the last page's table goes: completes the page's rows.
+    void (*page_rows)(ReportRunFor& run, zucommon::util::JsonArray& rows) = nullptr;
 
     // ---- the filter form: the "base" group ("常用") of these items, then the selectors
     std::vector<zucommon::model::WidgetItem> base_items;

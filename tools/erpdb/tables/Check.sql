@@ -27,3 +27,7 @@ if col_length(N'dbo.[Check]', N'CheckTime') is null
 go
 if col_length(N'dbo.[Check]', N'manual_id') is null
     alter table dbo.[Check] add manual_id varchar(50) null
+go
+-- The day the bill was entered.
+if col_length(N'dbo.[Check]', N'Input_Date') is null
+    alter table dbo.[Check] add Input_Date datetime null

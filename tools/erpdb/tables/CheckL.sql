@@ -27,3 +27,7 @@ if col_length(N'dbo.[CheckL]', N'CheckTime') is null
 go
 if col_length(N'dbo.[CheckL]', N'manual_id') is null
     alter table dbo.[CheckL] add manual_id varchar(50) null
+go
+-- The day the bill was entered.
+if col_length(N'dbo.[CheckL]', N'Input_Date') is null
+    alter table dbo.[CheckL] add Input_Date datetime null

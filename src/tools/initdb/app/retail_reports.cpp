@@ -16,6 +16,7 @@ void RegisterRetailReportObjects(Registry& registry) {
     registry.AddProcedure("p_shop_saletarget");
     registry.AddProcedure("p_rpt_retail_income_v2_list");
     registry.AddProcedure("p_rpt_retailsales_receipt_details_list");
+    registry.AddProcedure("p_rpt_retailsales_bill_list");
 }
 
 }  // namespace tools::initdb::app

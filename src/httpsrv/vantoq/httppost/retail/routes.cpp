@@ -6,6 +6,7 @@
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_rank.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_stock.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_retail_income_v2.h"
+#include "httpsrv/vantoq/httppost/retail/post_rpt_retailsales_bill.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_retailsales_receipt_details.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_shop_perf.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_shop_retailsales_perf.h"
@@ -74,6 +75,8 @@ const RouteList& Routes() {
         {"/rpt_retail_income_v2.output", Gated<RptRetailIncomeV2Output>},
         {"/rpt_retailsales_receipt_details.list", Gated<RptRetailsalesReceiptDetailsList>},
         {"/rpt_retailsales_receipt_details_filter.get", Gated<RptRetailsalesReceiptDetailsFilterGet>},
+        {"/rpt_retailsales_bill.list", Gated<RptRetailsalesBillList>},
+        {"/rpt_retailsales_bill_filter.get", Gated<RptRetailsalesBillFilterGet>},
     };
     return routes;
 }
