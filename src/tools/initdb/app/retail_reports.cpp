@@ -17,6 +17,7 @@ void RegisterRetailReportObjects(Registry& registry) {
     registry.AddProcedure("p_rpt_retail_income_v2_list");
     registry.AddProcedure("p_rpt_retailsales_receipt_details_list");
     registry.AddProcedure("p_rpt_retailsales_bill_list");
+    registry.AddProcedure("p_rpt_retailsales_everyday_list");
 }
 
 }  // namespace tools::initdb::app

@@ -7,6 +7,7 @@
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_stock.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_retail_income_v2.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_retailsales_bill.h"
+#include "httpsrv/vantoq/httppost/retail/post_rpt_retailsales_everyday.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_retailsales_receipt_details.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_shop_perf.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_shop_retailsales_perf.h"
@@ -77,6 +78,9 @@ const RouteList& Routes() {
         {"/rpt_retailsales_receipt_details_filter.get", Gated<RptRetailsalesReceiptDetailsFilterGet>},
         {"/rpt_retailsales_bill.list", Gated<RptRetailsalesBillList>},
         {"/rpt_retailsales_bill_filter.get", Gated<RptRetailsalesBillFilterGet>},
+        {"/rpt_retailsales_everyday.list", Gated<RptRetailsalesEverydayList>},
+        {"/rpt_retailsales_everyday_filter.get", Gated<RptRetailsalesEverydayFilterGet>},
+        {"/rpt_retailsales_everyday_ui.get", Gated<RptRetailsalesEverydayUIGet>},
     };
     return routes;
 }

@@ -13,6 +13,7 @@
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_details.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_rank.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_stock.h"
+#include "httpsrv/vantoq/httppost/retail/post_rpt_retailsales_everyday.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_retailsales_receipt_details.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_shop_perf.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_shop_retailsales_perf.h"
@@ -286,6 +287,8 @@ TEST_F(ReportKitTest, FilterFormsListTheirWidgets) {
          "base,warehouses,shops,opn_modes,shop_groups,regions,provinces,cities"},
         {"/vantoq/rpt_retailsales_receipt_details_filter.get", &Gated<RptRetailsalesReceiptDetailsFilterGet>,
          "base,opn_modes,shop_groups,shops,regions,provinces,cities"},
+        {"/vantoq/rpt_retailsales_everyday_filter.get", &Gated<RptRetailsalesEverydayFilterGet>,
+         "base,opn_modes,shop_groups,shops,regions,provinces,cities"},
     };
     LogIn("U1");
     for (const Form& f : forms) {
@@ -331,9 +334,13 @@ namespace {
 TEST(ReportCards, AreJsonObjectsWithTheRowsOfTheAllowedIds) {
     const auto& rank = RptGoodsRetailsalesRankDef().list.default_items;
     const std::vector<std::string> without_cost = {"goods_code", "sales_quantity"};
-    const std::string cards[] = {RptGoodsRetailsalesRankUI(rank), RptGoodsRetailsalesRankUI(without_cost),
-                                 RptSkcShouqingUI({}), RptGoodsRetailsalesDetailsDef().ui.card_item_widget,
-                                 RptGoodsRetailsalesDetailsDef().ui.card_item_total_widget};
+    const std::string cards[] = {RptGoodsRetailsalesRankUI(rank),
+                                 RptGoodsRetailsalesRankUI(without_cost),
+                                 RptSkcShouqingUI({}),
+                                 RptGoodsRetailsalesDetailsDef().ui.card_item_widget,
+                                 RptGoodsRetailsalesDetailsDef().ui.card_item_total_widget,
+                                 RptRetailsalesEverydayDef().ui.card_item_widget,
+                                 RptRetailsalesEverydayDef().ui.card_item_total_widget};
     for (const auto& card : cards) {
         boost::system::error_code ec;
         const auto parsed = boost::json::parse(card, ec);
@@ -348,6 +355,12 @@ TEST(ReportCards, AreJsonObjectsWithTheRowsOfTheAllowedIds) {
         cards[3].find(
             R"("name":"rpt_goods_retailsales_details_colorsize","arguments":{"id":"{{goods_code}}","rpttag":"{{_rpttag_}}"})"),
         std::string::npos);
+    EXPECT_NE(
+        cards[5].find(R"({"widget":"LabelValueRow","label":"连带率","value":"{{liandailv}}","dwidth":5,)"
+                      R"("vcolor":"primary","lfontSize":12.5,"vfontSize":12.5})"),
+        std::string::npos);
+    EXPECT_NE(cards[6].find(R"({"widget":"VertItemWidget","label":"连带件数","value":"{{ldv_quantity}}"})"),
+              std::string::npos);
 }
 
 }  // namespace
