@@ -18,6 +18,7 @@ void RegisterRetailReportObjects(Registry& registry) {
     registry.AddProcedure("p_rpt_retailsales_receipt_details_list");
     registry.AddProcedure("p_rpt_retailsales_bill_list");
     registry.AddProcedure("p_rpt_retailsales_everyday_list");
+    registry.AddProcedure("p_rpt_nonout_customer_list");
 }
 
 }  // namespace tools::initdb::app

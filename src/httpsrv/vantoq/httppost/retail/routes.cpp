@@ -5,6 +5,7 @@
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_details_colorsize.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_rank.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_stock.h"
+#include "httpsrv/vantoq/httppost/retail/post_rpt_nonout_customer.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_retail_income_v2.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_retailsales_bill.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_retailsales_everyday.h"
@@ -81,6 +82,9 @@ const RouteList& Routes() {
         {"/rpt_retailsales_everyday.list", Gated<RptRetailsalesEverydayList>},
         {"/rpt_retailsales_everyday_filter.get", Gated<RptRetailsalesEverydayFilterGet>},
         {"/rpt_retailsales_everyday_ui.get", Gated<RptRetailsalesEverydayUIGet>},
+        {"/rpt_nonout_customer.list", Gated<RptNonoutCustomerList>},
+        {"/rpt_nonout_customer_filter.get", Gated<RptNonoutCustomerFilterGet>},
+        {"/rpt_nonout_customer_ui.get", Gated<RptNonoutCustomerUIGet>},
     };
     return routes;
 }

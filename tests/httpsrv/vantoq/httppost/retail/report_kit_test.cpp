@@ -13,6 +13,7 @@
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_details.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_rank.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_stock.h"
+#include "httpsrv/vantoq/httppost/retail/post_rpt_nonout_customer.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_retailsales_everyday.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_retailsales_receipt_details.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_shop_perf.h"
@@ -289,6 +290,8 @@ TEST_F(ReportKitTest, FilterFormsListTheirWidgets) {
          "base,opn_modes,shop_groups,shops,regions,provinces,cities"},
         {"/vantoq/rpt_retailsales_everyday_filter.get", &Gated<RptRetailsalesEverydayFilterGet>,
          "base,opn_modes,shop_groups,shops,regions,provinces,cities"},
+        {"/vantoq/rpt_nonout_customer_filter.get", &Gated<RptNonoutCustomerFilterGet>,
+         "base,goodses,suppliers,manufacturers,brands,categories,years,seasons,serieses,styles"},
     };
     LogIn("U1");
     for (const Form& f : forms) {
@@ -340,7 +343,8 @@ TEST(ReportCards, AreJsonObjectsWithTheRowsOfTheAllowedIds) {
                                  RptGoodsRetailsalesDetailsDef().ui.card_item_widget,
                                  RptGoodsRetailsalesDetailsDef().ui.card_item_total_widget,
                                  RptRetailsalesEverydayDef().ui.card_item_widget,
-                                 RptRetailsalesEverydayDef().ui.card_item_total_widget};
+                                 RptRetailsalesEverydayDef().ui.card_item_total_widget,
+                                 RptNonoutCustomerUI({})};
     for (const auto& card : cards) {
         boost::system::error_code ec;
         const auto parsed = boost::json::parse(card, ec);
