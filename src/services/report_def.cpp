@@ -453,6 +453,8 @@ JsonObject ReportUiDescriptor(const ReportDef& def, const std::vector<std::strin
     } else if (ui.footer == ReportFooter::kFooterWidget) {
         data["footerWidget"] = FooterWidget(def, shown);
     }
+    for (const auto& [key, value] : ui.keys)
+        data[key] = value;
     data["cache"] = true;
     return data;
 }

@@ -115,6 +115,8 @@ struct ReportUi {
     std::string card_item_total_widget;
     // A card made for the allowed ids: the reply is {itemWidget, itemnontap, the footer, cache}.
     std::string (*card)(const std::vector<std::string>& allowed) = nullptr;
+    // Further keys of the descriptor, as they stand.
+    zucommon::util::JsonObject keys;
 };
 
 /// A selector of the filter form offered only with `rule` on the report's module.

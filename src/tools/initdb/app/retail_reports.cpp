@@ -19,6 +19,8 @@ void RegisterRetailReportObjects(Registry& registry) {
     registry.AddProcedure("p_rpt_retailsales_bill_list");
     registry.AddProcedure("p_rpt_retailsales_everyday_list");
     registry.AddProcedure("p_rpt_nonout_customer_list");
+    registry.AddProcedure("p_rpt_retail_zrxszz_list");
+    registry.AddProcedure("p_rpt_retail_ztxszd_list");
 }
 
 }  // namespace tools::initdb::app

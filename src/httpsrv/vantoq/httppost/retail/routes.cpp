@@ -7,6 +7,8 @@
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_stock.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_nonout_customer.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_retail_income_v2.h"
+#include "httpsrv/vantoq/httppost/retail/post_rpt_retail_zrxszz.h"
+#include "httpsrv/vantoq/httppost/retail/post_rpt_retail_ztxszd.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_retailsales_bill.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_retailsales_everyday.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_retailsales_receipt_details.h"
@@ -85,6 +87,12 @@ const RouteList& Routes() {
         {"/rpt_nonout_customer.list", Gated<RptNonoutCustomerList>},
         {"/rpt_nonout_customer_filter.get", Gated<RptNonoutCustomerFilterGet>},
         {"/rpt_nonout_customer_ui.get", Gated<RptNonoutCustomerUIGet>},
+        {"/rpt_retail_zrxszz.list", Gated<RptRetailZRXSZZList>},
+        {"/rpt_retail_zrxszz_filter.get", Gated<RptRetailZRXSZZFilterGet>},
+        {"/rpt_retail_zrxszz_ui.get", Gated<RptRetailZRXSZZUIGet>},
+        {"/rpt_retail_ztxszd.list", Gated<RptRetailZTXSZDList>},
+        {"/rpt_retail_ztxszd_filter.get", Gated<RptRetailZTXSZDFilterGet>},
+        {"/rpt_retail_ztxszd_ui.get", Gated<RptRetailZTXSZDUIGet>},
     };
     return routes;
 }

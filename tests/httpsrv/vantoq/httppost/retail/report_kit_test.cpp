@@ -14,6 +14,8 @@
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_rank.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_stock.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_nonout_customer.h"
+#include "httpsrv/vantoq/httppost/retail/post_rpt_retail_zrxszz.h"
+#include "httpsrv/vantoq/httppost/retail/post_rpt_retail_ztxszd.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_retailsales_everyday.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_retailsales_receipt_details.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_shop_perf.h"
@@ -292,6 +294,10 @@ TEST_F(ReportKitTest, FilterFormsListTheirWidgets) {
          "base,opn_modes,shop_groups,shops,regions,provinces,cities"},
         {"/vantoq/rpt_nonout_customer_filter.get", &Gated<RptNonoutCustomerFilterGet>,
          "base,goodses,suppliers,manufacturers,brands,categories,years,seasons,serieses,styles"},
+        {"/vantoq/rpt_retail_zrxszz_filter.get", &Gated<RptRetailZRXSZZFilterGet>,
+         "base,opn_modes,shop_groups,shops,regions,provinces,cities"},
+        {"/vantoq/rpt_retail_ztxszd_filter.get", &Gated<RptRetailZTXSZDFilterGet>,
+         "base,goodses,opn_modes,shop_groups,shops,regions,provinces,cities"},
     };
     LogIn("U1");
     for (const Form& f : forms) {
