@@ -27,6 +27,8 @@ Reply ReportList(Request& r, const services::ReportDef& def);
 /// The filter form less the widgets that the query parameter `extra` (a JSON object) holds; a value
 /// that does not unescape counts as empty, one that is not a JSON object is errcode 400.
 Reply ReportFilter(Request& r, const services::ReportDef& def);
+/// ReportFilter for a form that needs no session (no selector under a right).
+Reply ReportFilterOpen(Request& r, const services::ReportDef& def);
 /// The row UI for the query parameter `outitems` (errcode 400 when it does not unescape).
 Reply ReportUI(Request& r, const services::ReportDef& def);
 /// The output-column chooser over the user's allowed ids.

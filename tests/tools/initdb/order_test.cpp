@@ -18,8 +18,10 @@ size_t CountObjects(const std::vector<Creator>& creators) {
 }
 
 TEST(CreationOrder, HasTheFixedNumberOfCreatorsAndObjects) {
-    EXPECT_EQ(FuncCreationOrder().size(), 190u);
-    EXPECT_EQ(CountObjects(FuncCreationOrder()), 194u);
+    // Two more than the ERP's own order: the target and indicator report procedures, which the
+    // retail reports call and no other step creates.
+    EXPECT_EQ(FuncCreationOrder().size(), 192u);
+    EXPECT_EQ(CountObjects(FuncCreationOrder()), 196u);
     EXPECT_EQ(ViewCreationOrder().size(), 13u);
     EXPECT_EQ(CountObjects(ViewCreationOrder()), 15u);
     EXPECT_EQ(PatchOrder().size(), 19u);

@@ -38,6 +38,9 @@ const std::map<std::string, Guard, std::less<>>& OtherGuards() {
         {"/vantoq/rpt_table.dispose", Guard::kOpen},
         // An empty price list is answered without a session; any other checks the session itself.
         {"/vantoq/check_customer_prices.list", Guard::kOpen},
+        // Fixed filter forms, answered without a session.
+        {"/vantoq/retailsale_trend_filter.get", Guard::kOpen},
+        {"/vantoq/retailsale_home_filter.get", Guard::kOpen},
         {"/vantoq/saas.login", Guard::kSaasSigned},
         {"/vantoq/saas.logout", Guard::kSaasSigned},
         {"/vantoq/saas.user.get", Guard::kSaasSigned},

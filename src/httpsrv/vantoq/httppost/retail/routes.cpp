@@ -1,5 +1,7 @@
 #include "httpsrv/vantoq/httppost/retail/routes.h"
 
+#include "httpsrv/vantoq/httppost/retail/post_retailsale_home.h"
+#include "httpsrv/vantoq/httppost/retail/post_retailsale_trend.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_details.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_details_bill.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_details_colorsize.h"
@@ -93,6 +95,8 @@ const RouteList& Routes() {
         {"/rpt_retail_ztxszd.list", Gated<RptRetailZTXSZDList>},
         {"/rpt_retail_ztxszd_filter.get", Gated<RptRetailZTXSZDFilterGet>},
         {"/rpt_retail_ztxszd_ui.get", Gated<RptRetailZTXSZDUIGet>},
+        {"/retailsale_trend_filter.get", Open<RetailsaleTrendFilterGet>},
+        {"/retailsale_home_filter.get", Open<RetailsaleHomeFilterGet>},
     };
     return routes;
 }

@@ -10,6 +10,8 @@
 #include "common/config/config.h"
 #include "common/dbutil/erp.h"
 #include "httpsrv/srvbase/uiconfig.h"
+#include "httpsrv/vantoq/httppost/retail/post_retailsale_home.h"
+#include "httpsrv/vantoq/httppost/retail/post_retailsale_trend.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_details.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_rank.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_stock.h"
@@ -298,6 +300,10 @@ TEST_F(ReportKitTest, FilterFormsListTheirWidgets) {
          "base,opn_modes,shop_groups,shops,regions,provinces,cities"},
         {"/vantoq/rpt_retail_ztxszd_filter.get", &Gated<RptRetailZTXSZDFilterGet>,
          "base,goodses,opn_modes,shop_groups,shops,regions,provinces,cities"},
+        {"/vantoq/retailsale_trend_filter.get", &Open<RetailsaleTrendFilterGet>,
+         "base,opn_modes,shop_groups,shops,regions,provinces,cities,goodses,brands,categories,years,seasons"},
+        {"/vantoq/retailsale_home_filter.get", &Open<RetailsaleHomeFilterGet>,
+         "base,opn_modes,shop_groups,shops,regions,provinces,cities,goodses,brands,categories,years,seasons"},
     };
     LogIn("U1");
     for (const Form& f : forms) {
@@ -315,6 +321,26 @@ TEST_F(ReportKitTest, FilterFormsListTheirWidgets) {
     EXPECT_THAT(stock.body,
                 HasSubstr(R"("id":"warehouses","name":"仓库","keywords_filter":true,)"
                           R"("display_fields":["id","name"],"value_field":"","query_api":"warehouse.some")"));
+}
+
+TEST_F(ReportKitTest, TrendFormsNeedNoSession) {
+    const auto all = PostTo("/vantoq/retailsale_trend_filter.get", Open<RetailsaleTrendFilterGet>, "");
+    ASSERT_EQ(all.errcode(), 0) << all.body;
+    EXPECT_THAT(all.body, HasSubstr(R"({"id":"data_type","type":"menu","label":"类型","clearable":true,)"));
+    EXPECT_THAT(all.body, HasSubstr(R"("id":"shop_groups","name":"店铺组")"));
+    const auto held = PostTo(
+        "/vantoq/"
+        "retailsale_trend_filter.get?extra=%7B%22data_type%22%3A1%2C%22date_range%22%3A%7B%7D%2C%22shops%22%"
+        "3Anull%7D",
+        Open<RetailsaleTrendFilterGet>, "");
+    EXPECT_THAT(held.body, Not(HasSubstr(R"("id":"data_type")")));
+    EXPECT_THAT(held.body, HasSubstr(R"("id":"date_range")"));
+    EXPECT_THAT(held.body, HasSubstr(R"("id":"shops")"));
+    const auto home = PostTo("/vantoq/retailsale_home_filter.get", Open<RetailsaleHomeFilterGet>, "");
+    EXPECT_THAT(home.body, Not(HasSubstr(R"("items":[{"id":0})")));
+    EXPECT_EQ(
+        PostTo("/vantoq/retailsale_home_filter.get?extra=%5B1", Open<RetailsaleHomeFilterGet>, "").errcode(),
+        400);
 }
 
 TEST_F(ReportKitTest, UiFooterOfTheSumFieldsAmongTheItems) {
