@@ -388,6 +388,7 @@ ListPage RunReport(dbutil::Db& db, const zucommon::model::RptQueryInput& request
     zucommon::model::RptQueryInput in = request;
     ReportDef def = declared;
     if (def.prepare) def.prepare(in, def);
+    if (def.prepare_for) def.prepare_for(db, user_id, in, def);
     ApplyOrderRule(in, def.order_rules);
 
     const std::vector<std::string> allowed = ReportAllowedIds(db, user_id, def);
@@ -420,6 +421,11 @@ ListPage RunReport(dbutil::Db& db, const zucommon::model::RptQueryInput& request
     ListPage page = RunList(db, in, user_id, list);
     // All rows at once is never the last page: that table is left to the clean-up job.
     page.finished = page.finished && in.Limit >= 0;
+    if (def.page_rows && page.rows.is_array()) {
+        ReportRunFor rows_run{db,          user_id,    in, def, vars.items, ResultTable(page.rpttag),
+                              page.rpttag, &page.extra};
+        def.page_rows(rows_run, page.rows.as_array());
+    }
     if (!page.reset) {
         if (page.finished) DropQuietly(db, ResultTable(page.rpttag));
         return page;
@@ -575,6 +581,8 @@ JsonObject ReportUiDescriptor(const ReportDef& def, const std::vector<std::strin
         data["footerWidget"] = FooterWidget(def, shown);
     }
     if (!ui.delete_rule.empty()) AddDeleteActions(data, ui, built.rows.size(), may_delete);
+    for (const auto& [key, value] : ui.keys)
+        data[key] = value;
     data["cache"] = true;
     return data;
 }

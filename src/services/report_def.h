@@ -122,6 +122,8 @@ struct ReportUi {
     // both are null. Empty rule: no delete actions and no keys of theirs.
     std::string delete_rule;
     zucommon::util::JsonObject delete_condition;
+    // Further keys of the descriptor, as they stand.
+    zucommon::util::JsonObject keys;
 };
 
 /// Ids that join the output items when `id` is output (figures a column is made from).
@@ -199,8 +201,14 @@ struct ReportDef {
     // Before anything else (and before any statement): may refuse the request or pick another
     // procedure; `def` is the run's own copy.
     void (*prepare)(zucommon::model::RptQueryInput& in, ReportDef& def) = nullptr;
+    // After `prepare`, with the database and the user: a report whose columns follow the request
+    // and the user's rights sets them here.
+    void (*prepare_for)(common::dbutil::Session& db, std::string_view user_id,
+                        zucommon::model::RptQueryInput& in, ReportDef& def) = nullptr;
     // After the run, on a new run: further first-page keys of `extra`.
     void (*first_page)(ReportRunFor& run) = nullptr;
+    // After the run, on every page and before the last page's table goes: completes the page's rows.
+    void (*page_rows)(ReportRunFor& run, zucommon::util::JsonArray& rows) = nullptr;
 
     // ---- the filter form: the "base" group ("常用") of these items, then the selectors
     std::vector<zucommon::model::WidgetItem> base_items;

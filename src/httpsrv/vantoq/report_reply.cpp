@@ -37,7 +37,10 @@ Reply ReportList(Request& r, const services::ReportDef& def) {
     return Reply::Ok(std::move(page.rows), zucommon::util::Json(std::move(page.extra)));
 }
 
-Reply ReportFilter(Request& r, const services::ReportDef& def) {
+namespace {
+
+// The page's fixed filters: the query parameter `extra` as a JSON object.
+JsonObject HeldFilters(Request& r) {
     const std::string text = zucommon::util::QueryUnescape(r.Http().Query("extra")).value_or("");
     JsonObject held;
     if (!text.empty()) {
@@ -49,6 +52,13 @@ Reply ReportFilter(Request& r, const services::ReportDef& def) {
         }
         held = std::move(parsed.as_object());
     }
+    return held;
+}
+
+}  // namespace
+
+Reply ReportFilter(Request& r, const services::ReportDef& def) {
+    const JsonObject held = HeldFilters(r);
     (void)r.UserID();  // a session; the database only for a selector that needs a right
     return Reply::Ok(services::ReportFilterForm(def, held, [&](std::string_view rule) {
         const auto check = services::HasPermission(r.Db(), r.UserID(), def.module, rule);
@@ -56,9 +66,18 @@ Reply ReportFilter(Request& r, const services::ReportDef& def) {
     }));
 }
 
-Reply ReportUI(Request& r, const services::ReportDef& def) {
-    const auto text = zucommon::util::QueryUnescape(r.Http().Query("outitems"));
+std::vector<std::string> QueryItems(Request& r, std::string_view name) {
+    const auto text = zucommon::util::QueryUnescape(r.Http().Query(name));
     if (!text) throw zucommon::util::BindError("无效的请求");
+    return SplitComma(*text);
+}
+
+Reply ReportFilterOpen(Request& r, const services::ReportDef& def) {
+    return Reply::Ok(services::ReportFilterForm(def, HeldFilters(r), [](std::string_view) { return false; }));
+}
+
+Reply ReportUI(Request& r, const services::ReportDef& def) {
+    const auto items = QueryItems(r, "outitems");
     // A fixed card needs no column rights.
     const auto allowed = def.ui.card_item_widget.empty() ? services::ReportAllowedIds(r.Db(), r.UserID(), def)
                                                          : std::vector<std::string>{};
@@ -68,7 +87,7 @@ Reply ReportUI(Request& r, const services::ReportDef& def) {
         const auto check = services::HasPermissions(r.Db(), r.UserID(), def.module, {def.ui.delete_rule});
         may_delete = check.granted || check.admin;
     }
-    return Reply::Ok(services::ReportUiDescriptor(def, SplitComma(*text), allowed, may_delete));
+    return Reply::Ok(services::ReportUiDescriptor(def, items, allowed, may_delete));
 }
 
 Reply ReportOutput(Request& r, const services::ReportDef& def) {

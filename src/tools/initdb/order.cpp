@@ -203,6 +203,8 @@ constexpr Entry kFuncOrder[] = {
     {"", "p_shop_balance_list"},
     {"", "p_rpt_skc_shouqing_list"},
     {"", "p_rpt_nonout_customer_list"},
+    {"", "p_rpt_retail_zrxszz_list"},
+    {"", "p_rpt_retail_ztxszd_list"},
     {"", "p_rpt_goods_pf_rank_list"},
     {"", "p_saleorder_list"},
     {"", "p_mode_list"},

@@ -18,8 +18,10 @@ size_t CountObjects(const std::vector<Creator>& creators) {
 }
 
 TEST(CreationOrder, HasTheFixedNumberOfCreatorsAndObjects) {
-    EXPECT_EQ(FuncCreationOrder().size(), 192u);
-    EXPECT_EQ(CountObjects(FuncCreationOrder()), 197u);
+    // Four more than the ERP's own order: the target and indicator report procedures of the retail
+    // reports and the customer and salesman profit procedures, which no other step creates.
+    EXPECT_EQ(FuncCreationOrder().size(), 194u);
+    EXPECT_EQ(CountObjects(FuncCreationOrder()), 199u);
     EXPECT_EQ(ViewCreationOrder().size(), 13u);
     EXPECT_EQ(CountObjects(ViewCreationOrder()), 15u);
     EXPECT_EQ(PatchOrder().size(), 19u);

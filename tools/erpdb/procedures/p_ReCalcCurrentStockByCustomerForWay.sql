@@ -11,7 +11,9 @@ alter procedure dbo.p_ReCalcCurrentStockByCustomerForWay
     @CustomerTable nvarchar(300) = null,
     @Goods_No varchar(50) = null,
     @GoodsTable nvarchar(300) = null,
-    @DataTable nvarchar(300)
+    @DataTable nvarchar(300),
+    -- Totals over every place instead of rows per place; the stand-in gives rows per place only.
+    @IsTotal bit = 0
 as
 begin
     set nocount on;

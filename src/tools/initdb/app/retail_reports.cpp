@@ -14,6 +14,13 @@ void RegisterRetailReportObjects(Registry& registry) {
     registry.AddProcedure("p_rpt_shop_retailsales_perf_sum_region_list");
     registry.AddProcedure("p_rpt_shop_retailsales_perf_sum_group_list");
     registry.AddProcedure("p_shop_saletarget");
+    registry.AddProcedure("p_rpt_retail_income_v2_list");
+    registry.AddProcedure("p_rpt_retailsales_receipt_details_list");
+    registry.AddProcedure("p_rpt_retailsales_bill_list");
+    registry.AddProcedure("p_rpt_retailsales_everyday_list");
+    registry.AddProcedure("p_rpt_nonout_customer_list");
+    registry.AddProcedure("p_rpt_retail_zrxszz_list");
+    registry.AddProcedure("p_rpt_retail_ztxszd_list");
 }
 
 }  // namespace tools::initdb::app

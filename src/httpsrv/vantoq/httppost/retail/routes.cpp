@@ -1,9 +1,19 @@
 #include "httpsrv/vantoq/httppost/retail/routes.h"
 
+#include "httpsrv/vantoq/httppost/retail/post_retailsale_home.h"
+#include "httpsrv/vantoq/httppost/retail/post_retailsale_trend.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_details.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_details_bill.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_details_colorsize.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_rank.h"
+#include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_stock.h"
+#include "httpsrv/vantoq/httppost/retail/post_rpt_nonout_customer.h"
+#include "httpsrv/vantoq/httppost/retail/post_rpt_retail_income_v2.h"
+#include "httpsrv/vantoq/httppost/retail/post_rpt_retail_zrxszz.h"
+#include "httpsrv/vantoq/httppost/retail/post_rpt_retail_ztxszd.h"
+#include "httpsrv/vantoq/httppost/retail/post_rpt_retailsales_bill.h"
+#include "httpsrv/vantoq/httppost/retail/post_rpt_retailsales_everyday.h"
+#include "httpsrv/vantoq/httppost/retail/post_rpt_retailsales_receipt_details.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_shop_perf.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_shop_retailsales_perf.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_skc_shouqing.h"
@@ -84,6 +94,8 @@ const RouteList& Routes() {
         {"/rpt_goods_retailsales_details_ui.get", Gated<RptGoodsRetailsalesDetailsUIGet>},
         {"/rpt_goods_retailsales_details_bill.get", Gated<RptGoodsRetailsalesDetailsBillGet>},
         {"/rpt_goods_retailsales_details_colorsize.get", Gated<RptGoodsRetailsalesDetailsColorSizeGet>},
+        {"/rpt_goods_retailsales_stock.list", Gated<RptGoodsRetailsalesStockList>},
+        {"/rpt_goods_retailsales_stock_filter.get", Gated<RptGoodsRetailsalesStockFilterGet>},
         {"/rpt_goods_retailsales_rank.list", Gated<RptGoodsRetailsalesRankList>},
         {"/rpt_goods_retailsales_rank_filter.get", Gated<RptGoodsRetailsalesRankFilterGet>},
         {"/rpt_goods_retailsales_rank_ui.get", Gated<RptGoodsRetailsalesRankUIGet>},
@@ -91,6 +103,28 @@ const RouteList& Routes() {
         {"/rpt_skc_shouqing.list", Gated<RptSkcShouqingList>},
         {"/rpt_skc_shouqing_filter.get", Gated<RptSkcShouqingFilterGet>},
         {"/rpt_skc_shouqing_ui.get", Gated<RptSkcShouqingUIGet>},
+        {"/rpt_retail_income_v2.list", Gated<RptRetailIncomeV2List>},
+        {"/rpt_retail_income_filter_v2.get", Gated<RptRetailIncomeFilterV2Get>},
+        {"/rpt_retail_income_ui_v2.get", Gated<RptRetailIncomeUIV2Get>},
+        {"/rpt_retail_income_v2.output", Gated<RptRetailIncomeV2Output>},
+        {"/rpt_retailsales_receipt_details.list", Gated<RptRetailsalesReceiptDetailsList>},
+        {"/rpt_retailsales_receipt_details_filter.get", Gated<RptRetailsalesReceiptDetailsFilterGet>},
+        {"/rpt_retailsales_bill.list", Gated<RptRetailsalesBillList>},
+        {"/rpt_retailsales_bill_filter.get", Gated<RptRetailsalesBillFilterGet>},
+        {"/rpt_retailsales_everyday.list", Gated<RptRetailsalesEverydayList>},
+        {"/rpt_retailsales_everyday_filter.get", Gated<RptRetailsalesEverydayFilterGet>},
+        {"/rpt_retailsales_everyday_ui.get", Gated<RptRetailsalesEverydayUIGet>},
+        {"/rpt_nonout_customer.list", Gated<RptNonoutCustomerList>},
+        {"/rpt_nonout_customer_filter.get", Gated<RptNonoutCustomerFilterGet>},
+        {"/rpt_nonout_customer_ui.get", Gated<RptNonoutCustomerUIGet>},
+        {"/rpt_retail_zrxszz.list", Gated<RptRetailZRXSZZList>},
+        {"/rpt_retail_zrxszz_filter.get", Gated<RptRetailZRXSZZFilterGet>},
+        {"/rpt_retail_zrxszz_ui.get", Gated<RptRetailZRXSZZUIGet>},
+        {"/rpt_retail_ztxszd.list", Gated<RptRetailZTXSZDList>},
+        {"/rpt_retail_ztxszd_filter.get", Gated<RptRetailZTXSZDFilterGet>},
+        {"/rpt_retail_ztxszd_ui.get", Gated<RptRetailZTXSZDUIGet>},
+        {"/retailsale_trend_filter.get", Open<RetailsaleTrendFilterGet>},
+        {"/retailsale_home_filter.get", Open<RetailsaleHomeFilterGet>},
     };
     return routes;
 }

@@ -10,14 +10,23 @@
 #include "common/config/config.h"
 #include "common/dbutil/erp.h"
 #include "httpsrv/srvbase/uiconfig.h"
+#include "httpsrv/vantoq/httppost/retail/post_retailsale_home.h"
+#include "httpsrv/vantoq/httppost/retail/post_retailsale_trend.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_details.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_rank.h"
+#include "httpsrv/vantoq/httppost/retail/post_rpt_goods_retailsales_stock.h"
+#include "httpsrv/vantoq/httppost/retail/post_rpt_nonout_customer.h"
+#include "httpsrv/vantoq/httppost/retail/post_rpt_retail_zrxszz.h"
+#include "httpsrv/vantoq/httppost/retail/post_rpt_retail_ztxszd.h"
+#include "httpsrv/vantoq/httppost/retail/post_rpt_retailsales_everyday.h"
+#include "httpsrv/vantoq/httppost/retail/post_rpt_retailsales_receipt_details.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_shop_perf.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_shop_retailsales_perf.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_skc_shouqing.h"
 #include "services/list_ui.h"
 #include "support/handler_fixture.h"
 #include "support/temp_folder.h"
+#include "zucommon/model/bind.h"
 #include "zucommon/util/json_writer.h"
 
 namespace httpsrv::vantoq::httppost::retail {
@@ -271,6 +280,69 @@ TEST_F(ReportKitTest, FilterFormLeavesOutWhatThePageHolds) {
         400);
 }
 
+// The widgets of each filter form in order: the base group first, then the selectors.
+TEST_F(ReportKitTest, FilterFormsListTheirWidgets) {
+    struct Form {
+        const char* path;
+        const httpsrv::Handler* route;
+        const char* ids;
+    };
+    const Form forms[] = {
+        {"/vantoq/rpt_goods_retailsales_stock_filter.get", &Gated<RptGoodsRetailsalesStockFilterGet>,
+         "base,warehouses,shops,opn_modes,shop_groups,regions,provinces,cities"},
+        {"/vantoq/rpt_retailsales_receipt_details_filter.get", &Gated<RptRetailsalesReceiptDetailsFilterGet>,
+         "base,opn_modes,shop_groups,shops,regions,provinces,cities"},
+        {"/vantoq/rpt_retailsales_everyday_filter.get", &Gated<RptRetailsalesEverydayFilterGet>,
+         "base,opn_modes,shop_groups,shops,regions,provinces,cities"},
+        {"/vantoq/rpt_nonout_customer_filter.get", &Gated<RptNonoutCustomerFilterGet>,
+         "base,goodses,suppliers,manufacturers,brands,categories,years,seasons,serieses,styles"},
+        {"/vantoq/rpt_retail_zrxszz_filter.get", &Gated<RptRetailZRXSZZFilterGet>,
+         "base,opn_modes,shop_groups,shops,regions,provinces,cities"},
+        {"/vantoq/rpt_retail_ztxszd_filter.get", &Gated<RptRetailZTXSZDFilterGet>,
+         "base,goodses,opn_modes,shop_groups,shops,regions,provinces,cities"},
+        {"/vantoq/retailsale_trend_filter.get", &Open<RetailsaleTrendFilterGet>,
+         "base,opn_modes,shop_groups,shops,regions,provinces,cities,goodses,brands,categories,years,seasons"},
+        {"/vantoq/retailsale_home_filter.get", &Open<RetailsaleHomeFilterGet>,
+         "base,opn_modes,shop_groups,shops,regions,provinces,cities,goodses,brands,categories,years,seasons"},
+    };
+    LogIn("U1");
+    for (const Form& f : forms) {
+        const auto a = PostTo(f.path, *f.route, "");
+        ASSERT_EQ(a.errcode(), 0) << a.body;
+        const auto body = zucommon::model::ParseRequestBody(a.body);
+        std::string ids;
+        for (const auto& w : body.at("data").at("datas").as_array())
+            ids += (ids.empty() ? "" : ",") + std::string(w.at("id").as_string());
+        EXPECT_EQ(ids, f.ids) << f.path;
+    }
+    const auto stock = PostTo("/vantoq/rpt_goods_retailsales_stock_filter.get",
+                              Gated<RptGoodsRetailsalesStockFilterGet>, "");
+    EXPECT_THAT(stock.body, HasSubstr(R"("id":"shop_groups","name":"店铺组")"));
+    EXPECT_THAT(stock.body,
+                HasSubstr(R"("id":"warehouses","name":"仓库","keywords_filter":true,)"
+                          R"("display_fields":["id","name"],"value_field":"","query_api":"warehouse.some")"));
+}
+
+TEST_F(ReportKitTest, TrendFormsNeedNoSession) {
+    const auto all = PostTo("/vantoq/retailsale_trend_filter.get", Open<RetailsaleTrendFilterGet>, "");
+    ASSERT_EQ(all.errcode(), 0) << all.body;
+    EXPECT_THAT(all.body, HasSubstr(R"({"id":"data_type","type":"menu","label":"类型","clearable":true,)"));
+    EXPECT_THAT(all.body, HasSubstr(R"("id":"shop_groups","name":"店铺组")"));
+    const auto held = PostTo(
+        "/vantoq/"
+        "retailsale_trend_filter.get?extra=%7B%22data_type%22%3A1%2C%22date_range%22%3A%7B%7D%2C%22shops%22%"
+        "3Anull%7D",
+        Open<RetailsaleTrendFilterGet>, "");
+    EXPECT_THAT(held.body, Not(HasSubstr(R"("id":"data_type")")));
+    EXPECT_THAT(held.body, HasSubstr(R"("id":"date_range")"));
+    EXPECT_THAT(held.body, HasSubstr(R"("id":"shops")"));
+    const auto home = PostTo("/vantoq/retailsale_home_filter.get", Open<RetailsaleHomeFilterGet>, "");
+    EXPECT_THAT(home.body, Not(HasSubstr(R"("items":[{"id":0})")));
+    EXPECT_EQ(
+        PostTo("/vantoq/retailsale_home_filter.get?extra=%5B1", Open<RetailsaleHomeFilterGet>, "").errcode(),
+        400);
+}
+
 TEST_F(ReportKitTest, UiFooterOfTheSumFieldsAmongTheItems) {
     LogIn("U1").Admin();
     const auto none = PostTo("/vantoq/rpt_shop_perf_ui.get", Gated<RptShopPerfUIGet>, "");
@@ -297,9 +369,14 @@ namespace {
 TEST(ReportCards, AreJsonObjectsWithTheRowsOfTheAllowedIds) {
     const auto& rank = RptGoodsRetailsalesRankDef().list.default_items;
     const std::vector<std::string> without_cost = {"goods_code", "sales_quantity"};
-    const std::string cards[] = {RptGoodsRetailsalesRankUI(rank), RptGoodsRetailsalesRankUI(without_cost),
-                                 RptSkcShouqingUI({}), RptGoodsRetailsalesDetailsDef().ui.card_item_widget,
-                                 RptGoodsRetailsalesDetailsDef().ui.card_item_total_widget};
+    const std::string cards[] = {RptGoodsRetailsalesRankUI(rank),
+                                 RptGoodsRetailsalesRankUI(without_cost),
+                                 RptSkcShouqingUI({}),
+                                 RptGoodsRetailsalesDetailsDef().ui.card_item_widget,
+                                 RptGoodsRetailsalesDetailsDef().ui.card_item_total_widget,
+                                 RptRetailsalesEverydayDef().ui.card_item_widget,
+                                 RptRetailsalesEverydayDef().ui.card_item_total_widget,
+                                 RptNonoutCustomerUI({})};
     for (const auto& card : cards) {
         boost::system::error_code ec;
         const auto parsed = boost::json::parse(card, ec);
@@ -314,6 +391,12 @@ TEST(ReportCards, AreJsonObjectsWithTheRowsOfTheAllowedIds) {
         cards[3].find(
             R"("name":"rpt_goods_retailsales_details_colorsize","arguments":{"id":"{{goods_code}}","rpttag":"{{_rpttag_}}"})"),
         std::string::npos);
+    EXPECT_NE(
+        cards[5].find(R"({"widget":"LabelValueRow","label":"连带率","value":"{{liandailv}}","dwidth":5,)"
+                      R"("vcolor":"primary","lfontSize":12.5,"vfontSize":12.5})"),
+        std::string::npos);
+    EXPECT_NE(cards[6].find(R"({"widget":"VertItemWidget","label":"连带件数","value":"{{ldv_quantity}}"})"),
+              std::string::npos);
 }
 
 }  // namespace

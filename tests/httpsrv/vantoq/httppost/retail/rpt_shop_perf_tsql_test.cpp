@@ -81,7 +81,8 @@ protected:
             "values "
             "('L1-1', 'L1', 'G1', 3, 90, N'销售')");
         Exec(
-            "insert into dbo.Retailpayment (PaymentID, PaymentName, NotInCome) values ('P1', N'现金', 0), ('P2', "
+            "insert into dbo.Retailpayment (PaymentID, PaymentName, NotInCome) values ('P1', N'现金', 0), "
+            "('P2', "
             "N'券', 1)");
         Exec(
             "insert into dbo.CheckPay (CheckID, PaymentID, PayMoney, Balance) values ('K1', 'P1', 210, 10), "

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <vector>
+
+#include "httpsrv/vantoq/reply.h"
+#include "httpsrv/vantoq/request.h"
+#include "services/report_def.h"
+
+namespace httpsrv::vantoq::httppost::retail {
+
+/// The shop and goods selectors of the trend and home forms, in their order.
+std::vector<zucommon::model::FilterWidget> TrendSelectors();
+/// The trend chart's filter form (period, days or months, shops and goods).
+const services::ReportDef& RetailsaleTrendFilterDef();
+
+Reply RetailsaleTrendFilterGet(Request& r);
+
+}  // namespace httpsrv::vantoq::httppost::retail
