@@ -2,4 +2,8 @@ create procedure {{.AppSchemaName}}.p_rpt_purchase_inbound_list
     {{template "purchase_line_report_parameters" .}}
 {{.WithEncryption}}
 as
-{{template "purchase_line_report_body" .}}
+begin
+    set nocount on
+
+    {{template "purchase_line_report_body" .}}
+end

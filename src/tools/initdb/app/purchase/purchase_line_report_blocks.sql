@@ -29,12 +29,10 @@ LineOrder, LineFinished: "1" when the kind has the warehouse, the order number, 
     @rawoutfields varchar(max) = '',
     @erp_version varchar(50) = ''{{end -}}
 
-{{- define "purchase_line_report_body"}}begin
-    -- The bills exploded into bill x goods x colour x size lines, then summed over the chosen
-    -- columns. @rawoutfields, @orderby, @columns and the id-table names come from the server (its
-    -- column map, its own work tables); search texts, days and the user are parameters.
-    set nocount on
-    declare @table nvarchar(300), @sql nvarchar(max), @where nvarchar(max), @page nvarchar(max),
+{{- /* The bills exploded into bill x goods x colour x size lines, then summed over the chosen
+columns. @rawoutfields, @orderby, @columns and the id-table names come from the server (its column
+map, its own work tables); search texts, days and the user are parameters. */ -}}
+{{- define "purchase_line_report_body"}}declare @table nvarchar(300), @sql nvarchar(max), @where nvarchar(max), @page nvarchar(max),
         @fields nvarchar(max), @select nvarchar(max), @group nvarchar(max), @source nvarchar(max),
         @lines nvarchar(300), @rows nvarchar(300), @cols nvarchar(300), @sums nvarchar(max), @n int, @k int
     {{template "rpttag_check" .}}
@@ -187,5 +185,4 @@ LineOrder, LineFinished: "1" when the kind has the warehouse, the order number, 
     end
 
     set @page = N't.id as rptid, t.id as ordidx, t.id as id, ' + replace(@fields, N'a.', N't.')
-    {{template "rpt_table_page" "t"}}
-end{{end -}}
+    {{template "rpt_table_page" "t"}}{{end -}}

@@ -35,5 +35,7 @@ the caller's position and the supplier right (a RightSupply row for the bill's s
             set @sql = @sql + N' and a.Operator = @cuser_id'
         if isnull(@manufacturer_id, '') <> ''
             set @sql = @sql + N' and g.manufacturer = @manufacturer_id'
-        {{template "bill_list_day_conditions" .}}
+        if @state in (0, 1)
+            set @sql = @sql + N' and isnull(a.Posted, 0) = @state'
+        {{template "bill_list_days" .}}
         {{template "bill_list_position_rule" .}}{{end -}}

@@ -10,7 +10,11 @@ installer (.BillTable, .BillId, .BillType, .ShopColumn, .DateColumn, .GoodsTable
     @code varchar(100) = '',
     @shop_id varchar(100) = '',
     @supplier_id varchar(100) = '',
-    {{template "shop_bill_period_parameters" .}}
+    @state int = -1,
+    @created_begin varchar(10) = '',
+    @created_end varchar(10) = '',
+    @bill_begin varchar(10) = '',
+    @bill_end varchar(10) = '',
     @version635 bit = 0,
     @erp_version varchar(50) = '',
     @customer_abbrev_as_name bit = 0{{end -}}
@@ -43,7 +47,9 @@ money settled on it. @orderby is accepted and not used. */ -}}
             set @sql = @sql + N' and a.{{.ShopColumn}} = @shop_id'
         if isnull(@supplier_id, '') <> ''
             set @sql = @sql + N' and a.Supply_No = @supplier_id'
-        {{template "bill_list_day_conditions" .}}
+        if @state in (0, 1)
+            set @sql = @sql + N' and isnull(a.Posted, 0) = @state'
+        {{template "bill_list_days" .}}
         {{template "bill_list_position_rule" .}}
         set @sql = @sql + N' order by a.Input_Date desc, a.{{.BillId}} desc'
 
