@@ -254,9 +254,13 @@ TEST_F(BillSaveTest, KindsAreDataWithCompleteEntries) {
     for (const BillKind& kind : BillKinds()) {
         SCOPED_TRACE(std::string(kind.name));
         EXPECT_EQ(&GetBillKind(kind.name), &kind);
-        for (std::string_view name : {kind.header_table, kind.bill_id_column, kind.lines.goods_table,
-                                      kind.lines.detail_table, kind.lines.goods_key_column})
+        for (std::string_view name : {kind.header_table, kind.bill_id_column})
             EXPECT_TRUE(common::dbutil::IsSafeObjectName(name)) << name;
+        // The money bills are one row without lines.
+        if (!kind.lines.empty())
+            for (std::string_view name :
+                 {kind.lines.goods_table, kind.lines.detail_table, kind.lines.goods_key_column})
+                EXPECT_TRUE(common::dbutil::IsSafeObjectName(name)) << name;
         if (kind.stock != StockMove::kNone) EXPECT_FALSE(kind.place_column.empty());
     }
     EXPECT_EQ(ErrorText([] { GetBillKind("no_such_kind"); }), "未知的单据类型: no_such_kind");

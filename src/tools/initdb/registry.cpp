@@ -15,6 +15,7 @@
 #include "tools/initdb/app/goods_list.h"
 #include "tools/initdb/app/goods_price.h"
 #include "tools/initdb/app/master_data.h"
+#include "tools/initdb/app/money_bill_lists.h"
 #include "tools/initdb/app/order_objects.h"
 #include "tools/initdb/app/retail_reports.h"
 #include "tools/initdb/app/purchase_bills.h"
@@ -145,6 +146,7 @@ Registry BuildRegistry() {
     app::RegisterShopBillObjects(registry);
     app::RegisterUserObjects(registry);
     app::RegisterPurchaseBillObjects(registry);
+    app::RegisterMoneyBillObjects(registry);
     return registry;
 }
 
