@@ -19,6 +19,7 @@
 #include "services/local_time.h"
 #include "services/money_bill.h"
 #include "services/print_data.h"
+#include "services/supplier_account.h"
 #include "services/supplier_payment.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
@@ -122,6 +123,14 @@ void CheckClosing(dbutil::Session& db, const services::BillKind& kind, std::stri
     parties.customer = std::string(party);
     parties.supplier = std::string(party);
     services::CheckBillClosings(db, kind, day.substr(0, 10), parties, false);
+}
+
+// The party a save names must be one of the ERP's.
+void RequireParty(dbutil::Session& db, const services::BillKind& kind, std::string_view party) {
+    if (!kind.customer_column.empty())
+        services::GetCustomerInfo(db, party);
+    else
+        services::GetSupplierInfo(db, party);
 }
 
 // The set's closing: whenever the day, the party or the audit is taken, with what the bill keeps
@@ -287,6 +296,7 @@ Reply MoneyBillAdd(Request& r, const MoneyBill& bill) {
     const auto& kind = KindOf(bill);
     r.RequireAny(bill.perm_ids, services::rule::kAdd);
     auto& db = r.Db();
+    RequireParty(db, kind, in.party);
     CheckClosing(db, kind, in.day, in.party);
 
     services::MoneyRow row{.columns = in.columns, .posted = in.post, .user_id = r.UserID()};
@@ -306,6 +316,7 @@ Reply MoneyBillSet(Request& r, const MoneyBill& bill) {
     const auto& kind = KindOf(bill);
     r.RequireAny(bill.perm_ids, services::rule::kSet);
     auto& db = r.Db();
+    if (!in.party.empty()) RequireParty(db, kind, in.party);
     if (bill.set_audited_first) {
         services::RequireUnpostedBill(db, kind, req.ID, services::BillOp::kSet);
         CheckSetClosing(db, kind, bill, in, req.ID);
@@ -439,6 +450,7 @@ Reply MoneyMultipayAdd(Request& r, MultipayParty party) {
     r.Require(form.perm_id, services::rule::kAdd);
     const auto& pay_kind = services::GetBillKind(form.pay_kind);
     const auto& fee_kind = services::GetBillKind(form.fee_kind);
+    RequireParty(db, pay_kind, party_id);
     CheckClosing(db, pay_kind, day, party_id);
 
     auto tx = db.Begin();

@@ -171,6 +171,8 @@ TEST_F(MoneyBillsTsql, AddsSaveOrAuditAsStateSaysAndRefuseAClosedDay) {
         };
         const std::vector<Refusal> refusals = {
             {R"({"fields":[],"data":{"amount":1}})", b->no_party},
+            {Data(*b, "NOPE", R"("amount":1)"),
+             std::string(std::string(b->party_key) == "customer_id" ? "客户" : "供应商") + "[NOPE]不存在"},
             {Data(*b, b->party, R"("bill_date":"2020-05-10")"), std::string("在2020-05-10") + b->closed},
             {Data(*b, b->party, R"("bill_date":"2020-05-10 18:00:00")"),
              std::string("在2020-05-10") + b->closed},
