@@ -190,6 +190,9 @@ constexpr BillTexts kPdStockTexts = {.audited_set = "盘点单已经审核过了
                                      .audited_del = "盘点单已经审核过了，不能被删除",
                                      .audited_state = "盘点单已经审核过了，不能重复审核"};
 
+// A money bill that is not there answers as every money bill read does.
+constexpr BillTexts kMoneyBillTexts = {.not_found = "单据信息不存在"};
+
 // One entry per ERP goods-bill family. Staging tables, stock direction and accounting module
 // follow how the ERP itself posts each kind.
 constexpr BillKind kBillKinds[] = {
@@ -569,6 +572,49 @@ constexpr BillKind kBillKinds[] = {
      .letter = "F",
      .date_column = "Charge_Date",
      .posted_time = false},
+    // The money bills: one ERP row each, no lines, no stock; posted in their own save.
+    {.name = "receipt",
+     .title = "收款单",
+     .header_table = "Payment",
+     .bill_id_column = "Payment_No",
+     .letter = "M",
+     .date_column = "Received_Date",
+     .print_type = "CPayment",
+     .log_module = "收款单",
+     .posted_time = false,
+     .customer_column = "Customer_ID",
+     .texts = kMoneyBillTexts},
+    {.name = "payment",
+     .title = "付款单",
+     .header_table = "Payments",
+     .bill_id_column = "Payment_No",
+     .letter = "L",
+     .date_column = "Pay_Date",
+     .print_type = "Wpayments",
+     .log_module = "付款单",
+     .posted_time = false,
+     .supplier_column = "Supply_No",
+     .texts = kMoneyBillTexts},
+    {.name = "receivable_fee",
+     .title = "应收费用单",
+     .header_table = "Charges",
+     .bill_id_column = "Charge_No",
+     .letter = "F",
+     .date_column = "Charge_Date",
+     .log_module = "应收费用单",
+     .posted_time = false,
+     .customer_column = "Customer_ID",
+     .texts = kMoneyBillTexts},
+    {.name = "payable_fee",
+     .title = "应付费用单",
+     .header_table = "PayCharge",
+     .bill_id_column = "PayCharge_No",
+     .letter = "F",
+     .date_column = "PayCharge_Date",
+     .log_module = "应付费用单",
+     .posted_time = false,
+     .supplier_column = "Supply_No",
+     .texts = kMoneyBillTexts},
 };
 
 }  // namespace

@@ -349,6 +349,8 @@ RptQueryCall FirstGenerationCall(const ListDef& def, std::string_view user_id) {
     call.first_generation = true;
     call.page_columns = def.page_columns;
     call.args_every_page = def.args_every_page;
+    call.page_columns_leave_out = def.page_columns_leave_out;
+    call.orderby_json = def.orderby_json;
     call.honour_one_filter = def.one_filter_json;
     call.pass_extra_json = def.extra_json;
     return call;
@@ -398,6 +400,8 @@ ListPage RunFirstGenerationList(common::dbutil::Db& db, zucommon::model::RptQuer
 ListPage RunList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& request,
                  std::string_view user_id, const ListDef& declared) {
     zucommon::model::RptQueryInput in = request;
+    if (declared.refuse_malformed_tag && !in.RptTag.empty() && !IsServerRptTag(in.RptTag))
+        throw zucommon::util::BindError("无效的请求");
     if (declared.server_tags_only) {
         // Other characters never reach SQL; a tag of another form names no run of ours.
         CheckRptTag(in.RptTag);

@@ -179,6 +179,14 @@ struct ListDef {
     std::vector<std::string> page_columns;
     bool payway_fields = false;
     bool args_every_page = false;  // first generation: @columns, @orderby and filters on every page
+    // First generation: an output field the procedure's page lacks stays out of @columns (and the
+    // reply keeps the column-map entries) instead of being refused.
+    bool page_columns_leave_out = false;
+    // First generation: a non-empty tag of another form than the server's is errcode 400
+    // "无效的请求", before any SQL.
+    bool refuse_malformed_tag = false;
+    // First generation: @orderby is the request's `orderby` as JSON text.
+    bool orderby_json = false;
     OutFieldRule unknown_outfields = OutFieldRule::kLeaveOut;
     // The procedure takes @rawoutfields: the SQL column texts of the output items.
     bool pass_rawoutfields = false;

@@ -220,6 +220,20 @@ bool IsPlainName(std::string_view name) {
     return !name.empty() && IsValidRptTag(name);
 }
 
+// The request's order as the client sent it, as JSON text; "" for none.
+std::string OrderbyJson(const std::vector<zucommon::model::RptQueryInputOrderby>& items) {
+    if (items.empty()) return {};
+    JsonArray list;
+    for (const auto& item : items) {
+        JsonObject o;
+        o["field"] = item.Field;
+        o["name"] = item.Name;
+        o["order"] = item.Order;
+        list.push_back(std::move(o));
+    }
+    return zucommon::util::ToJson(Json(std::move(list)));
+}
+
 // The first-generation mode of MssqlCommonRptQueryList (see RptQueryCall::first_generation).
 RptQueryResult FirstGenerationList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& in,
                                    const RptQueryCall& call) {
@@ -238,12 +252,14 @@ RptQueryResult FirstGenerationList(common::dbutil::Db& db, const zucommon::model
     if (report_args) {
         for (const std::string& field : in.OutFields)
             if (IsPlainName(field)) outfields.push_back(field);
-        if (!call.page_columns.empty()) {
-            RptCheckOutFields(outfields, [&call](const std::string& field) {
-                return std::find(call.page_columns.begin(), call.page_columns.end(), field) !=
-                       call.page_columns.end();
-            });
-        }
+        const auto is_page_column = [&call](const std::string& field) {
+            return std::find(call.page_columns.begin(), call.page_columns.end(), field) !=
+                   call.page_columns.end();
+        };
+        if (!call.page_columns.empty() && call.page_columns_leave_out)
+            std::erase_if(outfields, [&](const std::string& f) { return !is_page_column(f); });
+        else if (!call.page_columns.empty())
+            RptCheckOutFields(outfields, is_page_column);
     }
     const std::string rpttable = common::dbutil::FullTableName("rpttable");
 
@@ -264,7 +280,9 @@ RptQueryResult FirstGenerationList(common::dbutil::Db& db, const zucommon::model
     if (report_args) {
         args.push_back({"@columns = ?", Value(RptColumnsText(outfields))});
         args.push_back(
-            {"@orderby = ?", Value(RptOrderbyText(in.Orderby, call.orderby_columns, call.orderby_rule))});
+            {"@orderby = ?",
+             Value(call.orderby_json ? OrderbyJson(in.Orderby)
+                                     : RptOrderbyText(in.Orderby, call.orderby_columns, call.orderby_rule))});
         if (call.erp_version) args.push_back({"@erp_version = ?", Value(common::dbutil::GetErpVersion())});
         args.insert(args.end(), call.fixed_args.begin(), call.fixed_args.end());
         AppendFilterArgs(in, call, args, id_tables);

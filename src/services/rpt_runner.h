@@ -114,6 +114,11 @@ struct RptQueryCall {
     bool first_generation = false;
     std::vector<std::string> page_columns;
     bool args_every_page = false;
+    // First generation: an output field outside `page_columns` is left out of @columns rather
+    // than refused.
+    bool page_columns_leave_out = false;
+    // First generation: @orderby is the request's `orderby` as JSON text ("" when it has none).
+    bool orderby_json = false;
 
     // The own-arguments mode (a list whose procedure takes its own parameters, p_goods_list): the
     // procedure gets @rpttag, @offset, @limit, @reset, @userid and then `extra_args` only, on

@@ -256,7 +256,7 @@ TEST_F(BillSaveTest, KindsAreDataWithCompleteEntries) {
         EXPECT_EQ(&GetBillKind(kind.name), &kind);
         for (std::string_view name : {kind.header_table, kind.bill_id_column})
             EXPECT_TRUE(common::dbutil::IsSafeObjectName(name)) << name;
-        // A kind without lines (the shop fee bill) names none of their tables.
+        // A kind without lines (the shop fee and money bills) names none of their tables.
         if (kind.lines.empty()) {
             EXPECT_TRUE(kind.lines.detail_table.empty() && kind.lines.goods_key_column.empty());
             EXPECT_EQ(kind.stock, StockMove::kNone);

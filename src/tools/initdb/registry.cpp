@@ -15,6 +15,7 @@
 #include "tools/initdb/app/goods_list.h"
 #include "tools/initdb/app/goods_price.h"
 #include "tools/initdb/app/master_data.h"
+#include "tools/initdb/app/money_bill_lists.h"
 #include "tools/initdb/app/order_objects.h"
 #include "tools/initdb/app/purchase_bills.h"
 #include "tools/initdb/app/retail_reports.h"
@@ -152,6 +153,7 @@ Registry BuildRegistry() {
     app::RegisterUserObjects(registry);
     app::RegisterPurchaseBillObjects(registry);
     app::RegisterWholesaleReportObjects(registry);
+    app::RegisterMoneyBillObjects(registry);
     return registry;
 }
 

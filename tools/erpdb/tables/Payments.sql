@@ -32,3 +32,13 @@ if col_length(N'dbo.[Payments]', N'Input_Date') is null
 go
 if col_length(N'dbo.[Payments]', N'Remarks') is null
     alter table dbo.[Payments] add Remarks varchar(500) null
+go
+-- The bank account a payment went to (the multi-way payment and the payment bill write them).
+if col_length(N'dbo.[Payments]', N'accounts') is null
+    alter table dbo.[Payments] add accounts varchar(100) null
+go
+if col_length(N'dbo.[Payments]', N'bank') is null
+    alter table dbo.[Payments] add bank varchar(100) null
+go
+if col_length(N'dbo.[Payments]', N'accountsname') is null
+    alter table dbo.[Payments] add accountsname varchar(100) null

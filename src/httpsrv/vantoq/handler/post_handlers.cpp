@@ -56,6 +56,11 @@
 #include "httpsrv/vantoq/httppost/post_return_mode.h"
 #include "httpsrv/vantoq/httppost/post_purchase_inbound.h"
 #include "httpsrv/vantoq/httppost/post_purchase_outbound_return.h"
+#include "httpsrv/vantoq/httppost/post_payable_fee.h"
+#include "httpsrv/vantoq/httppost/post_payment.h"
+#include "httpsrv/vantoq/httppost/post_payment_multipay.h"
+#include "httpsrv/vantoq/httppost/post_receipt_multipay.h"
+#include "httpsrv/vantoq/httppost/post_receivable_fee.h"
 #include "httpsrv/vantoq/httppost/post_saas.h"
 #include "httpsrv/vantoq/httppost/post_sale_distribute.h"
 #include "httpsrv/vantoq/httppost/post_sale_distribute_get.h"
@@ -487,6 +492,34 @@ const RouteList& MainRoutes() {
         {"/fee_item.add", Gated<httppost::FeeItemAdd>},
         {"/fee_item.set", Gated<httppost::FeeItemSet>},
         {"/fee_item.del", Gated<httppost::FeeItemDel>},
+        // settlement bills
+        {"/payment.list", Gated<httppost::PaymentList>},
+        {"/payment.get", Gated<httppost::PaymentGet>},
+        {"/payment.add", Gated<httppost::PaymentAdd>},
+        {"/payment.set", Gated<httppost::PaymentSet>},
+        {"/payment.del", Gated<httppost::PaymentDel>},
+        {"/payment.print_data", Gated<httppost::PaymentPrintData>},
+        {"/payment.print", Gated<httppost::PaymentPrint>},
+        {"/receivable_fee.list", Gated<httppost::ReceivableFeeList>},
+        {"/companyreceivable_fee.list", Gated<httppost::ReceivableFeeList>},
+        {"/receivable_fee.get", Gated<httppost::ReceivableFeeGet>},
+        {"/companyreceivable_fee.get", Gated<httppost::ReceivableFeeGet>},
+        {"/receivable_fee.add", Gated<httppost::ReceivableFeeAdd>},
+        {"/companyreceivable_fee.add", Gated<httppost::ReceivableFeeAdd>},
+        {"/receivable_fee.set", Gated<httppost::ReceivableFeeSet>},
+        {"/companyreceivable_fee.set", Gated<httppost::ReceivableFeeSet>},
+        {"/receivable_fee.del", Gated<httppost::ReceivableFeeDel>},
+        {"/companyreceivable_fee.del", Gated<httppost::ReceivableFeeDel>},
+        {"/receivable_fee.print_data", Gated<httppost::ReceivableFeePrintData>},
+        {"/companyreceivable_fee.print_data", Gated<httppost::ReceivableFeePrintData>},
+        {"/payable_fee.list", Gated<httppost::PayableFeeList>},
+        {"/payable_fee.get", Gated<httppost::PayableFeeGet>},
+        {"/payable_fee.add", Gated<httppost::PayableFeeAdd>},
+        {"/payable_fee.set", Gated<httppost::PayableFeeSet>},
+        {"/payable_fee.del", Gated<httppost::PayableFeeDel>},
+        {"/payable_fee.print_data", Gated<httppost::PayableFeePrintData>},
+        {"/receipt_multipay.add", Gated<httppost::ReceiptMultipayAdd>},
+        {"/payment_multipay.add", Gated<httppost::PaymentMultipayAdd>},
         {"/freight_mode.list", Gated<httppost::FreightModeList>},
         {"/freight_mode.get", Gated<httppost::FreightModeGet>},
         {"/freight_mode.add", Gated<httppost::FreightModeAdd>},

@@ -1,0 +1,498 @@
+#include "httpsrv/vantoq/money_bill_reply.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/config/config.h"
+#include "common/dbutil/erp.h"
+#include "common/dbutil/rowset.h"
+#include "common/dbutil/text_util.h"
+#include "httpsrv/vantoq/httpbase/erp_log.h"
+#include "httpsrv/vantoq/request_fields.h"
+#include "services/bill_attachment.h"
+#include "services/bill_kind.h"
+#include "services/closing.h"
+#include "services/customer_account.h"
+#include "services/local_time.h"
+#include "services/money_bill.h"
+#include "services/print_data.h"
+#include "services/supplier_account.h"
+#include "services/supplier_payment.h"
+#include "zucommon/model/request.h"
+#include "zucommon/util/cast.h"
+#include "zucommon/util/error.h"
+#include "zucommon/util/uuid.h"
+
+namespace httpsrv::vantoq {
+namespace {
+
+namespace dbutil = common::dbutil;
+using services::MoneyBill;
+using services::MoneyKey;
+using services::MoneyValue;
+using zucommon::util::Error;
+using zucommon::util::Json;
+using zucommon::util::JsonArray;
+using zucommon::util::JsonObject;
+
+const services::BillKind& KindOf(const MoneyBill& bill) {
+    return services::GetBillKind(bill.kind);
+}
+
+// The keys a write takes: those `fields` names among the bill's own (every key when it names
+// none). A set without `fields` takes only what `data` holds, so a key it was not sent keeps its
+// stored value.
+std::vector<const MoneyKey*> TakenKeys(const MoneyBill& bill, const JsonArray& fields, const JsonObject& data,
+                                       bool add) {
+    std::vector<const MoneyKey*> keys;
+    for (const MoneyKey& k : bill.keys) {
+        if (!add && k.add_only) continue;
+        if (!FieldsName(fields, k.key)) continue;
+        if (!add && fields.empty() && !data.contains(k.key)) continue;
+        keys.push_back(&k);
+    }
+    return keys;
+}
+
+const MoneyKey* Taken(const std::vector<const MoneyKey*>& keys, std::string_view key) {
+    const auto it = std::find_if(keys.begin(), keys.end(), [&](const MoneyKey* k) { return k->key == key; });
+    return it == keys.end() ? nullptr : *it;
+}
+
+int64_t LooseInt(const Json* value) {
+    if (value == nullptr) return 0;
+    return zucommon::util::TryCastInt64(*value).value_or(0);
+}
+
+// What a write request holds once its keys are read.
+struct MoneyInput {
+    std::vector<const MoneyKey*> keys;
+    std::vector<std::pair<std::string_view, dbutil::Value>> columns;
+    std::string party;  // empty when not taken
+    std::string day;    // empty when not taken
+    bool post = false;
+    bool attachments = false;  // taken: the list (a value that is no list is an empty one)
+    JsonArray attachment_list;
+};
+
+MoneyInput ReadInput(const MoneyBill& bill, const JsonArray& fields, const JsonObject& data, bool add,
+                     std::string_view today) {
+    MoneyInput in;
+    in.keys = TakenKeys(bill, fields, data, add);
+    for (const MoneyKey* k : in.keys) {
+        const Json* value = data.if_contains(k->key);
+        switch (k->value) {
+            case MoneyValue::kState:
+                in.post = LooseInt(value) == 1;
+                break;
+            case MoneyValue::kAttachments:
+                in.attachments = true;
+                if (value != nullptr && value->is_array()) in.attachment_list = value->as_array();
+                break;
+            case MoneyValue::kMoney:
+                in.columns.emplace_back(k->column, dbutil::Decimal{services::LooseMoneyText(value)});
+                break;
+            case MoneyValue::kDay: {
+                in.day = DataText(data, k->key);
+                if (in.day.empty()) in.day = std::string(today);
+                in.columns.emplace_back(k->column, in.day);
+                break;
+            }
+            case MoneyValue::kText: {
+                std::string text = DataText(data, k->key);
+                if (k->key == bill.party_key) {
+                    if (text.empty()) throw Error(std::string(bill.party_empty_text));
+                    in.party = text;
+                }
+                in.columns.emplace_back(k->column, std::move(text));
+                break;
+            }
+        }
+    }
+    return in;
+}
+
+// The money closing of the bill's party: a day on or before it is refused. Only the day counts,
+// so a time of day on the closing day is refused too.
+void CheckClosing(dbutil::Session& db, const services::BillKind& kind, std::string_view day,
+                  std::string_view party) {
+    services::ClosingParties parties;
+    parties.customer = std::string(party);
+    parties.supplier = std::string(party);
+    services::CheckBillClosings(db, kind, day.substr(0, 10), parties, false);
+}
+
+// The party a save names must be one of the ERP's.
+void RequireParty(dbutil::Session& db, const services::BillKind& kind, std::string_view party) {
+    if (!kind.customer_column.empty())
+        services::GetCustomerInfo(db, party);
+    else
+        services::GetSupplierInfo(db, party);
+}
+
+// The set's closing: whenever the day, the party or the audit is taken, with what the bill keeps
+// for whichever of the two the request does not send.
+void CheckSetClosing(dbutil::Session& db, const services::BillKind& kind, const MoneyBill& bill,
+                     const MoneyInput& in, std::string_view id) {
+    const bool day_taken = Taken(in.keys, "bill_date") != nullptr;
+    const bool party_taken = Taken(in.keys, bill.party_key) != nullptr;
+    if (!day_taken && !party_taken && !in.post) return;
+    const services::StoredBillDate stored = services::ReadBillClosingParties(db, kind, id);
+    const std::string stored_party =
+        kind.customer_column.empty() ? stored.parties.supplier : stored.parties.customer;
+    const std::string day = day_taken ? in.day : stored.bill_date;
+    // No day at all: the bill is not there, which its own check answers.
+    if (day.empty()) return;
+    CheckClosing(db, kind, day, party_taken ? in.party : stored_party);
+}
+
+constexpr std::string_view kWarehouseRetailText = "仓库零售方式下关联了销售出库单[";
+constexpr std::string_view kWarehouseRetailTail = "],请在销售出库模块执行操作";
+
+// In warehouse-retail mode a receipt tied to a sale outbound bill belongs to that bill.
+void CheckWarehouseRetail(dbutil::Session& db, const MoneyBill& bill, std::string_view id) {
+    if (!bill.warehouse_retail_rule || !common::config::ReadConfig().custom.mq_warehouse_retail) return;
+    const auto& kind = KindOf(bill);
+    const auto outbound = db.QueryScalar("select DeliveryID text1 from [" + std::string(kind.header_table) +
+                                             "] where " + std::string(kind.bill_id_column) + " = ?",
+                                         id);
+    if (outbound && !outbound->empty())
+        throw Error(std::string(kWarehouseRetailText) + *outbound + std::string(kWarehouseRetailTail));
+}
+
+void WriteLog(Request& r, dbutil::Session& tx, const services::BillKind& kind, std::string_view action,
+              std::string_view id, std::string_view f3) {
+    httpbase::MorvaySysLogAddBase(
+        &r.Http(), tx,
+        httpbase::SysLogOf(r.UserID(), std::string(kind.log_module), std::string(action), std::string(id),
+                           zucommon::util::RandVCode(), std::string(f3)));
+}
+
+services::AttachmentFileMoves SaveAttachments(Request& r, dbutil::Session& tx, const MoneyBill& bill,
+                                              const MoneyInput& in, std::string_view id) {
+    if (!in.attachments) return {};
+    // The money bills keep their pictures under their own save right.
+    return services::BillAttachmentUpdateImages(tx, bill.attachment_type, id, r.UserID(), true, false,
+                                                services::AttachmentItemsFromJson(in.attachment_list));
+}
+
+// "update … where <number> = ? and not posted": the row count decides, so a bill audited since
+// the check is never changed or deleted.
+void ChangeUnposted(dbutil::Session& tx, const services::BillKind& kind, const std::string& head,
+                    std::vector<dbutil::Value> values, std::string_view id, services::BillOp op) {
+    values.emplace_back(std::string(id));
+    const auto n = tx.QueryScalar(head + " where " + std::string(kind.bill_id_column) +
+                                      " = ? and isnull(Posted,0) = 0; select @@rowcount n",
+                                  std::move(values));
+    if (!n || dbutil::ParseInt(*n).value_or(0) == 0) throw Error(services::BillAuditedText(kind, op));
+}
+
+JsonObject ReadRow(dbutil::Session& db, const MoneyBill& bill, std::string_view sql, std::string_view id) {
+    std::vector<dbutil::Value> args;
+    if (!KindOf(bill).customer_column.empty())
+        args.emplace_back(int64_t{common::config::ReadConfig().custom.customer_abbrev_as_name ? 1 : 0});
+    args.emplace_back(std::string(id));
+    const auto rows = dbutil::BaseSQLRows2JsonArray(db.Query(sql, std::move(args)));
+    if (rows.empty() || !rows[0].is_object()) return {};
+    return rows[0].as_object();
+}
+
+std::string RowText(const JsonObject& row, std::string_view key) {
+    const Json* v = row.if_contains(key);
+    return v == nullptr || v->is_null() ? std::string() : zucommon::util::CastString(*v);
+}
+
+double RowNumber(const JsonObject& row, std::string_view key) {
+    const Json* v = row.if_contains(key);
+    return v == nullptr ? 0.0 : zucommon::util::TryCastFloat64(*v).value_or(0.0);
+}
+
+int64_t Cents(double v) {
+    return std::llround(v * 100.0);
+}
+
+// The balances a customer bill prints with.
+void PutCustomerBalances(dbutil::Session& db, const MoneyBill& bill, JsonObject& row,
+                         const zucommon::model::PrintData& req) {
+    const std::string customer = RowText(row, "customer_id");
+    double balance = services::GetCustomerReceivableMoney(db, customer, "");
+    row["receivable_money"] = balance;
+    row["total_debt"] = balance;
+    const Json* company = req.Extra.if_contains("isCompany");
+    if (company != nullptr && zucommon::util::TryCastBool(*company).value_or(false)) {
+        const JsonObject account =
+            services::GetCompanyCustomerAccount(db, RowText(row, "company_id"), customer);
+        balance = RowNumber(account, "end_amount");
+        row["receivable_money"] = balance;
+        row["total_debt"] = balance;
+    } else if (bill.print_extras == services::MoneyPrintExtras::kCustomerBalance && dbutil::IsVersionMq()) {
+        const double last = services::GetCustomerLastDebt(db, customer, RowText(row, "audit_time"),
+                                                          static_cast<int64_t>(RowNumber(row, "state")));
+        // Money in whole cents, so the balance after the receipt has no binary remainder.
+        const double total = static_cast<double>(Cents(last) - Cents(RowNumber(row, "amount"))) / 100.0;
+        row["last_debt"] = last;
+        row["total_debt"] = total;
+        row["receivable_money"] = total;
+    }
+    row["state_text"] = RowNumber(row, "state") == 1 ? "" : "未审核";
+}
+
+}  // namespace
+
+services::ListDef MoneyListDef(const MoneyListSpec& spec) {
+    services::ListDef def;
+    def.api_name = spec.api_name;
+    def.procedure = spec.procedure;
+    def.perm_id = "";
+    def.mode = services::ListMode::kFirstGeneration;
+    std::string before_amount;
+    const Json columns = boost::json::parse(spec.columns_json);
+    for (const Json& column : columns.as_array()) {
+        const std::string field(column.at("field").as_string());
+        def.columns.emplace(field, column.as_object());
+        if (field == "amount") {
+            before_amount = def.default_items.empty() ? std::string() : def.default_items.back();
+            continue;
+        }
+        def.default_items.push_back(field);
+    }
+    def.filters = spec.filters;
+    def.page_columns = spec.page_columns;
+    def.page_columns_leave_out = true;
+    def.refuse_malformed_tag = true;
+    def.orderby_json = spec.orderby_json;
+    def.period = services::ListPeriod::kBill;
+    def.customer_abbrev_arg = spec.customer_names;
+    def.amount = {.perm_ids = spec.amount_perm_ids,
+                  .items = {"amount"},
+                  .items_after = before_amount,
+                  .money_fields = {"amount"}};
+    def.totals = {{.key = "amount", .expr = "sum(amount)", .money = true}};
+    if (spec.grid) {
+        def.grid = services::ListGrid{};
+        def.first_page_only = {"columns"};
+    }
+    return def;
+}
+
+Reply MoneyBillGet(Request& r, const MoneyBill& bill) {
+    const auto in = r.Bind<zucommon::model::GetData>();
+    const std::string id = TrimSpaces(in.ID);
+    auto& db = r.Db();
+    JsonObject row = ReadRow(db, bill, bill.get_sql, id);
+    if (RowText(row, "id").empty()) throw Error(std::string(kMoneyBillNotFound));
+    row["attachments"] = services::GetBillAttachments(db, bill.attachment_type, id);
+    return Reply::Ok(Json(std::move(row)));
+}
+
+Reply MoneyBillAdd(Request& r, const MoneyBill& bill) {
+    const auto req = r.Bind<zucommon::model::AddData>();
+    const MoneyInput in = ReadInput(bill, req.Fields, req.Data, true, services::LocalDateText(r.Now()));
+    if (in.keys.empty()) return Reply::Ok();
+    if (in.party.empty()) throw Error(std::string(bill.party_empty_text));
+    const auto& kind = KindOf(bill);
+    r.RequireAny(bill.perm_ids, services::rule::kAdd);
+    auto& db = r.Db();
+    RequireParty(db, kind, in.party);
+    CheckClosing(db, kind, in.day, in.party);
+
+    services::MoneyRow row{.columns = in.columns, .posted = in.post, .user_id = r.UserID()};
+    auto tx = db.Begin();
+    const std::string id = services::InsertMoneyRow(*tx, kind, row);
+    auto moves = SaveAttachments(r, *tx, bill, in, id);
+    if (bill.logged) WriteLog(r, *tx, kind, "新增", id, bill.log_party ? in.party : "");
+    tx->Commit();
+    moves.Apply();
+    return Reply::Saved(id);
+}
+
+Reply MoneyBillSet(Request& r, const MoneyBill& bill) {
+    const auto req = r.Bind<zucommon::model::SetData>();
+    const MoneyInput in = ReadInput(bill, req.Fields, req.Data, false, services::LocalDateText(r.Now()));
+    if (in.keys.empty()) return Reply::Ok();
+    const auto& kind = KindOf(bill);
+    r.RequireAny(bill.perm_ids, services::rule::kSet);
+    auto& db = r.Db();
+    if (!in.party.empty()) RequireParty(db, kind, in.party);
+    if (bill.set_audited_first) {
+        services::RequireUnpostedBill(db, kind, req.ID, services::BillOp::kSet);
+        CheckSetClosing(db, kind, bill, in, req.ID);
+    } else {
+        CheckSetClosing(db, kind, bill, in, req.ID);
+        services::RequireUnpostedBill(db, kind, req.ID, services::BillOp::kSet);
+    }
+    CheckWarehouseRetail(db, bill, req.ID);
+
+    std::string head;
+    std::vector<dbutil::Value> values;
+    for (const auto& [column, value] : in.columns) {
+        head += (head.empty() ? "" : ",") + std::string(column) + "=?";
+        values.push_back(value);
+    }
+    if (in.post) {
+        head += std::string(head.empty() ? "" : ",") + "Posted=1,PostedDate=getdate(),PostUser=?";
+        values.emplace_back(r.UserID());
+    }
+    auto tx = db.Begin();
+    if (!head.empty())
+        ChangeUnposted(*tx, kind, "update [" + std::string(kind.header_table) + "] set " + head,
+                       std::move(values), req.ID, services::BillOp::kSet);
+    auto moves = SaveAttachments(r, *tx, bill, in, req.ID);
+    if (bill.logged) WriteLog(r, *tx, kind, "修改", req.ID, bill.log_party ? in.party : "");
+    tx->Commit();
+    moves.Apply();
+    return Reply::Saved(req.ID);
+}
+
+Reply MoneyBillDel(Request& r, const MoneyBill& bill) {
+    const auto req = r.Bind<zucommon::model::IDData>();
+    const auto& kind = KindOf(bill);
+    r.RequireAny(bill.perm_ids, services::rule::kDel);
+    auto& db = r.Db();
+    services::RequireUnpostedBill(db, kind, req.ID, services::BillOp::kDel);
+    CheckWarehouseRetail(db, bill, req.ID);
+    auto tx = db.Begin();
+    ChangeUnposted(*tx, kind, "delete from [" + std::string(kind.header_table) + "]", {}, req.ID,
+                   services::BillOp::kDel);
+    services::DelBillAttachments(*tx, bill.attachment_type, req.ID);
+    if (bill.logged) WriteLog(r, *tx, kind, "删除", req.ID, "");
+    tx->Commit();
+    return Reply::Ok();
+}
+
+Reply MoneyBillPrintData(Request& r, const MoneyBill& bill) {
+    const auto req = r.Bind<zucommon::model::PrintData>();
+    auto& db = r.Db();
+    JsonObject row = ReadRow(db, bill, bill.print_sql, req.ID);
+    if (!row.empty() && bill.print_extras != services::MoneyPrintExtras::kNone)
+        PutCustomerBalances(db, bill, row, req);
+    // The number as sent: a padded or otherwise spelt number prints nothing.
+    if (row.empty() || RowText(row, "id") != req.ID) throw Error(std::string(kMoneyBillNotFound));
+    return Reply::Ok(services::CommonPrintData(db, bill.print_kind, row, req));
+}
+
+namespace {
+
+// The entry ids that are no pay way.
+constexpr std::string_view kChangeEntry = "-change-";
+constexpr std::string_view kExpressEntry = "-express-";
+
+struct MultipayForm {
+    const char* party_key;
+    const char* party_empty_text;
+    const char* perm_id;
+    std::vector<std::string_view> keys;
+    const char* pay_kind;  // the bill kind of a pay-way row
+    const char* fee_kind;  // the bill kind of a reserved entry's row
+    const char* remark_column;
+    const char* fee_remark_column;
+};
+
+const MultipayForm& FormOf(MultipayParty party) {
+    static const MultipayForm customer{
+        .party_key = "customer_id",
+        .party_empty_text = "付款客户不能为空",
+        .perm_id = "receipt",
+        .keys = {"customer_id", "bill_date", "pay_datas", "remark", "sale_outbound_id", "sale_distribute_id",
+                 "salesman_id", "company_id"},
+        .pay_kind = "receipt",
+        .fee_kind = "receivable_fee",
+        .remark_column = "Remarks",
+        .fee_remark_column = "Remarks"};
+    static const MultipayForm supplier{
+        .party_key = "supplier_id",
+        .party_empty_text = "供应商不能为空",
+        .perm_id = "payment",
+        .keys = {"supplier_id", "bill_date", "pay_datas", "remark", "accounts", "bank", "accounts_name"},
+        .pay_kind = "payment",
+        .fee_kind = "payable_fee",
+        .remark_column = "Remarks",
+        .fee_remark_column = "Remark"};
+    return party == MultipayParty::kCustomer ? customer : supplier;
+}
+
+// The remark every row of a multi-way receipt carries: the sale bill it came from first.
+std::string MultipayRemark(const JsonObject& data, std::string remark) {
+    const std::string distribute = DataText(data, "sale_distribute_id");
+    if (!distribute.empty()) return "由配货单" + distribute + "自动产生." + remark;
+    const std::string outbound = DataText(data, "sale_outbound_id");
+    if (!outbound.empty()) return "由仓库出货单" + outbound + "自动产生." + remark;
+    return remark;
+}
+
+}  // namespace
+
+Reply MoneyMultipayAdd(Request& r, MultipayParty party) {
+    const auto req = r.Bind<zucommon::model::AddData>();
+    const MultipayForm& form = FormOf(party);
+    JsonObject data;
+    for (std::string_view key : form.keys)
+        if (FieldsName(req.Fields, key))
+            if (const Json* v = req.Data.if_contains(key))
+                data[key] = *v;
+            else
+                data[key] = nullptr;
+    if (data.empty()) return Reply::Ok();
+    const std::string party_id = DataText(data, form.party_key);
+    if (party_id.empty()) throw Error(form.party_empty_text);
+    const Json* entries = data.if_contains("pay_datas");
+    if (entries == nullptr || !entries->is_array() || entries->as_array().empty())
+        throw Error(std::string(kMoneyPayDatasEmpty));
+    std::string day = DataText(data, "bill_date");
+    if (day.empty()) day = services::LocalDateText(r.Now());
+    auto& db = r.Db();
+    const bool customer = party == MultipayParty::kCustomer;
+    const std::string remark =
+        customer ? MultipayRemark(data, DataText(data, "remark")) : DataText(data, "remark");
+    r.Require(form.perm_id, services::rule::kAdd);
+    const auto& pay_kind = services::GetBillKind(form.pay_kind);
+    const auto& fee_kind = services::GetBillKind(form.fee_kind);
+    RequireParty(db, pay_kind, party_id);
+    CheckClosing(db, pay_kind, day, party_id);
+
+    auto tx = db.Begin();
+    for (const Json& entry : entries->as_array()) {
+        if (!entry.is_object()) continue;
+        const JsonObject& e = entry.as_object();
+        const std::string id = DataText(e, "id");
+        const std::string amount = services::LooseMoneyText(e.if_contains("amount"));
+        if (id.empty() || services::IsZeroMoney(amount)) continue;
+        const bool fee = id == kChangeEntry || (customer && id == kExpressEntry);
+        const auto& kind = fee ? fee_kind : pay_kind;
+        services::MoneyRow row{.posted = true, .user_id = r.UserID()};
+        row.columns.emplace_back(kind.customer_column.empty() ? kind.supplier_column : kind.customer_column,
+                                 party_id);
+        row.columns.emplace_back(kind.date_column, day);
+        // The rounded-off amount lowers what is owed, so it is stored with its sign turned.
+        row.columns.emplace_back(
+            "Amount", dbutil::Decimal{id == kChangeEntry ? services::NegatedMoney(amount) : amount});
+        row.columns.emplace_back(fee ? form.fee_remark_column : form.remark_column, remark);
+        if (fee)
+            row.columns.emplace_back("Item", id == kChangeEntry ? "抹零" : "快递费");
+        else
+            row.columns.emplace_back("Payment", id);
+        if (customer) {
+            row.columns.emplace_back("Saleman", DataText(data, "salesman_id"));
+            row.columns.emplace_back("SortingID", DataText(data, "sale_distribute_id"));
+            row.columns.emplace_back("DeliveryID", DataText(data, "sale_outbound_id"));
+            row.columns.emplace_back("company_id", DataText(data, "company_id"));
+        } else {
+            const bool bank = !fee;
+            row.columns.emplace_back("accounts", bank ? DataText(data, "accounts") : "");
+            row.columns.emplace_back("bank", bank ? DataText(data, "bank") : "");
+            row.columns.emplace_back("accountsname", bank ? DataText(data, "accounts_name") : "");
+        }
+        const std::string number = services::InsertMoneyRow(*tx, kind, row);
+        const std::string code = !customer && fee ? std::string("抹零") : zucommon::util::RandVCode();
+        httpbase::MorvaySysLogAddBase(
+            &r.Http(), *tx,
+            httpbase::SysLogOf(r.UserID(), std::string(kind.log_module), "新增", number, code, remark));
+    }
+    tx->Commit();
+    return Reply::Saved("");
+}
+
+}  // namespace httpsrv::vantoq

@@ -1,0 +1,57 @@
+#include "tools/initdb/app/money_bill_lists.h"
+
+#include "tools/initdb/registry.h"
+
+namespace tools::initdb::app {
+
+namespace {
+
+// What one money list procedure reads of its bill table.
+struct MoneyList {
+    const char* proc;
+    const char* table;
+    const char* key;
+    const char* day;
+    const char* own_param;   // the list's own filter
+    const char* own_column;  // and the column it compares
+    const char* page_own;    // its own page columns, each followed by ", "
+    const char* page_tail;
+};
+
+constexpr MoneyList kCustomerLists[] = {
+    {"p_receipt_list", "Payment", "Payment_No", "Received_Date", "balance_account_id", "Payment",
+     "a.Payment as balance_account_name, ", "a.Saleman as salesman_id, a.Saleman as salesman_name, "},
+    {"p_receivable_fee_list", "Charges", "Charge_No", "Charge_Date", "item_id", "Item", "",
+     "a.Item as item_name, "},
+};
+
+constexpr MoneyList kSupplierLists[] = {
+    {"p_payment_list", "Payments", "Payment_No", "Pay_Date", "balance_account_id", "Payment",
+     "a.Payment as balance_account_name, ", ""},
+    {"p_payable_fee_list", "PayCharge", "PayCharge_No", "PayCharge_Date", "item_id", "Item",
+     "a.Item as item_name, ", ""},
+};
+
+void Register(Registry& registry, const MoneyList& list) {
+    registry.AddProcedure(list.proc).CompletedBy([&list](const InstallSettings&, TplVars& vars) {
+        vars["Table"] = list.table;
+        vars["Key"] = list.key;
+        vars["Day"] = list.day;
+        vars["OwnParam"] = list.own_param;
+        vars["OwnColumn"] = list.own_column;
+        vars["PageOwn"] = list.page_own;
+        vars["PageTail"] = list.page_tail;
+    });
+}
+
+}  // namespace
+
+void RegisterMoneyBillObjects(Registry& registry) {
+    registry.AddFragments("money_list_blocks");
+    for (const MoneyList& list : kCustomerLists)
+        Register(registry, list);
+    for (const MoneyList& list : kSupplierLists)
+        Register(registry, list);
+}
+
+}  // namespace tools::initdb::app
