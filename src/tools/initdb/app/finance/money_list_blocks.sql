@@ -39,7 +39,9 @@ columns .PageOwn and .PageTail. */ -}}
             set @sql = @sql + N' and a.{{.OwnColumn}} = @{{.OwnParam}}'
         if isnull(@salesman_id, '') <> ''
             set @sql = @sql + N' and a.Saleman = @salesman_id'
-        {{template "bill_list_day_conditions" .}}
+        if @state in (0, 1)
+            set @sql = @sql + N' and isnull(a.Posted, 0) = @state'
+        {{template "bill_list_days" .}}
         {{template "bill_list_position_rule" .}}
         set @sql = @sql + N' order by a.Input_Date desc, a.{{.Key}} desc'
         exec sp_executesql @sql,
@@ -85,7 +87,9 @@ variables, as the customer one */ -}}
             set @sql = @sql + N' and a.Supply_No = @supplier_id'
         if isnull(@{{.OwnParam}}, '') <> ''
             set @sql = @sql + N' and a.{{.OwnColumn}} = @{{.OwnParam}}'
-        {{template "bill_list_day_conditions" .}}
+        if @state in (0, 1)
+            set @sql = @sql + N' and isnull(a.Posted, 0) = @state'
+        {{template "bill_list_days" .}}
         {{template "bill_list_position_rule" .}}
         set @sql = @sql + N' order by a.Input_Date desc, a.{{.Key}} desc'
         exec sp_executesql @sql,
