@@ -146,7 +146,7 @@ Reply HomeAppSetBase(Request& r, int app_type, int app_sub_type) {
         tx->Exec("insert into " + home + " (app_id, user_id, order_index) values (?, ?, ?)", ids[i],
                  r.UserID(), static_cast<int64_t>(i + 1));
     tx->Commit();
-    return Reply::Ok();
+    return Reply::Ok().WithExtra(nullptr);
 }
 
 }  // namespace

@@ -135,9 +135,9 @@ TEST_F(AppTsql, GetDecodesThePageArguments) {
 
 TEST_F(AppTsql, HomeSetsKeepTheOtherKindAndShowOnlyWhatMayBeSeen) {
     LogIn("NONE");
-    EXPECT_EQ(Post(HomeAppCardSet, R"(["c"])").body, R"({"errcode":0})");
+    EXPECT_EQ(Post(HomeAppCardSet, R"(["c"])").body, R"({"errcode":0,"extra":null})");
     // A repeated id is one entry.
-    EXPECT_EQ(Post(HomeAppSet, R"(["h","h","zz"])").body, R"({"errcode":0})");
+    EXPECT_EQ(Post(HomeAppSet, R"(["h","h","zz"])").body, R"({"errcode":0,"extra":null})");
     EXPECT_EQ(Db().QueryScalar("select count(*) from " + App("home_app") + " where user_id = 'NONE'"), "3");
     EXPECT_EQ(Ids(Post(HomeAppCardList, "{}")), "c");
     // h is guarded and NONE holds no role: stored, not shown.
