@@ -11,6 +11,7 @@
 #include "common/dbutil/rowset.h"
 #include "common/dbutil/text_util.h"
 #include "httpsrv/vantoq/httpbase/erp_log.h"
+#include "httpsrv/vantoq/list_reply.h"
 #include "httpsrv/vantoq/request_fields.h"
 #include "services/bill_attachment.h"
 #include "services/bill_kind.h"
@@ -276,6 +277,19 @@ services::ListDef MoneyListDef(const MoneyListSpec& spec) {
         def.first_page_only = {"columns"};
     }
     return def;
+}
+
+Reply MoneyListReply(Request& r, const services::ListDef& def) {
+    boost::system::error_code ec;
+    const Json body = boost::json::parse(r.Body(), ec);
+    const JsonObject* fields = ec ? nullptr : body.if_object();
+    const Json* filter = fields ? fields->if_contains("filter") : nullptr;
+    // A malformed body is the binder's to refuse.
+    if (fields == nullptr || (filter != nullptr && !filter->is_null())) return ListReply(r, def);
+    services::ListDef open = def;
+    open.period = services::ListPeriod::kNone;
+    std::erase_if(open.filters, [](const services::FilterDecl& f) { return !f.default_value; });
+    return ListReply(r, open);
 }
 
 Reply MoneyBillGet(Request& r, const MoneyBill& bill) {

@@ -47,6 +47,9 @@ struct MoneyListSpec {
     bool orderby_json = false;
 };
 services::ListDef MoneyListDef(const MoneyListSpec& spec);
+/// A money list: without a `filter` key (or with a null one) nothing filters the bills and no
+/// date limit holds; `filter` {} applies the user's earliest visible date.
+Reply MoneyListReply(Request& r, const services::ListDef& def);
 
 /// The multi-way adds: one posted row per pay entry of `pay_datas` (the receipt or payment
 /// kind), the reserved entries as fee rows, all in one transaction.

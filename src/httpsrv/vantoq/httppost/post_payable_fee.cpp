@@ -43,7 +43,7 @@ const services::ListDef& List() {
 }  // namespace
 
 Reply PayableFeeList(Request& r) {
-    return ListReply(r, List());
+    return MoneyListReply(r, List());
 }
 
 Reply PayableFeeGet(Request& r) {

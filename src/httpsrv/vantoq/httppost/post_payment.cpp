@@ -44,7 +44,7 @@ const services::ListDef& List() {
 }  // namespace
 
 Reply PaymentList(Request& r) {
-    return ListReply(r, List());
+    return MoneyListReply(r, List());
 }
 
 Reply PaymentGet(Request& r) {

@@ -48,7 +48,7 @@ const services::ListDef& List() {
 }  // namespace
 
 Reply ReceivableFeeList(Request& r) {
-    return ListReply(r, List());
+    return MoneyListReply(r, List());
 }
 
 Reply ReceivableFeeGet(Request& r) {

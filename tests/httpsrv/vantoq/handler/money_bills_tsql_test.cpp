@@ -409,6 +409,13 @@ TEST_F(MoneyBillsTsql, TheMoneyListsPageTheirBillsWithTheAmountRight) {
     EXPECT_EQ(bad.errcode(), 400);
     EXPECT_EQ(bad.errmsg(), "无效的请求");
 
+    // Without a `filter` key no date limit holds; `filter` {} applies the earliest visible date.
+    Db().Exec("update [Right] set FindBillDays = 30 where UserNo = 'U1'");
+    Add(kReceipt, R"("amount":1,"bill_date":"2020-01-01")", "C2");
+    EXPECT_EQ(Call("/receipt.list", R"({"limit":-1,"filter":{}})").extra().at("rptcount").as_int64(), 3);
+    EXPECT_EQ(Call("/receipt.list", R"({"limit":-1})").extra().at("rptcount").as_int64(), 4);
+    EXPECT_EQ(Call("/receipt.list", R"({"limit":-1,"filter":null})").extra().at("rptcount").as_int64(), 4);
+
     // Without the amount right: no amount column, key or total.
     LogIn("U2");
     const auto hidden =

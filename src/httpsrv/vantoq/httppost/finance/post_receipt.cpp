@@ -51,7 +51,7 @@ const services::ListDef& List() {
 }  // namespace
 
 Reply ReceiptList(Request& r) {
-    return ListReply(r, List());
+    return MoneyListReply(r, List());
 }
 
 Reply ReceiptGet(Request& r) {
