@@ -17,5 +17,9 @@ Reply MasterAddReply(Request& r, const services::MasterDef& def);
 /// The record of `code`, else of `id` with its blanks trimmed; a session is enough.
 Reply MasterGetReply(Request& r, const services::MasterDef& def);
 Reply MasterSetReply(Request& r, const services::MasterDef& def);
+/// Enables (`state` other than 0) or disables the ERP record of `id` (its ShutOut flag) under the
+/// module's state1 or state0 right; the own row records who changed it. An id that names no
+/// record answers the definition's not-found text.
+Reply MasterStateReply(Request& r, const services::MasterDef& def);
 
 }  // namespace httpsrv::vantoq

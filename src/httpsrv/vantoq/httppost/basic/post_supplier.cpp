@@ -13,6 +13,7 @@
 #include "httpsrv/vantoq/master_reply.h"
 #include "httpsrv/vantoq/query_some.h"
 #include "services/bill_attachment.h"
+#include "services/customer_in_use.h"
 #include "services/list_def.h"
 #include "services/master_record.h"
 #include "services/option_setting.h"
@@ -84,26 +85,19 @@ constexpr MasterField kSupplierFields[] = {
 // Whether a purchase, shop purchase or payment header names the supplier. The ERP's own procedure
 // answers on its later generations; 635 and 820 lack it, so their bill tables are asked directly.
 bool SupplierOfBill(dbutil::Session& db, std::string_view code) {
-    if (dbutil::IsVersionMq()) {
-        dbutil::Statement st;
-        st.sql =
-            "declare @used bit; exec dbo.p_CheckExistsSupplyOfBill @Supply_No = ?, "
-            "@IsExistsSupplyOfBill = @used output; select @used bool1";
-        st.args.emplace_back(code);
-        const auto result = db.Run(st);
-        if (result.sets.empty() || result.sets.back().empty()) return false;
-        const auto used = result.sets.back().At(0, 0);
-        return used && dbutil::ParseBool(*used).value_or(false);
-    }
-    return db.QueryScalar(
-                 "select case when exists (select 1 from dbo.Purchase where Supply_No = ?) "
-                 "or exists (select 1 from dbo.Pureceipt where Supply_No = ?) "
-                 "or exists (select 1 from dbo.PuReturn where Supply_No = ?) "
-                 "or exists (select 1 from dbo.ShopTin where Supply_No = ?) "
-                 "or exists (select 1 from dbo.Dealereturn where Supply_No = ?) "
-                 "or exists (select 1 from dbo.Payments where Supply_No = ?) then 1 else 0 end used",
-                 code, code, code, code, code, code)
-               .value_or("0") == "1";
+    static constexpr services::BillUseCheck kCheck{
+        .procedure = "p_CheckExistsSupplyOfBill",
+        .input = "Supply_No",
+        .output = "IsExistsSupplyOfBill",
+        .alias = "bool1",
+        .fallback =
+            "select case when exists (select 1 from dbo.Purchase where Supply_No = ?) "
+            "or exists (select 1 from dbo.Pureceipt where Supply_No = ?) "
+            "or exists (select 1 from dbo.PuReturn where Supply_No = ?) "
+            "or exists (select 1 from dbo.ShopTin where Supply_No = ?) "
+            "or exists (select 1 from dbo.Dealereturn where Supply_No = ?) "
+            "or exists (select 1 from dbo.Payments where Supply_No = ?) then 1 else 0 end used"};
+    return services::UsedByBills(db, kCheck, code);
 }
 
 const services::MasterDef& Supplier() {
@@ -277,18 +271,7 @@ Reply SupplierDel(Request& r) {
 }
 
 Reply SupplierState(Request& r) {
-    const auto in = r.Bind<zucommon::model::SetState>();
-    auto& db = r.Db();
-    if (in.State != 0)
-        r.Require(kPermSupplier, services::rule::kState1, "启用");
-    else
-        r.Require(kPermSupplier, services::rule::kState0, "停用");
-    if (db.Exec("update dbo.Supply set ShutOut = ? where Supply_No = ?", in.State == 0 ? 1 : 0, in.ID) == 0)
-        throw zucommon::util::Error(std::string(kSupplierNotFoundText));
-    db.Exec("update " + dbutil::FullTableName("supplier") +
-                " set uuserid = ?, updated_at = getdate() where id = ?",
-            r.UserID(), in.ID);
-    return Reply::Ok();
+    return MasterStateReply(r, Supplier());
 }
 
 }  // namespace httpsrv::vantoq::httppost::basic

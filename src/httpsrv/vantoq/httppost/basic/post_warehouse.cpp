@@ -10,6 +10,7 @@
 #include "dbmodel/custom/places.h"
 #include "httpsrv/vantoq/master_reply.h"
 #include "httpsrv/vantoq/query_some.h"
+#include "services/customer_in_use.h"
 #include "services/master_record.h"
 #include "services/permission.h"
 #include "zucommon/model/bind.h"
@@ -71,26 +72,19 @@ constexpr MasterField kWarehouseFields[] = {
 // Whether a bill header names the warehouse. The ERP's own procedure answers on its later
 // generations; 635 and 820 lack it, so their bill tables are asked directly.
 bool WarehouseOfBill(dbutil::Session& db, std::string_view code) {
-    if (dbutil::IsVersionMq()) {
-        dbutil::Statement st;
-        st.sql =
-            "declare @used bit; exec dbo.p_CheckExistsWarehouseOfBill @Warehouse_No = ?, "
-            "@IsExistsWarehouseOfBill = @used output; select @used bool1";
-        st.args.emplace_back(code);
-        const auto result = db.Run(st);
-        if (result.sets.empty() || result.sets.back().empty()) return false;
-        const auto used = result.sets.back().At(0, 0);
-        return used && dbutil::ParseBool(*used).value_or(false);
-    }
-    return db.QueryScalar(
-                 "select case when exists (select 1 from dbo.Delivery where Warehouse_No = ?) "
-                 "or exists (select 1 from dbo.Dealereturn where Warehouse_No = ?) "
-                 "or exists (select 1 from dbo.Pureceipt where Warehouse_No = ?) "
-                 "or exists (select 1 from dbo.PuReturn where Warehouse_No = ?) "
-                 "or exists (select 1 from dbo.Sorting where Warehouse_No = ?) "
-                 "or exists (select 1 from dbo.ShopTin where FmWarehouse_No = ?) then 1 else 0 end used",
-                 code, code, code, code, code, code)
-               .value_or("0") == "1";
+    static constexpr services::BillUseCheck kCheck{
+        .procedure = "p_CheckExistsWarehouseOfBill",
+        .input = "Warehouse_No",
+        .output = "IsExistsWarehouseOfBill",
+        .alias = "bool1",
+        .fallback =
+            "select case when exists (select 1 from dbo.Delivery where Warehouse_No = ?) "
+            "or exists (select 1 from dbo.Dealereturn where Warehouse_No = ?) "
+            "or exists (select 1 from dbo.Pureceipt where Warehouse_No = ?) "
+            "or exists (select 1 from dbo.PuReturn where Warehouse_No = ?) "
+            "or exists (select 1 from dbo.Sorting where Warehouse_No = ?) "
+            "or exists (select 1 from dbo.ShopTin where FmWarehouse_No = ?) then 1 else 0 end used"};
+    return services::UsedByBills(db, kCheck, code);
 }
 
 // A code change would strand the bills and the data rights that name the old code.
@@ -163,19 +157,7 @@ Reply WarehouseDel(Request& r) {
 }
 
 Reply WarehouseState(Request& r) {
-    const auto in = r.Bind<zucommon::model::SetState>();
-    auto& db = r.Db();
-    if (in.State != 0)
-        r.Require(kPermWarehouse, services::rule::kState1, "启用");
-    else
-        r.Require(kPermWarehouse, services::rule::kState0, "停用");
-    const int64_t changed =
-        db.Exec("update dbo.Warehouse set ShutOut = ? where Warehouse_No = ?", in.State == 0 ? 1 : 0, in.ID);
-    if (changed == 0) throw zucommon::util::Error(std::string(kWarehouseNotFoundText));
-    db.Exec("update " + dbutil::FullTableName("warehouse") +
-                " set uuserid = ?, updated_at = getdate() where id = ?",
-            r.UserID(), in.ID);
-    return Reply::Ok();
+    return MasterStateReply(r, Warehouse());
 }
 
 Reply WarehouseSome(Request& r) {
