@@ -20,14 +20,19 @@ FilterDecl Date(std::string param, std::string condition) {
     return f;
 }
 
-// The bill's audited flag, tested only for 0 and 1 (-1: every bill).
-FilterDecl State(std::string condition) {
+// A yes/no flag as an int filter, tested only for 0 and 1 (-1: either).
+FilterDecl Flag(std::string param, std::string condition) {
     FilterDecl f;
-    f.param = "state";
+    f.param = std::move(param);
     f.param_type = "int";
     f.condition = std::move(condition);
-    f.when = "@state in (0, 1)";
+    f.when = "@" + f.param + " in (0, 1)";
     return f;
+}
+
+// The bill's audited flag (-1: every bill).
+FilterDecl State(std::string condition) {
+    return Flag("state", std::move(condition));
 }
 
 // A filter the procedure reads itself, outside the result query's terms.
@@ -424,11 +429,9 @@ std::vector<FilterDecl> OrderGoodsFilters(const std::string& into) {
 
 const std::vector<FilterDecl>& SaleorderListFilters() {
     static const std::vector<FilterDecl> filters = [] {
-        FilterDecl finish = Into(State("isnull(o.Flag, 0) = @finish_state"), "@where");
-        finish.param = "finish_state";
-        finish.when = "@finish_state in (0, 1)";
         return Joined({OrderHeaderFilters("code"),
-                       {Into(State("isnull(o.Posted, 0) = @state"), "@where"), finish},
+                       {Into(State("isnull(o.Posted, 0) = @state"), "@where"),
+                        Into(Flag("finish_state", "isnull(o.Flag, 0) = @finish_state"), "@where")},
                        OrderDays({{"created_begin", "o.Input_Date"},
                                   {"created_end", "o.Input_Date"},
                                   {"bill_begin", "o.Order_Date"},
@@ -714,15 +717,12 @@ const std::vector<FilterDecl>& ShopListFilters() {
 // The shop assistants over v_salesman a: a keyword is contained in the code or the name, or is
 // the whole mobile number; an assistant without its own row fails both day bounds.
 const std::vector<FilterDecl>& SalesmanListFilters() {
-    FilterDecl married = Text("married", "a.married = @married");
-    married.param_type = "int";
-    married.when = "@married in (0, 1)";
     static const std::vector<FilterDecl> filters = {
         Text("keywords", "(" + Like("keywords", {"a.code", "a.name"}) + " or a.mobile = @keywords)"),
         Text("code", Like("code", {"a.code"})),
         Text("name", Like("name", {"a.name"})),
         Text("mobile", Like("mobile", {"a.mobile"})),
-        married,
+        Flag("married", "a.married = @married"),
         State("a.state = @state"),
         Date("created_begin", "convert(varchar(10), a.created_at, 120) >= @created_begin"),
         Date("created_end", "convert(varchar(10), a.created_at, 120) <= @created_end"),
