@@ -168,6 +168,19 @@ double GetCustomerReceivableMoney(Session& db, std::string_view customer_id, std
     return OwnReceivable(db, customer_id, end_date);
 }
 
+std::vector<AccountMovement> GetCustomerMovementByType(Session& db, std::string_view customer_id,
+                                                       std::string_view begin_date,
+                                                       std::string_view end_date) {
+    const Rows rows = MovementByType(db, customer_id, begin_date, end_date);
+    std::vector<AccountMovement> out;
+    const int type_col = rows.FindColumn("type");
+    for (size_t i = 0; type_col >= 0 && i < rows.size(); ++i) {
+        const auto type = rows.At(i, static_cast<size_t>(type_col));
+        if (type) out.push_back({std::string(*type), AmountCell(rows, i, "amount")});
+    }
+    return out;
+}
+
 CustomerReceivableInfo GetCustomerReceivableInfo(Session& db, std::string_view customer_id,
                                                  std::string_view begin_date, std::string_view end_date) {
     const std::string opening_at = begin_date.empty() ? std::string() : DayBeforeDate(begin_date);
@@ -180,14 +193,8 @@ CustomerReceivableInfo GetCustomerReceivableInfo(Session& db, std::string_view c
         {"退货", &CustomerReceivableInfo::returns},   {"仓库收退货", &CustomerReceivableInfo::returns},
         {"回款", &CustomerReceivableInfo::receipts},  {"费用", &CustomerReceivableInfo::fees},
     };
-    const Rows rows = MovementByType(db, customer_id, begin_date, end_date);
-    const int type_col = rows.FindColumn("type");
-    for (size_t i = 0; type_col >= 0 && i < rows.size(); ++i) {
-        const auto type = rows.At(i, static_cast<size_t>(type_col));
-        if (!type) continue;
-        if (const auto it = kBuckets.find(*type); it != kBuckets.end())
-            out.*(it->second) += AmountCell(rows, i, "amount");
-    }
+    for (const AccountMovement& m : GetCustomerMovementByType(db, customer_id, begin_date, end_date))
+        if (const auto it = kBuckets.find(m.type); it != kBuckets.end()) out.*(it->second) += m.amount;
     out.closing = GetCustomerReceivableMoney(db, customer_id, end_date);
     return out;
 }

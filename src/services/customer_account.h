@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zucommon/util/json.h"
 
@@ -73,6 +74,22 @@ double GetCustomerLastDebt(common::dbutil::Session& db, std::string_view custome
 /// our own procedure for the ERP generation.
 double GetCustomerReceivableMoney(common::dbutil::Session& db, std::string_view customer_id,
                                   std::string_view end_date);
+
+/// One bill type's movement of a customer's account over a period.
+struct AccountMovement {
+    std::string type;  // the ERP's bill type text ("出货", "退货", "回款", "费用" …)
+    double amount = 0;
+};
+
+/// GetCustomerMovementByType: the period's movement of the customer's account summed by bill type,
+/// in the order the database gives the groups: from the ERP view vCustomerAccount on ERP "635" and
+/// "820" (bill dates by day, the end day whole), else from the ERP procedure
+/// pn_GetCustomerHappenAmount through a work table, in a transaction of its own (a savepoint when
+/// `db` is a transaction). The dates go on as given.
+std::vector<AccountMovement> GetCustomerMovementByType(common::dbutil::Session& db,
+                                                       std::string_view customer_id,
+                                                       std::string_view begin_date,
+                                                       std::string_view end_date);
 
 /// GetCustomerReceivableInfo: opening, sales, returns, receipts, fees and closing of the period.
 /// Throws zucommon::util::Error before any query when the begin date is not "YYYY-MM-DD" (an

@@ -336,6 +336,45 @@ RptQueryResult FirstGenerationList(common::dbutil::Db& db, const zucommon::model
     return res;
 }
 
+// A new run's registry row (a row of that id is replaced).
+void RegisterRun(common::dbutil::Session& db, const std::string& tag, const std::string& api_name,
+                 const std::string& user_id) {
+    const std::string rpttable = common::dbutil::FullTableName("rpttable");
+    db.Exec("delete from " + rpttable + " where id = ?;insert into " + rpttable +
+                " (id,name,cuserid) values (?,?,?)",
+            tag, tag, api_name, user_id);
+}
+
+// The run a client replaces goes in the background, unless it was read in the last seconds
+// (p_clearrptdata's own rule). The caller has checked that the run is the client's.
+void ClearRunInBackground(common::dbutil::Db& db, const std::string& tag) {
+    common::dbutil::RunDbBackground([&db, tag] {
+        try {
+            db.Exec("exec " + common::dbutil::FullFuncName("p_clearrptdata") + " @rptid = ?", tag);
+        } catch (const std::exception& e) {
+            LogBackgroundError("清除报表数据失败", tag, e);
+        }
+    });
+}
+
+// A run of a list whose runs share one owner (RptQueryCall::owns_run): its registry row names the
+// list and the owner and the list accepts its table. Its row count, or none when it is no such run.
+std::optional<int64_t> SharedRunCount(common::dbutil::Db& db, const std::string& tag,
+                                      const RptQueryCall& call) {
+    const auto rows = db.Query(
+        "select cuserid, name, rptcount from " + common::dbutil::FullTableName("rpttable") + " where id = ?",
+        tag);
+    if (rows.empty() || !SameUser(rows[0].Text("cuserid"), call.user_id) ||
+        zucommon::util::TrimBlanks(rows[0].Text("name")) != call.api_name)
+        return std::nullopt;
+    const std::string table = common::dbutil::RptDataTableName(tag);
+    if (!call.owns_run(db, table)) return std::nullopt;
+    const int64_t count = rows[0].Int("rptcount");
+    if (count > 0) return count;
+    const auto n = db.QueryScalar("select count(*) from " + table);
+    return n ? common::dbutil::ParseInt(*n).value_or(0) : 0;
+}
+
 // The own-arguments mode of MssqlCommonRptQueryList (see RptQueryCall::own_arguments).
 RptQueryResult OwnArgumentsList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& in,
                                 const RptQueryCall& call) {
@@ -343,9 +382,25 @@ RptQueryResult OwnArgumentsList(common::dbutil::Db& db, const zucommon::model::R
         throw Error("invalid list procedure name: " + call.procedure);
     // Only a tag the server made counts; a further page is read only by the user whose run it is.
     const std::string sent_tag = IsServerRptTag(in.RptTag) ? in.RptTag : std::string();
-    const bool reset = in.Reset || sent_tag.empty();
+    bool reset = in.Reset || sent_tag.empty();
     const int64_t limit = in.Limit == 0 ? kDefaultLimit : in.Limit;
-    RptRun run = RptOpenRun(db, sent_tag, reset, call.user_id, call.api_name);
+    RptRun run;
+    if (call.owns_run) {
+        // Many callers share the owner: a tag that is not this caller's run starts a new run and
+        // is left alone, and a new run clears only the caller's own earlier one.
+        const auto count = sent_tag.empty() ? std::nullopt : SharedRunCount(db, sent_tag, call);
+        reset = reset || !count;
+        if (reset) {
+            if (count) ClearRunInBackground(db, sent_tag);
+            run.rpttag = zucommon::util::NewUUID(true);
+            RegisterRun(db, run.rpttag, call.api_name, call.user_id);
+        } else {
+            run.rpttag = sent_tag;
+            run.count = count;
+        }
+    } else {
+        run = RptOpenRun(db, sent_tag, reset, call.user_id, call.api_name);
+    }
 
     RptQueryResult res;
     res.reset = reset;
@@ -608,22 +663,9 @@ RptQueryResult RptPagedList(common::dbutil::Db& db, const zucommon::model::RptQu
     res.reset = reset;
     res.rpttag = reset ? zucommon::util::NewUUID(true) : sent_tag;
     res.table = common::dbutil::RptDataTableName(res.rpttag);
-    const auto register_run = [&] {
-        db.Exec("delete from " + rpttable + " where id = ?;insert into " + rpttable +
-                    " (id,name,cuserid) values (?,?,?)",
-                res.rpttag, res.rpttag, call.api_name, call.user_id);
-    };
-    if (reset && own_sent_tag) {
-        // The run the client replaces goes unless it was read in the last seconds (p_clearrptdata's
-        // own rule); the registry row names the caller, so no other user's run is cleared.
-        common::dbutil::RunDbBackground([&db, tag = sent_tag] {
-            try {
-                db.Exec("exec " + common::dbutil::FullFuncName("p_clearrptdata") + " @rptid = ?", tag);
-            } catch (const std::exception& e) {
-                LogBackgroundError("清除报表数据失败", tag, e);
-            }
-        });
-    }
+    const auto register_run = [&] { RegisterRun(db, res.rpttag, call.api_name, call.user_id); };
+    // The registry row names the caller, so no other user's run is cleared.
+    if (reset && own_sent_tag) ClearRunInBackground(db, sent_tag);
     if (reset && !paged.register_after_items) register_run();
 
     // Output columns: the request's ids as quoted identifiers; the reply describes those the map

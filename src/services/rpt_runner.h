@@ -127,6 +127,13 @@ struct RptQueryCall {
     // list's); a further page takes its count from the registry; the result table is never
     // dropped.
     bool own_arguments = false;
+    // Own-arguments mode, for a list whose runs all share one owner (the open API files every
+    // caller's run under one name): a sent tag continues a run only when its registry row names
+    // this list and the owner and `owns_run` accepts the run's table (kxrpt.r<tag>), so that a
+    // caller never pages another caller's run; any other tag starts a new run and is left alone,
+    // and a new run clears only the sent tag's own run, never the owner's other runs. May throw
+    // the database's errors.
+    std::function<bool(common::dbutil::Session& db, const std::string& table)> owns_run;
     // First generation: arguments that go with the report's own (after @orderby, before the
     // filters) whatever the request holds.
     std::vector<RptProcArg> fixed_args;

@@ -1,5 +1,6 @@
--- The movements of a customer's account from one day to another, by kind, written into the work
--- table the caller names (columns type and amount). The name is checked and bracketed.
+-- The bills of a customer's account from one day to another (either bound may be empty), one row
+-- per bill with its kind, amount, number, date, item, remark and quantity, written into the work
+-- table the caller names. The name is checked and bracketed.
 if object_id(N'dbo.pn_GetCustomerHappenAmount', N'P') is null
     exec(N'create procedure dbo.pn_GetCustomerHappenAmount as return 0')
 go
@@ -17,9 +18,11 @@ begin
         return;
     end
     declare @sql nvarchar(max);
-    set @sql = N'select cast([type] as nvarchar(50)) [type], cast(sum(amount) as decimal(18, 2)) amount into '
-             + quotename(@DataTable) + N' from dbo.vCustomerAccount where Customer_ID = @id and BillDate >= @from'
-             + N' and BillDate < dateadd(day, 1, convert(datetime, @to, 120)) group by [type]';
+    set @sql = N'select cast([type] as nvarchar(50)) [type], cast(amount as decimal(18, 2)) amount, '
+             + N'cast(BillID as varchar(100)) BillID, BillDate, Item, Remark, quantity into '
+             + quotename(@DataTable) + N' from dbo.vCustomerAccount where Customer_ID = @id'
+             + N' and (isnull(@from, '''') = '''' or BillDate >= @from)'
+             + N' and (isnull(@to, '''') = '''' or BillDate < dateadd(day, 1, convert(datetime, @to, 120)))';
     exec sp_executesql @sql, N'@id varchar(100), @from varchar(30), @to varchar(30)',
          @id = @customer_id, @from = @StartDate, @to = @EndDate;
 end

@@ -64,7 +64,12 @@ const std::map<std::string, Guard, std::less<>>& OtherGuards() {
         {"/vantoq/shop_return.get", Guard::kSessionOrSigned},
         {"/vantoq/shop_retailsale.get", Guard::kSessionOrSigned},
         {"/openapi/account_config.get", Guard::kTicket},
+        {"/openapi/customer.get", Guard::kTicket},
+        {"/openapi/customer_receivable_detail.list", Guard::kTicket},
+        {"/openapi/customer_receivable_sum.get", Guard::kTicket},
+        {"/openapi/goods.some", Guard::kTicket},
         {"/openapi/mpbilldetail.get", Guard::kTicket},
+        {"/openapi/supplier.get", Guard::kTicket},
     };
     return guards;
 }

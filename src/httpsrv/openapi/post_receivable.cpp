@@ -1,0 +1,146 @@
+#include "httpsrv/openapi/post_receivable.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "common/dbutil/db.h"
+#include "common/dbutil/erp.h"
+#include "common/dbutil/names.h"
+#include "httpsrv/openapi/post_bill.h"
+#include "services/account_util.h"
+#include "services/customer_account.h"
+#include "services/rpt_runner.h"
+#include "zucommon/model/bind.h"
+#include "zucommon/util/cast.h"
+#include "zucommon/util/error.h"
+#include "zucommon/util/json.h"
+
+namespace httpsrv::openapi {
+namespace {
+
+using common::dbutil::Value;
+using zucommon::util::Error;
+using zucommon::util::Json;
+using zucommon::util::JsonArray;
+using zucommon::util::JsonObject;
+
+// The customer or shop a ticket names must exist and not be shut out. Its operating mode.
+std::string CheckOpenCustomer(common::dbutil::Session& db, const std::string& customer_id) {
+    const auto rows = db.Query(
+        "select rtrim(Customer_ID) id, cast(isnull(shutout, 0) as int) shutout, Mathod from dbo.Customer "
+        "with (nolock) where Customer_ID = ?",
+        customer_id);
+    if (rows.empty()) throw Error(std::string(kOpenCustomerMissingText));
+    if (rows[0].Int("shutout") == 1) throw Error(std::string(kOpenCustomerShutText));
+    return rows[0].Text("Mathod");
+}
+
+JsonObject SumRow(std::string_view id, std::string_view title, double value) {
+    JsonObject row;
+    row["id"] = id;
+    row["title"] = title;
+    row["value"] = value;
+    return row;
+}
+
+// The page request inside the detail's ticket: its `request` as a list request. A member of the
+// wrong kind is the ticket's fault, so it fails like any other ticket that does not decode.
+zucommon::model::RptQueryInput PageRequest(const JsonObject& plain) {
+    zucommon::model::RptQueryInput in;
+    const Json* request = plain.if_contains("request");
+    try {
+        if (request != nullptr) zucommon::model::BindRecord(*request, in);
+    } catch (const zucommon::util::BindError& e) {
+        throw Error(e.what());
+    }
+    return in;
+}
+
+std::string FilterText(const JsonObject& filter, std::string_view key) {
+    const Json* v = filter.if_contains(key);
+    if (v == nullptr) return {};
+    return zucommon::util::TryCastString(*v).value_or(std::string());
+}
+
+}  // namespace
+
+double AddCents(double total, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", std::round(total * 100 + value * 100) / 100);
+    return std::strtod(text, nullptr);
+}
+
+std::string_view BillListWord(std::string_view bill_type) {
+    if (bill_type == "出货" || bill_type == "批发" || bill_type == "配货出货") return "outbound";
+    if (bill_type == "退货") return "return";
+    if (bill_type == "回款") return "receipt";
+    if (bill_type == "费用") return "fee";
+    return {};
+}
+
+vantoq::Reply CustomerReceivableSumGet(vantoq::Request& r, const TicketData& ticket) {
+    auto& db = r.Db();
+    const std::string customer_id = ticket.Text("item_id");
+    const std::string mode = CheckOpenCustomer(db, customer_id);
+    JsonObject data;
+    data["note"] = "";
+    JsonArray rows;
+    if (mode == services::kModeOwnShop || mode == services::kModeCounter) {
+        data["datas"] = std::move(rows);
+        return vantoq::Reply::Ok(Json(std::move(data)));
+    }
+    const std::string begin = ticket.Text("begin_date");
+    const std::string end = ticket.Text("end_date");
+    const std::string opening_at = begin.empty() ? std::string() : services::DayBeforeDate(begin);
+    rows.push_back(
+        SumRow("begin", "期初欠款", services::GetCustomerReceivableMoney(db, customer_id, opening_at)));
+    double total = 0;
+    for (const services::AccountMovement& m :
+         services::GetCustomerMovementByType(db, customer_id, begin, end)) {
+        JsonObject row = SumRow(m.type, m.type, m.amount);
+        if (const std::string_view word = BillListWord(m.type); !word.empty())
+            row["page"] = "/pages/bill/list?type=" + std::string(word) + "&title=" + m.type + "&reload=true";
+        rows.push_back(std::move(row));
+        total = AddCents(total, m.amount);
+    }
+    rows.push_back(SumRow("current", "本期应收", total));
+    rows.push_back(SumRow("end", "期末欠款", services::GetCustomerReceivableMoney(db, customer_id, end)));
+    data["datas"] = std::move(rows);
+    return vantoq::Reply::Ok(Json(std::move(data)));
+}
+
+vantoq::Reply CustomerReceivableDetailList(vantoq::Request& r, const TicketData& ticket) {
+    const zucommon::model::RptQueryInput in = PageRequest(ticket.plain);
+    const std::string customer_id = FilterText(in.Filter, "customer_id");
+    if (customer_id.empty()) throw Error(std::string(kInvalidTicketText));
+    auto& db = r.Db();
+    CheckOpenCustomer(db, customer_id);
+
+    services::RptQueryCall call;
+    call.user_id = std::string(kOpenApiReportUser);
+    call.api_name = "customer_receivable_detail.list";
+    call.procedure = "p_customer_receivable_detail_list";
+    call.own_arguments = true;
+    call.timeout_seconds = services::RptCommandTimeout();
+    // Every open-API run has the same owner: a run is the caller's only when its table holds
+    // no other customer's bills.
+    call.owns_run = [customer_id](common::dbutil::Session& s, const std::string& table) {
+        return !s.QueryScalar("select top 1 1 from " + table + " where isnull(customer_id, '') <> ?",
+                              customer_id);
+    };
+    call.extra_args = {
+        {"@keywords = ?", Value(FilterText(in.Filter, "keywords"))},
+        {"@customer_id = ?", Value(customer_id)},
+        {"@bill_begin = ?", Value(FilterText(in.Filter, "begin_date"))},
+        {"@bill_end = ?", Value(FilterText(in.Filter, "end_date"))},
+        {"@bill_type = ?", Value(std::string(ShortBillTypeWord(FilterText(in.Filter, "bill_type"))))},
+        {"@goods_code = ?", Value(FilterText(in.Filter, "goods_code"))},
+        {"@erp_version = ?", Value(common::dbutil::GetErpVersion())},
+    };
+    services::RptQueryResult res = services::MssqlCommonRptQueryList(db, in, call);
+    return vantoq::Reply::Ok(Json(std::move(res.rows)), Json(std::move(res.extra)));
+}
+
+}  // namespace httpsrv::openapi

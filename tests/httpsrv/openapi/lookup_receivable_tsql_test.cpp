@@ -1,0 +1,268 @@
+// The open API's lookups and the customer receivable summary and detail on the T-SQL engine:
+// seeded customers, suppliers, goods and a month of posted bills, read through the routes with
+// tickets as the mini-program makes them.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/dbutil/erp.h"
+#include "httpsrv/openapi/post_lookup.h"
+#include "httpsrv/openapi/post_receivable.h"
+#include "services/customer_account.h"
+#include "support/handler_tsql_fixture.h"
+#include "zucommon/util/cipher.h"
+#include "zucommon/util/json.h"
+#include "zucommon/util/json_writer.h"
+
+namespace httpsrv::openapi {
+namespace {
+
+using zucommon::util::Json;
+using zucommon::util::JsonObject;
+
+class OpenApiLookupsTsql : public testsupport::HandlerTsqlTest {
+protected:
+    void SetUp() override {
+        HandlerTsqlTest::SetUp();
+        if (IsSkipped() || HasFatalFailure() || seeded_) return;
+        seeded_ = true;
+        EmptyTables({"Goods", "Customer", "Supply", "Delivery", "DeliveryGoods", "Pureceipt",
+                     "PureceiptGoods", "PuReceiptSSGoods", "Payment", "Charges"});
+        Db().Exec(
+            "insert into Goods(Goods_No,Goods_Name,UnitPrice,DpPrice5) values"
+            "('A',N'衬衫',100,80),('B',N'围巾',30,25),('C',N'O''Neil 外套',10,10),('D',N'裤',1,1),"
+            "('E',N'帽',1,1),('F',N'袜',1,1)");
+        Db().Exec(
+            "insert into Customer(Customer_ID,Customer_Na,Abbrev,Mathod,DpPriceType,shutout) values"
+            "('C1',N'一号客户  ',N'一号',N'批发',null,0),('C2',N'自营店',N'自营',N'自营',N'吊牌价5',0),"
+            "('C3',N'停用客户',N'停',N'批发',null,1)");
+        Db().Exec("insert into Supply(Supply_No,Supply_Na) values('SP1',N'供应商一')");
+        // C1's month: a sale on the first day at midnight, a sale, a return (in both line
+        // families), a receipt and a fee; a sale before the month.
+        Db().Exec(
+            "insert into Delivery(DeliveryID,Customer_ID,Delivery_Date,[Type],Posted,PostedDate,Remark) "
+            "values"
+            "('D0','C1','2024-02-20',1,1,'2024-02-20 09:00:00',null),"
+            "('D1','C1','2024-03-01',1,1,'2024-03-02 09:00:00',N'首单'),"
+            "('D2','C1','2024-03-10',2,1,'2024-03-10 09:00:00',null),"
+            "('D3','C2','2024-03-12',1,1,'2024-03-12 12:00:00',null)");
+        Db().Exec(
+            "insert into DeliveryGoods(DeliveryGoodsID,DeliveryID,Goods_No,Quantity,UnitPrice) values"
+            "('G0','D0','A',1,50),('G1','D1','A',2,50),('G2','D2','B',1,30),('G3','D3','A',3,50)");
+        Db().Exec(
+            "insert into Pureceipt(PureceiptID,Customer_ID,Receipt_Date,[Type],Posted,PostedDate) values"
+            "('R1','C1','2024-03-15',3,1,'2024-03-15 10:00:00'),('R2','C2','2024-03-13',3,1,'2024-03-13 "
+            "10:00:00')");
+        for (const char* table : {"PureceiptGoods", "PuReceiptSSGoods"})
+            Db().Exec(std::string("insert into ") + table + "(" + table +
+                      "ID,PureceiptID,Goods_No,Quantity,UnitPrice) values('" + table +
+                      "1','R1','A',1,50),('" + table + "2','R2','A',1,50)");
+        Db().Exec(
+            "insert into Payment(Payment_No,Customer_ID,Received_Date,Payment,Amount,Posted,PostedDate) "
+            "values('P1','C1','2024-03-20',N'现金',0.1,1,'2024-03-20 11:00:00')");
+        Db().Exec(
+            "insert into Charges(Charge_No,Customer_ID,Charge_Date,Item,Amount,Posted,PostedDate) "
+            "values('F1','C1','2024-03-05',N'运费',0.2,1,'2024-03-05 08:00:00')");
+    }
+    static inline bool seeded_ = false;
+
+    void TearDown() override {
+        common::dbutil::SetErpVersionForTest(std::nullopt);
+        HandlerTsqlTest::TearDown();
+    }
+
+    void UseErp(const std::string& version, bool abbrev = false) {
+        Configure([&](common::config::Config& c) {
+            c.custom.erp_version = version;
+            c.custom.customer_abbrev_as_name = abbrev;
+        });
+        common::dbutil::SetErpVersionForTest(std::nullopt);
+    }
+
+    // The route with a ticket made of `fields` (a JSON object's members without braces).
+    static Answer Call(const Handler& route, const std::string& fields) {
+        const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                                httpsrv::vantoq::httpbase::GateNow().time_since_epoch())
+                                .count();
+        const std::string plain = R"({"appkey":"mp","timestamp":)" + std::to_string(now) +
+                                  (fields.empty() ? "" : ",") + fields + "}";
+        const std::string ticket =
+            zucommon::util::AesBase64EncodeBase(plain, zucommon::util::GetMD5String("shop1tok123456"));
+        return PostRoute(route, R"({"ticket":")" + ticket + R"(","appkey":"mp","timestamp":")" +
+                                    std::to_string(now) + R"("})");
+    }
+
+    static Answer Detail(const std::string& request) {
+        return Call(Ticket<CustomerReceivableDetailList, kReceivableDetailTicket>, R"("request":)" + request);
+    }
+
+    // The rows of a page as "id type nonqty colour" texts.
+    static std::vector<std::string> Bills(const Answer& a) {
+        if (a.errcode() != 0) return {a.body};
+        std::vector<std::string> out;
+        for (const Json& row : a.data().as_array()) {
+            const JsonObject& o = row.as_object();
+            out.push_back(
+                std::string(o.at("id").as_string()) + " " + std::string(o.at("bill_type").as_string()) + " " +
+                zucommon::util::ToJson(o.at("nonqty")) + " " + zucommon::util::ToJson(o.at("title_color")));
+        }
+        return out;
+    }
+};
+
+TEST_F(OpenApiLookupsTsql, CustomerSupplierAndGoods) {
+    UseErp("635");
+    const auto& customer = Ticket<CustomerGet, kPartyTicket>;
+    // id wins over code; code alone finds the customer by its number; names are trimmed.
+    auto a = Call(customer, R"("id":"C1","code":"C2")");
+    EXPECT_EQ(zucommon::util::ToJson(a.data()), R"({"code":"C1","id":"C1","name":"一号客户"})") << a.body;
+    a = Call(customer, R"("code":"C2")");
+    EXPECT_EQ(a.data().at("id").as_string(), "C2") << a.body;
+    // Nothing found: errcode 0 and nothing else.
+    EXPECT_EQ(Call(customer, R"("id":"ZZ")").body, R"({"errcode":0})");
+    EXPECT_EQ(Call(customer, R"("id":"","code":"")").errmsg(), "无效的ticket参数");
+    UseErp("635", /*abbrev=*/true);
+    EXPECT_EQ(Call(customer, R"("id":"C1")").data().at("name").as_string(), "一号");
+
+    a = Call(Ticket<SupplierGet, kPartyTicket>, R"("code":"SP1")");
+    EXPECT_EQ(zucommon::util::ToJson(a.data()), R"({"code":"SP1","id":"SP1","name":"供应商一"})") << a.body;
+
+    const auto& goods = Ticket<GoodsSome, kGoodsSomeTicket>;
+    const auto codes = [&](const std::string& fields) {
+        std::string out;
+        const auto g = Call(goods, fields);
+        if (g.errcode() != 0) return g.body;
+        for (const Json& row : g.data().as_array())
+            out += std::string(row.at("code").as_string());
+        return out;
+    };
+    EXPECT_EQ(codes(""), "ABCDE");  // five at most, by code
+    EXPECT_EQ(codes(R"("keywords":"围")"), "B");
+    EXPECT_EQ(codes(R"("keywords":"O'N")"), "C");  // a quote is a character like any other
+    EXPECT_EQ(codes(R"("keywords":"无此货")"), "");
+}
+
+TEST_F(OpenApiLookupsTsql, ReceivableSummaryByGeneration) {
+    const auto& sum = Ticket<CustomerReceivableSumGet, kReceivableSumTicket>;
+    for (const std::string version : {"635", "820", "zavudodo"}) {
+        SCOPED_TRACE(version);
+        UseErp(version);
+        const auto a = Call(sum, R"("item_id":"C1","begin_date":"2024-03-01","end_date":"2024-03-31")");
+        ASSERT_EQ(a.errcode(), 0) << a.body;
+        EXPECT_EQ(a.data().at("note").as_string(), "");
+        const auto& rows = a.data().at("datas").as_array();
+        ASSERT_EQ(rows.size(), 8u) << a.body;
+        EXPECT_EQ(zucommon::util::ToJson(rows.front().at("id")), R"("begin")");
+        EXPECT_DOUBLE_EQ(rows.front().at("value").to_number<double>(),
+                         services::GetCustomerReceivableMoney(Db(), "C1", "2024-02-29"));
+        EXPECT_DOUBLE_EQ(rows.back().at("value").to_number<double>(),
+                         services::GetCustomerReceivableMoney(Db(), "C1", "2024-03-31"));
+        // The movements, whatever order the groups come in; the first day's sale is in.
+        std::map<std::string, std::string> moves;
+        for (size_t i = 1; i + 2 < rows.size(); ++i) {
+            const JsonObject& r = rows[i].as_object();
+            moves[std::string(r.at("id").as_string())] =
+                zucommon::util::ToJson(r.at("value")) + " " +
+                (r.contains("page") ? std::string(r.at("page").as_string()) : std::string("-"));
+        }
+        EXPECT_EQ(moves, (std::map<std::string, std::string>{
+                             {"批发", "100 /pages/bill/list?type=outbound&title=批发&reload=true"},
+                             {"出货", "30 /pages/bill/list?type=outbound&title=出货&reload=true"},
+                             {"退货", "50 /pages/bill/list?type=return&title=退货&reload=true"},
+                             {"回款", "0.1 /pages/bill/list?type=receipt&title=回款&reload=true"},
+                             {"费用", "0.2 /pages/bill/list?type=fee&title=费用&reload=true"}}));
+        EXPECT_EQ(zucommon::util::ToJson(rows[rows.size() - 2]),
+                  R"({"id":"current","title":"本期应收","value":180.3})");
+    }
+    UseErp("635");
+    // A self-run shop gets no rows; unknown and shut-out customers are refused.
+    EXPECT_EQ(zucommon::util::ToJson(Call(sum, R"("item_id":"C2")").data()), R"({"note":"","datas":[]})");
+    EXPECT_EQ(Call(sum, R"("item_id":"ZZ")").errmsg(), "客户或店铺不存在");
+    EXPECT_EQ(Call(sum, R"("item_id":"C3")").errmsg(), "客户或店铺已停用");
+    EXPECT_EQ(Call(sum, R"("item_id":"")").errmsg(), "无效的ticket参数");
+}
+
+TEST_F(OpenApiLookupsTsql, ReceivableDetailPagesNewestAuditFirst) {
+    const std::string month = R"("begin_date":"2024-03-01","end_date":"2024-03-31")";
+    for (const std::string version : {"635", "zavudodo"}) {
+        SCOPED_TRACE(version);
+        UseErp(version);
+        auto a = Detail(R"({"limit":2,"filter":{"customer_id":"C1",)" + month + "}}");
+        EXPECT_EQ(Bills(a), (std::vector<std::string>{R"(P1 回款 1 "#ff5252")", R"(R1 退货 0 "#673ab7")"}));
+        ASSERT_EQ(a.errcode(), 0);
+        EXPECT_EQ(a.extra().at("rptcount").as_int64(), 5) << a.body;
+        EXPECT_TRUE(a.extra().at("reset").as_bool());
+        const std::string tag(a.extra().at("rpttag").as_string());
+        EXPECT_EQ(Db().QueryScalar("select cuserid from " + App("rpttable") + " where id = ?", tag),
+                  "dorvelmp");
+
+        // The next page of the run: no recount, the same tag; the table stays after the last page.
+        a = Detail(R"({"rpttag":")" + tag + R"(","offset":2,"limit":5,"filter":{"customer_id":"C1",)" +
+                   month + "}}");
+        EXPECT_EQ(Bills(a), (std::vector<std::string>{R"(D2 出货 0 "#304ffe")", R"(F1 费用 1 "#00796b")",
+                                                      R"(D1 批发 0 "#304ffe")"}));
+        ASSERT_EQ(a.errcode(), 0);
+        EXPECT_FALSE(a.extra().contains("rptcount"));
+        EXPECT_EQ(a.extra().at("rpttag").as_string(), tag);
+        EXPECT_TRUE(Db().QueryScalar("select object_id('kxrpt.r" + tag + "')").has_value());
+
+        // Another customer's tag starts a run of the caller's own.
+        const auto other = Detail(R"({"filter":{"customer_id":"C2"}})");
+        ASSERT_EQ(other.errcode(), 0) << other.body;
+        const std::string other_tag(other.extra().at("rpttag").as_string());
+        a = Detail(R"({"rpttag":")" + other_tag + R"(","offset":1,"filter":{"customer_id":"C1",)" + month +
+                   "}}");
+        EXPECT_TRUE(a.extra().at("reset").as_bool()) << a.body;
+        EXPECT_NE(a.extra().at("rpttag").as_string(), other_tag);
+        EXPECT_EQ(a.extra().at("limit").as_int64(), 20);
+        EXPECT_EQ(Bills(a).size(), 5u);
+
+        // A goods number keeps only the bills that hold it; the bill kind word narrows the list.
+        EXPECT_EQ(Bills(Detail(R"({"filter":{"customer_id":"C1","goods_code":"B",)" + month + "}}")),
+                  (std::vector<std::string>{R"(D2 出货 0 "#304ffe")"}));
+        EXPECT_EQ(Bills(Detail(R"({"filter":{"customer_id":"C1","bill_type":"return",)" + month + "}}")),
+                  (std::vector<std::string>{R"(R1 退货 0 "#673ab7")"}));
+    }
+}
+
+TEST_F(OpenApiLookupsTsql, ReceivableDetailOfASelfRunShop) {
+    UseErp("zavudodo");
+    // Sales at the shop's tag price (80), returns from the line family of the generation; the
+    // return was audited last.
+    auto a = Detail(R"({"filter":{"customer_id":"C2"}})");
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    ASSERT_EQ(a.data().as_array().size(), 2u) << a.body;
+    EXPECT_EQ(a.data().as_array()[0].at("id").as_string(), "R2");
+    const JsonObject& sale = a.data().as_array()[1].as_object();
+    for (const auto& [key, value] : {std::pair<const char*, const char*>{"bill_type", R"("配货出货")"},
+                                     {"item", R"("出货")"},
+                                     {"amount", "240"},
+                                     {"nonqty", "0"},
+                                     {"audit_date", R"("2024-03-12 12:00:00")"}})
+        EXPECT_EQ(zucommon::util::ToJson(sale.at(key)), value) << key;
+    EXPECT_EQ(Bills(Detail(R"({"filter":{"customer_id":"C2","bill_type":"receipt"}})")),
+              std::vector<std::string>{});
+
+    EXPECT_EQ(Detail(R"({"filter":{"customer_id":""}})").errmsg(), "无效的ticket参数");
+    EXPECT_EQ(Detail(R"({"filter":{"customer_id":"ZZ"}})").errmsg(), "客户或店铺不存在");
+    // The procedure itself refuses a run without a customer.
+    try {
+        Db().Exec("exec " + App("p_customer_receivable_detail_list") + " @userid = 'u', @rpttag = 'x1'");
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("缺少customer_id参数"), std::string::npos) << e.what();
+    }
+}
+
+TEST(OpenApiReceivable, TotalsInHundredthsAndBillListWords) {
+    EXPECT_EQ(AddCents(AddCents(0, 0.1), 0.2), 0.3);
+    EXPECT_EQ(BillListWord("配货出货"), "outbound");
+    EXPECT_EQ(BillListWord("回款"), "receipt");
+    EXPECT_EQ(BillListWord("零售费用"), "");
+}
+
+}  // namespace
+}  // namespace httpsrv::openapi
