@@ -12,6 +12,7 @@
 // A quirk of one report is a hook of its entry, not a flag of the kit.
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -124,6 +125,15 @@ struct ReportUi {
     zucommon::util::JsonObject delete_condition;
     // Further keys of the descriptor, as they stand.
     zucommon::util::JsonObject keys;
+    bool item_nontap = true;  // itemnontap true: the client opens nothing on a row tap
+};
+
+/// The bill a row links to: on a new run whose output items hold `bill_code`, a user with `get`
+/// on `module` (or an administrator) gets extra.bill_id_field "bill_code" and extra.detail_page
+/// `page`; a failed permission query counts as not granted.
+struct ReportDetailLink {
+    std::string module;
+    std::string page;
 };
 
 /// Ids that join the output items when `id` is output (figures a column is made from).
@@ -186,6 +196,9 @@ struct ReportDef {
     std::string module;            // perm id of the trims and of showCost
     std::vector<RightTrim> trims;  // administrators keep all
     std::vector<std::string> sums;
+    // The footer label of a sum id; none or empty: the column's title.
+    std::map<std::string, std::string, std::less<>> sum_labels;
+    ReportDetailLink detail;  // no page: no link
     // Ids the result table always holds as bare columns ("a.shop_code") when not output.
     std::vector<std::string> bare_columns;
     // Allowed ids that join the output items (columns, @rawoutfields, totals) with another.
@@ -232,6 +245,11 @@ struct SelectorOpts {
 };
 zucommon::model::FilterWidget Selector(std::string_view id, std::string_view name, std::string_view query_api,
                                        SelectorOpts opts = {});
+/// A clearable item of a filter form's base group; an empty `type` is the plain input.
+zucommon::model::WidgetItem FilterItem(std::string_view id, std::string_view type, std::string_view label);
+/// A state menu "全部" (-1) / `no` (0) / `yes` (1), hidden once the client fixes it.
+zucommon::model::WidgetItem StateMenuItem(std::string_view id, std::string_view label, std::string_view no,
+                                          std::string_view yes);
 /// The operating-mode selector "经营方式" of the four shop modes.
 zucommon::model::FilterWidget OpnModesSelector();
 
@@ -242,6 +260,8 @@ struct ColumnOpts {
     bool lt0 = false;
 };
 RptFieldDef ReportColumn(std::string_view id, std::string_view title, int width, ColumnOpts opts = {});
+/// A 0/1 check column of width 90 that the row card names `label`.
+RptFieldDef CheckColumn(std::string_view id, std::string_view title, std::string_view label);
 /// The column map of `defs`, keyed by field, and their ids in order.
 RptFieldMap ColumnMap(const std::vector<RptFieldDef>& defs);
 std::vector<std::string> ColumnIds(const std::vector<RptFieldDef>& defs);
