@@ -7,6 +7,7 @@
 #include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
+#include "httpsrv/srvbase/uiconfig.h"
 #include "services/customer_account.h"
 #include "services/data_rights.h"
 #include "services/list_ui.h"
@@ -333,13 +334,42 @@ bool AddCompanions(const ReportDef& def, const std::vector<std::string>& allowed
 
 }  // namespace
 
+const ReportDef& ConfiguredReport::BuiltIn() {
+    return built_.Get(built_in_);
+}
+
+const ReportDef& ConfiguredReport::Get() {
+    return configured_.Get([this] {
+        ReportDef d = BuiltIn();
+        httpsrv::srvbase::UIConfig defaults;
+        for (const auto& [id, def] : d.list.columns)
+            defaults.fields[id] = def;
+        defaults.outfields = d.list.default_items;
+        for (const std::string& id : d.sums)
+            defaults.sumfields[id] = d.sum_labels.contains(id) ? d.sum_labels.find(id)->second : "";
+        httpsrv::srvbase::UIConfig loaded = httpsrv::srvbase::LoadUIConfig(file_, std::move(defaults));
+        d.list.columns.clear();
+        for (auto& [id, def] : loaded.fields)
+            d.list.columns[id] = std::move(def);
+        d.list.default_items = std::move(loaded.outfields);
+        d.sums.clear();
+        for (const auto& [id, label] : loaded.sumfields)
+            d.sums.push_back(id);
+        d.sum_labels.clear();
+        d.sum_labels.insert(loaded.sumfields.begin(), loaded.sumfields.end());
+        return d;
+    });
+}
+
 std::vector<std::string> ReportAllowedIds(dbutil::Session& db, std::string_view user_id,
                                           const ReportDef& def) {
     std::vector<std::string> ids = def.list.default_items;
     for (const RightTrim& trim : def.trims) {
         const PermCheck check = HasPermission(db, user_id, def.module, trim.rule);
         if (check.granted || check.admin) continue;
-        std::erase_if(ids, [&](const std::string& id) { return Listed(trim.ids, id); });
+        std::erase_if(ids, [&](const std::string& id) {
+            return Listed(trim.ids, id) || (!trim.suffix.empty() && id.ends_with(trim.suffix));
+        });
     }
     return ids;
 }

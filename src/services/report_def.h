@@ -20,14 +20,16 @@
 
 #include "services/list_def.h"
 #include "zucommon/model/ui.h"
+#include "zucommon/util/retry_once.h"
 
 namespace services {
 
 /// The columns a right keeps: without `rule` on the report's module (and not an administrator)
-/// the user sees none of `ids`.
+/// the user sees none of `ids`, nor any of the report's columns whose id ends in `suffix`.
 struct RightTrim {
     std::string rule;
     std::vector<std::string> ids;
+    std::string suffix;
 };
 
 /// The cost columns: "cost_amount", "gross_profit", "gross_margin", "cost_price", "purchase_price".
@@ -229,6 +231,26 @@ struct ReportDef {
     std::vector<SelectorRule> selector_rules;
     // ---- the row UI
     ReportUi ui;
+};
+
+/// A report whose column map, output ids and sums (with their footer labels) an installation may
+/// replace from the UI-configuration file `file` ("fields", "outfields", "sumfields", each
+/// replacing the built-in value whole): read at first use, by one caller at a time, and kept for
+/// the life of the process; a file that cannot be read fails that caller (zucommon::util::Error)
+/// and is read again by the next. The filter form is always the built-in one.
+class ConfiguredReport {
+public:
+    ConfiguredReport(std::string file, ReportDef (*built_in)())
+        : file_(std::move(file)), built_in_(built_in) {}
+    const ReportDef& BuiltIn();
+    const ReportDef& Get();
+    void Reset() { configured_.Reset(); }
+
+private:
+    std::string file_;
+    ReportDef (*built_in_)();
+    zucommon::util::RetryOnce<ReportDef> built_;
+    zucommon::util::RetryOnce<ReportDef> configured_;
 };
 
 /// The date item of a filter form's base group: date_range, MySelectDateRangeField "日期", value 0.

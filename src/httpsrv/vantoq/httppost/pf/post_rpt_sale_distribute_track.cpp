@@ -4,11 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "httpsrv/srvbase/uiconfig.h"
 #include "httpsrv/vantoq/httppost/pf/sale_line_reports.h"
 #include "httpsrv/vantoq/report_reply.h"
 #include "services/permission.h"
-#include "zucommon/util/retry_once.h"
 
 namespace httpsrv::vantoq::httppost::pf {
 namespace {
@@ -55,6 +53,7 @@ services::ReportDef BuiltIn() {
                             "years", "seasons"})
         d.list.filters.push_back({ids, "string_slice"});
     d.module = "rpt_sale_distribute_track";
+    d.trims = {{std::string(services::rule::kShowAmount), {}, "_amount"}};
     d.sums = {"dist_qty", "dist_amount", "outbound_qty", "outbound_amount", "diff_qty", "diff_amount"};
     d.dates = services::ReportDates::kSingle;
     d.totals = {.rptcount = true, .with_rows_only = true};
@@ -78,55 +77,24 @@ services::ReportDef BuiltIn() {
     return d;
 }
 
-const services::ReportDef& BuiltInReport() {
-    static const services::ReportDef def = BuiltIn();
-    return def;
-}
+services::ConfiguredReport tracking("rpt_sale_distribute_track.json", BuiltIn);
 
-zucommon::util::RetryOnce<services::ReportDef> configured;
-
-// The columns, output ids and sums of uiconfig/rpt_sale_distribute_track.json where it has them,
-// kept from the first good read; a file that cannot be read fails the request and is read again
-// by the next one.
+// The configured report; its amount columns, whatever the file names, need the amount right.
 const services::ReportDef& rptSaleDistributeTrackGetUIConfig() {
-    return configured.Get([] {
-        services::ReportDef d = BuiltInReport();
-        srvbase::UIConfig defaults;
-        for (const auto& [id, def] : d.list.columns)
-            defaults.fields[id] = def;
-        defaults.outfields = d.list.default_items;
-        for (const std::string& id : d.sums)
-            defaults.sumfields[id] = "";
-        srvbase::UIConfig loaded =
-            srvbase::LoadUIConfig("rpt_sale_distribute_track.json", std::move(defaults));
-        d.list.columns.clear();
-        for (auto& [id, def] : loaded.fields)
-            d.list.columns[id] = std::move(def);
-        d.list.default_items = std::move(loaded.outfields);
-        d.sums.clear();
-        for (const auto& [id, label] : loaded.sumfields)
-            d.sums.push_back(id);
-        d.sum_labels.insert(loaded.sumfields.begin(), loaded.sumfields.end());
-        // Without the amount right every amount of the configured output goes.
-        services::RightTrim amounts{std::string(services::rule::kShowAmount), {}};
-        for (const std::string& id : d.list.default_items)
-            if (id.size() >= 7 && id.ends_with("_amount")) amounts.ids.push_back(id);
-        d.trims = {std::move(amounts)};
-        return d;
-    });
+    return tracking.Get();
 }
 
 }  // namespace
 
 void ResetRptSaleDistributeTrackUIConfigForTest() {
-    configured.Reset();
+    tracking.Reset();
 }
 
 Reply RptSaleDistributeTrackList(Request& r) {
     return ReportList(r, rptSaleDistributeTrackGetUIConfig());
 }
 Reply RptSaleDistributeTrackFilterGet(Request& r) {
-    return ReportFilter(r, BuiltInReport());
+    return ReportFilter(r, tracking.BuiltIn());
 }
 Reply RptSaleDistributeTrackUIGet(Request& r) {
     return ReportUI(r, rptSaleDistributeTrackGetUIConfig());
