@@ -7,6 +7,7 @@
 #include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
+#include "httpsrv/srvbase/uiconfig.h"
 #include "services/customer_account.h"
 #include "services/data_rights.h"
 #include "services/list_ui.h"
@@ -127,6 +128,16 @@ void DropQuietly(dbutil::Session& db, const std::string& table) {
     }
 }
 
+// The detail link is a convenience: a failed look-up leaves it out and the page goes on.
+bool MayOpen(dbutil::Session& db, std::string_view user_id, std::string_view module) {
+    try {
+        const PermCheck check = HasPermission(db, user_id, module, rule::kGet);
+        return check.granted || check.admin;
+    } catch (const dbutil::DbError&) {
+        return false;
+    }
+}
+
 std::string JoinComma(const std::vector<std::string>& ids) {
     std::string out;
     for (const std::string& id : ids)
@@ -241,6 +252,28 @@ zucommon::model::FilterWidget Selector(std::string_view id, std::string_view nam
     return w;
 }
 
+zucommon::model::WidgetItem FilterItem(std::string_view id, std::string_view type, std::string_view label) {
+    zucommon::model::WidgetItem item;
+    item.ID = id;
+    item.Type = type;
+    item.Label = label;
+    item.Clearable = true;
+    return item;
+}
+
+zucommon::model::WidgetItem StateMenuItem(std::string_view id, std::string_view label, std::string_view no,
+                                          std::string_view yes) {
+    zucommon::model::WidgetItem item = FilterItem(id, "menu", label);
+    item.HideWhenSelect = true;
+    for (const auto& [key, name] : {std::pair{"-1", std::string_view("全部")}, {"0", no}, {"1", yes}}) {
+        JsonObject o;
+        o["id"] = key;
+        o["name"] = name;
+        item.Items.push_back(std::move(o));
+    }
+    return item;
+}
+
 zucommon::model::FilterWidget OpnModesSelector() {
     return Selector("opn_modes", "经营方式", "", {.items = CustomerOpnModes(3)});
 }
@@ -256,6 +289,13 @@ RptFieldDef ReportColumn(std::string_view id, std::string_view title, int width,
         def["valueStyle"] = R"("color":"primary")";
     }
     return def;
+}
+
+RptFieldDef CheckColumn(std::string_view id, std::string_view title, std::string_view label) {
+    RptFieldDef c = ReportColumn(id, title, 90);
+    c["cellType"] = "check";
+    c["label"] = label;
+    return c;
 }
 
 RptFieldMap ColumnMap(const std::vector<RptFieldDef>& defs) {
@@ -294,13 +334,42 @@ bool AddCompanions(const ReportDef& def, const std::vector<std::string>& allowed
 
 }  // namespace
 
+const ReportDef& ConfiguredReport::BuiltIn() {
+    return built_.Get(built_in_);
+}
+
+const ReportDef& ConfiguredReport::Get() {
+    return configured_.Get([this] {
+        ReportDef d = BuiltIn();
+        httpsrv::srvbase::UIConfig defaults;
+        for (const auto& [id, def] : d.list.columns)
+            defaults.fields[id] = def;
+        defaults.outfields = d.list.default_items;
+        for (const std::string& id : d.sums)
+            defaults.sumfields[id] = d.sum_labels.contains(id) ? d.sum_labels.find(id)->second : "";
+        httpsrv::srvbase::UIConfig loaded = httpsrv::srvbase::LoadUIConfig(file_, std::move(defaults));
+        d.list.columns.clear();
+        for (auto& [id, def] : loaded.fields)
+            d.list.columns[id] = std::move(def);
+        d.list.default_items = std::move(loaded.outfields);
+        d.sums.clear();
+        for (const auto& [id, label] : loaded.sumfields)
+            d.sums.push_back(id);
+        d.sum_labels.clear();
+        d.sum_labels.insert(loaded.sumfields.begin(), loaded.sumfields.end());
+        return d;
+    });
+}
+
 std::vector<std::string> ReportAllowedIds(dbutil::Session& db, std::string_view user_id,
                                           const ReportDef& def) {
     std::vector<std::string> ids = def.list.default_items;
     for (const RightTrim& trim : def.trims) {
         const PermCheck check = HasPermission(db, user_id, def.module, trim.rule);
         if (check.granted || check.admin) continue;
-        std::erase_if(ids, [&](const std::string& id) { return Listed(trim.ids, id); });
+        std::erase_if(ids, [&](const std::string& id) {
+            return Listed(trim.ids, id) || (!trim.suffix.empty() && id.ends_with(trim.suffix));
+        });
     }
     return ids;
 }
@@ -433,6 +502,11 @@ ListPage RunReport(dbutil::Db& db, const zucommon::model::RptQueryInput& request
     run.table = ResultTable(page.rpttag);
     run.rpttag = page.rpttag;
     run.extra = &page.extra;
+    if (!def.detail.page.empty() && Listed(vars.items, "bill_code") &&
+        MayOpen(db, user_id, def.detail.module)) {
+        page.extra["bill_id_field"] = "bill_code";
+        page.extra["detail_page"] = def.detail.page;
+    }
     if (def.first_page) def.first_page(run);
     if (def.show_cost_flag) {
         const PermCheck check = HasPermission(db, user_id, def.module, rule::kShowCost);
@@ -504,6 +578,12 @@ std::string ExtraFooterWidget(const ReportDef& def, const std::vector<std::strin
     return R"({"widget":"Row","children":[)" + children + "]}";
 }
 
+std::string SumLabel(const ReportDef& def, std::string_view id) {
+    if (const auto it = def.sum_labels.find(id); it != def.sum_labels.end() && !it->second.empty())
+        return it->second;
+    return Title(def.list.columns, id);
+}
+
 std::string FooterWidget(const ReportDef& def, const std::vector<std::string>& outitems) {
     const auto row = [](std::string_view label, std::string_view value) {
         return R"({"widget":"Row","mainAxisSize":"min","children":[)" +
@@ -511,7 +591,7 @@ std::string FooterWidget(const ReportDef& def, const std::vector<std::string>& o
     };
     std::string rows = row("记录数:", "{{rptcount}}");
     for (const std::string& id : outitems)
-        if (Listed(def.sums, id)) rows += "," + row(Title(def.list.columns, id) + ":", "{{" + id + "}}");
+        if (Listed(def.sums, id)) rows += "," + row(SumLabel(def, id) + ":", "{{" + id + "}}");
     return R"({"widget":"Padding","padding":{"horizontal":10.0,"vertical":5.0},)"
            R"("child":{"widget":"Wrap","spacing":5.0,"runSpacing":0,"children":[)" +
            rows + "]}}";
@@ -570,7 +650,7 @@ JsonObject ReportUiDescriptor(const ReportDef& def, const std::vector<std::strin
         DefaultCommonUIV2GetBase(JoinComma(shown), def.list.columns, allowed, ui.expanded, ui.audit_texts,
                                  ui.title_label, ui.title_value, ui.body_label, ui.body_value);
     data = built.descriptor;
-    data["itemnontap"] = true;
+    if (ui.item_nontap) data["itemnontap"] = true;
     if (ui.footer == ReportFooter::kExtraFooterWidget) {
         if (const std::string footer = ExtraFooterWidget(def, shown); !footer.empty())
             data["extraFooterWidget"] = footer;

@@ -12,6 +12,7 @@
 // A quirk of one report is a hook of its entry, not a flag of the kit.
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,14 +20,16 @@
 
 #include "services/list_def.h"
 #include "zucommon/model/ui.h"
+#include "zucommon/util/retry_once.h"
 
 namespace services {
 
 /// The columns a right keeps: without `rule` on the report's module (and not an administrator)
-/// the user sees none of `ids`.
+/// the user sees none of `ids`, nor any of the report's columns whose id ends in `suffix`.
 struct RightTrim {
     std::string rule;
     std::vector<std::string> ids;
+    std::string suffix;
 };
 
 /// The cost columns: "cost_amount", "gross_profit", "gross_margin", "cost_price", "purchase_price".
@@ -124,6 +127,15 @@ struct ReportUi {
     zucommon::util::JsonObject delete_condition;
     // Further keys of the descriptor, as they stand.
     zucommon::util::JsonObject keys;
+    bool item_nontap = true;  // itemnontap true: the client opens nothing on a row tap
+};
+
+/// The bill a row links to: on a new run whose output items hold `bill_code`, a user with `get`
+/// on `module` (or an administrator) gets extra.bill_id_field "bill_code" and extra.detail_page
+/// `page`; a failed permission query counts as not granted.
+struct ReportDetailLink {
+    std::string module;
+    std::string page;
 };
 
 /// Ids that join the output items when `id` is output (figures a column is made from).
@@ -186,6 +198,9 @@ struct ReportDef {
     std::string module;            // perm id of the trims and of showCost
     std::vector<RightTrim> trims;  // administrators keep all
     std::vector<std::string> sums;
+    // The footer label of a sum id; none or empty: the column's title.
+    std::map<std::string, std::string, std::less<>> sum_labels;
+    ReportDetailLink detail;  // no page: no link
     // Ids the result table always holds as bare columns ("a.shop_code") when not output.
     std::vector<std::string> bare_columns;
     // Allowed ids that join the output items (columns, @rawoutfields, totals) with another.
@@ -218,6 +233,26 @@ struct ReportDef {
     ReportUi ui;
 };
 
+/// A report whose column map, output ids and sums (with their footer labels) an installation may
+/// replace from the UI-configuration file `file` ("fields", "outfields", "sumfields", each
+/// replacing the built-in value whole): read at first use, by one caller at a time, and kept for
+/// the life of the process; a file that cannot be read fails that caller (zucommon::util::Error)
+/// and is read again by the next. The filter form is always the built-in one.
+class ConfiguredReport {
+public:
+    ConfiguredReport(std::string file, ReportDef (*built_in)())
+        : file_(std::move(file)), built_in_(built_in) {}
+    const ReportDef& BuiltIn();
+    const ReportDef& Get();
+    void Reset() { configured_.Reset(); }
+
+private:
+    std::string file_;
+    ReportDef (*built_in_)();
+    zucommon::util::RetryOnce<ReportDef> built_;
+    zucommon::util::RetryOnce<ReportDef> configured_;
+};
+
 /// The date item of a filter form's base group: date_range, MySelectDateRangeField "日期", value 0.
 zucommon::model::WidgetItem DateRangeItem();
 /// The order-rule menu item ("排序规则") of `rules`, with `value` as default.
@@ -232,6 +267,11 @@ struct SelectorOpts {
 };
 zucommon::model::FilterWidget Selector(std::string_view id, std::string_view name, std::string_view query_api,
                                        SelectorOpts opts = {});
+/// A clearable item of a filter form's base group; an empty `type` is the plain input.
+zucommon::model::WidgetItem FilterItem(std::string_view id, std::string_view type, std::string_view label);
+/// A state menu "全部" (-1) / `no` (0) / `yes` (1), hidden once the client fixes it.
+zucommon::model::WidgetItem StateMenuItem(std::string_view id, std::string_view label, std::string_view no,
+                                          std::string_view yes);
 /// The operating-mode selector "经营方式" of the four shop modes.
 zucommon::model::FilterWidget OpnModesSelector();
 
@@ -242,6 +282,8 @@ struct ColumnOpts {
     bool lt0 = false;
 };
 RptFieldDef ReportColumn(std::string_view id, std::string_view title, int width, ColumnOpts opts = {});
+/// A 0/1 check column of width 90 that the row card names `label`.
+RptFieldDef CheckColumn(std::string_view id, std::string_view title, std::string_view label);
 /// The column map of `defs`, keyed by field, and their ids in order.
 RptFieldMap ColumnMap(const std::vector<RptFieldDef>& defs);
 std::vector<std::string> ColumnIds(const std::vector<RptFieldDef>& defs);

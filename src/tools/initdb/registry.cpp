@@ -25,6 +25,7 @@
 #include "tools/initdb/app/stock_transfer_lists.h"
 #include "tools/initdb/app/unaudit_objects.h"
 #include "tools/initdb/app/users_objects.h"
+#include "tools/initdb/app/wholesale_grid_reports.h"
 #include "tools/initdb/app/wholesale_lists.h"
 #include "tools/initdb/app/wholesale_reports.h"
 #include "tools/initdb/base/base_step.h"
@@ -153,6 +154,7 @@ Registry BuildRegistry() {
     app::RegisterUserObjects(registry);
     app::RegisterPurchaseBillObjects(registry);
     app::RegisterWholesaleReportObjects(registry);
+    app::RegisterWholesaleGridReportObjects(registry);
     app::RegisterMoneyBillObjects(registry);
     return registry;
 }

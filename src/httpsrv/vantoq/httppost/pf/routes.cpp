@@ -1,9 +1,35 @@
 #include "httpsrv/vantoq/httppost/pf/routes.h"
 
+#include "httpsrv/vantoq/httppost/pf/post_rpt_sale_distribute.h"
+#include "httpsrv/vantoq/httppost/pf/post_rpt_sale_distribute_track.h"
+#include "httpsrv/vantoq/httppost/pf/post_rpt_sale_inbound_return.h"
+#include "httpsrv/vantoq/httppost/pf/post_rpt_sale_outbound.h"
+#include "httpsrv/vantoq/route.h"
+
 namespace httpsrv::vantoq::httppost::pf {
 
 const RouteList& Routes() {
-    static const RouteList routes = {};
+    // clang-format off
+    static const RouteList routes = {
+        // the wholesale line reports
+        {"/rpt_sale_outbound.list", Gated<RptSaleOutboundList>},
+        {"/rpt_sale_outbound_filter.get", Gated<RptSaleOutboundFilterGet>},
+        {"/rpt_sale_outbound_ui.get", Gated<RptSaleOutboundUIGet>},
+        {"/rpt_sale_outbound.output", Gated<RptSaleOutboundOutput>},
+        {"/rpt_sale_inbound_return.list", Gated<RptSaleInboundReturnList>},
+        {"/rpt_sale_inbound_return_filter.get", Gated<RptSaleInboundReturnFilterGet>},
+        {"/rpt_sale_inbound_return_ui.get", Gated<RptSaleInboundReturnUIGet>},
+        {"/rpt_sale_inbound_return.output", Gated<RptSaleInboundReturnOutput>},
+        {"/rpt_sale_distribute.list", Gated<RptSaleDistributeList>},
+        {"/rpt_sale_distribute_filter.get", Gated<RptSaleDistributeFilterGet>},
+        {"/rpt_sale_distribute_ui.get", Gated<RptSaleDistributeUIGet>},
+        {"/rpt_sale_distribute.output", Gated<RptSaleDistributeOutput>},
+        {"/rpt_sale_distribute_track.list", Gated<RptSaleDistributeTrackList>},
+        {"/rpt_sale_distribute_track_filter.get", Gated<RptSaleDistributeTrackFilterGet>},
+        {"/rpt_sale_distribute_track_ui.get", Gated<RptSaleDistributeTrackUIGet>},
+        {"/rpt_sale_distribute_track.output", Gated<RptSaleDistributeTrackOutput>},
+    };
+    // clang-format on
     return routes;
 }
 

@@ -95,23 +95,9 @@ map, its own work tables); search texts, days and the user are parameters. */ -}
         set @where = @where + N' and exists (select 1 from dbo.RightWare rw with (nolock) where rw.UserNo = @userid'
             + N' and (rw.Warehouse_No = a.Warehouse_No or rw.Warehouse_No = N''全部''))'
         {{- end}}
-        if isnull(@goodses, '') <> '' set @where = @where + N' and g.Goods_No in (select id from ' + quotename(@goodses) + N')'
-        if isnull(@brands, '') <> '' set @where = @where + N' and g.Brand in (select id from ' + quotename(@brands) + N')'
-        if isnull(@categories, '') <> ''
-            set @where = @where + N' and g.Category in (select id from ' + quotename(@categories) + N')'
-        if isnull(@years, '') <> '' set @where = @where + N' and g.[Year] in (select id from ' + quotename(@years) + N')'
-        if isnull(@seasons, '') <> '' set @where = @where + N' and g.Season in (select id from ' + quotename(@seasons) + N')'
-        set @where = @where + N' and exists (select 1 from dbo.RightBrand rb with (nolock) where rb.UserNo = @userid'
-            + N' and (rb.Brand = g.Brand or rb.Brand = N''全部''))'
+        {{template "goods_id_terms" "@where"}}
 
-        select @n = max(cnt) from (select count(*) cnt from dbo.DictSize group by Size_Class) s
-        set @sums = N''
-        set @k = 1
-        while @k <= isnull(@n, 0)
-        begin
-            set @sums = @sums + N', sum(c.S' + cast(@k as nvarchar(10)) + N') S' + cast(@k as nvarchar(10))
-            set @k = @k + 1
-        end
+        {{template "size_column_sums" .}}
 
         -- One row per bill, goods, price and colour with its size columns, then one per size.
         set @sql = N'select a.{{.LineBillId}} bill_code, convert(char(10), a.{{.LineDate}}, 120) bill_date,'

@@ -86,3 +86,39 @@ result query is never run again. */ -}}
         set @limit = 999999999
     set @page = N'select top (@limit) ' + @page + N' from ' + @table + N' {{.}} where {{.}}.id > @offset order by {{.}}.id'
     {{template "rpt_page_select" .}}{{end -}}
+
+{{- /* The goods terms of a report's bills over the goods alias g, added to the variable given in place
+of the dot ("@where"): the id tables of goods, brands, categories, years and seasons, then the
+user's brand right. */ -}}
+{{define "goods_id_terms"}}if isnull(@goodses, '') <> '' set {{.}} = {{.}} + N' and g.Goods_No in (select id from ' + quotename(@goodses) + N')'
+        if isnull(@brands, '') <> '' set {{.}} = {{.}} + N' and g.Brand in (select id from ' + quotename(@brands) + N')'
+        if isnull(@categories, '') <> ''
+            set {{.}} = {{.}} + N' and g.Category in (select id from ' + quotename(@categories) + N')'
+        if isnull(@years, '') <> '' set {{.}} = {{.}} + N' and g.[Year] in (select id from ' + quotename(@years) + N')'
+        if isnull(@seasons, '') <> '' set {{.}} = {{.}} + N' and g.Season in (select id from ' + quotename(@seasons) + N')'
+        set {{.}} = {{.}} + N' and exists (select 1 from dbo.RightBrand rb where rb.UserNo = @userid'
+            + N' and (rb.Brand = g.Brand or rb.Brand = N''全部''))'{{end -}}
+
+{{- /* The customer terms of a report's bills over the customer alias ct, added to the variable given
+in place of the dot: the id tables of operating modes, regions, groups, provinces and cities (a
+null as the empty text). */ -}}
+{{define "customer_id_terms"}}if isnull(@opn_modes, '') <> ''
+            set {{.}} = {{.}} + N' and isnull(ct.Mathod, '''') in (select id from ' + quotename(@opn_modes) + N')'
+        if isnull(@regions, '') <> ''
+            set {{.}} = {{.}} + N' and isnull(ct.Region, '''') in (select id from ' + quotename(@regions) + N')'
+        if isnull(@customer_groups, '') <> ''
+            set {{.}} = {{.}} + N' and isnull(ct.[Group], '''') in (select id from ' + quotename(@customer_groups) + N')'
+        if isnull(@provinces, '') <> ''
+            set {{.}} = {{.}} + N' and isnull(ct.Province, '''') in (select id from ' + quotename(@provinces) + N')'
+        if isnull(@cities, '') <> ''
+            set {{.}} = {{.}} + N' and isnull(ct.City, '''') in (select id from ' + quotename(@cities) + N')'{{end -}}
+
+{{- /* The sizes of every size class as the size columns of a line: N is the largest class. */ -}}
+{{- define "size_column_sums"}}select @n = max(cnt) from (select count(*) cnt from dbo.DictSize group by Size_Class) s
+        set @sums = N''
+        set @k = 1
+        while @k <= isnull(@n, 0)
+        begin
+            set @sums = @sums + N', sum(c.S' + cast(@k as nvarchar(10)) + N') S' + cast(@k as nvarchar(10))
+            set @k = @k + 1
+        end{{end -}}

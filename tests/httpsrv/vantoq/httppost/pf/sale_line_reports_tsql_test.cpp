@@ -1,0 +1,286 @@
+// The wholesale line reports and the distribution tracking through their handlers and procedures on
+// the T-SQL engine with the stand-in ERP: the rows of seeded outbound, return, distribution and
+// sorting bills with sizes and tag prices, the data rights, the money trim, the paging and the
+// procedure contract.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/dbutil/erp.h"
+#include "httpsrv/vantoq/httppost/pf/post_rpt_sale_distribute.h"
+#include "httpsrv/vantoq/httppost/pf/post_rpt_sale_distribute_track.h"
+#include "httpsrv/vantoq/httppost/pf/post_rpt_sale_inbound_return.h"
+#include "httpsrv/vantoq/httppost/pf/post_rpt_sale_outbound.h"
+#include "support/handler_tsql_fixture.h"
+#include "zucommon/util/cast.h"
+
+namespace httpsrv::vantoq::httppost::pf {
+namespace {
+
+namespace dbutil = common::dbutil;
+using ::common::dbutil::Value;
+using zucommon::util::Json;
+
+// Goods A (tag 200, brand BR) and B (tag 100, brand BR2) in the size class M1..M3; customers C1 and
+// C2, warehouses W1 and W2. Outbound D1 (C1/W1, audited, 补货, from S1: A 2+3 at 50), D2 (C2/W2,
+// never audited, from S1: B 1 at 30), D3 a warehouse transfer-out of S1 (A 7), D4 (C1/W1, audited,
+// from S1: A 1 at 50), D5 (C1/W1, audited, no distribution: A 2 at 50). Distribution S1 (C1/W1,
+// audited, 补货: A 4+3 at 50) and S2 (C2/W2, not audited, 铺货: B 2 at 30). Customer return R1
+// (Type 3: A at 40, one size on the 635 lines, 2+2 on the other) and receipt R2 (Type 1).
+class SaleLineReportsTsql : public testsupport::HandlerTsqlTest {
+protected:
+    void SetUp() override {
+        HandlerTsqlTest::SetUp();
+        if (IsSkipped() || HasFailure()) return;
+        dbutil::SetErpVersionForTest("820");
+        EmptyTables({"DictSize",       "DictColor",       "GoodsColor",       "Goods",
+                     "Customer",       "Warehouse",       "RightCust",        "RightWare",
+                     "RightBrand",     "Delivery",        "DeliveryGoods",    "DeliveryDetail",
+                     "Sorting",        "SortingGoods",    "SortingDetail",    "PuReceipt",
+                     "PuReceiptGoods", "PuReceiptDetail", "PuReceiptSSGoods", "PuReceiptSSDetail",
+                     "[Right]"},
+                    {"ztuser", "ztuser_role", "perm_role", "perm_role_detail", "rpttable"});
+        for (int k = 1; k <= 3; ++k)
+            Db().Exec("insert into DictSize(Size_Class,[size],FieldName) values('C3',?,?)",
+                      "M" + std::to_string(k), "S" + std::to_string(k));
+        Db().Exec("insert into DictColor(ColorID,Color) values('RED',N'红')");
+        Db().Exec(
+            "insert into Goods(Goods_No,goods_name,Size_Class,UnitPrice,Brand) "
+            "values('A',N'衬衫','C3',200,'BR'),"
+            "('B',N'裤子','C3',100,'BR2')");
+        Db().Exec("insert into GoodsColor(Goods_No,ColorID) values('A','RED'),('B','RED')");
+        Db().Exec(
+            "insert into Customer(Customer_ID,Customer_Na,abbrev,Mathod) "
+            "values('C1',N'一号客户',N'一号',N'加盟'),"
+            "('C2',N'二号客户',N'二号',N'批发')");
+        Db().Exec("insert into Warehouse(Warehouse_No,Warehouse_Na) values('W1',N'总仓'),('W2',N'分仓')");
+        Db().Exec("insert into RightCust(UserNo,Customer_ID) values('U1',N'全部'),('U2','C1')");
+        Db().Exec("insert into RightWare(UserNo,Warehouse_No) values('U1',N'全部'),('U2','W1')");
+        Db().Exec("insert into RightBrand(UserNo,Brand) values('U1',N'全部'),('U2',N'全部')");
+        Db().Exec("insert into " + App("ztuser") + "(id,isadmin) values('U1',1),('U2',0)");
+        Db().Exec("insert into [Right](UserNo,UserName,SuperPower) values('U1','Boss',1),('U2','Clerk',0)");
+        Db().Exec(
+            "insert into "
+            "Delivery(DeliveryID,Customer_ID,Warehouse_No,Delivery_Date,[Type],Posted,[Mode],SortingID,"
+            "OrderID) values('D1','C1','W1','2030-05-02',1,1,N'补货','S1','O1'),"
+            "('D2','C2','W2','2030-05-03',2,null,N'期货','S1',null),('D3','C1','W1','2030-05-02',3,1,null,'"
+            "S1',null),"
+            "('D4','C1','W1','2030-06-20',1,1,N'补货','S1',null),('D5','C1','W1','2030-05-04',1,1,N'铺货',"
+            "null,null)");
+        Db().Exec(
+            "insert into DeliveryGoods(DeliveryGoodsID,DeliveryID,Goods_No,UnitPrice) "
+            "values('D1-1','D1','A',50),"
+            "('D2-1','D2','B',30),('D3-1','D3','A',50),('D4-1','D4','A',50),('D5-1','D5','A',50)");
+        Db().Exec(
+            "insert into DeliveryDetail(DeliveryGoodsID,ColorID,S1,S2) "
+            "values('D1-1','RED',2,3),('D2-1','RED',1,0),"
+            "('D3-1','RED',7,0),('D4-1','RED',1,0),('D5-1','RED',2,0)");
+        Db().Exec(
+            "insert into Sorting(SortingID,Customer_ID,Warehouse_No,Sorting_Date,Posted,[Type]) values"
+            "('S1','C1','W1','2030-05-01',1,N'补货'),('S2','C2','W2','2030-05-01',0,N'铺货')");
+        Db().Exec(
+            "insert into SortingGoods(SortingGoodsID,SortingID,Goods_No,UnitPrice) "
+            "values('S1-1','S1','A',50),"
+            "('S2-1','S2','B',30)");
+        Db().Exec(
+            "insert into SortingDetail(SortingGoodsID,ColorID,S1,S2) "
+            "values('S1-1','RED',4,3),('S2-1','RED',2,0)");
+        Db().Exec(
+            "insert into PuReceipt(PuReceiptID,Customer_ID,Warehouse_No,Receipt_Date,[Type],Posted,PriceType,"
+            "DealereturnID) "
+            "values('R1','C1','W1','2030-05-05',3,1,N'补货','DR1'),('R2','C1','W1','2030-05-05',1,1,"
+            "null,null)");
+        Db().Exec(
+            "insert into PuReceiptGoods(PuReceiptGoodsID,PuReceiptID,Goods_No,BalancePrice) "
+            "values('R1-1','R1','A',40),"
+            "('R2-1','R2','A',40)");
+        Db().Exec(
+            "insert into PuReceiptDetail(PuReceiptGoodsID,ColorID,S1) "
+            "values('R1-1','RED',1),('R2-1','RED',9)");
+        Db().Exec(
+            "insert into PuReceiptSSGoods(PuReceiptSSGoodsID,PuReceiptID,Goods_No,BalancePrice) values"
+            "('R1-1','R1','A',40),('R2-1','R2','A',40)");
+        Db().Exec(
+            "insert into PuReceiptSSDetail(PuReceiptSSGoodsID,ColorID,S1,S2) values('R1-1','RED',2,2),"
+            "('R2-1','RED',9,0)");
+        LogIn("U1");
+    }
+    void TearDown() override {
+        dbutil::SetErpVersionForTest(std::nullopt);
+        HandlerTsqlTest::TearDown();
+    }
+    // "<key>:<figure>;" of each row, in page order.
+    static std::string Rows(const Answer& a, const char* key, const char* figure) {
+        std::string out;
+        for (const Json& row : a.data().as_array()) {
+            const Json& k = row.at(key);
+            out += (k.is_string() ? std::string(k.as_string()) : zucommon::util::CastString(k)) + ":" +
+                   zucommon::util::CastString(row.at(figure)) + ";";
+        }
+        return out;
+    }
+    static std::string Body(const std::string& outitems, const std::string& filter = "{}") {
+        return R"({"limit":-1,"filter":)" + filter + R"(,"extra":{"outitems":[)" + outitems + "]}}";
+    }
+};
+
+TEST_F(SaleLineReportsTsql, OutboundLinesBySizeWithTagPricesAndTheUsersRights) {
+    const auto a =
+        Post(RptSaleOutboundList, Body(R"("bill_code","outbound_mode","size","quantity","unit_price")"));
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    // Sale outbound bills only (no D3); every size of the class; A at its tag price 200.
+    EXPECT_EQ(Rows(a, "bill_code", "quantity"),
+              "D1:2;D1:3;D1:0;D2:1;D2:0;D2:0;D4:1;D4:0;D4:0;D5:2;D5:0;D5:0;");
+    EXPECT_EQ(a.data().as_array()[0].at("outbound_mode"), Json("补货"));
+    EXPECT_EQ(zucommon::util::TryCastFloat64(a.data().as_array()[0].at("unit_price")).value_or(-1), 200);
+    EXPECT_EQ(a.extra().at("total").at("quantity"), 9);
+    EXPECT_EQ(a.extra().at("total").at("rptcount"), 12);
+    EXPECT_EQ(a.extra().at("detail_page"), Json("/client_sale_outbound_detail"));
+    // Only figures: one row; a bill never audited counts as not audited.
+    const auto grand = Post(RptSaleOutboundList, Body(R"("quantity","amount")"));
+    ASSERT_EQ(grand.data().as_array().size(), 1u) << grand.body;
+    EXPECT_EQ(zucommon::util::TryCastFloat64(grand.data().as_array()[0].at("amount")).value_or(-1), 430);
+    EXPECT_EQ(Rows(Post(RptSaleOutboundList, Body(R"("bill_code","quantity")", R"({"state":0})")),
+                   "bill_code", "quantity"),
+              "D2:1;");
+    EXPECT_EQ(
+        Rows(Post(RptSaleOutboundList, Body(R"("bill_code","quantity")", R"({"outbound_modes":["铺货"]})")),
+             "bill_code", "quantity"),
+        "D5:2;");
+    // U2 sees customer C1 in warehouse W1 only, and no money without the amount right.
+    LogIn("U2");
+    const auto u2 =
+        Post(RptSaleOutboundList, Body(R"("bill_code","price","quantity","amount","unit_amount")"));
+    ASSERT_EQ(u2.errcode(), 0) << u2.body;
+    EXPECT_EQ(Rows(u2, "bill_code", "quantity"), "D1:5;D4:1;D5:2;");
+    EXPECT_FALSE(u2.data().as_array()[0].as_object().contains("price"));
+    EXPECT_FALSE(u2.extra().at("total").as_object().contains("amount"));
+    EXPECT_FALSE(u2.extra().contains("detail_page"));
+}
+
+TEST_F(SaleLineReportsTsql, PagesReadTheRunAndTheLastPageDropsIt) {
+    const auto first =
+        Post(RptSaleOutboundList, R"({"limit":2,"extra":{"outitems":["bill_code","quantity"]}})");
+    ASSERT_EQ(first.errcode(), 0) << first.body;
+    EXPECT_EQ(Rows(first, "bill_code", "quantity"), "D1:5;D2:1;");
+    const std::string tag(first.extra().at("rpttag").as_string());
+    const auto second = Post(RptSaleOutboundList, R"({"limit":2,"offset":2,"rpttag":")" + tag +
+                                                      R"(","extra":{"outitems":["bill_code","quantity"]}})");
+    ASSERT_EQ(second.errcode(), 0) << second.body;
+    EXPECT_EQ(Rows(second, "bill_code", "quantity"), "D4:1;D5:2;");
+    EXPECT_FALSE(second.extra().contains("total"));
+    EXPECT_FALSE(second.extra().contains("showSn"));
+    EXPECT_EQ(Db().QueryScalar("select count(*) from sys.tables where name = ?", "r" + tag).value_or(""),
+              "0");
+    // Another user's run is not read.
+    const auto again =
+        Post(RptSaleOutboundList, R"({"limit":2,"extra":{"outitems":["bill_code","quantity"]}})");
+    const std::string other(again.extra().at("rpttag").as_string());
+    LogIn("U2");
+    const auto stolen = Post(RptSaleOutboundList, R"({"limit":2,"offset":2,"rpttag":")" + other + R"("})");
+    EXPECT_EQ(stolen.errmsg(), "报表数据不存在或已过期，请重新查询");
+    EXPECT_EQ(Post(RptSaleOutboundList, R"({"rpttag":"x';drop"})").errmsg(), "Rpttag不能包含特殊字符");
+}
+
+TEST_F(SaleLineReportsTsql, CustomerReturnsReadTheLinesOfTheErpGeneration) {
+    const std::string body = Body(R"("bill_code","return_code","outbound_mode","quantity","amount")");
+    const auto other = Post(RptSaleInboundReturnList, body);
+    ASSERT_EQ(other.errcode(), 0) << other.body;
+    EXPECT_EQ(Rows(other, "bill_code", "quantity"), "R1:4;");
+    EXPECT_EQ(other.data().as_array()[0].at("return_code"), Json("DR1"));
+    EXPECT_EQ(zucommon::util::TryCastFloat64(other.data().as_array()[0].at("amount")).value_or(-1), 160);
+    dbutil::SetErpVersionForTest("635");
+    EXPECT_EQ(Rows(Post(RptSaleInboundReturnList, body), "bill_code", "quantity"), "R1:1;");
+}
+
+TEST_F(SaleLineReportsTsql, DistributionLinesCountOnceWhateverTheOutboundBills) {
+    const auto a = Post(RptSaleDistributeList,
+                        Body(R"("bill_code","outbound_code","outbound_mode","finished","quantity")"));
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    // S1 is named by four outbound bills; its lines still count once.
+    EXPECT_EQ(Rows(a, "bill_code", "quantity"), "S1:7;S2:2;");
+    EXPECT_EQ(a.data().as_array()[0].at("outbound_code"), Json("D1"));
+    EXPECT_EQ(a.data().as_array()[1].at("outbound_mode"), Json("铺货"));
+    EXPECT_EQ(Rows(Post(RptSaleDistributeList, Body(R"("bill_code","quantity")", R"({"finished":0})")),
+                   "bill_code", "quantity"),
+              "S1:7;S2:2;");
+    EXPECT_EQ(Rows(Post(RptSaleDistributeList, Body(R"("bill_code","quantity")", R"({"state":0})")),
+                   "bill_code", "quantity"),
+              "S2:2;");
+    EXPECT_EQ(
+        Rows(Post(RptSaleDistributeList, Body(R"("bill_code","quantity")", R"({"outbound_code":"D4"})")),
+             "bill_code", "quantity"),
+        "S1:7;");
+}
+
+TEST_F(SaleLineReportsTsql, TrackingSetsDeliveredAgainstDistributed) {
+    // D1 and D4 count against S1 (D4 after the period too); D2 is not audited, D3 a transfer-out; D5
+    // names no distribution bill. S2 is not audited.
+    const auto a = Post(RptSaleDistributeTrackList,
+                        Body(R"("bill_code","dist_qty","outbound_qty","diff_qty","diff_amount")",
+                             R"({"date_range":{"dtype":9,"start":"2030-05-01","end":"2030-05-31"}})"));
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    std::string rows;
+    for (const Json& row : a.data().as_array())
+        rows += std::string(row.at("bill_code").as_string()) + ":" +
+                zucommon::util::CastString(row.at("dist_qty")) + "/" +
+                zucommon::util::CastString(row.at("outbound_qty")) + "/" +
+                zucommon::util::CastString(row.at("diff_qty")) + ";";
+    EXPECT_EQ(rows, ":0/2/-2;S1:7/6/1;");
+    EXPECT_EQ(a.extra().at("total").at("outbound_qty"), 8);
+    // Without the bill and with every day judged by its own bill, D4 falls outside the period.
+    const auto own =
+        Post(RptSaleDistributeTrackList,
+             Body(R"("dist_qty","outbound_qty")",
+                  R"({"date_scope":1,"date_range":{"dtype":9,"start":"2030-05-01","end":"2030-05-31"}})"));
+    ASSERT_EQ(own.errcode(), 0) << own.body;
+    EXPECT_EQ(Rows(own, "dist_qty", "outbound_qty"), "7:7;");
+    // Customer rights: U2 holds C1 only, which every bill here names but D2.
+    LogIn("U2");
+    const auto u2 =
+        Post(RptSaleDistributeTrackList, Body(R"("customer_code","outbound_qty","outbound_amount")"));
+    ASSERT_EQ(u2.errcode(), 0) << u2.body;
+    EXPECT_EQ(Rows(u2, "customer_code", "outbound_qty"), "C1:8;");
+    EXPECT_FALSE(u2.data().as_array()[0].as_object().contains("outbound_amount"));
+}
+
+// The procedures as the runner calls them: a reset's first page, a later page, @columns, @limit -1,
+// a reset above offset 0 and an empty id table.
+TEST_F(SaleLineReportsTsql, EveryProcedureKeepsTheContract) {
+    const std::string tag = "fedcba9876543210fedcba9876543210";
+    for (const char* p : {"p_rpt_sale_outbound_list", "p_rpt_sale_inbound_return_list",
+                          "p_rpt_sale_distribute_list", "p_rpt_sale_distribute_track_list"}) {
+        SCOPED_TRACE(p);
+        const auto call = [&](bool reset, int offset, int limit, const std::string& more = "",
+                              std::vector<Value> args = {}) {
+            std::vector<Value> all = {Value("U1"), Value(tag), Value(reset), Value(offset), Value(limit)};
+            all.insert(all.end(), args.begin(), args.end());
+            return Db().Query("exec " + App(p) +
+                                  " @userid = ?, @rpttag = ?, @reset = ?, @offset = ?, @limit = ?,"
+                                  " @rawoutfields = 'a.\"customer_code\",a.\"size\"'" +
+                                  more,
+                              all);
+        };
+        const auto first = call(true, 40, 1);  // a reset always starts on the first page
+        ASSERT_EQ(first.size(), 1u);
+        EXPECT_EQ(first[0].Int("rptid"), 1);
+        EXPECT_EQ(first[0].Int("ordidx"), 1);
+        const auto second = call(false, 1, 1);
+        ASSERT_EQ(second.size(), 1u);
+        EXPECT_EQ(second[0].Int("rptid"), 2);
+        const auto all = call(false, 0, -1);
+        EXPECT_GE(all.size(), 3u);
+        const auto narrow = call(false, 0, 1, ", @columns = ?", {Value("\"size\"")});
+        ASSERT_EQ(narrow.size(), 1u);
+        EXPECT_EQ(narrow[0].Text("size"), "M1");
+        EXPECT_THROW(narrow[0].Text("customer_code"), std::exception);
+        EXPECT_EQ(call(true, 0, -1, ", @customers = null").size(), all.size());
+        EXPECT_EQ(call(true, 0, -1, ", @customers = ''").size(), all.size());
+        Db().Exec("drop table kxrpt.r" + tag);
+    }
+}
+
+}  // namespace
+}  // namespace httpsrv::vantoq::httppost::pf
