@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "services/list_def.h"
@@ -124,6 +125,9 @@ struct ReportUi {
     zucommon::util::JsonObject delete_condition;
     // Further keys of the descriptor, as they stand.
     zucommon::util::JsonObject keys;
+    bool nontap = true;  // itemnontap true: the rows open nothing
+    // Without a delete rule: the row-action keys all the same, with null actions.
+    bool action_keys = false;
 };
 
 /// Ids that join the output items when `id` is output (figures a column is made from).
@@ -159,6 +163,10 @@ void ExcludeRetailOrderIdArg(const ReportRunFor& run, std::vector<RptProcArg>& a
 void JamengCostPriceArg(const ReportRunFor& run, std::vector<RptProcArg>& args);
 /// The @PriceFieldSql text for the four price columns.
 std::string PriceFieldSql();
+
+/// The days (yyyy-mm-dd; empty for an open side) of the one range GetDateRangeByDType gives
+/// `filter.date_range`; both open without a `dtype`.
+std::pair<std::string, std::string> ReportRangeDays(const zucommon::util::JsonObject& filter);
 
 /// The date parameters of `mode` from `filter.date_range`: none without a `dtype`, and none for a
 /// bound that is the zero time.
@@ -218,6 +226,21 @@ struct ReportDef {
     ReportUi ui;
 };
 
+/// `filter._type_` is "select": the list serves a picker.
+bool ReportSelectMode(const zucommon::model::RptQueryInput& in);
+/// @for_select = 1 in select mode.
+void ForSelectArg(const ReportRunFor& run, std::vector<RptProcArg>& args);
+/// The per-pay-way columns of the run's table ("_m_<name>_m_", GetFactVertFieldListFromRpt): their
+/// sums under their own names appended to the comma-separated select items `terms`, and with
+/// `columns` a number column each, titled by the name.
+void AddPaywaySums(ReportRunFor& run, std::string& terms, zucommon::util::JsonArray* columns);
+
+/// A clearable item of a filter form's base group; an empty `type` is the plain input.
+zucommon::model::WidgetItem FilterItem(std::string_view id, std::string_view type, std::string_view label);
+/// A state menu "全部" (-1) / `no` (0) / `yes` (1), hidden once the client fixes it.
+zucommon::model::WidgetItem StateMenuItem(std::string_view id, std::string_view label, std::string_view no,
+                                          std::string_view yes);
+
 /// The date item of a filter form's base group: date_range, MySelectDateRangeField "日期", value 0.
 zucommon::model::WidgetItem DateRangeItem();
 /// The order-rule menu item ("排序规则") of `rules`, with `value` as default.
@@ -242,6 +265,8 @@ struct ColumnOpts {
     bool lt0 = false;
 };
 RptFieldDef ReportColumn(std::string_view id, std::string_view title, int width, ColumnOpts opts = {});
+/// A 0/1 check column of width 90 that the row card names `label`.
+RptFieldDef CheckColumn(std::string_view id, std::string_view title, std::string_view label);
 /// The column map of `defs`, keyed by field, and their ids in order.
 RptFieldMap ColumnMap(const std::vector<RptFieldDef>& defs);
 std::vector<std::string> ColumnIds(const std::vector<RptFieldDef>& defs);
