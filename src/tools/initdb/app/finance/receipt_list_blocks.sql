@@ -24,37 +24,17 @@ the grid takes. Nothing outside the blocks reaches a batch.
 {{- /* One report row per customer receipt (Payment) of a customer the user may see, within the
 user's position; with the pay way among the output, one amount column "_m_<pay way>_m_" per pay way
 of the listed receipts. Then one page of the report. */ -}}
-{{define "receipt_list_body"}}declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @list nvarchar(max), @item nvarchar(200),
-        @pos int, @col_name nvarchar(200), @dir nvarchar(10), @view_names nvarchar(400), @computed_names nvarchar(10),
-        @order_names nvarchar(max), @money_names nvarchar(10), @order nvarchar(max), @fields nvarchar(max),
-        @computed bit, @temp nvarchar(100), @wanted bit, @mcols nvarchar(max), @mvalue nvarchar(200),
-        @position int, @params nvarchar(max)
-
-    {{template "rpttag_check" .}}
-    {{template "temp_name_check" "@resdata"}}
+{{define "receipt_list_body"}}{{template "money_column_declarations" .}}
     {{template "temp_name_check" "@customers"}}
     {{template "temp_name_check" "@salesmans"}}
     {{template "temp_name_check" "@payways"}}
-    set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
 
     set @view_names = N',code,manual_code,salesman_name,customer_code,customer_name,bill_date,amount,payway,state,created_at,audited_at,remark,'
-    set @computed_names = N','
     set @list = case when isnull(@rawoutfields, '') = ''
         then N'a.code,a.manual_code,a.salesman_name,a.customer_code,a.customer_name,a.bill_date,a.amount,a."payway",a.state,a.created_at,a.audited_at,a.remark'
         else @rawoutfields end + N','
-    {{template "checked_rawoutfields" .}}
-    set @wanted = case when charindex(N',payway,', @order_names) > 0 then 1 else 0 end
-    set @money_names = N','
-    {{template "checked_orderby" .}}
-    set @mcols = N''
-
-    if @reset = 1
-    begin
-        {{template "drop_table_when_present" "@table"}}
-        set @offset = 0
-        select @position = position from {{.AppSchemaName}}.ztuser where id = @userid
-
-        set @temp = N'##' + replace(cast(newid() as nvarchar(36)), N'-', N'')
+    set @money_column = N'payway'
+    {{template "money_column_start" .}}
         set @sql = N'select a.Payment_No code, a.Manual_ID manual_code, convert(varchar(10), a.Received_Date, 120) bill_date, '
             + N'rtrim(a.Saleman) salesman_name, convert(varchar(19), a.Input_Date, 120) created_at, '
             + N'convert(varchar(19), a.PostedDate, 120) audited_at, rtrim(a.Customer_ID) customer_code, '
@@ -87,4 +67,4 @@ of the listed receipts. Then one page of the report. */ -}}
         if isnull(@ignoreright, 0) = 0
             set @sql = @sql + N' and {{template "shop_right_term" "a.Customer_ID"}}'
         {{template "bill_list_position_rule" .}}
-        {{template "money_column_report" "payway"}}{{end -}}
+        {{template "money_column_report" .}}{{end -}}

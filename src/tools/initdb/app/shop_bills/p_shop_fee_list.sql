@@ -24,36 +24,16 @@ begin
     -- per fee item of the listed bills.
     set nocount on
 
-    declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @list nvarchar(max), @item nvarchar(200),
-        @pos int, @col_name nvarchar(200), @dir nvarchar(10), @view_names nvarchar(400), @computed_names nvarchar(10),
-        @order_names nvarchar(max), @money_names nvarchar(10), @order nvarchar(max), @fields nvarchar(max),
-        @computed bit, @temp nvarchar(100), @wanted bit, @mcols nvarchar(max), @mvalue nvarchar(200),
-        @position int, @params nvarchar(max)
-
-    {{template "rpttag_check" .}}
-    {{template "temp_name_check" "@resdata"}}
+    {{template "money_column_declarations" .}}
     {{template "temp_name_check" "@shops"}}
     {{template "temp_name_check" "@feeitems"}}
-    set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
 
     set @view_names = N',code,manual_code,shop_code,shop_name,bill_date,created_at,audited_at,fee_item,amount,state,remark,'
-    set @computed_names = N','
     set @list = case when isnull(@rawoutfields, '') = ''
         then N'a.code,a.manual_code,a.shop_code,a.shop_name,a.bill_date,a.amount,a."fee_item",a.state,a.created_at,a.audited_at,a.remark'
         else @rawoutfields end + N','
-    {{template "checked_rawoutfields" .}}
-    set @wanted = case when charindex(N',fee_item,', @order_names) > 0 then 1 else 0 end
-    set @money_names = N','
-    {{template "checked_orderby" .}}
-    set @mcols = N''
-
-    if @reset = 1
-    begin
-        {{template "drop_table_when_present" "@table"}}
-        set @offset = 0
-        select @position = position from {{.AppSchemaName}}.ztuser where id = @userid
-
-        set @temp = N'##' + replace(cast(newid() as nvarchar(36)), N'-', N'')
+    set @money_column = N'fee_item'
+    {{template "money_column_start" .}}
         set @sql = N'select a.Charge_No code, a.manual_id manual_code, convert(varchar(10), a.Charge_Date, 120) bill_date, '
             + N'convert(varchar(19), a.Input_Date, 120) created_at, convert(varchar(19), a.PostedDate, 120) audited_at, '
             + N'rtrim(a.Customer_ID) shop_code, c.Abbrev shop_name, isnull(cast(a.Posted as int), 0) state, '
@@ -83,5 +63,5 @@ begin
         if isnull(@ignoreright, 0) = 0
             set @sql = @sql + N' and {{template "shop_right_term" "a.Customer_ID"}}'
         {{template "bill_list_position_rule" .}}
-        {{template "money_column_report" "fee_item"}}
+        {{template "money_column_report" .}}
 end
