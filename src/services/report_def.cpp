@@ -12,6 +12,7 @@
 #include "services/data_rights.h"
 #include "services/list_ui.h"
 #include "services/permission.h"
+#include "services/price_payway.h"
 #include "zucommon/util/date_range.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json_writer.h"
@@ -179,6 +180,23 @@ void JamengCostPriceArg(const ReportRunFor&, std::vector<RptProcArg>& args) {
     if (!v.empty()) args.push_back({"@jameng_cost_price_when_no_outbound = ?", dbutil::Value(v)});
 }
 
+std::pair<std::string, std::string> ReportRangeDays(const JsonObject& filter) {
+    const Json* range = filter.if_contains("date_range");
+    if (range == nullptr || !range->is_object() || !range->as_object().contains("dtype")) return {};
+    const JsonObject& o = range->as_object();
+    const auto number = [&](std::string_view key) {
+        const Json* v = o.if_contains(key);
+        return v == nullptr ? 0 : static_cast<int>(zucommon::util::CastInt64(*v));
+    };
+    const auto moment = [&](std::string_view key) {
+        const Json* v = o.if_contains(key);
+        return v == nullptr ? zucommon::util::CastTime{} : zucommon::util::CastToTime(*v);
+    };
+    const auto one = zucommon::util::GetDateRangeByDType(number("dtype"), number("year"), number("month"),
+                                                         moment("start"), moment("end"));
+    return {Day(one.from), Day(one.to)};
+}
+
 std::vector<RptProcArg> ReportDateArgs(const JsonObject& filter, ReportDates mode) {
     std::vector<RptProcArg> args;
     if (mode == ReportDates::kNone) return args;
@@ -186,19 +204,9 @@ std::vector<RptProcArg> ReportDateArgs(const JsonObject& filter, ReportDates mod
     if (range == nullptr || !range->is_object() || !range->as_object().contains("dtype")) return args;
     const auto r = zucommon::util::GetDateRangesByDTypeFromDateRange(range->as_object());
     if (mode == ReportDates::kSingle) {
-        const JsonObject& o = range->as_object();
-        const auto number = [&](std::string_view key) {
-            const Json* v = o.if_contains(key);
-            return v == nullptr ? 0 : static_cast<int>(zucommon::util::CastInt64(*v));
-        };
-        const auto moment = [&](std::string_view key) {
-            const Json* v = o.if_contains(key);
-            return v == nullptr ? zucommon::util::CastTime{} : zucommon::util::CastToTime(*v);
-        };
-        const auto one = zucommon::util::GetDateRangeByDType(number("dtype"), number("year"), number("month"),
-                                                             moment("start"), moment("end"));
-        AddDay(args, "@date_begin", one.from);
-        AddDay(args, "@date_end", one.to);
+        const auto [from, to] = ReportRangeDays(filter);
+        if (!from.empty()) args.push_back({"@date_begin = ?", dbutil::Value(from)});
+        if (!to.empty()) args.push_back({"@date_end = ?", dbutil::Value(to)});
         return args;
     }
     AddDay(args, "@date_begin", r.current.from);
@@ -210,6 +218,29 @@ std::vector<RptProcArg> ReportDateArgs(const JsonObject& filter, ReportDates mod
         AddDay(args, "@tongqi_end", r.year_ago.to);
     }
     return args;
+}
+
+bool ReportSelectMode(const zucommon::model::RptQueryInput& in) {
+    const Json* t = in.Filter.if_contains("_type_");
+    return t != nullptr && t->is_string() && t->as_string() == "select";
+}
+
+void ForSelectArg(const ReportRunFor& run, std::vector<RptProcArg>& args) {
+    if (ReportSelectMode(run.in)) args.push_back({"@for_select = ?", dbutil::Value(true)});
+}
+
+void AddPaywaySums(ReportRunFor& run, std::string& terms, JsonArray* columns) {
+    for (const std::string& name : GetFactVertFieldListFromRpt(run.db, run.table)) {
+        const std::string quoted = dbutil::QuoteIdent(name);
+        terms += (terms.empty() ? "" : ",") + ("sum(" + quoted + ") " + quoted);
+        if (columns == nullptr) continue;
+        JsonObject d;
+        d["field"] = name;
+        d["title"] = name.substr(3, name.size() - 6);
+        d["numeric"] = true;
+        d["fixedWidth"] = 100;
+        columns->push_back(std::move(d));
+    }
 }
 
 zucommon::model::WidgetItem DateRangeItem() {
@@ -454,6 +485,9 @@ ListPage RunPagedReport(dbutil::Db& db, const zucommon::model::RptQueryInput& in
 ListPage RunReport(dbutil::Db& db, const zucommon::model::RptQueryInput& request, std::string_view user_id,
                    const ReportDef& declared) {
     if (declared.paged.on) return RunPagedReport(db, request, user_id, declared);
+    // Refused before any statement, the rights' included.
+    if (declared.list.refuse_malformed_tag && !request.RptTag.empty() && !IsServerRptTag(request.RptTag))
+        throw zucommon::util::BindError("无效的请求");
     zucommon::model::RptQueryInput in = request;
     ReportDef def = declared;
     if (def.prepare) def.prepare(in, def);
@@ -660,7 +694,8 @@ JsonObject ReportUiDescriptor(const ReportDef& def, const std::vector<std::strin
     } else if (ui.footer == ReportFooter::kFooterWidget) {
         data["footerWidget"] = FooterWidget(def, shown);
     }
-    if (!ui.delete_rule.empty()) AddDeleteActions(data, ui, built.rows.size(), may_delete);
+    if (!ui.delete_rule.empty() || ui.action_keys)
+        AddDeleteActions(data, ui, built.rows.size(), may_delete && !ui.delete_rule.empty());
     for (const auto& [key, value] : ui.keys)
         data[key] = value;
     data["cache"] = true;

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "services/list_def.h"
@@ -128,6 +129,8 @@ struct ReportUi {
     // Further keys of the descriptor, as they stand.
     zucommon::util::JsonObject keys;
     bool item_nontap = true;  // itemnontap true: the client opens nothing on a row tap
+    // Without a delete rule: the row-action keys all the same, with null actions.
+    bool action_keys = false;
 };
 
 /// The bill a row links to: on a new run whose output items hold `bill_code`, a user with `get`
@@ -171,6 +174,10 @@ void ExcludeRetailOrderIdArg(const ReportRunFor& run, std::vector<RptProcArg>& a
 void JamengCostPriceArg(const ReportRunFor& run, std::vector<RptProcArg>& args);
 /// The @PriceFieldSql text for the four price columns.
 std::string PriceFieldSql();
+
+/// The days (yyyy-mm-dd; empty for an open side) of the one range GetDateRangeByDType gives
+/// `filter.date_range`; both open without a `dtype`.
+std::pair<std::string, std::string> ReportRangeDays(const zucommon::util::JsonObject& filter);
 
 /// The date parameters of `mode` from `filter.date_range`: none without a `dtype`, and none for a
 /// bound that is the zero time.
@@ -252,6 +259,15 @@ private:
     zucommon::util::RetryOnce<ReportDef> built_;
     zucommon::util::RetryOnce<ReportDef> configured_;
 };
+
+/// `filter._type_` is "select": the list serves a picker.
+bool ReportSelectMode(const zucommon::model::RptQueryInput& in);
+/// @for_select = 1 in select mode.
+void ForSelectArg(const ReportRunFor& run, std::vector<RptProcArg>& args);
+/// The per-pay-way columns of the run's table ("_m_<name>_m_", GetFactVertFieldListFromRpt): their
+/// sums under their own names appended to the comma-separated select items `terms`, and with
+/// `columns` a number column each, titled by the name.
+void AddPaywaySums(ReportRunFor& run, std::string& terms, zucommon::util::JsonArray* columns);
 
 /// The date item of a filter form's base group: date_range, MySelectDateRangeField "日期", value 0.
 zucommon::model::WidgetItem DateRangeItem();

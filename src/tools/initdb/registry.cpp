@@ -18,6 +18,7 @@
 #include "tools/initdb/app/money_bill_lists.h"
 #include "tools/initdb/app/order_objects.h"
 #include "tools/initdb/app/purchase_bills.h"
+#include "tools/initdb/app/receipt_reports.h"
 #include "tools/initdb/app/retail_reports.h"
 #include "tools/initdb/app/sale_bills.h"
 #include "tools/initdb/app/sale_distribute_objects.h"
@@ -134,6 +135,7 @@ std::vector<std::string> Registry::StepNames() const {
 Registry BuildRegistry() {
     Registry registry;
     registry.AddFragments("list_procedure_blocks");
+    registry.AddFragments("money_column_blocks");
     // One line per area; an area's objects and patch steps live beside its own texts.
     base::RegisterBaseObjects(registry);
     app::RegisterInstallerObjects(registry);
@@ -151,6 +153,7 @@ Registry BuildRegistry() {
     app::RegisterStockTransferObjects(registry);
     app::RegisterRetailReportObjects(registry);
     app::RegisterShopBillObjects(registry);
+    app::RegisterReceiptReportObjects(registry);
     app::RegisterUserObjects(registry);
     app::RegisterPurchaseBillObjects(registry);
     app::RegisterWholesaleReportObjects(registry);

@@ -41,6 +41,9 @@ const std::map<std::string, Guard, std::less<>>& OtherGuards() {
         // The summary tab lists check `sum` before the session, then the session themselves.
         {"/vantoq/rpt_purchase_sum.list", Guard::kOpen},
         {"/vantoq/rpt_goods_stock_sum.list", Guard::kOpen},
+        {"/vantoq/rpt_receipt_sum.list", Guard::kOpen},
+        // An empty detail form, answered without a session.
+        {"/vantoq/receipt_detail_ui_v2.get", Guard::kOpen},
         // Fixed filter forms, answered without a session.
         {"/vantoq/retailsale_trend_filter.get", Guard::kOpen},
         {"/vantoq/retailsale_home_filter.get", Guard::kOpen},

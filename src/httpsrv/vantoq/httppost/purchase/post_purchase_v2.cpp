@@ -19,23 +19,14 @@ using services::ReportColumn;
 using zucommon::util::Json;
 using zucommon::util::JsonObject;
 
-bool SelectMode(const zucommon::model::RptQueryInput& in) {
-    const Json* t = in.Filter.if_contains("_type_");
-    return t != nullptr && t->is_string() && t->as_string() == "select";
-}
-
 // A picker shows the order number even when the client's items leave it out.
 void CodeForPicker(zucommon::model::RptQueryInput& in, services::ReportDef&) {
-    if (!SelectMode(in)) return;
+    if (!services::ReportSelectMode(in)) return;
     Json* items = in.Extra.if_contains("outitems");
     if (items == nullptr || !items->is_array() || items->as_array().empty()) return;
     for (const Json& id : items->as_array())
         if (id.is_string() && id.as_string() == "code") return;
     items->as_array().emplace_back("code");
-}
-
-void ForSelectArg(const services::ReportRunFor& run, std::vector<services::RptProcArg>& args) {
-    if (SelectMode(run.in)) args.push_back({"@for_select = ?", common::dbutil::Value(true)});
 }
 
 const services::ReportDef& Def() {
@@ -83,7 +74,7 @@ const services::ReportDef& Def() {
         // Row actions test the number and both states, shown or not.
         d.bare_columns = {"code", "state", "finish_state"};
         d.companions = {{"receivable_qty", {"received_qty", "returned_qty"}}};
-        d.arg_builders = {ForSelectArg};
+        d.arg_builders = {services::ForSelectArg};
         d.prepare = CodeForPicker;
         d.layout = {.fixed_left = 2, .fixed_left_sm = 1};
         d.totals = {.rptcount = true, .with_rows_only = true};

@@ -20,7 +20,6 @@
 #include "services/list_ui.h"
 #include "services/local_time.h"
 #include "services/permission.h"
-#include "services/price_payway.h"
 #include "services/print_data.h"
 #include "services/report_def.h"
 #include "zucommon/model/request.h"
@@ -220,36 +219,16 @@ bool Shown(const std::vector<std::string>& items, std::string_view id) {
     return std::find(items.begin(), items.end(), id) != items.end();
 }
 
-// "select" asks for the list as a picker.
-bool SelectMode(const zucommon::model::RptQueryInput& in) {
-    const Json* t = in.Filter.if_contains("_type_");
-    return t && t->is_string() && t->as_string() == "select";
-}
-
-void ForSelectArg(const services::ReportRunFor& run, std::vector<services::RptProcArg>& args) {
-    if (SelectMode(run.in)) args.push_back({"@for_select=1", std::nullopt});
-}
-
 // A new run: the picker's number column, one column per fee item the report holds, the sums.
 void FeeFirstPage(services::ReportRunFor& run) {
     JsonObject& extra = *run.extra;
     JsonArray* columns = extra.contains("columns") ? &extra["columns"].as_array() : nullptr;
     const auto& map = ShopFeeColumns();
-    if (columns && SelectMode(run.in) && !Shown(run.items, "code")) columns->push_back(map.at("code"));
+    if (columns && services::ReportSelectMode(run.in) && !Shown(run.items, "code"))
+        columns->push_back(map.at("code"));
     std::string terms;
     if (Shown(run.items, "amount")) terms = "sum(amount) amount";
-    if (Shown(run.items, "fee_item"))
-        for (const std::string& name : services::GetFactVertFieldListFromRpt(run.db, run.table)) {
-            const std::string quoted = dbutil::QuoteIdent(name);
-            terms += (terms.empty() ? "" : ",") + ("sum(" + quoted + ") " + quoted);
-            if (!columns) continue;
-            JsonObject d;
-            d["field"] = name;
-            d["title"] = name.substr(3, name.size() - 6);
-            d["numeric"] = true;
-            d["fixedWidth"] = 100;
-            columns->push_back(std::move(d));
-        }
+    if (Shown(run.items, "fee_item")) services::AddPaywaySums(run, terms, columns);
     if (terms.empty()) return;
     const auto rows = run.db.Query("select " + terms + " from " + run.table);
     if (!rows.empty()) extra["total"] = dbutil::BaseSQLRows2JsonArray(rows)[0];
@@ -289,7 +268,7 @@ const services::ReportDef& ShopFeeDef() {
             d.list.filters.push_back({f, "string_slice"});
         d.module = "shop_fee";
         d.bare_columns = {"code", "state"};
-        d.arg_builders = {ForSelectArg};
+        d.arg_builders = {services::ForSelectArg};
         d.layout = {.fixed_left = 2, .fixed_left_sm = 1, .allow_sorting = false};
         d.totals.kind = services::ReportTotalKind::kNone;
         d.first_page = FeeFirstPage;

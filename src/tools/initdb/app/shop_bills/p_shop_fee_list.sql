@@ -24,36 +24,16 @@ begin
     -- per fee item of the listed bills.
     set nocount on
 
-    declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @list nvarchar(max), @item nvarchar(200),
-        @pos int, @col_name nvarchar(200), @dir nvarchar(10), @view_names nvarchar(400), @computed_names nvarchar(10),
-        @order_names nvarchar(max), @money_names nvarchar(10), @order nvarchar(max), @fields nvarchar(max),
-        @computed bit, @temp nvarchar(100), @wanted bit, @mcols nvarchar(max), @fee nvarchar(200),
-        @position int, @params nvarchar(max)
-
-    {{template "rpttag_check" .}}
-    {{template "temp_name_check" "@resdata"}}
+    {{template "money_column_declarations" .}}
     {{template "temp_name_check" "@shops"}}
     {{template "temp_name_check" "@feeitems"}}
-    set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
 
     set @view_names = N',code,manual_code,shop_code,shop_name,bill_date,created_at,audited_at,fee_item,amount,state,remark,'
-    set @computed_names = N','
     set @list = case when isnull(@rawoutfields, '') = ''
         then N'a.code,a.manual_code,a.shop_code,a.shop_name,a.bill_date,a.amount,a."fee_item",a.state,a.created_at,a.audited_at,a.remark'
         else @rawoutfields end + N','
-    {{template "checked_rawoutfields" .}}
-    set @wanted = case when charindex(N',fee_item,', @order_names) > 0 then 1 else 0 end
-    set @money_names = N','
-    {{template "checked_orderby" .}}
-    set @mcols = N''
-
-    if @reset = 1
-    begin
-        {{template "drop_table_when_present" "@table"}}
-        set @offset = 0
-        select @position = position from {{.AppSchemaName}}.ztuser where id = @userid
-
-        set @temp = N'##' + replace(cast(newid() as nvarchar(36)), N'-', N'')
+    set @money_column = N'fee_item'
+    {{template "money_column_start" .}}
         set @sql = N'select a.Charge_No code, a.manual_id manual_code, convert(varchar(10), a.Charge_Date, 120) bill_date, '
             + N'convert(varchar(19), a.Input_Date, 120) created_at, convert(varchar(19), a.PostedDate, 120) audited_at, '
             + N'rtrim(a.Customer_ID) shop_code, c.Abbrev shop_name, isnull(cast(a.Posted as int), 0) state, '
@@ -83,61 +63,5 @@ begin
         if isnull(@ignoreright, 0) = 0
             set @sql = @sql + N' and {{template "shop_right_term" "a.Customer_ID"}}'
         {{template "bill_list_position_rule" .}}
-        set @params = N'@userid varchar(100), @keywords varchar(100), @code varchar(100), @manual_code varchar(100), '
-            + N'@state int, @created_begin varchar(10), @created_end varchar(10), @bill_begin varchar(10), '
-            + N'@bill_end varchar(10), @audited_begin varchar(10), @audited_end varchar(10)'
-        exec sp_executesql @sql, @params, @userid, @keywords, @code, @manual_code, @state, @created_begin,
-            @created_end, @bill_begin, @bill_end, @audited_begin, @audited_end
-
-        set @sql = N'create index idx_code on ' + @temp + N' (code)'
-        exec sp_executesql @sql
-
-        if @wanted = 1
-        begin
-            create table #fees (fee nvarchar(200))
-            set @sql = N'insert into #fees (fee) select distinct fee_item from ' + @temp + N' where fee_item <> '''''
-            exec sp_executesql @sql
-            declare fees cursor local fast_forward for select fee from #fees order by fee
-            open fees
-            fetch next from fees into @fee
-            while @@fetch_status = 0
-            begin
-                set @col_name = N'_m_' + @fee + N'_m_'
-                set @sql = N'alter table ' + @temp + N' add ' + quotename(@col_name, N'"') + N' decimal(18, 2) not null default 0'
-                exec sp_executesql @sql
-                set @sql = N'update ' + @temp + N' set ' + quotename(@col_name, N'"') + N' = amount where fee_item = @fee'
-                exec sp_executesql @sql, N'@fee nvarchar(200)', @fee
-                set @mcols = @mcols + N', a.' + quotename(@col_name)
-                fetch next from fees into @fee
-            end
-            close fees
-            deallocate fees
-            drop table #fees
-        end
-
-        if @order = N'' set @order = @fields
-        set @sql = N'select row_number() over (order by ' + @order + N', a.code) as id, a.code as resid, ' + @fields + @mcols
-            + N' into ' + @table + N' from ' + @temp + N' a'
-        exec sp_executesql @sql
-        set @sql = N'create index idx_id on ' + @table + N' (id); drop table ' + @temp
-        exec sp_executesql @sql
-    end
-    else if @wanted = 1
-    begin
-        -- The fee item columns the report was built with.
-        declare cols cursor local fast_forward for
-            select name from sys.columns where object_id = object_id(@table) and name like N'[_]m[_]%[_]m[_]' order by column_id
-        open cols
-        fetch next from cols into @col_name
-        while @@fetch_status = 0
-        begin
-            set @mcols = @mcols + N', a.' + quotename(@col_name)
-            fetch next from cols into @col_name
-        end
-        close cols
-        deallocate cols
-    end
-
-    set @page = N't.id as rptid, t.id as ordidx, t.resid as id, ' + replace(@fields + @mcols, N'a.[', N't.[')
-    {{template "rpt_table_page" "t"}}
+        {{template "money_column_report" .}}
 end
