@@ -79,8 +79,10 @@
 #include "httpsrv/vantoq/httppost/post_warehouse_pdstock.h"
 #include "httpsrv/vantoq/httppost/post_wholesale_bill.h"
 #include "httpsrv/vantoq/httppost/purchase/routes.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_pf_goods.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_pf_profit.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_pf_sales_analyse.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_wholesales.h"
 #include "httpsrv/vantoq/httppost/report/routes.h"
 #include "httpsrv/vantoq/httppost/retail/routes.h"
 #include "httpsrv/vantoq/httppost/stock/routes.h"
@@ -550,6 +552,9 @@ const RouteList& MainRoutes() {
         {"/rpt_pf_sales_analyse_by_brand.list", Gated<httppost::report::RptPfSalesAnalyseByBrandList>},
         {"/rpt_pf_sales_detail_by_brand.list", Gated<httppost::report::RptPfSalesDetailByBrandList>},
         {"/rpt_pf_sales_detail_by_goods.list", Gated<httppost::report::RptPfSalesDetailByGoodsList>},
+        {"/rpt_goods_pf_sales_rank.list", Gated<httppost::report::RptGoodsPfSalesRankList>},
+        {"/rpt_pf_goods_psi.list", Gated<httppost::report::RptPfGoodsPsiList>},
+        {"/rpt_wholesales_analyse.list", Gated<httppost::report::RptWholesalesAnalyseList>},
 
         // purchase, account, shop, stock and trend reports
 

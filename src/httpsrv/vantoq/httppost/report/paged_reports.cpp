@@ -1,6 +1,8 @@
 #include "httpsrv/vantoq/httppost/report/paged_reports.h"
 
+#include <initializer_list>
 #include <map>
+#include <utility>
 #include <stdexcept>
 #include <string>
 
@@ -145,6 +147,81 @@ std::vector<Entry> Entries() {
     };
 }
 
+// A column with display keys after its title and field, in their order.
+RptFieldDef Styled(const Column& c, std::initializer_list<std::pair<const char*, zucommon::util::Json>> keys) {
+    RptFieldDef def = Def(c);
+    for (const auto& [k, v] : keys)
+        def[k] = v;
+    return def;
+}
+
+ReportDef SalesRank() {
+    ReportDef def = Make({"rpt_goods_pf_sales_rank",
+                          {},
+                          {{"warehouse_id"},
+                           {"customer_id"},
+                           {"region_id"},
+                           {"supplier_id"},
+                           {"category_id"},
+                           {"brand_id"},
+                           {"sex_id"},
+                           {"item_id"},
+                           {"style_id"},
+                           {"year_id"},
+                           {"season_id"},
+                           {"series_id"}},
+                          false,
+                          {{"sum(sales_quantity)", "float1", "sales_quantity"},
+                           {"sum(sales_amount)", "float2", "sales_amount"}}});
+    def.list.columns = {
+        {"goods_code", Styled({"goods_code", "货号"}, {{"fixedWidth", 100}})},
+        {"avatar_url", Styled({"avatar_url", "图片"}, {{"cellType", "image"}})},
+        {"goods_name", Styled({"goods_name", "品名"}, {{"fixedWidth", 150}})},
+        {"brand_name", Styled({"brand_name", "品牌"}, {{"fixedWidth", 100}})},
+        {"category_name", Styled({"category_name", "类别"}, {{"fixedWidth", 100}})},
+        {"unit_price", Styled({"unit_price", "吊牌价"}, {{"numeric", true}, {"fixedWidth", 100}})},
+        {"sales_quantity", Styled({"sales_quantity", "销售数量"}, {{"numeric", true}, {"fixedWidth", 100}})},
+        {"sales_amount", Styled({"sales_amount", "销售金额"}, {{"numeric", true}, {"fixedWidth", 120}})},
+    };
+    // The tag price only when the client names it.
+    def.list.default_items = {"goods_code",    "avatar_url", "sales_quantity", "sales_amount",
+                              "category_name", "goods_name", "brand_name"};
+    def.paged.columns_on_reset = true;
+    def.paged.layout = true;
+    def.layout.fixed_left = 2;
+    def.layout.fixed_left_sm = 2;
+    def.layout.allow_sorting.reset();
+    return def;
+}
+
+ReportDef GoodsPsi() {
+    return Make({"rpt_pf_goods_psi",
+                 {{"goods_code", "货品编号"}, {"goods_name", "品名"}, {"sales_quantity", "销售数量"}},
+                 {{"brand_id"}},
+                 false,
+                 {{"sum(sales_quantity)", "int1", "sales_quantity"},
+                  {"sum(purch_unreceived_quantity)", "int2", "purch_unreceived_quantity"}}});
+}
+
+ReportDef WholesalesAnalyse() {
+    ReportDef def = Make({"rpt_wholesales_analyse",
+                          {},
+                          {{"customer_group_id"}, {"brand_id"}},
+                          true,
+                          {{"sum(quantity)", "int1", "quantity"},
+                           {"sum(amount)", "float1", "amount"},
+                           {"sum(inbound_quantity)", "int2", "inbound_quantity"},
+                           {"sum(inbound_amount)", "float2", "inbound_amount"}}});
+    def.paged.reset_only = true;
+    def.paged.register_after_items = true;
+    return def;
+}
+
+// More entries, each with what it adds to the protocol as data of its definition.
+std::vector<ReportDef> MoreReports() {
+    return {SalesRank(), GoodsPsi(), WholesalesAnalyse()};
+}
+
 }  // namespace
 
 const std::vector<ReportDef>& PagedReports() {
@@ -152,6 +229,8 @@ const std::vector<ReportDef>& PagedReports() {
         std::vector<ReportDef> out;
         for (const Entry& e : Entries())
             out.push_back(Make(e));
+        for (ReportDef& def : MoreReports())
+            out.push_back(std::move(def));
         return out;
     }();
     return reports;

@@ -225,3 +225,10 @@ worked out from the row. */ -}}
 {{define "profit_sums"}}sum(t.purch_received_amount) purch_received_amount, sum(t.purch_return_amount) purch_return_amount,
                 sum(t.purch_fact_amount) purch_fact_amount, sum(t.outbound_amount) outbound_amount,
                 sum(t.return_amount) return_amount, sum(t.fact_sales_amount) fact_sales_amount, sum(t.profit) profit{{end -}}
+
+{{- /* The version flag of the procedures that declare @version635: "635" sets it, any other
+generation clears it, an empty one leaves the passed value. */ -}}
+{{define "version635_from_erp_version"}}if isnull(@erp_version, '') = '635'
+        set @version635 = 1
+    else if isnull(@erp_version, '') <> ''
+        set @version635 = 0{{end -}}

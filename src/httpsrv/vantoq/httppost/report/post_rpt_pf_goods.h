@@ -1,0 +1,13 @@
+#pragma once
+
+// The wholesale goods reports: sales rank, purchase-sale-stock (paged reports).
+
+#include "httpsrv/vantoq/reply.h"
+#include "httpsrv/vantoq/request.h"
+
+namespace httpsrv::vantoq::httppost::report {
+
+Reply RptGoodsPfSalesRankList(Request& r);
+Reply RptPfGoodsPsiList(Request& r);
+
+}  // namespace httpsrv::vantoq::httppost::report

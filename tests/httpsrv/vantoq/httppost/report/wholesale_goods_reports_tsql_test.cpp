@@ -1,0 +1,224 @@
+// The wholesale goods and customer reports on the T-SQL engine: the sales rank, purchase-sale-stock
+// and the customer analysis, through their list handlers over stand-in bills, purchases, stock and
+// closings.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "common/config/config.h"
+#include "common/dbutil/db.h"
+#include "common/dbutil/erp.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_pf_goods.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_wholesales.h"
+#include "support/handler_tsql_fixture.h"
+#include "zucommon/util/json_writer.h"
+
+namespace httpsrv::vantoq::httppost::report {
+namespace {
+
+using testing::ElementsAre;
+
+constexpr const char* kMay =
+    R"({"filter":{"date_type":"custom","begin_date":"2024-05-01","end_date":"2024-05-31"}})";
+
+class WholesaleGoodsReportsTsql : public testsupport::HandlerTsqlTest {
+protected:
+    void SetUp() override {
+        HandlerTsqlTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ::common::dbutil::SetErpVersionForTest(std::string("zavudodo"));
+        EmptyTables({"Delivery", "DeliveryGoods", "Pureceipt", "PureceiptGoods", "PuReceiptSSGoods", "PuReturn",
+                     "PuReturnGoods", "Purchase", "PurchaseGoods", "Customer", "Goods", "Supply", "Plan",
+                     "RightBrand", "RightWare", "[Right]", "Stock", "StockDetail", "DictSize", "Warehouse",
+                     "HReceivable", "Accounting"},
+                    {"ztuser", "rpttable"});
+        Exec("insert into dbo.[Right] (UserNo, UserName) values ('U1', N'安娜'), ('U2', N'马克')");
+        Exec("insert into " + App("ztuser") + " (id, isadmin) values ('U1', 1)");
+        Exec("insert into dbo.RightBrand (UserNo, Brand) values ('U1', N'全部'), ('U2', 'B2')");
+        Exec("insert into dbo.RightWare (UserNo, Warehouse_No) values ('U1', N'全部'), ('U2', 'W2')");
+        Exec("insert into dbo.Warehouse (Warehouse_No, Warehouse_Na) values ('W1', N'一仓'), ('W2', N'二仓')");
+        Exec(
+            "insert into dbo.Customer (Customer_ID, Customer_Na, abbrev, Mathod, Region, [Group]) values "
+            "('C1', N'一号公司', N'一号', N'批发', 'R1', 'K1'), ('C2', N'二号公司', N'二号', N'加盟', 'R2', 'K2'), "
+            "('C3', N'自营店', N'自营', N'自营', 'R1', 'K1')");
+        Exec("insert into dbo.Supply (Supply_No, Supply_Na, Supply_Abv) values ('S1', N'甲厂', N'甲')");
+        Exec(
+            "insert into dbo.Goods (Goods_No, Goods_Name, HelpRemember, Brand, category, Supply_No, shutout, "
+            "UnitPrice, Size_Class) values "
+            "('G1', N'衬衫', 'CS', 'B1', 'K1', 'S1', 0, 200, 'Z'), ('G2', N'裤子', 'KZ', 'B2', 'K2', 'S1', 0, 80, "
+            "'Z'), ('G3', N'外套', 'WT', 'B1', 'K1', 'S1', 1, 300, 'Z'), ('G4', N'帽子', 'MZ', 'B2', 'K2', 'S1', "
+            "0, 30, 'Z')");
+        Exec("insert into dbo.DictSize (Size_Class, [size], FieldName, DisplayIndex) values "
+             "('Z', 'M', 'S1', 1), ('Z', 'L', 'S2', 2)");
+        Exec("insert into dbo.[Plan] (Goods_No, MachiningPrice) values ('G1', 90)");
+        // D1 (W1) and D2 (W2) count; D3 is a shop's own, D4 not audited, D5 before May.
+        Exec(
+            "insert into dbo.Delivery (DeliveryID, Customer_ID, Warehouse_No, Delivery_Date, [Type], Posted) "
+            "values ('D1', 'C1', 'W1', '2024-05-02', 1, 1), ('D2', 'C2', 'W2', '2024-05-10', 1, 1), "
+            "('D3', 'C3', 'W1', '2024-05-02', 1, 1), ('D4', 'C1', 'W1', '2024-05-02', 1, 0), "
+            "('D5', 'C1', 'W1', '2024-04-20', 1, 1)");
+        Exec(
+            "insert into dbo.DeliveryGoods (DeliveryGoodsID, DeliveryID, Goods_No, Quantity, UnitPrice) values "
+            "('D1-1', 'D1', 'G1', 5, 100), ('D1-2', 'D1', 'G2', 2, 50), ('D2-1', 'D2', 'G2', 4, 40), "
+            "('D3-1', 'D3', 'G1', 9, 99), ('D4-1', 'D4', 'G1', 9, 99), ('D5-1', 'D5', 'G1', 1, 100)");
+        // R1 a customer return of C1 (its lines in both families); P1 a supplier receipt.
+        Exec(
+            "insert into dbo.Pureceipt (PureceiptID, Customer_ID, Supply_No, Warehouse_No, Receipt_Date, [Type], "
+            "Posted) values ('R1', 'C1', null, 'W1', '2024-05-03', 3, 1), ('P1', null, 'S1', 'W1', '2024-04-04', "
+            "1, 1)");
+        Exec(
+            "insert into dbo.PuReceiptSSGoods (PuReceiptSSGoodsID, PureceiptID, Goods_No, Quantity, UnitPrice, "
+            "BalancePrice) values ('R1-1', 'R1', 'G1', 1, 100, 90)");
+        Exec(
+            "insert into dbo.PureceiptGoods (PureceiptGoodsID, PureceiptID, Goods_No, Quantity, UnitPrice, "
+            "BalancePrice) values ('R1-1', 'R1', 'G1', 3, 100, 90), ('P1-1', 'P1', 'G1', 6, 60, 60)");
+        Exec(
+            "insert into dbo.Purchase (Purchase_ID, Supply_No, Purch_Date, Posted) values "
+            "('O1', 'S1', '2024-03-01', 1), ('O2', 'S1', '2024-06-09', 1)");
+        Exec(
+            "insert into dbo.PurchaseGoods (PurchaseGoodsID, Purchase_ID, Goods_No, Quantity, Price) values "
+            "('O1-1', 'O1', 'G1', 10, 60), ('O1-2', 'O1', 'G4', 7, 10), ('O2-1', 'O2', 'G4', 50, 10)");
+        Exec("insert into dbo.PuReturn (PuReturnID, Supply_No, Receipt_Date, Posted) values ('Q1', 'S1', "
+             "'2024-05-05', 1)");
+        Exec("insert into dbo.PuReturnGoods (PuReturnGoodsID, PuReturnID, Goods_No, Quantity, UnitPrice) values "
+             "('Q1-1', 'Q1', 'G1', 1, 60)");
+        // Stock: G1 4 in W1 and 2 in W2; G4 3 in W1.
+        Exec("insert into dbo.Stock (StockCode, Warehouse_No, Goods_No, Quantity) values "
+             "('K1', 'W1', 'G1', 4), ('K2', 'W2', 'G1', 2), ('K3', 'W1', 'G4', 3)");
+        Exec("insert into dbo.StockDetail (StockCode, ColorID, S1, S2) values "
+             "('K1', '01', 1, 3), ('K2', '01', 2, null), ('K3', '02', 3, 0)");
+        admin_ = LogIn("U1");
+        clerk_ = LogIn("U2");
+    }
+    void TearDown() override {
+        ::common::dbutil::SetErpVersionForTest(std::nullopt);
+        HandlerTsqlTest::TearDown();
+    }
+    static void Exec(const std::string& sql) { Db().Exec(sql); }
+    static std::string Field(const zucommon::util::Json& row, const char* key) {
+        const auto* v = row.as_object().if_contains(key);
+        if (v == nullptr) return "<absent>";
+        return v->is_string() ? std::string(v->as_string()) : zucommon::util::ToJson(*v);
+    }
+    static std::vector<std::string> Rows(const Answer& a, std::vector<const char*> keys) {
+        std::vector<std::string> out;
+        for (const auto& row : a.data().as_array()) {
+            std::string line;
+            for (const char* k : keys)
+                line += (line.empty() ? "" : " ") + std::string(k) + "=" + Field(row, k);
+            out.push_back(line);
+        }
+        return out;
+    }
+    static int64_t GlobalTempTables() {
+        return std::stoll(
+            Db().QueryScalar("select count(*) from tempdb.sys.objects where name like '##%'").value_or("0"));
+    }
+    std::string admin_, clerk_;
+};
+
+TEST_F(WholesaleGoodsReportsTsql, TheInstallerCreatesTheProcedures) {
+    for (const char* name : {"p_rpt_goods_pf_sales_rank_list", "p_rpt_pf_goods_psi_list",
+                             "p_rpt_wholesales_analyse_list"})
+        EXPECT_TRUE(Db().QueryScalar("select 1 from sys.objects where object_id = object_id(?)", App(name))
+                        .has_value())
+            << name;
+}
+
+TEST_F(WholesaleGoodsReportsTsql, SalesRankNetsReturnsWithinWarehouseRights) {
+    const auto a = Post(RptGoodsPfSalesRankList,
+                        R"({"filter":{"date_type":"custom","begin_date":"2024-05-01","end_date":"2024-05-31",)"
+                        R"("order_type":"sales_amount_desc"}})",
+                        admin_);
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    EXPECT_THAT(Rows(a, {"id", "goods_code", "goods_name", "sales_quantity", "sales_amount", "category_name"}),
+                ElementsAre("id=1 goods_code=G1 goods_name=衬衫 sales_quantity=4 sales_amount=400 category_name=K1",
+                            "id=2 goods_code=G2 goods_name=裤子 sales_quantity=6 sales_amount=260 category_name=K2"));
+    EXPECT_EQ(zucommon::util::ToJson(a.extra().at("total")), R"({"sales_quantity":10,"sales_amount":660})");
+    EXPECT_EQ(a.extra().at("showSn"), true);
+    EXPECT_EQ(a.extra().at("fixedLeftColumns"), 2);
+
+    const std::string tag(a.extra().at("rpttag").as_string());
+    const auto next = Post(RptGoodsPfSalesRankList, R"({"offset":1,"rpttag":")" + tag + R"("})", admin_);
+    ASSERT_EQ(next.errcode(), 0) << next.body;
+    EXPECT_THAT(Rows(next, {"id", "goods_code"}), ElementsAre("id=2 goods_code=G2"));
+    EXPECT_FALSE(next.extra().contains("columns"));
+    EXPECT_FALSE(next.extra().contains("showSn"));
+
+    // U2 sees only warehouse W2; on 635 the returns come from the receipt lines.
+    const auto w2 = Post(RptGoodsPfSalesRankList, kMay, clerk_);
+    ASSERT_EQ(w2.errcode(), 0) << w2.body;
+    EXPECT_THAT(Rows(w2, {"goods_code", "sales_quantity"}), ElementsAre("goods_code=G2 sales_quantity=4"));
+    ::common::dbutil::SetErpVersionForTest(std::string("635"));
+    const auto v635 = Post(RptGoodsPfSalesRankList, R"({"filter":{"keywords":"一号","order_type":"quantity_asc"}})",
+                           admin_);
+    ASSERT_EQ(v635.errcode(), 0) << v635.body;
+    EXPECT_THAT(Rows(v635, {"goods_code", "sales_quantity", "sales_amount"}),
+                ElementsAre("goods_code=G2 sales_quantity=2 sales_amount=100",
+                            "goods_code=G1 sales_quantity=3 sales_amount=300"));
+}
+
+TEST_F(WholesaleGoodsReportsTsql, PurchaseSaleStockPerGoods) {
+    const int64_t temp_before = GlobalTempTables();
+    const auto a = Post(RptPfGoodsPsiList, kMay, admin_);
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    EXPECT_THAT(
+        Rows(a, {"goods_code", "sales_quantity", "sales_amount", "purchase_quantity", "purch_received_quantity",
+                 "purch_return_quantity", "purch_unreceived_quantity", "stock_quantity", "stock_amount",
+                 "stock_cost_amount", "supplier_name"}),
+        ElementsAre(
+            // sold 5 less 1 returned; ordered 10, received 6 (April), returned 1; stock 4 + 2
+            "goods_code=G1 sales_quantity=4 sales_amount=410 purchase_quantity=10 purch_received_quantity=6 "
+            "purch_return_quantity=1 purch_unreceived_quantity=5 stock_quantity=6 stock_amount=1200 "
+            "stock_cost_amount=540 supplier_name=甲",
+            "goods_code=G2 sales_quantity=6 sales_amount=260 purchase_quantity=0 purch_received_quantity=0 "
+            "purch_return_quantity=0 purch_unreceived_quantity=0 stock_quantity=0 stock_amount=0 "
+            "stock_cost_amount=0 supplier_name=甲",
+            // only an open order (the June one is after the period), and its stock once
+            "goods_code=G4 sales_quantity=0 sales_amount=0 purchase_quantity=7 purch_received_quantity=0 "
+            "purch_return_quantity=0 purch_unreceived_quantity=7 stock_quantity=3 stock_amount=90 "
+            "stock_cost_amount=0 supplier_name=甲"));
+    EXPECT_EQ(zucommon::util::ToJson(a.extra().at("total")), R"({"sales_quantity":10,"purch_unreceived_quantity":12})");
+    EXPECT_EQ(GlobalTempTables(), temp_before);
+
+    const auto by_stock = Post(RptPfGoodsPsiList, R"({"filter":{"order_type":"stock_quantity_asc"}})", admin_);
+    ASSERT_EQ(by_stock.errcode(), 0) << by_stock.body;
+    EXPECT_THAT(Rows(by_stock, {"goods_code", "purchase_quantity"}),
+                ElementsAre("goods_code=G1 purchase_quantity=10", "goods_code=G4 purchase_quantity=57",
+                            "goods_code=G2 purchase_quantity=0"));
+}
+
+TEST_F(WholesaleGoodsReportsTsql, CustomerAnalysisWithDatesAndReceivable) {
+    Exec("insert into dbo.HReceivable (Customer_ID, SaveDate, Amount) values ('C1', '2024-01-01', 1000)");
+    const auto a = Post(RptWholesalesAnalyseList,
+                        R"({"filter":{"date_type":"custom","begin_date":"2024-05-01","end_date":"2024-05-31",)"
+                        R"("order_type":"customer_code_asc"}})",
+                        admin_);
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    EXPECT_THAT(Rows(a, {"customer_code", "customer_name", "quantity", "amount", "inbound_quantity",
+                         "inbound_amount", "outbound_quantity", "first_outbound_date", "last_outbound_date"}),
+                ElementsAre("customer_code=C1 customer_name=一号公司 quantity=6 amount=510 inbound_quantity=1 "
+                            "inbound_amount=90 outbound_quantity=7 first_outbound_date=2024-04-20 "
+                            "last_outbound_date=2024-05-02",
+                            "customer_code=C2 customer_name=二号公司 quantity=4 amount=160 inbound_quantity=0 "
+                            "inbound_amount=0 outbound_quantity=4 first_outbound_date=2024-05-10 "
+                            "last_outbound_date=2024-05-10"));
+    EXPECT_EQ(zucommon::util::ToJson(a.extra().at("total")),
+              R"({"quantity":10,"amount":670,"inbound_quantity":1,"inbound_amount":90})");
+    EXPECT_EQ(zucommon::util::ToJson(a.extra().at("columns")), "[]");
+    EXPECT_FALSE(a.data().as_array()[0].as_object().contains("bill_type"));
+    EXPECT_TRUE(a.data().as_array()[0].as_object().contains("receivable_money"));
+
+    // U2: warehouse W2 and brand B2 only.
+    const auto u2 = Post(RptWholesalesAnalyseList, kMay, clerk_);
+    ASSERT_EQ(u2.errcode(), 0) << u2.body;
+    EXPECT_THAT(Rows(u2, {"customer_code", "amount"}), ElementsAre("customer_code=C2 amount=160"));
+    const std::string tag(u2.extra().at("rpttag").as_string());
+    const auto next = Post(RptWholesalesAnalyseList,
+                           R"({"rpttag":")" + tag + R"(","filter":{"date_type":"nonsense"}})", clerk_);
+    ASSERT_EQ(next.errcode(), 0) << next.body;
+    EXPECT_TRUE(next.extra().at("columns").is_null());
+}
+
+}  // namespace
+}  // namespace httpsrv::vantoq::httppost::report
