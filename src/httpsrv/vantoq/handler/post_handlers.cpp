@@ -555,6 +555,10 @@ const RouteList& MainRoutes() {
         {"/rpt_goods_pf_sales_rank.list", Gated<httppost::report::RptGoodsPfSalesRankList>},
         {"/rpt_pf_goods_psi.list", Gated<httppost::report::RptPfGoodsPsiList>},
         {"/rpt_wholesales_analyse.list", Gated<httppost::report::RptWholesalesAnalyseList>},
+        {"/rpt_wholesales_bill.list", Gated<httppost::report::RptWholesalesBillList>},
+        {"/rpt_wholesales_return_bill.list", Gated<httppost::report::RptWholesalesReturnBillList>},
+        {"/rpt_wholesales_bill_detail.get", Gated<httppost::report::RptWholesalesBillDetailGet>},
+        {"/rpt_wholesales_return_bill_detail.get", Gated<httppost::report::RptWholesalesReturnBillDetailGet>},
 
         // purchase, account, shop, stock and trend reports
 

@@ -1,5 +1,9 @@
 #include "httpsrv/vantoq/httppost/report/paged_reports.h"
 
+#include "common/dbutil/erp.h"
+#include "services/goods_preview.h"
+#include "services/rpt_runner.h"
+
 #include <initializer_list>
 #include <map>
 #include <utility>
@@ -217,9 +221,40 @@ ReportDef WholesalesAnalyse() {
     return def;
 }
 
+// Each bill row carries the goods of its bill.
+void SaleBillGoods(services::ReportRunFor& run, zucommon::util::JsonArray& rows) {
+    services::GoodsPreview(run.db, {"dbo.DeliveryGoods", "DeliveryID"}, rows, services::RptCommandTimeout());
+}
+void ReturnBillGoods(services::ReportRunFor& run, zucommon::util::JsonArray& rows) {
+    // The same line table as the list's procedure: the settlement lines off 635.
+    services::GoodsPreview(run.db,
+                           {common::dbutil::IsVersion635() ? "dbo.PuReceiptGoods" : "dbo.PuReceiptSSGoods",
+                            "PuReceiptID"},
+                           rows, services::RptCommandTimeout());
+}
+
+ReportDef BillList(const char* stem, std::vector<FilterDecl> own, bool erp_version,
+                   void (*goods)(services::ReportRunFor&, zucommon::util::JsonArray&)) {
+    ReportDef def = Make({stem,
+                          {},
+                          std::move(own),
+                          true,
+                          {{"sum(quantity)", "int1", "quantity"}, {"sum(amount)", "float1", "amount"}}});
+    def.list.erp_version = erp_version;
+    def.paged.reset_only = true;
+    def.paged.register_after_items = true;
+    def.page_rows = goods;
+    return def;
+}
+
 // More entries, each with what it adds to the protocol as data of its definition.
 std::vector<ReportDef> MoreReports() {
-    return {SalesRank(), GoodsPsi(), WholesalesAnalyse()};
+    return {SalesRank(),
+            GoodsPsi(),
+            WholesalesAnalyse(),
+            BillList("rpt_wholesales_bill", {{"customer_id"}, {"customer_group_id"}}, false, SaleBillGoods),
+            // The return lines' table follows the ERP generation, so the procedure is told it.
+            BillList("rpt_wholesales_return_bill", {{"customer_id"}, {"customer_group_id"}}, true, ReturnBillGoods)};
 }
 
 }  // namespace

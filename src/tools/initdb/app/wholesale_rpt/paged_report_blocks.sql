@@ -232,3 +232,67 @@ generation clears it, an empty one leaves the passed value. */ -}}
         set @version635 = 1
     else if isnull(@erp_version, '') <> ''
         set @version635 = 0{{end -}}
+
+{{- /* The bill lists' work (sale bills and customer returns): the procedure declares the
+variables of wholesale_bill_list_declarations and sets @head (the bill table), @lines (its goods
+lines), @bill (the bill number column of both), @date (the bill date), @price (the line price of
+the amounts) and @type (the bill kind), then calls the block inside its reset. One row per posted
+bill of a wholesale customer that the user may see (warehouse and customer rights), in the order
+of @order_type. */ -}}
+{{define "wholesale_bill_list_body"}}set @sql = N'create table ' + @table + N' (id int identity(1, 1) primary key,
+                bill_id varchar(100) null, bill_date varchar(100) null, customer_id varchar(100) null,
+                customer_name varchar(200) null, customer_group varchar(20) null, quantity int null,
+                amount numeric(18, 2) null, cost_amount numeric(18, 2) null, unit_amount numeric(18, 2) null)'
+        exec sp_executesql @sql
+        set @name = case when @customer_abbrev_as_name = 1 then N'c.Abbrev' else N'c.Customer_Na' end
+        set @where = N' and {{template "wholesale_customer_term" .}}
+            and exists (select 1 from dbo.RightWare rw with (nolock) where rw.UserNo = @userid
+                and (rw.Warehouse_No = a.Warehouse_No or rw.Warehouse_No = N''全部''))
+            and exists (select 1 from dbo.RightCust rc with (nolock) where rc.UserNo = @userid
+                and (rc.Customer_ID = a.Customer_ID or rc.Customer_ID = N''全部''))'
+        if isnull(@customer_id, '') <> '' set @where = @where + N' and a.Customer_ID = @customer_id'
+        if isnull(@customer_group_id, '') <> '' set @where = @where + N' and c.[Group] = @customer_group_id'
+        if isnull(@salesman_id, '') <> '' set @where = @where + N' and a.Saleman = @salesman_id'
+        if isnull(@keywords, '') <> ''
+            set @where = @where + N' and (a.' + @bill + N' like ''%'' + @keywords + ''%'' or a.Customer_ID like ''%'' + @keywords + ''%''
+                or c.Customer_Na like ''%'' + @keywords + ''%'')'
+        {{template "paged_report_period" "a.#date#"}}
+        set @dates = replace(@dates, N'#date#', @date)
+        set @order = case @order_type
+            when 'amount_desc' then N' order by sum(b.' + @price + N' * b.Quantity) desc'
+            when 'amount_asc' then N' order by sum(b.' + @price + N' * b.Quantity)'
+            when 'quantity_desc' then N' order by sum(b.Quantity) desc'
+            when 'quantity_asc' then N' order by sum(b.Quantity)'
+            when 'customer_code_asc' then N' order by rtrim(a.Customer_ID)'
+            when 'customer_name_asc' then N' order by rtrim(' + @name + N')'
+            when 'bill_code_asc' then N' order by a.' + @bill
+            when 'bill_date_asc' then N' order by convert(varchar(10), a.' + @date + N', 120)'
+            when 'bill_date_desc' then N' order by convert(varchar(10), a.' + @date + N', 120) desc'
+            else N'' end
+        set @sql = N'insert into ' + @table + N' (bill_id, bill_date, customer_id, customer_name, customer_group,
+                quantity, amount, unit_amount)
+            select a.' + @bill + N', convert(varchar(10), a.' + @date + N', 120), rtrim(a.Customer_ID), rtrim(' + @name + N'),
+                rtrim(c.[Group]), sum(b.Quantity), sum(b.' + @price + N' * b.Quantity), sum(g.UnitPrice * b.Quantity)
+            from ' + @head + N' a with (nolock)
+            inner join dbo.Customer c with (nolock) on a.Customer_ID = c.Customer_ID
+            inner join ' + @lines + N' b with (nolock) on a.' + @bill + N' = b.' + @bill + N'
+            left join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No
+            where a.Posted = 1 and a.[Type] = ' + cast(@type as nvarchar(10)) + @where + @dates + N'
+            group by a.' + @bill + N', convert(varchar(10), a.' + @date + N', 120), rtrim(a.Customer_ID), rtrim(' + @name + N'),
+                rtrim(c.[Group])' + @order + N'
+            create index idx_bill_id on ' + @table + N' (bill_id)'
+        exec sp_executesql @sql, N'@userid varchar(100), @keywords varchar(100), @billdate_begin varchar(10),
+            @billdate_end varchar(10), @customer_id varchar(100), @customer_group_id varchar(100), @salesman_id varchar(100)',
+            @userid, @keywords, @billdate_begin, @billdate_end, @customer_id, @customer_group_id, @salesman_id{{end -}}
+
+{{- /* The variables of wholesale_bill_list_body and of the page, declared by the procedure first. */ -}}
+{{define "wholesale_bill_list_declarations"}}declare @table nvarchar(300), @tmp nvarchar(300), @sql nvarchar(max), @page nvarchar(max),
+        @dates nvarchar(max), @where nvarchar(max), @order nvarchar(max), @name nvarchar(100), @head nvarchar(100),
+        @lines nvarchar(100), @bill nvarchar(100), @date nvarchar(100), @price nvarchar(100), @type int{{end -}}
+
+{{- /* The page of the bill lists: the row number as rptid and ordidx only, the bill number as id. */ -}}
+{{define "wholesale_bill_list_page"}}set @page = N't.id rptid, t.id ordidx, t.customer_group, t.bill_id id, t.bill_id code, t.bill_date,
+        t.customer_id, t.customer_id customer_code, t.customer_name, t.quantity, t.amount, t.unit_amount, t.cost_amount,
+        case when t.unit_amount is null then null when t.unit_amount = 0 then cast(0 as numeric(18, 2))
+            else cast(t.amount / t.unit_amount as numeric(18, 2)) end avg_discount'
+    {{template "rpt_table_page" "t"}}{{end -}}

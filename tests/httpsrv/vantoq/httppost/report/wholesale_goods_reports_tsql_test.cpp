@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "common/config/config.h"
 #include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"
@@ -30,7 +32,8 @@ protected:
         EmptyTables({"Delivery", "DeliveryGoods", "Pureceipt", "PureceiptGoods", "PuReceiptSSGoods", "PuReturn",
                      "PuReturnGoods", "Purchase", "PurchaseGoods", "Customer", "Goods", "Supply", "Plan",
                      "RightBrand", "RightWare", "[Right]", "Stock", "StockDetail", "DictSize", "Warehouse",
-                     "HReceivable", "Accounting"},
+                     "HReceivable", "Accounting", "RightCust", "GoodsColor", "DictColor",
+                     "DeliveryDetail", "PuReceiptSSDetail", "PuReceiptDetail"},
                     {"ztuser", "rpttable"});
         Exec("insert into dbo.[Right] (UserNo, UserName) values ('U1', N'安娜'), ('U2', N'马克')");
         Exec("insert into " + App("ztuser") + " (id, isadmin) values ('U1', 1)");
@@ -220,5 +223,82 @@ TEST_F(WholesaleGoodsReportsTsql, CustomerAnalysisWithDatesAndReceivable) {
     EXPECT_TRUE(next.extra().at("columns").is_null());
 }
 
+
+TEST_F(WholesaleGoodsReportsTsql, BillListsWithGoodsPreviews) {
+    Exec("insert into dbo.RightCust (UserNo, Customer_ID) values ('U1', N'全部'), ('U2', 'C1'), ('U2', 'C2')");
+    const auto a = Post(RptWholesalesBillList,
+                        R"({"filter":{"date_type":"custom","begin_date":"2024-05-01","end_date":"2024-05-31",)"
+                        R"("order_type":"bill_code_asc"}})",
+                        admin_);
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    EXPECT_THAT(Rows(a, {"rptid", "id", "bill_date", "customer_code", "quantity", "amount", "unit_amount",
+                         "avg_discount", "cost_amount"}),
+                ElementsAre("rptid=1 id=D1 bill_date=2024-05-02 customer_code=C1 quantity=7 amount=600 "
+                            "unit_amount=1160 avg_discount=0.52 cost_amount=null",
+                            "rptid=2 id=D2 bill_date=2024-05-10 customer_code=C2 quantity=4 amount=160 "
+                            "unit_amount=320 avg_discount=0.5 cost_amount=null"));
+    const auto& goods = a.data().as_array()[0].as_object().at("goods").as_array();
+    ASSERT_EQ(goods.size(), 2u);
+    EXPECT_EQ(zucommon::util::ToJson(a.extra().at("total")), R"({"quantity":11,"amount":760})");
+
+    // U2 may not see warehouse W1: only D2.
+    const auto u2 = Post(RptWholesalesBillList, kMay, clerk_);
+    ASSERT_EQ(u2.errcode(), 0) << u2.body;
+    EXPECT_THAT(Rows(u2, {"id"}), ElementsAre("id=D2"));
+
+    // Returns at the settlement price, from the settlement lines off 635 and the receipt lines on it.
+    const auto r = Post(RptWholesalesReturnBillList, kMay, admin_);
+    ASSERT_EQ(r.errcode(), 0) << r.body;
+    EXPECT_THAT(Rows(r, {"id", "quantity", "amount"}), ElementsAre("id=R1 quantity=1 amount=90"));
+    EXPECT_EQ(r.data().as_array()[0].as_object().at("goods").as_array().size(), 1u);
+    ::common::dbutil::SetErpVersionForTest(std::string("635"));
+    const auto r635 = Post(RptWholesalesReturnBillList, kMay, admin_);
+    ASSERT_EQ(r635.errcode(), 0) << r635.body;
+    EXPECT_THAT(Rows(r635, {"id", "quantity", "amount"}), ElementsAre("id=R1 quantity=3 amount=270"));
+}
+
+TEST_F(WholesaleGoodsReportsTsql, BillDetailsWithCellsPerLine) {
+    Exec("insert into dbo.RightCust (UserNo, Customer_ID) values ('U1', N'全部'), ('U2', 'C2')");
+    Exec("insert into dbo.GoodsColor (Goods_No, ColorID) values ('G1', '01')");
+    Exec("insert into dbo.DictColor (ColorID, Color) values ('01', N'红')");
+    // G1 on two lines of D9: each line keeps its own cells; L sorts after M by DisplayIndex.
+    Exec("insert into dbo.Delivery (DeliveryID, Customer_ID, Warehouse_No, Delivery_Date, [Type], Posted, Remark) "
+         "values ('D9', 'C1', 'W1', '2024-05-20', 1, 0, N'备注')");
+    Exec("insert into dbo.DeliveryGoods (DeliveryGoodsID, DeliveryID, Goods_No, Quantity, UnitPrice) values "
+         "('D9-1', 'D9', 'G1', 3, 100), ('D9-2', 'D9', 'G1', 2, 80), ('D9-3', 'D9', 'G2', 1, 50)");
+    Exec("insert into dbo.DeliveryDetail (DeliveryGoodsID, ColorID, S1, S2) values "
+         "('D9-1', '01', 1, 2), ('D9-2', '01', 0, 1), ('D9-2', '02', 1, 0), ('D9-3', '03', 0, 0)");
+    const auto a = Post(RptWholesalesBillDetailGet, R"({"id":"  D9 "})", admin_);
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    const auto& doc = a.data().as_object();
+    EXPECT_EQ(Field(a.data(), "quantity"), "6");
+    EXPECT_EQ(Field(a.data(), "amount"), "510");
+    EXPECT_EQ(Field(a.data(), "warehouse_name"), "一仓");
+    EXPECT_EQ(Field(a.data(), "remark"), "备注");
+    std::map<std::string, std::string> cells;
+    for (const auto& line : doc.at("detail").as_array())
+        cells[Field(line, "id")] = zucommon::util::ToJson(line.as_object().at("detail"));
+    EXPECT_EQ(cells["D9-1"],
+              R"([{"color_id":"01","color_name":"红","size_id":"M","quantity":1},)"
+              R"({"color_id":"01","color_name":"红","size_id":"L","quantity":2}])");
+    EXPECT_EQ(cells["D9-2"],
+              R"([{"color_id":"01","color_name":"红","size_id":"L","quantity":1},)"
+              R"({"color_id":"02","color_name":"","size_id":"M","quantity":1}])");
+    EXPECT_EQ(cells["D9-3"], "null");
+
+    // Unknown, and outside U2's rights (warehouse W1, customer C1): {}.
+    EXPECT_EQ(zucommon::util::ToJson(Post(RptWholesalesBillDetailGet, R"({"id":"NOPE"})", admin_).data()), "{}");
+    EXPECT_EQ(zucommon::util::ToJson(Post(RptWholesalesBillDetailGet, R"({"id":"D9"})", clerk_).data()), "{}");
+
+    // A return at its settlement price, from the settlement lines off 635.
+    Exec("insert into dbo.PuReceiptSSDetail (PuReceiptSSGoodsID, ColorID, S1) values ('R1-1', '01', 1)");
+    const auto r = Post(RptWholesalesReturnBillDetailGet, R"({"id":"R1"})", admin_);
+    ASSERT_EQ(r.errcode(), 0) << r.body;
+    EXPECT_EQ(Field(r.data(), "amount"), "90");
+    EXPECT_EQ(Field(r.data().as_object().at("detail").as_array()[0], "price"), "90");
+    EXPECT_EQ(zucommon::util::ToJson(r.data().as_object().at("detail").as_array()[0].as_object().at("detail")),
+              R"([{"color_id":"01","color_name":"红","size_id":"M","quantity":1}])");
+    EXPECT_EQ(GlobalTempTables(), 0);
+}
 }  // namespace
 }  // namespace httpsrv::vantoq::httppost::report
