@@ -81,6 +81,7 @@
 #include "httpsrv/vantoq/httppost/purchase/routes.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_pf_goods.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_pf_profit.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_pf_receipt.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_pf_sales_analyse.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_wholesales.h"
 #include "httpsrv/vantoq/httppost/report/routes.h"
@@ -554,6 +555,8 @@ const RouteList& MainRoutes() {
         {"/rpt_pf_sales_detail_by_goods.list", Gated<httppost::report::RptPfSalesDetailByGoodsList>},
         {"/rpt_goods_pf_sales_rank.list", Gated<httppost::report::RptGoodsPfSalesRankList>},
         {"/rpt_pf_goods_psi.list", Gated<httppost::report::RptPfGoodsPsiList>},
+        {"/rpt_pf_receipt_sum.list", Gated<httppost::report::RptPfReceiptSumList>},
+        {"/rpt_pf_receipt_detail.list", Gated<httppost::report::RptPfReceiptDetailList>},
         {"/rpt_wholesales_analyse.list", Gated<httppost::report::RptWholesalesAnalyseList>},
         {"/rpt_wholesales_bill.list", Gated<httppost::report::RptWholesalesBillList>},
         {"/rpt_wholesales_return_bill.list", Gated<httppost::report::RptWholesalesReturnBillList>},

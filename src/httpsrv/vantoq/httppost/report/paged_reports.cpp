@@ -1,7 +1,11 @@
 #include "httpsrv/vantoq/httppost/report/paged_reports.h"
 
 #include "common/dbutil/erp.h"
+#include "common/dbutil/names.h"
+#include "common/dbutil/text_util.h"
 #include "services/goods_preview.h"
+#include "services/price_payway.h"
+#include "zucommon/util/error.h"
 #include "services/rpt_runner.h"
 
 #include <initializer_list>
@@ -247,6 +251,30 @@ ReportDef BillList(const char* stem, std::vector<FilterDecl> own, bool erp_versi
     return def;
 }
 
+// The pay ways of the dictionary, read before anything of the run: each is one money column of
+// the run (named by the pay way as a quoted identifier) and one key of its total, in lower case.
+void ReceiptPayways(common::dbutil::Session& db, std::string_view, zucommon::model::RptQueryInput&, ReportDef& def) {
+    const std::vector<std::string> ways = services::GetPaywayList(db);
+    if (ways.empty()) throw zucommon::util::Error(std::string(kNoPaywayText));
+    zucommon::util::JsonArray list;
+    def.paged.totals = {{"sum(amount)", "float1", "amount"}};
+    for (const std::string& way : ways) {
+        if (way.empty()) continue;
+        list.emplace_back(way);
+        def.paged.totals.push_back({"sum(" + common::dbutil::QuoteIdent(way) + ")",
+                                    "float" + std::to_string(def.paged.totals.size() + 1),
+                                    common::dbutil::ToLowerAscii(way)});
+    }
+    def.paged.keys["paywaylist"] = std::move(list);
+}
+
+ReportDef Receipts(const char* stem, std::vector<FilterDecl> own) {
+    ReportDef def = Make({stem, {}, std::move(own), true, {}});
+    def.prepare_for = ReceiptPayways;
+    def.paged.with_rows_only = true;
+    return def;
+}
+
 // More entries, each with what it adds to the protocol as data of its definition.
 std::vector<ReportDef> MoreReports() {
     return {SalesRank(),
@@ -254,7 +282,9 @@ std::vector<ReportDef> MoreReports() {
             WholesalesAnalyse(),
             BillList("rpt_wholesales_bill", {{"customer_id"}, {"customer_group_id"}}, false, SaleBillGoods),
             // The return lines' table follows the ERP generation, so the procedure is told it.
-            BillList("rpt_wholesales_return_bill", {{"customer_id"}, {"customer_group_id"}}, true, ReturnBillGoods)};
+            BillList("rpt_wholesales_return_bill", {{"customer_id"}, {"customer_group_id"}}, true, ReturnBillGoods),
+            Receipts("rpt_pf_receipt_sum", {{"region_id"}}),
+            Receipts("rpt_pf_receipt_detail", {{"region_id"}, {"customer_id"}})};
 }
 
 }  // namespace

@@ -296,3 +296,91 @@ of @order_type. */ -}}
         case when t.unit_amount is null then null when t.unit_amount = 0 then cast(0 as numeric(18, 2))
             else cast(t.amount / t.unit_amount as numeric(18, 2)) end avg_discount'
     {{template "rpt_table_page" "t"}}{{end -}}
+
+{{- /* The receipt reports (sum per customer, detail per customer and day): one amount column per
+pay way, named by the pay way as a quoted identifier. A new run takes the pay ways of DictPayway;
+a later page takes those its result table was built with, so a pay way added or renamed since
+leaves the run readable. The procedure declares @detail (1: per day; it declares @customer_id,
+'' in the sum) and calls the block as its whole body. */ -}}
+{{define "receipt_report_body"}}declare @table nvarchar(300), @tmp nvarchar(300), @sql nvarchar(max), @page nvarchar(max),
+        @dates nvarchar(max), @where nvarchar(max), @order nvarchar(max), @name nvarchar(100), @sums nvarchar(max),
+        @cols nvarchar(max), @defs nvarchar(max), @q nvarchar(300), @way varchar(100), @i int, @cnt int, @day nvarchar(100)
+    declare @ways table (n int identity(1, 1), name varchar(100))
+    {{template "paged_report_tables" .}}
+
+    if @reset = 1
+        insert into @ways (name)
+            select distinct rtrim(Payway) from dbo.DictPayway with (nolock) where rtrim(isnull(Payway, '')) <> ''
+    else
+        insert into @ways (name)
+            select c.name from sys.columns c
+            where c.object_id = object_id(@table)
+                and c.column_id > (select a.column_id from sys.columns a where a.object_id = object_id(@table) and a.name = 'amount')
+            order by c.column_id
+    select @cnt = count(*) from @ways
+    select @i = 1, @sums = N'', @cols = N'', @defs = N''
+    while @i <= @cnt
+    begin
+        select @way = name from @ways where n = @i
+        set @q = N'"' + replace(@way, N'"', N'""') + N'"'
+        set @sums = @sums + N', sum(t.' + @q + N') ' + @q
+        set @cols = @cols + N', t.' + @q
+        set @defs = @defs + N', ' + @q + N' decimal(18, 2) not null default 0'
+        set @i = @i + 1
+    end
+    set @day = case when @detail = 1 then N't.bill_date, ' else N'' end
+
+    if @reset = 1
+    begin
+        {{template "paged_report_reset" .}}
+        set @sql = N'create table ' + @tmp + N' (customer_id varchar(100) null, customer_name varchar(100) null, '
+            + case when @detail = 1 then N'bill_date varchar(100) null, ' else N'' end
+            + N'amount numeric(18, 2) null default 0' + @defs + N')'
+        exec sp_executesql @sql
+        set @name = case when @customer_abbrev_as_name = 1 then N'c.Abbrev' else N'c.Customer_Na' end
+        set @where = N''
+        if isnull(@region_id, '') <> '' set @where = @where + N' and c.Region = @region_id'
+        if isnull(@customer_id, '') <> '' and @detail = 1 set @where = @where + N' and p.Customer_ID = @customer_id'
+        if isnull(@keywords, '') <> ''
+            set @where = @where + N' and (c.Customer_ID like ''%'' + @keywords + ''%'' or c.Abbrev like ''%'' + @keywords + ''%''
+                or c.Customer_Na like ''%'' + @keywords + ''%'')'
+        {{template "paged_report_period" "p.Received_Date"}}
+        set @i = 1
+        while @i <= @cnt
+        begin
+            select @way = name from @ways where n = @i
+            set @q = N'"' + replace(@way, N'"', N'""') + N'"'
+            set @sql = N'insert into ' + @tmp + N' (customer_id, customer_name, '
+                + case when @detail = 1 then N'bill_date, ' else N'' end + N'amount, ' + @q + N')
+                select rtrim(p.Customer_ID), rtrim(' + @name + N'), '
+                + case when @detail = 1 then N'convert(varchar(10), p.Received_Date, 120), ' else N'' end
+                + N'sum(p.Amount), sum(p.Amount)
+                from dbo.Payment p with (nolock)
+                inner join dbo.Customer c with (nolock) on c.Customer_ID = p.Customer_ID
+                where p.Posted = 1 and p.Payment = @way' + @where + @dates + N'
+                group by rtrim(p.Customer_ID), rtrim(' + @name + N')'
+                + case when @detail = 1 then N', convert(varchar(10), p.Received_Date, 120)' else N'' end
+            exec sp_executesql @sql, N'@way varchar(100), @keywords varchar(100), @billdate_begin varchar(10),
+                @billdate_end varchar(10), @region_id varchar(100), @customer_id varchar(100)',
+                @way, @keywords, @billdate_begin, @billdate_end, @region_id, @customer_id
+            set @i = @i + 1
+        end
+        set @order = case
+            when @order_type = 'amount_desc' and @detail = 0 then N'sum(t.amount) desc'
+            when @order_type = 'bill_date_desc' and @detail = 1 then N't.bill_date desc'
+            when @order_type = 'customer_name_asc' then N't.customer_name'
+            else N't.customer_id' end
+        set @sql = N'select row_number() over (order by ' + @order + N') id, ' + @day + N't.customer_id, t.customer_name,
+                sum(t.amount) amount' + @sums + N'
+            into ' + @table + N'
+            from ' + @tmp + N' t
+            group by ' + @day + N't.customer_id, t.customer_name
+            order by ' + @order + N'
+            create index idx_id on ' + @table + N' (id)
+            drop table ' + @tmp
+        exec sp_executesql @sql
+    end
+
+    set @page = N't.id rptid, t.id, t.id ordidx, ' + @day + N't.customer_id, t.customer_id customer_code, t.customer_name,
+        t.amount' + @cols
+    {{template "rpt_table_page" "t"}}{{end -}}

@@ -11,6 +11,7 @@
 #include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_pf_goods.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_pf_receipt.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_wholesales.h"
 #include "support/handler_tsql_fixture.h"
 #include "zucommon/util/json_writer.h"
@@ -299,6 +300,53 @@ TEST_F(WholesaleGoodsReportsTsql, BillDetailsWithCellsPerLine) {
     EXPECT_EQ(zucommon::util::ToJson(r.data().as_object().at("detail").as_array()[0].as_object().at("detail")),
               R"([{"color_id":"01","color_name":"红","size_id":"M","quantity":1}])");
     EXPECT_EQ(GlobalTempTables(), 0);
+}
+
+TEST_F(WholesaleGoodsReportsTsql, ReceiptsPerPayWay) {
+    Exec("delete from dbo.DictPayway");
+    Exec("delete from dbo.Payment");
+    EXPECT_EQ(Post(RptPfReceiptSumList, kMay, admin_).errmsg(), "没有设置付款方式");
+    Exec("insert into dbo.DictPayway (Payway) values (N'现金'), ('Bank')");
+    Exec(
+        "insert into dbo.Payment (Payment_No, Customer_ID, Received_Date, Payment, Amount, Posted) values "
+        "('P1', 'C1', '2024-05-02 10:00', N'现金', 100, 1), ('P2', 'C1', '2024-05-02 15:00', N'现金', 50, 1), "
+        "('P3', 'C1', '2024-05-03', 'Bank', 30, 1), ('P4', 'C2', '2024-05-04', 'Bank', 20, 1), "
+        "('P5', 'C2', '2024-05-04', N'支票', 99, 1), ('P6', 'C2', '2024-05-04', 'Bank', 99, 0), "
+        "('P7', 'C9', '2024-05-04', 'Bank', 99, 1)");
+    const auto a = Post(RptPfReceiptSumList,
+                        R"({"limit":1,"filter":{"date_type":"custom","begin_date":"2024-05-01",)"
+                        R"("end_date":"2024-05-31","order_type":"amount_desc"}})",
+                        admin_);
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    EXPECT_THAT(Rows(a, {"customer_code", "customer_name", "amount", "现金", "bank"}),
+                ElementsAre("customer_code=C1 customer_name=一号公司 amount=180 现金=150 bank=30"));
+    EXPECT_EQ(zucommon::util::ToJson(a.extra().at("total")), R"({"amount":200,"现金":150,"bank":50})");
+    EXPECT_THAT(zucommon::util::ToJson(a.extra().at("paywaylist")), testing::HasSubstr(R"("Bank")"));
+    EXPECT_EQ(zucommon::util::ToJson(a.extra().at("columns")), "[]");
+
+    // A pay way added after the first page leaves the run's later pages readable.
+    Exec("insert into dbo.DictPayway (Payway) values (N'新\"方式')");
+    const std::string tag(a.extra().at("rpttag").as_string());
+    const auto next = Post(RptPfReceiptSumList, R"({"offset":1,"rpttag":")" + tag + R"("})", admin_);
+    ASSERT_EQ(next.errcode(), 0) << next.body;
+    EXPECT_THAT(Rows(next, {"customer_code", "amount", "bank"}), ElementsAre("customer_code=C2 amount=20 bank=20"));
+    EXPECT_FALSE(next.extra().contains("paywaylist"));
+
+    // Per day; a pay way name with a double quote is a column of its own.
+    Exec("insert into dbo.Payment (Payment_No, Customer_ID, Received_Date, Payment, Amount, Posted) values "
+         "('P8', 'C1', '2024-05-03', N'新\"方式', 5, 1)");
+    const auto d = Post(RptPfReceiptDetailList,
+                        R"({"filter":{"customer_id":"C1","order_type":"bill_date_desc"}})", admin_);
+    ASSERT_EQ(d.errcode(), 0) << d.body;
+    EXPECT_THAT(Rows(d, {"bill_date", "customer_code", "amount", "现金", "bank", "新\"方式"}),
+                ElementsAre("bill_date=2024-05-03 customer_code=C1 amount=35 现金=0 bank=30 新\"方式=5",
+                            "bill_date=2024-05-02 customer_code=C1 amount=150 现金=150 bank=0 新\"方式=0"));
+
+    const auto none = Post(RptPfReceiptDetailList, R"({"filter":{"customer_id":"C3"}})", admin_);
+    ASSERT_EQ(none.errcode(), 0) << none.body;
+    EXPECT_EQ(none.extra().at("rptcount"), 0);
+    EXPECT_FALSE(none.extra().contains("total"));
+    EXPECT_FALSE(none.extra().contains("paywaylist"));
 }
 }  // namespace
 }  // namespace httpsrv::vantoq::httppost::report
