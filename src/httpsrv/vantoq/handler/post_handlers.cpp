@@ -554,6 +554,8 @@ const RouteList& MainRoutes() {
         {"/rpt_pf_sales_detail_by_brand.list", Gated<httppost::report::RptPfSalesDetailByBrandList>},
         {"/rpt_pf_sales_detail_by_goods.list", Gated<httppost::report::RptPfSalesDetailByGoodsList>},
         {"/rpt_goods_pf_sales_rank.list", Gated<httppost::report::RptGoodsPfSalesRankList>},
+        {"/rpt_pf_goods_best_sellers.list", Gated<httppost::report::RptPfGoodsBestSellersList>},
+        {"/rpt_pf_goods_unsalable.list", Gated<httppost::report::RptPfGoodsUnsalableList>},
         {"/rpt_pf_goods_psi.list", Gated<httppost::report::RptPfGoodsPsiList>},
         {"/rpt_pf_receipt_sum.list", Gated<httppost::report::RptPfReceiptSumList>},
         {"/rpt_pf_receipt_detail.list", Gated<httppost::report::RptPfReceiptDetailList>},

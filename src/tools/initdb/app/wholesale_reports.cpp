@@ -15,7 +15,8 @@ void RegisterWholesaleReportObjects(Registry& registry) {
           "p_rpt_pf_sales_detail_by_brand_list", "p_rpt_pf_sales_detail_by_goods_list",
           "p_rpt_goods_pf_sales_rank_list", "p_rpt_pf_goods_psi_list", "p_rpt_wholeSales_analyse_list",
           "p_rpt_wholesales_bill_list", "p_rpt_wholesales_return_bill_list",
-          "p_rpt_pf_receipt_sum_list", "p_rpt_pf_receipt_detail_list"})
+          "p_rpt_pf_receipt_sum_list", "p_rpt_pf_receipt_detail_list",
+          "p_rpt_pf_goods_best_sellers_list", "p_rpt_pf_goods_unsalable_list"})
         registry.AddProcedure(name);
 }
 

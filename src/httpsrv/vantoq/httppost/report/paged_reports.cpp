@@ -284,7 +284,10 @@ std::vector<ReportDef> MoreReports() {
             // The return lines' table follows the ERP generation, so the procedure is told it.
             BillList("rpt_wholesales_return_bill", {{"customer_id"}, {"customer_group_id"}}, true, ReturnBillGoods),
             Receipts("rpt_pf_receipt_sum", {{"region_id"}}),
-            Receipts("rpt_pf_receipt_detail", {{"region_id"}, {"customer_id"}})};
+            Receipts("rpt_pf_receipt_detail", {{"region_id"}, {"customer_id"}}),
+            // At most 50 rows and an empty total; the procedures hide the supplier without its right.
+            Make({"rpt_pf_goods_best_sellers", {}, {{"brand_id"}, {"category_id"}}, false, {}}),
+            Make({"rpt_pf_goods_unsalable", {}, {{"brand_id"}, {"category_id"}}, false, {}})};
 }
 
 }  // namespace

@@ -8,6 +8,12 @@ namespace httpsrv::vantoq::httppost::report {
 Reply RptGoodsPfSalesRankList(Request& r) {
     return ReportList(r, PagedReport("rpt_goods_pf_sales_rank.list"));
 }
+Reply RptPfGoodsBestSellersList(Request& r) {
+    return ReportList(r, PagedReport("rpt_pf_goods_best_sellers.list"));
+}
+Reply RptPfGoodsUnsalableList(Request& r) {
+    return ReportList(r, PagedReport("rpt_pf_goods_unsalable.list"));
+}
 Reply RptPfGoodsPsiList(Request& r) {
     return ReportList(r, PagedReport("rpt_pf_goods_psi.list"));
 }

@@ -384,3 +384,149 @@ leaves the run readable. The procedure declares @detail (1: per day; it declares
     set @page = N't.id rptid, t.id, t.id ordidx, ' + @day + N't.customer_id, t.customer_id customer_code, t.customer_name,
         t.amount' + @cols
     {{template "rpt_table_page" "t"}}{{end -}}
+
+{{- /* The best sellers and the unsalable goods: at most 50 goods each, with their sales, returns,
+stock of every warehouse, first receipt and last outbound. The procedure declares @unsalable (1:
+the goods in stock longest without an outbound, first those never shipped, their days counted from
+the goods' Input_Date; 0: the largest net quantity sold) and @module (the permission module of its
+show_supplier rule) and calls the block as its whole body. */ -}}
+{{define "goods_top50_body"}}declare @table nvarchar(300), @tmp nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @params nvarchar(max),
+        @dates nvarchar(max), @where nvarchar(max), @lines nvarchar(100), @goods nvarchar(100), @stock nvarchar(100),
+        @sizes nvarchar(max), @n int, @k int, @days nvarchar(30), @only nvarchar(max), @show bit
+    {{template "paged_report_tables" .}}
+    set @days = case when @unsalable = 1 then N'unsalable_days' else N'loaded_days' end
+    -- Who may see suppliers is asked on every page.
+    set @show = 0
+    if exists (select 1 from {{.AppSchemaName}}.v_user where id = @userid and state = 1 and isadmin = 1)
+        set @show = 1
+    else if exists (select 1 from {{.AppSchemaName}}.ztuser_role ur
+            inner join {{.AppSchemaName}}.perm_role r on r.id = ur.role_id and r.state = 1
+            inner join {{.AppSchemaName}}.perm_role_detail d on d.role_id = ur.role_id
+            where ur.user_id = @userid and d.perm_id = @module and d.rule_id = 'show_supplier')
+        set @show = 1
+
+    if @reset = 1
+    begin
+        {{template "paged_report_reset" .}}
+        set @sql = N'create table ' + @tmp + N' (goods_id varchar(100) null,
+            sales_quantity int null default 0, sales_amount numeric(18, 2) null default 0,
+            outbound_quantity int null default 0, outbound_amount numeric(18, 2) null default 0,
+            return_quantity int null default 0, return_amount numeric(18, 2) null default 0,
+            stock_quantity int null default 0, stock_amount numeric(18, 2) null default 0,
+            first_received_date datetime null, last_outbound_date datetime null, ' + @days + N' int null default 0)'
+        exec sp_executesql @sql
+        set @where = N' and isnull(g.ShutOut, 0) = 0'
+        if isnull(@brand_id, '') <> '' set @where = @where + N' and g.Brand = @brand_id'
+        if isnull(@category_id, '') <> '' set @where = @where + N' and g.Category = @category_id'
+        if isnull(@keywords, '') <> ''
+            set @where = @where + N' and (g.Goods_No like ''%'' + @keywords + ''%'' or g.HelpRemember like ''%'' + @keywords + ''%'' or g.Goods_Name like ''%'' + @keywords + ''%'')'
+        set @params = N'@keywords varchar(100), @billdate_begin varchar(10), @billdate_end varchar(10),
+            @brand_id varchar(100), @category_id varchar(100)'
+        {{template "customer_return_lines" .}}
+        set @goods = N'##' + replace(cast(newid() as varchar(36)), '-', '')
+        set @stock = N'##' + replace(cast(newid() as varchar(36)), '-', '')
+        select @n = max(cnt) from (select count(*) cnt from dbo.DictSize with (nolock) group by Size_Class) d
+        set @sizes = N''
+        set @k = 1
+        while @k <= isnull(@n, 0)
+        begin
+            set @sizes = @sizes + case when @k > 1 then N' + ' else N'' end + N'isnull(s.S' + cast(@k as nvarchar(10)) + N', 0)'
+            set @k = @k + 1
+        end
+        if @sizes = N'' set @sizes = N'0'
+
+        -- The stock of every goods that passes the goods filter, over every warehouse.
+        set @sql = N'create table ' + @goods + N' (Goods_No varchar(100) null)
+            insert into ' + @goods + N' (Goods_No) select distinct g.Goods_No from dbo.Goods g with (nolock) where 1 = 1' + @where + N'
+            create index idx_goodsid on ' + @goods + N' (Goods_No)'
+        exec sp_executesql @sql, @params, @keywords, @billdate_begin, @billdate_end, @brand_id, @category_id
+        exec dbo.p_ReCalcStockByWarehouse @Warehouse_No = '', @WarehouseTable = 'Warehouse', @GoodsTable = @goods,
+            @DataTable = @stock, @EndDate = @billdate_end
+        set @sql = N'insert into ' + @tmp + N' (goods_id, stock_quantity, stock_amount)
+            select q.goods_id, q.quantity, q.quantity * isnull(g.UnitPrice, 0)
+            from (select rtrim(s.Goods_No) goods_id, sum(' + @sizes + N') quantity from ' + @stock + N' s
+                group by rtrim(s.Goods_No)) q
+            inner join dbo.Goods g with (nolock) on g.Goods_No = q.goods_id'
+        exec sp_executesql @sql
+        set @only = N''
+        if @unsalable = 1
+        begin
+            set @sql = N'delete from ' + @tmp + N' where isnull(stock_quantity, 0) <= 0
+                create index idx_tmp_goods_id on ' + @tmp + N' (goods_id)'
+            exec sp_executesql @sql
+            set @only = N' and rtrim(b.Goods_No) in (select goods_id from ' + @tmp + N')'
+        end
+
+        {{template "paged_report_period" "a.Delivery_Date"}}
+        set @sql = N'insert into ' + @tmp + N' (goods_id, outbound_quantity, outbound_amount)
+            select rtrim(b.Goods_No), sum(b.Quantity), sum(b.Quantity * b.UnitPrice)
+            from dbo.Delivery a with (nolock)
+            inner join dbo.Customer c with (nolock) on a.Customer_ID = c.Customer_ID
+            inner join dbo.DeliveryGoods b with (nolock) on a.DeliveryID = b.DeliveryID
+            inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No
+            where a.Posted = 1 and a.[Type] = 1 and {{template "wholesale_customer_term" .}}' + @where + @only + @dates + N'
+            group by rtrim(b.Goods_No)'
+        exec sp_executesql @sql, @params, @keywords, @billdate_begin, @billdate_end, @brand_id, @category_id
+        {{template "paged_report_period" "a.Receipt_Date"}}
+        set @sql = N'insert into ' + @tmp + N' (goods_id, return_quantity, return_amount)
+            select rtrim(b.Goods_No), sum(b.Quantity), sum(b.Quantity * b.BalancePrice)
+            from dbo.PuReceipt a with (nolock)
+            inner join dbo.Customer c with (nolock) on a.Customer_ID = c.Customer_ID
+            inner join ' + @lines + N' b with (nolock) on a.PuReceiptID = b.PuReceiptID
+            inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No
+            where a.Posted = 1 and a.[Type] = 3 and {{template "wholesale_customer_term" .}}' + @where + @only + @dates + N'
+            group by rtrim(b.Goods_No)'
+        exec sp_executesql @sql, @params, @keywords, @billdate_begin, @billdate_end, @brand_id, @category_id
+        set @sql = N'update ' + @tmp + N' set sales_quantity = isnull(outbound_quantity, 0) - isnull(return_quantity, 0),
+            sales_amount = isnull(outbound_amount, 0) - isnull(return_amount, 0)'
+        exec sp_executesql @sql
+
+        -- The first receipt from a supplier and the last outbound of any kind, over all time.
+        set @sql = N'update t set first_received_date = f.first_date, last_outbound_date = l.last_date
+            from ' + @tmp + N' t
+            left join (select rtrim(b.Goods_No) goods_id, min(cast(a.Receipt_Date as date)) first_date
+                from dbo.PuReceipt a with (nolock) inner join dbo.PuReceiptGoods b with (nolock) on a.PuReceiptID = b.PuReceiptID
+                where a.Posted = 1 and a.[Type] = 1 group by rtrim(b.Goods_No)) f on f.goods_id = t.goods_id
+            left join (select rtrim(b.Goods_No) goods_id, max(cast(a.Delivery_Date as date)) last_date
+                from dbo.Delivery a with (nolock) inner join dbo.DeliveryGoods b with (nolock) on a.DeliveryID = b.DeliveryID
+                where a.Posted = 1 and a.[Type] in (1, 2) group by rtrim(b.Goods_No)) l on l.goods_id = t.goods_id'
+        if @unsalable = 1
+            set @sql = @sql + N'
+            update t set unsalable_days = isnull(datediff(day, isnull(t.last_outbound_date, g.Input_Date), getdate()), 0)
+                from ' + @tmp + N' t left join dbo.Goods g with (nolock) on g.Goods_No = t.goods_id'
+        else
+            set @sql = @sql + N'
+            update ' + @tmp + N' set loaded_days = isnull(datediff(day, first_received_date, getdate()), 0)'
+        exec sp_executesql @sql
+
+        set @sql = N'select top 50 row_number() over (order by ' + case when @unsalable = 1
+                then N'case when max(t.last_outbound_date) is null then 0 else 1 end, max(t.unsalable_days) desc'
+                else N'sum(t.sales_quantity) desc' end + N') id,
+                t.goods_id, v.name goods_name, v.avatar_url, v.supplier_id, v.brand_name, v.category_name,
+                sum(t.sales_quantity) sales_quantity, sum(t.sales_amount) sales_amount,
+                sum(t.outbound_quantity) outbound_quantity, sum(t.outbound_amount) outbound_amount,
+                sum(t.return_quantity) return_quantity, sum(t.return_amount) return_amount,
+                sum(t.stock_quantity) stock_quantity, sum(t.stock_amount) stock_amount,
+                max(t.first_received_date) first_received_date, max(t.last_outbound_date) last_outbound_date,
+                max(t.' + @days + N') ' + @days + N'
+            into ' + @table + N'
+            from ' + @tmp + N' t
+            left join {{.AppSchemaName}}.v_goods v on v.id = t.goods_id
+            group by t.goods_id, v.name, v.avatar_url, v.supplier_id, v.brand_name, v.category_name
+            order by id
+            create index idx_id on ' + @table + N' (id)
+            create index idx_goodsid on ' + @table + N' (goods_id)
+            drop table ' + @tmp + N'
+            drop table ' + @goods + N'
+            if object_id(''tempdb..' + @stock + N''') is not null drop table ' + @stock
+        exec sp_executesql @sql
+    end
+
+    set @page = N't.id rptid, t.id, t.id ordidx, t.goods_id, t.goods_id goods_code, t.goods_name, t.avatar_url,
+        t.brand_name, t.category_name, t.sales_quantity, t.sales_amount, t.outbound_quantity, t.outbound_amount,
+        t.return_quantity, t.return_amount, t.stock_quantity, t.stock_amount,
+        convert(varchar(10), t.first_received_date, 120) first_received_date,
+        convert(varchar(10), t.last_outbound_date, 120) last_outbound_date, t.' + @days + N',
+        ' + case when @show = 1 then N'(select top 1 s.Supply_Abv from dbo.Supply s with (nolock) where s.Supply_No = t.supplier_id)'
+            else N'''***''' end + N' supplier_name'
+    {{template "rpt_table_page" "t"}}{{end -}}

@@ -348,5 +348,49 @@ TEST_F(WholesaleGoodsReportsTsql, ReceiptsPerPayWay) {
     EXPECT_FALSE(none.extra().contains("total"));
     EXPECT_FALSE(none.extra().contains("paywaylist"));
 }
+
+TEST_F(WholesaleGoodsReportsTsql, BestSellersAndUnsalableGoods) {
+    Exec("update dbo.Goods set Input_Date = '2024-01-01'");
+    const auto a = Post(RptPfGoodsBestSellersList, kMay, admin_);
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    EXPECT_THAT(Rows(a, {"id", "goods_code", "sales_quantity", "return_quantity", "stock_quantity",
+                         "first_received_date", "loaded_days", "supplier_name"}),
+                ElementsAre("id=1 goods_code=G2 sales_quantity=6 return_quantity=0 stock_quantity=0 "
+                            "first_received_date=null loaded_days=0 supplier_name=甲",
+                            "id=2 goods_code=G1 sales_quantity=4 return_quantity=1 stock_quantity=6 "
+                            "first_received_date=2024-04-04 loaded_days=" +
+                                Field(a.data().as_array()[1], "loaded_days") + " supplier_name=甲",
+                            // in stock, not sold in the period
+                            "id=3 goods_code=G4 sales_quantity=0 return_quantity=0 stock_quantity=3 "
+                            "first_received_date=null loaded_days=0 supplier_name=甲"));
+    EXPECT_GT(std::stoi(Field(a.data().as_array()[1], "loaded_days")), 200);
+    EXPECT_EQ(zucommon::util::ToJson(a.extra().at("total")), "{}");
+    EXPECT_EQ(zucommon::util::ToJson(a.extra().at("columns")), "[]");
+
+    // Without show_supplier the supplier is hidden, on every page.
+    const auto clerk = Post(RptPfGoodsUnsalableList, R"({"limit":1})", clerk_);
+    ASSERT_EQ(clerk.errcode(), 0) << clerk.body;
+    EXPECT_THAT(Rows(clerk, {"goods_code", "last_outbound_date", "supplier_name"}),
+                ElementsAre("goods_code=G4 last_outbound_date=null supplier_name=***"));
+    // A goods in stock never shipped is the most unsalable, its days counted from its input.
+    EXPECT_GT(std::stoi(Field(clerk.data().as_array()[0], "unsalable_days")), 200);
+    const std::string tag(clerk.extra().at("rpttag").as_string());
+    const auto next = Post(RptPfGoodsUnsalableList, R"({"offset":1,"rpttag":")" + tag + R"("})", clerk_);
+    ASSERT_EQ(next.errcode(), 0) << next.body;
+    EXPECT_THAT(Rows(next, {"goods_code", "stock_quantity", "last_outbound_date", "supplier_name"}),
+                ElementsAre("goods_code=G1 stock_quantity=6 last_outbound_date=2024-05-02 supplier_name=***"));
+
+    // Never more than 50 rows.
+    for (int k = 0; k < 55; ++k) {
+        const std::string id = "X" + std::to_string(k);
+        Exec("insert into dbo.Goods (Goods_No, Goods_Name, Size_Class) values ('" + id + "', 'x', 'Z')");
+        Exec("insert into dbo.Stock (StockCode, Warehouse_No, Goods_No) values ('S" + id + "', 'W1', '" + id + "')");
+        Exec("insert into dbo.StockDetail (StockCode, ColorID, S1) values ('S" + id + "', '01', 1)");
+    }
+    const auto many = Post(RptPfGoodsUnsalableList, R"({"limit":-1})", admin_);
+    ASSERT_EQ(many.errcode(), 0) << many.body;
+    EXPECT_EQ(many.data().as_array().size(), 50u);
+    EXPECT_EQ(many.extra().at("rptcount"), 50);
+}
 }  // namespace
 }  // namespace httpsrv::vantoq::httppost::report
