@@ -564,6 +564,8 @@ const RouteList& MainRoutes() {
         {"/rpt_wholesales_return_bill.list", Gated<httppost::report::RptWholesalesReturnBillList>},
         {"/rpt_wholesales_bill_detail.get", Gated<httppost::report::RptWholesalesBillDetailGet>},
         {"/rpt_wholesales_return_bill_detail.get", Gated<httppost::report::RptWholesalesReturnBillDetailGet>},
+        {"/rpt_wholesales_bill_goods_track.list", Gated<httppost::report::RptWholesalesBillGoodsTrackList>},
+        {"/rpt_wholesales_bill_goods_track.detail", Gated<httppost::report::RptWholesalesBillGoodsTrackDetail>},
 
         // purchase, account, shop, stock and trend reports
 

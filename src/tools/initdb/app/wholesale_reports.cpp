@@ -16,7 +16,8 @@ void RegisterWholesaleReportObjects(Registry& registry) {
           "p_rpt_goods_pf_sales_rank_list", "p_rpt_pf_goods_psi_list", "p_rpt_wholeSales_analyse_list",
           "p_rpt_wholesales_bill_list", "p_rpt_wholesales_return_bill_list",
           "p_rpt_pf_receipt_sum_list", "p_rpt_pf_receipt_detail_list",
-          "p_rpt_pf_goods_best_sellers_list", "p_rpt_pf_goods_unsalable_list"})
+          "p_rpt_pf_goods_best_sellers_list", "p_rpt_pf_goods_unsalable_list",
+          "p_rpt_wholesales_bill_goods_track_list"})
         registry.AddProcedure(name);
 }
 

@@ -8,6 +8,7 @@
 #include "zucommon/util/error.h"
 #include "services/rpt_runner.h"
 
+#include <cstdio>
 #include <initializer_list>
 #include <map>
 #include <utility>
@@ -275,6 +276,72 @@ ReportDef Receipts(const char* stem, std::vector<FilterDecl> own) {
     return def;
 }
 
+// The mini-program layout: extra.mini_data true, or a text that reads as a true boolean; a number
+// does not count.
+bool MiniData(const zucommon::model::RptQueryInput& in) {
+    const zucommon::util::Json* v = in.Extra.if_contains("mini_data");
+    if (v == nullptr) return false;
+    if (v->is_bool()) return v->as_bool();
+    if (!v->is_string()) return false;
+    const std::string_view t = v->as_string();
+    return t == "1" || t == "t" || t == "T" || t == "true" || t == "TRUE" || t == "True";
+}
+
+// The track's columns exist only in the mini-program layout.
+void TrackColumns(common::dbutil::Session&, std::string_view, zucommon::model::RptQueryInput& in, ReportDef& def) {
+    if (!MiniData(in)) return;
+    const std::vector<RptFieldDef> defs = {
+        Styled({"bill_type", "类型"}, {{"hidden", true}}),
+        Styled({"bill_code", "单号"}, {{"fixedWidth", 110}}),
+        Styled({"bill_date", "日期"}, {{"fixedWidth", 100}}),
+        Styled({"quantity", "数量"}, {{"fixedWidth", 40}, {"numeric", true}}),
+        Styled({"price", "单价"}, {{"fixedWidth", 50}, {"numeric", true}}),
+        Styled({"amount", "金额"}, {{"fixedWidth", 50}, {"numeric", true}}),
+        Styled({"remark", "备注"}, {{"cwmode", "auto"}}),
+    };
+    for (const RptFieldDef& d : defs) {
+        const std::string id(d.at("field").as_string());
+        def.list.columns[id] = d;
+        def.list.default_items.push_back(id);
+    }
+}
+
+// A new run: with the mini-program layout the footer; else no columns and the grid keys.
+void TrackFirstPage(services::ReportRunFor& run) {
+    zucommon::util::JsonObject& extra = *run.extra;
+    if (MiniData(run.in)) {
+        const zucommon::util::JsonObject& total = extra.at("total").as_object();
+        char text[160];
+        std::snprintf(text, sizeof text, "共%lld条 数量%lld 金额%.2f",
+                      static_cast<long long>(extra.at("rptcount").to_number<int64_t>()),
+                      static_cast<long long>(total.at("quantity").to_number<int64_t>()),
+                      total.at("amount").to_number<double>());
+        extra["footer_text"] = text;
+        return;
+    }
+    if (run.in.NoColumns) return;
+    extra["columns"] = nullptr;
+    extra["showSn"] = true;
+    extra["fixedLeftColumns"] = 2;
+    extra["fixedLeftColumnsSm"] = 2;
+}
+
+ReportDef GoodsTrack() {
+    ReportDef def = Make({"rpt_wholesales_bill_goods_track",
+                          {},
+                          {},
+                          true,
+                          {{"sum(quantity)", "int1", "quantity"}, {"sum(amount)", "float1", "amount"}}});
+    // The track takes no display_mode.
+    def.list.filters = {{"keywords"},    {"billdate_begin"}, {"billdate_end"},
+                        {"order_type"},  {"customer_id"},    {"goods_id"}};
+    def.paged.registry_name = "rpt_wholesales_bill_track.list";
+    def.paged.columns_on_reset = true;
+    def.prepare_for = TrackColumns;
+    def.first_page = TrackFirstPage;
+    return def;
+}
+
 // More entries, each with what it adds to the protocol as data of its definition.
 std::vector<ReportDef> MoreReports() {
     return {SalesRank(),
@@ -287,7 +354,8 @@ std::vector<ReportDef> MoreReports() {
             Receipts("rpt_pf_receipt_detail", {{"region_id"}, {"customer_id"}}),
             // At most 50 rows and an empty total; the procedures hide the supplier without its right.
             Make({"rpt_pf_goods_best_sellers", {}, {{"brand_id"}, {"category_id"}}, false, {}}),
-            Make({"rpt_pf_goods_unsalable", {}, {{"brand_id"}, {"category_id"}}, false, {}})};
+            Make({"rpt_pf_goods_unsalable", {}, {{"brand_id"}, {"category_id"}}, false, {}}),
+            GoodsTrack()};
 }
 
 }  // namespace

@@ -392,5 +392,67 @@ TEST_F(WholesaleGoodsReportsTsql, BestSellersAndUnsalableGoods) {
     EXPECT_EQ(many.data().as_array().size(), 50u);
     EXPECT_EQ(many.extra().at("rptcount"), 50);
 }
+
+TEST_F(WholesaleGoodsReportsTsql, GoodsTrackAndItsDetail) {
+    // G1 at two prices on D7 (a Type 2 bill of a shop of its own: listed all the same).
+    Exec("insert into dbo.Delivery (DeliveryID, Customer_ID, Warehouse_No, Delivery_Date, [Type], Posted, Remark) "
+         "values ('D7', 'C3', 'W1', '2024-05-20', 2, 1, N'两价')");
+    Exec("insert into dbo.DeliveryGoods (DeliveryGoodsID, DeliveryID, Goods_No, Quantity, UnitPrice) values "
+         "('D7-1', 'D7', 'G1', 2, 100), ('D7-2', 'D7', 'G1', 1, 90), ('D7-3', 'D7', 'G1', 1, 100)");
+    const auto a = Post(RptWholesalesBillGoodsTrackList,
+                        R"({"extra":{"mini_data":"true"},"filter":{"goods_id":"G1","date_type":"custom",)"
+                        R"("begin_date":"2024-05-01","end_date":"2024-05-31"}})",
+                        admin_);
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    EXPECT_THAT(Rows(a, {"bill_type", "bill_code", "bill_date", "customer_code", "price", "quantity", "amount"}),
+                ElementsAre("bill_type=出货 bill_code=D7 bill_date=24-05-20 customer_code=C3 price=90 quantity=1 amount=90",
+                            "bill_type=出货 bill_code=D7 bill_date=24-05-20 customer_code=C3 price=100 quantity=3 "
+                            "amount=300",
+                            "bill_type=退货 bill_code=R1 bill_date=24-05-03 customer_code=C1 price=90 quantity=-1 "
+                            "amount=-90",
+                            "bill_type=出货 bill_code=D3 bill_date=24-05-02 customer_code=C3 price=99 quantity=9 "
+                            "amount=891",
+                            "bill_type=出货 bill_code=D1 bill_date=24-05-02 customer_code=C1 price=100 quantity=5 "
+                            "amount=500"));
+    EXPECT_EQ(a.extra().at("footer_text"), "共5条 数量17 金额1691.00");
+    EXPECT_EQ(a.extra().at("columns").as_array().size(), 7u);
+    EXPECT_FALSE(a.extra().contains("showSn"));
+    EXPECT_EQ(Db().QueryScalar("select name from " + App("rpttable") + " where id = ?",
+                               std::string(a.extra().at("rpttag").as_string())),
+              "rpt_wholesales_bill_track.list");
+
+    const auto plain = Post(RptWholesalesBillGoodsTrackList, R"({"limit":1,"extra":{"mini_data":1}})", admin_);
+    ASSERT_EQ(plain.errcode(), 0) << plain.body;
+    EXPECT_TRUE(plain.extra().at("columns").is_null());
+    EXPECT_EQ(plain.extra().at("showSn"), true);
+    EXPECT_FALSE(plain.extra().contains("footer_text"));
+    const std::string tag(plain.extra().at("rpttag").as_string());
+    const auto next = Post(RptWholesalesBillGoodsTrackList, R"({"limit":1,"offset":1,"rpttag":")" + tag + R"("})", admin_);
+    ASSERT_EQ(next.errcode(), 0) << next.body;
+    EXPECT_EQ(next.data().as_array().size(), 1u);
+    EXPECT_FALSE(next.extra().contains("columns"));
+    EXPECT_FALSE(next.extra().contains("total"));
+
+    // The detail: one goods of one bill by colour and size.
+    Exec("insert into dbo.GoodsColor (Goods_No, ColorID) values ('G1', '01')");
+    Exec("insert into dbo.DictColor (ColorID, Color) values ('01', N'红')");
+    Exec("insert into dbo.DeliveryDetail (DeliveryGoodsID, ColorID, S1, S2) values ('D1-1', '01', 2, 3)");
+    const auto d = Post(RptWholesalesBillGoodsTrackDetail, R"({"goods_id":"G1","bill_id":"D1","bill_type":"出货"})",
+                        admin_);
+    ASSERT_EQ(d.errcode(), 0) << d.body;
+    EXPECT_EQ(zucommon::util::ToJson(d.data()),
+              R"([{"amount":200,"color_id":"01","color_name":"红","price":100,"quantity":2,"size_id":"M","size_name":"M"},)"
+              R"({"amount":300,"color_id":"01","color_name":"红","price":100,"quantity":3,"size_id":"L","size_name":"L"}])");
+    EXPECT_EQ(d.extra().at("footer_text"), "D1");
+    EXPECT_EQ(d.extra().at("columns").as_array().size(), 5u);
+    const auto none = Post(RptWholesalesBillGoodsTrackDetail, R"({"goods_id":"G2","bill_id":"R1","bill_type":"退货"})",
+                           admin_);
+    ASSERT_EQ(none.errcode(), 0) << none.body;
+    EXPECT_EQ(zucommon::util::ToJson(none.data()), "[]");
+    EXPECT_EQ(Post(RptWholesalesBillGoodsTrackDetail, R"({"goods_id":"G1","bill_id":"D1"})", admin_).errmsg(),
+              "无效单据类型");
+    EXPECT_EQ(Post(RptWholesalesBillGoodsTrackDetail, R"({"goods_id":"","bill_id":"D1"})", admin_).errcode(), 400);
+    EXPECT_EQ(GlobalTempTables(), 0);
+}
 }  // namespace
 }  // namespace httpsrv::vantoq::httppost::report
