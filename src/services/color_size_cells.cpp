@@ -43,14 +43,17 @@ LineCells ColorSizeCells(dbutil::Session& tx, const ColorSizeSource& source, std
         args.push_back(std::move(v));
     // One row per line and colour: several detail rows of one colour are summed.
     const std::string cells = pivot.Cells(
-        "select b." + key + " id, rtrim(b.Goods_No) goods_no, g.Size_Class size_class, cast(0 as int) size_index, "
-            "rtrim(c.ColorID) color_id" + (sizes.empty() ? std::string() : ", " + sizes) +
-            " into {rows} from " + lines + " b with (nolock) inner join " + detail + " c with (nolock) on c." + key +
-            " = b." + key + " inner join dbo.Goods g with (nolock) on g.Goods_No = b.Goods_No where b." + bill +
-            " = ?" + source.extra_where + " group by b." + key + ", rtrim(b.Goods_No), g.Size_Class, rtrim(c.ColorID)",
+        "select b." + key +
+            " id, rtrim(b.Goods_No) goods_no, g.Size_Class size_class, cast(0 as int) size_index, "
+            "rtrim(c.ColorID) color_id" +
+            (sizes.empty() ? std::string() : ", " + sizes) + " into {rows} from " + lines +
+            " b with (nolock) inner join " + detail + " c with (nolock) on c." + key + " = b." + key +
+            " inner join dbo.Goods g with (nolock) on g.Goods_No = b.Goods_No where b." + bill + " = ?" +
+            source.extra_where + " group by b." + key + ", rtrim(b.Goods_No), g.Size_Class, rtrim(c.ColorID)",
         std::move(args));
     const auto rows = tx.Query(
-        "select a.id, a.color_id, isnull(vc.color, '') color_name, a.[size] size_id, sum(a.quantity) quantity from " +
+        "select a.id, a.color_id, isnull(vc.color, '') color_name, a.[size] size_id, sum(a.quantity) "
+        "quantity from " +
         cells +
         " a left join dbo.vGoodsColor vc on vc.goods_no = a.goods_no and vc.colorid = a.color_id"
         " group by a.id, a.color_id, vc.color, a.[size], a.size_index having sum(a.quantity) <> 0"

@@ -29,7 +29,8 @@ void GoodsPreview(dbutil::Session& db, const GoodsPreviewSource& source, JsonArr
             o["goods"] = JsonArray();
             continue;
         }
-        st.args = {dbutil::Value(id->is_string() ? std::string(id->as_string()) : zucommon::util::ToJson(*id))};
+        st.args = {
+            dbutil::Value(id->is_string() ? std::string(id->as_string()) : zucommon::util::ToJson(*id))};
         o["goods"] = dbutil::BaseSQLRows2JsonArray(db.Run(st).First());
     }
 }

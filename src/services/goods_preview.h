@@ -31,7 +31,7 @@ struct GoodsPreviewSource {
 /// goods that v_goods knows, gets []. One query per row, each under `timeout_seconds` (0: the
 /// handle's own). Throws zucommon::util::Error for a source name that is not a plain object name
 /// and DbError.
-void GoodsPreview(common::dbutil::Session& db, const GoodsPreviewSource& source, zucommon::util::JsonArray& rows,
-                  int timeout_seconds = 0, std::string_view id_key = "id");
+void GoodsPreview(common::dbutil::Session& db, const GoodsPreviewSource& source,
+                  zucommon::util::JsonArray& rows, int timeout_seconds = 0, std::string_view id_key = "id");
 
 }  // namespace services

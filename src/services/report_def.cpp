@@ -321,8 +321,8 @@ void StripCostKeys(JsonArray& rows) {
 }
 
 // The paged protocol: everything the report declares goes into the runner's paged call.
-ListPage RunPagedReport(dbutil::Db& db, const zucommon::model::RptQueryInput& request, std::string_view user_id,
-                        const ReportDef& declared) {
+ListPage RunPagedReport(dbutil::Db& db, const zucommon::model::RptQueryInput& request,
+                        std::string_view user_id, const ReportDef& declared) {
     zucommon::model::RptQueryInput in = request;
     ReportDef def = declared;
     if (def.prepare_for) def.prepare_for(db, user_id, in, def);

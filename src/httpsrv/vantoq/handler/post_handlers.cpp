@@ -12,9 +12,9 @@
 #include "httpsrv/vantoq/httppost/order/routes.h"
 #include "httpsrv/vantoq/httppost/pf/routes.h"
 #include "httpsrv/vantoq/httppost/post_app.h"
-#include "httpsrv/vantoq/httppost/post_card.h"
 #include "httpsrv/vantoq/httppost/post_balance_account.h"
 #include "httpsrv/vantoq/httppost/post_brand.h"
+#include "httpsrv/vantoq/httppost/post_card.h"
 #include "httpsrv/vantoq/httppost/post_customer_return_notice.h"
 #include "httpsrv/vantoq/httppost/post_fee_item.h"
 #include "httpsrv/vantoq/httppost/post_file.h"
@@ -49,18 +49,18 @@
 #include "httpsrv/vantoq/httppost/post_goods_some.h"
 #include "httpsrv/vantoq/httppost/post_goods_stock.h"
 #include "httpsrv/vantoq/httppost/post_option_setting.h"
-#include "httpsrv/vantoq/httppost/post_pfboss.h"
-#include "httpsrv/vantoq/httppost/post_perm_role.h"
-#include "httpsrv/vantoq/httppost/post_print_setting.h"
-#include "httpsrv/vantoq/httppost/post_region.h"
-#include "httpsrv/vantoq/httppost/post_return_mode.h"
-#include "httpsrv/vantoq/httppost/post_purchase_inbound.h"
-#include "httpsrv/vantoq/httppost/post_purchase_outbound_return.h"
 #include "httpsrv/vantoq/httppost/post_payable_fee.h"
 #include "httpsrv/vantoq/httppost/post_payment.h"
 #include "httpsrv/vantoq/httppost/post_payment_multipay.h"
+#include "httpsrv/vantoq/httppost/post_perm_role.h"
+#include "httpsrv/vantoq/httppost/post_pfboss.h"
+#include "httpsrv/vantoq/httppost/post_print_setting.h"
+#include "httpsrv/vantoq/httppost/post_purchase_inbound.h"
+#include "httpsrv/vantoq/httppost/post_purchase_outbound_return.h"
 #include "httpsrv/vantoq/httppost/post_receipt_multipay.h"
 #include "httpsrv/vantoq/httppost/post_receivable_fee.h"
+#include "httpsrv/vantoq/httppost/post_region.h"
+#include "httpsrv/vantoq/httppost/post_return_mode.h"
 #include "httpsrv/vantoq/httppost/post_saas.h"
 #include "httpsrv/vantoq/httppost/post_sale_distribute.h"
 #include "httpsrv/vantoq/httppost/post_sale_distribute_get.h"
@@ -565,7 +565,8 @@ const RouteList& MainRoutes() {
         {"/rpt_wholesales_bill_detail.get", Gated<httppost::report::RptWholesalesBillDetailGet>},
         {"/rpt_wholesales_return_bill_detail.get", Gated<httppost::report::RptWholesalesReturnBillDetailGet>},
         {"/rpt_wholesales_bill_goods_track.list", Gated<httppost::report::RptWholesalesBillGoodsTrackList>},
-        {"/rpt_wholesales_bill_goods_track.detail", Gated<httppost::report::RptWholesalesBillGoodsTrackDetail>},
+        {"/rpt_wholesales_bill_goods_track.detail",
+         Gated<httppost::report::RptWholesalesBillGoodsTrackDetail>},
 
         // purchase, account, shop, stock and trend reports
 

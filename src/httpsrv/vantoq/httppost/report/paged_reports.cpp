@@ -5,15 +5,15 @@
 #include "common/dbutil/text_util.h"
 #include "services/goods_preview.h"
 #include "services/price_payway.h"
-#include "zucommon/util/error.h"
 #include "services/rpt_runner.h"
+#include "zucommon/util/error.h"
 
 #include <cstdio>
 #include <initializer_list>
 #include <map>
-#include <utility>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace httpsrv::vantoq::httppost::report {
 namespace {
@@ -157,7 +157,8 @@ std::vector<Entry> Entries() {
 }
 
 // A column with display keys after its title and field, in their order.
-RptFieldDef Styled(const Column& c, std::initializer_list<std::pair<const char*, zucommon::util::Json>> keys) {
+RptFieldDef Styled(const Column& c,
+                   std::initializer_list<std::pair<const char*, zucommon::util::Json>> keys) {
     RptFieldDef def = Def(c);
     for (const auto& [k, v] : keys)
         def[k] = v;
@@ -232,10 +233,10 @@ void SaleBillGoods(services::ReportRunFor& run, zucommon::util::JsonArray& rows)
 }
 void ReturnBillGoods(services::ReportRunFor& run, zucommon::util::JsonArray& rows) {
     // The same line table as the list's procedure: the settlement lines off 635.
-    services::GoodsPreview(run.db,
-                           {common::dbutil::IsVersion635() ? "dbo.PuReceiptGoods" : "dbo.PuReceiptSSGoods",
-                            "PuReceiptID"},
-                           rows, services::RptCommandTimeout());
+    services::GoodsPreview(
+        run.db,
+        {common::dbutil::IsVersion635() ? "dbo.PuReceiptGoods" : "dbo.PuReceiptSSGoods", "PuReceiptID"}, rows,
+        services::RptCommandTimeout());
 }
 
 ReportDef BillList(const char* stem, std::vector<FilterDecl> own, bool erp_version,
@@ -254,7 +255,8 @@ ReportDef BillList(const char* stem, std::vector<FilterDecl> own, bool erp_versi
 
 // The pay ways of the dictionary, read before anything of the run: each is one money column of
 // the run (named by the pay way as a quoted identifier) and one key of its total, in lower case.
-void ReceiptPayways(common::dbutil::Session& db, std::string_view, zucommon::model::RptQueryInput&, ReportDef& def) {
+void ReceiptPayways(common::dbutil::Session& db, std::string_view, zucommon::model::RptQueryInput&,
+                    ReportDef& def) {
     const std::vector<std::string> ways = services::GetPaywayList(db);
     if (ways.empty()) throw zucommon::util::Error(std::string(kNoPaywayText));
     zucommon::util::JsonArray list;
@@ -288,7 +290,8 @@ bool MiniData(const zucommon::model::RptQueryInput& in) {
 }
 
 // The track's columns exist only in the mini-program layout.
-void TrackColumns(common::dbutil::Session&, std::string_view, zucommon::model::RptQueryInput& in, ReportDef& def) {
+void TrackColumns(common::dbutil::Session&, std::string_view, zucommon::model::RptQueryInput& in,
+                  ReportDef& def) {
     if (!MiniData(in)) return;
     const std::vector<RptFieldDef> defs = {
         Styled({"bill_type", "类型"}, {{"hidden", true}}),
@@ -333,8 +336,8 @@ ReportDef GoodsTrack() {
                           true,
                           {{"sum(quantity)", "int1", "quantity"}, {"sum(amount)", "float1", "amount"}}});
     // The track takes no display_mode.
-    def.list.filters = {{"keywords"},    {"billdate_begin"}, {"billdate_end"},
-                        {"order_type"},  {"customer_id"},    {"goods_id"}};
+    def.list.filters = {{"keywords"},   {"billdate_begin"}, {"billdate_end"},
+                        {"order_type"}, {"customer_id"},    {"goods_id"}};
     def.paged.registry_name = "rpt_wholesales_bill_track.list";
     def.paged.columns_on_reset = true;
     def.prepare_for = TrackColumns;
@@ -344,18 +347,16 @@ ReportDef GoodsTrack() {
 
 // More entries, each with what it adds to the protocol as data of its definition.
 std::vector<ReportDef> MoreReports() {
-    return {SalesRank(),
-            GoodsPsi(),
-            WholesalesAnalyse(),
+    return {SalesRank(), GoodsPsi(), WholesalesAnalyse(),
             BillList("rpt_wholesales_bill", {{"customer_id"}, {"customer_group_id"}}, false, SaleBillGoods),
             // The return lines' table follows the ERP generation, so the procedure is told it.
-            BillList("rpt_wholesales_return_bill", {{"customer_id"}, {"customer_group_id"}}, true, ReturnBillGoods),
+            BillList("rpt_wholesales_return_bill", {{"customer_id"}, {"customer_group_id"}}, true,
+                     ReturnBillGoods),
             Receipts("rpt_pf_receipt_sum", {{"region_id"}}),
             Receipts("rpt_pf_receipt_detail", {{"region_id"}, {"customer_id"}}),
             // At most 50 rows and an empty total; the procedures hide the supplier without its right.
             Make({"rpt_pf_goods_best_sellers", {}, {{"brand_id"}, {"category_id"}}, false, {}}),
-            Make({"rpt_pf_goods_unsalable", {}, {{"brand_id"}, {"category_id"}}, false, {}}),
-            GoodsTrack()};
+            Make({"rpt_pf_goods_unsalable", {}, {{"brand_id"}, {"category_id"}}, false, {}}), GoodsTrack()};
 }
 
 }  // namespace

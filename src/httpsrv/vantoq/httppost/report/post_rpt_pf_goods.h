@@ -1,6 +1,7 @@
 #pragma once
 
-// The wholesale goods reports: sales rank, best sellers, unsalable goods, purchase-sale-stock (paged reports).
+// The wholesale goods reports: sales rank, best sellers, unsalable goods, purchase-sale-stock (paged
+// reports).
 
 #include "httpsrv/vantoq/reply.h"
 #include "httpsrv/vantoq/request.h"

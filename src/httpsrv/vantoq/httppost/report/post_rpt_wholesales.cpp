@@ -74,20 +74,27 @@ Reply BillDetail(Request& r, const BillTables& t) {
     auto& db = r.Db();
     const std::string head(t.head), bill(t.bill), date(t.date), price(t.price);
     const std::string& lines = t.cells.line_table;
-    const std::string name = ::common::config::ReadConfig().custom.customer_abbrev_as_name ? "ct.Abbrev" : "ct.Customer_Na";
+    const std::string name =
+        ::common::config::ReadConfig().custom.customer_abbrev_as_name ? "ct.Abbrev" : "ct.Customer_Na";
     const auto header = db.Query(
         "select a." + bill + " id, a." + bill + " code, a." + date +
             " bill_date, rtrim(a.Customer_ID) customer_id, rtrim(a.Customer_ID) customer_code, " + name +
-            " customer_name, ct.[Group] customer_group, rtrim(a.Warehouse_No) warehouse_id, rtrim(a.Warehouse_No) "
-            "warehouse_code, rtrim(wt.Warehouse_Na) warehouse_name, left(a.Remark, 500) remark, sum(b.Quantity) "
-            "quantity, sum(b." + price + " * b.Quantity) amount from " + head + " a with (nolock) inner join " +
-            lines + " b with (nolock) on b." + bill + " = a." + bill +
+            " customer_name, ct.[Group] customer_group, rtrim(a.Warehouse_No) warehouse_id, "
+            "rtrim(a.Warehouse_No) "
+            "warehouse_code, rtrim(wt.Warehouse_Na) warehouse_name, left(a.Remark, 500) remark, "
+            "sum(b.Quantity) "
+            "quantity, sum(b." +
+            price + " * b.Quantity) amount from " + head + " a with (nolock) inner join " + lines +
+            " b with (nolock) on b." + bill + " = a." + bill +
             " left join dbo.Customer ct with (nolock) on ct.Customer_ID = a.Customer_ID"
-            " left join dbo.Warehouse wt with (nolock) on wt.Warehouse_No = a.Warehouse_No where a." + bill +
-            " = ? and exists (select 1 from dbo.RightWare rw with (nolock) where rw.UserNo = ? and (rw.Warehouse_No "
+            " left join dbo.Warehouse wt with (nolock) on wt.Warehouse_No = a.Warehouse_No where a." +
+            bill +
+            " = ? and exists (select 1 from dbo.RightWare rw with (nolock) where rw.UserNo = ? and "
+            "(rw.Warehouse_No "
             "= a.Warehouse_No or rw.Warehouse_No = N'全部')) and exists (select 1 from dbo.RightCust rc with "
             "(nolock) where rc.UserNo = ? and (rc.Customer_ID = a.Customer_ID or rc.Customer_ID = N'全部')) "
-            "group by a." + bill + ", a." + date + ", a.Customer_ID, " + name +
+            "group by a." +
+            bill + ", a." + date + ", a.Customer_ID, " + name +
             ", ct.[Group], a.Warehouse_No, wt.Warehouse_Na, left(a.Remark, 500)",
         id, user, user);
     if (header.empty()) return Reply::Ok(JsonObject());
@@ -95,12 +102,14 @@ Reply BillDetail(Request& r, const BillTables& t) {
 
     const std::string v = dbutil::FullTableName("v_goods");
     JsonArray detail = dbutil::BaseSQLRows2JsonArray(db.Query(
-        "select b." + t.cells.line_key + " id, rtrim(b.Goods_No) goods_id, rtrim(b.Goods_No) goods_code, "
+        "select b." + t.cells.line_key +
+            " id, rtrim(b.Goods_No) goods_id, rtrim(b.Goods_No) goods_code, "
             "rtrim(v.name) goods_name, rtrim(v.brand_name) brand_name, rtrim(v.category_name) category_name, "
-            "v.avatar_url, v.unit_price, b." + price + " price, sum(b.Quantity) quantity, sum(b." + price +
-            " * b.Quantity) amount from " + lines + " b with (nolock) left join " + v +
-            " v on v.id = b.Goods_No where b." + bill + " = ? group by b." + t.cells.line_key +
-            ", b.Goods_No, v.name, v.avatar_url, b." + price + ", v.unit_price, v.brand_name, v.category_name",
+            "v.avatar_url, v.unit_price, b." +
+            price + " price, sum(b.Quantity) quantity, sum(b." + price + " * b.Quantity) amount from " +
+            lines + " b with (nolock) left join " + v + " v on v.id = b.Goods_No where b." + bill +
+            " = ? group by b." + t.cells.line_key + ", b.Goods_No, v.name, v.avatar_url, b." + price +
+            ", v.unit_price, v.brand_name, v.category_name",
         id));
     auto tx = db.Begin();
     services::LineCells cells = services::ColorSizeCells(*tx, t.cells, id);
@@ -112,7 +121,8 @@ Reply BillDetail(Request& r, const BillTables& t) {
 
 zucommon::util::JsonArray TrackDetailColumns() {
     zucommon::util::JsonArray cols;
-    const auto col = [&](const char* field, const char* title, std::initializer_list<std::pair<const char*, zucommon::util::Json>> keys) {
+    const auto col = [&](const char* field, const char* title,
+                         std::initializer_list<std::pair<const char*, zucommon::util::Json>> keys) {
         JsonObject c;
         c["field"] = field;
         c["title"] = title;
@@ -147,7 +157,8 @@ Reply RptWholesalesBillGoodsTrackDetail(Request& r) {
     (void)r.UserID();
     std::string lines, detail, key, price;
     if (in.BillType == "出货") {
-        lines = "dbo.DeliveryGoods", detail = "dbo.DeliveryDetail", key = "DeliveryGoodsID", price = "UnitPrice";
+        lines = "dbo.DeliveryGoods", detail = "dbo.DeliveryDetail", key = "DeliveryGoodsID",
+        price = "UnitPrice";
     } else if (in.BillType == "退货") {
         price = "BalancePrice";
         if (dbutil::IsVersion635())
@@ -161,16 +172,20 @@ Reply RptWholesalesBillGoodsTrackDetail(Request& r) {
     auto tx = r.Db().Begin();
     services::SizePivot pivot(*tx);
     const std::string cells = pivot.Cells(
-        "select rtrim(b.Goods_No) goods_no, b." + price + " price, isnull(vc.color, '') color_name, "
-            "g.Size_Class size_class, cast(0 as int) size_index, d.* into {rows} from " + lines +
-            " b with (nolock) inner join " + detail + " d with (nolock) on d." + key + " = b." + key +
-            " inner join dbo.Goods g with (nolock) on g.Goods_No = b.Goods_No left join dbo.vGoodsColor vc on "
-            "vc.goods_no = b.Goods_No and vc.colorid = d.ColorID where b." + bill + " = ? and b.Goods_No = ?",
+        "select rtrim(b.Goods_No) goods_no, b." + price +
+            " price, isnull(vc.color, '') color_name, "
+            "g.Size_Class size_class, cast(0 as int) size_index, d.* into {rows} from " +
+            lines + " b with (nolock) inner join " + detail + " d with (nolock) on d." + key + " = b." + key +
+            " inner join dbo.Goods g with (nolock) on g.Goods_No = b.Goods_No left join dbo.vGoodsColor vc "
+            "on "
+            "vc.goods_no = b.Goods_No and vc.colorid = d.ColorID where b." +
+            bill + " = ? and b.Goods_No = ?",
         {dbutil::Value(in.BillID), dbutil::Value(in.GoodsID)});
     // Sizes of no quantity are no line of the detail.
-    const auto rows = tx->Query("select price, quantity, price * quantity amount, rtrim(colorid) color_id, "
-                                "color_name, [size] size_id, [size] size_name from " + cells +
-                                " where isnull(quantity, 0) <> 0 order by color_name, size_index");
+    const auto rows = tx->Query(
+        "select price, quantity, price * quantity amount, rtrim(colorid) color_id, "
+        "color_name, [size] size_id, [size] size_name from " +
+        cells + " where isnull(quantity, 0) <> 0 order by color_name, size_index");
     pivot.Close();
     tx->Commit();
     JsonObject extra;
