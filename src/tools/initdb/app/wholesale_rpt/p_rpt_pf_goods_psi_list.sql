@@ -12,7 +12,9 @@ begin
     set nocount on
     declare @table nvarchar(300), @tmp nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @params nvarchar(max),
         @dates nvarchar(max), @ends nvarchar(max), @where nvarchar(max), @order nvarchar(max), @lines nvarchar(100),
-        @goods nvarchar(100), @stock nvarchar(100), @sizes nvarchar(max), @n int, @k int
+        @goods nvarchar(100), @stock nvarchar(100), @sizes nvarchar(max), @n int, @k int, @only nvarchar(max),
+        @category_id varchar(100)
+    set @category_id = ''
     {{template "paged_report_tables" .}}
 
     if @reset = 1
@@ -33,30 +35,12 @@ begin
         if isnull(@brand_id, '') <> '' set @where = @where + N' and g.Brand = @brand_id'
         if isnull(@keywords, '') <> ''
             set @where = @where + N' and (g.Goods_No like ''%'' + @keywords + ''%'' or g.HelpRemember like ''%'' + @keywords + ''%'' or g.Goods_Name like ''%'' + @keywords + ''%'')'
-        set @params = N'@keywords varchar(100), @billdate_begin varchar(10), @billdate_end varchar(10), @brand_id varchar(100)'
+        set @params = N'@keywords varchar(100), @billdate_begin varchar(10), @billdate_end varchar(10),
+            @brand_id varchar(100), @category_id varchar(100)'
         {{template "customer_return_lines" .}}
 
-        {{template "paged_report_period" "a.Delivery_Date"}}
-        set @sql = N'insert into ' + @tmp + N' (goods_id, outbound_quantity, outbound_amount)
-            select rtrim(b.Goods_No), sum(b.Quantity), sum(b.Quantity * b.UnitPrice)
-            from dbo.Delivery a with (nolock)
-            inner join dbo.DeliveryGoods b with (nolock) on a.DeliveryID = b.DeliveryID
-            inner join dbo.Customer c with (nolock) on a.Customer_ID = c.Customer_ID
-            inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No
-            where a.Posted = 1 and a.[Type] = 1 and {{template "wholesale_customer_term" .}}' + @where + @dates + N'
-            group by rtrim(b.Goods_No)'
-        exec sp_executesql @sql, @params, @keywords, @billdate_begin, @billdate_end, @brand_id
-
-        {{template "paged_report_period" "a.Receipt_Date"}}
-        set @sql = N'insert into ' + @tmp + N' (goods_id, return_quantity, return_amount)
-            select rtrim(b.Goods_No), sum(b.Quantity), sum(b.Quantity * b.BalancePrice)
-            from dbo.PuReceipt a with (nolock)
-            inner join ' + @lines + N' b on a.PuReceiptID = b.PuReceiptID
-            inner join dbo.Customer c with (nolock) on a.Customer_ID = c.Customer_ID
-            inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No
-            where a.Posted = 1 and a.[Type] = 3 and {{template "wholesale_customer_term" .}}' + @where + @dates + N'
-            group by rtrim(b.Goods_No)'
-        exec sp_executesql @sql, @params, @keywords, @billdate_begin, @billdate_end, @brand_id
+        set @only = N''
+        {{template "goods_sales_rows" .}}
 
         -- The purchase side counts everything up to the end of the period.
         set @ends = case when isnull(@billdate_end, '') = '' then N''
@@ -69,7 +53,7 @@ begin
             inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No
             where a.Posted = 1' + @where + replace(@ends, N'#date#', N'Purch_Date') + N'
             group by rtrim(b.Goods_No)'
-        exec sp_executesql @sql, @params, @keywords, @billdate_begin, @billdate_end, @brand_id
+        exec sp_executesql @sql, @params, @keywords, @billdate_begin, @billdate_end, @brand_id, @category_id
         set @sql = N'insert into ' + @tmp + N' (goods_id, purch_received_quantity, purch_received_amount)
             select rtrim(b.Goods_No), sum(b.Quantity), sum(b.Quantity * b.UnitPrice)
             from dbo.PuReceipt a with (nolock)
@@ -78,7 +62,7 @@ begin
             inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No
             where a.Posted = 1 and a.[Type] = 1' + @where + replace(@ends, N'#date#', N'Receipt_Date') + N'
             group by rtrim(b.Goods_No)'
-        exec sp_executesql @sql, @params, @keywords, @billdate_begin, @billdate_end, @brand_id
+        exec sp_executesql @sql, @params, @keywords, @billdate_begin, @billdate_end, @brand_id, @category_id
         set @sql = N'insert into ' + @tmp + N' (goods_id, purch_return_quantity, purch_return_amount)
             select rtrim(b.Goods_No), sum(b.Quantity), sum(b.Quantity * b.UnitPrice)
             from dbo.PuReturn a with (nolock)
@@ -87,7 +71,7 @@ begin
             inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No
             where a.Posted = 1' + @where + replace(@ends, N'#date#', N'Receipt_Date') + N'
             group by rtrim(b.Goods_No)'
-        exec sp_executesql @sql, @params, @keywords, @billdate_begin, @billdate_end, @brand_id
+        exec sp_executesql @sql, @params, @keywords, @billdate_begin, @billdate_end, @brand_id, @category_id
 
         set @sql = N'update ' + @tmp + N' set
                 sales_quantity = isnull(outbound_quantity, 0) - isnull(return_quantity, 0),
@@ -98,22 +82,11 @@ begin
 
         -- The stock of the report's goods only, over every warehouse, once per goods.
         set @goods = N'##' + replace(cast(newid() as varchar(36)), '-', '')
-        set @stock = N'##' + replace(cast(newid() as varchar(36)), '-', '')
         set @sql = N'create table ' + @goods + N' (Goods_No varchar(100) null)
             insert into ' + @goods + N' (Goods_No) select distinct goods_id from ' + @tmp + N'
             create index idx_goodsid on ' + @goods + N' (Goods_No)'
         exec sp_executesql @sql
-        exec dbo.p_ReCalcStockByWarehouse @Warehouse_No = '', @WarehouseTable = 'Warehouse', @GoodsTable = @goods,
-            @DataTable = @stock, @EndDate = @billdate_end
-        select @n = max(cnt) from (select count(*) cnt from dbo.DictSize with (nolock) group by Size_Class) d
-        set @sizes = N''
-        set @k = 1
-        while @k <= isnull(@n, 0)
-        begin
-            set @sizes = @sizes + case when @k > 1 then N' + ' else N'' end + N'isnull(s.S' + cast(@k as nvarchar(10)) + N', 0)'
-            set @k = @k + 1
-        end
-        if @sizes = N'' set @sizes = N'0'
+        {{template "stock_of_goods_list" .}}
         set @sql = N'insert into ' + @tmp + N' (goods_id, stock_quantity, stock_amount, stock_cost_amount)
             select q.goods_id, q.quantity, q.quantity * isnull(g.UnitPrice, 0), q.quantity * isnull(p.CostPrice, 0)
             from (select rtrim(s.Goods_No) goods_id, sum(' + @sizes + N') quantity from ' + @stock + N' s

@@ -424,24 +424,13 @@ show_supplier rule) and calls the block as its whole body. */ -}}
             @brand_id varchar(100), @category_id varchar(100)'
         {{template "customer_return_lines" .}}
         set @goods = N'##' + replace(cast(newid() as varchar(36)), '-', '')
-        set @stock = N'##' + replace(cast(newid() as varchar(36)), '-', '')
-        select @n = max(cnt) from (select count(*) cnt from dbo.DictSize with (nolock) group by Size_Class) d
-        set @sizes = N''
-        set @k = 1
-        while @k <= isnull(@n, 0)
-        begin
-            set @sizes = @sizes + case when @k > 1 then N' + ' else N'' end + N'isnull(s.S' + cast(@k as nvarchar(10)) + N', 0)'
-            set @k = @k + 1
-        end
-        if @sizes = N'' set @sizes = N'0'
 
         -- The stock of every goods that passes the goods filter, over every warehouse.
         set @sql = N'create table ' + @goods + N' (Goods_No varchar(100) null)
             insert into ' + @goods + N' (Goods_No) select distinct g.Goods_No from dbo.Goods g with (nolock) where 1 = 1' + @where + N'
             create index idx_goodsid on ' + @goods + N' (Goods_No)'
         exec sp_executesql @sql, @params, @keywords, @billdate_begin, @billdate_end, @brand_id, @category_id
-        exec dbo.p_ReCalcStockByWarehouse @Warehouse_No = '', @WarehouseTable = 'Warehouse', @GoodsTable = @goods,
-            @DataTable = @stock, @EndDate = @billdate_end
+        {{template "stock_of_goods_list" .}}
         set @sql = N'insert into ' + @tmp + N' (goods_id, stock_quantity, stock_amount)
             select q.goods_id, q.quantity, q.quantity * isnull(g.UnitPrice, 0)
             from (select rtrim(s.Goods_No) goods_id, sum(' + @sizes + N') quantity from ' + @stock + N' s
@@ -457,26 +446,7 @@ show_supplier rule) and calls the block as its whole body. */ -}}
             set @only = N' and rtrim(b.Goods_No) in (select goods_id from ' + @tmp + N')'
         end
 
-        {{template "paged_report_period" "a.Delivery_Date"}}
-        set @sql = N'insert into ' + @tmp + N' (goods_id, outbound_quantity, outbound_amount)
-            select rtrim(b.Goods_No), sum(b.Quantity), sum(b.Quantity * b.UnitPrice)
-            from dbo.Delivery a with (nolock)
-            inner join dbo.Customer c with (nolock) on a.Customer_ID = c.Customer_ID
-            inner join dbo.DeliveryGoods b with (nolock) on a.DeliveryID = b.DeliveryID
-            inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No
-            where a.Posted = 1 and a.[Type] = 1 and {{template "wholesale_customer_term" .}}' + @where + @only + @dates + N'
-            group by rtrim(b.Goods_No)'
-        exec sp_executesql @sql, @params, @keywords, @billdate_begin, @billdate_end, @brand_id, @category_id
-        {{template "paged_report_period" "a.Receipt_Date"}}
-        set @sql = N'insert into ' + @tmp + N' (goods_id, return_quantity, return_amount)
-            select rtrim(b.Goods_No), sum(b.Quantity), sum(b.Quantity * b.BalancePrice)
-            from dbo.PuReceipt a with (nolock)
-            inner join dbo.Customer c with (nolock) on a.Customer_ID = c.Customer_ID
-            inner join ' + @lines + N' b with (nolock) on a.PuReceiptID = b.PuReceiptID
-            inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No
-            where a.Posted = 1 and a.[Type] = 3 and {{template "wholesale_customer_term" .}}' + @where + @only + @dates + N'
-            group by rtrim(b.Goods_No)'
-        exec sp_executesql @sql, @params, @keywords, @billdate_begin, @billdate_end, @brand_id, @category_id
+        {{template "goods_sales_rows" .}}
         set @sql = N'update ' + @tmp + N' set sales_quantity = isnull(outbound_quantity, 0) - isnull(return_quantity, 0),
             sales_amount = isnull(outbound_amount, 0) - isnull(return_amount, 0)'
         exec sp_executesql @sql
@@ -530,3 +500,47 @@ show_supplier rule) and calls the block as its whole body. */ -}}
         ' + case when @show = 1 then N'(select top 1 s.Supply_Abv from dbo.Supply s with (nolock) where s.Supply_No = t.supplier_id)'
             else N'''***''' end + N' supplier_name'
     {{template "rpt_table_page" "t"}}{{end -}}
+
+{{- /* The goods' wholesale outbound and customer return rows of the period into the work table @tmp
+(goods_id, outbound_quantity and amount, return_quantity and amount): the procedure sets @where (the
+goods terms over g), @only (further terms over the line b, or ''), @lines (the return line table)
+and @params (the statement's parameters: @keywords, @billdate_begin, @billdate_end, @brand_id,
+@category_id). */ -}}
+{{define "goods_sales_rows"}}{{template "paged_report_period" "a.Delivery_Date"}}
+        set @sql = N'insert into ' + @tmp + N' (goods_id, outbound_quantity, outbound_amount)
+            select rtrim(b.Goods_No), sum(b.Quantity), sum(b.Quantity * b.UnitPrice)
+            from dbo.Delivery a with (nolock)
+            inner join dbo.Customer c with (nolock) on a.Customer_ID = c.Customer_ID
+            inner join dbo.DeliveryGoods b with (nolock) on a.DeliveryID = b.DeliveryID
+            inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No
+            where a.Posted = 1 and a.[Type] = 1 and {{template "wholesale_customer_term" .}}' + @where + @only + @dates + N'
+            group by rtrim(b.Goods_No)'
+        exec sp_executesql @sql, @params, @keywords, @billdate_begin, @billdate_end, @brand_id, @category_id
+        {{template "paged_report_period" "a.Receipt_Date"}}
+        set @sql = N'insert into ' + @tmp + N' (goods_id, return_quantity, return_amount)
+            select rtrim(b.Goods_No), sum(b.Quantity), sum(b.Quantity * b.BalancePrice)
+            from dbo.PuReceipt a with (nolock)
+            inner join dbo.Customer c with (nolock) on a.Customer_ID = c.Customer_ID
+            inner join ' + @lines + N' b with (nolock) on a.PuReceiptID = b.PuReceiptID
+            inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No
+            where a.Posted = 1 and a.[Type] = 3 and {{template "wholesale_customer_term" .}}' + @where + @only + @dates + N'
+            group by rtrim(b.Goods_No)'
+        exec sp_executesql @sql, @params, @keywords, @billdate_begin, @billdate_end, @brand_id, @category_id{{end -}}
+
+{{- /* The stock of every warehouse at @billdate_end of the goods in the goods list @goods (column
+Goods_No, filled by the procedure): the ERP procedure writes it into a new global temporary table
+@stock, and @sizes becomes the sum of its size columns of one row s (S1..Sn, n the largest size
+class of DictSize; '0' without sizes). The procedure declares @stock, @sizes, @n and @k, and drops
+@stock when its reset ends. */ -}}
+{{define "stock_of_goods_list"}}set @stock = N'##' + replace(cast(newid() as varchar(36)), '-', '')
+        select @n = max(cnt) from (select count(*) cnt from dbo.DictSize with (nolock) group by Size_Class) d
+        set @sizes = N''
+        set @k = 1
+        while @k <= isnull(@n, 0)
+        begin
+            set @sizes = @sizes + case when @k > 1 then N' + ' else N'' end + N'isnull(s.S' + cast(@k as nvarchar(10)) + N', 0)'
+            set @k = @k + 1
+        end
+        if @sizes = N'' set @sizes = N'0'
+        exec dbo.p_ReCalcStockByWarehouse @Warehouse_No = '', @WarehouseTable = 'Warehouse', @GoodsTable = @goods,
+            @DataTable = @stock, @EndDate = @billdate_end{{end -}}
