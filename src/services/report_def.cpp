@@ -421,8 +421,11 @@ void StripCostKeys(JsonArray& rows) {
 }
 
 // The paged protocol: everything the report declares goes into the runner's paged call.
-ListPage RunPagedReport(dbutil::Db& db, const zucommon::model::RptQueryInput& in, std::string_view user_id,
-                        const ReportDef& def) {
+ListPage RunPagedReport(dbutil::Db& db, const zucommon::model::RptQueryInput& request,
+                        std::string_view user_id, const ReportDef& declared) {
+    zucommon::model::RptQueryInput in = request;
+    ReportDef def = declared;
+    if (def.prepare_for) def.prepare_for(db, user_id, in, def);
     const ListDef& list = def.list;
     RptQueryCall call;
     call.user_id = std::string(user_id);
@@ -444,6 +447,8 @@ ListPage RunPagedReport(dbutil::Db& db, const zucommon::model::RptQueryInput& in
     call.paged = true;
     call.paged_call.reset_only = def.paged.reset_only;
     call.paged_call.register_after_items = def.paged.register_after_items;
+    call.paged_call.columns_on_reset = def.paged.columns_on_reset;
+    call.paged_call.total_with_rows_only = def.paged.with_rows_only;
     call.paged_call.totals = def.paged.totals;
     if (def.dates == ReportDates::kBillDates)
         call.paged_call.period = [&db, user_id](JsonObject& filter) {
@@ -470,13 +475,22 @@ ListPage RunPagedReport(dbutil::Db& db, const zucommon::model::RptQueryInput& in
     }
     RptQueryResult res = MssqlCommonRptQueryList(db, in, call);
     ListPage page;
-    page.rows = Json(std::move(res.rows));
     page.extra = std::move(res.extra);
     if (res.reset && show_cost) page.extra["show_cost"] = *show_cost;
     page.reset = res.reset;
     page.finished = res.finished;
     page.rpttag = res.rpttag;
     page.count = res.count.value_or(0);
+    const std::vector<std::string> no_items;
+    ReportRunFor run{db, user_id, in, def, no_items, res.table, res.rpttag, &page.extra};
+    if (def.page_rows) def.page_rows(run, res.rows);
+    page.rows = Json(std::move(res.rows));
+    if (!res.reset) return page;
+    if (def.paged.layout && !in.NoColumns) AddLayout(page.extra, def.layout);
+    if (page.count >= 1 || !def.paged.with_rows_only)
+        for (const auto& kv : def.paged.keys)
+            page.extra[kv.key()] = kv.value();
+    if (def.first_page) def.first_page(run);
     return page;
 }
 

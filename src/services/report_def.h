@@ -195,6 +195,13 @@ struct ReportPaged {
     bool cost_right = false;
     bool reset_only = false;            // RptPagedCall::reset_only
     bool register_after_items = false;  // RptPagedCall::register_after_items
+    bool columns_on_reset = false;      // RptPagedCall::columns_on_reset
+    // The layout keys of `ReportDef::layout` go with the columns of a new run (not with nocolumns).
+    bool layout = false;
+    // A new run without rows has neither `total` nor `keys`.
+    bool with_rows_only = false;
+    // Further keys of a new run's extra; a `prepare_for` hook may set them for the run.
+    zucommon::util::JsonObject keys;
 };
 
 struct ReportDef {
@@ -227,9 +234,11 @@ struct ReportDef {
     // and the user's rights sets them here.
     void (*prepare_for)(common::dbutil::Session& db, std::string_view user_id,
                         zucommon::model::RptQueryInput& in, ReportDef& def) = nullptr;
-    // After the run, on a new run: further first-page keys of `extra`.
+    // After the run, on a new run: further first-page keys of `extra` (the paged protocol too,
+    // after its count and totals).
     void (*first_page)(ReportRunFor& run) = nullptr;
-    // After the run, on every page and before the last page's table goes: completes the page's rows.
+    // After the run, on every page and before the last page's table goes: completes the page's rows
+    // (the paged protocol too).
     void (*page_rows)(ReportRunFor& run, zucommon::util::JsonArray& rows) = nullptr;
 
     // ---- the filter form: the "base" group ("常用") of these items, then the selectors

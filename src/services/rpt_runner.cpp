@@ -703,7 +703,7 @@ RptQueryResult RptPagedList(common::dbutil::Db& db, const zucommon::model::RptQu
     res.extra["offset"] = in.Offset;
     res.extra["rpttag"] = res.rpttag;
     res.extra["limit"] = limit;
-    if (!in.NoColumns) res.extra["columns"] = std::move(columns);
+    if (!in.NoColumns && (reset || !paged.columns_on_reset)) res.extra["columns"] = std::move(columns);
 
     const bool right_bound = paged.after_rows ? paged.after_rows(res) : true;
     if (!reset) {
@@ -722,7 +722,8 @@ RptQueryResult RptPagedList(common::dbutil::Db& db, const zucommon::model::RptQu
     std::vector<const RptPagedTotal*> totals;
     for (const RptPagedTotal& t : paged.totals)
         if (right_bound || !t.right_bound) totals.push_back(&t);
-    res.extra["total"] = PagedTotals(db, totals, res.table, call.timeout_seconds);
+    if (*res.count >= 1 || !paged.total_with_rows_only)
+        res.extra["total"] = PagedTotals(db, totals, res.table, call.timeout_seconds);
     res.finished = limit < 0 || limit >= *res.count;
     RptTouchRun(db, res.rpttag, res.table, *res.count, /*drop=*/false);
     return res;

@@ -72,6 +72,10 @@ struct RptPagedCall {
     bool reset_only = false;
     // The run is registered once the items are built (else right after the reset decision).
     bool register_after_items = false;
+    // `columns` goes with a new run only: a later page has no such key.
+    bool columns_on_reset = false;
+    // A new run without rows has no `total`.
+    bool total_with_rows_only = false;
     // Fills the period members of the filter (not for a whole filter sent as JSON).
     std::function<void(zucommon::util::JsonObject& filter)> period;
     std::vector<RptPagedTotal> totals;

@@ -12,9 +12,9 @@
 #include "httpsrv/vantoq/httppost/order/routes.h"
 #include "httpsrv/vantoq/httppost/pf/routes.h"
 #include "httpsrv/vantoq/httppost/post_app.h"
-#include "httpsrv/vantoq/httppost/post_card.h"
 #include "httpsrv/vantoq/httppost/post_balance_account.h"
 #include "httpsrv/vantoq/httppost/post_brand.h"
+#include "httpsrv/vantoq/httppost/post_card.h"
 #include "httpsrv/vantoq/httppost/post_customer_return_notice.h"
 #include "httpsrv/vantoq/httppost/post_fee_item.h"
 #include "httpsrv/vantoq/httppost/post_file.h"
@@ -49,18 +49,18 @@
 #include "httpsrv/vantoq/httppost/post_goods_some.h"
 #include "httpsrv/vantoq/httppost/post_goods_stock.h"
 #include "httpsrv/vantoq/httppost/post_option_setting.h"
-#include "httpsrv/vantoq/httppost/post_pfboss.h"
-#include "httpsrv/vantoq/httppost/post_perm_role.h"
-#include "httpsrv/vantoq/httppost/post_print_setting.h"
-#include "httpsrv/vantoq/httppost/post_region.h"
-#include "httpsrv/vantoq/httppost/post_return_mode.h"
-#include "httpsrv/vantoq/httppost/post_purchase_inbound.h"
-#include "httpsrv/vantoq/httppost/post_purchase_outbound_return.h"
 #include "httpsrv/vantoq/httppost/post_payable_fee.h"
 #include "httpsrv/vantoq/httppost/post_payment.h"
 #include "httpsrv/vantoq/httppost/post_payment_multipay.h"
+#include "httpsrv/vantoq/httppost/post_perm_role.h"
+#include "httpsrv/vantoq/httppost/post_pfboss.h"
+#include "httpsrv/vantoq/httppost/post_print_setting.h"
+#include "httpsrv/vantoq/httppost/post_purchase_inbound.h"
+#include "httpsrv/vantoq/httppost/post_purchase_outbound_return.h"
 #include "httpsrv/vantoq/httppost/post_receipt_multipay.h"
 #include "httpsrv/vantoq/httppost/post_receivable_fee.h"
+#include "httpsrv/vantoq/httppost/post_region.h"
+#include "httpsrv/vantoq/httppost/post_return_mode.h"
 #include "httpsrv/vantoq/httppost/post_saas.h"
 #include "httpsrv/vantoq/httppost/post_sale_distribute.h"
 #include "httpsrv/vantoq/httppost/post_sale_distribute_get.h"
@@ -79,8 +79,11 @@
 #include "httpsrv/vantoq/httppost/post_warehouse_pdstock.h"
 #include "httpsrv/vantoq/httppost/post_wholesale_bill.h"
 #include "httpsrv/vantoq/httppost/purchase/routes.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_pf_goods.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_pf_profit.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_pf_receipt.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_pf_sales_analyse.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_wholesales.h"
 #include "httpsrv/vantoq/httppost/report/routes.h"
 #include "httpsrv/vantoq/httppost/retail/routes.h"
 #include "httpsrv/vantoq/httppost/stock/routes.h"
@@ -550,6 +553,20 @@ const RouteList& MainRoutes() {
         {"/rpt_pf_sales_analyse_by_brand.list", Gated<httppost::report::RptPfSalesAnalyseByBrandList>},
         {"/rpt_pf_sales_detail_by_brand.list", Gated<httppost::report::RptPfSalesDetailByBrandList>},
         {"/rpt_pf_sales_detail_by_goods.list", Gated<httppost::report::RptPfSalesDetailByGoodsList>},
+        {"/rpt_goods_pf_sales_rank.list", Gated<httppost::report::RptGoodsPfSalesRankList>},
+        {"/rpt_pf_goods_best_sellers.list", Gated<httppost::report::RptPfGoodsBestSellersList>},
+        {"/rpt_pf_goods_unsalable.list", Gated<httppost::report::RptPfGoodsUnsalableList>},
+        {"/rpt_pf_goods_psi.list", Gated<httppost::report::RptPfGoodsPsiList>},
+        {"/rpt_pf_receipt_sum.list", Gated<httppost::report::RptPfReceiptSumList>},
+        {"/rpt_pf_receipt_detail.list", Gated<httppost::report::RptPfReceiptDetailList>},
+        {"/rpt_wholesales_analyse.list", Gated<httppost::report::RptWholesalesAnalyseList>},
+        {"/rpt_wholesales_bill.list", Gated<httppost::report::RptWholesalesBillList>},
+        {"/rpt_wholesales_return_bill.list", Gated<httppost::report::RptWholesalesReturnBillList>},
+        {"/rpt_wholesales_bill_detail.get", Gated<httppost::report::RptWholesalesBillDetailGet>},
+        {"/rpt_wholesales_return_bill_detail.get", Gated<httppost::report::RptWholesalesReturnBillDetailGet>},
+        {"/rpt_wholesales_bill_goods_track.list", Gated<httppost::report::RptWholesalesBillGoodsTrackList>},
+        {"/rpt_wholesales_bill_goods_track.detail",
+         Gated<httppost::report::RptWholesalesBillGoodsTrackDetail>},
 
         // purchase, account, shop, stock and trend reports
 

@@ -1,8 +1,19 @@
 #include "httpsrv/vantoq/httppost/report/paged_reports.h"
 
+#include "common/dbutil/erp.h"
+#include "common/dbutil/names.h"
+#include "common/dbutil/text_util.h"
+#include "services/goods_preview.h"
+#include "services/price_payway.h"
+#include "services/rpt_runner.h"
+#include "zucommon/util/error.h"
+
+#include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace httpsrv::vantoq::httppost::report {
 namespace {
@@ -145,6 +156,209 @@ std::vector<Entry> Entries() {
     };
 }
 
+// A column with display keys after its title and field, in their order.
+RptFieldDef Styled(const Column& c,
+                   std::initializer_list<std::pair<const char*, zucommon::util::Json>> keys) {
+    RptFieldDef def = Def(c);
+    for (const auto& [k, v] : keys)
+        def[k] = v;
+    return def;
+}
+
+ReportDef SalesRank() {
+    ReportDef def = Make({"rpt_goods_pf_sales_rank",
+                          {},
+                          {{"warehouse_id"},
+                           {"customer_id"},
+                           {"region_id"},
+                           {"supplier_id"},
+                           {"category_id"},
+                           {"brand_id"},
+                           {"sex_id"},
+                           {"item_id"},
+                           {"style_id"},
+                           {"year_id"},
+                           {"season_id"},
+                           {"series_id"}},
+                          false,
+                          {{"sum(sales_quantity)", "float1", "sales_quantity"},
+                           {"sum(sales_amount)", "float2", "sales_amount"}}});
+    def.list.columns = {
+        {"goods_code", Styled({"goods_code", "货号"}, {{"fixedWidth", 100}})},
+        {"avatar_url", Styled({"avatar_url", "图片"}, {{"cellType", "image"}})},
+        {"goods_name", Styled({"goods_name", "品名"}, {{"fixedWidth", 150}})},
+        {"brand_name", Styled({"brand_name", "品牌"}, {{"fixedWidth", 100}})},
+        {"category_name", Styled({"category_name", "类别"}, {{"fixedWidth", 100}})},
+        {"unit_price", Styled({"unit_price", "吊牌价"}, {{"numeric", true}, {"fixedWidth", 100}})},
+        {"sales_quantity", Styled({"sales_quantity", "销售数量"}, {{"numeric", true}, {"fixedWidth", 100}})},
+        {"sales_amount", Styled({"sales_amount", "销售金额"}, {{"numeric", true}, {"fixedWidth", 120}})},
+    };
+    // The tag price only when the client names it.
+    def.list.default_items = {"goods_code",    "avatar_url", "sales_quantity", "sales_amount",
+                              "category_name", "goods_name", "brand_name"};
+    def.paged.columns_on_reset = true;
+    def.paged.layout = true;
+    def.layout.fixed_left = 2;
+    def.layout.fixed_left_sm = 2;
+    def.layout.allow_sorting.reset();
+    return def;
+}
+
+ReportDef GoodsPsi() {
+    return Make({"rpt_pf_goods_psi",
+                 {{"goods_code", "货品编号"}, {"goods_name", "品名"}, {"sales_quantity", "销售数量"}},
+                 {{"brand_id"}},
+                 false,
+                 {{"sum(sales_quantity)", "int1", "sales_quantity"},
+                  {"sum(purch_unreceived_quantity)", "int2", "purch_unreceived_quantity"}}});
+}
+
+ReportDef WholesalesAnalyse() {
+    ReportDef def = Make({"rpt_wholesales_analyse",
+                          {},
+                          {{"customer_group_id"}, {"brand_id"}},
+                          true,
+                          {{"sum(quantity)", "int1", "quantity"},
+                           {"sum(amount)", "float1", "amount"},
+                           {"sum(inbound_quantity)", "int2", "inbound_quantity"},
+                           {"sum(inbound_amount)", "float2", "inbound_amount"}}});
+    def.paged.reset_only = true;
+    def.paged.register_after_items = true;
+    return def;
+}
+
+// Each bill row carries the goods of its bill.
+void SaleBillGoods(services::ReportRunFor& run, zucommon::util::JsonArray& rows) {
+    services::GoodsPreview(run.db, {"dbo.DeliveryGoods", "DeliveryID"}, rows, services::RptCommandTimeout());
+}
+void ReturnBillGoods(services::ReportRunFor& run, zucommon::util::JsonArray& rows) {
+    // The same line table as the list's procedure: the settlement lines off 635.
+    services::GoodsPreview(
+        run.db,
+        {common::dbutil::IsVersion635() ? "dbo.PuReceiptGoods" : "dbo.PuReceiptSSGoods", "PuReceiptID"}, rows,
+        services::RptCommandTimeout());
+}
+
+ReportDef BillList(const char* stem, std::vector<FilterDecl> own, bool erp_version,
+                   void (*goods)(services::ReportRunFor&, zucommon::util::JsonArray&)) {
+    ReportDef def = Make({stem,
+                          {},
+                          std::move(own),
+                          true,
+                          {{"sum(quantity)", "int1", "quantity"}, {"sum(amount)", "float1", "amount"}}});
+    def.list.erp_version = erp_version;
+    def.paged.reset_only = true;
+    def.paged.register_after_items = true;
+    def.page_rows = goods;
+    return def;
+}
+
+// The pay ways of the dictionary, read before anything of the run: each is one money column of
+// the run (named by the pay way as a quoted identifier) and one key of its total, in lower case.
+void ReceiptPayways(common::dbutil::Session& db, std::string_view, zucommon::model::RptQueryInput&,
+                    ReportDef& def) {
+    const std::vector<std::string> ways = services::GetPaywayList(db);
+    if (ways.empty()) throw zucommon::util::Error(std::string(kNoPaywayText));
+    zucommon::util::JsonArray list;
+    def.paged.totals = {{"sum(amount)", "float1", "amount"}};
+    for (const std::string& way : ways) {
+        if (way.empty()) continue;
+        list.emplace_back(way);
+        def.paged.totals.push_back({"sum(" + common::dbutil::QuoteIdent(way) + ")",
+                                    "float" + std::to_string(def.paged.totals.size() + 1),
+                                    common::dbutil::ToLowerAscii(way)});
+    }
+    def.paged.keys["paywaylist"] = std::move(list);
+}
+
+ReportDef Receipts(const char* stem, std::vector<FilterDecl> own) {
+    ReportDef def = Make({stem, {}, std::move(own), true, {}});
+    def.prepare_for = ReceiptPayways;
+    def.paged.with_rows_only = true;
+    return def;
+}
+
+// The mini-program layout: extra.mini_data true, or a text that reads as a true boolean; a number
+// does not count.
+bool MiniData(const zucommon::model::RptQueryInput& in) {
+    const zucommon::util::Json* v = in.Extra.if_contains("mini_data");
+    if (v == nullptr) return false;
+    if (v->is_bool()) return v->as_bool();
+    if (!v->is_string()) return false;
+    const std::string_view t = v->as_string();
+    return t == "1" || t == "t" || t == "T" || t == "true" || t == "TRUE" || t == "True";
+}
+
+// The track's columns exist only in the mini-program layout.
+void TrackColumns(common::dbutil::Session&, std::string_view, zucommon::model::RptQueryInput& in,
+                  ReportDef& def) {
+    if (!MiniData(in)) return;
+    const std::vector<RptFieldDef> defs = {
+        Styled({"bill_type", "类型"}, {{"hidden", true}}),
+        Styled({"bill_code", "单号"}, {{"fixedWidth", 110}}),
+        Styled({"bill_date", "日期"}, {{"fixedWidth", 100}}),
+        Styled({"quantity", "数量"}, {{"fixedWidth", 40}, {"numeric", true}}),
+        Styled({"price", "单价"}, {{"fixedWidth", 50}, {"numeric", true}}),
+        Styled({"amount", "金额"}, {{"fixedWidth", 50}, {"numeric", true}}),
+        Styled({"remark", "备注"}, {{"cwmode", "auto"}}),
+    };
+    for (const RptFieldDef& d : defs) {
+        const std::string id(d.at("field").as_string());
+        def.list.columns[id] = d;
+        def.list.default_items.push_back(id);
+    }
+}
+
+// A new run: with the mini-program layout the footer; else no columns and the grid keys.
+void TrackFirstPage(services::ReportRunFor& run) {
+    zucommon::util::JsonObject& extra = *run.extra;
+    if (MiniData(run.in)) {
+        const zucommon::util::JsonObject& total = extra.at("total").as_object();
+        char text[160];
+        std::snprintf(text, sizeof text, "共%lld条 数量%lld 金额%.2f",
+                      static_cast<long long>(extra.at("rptcount").to_number<int64_t>()),
+                      static_cast<long long>(total.at("quantity").to_number<int64_t>()),
+                      total.at("amount").to_number<double>());
+        extra["footer_text"] = text;
+        return;
+    }
+    if (run.in.NoColumns) return;
+    extra["columns"] = nullptr;
+    extra["showSn"] = true;
+    extra["fixedLeftColumns"] = 2;
+    extra["fixedLeftColumnsSm"] = 2;
+}
+
+ReportDef GoodsTrack() {
+    ReportDef def = Make({"rpt_wholesales_bill_goods_track",
+                          {},
+                          {},
+                          true,
+                          {{"sum(quantity)", "int1", "quantity"}, {"sum(amount)", "float1", "amount"}}});
+    // The track takes no display_mode.
+    def.list.filters = {{"keywords"},   {"billdate_begin"}, {"billdate_end"},
+                        {"order_type"}, {"customer_id"},    {"goods_id"}};
+    def.paged.registry_name = "rpt_wholesales_bill_track.list";
+    def.paged.columns_on_reset = true;
+    def.prepare_for = TrackColumns;
+    def.first_page = TrackFirstPage;
+    return def;
+}
+
+// More entries, each with what it adds to the protocol as data of its definition.
+std::vector<ReportDef> MoreReports() {
+    return {SalesRank(), GoodsPsi(), WholesalesAnalyse(),
+            BillList("rpt_wholesales_bill", {{"customer_id"}, {"customer_group_id"}}, false, SaleBillGoods),
+            // The return lines' table follows the ERP generation, so the procedure is told it.
+            BillList("rpt_wholesales_return_bill", {{"customer_id"}, {"customer_group_id"}}, true,
+                     ReturnBillGoods),
+            Receipts("rpt_pf_receipt_sum", {{"region_id"}}),
+            Receipts("rpt_pf_receipt_detail", {{"region_id"}, {"customer_id"}}),
+            // At most 50 rows and an empty total; the procedures hide the supplier without its right.
+            Make({"rpt_pf_goods_best_sellers", {}, {{"brand_id"}, {"category_id"}}, false, {}}),
+            Make({"rpt_pf_goods_unsalable", {}, {{"brand_id"}, {"category_id"}}, false, {}}), GoodsTrack()};
+}
+
 }  // namespace
 
 const std::vector<ReportDef>& PagedReports() {
@@ -152,6 +366,8 @@ const std::vector<ReportDef>& PagedReports() {
         std::vector<ReportDef> out;
         for (const Entry& e : Entries())
             out.push_back(Make(e));
+        for (ReportDef& def : MoreReports())
+            out.push_back(std::move(def));
         return out;
     }();
     return reports;

@@ -11,6 +11,9 @@
 
 namespace httpsrv::vantoq::httppost::report {
 
+/// The receipt reports' refusal when the pay way dictionary is empty.
+inline constexpr std::string_view kNoPaywayText = "没有设置付款方式";
+
 /// Every entry of the table, in its order.
 const std::vector<services::ReportDef>& PagedReports();
 /// The entry whose list api name is `api_name` ("rpt_pf_profit_by_goods.list"); a name without an

@@ -225,3 +225,322 @@ worked out from the row. */ -}}
 {{define "profit_sums"}}sum(t.purch_received_amount) purch_received_amount, sum(t.purch_return_amount) purch_return_amount,
                 sum(t.purch_fact_amount) purch_fact_amount, sum(t.outbound_amount) outbound_amount,
                 sum(t.return_amount) return_amount, sum(t.fact_sales_amount) fact_sales_amount, sum(t.profit) profit{{end -}}
+
+{{- /* The version flag of the procedures that declare @version635: "635" sets it, any other
+generation clears it, an empty one leaves the passed value. */ -}}
+{{define "version635_from_erp_version"}}if isnull(@erp_version, '') = '635'
+        set @version635 = 1
+    else if isnull(@erp_version, '') <> ''
+        set @version635 = 0{{end -}}
+
+{{- /* The bill lists' work (sale bills and customer returns): the procedure declares the
+variables of wholesale_bill_list_declarations and sets @head (the bill table), @lines (its goods
+lines), @bill (the bill number column of both), @date (the bill date), @price (the line price of
+the amounts) and @type (the bill kind), then calls the block inside its reset. One row per posted
+bill of a wholesale customer that the user may see (warehouse and customer rights), in the order
+of @order_type. */ -}}
+{{define "wholesale_bill_list_body"}}set @sql = N'create table ' + @table + N' (id int identity(1, 1) primary key,
+                bill_id varchar(100) null, bill_date varchar(100) null, customer_id varchar(100) null,
+                customer_name varchar(200) null, customer_group varchar(20) null, quantity int null,
+                amount numeric(18, 2) null, cost_amount numeric(18, 2) null, unit_amount numeric(18, 2) null)'
+        exec sp_executesql @sql
+        set @name = case when @customer_abbrev_as_name = 1 then N'c.Abbrev' else N'c.Customer_Na' end
+        set @where = N' and {{template "wholesale_customer_term" .}}
+            and exists (select 1 from dbo.RightWare rw with (nolock) where rw.UserNo = @userid
+                and (rw.Warehouse_No = a.Warehouse_No or rw.Warehouse_No = N''全部''))
+            and exists (select 1 from dbo.RightCust rc with (nolock) where rc.UserNo = @userid
+                and (rc.Customer_ID = a.Customer_ID or rc.Customer_ID = N''全部''))'
+        if isnull(@customer_id, '') <> '' set @where = @where + N' and a.Customer_ID = @customer_id'
+        if isnull(@customer_group_id, '') <> '' set @where = @where + N' and c.[Group] = @customer_group_id'
+        if isnull(@salesman_id, '') <> '' set @where = @where + N' and a.Saleman = @salesman_id'
+        if isnull(@keywords, '') <> ''
+            set @where = @where + N' and (a.' + @bill + N' like ''%'' + @keywords + ''%'' or a.Customer_ID like ''%'' + @keywords + ''%''
+                or c.Customer_Na like ''%'' + @keywords + ''%'')'
+        {{template "paged_report_period" "a.#date#"}}
+        set @dates = replace(@dates, N'#date#', @date)
+        set @order = case @order_type
+            when 'amount_desc' then N' order by sum(b.' + @price + N' * b.Quantity) desc'
+            when 'amount_asc' then N' order by sum(b.' + @price + N' * b.Quantity)'
+            when 'quantity_desc' then N' order by sum(b.Quantity) desc'
+            when 'quantity_asc' then N' order by sum(b.Quantity)'
+            when 'customer_code_asc' then N' order by rtrim(a.Customer_ID)'
+            when 'customer_name_asc' then N' order by rtrim(' + @name + N')'
+            when 'bill_code_asc' then N' order by a.' + @bill
+            when 'bill_date_asc' then N' order by convert(varchar(10), a.' + @date + N', 120)'
+            when 'bill_date_desc' then N' order by convert(varchar(10), a.' + @date + N', 120) desc'
+            else N'' end
+        set @sql = N'insert into ' + @table + N' (bill_id, bill_date, customer_id, customer_name, customer_group,
+                quantity, amount, unit_amount)
+            select a.' + @bill + N', convert(varchar(10), a.' + @date + N', 120), rtrim(a.Customer_ID), rtrim(' + @name + N'),
+                rtrim(c.[Group]), sum(b.Quantity), sum(b.' + @price + N' * b.Quantity), sum(g.UnitPrice * b.Quantity)
+            from ' + @head + N' a with (nolock)
+            inner join dbo.Customer c with (nolock) on a.Customer_ID = c.Customer_ID
+            inner join ' + @lines + N' b with (nolock) on a.' + @bill + N' = b.' + @bill + N'
+            left join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No
+            where a.Posted = 1 and a.[Type] = ' + cast(@type as nvarchar(10)) + @where + @dates + N'
+            group by a.' + @bill + N', convert(varchar(10), a.' + @date + N', 120), rtrim(a.Customer_ID), rtrim(' + @name + N'),
+                rtrim(c.[Group])' + @order + N'
+            create index idx_bill_id on ' + @table + N' (bill_id)'
+        exec sp_executesql @sql, N'@userid varchar(100), @keywords varchar(100), @billdate_begin varchar(10),
+            @billdate_end varchar(10), @customer_id varchar(100), @customer_group_id varchar(100), @salesman_id varchar(100)',
+            @userid, @keywords, @billdate_begin, @billdate_end, @customer_id, @customer_group_id, @salesman_id{{end -}}
+
+{{- /* The variables of wholesale_bill_list_body and of the page, declared by the procedure first. */ -}}
+{{define "wholesale_bill_list_declarations"}}declare @table nvarchar(300), @tmp nvarchar(300), @sql nvarchar(max), @page nvarchar(max),
+        @dates nvarchar(max), @where nvarchar(max), @order nvarchar(max), @name nvarchar(100), @head nvarchar(100),
+        @lines nvarchar(100), @bill nvarchar(100), @date nvarchar(100), @price nvarchar(100), @type int{{end -}}
+
+{{- /* The page of the bill lists: the row number as rptid and ordidx only, the bill number as id. */ -}}
+{{define "wholesale_bill_list_page"}}set @page = N't.id rptid, t.id ordidx, t.customer_group, t.bill_id id, t.bill_id code, t.bill_date,
+        t.customer_id, t.customer_id customer_code, t.customer_name, t.quantity, t.amount, t.unit_amount, t.cost_amount,
+        case when t.unit_amount is null then null when t.unit_amount = 0 then cast(0 as numeric(18, 2))
+            else cast(t.amount / t.unit_amount as numeric(18, 2)) end avg_discount'
+    {{template "rpt_table_page" "t"}}{{end -}}
+
+{{- /* The receipt reports (sum per customer, detail per customer and day): one amount column per
+pay way, named by the pay way as a quoted identifier. A new run takes the pay ways of DictPayway;
+a later page takes those its result table was built with, so a pay way added or renamed since
+leaves the run readable. The procedure declares @detail (1: per day; it declares @customer_id,
+'' in the sum) and calls the block as its whole body. */ -}}
+{{define "receipt_report_body"}}declare @table nvarchar(300), @tmp nvarchar(300), @sql nvarchar(max), @page nvarchar(max),
+        @dates nvarchar(max), @where nvarchar(max), @order nvarchar(max), @name nvarchar(100), @sums nvarchar(max),
+        @cols nvarchar(max), @defs nvarchar(max), @q nvarchar(300), @way varchar(100), @i int, @cnt int, @day nvarchar(100)
+    declare @ways table (n int identity(1, 1), name varchar(100))
+    {{template "paged_report_tables" .}}
+
+    if @reset = 1
+        insert into @ways (name)
+            select distinct rtrim(Payway) from dbo.DictPayway with (nolock) where rtrim(isnull(Payway, '')) <> ''
+    else
+        insert into @ways (name)
+            select c.name from sys.columns c
+            where c.object_id = object_id(@table)
+                and c.column_id > (select a.column_id from sys.columns a where a.object_id = object_id(@table) and a.name = 'amount')
+            order by c.column_id
+    select @cnt = count(*) from @ways
+    select @i = 1, @sums = N'', @cols = N'', @defs = N''
+    while @i <= @cnt
+    begin
+        select @way = name from @ways where n = @i
+        set @q = N'"' + replace(@way, N'"', N'""') + N'"'
+        set @sums = @sums + N', sum(t.' + @q + N') ' + @q
+        set @cols = @cols + N', t.' + @q
+        set @defs = @defs + N', ' + @q + N' decimal(18, 2) not null default 0'
+        set @i = @i + 1
+    end
+    set @day = case when @detail = 1 then N't.bill_date, ' else N'' end
+
+    if @reset = 1
+    begin
+        {{template "paged_report_reset" .}}
+        set @sql = N'create table ' + @tmp + N' (customer_id varchar(100) null, customer_name varchar(100) null, '
+            + case when @detail = 1 then N'bill_date varchar(100) null, ' else N'' end
+            + N'amount numeric(18, 2) null default 0' + @defs + N')'
+        exec sp_executesql @sql
+        set @name = case when @customer_abbrev_as_name = 1 then N'c.Abbrev' else N'c.Customer_Na' end
+        set @where = N''
+        if isnull(@region_id, '') <> '' set @where = @where + N' and c.Region = @region_id'
+        if isnull(@customer_id, '') <> '' and @detail = 1 set @where = @where + N' and p.Customer_ID = @customer_id'
+        if isnull(@keywords, '') <> ''
+            set @where = @where + N' and (c.Customer_ID like ''%'' + @keywords + ''%'' or c.Abbrev like ''%'' + @keywords + ''%''
+                or c.Customer_Na like ''%'' + @keywords + ''%'')'
+        {{template "paged_report_period" "p.Received_Date"}}
+        set @i = 1
+        while @i <= @cnt
+        begin
+            select @way = name from @ways where n = @i
+            set @q = N'"' + replace(@way, N'"', N'""') + N'"'
+            set @sql = N'insert into ' + @tmp + N' (customer_id, customer_name, '
+                + case when @detail = 1 then N'bill_date, ' else N'' end + N'amount, ' + @q + N')
+                select rtrim(p.Customer_ID), rtrim(' + @name + N'), '
+                + case when @detail = 1 then N'convert(varchar(10), p.Received_Date, 120), ' else N'' end
+                + N'sum(p.Amount), sum(p.Amount)
+                from dbo.Payment p with (nolock)
+                inner join dbo.Customer c with (nolock) on c.Customer_ID = p.Customer_ID
+                where p.Posted = 1 and p.Payment = @way' + @where + @dates + N'
+                group by rtrim(p.Customer_ID), rtrim(' + @name + N')'
+                + case when @detail = 1 then N', convert(varchar(10), p.Received_Date, 120)' else N'' end
+            exec sp_executesql @sql, N'@way varchar(100), @keywords varchar(100), @billdate_begin varchar(10),
+                @billdate_end varchar(10), @region_id varchar(100), @customer_id varchar(100)',
+                @way, @keywords, @billdate_begin, @billdate_end, @region_id, @customer_id
+            set @i = @i + 1
+        end
+        set @order = case
+            when @order_type = 'amount_desc' and @detail = 0 then N'sum(t.amount) desc'
+            when @order_type = 'bill_date_desc' and @detail = 1 then N't.bill_date desc'
+            when @order_type = 'customer_name_asc' then N't.customer_name'
+            else N't.customer_id' end
+        set @sql = N'select row_number() over (order by ' + @order + N') id, ' + @day + N't.customer_id, t.customer_name,
+                sum(t.amount) amount' + @sums + N'
+            into ' + @table + N'
+            from ' + @tmp + N' t
+            group by ' + @day + N't.customer_id, t.customer_name
+            order by ' + @order + N'
+            create index idx_id on ' + @table + N' (id)
+            drop table ' + @tmp
+        exec sp_executesql @sql
+    end
+
+    set @page = N't.id rptid, t.id, t.id ordidx, ' + @day + N't.customer_id, t.customer_id customer_code, t.customer_name,
+        t.amount' + @cols
+    {{template "rpt_table_page" "t"}}{{end -}}
+
+{{- /* The best sellers and the unsalable goods: at most 50 goods each, with their sales, returns,
+stock of every warehouse, first receipt and last outbound. The procedure declares @unsalable (1:
+the goods in stock longest without an outbound, first those never shipped, their days counted from
+the goods' Input_Date; 0: the largest net quantity sold) and @module (the permission module of its
+show_supplier rule) and calls the block as its whole body. */ -}}
+{{define "goods_top50_body"}}declare @table nvarchar(300), @tmp nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @params nvarchar(max),
+        @dates nvarchar(max), @where nvarchar(max), @lines nvarchar(100), @goods nvarchar(100), @stock nvarchar(100),
+        @sizes nvarchar(max), @n int, @k int, @days nvarchar(30), @only nvarchar(max), @show bit
+    {{template "paged_report_tables" .}}
+    set @days = case when @unsalable = 1 then N'unsalable_days' else N'loaded_days' end
+    -- Who may see suppliers is asked on every page.
+    set @show = 0
+    if exists (select 1 from {{.AppSchemaName}}.v_user where id = @userid and state = 1 and isadmin = 1)
+        set @show = 1
+    else if exists (select 1 from {{.AppSchemaName}}.ztuser_role ur
+            inner join {{.AppSchemaName}}.perm_role r on r.id = ur.role_id and r.state = 1
+            inner join {{.AppSchemaName}}.perm_role_detail d on d.role_id = ur.role_id
+            where ur.user_id = @userid and d.perm_id = @module and d.rule_id = 'show_supplier')
+        set @show = 1
+
+    if @reset = 1
+    begin
+        {{template "paged_report_reset" .}}
+        set @sql = N'create table ' + @tmp + N' (goods_id varchar(100) null,
+            sales_quantity int null default 0, sales_amount numeric(18, 2) null default 0,
+            outbound_quantity int null default 0, outbound_amount numeric(18, 2) null default 0,
+            return_quantity int null default 0, return_amount numeric(18, 2) null default 0,
+            stock_quantity int null default 0, stock_amount numeric(18, 2) null default 0,
+            first_received_date datetime null, last_outbound_date datetime null, ' + @days + N' int null default 0)'
+        exec sp_executesql @sql
+        set @where = N' and isnull(g.ShutOut, 0) = 0'
+        if isnull(@brand_id, '') <> '' set @where = @where + N' and g.Brand = @brand_id'
+        if isnull(@category_id, '') <> '' set @where = @where + N' and g.Category = @category_id'
+        if isnull(@keywords, '') <> ''
+            set @where = @where + N' and (g.Goods_No like ''%'' + @keywords + ''%'' or g.HelpRemember like ''%'' + @keywords + ''%'' or g.Goods_Name like ''%'' + @keywords + ''%'')'
+        set @params = N'@keywords varchar(100), @billdate_begin varchar(10), @billdate_end varchar(10),
+            @brand_id varchar(100), @category_id varchar(100)'
+        {{template "customer_return_lines" .}}
+        set @goods = N'##' + replace(cast(newid() as varchar(36)), '-', '')
+
+        -- The stock of every goods that passes the goods filter, over every warehouse.
+        set @sql = N'create table ' + @goods + N' (Goods_No varchar(100) null)
+            insert into ' + @goods + N' (Goods_No) select distinct g.Goods_No from dbo.Goods g with (nolock) where 1 = 1' + @where + N'
+            create index idx_goodsid on ' + @goods + N' (Goods_No)'
+        exec sp_executesql @sql, @params, @keywords, @billdate_begin, @billdate_end, @brand_id, @category_id
+        {{template "stock_of_goods_list" .}}
+        set @sql = N'insert into ' + @tmp + N' (goods_id, stock_quantity, stock_amount)
+            select q.goods_id, q.quantity, q.quantity * isnull(g.UnitPrice, 0)
+            from (select rtrim(s.Goods_No) goods_id, sum(' + @sizes + N') quantity from ' + @stock + N' s
+                group by rtrim(s.Goods_No)) q
+            inner join dbo.Goods g with (nolock) on g.Goods_No = q.goods_id'
+        exec sp_executesql @sql
+        set @only = N''
+        if @unsalable = 1
+        begin
+            set @sql = N'delete from ' + @tmp + N' where isnull(stock_quantity, 0) <= 0
+                create index idx_tmp_goods_id on ' + @tmp + N' (goods_id)'
+            exec sp_executesql @sql
+            set @only = N' and rtrim(b.Goods_No) in (select goods_id from ' + @tmp + N')'
+        end
+
+        {{template "goods_sales_rows" .}}
+        set @sql = N'update ' + @tmp + N' set sales_quantity = isnull(outbound_quantity, 0) - isnull(return_quantity, 0),
+            sales_amount = isnull(outbound_amount, 0) - isnull(return_amount, 0)'
+        exec sp_executesql @sql
+
+        -- The first receipt from a supplier and the last outbound of any kind, over all time.
+        set @sql = N'update t set first_received_date = f.first_date, last_outbound_date = l.last_date
+            from ' + @tmp + N' t
+            left join (select rtrim(b.Goods_No) goods_id, min(cast(a.Receipt_Date as date)) first_date
+                from dbo.PuReceipt a with (nolock) inner join dbo.PuReceiptGoods b with (nolock) on a.PuReceiptID = b.PuReceiptID
+                where a.Posted = 1 and a.[Type] = 1 group by rtrim(b.Goods_No)) f on f.goods_id = t.goods_id
+            left join (select rtrim(b.Goods_No) goods_id, max(cast(a.Delivery_Date as date)) last_date
+                from dbo.Delivery a with (nolock) inner join dbo.DeliveryGoods b with (nolock) on a.DeliveryID = b.DeliveryID
+                where a.Posted = 1 and a.[Type] in (1, 2) group by rtrim(b.Goods_No)) l on l.goods_id = t.goods_id'
+        if @unsalable = 1
+            set @sql = @sql + N'
+            update t set unsalable_days = isnull(datediff(day, isnull(t.last_outbound_date, g.Input_Date), getdate()), 0)
+                from ' + @tmp + N' t left join dbo.Goods g with (nolock) on g.Goods_No = t.goods_id'
+        else
+            set @sql = @sql + N'
+            update ' + @tmp + N' set loaded_days = isnull(datediff(day, first_received_date, getdate()), 0)'
+        exec sp_executesql @sql
+
+        set @sql = N'select top 50 row_number() over (order by ' + case when @unsalable = 1
+                then N'case when max(t.last_outbound_date) is null then 0 else 1 end, max(t.unsalable_days) desc'
+                else N'sum(t.sales_quantity) desc' end + N') id,
+                t.goods_id, v.name goods_name, v.avatar_url, v.supplier_id, v.brand_name, v.category_name,
+                sum(t.sales_quantity) sales_quantity, sum(t.sales_amount) sales_amount,
+                sum(t.outbound_quantity) outbound_quantity, sum(t.outbound_amount) outbound_amount,
+                sum(t.return_quantity) return_quantity, sum(t.return_amount) return_amount,
+                sum(t.stock_quantity) stock_quantity, sum(t.stock_amount) stock_amount,
+                max(t.first_received_date) first_received_date, max(t.last_outbound_date) last_outbound_date,
+                max(t.' + @days + N') ' + @days + N'
+            into ' + @table + N'
+            from ' + @tmp + N' t
+            left join {{.AppSchemaName}}.v_goods v on v.id = t.goods_id
+            group by t.goods_id, v.name, v.avatar_url, v.supplier_id, v.brand_name, v.category_name
+            order by id
+            create index idx_id on ' + @table + N' (id)
+            create index idx_goodsid on ' + @table + N' (goods_id)
+            drop table ' + @tmp + N'
+            drop table ' + @goods + N'
+            if object_id(''tempdb..' + @stock + N''') is not null drop table ' + @stock
+        exec sp_executesql @sql
+    end
+
+    set @page = N't.id rptid, t.id, t.id ordidx, t.goods_id, t.goods_id goods_code, t.goods_name, t.avatar_url,
+        t.brand_name, t.category_name, t.sales_quantity, t.sales_amount, t.outbound_quantity, t.outbound_amount,
+        t.return_quantity, t.return_amount, t.stock_quantity, t.stock_amount,
+        convert(varchar(10), t.first_received_date, 120) first_received_date,
+        convert(varchar(10), t.last_outbound_date, 120) last_outbound_date, t.' + @days + N',
+        ' + case when @show = 1 then N'(select top 1 s.Supply_Abv from dbo.Supply s with (nolock) where s.Supply_No = t.supplier_id)'
+            else N'''***''' end + N' supplier_name'
+    {{template "rpt_table_page" "t"}}{{end -}}
+
+{{- /* The goods' wholesale outbound and customer return rows of the period into the work table @tmp
+(goods_id, outbound_quantity and amount, return_quantity and amount): the procedure sets @where (the
+goods terms over g), @only (further terms over the line b, or ''), @lines (the return line table)
+and @params (the statement's parameters: @keywords, @billdate_begin, @billdate_end, @brand_id,
+@category_id). */ -}}
+{{define "goods_sales_rows"}}{{template "paged_report_period" "a.Delivery_Date"}}
+        set @sql = N'insert into ' + @tmp + N' (goods_id, outbound_quantity, outbound_amount)
+            select rtrim(b.Goods_No), sum(b.Quantity), sum(b.Quantity * b.UnitPrice)
+            from dbo.Delivery a with (nolock)
+            inner join dbo.Customer c with (nolock) on a.Customer_ID = c.Customer_ID
+            inner join dbo.DeliveryGoods b with (nolock) on a.DeliveryID = b.DeliveryID
+            inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No
+            where a.Posted = 1 and a.[Type] = 1 and {{template "wholesale_customer_term" .}}' + @where + @only + @dates + N'
+            group by rtrim(b.Goods_No)'
+        exec sp_executesql @sql, @params, @keywords, @billdate_begin, @billdate_end, @brand_id, @category_id
+        {{template "paged_report_period" "a.Receipt_Date"}}
+        set @sql = N'insert into ' + @tmp + N' (goods_id, return_quantity, return_amount)
+            select rtrim(b.Goods_No), sum(b.Quantity), sum(b.Quantity * b.BalancePrice)
+            from dbo.PuReceipt a with (nolock)
+            inner join dbo.Customer c with (nolock) on a.Customer_ID = c.Customer_ID
+            inner join ' + @lines + N' b with (nolock) on a.PuReceiptID = b.PuReceiptID
+            inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No
+            where a.Posted = 1 and a.[Type] = 3 and {{template "wholesale_customer_term" .}}' + @where + @only + @dates + N'
+            group by rtrim(b.Goods_No)'
+        exec sp_executesql @sql, @params, @keywords, @billdate_begin, @billdate_end, @brand_id, @category_id{{end -}}
+
+{{- /* The stock of every warehouse at @billdate_end of the goods in the goods list @goods (column
+Goods_No, filled by the procedure): the ERP procedure writes it into a new global temporary table
+@stock, and @sizes becomes the sum of its size columns of one row s (S1..Sn, n the largest size
+class of DictSize; '0' without sizes). The procedure declares @stock, @sizes, @n and @k, and drops
+@stock when its reset ends. */ -}}
+{{define "stock_of_goods_list"}}set @stock = N'##' + replace(cast(newid() as varchar(36)), '-', '')
+        select @n = max(cnt) from (select count(*) cnt from dbo.DictSize with (nolock) group by Size_Class) d
+        set @sizes = N''
+        set @k = 1
+        while @k <= isnull(@n, 0)
+        begin
+            set @sizes = @sizes + case when @k > 1 then N' + ' else N'' end + N'isnull(s.S' + cast(@k as nvarchar(10)) + N', 0)'
+            set @k = @k + 1
+        end
+        if @sizes = N'' set @sizes = N'0'
+        exec dbo.p_ReCalcStockByWarehouse @Warehouse_No = '', @WarehouseTable = 'Warehouse', @GoodsTable = @goods,
+            @DataTable = @stock, @EndDate = @billdate_end{{end -}}

@@ -10,6 +10,7 @@
 #include "common/dbutil/erp.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_pf_profit.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_pf_sales_analyse.h"
+#include "httpsrv/vantoq/httppost/report/report_rows.h"
 #include "support/handler_tsql_fixture.h"
 #include "zucommon/util/json_writer.h"
 
@@ -87,21 +88,8 @@ protected:
         HandlerTsqlTest::TearDown();
     }
     static void Exec(const std::string& sql) { Db().Exec(sql); }
-    static std::string Field(const zucommon::util::Json& row, const char* key) {
-        const auto* v = row.as_object().if_contains(key);
-        if (v == nullptr) return "<absent>";
-        return v->is_string() ? std::string(v->as_string()) : zucommon::util::ToJson(*v);
-    }
-    // The rows of a page as "key=value" lines of the named keys.
-    static std::vector<std::string> Rows(const Answer& a, std::vector<const char*> keys) {
-        std::vector<std::string> out;
-        for (const auto& row : a.data().as_array()) {
-            std::string line;
-            for (const char* k : keys)
-                line += (line.empty() ? "" : " ") + std::string(k) + "=" + Field(row, k);
-            out.push_back(line);
-        }
-        return out;
+    static std::vector<std::string> Rows(const Answer& a, const std::vector<const char*>& keys) {
+        return RowLines(a.data(), keys);
     }
     std::string admin_, clerk_;
 };
