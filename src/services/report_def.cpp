@@ -345,6 +345,11 @@ ListPage RunPagedReport(dbutil::Db& db, const zucommon::model::RptQueryInput& in
     call.paged_call.reset_only = def.paged.reset_only;
     call.paged_call.register_after_items = def.paged.register_after_items;
     call.paged_call.totals = def.paged.totals;
+    if (def.paged.grid) {
+        call.paged_call.request_orderby = true;
+        for (const auto& [id, unused] : list.columns)
+            call.orderby_columns[id] = "a." + id;
+    }
     if (def.dates == ReportDates::kBillDates)
         call.paged_call.period = [&db, user_id](JsonObject& filter) {
             ApplyReportDateRange(filter, db, user_id);
@@ -369,6 +374,16 @@ ListPage RunPagedReport(dbutil::Db& db, const zucommon::model::RptQueryInput& in
         };
     }
     RptQueryResult res = MssqlCommonRptQueryList(db, in, call);
+    if (def.paged.grid && res.reset && !in.NoColumns) {
+        // The grid keys stand after `columns` and before the run's count and totals.
+        JsonObject extra;
+        for (auto& kv : res.extra)
+            if (kv.key() != "rptcount" && kv.key() != "total") extra[kv.key()] = std::move(kv.value());
+        AddListGridKeys(extra, *def.paged.grid, in);
+        for (const char* key : {"rptcount", "total"})
+            if (Json* v = res.extra.if_contains(key)) extra[key] = std::move(*v);
+        res.extra = std::move(extra);
+    }
     ListPage page;
     page.rows = Json(std::move(res.rows));
     page.extra = std::move(res.extra);

@@ -176,6 +176,9 @@ struct ReportPaged {
     bool cost_right = false;
     bool reset_only = false;            // RptPagedCall::reset_only
     bool register_after_items = false;  // RptPagedCall::register_after_items
+    // A grid report: @orderby from the request's items on the column map's fields ("a.<field>",
+    // " desc" for -1), and on a new run, unless nocolumns, these grid keys after `columns`.
+    std::optional<ListGrid> grid;
 };
 
 struct ReportDef {

@@ -72,6 +72,9 @@ struct RptPagedCall {
     bool reset_only = false;
     // The run is registered once the items are built (else right after the reset decision).
     bool register_after_items = false;
+    // @orderby from the request's items on `orderby_columns` (the desc-only rule) instead of the
+    // empty text: the grid reports, which number their rows again in that order.
+    bool request_orderby = false;
     // Fills the period members of the filter (not for a whole filter sent as JSON).
     std::function<void(zucommon::util::JsonObject& filter)> period;
     std::vector<RptPagedTotal> totals;

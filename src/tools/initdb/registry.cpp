@@ -18,6 +18,7 @@
 #include "tools/initdb/app/money_bill_lists.h"
 #include "tools/initdb/app/order_objects.h"
 #include "tools/initdb/app/purchase_bills.h"
+#include "tools/initdb/app/purchase_reports.h"
 #include "tools/initdb/app/retail_reports.h"
 #include "tools/initdb/app/sale_bills.h"
 #include "tools/initdb/app/sale_distribute_objects.h"
@@ -153,6 +154,7 @@ Registry BuildRegistry() {
     app::RegisterUserObjects(registry);
     app::RegisterPurchaseBillObjects(registry);
     app::RegisterWholesaleReportObjects(registry);
+    app::RegisterPurchaseReportObjects(registry);
     app::RegisterMoneyBillObjects(registry);
     return registry;
 }

@@ -81,6 +81,8 @@
 #include "httpsrv/vantoq/httppost/purchase/routes.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_pf_profit.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_pf_sales_analyse.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_purchase_analyse.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_account_sum.h"
 #include "httpsrv/vantoq/httppost/report/routes.h"
 #include "httpsrv/vantoq/httppost/retail/routes.h"
 #include "httpsrv/vantoq/httppost/stock/routes.h"
@@ -552,6 +554,13 @@ const RouteList& MainRoutes() {
         {"/rpt_pf_sales_detail_by_goods.list", Gated<httppost::report::RptPfSalesDetailByGoodsList>},
 
         // purchase, account, shop, stock and trend reports
+        {"/rpt_purchase_analyse.list", Gated<httppost::report::RptPurchaseAnalyseList>},
+        {"/rpt_purchase_brand_analyse.list", Gated<httppost::report::RptPurchaseBrandAnalyseList>},
+        {"/rpt_purchase_goods_analyse.list", Gated<httppost::report::RptPurchaseGoodsAnalyseList>},
+        {"/rpt_purchase_brand_detail.list", Gated<httppost::report::RptPurchaseBrandDetailList>},
+        {"/rpt_purchase_goods_detail.list", Gated<httppost::report::RptPurchaseGoodsDetailList>},
+        {"/rpt_payable_sum.list", Gated<httppost::report::RptPayableSumList>},
+        {"/rpt_receivable_sum.list", Gated<httppost::report::RptReceivableSumList>},
 
         // dashboards and goods insight
         // home cards and the wholesale boss home

@@ -1,5 +1,7 @@
 #include "httpsrv/vantoq/httppost/report/paged_reports.h"
 
+#include "httpsrv/vantoq/httppost/report/purchase_account_reports.h"
+
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -152,6 +154,8 @@ const std::vector<ReportDef>& PagedReports() {
         std::vector<ReportDef> out;
         for (const Entry& e : Entries())
             out.push_back(Make(e));
+        for (ReportDef& def : PurchaseAccountReports())
+            out.push_back(std::move(def));
         return out;
     }();
     return reports;
