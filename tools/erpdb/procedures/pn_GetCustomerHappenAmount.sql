@@ -28,8 +28,11 @@ begin
             raiserror(N'invalid customer table name', 16, 1);
             return;
         end
-        set @sql = N'select v.Customer_ID, cast(case when v.[type] in (N''退货'', N''回款'') then -1 else 1 end as int) ReceiveType, '
-                 + N'cast(sum(v.amount) as decimal(18, 2)) Amount into ' + quotename(@DataTable)
+        set @sql = N'create table ' + quotename(@DataTable) + N' (Customer_ID varchar(100) not null, '
+                 + N'ReceiveType int not null, Amount decimal(18, 2) null) insert into ' + quotename(@DataTable)
+                 + N' (Customer_ID, ReceiveType, Amount) '
+                 + N'select v.Customer_ID, case when v.[type] in (N''退货'', N''回款'') then -1 else 1 end, '
+                 + N'cast(sum(v.amount) as decimal(18, 2))'
                  + N' from dbo.vCustomerAccount v inner join ' + quotename(@CustomerTable) + N' m on m.customer_id = v.Customer_ID'
                  + N' where v.BillDate >= convert(datetime, @from, 120)'
                  + N' and v.BillDate < dateadd(day, 1, convert(datetime, @to, 120))'

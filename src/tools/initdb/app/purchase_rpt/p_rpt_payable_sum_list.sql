@@ -35,8 +35,9 @@ begin
         if isnull(@supplier_id, '') = ''
         begin
             set @supplies = @list
-            set @sql = N'select Supply_No into ' + quotename(@list) + N' from dbo.Supply with (nolock)
-                where isnull(ShutOut, 0) = 0'
+            set @sql = N'create table ' + quotename(@list) + N' (Supply_No varchar(50) not null)
+                insert into ' + quotename(@list) + N' (Supply_No)
+                select Supply_No from dbo.Supply with (nolock) where isnull(ShutOut, 0) = 0'
             exec sp_executesql @sql
             set @sql = N'create index idx_supply_no on ' + quotename(@list) + N' (Supply_No)'
             exec sp_executesql @sql

@@ -92,14 +92,18 @@ begin
         begin
             -- The third generation: a closing saved on the begin date opens the period as it
             -- stands, every other customer's balance up to the begin date is worked out; the
-            -- movements count from the next day, the receipts after the begin date.
+            -- movements count from the next day, the receipts after the begin date. An empty date
+            -- is 1 January 1900 (so no end date takes in no movement).
             if isnull(@billdate_begin, '') = '' set @billdate_begin = '1900-01-01'
+            if isnull(@billdate_end, '') = '' set @billdate_end = '1900-01-01'
             set @next = convert(varchar(10), dateadd(day, 1, convert(datetime, @billdate_begin, 120)), 120)
             set @sql = N'update l set PreviousHReceivableAmount = isnull(h.Amount, 0)
                 from ' + quotename(@list) + N' l
                 inner join dbo.HReceivable h with (nolock) on h.Customer_ID = l.Customer_ID
                     and datediff(day, h.SaveDate, @begin) = 0
-                select distinct l.Customer_ID into ' + quotename(@second) + N'
+                create table ' + quotename(@second) + N' (Customer_ID varchar(100) not null)
+                insert into ' + quotename(@second) + N' (Customer_ID)
+                select distinct l.Customer_ID
                 from ' + quotename(@list) + N' l
                 where not exists (select 1 from dbo.HReceivable h with (nolock)
                     where h.Customer_ID = l.Customer_ID and datediff(day, h.SaveDate, @begin) = 0)'
