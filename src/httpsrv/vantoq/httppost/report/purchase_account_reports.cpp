@@ -45,8 +45,8 @@ struct GridColumn {
 
 // The balance summaries: a grid of these columns, sorted by the client on them, with the sums of
 // the five amount columns.
-ReportDef Grid(const std::string& stem, std::vector<FilterDecl> filters, const std::vector<GridColumn>& columns,
-               const std::vector<const char*>& sums) {
+ReportDef Grid(const std::string& stem, std::vector<FilterDecl> filters,
+               const std::vector<GridColumn>& columns, const std::vector<const char*>& sums) {
     ReportDef def = Base(stem, std::move(filters));
     for (const GridColumn& c : columns) {
         RptFieldDef col;
@@ -88,19 +88,19 @@ std::vector<ReportDef> PurchaseAccountReports() {
                         {"end_amount", "累计应付", 120, true}},
                        {"begin_amount", "current_amount", "paid_amount", "sum_paid_amount", "end_amount"}));
 
-    ReportDef receivable = Grid(
-        "rpt_receivable_sum",
-        {{"company_id"}, {"customer_id"}, {"billdate_begin"}, {"billdate_end"}, {"non_child", "bool"}},
-        {{"customer_code", "客户编号", 130, false},
-         {"customer_name", "客户名称", 150, false},
-         {"begin_amount", "上期应收", 120, true},
-         {"current_amount", "本期应收", 120, true},
-         {"received_amount", "本期回款", 120, true},
-         {"sum_received_amount", "应收合计", 120, true},
-         {"end_amount", "累计应收", 120, true},
-         {"nonaccess_days", "未拿货天数", 120, true},
-         {"nonreceipt_days", "未回款天数", 120, true}},
-        {"begin_amount", "current_amount", "received_amount", "sum_received_amount", "end_amount"});
+    ReportDef receivable =
+        Grid("rpt_receivable_sum",
+             {{"company_id"}, {"customer_id"}, {"billdate_begin"}, {"billdate_end"}, {"non_child", "bool"}},
+             {{"customer_code", "客户编号", 130, false},
+              {"customer_name", "客户名称", 150, false},
+              {"begin_amount", "上期应收", 120, true},
+              {"current_amount", "本期应收", 120, true},
+              {"received_amount", "本期回款", 120, true},
+              {"sum_received_amount", "应收合计", 120, true},
+              {"end_amount", "累计应收", 120, true},
+              {"nonaccess_days", "未拿货天数", 120, true},
+              {"nonreceipt_days", "未回款天数", 120, true}},
+             {"begin_amount", "current_amount", "received_amount", "sum_received_amount", "end_amount"});
     receivable.list.customer_abbrev_arg = true;
     out.push_back(std::move(receivable));
     return out;

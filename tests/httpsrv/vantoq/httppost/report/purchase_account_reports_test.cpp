@@ -94,12 +94,14 @@ const std::vector<Route>& Routes() {
          RptPayableSumList,
          ",@columns = ?,@orderby = ?,@erp_version = ?,@supplier_id = ?,@billdate_begin = ?,@billdate_end = ?",
          {Value(""), Value(""), Value("zavudodo"), Value("S1"), Value("2024-01-01"), Value("2024-01-31")},
-         "select sum(begin_amount) float1,sum(current_amount) float2,sum(paid_amount) float3,sum(sum_paid_amount) "
+         "select sum(begin_amount) float1,sum(current_amount) float2,sum(paid_amount) "
+         "float3,sum(sum_paid_amount) "
          "float4,sum(end_amount) float5",
          true},
         {"rpt_receivable_sum",
          RptReceivableSumList,
-         ",@columns = ?,@orderby = ?,@erp_version = ?,@customer_abbrev_as_name=0,@company_id = ?,@customer_id = "
+         ",@columns = ?,@orderby = ?,@erp_version = ?,@customer_abbrev_as_name=0,@company_id = "
+         "?,@customer_id = "
          "?,@billdate_begin = ?,@billdate_end = ?,@non_child = ?",
          {Value(""), Value(""), Value("zavudodo"), Value("CO"), Value("C1"), Value("2024-01-01"),
           Value("2024-01-31"), Value(true)},
@@ -214,10 +216,11 @@ TEST_F(PurchaseAccountReportsTest, ANewRunCallsTheProcedureRegistersCountsAndSum
         EXPECT_EQ(Text(extra.if_contains("rptcount")), "3");
         if (r.grid) {
             const std::string columns = Text(extra.if_contains("columns"));
-            EXPECT_THAT(columns, testing::StartsWith(std::string(R"([{"field":")") +
-                                                     (std::string_view(r.stem) == "rpt_payable_sum"
-                                                          ? R"(supplier_code","title":"供应商编号","fixedWidth":130},)"
-                                                          : R"(customer_code","title":"客户编号","fixedWidth":130},)")));
+            EXPECT_THAT(columns, testing::StartsWith(
+                                     std::string(R"([{"field":")") +
+                                     (std::string_view(r.stem) == "rpt_payable_sum"
+                                          ? R"(supplier_code","title":"供应商编号","fixedWidth":130},)"
+                                          : R"(customer_code","title":"客户编号","fixedWidth":130},)")));
             EXPECT_EQ(boost::json::parse(columns).as_array().size(),
                       std::string_view(r.stem) == "rpt_payable_sum" ? 7u : 9u);
             std::vector<std::string> keys;
@@ -228,10 +231,13 @@ TEST_F(PurchaseAccountReportsTest, ANewRunCallsTheProcedureRegistersCountsAndSum
                                                 "sortByRemote", "sortedColumns", "rptcount", "total"}));
             EXPECT_EQ(Text(extra.if_contains("fixedLeftColumns")), "2");
             EXPECT_EQ(Text(extra.if_contains("sortedColumns")), "null");
-            const char* paid = std::string_view(r.stem) == "rpt_payable_sum" ? "paid_amount" : "received_amount";
-            const char* sum = std::string_view(r.stem) == "rpt_payable_sum" ? "sum_paid_amount" : "sum_received_amount";
-            EXPECT_EQ(Text(extra.if_contains("total")), std::string(R"({"begin_amount":1,"current_amount":2.5,")") +
-                                                            paid + R"(":0,")" + sum + R"(":3.5,"end_amount":-4})");
+            const char* paid =
+                std::string_view(r.stem) == "rpt_payable_sum" ? "paid_amount" : "received_amount";
+            const char* sum =
+                std::string_view(r.stem) == "rpt_payable_sum" ? "sum_paid_amount" : "sum_received_amount";
+            EXPECT_EQ(Text(extra.if_contains("total")),
+                      std::string(R"({"begin_amount":1,"current_amount":2.5,")") + paid + R"(":0,")" + sum +
+                          R"(":3.5,"end_amount":-4})");
         } else {
             EXPECT_EQ(Text(extra.if_contains("columns")), "[]");
             EXPECT_EQ(Text(extra.if_contains("total")), R"({"quantity":7,"amount":99.5})");
@@ -246,9 +252,10 @@ TEST_F(PurchaseAccountReportsTest, ALaterPageSendsTheBaseItemsOnlyForThePurchase
         db().ClearRecords();
         LogIn("U1");
         Declare(r);
-        const auto reply = Post(r.handler, std::string(R"({"rpttag":")") + kTag +
-                                               R"(","offset":20,"limit":10,"outfields":["amount"],)"
-                                               R"("filter":{"keywords":"k","date_type":"bogus"},"extra":{"z":1}})");
+        const auto reply =
+            Post(r.handler, std::string(R"({"rpttag":")") + kTag +
+                                R"(","offset":20,"limit":10,"outfields":["amount"],)"
+                                R"("filter":{"keywords":"k","date_type":"bogus"},"extra":{"z":1}})");
         ASSERT_EQ(reply.errcode(), 0) << reply.body;
         const auto exec = Exec();
         EXPECT_TRUE(db().All("insert into dbo.rpttable").empty());
@@ -263,10 +270,11 @@ TEST_F(PurchaseAccountReportsTest, ALaterPageSendsTheBaseItemsOnlyForThePurchase
             EXPECT_FALSE(extra.contains("showSn"));
             EXPECT_EQ(Text(extra.if_contains("columns")), "null");
         } else {
-            EXPECT_EQ(exec.sql, std::string("exec dbo.p_") + r.stem +
-                                    "_list @rpttag = ?,@offset = ?,@limit = ?,@reset = ?,@userid = ?,@extra = ?");
-            EXPECT_THAT(exec.args, ElementsAreArray({Value(kTag), Value(20), Value(10), Value(false), Value("U1"),
-                                                     Value(R"({"z":1})")}));
+            EXPECT_EQ(exec.sql,
+                      std::string("exec dbo.p_") + r.stem +
+                          "_list @rpttag = ?,@offset = ?,@limit = ?,@reset = ?,@userid = ?,@extra = ?");
+            EXPECT_THAT(exec.args, ElementsAreArray({Value(kTag), Value(20), Value(10), Value(false),
+                                                     Value("U1"), Value(R"({"z":1})")}));
             EXPECT_EQ(Text(extra.if_contains("columns")), "null");
         }
     }
