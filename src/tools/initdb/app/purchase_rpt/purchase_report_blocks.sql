@@ -105,3 +105,86 @@ connection has it. */ -}}
             set @sql = N'drop table ' + quotename({{.}})
             exec sp_executesql @sql
         end{{end -}}
+
+
+{{- /* The purchase analysis by brand or by goods (.Item "brand" or "goods", as the procedure's
+registration sets it), after the procedure's parameters: the bills of the suppliers and brands the
+user may see, summed per brand or per goods code and name. */ -}}
+{{define "purchase_item_analyse"}}{{template "purchase_report_declarations" .}}
+    declare @goods_id varchar(100), @brand_id varchar(100), @supplier_group_id varchar(100)
+    select @goods_id = '', @brand_id = '', @supplier_group_id = ''
+    {{template "paged_report_tables" .}}
+
+    if @reset = 1
+    begin
+        {{template "paged_report_reset" .}}
+        set @sql = N'create table ' + @table + N' (id int identity(1, 1) not null primary key,
+            {{if eq .Item "brand"}}brand varchar(100) null{{else}}goods_id varchar(100) null, goods_name varchar(100) null{{end}}, {{template "purchase_figure_columns" .}},
+            first_inbound_date varchar(100) null, last_inbound_date varchar(100) null)'
+        exec sp_executesql @sql
+        select @keycols = N'{{if eq .Item "brand"}}brand{{else}}goods_id, goods_name{{end}}', @keys = N'{{if eq .Item "brand"}}rtrim(g.Brand){{else}}rtrim(g.Goods_No), rtrim(g.Goods_Name){{end}}',
+            @typed = 0, {{if eq .Item "brand"}}@index = N'idx_brand', @indexcol = N'brand'{{else}}@index = N'idx_goods', @indexcol = N'goods_id'{{end}}, @wright = N'', @sright = N''
+        set @joins = N'
+                inner join #lines# b on a.#id# = b.#id#
+                inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No'
+        set @where = N'{{template "purchase_supplier_right" .}}
+            and exists (select 1 from dbo.RightBrand rb where rb.UserNo = @userid and (rb.Brand = g.Brand or rb.Brand = N''全部''))'
+        if isnull(@keywords, '') <> ''
+            set @where = @where + N' and {{if eq .Item "brand"}}g.Brand like ''%'' + @keywords + ''%''{{else}}(g.Goods_No like ''%'' + @keywords + ''%'' or g.HelpRemember like ''%'' + @keywords + ''%''
+                or g.Goods_Name like ''%'' + @keywords + ''%''){{end}}'
+        set @order = case @order_type
+            {{template "purchase_report_orders" .}}{{if eq .Item "brand"}}
+            when 'brand_asc' then N'brand'{{else}}
+            when 'goods_code_asc' then N'goods_id'
+            when 'goods_name_asc' then N'goods_name'{{end}}
+            else N'{{if eq .Item "brand"}}brand{{else}}goods_id, goods_name{{end}}' end
+        {{template "purchase_report_body" .}}
+    end
+
+    set @page = N't.id rptid, t.id, t.id ordidx, {{if eq .Item "brand"}}t.brand{{else}}t.goods_id, t.goods_id goods_code, t.goods_name{{end}}, {{template "purchase_page_figures" .}},
+        t.first_inbound_date, t.last_inbound_date'
+    {{template "rpt_table_page" "t"}}{{end -}}
+
+{{- /* The purchase detail of one brand or one goods (the procedure's @brand_id or @goods_id), after
+the procedure's parameters: per item, day and supplier, every user alike. */ -}}
+{{define "purchase_item_detail"}}{{template "purchase_report_declarations" .}}
+    declare {{if eq .Item "brand"}}@goods_id{{else}}@brand_id{{end}} varchar(100), @supplier_group_id varchar(100)
+    select {{if eq .Item "brand"}}@goods_id{{else}}@brand_id{{end}} = '', @supplier_group_id = ''
+    {{template "paged_report_tables" .}}
+
+    if @reset = 1
+    begin
+        {{template "paged_report_reset" .}}
+        set @sql = N'create table ' + @table + N' (id int identity(1, 1) not null primary key, bill_type int null,
+            {{if eq .Item "brand"}}brand varchar(100) null{{else}}goods_id varchar(100) null, goods_name varchar(100) null{{end}}, supplier_id varchar(100) null, supplier_name varchar(100) null,
+            {{template "purchase_figure_columns" .}}, bill_date varchar(100) null)'
+        exec sp_executesql @sql
+        select @keycols = N'{{if eq .Item "brand"}}brand{{else}}goods_id, goods_name{{end}}, bill_date, supplier_id, supplier_name',
+            @keys = N'{{if eq .Item "brand"}}rtrim(g.Brand){{else}}rtrim(g.Goods_No), rtrim(g.Goods_Name){{end}}, convert(varchar(10), #date#, 120), rtrim(s.Supply_No), rtrim(s.Supply_Na)',
+            @typed = 1, {{if eq .Item "brand"}}@index = N'idx_brand', @indexcol = N'brand'{{else}}@index = N'idx_goods', @indexcol = N'goods_id'{{end}}, @wright = N'', @sright = N''
+        set @joins = N'
+                inner join dbo.Supply s with (nolock) on a.Supply_No = s.Supply_No
+                inner join #lines# b on a.#id# = b.#id#
+                inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No'
+        set @where = N''{{if eq .Item "brand"}}
+        if isnull(@brand_id, '') <> '' set @where = @where + N' and g.Brand = @brand_id'{{else}}
+        if isnull(@goods_id, '') <> '' set @where = @where + N' and g.Goods_No = @goods_id'{{end}}
+        if isnull(@keywords, '') <> ''
+            set @where = @where + N' and {{if eq .Item "brand"}}g.Brand like ''%'' + @keywords + ''%''{{else}}(g.Goods_No like ''%'' + @keywords + ''%'' or g.HelpRemember like ''%'' + @keywords + ''%''
+                or g.Goods_Name like ''%'' + @keywords + ''%''){{end}}'
+        set @order = case @order_type{{if eq .Item "brand"}}
+            {{template "purchase_report_orders" .}}{{end}}
+            when 'bill_date_desc' then N'bill_date desc'{{if eq .Item "brand"}}
+            when 'brand_asc' then N'brand'{{else}}
+            when 'goods_code_asc' then N'goods_id'
+            when 'goods_name_asc' then N'goods_name'{{end}}
+            when 'supplier_code_asc' then N'supplier_id'
+            when 'supplier_name_asc' then N'supplier_name'
+            else N'{{if eq .Item "brand"}}brand{{else}}goods_id, goods_name{{end}}, bill_date, supplier_id' end
+        {{template "purchase_report_body" .}}
+    end
+
+    set @page = N't.id rptid, t.id, t.id ordidx, {{if eq .Item "brand"}}t.brand{{else}}t.goods_id, t.goods_id goods_code, t.goods_name{{end}}, t.quantity, t.amount, t.bill_date,
+        t.supplier_id, t.supplier_id supplier_code, t.supplier_name, t.inbound_quantity, t.inbound_amount,
+        t.outbound_quantity, t.outbound_amount'
+    {{template "rpt_table_page" "t"}}{{end -}}
