@@ -235,6 +235,10 @@ void AddTail(JsonArray& columns, common::dbutil::Session& db, const ListDef& def
 
 }  // namespace
 
+void AddListGridKeys(JsonObject& extra, const ListGrid& grid, const zucommon::model::RptQueryInput& in) {
+    AddGridKeys(extra, grid, in);
+}
+
 std::vector<zucommon::util::JsonObject> FilterDefs(const std::vector<FilterDecl>& filters) {
     std::vector<zucommon::util::JsonObject> out;
     out.reserve(filters.size());

@@ -127,6 +127,11 @@ struct ListGrid {
     bool sn_only = false;  // first generation: showSn without the fixed columns
 };
 
+/// The grid keys of `grid` into `extra`: showSn, the fixed column counts, allowSorting,
+/// sortByRemote and sortedColumns as the grid says.
+void AddListGridKeys(zucommon::util::JsonObject& extra, const ListGrid& grid,
+                     const zucommon::model::RptQueryInput& in);
+
 /// What an argument hook of a list sees.
 struct ListArgsFor {
     common::dbutil::Session& db;

@@ -450,6 +450,11 @@ ListPage RunPagedReport(dbutil::Db& db, const zucommon::model::RptQueryInput& re
     call.paged_call.columns_on_reset = def.paged.columns_on_reset;
     call.paged_call.total_with_rows_only = def.paged.with_rows_only;
     call.paged_call.totals = def.paged.totals;
+    if (def.paged.grid) {
+        call.paged_call.request_orderby = true;
+        for (const auto& [id, unused] : list.columns)
+            call.orderby_columns[id] = "a." + id;
+    }
     if (def.dates == ReportDates::kBillDates)
         call.paged_call.period = [&db, user_id](JsonObject& filter) {
             ApplyReportDateRange(filter, db, user_id);
@@ -474,6 +479,16 @@ ListPage RunPagedReport(dbutil::Db& db, const zucommon::model::RptQueryInput& re
         };
     }
     RptQueryResult res = MssqlCommonRptQueryList(db, in, call);
+    if (def.paged.grid && res.reset && !in.NoColumns) {
+        // The grid keys stand after `columns` and before the run's count and totals.
+        JsonObject extra;
+        for (auto& kv : res.extra)
+            if (kv.key() != "rptcount" && kv.key() != "total") extra[kv.key()] = std::move(kv.value());
+        AddListGridKeys(extra, *def.paged.grid, in);
+        for (const char* key : {"rptcount", "total"})
+            if (Json* v = res.extra.if_contains(key)) extra[key] = std::move(*v);
+        res.extra = std::move(extra);
+    }
     ListPage page;
     page.extra = std::move(res.extra);
     if (res.reset && show_cost) page.extra["show_cost"] = *show_cost;

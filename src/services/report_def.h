@@ -202,6 +202,9 @@ struct ReportPaged {
     bool with_rows_only = false;
     // Further keys of a new run's extra; a `prepare_for` hook may set them for the run.
     zucommon::util::JsonObject keys;
+    // A grid report: @orderby from the request's items on the column map's fields ("a.<field>",
+    // " desc" for -1), and on a new run, unless nocolumns, these grid keys after `columns`.
+    std::optional<ListGrid> grid;
 };
 
 struct ReportDef {

@@ -681,7 +681,10 @@ RptQueryResult RptPagedList(common::dbutil::Db& db, const zucommon::model::RptQu
     common::dbutil::IdsTables id_tables;
     if (items) {
         args.push_back({"@columns = ?", Value(RptColumnsText(in.OutFields))});
-        args.push_back({"@orderby = ?", Value(std::string())});
+        args.push_back(
+            {"@orderby = ?", Value(paged.request_orderby ? RptOrderbyText(in.Orderby, call.orderby_columns,
+                                                                          RptOrderbyRule::kDescOnly)
+                                                         : std::string())});
         if (call.erp_version) args.push_back({"@erp_version = ?", Value(common::dbutil::GetErpVersion())});
         args.insert(args.end(), call.fixed_args.begin(), call.fixed_args.end());
         zucommon::model::RptQueryInput with_period = in;

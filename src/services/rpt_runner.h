@@ -76,6 +76,9 @@ struct RptPagedCall {
     bool columns_on_reset = false;
     // A new run without rows has no `total`.
     bool total_with_rows_only = false;
+    // @orderby from the request's items on `orderby_columns` (the desc-only rule) instead of the
+    // empty text: the grid reports, which number their rows again in that order.
+    bool request_orderby = false;
     // Fills the period members of the filter (not for a whole filter sent as JSON).
     std::function<void(zucommon::util::JsonObject& filter)> period;
     std::vector<RptPagedTotal> totals;

@@ -19,6 +19,7 @@
 #include "tools/initdb/app/order_objects.h"
 #include "tools/initdb/app/purchase_bills.h"
 #include "tools/initdb/app/receipt_reports.h"
+#include "tools/initdb/app/purchase_reports.h"
 #include "tools/initdb/app/retail_reports.h"
 #include "tools/initdb/app/sale_bills.h"
 #include "tools/initdb/app/sale_distribute_objects.h"
@@ -158,6 +159,7 @@ Registry BuildRegistry() {
     app::RegisterPurchaseBillObjects(registry);
     app::RegisterWholesaleReportObjects(registry);
     app::RegisterWholesaleGridReportObjects(registry);
+    app::RegisterPurchaseReportObjects(registry);
     app::RegisterMoneyBillObjects(registry);
     return registry;
 }

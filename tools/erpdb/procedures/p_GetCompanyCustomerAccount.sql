@@ -6,12 +6,31 @@ if object_id(N'dbo.p_GetCompanyCustomerAccount', N'P') is null
 go
 alter procedure dbo.p_GetCompanyCustomerAccount
     @company_id varchar(100),
-    @customer_id varchar(100)
+    @customer_id varchar(100),
+    @CustomerTable varchar(100) = '',
+    @EndDate varchar(30) = '',
+    @AutoGetSaveDate int = 1,
+    @DataTable varchar(100) = ''
 as
 begin
     set nocount on;
     declare @today datetime;
     set @today = dateadd(day, datediff(day, 0, getdate()), 0);
+    -- With a table of customers: their accounts at the end date into @DataTable (Customer_ID,
+    -- CurrentAmount, Payment, YsAmount), the movements counted from the closing (from the start
+    -- without @AutoGetSaveDate); no rows for a company the ERP does not have.
+    if isnull(@CustomerTable, '') <> ''
+    begin
+        exec dbo.p_GetCustomerAccount @Customer_ID = @customer_id, @EndDate = @EndDate,
+            @AutoGetSaveDate = @AutoGetSaveDate, @CustomerTable = @CustomerTable, @DataTable = @DataTable;
+        if not exists (select 1 from dbo.Company where Company_ID = @company_id)
+        begin
+            declare @sql nvarchar(max);
+            set @sql = N'delete from ' + quotename(@DataTable);
+            exec sp_executesql @sql;
+        end
+        return;
+    end
     if not exists (select 1 from dbo.Company where Company_ID = @company_id) return;
     select isnull(sum(case when BillDate < @today then balance else 0 end), 0) upamount,
            isnull(sum(case when BillDate >= @today and [type] <> N'回款' then balance else 0 end), 0) currentamount,

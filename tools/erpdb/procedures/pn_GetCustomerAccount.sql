@@ -7,11 +7,12 @@ alter procedure dbo.pn_GetCustomerAccount
     @EndDate varchar(30) = '',
     @AutoGetSaveDate int = 1,
     @CustomerTable varchar(100) = '',
-    @DataTable varchar(100) = ''
+    @DataTable varchar(100) = '',
+    @StartDate varchar(30) = ''
 as
 begin
     set nocount on;
     exec dbo.p_GetCustomerAccount @Customer_ID = @Customer_ID, @EndDate = @EndDate, @AutoGetSaveDate = @AutoGetSaveDate,
-        @CustomerTable = @CustomerTable, @DataTable = @DataTable;
+        @CustomerTable = @CustomerTable, @DataTable = @DataTable, @StartDate = @StartDate;
 end
 go

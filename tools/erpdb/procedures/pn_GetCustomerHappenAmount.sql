@@ -5,10 +5,12 @@ if object_id(N'dbo.pn_GetCustomerHappenAmount', N'P') is null
     exec(N'create procedure dbo.pn_GetCustomerHappenAmount as return 0')
 go
 alter procedure dbo.pn_GetCustomerHappenAmount
-    @customer_id varchar(100),
+    @customer_id varchar(100) = '',
     @StartDate varchar(30),
     @EndDate varchar(30),
-    @DataTable varchar(100)
+    @DataTable varchar(100),
+    @CustomerTable varchar(100) = '',
+    @HavePayment int = 1
 as
 begin
     set nocount on;
@@ -18,6 +20,28 @@ begin
         return;
     end
     declare @sql nvarchar(max);
+    -- With a table of customers: per customer and kind the sign of the kind on the receivable
+    -- (ReceiveType 1 or -1) and its amount; receipts only with @HavePayment.
+    if isnull(@CustomerTable, '') <> ''
+    begin
+        if @CustomerTable like '%[^0-9A-Za-z_#]%'
+        begin
+            raiserror(N'invalid customer table name', 16, 1);
+            return;
+        end
+        set @sql = N'create table ' + quotename(@DataTable) + N' (Customer_ID varchar(100) not null, '
+                 + N'ReceiveType int not null, Amount decimal(18, 2) null) insert into ' + quotename(@DataTable)
+                 + N' (Customer_ID, ReceiveType, Amount) '
+                 + N'select v.Customer_ID, case when v.[type] in (N''退货'', N''回款'') then -1 else 1 end, '
+                 + N'cast(sum(v.amount) as decimal(18, 2))'
+                 + N' from dbo.vCustomerAccount v inner join ' + quotename(@CustomerTable) + N' m on m.customer_id = v.Customer_ID'
+                 + N' where v.BillDate >= convert(datetime, @from, 120)'
+                 + N' and v.BillDate < dateadd(day, 1, convert(datetime, @to, 120))'
+                 + case when @HavePayment = 1 then N'' else N' and v.[type] <> N''回款''' end
+                 + N' group by v.Customer_ID, v.[type]';
+        exec sp_executesql @sql, N'@from varchar(30), @to varchar(30)', @from = @StartDate, @to = @EndDate;
+        return;
+    end
     set @sql = N'select cast([type] as nvarchar(50)) [type], cast(amount as decimal(18, 2)) amount, '
              + N'cast(BillID as varchar(100)) BillID, BillDate, Item, Remark, quantity into '
              + quotename(@DataTable) + N' from dbo.vCustomerAccount where Customer_ID = @id'

@@ -80,10 +80,12 @@
 #include "httpsrv/vantoq/httppost/post_wholesale_bill.h"
 #include "httpsrv/vantoq/httppost/purchase/routes.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_pf_goods.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_account_sum.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_pf_profit.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_pf_receipt.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_pf_sales_analyse.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_wholesales.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_purchase_analyse.h"
 #include "httpsrv/vantoq/httppost/report/routes.h"
 #include "httpsrv/vantoq/httppost/retail/routes.h"
 #include "httpsrv/vantoq/httppost/stock/routes.h"
@@ -569,6 +571,13 @@ const RouteList& MainRoutes() {
          Gated<httppost::report::RptWholesalesBillGoodsTrackDetail>},
 
         // purchase, account, shop, stock and trend reports
+        {"/rpt_purchase_analyse.list", Gated<httppost::report::RptPurchaseAnalyseList>},
+        {"/rpt_purchase_brand_analyse.list", Gated<httppost::report::RptPurchaseBrandAnalyseList>},
+        {"/rpt_purchase_goods_analyse.list", Gated<httppost::report::RptPurchaseGoodsAnalyseList>},
+        {"/rpt_purchase_brand_detail.list", Gated<httppost::report::RptPurchaseBrandDetailList>},
+        {"/rpt_purchase_goods_detail.list", Gated<httppost::report::RptPurchaseGoodsDetailList>},
+        {"/rpt_payable_sum.list", Gated<httppost::report::RptPayableSumList>},
+        {"/rpt_receivable_sum.list", Gated<httppost::report::RptReceivableSumList>},
 
         // dashboards and goods insight
         // home cards and the wholesale boss home

@@ -10,6 +10,8 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include "httpsrv/vantoq/httppost/report/purchase_account_reports.h"
+
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -367,6 +369,8 @@ const std::vector<ReportDef>& PagedReports() {
         for (const Entry& e : Entries())
             out.push_back(Make(e));
         for (ReportDef& def : MoreReports())
+            out.push_back(std::move(def));
+        for (ReportDef& def : PurchaseAccountReports())
             out.push_back(std::move(def));
         return out;
     }();

@@ -72,10 +72,15 @@ begin
              + ' group by s.Supply_No'
     exec (@sql)
 
-    set @sql = 'select t.Supply_No, sum(t.UpAmount) UpAmount, sum(t.CurrentAmount) CurrentAmount, sum(t.Payment) Payment, '
+    -- The caller's table is declared with its types, so that the caller can index it at once.
+    set @sql = case when @data_name is null then ''
+                    else 'create table ' + @data_name + ' (Supply_No varchar(50) not null, UpAmount decimal(18, 2) null, '
+                         + 'CurrentAmount decimal(18, 2) null, Payment decimal(18, 2) null, SumAmount decimal(18, 2) null, '
+                         + 'YfAmount decimal(18, 2) null) insert into ' + @data_name
+                         + ' (Supply_No, UpAmount, CurrentAmount, Payment, SumAmount, YfAmount) ' end
+             + 'select t.Supply_No, sum(t.UpAmount) UpAmount, sum(t.CurrentAmount) CurrentAmount, sum(t.Payment) Payment, '
              + 'isnull(sum(t.UpAmount), 0) + isnull(sum(t.CurrentAmount), 0) SumAmount, '
              + 'isnull(sum(t.UpAmount), 0) + isnull(sum(t.CurrentAmount), 0) - isnull(sum(t.Payment), 0) YfAmount'
-             + case when @data_name is null then '' else ' into ' + @data_name end
              + ' from ('
              + 'select h.Supply_No, sum(h.Amount) UpAmount, cast(null as decimal(18, 2)) CurrentAmount, '
              + 'cast(null as decimal(18, 2)) Payment from dbo.HPayable h inner join ' + @save_table

@@ -1,0 +1,109 @@
+#include "httpsrv/vantoq/httppost/report/purchase_account_reports.h"
+
+#include <string>
+
+namespace httpsrv::vantoq::httppost::report {
+namespace {
+
+using services::FilterDecl;
+using services::ReportDef;
+using services::RptFieldDef;
+using services::RptPagedTotal;
+
+ReportDef Base(const std::string& stem, std::vector<FilterDecl> filters) {
+    ReportDef def;
+    def.list.api_name = stem + ".list";
+    def.list.procedure = "p_" + stem + "_list";
+    def.list.filters = std::move(filters);
+    def.module = stem;
+    def.paged.on = true;
+    return def;
+}
+
+// The purchase analyses and details: the filters every paged report declares, then their own; no
+// ERP version; the period from date_type; the items, the period and the registration on a new run
+// only; no column definitions; the net quantity and amount as totals.
+ReportDef Purchase(const std::string& stem, std::vector<FilterDecl> own) {
+    std::vector<FilterDecl> filters = {
+        {"keywords"}, {"billdate_begin"}, {"billdate_end"}, {"order_type"}, {"display_mode"}};
+    filters.insert(filters.end(), own.begin(), own.end());
+    ReportDef def = Base(stem, std::move(filters));
+    def.list.erp_version = false;
+    def.dates = services::ReportDates::kBillDates;
+    def.paged.reset_only = true;
+    def.paged.register_after_items = true;
+    def.paged.totals = {{"sum(quantity)", "int1", "quantity"}, {"sum(amount)", "float1", "amount"}};
+    return def;
+}
+
+struct GridColumn {
+    const char* field;
+    const char* title;
+    int width;
+    bool numeric;
+};
+
+// The balance summaries: a grid of these columns, sorted by the client on them, with the sums of
+// the five amount columns.
+ReportDef Grid(const std::string& stem, std::vector<FilterDecl> filters,
+               const std::vector<GridColumn>& columns, const std::vector<const char*>& sums) {
+    ReportDef def = Base(stem, std::move(filters));
+    for (const GridColumn& c : columns) {
+        RptFieldDef col;
+        col["field"] = c.field;
+        col["title"] = c.title;
+        col["fixedWidth"] = c.width;
+        if (c.numeric) col["numeric"] = true;
+        def.list.columns[c.field] = std::move(col);
+        def.list.default_items.emplace_back(c.field);
+    }
+    int n = 0;
+    for (const char* sum : sums)
+        def.paged.totals.push_back({"sum(" + std::string(sum) + ")", "float" + std::to_string(++n), sum});
+    def.paged.grid = services::ListGrid{.fixed_left = 2,
+                                        .fixed_left_sm = 2,
+                                        .allow_sorting = true,
+                                        .sort_by_remote = true,
+                                        .sorted = services::ListGrid::Sorted::kAsSent};
+    return def;
+}
+
+}  // namespace
+
+std::vector<ReportDef> PurchaseAccountReports() {
+    std::vector<ReportDef> out;
+    out.push_back(Purchase("rpt_purchase_analyse", {{"supplier_group_id"}, {"brand_id"}}));
+    out.push_back(Purchase("rpt_purchase_brand_analyse", {}));
+    out.push_back(Purchase("rpt_purchase_goods_analyse", {}));
+    out.push_back(Purchase("rpt_purchase_brand_detail", {{"brand_id"}}));
+    out.push_back(Purchase("rpt_purchase_goods_detail", {{"goods_id"}}));
+
+    out.push_back(Grid("rpt_payable_sum", {{"supplier_id"}, {"billdate_begin"}, {"billdate_end"}},
+                       {{"supplier_code", "供应商编号", 130, false},
+                        {"supplier_name", "供应商名称", 150, false},
+                        {"begin_amount", "上期应付", 120, true},
+                        {"current_amount", "本期应付", 120, true},
+                        {"paid_amount", "本期付款", 120, true},
+                        {"sum_paid_amount", "应付合计", 120, true},
+                        {"end_amount", "累计应付", 120, true}},
+                       {"begin_amount", "current_amount", "paid_amount", "sum_paid_amount", "end_amount"}));
+
+    ReportDef receivable =
+        Grid("rpt_receivable_sum",
+             {{"company_id"}, {"customer_id"}, {"billdate_begin"}, {"billdate_end"}, {"non_child", "bool"}},
+             {{"customer_code", "客户编号", 130, false},
+              {"customer_name", "客户名称", 150, false},
+              {"begin_amount", "上期应收", 120, true},
+              {"current_amount", "本期应收", 120, true},
+              {"received_amount", "本期回款", 120, true},
+              {"sum_received_amount", "应收合计", 120, true},
+              {"end_amount", "累计应收", 120, true},
+              {"nonaccess_days", "未拿货天数", 120, true},
+              {"nonreceipt_days", "未回款天数", 120, true}},
+             {"begin_amount", "current_amount", "received_amount", "sum_received_amount", "end_amount"});
+    receivable.list.customer_abbrev_arg = true;
+    out.push_back(std::move(receivable));
+    return out;
+}
+
+}  // namespace httpsrv::vantoq::httppost::report

@@ -1,0 +1,11 @@
+create procedure {{.AppSchemaName}}.p_rpt_purchase_brand_analyse_list
+    {{template "list_parameters" .}}
+    {{template "paged_report_parameters" .}}
+    @erp_version varchar(50) = ''
+{{.WithEncryption}}
+as
+begin
+    -- Purchases received and returned per brand, of the suppliers and brands the user may see.
+    set nocount on
+    {{template "purchase_item_analyse" .}}
+end

@@ -1,0 +1,11 @@
+create procedure {{.AppSchemaName}}.p_rpt_purchase_brand_detail_list
+    {{template "list_parameters" .}}
+    {{template "paged_report_parameters" .}}
+    @brand_id varchar(100) = ''
+{{.WithEncryption}}
+as
+begin
+    -- Where the purchases of one brand came from: received, returned and net per supplier and day.
+    set nocount on
+    {{template "purchase_item_detail" .}}
+end

@@ -1,0 +1,190 @@
+{{/*
+Blocks of the purchase analyses and details (paged reports over the audited warehouse purchase
+receipts, shop purchase receipts from a supplier and purchase returns): the variables, the figure
+columns of the result table and the work that sums the three sources into it.
+*/ -}}
+
+{{- /* The variables of purchase_report_body and of the page, declared by the procedure first. */ -}}
+{{define "purchase_report_declarations"}}declare @table nvarchar(300), @tmp nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @params nvarchar(max),
+        @where nvarchar(max), @keys nvarchar(max), @keycols nvarchar(max), @joins nvarchar(max), @order nvarchar(max),
+        @wright nvarchar(max), @sright nvarchar(max), @typed bit, @typecol nvarchar(100), @typeval nvarchar(100),
+        @skeys nvarchar(max), @head nvarchar(100), @lines nvarchar(100), @idcol nvarchar(100), @datecol nvarchar(100),
+        @terms nvarchar(max), @figures nvarchar(max), @sign nvarchar(10), @source int, @index nvarchar(100),
+        @indexcol nvarchar(100){{end -}}
+
+{{- /* The figure columns of a purchase report's result table, inside an N'…' literal. */ -}}
+{{define "purchase_figure_columns"}}amount numeric(18, 2) null default 0, quantity int null default 0,
+            inbound_quantity int null default 0, inbound_amount numeric(18, 2) null default 0,
+            outbound_quantity int null default 0, outbound_amount numeric(18, 2) null default 0{{end -}}
+
+{{- /* The purchase reports' work, inside the reset once the procedure has created @table and set:
+@keycols (the key columns of the result, comma separated), @keys (their values over the bill a,
+its line b, the goods g and the supplier s; #date# stands for the source's bill date), @joins (the
+joins after the bill; #lines# and #id# stand for the source's line table and bill id column),
+@where (the filter and rights terms of every source, over the same aliases), @wright (the terms
+that only the warehouse bills add, their warehouse a.Warehouse_No), @sright (those of the shop
+purchase receipts, their shop a.TinShop), @typed (1: the result keeps bill_type, 0 for a warehouse
+receipt, 1 for a return, 2 for a shop receipt), @order (the result's order over the summed work
+rows), @index and @indexcol. The work table @tmp is an empty copy of the result; each source adds
+its sums there (with two decimals), the sums per key go into the result in @order, so that its
+identity follows it, and the work table goes. Every filter value is a statement parameter. */ -}}
+{{define "purchase_report_body"}}select @params = N'@userid varchar(100), @keywords varchar(100), @billdate_begin varchar(10),
+                @billdate_end varchar(10), @brand_id varchar(100), @goods_id varchar(100), @supplier_group_id varchar(100)',
+            @typecol = case when @typed = 1 then N', bill_type' else N'' end
+        if isnull(@billdate_begin, '') <> ''
+            set @where = @where + N' and cast(#date# as date) >= cast(@billdate_begin as date)'
+        if isnull(@billdate_end, '') <> ''
+            set @where = @where + N' and cast(#date# as date) <= cast(@billdate_end as date)'
+        set @sql = N'select * into ' + @tmp + N' from ' + @table + N' where 1 = 0'
+        exec sp_executesql @sql
+
+        set @source = 0
+        while @source < 3
+        begin
+            select @head = case @source when 0 then N'dbo.PuReceipt' when 1 then N'dbo.ShopTin' else N'dbo.PuReturn' end,
+                @lines = case @source when 0 then N'dbo.PuReceiptGoods' when 1 then N'dbo.ShopTinGoods' else N'dbo.PuReturnGoods' end,
+                @idcol = case @source when 0 then N'PuReceiptID' when 1 then N'ShopTinID' else N'PuReturnID' end,
+                @datecol = case @source when 1 then N'a.Tin_Date' else N'a.Receipt_Date' end,
+                @terms = case @source when 0 then N' and a.[Type] = 1' + @wright when 1 then N' and a.[Type] = 3' + @sright
+                    else @wright end,
+                @figures = case when @source = 2 then N'outbound_quantity, outbound_amount' else N'inbound_quantity, inbound_amount' end,
+                @sign = case when @source = 2 then N'-' else N'' end,
+                @typeval = case when @typed = 0 then N'' when @source = 0 then N', 0' when @source = 1 then N', 2' else N', 1' end
+            set @skeys = replace(@keys, N'#date#', @datecol)
+            set @sql = N'insert into ' + @tmp + N' (' + @keycols + @typecol + N', quantity, amount, ' + @figures + N')
+                select ' + @skeys + @typeval + N', ' + @sign + N'sum(b.Quantity), ' + @sign + N'sum(b.Quantity * b.UnitPrice),
+                    sum(b.Quantity), sum(b.Quantity * b.UnitPrice)
+                from ' + @head + N' a with (nolock)' + replace(replace(@joins, N'#lines#', @lines), N'#id#', @idcol) + N'
+                where a.Posted = 1' + @terms + replace(@where, N'#date#', @datecol) + N'
+                group by ' + @skeys
+            exec sp_executesql @sql, @params, @userid, @keywords, @billdate_begin, @billdate_end, @brand_id, @goods_id,
+                @supplier_group_id
+            set @source = @source + 1
+        end
+
+        set @sql = N'insert into ' + @table + N' (' + @keycols + N', quantity, amount, inbound_quantity, inbound_amount,
+                outbound_quantity, outbound_amount)
+            select ' + @keycols + N', isnull(sum(quantity), 0), isnull(sum(amount), 0), isnull(sum(inbound_quantity), 0),
+                isnull(sum(inbound_amount), 0), isnull(sum(outbound_quantity), 0), isnull(sum(outbound_amount), 0)
+            from ' + @tmp + N'
+            group by ' + @keycols + N'
+            order by ' + @order
+        exec sp_executesql @sql
+        set @sql = N'drop table ' + @tmp
+        exec sp_executesql @sql
+        set @sql = N'create index ' + @index + N' on ' + @table + N' (' + @indexcol + N')'
+        exec sp_executesql @sql{{end -}}
+
+{{- /* The orders of a purchase report by its net figures, as arms of a case over @order_type. */ -}}
+{{define "purchase_report_orders"}}when 'amount_desc' then N'sum(amount) desc'
+            when 'amount_asc' then N'sum(amount)'
+            when 'quantity_desc' then N'sum(quantity) desc'
+            when 'quantity_asc' then N'sum(quantity)'{{end -}}
+
+{{- /* The page columns of a purchase report after its keys (alias t). */ -}}
+{{define "purchase_page_figures"}}t.quantity, t.amount, t.inbound_quantity, t.inbound_amount, t.outbound_quantity, t.outbound_amount{{end -}}
+
+{{- /* The supplier a user may see (the bill a's supplier or 全部 in RightSupply), inside an N'…'
+literal. */ -}}
+{{define "purchase_supplier_right"}} and exists (select 1 from dbo.RightSupply rs where rs.UserNo = @userid
+                and (rs.Supply_No = a.Supply_No or rs.Supply_No = N''全部'')){{end -}}
+
+{{- /* The balance summaries renumber their rows by @orderby, which the server builds from the grid's
+own column names ("a.end_amount desc,a.supplier_code"): any other character is refused before the
+text is spliced. */ -}}
+{{define "account_sum_orderby_check"}}if isnull(@orderby, '') like '%[^a-zA-Z0-9_., ]%'
+    begin
+        raiserror(N'无效的排序字段', 16, 1)
+        return
+    end{{end -}}
+
+{{- /* Drops the ## work table named in the variable given in place of the dot, when this
+connection has it. */ -}}
+{{define "drop_work_table_when_present"}}if object_id(N'tempdb..' + quotename({{.}})) is not null
+        begin
+            set @sql = N'drop table ' + quotename({{.}})
+            exec sp_executesql @sql
+        end{{end -}}
+
+
+{{- /* The purchase analysis by brand or by goods (.Item "brand" or "goods", as the procedure's
+registration sets it), after the procedure's parameters: the bills of the suppliers and brands the
+user may see, summed per brand or per goods code and name. */ -}}
+{{define "purchase_item_analyse"}}{{template "purchase_report_declarations" .}}
+    declare @goods_id varchar(100), @brand_id varchar(100), @supplier_group_id varchar(100)
+    select @goods_id = '', @brand_id = '', @supplier_group_id = ''
+    {{template "paged_report_tables" .}}
+
+    if @reset = 1
+    begin
+        {{template "paged_report_reset" .}}
+        set @sql = N'create table ' + @table + N' (id int identity(1, 1) not null primary key,
+            {{if eq .Item "brand"}}brand varchar(100) null{{else}}goods_id varchar(100) null, goods_name varchar(100) null{{end}}, {{template "purchase_figure_columns" .}},
+            first_inbound_date varchar(100) null, last_inbound_date varchar(100) null)'
+        exec sp_executesql @sql
+        select @keycols = N'{{if eq .Item "brand"}}brand{{else}}goods_id, goods_name{{end}}', @keys = N'{{if eq .Item "brand"}}rtrim(g.Brand){{else}}rtrim(g.Goods_No), rtrim(g.Goods_Name){{end}}',
+            @typed = 0, {{if eq .Item "brand"}}@index = N'idx_brand', @indexcol = N'brand'{{else}}@index = N'idx_goods', @indexcol = N'goods_id'{{end}}, @wright = N'', @sright = N''
+        set @joins = N'
+                inner join #lines# b on a.#id# = b.#id#
+                inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No'
+        set @where = N'{{template "purchase_supplier_right" .}}
+            and exists (select 1 from dbo.RightBrand rb where rb.UserNo = @userid and (rb.Brand = g.Brand or rb.Brand = N''全部''))'
+        if isnull(@keywords, '') <> ''
+            set @where = @where + N' and {{if eq .Item "brand"}}g.Brand like ''%'' + @keywords + ''%''{{else}}(g.Goods_No like ''%'' + @keywords + ''%'' or g.HelpRemember like ''%'' + @keywords + ''%''
+                or g.Goods_Name like ''%'' + @keywords + ''%''){{end}}'
+        set @order = case @order_type
+            {{template "purchase_report_orders" .}}{{if eq .Item "brand"}}
+            when 'brand_asc' then N'brand'{{else}}
+            when 'goods_code_asc' then N'goods_id'
+            when 'goods_name_asc' then N'goods_name'{{end}}
+            else N'{{if eq .Item "brand"}}brand{{else}}goods_id, goods_name{{end}}' end
+        {{template "purchase_report_body" .}}
+    end
+
+    set @page = N't.id rptid, t.id, t.id ordidx, {{if eq .Item "brand"}}t.brand{{else}}t.goods_id, t.goods_id goods_code, t.goods_name{{end}}, {{template "purchase_page_figures" .}},
+        t.first_inbound_date, t.last_inbound_date'
+    {{template "rpt_table_page" "t"}}{{end -}}
+
+{{- /* The purchase detail of one brand or one goods (the procedure's @brand_id or @goods_id), after
+the procedure's parameters: per item, day and supplier, every user alike. */ -}}
+{{define "purchase_item_detail"}}{{template "purchase_report_declarations" .}}
+    declare {{if eq .Item "brand"}}@goods_id{{else}}@brand_id{{end}} varchar(100), @supplier_group_id varchar(100)
+    select {{if eq .Item "brand"}}@goods_id{{else}}@brand_id{{end}} = '', @supplier_group_id = ''
+    {{template "paged_report_tables" .}}
+
+    if @reset = 1
+    begin
+        {{template "paged_report_reset" .}}
+        set @sql = N'create table ' + @table + N' (id int identity(1, 1) not null primary key, bill_type int null,
+            {{if eq .Item "brand"}}brand varchar(100) null{{else}}goods_id varchar(100) null, goods_name varchar(100) null{{end}}, supplier_id varchar(100) null, supplier_name varchar(100) null,
+            {{template "purchase_figure_columns" .}}, bill_date varchar(100) null)'
+        exec sp_executesql @sql
+        select @keycols = N'{{if eq .Item "brand"}}brand{{else}}goods_id, goods_name{{end}}, bill_date, supplier_id, supplier_name',
+            @keys = N'{{if eq .Item "brand"}}rtrim(g.Brand){{else}}rtrim(g.Goods_No), rtrim(g.Goods_Name){{end}}, convert(varchar(10), #date#, 120), rtrim(s.Supply_No), rtrim(s.Supply_Na)',
+            @typed = 1, {{if eq .Item "brand"}}@index = N'idx_brand', @indexcol = N'brand'{{else}}@index = N'idx_goods', @indexcol = N'goods_id'{{end}}, @wright = N'', @sright = N''
+        set @joins = N'
+                inner join dbo.Supply s with (nolock) on a.Supply_No = s.Supply_No
+                inner join #lines# b on a.#id# = b.#id#
+                inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No'
+        set @where = N''{{if eq .Item "brand"}}
+        if isnull(@brand_id, '') <> '' set @where = @where + N' and g.Brand = @brand_id'{{else}}
+        if isnull(@goods_id, '') <> '' set @where = @where + N' and g.Goods_No = @goods_id'{{end}}
+        if isnull(@keywords, '') <> ''
+            set @where = @where + N' and {{if eq .Item "brand"}}g.Brand like ''%'' + @keywords + ''%''{{else}}(g.Goods_No like ''%'' + @keywords + ''%'' or g.HelpRemember like ''%'' + @keywords + ''%''
+                or g.Goods_Name like ''%'' + @keywords + ''%''){{end}}'
+        set @order = case @order_type{{if eq .Item "brand"}}
+            {{template "purchase_report_orders" .}}{{end}}
+            when 'bill_date_desc' then N'bill_date desc'{{if eq .Item "brand"}}
+            when 'brand_asc' then N'brand'{{else}}
+            when 'goods_code_asc' then N'goods_id'
+            when 'goods_name_asc' then N'goods_name'{{end}}
+            when 'supplier_code_asc' then N'supplier_id'
+            when 'supplier_name_asc' then N'supplier_name'
+            else N'{{if eq .Item "brand"}}brand{{else}}goods_id, goods_name{{end}}, bill_date, supplier_id' end
+        {{template "purchase_report_body" .}}
+    end
+
+    set @page = N't.id rptid, t.id, t.id ordidx, {{if eq .Item "brand"}}t.brand{{else}}t.goods_id, t.goods_id goods_code, t.goods_name{{end}}, t.quantity, t.amount, t.bill_date,
+        t.supplier_id, t.supplier_id supplier_code, t.supplier_name, t.inbound_quantity, t.inbound_amount,
+        t.outbound_quantity, t.outbound_amount'
+    {{template "rpt_table_page" "t"}}{{end -}}
