@@ -1,5 +1,6 @@
--- The movements of a customer's account from one day to another, by kind, written into the work
--- table the caller names (columns type and amount). The name is checked and bracketed.
+-- A customer's bills from one day to another, one row per bill with its kind ([type], repeated in
+-- item), number, date, customer, quantity and amount, written into the work table the caller
+-- names. The name is checked and bracketed.
 if object_id(N'dbo.pn_GetCustomerHappenAmount', N'P') is null
     exec(N'create procedure dbo.pn_GetCustomerHappenAmount as return 0')
 go
@@ -17,9 +18,13 @@ begin
         return;
     end
     declare @sql nvarchar(max);
-    set @sql = N'select cast([type] as nvarchar(50)) [type], cast(sum(amount) as decimal(18, 2)) amount into '
-             + quotename(@DataTable) + N' from dbo.vCustomerAccount where Customer_ID = @id and BillDate >= @from'
-             + N' and BillDate < dateadd(day, 1, convert(datetime, @to, 120)) group by [type]';
+    -- Days count whole, so an open end (9999-12-31) needs no day added.
+    set @sql = N'select cast([type] as nvarchar(50)) [type], cast([type] as nvarchar(50)) item, '
+             + N'cast(BillID as varchar(20)) billid, BillDate billdate, cast(Customer_ID as varchar(50)) billcustomer_id, '
+             + N'cast(null as int) quantity, cast(amount as decimal(18, 2)) amount into '
+             + quotename(@DataTable) + N' from dbo.vCustomerAccount where Customer_ID = @id'
+             + N' and datediff(day, convert(datetime, @from, 120), BillDate) >= 0'
+             + N' and datediff(day, BillDate, convert(datetime, @to, 120)) >= 0';
     exec sp_executesql @sql, N'@id varchar(100), @from varchar(30), @to varchar(30)',
          @id = @customer_id, @from = @StartDate, @to = @EndDate;
 end

@@ -15,6 +15,7 @@
 #include "httpsrv/vantoq/httppost/post_card.h"
 #include "httpsrv/vantoq/httppost/post_balance_account.h"
 #include "httpsrv/vantoq/httppost/post_brand.h"
+#include "httpsrv/vantoq/httppost/post_company_receivable_check.h"
 #include "httpsrv/vantoq/httppost/post_customer_return_notice.h"
 #include "httpsrv/vantoq/httppost/post_fee_item.h"
 #include "httpsrv/vantoq/httppost/post_file.h"
@@ -56,10 +57,12 @@
 #include "httpsrv/vantoq/httppost/post_return_mode.h"
 #include "httpsrv/vantoq/httppost/post_purchase_inbound.h"
 #include "httpsrv/vantoq/httppost/post_purchase_outbound_return.h"
+#include "httpsrv/vantoq/httppost/post_payable_check.h"
 #include "httpsrv/vantoq/httppost/post_payable_fee.h"
 #include "httpsrv/vantoq/httppost/post_payment.h"
 #include "httpsrv/vantoq/httppost/post_payment_multipay.h"
 #include "httpsrv/vantoq/httppost/post_receipt_multipay.h"
+#include "httpsrv/vantoq/httppost/post_receivable_check.h"
 #include "httpsrv/vantoq/httppost/post_receivable_fee.h"
 #include "httpsrv/vantoq/httppost/post_saas.h"
 #include "httpsrv/vantoq/httppost/post_sale_distribute.h"
@@ -520,6 +523,10 @@ const RouteList& MainRoutes() {
         {"/payable_fee.print_data", Gated<httppost::PayableFeePrintData>},
         {"/receipt_multipay.add", Gated<httppost::ReceiptMultipayAdd>},
         {"/payment_multipay.add", Gated<httppost::PaymentMultipayAdd>},
+        // account statements
+        {"/receivable_check.list", Gated<httppost::ReceivableCheckList>},
+        {"/payable_check.list", Gated<httppost::PayableCheckList>},
+        {"/company_receivable_check.list", Gated<httppost::CompanyReceivableCheckList>},
         {"/freight_mode.list", Gated<httppost::FreightModeList>},
         {"/freight_mode.get", Gated<httppost::FreightModeGet>},
         {"/freight_mode.add", Gated<httppost::FreightModeAdd>},
