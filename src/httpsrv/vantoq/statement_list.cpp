@@ -3,8 +3,10 @@
 #include <chrono>
 #include <cstdio>
 
+#include "common/config/config.h"
 #include "common/dbutil/db.h"
 #include "common/dbutil/names.h"
+#include "services/local_time.h"
 #include "zucommon/util/cast.h"
 #include "zucommon/util/error.h"
 
@@ -79,6 +81,61 @@ std::optional<std::string> FilterDay(const zucommon::model::RptQueryInput& in, s
     std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
                   static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
     return std::string(text);
+}
+
+StatementFileRequest BindStatementFile(Request& r, std::string_view party_key) {
+    boost::system::error_code ec;
+    const Json body = boost::json::parse(r.Body(), ec);
+    const JsonObject* fields = ec ? nullptr : body.if_object();
+    const auto refuse = [] { return zucommon::util::BindError("无效的请求"); };
+    if (fields == nullptr) throw refuse();
+    const Json* filter_value = fields->if_contains("filter");
+    const JsonObject* filter = filter_value ? filter_value->if_object() : nullptr;
+    const auto text = [&](std::string_view key) -> std::string {
+        const Json* v = filter ? filter->if_contains(key) : nullptr;
+        if (v == nullptr || v->is_null()) return {};
+        if (!v->is_string()) throw refuse();
+        return std::string(v->get_string());
+    };
+    StatementFileRequest in;
+    in.party_id = text(party_key);
+    in.begin_date = text("date_begin");
+    in.end_date = text("date_end");
+    if (const Json* t = fields->if_contains("data_type"); t != nullptr && !t->is_null()) {
+        if (!t->is_int64()) throw refuse();
+        in.data_type = t->get_int64();
+    }
+    if (in.party_id.empty()) throw refuse();
+    // These texts become the file's name.
+    for (const std::string* part : {&in.party_id, &in.begin_date, &in.end_date})
+        if (part->find_first_of("/\\") != std::string::npos || part->find("..") != std::string::npos)
+            throw refuse();
+    if (in.data_type < 0 || in.data_type > 2) throw zucommon::util::Error("无效的data_type参数");
+    if (in.begin_date.empty()) in.begin_date = "1900-01-01";
+    if (in.end_date.empty()) in.end_date = services::LocalDateText(r.Now());
+    const std::string name =
+        r.Db().QueryScalar("select rtrim(UserName) from [Right] where UserNo = ?", r.UserID()).value_or("");
+    if (!name.empty()) in.maker = " 制单人:" + name;
+    return in;
+}
+
+std::string StatementFileName(const StatementFileRequest& in, std::string_view title_word) {
+    const auto undashed = [](std::string date) {
+        std::erase(date, '-');
+        return date;
+    };
+    std::string name =
+        in.party_id + "_" + common::config::ReadConfig().httpServer.corp_abbrev + std::string(title_word);
+    if (!in.begin_date.empty()) name += undashed(in.begin_date);
+    if (!in.end_date.empty()) name += "至" + undashed(in.end_date);
+    return name + ".pdf";
+}
+
+Reply StatementFileReply(const services::StatementFile& file) {
+    JsonObject data;
+    data["file_name"] = file.file_name;
+    data["http_web_url"] = file.http_web_url;
+    return Reply::Ok(Json(std::move(data)));
 }
 
 JsonObject StatementUi(std::span<const StatementKindUi> kinds) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "services/list_def.h"
+#include "services/statement_pdf.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/json.h"
 
@@ -55,6 +56,29 @@ std::string FilterText(const zucommon::model::RptQueryInput& in, std::string_vie
 /// when the key is absent or null. A text that is no date counts as the zero date (0001-01-01).
 std::optional<std::string> FilterDay(const zucommon::model::RptQueryInput& in, std::string_view key,
                                      int days_back);
+
+/// The refusal of the detail variants (data_type 1 and 2), which this server does not write yet.
+inline constexpr std::string_view kStatementDetailNotBuilt = "暂不支持对账明细文件";
+
+/// A statement file request after its defaults: the party, the period (begin "1900-01-01" and
+/// end today when empty), the variant and the footer's maker text (" 制单人:" + the user's name).
+struct StatementFileRequest {
+    std::string party_id;
+    std::string begin_date;
+    std::string end_date;
+    int64_t data_type = 0;
+    std::string maker;
+};
+/// Binds a statement file request whose filter names the party under `party_key`. A body that
+/// does not bind, lacks the party or names a party or date that holds a path separator or ".."
+/// is refused with errcode 400 "无效的请求"; a variant other than 0, 1 and 2 with
+/// "无效的data_type参数".
+StatementFileRequest BindStatementFile(Request& r, std::string_view party_key);
+/// The readable name of a statement file: "<party>_<corp_abbrev><title word><begin>至<end>.pdf",
+/// the dates without dashes.
+std::string StatementFileName(const StatementFileRequest& in, std::string_view title_word);
+/// The reply of a written statement: {file_name, http_web_url}.
+Reply StatementFileReply(const services::StatementFile& file);
 
 /// The display hint of one bill kind of a statement.
 struct StatementKindUi {

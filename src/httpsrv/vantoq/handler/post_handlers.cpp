@@ -525,7 +525,9 @@ const RouteList& MainRoutes() {
         {"/payment_multipay.add", Gated<httppost::PaymentMultipayAdd>},
         // account statements
         {"/receivable_check.list", Gated<httppost::ReceivableCheckList>},
+        {"/receivable_check.create_file", Gated<httppost::ReceivableCheckCreateFile>},
         {"/payable_check.list", Gated<httppost::PayableCheckList>},
+        {"/payable_check.create_file", Gated<httppost::PayableCheckCreateFile>},
         {"/company_receivable_check.list", Gated<httppost::CompanyReceivableCheckList>},
         {"/freight_mode.list", Gated<httppost::FreightModeList>},
         {"/freight_mode.get", Gated<httppost::FreightModeGet>},

@@ -1,8 +1,14 @@
 #include "httpsrv/vantoq/httppost/post_payable_check.h"
 
+#include "common/config/config.h"
 #include "common/dbutil/db.h"
+#include "common/dbutil/filter_params.h"
 #include "common/dbutil/names.h"
+#include "httpsrv/vantoq/httppost/sql/supplier_statement_bills.h"
 #include "httpsrv/vantoq/statement_list.h"
+#include "services/statement_pdf.h"
+#include "services/supplier_account.h"
+#include "zucommon/util/error.h"
 
 namespace httpsrv::vantoq::httppost {
 namespace {
@@ -73,10 +79,39 @@ JsonObject Total(common::dbutil::Session& db, const zucommon::model::RptQueryInp
     return total;
 }
 
+services::StatementFile SummaryFile(common::dbutil::Session& db, const StatementFileRequest& in) {
+    constexpr std::string_view kWord = "供应商对账单";
+    services::StatementPdf pdf(in.maker);
+    const auto supplier = services::GetSupplierInfo(db, in.party_id);
+    const auto account = services::GetSupplierPayableInfo(db, in.party_id, in.begin_date, in.end_date);
+    pdf.Header({.title = common::config::ReadConfig().httpServer.corp_abbrev + std::string(kWord),
+                .party_line = "供应商:" + supplier.Code + " " + supplier.Abbrev,
+                .begin_date = in.begin_date,
+                .end_date = in.end_date,
+                .balances = {{"期初欠款", account.opening},
+                             {"采购金额", account.purchases},
+                             {"付款金额", account.payments},
+                             {"费用金额", account.fees},
+                             {"期末欠款", account.closing}}});
+    const auto rows = common::dbutil::QueryArgs(db, sql::kSupplierStatementBills,
+                                                {{"supplier_id", common::dbutil::Value(in.party_id)},
+                                                 {"begin_date", common::dbutil::Value(in.begin_date)},
+                                                 {"end_date", common::dbutil::Value(in.end_date)}});
+    services::WriteStatementBillTable(pdf, services::kSupplierStatement, account.opening,
+                                      services::StatementBillsFromRows(rows));
+    return pdf.Save(StatementFileName(in, kWord));
+}
+
 }  // namespace
 
 Reply PayableCheckList(Request& r) {
     return StatementListReply(r, List(), Total);
+}
+
+Reply PayableCheckCreateFile(Request& r) {
+    const StatementFileRequest in = BindStatementFile(r, "supplier_id");
+    if (in.data_type != 0) throw zucommon::util::Error(std::string(kStatementDetailNotBuilt));
+    return StatementFileReply(SummaryFile(r.Db(), in));
 }
 
 }  // namespace httpsrv::vantoq::httppost

@@ -1,7 +1,8 @@
 #pragma once
 
 // The supplier account statement: the paged list of the supplier's audited purchase bills, shop
-// purchase bills, payments and payable fees, with opening and closing payables for the app.
+// purchase bills, payments and payable fees, with opening and closing payables for the app, and
+// the statement as a PDF file.
 
 #include <string_view>
 
@@ -13,5 +14,7 @@ namespace httpsrv::vantoq::httppost {
 inline constexpr std::string_view kPayableCheckNoSupplier = "缺少supplier_id参数";
 
 Reply PayableCheckList(Request& r);
+/// The statement as a PDF file under `files`: data_type 0 the summary statement.
+Reply PayableCheckCreateFile(Request& r);
 
 }  // namespace httpsrv::vantoq::httppost

@@ -3,8 +3,14 @@
 #include "common/config/config.h"
 #include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"
+#include "common/dbutil/filter_params.h"
+#include "common/dbutil/names.h"
+#include "httpsrv/vantoq/httppost/sql/customer_statement_bills.h"
 #include "httpsrv/vantoq/statement_list.h"
 #include "services/customer_account.h"
+#include "services/statement_pdf.h"
+#include "zucommon/util/error.h"
+#include "zucommon/util/uuid.h"
 
 namespace httpsrv::vantoq::httppost {
 namespace {
@@ -67,10 +73,106 @@ JsonObject Total(common::dbutil::Session& db, const zucommon::model::RptQueryInp
     return total;
 }
 
+// The ERP generation with its own account procedure gathers the bills into a work table; each
+// kind of bill is then joined for its salesman, operator and entry time.
+struct HappenKind {
+    std::string_view type;
+    std::string_view table;
+    std::string_view key;
+    std::string_view item;  // empty: the procedure's own
+    bool salesman;
+};
+constexpr HappenKind kHappenKinds[] = {
+    {"出货", "Delivery", "DeliveryID", "销售出货", true},
+    {"退货", "Pureceipt", "PureceiptID", "销售退货", true},
+    {"回款", "Payment", "Payment_No", "收款单", true},
+    {"费用", "Charges", "Charge_No", "应收费用", true},
+    {"零售费用", "ChargesEx", "Charge_No", "零售费用", false},
+    {"仓库调出", "Delivery", "DeliveryID", "", true},
+    {"调出", "ShopTout", "ShopToutID", "", false},
+    {"采购退货", "PuReturn", "PuReturnID", "", false},
+    {"核销", "vn_Check", "CheckID", "", false},
+};
+
+std::vector<services::StatementBill> HappenBills(common::dbutil::Session& db,
+                                                 const StatementFileRequest& in) {
+    const std::string table = "##" + zucommon::util::NewUUID(true);
+    auto tx = db.Begin();
+    tx->Call("pn_GetCustomerHappenAmount", {{"customer_id", common::dbutil::Value(in.party_id)},
+                                            {"StartDate", common::dbutil::Value(in.begin_date)},
+                                            {"EndDate", common::dbutil::Value(in.end_date)},
+                                            {"DataTable", common::dbutil::Value(table)}});
+    tx->Exec("update " + table + " set quantity = ReceiveType * quantity, amount = ReceiveType * amount");
+    for (const char* column : {"salesman", "cuserid", "created_at"})
+        tx->Exec("alter table " + table + " add " + column + " varchar(100) not null default ''");
+    for (const HappenKind& k : kHappenKinds) {
+        std::string set =
+            "cuserid = isnull(a.Operator, ''), created_at = isnull(convert(char(16), a.Input_Date, 120), '')";
+        if (!k.item.empty()) set += ", item = ?";
+        if (k.salesman) set += ", salesman = isnull(a.Saleman, '')";
+        const std::string sql = "update t set " + set + " from " + table + " t inner join " +
+                                std::string(k.table) + " a on a." + std::string(k.key) +
+                                " = t.BillID where t.[type] = ?";
+        if (k.item.empty())
+            tx->Exec(sql, k.type);
+        else
+            tx->Exec(sql, k.item, k.type);
+    }
+    const auto rows = tx->Query(
+        "select t.item kind, convert(char(10), t.BillDate, 120) bill_date, t.BillID bill_no, t.salesman, "
+        "t.amount, "
+        "isnull(t.quantity, 0) quantity, isnull(t.remark, '') remark, isnull(rtrim(u.UserName), '') "
+        "operator_name, "
+        "t.created_at input_date from " +
+        table + " t left join [Right] u on u.UserNo = t.cuserid order by t.BillDate, t.created_at, t.BillID");
+    auto bills = services::StatementBillsFromRows(rows);
+    common::dbutil::DropWorkTable(*tx, table);
+    tx->Commit();
+    return bills;
+}
+
+std::vector<services::StatementBill> Bills(common::dbutil::Session& db, const StatementFileRequest& in) {
+    if (common::dbutil::IsMq31(db)) return HappenBills(db, in);
+    const std::string sql = common::dbutil::ParseTplSql(
+        sql::kCustomerStatementBills.raw,
+        {{"ReturnGoods", common::dbutil::GetErpVersion() == "635" ? "PuReceiptGoods" : "PuReceiptSSGoods"}});
+    return services::StatementBillsFromRows(
+        common::dbutil::QueryArgs(db, sql,
+                                  {{"customer_id", common::dbutil::Value(in.party_id)},
+                                   {"begin_date", common::dbutil::Value(in.begin_date)},
+                                   {"end_date", common::dbutil::Value(in.end_date)}}));
+}
+
+services::StatementFile SummaryFile(common::dbutil::Session& db, const StatementFileRequest& in) {
+    constexpr std::string_view kWord = "客户对账单";
+    services::StatementPdf pdf(in.maker);
+    const auto customer = services::GetCustomerInfo(db, in.party_id);
+    const auto account = services::GetCustomerReceivableInfo(db, in.party_id, in.begin_date, in.end_date);
+    pdf.Header({.title = common::config::ReadConfig().httpServer.corp_abbrev + std::string(kWord),
+                .party_line = "客户:" + customer.Code + " " + customer.Abbrev,
+                .begin_date = in.begin_date,
+                .end_date = in.end_date,
+                .balances = {{"期初欠款", account.opening},
+                             {"销售金额", account.sales},
+                             {"退货金额", account.returns},
+                             {"付款金额", account.receipts},
+                             {"费用金额", account.fees},
+                             {"期末欠款", account.closing}}});
+    const auto bills = Bills(db, in);
+    services::WriteStatementBillTable(pdf, services::kCustomerStatement, account.opening, bills);
+    return pdf.Save(StatementFileName(in, kWord));
+}
+
 }  // namespace
 
 Reply ReceivableCheckList(Request& r) {
     return StatementListReply(r, List(), Total);
+}
+
+Reply ReceivableCheckCreateFile(Request& r) {
+    const StatementFileRequest in = BindStatementFile(r, "customer_id");
+    if (in.data_type != 0) throw zucommon::util::Error(std::string(kStatementDetailNotBuilt));
+    return StatementFileReply(SummaryFile(r.Db(), in));
 }
 
 }  // namespace httpsrv::vantoq::httppost

@@ -1,7 +1,7 @@
 #pragma once
 
 // The customer account statement: the paged list of the customer's audited bills and money rows,
-// with opening and closing balances for the app.
+// with opening and closing balances for the app, and the statement as a PDF file.
 
 #include <string_view>
 
@@ -22,5 +22,7 @@ inline constexpr std::string_view kCustomerStatementColumns = R"([
     {"title":"金额","field":"amount"}])";
 
 Reply ReceivableCheckList(Request& r);
+/// The statement as a PDF file under `files`: data_type 0 the summary statement.
+Reply ReceivableCheckCreateFile(Request& r);
 
 }  // namespace httpsrv::vantoq::httppost

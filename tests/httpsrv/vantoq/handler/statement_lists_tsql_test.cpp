@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -12,8 +14,11 @@
 #include "common/dbutil/names.h"
 #include "httpsrv/vantoq/handler/post_handlers.h"
 #include "services/customer_account.h"
+#include "services/statement_pdf.h"
 #include "services/supplier_account.h"
 #include "support/handler_tsql_fixture.h"
+#include "support/run_program.h"
+#include "support/temp_folder.h"
 
 namespace httpsrv::vantoq {
 namespace {
@@ -307,6 +312,140 @@ TEST_F(StatementListsTsql, TheCompanyStatementListsTheErpAccountRowsWithItsBalan
     const auto& t = march.extra().at("total").as_object();
     EXPECT_EQ(Num(t.at("received_amount")), 51.0);  // the stand-in keeps one account for all companies
     EXPECT_EQ(Num(t.at("end_amount")) - Num(t.at("begin_amount")), Num(t.at("current_amount")) - 51.0);
+}
+
+// The statement files: written into a folder of their own, read back as text.
+class StatementFilesTsql : public StatementListsTsql {
+protected:
+    void SetUp() override {
+        StatementListsTsql::SetUp();
+        if (IsSkipped() || HasFailure()) return;
+        if (!std::filesystem::exists(kFont)) GTEST_SKIP() << "fonts-wqy-microhei is not installed";
+        std::filesystem::create_directories(dir_.File("fonts"));
+        std::filesystem::copy_file(kFont, dir_.File("fonts/pdffont.ttf"));
+        services::SetStatementFolderForTest(dir_.path());
+        Configure([](common::config::Config& c) {
+            c.httpServer.corp_abbrev = "ABC";
+            c.httpServer.baseuri = "http://h";
+        });
+    }
+    void TearDown() override {
+        services::SetStatementFolderForTest(std::nullopt);
+        StatementListsTsql::TearDown();
+    }
+    // The text of the file a reply names, pages separated by form feeds.
+    std::string Text(const Answer& a) {
+        const std::string url(a.data().at("http_web_url").as_string());
+        const std::string local = dir_.path() + url.substr(std::string("http://h").size());
+        const auto r = testsupport::RunProgram("/usr/bin/pdftotext", {"-layout", local, "-"}, dir_.path());
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out;
+    }
+    bool NoFiles() const {
+        return !std::filesystem::exists(dir_.File("files")) || std::filesystem::is_empty(dir_.File("files"));
+    }
+    static bool Has(const std::string& text, const char* pattern) {
+        return std::regex_search(text, std::regex(pattern));
+    }
+
+    static constexpr const char* kFont = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+    testsupport::TempFolder dir_;
+};
+
+TEST_F(StatementFilesTsql, TheCustomerSummaryListsTheBillsWithSignsAndTheRunningDebt) {
+    CustomerMarch();
+    const auto a = Call("/receivable_check.create_file",
+                        std::string(R"({"file_type":"pdf","filter":{"customer_id":"C1",)") + kMarch + "}}");
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    EXPECT_EQ(a.data().at("file_name").as_string(), "C1_ABC客户对账单20240301至20240331.pdf");
+    EXPECT_TRUE(
+        std::regex_match(std::string(a.data().at("http_web_url").as_string()),
+                         std::regex("http://h/files/[0-9a-f]{32}/C1_ABC客户对账单20240301至20240331\\.pdf")));
+    const std::string text = Text(a);
+    EXPECT_THAT(text, testing::HasSubstr("ABC客户对账单"));
+    EXPECT_THAT(text, testing::HasSubstr("客户:C1 一号"));
+    EXPECT_THAT(text, testing::HasSubstr("制单人:Boss"));
+    EXPECT_TRUE(Has(text, "期初欠款.*\\n\\s*80\\s")) << text;
+    EXPECT_TRUE(Has(text, "销售出货\\s+2024-03-05\\s+D1\\s+10\\s+101\\s+181")) << text;
+    EXPECT_TRUE(Has(text, "销售退货\\s+2024-03-10\\s+R1\\s+-3\\s+-30\\s+151")) << text;
+    EXPECT_TRUE(Has(text, "收款单\\s+2024-03-12\\s+M1\\s+-50\\s+101")) << text;
+    EXPECT_TRUE(Has(text, "零售费用\\s+2024-03-16\\s+F9\\s+7\\s+113")) << text;
+    EXPECT_TRUE(Has(text, "销售出货\\s+2024-03-31\\s+D2\\s+2\\s+10\\s+123")) << text;
+    EXPECT_TRUE(Has(text, "合计\\s+9\\s+43\\s")) << text;
+
+    // The ERP generation that gathers the bills itself signs them by their direction.
+    dbutil::SetErpVersionForTest("mq");
+    const auto mq = Call("/receivable_check.create_file",
+                         std::string(R"({"filter":{"customer_id":"C1",)") + kMarch + "}}");
+    ASSERT_EQ(mq.errcode(), 0) << mq.body;
+    const std::string mq_text = Text(mq);
+    EXPECT_TRUE(Has(mq_text, "收款单\\s+2024-03-12\\s+M1\\s+-50\\s")) << mq_text;
+    EXPECT_TRUE(Has(mq_text, "销售退货\\s+2024-03-10\\s+R1\\s+-30\\s")) << mq_text;
+}
+
+TEST_F(StatementFilesTsql, EmptyDatesTakeTheWholePastToToday) {
+    const auto a = Call("/receivable_check.create_file", R"({"filter":{"customer_id":"C2"}})");
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    const std::string name(a.data().at("file_name").as_string());
+    EXPECT_TRUE(std::regex_match(name, std::regex("C2_ABC客户对账单19000101至20[0-9]{6}\\.pdf"))) << name;
+    EXPECT_TRUE(Has(Text(a), "合计\\s+0\\s+0\\s"));
+}
+
+TEST_F(StatementFilesTsql, RefusedRequestsWriteNoFile) {
+    const struct {
+        const char* path;
+        const char* body;
+        int64_t errcode;
+        const char* text;
+    } cases[] = {
+        {"/receivable_check.create_file", R"({"filter":{}})", 400, "无效的请求"},
+        {"/receivable_check.create_file", R"({"filter":{"customer_id":"../C1"}})", 400, "无效的请求"},
+        {"/receivable_check.create_file", R"({"filter":{"customer_id":"C1","date_end":"2024/03/01"}})", 400,
+         "无效的请求"},
+        {"/receivable_check.create_file", R"({"data_type":3,"filter":{"customer_id":"C1"}})", 500,
+         "无效的data_type参数"},
+        {"/receivable_check.create_file", R"({"filter":{"customer_id":"NO"}})", 500, "客户[NO]不存在"},
+        {"/payable_check.create_file", R"({"filter":{"date_begin":"2024-01-01"}})", 400, "无效的请求"},
+        {"/payable_check.create_file", R"({"filter":{"supplier_id":"NO"}})", 500, "供应商[NO]不存在"},
+    };
+    for (const auto& c : cases) {
+        const auto a = Call(c.path, c.body);
+        EXPECT_EQ(a.errcode(), c.errcode) << c.path << " " << c.body;
+        EXPECT_EQ(a.errmsg(), c.text) << c.path << " " << c.body;
+    }
+    std::filesystem::remove(dir_.File("fonts/pdffont.ttf"));
+    const auto nofont = Call("/receivable_check.create_file", R"({"filter":{"customer_id":"C1"}})");
+    EXPECT_EQ(nofont.errmsg(), "缺少PDF字体文件pdffont.ttf");
+    EXPECT_TRUE(NoFiles());
+}
+
+TEST_F(StatementFilesTsql, TheSupplierSummaryListsPurchasesReturnsAndPayments) {
+    Db().Exec(
+        "insert into Pureceipt(PureceiptID,Supply_No,Warehouse_No,Receipt_Date,[Type],Posted,Input_Date) "
+        "values('P1','V1','W1','2024-03-02',1,1,'2024-03-02 09:15')");
+    Db().Exec(
+        "insert into PureceiptGoods(PureceiptGoodsID,PureceiptID,Goods_No,Quantity,UnitPrice) values"
+        "('1','P1','G1',10,8.1)");
+    Db().Exec(
+        "insert into PuReturn(PuReturnID,Supply_No,Warehouse_No,Receipt_Date,Posted,Operator) values"
+        "('Q1','V1','W1','2024-03-04',1,'U1')");
+    Db().Exec(
+        "insert into PuReturnGoods(PuReturnGoodsID,PuReturnID,Goods_No,Quantity,UnitPrice) values"
+        "('1','Q1','G1',4,8.1)");
+    Db().Exec(
+        "insert into Payments(Payment_No,Supply_No,Pay_Date,Amount,Posted) values"
+        "('L1','V1','2024-03-06',30,1)");
+    Db().Exec("update Supply set supply_abv = N'一号' where Supply_No = 'V1'");
+    const auto a =
+        Call("/payable_check.create_file", std::string(R"({"filter":{"supplier_id":"V1",)") + kMarch + "}}");
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    EXPECT_EQ(a.data().at("file_name").as_string(), "V1_ABC供应商对账单20240301至20240331.pdf");
+    const std::string text = Text(a);
+    EXPECT_THAT(text, testing::HasSubstr("供应商:V1 一号"));
+    EXPECT_TRUE(Has(text, "采购收货\\s+2024-03-02\\s+P1\\s+10\\s+81\\s+81\\s+2024-03-02 09:15")) << text;
+    EXPECT_TRUE(Has(text, "采购退货\\s+2024-03-04\\s+Q1\\s+-4\\s+-32.4\\s+48.6\\s+Boss")) << text;
+    EXPECT_TRUE(Has(text, "付款单\\s+2024-03-06\\s+L1\\s+-30\\s+18.6")) << text;
+    EXPECT_TRUE(Has(text, "合计\\s+6\\s+18.6\\s")) << text;
 }
 
 }  // namespace
