@@ -1,5 +1,7 @@
 #include "services/statement_pdf.h"
 
+#include <filesystem>
+
 #include <boost/multiprecision/cpp_dec_float.hpp>
 
 #include "common/config/config.h"
@@ -43,6 +45,23 @@ std::string StatementFolder() {
 
 void SetStatementFolderForTest(std::optional<std::string> folder) {
     FolderForTest() = std::move(folder);
+}
+
+void ClearOldStatementFiles(std::chrono::seconds max_age) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const auto now = fs::file_time_type::clock::now();
+    for (fs::directory_iterator it(StatementFolder() + "/files", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const bool ours =
+            name.size() == 32 && name.find_first_not_of("0123456789abcdef") == std::string::npos;
+        if (!ours || !it->is_directory(ec)) continue;
+        const auto changed = fs::last_write_time(it->path(), ec);
+        if (ec || now - changed < max_age) continue;
+        std::error_code removed;
+        fs::remove_all(it->path(), removed);
+    }
 }
 
 std::string StatementMoneyText(double value) {

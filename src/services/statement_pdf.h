@@ -9,6 +9,7 @@
 //   services::WriteStatementBillTable(pdf, services::kCustomerStatement, opening, bills);
 //   const auto where = pdf.Save("C1_ABC客户对账单20240101至20240131.pdf");
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -35,6 +36,11 @@ inline constexpr double kStatementLineHeight = 6;
 std::string StatementFolder();
 /// For tests: another folder in place of the program's (nullopt: back to the program's).
 void SetStatementFolderForTest(std::optional<std::string> folder);
+
+/// Removes the statement folders (32 hexadecimal digits) under the statement folder's `files`
+/// that were last changed at least `max_age` ago; other entries stay. Errors are left for the
+/// next pass.
+void ClearOldStatementFiles(std::chrono::seconds max_age = std::chrono::hours(24));
 
 /// A money figure as the statement prints it: the shortest decimal text of the double, plain.
 std::string StatementMoneyText(double value);

@@ -122,5 +122,21 @@ TEST_F(StatementPdfTest, RunningDebtIsAnExactSumAndLongTablesRepeatTheirColumnHe
     EXPECT_THAT(text, HasSubstr("页码 2/"));
 }
 
+TEST_F(StatementPdfTest, TheCleaningRemovesStatementFoldersADayOld) {
+    namespace fs = std::filesystem;
+    const std::string old_one = "files/" + std::string(32, 'a');
+    const std::string new_one = "files/" + std::string(32, 'b');
+    dir_.Write(old_one + "/x.pdf", "x");
+    dir_.Write(new_one + "/x.pdf", "x");
+    dir_.Write("files/keep/x.pdf", "x");
+    const auto day_ago = fs::file_time_type::clock::now() - std::chrono::hours(25);
+    fs::last_write_time(dir_.File(old_one), day_ago);
+    fs::last_write_time(dir_.File("files/keep"), day_ago);
+    ClearOldStatementFiles();
+    EXPECT_FALSE(fs::exists(dir_.File(old_one)));
+    EXPECT_TRUE(fs::exists(dir_.File(new_one + "/x.pdf")));
+    EXPECT_TRUE(fs::exists(dir_.File("files/keep/x.pdf")));
+}
+
 }  // namespace
 }  // namespace services
