@@ -9,6 +9,7 @@
 #include "common/dbutil/orm.h"
 #include "daemons/deleted_files.h"
 #include "httpsrv/httputil/session.h"
+#include "services/statement_pdf.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/files.h"
 #include "zucommon/util/logger.h"
@@ -109,6 +110,8 @@ void ClearDataService(StopSignal& stop) {
                 // The trash folder is emptied again at the next pass.
                 zucommon::util::MainLog().Warn(e.what());
             }
+            // Statement files are fetched right after they are made; a day later they go.
+            services::ClearOldStatementFiles();
         },
         kClearDataInterval, stop);
 }

@@ -1,6 +1,8 @@
--- A customer's account as a company shows it: brought forward before today, today's movement,
--- today's receipts, all receipts and the balance. The stand-in keeps one account per customer,
--- whatever the company.
+-- A customer's account as a company shows it. Without dates: brought forward before today,
+-- today's movement, today's receipts, all receipts and the balance. With @EndDate alone: the
+-- balance at the end of that day (ysamount, also upamount) and what came after it. With both:
+-- the balance at the end of @StartDate (upamount) and the movement after it up to @EndDate
+-- (ysamount, its bills in currentamount and its receipts in payment). The stand-in keeps one account per customer, whatever the company.
 if object_id(N'dbo.p_GetCompanyCustomerAccount', N'P') is null
     exec(N'create procedure dbo.p_GetCompanyCustomerAccount as return 0')
 go
@@ -8,14 +10,14 @@ alter procedure dbo.p_GetCompanyCustomerAccount
     @company_id varchar(100),
     @customer_id varchar(100),
     @CustomerTable varchar(100) = '',
-    @EndDate varchar(30) = '',
+    @StartDate varchar(30) = null,
+    @EndDate varchar(30) = null,
     @AutoGetSaveDate int = 1,
     @DataTable varchar(100) = ''
 as
 begin
     set nocount on;
-    declare @today datetime;
-    set @today = dateadd(day, datediff(day, 0, getdate()), 0);
+    declare @today datetime, @from datetime, @to datetime;
     -- With a table of customers: their accounts at the end date into @DataTable (Customer_ID,
     -- CurrentAmount, Payment, YsAmount), the movements counted from the closing (from the start
     -- without @AutoGetSaveDate); no rows for a company the ERP does not have.
@@ -32,11 +34,34 @@ begin
         return;
     end
     if not exists (select 1 from dbo.Company where Company_ID = @company_id) return;
-    select isnull(sum(case when BillDate < @today then balance else 0 end), 0) upamount,
-           isnull(sum(case when BillDate >= @today and [type] <> N'回款' then balance else 0 end), 0) currentamount,
-           isnull(sum(case when BillDate >= @today and [type] = N'回款' then amount else 0 end), 0) payment,
-           isnull(sum(case when [type] = N'回款' then amount else 0 end), 0) sumamount,
-           isnull(sum(balance), 0) ysamount
+    if @EndDate is null
+    begin
+        set @today = dateadd(day, datediff(day, 0, getdate()), 0);
+        select isnull(sum(case when BillDate < @today then balance else 0 end), 0) upamount,
+               isnull(sum(case when BillDate >= @today and [type] <> N'回款' then balance else 0 end), 0) currentamount,
+               isnull(sum(case when BillDate >= @today and [type] = N'回款' then amount else 0 end), 0) payment,
+               isnull(sum(case when [type] = N'回款' then amount else 0 end), 0) sumamount,
+               isnull(sum(balance), 0) ysamount
+        from dbo.vCustomerAccount
+        where Customer_ID = @customer_id;
+        return;
+    end
+    set @to = dateadd(day, 1, convert(datetime, @EndDate, 120));
+    if @StartDate is null
+    begin
+        select isnull(sum(case when BillDate < @to then balance else 0 end), 0) upamount,
+               isnull(sum(case when BillDate >= @to and [type] <> N'回款' then balance else 0 end), 0) currentamount,
+               isnull(sum(case when BillDate >= @to and [type] = N'回款' then amount else 0 end), 0) payment,
+               isnull(sum(case when BillDate < @to then balance else 0 end), 0) ysamount
+        from dbo.vCustomerAccount
+        where Customer_ID = @customer_id;
+        return;
+    end
+    set @from = dateadd(day, 1, convert(datetime, @StartDate, 120));
+    select isnull(sum(case when BillDate < @from then balance else 0 end), 0) upamount,
+           isnull(sum(case when BillDate >= @from and BillDate < @to and [type] <> N'回款' then balance else 0 end), 0) currentamount,
+           isnull(sum(case when BillDate >= @from and BillDate < @to and [type] = N'回款' then amount else 0 end), 0) payment,
+           isnull(sum(case when BillDate >= @from and BillDate < @to then balance else 0 end), 0) ysamount
     from dbo.vCustomerAccount
     where Customer_ID = @customer_id;
 end

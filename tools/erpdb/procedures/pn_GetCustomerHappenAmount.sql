@@ -1,6 +1,8 @@
 -- The bills of a customer's account from one day to another (either bound may be empty), one row
--- per bill with its kind, amount, number, date, item, remark and quantity, written into the work
--- table the caller names. The name is checked and bracketed.
+-- per bill with its kind ([type]), item, number, date, customer, quantity, amount as the bill
+-- shows it, remark and ReceiveType (+1 or -1, the sign towards the debt), written into the work
+-- table the caller names; with a table of customers, their sums by kind instead. The names are
+-- checked and bracketed.
 if object_id(N'dbo.pn_GetCustomerHappenAmount', N'P') is null
     exec(N'create procedure dbo.pn_GetCustomerHappenAmount as return 0')
 go
@@ -42,11 +44,14 @@ begin
         exec sp_executesql @sql, N'@from varchar(30), @to varchar(30)', @from = @StartDate, @to = @EndDate;
         return;
     end
-    set @sql = N'select cast([type] as nvarchar(50)) [type], cast(amount as decimal(18, 2)) amount, '
-             + N'cast(BillID as varchar(100)) BillID, BillDate, Item, Remark, quantity into '
+    -- Days count whole, so an open end (9999-12-31) needs no day added.
+    set @sql = N'select cast([type] as nvarchar(50)) [type], cast(Item as nvarchar(50)) item, '
+             + N'cast(BillID as varchar(100)) billid, BillDate billdate, cast(Customer_ID as varchar(50)) billcustomer_id, '
+             + N'quantity, cast(amount as decimal(18, 2)) amount, cast(Remark as nvarchar(500)) remark, '
+             + N'case when [type] in (N''退货'', N''回款'') then -1 else 1 end ReceiveType into '
              + quotename(@DataTable) + N' from dbo.vCustomerAccount where Customer_ID = @id'
-             + N' and (isnull(@from, '''') = '''' or BillDate >= @from)'
-             + N' and (isnull(@to, '''') = '''' or BillDate < dateadd(day, 1, convert(datetime, @to, 120)))';
+             + N' and (isnull(@from, ) =  or datediff(day, convert(datetime, @from, 120), BillDate) >= 0)'
+             + N' and (isnull(@to, ) =  or datediff(day, BillDate, convert(datetime, @to, 120)) >= 0)';
     exec sp_executesql @sql, N'@id varchar(100), @from varchar(30), @to varchar(30)',
          @id = @customer_id, @from = @StartDate, @to = @EndDate;
 end

@@ -8,7 +8,8 @@ create view dbo.vCustomerAccount
 as
 select b.Customer_ID, b.DeliveryID BillID, b.Delivery_Date BillDate,
        cast(case when b.[Type] = 2 then N'出货' else N'批发' end as nvarchar(20)) [type],
-       cast(N'出货' as nvarchar(50)) Item, cast(max(b.Remark) as nvarchar(500)) Remark,
+       cast(case when b.[Type] = 2 then N'出货' else N'批发' end as nvarchar(50)) Item,
+       cast(max(b.Remark) as nvarchar(500)) Remark,
        cast(sum(isnull(g.Quantity, 0)) as int) quantity,
        sum(isnull(g.UnitPrice, 0) * isnull(g.Quantity, 0)) amount,
        sum(isnull(g.UnitPrice, 0) * isnull(g.Quantity, 0)) balance

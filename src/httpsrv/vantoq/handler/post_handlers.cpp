@@ -15,6 +15,7 @@
 #include "httpsrv/vantoq/httppost/post_balance_account.h"
 #include "httpsrv/vantoq/httppost/post_brand.h"
 #include "httpsrv/vantoq/httppost/post_card.h"
+#include "httpsrv/vantoq/httppost/post_company_receivable_check.h"
 #include "httpsrv/vantoq/httppost/post_customer_return_notice.h"
 #include "httpsrv/vantoq/httppost/post_fee_item.h"
 #include "httpsrv/vantoq/httppost/post_file.h"
@@ -49,6 +50,7 @@
 #include "httpsrv/vantoq/httppost/post_goods_some.h"
 #include "httpsrv/vantoq/httppost/post_goods_stock.h"
 #include "httpsrv/vantoq/httppost/post_option_setting.h"
+#include "httpsrv/vantoq/httppost/post_payable_check.h"
 #include "httpsrv/vantoq/httppost/post_payable_fee.h"
 #include "httpsrv/vantoq/httppost/post_payment.h"
 #include "httpsrv/vantoq/httppost/post_payment_multipay.h"
@@ -58,6 +60,7 @@
 #include "httpsrv/vantoq/httppost/post_purchase_inbound.h"
 #include "httpsrv/vantoq/httppost/post_purchase_outbound_return.h"
 #include "httpsrv/vantoq/httppost/post_receipt_multipay.h"
+#include "httpsrv/vantoq/httppost/post_receivable_check.h"
 #include "httpsrv/vantoq/httppost/post_receivable_fee.h"
 #include "httpsrv/vantoq/httppost/post_region.h"
 #include "httpsrv/vantoq/httppost/post_return_mode.h"
@@ -79,13 +82,13 @@
 #include "httpsrv/vantoq/httppost/post_warehouse_pdstock.h"
 #include "httpsrv/vantoq/httppost/post_wholesale_bill.h"
 #include "httpsrv/vantoq/httppost/purchase/routes.h"
-#include "httpsrv/vantoq/httppost/report/post_rpt_pf_goods.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_account_sum.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_pf_goods.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_pf_profit.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_pf_receipt.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_pf_sales_analyse.h"
-#include "httpsrv/vantoq/httppost/report/post_rpt_wholesales.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_purchase_analyse.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_wholesales.h"
 #include "httpsrv/vantoq/httppost/report/routes.h"
 #include "httpsrv/vantoq/httppost/retail/routes.h"
 #include "httpsrv/vantoq/httppost/stock/routes.h"
@@ -525,6 +528,12 @@ const RouteList& MainRoutes() {
         {"/payable_fee.print_data", Gated<httppost::PayableFeePrintData>},
         {"/receipt_multipay.add", Gated<httppost::ReceiptMultipayAdd>},
         {"/payment_multipay.add", Gated<httppost::PaymentMultipayAdd>},
+        // account statements
+        {"/receivable_check.list", Gated<httppost::ReceivableCheckList>},
+        {"/receivable_check.create_file", Gated<httppost::ReceivableCheckCreateFile>},
+        {"/payable_check.list", Gated<httppost::PayableCheckList>},
+        {"/payable_check.create_file", Gated<httppost::PayableCheckCreateFile>},
+        {"/company_receivable_check.list", Gated<httppost::CompanyReceivableCheckList>},
         {"/freight_mode.list", Gated<httppost::FreightModeList>},
         {"/freight_mode.get", Gated<httppost::FreightModeGet>},
         {"/freight_mode.add", Gated<httppost::FreightModeAdd>},

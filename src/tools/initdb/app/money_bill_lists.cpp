@@ -52,6 +52,11 @@ void RegisterMoneyBillObjects(Registry& registry) {
         Register(registry, list);
     for (const MoneyList& list : kSupplierLists)
         Register(registry, list);
+    // The account statements of a customer, a supplier and a customer within a company.
+    registry.AddFragments("statement_list_blocks");
+    registry.AddProcedure("p_receivable_check_list");
+    registry.AddProcedure("p_payable_check_list");
+    registry.AddProcedure("p_company_receivable_check_list");
 }
 
 }  // namespace tools::initdb::app

@@ -1,0 +1,117 @@
+#include "httpsrv/vantoq/httppost/post_payable_check.h"
+
+#include "common/config/config.h"
+#include "common/dbutil/db.h"
+#include "common/dbutil/filter_params.h"
+#include "common/dbutil/names.h"
+#include "httpsrv/vantoq/httppost/sql/supplier_statement_bills.h"
+#include "httpsrv/vantoq/statement_list.h"
+#include "services/statement_pdf.h"
+#include "services/supplier_account.h"
+#include "zucommon/util/error.h"
+
+namespace httpsrv::vantoq::httppost {
+namespace {
+
+using zucommon::util::JsonObject;
+
+constexpr StatementKindUi kKinds[] = {
+    {"采购收货", "/client_purchase_inbound_detail", "#FF7F50"},
+    {"采购退货", "/client_purchase_outbound_return_detail", "#8B4513"},
+    {"店铺采购收货", "/client_shop_purchase_inbound_detail", "#FF7F50"},
+    {"店铺采购退货", "/client_shop_purchase_outbound_return_detail", "#8B4513"},
+    {"付款单", "/client_payment_detail", "#2a9d8f"},
+    {"应付费用", "/client_payable_fee_detail", "#20B2AA"},
+};
+
+std::vector<services::RptProcArg> NewRunArgs(const services::ListArgsFor& a) {
+    if (!a.in.OneFilter) RequireFilterText(a.in, "supplier_id", kPayableCheckNoSupplier);
+    return {};
+}
+
+const services::ListDef& List() {
+    static const services::ListDef def = StatementListDef({
+        .api_name = "payable_check.list",
+        .procedure = "p_payable_check_list",
+        .columns_json = R"([
+            {"title":"单据编号","field":"code"},
+            {"title":"供应商名称","field":"supplier_name"},
+            {"title":"仓库名称","field":"warehouse_name"},
+            {"title":"单据类型","field":"bill_type"},
+            {"title":"业务日期","field":"bill_date"},
+            {"title":"金额","field":"amount"}])",
+        .filter_keys = {"supplier_id", "date_begin", "date_end"},
+        .page_columns = {"rptid", "ordidx", "bill_type", "bill_id", "bill_date", "related_unit_code",
+                         "related_unit_name", "quantity", "amount"},
+        .new_run_args = NewRunArgs,
+    });
+    return def;
+}
+
+double Payable(common::dbutil::Session& db, const std::string& supplier, const std::string& day,
+               const char* key) {
+    const auto rows =
+        db.Query("select " + common::dbutil::FullFuncName("f_get_supplier_payable_money") + "(?,?) " + key,
+                 supplier, day);
+    return rows.empty() ? 0.0 : rows[0].Double(key);
+}
+
+// The shop purchase bills count in the quantity and the balances, not in the purchase amount.
+JsonObject Total(common::dbutil::Session& db, const zucommon::model::RptQueryInput& in,
+                 const std::string& table) {
+    const auto rows = db.Query(
+        "select isnull(sum(quantity), 0) quantity, "
+        "isnull(sum(case when bill_type = ? then amount else 0 end), 0) - "
+        "isnull(sum(case when bill_type = ? then amount else 0 end), 0) purchase_amount, "
+        "isnull(sum(case when bill_type = ? then amount else 0 end), 0) paid_amount, "
+        "isnull(sum(case when bill_type = ? then amount else 0 end), 0) fee_amount from " +
+            table,
+        "采购收货", "采购退货", "付款单", "应付费用");
+    const std::string supplier = FilterText(in, "supplier_id");
+    JsonObject total;
+    total["quantity"] = rows.empty() ? 0 : rows[0].Int("quantity");
+    if (const auto begin = FilterDay(in, "date_begin", 1))
+        total["begin_amount"] = Payable(db, supplier, *begin, "begin_amount");
+    total["end_amount"] = Payable(db, supplier, FilterDay(in, "date_end", 0).value_or(""), "end_amount");
+    for (const char* key : {"purchase_amount", "paid_amount", "fee_amount"})
+        total[key] = rows.empty() ? 0.0 : rows[0].Double(key);
+    total["ui"] = StatementUi(kKinds);
+    return total;
+}
+
+services::StatementFile SummaryFile(common::dbutil::Session& db, const StatementFileRequest& in) {
+    constexpr std::string_view kWord = "供应商对账单";
+    services::StatementPdf pdf(in.maker);
+    const auto supplier = services::GetSupplierInfo(db, in.party_id);
+    const auto account = services::GetSupplierPayableInfo(db, in.party_id, in.begin_date, in.end_date);
+    pdf.Header({.title = common::config::ReadConfig().httpServer.corp_abbrev + std::string(kWord),
+                .party_line = "供应商:" + supplier.Code + " " + supplier.Abbrev,
+                .begin_date = in.begin_date,
+                .end_date = in.end_date,
+                .balances = {{"期初欠款", account.opening},
+                             {"采购金额", account.purchases},
+                             {"付款金额", account.payments},
+                             {"费用金额", account.fees},
+                             {"期末欠款", account.closing}}});
+    const auto rows = common::dbutil::QueryArgs(db, sql::kSupplierStatementBills,
+                                                {{"supplier_id", common::dbutil::Value(in.party_id)},
+                                                 {"begin_date", common::dbutil::Value(in.begin_date)},
+                                                 {"end_date", common::dbutil::Value(in.end_date)}});
+    services::WriteStatementBillTable(pdf, services::kSupplierStatement, account.opening,
+                                      services::StatementBillsFromRows(rows));
+    return pdf.Save(StatementFileName(in, kWord));
+}
+
+}  // namespace
+
+Reply PayableCheckList(Request& r) {
+    return StatementListReply(r, List(), Total);
+}
+
+Reply PayableCheckCreateFile(Request& r) {
+    const StatementFileRequest in = BindStatementFile(r, "supplier_id");
+    if (in.data_type != 0) throw zucommon::util::Error(std::string(kStatementDetailNotBuilt));
+    return StatementFileReply(SummaryFile(r.Db(), in));
+}
+
+}  // namespace httpsrv::vantoq::httppost

@@ -1,0 +1,153 @@
+#include "httpsrv/vantoq/statement_list.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "common/config/config.h"
+#include "common/dbutil/db.h"
+#include "common/dbutil/names.h"
+#include "services/local_time.h"
+#include "zucommon/util/cast.h"
+#include "zucommon/util/error.h"
+
+namespace httpsrv::vantoq {
+namespace {
+
+using zucommon::util::Json;
+using zucommon::util::JsonObject;
+
+const Json* FilterValue(const zucommon::model::RptQueryInput& in, std::string_view key) {
+    return in.Filter.if_contains(key);
+}
+
+}  // namespace
+
+services::ListDef StatementListDef(const StatementListSpec& spec) {
+    services::ListDef def;
+    def.api_name = spec.api_name;
+    def.procedure = spec.procedure;
+    def.mode = services::ListMode::kFirstGeneration;
+    const Json columns = boost::json::parse(spec.columns_json);
+    for (const Json& column : columns.as_array()) {
+        const std::string field(column.at("field").as_string());
+        def.columns.emplace(field, column.as_object());
+        def.default_items.push_back(field);
+    }
+    for (const std::string& key : spec.filter_keys)
+        def.filters.push_back({.param = key});
+    def.page_columns = spec.page_columns;
+    def.page_columns_leave_out = true;
+    def.refuse_malformed_tag = true;
+    def.one_filter_json = true;
+    def.lead_args = spec.lead_args;
+    def.fixed_args = spec.new_run_args;
+    return def;
+}
+
+Reply StatementListReply(Request& r, const services::ListDef& def, StatementTotal total) {
+    const auto in = r.Bind<zucommon::model::RptQueryInput>();
+    auto& db = r.Db();
+    services::ListPage page = services::RunList(db, in, r.UserID(), def);
+    const Json* for_app = in.Extra.if_contains("for_app");
+    const Json* reset = page.extra.if_contains("reset");
+    if (for_app != nullptr && zucommon::util::CastBool(*for_app) && reset != nullptr && reset->is_bool() &&
+        reset->as_bool()) {
+        const std::string tag(page.extra.at("rpttag").as_string());
+        page.extra["total"] = total(db, in, common::dbutil::RptDataTableName(tag));
+    }
+    return Reply::Ok(page.rows, Json(std::move(page.extra)));
+}
+
+void RequireFilterText(const zucommon::model::RptQueryInput& in, std::string_view key,
+                       std::string_view missing_text) {
+    if (FilterText(in, key).empty()) throw zucommon::util::Error(std::string(missing_text));
+}
+
+std::string FilterText(const zucommon::model::RptQueryInput& in, std::string_view key) {
+    const Json* value = FilterValue(in, key);
+    return value == nullptr ? std::string() : zucommon::util::CastString(*value);
+}
+
+std::optional<std::string> FilterDay(const zucommon::model::RptQueryInput& in, std::string_view key,
+                                     int days_back) {
+    const Json* value = FilterValue(in, key);
+    if (value == nullptr || value->is_null()) return std::nullopt;
+    const zucommon::util::CastTime t = zucommon::util::CastToTime(*value);
+    // The day as it was written, in the zone it was written with.
+    const auto seconds = std::chrono::sys_seconds(std::chrono::seconds(t.unix_seconds + t.offset_seconds));
+    const auto day = std::chrono::floor<std::chrono::days>(seconds) - std::chrono::days(days_back);
+    const std::chrono::year_month_day ymd(day);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
+                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
+    return std::string(text);
+}
+
+StatementFileRequest BindStatementFile(Request& r, std::string_view party_key) {
+    boost::system::error_code ec;
+    const Json body = boost::json::parse(r.Body(), ec);
+    const JsonObject* fields = ec ? nullptr : body.if_object();
+    const auto refuse = [] { return zucommon::util::BindError("无效的请求"); };
+    if (fields == nullptr) throw refuse();
+    const Json* filter_value = fields->if_contains("filter");
+    const JsonObject* filter = filter_value ? filter_value->if_object() : nullptr;
+    const auto text = [&](std::string_view key) -> std::string {
+        const Json* v = filter ? filter->if_contains(key) : nullptr;
+        if (v == nullptr || v->is_null()) return {};
+        if (!v->is_string()) throw refuse();
+        return std::string(v->get_string());
+    };
+    StatementFileRequest in;
+    in.party_id = text(party_key);
+    in.begin_date = text("date_begin");
+    in.end_date = text("date_end");
+    if (const Json* t = fields->if_contains("data_type"); t != nullptr && !t->is_null()) {
+        if (!t->is_int64()) throw refuse();
+        in.data_type = t->get_int64();
+    }
+    if (in.party_id.empty()) throw refuse();
+    // These texts become the file's name.
+    for (const std::string* part : {&in.party_id, &in.begin_date, &in.end_date})
+        if (part->find_first_of("/\\") != std::string::npos || part->find("..") != std::string::npos)
+            throw refuse();
+    if (in.data_type < 0 || in.data_type > 2) throw zucommon::util::Error("无效的data_type参数");
+    if (in.begin_date.empty()) in.begin_date = "1900-01-01";
+    if (in.end_date.empty()) in.end_date = services::LocalDateText(r.Now());
+    const std::string name =
+        r.Db().QueryScalar("select rtrim(UserName) from [Right] where UserNo = ?", r.UserID()).value_or("");
+    if (!name.empty()) in.maker = " 制单人:" + name;
+    return in;
+}
+
+std::string StatementFileName(const StatementFileRequest& in, std::string_view title_word) {
+    const auto undashed = [](std::string date) {
+        std::erase(date, '-');
+        return date;
+    };
+    std::string name =
+        in.party_id + "_" + common::config::ReadConfig().httpServer.corp_abbrev + std::string(title_word);
+    if (!in.begin_date.empty()) name += undashed(in.begin_date);
+    if (!in.end_date.empty()) name += "至" + undashed(in.end_date);
+    return name + ".pdf";
+}
+
+Reply StatementFileReply(const services::StatementFile& file) {
+    JsonObject data;
+    data["file_name"] = file.file_name;
+    data["http_web_url"] = file.http_web_url;
+    return Reply::Ok(Json(std::move(data)));
+}
+
+JsonObject StatementUi(std::span<const StatementKindUi> kinds) {
+    JsonObject ui;
+    for (const StatementKindUi& k : kinds) {
+        JsonObject hint;
+        hint["route_name"] = k.route_name;
+        hint["tag_color"] = k.tag_color;
+        hint["tag_text_color"] = k.tag_color;
+        ui[k.kind] = std::move(hint);
+    }
+    return ui;
+}
+
+}  // namespace httpsrv::vantoq

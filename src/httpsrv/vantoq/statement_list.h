@@ -1,0 +1,92 @@
+#pragma once
+
+// The account statement lists (customer, supplier, customer within a company): entries of the
+// first-generation list mode that need only a session. A statement declares its procedure, its
+// columns and its filter keys; the first reply of a run asked `for_app` adds the statement's own
+// `total` object, which its handler works out over the run's report table.
+//
+//   Reply PayableCheckList(Request& r) { return StatementListReply(r, List(), SupplierTotal); }
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/list_def.h"
+#include "services/statement_pdf.h"
+#include "zucommon/model/request.h"
+#include "zucommon/util/json.h"
+
+#include "httpsrv/vantoq/reply.h"
+#include "httpsrv/vantoq/request.h"
+
+namespace common::dbutil {
+class Session;
+}
+
+namespace httpsrv::vantoq {
+
+/// What a statement list is made of.
+struct StatementListSpec {
+    std::string api_name;
+    std::string procedure;
+    std::string_view columns_json;  // [{field, title}] in default order
+    std::vector<std::string> filter_keys;
+    std::vector<std::string> page_columns;  // of the procedure's page, rptid and ordidx among them
+    // Arguments right after the five base ones, on every page.
+    std::vector<services::RptProcArg> (*lead_args)(const services::ListArgsFor&) = nullptr;
+    // Arguments of a new run after @orderby; it also refuses a new run without its party.
+    std::vector<services::RptProcArg> (*new_run_args)(const services::ListArgsFor&) = nullptr;
+};
+services::ListDef StatementListDef(const StatementListSpec& spec);
+
+/// The `total` of a new run: (database, request, the run's report table).
+using StatementTotal = zucommon::util::JsonObject (*)(common::dbutil::Session&,
+                                                      const zucommon::model::RptQueryInput&,
+                                                      const std::string&);
+/// Runs the statement list and, on a new run whose `extra.for_app` reads as true, adds `total`.
+Reply StatementListReply(Request& r, const services::ListDef& def, StatementTotal total);
+
+/// Throws Error `missing_text` when the filter's `key` is absent or reads as empty text.
+void RequireFilterText(const zucommon::model::RptQueryInput& in, std::string_view key,
+                       std::string_view missing_text);
+/// The filter's `key` as text ("" when absent).
+std::string FilterText(const zucommon::model::RptQueryInput& in, std::string_view key);
+/// The filter's `key` read loosely as a date, `days_back` days earlier, as "YYYY-MM-DD"; nothing
+/// when the key is absent or null. A text that is no date counts as the zero date (0001-01-01).
+std::optional<std::string> FilterDay(const zucommon::model::RptQueryInput& in, std::string_view key,
+                                     int days_back);
+
+/// The refusal of the detail variants (data_type 1 and 2), which this server does not write yet.
+inline constexpr std::string_view kStatementDetailNotBuilt = "暂不支持对账明细文件";
+
+/// A statement file request after its defaults: the party, the period (begin "1900-01-01" and
+/// end today when empty), the variant and the footer's maker text (" 制单人:" + the user's name).
+struct StatementFileRequest {
+    std::string party_id;
+    std::string begin_date;
+    std::string end_date;
+    int64_t data_type = 0;
+    std::string maker;
+};
+/// Binds a statement file request whose filter names the party under `party_key`. A body that
+/// does not bind, lacks the party or names a party or date that holds a path separator or ".."
+/// is refused with errcode 400 "无效的请求"; a variant other than 0, 1 and 2 with
+/// "无效的data_type参数".
+StatementFileRequest BindStatementFile(Request& r, std::string_view party_key);
+/// The readable name of a statement file: "<party>_<corp_abbrev><title word><begin>至<end>.pdf",
+/// the dates without dashes.
+std::string StatementFileName(const StatementFileRequest& in, std::string_view title_word);
+/// The reply of a written statement: {file_name, http_web_url}.
+Reply StatementFileReply(const services::StatementFile& file);
+
+/// The display hint of one bill kind of a statement.
+struct StatementKindUi {
+    std::string_view kind;
+    std::string_view route_name;
+    std::string_view tag_color;
+};
+/// {kind: {route_name, tag_color, tag_text_color}} in the given order.
+zucommon::util::JsonObject StatementUi(std::span<const StatementKindUi> kinds);
+
+}  // namespace httpsrv::vantoq
