@@ -45,6 +45,10 @@ enum class ReportDates {
     kSingle,
     // billdate_begin, billdate_end of the filter from its date_type (ApplyReportDateRange)
     kBillDates,
+    // kBillDates with the previous and the year-ago periods (ApplyReportDateRangeCompared)
+    kBillDatesCompared,
+    // begin_date, end_date of the filter from its date_type (ApplyReportBeginEndRange)
+    kBeginEndDates,
 };
 
 /// The first-page layout keys (showSn, fixedLeftColumns, fixedLeftColumnsSm, allowSorting) of a
@@ -164,6 +168,15 @@ std::string PriceFieldSql();
 /// bound that is the zero time.
 std::vector<RptProcArg> ReportDateArgs(const zucommon::util::JsonObject& filter, ReportDates mode);
 
+/// What a paged report's `own` hook adds to one run: arguments that go with the items (a new run, or
+/// every page unless `reset_only`), arguments on every page, and keys of the reply's extra on every
+/// page.
+struct ReportPagedOwn {
+    std::vector<RptProcArg> item_args;
+    std::vector<RptProcArg> page_args;
+    zucommon::util::JsonObject extra;
+};
+
 /// The paged report protocol (the wholesale and purchase analyses; services::RptPagedList): the
 /// list's api name, procedure, column map, default items, filters, @erp_version and
 /// @customer_abbrev_as_name, with the period of `dates`, these totals and the cost right.
@@ -176,6 +189,16 @@ struct ReportPaged {
     bool cost_right = false;
     bool reset_only = false;            // RptPagedCall::reset_only
     bool register_after_items = false;  // RptPagedCall::register_after_items
+    // Asked once before the run, with the request and the user: the report's flags from rights
+    // and settings. May throw to refuse the request.
+    void (*own)(ReportRunFor& run, ReportPagedOwn& own) = nullptr;
+    // After a new run's registration (and on every later page), before the items: may refuse.
+    void (*check)(ReportRunFor& run) = nullptr;
+    bool layout_keys = false;     // `layout`'s keys on a new run, unless nocolumns
+    bool total_rptcount = false;  // the total leads with rptcount
+    bool pass_extra = true;       // a non-empty request extra goes as @extra
+    // Non-empty: @columns names only the outfields that are among these page columns.
+    std::vector<std::string> page_columns;
 };
 
 struct ReportDef {

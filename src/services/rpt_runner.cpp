@@ -625,6 +625,7 @@ RptQueryResult RptPagedList(common::dbutil::Db& db, const zucommon::model::RptQu
         });
     }
     if (reset && !paged.register_after_items) register_run();
+    if (paged.check) paged.check();
 
     // Output columns: the request's ids as quoted identifiers; the reply describes those the map
     // knows (null when it knows none), or the defaults without outfields.
@@ -638,7 +639,12 @@ RptQueryResult RptPagedList(common::dbutil::Db& db, const zucommon::model::RptQu
     std::vector<RptProcArg> args = PagingArgs(res.rpttag, in.Offset, limit, reset, call.user_id);
     common::dbutil::IdsTables id_tables;
     if (items) {
-        args.push_back({"@columns = ?", Value(RptColumnsText(in.OutFields))});
+        std::vector<std::string> named = in.OutFields;
+        if (!paged.page_columns.empty())
+            std::erase_if(named, [&](const std::string& f) {
+                return std::find(paged.page_columns.begin(), paged.page_columns.end(), f) == paged.page_columns.end();
+            });
+        args.push_back({"@columns = ?", Value(RptColumnsText(named))});
         args.push_back({"@orderby = ?", Value(std::string())});
         if (call.erp_version) args.push_back({"@erp_version = ?", Value(common::dbutil::GetErpVersion())});
         args.insert(args.end(), call.fixed_args.begin(), call.fixed_args.end());
@@ -647,6 +653,7 @@ RptQueryResult RptPagedList(common::dbutil::Db& db, const zucommon::model::RptQu
         AppendFilterArgs(with_period, call, args, id_tables);
     }
     AppendExtraArg(in, call, args);
+    args.insert(args.end(), call.extra_args.begin(), call.extra_args.end());
     if (reset && paged.register_after_items) register_run();
 
     // A declared filter that an installed procedure lacks is left out, as for every list; a whole
@@ -680,7 +687,7 @@ RptQueryResult RptPagedList(common::dbutil::Db& db, const zucommon::model::RptQu
     std::vector<const RptPagedTotal*> totals;
     for (const RptPagedTotal& t : paged.totals)
         if (right_bound || !t.right_bound) totals.push_back(&t);
-    res.extra["total"] = PagedTotals(db, totals, res.table, call.timeout_seconds);
+    if (!paged.totals.empty()) res.extra["total"] = PagedTotals(db, totals, res.table, call.timeout_seconds);
     res.finished = limit < 0 || limit >= *res.count;
     RptTouchRun(db, res.rpttag, res.table, *res.count, /*drop=*/false);
     return res;

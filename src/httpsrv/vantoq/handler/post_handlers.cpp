@@ -80,7 +80,13 @@
 #include "httpsrv/vantoq/httppost/post_wholesale_bill.h"
 #include "httpsrv/vantoq/httppost/purchase/routes.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_pf_profit.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_goods_sales_rank.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_goods_stock.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_one_item_goods_stock.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_pf_sales_analyse.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_salesman_analyse.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_shop_sales_analyse.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_shop_vip_sum.h"
 #include "httpsrv/vantoq/httppost/report/routes.h"
 #include "httpsrv/vantoq/httppost/retail/routes.h"
 #include "httpsrv/vantoq/httppost/stock/routes.h"
@@ -552,6 +558,14 @@ const RouteList& MainRoutes() {
         {"/rpt_pf_sales_detail_by_goods.list", Gated<httppost::report::RptPfSalesDetailByGoodsList>},
 
         // purchase, account, shop, stock and trend reports
+        // shop and stock reports (entries of the report package's paged-report table)
+        {"/rpt_goods_sales_rank.list", Gated<httppost::report::RptGoodsSalesRankList>},
+        {"/rpt_salesman_analyse.list", Gated<httppost::report::RptSalesmanAnalyseList>},
+        {"/rpt_shop_sales_analyse.list", Gated<httppost::report::RptShopSalesAnalyseList>},
+        {"/rpt_shop_sales_analyse.pay_info", Gated<httppost::report::RptShopSalesAnalysePayInfo>},
+        {"/rpt_shop_vip_sum.list", Gated<httppost::report::RptShopVipSumList>},
+        {"/rpt_goods_stock.list", Gated<httppost::report::RptGoodsStockList>},
+        {"/rpt_one_item_goods_stock.list", Gated<httppost::report::RptOneItemGoodsStockList>},
 
         // dashboards and goods insight
         // home cards and the wholesale boss home

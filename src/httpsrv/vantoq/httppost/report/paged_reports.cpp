@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "httpsrv/vantoq/httppost/report/shop_stock_reports.h"
+
 namespace httpsrv::vantoq::httppost::report {
 namespace {
 
@@ -152,6 +154,8 @@ const std::vector<ReportDef>& PagedReports() {
         std::vector<ReportDef> out;
         for (const Entry& e : Entries())
             out.push_back(Make(e));
+        for (ReportDef& def : ShopStockReports())
+            out.push_back(std::move(def));
         return out;
     }();
     return reports;

@@ -1,0 +1,30 @@
+{{/*
+Blocks of the shop and stock report procedures (goods retail rank, salesman, shop and member
+analyses, stock by place and at one place, the stock card): the shop-mode and shop-right terms and
+the page over the result table with joins. The tag check, the reset and the period are those of
+paged_report_blocks.sql.
+*/ -}}
+
+{{- /* The shop mode of the bill's shop (Customer under the alias c) into @where: 1 own shops and
+counters, 2 franchise, wholesale and agency shops, any other value all shops. */ -}}
+{{define "shop_mode_term"}}if @shop_mode = 1 set @where = @where + N' and c.Mathod in (N''自营'', N''专柜'')'
+        else if @shop_mode = 2 set @where = @where + N' and c.Mathod in (N''加盟'', N''批发'', N''代理'')'{{end -}}
+
+{{- /* The shops the user may see: a RightCust row of @userid for the shop given to the block in
+place of the dot, or for 全部; inside a N'…' literal. */ -}}
+{{define "retail_shop_right"}}exists (select 1 from dbo.RightCust rc with (nolock) where rc.UserNo = @userid
+                    and (rc.Customer_ID = {{.}} or rc.Customer_ID = N''全部''))
+{{- end -}}
+
+{{- /* The brands the user may see, for the goods' brand given in place of the dot; inside a N'…'
+literal. */ -}}
+{{define "retail_brand_right"}}exists (select 1 from dbo.RightBrand rb with (nolock) where rb.UserNo = @userid
+                    and (rb.Brand = {{.}} or rb.Brand = N''全部''))
+{{- end -}}
+
+{{- /* One page of the run's table @table under the alias given in place of the dot, with the
+joins in @joins (nvarchar(max)) for the select list in @page. */ -}}
+{{define "shop_report_page"}}if @limit < 0
+        set @limit = 999999999
+    set @page = N'select top (@limit) ' + @page + N' from ' + @table + N' {{.}}' + @joins + N' where {{.}}.id > @offset order by {{.}}.id'
+    {{template "rpt_page_select" .}}{{end -}}

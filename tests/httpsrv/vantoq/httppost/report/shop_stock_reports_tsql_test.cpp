@@ -1,0 +1,180 @@
+// The shop and stock reports on the T-SQL engine: the installed procedures over stand-in retail
+// bills, assistants, members, stock ledgers and stock bills, through their handlers.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "common/config/config.h"
+#include "common/dbutil/db.h"
+#include "common/dbutil/erp.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_goods_sales_rank.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_salesman_analyse.h"
+#include "support/handler_tsql_fixture.h"
+#include "zucommon/util/json_writer.h"
+
+namespace httpsrv::vantoq::httppost::report {
+namespace {
+
+constexpr const char* kMay =
+    R"({"filter":{"date_type":"custom","begin_date":"2024-05-01","end_date":"2024-05-31"}})";
+
+class ShopStockReportsTsql : public testsupport::HandlerTsqlTest {
+protected:
+    void SetUp() override {
+        HandlerTsqlTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ::common::dbutil::SetErpVersionForTest(std::string("zavudodo"));
+        EmptyTables({"[Check]", "CheckGoods", "CheckL", "CheckLGoods", "CheckPay", "RetailPayment", "BuisnessMan",
+                     "Customer", "Goods", "Supply", "[Plan]", "RightBrand", "RightCust", "[Right]"},
+                    {"ztuser", "rpttable"});
+        Exec("insert into dbo.[Right] (UserNo, UserName) values ('U1', N'安娜'), ('U2', N'马克')");
+        Exec("insert into " + App("ztuser") + " (id, isadmin) values ('U1', 1)");
+        Exec("insert into dbo.RightBrand (UserNo, Brand) values ('U1', N'全部'), ('U2', 'B1')");
+        Exec("insert into dbo.RightCust (UserNo, Customer_ID) values ('U1', N'全部'), ('U2', 'H1')");
+        Exec(
+            "insert into dbo.Customer (Customer_ID, Customer_Na, abbrev, Mathod, Region) values "
+            "('H1', N'一号店', N'一号', N'自营', 'R1'), ('H2', N'二号店', N'二号', N'加盟', 'R2'), "
+            "('H3', N'三号店', N'三号', N'批发', 'R1')");
+        Exec("insert into dbo.Supply (Supply_No, Supply_Na, Supply_Abv) values ('S1', N'甲厂', N'甲 ')");
+        Exec(
+            "insert into dbo.Goods (Goods_No, Goods_Name, brand, Supply_No, UnitPrice, WholeSalePrice, shutout) "
+            "values ('G1', N'衬衫', 'B1', 'S1', 100, 40, 0), ('G2', N'裤子', 'B2', 'S1', 50, 20, 0)");
+        Exec(
+            "insert into dbo.BuisnessMan (BuisnessManID, Name, CustomerID) values "
+            "('M1', N'张三', 'H1'), ('M2', N'李四', 'H2')");
+        // K1 two assistants and a member; K2 a gift and a return line; K3 not audited; L1 of a
+        // franchise shop, from a retail order; K4 outside May.
+        Exec(
+            "insert into dbo.[Check] (CheckID, Customer_ID, CheckDate, Posted, vip_card, RetailOrderID) values "
+            "('K1', 'H1', '2024-05-02 10:00', 1, 'V1', null), ('K2', 'H1', '2024-05-03', 1, null, null), "
+            "('K3', 'H1', '2024-05-03', 0, null, null), ('K4', 'H1', '2024-06-03', 1, null, null)");
+        Exec(
+            "insert into dbo.CheckL (CheckID, Customer_ID, CheckDate, Posted, vip_card, RetailOrderID) values "
+            "('L1', 'H2', '2024-05-04', 1, null, 'RO1')");
+        Exec(
+            "insert into dbo.CheckGoods (CheckGoodsID, CheckID, Goods_No, Quantity, DiscountPrice, UnitPrice, "
+            "BusiManID, Status) values "
+            "('K1-1', 'K1', 'G1', 2, 80, 100, 'M1', null), ('K1-2', 'K1', 'G2', 1, 50, 50, 'M2', null), "
+            "('K2-1', 'K2', 'G1', 1, 0, 100, 'M1', N'赠送'), ('K2-2', 'K2', 'G2', -1, 50, 50, 'M1', N'退货'), "
+            "('K3-1', 'K3', 'G1', 9, 80, 100, 'M1', null), ('K4-1', 'K4', 'G1', 9, 80, 100, 'M1', null)");
+        Exec(
+            "insert into dbo.CheckLGoods (CheckGoodsID, CheckID, Goods_No, Quantity, DiscountPrice, UnitPrice, "
+            "BusiManID, Status) values ('L1-1', 'L1', 'G2', 3, 40, 50, 'M2', null)");
+        admin_ = LogIn("U1");
+        clerk_ = LogIn("U2");
+    }
+    void TearDown() override {
+        ::common::dbutil::SetErpVersionForTest(std::nullopt);
+        HandlerTsqlTest::TearDown();
+    }
+    static void Exec(const std::string& sql) { Db().Exec(sql); }
+    static std::string Field(const zucommon::util::Json& row, const char* key) {
+        const auto* v = row.as_object().if_contains(key);
+        if (v == nullptr) return "<absent>";
+        return v->is_string() ? std::string(v->as_string()) : zucommon::util::ToJson(*v);
+    }
+    static std::vector<std::string> Rows(const Answer& a, std::vector<const char*> keys) {
+        std::vector<std::string> out;
+        for (const auto& row : a.data().as_array()) {
+            std::string line;
+            for (const char* k : keys)
+                line += (line.empty() ? "" : " ") + std::string(k) + "=" + Field(row, k);
+            out.push_back(line);
+        }
+        return out;
+    }
+    std::string admin_, clerk_;
+};
+
+TEST_F(ShopStockReportsTsql, TheInstallerCreatesEveryProcedure) {
+    for (const char* name : {"p_rpt_goods_sales_rank_list", "p_rpt_salesman_analyse_list"})
+        EXPECT_TRUE(Db().QueryScalar("select 1 from sys.objects where object_id = object_id(?)", App(name))
+                        .has_value())
+            << name;
+}
+
+TEST_F(ShopStockReportsTsql, TheGoodsRankRanksByTakingsWithinRightsAndShowsCostToTheAdministrator) {
+    const auto a = Post(RptGoodsSalesRankList,
+                        R"({"filter":{"date_type":"custom","begin_date":"2024-05-01","end_date":"2024-05-31",)"
+                        R"("order_type":"sales_amount_desc"}})",
+                        admin_);
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    EXPECT_THAT(Rows(a, {"goods_code", "goods_name", "sales_quantity", "sales_amount", "purchase_price",
+                         "supplier_abbrev"}),
+                testing::ElementsAre("goods_code=G1 goods_name=衬衫 sales_quantity=3 sales_amount=160 "
+                                     "purchase_price=40 supplier_abbrev=甲",
+                                     "goods_code=G2 goods_name=裤子 sales_quantity=3 sales_amount=120 "
+                                     "purchase_price=20 supplier_abbrev=甲"));
+    EXPECT_EQ(zucommon::util::ToJson(a.extra().at("total")), R"({"sales_quantity":6,"sales_amount":280})");
+    EXPECT_EQ(a.extra().at("showCost"), true);
+    EXPECT_EQ(a.extra().at("showSupplier"), true);
+
+    // A later page keeps the flags and reads the table again.
+    const std::string tag(a.extra().at("rpttag").as_string());
+    const auto next = Post(RptGoodsSalesRankList, R"({"rpttag":")" + tag + R"(","offset":1,"limit":1})", admin_);
+    ASSERT_EQ(next.errcode(), 0) << next.body;
+    EXPECT_THAT(Rows(next, {"goods_code"}), testing::ElementsAre("goods_code=G2"));
+    EXPECT_EQ(next.extra().at("showCost"), true);
+    EXPECT_FALSE(next.extra().contains("total"));
+
+    // The clerk sees the shop H1 and the brand B1 only, and no cost or supplier.
+    const auto c = Post(RptGoodsSalesRankList, kMay, clerk_);
+    ASSERT_EQ(c.errcode(), 0) << c.body;
+    EXPECT_THAT(Rows(c, {"goods_code", "sales_amount", "purchase_price", "supplier_id"}),
+                testing::ElementsAre("goods_code=G1 sales_amount=160 purchase_price=<absent> supplier_id=<absent>"));
+
+    // Keywords match the shop; shop mode 2 is the franchise shop.
+    for (const char* filter : {R"({"filter":{"keywords":"二号"}})", R"({"filter":{"shop_mode":2}})"}) {
+        const auto k = Post(RptGoodsSalesRankList, filter, admin_);
+        ASSERT_EQ(k.errcode(), 0) << k.body;
+        EXPECT_THAT(Rows(k, {"goods_code", "sales_amount"}), testing::ElementsAre("goods_code=G2 sales_amount=120"))
+            << filter;
+    }
+
+    // Bills made from retail orders go on a third-generation ERP.
+    Configure([](::common::config::Config& cfg) { cfg.custom.retail_rpt_exclude_retail_order_id = true; });
+    const auto x = Post(RptGoodsSalesRankList, R"({"filter":{"order_type":"quantity_desc"}})", admin_);
+    ASSERT_EQ(x.errcode(), 0) << x.body;
+    EXPECT_THAT(Rows(x, {"goods_code", "sales_quantity"}),
+                testing::ElementsAre("goods_code=G1 sales_quantity=12", "goods_code=G2 sales_quantity=0"));
+}
+
+TEST_F(ShopStockReportsTsql, TheSalesmanAnalysisCountsBillsMembersAndTheAttachRate) {
+    const auto a = Post(RptSalesmanAnalyseList,
+                        R"({"filter":{"date_type":"custom","begin_date":"2024-05-01","end_date":"2024-05-31",)"
+                        R"("order_type":"sales_amount_desc"}})",
+                        admin_);
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    EXPECT_THAT(
+        Rows(a, {"salesman_code", "salesman_name", "sm_shop_name", "quantity", "nongiveawayqty", "sales_amount",
+                 "refer_money", "bill_count", "bill_over1_count", "vip_amount", "vip_pct", "avg_discount",
+                 "ldv_bill_count", "ldv_quantity", "liandailv", "skc_count"}),
+        testing::ElementsAre(
+            "salesman_code=M2 salesman_name=李四 sm_shop_name=二号店 quantity=4 nongiveawayqty=4 sales_amount=170 "
+            "refer_money=17 bill_count=2 bill_over1_count=1 vip_amount=50 vip_pct=29.41 avg_discount=0.85 "
+            "ldv_bill_count=2 ldv_quantity=6 liandailv=3 skc_count=null",
+            // K2 holds a return line: no attach rate from it
+            "salesman_code=M1 salesman_name=张三 sm_shop_name=一号店 quantity=2 nongiveawayqty=1 sales_amount=110 "
+            "refer_money=11 bill_count=2 bill_over1_count=1 vip_amount=160 vip_pct=145.45 avg_discount=0.44 "
+            "ldv_bill_count=1 ldv_quantity=3 liandailv=3 skc_count=null"));
+    EXPECT_EQ(zucommon::util::ToJson(a.extra().at("total")),
+              R"({"quantity":6,"sales_amount":280,"nongiveawayqty":5})");
+    EXPECT_EQ(zucommon::util::ToJson(a.extra().at("columns")), "[]");
+
+    Configure([](::common::config::Config& cfg) { cfg.custom.customer_abbrev_as_name = true; });
+    const auto b = Post(RptSalesmanAnalyseList,
+                        R"({"filter":{"keywords":"张","order_type":"shop_name_asc","date_type":"custom",)"
+                        R"("begin_date":"2024-05-01","end_date":"2024-05-31"}})",
+                        admin_);
+    ASSERT_EQ(b.errcode(), 0) << b.body;
+    EXPECT_THAT(Rows(b, {"salesman_code", "sm_shop_name", "vip_pct"}),
+                testing::ElementsAre("salesman_code=M1 sm_shop_name=一号 vip_pct=145.45"));
+    // An assistant without member sales has no vip share.
+    const auto c = Post(RptSalesmanAnalyseList, R"({"filter":{"shop_id":"H2"}})", admin_);
+    ASSERT_EQ(c.errcode(), 0) << c.body;
+    EXPECT_THAT(Rows(c, {"salesman_code", "vip_amount", "vip_pct"}),
+                testing::ElementsAre("salesman_code=M2 vip_amount=null vip_pct=null"));
+}
+
+}  // namespace
+}  // namespace httpsrv::vantoq::httppost::report
