@@ -8,6 +8,8 @@
 #include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_goods_sales_rank.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_goods_stock.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_one_item_goods_stock.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_salesman_analyse.h"
 #include "support/handler_tsql_fixture.h"
 #include "zucommon/util/json_writer.h"
@@ -25,7 +27,8 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         ::common::dbutil::SetErpVersionForTest(std::string("zavudodo"));
         EmptyTables({"[Check]", "CheckGoods", "CheckL", "CheckLGoods", "CheckPay", "RetailPayment", "BuisnessMan",
-                     "Customer", "Goods", "Supply", "[Plan]", "RightBrand", "RightCust", "[Right]"},
+                     "Customer", "Goods", "Supply", "[Plan]", "RightBrand", "RightCust", "RightWare", "[Right]", "Stock",
+                     "CStock", "Warehouse"},
                     {"ztuser", "rpttable"});
         Exec("insert into dbo.[Right] (UserNo, UserName) values ('U1', N'安娜'), ('U2', N'马克')");
         Exec("insert into " + App("ztuser") + " (id, isadmin) values ('U1', 1)");
@@ -87,7 +90,8 @@ protected:
 };
 
 TEST_F(ShopStockReportsTsql, TheInstallerCreatesEveryProcedure) {
-    for (const char* name : {"p_rpt_goods_sales_rank_list", "p_rpt_salesman_analyse_list"})
+    for (const char* name : {"p_rpt_goods_sales_rank_list", "p_rpt_salesman_analyse_list", "p_rpt_goods_stock_list",
+                             "p_rpt_one_item_goods_stock_list"})
         EXPECT_TRUE(Db().QueryScalar("select 1 from sys.objects where object_id = object_id(?)", App(name))
                         .has_value())
             << name;
@@ -174,6 +178,81 @@ TEST_F(ShopStockReportsTsql, TheSalesmanAnalysisCountsBillsMembersAndTheAttachRa
     ASSERT_EQ(c.errcode(), 0) << c.body;
     EXPECT_THAT(Rows(c, {"salesman_code", "vip_amount", "vip_pct"}),
                 testing::ElementsAre("salesman_code=M2 vip_amount=null vip_pct=null"));
+}
+
+class StockReportsTsql : public ShopStockReportsTsql {
+protected:
+    void SetUp() override {
+        ShopStockReportsTsql::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        Exec("insert into dbo.Goods (Goods_No, Goods_Name, brand, UnitPrice, shutout) values ('G3', N'旧款', 'B1', 10, 1)");
+        Exec("insert into dbo.[Plan] (Goods_No, MachiningPrice) values ('G1', 30)");
+        Exec("insert into dbo.Warehouse (Warehouse_No, Warehouse_Na, ShutOut) values ('W1', N'总仓', 0), ('W2', N'旧仓', 1)");
+        Exec("insert into dbo.RightWare (UserNo, Warehouse_No) values ('U1', N'全部')");
+        Exec(
+            "insert into dbo.Stock (StockCode, Warehouse_No, Goods_No, Quantity) values ('S1', 'W1', 'G1', 5), "
+            "('S2', 'W1', 'G2', -2), ('S3', 'W2', 'G1', 9), ('S4', 'W1', 'G3', 4)");
+        Exec("insert into dbo.CStock (StockCode, Customer_ID, Goods_No, Quantity) values ('C1', 'H1', 'G1', 3)");
+    }
+};
+
+TEST_F(StockReportsTsql, TheGoodsStockListsOpenPlacesOfActiveGoodsWithCostOnlyForAListedModule) {
+    const auto a = Post(RptGoodsStockList, R"({"filter":{"order_type":"code_asc","perm_id":"rpt_goods_stock"}})", admin_);
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    EXPECT_THAT(Rows(a, {"stock_item", "stock_item_code", "stock_item_name", "quantity", "amount", "cost_amount"}),
+                testing::ElementsAre(
+                    "stock_item=shop stock_item_code=H1 stock_item_name=一号店 quantity=3 amount=300 cost_amount=90",
+                    "stock_item=warehouse stock_item_code=W1 stock_item_name=总仓 quantity=3 amount=400 cost_amount=150"));
+    EXPECT_EQ(zucommon::util::ToJson(a.extra().at("total")), R"({"quantity":6,"amount":700})");
+    const std::string tag(a.extra().at("rpttag").as_string());
+    const auto next = Post(RptGoodsStockList, R"({"rpttag":")" + tag + R"(","offset":1,"filter":{"perm_id":"rpt_goods_stock"}})", admin_);
+    ASSERT_EQ(next.errcode(), 0) << next.body;
+    EXPECT_THAT(Rows(next, {"stock_item_code", "cost_amount"}), testing::ElementsAre("stock_item_code=W1 cost_amount=150"));
+
+    struct Case {
+        const char* filter;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {R"({"perm_id":"goods","stock_item":"shop"})", {"stock_item_code=H1 cost_amount=<absent>"}},
+        {R"({"stock_item":"warehouse"})", {"stock_item_code=W1 cost_amount=<absent>"}},
+        {R"({"stock_item":"other"})", {}},
+    };
+    for (const Case& c : cases) {
+        const auto b = Post(RptGoodsStockList, std::string(R"({"filter":)") + c.filter + "}", admin_);
+        ASSERT_EQ(b.errcode(), 0) << b.body;
+        EXPECT_THAT(Rows(b, {"stock_item_code", "cost_amount"}), testing::ElementsAreArray(c.rows)) << c.filter;
+    }
+    // The clerk may see no warehouse.
+    const auto c = Post(RptGoodsStockList, "{}", clerk_);
+    ASSERT_EQ(c.errcode(), 0) << c.body;
+    EXPECT_THAT(Rows(c, {"stock_item_code"}), testing::ElementsAre("stock_item_code=H1"));
+}
+
+TEST_F(StockReportsTsql, TheStockOfOnePlaceListsItsGoodsWithNegativeStockAndWithoutPlanCost) {
+    const auto a = Post(RptOneItemGoodsStockList,
+                        R"({"offset":40,"filter":{"stock_item":"warehouse","stock_item_id":"W1","order_type":"code_asc",)"
+                        R"("perm_id":"rpt_one_item_goods_stock"}})",
+                        admin_);
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    EXPECT_THAT(Rows(a, {"goods_code", "goods_name", "quantity", "unit_price", "amount", "cost_price", "cost_amount"}),
+                testing::ElementsAre(
+                    "goods_code=G1 goods_name=衬衫 quantity=5 unit_price=100 amount=500 cost_price=30 cost_amount=150",
+                    "goods_code=G2 goods_name=裤子 quantity=-2 unit_price=50 amount=-100 cost_price=null cost_amount=null"));
+    EXPECT_EQ(zucommon::util::ToJson(a.extra().at("total")), R"({"quantity":3,"amount":400})");
+    EXPECT_EQ(a.extra().at("offset"), 40);
+    // Later pages carry no cost columns.
+    const std::string tag(a.extra().at("rpttag").as_string());
+    const auto next = Post(RptOneItemGoodsStockList, R"({"rpttag":")" + tag + R"(","offset":1})", admin_);
+    ASSERT_EQ(next.errcode(), 0) << next.body;
+    EXPECT_THAT(Rows(next, {"goods_code", "cost_price"}), testing::ElementsAre("goods_code=G2 cost_price=<absent>"));
+
+    const auto c = Post(RptOneItemGoodsStockList, R"({"filter":{"stock_item":"warehouse","stock_item_id":"W1"}})", clerk_);
+    ASSERT_EQ(c.errcode(), 0) << c.body;
+    EXPECT_TRUE(c.data().as_array().empty());
+    const auto s = Post(RptOneItemGoodsStockList, R"({"filter":{"stock_item":"shop","stock_item_id":"H1"}})", clerk_);
+    ASSERT_EQ(s.errcode(), 0) << s.body;
+    EXPECT_THAT(Rows(s, {"goods_code", "quantity"}), testing::ElementsAre("goods_code=G1 quantity=3"));
 }
 
 }  // namespace
