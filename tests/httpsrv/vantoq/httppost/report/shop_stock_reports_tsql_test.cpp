@@ -10,6 +10,7 @@
 #include "httpsrv/vantoq/httppost/report/post_rpt_goods_sales_rank.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_goods_stock.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_one_item_goods_stock.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_shop_sales_analyse.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_salesman_analyse.h"
 #include "support/handler_tsql_fixture.h"
 #include "zucommon/util/json_writer.h"
@@ -28,7 +29,8 @@ protected:
         ::common::dbutil::SetErpVersionForTest(std::string("zavudodo"));
         EmptyTables({"[Check]", "CheckGoods", "CheckL", "CheckLGoods", "CheckPay", "RetailPayment", "BuisnessMan",
                      "Customer", "Goods", "Supply", "[Plan]", "RightBrand", "RightCust", "RightWare", "[Right]", "Stock",
-                     "CStock", "Warehouse"},
+                     "CStock", "Warehouse", "CheckDetail", "CheckLDetail", "CStockDetail", "VipAddValue",
+                     "VipAddValuePayment", "Delivery", "DeliveryGoods", "CustBrand"},
                     {"ztuser", "rpttable"});
         Exec("insert into dbo.[Right] (UserNo, UserName) values ('U1', N'安娜'), ('U2', N'马克')");
         Exec("insert into " + App("ztuser") + " (id, isadmin) values ('U1', 1)");
@@ -91,7 +93,7 @@ protected:
 
 TEST_F(ShopStockReportsTsql, TheInstallerCreatesEveryProcedure) {
     for (const char* name : {"p_rpt_goods_sales_rank_list", "p_rpt_salesman_analyse_list", "p_rpt_goods_stock_list",
-                             "p_rpt_one_item_goods_stock_list"})
+                             "p_rpt_one_item_goods_stock_list", "p_rpt_shop_sales_analyse_list"})
         EXPECT_TRUE(Db().QueryScalar("select 1 from sys.objects where object_id = object_id(?)", App(name))
                         .has_value())
             << name;
@@ -253,6 +255,107 @@ TEST_F(StockReportsTsql, TheStockOfOnePlaceListsItsGoodsWithNegativeStockAndWith
     const auto s = Post(RptOneItemGoodsStockList, R"({"filter":{"stock_item":"shop","stock_item_id":"H1"}})", clerk_);
     ASSERT_EQ(s.errcode(), 0) << s.body;
     EXPECT_THAT(Rows(s, {"goods_code", "quantity"}), testing::ElementsAre("goods_code=G1 quantity=3"));
+}
+
+class ShopSalesTsql : public StockReportsTsql {
+protected:
+    void SetUp() override {
+        StockReportsTsql::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        // K5 in the previous period, K6 a year earlier.
+        Exec(
+            "insert into dbo.[Check] (CheckID, Customer_ID, CheckDate, Posted) values "
+            "('K5', 'H1', '2024-04-15', 1), ('K6', 'H1', '2023-05-20', 1)");
+        Exec(
+            "insert into dbo.CheckGoods (CheckGoodsID, CheckID, Goods_No, Quantity, DiscountPrice, BusiManID) values "
+            "('K5-1', 'K5', 'G1', 1, 100, 'M1'), ('K6-1', 'K6', 'G1', 2, 100, 'M1')");
+        Exec("insert into dbo.CheckDetail (CheckGoodsID, ColorID, S1) values ('K1-1', 'C01', 2), ('K1-2', 'C02', 1)");
+        Exec("insert into dbo.CheckLDetail (CheckGoodsID, ColorID, S1) values ('L1-1', 'C01', 3)");
+        Exec("insert into dbo.CStockDetail (StockCode, ColorID, S1) values ('C1', 'C01', 1), ('C1', 'C03', 2)");
+        Exec(
+            "insert into dbo.RetailPayment (PaymentID, PaymentName, NotInCome) values ('P1', 'CASH', 0), "
+            "('P2', 'VOUCHER', 1)");
+        Exec(
+            "insert into dbo.CheckPay (CheckID, PaymentID, PayMoney, Balance) values ('K1', 'P1', 220, 10), "
+            "('K1', 'P2', 5, 0), ('K2', 'P1', -50, 0), ('K2', 'P9', 7, 0), ('L1', 'P1', 120, 0)");
+        Exec(
+            "insert into dbo.VipAddValue (VipAddValueID, vip, Customer_ID, VipAddValue_Date, Amount, Payment, "
+            "PayAmount, Posted) values ('A1', 'V1', 'H1', '2024-05-10', 120, 'CASH ', 100, 1), "
+            "('A2', 'V1', 'H1', '2024-04-10', 200, 'CASH', 200, 1), ('A3', 'V1', 'H2', '2024-05-10', 50, 'CASH', 50, 0)");
+        Exec("insert into dbo.VipAddValuePayment (VipAddValueID, PaymentID, Amount) values ('A1', 'P1', 100)");
+        // The first delivery of G2 to the franchise shop is its cost there.
+        Exec(
+            "insert into dbo.Delivery (DeliveryID, Customer_ID, Delivery_Date, [Type], Posted) values "
+            "('D2', 'H2', '2024-04-05', 1, 1), ('D1', 'H2', '2024-04-01', 1, 1)");
+        Exec(
+            "insert into dbo.DeliveryGoods (DeliveryGoodsID, DeliveryID, Goods_No, Quantity, UnitPrice) values "
+            "('D2-1', 'D2', 'G2', 1, 30), ('D1-1', 'D1', 'G2', 1, 25)");
+    }
+};
+
+TEST_F(ShopSalesTsql, TheShopAnalysisSumsEachShopAndComparesWithBothPeriods) {
+    const auto a = Post(RptShopSalesAnalyseList,
+                        R"({"filter":{"date_type":"custom","begin_date":"2024-05-01","end_date":"2024-05-31",)"
+                        R"("order_type":"sales_amount_desc"}})",
+                        admin_);
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    EXPECT_THAT(
+        Rows(a, {"shop_code", "shop_type", "quantity", "nongiveawayqty", "sales_amount", "cost_amount", "bill_count",
+                 "bill_over1_count", "skc_count", "total_skc_count", "received_amount", "backed_amount", "vip_amount",
+                 "vip_pct", "avg_discount", "vip_add_amount", "vip_add_amount_bill_count", "ldv_bill_count",
+                 "liandailv", "shangqi_sales_amount", "ring_compare", "tongqi_sales_amount", "same_compare"}),
+        testing::ElementsAre(
+            "shop_code=H1 shop_type=自营 quantity=3 nongiveawayqty=2 sales_amount=160 cost_amount=90 bill_count=2 "
+            "bill_over1_count=1 skc_count=2 total_skc_count=2 received_amount=210 backed_amount=50 vip_amount=210 "
+            "vip_pct=131.25 avg_discount=0.53 vip_add_amount=100 vip_add_amount_bill_count=1 ldv_bill_count=1 "
+            "liandailv=3 shangqi_sales_amount=100 ring_compare=60 tongqi_sales_amount=200 same_compare=-20",
+            "shop_code=H2 shop_type=加盟 quantity=3 nongiveawayqty=3 sales_amount=120 cost_amount=75 bill_count=1 "
+            "bill_over1_count=1 skc_count=1 total_skc_count=0 received_amount=120 backed_amount=0 vip_amount=0 "
+            "vip_pct=0 avg_discount=0.8 vip_add_amount=0 vip_add_amount_bill_count=0 ldv_bill_count=1 "
+            "liandailv=3 shangqi_sales_amount=0 ring_compare=0 tongqi_sales_amount=0 same_compare=0"));
+    EXPECT_EQ(zucommon::util::ToJson(a.extra().at("total")), R"({"quantity":6,"sales_amount":280,"nongiveawayqty":5})");
+    EXPECT_EQ(a.extra().at("show_gross_profit"), true);
+
+    // The clerk sees H1 only and no cost.
+    const auto c = Post(RptShopSalesAnalyseList, kMay, clerk_);
+    ASSERT_EQ(c.errcode(), 0) << c.body;
+    EXPECT_THAT(Rows(c, {"shop_code", "cost_amount"}), testing::ElementsAre("shop_code=H1 cost_amount=0"));
+    EXPECT_EQ(c.extra().at("show_gross_profit"), false);
+
+    // A shop that carries brands counts only for one of them.
+    Exec("insert into dbo.CustBrand (Customer_ID, Brand) values ('H2', 'B1')");
+    const auto b = Post(RptShopSalesAnalyseList,
+                        R"({"filter":{"date_type":"custom","begin_date":"2024-05-01","end_date":"2024-05-31",)"
+                        R"("brand_id":"B2","shop_mode":1}})",
+                        admin_);
+    ASSERT_EQ(b.errcode(), 0) << b.body;
+    EXPECT_THAT(Rows(b, {"shop_code"}), testing::ElementsAre("shop_code=H1"));
+}
+
+TEST_F(ShopSalesTsql, ThePaymentBreakdownOfOneShop) {
+    const auto a = Post(RptShopSalesAnalysePayInfo,
+                        R"({"shop_id":"H1","date_type":"custom","begin_date":"2024-05-01","end_date":"2024-05-31"})",
+                        admin_);
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    EXPECT_EQ(zucommon::util::ToJson(a.data()),
+              R"({"sales":[{"label":"CASH","value":160},{"label":"P9","value":7},{"label":"VOUCHER","value":5}],)"
+              R"("vip_store":[{"label":"CASH","value":100}]})");
+    EXPECT_TRUE(a.envelope.at("extra").is_null());
+
+    // The older generations name the pay way on the top-up bill.
+    ::common::dbutil::SetErpVersionForTest(std::string("635"));
+    const auto old = Post(RptShopSalesAnalysePayInfo,
+                          R"({"shop_id":"H1","brand_id":"B9","date_type":"custom","begin_date":"2024-05-01",)"
+                          R"("end_date":"2024-05-31"})",
+                          admin_);
+    ASSERT_EQ(old.errcode(), 0) << old.body;
+    EXPECT_EQ(zucommon::util::ToJson(old.data()), R"({"sales":[],"vip_store":[{"label":"CASH","value":100}]})");
+
+    // A shop outside the clerk's rights has no figures.
+    const auto c = Post(RptShopSalesAnalysePayInfo, R"({"shop_id":"H2","date_type":"all"})", clerk_);
+    ASSERT_EQ(c.errcode(), 0) << c.body;
+    EXPECT_EQ(zucommon::util::ToJson(c.data()), R"({"sales":[],"vip_store":[]})");
+    EXPECT_EQ(Post(RptShopSalesAnalysePayInfo, R"({"date_type":"all"})", admin_).errcode(), 400);
 }
 
 }  // namespace
