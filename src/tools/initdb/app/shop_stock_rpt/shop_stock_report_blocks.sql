@@ -41,3 +41,22 @@ is set; the statement takes the parameters. */ -}}
         if isnull(@material_id, '') <> '' set @where = @where + N' and g.material_id = @material_id'
         if isnull(@year_id, '') <> '' set @where = @where + N' and g.year_id = @year_id'
         if isnull(@season_id, '') <> '' set @where = @where + N' and g.season_id = @season_id'{{end -}}
+
+{{- /* One movement kind of the stock card into the staging table @stage: the audited bills of
+@head (id @headid, date @datecol, the further head term @cond) with lines @lines and colour rows
+@details (joined on @lineid and @detailid), the partner's code @code and name @name from
+@partner, the operation text expression @otype, the kind @kind and label @label, and the size sums
+@figures; the warehouse, goods and period are parameters. */ -}}
+{{define "zk_kind_insert"}}set @sql = N'insert into ' + quotename(@stage) + @keys + N'
+            select cast(' + @datecol + N' as date), ' + @otype + N', @kind, @label, rtrim(' + @code + N'), rtrim(' + @name + N'),
+                a.' + @headid + N', a.Manual_ID, a.Remark, b.Goods_No, d.ColorID, rtrim(a.Operator), u.UserName' + @figures + N'
+            from ' + @head + N' a with (nolock)
+            inner join ' + @lines + N' b with (nolock) on a.' + @headid + N' = b.' + @headid + N'
+            inner join ' + @details + N' d with (nolock) on b.' + @lineid + N' = d.' + @detailid + @partner + N'
+            left join dbo.[Right] u with (nolock) on a.Operator = u.UserNo
+            where a.Posted = 1' + @cond + N' and a.Warehouse_No = @warehouse_id and b.Goods_No = @goods_id
+                and cast(' + @datecol + N' as date) > cast(@date_begin as date)
+                and cast(' + @datecol + N' as date) <= cast(@date_end as date)
+            group by cast(' + @datecol + N' as date), rtrim(' + @code + N'), rtrim(' + @name + N'), a.' + @headid + N',
+                a.Manual_ID, a.Remark, b.Goods_No, d.ColorID, rtrim(a.Operator), u.UserName'
+        exec sp_executesql @sql, @params, @warehouse_id, @goods_id, @date_begin, @date_end, @kind, @label{{end -}}

@@ -11,6 +11,7 @@
 #include "httpsrv/vantoq/httppost/report/post_rpt_goods_stock.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_one_item_goods_stock.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_shop_sales_analyse.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_warehouse_zk.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_salesman_analyse.h"
 #include "support/handler_tsql_fixture.h"
 #include "zucommon/util/json_writer.h"
@@ -93,7 +94,8 @@ protected:
 
 TEST_F(ShopStockReportsTsql, TheInstallerCreatesEveryProcedure) {
     for (const char* name : {"p_rpt_goods_sales_rank_list", "p_rpt_salesman_analyse_list", "p_rpt_goods_stock_list",
-                             "p_rpt_one_item_goods_stock_list", "p_rpt_shop_sales_analyse_list"})
+                             "p_rpt_one_item_goods_stock_list", "p_rpt_shop_sales_analyse_list",
+                             "p_rpt_warehouse_zk_list"})
         EXPECT_TRUE(Db().QueryScalar("select 1 from sys.objects where object_id = object_id(?)", App(name))
                         .has_value())
             << name;
@@ -356,6 +358,87 @@ TEST_F(ShopSalesTsql, ThePaymentBreakdownOfOneShop) {
     ASSERT_EQ(c.errcode(), 0) << c.body;
     EXPECT_EQ(zucommon::util::ToJson(c.data()), R"({"sales":[],"vip_store":[]})");
     EXPECT_EQ(Post(RptShopSalesAnalysePayInfo, R"({"date_type":"all"})", admin_).errcode(), 400);
+}
+
+class WarehouseZkTsql : public StockReportsTsql {
+protected:
+    void SetUp() override {
+        StockReportsTsql::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        EmptyTables({"DictSize", "GoodsColor", "DictColor", "Pureceipt", "PureceiptGoods", "PuReceiptDetail",
+                     "DeliveryDetail", "Balance", "BalanceGoods", "BalanceDetail"},
+                    {});
+        Exec("update dbo.Goods set Size_Class = 'SC' where Goods_No = 'G1'");
+        Exec(
+            "insert into dbo.DictSize (Size_Class, [size], FieldName, DisplayIndex) values ('SC', 'S', 'S1', 1), "
+            "('SC', 'M', 'S2', 2)");
+        Exec("insert into dbo.GoodsColor (Goods_No, ColorID) values ('G1', 'C01')");
+        Exec("insert into dbo.DictColor (ColorID, Color) values ('C01', N'红')");
+        Exec(
+            "insert into dbo.Pureceipt (PureceiptID, Supply_No, Warehouse_No, Receipt_Date, [Type], Posted, Manual_ID, "
+            "Operator) values ('P1', 'S1', 'W1', '2024-05-02', 1, 1, 'M-1', 'U1'), "
+            "('P2', 'S1', 'W1', '2024-05-02', 1, 0, null, 'U1')");
+        Exec(
+            "insert into dbo.PureceiptGoods (PureceiptGoodsID, PureceiptID, Goods_No, Quantity) values "
+            "('P1-1', 'P1', 'G1', 3), ('P2-1', 'P2', 'G1', 9)");
+        Exec(
+            "insert into dbo.PuReceiptDetail (PuReceiptGoodsID, ColorID, S1, S2) values ('P1-1', 'C01', 2, 1), "
+            "('P2-1', 'C01', 9, 0)");
+        Exec(
+            "insert into dbo.Delivery (DeliveryID, Customer_ID, Warehouse_No, Delivery_Date, [Type], Posted) values "
+            "('D9', 'H1', 'W1', '2024-05-03', 1, 1)");
+        Exec("insert into dbo.DeliveryGoods (DeliveryGoodsID, DeliveryID, Goods_No, Quantity) values ('D9-1', 'D9', 'G1', 3)");
+        Exec("insert into dbo.DeliveryDetail (DeliveryGoodsID, ColorID, S1, S2) values ('D9-1', 'C01', 1, 2)");
+        Exec(
+            "insert into dbo.Balance (BalanceID, Warehouse_No, Balance_Date, Posted) values ('B1', 'W1', '2024-05-04', 1)");
+        Exec("insert into dbo.BalanceGoods (BalanceGoodsID, BalanceID, Goods_No, Quantity) values ('B1-1', 'B1', 'G1', 1)");
+        Exec("insert into dbo.BalanceDetail (BalanceGoodsID, ColorID, S1, S2) values ('B1-1', 'C01', 1, 0)");
+    }
+    static std::string Card(const char* mode, const char* begin = "2024-05-01") {
+        return std::string(R"({"filter":{"warehouse_id":"W1","goods_id":"G1","date_begin":")") + begin +
+               R"(","date_end":"2024-05-31","sum_mode":")" + mode + R"("}})";
+    }
+};
+
+TEST_F(WarehouseZkTsql, TheCardListsEveryMovementSignedPerSummingMode) {
+    const auto a = Post(RptWarehouseZkList, Card("3"), admin_);
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    EXPECT_THAT(Rows(a, {"bill_date", "otype", "bill_type", "item_label", "item_code", "item_name", "bill_code",
+                         "manual_code", "cuser_name", "quantity", "size"}),
+                testing::ElementsAre("bill_date=2024-05-02 otype=增加 bill_type=厂家来货 item_label=供应商 item_code=S1 "
+                                     "item_name=甲 bill_code=P1 manual_code=M-1 cuser_name=安娜 quantity=3 size=<absent>",
+                                     "bill_date=2024-05-03 otype=减少 bill_type=仓库出货 item_label=店铺 item_code=H1 "
+                                     "item_name=一号 bill_code=D9 manual_code=null cuser_name=null quantity=-3 size=<absent>",
+                                     // a gain shows as an increase
+                                     "bill_date=2024-05-04 otype=增加 bill_type=仓库损益 item_label= item_code= item_name= "
+                                     "bill_code=B1 manual_code=null cuser_name=null quantity=1 size=<absent>"));
+    EXPECT_EQ(zucommon::util::ToJson(a.extra().at("total")), R"({"rptcount":3,"quantity":1})");
+    EXPECT_EQ(a.extra().at("fixedLeftColumns"), 2);
+    EXPECT_EQ(a.extra().at("billidfield"), "bill_code");
+    EXPECT_EQ(a.extra().at("navmap").as_object().at("仓库出货"), "client_sale_outbound_detail");
+    std::string fields;
+    for (const auto& c : a.extra().at("columns").as_array())
+        fields += std::string(c.as_object().at("field").as_string()) + " ";
+    EXPECT_EQ(fields, "bill_date otype bill_type item_label item_code item_name bill_code manual_code cuser_name "
+                      "quantity remark ");
+
+    const auto s = Post(RptWarehouseZkList, Card("0", "2024-05-02"), admin_);
+    ASSERT_EQ(s.errcode(), 0) << s.body;
+    EXPECT_THAT(Rows(s, {"bill_code", "color_code", "color_name", "size", "quantity"}),
+                testing::ElementsAre("bill_code=D9 color_code=C01 color_name=红 size=S quantity=-1",
+                                     "bill_code=D9 color_code=C01 color_name=红 size=M quantity=-2",
+                                     "bill_code=B1 color_code=C01 color_name=红 size=S quantity=1",
+                                     "bill_code=B1 color_code=C01 color_name=红 size=M quantity=0"));
+    const std::string tag(s.extra().at("rpttag").as_string());
+    const auto next = Post(RptWarehouseZkList, R"({"rpttag":")" + tag + R"(","offset":3,"filter":{"warehouse_id":"W1"}})", admin_);
+    ASSERT_EQ(next.errcode(), 0) << next.body;
+    EXPECT_THAT(Rows(next, {"bill_code", "size"}), testing::ElementsAre("bill_code=B1 size=M"));
+    EXPECT_TRUE(next.extra().contains("navmap"));
+    EXPECT_FALSE(next.extra().contains("fixedLeftColumns"));
+
+    const auto c = Post(RptWarehouseZkList, Card("1"), clerk_);
+    EXPECT_EQ(c.errcode(), 500);
+    EXPECT_EQ(c.envelope.at("errmsg"), "没有仓库浏览权限");
 }
 
 }  // namespace
