@@ -11,6 +11,7 @@
 #include "httpsrv/vantoq/httppost/report/post_rpt_goods_stock.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_one_item_goods_stock.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_shop_sales_analyse.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_shop_vip_sum.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_warehouse_zk.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_salesman_analyse.h"
 #include "support/handler_tsql_fixture.h"
@@ -95,7 +96,7 @@ protected:
 TEST_F(ShopStockReportsTsql, TheInstallerCreatesEveryProcedure) {
     for (const char* name : {"p_rpt_goods_sales_rank_list", "p_rpt_salesman_analyse_list", "p_rpt_goods_stock_list",
                              "p_rpt_one_item_goods_stock_list", "p_rpt_shop_sales_analyse_list",
-                             "p_rpt_warehouse_zk_list"})
+                             "p_rpt_warehouse_zk_list", "p_rpt_shop_vip_sum_list"})
         EXPECT_TRUE(Db().QueryScalar("select 1 from sys.objects where object_id = object_id(?)", App(name))
                         .has_value())
             << name;
@@ -439,6 +440,56 @@ TEST_F(WarehouseZkTsql, TheCardListsEveryMovementSignedPerSummingMode) {
     const auto c = Post(RptWarehouseZkList, Card("1"), clerk_);
     EXPECT_EQ(c.errcode(), 500);
     EXPECT_EQ(c.envelope.at("errmsg"), "没有仓库浏览权限");
+}
+
+class ShopVipTsql : public ShopStockReportsTsql {
+protected:
+    void SetUp() override {
+        ShopStockReportsTsql::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        EmptyTables({"CustomerVip", "VipAddValue"}, {});
+        Exec(
+            "insert into dbo.CustomerVip (VipID, Customer_ID, vip, [status], Input_Date, BirthDate) values "
+            "('1', 'H1', 'V1', N'正常', '2024-05-05', '1990-05-20'), ('2', 'H1', 'V2', null, '2023-01-01', '1985-12-25'), "
+            "('3', 'H2', 'V3', N'停用', '2024-05-06', '1990-05-10')");
+        // V2 of H1 buys at H2.
+        Exec("insert into dbo.[Check] (CheckID, Customer_ID, CheckDate, Posted, vip_card) values ('K7', 'H2', '2024-05-07', 1, 'V2')");
+        Exec(
+            "insert into dbo.CheckGoods (CheckGoodsID, CheckID, Goods_No, Quantity, DiscountPrice, BusiManID) values "
+            "('K7-1', 'K7', 'G1', 1, 90, 'M2')");
+        Exec(
+            "insert into dbo.VipAddValue (VipAddValueID, vip, Customer_ID, VipAddValue_Date, Amount, Posted) values "
+            "('A1', 'V1', 'H1', '2024-05-10', 120, 1), ('A2', 'V1', 'H1', '2024-04-10', 200, 1), "
+            "('A3', 'V3', 'H2', '2024-05-10', 50, 1)");
+    }
+};
+
+TEST_F(ShopVipTsql, TheMemberSummaryCountsHomeMembersAndSpendingWhereItHappens) {
+    const auto a = Post(RptShopVipSumList, kMay, admin_);
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    const std::vector<const char*> keys = {"shop_id", "total_count", "add_count", "birthday_count", "sales_amount",
+                                           "sales_bill_count", "birthday_sales_amount", "add_amount",
+                                           "add_amount_bill_count", "fund_amount", "sum_vip_amount"};
+    EXPECT_THAT(Rows(a, keys),
+                testing::ElementsAre(
+                    // in shop-name order of the database's collation (二 before 一)
+                    "shop_id=H2 total_count=0 add_count=0 birthday_count=0 sales_amount=90 sales_bill_count=1 "
+                    "birthday_sales_amount=0 add_amount=0 add_amount_bill_count=0 fund_amount=90 sum_vip_amount=50",
+                    "shop_id=H1 total_count=2 add_count=1 birthday_count=1 sales_amount=210 sales_bill_count=1 "
+                    "birthday_sales_amount=210 add_amount=120 add_amount_bill_count=1 fund_amount=330 "
+                    "sum_vip_amount=320"));
+    EXPECT_FALSE(a.extra().contains("total"));
+    EXPECT_EQ(a.extra().at("rptcount"), 2);
+
+    // Across the year end; and without an end no member has a birthday.
+    const auto y = Post(RptShopVipSumList,
+                        R"({"filter":{"date_type":"custom","begin_date":"2023-12-20","end_date":"2024-01-10"}})", admin_);
+    ASSERT_EQ(y.errcode(), 0) << y.body;
+    EXPECT_THAT(Rows(y, {"shop_id", "birthday_count"}), testing::ElementsAre("shop_id=H1 birthday_count=1"));
+    const auto all = Post(RptShopVipSumList, R"({"filter":{"date_type":"all","keywords":"一号"}})", admin_);
+    ASSERT_EQ(all.errcode(), 0) << all.body;
+    EXPECT_THAT(Rows(all, {"shop_id", "birthday_count", "add_amount"}),
+                testing::ElementsAre("shop_id=H1 birthday_count=0 add_amount=320"));
 }
 
 }  // namespace
