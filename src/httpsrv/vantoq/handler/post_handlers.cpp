@@ -82,6 +82,7 @@
 #include "httpsrv/vantoq/httppost/report/post_rpt_pf_profit.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_goods_sales_rank.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_goods_stock.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_goods_structure_analyse.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_one_item_goods_stock.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_pf_sales_analyse.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_salesman_analyse.h"
@@ -566,6 +567,8 @@ const RouteList& MainRoutes() {
         {"/rpt_shop_vip_sum.list", Gated<httppost::report::RptShopVipSumList>},
         {"/rpt_goods_stock.list", Gated<httppost::report::RptGoodsStockList>},
         {"/rpt_one_item_goods_stock.list", Gated<httppost::report::RptOneItemGoodsStockList>},
+        // The analysis checks `target` before the session, then the session itself.
+        {"/rpt_goods_structure_analyse.list", Open<httppost::report::RptGoodsStructureAnalyseList>},
 
         // dashboards and goods insight
         // home cards and the wholesale boss home

@@ -60,3 +60,9 @@ is set; the statement takes the parameters. */ -}}
             group by cast(' + @datecol + N' as date), rtrim(' + @code + N'), rtrim(' + @name + N'), a.' + @headid + N',
                 a.Manual_ID, a.Remark, b.Goods_No, d.ColorID, rtrim(a.Operator), u.UserName'
         exec sp_executesql @sql, @params, @warehouse_id, @goods_id, @date_begin, @date_end, @kind, @label{{end -}}
+
+{{- /* A goods limit of the structure analysis on the Goods column named in place of the dot (the
+parameter of the same name): the marker ^-is-empty-$ asks for an empty attribute, any other
+non-empty value for that value. */ -}}
+{{define "structure_limit"}}if @{{.}} = '^-is-empty-$' set @limits = @limits + N' and isnull(g.[{{.}}], '''') = '''''
+    else if isnull(@{{.}}, '') <> '' set @limits = @limits + N' and g.[{{.}}] = @{{.}}'{{end -}}

@@ -9,6 +9,7 @@
 #include "common/dbutil/erp.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_goods_sales_rank.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_goods_stock.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_goods_structure_analyse.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_one_item_goods_stock.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_shop_sales_analyse.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_shop_vip_sum.h"
@@ -96,7 +97,8 @@ protected:
 TEST_F(ShopStockReportsTsql, TheInstallerCreatesEveryProcedure) {
     for (const char* name : {"p_rpt_goods_sales_rank_list", "p_rpt_salesman_analyse_list", "p_rpt_goods_stock_list",
                              "p_rpt_one_item_goods_stock_list", "p_rpt_shop_sales_analyse_list",
-                             "p_rpt_warehouse_zk_list", "p_rpt_shop_vip_sum_list"})
+                             "p_rpt_warehouse_zk_list", "p_rpt_shop_vip_sum_list",
+                             "p_rpt_goods_structure_analyse_list"})
         EXPECT_TRUE(Db().QueryScalar("select 1 from sys.objects where object_id = object_id(?)", App(name))
                         .has_value())
             << name;
@@ -258,6 +260,49 @@ TEST_F(StockReportsTsql, TheStockOfOnePlaceListsItsGoodsWithNegativeStockAndWith
     const auto s = Post(RptOneItemGoodsStockList, R"({"filter":{"stock_item":"shop","stock_item_id":"H1"}})", clerk_);
     ASSERT_EQ(s.errcode(), 0) << s.body;
     EXPECT_THAT(Rows(s, {"goods_code", "quantity"}), testing::ElementsAre("goods_code=G1 quantity=3"));
+}
+
+TEST_F(StockReportsTsql, TheStructureAnalysisGroupsStockAndSalesByTheTarget) {
+    const auto a = Post(RptGoodsStructureAnalyseList, R"({"filter":{"target":"brand"}})", admin_);
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    EXPECT_THAT(Rows(a, {"brand", "stock", "stock_cost_amount", "sales_quantity", "sales_amount", "unit_amount",
+                         "avg_price", "avg_discount", "sale_through_rate"}),
+                testing::ElementsAre("brand=B1 stock=12 stock_cost_amount=240 sales_quantity=12 sales_amount=880 "
+                                     "unit_amount=1200 avg_price=73.33 avg_discount=0.73 sale_through_rate=50",
+                                     "brand=B2 stock=-2 stock_cost_amount=0 sales_quantity=3 sales_amount=120 "
+                                     "unit_amount=150 avg_price=40 avg_discount=0.8 sale_through_rate=300"));
+    EXPECT_TRUE(a.envelope.at("extra").is_null());
+
+    struct Case {
+        const char* filter;
+        const char* key;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        // a limit leaves the shut-out goods out
+        {R"({"target":"brand","brand":"B1"})", "brand", {"brand=B1 stock=8"}},
+        {R"({"target":"supplier"})", "supplier", {"supplier= stock=4", "supplier=S1 stock=6"}},
+        // an empty year asks for goods without a year
+        {R"({"target":"brand","year":""})", "brand", {"brand=B1 stock=8", "brand=B2 stock=-2"}},
+        {R"({"target":"brand","year":"2024"})", "brand", {}},
+    };
+    for (const Case& c : cases) {
+        const auto b = Post(RptGoodsStructureAnalyseList, std::string(R"({"filter":)") + c.filter + "}", admin_);
+        ASSERT_EQ(b.errcode(), 0) << b.body;
+        EXPECT_THAT(Rows(b, {c.key, "stock"}), testing::ElementsAreArray(c.rows)) << c.filter;
+    }
+
+    const auto clerk = Post(RptGoodsStructureAnalyseList, R"({"filter":{"target":"brand"}})", clerk_);
+    ASSERT_EQ(clerk.errcode(), 0) << clerk.body;
+    EXPECT_THAT(Rows(clerk, {"brand", "stock", "stock_cost_amount", "sales_quantity"}),
+                testing::ElementsAre("brand=B1 stock=3 stock_cost_amount=<absent> sales_quantity=12",
+                                     "brand=B2 stock=0 stock_cost_amount=<absent> sales_quantity=0"));
+
+    const auto bad = Post(RptGoodsStructureAnalyseList, R"({"filter":{"target":"Goods_No]; drop table x --"}})", admin_);
+    EXPECT_EQ(bad.errcode(), 500);
+    const auto none = Post(RptGoodsStructureAnalyseList, R"({"filter":{"target":""}})", admin_);
+    EXPECT_EQ(none.errcode(), 400);
+    EXPECT_EQ(none.envelope.at("errmsg"), "缺少target参数");
 }
 
 class ShopSalesTsql : public StockReportsTsql {
