@@ -85,7 +85,8 @@ Period ResolvePeriod(std::string_view date_type, std::string_view begin_date, st
     } else if (date_type == "year") {
         p.begin = zucommon::util::LocalDayStart(year_month_day(today.year(), January, day(1)));
         p.end = t;
-        p.previous_begin = zucommon::util::LocalDayStart(year_month_day(today.year() - years(1), January, day(1)));
+        p.previous_begin =
+            zucommon::util::LocalDayStart(year_month_day(today.year() - years(1), January, day(1)));
         p.previous_end = zucommon::util::AddDays(p.begin, -1);
     } else if (date_type == "custom") {
         p.begin = ReadDate(begin_date);
@@ -146,8 +147,8 @@ void ApplyReportDateRange(zucommon::util::JsonObject& filter, common::dbutil::Se
 
 void ApplyReportDateRangeCompared(zucommon::util::JsonObject& filter, common::dbutil::Session& db,
                                   std::string_view user_no) {
-    const Period p =
-        ResolvePeriod(MemberText(filter, "date_type"), MemberText(filter, "begin_date"), MemberText(filter, "end_date"));
+    const Period p = ResolvePeriod(MemberText(filter, "date_type"), MemberText(filter, "begin_date"),
+                                   MemberText(filter, "end_date"));
     const CastTime earliest = GetStartDateByFindBillDays(db, user_no);
     if (p.all) {
         filter["billdate_begin"] = DayText(earliest);

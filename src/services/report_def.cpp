@@ -321,8 +321,8 @@ void StripCostKeys(JsonArray& rows) {
 }
 
 // The paged protocol: everything the report declares goes into the runner's paged call.
-ListPage RunPagedReport(dbutil::Db& db, const zucommon::model::RptQueryInput& request, std::string_view user_id,
-                        const ReportDef& def) {
+ListPage RunPagedReport(dbutil::Db& db, const zucommon::model::RptQueryInput& request,
+                        std::string_view user_id, const ReportDef& def) {
     const ListDef& list = def.list;
     zucommon::model::RptQueryInput in = request;
     ReportRunFor run{db, user_id, in, def, list.default_items, {}, {}, nullptr};

@@ -642,7 +642,8 @@ RptQueryResult RptPagedList(common::dbutil::Db& db, const zucommon::model::RptQu
         std::vector<std::string> named = in.OutFields;
         if (!paged.page_columns.empty())
             std::erase_if(named, [&](const std::string& f) {
-                return std::find(paged.page_columns.begin(), paged.page_columns.end(), f) == paged.page_columns.end();
+                return std::find(paged.page_columns.begin(), paged.page_columns.end(), f) ==
+                       paged.page_columns.end();
             });
         args.push_back({"@columns = ?", Value(RptColumnsText(named))});
         args.push_back({"@orderby = ?", Value(std::string())});

@@ -41,6 +41,8 @@ const std::map<std::string, Guard, std::less<>>& OtherGuards() {
         // The summary tab lists check `sum` before the session, then the session themselves.
         {"/vantoq/rpt_purchase_sum.list", Guard::kOpen},
         {"/vantoq/rpt_goods_stock_sum.list", Guard::kOpen},
+        // The goods structure analysis checks `target` before the session, then the session itself.
+        {"/vantoq/rpt_goods_structure_analyse.list", Guard::kOpen},
         // Fixed filter forms, answered without a session.
         {"/vantoq/retailsale_trend_filter.get", Guard::kOpen},
         {"/vantoq/retailsale_home_filter.get", Guard::kOpen},

@@ -36,11 +36,13 @@ Reply RptGoodsStructureAnalyseList(Request& r) {
     r.AdmitSession(httpbase::DoCheckSession(r.Http()));
     auto& db = r.Db();
     const bool show_cost =
-        services::HasPermission(db, r.UserID(), "rpt_goods_structure_analyse", services::rule::kShowCost).granted;
+        services::HasPermission(db, r.UserID(), "rpt_goods_structure_analyse", services::rule::kShowCost)
+            .granted;
 
     dbutil::Statement st;
     st.sql = "exec " + dbutil::FullFuncName("p_rpt_goods_structure_analyse_list") +
-             " @userid = ?, @target = ?, @year = ?, @season = ?, @category = ?, @brand = ?, @sex = ?, @supplier = ?, "
+             " @userid = ?, @target = ?, @year = ?, @season = ?, @category = ?, @brand = ?, @sex = ?, "
+             "@supplier = ?, "
              "@show_cost = ?";
     st.args = {dbutil::Value(r.UserID()), dbutil::Value(target)};
     for (const char* key : {"year", "season", "category", "brand", "sex", "supplier"})
@@ -48,7 +50,8 @@ Reply RptGoodsStructureAnalyseList(Request& r) {
     st.args.emplace_back(show_cost);
     st.timeout_seconds = services::RptCommandTimeout();
     const auto result = db.Run(st);
-    return Reply::Ok(zucommon::util::Json(dbutil::BaseSQLRows2JsonArray(result.First())), zucommon::util::Json(nullptr));
+    return Reply::Ok(zucommon::util::Json(dbutil::BaseSQLRows2JsonArray(result.First())),
+                     zucommon::util::Json(nullptr));
 }
 
 }  // namespace httpsrv::vantoq::httppost::report

@@ -81,7 +81,8 @@ Reply RptShopSalesAnalysePayInfo(Request& r) {
         PeriodTerms("a.CheckDate", days, sales_args);
     if (!in.BrandID.empty()) {
         sales +=
-            " and exists (select 1 from dbo.vn_CheckGoods b with (nolock) inner join dbo.Goods g with (nolock) "
+            " and exists (select 1 from dbo.vn_CheckGoods b with (nolock) inner join dbo.Goods g with "
+            "(nolock) "
             "on b.Goods_No = g.Goods_No where b.CheckID = a.CheckID and g.Brand = ?)";
         sales_args.emplace_back(in.BrandID);
     }
@@ -90,14 +91,16 @@ Reply RptShopSalesAnalysePayInfo(Request& r) {
     sales += " group by isnull(rtrim(p.PaymentName), rtrim(c.PaymentID)) order by label";
 
     std::vector<dbutil::Value> vip_args = {dbutil::Value(in.ShopID)};
-    const std::string vip_where =
-        " where a.Customer_ID = ? and a.Posted = 1" + PeriodTerms("a.VipAddValue_Date", days, vip_args) + kShopRight;
+    const std::string vip_where = " where a.Customer_ID = ? and a.Posted = 1" +
+                                  PeriodTerms("a.VipAddValue_Date", days, vip_args) + kShopRight;
     vip_args.emplace_back(r.UserID());
     // The older generations keep the payment on the top-up bill itself.
     const std::string vip =
         dbutil::IsVersionMq()
-            ? "select isnull(rtrim(p.PaymentName), '') label, sum(v.Amount) value from dbo.VipAddValue a with "
-              "(nolock) left join dbo.VipAddValuePayment v with (nolock) on a.VipAddValueID = v.VipAddValueID "
+            ? "select isnull(rtrim(p.PaymentName), '') label, sum(v.Amount) value from dbo.VipAddValue a "
+              "with "
+              "(nolock) left join dbo.VipAddValuePayment v with (nolock) on a.VipAddValueID = "
+              "v.VipAddValueID "
               "left join dbo.RetailPayment p with (nolock) on v.PaymentID = p.PaymentID" +
                   vip_where + " group by isnull(rtrim(p.PaymentName), '') order by label"
             : "select rtrim(a.Payment) label, sum(a.PayAmount) value from dbo.VipAddValue a with (nolock)" +

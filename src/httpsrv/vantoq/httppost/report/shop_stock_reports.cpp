@@ -197,11 +197,11 @@ JsonObject WarehouseZkNavmap() {
 std::vector<ReportDef> ShopStockReports() {
     std::vector<ReportDef> out;
 
-    ReportDef rank = Paged("rpt_goods_sales_rank",
-                           DateFilters(Strings({"shop_id", "region_id", "supplier_id", "category_id", "brand_id",
-                                                "sex_id", "item_id", "style_id", "year_id", "season_id",
-                                                "series_id", "goods_id"}),
-                                       true));
+    ReportDef rank =
+        Paged("rpt_goods_sales_rank",
+              DateFilters(Strings({"shop_id", "region_id", "supplier_id", "category_id", "brand_id", "sex_id",
+                                   "item_id", "style_id", "year_id", "season_id", "series_id", "goods_id"}),
+                          true));
     Columns(rank, {Def("code", "货号")});
     rank.list.erp_version = false;
     rank.dates = services::ReportDates::kBillDates;
@@ -210,32 +210,42 @@ std::vector<ReportDef> ShopStockReports() {
     rank.paged.totals = {{"sum(sales_quantity)", "float1", "sales_quantity"},
                          {"sum(sales_amount)", "float2", "sales_amount"}};
     rank.paged.own = GoodsSalesRankOwn;
-    rank.paged.page_columns = {"rptid",      "id",         "ordidx",        "goods_id",       "goods_code",
-                               "goods_name", "avatar_url", "unit_price",    "brand_name",     "category_name",
-                               "sales_quantity", "sales_amount", "put_date", "purchase_price", "supplier_id",
-                               "supplier_abbrev"};
+    rank.paged.page_columns = {
+        "rptid",          "id",           "ordidx",     "goods_id",       "goods_code",
+        "goods_name",     "avatar_url",   "unit_price", "brand_name",     "category_name",
+        "sales_quantity", "sales_amount", "put_date",   "purchase_price", "supplier_id",
+        "supplier_abbrev"};
     out.push_back(std::move(rank));
 
-    ReportDef salesman = Paged("rpt_salesman_analyse", DateFilters(Strings({"shop_id", "salesman_id"}), false));
+    ReportDef salesman =
+        Paged("rpt_salesman_analyse", DateFilters(Strings({"shop_id", "salesman_id"}), false));
     salesman.list.customer_abbrev_arg = true;
     salesman.dates = services::ReportDates::kBillDates;
     salesman.paged.totals = {{"sum(quantity)", "int1", "quantity"},
                              {"sum(sales_amount)", "float1", "sales_amount"},
                              {"sum(nongiveawayqty)", "int2", "nongiveawayqty"}};
     salesman.paged.own = ExcludeRetailOrderOwn;
-    salesman.paged.page_columns = {
-        "rptid",         "id",          "ordidx",         "salesman_id",   "salesman_code", "salesman_name",
-        "sm_shop_id",    "sm_shop_code", "sm_shop_name",  "refer_money",   "quantity",      "nongiveawayqty",
-        "sales_amount",  "unit_amount", "bill_count",     "bill_over1_count", "skc_count",  "total_skc_count",
-        "vip_amount",    "avg_discount", "vip_pct",       "ldv_quantity",  "ldv_bill_count", "liandailv"};
+    salesman.paged.page_columns = {"rptid",          "id",
+                                   "ordidx",         "salesman_id",
+                                   "salesman_code",  "salesman_name",
+                                   "sm_shop_id",     "sm_shop_code",
+                                   "sm_shop_name",   "refer_money",
+                                   "quantity",       "nongiveawayqty",
+                                   "sales_amount",   "unit_amount",
+                                   "bill_count",     "bill_over1_count",
+                                   "skc_count",      "total_skc_count",
+                                   "vip_amount",     "avg_discount",
+                                   "vip_pct",        "ldv_quantity",
+                                   "ldv_bill_count", "liandailv"};
     out.push_back(std::move(salesman));
 
-    ReportDef shop = Paged("rpt_shop_sales_analyse",
-                           DateFilters(Strings({"region_id", "brand_id", "billdate_shangqi_begin",
-                                                "billdate_shangqi_end", "billdate_tongqi_begin",
-                                                "billdate_tongqi_end"}),
-                                       true));
-    Columns(shop, {Def("shop_code", "店铺编号"), Def("shop_name", "店铺名称"), Def("sales_amount", "零售金额")});
+    ReportDef shop =
+        Paged("rpt_shop_sales_analyse",
+              DateFilters(Strings({"region_id", "brand_id", "billdate_shangqi_begin", "billdate_shangqi_end",
+                                   "billdate_tongqi_begin", "billdate_tongqi_end"}),
+                          true));
+    Columns(shop,
+            {Def("shop_code", "店铺编号"), Def("shop_name", "店铺名称"), Def("sales_amount", "零售金额")});
     shop.list.customer_abbrev_arg = true;
     shop.dates = services::ReportDates::kBillDatesCompared;
     shop.paged.totals = {{"sum(quantity)", "int1", "quantity"},
@@ -273,19 +283,31 @@ std::vector<ReportDef> ShopStockReports() {
                                "ring_compare"};
     out.push_back(std::move(shop));
 
-    ReportDef vip = Paged("rpt_shop_vip_sum", Strings({"keywords", "display_mode", "region_id", "begin_date", "end_date"}));
+    ReportDef vip = Paged("rpt_shop_vip_sum",
+                          Strings({"keywords", "display_mode", "region_id", "begin_date", "end_date"}));
     vip.list.customer_abbrev_arg = true;
     vip.dates = services::ReportDates::kBeginEndDates;
-    vip.paged.page_columns = {"rptid",        "id",           "ordidx",          "shop_id",
-                              "shop_name",    "total_count",  "add_count",       "birthday_count",
-                              "sales_amount", "sales_bill_count", "birthday_sales_amount", "add_amount",
-                              "add_amount_bill_count", "fund_amount", "sum_vip_amount"};
+    vip.paged.page_columns = {"rptid",
+                              "id",
+                              "ordidx",
+                              "shop_id",
+                              "shop_name",
+                              "total_count",
+                              "add_count",
+                              "birthday_count",
+                              "sales_amount",
+                              "sales_bill_count",
+                              "birthday_sales_amount",
+                              "add_amount",
+                              "add_amount_bill_count",
+                              "fund_amount",
+                              "sum_vip_amount"};
     out.push_back(std::move(vip));
 
-    ReportDef stock = Paged("rpt_goods_stock",
-                            Strings({"stock_item", "order_type", "goods_id", "warehouse_id", "shop_id",
-                                     "category_id", "brand_id", "sex_id", "item_id", "style_id", "year_id",
-                                     "season_id", "series_id"}));
+    ReportDef stock =
+        Paged("rpt_goods_stock",
+              Strings({"stock_item", "order_type", "goods_id", "warehouse_id", "shop_id", "category_id",
+                       "brand_id", "sex_id", "item_id", "style_id", "year_id", "season_id", "series_id"}));
     Columns(stock, {Def("code", "货号")});
     stock.list.erp_version = false;
     stock.list.customer_abbrev_arg = true;
@@ -293,27 +315,29 @@ std::vector<ReportDef> ShopStockReports() {
     stock.paged.register_after_items = true;
     stock.paged.totals = {{"sum(quantity)", "int1", "quantity"}, {"sum(amount)", "float1", "amount"}};
     stock.paged.own = GoodsStockOwn;
-    stock.paged.page_columns = {"rptid",           "id",       "ordidx", "stock_item", "stock_item_id",
-                                "stock_item_code", "stock_item_name", "quantity", "amount", "cost_amount"};
+    stock.paged.page_columns = {
+        "rptid",           "id",       "ordidx", "stock_item", "stock_item_id", "stock_item_code",
+        "stock_item_name", "quantity", "amount", "cost_amount"};
     out.push_back(std::move(stock));
 
-    ReportDef one = Paged("rpt_one_item_goods_stock",
-                          Strings({"stock_item", "order_type", "goods_id", "stock_item_id", "category_id",
-                                   "brand_id", "sex_id", "item_id", "style_id", "year_id", "season_id",
-                                   "series_id"}));
+    ReportDef one =
+        Paged("rpt_one_item_goods_stock",
+              Strings({"stock_item", "order_type", "goods_id", "stock_item_id", "category_id", "brand_id",
+                       "sex_id", "item_id", "style_id", "year_id", "season_id", "series_id"}));
     Columns(one, {Def("code", "货号")});
     one.list.erp_version = false;
     one.paged.reset_only = true;
     one.paged.register_after_items = true;
     one.paged.totals = {{"sum(quantity)", "int1", "quantity"}, {"sum(amount)", "float1", "amount"}};
     one.paged.own = OneItemGoodsStockOwn;
-    one.paged.page_columns = {"rptid",      "id",           "ordidx",        "goods_id",  "goods_code",
-                              "goods_name", "quantity",     "unit_price",    "amount",    "avatar_url",
-                              "brand_name", "category_name", "sex_name",     "year_name", "season_name",
-                              "cost_price", "cost_amount"};
+    one.paged.page_columns = {
+        "rptid",    "id",         "ordidx",      "goods_id",   "goods_code", "goods_name",
+        "quantity", "unit_price", "amount",      "avatar_url", "brand_name", "category_name",
+        "sex_name", "year_name",  "season_name", "cost_price", "cost_amount"};
     out.push_back(std::move(one));
 
-    ReportDef zk = Paged("rpt_warehouse_zk", Strings({"warehouse_id", "goods_id", "date_begin", "date_end", "sum_mode"}));
+    ReportDef zk = Paged("rpt_warehouse_zk",
+                         Strings({"warehouse_id", "goods_id", "date_begin", "date_end", "sum_mode"}));
     for (const RptFieldDef& d : ZkColumns()) {
         const std::string id(d.at("field").as_string());
         zk.list.columns[id] = d;

@@ -44,16 +44,7 @@ begin
         if isnull(@keywords, '') <> ''
             set @where = @where + N' and (a.Customer_ID like ''%'' + @keywords + ''%'' or c.Customer_Na like ''%'' + @keywords + ''%'')'
         {{template "shop_mode_term" .}}
-        if isnull(@goods_id, '') <> '' set @where = @where + N' and b.Goods_No = @goods_id'
-        if isnull(@category_id, '') <> '' set @where = @where + N' and g.category_id = @category_id'
-        if isnull(@brand_id, '') <> '' set @where = @where + N' and g.brand_id = @brand_id'
-        if isnull(@item_id, '') <> '' set @where = @where + N' and g.item_id = @item_id'
-        if isnull(@sex_id, '') <> '' set @where = @where + N' and g.sex_id = @sex_id'
-        if isnull(@style_id, '') <> '' set @where = @where + N' and g.style_id = @style_id'
-        if isnull(@series_id, '') <> '' set @where = @where + N' and g.series_id = @series_id'
-        if isnull(@material_id, '') <> '' set @where = @where + N' and g.material_id = @material_id'
-        if isnull(@year_id, '') <> '' set @where = @where + N' and g.year_id = @year_id'
-        if isnull(@season_id, '') <> '' set @where = @where + N' and g.season_id = @season_id'
+        {{template "stock_goods_terms" .}}
         set @order = case @order_type
             when 'sales_amount_desc' then N' order by sum(b.DiscountPrice * b.Quantity) desc'
             when 'sales_amount_asc' then N' order by sum(b.DiscountPrice * b.Quantity)'
