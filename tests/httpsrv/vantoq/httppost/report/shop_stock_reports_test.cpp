@@ -12,6 +12,7 @@
 #include "httpsrv/vantoq/httppost/report/post_rpt_shop_sales_analyse.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_shop_vip_sum.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_warehouse_zk.h"
+#include "httpsrv/vantoq/route.h"
 #include "support/handler_fixture.h"
 #include "zucommon/util/date_range.h"
 #include "zucommon/util/json.h"
@@ -273,6 +274,30 @@ TEST_F(ShopStockReportsTest, TheStockCardColumnsFollowTheSummingMode) {
         EXPECT_EQ(fields, m.fields);
         if (*m.outfields)
             EXPECT_EQ(db().Only("exec dbo.p_rpt_").args.at(5), Value(R"("quantity","size","bill_code")"));
+    }
+}
+
+TEST_F(ShopStockReportsTest, TheCardLayoutShowsColourAndSizeByTheSummingMode) {
+    struct Mode {
+        const char* query;
+        bool colour;
+        bool size;
+    };
+    for (const Mode& m :
+         {Mode{"?sum_mode=0", true, true}, Mode{"?sum_mode=1", true, false}, Mode{"?sum_mode=2", false, true},
+          Mode{"?sum_mode=3", false, false}, Mode{"", false, false}}) {
+        SCOPED_TRACE(m.query);
+        LogIn("U1");
+        const auto reply =
+            PostTo(std::string("/vantoq/rpt_warehouse_zk_ui.get") + m.query, Gated<RptWarehouseZkUIGet>, "");
+        ASSERT_EQ(reply.errcode(), 0) << reply.body;
+        const JsonObject data = boost::json::parse(reply.body).as_object().at("data").as_object();
+        const std::string item(data.at("itemWidget").as_string());
+        EXPECT_EQ(item.find("颜色: {{ color_code }} {{ color_name }}") != std::string::npos, m.colour);
+        EXPECT_EQ(item.find("尺码: {{ size }}") != std::string::npos, m.size);
+        EXPECT_NE(item.find("单据类型: {{ bill_type }}"), std::string::npos);
+        EXPECT_NE(std::string(data.at("footerWidget").as_string()).find("{{rptcount}}"), std::string::npos);
+        EXPECT_FALSE(data.at("cache").as_bool());
     }
 }
 
