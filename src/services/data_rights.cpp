@@ -51,45 +51,80 @@ CastTime GetStartDateByFindBillDays(common::dbutil::Session& db, std::string_vie
     return zucommon::util::LocalDayStart(year_month_day(sys_days(today) - std::chrono::days(days)));
 }
 
-std::pair<std::string, std::string> GetDateRange(std::string_view date_type, std::string_view begin_date,
-                                                 std::string_view end_date, common::dbutil::Session& db,
-                                                 std::string_view user_no) {
+Period ResolvePeriod(std::string_view date_type, std::string_view begin_date, std::string_view end_date) {
     const year_month_day today = zucommon::util::LocalToday();
     const CastTime t = zucommon::util::LocalDayStart(today);
     const auto back = [&](int n) { return zucommon::util::AddDays(t, -n); };
-    const bool all = date_type.empty() || date_type == "all";
-    CastTime begin, end;
-    if (all) {
+    const auto first_of_month = [](year_month_day d) {
+        return zucommon::util::LocalDayStart(year_month_day(d.year(), d.month(), day(1)));
+    };
+    Period p;
+    if (date_type.empty() || date_type == "all") {
+        p.all = true;
     } else if (date_type == "today") {
-        begin = end = t;
+        p.begin = p.end = t;
+        p.previous_begin = p.previous_end = back(1);
     } else if (date_type == "yesterday") {
-        begin = end = back(1);
+        p.begin = p.end = back(1);
+        p.previous_begin = p.previous_end = back(2);
     } else if (date_type == "7days") {
-        begin = back(6);
-        end = t;
+        p.begin = back(6);
+        p.end = t;
+        p.previous_begin = back(13);
+        p.previous_end = back(7);
     } else if (date_type == "week") {
-        begin = zucommon::util::CarbonStartOfWeek(t);
-        end = t;
+        p.begin = zucommon::util::CarbonStartOfWeek(t);
+        p.end = t;
+        p.previous_end = zucommon::util::AddDays(p.begin, -1);
+        p.previous_begin = zucommon::util::CarbonStartOfWeek(p.previous_end);
     } else if (date_type == "month") {
-        begin = zucommon::util::LocalDayStart(year_month_day(today.year(), today.month(), day(1)));
-        end = t;
+        p.begin = first_of_month(today);
+        p.end = t;
+        p.previous_end = zucommon::util::AddDays(p.begin, -1);
+        p.previous_begin = first_of_month(zucommon::util::CivilDay(p.previous_end));
     } else if (date_type == "year") {
-        begin = zucommon::util::LocalDayStart(year_month_day(today.year(), January, day(1)));
-        end = t;
+        p.begin = zucommon::util::LocalDayStart(year_month_day(today.year(), January, day(1)));
+        p.end = t;
+        p.previous_begin =
+            zucommon::util::LocalDayStart(year_month_day(today.year() - years(1), January, day(1)));
+        p.previous_end = zucommon::util::AddDays(p.begin, -1);
     } else if (date_type == "custom") {
-        begin = ReadDate(begin_date);
-        end = ReadDate(end_date);
+        p.begin = ReadDate(begin_date);
+        p.end = ReadDate(end_date);
+        if (!p.begin.IsZero()) {
+            // As many days as the period (either way round), ending on the day before it.
+            int64_t n = p.end.IsZero() ? 0 : (p.end.unix_seconds - p.begin.unix_seconds) / 86400;
+            if (n < 0) n = -n;
+            p.previous_end = zucommon::util::AddDays(p.begin, -1);
+            p.previous_begin = zucommon::util::AddDays(p.previous_end, -static_cast<int>(n));
+        }
     } else {
         throw zucommon::util::Error(std::string(kInvalidDateTypeText));
     }
+    return p;
+}
 
+CastTime OneYearBack(const CastTime& t) {
+    if (t.IsZero()) return t;
+    const year_month_day d = zucommon::util::CivilDay(t);
+    if (d.month() == February && d.day() == day(29))
+        return zucommon::util::LocalDayStart(year_month_day(d.year() - years(1), March, day(1)));
+    return zucommon::util::LocalDayStart(year_month_day(d.year() - years(1), d.month(), d.day()));
+}
+
+std::string PeriodDay(const CastTime& t) {
+    return Before(Floor1900(), t) ? DayText(t) : std::string();
+}
+
+std::pair<std::string, std::string> GetDateRange(std::string_view date_type, std::string_view begin_date,
+                                                 std::string_view end_date, common::dbutil::Session& db,
+                                                 std::string_view user_no) {
+    const Period p = ResolvePeriod(date_type, begin_date, end_date);
     const CastTime earliest = GetStartDateByFindBillDays(db, user_no);
-    if (all) return {DayText(earliest), std::string()};
-    const CastTime floor = Floor1900();
-    std::string begin_text = Before(floor, begin) ? DayText(begin) : std::string();
-    if (Before(begin, earliest)) begin_text = DayText(earliest);
-    std::string end_text = Before(floor, end) ? DayText(end) : std::string();
-    return {std::move(begin_text), std::move(end_text)};
+    if (p.all) return {DayText(earliest), std::string()};
+    std::string begin_text = PeriodDay(p.begin);
+    if (Before(p.begin, earliest)) begin_text = DayText(earliest);
+    return {std::move(begin_text), PeriodDay(p.end)};
 }
 
 void ApplyBillDateRange(zucommon::util::JsonObject& filter, common::dbutil::Session& db,
@@ -108,6 +143,40 @@ void ApplyReportDateRange(zucommon::util::JsonObject& filter, common::dbutil::Se
                                      MemberText(filter, "end_date"), db, user_no);
     filter["billdate_begin"] = begin;
     if (!end.empty()) filter["billdate_end"] = end;
+}
+
+void ApplyReportDateRangeCompared(zucommon::util::JsonObject& filter, common::dbutil::Session& db,
+                                  std::string_view user_no) {
+    const Period p = ResolvePeriod(MemberText(filter, "date_type"), MemberText(filter, "begin_date"),
+                                   MemberText(filter, "end_date"));
+    const CastTime earliest = GetStartDateByFindBillDays(db, user_no);
+    if (p.all) {
+        filter["billdate_begin"] = DayText(earliest);
+        return;
+    }
+    CastTime begin = p.begin;
+    const auto put = [&](std::string_view key, const CastTime& t) {
+        if (const std::string day = PeriodDay(t); !day.empty()) filter[key] = day;
+    };
+    put("billdate_begin", begin);
+    if (Before(begin, earliest)) {
+        filter["billdate_begin"] = DayText(earliest);
+        begin = earliest;
+    }
+    put("billdate_end", p.end);
+    // The previous period follows the begin before the look-back limit, the year-ago one after it.
+    put("billdate_shangqi_begin", p.previous_begin);
+    put("billdate_shangqi_end", p.previous_end);
+    put("billdate_tongqi_begin", OneYearBack(begin));
+    put("billdate_tongqi_end", OneYearBack(p.end));
+}
+
+void ApplyReportBeginEndRange(zucommon::util::JsonObject& filter, common::dbutil::Session& db,
+                              std::string_view user_no) {
+    auto [begin, end] = GetDateRange(MemberText(filter, "date_type"), MemberText(filter, "begin_date"),
+                                     MemberText(filter, "end_date"), db, user_no);
+    if (!begin.empty()) filter["begin_date"] = begin;
+    if (!end.empty()) filter["end_date"] = end;
 }
 
 bool HasWarehouseRight(common::dbutil::Session& db, std::string_view user_no, std::string_view warehouse_no) {

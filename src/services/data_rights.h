@@ -39,6 +39,28 @@ std::pair<std::string, std::string> GetDateRange(std::string_view date_type, std
                                                  std::string_view end_date, common::dbutil::Session& db,
                                                  std::string_view user_no);
 
+/// A period word resolved against today (the server's local day): the period's first and last day
+/// (zero where it is open), whether the word means no period ("" and "all"), and the previous period
+/// of the same length that the comparison reports set beside it (zero for no period).
+struct Period {
+    zucommon::util::CastTime begin, end;
+    zucommon::util::CastTime previous_begin, previous_end;
+    bool all = false;
+};
+
+/// ResolvePeriod: "" or "all", "today", "yesterday", "7days", "week", "month", "year", "custom"
+/// (begin_date and end_date read leniently; an unreadable one is open). The previous period is the
+/// day before for a day, the seven days before "7days", the whole week, month or year before for
+/// those words, and as many days as a custom period ending on the day before it. Throws Error
+/// "无效的date_type参数" for any other word.
+Period ResolvePeriod(std::string_view date_type, std::string_view begin_date, std::string_view end_date);
+
+/// The same day one year earlier (29 February becomes 1 March); the zero time stays zero.
+zucommon::util::CastTime OneYearBack(const zucommon::util::CastTime& t);
+
+/// yyyy-mm-dd of `t`, or empty when `t` is not after 1900-01-01.
+std::string PeriodDay(const zucommon::util::CastTime& t);
+
 /// The period rule of the bill lists: GetDateRange over the filter's `date_type`, `begin_date`
 /// and `end_date`, written back as `bill_begin` and `bill_end` (those the client sent are
 /// replaced; an empty result leaves the member out).
@@ -50,6 +72,18 @@ void ApplyBillDateRange(zucommon::util::JsonObject& filter, common::dbutil::Sess
 /// and `billdate_end` (only when the period has an end; else the client's own stays).
 void ApplyReportDateRange(zucommon::util::JsonObject& filter, common::dbutil::Session& db,
                           std::string_view user_no);
+
+/// ApplyReportDateRange with the comparison periods of the shop analyses: `billdate_shangqi_begin`
+/// and `billdate_shangqi_end` (the previous period of the unlimited begin) and
+/// `billdate_tongqi_begin` and `billdate_tongqi_end` (the limited period a year earlier), each only
+/// when it is after 1900-01-01; "" and "all" write billdate_begin alone.
+void ApplyReportDateRangeCompared(zucommon::util::JsonObject& filter, common::dbutil::Session& db,
+                                  std::string_view user_no);
+
+/// The period rule of the member summary: GetDateRange written back as `begin_date` and `end_date`
+/// (each only when the period has it; else the client's own stays).
+void ApplyReportBeginEndRange(zucommon::util::JsonObject& filter, common::dbutil::Session& db,
+                              std::string_view user_no);
 
 /// HasWarehouseRight: RightWare holds a row of the user for the warehouse or for 全部. Throws DbError.
 bool HasWarehouseRight(common::dbutil::Session& db, std::string_view user_no, std::string_view warehouse_no);

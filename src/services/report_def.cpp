@@ -427,6 +427,9 @@ ListPage RunPagedReport(dbutil::Db& db, const zucommon::model::RptQueryInput& re
     ReportDef def = declared;
     if (def.prepare_for) def.prepare_for(db, user_id, in, def);
     const ListDef& list = def.list;
+    ReportRunFor run{db, user_id, in, def, list.default_items, {}, {}, nullptr};
+    ReportPagedOwn own;
+    if (def.paged.own) def.paged.own(run, own);
     RptQueryCall call;
     call.user_id = std::string(user_id);
     call.api_name = def.paged.registry_name.empty() ? list.api_name : def.paged.registry_name;
@@ -441,14 +444,19 @@ ListPage RunPagedReport(dbutil::Db& db, const zucommon::model::RptQueryInput& re
         call.fixed_args.push_back({common::config::ReadConfig().custom.customer_abbrev_as_name
                                        ? "@customer_abbrev_as_name=1"
                                        : "@customer_abbrev_as_name=0"});
+    call.fixed_args.insert(call.fixed_args.end(), own.item_args.begin(), own.item_args.end());
+    call.extra_args = std::move(own.page_args);
     call.honour_one_filter = true;
-    call.pass_extra_json = true;
+    call.pass_extra_json = def.paged.pass_extra;
+    call.paged_call.page_columns = def.paged.page_columns;
+    if (def.paged.check) call.paged_call.check = [&] { def.paged.check(run); };
     call.timeout_seconds = RptCommandTimeout();
     call.paged = true;
     call.paged_call.reset_only = def.paged.reset_only;
     call.paged_call.register_after_items = def.paged.register_after_items;
     call.paged_call.columns_on_reset = def.paged.columns_on_reset;
     call.paged_call.total_with_rows_only = def.paged.with_rows_only;
+    call.paged_call.no_total = def.paged.no_total;
     call.paged_call.totals = def.paged.totals;
     if (def.paged.grid) {
         call.paged_call.request_orderby = true;
@@ -458,6 +466,14 @@ ListPage RunPagedReport(dbutil::Db& db, const zucommon::model::RptQueryInput& re
     if (def.dates == ReportDates::kBillDates)
         call.paged_call.period = [&db, user_id](JsonObject& filter) {
             ApplyReportDateRange(filter, db, user_id);
+        };
+    else if (def.dates == ReportDates::kBillDatesCompared)
+        call.paged_call.period = [&db, user_id](JsonObject& filter) {
+            ApplyReportDateRangeCompared(filter, db, user_id);
+        };
+    else if (def.dates == ReportDates::kBeginEndDates)
+        call.paged_call.period = [&db, user_id](JsonObject& filter) {
+            ApplyReportBeginEndRange(filter, db, user_id);
         };
     std::optional<bool> show_cost;
     if (def.paged.cost_right) {
@@ -492,20 +508,31 @@ ListPage RunPagedReport(dbutil::Db& db, const zucommon::model::RptQueryInput& re
     ListPage page;
     page.extra = std::move(res.extra);
     if (res.reset && show_cost) page.extra["show_cost"] = *show_cost;
+    for (const auto& kv : own.extra)
+        page.extra[kv.key()] = kv.value();
+    if (res.reset && def.paged.layout_keys && !in.NoColumns) AddLayout(page.extra, def.layout);
+    if (def.paged.total_rptcount && res.reset) {
+        JsonObject total;
+        total["rptcount"] = res.count.value_or(0);
+        if (const Json* t = page.extra.if_contains("total"); t != nullptr && t->is_object())
+            for (const auto& kv : t->as_object())
+                total[kv.key()] = kv.value();
+        page.extra["total"] = std::move(total);
+    }
     page.reset = res.reset;
     page.finished = res.finished;
     page.rpttag = res.rpttag;
     page.count = res.count.value_or(0);
     const std::vector<std::string> no_items;
-    ReportRunFor run{db, user_id, in, def, no_items, res.table, res.rpttag, &page.extra};
-    if (def.page_rows) def.page_rows(run, res.rows);
+    ReportRunFor page_run{db, user_id, in, def, no_items, res.table, res.rpttag, &page.extra};
+    if (def.page_rows) def.page_rows(page_run, res.rows);
     page.rows = Json(std::move(res.rows));
     if (!res.reset) return page;
     if (def.paged.layout && !in.NoColumns) AddLayout(page.extra, def.layout);
     if (page.count >= 1 || !def.paged.with_rows_only)
         for (const auto& kv : def.paged.keys)
             page.extra[kv.key()] = kv.value();
-    if (def.first_page) def.first_page(run);
+    if (def.first_page) def.first_page(page_run);
     return page;
 }
 
@@ -513,6 +540,13 @@ ListPage RunPagedReport(dbutil::Db& db, const zucommon::model::RptQueryInput& re
 
 ListPage RunReport(dbutil::Db& db, const zucommon::model::RptQueryInput& request, std::string_view user_id,
                    const ReportDef& declared) {
+    if (declared.paged.on && declared.prepare) {
+        // A paged report whose columns follow the request runs its own copy.
+        zucommon::model::RptQueryInput in = request;
+        ReportDef def = declared;
+        declared.prepare(in, def);
+        return RunPagedReport(db, in, user_id, def);
+    }
     if (declared.paged.on) return RunPagedReport(db, request, user_id, declared);
     // Refused before any statement, the rights' included.
     if (declared.list.refuse_malformed_tag && !request.RptTag.empty() && !IsServerRptTag(request.RptTag))

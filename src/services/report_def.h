@@ -49,6 +49,10 @@ enum class ReportDates {
     kSingle,
     // billdate_begin, billdate_end of the filter from its date_type (ApplyReportDateRange)
     kBillDates,
+    // kBillDates with the previous and the year-ago periods (ApplyReportDateRangeCompared)
+    kBillDatesCompared,
+    // begin_date, end_date of the filter from its date_type (ApplyReportBeginEndRange)
+    kBeginEndDates,
 };
 
 /// The first-page layout keys (showSn, fixedLeftColumns, fixedLeftColumnsSm, allowSorting) of a
@@ -183,6 +187,15 @@ std::pair<std::string, std::string> ReportRangeDays(const zucommon::util::JsonOb
 /// bound that is the zero time.
 std::vector<RptProcArg> ReportDateArgs(const zucommon::util::JsonObject& filter, ReportDates mode);
 
+/// What a paged report's `own` hook adds to one run: arguments that go with the items (a new run, or
+/// every page unless `reset_only`), arguments on every page, and keys of the reply's extra on every
+/// page.
+struct ReportPagedOwn {
+    std::vector<RptProcArg> item_args;
+    std::vector<RptProcArg> page_args;
+    zucommon::util::JsonObject extra;
+};
+
 /// The paged report protocol (the wholesale and purchase analyses; services::RptPagedList): the
 /// list's api name, procedure, column map, default items, filters, @erp_version and
 /// @customer_abbrev_as_name, with the period of `dates`, these totals and the cost right.
@@ -205,6 +218,17 @@ struct ReportPaged {
     // A grid report: @orderby from the request's items on the column map's fields ("a.<field>",
     // " desc" for -1), and on a new run, unless nocolumns, these grid keys after `columns`.
     std::optional<ListGrid> grid;
+    // Asked once before the run, with the request and the user: the report's flags from rights
+    // and settings. May throw to refuse the request.
+    void (*own)(ReportRunFor& run, ReportPagedOwn& own) = nullptr;
+    // After a new run's registration (and on every later page), before the items: may refuse.
+    void (*check)(ReportRunFor& run) = nullptr;
+    bool layout_keys = false;     // `layout`'s keys on a new run, unless nocolumns
+    bool total_rptcount = false;  // the total leads with rptcount
+    bool no_total = false;        // RptPagedCall::no_total
+    bool pass_extra = true;       // a non-empty request extra goes as @extra
+    // Non-empty: @columns names only the outfields that are among these page columns.
+    std::vector<std::string> page_columns;
 };
 
 struct ReportDef {

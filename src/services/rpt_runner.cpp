@@ -667,6 +667,7 @@ RptQueryResult RptPagedList(common::dbutil::Db& db, const zucommon::model::RptQu
     // The registry row names the caller, so no other user's run is cleared.
     if (reset && own_sent_tag) ClearRunInBackground(db, sent_tag);
     if (reset && !paged.register_after_items) register_run();
+    if (paged.check) paged.check();
 
     // Output columns: the request's ids as quoted identifiers; the reply describes those the map
     // knows (null when it knows none), or the defaults without outfields.
@@ -680,7 +681,13 @@ RptQueryResult RptPagedList(common::dbutil::Db& db, const zucommon::model::RptQu
     std::vector<RptProcArg> args = PagingArgs(res.rpttag, in.Offset, limit, reset, call.user_id);
     common::dbutil::IdsTables id_tables;
     if (items) {
-        args.push_back({"@columns = ?", Value(RptColumnsText(in.OutFields))});
+        std::vector<std::string> named = in.OutFields;
+        if (!paged.page_columns.empty())
+            std::erase_if(named, [&](const std::string& f) {
+                return std::find(paged.page_columns.begin(), paged.page_columns.end(), f) ==
+                       paged.page_columns.end();
+            });
+        args.push_back({"@columns = ?", Value(RptColumnsText(named))});
         args.push_back(
             {"@orderby = ?", Value(paged.request_orderby ? RptOrderbyText(in.Orderby, call.orderby_columns,
                                                                           RptOrderbyRule::kDescOnly)
@@ -692,6 +699,7 @@ RptQueryResult RptPagedList(common::dbutil::Db& db, const zucommon::model::RptQu
         AppendFilterArgs(with_period, call, args, id_tables);
     }
     AppendExtraArg(in, call, args);
+    args.insert(args.end(), call.extra_args.begin(), call.extra_args.end());
     if (reset && paged.register_after_items) register_run();
 
     // A declared filter that an installed procedure lacks is left out, as for every list; a whole
@@ -725,7 +733,7 @@ RptQueryResult RptPagedList(common::dbutil::Db& db, const zucommon::model::RptQu
     std::vector<const RptPagedTotal*> totals;
     for (const RptPagedTotal& t : paged.totals)
         if (right_bound || !t.right_bound) totals.push_back(&t);
-    if (*res.count >= 1 || !paged.total_with_rows_only)
+    if (!paged.no_total && (*res.count >= 1 || !paged.total_with_rows_only))
         res.extra["total"] = PagedTotals(db, totals, res.table, call.timeout_seconds);
     res.finished = limit < 0 || limit >= *res.count;
     RptTouchRun(db, res.rpttag, res.table, *res.count, /*drop=*/false);

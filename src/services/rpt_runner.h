@@ -76,6 +76,8 @@ struct RptPagedCall {
     bool columns_on_reset = false;
     // A new run without rows has no `total`.
     bool total_with_rows_only = false;
+    // A new run has no `total` key at all (else an empty object when there are no totals).
+    bool no_total = false;
     // @orderby from the request's items on `orderby_columns` (the desc-only rule) instead of the
     // empty text: the grid reports, which number their rows again in that order.
     bool request_orderby = false;
@@ -85,6 +87,10 @@ struct RptPagedCall {
     // After the rows are read, before any count or total: may strip the rows and columns; false
     // leaves the right-bound totals out. Its failure ends the request before any bookkeeping.
     std::function<bool(RptQueryResult& res)> after_rows;
+    // After a new run's registration, before the items are built: may refuse the request.
+    std::function<void()> check;
+    // Non-empty: @columns names only the outfields among these page columns.
+    std::vector<std::string> page_columns;
 };
 
 /// Everything a list configures for one run.
@@ -261,9 +267,11 @@ RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::m
 /// with @rpttag, @offset, @limit (20 for 0), @reset, @userid, @columns (the outfields as quoted
 /// identifiers), @orderby (empty), [@erp_version], `fixed_args`, the filters (or @filter with
 /// `one_filter`) after the period hook, and @extra; it runs under `timeout_seconds`, and is made
-/// once more without arguments the procedure lacks unless it sends @filter. `extra` holds reset, the
+/// once more without arguments the procedure lacks unless it sends @filter; `extra_args` follow on
+/// every page. `extra` holds reset, the
 /// request's offset, rpttag, limit, columns (unless nocolumns; the map's entries of the outfields, null when
-/// none is known, the defaults without outfields) and, on a new run, rptcount and total. Throws the
+/// none is known, the defaults without outfields) and, on a new run, rptcount and total (none
+/// without totals). Throws the
 /// database's errors and what the hooks throw.
 RptQueryResult RptPagedList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& in,
                             const RptQueryCall& call);

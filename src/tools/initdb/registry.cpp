@@ -24,6 +24,7 @@
 #include "tools/initdb/app/sale_bills.h"
 #include "tools/initdb/app/sale_distribute_objects.h"
 #include "tools/initdb/app/shop_bill_lists.h"
+#include "tools/initdb/app/shop_stock_reports.h"
 #include "tools/initdb/app/stock_transfer_lists.h"
 #include "tools/initdb/app/unaudit_objects.h"
 #include "tools/initdb/app/users_objects.h"
@@ -161,6 +162,7 @@ Registry BuildRegistry() {
     app::RegisterWholesaleGridReportObjects(registry);
     app::RegisterPurchaseReportObjects(registry);
     app::RegisterMoneyBillObjects(registry);
+    app::RegisterShopStockReportObjects(registry);
     return registry;
 }
 

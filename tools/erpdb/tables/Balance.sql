@@ -17,3 +17,7 @@ create table dbo.[Balance] (
     PostedTime datetime null,
     PostUser varchar(50) null
 )
+go
+-- The hand-written number of a gain/loss bill (the stock card shows it).
+if col_length(N'dbo.[Balance]', N'Manual_ID') is null
+    alter table dbo.[Balance] add Manual_ID varchar(50) null

@@ -83,11 +83,18 @@
 #include "httpsrv/vantoq/httppost/post_wholesale_bill.h"
 #include "httpsrv/vantoq/httppost/purchase/routes.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_account_sum.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_goods_sales_rank.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_goods_stock.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_goods_structure_analyse.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_one_item_goods_stock.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_pf_goods.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_pf_profit.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_pf_receipt.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_pf_sales_analyse.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_purchase_analyse.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_salesman_analyse.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_shop_sales_analyse.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_shop_vip_sum.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_wholesales.h"
 #include "httpsrv/vantoq/httppost/report/routes.h"
 #include "httpsrv/vantoq/httppost/retail/routes.h"
@@ -587,6 +594,16 @@ const RouteList& MainRoutes() {
         {"/rpt_purchase_goods_detail.list", Gated<httppost::report::RptPurchaseGoodsDetailList>},
         {"/rpt_payable_sum.list", Gated<httppost::report::RptPayableSumList>},
         {"/rpt_receivable_sum.list", Gated<httppost::report::RptReceivableSumList>},
+        // shop and stock reports (entries of the report package's paged-report table)
+        {"/rpt_goods_sales_rank.list", Gated<httppost::report::RptGoodsSalesRankList>},
+        {"/rpt_salesman_analyse.list", Gated<httppost::report::RptSalesmanAnalyseList>},
+        {"/rpt_shop_sales_analyse.list", Gated<httppost::report::RptShopSalesAnalyseList>},
+        {"/rpt_shop_sales_analyse.pay_info", Gated<httppost::report::RptShopSalesAnalysePayInfo>},
+        {"/rpt_shop_vip_sum.list", Gated<httppost::report::RptShopVipSumList>},
+        {"/rpt_goods_stock.list", Gated<httppost::report::RptGoodsStockList>},
+        {"/rpt_one_item_goods_stock.list", Gated<httppost::report::RptOneItemGoodsStockList>},
+        // The analysis checks `target` before the session, then the session itself.
+        {"/rpt_goods_structure_analyse.list", Open<httppost::report::RptGoodsStructureAnalyseList>},
 
         // dashboards and goods insight
         // home cards and the wholesale boss home

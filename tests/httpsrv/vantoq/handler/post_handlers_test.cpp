@@ -44,6 +44,8 @@ const std::map<std::string, Guard, std::less<>>& OtherGuards() {
         {"/vantoq/rpt_receipt_sum.list", Guard::kOpen},
         // An empty detail form, answered without a session.
         {"/vantoq/receipt_detail_ui_v2.get", Guard::kOpen},
+        // The goods structure analysis checks `target` before the session, then the session itself.
+        {"/vantoq/rpt_goods_structure_analyse.list", Guard::kOpen},
         // Fixed filter forms, answered without a session.
         {"/vantoq/retailsale_trend_filter.get", Guard::kOpen},
         {"/vantoq/retailsale_home_filter.get", Guard::kOpen},

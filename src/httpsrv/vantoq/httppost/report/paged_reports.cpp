@@ -17,6 +17,8 @@
 #include <string>
 #include <utility>
 
+#include "httpsrv/vantoq/httppost/report/shop_stock_reports.h"
+
 namespace httpsrv::vantoq::httppost::report {
 namespace {
 
@@ -371,6 +373,8 @@ const std::vector<ReportDef>& PagedReports() {
         for (ReportDef& def : MoreReports())
             out.push_back(std::move(def));
         for (ReportDef& def : PurchaseAccountReports())
+            out.push_back(std::move(def));
+        for (ReportDef& def : ShopStockReports())
             out.push_back(std::move(def));
         return out;
     }();

@@ -1,0 +1,57 @@
+#include "httpsrv/vantoq/httppost/report/post_rpt_goods_structure_analyse.h"
+
+#include <string>
+#include <vector>
+
+#include "common/dbutil/db.h"
+#include "common/dbutil/names.h"
+#include "common/dbutil/rowset.h"
+#include "httpsrv/vantoq/httpbase/gate.h"
+#include "services/permission.h"
+#include "services/rpt_runner.h"
+#include "zucommon/model/request.h"
+#include "zucommon/util/cast.h"
+#include "zucommon/util/json.h"
+
+namespace httpsrv::vantoq::httppost::report {
+namespace {
+
+namespace dbutil = ::common::dbutil;
+
+// A limit the client sends empty asks for goods without that attribute; an absent one sets none.
+std::string Limit(const zucommon::util::JsonObject& filter, std::string_view key) {
+    const zucommon::util::Json* v = filter.if_contains(key);
+    if (v == nullptr || v->is_null()) return {};
+    const std::string text = zucommon::util::CastString(*v);
+    return text.empty() ? std::string("^-is-empty-$") : text;
+}
+
+}  // namespace
+
+Reply RptGoodsStructureAnalyseList(Request& r) {
+    const auto in = r.Bind<zucommon::model::RptQueryInput>();
+    const zucommon::util::Json* t = in.Filter.if_contains("target");
+    const std::string target = t == nullptr || t->is_null() ? std::string() : zucommon::util::CastString(*t);
+    if (target.empty()) return Reply::Failure(400, kMissingTargetText);
+    r.AdmitSession(httpbase::DoCheckSession(r.Http()));
+    auto& db = r.Db();
+    const bool show_cost =
+        services::HasPermission(db, r.UserID(), "rpt_goods_structure_analyse", services::rule::kShowCost)
+            .granted;
+
+    dbutil::Statement st;
+    st.sql = "exec " + dbutil::FullFuncName("p_rpt_goods_structure_analyse_list") +
+             " @userid = ?, @target = ?, @year = ?, @season = ?, @category = ?, @brand = ?, @sex = ?, "
+             "@supplier = ?, "
+             "@show_cost = ?";
+    st.args = {dbutil::Value(r.UserID()), dbutil::Value(target)};
+    for (const char* key : {"year", "season", "category", "brand", "sex", "supplier"})
+        st.args.emplace_back(Limit(in.Filter, key));
+    st.args.emplace_back(show_cost);
+    st.timeout_seconds = services::RptCommandTimeout();
+    const auto result = db.Run(st);
+    return Reply::Ok(zucommon::util::Json(dbutil::BaseSQLRows2JsonArray(result.First())),
+                     zucommon::util::Json(nullptr));
+}
+
+}  // namespace httpsrv::vantoq::httppost::report

@@ -1,0 +1,12 @@
+#include "httpsrv/vantoq/httppost/report/post_rpt_one_item_goods_stock.h"
+
+#include "httpsrv/vantoq/httppost/report/paged_reports.h"
+#include "httpsrv/vantoq/report_reply.h"
+
+namespace httpsrv::vantoq::httppost::report {
+
+Reply RptOneItemGoodsStockList(Request& r) {
+    return ReportList(r, PagedReport("rpt_one_item_goods_stock.list"));
+}
+
+}  // namespace httpsrv::vantoq::httppost::report

@@ -1,0 +1,16 @@
+#include "tools/initdb/app/shop_stock_reports.h"
+
+#include "tools/initdb/registry.h"
+
+namespace tools::initdb::app {
+
+void RegisterShopStockReportObjects(Registry& registry) {
+    registry.AddFragments("shop_stock_report_blocks");
+    for (const char* name :
+         {"p_rpt_goods_sales_rank_list", "p_rpt_salesman_analyse_list", "p_rpt_goods_stock_list",
+          "p_rpt_one_item_goods_stock_list", "p_rpt_shop_sales_analyse_list", "p_rpt_warehouse_zk_list",
+          "p_rpt_shop_vip_sum_list", "p_rpt_goods_structure_analyse_list"})
+        registry.AddProcedure(name);
+}
+
+}  // namespace tools::initdb::app
