@@ -19,6 +19,7 @@
 #include "httpsrv/vantoq/httppost/post_fee_item.h"
 #include "httpsrv/vantoq/httppost/post_file.h"
 #include "httpsrv/vantoq/httppost/post_freight_mode.h"
+#include "httpsrv/vantoq/httppost/post_goods_analyse.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_authorisation.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_category.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_category2.h"
@@ -561,6 +562,12 @@ const RouteList& MainRoutes() {
         {"/goods_stock_data.card", Gated<httppost::CardGoodsStockData>},
         {"/goods_stock_warning.card", Gated<httppost::CardGoodsStockWarning>},
         {"/pfboss.home", Gated<httppost::PfBossHome>},
+        // one-goods matrices
+        {"/one_goods_stock_v2.get", Gated<httppost::OneGoodsStockV2Get>},
+        {"/one_goods_sales.get", Gated<httppost::OneGoodsSalesGet>},
+        {"/one_goods_purchase.get", Gated<httppost::OneGoodsPurchaseGet>},
+        {"/one_goods_wholesales.get", Gated<httppost::OneGoodsWholeSalesGet>},
+        {"/one_goods_stock.get", Gated<httppost::OneGoodsStockGet>},
     };
     return routes;
 }
