@@ -86,8 +86,9 @@ void MatrixReply(dbutil::Session& tx, SizePivot& pivot, const std::string& rows,
         std::string("select cast(isnull(sum(quantity), 0) as int) quantity") +
         (spec.amount ? ", cast(isnull(sum(quantity * price), 0) as float) amount" : "") + " from " + cells);
     const JsonArray total = dbutil::BaseSQLRows2JsonArray(totals);
-    for (const auto& [key, value] : total.at(0).as_object())
-        head[key] = value;
+    const JsonObject& sums = total.at(0).as_object();
+    head["quantity"] = sums.at("quantity");
+    if (spec.amount) head["amount"] = sums.at("amount");
 
     const std::string size_class = head.contains("size_class") && head.at("size_class").is_string()
                                        ? std::string(head.at("size_class").as_string())

@@ -10,6 +10,7 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
 #include "common/dbutil/size_columns.h"
+#include "common/dbutil/text_util.h"
 #include "services/goods_matrix.h"
 #include "services/home_card.h"
 #include "services/permission.h"
@@ -169,12 +170,14 @@ void FillStockPlaces(dbutil::Session& tx, services::SizePivot& pivot, const std:
     const std::string key(kind.key);
     const std::string list = pivot.NewTable();
     const RightsSql rights{user};
-    CardQuery fill("select p." + key + " into " + list + " from " + std::string(kind.table) +
+    // Lower-case list columns, as the ERP procedures name them.
+    const std::string list_key = dbutil::ToLowerAscii(key);
+    CardQuery fill("select p." + key + " " + list_key + " into " + list + " from " + std::string(kind.table) +
                    " p with (nolock) where isnull(p.Shutout, 0) = 0");
     fill.And(kind.stock_type == 1 ? rights.ware("p.Warehouse_No") : rights.cust("p.Customer_ID"));
     if (!in.keywords.empty()) fill.And(KeywordTerm(kind.keyword_columns, in.keywords));
     tx.Exec(fill.sql(), fill.args());
-    tx.Exec("create index " + dbutil::QuoteIdent("idx_" + list.substr(2)) + " on " + list + " (" + key + ")");
+    tx.Exec("create index " + dbutil::QuoteIdent("idx_" + list.substr(2)) + " on " + list + " (" + list_key + ")");
     const std::string data = pivot.NewTable();
     CallStockProcedure(tx, in.stock_type, kind, list, in.goods_id, data);
 
