@@ -177,7 +177,8 @@ void FillStockPlaces(dbutil::Session& tx, services::SizePivot& pivot, const std:
     fill.And(kind.stock_type == 1 ? rights.ware("p.Warehouse_No") : rights.cust("p.Customer_ID"));
     if (!in.keywords.empty()) fill.And(KeywordTerm(kind.keyword_columns, in.keywords));
     tx.Exec(fill.sql(), fill.args());
-    tx.Exec("create index " + dbutil::QuoteIdent("idx_" + list.substr(2)) + " on " + list + " (" + list_key + ")");
+    tx.Exec("create index " + dbutil::QuoteIdent("idx_" + list.substr(2)) + " on " + list + " (" + list_key +
+            ")");
     const std::string data = pivot.NewTable();
     CallStockProcedure(tx, in.stock_type, kind, list, in.goods_id, data);
 
