@@ -20,6 +20,7 @@
 #include "httpsrv/vantoq/httppost/post_file.h"
 #include "httpsrv/vantoq/httppost/post_freight_mode.h"
 #include "httpsrv/vantoq/httppost/post_goods_analyse.h"
+#include "httpsrv/vantoq/httppost/post_goods_overview.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_authorisation.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_category.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_category2.h"
@@ -51,6 +52,7 @@
 #include "httpsrv/vantoq/httppost/post_goods_stock.h"
 #include "httpsrv/vantoq/httppost/post_option_setting.h"
 #include "httpsrv/vantoq/httppost/post_pfboss.h"
+#include "httpsrv/vantoq/httppost/post_pfgoods_overview.h"
 #include "httpsrv/vantoq/httppost/post_perm_role.h"
 #include "httpsrv/vantoq/httppost/post_print_setting.h"
 #include "httpsrv/vantoq/httppost/post_region.h"
@@ -568,6 +570,9 @@ const RouteList& MainRoutes() {
         {"/one_goods_purchase.get", Gated<httppost::OneGoodsPurchaseGet>},
         {"/one_goods_wholesales.get", Gated<httppost::OneGoodsWholeSalesGet>},
         {"/one_goods_stock.get", Gated<httppost::OneGoodsStockGet>},
+        // overviews of one goods
+        {"/goods.overview", Gated<httppost::GoodsOverview>},
+        {"/pfgoods.overview", Gated<httppost::PfGoodsOverview>},
     };
     return routes;
 }

@@ -1,0 +1,66 @@
+#pragma once
+
+// What the retail and the wholesale overview of one goods share: the display flags a client's
+// module gives, the goods card of v_goods with the columns the flags allow, and the figures both
+// cards show (the stock of visible places, the all-time wholesale deliveries and returns).
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zucommon/util/json.h"
+
+namespace common::dbutil {
+class Session;
+}
+
+namespace services {
+
+struct OverviewFlags {
+    bool show_cost = false;
+    bool show_supplier = false;
+};
+
+/// The flags of `perm_id`: show_cost by its rule show_cost, show_supplier for an administrator or
+/// by its rule show_supplier. An empty `perm_id`, or one that is not among `modules` (the
+/// overview's own modules), shows neither and reads nothing. Throws DbError.
+OverviewFlags GoodsOverviewFlags(common::dbutil::Session& db, std::string_view user_id,
+                                 std::string_view perm_id, const std::vector<std::string_view>& modules);
+
+/// {"showCost": …, "showSupplier": …}.
+zucommon::util::JsonObject OverviewFlagsExtra(const OverviewFlags& flags);
+
+/// The v_goods card of the goods (purchase_price with show_cost, the supplier with show_supplier);
+/// nullopt when v_goods has no such row. Throws DbError.
+std::optional<zucommon::util::JsonObject> GoodsOverviewCard(common::dbutil::Session& db,
+                                                            std::string_view goods_id,
+                                                            const OverviewFlags& flags);
+
+/// Which places the stock figures count.
+enum class OverviewStock {
+    kVisible,      // every visible warehouse and customer
+    kOpenOwnShops  // open visible warehouses and open visible own shops (自营, 专柜)
+};
+
+/// Adds warehouse_stock, shop_stock and stock; returns stock. Throws DbError.
+int64_t AddOverviewStock(common::dbutil::Session& db, std::string_view goods_id, std::string_view user_id,
+                         OverviewStock places, zucommon::util::JsonObject& card);
+
+/// Adds the all-time wholesale figures of customers the user may see (pf_outbound_quantity,
+/// pf_outbound_amount, pf_inbound_quantity, pf_inbound_amount, pf_outbound_net_quantity,
+/// pf_outbound_net_amount, the net amount as exact decimal text when `net_amount_text`, else a
+/// number). Throws DbError.
+void AddOverviewWholesale(common::dbutil::Session& db, std::string_view goods_id, std::string_view user_id,
+                          bool net_amount_text, zucommon::util::JsonObject& card);
+
+/// The customer-return line and detail tables and their line key of the ERP generation:
+/// PuReceiptGoods / PuReceiptDetail on "635", else PuReceiptSSGoods / PuReceiptSSDetail.
+struct ReturnTables {
+    std::string lines;
+    std::string details;
+    std::string line_key;
+};
+ReturnTables CustomerReturnTables();
+
+}  // namespace services
