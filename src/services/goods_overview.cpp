@@ -7,7 +7,9 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
 #include "services/home_card.h"
+#include "services/list_ui.h"
 #include "services/permission.h"
+#include "zucommon/util/date_range.h"
 
 namespace services {
 
@@ -108,6 +110,60 @@ void AddOverviewWholesale(dbutil::Session& db, std::string_view goods_id, std::s
         card["pf_outbound_net_amount"] = net.Text();
     else
         card["pf_outbound_net_amount"] = net.ToDouble();
+}
+
+RptFieldDef OverviewColumn(std::string_view field, std::string_view title, bool numeric) {
+    RptFieldDef d{{"field", field}, {"title", title}};
+    if (numeric) d["numeric"] = true;
+    d["fixedWidth"] = 100;
+    return d;
+}
+
+RptQueryResult OverviewRunnerList(dbutil::Db& db, const zucommon::model::RptQueryInput& in,
+                                  const std::string& user_id, const OverviewListDef& def) {
+    const RptQueryListVars vars = CommonRptQueryListVars(in, *def.columns, def.default_items, "a.");
+    RptQueryCall call;
+    call.user_id = user_id;
+    call.api_name = def.api_name;
+    call.procedure = def.procedure;
+    call.columns = def.columns;
+    call.default_columns = vars.definitions;
+    call.filter_defs = def.filter_defs;
+    call.orderby_columns = vars.orderby;
+    call.erp_version = true;
+    const auto [begin, end] = zucommon::util::FilterDateRangeDays(in.Filter);
+    if (!begin.empty()) call.extra_args.push_back({"@date_begin = ?", dbutil::Value(begin)});
+    if (!end.empty()) call.extra_args.push_back({"@date_end= ?", dbutil::Value(end)});
+
+    RptQueryResult res = MssqlCommonRptQueryList(db, in, call);
+    if (res.reset) {
+        if (!in.NoColumns) {
+            res.extra["showSn"] = true;
+            res.extra["fixedLeftColumns"] = 2;
+            res.extra["fixedLeftColumnsSm"] = 1;
+            res.extra["allowSorting"] = false;
+        }
+        std::string sums;
+        for (const RptFieldDef& d : vars.definitions) {
+            const auto* field = d.if_contains("field");
+            if (field == nullptr || !field->is_string()) continue;
+            const std::string f(field->as_string());
+            if (f != "qty" && f != "times") continue;
+            sums += (sums.empty() ? "" : ",") + ("isnull(sum(" + f + "),0) " + f);
+        }
+        if (!sums.empty())
+            res.extra["total"] =
+                dbutil::BaseSQLRows2JsonArray(db.Query("select " + sums + " from " + res.table)).at(0);
+    }
+    // The list drops its report once read to the end; later pages of it never come.
+    if (res.finished) {
+        try {
+            dbutil::DropTable(db, res.table);
+        } catch (const dbutil::DbError&) {
+            // A report left behind goes with the cleaning job.
+        }
+    }
+    return res;
 }
 
 }  // namespace services

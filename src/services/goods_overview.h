@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "services/rpt_runner.h"
 #include "zucommon/util/json.h"
 
 namespace common::dbutil {
@@ -62,5 +63,25 @@ struct ReturnTables {
     std::string line_key;
 };
 ReturnTables CustomerReturnTables();
+
+/// A column of the buyer lists: {field, title, [numeric: true,] fixedWidth: 100}.
+RptFieldDef OverviewColumn(std::string_view field, std::string_view title, bool numeric);
+
+/// A buyer list of one goods on the report runner.
+struct OverviewListDef {
+    std::string api_name;   // the registry name: the path without "/" followed by ".list"
+    std::string procedure;  // of the application schema
+    const RptFieldMap* columns = nullptr;
+    std::vector<std::string> default_items;
+    std::vector<zucommon::util::JsonObject> filter_defs;
+};
+
+/// OverviewRunnerList: one page of the list. The filter's date_range (with dtype) adds
+/// "@date_begin = ?" and "@date_end= ?"; @erp_version goes; a new run's extra gets the layout keys
+/// (unless nocolumns) and `total`, the sums of the shown qty and times over the report table; the
+/// page that reaches the end drops the report table, whatever custom.rpt_no_drop_when_finished
+/// says. Throws what the runner throws and the totals' database error.
+RptQueryResult OverviewRunnerList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& in,
+                                  const std::string& user_id, const OverviewListDef& def);
 
 }  // namespace services

@@ -13,6 +13,7 @@
 #include "tools/initdb/app/customer_returns.h"
 #include "tools/initdb/app/goods_dicts.h"
 #include "tools/initdb/app/goods_list.h"
+#include "tools/initdb/app/goods_overview.h"
 #include "tools/initdb/app/goods_price.h"
 #include "tools/initdb/app/master_data.h"
 #include "tools/initdb/app/money_bill_lists.h"
@@ -154,6 +155,7 @@ Registry BuildRegistry() {
     app::RegisterPurchaseBillObjects(registry);
     app::RegisterWholesaleReportObjects(registry);
     app::RegisterMoneyBillObjects(registry);
+    app::RegisterGoodsOverviewObjects(registry);
     return registry;
 }
 

@@ -8,6 +8,8 @@
 #include "common/config/config.h"
 #include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"
+#include "common/dbutil/names.h"
+#include "common/dbutil/rowset.h"
 #include "services/goods_overview.h"
 #include "services/home_card.h"
 #include "zucommon/model/bind.h"
@@ -29,6 +31,13 @@ using zucommon::util::JsonObject;
 // The modules whose display rules the overview page may be asked to follow.
 const std::vector<std::string_view> kOverviewModules = {"rpt_goodsoverview", "rpt_goodsoverview_retail",
                                                         "rpt_goods_base_detail"};
+
+const services::RptFieldMap kVipColumns = {
+    {"vip_name", services::OverviewColumn("vip_name", "会员", false)},
+    {"qty", services::OverviewColumn("qty", "购买数量", true)},
+    {"times", services::OverviewColumn("times", "购买次数", true)},
+    {"last_date", services::OverviewColumn("last_date", "上次购买", false)},
+};
 
 double Round(double value, int places) {
     const double scale = std::pow(10.0, places);
@@ -108,6 +117,38 @@ void AddPurchase(dbutil::Session& db, const std::string& goods_id, const RightsS
 }
 
 }  // namespace
+
+void BindRecord(const Json& value, GoodsOverviewPfsumReq& out) {
+    zucommon::model::RecordReader r(value, "GoodsOverviewPfsumReq");
+    r.Text("GoodsID", "goods_id", out.goods_id, zucommon::model::Need::kRequired);
+    r.Text("Keywords", "keywords", out.keywords);
+    r.Finish();
+}
+
+Reply GoodsOverviewRetailVipDetail(Request& r) {
+    const auto in = r.Bind<zucommon::model::RptQueryInput>();
+    services::OverviewListDef def;
+    def.api_name = "goods.overview.retail.vip.detail.list";
+    def.procedure = "p_goods_overview_retail_vip_detail_list";
+    def.columns = &kVipColumns;
+    def.default_items = {"vip_name", "qty", "times", "last_date"};
+    def.filter_defs = {{{"param", "goods_id"}, {"param_type", "string"}},
+                       {{"param", "customers"}, {"param_type", "string_slice"}},
+                       {{"param", "date_begin"}, {"param_type", "string"}},
+                       {{"param", "date_end"}, {"param_type", "string"}}};
+    const auto res = services::OverviewRunnerList(r.Db(), in, r.UserID(), def);
+    return Reply::Ok(res.rows, res.extra);
+}
+
+Reply GoodsOverviewPfsumGet(Request& r) {
+    const auto in = r.Bind<GoodsOverviewPfsumReq>();
+    // The procedure takes the setting as written, not the generation worked out from it.
+    const auto rows = r.Db().Query(
+        "exec " + dbutil::FullFuncName("p_goods_overview_pfsum_list") +
+            " @userid = ?, @goods_id = ?, @keywords = ?, @erp_version = ?",
+        {r.UserID(), in.goods_id, in.keywords, ::common::config::ReadConfig().custom.erp_version});
+    return Reply::AllRows(rows);
+}
 
 void BindRecord(const Json& value, GoodsOverviewReq& out) {
     zucommon::model::RecordReader r(value, "GoodsOverviewReq");

@@ -16,6 +16,20 @@ struct GoodsOverviewReq {
 };
 void BindRecord(const zucommon::util::Json& value, GoodsOverviewReq& out);
 
+/// Body of /goods_overview_pfsum.get.
+struct GoodsOverviewPfsumReq {
+    std::string goods_id;  // required
+    std::string keywords;
+};
+void BindRecord(const zucommon::util::Json& value, GoodsOverviewPfsumReq& out);
+
+/// /vantoq/goods.overview.retail.vip.detail: the members who bought the goods, paged on the report
+/// runner.
+Reply GoodsOverviewRetailVipDetail(Request& r);
+/// /vantoq/goods_overview_pfsum.get: the wholesale customers of the goods with deliveries, repeat
+/// deliveries, returns and the last price.
+Reply GoodsOverviewPfsumGet(Request& r);
+
 /// /vantoq/goods.overview: the goods card with its stock, retail, purchase and wholesale figures
 /// over the places the user may see.
 Reply GoodsOverview(Request& r);

@@ -6,6 +6,7 @@
 #include "common/dbutil/db.h"
 #include "services/goods_overview.h"
 #include "zucommon/model/bind.h"
+#include "zucommon/model/request.h"
 #include "zucommon/util/json.h"
 
 namespace httpsrv::vantoq::httppost {
@@ -18,7 +19,29 @@ using zucommon::util::Json;
 const std::vector<std::string_view> kPfOverviewModules = {
     "rpt_pfgoods_overview", "rpt_pfgoods_overview_detail", "rpt_goods_base_detail"};
 
+const services::RptFieldMap kCustomerColumns = {
+    {"customer_code", services::OverviewColumn("customer_code", "客户", false)},
+    {"qty", services::OverviewColumn("qty", "购买数量", true)},
+    {"times", services::OverviewColumn("times", "购买次数", true)},
+    {"last_date", services::OverviewColumn("last_date", "上次购买", false)},
+};
+
 }  // namespace
+
+Reply PfGoodsOverviewSalesCustomerDetail(Request& r) {
+    const auto in = r.Bind<zucommon::model::RptQueryInput>();
+    services::OverviewListDef def;
+    def.api_name = "pfgoods.overview.sales.customer.detail.list";
+    def.procedure = "p_pfgoods_overview_sales_customer_detail_list";
+    def.columns = &kCustomerColumns;
+    def.default_items = {"customer_code", "qty", "times", "last_date"};
+    def.filter_defs = {{{"param", "goods_id"}, {"param_type", "string"}},
+                       {{"param", "warehouses"}, {"param_type", "string_slice"}},
+                       {{"param", "date_begin"}, {"param_type", "string"}},
+                       {{"param", "date_end"}, {"param_type", "string"}}};
+    const auto res = services::OverviewRunnerList(r.Db(), in, r.UserID(), def);
+    return Reply::Ok(res.rows, res.extra);
+}
 
 void BindRecord(const Json& value, PfGoodsOverviewReq& out) {
     zucommon::model::RecordReader r(value, "PfGoodsOverviewReq");

@@ -15,6 +15,10 @@ struct PfGoodsOverviewReq {
 };
 void BindRecord(const zucommon::util::Json& value, PfGoodsOverviewReq& out);
 
+/// /vantoq/pfgoods.overview.sales.customer.detail: the wholesale customers that bought the goods,
+/// paged on the report runner.
+Reply PfGoodsOverviewSalesCustomerDetail(Request& r);
+
 /// /vantoq/pfgoods.overview: the goods card with the stock of open warehouses and own shops and
 /// the all-time wholesale figures.
 Reply PfGoodsOverview(Request& r);

@@ -123,6 +123,42 @@ protected:
             "values "
             "('DG1', 'D1', 'G1', 10, 100.1), ('DG2', 'D2', 'G1', 5, 100), ('DG3', 'D3', 'G1', 5, 100), "
             "('DG4', 'D4', 'G1', 5, 100)");
+
+        // Members of the retail bills; V3 only returned the goods.
+        db.Exec(
+            "insert into dbo.CustomerVip (VipID, vip, Name) values ('1', 'V1', N'甲'), ('2', 'V2', N'乙'), "
+            "('3', 'V3', N'丙')");
+        db.Exec("update dbo.[Check] set vip_card = 'V1' where CheckID in ('K1', 'K2', 'K4')");
+        db.Exec("update dbo.CheckL set vip_card = 'V2' where CheckID = 'KL1'");
+        db.Exec(
+            "insert into dbo.[Check] (CheckID, Customer_ID, CheckDate, Posted, vip_card) values "
+            "('K5', 'C2', '2024-03-09', 1, 'V3')");
+        db.Exec(
+            "insert into dbo.CheckGoods (CheckGoodsID, CheckID, Goods_No, Quantity, DiscountPrice) values "
+            "('KG5', 'K5', 'G2', -1, 80)");
+
+        // G2: two deliveries to C1 and one return.
+        db.Exec("insert into dbo.Goods (Goods_No, Goods_Name, Size_Class) values ('G2', N'裤', 'Z')");
+        db.Exec(
+            "insert into dbo.Delivery (DeliveryID, Customer_ID, Warehouse_No, Delivery_Date, Posted, [Type]) "
+            "values "
+            "('D5', 'C1', 'W1', '2024-03-01', 1, 1), ('D6', 'C1', 'W1', '2024-05-02', 1, 2)");
+        db.Exec(
+            "insert into dbo.DeliveryGoods (DeliveryGoodsID, DeliveryID, Goods_No, Quantity, UnitPrice) "
+            "values "
+            "('DG5', 'D5', 'G2', 1, 50), ('DG6', 'D6', 'G2', 2, 60)");
+        db.Exec(
+            "insert into dbo.PuReceipt (PuReceiptID, Customer_ID, Warehouse_No, Receipt_Date, Posted, "
+            "[Type]) values "
+            "('R5', 'C1', 'W1', '2024-05-03', 1, 3)");
+        db.Exec(
+            "insert into dbo.PuReceiptSSGoods (PuReceiptSSGoodsID, PureceiptID, Goods_No, Quantity, "
+            "BalancePrice) "
+            "values ('RS5', 'R5', 'G2', 1, 60)");
+    }
+
+    static bool ReportExists(const std::string& tag) {
+        return Db().QueryScalar("select object_id(?)", "kxrpt.r" + tag).has_value();
     }
 
     static void Grant(const char* perm, const char* rule) {
@@ -224,6 +260,86 @@ TEST_F(GoodsOverviewTsql, RetailOverviewFigures) {
               "pf_outbound_quantity=0");
     Db().Exec("update dbo.RightCust set UserNo = 'U1'");
     Db().Exec("update dbo.RightWare set UserNo = 'U1'");
+}
+
+TEST_F(GoodsOverviewTsql, MemberListPagesTotalsAndDropsAtTheEnd) {
+    const auto first = Post(GoodsOverviewRetailVipDetail, R"({"limit":1,"filter":{"goods_id":"G1"}})");
+    ASSERT_EQ(first.errcode(), 0) << first.body;
+    EXPECT_EQ(
+        zucommon::util::ToJson(first.data()),
+        R"([{"id":1,"last_date":"2024-03-08","ordidx":1,"qty":3,"rptid":1,"times":2,"vip_code":"V1","vip_name":"甲"}])");
+    const auto& x = first.extra();
+    EXPECT_EQ(zucommon::util::ToJson(x.at("total")), R"({"qty":6,"times":3})");
+    for (const char* key : {"showSn", "fixedLeftColumns", "fixedLeftColumnsSm", "allowSorting", "columns"})
+        EXPECT_TRUE(x.contains(key)) << key;
+    EXPECT_EQ(zucommon::util::ToJson(x.at("fixedLeftColumns")), "2");
+    const std::string tag(x.at("rpttag").as_string());
+    EXPECT_TRUE(ReportExists(tag));
+
+    const auto last = Post(GoodsOverviewRetailVipDetail,
+                           R"({"limit":1,"offset":1,"rpttag":")" + tag + R"(","filter":{"goods_id":"G1"}})");
+    ASSERT_EQ(last.errcode(), 0) << last.body;
+    EXPECT_EQ(
+        zucommon::util::ToJson(last.data()),
+        R"([{"id":2,"last_date":"2024-03-09","ordidx":2,"qty":3,"rptid":2,"times":1,"vip_code":"V2","vip_name":"乙"}])");
+    EXPECT_FALSE(last.extra().contains("total"));
+    EXPECT_FALSE(last.extra().contains("showSn"));
+    EXPECT_FALSE(ReportExists(tag));
+
+    // A single page is summed before its table goes, also when the setting keeps finished reports.
+    Configure([](common::config::Config& c) { c.custom.rpt_no_drop_when_finished = true; });
+    const auto all = Post(
+        GoodsOverviewRetailVipDetail,
+        R"({"nocolumns":true,"filter":{"goods_id":"","date_range":{"dtype":9,"start":"2024-03-09","end":"2024-03-31"}},)"
+        R"("extra":{"outitems":["vip_name","times"]}})");
+    ASSERT_EQ(all.errcode(), 0) << all.body;
+    EXPECT_EQ(zucommon::util::ToJson(all.extra().at("total")), R"({"times":2})");
+    EXPECT_FALSE(all.extra().contains("showSn"));
+    EXPECT_FALSE(all.extra().contains("columns"));
+    EXPECT_EQ(all.data().as_array().size(), 2u) << all.body;  // V2 and V3, who only returned
+    EXPECT_FALSE(ReportExists(std::string(all.extra().at("rpttag").as_string())));
+    const auto none = Post(GoodsOverviewRetailVipDetail,
+                           R"({"extra":{"outitems":["vip_name","last_date"]},"filter":{"goods_id":"G1"}})");
+    EXPECT_FALSE(none.extra().contains("total")) << none.body;
+}
+
+TEST_F(GoodsOverviewTsql, BuyerListAndWholesaleSums) {
+    const auto a = Post(PfGoodsOverviewSalesCustomerDetail, R"({"filter":{"goods_id":"G1"}})");
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    EXPECT_EQ(
+        zucommon::util::ToJson(a.data()),
+        R"([{"customer_code":"C1","customer_name":null,"id":1,"last_date":"2024-03-01","ordidx":1,"qty":8,"rptid":1,"times":2},)"
+        R"({"customer_code":"C4","customer_name":null,"id":2,"last_date":"2024-03-01","ordidx":2,"qty":-2,"rptid":2,"times":2}])");
+    EXPECT_EQ(zucommon::util::ToJson(a.extra().at("total")), R"({"qty":6,"times":4})");
+    const auto period = Post(
+        PfGoodsOverviewSalesCustomerDetail,
+        R"({"filter":{"goods_id":"G1","warehouses":["W1"],"date_range":{"dtype":9,"start":"2024-03-02","end":"2024-03-05"}}})");
+    EXPECT_EQ(zucommon::util::ToJson(period.extra().at("total")), R"({"qty":-9,"times":2})") << period.body;
+    const auto elsewhere =
+        Post(PfGoodsOverviewSalesCustomerDetail, R"({"filter":{"goods_id":"G1","warehouses":["W9"]}})");
+    EXPECT_EQ(zucommon::util::ToJson(elsewhere.data()), "[]") << elsewhere.body;
+    EXPECT_EQ(
+        Post(PfGoodsOverviewSalesCustomerDetail, R"({"filter":{"goods_id":"G1","warehouses":["W1","W1"]}})")
+            .errcode(),
+        500);
+
+    EXPECT_EQ(
+        zucommon::util::ToJson(Post(GoodsOverviewPfsumGet, R"({"goods_id":"G2"})").data()),
+        R"([{"bu_count":1,"bu_qty":2,"customer_code":"C1","customer_id":"C1","customer_name":null,)"
+        R"("first_sales_date":"2024-03-01","last_price":60,"last_sales_date":"2024-05-02","return_count":1,)"
+        R"("return_qty":1,"sales_count":2,"sales_qty":3}])");
+    EXPECT_EQ(
+        zucommon::util::ToJson(Post(GoodsOverviewPfsumGet, R"({"goods_id":"G2","keywords":"zz"})").data()),
+        "[]");
+    // The returns of the 635 lines are read only when the setting says 635.
+    Configure([](common::config::Config& c) { c.custom.erp_version = "635"; });
+    EXPECT_EQ(zucommon::util::ToJson(Post(GoodsOverviewPfsumGet, R"({"goods_id":"G2"})")
+                                         .data()
+                                         .as_array()
+                                         .at(0)
+                                         .as_object()
+                                         .at("return_qty")),
+              "0");
 }
 
 }  // namespace
