@@ -4,12 +4,15 @@
 // module gives, the goods card of v_goods with the columns the flags allow, and the figures both
 // cards show (the stock of visible places, the all-time wholesale deliveries and returns).
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "services/home_card.h"
 #include "services/rpt_runner.h"
+#include "services/trend_series.h"
 #include "zucommon/util/json.h"
 
 namespace common::dbutil {
@@ -17,6 +20,8 @@ class Session;
 }
 
 namespace services {
+
+class SizePivot;
 
 struct OverviewFlags {
     bool show_cost = false;
@@ -83,5 +88,44 @@ struct OverviewListDef {
 /// says. Throws what the runner throws and the totals' database error.
 RptQueryResult OverviewRunnerList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& in,
                                   const std::string& user_id, const OverviewListDef& def);
+
+/// The period of an overview's `date_range` (absent or not an object: none): its day texts ("" for
+/// an open bound) and the trend step.
+struct OverviewPeriod {
+    std::string begin, end;
+    std::optional<std::chrono::year_month_day> begin_day, end_day;
+    TrendStep step = TrendStep::kYear;
+};
+/// OverviewPeriodOf: `dtype`, `year`, `month` and the `start` and `end` days (an unreadable one
+/// counts as absent) through GetDateRangeByDType.
+OverviewPeriod OverviewPeriodOf(const zucommon::util::Json& date_range);
+
+/// Throws Error "<what>中有重复的值: <id>" for an id listed twice.
+void CheckDistinctIds(const std::vector<std::string>& ids, std::string_view what);
+
+/// One kind of bill lines the sales of an overview sum: "from …" with the bill as a, its lines as b,
+/// the bill date column, the line price, the join of the size-detail rows as c, and whether the
+/// lines count negative (returns).
+struct SalesSource {
+    std::string from;
+    std::string date_column;
+    std::string price;
+    std::string detail_join;
+    bool negative = false;
+};
+
+struct OverviewSalesAsk {
+    std::vector<SalesSource> sources;
+    SqlTerm period_terms;  // " and …" of the period figures, dates left out
+    SqlTerm all_terms;     // " and …" of the all-time figures
+    OverviewPeriod period;
+    bool amount_text = false;  // sales amounts as exact decimal text
+};
+
+/// OverviewSales: sales_qty, sales_amount, all_sales_qty, all_sales_amount, sales_trend and
+/// sales_detail (colour x size, by colour name and size column) on the transaction `tx`, whose
+/// work tables `pivot` drops. The end day counts whole. Throws DbError.
+zucommon::util::JsonObject OverviewSales(common::dbutil::Session& tx, SizePivot& pivot,
+                                         const OverviewSalesAsk& ask);
 
 }  // namespace services

@@ -572,9 +572,11 @@ const RouteList& MainRoutes() {
         {"/one_goods_stock.get", Gated<httppost::OneGoodsStockGet>},
         // overviews of one goods
         {"/goods.overview", Gated<httppost::GoodsOverview>},
+        {"/goods.overview.retail", Gated<httppost::GoodsOverviewRetail>},
         {"/goods.overview.retail.vip.detail", Gated<httppost::GoodsOverviewRetailVipDetail>},
         {"/goods_overview_pfsum.get", Gated<httppost::GoodsOverviewPfsumGet>},
         {"/pfgoods.overview", Gated<httppost::PfGoodsOverview>},
+        {"/pfgoods.overview.sales", Gated<httppost::PfGoodsOverviewSales>},
         {"/pfgoods.overview.sales.customer.detail", Gated<httppost::PfGoodsOverviewSalesCustomerDetail>},
     };
     return routes;

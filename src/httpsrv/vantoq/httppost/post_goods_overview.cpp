@@ -12,6 +12,7 @@
 #include "common/dbutil/rowset.h"
 #include "services/goods_overview.h"
 #include "services/home_card.h"
+#include "services/size_pivot.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/util/date_range.h"
 #include "zucommon/util/json.h"
@@ -117,6 +118,50 @@ void AddPurchase(dbutil::Session& db, const std::string& goods_id, const RightsS
 }
 
 }  // namespace
+
+void BindRecord(const Json& value, GoodsOverviewRetailReq& out) {
+    zucommon::model::RecordReader r(value, "GoodsOverviewRetailReq");
+    r.Text("GoodsID", "goods_id", out.goods_id, zucommon::model::Need::kRequired);
+    r.Texts("Customers", "customers", out.customers);
+    r.Any("DateRange", "date_range", out.date_range);
+    r.Finish();
+}
+
+Reply GoodsOverviewRetail(Request& r) {
+    const auto in = r.Bind<GoodsOverviewRetailReq>();
+    const std::string& user = r.UserID();
+    services::CheckDistinctIds(in.customers, "customers");
+    services::OverviewSalesAsk ask;
+    ask.period = services::OverviewPeriodOf(in.date_range);
+    ask.sources = {
+        {" from vn_Check a with (nolock) inner join vn_CheckGoods b with (nolock) on a.CheckID = b.CheckID",
+         "CheckDate", "b.DiscountPrice",
+         " inner join vn_CheckDetail c with (nolock) on c.CheckGoodsID = b.CheckGoodsID"}};
+    const RightsSql rights{user};
+    auto tx = r.Db().Begin();
+    services::SizePivot pivot(*tx);
+    CardQuery period(" and a.Posted = 1");
+    period.And("b.Goods_No = ?", in.goods_id);
+    CardQuery all = period;
+    if (!in.customers.empty()) {
+        const std::string table = pivot.NewTable();
+        tx->Exec("create table " + table + " (id varchar(100) not null primary key)");
+        for (const std::string& id : in.customers)
+            tx->Exec("insert into " + table + " (id) values (?)", id);
+        period.And("a.Customer_ID in (select id from " + table + ")");
+    }
+    period.And(rights.cust("a.Customer_ID"));
+    if (dbutil::IsVersionMq() && ::common::config::ReadConfig().custom.retail_rpt_exclude_retail_order_id)
+        all.And("isnull(a.RetailOrderID, '') = ''");
+    // The all-time figures keep to the shops the user may see, as the period's do.
+    all.And(rights.cust("a.Customer_ID"));
+    ask.period_terms = {period.sql(), period.args()};
+    ask.all_terms = {all.sql(), all.args()};
+    JsonObject data = services::OverviewSales(*tx, pivot, ask);
+    pivot.Close();
+    tx->Commit();
+    return Reply::Ok(data);
+}
 
 void BindRecord(const Json& value, GoodsOverviewPfsumReq& out) {
     zucommon::model::RecordReader r(value, "GoodsOverviewPfsumReq");

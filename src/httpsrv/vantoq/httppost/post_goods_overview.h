@@ -2,10 +2,11 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "httpsrv/vantoq/reply.h"
 #include "httpsrv/vantoq/request.h"
-#include "zucommon/util/json_fwd.h"
+#include "zucommon/util/json.h"
 
 namespace httpsrv::vantoq::httppost {
 
@@ -15,6 +16,18 @@ struct GoodsOverviewReq {
     std::string perm_id;
 };
 void BindRecord(const zucommon::util::Json& value, GoodsOverviewReq& out);
+
+/// Body of /goods.overview.retail.
+struct GoodsOverviewRetailReq {
+    std::string goods_id;  // required
+    std::vector<std::string> customers;
+    zucommon::util::Json date_range;  // null when absent
+};
+void BindRecord(const zucommon::util::Json& value, GoodsOverviewRetailReq& out);
+
+/// /vantoq/goods.overview.retail: the goods' retail sales of a period and of all time, their
+/// trend and colour x size.
+Reply GoodsOverviewRetail(Request& r);
 
 /// Body of /goods_overview_pfsum.get.
 struct GoodsOverviewPfsumReq {

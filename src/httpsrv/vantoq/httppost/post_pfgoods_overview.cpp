@@ -5,6 +5,7 @@
 
 #include "common/dbutil/db.h"
 #include "services/goods_overview.h"
+#include "services/size_pivot.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/json.h"
@@ -14,6 +15,7 @@ namespace httpsrv::vantoq::httppost {
 namespace {
 
 using zucommon::util::Json;
+using zucommon::util::JsonObject;
 
 // The modules whose display rules the wholesale overview page may be asked to follow.
 const std::vector<std::string_view> kPfOverviewModules = {
@@ -27,6 +29,54 @@ const services::RptFieldMap kCustomerColumns = {
 };
 
 }  // namespace
+
+void BindRecord(const Json& value, PfGoodsOverviewSalesReq& out) {
+    zucommon::model::RecordReader r(value, "PfGoodsOverviewSalesReq");
+    r.Text("GoodsID", "goods_id", out.goods_id, zucommon::model::Need::kRequired);
+    r.Texts("Warehouses", "warehouses", out.warehouses);
+    r.Any("DateRange", "date_range", out.date_range);
+    r.Finish();
+}
+
+Reply PfGoodsOverviewSales(Request& r) {
+    const auto in = r.Bind<PfGoodsOverviewSalesReq>();
+    services::CheckDistinctIds(in.warehouses, "warehouses");
+    services::OverviewSalesAsk ask;
+    ask.period = services::OverviewPeriodOf(in.date_range);
+    ask.amount_text = true;
+    const services::ReturnTables ret = services::CustomerReturnTables();
+    const std::string customer = " inner join Customer ct with (nolock) on a.Customer_ID = ct.Customer_ID";
+    ask.sources = {
+        {" from Delivery a with (nolock)" + customer +
+             " inner join DeliveryGoods b with (nolock) on a.DeliveryID = b.DeliveryID and a.[Type] in (1, "
+             "2)",
+         "Delivery_Date", "b.UnitPrice",
+         " inner join DeliveryDetail c with (nolock) on c.DeliveryGoodsID = b.DeliveryGoodsID"},
+        {" from PuReceipt a with (nolock)" + customer + " inner join " + ret.lines +
+             " b with (nolock) on a.PuReceiptID = b.PuReceiptID and a.[Type] = 3",
+         "Receipt_Date", "b.BalancePrice",
+         " inner join " + ret.details + " c with (nolock) on c." + ret.line_key + " = b." + ret.line_key,
+         true}};
+    auto tx = r.Db().Begin();
+    services::SizePivot pivot(*tx);
+    services::CardQuery base(" and a.Posted = 1 and ct.Mathod in (N'加盟', N'批发', N'代理')");
+    base.And("b.Goods_No = ?", in.goods_id);
+    services::CardQuery full = base;
+    if (!in.warehouses.empty()) {
+        const std::string table = pivot.NewTable();
+        tx->Exec("create table " + table + " (id varchar(100) not null primary key)");
+        for (const std::string& id : in.warehouses)
+            tx->Exec("insert into " + table + " (id) values (?)", id);
+        full.And("a.Warehouse_No in (select id from " + table + ")");
+    }
+    full.And(services::RightsSql{r.UserID()}.ware("a.Warehouse_No"));
+    ask.period_terms = {full.sql(), full.args()};
+    ask.all_terms = {base.sql(), base.args()};
+    JsonObject data = services::OverviewSales(*tx, pivot, ask);
+    pivot.Close();
+    tx->Commit();
+    return Reply::Ok(data);
+}
 
 Reply PfGoodsOverviewSalesCustomerDetail(Request& r) {
     const auto in = r.Bind<zucommon::model::RptQueryInput>();

@@ -30,6 +30,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         zucommon::util::SetLocalTodayForTest(year(2024) / March / 10);
         if (!filled_) Fill();
+        if (!filled_) FillSizes();
         filled_ = true;
         Db().Exec("delete from " + App("perm_role_detail"));
         Db().Exec("update " + App("ztuser") + " set isadmin = 0");
@@ -155,6 +156,28 @@ protected:
             "insert into dbo.PuReceiptSSGoods (PuReceiptSSGoodsID, PureceiptID, Goods_No, Quantity, "
             "BalancePrice) "
             "values ('RS5', 'R5', 'G2', 1, 60)");
+    }
+
+    static void FillSizes() {
+        auto& db = Db();
+        db.Exec(
+            "insert into dbo.DictSize (Size_Class, [size], FieldName, DisplayIndex) values ('Z', 'L', 'S1', "
+            "2), "
+            "('Z', 'M', 'S2', 1)");
+        db.Exec("insert into dbo.GoodsColor (Goods_No, ColorID) values ('G1', '01')");
+        db.Exec("insert into dbo.DictColor (ColorID, Color) values ('01', N'红')");
+        db.Exec(
+            "insert into dbo.CheckDetail (CheckGoodsID, ColorID, S1) values ('KG1', '01', 2), ('KG4', '01', "
+            "9)");
+        db.Exec("insert into dbo.CheckLDetail (CheckGoodsID, ColorID, S2) values ('KLG1', '02', 3)");
+        db.Exec("insert into dbo.DeliveryDetail (DeliveryGoodsID, ColorID, S1) values ('DG1', '01', 10)");
+        db.Exec(
+            "insert into dbo.PuReceiptSSDetail (PuReceiptSSGoodsID, ColorID, S1) values ('RS1', '01', 2)");
+    }
+
+    static std::string Of(const testsupport::HandlerTsqlTest::Answer& a, const char* key) {
+        if (a.errcode() != 0) return a.body;
+        return zucommon::util::ToJson(a.data().as_object().at(key));
     }
 
     static bool ReportExists(const std::string& tag) {
@@ -340,6 +363,64 @@ TEST_F(GoodsOverviewTsql, BuyerListAndWholesaleSums) {
                                          .as_object()
                                          .at("return_qty")),
               "0");
+}
+
+TEST_F(GoodsOverviewTsql, RetailSalesTrendAndSizes) {
+    const auto a =
+        Post(GoodsOverviewRetail,
+             R"({"goods_id":"G1","date_range":{"dtype":9,"start":"2024-03-01","end":"2024-03-09"}})");
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    EXPECT_EQ(Of(a, "sales_qty") + " " + Of(a, "sales_amount") + " " + Of(a, "all_sales_qty") + " " +
+                  Of(a, "all_sales_amount"),
+              "5 370 6 460");
+    EXPECT_EQ(
+        Of(a, "sales_trend"),
+        R"({"type":"天","fields":[{"id":"date","title":"日期"},{"id":"quantity","title":"数量"},)"
+        R"({"id":"amount","title":"金额"}],"datas":[["2024-03-01",0,0],["2024-03-02",0,0],["2024-03-03",0,0],)"
+        R"(["2024-03-04",0,0],["2024-03-05",0,0],["2024-03-06",0,0],["2024-03-07",0,0],["2024-03-08",2,160],)"
+        R"(["2024-03-09",3,210]]})");
+    EXPECT_EQ(Of(a, "sales_detail"),
+              R"([{"amount":null,"color_id":"02","color_name":"","qty":null,"size":"L"},)"
+              R"({"amount":210,"color_id":"02","color_name":"","qty":3,"size":"M"},)"
+              R"({"amount":160,"color_id":"01","color_name":"红","qty":2,"size":"L"},)"
+              R"({"amount":null,"color_id":"01","color_name":"红","qty":null,"size":"M"}])");
+
+    const auto all = Post(GoodsOverviewRetail, R"({"goods_id":"G1"})");
+    EXPECT_EQ(zucommon::util::ToJson(all.data().as_object().at("sales_trend").as_object().at("datas")),
+              R"([["2024",6,460]])")
+        << all.body;
+    EXPECT_EQ(Of(Post(GoodsOverviewRetail, R"({"goods_id":"G1","customers":["C1"]})"), "sales_qty"), "3");
+    EXPECT_EQ(Post(GoodsOverviewRetail, R"({"goods_id":"G1","customers":["C2","C2"]})").body,
+              R"({"errcode":500,"errmsg":"customers中有重复的值: C2","extra":null})");
+}
+
+TEST_F(GoodsOverviewTsql, WholesaleSalesNetOfReturns) {
+    const auto a = Post(PfGoodsOverviewSales, R"({"goods_id":"G1"})");
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    EXPECT_EQ(Of(a, "sales_qty") + " " + Of(a, "sales_amount") + " " + Of(a, "all_sales_amount"),
+              R"(6 "1313.9" "1313.9")");
+    EXPECT_EQ(zucommon::util::ToJson(a.data().as_object().at("sales_trend").as_object().at("datas")),
+              R"([["2024",6,1313.9]])");
+    // Sizes by their column, S1 before S2; the stand-in gives the sizes no line filled as null.
+    EXPECT_EQ(Of(a, "sales_detail"),
+              R"([{"amount":820.9,"color_id":"01","color_name":"红","qty":8,"size":"L"},)"
+              R"({"amount":null,"color_id":"01","color_name":"红","qty":null,"size":"M"}])");
+
+    const auto march =
+        Post(PfGoodsOverviewSales,
+             R"({"goods_id":"G1","date_range":{"dtype":9,"start":"2024-03-02","end":"2024-03-31"}})");
+    ASSERT_EQ(march.errcode(), 0) << march.body;
+    EXPECT_EQ(Of(march, "sales_amount"), R"("-187.1")");
+    const auto& datas = march.data().as_object().at("sales_trend").as_object().at("datas").as_array();
+    ASSERT_EQ(datas.size(), 30u);
+    EXPECT_EQ(zucommon::util::ToJson(datas.at(3)), R"(["2024-03-05",-9,-187.1])");
+
+    const auto elsewhere = Post(PfGoodsOverviewSales, R"({"goods_id":"G1","warehouses":["W9"]})");
+    EXPECT_EQ(Of(elsewhere, "sales_qty") + " " + Of(elsewhere, "sales_amount") + " " +
+                  Of(elsewhere, "all_sales_qty") + " " + Of(elsewhere, "sales_detail"),
+              R"(0 "0" 6 [])");
+    dbutil::SetErpVersionForTest("635");
+    EXPECT_EQ(Of(Post(PfGoodsOverviewSales, R"({"goods_id":"G1"})"), "sales_qty"), "14");
 }
 
 }  // namespace
