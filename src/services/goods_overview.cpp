@@ -204,6 +204,14 @@ void CheckDistinctIds(const std::vector<std::string>& ids, std::string_view what
             if (ids[k] == ids[i]) throw zucommon::util::Error(std::string(what) + "中有重复的值: " + ids[i]);
 }
 
+std::string OverviewIdTable(SizePivot& pivot, const std::vector<std::string>& ids) {
+    const std::string table = pivot.NewTable();
+    pivot.Db().Exec("create table " + table + " (id varchar(100) not null primary key)");
+    for (const std::string& id : ids)
+        pivot.Db().Exec("insert into " + table + " (id) values (?)", id);
+    return table;
+}
+
 namespace {
 
 // The lines of one source under the terms and (with `dated`) the period, as "from … where …".

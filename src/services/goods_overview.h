@@ -103,6 +103,9 @@ OverviewPeriod OverviewPeriodOf(const zucommon::util::Json& date_range);
 /// Throws Error "<what>中有重复的值: <id>" for an id listed twice.
 void CheckDistinctIds(const std::vector<std::string>& ids, std::string_view what);
 
+/// A work table of the pivot with one column id (varchar(100), primary key) holding `ids`.
+std::string OverviewIdTable(SizePivot& pivot, const std::vector<std::string>& ids);
+
 /// One kind of bill lines the sales of an overview sum: "from …" with the bill as a, its lines as b,
 /// the bill date column, the line price, the join of the size-detail rows as c, and whether the
 /// lines count negative (returns).

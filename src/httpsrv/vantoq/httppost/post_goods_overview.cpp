@@ -144,10 +144,7 @@ Reply GoodsOverviewRetail(Request& r) {
     period.And("b.Goods_No = ?", in.goods_id);
     CardQuery all = period;
     if (!in.customers.empty()) {
-        const std::string table = pivot.NewTable();
-        tx->Exec("create table " + table + " (id varchar(100) not null primary key)");
-        for (const std::string& id : in.customers)
-            tx->Exec("insert into " + table + " (id) values (?)", id);
+        const std::string table = services::OverviewIdTable(pivot, in.customers);
         period.And("a.Customer_ID in (select id from " + table + ")");
     }
     period.And(rights.cust("a.Customer_ID"));

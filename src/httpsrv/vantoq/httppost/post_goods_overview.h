@@ -10,14 +10,14 @@
 
 namespace httpsrv::vantoq::httppost {
 
-/// Body of /goods.overview.
+/// Body of /goods.overview and /pfgoods.overview.
 struct GoodsOverviewReq {
     std::string id;  // required
     std::string perm_id;
 };
 void BindRecord(const zucommon::util::Json& value, GoodsOverviewReq& out);
 
-/// Body of /goods.overview.retail.
+/// Body of /goods.overview and /pfgoods.overview.retail.
 struct GoodsOverviewRetailReq {
     std::string goods_id;  // required
     std::vector<std::string> customers;

@@ -63,10 +63,7 @@ Reply PfGoodsOverviewSales(Request& r) {
     base.And("b.Goods_No = ?", in.goods_id);
     services::CardQuery full = base;
     if (!in.warehouses.empty()) {
-        const std::string table = pivot.NewTable();
-        tx->Exec("create table " + table + " (id varchar(100) not null primary key)");
-        for (const std::string& id : in.warehouses)
-            tx->Exec("insert into " + table + " (id) values (?)", id);
+        const std::string table = services::OverviewIdTable(pivot, in.warehouses);
         full.And("a.Warehouse_No in (select id from " + table + ")");
     }
     full.And(services::RightsSql{r.UserID()}.ware("a.Warehouse_No"));
@@ -93,15 +90,8 @@ Reply PfGoodsOverviewSalesCustomerDetail(Request& r) {
     return Reply::Ok(res.rows, res.extra);
 }
 
-void BindRecord(const Json& value, PfGoodsOverviewReq& out) {
-    zucommon::model::RecordReader r(value, "PfGoodsOverviewReq");
-    r.Text("ID", "id", out.id, zucommon::model::Need::kRequired);
-    r.Text("PermID", "perm_id", out.perm_id);
-    r.Finish();
-}
-
 Reply PfGoodsOverview(Request& r) {
-    const auto in = r.Bind<PfGoodsOverviewReq>();
+    const auto in = r.Bind<GoodsOverviewReq>();
     const std::string& user = r.UserID();
     auto& db = r.Db();
     const auto flags = services::GoodsOverviewFlags(db, user, in.perm_id, kPfOverviewModules);

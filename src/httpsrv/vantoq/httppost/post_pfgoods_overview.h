@@ -3,18 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "httpsrv/vantoq/httppost/post_goods_overview.h"
 #include "httpsrv/vantoq/reply.h"
 #include "httpsrv/vantoq/request.h"
 #include "zucommon/util/json.h"
 
 namespace httpsrv::vantoq::httppost {
-
-/// Body of /pfgoods.overview.
-struct PfGoodsOverviewReq {
-    std::string id;  // required
-    std::string perm_id;
-};
-void BindRecord(const zucommon::util::Json& value, PfGoodsOverviewReq& out);
 
 /// Body of /pfgoods.overview.sales.
 struct PfGoodsOverviewSalesReq {
@@ -32,8 +26,8 @@ Reply PfGoodsOverviewSales(Request& r);
 /// paged on the report runner.
 Reply PfGoodsOverviewSalesCustomerDetail(Request& r);
 
-/// /vantoq/pfgoods.overview: the goods card with the stock of open warehouses and own shops and
-/// the all-time wholesale figures.
+/// /vantoq/pfgoods.overview (body GoodsOverviewReq): the goods card with the stock of open warehouses and own
+/// shops and the all-time wholesale figures.
 Reply PfGoodsOverview(Request& r);
 
 }  // namespace httpsrv::vantoq::httppost
