@@ -28,9 +28,7 @@ std::string SizePivot::Cells(std::string select_into, std::vector<dbutil::Value>
     for (size_t at; (at = select_into.find("{rows}")) != std::string::npos;)
         select_into.replace(at, 6, rows);
     db_.Exec(select_into, std::move(args));
-    const std::string cells = NewTable();
-    db_.Exec("exec p_GetColDataFromSize @RowTable = ?, @ColTable = ?", rows, cells);
-    dbutil::DropWorkTableQuietly(db_, rows);
+    const std::string cells = CellsOf(rows);
     // The size column S<k> is the k-th size of the class; the display index may say otherwise.
     const std::string index = opts.place == SizePlace::kDisplayIndex
                                   ? "isnull(d.DisplayIndex, 0)"
@@ -40,6 +38,13 @@ std::string SizePivot::Cells(std::string select_into, std::vector<dbutil::Value>
     db_.Exec("update c set c." + column + " = " + index + " from " + cells +
              " c inner join DictSize d on d.Size_Class = c." + dbutil::QuoteIdent(opts.class_column) +
              " and d.[size] = c.[size]");
+    return cells;
+}
+
+std::string SizePivot::CellsOf(const std::string& rows) {
+    const std::string cells = NewTable();
+    db_.Exec("exec p_GetColDataFromSize @RowTable = ?, @ColTable = ?", rows, cells);
+    dbutil::DropWorkTableQuietly(db_, rows);
     return cells;
 }
 

@@ -44,6 +44,8 @@ public:
     SizePivot(const SizePivot&) = delete;
     SizePivot& operator=(const SizePivot&) = delete;
 
+    /// The session the pivot works on.
+    common::dbutil::Session& Db() { return db_; }
     /// GetSizeCount, read once.
     int SizeCount();
     /// "<prefix>S1 S1,…,<prefix>Sn Sn" (empty without sizes).
@@ -59,6 +61,10 @@ public:
     /// size's place (0 when DictSize lacks the size). Returns the cell table. Throws DbError.
     std::string Cells(std::string select_into, std::vector<common::dbutil::Value> args,
                       const SizeCellsOpts& opts = {});
+
+    /// Turns the rows of `rows` (a table of NewTable holding goods_no and the size columns) into
+    /// cells with p_GetColDataFromSize and drops `rows`. Returns the cell table. Throws DbError.
+    std::string CellsOf(const std::string& rows);
 
     /// Drops the work tables now (before the transaction commits).
     void Close() { guards_.clear(); }

@@ -13,6 +13,7 @@
 #include "tools/initdb/app/customer_returns.h"
 #include "tools/initdb/app/goods_dicts.h"
 #include "tools/initdb/app/goods_list.h"
+#include "tools/initdb/app/goods_overview.h"
 #include "tools/initdb/app/goods_price.h"
 #include "tools/initdb/app/master_data.h"
 #include "tools/initdb/app/money_bill_lists.h"
@@ -163,6 +164,7 @@ Registry BuildRegistry() {
     app::RegisterPurchaseReportObjects(registry);
     app::RegisterMoneyBillObjects(registry);
     app::RegisterShopStockReportObjects(registry);
+    app::RegisterGoodsOverviewObjects(registry);
     return registry;
 }
 

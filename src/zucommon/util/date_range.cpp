@@ -373,4 +373,21 @@ CastTime CarbonStartOfWeek(const CastTime& t) {
     return CarbonStartOfWeek(t, common::config::ReadConfig().extra.start_week_is_sunday);
 }
 
+std::pair<std::string, std::string> FilterDateRangeDays(const JsonObject& filter) {
+    const auto* range = filter.if_contains("date_range");
+    if (range == nullptr || !range->is_object() || !range->as_object().contains("dtype")) return {};
+    const JsonObject& o = range->as_object();
+    const auto number = [&](std::string_view key) {
+        const auto* v = o.if_contains(key);
+        return v == nullptr ? 0 : static_cast<int>(CastInt64(*v));
+    };
+    const auto moment = [&](std::string_view key) {
+        const auto* v = o.if_contains(key);
+        return v == nullptr ? CastTime{} : CastToTime(*v);
+    };
+    const auto r = GetDateRangeByDType(number("dtype"), number("year"), number("month"), moment("start"), moment("end"));
+    const auto day = [](const CastTime& t) { return t.IsZero() ? std::string() : FormatDate(t, kDateLayout); };
+    return {day(r.from), day(r.to)};
+}
+
 }  // namespace zucommon::util

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "zucommon/util/cast.h"
 #include "zucommon/util/json.h"
@@ -56,6 +57,10 @@ CastTime MinusOneYear(const CastTime& t);
 
 /// GetDateRangeByDType: the current range of `dtype` (0 … 11; 12, 13 and others give zero instants).
 DateRange GetDateRangeByDType(int dtype, int year, int month, const CastTime& start, const CastTime& end);
+/// FilterDateRangeDays: a list filter's `date_range` {dtype, year, month, start, end}, read loosely,
+/// as GetDateRangeByDType's two day texts (year-month-day; "" for a zero instant); both empty
+/// when the filter holds no `date_range` object with a `dtype`.
+std::pair<std::string, std::string> FilterDateRangeDays(const JsonObject& filter);
 /// GetDateRangesByDType: current, previous and year-ago ranges of `dtype` (0 … 13).
 DateRanges GetDateRangesByDType(int dtype, int year, int month, const CastTime& start, const CastTime& end);
 /// GetDateRangesByDTypeFromDateRange: the same from a date-range filter object {dtype, year, month,

@@ -4,7 +4,7 @@
 -- (@Warehouse_No) or the warehouses of @WarehouseTable (a table with a warehouse_no column), one
 -- goods (@Goods_No) or the goods of @GoodsTable (a table with a Goods_No column); the rows go into
 -- @DataTable, a global temporary table the procedure makes (Goods_No, ColorID, S1..S12), summed
--- over the warehouses.
+-- over the warehouses; with @IsTotal = 0 one row per warehouse (Goods_No, Warehouse_No, ColorID, S1..S12).
 if object_id(N'dbo.p_GetUsableStock', N'P') is null
     exec(N'create procedure dbo.p_GetUsableStock as return 0')
 go
@@ -16,7 +16,8 @@ alter procedure dbo.p_GetUsableStock
     @DeliveryID varchar(50) = '',
     @SortingID varchar(50) = '',
     @SpID int = 0,
-    @DataTable nvarchar(300)
+    @DataTable nvarchar(300),
+    @IsTotal bit = 1
 as
 begin
     set nocount on;
@@ -46,14 +47,14 @@ begin
         exec sp_executesql @ins;
     end
 
-    select s.Goods_No, d.ColorID, d.S1, d.S2, d.S3, d.S4, d.S5, d.S6, d.S7, d.S8, d.S9, d.S10, d.S11, d.S12
+    select s.Goods_No, s.Warehouse_No, d.ColorID, d.S1, d.S2, d.S3, d.S4, d.S5, d.S6, d.S7, d.S8, d.S9, d.S10, d.S11, d.S12
     into #u
     from dbo.Stock s with (nolock)
     join dbo.StockDetail d with (nolock) on d.StockCode = s.StockCode
     where s.Warehouse_No in (select Warehouse_No from #w) and s.Goods_No in (select Goods_No from #g);
 
     insert into #u
-    select g.Goods_No, d.ColorID, -d.S1, -d.S2, -d.S3, -d.S4, -d.S5, -d.S6, -d.S7, -d.S8, -d.S9, -d.S10,
+    select g.Goods_No, a.Warehouse_No, d.ColorID, -d.S1, -d.S2, -d.S3, -d.S4, -d.S5, -d.S6, -d.S7, -d.S8, -d.S9, -d.S10,
         -d.S11, -d.S12
     from dbo.Delivery a
     join dbo.DeliveryGoods g on g.DeliveryID = a.DeliveryID
@@ -62,7 +63,7 @@ begin
         and g.Goods_No in (select Goods_No from #g);
 
     insert into #u
-    select g.Goods_No, d.ColorID, -d.S1, -d.S2, -d.S3, -d.S4, -d.S5, -d.S6, -d.S7, -d.S8, -d.S9, -d.S10,
+    select g.Goods_No, a.Warehouse_No, d.ColorID, -d.S1, -d.S2, -d.S3, -d.S4, -d.S5, -d.S6, -d.S7, -d.S8, -d.S9, -d.S10,
         -d.S11, -d.S12
     from dbo.Sorting a
     join dbo.SortingGoods g on g.SortingID = a.SortingID
@@ -71,10 +72,11 @@ begin
         and g.Goods_No in (select Goods_No from #g);
 
     declare @sql nvarchar(max);
-    set @sql = N'select Goods_No, ColorID, sum(isnull(S1, 0)) S1, sum(isnull(S2, 0)) S2, sum(isnull(S3, 0)) S3, '
+    set @sql = N'select Goods_No, ' + case when @IsTotal = 0 then N'Warehouse_No, ' else N'' end + N'ColorID, sum(isnull(S1, 0)) S1, sum(isnull(S2, 0)) S2, sum(isnull(S3, 0)) S3, '
              + N'sum(isnull(S4, 0)) S4, sum(isnull(S5, 0)) S5, sum(isnull(S6, 0)) S6, sum(isnull(S7, 0)) S7, '
              + N'sum(isnull(S8, 0)) S8, sum(isnull(S9, 0)) S9, sum(isnull(S10, 0)) S10, sum(isnull(S11, 0)) S11, '
-             + N'sum(isnull(S12, 0)) S12 into ' + quotename(@DataTable) + N' from #u group by Goods_No, ColorID';
+             + N'sum(isnull(S12, 0)) S12 into ' + quotename(@DataTable) + N' from #u group by Goods_No, '
+             + case when @IsTotal = 0 then N'Warehouse_No, ' else N'' end + N'ColorID';
     exec sp_executesql @sql;
 end
 go

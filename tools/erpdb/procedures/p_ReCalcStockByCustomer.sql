@@ -2,7 +2,7 @@
 -- columns S1..S12. The stand-in's ledger rows carry no day, so every row counts whatever @EndDate
 -- says. Two call forms: one goods (@Goods_No) at a shop (ERP customer) (@Customer_ID) gives one row per colour
 -- (ColorID, S1..S12); the location table @CustomerTable (column customer_id) with the goods
--- table @GoodsTable (column goods_no) gives one row per goods, location and colour (goods_no,
+-- table @GoodsTable (column goods_no), or one goods (@Goods_No), gives one row per goods, location and colour (goods_no,
 -- customer_id, colorid, s1..s12). The rows go into @DataTable, a global temporary table the procedure
 -- makes; a colour without ledger rows has none.
 if object_id(N'dbo.p_ReCalcStockByCustomer', N'P') is null
@@ -12,12 +12,16 @@ alter procedure dbo.p_ReCalcStockByCustomer
     @Customer_ID varchar(50) = '',
     @Goods_No varchar(50) = null,
     @CustomerTable nvarchar(300) = null,
+    -- The older ERP generations name the location table so.
+    @Customer nvarchar(300) = null,
     @GoodsTable nvarchar(300) = null,
     @DataTable nvarchar(300),
     @EndDate varchar(10) = ''
 as
 begin
     set nocount on;
+    if @CustomerTable is null
+        set @CustomerTable = @Customer;
     if @DataTable is null or @DataTable not like N'##%' or quotename(@DataTable) is null
        or (@CustomerTable is not null and quotename(@CustomerTable) is null)
        or (@GoodsTable is not null and quotename(@GoodsTable) is null)
@@ -39,7 +43,8 @@ begin
                  + quotename(@DataTable)
                  + N' from dbo.CStock s with (nolock) join dbo.CStockDetail d with (nolock) on d.StockCode = s.StockCode'
                  + N' where s.Customer_ID in (select customer_id from ' + quotename(@CustomerTable) + N')'
-                 + N' and s.Goods_No in (select goods_no from ' + quotename(@GoodsTable) + N')'
+                 + case when @GoodsTable is null then N' and s.Goods_No = @goods'
+                   else N' and s.Goods_No in (select goods_no from ' + quotename(@GoodsTable) + N')' end
                  + N' group by s.Goods_No, s.Customer_ID, d.ColorID';
     exec sp_executesql @sql, N'@place varchar(50), @goods varchar(50)', @Customer_ID, @Goods_No;
 end

@@ -2,7 +2,7 @@
 -- columns S1..S12. The stand-in's ledger rows carry no day, so every row counts whatever @EndDate
 -- says. Two call forms: one goods (@Goods_No) at a warehouse (@Warehouse_No) gives one row per colour
 -- (ColorID, S1..S12); the location table @WarehouseTable (column warehouse_no) with the goods
--- table @GoodsTable (column goods_no) gives one row per goods, location and colour (goods_no,
+-- table @GoodsTable (column goods_no), or one goods (@Goods_No), gives one row per goods, location and colour (goods_no,
 -- warehouse_no, colorid, s1..s12). The rows go into @DataTable, a global temporary table the procedure
 -- makes; a colour without ledger rows has none.
 if object_id(N'dbo.p_ReCalcStockByWarehouse', N'P') is null
@@ -39,7 +39,8 @@ begin
                  + quotename(@DataTable)
                  + N' from dbo.Stock s with (nolock) join dbo.StockDetail d with (nolock) on d.StockCode = s.StockCode'
                  + N' where s.Warehouse_No in (select warehouse_no from ' + quotename(@WarehouseTable) + N')'
-                 + N' and s.Goods_No in (select goods_no from ' + quotename(@GoodsTable) + N')'
+                 + case when @GoodsTable is null then N' and s.Goods_No = @goods'
+                   else N' and s.Goods_No in (select goods_no from ' + quotename(@GoodsTable) + N')' end
                  + N' group by s.Goods_No, s.Warehouse_No, d.ColorID';
     exec sp_executesql @sql, N'@place varchar(50), @goods varchar(50)', @Warehouse_No, @Goods_No;
 end

@@ -17,3 +17,6 @@ if col_length(N'dbo.[CustomerVip]', N'Input_Date') is null
 go
 if col_length(N'dbo.[CustomerVip]', N'BirthDate') is null
     alter table dbo.[CustomerVip] add BirthDate datetime null
+go
+if col_length(N'dbo.[CustomerVip]', N'Name') is null
+    alter table dbo.[CustomerVip] add Name varchar(100) null

@@ -20,6 +20,7 @@
 #include "httpsrv/vantoq/httppost/post_fee_item.h"
 #include "httpsrv/vantoq/httppost/post_file.h"
 #include "httpsrv/vantoq/httppost/post_freight_mode.h"
+#include "httpsrv/vantoq/httppost/post_goods_analyse.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_authorisation.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_category.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_category2.h"
@@ -44,6 +45,7 @@
 #include "httpsrv/vantoq/httppost/post_goods_base_xingzhi.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_year.h"
 #include "httpsrv/vantoq/httppost/post_goods_images.h"
+#include "httpsrv/vantoq/httppost/post_goods_overview.h"
 #include "httpsrv/vantoq/httppost/post_goods_picture.h"
 #include "httpsrv/vantoq/httppost/post_goods_prices.h"
 #include "httpsrv/vantoq/httppost/post_goods_size_type.h"
@@ -56,6 +58,7 @@
 #include "httpsrv/vantoq/httppost/post_payment_multipay.h"
 #include "httpsrv/vantoq/httppost/post_perm_role.h"
 #include "httpsrv/vantoq/httppost/post_pfboss.h"
+#include "httpsrv/vantoq/httppost/post_pfgoods_overview.h"
 #include "httpsrv/vantoq/httppost/post_print_setting.h"
 #include "httpsrv/vantoq/httppost/post_purchase_inbound.h"
 #include "httpsrv/vantoq/httppost/post_purchase_outbound_return.h"
@@ -613,6 +616,20 @@ const RouteList& MainRoutes() {
         {"/goods_stock_data.card", Gated<httppost::CardGoodsStockData>},
         {"/goods_stock_warning.card", Gated<httppost::CardGoodsStockWarning>},
         {"/pfboss.home", Gated<httppost::PfBossHome>},
+        // one-goods matrices
+        {"/one_goods_stock_v2.get", Gated<httppost::OneGoodsStockV2Get>},
+        {"/one_goods_sales.get", Gated<httppost::OneGoodsSalesGet>},
+        {"/one_goods_purchase.get", Gated<httppost::OneGoodsPurchaseGet>},
+        {"/one_goods_wholesales.get", Gated<httppost::OneGoodsWholeSalesGet>},
+        {"/one_goods_stock.get", Gated<httppost::OneGoodsStockGet>},
+        // overviews of one goods
+        {"/goods.overview", Gated<httppost::GoodsOverview>},
+        {"/goods.overview.retail", Gated<httppost::GoodsOverviewRetail>},
+        {"/goods.overview.retail.vip.detail", Gated<httppost::GoodsOverviewRetailVipDetail>},
+        {"/goods_overview_pfsum.get", Gated<httppost::GoodsOverviewPfsumGet>},
+        {"/pfgoods.overview", Gated<httppost::PfGoodsOverview>},
+        {"/pfgoods.overview.sales", Gated<httppost::PfGoodsOverviewSales>},
+        {"/pfgoods.overview.sales.customer.detail", Gated<httppost::PfGoodsOverviewSalesCustomerDetail>},
     };
     return routes;
 }

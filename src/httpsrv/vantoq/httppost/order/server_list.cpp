@@ -28,27 +28,6 @@ bool Contains(const std::vector<std::string>& ids, std::string_view id) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
-// filter.date_range {dtype, year, month, start, end} as the two day texts; empty when unset.
-std::pair<std::string, std::string> DateRangeDays(const JsonObject& filter) {
-    const auto* range = filter.if_contains("date_range");
-    if (range == nullptr || !range->is_object() || !range->as_object().contains("dtype")) return {};
-    const JsonObject& o = range->as_object();
-    const auto number = [&](std::string_view key) {
-        const auto* v = o.if_contains(key);
-        return v == nullptr ? 0 : static_cast<int>(zucommon::util::CastInt64(*v));
-    };
-    const auto moment = [&](std::string_view key) {
-        const auto* v = o.if_contains(key);
-        return v == nullptr ? zucommon::util::CastTime{} : zucommon::util::CastToTime(*v);
-    };
-    const auto r = zucommon::util::GetDateRangeByDType(number("dtype"), number("year"), number("month"),
-                                                       moment("start"), moment("end"));
-    const auto day = [](const zucommon::util::CastTime& t) {
-        return t.IsZero() ? std::string() : zucommon::util::FormatDate(t, zucommon::util::kDateLayout);
-    };
-    return {day(r.from), day(r.to)};
-}
-
 // One footer entry: a label Text and a value Text in the primary colour. The widget text is written
 // by hand so that the sizes keep their decimal form (18.0), which the client reads as doubles.
 std::string FooterRow(std::string_view label, std::string_view value) {
@@ -168,7 +147,7 @@ services::ListDef ServerListDef(std::string api_name, std::string procedure,
 std::vector<services::RptProcArg> DateRangeArgs(const zucommon::model::RptQueryInput& in,
                                                 std::string_view begin_arg, std::string_view end_arg) {
     std::vector<services::RptProcArg> args;
-    const auto [begin, end] = DateRangeDays(in.Filter);
+    const auto [begin, end] = zucommon::util::FilterDateRangeDays(in.Filter);
     if (!begin.empty()) args.push_back({std::string(begin_arg) + " = ?", dbutil::Value(begin)});
     if (!end.empty()) args.push_back({std::string(end_arg) + " = ?", dbutil::Value(end)});
     return args;
