@@ -1,6 +1,7 @@
 #include "httpsrv/vantoq/httppost/purchase/routes.h"
 
 #include "httpsrv/vantoq/httppost/purchase/post_purchase.h"
+#include "httpsrv/vantoq/httppost/purchase/post_purchase_return_batch.h"
 #include "httpsrv/vantoq/httppost/purchase/post_rpt_purchase_detail.h"
 #include "httpsrv/vantoq/httppost/purchase/post_rpt_purchase_sum.h"
 #include "httpsrv/vantoq/httppost/purchase/post_rpt_purchase_track.h"
@@ -25,6 +26,7 @@ const RouteList& Routes() {
         {"/purchase_ui_v2.get", Gated<PurchaseUIV2Get>},
         {"/purchase_v2.output", Gated<PurchaseV2Output>},
         {"/purchase_detail_ui_v2.get", Gated<PurchaseDetailUIV2Get>},
+        {"/purchase_return_batch.add", Gated<PurchaseReturnBatchAdd>},
         {"/rpt_purchase_inbound.list", Gated<RptPurchaseInboundList>},
         {"/rpt_purchase_inbound_filter.get", Gated<RptPurchaseInboundFilterGet>},
         {"/rpt_purchase_inbound_ui.get", Gated<RptPurchaseInboundUIGet>},
