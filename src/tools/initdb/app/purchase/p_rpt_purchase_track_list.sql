@@ -71,7 +71,7 @@ begin
         -- The goods terms (g) hold for every bill; the bill terms (a, its supplier st) add the
         -- search texts, the supplier lists and the supplier right.
         set @goods_where = N''
-        {{template "purchase_goods_terms" "@goods_where"}}
+        {{template "goods_id_terms" "@goods_where"}}
         set @bill_where = N''
         if isnull(@keywords, '') <> ''
             set @bill_where = @bill_where + N' and (a.Purchase_ID like ''%'' + @keywords + ''%'' or a.Supply_No like ''%'' + @keywords + ''%'''

@@ -6,17 +6,6 @@ LineFixed: a fixed term of the bill header a ("and a.[Type] = 1"), may be empty;
 LineOrder, LineFinished: "1" when the kind has the warehouse, the order number, the finished flag.
 */ -}}
 
-{{- /* The goods terms of a purchase report (goods g, the goods, brand, category, year and season
-id tables, the brand right), added to the variable named in place of the dot ("@where"). */ -}}
-{{- define "purchase_goods_terms"}}if isnull(@goodses, '') <> '' set {{.}} = {{.}} + N' and g.Goods_No in (select id from ' + quotename(@goodses) + N')'
-        if isnull(@brands, '') <> '' set {{.}} = {{.}} + N' and g.Brand in (select id from ' + quotename(@brands) + N')'
-        if isnull(@categories, '') <> ''
-            set {{.}} = {{.}} + N' and g.Category in (select id from ' + quotename(@categories) + N')'
-        if isnull(@years, '') <> '' set {{.}} = {{.}} + N' and g.[Year] in (select id from ' + quotename(@years) + N')'
-        if isnull(@seasons, '') <> '' set {{.}} = {{.}} + N' and g.Season in (select id from ' + quotename(@seasons) + N')'
-        set {{.}} = {{.}} + N' and exists (select 1 from dbo.RightBrand rb with (nolock) where rb.UserNo = @userid'
-            + N' and (rb.Brand = g.Brand or rb.Brand = N''全部''))'{{end -}}
-
 {{- define "purchase_line_report_parameters"}}{{template "list_parameters" .}}
     @keywords varchar(100) = '',
     @bill_code varchar(100) = '',
@@ -106,7 +95,7 @@ map, its own work tables); search texts, days and the user are parameters. */ -}
         set @where = @where + N' and exists (select 1 from dbo.RightWare rw with (nolock) where rw.UserNo = @userid'
             + N' and (rw.Warehouse_No = a.Warehouse_No or rw.Warehouse_No = N''全部''))'
         {{- end}}
-        {{template "purchase_goods_terms" "@where"}}
+        {{template "goods_id_terms" "@where"}}
 
         select @n = max(cnt) from (select count(*) cnt from dbo.DictSize group by Size_Class) s
         set @sums = N''

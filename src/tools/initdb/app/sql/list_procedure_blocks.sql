@@ -86,3 +86,14 @@ result query is never run again. */ -}}
         set @limit = 999999999
     set @page = N'select top (@limit) ' + @page + N' from ' + @table + N' {{.}} where {{.}}.id > @offset order by {{.}}.id'
     {{template "rpt_page_select" .}}{{end -}}
+
+{{- /* The goods terms of a report (goods g: the goods, brand, category, year and season id tables,
+the brand right of @userid), added to the variable named in place of the dot ("@where"). */ -}}
+{{- define "goods_id_terms"}}if isnull(@goodses, '') <> '' set {{.}} = {{.}} + N' and g.Goods_No in (select id from ' + quotename(@goodses) + N')'
+        if isnull(@brands, '') <> '' set {{.}} = {{.}} + N' and g.Brand in (select id from ' + quotename(@brands) + N')'
+        if isnull(@categories, '') <> ''
+            set {{.}} = {{.}} + N' and g.Category in (select id from ' + quotename(@categories) + N')'
+        if isnull(@years, '') <> '' set {{.}} = {{.}} + N' and g.[Year] in (select id from ' + quotename(@years) + N')'
+        if isnull(@seasons, '') <> '' set {{.}} = {{.}} + N' and g.Season in (select id from ' + quotename(@seasons) + N')'
+        set {{.}} = {{.}} + N' and exists (select 1 from dbo.RightBrand rb with (nolock) where rb.UserNo = @userid'
+            + N' and (rb.Brand = g.Brand or rb.Brand = N''全部''))'{{end -}}
