@@ -128,6 +128,7 @@ const RouteList& Routes() {
         {"/rpt_retail_ztxszd.list", Gated<RptRetailZTXSZDList>},
         {"/rpt_retail_ztxszd_filter.get", Gated<RptRetailZTXSZDFilterGet>},
         {"/rpt_retail_ztxszd_ui.get", Gated<RptRetailZTXSZDUIGet>},
+        {"/retailsale_trend.get", Gated<RetailsaleTrendGet>},
         {"/retailsale_trend_filter.get", Open<RetailsaleTrendFilterGet>},
         {"/retailsale_home_filter.get", Open<RetailsaleHomeFilterGet>},
     };
