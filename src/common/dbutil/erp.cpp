@@ -111,26 +111,32 @@ std::string GetNewBillID(Session& db, std::string_view letter, std::string_view 
     (void)customer_id;
     if (!IsVersion635()) {
         // Bill numbers are short ASCII: the variable is varchar like the procedure's parameter.
-        auto res = db.Call("pn_GetMaxBillIdByCustomerID", {{"Prefix", Value(letter)},
-                                                           {"TableName", Value(table)},
-                                                           {"FieldName", Value(column)},
-                                                           {"Customer_ID", Value("")},
-                                                           {"MaxBillID", Value(), true,
-                                                            Value::Kind::kText, "varchar(50)"}});
+        auto res = db.Call("pn_GetMaxBillIdByCustomerID",
+                           {{"Prefix", Value(letter)},
+                            {"TableName", Value(table)},
+                            {"FieldName", Value(column)},
+                            {"Customer_ID", Value("")},
+                            {"MaxBillID", Value(), true, Value::Kind::kText, "varchar(50)"}});
         return res.Output("MaxBillID").value_or(std::string());
     }
+    const std::string prefix = GetBillPre(db, letter);
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%06lld",
+                  static_cast<long long>(LargestBillSerial(db, prefix, table, column) + 1));
+    return prefix + digits;
+}
+
+int64_t LargestBillSerial(Session& db, std::string_view prefix, std::string_view table,
+                          std::string_view column) {
     RequirePlainName(table);
     RequirePlainName(column);
-    const std::string prefix = GetBillPre(db, letter);
-    LockUntilCommit(db, "vantoq:billid:" + std::string(table) + ":" + prefix);
+    LockUntilCommit(db, "vantoq:billid:" + std::string(table) + ":" + std::string(prefix));
     const std::string col(column);
     const auto max =
         db.QueryScalar("select max(cast(right(" + col + ",6) as int)) maxid from " + QuoteIdent(table) +
                            " where len(" + col + ")=10 and " + col + " like ?",
-                       prefix + "%");
-    char digits[32];
-    std::snprintf(digits, sizeof digits, "%06lld", static_cast<long long>(MaxOrZero(max) + 1));
-    return prefix + digits;
+                       std::string(prefix) + "%");
+    return MaxOrZero(max);
 }
 
 StockSerial GetStockMaxSerialNumber(Session& db, bool shop) {

@@ -48,6 +48,12 @@ std::string GetBillPre(Session& db, std::string_view letter);
 std::string GetNewBillID(Session& db, std::string_view letter, std::string_view table,
                          std::string_view column, std::string_view customer_id = {});
 
+/// The largest six-digit serial among the ten-character numbers that `prefix` begins in
+/// `table`.`column` (0 when there is none). Inside a transaction the prefix stays locked until it
+/// ends, as for GetNewBillID. Throws DbError, or Error for a table or column that is not a plain name.
+int64_t LargestBillSerial(Session& db, std::string_view prefix, std::string_view table,
+                          std::string_view column);
+
 struct StockSerial {
     int64_t max_serial = 0;  // the largest serial in use, 0 when none
     std::string prefix;      // four characters ending in X

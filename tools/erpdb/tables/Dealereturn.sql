@@ -33,3 +33,7 @@ if col_length(N'dbo.[Dealereturn]', N'Modi_OperatorTime') is null
 go
 if col_length(N'dbo.[Dealereturn]', N'Modi_Date') is null
     alter table dbo.[Dealereturn] add Modi_Date datetime null
+go
+-- The purchase order a shop purchase receipt or return to a supplier fills.
+if col_length(N'dbo.[Dealereturn]', N'Purchase_ID') is null
+    alter table dbo.[Dealereturn] add Purchase_ID varchar(20) null

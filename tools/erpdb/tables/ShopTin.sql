@@ -42,3 +42,7 @@ if col_length(N'dbo.[ShopTin]', N'Modi_OperatorTime') is null
 go
 if col_length(N'dbo.[ShopTin]', N'Modi_Date') is null
     alter table dbo.[ShopTin] add Modi_Date datetime null
+go
+-- The purchase order a shop purchase receipt or return to a supplier fills.
+if col_length(N'dbo.[ShopTin]', N'Purchase_ID') is null
+    alter table dbo.[ShopTin] add Purchase_ID varchar(20) null

@@ -37,6 +37,7 @@ void RegisterPurchaseBillObjects(Registry& registry) {
     registry.AddProcedure("p_purchase_v2_list");
 
     registry.AddProcedure("p_rpt_one_goods_purch_detail_list");
+    registry.AddProcedure("p_rpt_purchase_track_list");
 
     // The three purchase line reports are one body over the kind's tables.
     registry.AddFragments("purchase_line_report_blocks");

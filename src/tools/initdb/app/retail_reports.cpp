@@ -19,6 +19,7 @@ void RegisterRetailReportObjects(Registry& registry) {
     registry.AddProcedure("p_rpt_retailsales_bill_list");
     registry.AddProcedure("p_rpt_retailsales_everyday_list");
     registry.AddProcedure("p_rpt_nonout_customer_list");
+    registry.AddProcedure("p_rpt_sale_stock_list");
     registry.AddProcedure("p_rpt_retail_zrxszz_list");
     registry.AddProcedure("p_rpt_retail_ztxszd_list");
 }

@@ -1,8 +1,10 @@
 #include "httpsrv/vantoq/httppost/purchase/routes.h"
 
 #include "httpsrv/vantoq/httppost/purchase/post_purchase.h"
+#include "httpsrv/vantoq/httppost/purchase/post_purchase_return_batch.h"
 #include "httpsrv/vantoq/httppost/purchase/post_rpt_purchase_detail.h"
 #include "httpsrv/vantoq/httppost/purchase/post_rpt_purchase_sum.h"
+#include "httpsrv/vantoq/httppost/purchase/post_rpt_purchase_track.h"
 #include "httpsrv/vantoq/route.h"
 
 namespace httpsrv::vantoq::httppost::purchase {
@@ -24,6 +26,7 @@ const RouteList& Routes() {
         {"/purchase_ui_v2.get", Gated<PurchaseUIV2Get>},
         {"/purchase_v2.output", Gated<PurchaseV2Output>},
         {"/purchase_detail_ui_v2.get", Gated<PurchaseDetailUIV2Get>},
+        {"/purchase_return_batch.add", Gated<PurchaseReturnBatchAdd>},
         {"/rpt_purchase_inbound.list", Gated<RptPurchaseInboundList>},
         {"/rpt_purchase_inbound_filter.get", Gated<RptPurchaseInboundFilterGet>},
         {"/rpt_purchase_inbound_ui.get", Gated<RptPurchaseInboundUIGet>},
@@ -36,6 +39,10 @@ const RouteList& Routes() {
         {"/rpt_purchase_outbound_return_filter.get", Gated<RptPurchaseOutboundReturnFilterGet>},
         {"/rpt_purchase_outbound_return_ui.get", Gated<RptPurchaseOutboundReturnUIGet>},
         {"/rpt_purchase_outbound_return.output", Gated<RptPurchaseOutboundReturnOutput>},
+        {"/rpt_purchase_track.list", Gated<RptPurchaseTrackList>},
+        {"/rpt_purchase_track_filter.get", Gated<RptPurchaseTrackFilterGet>},
+        {"/rpt_purchase_track_ui.get", Gated<RptPurchaseTrackUIGet>},
+        {"/rpt_purchase_track.output", Gated<RptPurchaseTrackOutput>},
         {"/rpt_one_goods_purch_detail.list", Gated<RptOneGoodsPurchDetailList>},
         // The summary list checks `sum` before the session, then the session itself.
         {"/rpt_purchase_sum.tab.list.ui", Gated<RptPurchaseSumTabListUI>},

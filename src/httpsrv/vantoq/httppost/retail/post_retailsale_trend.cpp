@@ -1,9 +1,183 @@
 #include "httpsrv/vantoq/httppost/retail/post_retailsale_trend.h"
 
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/dbutil/db.h"
+#include "common/dbutil/filter_params.h"
+#include "common/dbutil/names.h"
+#include "common/dbutil/rowset.h"
+#include "httpsrv/srvbase/uiconfig.h"
 #include "httpsrv/vantoq/httppost/retail/retail_reports.h"
 #include "httpsrv/vantoq/report_reply.h"
+#include "zucommon/model/bind.h"
+#include "zucommon/util/cast.h"
+#include "zucommon/util/date_range.h"
+#include "zucommon/util/error.h"
+#include "zucommon/util/json.h"
 
 namespace httpsrv::vantoq::httppost::retail {
+namespace {
+
+namespace dbutil = ::common::dbutil;
+using zucommon::util::Error;
+using zucommon::util::Json;
+using zucommon::util::JsonArray;
+using zucommon::util::JsonObject;
+
+constexpr std::string_view kChartsFile = "retailsale_trend.json";
+
+// The body is a free map; only an object will do.
+struct RetailsaleTrendRequest {
+    JsonObject values;
+};
+
+void BindRecord(const Json& value, RetailsaleTrendRequest& out) {
+    if (value.is_null()) return;
+    if (!value.is_object()) throw zucommon::util::BindError("无效的请求");
+    out.values = value.get_object();
+}
+
+// The chart settings, held once a readable file gave them; a missing or broken file is tried
+// again on the next request.
+std::mutex charts_mutex;
+std::optional<JsonObject> held_charts;
+
+JsonObject ChartSettings() {
+    std::lock_guard lock(charts_mutex);
+    if (!held_charts) {
+        const std::filesystem::path file = std::filesystem::path(srvbase::UIConfigFolder()) / kChartsFile;
+        std::error_code ec;
+        if (std::filesystem::exists(file, ec)) {
+            try {
+                held_charts = srvbase::LoadUIConfigMap(kChartsFile);
+            } catch (const Error&) {
+                // Not a JSON object: no charts this time.
+            }
+        }
+    }
+    return held_charts.value_or(JsonObject{});
+}
+
+// One chart of `chartConfig`: an object, or a text holding one; anything else is {}.
+Json Chart(const JsonObject& settings, const std::string& key) {
+    const Json* config = settings.if_contains("chartConfig");
+    const Json* chart = config && config->is_object() ? config->get_object().if_contains(key) : nullptr;
+    if (chart == nullptr) return JsonObject{};
+    if (chart->is_object()) return *chart;
+    if (chart->is_string()) {
+        boost::system::error_code ec;
+        Json parsed = boost::json::parse(chart->get_string(), ec);
+        if (!ec && parsed.is_object()) return parsed;
+    }
+    return JsonObject{};
+}
+
+// The filter terms with their bound values: the user's shops, then the request's shop and goods lists.
+struct Terms {
+    std::string sql;
+    std::vector<dbutil::Value> args;
+};
+
+Terms FilterTerms(const JsonObject& in, const std::string& user_id) {
+    Terms t;
+    t.sql =
+        " AND exists(select 1 from RightCust rc with (nolock) where rc.UserNo=? and "
+        "(ct.Customer_ID=rc.Customer_ID or rc.Customer_ID=N'全部'))";
+    t.args.emplace_back(user_id);
+    static const std::pair<const char*, const char*> kLists[] = {
+        {"opn_modes", "ct.Mathod"},  {"shop_groups", "ct.[Group]"},  {"shops", "ct.[Customer_ID]"},
+        {"regions", "ct.[Region]"},  {"provinces", "ct.[Province]"}, {"cities", "ct.[City]"},
+        {"goodses", "g.[Goods_No]"}, {"brands", "g.[Brand]"},        {"categories", "g.[Category]"},
+        {"years", "g.[Year]"},       {"seasons", "g.[Season]"}};
+    for (const auto& [key, column] : kLists) {
+        const Json* v = in.if_contains(key);
+        if (v == nullptr) continue;
+        const std::vector<std::string> values = zucommon::util::CastStringSlice(*v);
+        if (values.empty()) continue;
+        std::string marks;
+        for (const std::string& value : values) {
+            marks += marks.empty() ? "?" : ",?";
+            t.args.emplace_back(value);
+        }
+        t.sql += std::string(" AND ") + column + " IN (" + marks + ")";
+    }
+    return t;
+}
+
+constexpr const char* kSalesFrom =
+    " from vn_Check a with (nolock) inner join Customer ct with (nolock) on a.Customer_ID=ct.Customer_ID"
+    " inner join vn_CheckGoods b with (nolock) on a.CheckID=b.CheckID"
+    " inner join Goods g with (nolock) on b.Goods_No=g.Goods_No where a.Posted = 1";
+// Days compared as days, so the whole last day counts.
+constexpr const char* kPeriod =
+    " AND cast(a.CheckDate as date) >= cast(? as date) AND cast(a.CheckDate as date) <= cast(? as date)";
+constexpr const char* kVip = " AND ISNULL(a.Vip_Card,'')<>''";
+
+struct Period {
+    std::string begin, end;  // year-month-day
+};
+
+std::vector<dbutil::Value> Args(const Period& p, const Terms& t) {
+    std::vector<dbutil::Value> args{dbutil::Value(p.begin), dbutil::Value(p.end)};
+    args.insert(args.end(), t.args.begin(), t.args.end());
+    return args;
+}
+
+// This period's sales per day, and last year's moved one year forward onto the day they compare with.
+std::string DetailTable(dbutil::Session& tx, const Period& now, const std::optional<Period>& last_year,
+                        const Terms& terms, bool vip) {
+    const std::string table = dbutil::SQLNewTableName("##");
+    const std::string where = std::string(kPeriod) + (vip ? kVip : "") + terms.sql;
+    tx.Exec(
+        "select CONVERT(CHAR(10),a.CheckDate,120) [date],SUM(b.Quantity) qty,SUM(b.Quantity*b.DiscountPrice) "
+        "amount,CAST(0 AS INT) qty2,CAST(0 AS DECIMAL(18,2)) amount2 into " +
+            table + kSalesFrom + where + " group by CONVERT(CHAR(10),a.CheckDate,120)",
+        Args(now, terms));
+    if (last_year) {
+        tx.Exec(
+            "insert into " + table +
+                "([date],qty2,amount2,qty,amount) select CONVERT(CHAR(10),DATEADD(YEAR,1,a.CheckDate),120),"
+                "SUM(b.Quantity),SUM(b.Quantity*b.DiscountPrice),0,0" +
+                kSalesFrom + where + " group by CONVERT(CHAR(10),DATEADD(YEAR,1,a.CheckDate),120)",
+            Args(*last_year, terms));
+    }
+    return table;
+}
+
+// Every day (month) back from the end, the figures of the detail table on it, 0 where none.
+JsonArray Series(dbutil::Session& tx, const std::string& detail, const Period& p, bool by_month,
+                 int64_t steps) {
+    const std::string series = dbutil::SQLNewTableName("##");
+    const char* key = by_month ? "month" : "date";
+    tx.Exec(std::string("select ") + (by_month ? "LEFT([date],7)" : "[date]") + " [" + key +
+            "],SUM(qty) qty,SUM(amount) amount,SUM(qty2) qty2,SUM(amount2) amount2 into " + series +
+            " from " + detail + " group by " + (by_month ? "LEFT([date],7)" : "[date]"));
+    const std::string unit = by_month ? "MONTH" : "DAY";
+    const std::string text = by_month ? "CONVERT(CHAR(7),s.sdate,120)" : "CONVERT(CHAR(10),s.sdate,120)";
+    const std::string end = by_month ? p.end.substr(0, 7) + "-01" : p.end;
+    const auto rows =
+        tx.Query("with sdates(sdate) as (select CAST(? AS DATE) union all select DATEADD(" + unit +
+                     ",-1,sdate) from sdates where sdate > DATEADD(" + unit + ",-" + std::to_string(steps) +
+                     ",CAST(? AS DATE))) select " + text + " [" + key +
+                     "],ISNULL(t.qty,0) qty,ISNULL(t.amount,0) amount,"
+                     "ISNULL(t.qty2,0) qty2,ISNULL(t.amount2,0) amount2 from sdates s left join " +
+                     series + " t on " + text + "=t.[" + key + "] where " + text + ">=? order by 1",
+                 end, end, by_month ? p.begin.substr(0, 7) : p.begin);
+    JsonArray out = dbutil::BaseSQLRows2JsonArray(rows);
+    tx.Exec("DROP TABLE " + series);
+    return out;
+}
+
+int MonthIndex(const std::string& day) {
+    return std::stoi(day.substr(0, 4)) * 12 + std::stoi(day.substr(5, 2));
+}
+
+}  // namespace
 
 std::vector<zucommon::model::FilterWidget> TrendSelectors() {
     auto selectors = ShopSelectors();
@@ -44,6 +218,67 @@ const services::ReportDef& RetailsaleTrendFilterDef() {
 
 Reply RetailsaleTrendFilterGet(Request& r) {
     return ReportFilterOpen(r, RetailsaleTrendFilterDef());
+}
+
+void ForgetRetailsaleTrendChartsForTest() {
+    std::lock_guard lock(charts_mutex);
+    held_charts.reset();
+}
+
+Reply RetailsaleTrendGet(Request& r) {
+    const JsonObject in = r.Bind<RetailsaleTrendRequest>().values;
+    const JsonObject settings = ChartSettings();
+    const Json* kind_value = in.if_contains("data_type");
+    const int64_t kind = kind_value ? zucommon::util::TryCastInt64(*kind_value).value_or(0) : 0;
+    const Json* range_value = in.if_contains("date_range");
+    const JsonObject range =
+        range_value && range_value->is_object() ? range_value->get_object() : JsonObject{};
+    const auto ranges = zucommon::util::GetDateRangesByDTypeFromDateRange(range);
+    const auto& now = ranges.current;
+    if (now.from.IsZero()) throw Error("不支持此日期范围");
+    const double hours = static_cast<double>(now.to.unix_seconds - now.from.unix_seconds) / 3600.0 +
+                         static_cast<double>(now.to.nanos - now.from.nanos) / 3.6e12;
+    const auto days = static_cast<int64_t>(hours / 24);
+    const auto months = static_cast<int64_t>(hours / 24 / 30);
+    if (kind == 0 && days > 90) throw Error("按天趋势图最多能查看90天数据");
+    if (kind == 1 && months > 90) throw Error("按月趋势图最多能查看90月数据");
+    if (kind != 0 && kind != 1) throw Error("无效的类型");
+
+    using zucommon::util::FormatDate;
+    using zucommon::util::kDateLayout;
+    const Period period{FormatDate(now.from, kDateLayout), FormatDate(now.to, kDateLayout)};
+    // Before 1900 the ERP has no dates to compare with.
+    constexpr int64_t k1900 = -2208988800;
+    std::optional<Period> last_year;
+    if (ranges.year_ago.from.unix_seconds >= k1900)
+        last_year = Period{FormatDate(ranges.year_ago.from, kDateLayout),
+                           FormatDate(ranges.year_ago.to, kDateLayout)};
+    const Terms terms = FilterTerms(in, r.UserID());
+    const bool by_month = kind == 1;
+    // The month series runs over every calendar month the period touches.
+    const int64_t steps = by_month ? MonthIndex(period.end) - MonthIndex(period.begin) : days;
+
+    // The work tables are tied to the connection that made them: one connection for the request.
+    auto tx = r.Db().Begin();
+    JsonArray trends;
+    std::vector<std::string> details;
+    for (const bool vip : {false, true})
+        details.push_back(DetailTable(*tx, period, last_year, terms, vip));
+    for (size_t i = 0; i < details.size(); ++i) {
+        const std::string suffix = i == 1 ? "_vip" : "";
+        const std::string prefix = by_month ? "month_" : "day_";
+        JsonObject trend;
+        trend["datas"] = Series(*tx, details[i], period, by_month, steps);
+        trend["charts"] = JsonArray{Chart(settings, prefix + "amount_trend" + suffix),
+                                    Chart(settings, prefix + "qty_trend" + suffix)};
+        trends.push_back(std::move(trend));
+    }
+    for (const std::string& table : details)
+        tx->Exec("DROP TABLE " + table);
+    tx->Commit();
+    JsonObject data;
+    data["trends"] = std::move(trends);
+    return Reply::Ok(data);
 }
 
 }  // namespace httpsrv::vantoq::httppost::retail

@@ -14,5 +14,10 @@ std::vector<zucommon::model::FilterWidget> TrendSelectors();
 const services::ReportDef& RetailsaleTrendFilterDef();
 
 Reply RetailsaleTrendFilterGet(Request& r);
+/// Retail sales by day or month beside the same days a year earlier, over all sales and over VIP
+/// sales, each with its two charts from uiconfig/retailsale_trend.json.
+Reply RetailsaleTrendGet(Request& r);
+/// Tests: forget the chart settings held, so the next request reads the file again.
+void ForgetRetailsaleTrendChartsForTest();
 
 }  // namespace httpsrv::vantoq::httppost::retail

@@ -14,6 +14,7 @@
 #include "httpsrv/vantoq/httppost/retail/post_rpt_retailsales_bill.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_retailsales_everyday.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_retailsales_receipt_details.h"
+#include "httpsrv/vantoq/httppost/retail/post_rpt_sale_stock.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_shop_perf.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_shop_retailsales_perf.h"
 #include "httpsrv/vantoq/httppost/retail/post_rpt_skc_shouqing.h"
@@ -117,12 +118,17 @@ const RouteList& Routes() {
         {"/rpt_nonout_customer.list", Gated<RptNonoutCustomerList>},
         {"/rpt_nonout_customer_filter.get", Gated<RptNonoutCustomerFilterGet>},
         {"/rpt_nonout_customer_ui.get", Gated<RptNonoutCustomerUIGet>},
+        {"/rpt_sale_stock.list", Gated<RptSaleStockList>},
+        {"/rpt_sale_stock_filter.get", Gated<RptSaleStockFilterGet>},
+        {"/rpt_sale_stock_ui.get", Gated<RptSaleStockUIGet>},
+        {"/rpt_sale_stock.output", Gated<RptSaleStockOutput>},
         {"/rpt_retail_zrxszz.list", Gated<RptRetailZRXSZZList>},
         {"/rpt_retail_zrxszz_filter.get", Gated<RptRetailZRXSZZFilterGet>},
         {"/rpt_retail_zrxszz_ui.get", Gated<RptRetailZRXSZZUIGet>},
         {"/rpt_retail_ztxszd.list", Gated<RptRetailZTXSZDList>},
         {"/rpt_retail_ztxszd_filter.get", Gated<RptRetailZTXSZDFilterGet>},
         {"/rpt_retail_ztxszd_ui.get", Gated<RptRetailZTXSZDUIGet>},
+        {"/retailsale_trend.get", Gated<RetailsaleTrendGet>},
         {"/retailsale_trend_filter.get", Open<RetailsaleTrendFilterGet>},
         {"/retailsale_home_filter.get", Open<RetailsaleHomeFilterGet>},
     };

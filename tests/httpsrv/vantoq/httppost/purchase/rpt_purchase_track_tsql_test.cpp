@@ -1,0 +1,210 @@
+// Purchase order tracking on the T-SQL engine with the stand-in ERP: what audited orders, receipts
+// and returns add to each figure, the order-linked mode and its date scope, the rights.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/dbutil/erp.h"
+#include "httpsrv/vantoq/httppost/purchase/post_rpt_purchase_track.h"
+#include "support/handler_tsql_fixture.h"
+#include "zucommon/util/cast.h"
+
+namespace httpsrv::vantoq::httppost::purchase {
+namespace {
+
+namespace dbutil = common::dbutil;
+using zucommon::util::Json;
+
+// Orders of V1: P1 (2030-05-01, A at 10: 5 x M1, 5 x M2), P3 (2029-01-01, A at 10: 4 x M1), P2
+// not audited. Receipts: U1 of P1 in June (3), shop receipt R1 of P1 (2), U3 of no order (7), U5
+// of P3 in May (2), U4 of P1 not audited. Returns: Q1 of P1 (1), shop return D1 of no order (1).
+class PurchaseTrackTsql : public testsupport::HandlerTsqlTest {
+protected:
+    void SetUp() override {
+        HandlerTsqlTest::SetUp();
+        if (IsSkipped() || HasFailure()) return;
+        dbutil::SetErpVersionForTest("mq");
+        EmptyTables(
+            {"DictSize",       "DictColor",        "GoodsColor",       "Goods",           "Supply",
+             "[Right]",        "RightSupply",      "RightBrand",       "Purchase",        "PurchaseGoods",
+             "PurchaseDetail", "Pureceipt",        "PureceiptGoods",   "PuReceiptDetail", "ShopTin",
+             "ShopTinGoods",   "ShopTinDetail",    "PuReturn",         "PuReturnGoods",   "PuReturnDetail",
+             "Dealereturn",    "DealereturnGoods", "DealereturnDetail"},
+            {"ztuser", "ztuser_role", "perm_role", "perm_role_detail", "rpttable"});
+        Db().Exec(
+            "insert into DictSize(Size_Class,[size],FieldName) values('C2','M1','S1'),('C2','M2','S2')");
+        Db().Exec("insert into DictColor(ColorID,Color) values('RED',N'红')");
+        Db().Exec("insert into Goods(Goods_No,goods_name,Size_Class,Brand) values('A',N'衬衫','C2','BR')");
+        Db().Exec("insert into GoodsColor(Goods_No,ColorID) values('A','RED')");
+        Db().Exec(
+            "insert into Supply(Supply_No,Supply_Na,Supply_Abv,Province) "
+            "values('V1',N'一号厂',N'一号',N'浙江')");
+        Db().Exec("insert into [Right](UserNo,UserName,SuperPower) values('U1','Boss',1),('U2','Clerk',0)");
+        Db().Exec("insert into " + App("ztuser") + "(id,isadmin) values('U1',1),('U2',0),('U3',0)");
+        Db().Exec(
+            "insert into RightSupply(UserNo,Supply_No) values('U1',N'全部'),('U2','V1'),('U3',N'全部')");
+        Db().Exec("insert into RightBrand(UserNo,Brand) values('U1',N'全部'),('U2','BR')");
+        Db().Exec(
+            "insert into Purchase(Purchase_ID,Supply_No,Purch_Date,Posted) values('P1','V1','2030-05-01',1),"
+            "('P2','V1','2030-05-02',0),('P3','V1','2029-01-01',1)");
+        Lines("Purchase", {{"P1", 10, 5, 5}, {"P2", 10, 3, 0}, {"P3", 10, 4, 0}}, "Price");
+        Db().Exec(
+            "insert into Pureceipt(PureceiptID,Purchase_ID,Supply_No,Receipt_Date,[Type],Posted) values"
+            "('U1','P1','V1','2030-06-10',1,1),('U3','','V1','2030-05-06',1,1),('U4','P1','V1','2030-05-06',"
+            "1,0),"
+            "('U5','P3','V1','2030-05-09',1,1)");
+        Lines("Pureceipt", {{"U1", 10, 3, 0}, {"U3", 10, 7, 0}, {"U4", 10, 100, 0}, {"U5", 10, 2, 0}});
+        Db().Exec(
+            "insert into ShopTin(ShopTinID,Purchase_ID,Supply_No,Tin_Date,[Type],Posted) values"
+            "('R1','P1','V1','2030-05-05',3,1)");
+        Lines("ShopTin", {{"R1", 10, 0, 2}});
+        Db().Exec(
+            "insert into PuReturn(PuReturnID,Purchase_ID,Supply_No,Receipt_Date,Posted) values"
+            "('Q1','P1','V1','2030-05-07',1)");
+        Lines("PuReturn", {{"Q1", 10, 1, 0}});
+        Db().Exec(
+            "insert into Dealereturn(DealereturnID,Supply_No,Return_Date,[Type],Posted) values"
+            "('D1','V1','2030-05-08',2,1)");
+        Lines("Dealereturn", {{"D1", 10, 0, 1}});
+        LogIn("U1");
+    }
+    void TearDown() override {
+        dbutil::SetErpVersionForTest(std::nullopt);
+        HandlerTsqlTest::TearDown();
+    }
+    struct Line {
+        std::string bill;
+        int price, m1, m2;
+    };
+    // One goods row of A and its red detail row per bill of `table`.
+    static void Lines(const std::string& table, const std::vector<Line>& lines,
+                      const std::string& price = "UnitPrice") {
+        const std::string id = table == "Purchase" ? "Purchase_ID" : table + "ID";
+        const std::string key = table + "GoodsID";
+        for (const Line& l : lines) {
+            Db().Exec("insert into " + table + "Goods(" + key + "," + id + ",Goods_No,Quantity," + price +
+                          ") values(?,?,'A',?,?)",
+                      l.bill + "00001", l.bill, l.m1 + l.m2, l.price);
+            Db().Exec(
+                "insert into " + table + "Detail(" + key + ",ColorID,Long,S1,S2) values(?,'RED','0',?,?)",
+                l.bill + "00001", l.m1, l.m2);
+        }
+    }
+    // "code:order/received/returned/net/owed;" per row.
+    static std::string Figures(const Answer& a) {
+        std::string out;
+        for (const Json& row : a.data().as_array()) {
+            out += std::string(row.at("bill_code").as_string()) + ":";
+            for (const char* key :
+                 {"order_qty", "received_qty", "returned_qty", "net_received_qty", "owed_qty"})
+                out += std::to_string(row.at(key).as_int64()) + (key[1] == 'w' ? ";" : "/");
+        }
+        return out;
+    }
+    static constexpr const char* kByOrder =
+        R"("outitems":["bill_code","order_qty","received_qty","returned_qty","net_received_qty","owed_qty"])";
+};
+
+TEST_F(PurchaseTrackTsql, ReceiptsAndReturnsCountOnTheirOrdersRow) {
+    const auto all = Post(RptPurchaseTrackList, std::string(R"({"extra":{)") + kByOrder + "}}");
+    ASSERT_EQ(all.errcode(), 0) << all.body;
+    EXPECT_EQ(Figures(all), ":0/7/1/6/0;P1:10/5/1/4/6;P3:4/2/0/2/2;");
+    const auto& total = all.extra().at("total");
+    EXPECT_EQ(total.at("owed_qty"), 8);
+    EXPECT_EQ(total.at("rptcount"), 3);
+    EXPECT_EQ(all.extra().at("showSn"), true);
+    EXPECT_EQ(all.extra().at("allowSorting"), false);
+
+    // In May only P1 is listed: its June receipt still counts on it, P3's receipt on the empty row.
+    const auto may = Post(RptPurchaseTrackList,
+                          std::string(R"({"filter":{"date_range":{"dtype":9,"start":"2030-05-01","end":)"
+                                      R"("2030-05-31"}},"extra":{)") +
+                              kByOrder + "}}");
+    ASSERT_EQ(may.errcode(), 0) << may.body;
+    EXPECT_EQ(Figures(may), ":0/9/1/8/0;P1:10/5/1/4/6;");
+}
+
+TEST_F(PurchaseTrackTsql, DateScopeDecidesTheOrderLinkedMode) {
+    struct Case {
+        std::string body;
+        std::string want;  // order/received/owed of goods A
+    };
+    const Case cases[] = {
+        // Owed chosen: order-linked, so receipts of listed orders reduce what is owed.
+        {R"({"extra":{"outitems":["goods_code","order_qty","received_qty","owed_qty"]}})", "14/14/8"},
+        // Scope 1 without the order number: every receipt by its own date, nothing owed paid off.
+        {R"({"filter":{"date_scope":1},"extra":{"outitems":["goods_code","order_qty","received_qty","owed_qty"]}})",
+         "14/14/14"},
+        // The order number chosen links whatever the scope says (summed here over its rows).
+        {R"({"filter":{"date_scope":1},"extra":{"outitems":["goods_code","bill_code","owed_qty","order_qty","received_qty"]}})",
+         "14/14/8"},
+    };
+    for (const Case& c : cases) {
+        const auto a = Post(RptPurchaseTrackList, c.body);
+        ASSERT_EQ(a.errcode(), 0) << a.body;
+        const auto& t = a.extra().at("total");
+        EXPECT_EQ(std::to_string(t.at("order_qty").as_int64()) + "/" +
+                      std::to_string(t.at("received_qty").as_int64()) + "/" +
+                      std::to_string(t.at("owed_qty").as_int64()),
+                  c.want)
+            << c.body;
+    }
+    // Only figures: one row of grand totals; by size, one row per size of the order.
+    const auto grand = Post(RptPurchaseTrackList, R"({"extra":{"outitems":["owed_qty","order_amount"]}})");
+    ASSERT_EQ(grand.data().as_array().size(), 1u) << grand.body;
+    EXPECT_EQ(grand.data().as_array()[0].at("owed_qty"), 8);
+    EXPECT_EQ(zucommon::util::TryCastFloat64(grand.data().as_array()[0].at("order_amount")).value_or(-1),
+              140);
+    const auto sizes = Post(
+        RptPurchaseTrackList,
+        R"({"filter":{"bill_code":"P1"},"extra":{"outitems":["bill_code","size","color_name","order_qty"]}})");
+    ASSERT_EQ(sizes.errcode(), 0) << sizes.body;
+    std::string rows;
+    for (const Json& row : sizes.data().as_array())
+        if (row.at("bill_code") == Json("P1"))
+            rows += std::string(row.at("size").as_string()) + std::string(row.at("color_name").as_string()) +
+                    std::to_string(row.at("order_qty").as_int64()) + ";";
+    EXPECT_EQ(rows, "M1红5;M2红5;");
+}
+
+TEST_F(PurchaseTrackTsql, RightsCutAmountsAndRows) {
+    LogIn("U2");
+    const auto clerk =
+        Post(RptPurchaseTrackList,
+             R"({"extra":{"outitems":["bill_code","order_qty","order_amount","owed_amount"]}})");
+    ASSERT_EQ(clerk.errcode(), 0) << clerk.body;
+    std::string fields;
+    for (const Json& c : clerk.extra().at("columns").as_array())
+        fields += std::string(c.at("field").as_string()) + ",";
+    EXPECT_EQ(fields, "bill_code,order_qty,");
+    EXPECT_FALSE(clerk.extra().at("total").as_object().contains("order_amount"));
+    EXPECT_THAT(Post(RptPurchaseTrackOutput, "").body, ::testing::Not(::testing::HasSubstr("_amount")));
+    // No RightBrand row: nothing, no total, and the table goes at once.
+    LogIn("U3");
+    const auto none = Post(RptPurchaseTrackList, "{}");
+    ASSERT_EQ(none.errcode(), 0) << none.body;
+    EXPECT_EQ(none.extra().at("rptcount"), 0);
+    EXPECT_FALSE(none.extra().contains("total"));
+    EXPECT_EQ(
+        Db().QueryScalar("select count(*) from sys.tables t join sys.schemas s on s.schema_id=t.schema_id "
+                         "where s.name='kxrpt' and t.name='r" +
+                         std::string(none.extra().at("rpttag").as_string()) + "'"),
+        "0");
+}
+
+TEST_F(PurchaseTrackTsql, FilterFormAndUi) {
+    const auto form = Post(RptPurchaseTrackFilterGet, "");
+    ASSERT_EQ(form.errcode(), 0) << form.body;
+    for (const char* text : {R"("label":"日期作用域")", R"("name":"判断所有单据日期")",
+                             R"("label":"订单编号")", R"("query_api":"province.some")", R"("id":"seasons")"})
+        EXPECT_THAT(form.body, ::testing::HasSubstr(text));
+    const auto ui = Post(RptPurchaseTrackUIGet, "");
+    ASSERT_EQ(ui.errcode(), 0) << ui.body;
+    EXPECT_THAT(std::string(ui.data().at("footerWidget").as_string()), ::testing::HasSubstr("记录数:"));
+}
+
+}  // namespace
+}  // namespace httpsrv::vantoq::httppost::purchase
