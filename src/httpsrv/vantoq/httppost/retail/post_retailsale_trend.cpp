@@ -1,7 +1,6 @@
 #include "httpsrv/vantoq/httppost/retail/post_retailsale_trend.h"
 
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,6 +18,7 @@
 #include "zucommon/util/date_range.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
+#include "zucommon/util/retry_once.h"
 
 namespace httpsrv::vantoq::httppost::retail {
 namespace {
@@ -42,25 +42,21 @@ void BindRecord(const Json& value, RetailsaleTrendRequest& out) {
     out.values = value.get_object();
 }
 
-// The chart settings, held once a readable file gave them; a missing or broken file is tried
-// again on the next request.
-std::mutex charts_mutex;
-std::optional<JsonObject> held_charts;
+// The chart settings, held once a readable file gave them; a missing or broken file gives no
+// charts and is tried again on the next request.
+zucommon::util::RetryOnce<JsonObject> held_charts;
 
 JsonObject ChartSettings() {
-    std::lock_guard lock(charts_mutex);
-    if (!held_charts) {
-        const std::filesystem::path file = std::filesystem::path(srvbase::UIConfigFolder()) / kChartsFile;
-        std::error_code ec;
-        if (std::filesystem::exists(file, ec)) {
-            try {
-                held_charts = srvbase::LoadUIConfigMap(kChartsFile);
-            } catch (const Error&) {
-                // Not a JSON object: no charts this time.
-            }
-        }
+    try {
+        return held_charts.Get([] {
+            const std::filesystem::path file = std::filesystem::path(srvbase::UIConfigFolder()) / kChartsFile;
+            std::error_code ec;
+            if (!std::filesystem::exists(file, ec)) throw Error("no chart settings");
+            return srvbase::LoadUIConfigMap(kChartsFile);
+        });
+    } catch (const Error&) {
+        return JsonObject{};
     }
-    return held_charts.value_or(JsonObject{});
 }
 
 // One chart of `chartConfig`: an object, or a text holding one; anything else is {}.
@@ -221,8 +217,7 @@ Reply RetailsaleTrendFilterGet(Request& r) {
 }
 
 void ForgetRetailsaleTrendChartsForTest() {
-    std::lock_guard lock(charts_mutex);
-    held_charts.reset();
+    held_charts.Reset();
 }
 
 Reply RetailsaleTrendGet(Request& r) {
