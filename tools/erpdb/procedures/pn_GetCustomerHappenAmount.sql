@@ -44,14 +44,16 @@ begin
         exec sp_executesql @sql, N'@from varchar(30), @to varchar(30)', @from = @StartDate, @to = @EndDate;
         return;
     end
-    -- Days count whole, so an open end (9999-12-31) needs no day added.
+    -- Days count whole, so an open end (9999-12-31) needs no day added; an empty bound is open.
+    if isnull(@StartDate, '') = '' set @StartDate = '1900-01-01';
+    if isnull(@EndDate, '') = '' set @EndDate = '9999-12-31';
     set @sql = N'select cast([type] as nvarchar(50)) [type], cast(Item as nvarchar(50)) item, '
              + N'cast(BillID as varchar(100)) billid, BillDate billdate, cast(Customer_ID as varchar(50)) billcustomer_id, '
              + N'quantity, cast(amount as decimal(18, 2)) amount, cast(Remark as nvarchar(500)) remark, '
              + N'case when [type] in (N''退货'', N''回款'') then -1 else 1 end ReceiveType into '
              + quotename(@DataTable) + N' from dbo.vCustomerAccount where Customer_ID = @id'
-             + N' and (isnull(@from, ) =  or datediff(day, convert(datetime, @from, 120), BillDate) >= 0)'
-             + N' and (isnull(@to, ) =  or datediff(day, BillDate, convert(datetime, @to, 120)) >= 0)';
+             + N' and datediff(day, convert(datetime, @from, 120), BillDate) >= 0'
+             + N' and datediff(day, BillDate, convert(datetime, @to, 120)) >= 0';
     exec sp_executesql @sql, N'@id varchar(100), @from varchar(30), @to varchar(30)',
          @id = @customer_id, @from = @StartDate, @to = @EndDate;
 end

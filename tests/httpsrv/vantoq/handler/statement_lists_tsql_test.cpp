@@ -380,7 +380,7 @@ TEST_F(StatementFilesTsql, TheCustomerSummaryListsTheBillsWithSignsAndTheRunning
     ASSERT_EQ(mq.errcode(), 0) << mq.body;
     const std::string mq_text = Text(mq);
     EXPECT_TRUE(Has(mq_text, "收款单\\s+2024-03-12\\s+M1\\s+-50\\s")) << mq_text;
-    EXPECT_TRUE(Has(mq_text, "销售退货\\s+2024-03-10\\s+R1\\s+-30\\s")) << mq_text;
+    EXPECT_TRUE(Has(mq_text, "销售退货\\s+2024-03-10\\s+R1\\s+-3\\s+-30\\s")) << mq_text;
 }
 
 TEST_F(StatementFilesTsql, EmptyDatesTakeTheWholePastToToday) {
