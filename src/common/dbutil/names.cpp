@@ -226,7 +226,12 @@ WorkTableGuard::WorkTableGuard(Session& db, std::string name) : db_(db), name_(s
 }
 
 WorkTableGuard::~WorkTableGuard() {
-    DropWorkTableQuietly(db_, name_);
+    // Nothing may leave a destructor: on a transaction that has already ended (committed before
+    // the guard goes) the drop cannot run, and the table goes with its connection's session.
+    try {
+        DropWorkTableQuietly(db_, name_);
+    } catch (const std::exception&) {
+    }
 }
 
 void DropProc(Session& db, std::string_view name) {

@@ -78,7 +78,8 @@ void DropWorkTable(Session& db, std::string_view name);
 void DropWorkTableQuietly(Session& db, std::string_view name);
 
 /// Drops the work table `name` quietly (DropWorkTableQuietly) when it goes out of scope, after the
-/// work or while the work's error unwinds. The name is checked when the guard is made.
+/// work or while the work's error unwinds. The name is checked when the guard is made. Made on a
+/// transaction, the guard must go before the commit to drop the table; after it, nothing happens.
 class WorkTableGuard {
 public:
     WorkTableGuard(Session& db, std::string name);

@@ -69,6 +69,13 @@ TEST_F(NamesTest, QuietWorkTableDropsSwallowTheDatabaseError) {
         EXPECT_EQ(db.Statements().size(), 1u);
     }
     EXPECT_EQ(db.Statements().size(), 2u);
+    // A guard outliving its committed transaction ends quietly instead of ending the process.
+    {
+        auto tx = db.Begin();
+        const WorkTableGuard guard(*tx, "##t2");
+        tx->Commit();
+    }
+    EXPECT_EQ(db.Statements().size(), 2u);
 }
 
 TEST_F(NamesTest, ExistenceTestsBindTheirNames) {
