@@ -1,0 +1,222 @@
+// The wholesale sales grids through their handlers and procedures on the T-SQL engine with the
+// stand-in ERP: detail rows by day, kind, goods and price; the customer and goods summaries with
+// their cost, profit and margin, the days without delivery and the stock; the rights and the
+// procedure contract.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/dbutil/erp.h"
+#include "httpsrv/vantoq/httppost/pf/post_rpt_pfsalesdetail_goods.h"
+#include "httpsrv/vantoq/httppost/pf/post_rpt_pfsalessum_customer.h"
+#include "httpsrv/vantoq/httppost/pf/post_rpt_pfsalessum_goods.h"
+#include "support/handler_tsql_fixture.h"
+#include "zucommon/util/cast.h"
+
+namespace httpsrv::vantoq::httppost::pf {
+namespace {
+
+namespace dbutil = common::dbutil;
+using ::common::dbutil::Value;
+using zucommon::util::Json;
+
+// Goods A (supplier SP1, cost 75, a picture), B (no supplier row, cost 20) and C (stock only).
+// Customers C1 (加盟), C2 (批发), C3 (自营). Audited outbound D1 (C1: A 4 at 100), D2 (C2: B 2 at 50)
+// and D3 (C2: B 1 at 60); D4 of Type 2, D5 never audited and D6 of C3 never count; D7 is C1's
+// latest delivery, after the period. Return R1 (C2: B 1 at 50 on the later lines, 3 on the 635
+// lines). Stock: A 5 in W1, C 7 in W1 and 2 in W2.
+class SalesGridReportsTsql : public testsupport::HandlerTsqlTest {
+protected:
+    void SetUp() override {
+        HandlerTsqlTest::SetUp();
+        if (IsSkipped() || HasFailure()) return;
+        dbutil::SetErpVersionForTest("820");
+        EmptyTables({"Goods", "Supply", "[Plan]", "Customer", "RightCust", "RightWare", "Delivery",
+                     "DeliveryGoods", "PuReceipt", "PuReceiptGoods", "PuReceiptSSGoods", "Stock", "[Right]"},
+                    {"ztuser", "ztuser_role", "perm_role", "perm_role_detail", "rpttable", "goods"});
+        Db().Exec(
+            "insert into Goods(Goods_No,Goods_Name,Brand,Category,Supply_No) values"
+            "('A',N'衬衫','BR','CA','SP1'),('B',N'裤子','BR','CA','SP9'),('C',N'外套','BR2','CA',null)");
+        Db().Exec("insert into Supply(Supply_No,Supply_Na) values('SP1',N'一号厂')");
+        Db().Exec("insert into [Plan](Goods_No,MachiningPrice) values('A',75),('B',20)");
+        Db().Exec("insert into " + App("goods") + "(id,avatar_url) values('A','/a.jpg')");
+        Db().Exec(
+            "insert into Customer(Customer_ID,Customer_Na,Abbrev,Mathod,Region) values"
+            "('C1',N'一号客户',N'一号',N'加盟','R1'),('C2',N'二号客户',N'二号',N'批发','R2'),"
+            "('C3',N'三号客户',N'三号',N'自营','R1')");
+        Db().Exec("insert into RightCust(UserNo,Customer_ID) values('U1',N'全部'),('U2','C1')");
+        Db().Exec("insert into RightWare(UserNo,Warehouse_No) values('U1',N'全部'),('U2','W1')");
+        Db().Exec("insert into " + App("ztuser") + "(id,isadmin) values('U1',1),('U2',0)");
+        Db().Exec("insert into [Right](UserNo,UserName,SuperPower) values('U1','Boss',1),('U2','Clerk',0)");
+        Db().Exec(
+            "insert into Delivery(DeliveryID,Customer_ID,Warehouse_No,Delivery_Date,[Type],Posted) values"
+            "('D1','C1','W1','2026-11-02',1,1),('D2','C2','W1','2026-11-03',1,1),"
+            "('D3','C2','W1','2026-11-03 15:00',1,1),('D4','C1','W1','2026-11-05',2,1),"
+            "('D5','C1','W1','2026-11-05',1,null),('D6','C3','W1','2026-11-05',1,1),"
+            "('D7','C1','W1','2026-12-01',1,1)");
+        Db().Exec(
+            "insert into DeliveryGoods(DeliveryGoodsID,DeliveryID,Goods_No,Quantity,UnitPrice) values"
+            "('D1-1','D1','A',4,100),('D2-1','D2','B',2,50),('D3-1','D3','B',1,60),('D4-1','D4','A',9,100),"
+            "('D5-1','D5','A',9,100),('D6-1','D6','A',9,100),('D7-1','D7','C',1,10)");
+        Db().Exec(
+            "insert into PuReceipt(PuReceiptID,Customer_ID,Warehouse_No,Receipt_Date,[Type],Posted) values"
+            "('R1','C2','W1','2026-11-04',3,1),('R2','C2','W1','2026-11-04',1,1)");
+        Db().Exec(
+            "insert into PuReceiptSSGoods(PuReceiptSSGoodsID,PuReceiptID,Goods_No,Quantity,BalancePrice) "
+            "values('R1-1','R1','B',1,50),('R2-1','R2','B',5,50)");
+        Db().Exec(
+            "insert into PuReceiptGoods(PuReceiptGoodsID,PuReceiptID,Goods_No,Quantity,BalancePrice) values"
+            "('R1-1','R1','B',3,50)");
+        Db().Exec(
+            "insert into Stock(StockCode,Warehouse_No,Goods_No,Quantity) values"
+            "('S1','W1','A',5),('S2','W1','C',7),('S3','W2','C',2)");
+        LogIn("U1");
+    }
+    void TearDown() override {
+        dbutil::SetErpVersionForTest(std::nullopt);
+        HandlerTsqlTest::TearDown();
+    }
+    static std::string Text(const Json& v) {
+        return v.is_string() ? std::string(v.as_string())
+               : v.is_null() ? "null"
+                             : zucommon::util::CastString(v);
+    }
+    // The keys of each row joined by "/", rows by ";".
+    static std::string Rows(const Answer& a, std::initializer_list<const char*> keys) {
+        std::string out;
+        for (const Json& row : a.data().as_array()) {
+            std::string line;
+            for (const char* key : keys)
+                line += (line.empty() ? "" : "/") + Text(row.at(key));
+            out += line + ";";
+        }
+        return out;
+    }
+    static std::string Body(const std::string& outitems, const std::string& filter = kPeriod) {
+        return R"({"limit":-1,"filter":)" + filter + R"(,"extra":{"outitems":[)" + outitems + "]}}";
+    }
+    static constexpr const char* kPeriod =
+        R"({"date_range":{"dtype":9,"start":"2026-11-01","end":"2026-11-30"}})";
+};
+
+TEST_F(SalesGridReportsTsql, DetailRowsByDayKindGoodsAndPrice) {
+    const auto a =
+        Post(RptPfSalesDetailGoodsList,
+             Body(R"("bill_date","bill_type","goods_code","price","qty","amount","supplier_name")"));
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    EXPECT_EQ(Rows(a, {"bill_date", "bill_type", "goods_code", "price", "qty", "amount", "supplier_name"}),
+              "2026-11-02/出货/A/100/4/400/一号厂;2026-11-03/出货/B/50/2/100/null;"
+              "2026-11-03/出货/B/60/1/60/null;2026-11-04/退货/B/50/-1/-50/null;");
+    EXPECT_EQ(a.extra().at("total").at("qty"), 6);
+    EXPECT_EQ(a.extra().at("total").at("rptcount"), 4);
+    // Fewer columns merge nothing; the row keys stay in the rows, and the row's id is its goods.
+    const auto narrow = Post(RptPfSalesDetailGoodsList, Body(R"("qty")"));
+    ASSERT_EQ(narrow.errcode(), 0) << narrow.body;
+    EXPECT_EQ(Rows(narrow, {"id", "qty", "bill_date", "bill_type", "goods_code"}),
+              "B/-1/2026-11-04/退货/B;B/1/2026-11-03/出货/B;B/2/2026-11-03/出货/B;A/4/2026-11-02/出货/A;");
+    // The earlier ERP keeps its return lines elsewhere.
+    dbutil::SetErpVersionForTest("635");
+    EXPECT_EQ(Rows(Post(RptPfSalesDetailGoodsList, Body(R"("bill_type","goods_code","qty")",
+                                                        R"({"keywords":"B","date_range":{"dtype":9,)"
+                                                        R"("start":"2026-11-04","end":"2026-11-04"}})")),
+                   {"bill_type", "qty"}),
+              "退货/-3;");
+    // U2: customer C1 only, and no supplier columns without the right.
+    LogIn("U2");
+    const auto u2 = Post(RptPfSalesDetailGoodsList, Body(R"("goods_code","qty","supplier_name")"));
+    ASSERT_EQ(u2.errcode(), 0) << u2.body;
+    EXPECT_EQ(Rows(u2, {"goods_code", "qty"}), "A/4;");
+    EXPECT_FALSE(u2.data().as_array()[0].as_object().contains("supplier_name"));
+}
+
+TEST_F(SalesGridReportsTsql, CustomerSummaryWithProfitMarginAndDaysWithoutDelivery) {
+    const auto a =
+        Post(RptPfSalesSumCustomerList,
+             Body(R"("customer_code","qty","amount","return_qty","sales_bill_count","return_bill_count",)"
+                  R"("cost_amount","gross_profit","gross_margin")"));
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    // C1: 400 net over a cost of 300; C2: 160 sold, 50 back, cost 60 - 20.
+    EXPECT_EQ(Rows(a, {"customer_code", "qty", "amount", "return_qty", "sales_bill_count",
+                       "return_bill_count", "cost_amount", "gross_profit", "gross_margin"}),
+              "C1/4/400/0/1/0/300/100/25.00%;C2/2/110/1/2/1/40/70/63.64%;");
+    EXPECT_EQ(Text(a.extra().at("total").at("gross_profit")), "170");
+    // Days since the latest audited delivery of any date (D7, after the period).
+    const auto days = Post(RptPfSalesSumCustomerList, Body(R"("customer_code","nonaccess_days")"));
+    const std::string expected =
+        Db().QueryScalar("select datediff(day, cast('2026-12-01' as datetime), getdate())").value_or("?");
+    EXPECT_EQ(Text(days.data().as_array()[0].at("nonaccess_days")), expected);
+    // Returns only: negative net, no outbound bill.
+    const auto back = Post(RptPfSalesSumCustomerList,
+                           Body(R"("customer_code","qty","amount","sales_bill_count","gross_margin")",
+                                R"({"date_range":{"dtype":9,"start":"2026-11-04","end":"2026-11-04"}})"));
+    EXPECT_EQ(Rows(back, {"customer_code", "qty", "amount", "sales_bill_count", "gross_margin"}),
+              "C2/-1/-50/0/60.00%;");
+    // U2: C1 only, and no cost, profit or margin without show_cost.
+    LogIn("U2");
+    const auto u2 =
+        Post(RptPfSalesSumCustomerList, Body(R"("customer_code","amount","cost_amount","gross_profit")"));
+    ASSERT_EQ(u2.errcode(), 0) << u2.body;
+    EXPECT_EQ(Rows(u2, {"customer_code", "amount"}), "C1/400;");
+    EXPECT_FALSE(u2.data().as_array()[0].as_object().contains("gross_profit"));
+    EXPECT_FALSE(u2.extra().at("total").as_object().contains("cost_amount"));
+}
+
+TEST_F(SalesGridReportsTsql, GoodsSummaryWithProfitAndStock) {
+    const auto a = Post(RptPfSalesSumGoodsList,
+                        Body(R"("goods_code","avatar_url","qty","amount","cost_amount","gross_profit",)"
+                             R"("gross_margin","warehouse_stock","supplier_name")"));
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    EXPECT_EQ(Rows(a, {"goods_code", "avatar_url", "qty", "amount", "cost_amount", "gross_profit",
+                       "gross_margin", "warehouse_stock", "supplier_name"}),
+              "A//a.jpg/4/400/300/100/25.00%/5/一号厂;B/null/2/110/40/70/63.64%/0/null;"
+              "C/null/0/0/0/0//9/null;");
+    EXPECT_EQ(a.extra().at("total").at("warehouse_stock"), 14);
+    // The stock counts the warehouses of the filter whatever the customers; without a period every
+    // audited bill counts (C1's D7).
+    const auto w2 = Post(RptPfSalesSumGoodsList, Body(R"("goods_code","qty","warehouse_stock")",
+                                                      R"({"warehouses":["W2"],"customers":["C1"]})"));
+    EXPECT_EQ(Rows(w2, {"goods_code", "qty", "warehouse_stock"}), "A/4/0;C/1/2;");
+    LogIn("U2");
+    const auto u2 = Post(RptPfSalesSumGoodsList, Body(R"("goods_code","qty","warehouse_stock")"));
+    ASSERT_EQ(u2.errcode(), 0) << u2.body;
+    EXPECT_EQ(Rows(u2, {"goods_code", "qty", "warehouse_stock"}), "A/4/5;C/0/7;");
+}
+
+// The procedures as the runner calls them: a reset's first page, a later page, @columns, @limit -1
+// and an empty id table.
+TEST_F(SalesGridReportsTsql, EveryProcedureKeepsTheContract) {
+    const std::string tag = "fedcba9876543210fedcba9876543210";
+    for (const char* p : {"p_rpt_pfsalesdetail_goods_list", "p_rpt_pfsalessum_customer_list",
+                          "p_rpt_pfsalessum_goods_list"}) {
+        SCOPED_TRACE(p);
+        const auto call = [&](bool reset, int offset, int limit, const std::string& more = "",
+                              std::vector<Value> args = {}) {
+            std::vector<Value> all = {Value("U1"), Value(tag), Value(reset), Value(offset), Value(limit)};
+            all.insert(all.end(), args.begin(), args.end());
+            return Db().Query("exec " + App(p) +
+                                  " @userid = ?, @rpttag = ?, @reset = ?, @offset = ?, @limit = ?,"
+                                  " @orderby = 'a.\"qty\" desc'" +
+                                  more,
+                              all);
+        };
+        const auto first = call(true, 40, 1);  // a reset always starts on the first page
+        ASSERT_EQ(first.size(), 1u);
+        EXPECT_EQ(first[0].Int("rptid"), 1);
+        const auto second = call(false, 1, 1);
+        ASSERT_EQ(second.size(), 1u);
+        EXPECT_EQ(second[0].Int("rptid"), 2);
+        EXPECT_GE(first[0].Int("qty"), second[0].Int("qty"));
+        const auto all = call(false, 0, -1);
+        EXPECT_GE(all.size(), 2u);
+        const auto narrow = call(false, 0, 1, ", @columns = ?", {Value("\"qty\"")});
+        ASSERT_EQ(narrow.size(), 1u);
+        EXPECT_THROW(narrow[0].Text("amount"), std::exception);
+        EXPECT_EQ(call(true, 0, -1, ", @customers = ''").size(), all.size());
+        Db().Exec("drop table kxrpt.r" + tag);
+    }
+}
+
+}  // namespace
+}  // namespace httpsrv::vantoq::httppost::pf
