@@ -49,6 +49,7 @@ void RegisterWholesaleGridReportObjects(Registry& registry) {
     registry.AddProcedure("p_rpt_pfsalesdetail_goods_list");
     registry.AddProcedure("p_rpt_pfsalessum_customer_list");
     registry.AddProcedure("p_rpt_pfsalessum_goods_list");
+    registry.AddProcedure("p_rpt_pfgoods_overview_list");
 }
 
 }  // namespace tools::initdb::app

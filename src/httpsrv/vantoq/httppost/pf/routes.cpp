@@ -1,5 +1,6 @@
 #include "httpsrv/vantoq/httppost/pf/routes.h"
 
+#include "httpsrv/vantoq/httppost/pf/post_rpt_pfgoods_overview.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfsalesdetail_goods.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfsalessum_customer.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfsalessum_goods.h"
@@ -44,6 +45,7 @@ const RouteList& Routes() {
         {"/rpt_pfsalessum_goods_filter.get", Gated<RptPfSalesSumGoodsFilterGet>},
         {"/rpt_pfsalessum_goods_ui.get", Gated<RptPfSalesSumGoodsUIGet>},
         {"/rpt_pfsalessum_goods.output", Gated<RptPfSalesSumGoodsOutput>},
+        {"/rpt_pfgoods_overview.list", Gated<RptPfGoodsOverviewList>},
     };
     // clang-format on
     return routes;

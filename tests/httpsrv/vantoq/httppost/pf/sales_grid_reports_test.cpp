@@ -10,6 +10,7 @@
 
 #include "common/dbutil/erp.h"
 #include "httpsrv/srvbase/uiconfig.h"
+#include "httpsrv/vantoq/httppost/pf/post_rpt_pfgoods_overview.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfsalesdetail_goods.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfsalessum_customer.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfsalessum_goods.h"
@@ -255,6 +256,32 @@ TEST_F(SalesGridReportsTest, AConfigurationFileReplacesOnlyWhatItHolds) {
     EXPECT_THAT(detail.body, HasSubstr("数量:"));
     EXPECT_THAT(detail.body, HasSubstr("结算额:"));
     EXPECT_THAT(detail.body, Not(HasSubstr("结算价:")));
+}
+
+// The overview has no columns to choose: no @rawoutfields, the filters it declares (not the mnemonic
+// code, which its procedure lacks) and the listed stock as its total.
+TEST_F(SalesGridReportsTest, TheGoodsOverviewSendsItsFiltersAndTotalsTheStock) {
+    LogIn("U1");
+    db().On(R"(p_clearrptdata)").Affected(0);
+    db().On(R"(^delete from dbo\.rpttable)").Affected(1);
+    db().On(R"(^select r\.cuserid)").Return(Rows({{"cuserid", "varchar"}, {"rptcount", "int"}}).Add("U1", 2));
+    db().On(R"(^exec dbo\.p_rpt_pfgoods_overview_list )")
+        .Return(Rows({{"rptid", "int"}, {"id", "varchar"}, {"stock", "int"}}).Add(1, "A", 8));
+    db().On(R"(^select count\(\*\) from kxrpt\.r)").Return(Rows({{"", "int"}}).Add(2));
+    db().On(R"(^update dbo\.rpttable)").Affected(1);
+    db().On(R"(^select sum\(stock\) stock from kxrpt\.r)").Return(Rows({{"stock", "int"}}).Add(15));
+    const auto a =
+        Post(RptPfGoodsOverviewList,
+             R"({"limit":1,"filter":{"barcode":"A1","mnemonic_code":"m","order_type":"stock_asc"}})");
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    const auto exec = Matching("exec ").at(0);
+    EXPECT_THAT(exec.sql, HasSubstr("@barcode = ?"));
+    EXPECT_THAT(exec.sql, HasSubstr("@order_type = ?"));
+    EXPECT_THAT(exec.sql, Not(HasSubstr("@mnemonic_code")));
+    EXPECT_THAT(exec.sql, Not(HasSubstr("@rawoutfields")));
+    EXPECT_THAT(a.body, HasSubstr(R"("columns":[],"showSn":true,"fixedLeftColumns":1,"fixedLeftColumnsSm":1,)"
+                                  R"("allowSorting":false,"total":{"stock":15,"rptcount":2})"));
+    EXPECT_TRUE(Matching("drop table").empty());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/dbutil/erp.h"
+#include "httpsrv/vantoq/httppost/pf/post_rpt_pfgoods_overview.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfsalesdetail_goods.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfsalessum_customer.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfsalessum_goods.h"
@@ -34,7 +35,8 @@ protected:
         if (IsSkipped() || HasFailure()) return;
         dbutil::SetErpVersionForTest("820");
         EmptyTables({"Goods", "Supply", "[Plan]", "Customer", "RightCust", "RightWare", "Delivery",
-                     "DeliveryGoods", "PuReceipt", "PuReceiptGoods", "PuReceiptSSGoods", "Stock", "[Right]"},
+                     "DeliveryGoods", "PuReceipt", "PuReceiptGoods", "PuReceiptSSGoods", "Stock", "[Right]",
+                     "Warehouse", "CStock", "Barcode", "RightBrand"},
                     {"ztuser", "ztuser_role", "perm_role", "perm_role_detail", "rpttable", "goods"});
         Db().Exec(
             "insert into Goods(Goods_No,Goods_Name,Brand,Category,Supply_No) values"
@@ -182,6 +184,48 @@ TEST_F(SalesGridReportsTsql, GoodsSummaryWithProfitAndStock) {
     const auto u2 = Post(RptPfSalesSumGoodsList, Body(R"("goods_code","qty","warehouse_stock")"));
     ASSERT_EQ(u2.errcode(), 0) << u2.body;
     EXPECT_EQ(Rows(u2, {"goods_code", "qty", "warehouse_stock"}), "A/4/5;C/0/7;");
+}
+
+// Goods of the user's brands with the stock of open warehouses and own shops and the net wholesale
+// quantity (outbound of Type 1 and 2); a barcode found with its configured suffix cut.
+TEST_F(SalesGridReportsTsql, GoodsOverviewWithStockSalesAndACutBarcode) {
+    Db().Exec(
+        "insert into Warehouse(Warehouse_No,Warehouse_Na,ShutOut) values('W1',N'总仓',0),('W2',N'旧仓',1)");
+    Db().Exec(
+        "insert into CStock(StockCode,Customer_ID,Goods_No,Quantity) "
+        "values('K1','C3','A',3),('K2','C1','B',4)");
+    Db().Exec("insert into RightBrand(UserNo,Brand) values('U1',N'全部'),('U2','BR')");
+    Db().Exec("insert into Barcode(Barcode,Goods_No,ColorID,Size) values('A1234','A','RED','M')");
+    const std::string body = R"({"limit":-1,"filter":{"order_type":"stock_desc","date_range":{"dtype":9,)"
+                             R"("start":"2026-11-01","end":"2026-11-30"}}})";
+    const auto a = Post(RptPfGoodsOverviewList, body);
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    EXPECT_EQ(Rows(a, {"id", "stock", "sales_qty", "code", "name"}),
+              "A/8/13/A/衬衫;C/7/0/C/外套;B/0/2/B/裤子;");
+    EXPECT_EQ(a.extra().at("total").at("stock"), 15);
+    EXPECT_EQ(a.extra().at("total").at("rptcount"), 3);
+    EXPECT_EQ(a.extra().at("columns").as_array().size(), 0u);
+    // Without an end day the period runs to today (C1's D7 on C).
+    const auto open = Post(RptPfGoodsOverviewList,
+                           R"({"limit":-1,"filter":{"order_type":"code_asc","mnemonic_code":"x"}})");
+    ASSERT_EQ(open.errcode(), 0) << open.body;
+    EXPECT_EQ(Rows(open, {"id", "sales_qty"}), "A/13;B/2;C/1;");
+    // The barcode: whole, or less the configured suffix.
+    const auto by = [&](const std::string& barcode) {
+        return Rows(Post(RptPfGoodsOverviewList, R"({"limit":-1,"filter":{"barcode":")" + barcode + R"("}})"),
+                    {"id"});
+    };
+    EXPECT_EQ(by("A1234"), "A;");
+    EXPECT_EQ(by("A123456"), "");
+    Db().Exec("update " + App("option_setting") +
+              " set content = '2' where id = 'auto_cut_barcode_suffix_length'");
+    EXPECT_EQ(by("A123456"), "A;");
+    EXPECT_EQ(by("A12"), "");
+    Db().Exec("update " + App("option_setting") +
+              " set content = '' where id = 'auto_cut_barcode_suffix_length'");
+    // U2: brand BR only, warehouse W1 and customer C1.
+    LogIn("U2");
+    EXPECT_EQ(Rows(Post(RptPfGoodsOverviewList, body), {"id", "stock", "sales_qty"}), "A/5/13;B/0/0;");
 }
 
 // The procedures as the runner calls them: a reset's first page, a later page, @columns, @limit -1
