@@ -1,5 +1,6 @@
 #include "httpsrv/vantoq/httppost/pf/routes.h"
 
+#include "httpsrv/vantoq/httppost/pf/post_rpt_goods_pf_rank.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfgoods_overview.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfsalesdetail_goods.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfsalessum_customer.h"
@@ -46,6 +47,10 @@ const RouteList& Routes() {
         {"/rpt_pfsalessum_goods_ui.get", Gated<RptPfSalesSumGoodsUIGet>},
         {"/rpt_pfsalessum_goods.output", Gated<RptPfSalesSumGoodsOutput>},
         {"/rpt_pfgoods_overview.list", Gated<RptPfGoodsOverviewList>},
+        {"/rpt_goods_pf_rank.list", Gated<RptGoodsPfRankList>},
+        {"/rpt_goods_pf_rank_filter.get", Gated<RptGoodsPfRankFilterGet>},
+        {"/rpt_goods_pf_rank_ui.get", Gated<RptGoodsPfRankUIGet>},
+        {"/rpt_goods_pf_rank.output", Gated<RptGoodsPfRankOutput>},
     };
     // clang-format on
     return routes;

@@ -339,8 +339,8 @@ TEST_F(SaleLineReportsTest, TheTrackingReportTakesItsConfigurationFileAndRetries
               21u);
 }
 
-// The package's 39 paths: each has its handler's name; the line reports, the sales grids and the goods
-// overview are served now, the others not yet.
+// The package's 39 paths: each has its handler's name; the line reports, the sales grids, the goods
+// overview and the ranking are served now, the others not yet.
 TEST(PfRoutes, ThePathsOfThePackageAndTheirHandlers) {
     const std::pair<const char*, const char*> paths[] = {
         {"/rpt_sale_outbound.list", "RptSaleOutboundList"},
@@ -372,10 +372,10 @@ TEST(PfRoutes, ThePathsOfThePackageAndTheirHandlers) {
         {"/rpt_pfsalessum_goods_ui.get", "RptPfSalesSumGoodsUIGet"},
         {"/rpt_pfsalessum_goods.output", "RptPfSalesSumGoodsOutput"},
         {"/rpt_pfgoods_overview.list", "RptPfGoodsOverviewList"},
-        {"/rpt_goods_pf_rank.list", nullptr},
-        {"/rpt_goods_pf_rank_filter.get", nullptr},
-        {"/rpt_goods_pf_rank_ui.get", nullptr},
-        {"/rpt_goods_pf_rank.output", nullptr},
+        {"/rpt_goods_pf_rank.list", "RptGoodsPfRankList"},
+        {"/rpt_goods_pf_rank_filter.get", "RptGoodsPfRankFilterGet"},
+        {"/rpt_goods_pf_rank_ui.get", "RptGoodsPfRankUIGet"},
+        {"/rpt_goods_pf_rank.output", "RptGoodsPfRankOutput"},
         {"/rpt_pfcustomer_impression.list", nullptr},
         {"/rpt_pfcustomer_return_data.list", nullptr},
         {"/rpt_pf_sum.tab.list.ui", nullptr},

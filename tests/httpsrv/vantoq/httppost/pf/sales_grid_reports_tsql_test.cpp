@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/dbutil/erp.h"
+#include "httpsrv/vantoq/httppost/pf/post_rpt_goods_pf_rank.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfgoods_overview.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfsalesdetail_goods.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfsalessum_customer.h"
@@ -226,6 +227,42 @@ TEST_F(SalesGridReportsTsql, GoodsOverviewWithStockSalesAndACutBarcode) {
     // U2: brand BR only, warehouse W1 and customer C1.
     LogIn("U2");
     EXPECT_EQ(Rows(Post(RptPfGoodsOverviewList, body), {"id", "stock", "sales_qty"}), "A/5/13;B/0/0;");
+}
+
+// Goods ranked by net wholesale amount or quantity with their prices, discount and margin; the
+// ranking takes customers of every operating mode (C3's D6 on A).
+TEST_F(SalesGridReportsTsql, TheRankingNetsReturnsAndCutsAtTheRowLimit) {
+    Db().Exec(
+        "update Goods set UnitPrice = 120, WholeSalePrice = 60, NewOld = '2026-10-01' where Goods_No = 'A'");
+    Db().Exec("update Goods set UnitPrice = 80, WholeSalePrice = 30 where Goods_No = 'B'");
+    Db().Exec("update PuReceiptSSGoods set UnitPrice = 50");
+    Db().Exec("insert into RightBrand(UserNo,Brand) values('U1',N'全部'),('U2','BR')");
+    const auto rank = [&](const std::string& rule) {
+        return Post(RptGoodsPfRankList,
+                    R"({"limit":-1,"filter":{"max_count":-1,"order_rule":")" + rule +
+                        R"(","date_range":{"dtype":9,"start":"2026-11-01","end":"2026-11-30"}}})");
+    };
+    const auto a = rank("amount_down");
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    EXPECT_EQ(Rows(a, {"rptid", "id", "sales_quantity", "sales_amount", "unit_amount", "avg_price",
+                       "avg_discount", "cost_price", "gross_profit", "gross_margin"}),
+              "1/A/13/1300/1560/100/0.83/60/520/40.00%;2/B/2/110/160/55/0.69/30/50/45.45%;");
+    const std::string days =
+        Db().QueryScalar("select datediff(day, cast('2026-10-01' as datetime), getdate())").value_or("?");
+    EXPECT_EQ(Text(a.data().as_array()[0].at("put_days")), days);
+    EXPECT_EQ(Text(a.data().as_array()[1].at("put_days")), "");
+    EXPECT_EQ(Text(a.extra().at("total").at("sales_amount")), "1410");
+    EXPECT_EQ(Rows(rank("qty_up"), {"id"}), "B;A;");
+    EXPECT_EQ(Rows(Post(RptGoodsPfRankList, R"({"limit":-1,"filter":{"max_count":1,"date_range":{"dtype":9,)"
+                                            R"("start":"2026-11-01","end":"2026-11-30"}}})"),
+                   {"id"}),
+              "A;");
+    // U2: customer C1 only, and no cost or profit without show_cost.
+    LogIn("U2");
+    const auto u2 = rank("amount_down");
+    ASSERT_EQ(u2.errcode(), 0) << u2.body;
+    EXPECT_EQ(Rows(u2, {"id", "sales_quantity"}), "A/4;");
+    EXPECT_FALSE(u2.data().as_array()[0].as_object().contains("gross_profit"));
 }
 
 // The procedures as the runner calls them: a reset's first page, a later page, @columns, @limit -1
