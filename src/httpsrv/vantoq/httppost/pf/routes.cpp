@@ -1,6 +1,7 @@
 #include "httpsrv/vantoq/httppost/pf/routes.h"
 
 #include "httpsrv/vantoq/httppost/pf/post_rpt_goods_pf_rank.h"
+#include "httpsrv/vantoq/httppost/pf/post_rpt_pfcustomer_impression.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfgoods_overview.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfsalesdetail_goods.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfsalessum_customer.h"
@@ -51,6 +52,7 @@ const RouteList& Routes() {
         {"/rpt_goods_pf_rank_filter.get", Gated<RptGoodsPfRankFilterGet>},
         {"/rpt_goods_pf_rank_ui.get", Gated<RptGoodsPfRankUIGet>},
         {"/rpt_goods_pf_rank.output", Gated<RptGoodsPfRankOutput>},
+        {"/rpt_pfcustomer_impression.list", Gated<RptPfCustomerImpressionList>},
     };
     // clang-format on
     return routes;

@@ -10,6 +10,7 @@
 
 #include "common/dbutil/erp.h"
 #include "httpsrv/srvbase/uiconfig.h"
+#include "httpsrv/vantoq/httppost/pf/post_rpt_pfcustomer_impression.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfgoods_overview.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfsalesdetail_goods.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfsalessum_customer.h"
@@ -18,6 +19,7 @@
 #include "support/handler_fixture.h"
 #include "support/temp_folder.h"
 #include "zucommon/model/bind.h"
+#include "zucommon/util/date_range.h"
 
 namespace httpsrv::vantoq::httppost::pf {
 namespace {
@@ -282,6 +284,45 @@ TEST_F(SalesGridReportsTest, TheGoodsOverviewSendsItsFiltersAndTotalsTheStock) {
     EXPECT_THAT(a.body, HasSubstr(R"("columns":[],"showSn":true,"fixedLeftColumns":1,"fixedLeftColumnsSm":1,)"
                                   R"("allowSorting":false,"total":{"stock":15,"rptcount":2})"));
     EXPECT_TRUE(Matching("drop table").empty());
+}
+
+// The impression's period starts 364 days before today; every row carries its colours; the bar
+// colours come with the layout, the total with rows only.
+TEST_F(SalesGridReportsTest, TheImpressionCoversTheLastYearWithItsColours) {
+    zucommon::util::SetLocalTodayForTest(
+        std::chrono::year_month_day{std::chrono::year{2026}, std::chrono::month{3}, std::chrono::day{1}});
+    LogIn("U1");
+    db().On(R"(p_clearrptdata)").Affected(0);
+    db().On(R"(^delete from dbo\.rpttable)").Affected(1);
+    db().On(R"(^select r\.cuserid)").Return(Rows({{"cuserid", "varchar"}, {"rptcount", "int"}}).Add("U1", 2));
+    db().On(R"(^exec dbo\.p_rpt_pfcustomer_impression_list )")
+        .Return(Rows({{"rptid", "int"}, {"id", "int"}, {"outqty", "int"}}).Add(1, 1, 8));
+    db().On(R"(^select count\(\*\) from kxrpt\.r)").Return(Rows({{"", "int"}}).Add(2));
+    db().On(R"(^update dbo\.rpttable)").Affected(1);
+    db().On(R"(^select sum\()").Return(Rows({{"outqty", "int"}}).Add(8));
+    const auto a =
+        Post(RptPfCustomerImpressionList,
+             R"({"limit":1,"filter":{"customer_id":"C1","date_range":{"dtype":9,"start":"2020-01-01",)"
+             R"("end":"2020-01-31"}},"extra":{"outitems":["item","outqty"]}})");
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    const auto exec = Matching("exec ").at(0);
+    EXPECT_THAT(exec.sql, HasSubstr("@customer_id = ?"));
+    EXPECT_THAT(exec.sql, Not(HasSubstr("@date_begin")));
+    std::vector<std::string> texts;
+    for (const auto& v : exec.args)
+        texts.push_back(v.text());
+    EXPECT_THAT(texts,
+                testing::IsSupersetOf({std::string("2025-03-02"),
+                                       std::string(R"(a."item",a."outqty",a.bk_color,a.text_color)")}));
+    EXPECT_THAT(a.body, HasSubstr(R"("bar_bk_color":"#50627c","bar_value_bk_color":"#589ad3",)"
+                                  R"("bar_value_color":"#ffffff","showSn":true,)"));
+    EXPECT_THAT(a.body, HasSubstr(R"("total":{"outqty":8,"rptcount":2})"));
+    db().ClearRecords();
+    const auto bare = Post(RptPfCustomerImpressionList, R"({"limit":1,"nocolumns":true})");
+    ASSERT_EQ(bare.errcode(), 0) << bare.body;
+    EXPECT_THAT(bare.body, Not(HasSubstr("bar_bk_color")));
+    EXPECT_THAT(bare.body, HasSubstr(R"("rptcount":2})"));
+    zucommon::util::SetLocalTodayForTest(std::nullopt);
 }
 
 }  // namespace

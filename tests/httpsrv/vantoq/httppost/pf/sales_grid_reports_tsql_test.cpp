@@ -10,6 +10,7 @@
 
 #include "common/dbutil/erp.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_goods_pf_rank.h"
+#include "httpsrv/vantoq/httppost/pf/post_rpt_pfcustomer_impression.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfgoods_overview.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfsalesdetail_goods.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfsalessum_customer.h"
@@ -91,8 +92,11 @@ protected:
         std::string out;
         for (const Json& row : a.data().as_array()) {
             std::string line;
-            for (const char* key : keys)
-                line += (line.empty() ? "" : "/") + Text(row.at(key));
+            bool first = true;
+            for (const char* key : keys) {
+                line += (first ? "" : "/") + Text(row.at(key));
+                first = false;
+            }
             out += line + ";";
         }
         return out;
@@ -263,6 +267,47 @@ TEST_F(SalesGridReportsTsql, TheRankingNetsReturnsAndCutsAtTheRowLimit) {
     ASSERT_EQ(u2.errcode(), 0) << u2.body;
     EXPECT_EQ(Rows(u2, {"id", "sales_quantity"}), "A/4;");
     EXPECT_FALSE(u2.data().as_array()[0].as_object().contains("gross_profit"));
+}
+
+// Categories of the last year for all customers or one, with the return rate, the share of the
+// deliveries and the colour of the share's band (C4: 90.00 and 10.00; C5: 30.00, 50.00 and 20.00).
+TEST_F(SalesGridReportsTsql, TheImpressionColoursEachCategoryByItsShare) {
+    Db().Exec("update Goods set Category = 'K1' where Goods_No = 'A'");
+    Db().Exec("update Goods set Category = 'K2' where Goods_No = 'B'");
+    Db().Exec("update Goods set Category = null where Goods_No = 'C'");
+    Db().Exec("insert into RightBrand(UserNo,Brand) values('U1',N'全部'),('U2','BR')");
+    Db().Exec("insert into Customer(Customer_ID,Mathod) values('C4',N'加盟'),('C5',N'加盟')");
+    Db().Exec(
+        "insert into Delivery(DeliveryID,Customer_ID,Warehouse_No,Delivery_Date,[Type],Posted) values"
+        "('D8','C4','W1',cast(getdate() as date),1,1),('D9','C5','W1',cast(getdate() as date),1,1)");
+    Db().Exec(
+        "insert into DeliveryGoods(DeliveryGoodsID,DeliveryID,Goods_No,Quantity,UnitPrice) values"
+        "('D8-1','D8','A',9,1),('D8-2','D8','B',1,1),('D9-1','D9','A',3,1),('D9-2','D9','B',5,1),('D9-3','D9'"
+        ",'C',2,1)");
+    const auto of = [&](const std::string& customer) {
+        return Post(RptPfCustomerImpressionList,
+                    R"({"limit":-1,"filter":{"customer_id":")" + customer +
+                        R"("},"extra":{"outitems":[)"
+                        R"("item","outqty","backqty","factqty","fhl","outzb"]}})");
+    };
+    const auto c4 = of("C4");
+    ASSERT_EQ(c4.errcode(), 0) << c4.body;
+    EXPECT_EQ(Rows(c4, {"item", "outzb", "bk_color", "text_color"}),
+              "K1/90.00%/#4273c4/#ffffff;K2/10.00%/#607898/#ffffff;");
+    EXPECT_EQ(Rows(of("C5"), {"item", "outzb", "bk_color"}),
+              "/20.00%/#607898;K1/30.00%/#a4a4a4;K2/50.00%/#589ad3;");
+    // C2: a return against three delivered; a customer with returns only has no share.
+    EXPECT_EQ(Rows(of("C2"), {"item", "outqty", "backqty", "factqty", "fhl", "outzb"}),
+              "K2/3/1/2/33.33%/100.00%;");
+    Db().Exec("update Delivery set Posted = 0 where Customer_ID = 'C2'");
+    EXPECT_EQ(Rows(of("C2"), {"item", "outqty", "backqty", "factqty", "fhl", "outzb", "bk_color"}),
+              "K2/0/1/-1///#607898;");
+    // U2 holds C1 and brand BR only: all customers give C1's deliveries of A.
+    LogIn("U2");
+    const auto u2 = Post(RptPfCustomerImpressionList, R"({"limit":-1})");
+    ASSERT_EQ(u2.errcode(), 0) << u2.body;
+    EXPECT_EQ(Rows(u2, {"item", "outqty"}), "K1/13;");
+    EXPECT_EQ(u2.extra().at("total").at("outqty"), 13);
 }
 
 // The procedures as the runner calls them: a reset's first page, a later page, @columns, @limit -1
