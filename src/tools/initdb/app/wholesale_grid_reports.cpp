@@ -52,6 +52,7 @@ void RegisterWholesaleGridReportObjects(Registry& registry) {
     registry.AddProcedure("p_rpt_pfgoods_overview_list");
     registry.AddProcedure("p_rpt_goods_pf_rank_list");
     registry.AddProcedure("p_rpt_pfcustomer_impression_list");
+    registry.AddProcedure("p_rpt_pfcustomer_return_data_list");
 }
 
 }  // namespace tools::initdb::app

@@ -340,7 +340,7 @@ TEST_F(SaleLineReportsTest, TheTrackingReportTakesItsConfigurationFileAndRetries
 }
 
 // The package's 39 paths: each has its handler's name; the line reports, the sales grids, the goods
-// overview, the ranking and the customer impression are served now, the others not yet.
+// overview, the ranking, the customer impression and return rates are served now, the others not yet.
 TEST(PfRoutes, ThePathsOfThePackageAndTheirHandlers) {
     const std::pair<const char*, const char*> paths[] = {
         {"/rpt_sale_outbound.list", "RptSaleOutboundList"},
@@ -377,7 +377,7 @@ TEST(PfRoutes, ThePathsOfThePackageAndTheirHandlers) {
         {"/rpt_goods_pf_rank_ui.get", "RptGoodsPfRankUIGet"},
         {"/rpt_goods_pf_rank.output", "RptGoodsPfRankOutput"},
         {"/rpt_pfcustomer_impression.list", "RptPfCustomerImpressionList"},
-        {"/rpt_pfcustomer_return_data.list", nullptr},
+        {"/rpt_pfcustomer_return_data.list", "RptPfCustomerReturnDataList"},
         {"/rpt_pf_sum.tab.list.ui", nullptr},
         {"/rpt_pf_sum.list", nullptr},
         {"/rpt_pfdaybalance.list", nullptr},

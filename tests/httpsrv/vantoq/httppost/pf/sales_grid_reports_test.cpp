@@ -11,6 +11,7 @@
 #include "common/dbutil/erp.h"
 #include "httpsrv/srvbase/uiconfig.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfcustomer_impression.h"
+#include "httpsrv/vantoq/httppost/pf/post_rpt_pfcustomer_return_data.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfgoods_overview.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfsalesdetail_goods.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfsalessum_customer.h"
@@ -323,6 +324,36 @@ TEST_F(SalesGridReportsTest, TheImpressionCoversTheLastYearWithItsColours) {
     EXPECT_THAT(bare.body, Not(HasSubstr("bar_bk_color")));
     EXPECT_THAT(bare.body, HasSubstr(R"("rptcount":2})"));
     zucommon::util::SetLocalTodayForTest(std::nullopt);
+}
+
+// The return rates need a customer, refused before any statement; the first page shows no row
+// numbers and no totals.
+TEST_F(SalesGridReportsTest, TheReturnRatesNeedACustomer) {
+    LogIn("U1");
+    for (const char* body : {R"({})", R"({"filter":{}})", R"({"filter":{"customer_id":""}})",
+                             R"({"filter":{"customer_id":null}})"}) {
+        const auto a = Post(RptPfCustomerReturnDataList, body);
+        EXPECT_EQ(a.errcode(), 400) << body;
+        EXPECT_EQ(a.errmsg(), "缺少customer_id参数") << body;
+    }
+    EXPECT_TRUE(Matching("exec ").empty());
+    db().On(R"(p_clearrptdata)").Affected(0);
+    db().On(R"(^delete from dbo\.rpttable)").Affected(1);
+    db().On(R"(^select r\.cuserid)").Return(Rows({{"cuserid", "varchar"}, {"rptcount", "int"}}).Add("U1", 1));
+    db().On(R"(^exec dbo\.p_rpt_pfcustomer_return_data_list )")
+        .Return(Rows({{"rptid", "int"}, {"id", "int"}, {"season", "varchar"}}).Add(1, 1, "S1"));
+    db().On(R"(^select count\(\*\) from kxrpt\.r)").Return(Rows({{"", "int"}}).Add(1));
+    db().On(R"(^update dbo\.rpttable)").Affected(1);
+    db().On(R"(^drop table kxrpt\.r)").Affected(0);
+    const auto a = Post(RptPfCustomerReturnDataList, R"({"filter":{"customer_id":7}})");
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    const auto exec = Matching("exec ").at(0);
+    EXPECT_THAT(exec.sql, HasSubstr("@customer_id = ?"));
+    EXPECT_THAT(exec.sql, Not(HasSubstr("@rawoutfields")));
+    EXPECT_THAT(
+        a.body,
+        HasSubstr(R"("showSn":false,"fixedLeftColumns":1,"fixedLeftColumnsSm":1,"allowSorting":false)"));
+    EXPECT_THAT(a.body, Not(HasSubstr("\"total\"")));
 }
 
 }  // namespace

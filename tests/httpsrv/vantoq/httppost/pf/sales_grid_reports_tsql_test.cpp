@@ -11,6 +11,7 @@
 #include "common/dbutil/erp.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_goods_pf_rank.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfcustomer_impression.h"
+#include "httpsrv/vantoq/httppost/pf/post_rpt_pfcustomer_return_data.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfgoods_overview.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfsalesdetail_goods.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfsalessum_customer.h"
@@ -308,6 +309,43 @@ TEST_F(SalesGridReportsTsql, TheImpressionColoursEachCategoryByItsShare) {
     ASSERT_EQ(u2.errcode(), 0) << u2.body;
     EXPECT_EQ(Rows(u2, {"item", "outqty"}), "K1/13;");
     EXPECT_EQ(u2.extra().at("total").at("outqty"), 13);
+}
+
+// One customer's return rates by season over windows that end today: a return dated after today
+// does not count.
+TEST_F(SalesGridReportsTsql, ReturnRatesBySeasonOverWindowsEndingToday) {
+    Db().Exec("update Goods set Season = 'S1' where Goods_No = 'A'");
+    Db().Exec("update Goods set Season = 'S2' where Goods_No = 'B'");
+    Db().Exec("insert into RightBrand(UserNo,Brand) values('U1',N'全部')");
+    Db().Exec("insert into Customer(Customer_ID,Mathod) values('C6',N'加盟')");
+    const auto day = [](int offset) {
+        return "dateadd(day, " + std::to_string(offset) + ", cast(getdate() as date))";
+    };
+    Db().Exec("insert into Delivery(DeliveryID,Customer_ID,Delivery_Date,[Type],Posted) values('E1','C6'," +
+              day(-10) + ",1,1),('E2','C6'," + day(-45) + ",1,1),('E3','C6'," + day(-75) + ",2,1)");
+    Db().Exec(
+        "insert into DeliveryGoods(DeliveryGoodsID,DeliveryID,Goods_No,Quantity) values"
+        "('E1-1','E1','A',10),('E2-1','E2','A',20),('E3-1','E3','B',10)");
+    Db().Exec("insert into PuReceipt(PuReceiptID,Customer_ID,Receipt_Date,[Type],Posted) values('F1','C6'," +
+              day(-5) + ",3,1),('F2','C6'," + day(3) + ",3,1),('F3','C6'," + day(-70) + ",3,1)");
+    Db().Exec(
+        "insert into PuReceiptSSGoods(PuReceiptSSGoodsID,PuReceiptID,Goods_No,Quantity) values"
+        "('F1-1','F1','A',2),('F2-1','F2','A',5),('F3-1','F3','B',5)");
+    Db().Exec(
+        "insert into PuReceiptGoods(PuReceiptGoodsID,PuReceiptID,Goods_No,Quantity) "
+        "values('F3-1','F3','B',1)");
+    const std::initializer_list<const char*> keys = {"season",     "month1_qty",        "month1_return_qty",
+                                                     "month1fhl",  "month2_qty",        "month2fhl",
+                                                     "month3_qty", "month3_return_qty", "month3fhl"};
+    const auto a = Post(RptPfCustomerReturnDataList, R"({"limit":-1,"filter":{"customer_id":"C6"}})");
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    EXPECT_EQ(Rows(a, keys), "/0/0//0//0/0/;S1/10/2/20.00%/30/6.67%/30/2/6.67%;S2/0/0//0//10/5/50.00%;");
+    EXPECT_EQ(a.extra().at("showSn"), false);
+    EXPECT_FALSE(a.extra().contains("total"));
+    dbutil::SetErpVersionForTest("635");
+    EXPECT_EQ(Rows(Post(RptPfCustomerReturnDataList, R"({"limit":-1,"filter":{"customer_id":"C6"}})"),
+                   {"season", "month3_return_qty", "month3fhl"}),
+              "/0/;S1/0/;S2/1/10.00%;");
 }
 
 // The procedures as the runner calls them: a reset's first page, a later page, @columns, @limit -1
