@@ -45,6 +45,14 @@ void RegisterWholesaleGridReportObjects(Registry& registry) {
                          {"LineDistribute", "1"}});
         });
     registry.AddProcedure("p_rpt_sale_distribute_track_list");
+    registry.AddFragments("sales_grid_blocks");
+    registry.AddProcedure("p_rpt_pfsalesdetail_goods_list");
+    registry.AddProcedure("p_rpt_pfsalessum_customer_list");
+    registry.AddProcedure("p_rpt_pfsalessum_goods_list");
+    registry.AddProcedure("p_rpt_pfgoods_overview_list");
+    registry.AddProcedure("p_rpt_goods_pf_rank_list");
+    registry.AddProcedure("p_rpt_pfcustomer_impression_list");
+    registry.AddProcedure("p_rpt_pfcustomer_return_data_list");
 }
 
 }  // namespace tools::initdb::app

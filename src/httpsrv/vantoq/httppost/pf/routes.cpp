@@ -1,5 +1,12 @@
 #include "httpsrv/vantoq/httppost/pf/routes.h"
 
+#include "httpsrv/vantoq/httppost/pf/post_rpt_goods_pf_rank.h"
+#include "httpsrv/vantoq/httppost/pf/post_rpt_pfcustomer_impression.h"
+#include "httpsrv/vantoq/httppost/pf/post_rpt_pfcustomer_return_data.h"
+#include "httpsrv/vantoq/httppost/pf/post_rpt_pfgoods_overview.h"
+#include "httpsrv/vantoq/httppost/pf/post_rpt_pfsalesdetail_goods.h"
+#include "httpsrv/vantoq/httppost/pf/post_rpt_pfsalessum_customer.h"
+#include "httpsrv/vantoq/httppost/pf/post_rpt_pfsalessum_goods.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_sale_distribute.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_sale_distribute_track.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_sale_inbound_return.h"
@@ -28,6 +35,26 @@ const RouteList& Routes() {
         {"/rpt_sale_distribute_track_filter.get", Gated<RptSaleDistributeTrackFilterGet>},
         {"/rpt_sale_distribute_track_ui.get", Gated<RptSaleDistributeTrackUIGet>},
         {"/rpt_sale_distribute_track.output", Gated<RptSaleDistributeTrackOutput>},
+        // the wholesale sales grids
+        {"/rpt_pfsalesdetail_goods.list", Gated<RptPfSalesDetailGoodsList>},
+        {"/rpt_pfsalesdetail_goods_filter.get", Gated<RptPfSalesDetailGoodsFilterGet>},
+        {"/rpt_pfsalesdetail_goods_ui.get", Gated<RptPfSalesDetailGoodsUIGet>},
+        {"/rpt_pfsalesdetail_goods.output", Gated<RptPfSalesDetailGoodsOutput>},
+        {"/rpt_pfsalessum_customer.list", Gated<RptPfSalesSumCustomerList>},
+        {"/rpt_pfsalessum_customer_filter.get", Gated<RptPfSalesSumCustomerFilterGet>},
+        {"/rpt_pfsalessum_customer_ui.get", Gated<RptPfSalesSumCustomerUIGet>},
+        {"/rpt_pfsalessum_customer.output", Gated<RptPfSalesSumCustomerOutput>},
+        {"/rpt_pfsalessum_goods.list", Gated<RptPfSalesSumGoodsList>},
+        {"/rpt_pfsalessum_goods_filter.get", Gated<RptPfSalesSumGoodsFilterGet>},
+        {"/rpt_pfsalessum_goods_ui.get", Gated<RptPfSalesSumGoodsUIGet>},
+        {"/rpt_pfsalessum_goods.output", Gated<RptPfSalesSumGoodsOutput>},
+        {"/rpt_pfgoods_overview.list", Gated<RptPfGoodsOverviewList>},
+        {"/rpt_goods_pf_rank.list", Gated<RptGoodsPfRankList>},
+        {"/rpt_goods_pf_rank_filter.get", Gated<RptGoodsPfRankFilterGet>},
+        {"/rpt_goods_pf_rank_ui.get", Gated<RptGoodsPfRankUIGet>},
+        {"/rpt_goods_pf_rank.output", Gated<RptGoodsPfRankOutput>},
+        {"/rpt_pfcustomer_impression.list", Gated<RptPfCustomerImpressionList>},
+        {"/rpt_pfcustomer_return_data.list", Gated<RptPfCustomerReturnDataList>},
     };
     // clang-format on
     return routes;

@@ -100,12 +100,7 @@ begin
             @date_begin, @date_end, @goods_input_date_begin, @goods_input_date_end, @goods_name, @userid
         create index idx_goods_code on #goods (goods_code)
 
-        update #goods set
-            avg_discount = case when isnull(unit_amount, 0) = 0 then 0 else cast(sales_amount / unit_amount as numeric(18, 2)) end,
-            avg_price = case when isnull(sales_quantity, 0) = 0 then 0 else cast(sales_amount / sales_quantity as numeric(18, 2)) end,
-            gross_margin = case when isnull(sales_amount, 0) = 0 then ''
-                else cast(cast(gross_profit / sales_amount * 100 as decimal(18, 2)) as varchar(40)) + '%' end
-        update #goods set put_days = cast(datediff(day, put_date, getdate()) as varchar(50)) where isdate(put_date) = 1
+        {{template "goods_rank_figures" .}}
         update w set first_inshop_date = convert(varchar(10), t.first_day, 120), last_inshop_date = convert(varchar(10), t.last_day, 120)
         from #goods w
         inner join (select tg.Goods_No, min(ti.Tin_Date) first_day, max(ti.Tin_Date) last_day
@@ -114,16 +109,7 @@ begin
             where ti.Posted = 1 and ti.[Type] = 1 and tg.Goods_No in (select goods_code from #goods)
             group by tg.Goods_No) t on t.Goods_No = w.goods_code
 
-        set @order = case @order_rule when 'amount_down' then N'a.sales_amount desc' when 'amount_up' then N'a.sales_amount asc'
-            when 'qty_down' then N'a.sales_quantity desc' when 'qty_up' then N'a.sales_quantity asc'
-            else case when isnull(@orderby, '') <> '' then @orderby else N'a.sales_amount desc' end end
-        set @cut = case when @max_count > 0 then @max_count when @max_count = 0 then 10 else 2147483647 end
-        set @sql = N'select * into ' + @table + N' from (select row_number() over (order by ' + @order
-            + N') id, a.goods_code resid, ' + @out + N' from #goods a) r where r.id <= @cut'
-        exec sp_executesql @sql, N'@cut int', @cut
-        set @sql = N'create index idx_id on ' + @table + N' (id)'
-        exec sp_executesql @sql
-        drop table #goods
+        {{template "goods_rank_table" .}}
     end
 
     set @page = N't.id rptid, t.id ordidx, t.resid id, ' + replace(@out, N'a.', N't.')

@@ -122,3 +122,24 @@ null as the empty text). */ -}}
             set @sums = @sums + N', sum(c.S' + cast(@k as nvarchar(10)) + N') S' + cast(@k as nvarchar(10))
             set @k = @k + 1
         end{{end -}}
+{{- /* The derived figures of a goods ranking's #goods: average discount and price, the margin as
+"25.00%" (empty without an amount) and the days on the market. */ -}}
+{{define "goods_rank_figures"}}update #goods set
+            avg_discount = case when isnull(unit_amount, 0) = 0 then 0 else cast(sales_amount / unit_amount as numeric(18, 2)) end,
+            avg_price = case when isnull(sales_quantity, 0) = 0 then 0 else cast(sales_amount / sales_quantity as numeric(18, 2)) end,
+            gross_margin = case when isnull(sales_amount, 0) = 0 then ''
+                else cast(cast(gross_profit / sales_amount * 100 as decimal(18, 2)) as varchar(40)) + '%' end
+        update #goods set put_days = cast(datediff(day, put_date, getdate()) as varchar(50)) where isdate(put_date) = 1{{end -}}
+
+{{- /* The run's table @table of a goods ranking: #goods ranked by @order_rule (else @orderby, else the
+amount downward), cut at @max_count (0: ten, below 0: all), with the output list @out; #goods goes. */ -}}
+{{define "goods_rank_table"}}set @order = case @order_rule when 'amount_down' then N'a.sales_amount desc' when 'amount_up' then N'a.sales_amount asc'
+            when 'qty_down' then N'a.sales_quantity desc' when 'qty_up' then N'a.sales_quantity asc'
+            else case when isnull(@orderby, '') <> '' then @orderby else N'a.sales_amount desc' end end
+        set @cut = case when @max_count > 0 then @max_count when @max_count = 0 then 10 else 2147483647 end
+        set @sql = N'select * into ' + @table + N' from (select row_number() over (order by ' + @order
+            + N') id, a.goods_code resid, ' + @out + N' from #goods a) r where r.id <= @cut'
+        exec sp_executesql @sql, N'@cut int', @cut
+        set @sql = N'create index idx_id on ' + @table + N' (id)'
+        exec sp_executesql @sql
+        drop table #goods{{end -}}

@@ -339,8 +339,8 @@ TEST_F(SaleLineReportsTest, TheTrackingReportTakesItsConfigurationFileAndRetries
               21u);
 }
 
-// The package's 39 paths: each has its handler's name; the line reports are served now, the others
-// not yet.
+// The package's 39 paths: each has its handler's name; the line reports, the sales grids, the goods
+// overview, the ranking, the customer impression and return rates are served now, the others not yet.
 TEST(PfRoutes, ThePathsOfThePackageAndTheirHandlers) {
     const std::pair<const char*, const char*> paths[] = {
         {"/rpt_sale_outbound.list", "RptSaleOutboundList"},
@@ -359,25 +359,25 @@ TEST(PfRoutes, ThePathsOfThePackageAndTheirHandlers) {
         {"/rpt_sale_distribute_track_filter.get", "RptSaleDistributeTrackFilterGet"},
         {"/rpt_sale_distribute_track_ui.get", "RptSaleDistributeTrackUIGet"},
         {"/rpt_sale_distribute_track.output", "RptSaleDistributeTrackOutput"},
-        {"/rpt_pfsalesdetail_goods.list", nullptr},
-        {"/rpt_pfsalesdetail_goods_filter.get", nullptr},
-        {"/rpt_pfsalesdetail_goods_ui.get", nullptr},
-        {"/rpt_pfsalesdetail_goods.output", nullptr},
-        {"/rpt_pfsalessum_customer.list", nullptr},
-        {"/rpt_pfsalessum_customer_filter.get", nullptr},
-        {"/rpt_pfsalessum_customer_ui.get", nullptr},
-        {"/rpt_pfsalessum_customer.output", nullptr},
-        {"/rpt_pfsalessum_goods.list", nullptr},
-        {"/rpt_pfsalessum_goods_filter.get", nullptr},
-        {"/rpt_pfsalessum_goods_ui.get", nullptr},
-        {"/rpt_pfsalessum_goods.output", nullptr},
-        {"/rpt_pfgoods_overview.list", nullptr},
-        {"/rpt_goods_pf_rank.list", nullptr},
-        {"/rpt_goods_pf_rank_filter.get", nullptr},
-        {"/rpt_goods_pf_rank_ui.get", nullptr},
-        {"/rpt_goods_pf_rank.output", nullptr},
-        {"/rpt_pfcustomer_impression.list", nullptr},
-        {"/rpt_pfcustomer_return_data.list", nullptr},
+        {"/rpt_pfsalesdetail_goods.list", "RptPfSalesDetailGoodsList"},
+        {"/rpt_pfsalesdetail_goods_filter.get", "RptPfSalesDetailGoodsFilterGet"},
+        {"/rpt_pfsalesdetail_goods_ui.get", "RptPfSalesDetailGoodsUIGet"},
+        {"/rpt_pfsalesdetail_goods.output", "RptPfSalesDetailGoodsOutput"},
+        {"/rpt_pfsalessum_customer.list", "RptPfSalesSumCustomerList"},
+        {"/rpt_pfsalessum_customer_filter.get", "RptPfSalesSumCustomerFilterGet"},
+        {"/rpt_pfsalessum_customer_ui.get", "RptPfSalesSumCustomerUIGet"},
+        {"/rpt_pfsalessum_customer.output", "RptPfSalesSumCustomerOutput"},
+        {"/rpt_pfsalessum_goods.list", "RptPfSalesSumGoodsList"},
+        {"/rpt_pfsalessum_goods_filter.get", "RptPfSalesSumGoodsFilterGet"},
+        {"/rpt_pfsalessum_goods_ui.get", "RptPfSalesSumGoodsUIGet"},
+        {"/rpt_pfsalessum_goods.output", "RptPfSalesSumGoodsOutput"},
+        {"/rpt_pfgoods_overview.list", "RptPfGoodsOverviewList"},
+        {"/rpt_goods_pf_rank.list", "RptGoodsPfRankList"},
+        {"/rpt_goods_pf_rank_filter.get", "RptGoodsPfRankFilterGet"},
+        {"/rpt_goods_pf_rank_ui.get", "RptGoodsPfRankUIGet"},
+        {"/rpt_goods_pf_rank.output", "RptGoodsPfRankOutput"},
+        {"/rpt_pfcustomer_impression.list", "RptPfCustomerImpressionList"},
+        {"/rpt_pfcustomer_return_data.list", "RptPfCustomerReturnDataList"},
         {"/rpt_pf_sum.tab.list.ui", nullptr},
         {"/rpt_pf_sum.list", nullptr},
         {"/rpt_pfdaybalance.list", nullptr},
