@@ -481,9 +481,7 @@ RptRun RptOpenRun(common::dbutil::Db& db, std::string_view tag, bool reset, std:
     if (reset) {
         run.rpttag = zucommon::util::NewUUID(true);
         RptClearEarlierRuns(db, run.rpttag, tag, user_id, api_name);
-        db.Exec("delete from " + rpttable + " where id = ?;insert into " + rpttable +
-                    " (id,name,cuserid) values (?,?,?)",
-                run.rpttag, run.rpttag, std::string(api_name), std::string(user_id));
+        RegisterRun(db, run.rpttag, std::string(api_name), std::string(user_id));
         return run;
     }
     run.rpttag = std::string(tag);
@@ -653,8 +651,7 @@ RptQueryResult RptPagedList(common::dbutil::Db& db, const zucommon::model::RptQu
     bool reset = in.Reset || sent_tag.empty();
     bool own_sent_tag = false;
     if (!sent_tag.empty()) {
-        const auto owner = db.QueryScalar("select cuserid from " + rpttable + " where id = ?", sent_tag);
-        own_sent_tag = owner && SameUser(*owner, call.user_id);
+        own_sent_tag = IsOwnRun(db, sent_tag, call.user_id);
         if (!own_sent_tag) reset = true;
     }
     const int64_t limit = in.Limit == 0 ? kDefaultLimit : in.Limit;
