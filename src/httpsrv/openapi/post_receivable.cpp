@@ -58,12 +58,6 @@ zucommon::model::RptQueryInput PageRequest(const JsonObject& plain) {
     return in;
 }
 
-std::string FilterText(const JsonObject& filter, std::string_view key) {
-    const Json* v = filter.if_contains(key);
-    if (v == nullptr) return {};
-    return zucommon::util::TryCastString(*v).value_or(std::string());
-}
-
 }  // namespace
 
 double AddCents(double total, double value) {
@@ -113,7 +107,7 @@ vantoq::Reply CustomerReceivableSumGet(vantoq::Request& r, const TicketData& tic
 
 vantoq::Reply CustomerReceivableDetailList(vantoq::Request& r, const TicketData& ticket) {
     const zucommon::model::RptQueryInput in = PageRequest(ticket.plain);
-    const std::string customer_id = FilterText(in.Filter, "customer_id");
+    const std::string customer_id = zucommon::util::CastMemberString(in.Filter, "customer_id");
     if (customer_id.empty()) throw Error(std::string(kInvalidTicketText));
     auto& db = r.Db();
     CheckOpenCustomer(db, customer_id);
@@ -131,12 +125,13 @@ vantoq::Reply CustomerReceivableDetailList(vantoq::Request& r, const TicketData&
                               customer_id);
     };
     call.extra_args = {
-        {"@keywords = ?", Value(FilterText(in.Filter, "keywords"))},
+        {"@keywords = ?", Value(zucommon::util::CastMemberString(in.Filter, "keywords"))},
         {"@customer_id = ?", Value(customer_id)},
-        {"@bill_begin = ?", Value(FilterText(in.Filter, "begin_date"))},
-        {"@bill_end = ?", Value(FilterText(in.Filter, "end_date"))},
-        {"@bill_type = ?", Value(std::string(ShortBillTypeWord(FilterText(in.Filter, "bill_type"))))},
-        {"@goods_code = ?", Value(FilterText(in.Filter, "goods_code"))},
+        {"@bill_begin = ?", Value(zucommon::util::CastMemberString(in.Filter, "begin_date"))},
+        {"@bill_end = ?", Value(zucommon::util::CastMemberString(in.Filter, "end_date"))},
+        {"@bill_type = ?",
+         Value(std::string(ShortBillTypeWord(zucommon::util::CastMemberString(in.Filter, "bill_type"))))},
+        {"@goods_code = ?", Value(zucommon::util::CastMemberString(in.Filter, "goods_code"))},
         {"@erp_version = ?", Value(common::dbutil::GetErpVersion())},
     };
     services::RptQueryResult res = services::MssqlCommonRptQueryList(db, in, call);

@@ -82,9 +82,7 @@ std::optional<int64_t> TicketTimestamp(const JsonObject& plain) {
 }  // namespace
 
 std::string TicketData::Text(std::string_view key) const {
-    const Json* v = plain.if_contains(key);
-    if (v == nullptr) return {};
-    return zucommon::util::TryCastString(*v).value_or(std::string());
+    return zucommon::util::CastMemberString(plain, key);
 }
 
 std::string MaskedTicketText(const JsonObject& plain, const TicketKeys& keys) {

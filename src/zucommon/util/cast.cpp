@@ -808,6 +808,11 @@ std::string CastString(const Json& value) {
     return TryCastString(value).value_or(std::string());
 }
 
+std::string CastMemberString(const JsonObject& object, std::string_view key) {
+    const Json* value = object.if_contains(key);
+    return value == nullptr ? std::string() : CastString(*value);
+}
+
 int64_t CastInt64(const Json& value) {
     return TryCastInt64(value).value_or(0);
 }
@@ -828,7 +833,8 @@ size_t WhiteSpaceAt(std::string_view s, size_t i) {
     if (i + 2 >= s.size()) return 0;
     const unsigned c1 = b(i + 1), c2 = b(i + 2);
     if (c == 0xE1 && c1 == 0x9A && c2 == 0x80) return 3;  // U+1680
-    if (c == 0xE2 && c1 == 0x80 && (c2 <= 0x8A || c2 == 0xA8 || c2 == 0xA9 || c2 == 0xAF)) return 3;  // U+2000-U+200A, U+2028, U+2029, U+202F
+    if (c == 0xE2 && c1 == 0x80 && (c2 <= 0x8A || c2 == 0xA8 || c2 == 0xA9 || c2 == 0xAF))
+        return 3;                                         // U+2000-U+200A, U+2028, U+2029, U+202F
     if (c == 0xE2 && c1 == 0x81 && c2 == 0x9F) return 3;  // U+205F
     if (c == 0xE3 && c1 == 0x80 && c2 == 0x80) return 3;  // U+3000
     return 0;

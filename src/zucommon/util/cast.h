@@ -46,6 +46,8 @@ std::optional<double> TryCastFloat64(const Json& value);
 std::optional<int64_t> TryCastDuration(const Json& value);  // nanoseconds
 
 std::string CastString(const Json& value);
+/// The member `key` of `object` as CastString reads it; "" when there is no such member.
+std::string CastMemberString(const JsonObject& object, std::string_view key);
 int64_t CastInt64(const Json& value);
 bool CastBool(const Json& value);
 /// A list's members as texts; a text split at white space; a number or boolean as a list of one.

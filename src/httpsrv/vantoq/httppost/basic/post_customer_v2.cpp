@@ -88,11 +88,6 @@ bool Listed(const std::vector<std::string>& ids, std::string_view id) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
-std::string FilterText(const zucommon::util::JsonObject& filter, std::string_view key) {
-    const Json* v = filter.if_contains(key);
-    return v == nullptr ? std::string() : zucommon::util::CastString(*v);
-}
-
 bool CustomerV2SelectMode(const zucommon::util::JsonObject& filter) {
     const Json* type = filter.if_contains("_type_");
     return type != nullptr && type->is_string() && type->get_string() == "select";
@@ -143,8 +138,8 @@ std::vector<services::RptProcArg> Args(const services::ListArgsFor& call) {
     if (common::config::ReadConfig().custom.use_erp_receivable_fn)
         args.push_back({"@usevantoq = ?", common::dbutil::Value(false)});
     if (!CustomerV2SelectMode(call.in.Filter)) return args;
-    const std::string bill_type = FilterText(call.in.Filter, "_bill_type");
-    const std::string for_field = FilterText(call.in.Filter, "_for");
+    const std::string bill_type = zucommon::util::CastMemberString(call.in.Filter, "_bill_type");
+    const std::string for_field = zucommon::util::CastMemberString(call.in.Filter, "_for");
     const bool other_shop = (bill_type == "customer_movein" && for_field == "out_customer_id") ||
                             (bill_type == "customer_moveout" && for_field == "in_customer_id");
     if (other_shop && services::HasPermission(call.db, call.user_id, bill_type, services::rule::kAdd).granted)

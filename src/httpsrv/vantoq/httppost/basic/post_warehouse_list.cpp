@@ -76,18 +76,13 @@ const services::ListDef& FirstGenerationList() {
     return def;
 }
 
-std::string FilterText(const zucommon::util::JsonObject& filter, std::string_view key) {
-    const auto* v = filter.if_contains(key);
-    return v == nullptr ? std::string() : zucommon::util::CastString(*v);
-}
-
 }  // namespace
 
 bool WarehouseSelectMode(const zucommon::util::JsonObject& filter) {
     const auto* type = filter.if_contains("_type_");
     if (type == nullptr || !type->is_string() || type->get_string() != "select") return false;
-    const std::string bill_type = FilterText(filter, "_bill_type");
-    const std::string for_field = FilterText(filter, "_for");
+    const std::string bill_type = zucommon::util::CastMemberString(filter, "_bill_type");
+    const std::string for_field = zucommon::util::CastMemberString(filter, "_for");
     if (bill_type == "warehouse_moveout" && for_field == "in_warehouse_id") return false;
     if (bill_type == "warehouse_movein" && for_field == "out_warehouse_id") return false;
     return true;

@@ -66,11 +66,6 @@ std::vector<FilterDecl> Strings(std::initializer_list<const char*> names) {
     return out;
 }
 
-std::string FilterText(const JsonObject& filter, std::string_view key) {
-    const Json* v = filter.if_contains(key);
-    return v == nullptr || v->is_null() ? std::string() : zucommon::util::CastString(*v);
-}
-
 bool Granted(ReportRunFor& run, std::string_view module, std::string_view rule) {
     return services::HasPermission(run.db, run.user_id, module, rule).granted;
 }
@@ -104,7 +99,7 @@ void ShopSalesAnalyseOwn(ReportRunFor& run, ReportPagedOwn& own) {
 // ---- stock reports: show_cost on the module the client names, taken only from the stock modules
 bool StockCost(ReportRunFor& run) {
     if (run.in.Filter.empty() || run.in.OneFilter) return false;
-    const std::string module = FilterText(run.in.Filter, "perm_id");
+    const std::string module = zucommon::util::CastMemberString(run.in.Filter, "perm_id");
     if (module.empty()) return false;
     const auto& listed = StockCostModules();
     if (std::find(listed.begin(), listed.end(), module) == listed.end()) return false;
@@ -122,7 +117,7 @@ void OneItemGoodsStockOwn(ReportRunFor& run, ReportPagedOwn& own) {
 
 // ---- warehouse stock card
 std::string SumMode(const JsonObject& filter) {
-    const std::string mode = FilterText(filter, "sum_mode");
+    const std::string mode = zucommon::util::CastMemberString(filter, "sum_mode");
     return mode == "1" || mode == "2" || mode == "3" ? mode : "0";
 }
 
@@ -163,7 +158,7 @@ void WarehouseZkPrepare(zucommon::model::RptQueryInput& in, ReportDef& def) {
 
 void WarehouseZkOwn(ReportRunFor& run, ReportPagedOwn& own) {
     // A card without an end runs up to today rather than showing nothing.
-    if (FilterText(run.in.Filter, "date_end").empty() && !run.in.OneFilter)
+    if (zucommon::util::CastMemberString(run.in.Filter, "date_end").empty() && !run.in.OneFilter)
         run.in.Filter["date_end"] = zucommon::util::FormatDate(
             zucommon::util::LocalDayStart(zucommon::util::LocalToday()), zucommon::util::kDateLayout);
     own.extra["billidfield"] = "bill_code";
@@ -172,7 +167,8 @@ void WarehouseZkOwn(ReportRunFor& run, ReportPagedOwn& own) {
 }
 
 void WarehouseZkCheck(ReportRunFor& run) {
-    if (!services::HasWarehouseRight(run.db, run.user_id, FilterText(run.in.Filter, "warehouse_id")))
+    if (!services::HasWarehouseRight(run.db, run.user_id,
+                                     zucommon::util::CastMemberString(run.in.Filter, "warehouse_id")))
         throw zucommon::util::Error("没有仓库浏览权限");
 }
 
