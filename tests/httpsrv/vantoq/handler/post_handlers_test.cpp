@@ -42,6 +42,7 @@ const std::map<std::string, Guard, std::less<>>& OtherGuards() {
         {"/vantoq/rpt_purchase_sum.list", Guard::kOpen},
         {"/vantoq/rpt_goods_stock_sum.list", Guard::kOpen},
         {"/vantoq/rpt_receipt_sum.list", Guard::kOpen},
+        {"/vantoq/rpt_pf_sum.list", Guard::kOpen},
         // An empty detail form, answered without a session.
         {"/vantoq/receipt_detail_ui_v2.get", Guard::kOpen},
         // The goods structure analysis checks `target` before the session, then the session itself.

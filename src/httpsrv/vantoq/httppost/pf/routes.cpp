@@ -1,6 +1,7 @@
 #include "httpsrv/vantoq/httppost/pf/routes.h"
 
 #include "httpsrv/vantoq/httppost/pf/post_rpt_goods_pf_rank.h"
+#include "httpsrv/vantoq/httppost/pf/post_rpt_pf_sum.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfcustomer_impression.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfcustomer_return_data.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfgoods_overview.h"
@@ -55,6 +56,9 @@ const RouteList& Routes() {
         {"/rpt_goods_pf_rank.output", Gated<RptGoodsPfRankOutput>},
         {"/rpt_pfcustomer_impression.list", Gated<RptPfCustomerImpressionList>},
         {"/rpt_pfcustomer_return_data.list", Gated<RptPfCustomerReturnDataList>},
+        // the summary tabs: the list checks `sum` before the session, then the session itself
+        {"/rpt_pf_sum.tab.list.ui", Gated<RptPfSumTabListUI>},
+        {"/rpt_pf_sum.list", Open<RptPfSumList>},
     };
     // clang-format on
     return routes;

@@ -378,8 +378,8 @@ TEST(PfRoutes, ThePathsOfThePackageAndTheirHandlers) {
         {"/rpt_goods_pf_rank.output", "RptGoodsPfRankOutput"},
         {"/rpt_pfcustomer_impression.list", "RptPfCustomerImpressionList"},
         {"/rpt_pfcustomer_return_data.list", "RptPfCustomerReturnDataList"},
-        {"/rpt_pf_sum.tab.list.ui", nullptr},
-        {"/rpt_pf_sum.list", nullptr},
+        {"/rpt_pf_sum.tab.list.ui", "RptPfSumTabListUI"},
+        {"/rpt_pf_sum.list", "RptPfSumList"},
         {"/rpt_pfdaybalance.list", nullptr},
         {"/rpt_pfdaybalance_filter.get", nullptr},
     };
