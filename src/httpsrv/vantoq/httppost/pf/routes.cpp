@@ -3,6 +3,7 @@
 #include "httpsrv/vantoq/httppost/pf/post_rpt_goods_pf_rank.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfcustomer_impression.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfcustomer_return_data.h"
+#include "httpsrv/vantoq/httppost/pf/post_rpt_pfdaybalance.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfgoods_overview.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfsalesdetail_goods.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfsalessum_customer.h"
@@ -55,6 +56,9 @@ const RouteList& Routes() {
         {"/rpt_goods_pf_rank.output", Gated<RptGoodsPfRankOutput>},
         {"/rpt_pfcustomer_impression.list", Gated<RptPfCustomerImpressionList>},
         {"/rpt_pfcustomer_return_data.list", Gated<RptPfCustomerReturnDataList>},
+        // the wholesale day balance
+        {"/rpt_pfdaybalance.list", Gated<RptPfDayBalanceList>},
+        {"/rpt_pfdaybalance_filter.get", Gated<RptPfDayBalanceFilterGet>},
     };
     // clang-format on
     return routes;
