@@ -46,11 +46,12 @@ JsonObject HeldFilters(Request& r) {
     if (!text.empty()) {
         boost::system::error_code ec;
         auto parsed = boost::json::parse(text, ec);
-        if (ec || !parsed.is_object()) {
+        // A JSON null holds nothing, like an empty object.
+        if (ec || !(parsed.is_object() || parsed.is_null())) {
             const std::string why = ec ? ec.message() : std::string();
             throw zucommon::util::BindError(why.empty() ? std::string("无效的请求") : why);
         }
-        held = std::move(parsed.as_object());
+        if (parsed.is_object()) held = std::move(parsed.as_object());
     }
     return held;
 }

@@ -4,6 +4,7 @@
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pf_sum.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfcustomer_impression.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfcustomer_return_data.h"
+#include "httpsrv/vantoq/httppost/pf/post_rpt_pfdaybalance.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfgoods_overview.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfsalesdetail_goods.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_pfsalessum_customer.h"
@@ -59,6 +60,9 @@ const RouteList& Routes() {
         // the summary tabs: the list checks `sum` before the session, then the session itself
         {"/rpt_pf_sum.tab.list.ui", Gated<RptPfSumTabListUI>},
         {"/rpt_pf_sum.list", Open<RptPfSumList>},
+        // the wholesale day balance
+        {"/rpt_pfdaybalance.list", Gated<RptPfDayBalanceList>},
+        {"/rpt_pfdaybalance_filter.get", Gated<RptPfDayBalanceFilterGet>},
     };
     // clang-format on
     return routes;

@@ -340,7 +340,8 @@ TEST_F(SaleLineReportsTest, TheTrackingReportTakesItsConfigurationFileAndRetries
 }
 
 // The package's 39 paths: each has its handler's name; the line reports, the sales grids, the goods
-// overview, the ranking, the customer impression and return rates are served now, the others not yet.
+// overview, the ranking, the customer impression and return rates and the day balance are served
+// now, the others not yet.
 TEST(PfRoutes, ThePathsOfThePackageAndTheirHandlers) {
     const std::pair<const char*, const char*> paths[] = {
         {"/rpt_sale_outbound.list", "RptSaleOutboundList"},
@@ -380,8 +381,8 @@ TEST(PfRoutes, ThePathsOfThePackageAndTheirHandlers) {
         {"/rpt_pfcustomer_return_data.list", "RptPfCustomerReturnDataList"},
         {"/rpt_pf_sum.tab.list.ui", "RptPfSumTabListUI"},
         {"/rpt_pf_sum.list", "RptPfSumList"},
-        {"/rpt_pfdaybalance.list", nullptr},
-        {"/rpt_pfdaybalance_filter.get", nullptr},
+        {"/rpt_pfdaybalance.list", "RptPfDayBalanceList"},
+        {"/rpt_pfdaybalance_filter.get", "RptPfDayBalanceFilterGet"},
     };
     std::map<std::string_view, std::string_view> routed;
     for (const Route& r : Routes())
