@@ -4,7 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "common/config/config.h"
 #include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
@@ -12,7 +11,6 @@
 #include "httpsrv/vantoq/httppost/report/bill_detail.h"
 #include "httpsrv/vantoq/httppost/report/paged_reports.h"
 #include "httpsrv/vantoq/report_reply.h"
-#include "services/color_size_cells.h"
 #include "services/size_pivot.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/model/request.h"
