@@ -95,6 +95,7 @@
 #include "httpsrv/vantoq/httppost/report/post_rpt_pf_receipt.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_pf_sales_analyse.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_purchase_analyse.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_purchase_bill.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_salesman_analyse.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_shop_sales_analyse.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_shop_vip_sum.h"
@@ -595,6 +596,10 @@ const RouteList& MainRoutes() {
         {"/rpt_purchase_goods_analyse.list", Gated<httppost::report::RptPurchaseGoodsAnalyseList>},
         {"/rpt_purchase_brand_detail.list", Gated<httppost::report::RptPurchaseBrandDetailList>},
         {"/rpt_purchase_goods_detail.list", Gated<httppost::report::RptPurchaseGoodsDetailList>},
+        {"/rpt_purchase_inbound_bill.list", Gated<httppost::report::RptPurchaseInboundBillList>},
+        {"/rpt_purchase_inbound_bill_detail.get", Gated<httppost::report::RptPurchaseInboundBillDetailGet>},
+        {"/rpt_purchase_return_bill.list", Gated<httppost::report::RptPurchaseReturnBillList>},
+        {"/rpt_purchase_return_bill_detail.get", Gated<httppost::report::RptPurchaseReturnBillDetailGet>},
         {"/rpt_payable_sum.list", Gated<httppost::report::RptPayableSumList>},
         {"/rpt_receivable_sum.list", Gated<httppost::report::RptReceivableSumList>},
         // shop and stock reports (entries of the report package's paged-report table)

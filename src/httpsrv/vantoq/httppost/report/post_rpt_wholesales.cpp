@@ -4,14 +4,13 @@
 #include <string>
 #include <utility>
 
-#include "common/config/config.h"
 #include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
+#include "httpsrv/vantoq/httppost/report/bill_detail.h"
 #include "httpsrv/vantoq/httppost/report/paged_reports.h"
 #include "httpsrv/vantoq/report_reply.h"
-#include "services/color_size_cells.h"
 #include "services/size_pivot.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/model/request.h"
@@ -25,22 +24,14 @@ namespace dbutil = ::common::dbutil;
 using zucommon::util::JsonArray;
 using zucommon::util::JsonObject;
 
-// One bill kind of the detail: its header, lines, size rows, number and date columns and the
-// line price of every amount.
-struct BillTables {
-    const char* head;
-    const char* bill;
-    const char* date;
-    const char* price;
-    services::ColorSizeSource cells;
-};
-
 BillTables SaleBill() {
     return {"dbo.Delivery",
             "DeliveryID",
             "Delivery_Date",
             "UnitPrice",
-            {"dbo.DeliveryGoods", "dbo.DeliveryDetail", "DeliveryGoodsID", "DeliveryID", ""}};
+            {"dbo.DeliveryGoods", "dbo.DeliveryDetail", "DeliveryGoodsID", "DeliveryID", ""},
+            CustomerParty(),
+            ""};
 }
 
 // The customer returns' lines are the receipt lines on 635, the settlement lines on every other
@@ -51,72 +42,16 @@ BillTables ReturnBill() {
                 "PuReceiptID",
                 "Receipt_Date",
                 "BalancePrice",
-                {"dbo.PuReceiptGoods", "dbo.PuReceiptDetail", "PuReceiptGoodsID", "PuReceiptID", ""}};
+                {"dbo.PuReceiptGoods", "dbo.PuReceiptDetail", "PuReceiptGoodsID", "PuReceiptID", ""},
+                CustomerParty(),
+                ""};
     return {"dbo.PuReceipt",
             "PuReceiptID",
             "Receipt_Date",
             "BalancePrice",
-            {"dbo.PuReceiptSSGoods", "dbo.PuReceiptSSDetail", "PuReceiptSSGoodsID", "PuReceiptID", ""}};
-}
-
-std::string Trimmed(std::string id) {
-    const auto first = id.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return id.substr(first, id.find_last_not_of(' ') - first + 1);
-}
-
-// The bill as a document: header, goods lines and each line's cells. A bill that is unknown, has no
-// lines or lies outside the user's warehouse and customer rights (as the lists show them) is {}.
-Reply BillDetail(Request& r, const BillTables& t) {
-    const auto in = r.Bind<zucommon::model::GetData>();
-    const std::string id = Trimmed(in.ID);
-    const std::string user = r.UserID();
-    auto& db = r.Db();
-    const std::string head(t.head), bill(t.bill), date(t.date), price(t.price);
-    const std::string& lines = t.cells.line_table;
-    const std::string name =
-        ::common::config::ReadConfig().custom.customer_abbrev_as_name ? "ct.Abbrev" : "ct.Customer_Na";
-    const auto header = db.Query(
-        "select a." + bill + " id, a." + bill + " code, a." + date +
-            " bill_date, rtrim(a.Customer_ID) customer_id, rtrim(a.Customer_ID) customer_code, " + name +
-            " customer_name, ct.[Group] customer_group, rtrim(a.Warehouse_No) warehouse_id, "
-            "rtrim(a.Warehouse_No) "
-            "warehouse_code, rtrim(wt.Warehouse_Na) warehouse_name, left(a.Remark, 500) remark, "
-            "sum(b.Quantity) "
-            "quantity, sum(b." +
-            price + " * b.Quantity) amount from " + head + " a with (nolock) inner join " + lines +
-            " b with (nolock) on b." + bill + " = a." + bill +
-            " left join dbo.Customer ct with (nolock) on ct.Customer_ID = a.Customer_ID"
-            " left join dbo.Warehouse wt with (nolock) on wt.Warehouse_No = a.Warehouse_No where a." +
-            bill +
-            " = ? and exists (select 1 from dbo.RightWare rw with (nolock) where rw.UserNo = ? and "
-            "(rw.Warehouse_No "
-            "= a.Warehouse_No or rw.Warehouse_No = N'全部')) and exists (select 1 from dbo.RightCust rc with "
-            "(nolock) where rc.UserNo = ? and (rc.Customer_ID = a.Customer_ID or rc.Customer_ID = N'全部')) "
-            "group by a." +
-            bill + ", a." + date + ", a.Customer_ID, " + name +
-            ", ct.[Group], a.Warehouse_No, wt.Warehouse_Na, left(a.Remark, 500)",
-        id, user, user);
-    if (header.empty()) return Reply::Ok(JsonObject());
-    JsonObject doc = std::move(dbutil::BaseSQLRows2JsonArray(header)[0].as_object());
-
-    const std::string v = dbutil::FullTableName("v_goods");
-    JsonArray detail = dbutil::BaseSQLRows2JsonArray(db.Query(
-        "select b." + t.cells.line_key +
-            " id, rtrim(b.Goods_No) goods_id, rtrim(b.Goods_No) goods_code, "
-            "rtrim(v.name) goods_name, rtrim(v.brand_name) brand_name, rtrim(v.category_name) category_name, "
-            "v.avatar_url, v.unit_price, b." +
-            price + " price, sum(b.Quantity) quantity, sum(b." + price + " * b.Quantity) amount from " +
-            lines + " b with (nolock) left join " + v + " v on v.id = b.Goods_No where b." + bill +
-            " = ? group by b." + t.cells.line_key + ", b.Goods_No, v.name, v.avatar_url, b." + price +
-            ", v.unit_price, v.brand_name, v.category_name",
-        id));
-    auto tx = db.Begin();
-    services::LineCells cells = services::ColorSizeCells(*tx, t.cells, id);
-    tx->Commit();
-    services::AttachColorSizeCells(detail, cells);
-    doc["detail"] = std::move(detail);
-    return Reply::Ok(doc);
+            {"dbo.PuReceiptSSGoods", "dbo.PuReceiptSSDetail", "PuReceiptSSGoodsID", "PuReceiptID", ""},
+            CustomerParty(),
+            ""};
 }
 
 zucommon::util::JsonArray TrackDetailColumns() {

@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "services/goods_preview.h"
+#include "services/rpt_runner.h"
+
 namespace httpsrv::vantoq::httppost::report {
 namespace {
 
@@ -33,6 +36,24 @@ ReportDef Purchase(const std::string& stem, std::vector<FilterDecl> own) {
     def.paged.reset_only = true;
     def.paged.register_after_items = true;
     def.paged.totals = {{"sum(quantity)", "int1", "quantity"}, {"sum(amount)", "float1", "amount"}};
+    return def;
+}
+
+// Each bill row of the purchase bill lists carries the goods of its bill.
+void ReceiptBillGoods(services::ReportRunFor& run, zucommon::util::JsonArray& rows) {
+    services::GoodsPreview(run.db, {"dbo.PuReceiptGoods", "PuReceiptID"}, rows,
+                           services::RptCommandTimeout());
+}
+void ReturnBillGoods(services::ReportRunFor& run, zucommon::util::JsonArray& rows) {
+    services::GoodsPreview(run.db, {"dbo.PuReturnGoods", "PuReturnID"}, rows, services::RptCommandTimeout());
+}
+
+// The purchase receipt and return bill lists: the purchase reports' protocol with the supplier
+// filters and a goods preview per bill.
+ReportDef PurchaseBills(const std::string& stem,
+                        void (*goods)(services::ReportRunFor&, zucommon::util::JsonArray&)) {
+    ReportDef def = Purchase(stem, {{"supplier_id"}, {"supplier_group_id"}});
+    def.page_rows = goods;
     return def;
 }
 
@@ -77,6 +98,8 @@ std::vector<ReportDef> PurchaseAccountReports() {
     out.push_back(Purchase("rpt_purchase_goods_analyse", {}));
     out.push_back(Purchase("rpt_purchase_brand_detail", {{"brand_id"}}));
     out.push_back(Purchase("rpt_purchase_goods_detail", {{"goods_id"}}));
+    out.push_back(PurchaseBills("rpt_purchase_inbound_bill", ReceiptBillGoods));
+    out.push_back(PurchaseBills("rpt_purchase_return_bill", ReturnBillGoods));
 
     out.push_back(Grid("rpt_payable_sum", {{"supplier_id"}, {"billdate_begin"}, {"billdate_end"}},
                        {{"supplier_code", "供应商编号", 130, false},

@@ -1,7 +1,7 @@
 #pragma once
 
-// The paged reports of the purchase analyses and the payable and receivable summaries: entries of
-// the paged report table (paged_reports.h).
+// The paged reports of the purchase analyses, the purchase bill lists and the payable and
+// receivable summaries: entries of the paged report table (paged_reports.h).
 
 #include <vector>
 
@@ -10,7 +10,8 @@
 namespace httpsrv::vantoq::httppost::report {
 
 /// The purchase analyses by supplier, brand and goods, the purchase details of a brand and of a
-/// goods, and the supplier payable and customer receivable summary grids.
+/// goods, the purchase receipt and return bill lists, and the supplier payable and customer
+/// receivable summary grids.
 std::vector<services::ReportDef> PurchaseAccountReports();
 
 }  // namespace httpsrv::vantoq::httppost::report

@@ -32,8 +32,7 @@ begin
         if isnull(@brand_id, '') <> '' set @where = @where + N' and g.Brand = @brand_id'
         if isnull(@keywords, '') <> ''
             set @where = @where + N' and (a.Supply_No like ''%'' + @keywords + ''%'' or s.Supply_Na like ''%'' + @keywords + ''%'')'
-        set @wright = N' and exists (select 1 from dbo.RightWare rw where rw.UserNo = @userid
-                and (rw.Warehouse_No = a.Warehouse_No or rw.Warehouse_No = N''全部''))'
+        set @wright = N'{{template "purchase_warehouse_right" .}}'
         set @sright = N' and exists (select 1 from dbo.RightCust rc where rc.UserNo = @userid
                 and (rc.Customer_ID = a.TinShop or rc.Customer_ID = N''全部''))'
         set @order = case @order_type

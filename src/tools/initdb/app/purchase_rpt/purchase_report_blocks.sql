@@ -89,6 +89,63 @@ literal. */ -}}
 {{define "purchase_supplier_right"}} and exists (select 1 from dbo.RightSupply rs where rs.UserNo = @userid
                 and (rs.Supply_No = a.Supply_No or rs.Supply_No = N''全部'')){{end -}}
 
+{{- /* The warehouse a user may see (the bill a's warehouse or 全部 in RightWare), inside an N'…'
+literal. */ -}}
+{{define "purchase_warehouse_right"}} and exists (select 1 from dbo.RightWare rw where rw.UserNo = @userid
+                and (rw.Warehouse_No = a.Warehouse_No or rw.Warehouse_No = N''全部'')){{end -}}
+
+{{- /* The purchase bill lists' work (warehouse receipts from suppliers and returns to them): the
+procedure declares the variables of wholesale_bill_list_declarations and sets @head (the bill
+table), @lines (its goods lines), @bill (the bill number column of both) and @type (the bill kind,
+0 for a table that holds one kind only), then calls the block inside its reset. One row per audited
+bill of a supplier and a warehouse the user may see, in the order of @order_type; both kinds date
+their bills by Receipt_Date. */ -}}
+{{define "purchase_bill_list_body"}}set @sql = N'create table ' + @table + N' (id int identity(1, 1) not null primary key,
+                bill_id varchar(100) null, bill_date varchar(100) null, supplier_id varchar(100) null,
+                supplier_name varchar(200) null, supplier_group varchar(20) null, quantity int null,
+                amount numeric(18, 2) null, cost_amount numeric(18, 2) null, unit_amount numeric(18, 2) null)'
+        exec sp_executesql @sql
+        set @where = case when @type > 0 then N' and a.[Type] = ' + cast(@type as nvarchar(10)) else N'' end
+            + N'{{template "purchase_supplier_right" .}}{{template "purchase_warehouse_right" .}}'
+        if isnull(@supplier_id, '') <> '' set @where = @where + N' and a.Supply_No = @supplier_id'
+        if isnull(@supplier_group_id, '') <> '' set @where = @where + N' and s.[Group] = @supplier_group_id'
+        if isnull(@keywords, '') <> ''
+            set @where = @where + N' and (a.' + @bill + N' like ''%'' + @keywords + ''%'' or a.Supply_No like ''%'' + @keywords + ''%''
+                or s.Supply_Na like ''%'' + @keywords + ''%'')'
+        {{template "paged_report_period" "a.Receipt_Date"}}
+        set @order = case @order_type
+            when 'amount_desc' then N' order by sum(b.UnitPrice * b.Quantity) desc'
+            when 'amount_asc' then N' order by sum(b.UnitPrice * b.Quantity)'
+            when 'quantity_desc' then N' order by sum(b.Quantity) desc'
+            when 'quantity_asc' then N' order by sum(b.Quantity)'
+            when 'supplier_code_asc' then N' order by rtrim(a.Supply_No)'
+            when 'supplier_name_asc' then N' order by rtrim(s.Supply_Na)'
+            when 'bill_code_asc' then N' order by a.' + @bill
+            when 'bill_date_asc' then N' order by convert(varchar(10), a.Receipt_Date, 120)'
+            when 'bill_date_desc' then N' order by convert(varchar(10), a.Receipt_Date, 120) desc'
+            else N'' end
+        set @sql = N'insert into ' + @table + N' (bill_id, bill_date, supplier_id, supplier_name, supplier_group,
+                quantity, amount, unit_amount)
+            select a.' + @bill + N', convert(varchar(10), a.Receipt_Date, 120), rtrim(a.Supply_No), rtrim(s.Supply_Na),
+                rtrim(s.[Group]), sum(b.Quantity), sum(b.UnitPrice * b.Quantity), sum(g.UnitPrice * b.Quantity)
+            from ' + @head + N' a with (nolock)
+            inner join dbo.Supply s with (nolock) on a.Supply_No = s.Supply_No
+            inner join ' + @lines + N' b with (nolock) on a.' + @bill + N' = b.' + @bill + N'
+            left join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No
+            where a.Posted = 1' + @where + @dates + N'
+            group by a.' + @bill + N', convert(varchar(10), a.Receipt_Date, 120), rtrim(a.Supply_No), rtrim(s.Supply_Na),
+                rtrim(s.[Group])' + @order + N'
+            create index idx_bill_id on ' + @table + N' (bill_id)'
+        exec sp_executesql @sql, N'@userid varchar(100), @keywords varchar(100), @billdate_begin varchar(10),
+            @billdate_end varchar(10), @supplier_id varchar(100), @supplier_group_id varchar(100)',
+            @userid, @keywords, @billdate_begin, @billdate_end, @supplier_id, @supplier_group_id{{end -}}
+
+{{- /* The page of the purchase bill lists: the row number as rptid and ordidx only, the bill number
+as id. */ -}}
+{{define "purchase_bill_list_page"}}set @page = N't.id rptid, t.id ordidx, t.supplier_group, t.bill_id id, t.bill_id code, t.bill_date,
+        t.supplier_id, t.supplier_id supplier_code, t.supplier_name, t.quantity, t.amount, t.unit_amount, t.cost_amount'
+    {{template "rpt_table_page" "t"}}{{end -}}
+
 {{- /* The balance summaries renumber their rows by @orderby, which the server builds from the grid's
 own column names ("a.end_amount desc,a.supplier_code"): any other character is refused before the
 text is spliced. */ -}}

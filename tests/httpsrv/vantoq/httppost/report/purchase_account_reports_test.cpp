@@ -11,6 +11,7 @@
 #include "common/dbutil/erp.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_account_sum.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_purchase_analyse.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_purchase_bill.h"
 #include "support/handler_fixture.h"
 #include "zucommon/util/date_range.h"
 #include "zucommon/util/json.h"
@@ -108,6 +109,22 @@ const std::vector<Route>& Routes() {
          "select sum(begin_amount) float1,sum(current_amount) float2,sum(received_amount) "
          "float3,sum(sum_received_amount) float4,sum(end_amount) float5",
          true},
+        {"rpt_purchase_inbound_bill",
+         RptPurchaseInboundBillList,
+         ",@columns = ?,@orderby = ?,@keywords = ?,@billdate_begin = ?,@billdate_end = ?,@order_type = "
+         "?,@display_mode = ?,@supplier_id = ?,@supplier_group_id = ?",
+         {Value(""), Value(""), Value("衬"), Value("1900-01-01"), Value("2024-01-31"), Value("amount_desc"),
+          Value("fold"), Value("S1"), Value("SG")},
+         kPurchaseTotals,
+         false},
+        {"rpt_purchase_return_bill",
+         RptPurchaseReturnBillList,
+         ",@columns = ?,@orderby = ?,@keywords = ?,@billdate_begin = ?,@billdate_end = ?,@order_type = "
+         "?,@display_mode = ?,@supplier_id = ?,@supplier_group_id = ?",
+         {Value(""), Value(""), Value("衬"), Value("1900-01-01"), Value("2024-01-31"), Value("amount_desc"),
+          Value("fold"), Value("S1"), Value("SG")},
+         kPurchaseTotals,
+         false},
     };
     return routes;
 }
@@ -164,6 +181,12 @@ protected:
             .Affected(1);
         db().On(R"(^update dbo\.rpttable set accessed_at = getdate\(\) where id = \?$)").Affected(1);
         db().On(R"(^exec dbo\.p_clearrptdata @rptid = \?$)").Affected(0);
+        // The bill lists' goods of each page row.
+        db().On(R"(^select a\.id,rtrim\(a\.code\) code,rtrim\(a\.name\) name,a\.avatar_url from )")
+            .Return(
+                Rows(
+                    {{"id", "varchar"}, {"code", "varchar"}, {"name", "nvarchar"}, {"avatar_url", "varchar"}})
+                    .Add("G1  ", "G1", "衬衫", nullptr));
     }
     testsupport::FakeStatement Exec() {
         const auto all = db().All("exec dbo.p_rpt_");
@@ -340,7 +363,7 @@ TEST_F(PurchaseAccountReportsTest, OnlyTheCallersOwnHexTagContinuesARun) {
         {"a quote", "0123456789abcdef0123456789abcde'", nullptr, true},
         {"short", "abc", nullptr, true},
     };
-    for (const Route& r : {Routes()[0], Routes()[6]}) {
+    for (const Route& r : {Routes()[0], Routes()[6], Routes()[7]}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(r.stem) + " " + c.name);
             db().ClearRecords();
@@ -357,6 +380,39 @@ TEST_F(PurchaseAccountReportsTest, OnlyTheCallersOwnHexTagContinuesARun) {
                 for (const auto& st : db().Statements())
                     for (const Value& v : st.args)
                         EXPECT_NE(v, Value(c.tag)) << st.sql;
+        }
+    }
+}
+
+TEST_F(PurchaseAccountReportsTest, TheBillListsCarryTheGoodsOfEachBillOnEveryPage) {
+    struct Case {
+        size_t route;
+        const char* lines;
+    };
+    for (const Case& c : {Case{7, "dbo.PuReceiptGoods b where b.PuReceiptID=?"},
+                          Case{8, "dbo.PuReturnGoods b where b.PuReturnID=?"}}) {
+        const Route& r = Routes()[c.route];
+        SCOPED_TRACE(r.stem);
+        for (const char* body : {"{}", R"({"rpttag":"0123456789abcdef0123456789abcdef","offset":1})"}) {
+            db().ClearRecords();
+            LogIn("U1");
+            db().On(std::string("^exec dbo\\.p_") + r.stem + "_list ")
+                .Return(Rows({{"rptid", "int"}, {"ordidx", "int"}, {"id", "varchar"}, {"quantity", "int"}})
+                            .Add(1, 1, "B1", 3)
+                            .Add(2, 2, nullptr, 1));
+            Declare(r);
+            const auto reply = Post(r.handler, body);
+            ASSERT_EQ(reply.errcode(), 0) << reply.body;
+            // One read for the row with a bill number, under the report's time-out; none without.
+            const auto reads = db().All("from dbo.v_goods a where exists");
+            ASSERT_EQ(reads.size(), 1u);
+            EXPECT_THAT(reads[0].sql, testing::HasSubstr(c.lines));
+            EXPECT_THAT(reads[0].args, ElementsAreArray({Value("B1")}));
+            EXPECT_EQ(reads[0].timeout_seconds, 30);
+            EXPECT_EQ(Text(boost::json::parse(reply.body).as_object().if_contains("data")),
+                      R"([{"id":"B1","ordidx":1,"quantity":3,"rptid":1,)"
+                      R"("goods":[{"avatar_url":null,"code":"G1","id":"G1  ","name":"衬衫"}]},)"
+                      R"({"id":null,"ordidx":2,"quantity":1,"rptid":2,"goods":[]}])");
         }
     }
 }

@@ -5,11 +5,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "common/config/config.h"
 #include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_account_sum.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_purchase_analyse.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_purchase_bill.h"
 #include "support/handler_tsql_fixture.h"
 #include "zucommon/util/json_writer.h"
 
@@ -32,13 +36,15 @@ protected:
         HandlerTsqlTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         ::common::dbutil::SetErpVersionForTest(std::string("zavudodo"));
-        EmptyTables(
-            {"Pureceipt", "PureceiptGoods", "ShopTin",     "ShopTinGoods", "PuReturn",    "PuReturnGoods",
-             "Supply",    "Goods",          "RightSupply", "RightWare",    "RightCust",   "RightBrand",
-             "[Right]",   "HPayable",       "Payments",    "PayCharge",    "Dealereturn", "DealereturnGoods",
-             "Delivery",  "DeliveryGoods",  "Payment",     "Charges",      "HReceivable", "Customer",
-             "Company"},
-            {"ztuser", "rpttable"});
+        EmptyTables({"Pureceipt",   "PureceiptGoods",   "ShopTin",        "ShopTinGoods",
+                     "PuReturn",    "PuReturnGoods",    "Supply",         "Goods",
+                     "RightSupply", "RightWare",        "RightCust",      "RightBrand",
+                     "[Right]",     "HPayable",         "Payments",       "PayCharge",
+                     "Dealereturn", "DealereturnGoods", "Delivery",       "DeliveryGoods",
+                     "Payment",     "Charges",          "HReceivable",    "Customer",
+                     "Company",     "PuReceiptDetail",  "PuReturnDetail", "DictSize",
+                     "GoodsColor",  "DictColor",        "Warehouse"},
+                    {"ztuser", "rpttable"});
         Exec("insert into dbo.[Right] (UserNo, UserName) values ('U1', N'安娜'), ('U2', N'马克')");
         Exec("insert into dbo.RightSupply (UserNo, Supply_No) values ('U1', N'全部'), ('U2', 'S1')");
         Exec("insert into dbo.RightWare (UserNo, Warehouse_No) values ('U1', N'全部')");
@@ -138,7 +144,8 @@ TEST_F(PurchaseAccountReportsTsql, TheInstallerCreatesEveryProcedure) {
     for (const char* name :
          {"p_rpt_purchase_analyse_list", "p_rpt_purchase_brand_analyse_list",
           "p_rpt_purchase_goods_analyse_list", "p_rpt_purchase_brand_detail_list",
-          "p_rpt_purchase_goods_detail_list", "p_rpt_payable_sum_list", "p_rpt_receivable_sum_list"})
+          "p_rpt_purchase_goods_detail_list", "p_rpt_payable_sum_list", "p_rpt_receivable_sum_list",
+          "p_rpt_purchase_inbound_bill_list", "p_rpt_purchase_return_bill_list"})
         EXPECT_TRUE(Db().QueryScalar("select 1 from sys.objects where object_id = object_id(?)", App(name))
                         .has_value())
             << name;
@@ -239,6 +246,185 @@ TEST_F(PurchaseAccountReportsTsql, PurchaseDetailsBySupplierAndDay) {
     ASSERT_EQ(next.errcode(), 0) << next.body;
     EXPECT_EQ(next.extra().at("reset"), false);
     EXPECT_THAT(Rows(next, {"ordidx"}), testing::ElementsAre("ordidx=2", "ordidx=3"));
+}
+
+TEST_F(PurchaseAccountReportsTsql, BillListsWithGoodsPreviewsFiltersAndRights) {
+    Exec("update dbo.Goods set UnitPrice = case Goods_No when 'G1' then 100 when 'G2' then 40 end");
+    // P5 is audited, but its supplier has no Supply row.
+    Exec(
+        "insert into dbo.Pureceipt (PureceiptID, Supply_No, Warehouse_No, Receipt_Date, [Type], Posted) "
+        "values ('P5', 'S9', 'W1', '2024-05-04', 1, 1)");
+    Exec(
+        "insert into dbo.PureceiptGoods (PureceiptGoodsID, PureceiptID, Goods_No, Quantity, UnitPrice) "
+        "values ('P5-1', 'P5', 'G1', 1, 60)");
+    const auto a = Post(RptPurchaseInboundBillList, May("bill_code_asc"), admin_);
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    // Audited receipts of May only: not P0 (March), P3 (not audited), P4 (a customer return), P5.
+    EXPECT_THAT(
+        Rows(a, {"rptid", "ordidx", "id", "code", "bill_date", "supplier_id", "supplier_code",
+                 "supplier_name", "supplier_group", "quantity", "amount", "unit_amount", "cost_amount"}),
+        testing::ElementsAre("rptid=1 ordidx=1 id=P1 code=P1 bill_date=2024-05-04 supplier_id=S1 "
+                             "supplier_code=S1 supplier_name=甲厂 supplier_group=SG1 quantity=15 "
+                             "amount=700 unit_amount=1200 cost_amount=null",
+                             "rptid=2 ordidx=2 id=P2 code=P2 bill_date=2024-05-06 supplier_id=S2 "
+                             "supplier_code=S2 supplier_name=乙厂 supplier_group=SG2 quantity=3 "
+                             "amount=60 unit_amount=120 cost_amount=null"));
+    std::vector<std::string> goods;
+    for (const auto& g : a.data().as_array()[0].as_object().at("goods").as_array())
+        goods.push_back(Field(g, "code") + " " + Field(g, "name"));
+    std::sort(goods.begin(), goods.end());
+    EXPECT_THAT(goods, testing::ElementsAre("G1 衬衫", "G2 裤子"));
+    EXPECT_EQ(zucommon::util::ToJson(a.extra().at("total")), R"({"quantity":18,"amount":760})");
+    EXPECT_EQ(zucommon::util::ToJson(a.extra().at("columns")), "[]");
+    EXPECT_EQ(a.extra().at("rptcount"), 2);
+
+    struct Case {
+        const char* filter;
+        const char* ids;
+    };
+    for (const Case& c : {Case{R"("supplier_id":"S2")", "P2"}, Case{R"("supplier_group_id":"SG1")", "P1"},
+                          Case{R"("keywords":"甲")", "P1"}, Case{R"("keywords":"P2")", "P2"},
+                          Case{R"("keywords":"%")", "P2 P1"}, Case{R"("keywords":"'x")", ""}}) {
+        const auto r = Post(RptPurchaseInboundBillList, May("amount_asc", c.filter), admin_);
+        ASSERT_EQ(r.errcode(), 0) << c.filter << r.body;
+        std::string ids;
+        for (const std::string& row : Rows(r, {"id"}))
+            ids += (ids.empty() ? "" : " ") + row.substr(3);
+        EXPECT_EQ(ids, c.ids) << c.filter;
+    }
+
+    // A later page of the run keeps its order and carries the goods; no columns, count or total.
+    const auto first = Post(RptPurchaseInboundBillList,
+                            R"({"limit":1,"offset":40,"filter":{"date_type":"custom",)"
+                            R"("begin_date":"2024-05-01","end_date":"2024-05-31",)"
+                            R"("order_type":"amount_desc"}})",
+                            admin_);
+    ASSERT_EQ(first.errcode(), 0) << first.body;
+    EXPECT_THAT(Rows(first, {"id"}), testing::ElementsAre("id=P1"));
+    EXPECT_EQ(first.extra().at("offset"), 40);
+    const std::string tag(first.extra().at("rpttag").as_string());
+    const auto next = Post(RptPurchaseInboundBillList, R"({"offset":1,"rpttag":")" + tag + R"("})", admin_);
+    ASSERT_EQ(next.errcode(), 0) << next.body;
+    EXPECT_EQ(next.extra().at("reset"), false);
+    EXPECT_THAT(Rows(next, {"rptid", "id"}), testing::ElementsAre("rptid=2 id=P2"));
+    EXPECT_EQ(next.data().as_array()[0].as_object().at("goods").as_array().size(), 1u);
+    EXPECT_TRUE(next.extra().at("columns").is_null());
+    EXPECT_FALSE(next.extra().contains("total"));
+    // Another user's tag starts a run of that user's own.
+    const auto other = Post(RptPurchaseInboundBillList, R"({"offset":1,"rpttag":")" + tag + R"("})", clerk_);
+    ASSERT_EQ(other.errcode(), 0) << other.body;
+    EXPECT_EQ(other.extra().at("reset"), true);
+
+    // The page as the outfields name it: without the bill number no goods.
+    const auto narrow = Post(RptPurchaseInboundBillList, R"({"outfields":["code","amount"]})", admin_);
+    ASSERT_EQ(narrow.errcode(), 0) << narrow.body;
+    ASSERT_FALSE(narrow.data().as_array().empty());
+    EXPECT_EQ(Field(narrow.data().as_array()[0], "id"), "<absent>");
+    EXPECT_EQ(Field(narrow.data().as_array()[0], "goods"), "[]");
+    EXPECT_TRUE(narrow.extra().at("columns").is_null());
+
+    // U2 (supplier S1): nothing without a warehouse right, then the bills of W1.
+    const auto none = Post(RptPurchaseInboundBillList, May(""), clerk_);
+    ASSERT_EQ(none.errcode(), 0) << none.body;
+    EXPECT_EQ(zucommon::util::ToJson(none.data()), "[]");
+    EXPECT_EQ(zucommon::util::ToJson(none.extra().at("total")), R"({"quantity":0,"amount":0})");
+    Exec("insert into dbo.RightWare (UserNo, Warehouse_No) values ('U2', 'W1')");
+    const auto u2 = Post(RptPurchaseInboundBillList, May(""), clerk_);
+    ASSERT_EQ(u2.errcode(), 0) << u2.body;
+    EXPECT_THAT(Rows(u2, {"id"}), testing::ElementsAre("id=P1"));
+
+    // Returns: every audited bill of the return table, summed as stored.
+    const auto r = Post(RptPurchaseReturnBillList, May("supplier_code_asc"), admin_);
+    ASSERT_EQ(r.errcode(), 0) << r.body;
+    EXPECT_THAT(
+        Rows(r, {"id", "bill_date", "supplier_code", "supplier_group", "quantity", "amount", "unit_amount"}),
+        testing::ElementsAre("id=Q1 bill_date=2024-05-05 supplier_code=S1 supplier_group=SG1 quantity=2 "
+                             "amount=120 unit_amount=200",
+                             "id=Q2 bill_date=2024-05-07 supplier_code=S3 supplier_group=SG1 quantity=1 "
+                             "amount=30 unit_amount=null"));
+    EXPECT_EQ(Field(r.data().as_array()[1].as_object().at("goods").as_array()[0], "code"), "G3");
+    EXPECT_EQ(zucommon::util::ToJson(r.extra().at("total")), R"({"quantity":3,"amount":150})");
+    const auto ru2 = Post(RptPurchaseReturnBillList, May(""), clerk_);
+    ASSERT_EQ(ru2.errcode(), 0) << ru2.body;
+    EXPECT_THAT(Rows(ru2, {"id"}), testing::ElementsAre("id=Q1"));
+}
+
+TEST_F(PurchaseAccountReportsTsql, BillDetailsKeepEachLinesCellsWithinTheListsRights) {
+    Exec("update dbo.Goods set Size_Class = 'Z', UnitPrice = 100");
+    Exec(
+        "insert into dbo.DictSize (Size_Class, [size], FieldName, DisplayIndex) values "
+        "('Z', 'M', 'S1', 1), ('Z', 'L', 'S2', 2)");
+    Exec("insert into dbo.GoodsColor (Goods_No, ColorID) values ('G1', '01')");
+    Exec("insert into dbo.DictColor (ColorID, Color) values ('01', N'红')");
+    Exec("insert into dbo.Warehouse (Warehouse_No, Warehouse_Na) values ('W1', N'一仓 ')");
+    // P6 is not audited: a detail opens it all the same. G1 is on two of its lines.
+    Exec(
+        "insert into dbo.Pureceipt (PureceiptID, Supply_No, Warehouse_No, Receipt_Date, [Type], Posted, "
+        "Remark) values ('P6', 'S1', 'W1', '2024-05-20', 1, 0, N'备注')");
+    Exec(
+        "insert into dbo.PureceiptGoods (PureceiptGoodsID, PureceiptID, Goods_No, Quantity, UnitPrice) "
+        "values ('P6-1', 'P6', 'G1', 3, 60), ('P6-2', 'P6', 'G1', 2, 50), ('P6-3', 'P6', 'G2', 1, 20)");
+    Exec(
+        "insert into dbo.PuReceiptDetail (PuReceiptGoodsID, ColorID, S1, S2) values "
+        "('P6-1', '01', 1, 2), ('P6-2', '01', 0, 1), ('P6-2', '02', 1, 0), ('P6-3', '03', 0, 0)");
+    const auto a = Post(RptPurchaseInboundBillDetailGet, R"({"id":"  P6 "})", admin_);
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    EXPECT_FALSE(a.envelope.contains("extra"));
+    const auto& doc = a.data().as_object();
+    std::vector<std::string> head;
+    for (const char* k : {"id", "code", "supplier_id", "supplier_code", "supplier_name", "supplier_group",
+                          "warehouse_id", "warehouse_name", "remark", "quantity", "amount"})
+        head.push_back(std::string(k) + "=" + Field(a.data(), k));
+    EXPECT_THAT(head, testing::ElementsAre("id=P6", "code=P6", "supplier_id=S1", "supplier_code=S1",
+                                           "supplier_name=甲厂", "supplier_group=SG1", "warehouse_id=W1",
+                                           "warehouse_name=一仓", "remark=备注", "quantity=6", "amount=300"));
+    std::map<std::string, std::string> lines;
+    for (const auto& line : doc.at("detail").as_array())
+        lines[Field(line, "id")] = Field(line, "goods_code") + " " + Field(line, "goods_name") + " " +
+                                   Field(line, "price") + " " + Field(line, "quantity") + " " +
+                                   Field(line, "amount") + " " + Field(line, "unit_price") + " " +
+                                   zucommon::util::ToJson(line.as_object().at("detail"));
+    EXPECT_EQ(lines["P6-1"],
+              R"(G1 衬衫 60 3 180 100 [{"color_id":"01","color_name":"红","size_id":"M","quantity":1},)"
+              R"({"color_id":"01","color_name":"红","size_id":"L","quantity":2}])");
+    EXPECT_EQ(lines["P6-2"],
+              R"(G1 衬衫 50 2 100 100 [{"color_id":"01","color_name":"红","size_id":"L","quantity":1},)"
+              R"({"color_id":"02","color_name":"","size_id":"M","quantity":1}])");
+    EXPECT_EQ(lines["P6-3"], "G2 裤子 20 1 20 100 null");
+
+    // Unknown; a customer return kept in the receipt table; outside U2's warehouse rights; then
+    // inside them but of another supplier: each {} like an unknown bill.
+    struct Case {
+        ReplyFunc handler;
+        const char* id;
+        const std::string* session;
+        const char* data;
+    };
+    Exec("insert into dbo.RightWare (UserNo, Warehouse_No) values ('U2', 'W2')");
+    for (const Case& c : {Case{RptPurchaseInboundBillDetailGet, "NOPE", &admin_, "{}"},
+                          Case{RptPurchaseInboundBillDetailGet, "P4", &admin_, "{}"},
+                          Case{RptPurchaseReturnBillDetailGet, "P1", &admin_, "{}"},
+                          Case{RptPurchaseInboundBillDetailGet, "P6", &clerk_, "{}"},
+                          Case{RptPurchaseInboundBillDetailGet, "P2", &clerk_, "{}"}}) {
+        const auto r = Post(c.handler, std::string(R"({"id":")") + c.id + R"("})", *c.session);
+        ASSERT_EQ(r.errcode(), 0) << c.id << r.body;
+        EXPECT_EQ(zucommon::util::ToJson(r.data()), c.data) << c.id;
+    }
+    Exec("insert into dbo.RightWare (UserNo, Warehouse_No) values ('U2', 'W1')");
+    EXPECT_EQ(Field(Post(RptPurchaseInboundBillDetailGet, R"({"id":"P6"})", clerk_).data(), "quantity"), "6");
+
+    // A return with its cells; a line without colour rows has none.
+    Exec("insert into dbo.PuReturnDetail (PuReturnGoodsID, ColorID, S2) values ('Q1-1', '01', 2)");
+    const auto q = Post(RptPurchaseReturnBillDetailGet, R"({"id":"Q1"})", admin_);
+    ASSERT_EQ(q.errcode(), 0) << q.body;
+    EXPECT_EQ(Field(q.data(), "amount"), "120");
+    EXPECT_EQ(
+        zucommon::util::ToJson(q.data().as_object().at("detail").as_array()[0].as_object().at("detail")),
+        R"([{"color_id":"01","color_name":"红","size_id":"L","quantity":2}])");
+    const auto q2 = Post(RptPurchaseReturnBillDetailGet, R"({"id":"Q2"})", admin_);
+    ASSERT_EQ(q2.errcode(), 0) << q2.body;
+    EXPECT_EQ(Field(q2.data().as_object().at("detail").as_array()[0], "detail"), "null");
+    EXPECT_EQ(Db().QueryScalar("select count(*) from tempdb.sys.objects where name like '##%'"), "0");
 }
 
 TEST_F(PurchaseAccountReportsTsql, PayableSummaryOpensClosesAndSorts) {
