@@ -24,6 +24,8 @@ namespace dbutil = ::common::dbutil;
 using zucommon::util::JsonArray;
 using zucommon::util::JsonObject;
 
+// A detail opens only bills of its list's kind: sales are deliveries of Type 1, customer returns
+// receipts of Type 3 (a supplier receipt number must not open as a customer return).
 BillTables SaleBill() {
     return {"dbo.Delivery",
             "DeliveryID",
@@ -31,7 +33,7 @@ BillTables SaleBill() {
             "UnitPrice",
             {"dbo.DeliveryGoods", "dbo.DeliveryDetail", "DeliveryGoodsID", "DeliveryID", ""},
             CustomerParty(),
-            ""};
+            " and a.[Type] = 1"};
 }
 
 // The customer returns' lines are the receipt lines on 635, the settlement lines on every other
@@ -44,14 +46,14 @@ BillTables ReturnBill() {
                 "BalancePrice",
                 {"dbo.PuReceiptGoods", "dbo.PuReceiptDetail", "PuReceiptGoodsID", "PuReceiptID", ""},
                 CustomerParty(),
-                ""};
+                " and a.[Type] = 3"};
     return {"dbo.PuReceipt",
             "PuReceiptID",
             "Receipt_Date",
             "BalancePrice",
             {"dbo.PuReceiptSSGoods", "dbo.PuReceiptSSDetail", "PuReceiptSSGoodsID", "PuReceiptID", ""},
             CustomerParty(),
-            ""};
+            " and a.[Type] = 3"};
 }
 
 zucommon::util::JsonArray TrackDetailColumns() {

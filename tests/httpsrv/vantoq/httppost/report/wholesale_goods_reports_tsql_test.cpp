@@ -337,6 +337,9 @@ TEST_F(WholesaleGoodsReportsTsql, BillDetailsWithCellsPerLine) {
     EXPECT_EQ(
         zucommon::util::ToJson(r.data().as_object().at("detail").as_array()[0].as_object().at("detail")),
         R"([{"color_id":"01","color_name":"红","size_id":"M","quantity":1}])");
+    // A supplier receipt shares the returns' table but is no customer return.
+    EXPECT_EQ(zucommon::util::ToJson(Post(RptWholesalesReturnBillDetailGet, R"({"id":"P1"})", admin_).data()),
+              "{}");
     EXPECT_EQ(GlobalTempTables(), 0);
 }
 
