@@ -473,7 +473,8 @@ TEST_F(StatementFilesTsql, TheCustomerDetailListsEachSizeOfEachBillLineThenTheMo
     EXPECT_TRUE(Has(text, "期初欠款.*\\n\\s*80\\s")) << text;
     EXPECT_TRUE(Has(text, "销售明细[\\s\\S]*货号[\\s\\S]*尺码[\\s\\S]*付款明细[\\s\\S]*支付方式")) << text;
     // Every size of the class is a row; one that the line leaves empty has no quantity.
-    EXPECT_TRUE(Has(text, "销售出货\\s+2024-03-05\\s+D1\\s+G1\\s+衬衫\\s+R\\s*红\\s+S\\s+4\\s+10.1\\s+40.4\\s"))
+    EXPECT_TRUE(
+        Has(text, "销售出货\\s+2024-03-05\\s+D1\\s+G1\\s+衬衫\\s+R\\s*红\\s+S\\s+4\\s+10.1\\s+40.4\\s"))
         << text;
     EXPECT_TRUE(Has(text, "D1\\s+G1\\s+衬衫\\s+R\\s*红\\s+M\\s+6\\s+10.1\\s+60.6\\s")) << text;
     EXPECT_TRUE(Has(text, "D1\\s+G1\\s+衬衫\\s+R\\s*红\\s+L\\s+10.1\\s+0\\s")) << text;
@@ -578,12 +579,15 @@ TEST_F(StatementFilesTsql, TheSupplierDetailFormsListPurchaseLinesBySizeThenPaym
     EXPECT_EQ(lines.data().at("file_name").as_string(), "V1_ABC供应商对账明细20240301至20240331.pdf");
     const std::string text = Text(lines);
     EXPECT_THAT(text, testing::HasSubstr("ABC供应商对账明细"));
-    EXPECT_TRUE(Has(text, "采购收货\\s+2024-03-02\\s+P1\\s+G1\\s+衬衫\\s+R\\s*红\\s+S\\s+4\\s+8.1\\s+32.4\\s"))
+    EXPECT_TRUE(
+        Has(text, "采购收货\\s+2024-03-02\\s+P1\\s+G1\\s+衬衫\\s+R\\s*红\\s+S\\s+4\\s+8.1\\s+32.4\\s"))
         << text;
     EXPECT_TRUE(Has(text, "P1\\s+G1\\s+衬衫\\s+R\\s*红\\s+M\\s+6\\s+8.1\\s+48.6\\s")) << text;
-    EXPECT_TRUE(Has(text, "采购退货\\s+2024-03-04\\s+Q1\\s+G1\\s+衬衫\\s+R\\s*红\\s+M\\s+-4\\s+8.1\\s+-32.4\\s"))
+    EXPECT_TRUE(
+        Has(text, "采购退货\\s+2024-03-04\\s+Q1\\s+G1\\s+衬衫\\s+R\\s*红\\s+M\\s+-4\\s+8.1\\s+-32.4\\s"))
         << text;
-    EXPECT_TRUE(Has(text, "店铺采购收货\\s+2024-03-05\\s+T1\\s+G2\\s+裤子\\s+U\\s*蓝\\s+28\\s+2\\s+20\\s+40\\s"))
+    EXPECT_TRUE(
+        Has(text, "店铺采购收货\\s+2024-03-05\\s+T1\\s+G2\\s+裤子\\s+U\\s*蓝\\s+28\\s+2\\s+20\\s+40\\s"))
         << text;
     EXPECT_FALSE(Has(text, "P9")) << text;
     EXPECT_TRUE(Has(text, "合计\\s+8\\s+88.6\\s")) << text;
@@ -603,6 +607,44 @@ TEST_F(StatementFilesTsql, TheSupplierDetailFormsListPurchaseLinesBySizeThenPaym
     EXPECT_TRUE(Has(across_text, "G2\\s+裤子\\s+U\\s*蓝\\s+2\\s+2\\s+20\\s+40\\s")) << across_text;
     EXPECT_TRUE(Has(across_text, "合计\\s+8\\s+6\\s+2\\s+0\\s+0\\s+0\\s+88.6\\s")) << across_text;
     EXPECT_TRUE(Has(across_text, "付款明细[\\s\\S]*合计\\s+-25\\s")) << across_text;
+}
+
+TEST_F(StatementFilesTsql, ALongSizeAcrossTableRepeatsItsStackedHeaderForAtMostFiveSizeClasses) {
+    Db().Exec(
+        "insert into Pureceipt(PureceiptID,Supply_No,Warehouse_No,Receipt_Date,[Type],Posted) values"
+        "('P1','V1','W1','2024-03-02',1,1)");
+    std::string goods, lines, cells;
+    for (int i = 10; i < 40; ++i) {
+        const std::string n = std::to_string(i);
+        goods += std::string(goods.empty() ? "" : ",") + "('G" + n + "','" + std::to_string(i % 6) + "')";
+        lines += std::string(lines.empty() ? "" : ",") + "('" + n + "','P1','G" + n + "',1,1)";
+        cells += std::string(cells.empty() ? "" : ",") + "('" + n + "','R',1)";
+    }
+    Db().Exec("insert into Goods(Goods_No,Size_Class) values" + goods);
+    Db().Exec("insert into PureceiptGoods(PureceiptGoodsID,PureceiptID,Goods_No,Quantity,UnitPrice) values" +
+              lines);
+    Db().Exec("insert into PuReceiptDetail(PuReceiptGoodsID,ColorID,S1) values" + cells);
+    const struct {
+        const char* classes;
+        bool repeated;
+    } cases[] = {{"('0','0'),('1','1')", true},
+                 {"('0','0'),('1','1'),('2','2'),('3','3'),('4','4'),('5','5')", false}};
+    for (const auto& c : cases) {
+        Db().Exec("delete from DictSize");
+        Db().Exec(
+            "insert into DictSize(Size_Class,[size],FieldName) select a.k, 'Z' + a.s, 'S1' from (values " +
+            std::string(c.classes) + ") a(k, s)");
+        // Goods of a class missing from DictSize drop out of the header, not out of the table.
+        const auto a = Call("/payable_check.create_file",
+                            std::string(R"({"data_type":2,"filter":{"supplier_id":"V1",)") + kMarch + "}}");
+        ASSERT_EQ(a.errcode(), 0) << a.body;
+        const std::string text = Text(a);
+        EXPECT_TRUE(Has(text, "Z0\\s*\\n[\\s\\S]*Z1")) << text;
+        const size_t page2 = text.find('\f');
+        ASSERT_NE(page2, std::string::npos) << text;
+        EXPECT_EQ(text.substr(page2, 300).find("序号") != std::string::npos, c.repeated) << c.classes << text;
+        EXPECT_TRUE(Has(text, "合计\\s+30\\s+30\\s+30\\s")) << text;
+    }
 }
 
 TEST_F(StatementFilesTsql, TheSupplierSummaryListsPurchasesReturnsAndPayments) {
