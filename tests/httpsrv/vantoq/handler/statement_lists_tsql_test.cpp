@@ -558,8 +558,8 @@ TEST_F(StatementFilesTsql, TheSupplierDetailFormsListPurchaseLinesBySizeThenPaym
         "('Q1','V1','W1','2024-03-04',1)");
     Db().Exec(
         "insert into PuReturnGoods(PuReturnGoodsID,PuReturnID,Goods_No,Quantity,UnitPrice) values"
-        "('1','Q1','G1',4,8.1)");
-    Db().Exec("insert into PuReturnDetail(PuReturnGoodsID,ColorID,S2) values('1','R',4)");
+        "('1','Q1','G1',6,8.1)");
+    Db().Exec("insert into PuReturnDetail(PuReturnGoodsID,ColorID,S2) values('1','R',6)");
     Db().Exec(
         "insert into ShopTin(ShopTinID,Supply_No,Tin_Date,[Type],Posted) values('T1','V1','2024-03-05',3,1)");
     Db().Exec(
@@ -584,13 +584,13 @@ TEST_F(StatementFilesTsql, TheSupplierDetailFormsListPurchaseLinesBySizeThenPaym
         << text;
     EXPECT_TRUE(Has(text, "P1\\s+G1\\s+衬衫\\s+R\\s*红\\s+M\\s+6\\s+8.1\\s+48.6\\s")) << text;
     EXPECT_TRUE(
-        Has(text, "采购退货\\s+2024-03-04\\s+Q1\\s+G1\\s+衬衫\\s+R\\s*红\\s+M\\s+-4\\s+8.1\\s+-32.4\\s"))
+        Has(text, "采购退货\\s+2024-03-04\\s+Q1\\s+G1\\s+衬衫\\s+R\\s*红\\s+M\\s+-6\\s+8.1\\s+-48.6\\s"))
         << text;
     EXPECT_TRUE(
         Has(text, "店铺采购收货\\s+2024-03-05\\s+T1\\s+G2\\s+裤子\\s+U\\s*蓝\\s+28\\s+2\\s+20\\s+40\\s"))
         << text;
     EXPECT_FALSE(Has(text, "P9")) << text;
-    EXPECT_TRUE(Has(text, "合计\\s+8\\s+88.6\\s")) << text;
+    EXPECT_TRUE(Has(text, "合计\\s+6\\s+72.4\\s")) << text;
     EXPECT_TRUE(Has(text, "付款单\\s+2024-03-06\\s+L1\\s+-30\\s+银行\\s+Boss")) << text;
     EXPECT_TRUE(Has(text, "应付费用\\s+2024-03-07\\s+K1\\s+5\\s+运费")) << text;
     EXPECT_TRUE(Has(text, "合计\\s+-25\\s")) << text;
@@ -603,9 +603,10 @@ TEST_F(StatementFilesTsql, TheSupplierDetailFormsListPurchaseLinesBySizeThenPaym
     const std::string across_text = Text(across);
     // Two size classes stack their sizes over the five size columns; the first has three.
     EXPECT_TRUE(Has(across_text, "S\\s+M\\s+L\\s*\\n[\\s\\S]*28\\s+29\\s+30\\s+31\\s+32")) << across_text;
-    EXPECT_TRUE(Has(across_text, "G1\\s+衬衫\\s+R\\s*红\\s+6\\s+4\\s+2\\s+8.1\\s+48.6\\s")) << across_text;
+    // The M that went back nets to 0 and prints empty; the totals print 0.
+    EXPECT_TRUE(Has(across_text, "G1\\s+衬衫\\s+R\\s*红\\s+4\\s+4\\s+8.1\\s+32.4\\s")) << across_text;
     EXPECT_TRUE(Has(across_text, "G2\\s+裤子\\s+U\\s*蓝\\s+2\\s+2\\s+20\\s+40\\s")) << across_text;
-    EXPECT_TRUE(Has(across_text, "合计\\s+8\\s+6\\s+2\\s+0\\s+0\\s+0\\s+88.6\\s")) << across_text;
+    EXPECT_TRUE(Has(across_text, "合计\\s+6\\s+6\\s+0\\s+0\\s+0\\s+0\\s+72.4\\s")) << across_text;
     EXPECT_TRUE(Has(across_text, "付款明细[\\s\\S]*合计\\s+-25\\s")) << across_text;
 }
 
