@@ -8,6 +8,12 @@
 //   pdf.Header({.title = "ABC客户对账单", .party_line = "客户:C1 一号", ...});
 //   services::WriteStatementBillTable(pdf, services::kCustomerStatement, opening, bills);
 //   const auto where = pdf.Save("C1_ABC客户对账单20240101至20240131.pdf");
+//
+// The detail forms put a goods table (bill lines by size, or goods across the sizes) and the
+// payment table in place of the bill table:
+//
+//   services::WriteStatementLineTable(pdf, db, goods);   // or WriteStatementSizeAcrossTable
+//   services::WriteStatementPayTable(pdf, services::kCustomerStatement, goods.channel, payments);
 
 #include <chrono>
 #include <cstdint>
