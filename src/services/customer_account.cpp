@@ -69,10 +69,7 @@ Rows MovementByType(Session& db, std::string_view customer_id, std::string_view 
     // The ERP procedure fills a work table of ours; it lives on the transaction's connection only.
     const std::string table = "##" + zucommon::util::NewUUID(true);
     auto tx = db.Begin();
-    tx->Call("pn_GetCustomerHappenAmount", {{"customer_id", Value(customer_id)},
-                                            {"StartDate", Value(begin_date)},
-                                            {"EndDate", Value(end_date)},
-                                            {"DataTable", Value(table)}});
+    FillCustomerHappenTable(*tx, table, customer_id, begin_date, end_date);
     Rows rows = tx->Query("select [type], sum(amount) amount from " + table + " group by [type]");
     common::dbutil::DropWorkTable(*tx, table);
     tx->Commit();
@@ -179,6 +176,14 @@ std::vector<AccountMovement> GetCustomerMovementByType(Session& db, std::string_
         if (type) out.push_back({std::string(*type), AmountCell(rows, i, "amount")});
     }
     return out;
+}
+
+void FillCustomerHappenTable(Session& tx, const std::string& table, std::string_view customer_id,
+                             std::string_view begin_date, std::string_view end_date) {
+    tx.Call("pn_GetCustomerHappenAmount", {{"customer_id", Value(customer_id)},
+                                           {"StartDate", Value(begin_date)},
+                                           {"EndDate", Value(end_date)},
+                                           {"DataTable", Value(table)}});
 }
 
 CustomerReceivableInfo GetCustomerReceivableInfo(Session& db, std::string_view customer_id,

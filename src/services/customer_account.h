@@ -91,6 +91,14 @@ std::vector<AccountMovement> GetCustomerMovementByType(common::dbutil::Session& 
                                                        std::string_view begin_date,
                                                        std::string_view end_date);
 
+/// Fills the new work table `table` ("##" + 32 hexadecimal digits) with the customer's bills of
+/// the period (BillID, BillDate, [type], item, quantity, amount, remark, ReceiveType) through the
+/// ERP procedure pn_GetCustomerHappenAmount. The table lives on `tx`'s connection only. Throws
+/// DbError.
+void FillCustomerHappenTable(common::dbutil::Session& tx, const std::string& table,
+                             std::string_view customer_id, std::string_view begin_date,
+                             std::string_view end_date);
+
 /// GetCustomerReceivableInfo: opening, sales, returns, receipts, fees and closing of the period.
 /// Throws zucommon::util::Error before any query when the begin date is not "YYYY-MM-DD" (an
 /// empty begin date takes the opening at today). The movement runs in a transaction of its own

@@ -338,6 +338,11 @@ std::vector<std::string> PdfDocument::SplitText(std::string_view text, double wi
 void PdfDocument::CellFormat(double w, double h, std::string_view text, std::string_view border, int ln,
                              std::string_view align) {
     if (current_ == 0 || (finished_ && !in_footer_)) return;
+    if (auto_break_ && !in_footer_ && y_ + h > page_h_ - break_margin_ && y_ > top_margin_) {
+        const double x = x_;
+        AddPage();
+        x_ = x;
+    }
     HPDF_Page page = static_cast<HPDF_Page>(pages_[current_ - 1]);
     if (w == 0) w = page_w_ - right_margin_ - x_;
     const auto px = [&](double x) { return static_cast<HPDF_REAL>(x * k_); };
@@ -362,7 +367,8 @@ void PdfDocument::CellFormat(double w, double h, std::string_view text, std::str
         std::string shown = ValidUtf8(text);
         if (in_footer_ && !alias_.empty()) {
             const std::string pages = std::to_string(pages_.size());
-            for (size_t at = shown.find(alias_); at != std::string::npos; at = shown.find(alias_, at + pages.size()))
+            for (size_t at = shown.find(alias_); at != std::string::npos;
+                 at = shown.find(alias_, at + pages.size()))
                 shown.replace(at, alias_.size(), pages);
         }
         if (impl_->font == nullptr) {
@@ -406,6 +412,11 @@ void PdfDocument::Rect(double x, double y, double w, double h, std::string_view)
     HPDF_Page_Rectangle(page, static_cast<HPDF_REAL>(x * k_), static_cast<HPDF_REAL>((page_h_ - y - h) * k_),
                         static_cast<HPDF_REAL>(w * k_), static_cast<HPDF_REAL>(h * k_));
     HPDF_Page_Stroke(page);
+}
+
+void PdfDocument::SetAutoPageBreak(bool on, double margin) {
+    auto_break_ = on;
+    break_margin_ = margin;
 }
 
 void PdfDocument::SetFooterFunc(std::function<void()> footer) {
@@ -473,6 +484,7 @@ NewPdf DefaultNewFPdfBase(std::string_view orientation, std::string_view unit, s
     PdfDocument& pdf = *made.pdf;
     pdf.AddUTF8Font(kPdfFontFamily, font_path);
     pdf.SetMargins(10, 10, 10);
+    pdf.SetAutoPageBreak(true, 20);
     pdf.AliasNbPages();
     const std::string created = LocalDateTimeText(made.created);
     const std::string tail(footer);

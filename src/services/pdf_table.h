@@ -89,6 +89,11 @@ public:
     /// The outline of a rectangle (the style is drawn as an outline whatever it holds).
     void Rect(double x, double y, double w, double h, std::string_view style = "D");
 
+    /// With `on`, a cell that would reach below `margin` from the bottom edge first starts a new
+    /// page and is drawn at the same x on the top margin (the footer's cells excepted). Off by
+    /// default.
+    void SetAutoPageBreak(bool on, double margin);
+
     /// The footer drawn on every page. It runs once per page when the document is written, so
     /// texts it draws may hold the total-pages alias.
     void SetFooterFunc(std::function<void()> footer);
@@ -123,6 +128,8 @@ private:
     std::function<void()> footer_;
     std::string alias_;
     bool in_footer_ = false;
+    bool auto_break_ = false;
+    double break_margin_ = 0;
     bool finished_ = false;
     std::string error_;
 };
@@ -133,9 +140,10 @@ struct NewPdf {
 };
 
 /// DefaultNewFPdfBase: a document with the font `pdffont` from "<font_dir>/pdffont.ttf", margins
-/// 10, a footer "页码 <n>/<pages> <creation time><footer>" centred 10 above the bottom edge, and
-/// its first page with pdffont 10 selected. Throws zucommon::util::Error "缺少PDF字体文件pdffont.ttf"
-/// when the font file cannot be examined; no document is made then.
+/// 10, the automatic page break 20 above the bottom edge, a footer "页码 <n>/<pages> <creation time><footer>"
+/// centred 10 above the bottom edge, and its first page with pdffont 10 selected. Throws
+/// zucommon::util::Error "缺少PDF字体文件pdffont.ttf" when the font file cannot be examined; no document is
+/// made then.
 NewPdf DefaultNewFPdfBase(std::string_view orientation, std::string_view unit, std::string_view size,
                           const std::string& font_dir, std::string_view footer);
 

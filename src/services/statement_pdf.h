@@ -8,9 +8,16 @@
 //   pdf.Header({.title = "ABC客户对账单", .party_line = "客户:C1 一号", ...});
 //   services::WriteStatementBillTable(pdf, services::kCustomerStatement, opening, bills);
 //   const auto where = pdf.Save("C1_ABC客户对账单20240101至20240131.pdf");
+//
+// The detail forms put a goods table (bill lines by size, or goods across the sizes) and the
+// payment table in place of the bill table:
+//
+//   services::WriteStatementLineTable(pdf, db, goods);   // or WriteStatementSizeAcrossTable
+//   services::WriteStatementPayTable(pdf, services::kCustomerStatement, goods.channel, payments);
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -22,7 +29,8 @@
 
 namespace common::dbutil {
 class Rows;
-}
+class Session;
+}  // namespace common::dbutil
 
 namespace services {
 
@@ -111,9 +119,11 @@ struct StatementParty {
     std::string_view party_word;  // "客户", "供应商"
     bool salesman_column = false;
     // The 备注 column takes what the other columns leave of the width.
+    std::string_view goods_caption;  // the caption of the detail forms' goods table
+    std::string_view pay_person;     // the payment table's column of the person ("经办人", "操作人")
 };
-inline constexpr StatementParty kCustomerStatement{"客户", true};
-inline constexpr StatementParty kSupplierStatement{"供应商", false};
+inline constexpr StatementParty kCustomerStatement{"客户", true, "销售明细", "经办人"};
+inline constexpr StatementParty kSupplierStatement{"供应商", false, "单据明细", "操作人"};
 
 /// One bill of a summary statement, amount and quantity signed towards the debt.
 struct StatementBill {
@@ -139,5 +149,61 @@ std::vector<PdfCell> StatementBillColumns(const StatementParty& party);
 /// with its running debt from `opening`, and the totals row ("合计", quantities, amounts).
 void WriteStatementBillTable(StatementPdf& pdf, const StatementParty& party, double opening,
                              std::span<const StatementBill> bills);
+
+/// One kind of goods bill that the detail forms list: the bill, its goods lines and their size
+/// lines. The names are fixed texts of the caller, never request input.
+struct StatementGoodsSource {
+    std::string_view kind;          // "销售出货"
+    std::string_view bill_table;    // "Delivery" (alias a)
+    std::string_view goods_table;   // "DeliveryGoods", joined on bill_key
+    std::string_view detail_table;  // "DeliveryDetail", joined on goods_key
+    std::string_view bill_key;      // "DeliveryID"
+    std::string_view goods_key;     // "DeliveryGoodsID"
+    std::string_view date_column;   // "Delivery_Date"
+    std::string_view price_column;  // "UnitPrice" of the goods line
+    std::string_view condition;     // more terms over the bill a ("a.[Type] = 1"), or empty
+    bool negate = false;            // a return: its sizes count against the party
+    std::string_view happen_type;   // the [type] of such bills in the party's account table
+};
+
+/// The goods bills of one party's detail statement.
+struct StatementGoods {
+    const StatementParty* party = &kCustomerStatement;
+    std::vector<StatementGoodsSource> sources;
+    std::string_view party_column;  // "Customer_ID", "Supply_No" of the bill
+    std::string party_id;
+    std::string begin_date;
+    std::string end_date;
+    // The column 渠道 after 单据编号 in the bill-line and payment tables: the abbreviation of the
+    // bill's customer (party_column joined to Customer).
+    bool channel = false;
+    // When set, runs first in the table's transaction and fills the new work table it is given
+    // with the party's account (BillID, [type]): the bills are then those it lists under each
+    // source's happen_type, not the audited bills of the party and the period.
+    std::function<void(common::dbutil::Session& tx, const std::string& table)> happen;
+};
+
+/// The bill-line table of a detail statement: the party's goods caption, the column header, one
+/// row per bill x goods x colour x size (through p_GetColDataFromSize) with amount = price x
+/// quantity, and the totals row. Reads in one transaction of its own. Throws DbError.
+void WriteStatementLineTable(StatementPdf& pdf, common::dbutil::Session& db, const StatementGoods& goods);
+
+/// The size-across table of a detail statement: one row per goods x colour x price (sales and
+/// returns netted), one column per size position of the goods' size classes under a header that
+/// stacks the sizes of each class, and the totals row. Reads in one transaction of its own.
+/// Throws DbError.
+void WriteStatementSizeAcrossTable(StatementPdf& pdf, common::dbutil::Session& db,
+                                   const StatementGoods& goods);
+
+/// The columns of the size-across table for `sizes` (the first size class's sizes, padded with
+/// empty titles to the most sizes of any class): the size columns share the room the others
+/// leave, each 6 to 16 wide, and the six flexible columns take or give what remains.
+std::vector<PdfCell> StatementSizeAcrossColumns(const std::vector<std::string>& sizes);
+
+/// The payment table of a detail statement: caption "付款明细", one row per money row of `rows`
+/// (columns kind, bill_date, bill_no, abbrev with `channel`, amount, pay_way, person, remark) and
+/// the totals row with the exact sum of the amounts.
+void WriteStatementPayTable(StatementPdf& pdf, const StatementParty& party, bool channel,
+                            const common::dbutil::Rows& rows);
 
 }  // namespace services

@@ -29,7 +29,8 @@ protected:
         std::filesystem::copy_file(kDebianFont, std::filesystem::path(dir_.path()) / "fonts/pdffont.ttf");
     }
     NewPdf Make(std::string_view footer = "") {
-        return DefaultNewFPdfBase("L", "mm", "A4", (std::filesystem::path(dir_.path()) / "fonts").string(), footer);
+        return DefaultNewFPdfBase("L", "mm", "A4", (std::filesystem::path(dir_.path()) / "fonts").string(),
+                                  footer);
     }
     // The text of the written document, pages separated by form feeds.
     std::string Text(PdfDocument& pdf, std::vector<std::string> args = {"-layout"}) {
@@ -63,9 +64,11 @@ TEST_F(PdfTableTest, StatementPagesCarryChineseRowsAndNumberedFooters) {
     header();
     for (int i = 1; i <= 30; ++i) {
         // Every third row wraps to several lines.
-        const std::string memo = i % 3 == 0 ? "销售发货单 第" + std::to_string(i) + "行 含很长很长很长很长很长很长的说明文字"
-                                            : "收款" + std::to_string(i);
-        DefaultPdfWriteTableRowBase(pdf, {"2026-01-" + std::to_string(i), memo, std::to_string(i * 100) + ".00"},
+        const std::string memo =
+            i % 3 == 0 ? "销售发货单 第" + std::to_string(i) + "行 含很长很长很长很长很长很长的说明文字"
+                       : "收款" + std::to_string(i);
+        DefaultPdfWriteTableRowBase(pdf,
+                                    {"2026-01-" + std::to_string(i), memo, std::to_string(i * 100) + ".00"},
                                     aligns_, true, header, 277, 190, 0.5, 6, columns_);
     }
     const int pages = pdf.PageCount();
@@ -145,6 +148,26 @@ TEST_F(PdfTableTest, RowsAreAsHighAsTheirTallestCellAndNeverSplit) {
     EXPECT_NEAR(top_of("乙") - top_of("二"), (27 + 6.5 - 20.5) * 72 / 25.4, 0.05);
 }
 
+TEST_F(PdfTableTest, APlainCellPastTheBottomMarginStartsTheNextPageAtItsX) {
+    auto made = Make();
+    PdfDocument& pdf = *made.pdf;
+    pdf.SetXY(40, 184);
+    pdf.CellFormat(20, 6, "合计", "1", 0, "CM");  // ends at 190: stays
+    EXPECT_EQ(pdf.PageCount(), 1);
+    pdf.CellFormat(20, 6.5, "付款明细", "1", 1, "CM");
+    EXPECT_EQ(pdf.PageCount(), 2);
+    EXPECT_DOUBLE_EQ(pdf.GetY(), 16.5);
+    pdf.SetXY(60, 188);
+    pdf.CellFormat(20, 6, "序号", "1", 0, "CM");
+    EXPECT_EQ(pdf.PageCount(), 3);
+    EXPECT_DOUBLE_EQ(pdf.GetX(), 80);
+    EXPECT_DOUBLE_EQ(pdf.GetY(), 10);
+    // The footers, 10 above the bottom edge, break nothing.
+    const std::string text = Text(pdf, {});
+    EXPECT_THAT(text, HasSubstr("页码 3/3"));
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 3);
+}
+
 TEST_F(PdfTableTest, SplitsAtLineBreaksBlanksOrBetweenCharacters) {
     auto made = Make();
     PdfDocument& pdf = *made.pdf;
@@ -183,7 +206,8 @@ TEST_F(PdfTableTest, ADamagedFontFailsWhenTheDocumentIsWrittenNotTheProcess) {
         std::ifstream in(kDebianFont, std::ios::binary);
         font.assign(std::istreambuf_iterator<char>(in), {});
     }
-    for (const std::string& bad : {std::string("not a font"), font.substr(0, 64 * 1024), font.substr(0, 20)}) {
+    for (const std::string& bad :
+         {std::string("not a font"), font.substr(0, 64 * 1024), font.substr(0, 20)}) {
         dir_.Write("fonts/pdffont.ttf", bad);
         auto made = Make();
         DefaultPdfWriteTableRow(*made.pdf, {"一", "二", "三"}, aligns_, true, 277, 190, 0.5, 6, columns_);
@@ -194,8 +218,9 @@ TEST_F(PdfTableTest, ADamagedFontFailsWhenTheDocumentIsWrittenNotTheProcess) {
 
 TEST_F(PdfTableTest, ShortColumnListsAreRefused) {
     auto made = Make();
-    EXPECT_THROW(DefaultPdfWriteTableRow(*made.pdf, {"a", "b", "c", "d"}, aligns_, true, 277, 190, 0.5, 6, columns_),
-                 zucommon::util::Error);
+    EXPECT_THROW(
+        DefaultPdfWriteTableRow(*made.pdf, {"a", "b", "c", "d"}, aligns_, true, 277, 190, 0.5, 6, columns_),
+        zucommon::util::Error);
 }
 
 }  // namespace

@@ -77,6 +77,41 @@ TEST(StatementColumns, TheRemarkTakesWhatTheOtherColumnsLeave) {
     EXPECT_EQ(width(supplier, "经办人"), -1);
 }
 
+TEST(StatementColumns, TheSizeColumnsShareTheRoomTheOthersLeave) {
+    const struct {
+        size_t sizes;
+        double size_width;
+        std::vector<double> flexible;  // 货号, 名称, 颜色, 数量, 单价, 金额
+    } cases[] = {
+        {0, 0, {46.5, 52.5, 44.5, 36.5, 40.5, 44.5}},
+        {3, 16, {38.5, 44.5, 36.5, 28.5, 32.5, 36.5}},
+        {8, 16, {26 + 1.0 / 6, 26 + 1.0 / 6, 24 + 1.0 / 6, 16 + 1.0 / 6, 20 + 1.0 / 6, 24 + 1.0 / 6}},
+        {10, 12.9, {26, 26, 24, 16, 20, 24}},
+        {25, 6, {22.5, 22.5, 20.5, 12.5, 16.5, 20.5}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> sizes(c.sizes, "S");
+        if (!sizes.empty()) sizes.front() = "XS";
+        const auto columns = StatementSizeAcrossColumns(sizes);
+        ASSERT_EQ(columns.size(), 7 + c.sizes) << c.sizes;
+        double total = 0;
+        for (const PdfCell& column : columns)
+            total += column.Width;
+        EXPECT_NEAR(total, 277, 1e-9) << c.sizes;
+        EXPECT_EQ(columns[0].Text, "序号");
+        EXPECT_EQ(columns[0].Width, 12);
+        const size_t flexible[] = {1, 2, 3, 4, 5 + c.sizes, 6 + c.sizes};
+        for (size_t i = 0; i < 6; ++i)
+            EXPECT_NEAR(columns[flexible[i]].Width, c.flexible[i], 1e-9)
+                << c.sizes << " " << columns[flexible[i]].Text;
+        if (c.sizes > 0) {
+            EXPECT_EQ(columns[5].Text, "XS");
+            EXPECT_NEAR(columns[5].Width, c.size_width, 1e-9) << c.sizes;
+        }
+        EXPECT_EQ(columns[5 + c.sizes].Text, "单价");
+    }
+}
+
 TEST_F(StatementPdfTest, AStatementWithoutBillsHasItsHeaderCaptionColumnsAndAZeroTotal) {
     StatementPdf pdf(" 制单人:张三");
     pdf.Header({.title = "ABC客户对账单",

@@ -57,9 +57,6 @@ std::string FilterText(const zucommon::model::RptQueryInput& in, std::string_vie
 std::optional<std::string> FilterDay(const zucommon::model::RptQueryInput& in, std::string_view key,
                                      int days_back);
 
-/// The refusal of the detail variants (data_type 1 and 2), which this server does not write yet.
-inline constexpr std::string_view kStatementDetailNotBuilt = "暂不支持对账明细文件";
-
 /// A statement file request after its defaults: the party, the period (begin "1900-01-01" and
 /// end today when empty), the variant and the footer's maker text (" 制单人:" + the user's name).
 struct StatementFileRequest {

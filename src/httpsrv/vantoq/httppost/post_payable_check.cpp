@@ -5,10 +5,10 @@
 #include "common/dbutil/filter_params.h"
 #include "common/dbutil/names.h"
 #include "httpsrv/vantoq/httppost/sql/supplier_statement_bills.h"
+#include "httpsrv/vantoq/httppost/sql/supplier_statement_payments.h"
 #include "httpsrv/vantoq/statement_list.h"
 #include "services/statement_pdf.h"
 #include "services/supplier_account.h"
-#include "zucommon/util/error.h"
 
 namespace httpsrv::vantoq::httppost {
 namespace {
@@ -79,12 +79,30 @@ JsonObject Total(common::dbutil::Session& db, const zucommon::model::RptQueryInp
     return total;
 }
 
-services::StatementFile SummaryFile(common::dbutil::Session& db, const StatementFileRequest& in) {
-    constexpr std::string_view kWord = "供应商对账单";
+// The supplier's purchase bills with their goods and size lines, returns against the supplier.
+const std::vector<services::StatementGoodsSource>& GoodsSources() {
+    static const std::vector<services::StatementGoodsSource> sources = {
+        {"采购收货", "Pureceipt", "PureceiptGoods", "PuReceiptDetail", "PureceiptID", "PureceiptGoodsID",
+         "Receipt_Date", "UnitPrice", "a.[Type] = 1", false},
+        {"采购退货", "PuReturn", "PuReturnGoods", "PuReturnDetail", "PuReturnID", "PuReturnGoodsID",
+         "Receipt_Date", "UnitPrice", "", true},
+        {"店铺采购收货", "ShopTin", "ShopTinGoods", "ShopTinDetail", "ShopTinID", "ShopTinGoodsID",
+         "Tin_Date", "UnitPrice", "a.[Type] = 3", false},
+        {"店铺采购退货", "Dealereturn", "DealereturnGoods", "DealereturnDetail", "DealereturnID",
+         "DealereturnGoodsID", "Return_Date", "UnitPrice", "a.[Type] = 2", true},
+    };
+    return sources;
+}
+
+// The title words of the summary, the detail and the size-across statement.
+constexpr std::string_view kTitleWords[] = {"供应商对账单", "供应商对账明细", "供应商对账明细尺码横排"};
+
+services::StatementFile WriteStatementFile(common::dbutil::Session& db, const StatementFileRequest& in) {
+    const std::string_view word = kTitleWords[in.data_type];
     services::StatementPdf pdf(in.maker);
     const auto supplier = services::GetSupplierInfo(db, in.party_id);
     const auto account = services::GetSupplierPayableInfo(db, in.party_id, in.begin_date, in.end_date);
-    pdf.Header({.title = common::config::ReadConfig().httpServer.corp_abbrev + std::string(kWord),
+    pdf.Header({.title = common::config::ReadConfig().httpServer.corp_abbrev + std::string(word),
                 .party_line = "供应商:" + supplier.Code + " " + supplier.Abbrev,
                 .begin_date = in.begin_date,
                 .end_date = in.end_date,
@@ -93,13 +111,29 @@ services::StatementFile SummaryFile(common::dbutil::Session& db, const Statement
                              {"付款金额", account.payments},
                              {"费用金额", account.fees},
                              {"期末欠款", account.closing}}});
-    const auto rows = common::dbutil::QueryArgs(db, sql::kSupplierStatementBills,
-                                                {{"supplier_id", common::dbutil::Value(in.party_id)},
-                                                 {"begin_date", common::dbutil::Value(in.begin_date)},
-                                                 {"end_date", common::dbutil::Value(in.end_date)}});
-    services::WriteStatementBillTable(pdf, services::kSupplierStatement, account.opening,
-                                      services::StatementBillsFromRows(rows));
-    return pdf.Save(StatementFileName(in, kWord));
+    const common::dbutil::SqlArgs period = {{"supplier_id", common::dbutil::Value(in.party_id)},
+                                            {"begin_date", common::dbutil::Value(in.begin_date)},
+                                            {"end_date", common::dbutil::Value(in.end_date)}};
+    if (in.data_type == 0) {
+        services::WriteStatementBillTable(pdf, services::kSupplierStatement, account.opening,
+                                          services::StatementBillsFromRows(common::dbutil::QueryArgs(
+                                              db, sql::kSupplierStatementBills, period)));
+    } else {
+        const services::StatementGoods goods{.party = &services::kSupplierStatement,
+                                             .sources = GoodsSources(),
+                                             .party_column = "Supply_No",
+                                             .party_id = in.party_id,
+                                             .begin_date = in.begin_date,
+                                             .end_date = in.end_date};
+        if (in.data_type == 1)
+            services::WriteStatementLineTable(pdf, db, goods);
+        else
+            services::WriteStatementSizeAcrossTable(pdf, db, goods);
+        services::WriteStatementPayTable(
+            pdf, services::kSupplierStatement, false,
+            common::dbutil::QueryArgs(db, sql::kSupplierStatementPayments, period));
+    }
+    return pdf.Save(StatementFileName(in, word));
 }
 
 }  // namespace
@@ -110,8 +144,7 @@ Reply PayableCheckList(Request& r) {
 
 Reply PayableCheckCreateFile(Request& r) {
     const StatementFileRequest in = BindStatementFile(r, "supplier_id");
-    if (in.data_type != 0) throw zucommon::util::Error(std::string(kStatementDetailNotBuilt));
-    return StatementFileReply(SummaryFile(r.Db(), in));
+    return StatementFileReply(WriteStatementFile(r.Db(), in));
 }
 
 }  // namespace httpsrv::vantoq::httppost

@@ -14,7 +14,8 @@ namespace httpsrv::vantoq::httppost {
 inline constexpr std::string_view kPayableCheckNoSupplier = "缺少supplier_id参数";
 
 Reply PayableCheckList(Request& r);
-/// The statement as a PDF file under `files`: data_type 0 the summary statement.
+/// The statement as a PDF file under `files`: data_type 0 the summary statement, 1 the detail
+/// statement (bill lines by size, then payments and fees), 2 the size-across detail statement.
 Reply PayableCheckCreateFile(Request& r);
 
 }  // namespace httpsrv::vantoq::httppost

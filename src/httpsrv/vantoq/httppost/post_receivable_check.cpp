@@ -6,10 +6,10 @@
 #include "common/dbutil/filter_params.h"
 #include "common/dbutil/names.h"
 #include "httpsrv/vantoq/httppost/sql/customer_statement_bills.h"
+#include "httpsrv/vantoq/httppost/sql/customer_statement_payments.h"
 #include "httpsrv/vantoq/statement_list.h"
 #include "services/customer_account.h"
 #include "services/statement_pdf.h"
-#include "zucommon/util/error.h"
 #include "zucommon/util/uuid.h"
 
 namespace httpsrv::vantoq::httppost {
@@ -98,10 +98,7 @@ std::vector<services::StatementBill> HappenBills(common::dbutil::Session& db,
                                                  const StatementFileRequest& in) {
     const std::string table = "##" + zucommon::util::NewUUID(true);
     auto tx = db.Begin();
-    tx->Call("pn_GetCustomerHappenAmount", {{"customer_id", common::dbutil::Value(in.party_id)},
-                                            {"StartDate", common::dbutil::Value(in.begin_date)},
-                                            {"EndDate", common::dbutil::Value(in.end_date)},
-                                            {"DataTable", common::dbutil::Value(table)}});
+    services::FillCustomerHappenTable(*tx, table, in.party_id, in.begin_date, in.end_date);
     tx->Exec("update " + table + " set quantity = ReceiveType * quantity, amount = ReceiveType * amount");
     for (const char* column : {"salesman", "cuserid", "created_at"})
         tx->Exec("alter table " + table + " add " + column + " varchar(100) not null default ''");
@@ -131,24 +128,54 @@ std::vector<services::StatementBill> HappenBills(common::dbutil::Session& db,
     return bills;
 }
 
+common::dbutil::SqlArgs PeriodArgs(const StatementFileRequest& in) {
+    return {{"customer_id", common::dbutil::Value(in.party_id)},
+            {"begin_date", common::dbutil::Value(in.begin_date)},
+            {"end_date", common::dbutil::Value(in.end_date)}};
+}
+
 std::vector<services::StatementBill> Bills(common::dbutil::Session& db, const StatementFileRequest& in) {
     if (common::dbutil::IsMq31(db)) return HappenBills(db, in);
     const std::string sql = common::dbutil::ParseTplSql(
         sql::kCustomerStatementBills.raw,
         {{"ReturnGoods", common::dbutil::GetErpVersion() == "635" ? "PuReceiptGoods" : "PuReceiptSSGoods"}});
-    return services::StatementBillsFromRows(
-        common::dbutil::QueryArgs(db, sql,
-                                  {{"customer_id", common::dbutil::Value(in.party_id)},
-                                   {"begin_date", common::dbutil::Value(in.begin_date)},
-                                   {"end_date", common::dbutil::Value(in.end_date)}}));
+    return services::StatementBillsFromRows(common::dbutil::QueryArgs(db, sql, PeriodArgs(in)));
 }
 
-services::StatementFile SummaryFile(common::dbutil::Session& db, const StatementFileRequest& in) {
-    constexpr std::string_view kWord = "客户对账单";
+// The customer's sales and returns with their goods and size lines; the return tables follow the
+// ERP generation.
+services::StatementGoods Goods(common::dbutil::Session& db, const StatementFileRequest& in) {
+    const bool old_returns = common::dbutil::GetErpVersion() == "635";
+    services::StatementGoods goods{
+        .party = &services::kCustomerStatement,
+        .sources = {{"销售出货", "Delivery", "DeliveryGoods", "DeliveryDetail", "DeliveryID",
+                     "DeliveryGoodsID", "Delivery_Date", "UnitPrice", "", false, "出货"},
+                    {"销售退货", "Pureceipt", old_returns ? "PuReceiptGoods" : "PuReceiptSSGoods",
+                     old_returns ? "PuReceiptDetail" : "PuReceiptSSDetail", "PureceiptID",
+                     old_returns ? "PuReceiptGoodsID" : "PuReceiptSSGoodsID", "Receipt_Date", "BalancePrice",
+                     "a.[Type] = 3", true, "退货"}},
+        .party_column = "Customer_ID",
+        .party_id = in.party_id,
+        .begin_date = in.begin_date,
+        .end_date = in.end_date,
+        .channel = common::config::ReadConfig().custom.receivable_check_detail_pdf_show_abbrev,
+    };
+    if (common::dbutil::IsMq31(db))
+        goods.happen = [&in](common::dbutil::Session& tx, const std::string& table) {
+            services::FillCustomerHappenTable(tx, table, in.party_id, in.begin_date, in.end_date);
+        };
+    return goods;
+}
+
+// The title words of the summary, the detail and the size-across statement.
+constexpr std::string_view kTitleWords[] = {"客户对账单", "客户对账明细", "客户对账明细尺码横排"};
+
+services::StatementFile WriteStatementFile(common::dbutil::Session& db, const StatementFileRequest& in) {
+    const std::string_view word = kTitleWords[in.data_type];
     services::StatementPdf pdf(in.maker);
     const auto customer = services::GetCustomerInfo(db, in.party_id);
     const auto account = services::GetCustomerReceivableInfo(db, in.party_id, in.begin_date, in.end_date);
-    pdf.Header({.title = common::config::ReadConfig().httpServer.corp_abbrev + std::string(kWord),
+    pdf.Header({.title = common::config::ReadConfig().httpServer.corp_abbrev + std::string(word),
                 .party_line = "客户:" + customer.Code + " " + customer.Abbrev,
                 .begin_date = in.begin_date,
                 .end_date = in.end_date,
@@ -158,9 +185,19 @@ services::StatementFile SummaryFile(common::dbutil::Session& db, const Statement
                              {"付款金额", account.receipts},
                              {"费用金额", account.fees},
                              {"期末欠款", account.closing}}});
-    const auto bills = Bills(db, in);
-    services::WriteStatementBillTable(pdf, services::kCustomerStatement, account.opening, bills);
-    return pdf.Save(StatementFileName(in, kWord));
+    if (in.data_type == 0) {
+        services::WriteStatementBillTable(pdf, services::kCustomerStatement, account.opening, Bills(db, in));
+    } else {
+        const services::StatementGoods goods = Goods(db, in);
+        if (in.data_type == 1)
+            services::WriteStatementLineTable(pdf, db, goods);
+        else
+            services::WriteStatementSizeAcrossTable(pdf, db, goods);
+        services::WriteStatementPayTable(
+            pdf, services::kCustomerStatement, goods.channel,
+            common::dbutil::QueryArgs(db, sql::kCustomerStatementPayments, PeriodArgs(in)));
+    }
+    return pdf.Save(StatementFileName(in, word));
 }
 
 }  // namespace
@@ -171,8 +208,7 @@ Reply ReceivableCheckList(Request& r) {
 
 Reply ReceivableCheckCreateFile(Request& r) {
     const StatementFileRequest in = BindStatementFile(r, "customer_id");
-    if (in.data_type != 0) throw zucommon::util::Error(std::string(kStatementDetailNotBuilt));
-    return StatementFileReply(SummaryFile(r.Db(), in));
+    return StatementFileReply(WriteStatementFile(r.Db(), in));
 }
 
 }  // namespace httpsrv::vantoq::httppost

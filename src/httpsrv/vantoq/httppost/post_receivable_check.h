@@ -22,7 +22,8 @@ inline constexpr std::string_view kCustomerStatementColumns = R"([
     {"title":"金额","field":"amount"}])";
 
 Reply ReceivableCheckList(Request& r);
-/// The statement as a PDF file under `files`: data_type 0 the summary statement.
+/// The statement as a PDF file under `files`: data_type 0 the summary statement, 1 the detail
+/// statement (bill lines by size, then receipts and fees), 2 the size-across detail statement.
 Reply ReceivableCheckCreateFile(Request& r);
 
 }  // namespace httpsrv::vantoq::httppost

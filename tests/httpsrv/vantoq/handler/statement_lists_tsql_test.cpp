@@ -32,12 +32,15 @@ protected:
         HandlerTsqlTest::SetUp();
         if (IsSkipped() || HasFailure()) return;
         dbutil::SetErpVersionForTest("820");
-        EmptyTables({"Delivery",         "DeliveryGoods", "Pureceipt", "PureceiptGoods", "PuReceiptSSGoods",
-                     "PuReturn",         "PuReturnGoods", "ShopTin",   "ShopTinGoods",   "Dealereturn",
-                     "DealereturnGoods", "Payment",       "Payments",  "Charges",        "ChargesEx",
-                     "PayCharge",        "Customer",      "Supply",    "Warehouse",      "Company",
-                     "HReceivable",      "HPayable",      "[Right]"},
-                    {"ztuser"});
+        EmptyTables(
+            {"Delivery",         "DeliveryGoods",  "Pureceipt",     "PureceiptGoods",    "PuReceiptSSGoods",
+             "PuReturn",         "PuReturnGoods",  "ShopTin",       "ShopTinGoods",      "Dealereturn",
+             "DealereturnGoods", "Payment",        "Payments",      "Charges",           "ChargesEx",
+             "PayCharge",        "Customer",       "Supply",        "Warehouse",         "Company",
+             "HReceivable",      "HPayable",       "[Right]",       "DeliveryDetail",    "PuReceiptSSDetail",
+             "PuReceiptDetail",  "PuReturnDetail", "ShopTinDetail", "DealereturnDetail", "Goods",
+             "GoodsColor",       "DictColor",      "DictSize"},
+            {"ztuser"});
         Db().Exec(
             "insert into Customer(Customer_ID,Customer_Na,Abbrev) values('C1',N'一号客户',N'一号'),"
             "('C2',N'二号客户',N'二号'),('S1',N'一号店',N'店一')");
@@ -86,6 +89,42 @@ protected:
             "insert into ChargesEx(Charge_No,Customer_ID,Charge_Date,Amount,Posted,AddInAccount) values"
             "('F9','C1','2024-03-16',7,1,1),('F8','C1','2024-03-16',9,1,0)");
         Db().Exec("insert into HReceivable(Customer_ID,SaveDate,Amount) values('C1','2024-01-01',100)");
+    }
+
+    // Sizes of the goods: G1 (衬衫) in red in the class of S, M and L, G2 (裤子) in blue in the
+    // class of five waist sizes.
+    static void Sizes() {
+        Db().Exec(
+            "insert into DictSize(Size_Class,[size],FieldName,DisplayIndex) values('A','S','S1',1),"
+            "('A','M','S2',2),('A','L','S3',3),('B','28','S1',1),('B','29','S2',2),('B','30','S3',3),"
+            "('B','31','S4',4),('B','32','S5',5)");
+        Db().Exec(
+            "insert into Goods(Goods_No,Goods_Name,Size_Class) values('G1',N'衬衫','A'),('G2',N'裤子','B')");
+        Db().Exec("insert into DictColor(ColorID,Color) values('R',N'红'),('U',N'蓝')");
+        Db().Exec("insert into GoodsColor(Goods_No,ColorID) values('G1','R'),('G2','U')");
+    }
+
+    // The customer's March by size: the sale D1 of 4 S and 6 M at 10.10, the return R1 of 3 M at
+    // 10, a second return R2 of 1 S at the sale's price and the late sale D2 of 2 M at 5; the
+    // unposted sale and the other customer's sale have sizes too.
+    static void CustomerMarchBySize() {
+        CustomerMarch();
+        Sizes();
+        Db().Exec(
+            "insert into DeliveryDetail(DeliveryGoodsID,ColorID,S1,S2,S3) values('1','R',4,6,null),"
+            "('2','R',null,2,null),('3','R',1,null,null),('4','R',1,null,null)");
+        Db().Exec(
+            "insert into Pureceipt(PureceiptID,Customer_ID,Warehouse_No,Receipt_Date,[Type],Posted) values"
+            "('R2','C1','W1','2024-03-11',3,1)");
+        Db().Exec(
+            "insert into "
+            "PuReceiptSSGoods(PuReceiptSSGoodsID,PureceiptID,Goods_No,Quantity,BalancePrice,Explain) "
+            "values('2','R2','G1',1,10.10,N'破损')");
+        Db().Exec(
+            "insert into PuReceiptSSDetail(PuReceiptSSGoodsID,ColorID,S1,S2) values('1','R',null,3),"
+            "('2','R',1,null)");
+        Db().Exec("update Payment set Payment = N'现金' where Payment_No = 'M1'");
+        Db().Exec("update Charges set Item = N'运费' where Charge_No = 'F1'");
     }
 
     static const RouteMap& Routes() {
@@ -407,6 +446,10 @@ TEST_F(StatementFilesTsql, RefusedRequestsWriteNoFile) {
         {"/receivable_check.create_file", R"({"filter":{"customer_id":"NO"}})", 500, "客户[NO]不存在"},
         {"/payable_check.create_file", R"({"filter":{"date_begin":"2024-01-01"}})", 400, "无效的请求"},
         {"/payable_check.create_file", R"({"filter":{"supplier_id":"NO"}})", 500, "供应商[NO]不存在"},
+        {"/receivable_check.create_file", R"({"data_type":1,"filter":{"customer_id":"NO"}})", 500,
+         "客户[NO]不存在"},
+        {"/payable_check.create_file", R"({"data_type":2,"filter":{"supplier_id":"NO"}})", 500,
+         "供应商[NO]不存在"},
     };
     for (const auto& c : cases) {
         const auto a = Call(c.path, c.body);
@@ -417,6 +460,192 @@ TEST_F(StatementFilesTsql, RefusedRequestsWriteNoFile) {
     const auto nofont = Call("/receivable_check.create_file", R"({"filter":{"customer_id":"C1"}})");
     EXPECT_EQ(nofont.errmsg(), "缺少PDF字体文件pdffont.ttf");
     EXPECT_TRUE(NoFiles());
+}
+
+TEST_F(StatementFilesTsql, TheCustomerDetailListsEachSizeOfEachBillLineThenTheMoneyRows) {
+    CustomerMarchBySize();
+    const auto a = Call("/receivable_check.create_file",
+                        std::string(R"({"data_type":1,"filter":{"customer_id":"C1",)") + kMarch + "}}");
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    EXPECT_EQ(a.data().at("file_name").as_string(), "C1_ABC客户对账明细20240301至20240331.pdf");
+    const std::string text = Text(a);
+    EXPECT_THAT(text, testing::HasSubstr("ABC客户对账明细"));
+    EXPECT_TRUE(Has(text, "期初欠款.*\\n\\s*80\\s")) << text;
+    EXPECT_TRUE(Has(text, "销售明细[\\s\\S]*货号[\\s\\S]*尺码[\\s\\S]*付款明细[\\s\\S]*支付方式")) << text;
+    // Every size of the class is a row; one that the line leaves empty has no quantity.
+    EXPECT_TRUE(
+        Has(text, "销售出货\\s+2024-03-05\\s+D1\\s+G1\\s+衬衫\\s+R\\s*红\\s+S\\s+4\\s+10.1\\s+40.4\\s"))
+        << text;
+    EXPECT_TRUE(Has(text, "D1\\s+G1\\s+衬衫\\s+R\\s*红\\s+M\\s+6\\s+10.1\\s+60.6\\s")) << text;
+    EXPECT_TRUE(Has(text, "D1\\s+G1\\s+衬衫\\s+R\\s*红\\s+L\\s+10.1\\s+0\\s")) << text;
+    EXPECT_TRUE(Has(text, "销售退货\\s+2024-03-10\\s+R1\\s+G1\\s+衬衫\\s+R\\s*红\\s+M\\s+-3\\s+10\\s+-30\\s"))
+        << text;
+    EXPECT_TRUE(Has(text, "R2\\s+G1\\s+衬衫\\s+R\\s*红\\s+S\\s+-1\\s+10.1\\s+-10.1\\s+破损")) << text;
+    EXPECT_TRUE(Has(text, "D2\\s+G1\\s+衬衫\\s+R\\s*红\\s+M\\s+2\\s+5\\s+10\\s")) << text;
+    EXPECT_FALSE(Has(text, "D3|D4")) << text;
+    EXPECT_TRUE(Has(text, "合计\\s+8\\s+70.9\\s")) << text;
+    // Receipts as stored, fees negated; the retail fee stays out.
+    EXPECT_TRUE(Has(text, "收款单\\s+2024-03-12\\s+M1\\s+50\\s+现金")) << text;
+    EXPECT_TRUE(Has(text, "应收费用\\s+2024-03-15\\s+F1\\s+-5\\s+运费")) << text;
+    EXPECT_FALSE(Has(text, "F9")) << text;
+    EXPECT_TRUE(Has(text, "合计\\s+45\\s")) << text;
+
+    // The ERP generation with its own account takes the sales (出货) and returns (退货) it lists:
+    // there the wholesale D2 is "批发" and R2 is missing (its lines are in the other return
+    // table). The channel column shows the bill's customer.
+    dbutil::SetErpVersionForTest("mq");
+    Configure([](common::config::Config& c) {
+        c.httpServer.corp_abbrev = "ABC";
+        c.httpServer.baseuri = "http://h";
+        c.custom.receivable_check_detail_pdf_show_abbrev = true;
+    });
+    const auto mq = Call("/receivable_check.create_file",
+                         std::string(R"({"data_type":1,"filter":{"customer_id":"C1",)") + kMarch + "}}");
+    ASSERT_EQ(mq.errcode(), 0) << mq.body;
+    const std::string mq_text = Text(mq);
+    EXPECT_THAT(mq_text, testing::HasSubstr("渠道"));
+    EXPECT_TRUE(Has(mq_text, "D1\\s+一号\\s+G1\\s+衬衫\\s+R\\s*红\\s+S\\s+4\\s+10.1\\s+40.4\\s")) << mq_text;
+    EXPECT_TRUE(Has(mq_text, "R1\\s+一号\\s+G1\\s+衬衫\\s+R\\s*红\\s+M\\s+-3\\s")) << mq_text;
+    EXPECT_FALSE(Has(mq_text, "D2|R2")) << mq_text;
+    EXPECT_TRUE(Has(mq_text, "合计\\s+7\\s+71\\s")) << mq_text;
+    EXPECT_TRUE(Has(mq_text, "M1\\s+一号\\s+50\\s+现金")) << mq_text;
+}
+
+TEST_F(StatementFilesTsql, TheCustomerSizeAcrossNetsEachGoodsColourAndPriceOverTheSizes) {
+    CustomerMarchBySize();
+    const auto a = Call("/receivable_check.create_file",
+                        std::string(R"({"data_type":2,"filter":{"customer_id":"C1",)") + kMarch + "}}");
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    EXPECT_EQ(a.data().at("file_name").as_string(), "C1_ABC客户对账明细尺码横排20240301至20240331.pdf");
+    const std::string text = Text(a);
+    EXPECT_THAT(text, testing::HasSubstr("ABC客户对账明细尺码横排"));
+    // One size class: a plain header with its sizes.
+    EXPECT_TRUE(Has(text, "序号\\s+货号\\s+名称\\s+颜色\\s+数量\\s+S\\s+M\\s+L\\s+单价\\s+金额")) << text;
+    // The return R2 at the sale's price nets with D1; R1's price and D2's stand apart.
+    EXPECT_TRUE(Has(text, "G1\\s+衬衫\\s+R\\s*红\\s+9\\s+3\\s+6\\s+10.1\\s+90.9\\s")) << text;
+    EXPECT_TRUE(Has(text, "G1\\s+衬衫\\s+R\\s*红\\s+-3\\s+-3\\s+10\\s+-30\\s")) << text;
+    EXPECT_TRUE(Has(text, "G1\\s+衬衫\\s+R\\s*红\\s+2\\s+2\\s+5\\s+10\\s")) << text;
+    EXPECT_TRUE(Has(text, "合计\\s+8\\s+3\\s+5\\s+0\\s+70.9\\s")) << text;
+    EXPECT_TRUE(Has(text, "付款明细[\\s\\S]*合计\\s+45\\s")) << text;
+}
+
+TEST_F(StatementFilesTsql, ThePeriodWithoutGoodsBillsHasEmptyTablesWithZeroTotals) {
+    for (const int data_type : {1, 2}) {
+        const auto a = Call("/payable_check.create_file", R"({"data_type":)" + std::to_string(data_type) +
+                                                              R"(,"filter":{"supplier_id":"V1"}})");
+        ASSERT_EQ(a.errcode(), 0) << a.body;
+        const std::string text = Text(a);
+        EXPECT_TRUE(Has(text, "单据明细[\\s\\S]*合计\\s+0\\s+0\\s[\\s\\S]*付款明细[\\s\\S]*合计\\s+0\\s"))
+            << text;
+        if (data_type == 2)
+            EXPECT_TRUE(Has(text, "序号\\s+货号\\s+名称\\s+颜色\\s+数量\\s+单价\\s+金额")) << text;
+    }
+}
+
+TEST_F(StatementFilesTsql, TheSupplierDetailFormsListPurchaseLinesBySizeThenPaymentsAndFees) {
+    Sizes();
+    Db().Exec("update Supply set supply_abv = N'一号' where Supply_No = 'V1'");
+    Db().Exec(
+        "insert into Pureceipt(PureceiptID,Supply_No,Warehouse_No,Receipt_Date,[Type],Posted) values"
+        "('P1','V1','W1','2024-03-02',1,1),('P9','V1','W1','2024-03-02',1,0)");
+    Db().Exec(
+        "insert into PureceiptGoods(PureceiptGoodsID,PureceiptID,Goods_No,Quantity,UnitPrice) values"
+        "('1','P1','G1',10,8.1),('9','P9','G1',1,1)");
+    Db().Exec(
+        "insert into PuReceiptDetail(PuReceiptGoodsID,ColorID,S1,S2) values('1','R',4,6),('9','R',1,0)");
+    Db().Exec(
+        "insert into PuReturn(PuReturnID,Supply_No,Warehouse_No,Receipt_Date,Posted) values"
+        "('Q1','V1','W1','2024-03-04',1)");
+    Db().Exec(
+        "insert into PuReturnGoods(PuReturnGoodsID,PuReturnID,Goods_No,Quantity,UnitPrice) values"
+        "('1','Q1','G1',6,8.1)");
+    Db().Exec("insert into PuReturnDetail(PuReturnGoodsID,ColorID,S2) values('1','R',6)");
+    Db().Exec(
+        "insert into ShopTin(ShopTinID,Supply_No,Tin_Date,[Type],Posted) values('T1','V1','2024-03-05',3,1)");
+    Db().Exec(
+        "insert into ShopTinGoods(ShopTinGoodsID,ShopTinID,Goods_No,Quantity,UnitPrice) values"
+        "('1','T1','G2',2,20)");
+    Db().Exec("insert into ShopTinDetail(ShopTinGoodsID,ColorID,S1) values('1','U',2)");
+    Db().Exec(
+        "insert into Payments(Payment_No,Supply_No,Pay_Date,Amount,Posted,Payment,Operator) values"
+        "('L1','V1','2024-03-06',30,1,N'银行','U1')");
+    Db().Exec(
+        "insert into PayCharge(PayCharge_No,Supply_No,PayCharge_Date,Amount,Posted,Item) values"
+        "('K1','V1','2024-03-07',5,1,N'运费')");
+
+    const auto lines = Call("/payable_check.create_file",
+                            std::string(R"({"data_type":1,"filter":{"supplier_id":"V1",)") + kMarch + "}}");
+    ASSERT_EQ(lines.errcode(), 0) << lines.body;
+    EXPECT_EQ(lines.data().at("file_name").as_string(), "V1_ABC供应商对账明细20240301至20240331.pdf");
+    const std::string text = Text(lines);
+    EXPECT_THAT(text, testing::HasSubstr("ABC供应商对账明细"));
+    EXPECT_TRUE(
+        Has(text, "采购收货\\s+2024-03-02\\s+P1\\s+G1\\s+衬衫\\s+R\\s*红\\s+S\\s+4\\s+8.1\\s+32.4\\s"))
+        << text;
+    EXPECT_TRUE(Has(text, "P1\\s+G1\\s+衬衫\\s+R\\s*红\\s+M\\s+6\\s+8.1\\s+48.6\\s")) << text;
+    EXPECT_TRUE(
+        Has(text, "采购退货\\s+2024-03-04\\s+Q1\\s+G1\\s+衬衫\\s+R\\s*红\\s+M\\s+-6\\s+8.1\\s+-48.6\\s"))
+        << text;
+    EXPECT_TRUE(
+        Has(text, "店铺采购收货\\s+2024-03-05\\s+T1\\s+G2\\s+裤子\\s+U\\s*蓝\\s+28\\s+2\\s+20\\s+40\\s"))
+        << text;
+    EXPECT_FALSE(Has(text, "P9")) << text;
+    EXPECT_TRUE(Has(text, "合计\\s+6\\s+72.4\\s")) << text;
+    EXPECT_TRUE(Has(text, "付款单\\s+2024-03-06\\s+L1\\s+-30\\s+银行\\s+Boss")) << text;
+    EXPECT_TRUE(Has(text, "应付费用\\s+2024-03-07\\s+K1\\s+5\\s+运费")) << text;
+    EXPECT_TRUE(Has(text, "合计\\s+-25\\s")) << text;
+
+    const auto across = Call("/payable_check.create_file",
+                             std::string(R"({"data_type":2,"filter":{"supplier_id":"V1",)") + kMarch + "}}");
+    ASSERT_EQ(across.errcode(), 0) << across.body;
+    EXPECT_EQ(across.data().at("file_name").as_string(),
+              "V1_ABC供应商对账明细尺码横排20240301至20240331.pdf");
+    const std::string across_text = Text(across);
+    // Two size classes stack their sizes over the five size columns; the first has three.
+    EXPECT_TRUE(Has(across_text, "S\\s+M\\s+L\\s*\\n[\\s\\S]*28\\s+29\\s+30\\s+31\\s+32")) << across_text;
+    // The M that went back nets to 0 and prints empty; the totals print 0.
+    EXPECT_TRUE(Has(across_text, "G1\\s+衬衫\\s+R\\s*红\\s+4\\s+4\\s+8.1\\s+32.4\\s")) << across_text;
+    EXPECT_TRUE(Has(across_text, "G2\\s+裤子\\s+U\\s*蓝\\s+2\\s+2\\s+20\\s+40\\s")) << across_text;
+    EXPECT_TRUE(Has(across_text, "合计\\s+6\\s+6\\s+0\\s+0\\s+0\\s+0\\s+72.4\\s")) << across_text;
+    EXPECT_TRUE(Has(across_text, "付款明细[\\s\\S]*合计\\s+-25\\s")) << across_text;
+}
+
+TEST_F(StatementFilesTsql, ALongSizeAcrossTableRepeatsItsStackedHeaderForAtMostFiveSizeClasses) {
+    Db().Exec(
+        "insert into Pureceipt(PureceiptID,Supply_No,Warehouse_No,Receipt_Date,[Type],Posted) values"
+        "('P1','V1','W1','2024-03-02',1,1)");
+    std::string goods, lines, cells;
+    for (int i = 10; i < 40; ++i) {
+        const std::string n = std::to_string(i);
+        goods += std::string(goods.empty() ? "" : ",") + "('G" + n + "','" + std::to_string(i % 6) + "')";
+        lines += std::string(lines.empty() ? "" : ",") + "('" + n + "','P1','G" + n + "',1,1)";
+        cells += std::string(cells.empty() ? "" : ",") + "('" + n + "','R',1)";
+    }
+    Db().Exec("insert into Goods(Goods_No,Size_Class) values" + goods);
+    Db().Exec("insert into PureceiptGoods(PureceiptGoodsID,PureceiptID,Goods_No,Quantity,UnitPrice) values" +
+              lines);
+    Db().Exec("insert into PuReceiptDetail(PuReceiptGoodsID,ColorID,S1) values" + cells);
+    const struct {
+        const char* classes;
+        bool repeated;
+    } cases[] = {{"('0','0'),('1','1')", true},
+                 {"('0','0'),('1','1'),('2','2'),('3','3'),('4','4'),('5','5')", false}};
+    for (const auto& c : cases) {
+        Db().Exec("delete from DictSize");
+        Db().Exec(
+            "insert into DictSize(Size_Class,[size],FieldName) select a.k, 'Z' + a.s, 'S1' from (values " +
+            std::string(c.classes) + ") a(k, s)");
+        // Goods of a class missing from DictSize drop out of the header, not out of the table.
+        const auto a = Call("/payable_check.create_file",
+                            std::string(R"({"data_type":2,"filter":{"supplier_id":"V1",)") + kMarch + "}}");
+        ASSERT_EQ(a.errcode(), 0) << a.body;
+        const std::string text = Text(a);
+        EXPECT_TRUE(Has(text, "Z0\\s*\\n[\\s\\S]*Z1")) << text;
+        const size_t page2 = text.find('\f');
+        ASSERT_NE(page2, std::string::npos) << text;
+        EXPECT_EQ(text.substr(page2, 300).find("序号") != std::string::npos, c.repeated) << c.classes << text;
+        EXPECT_TRUE(Has(text, "合计\\s+30\\s+30\\s+30\\s")) << text;
+    }
 }
 
 TEST_F(StatementFilesTsql, TheSupplierSummaryListsPurchasesReturnsAndPayments) {
