@@ -261,7 +261,11 @@ TEST_F(ShopBillSalesTsql, TheDetailShowsLinesCellsAndPaymentsWithinTheRights) {
     EXPECT_THAT(ids, testing::UnorderedElementsAre("K1-1", "K1-3"));
 
     // A bill without payments; an unknown number, a bill of only hidden brands and a bill of a
-    // hidden shop are {}; the unaudited bill is shown as it stands.
+    // hidden shop (with a line of a brand the clerk sees) are {}; the unaudited bill is shown as it
+    // stands.
+    Exec(
+        "insert into dbo.CheckLGoods (CheckGoodsID, CheckID, Goods_No, Quantity, DiscountPrice) values "
+        "('L1-2', 'L1', 'G1', 1, 90)");
     const auto k2 = Post(RptShopBillSalesDetailGet, R"({"id":"K2"})", admin_);
     ASSERT_EQ(k2.errcode(), 0) << k2.body;
     EXPECT_EQ(ToJson(k2.data().as_object().at("pay_info")), R"({"pay_money":0,"give_change":0,"detail":[]})");
