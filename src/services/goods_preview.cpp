@@ -20,6 +20,10 @@ void GoodsPreview(dbutil::Session& db, const GoodsPreviewSource& source, JsonArr
     st.sql = "select a.id,rtrim(a.code) code,rtrim(a.name) name,a.avatar_url from " +
              dbutil::FullTableName("v_goods") + " a where exists(select 1 from " + source.line_table +
              " b where b." + source.bill_column + "=? and a.code=b.goods_no)";
+    if (!source.brand_right_user.empty())
+        st.sql +=
+            " and exists(select 1 from dbo.RightBrand rb with (nolock) where rb.UserNo=? and "
+            "(rb.Brand=a.brand_id or rb.Brand=N'全部'))";
     st.timeout_seconds = timeout_seconds;
     for (Json& row : rows) {
         if (!row.is_object()) continue;
@@ -31,6 +35,7 @@ void GoodsPreview(dbutil::Session& db, const GoodsPreviewSource& source, JsonArr
         }
         st.args = {
             dbutil::Value(id->is_string() ? std::string(id->as_string()) : zucommon::util::ToJson(*id))};
+        if (!source.brand_right_user.empty()) st.args.emplace_back(source.brand_right_user);
         o["goods"] = dbutil::BaseSQLRows2JsonArray(db.Run(st).First());
     }
 }

@@ -23,6 +23,9 @@ namespace services {
 struct GoodsPreviewSource {
     std::string line_table;
     std::string bill_column;
+    // Non-empty: only the goods whose brand this user may see (a RightBrand row of the user for
+    // the brand or for 全部); the user is bound, never SQL text.
+    std::string brand_right_user;
 };
 
 /// GoodsPreview: sets `goods` of every object of `rows` to the goods of the bill that its

@@ -40,3 +40,7 @@ if col_length(N'dbo.[Check]', N'Modi_Date') is null
 go
 if col_length(N'dbo.[Check]', N'ClassName') is null
     alter table dbo.[Check] add ClassName varchar(20) null
+go
+-- The shift (class) the sale was made in.
+if col_length(N'dbo.[Check]', N'class') is null
+    alter table dbo.[Check] add class varchar(20) null

@@ -40,3 +40,7 @@ if col_length(N'dbo.[CheckL]', N'Modi_Date') is null
 go
 if col_length(N'dbo.[CheckL]', N'ClassName') is null
     alter table dbo.[CheckL] add ClassName varchar(20) null
+go
+-- The shift (class) the sale was made in.
+if col_length(N'dbo.[CheckL]', N'class') is null
+    alter table dbo.[CheckL] add class varchar(20) null

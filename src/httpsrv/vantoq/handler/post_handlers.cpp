@@ -97,6 +97,7 @@
 #include "httpsrv/vantoq/httppost/report/post_rpt_purchase_analyse.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_purchase_bill.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_salesman_analyse.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_shop_bill_sales.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_shop_sales_analyse.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_shop_vip_sum.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_wholesales.h"
@@ -605,6 +606,8 @@ const RouteList& MainRoutes() {
         // shop and stock reports (entries of the report package's paged-report table)
         {"/rpt_goods_sales_rank.list", Gated<httppost::report::RptGoodsSalesRankList>},
         {"/rpt_salesman_analyse.list", Gated<httppost::report::RptSalesmanAnalyseList>},
+        {"/rpt_shop_bill_sales.list", Gated<httppost::report::RptShopBillSalesList>},
+        {"/rpt_shop_bill_sales_detail.get", Gated<httppost::report::RptShopBillSalesDetailGet>},
         {"/rpt_shop_sales_analyse.list", Gated<httppost::report::RptShopSalesAnalyseList>},
         {"/rpt_shop_sales_analyse.pay_info", Gated<httppost::report::RptShopSalesAnalysePayInfo>},
         {"/rpt_shop_vip_sum.list", Gated<httppost::report::RptShopVipSumList>},

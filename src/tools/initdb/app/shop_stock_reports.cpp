@@ -9,7 +9,7 @@ void RegisterShopStockReportObjects(Registry& registry) {
     for (const char* name :
          {"p_rpt_goods_sales_rank_list", "p_rpt_salesman_analyse_list", "p_rpt_goods_stock_list",
           "p_rpt_one_item_goods_stock_list", "p_rpt_shop_sales_analyse_list", "p_rpt_warehouse_zk_list",
-          "p_rpt_shop_vip_sum_list", "p_rpt_goods_structure_analyse_list"})
+          "p_rpt_shop_vip_sum_list", "p_rpt_goods_structure_analyse_list", "p_rpt_shop_bill_sales_list"})
         registry.AddProcedure(name);
 }
 

@@ -6,7 +6,9 @@
 #include "common/config/config.h"
 #include "common/dbutil/db.h"
 #include "services/data_rights.h"
+#include "services/goods_preview.h"
 #include "services/permission.h"
+#include "services/rpt_runner.h"
 #include "zucommon/util/cast.h"
 #include "zucommon/util/date_range.h"
 #include "zucommon/util/error.h"
@@ -94,6 +96,12 @@ void ShopSalesAnalyseOwn(ReportRunFor& run, ReportPagedOwn& own) {
     own.page_args.push_back({"@show_gross_profit = ?", dbutil::Value(show)});
     services::JamengCostPriceArg(run, own.item_args);
     own.extra["show_gross_profit"] = show;
+}
+
+// ---- retail bills: each row carries the goods of its bill whose brand the user may see
+void ShopBillGoods(ReportRunFor& run, zucommon::util::JsonArray& rows) {
+    services::GoodsPreview(run.db, {"dbo.vn_CheckGoods", "CheckID", std::string(run.user_id)}, rows,
+                           services::RptCommandTimeout());
 }
 
 // ---- stock reports: show_cost on the module the client names, taken only from the stock modules
@@ -278,6 +286,18 @@ std::vector<ReportDef> ShopStockReports() {
                                "shangqi_sales_amount",
                                "ring_compare"};
     out.push_back(std::move(shop));
+
+    // No columns of its own: a new run without outfields answers an empty `columns`.
+    ReportDef bills = Paged("rpt_shop_bill_sales", DateFilters(Strings({"shop_id"}), true));
+    bills.list.erp_version = false;
+    bills.list.customer_abbrev_arg = true;
+    bills.dates = services::ReportDates::kBillDates;
+    bills.paged.reset_only = true;
+    bills.paged.register_after_items = true;
+    bills.paged.totals = {{"sum(quantity)", "int1", "quantity"},
+                          {"sum(sales_amount)", "float1", "sales_amount"}};
+    bills.page_rows = ShopBillGoods;
+    out.push_back(std::move(bills));
 
     ReportDef vip = Paged("rpt_shop_vip_sum",
                           Strings({"keywords", "display_mode", "region_id", "begin_date", "end_date"}));

@@ -1,8 +1,8 @@
 #pragma once
 
 // The paged reports of the shops and the stock (goods retail rank, salesman and shop analyses, the
-// member summary, the goods stock by place and at one place, the warehouse stock card): entries of
-// the paged protocol, each with the flags and keys it adds.
+// retail bills, the member summary, the goods stock by place and at one place, the warehouse stock
+// card): entries of the paged protocol, each with the flags and keys it adds.
 
 #include <string_view>
 #include <vector>

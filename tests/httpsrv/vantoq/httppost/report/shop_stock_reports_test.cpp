@@ -9,6 +9,7 @@
 #include "httpsrv/vantoq/httppost/report/post_rpt_goods_stock.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_one_item_goods_stock.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_salesman_analyse.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_shop_bill_sales.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_shop_sales_analyse.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_shop_vip_sum.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_warehouse_zk.h"
@@ -65,6 +66,13 @@ const std::vector<Case>& Cases() {
          "?,@billdate_tongqi_end = "
          "?,@PriceFieldSql = ?,@show_gross_profit = ?",
          true, "show_gross_profit=true"},
+        // Reset-only: a later page sends the base items and @extra alone.
+        {"rpt_shop_bill_sales", RptShopBillSalesList, "",
+         R"({"date_type":"month","keywords":"k","shop_mode":1})",
+         ",@columns = ?,@orderby = ?,@customer_abbrev_as_name=0,@keywords = ?,@shop_mode = ?,@billdate_begin "
+         "= "
+         "?,@billdate_end = ?",
+         "", false, ""},
         {"rpt_shop_vip_sum", RptShopVipSumList, "", R"({"date_type":"today"})",
          ",@columns = ?,@orderby = ?,@erp_version = ?,@customer_abbrev_as_name=0,@begin_date = ?,@end_date = "
          "?",
