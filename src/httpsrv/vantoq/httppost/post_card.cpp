@@ -95,6 +95,11 @@ CardQuery ClassLines(const CardGoodsClassSalesRequest& in, const std::string& cl
     return q;
 }
 
+// Runs a statement built as CardQuery text plus a tail on the transaction.
+void Exec(dbutil::Session& db, const CardQuery& q) {
+    db.Exec(q.sql(), q.args());
+}
+
 // ---- stock cards
 
 std::string ClassFilter(const CardGoodsStockRequest& in, std::vector<dbutil::Value>& args) {

@@ -355,6 +355,22 @@ TEST_F(SalesAnalyseTsql, ShopsComeByTakingsThenThoseThatSoldOnlyInAComparisonPer
     EXPECT_EQ(zucommon::util::ToJson(a.data().as_array()[0].as_object().at("cost_amount")), "120");
     EXPECT_EQ(zucommon::util::ToJson(a.data().as_array()[3].as_object().at("cost_amount")), "0");
     EXPECT_EQ(Data(RptSalesAnalyseGet, R"({"date_type":"7days","sum_type":"shop_sum"})", LogIn("U3")), "[]");
+
+    // Takings first, not shop ids: H0 sells less than H3.
+    Exec("insert into dbo.Customer (Customer_ID, Customer_Na, Mathod) values ('H0', 'Shop 0', N'自营')");
+    Exec(
+        "insert into dbo.[Check] (CheckID, Customer_ID, CheckDate, Posted) values ('K8', 'H0', '2024-03-10', "
+        "1)");
+    Exec(
+        "insert into dbo.CheckGoods (CheckGoodsID, CheckID, Goods_No, Quantity, DiscountPrice) values "
+        "('K8-1', 'K8', 'G2', 1, 5)");
+    const auto two =
+        Ask(RptSalesAnalyseGet, R"({"date_type":"7days","sum_type":"shop_sum","shop_ids":["H0","H3"]})",
+            LogIn("U1"));
+    ASSERT_EQ(two.errcode(), 0) << two.body;
+    ASSERT_EQ(two.data().as_array().size(), 2u);
+    EXPECT_EQ(two.data().as_array()[0].as_object().at("shop_id"), "H3");
+    EXPECT_EQ(two.data().as_array()[1].as_object().at("shop_id"), "H0");
 }
 
 TEST_F(SalesAnalyseTsql, PeriodsBillTablesShopsAndPriceColumns) {
