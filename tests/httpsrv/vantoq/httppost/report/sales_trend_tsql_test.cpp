@@ -200,6 +200,9 @@ TEST_F(SalesTrendTsql, TheTakingsTrendHasSevenDaysOfTheShopsTheUserMaySee) {
     // U2 sees H1 alone, U3 no shop.
     EXPECT_EQ(Data(RptSalesTrendGet, R"({"date_type":"7days"})", LogIn("U2")),
               Totals("amount", {"0", "0", "0", "0", "100", "0", "160"}));
+    // Shop ids are values, never SQL.
+    EXPECT_EQ(Data(RptSalesTrendGet, R"({"date_type":"7days","shop_ids":["H1' or 1=1 --"]})"),
+              Totals("amount", {"0", "0", "0", "0", "0", "0", "0"}));
     EXPECT_EQ(Data(RptSalesTrendGet, R"({"date_type":"7days"})", LogIn("U3")),
               Totals("amount", {"0", "0", "0", "0", "0", "0", "0"}));
 
@@ -371,6 +374,18 @@ TEST_F(SalesAnalyseTsql, ShopsComeByTakingsThenThoseThatSoldOnlyInAComparisonPer
     ASSERT_EQ(two.data().as_array().size(), 2u);
     EXPECT_EQ(two.data().as_array()[0].as_object().at("shop_id"), "H3");
     EXPECT_EQ(two.data().as_array()[1].as_object().at("shop_id"), "H0");
+
+    // A day before whose sale and return cancel out counts as a day without sales.
+    Exec(
+        "insert into dbo.[Check] (CheckID, Customer_ID, CheckDate, Posted) values ('K9', 'H3', '2024-03-08', "
+        "1)");
+    Exec(
+        "insert into dbo.CheckGoods (CheckGoodsID, CheckID, Goods_No, Quantity, DiscountPrice) values "
+        "('K9-1', 'K9', 'G2', 1, 40), ('K9-2', 'K9', 'G2', -1, 40)");
+    const auto day = Ask(RptSalesAnalyseGet, R"({"date_type":"yesterday","sum_type":"shop_sum"})");
+    ASSERT_EQ(day.errcode(), 0) << day.body;
+    ASSERT_EQ(day.data().as_array().size(), 1u) << day.body;
+    EXPECT_EQ(day.data().as_array()[0].as_object().at("shop_id"), "H1");
 }
 
 TEST_F(SalesAnalyseTsql, PeriodsBillTablesShopsAndPriceColumns) {
