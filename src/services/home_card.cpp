@@ -3,7 +3,11 @@
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <utility>
 
+#include "common/config/config.h"
+#include "common/dbutil/erp.h"
+#include "common/dbutil/filter_params.h"
 #include "common/dbutil/names.h"
 #include "services/data_rights.h"
 #include "zucommon/util/date_range.h"
@@ -170,6 +174,57 @@ SqlTerm RightsSql::cust(std::string_view col) const {
 }
 SqlTerm RightsSql::supply(std::string_view col) const {
     return RightTerm("RightSupply", "Supply_No", col, user_no);
+}
+
+RetailBillTables RetailBillTablesOf(int shop_mode) {
+    if (shop_mode == 2) return {"[CheckL]", "[CheckLGoods]"};
+    if (shop_mode == -1) return {"vn_Check", "vn_CheckGoods"};
+    return {"[Check]", "[CheckGoods]"};
+}
+
+std::string_view RetailOrderExclusion() {
+    if (!common::dbutil::IsVersionMq() ||
+        !common::config::ReadConfig().custom.retail_rpt_exclude_retail_order_id)
+        return {};
+    return "isnull(a.RetailOrderID, '') = ''";
+}
+
+void AddComparedPeriod(common::dbutil::Session& db, const std::string& result, const ComparedGroup& group,
+                       std::string_view prefix, const CardQuery& lines, std::string_view amount) {
+    const std::string table = common::dbutil::SQLNewTableName("##");
+    const std::string q_col = std::string(prefix) + "_quantity";
+    const std::string a_col = std::string(prefix) + "_sales_amount";
+    const std::string& key = group.columns.front();
+    std::string ddl, names, inner, outer, from_p;
+    for (size_t i = 0; i < group.columns.size(); ++i) {
+        const std::string& c = group.columns[i];
+        ddl += c + (i == 0 ? " nvarchar(256) not null primary key, " : " nvarchar(256) null, ");
+        names += c + ", ";
+        inner += group.values[i] + " as " + c + ", ";
+        outer += "t." + c + ", ";
+        from_p += "p." + c + ", ";
+    }
+    db.Exec("create table " + table + " (" + ddl + q_col + " int null, " + a_col +
+            " numeric(18,4) not null default 0)");
+    common::dbutil::WorkTableGuard drop(db, table);
+    db.Exec("insert into " + table + " (" + names + q_col + ", " + a_col + ") select " + outer +
+                "t.q, t.a from (select " + inner + "sum(b.Quantity) as q, isnull(sum(" + std::string(amount) +
+                "), 0) as a" + lines.sql() + group.group_by + ") t where isnull(t.q, 0) <> 0 or t.a <> 0",
+            lines.args());
+    db.Exec("update r set " + q_col + " = p." + q_col + ", " + a_col + " = p." + a_col + " from " + result +
+            " r inner join " + table + " p on p." + key + " = r." + key);
+    db.Exec("insert into " + result + " (" + names + q_col + ", " + a_col + ") select " + from_p + "p." +
+            q_col + ", p." + a_col + " from " + table + " p where not exists (select 1 from " + result +
+            " r where r." + key + " = p." + key + ") order by p." + key);
+}
+
+void SetComparedRates(common::dbutil::Session& db, const std::string& result) {
+    db.Exec("update " + result +
+            " set avg_discount = cast(sales_amount / unit_amount as numeric(18,2)) where unit_amount <> 0");
+    for (const auto& [rate, base] : {std::pair{"same_compare", "tongqi_sales_amount"},
+                                     std::pair{"ring_compare", "shangqi_sales_amount"}})
+        db.Exec("update " + result + " set " + rate + " = cast((sales_amount - " + base + ") / " + base +
+                " * 100 as numeric(18,2)) where isnull(" + base + ", 0) <> 0");
 }
 
 std::string BindList(size_t n) {

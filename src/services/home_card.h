@@ -81,6 +81,54 @@ struct RightsSql {
     SqlTerm supply(std::string_view col) const;
 };
 
+/// The retail bill tables that `shop_mode` reads: -1 both kinds of shop (the vn_ views), 2 the
+/// other shops' (CheckL), any other value the own shops' and counters' (Check).
+struct RetailBillTables {
+    std::string_view bills;
+    std::string_view lines;
+};
+RetailBillTables RetailBillTablesOf(int shop_mode);
+
+/// The condition on the bill a that leaves out retail bills made from a retail order, when
+/// custom.retail_rpt_exclude_retail_order_id is on and the ERP is of the third generation;
+/// empty otherwise.
+std::string_view RetailOrderExclusion();
+
+/// The measure columns of a compared-sales work table, after its group columns: the period's
+/// quantity, takings, takings at tag price and cost, target and completion (kept 0), the average
+/// discount, the two growth rates and the quantity and takings of the previous period (shangqi)
+/// and of the same period a year earlier (tongqi).
+inline constexpr std::string_view kComparedSalesColumns =
+    "sales_quantity int null, sales_amount numeric(18,4) not null default 0, "
+    "unit_amount numeric(18,4) not null default 0, cost_amount numeric(18,4) not null default 0, "
+    "target numeric(18,4) not null default 0, complete_pct numeric(18,4) not null default 0, "
+    "avg_discount numeric(18,4) not null default 0, same_compare numeric(18,4) not null default 0, "
+    "ring_compare numeric(18,4) not null default 0, shangqi_quantity int null, "
+    "shangqi_sales_amount numeric(18,4) not null default 0, tongqi_quantity int null, "
+    "tongqi_sales_amount numeric(18,4) not null default 0";
+
+/// The groups of compared sales: the group columns of the work tables (the first one keys the
+/// comparison tables), the expressions over the bill lines that fill them, in the same order,
+/// and the group-by text (empty for the one total row).
+struct ComparedGroup {
+    std::vector<std::string> columns;
+    std::vector<std::string> values;
+    std::string group_by;
+};
+
+/// AddComparedPeriod: sums the bill lines of one comparison period (`lines`: "from … where …"
+/// with its bound values; `amount` the takings of a line b) per group into a work table of its
+/// own, keeps the groups whose quantity or takings is not 0, writes <prefix>_quantity and
+/// <prefix>_sales_amount into the rows of `result` with the same key and adds the groups that
+/// `result` lacks, in key order. The work table is dropped. Throws DbError.
+void AddComparedPeriod(common::dbutil::Session& db, const std::string& result, const ComparedGroup& group,
+                       std::string_view prefix, const CardQuery& lines, std::string_view amount);
+
+/// SetComparedRates: avg_discount (takings over takings at tag price), same_compare and
+/// ring_compare (growth in per cent against tongqi and shangqi), each to 2 places in the rows
+/// whose divisor is not 0. Throws DbError.
+void SetComparedRates(common::dbutil::Session& db, const std::string& result);
+
 /// "(?,?,…)" for `n` values; "" for none.
 std::string BindList(size_t n);
 

@@ -118,4 +118,11 @@ JsonObject TrendSeries(TrendStep step, JsonArray datas) {
             {"datas", std::move(datas)}};
 }
 
+std::string StepsBackCte(bool by_month, int64_t steps) {
+    const std::string unit = by_month ? "MONTH" : "DAY";
+    return "with sdates(sdate) as (select CAST(? AS DATE) union all select DATEADD(" + unit +
+           ",-1,sdate) from sdates where sdate > DATEADD(" + unit + ",-" + std::to_string(steps) +
+           ",CAST(? AS DATE)))";
+}
+
 }  // namespace services

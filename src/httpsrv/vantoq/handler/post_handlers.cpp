@@ -96,6 +96,8 @@
 #include "httpsrv/vantoq/httppost/report/post_rpt_pf_sales_analyse.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_purchase_analyse.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_purchase_bill.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_sales_analyse.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_sales_trend.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_salesman_analyse.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_shop_bill_sales.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_shop_sales_analyse.h"
@@ -615,6 +617,11 @@ const RouteList& MainRoutes() {
         {"/rpt_one_item_goods_stock.list", Gated<httppost::report::RptOneItemGoodsStockList>},
         // The analysis checks `target` before the session, then the session itself.
         {"/rpt_goods_structure_analyse.list", Open<httppost::report::RptGoodsStructureAnalyseList>},
+        // The charts check `date_type` before the session, then the session themselves.
+        {"/rpt_sales_trend.get", Open<httppost::report::RptSalesTrendGet>},
+        {"/rpt_sales_discount_trend.get", Open<httppost::report::RptSalesDiscountTrendGet>},
+        {"/rpt_sale_outbound_trend.get", Open<httppost::report::RptSaleOutboundTrendGet>},
+        {"/rpt_sales_analyse.get", Open<httppost::report::RptSalesAnalyseGet>},
 
         // dashboards and goods insight
         // home cards and the wholesale boss home

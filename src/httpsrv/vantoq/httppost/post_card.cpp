@@ -77,37 +77,15 @@ std::string MemberOf(std::string_view key, std::string_view birthday = {}) {
 
 // ---- class card
 
-struct ShopSource {
-    std::string_view bills;
-    std::string_view lines;
-};
-
-ShopSource SourceOfShopMode(int shop_mode) {
-    if (shop_mode == 2) return {"[CheckL]", "[CheckLGoods]"};
-    if (shop_mode == -1) return {"vn_Check", "vn_CheckGoods"};
-    return {"[Check]", "[CheckGoods]"};
-}
-
-constexpr std::string_view kClassResultColumns =
-    "class_id nvarchar(256) not null primary key, goods_count int null, sales_quantity int null, "
-    "sales_amount numeric(18,4) not null default 0, unit_amount numeric(18,4) not null default 0, "
-    "cost_amount numeric(18,4) not null default 0, target numeric(18,4) not null default 0, "
-    "complete_pct numeric(18,4) not null default 0, avg_discount numeric(18,4) not null default 0, "
-    "same_compare numeric(18,4) not null default 0, ring_compare numeric(18,4) not null default 0, "
-    "shangqi_quantity int null, shangqi_sales_amount numeric(18,4) not null default 0, "
-    "tongqi_quantity int null, tongqi_sales_amount numeric(18,4) not null default 0";
-
 // The bill lines of one period as "from … where …" with their bound values.
-CardQuery ClassLines(std::string select, const CardGoodsClassSalesRequest& in,
-                     const std::string& class_column, const std::optional<CardDays>& period,
-                     const services::RightsSql& rights) {
-    const ShopSource src = SourceOfShopMode(in.ShopMode);
-    CardQuery q(std::move(select) + " from " + std::string(src.bills) + " a with (nolock) inner join " +
-                std::string(src.lines) +
+CardQuery ClassLines(const CardGoodsClassSalesRequest& in, const std::string& class_column,
+                     const std::optional<CardDays>& period, const services::RightsSql& rights) {
+    const services::RetailBillTables src = services::RetailBillTablesOf(in.ShopMode);
+    CardQuery q(" from " + std::string(src.bills) + " a with (nolock) inner join " + std::string(src.lines) +
                 " b with (nolock) on a.CheckID = b.CheckID inner join Goods g with (nolock) on g.Goods_No = "
                 "b.Goods_No left join VPlan vp with (nolock) on vp.Goods_No = b.Goods_No where a.Posted = 1");
-    if (dbutil::IsVersionMq() && ::common::config::ReadConfig().custom.retail_rpt_exclude_retail_order_id)
-        q.And("isnull(a.RetailOrderID, '') = ''");
+    if (const std::string_view no_orders = services::RetailOrderExclusion(); !no_orders.empty())
+        q.And(no_orders);
     q.And(rights.cust("a.Customer_ID"));
     q.Then(services::CardDayFilter(period, "a.CheckDate"));
     if (!in.ClassIDs.empty()) {
@@ -120,32 +98,6 @@ CardQuery ClassLines(std::string select, const CardGoodsClassSalesRequest& in,
 // Runs a statement built as CardQuery text plus a tail on the transaction.
 void Exec(dbutil::Session& db, const CardQuery& q) {
     db.Exec(q.sql(), q.args());
-}
-
-// One comparison period into its table and from there into the result rows.
-void AddComparison(dbutil::Session& db, const std::string& result, std::string_view quantity_col,
-                   std::string_view amount_col, const CardGoodsClassSalesRequest& in,
-                   const std::string& class_column, const std::string& class_key,
-                   const std::optional<CardDays>& period, const services::RightsSql& rights) {
-    const std::string table = dbutil::SQLNewTableName("##");
-    const std::string q_col(quantity_col), a_col(amount_col);
-    db.Exec("create table " + table + " (class_id nvarchar(256) not null primary key, " + q_col +
-            " int null, " + a_col + " numeric(18,4) not null default 0)");
-    dbutil::WorkTableGuard drop(db, table);
-    const bool by_class = in.SumType == "class_sum";
-    CardQuery q = ClassLines(
-        "insert into " + table + " (class_id, " + q_col + ", " + a_col +
-            ") select t.class_id, t.q, t.a from (select " + (by_class ? class_key : std::string("N''")) +
-            " as class_id, sum(b.Quantity) as q, isnull(sum(b.DiscountPrice * b.Quantity), 0) as a",
-        in, class_column, period, rights);
-    if (by_class) q.Then(" group by " + class_key);
-    q.Then(") t where isnull(t.q, 0) <> 0 or t.a <> 0");
-    Exec(db, q);
-    db.Exec("update r set " + q_col + " = p." + q_col + ", " + a_col + " = p." + a_col + " from " + result +
-            " r inner join " + table + " p on p.class_id = r.class_id");
-    db.Exec("insert into " + result + " (class_id, " + q_col + ", " + a_col + ") select p.class_id, p." +
-            q_col + ", p." + a_col + " from " + table + " p where not exists (select 1 from " + result +
-            " r where r.class_id = p.class_id)");
 }
 
 // ---- stock cards
@@ -338,32 +290,30 @@ Reply CardGoodsClassSalesData(Request& r) {
     const std::string class_key = "isnull(rtrim(" + class_column + "), N'')";
     const bool by_class = in.SumType == "class_sum";
 
+    const services::ComparedGroup group{
+        {"class_id"}, {by_class ? class_key : std::string("N''")}, by_class ? " group by " + class_key : ""};
+    constexpr std::string_view kTakings = "b.DiscountPrice * b.Quantity";
+
     auto tx = db.Begin();
     const std::string result = dbutil::SQLNewTableName("##");
-    tx->Exec("create table " + result + " (" + std::string(kClassResultColumns) + ")");
+    tx->Exec("create table " + result +
+             " (class_id nvarchar(256) not null primary key, goods_count int null, " +
+             std::string(services::kComparedSalesColumns) + ")");
     dbutil::WorkTableGuard drop_result(*tx, result);
-    CardQuery current = ClassLines(
-        "insert into " + result +
-            " (class_id, goods_count, sales_quantity, sales_amount, unit_amount, cost_amount) select " +
-            (by_class ? class_key : std::string("N''")) +
-            ", count(distinct b.Goods_No), isnull(sum(b.Quantity), 0), isnull(sum(b.DiscountPrice * "
-            "b.Quantity), 0), "
-            "isnull(sum(g.UnitPrice * b.Quantity), 0), isnull(sum(vp.CostPrice * b.Quantity), 0)",
-        in, class_column, periods.current, rights);
-    if (by_class) current.Then(" group by " + class_key);
-    Exec(*tx, current);
-    AddComparison(*tx, result, "shangqi_quantity", "shangqi_sales_amount", in, class_column, class_key,
-                  periods.previous, rights);
-    AddComparison(*tx, result, "tongqi_quantity", "tongqi_sales_amount", in, class_column, class_key,
-                  periods.year_ago, rights);
-    tx->Exec("update " + result +
-             " set avg_discount = cast(sales_amount / unit_amount as numeric(18,2)) where unit_amount <> 0");
-    tx->Exec("update " + result +
-             " set same_compare = cast((sales_amount - tongqi_sales_amount) / tongqi_sales_amount * 100 as "
-             "numeric(18,2)) where tongqi_sales_amount <> 0");
-    tx->Exec("update " + result +
-             " set ring_compare = cast((sales_amount - shangqi_sales_amount) / shangqi_sales_amount * 100 as "
-             "numeric(18,2)) where shangqi_sales_amount <> 0");
+    const CardQuery current = ClassLines(in, class_column, periods.current, rights);
+    tx->Exec("insert into " + result +
+                 " (class_id, goods_count, sales_quantity, sales_amount, unit_amount, cost_amount) select " +
+                 group.values[0] +
+                 ", count(distinct b.Goods_No), isnull(sum(b.Quantity), 0), isnull(sum(b.DiscountPrice * "
+                 "b.Quantity), 0), isnull(sum(g.UnitPrice * b.Quantity), 0), isnull(sum(vp.CostPrice * "
+                 "b.Quantity), 0)" +
+                 current.sql() + group.group_by,
+             current.args());
+    services::AddComparedPeriod(*tx, result, group, "shangqi",
+                                ClassLines(in, class_column, periods.previous, rights), kTakings);
+    services::AddComparedPeriod(*tx, result, group, "tongqi",
+                                ClassLines(in, class_column, periods.year_ago, rights), kTakings);
+    services::SetComparedRates(*tx, result);
     std::string columns =
         "class_id, goods_count, sales_quantity, sales_amount, unit_amount, target, complete_pct, "
         "avg_discount, "

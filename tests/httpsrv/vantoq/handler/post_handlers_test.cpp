@@ -47,6 +47,11 @@ const std::map<std::string, Guard, std::less<>>& OtherGuards() {
         {"/vantoq/receipt_detail_ui_v2.get", Guard::kOpen},
         // The goods structure analysis checks `target` before the session, then the session itself.
         {"/vantoq/rpt_goods_structure_analyse.list", Guard::kOpen},
+        // The trend charts and the period analysis check `date_type` before the session.
+        {"/vantoq/rpt_sales_trend.get", Guard::kOpen},
+        {"/vantoq/rpt_sales_discount_trend.get", Guard::kOpen},
+        {"/vantoq/rpt_sale_outbound_trend.get", Guard::kOpen},
+        {"/vantoq/rpt_sales_analyse.get", Guard::kOpen},
         // Fixed filter forms, answered without a session.
         {"/vantoq/retailsale_trend_filter.get", Guard::kOpen},
         {"/vantoq/retailsale_home_filter.get", Guard::kOpen},

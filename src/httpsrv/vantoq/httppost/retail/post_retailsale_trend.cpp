@@ -13,6 +13,7 @@
 #include "httpsrv/srvbase/uiconfig.h"
 #include "httpsrv/vantoq/httppost/retail/retail_reports.h"
 #include "httpsrv/vantoq/report_reply.h"
+#include "services/trend_series.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/util/cast.h"
 #include "zucommon/util/date_range.h"
@@ -153,13 +154,10 @@ JsonArray Series(dbutil::Session& tx, const std::string& detail, const Period& p
     tx.Exec(std::string("select ") + (by_month ? "LEFT([date],7)" : "[date]") + " [" + key +
             "],SUM(qty) qty,SUM(amount) amount,SUM(qty2) qty2,SUM(amount2) amount2 into " + series +
             " from " + detail + " group by " + (by_month ? "LEFT([date],7)" : "[date]"));
-    const std::string unit = by_month ? "MONTH" : "DAY";
     const std::string text = by_month ? "CONVERT(CHAR(7),s.sdate,120)" : "CONVERT(CHAR(10),s.sdate,120)";
     const std::string end = by_month ? p.end.substr(0, 7) + "-01" : p.end;
     const auto rows =
-        tx.Query("with sdates(sdate) as (select CAST(? AS DATE) union all select DATEADD(" + unit +
-                     ",-1,sdate) from sdates where sdate > DATEADD(" + unit + ",-" + std::to_string(steps) +
-                     ",CAST(? AS DATE))) select " + text + " [" + key +
+        tx.Query(services::StepsBackCte(by_month, steps) + " select " + text + " [" + key +
                      "],ISNULL(t.qty,0) qty,ISNULL(t.amount,0) amount,"
                      "ISNULL(t.qty2,0) qty2,ISNULL(t.amount2,0) amount2 from sdates s left join " +
                      series + " t on " + text + "=t.[" + key + "] where " + text + ">=? order by 1",
