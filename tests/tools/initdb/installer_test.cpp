@@ -122,7 +122,8 @@ private:
             }
             return {};
         }
-        if (Search(sql, R"(^if col_length\('(\w+)\.(\w+)','(\w+)'\) is null alter table \w+\.\w+ add (\w+) )", m)) {
+        if (Search(sql, R"(^if col_length\('(\w+)\.(\w+)','(\w+)'\) is null alter table \w+\.\w+ add (\w+) )",
+                   m)) {
             columns.insert(Lower(std::string(m[1]) + "." + std::string(m[2]) + "." + std::string(m[3])));
             return {};
         }
@@ -288,7 +289,8 @@ TEST_F(InstallerTest, DropsEachRoutineAndViewRightBeforeCreatingItAsItsOwnBatch)
     ASSERT_EQ(Run(), std::nullopt);
     const auto sql = db.Sql();
     // Comment lines may stand before the create statement.
-    const std::regex create(R"(^(?:--[\s\S]*?\s)?create (procedure|function|view) ([\w.]+))", std::regex::icase);
+    const std::regex create(R"(^(?:--[\s\S]*?\s)?create (procedure|function|view) ([\w.]+))",
+                            std::regex::icase);
     size_t creates = 0;
     for (size_t i = 0; i < sql.size(); ++i) {
         std::smatch m;
@@ -309,21 +311,26 @@ TEST_F(InstallerTest, DropsEachRoutineAndViewRightBeforeCreatingItAsItsOwnBatch)
     EXPECT_EQ(creates, routines);
 }
 
-TEST_F(InstallerTest, ReportsEveryObjectAndStepWithoutTextAsSkipped) {
+TEST_F(InstallerTest, EveryObjectAndStepHasItsTextAndOneWithoutIsReportedAsSkipped) {
     ASSERT_EQ(Run(), std::nullopt);
-    size_t missing = 0;
     for (const auto* order : {&FuncCreationOrder(), &ViewCreationOrder()}) {
         for (const auto& c : *order) {
             for (const auto& o : c.objects)
-                missing += InstallerRegistry().Find(o) ? 0 : 1;
+                EXPECT_NE(InstallerRegistry().Find(o), nullptr) << o;
         }
     }
     for (const auto& step : PatchOrder())
-        missing += InstallerRegistry().FindStep(step) ? 0 : 1;
-    EXPECT_EQ(notices.size(), missing);
-    EXPECT_GT(missing, 0u);
-    for (const char* made : {"v_customer", "p_shop_list", "CreateSalesmanPatch"})
-        EXPECT_THAT(notices, ::testing::Not(::testing::Contains(SkipNotice(made))));
+        EXPECT_NE(InstallerRegistry().FindStep(step), nullptr) << step;
+    EXPECT_THAT(notices, ::testing::IsEmpty());
+
+    // A name the order holds but the registry lacks is announced and the run goes on.
+    std::vector<std::string> seen;
+    Installer installer{db, InstallerRegistry(), settings,
+                        [&](std::string_view line) { seen.emplace_back(line); }};
+    db.ClearRecords();
+    RunCreators(installer, {Creator{"CreateTest", {"p_not_written", "p_shop_list"}}});
+    EXPECT_THAT(seen, ::testing::ElementsAre(SkipNotice("p_not_written")));
+    EXPECT_GE(Find("create\\s+procedure\\s+app1\\.p_shop_list"), 0);
 }
 
 TEST_F(InstallerTest, SecondRunOnlyReplacesRoutinesAndViewsAndKeepsTablesAndErpViews) {
@@ -372,11 +379,14 @@ TEST_F(InstallerTest, GivesAnOlderPrintSettingTableTheNewerColumns) {
 
     EXPECT_EQ(CountOf(R"re(^CREATE TABLE "app1"\."print_setting")re"), 0u);
     // Each guarded statement adds its column only where the server lacks it.
-    EXPECT_EQ(CountOf(R"(^if col_length\('app1\.print_setting','\w+'\) is null alter table app1\.print_setting add )"),
-              9u);
-    EXPECT_THAT(db.Sql(), ::testing::Contains("if col_length('app1.print_setting','printer_cmd') is null alter "
-                                              "table app1.print_setting add printer_cmd varchar(20) not null "
-                                              "default('esc')"));
+    EXPECT_EQ(
+        CountOf(
+            R"(^if col_length\('app1\.print_setting','\w+'\) is null alter table app1\.print_setting add )"),
+        9u);
+    EXPECT_THAT(db.Sql(),
+                ::testing::Contains("if col_length('app1.print_setting','printer_cmd') is null alter "
+                                    "table app1.print_setting add printer_cmd varchar(20) not null "
+                                    "default('esc')"));
     EXPECT_THAT(db.Sql(), ::testing::IsSupersetOf({
                               "alter table app1.print_setting add paper_width int",
                               "alter table app1.print_setting add paper_height int",
