@@ -747,4 +747,97 @@ const std::vector<FilterDecl>& PurchaseListFilters() {
     return filters;
 }
 
+namespace {
+
+// The purchase bills of the warehouses over the bill a (its number in `id`, its day the receipt
+// day) and its lines' goods g: a manufacturer narrows the lines to that manufacturer's goods.
+std::vector<FilterDecl> PurchaseBillFilters(const std::string& id, bool purchase_code) {
+    std::vector<FilterDecl> head = {Text("keywords", Like("keywords", {id, "a.Warehouse_No", "a.Supply_No"})),
+                                    Text("code", Like("code", {id}))};
+    if (purchase_code) head.push_back(Text("purchase_code", Like("purchase_code", {"a.Purchase_ID"})));
+    return Joined({head,
+                   {Text("warehouse_id", "a.Warehouse_No = @warehouse_id"),
+                    Text("supplier_id", "a.Supply_No = @supplier_id")},
+                   StateAndDays("a.Receipt_Date"),
+                   {Text("cuser_id", "a.Operator = @cuser_id"),
+                    Text("manufacturer_id", "g.manufacturer = @manufacturer_id")}});
+}
+
+// The purchase bills of the shops over the bill a: its number `id`, its shop column `shop` and
+// its day column `day`.
+std::vector<FilterDecl> ShopPurchaseBillFilters(const std::string& id, const std::string& shop,
+                                                const std::string& day) {
+    return Joined(
+        {{Text("keywords", Like("keywords", {id, shop, "a.Supply_No"})), Text("code", Like("code", {id})),
+          Text("shop_id", shop + " = @shop_id"), Text("supplier_id", "a.Supply_No = @supplier_id")},
+         StateAndDays(day)});
+}
+
+// The money bills of the customers over the bill a (its number `key`, its day `day`) and the
+// customer c; `own` is the list's own filter, compared with the column `own_column`.
+std::vector<FilterDecl> CustomerMoneyFilters(const std::string& key, const std::string& day,
+                                             const std::string& own, const std::string& own_column) {
+    return Joined({{Text("keywords", Like("keywords", {key, "a.Customer_ID", "c.Abbrev", "c.Customer_Na"})),
+                    Text("code", Like("code", {key})), Text("customer_id", "a.Customer_ID = @customer_id"),
+                    Text("salesman_id", "a.Saleman = @salesman_id"), Text(own, own_column + " = @" + own)},
+                   StateAndDays(day)});
+}
+
+// The money bills of the suppliers over the bill a, as the customers' without a salesman.
+std::vector<FilterDecl> SupplierMoneyFilters(const std::string& key, const std::string& day,
+                                             const std::string& own, const std::string& own_column) {
+    return Joined(
+        {{Text("keywords", Like("keywords", {key, "a.Supply_No"})), Text("code", Like("code", {key})),
+          Text("supplier_id", "a.Supply_No = @supplier_id"), Text(own, own_column + " = @" + own)},
+         StateAndDays(day)});
+}
+
+}  // namespace
+
+const std::vector<FilterDecl>& PurchaseInboundListFilters() {
+    static const std::vector<FilterDecl> filters = PurchaseBillFilters("a.PuReceiptID", true);
+    return filters;
+}
+
+const std::vector<FilterDecl>& PurchaseOutboundReturnListFilters() {
+    static const std::vector<FilterDecl> filters = PurchaseBillFilters("a.PuReturnID", false);
+    return filters;
+}
+
+const std::vector<FilterDecl>& ShopPurchaseInboundListFilters() {
+    static const std::vector<FilterDecl> filters =
+        ShopPurchaseBillFilters("a.ShopTinID", "a.TinShop", "a.Tin_Date");
+    return filters;
+}
+
+const std::vector<FilterDecl>& ShopPurchaseOutboundReturnListFilters() {
+    static const std::vector<FilterDecl> filters =
+        ShopPurchaseBillFilters("a.DealereturnID", "a.Customer_ID", "a.Return_Date");
+    return filters;
+}
+
+const std::vector<FilterDecl>& ReceiptListFilters() {
+    static const std::vector<FilterDecl> filters =
+        CustomerMoneyFilters("a.Payment_No", "a.Received_Date", "balance_account_id", "a.Payment");
+    return filters;
+}
+
+const std::vector<FilterDecl>& ReceivableFeeListFilters() {
+    static const std::vector<FilterDecl> filters =
+        CustomerMoneyFilters("a.Charge_No", "a.Charge_Date", "item_id", "a.Item");
+    return filters;
+}
+
+const std::vector<FilterDecl>& PaymentListFilters() {
+    static const std::vector<FilterDecl> filters =
+        SupplierMoneyFilters("a.Payment_No", "a.Pay_Date", "balance_account_id", "a.Payment");
+    return filters;
+}
+
+const std::vector<FilterDecl>& PayableFeeListFilters() {
+    static const std::vector<FilterDecl> filters =
+        SupplierMoneyFilters("a.PayCharge_No", "a.PayCharge_Date", "item_id", "a.Item");
+    return filters;
+}
+
 }  // namespace services

@@ -46,6 +46,14 @@ const std::vector<FilterDecl>& SalesmanListFilters();
 const std::vector<FilterDecl>& CustomerListFilters();
 const std::vector<FilterDecl>& CustomerV2ListFilters();
 const std::vector<FilterDecl>& PurchaseListFilters();
+const std::vector<FilterDecl>& PurchaseInboundListFilters();
+const std::vector<FilterDecl>& PurchaseOutboundReturnListFilters();
+const std::vector<FilterDecl>& ShopPurchaseInboundListFilters();
+const std::vector<FilterDecl>& ShopPurchaseOutboundReturnListFilters();
+const std::vector<FilterDecl>& ReceiptListFilters();
+const std::vector<FilterDecl>& ReceivableFeeListFilters();
+const std::vector<FilterDecl>& PaymentListFilters();
+const std::vector<FilterDecl>& PayableFeeListFilters();
 
 /// The filters of `all` named in `params`, in that order: the part of a procedure's filters a list
 /// offers. A name `all` lacks is a programming error (std::logic_error).
