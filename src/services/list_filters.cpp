@@ -792,6 +792,21 @@ std::vector<FilterDecl> SupplierMoneyFilters(const std::string& key, const std::
          StateAndDays(day)});
 }
 
+// The lists that spread the amount over money columns, over the bill a and its customer `c`: the
+// bill's number `code`, its manual number `manual` and its day `day`, then the id tables `ids`.
+std::vector<FilterDecl> MoneyColumnListFilters(const std::string& code, const std::string& manual,
+                                               const std::string& c, const std::string& day,
+                                               std::vector<FilterDecl> ids) {
+    return Joined(
+        {{Text("keywords", Like("keywords", {code, manual, "a.Customer_ID", "isnull(" + c + ".Abbrev, '')",
+                                             "isnull(" + c + ".Customer_Na, '')"})),
+          Text("code", Like("code", {code})), Text("manual_code", Like("manual_code", {manual}))},
+         StateAndDays(day),
+         {Date("audited_begin", "datediff(day, @audited_begin, a.PostedDate) >= 0"),
+          Date("audited_end", "datediff(day, a.PostedDate, @audited_end) >= 0")},
+         ids});
+}
+
 }  // namespace
 
 const std::vector<FilterDecl>& PurchaseInboundListFilters() {
@@ -837,6 +852,23 @@ const std::vector<FilterDecl>& PaymentListFilters() {
 const std::vector<FilterDecl>& PayableFeeListFilters() {
     static const std::vector<FilterDecl> filters =
         SupplierMoneyFilters("a.PayCharge_No", "a.PayCharge_Date", "item_id", "a.Item");
+    return filters;
+}
+
+// The customer receipts of the grid and the report (Payment a, Customer ct).
+const std::vector<FilterDecl>& ReceiptGridListFilters() {
+    static const std::vector<FilterDecl> filters =
+        MoneyColumnListFilters("a.Payment_No", "isnull(a.Manual_ID, '')", "ct", "a.Received_Date",
+                               {IdsIn("customers", "a.Customer_ID"), IdsIn("salesmans", "a.Saleman"),
+                                IdsIn("payways", "isnull(a.Payment, '')")});
+    return filters;
+}
+
+// The shop fee bills (ChargesEx a, Customer c).
+const std::vector<FilterDecl>& ShopFeeListFilters() {
+    static const std::vector<FilterDecl> filters = MoneyColumnListFilters(
+        "a.Charge_No", "isnull(a.manual_id, '')", "c", "a.Charge_Date",
+        {IdsIn("shops", "a.Customer_ID"), IdsIn("feeitems", "isnull(rtrim(a.Item), '')")});
     return filters;
 }
 
