@@ -633,31 +633,39 @@ const std::vector<FilterDecl>& PermRoleListFilters() {
     return filters;
 }
 
-// The goods list procedure reads every filter itself in one static query; the list passes each
-// key the filter holds under its own name.
+// The goods over v_goods v with the supplier s. The procedure reads the rest itself: the barcode
+// (matched also with the configured number of end characters cut off), the places of the stock,
+// the price and bill kinds; the list passes each key the filter holds under its own name.
 const std::vector<FilterDecl>& GoodsListFilters() {
-    const auto typed = [](FilterDecl f, std::string sql_type) {
+    const auto with_type = [](FilterDecl f, std::string sql_type) {
         f.sql_type = std::move(sql_type);
         return f;
     };
+    // Goods without a supplier also pass a supplier filter with show_non_supplier.
+    FilterDecl non_supplier = Switch("show_non_supplier");
+    non_supplier.statement_arg = true;
     static const std::vector<FilterDecl> filters = {
-        Own("keywords"),
-        Own("code"),
+        Text("keywords",
+             "(" +
+                 Contains("keywords", {"v.code", "isnull(v.name, '')", "isnull(v.mnemonic_code, '')",
+                                       "isnull(s.Supply_Na, '')"}) +
+                 " or v.id in (select id from #kw))"),
+        Text("code", Contains("code", {"v.code", "isnull(v.mnemonic_code, '')"})),
         Own("mnemonic_code"),
-        Own("name"),
-        Own("state", "int"),
-        typed(Own("created_begin"), "varchar(10)"),
-        typed(Own("created_end"), "varchar(10)"),
-        Own("category_id"),
-        Own("category2_id"),
-        Own("brand_id"),
-        Own("sex_id"),
-        Own("item_id"),
-        Own("style_id"),
-        Own("year_id"),
-        Own("season_id"),
-        Own("series_id"),
-        Own("manufacturer_id"),
+        Text("name", Contains("name", {"isnull(v.name, '')"})),
+        State("v.state = @state"),
+        Date("created_begin", "v.created_at >= cast(@created_begin as datetime)"),
+        Date("created_end", "v.created_at < dateadd(dd, 1, cast(@created_end as datetime))"),
+        Text("category_id", "v.category_id = @category_id"),
+        Text("category2_id", "v.category2_id = @category2_id"),
+        Text("brand_id", "v.brand_id = @brand_id"),
+        Text("sex_id", "v.sex_id = @sex_id"),
+        Text("item_id", "v.item_id = @item_id"),
+        Text("style_id", "v.style_id = @style_id"),
+        Text("year_id", "v.year_id = @year_id"),
+        Text("season_id", "v.season_id = @season_id"),
+        Text("series_id", "v.series_id = @series_id"),
+        Text("manufacturer_id", "v.manufacturer_id = @manufacturer_id"),
         Switch("show_purchase_price"),
         Switch("show_whole_price"),
         Switch("show_supplier"),
@@ -665,12 +673,13 @@ const std::vector<FilterDecl>& GoodsListFilters() {
         Switch("show_usable_stock"),
         Own("warehouse_id"),
         Own("shop_id"),
-        Own("supplier_id"),
-        Switch("show_non_supplier"),
-        Own("barcode"),
+        Text("supplier_id",
+             "(v.supplier_id = @supplier_id or (@show_non_supplier = 1 and isnull(v.supplier_id, '') = ''))"),
+        non_supplier,
+        OwnTerm("barcode"),
         Own("price_type"),
         Own("mode"),
-        typed(Own("order_type"), "varchar(250)"),
+        with_type(Own("order_type"), "varchar(250)"),
         Own("stock_filter_type"),
         Own("bill_type"),
         Own("bill_id"),
