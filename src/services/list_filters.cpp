@@ -394,6 +394,35 @@ const std::vector<FilterDecl>& ShopPdStockListFilters() {
 
 namespace {
 
+// The gain/loss bills, over the bill a, its place c (Warehouse or Customer, named in `name`) and
+// its lines b; a bill whose Posted is not set counts as unaudited.
+std::vector<FilterDecl> BalanceFilters(const std::string& place_param, const std::string& place_column,
+                                       const std::string& name) {
+    std::vector<FilterDecl> days = StateAndDays("a.Balance_Date");
+    days.front() = State("isnull(cast(a.Posted as int), 0) = @state");
+    return Joined(
+        {{Text("keywords", Like("keywords", {"a.BalanceID", place_column, "isnull(" + name + ", '')"})),
+          Text("code", Like("code", {"a.BalanceID"})), Text(place_param, place_column + " = @" + place_param),
+          Text("region_id", "c.Region = @region_id")},
+         days,
+         {Text("goods_id", "b.Goods_No = @goods_id")}});
+}
+
+}  // namespace
+
+const std::vector<FilterDecl>& WarehouseBalanceListFilters() {
+    static const std::vector<FilterDecl> filters =
+        BalanceFilters("warehouse_id", "a.Warehouse_No", "c.Warehouse_Na");
+    return filters;
+}
+
+const std::vector<FilterDecl>& ShopBalanceListFilters() {
+    static const std::vector<FilterDecl> filters = BalanceFilters("shop_id", "a.Customer_ID", "c.Abbrev");
+    return filters;
+}
+
+namespace {
+
 // The sales order lists, over the order o and its customer c: the header's terms go to @where;
 // the goods' terms (over the lines l and their goods g) to @lines in the order list, which joins
 // the matching lines only, and to @where in the line report.

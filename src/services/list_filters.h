@@ -27,6 +27,8 @@ const std::vector<FilterDecl>& WarehouseMoveoutListFilters();
 const std::vector<FilterDecl>& WarehouseMoveoutCmdListFilters();
 const std::vector<FilterDecl>& WarehousePdStockListFilters();
 const std::vector<FilterDecl>& ShopPdStockListFilters();
+const std::vector<FilterDecl>& WarehouseBalanceListFilters();
+const std::vector<FilterDecl>& ShopBalanceListFilters();
 const std::vector<FilterDecl>& SaleorderListFilters();
 const std::vector<FilterDecl>& RptOrderListFilters();
 const std::vector<FilterDecl>& CustomerReturnNoticeListFilters();
