@@ -489,9 +489,11 @@ TEST_F(BalanceTsql, EachFilterNarrowsItsList) {
             EXPECT_EQ(reply.errcode(), 0) << reply.body;
             return reply.errcode() == 0 ? reply.extra().at("rptcount").as_int64() : int64_t{-1};
         };
-        for (const Case& c : cases)
-            if (c.kind == nullptr || c.kind == k)
+        for (const Case& c : cases) {
+            if (c.kind == nullptr || c.kind == k) {
                 EXPECT_EQ(rows(c.filter), c.rows) << k->name << " " << c.filter;
+            }
+        }
         EXPECT_EQ(rows(R"("code":")" + id.substr(1) + R"(")"), 1) << k->name;
         EXPECT_EQ(rows(R"("code":")" + id + R"(9")"), 0) << k->name;
     }
