@@ -788,7 +788,9 @@ const std::vector<FilterDecl>& PurchaseListFilters() {
 namespace {
 
 // The purchase bills of the warehouses over the bill a (its number in `id`, its day the receipt
-// day) and its lines' goods g: a manufacturer narrows the lines to that manufacturer's goods.
+// day) and its lines' goods g: a manufacturer narrows the lines to that manufacturer's goods. The
+// goods_id and goods_code the clients also send are no filters here: they stay out of the call
+// rather than fail it.
 std::vector<FilterDecl> PurchaseBillFilters(const std::string& id, bool purchase_code) {
     std::vector<FilterDecl> head = {Text("keywords", Like("keywords", {id, "a.Warehouse_No", "a.Supply_No"})),
                                     Text("code", Like("code", {id}))};
