@@ -394,6 +394,35 @@ const std::vector<FilterDecl>& ShopPdStockListFilters() {
 
 namespace {
 
+// The gain/loss bills, over the bill a, its place c (Warehouse or Customer, named in `name`) and
+// its lines b; a bill whose Posted is not set counts as unaudited.
+std::vector<FilterDecl> BalanceFilters(const std::string& place_param, const std::string& place_column,
+                                       const std::string& name) {
+    std::vector<FilterDecl> days = StateAndDays("a.Balance_Date");
+    days.front() = State("isnull(cast(a.Posted as int), 0) = @state");
+    return Joined(
+        {{Text("keywords", Like("keywords", {"a.BalanceID", place_column, "isnull(" + name + ", '')"})),
+          Text("code", Like("code", {"a.BalanceID"})), Text(place_param, place_column + " = @" + place_param),
+          Text("region_id", "c.Region = @region_id")},
+         days,
+         {Text("goods_id", "b.Goods_No = @goods_id")}});
+}
+
+}  // namespace
+
+const std::vector<FilterDecl>& WarehouseBalanceListFilters() {
+    static const std::vector<FilterDecl> filters =
+        BalanceFilters("warehouse_id", "a.Warehouse_No", "c.Warehouse_Na");
+    return filters;
+}
+
+const std::vector<FilterDecl>& ShopBalanceListFilters() {
+    static const std::vector<FilterDecl> filters = BalanceFilters("shop_id", "a.Customer_ID", "c.Abbrev");
+    return filters;
+}
+
+namespace {
+
 // The sales order lists, over the order o and its customer c: the header's terms go to @where;
 // the goods' terms (over the lines l and their goods g) to @lines in the order list, which joins
 // the matching lines only, and to @where in the line report.
@@ -633,31 +662,39 @@ const std::vector<FilterDecl>& PermRoleListFilters() {
     return filters;
 }
 
-// The goods list procedure reads every filter itself in one static query; the list passes each
-// key the filter holds under its own name.
+// The goods over v_goods v with the supplier s. The procedure reads the rest itself: the barcode
+// (matched also with the configured number of end characters cut off), the places of the stock,
+// the price and bill kinds; the list passes each key the filter holds under its own name.
 const std::vector<FilterDecl>& GoodsListFilters() {
-    const auto typed = [](FilterDecl f, std::string sql_type) {
+    const auto with_type = [](FilterDecl f, std::string sql_type) {
         f.sql_type = std::move(sql_type);
         return f;
     };
+    // Goods without a supplier also pass a supplier filter with show_non_supplier.
+    FilterDecl non_supplier = Switch("show_non_supplier");
+    non_supplier.statement_arg = true;
     static const std::vector<FilterDecl> filters = {
-        Own("keywords"),
-        Own("code"),
+        Text("keywords",
+             "(" +
+                 Contains("keywords", {"v.code", "isnull(v.name, '')", "isnull(v.mnemonic_code, '')",
+                                       "isnull(s.Supply_Na, '')"}) +
+                 " or v.id in (select id from #kw))"),
+        Text("code", Contains("code", {"v.code", "isnull(v.mnemonic_code, '')"})),
         Own("mnemonic_code"),
-        Own("name"),
-        Own("state", "int"),
-        typed(Own("created_begin"), "varchar(10)"),
-        typed(Own("created_end"), "varchar(10)"),
-        Own("category_id"),
-        Own("category2_id"),
-        Own("brand_id"),
-        Own("sex_id"),
-        Own("item_id"),
-        Own("style_id"),
-        Own("year_id"),
-        Own("season_id"),
-        Own("series_id"),
-        Own("manufacturer_id"),
+        Text("name", Contains("name", {"isnull(v.name, '')"})),
+        State("v.state = @state"),
+        Date("created_begin", "v.created_at >= cast(@created_begin as datetime)"),
+        Date("created_end", "v.created_at < dateadd(dd, 1, cast(@created_end as datetime))"),
+        Text("category_id", "v.category_id = @category_id"),
+        Text("category2_id", "v.category2_id = @category2_id"),
+        Text("brand_id", "v.brand_id = @brand_id"),
+        Text("sex_id", "v.sex_id = @sex_id"),
+        Text("item_id", "v.item_id = @item_id"),
+        Text("style_id", "v.style_id = @style_id"),
+        Text("year_id", "v.year_id = @year_id"),
+        Text("season_id", "v.season_id = @season_id"),
+        Text("series_id", "v.series_id = @series_id"),
+        Text("manufacturer_id", "v.manufacturer_id = @manufacturer_id"),
         Switch("show_purchase_price"),
         Switch("show_whole_price"),
         Switch("show_supplier"),
@@ -665,12 +702,13 @@ const std::vector<FilterDecl>& GoodsListFilters() {
         Switch("show_usable_stock"),
         Own("warehouse_id"),
         Own("shop_id"),
-        Own("supplier_id"),
-        Switch("show_non_supplier"),
-        Own("barcode"),
+        Text("supplier_id",
+             "(v.supplier_id = @supplier_id or (@show_non_supplier = 1 and isnull(v.supplier_id, '') = ''))"),
+        non_supplier,
+        OwnTerm("barcode"),
         Own("price_type"),
         Own("mode"),
-        typed(Own("order_type"), "varchar(250)"),
+        with_type(Own("order_type"), "varchar(250)"),
         Own("stock_filter_type"),
         Own("bill_type"),
         Own("bill_id"),
@@ -744,6 +782,133 @@ const std::vector<FilterDecl>& PurchaseListFilters() {
         Date("bill_begin", "convert(char(10), a.Purch_Date, 120) >= @bill_begin"),
         Date("bill_end", "convert(char(10), a.Purch_Date, 120) <= @bill_end"),
     };
+    return filters;
+}
+
+namespace {
+
+// The purchase bills of the warehouses over the bill a (its number in `id`, its day the receipt
+// day) and its lines' goods g: a manufacturer narrows the lines to that manufacturer's goods. The
+// goods_id and goods_code the clients also send are no filters here: they stay out of the call
+// rather than fail it.
+std::vector<FilterDecl> PurchaseBillFilters(const std::string& id, bool purchase_code) {
+    std::vector<FilterDecl> head = {Text("keywords", Like("keywords", {id, "a.Warehouse_No", "a.Supply_No"})),
+                                    Text("code", Like("code", {id}))};
+    if (purchase_code) head.push_back(Text("purchase_code", Like("purchase_code", {"a.Purchase_ID"})));
+    return Joined({head,
+                   {Text("warehouse_id", "a.Warehouse_No = @warehouse_id"),
+                    Text("supplier_id", "a.Supply_No = @supplier_id")},
+                   StateAndDays("a.Receipt_Date"),
+                   {Text("cuser_id", "a.Operator = @cuser_id"),
+                    Text("manufacturer_id", "g.manufacturer = @manufacturer_id")}});
+}
+
+// The purchase bills of the shops over the bill a: its number `id`, its shop column `shop` and
+// its day column `day`.
+std::vector<FilterDecl> ShopPurchaseBillFilters(const std::string& id, const std::string& shop,
+                                                const std::string& day) {
+    return Joined(
+        {{Text("keywords", Like("keywords", {id, shop, "a.Supply_No"})), Text("code", Like("code", {id})),
+          Text("shop_id", shop + " = @shop_id"), Text("supplier_id", "a.Supply_No = @supplier_id")},
+         StateAndDays(day)});
+}
+
+// The money bills of the customers over the bill a (its number `key`, its day `day`) and the
+// customer c; `own` is the list's own filter, compared with the column `own_column`.
+std::vector<FilterDecl> CustomerMoneyFilters(const std::string& key, const std::string& day,
+                                             const std::string& own, const std::string& own_column) {
+    return Joined({{Text("keywords", Like("keywords", {key, "a.Customer_ID", "c.Abbrev", "c.Customer_Na"})),
+                    Text("code", Like("code", {key})), Text("customer_id", "a.Customer_ID = @customer_id"),
+                    Text("salesman_id", "a.Saleman = @salesman_id"), Text(own, own_column + " = @" + own)},
+                   StateAndDays(day)});
+}
+
+// The money bills of the suppliers over the bill a, as the customers' without a salesman.
+std::vector<FilterDecl> SupplierMoneyFilters(const std::string& key, const std::string& day,
+                                             const std::string& own, const std::string& own_column) {
+    return Joined(
+        {{Text("keywords", Like("keywords", {key, "a.Supply_No"})), Text("code", Like("code", {key})),
+          Text("supplier_id", "a.Supply_No = @supplier_id"), Text(own, own_column + " = @" + own)},
+         StateAndDays(day)});
+}
+
+// The lists that spread the amount over money columns, over the bill a and its customer `c`: the
+// bill's number `code`, its manual number `manual` and its day `day`, then the id tables `ids`.
+std::vector<FilterDecl> MoneyColumnListFilters(const std::string& code, const std::string& manual,
+                                               const std::string& c, const std::string& day,
+                                               std::vector<FilterDecl> ids) {
+    return Joined(
+        {{Text("keywords", Like("keywords", {code, manual, "a.Customer_ID", "isnull(" + c + ".Abbrev, '')",
+                                             "isnull(" + c + ".Customer_Na, '')"})),
+          Text("code", Like("code", {code})), Text("manual_code", Like("manual_code", {manual}))},
+         StateAndDays(day),
+         {Date("audited_begin", "datediff(day, @audited_begin, a.PostedDate) >= 0"),
+          Date("audited_end", "datediff(day, a.PostedDate, @audited_end) >= 0")},
+         ids});
+}
+
+}  // namespace
+
+const std::vector<FilterDecl>& PurchaseInboundListFilters() {
+    static const std::vector<FilterDecl> filters = PurchaseBillFilters("a.PuReceiptID", true);
+    return filters;
+}
+
+const std::vector<FilterDecl>& PurchaseOutboundReturnListFilters() {
+    static const std::vector<FilterDecl> filters = PurchaseBillFilters("a.PuReturnID", false);
+    return filters;
+}
+
+const std::vector<FilterDecl>& ShopPurchaseInboundListFilters() {
+    static const std::vector<FilterDecl> filters =
+        ShopPurchaseBillFilters("a.ShopTinID", "a.TinShop", "a.Tin_Date");
+    return filters;
+}
+
+const std::vector<FilterDecl>& ShopPurchaseOutboundReturnListFilters() {
+    static const std::vector<FilterDecl> filters =
+        ShopPurchaseBillFilters("a.DealereturnID", "a.Customer_ID", "a.Return_Date");
+    return filters;
+}
+
+const std::vector<FilterDecl>& ReceiptListFilters() {
+    static const std::vector<FilterDecl> filters =
+        CustomerMoneyFilters("a.Payment_No", "a.Received_Date", "balance_account_id", "a.Payment");
+    return filters;
+}
+
+const std::vector<FilterDecl>& ReceivableFeeListFilters() {
+    static const std::vector<FilterDecl> filters =
+        CustomerMoneyFilters("a.Charge_No", "a.Charge_Date", "item_id", "a.Item");
+    return filters;
+}
+
+const std::vector<FilterDecl>& PaymentListFilters() {
+    static const std::vector<FilterDecl> filters =
+        SupplierMoneyFilters("a.Payment_No", "a.Pay_Date", "balance_account_id", "a.Payment");
+    return filters;
+}
+
+const std::vector<FilterDecl>& PayableFeeListFilters() {
+    static const std::vector<FilterDecl> filters =
+        SupplierMoneyFilters("a.PayCharge_No", "a.PayCharge_Date", "item_id", "a.Item");
+    return filters;
+}
+
+// The customer receipts of the grid and the report (Payment a, Customer ct).
+const std::vector<FilterDecl>& ReceiptGridListFilters() {
+    static const std::vector<FilterDecl> filters =
+        MoneyColumnListFilters("a.Payment_No", "isnull(a.Manual_ID, '')", "ct", "a.Received_Date",
+                               {IdsIn("customers", "a.Customer_ID"), IdsIn("salesmans", "a.Saleman"),
+                                IdsIn("payways", "isnull(a.Payment, '')")});
+    return filters;
+}
+
+// The shop fee bills (ChargesEx a, Customer c).
+const std::vector<FilterDecl>& ShopFeeListFilters() {
+    static const std::vector<FilterDecl> filters = MoneyColumnListFilters(
+        "a.Charge_No", "isnull(a.manual_id, '')", "c", "a.Charge_Date",
+        {IdsIn("shops", "a.Customer_ID"), IdsIn("feeitems", "isnull(rtrim(a.Item), '')")});
     return filters;
 }
 

@@ -27,6 +27,8 @@ const std::vector<FilterDecl>& WarehouseMoveoutListFilters();
 const std::vector<FilterDecl>& WarehouseMoveoutCmdListFilters();
 const std::vector<FilterDecl>& WarehousePdStockListFilters();
 const std::vector<FilterDecl>& ShopPdStockListFilters();
+const std::vector<FilterDecl>& WarehouseBalanceListFilters();
+const std::vector<FilterDecl>& ShopBalanceListFilters();
 const std::vector<FilterDecl>& SaleorderListFilters();
 const std::vector<FilterDecl>& RptOrderListFilters();
 const std::vector<FilterDecl>& CustomerReturnNoticeListFilters();
@@ -46,6 +48,16 @@ const std::vector<FilterDecl>& SalesmanListFilters();
 const std::vector<FilterDecl>& CustomerListFilters();
 const std::vector<FilterDecl>& CustomerV2ListFilters();
 const std::vector<FilterDecl>& PurchaseListFilters();
+const std::vector<FilterDecl>& PurchaseInboundListFilters();
+const std::vector<FilterDecl>& PurchaseOutboundReturnListFilters();
+const std::vector<FilterDecl>& ShopPurchaseInboundListFilters();
+const std::vector<FilterDecl>& ShopPurchaseOutboundReturnListFilters();
+const std::vector<FilterDecl>& ReceiptListFilters();
+const std::vector<FilterDecl>& ReceivableFeeListFilters();
+const std::vector<FilterDecl>& PaymentListFilters();
+const std::vector<FilterDecl>& PayableFeeListFilters();
+const std::vector<FilterDecl>& ReceiptGridListFilters();
+const std::vector<FilterDecl>& ShopFeeListFilters();
 
 /// The filters of `all` named in `params`, in that order: the part of a procedure's filters a list
 /// offers. A name `all` lacks is a programming error (std::logic_error).

@@ -2,6 +2,7 @@
 
 #include "httpsrv/vantoq/list_reply.h"
 #include "httpsrv/vantoq/money_bill_reply.h"
+#include "services/list_filters.h"
 #include "services/money_bill.h"
 
 namespace httpsrv::vantoq::httppost {
@@ -24,15 +25,7 @@ const services::ListDef& List() {
             {"field":"amount","title":"费用金额"},
             {"field":"created_at","title":"创建日期"}])",
         .amount_perm_ids = {"payable_fee_list"},
-        .filters = {{"keywords"},
-                    {"code"},
-                    {"supplier_id"},
-                    {"item_id"},
-                    {"state", "int"},
-                    {"created_begin"},
-                    {"created_end"},
-                    {"bill_begin"},
-                    {"bill_end"}},
+        .filters = services::PayableFeeListFilters(),
         .page_columns = {"rptid", "id", "ordidx", "code", "supplier_name", "amount", "item_name", "bill_date",
                          "created_at", "state"},
         .orderby_json = true,

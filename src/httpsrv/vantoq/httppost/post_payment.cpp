@@ -4,6 +4,7 @@
 #include "httpsrv/vantoq/money_bill_reply.h"
 #include "httpsrv/vantoq/print_times.h"
 #include "services/bill_kind.h"
+#include "services/list_filters.h"
 #include "services/money_bill.h"
 
 namespace httpsrv::vantoq::httppost {
@@ -26,15 +27,7 @@ const services::ListDef& List() {
             {"field":"amount","title":"结算金额"},
             {"field":"created_at","title":"创建日期"}])",
         .amount_perm_ids = {"payment_list"},
-        .filters = {{"keywords"},
-                    {"code"},
-                    {"supplier_id"},
-                    {"balance_account_id"},
-                    {"state", "int"},
-                    {"created_begin"},
-                    {"created_end"},
-                    {"bill_begin"},
-                    {"bill_end"}},
+        .filters = services::PaymentListFilters(),
         .page_columns = {"rptid", "ordidx", "id", "code", "balance_account_name", "supplier_name", "amount",
                          "bill_date", "created_at", "state"},
     });

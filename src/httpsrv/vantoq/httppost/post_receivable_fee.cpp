@@ -2,6 +2,7 @@
 
 #include "httpsrv/vantoq/list_reply.h"
 #include "httpsrv/vantoq/money_bill_reply.h"
+#include "services/list_filters.h"
 #include "services/money_bill.h"
 
 namespace httpsrv::vantoq::httppost {
@@ -27,16 +28,7 @@ const services::ListDef& List() {
             {"field":"remark","title":"备注","minimumWidth":150,"cwmode":"lastColumnFill"}])",
         // The fee's own module grants the amounts, as does the list's.
         .amount_perm_ids = {"receivable_fee", "receivable_fee_list"},
-        .filters = {{"keywords"},
-                    {"code"},
-                    {"customer_id"},
-                    {"salesman_id"},
-                    {"item_id"},
-                    {"state", "int"},
-                    {"created_begin"},
-                    {"created_end"},
-                    {"bill_begin"},
-                    {"bill_end"}},
+        .filters = services::ReceivableFeeListFilters(),
         .page_columns = {"rptid", "ordidx", "id", "code", "customer_code", "customer_name", "amount",
                          "item_name", "bill_date", "created_at", "audit_time", "state", "remark"},
         .customer_names = true,

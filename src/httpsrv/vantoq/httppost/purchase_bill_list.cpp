@@ -5,6 +5,7 @@
 #include "httpsrv/vantoq/httppost/post_purchase_outbound_return.h"
 #include "httpsrv/vantoq/httppost/stock_bill.h"
 #include "httpsrv/vantoq/list_reply.h"
+#include "services/list_filters.h"
 
 namespace httpsrv::vantoq::httppost {
 namespace {
@@ -22,17 +23,6 @@ services::RptFieldMap Columns(std::string_view warehouse_title, std::string_view
                             {"remark", "备注"},
                             {"cuser_code", "制单人编号", 110},
                             {"cuser_name", "制单人姓名", 110}});
-}
-
-// The filters in their order. goods_id and goods_code are offered by the clients but the
-// procedures take no such parameter, so they stay out of the call rather than fail it.
-std::vector<services::FilterDecl> Filters(bool purchase_code) {
-    std::vector<std::string_view> params = {"keywords", "code"};
-    if (purchase_code) params.push_back("purchase_code");
-    for (std::string_view p : {"warehouse_id", "supplier_id", "state", "created_begin", "created_end",
-                               "bill_begin", "bill_end", "cuser_id", "manufacturer_id"})
-        params.push_back(p);
-    return ListFilters(params);
 }
 
 services::ListDef PurchaseBillList(services::ListDef def) {
@@ -53,7 +43,7 @@ const services::ListDef& ReceiptList() {
         .procedure = "p_purchase_inbound_list",
         .perm_id = "",
         .columns = Columns("收货仓库", "收货数量"),
-        .filters = Filters(true),
+        .filters = services::PurchaseInboundListFilters(),
         .page_columns = {"rptid",          "id",
                          "ordidx",         "code",
                          "state",          "purchase_code",
@@ -82,7 +72,7 @@ const services::ListDef& ReturnList() {
         .procedure = "p_purchase_outbound_return_list",
         .perm_id = "",
         .columns = Columns("退货仓库", "退货数量"),
-        .filters = Filters(false),
+        .filters = services::PurchaseOutboundReturnListFilters(),
         .page_columns = {"rptid", "id", "code", "ordidx", "state", "purchase_code", "warehouse_name",
                          "supplier_name", "bill_date", "created_at", "quantity", "amount", "remark",
                          "cuser_code", "cuser_name"},

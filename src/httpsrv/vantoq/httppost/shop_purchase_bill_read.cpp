@@ -11,6 +11,7 @@
 #include "httpsrv/vantoq/list_reply.h"
 #include "services/bill_attachment.h"
 #include "services/bill_kind.h"
+#include "services/list_filters.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
 
@@ -47,8 +48,6 @@ std::optional<Json> DropBadState(const services::ListPrepareFor& p) {
 
 services::ListDef ShopPurchaseList(services::ListDef def, std::string_view money) {
     def.perm_id = "";
-    def.filters = ListFilters({"keywords", "code", "shop_id", "supplier_id", "state", "created_begin",
-                               "created_end", "bill_begin", "bill_end"});
     def.mode = services::ListMode::kFirstGeneration;
     def.page_columns = {"rptid",     "id",         "ordidx", "code",     "shop_name", "supplier_name",
                         "bill_date", "created_at", "state",  "quantity", "amount",    std::string(money)};
@@ -68,7 +67,8 @@ const services::ListDef& ReceiptList() {
                           .procedure = "p_shop_purchase_inbound_list",
                           .columns = Columns("收货店铺", "审核状态"),
                           .default_items = {"code", "shop_name", "supplier_name", "state", "bill_date",
-                                            "quantity", "created_at"}},
+                                            "quantity", "created_at"},
+                          .filters = services::ShopPurchaseInboundListFilters()},
                          "paid_money");
     return def;
 }
@@ -78,7 +78,8 @@ const services::ListDef& ReturnList() {
         {.api_name = "shop_purchase_outbound_return.list",
          .procedure = "p_shop_purchase_outbound_return_list",
          .columns = Columns("退货店铺", "退货状态"),
-         .default_items = {"code", "shop_name", "supplier_name", "bill_date", "quantity", "created_at"}},
+         .default_items = {"code", "shop_name", "supplier_name", "bill_date", "quantity", "created_at"},
+         .filters = services::ShopPurchaseOutboundReturnListFilters()},
         "received_money");
     return def;
 }

@@ -1,5 +1,6 @@
 #include "tools/initdb/app/money_bill_lists.h"
 
+#include "services/list_filters.h"
 #include "tools/initdb/registry.h"
 
 namespace tools::initdb::app {
@@ -12,36 +13,35 @@ struct MoneyList {
     const char* table;
     const char* key;
     const char* day;
-    const char* own_param;   // the list's own filter
-    const char* own_column;  // and the column it compares
-    const char* page_own;    // its own page columns, each followed by ", "
+    const char* page_own;  // its own page columns, each followed by ", "
     const char* page_tail;
+    const std::vector<services::FilterDecl>& (*filters)();  // those its list binds
 };
 
 constexpr MoneyList kCustomerLists[] = {
-    {"p_receipt_list", "Payment", "Payment_No", "Received_Date", "balance_account_id", "Payment",
-     "a.Payment as balance_account_name, ", "a.Saleman as salesman_id, a.Saleman as salesman_name, "},
-    {"p_receivable_fee_list", "Charges", "Charge_No", "Charge_Date", "item_id", "Item", "",
-     "a.Item as item_name, "},
+    {"p_receipt_list", "Payment", "Payment_No", "Received_Date", "a.Payment as balance_account_name, ",
+     "a.Saleman as salesman_id, a.Saleman as salesman_name, ", services::ReceiptListFilters},
+    {"p_receivable_fee_list", "Charges", "Charge_No", "Charge_Date", "", "a.Item as item_name, ",
+     services::ReceivableFeeListFilters},
 };
 
 constexpr MoneyList kSupplierLists[] = {
-    {"p_payment_list", "Payments", "Payment_No", "Pay_Date", "balance_account_id", "Payment",
-     "a.Payment as balance_account_name, ", ""},
-    {"p_payable_fee_list", "PayCharge", "PayCharge_No", "PayCharge_Date", "item_id", "Item",
-     "a.Item as item_name, ", ""},
+    {"p_payment_list", "Payments", "Payment_No", "Pay_Date", "a.Payment as balance_account_name, ", "",
+     services::PaymentListFilters},
+    {"p_payable_fee_list", "PayCharge", "PayCharge_No", "PayCharge_Date", "a.Item as item_name, ", "",
+     services::PayableFeeListFilters},
 };
 
 void Register(Registry& registry, const MoneyList& list) {
-    registry.AddProcedure(list.proc).CompletedBy([&list](const InstallSettings&, TplVars& vars) {
-        vars["Table"] = list.table;
-        vars["Key"] = list.key;
-        vars["Day"] = list.day;
-        vars["OwnParam"] = list.own_param;
-        vars["OwnColumn"] = list.own_column;
-        vars["PageOwn"] = list.page_own;
-        vars["PageTail"] = list.page_tail;
-    });
+    registry.AddProcedure(list.proc)
+        .FilteredBy(list.filters())
+        .CompletedBy([&list](const InstallSettings&, TplVars& vars) {
+            vars["Table"] = list.table;
+            vars["Key"] = list.key;
+            vars["Day"] = list.day;
+            vars["PageOwn"] = list.page_own;
+            vars["PageTail"] = list.page_tail;
+        });
 }
 
 }  // namespace

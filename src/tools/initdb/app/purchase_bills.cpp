@@ -30,8 +30,9 @@ void RegisterPurchaseBillObjects(Registry& registry) {
     registry.AddFunction("f_get_purchase_inbound_paid_money");
     registry.AddFunction("f_get_purchase_outbound_return_received_money");
     registry.AddFragments("purchase_list_blocks");
-    registry.AddProcedure("p_purchase_inbound_list");
-    registry.AddProcedure("p_purchase_outbound_return_list");
+    registry.AddProcedure("p_purchase_inbound_list").FilteredBy(services::PurchaseInboundListFilters());
+    registry.AddProcedure("p_purchase_outbound_return_list")
+        .FilteredBy(services::PurchaseOutboundReturnListFilters());
     registry.AddStep("CreatePaymentPatch", CreatePaymentPatch);
     registry.AddProcedure("p_purchase_list").FilteredBy(services::PurchaseListFilters());
     registry.AddProcedure("p_purchase_v2_list");
@@ -81,8 +82,10 @@ void RegisterPurchaseBillObjects(Registry& registry) {
     registry.AddFunction("f_get_shop_purchase_outbound_return_received_money");
     registry.AddFragments("shop_purchase_list_blocks");
     registry.AddProcedure("p_shop_purchase_inbound_list")
+        .FilteredBy(services::ShopPurchaseInboundListFilters())
         .CompletedBy([](const InstallSettings&, TplVars& vars) { ShopPurchaseBill(vars, false); });
     registry.AddProcedure("p_shop_purchase_outbound_return_list")
+        .FilteredBy(services::ShopPurchaseOutboundReturnListFilters())
         .CompletedBy([](const InstallSettings&, TplVars& vars) { ShopPurchaseBill(vars, true); });
 }
 

@@ -13,7 +13,7 @@ void RegisterShopBillObjects(Registry& registry) {
     registry.AddProcedure("p_shop_moveout_list").FilteredBy(services::ShopMoveoutListFilters());
     registry.AddProcedure("p_shop_return_list").FilteredBy(services::ShopReturnListFilters());
     registry.AddProcedure("p_shop_retailsale_list").FilteredBy(services::ShopRetailSaleListFilters());
-    registry.AddProcedure("p_shop_fee_list");
+    registry.AddProcedure("p_shop_fee_list").FilteredBy(services::ShopFeeListFilters());
 }
 
 }  // namespace tools::initdb::app

@@ -16,7 +16,6 @@ void BalancePlace(TplVars& vars, bool shop) {
     vars["PlaceNameColumn"] = shop ? "Abbrev" : "Warehouse_Na";
     vars["PlaceCode"] = shop ? "shop_code" : "warehouse_code";
     vars["PlaceName"] = shop ? "shop_name" : "warehouse_name";
-    vars["PlaceParam"] = shop ? "@shop_id" : "@warehouse_id";
     vars["RightTable"] = shop ? "RightCust" : "RightWare";
     vars["RightColumn"] = shop ? "Customer_ID" : "Warehouse_No";
 }
@@ -53,12 +52,12 @@ void RegisterStockTransferObjects(Registry& registry) {
         .FilteredBy(services::ShopPdStockListFilters())
         .CompletedBy([](const InstallSettings&, TplVars& vars) { PdStockPlace(vars, true); });
     registry.AddFragments("balance_list_blocks");
-    registry.AddProcedure("p_warehouse_balance_list").CompletedBy([](const InstallSettings&, TplVars& vars) {
-        BalancePlace(vars, false);
-    });
-    registry.AddProcedure("p_shop_balance_list").CompletedBy([](const InstallSettings&, TplVars& vars) {
-        BalancePlace(vars, true);
-    });
+    registry.AddProcedure("p_warehouse_balance_list")
+        .FilteredBy(services::WarehouseBalanceListFilters())
+        .CompletedBy([](const InstallSettings&, TplVars& vars) { BalancePlace(vars, false); });
+    registry.AddProcedure("p_shop_balance_list")
+        .FilteredBy(services::ShopBalanceListFilters())
+        .CompletedBy([](const InstallSettings&, TplVars& vars) { BalancePlace(vars, true); });
     registry.AddProcedure("p_rpt_goods_stock_v2_list");
 }
 

@@ -429,5 +429,68 @@ TEST_F(MoneyBillsTsql, TheMoneyListsPageTheirBillsWithTheAmountRight) {
     EXPECT_FALSE(hidden.extra().contains("showSn"));
 }
 
+// Each filter of the four lists narrows it by its own column: one bill of each (party C1 or V1,
+// salesman E1 where it has one, its pay way or fee item X1, by U1, dated 2030-06-02, open),
+// asked with a value that matches it and one that does not.
+TEST_F(MoneyBillsTsql, EachFilterNarrowsItsList) {
+    struct Case {
+        const char* filter;
+        int64_t rows;
+    };
+    const Case shared[] = {
+        {R"("state":0)", 1},
+        {R"("state":1)", 0},
+        {R"("created_begin":"2000-01-01")", 1},
+        {R"("created_begin":"2999-01-01")", 0},
+        {R"("created_end":"2999-01-01")", 1},
+        {R"("created_end":"2000-01-01")", 0},
+        // The bill days come from the period (a range the client sends for them is replaced).
+        {R"("date_type":"custom","begin_date":"2030-06-02","end_date":"2030-06-02")", 1},
+        {R"("date_type":"custom","begin_date":"2030-06-03","end_date":"2030-06-09")", 0},
+        {R"("date_type":"custom","begin_date":"2030-05-01","end_date":"2030-06-01")", 0},
+    };
+    const Case customer[] = {
+        {R"("customer_id":"C1")", 1}, {R"("customer_id":"C2")", 0}, {R"("keywords":"一号")", 1},
+        {R"("keywords":"二号")", 0},  {R"("salesman_id":"E1")", 1}, {R"("salesman_id":"E2")", 0},
+    };
+    const Case supplier[] = {
+        {R"("supplier_id":"V1")", 1},
+        {R"("supplier_id":"V2")", 0},
+        {R"("keywords":"V1")", 1},
+        {R"("keywords":"V2")", 0},
+    };
+    struct List {
+        const Bill* bill;
+        const char* own;  // the list's own filter
+        const char* more;
+        bool customer;
+    };
+    const List lists[] = {
+        {&kReceipt, "balance_account_id", R"("balance_account_id":"X1","salesman_id":"E1",)", true},
+        {&kReceivableFee, "item_id", R"("item_id":"X1","salesman_id":"E1",)", true},
+        {&kPayment, "balance_account_id", R"("balance_account_id":"X1",)", false},
+        {&kPayableFee, "item_id", R"("item_id":"X1",)", false},
+    };
+    for (const List& l : lists) {
+        const std::string id = Add(*l.bill, std::string(l.more) + R"("amount":10,"bill_date":"2030-06-02")");
+        const auto rows = [&](const std::string& filter) {
+            const auto reply = Call(*l.bill, "list", R"({"limit":-1,"filter":{)" + filter + "}}");
+            EXPECT_EQ(reply.errcode(), 0) << reply.body;
+            return reply.errcode() == 0 ? reply.extra().at("rptcount").as_int64() : int64_t{-1};
+        };
+        std::vector<Case> cases(std::begin(shared), std::end(shared));
+        if (l.customer)
+            cases.insert(cases.end(), std::begin(customer), std::end(customer));
+        else
+            cases.insert(cases.end(), std::begin(supplier), std::end(supplier));
+        for (const Case& c : cases)
+            EXPECT_EQ(rows(c.filter), c.rows) << l.bill->name << " " << c.filter;
+        EXPECT_EQ(rows(std::string(R"(")") + l.own + R"(":"X1")"), 1) << l.bill->name;
+        EXPECT_EQ(rows(std::string(R"(")") + l.own + R"(":"X2")"), 0) << l.bill->name;
+        EXPECT_EQ(rows(R"("code":")" + id.substr(1) + R"(")"), 1) << l.bill->name;
+        EXPECT_EQ(rows(R"("code":")" + id + R"(9")"), 0) << l.bill->name;
+    }
+}
+
 }  // namespace
 }  // namespace httpsrv::vantoq

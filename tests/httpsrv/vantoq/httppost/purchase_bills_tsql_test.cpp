@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <barrier>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -548,6 +549,58 @@ TEST_F(PurchaseBillsTsql, ListsPageTheBillsOfTheSuppliersTheUserMaySee) {
     EXPECT_EQ(list(PurchaseOutboundReturnList, "{}").extra().at("columns").as_array().size(), 11u);
 }
 
+// Each filter of both lists narrows it by its own column: one draft of each kind (warehouse W1,
+// supplier V1, goods of manufacturer M1, by U1, dated 2030-05-02), asked with a value that matches
+// it and one that does not.
+TEST_F(PurchaseBillsTsql, EachFilterNarrowsItsList) {
+    Db().Exec("insert into RightSupply(UserNo,Supply_No) values('U1',N'全部')");
+    Db().Exec("update Goods set manufacturer = 'M1'");
+    struct Case {
+        const char* filter;
+        int64_t rows;
+    };
+    const Case cases[] = {
+        {R"("warehouse_id":"W1")", 1},
+        {R"("warehouse_id":"W2")", 0},
+        {R"("supplier_id":"V1")", 1},
+        {R"("supplier_id":"V2")", 0},
+        {R"("keywords":"V1")", 1},
+        {R"("keywords":"V2")", 0},
+        {R"("cuser_id":"U1")", 1},
+        {R"("cuser_id":"U2")", 0},
+        {R"("manufacturer_id":"M1")", 1},
+        {R"("manufacturer_id":"M2")", 0},
+        {R"("state":0)", 1},
+        {R"("state":1)", 0},
+        {R"("created_begin":"2000-01-01")", 1},
+        {R"("created_begin":"2999-01-01")", 0},
+        {R"("created_end":"2999-01-01")", 1},
+        {R"("created_end":"2000-01-01")", 0},
+        // The bill days come from the period (a range the client sends for them is replaced).
+        {R"("date_type":"custom","begin_date":"2030-05-02","end_date":"2030-05-02")", 1},
+        {R"("date_type":"custom","begin_date":"2030-05-03","end_date":"2030-05-09")", 0},
+        {R"("date_type":"custom","begin_date":"2030-04-01","end_date":"2030-05-01")", 0},
+    };
+    const std::pair<ReplyFunc, const char*> lists[] = {
+        {PurchaseInboundList, "purchase_inbound"}, {PurchaseOutboundReturnList, "purchase_outbound_return"}};
+    std::map<std::string, std::string> ids;
+    for (const Kind* k : kKinds)
+        ids[k->name] = Add(*k, R"("purchase_id":"P9",)");
+    const auto rows = [](ReplyFunc list, const std::string& filter) {
+        const auto reply = Post(list, R"({"limit":-1,"filter":{)" + filter + "}}");
+        EXPECT_EQ(reply.errcode(), 0) << reply.body;
+        return reply.errcode() == 0 ? reply.extra().at("rptcount").as_int64() : int64_t{-1};
+    };
+    for (const auto& [list, name] : lists) {
+        for (const Case& c : cases)
+            EXPECT_EQ(rows(list, c.filter), c.rows) << name << " " << c.filter;
+        EXPECT_EQ(rows(list, R"("code":")" + ids[name].substr(1) + R"(")"), 1) << name;
+        EXPECT_EQ(rows(list, R"("code":")" + ids[name] + R"(9")"), 0) << name;
+    }
+    EXPECT_EQ(rows(PurchaseInboundList, R"("purchase_code":"P9")"), 1);
+    EXPECT_EQ(rows(PurchaseInboundList, R"("purchase_code":"P8")"), 0);
+}
+
 // The print document: the layouts of the print types, the label printer's refusal, the number
 // exactly as stored, and the debt in decimal arithmetic.
 TEST_F(PurchaseBillsTsql, PrintDataLaysTheLinesOutByPrintType) {
@@ -589,13 +642,15 @@ TEST_F(PurchaseBillsTsql, PrintDataLaysTheLinesOutByPrintType) {
         return reply.errcode() == 0 ? zucommon::util::ToJson(reply.data()) : reply.errmsg();
     };
     const std::string receipt = ids[0], back = ids[1];
-    EXPECT_EQ(print(PurchaseInboundPrintData, receipt, R"(,"print_type":1,"printer_cmd":"tsc")"),
-              R"({"amount":"1.1","debt":0.9,"form":"-1","hr":"\u003cno value\u003e","n":2,"q":3,"remark":"a b","sizes":[]})");
+    EXPECT_EQ(
+        print(PurchaseInboundPrintData, receipt, R"(,"print_type":1,"printer_cmd":"tsc")"),
+        R"({"amount":"1.1","debt":0.9,"form":"-1","hr":"\u003cno value\u003e","n":2,"q":3,"remark":"a b","sizes":[]})");
     EXPECT_EQ(print(PurchaseOutboundReturnPrintData, back, R"(,"print_type":2)"),
               R"({"amount":"1.1","debt":0.9,"form":"-2","hr":"CS","n":2,"q":3,"remark":"a b","sizes":[]})");
     // Size columns: both classes padded to the five sizes of the longer.
-    EXPECT_EQ(print(PurchaseInboundPrintData, receipt, R"(,"print_type":3)"),
-              R"({"amount":"1.1","debt":0.9,"form":"-3","hr":"\u003cno value\u003e","n":2,"q":3,"remark":"a b","sizes":[5,5]})");
+    EXPECT_EQ(
+        print(PurchaseInboundPrintData, receipt, R"(,"print_type":3)"),
+        R"({"amount":"1.1","debt":0.9,"form":"-3","hr":"\u003cno value\u003e","n":2,"q":3,"remark":"a b","sizes":[5,5]})");
     // One cell per size of each line's size class.
     EXPECT_EQ(print(PurchaseOutboundReturnPrintData, back, R"(,"print_type":7)"),
               R"({"amount":"1.1","debt":0.9,"form":"","hr":"CS","n":8,"q":3,"remark":"a b","sizes":[]})");

@@ -361,6 +361,47 @@ TEST_F(ShopPurchaseBillsTsql, ListsAndGetsShowTheBillsOfTheirKind) {
     }
 }
 
+// Each filter of both lists narrows it by its own column: one draft of each kind (shop S1,
+// supplier V1, dated 2030-05-02), asked with a value that matches it and one that does not.
+TEST_F(ShopPurchaseBillsTsql, EachFilterNarrowsItsList) {
+    struct Case {
+        const char* filter;
+        int64_t rows;
+    };
+    const Case cases[] = {
+        {R"("shop_id":"S1")", 1},
+        {R"("shop_id":"S2")", 0},
+        {R"("supplier_id":"V1")", 1},
+        {R"("supplier_id":"V2")", 0},
+        {R"("keywords":"V1")", 1},
+        {R"("keywords":"V2")", 0},
+        {R"("keywords":"S1")", 1},
+        {R"("keywords":"S2")", 0},
+        {R"("state":0)", 1},
+        {R"("state":1)", 0},
+        {R"("created_begin":"2000-01-01")", 1},
+        {R"("created_begin":"2999-01-01")", 0},
+        {R"("created_end":"2999-01-01")", 1},
+        {R"("created_end":"2000-01-01")", 0},
+        // The bill days come from the period (a range the client sends for them is replaced).
+        {R"("date_type":"custom","begin_date":"2030-05-02","end_date":"2030-05-02")", 1},
+        {R"("date_type":"custom","begin_date":"2030-05-03","end_date":"2030-05-09")", 0},
+        {R"("date_type":"custom","begin_date":"2030-04-01","end_date":"2030-05-01")", 0},
+    };
+    for (const Kind* k : kKinds) {
+        const std::string id = Add(*k);
+        const auto rows = [&](const std::string& filter) {
+            const auto reply = Post(k->list, R"({"limit":-1,"filter":{)" + filter + "}}");
+            EXPECT_EQ(reply.errcode(), 0) << reply.body;
+            return reply.errcode() == 0 ? reply.extra().at("rptcount").as_int64() : int64_t{-1};
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(rows(c.filter), c.rows) << k->name << " " << c.filter;
+        EXPECT_EQ(rows(R"("code":")" + id.substr(1) + R"(")"), 1) << k->name;
+        EXPECT_EQ(rows(R"("code":")" + id + R"(9")"), 0) << k->name;
+    }
+}
+
 // The print document: no size-column form on any printer, the size-group form as cells, the
 // debt in decimal arithmetic and the number exactly as stored.
 TEST_F(ShopPurchaseBillsTsql, PrintDataHasNoSizeColumnForm) {

@@ -4,6 +4,7 @@
 #include "httpsrv/vantoq/money_bill_reply.h"
 #include "httpsrv/vantoq/print_times.h"
 #include "services/bill_kind.h"
+#include "services/list_filters.h"
 #include "services/money_bill.h"
 
 namespace httpsrv::vantoq::httppost::finance {
@@ -29,16 +30,7 @@ const services::ListDef& List() {
             {"field":"state","title":"已保存","fixedWidth":90,"cellType":"check"},
             {"field":"remark","title":"备注","minimumWidth":150,"cwmode":"lastColumnFill"}])",
         .amount_perm_ids = {"receipt_list", "company_receipt_list"},
-        .filters = {{"keywords"},
-                    {"code"},
-                    {"customer_id"},
-                    {"salesman_id"},
-                    {"balance_account_id"},
-                    {"state", "int"},
-                    {"created_begin"},
-                    {"created_end"},
-                    {"bill_begin"},
-                    {"bill_end"}},
+        .filters = services::ReceiptListFilters(),
         .page_columns = {"rptid", "id", "ordidx", "code", "customer_code", "balance_account_name",
                          "customer_name", "amount", "bill_date", "created_at", "audit_time", "state",
                          "salesman_id", "salesman_name", "remark"},

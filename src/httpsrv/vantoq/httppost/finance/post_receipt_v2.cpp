@@ -7,6 +7,7 @@
 #include "common/dbutil/db.h"
 #include "common/dbutil/rowset.h"
 #include "httpsrv/vantoq/report_reply.h"
+#include "services/list_filters.h"
 #include "services/permission.h"
 #include "services/report_def.h"
 #include "zucommon/util/json.h"
@@ -93,14 +94,7 @@ const services::ReportDef& ReceiptGridDef() {
         d.list.refuse_malformed_tag = true;
         d.list.columns = services::ColumnMap(columns);
         d.list.default_items = services::ColumnIds(columns);
-        for (const char* text : {"keywords", "code", "manual_code"})
-            d.list.filters.push_back({text});
-        d.list.filters.push_back({"state", "int"});
-        for (const char* day :
-             {"created_begin", "created_end", "bill_begin", "bill_end", "audited_begin", "audited_end"})
-            d.list.filters.push_back({day});
-        for (const char* ids : {"customers", "salesmans", "payways"})
-            d.list.filters.push_back({ids, "string_slice"});
+        d.list.filters = services::ReceiptGridListFilters();
         d.module = "receipt";
         d.trims = {{std::string(services::rule::kShowAmount), {"amount"}}};
         d.sums = {"amount"};

@@ -17,6 +17,7 @@
 #include "services/bill_save.h"
 #include "services/bill_texts.h"
 #include "services/dpprice_rules.h"
+#include "services/list_filters.h"
 #include "services/list_ui.h"
 #include "services/local_time.h"
 #include "services/permission.h"
@@ -258,14 +259,7 @@ const services::ReportDef& ShopFeeDef() {
         d.list.columns = ShopFeeColumns();
         d.list.default_items = FeeDefaultIds();
         d.list.erp_version = true;
-        for (const char* f : {"keywords", "code", "manual_code"})
-            d.list.filters.push_back({f});
-        d.list.filters.push_back({"state", "int"});
-        for (const char* f :
-             {"created_begin", "created_end", "bill_begin", "bill_end", "audited_begin", "audited_end"})
-            d.list.filters.push_back({f});
-        for (const char* f : {"shops", "feeitems"})
-            d.list.filters.push_back({f, "string_slice"});
+        d.list.filters = services::ShopFeeListFilters();
         d.module = "shop_fee";
         d.bare_columns = {"code", "state"};
         d.arg_builders = {services::ForSelectArg};

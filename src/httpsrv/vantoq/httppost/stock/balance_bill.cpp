@@ -25,7 +25,7 @@ void WriteBalanceHeader(common::dbutil::Session& tx, const std::string& id, cons
 
 services::ListDef BalanceList(std::string api_name, std::string procedure, std::string_view code,
                               std::string_view code_title, std::string_view name, std::string_view name_title,
-                              std::string_view place_filter) {
+                              const std::vector<services::FilterDecl>& filters) {
     services::RptFieldMap columns = PdStockListColumns(code, code_title, name, name_title);
     // A gain/loss bill has no counting type or pass.
     columns.erase("pdtype_name");
@@ -36,8 +36,7 @@ services::ListDef BalanceList(std::string api_name, std::string procedure, std::
         .columns = std::move(columns),
         .default_items = {"code", std::string(code), std::string(name), "bill_date", "audit_time", "quantity",
                           "state", "state_text", "remark"},
-        .filters = ListFilters({"keywords", "code", place_filter, "region_id", "state", "created_begin",
-                                "created_end", "bill_begin", "bill_end", "goods_id"}),
+        .filters = filters,
         .page_columns = {"id", "code", "state", std::string(code), std::string(name), "bill_date",
                          "created_at", "audit_time", "quantity", "amount", "state_code", "state_text",
                          "print_times", "remark"},

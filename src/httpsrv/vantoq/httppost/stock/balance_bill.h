@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "services/list_def.h"
 
@@ -25,10 +26,10 @@ inline constexpr std::string_view kBalanceLinesRequired = "损益明细不能为
 void WriteBalanceHeader(common::dbutil::Session& tx, const std::string& id, const StockBillInput& in,
                         bool add, std::string_view place_key, std::string_view place_column, int type);
 
-/// The list of a gain/loss bill kind whose place shows as `code`/`name` and is filtered by
-/// `place_filter`.
+/// The list of a gain/loss bill kind whose place shows as `code`/`name`, with the filters its
+/// procedure was installed with.
 services::ListDef BalanceList(std::string api_name, std::string procedure, std::string_view code,
                               std::string_view code_title, std::string_view name, std::string_view name_title,
-                              std::string_view place_filter);
+                              const std::vector<services::FilterDecl>& filters);
 
 }  // namespace httpsrv::vantoq::httppost::stock

@@ -6,6 +6,7 @@
 #include "httpsrv/vantoq/httppost/stock_bill.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "services/bill_kind.h"
+#include "services/list_filters.h"
 #include "zucommon/model/request.h"
 
 namespace httpsrv::vantoq::httppost::stock {
@@ -32,8 +33,9 @@ const StockBillForm& Form() {
 }
 
 const services::ListDef& List() {
-    static const services::ListDef def = BalanceList("shop_balance.list", "p_shop_balance_list", "shop_code",
-                                                     "店铺编号", "shop_name", "店铺名称", "shop_id");
+    static const services::ListDef def =
+        BalanceList("shop_balance.list", "p_shop_balance_list", "shop_code", "店铺编号", "shop_name",
+                    "店铺名称", services::ShopBalanceListFilters());
     return def;
 }
 

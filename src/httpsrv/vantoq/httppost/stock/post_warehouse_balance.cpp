@@ -8,6 +8,7 @@
 #include "httpsrv/vantoq/httppost/stock/sql/warehouse_balance_print_header.h"
 #include "httpsrv/vantoq/httppost/stock_bill.h"
 #include "services/bill_kind.h"
+#include "services/list_filters.h"
 #include "services/price_payway.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/error.h"
@@ -44,7 +45,7 @@ const StockBillForm& Form() {
 const services::ListDef& List() {
     static const services::ListDef def =
         BalanceList("warehouse_balance.list", "p_warehouse_balance_list", "warehouse_code", "仓库编号",
-                    "warehouse_name", "仓库名称", "warehouse_id");
+                    "warehouse_name", "仓库名称", services::WarehouseBalanceListFilters());
     return def;
 }
 

@@ -12,10 +12,9 @@ the blocks reaches a batch.
     end{{end -}}
 
 {{- /* The list procedure of the customer money bills (receipts, receivable fees) from the bill's
-variables: .Table, .Key, .Day, its own filter .OwnParam on .OwnColumn and the page's own
-columns .PageOwn and .PageTail. */ -}}
+variables: .Table, .Key, .Day and the page's own columns .PageOwn and .PageTail; its filters are
+those of its list. */ -}}
 {{define "customer_money_list_body"}}set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
-    set @daycol = N'a.{{.Day}}'
 
     if @reset = 1
     begin
@@ -28,26 +27,11 @@ columns .PageOwn and .PageTail. */ -}}
         set @sql = N'insert into ' + @table + N' (resid, amount) select a.{{.Key}}, a.Amount '
             + N'from dbo.{{.Table}} a with (nolock) left join dbo.Customer c with (nolock) on c.Customer_ID = a.Customer_ID '
             + N'where 1 = 1'
-        if isnull(@keywords, '') <> ''
-            set @sql = @sql + N' and (a.{{.Key}} like ''%'' + @keywords + ''%'' or a.Customer_ID like ''%'' + @keywords + ''%'''
-                + N' or c.Abbrev like ''%'' + @keywords + ''%'' or c.Customer_Na like ''%'' + @keywords + ''%'')'
-        if isnull(@code, '') <> ''
-            set @sql = @sql + N' and a.{{.Key}} like ''%'' + @code + ''%'''
-        if isnull(@customer_id, '') <> ''
-            set @sql = @sql + N' and a.Customer_ID = @customer_id'
-        if isnull(@{{.OwnParam}}, '') <> ''
-            set @sql = @sql + N' and a.{{.OwnColumn}} = @{{.OwnParam}}'
-        if isnull(@salesman_id, '') <> ''
-            set @sql = @sql + N' and a.Saleman = @salesman_id'
-        if @state in (0, 1)
-            set @sql = @sql + N' and isnull(a.Posted, 0) = @state'
-        {{template "bill_list_days" .}}
+        {{template "list_filter_conditions" .}}
         {{template "bill_list_position_rule" .}}
         set @sql = @sql + N' order by a.Input_Date desc, a.{{.Key}} desc'
-        exec sp_executesql @sql,
-            N'@userid varchar(100), @keywords varchar(100), @code varchar(100), @customer_id varchar(100), @salesman_id varchar(100), @{{.OwnParam}} varchar(100), @state int, @created_begin varchar(10), @created_end varchar(10), @bill_begin varchar(10), @bill_end varchar(10)',
-            @userid, @keywords, @code, @customer_id, @salesman_id, @{{.OwnParam}}, @state, @created_begin,
-            @created_end, @bill_begin, @bill_end
+        exec sp_executesql @sql, N'@userid varchar(100), {{template "list_filter_declarations" .}}',
+            @userid, {{template "list_filter_arguments" .}}
         set @sql = N'create index idx_resid on ' + @table + N' (resid)'
         exec sp_executesql @sql
     end
@@ -67,7 +51,6 @@ columns .PageOwn and .PageTail. */ -}}
 {{- /* The list procedure of the supplier money bills (payments, payable fees) from the bill's
 variables, as the customer one */ -}}
 {{define "supplier_money_list_body"}}set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
-    set @daycol = N'a.{{.Day}}'
 
     if @reset = 1
     begin
@@ -79,23 +62,11 @@ variables, as the customer one */ -}}
         select @position = position from {{.AppSchemaName}}.ztuser where id = @userid
         set @sql = N'insert into ' + @table + N' (resid, amount) select a.{{.Key}}, a.Amount '
             + N'from dbo.{{.Table}} a with (nolock) where 1 = 1'
-        if isnull(@keywords, '') <> ''
-            set @sql = @sql + N' and (a.{{.Key}} like ''%'' + @keywords + ''%'' or a.Supply_No like ''%'' + @keywords + ''%'')'
-        if isnull(@code, '') <> ''
-            set @sql = @sql + N' and a.{{.Key}} like ''%'' + @code + ''%'''
-        if isnull(@supplier_id, '') <> ''
-            set @sql = @sql + N' and a.Supply_No = @supplier_id'
-        if isnull(@{{.OwnParam}}, '') <> ''
-            set @sql = @sql + N' and a.{{.OwnColumn}} = @{{.OwnParam}}'
-        if @state in (0, 1)
-            set @sql = @sql + N' and isnull(a.Posted, 0) = @state'
-        {{template "bill_list_days" .}}
+        {{template "list_filter_conditions" .}}
         {{template "bill_list_position_rule" .}}
         set @sql = @sql + N' order by a.Input_Date desc, a.{{.Key}} desc'
-        exec sp_executesql @sql,
-            N'@userid varchar(100), @keywords varchar(100), @code varchar(100), @supplier_id varchar(100), @{{.OwnParam}} varchar(100), @state int, @created_begin varchar(10), @created_end varchar(10), @bill_begin varchar(10), @bill_end varchar(10)',
-            @userid, @keywords, @code, @supplier_id, @{{.OwnParam}}, @state, @created_begin, @created_end,
-            @bill_begin, @bill_end
+        exec sp_executesql @sql, N'@userid varchar(100), {{template "list_filter_declarations" .}}',
+            @userid, {{template "list_filter_arguments" .}}
         set @sql = N'create index idx_resid on ' + @table + N' (resid)'
         exec sp_executesql @sql
     end

@@ -5,24 +5,15 @@ create procedure {{.AppSchemaName}}.p_payment_list
     @limit int = 50,
     @reset bit = 1,
     @columns varchar(max) = '',
-    @orderby varchar(max) = '',
-    @resdata varchar(100) = '',
-    @keywords varchar(100) = '',
-    @code varchar(100) = '',
-    @supplier_id varchar(100) = '',
-    @balance_account_id varchar(100) = '',
-    @state int = -1,
-    @created_begin varchar(10) = '',
-    @created_end varchar(10) = '',
-    @bill_begin varchar(10) = '',
-    @bill_end varchar(10) = ''
+    @orderby varchar(max) = '',{{template "list_filter_parameters" .}}
+    @resdata varchar(100) = ''
 {{.WithEncryption}}
 as
 begin
     -- Newest entry first; the order of @orderby is not taken.
     set nocount on
 
-    declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @daycol nvarchar(100), @position int
+    declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @position int
     {{template "money_list_tag_check" .}}
     {{template "supplier_money_list_body" .}}
 end

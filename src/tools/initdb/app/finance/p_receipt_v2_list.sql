@@ -1,6 +1,5 @@
 create procedure {{.AppSchemaName}}.p_receipt_v2_list
-    {{template "list_parameters" .}}
-    {{template "receipt_list_parameters" .}},
+    {{template "list_parameters" .}}{{template "receipt_list_parameters" .}},
     @for_select bit = 0
 {{.WithEncryption}}
 as

@@ -5,17 +5,7 @@ create procedure {{.AppSchemaName}}.p_receivable_fee_list
     @limit int = 50,
     @reset bit = 1,
     @columns varchar(max) = '',
-    @orderby varchar(max) = '',
-    @keywords varchar(100) = '',
-    @code varchar(100) = '',
-    @customer_id varchar(100) = '',
-    @salesman_id varchar(100) = '',
-    @item_id varchar(100) = '',
-    @state int = -1,
-    @created_begin varchar(10) = '',
-    @created_end varchar(10) = '',
-    @bill_begin varchar(10) = '',
-    @bill_end varchar(10) = '',
+    @orderby varchar(max) = '',{{template "list_filter_parameters" .}}
     @customer_abbrev_as_name bit = 0
 {{.WithEncryption}}
 as
@@ -23,7 +13,7 @@ begin
     -- Newest entry first; the order of @orderby is not taken.
     set nocount on
 
-    declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @daycol nvarchar(100), @position int,
+    declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @position int,
         @resdata varchar(100)
     set @resdata = ''
     {{template "money_list_tag_check" .}}

@@ -1,6 +1,5 @@
 create procedure {{.AppSchemaName}}.p_rpt_receipt_list
-    {{template "list_parameters" .}}
-    {{template "receipt_list_parameters" .}}
+    {{template "list_parameters" .}}{{template "receipt_list_parameters" .}}
 {{.WithEncryption}}
 as
 begin

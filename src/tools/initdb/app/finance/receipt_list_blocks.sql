@@ -3,20 +3,9 @@ Blocks of the receipt grid and the receipt report, whose procedures differ only 
 the grid takes. Nothing outside the blocks reaches a batch.
 */ -}}
 
-{{- /* The parameters after the leading list parameters, up to @erp_version (no comma after it). */ -}}
-{{define "receipt_list_parameters"}}@keywords varchar(100) = '',
-    @code varchar(100) = '',
-    @manual_code varchar(100) = '',
-    @state int = -1,
-    @created_begin varchar(10) = '',
-    @created_end varchar(10) = '',
-    @bill_begin varchar(10) = '',
-    @bill_end varchar(10) = '',
-    @audited_begin varchar(10) = '',
-    @audited_end varchar(10) = '',
-    @customers varchar(100) = '',
-    @salesmans varchar(100) = '',
-    @payways varchar(100) = '',
+{{- /* The parameters after the leading list parameters: the filters of the list, then the
+procedure's own up to @erp_version (no comma after it). */ -}}
+{{define "receipt_list_parameters"}}{{template "list_filter_parameters" .}}
     @ignoreright bit = 0,
     @rawoutfields varchar(max) = '',
     @erp_version varchar(50) = ''{{end -}}
@@ -42,28 +31,7 @@ of the listed receipts. Then one page of the report. */ -}}
             + N'a.Amount amount, cast(a.Remarks as varchar(500)) remark '
             + N'into ' + @temp + N' from dbo.Payment a with (nolock) '
             + N'left join dbo.Customer ct with (nolock) on ct.Customer_ID = a.Customer_ID where 1 = 1'
-        if isnull(@keywords, '') <> ''
-            set @sql = @sql + N' and (a.Payment_No like ''%'' + @keywords + ''%'' or isnull(a.Manual_ID, '''') like ''%'' + @keywords + ''%'''
-                + N' or a.Customer_ID like ''%'' + @keywords + ''%'' or isnull(ct.Abbrev, '''') like ''%'' + @keywords + ''%'''
-                + N' or isnull(ct.Customer_Na, '''') like ''%'' + @keywords + ''%'')'
-        if isnull(@code, '') <> ''
-            set @sql = @sql + N' and a.Payment_No like ''%'' + @code + ''%'''
-        if isnull(@manual_code, '') <> ''
-            set @sql = @sql + N' and isnull(a.Manual_ID, '''') like ''%'' + @manual_code + ''%'''
-        if @state in (0, 1)
-            set @sql = @sql + N' and isnull(a.Posted, 0) = @state'
-        if isnull(@created_begin, '') <> '' set @sql = @sql + N' and datediff(day, @created_begin, a.Input_Date) >= 0'
-        if isnull(@created_end, '') <> '' set @sql = @sql + N' and datediff(day, a.Input_Date, @created_end) >= 0'
-        if isnull(@bill_begin, '') <> '' set @sql = @sql + N' and datediff(day, @bill_begin, a.Received_Date) >= 0'
-        if isnull(@bill_end, '') <> '' set @sql = @sql + N' and datediff(day, a.Received_Date, @bill_end) >= 0'
-        if isnull(@audited_begin, '') <> '' set @sql = @sql + N' and datediff(day, @audited_begin, a.PostedDate) >= 0'
-        if isnull(@audited_end, '') <> '' set @sql = @sql + N' and datediff(day, a.PostedDate, @audited_end) >= 0'
-        if isnull(@customers, '') <> ''
-            set @sql = @sql + N' and a.Customer_ID in (select id from ' + quotename(@customers) + N')'
-        if isnull(@salesmans, '') <> ''
-            set @sql = @sql + N' and a.Saleman in (select id from ' + quotename(@salesmans) + N')'
-        if isnull(@payways, '') <> ''
-            set @sql = @sql + N' and isnull(a.Payment, '''') in (select isnull(id, '''') from ' + quotename(@payways) + N')'
+        {{template "list_filter_conditions" .}}
         if isnull(@ignoreright, 0) = 0
             set @sql = @sql + N' and {{template "shop_right_term" "a.Customer_ID"}}'
         {{template "bill_list_position_rule" .}}

@@ -87,37 +87,27 @@ begin
             exec sp_executesql @sql, N'@k varchar(100)', @k = @keywords
         end
 
+        -- #w takes the types of the goods view's columns; the goods that pass go into it below.
         select rtrim(v.id) resid, rtrim(v.name) name, cast(0 as decimal(18, 2)) retail_price, 0 stock, 0 usable_stock,
             dateadd(dd, datediff(dd, 0, v.created_at), 0) created_at, cast(null as datetime) received_at
         into #w
         from {{.AppSchemaName}}.v_goods v
-        left join dbo.Supply s on s.Supply_No = v.supplier_id
-        where exists (select 1 from dbo.RightBrand rb
-                      where rb.UserNo = @userid and (rb.Brand = v.brand_id or rb.Brand = N'全部'))
-            and (@barcode = '' or v.barcode in (@barcode, @barcode2)
-                 or exists (select 1 from dbo.Barcode b where b.Goods_No = v.id and b.Barcode in (@barcode, @barcode2)))
-            and (@category_id = '' or v.category_id = @category_id)
-            and (@category2_id = '' or v.category2_id = @category2_id)
-            and (@brand_id = '' or v.brand_id = @brand_id)
-            and (@item_id = '' or v.item_id = @item_id)
-            and (@sex_id = '' or v.sex_id = @sex_id)
-            and (@style_id = '' or v.style_id = @style_id)
-            and (@series_id = '' or v.series_id = @series_id)
-            and (@material_id = '' or v.material_id = @material_id)
-            and (@year_id = '' or v.year_id = @year_id)
-            and (@season_id = '' or v.season_id = @season_id)
-            and (@manufacturer_id = '' or v.manufacturer_id = @manufacturer_id)
-            and (@supplier_id = '' or v.supplier_id = @supplier_id
-                 or (@show_non_supplier = 1 and isnull(v.supplier_id, '') = ''))
-            and (@keywords = '' or charindex(@keywords, v.code) > 0 or charindex(@keywords, isnull(v.name, '')) > 0
-                 or charindex(@keywords, isnull(v.mnemonic_code, '')) > 0
-                 or charindex(@keywords, isnull(s.Supply_Na, '')) > 0
-                 or v.id in (select id from #kw))
-            and (@code = '' or charindex(@code, v.code) > 0 or charindex(@code, isnull(v.mnemonic_code, '')) > 0)
-            and (@name = '' or charindex(@name, isnull(v.name, '')) > 0)
-            and (@state not in (0, 1) or v.state = @state)
-            and (@created_begin = '' or v.created_at >= cast(@created_begin as datetime))
-            and (@created_end = '' or v.created_at < dateadd(dd, 1, cast(@created_end as datetime)))
+        where 1 = 0
+
+        set @sql = N'insert into #w (resid, name, retail_price, stock, usable_stock, created_at, received_at) '
+            + N'select rtrim(v.id), rtrim(v.name), 0, 0, 0, dateadd(dd, datediff(dd, 0, v.created_at), 0), null '
+            + N'from {{.AppSchemaName}}.v_goods v '
+            + N'left join dbo.Supply s on s.Supply_No = v.supplier_id '
+            + N'where exists (select 1 from dbo.RightBrand rb '
+            + N'where rb.UserNo = @userid and (rb.Brand = v.brand_id or rb.Brand = N''全部''))'
+        if @barcode <> ''
+            set @sql = @sql + N' and (v.barcode in (@barcode, @barcode2) '
+                + N'or exists (select 1 from dbo.Barcode b where b.Goods_No = v.id and b.Barcode in (@barcode, @barcode2)))'
+        if isnull(@material_id, '') <> '' set @sql = @sql + N' and v.material_id = @material_id'
+        {{template "list_filter_conditions" .}}
+        exec sp_executesql @sql,
+            N'@userid varchar(100), @barcode2 varchar(100), @material_id varchar(100), {{template "list_filter_declarations" .}}',
+            @userid, @barcode2, @material_id, {{template "list_filter_arguments" .}}
         create index idx_resid on #w (resid)
 
         -- The goods table the ERP procedures read.

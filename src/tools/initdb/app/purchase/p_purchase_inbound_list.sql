@@ -1,8 +1,7 @@
 create procedure {{.AppSchemaName}}.p_purchase_inbound_list
-    {{template "list_parameters" .}}
-    {{template "purchase_list_parameters" .}}
-    @purchase_code varchar(100) = '',
-    @manufacturer_id varchar(100) = ''
+    {{template "list_parameters" .}}{{template "list_filter_parameters" .}}
+    @version635 bit = 0,
+    @erp_version varchar(50) = ''
 {{.WithEncryption}}
 as
 begin
@@ -11,11 +10,9 @@ begin
     -- @orderby's order when one is asked for, then one page of it with the money paid on each.
     set nocount on
 
-    declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @daycol nvarchar(100), @position int, @params nvarchar(max), @idcol nvarchar(100), @cols nvarchar(max)
+    declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @position int, @params nvarchar(max), @cols nvarchar(max)
     {{template "rpttag_check" .}}
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
-    set @daycol = N'a.Receipt_Date'
-    set @idcol = N'a.PuReceiptID'
 
     if @reset = 1
     begin
@@ -51,20 +48,13 @@ begin
             + N'left join dbo.[Right] cu with (nolock) on cu.UserNo = a.Operator '
             + N'where a.[Type] = 1'
         {{template "purchase_list_terms" .}}
-        if isnull(@purchase_code, '') <> ''
-            set @sql = @sql + N' and a.Purchase_ID like ''%'' + @purchase_code + ''%'''
         set @sql = @sql + N' group by a.PuReceiptID, a.Posted, a.Receipt_Date, a.PostedDate, a.Input_Date, '
             + N'a.Purchase_ID, a.Supply_No, st.Supply_Abv, a.Warehouse_No, wt.Warehouse_Na, a.Operator, cu.UserName, '
             + N'left(a.Remark, 500) '
             + N'order by convert(varchar(19), a.Input_Date, 120) desc, a.PuReceiptID desc'
 
-        set @params = N'@userid varchar(100), @keywords varchar(100), @code varchar(100), '
-            + N'@purchase_code varchar(100), @warehouse_id varchar(100), @supplier_id varchar(100), '
-            + N'@cuser_id varchar(100), @manufacturer_id varchar(100), @state int, @created_begin varchar(10), '
-            + N'@created_end varchar(10), @bill_begin varchar(10), @bill_end varchar(10)'
-        exec sp_executesql @sql, @params, @userid, @keywords, @code, @purchase_code, @warehouse_id,
-            @supplier_id, @cuser_id, @manufacturer_id, @state, @created_begin, @created_end, @bill_begin,
-            @bill_end
+        set @params = N'@userid varchar(100), {{template "list_filter_declarations" .}}'
+        exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
 
         set @sql = N'create index idx_resid on ' + @table + N' (resid)'
         exec sp_executesql @sql
@@ -78,14 +68,10 @@ begin
         {{template "pdstock_list_renumber" .}}
     end
 
-    if @limit < 0
-        set @limit = 999999999
-
-    set @page = N'select top (@limit) t.id as rptid, t.resid as id, t.id as ordidx, t.code, t.state, '
+    set @page = N't.id as rptid, t.resid as id, t.id as ordidx, t.code, t.state, '
         + N't.purchase_code, t.warehouse_code, t.warehouse_name, t.supplier_code, t.supplier_name, t.bill_date, '
         + N't.created_at, t.audit_time, t.quantity, t.amount, t.state_code, t.state_text, t.print_times, '
         + N't.remark, t.cuser_code, t.cuser_name, '
-        + N'{{.AppSchemaName}}.f_get_purchase_inbound_paid_money(t.resid) as paid_money from ' + @table
-        + N' t where t.id > @offset order by t.id'
-    {{template "rpt_page_select" .}}
+        + N'{{.AppSchemaName}}.f_get_purchase_inbound_paid_money(t.resid) as paid_money'
+    {{template "rpt_table_page" "t"}}
 end

@@ -1,7 +1,7 @@
 create procedure {{.AppSchemaName}}.p_purchase_outbound_return_list
-    {{template "list_parameters" .}}
-    {{template "purchase_list_parameters" .}}
-    @manufacturer_id varchar(100) = ''
+    {{template "list_parameters" .}}{{template "list_filter_parameters" .}}
+    @version635 bit = 0,
+    @erp_version varchar(50) = ''
 {{.WithEncryption}}
 as
 begin
@@ -10,11 +10,9 @@ begin
     -- columns and sums all its lines. @orderby is accepted and not used.
     set nocount on
 
-    declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @daycol nvarchar(100), @position int, @params nvarchar(max), @idcol nvarchar(100)
+    declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @position int, @params nvarchar(max)
     {{template "rpttag_check" .}}
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
-    set @daycol = N'a.Receipt_Date'
-    set @idcol = N'a.PuReturnID'
 
     if @reset = 1
     begin
@@ -35,12 +33,8 @@ begin
         {{template "purchase_list_terms" .}}
         set @sql = @sql + N' group by a.PuReturnID, a.Input_Date order by a.Input_Date desc, a.PuReturnID desc'
 
-        set @params = N'@userid varchar(100), @keywords varchar(100), @code varchar(100), '
-            + N'@warehouse_id varchar(100), @supplier_id varchar(100), @cuser_id varchar(100), '
-            + N'@manufacturer_id varchar(100), @state int, @created_begin varchar(10), @created_end varchar(10), '
-            + N'@bill_begin varchar(10), @bill_end varchar(10)'
-        exec sp_executesql @sql, @params, @userid, @keywords, @code, @warehouse_id, @supplier_id, @cuser_id,
-            @manufacturer_id, @state, @created_begin, @created_end, @bill_begin, @bill_end
+        set @params = N'@userid varchar(100), {{template "list_filter_declarations" .}}'
+        exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
 
         set @sql = N'create index idx_resid on ' + @table + N' (resid)'
         exec sp_executesql @sql

@@ -1,17 +1,5 @@
 create procedure {{.AppSchemaName}}.p_shop_fee_list
-    {{template "list_parameters" .}}
-    @keywords varchar(100) = '',
-    @code varchar(100) = '',
-    @manual_code varchar(100) = '',
-    @state int = -1,
-    @created_begin varchar(10) = '',
-    @created_end varchar(10) = '',
-    @bill_begin varchar(10) = '',
-    @bill_end varchar(10) = '',
-    @audited_begin varchar(10) = '',
-    @audited_end varchar(10) = '',
-    @shops varchar(100) = '',
-    @feeitems varchar(100) = '',
+    {{template "list_parameters" .}}{{template "list_filter_parameters" .}}
     @ignoreright bit = 0,
     @rawoutfields varchar(max) = '',
     @erp_version varchar(50) = '',
@@ -40,26 +28,7 @@ begin
             + N'isnull(rtrim(a.Item), '''') fee_item, a.Amount amount, cast(a.Remarks as varchar(500)) remark '
             + N'into ' + @temp + N' from dbo.ChargesEx a with (nolock) '
             + N'left join dbo.Customer c with (nolock) on c.Customer_ID = a.Customer_ID where 1 = 1'
-        if isnull(@keywords, '') <> ''
-            set @sql = @sql + N' and (a.Charge_No like ''%'' + @keywords + ''%'' or isnull(a.manual_id, '''') like ''%'' + @keywords + ''%'''
-                + N' or a.Customer_ID like ''%'' + @keywords + ''%'' or isnull(c.Abbrev, '''') like ''%'' + @keywords + ''%'''
-                + N' or isnull(c.Customer_Na, '''') like ''%'' + @keywords + ''%'')'
-        if isnull(@code, '') <> ''
-            set @sql = @sql + N' and a.Charge_No like ''%'' + @code + ''%'''
-        if isnull(@manual_code, '') <> ''
-            set @sql = @sql + N' and isnull(a.manual_id, '''') like ''%'' + @manual_code + ''%'''
-        if @state in (0, 1)
-            set @sql = @sql + N' and isnull(a.Posted, 0) = @state'
-        if isnull(@created_begin, '') <> '' set @sql = @sql + N' and datediff(day, @created_begin, a.Input_Date) >= 0'
-        if isnull(@created_end, '') <> '' set @sql = @sql + N' and datediff(day, a.Input_Date, @created_end) >= 0'
-        if isnull(@bill_begin, '') <> '' set @sql = @sql + N' and datediff(day, @bill_begin, a.Charge_Date) >= 0'
-        if isnull(@bill_end, '') <> '' set @sql = @sql + N' and datediff(day, a.Charge_Date, @bill_end) >= 0'
-        if isnull(@audited_begin, '') <> '' set @sql = @sql + N' and datediff(day, @audited_begin, a.PostedDate) >= 0'
-        if isnull(@audited_end, '') <> '' set @sql = @sql + N' and datediff(day, a.PostedDate, @audited_end) >= 0'
-        if isnull(@shops, '') <> ''
-            set @sql = @sql + N' and a.Customer_ID in (select id from ' + quotename(@shops) + N')'
-        if isnull(@feeitems, '') <> ''
-            set @sql = @sql + N' and isnull(rtrim(a.Item), '''') in (select isnull(id, '''') from ' + quotename(@feeitems) + N')'
+        {{template "list_filter_conditions" .}}
         if isnull(@ignoreright, 0) = 0
             set @sql = @sql + N' and {{template "shop_right_term" "a.Customer_ID"}}'
         {{template "bill_list_position_rule" .}}

@@ -4,17 +4,8 @@ installer (.BillTable, .BillId, .BillType, .ShopColumn, .DateColumn, .GoodsTable
 .MoneyFunction). Nothing outside the blocks reaches a batch.
 */ -}}
 
-{{- /* The parameters of both procedures. */ -}}
-{{define "shop_purchase_list_parameters"}}{{template "list_parameters" .}}
-    @keywords varchar(100) = '',
-    @code varchar(100) = '',
-    @shop_id varchar(100) = '',
-    @supplier_id varchar(100) = '',
-    @state int = -1,
-    @created_begin varchar(10) = '',
-    @created_end varchar(10) = '',
-    @bill_begin varchar(10) = '',
-    @bill_end varchar(10) = '',
+{{- /* The parameters of both procedures: the filters of the kind's list, then their own. */ -}}
+{{define "shop_purchase_list_parameters"}}{{template "list_parameters" .}}{{template "list_filter_parameters" .}}
     @version635 bit = 0,
     @erp_version varchar(50) = '',
     @customer_abbrev_as_name bit = 0{{end -}}
@@ -22,10 +13,9 @@ installer (.BillTable, .BillId, .BillType, .ShopColumn, .DateColumn, .GoodsTable
 {{- /* The body: on a reset the bill numbers of the kind in kxrpt.r<tag>, newest entry first and
 limited by the caller's position; then one page with the bill's columns, its goods sums and the
 money settled on it. @orderby is accepted and not used. */ -}}
-{{define "shop_purchase_list_body"}}declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @daycol nvarchar(100), @position int, @params nvarchar(max)
+{{define "shop_purchase_list_body"}}declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @position int, @params nvarchar(max)
     {{template "rpttag_check" .}}
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
-    set @daycol = N'a.{{.DateColumn}}'
 
     if @reset = 1
     begin
@@ -38,26 +28,12 @@ money settled on it. @orderby is accepted and not used. */ -}}
 
         set @sql = N'insert into ' + @table + N' (resid) select a.{{.BillId}} from dbo.{{.BillTable}} a with (nolock) '
             + N'where a.[Type] = {{.BillType}}'
-        if isnull(@keywords, '') <> ''
-            set @sql = @sql + N' and (a.{{.BillId}} like ''%'' + @keywords + ''%'' or a.{{.ShopColumn}} like ''%'' + @keywords + ''%'''
-                + N' or a.Supply_No like ''%'' + @keywords + ''%'')'
-        if isnull(@code, '') <> ''
-            set @sql = @sql + N' and a.{{.BillId}} like ''%'' + @code + ''%'''
-        if isnull(@shop_id, '') <> ''
-            set @sql = @sql + N' and a.{{.ShopColumn}} = @shop_id'
-        if isnull(@supplier_id, '') <> ''
-            set @sql = @sql + N' and a.Supply_No = @supplier_id'
-        if @state in (0, 1)
-            set @sql = @sql + N' and isnull(a.Posted, 0) = @state'
-        {{template "bill_list_days" .}}
+        {{template "list_filter_conditions" .}}
         {{template "bill_list_position_rule" .}}
         set @sql = @sql + N' order by a.Input_Date desc, a.{{.BillId}} desc'
 
-        set @params = N'@userid varchar(100), @keywords varchar(100), @code varchar(100), @shop_id varchar(100), '
-            + N'@supplier_id varchar(100), @state int, @created_begin varchar(10), @created_end varchar(10), '
-            + N'@bill_begin varchar(10), @bill_end varchar(10)'
-        exec sp_executesql @sql, @params, @userid, @keywords, @code, @shop_id, @supplier_id, @state,
-            @created_begin, @created_end, @bill_begin, @bill_end
+        set @params = N'@userid varchar(100), {{template "list_filter_declarations" .}}'
+        exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
 
         set @sql = N'create index idx_resid on ' + @table + N' (resid)'
         exec sp_executesql @sql

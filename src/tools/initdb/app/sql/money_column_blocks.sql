@@ -35,15 +35,11 @@ on a reset the old report dropped, @position read and @temp named. The block ope
         set @temp = N'##' + replace(cast(newid() as nvarchar(36)), N'-', N''){{end -}}
 
 {{- /* From the selection of a new report to its page: the procedure has put the selection of
-the bills into @temp in @sql (with the parameters of the bill list filters: keywords, code,
-manual_code, state and the created, bill and audited days). With the column of @money_column
-output, each of its values of the listed bills gets an amount column "_m_<value>_m_" (@mcols),
-which a further page finds again in the report. */ -}}
-{{define "money_column_report"}}set @params = N'@userid varchar(100), @keywords varchar(100), @code varchar(100), @manual_code varchar(100), '
-            + N'@state int, @created_begin varchar(10), @created_end varchar(10), @bill_begin varchar(10), '
-            + N'@bill_end varchar(10), @audited_begin varchar(10), @audited_end varchar(10)'
-        exec sp_executesql @sql, @params, @userid, @keywords, @code, @manual_code, @state, @created_begin,
-            @created_end, @bill_begin, @bill_end, @audited_begin, @audited_end
+the bills into @temp in @sql (with the parameters of the list's filters). With the column of
+@money_column output, each of its values of the listed bills gets an amount column
+"_m_<value>_m_" (@mcols), which a further page finds again in the report. */ -}}
+{{define "money_column_report"}}set @params = N'@userid varchar(100), {{template "list_filter_declarations" .}}'
+        exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
 
         set @sql = N'create index idx_code on ' + @temp + N' (code)'
         exec sp_executesql @sql

@@ -1,29 +1,19 @@
 {{/*
 The gain/loss bill lists: one build for both kinds, its place filled in by the installer
 (.BalanceType, .PlaceColumn, .PlaceTable, .PlaceTableKey, .PlaceName, .PlaceCode, .PlaceNameColumn,
-.PlaceParam, .RightTable, .RightColumn). Nothing outside the blocks reaches a batch.
+.RightTable, .RightColumn) and its filters those of its list. Nothing outside the blocks reaches a
+batch.
 */ -}}
 
-{{- /* The parameters of p_<place>_balance_list; the place filter is .PlaceParam. */ -}}
-{{define "balance_list_parameters"}}{{template "list_parameters" .}}
-    @keywords varchar(100) = '',
-    @code varchar(100) = '',
-    {{.PlaceParam}} varchar(100) = '',
-    @region_id varchar(100) = '',
-    @goods_id varchar(100) = '',
-    @state int = -1,
-    @created_begin varchar(10) = '',
-    @created_end varchar(10) = '',
-    @bill_begin varchar(10) = '',
-    @bill_end varchar(10) = '',
+{{- /* The parameters of p_<place>_balance_list: the filters of its list, then its own. */ -}}
+{{define "balance_list_parameters"}}{{template "list_parameters" .}}{{template "list_filter_parameters" .}}
     @erp_version varchar(50) = ''{{end -}}
 
-{{- /* The report build of p_<place>_balance_list up to its day conditions, which the procedure
-adds to @sql itself; balance_list_page follows them. */ -}}
-{{define "balance_list_build"}}declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @daycol nvarchar(100), @params nvarchar(max), @cols nvarchar(max)
+{{- /* The report build of p_<place>_balance_list up to the rows' selection with the list's filter
+terms; balance_list_page follows it. */ -}}
+{{define "balance_list_build"}}declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @params nvarchar(max), @cols nvarchar(max)
     {{template "rpttag_check" .}}
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
-    set @daycol = N'a.Balance_Date'
 
     if @reset = 1
     begin
@@ -47,31 +37,16 @@ adds to @sql itself; balance_list_page follows them. */ -}}
             + N'left join dbo.Goods g with (nolock) on g.Goods_No = b.Goods_No '
             + N'where a.[Type] = {{.BalanceType}} and exists (select 1 from dbo.{{.RightTable}} rc where rc.UserNo = @userid '
             + N'and (rc.{{.RightColumn}} = a.{{.PlaceColumn}} or rc.{{.RightColumn}} = N''全部''))'
-        if isnull(@keywords, '') <> ''
-            set @sql = @sql + N' and (a.BalanceID like ''%'' + @keywords + ''%'' or a.{{.PlaceColumn}} like ''%'' + @keywords + ''%'''
-                + N' or isnull(c.{{.PlaceNameColumn}}, '''') like ''%'' + @keywords + ''%'')'
-        if isnull(@code, '') <> ''
-            set @sql = @sql + N' and a.BalanceID like ''%'' + @code + ''%'''
-        if isnull({{.PlaceParam}}, '') <> ''
-            set @sql = @sql + N' and a.{{.PlaceColumn}} = {{.PlaceParam}}'
-        if isnull(@region_id, '') <> ''
-            set @sql = @sql + N' and c.Region = @region_id'
-        if isnull(@goods_id, '') <> ''
-            set @sql = @sql + N' and b.Goods_No = @goods_id'
-        if @state in (0, 1)
-            set @sql = @sql + N' and isnull(cast(a.Posted as int), 0) = @state'{{end -}}
+        {{template "list_filter_conditions" .}}{{end -}}
 
-{{- /* The rest of p_<place>_balance_list after its day conditions: the rows, their marks and
-order, and the page. */ -}}
+{{- /* The rest of p_<place>_balance_list after its filter terms: the rows, their marks and order,
+and the page. */ -}}
 {{define "balance_list_page"}}set @sql = @sql + N' group by a.BalanceID, a.Balance_Date, a.Input_Date, a.PostedDate, a.{{.PlaceColumn}}, '
             + N'c.{{.PlaceNameColumn}}, isnull(cast(a.Posted as int), 0), left(a.Remark, 500) '
             + N'order by a.Input_Date desc, a.BalanceID desc'
 
-        set @params = N'@userid varchar(100), @keywords varchar(100), @code varchar(100), {{.PlaceParam}} varchar(100), '
-            + N'@region_id varchar(100), @goods_id varchar(100), @state int, '
-            + N'@created_begin varchar(10), @created_end varchar(10), @bill_begin varchar(10), @bill_end varchar(10)'
-        exec sp_executesql @sql, @params, @userid, @keywords, @code, {{.PlaceParam}}, @region_id, @goods_id,
-            @state, @created_begin, @created_end, @bill_begin, @bill_end
+        set @params = N'@userid varchar(100), {{template "list_filter_declarations" .}}'
+        exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
 
         set @sql = N'create index idx_resid on ' + @table + N' (resid); '
             + N'update ' + @table + N' set state_code = ''draft'', state_text = N''未审核'' '
@@ -83,11 +58,7 @@ order, and the page. */ -}}
         {{template "pdstock_list_renumber" .}}
     end
 
-    if @limit < 0
-        set @limit = 999999999
-
-    set @page = N'select top (@limit) t.id as rptid, t.resid as id, t.id as ordidx, t.code, t.state, '
+    set @page = N't.id as rptid, t.resid as id, t.id as ordidx, t.code, t.state, '
         + N't.{{.PlaceCode}}, t.{{.PlaceName}}, t.bill_date, t.created_at, t.audit_time, t.quantity, '
-        + N't.amount, t.state_code, t.state_text, t.print_times, t.remark from ' + @table
-        + N' t where t.id > @offset order by t.id'
-    {{template "rpt_page_select" .}}{{end -}}
+        + N't.amount, t.state_code, t.state_text, t.print_times, t.remark'
+    {{template "rpt_table_page" "t"}}{{end -}}

@@ -9,6 +9,5 @@ begin
     set nocount on
 
     {{template "balance_list_build" .}}
-        {{template "bill_list_days" .}}
         {{template "balance_list_page" .}}
 end

@@ -9,17 +9,6 @@ every such list has, then the text goes on with "+ N'<its columns>)'". */ -}}
             + N'code varchar(100), state int not null default 0, print_times int not null default 0, '
             + N'quantity int not null default 0, amount decimal(18, 2) not null default 0, bill_date varchar(50), '{{end -}}
 
-{{- /* The entry-day and bill-day conditions of a bill list, added to @sql; the bill's day column
-stands in @daycol ("a.Balance_Date"). */ -}}
-{{define "bill_list_days"}}if isnull(@created_begin, '') <> ''
-            set @sql = @sql + N' and datediff(day, @created_begin, a.Input_Date) >= 0'
-        if isnull(@created_end, '') <> ''
-            set @sql = @sql + N' and datediff(day, a.Input_Date, @created_end) >= 0'
-        if isnull(@bill_begin, '') <> ''
-            set @sql = @sql + N' and datediff(day, @bill_begin, ' + @daycol + N') >= 0'
-        if isnull(@bill_end, '') <> ''
-            set @sql = @sql + N' and datediff(day, ' + @daycol + N', @bill_end) >= 0'{{end -}}
-
 {{- /* The position rule, added to @sql: with position 1 in @position the user's own bills, with 2
 also those of the users they lead. */ -}}
 {{define "bill_list_position_rule"}}if @position = 1

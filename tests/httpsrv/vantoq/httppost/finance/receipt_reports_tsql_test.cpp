@@ -155,6 +155,52 @@ TEST_F(ReceiptReportsTsql, GridPaywayColumnsSumsAndPages) {
     EXPECT_FALSE(dbutil::ExistTable(Db(), dbutil::RptDataTableName(Tag(none))));
 }
 
+// Each filter of the grid and of the report narrows them by its own column, over the nine
+// receipts of the set-up: a value that matches some and one that matches none.
+TEST_F(ReceiptReportsTsql, EachFilterNarrowsItsList) {
+    LogIn("ADM");
+    struct Case {
+        const char* filter;
+        size_t rows;
+    };
+    const Case cases[] = {
+        {R"("keywords":"甲")", 5},
+        {R"("keywords":"丙")", 0},
+        {R"("keywords":"H1")", 1},
+        {R"("code":"M1")", 1},
+        {R"("code":"M0")", 0},
+        {R"("manual_code":"H1")", 1},
+        {R"("manual_code":"H2")", 0},
+        {R"("state":0)", 1},
+        {R"("state":1)", 8},
+        {R"("created_begin":"2030-05-03")", 4},
+        {R"("created_begin":"2030-05-04")", 0},
+        {R"("created_end":"2030-05-01")", 3},
+        {R"("created_end":"2030-04-30")", 0},
+        {R"("bill_begin":"2030-05-03")", 4},
+        {R"("bill_begin":"2030-05-04")", 0},
+        {R"("bill_end":"2030-05-01")", 3},
+        {R"("bill_end":"2030-04-30")", 0},
+        {R"("audited_begin":"2030-05-01")", 1},
+        {R"("audited_begin":"2030-05-02")", 0},
+        {R"("audited_end":"2030-05-01")", 1},
+        {R"("audited_end":"2030-04-30")", 0},
+        {R"("customers":["K2"])", 2},
+        {R"("customers":["K9"])", 0},
+        {R"("salesmans":["S2"])", 1},
+        {R"("salesmans":["S9"])", 0},
+        {R"("payways":["银行"])", 1},
+        {R"("payways":["支票"])", 0},
+    };
+    for (ReplyFunc list : {ReceiptV2List, RptReceiptList}) {
+        for (const Case& c : cases) {
+            const auto reply = Post(list, std::string(R"({"limit":-1,"filter":{)") + c.filter + "}}");
+            ASSERT_EQ(reply.errcode(), 0) << reply.body;
+            EXPECT_EQ(reply.data().as_array().size(), c.rows) << c.filter;
+        }
+    }
+}
+
 // Without the amount right: no amount, no totals, no pay-way columns, whatever the client names;
 // the number and the state always reach the rows; a picker gets the number column.
 TEST_F(ReceiptReportsTsql, GridWithoutAmountRightAndPickerMode) {

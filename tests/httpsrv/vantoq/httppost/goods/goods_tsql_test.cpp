@@ -29,37 +29,68 @@ protected:
     void SetUp() override {
         HandlerTsqlTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        for (const char* table :
-             {"dbo.Goods", "dbo.GoodsColor", "dbo.GoodsLong", "dbo.[Plan]", "dbo.Barcode", "dbo.GoodsPicture",
-              "dbo.RightBrand", "dbo.DictSize", "dbo.Stock", "dbo.StockDetail", "dbo.Supply", "dbo.SysLog",
-              "dbo.Delivery", "dbo.DeliveryGoods", "dbo.Customer", "dbo.options", "dbo.[Right]", "dbo.DictColor",
-              "dbo.PurchaseGoods", "dbo.PurchaseDetail", "dbo.DeliveryDetail", "vantoq.goods",
-              "vantoq.goods_color_image", "vantoq.goods_size", "vantoq.goods_supplier", "vantoq.option_setting",
-              "vantoq.ztuser", "vantoq.ztuser_role", "vantoq.perm_role", "vantoq.perm_role_detail",
-              "vantoq.custom_dpprice_setting"})
+        for (const char* table : {"dbo.Goods",
+                                  "dbo.GoodsColor",
+                                  "dbo.GoodsLong",
+                                  "dbo.[Plan]",
+                                  "dbo.Barcode",
+                                  "dbo.GoodsPicture",
+                                  "dbo.RightBrand",
+                                  "dbo.DictSize",
+                                  "dbo.Stock",
+                                  "dbo.StockDetail",
+                                  "dbo.Supply",
+                                  "dbo.SysLog",
+                                  "dbo.Delivery",
+                                  "dbo.DeliveryGoods",
+                                  "dbo.Customer",
+                                  "dbo.options",
+                                  "dbo.[Right]",
+                                  "dbo.DictColor",
+                                  "dbo.PurchaseGoods",
+                                  "dbo.PurchaseDetail",
+                                  "dbo.DeliveryDetail",
+                                  "vantoq.goods",
+                                  "vantoq.goods_color_image",
+                                  "vantoq.goods_size",
+                                  "vantoq.goods_supplier",
+                                  "vantoq.option_setting",
+                                  "vantoq.ztuser",
+                                  "vantoq.ztuser_role",
+                                  "vantoq.perm_role",
+                                  "vantoq.perm_role_detail",
+                                  "vantoq.custom_dpprice_setting"})
             Db().Exec(std::string("delete from ") + table);
         Db().Exec("insert into dbo.[Right] (UserNo, UserName) values ('U1', N'张')");
         Db().Exec("insert into vantoq.ztuser (id, isadmin) values ('U1', 0)");
         Db().Exec("insert into vantoq.perm_role (id, name, state) values ('R1', 'r', 1)");
         Db().Exec("insert into vantoq.ztuser_role (user_id, role_id) values ('U1', 'R1')");
-        for (const char* rule : {"add", "set", "del", "show_whole_price", "show_buprice", "show_puprice", "show_qiprice",
-                                 "show_supplier"})
+        for (const char* rule : {"add", "set", "del", "show_whole_price", "show_buprice", "show_puprice",
+                                 "show_qiprice", "show_supplier"})
             Grant(rule);
         Db().Exec("insert into dbo.RightBrand (UserNo, Brand) values ('U1', 'B1')");
         for (int k = 1; k <= 3; ++k)
-            Db().Exec("insert into dbo.DictSize (Size_Class, [size], FieldName, DisplayIndex) values ('G1', ?, ?, ?)",
-                      "Z" + std::to_string(k), "S" + std::to_string(k), k);
+            Db().Exec(
+                "insert into dbo.DictSize (Size_Class, [size], FieldName, DisplayIndex) values ('G1', ?, ?, "
+                "?)",
+                "Z" + std::to_string(k), "S" + std::to_string(k), k);
         Db().Exec(
-            "insert into dbo.Goods (Goods_No, Goods_Name, brand, Size_Class, UnitPrice, WholeSalePrice, MaiPrice, "
+            "insert into dbo.Goods (Goods_No, Goods_Name, brand, Size_Class, UnitPrice, WholeSalePrice, "
+            "MaiPrice, "
             "buprice, Supply_No, HelpRemember, Input_Date) values "
             "('A1', N'衬衫', 'B1', 'G1', 100, 40, 80, 70, 'SP1', 'cs', '2026-01-02'),"
             "('A2', N'裤子', 'B1', 'G1', 200, 90, 160, 150, '', 'kz', '2026-02-03'),"
             "('X9', N'别牌', 'B2', 'G1', 300, 1, 1, 1, '', '', '2026-03-04')");
         Db().Exec("insert into dbo.GoodsColor (Goods_No, ColorID) values ('A1', '01'), ('A1', '02')");
-        Db().Exec("insert into dbo.Barcode (Barcode, Goods_No, ColorID, Size) values ('6900000000001', 'A1', '02', 'Z2')");
+        Db().Exec(
+            "insert into dbo.Barcode (Barcode, Goods_No, ColorID, Size) values ('6900000000001', 'A1', '02', "
+            "'Z2')");
         Db().Exec("insert into dbo.Supply (Supply_No, Supply_Na, Supply_Abv) values ('SP1', N'一厂', N'一')");
-        Db().Exec("insert into vantoq.goods_supplier (goods_id, supplier_id, order_index) values ('A1', 'SP1', 1)");
-        Db().Exec("insert into dbo.Stock (StockCode, Warehouse_No, Goods_No, Quantity) values ('S1', 'W1', 'A1', 5)");
+        Db().Exec(
+            "insert into vantoq.goods_supplier (goods_id, supplier_id, order_index) values ('A1', 'SP1', 1)");
+        Db().Exec(
+            "insert into dbo.Stock (StockCode, Warehouse_No, Goods_No, Quantity) values ('S1', 'W1', 'A1', "
+            "5)");
         Db().Exec("insert into dbo.StockDetail (StockCode, ColorID, S1, S2) values ('S1', '01', 2, 3)");
         LogIn("U1");
     }
@@ -69,12 +100,13 @@ protected:
     }
 
     static void Grant(const std::string& rule) {
-        Db().Exec("insert into vantoq.perm_role_detail (role_id, perm_id, rule_id) values ('R1', 'goods', ?)", rule);
+        Db().Exec("insert into vantoq.perm_role_detail (role_id, perm_id, rule_id) values ('R1', 'goods', ?)",
+                  rule);
     }
     static void Option(const std::string& id, const std::string& content) {
         Db().Exec("delete from vantoq.option_setting where id = ?", id);
-        Db().Exec("insert into vantoq.option_setting (id, title, sub_title, content) values (?, ?, '', ?)", id, id,
-                  content);
+        Db().Exec("insert into vantoq.option_setting (id, title, sub_title, content) values (?, ?, '', ?)",
+                  id, id, content);
     }
     JsonObject Post(ReplyFunc handler, const std::string& body, Guard guard = Guard::kSession) {
         return HandlerTsqlTest::Post(handler, body, "", "/vantoq/test", guard).envelope;
@@ -84,7 +116,8 @@ protected:
     }
     static std::vector<std::string> Codes(const JsonObject& reply) {
         std::vector<std::string> out;
-        for (const auto& row : reply.at("data").as_array()) out.emplace_back(row.at("code").as_string());
+        for (const auto& row : reply.at("data").as_array())
+            out.emplace_back(row.at("code").as_string());
         return out;
     }
 };
@@ -129,13 +162,69 @@ TEST_F(GoodsTsql, ListKeepsToBrandRightsAndFilters) {
     EXPECT_THAT(Codes(reply), ElementsAre("A1"));
 }
 
+// Each filter of the list narrows it by its own column: A2 given a value in each, asked with a
+// value that matches it and one that does not (the other goods have none of these values).
+TEST_F(GoodsTsql, EachFilterNarrowsItsList) {
+    Db().Exec(
+        "update dbo.Goods set category = 'C1', category2 = 'D1', [Range] = 'R1', Sex = 'M', [year] = '2026', "
+        "season = 'Q1', manufacturer = 'F1', Pattern = 'P1', Item = 'I1', shutout = 1 where Goods_No = 'A2'");
+    const struct {
+        const char* filter;
+        std::vector<std::string> codes;
+    } cases[] = {
+        {R"("category_id":"C1")", {"A2"}},
+        {R"("category_id":"C2")", {}},
+        {R"("category2_id":"D1")", {"A2"}},
+        {R"("category2_id":"D2")", {}},
+        {R"("series_id":"R1")", {"A2"}},
+        {R"("series_id":"R2")", {}},
+        {R"("sex_id":"M")", {"A2"}},
+        {R"("sex_id":"F")", {}},
+        {R"("year_id":"2026")", {"A2"}},
+        {R"("year_id":"2025")", {}},
+        {R"("season_id":"Q1")", {"A2"}},
+        {R"("season_id":"Q2")", {}},
+        {R"("manufacturer_id":"F1")", {"A2"}},
+        {R"("manufacturer_id":"F2")", {}},
+        {R"("style_id":"P1")", {"A2"}},
+        {R"("style_id":"P2")", {}},
+        {R"("item_id":"I1")", {"A2"}},
+        {R"("item_id":"I2")", {}},
+        {R"("brand_id":"B1")", {"A1", "A2"}},
+        {R"("brand_id":"B2")", {}},
+        {R"("state":0)", {"A2"}},
+        {R"("state":1)", {"A1"}},
+        {R"("name":"裤")", {"A2"}},
+        {R"("name":"鞋")", {}},
+        {R"("code":"A2")", {"A2"}},
+        {R"("code":"A3")", {}},
+        {R"("keywords":"kz")", {"A2"}},
+        {R"("keywords":"xx")", {}},
+        {R"("created_begin":"2026-02-03")", {"A2"}},
+        {R"("created_begin":"2026-02-04")", {}},
+        {R"("created_end":"2026-01-02")", {"A1"}},
+        {R"("created_end":"2026-01-01")", {}},
+        {R"("supplier_id":"SP1")", {"A1"}},
+        {R"("supplier_id":"SP2")", {}},
+    };
+    for (const auto& c : cases) {
+        const auto reply =
+            Post(GoodsList, std::string(R"({"filter":{"order_type":"code_asc",)") + c.filter + "}}");
+        ASSERT_EQ(reply.at("errcode").as_int64(), 0) << c.filter << reply;
+        EXPECT_EQ(Codes(reply), c.codes) << c.filter;
+    }
+}
+
 TEST_F(GoodsTsql, ListPagesColumnsAndPicker) {
-    auto reply = Post(GoodsList, R"({"limit":1,"outfields":["code","name","nothing"],"filter":{"order_type":"code_asc"}})");
+    auto reply = Post(
+        GoodsList, R"({"limit":1,"outfields":["code","name","nothing"],"filter":{"order_type":"code_asc"}})");
     ASSERT_EQ(reply.at("errcode").as_int64(), 0) << reply;
     const auto& row = reply.at("data").as_array()[0].as_object();
     std::vector<std::string> keys;
-    for (const auto& kv : row) keys.emplace_back(kv.key());
-    EXPECT_THAT(keys, testing::UnorderedElementsAre("rptid", "ordidx", "code", "name", "price", "manufacturer_name"));
+    for (const auto& kv : row)
+        keys.emplace_back(kv.key());
+    EXPECT_THAT(
+        keys, testing::UnorderedElementsAre("rptid", "ordidx", "code", "name", "price", "manufacturer_name"));
     EXPECT_EQ(reply.at("extra").at("columns").as_array().size(), 2u);
     const std::string tag(reply.at("extra").at("rpttag").as_string());
 
@@ -148,12 +237,16 @@ TEST_F(GoodsTsql, ListPagesColumnsAndPicker) {
     // Picker for purchase bills with the hidden-price option: no purchase price, no bill price.
     Option("goods_select_return_datas", "code_name_price_stock");
     Option("purchase_goods_select_hide_price", "true");
-    Configure([](common::config::Config& c) { c.custom.select_goods_show_supplier_bill_types = {"purchase_inbound"}; });
-    reply = Post(GoodsList,
-                 R"({"filter":{"_type_":"select","price_type":"purchase","fromBillType":"purchase_inbound","show_stock":true}})");
+    Configure([](common::config::Config& c) {
+        c.custom.select_goods_show_supplier_bill_types = {"purchase_inbound"};
+    });
+    reply = Post(
+        GoodsList,
+        R"({"filter":{"_type_":"select","price_type":"purchase","fromBillType":"purchase_inbound","show_stock":true}})");
     ASSERT_EQ(reply.at("errcode").as_int64(), 0) << reply;
     std::vector<std::string> fields;
-    for (const auto& c : reply.at("extra").at("columns").as_array()) fields.emplace_back(c.at("field").as_string());
+    for (const auto& c : reply.at("extra").at("columns").as_array())
+        fields.emplace_back(c.at("field").as_string());
     EXPECT_THAT(fields, ElementsAre("avatar_url", "code", "name", "mnemonic_code", "unit_price", "stock",
                                     "supplier_name", "manufacturer_name"));
     const auto& first = reply.at("data").as_array()[0].as_object();
@@ -218,7 +311,8 @@ TEST_F(GoodsTsql, GetReadsWithoutWritingAndHidesPrices) {
         if (s.at("quantity").is_number()) total += s.at("quantity").to_number<double>();
     EXPECT_EQ(total, 5);
 
-    EXPECT_EQ(Msg(Post(GoodsGet, R"({"id":"A1","extra":{"show_stock":true}})")), "查看库存需要仓库或店铺参数");
+    EXPECT_EQ(Msg(Post(GoodsGet, R"({"id":"A1","extra":{"show_stock":true}})")),
+              "查看库存需要仓库或店铺参数");
     EXPECT_EQ(Msg(Post(GoodsGet, R"({"id":"A1","extra":{"supplier_id":"SP9","show_non_supplier":true}})")),
               "货品供应商和当前供应商不匹配");
     EXPECT_EQ(Msg(Post(GoodsGet, R"({"id":"NOPE"})")), "货品信息不存在");
@@ -245,8 +339,9 @@ TEST_F(GoodsTsql, AddMakesSerialCodesAfterAChinesePrefix) {
     Option("goods_code_rule", "auto_by_sn");
     Option("goods_auto_create_code_prefix", " 春装 ");
     Option("goods_auto_create_code_snlen", "3");
-    Db().Exec("insert into dbo.Goods (Goods_No, Goods_Name, Size_Class) values (N'春装009', 'x', 'G1'), "
-              "(N'春装0AB', 'x', 'G1')");
+    Db().Exec(
+        "insert into dbo.Goods (Goods_No, Goods_Name, Size_Class) values (N'春装009', 'x', 'G1'), "
+        "(N'春装0AB', 'x', 'G1')");
     const std::string body =
         R"({"fields":[],"data":{"name":"新款","size_group_id":"G1","brand_id":"B1","state":1,"purchase_price":12.5,)"
         R"("colors":[{"id":""},{"id":"03"}],"sizes":[{"id":"Z1","group_id":"G1"}],"suppliers":[{"id":"SP1"}]}})";
@@ -258,8 +353,11 @@ TEST_F(GoodsTsql, AddMakesSerialCodesAfterAChinesePrefix) {
     EXPECT_EQ(Db().QueryScalar("select ShutOut from dbo.Goods where Goods_No = N'春装010'"), "0");
     EXPECT_EQ(Db().QueryScalar("select Supply_No from dbo.Goods where Goods_No = N'春装010'"), "SP1");
     EXPECT_EQ(Db().QueryScalar("select MachiningPrice from dbo.[Plan] where Goods_No = N'春装010'"), "12.50");
-    EXPECT_EQ(Db().QueryScalar("select order_index from vantoq.goods_color_image where goods_id = N'春装010'"), "2");
-    EXPECT_EQ(Db().QueryScalar("select count(*) from dbo.SysLog where F1 = N'春装010' and Action = N'新增'"), "1");
+    EXPECT_EQ(
+        Db().QueryScalar("select order_index from vantoq.goods_color_image where goods_id = N'春装010'"),
+        "2");
+    EXPECT_EQ(Db().QueryScalar("select count(*) from dbo.SysLog where F1 = N'春装010' and Action = N'新增'"),
+              "1");
 
     // A serial past its width goes on in full.
     Db().Exec("insert into dbo.Goods (Goods_No, Goods_Name, Size_Class) values (N'春装999', 'x', 'G1')");
@@ -310,20 +408,26 @@ TEST_F(GoodsTsql, AddRefusesPictureSourcesOutsideTheUploadFolder) {
     work.Write("secret.jpg", "x");
     Configure([&](common::config::Config& c) { c.custom.goods_picture_dir = work.File("pics"); });
     const auto reply = Post(
-        GoodsAdd, R"({"fields":[],"data":{"code":"N1","name":"n","size_group_id":"G1","avatar_url":"vantoq/files/../secret.jpg"}})");
+        GoodsAdd,
+        R"({"fields":[],"data":{"code":"N1","name":"n","size_group_id":"G1","avatar_url":"vantoq/files/../secret.jpg"}})");
     EXPECT_THAT(Msg(reply), HasSubstr("货品图片路径无效"));
     EXPECT_EQ(Db().QueryScalar("select count(*) from dbo.Goods where Goods_No = 'N1'"), "0");  // rolled back
 }
 
 TEST_F(GoodsTsql, SetGuardsSizeGroupColoursAndRenames) {
-    EXPECT_EQ(Msg(Post(GoodsSet, R"({"id":"NOPE","fields":["name"],"data":{"name":"x"}})")), "货品信息不存在");
+    EXPECT_EQ(Msg(Post(GoodsSet, R"({"id":"NOPE","fields":["name"],"data":{"name":"x"}})")),
+              "货品信息不存在");
     EXPECT_EQ(Msg(Post(GoodsSet, R"({"id":"A1","fields":["sizes"],"data":{"sizes":[]}})")), "尺码不能为空");
 
-    Db().Exec("insert into dbo.PurchaseGoods (PurchaseGoodsID, Purchase_ID, Goods_No) values ('P100001', 'P1', 'A1')");
+    Db().Exec(
+        "insert into dbo.PurchaseGoods (PurchaseGoodsID, Purchase_ID, Goods_No) values ('P100001', 'P1', "
+        "'A1')");
     Db().Exec("insert into dbo.PurchaseDetail (PurchaseGoodsID, ColorID) values ('P100001', '02')");
     EXPECT_EQ(Msg(Post(GoodsSet, R"({"id":"A1","fields":["colors"],"data":{"colors":[{"id":"01"}]}})")),
               "货品颜色[02]已经被采购单使用，不能删除。");
-    Db().Exec("insert into dbo.DeliveryGoods (DeliveryGoodsID, DeliveryID, Goods_No) values ('D100001', 'D1', 'A1')");
+    Db().Exec(
+        "insert into dbo.DeliveryGoods (DeliveryGoodsID, DeliveryID, Goods_No) values ('D100001', 'D1', "
+        "'A1')");
     EXPECT_EQ(Msg(Post(GoodsSet, R"({"id":"A1","fields":["size_group_id"],"data":{"size_group_id":"G2"}})")),
               "货品已经被使用，不能修改尺码组");
     // The same group in other letter case or with blanks is no change.
@@ -332,7 +436,9 @@ TEST_F(GoodsTsql, SetGuardsSizeGroupColoursAndRenames) {
                   .as_int64(),
               0);
 
-    auto reply = Post(GoodsSet, R"({"id":"A2","fields":["unit_price","remark"],"data":{"unit_price":123.4,"remark":null}})");
+    auto reply =
+        Post(GoodsSet,
+             R"({"id":"A2","fields":["unit_price","remark"],"data":{"unit_price":123.4,"remark":null}})");
     ASSERT_EQ(reply.at("errcode").as_int64(), 0) << reply;
     EXPECT_EQ(Db().QueryScalar("select UnitPrice from dbo.Goods where Goods_No = 'A2'"), "123.40");
     EXPECT_EQ(Db().QueryScalar("select Modi_Operator from dbo.Goods where Goods_No = 'A2'"), "U1");
@@ -348,11 +454,13 @@ TEST_F(GoodsTsql, SetGuardsSizeGroupColoursAndRenames) {
 TEST_F(GoodsTsql, DeleteGuardsUseAndLogsTheNumber) {
     EXPECT_EQ(Msg(Post(GoodsDel, R"({"id":"NOPE"})")), "货品信息不存在");
     EXPECT_EQ(Db().QueryScalar("select count(*) from dbo.SysLog"), "0");
-    Db().Exec("insert into dbo.DeliveryGoods (DeliveryGoodsID, DeliveryID, Goods_No) values ('D100001', 'D1', 'A1')");
+    Db().Exec(
+        "insert into dbo.DeliveryGoods (DeliveryGoodsID, DeliveryID, Goods_No) values ('D100001', 'D1', "
+        "'A1')");
     EXPECT_EQ(Msg(Post(GoodsDel, R"({"id":"A1"})")), "货品已经被使用，不能被删除");
     for (const char* version : {"", "635"}) {
-        common::dbutil::SetErpVersionForTest(std::string(version).empty() ? std::nullopt
-                                                                          : std::optional<std::string>(version));
+        common::dbutil::SetErpVersionForTest(
+            std::string(version).empty() ? std::nullopt : std::optional<std::string>(version));
         EXPECT_EQ(Msg(Post(GoodsDel, R"({"id":"A1"})")), "货品已经被使用，不能被删除") << version;
     }
     common::dbutil::SetErpVersionForTest(std::nullopt);
@@ -404,22 +512,26 @@ TEST_F(GoodsTsql, PriceCheckReturnsTheDifferingLinesAndLogsThem) {
     // The check log goes to logs/ beside the program.
     fs::create_directories(zucommon::util::GetCurrentDirectory() + "/logs");
     Db().Exec("insert into dbo.Customer (Customer_ID, discount) values ('C1', 0.5)");
-    Db().Exec("insert into dbo.Delivery (DeliveryID, Customer_ID, Delivery_Date, Type, Posted) values "
-              "('D1', 'C1', '2026-01-01', 1, 1), ('D2', 'C1', '2026-02-01', 1, 1)");
-    Db().Exec("insert into dbo.DeliveryGoods (DeliveryGoodsID, DeliveryID, Goods_No, UnitPrice) values "
-              "('D100001', 'D1', 'A1', 80), ('D200001', 'D2', 'A1', 100)");
+    Db().Exec(
+        "insert into dbo.Delivery (DeliveryID, Customer_ID, Delivery_Date, Type, Posted) values "
+        "('D1', 'C1', '2026-01-01', 1, 1), ('D2', 'C1', '2026-02-01', 1, 1)");
+    Db().Exec(
+        "insert into dbo.DeliveryGoods (DeliveryGoodsID, DeliveryID, Goods_No, UnitPrice) values "
+        "('D100001', 'D1', 'A1', 80), ('D200001', 'D2', 'A1', 100)");
     Option("sale_outbound_use_last_outprice", "true");
     Option("sale_outbound_use_min_outprice", "true");
     // Empty list: success at once.
-    EXPECT_EQ(Post(CheckCustomerPricesList, R"({"app_id":"sale_outbound","customer_id":"C1","price_type":"x","prices":[]})",
-                   Guard::kOpen)
-                  .at("errcode")
-                  .as_int64(),
-              0);
-    const auto reply = Post(CheckCustomerPricesList,
-                            R"({"app_id":"sale_outbound","customer_id":"C1","price_type":" 补货 ","prices":[)"
-                            R"({"goods_id":"A1","price":80},{"goods_id":"A2","price":12.344},{"goods_id":"ZZ","price":1}]})",
-                            Guard::kOpen);
+    EXPECT_EQ(
+        Post(CheckCustomerPricesList,
+             R"({"app_id":"sale_outbound","customer_id":"C1","price_type":"x","prices":[]})", Guard::kOpen)
+            .at("errcode")
+            .as_int64(),
+        0);
+    const auto reply =
+        Post(CheckCustomerPricesList,
+             R"({"app_id":"sale_outbound","customer_id":"C1","price_type":" 补货 ","prices":[)"
+             R"({"goods_id":"A1","price":80},{"goods_id":"A2","price":12.344},{"goods_id":"ZZ","price":1}]})",
+             Guard::kOpen);
     ASSERT_EQ(reply.at("errcode").as_int64(), 0) << reply;
     const auto& rows = reply.at("data").as_array();
     // A1 matches its lowest price 80 (and names the latest bill); A2 takes its buprice 150; ZZ is unknown.
@@ -438,10 +550,12 @@ TEST_F(GoodsTsql, PriceCheckReturnsTheDifferingLinesAndLogsThem) {
 
 TEST_F(GoodsTsql, SalePricesFollowTheLastAndLowestOutboundAndThePrecision) {
     Db().Exec("insert into dbo.Customer (Customer_ID, discount) values ('C1', 0.999)");
-    Db().Exec("insert into dbo.Delivery (DeliveryID, Customer_ID, Delivery_Date, Type, Posted) values "
-              "('D1', 'C1', '2026-01-01', 1, 1), ('D2', 'C1', '2026-02-01', 1, 1)");
-    Db().Exec("insert into dbo.DeliveryGoods (DeliveryGoodsID, DeliveryID, Goods_No, UnitPrice) values "
-              "('D100001', 'D1', 'A1', 80), ('D200001', 'D2', 'A1', 100)");
+    Db().Exec(
+        "insert into dbo.Delivery (DeliveryID, Customer_ID, Delivery_Date, Type, Posted) values "
+        "('D1', 'C1', '2026-01-01', 1, 1), ('D2', 'C1', '2026-02-01', 1, 1)");
+    Db().Exec(
+        "insert into dbo.DeliveryGoods (DeliveryGoodsID, DeliveryID, Goods_No, UnitPrice) values "
+        "('D100001', 'D1', 'A1', 80), ('D200001', 'D2', 'A1', 100)");
     Db().Exec("insert into dbo.options (name, data) values ('BalancePriceDigit', '0')");
     Db().Exec("update dbo.Goods set buprice = 70.9 where Goods_No = 'A1'");
     const std::string body = R"({"id":"A1","extra":{"price_type":"sale_outbound","customer_id":"C1"}})";
@@ -467,16 +581,18 @@ TEST_F(GoodsTsql, PriceCheckWritesItsLogLine) {
     fs::create_directories(logs);
     for (const auto& f : fs::directory_iterator(logs))
         if (f.path().filename().string().starts_with("checkprice_order_")) fs::remove(f.path());
-    const auto reply = Post(CheckCustomerPricesList,
-                            R"({"app_id":"order","bill_id":"O1","customer_id":"C1","price_type":"x","prices":[)"
-                            R"({"goods_id":"A1","price":100}]})",
-                            Guard::kOpen);
+    const auto reply =
+        Post(CheckCustomerPricesList,
+             R"({"app_id":"order","bill_id":"O1","customer_id":"C1","price_type":"x","prices":[)"
+             R"({"goods_id":"A1","price":100}]})",
+             Guard::kOpen);
     ASSERT_EQ(reply.at("errcode").as_int64(), 0) << reply;
     EXPECT_TRUE(reply.at("data").as_array().empty());  // an order reads the tag price, 100
     EXPECT_TRUE(reply.at("extra").as_object().empty());
     std::string text;
     for (const auto& f : fs::directory_iterator(logs))
-        if (f.path().filename().string().starts_with("checkprice_order_")) text = testsupport::FileContent(f.path());
+        if (f.path().filename().string().starts_with("checkprice_order_"))
+            text = testsupport::FileContent(f.path());
     ASSERT_FALSE(text.empty());
     EXPECT_TRUE(text.ends_with("\r\n"));
     const auto line = boost::json::parse(text).as_object();

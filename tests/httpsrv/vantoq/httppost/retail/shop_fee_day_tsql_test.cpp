@@ -280,6 +280,49 @@ TEST_F(ShopFeeDayTsql, FeeList) {
     EXPECT_EQ(Post(ShopFeeList, R"({"filter":{}})").data().as_array().size(), 0u);
 }
 
+// Each filter of the fee list narrows it by its own column: one audited fee bill, asked with a
+// value that matches it and one that does not.
+TEST_F(ShopFeeDayTsql, EachFilterNarrowsItsList) {
+    Db().Exec(
+        "insert into ChargesEx(Charge_No,manual_id,Customer_ID,Charge_Date,Amount,Item,Posted,PostedDate,"
+        "Input_Date) values('F1','H1','K1','2030-05-02',10,N'水电',1,'2030-05-02 09:00','2030-05-01')");
+    struct Case {
+        const char* filter;
+        int64_t rows;
+    };
+    const Case cases[] = {
+        {R"("keywords":"专柜")", 1},
+        {R"("keywords":"百货")", 0},
+        {R"("code":"F1")", 1},
+        {R"("code":"F2")", 0},
+        {R"("manual_code":"H1")", 1},
+        {R"("manual_code":"H2")", 0},
+        {R"("state":1)", 1},
+        {R"("state":0)", 0},
+        {R"("created_begin":"2030-05-01")", 1},
+        {R"("created_begin":"2030-05-02")", 0},
+        {R"("created_end":"2030-05-01")", 1},
+        {R"("created_end":"2030-04-30")", 0},
+        {R"("bill_begin":"2030-05-02")", 1},
+        {R"("bill_begin":"2030-05-03")", 0},
+        {R"("bill_end":"2030-05-02")", 1},
+        {R"("bill_end":"2030-05-01")", 0},
+        {R"("audited_begin":"2030-05-02")", 1},
+        {R"("audited_begin":"2030-05-03")", 0},
+        {R"("audited_end":"2030-05-02")", 1},
+        {R"("audited_end":"2030-05-01")", 0},
+        {R"("shops":["K1"])", 1},
+        {R"("shops":["K2"])", 0},
+        {R"("feeitems":["水电"])", 1},
+        {R"("feeitems":["租金"])", 0},
+    };
+    for (const Case& c : cases) {
+        const auto reply = Post(ShopFeeList, std::string(R"({"limit":-1,"filter":{)") + c.filter + "}}");
+        ASSERT_EQ(reply.errcode(), 0) << reply.body;
+        EXPECT_EQ(reply.data().as_array().size(), static_cast<size_t>(c.rows)) << c.filter;
+    }
+}
+
 // The documents: the card's actions by right, the filter form less what `extra` holds, the
 // column chooser, the form.
 TEST_F(ShopFeeDayTsql, FeeDocuments) {

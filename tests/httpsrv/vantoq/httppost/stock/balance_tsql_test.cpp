@@ -446,6 +446,59 @@ TEST_F(BalanceTsql, ListsFilterAndPage) {
     EXPECT_EQ(Post(WarehouseBalanceList, "{}").extra().at("rptcount").as_int64(), 0);
 }
 
+// Each filter of both lists narrows it by its own column: one draft of each kind (shop S1 of
+// region R1 or warehouse W1, goods A and B, dated 2030-05-02), asked with a value that matches it
+// and one that does not.
+TEST_F(BalanceTsql, EachFilterNarrowsItsList) {
+    Db().Exec("delete from Balance");
+    Db().Exec("insert into RightWare(UserNo,Warehouse_No) values('U1',N'全部')");
+    Db().Exec("insert into RightCust(UserNo,Customer_ID) values('U1',N'全部')");
+    struct Case {
+        const Kind* kind;  // null: both
+        const char* filter;
+        int64_t rows;
+    };
+    const Case cases[] = {
+        {&kShop, R"("shop_id":"S1")", 1},
+        {&kShop, R"("shop_id":"S2")", 0},
+        {&kShop, R"("keywords":"one")", 1},
+        {&kShop, R"("keywords":"two")", 0},
+        {&kShop, R"("region_id":"R1")", 1},
+        {&kShop, R"("region_id":"R2")", 0},
+        {&kWarehouse, R"("warehouse_id":"W1")", 1},
+        {&kWarehouse, R"("warehouse_id":"W2")", 0},
+        {&kWarehouse, R"("keywords":"总仓")", 1},
+        {&kWarehouse, R"("keywords":"分仓")", 0},
+        {nullptr, R"("goods_id":"B")", 1},
+        {nullptr, R"("goods_id":"Z")", 0},
+        {nullptr, R"("state":0)", 1},
+        {nullptr, R"("state":1)", 0},
+        {nullptr, R"("created_begin":"2000-01-01")", 1},
+        {nullptr, R"("created_begin":"2999-01-01")", 0},
+        {nullptr, R"("created_end":"2999-01-01")", 1},
+        {nullptr, R"("created_end":"2000-01-01")", 0},
+        // The bill days come from the period (a range the client sends for them is replaced).
+        {nullptr, R"("date_type":"custom","begin_date":"2030-05-02","end_date":"2030-05-02")", 1},
+        {nullptr, R"("date_type":"custom","begin_date":"2030-05-03","end_date":"2030-05-09")", 0},
+        {nullptr, R"("date_type":"custom","begin_date":"2030-04-01","end_date":"2030-05-01")", 0},
+    };
+    for (const Kind* k : kKinds) {
+        const std::string id = Add(*k);
+        const auto rows = [&](const std::string& filter) {
+            const auto reply = Post(k->list, R"({"limit":-1,"filter":{)" + filter + "}}");
+            EXPECT_EQ(reply.errcode(), 0) << reply.body;
+            return reply.errcode() == 0 ? reply.extra().at("rptcount").as_int64() : int64_t{-1};
+        };
+        for (const Case& c : cases) {
+            if (c.kind == nullptr || c.kind == k) {
+                EXPECT_EQ(rows(c.filter), c.rows) << k->name << " " << c.filter;
+            }
+        }
+        EXPECT_EQ(rows(R"("code":")" + id.substr(1) + R"(")"), 1) << k->name;
+        EXPECT_EQ(rows(R"("code":")" + id + R"(9")"), 0) << k->name;
+    }
+}
+
 // The quick adjustment: the read and the save share the ERP's stock; the save books current minus
 // counted as one audited bill and the read then shows the counted stock.
 TEST_F(BalanceTsql, QuickAdjustmentBooksTheDifference) {
