@@ -485,17 +485,6 @@ services::RptFieldMap PdStockListColumns(std::string_view code, std::string_view
     return map;
 }
 
-std::vector<services::FilterDecl> ListFilters(const std::vector<std::string_view>& params) {
-    std::vector<services::FilterDecl> out;
-    for (std::string_view p : params) {
-        services::FilterDecl d;
-        d.param = std::string(p);
-        if (p == "state") d.param_type = "int";
-        out.push_back(std::move(d));
-    }
-    return out;
-}
-
 services::ListDef TransferList(services::ListDef def) {
     def.bill_list = true;
     // The procedures take neither a whole filter nor `extra`: such requests still list.

@@ -169,8 +169,6 @@ services::RptFieldMap TransferListColumns(const std::vector<std::string_view>& l
 /// The column descriptors of a stocktaking list, its place shown as `code` and `name` columns.
 services::RptFieldMap PdStockListColumns(std::string_view code, std::string_view code_title,
                                          std::string_view name, std::string_view name_title);
-/// The filter declarations of a list in their order: "state" an int, the others text.
-std::vector<services::FilterDecl> ListFilters(const std::vector<std::string_view>& params);
 /// The list of a transfer bill: the transfer lists' shared settings with its own.
 services::ListDef TransferList(services::ListDef def);
 /// The list of a stocktaking bill: the stocktaking lists' shared settings with its own.
