@@ -12,15 +12,15 @@
 
 namespace httpsrv {
 
-/// A fixed set of threads that run posted tasks in order of arrival. A task wakes a
-/// sleeping thread only when more tasks wait than threads are awake (running a task or
-/// spinning): a steady stream of short tasks is taken by the threads that are already
-/// running, without a thread wake-up per task. Because a thread that runs a task may be
-/// blocked in it (database calls), a watcher wakes one more thread whenever tasks wait
-/// and none was taken for a short while, so that blocking tasks still spread over all.
-/// The thread woken is the one that fell asleep last (its stack and data are still in
-/// the caches), so a light load stays on a few threads. A thread that runs dry may spin
-/// a few microseconds before it sleeps.
+/// A fixed set of threads that run posted tasks in order of arrival. Each task that waits
+/// beyond the threads already on their way to take one (woken a moment ago, or spinning)
+/// wakes one sleeping thread of its own, at once: a thread that runs a task may be blocked
+/// in it (database calls), so none is counted on to come back for the next one, and a task
+/// never waits while a thread sleeps. No task wakes more than one thread, and a thread
+/// that comes back from its task takes the next waiting one itself. The thread woken is
+/// the one that fell asleep last (its stack and data are still in the caches), so a light
+/// load stays on a few threads. A thread that runs dry may spin a few microseconds before
+/// it sleeps.
 class WorkerPool {
 public:
     class Task {
@@ -60,24 +60,23 @@ private:
     };
 
     void Loop(Sleeper& self);
-    void Watch();
-    // Takes the thread that fell asleep last off the sleepers (under mu_), or null.
+    // Takes the thread that fell asleep last off the sleepers and counts it as idle and
+    // awake until it is back under the lock (under mu_); null when none sleeps.
     Sleeper* TakeSleeper();
 
     std::mutex mu_;
     std::vector<Sleeper*> sleepers_;  // the last to fall asleep at the back
-    std::condition_variable watch_cv_;
     std::deque<std::unique_ptr<Task>> queue_;
-    std::atomic<size_t> queued_{0};
-    std::atomic<int> spinning_{0};
+    std::atomic<size_t> queued_{0};  // queue_.size(), read by spinning threads without the lock
     std::atomic<bool> stopping_{false};
     const int max_spinners_;
-    uint64_t taken_ = 0;          // tasks taken by the threads so far
-    bool watcher_asleep_ = false;  // until a task waits again
+    int spinning_ = 0;
+    // Threads awake without a task that will look at the queue before they sleep: woken and
+    // not yet back under the lock, or spinning.
+    size_t idle_awake_ = 0;
     // One per thread, kept as long as the pool: a waker may notify after the lock is free.
     std::vector<std::unique_ptr<Sleeper>> slots_;
     std::vector<std::thread> threads_;
-    std::thread watcher_;
 };
 
 }  // namespace httpsrv
