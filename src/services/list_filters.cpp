@@ -785,6 +785,30 @@ const std::vector<FilterDecl>& PurchaseListFilters() {
     return filters;
 }
 
+// The second generation of the purchase orders: the first list's terms, with the brand of the
+// lines' goods g, the finished flag, the audited days and the id tables of suppliers and goods,
+// all added to @where. `for` and the two exclusions are taken and not applied.
+const std::vector<FilterDecl>& PurchaseV2ListFilters() {
+    static const std::vector<FilterDecl> filters = [] {
+        const std::vector<FilterDecl>& first = PurchaseListFilters();
+        std::vector<FilterDecl> f =
+            Joined({FiltersNamed(first, {"keywords", "code", "manual_code", "supplier_id"}),
+                    {Text("brand_id", "g.Brand = @brand_id")},
+                    FiltersNamed(first, {"state"}),
+                    {Flag("finish_state", "a.Flag = @finish_state")},
+                    FiltersNamed(first, {"created_begin", "created_end", "bill_begin", "bill_end"}),
+                    {Date("audited_begin", "convert(char(10), a.PostedDate, 120) >= @audited_begin"),
+                     Date("audited_end", "convert(char(10), a.PostedDate, 120) <= @audited_end"),
+                     IdsIn("suppliers", "a.Supply_No"), IdsIn("goodses", "g.Goods_No")}});
+        for (FilterDecl& d : f)
+            d.into = "@where";
+        for (const char* param : {"for", "exclude_receive_id", "exclude_return_id"})
+            f.push_back(Own(param));
+        return f;
+    }();
+    return filters;
+}
+
 namespace {
 
 // The purchase bills of the warehouses over the bill a (its number in `id`, its day the receipt

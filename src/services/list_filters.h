@@ -48,6 +48,7 @@ const std::vector<FilterDecl>& SalesmanListFilters();
 const std::vector<FilterDecl>& CustomerListFilters();
 const std::vector<FilterDecl>& CustomerV2ListFilters();
 const std::vector<FilterDecl>& PurchaseListFilters();
+const std::vector<FilterDecl>& PurchaseV2ListFilters();
 const std::vector<FilterDecl>& PurchaseInboundListFilters();
 const std::vector<FilterDecl>& PurchaseOutboundReturnListFilters();
 const std::vector<FilterDecl>& ShopPurchaseInboundListFilters();

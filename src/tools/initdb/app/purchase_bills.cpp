@@ -35,7 +35,7 @@ void RegisterPurchaseBillObjects(Registry& registry) {
         .FilteredBy(services::PurchaseOutboundReturnListFilters());
     registry.AddStep("CreatePaymentPatch", CreatePaymentPatch);
     registry.AddProcedure("p_purchase_list").FilteredBy(services::PurchaseListFilters());
-    registry.AddProcedure("p_purchase_v2_list");
+    registry.AddProcedure("p_purchase_v2_list").FilteredBy(services::PurchaseV2ListFilters());
 
     registry.AddProcedure("p_rpt_one_goods_purch_detail_list");
     registry.AddProcedure("p_rpt_purchase_track_list");

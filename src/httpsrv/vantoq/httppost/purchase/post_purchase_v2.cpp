@@ -8,6 +8,7 @@
 #include "httpsrv/vantoq/httppost/purchase/post_purchase.h"
 #include "httpsrv/vantoq/httppost/purchase/report_items.h"
 #include "httpsrv/vantoq/report_reply.h"
+#include "services/list_filters.h"
 #include "services/permission.h"
 #include "services/report_def.h"
 #include "zucommon/util/json.h"
@@ -57,17 +58,12 @@ const services::ReportDef& Def() {
         d.list.procedure = "p_purchase_v2_list";
         d.list.columns = services::ColumnMap(columns);
         d.list.default_items = services::ColumnIds(columns);
-        for (const char* text : {"keywords", "code", "manual_code"})
-            d.list.filters.push_back({text});
-        for (const char* number : {"state", "finish_state"})
-            d.list.filters.push_back({number, "int"});
-        for (const char* day :
-             {"created_begin", "created_end", "bill_begin", "bill_end", "audited_begin", "audited_end"})
-            d.list.filters.push_back({day});
-        for (const char* ids : {"suppliers", "goodses"})
-            d.list.filters.push_back({ids, "string_slice"});
-        for (const char* text : {"for", "exclude_receive_id", "exclude_return_id"})
-            d.list.filters.push_back({text});
+        // The supplier and the brand of the procedure are not offered here.
+        d.list.filters = services::FiltersNamed(
+            services::PurchaseV2ListFilters(),
+            {"keywords", "code", "manual_code", "state", "finish_state", "created_begin", "created_end",
+             "bill_begin", "bill_end", "audited_begin", "audited_end", "suppliers", "goodses", "for",
+             "exclude_receive_id", "exclude_return_id"});
         d.module = kPurchaseModule;
         d.trims = {{std::string(services::rule::kShowAmount), {"amount"}}};
         d.sums = {"quantity", "amount", "received_qty", "returned_qty", "receivable_qty"};

@@ -1,26 +1,8 @@
 create procedure {{.AppSchemaName}}.p_purchase_v2_list
-    {{template "list_parameters" .}}
-    @keywords varchar(100) = '',
-    @code varchar(100) = '',
-    @manual_code varchar(100) = '',
-    @suppliers varchar(100) = '',
-    @goodses varchar(100) = '',
-    @state int = -1,
-    @finish_state int = -1,
-    @created_begin varchar(10) = '',
-    @created_end varchar(10) = '',
-    @bill_begin varchar(10) = '',
-    @bill_end varchar(10) = '',
-    @audited_begin varchar(10) = '',
-    @audited_end varchar(10) = '',
+    {{template "list_parameters" .}}{{template "list_filter_parameters" .}}
     @for_select bit = 0,
-    @for varchar(100) = '',
-    @exclude_receive_id varchar(100) = '',
-    @exclude_return_id varchar(100) = '',
     @ignoreright bit = 0,
     @rawoutfields varchar(max) = '',
-    @supplier_id varchar(100) = '',
-    @brand_id varchar(100) = '',
     @erp_version varchar(50) = ''
 {{.WithEncryption}}
 as
@@ -51,26 +33,7 @@ begin
         set @offset = 0
 
         set @where = N''
-        if isnull(@keywords, '') <> ''
-            set @where = @where + N' and (charindex(@keywords, a.Purchase_ID) > 0 or charindex(@keywords, a.Manual_ID) > 0'
-                + N' or charindex(@keywords, a.Supply_No) > 0 or charindex(@keywords, s.Supply_Abv) > 0'
-                + N' or charindex(@keywords, s.Supply_Na) > 0)'
-        if isnull(@code, '') <> '' set @where = @where + N' and charindex(@code, a.Purchase_ID) > 0'
-        if isnull(@manual_code, '') <> '' set @where = @where + N' and charindex(@manual_code, a.Manual_ID) > 0'
-        if isnull(@supplier_id, '') <> '' set @where = @where + N' and a.Supply_No = @supplier_id'
-        if isnull(@brand_id, '') <> '' set @where = @where + N' and g.Brand = @brand_id'
-        if @state in (0, 1) set @where = @where + N' and a.Posted = @state'
-        if @finish_state in (0, 1) set @where = @where + N' and a.Flag = @finish_state'
-        if isnull(@created_begin, '') <> '' set @where = @where + N' and convert(char(10), a.Input_Date, 120) >= @created_begin'
-        if isnull(@created_end, '') <> '' set @where = @where + N' and convert(char(10), a.Input_Date, 120) <= @created_end'
-        if isnull(@bill_begin, '') <> '' set @where = @where + N' and convert(char(10), a.Purch_Date, 120) >= @bill_begin'
-        if isnull(@bill_end, '') <> '' set @where = @where + N' and convert(char(10), a.Purch_Date, 120) <= @bill_end'
-        if isnull(@audited_begin, '') <> '' set @where = @where + N' and convert(char(10), a.PostedDate, 120) >= @audited_begin'
-        if isnull(@audited_end, '') <> '' set @where = @where + N' and convert(char(10), a.PostedDate, 120) <= @audited_end'
-        if isnull(@suppliers, '') <> ''
-            set @where = @where + N' and a.Supply_No in (select id from ' + quotename(@suppliers) + N')'
-        if isnull(@goodses, '') <> ''
-            set @where = @where + N' and g.Goods_No in (select id from ' + quotename(@goodses) + N')'
+        {{- template "list_filter_conditions" .}}
         if isnull(@ignoreright, 0) = 0
             set @where = @where + N' and exists (select 1 from dbo.RightSupply r with (nolock) where r.UserNo = @userid'
                 + N' and (r.Supply_No = a.Supply_No or r.Supply_No = N''全部''))'
@@ -89,13 +52,8 @@ begin
             + N' left join dbo.Goods g with (nolock) on g.Goods_No = b.Goods_No where 1 = 1' + @where
             + N' group by a.Purchase_ID, a.Manual_ID, a.Purch_Date, a.Input_Date, a.PostedDate, a.Supply_No,'
             + N' s.Supply_Abv, a.Posted, a.Flag, left(a.Remark, 500)'
-        exec sp_executesql @sql,
-            N'@userid varchar(100), @keywords varchar(100), @code varchar(100), @manual_code varchar(100),
-              @supplier_id varchar(100), @brand_id varchar(100), @state int, @finish_state int,
-              @created_begin varchar(10), @created_end varchar(10), @bill_begin varchar(10), @bill_end varchar(10),
-              @audited_begin varchar(10), @audited_end varchar(10)',
-            @userid, @keywords, @code, @manual_code, @supplier_id, @brand_id, @state, @finish_state,
-            @created_begin, @created_end, @bill_begin, @bill_end, @audited_begin, @audited_end
+        exec sp_executesql @sql, N'@userid varchar(100), {{template "list_filter_declarations" .}}',
+            @userid, {{template "list_filter_arguments" .}}
         set @sql = N'create index idx_code on ' + quotename(@work) + N' (code)'
         exec sp_executesql @sql
 

@@ -505,6 +505,66 @@ TEST_F(PurchaseV2Tsql, FilterFormAndRowUi) {
     EXPECT_EQ(Post(PurchaseDetailUIV2Get, "").body, R"({"data":null,"errcode":0})");
 }
 
+// Each filter narrows the list by its own column, over the three orders of the set-up with entry
+// days ten days before their order days (P1 04-21/05-01, P2 04-23/05-03, P3 04-22/05-02), P1
+// audited on 05-04 with manual number H1: a value that matches and one that matches none. The
+// supplier and the brand, which the list does not offer, through the procedure itself.
+TEST_F(PurchaseV2Tsql, EachFilterNarrowsItsList) {
+    Db().Exec("update Purchase set Input_Date = dateadd(day, -10, Input_Date)");
+    Db().Exec(
+        "update Purchase set Manual_ID = 'H1', PostedDate = '2030-05-04 09:00' where Purchase_ID = 'P1'");
+    struct Case {
+        const char* filter;
+        const char* codes;
+    };
+    const Case cases[] = {
+        {R"("keywords":"二号")", "P2;"},
+        {R"("keywords":"九号")", ""},
+        {R"("code":"P3")", "P3;"},
+        {R"("code":"P9")", ""},
+        {R"("manual_code":"H1")", "P1;"},
+        {R"("manual_code":"H9")", ""},
+        {R"("state":1)", "P1;"},
+        {R"("state":0)", "P2;"},
+        {R"("finish_state":1)", "P1;P3;"},
+        {R"("finish_state":0)", "P2;"},
+        {R"("created_begin":"2030-04-22")", "P2;P3;"},
+        {R"("created_begin":"2030-04-24")", ""},
+        {R"("created_end":"2030-04-22")", "P1;P3;"},
+        {R"("created_end":"2030-04-20")", ""},
+        {R"("bill_begin":"2030-05-03")", "P2;"},
+        {R"("bill_begin":"2030-05-04")", ""},
+        {R"("bill_end":"2030-05-01")", "P1;"},
+        {R"("bill_end":"2030-04-30")", ""},
+        {R"("audited_begin":"2030-05-04")", "P1;"},
+        {R"("audited_begin":"2030-05-05")", ""},
+        {R"("audited_end":"2030-05-04")", "P1;"},
+        {R"("audited_end":"2030-05-03")", ""},
+        {R"("suppliers":["V2"])", "P2;"},
+        {R"("suppliers":["V9"])", ""},
+        {R"("goodses":["B"])", "P1;"},
+        {R"("goodses":["C"])", ""},
+    };
+    for (const Case& c : cases) {
+        const auto reply = Post(PurchaseV2List, std::string(R"({"limit":-1,"filter":{)") + c.filter + "}}");
+        ASSERT_EQ(reply.errcode(), 0) << reply.body;
+        EXPECT_EQ(Codes(reply), c.codes) << c.filter;
+    }
+
+    Db().Exec("update Goods set Brand = 'BR' where Goods_No = 'B'");
+    const auto codes = [](const std::string& filter) {
+        std::string out;
+        for (const auto& row : Db().Query("exec " + App("p_purchase_v2_list") +
+                                          " @userid = 'U1', @rpttag = 'v2filters', @limit = -1, " + filter))
+            out += row.Text("code") + ";";
+        return out;
+    };
+    EXPECT_EQ(codes("@supplier_id = 'V2'"), "P2;");
+    EXPECT_EQ(codes("@supplier_id = 'V9'"), "");
+    EXPECT_EQ(codes("@brand_id = 'BR'"), "P1;");
+    EXPECT_EQ(codes("@brand_id = 'XX'"), "");
+}
+
 // Order, audit, a receipt of it audited at its save, then the list shows what was received.
 TEST_F(PurchaseV2Tsql, AnOrderReceivedThroughTheReceiptHandler) {
     Db().Exec("insert into Warehouse(Warehouse_No,Warehouse_Na) values('W1',N'总仓')");
