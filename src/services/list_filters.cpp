@@ -936,4 +936,42 @@ const std::vector<FilterDecl>& ShopFeeListFilters() {
     return filters;
 }
 
+// The goods stock report: the goods' terms of its goods selection over the goods g. The places
+// (warehouses and shops, their regions, the shops' operating modes), the stock's state and the
+// kinds of place and stock are the procedure's own, read where it picks the places and the stock.
+// Both place kinds and the stock itself unless asked otherwise.
+const std::vector<FilterDecl>& RptGoodsStockV2ListFilters() {
+    const auto zero_default = [](FilterDecl f) {
+        f.sql_default = "0";
+        return f;
+    };
+    const auto of_column = [](FilterDecl f, std::string id_field) {
+        f.id_field = std::move(id_field);
+        return f;
+    };
+    static const std::vector<FilterDecl> filters = {
+        zero_default(Own("stock_item_type", "int")),
+        Own("stock_state", "int"),
+        zero_default(Own("stock_type", "int")),
+        Text("keywords", Like("keywords", {"g.Goods_No", "g.HelpRemember", "g.Goods_Name"})),
+        Text("code", Like("code", {"g.Goods_No", "g.HelpRemember"})),
+        // Matched also without the suffix the site cuts off its scanned codes.
+        OwnTerm("barcode"),
+        of_column(IdsIn("goodses", "g.Goods_No"), "goods_no"),
+        IdsIn("brands", "g.Brand"),
+        IdsIn("categories", "g.Category"),
+        IdsIn("categories2", "g.category2"),
+        IdsIn("years", "g.[Year]"),
+        IdsIn("seasons", "g.Season"),
+        IdTable("ware_regions"),
+        IdTable("shop_regions"),
+        of_column(IdTable("warehouses"), "warehouse_no"),
+        of_column(IdTable("shops"), "customer_id"),
+        IdTable("opn_modes"),
+        IdsIn("suppliers", "g.Supply_No"),
+        IdsIn("sexes", "g.Sex"),
+    };
+    return filters;
+}
+
 }  // namespace services

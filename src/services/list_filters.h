@@ -59,6 +59,7 @@ const std::vector<FilterDecl>& PaymentListFilters();
 const std::vector<FilterDecl>& PayableFeeListFilters();
 const std::vector<FilterDecl>& ReceiptGridListFilters();
 const std::vector<FilterDecl>& ShopFeeListFilters();
+const std::vector<FilterDecl>& RptGoodsStockV2ListFilters();
 
 /// The filters of `all` named in `params`, in that order: the part of a procedure's filters a list
 /// offers. A name `all` lacks is a programming error (std::logic_error).

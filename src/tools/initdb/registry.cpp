@@ -19,8 +19,8 @@
 #include "tools/initdb/app/money_bill_lists.h"
 #include "tools/initdb/app/order_objects.h"
 #include "tools/initdb/app/purchase_bills.h"
-#include "tools/initdb/app/receipt_reports.h"
 #include "tools/initdb/app/purchase_reports.h"
+#include "tools/initdb/app/receipt_reports.h"
 #include "tools/initdb/app/retail_reports.h"
 #include "tools/initdb/app/sale_bills.h"
 #include "tools/initdb/app/sale_distribute_objects.h"
@@ -58,6 +58,7 @@ zucommon::util::JsonObject FilterData(const std::vector<services::FilterDecl>& f
         };
         o["Condition"] = in_literal(f.condition);
         o["IdColumn"] = in_literal(f.id_column);
+        o["IdField"] = f.id_field.empty() ? std::string("id") : f.id_field;
         o["Into"] = f.into.empty() ? std::string("@sql") : f.into;
         if (!f.condition.empty() || f.statement_arg) statement.push_back(o);
         all.push_back(std::move(o));

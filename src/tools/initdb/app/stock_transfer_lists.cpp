@@ -58,7 +58,7 @@ void RegisterStockTransferObjects(Registry& registry) {
     registry.AddProcedure("p_shop_balance_list")
         .FilteredBy(services::ShopBalanceListFilters())
         .CompletedBy([](const InstallSettings&, TplVars& vars) { BalancePlace(vars, true); });
-    registry.AddProcedure("p_rpt_goods_stock_v2_list");
+    registry.AddProcedure("p_rpt_goods_stock_v2_list").FilteredBy(services::RptGoodsStockV2ListFilters());
 }
 
 }  // namespace tools::initdb::app

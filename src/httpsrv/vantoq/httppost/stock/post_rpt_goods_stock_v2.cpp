@@ -12,6 +12,7 @@
 #include "common/dbutil/rowset.h"
 #include "httpsrv/vantoq/httppost/stock/stock_filters.h"
 #include "services/list_def.h"
+#include "services/list_filters.h"
 #include "services/permission.h"
 #include "services/rpt_runner.h"
 #include "zucommon/model/bind.h"
@@ -88,30 +89,6 @@ services::RptFieldMap Columns(int64_t stock_type) {
     return map;
 }
 
-std::vector<services::FilterDecl> Filters() {
-    std::vector<services::FilterDecl> out;
-    const auto add = [&](const char* param, const char* type, const char* id_field = "") {
-        services::FilterDecl d;
-        d.param = param;
-        d.param_type = type;
-        d.id_field = id_field;
-        out.push_back(std::move(d));
-    };
-    for (const char* p : {"stock_item_type", "stock_state", "stock_type"})
-        add(p, "int");
-    for (const char* p : {"keywords", "code", "barcode"})
-        add(p, "string");
-    add("goodses", "string_slice", "goods_no");
-    for (const char* p :
-         {"brands", "categories", "categories2", "years", "seasons", "ware_regions", "shop_regions"})
-        add(p, "string_slice");
-    add("warehouses", "string_slice", "warehouse_no");
-    add("shops", "string_slice", "customer_id");
-    for (const char* p : {"opn_modes", "suppliers", "sexes"})
-        add(p, "string_slice");
-    return out;
-}
-
 std::vector<services::RptProcArg> Args(const services::ListArgsFor& call) {
     std::vector<services::RptProcArg> args;
     if (common::config::ReadConfig().custom.recalc_stock_end_date_use_today)
@@ -163,7 +140,7 @@ Reply RptGoodsStockV2List(Request& r) {
         .procedure = "p_rpt_goods_stock_v2_list",
         .columns = Columns(has_filter ? stock_type : 0),
         .default_items = {"goods_id", "avatar_url", "goods_name", "qty"},
-        .filters = Filters(),
+        .filters = services::RptGoodsStockV2ListFilters(),
         .page_columns = {"id", "goods_id", "goods_name", "avatar_url", "brand_name", "category_name",
                          "category2_name", "qty", "ware_qty", "shop_qty", "amount", "unit_price",
                          "unit_price2", "unit_price3", "unit_price4", "unit_price5", "unit_price6",

@@ -67,10 +67,10 @@ with @resdata, written into that table. */ -}}
     @{{.Param}} {{.SqlType}} = {{.Default}},{{end}}{{end -}}
 
 {{- /* The terms of the result query that the given filters add, one line each, to the variable
-each names (@sql unless said otherwise); a list of ids holds its column to the id table, whose
-name is spliced quoted. */ -}}
+each names (@sql unless said otherwise); a list of ids holds its column to the id table's column
+(id unless the list names another), the table's name spliced quoted. */ -}}
 {{define "list_filter_conditions"}}{{range .Filters}}{{if .IdColumn}}
-        if {{.When}} set {{.Into}} = {{.Into}} + N' and {{.IdColumn}} in (select id from ' + quotename(@{{.Param}}) + N')'{{else if .Condition}}
+        if {{.When}} set {{.Into}} = {{.Into}} + N' and {{.IdColumn}} in (select {{.IdField}} from ' + quotename(@{{.Param}}) + N')'{{else if .Condition}}
         if {{.When}} set {{.Into}} = {{.Into}} + N' and {{.Condition}}'{{end}}{{end}}{{end -}}
 
 {{- /* The filters the result query takes as parameters: their declarations for sp_executesql

@@ -1,25 +1,6 @@
 create procedure {{.AppSchemaName}}.p_rpt_goods_stock_v2_list
     {{template "list_parameters" .}}
-    @extra varchar(500) = '',
-    @keywords varchar(100) = '',
-    @stock_item_type int = 0,
-    @stock_state int = -1,
-    @stock_type int = 0,
-    @code varchar(100) = '',
-    @barcode varchar(100) = '',
-    @ware_regions varchar(100) = '',
-    @shop_regions varchar(100) = '',
-    @warehouses varchar(100) = '',
-    @shops varchar(100) = '',
-    @opn_modes varchar(100) = '',
-    @suppliers varchar(100) = '',
-    @goodses varchar(100) = '',
-    @brands varchar(100) = '',
-    @categories varchar(100) = '',
-    @categories2 varchar(100) = '',
-    @years varchar(100) = '',
-    @seasons varchar(100) = '',
-    @sexes varchar(100) = '',
+    @extra varchar(500) = '',{{template "list_filter_parameters" .}}
     @show_cost bit = 0,
     @stockEndDateUseToday bit = 0,
     @erp_version varchar(50) = ''
@@ -93,25 +74,13 @@ begin
         set @sql = N'select g.Goods_No goods_no into ' + quotename(@goods) + N' from dbo.Goods g with (nolock) '
             + N'where isnull(g.shutout, 0) = 0 and exists (select 1 from dbo.RightBrand rb where rb.UserNo = @userid '
             + N'and (rb.Brand = g.Brand or rb.Brand = N''全部''))'
-        if isnull(@goodses, '') <> '' set @sql = @sql + N' and g.Goods_No in (select goods_no from ' + quotename(@goodses) + N')'
-        if isnull(@brands, '') <> '' set @sql = @sql + N' and g.Brand in (select id from ' + quotename(@brands) + N')'
-        if isnull(@categories, '') <> '' set @sql = @sql + N' and g.Category in (select id from ' + quotename(@categories) + N')'
-        if isnull(@categories2, '') <> '' set @sql = @sql + N' and g.category2 in (select id from ' + quotename(@categories2) + N')'
-        if isnull(@years, '') <> '' set @sql = @sql + N' and g.[Year] in (select id from ' + quotename(@years) + N')'
-        if isnull(@seasons, '') <> '' set @sql = @sql + N' and g.Season in (select id from ' + quotename(@seasons) + N')'
-        if isnull(@sexes, '') <> '' set @sql = @sql + N' and g.Sex in (select id from ' + quotename(@sexes) + N')'
-        if isnull(@suppliers, '') <> '' set @sql = @sql + N' and g.Supply_No in (select id from ' + quotename(@suppliers) + N')'
-        if isnull(@keywords, '') <> ''
-            set @sql = @sql + N' and (g.Goods_No like ''%'' + @keywords + ''%'' or g.HelpRemember like ''%'' + @keywords + ''%'''
-                + N' or g.Goods_Name like ''%'' + @keywords + ''%'')'
-        if isnull(@code, '') <> ''
-            set @sql = @sql + N' and (g.Goods_No like ''%'' + @code + ''%'' or g.HelpRemember like ''%'' + @code + ''%'')'
+        {{- template "list_filter_conditions" .}}
         if @barcode <> ''
             set @sql = @sql + N' and exists (select 1 from dbo.Barcode b where b.Goods_No = g.Goods_No '
                 + N'and (b.Barcode = @barcode or b.Barcode = @barcode2))'
         set @sql = @sql + N'; create index idx_goods_no on ' + quotename(@goods) + N' (goods_no)'
-        exec sp_executesql @sql, N'@userid varchar(100), @keywords varchar(100), @code varchar(100), @barcode varchar(100), @barcode2 varchar(100)',
-            @userid, @keywords, @code, @barcode, @barcode2
+        exec sp_executesql @sql, N'@userid varchar(100), {{template "list_filter_declarations" .}}, @barcode2 varchar(100)',
+            @userid, {{template "list_filter_arguments" .}}, @barcode2
 
         declare @today varchar(10), @proc nvarchar(200), @place nvarchar(100)
         set @today = convert(varchar(10), getdate(), 120)

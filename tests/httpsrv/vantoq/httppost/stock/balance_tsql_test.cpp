@@ -795,6 +795,95 @@ TEST_F(BalanceTsql, GoodsStockReportShowsTheCountedStock) {
               "报表数据不存在或已过期，请重新查询");
 }
 
+// The goods stock report over two goods of other attributes each: A in stock at shop S1 (region
+// R1, operating mode M1), B at warehouse W1 (region WR1); W2 and S2 hold nothing.
+class GoodsStockTsql : public BalanceTsql {
+protected:
+    void SetUp() override {
+        BalanceTsql::SetUp();
+        if (IsSkipped() || HasFailure()) return;
+        for (const char* table : {"RightBrand", "Barcode"})
+            Db().Exec(std::string("delete from dbo.[") + table + "]");
+        Db().Exec("insert into RightCust(UserNo,Customer_ID) values('U1',N'全部')");
+        Db().Exec("insert into RightWare(UserNo,Warehouse_No) values('U1',N'全部')");
+        Db().Exec("insert into RightBrand(UserNo,Brand) values('U1',N'全部')");
+        Db().Exec(
+            "update Goods set brand='BA',category='CA',category2='CA2',[year]='2030',season='SP',Sex='M',"
+            "Supply_No='V1',HelpRemember='CS' where Goods_No='A'");
+        Db().Exec(
+            "update Goods set brand='BB',category='CB',category2='CB2',[year]='2031',season='SU',Sex='F',"
+            "Supply_No='V2',HelpRemember='CK' where Goods_No='B'");
+        Db().Exec("insert into Barcode(Barcode,Goods_No,ColorID,Size) values('6900001','A','RED','M1')");
+        Db().Exec("update Customer set Mathod='M1' where Customer_ID='S1'");
+        Db().Exec("update Warehouse set Region='WR1' where Warehouse_No='W1'");
+        ASSERT_EQ(Post(StockAdjustGoodsSave, R"({"unit_type":"shop","unit_id":"S1","goods_id":"A","stocks":[)"
+                                             R"({"color_id":"RED","size":"M1","qty":4}]})")
+                      .errcode(),
+                  0);
+        ASSERT_EQ(
+            Post(StockAdjustGoodsSave, R"({"unit_type":"warehouse","unit_id":"W1","goods_id":"B","stocks":[)"
+                                       R"({"color_id":"RED","size":"M2","qty":-3}]})")
+                .errcode(),
+            0);
+    }
+};
+
+// Each filter narrows the report by its own column: a value that matches and one that does not.
+// A place filter leaves the other kind of place as it is.
+TEST_F(GoodsStockTsql, EachFilterNarrowsItsList) {
+    struct Case {
+        const char* filter;
+        const char* goods;
+    };
+    const Case cases[] = {
+        {R"("keywords":"衬")", "A"},
+        {R"("keywords":"裙")", ""},
+        {R"("code":"CK")", "B"},
+        {R"("code":"CZ")", ""},
+        {R"("barcode":"6900001")", "A"},
+        {R"("barcode":"6900002")", ""},
+        {R"("goodses":["B"])", "B"},
+        {R"("goodses":["Q"])", ""},
+        {R"("brands":["BA"])", "A"},
+        {R"("brands":["BX"])", ""},
+        {R"("categories":["CB"])", "B"},
+        {R"("categories":["CX"])", ""},
+        {R"("categories2":["CA2"])", "A"},
+        {R"("categories2":["CX2"])", ""},
+        {R"("years":["2031"])", "B"},
+        {R"("years":["2029"])", ""},
+        {R"("seasons":["SP"])", "A"},
+        {R"("seasons":["WI"])", ""},
+        {R"("sexes":["F"])", "B"},
+        {R"("sexes":["X"])", ""},
+        {R"("suppliers":["V1"])", "A"},
+        {R"("suppliers":["V9"])", ""},
+        {R"("warehouses":["W1"])", "A B"},
+        {R"("warehouses":["W2"])", "A"},
+        {R"("ware_regions":["WR1"])", "A B"},
+        {R"("ware_regions":["WR9"])", "A"},
+        {R"("shops":["S1"])", "A B"},
+        {R"("shops":["S2"])", "B"},
+        {R"("shop_regions":["R1"])", "A B"},
+        {R"("shop_regions":["R2"])", "B"},
+        {R"("opn_modes":["M1"])", "A B"},
+        {R"("opn_modes":["M9"])", "B"},
+        {R"("stock_item_type":1)", "B"},
+        {R"("stock_item_type":2)", "A"},
+        {R"("stock_state":1)", "A"},
+        {R"("stock_state":2)", "B"},
+    };
+    for (const Case& c : cases) {
+        const auto reply =
+            Post(RptGoodsStockV2List, std::string(R"({"limit":-1,"filter":{)") + c.filter + "}}");
+        ASSERT_EQ(reply.errcode(), 0) << reply.body;
+        std::string goods;
+        for (const auto& row : reply.data().as_array())
+            goods += (goods.empty() ? "" : " ") + std::string(row.at("goods_id").as_string());
+        EXPECT_EQ(goods, c.goods) << c.filter;
+    }
+}
+
 // The goods stock report's filter menu and UI description by their query flags and the cost right.
 TEST_F(BalanceTsql, GoodsStockMenuAndUi) {
     const auto ids = [](const Answer& reply) {
