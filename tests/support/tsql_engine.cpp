@@ -138,8 +138,9 @@ TsqlEngine* TsqlEngine::Get(std::string* why) {
                 if (why != nullptr) *why = Folder() + " not found: engine tests skipped";
                 return nullptr;
             }
-            settings = StartOwned(Folder());
-            made->dir_ = settings["TSQL_DIR"];
+            // The program's own engine, tried again on other ports when it takes no login.
+            engine = StartFrom(Folder());
+            return engine.get();
         }
         made->Connect(settings);
         engine = std::move(made);
