@@ -58,6 +58,12 @@ HandlerTest::Login& HandlerTest::Login::Admin() {
     return *this;
 }
 
+HandlerTest::Login& HandlerTest::Login::DenyAll() {
+    DeclareUser(false);
+    deny_all_ = true;
+    return *this;
+}
+
 HandlerTest::Login& HandlerTest::Login::Rule(std::string_view perm_id, std::string_view rule_id,
                                              bool granted) {
     DeclareUser(false);
@@ -103,7 +109,7 @@ common::dbutil::Result HandlerTest::AnswerRights(const FakeStatement& st) {
                 // A module's list is read with it; only the module itself must be declared.
                 const bool companion =
                     perm.ends_with("_list") && login->rules_.contains(perm.substr(0, perm.size() - 5));
-                if (!companion && !login->admin_)
+                if (!companion && !login->admin_ && !login->deny_all_)
                     ADD_FAILURE() << "the rights of " << user << " on " << perm
                                   << " were read, but no Grant or Deny declared them";
                 continue;

@@ -68,6 +68,10 @@ protected:
         }
         /// An active administrator: every rule is granted without reading a role.
         Login& Admin();
+        /// An active user who holds no rule on any module: whatever module a request reads, it
+        /// is read and found empty (for walks over many routes, where declaring each module
+        /// would only repeat the handlers).
+        Login& DenyAll();
         const std::string& user_id() const { return user_id_; }
         const std::string& session_id() const { return session_id_; }
 
@@ -81,6 +85,7 @@ protected:
         std::string session_id_;
         bool user_declared_ = false;
         bool admin_ = false;
+        bool deny_all_ = false;
         std::map<std::string, std::set<std::string>> rules_;  // declared modules → granted rules
     };
 
