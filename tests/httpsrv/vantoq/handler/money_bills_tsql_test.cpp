@@ -234,6 +234,28 @@ TEST_F(MoneyBillsTsql, SetsAndDeletesMeetTheClosingTheAuditAndUnknownNumbers) {
     }
 }
 
+// A money bill is one ERP row; what its save writes after the row in the same transaction is its
+// attachments (and the receipt's log after them). An attachment whose file is gone fails the save
+// once the row is written: the row goes with it, and the next save on the pool goes through.
+TEST_F(MoneyBillsTsql, ASaveThatFailsAfterItsRowLeavesNothing) {
+    Configure([](auto& c) {
+        c.custom.bill_attachment_web_base_url = "http://pics/att/";
+        c.custom.bill_attachment_dir = "att";
+    });
+    Db().Exec("delete from BillAttachment");
+    for (const Bill* b : kBills) {
+        SCOPED_TRACE(b->name);
+        const std::string before = Snapshot(*b);
+        const auto failed =
+            Call(*b, "add",
+                 Data(*b, b->party, R"("amount":5,"attachments":[{"imgurl":"vantoq/files/bill/gone.png"}])"));
+        EXPECT_EQ(failed.errmsg(), "附件图片文件不存在: vantoq/files/bill/gone.png");
+        EXPECT_EQ(Snapshot(*b), before);
+        EXPECT_EQ(Count("BillAttachment"), "0");
+        EXPECT_FALSE(Add(*b, R"("amount":5)").empty());
+    }
+}
+
 TEST_F(MoneyBillsTsql, RightsAreTheBillsOwnAndTheCompanyTwinsStandIn) {
     Db().Exec("insert into " + App("perm_role") + " (id, name, state) values ('R1', 'r', 1)");
     Db().Exec("insert into " + App("ztuser_role") + " (user_id, role_id) values ('U2', 'R1')");

@@ -16,12 +16,12 @@
 namespace httpsrv::vantoq::handler {
 namespace {
 
-// The operations that change stored data; the reading ones (get, list, some, print_data, output,
-// print, card …) are left to the read tests.
+// The operations that change stored data (the print counters too); the reading ones (get, list,
+// some, print_data, output, card …) are left to the read tests.
 constexpr std::string_view kWriteVerbs[] = {".add",           ".set",          ".del",           ".state",
                                             ".finish",        ".cancel",       ".save",          ".upload",
                                             ".change_price",  ".updateimages", ".updateaddress", ".tosale",
-                                            ".chrecycledate", ".dispose",      ".create_file"};
+                                            ".chrecycledate", ".dispose",      ".create_file",   ".print"};
 
 bool IsWrite(std::string_view path) {
     for (std::string_view verb : kWriteVerbs)
@@ -125,6 +125,12 @@ const std::map<std::string, std::string, std::less<>>& NotWalked() {
         {"/file.upload", "session"},
         {"/payable_check.create_file", "session"},
         {"/receivable_check.create_file", "session"},
+        // The print counters count a print of any number and check no permission.
+        {"/sale_outbound.print", "session"},
+        {"/sale_distribute.print", "session"},
+        {"/sale_inbound_return.print", "session"},
+        {"/receipt.print", "session"},
+        {"/payment.print", "session"},
         // Only the caller's own runs are dropped.
         {"/rpt_table.dispose", "session"},
     };

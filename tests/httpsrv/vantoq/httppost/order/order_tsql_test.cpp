@@ -224,6 +224,24 @@ TEST_F(OrderTsql, SaveRefusals) {
     EXPECT_EQ(Msg(Post(OrderAdd, body, "U2")), "没有新增权限");
 }
 
+// A save that fails after its header and a goods line are written (a size row the table refuses)
+// leaves nothing behind, and the next save on the pool goes through.
+TEST_F(OrderTsql, ASaveThatFailsHalfwayLeavesNoRows) {
+    const std::string heads = Scalar("select count(*) from Orders"),
+                      goods = Scalar("select count(*) from OrderGoods");
+    Db().Exec(
+        "alter table OrderDetail add constraint ck_test_qty check "
+        "(isnull(S1,0) < 100 and isnull(S2,0) < 100 and isnull(S3,0) < 100 and isnull(S4,0) < 100)");
+    const auto failed = Post(OrderAdd, R"({"fields":[],"data":{"customer_id":"C1","detail":[
+        {"goods_id":"A","price":80,"detail":[{"color_id":"RED","size_id":"S","quantity":500}]}]}})");
+    Db().Exec("alter table OrderDetail drop constraint ck_test_qty");
+    EXPECT_NE(Code(failed), 0) << zucommon::util::ToJson(failed);
+    EXPECT_EQ(Scalar("select count(*) from Orders"), heads);
+    EXPECT_EQ(Scalar("select count(*) from OrderGoods"), goods);
+    EXPECT_EQ(Scalar("select count(*) from OrderDetail"), "0");
+    EXPECT_FALSE(AddOrder().empty());
+}
+
 TEST_F(OrderTsql, SetReplacesTheLinesUntilTheOrderIsAudited) {
     const std::string id = AddOrder(R"("remark":"r1",)");
     const auto set = Post(OrderSet, R"({"id":")" + id + R"(","fields":[],"data":{"customer_id":"C1",

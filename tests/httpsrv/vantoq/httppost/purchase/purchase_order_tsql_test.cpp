@@ -236,6 +236,20 @@ TEST_F(PurchaseOrderTsql, ADeleteTakesLinesAndAttachments) {
 
 // Every operation without its right is refused with its label and writes nothing; the audit's
 // state is tested before the right.
+// A save that fails after its header and a goods line are written (a size row the table refuses)
+// leaves nothing behind, and the next save on the pool goes through.
+TEST_F(PurchaseOrderTsql, ASaveThatFailsHalfwayLeavesNoRows) {
+    const std::string before = Snapshot();
+    Db().Exec("alter table PurchaseDetail add constraint ck_test_s1 check (S1 < 100)");
+    const auto failed = Post(PurchaseAdd, R"({"fields":[],"data":{"supplier_id":"V1","detail":[)"
+                                          R"({"goods_id":"A","price":5,"detail":[)"
+                                          R"({"color_id":"RED","size_id":"M1","quantity":500}]}]}})");
+    Db().Exec("alter table PurchaseDetail drop constraint ck_test_s1");
+    EXPECT_NE(failed.errcode(), 0) << failed.body;
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_FALSE(Add().empty());
+}
+
 TEST_F(PurchaseOrderTsql, EachOperationNeedsItsRight) {
     const std::string id = Add();
     ASSERT_FALSE(id.empty());

@@ -258,6 +258,33 @@ TEST_F(ShopRetailSaleTsql, CostsOfARead) {
 }
 
 // The rights a write needs; nothing is written without them.
+// In either family (shop K1 keeps "Check", shop L1 "CheckL"), a save that fails after its header
+// and a goods line are written (a size row the table refuses) leaves nothing behind, its payments
+// included, and the next save on the pool goes through.
+TEST_F(ShopRetailSaleTsql, ASaveThatFailsHalfwayLeavesNoRows) {
+    for (const auto& [shop, table] :
+         {std::pair{"K1", std::string("Check")}, std::pair{"L1", std::string("CheckL")}}) {
+        SCOPED_TRACE(shop);
+        const std::string count = "select count(*) from [" + table + "]",
+                          goods = "select count(*) from [" + table + "Goods]",
+                          detail = "select count(*) from [" + table + "Detail]";
+        const std::string heads = Scalar(count), lines = Scalar(goods), cells = Scalar(detail),
+                          pays = Scalar("select count(*) from CheckPay");
+        Db().Exec("alter table [" + table + "Detail] add constraint ck_test_s1 check (abs(S1) < 100)");
+        const auto failed = Post(
+            ShopRetailSaleAdd,
+            R"({"fields":[],"data":{"shop_id":")" + std::string(shop) +
+                R"(","detail":[{"goods_id":"A","price":80,"detail":[{"color_id":"RED","size_id":"M1","quantity":500}]}]}})");
+        Db().Exec("alter table [" + table + "Detail] drop constraint ck_test_s1");
+        EXPECT_NE(failed.errcode(), 0) << failed.body;
+        EXPECT_EQ(Scalar(count), heads);
+        EXPECT_EQ(Scalar(goods), lines);
+        EXPECT_EQ(Scalar(detail), cells);
+        EXPECT_EQ(Scalar("select count(*) from CheckPay"), pays);
+        EXPECT_FALSE(Add(shop).empty());
+    }
+}
+
 TEST_F(ShopRetailSaleTsql, EachWriteNeedsItsRight) {
     const std::string id = Add("K1");
     Db().Exec("insert into [Right](UserNo,UserName,SuperPower) values('U2','Clerk',0)");

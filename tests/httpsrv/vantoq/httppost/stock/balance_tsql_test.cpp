@@ -278,6 +278,29 @@ TEST_F(BalanceTsql, SavesAndRightsRefuse) {
 // Unknown numbers and the other kind's numbers are refused by every write, before the closing,
 // and change nothing; a set keeps what it was not sent and replaces the lines; a delete takes
 // the lines.
+// A save that fails after its header and a goods line are written (a size row the table refuses)
+// leaves nothing behind, also of an audit asked for with it, and the next save on the pool goes
+// through.
+TEST_F(BalanceTsql, ASaveThatFailsHalfwayLeavesNoRows) {
+    for (const Kind* k : kKinds) {
+        SCOPED_TRACE(k->name);
+        const std::string heads = Scalar("select count(*) from Balance"),
+                          goods = Scalar("select count(*) from BalanceGoods"),
+                          cells = Scalar("select count(*) from BalanceDetail");
+        Db().Exec("alter table BalanceDetail add constraint ck_test_s1 check (S1 < 100)");
+        const auto failed = Post(k->add, std::string(R"({"fields":[],"data":{)") + k->head +
+                                             R"(,"state":1,"detail":[{"goods_id":"A","detail":[)"
+                                             R"({"color_id":"RED","size_id":"M1","quantity":500}]}]}})");
+        Db().Exec("alter table BalanceDetail drop constraint ck_test_s1");
+        EXPECT_NE(failed.errcode(), 0) << failed.body;
+        EXPECT_EQ(Scalar("select count(*) from Balance"), heads);
+        EXPECT_EQ(Scalar("select count(*) from BalanceGoods"), goods);
+        EXPECT_EQ(Scalar("select count(*) from BalanceDetail"), cells);
+        EXPECT_EQ(Scalar(std::string("select count(*) from ") + k->ledger), "0");
+        EXPECT_FALSE(Add(*k).empty());
+    }
+}
+
 TEST_F(BalanceTsql, NumbersOfTheKindOnly) {
     for (const Kind* k : kKinds) {
         SCOPED_TRACE(k->name);
