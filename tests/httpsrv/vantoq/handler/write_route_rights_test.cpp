@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -34,11 +33,12 @@ bool IsWrite(std::string_view path) {
 // goods lines, sizes, money lines).
 constexpr std::string_view kBody =
     R"({"id":"X1","ids":["X1"],"state":1,"finish":true,"cancel":true,"fields":[],"goods_id":"G1",)"
-    R"("price":9,"customer_id":"C1","address_id":"1","data":{"id":"X1","code":"C9","name":"N","warehouse_id":"W1","customer_id":"C1",)"
+    R"("price":9,"customer_id":"C1","address_id":"1",)"
+    R"("data":{"id":"X1","code":"C9","name":"N","warehouse_id":"W1","customer_id":"C1",)"
     R"("supplier_id":"P1","shop_id":"S1","out_shop_id":"S1","in_shop_id":"S2","out_warehouse_id":"W1",)"
     R"("in_warehouse_id":"W2","goods_id":"G1","size_group_id":"Z1","bill_code":"B1","bill_type_id":"1",)"
-    R"("group_id":"G1","sort_id":"S1","title":"T","address_id":"1","address":"路","dptype":"1","content":"1",)"
-    R"("sizes":["M1","M2"],"pay_datas":[{"balance_account_id":"B1","money":1}],)"
+    R"("group_id":"G1","sort_id":"S1","title":"T","address_id":"1","address":"路","dptype":"1",)"
+    R"("content":"1","sizes":["M1","M2"],"pay_datas":[{"balance_account_id":"B1","money":1}],)"
     R"("detail":[{"goods_id":"G1","price":9,"quantity":1,)"
     R"("detail":[{"color_id":"RED","size_id":"M1","quantity":1}]}]}})";
 
@@ -167,6 +167,7 @@ TEST_F(WriteRouteRightsTest, EveryWriteRouteIsRefusedWithoutItsRightAndWritesNot
             EXPECT_TRUE(IsRead(sql)) << sql;
         ++walked;
     }
+    // A walk that finds (almost) no write route has lost the table, not passed it.
     EXPECT_GT(walked, 250u);
 }
 

@@ -232,14 +232,16 @@ TEST_F(OrderTsql, ASaveThatFailsHalfwayLeavesNoRows) {
     Db().Exec(
         "alter table OrderDetail add constraint ck_test_qty check "
         "(isnull(S1,0) < 100 and isnull(S2,0) < 100 and isnull(S3,0) < 100 and isnull(S4,0) < 100)");
-    const auto failed = Post(OrderAdd, R"({"fields":[],"data":{"customer_id":"C1","detail":[
-        {"goods_id":"A","price":80,"detail":[{"color_id":"RED","size_id":"S","quantity":500}]}]}})");
+    const std::string body = R"({"fields":[],"data":{"customer_id":"C1","detail":[
+        {"goods_id":"A","price":80,"detail":[{"color_id":"RED","size_id":"S","quantity":500}]}]}})";
+    const auto failed = Post(OrderAdd, body);
     Db().Exec("alter table OrderDetail drop constraint ck_test_qty");
     EXPECT_NE(Code(failed), 0) << zucommon::util::ToJson(failed);
     EXPECT_EQ(Scalar("select count(*) from Orders"), heads);
     EXPECT_EQ(Scalar("select count(*) from OrderGoods"), goods);
     EXPECT_EQ(Scalar("select count(*) from OrderDetail"), "0");
-    EXPECT_FALSE(AddOrder().empty());
+    // Without the refusing table the same save goes through: it failed on the size row alone.
+    EXPECT_EQ(Code(Post(OrderAdd, body)), 0);
 }
 
 TEST_F(OrderTsql, SetReplacesTheLinesUntilTheOrderIsAudited) {

@@ -241,13 +241,15 @@ TEST_F(PurchaseOrderTsql, ADeleteTakesLinesAndAttachments) {
 TEST_F(PurchaseOrderTsql, ASaveThatFailsHalfwayLeavesNoRows) {
     const std::string before = Snapshot();
     Db().Exec("alter table PurchaseDetail add constraint ck_test_s1 check (S1 < 100)");
-    const auto failed = Post(PurchaseAdd, R"({"fields":[],"data":{"supplier_id":"V1","detail":[)"
-                                          R"({"goods_id":"A","price":5,"detail":[)"
-                                          R"({"color_id":"RED","size_id":"M1","quantity":500}]}]}})");
+    const std::string body = R"({"fields":[],"data":{"supplier_id":"V1","detail":[)"
+                             R"({"goods_id":"A","price":5,"detail":[)"
+                             R"({"color_id":"RED","size_id":"M1","quantity":500}]}]}})";
+    const auto failed = Post(PurchaseAdd, body);
     Db().Exec("alter table PurchaseDetail drop constraint ck_test_s1");
     EXPECT_NE(failed.errcode(), 0) << failed.body;
     EXPECT_EQ(Snapshot(), before);
-    EXPECT_FALSE(Add().empty());
+    // Without the refusing table the same save goes through: it failed on the size row alone.
+    EXPECT_EQ(Post(PurchaseAdd, body).errcode(), 0);
 }
 
 TEST_F(PurchaseOrderTsql, EachOperationNeedsItsRight) {

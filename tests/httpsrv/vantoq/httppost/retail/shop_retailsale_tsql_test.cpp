@@ -271,17 +271,18 @@ TEST_F(ShopRetailSaleTsql, ASaveThatFailsHalfwayLeavesNoRows) {
         const std::string heads = Scalar(count), lines = Scalar(goods), cells = Scalar(detail),
                           pays = Scalar("select count(*) from CheckPay");
         Db().Exec("alter table [" + table + "Detail] add constraint ck_test_s1 check (abs(S1) < 100)");
-        const auto failed = Post(
-            ShopRetailSaleAdd,
-            R"({"fields":[],"data":{"shop_id":")" + std::string(shop) +
-                R"(","detail":[{"goods_id":"A","price":80,"detail":[{"color_id":"RED","size_id":"M1","quantity":500}]}]}})");
+        const std::string body = R"({"fields":[],"data":{"shop_id":")" + std::string(shop) +
+                                 R"(","detail":[{"goods_id":"A","price":80,"detail":[)"
+                                 R"({"color_id":"RED","size_id":"M1","quantity":500}]}]}})";
+        const auto failed = Post(ShopRetailSaleAdd, body);
         Db().Exec("alter table [" + table + "Detail] drop constraint ck_test_s1");
         EXPECT_NE(failed.errcode(), 0) << failed.body;
         EXPECT_EQ(Scalar(count), heads);
         EXPECT_EQ(Scalar(goods), lines);
         EXPECT_EQ(Scalar(detail), cells);
         EXPECT_EQ(Scalar("select count(*) from CheckPay"), pays);
-        EXPECT_FALSE(Add(shop).empty());
+        // Without the refusing table the same save goes through: it failed on the size row alone.
+        EXPECT_EQ(Post(ShopRetailSaleAdd, body).errcode(), 0);
     }
 }
 

@@ -288,16 +288,20 @@ TEST_F(BalanceTsql, ASaveThatFailsHalfwayLeavesNoRows) {
                           goods = Scalar("select count(*) from BalanceGoods"),
                           cells = Scalar("select count(*) from BalanceDetail");
         Db().Exec("alter table BalanceDetail add constraint ck_test_s1 check (S1 < 100)");
-        const auto failed = Post(k->add, std::string(R"({"fields":[],"data":{)") + k->head +
-                                             R"(,"state":1,"detail":[{"goods_id":"A","detail":[)"
-                                             R"({"color_id":"RED","size_id":"M1","quantity":500}]}]}})");
+        const std::string body = std::string(R"({"fields":[],"data":{)") + k->head +
+                                 R"(,"state":1,"detail":[{"goods_id":"A","detail":[)"
+                                 R"({"color_id":"RED","size_id":"M1","quantity":500}]}]}})";
+        const auto failed = Post(k->add, body);
         Db().Exec("alter table BalanceDetail drop constraint ck_test_s1");
         EXPECT_NE(failed.errcode(), 0) << failed.body;
         EXPECT_EQ(Scalar("select count(*) from Balance"), heads);
         EXPECT_EQ(Scalar("select count(*) from BalanceGoods"), goods);
         EXPECT_EQ(Scalar("select count(*) from BalanceDetail"), cells);
         EXPECT_EQ(Scalar(std::string("select count(*) from ") + k->ledger), "0");
-        EXPECT_FALSE(Add(*k).empty());
+        // Without the refusing table the same save goes through: it failed on the size row alone.
+        EXPECT_EQ(Post(k->add, body).errcode(), 0);
+        // The next kind's refusing table must hold on the rows that stay.
+        Db().Exec("delete from BalanceDetail where S1 >= 100");
     }
 }
 
