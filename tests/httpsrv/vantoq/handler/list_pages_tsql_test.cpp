@@ -33,6 +33,57 @@ protected:
                   std::string(erpscale::kScaleUser));
         Db().Exec("update " + App("ztuser") + " set isadmin = 1 where id = ?",
                   std::string(erpscale::kScaleUser));
+        // Four more rows of each dictionary and master record the generator leaves empty or
+        // short, through their own adds.
+        LogIn(erpscale::kScaleUser);
+        for (const char* add : {"/brand.add",
+                                "/warehouse.add",
+                                "/company.add",
+                                "/shop.add",
+                                "/supplier.add",
+                                "/supplier_group.add",
+                                "/salesman.add",
+                                "/pf_salesman.add",
+                                "/user.add",
+                                "/perm_role.add",
+                                "/mode.add",
+                                "/region.add",
+                                "/customer_sort.add",
+                                "/customer_base_category.add",
+                                "/customer_base_tag.add",
+                                "/balance_account.add",
+                                "/fee_item.add",
+                                "/freight_mode.add",
+                                "/return_mode.add",
+                                "/goods_base_authorisation.add",
+                                "/goods_base_category.add",
+                                "/goods_base_category2.add",
+                                "/goods_base_color.add",
+                                "/goods_base_execute_standard.add",
+                                "/goods_base_fill_material.add",
+                                "/goods_base_inside_material.add",
+                                "/goods_base_item.add",
+                                "/goods_base_made_in.add",
+                                "/goods_base_manufacturer.add",
+                                "/goods_base_material.add",
+                                "/goods_base_newold.add",
+                                "/goods_base_property.add",
+                                "/goods_base_reserve1.add",
+                                "/goods_base_safe_category.add",
+                                "/goods_base_season.add",
+                                "/goods_base_series.add",
+                                "/goods_base_sex.add",
+                                "/goods_base_style.add",
+                                "/goods_base_unit.add",
+                                "/goods_base_xingzhi.add",
+                                "/goods_base_year.add"})
+            for (const char* key : {"PG1", "PG2", "PG3", "PG4"}) {
+                const auto reply = PostRoute(Routes().at(add),
+                                             std::string(R"({"fields":[],"data":{"id":")") + key +
+                                                 R"(","code":")" + key + R"(","name":"页)" + key + R"("}})",
+                                             "", std::string("/vantoq") + add);
+                ASSERT_EQ(reply.errcode(), 0) << add << " " << reply.body;
+            }
     }
     static const RouteMap& Routes() {
         static const RouteMap routes = handler::PostHandlers();
@@ -79,21 +130,67 @@ protected:
     static inline bool filled_ = false;
 };
 
+constexpr auto kGone = testsupport::RunAtEnd::kGone;
 constexpr const char* kAllDates = R"({"filter":{"date_type":"all"}})";
 
-TEST_F(ListPagesTsql, MasterAndDictionaryListsPage) {
+// The second-generation lists (the `_v2` ones, the modes and the dictionaries of their own page)
+// drop their run with its last page; the others keep it for the clean-up.
+TEST_F(ListPagesTsql, MasterListsPage) {
     ExpectPagesReadTheRun({
         {"/brand.list", "{}"},
         {"/customer.list", "{}"},
         {"/warehouse.list", "{}"},
-        {"/warehouse_v2.list", "{}", testsupport::RunAtEnd::kGone},
+        {"/warehouse_v2.list", "{}", kGone},
+        {"/company.list", "{}"},
+        {"/company_v2.list", "{}", kGone},
+        {"/supplier.list", "{}"},
+        {"/salesman.list", "{}"},
+        {"/pf_salesman.list", "{}"},
+        {"/pf_salesman_v2.list", "{}", kGone},
+        {"/user.list", "{}"},
+        {"/perm_role.list", "{}"},
         {"/goods.list", "{}"},
-        {"/goods_base_category.list", "{}"},
-        {"/goods_base_color.list", "{}"},
-        {"/goods_base_season.list", "{}"},
-        {"/goods_base_size_group.list", "{}"},
-        {"/goods_base_year.list", "{}"},
         {"/unaudit_bill_type.list", "{}"},
+    });
+}
+
+TEST_F(ListPagesTsql, DictionaryListsPage) {
+    ExpectPagesReadTheRun({
+        {"/balance_account.list", "{}"},
+        {"/payway.list", "{}"},
+        {"/customer_base_category.list", "{}"},
+        {"/customer_base_tag.list", "{}"},
+        {"/customer_group.list", "{}"},
+        {"/customer_sort.list", "{}"},
+        {"/supplier_group.list", "{}"},
+        {"/fee_item.list", "{}"},
+        {"/freight_mode.list", "{}"},
+        {"/return_mode.list", "{}"},
+        {"/mode.list", "{}", kGone},
+        {"/region.list", "{}"},
+        {"/goods_base_authorisation.list", "{}", kGone},
+        {"/goods_base_category.list", "{}"},
+        {"/goods_base_category2.list", "{}"},
+        {"/goods_base_color.list", "{}"},
+        {"/goods_base_execute_standard.list", "{}"},
+        {"/goods_base_fill_material.list", "{}"},
+        {"/goods_base_inside_material.list", "{}"},
+        {"/goods_base_item.list", "{}"},
+        {"/goods_base_made_in.list", "{}"},
+        {"/goods_base_manufacturer.list", "{}", kGone},
+        {"/goods_base_material.list", "{}"},
+        {"/goods_base_newold.list", "{}", kGone},
+        {"/goods_base_property.list", "{}", kGone},
+        {"/goods_base_reserve1.list", "{}", kGone},
+        {"/goods_base_safe_category.list", "{}"},
+        {"/goods_base_season.list", "{}"},
+        {"/goods_base_series.list", "{}"},
+        {"/goods_base_sex.list", "{}"},
+        {"/goods_base_size_group.list", "{}"},
+        {"/goods_base_style.list", "{}"},
+        {"/goods_base_unit.list", "{}"},
+        {"/goods_base_xingzhi.list", "{}", kGone},
+        {"/goods_base_year.list", "{}"},
     });
 }
 
@@ -118,7 +215,7 @@ TEST_F(ListPagesTsql, WholesaleReportsPage) {
         {"/rpt_pf_sales_detail_by_brand.list", kAllDates},
         {"/rpt_pf_sales_detail_by_goods.list", kAllDates},
         {"/rpt_wholesales_bill_goods_track.list", kAllDates},
-        {"/rpt_pfgoods_overview.list", kAllDates, testsupport::RunAtEnd::kGone},
+        {"/rpt_pfgoods_overview.list", kAllDates, kGone},
     });
 }
 
