@@ -99,32 +99,36 @@ protected:
         testsupport::RunAtEnd at_end = testsupport::RunAtEnd::kKept;
     };
 
-    // Reads each list once with a page that holds every row, then page by page with a limit that
+    // Reads the list once with a page that holds every row, then page by page with a limit that
     // makes at least three pages, and compares.
+    static void ExpectPagesReadTheRun(const Case& c) {
+        const std::string body(c.body);
+        const std::string tail = body.size() > 2 ? "," + body.substr(1) : std::string("}");
+        const auto whole = Call(c.path, R"({"rpttag":"","offset":0,"limit":10000)" + tail);
+        ASSERT_EQ(whole.at("errcode").as_int64(), 0) << zucommon::util::ToJson(whole);
+        const auto& all = whole.at("data").as_array();
+        ASSERT_GE(all.size(), 3u) << "too few rows to page";
+        EXPECT_EQ(whole.at("extra").at("rptcount").as_int64(), static_cast<int64_t>(all.size()));
+        const int limit = std::max<int>(1, static_cast<int>(all.size() - 1) / 3);
+        const auto run = testsupport::ReadAllPageRows([&](const std::string& b) { return Call(c.path, b); },
+                                                      body, limit, c.at_end);
+        // The last page leaves the run's table as the list's rule says.
+        EXPECT_EQ(Db().QueryScalar("select case when object_id(?, 'U') is null then 'gone' else 'kept' end",
+                                   common::dbutil::RptDataTableName(run.rpttag)),
+                  c.at_end == testsupport::RunAtEnd::kKept ? "kept" : "gone");
+        ASSERT_EQ(run.rows.size(), all.size());
+        for (size_t i = 0; i < all.size(); ++i)
+            if (zucommon::util::ToJson(run.rows[i]) != zucommon::util::ToJson(all[i])) {
+                ADD_FAILURE() << "row " << i + 1 << " of the pages: " << zucommon::util::ToJson(run.rows[i])
+                              << "\nof the whole run: " << zucommon::util::ToJson(all[i]);
+                break;
+            }
+    }
     static void ExpectPagesReadTheRun(std::initializer_list<Case> cases) {
         LogIn(erpscale::kScaleUser);
         for (const Case& c : cases) {
             SCOPED_TRACE(c.path);
-            const std::string body(c.body);
-            const std::string tail = body.size() > 2 ? "," + body.substr(1) : std::string("}");
-            const auto whole = Call(c.path, R"({"rpttag":"","offset":0,"limit":10000)" + tail);
-            ASSERT_EQ(whole.at("errcode").as_int64(), 0) << zucommon::util::ToJson(whole);
-            const auto& all = whole.at("data").as_array();
-            ASSERT_GE(all.size(), 3u) << "too few rows to page";
-            EXPECT_EQ(whole.at("extra").at("rptcount").as_int64(), static_cast<int64_t>(all.size()));
-            const int limit = std::max<int>(1, static_cast<int>(all.size() - 1) / 3);
-            const auto run = testsupport::ReadAllPageRows(
-                [&](const std::string& b) { return Call(c.path, b); }, body, limit, c.at_end);
-            const auto& pages = run.rows;
-            // The last page leaves the run's table as the list's rule says.
-            EXPECT_EQ(
-                Db().QueryScalar("select case when object_id(?, 'U') is null then 'gone' else 'kept' end",
-                                 common::dbutil::RptDataTableName(run.rpttag)),
-                c.at_end == testsupport::RunAtEnd::kKept ? "kept" : "gone");
-            ASSERT_EQ(pages.size(), all.size());
-            for (size_t i = 0; i < pages.size(); ++i)
-                EXPECT_EQ(zucommon::util::ToJson(pages[i]), zucommon::util::ToJson(all[i]))
-                    << "row " << i + 1;
+            ExpectPagesReadTheRun(c);
         }
     }
     static inline bool filled_ = false;
