@@ -219,6 +219,8 @@ TEST_F(ListPagesTsql, WholesaleReportsPage) {
         {"/rpt_pf_sales_detail_by_brand.list", kAllDates},
         {"/rpt_pf_sales_detail_by_goods.list", kAllDates},
         {"/rpt_wholesales_bill_goods_track.list", kAllDates},
+        {"/rpt_receivable_sum.list",
+         R"({"filter":{"date_type":"custom","billdate_begin":"2025-01-01","billdate_end":"2025-12-31"}})"},
         {"/rpt_pfgoods_overview.list", kAllDates, kGone},
     });
 }
