@@ -84,6 +84,26 @@ protected:
                                              "", std::string("/vantoq") + add);
                 ASSERT_EQ(reply.errcode(), 0) << add << " " << reply.body;
             }
+        // Four rows of each money bill and of the bank accounts.
+        Db().Exec(
+            "insert into dbo.Payment (Payment_No, Customer_ID, Received_Date, Amount, Posted) values "
+            "('PM1', 'ZT0000001', '2025-12-01', 10, 1), ('PM2', 'ZT0000001', '2025-12-02', 20, 0), "
+            "('PM3', 'ZT0000002', '2025-12-02', 30, 1), ('PM4', 'ZT0000002', '2025-12-03', 40, 0)");
+        Db().Exec(
+            "insert into dbo.Charges (Charge_No, Customer_ID, Charge_Date, Amount, Posted) values "
+            "('CH1', 'ZT0000001', '2025-12-01', 1, 1), ('CH2', 'ZT0000001', '2025-12-02', 2, 0), "
+            "('CH3', 'ZT0000002', '2025-12-02', 3, 1), ('CH4', 'ZT0000002', '2025-12-03', 4, 0)");
+        Db().Exec(
+            "insert into dbo.Payments (Payment_No, Supply_No, Pay_Date, Amount, Posted) values "
+            "('PS1', 'PG1', '2025-12-01', 10, 1), ('PS2', 'PG1', '2025-12-02', 20, 0), "
+            "('PS3', 'PG2', '2025-12-02', 30, 1), ('PS4', 'PG2', '2025-12-03', 40, 0)");
+        Db().Exec(
+            "insert into dbo.PayCharge (PayCharge_No, Supply_No, PayCharge_Date, Amount, Posted) values "
+            "('PC1', 'PG1', '2025-12-01', 1, 1), ('PC2', 'PG1', '2025-12-02', 2, 0), "
+            "('PC3', 'PG2', '2025-12-02', 3, 1), ('PC4', 'PG2', '2025-12-03', 4, 0)");
+        Db().Exec(
+            "insert into dbo.DictAccounts (Accounts, Bank, AccountsName) values ('A1', N'一行', N'甲'), "
+            "('A2', N'二行', N'乙'), ('A3', N'三行', N'丙'), ('A4', N'四行', N'丁')");
     }
     static const RouteMap& Routes() {
         static const RouteMap routes = handler::PostHandlers();
@@ -202,6 +222,16 @@ TEST_F(ListPagesTsql, BillListsPage) {
     ExpectPagesReadTheRun({
         {"/sale_outbound.list", kAllDates},
         {"/company_sale_outbound.list", kAllDates},
+    });
+}
+
+TEST_F(ListPagesTsql, MoneyListsPage) {
+    ExpectPagesReadTheRun({
+        {"/receipt.list", kAllDates},
+        {"/payment.list", kAllDates},
+        {"/receivable_fee.list", kAllDates},
+        {"/payable_fee.list", kAllDates},
+        {"/accounts.list", "{}", kGone},
     });
 }
 
