@@ -1,0 +1,259 @@
+// Paging of the lists through their routes on the T-SQL engine: over the generator's small data
+// set, every page of a run read with a small limit gives the rows of one large page, in order,
+// none twice and none missing.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "common/dbutil/names.h"
+#include "common/dbutil/sql_script.h"
+#include "httpsrv/vantoq/handler/post_handlers.h"
+#include "scale_data.h"
+#include "support/handler_tsql_fixture.h"
+#include "support/list_pages.h"
+#include "zucommon/util/json_writer.h"
+
+namespace httpsrv::vantoq {
+namespace {
+
+using zucommon::util::JsonObject;
+
+class ListPagesTsql : public testsupport::HandlerTsqlTest {
+protected:
+    void SetUp() override {
+        HandlerTsqlTest::SetUp();
+        if (IsSkipped() || HasFatalFailure() || filled_) return;
+        filled_ = true;
+        common::dbutil::RunSqlScript(Db(), erpscale::ScaleDataSql(erpscale::NamedSize("tiny"), "vantoq"));
+        // Every right, so that each list shows all its rows and columns.
+        Db().Exec("update dbo.[Right] set SuperPower = 1 where UserNo = ?",
+                  std::string(erpscale::kScaleUser));
+        Db().Exec("update " + App("ztuser") + " set isadmin = 1 where id = ?",
+                  std::string(erpscale::kScaleUser));
+        // Four more rows of each dictionary and master record the generator leaves empty or
+        // short, through their own adds.
+        LogIn(erpscale::kScaleUser);
+        for (const char* add : {"/brand.add",
+                                "/warehouse.add",
+                                "/company.add",
+                                "/shop.add",
+                                "/supplier.add",
+                                "/supplier_group.add",
+                                "/salesman.add",
+                                "/pf_salesman.add",
+                                "/user.add",
+                                "/perm_role.add",
+                                "/mode.add",
+                                "/region.add",
+                                "/customer_sort.add",
+                                "/customer_base_category.add",
+                                "/customer_base_tag.add",
+                                "/balance_account.add",
+                                "/fee_item.add",
+                                "/freight_mode.add",
+                                "/return_mode.add",
+                                "/goods_base_authorisation.add",
+                                "/goods_base_category.add",
+                                "/goods_base_category2.add",
+                                "/goods_base_color.add",
+                                "/goods_base_execute_standard.add",
+                                "/goods_base_fill_material.add",
+                                "/goods_base_inside_material.add",
+                                "/goods_base_item.add",
+                                "/goods_base_made_in.add",
+                                "/goods_base_manufacturer.add",
+                                "/goods_base_material.add",
+                                "/goods_base_newold.add",
+                                "/goods_base_property.add",
+                                "/goods_base_reserve1.add",
+                                "/goods_base_safe_category.add",
+                                "/goods_base_season.add",
+                                "/goods_base_series.add",
+                                "/goods_base_sex.add",
+                                "/goods_base_style.add",
+                                "/goods_base_unit.add",
+                                "/goods_base_xingzhi.add",
+                                "/goods_base_year.add"})
+            for (const char* key : {"PG1", "PG2", "PG3", "PG4"}) {
+                const auto reply = PostRoute(Routes().at(add),
+                                             std::string(R"({"fields":[],"data":{"id":")") + key +
+                                                 R"(","code":")" + key + R"(","name":"页)" + key + R"("}})",
+                                             "", std::string("/vantoq") + add);
+                ASSERT_EQ(reply.errcode(), 0) << add << " " << reply.body;
+            }
+        // Four rows of each money bill and of the bank accounts.
+        Db().Exec(
+            "insert into dbo.Payment (Payment_No, Customer_ID, Received_Date, Amount, Posted) values "
+            "('PM1', 'ZT0000001', '2025-12-01', 10, 1), ('PM2', 'ZT0000001', '2025-12-02', 20, 0), "
+            "('PM3', 'ZT0000002', '2025-12-02', 30, 1), ('PM4', 'ZT0000002', '2025-12-03', 40, 0)");
+        Db().Exec(
+            "insert into dbo.Charges (Charge_No, Customer_ID, Charge_Date, Amount, Posted) values "
+            "('CH1', 'ZT0000001', '2025-12-01', 1, 1), ('CH2', 'ZT0000001', '2025-12-02', 2, 0), "
+            "('CH3', 'ZT0000002', '2025-12-02', 3, 1), ('CH4', 'ZT0000002', '2025-12-03', 4, 0)");
+        Db().Exec(
+            "insert into dbo.Payments (Payment_No, Supply_No, Pay_Date, Amount, Posted) values "
+            "('PS1', 'PG1', '2025-12-01', 10, 1), ('PS2', 'PG1', '2025-12-02', 20, 0), "
+            "('PS3', 'PG2', '2025-12-02', 30, 1), ('PS4', 'PG2', '2025-12-03', 40, 0)");
+        Db().Exec(
+            "insert into dbo.PayCharge (PayCharge_No, Supply_No, PayCharge_Date, Amount, Posted) values "
+            "('PC1', 'PG1', '2025-12-01', 1, 1), ('PC2', 'PG1', '2025-12-02', 2, 0), "
+            "('PC3', 'PG2', '2025-12-02', 3, 1), ('PC4', 'PG2', '2025-12-03', 4, 0)");
+        Db().Exec(
+            "insert into dbo.DictAccounts (Accounts, Bank, AccountsName) values ('A1', N'一行', N'甲'), "
+            "('A2', N'二行', N'乙'), ('A3', N'三行', N'丙'), ('A4', N'四行', N'丁')");
+    }
+    static const RouteMap& Routes() {
+        static const RouteMap routes = handler::PostHandlers();
+        return routes;
+    }
+    static JsonObject Call(const std::string& path, const std::string& body) {
+        return PostRoute(Routes().at(path), body, "", "/vantoq" + path).envelope;
+    }
+
+    struct Case {
+        const char* path;
+        const char* body;  // the first page's request, without the paging keys
+        testsupport::RunAtEnd at_end = testsupport::RunAtEnd::kKept;
+    };
+
+    // Reads the list once with a page that holds every row, then page by page with a limit that
+    // makes at least three pages, and compares.
+    static void ExpectPagesReadTheRun(const Case& c) {
+        const std::string body(c.body);
+        const std::string tail = body.size() > 2 ? "," + body.substr(1) : std::string("}");
+        const auto whole = Call(c.path, R"({"rpttag":"","offset":0,"limit":10000)" + tail);
+        ASSERT_EQ(whole.at("errcode").as_int64(), 0) << zucommon::util::ToJson(whole);
+        const auto& all = whole.at("data").as_array();
+        ASSERT_GE(all.size(), 3u) << "too few rows to page";
+        EXPECT_EQ(whole.at("extra").at("rptcount").as_int64(), static_cast<int64_t>(all.size()));
+        const int limit = std::max<int>(1, static_cast<int>(all.size() - 1) / 3);
+        const auto run = testsupport::ReadAllPageRows([&](const std::string& b) { return Call(c.path, b); },
+                                                      body, limit, c.at_end);
+        // The last page leaves the run's table as the list's rule says.
+        EXPECT_EQ(Db().QueryScalar("select case when object_id(?, 'U') is null then 'gone' else 'kept' end",
+                                   common::dbutil::RptDataTableName(run.rpttag)),
+                  c.at_end == testsupport::RunAtEnd::kKept ? "kept" : "gone");
+        ASSERT_EQ(run.rows.size(), all.size());
+        for (size_t i = 0; i < all.size(); ++i)
+            if (zucommon::util::ToJson(run.rows[i]) != zucommon::util::ToJson(all[i])) {
+                ADD_FAILURE() << "row " << i + 1 << " of the pages: " << zucommon::util::ToJson(run.rows[i])
+                              << "\nof the whole run: " << zucommon::util::ToJson(all[i]);
+                break;
+            }
+    }
+    static void ExpectPagesReadTheRun(std::initializer_list<Case> cases) {
+        LogIn(erpscale::kScaleUser);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.path);
+            ExpectPagesReadTheRun(c);
+        }
+    }
+    static inline bool filled_ = false;
+};
+
+constexpr auto kGone = testsupport::RunAtEnd::kGone;
+constexpr const char* kAllDates = R"({"filter":{"date_type":"all"}})";
+
+// The second-generation lists (the `_v2` ones, the modes and the dictionaries of their own page)
+// drop their run with its last page; the others keep it for the clean-up.
+TEST_F(ListPagesTsql, MasterListsPage) {
+    ExpectPagesReadTheRun({
+        {"/brand.list", "{}"},
+        {"/customer.list", "{}"},
+        {"/warehouse.list", "{}"},
+        {"/warehouse_v2.list", "{}", kGone},
+        {"/company.list", "{}"},
+        {"/company_v2.list", "{}", kGone},
+        {"/supplier.list", "{}"},
+        {"/salesman.list", "{}"},
+        {"/pf_salesman.list", "{}"},
+        {"/pf_salesman_v2.list", "{}", kGone},
+        {"/user.list", "{}"},
+        {"/perm_role.list", "{}"},
+        {"/goods.list", "{}"},
+        {"/unaudit_bill_type.list", "{}"},
+    });
+}
+
+TEST_F(ListPagesTsql, DictionaryListsPage) {
+    ExpectPagesReadTheRun({
+        {"/balance_account.list", "{}"},
+        {"/payway.list", "{}"},
+        {"/customer_base_category.list", "{}"},
+        {"/customer_base_tag.list", "{}"},
+        {"/customer_group.list", "{}"},
+        {"/customer_sort.list", "{}"},
+        {"/supplier_group.list", "{}"},
+        {"/fee_item.list", "{}"},
+        {"/freight_mode.list", "{}"},
+        {"/return_mode.list", "{}"},
+        {"/mode.list", "{}", kGone},
+        {"/region.list", "{}"},
+        {"/goods_base_authorisation.list", "{}", kGone},
+        {"/goods_base_category.list", "{}"},
+        {"/goods_base_category2.list", "{}"},
+        {"/goods_base_color.list", "{}"},
+        {"/goods_base_execute_standard.list", "{}"},
+        {"/goods_base_fill_material.list", "{}"},
+        {"/goods_base_inside_material.list", "{}"},
+        {"/goods_base_item.list", "{}"},
+        {"/goods_base_made_in.list", "{}"},
+        {"/goods_base_manufacturer.list", "{}", kGone},
+        {"/goods_base_material.list", "{}"},
+        {"/goods_base_newold.list", "{}", kGone},
+        {"/goods_base_property.list", "{}", kGone},
+        {"/goods_base_reserve1.list", "{}", kGone},
+        {"/goods_base_safe_category.list", "{}"},
+        {"/goods_base_season.list", "{}"},
+        {"/goods_base_series.list", "{}"},
+        {"/goods_base_sex.list", "{}"},
+        {"/goods_base_size_group.list", "{}"},
+        {"/goods_base_style.list", "{}"},
+        {"/goods_base_unit.list", "{}"},
+        {"/goods_base_xingzhi.list", "{}", kGone},
+        {"/goods_base_year.list", "{}"},
+    });
+}
+
+TEST_F(ListPagesTsql, BillListsPage) {
+    ExpectPagesReadTheRun({
+        {"/sale_outbound.list", kAllDates},
+        {"/company_sale_outbound.list", kAllDates},
+    });
+}
+
+TEST_F(ListPagesTsql, MoneyListsPage) {
+    ExpectPagesReadTheRun({
+        {"/receipt.list", kAllDates},
+        {"/payment.list", kAllDates},
+        {"/receivable_fee.list", kAllDates},
+        {"/payable_fee.list", kAllDates},
+        {"/accounts.list", "{}", kGone},
+    });
+}
+
+TEST_F(ListPagesTsql, WholesaleReportsPage) {
+    ExpectPagesReadTheRun({
+        {"/rpt_pf_goods_best_sellers.list", kAllDates},
+        {"/rpt_pf_goods_psi.list", kAllDates},
+        {"/rpt_pf_goods_unsalable.list", kAllDates},
+        {"/rpt_pf_profit_by_brand.list", kAllDates},
+        {"/rpt_pf_profit_by_customer.list", kAllDates},
+        {"/rpt_pf_profit_by_goods.list", kAllDates},
+        {"/rpt_pf_sales_analyse_by_brand.list", kAllDates},
+        {"/rpt_pf_sales_analyse_by_customer.list", kAllDates},
+        {"/rpt_pf_sales_analyse_by_goods.list", kAllDates},
+        {"/rpt_pf_sales_detail_by_brand.list", kAllDates},
+        {"/rpt_pf_sales_detail_by_goods.list", kAllDates},
+        {"/rpt_wholesales_bill_goods_track.list", kAllDates},
+        {"/rpt_receivable_sum.list",
+         R"({"filter":{"date_type":"custom","billdate_begin":"2025-01-01","billdate_end":"2025-12-31"}})"},
+        {"/rpt_pfgoods_overview.list", kAllDates, kGone},
+    });
+}
+
+}  // namespace
+}  // namespace httpsrv::vantoq
