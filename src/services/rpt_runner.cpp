@@ -93,6 +93,19 @@ common::dbutil::Result RunListProcedure(common::dbutil::Session& db, std::string
     }
 }
 
+// Reads a further page of a run. A run whose table has gone (dropped with its last page, or by
+// the cleaning job) answers as an expired run, not with the database's text about a missing table.
+template <class Read>
+auto ReadRunPage(common::dbutil::Session& db, const std::string& tag, Read&& read) {
+    try {
+        return read();
+    } catch (const common::dbutil::DbError&) {
+        if (!db.QueryScalar("select object_id(?, 'U')", common::dbutil::RptDataTableName(tag)))
+            throw Error(std::string(kRptNotOwnText));
+        throw;
+    }
+}
+
 }  // namespace
 
 RptCountError::RptCountError(const Error& cause, RptQueryResult partial)
@@ -297,16 +310,22 @@ RptQueryResult FirstGenerationList(common::dbutil::Db& db, const zucommon::model
     args.insert(args.end(), call.extra_args.begin(), call.extra_args.end());
 
     const int timeout = RptCommandTimeout();
-    if (!id_tables.empty()) {
-        auto tx = db.Begin();
-        common::dbutil::SQLFillFilterParamsTables(*tx, id_tables);
-        res.rows = common::dbutil::BaseSQLRows2JsonArray(
-            RunListProcedure(*tx, call.procedure, args, timeout).First());
-        tx->Commit();
-    } else {
-        res.rows = common::dbutil::BaseSQLRows2JsonArray(
-            RunListProcedure(db, call.procedure, args, timeout).First());
-    }
+    const auto run_page = [&] {
+        if (!id_tables.empty()) {
+            auto tx = db.Begin();
+            common::dbutil::SQLFillFilterParamsTables(*tx, id_tables);
+            res.rows = common::dbutil::BaseSQLRows2JsonArray(
+                RunListProcedure(*tx, call.procedure, args, timeout).First());
+            tx->Commit();
+        } else {
+            res.rows = common::dbutil::BaseSQLRows2JsonArray(
+                RunListProcedure(db, call.procedure, args, timeout).First());
+        }
+    };
+    if (reset)
+        run_page();
+    else
+        ReadRunPage(db, res.rpttag, run_page);
 
     res.extra["reset"] = reset;
     res.extra["offset"] = in.Offset;
@@ -408,8 +427,8 @@ RptQueryResult OwnArgumentsList(common::dbutil::Db& db, const zucommon::model::R
     res.table = common::dbutil::RptDataTableName(res.rpttag);
     std::vector<RptProcArg> args = PagingArgs(res.rpttag, in.Offset, limit, reset, call.user_id);
     args.insert(args.end(), call.extra_args.begin(), call.extra_args.end());
-    res.rows = common::dbutil::BaseSQLRows2JsonArray(
-        RunListProcedure(db, call.procedure, args, call.timeout_seconds).First());
+    const auto read = [&] { return RunListProcedure(db, call.procedure, args, call.timeout_seconds); };
+    res.rows = common::dbutil::BaseSQLRows2JsonArray((reset ? read() : ReadRunPage(db, res.rpttag, read)).First());
 
     res.extra["reset"] = reset;
     res.extra["offset"] = in.Offset;
@@ -489,12 +508,13 @@ RptRun RptOpenRun(common::dbutil::Db& db, std::string_view tag, bool reset, std:
     // so the count the registry took after the first page serves every later one (counting a
     // large table would make a page cost the whole result); the table is counted only until that
     // count is written, or when the run has no rows. The table is named either way, so a page of a
-    // run whose table is gone fails with the database's error.
-    const auto rows =
-        db.Query("select r.cuserid, case when r.rptcount > 0 then r.rptcount else (select count(*) from " +
-                     common::dbutil::RptDataTableName(run.rpttag) + ") end as rptcount from " + rpttable +
-                     " r where r.id = ?",
-                 run.rpttag);
+    // run whose table is gone fails, and answers as an expired run.
+    const auto rows = ReadRunPage(db, run.rpttag, [&] {
+        return db.Query("select r.cuserid, case when r.rptcount > 0 then r.rptcount else (select count(*) from " +
+                            common::dbutil::RptDataTableName(run.rpttag) + ") end as rptcount from " + rpttable +
+                            " r where r.id = ?",
+                        run.rpttag);
+    });
     if (rows.empty() || !SameUser(rows[0].Text("cuserid"), user_id)) throw Error(std::string(kRptNotOwnText));
     run.count = rows[0].Int("rptcount");
     return run;
@@ -571,8 +591,10 @@ RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::m
         tx->Commit();
     } else {
         // A further page only reads the result table: no transaction.
-        res.rows = common::dbutil::BaseSQLRows2JsonArray(
-            RunListProcedure(db, call.procedure, args, call.timeout_seconds).First());
+        res.rows = common::dbutil::BaseSQLRows2JsonArray(ReadRunPage(db, run.rpttag, [&] {
+                                                             return RunListProcedure(db, call.procedure, args,
+                                                                                     call.timeout_seconds);
+                                                         }).First());
     }
     res.table = table;
 
@@ -702,10 +724,11 @@ RptQueryResult RptPagedList(common::dbutil::Db& db, const zucommon::model::RptQu
     // A declared filter that an installed procedure lacks is left out, as for every list; a whole
     // filter the procedure does not take is refused, not dropped.
     const bool whole_filter = items && call.honour_one_filter && in.OneFilter;
-    res.rows = common::dbutil::BaseSQLRows2JsonArray(
-        (whole_filter ? db.Run(ProcStatement(call.procedure, args, call.timeout_seconds))
-                      : RunListProcedure(db, call.procedure, args, call.timeout_seconds))
-            .First());
+    const auto read = [&] {
+        return whole_filter ? db.Run(ProcStatement(call.procedure, args, call.timeout_seconds))
+                            : RunListProcedure(db, call.procedure, args, call.timeout_seconds);
+    };
+    res.rows = common::dbutil::BaseSQLRows2JsonArray((reset ? read() : ReadRunPage(db, res.rpttag, read)).First());
 
     res.extra["reset"] = reset;
     res.extra["offset"] = in.Offset;

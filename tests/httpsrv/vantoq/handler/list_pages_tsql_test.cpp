@@ -136,6 +136,13 @@ protected:
         EXPECT_EQ(Db().QueryScalar("select case when object_id(?, 'U') is null then 'gone' else 'kept' end",
                                    common::dbutil::RptDataTableName(run.rpttag)),
                   c.at_end == testsupport::RunAtEnd::kKept ? "kept" : "gone");
+        // A page asked for after the run has gone answers as an expired run.
+        if (c.at_end == testsupport::RunAtEnd::kGone) {
+            const auto past = Call(c.path, R"({"rpttag":")" + run.rpttag + R"(","offset":)" +
+                                               std::to_string(all.size()) + R"(,"limit":)" +
+                                               std::to_string(limit) + "}");
+            EXPECT_EQ(past.at("errmsg"), "报表数据不存在或已过期，请重新查询") << zucommon::util::ToJson(past);
+        }
         ASSERT_EQ(run.rows.size(), all.size());
         for (size_t i = 0; i < all.size(); ++i)
             if (zucommon::util::ToJson(run.rows[i]) != zucommon::util::ToJson(all[i])) {
