@@ -180,6 +180,14 @@ std::vector<FilterDecl> FiltersNamed(const std::vector<FilterDecl>& all,
     return out;
 }
 
+std::vector<FilterDecl> FiltersNamed(const std::vector<FilterDecl>& all,
+                                     const std::vector<std::string>& params) {
+    std::vector<FilterDecl> out;
+    for (const std::string& param : params)
+        out.push_back(FiltersNamed(all, {param}).front());
+    return out;
+}
+
 std::string FilterSqlType(const FilterDecl& f) {
     if (!f.sql_type.empty()) return f.sql_type;
     return f.param_type == "int" ? "int" : "varchar(100)";
@@ -971,6 +979,197 @@ const std::vector<FilterDecl>& RptGoodsStockV2ListFilters() {
         IdsIn("suppliers", "g.Supply_No"),
         IdsIn("sexes", "g.Sex"),
     };
+    return filters;
+}
+
+// The wholesale and purchase grid reports: their bills a with the customer ct (or supplier) and
+// the goods g, each term added to the report's @where.
+
+namespace {
+
+std::vector<FilterDecl> Where(std::vector<FilterDecl> filters, const std::string& into = "@where") {
+    for (FilterDecl& f : filters)
+        if (!f.condition.empty() || !f.id_column.empty()) f.into = into;
+    return filters;
+}
+
+// The customer's id tables over ct; a customer without a value matches the empty id.
+std::vector<FilterDecl> CustomerIdFilters() {
+    return {IdsIn("opn_modes", "isnull(ct.Mathod, '')"), IdsIn("regions", "isnull(ct.Region, '')"),
+            IdsIn("customer_groups", "isnull(ct.[Group], '')"), IdsIn("provinces", "isnull(ct.Province, '')"),
+            IdsIn("cities", "isnull(ct.City, '')")};
+}
+
+// The goods' id tables over g; the user's brand right is the report's own term.
+std::vector<FilterDecl> GoodsIdFilters() {
+    return {IdsIn("goodses", "g.Goods_No"), IdsIn("brands", "g.Brand"), IdsIn("categories", "g.Category"),
+            IdsIn("years", "g.[Year]"), IdsIn("seasons", "g.Season")};
+}
+
+// A day bound by the date part of `column`.
+FilterDecl DayFrom(std::string param, const std::string& column) {
+    return Date(param, "cast(" + column + " as date) >= cast(@" + param + " as date)");
+}
+FilterDecl DayTo(std::string param, const std::string& column) {
+    return Date(param, "cast(" + column + " as date) <= cast(@" + param + " as date)");
+}
+
+// A wholesale line report over the bill header a: `bill` its number, `day` its bill day, `mode`
+// its mode column, `links` the filters of the bills the lines came from or led to, `checks` the
+// kind's flags after the audited state.
+std::vector<FilterDecl> SaleLineFilters(const std::string& bill, const std::string& day,
+                                        const std::string& mode, std::vector<FilterDecl> links,
+                                        std::vector<FilterDecl> checks) {
+    return Where(
+        Joined({{Text("keywords", Like("keywords", {"a." + bill, "a.Manual_ID", "a.Customer_ID", "ct.Abbrev",
+                                                    "ct.Customer_Na"})),
+                 Text("bill_code", Like("bill_code", {"a." + bill})),
+                 Text("manual_code", Like("manual_code", {"a.Manual_ID"})), DayFrom("date_begin", "a." + day),
+                 DayTo("date_end", "a." + day), IdsIn("warehouses", "a.Warehouse_No"),
+                 IdsIn("customers", "a.Customer_ID"), IdsIn("salesmans", "isnull(a.Saleman, '')"),
+                 IdsIn("outbound_modes", "isnull(a." + mode + ", '')")},
+                CustomerIdFilters(),
+                GoodsIdFilters(),
+                links,
+                // A bill that was never audited reads as not audited, as its state column shows it.
+                {State("isnull(a.Posted, 0) = @state")},
+                checks,
+                {DayFrom("created_begin", "a.Input_Date"), DayTo("created_end", "a.Input_Date"),
+                 DayFrom("audited_begin", "a.PostedDate"), DayTo("audited_end", "a.PostedDate")}}));
+}
+
+}  // namespace
+
+const std::vector<FilterDecl>& RptSaleOutboundListFilters() {
+    static const std::vector<FilterDecl> filters =
+        SaleLineFilters("DeliveryID", "Delivery_Date", "[Mode]",
+                        {Text("dist_code", Like("dist_code", {"a.SortingID"})),
+                         Text("order_code", Like("order_code", {"a.OrderID"}))},
+                        {});
+    return filters;
+}
+
+const std::vector<FilterDecl>& RptSaleInboundReturnListFilters() {
+    static const std::vector<FilterDecl> filters =
+        SaleLineFilters("PuReceiptID", "Receipt_Date", "PriceType",
+                        {Text("return_code", Like("return_code", {"a.DealereturnID"}))}, {});
+    return filters;
+}
+
+// A distribution bill is found by any outbound bill made from it.
+const std::vector<FilterDecl>& RptSaleDistributeListFilters() {
+    static const std::vector<FilterDecl> filters = SaleLineFilters(
+        "SortingID", "Sorting_Date", "[Type]",
+        {Text("outbound_code",
+              "exists (select 1 from dbo.Delivery o with (nolock) where o.SortingID = a.SortingID"
+              " and " +
+                  Like("outbound_code", {"o.DeliveryID"}) + ")"),
+         Text("order_code", Like("order_code", {"a.OrderID"}))},
+        {Flag("finished", "isnull(a.Flag, 0) = @finished")});
+    return filters;
+}
+
+namespace {
+
+// A purchase line report over the bill header a and its supplier st: `bill` its number, `day` its
+// bill day; `warehouse` for the kinds that keep a warehouse and an order number, `finished` for the
+// order's finished flag.
+std::vector<FilterDecl> PurchaseLineFilters(const std::string& bill, const std::string& day, bool warehouse,
+                                            bool finished) {
+    std::vector<FilterDecl> f = {Text("keywords", Like("keywords", {"a." + bill, "a.Manual_ID", "a.Supply_No",
+                                                                    "st.Supply_Abv", "st.Supply_Na"})),
+                                 Text("bill_code", Like("bill_code", {"a." + bill})),
+                                 Text("manual_code", Like("manual_code", {"a.Manual_ID"}))};
+    if (warehouse) f.push_back(Text("order_code", Like("order_code", {"a.Purchase_ID"})));
+    f.push_back(DayFrom("date_begin", "a." + day));
+    f.push_back(DayTo("date_end", "a." + day));
+    f.push_back(IdsIn("suppliers", "a.Supply_No"));
+    if (warehouse) f.push_back(IdsIn("warehouses", "a.Warehouse_No"));
+    for (FilterDecl& g : GoodsIdFilters())
+        f.push_back(std::move(g));
+    f.push_back(State("a.Posted = @state"));
+    if (finished) f.push_back(Flag("finished", "isnull(a.Flag, 0) = @finished"));
+    for (FilterDecl d : {DayFrom("created_begin", "a.Input_Date"), DayTo("created_end", "a.Input_Date"),
+                         DayFrom("audited_begin", "a.PostedDate"), DayTo("audited_end", "a.PostedDate")})
+        f.push_back(std::move(d));
+    return Where(std::move(f));
+}
+
+}  // namespace
+
+const std::vector<FilterDecl>& RptPurchaseInboundListFilters() {
+    static const std::vector<FilterDecl> filters =
+        PurchaseLineFilters("PureceiptID", "Receipt_Date", true, false);
+    return filters;
+}
+
+const std::vector<FilterDecl>& RptPurchaseOrderListFilters() {
+    static const std::vector<FilterDecl> filters =
+        PurchaseLineFilters("Purchase_ID", "Purch_Date", false, true);
+    return filters;
+}
+
+const std::vector<FilterDecl>& RptPurchaseOutboundReturnListFilters() {
+    static const std::vector<FilterDecl> filters =
+        PurchaseLineFilters("PuReturnID", "Receipt_Date", true, false);
+    return filters;
+}
+
+// The purchase receipt and return bill lists over the bill a and its supplier s; the keywords and
+// the period are the paged reports' own parameters and terms.
+const std::vector<FilterDecl>& PurchaseBillListFilters() {
+    static const std::vector<FilterDecl> filters =
+        Where({Text("supplier_id", "a.Supply_No = @supplier_id"),
+               Text("supplier_group_id", "s.[Group] = @supplier_group_id")});
+    return filters;
+}
+
+namespace {
+
+// A period bound the procedure writes itself, once per statement over that statement's bill day.
+FilterDecl DayArg(std::string param) {
+    FilterDecl f = OwnTerm(std::move(param));
+    f.sql_type = "varchar(10)";
+    return f;
+}
+
+FilterDecl GoodsKeywords() {
+    return Text("keywords", Like("keywords", {"b.Goods_No", "g.Goods_Name"}));
+}
+
+// The wholesale sales grids over the bill's customer ct, its line b and the goods g: the search
+// text, the period, the customer's ids, the goods' ids and their supplier. The goods terms go into
+// `goods_into`.
+std::vector<FilterDecl> SalesGridFilters(const std::string& goods_into) {
+    std::vector<FilterDecl> goods = GoodsIdFilters();
+    goods.push_back(IdsIn("suppliers", "g.Supply_No"));
+    return Joined({Where({GoodsKeywords()}, goods_into),
+                   {DayArg("date_begin"), DayArg("date_end")},
+                   Where(Joined({{IdsIn("customers", "ct.Customer_ID")}, CustomerIdFilters()})),
+                   Where(goods, goods_into)});
+}
+
+}  // namespace
+
+const std::vector<FilterDecl>& RptPfsalesdetailGoodsListFilters() {
+    static const std::vector<FilterDecl> filters = SalesGridFilters("@where");
+    return filters;
+}
+
+// The search text finds the customer; the goods are not asked for.
+const std::vector<FilterDecl>& RptPfsalessumCustomerListFilters() {
+    static const std::vector<FilterDecl> filters = Joined(
+        {Where({Text("keywords", Like("keywords", {"ct.Customer_ID", "ct.Abbrev", "ct.Customer_Na"}))}),
+         {DayArg("date_begin"), DayArg("date_end")},
+         Where(Joined({{IdsIn("customers", "ct.Customer_ID")}, CustomerIdFilters()}))});
+    return filters;
+}
+
+// The goods terms hold for the stock too, which the warehouses narrow (the procedure's own term
+// of the stock's statement).
+const std::vector<FilterDecl>& RptPfsalessumGoodsListFilters() {
+    static const std::vector<FilterDecl> filters =
+        Joined({SalesGridFilters("@goods"), {IdTable("warehouses")}});
     return filters;
 }
 

@@ -7,6 +7,7 @@
 // list_filter_arguments). A filter the list binds and the procedure lacks cannot happen.
 
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -61,10 +62,24 @@ const std::vector<FilterDecl>& ReceiptGridListFilters();
 const std::vector<FilterDecl>& ShopFeeListFilters();
 const std::vector<FilterDecl>& RptGoodsStockV2ListFilters();
 
+// The grid reports of the wholesale and purchase analyses.
+const std::vector<FilterDecl>& RptSaleOutboundListFilters();
+const std::vector<FilterDecl>& RptSaleInboundReturnListFilters();
+const std::vector<FilterDecl>& RptSaleDistributeListFilters();
+const std::vector<FilterDecl>& RptPurchaseInboundListFilters();
+const std::vector<FilterDecl>& RptPurchaseOrderListFilters();
+const std::vector<FilterDecl>& RptPurchaseOutboundReturnListFilters();
+const std::vector<FilterDecl>& PurchaseBillListFilters();
+const std::vector<FilterDecl>& RptPfsalesdetailGoodsListFilters();
+const std::vector<FilterDecl>& RptPfsalessumCustomerListFilters();
+const std::vector<FilterDecl>& RptPfsalessumGoodsListFilters();
+
 /// The filters of `all` named in `params`, in that order: the part of a procedure's filters a list
 /// offers. A name `all` lacks is a programming error (std::logic_error).
 std::vector<FilterDecl> FiltersNamed(const std::vector<FilterDecl>& all,
                                      std::initializer_list<std::string_view> params);
+std::vector<FilterDecl> FiltersNamed(const std::vector<FilterDecl>& all,
+                                     const std::vector<std::string>& params);
 
 /// The procedure's T-SQL type of `f`: its own, else int for an "int" filter, else varchar(100).
 std::string FilterSqlType(const FilterDecl& f);

@@ -110,7 +110,7 @@ TEST(Registry, ListProceduresTakeTheirFiltersFromTheListsDeclarations) {
 }
 
 // The shared blocks go after every text: outside their definitions they may neither write nor
-// trim what stands before them, and each is called by some text.
+// trim what stands before them, and each is called by some text or block.
 TEST(Registry, SharedBlocksLeaveTheTextBeforeThemAloneAndAreAllUsed) {
     common::dbutil::SetAppSchemaForTest("shop1");
     const Registry& registry = InstallerRegistry();
@@ -126,8 +126,10 @@ TEST(Registry, SharedBlocksLeaveTheTextBeforeThemAloneAndAreAllUsed) {
             return text.find("{{" + call) != std::string_view::npos ||
                    text.find("{{- " + call) != std::string_view::npos;
         };
-        const bool used = std::any_of(registry.Objects().begin(), registry.Objects().end(),
-                                      [&](const auto& o) { return calls(o.second.text); });
+        // A block may also serve another block that a text calls.
+        const bool used =
+            calls(fragments) || std::any_of(registry.Objects().begin(), registry.Objects().end(),
+                                            [&](const auto& o) { return calls(o.second.text); });
         EXPECT_TRUE(used) << (*it)[1].str();
     }
     EXPECT_GT(blocks, 0u);

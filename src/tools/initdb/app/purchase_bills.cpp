@@ -43,6 +43,7 @@ void RegisterPurchaseBillObjects(Registry& registry) {
     // The three purchase line reports are one body over the kind's tables.
     registry.AddFragments("purchase_line_report_blocks");
     registry.AddProcedure("p_rpt_purchase_inbound_list")
+        .FilteredBy(services::RptPurchaseInboundListFilters())
         .CompletedBy([](const InstallSettings&, TplVars& vars) {
             vars.insert({{"LineHeader", "Pureceipt"},
                          {"LineBillId", "PureceiptID"},
@@ -55,17 +56,20 @@ void RegisterPurchaseBillObjects(Registry& registry) {
                          {"LineWarehouse", "1"},
                          {"LineOrder", "1"}});
         });
-    registry.AddProcedure("p_rpt_purchase_order_list").CompletedBy([](const InstallSettings&, TplVars& vars) {
-        vars.insert({{"LineHeader", "Purchase"},
-                     {"LineBillId", "Purchase_ID"},
-                     {"LineGoods", "PurchaseGoods"},
-                     {"LineDetail", "PurchaseDetail"},
-                     {"LineGoodsKey", "PurchaseGoodsID"},
-                     {"LineDate", "Purch_Date"},
-                     {"LinePrice", "Price"},
-                     {"LineFinished", "1"}});
-    });
+    registry.AddProcedure("p_rpt_purchase_order_list")
+        .FilteredBy(services::RptPurchaseOrderListFilters())
+        .CompletedBy([](const InstallSettings&, TplVars& vars) {
+            vars.insert({{"LineHeader", "Purchase"},
+                         {"LineBillId", "Purchase_ID"},
+                         {"LineGoods", "PurchaseGoods"},
+                         {"LineDetail", "PurchaseDetail"},
+                         {"LineGoodsKey", "PurchaseGoodsID"},
+                         {"LineDate", "Purch_Date"},
+                         {"LinePrice", "Price"},
+                         {"LineFinished", "1"}});
+        });
     registry.AddProcedure("p_rpt_purchase_outbound_return_list")
+        .FilteredBy(services::RptPurchaseOutboundReturnListFilters())
         .CompletedBy([](const InstallSettings&, TplVars& vars) {
             vars.insert({{"LineHeader", "PuReturn"},
                          {"LineBillId", "PuReturnID"},

@@ -1,5 +1,6 @@
 #include "tools/initdb/app/wholesale_grid_reports.h"
 
+#include "services/list_filters.h"
 #include "tools/initdb/registry.h"
 
 namespace tools::initdb::app {
@@ -7,19 +8,22 @@ namespace tools::initdb::app {
 void RegisterWholesaleGridReportObjects(Registry& registry) {
     // The three line reports are one body over the kind's tables.
     registry.AddFragments("sale_line_report_blocks");
-    registry.AddProcedure("p_rpt_sale_outbound_list").CompletedBy([](const InstallSettings&, TplVars& vars) {
-        vars.insert({{"LineHeader", "Delivery"},
-                     {"LineBillId", "DeliveryID"},
-                     {"LineGoods", "DeliveryGoods"},
-                     {"LineDetail", "DeliveryDetail"},
-                     {"LineGoodsKey", "DeliveryGoodsID"},
-                     {"LineDate", "Delivery_Date"},
-                     {"LinePrice", "UnitPrice"},
-                     {"LineMode", "[Mode]"},
-                     {"LineFixed", "and a.[Type] in (1, 2)"},
-                     {"LineOutbound", "1"}});
-    });
+    registry.AddProcedure("p_rpt_sale_outbound_list")
+        .FilteredBy(services::RptSaleOutboundListFilters())
+        .CompletedBy([](const InstallSettings&, TplVars& vars) {
+            vars.insert({{"LineHeader", "Delivery"},
+                         {"LineBillId", "DeliveryID"},
+                         {"LineGoods", "DeliveryGoods"},
+                         {"LineDetail", "DeliveryDetail"},
+                         {"LineGoodsKey", "DeliveryGoodsID"},
+                         {"LineDate", "Delivery_Date"},
+                         {"LinePrice", "UnitPrice"},
+                         {"LineMode", "[Mode]"},
+                         {"LineFixed", "and a.[Type] in (1, 2)"},
+                         {"LineOutbound", "1"}});
+        });
     registry.AddProcedure("p_rpt_sale_inbound_return_list")
+        .FilteredBy(services::RptSaleInboundReturnListFilters())
         .CompletedBy([](const InstallSettings&, TplVars& vars) {
             vars.insert({{"LineHeader", "PuReceipt"},
                          {"LineBillId", "PuReceiptID"},
@@ -33,6 +37,7 @@ void RegisterWholesaleGridReportObjects(Registry& registry) {
                          {"LineReturn", "1"}});
         });
     registry.AddProcedure("p_rpt_sale_distribute_list")
+        .FilteredBy(services::RptSaleDistributeListFilters())
         .CompletedBy([](const InstallSettings&, TplVars& vars) {
             vars.insert({{"LineHeader", "Sorting"},
                          {"LineBillId", "SortingID"},
@@ -46,9 +51,12 @@ void RegisterWholesaleGridReportObjects(Registry& registry) {
         });
     registry.AddProcedure("p_rpt_sale_distribute_track_list");
     registry.AddFragments("sales_grid_blocks");
-    registry.AddProcedure("p_rpt_pfsalesdetail_goods_list");
-    registry.AddProcedure("p_rpt_pfsalessum_customer_list");
-    registry.AddProcedure("p_rpt_pfsalessum_goods_list");
+    registry.AddProcedure("p_rpt_pfsalesdetail_goods_list")
+        .FilteredBy(services::RptPfsalesdetailGoodsListFilters());
+    registry.AddProcedure("p_rpt_pfsalessum_customer_list")
+        .FilteredBy(services::RptPfsalessumCustomerListFilters());
+    registry.AddProcedure("p_rpt_pfsalessum_goods_list")
+        .FilteredBy(services::RptPfsalessumGoodsListFilters());
     registry.AddProcedure("p_rpt_pfgoods_overview_list");
     registry.AddProcedure("p_rpt_goods_pf_rank_list");
     registry.AddProcedure("p_rpt_pfcustomer_impression_list");

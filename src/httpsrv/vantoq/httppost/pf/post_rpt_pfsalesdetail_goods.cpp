@@ -5,6 +5,7 @@
 #include "httpsrv/vantoq/httppost/pf/sale_line_reports.h"
 #include "httpsrv/vantoq/httppost/pf/sales_grid_reports.h"
 #include "httpsrv/vantoq/report_reply.h"
+#include "services/list_filters.h"
 
 namespace httpsrv::vantoq::httppost::pf {
 namespace {
@@ -31,10 +32,9 @@ services::ReportDef BuiltIn() {
     services::ReportDef d = SalesGridReport("rpt_pfsalesdetail_goods", columns);
     // One row per day, kind, goods and price: these stay in every row whatever shows.
     d.bare_columns = {"bill_date", "bill_type", "goods_code"};
-    d.list.filters = {{"keywords"}};
-    for (const char* ids : {"goodses", "customers", "opn_modes", "regions", "brands", "categories", "years",
-                            "seasons", "suppliers"})
-        d.list.filters.push_back({ids, "string_slice"});
+    d.list.filters = services::FiltersNamed(services::RptPfsalesdetailGoodsListFilters(),
+                                            {"keywords", "goodses", "customers", "opn_modes", "regions",
+                                             "brands", "categories", "years", "seasons", "suppliers"});
     d.trims = {{"show_supplier", {"supplier_code", "supplier_name"}}};
     d.sums = {"qty", "amount"};
     for (const char* id : {"goodses", "customers", "opn_modes", "regions", "brands", "categories", "years",

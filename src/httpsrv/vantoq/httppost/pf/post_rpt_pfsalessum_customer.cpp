@@ -5,6 +5,7 @@
 #include "httpsrv/vantoq/httppost/pf/sale_line_reports.h"
 #include "httpsrv/vantoq/httppost/pf/sales_grid_reports.h"
 #include "httpsrv/vantoq/report_reply.h"
+#include "services/list_filters.h"
 
 namespace httpsrv::vantoq::httppost::pf {
 namespace {
@@ -40,9 +41,9 @@ services::ReportDef BuiltIn() {
     services::ReportDef d = SalesGridReport("rpt_pfsalessum_customer", columns);
     // One row per customer: its code stays in every row whatever shows.
     d.bare_columns = {"customer_code"};
-    d.list.filters = {{"keywords"}};
-    for (const char* ids : {"opn_modes", "customers", "customer_groups", "regions", "provinces", "cities"})
-        d.list.filters.push_back({ids, "string_slice"});
+    d.list.filters = services::FiltersNamed(
+        services::RptPfsalessumCustomerListFilters(),
+        {"keywords", "opn_modes", "customers", "customer_groups", "regions", "provinces", "cities"});
     d.trims = {{"show_cost", services::CostColumnIds()}};
     d.sums = {"qty",           "amount",           "sales_qty",         "sales_amount", "return_qty",
               "return_amount", "sales_bill_count", "return_bill_count", "cost_amount",  "gross_profit"};

@@ -5,6 +5,7 @@
 #include "httpsrv/vantoq/httppost/pf/sale_line_reports.h"
 #include "httpsrv/vantoq/httppost/pf/sales_grid_reports.h"
 #include "httpsrv/vantoq/report_reply.h"
+#include "services/list_filters.h"
 
 namespace httpsrv::vantoq::httppost::pf {
 namespace {
@@ -39,10 +40,10 @@ services::ReportDef BuiltIn() {
     services::ReportDef d = SalesGridReport("rpt_pfsalessum_goods", columns);
     // One row per goods: its code stays in every row whatever shows.
     d.bare_columns = {"goods_code"};
-    d.list.filters = {{"keywords"}};
-    for (const char* ids : {"goodses", "customers", "opn_modes", "regions", "brands", "categories", "years",
-                            "seasons", "suppliers", "warehouses"})
-        d.list.filters.push_back({ids, "string_slice"});
+    d.list.filters =
+        services::FiltersNamed(services::RptPfsalessumGoodsListFilters(),
+                               {"keywords", "goodses", "customers", "opn_modes", "regions", "brands",
+                                "categories", "years", "seasons", "suppliers", "warehouses"});
     d.trims = {{"show_supplier", {"supplier_code", "supplier_name"}},
                {"show_cost", services::CostColumnIds()}};
     d.sums = {"qty",           "amount",      "sales_qty",    "sales_amount",   "return_qty",

@@ -2,6 +2,7 @@
 
 #include "httpsrv/vantoq/httppost/pf/sale_line_reports.h"
 #include "httpsrv/vantoq/report_reply.h"
+#include "services/list_filters.h"
 
 namespace httpsrv::vantoq::httppost::pf {
 namespace {
@@ -19,6 +20,7 @@ const services::ReportDef& DistributionLines() {
                        services::FilterItem("order_code", "", "订货单号"),
                        services::StateMenuItem("finished", "完成状态", "未完成", "已完成")},
         .detail = {"sale_distribute", "/client_sale_distribute_detail"},
+        .filters = services::RptSaleDistributeListFilters(),
     });
     return def;
 }

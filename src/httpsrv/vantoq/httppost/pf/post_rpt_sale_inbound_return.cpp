@@ -2,6 +2,7 @@
 
 #include "httpsrv/vantoq/httppost/pf/sale_line_reports.h"
 #include "httpsrv/vantoq/report_reply.h"
+#include "services/list_filters.h"
 
 namespace httpsrv::vantoq::httppost::pf {
 namespace {
@@ -15,6 +16,7 @@ const services::ReportDef& CustomerReturnLines() {
         .links = {services::ReportColumn("return_code", "客户退货单", 120)},
         .link_items = {services::FilterItem("return_code", "", "客户退货单号")},
         .detail = {"sale_inbound_return", "/client_sale_inbound_return_detail"},
+        .filters = services::RptSaleInboundReturnListFilters(),
     });
     return def;
 }

@@ -2,6 +2,7 @@
 
 #include "httpsrv/vantoq/httppost/pf/sale_line_reports.h"
 #include "httpsrv/vantoq/report_reply.h"
+#include "services/list_filters.h"
 
 namespace httpsrv::vantoq::httppost::pf {
 namespace {
@@ -17,6 +18,7 @@ const services::ReportDef& SaleOutboundLines() {
         .link_items = {services::FilterItem("dist_code", "", "配货单号"),
                        services::FilterItem("order_code", "", "订货单号")},
         .detail = {"sale_outbound", "/client_sale_outbound_detail"},
+        .filters = services::RptSaleOutboundListFilters(),
     });
     return def;
 }

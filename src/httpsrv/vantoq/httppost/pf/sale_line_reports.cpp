@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "services/customer_account.h"
+#include "services/list_filters.h"
 #include "services/permission.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
@@ -113,24 +114,21 @@ services::ReportDef SaleLineReport(const SaleLineKind& k) {
     d.list.procedure = "p_" + k.id + "_list";
     d.list.columns = services::ColumnMap(columns);
     d.list.default_items = services::ColumnIds(columns);
-    const auto add = [&](std::string_view param, const char* type = "string") {
-        d.list.filters.push_back({std::string(param), type});
-    };
-    add("keywords");
-    add("bill_code");
+    std::vector<std::string> offered = {"keywords", "bill_code"};
     for (const char* ids :
          {"warehouses", "customers", "regions", "provinces", "cities", "opn_modes", "salesmans",
           "outbound_modes", "goodses", "brands", "categories", "years", "seasons"})
-        add(ids, "string_slice");
-    add("manual_code");
+        offered.push_back(ids);
+    offered.push_back("manual_code");
     const auto is_check = [](const services::RptFieldDef& c) { return c.contains("cellType"); };
     for (const auto& c : k.links)
-        if (!is_check(c)) add(c.at("field").as_string());
-    add("state", "int");
+        if (!is_check(c)) offered.push_back(std::string(c.at("field").as_string()));
+    offered.push_back("state");
     for (const auto& c : k.links)
-        if (is_check(c)) add(c.at("field").as_string(), "int");
+        if (is_check(c)) offered.push_back(std::string(c.at("field").as_string()));
     for (const char* day : {"created_begin", "created_end", "audited_begin", "audited_end"})
-        add(day);
+        offered.push_back(day);
+    d.list.filters = services::FiltersNamed(k.filters, offered);
     d.module = k.id;
     // The settlement price gives the amount away, so it goes with the amounts.
     d.trims = {{std::string(services::rule::kShowAmount), {"price", "amount", "unit_amount"}}};

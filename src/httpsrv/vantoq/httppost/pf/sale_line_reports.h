@@ -23,6 +23,9 @@ struct SaleLineKind {
     std::vector<services::RptFieldDef> links;
     std::vector<zucommon::model::WidgetItem> link_items;
     services::ReportDetailLink detail;
+    // The procedure's filters (services/list_filters.h), of which the report binds those its form
+    // offers.
+    std::vector<services::FilterDecl> filters;
 };
 
 /// The entry of a line report of the family.

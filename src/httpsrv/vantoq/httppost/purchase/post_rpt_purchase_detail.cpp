@@ -5,6 +5,7 @@
 
 #include "httpsrv/vantoq/httppost/purchase/report_items.h"
 #include "httpsrv/vantoq/report_reply.h"
+#include "services/list_filters.h"
 #include "services/permission.h"
 #include "services/report_def.h"
 #include "zucommon/util/json.h"
@@ -20,6 +21,8 @@ struct LineKind {
     std::string bill_title;  // the bill number's column and filter title
     bool warehouse = false;  // warehouse columns, filter and picker; the order number
     bool finished = false;   // the order's finished flag
+    // The procedure's filters, of which the report binds all but the period (the kit's own).
+    const std::vector<services::FilterDecl>& (*filters)() = nullptr;
 };
 
 services::ReportDef LineReport(const LineKind& k) {
@@ -60,21 +63,17 @@ services::ReportDef LineReport(const LineKind& k) {
     d.list.procedure = "p_" + k.id + "_list";
     d.list.columns = services::ColumnMap(columns);
     d.list.default_items = services::ColumnIds(columns);
-    const auto add = [&](const char* param, const char* type = "string") {
-        d.list.filters.push_back({param, type});
-    };
-    add("keywords");
-    add("bill_code");
-    add("suppliers", "string_slice");
-    if (k.warehouse) add("warehouses", "string_slice");
+    std::vector<std::string> offered = {"keywords", "bill_code", "suppliers"};
+    if (k.warehouse) offered.push_back("warehouses");
     for (const char* ids : {"goodses", "brands", "categories", "years", "seasons"})
-        add(ids, "string_slice");
-    add("manual_code");
-    if (k.warehouse) add("order_code");
-    add("state", "int");
-    if (k.finished) add("finished", "int");
+        offered.push_back(ids);
+    offered.push_back("manual_code");
+    if (k.warehouse) offered.push_back("order_code");
+    offered.push_back("state");
+    if (k.finished) offered.push_back("finished");
     for (const char* day : {"created_begin", "created_end", "audited_begin", "audited_end"})
-        add(day);
+        offered.push_back(day);
+    d.list.filters = services::FiltersNamed(k.filters(), offered);
     d.module = k.id;
     // The settlement price shows the amount too; the tag amount needs the amount right.
     d.trims = {{std::string(services::rule::kShowPrice), {"price", "amount"}},
@@ -112,20 +111,27 @@ services::ReportDef LineReport(const LineKind& k) {
 }
 
 const services::ReportDef& Inbound() {
-    static const services::ReportDef def =
-        LineReport({.id = "rpt_purchase_inbound", .bill_title = "收货单号", .warehouse = true});
+    static const services::ReportDef def = LineReport({.id = "rpt_purchase_inbound",
+                                                       .bill_title = "收货单号",
+                                                       .warehouse = true,
+                                                       .filters = services::RptPurchaseInboundListFilters});
     return def;
 }
 
 const services::ReportDef& Order() {
-    static const services::ReportDef def =
-        LineReport({.id = "rpt_purchase_order", .bill_title = "订货单号", .finished = true});
+    static const services::ReportDef def = LineReport({.id = "rpt_purchase_order",
+                                                       .bill_title = "订货单号",
+                                                       .finished = true,
+                                                       .filters = services::RptPurchaseOrderListFilters});
     return def;
 }
 
 const services::ReportDef& OutboundReturn() {
     static const services::ReportDef def =
-        LineReport({.id = "rpt_purchase_outbound_return", .bill_title = "退货单号", .warehouse = true});
+        LineReport({.id = "rpt_purchase_outbound_return",
+                    .bill_title = "退货单号",
+                    .warehouse = true,
+                    .filters = services::RptPurchaseOutboundReturnListFilters});
     return def;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "services/goods_preview.h"
+#include "services/list_filters.h"
 #include "services/rpt_runner.h"
 
 namespace httpsrv::vantoq::httppost::report {
@@ -52,7 +53,7 @@ void ReturnBillGoods(services::ReportRunFor& run, zucommon::util::JsonArray& row
 // filters and a goods preview per bill.
 ReportDef PurchaseBills(const std::string& stem,
                         void (*goods)(services::ReportRunFor&, zucommon::util::JsonArray&)) {
-    ReportDef def = Purchase(stem, {{"supplier_id"}, {"supplier_group_id"}});
+    ReportDef def = Purchase(stem, services::PurchaseBillListFilters());
     def.page_rows = goods;
     return def;
 }

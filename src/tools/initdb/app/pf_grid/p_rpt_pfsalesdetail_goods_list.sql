@@ -1,21 +1,6 @@
 create procedure {{.AppSchemaName}}.p_rpt_pfsalesdetail_goods_list
     {{template "list_parameters" .}}
-    @extra varchar(500) = '',
-    @keywords varchar(100) = '',
-    @date_begin varchar(10) = '',
-    @date_end varchar(10) = '',
-    @goodses varchar(100) = '',
-    @customers varchar(100) = '',
-    @opn_modes varchar(100) = '',
-    @customer_groups varchar(100) = '',
-    @regions varchar(100) = '',
-    @provinces varchar(100) = '',
-    @cities varchar(100) = '',
-    @brands varchar(100) = '',
-    @categories varchar(100) = '',
-    @years varchar(100) = '',
-    @seasons varchar(100) = '',
-    @suppliers varchar(100) = '',
+    @extra varchar(500) = '',{{template "list_filter_parameters" .}}
     @ignoreright bit = 0,
     @rawoutfields varchar(max) = '',
     @erp_version varchar(50) = ''
@@ -48,9 +33,9 @@ begin
         exec sp_executesql @sql
 
         set @where = N''
-        {{template "sales_grid_customer_terms" "@where"}}
-        {{template "sales_grid_goods_terms" "@where"}}
-        set @params = N'@keywords varchar(100), @date_begin varchar(10), @date_end varchar(10), @userid varchar(100)'
+        {{template "sales_grid_customer_right" "@where"}}
+        {{- template "list_filter_conditions" .}}
+        set @params = N'{{template "list_filter_declarations" .}}, @userid varchar(100)'
 
         {{template "sales_grid_days" "a.Delivery_Date"}}
         set @sql = N'insert into ' + quotename(@work) + N' (bill_date, bill_type, goods_id, qty, price, amount)'
@@ -62,7 +47,7 @@ begin
             + N' inner join dbo.Goods g with (nolock) on g.Goods_No = b.Goods_No'
             + N' where a.Posted = 1 and a.[Type] = 1 and ct.Mathod in (N''加盟'', N''批发'', N''代理'')' + @days + @where
             + N' group by convert(char(10), a.Delivery_Date, 120), b.Goods_No, isnull(b.UnitPrice, 0)'
-        exec sp_executesql @sql, @params, @keywords, @date_begin, @date_end, @userid
+        exec sp_executesql @sql, @params, {{template "list_filter_arguments" .}}, @userid
 
         set @lines = case when @erp_version = '635' then N'dbo.PuReceiptGoods' else N'dbo.PuReceiptSSGoods' end
         {{template "sales_grid_days" "a.Receipt_Date"}}
@@ -75,7 +60,7 @@ begin
             + N' inner join dbo.Goods g with (nolock) on g.Goods_No = b.Goods_No'
             + N' where a.Posted = 1 and a.[Type] = 3 and ct.Mathod in (N''加盟'', N''批发'', N''代理'')' + @days + @where
             + N' group by convert(char(10), a.Receipt_Date, 120), b.Goods_No, isnull(b.BalancePrice, 0)'
-        exec sp_executesql @sql, @params, @keywords, @date_begin, @date_end, @userid
+        exec sp_executesql @sql, @params, {{template "list_filter_arguments" .}}, @userid
 
         set @sql = N'select w.goods_id, w.bill_date, w.bill_type, w.goods_id goods_code, g.Goods_Name goods_name,'
             + N' gg.avatar_url, g.Brand brand, g.Category category, g.Sex sex, g.[Year] [year], g.Season season,'

@@ -1,15 +1,6 @@
 create procedure {{.AppSchemaName}}.p_rpt_pfsalessum_customer_list
     {{template "list_parameters" .}}
-    @extra varchar(500) = '',
-    @keywords varchar(100) = '',
-    @date_begin varchar(10) = '',
-    @date_end varchar(10) = '',
-    @opn_modes varchar(100) = '',
-    @customer_groups varchar(100) = '',
-    @customers varchar(100) = '',
-    @regions varchar(100) = '',
-    @provinces varchar(100) = '',
-    @cities varchar(100) = '',
+    @extra varchar(500) = '',{{template "list_filter_parameters" .}}
     @ignoreright bit = 0,
     @rawoutfields varchar(max) = '',
     @erp_version varchar(50) = ''
@@ -47,11 +38,9 @@ begin
         exec sp_executesql @sql
 
         set @where = N''
-        {{template "sales_grid_customer_terms" "@where"}}
-        if isnull(@keywords, '') <> ''
-            set @where = @where + N' and (ct.Customer_ID like ''%'' + @keywords + ''%'' or ct.Abbrev like ''%'' + @keywords + ''%'''
-                + N' or ct.Customer_Na like ''%'' + @keywords + ''%'')'
-        set @params = N'@keywords varchar(100), @date_begin varchar(10), @date_end varchar(10), @userid varchar(100)'
+        {{template "sales_grid_customer_right" "@where"}}
+        {{- template "list_filter_conditions" .}}
+        set @params = N'{{template "list_filter_declarations" .}}, @userid varchar(100)'
 
         set @resid = N'customer_id'
         set @key = N'a.Customer_ID'

@@ -1,22 +1,6 @@
 create procedure {{.AppSchemaName}}.p_rpt_pfsalessum_goods_list
     {{template "list_parameters" .}}
-    @extra varchar(500) = '',
-    @keywords varchar(100) = '',
-    @date_begin varchar(10) = '',
-    @date_end varchar(10) = '',
-    @goodses varchar(100) = '',
-    @customers varchar(100) = '',
-    @opn_modes varchar(100) = '',
-    @customer_groups varchar(100) = '',
-    @regions varchar(100) = '',
-    @provinces varchar(100) = '',
-    @cities varchar(100) = '',
-    @brands varchar(100) = '',
-    @categories varchar(100) = '',
-    @years varchar(100) = '',
-    @seasons varchar(100) = '',
-    @suppliers varchar(100) = '',
-    @warehouses varchar(100) = '',
+    @extra varchar(500) = '',{{template "list_filter_parameters" .}}
     @ignoreright bit = 0,
     @rawoutfields varchar(max) = '',
     @erp_version varchar(50) = ''
@@ -55,10 +39,10 @@ begin
         exec sp_executesql @sql
 
         set @where = N''
-        {{template "sales_grid_customer_terms" "@where"}}
         set @goods = N''
-        {{template "sales_grid_goods_terms" "@goods"}}
-        set @params = N'@keywords varchar(100), @date_begin varchar(10), @date_end varchar(10), @userid varchar(100)'
+        {{template "sales_grid_customer_right" "@where"}}
+        {{- template "list_filter_conditions" .}}
+        set @params = N'{{template "list_filter_declarations" .}}, @userid varchar(100)'
 
         set @resid = N'goods_id'
         set @key = N'b.Goods_No'
@@ -77,7 +61,7 @@ begin
             + N' select rtrim(b.Goods_No), sum(isnull(b.Quantity, 0)) from dbo.Stock b with (nolock)'
             + N' inner join dbo.Goods g with (nolock) on g.Goods_No = b.Goods_No'
             + N' where 1 = 1' + @where + @goods + N' group by b.Goods_No'
-        exec sp_executesql @sql, @params, @keywords, @date_begin, @date_end, @userid
+        exec sp_executesql @sql, @params, {{template "list_filter_arguments" .}}, @userid
 
         -- The profit of the net amount over its cost and the margin as "25.00%" (empty without a
         -- net amount).

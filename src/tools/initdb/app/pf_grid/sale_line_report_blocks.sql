@@ -8,37 +8,7 @@ came from or led to (dist_code and order_code; return_code; finished, outbound_c
 order_code). With LineReturn the goods and colour lines are those of the ERP generation.
 */ -}}
 
-{{- define "sale_line_report_parameters"}}{{template "list_parameters" .}}
-    @keywords varchar(100) = '',
-    @bill_code varchar(100) = '',
-    @manual_code varchar(100) = '',
-    @date_begin varchar(10) = '',
-    @date_end varchar(10) = '',
-    @warehouses varchar(100) = '',
-    @customers varchar(100) = '',
-    @regions varchar(100) = '',
-    @outbound_modes varchar(100) = '',
-    @opn_modes varchar(100) = '',
-    @salesmans varchar(100) = '',
-    @customer_groups varchar(100) = '',
-    @provinces varchar(100) = '',
-    @cities varchar(100) = '',
-    @goodses varchar(100) = '',
-    @brands varchar(100) = '',
-    @categories varchar(100) = '',
-    @years varchar(100) = '',
-    @seasons varchar(100) = '',{{if .LineOutbound}}
-    @dist_code varchar(100) = '',
-    @order_code varchar(100) = '',{{end}}{{if .LineReturn}}
-    @return_code varchar(100) = '',{{end}}{{if .LineDistribute}}
-    @outbound_code varchar(100) = '',
-    @order_code varchar(100) = '',{{end}}
-    @state int = -1,{{if .LineDistribute}}
-    @finished int = -1,{{end}}
-    @created_begin varchar(10) = '',
-    @created_end varchar(10) = '',
-    @audited_begin varchar(10) = '',
-    @audited_end varchar(10) = '',
+{{- define "sale_line_report_parameters"}}{{template "list_parameters" .}}{{template "list_filter_parameters" .}}
     @rawoutfields varchar(max) = '',
     @erp_version varchar(50) = ''{{end -}}
 
@@ -113,45 +83,13 @@ the user are parameters. */ -}}
         exec sp_executesql @sql
 
         set @where = N''
-        if isnull(@keywords, '') <> ''
-            set @where = @where + N' and (a.{{.LineBillId}} like ''%'' + @keywords + ''%'' or a.Manual_ID like ''%'' + @keywords + ''%'''
-                + N' or a.Customer_ID like ''%'' + @keywords + ''%'' or ct.Abbrev like ''%'' + @keywords + ''%'''
-                + N' or ct.Customer_Na like ''%'' + @keywords + ''%'')'
-        if isnull(@bill_code, '') <> '' set @where = @where + N' and a.{{.LineBillId}} like ''%'' + @bill_code + ''%'''
-        if isnull(@manual_code, '') <> '' set @where = @where + N' and a.Manual_ID like ''%'' + @manual_code + ''%'''
-        {{- if .LineOutbound}}
-        if isnull(@dist_code, '') <> '' set @where = @where + N' and a.SortingID like ''%'' + @dist_code + ''%'''
-        {{- end}}{{if or .LineOutbound .LineDistribute}}
-        if isnull(@order_code, '') <> '' set @where = @where + N' and a.OrderID like ''%'' + @order_code + ''%'''
-        {{- end}}{{if .LineReturn}}
-        if isnull(@return_code, '') <> '' set @where = @where + N' and a.DealereturnID like ''%'' + @return_code + ''%'''
-        {{- end}}{{if .LineDistribute}}
-        if isnull(@outbound_code, '') <> ''
-            set @where = @where + N' and exists (select 1 from dbo.Delivery o with (nolock) where o.SortingID = a.SortingID'
-                + N' and o.DeliveryID like ''%'' + @outbound_code + ''%'')'
-        if @finished in (0, 1) set @where = @where + N' and isnull(a.Flag, 0) = @finished'
-        {{- end}}
-        -- A bill that was never audited reads as not audited, as its state column shows it.
-        if @state in (0, 1) set @where = @where + N' and isnull(a.Posted, 0) = @state'
-        if isnull(@date_begin, '') <> '' set @where = @where + N' and cast(a.{{.LineDate}} as date) >= cast(@date_begin as date)'
-        if isnull(@date_end, '') <> '' set @where = @where + N' and cast(a.{{.LineDate}} as date) <= cast(@date_end as date)'
-        if isnull(@created_begin, '') <> '' set @where = @where + N' and cast(a.Input_Date as date) >= cast(@created_begin as date)'
-        if isnull(@created_end, '') <> '' set @where = @where + N' and cast(a.Input_Date as date) <= cast(@created_end as date)'
-        if isnull(@audited_begin, '') <> '' set @where = @where + N' and cast(a.PostedDate as date) >= cast(@audited_begin as date)'
-        if isnull(@audited_end, '') <> '' set @where = @where + N' and cast(a.PostedDate as date) <= cast(@audited_end as date)'
-        if isnull(@customers, '') <> '' set @where = @where + N' and a.Customer_ID in (select id from ' + quotename(@customers) + N')'
-        if isnull(@warehouses, '') <> ''
-            set @where = @where + N' and a.Warehouse_No in (select id from ' + quotename(@warehouses) + N')'
-        if isnull(@salesmans, '') <> ''
-            set @where = @where + N' and isnull(a.Saleman, '''') in (select id from ' + quotename(@salesmans) + N')'
-        if isnull(@outbound_modes, '') <> ''
-            set @where = @where + N' and isnull(a.{{.LineMode}}, '''') in (select id from ' + quotename(@outbound_modes) + N')'
-        {{template "customer_id_terms" "@where"}}
+        {{- template "list_filter_conditions" .}}
         set @where = @where + N' and exists (select 1 from dbo.RightCust rc with (nolock) where rc.UserNo = @userid'
             + N' and (rc.Customer_ID = a.Customer_ID or rc.Customer_ID = N''全部''))'
             + N' and exists (select 1 from dbo.RightWare rw with (nolock) where rw.UserNo = @userid'
             + N' and (rw.Warehouse_No = a.Warehouse_No or rw.Warehouse_No = N''全部''))'
-        {{template "goods_id_terms" "@where"}}
+        set @where = @where + N' and exists (select 1 from dbo.RightBrand rb where rb.UserNo = @userid'
+            + N' and (rb.Brand = g.Brand or rb.Brand = N''全部''))'
 
         {{template "size_column_sums" .}}
 
@@ -169,18 +107,8 @@ the user are parameters. */ -}}
             + N' inner join dbo.Goods g with (nolock) on g.Goods_No = b.Goods_No where 1 = 1{{if .LineFixed}} {{.LineFixed}}{{end}}' + @where
             + N' group by a.{{.LineBillId}}, convert(char(10), a.{{.LineDate}}, 120), a.Warehouse_No, a.Customer_ID,'
             + N' b.Goods_No, b.{{.LinePrice}}, c.ColorID'
-        exec sp_executesql @sql,
-            N'@keywords varchar(100), @bill_code varchar(100), @manual_code varchar(100),
-              {{- if .LineOutbound}} @dist_code varchar(100), @order_code varchar(100),{{end}}
-              {{- if .LineReturn}} @return_code varchar(100),{{end}}
-              {{- if .LineDistribute}} @outbound_code varchar(100), @order_code varchar(100), @finished int,{{end}}
-              @state int, @date_begin varchar(10), @date_end varchar(10), @created_begin varchar(10),
-              @created_end varchar(10), @audited_begin varchar(10), @audited_end varchar(10), @userid varchar(100)',
-            @keywords, @bill_code, @manual_code,
-            {{- if .LineOutbound}} @dist_code, @order_code,{{end}}
-            {{- if .LineReturn}} @return_code,{{end}}
-            {{- if .LineDistribute}} @outbound_code, @order_code, @finished,{{end}}
-            @state, @date_begin, @date_end, @created_begin, @created_end, @audited_begin, @audited_end, @userid
+        exec sp_executesql @sql, N'{{template "list_filter_declarations" .}}, @userid varchar(100)',
+            {{template "list_filter_arguments" .}}, @userid
         set @sql = N'create index idx_goods_code on ' + quotename(@rows) + N' (goods_no)'
         exec sp_executesql @sql
 

@@ -1,31 +1,14 @@
 {{/*
 The wholesale sales grids (goods sales detail, customer and goods sales summaries): outbound bills
-of Type 1 and customer returns of Type 3 of the franchise, wholesale and agency customers. Each
-block adds to the variable given in place of the dot ("@where").
+of Type 1 and customer returns of Type 3 of the franchise, wholesale and agency customers. A
+block that takes a variable in place of the dot ("@where") adds to it.
 */ -}}
 
-{{- /* The bill's customer (alias ct): the user's customer right unless @ignoreright, then the id
-tables of customers, operating modes, regions, groups, provinces and cities. */ -}}
-{{- define "sales_grid_customer_terms"}}if isnull(@ignoreright, 0) = 0
+{{- /* The user's customer right over the bill's customer (alias ct), unless @ignoreright. The
+filters of a grid are the list's declarations. */ -}}
+{{- define "sales_grid_customer_right"}}if isnull(@ignoreright, 0) = 0
             set {{.}} = {{.}} + N' and exists (select 1 from dbo.RightCust rc where rc.UserNo = @userid'
-                + N' and (rc.Customer_ID = ct.Customer_ID or rc.Customer_ID = N''全部''))'
-        if isnull(@customers, '') <> ''
-            set {{.}} = {{.}} + N' and ct.Customer_ID in (select id from ' + quotename(@customers) + N')'
-        {{template "customer_id_terms" .}}{{end -}}
-
-{{- /* The line's goods (line alias b, goods alias g): the search text on the goods number and
-name, then the id tables of goods, brands, categories, years, seasons and suppliers. No brand
-right applies to these reports. */ -}}
-{{- define "sales_grid_goods_terms"}}if isnull(@keywords, '') <> ''
-            set {{.}} = {{.}} + N' and (b.Goods_No like ''%'' + @keywords + ''%'' or g.Goods_Name like ''%'' + @keywords + ''%'')'
-        if isnull(@goodses, '') <> '' set {{.}} = {{.}} + N' and g.Goods_No in (select id from ' + quotename(@goodses) + N')'
-        if isnull(@brands, '') <> '' set {{.}} = {{.}} + N' and g.Brand in (select id from ' + quotename(@brands) + N')'
-        if isnull(@categories, '') <> ''
-            set {{.}} = {{.}} + N' and g.Category in (select id from ' + quotename(@categories) + N')'
-        if isnull(@years, '') <> '' set {{.}} = {{.}} + N' and g.[Year] in (select id from ' + quotename(@years) + N')'
-        if isnull(@seasons, '') <> '' set {{.}} = {{.}} + N' and g.Season in (select id from ' + quotename(@seasons) + N')'
-        if isnull(@suppliers, '') <> ''
-            set {{.}} = {{.}} + N' and g.Supply_No in (select id from ' + quotename(@suppliers) + N')'{{end -}}
+                + N' and (rc.Customer_ID = ct.Customer_ID or rc.Customer_ID = N''全部''))'{{end -}}
 
 {{- /* The days of the bill column given in place of the dot, into @days. */ -}}
 {{- define "sales_grid_days"}}set @days = N''
@@ -46,7 +29,7 @@ counts against the outbound cost. Then the net figures. */ -}}
             + N' left join dbo.vPlan vp on vp.Goods_No = b.Goods_No'
             + N' where a.Posted = 1 and a.[Type] = 1 and ct.Mathod in (N''加盟'', N''批发'', N''代理'')' + @days + @where
             + N' group by ' + @key
-        exec sp_executesql @sql, @params, @keywords, @date_begin, @date_end, @userid
+        exec sp_executesql @sql, @params, {{template "list_filter_arguments" .}}, @userid
 
         set @lines = case when @erp_version = '635' then N'dbo.PuReceiptGoods' else N'dbo.PuReceiptSSGoods' end
         {{template "sales_grid_days" "a.Receipt_Date"}}
@@ -59,7 +42,7 @@ counts against the outbound cost. Then the net figures. */ -}}
             + N' left join dbo.vPlan vp on vp.Goods_No = b.Goods_No'
             + N' where a.Posted = 1 and a.[Type] = 3 and ct.Mathod in (N''加盟'', N''批发'', N''代理'')' + @days + @where
             + N' group by ' + @key
-        exec sp_executesql @sql, @params, @keywords, @date_begin, @date_end, @userid
+        exec sp_executesql @sql, @params, {{template "list_filter_arguments" .}}, @userid
         set @sql = N'update ' + quotename(@work) + N' set qty = sales_qty - return_qty, amount = sales_amount - return_amount'
         exec sp_executesql @sql{{end -}}
 

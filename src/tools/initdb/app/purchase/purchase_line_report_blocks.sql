@@ -6,26 +6,7 @@ LineFixed: a fixed term of the bill header a ("and a.[Type] = 1"), may be empty;
 LineOrder, LineFinished: "1" when the kind has the warehouse, the order number, the finished flag.
 */ -}}
 
-{{- define "purchase_line_report_parameters"}}{{template "list_parameters" .}}
-    @keywords varchar(100) = '',
-    @bill_code varchar(100) = '',
-    @manual_code varchar(100) = '',{{if .LineOrder}}
-    @order_code varchar(100) = '',{{end}}
-    @date_begin varchar(10) = '',
-    @date_end varchar(10) = '',
-    @suppliers varchar(100) = '',{{if .LineWarehouse}}
-    @warehouses varchar(100) = '',{{end}}
-    @goodses varchar(100) = '',
-    @brands varchar(100) = '',
-    @categories varchar(100) = '',
-    @years varchar(100) = '',
-    @seasons varchar(100) = '',
-    @state int = -1,{{if .LineFinished}}
-    @finished int = -1,{{end}}
-    @created_begin varchar(10) = '',
-    @created_end varchar(10) = '',
-    @audited_begin varchar(10) = '',
-    @audited_end varchar(10) = '',
+{{- define "purchase_line_report_parameters"}}{{template "list_parameters" .}}{{template "list_filter_parameters" .}}
     @rawoutfields varchar(max) = '',
     @erp_version varchar(50) = ''{{end -}}
 
@@ -66,36 +47,15 @@ map, its own work tables); search texts, days and the user are parameters. */ -}
         exec sp_executesql @sql
 
         set @where = N''
-        if isnull(@keywords, '') <> ''
-            set @where = @where + N' and (a.{{.LineBillId}} like ''%'' + @keywords + ''%'' or a.Manual_ID like ''%'' + @keywords + ''%'''
-                + N' or a.Supply_No like ''%'' + @keywords + ''%'' or st.Supply_Abv like ''%'' + @keywords + ''%'''
-                + N' or st.Supply_Na like ''%'' + @keywords + ''%'')'
-        if isnull(@bill_code, '') <> '' set @where = @where + N' and a.{{.LineBillId}} like ''%'' + @bill_code + ''%'''
-        if isnull(@manual_code, '') <> '' set @where = @where + N' and a.Manual_ID like ''%'' + @manual_code + ''%'''
-        {{- if .LineOrder}}
-        if isnull(@order_code, '') <> '' set @where = @where + N' and a.Purchase_ID like ''%'' + @order_code + ''%'''
-        {{- end}}
-        if @state in (0, 1) set @where = @where + N' and a.Posted = @state'
-        {{- if .LineFinished}}
-        if @finished in (0, 1) set @where = @where + N' and isnull(a.Flag, 0) = @finished'
-        {{- end}}
-        if isnull(@date_begin, '') <> '' set @where = @where + N' and cast(a.{{.LineDate}} as date) >= cast(@date_begin as date)'
-        if isnull(@date_end, '') <> '' set @where = @where + N' and cast(a.{{.LineDate}} as date) <= cast(@date_end as date)'
-        if isnull(@created_begin, '') <> '' set @where = @where + N' and cast(a.Input_Date as date) >= cast(@created_begin as date)'
-        if isnull(@created_end, '') <> '' set @where = @where + N' and cast(a.Input_Date as date) <= cast(@created_end as date)'
-        if isnull(@audited_begin, '') <> '' set @where = @where + N' and cast(a.PostedDate as date) >= cast(@audited_begin as date)'
-        if isnull(@audited_end, '') <> '' set @where = @where + N' and cast(a.PostedDate as date) <= cast(@audited_end as date)'
-        if isnull(@suppliers, '') <> ''
-            set @where = @where + N' and a.Supply_No in (select id from ' + quotename(@suppliers) + N')'
+        {{- template "list_filter_conditions" .}}
         set @where = @where + N' and exists (select 1 from dbo.RightSupply rs with (nolock) where rs.UserNo = @userid'
             + N' and (rs.Supply_No = a.Supply_No or rs.Supply_No = N''全部''))'
         {{- if .LineWarehouse}}
-        if isnull(@warehouses, '') <> ''
-            set @where = @where + N' and a.Warehouse_No in (select id from ' + quotename(@warehouses) + N')'
         set @where = @where + N' and exists (select 1 from dbo.RightWare rw with (nolock) where rw.UserNo = @userid'
             + N' and (rw.Warehouse_No = a.Warehouse_No or rw.Warehouse_No = N''全部''))'
         {{- end}}
-        {{template "goods_id_terms" "@where"}}
+        set @where = @where + N' and exists (select 1 from dbo.RightBrand rb where rb.UserNo = @userid'
+            + N' and (rb.Brand = g.Brand or rb.Brand = N''全部''))'
 
         {{template "size_column_sums" .}}
 
@@ -114,13 +74,8 @@ map, its own work tables); search texts, days and the user are parameters. */ -}
             + N' inner join dbo.Goods g with (nolock) on g.Goods_No = b.Goods_No where 1 = 1{{if .LineFixed}} {{.LineFixed}}{{end}}' + @where
             + N' group by a.{{.LineBillId}}, convert(char(10), a.{{.LineDate}}, 120), a.Supply_No,'
             + N'{{if .LineWarehouse}} a.Warehouse_No,{{end}} b.Goods_No, b.{{.LinePrice}}, g.UnitPrice, c.ColorID'
-        exec sp_executesql @sql,
-            N'@keywords varchar(100), @bill_code varchar(100), @manual_code varchar(100),{{if .LineOrder}} @order_code varchar(100),{{end}}
-              @state int,{{if .LineFinished}} @finished int,{{end}} @date_begin varchar(10), @date_end varchar(10),
-              @created_begin varchar(10), @created_end varchar(10), @audited_begin varchar(10),
-              @audited_end varchar(10), @userid varchar(100)',
-            @keywords, @bill_code, @manual_code,{{if .LineOrder}} @order_code,{{end}} @state,{{if .LineFinished}} @finished,{{end}}
-            @date_begin, @date_end, @created_begin, @created_end, @audited_begin, @audited_end, @userid
+        exec sp_executesql @sql, N'{{template "list_filter_declarations" .}}, @userid varchar(100)',
+            {{template "list_filter_arguments" .}}, @userid
         set @sql = N'create index idx_goods_code on ' + quotename(@rows) + N' (goods_no)'
         exec sp_executesql @sql
 

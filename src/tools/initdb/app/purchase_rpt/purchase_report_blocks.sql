@@ -95,9 +95,9 @@ literal. */ -}}
                 and (rw.Warehouse_No = a.Warehouse_No or rw.Warehouse_No = N''全部'')){{end -}}
 
 {{- /* The purchase bill lists' work (warehouse receipts from suppliers and returns to them): the
-procedure declares the variables of wholesale_bill_list_declarations and sets @head (the bill
-table), @lines (its goods lines), @bill (the bill number column of both) and @type (the bill kind,
-0 for a table that holds one kind only), then calls the block inside its reset. One row per audited
+variables of wholesale_bill_list_declarations, with @head (the bill table), @lines (its goods
+lines), @bill (the bill number column of both) and @type (the bill kind, 0 for a table that holds
+one kind only) set, inside the reset. The supplier filters are the list's declarations. One row per audited
 bill of a supplier and a warehouse the user may see, in the order of @order_type; both kinds date
 their bills by Receipt_Date. */ -}}
 {{define "purchase_bill_list_body"}}set @sql = N'create table ' + @table + N' (id int identity(1, 1) not null primary key,
@@ -107,8 +107,7 @@ their bills by Receipt_Date. */ -}}
         exec sp_executesql @sql
         set @where = case when @type > 0 then N' and a.[Type] = ' + cast(@type as nvarchar(10)) else N'' end
             + N'{{template "purchase_supplier_right" .}}{{template "purchase_warehouse_right" .}}'
-        if isnull(@supplier_id, '') <> '' set @where = @where + N' and a.Supply_No = @supplier_id'
-        if isnull(@supplier_group_id, '') <> '' set @where = @where + N' and s.[Group] = @supplier_group_id'
+        {{- template "list_filter_conditions" .}}
         if isnull(@keywords, '') <> ''
             set @where = @where + N' and (a.' + @bill + N' like ''%'' + @keywords + ''%'' or a.Supply_No like ''%'' + @keywords + ''%''
                 or s.Supply_Na like ''%'' + @keywords + ''%'')'
@@ -137,8 +136,27 @@ their bills by Receipt_Date. */ -}}
                 rtrim(s.[Group])' + @order + N'
             create index idx_bill_id on ' + @table + N' (bill_id)'
         exec sp_executesql @sql, N'@userid varchar(100), @keywords varchar(100), @billdate_begin varchar(10),
-            @billdate_end varchar(10), @supplier_id varchar(100), @supplier_group_id varchar(100)',
-            @userid, @keywords, @billdate_begin, @billdate_end, @supplier_id, @supplier_group_id{{end -}}
+            @billdate_end varchar(10), {{template "list_filter_declarations" .}}',
+            @userid, @keywords, @billdate_begin, @billdate_end, {{template "list_filter_arguments" .}}{{end -}}
+
+{{- /* The parameters of a purchase bill list: the paged reports' own, then its declared filters. */ -}}
+{{define "purchase_bill_list_parameters"}}{{template "list_parameters" .}}
+    {{template "paged_report_parameters" .}}{{template "list_filter_parameters_last" .}}{{end -}}
+
+{{- /* A purchase bill list from inside its begin: the kind's bill table (BillHead), goods lines
+(BillLines), bill number (BillId) and kind (BillType, 0 for a table of one kind) as the installer
+fills them. */ -}}
+{{define "purchase_bill_list"}}{{template "wholesale_bill_list_declarations" .}}
+    {{template "paged_report_tables" .}}
+
+    if @reset = 1
+    begin
+        {{template "paged_report_reset" .}}
+        select @head = N'dbo.{{.BillHead}}', @lines = N'dbo.{{.BillLines}}', @bill = N'{{.BillId}}', @type = {{.BillType}}
+        {{template "purchase_bill_list_body" .}}
+    end
+
+    {{template "purchase_bill_list_page" .}}{{end -}}
 
 {{- /* The page of the purchase bill lists: the row number as rptid and ordidx only, the bill number
 as id. */ -}}

@@ -66,6 +66,10 @@ with @resdata, written into that table. */ -}}
 {{define "list_filter_parameters"}}{{range .Filters}}
     @{{.Param}} {{.SqlType}} = {{.Default}},{{end}}{{end -}}
 
+{{- /* The same as the last parameters of a list procedure: commas between them, none after. */ -}}
+{{define "list_filter_parameters_last"}}{{range $i, $f := .Filters}}{{if $i}},{{end}}
+    @{{$f.Param}} {{$f.SqlType}} = {{$f.Default}}{{end}}{{end -}}
+
 {{- /* The terms of the result query that the given filters add, one line each, to the variable
 each names (@sql unless said otherwise); a list of ids holds its column to the id table's column
 (id unless the list names another), the table's name spliced quoted. */ -}}

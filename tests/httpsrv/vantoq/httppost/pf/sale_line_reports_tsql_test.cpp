@@ -246,6 +246,96 @@ TEST_F(SaleLineReportsTsql, TrackingSetsDeliveredAgainstDistributed) {
     EXPECT_FALSE(u2.data().as_array()[0].as_object().contains("outbound_amount"));
 }
 
+// Each filter of the three line reports narrows its report by its own column: a value that matches
+// and one that does not. D1 alone has a salesman, a manual number and entry and audit days; C1 alone
+// a region, province and city; S2 alone is finished and names an order.
+TEST_F(SaleLineReportsTsql, EachFilterNarrowsItsList) {
+    Db().Exec("update Customer set Region='R1',Province='P1',City='Y1' where Customer_ID='C1'");
+    Db().Exec("update Goods set Category='CA',[Year]='2030',Season='SP' where Goods_No='A'");
+    Db().Exec("update Goods set Category='CB',[Year]='2031',Season='SU' where Goods_No='B'");
+    Db().Exec(
+        "update Delivery set Saleman='M1',Manual_ID='MA1',Input_Date='2030-05-10',PostedDate='2030-05-11' "
+        "where DeliveryID='D1'");
+    Db().Exec("update Sorting set Flag=1,OrderID='O2' where SortingID='S2'");
+    struct Case {
+        Reply (*list)(Request&);
+        const char* filter;
+        const char* bills;
+    };
+    const Case cases[] = {
+        {RptSaleOutboundList, "{}", "D1 D2 D4 D5"},
+        {RptSaleOutboundList, R"({"keywords":"D4"})", "D4"},
+        {RptSaleOutboundList, R"({"keywords":"二号"})", "D2"},
+        {RptSaleOutboundList, R"({"keywords":"ZZ"})", ""},
+        {RptSaleOutboundList, R"({"bill_code":"D5"})", "D5"},
+        {RptSaleOutboundList, R"({"bill_code":"DX"})", ""},
+        {RptSaleOutboundList, R"({"manual_code":"MA"})", "D1"},
+        {RptSaleOutboundList, R"({"manual_code":"MB"})", ""},
+        {RptSaleOutboundList, R"({"dist_code":"S1"})", "D1 D2 D4"},
+        {RptSaleOutboundList, R"({"dist_code":"S9"})", ""},
+        {RptSaleOutboundList, R"({"order_code":"O1"})", "D1"},
+        {RptSaleOutboundList, R"({"order_code":"O9"})", ""},
+        {RptSaleOutboundList, R"({"date_range":{"dtype":9,"start":"2030-06-01","end":"2030-06-30"}})", "D4"},
+        {RptSaleOutboundList, R"({"date_range":{"dtype":9,"start":"2030-07-01","end":"2030-07-31"}})", ""},
+        {RptSaleOutboundList, R"({"warehouses":["W2"]})", "D2"},
+        {RptSaleOutboundList, R"({"warehouses":["W9"]})", ""},
+        {RptSaleOutboundList, R"({"customers":["C2"]})", "D2"},
+        {RptSaleOutboundList, R"({"customers":["C9"]})", ""},
+        {RptSaleOutboundList, R"({"salesmans":["M1"]})", "D1"},
+        {RptSaleOutboundList, R"({"salesmans":["M9"]})", ""},
+        {RptSaleOutboundList, R"({"outbound_modes":["铺货"]})", "D5"},
+        {RptSaleOutboundList, R"({"outbound_modes":["买断"]})", ""},
+        {RptSaleOutboundList, R"({"opn_modes":["批发"]})", "D2"},
+        {RptSaleOutboundList, R"({"opn_modes":["直营"]})", ""},
+        {RptSaleOutboundList, R"({"regions":["R1"]})", "D1 D4 D5"},
+        {RptSaleOutboundList, R"({"regions":["R9"]})", ""},
+        {RptSaleOutboundList, R"({"provinces":["P1"]})", "D1 D4 D5"},
+        {RptSaleOutboundList, R"({"provinces":["P9"]})", ""},
+        {RptSaleOutboundList, R"({"cities":["Y1"]})", "D1 D4 D5"},
+        {RptSaleOutboundList, R"({"cities":["Y9"]})", ""},
+        {RptSaleOutboundList, R"({"goodses":["B"]})", "D2"},
+        {RptSaleOutboundList, R"({"goodses":["Q"]})", ""},
+        {RptSaleOutboundList, R"({"brands":["BR2"]})", "D2"},
+        {RptSaleOutboundList, R"({"brands":["BX"]})", ""},
+        {RptSaleOutboundList, R"({"categories":["CA"]})", "D1 D4 D5"},
+        {RptSaleOutboundList, R"({"categories":["CX"]})", ""},
+        {RptSaleOutboundList, R"({"years":["2031"]})", "D2"},
+        {RptSaleOutboundList, R"({"years":["2029"]})", ""},
+        {RptSaleOutboundList, R"({"seasons":["SP"]})", "D1 D4 D5"},
+        {RptSaleOutboundList, R"({"seasons":["WI"]})", ""},
+        {RptSaleOutboundList, R"({"state":0})", "D2"},
+        {RptSaleOutboundList, R"({"state":1})", "D1 D4 D5"},
+        {RptSaleOutboundList, R"({"created_begin":"2030-05-10"})", "D1"},
+        {RptSaleOutboundList, R"({"created_begin":"2030-05-11"})", ""},
+        {RptSaleOutboundList, R"({"created_end":"2030-05-10"})", "D1"},
+        {RptSaleOutboundList, R"({"created_end":"2030-05-09"})", ""},
+        {RptSaleOutboundList, R"({"audited_begin":"2030-05-11"})", "D1"},
+        {RptSaleOutboundList, R"({"audited_begin":"2030-05-12"})", ""},
+        {RptSaleOutboundList, R"({"audited_end":"2030-05-11"})", "D1"},
+        {RptSaleOutboundList, R"({"audited_end":"2030-05-10"})", ""},
+        {RptSaleInboundReturnList, R"({"return_code":"DR"})", "R1"},
+        {RptSaleInboundReturnList, R"({"return_code":"DX"})", ""},
+        {RptSaleInboundReturnList, R"({"bill_code":"R1"})", "R1"},
+        {RptSaleInboundReturnList, R"({"bill_code":"R2"})", ""},
+        {RptSaleDistributeList, R"({"outbound_code":"D4"})", "S1"},
+        {RptSaleDistributeList, R"({"outbound_code":"D9"})", ""},
+        {RptSaleDistributeList, R"({"order_code":"O2"})", "S2"},
+        {RptSaleDistributeList, R"({"order_code":"O9"})", ""},
+        {RptSaleDistributeList, R"({"finished":1})", "S2"},
+        {RptSaleDistributeList, R"({"finished":0})", "S1"},
+        {RptSaleDistributeList, R"({"outbound_modes":["铺货"]})", "S2"},
+        {RptSaleDistributeList, R"({"outbound_modes":["期货"]})", ""},
+    };
+    for (const Case& c : cases) {
+        const auto a = Post(c.list, Body(R"("bill_code","quantity")", c.filter));
+        ASSERT_EQ(a.errcode(), 0) << c.filter << a.body;
+        std::string bills;
+        for (const Json& row : a.data().as_array())
+            bills += (bills.empty() ? "" : " ") + std::string(row.at("bill_code").as_string());
+        EXPECT_EQ(bills, c.bills) << c.filter;
+    }
+}
+
 // The procedures as the runner calls them: a reset's first page, a later page, @columns, @limit -1,
 // a reset above offset 0 and an empty id table.
 TEST_F(SaleLineReportsTsql, EveryProcedureKeepsTheContract) {

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "common/dbutil/erp.h"
@@ -190,6 +191,87 @@ TEST_F(SalesGridReportsTsql, GoodsSummaryWithProfitAndStock) {
     const auto u2 = Post(RptPfSalesSumGoodsList, Body(R"("goods_code","qty","warehouse_stock")"));
     ASSERT_EQ(u2.errcode(), 0) << u2.body;
     EXPECT_EQ(Rows(u2, {"goods_code", "qty", "warehouse_stock"}), "A/4/5;C/0/7;");
+}
+
+// Each filter of the three grids narrows its grid by its own column: a value that matches and one
+// that does not, within the period. C1 alone has a group, province and city; A alone a year and a
+// season; B is of brand BB. The goods summary keeps the goods in stock (A and C) beside those sold,
+// whatever the customers.
+TEST_F(SalesGridReportsTsql, EachFilterNarrowsItsList) {
+    Db().Exec("update Customer set [Group]='G1',Province='P1',City='Y1' where Customer_ID='C1'");
+    Db().Exec("update Goods set [Year]='2026',Season='SP' where Goods_No='A'");
+    Db().Exec("update Goods set Brand='BB' where Goods_No='B'");
+    struct Case {
+        Reply (*list)(Request&);
+        const char* key;
+        const char* filter;
+        const char* rows;
+    };
+    const Case cases[] = {
+        {RptPfSalesDetailGoodsList, "goods_code", "", "A B"},
+        {RptPfSalesDetailGoodsList, "goods_code", R"("keywords":"衬")", "A"},
+        {RptPfSalesDetailGoodsList, "goods_code", R"("keywords":"ZZ")", ""},
+        {RptPfSalesDetailGoodsList, "goods_code", R"("goodses":["B"])", "B"},
+        {RptPfSalesDetailGoodsList, "goods_code", R"("goodses":["Q"])", ""},
+        {RptPfSalesDetailGoodsList, "goods_code", R"("customers":["C1"])", "A"},
+        {RptPfSalesDetailGoodsList, "goods_code", R"("customers":["C9"])", ""},
+        {RptPfSalesDetailGoodsList, "goods_code", R"("opn_modes":["批发"])", "B"},
+        {RptPfSalesDetailGoodsList, "goods_code", R"("opn_modes":["直营"])", ""},
+        {RptPfSalesDetailGoodsList, "goods_code", R"("regions":["R2"])", "B"},
+        {RptPfSalesDetailGoodsList, "goods_code", R"("regions":["R9"])", ""},
+        {RptPfSalesDetailGoodsList, "goods_code", R"("brands":["BB"])", "B"},
+        {RptPfSalesDetailGoodsList, "goods_code", R"("brands":["BX"])", ""},
+        {RptPfSalesDetailGoodsList, "goods_code", R"("categories":["CA"])", "A B"},
+        {RptPfSalesDetailGoodsList, "goods_code", R"("categories":["CX"])", ""},
+        {RptPfSalesDetailGoodsList, "goods_code", R"("years":["2026"])", "A"},
+        {RptPfSalesDetailGoodsList, "goods_code", R"("years":["2020"])", ""},
+        {RptPfSalesDetailGoodsList, "goods_code", R"("seasons":["SP"])", "A"},
+        {RptPfSalesDetailGoodsList, "goods_code", R"("seasons":["WI"])", ""},
+        {RptPfSalesDetailGoodsList, "goods_code", R"("suppliers":["SP1"])", "A"},
+        {RptPfSalesDetailGoodsList, "goods_code", R"("suppliers":["SP8"])", ""},
+        {RptPfSalesSumCustomerList, "customer_code", "", "C1 C2"},
+        {RptPfSalesSumCustomerList, "customer_code", R"("keywords":"一号")", "C1"},
+        {RptPfSalesSumCustomerList, "customer_code", R"("keywords":"ZZ")", ""},
+        {RptPfSalesSumCustomerList, "customer_code", R"("customers":["C2"])", "C2"},
+        {RptPfSalesSumCustomerList, "customer_code", R"("customers":["C9"])", ""},
+        {RptPfSalesSumCustomerList, "customer_code", R"("opn_modes":["加盟"])", "C1"},
+        {RptPfSalesSumCustomerList, "customer_code", R"("opn_modes":["直营"])", ""},
+        {RptPfSalesSumCustomerList, "customer_code", R"("customer_groups":["G1"])", "C1"},
+        {RptPfSalesSumCustomerList, "customer_code", R"("customer_groups":["G9"])", ""},
+        {RptPfSalesSumCustomerList, "customer_code", R"("regions":["R2"])", "C2"},
+        {RptPfSalesSumCustomerList, "customer_code", R"("regions":["R9"])", ""},
+        {RptPfSalesSumCustomerList, "customer_code", R"("provinces":["P1"])", "C1"},
+        {RptPfSalesSumCustomerList, "customer_code", R"("provinces":["P9"])", ""},
+        {RptPfSalesSumCustomerList, "customer_code", R"("cities":["Y1"])", "C1"},
+        {RptPfSalesSumCustomerList, "customer_code", R"("cities":["Y9"])", ""},
+        {RptPfSalesSumGoodsList, "goods_code", "", "A B C"},
+        {RptPfSalesSumGoodsList, "goods_code", R"("keywords":"衬")", "A"},
+        {RptPfSalesSumGoodsList, "goods_code", R"("keywords":"ZZ")", ""},
+        {RptPfSalesSumGoodsList, "goods_code", R"("goodses":["C"])", "C"},
+        {RptPfSalesSumGoodsList, "goods_code", R"("goodses":["Q"])", ""},
+        {RptPfSalesSumGoodsList, "goods_code", R"("brands":["BB"])", "B"},
+        {RptPfSalesSumGoodsList, "goods_code", R"("brands":["BX"])", ""},
+        {RptPfSalesSumGoodsList, "goods_code", R"("suppliers":["SP1"])", "A"},
+        {RptPfSalesSumGoodsList, "goods_code", R"("suppliers":["SP8"])", ""},
+        {RptPfSalesSumGoodsList, "goods_code", R"("customers":["C2"])", "A B C"},
+        {RptPfSalesSumGoodsList, "goods_code", R"("customers":["C9"])", "A C"},
+        {RptPfSalesSumGoodsList, "goods_code", R"("warehouses":["W2"])", "A B C"},
+        {RptPfSalesSumGoodsList, "goods_code", R"("warehouses":["W9"])", "A B"},
+    };
+    for (const Case& c : cases) {
+        const std::string filter =
+            std::string(R"({"date_range":{"dtype":9,"start":"2026-11-01","end":"2026-11-30"})") +
+            (*c.filter ? "," : "") + c.filter + "}";
+        const auto a = Post(c.list, Body(std::string("\"") + c.key + "\",\"qty\"", filter));
+        ASSERT_EQ(a.errcode(), 0) << c.filter << a.body;
+        std::set<std::string> keys;
+        for (const Json& row : a.data().as_array())
+            keys.insert(Text(row.at(c.key)));
+        std::string rows;
+        for (const std::string& k : keys)
+            rows += (rows.empty() ? "" : " ") + k;
+        EXPECT_EQ(rows, c.rows) << c.key << " " << c.filter;
+    }
 }
 
 // Goods of the user's brands with the stock of open warehouses and own shops and the net wholesale

@@ -731,6 +731,85 @@ TEST_F(PurchaseLineReportTsql, FilterFormHidesWhatTheClientFixes) {
     EXPECT_THAT(std::string(ui.data().at("footerWidget").as_string()), ::testing::HasSubstr("记录数:"));
 }
 
+// Each filter of the line reports narrows its report by its own column: a value that matches and
+// one that does not. Receipts U1 (V1, W1, goods A, audited, with an order, a manual number and entry
+// and audit days) and U2 (V2, W2, goods B, in June, not audited).
+TEST_F(PurchaseLineReportTsql, EachFilterNarrowsItsList) {
+    EmptyTables({"RightWare", "Warehouse", "PuReceipt", "PuReceiptGoods", "PuReceiptDetail"}, {});
+    Db().Exec("insert into RightWare(UserNo,Warehouse_No) values('U1',N'全部')");
+    Db().Exec("insert into Warehouse(Warehouse_No,Warehouse_Na) values('W1',N'总仓'),('W2',N'分仓')");
+    Db().Exec("update Goods set Category='CA',[Year]='2030',Season='SP' where Goods_No='A'");
+    Db().Exec("update Goods set Brand='BB',Category='CB',[Year]='2031',Season='SU' where Goods_No='B'");
+    Db().Exec(
+        "insert into PuReceipt(PuReceiptID,Warehouse_No,Supply_No,Receipt_Date,[Type],Purchase_ID,Manual_ID,"
+        "Posted,Input_Date,PostedDate) values"
+        "('U1','W1','V1','2030-05-02',1,'P9','M1',1,'2030-05-10','2030-05-11'),"
+        "('U2','W2','V2','2030-06-02',1,'',null,0,null,null)");
+    Db().Exec(
+        "insert into PuReceiptGoods(PuReceiptGoodsID,PuReceiptID,Goods_No,Quantity,UnitPrice) values"
+        "('U100001','U1','A',3,20),('U200001','U2','B',2,20)");
+    Db().Exec(
+        "insert into PuReceiptDetail(PuReceiptGoodsID,ColorID,Long,S2) values('U100001','RED','0',3),"
+        "('U200001','RED','0',2)");
+    Db().Exec("update Purchase set Flag=1 where Purchase_ID=?", order_);
+    const auto bills = [](Reply (*list)(Request&), const std::string& filter) {
+        const auto a = Post(
+            list, R"({"limit":-1,"filter":)" + filter + R"(,"extra":{"outitems":["bill_code","quantity"]}})");
+        EXPECT_EQ(a.errcode(), 0) << filter << a.body;
+        std::string out;
+        if (a.errcode() != 0) return out;
+        for (const Json& row : a.data().as_array())
+            out += (out.empty() ? "" : " ") + std::string(row.at("bill_code").as_string());
+        return out;
+    };
+    struct Case {
+        const char* filter;
+        const char* bills;
+    };
+    const Case cases[] = {
+        {"{}", "U1 U2"},
+        {R"({"keywords":"一号"})", "U1"},
+        {R"({"keywords":"ZZ"})", ""},
+        {R"({"bill_code":"U2"})", "U2"},
+        {R"({"bill_code":"U9"})", ""},
+        {R"({"manual_code":"M1"})", "U1"},
+        {R"({"manual_code":"M9"})", ""},
+        {R"({"order_code":"P9"})", "U1"},
+        {R"({"order_code":"P8"})", ""},
+        {R"({"date_range":{"dtype":9,"start":"2030-06-01","end":"2030-06-30"}})", "U2"},
+        {R"({"date_range":{"dtype":9,"start":"2030-07-01","end":"2030-07-31"}})", ""},
+        {R"({"suppliers":["V2"]})", "U2"},
+        {R"({"suppliers":["V9"]})", ""},
+        {R"({"warehouses":["W1"]})", "U1"},
+        {R"({"warehouses":["W9"]})", ""},
+        {R"({"goodses":["B"]})", "U2"},
+        {R"({"goodses":["Q"]})", ""},
+        {R"({"brands":["BB"]})", "U2"},
+        {R"({"brands":["BX"]})", ""},
+        {R"({"categories":["CA"]})", "U1"},
+        {R"({"categories":["CX"]})", ""},
+        {R"({"years":["2031"]})", "U2"},
+        {R"({"years":["2029"]})", ""},
+        {R"({"seasons":["SP"]})", "U1"},
+        {R"({"seasons":["WI"]})", ""},
+        {R"({"state":1})", "U1"},
+        {R"({"state":0})", "U2"},
+        {R"({"created_begin":"2030-05-10"})", "U1"},
+        {R"({"created_begin":"2030-05-11"})", ""},
+        {R"({"created_end":"2030-05-10"})", "U1"},
+        {R"({"created_end":"2030-05-09"})", ""},
+        {R"({"audited_begin":"2030-05-11"})", "U1"},
+        {R"({"audited_begin":"2030-05-12"})", ""},
+        {R"({"audited_end":"2030-05-11"})", "U1"},
+        {R"({"audited_end":"2030-05-10"})", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(bills(RptPurchaseInboundList, c.filter), c.bills) << c.filter;
+    // The order's finished flag, on the order report.
+    EXPECT_EQ(bills(RptPurchaseOrderList, R"({"finished":1})"), order_);
+    EXPECT_EQ(bills(RptPurchaseOrderList, R"({"finished":0})"), "");
+}
+
 }  // namespace
 }  // namespace httpsrv::vantoq::httppost::purchase
 

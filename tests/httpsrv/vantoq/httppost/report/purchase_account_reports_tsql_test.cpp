@@ -349,6 +349,33 @@ TEST_F(PurchaseAccountReportsTsql, BillListsWithGoodsPreviewsFiltersAndRights) {
     EXPECT_THAT(Rows(ru2, {"id"}), testing::ElementsAre("id=Q1"));
 }
 
+// The supplier filters of both bill lists: a value that matches and one that does not.
+TEST_F(PurchaseAccountReportsTsql, EachBillListFilterNarrowsItsList) {
+    struct Case {
+        Reply (*list)(Request&);
+        const char* filter;
+        const char* ids;
+    };
+    const Case cases[] = {
+        {RptPurchaseInboundBillList, R"("supplier_id":"S2")", "P2"},
+        {RptPurchaseInboundBillList, R"("supplier_id":"S9")", ""},
+        {RptPurchaseInboundBillList, R"("supplier_group_id":"SG1")", "P1"},
+        {RptPurchaseInboundBillList, R"("supplier_group_id":"SG9")", ""},
+        {RptPurchaseReturnBillList, R"("supplier_id":"S3")", "Q2"},
+        {RptPurchaseReturnBillList, R"("supplier_id":"S2")", ""},
+        {RptPurchaseReturnBillList, R"("supplier_group_id":"SG1")", "Q1 Q2"},
+        {RptPurchaseReturnBillList, R"("supplier_group_id":"SG2")", ""},
+    };
+    for (const Case& c : cases) {
+        const auto r = Post(c.list, May("bill_code_asc", c.filter), admin_);
+        ASSERT_EQ(r.errcode(), 0) << c.filter << r.body;
+        std::string ids;
+        for (const std::string& row : Rows(r, {"id"}))
+            ids += (ids.empty() ? "" : " ") + row.substr(3);
+        EXPECT_EQ(ids, c.ids) << c.filter;
+    }
+}
+
 TEST_F(PurchaseAccountReportsTsql, BillDetailsKeepEachLinesCellsWithinTheListsRights) {
     Exec("update dbo.Goods set Size_Class = 'Z', UnitPrice = 100");
     Exec(
