@@ -61,6 +61,17 @@ const std::vector<FilterDecl>& ReceiptGridListFilters();
 const std::vector<FilterDecl>& ShopFeeListFilters();
 const std::vector<FilterDecl>& RptGoodsStockV2ListFilters();
 
+// The retail reports.
+const std::vector<FilterDecl>& RptRetailsalesBillListFilters();
+const std::vector<FilterDecl>& RptGoodsRetailsalesDetailsListFilters();
+const std::vector<FilterDecl>& RptGoodsRetailsalesRankListFilters();
+const std::vector<FilterDecl>& RptRetailShopListFilters();
+const std::vector<FilterDecl>& RptShopPerfListFilters();
+const std::vector<FilterDecl>& RptRetailZtxszdListFilters();
+const std::vector<FilterDecl>& RptSkcShouqingListFilters();
+const std::vector<FilterDecl>& RptNonoutCustomerListFilters();
+const std::vector<FilterDecl>& RptRetailIncomeV2ListFilters();
+
 /// The filters of `all` named in `params`, in that order: the part of a procedure's filters a list
 /// offers. A name `all` lacks is a programming error (std::logic_error).
 std::vector<FilterDecl> FiltersNamed(const std::vector<FilterDecl>& all,
