@@ -1119,4 +1119,78 @@ const std::vector<FilterDecl>& RptRetailIncomeV2ListFilters() {
     return filters;
 }
 
+// ---- The shop and stock reports: value terms over the goods view g, the retail bill a and its shop
+// c, added to @where; the statements take them as parameters. The shop mode chooses between shop
+// kinds (its own block); the keywords and the period come with the paged reports' shared parameters.
+namespace {
+
+FilterDecl WhereTerm(std::string param, std::string condition) {
+    return IntoWhere(Text(std::move(param), std::move(condition)));
+}
+
+// The one-value goods attributes of the stock reports; `material` with the material.
+std::vector<FilterDecl> StockGoodsTerms(bool material) {
+    std::vector<FilterDecl> out;
+    for (const char* id : {"goods_id", "category_id", "brand_id", "item_id", "sex_id", "style_id", "series_id",
+                           "material_id", "year_id", "season_id"}) {
+        const std::string param = id;
+        if (param == "material_id" && !material) continue;
+        const std::string column = param == "goods_id" ? "g.id" : "g." + param;
+        out.push_back(WhereTerm(param, column + " = @" + param));
+    }
+    return out;
+}
+
+// The stock reports' own kind of place and order.
+std::vector<FilterDecl> StockPlaceAndOrder() {
+    FilterDecl order = Own("order_type");
+    order.sql_type = "varchar(250)";
+    return {Own("stock_item"), order};
+}
+
+}  // namespace
+
+const std::vector<FilterDecl>& RptGoodsSalesRankListFilters() {
+    static const std::vector<FilterDecl> filters =
+        Joined({{Own("shop_mode", "int"), WhereTerm("shop_id", "a.Customer_ID = @shop_id"),
+                 WhereTerm("region_id", "c.Region = @region_id"), WhereTerm("supplier_id", "g.supplier_id = @supplier_id")},
+                StockGoodsTerms(true)});
+    return filters;
+}
+
+const std::vector<FilterDecl>& RptSalesmanAnalyseListFilters() {
+    static const std::vector<FilterDecl> filters = {WhereTerm("shop_id", "a.Customer_ID = @shop_id"),
+                                                    WhereTerm("salesman_id", "b.BusiManID = @salesman_id")};
+    return filters;
+}
+
+const std::vector<FilterDecl>& RptShopBillSalesListFilters() {
+    static const std::vector<FilterDecl> filters = {Own("shop_mode", "int"),
+                                                    WhereTerm("shop_id", "a.Customer_ID = @shop_id")};
+    return filters;
+}
+
+// The warehouse and the shop each narrow their own statement over their own ledger.
+const std::vector<FilterDecl>& RptGoodsStockListFilters() {
+    static const std::vector<FilterDecl> filters =
+        Joined({StockPlaceAndOrder(), {OwnTerm("warehouse_id"), OwnTerm("shop_id")}, StockGoodsTerms(true)});
+    return filters;
+}
+
+// The place picks the ledger the procedure reads.
+const std::vector<FilterDecl>& RptOneItemGoodsStockListFilters() {
+    static const std::vector<FilterDecl> filters =
+        Joined({StockPlaceAndOrder(), {OwnTerm("stock_item_id")}, StockGoodsTerms(false)});
+    return filters;
+}
+
+// The shop analysis: the shop brand is a term of the second generation only, the comparison periods
+// go into statements of their own; both are the procedure's.
+const std::vector<FilterDecl>& RptShopSalesAnalyseListFilters() {
+    static const std::vector<FilterDecl> filters = Joined(
+        {{Own("shop_mode", "int"), WhereTerm("region_id", "ct.Region = @region_id"), OwnTerm("brand_id")},
+         OwnDays({"billdate_shangqi_begin", "billdate_shangqi_end", "billdate_tongqi_begin", "billdate_tongqi_end"})});
+    return filters;
+}
+
 }  // namespace services
