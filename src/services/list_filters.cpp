@@ -1173,4 +1173,222 @@ const std::vector<FilterDecl>& RptPfsalessumGoodsListFilters() {
     return filters;
 }
 
+// ---- The retail reports: their terms over the bill's shop ct and its goods g, added to @where,
+// which every statement of a report's run appends (an id table is spliced, so a statement that takes
+// only @userid and its own period may carry them). A period a report writes into several statements
+// over other columns each stays the procedure's own.
+namespace {
+
+FilterDecl IntoWhere(FilterDecl f) {
+    return Into(std::move(f), "@where");
+}
+
+// The shop lists of the retail filter forms over the bill's shop ct (a null as the empty text).
+std::vector<FilterDecl> RetailShopIds() {
+    return {IdsIn("opn_modes", "isnull(ct.Mathod, '')", "@where"),
+            IdsIn("shops", "ct.Customer_ID", "@where"),
+            IdsIn("shop_groups", "isnull(ct.[group], '')", "@where"),
+            IdsIn("regions", "isnull(ct.Region, '')", "@where"),
+            IdsIn("provinces", "isnull(ct.province, '')", "@where"),
+            IdsIn("cities", "isnull(ct.city, '')", "@where")};
+}
+
+// The goods lists over the goods table g; `wide` adds series, style and manufacturer.
+std::vector<FilterDecl> RetailGoodsIds(bool wide = false) {
+    std::vector<FilterDecl> out = {IdsIn("goodses", "g.Goods_No", "@where"), IdsIn("brands", "g.Brand", "@where"),
+                                   IdsIn("categories", "g.Category", "@where"),
+                                   IdsIn("years", "g.[Year]", "@where"), IdsIn("seasons", "g.Season", "@where")};
+    if (wide) {
+        out.push_back(IdsIn("serieses", "g.[Range]", "@where"));
+        out.push_back(IdsIn("styles", "g.Pattern", "@where"));
+    }
+    out.push_back(IdsIn("suppliers", "g.Supply_No", "@where"));
+    if (wide) out.push_back(IdsIn("manufacturers", "g.manufacturer", "@where"));
+    return out;
+}
+
+// The goods lists over the goods view g (its own column names), the goods themselves by `goods`.
+std::vector<FilterDecl> RetailGoodsViewIds(const std::string& goods) {
+    return {IdsIn("goodses", goods, "@where"), IdsIn("brands", "g.brand_id", "@where"),
+            IdsIn("categories", "g.category_id", "@where"), IdsIn("years", "g.year_id", "@where"),
+            IdsIn("seasons", "g.season_id", "@where"), IdsIn("suppliers", "g.supplier_id", "@where")};
+}
+
+// A period over the day of `column`, both bounds cast to dates.
+std::vector<FilterDecl> RetailDays(const std::string& begin, const std::string& end, const std::string& column) {
+    return {IntoWhere(Date(begin, "cast(" + column + " as date) >= cast(@" + begin + " as date)")),
+            IntoWhere(Date(end, "cast(" + column + " as date) <= cast(@" + end + " as date)"))};
+}
+
+// The period of a report that writes it into several statements itself.
+std::vector<FilterDecl> OwnDays(std::initializer_list<const char*> params) {
+    std::vector<FilterDecl> out;
+    for (const char* param : params) {
+        FilterDecl f = Own(param);
+        f.sql_type = "varchar(10)";
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+}  // namespace
+
+const std::vector<FilterDecl>& RptRetailsalesBillListFilters() {
+    static const std::vector<FilterDecl> filters = Joined(
+        {{IntoWhere(Text("keywords", Like("keywords", {"a.CheckID", "a.manual_id", "a.Customer_ID", "g.Goods_No",
+                                                       "g.Goods_Name", "g.HelpRemember"}))),
+          IntoWhere(Text("bill_code", Like("bill_code", {"a.CheckID"})))},
+         RetailShopIds(), RetailGoodsIds(), RetailDays("date_begin", "date_end", "a.CheckDate")});
+    return filters;
+}
+
+const std::vector<FilterDecl>& RptGoodsRetailsalesDetailsListFilters() {
+    static const std::vector<FilterDecl> filters = Joined(
+        {{IntoWhere(Text("keywords", Like("keywords", {"g.Goods_No", "g.Goods_Name", "g.HelpRemember"})))},
+         RetailShopIds(), RetailGoodsIds(),
+         {IntoWhere(Date("date_begin", "datediff(day, @date_begin, a.CheckDate) >= 0")),
+          IntoWhere(Date("date_end", "datediff(day, a.CheckDate, @date_end) >= 0"))}});
+    return filters;
+}
+
+// The goods of the ranking are the goods view's; the order rule and the cut are the procedure's own.
+const std::vector<FilterDecl>& RptGoodsRetailsalesRankListFilters() {
+    static const std::vector<FilterDecl> filters = [] {
+        FilterDecl order_rule = Own("order_rule");
+        order_rule.sql_default = "'amount_down'";
+        FilterDecl max_count = Own("max_count", "int64");
+        max_count.sql_type = "int";
+        max_count.sql_default = "10";
+        return Joined({{order_rule, max_count}, RetailShopIds(), RetailGoodsViewIds("g.id"),
+                       {IntoWhere(Text("goods_name", Like("goods_name", {"g.name"})))},
+                       RetailDays("date_begin", "date_end", "a.CheckDate"),
+                       RetailDays("goods_input_date_begin", "goods_input_date_end", "g.created_at")});
+    }();
+    return filters;
+}
+
+// The daily sales, the takings, the shops' daily summary and the shop, region and group summaries:
+// the shop lists, the periods their own.
+const std::vector<FilterDecl>& RptRetailShopListFilters() {
+    static const std::vector<FilterDecl> filters = RetailShopIds();
+    return filters;
+}
+
+// The shop brands hold a shop without brands too: that term is the procedure's own.
+const std::vector<FilterDecl>& RptShopPerfListFilters() {
+    static const std::vector<FilterDecl> filters = Joined(
+        {{IntoWhere(Text("keywords", Like("keywords", {"ct.Customer_ID", "ct.abbrev", "ct.Customer_Na"})))},
+         RetailShopIds(), {IdTable("shop_brands")}});
+    return filters;
+}
+
+// The goods of the shops' daily summary go into each of its statements over the lines b.
+const std::vector<FilterDecl>& RptRetailZtxszdListFilters() {
+    static const std::vector<FilterDecl> filters =
+        Joined({{IdsIn("goodses", "b.Goods_No", "@goods")}, RetailShopIds()});
+    return filters;
+}
+
+// The sell-through by goods colour: its period holds the first receipt, the procedure's own.
+const std::vector<FilterDecl>& RptSkcShouqingListFilters() {
+    static const std::vector<FilterDecl> filters = Joined({RetailGoodsIds(true), OwnDays({"date_begin", "date_end"})});
+    return filters;
+}
+
+// The customers without a delivery of the goods in the period.
+const std::vector<FilterDecl>& RptNonoutCustomerListFilters() {
+    static const std::vector<FilterDecl> filters =
+        Joined({RetailGoodsIds(true), RetailDays("date_begin", "date_end", "d.Delivery_Date")});
+    return filters;
+}
+
+// The retail income over the goods view; its shops by the bill's shop.
+const std::vector<FilterDecl>& RptRetailIncomeV2ListFilters() {
+    static const std::vector<FilterDecl> filters = [] {
+        std::vector<FilterDecl> f = {IdsIn("shop_regions", "isnull(ct.Region, '')", "@where"),
+                                     IdsIn("shops", "a.Customer_ID", "@where")};
+        for (FilterDecl& day : std::vector<FilterDecl>{
+                 IntoWhere(Date("date_begin", "datediff(day, a.CheckDate, @date_begin) <= 0")),
+                 IntoWhere(Date("date_end", "datediff(day, a.CheckDate, @date_end) >= 0"))}) {
+            day.sql_type = "varchar(100)";
+            f.push_back(std::move(day));
+        }
+        return Joined({f, RetailGoodsViewIds("b.Goods_No")});
+    }();
+    return filters;
+}
+
+// ---- The shop and stock reports: value terms over the goods view g, the retail bill a and its shop
+// c, added to @where; the statements take them as parameters. The shop mode chooses between shop
+// kinds (its own block); the keywords and the period come with the paged reports' shared parameters.
+namespace {
+
+FilterDecl WhereTerm(std::string param, std::string condition) {
+    return IntoWhere(Text(std::move(param), std::move(condition)));
+}
+
+// The one-value goods attributes of the stock reports; `material` with the material.
+std::vector<FilterDecl> StockGoodsTerms(bool material) {
+    std::vector<FilterDecl> out;
+    for (const char* id : {"goods_id", "category_id", "brand_id", "item_id", "sex_id", "style_id", "series_id",
+                           "material_id", "year_id", "season_id"}) {
+        const std::string param = id;
+        if (param == "material_id" && !material) continue;
+        const std::string column = param == "goods_id" ? "g.id" : "g." + param;
+        out.push_back(WhereTerm(param, column + " = @" + param));
+    }
+    return out;
+}
+
+// The stock reports' own kind of place and order.
+std::vector<FilterDecl> StockPlaceAndOrder() {
+    FilterDecl order = Own("order_type");
+    order.sql_type = "varchar(250)";
+    return {Own("stock_item"), order};
+}
+
+}  // namespace
+
+const std::vector<FilterDecl>& RptGoodsSalesRankListFilters() {
+    static const std::vector<FilterDecl> filters =
+        Joined({{Own("shop_mode", "int"), WhereTerm("shop_id", "a.Customer_ID = @shop_id"),
+                 WhereTerm("region_id", "c.Region = @region_id"), WhereTerm("supplier_id", "g.supplier_id = @supplier_id")},
+                StockGoodsTerms(true)});
+    return filters;
+}
+
+const std::vector<FilterDecl>& RptSalesmanAnalyseListFilters() {
+    static const std::vector<FilterDecl> filters = {WhereTerm("shop_id", "a.Customer_ID = @shop_id"),
+                                                    WhereTerm("salesman_id", "b.BusiManID = @salesman_id")};
+    return filters;
+}
+
+const std::vector<FilterDecl>& RptShopBillSalesListFilters() {
+    static const std::vector<FilterDecl> filters = {Own("shop_mode", "int"),
+                                                    WhereTerm("shop_id", "a.Customer_ID = @shop_id")};
+    return filters;
+}
+
+// The warehouse and the shop each narrow their own statement over their own ledger.
+const std::vector<FilterDecl>& RptGoodsStockListFilters() {
+    static const std::vector<FilterDecl> filters =
+        Joined({StockPlaceAndOrder(), {OwnTerm("warehouse_id"), OwnTerm("shop_id")}, StockGoodsTerms(true)});
+    return filters;
+}
+
+// The place picks the ledger the procedure reads.
+const std::vector<FilterDecl>& RptOneItemGoodsStockListFilters() {
+    static const std::vector<FilterDecl> filters =
+        Joined({StockPlaceAndOrder(), {OwnTerm("stock_item_id")}, StockGoodsTerms(false)});
+    return filters;
+}
+
+// The shop analysis: the shop brand is a term of the second generation only, the comparison periods
+// go into statements of their own; both are the procedure's.
+const std::vector<FilterDecl>& RptShopSalesAnalyseListFilters() {
+    static const std::vector<FilterDecl> filters = Joined(
+        {{Own("shop_mode", "int"), WhereTerm("region_id", "ct.Region = @region_id"), OwnTerm("brand_id")},
+         OwnDays({"billdate_shangqi_begin", "billdate_shangqi_end", "billdate_tongqi_begin", "billdate_tongqi_end"})});
+    return filters;
+}
 }  // namespace services

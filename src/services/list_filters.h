@@ -74,6 +74,25 @@ const std::vector<FilterDecl>& RptPfsalesdetailGoodsListFilters();
 const std::vector<FilterDecl>& RptPfsalessumCustomerListFilters();
 const std::vector<FilterDecl>& RptPfsalessumGoodsListFilters();
 
+// The retail reports.
+const std::vector<FilterDecl>& RptRetailsalesBillListFilters();
+const std::vector<FilterDecl>& RptGoodsRetailsalesDetailsListFilters();
+const std::vector<FilterDecl>& RptGoodsRetailsalesRankListFilters();
+const std::vector<FilterDecl>& RptRetailShopListFilters();
+const std::vector<FilterDecl>& RptShopPerfListFilters();
+const std::vector<FilterDecl>& RptRetailZtxszdListFilters();
+const std::vector<FilterDecl>& RptSkcShouqingListFilters();
+const std::vector<FilterDecl>& RptNonoutCustomerListFilters();
+const std::vector<FilterDecl>& RptRetailIncomeV2ListFilters();
+
+// The shop and stock reports.
+const std::vector<FilterDecl>& RptGoodsSalesRankListFilters();
+const std::vector<FilterDecl>& RptSalesmanAnalyseListFilters();
+const std::vector<FilterDecl>& RptShopBillSalesListFilters();
+const std::vector<FilterDecl>& RptGoodsStockListFilters();
+const std::vector<FilterDecl>& RptOneItemGoodsStockListFilters();
+const std::vector<FilterDecl>& RptShopSalesAnalyseListFilters();
+
 /// The filters of `all` named in `params`, in that order: the part of a procedure's filters a list
 /// offers. A name `all` lacks is a programming error (std::logic_error).
 std::vector<FilterDecl> FiltersNamed(const std::vector<FilterDecl>& all,

@@ -7,6 +7,7 @@
 #include "common/dbutil/db.h"
 #include "services/data_rights.h"
 #include "services/goods_preview.h"
+#include "services/list_filters.h"
 #include "services/permission.h"
 #include "services/rpt_runner.h"
 #include "zucommon/util/cast.h"
@@ -51,10 +52,10 @@ void Columns(ReportDef& def, const std::vector<RptFieldDef>& defs) {
     }
 }
 
-// The filters of the date reports: the five that every paged report declares, then the report's.
-std::vector<FilterDecl> DateFilters(std::vector<FilterDecl> own, bool shop_mode) {
+// The filters of the date reports: the five that every paged report declares, then the report's
+// own (the shop mode among them where it has one).
+std::vector<FilterDecl> DateFilters(std::vector<FilterDecl> own) {
     std::vector<FilterDecl> out = {{"keywords"}};
-    if (shop_mode) out.push_back({"shop_mode", "int"});
     for (const char* f : {"billdate_begin", "billdate_end", "order_type", "display_mode"})
         out.push_back({f});
     out.insert(out.end(), own.begin(), own.end());
@@ -203,9 +204,10 @@ std::vector<ReportDef> ShopStockReports() {
 
     ReportDef rank =
         Paged("rpt_goods_sales_rank",
-              DateFilters(Strings({"shop_id", "region_id", "supplier_id", "category_id", "brand_id", "sex_id",
-                                   "item_id", "style_id", "year_id", "season_id", "series_id", "goods_id"}),
-                          true));
+              DateFilters(services::FiltersNamed(
+                  services::RptGoodsSalesRankListFilters(),
+                  {"shop_mode", "shop_id", "region_id", "supplier_id", "category_id", "brand_id", "sex_id", "item_id",
+                   "style_id", "year_id", "season_id", "series_id", "goods_id"})));
     Columns(rank, {Def("code", "货号")});
     rank.list.erp_version = false;
     rank.dates = services::ReportDates::kBillDates;
@@ -222,7 +224,7 @@ std::vector<ReportDef> ShopStockReports() {
     out.push_back(std::move(rank));
 
     ReportDef salesman =
-        Paged("rpt_salesman_analyse", DateFilters(Strings({"shop_id", "salesman_id"}), false));
+        Paged("rpt_salesman_analyse", DateFilters(services::RptSalesmanAnalyseListFilters()));
     salesman.list.customer_abbrev_arg = true;
     salesman.dates = services::ReportDates::kBillDates;
     salesman.paged.totals = {{"sum(quantity)", "int1", "quantity"},
@@ -243,11 +245,7 @@ std::vector<ReportDef> ShopStockReports() {
                                    "ldv_bill_count", "liandailv"};
     out.push_back(std::move(salesman));
 
-    ReportDef shop =
-        Paged("rpt_shop_sales_analyse",
-              DateFilters(Strings({"region_id", "brand_id", "billdate_shangqi_begin", "billdate_shangqi_end",
-                                   "billdate_tongqi_begin", "billdate_tongqi_end"}),
-                          true));
+    ReportDef shop = Paged("rpt_shop_sales_analyse", DateFilters(services::RptShopSalesAnalyseListFilters()));
     Columns(shop,
             {Def("shop_code", "店铺编号"), Def("shop_name", "店铺名称"), Def("sales_amount", "零售金额")});
     shop.list.customer_abbrev_arg = true;
@@ -288,7 +286,7 @@ std::vector<ReportDef> ShopStockReports() {
     out.push_back(std::move(shop));
 
     // No columns of its own: a new run without outfields answers an empty `columns`.
-    ReportDef bills = Paged("rpt_shop_bill_sales", DateFilters(Strings({"shop_id"}), true));
+    ReportDef bills = Paged("rpt_shop_bill_sales", DateFilters(services::RptShopBillSalesListFilters()));
     bills.list.erp_version = false;
     bills.list.customer_abbrev_arg = true;
     bills.dates = services::ReportDates::kBillDates;
@@ -323,8 +321,10 @@ std::vector<ReportDef> ShopStockReports() {
 
     ReportDef stock =
         Paged("rpt_goods_stock",
-              Strings({"stock_item", "order_type", "goods_id", "warehouse_id", "shop_id", "category_id",
-                       "brand_id", "sex_id", "item_id", "style_id", "year_id", "season_id", "series_id"}));
+              services::FiltersNamed(services::RptGoodsStockListFilters(),
+                                     {"stock_item", "order_type", "goods_id", "warehouse_id", "shop_id", "category_id",
+                                      "brand_id", "sex_id", "item_id", "style_id", "year_id", "season_id",
+                                      "series_id"}));
     Columns(stock, {Def("code", "货号")});
     stock.list.erp_version = false;
     stock.list.customer_abbrev_arg = true;
@@ -339,8 +339,10 @@ std::vector<ReportDef> ShopStockReports() {
 
     ReportDef one =
         Paged("rpt_one_item_goods_stock",
-              Strings({"stock_item", "order_type", "goods_id", "stock_item_id", "category_id", "brand_id",
-                       "sex_id", "item_id", "style_id", "year_id", "season_id", "series_id"}));
+              services::FiltersNamed(services::RptOneItemGoodsStockListFilters(),
+                                     {"stock_item", "order_type", "goods_id", "stock_item_id", "category_id",
+                                      "brand_id", "sex_id", "item_id", "style_id", "year_id", "season_id",
+                                      "series_id"}));
     Columns(one, {Def("code", "货号")});
     one.list.erp_version = false;
     one.paged.reset_only = true;

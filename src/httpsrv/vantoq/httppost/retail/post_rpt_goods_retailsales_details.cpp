@@ -4,6 +4,7 @@
 #include "common/dbutil/names.h"
 #include "httpsrv/vantoq/httppost/retail/retail_reports.h"
 #include "httpsrv/vantoq/report_reply.h"
+#include "services/list_filters.h"
 
 namespace httpsrv::vantoq::httppost::retail {
 namespace {
@@ -75,10 +76,11 @@ const services::ReportDef& RptGoodsRetailsalesDetailsDef() {
         d.list.procedure = "p_rpt_goods_retailsales_details_list";
         d.list.columns = services::ColumnMap(columns);
         d.list.default_items = services::ColumnIds(columns);
-        d.list.filters = {{"keywords"}};
-        for (const char* f : {"goodses", "brands", "categories", "years", "seasons", "opn_modes", "shops",
-                              "shop_groups", "regions", "provinces", "cities"})
-            d.list.filters.push_back({f, "string_slice"});
+        // The period comes from the date range; the procedure's supplier list is not offered.
+        d.list.filters = services::FiltersNamed(
+            services::RptGoodsRetailsalesDetailsListFilters(),
+            {"keywords", "goodses", "brands", "categories", "years", "seasons", "opn_modes", "shops", "shop_groups",
+             "regions", "provinces", "cities"});
         d.module = "rpt_goods_retailsales_details";
         d.trims = {{std::string(services::rule::kShowCost), services::CostColumnIds()}};
         d.dates = services::ReportDates::kRange2;

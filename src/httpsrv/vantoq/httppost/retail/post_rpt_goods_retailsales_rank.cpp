@@ -4,6 +4,7 @@
 #include "httpsrv/vantoq/report_reply.h"
 #include "services/goods_rank_report.h"
 #include "services/permission.h"
+#include "services/list_filters.h"
 
 namespace httpsrv::vantoq::httppost::retail {
 
@@ -31,11 +32,11 @@ const services::ReportDef& RptGoodsRetailsalesRankDef() {
                                 "unit_amount",      "avg_discount",    "cost_price",     "gross_profit",
                                 "gross_margin",     "put_days",        "put_date",       "first_inshop_date",
                                 "last_inshop_date", "goods_created_at"};
-        d.list.filters = {{"order_rule"}, {"max_count", "int64"}};
-        for (const char* f : {"opn_modes", "shops", "shop_groups", "regions", "provinces", "cities",
-                              "goodses", "brands", "categories", "years", "seasons", "suppliers"})
-            d.list.filters.push_back({f, "string_slice"});
-        d.list.filters.push_back({"goods_name"});
+        // The periods come from the date ranges.
+        d.list.filters = services::FiltersNamed(
+            services::RptGoodsRetailsalesRankListFilters(),
+            {"order_rule", "max_count", "opn_modes", "shops", "shop_groups", "regions", "provinces", "cities",
+             "goodses", "brands", "categories", "years", "seasons", "suppliers", "goods_name"});
         d.module = "rpt_goods_retailsales_rank";
         d.trims = {{std::string(services::rule::kShowCost), services::CostColumnIds()},
                    {std::string(services::rule::kShowSupplier), services::SupplierColumnIds()}};

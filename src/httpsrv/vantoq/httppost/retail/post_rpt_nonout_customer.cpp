@@ -2,6 +2,7 @@
 
 #include "httpsrv/vantoq/httppost/retail/post_rpt_skc_shouqing.h"
 #include "httpsrv/vantoq/report_reply.h"
+#include "services/list_filters.h"
 
 namespace httpsrv::vantoq::httppost::retail {
 namespace {
@@ -38,9 +39,9 @@ const services::ReportDef& RptNonoutCustomerDef() {
         d.list.procedure = "p_rpt_nonout_customer_list";
         d.list.columns = services::ColumnMap(columns);
         d.list.default_items = services::ColumnIds(columns);
-        for (const char* f : {"goodses", "brands", "categories", "years", "seasons", "serieses", "styles",
-                              "suppliers", "manufacturers"})
-            d.list.filters.push_back({f, "string_slice"});
+        d.list.filters = services::FiltersNamed(
+            services::RptNonoutCustomerListFilters(),
+            {"goodses", "brands", "categories", "years", "seasons", "serieses", "styles", "suppliers", "manufacturers"});
         d.rawoutfields = false;
         d.dates = services::ReportDates::kRange2;
         d.layout = {.fixed_left = 2, .fixed_left_sm = 1, .allow_sorting = std::nullopt};

@@ -7,6 +7,7 @@
 #include "services/permission.h"
 #include "zucommon/util/json_writer.h"
 #include "zucommon/util/url_escape.h"
+#include "services/list_filters.h"
 
 namespace httpsrv::vantoq::httppost::retail {
 namespace {
@@ -235,9 +236,10 @@ const services::ReportDef& RptRetailIncomeV2Def() {
         d.list.procedure = "p_rpt_retail_income_v2_list";
         d.list.columns = services::ColumnMap(columns);
         d.list.default_items = kMeasures;
-        d.list.filters = {{"date_begin"}, {"date_end"}};
-        for (const char* f : {"goodses", "shops", "brands", "categories", "years", "seasons", "suppliers"})
-            d.list.filters.push_back({f, "string_slice"});
+        // The procedure's shop regions are not offered.
+        d.list.filters = services::FiltersNamed(
+            services::RptRetailIncomeV2ListFilters(),
+            {"date_begin", "date_end", "goodses", "shops", "brands", "categories", "years", "seasons", "suppliers"});
         d.module = kModule;
         d.rawoutfields = false;
         d.prepare_for = IncomeColumns;

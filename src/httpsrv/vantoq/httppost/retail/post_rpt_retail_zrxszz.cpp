@@ -2,6 +2,7 @@
 
 #include "httpsrv/vantoq/httppost/retail/retail_reports.h"
 #include "httpsrv/vantoq/report_reply.h"
+#include "services/list_filters.h"
 
 namespace httpsrv::vantoq::httppost::retail {
 
@@ -53,8 +54,7 @@ const services::ReportDef& RptRetailZRXSZZDef() {
                                 "quantity",         "jiandanjia",          "qty1zhanbi",    "qty2zhanbi",
                                 "qty3zhanbi",       "qty4zhanbi",          "qty5zhanbi",    "xinkezhanbi",
                                 "laokezhanbi"};
-        for (const char* f : {"opn_modes", "shops", "shop_groups", "regions", "provinces", "cities"})
-            d.list.filters.push_back({f, "string_slice"});
+        d.list.filters = services::RptRetailShopListFilters();
         d.rawoutfields = false;
         d.dates = services::ReportDates::kRange2;
         // Whatever the output columns and the row count.

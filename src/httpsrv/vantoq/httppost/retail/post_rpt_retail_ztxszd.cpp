@@ -3,6 +3,7 @@
 #include "httpsrv/vantoq/httppost/retail/post_rpt_retail_zrxszz.h"
 #include "httpsrv/vantoq/httppost/retail/retail_reports.h"
 #include "httpsrv/vantoq/report_reply.h"
+#include "services/list_filters.h"
 
 namespace httpsrv::vantoq::httppost::retail {
 
@@ -36,9 +37,7 @@ const services::ReportDef& RptRetailZTXSZDDef() {
         d.list.procedure = "p_rpt_retail_ztxszd_list";
         d.list.columns = services::ColumnMap(columns);
         d.list.default_items = services::ColumnIds(columns);
-        for (const char* f :
-             {"goodses", "opn_modes", "shops", "shop_groups", "regions", "provinces", "cities"})
-            d.list.filters.push_back({f, "string_slice"});
+        d.list.filters = services::RptRetailZtxszdListFilters();
         d.rawoutfields = false;
         d.dates = services::ReportDates::kRange2;
         d.layout = {.show_sn = false, .fixed_left = 0, .fixed_left_sm = 0};

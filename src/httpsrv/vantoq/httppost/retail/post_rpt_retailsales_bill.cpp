@@ -8,6 +8,7 @@
 #include "httpsrv/vantoq/httppost/retail/retail_reports.h"
 #include "httpsrv/vantoq/report_reply.h"
 #include "services/permission.h"
+#include "services/list_filters.h"
 
 namespace httpsrv::vantoq::httppost::retail {
 namespace {
@@ -90,10 +91,11 @@ const services::ReportDef& RptRetailsalesBillDef() {
         d.list.columns = services::ColumnMap(columns);
         d.list.default_items = services::ColumnIds(columns);
         d.list.erp_version = false;
-        d.list.filters = {{"keywords"}, {"bill_code"}};
-        for (const char* f : {"goodses", "brands", "categories", "years", "seasons", "opn_modes", "shops",
-                              "shop_groups", "regions", "provinces", "cities"})
-            d.list.filters.push_back({f, "string_slice"});
+        // The period comes from the date range; the procedure's supplier list is not offered.
+        d.list.filters = services::FiltersNamed(
+            services::RptRetailsalesBillListFilters(),
+            {"keywords", "bill_code", "goodses", "brands", "categories", "years", "seasons", "opn_modes", "shops",
+             "shop_groups", "regions", "provinces", "cities"});
         d.module = "rpt_retailsales_bill";
         d.trims = {{std::string(services::rule::kShowCost), services::CostColumnIds()}};
         d.sums = {"quantity", "amount", "unit_amount", "received_amount"};

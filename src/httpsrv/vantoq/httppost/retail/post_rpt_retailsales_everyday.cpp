@@ -2,6 +2,7 @@
 
 #include "httpsrv/vantoq/httppost/retail/retail_reports.h"
 #include "httpsrv/vantoq/report_reply.h"
+#include "services/list_filters.h"
 
 #include <string>
 #include <string_view>
@@ -114,8 +115,7 @@ const services::ReportDef& RptRetailsalesEverydayDef() {
         d.list.procedure = "p_rpt_retailsales_everyday_list";
         d.list.columns = services::ColumnMap(columns);
         d.list.default_items = services::ColumnIds(columns);
-        for (const char* f : {"opn_modes", "shops", "shop_groups", "regions", "provinces", "cities"})
-            d.list.filters.push_back({f, "string_slice"});
+        d.list.filters = services::RptRetailShopListFilters();
         d.rawoutfields = false;
         d.dates = services::ReportDates::kRange2;
         d.totals = {.kind = services::ReportTotalKind::kStatement, .statement = kTotals};

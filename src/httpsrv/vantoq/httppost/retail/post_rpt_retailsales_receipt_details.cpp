@@ -2,6 +2,7 @@
 
 #include "httpsrv/vantoq/httppost/retail/retail_reports.h"
 #include "httpsrv/vantoq/report_reply.h"
+#include "services/list_filters.h"
 
 namespace httpsrv::vantoq::httppost::retail {
 namespace {
@@ -18,8 +19,7 @@ const services::ReportDef& RptRetailsalesReceiptDetailsDef() {
         services::ReportDef d;
         d.list.api_name = "rpt_retailsales_receipt_details.list";
         d.list.procedure = "p_rpt_retailsales_receipt_details_list";
-        for (const char* f : {"opn_modes", "shops", "shop_groups", "regions", "provinces", "cities"})
-            d.list.filters.push_back({f, "string_slice"});
+        d.list.filters = services::RptRetailShopListFilters();
         d.rawoutfields = false;
         d.dates = services::ReportDates::kRange6;
         d.prepare = OnePage;

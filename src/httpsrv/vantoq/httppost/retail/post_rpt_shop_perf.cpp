@@ -2,16 +2,14 @@
 
 #include "httpsrv/vantoq/httppost/retail/retail_reports.h"
 #include "httpsrv/vantoq/report_reply.h"
+#include "services/list_filters.h"
 
 namespace httpsrv::vantoq::httppost::retail {
 
 const services::ReportDef& RptShopPerfDef() {
     static const services::ReportDef def = [] {
         services::ReportDef d = ShopPerfFamily("rpt_shop_perf.list", "p_rpt_shop_perf_list", "rpt_shop_perf",
-                                               ShopPerfColumns(120, 120));
-        // keywords first and the shop brands after the shop groups, as the procedure takes them.
-        d.list.filters.insert(d.list.filters.begin(), {"keywords"});
-        d.list.filters.insert(d.list.filters.begin() + 4, {"shop_brands", "string_slice"});
+                                               ShopPerfColumns(120, 120), services::RptShopPerfListFilters());
         d.bare_columns = {"shop_code"};
         d.layout.settings_key = "rpt_shop_perf";
         d.arg_builders.push_back(services::JamengCostPriceArg);

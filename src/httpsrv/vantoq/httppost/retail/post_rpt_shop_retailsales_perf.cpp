@@ -5,6 +5,7 @@
 
 #include "httpsrv/vantoq/httppost/retail/retail_reports.h"
 #include "httpsrv/vantoq/report_reply.h"
+#include "services/list_filters.h"
 #include "zucommon/util/cast.h"
 #include "zucommon/util/error.h"
 
@@ -127,7 +128,8 @@ const services::ReportDef& RptShopRetailsalesPerfDef() {
         }
         services::ReportDef d =
             ShopPerfFamily("rpt_shop_retailsales_perf_sum_shop.list",
-                           "p_rpt_shop_retailsales_perf_sum_shop_list", "rpt_shop_retailsales_perf", columns);
+                           "p_rpt_shop_retailsales_perf_sum_shop_list", "rpt_shop_retailsales_perf", columns,
+                           services::RptRetailShopListFilters());
         d.list.default_items = kColumnIds;
         d.arg_builders.push_back(services::JamengCostPriceArg);
         d.prepare = ChooseMode;

@@ -2,6 +2,7 @@
 
 #include "httpsrv/vantoq/httppost/retail/retail_reports.h"
 #include "httpsrv/vantoq/report_reply.h"
+#include "services/list_filters.h"
 
 namespace httpsrv::vantoq::httppost::retail {
 namespace {
@@ -54,9 +55,9 @@ const services::ReportDef& RptSkcShouqingDef() {
         d.list.columns = services::ColumnMap(columns);
         d.list.default_items = {"avatar_url", "goods_code", "color_code", "shouqinglv", "frecvdate",
                                 "frecvqty",   "recvqty",    "salesqty",   "retqty",     "retrate"};
-        for (const char* f : {"goodses", "brands", "categories", "years", "seasons", "serieses", "styles",
-                              "suppliers", "manufacturers"})
-            d.list.filters.push_back({f, "string_slice"});
+        d.list.filters = services::FiltersNamed(
+            services::RptSkcShouqingListFilters(),
+            {"goodses", "brands", "categories", "years", "seasons", "serieses", "styles", "suppliers", "manufacturers"});
         // The procedure's output list is fixed.
         d.rawoutfields = false;
         d.dates = services::ReportDates::kRange2;

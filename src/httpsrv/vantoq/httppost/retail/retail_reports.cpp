@@ -98,14 +98,14 @@ std::vector<zucommon::model::FilterWidget> ShopSelectors() {
 }
 
 services::ReportDef ShopPerfFamily(std::string api_name, std::string procedure, std::string module,
-                                   const std::vector<services::RptFieldDef>& columns) {
+                                   const std::vector<services::RptFieldDef>& columns,
+                                   const std::vector<services::FilterDecl>& filters) {
     services::ReportDef d;
     d.list.api_name = std::move(api_name);
     d.list.procedure = std::move(procedure);
     d.list.columns = services::ColumnMap(columns);
     d.list.default_items = services::ColumnIds(columns);
-    for (const char* f : {"opn_modes", "shops", "shop_groups", "regions", "provinces", "cities"})
-        d.list.filters.push_back({f, "string_slice"});
+    d.list.filters = filters;
     d.module = std::move(module);
     d.trims = {{std::string(services::rule::kShowCost), services::CostColumnIds()}};
     d.sums = ShopPerfSumFields();

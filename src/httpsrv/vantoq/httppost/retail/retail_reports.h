@@ -21,8 +21,9 @@ std::vector<zucommon::model::FilterWidget> GoodsSelectors();
 std::vector<zucommon::model::FilterWidget> ShopSelectors();
 
 /// A shop performance report: the six date bounds, @PriceFieldSql and @exclude_retail_order_id, the
-/// cost columns under show_cost on `module`, the shop filters, sums of the sum fields.
+/// cost columns under show_cost on `module`, the procedure's `filters`, sums of the sum fields.
 services::ReportDef ShopPerfFamily(std::string api_name, std::string procedure, std::string module,
-                                   const std::vector<services::RptFieldDef>& columns);
+                                   const std::vector<services::RptFieldDef>& columns,
+                                   const std::vector<services::FilterDecl>& filters);
 
 }  // namespace httpsrv::vantoq::httppost::retail

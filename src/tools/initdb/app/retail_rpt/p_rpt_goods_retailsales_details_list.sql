@@ -1,20 +1,5 @@
 create procedure {{.AppSchemaName}}.p_rpt_goods_retailsales_details_list
-    {{template "list_parameters" .}}
-    @keywords varchar(100) = '',
-    @shops varchar(100) = '',
-    @opn_modes varchar(100) = '',
-    @shop_groups varchar(100) = '',
-    @regions varchar(100) = '',
-    @provinces varchar(100) = '',
-    @cities varchar(100) = '',
-    @goodses varchar(100) = '',
-    @brands varchar(100) = '',
-    @categories varchar(100) = '',
-    @years varchar(100) = '',
-    @seasons varchar(100) = '',
-    @suppliers varchar(100) = '',
-    @date_begin varchar(10) = '',
-    @date_end varchar(10) = '',
+    {{template "list_parameters" .}}{{template "list_filter_parameters" .}}
     @erp_version varchar(50) = '',
     @ignoreright bit = 0
 {{.WithEncryption}}
@@ -43,21 +28,8 @@ begin
         exec sp_executesql @sql
 
         set @where = N''
-        {{template "retail_shop_conditions" .}}
-        if isnull(@keywords, '') <> ''
-            set @where = @where + N' and (g.Goods_No like ''%'' + @keywords + ''%'' or g.Goods_Name like ''%'' + @keywords + ''%''
-                or g.HelpRemember like ''%'' + @keywords + ''%'')'
-        if isnull(@date_begin, '') <> '' set @where = @where + N' and datediff(day, @date_begin, a.CheckDate) >= 0'
-        if isnull(@date_end, '') <> '' set @where = @where + N' and datediff(day, a.CheckDate, @date_end) >= 0'
-        if isnull(@goodses, '') <> ''
-            set @where = @where + N' and g.Goods_No in (select id from ' + quotename(@goodses) + N')'
-        if isnull(@brands, '') <> '' set @where = @where + N' and g.Brand in (select id from ' + quotename(@brands) + N')'
-        if isnull(@categories, '') <> ''
-            set @where = @where + N' and g.Category in (select id from ' + quotename(@categories) + N')'
-        if isnull(@years, '') <> '' set @where = @where + N' and g.[Year] in (select id from ' + quotename(@years) + N')'
-        if isnull(@seasons, '') <> '' set @where = @where + N' and g.Season in (select id from ' + quotename(@seasons) + N')'
-        if isnull(@suppliers, '') <> ''
-            set @where = @where + N' and g.Supply_No in (select id from ' + quotename(@suppliers) + N')'
+        {{template "retail_bill_shop_right" .}}
+        {{- template "list_filter_conditions" .}}
 
         set @sql = N'insert into ' + @detail + N' (goods_code, bill_id, bill_date, price, unit_price, goods_name, quantity)
             select b.Goods_No, a.CheckID, convert(varchar(10), a.CheckDate, 120), isnull(b.DiscountPrice, 0),
@@ -69,8 +41,8 @@ begin
             where a.Posted = 1' + @where + N'
             group by b.Goods_No, a.CheckID, convert(varchar(10), a.CheckDate, 120), isnull(b.DiscountPrice, 0),
                 isnull(g.UnitPrice, 0), isnull(g.Goods_Name, '''')'
-        exec sp_executesql @sql, N'@userid varchar(100), @keywords varchar(100), @date_begin varchar(10), @date_end varchar(10)',
-            @userid, @keywords, @date_begin, @date_end
+        exec sp_executesql @sql, N'@userid varchar(100), {{template "list_filter_declarations" .}}',
+            @userid, {{template "list_filter_arguments" .}}
 
         if isnull(@orderby, '') = '' set @orderby = N'a."goods_code"'
         set @sql = N'select row_number() over (order by ' + @orderby + N') id, a.*

@@ -1,25 +1,6 @@
 create procedure {{.AppSchemaName}}.p_rpt_goods_retailsales_rank_list
-    {{template "list_parameters" .}}
+    {{template "list_parameters" .}}{{template "list_filter_parameters" .}}
     @extra varchar(500) = '',
-    @order_rule varchar(100) = 'amount_down',
-    @max_count int = 10,
-    @date_begin varchar(10) = '',
-    @date_end varchar(10) = '',
-    @goods_input_date_begin varchar(10) = '',
-    @goods_input_date_end varchar(10) = '',
-    @opn_modes varchar(100) = '',
-    @shop_groups varchar(100) = '',
-    @shops varchar(100) = '',
-    @regions varchar(100) = '',
-    @provinces varchar(100) = '',
-    @cities varchar(100) = '',
-    @goodses varchar(100) = '',
-    @brands varchar(100) = '',
-    @categories varchar(100) = '',
-    @years varchar(100) = '',
-    @seasons varchar(100) = '',
-    @suppliers varchar(100) = '',
-    @goods_name varchar(100) = '',
     @PriceFieldSql varchar(1000) = 'b.DiscountPrice',
     @exclude_retail_order_id bit = 0,
     @ignoreright bit = 0,
@@ -50,26 +31,11 @@ begin
         set @offset = 0
 
         set @where = case when @exclude_retail_order_id = 1 then N' and isnull(a.RetailOrderID, '''') = ''''' else N'' end
-        if isnull(@date_begin, '') <> '' set @where = @where + N' and cast(a.CheckDate as date) >= cast(@date_begin as date)'
-        if isnull(@date_end, '') <> '' set @where = @where + N' and cast(a.CheckDate as date) <= cast(@date_end as date)'
-        if isnull(@goods_input_date_begin, '') <> ''
-            set @where = @where + N' and cast(g.created_at as date) >= cast(@goods_input_date_begin as date)'
-        if isnull(@goods_input_date_end, '') <> ''
-            set @where = @where + N' and cast(g.created_at as date) <= cast(@goods_input_date_end as date)'
-        {{template "retail_shop_conditions" .}}
+        {{template "retail_bill_shop_right" .}}
+        {{- template "list_filter_conditions" .}}
         if isnull(@ignoreright, 0) = 0
             set @where = @where + N' and exists (select 1 from dbo.RightBrand rb with (nolock) where rb.UserNo = @userid
                 and (rb.Brand = g.brand_id or rb.Brand = N''全部''))'
-        if isnull(@goods_name, '') <> '' set @where = @where + N' and g.name like ''%'' + @goods_name + ''%'''
-        if isnull(@goodses, '') <> '' set @where = @where + N' and g.id in (select id from ' + quotename(@goodses) + N')'
-        if isnull(@brands, '') <> '' set @where = @where + N' and g.brand_id in (select id from ' + quotename(@brands) + N')'
-        if isnull(@categories, '') <> ''
-            set @where = @where + N' and g.category_id in (select id from ' + quotename(@categories) + N')'
-        if isnull(@years, '') <> '' set @where = @where + N' and g.year_id in (select id from ' + quotename(@years) + N')'
-        if isnull(@seasons, '') <> ''
-            set @where = @where + N' and g.season_id in (select id from ' + quotename(@seasons) + N')'
-        if isnull(@suppliers, '') <> ''
-            set @where = @where + N' and g.supplier_id in (select id from ' + quotename(@suppliers) + N')'
 
         create table #goods (goods_code varchar(50) not null, goods_name varchar(200) null, csgoods_code varchar(100) null,
             avatar_url varchar(500) null, mnemonic_code varchar(100) null, category varchar(50) null, brand varchar(50) null,
@@ -95,9 +61,8 @@ begin
             group by rtrim(b.Goods_No), rtrim(g.name), rtrim(g.csgoods_code), g.avatar_url, g.mnemonic_code,
                 rtrim(g.category_id), rtrim(g.brand_id), rtrim(st.Supply_Abv), g.unit_price, g.purchase_price,
                 isnull(g.put_date, ''''), convert(char(10), g.created_at, 120)'
-        exec sp_executesql @sql, N'@date_begin varchar(100), @date_end varchar(100), @goods_input_date_begin varchar(100),
-            @goods_input_date_end varchar(100), @goods_name varchar(100), @userid varchar(100)',
-            @date_begin, @date_end, @goods_input_date_begin, @goods_input_date_end, @goods_name, @userid
+        exec sp_executesql @sql, N'{{template "list_filter_declarations" .}}, @userid varchar(100)',
+            {{template "list_filter_arguments" .}}, @userid
         create index idx_goods_code on #goods (goods_code)
 
         {{template "goods_rank_figures" .}}

@@ -1,16 +1,6 @@
 create procedure {{.AppSchemaName}}.p_rpt_retail_income_v2_list
-    {{template "list_parameters" .}}
+    {{template "list_parameters" .}}{{template "list_filter_parameters" .}}
     @extra varchar(500) = '',
-    @date_begin varchar(100) = '',
-    @date_end varchar(100) = '',
-    @shop_regions varchar(100) = '',
-    @shops varchar(100) = '',
-    @goodses varchar(100) = '',
-    @brands varchar(100) = '',
-    @categories varchar(100) = '',
-    @years varchar(100) = '',
-    @seasons varchar(100) = '',
-    @suppliers varchar(100) = '',
     @groupfieldsstr varchar(max) = '',
     @show_cost bit = 0,
     @exclude_retail_order_id bit = 0,
@@ -88,23 +78,11 @@ begin
 
         set @where = N' where a.Posted = 1'
         if @exclude_retail_order_id = 1 set @where = @where + N' and isnull(a.RetailOrderID, '''') = '''''
-        if isnull(@date_begin, '') <> '' set @where = @where + N' and datediff(day, a.CheckDate, @date_begin) <= 0'
-        if isnull(@date_end, '') <> '' set @where = @where + N' and datediff(day, a.CheckDate, @date_end) >= 0'
         set @where = @where + N' and exists (select 1 from dbo.RightCust rc with (nolock) where rc.UserNo = @userid
                 and (rc.Customer_ID = a.Customer_ID or rc.Customer_ID = N''全部''))
             and exists (select 1 from dbo.RightBrand rb with (nolock) where rb.UserNo = @userid
                 and (rb.Brand = g.brand_id or rb.Brand = N''全部''))'
-        if isnull(@shops, '') <> '' set @where = @where + N' and a.Customer_ID in (select id from ' + quotename(@shops) + N')'
-        if isnull(@shop_regions, '') <> ''
-            set @where = @where + N' and isnull(ct.Region, '''') in (select id from ' + quotename(@shop_regions) + N')'
-        if isnull(@goodses, '') <> '' set @where = @where + N' and b.Goods_No in (select id from ' + quotename(@goodses) + N')'
-        if isnull(@brands, '') <> '' set @where = @where + N' and g.brand_id in (select id from ' + quotename(@brands) + N')'
-        if isnull(@categories, '') <> ''
-            set @where = @where + N' and g.category_id in (select id from ' + quotename(@categories) + N')'
-        if isnull(@years, '') <> '' set @where = @where + N' and g.year_id in (select id from ' + quotename(@years) + N')'
-        if isnull(@seasons, '') <> '' set @where = @where + N' and g.season_id in (select id from ' + quotename(@seasons) + N')'
-        if isnull(@suppliers, '') <> ''
-            set @where = @where + N' and g.supplier_id in (select id from ' + quotename(@suppliers) + N')'
+        {{- template "list_filter_conditions" .}}
 
         set @sql = N'select 1 _tid_' + @cols + N', sum(b.Quantity) qty, sum(b.DiscountPrice * b.Quantity) amount,
                 sum(g.unit_price * b.Quantity) unit_amount, cast(0 as decimal(18, 2)) avg_discount'
@@ -118,8 +96,8 @@ begin
             + case when @show_cost = 1 then N' left join dbo.vplan p with (nolock) on b.Goods_No = p.Goods_No' else N'' end
             + @where
             + case when @groups = N'' then N'' else N' group by ' + stuff(@groups, 1, 2, N'') end
-        exec sp_executesql @sql, N'@userid varchar(50), @date_begin varchar(50), @date_end varchar(50)',
-            @userid, @date_begin, @date_end
+        exec sp_executesql @sql, N'@userid varchar(50), {{template "list_filter_declarations" .}}',
+            @userid, {{template "list_filter_arguments" .}}
 
         set @sql = N'update ' + @work + N' set avg_discount = cast(amount / unit_amount as numeric(18, 2)) where unit_amount <> 0'
         if @show_cost = 1

@@ -1,14 +1,8 @@
 create procedure {{.AppSchemaName}}.p_rpt_retail_zrxszz_list
-    {{template "list_parameters" .}}
+    {{template "list_parameters" .}}{{template "list_filter_parameters" .}}
     @extra varchar(500) = '',
     @date_begin varchar(10) = '',
     @date_end varchar(10) = '',
-    @opn_modes varchar(100) = '',
-    @shop_groups varchar(100) = '',
-    @shops varchar(100) = '',
-    @regions varchar(100) = '',
-    @provinces varchar(100) = '',
-    @cities varchar(100) = '',
     @ignoreright bit = 0,
     @erp_version varchar(50) = ''
 {{.WithEncryption}}
@@ -29,7 +23,8 @@ begin
         {{template "drop_table_when_present" "@table"}}
         set @offset = 0
         set @where = N''
-        {{template "retail_shop_conditions" .}}
+        {{template "retail_bill_shop_right" .}}
+        {{- template "list_filter_conditions" .}}
         set @tb = case when isnull(@date_begin, '') = '' then '' else convert(char(10), dateadd(year, -1, cast(@date_begin as date)), 120) end
         set @te = case when isnull(@date_end, '') = '' then '' else convert(char(10), dateadd(year, -1, cast(@date_end as date)), 120) end
         set @params = N'@userid varchar(100), @b varchar(10), @e varchar(10), @k int'

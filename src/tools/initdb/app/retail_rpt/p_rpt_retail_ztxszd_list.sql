@@ -1,15 +1,8 @@
 create procedure {{.AppSchemaName}}.p_rpt_retail_ztxszd_list
-    {{template "list_parameters" .}}
+    {{template "list_parameters" .}}{{template "list_filter_parameters" .}}
     @extra varchar(500) = '',
     @date_begin varchar(10) = '',
     @date_end varchar(10) = '',
-    @goodses varchar(100) = '',
-    @opn_modes varchar(100) = '',
-    @shop_groups varchar(100) = '',
-    @shops varchar(100) = '',
-    @regions varchar(100) = '',
-    @provinces varchar(100) = '',
-    @cities varchar(100) = '',
     @ignoreright bit = 0,
     @erp_version varchar(50) = ''
 {{.WithEncryption}}
@@ -30,9 +23,9 @@ begin
         {{template "drop_table_when_present" "@table"}}
         set @offset = 0
         set @where = N''
-        {{template "retail_shop_conditions" .}}
-        set @goods = case when isnull(@goodses, '') = '' then N''
-            else N' and b.Goods_No in (select id from ' + quotename(@goodses) + N')' end
+        set @goods = N''
+        {{template "retail_bill_shop_right" .}}
+        {{- template "list_filter_conditions" .}}
 
         create table #bills (bill_id varchar(50) not null, bill_day date null, vip varchar(50) null, quantity int null,
             amount decimal(18, 2) null, unit_amount decimal(18, 2) null)

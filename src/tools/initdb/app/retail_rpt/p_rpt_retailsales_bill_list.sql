@@ -1,21 +1,5 @@
 create procedure {{.AppSchemaName}}.p_rpt_retailsales_bill_list
-    {{template "list_parameters" .}}
-    @keywords varchar(100) = '',
-    @bill_code varchar(100) = '',
-    @shops varchar(100) = '',
-    @opn_modes varchar(100) = '',
-    @shop_groups varchar(100) = '',
-    @regions varchar(100) = '',
-    @provinces varchar(100) = '',
-    @cities varchar(100) = '',
-    @goodses varchar(100) = '',
-    @brands varchar(100) = '',
-    @categories varchar(100) = '',
-    @years varchar(100) = '',
-    @seasons varchar(100) = '',
-    @suppliers varchar(100) = '',
-    @date_begin varchar(10) = '',
-    @date_end varchar(10) = '',
+    {{template "list_parameters" .}}{{template "list_filter_parameters" .}}
     @ignoreright bit = 0,
     @erp_version varchar(50) = ''
 {{.WithEncryption}}
@@ -36,22 +20,8 @@ begin
         set @offset = 0
         set @work = N'##' + replace(cast(newid() as varchar(36)), '-', '')
         set @where = N''
-        if isnull(@bill_code, '') <> '' set @where = @where + N' and a.CheckID like ''%'' + @bill_code + ''%'''
-        if isnull(@keywords, '') <> ''
-            set @where = @where + N' and (a.CheckID like ''%'' + @keywords + ''%'' or a.manual_id like ''%'' + @keywords + ''%''
-                or a.Customer_ID like ''%'' + @keywords + ''%'' or g.Goods_No like ''%'' + @keywords + ''%''
-                or g.Goods_Name like ''%'' + @keywords + ''%'' or g.HelpRemember like ''%'' + @keywords + ''%'')'
-        if isnull(@date_begin, '') <> '' set @where = @where + N' and cast(a.CheckDate as date) >= cast(@date_begin as date)'
-        if isnull(@date_end, '') <> '' set @where = @where + N' and cast(a.CheckDate as date) <= cast(@date_end as date)'
-        {{template "retail_shop_conditions" .}}
-        if isnull(@goodses, '') <> '' set @where = @where + N' and g.Goods_No in (select id from ' + quotename(@goodses) + N')'
-        if isnull(@brands, '') <> '' set @where = @where + N' and g.Brand in (select id from ' + quotename(@brands) + N')'
-        if isnull(@categories, '') <> ''
-            set @where = @where + N' and g.Category in (select id from ' + quotename(@categories) + N')'
-        if isnull(@years, '') <> '' set @where = @where + N' and g.[Year] in (select id from ' + quotename(@years) + N')'
-        if isnull(@seasons, '') <> '' set @where = @where + N' and g.Season in (select id from ' + quotename(@seasons) + N')'
-        if isnull(@suppliers, '') <> ''
-            set @where = @where + N' and g.Supply_No in (select id from ' + quotename(@suppliers) + N')'
+        {{template "retail_bill_shop_right" .}}
+        {{- template "list_filter_conditions" .}}
 
         set @sql = N'select a.CheckID bill_code, a.manual_id manual_code, convert(char(16), a.CheckTime, 120) bill_date,
                 rtrim(a.Customer_ID) shop_code, ct.Abbrev shop_name, convert(char(16), a.Input_Date, 120) created_at,
@@ -68,8 +38,8 @@ begin
             group by a.CheckID, a.manual_id, convert(char(16), a.CheckTime, 120), rtrim(a.Customer_ID), ct.Abbrev,
                 convert(char(16), a.Input_Date, 120), convert(char(16), a.PostedDate, 120), cast(a.remark as varchar(500))'
         exec sp_executesql @sql,
-            N'@keywords varchar(100), @bill_code varchar(100), @date_begin varchar(10), @date_end varchar(10), @userid varchar(100)',
-            @keywords, @bill_code, @date_begin, @date_end, @userid
+            N'{{template "list_filter_declarations" .}}, @userid varchar(100)',
+            {{template "list_filter_arguments" .}}, @userid
 
         set @sql = N'update w set received_amount = p.received from ' + @work + N' w
             inner join (select cp.CheckID, sum(isnull(cp.PayMoney, 0) - isnull(cp.Balance, 0)) received

@@ -1,14 +1,8 @@
 create procedure {{.AppSchemaName}}.p_rpt_retailsales_everyday_list
-    {{template "list_parameters" .}}
+    {{template "list_parameters" .}}{{template "list_filter_parameters" .}}
     @extra varchar(500) = '',
     @date_begin varchar(10) = '',
     @date_end varchar(10) = '',
-    @opn_modes varchar(100) = '',
-    @shop_groups varchar(100) = '',
-    @shops varchar(100) = '',
-    @regions varchar(100) = '',
-    @provinces varchar(100) = '',
-    @cities varchar(100) = '',
     @ignoreright bit = 0,
     @erp_version varchar(50) = ''
 {{.WithEncryption}}
@@ -28,7 +22,8 @@ begin
         {{template "drop_table_when_present" "@table"}}
         set @offset = 0
         set @where = N''
-        {{template "retail_shop_conditions" .}}
+        {{template "retail_bill_shop_right" .}}
+        {{- template "list_filter_conditions" .}}
         set @bills = N'##' + replace(cast(newid() as varchar(36)), '-', '')
         set @vips = @bills + N'vip'
         set @params = N'@date_begin varchar(10), @date_end varchar(10), @userid varchar(100)'

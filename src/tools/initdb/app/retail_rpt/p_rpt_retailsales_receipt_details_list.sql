@@ -1,5 +1,5 @@
 create procedure {{.AppSchemaName}}.p_rpt_retailsales_receipt_details_list
-    {{template "list_parameters" .}}
+    {{template "list_parameters" .}}{{template "list_filter_parameters" .}}
     @extra varchar(500) = '',
     @date_begin varchar(10) = '',
     @date_end varchar(10) = '',
@@ -7,12 +7,6 @@ create procedure {{.AppSchemaName}}.p_rpt_retailsales_receipt_details_list
     @shangqi_end varchar(10) = '',
     @tongqi_begin varchar(10) = '',
     @tongqi_end varchar(10) = '',
-    @opn_modes varchar(100) = '',
-    @shop_groups varchar(100) = '',
-    @shops varchar(100) = '',
-    @regions varchar(100) = '',
-    @provinces varchar(100) = '',
-    @cities varchar(100) = '',
     @ignoreright bit = 0,
     @erp_version varchar(50) = ''
 {{.WithEncryption}}
@@ -34,7 +28,8 @@ begin
         {{template "drop_table_when_present" "@detail"}}
         set @offset = 0
         set @where = N''
-        {{template "retail_shop_conditions" .}}
+        {{template "retail_bill_shop_right" .}}
+        {{- template "list_filter_conditions" .}}
         set @work = N'##' + replace(cast(newid() as varchar(36)), '-', '')
         set @params = N'@date_begin varchar(100), @date_end varchar(100), @userid varchar(100)'
 

@@ -1,20 +1,12 @@
 create procedure {{.AppSchemaName}}.p_rpt_shop_perf_list
-    {{template "list_parameters" .}}
+    {{template "list_parameters" .}}{{template "list_filter_parameters" .}}
     @extra varchar(500) = '',
-    @keywords varchar(100) = '',
     @date_begin varchar(10) = '',
     @date_end varchar(10) = '',
     @shangqi_begin varchar(10) = '',
     @shangqi_end varchar(10) = '',
     @tongqi_begin varchar(10) = '',
     @tongqi_end varchar(10) = '',
-    @opn_modes varchar(100) = '',
-    @shop_groups varchar(100) = '',
-    @shops varchar(100) = '',
-    @shop_brands varchar(100) = '',
-    @regions varchar(100) = '',
-    @provinces varchar(100) = '',
-    @cities varchar(100) = '',
     @PriceFieldSql varchar(1000) = 'b.DiscountPrice',
     @exclude_retail_order_id bit = 0,
     @ignoreright bit = 0,
@@ -59,10 +51,8 @@ begin
 
         -- The shop conditions, for the period's bills and for both comparison periods.
         set @where = N''
-        {{template "retail_shop_conditions" .}}
-        if isnull(@keywords, '') <> ''
-            set @where = @where + N' and (ct.Customer_ID like ''%'' + @keywords + ''%'' or ct.abbrev like ''%'' + @keywords + ''%''
-                or ct.Customer_Na like ''%'' + @keywords + ''%'')'
+        {{template "retail_bill_shop_right" .}}
+        {{- template "list_filter_conditions" .}}
         if isnull(@shop_brands, '') <> ''
             set @where = @where + N' and (not exists (select 1 from dbo.CustBrand cb with (nolock) where cb.Customer_ID = ct.Customer_ID)
                 or exists (select 1 from dbo.CustBrand cb with (nolock) where cb.Customer_ID = ct.Customer_ID
@@ -71,7 +61,7 @@ begin
             inner join dbo.Customer ct with (nolock) on ct.Customer_ID = a.Customer_ID
             where a.Posted = 1' + case when @exclude_retail_order_id = 1 then N' and isnull(a.RetailOrderID, '''') = ''''' else N'' end
             + @where
-        set @params = N'@userid varchar(100), @keywords varchar(100), @b varchar(10), @e varchar(10)'
+        set @params = N'@userid varchar(100), {{template "list_filter_declarations" .}}, @b varchar(10), @e varchar(10)'
 
         create table #bills (bill_id varchar(50) not null, shop_id varchar(50) not null, vip_id varchar(50) not null,
             opn_mode varchar(20) null)
@@ -79,7 +69,7 @@ begin
             select a.CheckID, a.Customer_ID, isnull(a.Vip_Card, ''''), ct.Mathod' + @bills
             + case when isnull(@date_begin, '') <> '' then N' and cast(a.CheckDate as date) >= @b' else N'' end
             + case when isnull(@date_end, '') <> '' then N' and cast(a.CheckDate as date) <= @e' else N'' end
-        exec sp_executesql @sql, @params, @userid, @keywords, @date_begin, @date_end
+        exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}, @date_begin, @date_end
         create index idx_bill on #bills (bill_id)
         create index idx_shop on #bills (shop_id)
 
@@ -192,8 +182,8 @@ begin
             set @cb = case when @k = 1 then @tongqi_begin else @shangqi_begin end
             set @ce = case when @k = 1 then @tongqi_end else @shangqi_end end
             if isnull(@cb, '') <> '' and isnull(@ce, '') <> ''
-                exec sp_executesql @sql, N'@userid varchar(100), @keywords varchar(100), @b varchar(10), @e varchar(10), @k int',
-                    @userid, @keywords, @cb, @ce, @k
+                exec sp_executesql @sql, N'@userid varchar(100), {{template "list_filter_declarations" .}}, @b varchar(10), @e varchar(10), @k int',
+                    @userid, {{template "list_filter_arguments" .}}, @cb, @ce, @k
             set @k = @k + 1
         end
         update s set tongqi_sales_amount = m.sales_amount, tongqi_quantity = m.sales_quantity,

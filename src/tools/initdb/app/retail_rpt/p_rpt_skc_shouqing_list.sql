@@ -1,17 +1,6 @@
 create procedure {{.AppSchemaName}}.p_rpt_skc_shouqing_list
-    {{template "list_parameters" .}}
+    {{template "list_parameters" .}}{{template "list_filter_parameters" .}}
     @extra varchar(500) = '',
-    @date_begin varchar(10) = '',
-    @date_end varchar(10) = '',
-    @goodses varchar(100) = '',
-    @brands varchar(100) = '',
-    @categories varchar(100) = '',
-    @years varchar(100) = '',
-    @seasons varchar(100) = '',
-    @serieses varchar(100) = '',
-    @styles varchar(100) = '',
-    @suppliers varchar(100) = '',
-    @manufacturers varchar(100) = '',
     @ignoreright bit = 0,
     @erp_version varchar(50) = ''
 {{.WithEncryption}}
@@ -45,18 +34,7 @@ begin
         if isnull(@ignoreright, 0) = 0
             set @where = @where + N' and exists (select 1 from dbo.RightBrand rb with (nolock) where rb.UserNo = @userid
                 and (rb.Brand = g.Brand or rb.Brand = N''全部''))'
-        if isnull(@goodses, '') <> '' set @where = @where + N' and g.Goods_No in (select id from ' + quotename(@goodses) + N')'
-        if isnull(@brands, '') <> '' set @where = @where + N' and g.Brand in (select id from ' + quotename(@brands) + N')'
-        if isnull(@categories, '') <> ''
-            set @where = @where + N' and g.category in (select id from ' + quotename(@categories) + N')'
-        if isnull(@years, '') <> '' set @where = @where + N' and g.[year] in (select id from ' + quotename(@years) + N')'
-        if isnull(@seasons, '') <> '' set @where = @where + N' and g.season in (select id from ' + quotename(@seasons) + N')'
-        if isnull(@serieses, '') <> '' set @where = @where + N' and g.[Range] in (select id from ' + quotename(@serieses) + N')'
-        if isnull(@styles, '') <> '' set @where = @where + N' and g.Pattern in (select id from ' + quotename(@styles) + N')'
-        if isnull(@suppliers, '') <> ''
-            set @where = @where + N' and g.Supply_No in (select id from ' + quotename(@suppliers) + N')'
-        if isnull(@manufacturers, '') <> ''
-            set @where = @where + N' and g.manufacturer in (select id from ' + quotename(@manufacturers) + N')'
+        {{- template "list_filter_conditions" .}}
 
         create table #first (goods_no varchar(50) not null, colorid varchar(20) not null, frecvdate datetime null)
         set @sql = N'insert into #first (goods_no, colorid, frecvdate)

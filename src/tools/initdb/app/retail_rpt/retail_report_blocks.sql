@@ -2,25 +2,13 @@
 Blocks of the retail report procedures. Each is text that the procedures share word for word.
 */ -}}
 
-{{- /* The conditions on the shop of a retail bill (its Customer row under the alias ct) that every
-retail report applies: the user's shop rights (RightCust, '全部' for all shops) unless @ignoreright,
-and the shop list filters, each the name of an id table; NULL or '' leaves a filter out. Appends to
-@where, which the caller's statement takes with @userid as a parameter. */ -}}
-{{define "retail_shop_conditions"}}if isnull(@ignoreright, 0) = 0
+{{- /* The user's shop rights over the shop of a retail bill (its Customer row under the alias ct),
+which every retail report applies unless @ignoreright: RightCust, '全部' for all shops. Appends to
+@where, which the caller's statement takes with @userid as a parameter; the shop lists follow from
+the report's filters (list_filter_conditions). */ -}}
+{{define "retail_bill_shop_right"}}if isnull(@ignoreright, 0) = 0
             set @where = @where + N' and exists (select 1 from dbo.RightCust rc with (nolock) where rc.UserNo = @userid
-                and (rc.Customer_ID = ct.Customer_ID or rc.Customer_ID = N''全部''))'
-        if isnull(@opn_modes, '') <> ''
-            set @where = @where + N' and isnull(ct.Mathod, '''') in (select id from ' + quotename(@opn_modes) + N')'
-        if isnull(@shops, '') <> ''
-            set @where = @where + N' and ct.Customer_ID in (select id from ' + quotename(@shops) + N')'
-        if isnull(@shop_groups, '') <> ''
-            set @where = @where + N' and isnull(ct.[group], '''') in (select id from ' + quotename(@shop_groups) + N')'
-        if isnull(@regions, '') <> ''
-            set @where = @where + N' and isnull(ct.Region, '''') in (select id from ' + quotename(@regions) + N')'
-        if isnull(@provinces, '') <> ''
-            set @where = @where + N' and isnull(ct.province, '''') in (select id from ' + quotename(@provinces) + N')'
-        if isnull(@cities, '') <> ''
-            set @where = @where + N' and isnull(ct.city, '''') in (select id from ' + quotename(@cities) + N')'{{end -}}
+                and (rc.Customer_ID = ct.Customer_ID or rc.Customer_ID = N''全部''))'{{end -}}
 
 {{- /* A rate text of at most 20 characters: the division given as the dot, times 100 with two
 decimals and '%'. The caller writes the test of the divisor. */ -}}
@@ -34,13 +22,7 @@ list_parameters. */ -}}
     @shangqi_begin varchar(10) = '',
     @shangqi_end varchar(10) = '',
     @tongqi_begin varchar(10) = '',
-    @tongqi_end varchar(10) = '',
-    @opn_modes varchar(100) = '',
-    @shop_groups varchar(100) = '',
-    @shops varchar(100) = '',
-    @regions varchar(100) = '',
-    @provinces varchar(100) = '',
-    @cities varchar(100) = '',
+    @tongqi_end varchar(10) = '',{{template "list_filter_parameters" .}}
     @PriceFieldSql varchar(1000) = 'b.DiscountPrice',
     @exclude_retail_order_id bit = 0,
     @ignoreright bit = 0,
@@ -73,7 +55,8 @@ stays after the run. */ -}}
         if @tongqi_begin = '0000-01-01' set @tongqi_begin = ''
         if @tongqi_end = '0000-01-01' set @tongqi_end = ''
         set @where = N''
-        {{template "retail_shop_conditions" .}}
+        {{template "retail_bill_shop_right" .}}
+        {{- template "list_filter_conditions" .}}
         set @params = N'@userid varchar(100), @b varchar(10), @e varchar(10)'
 
         set @sql = N'select a.CheckID bill_id, a.Customer_ID shop_id, ' + @kexpr + N' kval, isnull(a.Vip_Card, '''') vip_id,

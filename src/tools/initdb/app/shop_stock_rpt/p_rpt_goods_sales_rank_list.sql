@@ -1,20 +1,6 @@
 create procedure {{.AppSchemaName}}.p_rpt_goods_sales_rank_list
     {{template "list_parameters" .}}
-    {{template "paged_report_parameters" .}}
-    @shop_mode int = -1,
-    @shop_id varchar(100) = '',
-    @region_id varchar(100) = '',
-    @supplier_id varchar(100) = '',
-    @category_id varchar(100) = '',
-    @brand_id varchar(100) = '',
-    @item_id varchar(100) = '',
-    @sex_id varchar(100) = '',
-    @style_id varchar(100) = '',
-    @series_id varchar(100) = '',
-    @material_id varchar(100) = '',
-    @year_id varchar(100) = '',
-    @season_id varchar(100) = '',
-    @goods_id varchar(100) = '',
+    {{template "paged_report_parameters" .}}{{template "list_filter_parameters" .}}
     @showCost bit = 0,
     @exclude_retail_order_id bit = 0,
     @showSupplier bit = 0,
@@ -38,13 +24,10 @@ begin
         {{template "paged_report_period" "a.CheckDate"}}
         set @where = N''
         if @exclude_retail_order_id = 1 set @where = @where + N' and isnull(a.RetailOrderID, '''') = '''''
-        if isnull(@shop_id, '') <> '' set @where = @where + N' and a.Customer_ID = @shop_id'
-        if isnull(@region_id, '') <> '' set @where = @where + N' and c.Region = @region_id'
-        if isnull(@supplier_id, '') <> '' set @where = @where + N' and g.supplier_id = @supplier_id'
+        {{- template "list_filter_conditions" .}}
         if isnull(@keywords, '') <> ''
             set @where = @where + N' and (a.Customer_ID like ''%'' + @keywords + ''%'' or c.Customer_Na like ''%'' + @keywords + ''%'')'
         {{template "shop_mode_term" .}}
-        {{template "stock_goods_terms" .}}
         set @order = case @order_type
             when 'sales_amount_desc' then N' order by sum(b.DiscountPrice * b.Quantity) desc'
             when 'sales_amount_asc' then N' order by sum(b.DiscountPrice * b.Quantity)'
@@ -63,12 +46,8 @@ begin
             group by rtrim(b.Goods_No)' + @order + N'
             create index idx_goods_id on ' + @table + N' (goods_id)'
         exec sp_executesql @sql, N'@userid varchar(100), @keywords varchar(100), @billdate_begin varchar(10),
-            @billdate_end varchar(10), @shop_id varchar(100), @region_id varchar(100), @supplier_id varchar(100),
-            @category_id varchar(100), @brand_id varchar(100), @item_id varchar(100), @sex_id varchar(100),
-            @style_id varchar(100), @series_id varchar(100), @material_id varchar(100), @year_id varchar(100),
-            @season_id varchar(100), @goods_id varchar(100)',
-            @userid, @keywords, @billdate_begin, @billdate_end, @shop_id, @region_id, @supplier_id, @category_id,
-            @brand_id, @item_id, @sex_id, @style_id, @series_id, @material_id, @year_id, @season_id, @goods_id
+            @billdate_end varchar(10), {{template "list_filter_declarations" .}}',
+            @userid, @keywords, @billdate_begin, @billdate_end, {{template "list_filter_arguments" .}}
     end
 
     set @page = N't.id rptid, t.id, t.id ordidx, t.goods_id, t.goods_id goods_code, g.name goods_name, g.avatar_url,

@@ -1,21 +1,7 @@
 create procedure {{.AppSchemaName}}.p_rpt_goods_stock_list
-    {{template "list_parameters" .}}
+    {{template "list_parameters" .}}{{template "list_filter_parameters" .}}
     @extra varchar(500) = '',
     @keywords varchar(100) = '',
-    @stock_item varchar(100) = '',
-    @order_type varchar(250) = '',
-    @warehouse_id varchar(100) = '',
-    @shop_id varchar(100) = '',
-    @goods_id varchar(100) = '',
-    @category_id varchar(100) = '',
-    @brand_id varchar(100) = '',
-    @item_id varchar(100) = '',
-    @sex_id varchar(100) = '',
-    @style_id varchar(100) = '',
-    @series_id varchar(100) = '',
-    @material_id varchar(100) = '',
-    @year_id varchar(100) = '',
-    @season_id varchar(100) = '',
     @show_cost bit = 0,
     @version635 bit = 0,
     @erp_version varchar(50) = '',
@@ -37,11 +23,8 @@ begin
             stock_item_name varchar(100) null, quantity int null, amount numeric(18, 2) null, cost_amount numeric(18, 2) null)'
         exec sp_executesql @sql
         set @where = N' and g.state = 1'
-        {{template "stock_goods_terms" .}}
-        set @params = N'@userid varchar(100), @warehouse_id varchar(100), @shop_id varchar(100), @goods_id varchar(100),
-            @category_id varchar(100), @brand_id varchar(100), @item_id varchar(100), @sex_id varchar(100),
-            @style_id varchar(100), @series_id varchar(100), @material_id varchar(100), @year_id varchar(100),
-            @season_id varchar(100)'
+        {{- template "list_filter_conditions" .}}
+        set @params = N'@userid varchar(100), {{template "list_filter_declarations" .}}'
         if isnull(@stock_item, '') in ('', 'warehouse')
         begin
             set @sql = N'insert into ' + @tmp + N' select ''warehouse'', rtrim(w.Warehouse_No), rtrim(w.Warehouse_Na),
@@ -56,8 +39,7 @@ begin
                         and (rw.Warehouse_No = w.Warehouse_No or rw.Warehouse_No = N''全部''))
                     and {{template "retail_brand_right" "g.brand_id"}}
                 group by rtrim(w.Warehouse_No), rtrim(w.Warehouse_Na)'
-            exec sp_executesql @sql, @params, @userid, @warehouse_id, @shop_id, @goods_id, @category_id, @brand_id,
-                @item_id, @sex_id, @style_id, @series_id, @material_id, @year_id, @season_id
+            exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
         end
         if isnull(@stock_item, '') in ('', 'shop')
         begin
@@ -72,8 +54,7 @@ begin
                     and {{template "retail_shop_right" "c.Customer_ID"}}
                     and {{template "retail_brand_right" "g.brand_id"}}
                 group by rtrim(c.Customer_ID), rtrim(c.' + @name + N')'
-            exec sp_executesql @sql, @params, @userid, @warehouse_id, @shop_id, @goods_id, @category_id, @brand_id,
-                @item_id, @sex_id, @style_id, @series_id, @material_id, @year_id, @season_id
+            exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
         end
         set @order = case @order_type
             when 'amount_desc' then N' order by sum(amount) desc'

@@ -1,18 +1,6 @@
 create procedure {{.AppSchemaName}}.p_rpt_one_item_goods_stock_list
-    {{template "list_parameters" .}}
+    {{template "list_parameters" .}}{{template "list_filter_parameters" .}}
     @extra varchar(500) = '',
-    @stock_item varchar(100) = '',
-    @order_type varchar(250) = '',
-    @stock_item_id varchar(100) = '',
-    @goods_id varchar(100) = '',
-    @category_id varchar(100) = '',
-    @brand_id varchar(100) = '',
-    @item_id varchar(100) = '',
-    @sex_id varchar(100) = '',
-    @style_id varchar(100) = '',
-    @series_id varchar(100) = '',
-    @year_id varchar(100) = '',
-    @season_id varchar(100) = '',
     @show_cost bit = 0
 {{.WithEncryption}}
 as
@@ -20,8 +8,7 @@ begin
     -- The goods in stock at one warehouse or one shop, from its stock ledger.
     set nocount on
     declare @table nvarchar(300), @tmp nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @where nvarchar(max),
-        @order nvarchar(max), @joins nvarchar(max), @source nvarchar(max), @material_id varchar(100)
-    set @material_id = ''
+        @order nvarchar(max), @joins nvarchar(max), @source nvarchar(max)
     {{template "paged_report_tables" .}}
 
     if @reset = 1
@@ -42,7 +29,7 @@ begin
         if @source is not null
         begin
             set @where = N' and g.state = 1'
-            {{template "stock_goods_terms" .}}
+            {{- template "list_filter_conditions" .}}
             set @order = case @order_type
                 when 'amount_desc' then N' order by sum(s.Quantity * g.unit_price) desc'
                 when 'amount_asc' then N' order by sum(s.Quantity * g.unit_price)'
@@ -59,12 +46,8 @@ begin
                 left join dbo.vPlan p with (nolock) on s.Goods_No = p.Goods_No
                 where {{template "retail_brand_right" "g.brand_id"}}' + @where + N'
                 group by g.id, g.name, g.unit_price, p.CostPrice' + @order
-            exec sp_executesql @sql, N'@userid varchar(100), @stock_item_id varchar(100), @goods_id varchar(100),
-                @category_id varchar(100), @brand_id varchar(100), @item_id varchar(100), @sex_id varchar(100),
-                @style_id varchar(100), @series_id varchar(100), @material_id varchar(100), @year_id varchar(100),
-                @season_id varchar(100)',
-                @userid, @stock_item_id, @goods_id, @category_id, @brand_id, @item_id, @sex_id, @style_id, @series_id,
-                @material_id, @year_id, @season_id
+            exec sp_executesql @sql, N'@userid varchar(100), {{template "list_filter_declarations" .}}',
+                @userid, {{template "list_filter_arguments" .}}
         end
     end
 

@@ -1,8 +1,6 @@
 create procedure {{.AppSchemaName}}.p_rpt_salesman_analyse_list
     {{template "list_parameters" .}}
-    {{template "paged_report_parameters" .}}
-    @shop_id varchar(100) = '',
-    @salesman_id varchar(100) = '',
+    {{template "paged_report_parameters" .}}{{template "list_filter_parameters" .}}
     @exclude_retail_order_id bit = 0,
     @version635 bit = 0,
     @erp_version varchar(50) = '',
@@ -37,8 +35,7 @@ begin
         {{template "paged_report_period" "a.CheckDate"}}
         set @where = N''
         if @exclude_retail_order_id = 1 set @where = @where + N' and isnull(a.RetailOrderID, '''') = '''''
-        if isnull(@shop_id, '') <> '' set @where = @where + N' and a.Customer_ID = @shop_id'
-        if isnull(@salesman_id, '') <> '' set @where = @where + N' and b.BusiManID = @salesman_id'
+        {{- template "list_filter_conditions" .}}
         if isnull(@keywords, '') <> ''
             set @where = @where + N' and (b.BusiManID like ''%'' + @keywords + ''%'' or m.Name like ''%'' + @keywords + ''%'')'
         set @sql = N'insert into ' + @ids + N' (bill_id, salesman_id, vip_id, quantity, sales_amount, unit_amount, nongiveawayqty)
@@ -53,8 +50,8 @@ begin
             group by a.CheckID, rtrim(b.BusiManID), isnull(a.vip_card, '''')
             create index idx_bill_id_salesman_id on ' + @ids + N' (bill_id, salesman_id)'
         exec sp_executesql @sql, N'@userid varchar(100), @keywords varchar(100), @billdate_begin varchar(10),
-            @billdate_end varchar(10), @shop_id varchar(100), @salesman_id varchar(100)',
-            @userid, @keywords, @billdate_begin, @billdate_end, @shop_id, @salesman_id
+            @billdate_end varchar(10), {{template "list_filter_declarations" .}}',
+            @userid, @keywords, @billdate_begin, @billdate_end, {{template "list_filter_arguments" .}}
 
         set @order = case @order_type
             when 'sales_amount_desc' then N' order by sum(t.sales_amount) desc'

@@ -1,8 +1,6 @@
 create procedure {{.AppSchemaName}}.p_rpt_shop_bill_sales_list
     {{template "list_parameters" .}}
-    {{template "paged_report_parameters" .}}
-    @shop_mode int = -1,
-    @shop_id varchar(100) = '',
+    {{template "paged_report_parameters" .}}{{template "list_filter_parameters" .}}
     @version635 bit = 0,
     @erp_version varchar(50) = '',
     @customer_abbrev_as_name bit = 0
@@ -27,8 +25,7 @@ begin
         exec sp_executesql @sql
         {{template "paged_report_period" "a.CheckDate"}}
         set @name = case when @customer_abbrev_as_name = 1 then N'c.Abbrev' else N'c.Customer_Na' end
-        set @where = N''
-        if isnull(@shop_id, '') <> '' set @where = @where + N' and a.Customer_ID = @shop_id'
+        set @where = N''{{template "list_filter_conditions" .}}
         if isnull(@keywords, '') <> ''
             set @where = @where + N' and (a.CheckID like ''%'' + @keywords + ''%'' or a.Customer_ID like ''%'' + @keywords + ''%''
                 or c.Abbrev like ''%'' + @keywords + ''%'' or c.Customer_Na like ''%'' + @keywords + ''%'')'
@@ -59,8 +56,8 @@ begin
                 rtrim(c.Mathod), isnull(rtrim(a.Vip_Card), '''')' + @order + N'
             create index idx_bill_id on ' + @table + N' (bill_id)'
         exec sp_executesql @sql, N'@userid varchar(100), @keywords varchar(100), @billdate_begin varchar(10),
-            @billdate_end varchar(10), @shop_id varchar(100)',
-            @userid, @keywords, @billdate_begin, @billdate_end, @shop_id
+            @billdate_end varchar(10), {{template "list_filter_declarations" .}}',
+            @userid, @keywords, @billdate_begin, @billdate_end, {{template "list_filter_arguments" .}}
     end
 
     -- The bill number once, as id; the row number as rptid and ordidx.

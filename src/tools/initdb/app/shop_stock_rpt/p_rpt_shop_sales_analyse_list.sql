@@ -1,15 +1,8 @@
 create procedure {{.AppSchemaName}}.p_rpt_shop_sales_analyse_list
     {{template "list_parameters" .}}
-    {{template "paged_report_parameters" .}}
-    @shop_mode int = -1,
+    {{template "paged_report_parameters" .}}{{template "list_filter_parameters" .}}
     @version635 bit = 0,
     @show_gross_profit bit = 0,
-    @region_id varchar(100) = '',
-    @brand_id varchar(100) = '',
-    @billdate_shangqi_begin varchar(10) = '',
-    @billdate_shangqi_end varchar(10) = '',
-    @billdate_tongqi_begin varchar(10) = '',
-    @billdate_tongqi_end varchar(10) = '',
     @erp_version varchar(50) = '',
     @customer_abbrev_as_name bit = 0,
     @PriceFieldSql varchar(1000) = 'b.DiscountPrice',
@@ -65,7 +58,7 @@ begin
         if isnull(@keywords, '') <> ''
             set @where = @where + N' and (a.Customer_ID like ''%'' + @keywords + ''%'' or ct.Abbrev like ''%'' + @keywords
                 + ''%'' or ct.Customer_Na like ''%'' + @keywords + ''%'')'
-        if isnull(@region_id, '') <> '' set @where = @where + N' and ct.Region = @region_id'
+        {{- template "list_filter_conditions" .}}
         if isnull(@brand_id, '') <> '' and @version635 = 0
             set @where = @where + N' and (not exists (select 1 from dbo.CustBrand cb with (nolock) where cb.Customer_ID = a.Customer_ID)
                 or exists (select 1 from dbo.CustBrand cb with (nolock) where cb.Customer_ID = a.Customer_ID and cb.Brand = @brand_id))'
@@ -74,7 +67,7 @@ begin
         set @where = @where + N' and {{template "retail_shop_right" "a.Customer_ID"}}'
             + N' and (@b = '''' or cast(a.CheckDate as date) >= cast(@b as date))'
             + N' and (@e = '''' or cast(a.CheckDate as date) <= cast(@e as date))'
-        set @params = N'@userid varchar(100), @keywords varchar(100), @region_id varchar(100), @brand_id varchar(100),
+        set @params = N'@userid varchar(100), @keywords varchar(100), {{template "list_filter_declarations" .}},
             @b varchar(10), @e varchar(10)'
 
         -- The comparison periods, each only with both of its days.
@@ -84,7 +77,7 @@ begin
                 from dbo.vn_Check a with (nolock) inner join dbo.Customer ct with (nolock) on a.Customer_ID = ct.Customer_ID
                 inner join dbo.vn_CheckGoods b with (nolock) on a.CheckID = b.CheckID
                 where a.Posted = 1' + @where + N' group by a.Customer_ID'
-            exec sp_executesql @sql, @params, @userid, @keywords, @region_id, @brand_id, @billdate_tongqi_begin,
+            exec sp_executesql @sql, @params, @userid, @keywords, {{template "list_filter_arguments" .}}, @billdate_tongqi_begin,
                 @billdate_tongqi_end
         end
         if isnull(@billdate_shangqi_begin, '') <> '' and isnull(@billdate_shangqi_end, '') <> ''
@@ -93,7 +86,7 @@ begin
                 from dbo.vn_Check a with (nolock) inner join dbo.Customer ct with (nolock) on a.Customer_ID = ct.Customer_ID
                 inner join dbo.vn_CheckGoods b with (nolock) on a.CheckID = b.CheckID
                 where a.Posted = 1' + @where + N' group by a.Customer_ID'
-            exec sp_executesql @sql, @params, @userid, @keywords, @region_id, @brand_id, @billdate_shangqi_begin,
+            exec sp_executesql @sql, @params, @userid, @keywords, {{template "list_filter_arguments" .}}, @billdate_shangqi_begin,
                 @billdate_shangqi_end
         end
         set @offset = 0
@@ -142,7 +135,7 @@ begin
             create index idx_shop_id on ' + @table + N' (shop_id)
             create index idx_shop_type on ' + @table + N' (shop_type)
             drop table ' + @details
-        exec sp_executesql @sql, @params, @userid, @keywords, @region_id, @brand_id, @b, @e
+        exec sp_executesql @sql, @params, @userid, @keywords, {{template "list_filter_arguments" .}}, @b, @e
 
         set @sql = N'update r set vip_amount = v.amount from ' + @table + N' r inner join (select i.shop_id,
                 sum(' + @price + N' * b.Quantity) amount from ' + @ids + N' i

@@ -29,19 +29,6 @@ joins in @joins (nvarchar(max)) for the select list in @page. */ -}}
     set @page = N'select top (@limit) ' + @page + N' from ' + @table + N' {{.}}' + @joins + N' where {{.}}.id > @offset order by {{.}}.id'
     {{template "rpt_page_select" .}}{{end -}}
 
-{{- /* The goods attribute terms over v_goods (alias g) into @where, each only when its parameter
-is set; the statement takes the parameters. */ -}}
-{{define "stock_goods_terms"}}if isnull(@goods_id, '') <> '' set @where = @where + N' and g.id = @goods_id'
-        if isnull(@category_id, '') <> '' set @where = @where + N' and g.category_id = @category_id'
-        if isnull(@brand_id, '') <> '' set @where = @where + N' and g.brand_id = @brand_id'
-        if isnull(@item_id, '') <> '' set @where = @where + N' and g.item_id = @item_id'
-        if isnull(@sex_id, '') <> '' set @where = @where + N' and g.sex_id = @sex_id'
-        if isnull(@style_id, '') <> '' set @where = @where + N' and g.style_id = @style_id'
-        if isnull(@series_id, '') <> '' set @where = @where + N' and g.series_id = @series_id'
-        if isnull(@material_id, '') <> '' set @where = @where + N' and g.material_id = @material_id'
-        if isnull(@year_id, '') <> '' set @where = @where + N' and g.year_id = @year_id'
-        if isnull(@season_id, '') <> '' set @where = @where + N' and g.season_id = @season_id'{{end -}}
-
 {{- /* One movement kind of the stock card into the staging table @stage: the audited bills of
 @head (id @headid, date @datecol, the further head term @cond) with lines @lines and colour rows
 @details (joined on @lineid and @detailid), the partner's code @code and name @name from

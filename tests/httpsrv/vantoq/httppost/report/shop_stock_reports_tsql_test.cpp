@@ -1,6 +1,8 @@
 // The shop and stock reports on the T-SQL engine: the installed procedures over stand-in retail
 // bills, assistants, members, stock ledgers and stock bills, through their handlers.
 
+#include <algorithm>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include "httpsrv/vantoq/httppost/report/post_rpt_goods_structure_analyse.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_one_item_goods_stock.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_salesman_analyse.h"
+#include "httpsrv/vantoq/httppost/report/post_rpt_shop_bill_sales.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_shop_sales_analyse.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_shop_vip_sum.h"
 #include "httpsrv/vantoq/httppost/report/post_rpt_warehouse_zk.h"
@@ -283,6 +286,92 @@ TEST_F(StockReportsTsql, TheGoodsStockListsOpenPlacesOfActiveGoodsWithCostOnlyFo
     const auto c = Post(RptGoodsStockList, "{}", clerk_);
     ASSERT_EQ(c.errcode(), 0) << c.body;
     EXPECT_THAT(Rows(c, {"stock_item_code"}), testing::ElementsAre("stock_item_code=H1"));
+}
+
+// Each filter narrows every report that takes it, by its own column: a value that holds and one
+// that holds nothing. G1 and G2 differ in every goods attribute; the May bills are K1 and K2 of H1
+// (region R1) with G1 and G2, and L1 of H2 (region R2) with G2 by M2. A warehouse or a shop narrows
+// only its own kind of place.
+TEST_F(StockReportsTsql, EachFilterNarrowsItsReport) {
+    Exec(
+        "update dbo.Goods set category = 'CA', Item = 'IA', Sex = 'SA', Pattern = 'PA', [Range] = 'RA', "
+        "[year] = '2024', season = 'TA' where Goods_No = 'G1'");
+    Exec(
+        "update dbo.Goods set category = 'CB', Item = 'IB', Sex = 'SB', Pattern = 'PB', [Range] = 'RB', "
+        "[year] = '2023', season = 'TB', Supply_No = 'S2' where Goods_No = 'G2'");
+    using Handler = Reply (*)(Request&);
+    struct Case {
+        Handler handler;
+        const char* filter;
+        const char* key;   // the row's field that names it
+        const char* rows;  // the rows' keys in the page's order, sorted by key
+    };
+    const std::string may = R"("date_type":"custom","begin_date":"2024-05-01","end_date":"2024-05-31",)";
+    const Case cases[] = {
+        {RptGoodsSalesRankList, R"("shop_id":"H2")", "goods_code", "G2"},
+        {RptGoodsSalesRankList, R"("shop_id":"H3")", "goods_code", ""},
+        {RptGoodsSalesRankList, R"("region_id":"R1")", "goods_code", "G1 G2"},
+        {RptGoodsSalesRankList, R"("region_id":"R9")", "goods_code", ""},
+        {RptGoodsSalesRankList, R"("supplier_id":"S2")", "goods_code", "G2"},
+        {RptGoodsSalesRankList, R"("supplier_id":"S9")", "goods_code", ""},
+        {RptGoodsSalesRankList, R"("goods_id":"G1")", "goods_code", "G1"},
+        {RptGoodsSalesRankList, R"("goods_id":"G9")", "goods_code", ""},
+        {RptGoodsSalesRankList, R"("brand_id":"B2")", "goods_code", "G2"},
+        {RptGoodsSalesRankList, R"("brand_id":"B9")", "goods_code", ""},
+        {RptGoodsSalesRankList, R"("category_id":"CA")", "goods_code", "G1"},
+        {RptGoodsSalesRankList, R"("category_id":"CX")", "goods_code", ""},
+        {RptGoodsSalesRankList, R"("item_id":"IB")", "goods_code", "G2"},
+        {RptGoodsSalesRankList, R"("item_id":"IX")", "goods_code", ""},
+        {RptGoodsSalesRankList, R"("sex_id":"SA")", "goods_code", "G1"},
+        {RptGoodsSalesRankList, R"("sex_id":"SX")", "goods_code", ""},
+        {RptGoodsSalesRankList, R"("style_id":"PB")", "goods_code", "G2"},
+        {RptGoodsSalesRankList, R"("style_id":"PX")", "goods_code", ""},
+        {RptGoodsSalesRankList, R"("series_id":"RA")", "goods_code", "G1"},
+        {RptGoodsSalesRankList, R"("series_id":"RX")", "goods_code", ""},
+        {RptGoodsSalesRankList, R"("year_id":"2023")", "goods_code", "G2"},
+        {RptGoodsSalesRankList, R"("year_id":"2020")", "goods_code", ""},
+        {RptGoodsSalesRankList, R"("season_id":"TA")", "goods_code", "G1"},
+        {RptGoodsSalesRankList, R"("season_id":"TX")", "goods_code", ""},
+        {RptSalesmanAnalyseList, R"("shop_id":"H2")", "salesman_code", "M2"},
+        {RptSalesmanAnalyseList, R"("shop_id":"H3")", "salesman_code", ""},
+        {RptSalesmanAnalyseList, R"("salesman_id":"M1")", "salesman_code", "M1"},
+        {RptSalesmanAnalyseList, R"("salesman_id":"M9")", "salesman_code", ""},
+        {RptShopSalesAnalyseList, R"("region_id":"R2")", "shop_code", "H2"},
+        {RptShopSalesAnalyseList, R"("region_id":"R9")", "shop_code", ""},
+        {RptShopBillSalesList, R"("shop_id":"H2")", "code", "L1"},
+        {RptShopBillSalesList, R"("shop_id":"H3")", "code", ""},
+        {RptGoodsStockList, R"("goods_id":"G2")", "stock_item_code", "W1"},
+        {RptGoodsStockList, R"("goods_id":"G9")", "stock_item_code", ""},
+        {RptGoodsStockList, R"("category_id":"CA")", "stock_item_code", "H1 W1"},
+        {RptGoodsStockList, R"("category_id":"CX")", "stock_item_code", ""},
+        {RptGoodsStockList, R"("sex_id":"SB")", "stock_item_code", "W1"},
+        {RptGoodsStockList, R"("warehouse_id":"W1")", "stock_item_code", "H1 W1"},
+        {RptGoodsStockList, R"("warehouse_id":"W9")", "stock_item_code", "H1"},
+        {RptGoodsStockList, R"("shop_id":"H1")", "stock_item_code", "H1 W1"},
+        {RptGoodsStockList, R"("shop_id":"H9")", "stock_item_code", "W1"},
+        {RptOneItemGoodsStockList, R"("stock_item_id":"W1")", "goods_code", "G1 G2"},
+        {RptOneItemGoodsStockList, R"("stock_item_id":"W9")", "goods_code", ""},
+        {RptOneItemGoodsStockList, R"("stock_item_id":"W1","season_id":"TB")", "goods_code", "G2"},
+        {RptOneItemGoodsStockList, R"("stock_item_id":"W1","season_id":"TX")", "goods_code", ""},
+        {RptOneItemGoodsStockList, R"("stock_item_id":"W1","year_id":"2024")", "goods_code", "G1"},
+        {RptOneItemGoodsStockList, R"("stock_item_id":"W1","brand_id":"B9")", "goods_code", ""},
+    };
+    for (const Case& c : cases) {
+        const bool one_place = c.handler == RptOneItemGoodsStockList;
+        const bool stock = one_place || c.handler == RptGoodsStockList;
+        const std::string filter = (stock ? std::string(one_place ? R"("stock_item":"warehouse",)" : "") : may) +
+                                   R"("order_type":"code_asc",)" + c.filter;
+        const auto a = Post(c.handler, R"({"filter":{)" + filter + "}}", admin_);
+        ASSERT_EQ(a.errcode(), 0) << a.body;
+        std::vector<std::string> keys;
+        for (const auto& row : a.data().as_array())
+            keys.push_back(Field(row, c.key));
+        std::sort(keys.begin(), keys.end());
+        std::string rows;
+        for (const std::string& k : keys)
+            rows += (rows.empty() ? "" : " ") + k;
+        EXPECT_EQ(rows, c.rows) << filter;
+    }
 }
 
 TEST_F(StockReportsTsql, TheStockOfOnePlaceListsItsGoodsWithNegativeStockAndWithoutPlanCost) {
