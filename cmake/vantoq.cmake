@@ -23,6 +23,18 @@ function(vantoq_library name)
   endif()
 endfunction()
 
+# A test program's own files are compiled once and run once, and what they spend their time in
+# is the code under test (the libraries, built with the shipped flags) or the database: their
+# optimisation would cost more compile time than it saves. The test support libraries keep the
+# shipped flags (the fake database matches statements by regular expressions, thousands a run).
+# A Debug build keeps its own flags.
+set(VANTOQ_TEST_OPT "-Og" CACHE STRING "Optimisation of the test programs' own files (empty: as the build type)")
+function(vantoq_test_program_flags name)
+  if(VANTOQ_TEST_OPT)
+    target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:${VANTOQ_TEST_OPT}>)
+  endif()
+endfunction()
+
 # One test program per library: the *_test.cpp files of the mirrored folders under tests/
 # (DIRS: that folder only; TREES: the folder and every folder below it). Each test file must
 # belong to exactly one program; vantoq_check_tests() fails the configuration otherwise.
@@ -49,6 +61,7 @@ function(vantoq_test name)
     return()
   endif()
   add_executable(${name} ${srcs})
+  vantoq_test_program_flags(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} vantoq_testsupport GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
@@ -84,6 +97,7 @@ endfunction()
 function(vantoq_tsql_test name)
   cmake_parse_arguments(ARG "" "" "SRCS;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SRCS})
+  vantoq_test_program_flags(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} vantoq_testsupport_tsql GTest::gmock GTest::gtest_main)
   list(LENGTH ARG_SRCS files)
   math(EXPR shards "(${files} + 1) / 2")
