@@ -149,11 +149,12 @@ protected:
 
 // Each filter of the goods, customer, bill and receipt reports narrows its report by its own
 // column: a value that matches and one that does not. G2 alone has the goods attributes the ranking
-// filters by.
+// filters by; U1 may see every customer's bills.
 TEST_F(WholesaleGoodsReportsTsql, EachFilterNarrowsItsReport) {
     Exec(
         "update dbo.Goods set Supply_No = 'S2', Sex = 'F', Item = 'T', Pattern = 'P', [Range] = 'SR', "
         "[Year] = '2030', Season = 'SU' where Goods_No = 'G2'");
+    Exec("insert into dbo.RightCust (UserNo, Customer_ID) values ('U1', N'全部')");
     Exec("delete from dbo.DictPayway");
     Exec("delete from dbo.Payment");
     Exec("insert into dbo.DictPayway (Payway) values ('Bank')");
