@@ -1,11 +1,15 @@
 {{/*
-Blocks of the paged report procedures (the wholesale analyses): the filters every one declares
-after list_parameters, the tag check and table names, the start of a reset, the period terms and
-the wholesale customer term. The page is rpt_table_page of list_procedure_blocks.sql.
+Blocks of the paged report procedures (the wholesale analyses): the filters a report declares
+after list_parameters when it writes them itself, the tag check and table names, the start of a
+reset, the period terms and the wholesale customer term. The filters, their terms and the
+statements' parameters come from list_filter_parameters, list_filter_conditions (into @where),
+list_filter_declarations and list_filter_arguments; the page is rpt_table_page of
+list_procedure_blocks.sql.
 */ -}}
 
-{{- /* The parameters after list_parameters that every paged report declares, each ending with a
-comma, so the report's own filters follow. */ -}}
+{{- /* The parameters after list_parameters of the paged reports that write their filter parameters
+themselves (the wholesale reports take them from their declarations through list_filter_parameters),
+each ending with a comma, so the report's own filters follow. */ -}}
 {{define "paged_report_parameters"}}@extra varchar(500) = '',
     @keywords varchar(100) = '',
     @billdate_begin varchar(10) = '',
