@@ -1,6 +1,8 @@
 #include "services/list_filters.h"
 
 #include <algorithm>
+#include <cctype>
+#include <map>
 #include <stdexcept>
 
 namespace services {
@@ -1391,4 +1393,104 @@ const std::vector<FilterDecl>& RptShopSalesAnalyseListFilters() {
          OwnDays({"billdate_shangqi_begin", "billdate_shangqi_end", "billdate_tongqi_begin", "billdate_tongqi_end"})});
     return filters;
 }
+
+// ---- The wholesale analysis reports (the paged report procedures). Every term goes to the
+// procedure's @where, which each source statement of its reset adds; the keywords are matched as
+// the reports have always matched them, by LIKE with the value between wildcards.
+namespace {
+
+FilterDecl Where(std::string param, std::string condition) {
+    return Into(Text(std::move(param), std::move(condition)), "@where");
+}
+
+FilterDecl WhereEquals(const std::string& param, const std::string& column) {
+    return Where(param, column + " = @" + param);
+}
+
+// The keywords over `keyword_columns`, the period bounds (read by the procedure's period terms of
+// each statement), the order and, unless `display_mode` is false, the display mode (accepted, not
+// used); then the report's own filters.
+std::vector<FilterDecl> PagedReportFilters(const std::vector<std::string>& keyword_columns,
+                                           std::vector<FilterDecl> own, bool display_mode = true) {
+    const auto typed = [](FilterDecl f, std::string sql_type) {
+        f.sql_type = std::move(sql_type);
+        return f;
+    };
+    std::vector<FilterDecl> out = {Where("keywords", Like("keywords", keyword_columns)),
+                                   typed(OwnTerm("billdate_begin"), "varchar(10)"),
+                                   typed(OwnTerm("billdate_end"), "varchar(10)"),
+                                   typed(Own("order_type"), "varchar(250)")};
+    if (display_mode) {
+        FilterDecl f = Own("display_mode");
+        f.sql_default = "'fold'";
+        out.push_back(std::move(f));
+    }
+    out.insert(out.end(), own.begin(), own.end());
+    return out;
+}
+
+const std::vector<std::string> kGoodsWords = {"g.Goods_No", "g.HelpRemember", "g.Goods_Name"};
+const std::vector<std::string> kCustomerWords = {"c.Customer_ID", "c.Abbrev", "c.Customer_Na"};
+const std::vector<std::string> kSupplierWords = {"s.Supply_No", "s.Supply_Abv", "s.Supply_Na"};
+const std::vector<std::string> kSalesmanWords = {"a.Saleman"};
+const std::vector<std::string> kBrandWords = {"g.Brand"};
+// The bill lists and the goods track write the bill number column of each bill kind for #bill#.
+const std::vector<std::string> kBillWords = {"a.#bill#", "a.Customer_ID", "c.Customer_Na"};
+
+}  // namespace
+
+const std::vector<FilterDecl>& WholesaleReportFilters(std::string_view procedure) {
+    using Filters = std::vector<FilterDecl>;
+    static const std::map<std::string, Filters, std::less<>> by_procedure = [] {
+        std::map<std::string, Filters, std::less<>> m;
+        const FilterDecl brand = WhereEquals("brand_id", "g.Brand");
+        const FilterDecl customer_region = WhereEquals("region_id", "c.Region");
+        const FilterDecl supplier_region = WhereEquals("region_id", "s.Region");
+        const FilterDecl customer = WhereEquals("customer_id", "a.Customer_ID");
+        const FilterDecl customer_group = WhereEquals("customer_group_id", "c.[Group]");
+        const FilterDecl category = WhereEquals("category_id", "g.Category");
+        m["p_rpt_pf_profit_by_goods_list"] = PagedReportFilters(kGoodsWords, {brand});
+        m["p_rpt_pf_profit_by_customer_list"] = PagedReportFilters(kCustomerWords, {customer_region});
+        m["p_rpt_pf_profit_by_supplier_list"] = PagedReportFilters(kSupplierWords, {supplier_region});
+        m["p_rpt_pf_profit_by_salesman_list"] = PagedReportFilters(kSalesmanWords, {});
+        m["p_rpt_pf_profit_by_brand_list"] = PagedReportFilters(kBrandWords, {});
+        FilterDecl self = Own("include_self_customer", "int");
+        self.sql_default = "0";
+        m["p_rpt_pf_sales_analyse_by_goods_list"] = PagedReportFilters(kGoodsWords, {brand, self});
+        m["p_rpt_pf_sales_analyse_by_customer_list"] = PagedReportFilters(kCustomerWords, {customer_region});
+        m["p_rpt_pf_sales_analyse_by_supplier_list"] = PagedReportFilters(kSupplierWords, {supplier_region});
+        m["p_rpt_pf_sales_analyse_by_salesman_list"] = PagedReportFilters(kSalesmanWords, {customer});
+        m["p_rpt_pf_sales_analyse_by_brand_list"] = PagedReportFilters(kBrandWords, {brand});
+        m["p_rpt_pf_sales_detail_by_brand_list"] = PagedReportFilters(kBrandWords, {brand});
+        m["p_rpt_pf_sales_detail_by_goods_list"] =
+            PagedReportFilters(kGoodsWords, {WhereEquals("goods_id", "g.Goods_No")});
+        Filters rank = {WhereEquals("warehouse_id", "a.Warehouse_No"), customer, customer_region,
+                        WhereEquals("supplier_id", "v.supplier_id")};
+        for (const char* attribute : {"category_id", "brand_id", "item_id", "sex_id", "style_id", "series_id",
+                                      "material_id", "year_id", "season_id"})
+            rank.push_back(WhereEquals(attribute, std::string("v.") + attribute));
+        m["p_rpt_goods_pf_sales_rank_list"] = PagedReportFilters({"a.Customer_ID", "c.Customer_Na"}, rank);
+        m["p_rpt_pf_goods_best_sellers_list"] = PagedReportFilters(kGoodsWords, {brand, category});
+        m["p_rpt_pf_goods_unsalable_list"] = PagedReportFilters(kGoodsWords, {brand, category});
+        m["p_rpt_pf_goods_psi_list"] = PagedReportFilters(kGoodsWords, {brand});
+        m["p_rpt_wholesales_analyse_list"] =
+            PagedReportFilters({"c.Customer_ID", "c.Customer_Na"}, {customer_group, brand});
+        m["p_rpt_wholesales_bill_list"] =
+            PagedReportFilters(kBillWords, {customer, customer_group, WhereEquals("salesman_id", "a.Saleman")});
+        m["p_rpt_wholesales_return_bill_list"] = PagedReportFilters(kBillWords, {customer, customer_group});
+        m["p_rpt_pf_receipt_sum_list"] = PagedReportFilters(kCustomerWords, {customer_region});
+        m["p_rpt_pf_receipt_detail_list"] =
+            PagedReportFilters(kCustomerWords, {customer_region, WhereEquals("customer_id", "p.Customer_ID")});
+        m["p_rpt_wholesales_bill_goods_track_list"] =
+            PagedReportFilters(kBillWords, {customer, WhereEquals("goods_id", "b.Goods_No")}, false);
+        return m;
+    }();
+    std::string key(procedure);
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const auto it = by_procedure.find(key);
+    if (it == by_procedure.end()) throw std::out_of_range("no wholesale report procedure " + key);
+    return it->second;
+}
+
 }  // namespace services

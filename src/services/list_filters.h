@@ -61,6 +61,9 @@ const std::vector<FilterDecl>& PayableFeeListFilters();
 const std::vector<FilterDecl>& ReceiptGridListFilters();
 const std::vector<FilterDecl>& ShopFeeListFilters();
 const std::vector<FilterDecl>& RptGoodsStockV2ListFilters();
+/// The filters of a wholesale analysis report's procedure ("p_rpt_pf_profit_by_goods_list"; the
+/// name in any case); a name without filters is a programming error (std::out_of_range).
+const std::vector<FilterDecl>& WholesaleReportFilters(std::string_view procedure);
 
 // The grid reports of the wholesale and purchase analyses.
 const std::vector<FilterDecl>& RptSaleOutboundListFilters();

@@ -1,5 +1,6 @@
 #include "tools/initdb/app/wholesale_reports.h"
 
+#include "services/list_filters.h"
 #include "tools/initdb/registry.h"
 
 namespace tools::initdb::app {
@@ -28,7 +29,7 @@ void RegisterWholesaleReportObjects(Registry& registry) {
                              "p_rpt_pf_goods_best_sellers_list",
                              "p_rpt_pf_goods_unsalable_list",
                              "p_rpt_wholesales_bill_goods_track_list"})
-        registry.AddProcedure(name);
+        registry.AddProcedure(name).FilteredBy(services::WholesaleReportFilters(name));
 }
 
 }  // namespace tools::initdb::app

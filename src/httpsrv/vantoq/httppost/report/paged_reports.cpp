@@ -4,10 +4,12 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/text_util.h"
 #include "services/goods_preview.h"
+#include "services/list_filters.h"
 #include "services/price_payway.h"
 #include "services/rpt_runner.h"
 #include "zucommon/util/error.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include "httpsrv/vantoq/httppost/report/purchase_account_reports.h"
@@ -39,18 +41,18 @@ RptFieldDef Def(const Column& c) {
     return def;
 }
 
-// The filters every paged report declares first, all of type "string", then its own.
-std::vector<FilterDecl> Filters(std::vector<FilterDecl> own) {
-    std::vector<FilterDecl> out = {
-        {"keywords"}, {"billdate_begin"}, {"billdate_end"}, {"order_type"}, {"display_mode"}};
-    out.insert(out.end(), own.begin(), own.end());
+// The filters of `all` but those named in `left_out`: the part of its procedure's filters a route
+// offers.
+std::vector<FilterDecl> Except(const std::vector<FilterDecl>& all, std::initializer_list<std::string_view> left_out) {
+    std::vector<FilterDecl> out;
+    for (const FilterDecl& f : all)
+        if (std::find(left_out.begin(), left_out.end(), f.param) == left_out.end()) out.push_back(f);
     return out;
 }
 
 struct Entry {
     const char* stem;  // the route without "/" and ".list"; also the module of the cost right
     std::vector<Column> columns;
-    std::vector<FilterDecl> own_filters;
     bool abbrev = false;
     std::vector<RptPagedTotal> totals;
     bool cost_right = false;
@@ -64,7 +66,8 @@ ReportDef Make(const Entry& e) {
         def.list.columns[c.id] = Def(c);
         def.list.default_items.emplace_back(c.id);
     }
-    def.list.filters = Filters(e.own_filters);
+    // The filters its procedure declares, from the same declarations the installer writes it by.
+    def.list.filters = services::WholesaleReportFilters(def.list.procedure);
     def.list.customer_abbrev_arg = e.abbrev;
     def.module = e.stem;
     def.dates = services::ReportDates::kBillDates;
@@ -100,60 +103,50 @@ std::vector<Entry> Entries() {
     return {
         {"rpt_pf_profit_by_goods",
          {{"goods_code", "货品编号"}, {"goods_name", "品名"}, {"fact_sales_amount", "销售金额"}},
-         {{"brand_id"}},
          true,
          kProfitTotals},
-        {"rpt_pf_profit_by_customer", {}, {{"region_id"}}, false, kProfitTotals},
+        {"rpt_pf_profit_by_customer", {}, false, kProfitTotals},
         {"rpt_pf_profit_by_supplier",
          {{"supplier_code", "厂商编号"}, {"supplier_name", "厂商名称"}},
-         {{"region_id"}},
          false,
          kProfitTotals},
         {"rpt_pf_profit_by_salesman",
          {{"salesman_code", "店员编号"}, {"salesman_name", "店员名称"}},
-         {},
          false,
          kProfitTotals},
-        {"rpt_pf_profit_by_brand", {}, {}, false, kProfitTotals},
+        {"rpt_pf_profit_by_brand", {}, false, kProfitTotals},
         {"rpt_pf_sales_analyse_by_goods",
          {{"goods_code", "货品编号"}, {"goods_name", "品名"}, kSalesQuantity, kSalesAmount},
-         {{"brand_id"}, {"include_self_customer", "int"}},
          true,
          SalesTotals(true),
          true},
         {"rpt_pf_sales_analyse_by_customer",
          {{"customer_code", "店铺编号"}, {"customer_name", "店铺名称"}, kSalesQuantity, kSalesAmount},
-         {{"region_id"}},
          true,
          SalesTotals(true),
          true},
         {"rpt_pf_sales_analyse_by_supplier",
          {{"supplier_code", "厂商编号"}, {"supplier_name", "厂商名称"}, kSalesQuantity, kSalesAmount},
-         {{"region_id"}},
          false,
          SalesTotals(false),
          true},
         {"rpt_pf_sales_analyse_by_salesman",
          {{"salesman_code", "店员编号"}, {"salesman_name", "店员名称"}, kSalesQuantity, kSalesAmount},
-         {{"customer_id"}},
          false,
          SalesTotals(false),
          true},
         {"rpt_pf_sales_analyse_by_brand",
          {{"brand", "品牌"}, kSalesQuantity, kSalesAmount},
-         {{"brand_id"}},
          false,
          SalesTotals(false),
          true},
         {"rpt_pf_sales_detail_by_brand",
          {{"brand", "品牌"}, kSalesQuantity, kSalesAmount},
-         {{"brand_id"}},
          true,
          SalesTotals(false),
          true},
         {"rpt_pf_sales_detail_by_goods",
          {{"goods_code", "货号"}, kSalesQuantity, kSalesAmount},
-         {{"goods_id"}},
          true,
          SalesTotals(true),
          true},
@@ -172,21 +165,11 @@ RptFieldDef Styled(const Column& c,
 ReportDef SalesRank() {
     ReportDef def = Make({"rpt_goods_pf_sales_rank",
                           {},
-                          {{"warehouse_id"},
-                           {"customer_id"},
-                           {"region_id"},
-                           {"supplier_id"},
-                           {"category_id"},
-                           {"brand_id"},
-                           {"sex_id"},
-                           {"item_id"},
-                           {"style_id"},
-                           {"year_id"},
-                           {"season_id"},
-                           {"series_id"}},
                           false,
                           {{"sum(sales_quantity)", "float1", "sales_quantity"},
                            {"sum(sales_amount)", "float2", "sales_amount"}}});
+    // The route never sends the material.
+    def.list.filters = Except(def.list.filters, {"material_id"});
     def.list.columns = {
         {"goods_code", Styled({"goods_code", "货号"}, {{"fixedWidth", 100}})},
         {"avatar_url", Styled({"avatar_url", "图片"}, {{"cellType", "image"}})},
@@ -211,7 +194,6 @@ ReportDef SalesRank() {
 ReportDef GoodsPsi() {
     return Make({"rpt_pf_goods_psi",
                  {{"goods_code", "货品编号"}, {"goods_name", "品名"}, {"sales_quantity", "销售数量"}},
-                 {{"brand_id"}},
                  false,
                  {{"sum(sales_quantity)", "int1", "sales_quantity"},
                   {"sum(purch_unreceived_quantity)", "int2", "purch_unreceived_quantity"}}});
@@ -220,7 +202,6 @@ ReportDef GoodsPsi() {
 ReportDef WholesalesAnalyse() {
     ReportDef def = Make({"rpt_wholesales_analyse",
                           {},
-                          {{"customer_group_id"}, {"brand_id"}},
                           true,
                           {{"sum(quantity)", "int1", "quantity"},
                            {"sum(amount)", "float1", "amount"},
@@ -243,13 +224,11 @@ void ReturnBillGoods(services::ReportRunFor& run, zucommon::util::JsonArray& row
         services::RptCommandTimeout());
 }
 
-ReportDef BillList(const char* stem, std::vector<FilterDecl> own, bool erp_version,
+ReportDef BillList(const char* stem, std::initializer_list<std::string_view> left_out, bool erp_version,
                    void (*goods)(services::ReportRunFor&, zucommon::util::JsonArray&)) {
-    ReportDef def = Make({stem,
-                          {},
-                          std::move(own),
-                          true,
-                          {{"sum(quantity)", "int1", "quantity"}, {"sum(amount)", "float1", "amount"}}});
+    ReportDef def = Make(
+        {stem, {}, true, {{"sum(quantity)", "int1", "quantity"}, {"sum(amount)", "float1", "amount"}}});
+    def.list.filters = Except(def.list.filters, left_out);
     def.list.erp_version = erp_version;
     def.paged.reset_only = true;
     def.paged.register_after_items = true;
@@ -275,8 +254,8 @@ void ReceiptPayways(common::dbutil::Session& db, std::string_view, zucommon::mod
     def.paged.keys["paywaylist"] = std::move(list);
 }
 
-ReportDef Receipts(const char* stem, std::vector<FilterDecl> own) {
-    ReportDef def = Make({stem, {}, std::move(own), true, {}});
+ReportDef Receipts(const char* stem) {
+    ReportDef def = Make({stem, {}, true, {}});
     def.prepare_for = ReceiptPayways;
     def.paged.with_rows_only = true;
     return def;
@@ -336,12 +315,8 @@ void TrackFirstPage(services::ReportRunFor& run) {
 ReportDef GoodsTrack() {
     ReportDef def = Make({"rpt_wholesales_bill_goods_track",
                           {},
-                          {},
                           true,
                           {{"sum(quantity)", "int1", "quantity"}, {"sum(amount)", "float1", "amount"}}});
-    // The track takes no display_mode.
-    def.list.filters = {{"keywords"},   {"billdate_begin"}, {"billdate_end"},
-                        {"order_type"}, {"customer_id"},    {"goods_id"}};
     def.paged.registry_name = "rpt_wholesales_bill_track.list";
     def.paged.columns_on_reset = true;
     def.prepare_for = TrackColumns;
@@ -352,15 +327,14 @@ ReportDef GoodsTrack() {
 // More entries, each with what it adds to the protocol as data of its definition.
 std::vector<ReportDef> MoreReports() {
     return {SalesRank(), GoodsPsi(), WholesalesAnalyse(),
-            BillList("rpt_wholesales_bill", {{"customer_id"}, {"customer_group_id"}}, false, SaleBillGoods),
+            // The sale bill route never sends the salesman.
+            BillList("rpt_wholesales_bill", {"salesman_id"}, false, SaleBillGoods),
             // The return lines' table follows the ERP generation, so the procedure is told it.
-            BillList("rpt_wholesales_return_bill", {{"customer_id"}, {"customer_group_id"}}, true,
-                     ReturnBillGoods),
-            Receipts("rpt_pf_receipt_sum", {{"region_id"}}),
-            Receipts("rpt_pf_receipt_detail", {{"region_id"}, {"customer_id"}}),
+            BillList("rpt_wholesales_return_bill", {}, true, ReturnBillGoods), Receipts("rpt_pf_receipt_sum"),
+            Receipts("rpt_pf_receipt_detail"),
             // At most 50 rows and an empty total; the procedures hide the supplier without its right.
-            Make({"rpt_pf_goods_best_sellers", {}, {{"brand_id"}, {"category_id"}}, false, {}}),
-            Make({"rpt_pf_goods_unsalable", {}, {{"brand_id"}, {"category_id"}}, false, {}}), GoodsTrack()};
+            Make({"rpt_pf_goods_best_sellers", {}, false, {}}), Make({"rpt_pf_goods_unsalable", {}, false, {}}),
+            GoodsTrack()};
 }
 
 }  // namespace

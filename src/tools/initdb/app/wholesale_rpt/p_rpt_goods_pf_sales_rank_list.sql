@@ -1,19 +1,6 @@
 create procedure {{.AppSchemaName}}.p_rpt_goods_pf_sales_rank_list
     {{template "list_parameters" .}}
-    {{template "paged_report_parameters" .}}
-    @warehouse_id varchar(100) = '',
-    @customer_id varchar(100) = '',
-    @region_id varchar(100) = '',
-    @supplier_id varchar(100) = '',
-    @category_id varchar(100) = '',
-    @brand_id varchar(100) = '',
-    @item_id varchar(100) = '',
-    @sex_id varchar(100) = '',
-    @style_id varchar(100) = '',
-    @series_id varchar(100) = '',
-    @material_id varchar(100) = '',
-    @year_id varchar(100) = '',
-    @season_id varchar(100) = '',
+    @extra varchar(500) = '',{{template "list_filter_parameters" .}}
     @version635 bit = 0,
     @erp_version varchar(50) = ''
 {{.WithEncryption}}
@@ -35,26 +22,8 @@ begin
         exec sp_executesql @sql
         set @where = N' and {{template "wholesale_customer_term" .}} and exists (select 1 from dbo.RightWare rw with (nolock)
             where rw.UserNo = @userid and (rw.Warehouse_No = a.Warehouse_No or rw.Warehouse_No = N''全部''))'
-        if isnull(@keywords, '') <> ''
-            set @where = @where + N' and (a.Customer_ID like ''%'' + @keywords + ''%'' or c.Customer_Na like ''%'' + @keywords + ''%'')'
-        if isnull(@warehouse_id, '') <> '' set @where = @where + N' and a.Warehouse_No = @warehouse_id'
-        if isnull(@customer_id, '') <> '' set @where = @where + N' and a.Customer_ID = @customer_id'
-        if isnull(@region_id, '') <> '' set @where = @where + N' and c.Region = @region_id'
-        if isnull(@supplier_id, '') <> '' set @where = @where + N' and v.supplier_id = @supplier_id'
-        if isnull(@category_id, '') <> '' set @where = @where + N' and v.category_id = @category_id'
-        if isnull(@brand_id, '') <> '' set @where = @where + N' and v.brand_id = @brand_id'
-        if isnull(@item_id, '') <> '' set @where = @where + N' and v.item_id = @item_id'
-        if isnull(@sex_id, '') <> '' set @where = @where + N' and v.sex_id = @sex_id'
-        if isnull(@style_id, '') <> '' set @where = @where + N' and v.style_id = @style_id'
-        if isnull(@series_id, '') <> '' set @where = @where + N' and v.series_id = @series_id'
-        if isnull(@material_id, '') <> '' set @where = @where + N' and v.material_id = @material_id'
-        if isnull(@year_id, '') <> '' set @where = @where + N' and v.year_id = @year_id'
-        if isnull(@season_id, '') <> '' set @where = @where + N' and v.season_id = @season_id'
-        set @params = N'@userid varchar(100), @keywords varchar(100), @billdate_begin varchar(10), @billdate_end varchar(10),
-            @warehouse_id varchar(100), @customer_id varchar(100), @region_id varchar(100), @supplier_id varchar(100),
-            @category_id varchar(100), @brand_id varchar(100), @item_id varchar(100), @sex_id varchar(100),
-            @style_id varchar(100), @series_id varchar(100), @material_id varchar(100), @year_id varchar(100),
-            @season_id varchar(100)'
+        {{- template "list_filter_conditions" .}}
+        set @params = N'@userid varchar(100), {{template "list_filter_declarations" .}}'
         set @lines = case when @version635 = 1 then N'dbo.PuReceiptGoods' else N'dbo.PuReceiptSSGoods' end
 
         {{template "paged_report_period" "a.Delivery_Date"}}
@@ -66,9 +35,7 @@ begin
             inner join dbo.Customer c with (nolock) on a.Customer_ID = c.Customer_ID
             where a.Posted = 1 and a.[Type] = 1' + @where + @dates + N'
             group by rtrim(b.Goods_No)'
-        exec sp_executesql @sql, @params, @userid, @keywords, @billdate_begin, @billdate_end, @warehouse_id, @customer_id,
-            @region_id, @supplier_id, @category_id, @brand_id, @item_id, @sex_id, @style_id, @series_id, @material_id,
-            @year_id, @season_id
+        exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
 
         {{template "paged_report_period" "a.Receipt_Date"}}
         set @sql = N'insert into ' + @tmp + N' (goods_id, sales_quantity, sales_amount)
@@ -79,9 +46,7 @@ begin
             inner join dbo.Customer c with (nolock) on a.Customer_ID = c.Customer_ID
             where a.Posted = 1 and a.[Type] = 3' + @where + @dates + N'
             group by rtrim(b.Goods_No)'
-        exec sp_executesql @sql, @params, @userid, @keywords, @billdate_begin, @billdate_end, @warehouse_id, @customer_id,
-            @region_id, @supplier_id, @category_id, @brand_id, @item_id, @sex_id, @style_id, @series_id, @material_id,
-            @year_id, @season_id
+        exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
 
         set @order = case @order_type
             when 'sales_amount_desc' then N' order by sum(sales_amount) desc'

@@ -1,7 +1,6 @@
 create procedure {{.AppSchemaName}}.p_rpt_pf_goods_psi_list
     {{template "list_parameters" .}}
-    {{template "paged_report_parameters" .}}
-    @brand_id varchar(100) = '',
+    @extra varchar(500) = '',{{template "list_filter_parameters" .}}
     @erp_version varchar(50) = ''
 {{.WithEncryption}}
 as
@@ -12,9 +11,7 @@ begin
     set nocount on
     declare @table nvarchar(300), @tmp nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @params nvarchar(max),
         @dates nvarchar(max), @ends nvarchar(max), @where nvarchar(max), @order nvarchar(max), @lines nvarchar(100),
-        @goods nvarchar(100), @stock nvarchar(100), @sizes nvarchar(max), @n int, @k int, @only nvarchar(max),
-        @category_id varchar(100)
-    set @category_id = ''
+        @goods nvarchar(100), @stock nvarchar(100), @sizes nvarchar(max), @n int, @k int, @only nvarchar(max)
     {{template "paged_report_tables" .}}
 
     if @reset = 1
@@ -32,11 +29,8 @@ begin
             stock_cost_amount numeric(18, 2) null default 0)'
         exec sp_executesql @sql
         set @where = N' and isnull(g.ShutOut, 0) = 0'
-        if isnull(@brand_id, '') <> '' set @where = @where + N' and g.Brand = @brand_id'
-        if isnull(@keywords, '') <> ''
-            set @where = @where + N' and (g.Goods_No like ''%'' + @keywords + ''%'' or g.HelpRemember like ''%'' + @keywords + ''%'' or g.Goods_Name like ''%'' + @keywords + ''%'')'
-        set @params = N'@keywords varchar(100), @billdate_begin varchar(10), @billdate_end varchar(10),
-            @brand_id varchar(100), @category_id varchar(100)'
+        {{- template "list_filter_conditions" .}}
+        set @params = N'{{template "list_filter_declarations" .}}'
         {{template "customer_return_lines" .}}
 
         set @only = N''
@@ -53,7 +47,7 @@ begin
             inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No
             where a.Posted = 1' + @where + replace(@ends, N'#date#', N'Purch_Date') + N'
             group by rtrim(b.Goods_No)'
-        exec sp_executesql @sql, @params, @keywords, @billdate_begin, @billdate_end, @brand_id, @category_id
+        exec sp_executesql @sql, @params, {{template "list_filter_arguments" .}}
         set @sql = N'insert into ' + @tmp + N' (goods_id, purch_received_quantity, purch_received_amount)
             select rtrim(b.Goods_No), sum(b.Quantity), sum(b.Quantity * b.UnitPrice)
             from dbo.PuReceipt a with (nolock)
@@ -62,7 +56,7 @@ begin
             inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No
             where a.Posted = 1 and a.[Type] = 1' + @where + replace(@ends, N'#date#', N'Receipt_Date') + N'
             group by rtrim(b.Goods_No)'
-        exec sp_executesql @sql, @params, @keywords, @billdate_begin, @billdate_end, @brand_id, @category_id
+        exec sp_executesql @sql, @params, {{template "list_filter_arguments" .}}
         set @sql = N'insert into ' + @tmp + N' (goods_id, purch_return_quantity, purch_return_amount)
             select rtrim(b.Goods_No), sum(b.Quantity), sum(b.Quantity * b.UnitPrice)
             from dbo.PuReturn a with (nolock)
@@ -71,7 +65,7 @@ begin
             inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No
             where a.Posted = 1' + @where + replace(@ends, N'#date#', N'Receipt_Date') + N'
             group by rtrim(b.Goods_No)'
-        exec sp_executesql @sql, @params, @keywords, @billdate_begin, @billdate_end, @brand_id, @category_id
+        exec sp_executesql @sql, @params, {{template "list_filter_arguments" .}}
 
         set @sql = N'update ' + @tmp + N' set
                 sales_quantity = isnull(outbound_quantity, 0) - isnull(return_quantity, 0),

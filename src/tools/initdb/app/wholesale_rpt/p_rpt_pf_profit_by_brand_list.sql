@@ -1,6 +1,6 @@
 create procedure {{.AppSchemaName}}.p_rpt_pf_profit_by_brand_list
     {{template "list_parameters" .}}
-    {{template "paged_report_parameters" .}}
+    @extra varchar(500) = '',{{template "list_filter_parameters" .}}
     @erp_version varchar(50) = ''
 {{.WithEncryption}}
 as
@@ -8,8 +8,6 @@ begin
     -- Wholesale net sales, profit at plan cost and net purchases per goods brand.
     set nocount on
     {{template "profit_declarations" .}}
-    declare @brand_id varchar(100), @region_id varchar(100), @customer_id varchar(100), @goods_id varchar(100)
-    select @brand_id = '', @region_id = '', @customer_id = '', @goods_id = ''
     {{template "paged_report_tables" .}}
 
     if @reset = 1
@@ -20,8 +18,7 @@ begin
         set @skey = N'rtrim(g.Brand)'
         set @joins = N''
         set @where = N''
-        if isnull(@keywords, '') <> ''
-            set @where = @where + N' and (g.Brand like ''%'' + @keywords + ''%'')'
+        {{- template "list_filter_conditions" .}}
         set @pkey = N'rtrim(g.Brand)'
         set @pjoins = N'
             inner join dbo.Supply s with (nolock) on a.Supply_No = s.Supply_No'

@@ -1,7 +1,6 @@
 create procedure {{.AppSchemaName}}.p_rpt_pf_profit_by_customer_list
     {{template "list_parameters" .}}
-    {{template "paged_report_parameters" .}}
-    @region_id varchar(100) = '',
+    @extra varchar(500) = '',{{template "list_filter_parameters" .}}
     @erp_version varchar(50) = '',
     @customer_abbrev_as_name bit = 0
 {{.WithEncryption}}
@@ -10,8 +9,6 @@ begin
     -- Wholesale net sales and profit at plan cost per customer (no purchases: they have no customer).
     set nocount on
     {{template "profit_declarations" .}}
-    declare @brand_id varchar(100), @customer_id varchar(100), @goods_id varchar(100)
-    select @brand_id = '', @customer_id = '', @goods_id = ''
     {{template "paged_report_tables" .}}
 
     if @reset = 1
@@ -22,9 +19,7 @@ begin
         set @skey = N'rtrim(a.Customer_ID)'
         set @joins = N''
         set @where = N''
-        if isnull(@region_id, '') <> '' set @where = @where + N' and c.Region = @region_id'
-        if isnull(@keywords, '') <> ''
-            set @where = @where + N' and (c.Customer_ID like ''%'' + @keywords + ''%'' or c.Abbrev like ''%'' + @keywords + ''%'' or c.Customer_Na like ''%'' + @keywords + ''%'')'
+        {{- template "list_filter_conditions" .}}
         set @pkey = N''
         set @pjoins = N''
         set @pwhere = N''

@@ -1,7 +1,6 @@
 create procedure {{.AppSchemaName}}.p_rpt_pf_profit_by_goods_list
     {{template "list_parameters" .}}
-    {{template "paged_report_parameters" .}}
-    @brand_id varchar(100) = '',
+    @extra varchar(500) = '',{{template "list_filter_parameters" .}}
     @erp_version varchar(50) = '',
     @customer_abbrev_as_name bit = 0
 {{.WithEncryption}}
@@ -13,8 +12,6 @@ begin
     set nocount on
     declare @table nvarchar(300), @tmp nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @params nvarchar(max),
         @dates nvarchar(max), @where nvarchar(max), @order nvarchar(max), @lines nvarchar(100)
-    declare @region_id varchar(100), @customer_id varchar(100), @goods_id varchar(100)
-    select @region_id = '', @customer_id = '', @goods_id = ''
     {{template "paged_report_tables" .}}
 
     if @reset = 1
@@ -29,11 +26,9 @@ begin
             fact_sales_quantity int null default 0, fact_sales_amount numeric(18, 2) null default 0,
             profit numeric(18, 2) null default 0)'
         exec sp_executesql @sql
-        set @params = {{template "paged_report_statement_params" .}}
+        set @params = N'@userid varchar(100), {{template "list_filter_declarations" .}}'
         set @where = N''
-        if isnull(@brand_id, '') <> '' set @where = @where + N' and g.Brand = @brand_id'
-        if isnull(@keywords, '') <> ''
-            set @where = @where + N' and (g.Goods_No like ''%'' + @keywords + ''%'' or g.HelpRemember like ''%'' + @keywords + ''%'' or g.Goods_Name like ''%'' + @keywords + ''%'')'
+        {{- template "list_filter_conditions" .}}
         {{template "customer_return_lines" .}}
 
         {{template "paged_report_period" "a.Delivery_Date"}}
@@ -45,8 +40,7 @@ begin
             inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No
             where a.Posted = 1 and a.[Type] = 1 and {{template "wholesale_customer_term" .}}' + @where + @dates + N'
             group by rtrim(b.Goods_No)'
-        exec sp_executesql @sql, @params, @userid, @keywords, @billdate_begin, @billdate_end, @brand_id, @region_id,
-            @customer_id, @goods_id
+        exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
 
         {{template "paged_report_period" "a.Receipt_Date"}}
         set @sql = N'insert into ' + @tmp + N' (goods_id, return_quantity, return_amount)
@@ -58,8 +52,7 @@ begin
             where a.Posted = 1 and a.[Type] = 3 and isnull(g.shutout, 0) = 0
                 and {{template "wholesale_customer_term" .}}' + @where + @dates + N'
             group by rtrim(b.Goods_No)'
-        exec sp_executesql @sql, @params, @userid, @keywords, @billdate_begin, @billdate_end, @brand_id, @region_id,
-            @customer_id, @goods_id
+        exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
 
         set @sql = N'insert into ' + @tmp + N' (goods_id, purch_received_quantity, purch_received_amount)
             select rtrim(b.Goods_No), sum(b.Quantity), sum(b.Quantity * b.UnitPrice)
@@ -69,8 +62,7 @@ begin
             inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No
             where a.Posted = 1 and a.[Type] = 1 and isnull(g.shutout, 0) = 0' + @where + @dates + N'
             group by rtrim(b.Goods_No)'
-        exec sp_executesql @sql, @params, @userid, @keywords, @billdate_begin, @billdate_end, @brand_id, @region_id,
-            @customer_id, @goods_id
+        exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
         set @sql = N'insert into ' + @tmp + N' (goods_id, purch_return_quantity, purch_return_amount)
             select rtrim(b.Goods_No), sum(b.Quantity), sum(b.Quantity * b.UnitPrice)
             from dbo.PuReturn a with (nolock)
@@ -79,8 +71,7 @@ begin
             inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No
             where a.Posted = 1 and isnull(g.shutout, 0) = 0' + @where + @dates + N'
             group by rtrim(b.Goods_No)'
-        exec sp_executesql @sql, @params, @userid, @keywords, @billdate_begin, @billdate_end, @brand_id, @region_id,
-            @customer_id, @goods_id
+        exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
 
         set @order = case @order_type
             {{template "profit_orders" .}}

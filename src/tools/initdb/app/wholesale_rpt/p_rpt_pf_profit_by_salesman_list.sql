@@ -1,6 +1,6 @@
 create procedure {{.AppSchemaName}}.p_rpt_pf_profit_by_salesman_list
     {{template "list_parameters" .}}
-    {{template "paged_report_parameters" .}}
+    @extra varchar(500) = '',{{template "list_filter_parameters" .}}
     @erp_version varchar(50) = ''
 {{.WithEncryption}}
 as
@@ -8,8 +8,6 @@ begin
     -- Wholesale net sales and profit at plan cost per salesman of the bills (no purchases: they have no salesman).
     set nocount on
     {{template "profit_declarations" .}}
-    declare @brand_id varchar(100), @region_id varchar(100), @customer_id varchar(100), @goods_id varchar(100)
-    select @brand_id = '', @region_id = '', @customer_id = '', @goods_id = ''
     {{template "paged_report_tables" .}}
 
     if @reset = 1
@@ -20,8 +18,7 @@ begin
         set @skey = N'rtrim(a.Saleman)'
         set @joins = N''
         set @where = N''
-        if isnull(@keywords, '') <> ''
-            set @where = @where + N' and (a.Saleman like ''%'' + @keywords + ''%'')'
+        {{- template "list_filter_conditions" .}}
         set @pkey = N''
         set @pjoins = N''
         set @pwhere = N''

@@ -1,8 +1,6 @@
 create procedure {{.AppSchemaName}}.p_rpt_pf_receipt_detail_list
     {{template "list_parameters" .}}
-    {{template "paged_report_parameters" .}}
-    @region_id varchar(100) = '',
-    @customer_id varchar(100) = '',
+    @extra varchar(500) = '',{{template "list_filter_parameters" .}}
     @erp_version varchar(50) = '',
     @customer_abbrev_as_name bit = 0
 {{.WithEncryption}}

@@ -1,7 +1,6 @@
 create procedure {{.AppSchemaName}}.p_rpt_pf_receipt_sum_list
     {{template "list_parameters" .}}
-    {{template "paged_report_parameters" .}}
-    @region_id varchar(100) = '',
+    @extra varchar(500) = '',{{template "list_filter_parameters" .}}
     @erp_version varchar(50) = '',
     @customer_abbrev_as_name bit = 0
 {{.WithEncryption}}
@@ -9,7 +8,7 @@ as
 begin
     -- The audited receipts of the period per customer, with one amount column per pay way.
     set nocount on
-    declare @detail bit, @customer_id varchar(100)
-    select @detail = 0, @customer_id = ''
+    declare @detail bit
+    set @detail = 0
     {{template "receipt_report_body" .}}
 end

@@ -1,7 +1,6 @@
 create procedure {{.AppSchemaName}}.p_rpt_pf_sales_analyse_by_brand_list
     {{template "list_parameters" .}}
-    {{template "paged_report_parameters" .}}
-    @brand_id varchar(100) = '',
+    @extra varchar(500) = '',{{template "list_filter_parameters" .}}
     @erp_version varchar(50) = ''
 {{.WithEncryption}}
 as
@@ -9,8 +8,6 @@ begin
     -- Net wholesale sales per brand within the user's brand rights, with planned cost, gross profit and margin.
     set nocount on
     {{template "sales_analyse_declarations" .}}
-    declare @region_id varchar(100), @customer_id varchar(100), @goods_id varchar(100)
-    select @region_id = '', @customer_id = '', @goods_id = ''
     {{template "paged_report_tables" .}}
 
     if @reset = 1
@@ -23,9 +20,7 @@ begin
         set @joins = N''
         set @where = N''
         set @where = N' and exists (select 1 from dbo.RightBrand rb where rb.UserNo = @userid and (rb.Brand = g.Brand or rb.Brand = N''全部''))'
-        if isnull(@brand_id, '') <> '' set @where = @where + N' and g.Brand = @brand_id'
-        if isnull(@keywords, '') <> ''
-            set @where = @where + N' and (g.Brand like ''%'' + @keywords + ''%'')'
+        {{- template "list_filter_conditions" .}}
         set @wholesale = 1
         set @counts = 0
         set @order = case @order_type

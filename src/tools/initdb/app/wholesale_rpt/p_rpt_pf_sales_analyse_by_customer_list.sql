@@ -1,7 +1,6 @@
 create procedure {{.AppSchemaName}}.p_rpt_pf_sales_analyse_by_customer_list
     {{template "list_parameters" .}}
-    {{template "paged_report_parameters" .}}
-    @region_id varchar(100) = '',
+    @extra varchar(500) = '',{{template "list_filter_parameters" .}}
     @erp_version varchar(50) = '',
     @customer_abbrev_as_name bit = 0
 {{.WithEncryption}}
@@ -10,8 +9,6 @@ begin
     -- Net wholesale sales per customer with their planned cost, gross profit and margin.
     set nocount on
     {{template "sales_analyse_declarations" .}}
-    declare @brand_id varchar(100), @customer_id varchar(100), @goods_id varchar(100)
-    select @brand_id = '', @customer_id = '', @goods_id = ''
     {{template "paged_report_tables" .}}
 
     if @reset = 1
@@ -23,9 +20,7 @@ begin
         set @rkeys = N'rtrim(a.Customer_ID), ' + case when @customer_abbrev_as_name = 1 then N'rtrim(c.Abbrev)' else N'rtrim(c.Customer_Na)' end + N''
         set @joins = N''
         set @where = N''
-        if isnull(@region_id, '') <> '' set @where = @where + N' and c.Region = @region_id'
-        if isnull(@keywords, '') <> ''
-            set @where = @where + N' and (c.Customer_ID like ''%'' + @keywords + ''%'' or c.Abbrev like ''%'' + @keywords + ''%'' or c.Customer_Na like ''%'' + @keywords + ''%'')'
+        {{- template "list_filter_conditions" .}}
         set @wholesale = 1
         set @counts = 0
         set @order = case @order_type

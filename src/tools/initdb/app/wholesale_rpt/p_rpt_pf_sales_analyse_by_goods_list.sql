@@ -1,18 +1,14 @@
 create procedure {{.AppSchemaName}}.p_rpt_pf_sales_analyse_by_goods_list
     {{template "list_parameters" .}}
-    {{template "paged_report_parameters" .}}
-    @brand_id varchar(100) = '',
+    @extra varchar(500) = '',{{template "list_filter_parameters" .}}
     @erp_version varchar(50) = '',
-    @customer_abbrev_as_name bit = 0,
-    @include_self_customer int = 0
+    @customer_abbrev_as_name bit = 0
 {{.WithEncryption}}
 as
 begin
     -- Net wholesale sales per goods with their planned cost, gross profit and margin.
     set nocount on
     {{template "sales_analyse_declarations" .}}
-    declare @region_id varchar(100), @customer_id varchar(100), @goods_id varchar(100)
-    select @region_id = '', @customer_id = '', @goods_id = ''
     {{template "paged_report_tables" .}}
 
     if @reset = 1
@@ -24,9 +20,7 @@ begin
         set @rkeys = N'rtrim(b.Goods_No), rtrim(g.Goods_Name)'
         set @joins = N''
         set @where = N''
-        if isnull(@brand_id, '') <> '' set @where = @where + N' and g.Brand = @brand_id'
-        if isnull(@keywords, '') <> ''
-            set @where = @where + N' and (g.Goods_No like ''%'' + @keywords + ''%'' or g.HelpRemember like ''%'' + @keywords + ''%'' or g.Goods_Name like ''%'' + @keywords + ''%'')'
+        {{- template "list_filter_conditions" .}}
         set @wholesale = case when isnull(@include_self_customer, 0) = 0 then 1 else 0 end
         set @counts = 0
         set @order = case @order_type

@@ -1,7 +1,6 @@
 create procedure {{.AppSchemaName}}.p_rpt_pf_sales_analyse_by_salesman_list
     {{template "list_parameters" .}}
-    {{template "paged_report_parameters" .}}
-    @customer_id varchar(100) = '',
+    @extra varchar(500) = '',{{template "list_filter_parameters" .}}
     @erp_version varchar(50) = ''
 {{.WithEncryption}}
 as
@@ -9,8 +8,6 @@ begin
     -- Net wholesale sales per salesman of the bills, with bill counts, planned cost, gross profit and margin.
     set nocount on
     {{template "sales_analyse_declarations" .}}
-    declare @brand_id varchar(100), @region_id varchar(100), @goods_id varchar(100)
-    select @brand_id = '', @region_id = '', @goods_id = ''
     {{template "paged_report_tables" .}}
 
     if @reset = 1
@@ -22,9 +19,7 @@ begin
         set @rkeys = N'rtrim(a.Saleman)'
         set @joins = N''
         set @where = N''
-        if isnull(@customer_id, '') <> '' set @where = @where + N' and a.Customer_ID = @customer_id'
-        if isnull(@keywords, '') <> ''
-            set @where = @where + N' and (a.Saleman like ''%'' + @keywords + ''%'')'
+        {{- template "list_filter_conditions" .}}
         set @wholesale = 1
         set @counts = 1
         set @order = case @order_type

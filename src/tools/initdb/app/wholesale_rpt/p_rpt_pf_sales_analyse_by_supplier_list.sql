@@ -1,7 +1,6 @@
 create procedure {{.AppSchemaName}}.p_rpt_pf_sales_analyse_by_supplier_list
     {{template "list_parameters" .}}
-    {{template "paged_report_parameters" .}}
-    @region_id varchar(100) = '',
+    @extra varchar(500) = '',{{template "list_filter_parameters" .}}
     @erp_version varchar(50) = ''
 {{.WithEncryption}}
 as
@@ -9,8 +8,6 @@ begin
     -- Net wholesale sales per supplier of the goods with their planned cost, gross profit and margin.
     set nocount on
     {{template "sales_analyse_declarations" .}}
-    declare @brand_id varchar(100), @customer_id varchar(100), @goods_id varchar(100)
-    select @brand_id = '', @customer_id = '', @goods_id = ''
     {{template "paged_report_tables" .}}
 
     if @reset = 1
@@ -23,9 +20,7 @@ begin
         set @joins = N'
             inner join dbo.Supply s with (nolock) on g.Supply_No = s.Supply_No'
         set @where = N''
-        if isnull(@region_id, '') <> '' set @where = @where + N' and s.Region = @region_id'
-        if isnull(@keywords, '') <> ''
-            set @where = @where + N' and (s.Supply_No like ''%'' + @keywords + ''%'' or s.Supply_Abv like ''%'' + @keywords + ''%'' or s.Supply_Na like ''%'' + @keywords + ''%'')'
+        {{- template "list_filter_conditions" .}}
         set @wholesale = 1
         set @counts = 0
         set @order = case @order_type

@@ -1,7 +1,6 @@
 create procedure {{.AppSchemaName}}.p_rpt_pf_sales_detail_by_brand_list
     {{template "list_parameters" .}}
-    {{template "paged_report_parameters" .}}
-    @brand_id varchar(100) = '',
+    @extra varchar(500) = '',{{template "list_filter_parameters" .}}
     @erp_version varchar(50) = '',
     @customer_abbrev_as_name bit = 0
 {{.WithEncryption}}
@@ -10,8 +9,6 @@ begin
     -- Wholesale sales per brand, day and customer, with planned cost, gross profit and margin.
     set nocount on
     {{template "sales_analyse_declarations" .}}
-    declare @region_id varchar(100), @customer_id varchar(100), @goods_id varchar(100)
-    select @region_id = '', @customer_id = '', @goods_id = ''
     {{template "paged_report_tables" .}}
 
     if @reset = 1
@@ -23,9 +20,7 @@ begin
         set @rkeys = N'rtrim(g.Brand), rtrim(a.Customer_ID), ' + case when @customer_abbrev_as_name = 1 then N'rtrim(c.Abbrev)' else N'rtrim(c.Customer_Na)' end + N', convert(varchar(10), a.Receipt_Date, 120)'
         set @joins = N''
         set @where = N''
-        if isnull(@brand_id, '') <> '' set @where = @where + N' and g.Brand = @brand_id'
-        if isnull(@keywords, '') <> ''
-            set @where = @where + N' and (g.Brand like ''%'' + @keywords + ''%'')'
+        {{- template "list_filter_conditions" .}}
         set @wholesale = 1
         set @counts = 0
         set @order = case @order_type

@@ -1,8 +1,6 @@
 create procedure {{.AppSchemaName}}.p_rpt_wholeSales_analyse_list
     {{template "list_parameters" .}}
-    {{template "paged_report_parameters" .}}
-    @customer_group_id varchar(100) = '',
-    @brand_id varchar(100) = '',
+    @extra varchar(500) = '',{{template "list_filter_parameters" .}}
     @version635 bit = 0,
     @usevantoq bit = 1,
     @erp_version varchar(50) = '',
@@ -39,12 +37,8 @@ begin
                 and (rw.Warehouse_No = a.Warehouse_No or rw.Warehouse_No = N''全部''))
             and exists (select 1 from dbo.RightBrand rb with (nolock) where rb.UserNo = @userid
                 and (rb.Brand = g.Brand or rb.Brand = N''全部''))'
-        if isnull(@customer_group_id, '') <> '' set @where = @where + N' and c.[Group] = @customer_group_id'
-        if isnull(@brand_id, '') <> '' set @where = @where + N' and g.Brand = @brand_id'
-        if isnull(@keywords, '') <> ''
-            set @where = @where + N' and (c.Customer_ID like ''%'' + @keywords + ''%'' or c.Customer_Na like ''%'' + @keywords + ''%'')'
-        set @params = N'@userid varchar(100), @keywords varchar(100), @billdate_begin varchar(10), @billdate_end varchar(10),
-            @customer_group_id varchar(100), @brand_id varchar(100)'
+        {{- template "list_filter_conditions" .}}
+        set @params = N'@userid varchar(100), {{template "list_filter_declarations" .}}'
 
         {{template "paged_report_period" "a.Delivery_Date"}}
         set @sql = N'insert into ' + @tmp + N' (bill_type, customer_id, customer_name, quantity, amount, outbound_quantity, outbound_amount)
@@ -56,7 +50,7 @@ begin
             inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No
             where a.Posted = 1 and a.[Type] = 1' + @where + @dates + N'
             group by rtrim(c.Customer_ID), rtrim(' + @name + N')'
-        exec sp_executesql @sql, @params, @userid, @keywords, @billdate_begin, @billdate_end, @customer_group_id, @brand_id
+        exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
 
         {{template "paged_report_period" "a.Receipt_Date"}}
         set @sql = N'insert into ' + @tmp + N' (bill_type, customer_id, customer_name, quantity, amount, inbound_quantity, inbound_amount)
@@ -68,7 +62,7 @@ begin
             inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No
             where a.Posted = 1 and a.[Type] = 3' + @where + @dates + N'
             group by rtrim(c.Customer_ID), rtrim(' + @name + N')'
-        exec sp_executesql @sql, @params, @userid, @keywords, @billdate_begin, @billdate_end, @customer_group_id, @brand_id
+        exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
 
         set @order = case @order_type
             when 'amount_desc' then N' order by sum(amount) desc'

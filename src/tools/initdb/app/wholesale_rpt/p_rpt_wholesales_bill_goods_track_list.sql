@@ -1,12 +1,6 @@
 create procedure {{.AppSchemaName}}.p_rpt_wholesales_bill_goods_track_list
     {{template "list_parameters" .}}
-    @extra varchar(500) = '',
-    @keywords varchar(100) = '',
-    @billdate_begin varchar(10) = '',
-    @billdate_end varchar(10) = '',
-    @order_type varchar(250) = '',
-    @customer_id varchar(100) = '',
-    @goods_id varchar(100) = '',
+    @extra varchar(500) = '',{{template "list_filter_parameters" .}}
     @version635 bit = 0,
     @erp_version varchar(50) = '',
     @customer_abbrev_as_name bit = 0
@@ -33,13 +27,8 @@ begin
         set @name = case when @customer_abbrev_as_name = 1 then N'c.Abbrev' else N'c.Customer_Na' end
         set @lines = case when @version635 = 1 then N'dbo.PuReceiptGoods' else N'dbo.PuReceiptSSGoods' end
         set @where = N''
-        if isnull(@customer_id, '') <> '' set @where = @where + N' and a.Customer_ID = @customer_id'
-        if isnull(@goods_id, '') <> '' set @where = @where + N' and b.Goods_No = @goods_id'
-        if isnull(@keywords, '') <> ''
-            set @where = @where + N' and (a.#bill# like ''%'' + @keywords + ''%'' or a.Customer_ID like ''%'' + @keywords + ''%''
-                or c.Customer_Na like ''%'' + @keywords + ''%'')'
-        set @params = N'@keywords varchar(100), @billdate_begin varchar(10), @billdate_end varchar(10),
-            @customer_id varchar(100), @goods_id varchar(100)'
+        {{- template "list_filter_conditions" .}}
+        set @params = N'{{template "list_filter_declarations" .}}'
 
         {{template "paged_report_period" "a.Delivery_Date"}}
         set @sql = N'insert into ' + @tmp + N' (bill_type, bill_id, bill_date, customer_id, customer_name, goods_id,
@@ -53,7 +42,7 @@ begin
             where a.Posted = 1 and a.[Type] in (1, 2)' + replace(@where, N'#bill#', N'DeliveryID') + @dates + N'
             group by a.DeliveryID, convert(varchar(10), a.Delivery_Date, 120), rtrim(a.Customer_ID), ' + @name + N',
                 rtrim(b.Goods_No), g.Goods_Name, b.UnitPrice, left(a.Remark, 100)'
-        exec sp_executesql @sql, @params, @keywords, @billdate_begin, @billdate_end, @customer_id, @goods_id
+        exec sp_executesql @sql, @params, {{template "list_filter_arguments" .}}
 
         {{template "paged_report_period" "a.Receipt_Date"}}
         set @sql = N'insert into ' + @tmp + N' (bill_type, bill_id, bill_date, customer_id, customer_name, goods_id,
@@ -69,7 +58,7 @@ begin
                 + replace(@where, N'#bill#', N'PuReceiptID') + @dates + N'
             group by a.PuReceiptID, convert(varchar(10), a.Receipt_Date, 120), rtrim(a.Customer_ID), ' + @name + N',
                 rtrim(b.Goods_No), g.Goods_Name, b.BalancePrice, left(a.Remark, 100)'
-        exec sp_executesql @sql, @params, @keywords, @billdate_begin, @billdate_end, @customer_id, @goods_id
+        exec sp_executesql @sql, @params, {{template "list_filter_arguments" .}}
 
         set @sql = N'create table ' + @table + N' (id int identity(1, 1) primary key, bill_type varchar(100) null,
                 bill_id varchar(100) null, bill_date varchar(100) null, customer_id varchar(100) null,

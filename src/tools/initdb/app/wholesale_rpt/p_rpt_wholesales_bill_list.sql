@@ -1,9 +1,6 @@
 create procedure {{.AppSchemaName}}.p_rpt_wholesales_bill_list
     {{template "list_parameters" .}}
-    {{template "paged_report_parameters" .}}
-    @customer_id varchar(100) = '',
-    @customer_group_id varchar(100) = '',
-    @salesman_id varchar(100) = '',
+    @extra varchar(500) = '',{{template "list_filter_parameters" .}}
     @version635 bit = 0,
     @erp_version varchar(50) = '',
     @customer_abbrev_as_name bit = 0

@@ -1,11 +1,15 @@
 {{/*
-Blocks of the paged report procedures (the wholesale analyses): the filters every one declares
-after list_parameters, the tag check and table names, the start of a reset, the period terms and
-the wholesale customer term. The page is rpt_table_page of list_procedure_blocks.sql.
+Blocks of the paged report procedures (the wholesale analyses): the filters a report declares
+after list_parameters when it writes them itself, the tag check and table names, the start of a
+reset, the period terms and the wholesale customer term. The filters, their terms and the
+statements' parameters come from list_filter_parameters, list_filter_conditions (into @where),
+list_filter_declarations and list_filter_arguments; the page is rpt_table_page of
+list_procedure_blocks.sql.
 */ -}}
 
-{{- /* The parameters after list_parameters that every paged report declares, each ending with a
-comma, so the report's own filters follow. */ -}}
+{{- /* The parameters after list_parameters of the paged reports that write their filter parameters
+themselves (the wholesale reports take them from their declarations through list_filter_parameters),
+each ending with a comma, so the report's own filters follow. */ -}}
 {{define "paged_report_parameters"}}@extra varchar(500) = '',
     @keywords varchar(100) = '',
     @billdate_begin varchar(10) = '',
@@ -41,20 +45,14 @@ first row. The procedure declares @sql nvarchar(max). */ -}}
 literal. */ -}}
 {{define "wholesale_customer_term"}}c.Mathod in (N''加盟'', N''批发'', N''代理''){{end -}}
 
-{{- /* The statement parameters of the paged reports' sources, for sp_executesql: the user,
-the period, the keywords and the one-item filters; a procedure without one of these filters declares it as a
-local variable holding ''. */ -}}
-{{define "paged_report_statement_params"}}N'@userid varchar(100), @keywords varchar(100), @billdate_begin varchar(10), @billdate_end varchar(10),
-            @brand_id varchar(100), @region_id varchar(100), @customer_id varchar(100), @goods_id varchar(100)'{{end -}}
-
 {{- /* The sales analyses' work (goods, customer, supplier, salesman, brand and the two details):
 the procedure declares and sets @keydefs (the key columns of the work table), @keycols (their
 names), @skeys and @rkeys (their values on a sale and a return line: bill a, line b, customer c,
-goods g, plan cost p, and what @joins adds), @joins, @where (the filter terms, over the same
-aliases; paged_report_statement_params names the parameters they may use), @wholesale
+goods g, plan cost p, and what @joins adds), @joins, @where (the terms of its filters, from list_filter_conditions, over the
+same aliases), @wholesale
 (1: only wholesale customers), @counts (1: the result keeps bill_count and return_bill_count),
 @order (the report order over the grouped work rows t) and @lines (the return line table), then
-calls the block inside its reset. Every filter reaches the statements as a parameter. */ -}}
+calls the block inside its reset. Every filter the statements read reaches them as a parameter. */ -}}
 {{define "sales_analyse_body"}}set @sql = N'create table ' + @tmp + N' (' + @keydefs + N',
             sales_quantity int null default 0, sales_amount numeric(18, 2) null default 0,
             return_quantity int null default 0, return_amount numeric(18, 2) null default 0,
@@ -63,7 +61,7 @@ calls the block inside its reset. Every filter reaches the statements as a param
             bill_count int null default 0, return_bill_count int null default 0)'
         exec sp_executesql @sql
         if @wholesale = 1 set @where = @where + N' and {{template "wholesale_customer_term" .}}'
-        set @params = {{template "paged_report_statement_params" .}}
+        set @params = N'@userid varchar(100), {{template "list_filter_declarations" .}}'
 
         {{template "paged_report_period" "a.Delivery_Date"}}
         set @sql = N'insert into ' + @tmp + N' (' + @keycols + N', sales_quantity, sales_amount, cost_amount, bill_count)
@@ -76,8 +74,7 @@ calls the block inside its reset. Every filter reaches the statements as a param
             inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No' + @joins + N'
             where a.Posted = 1 and a.[Type] = 1' + @where + @dates + N'
             group by ' + @skeys
-        exec sp_executesql @sql, @params, @userid, @keywords, @billdate_begin, @billdate_end, @brand_id, @region_id,
-            @customer_id, @goods_id
+        exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
 
         {{template "paged_report_period" "a.Receipt_Date"}}
         set @sql = N'insert into ' + @tmp + N' (' + @keycols + N', return_quantity, return_amount, cost_amount, return_bill_count)
@@ -90,8 +87,7 @@ calls the block inside its reset. Every filter reaches the statements as a param
             inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No' + @joins + N'
             where a.Posted = 1 and a.[Type] = 3' + @where + @dates + N'
             group by ' + @rkeys
-        exec sp_executesql @sql, @params, @userid, @keywords, @billdate_begin, @billdate_end, @brand_id, @region_id,
-            @customer_id, @goods_id
+        exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
 
         set @sql = N'update ' + @tmp + N' set fact_quantity = isnull(sales_quantity, 0) - isnull(return_quantity, 0),
                 fact_amount = isnull(sales_amount, 0) - isnull(return_amount, 0)
@@ -150,7 +146,7 @@ procedure then builds the result from the work table @tmp. */ -}}
             return_amount numeric(18, 2) null default 0, fact_sales_amount numeric(18, 2) null default 0,
             profit numeric(18, 2) null default 0)'
         exec sp_executesql @sql
-        set @params = {{template "paged_report_statement_params" .}}
+        set @params = N'@userid varchar(100), {{template "list_filter_declarations" .}}'
 
         {{template "paged_report_period" "a.Delivery_Date"}}
         set @sql = N'insert into ' + @tmp + N' (' + @key + N', outbound_amount, profit)
@@ -164,8 +160,7 @@ procedure then builds the result from the work table @tmp. */ -}}
             where a.Posted = 1 and a.[Type] = 1 and isnull(g.shutout, 0) = 0
                 and {{template "wholesale_customer_term" .}}' + @where + @dates + N'
             group by ' + @skey
-        exec sp_executesql @sql, @params, @userid, @keywords, @billdate_begin, @billdate_end, @brand_id, @region_id,
-            @customer_id, @goods_id
+        exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
 
         {{template "paged_report_period" "a.Receipt_Date"}}
         set @sql = N'insert into ' + @tmp + N' (' + @key + N', return_amount, profit)
@@ -179,8 +174,7 @@ procedure then builds the result from the work table @tmp. */ -}}
             where a.Posted = 1 and a.[Type] = 3 and isnull(g.shutout, 0) = 0
                 and {{template "wholesale_customer_term" .}}' + @where + @dates + N'
             group by ' + @skey
-        exec sp_executesql @sql, @params, @userid, @keywords, @billdate_begin, @billdate_end, @brand_id, @region_id,
-            @customer_id, @goods_id
+        exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
         set @sql = N'update ' + @tmp + N' set fact_sales_amount = isnull(outbound_amount, 0) - isnull(return_amount, 0)'
         exec sp_executesql @sql
 
@@ -193,8 +187,7 @@ procedure then builds the result from the work table @tmp. */ -}}
                 inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No' + @pjoins + N'
                 where a.Posted = 1 and a.[Type] = 1 and isnull(g.shutout, 0) = 0' + @pwhere + @dates + N'
                 group by ' + @pkey
-            exec sp_executesql @sql, @params, @userid, @keywords, @billdate_begin, @billdate_end, @brand_id, @region_id,
-                @customer_id, @goods_id
+            exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
             set @sql = N'insert into ' + @tmp + N' (' + @key + N', purch_return_amount)
                 select ' + @pkey + N', sum(b.Quantity * b.UnitPrice)
                 from dbo.PuReturn a with (nolock)
@@ -202,8 +195,7 @@ procedure then builds the result from the work table @tmp. */ -}}
                 inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No' + @pjoins + N'
                 where a.Posted = 1 and isnull(g.shutout, 0) = 0' + @pwhere + @dates + N'
                 group by ' + @pkey
-            exec sp_executesql @sql, @params, @userid, @keywords, @billdate_begin, @billdate_end, @brand_id, @region_id,
-                @customer_id, @goods_id
+            exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
             set @sql = N'update ' + @tmp + N' set purch_fact_amount = isnull(purch_received_amount, 0) - isnull(purch_return_amount, 0)'
             exec sp_executesql @sql
         end{{end -}}
@@ -250,12 +242,8 @@ of @order_type. */ -}}
                 and (rw.Warehouse_No = a.Warehouse_No or rw.Warehouse_No = N''全部''))
             and exists (select 1 from dbo.RightCust rc with (nolock) where rc.UserNo = @userid
                 and (rc.Customer_ID = a.Customer_ID or rc.Customer_ID = N''全部''))'
-        if isnull(@customer_id, '') <> '' set @where = @where + N' and a.Customer_ID = @customer_id'
-        if isnull(@customer_group_id, '') <> '' set @where = @where + N' and c.[Group] = @customer_group_id'
-        if isnull(@salesman_id, '') <> '' set @where = @where + N' and a.Saleman = @salesman_id'
-        if isnull(@keywords, '') <> ''
-            set @where = @where + N' and (a.' + @bill + N' like ''%'' + @keywords + ''%'' or a.Customer_ID like ''%'' + @keywords + ''%''
-                or c.Customer_Na like ''%'' + @keywords + ''%'')'
+        {{- template "list_filter_conditions" .}}
+        set @where = replace(@where, N'#bill#', @bill)
         {{template "paged_report_period" "a.#date#"}}
         set @dates = replace(@dates, N'#date#', @date)
         set @order = case @order_type
@@ -281,9 +269,8 @@ of @order_type. */ -}}
             group by a.' + @bill + N', convert(varchar(10), a.' + @date + N', 120), rtrim(a.Customer_ID), rtrim(' + @name + N'),
                 rtrim(c.[Group])' + @order + N'
             create index idx_bill_id on ' + @table + N' (bill_id)'
-        exec sp_executesql @sql, N'@userid varchar(100), @keywords varchar(100), @billdate_begin varchar(10),
-            @billdate_end varchar(10), @customer_id varchar(100), @customer_group_id varchar(100), @salesman_id varchar(100)',
-            @userid, @keywords, @billdate_begin, @billdate_end, @customer_id, @customer_group_id, @salesman_id{{end -}}
+        exec sp_executesql @sql, N'@userid varchar(100), {{template "list_filter_declarations" .}}',
+            @userid, {{template "list_filter_arguments" .}}{{end -}}
 
 {{- /* The variables of wholesale_bill_list_body and of the page, declared by the procedure first. */ -}}
 {{define "wholesale_bill_list_declarations"}}declare @table nvarchar(300), @tmp nvarchar(300), @sql nvarchar(max), @page nvarchar(max),
@@ -300,8 +287,8 @@ of @order_type. */ -}}
 {{- /* The receipt reports (sum per customer, detail per customer and day): one amount column per
 pay way, named by the pay way as a quoted identifier. A new run takes the pay ways of DictPayway;
 a later page takes those its result table was built with, so a pay way added or renamed since
-leaves the run readable. The procedure declares @detail (1: per day; it declares @customer_id,
-'' in the sum) and calls the block as its whole body. */ -}}
+leaves the run readable. The procedure declares @detail (1: per day) and calls the block as its
+whole body; its filters are those of its list (the customer only in the detail). */ -}}
 {{define "receipt_report_body"}}declare @table nvarchar(300), @tmp nvarchar(300), @sql nvarchar(max), @page nvarchar(max),
         @dates nvarchar(max), @where nvarchar(max), @order nvarchar(max), @name nvarchar(100), @sums nvarchar(max),
         @cols nvarchar(max), @defs nvarchar(max), @q nvarchar(300), @way varchar(100), @i int, @cnt int, @day nvarchar(100)
@@ -339,11 +326,7 @@ leaves the run readable. The procedure declares @detail (1: per day; it declares
         exec sp_executesql @sql
         set @name = case when @customer_abbrev_as_name = 1 then N'c.Abbrev' else N'c.Customer_Na' end
         set @where = N''
-        if isnull(@region_id, '') <> '' set @where = @where + N' and c.Region = @region_id'
-        if isnull(@customer_id, '') <> '' and @detail = 1 set @where = @where + N' and p.Customer_ID = @customer_id'
-        if isnull(@keywords, '') <> ''
-            set @where = @where + N' and (c.Customer_ID like ''%'' + @keywords + ''%'' or c.Abbrev like ''%'' + @keywords + ''%''
-                or c.Customer_Na like ''%'' + @keywords + ''%'')'
+        {{- template "list_filter_conditions" .}}
         {{template "paged_report_period" "p.Received_Date"}}
         set @i = 1
         while @i <= @cnt
@@ -360,9 +343,8 @@ leaves the run readable. The procedure declares @detail (1: per day; it declares
                 where p.Posted = 1 and p.Payment = @way' + @where + @dates + N'
                 group by rtrim(p.Customer_ID), rtrim(' + @name + N')'
                 + case when @detail = 1 then N', convert(varchar(10), p.Received_Date, 120)' else N'' end
-            exec sp_executesql @sql, N'@way varchar(100), @keywords varchar(100), @billdate_begin varchar(10),
-                @billdate_end varchar(10), @region_id varchar(100), @customer_id varchar(100)',
-                @way, @keywords, @billdate_begin, @billdate_end, @region_id, @customer_id
+            exec sp_executesql @sql, N'@way varchar(100), {{template "list_filter_declarations" .}}',
+                @way, {{template "list_filter_arguments" .}}
             set @i = @i + 1
         end
         set @order = case
@@ -416,12 +398,8 @@ show_supplier rule) and calls the block as its whole body. */ -}}
             first_received_date datetime null, last_outbound_date datetime null, ' + @days + N' int null default 0)'
         exec sp_executesql @sql
         set @where = N' and isnull(g.ShutOut, 0) = 0'
-        if isnull(@brand_id, '') <> '' set @where = @where + N' and g.Brand = @brand_id'
-        if isnull(@category_id, '') <> '' set @where = @where + N' and g.Category = @category_id'
-        if isnull(@keywords, '') <> ''
-            set @where = @where + N' and (g.Goods_No like ''%'' + @keywords + ''%'' or g.HelpRemember like ''%'' + @keywords + ''%'' or g.Goods_Name like ''%'' + @keywords + ''%'')'
-        set @params = N'@keywords varchar(100), @billdate_begin varchar(10), @billdate_end varchar(10),
-            @brand_id varchar(100), @category_id varchar(100)'
+        {{- template "list_filter_conditions" .}}
+        set @params = N'{{template "list_filter_declarations" .}}'
         {{template "customer_return_lines" .}}
         set @goods = N'##' + replace(cast(newid() as varchar(36)), '-', '')
 
@@ -429,7 +407,7 @@ show_supplier rule) and calls the block as its whole body. */ -}}
         set @sql = N'create table ' + @goods + N' (Goods_No varchar(100) null)
             insert into ' + @goods + N' (Goods_No) select distinct g.Goods_No from dbo.Goods g with (nolock) where 1 = 1' + @where + N'
             create index idx_goodsid on ' + @goods + N' (Goods_No)'
-        exec sp_executesql @sql, @params, @keywords, @billdate_begin, @billdate_end, @brand_id, @category_id
+        exec sp_executesql @sql, @params, {{template "list_filter_arguments" .}}
         {{template "stock_of_goods_list" .}}
         set @sql = N'insert into ' + @tmp + N' (goods_id, stock_quantity, stock_amount)
             select q.goods_id, q.quantity, q.quantity * isnull(g.UnitPrice, 0)
@@ -504,8 +482,8 @@ show_supplier rule) and calls the block as its whole body. */ -}}
 {{- /* The goods' wholesale outbound and customer return rows of the period into the work table @tmp
 (goods_id, outbound_quantity and amount, return_quantity and amount): the procedure sets @where (the
 goods terms over g), @only (further terms over the line b, or ''), @lines (the return line table)
-and @params (the statement's parameters: @keywords, @billdate_begin, @billdate_end, @brand_id,
-@category_id). */ -}}
+and @params (the declarations of the statement's parameters, list_filter_declarations: the block
+passes list_filter_arguments). */ -}}
 {{define "goods_sales_rows"}}{{template "paged_report_period" "a.Delivery_Date"}}
         set @sql = N'insert into ' + @tmp + N' (goods_id, outbound_quantity, outbound_amount)
             select rtrim(b.Goods_No), sum(b.Quantity), sum(b.Quantity * b.UnitPrice)
@@ -515,7 +493,7 @@ and @params (the statement's parameters: @keywords, @billdate_begin, @billdate_e
             inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No
             where a.Posted = 1 and a.[Type] = 1 and {{template "wholesale_customer_term" .}}' + @where + @only + @dates + N'
             group by rtrim(b.Goods_No)'
-        exec sp_executesql @sql, @params, @keywords, @billdate_begin, @billdate_end, @brand_id, @category_id
+        exec sp_executesql @sql, @params, {{template "list_filter_arguments" .}}
         {{template "paged_report_period" "a.Receipt_Date"}}
         set @sql = N'insert into ' + @tmp + N' (goods_id, return_quantity, return_amount)
             select rtrim(b.Goods_No), sum(b.Quantity), sum(b.Quantity * b.BalancePrice)
@@ -525,7 +503,7 @@ and @params (the statement's parameters: @keywords, @billdate_begin, @billdate_e
             inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No
             where a.Posted = 1 and a.[Type] = 3 and {{template "wholesale_customer_term" .}}' + @where + @only + @dates + N'
             group by rtrim(b.Goods_No)'
-        exec sp_executesql @sql, @params, @keywords, @billdate_begin, @billdate_end, @brand_id, @category_id{{end -}}
+        exec sp_executesql @sql, @params, {{template "list_filter_arguments" .}}{{end -}}
 
 {{- /* The stock of every warehouse at @billdate_end of the goods in the goods list @goods (column
 Goods_No, filled by the procedure): the ERP procedure writes it into a new global temporary table

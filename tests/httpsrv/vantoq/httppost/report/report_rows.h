@@ -2,6 +2,7 @@
 
 // Page rows of the report engine tests as readable lines.
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,17 @@ inline std::vector<std::string> RowLines(const zucommon::util::Json& rows,
             line += (line.empty() ? "" : " ") + std::string(k) + "=" + Field(row, k);
         out.push_back(line);
     }
+    return out;
+}
+
+/// The distinct values of `key` over the rows of a page, sorted and joined by blanks ("" for none).
+inline std::string DistinctField(const zucommon::util::Json& rows, const char* key) {
+    std::set<std::string> values;
+    for (const auto& row : rows.as_array())
+        values.insert(Field(row, key));
+    std::string out;
+    for (const std::string& v : values)
+        out += (out.empty() ? "" : " ") + v;
     return out;
 }
 

@@ -147,6 +147,118 @@ protected:
     std::string admin_, clerk_;
 };
 
+// Each filter of the goods, customer, bill and receipt reports narrows its report by its own
+// column: a value that matches and one that does not. G2 alone has the goods attributes the ranking
+// filters by; U1 may see every customer's bills.
+TEST_F(WholesaleGoodsReportsTsql, EachFilterNarrowsItsReport) {
+    Exec(
+        "update dbo.Goods set Supply_No = 'S2', Sex = 'F', Item = 'T', Pattern = 'P', [Range] = 'SR', "
+        "[Year] = '2030', Season = 'SU' where Goods_No = 'G2'");
+    Exec("insert into dbo.RightCust (UserNo, Customer_ID) values ('U1', N'全部')");
+    Exec("delete from dbo.DictPayway");
+    Exec("delete from dbo.Payment");
+    Exec("insert into dbo.DictPayway (Payway) values ('Bank')");
+    Exec(
+        "insert into dbo.Payment (Payment_No, Customer_ID, Received_Date, Payment, Amount, Posted) values "
+        "('P1', 'C1', '2024-05-02', 'Bank', 30, 1), ('P2', 'C2', '2024-05-04', 'Bank', 20, 1)");
+    struct Case {
+        ReplyFunc report;
+        const char* filter;
+        const char* key;
+        const char* rows;
+    };
+    const Case cases[] = {
+        {RptGoodsPfSalesRankList, R"("keywords":"二号")", "goods_code", "G2"},
+        {RptGoodsPfSalesRankList, R"("keywords":"三号")", "goods_code", ""},
+        {RptGoodsPfSalesRankList, R"("warehouse_id":"W2")", "goods_code", "G2"},
+        {RptGoodsPfSalesRankList, R"("warehouse_id":"W9")", "goods_code", ""},
+        {RptGoodsPfSalesRankList, R"("customer_id":"C2")", "goods_code", "G2"},
+        {RptGoodsPfSalesRankList, R"("customer_id":"C9")", "goods_code", ""},
+        {RptGoodsPfSalesRankList, R"("region_id":"R2")", "goods_code", "G2"},
+        {RptGoodsPfSalesRankList, R"("region_id":"R9")", "goods_code", ""},
+        {RptGoodsPfSalesRankList, R"("supplier_id":"S2")", "goods_code", "G2"},
+        {RptGoodsPfSalesRankList, R"("supplier_id":"S9")", "goods_code", ""},
+        {RptGoodsPfSalesRankList, R"("category_id":"K1")", "goods_code", "G1"},
+        {RptGoodsPfSalesRankList, R"("category_id":"K9")", "goods_code", ""},
+        {RptGoodsPfSalesRankList, R"("brand_id":"B2")", "goods_code", "G2"},
+        {RptGoodsPfSalesRankList, R"("brand_id":"B9")", "goods_code", ""},
+        {RptGoodsPfSalesRankList, R"("item_id":"T")", "goods_code", "G2"},
+        {RptGoodsPfSalesRankList, R"("item_id":"X")", "goods_code", ""},
+        {RptGoodsPfSalesRankList, R"("sex_id":"F")", "goods_code", "G2"},
+        {RptGoodsPfSalesRankList, R"("sex_id":"X")", "goods_code", ""},
+        {RptGoodsPfSalesRankList, R"("style_id":"P")", "goods_code", "G2"},
+        {RptGoodsPfSalesRankList, R"("style_id":"X")", "goods_code", ""},
+        {RptGoodsPfSalesRankList, R"("series_id":"SR")", "goods_code", "G2"},
+        {RptGoodsPfSalesRankList, R"("series_id":"X")", "goods_code", ""},
+        {RptGoodsPfSalesRankList, R"("year_id":"2030")", "goods_code", "G2"},
+        {RptGoodsPfSalesRankList, R"("year_id":"2029")", "goods_code", ""},
+        {RptGoodsPfSalesRankList, R"("season_id":"SU")", "goods_code", "G2"},
+        {RptGoodsPfSalesRankList, R"("season_id":"X")", "goods_code", ""},
+        // The route never sends the material: the filter key is ignored.
+        {RptGoodsPfSalesRankList, R"("material_id":"X")", "goods_code", "G1 G2"},
+        {RptPfGoodsPsiList, R"("keywords":"帽")", "goods_code", "G4"},
+        {RptPfGoodsPsiList, R"("keywords":"鞋")", "goods_code", ""},
+        {RptPfGoodsPsiList, R"("brand_id":"B1")", "goods_code", "G1"},
+        {RptPfGoodsPsiList, R"("brand_id":"B9")", "goods_code", ""},
+        {RptPfGoodsBestSellersList, R"("keywords":"衬")", "goods_code", "G1"},
+        {RptPfGoodsBestSellersList, R"("keywords":"鞋")", "goods_code", ""},
+        {RptPfGoodsBestSellersList, R"("brand_id":"B1")", "goods_code", "G1"},
+        {RptPfGoodsBestSellersList, R"("brand_id":"B9")", "goods_code", ""},
+        {RptPfGoodsBestSellersList, R"("category_id":"K2")", "goods_code", "G2 G4"},
+        {RptPfGoodsBestSellersList, R"("category_id":"K9")", "goods_code", ""},
+        {RptPfGoodsUnsalableList, R"("keywords":"帽")", "goods_code", "G4"},
+        {RptPfGoodsUnsalableList, R"("keywords":"鞋")", "goods_code", ""},
+        {RptPfGoodsUnsalableList, R"("brand_id":"B2")", "goods_code", "G4"},
+        {RptPfGoodsUnsalableList, R"("brand_id":"B9")", "goods_code", ""},
+        {RptPfGoodsUnsalableList, R"("category_id":"K1")", "goods_code", "G1"},
+        {RptPfGoodsUnsalableList, R"("category_id":"K9")", "goods_code", ""},
+        {RptWholesalesAnalyseList, R"("keywords":"二号")", "customer_code", "C2"},
+        {RptWholesalesAnalyseList, R"("keywords":"三号")", "customer_code", ""},
+        {RptWholesalesAnalyseList, R"("customer_group_id":"K2")", "customer_code", "C2"},
+        {RptWholesalesAnalyseList, R"("customer_group_id":"K9")", "customer_code", ""},
+        {RptWholesalesAnalyseList, R"("brand_id":"B1")", "customer_code", "C1"},
+        {RptWholesalesAnalyseList, R"("brand_id":"B9")", "customer_code", ""},
+        {RptWholesalesBillList, R"("keywords":"D2")", "id", "D2"},
+        {RptWholesalesBillList, R"("keywords":"一号")", "id", "D1"},
+        {RptWholesalesBillList, R"("keywords":"D9")", "id", ""},
+        {RptWholesalesBillList, R"("customer_id":"C2")", "id", "D2"},
+        {RptWholesalesBillList, R"("customer_id":"C9")", "id", ""},
+        {RptWholesalesBillList, R"("customer_group_id":"K1")", "id", "D1"},
+        {RptWholesalesBillList, R"("customer_group_id":"K9")", "id", ""},
+        {RptWholesalesReturnBillList, R"("keywords":"R1")", "id", "R1"},
+        {RptWholesalesReturnBillList, R"("keywords":"R9")", "id", ""},
+        {RptWholesalesReturnBillList, R"("customer_id":"C1")", "id", "R1"},
+        {RptWholesalesReturnBillList, R"("customer_id":"C2")", "id", ""},
+        {RptWholesalesReturnBillList, R"("customer_group_id":"K1")", "id", "R1"},
+        {RptWholesalesReturnBillList, R"("customer_group_id":"K2")", "id", ""},
+        {RptPfReceiptSumList, R"("keywords":"一号")", "customer_code", "C1"},
+        {RptPfReceiptSumList, R"("keywords":"三号")", "customer_code", ""},
+        {RptPfReceiptSumList, R"("region_id":"R2")", "customer_code", "C2"},
+        {RptPfReceiptSumList, R"("region_id":"R9")", "customer_code", ""},
+        {RptPfReceiptDetailList, R"("region_id":"R1")", "customer_code", "C1"},
+        {RptPfReceiptDetailList, R"("region_id":"R9")", "customer_code", ""},
+        {RptPfReceiptDetailList, R"("customer_id":"C2")", "customer_code", "C2"},
+        {RptPfReceiptDetailList, R"("customer_id":"C9")", "customer_code", ""},
+        {RptWholesalesBillGoodsTrackList, R"("keywords":"D3")", "bill_code", "D3"},
+        {RptWholesalesBillGoodsTrackList, R"("keywords":"R1")", "bill_code", "R1"},
+        {RptWholesalesBillGoodsTrackList, R"("keywords":"自营")", "bill_code", "D3"},
+        {RptWholesalesBillGoodsTrackList, R"("keywords":"X9")", "bill_code", ""},
+        {RptWholesalesBillGoodsTrackList, R"("customer_id":"C2")", "bill_code", "D2"},
+        {RptWholesalesBillGoodsTrackList, R"("customer_id":"C9")", "bill_code", ""},
+        {RptWholesalesBillGoodsTrackList, R"("goods_id":"G2")", "bill_code", "D1 D2"},
+        {RptWholesalesBillGoodsTrackList, R"("goods_id":"G9")", "bill_code", ""},
+    };
+    for (const Case& c : cases) {
+        const auto reply = Post(c.report,
+                                std::string(R"({"limit":-1,"filter":{"date_type":"custom","begin_date":"2024-05-01",)"
+                                            R"("end_date":"2024-05-31",)") +
+                                    c.filter + "}}",
+                                admin_);
+        ASSERT_EQ(reply.errcode(), 0) << c.filter << " " << reply.body;
+        EXPECT_EQ(DistinctField(reply.data(), c.key), c.rows) << c.key << " " << c.filter;
+    }
+}
+
 TEST_F(WholesaleGoodsReportsTsql, TheInstallerCreatesTheProcedures) {
     for (const char* name :
          {"p_rpt_goods_pf_sales_rank_list", "p_rpt_pf_goods_psi_list", "p_rpt_wholesales_analyse_list"})

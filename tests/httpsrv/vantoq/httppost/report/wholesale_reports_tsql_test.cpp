@@ -5,6 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "common/config/config.h"
 #include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"
@@ -105,6 +108,77 @@ TEST_F(WholesaleReportsTsql, TheInstallerCreatesEveryProcedure) {
         EXPECT_TRUE(Db().QueryScalar("select 1 from sys.objects where object_id = object_id(?)", App(name))
                         .has_value())
             << name;
+}
+
+// A report's filter, with the keys its rows are expected to have over May.
+struct FilterCase {
+    ReplyFunc report;
+    const char* filter;
+    const char* key;
+    const char* rows;
+};
+
+// The request of a case: every row of May under its filter.
+std::string MayWith(const char* filter) {
+    return std::string(R"({"limit":-1,"filter":{"date_type":"custom","begin_date":"2024-05-01",)"
+                       R"("end_date":"2024-05-31",)") +
+           filter + "}}";
+}
+
+// Each filter of the profit and sales analyses narrows its report by its own column: a value that
+// matches and one that does not.
+TEST_F(WholesaleReportsTsql, EachFilterNarrowsItsReport) {
+    const std::vector<FilterCase> cases = {
+        {RptPfProfitByGoodsList, R"("keywords":"衬")", "goods_code", "G1"},
+        {RptPfProfitByGoodsList, R"("keywords":"帽")", "goods_code", ""},
+        {RptPfProfitByGoodsList, R"("brand_id":"B1")", "goods_code", "G1 G3"},
+        {RptPfProfitByGoodsList, R"("brand_id":"B9")", "goods_code", ""},
+        {RptPfProfitByCustomerList, R"("keywords":"一号")", "customer_code", "C1"},
+        {RptPfProfitByCustomerList, R"("keywords":"三号")", "customer_code", ""},
+        {RptPfProfitByCustomerList, R"("region_id":"R2")", "customer_code", "C2"},
+        {RptPfProfitByCustomerList, R"("region_id":"R9")", "customer_code", ""},
+        {RptPfProfitBySupplierList, R"("keywords":"甲")", "supplier_code", "S1"},
+        {RptPfProfitBySupplierList, R"("keywords":"丙")", "supplier_code", ""},
+        {RptPfProfitBySupplierList, R"("region_id":"SR2")", "supplier_code", "S2"},
+        {RptPfProfitBySupplierList, R"("region_id":"SR9")", "supplier_code", ""},
+        {RptPfProfitBySalesmanList, R"("keywords":"M2")", "salesman_code", "M2"},
+        {RptPfProfitBySalesmanList, R"("keywords":"M9")", "salesman_code", ""},
+        {RptPfProfitByBrandList, R"("keywords":"B1")", "brand_code", "B1"},
+        {RptPfProfitByBrandList, R"("keywords":"B9")", "brand_code", ""},
+        {RptPfSalesAnalyseByGoodsList, R"("keywords":"KZ")", "goods_code", "G2"},
+        {RptPfSalesAnalyseByGoodsList, R"("keywords":"ZZ")", "goods_code", ""},
+        {RptPfSalesAnalyseByGoodsList, R"("brand_id":"B2")", "goods_code", "G2 G4"},
+        {RptPfSalesAnalyseByGoodsList, R"("brand_id":"B9")", "goods_code", ""},
+        {RptPfSalesAnalyseByCustomerList, R"("keywords":"二号")", "customer_code", "C2"},
+        {RptPfSalesAnalyseByCustomerList, R"("keywords":"三号")", "customer_code", ""},
+        {RptPfSalesAnalyseByCustomerList, R"("region_id":"R1")", "customer_code", "C1"},
+        {RptPfSalesAnalyseByCustomerList, R"("region_id":"R9")", "customer_code", ""},
+        {RptPfSalesAnalyseBySupplierList, R"("keywords":"乙")", "supplier_code", "S2"},
+        {RptPfSalesAnalyseBySupplierList, R"("keywords":"丙")", "supplier_code", ""},
+        {RptPfSalesAnalyseBySupplierList, R"("region_id":"SR1")", "supplier_code", "S1"},
+        {RptPfSalesAnalyseBySupplierList, R"("region_id":"SR9")", "supplier_code", ""},
+        {RptPfSalesAnalyseBySalesmanList, R"("keywords":"M1")", "salesman_code", "M1"},
+        {RptPfSalesAnalyseBySalesmanList, R"("keywords":"M9")", "salesman_code", ""},
+        {RptPfSalesAnalyseBySalesmanList, R"("customer_id":"C2")", "salesman_code", "M2"},
+        {RptPfSalesAnalyseBySalesmanList, R"("customer_id":"C9")", "salesman_code", ""},
+        {RptPfSalesAnalyseByBrandList, R"("keywords":"B1")", "brand", "B1"},
+        {RptPfSalesAnalyseByBrandList, R"("keywords":"B9")", "brand", ""},
+        {RptPfSalesAnalyseByBrandList, R"("brand_id":"B2")", "brand", "B2"},
+        {RptPfSalesAnalyseByBrandList, R"("brand_id":"B9")", "brand", ""},
+        {RptPfSalesDetailByBrandList, R"("keywords":"B2")", "brand", "B2"},
+        {RptPfSalesDetailByBrandList, R"("keywords":"B9")", "brand", ""},
+        {RptPfSalesDetailByBrandList, R"("brand_id":"B1")", "brand", "B1"},
+        {RptPfSalesDetailByBrandList, R"("brand_id":"B9")", "brand", ""},
+        {RptPfSalesDetailByGoodsList, R"("keywords":"衬")", "goods_code", "G1"},
+        {RptPfSalesDetailByGoodsList, R"("keywords":"帽")", "goods_code", ""},
+        {RptPfSalesDetailByGoodsList, R"("goods_id":"G3")", "goods_code", "G3"},
+        {RptPfSalesDetailByGoodsList, R"("goods_id":"G9")", "goods_code", ""},
+    };
+    for (const FilterCase& c : cases) {
+        const auto reply = Post(c.report, MayWith(c.filter), admin_);
+        ASSERT_EQ(reply.errcode(), 0) << c.filter << " " << reply.body;
+        EXPECT_EQ(DistinctField(reply.data(), c.key), c.rows) << c.key << " " << c.filter;
+    }
 }
 
 TEST_F(WholesaleReportsTsql, ProfitByGoodsSetsNetSalesAgainstNetPurchasesAtPlanCost) {
