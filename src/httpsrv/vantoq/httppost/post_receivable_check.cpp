@@ -6,6 +6,7 @@
 #include "common/dbutil/filter_params.h"
 #include "common/dbutil/names.h"
 #include "httpsrv/vantoq/httppost/sql/customer_statement_bills.h"
+#include "httpsrv/vantoq/httppost/sql/customer_statement_happen_bills.h"
 #include "httpsrv/vantoq/httppost/sql/customer_statement_payments.h"
 #include "httpsrv/vantoq/httppost/sql/customer_statement_total.h"
 #include "httpsrv/vantoq/statement_list.h"
@@ -111,13 +112,8 @@ std::vector<services::StatementBill> HappenBills(common::dbutil::Session& db,
         else
             tx->Exec(sql, k.item, k.type);
     }
-    const auto rows = tx->Query(
-        "select t.item kind, convert(char(10), t.BillDate, 120) bill_date, t.BillID bill_no, t.salesman, "
-        "t.amount, "
-        "isnull(t.quantity, 0) quantity, isnull(t.remark, '') remark, isnull(rtrim(u.UserName), '') "
-        "operator_name, "
-        "t.created_at input_date from " +
-        table + " t left join [Right] u on u.UserNo = t.cuserid order by t.BillDate, t.created_at, t.BillID");
+    const auto rows =
+        tx->Query(common::dbutil::ParseTplSql(sql::kCustomerStatementHappenBills.raw, {{"Table", table}}));
     auto bills = services::StatementBillsFromRows(rows);
     common::dbutil::DropWorkTable(*tx, table);
     tx->Commit();
