@@ -89,7 +89,7 @@ TEST_F(DataRightsTest, PeriodWordsWithinTheLookBackLimit) {
             GetDateRange(word, "", "", db, "U1");
             ADD_FAILURE() << word;
         } catch (const zucommon::util::Error& e) {
-            EXPECT_EQ(std::string(e.what()), kInvalidDateTypeText);
+            EXPECT_EQ(std::string(e.what()), "无效的date_type参数");
         }
         EXPECT_TRUE(db.Statements().empty());
     }

@@ -232,7 +232,7 @@ TEST_F(RptRunnerTest, RefusalsBeforeThePage) {
             MssqlCommonRptQueryList(db_, in, call_);
             ADD_FAILURE() << tag;
         } catch (const zucommon::util::Error& e) {
-            EXPECT_EQ(std::string(e.what()), kRptTagSpecialCharsText);
+            EXPECT_EQ(std::string(e.what()), "Rpttag不能包含特殊字符");
         }
     }
     EXPECT_TRUE(db_.Statements().empty());
@@ -243,7 +243,7 @@ TEST_F(RptRunnerTest, RefusalsBeforeThePage) {
         MssqlCommonRptQueryList(db_, Input(R"({"rpttag":")" + std::string(kOldTag) + R"(","offset":20})"), call_);
         ADD_FAILURE();
     } catch (const zucommon::util::Error& e) {
-        EXPECT_EQ(std::string(e.what()), kRptNotOwnText);
+        EXPECT_EQ(std::string(e.what()), "报表数据不存在或已过期，请重新查询");
     }
     EXPECT_EQ(db_.Statements().size(), 1u);
 }

@@ -148,7 +148,7 @@ TEST_F(RptRunnerTsql, OwnersClearingAndDisposal) {
             db, Bind<zucommon::model::RptQueryInput>(R"({"rpttag":")" + first.rpttag + R"(","offset":5})"), other);
         ADD_FAILURE();
     } catch (const zucommon::util::Error& e) {
-        EXPECT_EQ(std::string(e.what()), kRptNotOwnText);
+        EXPECT_EQ(std::string(e.what()), "报表数据不存在或已过期，请重新查询");
     }
     RptTableDisposeBase(db, "U2", first.rpttag);
     EXPECT_TRUE(common::dbutil::ExistTable(db, table));

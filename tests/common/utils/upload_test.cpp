@@ -165,13 +165,13 @@ TEST_F(UploadTest, RefusesNamesThatAreNoPlainFileName) {
         testsupport::MultipartBody b;
         b.File("file", "x.png", "p");
         EXPECT_THAT([&] { Upload(b, name, false, ""); },
-                    testing::ThrowsMessage<zucommon::util::Error>(std::string(kBadFileNameText)))
+                    testing::ThrowsMessage<zucommon::util::Error>(std::string("上传文件名无效")))
             << name;
     }
     testsupport::MultipartBody b;
     b.File("file", "x.png", "p");
     EXPECT_THAT([&] { Upload(b, "", true, "/../../x"); },
-                testing::ThrowsMessage<zucommon::util::Error>(std::string(kBadFileNameText)));
+                testing::ThrowsMessage<zucommon::util::Error>(std::string("上传文件名无效")));
     EXPECT_FALSE(fs::exists(folder_));
 }
 

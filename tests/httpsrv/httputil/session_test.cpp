@@ -215,7 +215,7 @@ TEST_F(SessionTest, NoCookieMeansNoRenewalAndAnInvalidSession) {
         store.SessionUserID(kSessionCookie, "");
         FAIL() << "no error";
     } catch (const zucommon::util::Error& e) {
-        EXPECT_EQ(e.what(), std::string(kInvalidSessionText));
+        EXPECT_EQ(e.what(), std::string("无效的会话，请重新登录"));
     }
     Login(store, kS1, "U1");
     const auto of_cookie = store.SessionUserID(kSessionCookie, kS1);

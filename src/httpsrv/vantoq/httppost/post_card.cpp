@@ -11,6 +11,11 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
 #include "common/dbutil/size_columns.h"
+#include "httpsrv/vantoq/httppost/sql/card_member_sales.h"
+#include "httpsrv/vantoq/httppost/sql/card_shop_stock.h"
+#include "httpsrv/vantoq/httppost/sql/card_shop_stock_alerts.h"
+#include "httpsrv/vantoq/httppost/sql/card_warehouse_stock.h"
+#include "httpsrv/vantoq/httppost/sql/card_warehouse_stock_alerts.h"
 #include "services/home_card.h"
 #include "services/permission.h"
 #include "zucommon/model/bind.h"
@@ -183,12 +188,7 @@ Reply CardVipTotalData(Request& r) {
     const std::string check_day = services::CardDayFilter(periods.current, "a.CheckDate");
     const std::string add_day = services::CardDayFilter(periods.current, "a.VipAddValue_Date");
     const std::string birthday = BirthdayFilter(periods.current);
-    const std::string sales_sql =
-        "select isnull(sum(b.DiscountPrice * b.Quantity), 0) as float1, count(distinct a.CheckID) as int1 "
-        "from "
-        "vn_Check a with (nolock) inner join vn_CheckGoods b with (nolock) on a.CheckID = b.CheckID where "
-        "a.Posted = "
-        "1 and ";
+    const std::string sales_sql = std::string(sql::kCardMemberSales) + " and ";
     const std::string members =
         "select count(*) as int1 from CustomerVip v with (nolock) where " + std::string(kNormalMember);
 
@@ -334,24 +334,8 @@ Reply CardGoodsStockData(Request& r) {
     std::vector<dbutil::Value> w_args, s_args;
     const std::string w_class = ClassFilter(in, w_args);
     const std::string s_class = ClassFilter(in, s_args);
-    const auto ware = db.Query(
-        "select isnull(sum(a.Quantity), 0) as int1, count(distinct a.Warehouse_No) as int2, "
-        "isnull(sum(g.UnitPrice * a.Quantity), 0) as float1 from Stock a with (nolock) inner join Warehouse "
-        "w with "
-        "(nolock) on w.Warehouse_No = a.Warehouse_No inner join Goods g with (nolock) on g.Goods_No = "
-        "a.Goods_No "
-        "where isnull(w.ShutOut, 0) = 0 and isnull(g.ShutOut, 0) = 0" +
-            w_class,
-        w_args);
-    const auto shop = db.Query(
-        "select isnull(sum(a.Quantity), 0) as int1, count(distinct a.Customer_ID) as int2, "
-        "isnull(sum(g.UnitPrice * a.Quantity), 0) as float1 from CStock a with (nolock) inner join Customer "
-        "c with "
-        "(nolock) on c.Customer_ID = a.Customer_ID inner join Goods g with (nolock) on g.Goods_No = "
-        "a.Goods_No "
-        "where isnull(c.ShutOut, 0) = 0 and isnull(g.ShutOut, 0) = 0" +
-            s_class,
-        s_args);
+    const auto ware = db.Query(std::string(sql::kCardWarehouseStock) + w_class, w_args);
+    const auto shop = db.Query(std::string(sql::kCardShopStock) + s_class, s_args);
     const int64_t w_qty = FirstInt(ware, "int1"), s_qty = FirstInt(shop, "int1");
     const int64_t w_count = FirstInt(ware, "int2"), s_count = FirstInt(shop, "int2");
     const double w_amount = FirstDouble(ware, "float1"), s_amount = FirstDouble(shop, "float1");
@@ -386,18 +370,7 @@ Reply CardGoodsStockWarning(Request& r) {
         data[more] = FirstInt(rows, "int2");
     };
     {
-        CardQuery fill(
-            "select c.Customer_ID as customer_id, w.Warehouse_No as warehouse_no, s.goods_no, s.colorid, "
-            "cast(0 as int) as stock, cast(0 as int) as wstock, min(s.LowerLimit) as lowlimit, "
-            "max(s.UpperLimit) as "
-            "uplimit into " +
-            table +
-            " from Customer c with (nolock) inner join Warehouse w with (nolock) on w.Warehouse_No = "
-            "isnull(c.item, "
-            "'') inner join StockAlertSetting s with (nolock) on s.[type] = 'Customer' and s.ChannelID = "
-            "c.Customer_ID inner join vGoodsColor gc with (nolock) on gc.Goods_No = s.goods_no and "
-            "gc.ColorID = "
-            "s.colorid where isnull(c.ShutOut, 0) = 0");
+        CardQuery fill(dbutil::ParseTplSql(sql::kCardShopStockAlerts.raw, {{"Table", table}}));
         fill.And(rights.cust("c.Customer_ID"))
             .Then(" group by c.Customer_ID, w.Warehouse_No, s.goods_no, s.colorid");
         Exec(*tx, fill);
@@ -412,15 +385,7 @@ Reply CardGoodsStockWarning(Request& r) {
         sums("shop_less", "shop_more");
     }
     {
-        CardQuery fill(
-            "select w.Warehouse_No as warehouse_no, s.goods_no, s.colorid, cast(0 as int) as stock, "
-            "min(s.LowerLimit) as lowlimit, max(s.UpperLimit) as uplimit into " +
-            table +
-            " from Warehouse w with (nolock) inner join StockAlertSetting s with (nolock) on s.[type] = "
-            "'Warehouse' "
-            "and s.ChannelID = w.Warehouse_No inner join vGoodsColor gc with (nolock) on gc.Goods_No = "
-            "s.goods_no and "
-            "gc.ColorID = s.colorid where isnull(w.ShutOut, 0) = 0");
+        CardQuery fill(dbutil::ParseTplSql(sql::kCardWarehouseStockAlerts.raw, {{"Table", table}}));
         fill.And(rights.ware("w.Warehouse_No")).Then(" group by w.Warehouse_No, s.goods_no, s.colorid");
         Exec(*tx, fill);
         dbutil::WorkTableGuard drop(*tx, table);

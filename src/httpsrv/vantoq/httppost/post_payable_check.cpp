@@ -6,6 +6,7 @@
 #include "common/dbutil/names.h"
 #include "httpsrv/vantoq/httppost/sql/supplier_statement_bills.h"
 #include "httpsrv/vantoq/httppost/sql/supplier_statement_payments.h"
+#include "httpsrv/vantoq/httppost/sql/supplier_statement_total.h"
 #include "httpsrv/vantoq/statement_list.h"
 #include "services/statement_pdf.h"
 #include "services/supplier_account.h"
@@ -59,14 +60,9 @@ double Payable(common::dbutil::Session& db, const std::string& supplier, const s
 // The shop purchase bills count in the quantity and the balances, not in the purchase amount.
 JsonObject Total(common::dbutil::Session& db, const zucommon::model::RptQueryInput& in,
                  const std::string& table) {
-    const auto rows = db.Query(
-        "select isnull(sum(quantity), 0) quantity, "
-        "isnull(sum(case when bill_type = ? then amount else 0 end), 0) - "
-        "isnull(sum(case when bill_type = ? then amount else 0 end), 0) purchase_amount, "
-        "isnull(sum(case when bill_type = ? then amount else 0 end), 0) paid_amount, "
-        "isnull(sum(case when bill_type = ? then amount else 0 end), 0) fee_amount from " +
-            table,
-        "采购收货", "采购退货", "付款单", "应付费用");
+    const auto rows =
+        db.Query(common::dbutil::ParseTplSql(sql::kSupplierStatementTotal.raw, {{"Table", table}}),
+                 "采购收货", "采购退货", "付款单", "应付费用");
     const std::string supplier = FilterText(in, "supplier_id");
     JsonObject total;
     total["quantity"] = rows.empty() ? 0 : rows[0].Int("quantity");

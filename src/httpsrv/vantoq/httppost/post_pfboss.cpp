@@ -9,6 +9,12 @@
 #include "common/dbutil/filter_params.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/size_columns.h"
+#include "httpsrv/vantoq/httppost/sql/pfboss_orders.h"
+#include "httpsrv/vantoq/httppost/sql/pfboss_sales_outbound.h"
+#include "httpsrv/vantoq/httppost/sql/pfboss_sales_returns.h"
+#include "httpsrv/vantoq/httppost/sql/pfboss_shop_retail_sales.h"
+#include "httpsrv/vantoq/httppost/sql/pfboss_shop_stock.h"
+#include "httpsrv/vantoq/httppost/sql/pfboss_warehouse_stock.h"
 #include "services/account_sums.h"
 #include "services/home_card.h"
 #include "services/permission.h"
@@ -283,29 +289,14 @@ JsonObject ToJson(const BossCard& card) {
 
 BossCard pfBossHomeSalesInfo(dbutil::Session& db, const BossHomeArgs& a, bool show_cost, SalesScope scope) {
     const std::string scope_sql(ScopeCondition(scope));
-    constexpr std::string_view joins =
-        " inner join Goods g with (nolock) on g.Goods_No = b.Goods_No inner join Warehouse w with (nolock) "
-        "on "
-        "w.Warehouse_No = a.Warehouse_No inner join Customer ct with (nolock) on ct.Customer_ID = "
-        "a.Customer_ID left "
-        "join vPlan vp with (nolock) on vp.Goods_No = b.Goods_No";
-    CardQuery out(
-        std::string(kSumColumns) +
-        "isnull(sum(b.Quantity * b.UnitPrice), 0) as float1, isnull(sum(b.Quantity * vp.CostPrice), 0) as "
-        "float2 from Delivery a with (nolock) inner join DeliveryGoods b with (nolock) on a.DeliveryID = "
-        "b.DeliveryID" +
-        std::string(joins) + " where a.Posted = 1 and a.[Type] in (1, 2)" + scope_sql);
+    CardQuery out(dbutil::ParseTplSql(sql::kPfbossSalesOutbound.raw, {{"Scope", scope_sql}}));
     InPeriod(out, a, "a.Delivery_Date");
     SaleFilters(out, a, true);
     const Sums o = ReadSums(out.Run(db));
 
     const std::string return_lines = dbutil::IsVersion635() ? "PuReceiptGoods" : "PuReceiptSSGoods";
-    CardQuery ret(
-        std::string(kSumColumns) +
-        "isnull(sum(b.Quantity * b.BalancePrice), 0) as float1, isnull(sum(b.Quantity * vp.CostPrice), 0) "
-        "as float2 from PuReceipt a with (nolock) inner join " +
-        return_lines + " b with (nolock) on a.PuReceiptID = b.PuReceiptID" + std::string(joins) +
-        " where a.Posted = 1 and a.[Type] = 3" + scope_sql);
+    CardQuery ret(dbutil::ParseTplSql(sql::kPfbossSalesReturns.raw,
+                                      {{"ReturnLines", return_lines}, {"Scope", scope_sql}}));
     InPeriod(ret, a, "a.Receipt_Date");
     SaleFilters(ret, a, true);
     const Sums rt = ReadSums(ret.Run(db));
@@ -332,13 +323,7 @@ BossCard pfBossHomeSalesInfo(dbutil::Session& db, const BossHomeArgs& a, bool sh
     c.push_back(Item("退货金额", rt.amount, returns, filter));
     c.push_back(Item(retail ? "净出货金额" : "净销金额", net_amount.Text(), outbound, filter));
     if (retail) {
-        CardQuery shop(
-            "select isnull(sum(b.Quantity * b.DiscountPrice), 0) as float1, isnull(sum(b.Quantity * "
-            "vp.CostPrice), 0) as float2 from vn_Check a with (nolock) inner join vn_CheckGoods b with "
-            "(nolock) on a.CheckID = b.CheckID inner join Goods g with (nolock) on g.Goods_No = b.Goods_No "
-            "inner join Customer ct with (nolock) on ct.Customer_ID = a.Customer_ID left join vPlan vp with "
-            "(nolock) on vp.Goods_No = b.Goods_No where a.Posted = 1" +
-            scope_sql);
+        CardQuery shop(std::string(sql::kPfbossShopRetailSales) + scope_sql);
         InPeriod(shop, a, "a.CheckDate");
         SaleFilters(shop, a, false);
         const auto rows = shop.Run(db);
@@ -360,13 +345,7 @@ BossCard pfBossHomeSalesInfo(dbutil::Session& db, const BossHomeArgs& a, bool sh
 }
 
 BossCard pfBossHomeOrderInfo(dbutil::Session& db, const BossHomeArgs& a) {
-    CardQuery q(
-        std::string(kSumColumns) +
-        "isnull(sum(b.Quantity * b.UnitPrice), 0) as float1, count(distinct a.OrderID) as int2 from Orders a "
-        "with (nolock) inner join OrderGoods b with (nolock) on a.OrderID = b.OrderID inner join Goods g "
-        "with "
-        "(nolock) on g.Goods_No = b.Goods_No inner join Customer ct with (nolock) on ct.Customer_ID = "
-        "a.Customer_ID where a.Posted = 1");
+    CardQuery q{std::string(sql::kPfbossOrders)};
     InPeriod(q, a, "a.Order_Date");
     SaleFilters(q, a, false);
     const auto rows = q.Run(db);
@@ -493,23 +472,12 @@ BossCard pfBossHomeStockInfo(dbutil::Session& db, const BossHomeArgs& a, bool sh
     if (Custom().pf_boss_home_use_recalc_stock) {
         std::tie(w, s) = RecalculatedStock(db, a);
     } else {
-        CardQuery ware(
-            "select isnull(sum(a.Quantity), 0) as int1, isnull(sum(a.Quantity * g.UnitPrice), 0) as float1, "
-            "isnull(sum(a.Quantity * vp.CostPrice), 0) as float2 from Stock a with (nolock) inner join "
-            "Goods g with (nolock) on g.Goods_No = a.Goods_No inner join Warehouse w with (nolock) on "
-            "w.Warehouse_No = a.Warehouse_No left join vPlan vp with (nolock) on vp.Goods_No = a.Goods_No "
-            "where isnull(w.Shutout, 0) = 0 and isnull(g.Shutout, 0) = 0");
+        CardQuery ware{std::string(sql::kPfbossWarehouseStock)};
         WhenGiven(ware, "a.Goods_No", a.in.GoodsID);
         WhenGiven(ware, "a.Warehouse_No", a.in.WarehouseID);
         if (UsePerm()) ware.And(Rights(a).ware("a.Warehouse_No"));
         w = ReadStock(ware.Run(db));
-        CardQuery shop(
-            "select isnull(sum(a.Quantity), 0) as int1, isnull(sum(a.Quantity * g.UnitPrice), 0) as float1, "
-            "isnull(sum(a.Quantity * vp.CostPrice), 0) as float2 from CStock a with (nolock) inner join "
-            "Goods g with (nolock) on g.Goods_No = a.Goods_No inner join Customer ct with (nolock) on "
-            "ct.Customer_ID = a.Customer_ID left join vPlan vp with (nolock) on vp.Goods_No = a.Goods_No "
-            "where isnull(ct.Shutout, 0) = 0 and isnull(g.Shutout, 0) = 0 and ct.Mathod in (N'自营', "
-            "N'专柜')");
+        CardQuery shop{std::string(sql::kPfbossShopStock)};
         WhenGiven(shop, "a.Goods_No", a.in.GoodsID);
         if (UsePerm()) shop.And(Rights(a).cust("a.Customer_ID"));
         s = ReadStock(shop.Run(db));

@@ -6,7 +6,9 @@
 #include "common/dbutil/filter_params.h"
 #include "common/dbutil/names.h"
 #include "httpsrv/vantoq/httppost/sql/customer_statement_bills.h"
+#include "httpsrv/vantoq/httppost/sql/customer_statement_happen_bills.h"
 #include "httpsrv/vantoq/httppost/sql/customer_statement_payments.h"
+#include "httpsrv/vantoq/httppost/sql/customer_statement_total.h"
 #include "httpsrv/vantoq/statement_list.h"
 #include "services/customer_account.h"
 #include "services/statement_pdf.h"
@@ -52,14 +54,9 @@ const services::ListDef& List() {
 // Retail fees are listed but count in no sum.
 JsonObject Total(common::dbutil::Session& db, const zucommon::model::RptQueryInput& in,
                  const std::string& table) {
-    const auto rows = db.Query(
-        "select isnull(sum(quantity), 0) quantity, "
-        "isnull(sum(case when bill_type = ? then amount else 0 end), 0) - "
-        "isnull(sum(case when bill_type = ? then amount else 0 end), 0) sale_amount, "
-        "isnull(sum(case when bill_type = ? then amount else 0 end), 0) received_amount, "
-        "isnull(sum(case when bill_type = ? then amount else 0 end), 0) fee_amount from " +
-            table,
-        "销售出货", "销售退货", "收款单", "应收费用");
+    const auto rows =
+        db.Query(common::dbutil::ParseTplSql(sql::kCustomerStatementTotal.raw, {{"Table", table}}),
+                 "销售出货", "销售退货", "收款单", "应收费用");
     const std::string customer = FilterText(in, "customer_id");
     JsonObject total;
     total["quantity"] = rows.empty() ? 0 : rows[0].Int("quantity");
@@ -115,13 +112,8 @@ std::vector<services::StatementBill> HappenBills(common::dbutil::Session& db,
         else
             tx->Exec(sql, k.item, k.type);
     }
-    const auto rows = tx->Query(
-        "select t.item kind, convert(char(10), t.BillDate, 120) bill_date, t.BillID bill_no, t.salesman, "
-        "t.amount, "
-        "isnull(t.quantity, 0) quantity, isnull(t.remark, '') remark, isnull(rtrim(u.UserName), '') "
-        "operator_name, "
-        "t.created_at input_date from " +
-        table + " t left join [Right] u on u.UserNo = t.cuserid order by t.BillDate, t.created_at, t.BillID");
+    const auto rows =
+        tx->Query(common::dbutil::ParseTplSql(sql::kCustomerStatementHappenBills.raw, {{"Table", table}}));
     auto bills = services::StatementBillsFromRows(rows);
     common::dbutil::DropWorkTable(*tx, table);
     tx->Commit();

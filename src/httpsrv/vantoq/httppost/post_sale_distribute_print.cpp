@@ -10,6 +10,7 @@
 #include "common/dbutil/rowset.h"
 #include "httpsrv/vantoq/httppost/post_sale_distribute.h"
 #include "httpsrv/vantoq/httppost/post_sale_outbound.h"
+#include "httpsrv/vantoq/httppost/sql/sale_distribute_print_header.h"
 #include "services/bill_print_lines.h"
 #include "services/bill_texts.h"
 #include "services/customer_account.h"
@@ -50,28 +51,8 @@ double FromCents(long long c) {
 std::string HeaderSql() {
     const bool abbrev = ::common::config::ReadConfig().custom.customer_abbrev_as_name;
     const std::string audit = dbutil::IsVersion635() ? "a.PostedDate" : "a.PostedTime";
-    return "select a.SortingID id, a.SortingID code, a.Warehouse_No warehouse_id, w.name warehouse_name, "
-           "w.company_id, w.province warehouse_province, w.city warehouse_city, w.district "
-           "warehouse_district, "
-           "w.address warehouse_address, w.mobile warehouse_mobile, w.tel warehouse_tel, "
-           "rtrim(a.Customer_ID) "
-           "customer_id, rtrim(a.Customer_ID) customer_code, " +
-           std::string(abbrev ? "c.abbrev" : "c.name") +
-           " customer_name, c.is_self_shop, c.province customer_province, c.city customer_city, c.district "
-           "customer_district, c.address customer_address, c.mobile customer_mobile, "
-           "convert(varchar(10), a.Sorting_Date, 120) bill_date, a.Input_Date created_at, "
-           "cast(isnull(a.Posted, 0) as int) state, rtrim(a.Operator) cuser_id, u.UserName cuser_name, "
-           "a.Saleman salesman_id, a.Saleman salesman_name, " +
-           audit + " audit_time, s.balance_account_id, s.balance_account_id balance_account_name, " +
-           dbutil::FullFuncName("f_get_sale_distribute_received_money") + "(a.SortingID) received_money, " +
-           dbutil::FullFuncName("f_get_sale_distribute_change_money") +
-           "(a.SortingID) change_money, replace(a.Remark, char(10), ' ') remark, a.FreightMode "
-           "freight_mode_name "
-           "from Sorting a left join " +
-           dbutil::FullTableName("v_warehouse") + " w on w.id = a.Warehouse_No left join " +
-           dbutil::FullTableName("v_customer") + " c on c.id = a.Customer_ID left join " +
-           dbutil::FullTableName("sale_distribute") +
-           " s on s.id = a.SortingID left join [Right] u on u.UserNo = a.Operator where a.SortingID = ?";
+    return dbutil::ParseTplSql(sql::kSaleDistributePrintHeader.raw,
+                               {{"CustomerName", abbrev ? "c.abbrev" : "c.name"}, {"AuditTime", audit}});
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "common/dbutil/rowset.h"
 #include "common/dbutil/size_columns.h"
 #include "httpsrv/vantoq/httppost/post_sale_inbound_return.h"
+#include "httpsrv/vantoq/httppost/sql/sale_inbound_return_get_header.h"
+#include "httpsrv/vantoq/httppost/sql/sale_inbound_return_print_header.h"
 #include "services/bill_attachment.h"
 #include "services/bill_print_lines.h"
 #include "services/bill_texts.h"
@@ -108,31 +110,11 @@ Reply SaleInboundReturnGet(Request& r) {
     auto& db = r.Db();
     const bool old_erp = dbutil::IsVersion635();
     const bool abbrev = common::config::ReadConfig().custom.customer_abbrev_as_name;
-    const std::string fn = dbutil::AppSchemaName() + ".f_get_sale_inbound_return_";
-    const auto head = dbutil::BaseSQLRows2JsonArray(db.Query(
-        "select a.PuReceiptID id,a.PuReceiptID code,a.Manual_ID manual_code,a.Warehouse_No warehouse_id,"
-        "w.Warehouse_Na warehouse_name,w.Company_ID company_id,a.Customer_ID customer_id,a.Customer_ID "
-        "customer_code," +
-            std::string(abbrev ? "c.abbrev" : "c.Customer_Na") +
-            " customer_name,case when c.Mathod in (N'自营',N'专柜') then 1 else 0 end is_self_shop,"
-            "convert(varchar(10),a.Receipt_Date,120) bill_date,a.Input_Date created_at,cast(a.Posted as int) "
-            "state,"
-            "a.Operator cuser_id,u.UserName cuser_name,a.Saleman salesman_id,a.Saleman salesman_name,"
-            "o.balance_account_id,o.balance_account_id balance_account_name," +
-            fn + "paid_money(a.PuReceiptID) paid_money," + fn + "change_money(a.PuReceiptID) change_money," +
-            fn +
-            "express_money(a.PuReceiptID) express_money,a.Remark remark,rtrim(a.DealereturnID) return_id,"
-            "rtrim(a.DealereturnID) return_code,a.ReturnMode return_mode_id,a.ReturnMode return_mode_name,"
-            "a.PriceType outbound_mode," +
-            std::string(old_erp ? "a.PostedDate" : "a.PostedTime") +
-            " audit_time,o.pay_datas from PuReceipt a "
-            "left join Warehouse w on w.Warehouse_No=a.Warehouse_No left join Customer c on "
-            "c.Customer_ID=a.Customer_ID "
-            "left join " +
-            dbutil::FullTableName("sale_inbound_return") +
-            " o on o.id=a.PuReceiptID "
-            "left join [Right] u on u.UserNo=a.Operator where a.PuReceiptID=?",
-        id));
+    const auto head = dbutil::BaseSQLRows2JsonArray(
+        db.Query(dbutil::ParseTplSql(sql::kSaleInboundReturnGetHeader.raw,
+                                     {{"CustomerName", abbrev ? "c.abbrev" : "c.Customer_Na"},
+                                      {"AuditTime", old_erp ? "a.PostedDate" : "a.PostedTime"}}),
+                 id));
     if (head.empty() || zucommon::util::CastString(Member(head[0].as_object(), "id")).empty())
         throw Error(std::string(services::kBillNotFound));
     JsonObject bill = head[0].as_object();
@@ -270,31 +252,12 @@ Reply SaleInboundReturnPrintData(Request& r) {
 
     const bool old_erp = dbutil::IsVersion635();
     const bool abbrev = common::config::ReadConfig().custom.customer_abbrev_as_name;
-    const std::string fn = dbutil::AppSchemaName() + ".f_get_sale_inbound_return_";
-    const auto head = dbutil::BaseSQLRows2JsonArray(db.Query(
-        "select a.PuReceiptID id,a.PuReceiptID code,a.Manual_ID manual_code,a.Warehouse_No warehouse_id,"
-        "w.name warehouse_name,w.company_id,w.province warehouse_province,w.city warehouse_city,"
-        "w.district warehouse_district,w.address warehouse_address,w.mobile warehouse_mobile,w.tel "
-        "warehouse_tel,"
-        "a.Customer_ID customer_id,a.Customer_ID customer_code," +
-            std::string(abbrev ? "c.abbrev" : "c.name") +
-            " customer_name,c.is_self_shop,c.province customer_province,c.city customer_city,"
-            "c.district customer_district,c.address customer_address,c.mobile customer_mobile,"
-            "convert(varchar(10),a.Receipt_Date,120) bill_date,a.Input_Date created_at,cast(a.Posted as int) "
-            "state,"
-            "a.Operator cuser_id,u.UserName cuser_name,a.Saleman salesman_id,a.Saleman salesman_name," +
-            std::string(old_erp ? "a.PostedDate" : "a.PostedTime") +
-            " audit_time,a.DealereturnID return_code,o.balance_account_id,o.balance_account_id "
-            "balance_account_name," +
-            sign + "*" + fn + "paid_money(a.PuReceiptID) paid_money," + sign + "*" + fn +
-            "change_money(a.PuReceiptID) change_money,replace(cast(a.Remark as varchar(500)),char(10),' ') "
-            "remark,"
-            "a.ReturnMode return_mode_name from PuReceipt a left join " +
-            dbutil::FullTableName("v_warehouse") + " w on w.id=a.Warehouse_No left join " +
-            dbutil::FullTableName("v_customer") + " c on c.id=a.Customer_ID left join " +
-            dbutil::FullTableName("sale_inbound_return") +
-            " o on o.id=a.PuReceiptID left join [Right] u on u.UserNo=a.Operator where a.PuReceiptID=?",
-        req.ID));
+    const auto head = dbutil::BaseSQLRows2JsonArray(
+        db.Query(dbutil::ParseTplSql(sql::kSaleInboundReturnPrintHeader.raw,
+                                     {{"CustomerName", abbrev ? "c.abbrev" : "c.name"},
+                                      {"AuditTime", old_erp ? "a.PostedDate" : "a.PostedTime"},
+                                      {"Sign", sign}}),
+                 req.ID));
     JsonObject data;
     if (!head.empty()) data = head[0].as_object();
     const std::string customer = zucommon::util::CastString(Member(data, "customer_id"));

@@ -80,7 +80,7 @@ TEST(QuerySomeBase, GroupByAndMissingOutputFields) {
             QuerySomeBase(db, Filter(body), def);
             ADD_FAILURE() << body;
         } catch (const zucommon::util::Error& e) {
-            EXPECT_EQ(std::string(e.what()), kMissingOutputFieldsText);
+            EXPECT_EQ(std::string(e.what()), "缺少输出字段");
         }
     }
     EXPECT_EQ(db.Statements().size(), 1u);

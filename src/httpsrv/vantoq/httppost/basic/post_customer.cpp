@@ -4,7 +4,11 @@
 
 #include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"
+#include "common/dbutil/names.h"
 #include "common/dbutil/text_util.h"
+#include "httpsrv/vantoq/httppost/basic/sql/customer_channel_group_edit_grant.h"
+#include "httpsrv/vantoq/httppost/basic/sql/customer_channel_group_grant.h"
+#include "httpsrv/vantoq/httppost/basic/sql/customer_channel_group_share_rights.h"
 #include "httpsrv/vantoq/master_reply.h"
 #include "services/bill_attachment.h"
 #include "services/customer_account.h"
@@ -118,27 +122,11 @@ void GrantCustomerRights(dbutil::Session& tx, std::string_view code, std::string
         user_id, code, user_id, code);
     if (!dbutil::IsVersionMq()) return;
     for (const char* table : {"dbo.RightCust", "dbo.RightCustEdit"}) {
-        tx.Exec(std::string("insert into ") + table +
-                    " (UserNo, Customer_ID) select distinct g.UserNo, ? from dbo.RightChannelGroup g "
-                    "where g.UserNo <> ? and isnull(g.GroupID, '') <> '' "
-                    "and g.GroupID in (select m.GroupID from dbo.RightChannelGroup m where m.UserNo = ?) "
-                    "and not exists (select 1 from " +
-                    table + " r where r.UserNo = g.UserNo and r.Customer_ID = ?)",
-                code, user_id, user_id, code);
+        tx.Exec(dbutil::ParseTplSql(sql::kCustomerChannelGroupShareRights.raw, {{"Table", table}}), code,
+                user_id, user_id, code);
     }
-    tx.Exec(
-        "insert into dbo.ChannelGroupCust (GroupID, Customer_ID) select distinct g.GroupID, ? "
-        "from dbo.RightChannelGroup g where g.UserNo = ? and isnull(g.GroupID, '') <> '' "
-        "and not exists (select 1 from dbo.ChannelGroupCust c where c.GroupID = g.GroupID and c.Customer_ID "
-        "= ?)",
-        code, user_id, code);
-    tx.Exec(
-        "insert into dbo.ChannelGroupCustEdit (GroupID, Customer_ID) select distinct isnull(g.GroupID, ''), "
-        "? "
-        "from dbo.RightChannelGroup g where g.UserNo = ? "
-        "and not exists (select 1 from dbo.ChannelGroupCustEdit c "
-        "where c.GroupID = isnull(g.GroupID, '') and c.Customer_ID = ?)",
-        code, user_id, code);
+    tx.Exec(sql::kCustomerChannelGroupGrant, code, user_id, code);
+    tx.Exec(sql::kCustomerChannelGroupEditGrant, code, user_id, code);
 }
 
 const services::MasterDef& Customer() {

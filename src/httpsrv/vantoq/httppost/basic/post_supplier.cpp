@@ -9,6 +9,7 @@
 #include "common/dbutil/rowset.h"
 #include "common/dbutil/text_util.h"
 #include "httpsrv/srvbase/uiconfig.h"
+#include "httpsrv/vantoq/httppost/basic/sql/supplier_used_by_bills.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "httpsrv/vantoq/master_reply.h"
 #include "httpsrv/vantoq/query_some.h"
@@ -85,18 +86,11 @@ constexpr MasterField kSupplierFields[] = {
 // Whether a purchase, shop purchase or payment header names the supplier. The ERP's own procedure
 // answers on its later generations; 635 and 820 lack it, so their bill tables are asked directly.
 bool SupplierOfBill(dbutil::Session& db, std::string_view code) {
-    static constexpr services::BillUseCheck kCheck{
-        .procedure = "p_CheckExistsSupplyOfBill",
-        .input = "Supply_No",
-        .output = "IsExistsSupplyOfBill",
-        .alias = "bool1",
-        .fallback =
-            "select case when exists (select 1 from dbo.Purchase where Supply_No = ?) "
-            "or exists (select 1 from dbo.Pureceipt where Supply_No = ?) "
-            "or exists (select 1 from dbo.PuReturn where Supply_No = ?) "
-            "or exists (select 1 from dbo.ShopTin where Supply_No = ?) "
-            "or exists (select 1 from dbo.Dealereturn where Supply_No = ?) "
-            "or exists (select 1 from dbo.Payments where Supply_No = ?) then 1 else 0 end used"};
+    static constexpr services::BillUseCheck kCheck{.procedure = "p_CheckExistsSupplyOfBill",
+                                                   .input = "Supply_No",
+                                                   .output = "IsExistsSupplyOfBill",
+                                                   .alias = "bool1",
+                                                   .fallback = sql::kSupplierUsedByBills.raw};
     return services::UsedByBills(db, kCheck, code);
 }
 

@@ -8,6 +8,7 @@
 #include "common/dbutil/record.h"
 #include "common/dbutil/text_util.h"
 #include "dbmodel/custom/places.h"
+#include "httpsrv/vantoq/httppost/basic/sql/warehouse_used_by_bills.h"
 #include "httpsrv/vantoq/master_reply.h"
 #include "httpsrv/vantoq/query_some.h"
 #include "services/customer_in_use.h"
@@ -72,18 +73,11 @@ constexpr MasterField kWarehouseFields[] = {
 // Whether a bill header names the warehouse. The ERP's own procedure answers on its later
 // generations; 635 and 820 lack it, so their bill tables are asked directly.
 bool WarehouseOfBill(dbutil::Session& db, std::string_view code) {
-    static constexpr services::BillUseCheck kCheck{
-        .procedure = "p_CheckExistsWarehouseOfBill",
-        .input = "Warehouse_No",
-        .output = "IsExistsWarehouseOfBill",
-        .alias = "bool1",
-        .fallback =
-            "select case when exists (select 1 from dbo.Delivery where Warehouse_No = ?) "
-            "or exists (select 1 from dbo.Dealereturn where Warehouse_No = ?) "
-            "or exists (select 1 from dbo.Pureceipt where Warehouse_No = ?) "
-            "or exists (select 1 from dbo.PuReturn where Warehouse_No = ?) "
-            "or exists (select 1 from dbo.Sorting where Warehouse_No = ?) "
-            "or exists (select 1 from dbo.ShopTin where FmWarehouse_No = ?) then 1 else 0 end used"};
+    static constexpr services::BillUseCheck kCheck{.procedure = "p_CheckExistsWarehouseOfBill",
+                                                   .input = "Warehouse_No",
+                                                   .output = "IsExistsWarehouseOfBill",
+                                                   .alias = "bool1",
+                                                   .fallback = sql::kWarehouseUsedByBills.raw};
     return services::UsedByBills(db, kCheck, code);
 }
 

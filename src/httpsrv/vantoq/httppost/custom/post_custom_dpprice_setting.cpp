@@ -5,6 +5,7 @@
 
 #include "common/dbutil/db.h"
 #include "common/dbutil/names.h"
+#include "httpsrv/vantoq/httppost/custom/sql/custom_dpprice_setting_get.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "services/list_def.h"
 #include "services/list_filters.h"
@@ -224,18 +225,7 @@ Reply CustomDppriceSettingGet(Request& r) {
     const auto in = r.Bind<zucommon::model::GetData>();
     const auto id = RuleId(in.ID);
     if (!id) throw zucommon::util::Error(std::string(kDppriceRuleNotFound));
-    const auto rows = r.Db().Query(
-        "select cast(a.id as varchar(20)) id, a.dptype, a.brand, a.category, a.series, a.item, a.multi, "
-        "a.[add], "
-        "a.[round], a.tail_num, a.cuserid, a.created_at, u.UserName cuser_name, case when a.dptype = "
-        "'unit_price' "
-        "then N'吊牌价' when a.dptype like 'unit[_]price%' and len(a.dptype) <= 12 and substring(a.dptype, "
-        "11, 2) in "
-        "('2', '3', '4', '5', '6', '7', '8', '9', '10', '11', '12') then N'吊牌价' + substring(a.dptype, 11, "
-        "2) else 'UNKNOWN' end "
-        "dptype_name from " +
-            Table() + " a left join dbo.[Right] u on u.UserNo = a.cuserid where a.id = ?",
-        *id);
+    const auto rows = r.Db().Query(sql::kCustomDppriceSettingGet, *id);
     if (rows.empty() || rows[0].Text("id").empty())
         throw zucommon::util::Error(std::string(kDppriceRuleNotFound));
     return Reply::FirstRow(rows);

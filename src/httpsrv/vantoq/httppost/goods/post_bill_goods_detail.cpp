@@ -6,6 +6,7 @@
 #include "common/dbutil/filter_params.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
+#include "httpsrv/vantoq/httppost/goods/sql/bill_goods_detail_cells.h"
 #include "services/goods_service.h"
 #include "services/size_pivot.h"
 #include "zucommon/model/bind.h"
@@ -65,19 +66,16 @@ Reply BillGoodsDetailGet(Request& r) {
     auto tx = db.Begin();
     services::SizePivot pivot(*tx);
     // A size's place in its group is the number of its size column (S3 → 3).
-    const std::string cells = pivot.Cells(
-        "select rtrim(a.Goods_No) goods_no, isnull(c.color, '') color_name, g.Size_Class size_group_id, "
-        "cast(0 as int) size_ordidx, b.* into {rows} from dbo." +
-            goods_table + " a with (nolock) inner join dbo." + detail_table + " b with (nolock) on b." + key +
-            " = a." + key +
-            " inner join dbo.Goods g with (nolock) on g.Goods_No = a.Goods_No"
-            " left join dbo.vgoodscolor c with (nolock) on c.goods_no = a.Goods_No and c.colorid = b.ColorID"
-            " where a." +
-            std::string(tables->bill_column) + " = ? and a.Goods_No = ?",
-        {dbutil::Value(in.BillCode), dbutil::Value(in.GoodsID)},
-        {.place = services::SizePlace::kFieldOrder,
-         .class_column = "size_group_id",
-         .index_column = "size_ordidx"});
+    const std::string cells =
+        pivot.Cells(dbutil::ParseTplSql(sql::kBillGoodsDetailCells.raw,
+                                        {{"GoodsTable", goods_table},
+                                         {"DetailTable", detail_table},
+                                         {"Key", key},
+                                         {"BillColumn", std::string(tables->bill_column)}}),
+                    {dbutil::Value(in.BillCode), dbutil::Value(in.GoodsID)},
+                    {.place = services::SizePlace::kFieldOrder,
+                     .class_column = "size_group_id",
+                     .index_column = "size_ordidx"});
     const auto detail = tx->Query(
         "select rtrim(ColorID) color_id, color_name, [size] size_id, [size] size_name, "
         "quantity, size_ordidx, '' _f_ from " +

@@ -8,6 +8,7 @@
 #include "common/dbutil/db.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
+#include "httpsrv/vantoq/httppost/goods/sql/rpt_goods_base_detail_get.h"
 #include "services/permission.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/json.h"
@@ -21,10 +22,6 @@ using zucommon::util::Json;
 using zucommon::util::JsonArray;
 using zucommon::util::JsonObject;
 
-std::string OneLine(const std::string& column) {
-    return "replace(replace(replace(a." + column + ", char(10), ''), char(13), ''), char(9), '')";
-}
-
 // A configured column name in the statement: bracket-quoted, a "]" inside doubled.
 std::string BracketIdent(const std::string& name) {
     std::string out = "[";
@@ -36,22 +33,10 @@ std::string BracketIdent(const std::string& name) {
 }
 
 std::string DetailSql() {
-    std::string sql =
-        "select rtrim(a.Goods_No) id, rtrim(a.Goods_No) code, a.Goods_Name name, a.HelpRemember mnemonic_code, "
-        "a.manufacturer manufacturer_name, ";
     const std::string& field = common::config::ReadConfig().custom.goods_supplier_goods_code_field;
-    if (!field.empty()) sql += "a." + BracketIdent(field) + " csgoods_code, ";
-    sql += "a.UnitPrice unit_price, a.DpPrice2 unit_price2, a.DpPrice3 unit_price3, p.CostPrice cost_price, "
-           "convert(varchar(10), a.NewOld, 120) put_date, convert(varchar(10), a.Input_Date, 120) created_at, "
-           "s.Supply_Abv supplier_name, a.brand, a.category, a.category2, a.material, a.sex, a.[year] [year], "
-           "a.season, a.[range] series, a.pattern style, " +
-           OneLine("item") + " item, " + OneLine("goodsremark") +
-           " remark, a.ProducingArea made_in, a.ExecuteStandard execute_standard, a.SafeCategory safe_category, "
-           "a.InsideMaterial inside_material, a.FillMaterial fill_material, a.definition1, a.definition2, "
-           "a.definition3, a.definition4, a.definition5, a.definition6 "
-           "from dbo.Goods a left join dbo.vplan p on p.Goods_No = a.Goods_No "
-           "left join dbo.Supply s on s.Supply_No = a.Supply_No where a.Goods_No = ?";
-    return sql;
+    return common::dbutil::ParseTplSql(
+        sql::kRptGoodsBaseDetailGet.raw,
+        {{"SupplierGoodsCode", field.empty() ? "" : "a." + BracketIdent(field) + " csgoods_code, "}});
 }
 
 Json Widget(std::string_view name, std::initializer_list<std::pair<std::string_view, Json>> members = {}) {

@@ -11,6 +11,7 @@
 #include "common/dbutil/rowset.h"
 #include "common/dbutil/size_columns.h"
 #include "httpsrv/vantoq/httppost/order/order_util.h"
+#include "httpsrv/vantoq/httppost/order/sql/order_get_header.h"
 #include "services/bill_discount.h"
 #include "services/bill_kind.h"
 #include "services/bill_save.h"
@@ -212,18 +213,8 @@ Reply OrderGetBase(Request& r, std::string_view /*module_id*/) {
         return v && zucommon::util::TryCastBool(*v).value_or(false);
     }();
     auto& db = r.Db();
-    const auto head = db.Query(
-        "select a.OrderID id, a.OrderID code, rtrim(a.Customer_ID) customer_id, rtrim(a.Customer_ID) "
-        "customer_code, " +
-            CustomerNameColumn() +
-            " customer_name, convert(char(10), a.Order_Date, 120) bill_date, a.Input_Date created_at, "
-            "cast(isnull(a.Posted, 0) as int) state, cast(isnull(a.Flag, 0) as int) finished, a.Operator "
-            "cuser_id, "
-            "u.UserName cuser_name, a.Saleman salesman_id, a.Saleman salesman_name, a.PostedDate audit_time, "
-            "a.Remark remark, a.[Type] order_type, isnull(a.[Mode], '') order_mode from Orders a left join "
-            "Customer c on c.Customer_ID = a.Customer_ID left join [Right] u on u.UserNo = a.Operator where "
-            "a.OrderID = ?",
-        id);
+    const auto head =
+        db.Query(dbutil::ParseTplSql(sql::kOrderGetHeader.raw, {{"CustomerName", CustomerNameColumn()}}), id);
     if (head.empty() || head[0].Text("id").empty()) throw Error(std::string(services::kBillNotFound));
     JsonObject header = dbutil::BaseSQLRows2JsonArray(head)[0].as_object();
     const std::string price_column =

@@ -6,6 +6,8 @@
 #include "common/dbutil/db.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
+#include "httpsrv/vantoq/httppost/report/sql/bill_detail_header.h"
+#include "httpsrv/vantoq/httppost/report/sql/bill_detail_lines.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/json.h"
 
@@ -42,38 +44,24 @@ Reply BillDetail(Request& r, const BillTables& t) {
     const std::string& bill = t.bill;
     const std::string& lines = t.cells.line_table;
     const BillParty& p = t.party;
-    const auto header = db.Query(
-        "select a." + bill + " id, a." + bill + " code, a." + t.date + " bill_date, rtrim(a." + p.column +
-            ") " + p.key + "_id, rtrim(a." + p.column + ") " + p.key + "_code, " + p.name + " " + p.key +
-            "_name, p.[Group] " + p.key +
-            "_group, rtrim(a.Warehouse_No) warehouse_id, rtrim(a.Warehouse_No) warehouse_code, "
-            "rtrim(wt.Warehouse_Na) warehouse_name, convert(varchar(500), a.Remark) remark, sum(b.Quantity) "
-            "quantity, sum(b." +
-            t.price + " * b.Quantity) amount from " + t.head + " a with (nolock) inner join " + lines +
-            " b with (nolock) on b." + bill + " = a." + bill + " left join " + p.table +
-            " p with (nolock) on p." + p.column + " = a." + p.column +
-            " left join dbo.Warehouse wt with (nolock) on wt.Warehouse_No = a.Warehouse_No where a." + bill +
-            " = ?" + t.kind +
-            " and exists (select 1 from dbo.RightWare rw with (nolock) where rw.UserNo = ? and "
-            "(rw.Warehouse_No = a.Warehouse_No or rw.Warehouse_No = N'全部')) and exists (select 1 from " +
-            p.rights + " rp with (nolock) where rp.UserNo = ? and (rp." + p.column + " = a." + p.column +
-            " or rp." + p.column + " = N'全部')) group by a." + bill + ", a." + t.date + ", a." + p.column +
-            ", " + p.name + ", p.[Group], a.Warehouse_No, wt.Warehouse_Na, convert(varchar(500), a.Remark)",
-        id, user, user);
+    const dbutil::TplVars vars = {{"Bill", bill},
+                                  {"Date", t.date},
+                                  {"PartyColumn", p.column},
+                                  {"PartyKey", p.key},
+                                  {"PartyName", p.name},
+                                  {"PartyTable", p.table},
+                                  {"PartyRights", p.rights},
+                                  {"Price", t.price},
+                                  {"Head", t.head},
+                                  {"Lines", lines},
+                                  {"Kind", t.kind},
+                                  {"LineKey", t.cells.line_key}};
+    const auto header = db.Query(dbutil::ParseTplSql(sql::kBillDetailHeader.raw, vars), id, user, user);
     if (header.empty()) return Reply::Ok(JsonObject());
     JsonObject doc = std::move(dbutil::BaseSQLRows2JsonArray(header)[0].as_object());
 
-    const std::string v = dbutil::FullTableName("v_goods");
-    JsonArray detail = dbutil::BaseSQLRows2JsonArray(db.Query(
-        "select b." + t.cells.line_key +
-            " id, rtrim(b.Goods_No) goods_id, rtrim(b.Goods_No) goods_code, "
-            "rtrim(v.name) goods_name, rtrim(v.brand_name) brand_name, rtrim(v.category_name) category_name, "
-            "v.avatar_url, v.unit_price, b." +
-            t.price + " price, sum(b.Quantity) quantity, sum(b." + t.price + " * b.Quantity) amount from " +
-            lines + " b with (nolock) left join " + v + " v on v.id = b.Goods_No where b." + bill +
-            " = ? group by b." + t.cells.line_key + ", b.Goods_No, v.name, v.avatar_url, b." + t.price +
-            ", v.unit_price, v.brand_name, v.category_name",
-        id));
+    JsonArray detail =
+        dbutil::BaseSQLRows2JsonArray(db.Query(dbutil::ParseTplSql(sql::kBillDetailLines.raw, vars), id));
     auto tx = db.Begin();
     services::LineCells cells = services::ColorSizeCells(*tx, t.cells, id);
     tx->Commit();

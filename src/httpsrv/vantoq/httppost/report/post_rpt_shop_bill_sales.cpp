@@ -8,6 +8,8 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
 #include "httpsrv/vantoq/httppost/report/paged_reports.h"
+#include "httpsrv/vantoq/httppost/report/sql/rpt_shop_bill_sales_head.h"
+#include "httpsrv/vantoq/httppost/report/sql/rpt_shop_bill_sales_lines.h"
 #include "httpsrv/vantoq/report_reply.h"
 #include "services/color_size_cells.h"
 #include "services/price_payway.h"
@@ -33,24 +35,9 @@ constexpr const char* kBrandRight =
 JsonObject BillHead(dbutil::Session& db, const std::string& id, const std::string& user) {
     const std::string name =
         ::common::config::ReadConfig().custom.customer_abbrev_as_name ? "c.Abbrev" : "c.Customer_Na";
-    const auto head = db.Query(
-        "select a.CheckID id, a.CheckID code, convert(varchar(19), a.CheckTime, 120) bill_date, "
-        "rtrim(a.Customer_ID) shop_id, rtrim(a.Customer_ID) shop_code, " +
-            name +
-            " shop_name, c.Mathod shop_type, isnull(rtrim(a.Vip_Card), '') vip_id, "
-            "isnull(rtrim(a.Vip_Card), '') vip_code, isnull(a.[class], '') classes, a.BuisnessManID "
-            "salesman_id, "
-            "left(a.Remark, 500) remark, sum(b.Quantity) quantity, sum(b.DiscountPrice * b.Quantity) amount, "
-            "isnull(sum(p.CostPrice * b.Quantity), 0) cost_amount from dbo.vn_Check a with (nolock) "
-            "inner join dbo.vn_CheckGoods b with (nolock) on b.CheckID = a.CheckID "
-            "left join dbo.Customer c with (nolock) on c.Customer_ID = a.Customer_ID "
-            "left join dbo.vPlan p on p.Goods_No = b.Goods_No "
-            "left join dbo.Goods g with (nolock) on g.Goods_No = b.Goods_No where a.CheckID = ? and exists "
-            "(select 1 from dbo.RightCust rc with (nolock) where rc.UserNo = ? and (rc.Customer_ID = "
-            "a.Customer_ID or rc.Customer_ID = N'全部'))" +
-            kBrandRight + " group by a.CheckID, a.CheckTime, a.Customer_ID, " + name +
-            ", c.Mathod, a.Vip_Card, a.[class], a.BuisnessManID, left(a.Remark, 500)",
-        id, user, user);
+    const auto head = db.Query(dbutil::ParseTplSql(sql::kRptShopBillSalesHead.raw,
+                                                   {{"ShopName", name}, {"BrandRight", kBrandRight}}),
+                               id, user, user);
     if (head.empty()) return {};
     return std::move(dbutil::BaseSQLRows2JsonArray(head)[0].as_object());
 }
@@ -62,18 +49,8 @@ JsonArray BillLines(dbutil::Session& db, const std::string& id, const std::strin
     if (column.empty()) column = "UnitPrice";
     const std::string tag = "g." + dbutil::QuoteIdent(column);
     return dbutil::BaseSQLRows2JsonArray(db.Query(
-        "select b.CheckGoodsID id, rtrim(b.Goods_No) goods_id, rtrim(b.Goods_No) goods_code, "
-        "rtrim(v.name) goods_name, rtrim(v.brand_name) brand_name, rtrim(v.category_name) category_name, "
-        "v.avatar_url, b.DiscountPrice price, b.Quantity quantity, b.DiscountPrice * b.Quantity amount, "
-        "p.CostPrice * b.Quantity cost_amount, " +
-            tag + " unit_price, case when isnull(" + tag +
-            ", 0) = 0 then cast(0 as decimal(18, 2)) else cast(" + "b.DiscountPrice / " + tag +
-            " as decimal(18, 2)) end discount from dbo.vn_CheckGoods b with (nolock) " + "left join " +
-            dbutil::FullTableName("v_goods") +
-            " v on v.id = b.Goods_No left join dbo.Goods g with (nolock) on g.Goods_No = b.Goods_No "
-            "left join dbo.vPlan p on p.Goods_No = b.Goods_No where b.CheckID = ?" +
-            kBrandRight,
-        id, user));
+        dbutil::ParseTplSql(sql::kRptShopBillSalesLines.raw, {{"Tag", tag}, {"BrandRight", kBrandRight}}), id,
+        user));
 }
 
 // The payments with the change given back: the rows of a method that moved money, then the change

@@ -5,8 +5,10 @@
 
 #include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"
+#include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
 #include "httpsrv/vantoq/httppost/report/paged_reports.h"
+#include "httpsrv/vantoq/httppost/report/sql/rpt_shop_sales_analyse_vip_payments.h"
 #include "httpsrv/vantoq/report_reply.h"
 #include "services/data_rights.h"
 #include "zucommon/model/bind.h"
@@ -97,12 +99,7 @@ Reply RptShopSalesAnalysePayInfo(Request& r) {
     // The older generations keep the payment on the top-up bill itself.
     const std::string vip =
         dbutil::IsVersionMq()
-            ? "select isnull(rtrim(p.PaymentName), '') label, sum(v.Amount) value from dbo.VipAddValue a "
-              "with "
-              "(nolock) left join dbo.VipAddValuePayment v with (nolock) on a.VipAddValueID = "
-              "v.VipAddValueID "
-              "left join dbo.RetailPayment p with (nolock) on v.PaymentID = p.PaymentID" +
-                  vip_where + " group by isnull(rtrim(p.PaymentName), '') order by label"
+            ? dbutil::ParseTplSql(sql::kRptShopSalesAnalyseVipPayments.raw, {{"Where", vip_where}})
             : "select rtrim(a.Payment) label, sum(a.PayAmount) value from dbo.VipAddValue a with (nolock)" +
                   vip_where + " group by rtrim(a.Payment) order by label";
 

@@ -6,6 +6,8 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
 #include "common/dbutil/size_columns.h"
+#include "httpsrv/vantoq/httppost/stock/sql/goods_stock_warning_shop_run.h"
+#include "httpsrv/vantoq/httppost/stock/sql/goods_stock_warning_warehouse_run.h"
 #include "services/rpt_runner.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/util/error.h"
@@ -44,21 +46,7 @@ void FillStock(dbutil::Db& db, const std::string& table, const std::string& colu
 // Builds the run of a shop kind in `table` and returns its summary.
 dbutil::Rows BuildShopRun(dbutil::Db& db, const std::string& table, const std::string& user, int kind,
                           int n) {
-    db.Exec(
-        "select c.Customer_ID customer_id, w.Warehouse_No warehouse_no, s.goods_no, s.colorid, "
-        "cast(0 as int) stock, cast(0 as int) wstock, cast(0 as int) saleqty, min(s.LowerLimit) lowlimit, "
-        "max(s.UpperLimit) uplimit into " +
-            table +
-            " from dbo.Customer c with (nolock) "
-            "inner join dbo.Warehouse w with (nolock) on w.Warehouse_No = isnull(c.item, '') "
-            "inner join dbo.StockAlertSetting s with (nolock) on s.[type] = 'Customer' and s.ChannelID = "
-            "c.Customer_ID "
-            "where isnull(c.shutout, 0) = 0 and exists (select 1 from dbo.RightCust r where r.UserNo = ? and "
-            "(r.Customer_ID = c.Customer_ID or r.Customer_ID = N'全部')) "
-            "and exists (select 1 from dbo.vgoodscolor v where v.goods_no = s.goods_no and v.ColorID = "
-            "s.colorid) "
-            "group by c.Customer_ID, w.Warehouse_No, s.goods_no, s.colorid",
-        user);
+    db.Exec(dbutil::ParseTplSql(sql::kGoodsStockWarningShopRun.raw, {{"Table", table}}), user);
     FillStock(db, table, "stock", true, "customer_id", n);
     FillStock(db, table, "wstock", false, "warehouse_no", n);
     db.Exec("delete from " + table + " where lowlimit <= stock and stock <= uplimit");
@@ -81,19 +69,7 @@ dbutil::Rows BuildShopRun(dbutil::Db& db, const std::string& table, const std::s
 // Builds the run of a warehouse kind in `table` and returns its summary.
 dbutil::Rows BuildWarehouseRun(dbutil::Db& db, const std::string& table, const std::string& user, int kind,
                                int n) {
-    db.Exec(
-        "select w.Warehouse_No warehouse_no, s.goods_no, s.colorid, cast(0 as int) stock, "
-        "min(s.LowerLimit) lowlimit, max(s.UpperLimit) uplimit into " +
-            table +
-            " from dbo.Warehouse w with (nolock) "
-            "inner join dbo.StockAlertSetting s with (nolock) on s.[type] = 'Warehouse' and s.ChannelID = "
-            "w.Warehouse_No "
-            "where isnull(w.ShutOut, 0) = 0 and exists (select 1 from dbo.RightWare r where r.UserNo = ? and "
-            "(r.Warehouse_No = w.Warehouse_No or r.Warehouse_No = N'全部')) "
-            "and exists (select 1 from dbo.vgoodscolor v where v.goods_no = s.goods_no and v.ColorID = "
-            "s.colorid) "
-            "group by w.Warehouse_No, s.goods_no, s.colorid",
-        user);
+    db.Exec(dbutil::ParseTplSql(sql::kGoodsStockWarningWarehouseRun.raw, {{"Table", table}}), user);
     FillStock(db, table, "stock", false, "warehouse_no", n);
     db.Exec("delete from " + table + " where lowlimit <= stock and stock <= uplimit");
     const bool below = kind == 0;

@@ -6,6 +6,8 @@
 #include "common/dbutil/filter_params.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/size_columns.h"
+#include "httpsrv/vantoq/httppost/stock/sql/rpt_goods_stock_sum_shop_rows.h"
+#include "httpsrv/vantoq/httppost/stock/sql/rpt_goods_stock_sum_warehouse_rows.h"
 #include "httpsrv/vantoq/tab_summary_reply.h"
 #include "services/customer_account.h"
 #include "services/report_def.h"
@@ -72,26 +74,10 @@ void BuildGoodsStockSum(services::TabBuildFor& run) {
 
     const int n = dbutil::GetSizeCount(run.db);
     const std::string qty = n > 0 ? "sum(" + dbutil::GetSizeFieldsAddTextWithIsNull(n, "s.", "+") + ")" : "0";
-    run.db.Exec(
-        "select rtrim(s.goods_no) goods_no, rtrim(s.warehouse_no) warehouse_no, "
-        "cast('' as varchar(50)) customer_id, cast('' as varchar(50)) customer_name, " +
-        qty +
-        " qty, isnull(p.CostPrice,0) costprice, g.unitprice, rtrim(w.warehouse_na) warehouse_name into " +
-        run.table + " from " + stock_t +
-        " s inner join dbo.warehouse w with(nolock) on w.warehouse_no=s.warehouse_no"
-        " inner join dbo.goods g with(nolock) on g.goods_no=s.goods_no"
-        " left join dbo.vplan p with(nolock) on p.goods_no=s.goods_no"
-        " group by rtrim(s.goods_no), rtrim(s.warehouse_no), isnull(p.CostPrice,0), g.unitprice,"
-        " rtrim(w.warehouse_na)");
-    run.db.Exec("insert into " + run.table +
-                "(goods_no,warehouse_no,customer_id,customer_name,qty,costprice,unitprice,warehouse_name) "
-                "select rtrim(s.goods_no), null, rtrim(s.customer_id), rtrim(c.abbrev), " +
-                qty + ", isnull(p.CostPrice,0), g.unitprice, null from " + cstock_t +
-                " s inner join dbo.customer c with(nolock) on c.customer_id=s.customer_id"
-                " inner join dbo.goods g with(nolock) on g.goods_no=s.goods_no"
-                " left join dbo.vplan p with(nolock) on p.goods_no=s.goods_no"
-                " group by rtrim(s.goods_no), rtrim(s.customer_id), isnull(p.CostPrice,0), g.unitprice,"
-                " rtrim(c.abbrev)");
+    run.db.Exec(dbutil::ParseTplSql(sql::kRptGoodsStockSumWarehouseRows.raw,
+                                    {{"Qty", qty}, {"Table", run.table}, {"StockTable", stock_t}}));
+    run.db.Exec(dbutil::ParseTplSql(sql::kRptGoodsStockSumShopRows.raw,
+                                    {{"Qty", qty}, {"Table", run.table}, {"StockTable", cstock_t}}));
 }
 
 zucommon::util::JsonObject GoodsStockSumFilter(bool /*money*/, bool supplier) {
