@@ -294,8 +294,11 @@ TEST_F(GoodsBaseDict2Test, TheReportGoesAfterThePageThatReachesItsLastRow) {
     EXPECT_EQ(boost::json::parse(third.body).at("data").as_array().size(), 3u);
     EXPECT_THAT(db().Only("drop table").args, ElementsAre(Value("kxrpt.r" + tag)));
 
+    // A page after the run has gone answers as an expired run, not with the database's text.
+    db().OnSql("select object_id(?, 'U')").Times(1).Return(Rows({{"id", "int"}}).Add(nullptr));
     const auto after = Post(GoodsBaseXingzhiList, R"({"rpttag":")" + tag + R"(","offset":45,"limit":15})");
     EXPECT_EQ(after.errcode(), 500);
+    EXPECT_EQ(after.errmsg(), "报表数据不存在或已过期，请重新查询");
     EXPECT_THAT(db().All("drop table"), testing::SizeIs(1));
 }
 

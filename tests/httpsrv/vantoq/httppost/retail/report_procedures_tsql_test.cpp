@@ -33,7 +33,7 @@ protected:
         TsqlTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         for (const char* t : {"Check", "CheckGoods", "CheckDetail", "CheckL", "CheckLGoods", "Customer",
-                              "Goods", "RightCust", "DictSize"})
+                              "Goods", "RightCust", "RightBrand", "DictSize"})
             Db().Exec(std::string("delete from dbo.[") + t + "]");
         Db().Exec("insert into dbo.RightCust (UserNo, Customer_ID) values ('U1', N'全部'), ('U2', 'C1')");
         Db().Exec("insert into dbo.RightBrand (UserNo, Brand) values ('U1', N'全部'), ('U2', N'全部')");
