@@ -1,7 +1,9 @@
 #include "scale_data.h"
 
+#include <iterator>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace erpscale {
 namespace {
@@ -35,6 +37,55 @@ std::string N(long v) {
     return std::to_string(v);
 }
 
+// Who a further bill kind is with.
+enum class Party {
+    kSupplier,          // a supplier, into a warehouse when the kind has one
+    kCustomer,          // a wholesale customer, from a warehouse
+    kShopFromSupplier,  // a shop's purchase from a supplier
+};
+
+// A further bill kind: its header, lines and size cells, filled like the sale outbound bills.
+struct BillKind {
+    const char* head;
+    const char* id;
+    const char* prefix;  // of the bill numbers; the line numbers add "L"
+    const char* date;    // the bill day column
+    const char* type;    // the [Type] value that the kind's lists select, or nullptr
+    Party party;
+    const char* party_col;  // the customer or shop column (kCustomer, kShopFromSupplier)
+    bool warehouse;
+    const char* flag;  // the finished flag, or nullptr
+    const char* lines;
+    const char* line_id;
+    bool balance_price;  // the lines keep a settlement price beside the unit price
+    const char* price;   // the lines' price column
+    const char* detail;  // the size cells, keyed by the line id
+};
+
+constexpr BillKind kKinds[] = {
+    {"Purchase", "Purchase_ID", "ZPA", "Purch_Date", nullptr, Party::kSupplier, nullptr, false, "Flag",
+     "PurchaseGoods", "PurchaseGoodsID", false, "Price", "PurchaseDetail"},
+    {"Pureceipt", "PureceiptID", "ZPB", "Receipt_Date", "1", Party::kSupplier, nullptr, true, nullptr,
+     "PureceiptGoods", "PureceiptGoodsID", true, "UnitPrice", "PuReceiptDetail"},
+    {"PuReturn", "PuReturnID", "ZPC", "Receipt_Date", nullptr, Party::kSupplier, nullptr, true, nullptr,
+     "PuReturnGoods", "PuReturnGoodsID", false, "UnitPrice", "PuReturnDetail"},
+    {"Orders", "OrderID", "ZOA", "Order_Date", nullptr, Party::kCustomer, "Customer_ID", false, "Flag",
+     "OrderGoods", "OrderGoodsID", true, "UnitPrice", "OrderDetail"},
+    {"Sorting", "SortingID", "ZOB", "Sorting_Date", nullptr, Party::kCustomer, "Customer_ID", true, "flag",
+     "SortingGoods", "SortingGoodsID", true, "UnitPrice", "SortingDetail"},
+    {"Pureceipt", "PureceiptID", "ZOC", "Receipt_Date", "3", Party::kCustomer, "Customer_ID", true, nullptr,
+     "PureceiptGoods", "PureceiptGoodsID", true, "UnitPrice", "PuReceiptDetail"},
+    {"ShopTin", "ShopTinID", "ZHA", "Tin_Date", "3", Party::kShopFromSupplier, "TinShop", false, nullptr,
+     "ShopTinGoods", "ShopTinGoodsID", true, "UnitPrice", "ShopTinDetail"},
+    {"Dealereturn", "DealereturnID", "ZHB", "Return_Date", "2", Party::kShopFromSupplier, "Customer_ID",
+     false, nullptr, "DealereturnGoods", "DealereturnGoodsID", true, "UnitPrice", "DealereturnDetail"},
+};
+
+// The un-audit applications name bills of these kinds (their names in the application's bill
+// kind table and the prefixes of kKinds).
+constexpr std::pair<const char*, const char*> kUnauditKinds[] = {
+    {"配货", "ZOB"}, {"厂家来货", "ZPB"}, {"采购退货", "ZPC"}, {"收退货", "ZOC"}};
+
 }  // namespace
 
 ScaleSize NamedSize(const std::string& name) {
@@ -45,6 +96,9 @@ ScaleSize NamedSize(const std::string& name) {
         s.shops = 3;
         s.warehouses = 3;
         s.bill_lines = 200;
+        s.suppliers = 4;
+        s.kind_bills = 8;
+        s.unaudit_applies = 8;
     } else if (name == "5k") {
         s.goods = 5000;
         s.customers = 500;
@@ -53,6 +107,9 @@ ScaleSize NamedSize(const std::string& name) {
         s.goods = 50000;
         s.customers = 2000;
         s.bill_lines = 500000;
+        s.suppliers = 200;
+        s.kind_bills = 5000;
+        s.unaudit_applies = 1000;
     } else {
         throw std::invalid_argument("unknown size " + name + " (tiny, 5k, 50k)");
     }
@@ -61,48 +118,59 @@ ScaleSize NamedSize(const std::string& name) {
 
 std::string ScaleDataSql(const ScaleSize& s, const std::string& app_schema) {
     if (s.goods < 1 || s.colours_per_goods < 1 || s.colours_per_goods > 20 || s.customers < 1 ||
-        s.shops < 0 || s.shops > s.customers || s.warehouses < 1 || s.bill_lines < 0 || s.lines_per_bill < 1)
+        s.shops < 0 || s.shops > s.customers || s.warehouses < 1 || s.bill_lines < 0 ||
+        s.lines_per_bill < 1 || s.suppliers < 1 || s.kind_bills < 0 || s.unaudit_applies < 0)
         throw std::invalid_argument("size out of range");
     const std::string app = app_schema.empty() ? "dbo" : app_schema;
     const long goods = s.goods, colours = s.colours_per_goods, customers = s.customers, shops = s.shops,
-               warehouses = s.warehouses, lines = s.bill_lines, per_bill = s.lines_per_bill;
+               warehouses = s.warehouses, lines = s.bill_lines, per_bill = s.lines_per_bill,
+               suppliers = s.suppliers, kind_bills = s.kind_bills, unaudit_applies = s.unaudit_applies;
     const long bills = (lines + per_bill - 1) / per_bill;
     const std::string user = kScaleUser;
     std::string sql = "set nocount on\n";
     auto batch = [&](const std::string& text) { sql += text + "\nGO\n"; };
 
     // What an earlier load left, children first.
-    batch(
-        "delete from dbo.DeliveryDetail where DeliveryGoodsID like 'Z%'\n"
-        "delete from dbo.DeliveryGoods where DeliveryID like 'Z%'\n"
-        "delete from dbo.Delivery where DeliveryID like 'Z%'\n"
-        "delete from dbo.StockDetail where StockCode like 'Z%'\n"
-        "delete from dbo.Stock where StockCode like 'Z%'\n"
-        "delete from dbo.CStockDetail where StockCode like 'Z%'\n"
-        "delete from dbo.CStock where StockCode like 'Z%'\n"
-        "delete from dbo.GoodsColor where Goods_No like 'Z%'\n"
-        "delete from dbo.Goods where Goods_No like 'Z%'\n"
-        "delete from dbo.Customer where Customer_ID like 'Z%'\n"
-        "delete from dbo.Warehouse where Warehouse_No like 'Z%'\n"
-        "delete from dbo.DictColor where ColorID like 'Z%'\n"
-        "delete from dbo.DictSize where Size_Class like 'Z%'\n"
-        "delete from dbo.DictBrand where Brand like 'Z%'\n"
-        "delete from dbo.DictCategory where Category like 'Z%'\n"
-        "delete from dbo.DictSeason where Season like 'Z%'\n"
-        "delete from dbo.DictYear where [Year] like 'Z%'\n"
-        "delete from dbo.RightBrand where UserNo like 'Z%'\n"
-        "delete from dbo.[Right] where UserNo like 'Z%'\n"
-        "delete from " +
-        app +
-        ".perm_role_detail where role_id like 'Z%'\n"
-        "delete from " +
-        app +
-        ".ztuser_role where user_id like 'Z%'\n"
-        "delete from " +
-        app +
-        ".perm_role where id like 'Z%'\n"
-        "delete from " +
-        app + ".ztuser where id like 'Z%'");
+    std::string kinds_cleanup = "delete from dbo.UnPostApply where UnPostApplyID like 'Z%'\n";
+    for (const BillKind& k : kKinds)
+        kinds_cleanup += std::string("delete from dbo.") + k.detail + " where " + k.line_id + " like 'Z%'\n" +
+                         "delete from dbo." + k.lines + " where " + k.id + " like 'Z%'\n" +
+                         "delete from dbo." + k.head + " where " + k.id + " like 'Z%'\n";
+    batch(kinds_cleanup +
+          "delete from dbo.DeliveryDetail where DeliveryGoodsID like 'Z%'\n"
+          "delete from dbo.DeliveryGoods where DeliveryID like 'Z%'\n"
+          "delete from dbo.Delivery where DeliveryID like 'Z%'\n"
+          "delete from dbo.StockDetail where StockCode like 'Z%'\n"
+          "delete from dbo.Stock where StockCode like 'Z%'\n"
+          "delete from dbo.CStockDetail where StockCode like 'Z%'\n"
+          "delete from dbo.CStock where StockCode like 'Z%'\n"
+          "delete from dbo.GoodsColor where Goods_No like 'Z%'\n"
+          "delete from dbo.Goods where Goods_No like 'Z%'\n"
+          "delete from dbo.Customer where Customer_ID like 'Z%'\n"
+          "delete from dbo.Warehouse where Warehouse_No like 'Z%'\n"
+          "delete from dbo.DictColor where ColorID like 'Z%'\n"
+          "delete from dbo.DictSize where Size_Class like 'Z%'\n"
+          "delete from dbo.DictBrand where Brand like 'Z%'\n"
+          "delete from dbo.DictCategory where Category like 'Z%'\n"
+          "delete from dbo.DictSeason where Season like 'Z%'\n"
+          "delete from dbo.DictYear where [Year] like 'Z%'\n"
+          "delete from dbo.Supply where Supply_No like 'Z%'\n"
+          "delete from dbo.RightBrand where UserNo like 'Z%'\n"
+          "delete from dbo.RightSupply where UserNo like 'Z%'\n"
+          "delete from dbo.RightWare where UserNo like 'Z%'\n"
+          "delete from dbo.RightCust where UserNo like 'Z%'\n"
+          "delete from dbo.[Right] where UserNo like 'Z%'\n"
+          "delete from " +
+          app +
+          ".perm_role_detail where role_id like 'Z%'\n"
+          "delete from " +
+          app +
+          ".ztuser_role where user_id like 'Z%'\n"
+          "delete from " +
+          app +
+          ".perm_role where id like 'Z%'\n"
+          "delete from " +
+          app + ".ztuser where id like 'Z%'");
 
     // Dictionaries: 20 colours, 4 size classes of 4 to 7 sizes, 10 brands, 20 categories,
     // 4 seasons, 3 years.
@@ -208,7 +276,82 @@ std::string ScaleDataSql(const ScaleSize& s, const std::string& app_schema) {
               ", 1, n % 3 + 1, 1 from num where n < " + N(lines));
     }
 
-    // The user: rights on brands 1 to 9, a role holding every goods rule of the lists.
+    // Suppliers, and the further kinds' bills over them, the wholesale customers and the shops:
+    // dated and audited as the sale outbound bills, their lines at the same goods, prices and
+    // cells.
+    batch(Numbers(suppliers) + "insert into dbo.Supply (Supply_No, Supply_Na, Supply_Abv, ShutOut) select " +
+          Key("ZV", "n") +
+          ", 'supplier ' + cast(n + 1 as varchar(10)), 's' + cast(n + 1 as varchar(10)), 0 from num where n "
+          "< " +
+          N(suppliers));
+    const long kind_lines = kind_bills * per_bill;
+    const std::string day = "dateadd(dd, -(n / 20), '20251231')";
+    for (const BillKind& k : kKinds) {
+        if (kind_bills == 0 || (k.party == Party::kShopFromSupplier && shops == 0)) continue;
+        std::string cols = std::string(k.id) + ", " + k.date + ", Posted, PostedDate, Operator, Input_Date";
+        std::string values = Key(k.prefix, "n") + ", " + day + ", n % 2, case when n % 2 = 1 then " + day +
+                             " end, '" + user + "', " + day;
+        if (k.type != nullptr) {
+            cols += ", [Type]";
+            values += std::string(", ") + k.type;
+        }
+        if (k.party != Party::kCustomer) {
+            cols += ", Supply_No";
+            // Two bills in turn to a supplier, so that its audited ones (every other bill) reach
+            // every supplier.
+            values += ", " + Key("ZV", "n / 2 % " + N(suppliers));
+        }
+        if (k.party == Party::kCustomer) {
+            cols += std::string(", ") + k.party_col;
+            values += ", " + Key("ZT", N(first_wholesale) + " + n % " + N(wholesale));
+        } else if (k.party == Party::kShopFromSupplier) {
+            cols += std::string(", ") + k.party_col;
+            values += ", " + Key("ZT", "n % " + N(shops));
+        }
+        if (k.warehouse) {
+            cols += ", Warehouse_No";
+            values += ", " + Key("ZW", "n % " + N(warehouses));
+        }
+        if (k.flag != nullptr) {
+            cols += std::string(", ") + k.flag;
+            values += ", 0";
+        }
+        batch(Numbers(kind_bills) + "insert into dbo." + k.head + " (" + cols + ") select " + values +
+              " from num where n < " + N(kind_bills));
+        const std::string line = std::string(k.prefix) + "L";
+        const std::string goods_index = "cast(n as bigint) * 7919 % " + N(goods);
+        batch(Numbers(kind_lines) + "insert into dbo." + k.lines + " (" + k.line_id + ", " + k.id +
+              ", Goods_No, Quantity, " + k.price + (k.balance_price ? ", BalancePrice" : "") + ") select " +
+              Key(line, "n") + ", " + Key(k.prefix, "n / " + N(per_bill)) + ", " + Key("ZG", goods_index) +
+              ", 3 + n % 3, 100 + " + goods_index + " % 400" +
+              (k.balance_price ? ", 60 + " + goods_index + " % 240" : std::string()) +
+              " from num where n < " + N(kind_lines));
+        batch(Numbers(kind_lines) + "insert into dbo." + k.detail + " (" + k.line_id +
+              ", ColorID, S1, S2, S3) select " + Key(line, "n") + ", " + Key("ZC", goods_index + " % 20") +
+              ", 1, n % 3 + 1, 1 from num where n < " + N(kind_lines));
+    }
+    // Un-audit applications for bills of the kinds of kUnauditKinds in turn, every other one
+    // carried out.
+    if (kind_bills > 0 && unaudit_applies > 0) {
+        const std::string turns = N(static_cast<long>(std::size(kUnauditKinds)));
+        std::string kind_name = "case n % " + turns, bill_no = "case n % " + turns;
+        for (size_t i = 0; i < std::size(kUnauditKinds); ++i) {
+            kind_name += " when " + std::to_string(i) + " then N'" + kUnauditKinds[i].first + "'";
+            bill_no += " when " + std::to_string(i) + " then " +
+                       Key(kUnauditKinds[i].second, "n / " + turns + " % " + N(kind_bills));
+        }
+        const std::string applied = "dateadd(dd, -(n / " + turns + "), '20251231')";
+        batch(Numbers(unaudit_applies) +
+              "insert into dbo.UnPostApply (UnPostApplyID, BillType, BillNo, Remark, UnPostApplyUser, "
+              "UnPostApplyDate, UnPostedUser, UnPostedDate) select " +
+              Key("ZQ", "n") + ", " + kind_name + " end, " + bill_no +
+              " end, 'apply ' + cast(n + 1 as varchar(10)), '" + user + "', " + applied +
+              ", case when n % 2 = 1 then '" + user + "' end, case when n % 2 = 1 then " + applied +
+              " end from num where n < " + N(unaudit_applies));
+    }
+
+    // The user: rights on brands 1 to 9 and on every supplier, warehouse and customer, a role
+    // holding every goods rule of the lists.
     batch("insert into dbo.[Right] (UserNo, UserName, ShutOut) values ('" + user +
           "', 'scale user', 0)\n"
           "insert into " +
@@ -218,7 +361,16 @@ std::string ScaleDataSql(const ScaleSize& s, const std::string& app_schema) {
           app +
           ".perm_role (id, name, state) values ('ZR1', 'scale role', 1)\n"
           "insert into " +
-          app + ".ztuser_role (user_id, role_id) values ('" + user + "', 'ZR1')");
+          app + ".ztuser_role (user_id, role_id) values ('" + user +
+          "', 'ZR1')\n"
+          "insert into dbo.RightSupply (UserNo, Supply_No) values ('" +
+          user +
+          "', N'全部')\n"
+          "insert into dbo.RightWare (UserNo, Warehouse_No) values ('" +
+          user +
+          "', N'全部')\n"
+          "insert into dbo.RightCust (UserNo, Customer_ID) values ('" +
+          user + "', N'全部')");
     batch(Numbers(9) + "insert into dbo.RightBrand (UserNo, Brand) select '" + user + "', " + Key("ZB", "n") +
           " from num where n < 9");
     std::string rules;

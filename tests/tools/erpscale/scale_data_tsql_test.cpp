@@ -36,8 +36,65 @@ TEST_F(ScaleDataTsql, TheTinySizeLoadsTheCountsItNamesAndReloads) {
           Case{"dbo.CStock", (goods + 9) / 10}, Case{"dbo.Delivery", size.bill_lines / size.lines_per_bill},
           Case{"dbo.DeliveryGoods", size.bill_lines}, Case{"dbo.DeliveryDetail", size.bill_lines},
           Case{"dbo.DictSize", 22}, Case{"dbo.DictColor", 20}, Case{"vantoq.v_goods", goods},
-          Case{"vantoq.v_customer where is_self_shop = 1", size.shops}})
+          Case{"vantoq.v_customer where is_self_shop = 1", size.shops}, Case{"dbo.Supply", size.suppliers},
+          Case{"dbo.UnPostApply", size.unaudit_applies}})
         EXPECT_EQ(Count(c.from), std::to_string(c.want)) << c.from;
+
+    // Each further kind: its bills with the party the kind's lists read, half of them audited, and a
+    // size cell of a colour of the line's goods on every line.
+    struct Kind {
+        std::string head;
+        std::string party;  // a term over the bill a
+        std::string lines;  // the lines l and their join
+        std::string cells;  // the size cells d and their join
+    };
+    const std::string supplier = "a.Supply_No in (select Supply_No from dbo.Supply)";
+    const std::string wholesale =
+        "a.Customer_ID in (select Customer_ID from dbo.Customer where Mathod = N'批发')";
+    const auto shop = [](const std::string& col) {
+        return " and a." + col + " in (select id from vantoq.v_customer where is_self_shop = 1)";
+    };
+    for (const Kind& k : {Kind{"Purchase", supplier, "PurchaseGoods l on l.Purchase_ID = a.Purchase_ID",
+                               "PurchaseDetail d on d.PurchaseGoodsID = l.PurchaseGoodsID"},
+                          Kind{"Pureceipt", supplier + " and a.[Type] = 1 and a.Warehouse_No is not null",
+                               "PureceiptGoods l on l.PureceiptID = a.PureceiptID",
+                               "PuReceiptDetail d on d.PuReceiptGoodsID = l.PureceiptGoodsID"},
+                          Kind{"PuReturn", supplier + " and a.Warehouse_No is not null",
+                               "PuReturnGoods l on l.PuReturnID = a.PuReturnID",
+                               "PuReturnDetail d on d.PuReturnGoodsID = l.PuReturnGoodsID"},
+                          Kind{"Orders", wholesale, "OrderGoods l on l.OrderID = a.OrderID",
+                               "OrderDetail d on d.OrderGoodsID = l.OrderGoodsID"},
+                          Kind{"Sorting", wholesale + " and a.Warehouse_No is not null",
+                               "SortingGoods l on l.SortingID = a.SortingID",
+                               "SortingDetail d on d.SortingGoodsID = l.SortingGoodsID"},
+                          Kind{"Pureceipt", wholesale + " and a.[Type] = 3",
+                               "PureceiptGoods l on l.PureceiptID = a.PureceiptID",
+                               "PuReceiptDetail d on d.PuReceiptGoodsID = l.PureceiptGoodsID"},
+                          Kind{"ShopTin", supplier + shop("TinShop") + " and a.[Type] = 3",
+                               "ShopTinGoods l on l.ShopTinID = a.ShopTinID",
+                               "ShopTinDetail d on d.ShopTinGoodsID = l.ShopTinGoodsID"},
+                          Kind{"Dealereturn", supplier + shop("Customer_ID") + " and a.[Type] = 2",
+                               "DealereturnGoods l on l.DealereturnID = a.DealereturnID",
+                               "DealereturnDetail d on d.DealereturnGoodsID = l.DealereturnGoodsID"}}) {
+        SCOPED_TRACE(k.head + " where " + k.party);
+        const std::string bills = "dbo." + k.head + " a where " + k.party;
+        EXPECT_EQ(Count(bills), std::to_string(size.kind_bills));
+        EXPECT_EQ(Count(bills + " and a.Posted = 1"), std::to_string(size.kind_bills / 2));
+        EXPECT_EQ(
+            Count("dbo." + k.head + " a join dbo." + k.lines + " join dbo." + k.cells +
+                  " join dbo.GoodsColor gc on gc.Goods_No = l.Goods_No and gc.ColorID = d.ColorID where " +
+                  k.party),
+            std::to_string(size.kind_bills * size.lines_per_bill));
+    }
+    // Every application names a bill of its kind.
+    EXPECT_EQ(
+        Count("dbo.UnPostApply u join vantoq.unaudit_bill_type t on t.name = u.BillType where exists "
+              "(select 1 from dbo.Sorting b where b.SortingID = u.BillNo and t.id = 'sale_distribute') or "
+              "exists (select 1 from dbo.Pureceipt b where b.PureceiptID = u.BillNo and b.[Type] = 1 and "
+              "t.id = 'purchase_inbound') or exists (select 1 from dbo.PuReturn b where b.PuReturnID = "
+              "u.BillNo and t.id = 'purchase_outbound_return') or exists (select 1 from dbo.Pureceipt b "
+              "where b.PureceiptID = u.BillNo and b.[Type] = 3 and t.id = 'sale_inbound_return')"),
+        std::to_string(size.unaudit_applies));
 
     // Every line names a goods and a colour of that goods; every stock cell a colour of its goods.
     EXPECT_EQ(Count("dbo.DeliveryGoods g join dbo.DeliveryDetail d on d.DeliveryGoodsID = g.DeliveryGoodsID "

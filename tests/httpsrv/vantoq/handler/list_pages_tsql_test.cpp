@@ -229,14 +229,54 @@ TEST_F(ListPagesTsql, BillListsPage) {
     ExpectPagesReadTheRun({
         {"/sale_outbound.list", kAllDates},
         {"/company_sale_outbound.list", kAllDates},
+        {"/sale_inbound_return.list", kAllDates},
+        {"/company_sale_inbound_return.list", kAllDates},
+        {"/saleorder.list", kAllDates, kGone},
+        {"/order.list", kAllDates},
+        {"/sale_distribute.list", kAllDates},
+        {"/company_sale_distribute.list", kAllDates},
+        {"/unaudit_apply.list", "{}"},
+    });
+}
+
+TEST_F(ListPagesTsql, PurchaseListsPage) {
+    ExpectPagesReadTheRun({
+        {"/purchase.list", kAllDates},
+        {"/purchase_v2.list", "{}", kGone},
+        {"/purchase_inbound.list", kAllDates},
+        {"/purchase_outbound_return.list", kAllDates},
+        {"/shop_purchase_inbound.list", kAllDates},
+        {"/shop_purchase_outbound_return.list", kAllDates},
+    });
+}
+
+// The line reports give a row per bill, goods, colour and size; the analyses one per supplier,
+// brand or goods.
+TEST_F(ListPagesTsql, PurchaseAndDistributionReportsPage) {
+    ExpectPagesReadTheRun({
+        {"/rpt_purchase_inbound.list", kAllDates, kGone},
+        {"/rpt_purchase_order.list", kAllDates, kGone},
+        {"/rpt_purchase_outbound_return.list", kAllDates, kGone},
+        {"/rpt_purchase_track.list", kAllDates, kGone},
+        {"/rpt_purchase_analyse.list", kAllDates},
+        {"/rpt_purchase_brand_analyse.list", kAllDates},
+        {"/rpt_purchase_brand_detail.list", kAllDates},
+        {"/rpt_purchase_goods_analyse.list", kAllDates},
+        {"/rpt_purchase_goods_detail.list", kAllDates},
+        {"/rpt_purchase_inbound_bill.list", kAllDates},
+        {"/rpt_purchase_return_bill.list", kAllDates},
+        {"/rpt_sale_distribute.list", kAllDates, kGone},
+        {"/rpt_sale_distribute_track.list", kAllDates, kGone},
     });
 }
 
 TEST_F(ListPagesTsql, MoneyListsPage) {
     ExpectPagesReadTheRun({
         {"/receipt.list", kAllDates},
+        {"/companyreceipt.list", kAllDates},
         {"/payment.list", kAllDates},
         {"/receivable_fee.list", kAllDates},
+        {"/companyreceivable_fee.list", kAllDates},
         {"/payable_fee.list", kAllDates},
         {"/accounts.list", "{}", kGone},
     });
