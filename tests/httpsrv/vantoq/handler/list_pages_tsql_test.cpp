@@ -251,7 +251,7 @@ TEST_F(ListPagesTsql, PurchaseListsPage) {
 }
 
 // The line reports give a row per bill, goods, colour and size; the analyses one per supplier,
-// brand or goods.
+// brand or goods; the payable summary one per supplier.
 TEST_F(ListPagesTsql, PurchaseAndDistributionReportsPage) {
     ExpectPagesReadTheRun({
         {"/rpt_purchase_inbound.list", kAllDates, kGone},
@@ -265,6 +265,8 @@ TEST_F(ListPagesTsql, PurchaseAndDistributionReportsPage) {
         {"/rpt_purchase_goods_detail.list", kAllDates},
         {"/rpt_purchase_inbound_bill.list", kAllDates},
         {"/rpt_purchase_return_bill.list", kAllDates},
+        {"/rpt_payable_sum.list",
+         R"({"filter":{"date_type":"custom","billdate_begin":"2025-01-01","billdate_end":"2025-12-31"}})"},
         {"/rpt_sale_distribute.list", kAllDates, kGone},
         {"/rpt_sale_distribute_track.list", kAllDates, kGone},
     });
