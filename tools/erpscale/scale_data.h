@@ -2,7 +2,8 @@
 
 // A deterministic data set of the stand-in ERP at the size of a real site, for benchmarks: the
 // dictionaries, goods with colours and size classes, customers and shops, warehouses, stock of
-// the warehouses and the shops, sale outbound bills with their lines and size cells, and a user
+// the warehouses and the shops, sale outbound bills with their lines and size cells, retail sale
+// bills of the shops with their lines, cells and payments, and a user
 // with roles and brand rights. The same size always gives the same rows. The script is
 // set-based (each table filled by one insert from a numbers expression), so 50,000 goods load
 // in one statement per table, and it first deletes what an earlier run of it left (its keys
@@ -20,10 +21,13 @@ struct ScaleSize {
     int warehouses = 10;
     int bill_lines = 50000;  // sale outbound lines, `lines_per_bill` to a bill
     int lines_per_bill = 10;
+    int retail_lines = 10000;  // retail sale lines of the shops, `retail_lines_per_bill` to a bill
+    int retail_lines_per_bill = 3;
 };
 
-/// The sizes benchmarks name: "tiny" (40 goods, 200 lines: for CI), "5k" (5,000 goods,
-/// 50,000 lines), "50k" (50,000 goods, 500,000 lines). Throws std::invalid_argument for others.
+/// The sizes benchmarks name: "tiny" (40 goods, 200 lines, 60 retail lines: for CI), "5k"
+/// (5,000 goods, 50,000 lines, 10,000 retail lines), "50k" (50,000 goods, 500,000 lines,
+/// 100,000 retail lines). Throws std::invalid_argument for others.
 ScaleSize NamedSize(const std::string& name);
 
 /// The user the data set grants: rights on 9 of its 10 brands (nine goods in ten are visible)

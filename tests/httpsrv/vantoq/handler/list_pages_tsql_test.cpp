@@ -104,6 +104,21 @@ protected:
         Db().Exec(
             "insert into dbo.DictAccounts (Accounts, Bank, AccountsName) values ('A1', N'一行', N'甲'), "
             "('A2', N'二行', N'乙'), ('A3', N'三行', N'丙'), ('A4', N'四行', N'丁')");
+        // A wholesale customer's and a supplier's statement of a few rows, the receipts on more days.
+        Db().Exec(
+            "insert into dbo.Payment (Payment_No, Customer_ID, Received_Date, Amount, Posted, Company_ID) "
+            "values "
+            "('PM5', 'ZT0000004', '2025-12-04', 50, 1, 'PG1'), ('PM6', 'ZT0000004', '2025-12-05', 60, 1, "
+            "'PG1'), "
+            "('PM7', 'ZT0000004', '2025-12-06', 70, 1, 'PG1')");
+        Db().Exec(
+            "insert into dbo.Payments (Payment_No, Supply_No, Pay_Date, Amount, Posted) values "
+            "('PS5', 'PG1', '2025-12-04', 50, 1), ('PS6', 'PG1', '2025-12-05', 60, 1)");
+        // Every shop and warehouse, for the retail, shop and stock reports.
+        Db().Exec("insert into dbo.RightCust (UserNo, Customer_ID) values (?, N'全部')",
+                  std::string(erpscale::kScaleUser));
+        Db().Exec("insert into dbo.RightWare (UserNo, Warehouse_No) values (?, N'全部')",
+                  std::string(erpscale::kScaleUser));
     }
     static const RouteMap& Routes() {
         static const RouteMap routes = handler::PostHandlers();
@@ -138,10 +153,11 @@ protected:
                   c.at_end == testsupport::RunAtEnd::kKept ? "kept" : "gone");
         // A page asked for after the run has gone answers as an expired run.
         if (c.at_end == testsupport::RunAtEnd::kGone) {
-            const auto past = Call(c.path, R"({"rpttag":")" + run.rpttag + R"(","offset":)" +
-                                               std::to_string(all.size()) + R"(,"limit":)" +
-                                               std::to_string(limit) + "}");
-            EXPECT_EQ(past.at("errmsg"), "报表数据不存在或已过期，请重新查询") << zucommon::util::ToJson(past);
+            const auto past =
+                Call(c.path, R"({"rpttag":")" + run.rpttag + R"(","offset":)" + std::to_string(all.size()) +
+                                 R"(,"limit":)" + std::to_string(limit) + "}");
+            EXPECT_EQ(past.at("errmsg"), "报表数据不存在或已过期，请重新查询")
+                << zucommon::util::ToJson(past);
         }
         ASSERT_EQ(run.rows.size(), all.size());
         for (size_t i = 0; i < all.size(); ++i)
@@ -259,6 +275,47 @@ TEST_F(ListPagesTsql, WholesaleReportsPage) {
         {"/rpt_receivable_sum.list",
          R"({"filter":{"date_type":"custom","billdate_begin":"2025-01-01","billdate_end":"2025-12-31"}})"},
         {"/rpt_pfgoods_overview.list", kAllDates, kGone},
+    });
+}
+
+// The retail reports over the generator's shop sales.
+TEST_F(ListPagesTsql, RetailReportsPage) {
+    ExpectPagesReadTheRun({
+        {"/rpt_goods_retailsales_details.list", kAllDates, kGone},
+        {"/rpt_goods_retailsales_rank.list", kAllDates, kGone},
+        {"/rpt_nonout_customer.list", kAllDates, kGone},
+        {"/rpt_retail_zrxszz.list", kAllDates, kGone},
+        {"/rpt_retailsales_bill.list", kAllDates, kGone},
+        {"/rpt_retailsales_everyday.list", kAllDates, kGone},
+        {"/rpt_sale_stock.list", kAllDates, kGone},
+        {"/rpt_shop_perf.list", kAllDates, kGone},
+        {"/rpt_shop_retailsales_perf.list", kAllDates, kGone},
+    });
+}
+
+TEST_F(ListPagesTsql, ShopAndStockReportsPage) {
+    ExpectPagesReadTheRun({
+        {"/rpt_goods_sales_rank.list", kAllDates},
+        {"/rpt_goods_pf_sales_rank.list", kAllDates},
+        {"/rpt_goods_stock.list", kAllDates},
+        {"/rpt_one_item_goods_stock.list",
+         R"({"filter":{"stock_item":"warehouse","stock_item_id":"ZW0000001"}})"},
+        {"/rpt_salesman_analyse.list", kAllDates},
+        {"/rpt_shop_bill_sales.list", kAllDates},
+        {"/rpt_shop_sales_analyse.list", kAllDates},
+        {"/rpt_shop_vip_sum.list", kAllDates},
+        {"/rpt_goods_stock_v2.list", kAllDates, kGone},
+    });
+}
+
+// The lists of one party's account and the receipt reports.
+TEST_F(ListPagesTsql, StatementAndReceiptListsPage) {
+    ExpectPagesReadTheRun({
+        {"/receivable_check.list", R"({"filter":{"customer_id":"ZT0000004"}})"},
+        {"/payable_check.list", R"({"filter":{"supplier_id":"PG1"}})"},
+        {"/company_receivable_check.list", R"({"filter":{"company_id":"PG1","customer_id":"ZT0000004"}})"},
+        {"/rpt_receipt.list", kAllDates, kGone},
+        {"/receipt_v2.list", kAllDates, kGone},
     });
 }
 
