@@ -114,6 +114,25 @@ protected:
         Db().Exec(
             "insert into dbo.Payments (Payment_No, Supply_No, Pay_Date, Amount, Posted) values "
             "('PS5', 'PG1', '2025-12-04', 50, 1), ('PS6', 'PG1', '2025-12-05', 60, 1)");
+        // Receipts of the pay way of the first bank account, for the reports with a column per way.
+        Db().Exec(
+            "update dbo.Payment set Payment = (select min(Payway) from dbo.DictPayway) where Payment_No like "
+            "'PM%'");
+        // Two receipts from a supplier, for the sell-through report and the stock card.
+        Db().Exec(
+            "insert into dbo.Pureceipt (PureceiptID, Supply_No, Warehouse_No, Receipt_Date, [Type], Posted) "
+            "values "
+            "('PR1', 'PG1', 'ZW0000001', '2025-11-01', 1, 1), ('PR2', 'PG1', 'ZW0000001', '2025-11-02', 1, "
+            "1)");
+        Db().Exec(
+            "insert into dbo.PureceiptGoods (PureceiptGoodsID, PureceiptID, Goods_No, Quantity, UnitPrice) "
+            "values "
+            "('PR1-1', 'PR1', 'ZG0000001', 5, 40), ('PR1-2', 'PR1', 'ZG0000002', 5, 40), "
+            "('PR2-1', 'PR2', 'ZG0000003', 5, 40), ('PR2-2', 'PR2', 'ZG0000004', 5, 40)");
+        Db().Exec(
+            "insert into dbo.PuReceiptDetail (PuReceiptGoodsID, ColorID, S1, S2) values ('PR1-1', "
+            "'ZC0000001', 2, 3), "
+            "('PR1-2', 'ZC0000002', 2, 3), ('PR2-1', 'ZC0000003', 2, 3), ('PR2-2', 'ZC0000004', 2, 3)");
         // Every shop and warehouse, for the retail, shop and stock reports.
         Db().Exec("insert into dbo.RightCust (UserNo, Customer_ID) values (?, N'全部')",
                   std::string(erpscale::kScaleUser));
@@ -179,6 +198,8 @@ protected:
 
 constexpr auto kGone = testsupport::RunAtEnd::kGone;
 constexpr const char* kAllDates = R"({"filter":{"date_type":"all"}})";
+constexpr const char* kBillDates2025 =
+    R"({"filter":{"date_type":"custom","billdate_begin":"2025-01-01","billdate_end":"2025-12-31"}})";
 
 // The second-generation lists (the `_v2` ones, the modes and the dictionaries of their own page)
 // drop their run with its last page; the others keep it for the clean-up.
@@ -272,8 +293,7 @@ TEST_F(ListPagesTsql, WholesaleReportsPage) {
         {"/rpt_pf_sales_detail_by_brand.list", kAllDates},
         {"/rpt_pf_sales_detail_by_goods.list", kAllDates},
         {"/rpt_wholesales_bill_goods_track.list", kAllDates},
-        {"/rpt_receivable_sum.list",
-         R"({"filter":{"date_type":"custom","billdate_begin":"2025-01-01","billdate_end":"2025-12-31"}})"},
+        {"/rpt_receivable_sum.list", kBillDates2025},
         {"/rpt_pfgoods_overview.list", kAllDates, kGone},
     });
 }
@@ -290,6 +310,9 @@ TEST_F(ListPagesTsql, RetailReportsPage) {
         {"/rpt_sale_stock.list", kAllDates, kGone},
         {"/rpt_shop_perf.list", kAllDates, kGone},
         {"/rpt_shop_retailsales_perf.list", kAllDates, kGone},
+        {"/rpt_skc_shouqing.list", kAllDates, kGone},
+        {"/rpt_retail_income_v2.list",
+         R"({"extra":{"outitems":["goods","qty","amount"]},"filter":{"date_type":"all"}})", kGone},
     });
 }
 
@@ -305,6 +328,8 @@ TEST_F(ListPagesTsql, ShopAndStockReportsPage) {
         {"/rpt_shop_sales_analyse.list", kAllDates},
         {"/rpt_shop_vip_sum.list", kAllDates},
         {"/rpt_goods_stock_v2.list", kAllDates, kGone},
+        {"/rpt_warehouse_zk.list", R"({"filter":{"warehouse_id":"ZW0000001","goods_id":"ZG0000001",)"
+                                   R"("date_begin":"2025-01-01","date_end":"2025-12-31","sum_mode":"0"}})"},
     });
 }
 
@@ -316,6 +341,8 @@ TEST_F(ListPagesTsql, StatementAndReceiptListsPage) {
         {"/company_receivable_check.list", R"({"filter":{"company_id":"PG1","customer_id":"ZT0000004"}})"},
         {"/rpt_receipt.list", kAllDates, kGone},
         {"/receipt_v2.list", kAllDates, kGone},
+        {"/rpt_pf_receipt_sum.list", kBillDates2025},
+        {"/rpt_pf_receipt_detail.list", kBillDates2025},
     });
 }
 
