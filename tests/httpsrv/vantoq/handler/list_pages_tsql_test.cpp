@@ -133,6 +133,20 @@ protected:
             "insert into dbo.PuReceiptDetail (PuReceiptGoodsID, ColorID, S1, S2) values ('PR1-1', "
             "'ZC0000001', 2, 3), "
             "('PR1-2', 'ZC0000002', 2, 3), ('PR2-1', 'ZC0000003', 2, 3), ('PR2-2', 'ZC0000004', 2, 3)");
+        // Four shop purchase receipts and returns.
+        Db().Exec(
+            "insert into dbo.ShopTin (ShopTinID, TinShop, Supply_No, Tin_Date, [Type], Posted) values "
+            "('PT1', 'ZT0000001', 'PG1', '2025-12-01', 3, 1), ('PT2', 'ZT0000002', 'PG1', '2025-12-02', 3, "
+            "0), "
+            "('PT3', 'ZT0000003', 'PG2', '2025-12-02', 3, 1), ('PT4', 'ZT0000001', 'PG2', '2025-12-03', 3, "
+            "0)");
+        Db().Exec(
+            "insert into dbo.DealeReturn (DealeReturnID, Customer_ID, Supply_No, Return_Date, [Type], "
+            "Posted) values "
+            "('PN1', 'ZT0000001', 'PG1', '2025-12-01', 2, 1), ('PN2', 'ZT0000002', 'PG1', '2025-12-02', 2, "
+            "0), "
+            "('PN3', 'ZT0000003', 'PG2', '2025-12-02', 2, 1), ('PN4', 'ZT0000001', 'PG2', '2025-12-03', 2, "
+            "0)");
         // Every shop and warehouse, for the retail, shop and stock reports.
         Db().Exec("insert into dbo.RightCust (UserNo, Customer_ID) values (?, N'全部')",
                   std::string(erpscale::kScaleUser));
@@ -266,6 +280,8 @@ TEST_F(ListPagesTsql, BillListsPage) {
     ExpectPagesReadTheRun({
         {"/sale_outbound.list", kAllDates},
         {"/company_sale_outbound.list", kAllDates},
+        {"/shop_purchase_inbound.list", kAllDates},
+        {"/shop_purchase_outbound_return.list", kAllDates},
     });
 }
 
