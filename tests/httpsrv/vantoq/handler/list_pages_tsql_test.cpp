@@ -165,6 +165,7 @@ protected:
         const char* path;
         const char* body;  // the first page's request, without the paging keys
         testsupport::RunAtEnd at_end = testsupport::RunAtEnd::kKept;
+        testsupport::RowPlace place = testsupport::RowPlace::kNumbered;
     };
 
     // Reads the list once with a page that holds every row, then page by page with a limit that
@@ -179,7 +180,7 @@ protected:
         EXPECT_EQ(whole.at("extra").at("rptcount").as_int64(), static_cast<int64_t>(all.size()));
         const int limit = std::max<int>(1, static_cast<int>(all.size() - 1) / 3);
         const auto run = testsupport::ReadAllPageRows([&](const std::string& b) { return Call(c.path, b); },
-                                                      body, limit, c.at_end);
+                                                      body, limit, c.at_end, c.place);
         // The last page leaves the run's table as the list's rule says.
         EXPECT_EQ(Db().QueryScalar("select case when object_id(?, 'U') is null then 'gone' else 'kept' end",
                                    common::dbutil::RptDataTableName(run.rpttag)),
@@ -357,6 +358,7 @@ TEST_F(ListPagesTsql, StatementAndReceiptListsPage) {
         {"/company_receivable_check.list", R"({"filter":{"company_id":"PG1","customer_id":"ZT0000004"}})"},
         {"/rpt_receipt.list", kAllDates, kGone},
         {"/receipt_v2.list", kAllDates, kGone},
+        {"/rpt_receipt_day_sum.list", kAllDates, kGone, testsupport::RowPlace::kNone},
         {"/rpt_pf_receipt_sum.list", kBillDates2025},
         {"/rpt_pf_receipt_detail.list", kBillDates2025},
     });
