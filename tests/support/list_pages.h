@@ -73,8 +73,9 @@ inline PagedRun ReadAllPageRows(
         // The run is finished once a page is short.
         EXPECT_EQ(static_cast<int64_t>(page_rows.size()), std::min<int64_t>(limit, count - offset)) << offset;
         for (const auto& row : page_rows) {
-            if (place == RowPlace::kNumbered)
+            if (place == RowPlace::kNumbered) {
                 EXPECT_EQ(row.at("rptid").as_int64(), static_cast<int64_t>(rows.size()) + 1) << offset;
+            }
             rows.push_back(row.as_object());
         }
     }
