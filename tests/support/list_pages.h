@@ -27,6 +27,12 @@ enum class RunAtEnd {
     kGone,  // the run goes with the last page: no page past the end is read
 };
 
+// Whether a list's rows carry their place in the run (`rptid`), which each page is checked against.
+enum class RowPlace {
+    kNumbered,
+    kNone,  // rows regrouped from the run's lines (a day with its pay ways): only their count is checked here
+};
+
 struct PagedRun {
     std::string rpttag;
     std::vector<zucommon::util::JsonObject> rows;
@@ -37,7 +43,8 @@ struct PagedRun {
 /// `first_body` is a JSON object text without rpttag, offset and limit.
 inline PagedRun ReadAllPageRows(
     const std::function<zucommon::util::JsonObject(const std::string& body)>& post,
-    const std::string& first_body, int limit, RunAtEnd at_end = RunAtEnd::kKept) {
+    const std::string& first_body, int limit, RunAtEnd at_end = RunAtEnd::kKept,
+    RowPlace place = RowPlace::kNumbered) {
     PagedRun run;
     auto& rows = run.rows;
     const std::string tail = first_body.size() > 2 ? "," + first_body.substr(1) : std::string("}");
@@ -66,7 +73,9 @@ inline PagedRun ReadAllPageRows(
         // The run is finished once a page is short.
         EXPECT_EQ(static_cast<int64_t>(page_rows.size()), std::min<int64_t>(limit, count - offset)) << offset;
         for (const auto& row : page_rows) {
-            EXPECT_EQ(row.at("rptid").as_int64(), static_cast<int64_t>(rows.size()) + 1) << offset;
+            if (place == RowPlace::kNumbered) {
+                EXPECT_EQ(row.at("rptid").as_int64(), static_cast<int64_t>(rows.size()) + 1) << offset;
+            }
             rows.push_back(row.as_object());
         }
     }

@@ -1,5 +1,6 @@
 #include "scale_data.h"
 
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -85,6 +86,73 @@ constexpr BillKind kKinds[] = {
 // kind table and the prefixes of kKinds).
 constexpr std::pair<const char*, const char*> kUnauditKinds[] = {
     {"配货", "ZOB"}, {"厂家来货", "ZPB"}, {"采购退货", "ZPC"}, {"收退货", "ZOC"}};
+// Retail sale bills of the shops (customers 1 … `shops`), a bill a shop a day back from
+// 2025-12-31, one in ten left unaudited; each line one goods in one colour of it with its cells in
+// S1, sold by one of the shop's two salespeople, a line in fifteen given away; a bill in three of
+// one of the shop's four members; each bill paid by cash or card, one in five also with a voucher
+// that is no income. Its keys start with "ZR" (bills), "ZQ" (lines), "ZP" (payments), "ZM"
+// (salespeople) and "ZV" (members).
+void AddRetailBills(const ScaleSize& s, const std::string& user,
+                    const std::function<void(const std::string&)>& batch) {
+    batch(
+        "delete from dbo.CheckPay where CheckID like 'Z%'\n"
+        "delete from dbo.CheckDetail where CheckGoodsID like 'Z%'\n"
+        "delete from dbo.CheckGoods where CheckID like 'Z%'\n"
+        "delete from dbo.[Check] where CheckID like 'Z%'\n"
+        "delete from dbo.RetailPayment where PaymentID like 'Z%'\n"
+        "delete from dbo.BuisnessMan where BuisnessManID like 'Z%'\n"
+        "delete from dbo.CustomerVip where VipID like 'Z%'");
+    const long lines = s.retail_lines, per_bill = s.retail_lines_per_bill, shops = s.shops, goods = s.goods;
+    if (shops == 0 || lines == 0) return;
+    const long bills = (lines + per_bill - 1) / per_bill;
+    batch(
+        "insert into dbo.RetailPayment (PaymentID, PaymentName, SetDefault, ReturnChange, NotInCome, "
+        "IsAddValue) "
+        "values ('ZP0000001', N'现金', 1, 1, 0, 0), ('ZP0000002', N'银行卡', 0, 0, 0, 0), "
+        "('ZP0000003', N'代金券', 0, 0, 1, 0)");
+    // Salesperson k of shop i is "ZM" i * 2 + k, member k of shop i "ZV" i * 4 + k.
+    batch(Numbers(shops * 2) + "insert into dbo.BuisnessMan (BuisnessManID, Name, CustomerID) select " +
+          Key("ZM", "n") + ", 'salesperson ' + cast(n + 1 as varchar(10)), " + Key("ZT", "n / 2") +
+          " from num where n < " + N(shops * 2));
+    batch(Numbers(shops * 4) +
+          "insert into dbo.CustomerVip (VipID, Customer_ID, vip, VipName, [status], Input_Date, BirthDate) "
+          "select " +
+          Key("ZV", "n") + ", " + Key("ZT", "n / 4") + ", " + Key("ZV", "n") +
+          ", 'member ' + cast(n + 1 as varchar(10)), N'正常', dateadd(dd, -n, '20251201'), "
+          "dateadd(dd, n * 20, '19900101') from num where n < " +
+          N(shops * 4));
+    batch(
+        Numbers(bills) +
+        "insert into dbo.[Check] (CheckID, Customer_ID, CheckDate, CheckTime, Posted, Operator, Input_Date, "
+        "manual_id, vip_card) select " +
+        Key("ZR", "n") + ", " + Key("ZT", "n % " + N(shops)) + ", dateadd(dd, -(n / " + N(shops) +
+        "), '20251231'), dateadd(hh, 9 + n % 12, dateadd(dd, -(n / " + N(shops) +
+        "), '20251231')), case when n % 10 = 9 then 0 else 1 end, '" + user + "', dateadd(dd, -(n / " +
+        N(shops) + "), '20251231'), 'm' + cast(n + 1 as varchar(10)), case when n % 3 = 0 then " +
+        Key("ZV", "n % " + N(shops) + " * 4 + n / 3 % 4") + " end from num where n < " + N(bills));
+    // The goods of a line: every goods in turn, three apart.
+    const std::string g = "cast(n as bigint) * 3 % " + N(goods);
+    batch(Numbers(lines) +
+          "insert into dbo.CheckGoods (CheckGoodsID, CheckID, Goods_No, ColorID, UnitPrice, Quantity, "
+          "DiscountPrice, Discount, BalancePrice, Status, BusiManID) select " +
+          Key("ZQ", "n") + ", " + Key("ZR", "n / " + N(per_bill)) + ", " + Key("ZG", g) + ", " +
+          Key("ZC", g + " % 20") + ", 100 + " + g + " % 400, 1 + n % 2, (100 + " + g +
+          " % 400) * 0.9, 0.9, 40 + " + g + " % 160, case when n % 15 = 14 then N'赠送' end, " +
+          Key("ZM", "n / " + N(per_bill) + " % " + N(shops) + " * 2 + n % 2") + " from num where n < " +
+          N(lines));
+    batch(Numbers(lines) + "insert into dbo.CheckDetail (CheckGoodsID, ColorID, S1) select " +
+          Key("ZQ", "n") + ", " + Key("ZC", g + " % 20") + ", 1 + n % 2 from num where n < " + N(lines));
+    batch(
+        "insert into dbo.CheckPay (CheckPayID, CheckID, PaymentID, PayMoney, Balance) "
+        "select c.CheckID + '-1', c.CheckID, case when cast(right(c.CheckID, 7) as int) % 2 = 0 then "
+        "'ZP0000001' "
+        "else 'ZP0000002' end, sum(g.Quantity * g.DiscountPrice), 0 "
+        "from dbo.[Check] c join dbo.CheckGoods g on g.CheckID = c.CheckID where c.CheckID like 'ZR%' "
+        "group by c.CheckID\n"
+        "insert into dbo.CheckPay (CheckPayID, CheckID, PaymentID, PayMoney, Balance) "
+        "select CheckID + '-2', CheckID, 'ZP0000003', 10, 0 from dbo.[Check] "
+        "where CheckID like 'ZR%' and cast(right(CheckID, 7) as int) % 5 = 1");
+}
 
 }  // namespace
 
@@ -99,6 +167,7 @@ ScaleSize NamedSize(const std::string& name) {
         s.suppliers = 4;
         s.kind_bills = 8;
         s.unaudit_applies = 8;
+        s.retail_lines = 60;
     } else if (name == "5k") {
         s.goods = 5000;
         s.customers = 500;
@@ -110,6 +179,7 @@ ScaleSize NamedSize(const std::string& name) {
         s.suppliers = 200;
         s.kind_bills = 5000;
         s.unaudit_applies = 1000;
+        s.retail_lines = 100000;
     } else {
         throw std::invalid_argument("unknown size " + name + " (tiny, 5k, 50k)");
     }
@@ -119,7 +189,8 @@ ScaleSize NamedSize(const std::string& name) {
 std::string ScaleDataSql(const ScaleSize& s, const std::string& app_schema) {
     if (s.goods < 1 || s.colours_per_goods < 1 || s.colours_per_goods > 20 || s.customers < 1 ||
         s.shops < 0 || s.shops > s.customers || s.warehouses < 1 || s.bill_lines < 0 ||
-        s.lines_per_bill < 1 || s.suppliers < 1 || s.kind_bills < 0 || s.unaudit_applies < 0)
+        s.lines_per_bill < 1 || s.suppliers < 1 || s.kind_bills < 0 || s.unaudit_applies < 0 ||
+        s.retail_lines < 0 || s.retail_lines_per_bill < 1)
         throw std::invalid_argument("size out of range");
     const std::string app = app_schema.empty() ? "dbo" : app_schema;
     const long goods = s.goods, colours = s.colours_per_goods, customers = s.customers, shops = s.shops,
@@ -349,6 +420,8 @@ std::string ScaleDataSql(const ScaleSize& s, const std::string& app_schema) {
               ", case when n % 2 = 1 then '" + user + "' end, case when n % 2 = 1 then " + applied +
               " end from num where n < " + N(unaudit_applies));
     }
+
+    AddRetailBills(s, user, batch);
 
     // The user: rights on brands 1 to 9 and on every supplier, warehouse and customer, a role
     // holding every goods rule of the lists.

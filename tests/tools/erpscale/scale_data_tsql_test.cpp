@@ -37,7 +37,11 @@ TEST_F(ScaleDataTsql, TheTinySizeLoadsTheCountsItNamesAndReloads) {
           Case{"dbo.DeliveryGoods", size.bill_lines}, Case{"dbo.DeliveryDetail", size.bill_lines},
           Case{"dbo.DictSize", 22}, Case{"dbo.DictColor", 20}, Case{"vantoq.v_goods", goods},
           Case{"vantoq.v_customer where is_self_shop = 1", size.shops}, Case{"dbo.Supply", size.suppliers},
-          Case{"dbo.UnPostApply", size.unaudit_applies}})
+          Case{"dbo.UnPostApply", size.unaudit_applies},
+          Case{"dbo.[Check]",
+               (size.retail_lines + size.retail_lines_per_bill - 1) / size.retail_lines_per_bill},
+          Case{"dbo.CheckGoods", size.retail_lines}, Case{"dbo.CheckDetail", size.retail_lines},
+          Case{"dbo.BuisnessMan", size.shops * 2}, Case{"dbo.CustomerVip", size.shops * 4}})
         EXPECT_EQ(Count(c.from), std::to_string(c.want)) << c.from;
 
     // Each further kind: its bills with the party the kind's lists read, half of them audited, and a
@@ -103,6 +107,18 @@ TEST_F(ScaleDataTsql, TheTinySizeLoadsTheCountsItNamesAndReloads) {
     EXPECT_EQ(Count("dbo.Stock s join dbo.StockDetail d on d.StockCode = s.StockCode "
                     "join dbo.GoodsColor c on c.Goods_No = s.Goods_No and c.ColorID = d.ColorID"),
               std::to_string(goods * 2 * size.colours_per_goods));
+    // Every retail line names a goods and a colour of it, and is sold at one of the bill's shops by
+    // its own salesperson; every bill is paid in full (besides the vouchers).
+    EXPECT_EQ(Count("dbo.CheckGoods g join dbo.CheckDetail d on d.CheckGoodsID = g.CheckGoodsID "
+                    "join dbo.GoodsColor c on c.Goods_No = g.Goods_No and c.ColorID = d.ColorID "
+                    "join dbo.[Check] k on k.CheckID = g.CheckID join dbo.BuisnessMan m on m.BuisnessManID = "
+                    "g.BusiManID and m.CustomerID = k.Customer_ID"),
+              std::to_string(size.retail_lines));
+    EXPECT_EQ(
+        Count("dbo.[Check] k where (select sum(PayMoney) from dbo.CheckPay p where p.CheckID = k.CheckID "
+              "and p.PaymentID <> 'ZP0000003') = (select sum(Quantity * DiscountPrice) from "
+              "dbo.CheckGoods g where g.CheckID = k.CheckID)"),
+        Count("dbo.[Check]"));
     // Nine goods in ten are of a brand the user may see.
     EXPECT_EQ(
         Count("dbo.Goods g where exists (select 1 from dbo.RightBrand r where r.UserNo = 'ZU1' and r.Brand = "

@@ -104,6 +104,49 @@ protected:
         Db().Exec(
             "insert into dbo.DictAccounts (Accounts, Bank, AccountsName) values ('A1', N'一行', N'甲'), "
             "('A2', N'二行', N'乙'), ('A3', N'三行', N'丙'), ('A4', N'四行', N'丁')");
+        // A wholesale customer's and a supplier's statement of a few rows, the receipts on more days.
+        Db().Exec(
+            "insert into dbo.Payment (Payment_No, Customer_ID, Received_Date, Amount, Posted, Company_ID) "
+            "values "
+            "('PM5', 'ZT0000004', '2025-12-04', 50, 1, 'PG1'), ('PM6', 'ZT0000004', '2025-12-05', 60, 1, "
+            "'PG1'), "
+            "('PM7', 'ZT0000004', '2025-12-06', 70, 1, 'PG1')");
+        Db().Exec(
+            "insert into dbo.Payments (Payment_No, Supply_No, Pay_Date, Amount, Posted) values "
+            "('PS5', 'PG1', '2025-12-04', 50, 1), ('PS6', 'PG1', '2025-12-05', 60, 1)");
+        // Receipts of the pay way of the first bank account, for the reports with a column per way.
+        Db().Exec(
+            "update dbo.Payment set Payment = (select min(Payway) from dbo.DictPayway) where Payment_No like "
+            "'PM%'");
+        // Two receipts from a supplier, for the sell-through report and the stock card.
+        Db().Exec(
+            "insert into dbo.Pureceipt (PureceiptID, Supply_No, Warehouse_No, Receipt_Date, [Type], Posted) "
+            "values "
+            "('PR1', 'PG1', 'ZW0000001', '2025-11-01', 1, 1), ('PR2', 'PG1', 'ZW0000001', '2025-11-02', 1, "
+            "1)");
+        Db().Exec(
+            "insert into dbo.PureceiptGoods (PureceiptGoodsID, PureceiptID, Goods_No, Quantity, UnitPrice) "
+            "values "
+            "('PR1-1', 'PR1', 'ZG0000001', 5, 40), ('PR1-2', 'PR1', 'ZG0000002', 5, 40), "
+            "('PR2-1', 'PR2', 'ZG0000003', 5, 40), ('PR2-2', 'PR2', 'ZG0000004', 5, 40)");
+        Db().Exec(
+            "insert into dbo.PuReceiptDetail (PuReceiptGoodsID, ColorID, S1, S2) values ('PR1-1', "
+            "'ZC0000001', 2, 3), "
+            "('PR1-2', 'ZC0000002', 2, 3), ('PR2-1', 'ZC0000003', 2, 3), ('PR2-2', 'ZC0000004', 2, 3)");
+        // Four shop purchase receipts and returns.
+        Db().Exec(
+            "insert into dbo.ShopTin (ShopTinID, TinShop, Supply_No, Tin_Date, [Type], Posted) values "
+            "('PT1', 'ZT0000001', 'PG1', '2025-12-01', 3, 1), ('PT2', 'ZT0000002', 'PG1', '2025-12-02', 3, "
+            "0), "
+            "('PT3', 'ZT0000003', 'PG2', '2025-12-02', 3, 1), ('PT4', 'ZT0000001', 'PG2', '2025-12-03', 3, "
+            "0)");
+        Db().Exec(
+            "insert into dbo.DealeReturn (DealeReturnID, Customer_ID, Supply_No, Return_Date, [Type], "
+            "Posted) values "
+            "('PN1', 'ZT0000001', 'PG1', '2025-12-01', 2, 1), ('PN2', 'ZT0000002', 'PG1', '2025-12-02', 2, "
+            "0), "
+            "('PN3', 'ZT0000003', 'PG2', '2025-12-02', 2, 1), ('PN4', 'ZT0000001', 'PG2', '2025-12-03', 2, "
+            "0)");
     }
     static const RouteMap& Routes() {
         static const RouteMap routes = handler::PostHandlers();
@@ -117,6 +160,7 @@ protected:
         const char* path;
         const char* body;  // the first page's request, without the paging keys
         testsupport::RunAtEnd at_end = testsupport::RunAtEnd::kKept;
+        testsupport::RowPlace place = testsupport::RowPlace::kNumbered;
     };
 
     // Reads the list once with a page that holds every row, then page by page with a limit that
@@ -131,17 +175,18 @@ protected:
         EXPECT_EQ(whole.at("extra").at("rptcount").as_int64(), static_cast<int64_t>(all.size()));
         const int limit = std::max<int>(1, static_cast<int>(all.size() - 1) / 3);
         const auto run = testsupport::ReadAllPageRows([&](const std::string& b) { return Call(c.path, b); },
-                                                      body, limit, c.at_end);
+                                                      body, limit, c.at_end, c.place);
         // The last page leaves the run's table as the list's rule says.
         EXPECT_EQ(Db().QueryScalar("select case when object_id(?, 'U') is null then 'gone' else 'kept' end",
                                    common::dbutil::RptDataTableName(run.rpttag)),
                   c.at_end == testsupport::RunAtEnd::kKept ? "kept" : "gone");
         // A page asked for after the run has gone answers as an expired run.
         if (c.at_end == testsupport::RunAtEnd::kGone) {
-            const auto past = Call(c.path, R"({"rpttag":")" + run.rpttag + R"(","offset":)" +
-                                               std::to_string(all.size()) + R"(,"limit":)" +
-                                               std::to_string(limit) + "}");
-            EXPECT_EQ(past.at("errmsg"), "报表数据不存在或已过期，请重新查询") << zucommon::util::ToJson(past);
+            const auto past =
+                Call(c.path, R"({"rpttag":")" + run.rpttag + R"(","offset":)" + std::to_string(all.size()) +
+                                 R"(,"limit":)" + std::to_string(limit) + "}");
+            EXPECT_EQ(past.at("errmsg"), "报表数据不存在或已过期，请重新查询")
+                << zucommon::util::ToJson(past);
         }
         ASSERT_EQ(run.rows.size(), all.size());
         for (size_t i = 0; i < all.size(); ++i)
@@ -163,6 +208,8 @@ protected:
 
 constexpr auto kGone = testsupport::RunAtEnd::kGone;
 constexpr const char* kAllDates = R"({"filter":{"date_type":"all"}})";
+constexpr const char* kBillDates2025 =
+    R"({"filter":{"date_type":"custom","billdate_begin":"2025-01-01","billdate_end":"2025-12-31"}})";
 
 // The second-generation lists (the `_v2` ones, the modes and the dictionaries of their own page)
 // drop their run with its last page; the others keep it for the clean-up.
@@ -298,9 +345,57 @@ TEST_F(ListPagesTsql, WholesaleReportsPage) {
         {"/rpt_pf_sales_detail_by_brand.list", kAllDates},
         {"/rpt_pf_sales_detail_by_goods.list", kAllDates},
         {"/rpt_wholesales_bill_goods_track.list", kAllDates},
-        {"/rpt_receivable_sum.list",
-         R"({"filter":{"date_type":"custom","billdate_begin":"2025-01-01","billdate_end":"2025-12-31"}})"},
+        {"/rpt_receivable_sum.list", kBillDates2025},
         {"/rpt_pfgoods_overview.list", kAllDates, kGone},
+    });
+}
+
+// The retail reports over the generator's shop sales.
+TEST_F(ListPagesTsql, RetailReportsPage) {
+    ExpectPagesReadTheRun({
+        {"/rpt_goods_retailsales_details.list", kAllDates, kGone},
+        {"/rpt_goods_retailsales_rank.list", kAllDates, kGone},
+        {"/rpt_nonout_customer.list", kAllDates, kGone},
+        {"/rpt_retail_zrxszz.list", kAllDates, kGone},
+        {"/rpt_retailsales_bill.list", kAllDates, kGone},
+        {"/rpt_retailsales_everyday.list", kAllDates, kGone},
+        {"/rpt_sale_stock.list", kAllDates, kGone},
+        {"/rpt_shop_perf.list", kAllDates, kGone},
+        {"/rpt_shop_retailsales_perf.list", kAllDates, kGone},
+        {"/rpt_skc_shouqing.list", kAllDates, kGone},
+        {"/rpt_retail_income_v2.list",
+         R"({"extra":{"outitems":["goods","qty","amount"]},"filter":{"date_type":"all"}})", kGone},
+    });
+}
+
+TEST_F(ListPagesTsql, ShopAndStockReportsPage) {
+    ExpectPagesReadTheRun({
+        {"/rpt_goods_sales_rank.list", kAllDates},
+        {"/rpt_goods_pf_sales_rank.list", kAllDates},
+        {"/rpt_goods_stock.list", kAllDates},
+        {"/rpt_one_item_goods_stock.list",
+         R"({"filter":{"stock_item":"warehouse","stock_item_id":"ZW0000001"}})"},
+        {"/rpt_salesman_analyse.list", kAllDates},
+        {"/rpt_shop_bill_sales.list", kAllDates},
+        {"/rpt_shop_sales_analyse.list", kAllDates},
+        {"/rpt_shop_vip_sum.list", kAllDates},
+        {"/rpt_goods_stock_v2.list", kAllDates, kGone},
+        {"/rpt_warehouse_zk.list", R"({"filter":{"warehouse_id":"ZW0000001","goods_id":"ZG0000001",)"
+                                   R"("date_begin":"2025-01-01","date_end":"2025-12-31","sum_mode":"0"}})"},
+    });
+}
+
+// The lists of one party's account and the receipt reports.
+TEST_F(ListPagesTsql, StatementAndReceiptListsPage) {
+    ExpectPagesReadTheRun({
+        {"/receivable_check.list", R"({"filter":{"customer_id":"ZT0000004"}})"},
+        {"/payable_check.list", R"({"filter":{"supplier_id":"PG1"}})"},
+        {"/company_receivable_check.list", R"({"filter":{"company_id":"PG1","customer_id":"ZT0000004"}})"},
+        {"/rpt_receipt.list", kAllDates, kGone},
+        {"/receipt_v2.list", kAllDates, kGone},
+        {"/rpt_receipt_day_sum.list", kAllDates, kGone, testsupport::RowPlace::kNone},
+        {"/rpt_pf_receipt_sum.list", kBillDates2025},
+        {"/rpt_pf_receipt_detail.list", kBillDates2025},
     });
 }
 
