@@ -1493,4 +1493,79 @@ const std::vector<FilterDecl>& WholesaleReportFilters(std::string_view procedure
     return it->second;
 }
 
+// ---- The purchase analyses and details: paged reports that sum three sources (warehouse receipts,
+// shop receipts, returns), each statement adding the procedure's @where. The period terms are
+// written over #date#, which each source's statement replaces by its own bill day; the keywords
+// are matched by LIKE with the value between wildcards, as the reports have always matched them.
+namespace {
+
+std::vector<FilterDecl> PurchaseSourceFilters(const std::vector<std::string>& keyword_columns,
+                                              std::vector<FilterDecl> own) {
+    std::vector<FilterDecl> out = PagedReportFilters(keyword_columns, std::move(own));
+    for (FilterDecl& f : out) {
+        if (f.param == "billdate_begin") f = Into(DayFrom(f.param, "#date#"), "@where");
+        if (f.param == "billdate_end") f = Into(DayTo(f.param, "#date#"), "@where");
+    }
+    return out;
+}
+
+}  // namespace
+
+const std::vector<FilterDecl>& PurchaseReportFilters(std::string_view procedure) {
+    using Filters = std::vector<FilterDecl>;
+    static const std::map<std::string, Filters, std::less<>> by_procedure = [] {
+        std::map<std::string, Filters, std::less<>> m;
+        const FilterDecl brand = WhereEquals("brand_id", "g.Brand");
+        m["p_rpt_purchase_analyse_list"] = PurchaseSourceFilters(
+            {"a.Supply_No", "s.Supply_Na"}, {WhereEquals("supplier_group_id", "s.[Group]"), brand});
+        m["p_rpt_purchase_brand_analyse_list"] = PurchaseSourceFilters(kBrandWords, {});
+        m["p_rpt_purchase_goods_analyse_list"] = PurchaseSourceFilters(kGoodsWords, {});
+        m["p_rpt_purchase_brand_detail_list"] = PurchaseSourceFilters(kBrandWords, {brand});
+        m["p_rpt_purchase_goods_detail_list"] =
+            PurchaseSourceFilters(kGoodsWords, {WhereEquals("goods_id", "g.Goods_No")});
+        return m;
+    }();
+    const auto it = by_procedure.find(procedure);
+    if (it == by_procedure.end())
+        throw std::out_of_range("no purchase report procedure " + std::string(procedure));
+    return it->second;
+}
+
+// The payable summary hands its supplier and period to the supplier account procedure.
+const std::vector<FilterDecl>& RptPayableSumListFilters() {
+    static const std::vector<FilterDecl> filters =
+        Joined({{Own("supplier_id")}, OwnDays({"billdate_begin", "billdate_end"})});
+    return filters;
+}
+
+// The receivable summary's customer list over the customer c: the one customer asked for, and
+// without sub-accounts on request, except on 635, which has none. The company, the customer and
+// the period also go to the account procedures.
+const std::vector<FilterDecl>& RptReceivableSumListFilters() {
+    static const std::vector<FilterDecl> filters = [] {
+        FilterDecl non_child = Switch("non_child");
+        non_child.condition = "isnull(c.AccountCustomer_ID, '') = ''";
+        non_child.when = "@non_child = 1 and isnull(@erp_version, '') <> '635'";
+        return Joined({{Own("company_id"), Text("customer_id", "c.Customer_ID = @customer_id")},
+                       OwnDays({"billdate_begin", "billdate_end"}),
+                       {non_child}});
+    }();
+    return filters;
+}
+
+// The goods wholesale ranking over the bills' customer ct and the goods view g, the terms added to
+// @where, which its outbound and its return statement both add. The sales period goes into each
+// statement over that statement's bill day (the procedure's own); the order rule and the cut are
+// the goods rankings' own.
+const std::vector<FilterDecl>& RptGoodsPfRankListFilters() {
+    static const std::vector<FilterDecl> filters =
+        Joined({FiltersNamed(RptGoodsRetailsalesRankListFilters(), {"order_rule", "max_count"}),
+                {DayArg("date_begin"), DayArg("date_end")},
+                RetailDays("goods_input_date_begin", "goods_input_date_end", "g.created_at"),
+                Where(Joined({{IdsIn("customers", "ct.Customer_ID")}, CustomerIdFilters()})),
+                {IntoWhere(Text("goods_name", Like("goods_name", {"g.name"})))},
+                RetailGoodsViewIds("g.id")});
+    return filters;
+}
+
 }  // namespace services

@@ -96,6 +96,14 @@ const std::vector<FilterDecl>& RptGoodsStockListFilters();
 const std::vector<FilterDecl>& RptOneItemGoodsStockListFilters();
 const std::vector<FilterDecl>& RptShopSalesAnalyseListFilters();
 
+// The purchase analyses and details, the balance summaries and the goods wholesale ranking.
+/// The filters of a purchase analysis or detail ("p_rpt_purchase_analyse_list"); a name without
+/// filters is a programming error (std::out_of_range).
+const std::vector<FilterDecl>& PurchaseReportFilters(std::string_view procedure);
+const std::vector<FilterDecl>& RptPayableSumListFilters();
+const std::vector<FilterDecl>& RptReceivableSumListFilters();
+const std::vector<FilterDecl>& RptGoodsPfRankListFilters();
+
 /// The filters of `all` named in `params`, in that order: the part of a procedure's filters a list
 /// offers. A name `all` lacks is a programming error (std::logic_error).
 std::vector<FilterDecl> FiltersNamed(const std::vector<FilterDecl>& all,

@@ -9,9 +9,10 @@ namespace tools::initdb::app {
 
 void RegisterPurchaseReportObjects(Registry& registry) {
     registry.AddFragments("purchase_report_blocks");
-    for (const char* name :
-         {"p_rpt_purchase_analyse_list", "p_rpt_payable_sum_list", "p_rpt_receivable_sum_list"})
-        registry.AddProcedure(name);
+    registry.AddProcedure("p_rpt_purchase_analyse_list")
+        .FilteredBy(services::PurchaseReportFilters("p_rpt_purchase_analyse_list"));
+    registry.AddProcedure("p_rpt_payable_sum_list").FilteredBy(services::RptPayableSumListFilters());
+    registry.AddProcedure("p_rpt_receivable_sum_list").FilteredBy(services::RptReceivableSumListFilters());
     // The receipt and return bill lists are one text over the kind's tables.
     const auto bills = [&](const char* name, const char* head, const char* lines, const char* id,
                            const char* type) {
@@ -27,9 +28,9 @@ void RegisterPurchaseReportObjects(Registry& registry) {
     for (const char* item : {"brand", "goods"}) {
         const std::string stem = std::string("p_rpt_purchase_") + item;
         for (const char* kind : {"_analyse_list", "_detail_list"})
-            registry.AddProcedure(stem + kind).CompletedBy([item](const InstallSettings&, TplVars& vars) {
-                vars["Item"] = item;
-            });
+            registry.AddProcedure(stem + kind)
+                .FilteredBy(services::PurchaseReportFilters(stem + kind))
+                .CompletedBy([item](const InstallSettings&, TplVars& vars) { vars["Item"] = item; });
     }
 }
 

@@ -58,7 +58,7 @@ void RegisterWholesaleGridReportObjects(Registry& registry) {
     registry.AddProcedure("p_rpt_pfsalessum_goods_list")
         .FilteredBy(services::RptPfsalessumGoodsListFilters());
     registry.AddProcedure("p_rpt_pfgoods_overview_list");
-    registry.AddProcedure("p_rpt_goods_pf_rank_list");
+    registry.AddProcedure("p_rpt_goods_pf_rank_list").FilteredBy(services::RptGoodsPfRankListFilters());
     registry.AddProcedure("p_rpt_pfcustomer_impression_list");
     registry.AddProcedure("p_rpt_pfcustomer_return_data_list");
 }

@@ -3,6 +3,7 @@
 #include "httpsrv/vantoq/httppost/pf/sales_grid_reports.h"
 #include "httpsrv/vantoq/report_reply.h"
 #include "services/goods_rank_report.h"
+#include "services/list_filters.h"
 #include "services/permission.h"
 
 namespace httpsrv::vantoq::httppost::pf {
@@ -19,11 +20,11 @@ services::ReportDef Rank() {
                             "category",     "supplier_abbrev", "sales_quantity", "sales_amount",
                             "unit_amount",  "avg_discount",    "cost_price",     "gross_profit",
                             "gross_margin", "put_days",        "put_date",       "goods_created_at"};
-    d.list.filters = {{"order_rule"}, {"max_count", "int64"}};
-    for (const char* f : {"opn_modes", "customers", "customer_groups", "regions", "provinces", "cities",
-                          "goodses", "brands", "categories", "years", "seasons", "suppliers"})
-        d.list.filters.push_back({f, "string_slice"});
-    d.list.filters.push_back({"goods_name"});
+    // The periods come from the date ranges.
+    d.list.filters = services::FiltersNamed(
+        services::RptGoodsPfRankListFilters(),
+        {"order_rule", "max_count", "opn_modes", "customers", "customer_groups", "regions", "provinces",
+         "cities", "goodses", "brands", "categories", "years", "seasons", "suppliers", "goods_name"});
     d.module = "rpt_goods_pf_rank";
     d.trims = {{std::string(services::rule::kShowCost), services::CostColumnIds()},
                {std::string(services::rule::kShowSupplier), services::SupplierColumnIds()}};

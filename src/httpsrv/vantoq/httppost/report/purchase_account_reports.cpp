@@ -24,13 +24,11 @@ ReportDef Base(const std::string& stem, std::vector<FilterDecl> filters) {
     return def;
 }
 
-// The purchase analyses and details: the filters every paged report declares, then their own; no
-// ERP version; the period from date_type; the items, the period and the registration on a new run
-// only; no column definitions; the net quantity and amount as totals.
-ReportDef Purchase(const std::string& stem, std::vector<FilterDecl> own) {
-    std::vector<FilterDecl> filters = {
-        {"keywords"}, {"billdate_begin"}, {"billdate_end"}, {"order_type"}, {"display_mode"}};
-    filters.insert(filters.end(), own.begin(), own.end());
+// The purchase analyses and details: the filters their procedures declare, from the same
+// declarations the installer writes them by; no ERP version; the period from date_type; the items,
+// the period and the registration on a new run only; no column definitions; the net quantity and
+// amount as totals.
+ReportDef Purchase(const std::string& stem, std::vector<FilterDecl> filters) {
     ReportDef def = Base(stem, std::move(filters));
     def.list.erp_version = false;
     def.dates = services::ReportDates::kBillDates;
@@ -53,7 +51,11 @@ void ReturnBillGoods(services::ReportRunFor& run, zucommon::util::JsonArray& row
 // filters and a goods preview per bill.
 ReportDef PurchaseBills(const std::string& stem,
                         void (*goods)(services::ReportRunFor&, zucommon::util::JsonArray&)) {
-    ReportDef def = Purchase(stem, services::PurchaseBillListFilters());
+    std::vector<FilterDecl> filters = {
+        {"keywords"}, {"billdate_begin"}, {"billdate_end"}, {"order_type"}, {"display_mode"}};
+    for (const FilterDecl& f : services::PurchaseBillListFilters())
+        filters.push_back(f);
+    ReportDef def = Purchase(stem, std::move(filters));
     def.page_rows = goods;
     return def;
 }
@@ -94,15 +96,14 @@ ReportDef Grid(const std::string& stem, std::vector<FilterDecl> filters,
 
 std::vector<ReportDef> PurchaseAccountReports() {
     std::vector<ReportDef> out;
-    out.push_back(Purchase("rpt_purchase_analyse", {{"supplier_group_id"}, {"brand_id"}}));
-    out.push_back(Purchase("rpt_purchase_brand_analyse", {}));
-    out.push_back(Purchase("rpt_purchase_goods_analyse", {}));
-    out.push_back(Purchase("rpt_purchase_brand_detail", {{"brand_id"}}));
-    out.push_back(Purchase("rpt_purchase_goods_detail", {{"goods_id"}}));
+    for (const char* stem :
+         {"rpt_purchase_analyse", "rpt_purchase_brand_analyse", "rpt_purchase_goods_analyse",
+          "rpt_purchase_brand_detail", "rpt_purchase_goods_detail"})
+        out.push_back(Purchase(stem, services::PurchaseReportFilters("p_" + std::string(stem) + "_list")));
     out.push_back(PurchaseBills("rpt_purchase_inbound_bill", ReceiptBillGoods));
     out.push_back(PurchaseBills("rpt_purchase_return_bill", ReturnBillGoods));
 
-    out.push_back(Grid("rpt_payable_sum", {{"supplier_id"}, {"billdate_begin"}, {"billdate_end"}},
+    out.push_back(Grid("rpt_payable_sum", services::RptPayableSumListFilters(),
                        {{"supplier_code", "供应商编号", 130, false},
                         {"supplier_name", "供应商名称", 150, false},
                         {"begin_amount", "上期应付", 120, true},
@@ -113,8 +114,7 @@ std::vector<ReportDef> PurchaseAccountReports() {
                        {"begin_amount", "current_amount", "paid_amount", "sum_paid_amount", "end_amount"}));
 
     ReportDef receivable =
-        Grid("rpt_receivable_sum",
-             {{"company_id"}, {"customer_id"}, {"billdate_begin"}, {"billdate_end"}, {"non_child", "bool"}},
+        Grid("rpt_receivable_sum", services::RptReceivableSumListFilters(),
              {{"customer_code", "客户编号", 130, false},
               {"customer_name", "客户名称", 150, false},
               {"begin_amount", "上期应收", 120, true},

@@ -1,25 +1,6 @@
 create procedure {{.AppSchemaName}}.p_rpt_goods_pf_rank_list
     {{template "list_parameters" .}}
-    @extra varchar(500) = '',
-    @order_rule varchar(100) = 'amount_down',
-    @max_count int = 10,
-    @date_begin varchar(10) = '',
-    @date_end varchar(10) = '',
-    @goods_input_date_begin varchar(10) = '',
-    @goods_input_date_end varchar(10) = '',
-    @opn_modes varchar(100) = '',
-    @customer_groups varchar(100) = '',
-    @customers varchar(100) = '',
-    @regions varchar(100) = '',
-    @provinces varchar(100) = '',
-    @cities varchar(100) = '',
-    @goodses varchar(100) = '',
-    @brands varchar(100) = '',
-    @categories varchar(100) = '',
-    @years varchar(100) = '',
-    @seasons varchar(100) = '',
-    @suppliers varchar(100) = '',
-    @goods_name varchar(100) = '',
+    @extra varchar(500) = '',{{template "list_filter_parameters" .}}
     @ignoreright bit = 0,
     @rawoutfields varchar(max) = '',
     @erp_version varchar(50) = ''
@@ -48,30 +29,13 @@ begin
         set @offset = 0
 
         set @where = N''
-        if isnull(@goods_input_date_begin, '') <> ''
-            set @where = @where + N' and cast(g.created_at as date) >= cast(@goods_input_date_begin as date)'
-        if isnull(@goods_input_date_end, '') <> ''
-            set @where = @where + N' and cast(g.created_at as date) <= cast(@goods_input_date_end as date)'
+        {{- template "list_filter_conditions" .}}
         if isnull(@ignoreright, 0) = 0
             set @where = @where + N' and exists (select 1 from dbo.RightCust rc where rc.UserNo = @userid'
                 + N' and (rc.Customer_ID = ct.Customer_ID or rc.Customer_ID = N''全部''))'
                 + N' and exists (select 1 from dbo.RightBrand rb where rb.UserNo = @userid'
                 + N' and (rb.Brand = g.brand_id or rb.Brand = N''全部''))'
-        if isnull(@customers, '') <> ''
-            set @where = @where + N' and ct.Customer_ID in (select id from ' + quotename(@customers) + N')'
-        {{template "customer_id_terms" "@where"}}
-        if isnull(@goods_name, '') <> '' set @where = @where + N' and g.name like ''%'' + @goods_name + ''%'''
-        if isnull(@goodses, '') <> '' set @where = @where + N' and g.id in (select id from ' + quotename(@goodses) + N')'
-        if isnull(@brands, '') <> '' set @where = @where + N' and g.brand_id in (select id from ' + quotename(@brands) + N')'
-        if isnull(@categories, '') <> ''
-            set @where = @where + N' and g.category_id in (select id from ' + quotename(@categories) + N')'
-        if isnull(@years, '') <> '' set @where = @where + N' and g.year_id in (select id from ' + quotename(@years) + N')'
-        if isnull(@seasons, '') <> ''
-            set @where = @where + N' and g.season_id in (select id from ' + quotename(@seasons) + N')'
-        if isnull(@suppliers, '') <> ''
-            set @where = @where + N' and g.supplier_id in (select id from ' + quotename(@suppliers) + N')'
-        set @params = N'@date_begin varchar(10), @date_end varchar(10), @goods_input_date_begin varchar(10),'
-            + N' @goods_input_date_end varchar(10), @goods_name varchar(100), @userid varchar(100)'
+        set @params = N'{{template "list_filter_declarations" .}}, @userid varchar(100)'
 
         -- The net lines: outbound quantities and amounts, returns negated.
         create table #lines (goods_no varchar(50) not null, quantity int not null, amount decimal(18, 2) not null)
@@ -83,8 +47,7 @@ begin
             + N' inner join dbo.DeliveryGoods b with (nolock) on b.DeliveryID = a.DeliveryID'
             + N' inner join {{.AppSchemaName}}.v_goods g with (nolock) on g.id = b.Goods_No'
             + N' where a.Posted = 1 and a.[Type] = 1' + @days + @where + N' group by b.Goods_No'
-        exec sp_executesql @sql, @params, @date_begin, @date_end, @goods_input_date_begin, @goods_input_date_end,
-            @goods_name, @userid
+        exec sp_executesql @sql, @params, {{template "list_filter_arguments" .}}, @userid
         set @lines = case when @erp_version = '635' then N'dbo.PuReceiptGoods' else N'dbo.PuReceiptSSGoods' end
         {{template "sales_grid_days" "a.Receipt_Date"}}
         set @sql = N'insert into #lines (goods_no, quantity, amount)'
@@ -94,8 +57,7 @@ begin
             + N' inner join ' + @lines + N' b on b.PuReceiptID = a.PuReceiptID'
             + N' inner join {{.AppSchemaName}}.v_goods g with (nolock) on g.id = b.Goods_No'
             + N' where a.Posted = 1 and a.[Type] = 3' + @days + @where + N' group by b.Goods_No'
-        exec sp_executesql @sql, @params, @date_begin, @date_end, @goods_input_date_begin, @goods_input_date_end,
-            @goods_name, @userid
+        exec sp_executesql @sql, @params, {{template "list_filter_arguments" .}}, @userid
 
         select rtrim(l.goods_no) goods_code, rtrim(g.name) goods_name, rtrim(g.csgoods_code) csgoods_code, g.avatar_url,
             g.mnemonic_code, rtrim(g.category_id) category, rtrim(g.brand_id) brand, rtrim(st.Supply_Abv) supplier_abbrev,

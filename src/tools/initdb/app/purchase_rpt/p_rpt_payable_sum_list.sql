@@ -1,9 +1,6 @@
 create procedure {{.AppSchemaName}}.p_rpt_payable_sum_list
     {{template "list_parameters" .}}
-    @extra varchar(500) = '',
-    @supplier_id varchar(100) = '',
-    @billdate_begin varchar(10) = '',
-    @billdate_end varchar(10) = '',
+    @extra varchar(500) = '',{{template "list_filter_parameters" .}}
     @erp_version varchar(50) = ''
 {{.WithEncryption}}
 as

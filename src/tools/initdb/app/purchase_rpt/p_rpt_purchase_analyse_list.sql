@@ -1,8 +1,6 @@
 create procedure {{.AppSchemaName}}.p_rpt_purchase_analyse_list
     {{template "list_parameters" .}}
-    {{template "paged_report_parameters" .}}
-    @supplier_group_id varchar(100) = '',
-    @brand_id varchar(100) = ''
+    @extra varchar(500) = '',{{template "list_filter_parameters_last" .}}
 {{.WithEncryption}}
 as
 begin
@@ -10,8 +8,6 @@ begin
     -- warehouses and shops the user may see; each page row carries the supplier's payable now.
     set nocount on
     {{template "purchase_report_declarations" .}}
-    declare @goods_id varchar(100)
-    set @goods_id = ''
     {{template "paged_report_tables" .}}
 
     if @reset = 1
@@ -28,10 +24,6 @@ begin
                 left join #lines# b on a.#id# = b.#id#
                 left join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No'
         set @where = N'{{template "purchase_supplier_right" .}}'
-        if isnull(@supplier_group_id, '') <> '' set @where = @where + N' and s.[Group] = @supplier_group_id'
-        if isnull(@brand_id, '') <> '' set @where = @where + N' and g.Brand = @brand_id'
-        if isnull(@keywords, '') <> ''
-            set @where = @where + N' and (a.Supply_No like ''%'' + @keywords + ''%'' or s.Supply_Na like ''%'' + @keywords + ''%'')'
         set @wright = N'{{template "purchase_warehouse_right" .}}'
         set @sright = N' and exists (select 1 from dbo.RightCust rc where rc.UserNo = @userid
                 and (rc.Customer_ID = a.TinShop or rc.Customer_ID = N''全部''))'

@@ -1,6 +1,6 @@
 create procedure {{.AppSchemaName}}.p_rpt_purchase_goods_analyse_list
     {{template "list_parameters" .}}
-    {{template "paged_report_parameters" .}}
+    @extra varchar(500) = '',{{template "list_filter_parameters" .}}
     @erp_version varchar(50) = ''
 {{.WithEncryption}}
 as

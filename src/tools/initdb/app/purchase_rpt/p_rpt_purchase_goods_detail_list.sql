@@ -1,7 +1,6 @@
 create procedure {{.AppSchemaName}}.p_rpt_purchase_goods_detail_list
     {{template "list_parameters" .}}
-    {{template "paged_report_parameters" .}}
-    @goods_id varchar(100) = ''
+    @extra varchar(500) = '',{{template "list_filter_parameters_last" .}}
 {{.WithEncryption}}
 as
 begin

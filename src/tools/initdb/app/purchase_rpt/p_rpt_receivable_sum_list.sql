@@ -1,13 +1,8 @@
 create procedure {{.AppSchemaName}}.p_rpt_receivable_sum_list
     {{template "list_parameters" .}}
-    @extra varchar(500) = '',
-    @company_id varchar(100) = '',
-    @customer_id varchar(100) = '',
-    @billdate_begin varchar(10) = '',
-    @billdate_end varchar(10) = '',
+    @extra varchar(500) = '',{{template "list_filter_parameters" .}}
     @erp_version varchar(50) = '',
-    @customer_abbrev_as_name bit = 0,
-    @non_child bit = 0
+    @customer_abbrev_as_name bit = 0
 {{.WithEncryption}}
 as
 begin
@@ -47,10 +42,8 @@ begin
                 YsAmount numeric(18, 4) not null default 0, PreviousHReceivableAmount numeric(18, 4) not null default 0)
             insert into ' + quotename(@list) + N' (Customer_ID)
             select c.Customer_ID from dbo.Customer c with (nolock) where 1 = 1'
-            + case when isnull(@customer_id, '') <> '' then N' and c.Customer_ID = @customer_id' else N'' end
-            + case when @non_child = 1 and isnull(@erp_version, '') <> '635'
-                   then N' and isnull(c.AccountCustomer_ID, '''') = ''''' else N'' end
-        exec sp_executesql @sql, N'@customer_id varchar(100)', @customer_id
+        {{- template "list_filter_conditions" .}}
+        exec sp_executesql @sql, N'{{template "list_filter_declarations" .}}', {{template "list_filter_arguments" .}}
         set @sql = N'create index idx_customer_id on ' + quotename(@list) + N' (Customer_ID)'
         exec sp_executesql @sql
 

@@ -21,20 +21,17 @@ columns of the result table and the work that sums the three sources into it.
 @keycols (the key columns of the result, comma separated), @keys (their values over the bill a,
 its line b, the goods g and the supplier s; #date# stands for the source's bill date), @joins (the
 joins after the bill; #lines# and #id# stand for the source's line table and bill id column),
-@where (the filter and rights terms of every source, over the same aliases), @wright (the terms
+@where (the rights terms of every source, over the same aliases; the block adds the terms of the
+procedure's declared filters, #date# in them standing for the source's bill date), @wright (the terms
 that only the warehouse bills add, their warehouse a.Warehouse_No), @sright (those of the shop
 purchase receipts, their shop a.TinShop), @typed (1: the result keeps bill_type, 0 for a warehouse
 receipt, 1 for a return, 2 for a shop receipt), @order (the result's order over the summed work
 rows), @index and @indexcol. The work table @tmp is an empty copy of the result; each source adds
 its sums there (with two decimals), the sums per key go into the result in @order, so that its
 identity follows it, and the work table goes. Every filter value is a statement parameter. */ -}}
-{{define "purchase_report_body"}}select @params = N'@userid varchar(100), @keywords varchar(100), @billdate_begin varchar(10),
-                @billdate_end varchar(10), @brand_id varchar(100), @goods_id varchar(100), @supplier_group_id varchar(100)',
+{{define "purchase_report_body"}}select @params = N'@userid varchar(100), {{template "list_filter_declarations" .}}',
             @typecol = case when @typed = 1 then N', bill_type' else N'' end
-        if isnull(@billdate_begin, '') <> ''
-            set @where = @where + N' and cast(#date# as date) >= cast(@billdate_begin as date)'
-        if isnull(@billdate_end, '') <> ''
-            set @where = @where + N' and cast(#date# as date) <= cast(@billdate_end as date)'
+        {{- template "list_filter_conditions" .}}
         set @sql = N'select * into ' + @tmp + N' from ' + @table + N' where 1 = 0'
         exec sp_executesql @sql
 
@@ -57,8 +54,7 @@ identity follows it, and the work table goes. Every filter value is a statement 
                 from ' + @head + N' a with (nolock)' + replace(replace(@joins, N'#lines#', @lines), N'#id#', @idcol) + N'
                 where a.Posted = 1' + @terms + replace(@where, N'#date#', @datecol) + N'
                 group by ' + @skeys
-            exec sp_executesql @sql, @params, @userid, @keywords, @billdate_begin, @billdate_end, @brand_id, @goods_id,
-                @supplier_group_id
+            exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
             set @source = @source + 1
         end
 
@@ -186,8 +182,6 @@ connection has it. */ -}}
 registration sets it), after the procedure's parameters: the bills of the suppliers and brands the
 user may see, summed per brand or per goods code and name. */ -}}
 {{define "purchase_item_analyse"}}{{template "purchase_report_declarations" .}}
-    declare @goods_id varchar(100), @brand_id varchar(100), @supplier_group_id varchar(100)
-    select @goods_id = '', @brand_id = '', @supplier_group_id = ''
     {{template "paged_report_tables" .}}
 
     if @reset = 1
@@ -204,9 +198,6 @@ user may see, summed per brand or per goods code and name. */ -}}
                 inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No'
         set @where = N'{{template "purchase_supplier_right" .}}
             and exists (select 1 from dbo.RightBrand rb where rb.UserNo = @userid and (rb.Brand = g.Brand or rb.Brand = N''全部''))'
-        if isnull(@keywords, '') <> ''
-            set @where = @where + N' and {{if eq .Item "brand"}}g.Brand like ''%'' + @keywords + ''%''{{else}}(g.Goods_No like ''%'' + @keywords + ''%'' or g.HelpRemember like ''%'' + @keywords + ''%''
-                or g.Goods_Name like ''%'' + @keywords + ''%''){{end}}'
         set @order = case @order_type
             {{template "purchase_report_orders" .}}{{if eq .Item "brand"}}
             when 'brand_asc' then N'brand'{{else}}
@@ -223,8 +214,6 @@ user may see, summed per brand or per goods code and name. */ -}}
 {{- /* The purchase detail of one brand or one goods (the procedure's @brand_id or @goods_id), after
 the procedure's parameters: per item, day and supplier, every user alike. */ -}}
 {{define "purchase_item_detail"}}{{template "purchase_report_declarations" .}}
-    declare {{if eq .Item "brand"}}@goods_id{{else}}@brand_id{{end}} varchar(100), @supplier_group_id varchar(100)
-    select {{if eq .Item "brand"}}@goods_id{{else}}@brand_id{{end}} = '', @supplier_group_id = ''
     {{template "paged_report_tables" .}}
 
     if @reset = 1
@@ -241,12 +230,7 @@ the procedure's parameters: per item, day and supplier, every user alike. */ -}}
                 inner join dbo.Supply s with (nolock) on a.Supply_No = s.Supply_No
                 inner join #lines# b on a.#id# = b.#id#
                 inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No'
-        set @where = N''{{if eq .Item "brand"}}
-        if isnull(@brand_id, '') <> '' set @where = @where + N' and g.Brand = @brand_id'{{else}}
-        if isnull(@goods_id, '') <> '' set @where = @where + N' and g.Goods_No = @goods_id'{{end}}
-        if isnull(@keywords, '') <> ''
-            set @where = @where + N' and {{if eq .Item "brand"}}g.Brand like ''%'' + @keywords + ''%''{{else}}(g.Goods_No like ''%'' + @keywords + ''%'' or g.HelpRemember like ''%'' + @keywords + ''%''
-                or g.Goods_Name like ''%'' + @keywords + ''%''){{end}}'
+        set @where = N''
         set @order = case @order_type{{if eq .Item "brand"}}
             {{template "purchase_report_orders" .}}{{end}}
             when 'bill_date_desc' then N'bill_date desc'{{if eq .Item "brand"}}

@@ -201,6 +201,9 @@ TEST_F(SalesGridReportsTsql, EachFilterNarrowsItsList) {
     Db().Exec("update Customer set [Group]='G1',Province='P1',City='Y1' where Customer_ID='C1'");
     Db().Exec("update Goods set [Year]='2026',Season='SP' where Goods_No='A'");
     Db().Exec("update Goods set Brand='BB' where Goods_No='B'");
+    Db().Exec("update Goods set Input_Date='2026-11-15'");
+    Db().Exec("update Goods set Input_Date='2026-10-01' where Goods_No='A'");
+    Db().Exec("insert into RightBrand(UserNo,Brand) values('U1',N'全部')");
     struct Case {
         Reply (*list)(Request&);
         const char* key;
@@ -257,6 +260,38 @@ TEST_F(SalesGridReportsTsql, EachFilterNarrowsItsList) {
         {RptPfSalesSumGoodsList, "goods_code", R"("customers":["C9"])", "A C"},
         {RptPfSalesSumGoodsList, "goods_code", R"("warehouses":["W2"])", "A B C"},
         {RptPfSalesSumGoodsList, "goods_code", R"("warehouses":["W9"])", "A B"},
+        // The ranking takes customers of every operating mode (C3's D6 on A).
+        {RptGoodsPfRankList, "goods_code", "", "A B"},
+        {RptGoodsPfRankList, "goods_code", R"("customers":["C2"])", "B"},
+        {RptGoodsPfRankList, "goods_code", R"("customers":["C9"])", ""},
+        {RptGoodsPfRankList, "goods_code", R"("opn_modes":["自营"])", "A"},
+        {RptGoodsPfRankList, "goods_code", R"("opn_modes":["直营"])", ""},
+        {RptGoodsPfRankList, "goods_code", R"("customer_groups":["G1"])", "A"},
+        {RptGoodsPfRankList, "goods_code", R"("customer_groups":["G9"])", ""},
+        {RptGoodsPfRankList, "goods_code", R"("regions":["R2"])", "B"},
+        {RptGoodsPfRankList, "goods_code", R"("regions":["R9"])", ""},
+        {RptGoodsPfRankList, "goods_code", R"("provinces":["P1"])", "A"},
+        {RptGoodsPfRankList, "goods_code", R"("provinces":["P9"])", ""},
+        {RptGoodsPfRankList, "goods_code", R"("cities":["Y1"])", "A"},
+        {RptGoodsPfRankList, "goods_code", R"("cities":["Y9"])", ""},
+        {RptGoodsPfRankList, "goods_code", R"("goodses":["B"])", "B"},
+        {RptGoodsPfRankList, "goods_code", R"("goodses":["Q"])", ""},
+        {RptGoodsPfRankList, "goods_code", R"("brands":["BB"])", "B"},
+        {RptGoodsPfRankList, "goods_code", R"("brands":["BX"])", ""},
+        {RptGoodsPfRankList, "goods_code", R"("categories":["CA"])", "A B"},
+        {RptGoodsPfRankList, "goods_code", R"("categories":["CX"])", ""},
+        {RptGoodsPfRankList, "goods_code", R"("years":["2026"])", "A"},
+        {RptGoodsPfRankList, "goods_code", R"("years":["2020"])", ""},
+        {RptGoodsPfRankList, "goods_code", R"("seasons":["SP"])", "A"},
+        {RptGoodsPfRankList, "goods_code", R"("seasons":["WI"])", ""},
+        {RptGoodsPfRankList, "goods_code", R"("suppliers":["SP9"])", "B"},
+        {RptGoodsPfRankList, "goods_code", R"("suppliers":["SP8"])", ""},
+        {RptGoodsPfRankList, "goods_code", R"("goods_name":"衬")", "A"},
+        {RptGoodsPfRankList, "goods_code", R"("goods_name":"ZZ")", ""},
+        {RptGoodsPfRankList, "goods_code",
+         R"("goods_input_date_range":{"dtype":9,"start":"2026-11-01","end":"2026-11-30"})", "B"},
+        {RptGoodsPfRankList, "goods_code",
+         R"("goods_input_date_range":{"dtype":9,"start":"2026-09-01","end":"2026-10-31"})", "A"},
     };
     for (const Case& c : cases) {
         const std::string filter =

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "common/config/config.h"
 #include "common/dbutil/db.h"
@@ -349,30 +350,78 @@ TEST_F(PurchaseAccountReportsTsql, BillListsWithGoodsPreviewsFiltersAndRights) {
     EXPECT_THAT(Rows(ru2, {"id"}), testing::ElementsAre("id=Q1"));
 }
 
-// The supplier filters of both bill lists: a value that matches and one that does not.
-TEST_F(PurchaseAccountReportsTsql, EachBillListFilterNarrowsItsList) {
+// Each filter of the purchase reports and the balance summaries: a value that matches and one that
+// does not, the period by either bound over each source's own bill day (T1 by its Tin_Date).
+TEST_F(PurchaseAccountReportsTsql, EachFilterNarrowsItsReport) {
+    SeedCustomers();
     struct Case {
         Reply (*list)(Request&);
+        const char* key;
         const char* filter;
-        const char* ids;
+        const char* rows;
+        const char* begin = "2024-05-01";
+        const char* end = "2024-05-31";
     };
     const Case cases[] = {
-        {RptPurchaseInboundBillList, R"("supplier_id":"S2")", "P2"},
-        {RptPurchaseInboundBillList, R"("supplier_id":"S9")", ""},
-        {RptPurchaseInboundBillList, R"("supplier_group_id":"SG1")", "P1"},
-        {RptPurchaseInboundBillList, R"("supplier_group_id":"SG9")", ""},
-        {RptPurchaseReturnBillList, R"("supplier_id":"S3")", "Q2"},
-        {RptPurchaseReturnBillList, R"("supplier_id":"S2")", ""},
-        {RptPurchaseReturnBillList, R"("supplier_group_id":"SG1")", "Q1 Q2"},
-        {RptPurchaseReturnBillList, R"("supplier_group_id":"SG2")", ""},
+        {RptPurchaseInboundBillList, "id", R"("supplier_id":"S2")", "P2"},
+        {RptPurchaseInboundBillList, "id", R"("supplier_id":"S9")", ""},
+        {RptPurchaseInboundBillList, "id", R"("supplier_group_id":"SG1")", "P1"},
+        {RptPurchaseInboundBillList, "id", R"("supplier_group_id":"SG9")", ""},
+        {RptPurchaseReturnBillList, "id", R"("supplier_id":"S3")", "Q2"},
+        {RptPurchaseReturnBillList, "id", R"("supplier_id":"S2")", ""},
+        {RptPurchaseReturnBillList, "id", R"("supplier_group_id":"SG1")", "Q1 Q2"},
+        {RptPurchaseReturnBillList, "id", R"("supplier_group_id":"SG2")", ""},
+        {RptPurchaseAnalyseList, "supplier_code", "", "S1 S2 S3"},
+        {RptPurchaseAnalyseList, "supplier_code", R"("keywords":"乙")", "S2"},
+        {RptPurchaseAnalyseList, "supplier_code", R"("keywords":"S3")", "S3"},
+        {RptPurchaseAnalyseList, "supplier_code", R"("keywords":"ZZ")", ""},
+        {RptPurchaseAnalyseList, "supplier_code", R"("supplier_group_id":"SG2")", "S2"},
+        {RptPurchaseAnalyseList, "supplier_code", R"("supplier_group_id":"SG9")", ""},
+        {RptPurchaseAnalyseList, "supplier_code", R"("brand_id":"B2")", "S1 S2"},
+        {RptPurchaseAnalyseList, "supplier_code", R"("brand_id":"B9")", ""},
+        {RptPurchaseAnalyseList, "supplier_code", "", "S2 S3", "2024-05-06"},
+        {RptPurchaseAnalyseList, "supplier_code", "", "S1", "2024-05-01", "2024-05-04"},
+        {RptPurchaseBrandAnalyseList, "brand", R"("keywords":"2")", "B2"},
+        {RptPurchaseBrandAnalyseList, "brand", R"("keywords":"ZZ")", ""},
+        {RptPurchaseBrandAnalyseList, "brand", "", "null", "2024-05-07"},
+        {RptPurchaseBrandAnalyseList, "brand", "", "B1 B2", "2024-05-01", "2024-05-06"},
+        {RptPurchaseGoodsAnalyseList, "goods_code", R"("keywords":"G2")", "G2"},
+        {RptPurchaseGoodsAnalyseList, "goods_code", R"("keywords":"WT")", "G3"},
+        {RptPurchaseGoodsAnalyseList, "goods_code", R"("keywords":"衬")", "G1"},
+        {RptPurchaseGoodsAnalyseList, "goods_code", R"("keywords":"ZZ")", ""},
+        {RptPurchaseBrandDetailList, "brand", R"("brand_id":"B2")", "B2"},
+        {RptPurchaseBrandDetailList, "brand", R"("brand_id":"B9")", ""},
+        {RptPurchaseBrandDetailList, "brand", R"("keywords":"1")", "B1"},
+        {RptPurchaseBrandDetailList, "brand", R"("keywords":"ZZ")", ""},
+        {RptPurchaseBrandDetailList, "bill_date", "", "2024-05-05", "2024-05-05", "2024-05-05"},
+        {RptPurchaseGoodsDetailList, "goods_code", R"("goods_id":"G2")", "G2"},
+        {RptPurchaseGoodsDetailList, "goods_code", R"("goods_id":"G9")", ""},
+        {RptPurchaseGoodsDetailList, "goods_code", R"("keywords":"KZ")", "G2"},
+        {RptPurchaseGoodsDetailList, "goods_code", R"("keywords":"ZZ")", ""},
+        {RptPurchaseGoodsDetailList, "bill_date", "", "2024-05-06 2024-05-07", "2024-05-06"},
+        {RptPayableSumList, "supplier_code", "", "S1 S2"},
+        {RptPayableSumList, "supplier_code", R"("supplier_id":"S2")", "S2"},
+        {RptPayableSumList, "supplier_code", R"("supplier_id":"S9")", ""},
+        {RptReceivableSumList, "customer_code", "", "C1 C2"},
+        {RptReceivableSumList, "customer_code", R"("customer_id":"C2")", "C2"},
+        {RptReceivableSumList, "customer_code", R"("customer_id":"C9")", ""},
+        {RptReceivableSumList, "customer_code", R"("non_child":true)", "C1"},
     };
     for (const Case& c : cases) {
-        const auto r = Post(c.list, May("bill_code_asc", c.filter), admin_);
-        ASSERT_EQ(r.errcode(), 0) << c.filter << r.body;
-        std::string ids;
-        for (const std::string& row : Rows(r, {"id"}))
-            ids += (ids.empty() ? "" : " ") + row.substr(3);
-        EXPECT_EQ(ids, c.ids) << c.filter;
+        const std::string period = std::string(R"("begin_date":")") + c.begin + R"(","end_date":")" + c.end +
+                                   R"(","billdate_begin":")" + c.begin + R"(","billdate_end":")" + c.end +
+                                   "\"";
+        const std::string body =
+            R"({"filter":{"date_type":"custom",)" + period + (*c.filter ? "," : "") + c.filter + "}}";
+        const auto r = Post(c.list, body, admin_);
+        ASSERT_EQ(r.errcode(), 0) << body << r.body;
+        std::set<std::string> values;
+        for (const std::string& row : Rows(r, {c.key}))
+            values.insert(row.substr(row.find('=') + 1));
+        std::string rows;
+        for (const std::string& v : values)
+            rows += (rows.empty() ? "" : " ") + v;
+        EXPECT_EQ(rows, c.rows) << body;
     }
 }
 
