@@ -1524,7 +1524,8 @@ const std::vector<FilterSet>& CustomerReceivableDetailFilterSets() {
     };
     // "出货" stands for every kind of sale on the account.
     const std::vector<FilterDecl> type = {
-        Text("bill_type", "(v.[Type] = @bill_type or (@bill_type = N'出货' and v.[Type] in (N'批发', N'配货出货')))")};
+        Text("bill_type",
+             "(v.[Type] = @bill_type or (@bill_type = N'出货' and v.[Type] in (N'批发', N'配货出货')))")};
     static const std::vector<FilterSet> sets = {
         {"Sales", Joined({days("a.Delivery_Date"), number("a.DeliveryID")})},
         {"Returns", Joined({days("a.Receipt_Date"), number("a.PureceiptID")})},

@@ -127,9 +127,9 @@ vantoq::Reply CustomerReceivableDetailList(vantoq::Request& r, const TicketData&
     };
     // The filters the mini-program sends, each as text under its own key; the bill kind goes as
     // the account's type word.
-    for (const services::FilterDecl& f :
-         services::FiltersNamed(services::CustomerReceivableDetailListFilters(),
-                                {"keywords", "customer_id", "bill_begin", "bill_end", "bill_type", "goods_code"})) {
+    for (const services::FilterDecl& f : services::FiltersNamed(
+             services::CustomerReceivableDetailListFilters(),
+             {"keywords", "customer_id", "bill_begin", "bill_end", "bill_type", "goods_code"})) {
         std::string value = zucommon::util::CastMemberString(in.Filter, services::FilterRequestKey(f));
         if (f.param == "bill_type") value = std::string(ShortBillTypeWord(value));
         call.extra_args.push_back({"@" + f.param + " = ?", Value(std::move(value))});

@@ -269,8 +269,8 @@ TEST_F(OpenApiLookupsTsql, EachFilterNarrowsTheDetail) {
     for (const std::string version : {"635", "zavudodo"}) {
         UseErp(version);
         const auto run = [&](const Case& c, const std::string& filter) {
-            const auto a = Detail(R"({"limit":-1,"filter":{"customer_id":")" + std::string(c.customer) + "\"," +
-                                  filter + "}}");
+            const auto a = Detail(R"({"limit":-1,"filter":{"customer_id":")" + std::string(c.customer) +
+                                  "\"," + filter + "}}");
             ASSERT_EQ(a.errcode(), 0) << a.body;
             EXPECT_EQ(vantoq::httppost::report::DistinctField(a.data(), "id"), c.ids)
                 << version << " " << c.customer << " " << filter;

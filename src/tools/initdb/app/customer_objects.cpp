@@ -34,7 +34,8 @@ void RegisterCustomerObjects(Registry& registry) {
     registry.AddProcedure("p_pf_salesman_list");
     registry.AddProcedure("p_pf_salesman_v2_list");
     registry.AddProcedure("p_customer_receivable_detail_list")
-        .FilteredBy(services::CustomerReceivableDetailListFilters(), services::CustomerReceivableDetailFilterSets());
+        .FilteredBy(services::CustomerReceivableDetailListFilters(),
+                    services::CustomerReceivableDetailFilterSets());
     registry.AddStep("CreatePfSalesmanPatch", CreatePfSalesmanPatch);
 }
 
