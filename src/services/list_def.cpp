@@ -246,6 +246,7 @@ std::vector<zucommon::util::JsonObject> FilterDefs(const std::vector<FilterDecl>
         zucommon::util::JsonObject def;
         def["param"] = f.param;
         def["param_type"] = f.param_type;
+        if (!f.key.empty()) def["key"] = f.key;
         if (!f.id_field.empty()) def["id_field"] = f.id_field;
         if (f.default_value) def["default"] = *f.default_value;
         out.push_back(std::move(def));

@@ -51,6 +51,9 @@ struct FilterDecl {
     // bound.
     std::string id_column;
     std::string into;  // the procedure's variable the term is added to; empty: @sql
+    // The request's `filter` member when it differs from the parameter's name (the open API sends
+    // "begin_date" for @bill_begin); empty: `param`.
+    std::string key;
 };
 
 /// How a list is run: the report runner's own mode or its first-generation mode; a further mode

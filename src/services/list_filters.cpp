@@ -200,6 +200,10 @@ std::string FilterSqlDefault(const FilterDecl& f) {
     return f.param_type == "int" ? "-1" : "''";
 }
 
+std::string FilterRequestKey(const FilterDecl& f) {
+    return f.key.empty() ? f.param : f.key;
+}
+
 std::string FilterSqlWhen(const FilterDecl& f) {
     if (!f.when.empty()) return f.when;
     return "isnull(@" + f.param + ", '') <> ''";
@@ -1566,6 +1570,45 @@ const std::vector<FilterDecl>& RptGoodsPfRankListFilters() {
                 {IntoWhere(Text("goods_name", Like("goods_name", {"g.name"})))},
                 RetailGoodsViewIds("g.id")});
     return filters;
+}
+
+const std::vector<FilterDecl>& CustomerReceivableDetailListFilters() {
+    // Every statement of the procedure takes them all as parameters; the terms are its sets'.
+    static const std::vector<FilterDecl> filters = [] {
+        FilterDecl begin = OwnTerm("bill_begin"), end = OwnTerm("bill_end"), type = OwnTerm("bill_type");
+        begin.sql_type = end.sql_type = "varchar(10)";
+        begin.key = "begin_date";
+        end.key = "end_date";
+        type.sql_type = "varchar(50)";
+        return std::vector<FilterDecl>{OwnTerm("keywords"), OwnTerm("code"),     OwnTerm("customer_id"),
+                                       OwnTerm("goods_code"), std::move(begin), std::move(end),
+                                       std::move(type)};
+    }();
+    return filters;
+}
+
+const std::vector<FilterSet>& CustomerReceivableDetailFilterSets() {
+    // A bill's number and its day, both ends of the period counted whole.
+    const auto number = [](const std::string& id) {
+        return std::vector<FilterDecl>{Text("keywords", Contains("keywords", {id})),
+                                       Text("code", Contains("code", {id}))};
+    };
+    const auto days = [](const std::string& day) {
+        return std::vector<FilterDecl>{Date("bill_begin", "datediff(day, @bill_begin, " + day + ") >= 0"),
+                                       Date("bill_end", "datediff(day, " + day + ", @bill_end) >= 0")};
+    };
+    // "出货" stands for every kind of sale on the account.
+    const std::vector<FilterDecl> type = {
+        Text("bill_type",
+             "(v.[Type] = @bill_type or (@bill_type = N'出货' and v.[Type] in (N'批发', N'配货出货')))")};
+    static const std::vector<FilterSet> sets = {
+        {"Sales", Joined({days("a.Delivery_Date"), number("a.DeliveryID")})},
+        {"Returns", Joined({days("a.Receipt_Date"), number("a.PureceiptID")})},
+        {"Account", Joined({type, number("v.BillID"), days("v.BillDate")})},
+        // The ERP procedure that fills the work table has already kept the period's bills.
+        {"WorkTable", Joined({type, number("v.BillID")})},
+    };
+    return sets;
 }
 
 }  // namespace services

@@ -104,6 +104,19 @@ const std::vector<FilterDecl>& RptPayableSumListFilters();
 const std::vector<FilterDecl>& RptReceivableSumListFilters();
 const std::vector<FilterDecl>& RptGoodsPfRankListFilters();
 
+// The open API's receivable detail of one customer.
+const std::vector<FilterDecl>& CustomerReceivableDetailListFilters();
+
+/// Terms over the parameters of a procedure's filter list that one of its statements writes on
+/// its own columns: a procedure that applies a filter in several statements names one set per
+/// statement (the installer offers them as .Sets.<name>, each ranged by the list_filter_* blocks;
+/// every parameter a set names is one of the list's).
+struct FilterSet {
+    std::string name;
+    std::vector<FilterDecl> filters;
+};
+const std::vector<FilterSet>& CustomerReceivableDetailFilterSets();
+
 /// The filters of `all` named in `params`, in that order: the part of a procedure's filters a list
 /// offers. A name `all` lacks is a programming error (std::logic_error).
 std::vector<FilterDecl> FiltersNamed(const std::vector<FilterDecl>& all,
@@ -115,6 +128,8 @@ std::vector<FilterDecl> FiltersNamed(const std::vector<FilterDecl>& all,
 std::string FilterSqlType(const FilterDecl& f);
 /// The procedure's default of `f`: its own, else -1 for an "int" filter, else ''.
 std::string FilterSqlDefault(const FilterDecl& f);
+/// The request's `filter` member of `f`: its key, else its parameter's name.
+std::string FilterRequestKey(const FilterDecl& f);
 /// The procedure's test whether `f` was given: its own, else isnull(@param, '') <> ''.
 std::string FilterSqlWhen(const FilterDecl& f);
 

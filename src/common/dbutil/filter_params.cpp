@@ -35,9 +35,11 @@ FilterParams SQLBuildFilterParams(const JsonObject* filter, const std::vector<Js
     for (const JsonObject& def : defs) {
         const std::string param = MemberText(def, "param");
         const std::string param_type = MemberText(def, "param_type");
+        // The request may name the filter otherwise than the parameter it fills.
+        const std::string key = def.contains("key") ? MemberText(def, "key") : param;
         const Json* value = nullptr;
         if (filter != nullptr) {
-            if (const auto it = filter->find(param); it != filter->end()) value = &it->value();
+            if (const auto it = filter->find(key); it != filter->end()) value = &it->value();
         }
         if (value == nullptr) {
             const auto it = def.find("default");

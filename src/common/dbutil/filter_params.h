@@ -37,8 +37,9 @@ struct FilterParams {
     IdsTables tables;
 };
 
-/// SQLBuildFilterParams: for each definition ({`param`, `param_type`, `id_field`, `default`})
-/// whose member is in `filter` (null counts as present) or that has a `default`, the condition
+/// SQLBuildFilterParams: for each definition ({`param`, `param_type`, `id_field`, `default`,
+/// optional `key`}) whose member (`key`, else `param`) is in `filter` (null counts as present) or
+/// that has a `default`, the condition
 /// prefix + param + op + "?" (op " = " when empty) and the value converted by CastValue. A
 /// `string_slice` value becomes the name of a new id table ("##" + 32 hex digits), or NULL
 /// when the list is empty. `filter` may be null. Pure: no database access.

@@ -11,6 +11,7 @@
 #include "httpsrv/openapi/post_bill.h"
 #include "services/account_util.h"
 #include "services/customer_account.h"
+#include "services/list_filters.h"
 #include "services/rpt_runner.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/util/cast.h"
@@ -124,16 +125,16 @@ vantoq::Reply CustomerReceivableDetailList(vantoq::Request& r, const TicketData&
         return !s.QueryScalar("select top 1 1 from " + table + " where isnull(customer_id, '') <> ?",
                               customer_id);
     };
-    call.extra_args = {
-        {"@keywords = ?", Value(zucommon::util::CastMemberString(in.Filter, "keywords"))},
-        {"@customer_id = ?", Value(customer_id)},
-        {"@bill_begin = ?", Value(zucommon::util::CastMemberString(in.Filter, "begin_date"))},
-        {"@bill_end = ?", Value(zucommon::util::CastMemberString(in.Filter, "end_date"))},
-        {"@bill_type = ?",
-         Value(std::string(ShortBillTypeWord(zucommon::util::CastMemberString(in.Filter, "bill_type"))))},
-        {"@goods_code = ?", Value(zucommon::util::CastMemberString(in.Filter, "goods_code"))},
-        {"@erp_version = ?", Value(common::dbutil::GetErpVersion())},
-    };
+    // The filters the mini-program sends, each as text under its own key; the bill kind goes as
+    // the account's type word.
+    for (const services::FilterDecl& f : services::FiltersNamed(
+             services::CustomerReceivableDetailListFilters(),
+             {"keywords", "customer_id", "bill_begin", "bill_end", "bill_type", "goods_code"})) {
+        std::string value = zucommon::util::CastMemberString(in.Filter, services::FilterRequestKey(f));
+        if (f.param == "bill_type") value = std::string(ShortBillTypeWord(value));
+        call.extra_args.push_back({"@" + f.param + " = ?", Value(std::move(value))});
+    }
+    call.extra_args.push_back({"@erp_version = ?", Value(common::dbutil::GetErpVersion())});
     services::RptQueryResult res = services::MssqlCommonRptQueryList(db, in, call);
     return vantoq::Reply::Ok(Json(std::move(res.rows)), Json(std::move(res.extra)));
 }

@@ -69,6 +69,20 @@ zucommon::util::JsonObject FilterData(const std::vector<services::FilterDecl>& f
     return data;
 }
 
+// The sets by name; a parameter a set names that the procedure's list lacks is a programming error.
+zucommon::util::JsonObject FilterSetsData(const std::vector<services::FilterDecl>& filters,
+                                          const std::vector<services::FilterSet>& sets) {
+    zucommon::util::JsonObject out;
+    for (const services::FilterSet& set : sets) {
+        for (const services::FilterDecl& f : set.filters)
+            if (std::none_of(filters.begin(), filters.end(),
+                             [&](const services::FilterDecl& p) { return p.param == f.param; }))
+                throw std::logic_error("filter set " + set.name + " names no parameter " + f.param);
+        out[set.name] = FilterData(set.filters);
+    }
+    return out;
+}
+
 }  // namespace
 
 SqlObject& Registry::Add(std::string name, ObjectKind kind) {
@@ -106,6 +120,7 @@ std::string Registry::Render(const SqlObject& object, const InstallSettings& set
     const std::string text = std::string(object.text) + fragments_;
     if (!object.filters) return common::dbutil::ParseTplSql(text, vars);
     zucommon::util::JsonObject data = FilterData(*object.filters);
+    if (object.filter_sets) data["Sets"] = FilterSetsData(*object.filters, *object.filter_sets);
     data["RptSchemaName"] = std::string(common::dbutil::kRptSchemaName);
     data["AppSchemaName"] = common::dbutil::AppSchemaName();
     for (const auto& [key, value] : vars)

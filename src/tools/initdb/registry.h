@@ -8,6 +8,7 @@
 
 namespace services {
 struct FilterDecl;
+struct FilterSet;
 }
 
 namespace tools::initdb {
@@ -42,6 +43,8 @@ struct SqlObject {
     // The filters of a list procedure, as its list binds them (services/list_filters.h): the text
     // ranges over them in the list_filter_* blocks.
     const std::vector<services::FilterDecl>* filters = nullptr;
+    // Terms of single statements over those filters' parameters, as .Sets.<name>.
+    const std::vector<services::FilterSet>* filter_sets = nullptr;
 
     SqlObject& Unencrypted() {
         encrypted = false;
@@ -53,6 +56,12 @@ struct SqlObject {
     }
     SqlObject& FilteredBy(const std::vector<services::FilterDecl>& list_filters) {
         filters = &list_filters;
+        return *this;
+    }
+    SqlObject& FilteredBy(const std::vector<services::FilterDecl>& list_filters,
+                          const std::vector<services::FilterSet>& sets) {
+        filters = &list_filters;
+        filter_sets = &sets;
         return *this;
     }
     SqlObject& CompletedBy(std::function<void(const InstallSettings&, TplVars&)> fn) {

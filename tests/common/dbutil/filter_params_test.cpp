@@ -70,6 +70,17 @@ TEST(SQLBuildFilterParams, OperatorAndMissingFilter) {
     EXPECT_TRUE(SQLBuildFilterParams(nullptr, {}, "@").conditions.empty());
 }
 
+// A filter the request names otherwise fills its parameter from that member only.
+TEST(SQLBuildFilterParams, AKeyNamesTheRequestMember) {
+    const auto defs = Defs(R"([{"param":"bill_begin","param_type":"string","key":"begin_date"}])");
+    const JsonObject keyed = Obj(R"({"begin_date":"2024-03-01"})");
+    const FilterParams p = SQLBuildFilterParams(&keyed, defs, "@");
+    EXPECT_THAT(p.conditions, ElementsAre("@bill_begin = ?"));
+    EXPECT_EQ(p.values[0].value, Value("2024-03-01"));
+    const JsonObject by_param = Obj(R"({"bill_begin":"2024-03-01"})");
+    EXPECT_TRUE(SQLBuildFilterParams(&by_param, defs, "@").conditions.empty());
+}
+
 TEST(SQLFillFilterParamsTables, CreatesQuotedColumnsAndStopsAtTheFirstFailure) {
     testsupport::FakeDb db;
     db.On(R"(^CREATE TABLE ##a\(id varchar\(100\) primary key\)$)");

@@ -11,6 +11,7 @@
 #include "common/dbutil/erp.h"
 #include "httpsrv/openapi/post_lookup.h"
 #include "httpsrv/openapi/post_receivable.h"
+#include "httpsrv/vantoq/httppost/report/report_rows.h"
 #include "services/customer_account.h"
 #include "support/handler_tsql_fixture.h"
 #include "zucommon/util/cipher.h"
@@ -225,6 +226,61 @@ TEST_F(OpenApiLookupsTsql, ReceivableDetailPagesNewestAuditFirst) {
                   (std::vector<std::string>{R"(D2 出货 0 "#304ffe")"}));
         EXPECT_EQ(Bills(Detail(R"({"filter":{"customer_id":"C1","bill_type":"return",)" + month + "}}")),
                   (std::vector<std::string>{R"(R1 退货 0 "#673ab7")"}));
+    }
+}
+
+// Each filter the mini-program sends narrows the detail by its own column, in every way the
+// procedure collects bills: the account view, the ERP procedure's work table and a self-run shop's
+// sales and returns. A matching value and one that matches nothing.
+TEST_F(OpenApiLookupsTsql, EachFilterNarrowsTheDetail) {
+    struct Case {
+        const char* customer;
+        const char* filter;  // further members of the filter
+        const char* ids;     // the bill numbers listed, sorted
+    };
+    const std::string month = R"("begin_date":"2024-03-01","end_date":"2024-03-31")";
+    const std::vector<Case> ordinary = {
+        {"C1", R"("keywords":"D1")", "D1"},
+        {"C1", R"("keywords":"D9")", ""},
+        {"C1", R"("bill_type":"outbound")", "D1 D2"},
+        {"C1", R"("bill_type":"return")", "R1"},
+        {"C1", R"("bill_type":"receipt")", "P1"},
+        {"C1", R"("bill_type":"fee")", "F1"},
+        {"C1", R"("goods_code":"B")", "D2"},
+        {"C1", R"("goods_code":"Z")", ""},
+    };
+    const std::vector<Case> days = {
+        {"C1", R"("begin_date":"2024-03-11","end_date":"2024-03-31")", "P1 R1"},
+        {"C1", R"("begin_date":"2024-04-01","end_date":"2024-04-30")", ""},
+        {"C1", R"("begin_date":"2024-03-01","end_date":"2024-03-05")", "D1 F1"},
+        {"C2", R"("begin_date":"2024-03-13","end_date":"2024-03-31")", "R2"},
+        {"C2", R"("begin_date":"2024-03-01","end_date":"2024-03-12")", "D3"},
+        {"C2", R"("begin_date":"2024-03-14","end_date":"2024-03-31")", ""},
+    };
+    const std::vector<Case> self_run = {
+        {"C2", R"("keywords":"D3")", "D3"},
+        {"C2", R"("keywords":"R2")", "R2"},
+        {"C2", R"("keywords":"D9")", ""},
+        {"C2", R"("bill_type":"outbound")", "D3"},
+        {"C2", R"("bill_type":"return")", "R2"},
+        {"C2", R"("goods_code":"A")", "D3 R2"},
+        {"C2", R"("goods_code":"B")", ""},
+    };
+    for (const std::string version : {"635", "zavudodo"}) {
+        UseErp(version);
+        const auto run = [&](const Case& c, const std::string& filter) {
+            const auto a = Detail(R"({"limit":-1,"filter":{"customer_id":")" + std::string(c.customer) +
+                                  "\"," + filter + "}}");
+            ASSERT_EQ(a.errcode(), 0) << a.body;
+            EXPECT_EQ(vantoq::httppost::report::DistinctField(a.data(), "id"), c.ids)
+                << version << " " << c.customer << " " << filter;
+        };
+        for (const Case& c : ordinary)
+            run(c, month + "," + c.filter);
+        for (const Case& c : self_run)
+            run(c, month + "," + c.filter);
+        for (const Case& c : days)
+            run(c, c.filter);
     }
 }
 

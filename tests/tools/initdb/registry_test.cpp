@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "common/dbutil/names.h"
+#include "services/list_filters.h"
 #include "tools/initdb/embedded_sql.h"
 #include "tools/initdb/order.h"
 #include "tools/initdb/settings.h"
@@ -107,6 +108,39 @@ TEST(Registry, ListProceduresTakeTheirFiltersFromTheListsDeclarations) {
     // The procedure reads these in terms of its own, not through the filter block.
     EXPECT_EQ(sql.find("@for varchar(100),"), std::string::npos);
     EXPECT_EQ(sql.find("@recv_state int,"), std::string::npos);
+}
+
+// A procedure that writes one filter into several statements takes each statement's terms from its
+// own set over the one parameter list; a set may name only parameters of that list.
+TEST(Registry, FilterSetsGiveEachStatementItsOwnTerms) {
+    common::dbutil::SetAppSchemaForTest("shop1");
+    const std::string sql = CollapseBlanks(
+        InstallerRegistry().Render(InstallerRegistry().Get("p_customer_receivable_detail_list"), {}));
+    for (const char* piece : {
+             "@resdata varchar(100) = '', @keywords varchar(100) = '', @code varchar(100) = '',",
+             "@bill_type varchar(50) = '', @erp_version varchar(50) = ''",
+             "set @sql = @sql + N' and charindex(@keywords, a.DeliveryID) > 0'",
+             "set @sql = @sql + N' and charindex(@keywords, a.PureceiptID) > 0'",
+             "set @sql = @sql + N' and charindex(@keywords, v.BillID) > 0'",
+             "if isnull(@bill_end, '') <> '' set @sql = @sql + N' and datediff(day, a.Receipt_Date, "
+             "@bill_end) >= 0'",
+             "(@bill_type = N''出货'' and v.[Type] in (N''批发'', N''配货出货''))",
+             "set @params = N'@keywords varchar(100), @code varchar(100), @customer_id varchar(100),",
+         })
+        EXPECT_NE(sql.find(piece), std::string::npos) << piece;
+
+    Registry registry;
+    registry.AddFragments("list_procedure_blocks");
+    services::FilterDecl keywords;
+    keywords.param = "keywords";
+    services::FilterDecl other = keywords;
+    other.param = "no_such";
+    other.condition = "a.x = @no_such";
+    const std::vector<services::FilterDecl> filters = {keywords};
+    const std::vector<services::FilterSet> sets = {{"Sales", {other}}};
+    const SqlObject& o = registry.AddProcedure("p_customer_receivable_detail_list").FilteredBy(filters, sets);
+    EXPECT_THROW(registry.Render(o, {}), std::logic_error);
+    common::dbutil::SetAppSchemaForTest(std::nullopt);
 }
 
 // The shared blocks go after every text: outside their definitions they may neither write nor

@@ -33,7 +33,9 @@ void RegisterCustomerObjects(Registry& registry) {
     registry.AddProcedure("p_mode_list");
     registry.AddProcedure("p_pf_salesman_list");
     registry.AddProcedure("p_pf_salesman_v2_list");
-    registry.AddProcedure("p_customer_receivable_detail_list");
+    registry.AddProcedure("p_customer_receivable_detail_list")
+        .FilteredBy(services::CustomerReceivableDetailListFilters(),
+                    services::CustomerReceivableDetailFilterSets());
     registry.AddStep("CreatePfSalesmanPatch", CreatePfSalesmanPatch);
 }
 

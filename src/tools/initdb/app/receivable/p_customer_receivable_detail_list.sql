@@ -1,12 +1,5 @@
 create procedure {{.AppSchemaName}}.p_customer_receivable_detail_list
-    {{template "list_parameters" .}}
-    @keywords varchar(100) = '',
-    @code varchar(100) = '',
-    @customer_id varchar(100) = '',
-    @goods_code varchar(100) = '',
-    @bill_begin varchar(10) = '',
-    @bill_end varchar(10) = '',
-    @bill_type varchar(50) = '',
+    {{template "list_parameters" .}}{{template "list_filter_parameters" .}}
     @erp_version varchar(50) = ''
 {{.WithEncryption}}
 as
@@ -17,11 +10,10 @@ begin
     set nocount on
 
     declare @table nvarchar(300), @sorted nvarchar(300), @sortedname nvarchar(200), @sql nvarchar(max),
-        @page nvarchar(max), @params nvarchar(max), @terms nvarchar(max), @work varchar(100),
+        @page nvarchar(max), @params nvarchar(max), @work varchar(100),
         @price nvarchar(50), @returns nvarchar(50), @self bit
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
-    set @params = N'@customer_id varchar(100), @bill_begin varchar(10), @bill_end varchar(10), '
-        + N'@bill_type varchar(50), @keywords varchar(100), @code varchar(100), @goods_code varchar(100), @offset int'
+    set @params = N'{{template "list_filter_declarations" .}}'
     -- The goods lines of customer returns: the ERP generation "635" keeps them in PuReceiptGoods.
     set @returns = case when @erp_version = '635' then N'PuReceiptGoods' else N'PuReceiptSSGoods' end
 
@@ -62,17 +54,9 @@ begin
                     + N'inner join dbo.DeliveryGoods b with (nolock) on b.DeliveryID = a.DeliveryID '
                     + N'left join dbo.Goods g with (nolock) on g.Goods_No = b.Goods_No '
                     + N'where a.Customer_ID = @customer_id and a.Posted = 1 and a.[Type] in (1, 2)'
-                if isnull(@bill_begin, '') <> ''
-                    set @sql = @sql + N' and datediff(day, @bill_begin, a.Delivery_Date) >= 0'
-                if isnull(@bill_end, '') <> ''
-                    set @sql = @sql + N' and datediff(day, a.Delivery_Date, @bill_end) >= 0'
-                if isnull(@keywords, '') <> ''
-                    set @sql = @sql + N' and charindex(@keywords, a.DeliveryID) > 0'
-                if isnull(@code, '') <> ''
-                    set @sql = @sql + N' and charindex(@code, a.DeliveryID) > 0'
+                {{- template "list_filter_conditions" .Sets.Sales}}
                 set @sql = @sql + N' group by a.DeliveryID, a.Delivery_Date, a.PostedDate, a.Remark'
-                exec sp_executesql @sql, @params, @customer_id, @bill_begin, @bill_end, @bill_type, @keywords,
-                    @code, @goods_code, @offset
+                exec sp_executesql @sql, @params, {{template "list_filter_arguments" .}}
             end
 
             if isnull(@bill_type, '') = '' or @bill_type = N'退货'
@@ -85,44 +69,22 @@ begin
                     + N'inner join dbo.' + @returns + N' b with (nolock) on b.PureceiptID = a.PureceiptID '
                     + N'left join dbo.Goods g with (nolock) on g.Goods_No = b.Goods_No '
                     + N'where a.Customer_ID = @customer_id and a.Posted = 1 and a.[Type] = 3'
-                if isnull(@bill_begin, '') <> ''
-                    set @sql = @sql + N' and datediff(day, @bill_begin, a.Receipt_Date) >= 0'
-                if isnull(@bill_end, '') <> ''
-                    set @sql = @sql + N' and datediff(day, a.Receipt_Date, @bill_end) >= 0'
-                if isnull(@keywords, '') <> ''
-                    set @sql = @sql + N' and charindex(@keywords, a.PureceiptID) > 0'
-                if isnull(@code, '') <> ''
-                    set @sql = @sql + N' and charindex(@code, a.PureceiptID) > 0'
+                {{- template "list_filter_conditions" .Sets.Returns}}
                 set @sql = @sql + N' group by a.PureceiptID, a.Receipt_Date, a.PostedDate, a.Remark'
-                exec sp_executesql @sql, @params, @customer_id, @bill_begin, @bill_end, @bill_type, @keywords,
-                    @code, @goods_code, @offset
+                exec sp_executesql @sql, @params, {{template "list_filter_arguments" .}}
             end
         end
         else
         begin
-            -- The account rows of an ordinary customer; "出货" stands for every kind of sale.
-            set @terms = N''
-            if @bill_type = N'出货'
-                set @terms = N' and v.[Type] in (N''出货'', N''批发'', N''配货出货'')'
-            else if isnull(@bill_type, '') <> ''
-                set @terms = N' and v.[Type] = @bill_type'
-            if isnull(@keywords, '') <> ''
-                set @terms = @terms + N' and charindex(@keywords, v.BillID) > 0'
-            if isnull(@code, '') <> ''
-                set @terms = @terms + N' and charindex(@code, v.BillID) > 0'
-
+            -- The account rows of an ordinary customer.
             if @erp_version in ('635', '820')
             begin
                 set @sql = N'insert into ' + @table + N' (resid, bill_type, bill_date, audit_date, item, remark, '
                     + N'quantity, amount, nonqty) '
                     + N'select rtrim(v.BillID), v.[Type], v.BillDate, v.BillDate, v.Item, left(v.Remark, 500), '
-                    + N'v.quantity, v.amount, 0 from dbo.vCustomerAccount v where v.Customer_ID = @customer_id' + @terms
-                if isnull(@bill_begin, '') <> ''
-                    set @sql = @sql + N' and datediff(day, @bill_begin, v.BillDate) >= 0'
-                if isnull(@bill_end, '') <> ''
-                    set @sql = @sql + N' and datediff(day, v.BillDate, @bill_end) >= 0'
-                exec sp_executesql @sql, @params, @customer_id, @bill_begin, @bill_end, @bill_type, @keywords,
-                    @code, @goods_code, @offset
+                    + N'v.quantity, v.amount, 0 from dbo.vCustomerAccount v where v.Customer_ID = @customer_id'
+                {{- template "list_filter_conditions" .Sets.Account}}
+                exec sp_executesql @sql, @params, {{template "list_filter_arguments" .}}
             end
             else
             begin
@@ -133,9 +95,9 @@ begin
                 set @sql = N'insert into ' + @table + N' (resid, bill_type, bill_date, audit_date, item, remark, '
                     + N'quantity, amount, nonqty) '
                     + N'select rtrim(v.BillID), v.[Type], v.BillDate, v.BillDate, v.Item, left(v.Remark, 500), '
-                    + N'v.quantity, v.amount, 0 from ' + quotename(@work) + N' v where 1 = 1' + @terms
-                exec sp_executesql @sql, @params, @customer_id, @bill_begin, @bill_end, @bill_type, @keywords,
-                    @code, @goods_code, @offset
+                    + N'v.quantity, v.amount, 0 from ' + quotename(@work) + N' v where 1 = 1'
+                {{- template "list_filter_conditions" .Sets.WorkTable}}
+                exec sp_executesql @sql, @params, {{template "list_filter_arguments" .}}
                 set @sql = N'drop table ' + quotename(@work)
                 exec sp_executesql @sql
                 set @sql = N'create index idx_bill_type_resid on ' + @table + N' (bill_type, resid)'
@@ -153,8 +115,7 @@ begin
                 + N' g with (nolock) where g.PureceiptID = t.resid and g.Goods_No = @goods_code)) '
                 + N'or (t.bill_type in (N''调出'', N''调入'', N''店铺调出'') and not exists (select 1 '
                 + N'from dbo.ShopTOutGoods g with (nolock) where g.ShopTOutID = t.resid and g.Goods_No = @goods_code))'
-            exec sp_executesql @sql, @params, @customer_id, @bill_begin, @bill_end, @bill_type, @keywords,
-                @code, @goods_code, @offset
+            exec sp_executesql @sql, @params, {{template "list_filter_arguments" .}}
         end
 
         -- An ordinary customer's money rows show no quantity, and each bill its own posting time.
@@ -192,8 +153,7 @@ begin
             + N'amount, nonqty, color, title_color, customer_id) select resid, bill_type, bill_date, audit_date, item, '
             + N'remark, quantity, amount, nonqty, color, title_color, @customer_id from ' + @table
             + N' order by audit_date desc, resid desc'
-        exec sp_executesql @sql, @params, @customer_id, @bill_begin, @bill_end, @bill_type, @keywords,
-            @code, @goods_code, @offset
+        exec sp_executesql @sql, @params, {{template "list_filter_arguments" .}}
         set @sql = N'create index idx_id on ' + @sorted + N' (id); drop table ' + @table
         exec sp_executesql @sql
         set @sql = N'exec sp_rename ''{{.RptSchemaName}}.' + replace(@sortedname, N'''', N'''''') + N''', '''

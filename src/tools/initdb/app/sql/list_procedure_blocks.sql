@@ -72,7 +72,8 @@ with @resdata, written into that table. */ -}}
 
 {{- /* The terms of the result query that the given filters add, one line each, to the variable
 each names (@sql unless said otherwise); a list of ids holds its column to the id table's column
-(id unless the list names another), the table's name spliced quoted. */ -}}
+(id unless the list names another), the table's name spliced quoted. Given one of the procedure's
+filter sets (.Sets.<name>) in place of the dot, the terms of that set's statement. */ -}}
 {{define "list_filter_conditions"}}{{range .Filters}}{{if .IdColumn}}
         if {{.When}} set {{.Into}} = {{.Into}} + N' and {{.IdColumn}} in (select {{.IdField}} from ' + quotename(@{{.Param}}) + N')'{{else if .Condition}}
         if {{.When}} set {{.Into}} = {{.Into}} + N' and {{.Condition}}'{{end}}{{end}}{{end -}}

@@ -1,11 +1,14 @@
 #pragma once
 
-// Page rows of the report engine tests as readable lines.
+// Page rows of the report engine tests as readable lines, and the filter tables over May.
+
+#include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 #include <vector>
 
+#include "httpsrv/vantoq/route.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/json_writer.h"
 
@@ -40,6 +43,31 @@ inline std::string DistinctField(const zucommon::util::Json& rows, const char* k
     for (const std::string& v : values)
         out += (out.empty() ? "" : " ") + v;
     return out;
+}
+
+/// A report's filter, with the distinct values of `key` its rows are expected to have over May.
+struct FilterCase {
+    ReplyFunc report;
+    const char* filter;  // members of the request's filter after the period
+    const char* key;
+    const char* rows;
+};
+
+/// The request of a case: every row of May under its filter.
+inline std::string MayWith(const char* filter) {
+    return std::string(R"({"limit":-1,"filter":{"date_type":"custom","begin_date":"2024-05-01",)"
+                       R"("end_date":"2024-05-31",)") +
+           filter + "}}";
+}
+
+/// Each case through `post` (the report and the request's body, giving the fixture's answer).
+template <class Post>
+void ExpectEachFilterNarrows(const std::vector<FilterCase>& cases, Post post) {
+    for (const FilterCase& c : cases) {
+        const auto reply = post(c.report, MayWith(c.filter));
+        ASSERT_EQ(reply.errcode(), 0) << c.filter << " " << reply.body;
+        EXPECT_EQ(DistinctField(reply.data(), c.key), c.rows) << c.key << " " << c.filter;
+    }
 }
 
 }  // namespace httpsrv::vantoq::httppost::report

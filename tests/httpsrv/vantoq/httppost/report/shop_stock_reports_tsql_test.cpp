@@ -333,6 +333,8 @@ TEST_F(StockReportsTsql, EachFilterNarrowsItsReport) {
         {RptGoodsSalesRankList, R"("season_id":"TA")", "goods_code", "G1"},
         {RptGoodsSalesRankList, R"("season_id":"TX")", "goods_code", ""},
         {RptSalesmanAnalyseList, R"("shop_id":"H2")", "salesman_code", "M2"},
+        // The bill's shop, not the salesman's own: M2 sold at H1 too.
+        {RptSalesmanAnalyseList, R"("shop_id":"H1")", "salesman_code", "M1 M2"},
         {RptSalesmanAnalyseList, R"("shop_id":"H3")", "salesman_code", ""},
         {RptSalesmanAnalyseList, R"("salesman_id":"M1")", "salesman_code", "M1"},
         {RptSalesmanAnalyseList, R"("salesman_id":"M9")", "salesman_code", ""},

@@ -161,13 +161,7 @@ TEST_F(WholesaleGoodsReportsTsql, EachFilterNarrowsItsReport) {
     Exec(
         "insert into dbo.Payment (Payment_No, Customer_ID, Received_Date, Payment, Amount, Posted) values "
         "('P1', 'C1', '2024-05-02', 'Bank', 30, 1), ('P2', 'C2', '2024-05-04', 'Bank', 20, 1)");
-    struct Case {
-        ReplyFunc report;
-        const char* filter;
-        const char* key;
-        const char* rows;
-    };
-    const Case cases[] = {
+    const std::vector<FilterCase> cases = {
         {RptGoodsPfSalesRankList, R"("keywords":"二号")", "goods_code", "G2"},
         {RptGoodsPfSalesRankList, R"("keywords":"三号")", "goods_code", ""},
         {RptGoodsPfSalesRankList, R"("warehouse_id":"W2")", "goods_code", "G2"},
@@ -248,15 +242,8 @@ TEST_F(WholesaleGoodsReportsTsql, EachFilterNarrowsItsReport) {
         {RptWholesalesBillGoodsTrackList, R"("goods_id":"G2")", "bill_code", "D1 D2"},
         {RptWholesalesBillGoodsTrackList, R"("goods_id":"G9")", "bill_code", ""},
     };
-    for (const Case& c : cases) {
-        const auto reply = Post(c.report,
-                                std::string(R"({"limit":-1,"filter":{"date_type":"custom","begin_date":"2024-05-01",)"
-                                            R"("end_date":"2024-05-31",)") +
-                                    c.filter + "}}",
-                                admin_);
-        ASSERT_EQ(reply.errcode(), 0) << c.filter << " " << reply.body;
-        EXPECT_EQ(DistinctField(reply.data(), c.key), c.rows) << c.key << " " << c.filter;
-    }
+    ExpectEachFilterNarrows(
+        cases, [&](ReplyFunc report, const std::string& body) { return Post(report, body, admin_); });
 }
 
 TEST_F(WholesaleGoodsReportsTsql, TheInstallerCreatesTheProcedures) {

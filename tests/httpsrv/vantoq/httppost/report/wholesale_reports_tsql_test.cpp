@@ -110,21 +110,6 @@ TEST_F(WholesaleReportsTsql, TheInstallerCreatesEveryProcedure) {
             << name;
 }
 
-// A report's filter, with the keys its rows are expected to have over May.
-struct FilterCase {
-    ReplyFunc report;
-    const char* filter;
-    const char* key;
-    const char* rows;
-};
-
-// The request of a case: every row of May under its filter.
-std::string MayWith(const char* filter) {
-    return std::string(R"({"limit":-1,"filter":{"date_type":"custom","begin_date":"2024-05-01",)"
-                       R"("end_date":"2024-05-31",)") +
-           filter + "}}";
-}
-
 // Each filter of the profit and sales analyses narrows its report by its own column: a value that
 // matches and one that does not.
 TEST_F(WholesaleReportsTsql, EachFilterNarrowsItsReport) {
@@ -174,11 +159,8 @@ TEST_F(WholesaleReportsTsql, EachFilterNarrowsItsReport) {
         {RptPfSalesDetailByGoodsList, R"("goods_id":"G3")", "goods_code", "G3"},
         {RptPfSalesDetailByGoodsList, R"("goods_id":"G9")", "goods_code", ""},
     };
-    for (const FilterCase& c : cases) {
-        const auto reply = Post(c.report, MayWith(c.filter), admin_);
-        ASSERT_EQ(reply.errcode(), 0) << c.filter << " " << reply.body;
-        EXPECT_EQ(DistinctField(reply.data(), c.key), c.rows) << c.key << " " << c.filter;
-    }
+    ExpectEachFilterNarrows(
+        cases, [&](ReplyFunc report, const std::string& body) { return Post(report, body, admin_); });
 }
 
 TEST_F(WholesaleReportsTsql, ProfitByGoodsSetsNetSalesAgainstNetPurchasesAtPlanCost) {

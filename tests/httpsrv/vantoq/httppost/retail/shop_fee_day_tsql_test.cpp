@@ -171,6 +171,20 @@ TEST_F(ShopFeeDayTsql, FeeBill) {
     EXPECT_EQ(Scalar("select count(*) from ChargesEx where Charge_No='" + gone + "'"), "0");
 }
 
+// A fee bill is its number and one row: a save whose row the table refuses, with the audit asked
+// for, reports the failure and leaves no row, and the next save on the pool goes through.
+TEST_F(ShopFeeDayTsql, ASaveThatFailsHalfwayLeavesNoRows) {
+    Db().Exec("alter table ChargesEx add constraint ck_test_amount check (Amount < 100)");
+    const auto failed = Post(ShopFeeAdd, R"({"fields":[],"data":{"shop_id":"K1","amount":500,"state":1}})");
+    Db().Exec("alter table ChargesEx drop constraint ck_test_amount");
+    EXPECT_NE(failed.errcode(), 0) << failed.body;
+    EXPECT_EQ(Scalar("select count(*) from ChargesEx"), "0");
+    const std::string id = AddFee(R"("shop_id":"K1","amount":500,"state":1)");
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(Scalar("select count(*) from ChargesEx"), "1");
+    EXPECT_EQ(Fee(id), "|K1|" + Scalar("select convert(varchar(10),getdate(),120)") + "|500.00||1|U1|");
+}
+
 // The day-end overview and closing: an empty day, unaudited bills (a NULL flag, a time of day)
 // refuse the closing, a second closing writes nothing.
 TEST_F(ShopFeeDayTsql, DayEndOverviewAndClosing) {
