@@ -282,9 +282,9 @@ Clock::duration RenewTick(std::chrono::seconds lifetime) {
 struct Conn {
     SQLHDBC dbc = nullptr;
     Clock::time_point opened;
-    Clock::time_point renew_at;  // when the renewer replaces it (a little before its lifetime ends)
+    Clock::time_point renew_at;    // when the renewer replaces it (a little before its lifetime ends)
     Clock::time_point idle_since;  // when it last went back to the pool
-    bool retire = false;         // replaced while in use: closed by the renewer once released
+    bool retire = false;           // replaced while in use: closed by the renewer once released
     bool broken = false;
     bool sqlite = false;  // SAVEPOINT/RELEASE rather than SAVE TRANSACTION; date-times bound as text
     bool settings_changed = false;  // a statement may have changed a session setting

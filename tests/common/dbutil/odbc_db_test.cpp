@@ -255,7 +255,8 @@ TEST_F(OdbcDbTest, ARenewedConnectionIsWarmedBeforeARequestGetsIt) {
         // The renewal (due 0.8–1 s after the open) is now held in its warm-up; requests keep
         // the old connection and do not wait for it.
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        auto during = std::async(std::launch::async, [&] { return db.QueryScalar("select count(*) from temp.warmed"); });
+        auto during = std::async(std::launch::async,
+                                 [&] { return db.QueryScalar("select count(*) from temp.warmed"); });
         ASSERT_EQ(during.wait_for(std::chrono::seconds(3)), std::future_status::ready)
             << "a request waited for the renewal";
         EXPECT_EQ(during.get(), "0");
@@ -286,8 +287,8 @@ TEST_F(OdbcDbTest, OpensRunSideBySideWithinTheLimit) {
     {
         WriteLock lock(setup, "insert into warm_log values (0)");
         for (int i = 0; i < 3; ++i)
-            requests.push_back(
-                std::async(std::launch::async, [&] { return db.QueryScalar("select count(*) from warm_log"); }));
+            requests.push_back(std::async(std::launch::async,
+                                          [&] { return db.QueryScalar("select count(*) from warm_log"); }));
         // Two open at once and stop in their warm-ups; the third request waits for them, as the
         // two opening and the one held make the limit.
         EXPECT_TRUE(Eventually([&] { return opening.load() == 3; })) << opening.load() - 1 << " opening";
