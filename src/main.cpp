@@ -11,6 +11,7 @@
 
 #include "common/config/config.h"
 #include "common/config/version.h"
+#include "common/dbutil/orm.h"
 #include "daemons/jobs.h"
 #include "httpsrv/serve.h"
 #include "httpsrv/vantoq/handler/post_handlers.h"
@@ -119,6 +120,7 @@ int Run(int argc, char** argv, zucommon::util::Logger& log) {
         if (*signal == "stop") log.Info("服务停止" + config->httpServer.addr);
         return 0;
     }
+    common::dbutil::SetConnectionWarmUp(httpsrv::vantoq::handler::ConnectionWarmUp());
     httpsrv::ServeOptions serving;
     serving.routes = httpsrv::vantoq::handler::AllPostTables();
     static daemons::BackgroundJobs jobs;

@@ -282,8 +282,9 @@ Clock::duration RenewTick(std::chrono::seconds lifetime) {
 struct Conn {
     SQLHDBC dbc = nullptr;
     Clock::time_point opened;
-    Clock::time_point renew_at;  // when the renewer replaces it (a little before its lifetime ends)
-    bool retire = false;         // replaced while in use: closed by the renewer once released
+    Clock::time_point renew_at;    // when the renewer replaces it (a little before its lifetime ends)
+    Clock::time_point idle_since;  // when it last went back to the pool
+    bool retire = false;           // replaced while in use: closed by the renewer once released
     bool broken = false;
     bool sqlite = false;  // SAVEPOINT/RELEASE rather than SAVE TRANSACTION; date-times bound as text
     bool settings_changed = false;  // a statement may have changed a session setting
@@ -342,10 +343,12 @@ public:
 
 private:
     std::unique_ptr<Conn> Connect();
-    // The renewer: replaces connections that reach their lifetime while they are idle, and closes
-    // those replaced while in use, so that no request waits on a login or a logout for it.
+    // The renewer: replaces connections that reach their lifetime while they are idle, closes
+    // those replaced while in use and the idle ones beyond the idle limit that waited in vain, so
+    // that no request waits on a login or a logout for it.
     void RenewLoop();
     Conn* DueIdle(Clock::time_point now) const;
+    void CloseSurplus(std::unique_lock<std::mutex>& lock);
     void Renew(std::unique_lock<std::mutex>& lock, Conn* old);
     void Close(Conn* conn);
     bool IsDead(Conn& conn);
@@ -380,6 +383,7 @@ OdbcDb::Impl::Impl(DbOptions options)
     {
         std::lock_guard lock(mu_);
         ++opened_;
+        conn->idle_since = Clock::now();
         idle_.push_back(conn.get());
         all_.push_back(std::move(conn));
     }
@@ -467,6 +471,8 @@ std::unique_ptr<Conn> OdbcDb::Impl::Connect() {
         for (const auto& sql : options_.session_settings)
             Execute(*conn, Statement{sql, {}, {}, 0});
         conn->settings_changed = false;
+        for (const Statement& st : options_.warm_up)
+            Execute(*conn, st);
     } catch (...) {
         SQLDisconnect(conn->dbc);
         SQLFreeHandle(SQL_HANDLE_DBC, conn->dbc);
@@ -545,7 +551,11 @@ void OdbcDb::Impl::Release(Conn* conn) {
         renew_cv_.notify_one();
         return;
     }
-    if (!conn->broken && static_cast<int>(idle_.size()) < options_.max_idle_conns) {
+    // Beyond the idle limit a connection still waits a while for the next request: closing it
+    // now would have the next swing of the load open a new one on a request, cold.
+    if (!conn->broken && (static_cast<int>(idle_.size()) < options_.max_idle_conns ||
+                          options_.surplus_idle_grace.count() > 0)) {
+        conn->idle_since = Clock::now();
         idle_.push_back(conn);
         cv_.notify_one();
         return;
@@ -572,12 +582,34 @@ void OdbcDb::Impl::RenewLoop() {
         for (Conn* c : retired)
             Close(c);
         lock.lock();
+        CloseSurplus(lock);
         // One at a time, so that connections opened together are not all away at once.
         while (!stopping_) {
             Conn* old = DueIdle(Clock::now());
             if (old == nullptr) break;
+            if (static_cast<int>(idle_.size()) > options_.max_idle_conns) {
+                // Beyond the idle limit it is not worth a new login.
+                idle_.erase(std::find(idle_.begin(), idle_.end(), old));
+                lock.unlock();
+                Close(old);
+                lock.lock();
+                continue;
+            }
             Renew(lock, old);
         }
+    }
+}
+
+void OdbcDb::Impl::CloseSurplus(std::unique_lock<std::mutex>& lock) {
+    // Requests take the connection given back last, so the front of the idle list is the one
+    // that has waited longest.
+    while (static_cast<int>(idle_.size()) > options_.max_idle_conns &&
+           Clock::now() - idle_.front()->idle_since >= options_.surplus_idle_grace) {
+        Conn* c = idle_.front();
+        idle_.erase(idle_.begin());
+        lock.unlock();
+        Close(c);
+        lock.lock();
     }
 }
 
@@ -610,6 +642,7 @@ void OdbcDb::Impl::Renew(std::unique_lock<std::mutex>& lock, Conn* old) {
         return;
     }
     ++opened_;
+    fresh->idle_since = Clock::now();
     idle_.push_back(fresh.get());
     all_.push_back(std::move(fresh));
     cv_.notify_one();

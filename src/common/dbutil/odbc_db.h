@@ -34,12 +34,24 @@ struct DbOptions {
     std::chrono::seconds login_timeout{15};
     std::chrono::seconds acquire_timeout{60};   // longest wait for a free connection
     std::vector<std::string> session_settings;  // statements run once on each new connection
+    // Statements each new connection runs after its session settings and before the pool hands
+    // it to anyone (the request that opened it, or the pool in place of a connection it renews),
+    // so that the first statements of the hottest paths do not meet cold caches on a request.
+    // Their rows are dropped. One that fails closes the connection and fails its opening.
+    std::vector<Statement> warm_up;
+    // How long a connection given back beyond max_idle_conns waits for the next request before
+    // the pool closes it (0: closed when given back). Load that swings above the idle limit then
+    // reuses open connections instead of opening new ones on its requests.
+    std::chrono::milliseconds surplus_idle_grace{10000};
     SqlLogLevel log_level = SqlLogLevel::kSilent;
     std::chrono::milliseconds slow_threshold{200};
     std::function<void(std::string_view line)> sql_log;  // where SQL log lines go; empty: standard output
 };
 
-/// The database over unixODBC: a pool of connections with the limits of DbOptions. A connection
+/// The database over unixODBC: a pool of connections with the limits of DbOptions. A request that
+/// finds no idle connection opens one (opens run side by side, within max_open_conns); a pool
+/// thread renews connections before their lifetime ends and closes the idle ones beyond
+/// max_idle_conns that stayed unused for surplus_idle_grace. A connection
 /// found dead when taken from the pool, or failing with a connection error, is closed and replaced;
 /// a statement is sent again only when the failure shows it never reached the server. Text is
 /// UTF-8; cells are fetched as text (decimals and money as decimal text, integers and doubles

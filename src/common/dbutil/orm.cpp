@@ -19,6 +19,8 @@ std::mutex open_mu;
 std::atomic<Db*> handle{nullptr};
 std::unique_ptr<Db> owned;
 DbOpenHooks hooks;
+std::mutex warm_up_mu;
+std::vector<Statement> warm_up;
 
 void LogOpenFailure(const std::string& error, const std::string& detail) {
     zucommon::util::JsonObject fields;
@@ -43,7 +45,14 @@ DbOptions DbOptionsFromConfig(const config::Database& database) {
         std::chrono::seconds(database.conn_max_lifetime > 0 ? database.conn_max_lifetime : 60);
     o.log_level = ParseSqlLogLevel(database.log_level);
     o.session_settings = SqlServerSessionSettings();
+    std::lock_guard lock(warm_up_mu);
+    o.warm_up = warm_up;
     return o;
+}
+
+void SetConnectionWarmUp(std::vector<Statement> statements) {
+    std::lock_guard lock(warm_up_mu);
+    warm_up = std::move(statements);
 }
 
 Db& OpenOrmDBBase() {

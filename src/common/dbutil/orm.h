@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "common/dbutil/db.h"
 #include "common/dbutil/odbc_db.h"
@@ -24,6 +25,10 @@ Db& OpenOrmDBBase();
 /// pool limits (10 idle, 50 open, 60 s when not above 0), the SQL log level and the SQL Server
 /// session settings. Throws zucommon::util::Error for a malformed source.
 DbOptions DbOptionsFromConfig(const config::Database& database);
+
+/// Statements every new connection of the process handle runs before anyone gets it (see
+/// DbOptions::warm_up); set before the handle opens, by the server for its hottest paths.
+void SetConnectionWarmUp(std::vector<Statement> statements);
 
 /// For tests: make `db` the process handle (not owned); nullptr forgets the handle, so the next
 /// OpenOrmDBBase opens again.

@@ -153,8 +153,18 @@ TEST_F(OdbcDbTest, TransactionsCommitRollBackAndRollBackWhenDropped) {
     EXPECT_THAT(ids, ElementsAre(1, 5, 7));
 }
 
+// Polls `done` for up to 5 s; the renewer works on its own ticks.
+template <class F>
+bool Eventually(F done) {
+    for (int i = 0; i < 250 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return done();
+}
+
 TEST_F(OdbcDbTest, PoolNeverOpensMoreThanTheLimitAndWaitsForAFreeConnection) {
-    OdbcDb db(Options(/*max_open=*/2, /*max_idle=*/1));
+    DbOptions o = Options(/*max_open=*/2, /*max_idle=*/1);
+    o.surplus_idle_grace = std::chrono::milliseconds(200);
+    OdbcDb db(o);
     db.Exec("create table t (id integer)");
     auto a = db.Begin();
     auto b = db.Begin();
@@ -172,19 +182,40 @@ TEST_F(OdbcDbTest, PoolNeverOpensMoreThanTheLimitAndWaitsForAFreeConnection) {
     EXPECT_EQ(waiting.get(), 1u);
     b->Rollback();
 
-    const auto stats = db.Stats();
-    EXPECT_EQ(stats.open, 1) << "only max_idle_conns stay open";
-    EXPECT_EQ(stats.idle, 1);
-    EXPECT_LE(stats.opened, 2);
+    EXPECT_TRUE(Eventually([&] { return db.Stats().open == 1; }))
+        << "only max_idle_conns stay open once the others waited in vain";
+    EXPECT_EQ(db.Stats().idle, 1);
+    EXPECT_LE(db.Stats().opened, 2);
 }
 
-// Polls `done` for up to 5 s; the renewer works on its own ticks.
-template <class F>
-bool Eventually(F done) {
-    for (int i = 0; i < 250 && !done(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return done();
+TEST_F(OdbcDbTest, ConnectionsGivenBackBeyondTheIdleLimitServeTheNextSwingOfTheLoad) {
+    DbOptions o = Options(/*max_open=*/3, /*max_idle=*/1);
+    o.surplus_idle_grace = std::chrono::milliseconds(1500);
+    OdbcDb db(o);
+    db.Exec("create table t (id integer)");
+    // Three transactions at once, twice in a row: the second round finds the connections of the
+    // first still open although two are beyond the idle limit.
+    for (int round = 1; round <= 2; ++round) {
+        std::vector<std::unique_ptr<Tx>> txs;
+        for (int i = 0; i < 3; ++i) {
+            txs.push_back(db.Begin());
+            txs.back()->Query("select count(*) from t");
+        }
+        txs.clear();
+        EXPECT_EQ(db.Stats().opened, 3) << "round " << round;
+        EXPECT_EQ(db.Stats().idle, 3) << "round " << round;
+    }
+    EXPECT_TRUE(Eventually([&] { return db.Stats().open == 1; })) << "the surplus was never closed";
+    EXPECT_EQ(db.Stats().idle, 1);
+    EXPECT_EQ(db.QueryScalar("select count(*) from t"), "0");
 }
+
+// A write transaction on another handle: a new connection's warm-up that writes to the same
+// database waits in the driver's busy handler until it ends.
+struct WriteLock {
+    WriteLock(OdbcDb& db, const std::string& sql) : tx(db.Begin()) { tx->Exec(sql); }
+    std::unique_ptr<Tx> tx;
+};
 
 TEST_F(OdbcDbTest, ConnectionsPastTheirLifetimeAreReplacedInTheBackground) {
     DbOptions o = Options(/*max_open=*/2, /*max_idle=*/2);
@@ -206,6 +237,107 @@ TEST_F(OdbcDbTest, ConnectionsPastTheirLifetimeAreReplacedInTheBackground) {
     const int64_t released = db.Stats().opened;
     EXPECT_TRUE(Eventually([&] { return db.Stats().opened >= released + 1 && db.Stats().open == 1; }));
     EXPECT_EQ(db.QueryScalar("select count(*) from t"), "2");
+}
+
+TEST_F(OdbcDbTest, ARenewedConnectionIsWarmedBeforeARequestGetsIt) {
+    OdbcDb setup(Options());
+    setup.Exec("create table warm_log (n integer)");
+    DbOptions o = Options(/*max_open=*/2, /*max_idle=*/2);
+    o.conn_max_lifetime = std::chrono::seconds(1);
+    // The temporary table is the connection's own: a request finds it only on a warmed one.
+    o.warm_up = {Statement{"insert into warm_log values (?)", {Value(1)}, {}, 0},
+                 Statement{"create temp table warmed (n integer)", {}, {}, 0}};
+    OdbcDb db(o);
+    EXPECT_EQ(db.QueryScalar("select count(*) from temp.warmed"), "0");
+
+    {
+        WriteLock lock(setup, "insert into warm_log values (0)");
+        // The renewal (due 0.8–1 s after the open) is now held in its warm-up; requests keep
+        // the old connection and do not wait for it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        auto during = std::async(std::launch::async,
+                                 [&] { return db.QueryScalar("select count(*) from temp.warmed"); });
+        ASSERT_EQ(during.wait_for(std::chrono::seconds(3)), std::future_status::ready)
+            << "a request waited for the renewal";
+        EXPECT_EQ(during.get(), "0");
+        EXPECT_EQ(db.Stats().opened, 1);
+        lock.tx->Rollback();
+    }
+    EXPECT_TRUE(Eventually([&] { return db.Stats().opened >= 2 && db.Stats().open == 1; }));
+    EXPECT_EQ(db.QueryScalar("select count(*) from temp.warmed"), "0");
+    EXPECT_EQ(setup.QueryScalar("select count(*) from warm_log"), std::to_string(db.Stats().opened));
+}
+
+TEST_F(OdbcDbTest, OpensRunSideBySideWithinTheLimit) {
+    OdbcDb setup(Options());
+    setup.Exec("create table warm_log (n integer)");
+    DbOptions o = Options(/*max_open=*/3, /*max_idle=*/3);
+    // Longer than the test: an open that waited for another's warm-up would stay unseen.
+    o.connection_string = "Driver=SQLite3;Database=" + dir_.path() + "/test.db;Timeout=30000";
+    o.session_settings = {"select 'opening'"};
+    o.warm_up = {Statement{"insert into warm_log values (1)", {}, {}, 0}};
+    o.log_level = SqlLogLevel::kInfo;
+    std::atomic<int> opening{0};
+    o.sql_log = [&](std::string_view line) {
+        if (line.find("'opening'") != std::string_view::npos) ++opening;
+    };
+    OdbcDb db(o);
+    auto held = db.Begin();
+    std::vector<std::future<std::optional<std::string>>> requests;
+    {
+        WriteLock lock(setup, "insert into warm_log values (0)");
+        for (int i = 0; i < 3; ++i)
+            requests.push_back(std::async(std::launch::async,
+                                          [&] { return db.QueryScalar("select count(*) from warm_log"); }));
+        // Two open at once and stop in their warm-ups; the third request waits for them, as the
+        // two opening and the one held make the limit.
+        EXPECT_TRUE(Eventually([&] { return opening.load() == 3; })) << opening.load() - 1 << " opening";
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(opening.load(), 3) << "more connections than max_open_conns";
+        lock.tx->Rollback();
+    }
+    for (auto& r : requests) {
+        ASSERT_EQ(r.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_NO_THROW(r.get());
+    }
+    held->Rollback();
+    EXPECT_EQ(db.Stats().opened, 3);
+    EXPECT_EQ(setup.QueryScalar("select count(*) from warm_log"), "3");
+}
+
+TEST_F(OdbcDbTest, AFailedWarmUpFailsItsOpenAndTheRequestsWaitingForIt) {
+    OdbcDb setup(Options());
+    setup.Exec("create table warm_log (n integer)");
+    DbOptions o = Options(/*max_open=*/2, /*max_idle=*/2);
+    o.warm_up = {Statement{"insert into warm_log values (1)", {}, {}, 0}};
+    o.acquire_timeout = std::chrono::seconds(30);
+    OdbcDb db(o);
+    auto held = db.Begin();
+    std::future<std::optional<std::string>> opener, waiter;
+    {
+        // The table goes while the second connection's warm-up waits to write to it.
+        WriteLock lock(setup, "drop table warm_log");
+        opener = std::async(std::launch::async, [&] { return db.QueryScalar("select 1"); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // At the limit (one held, one opening): this one waits for either.
+        waiter = std::async(std::launch::async, [&] { return db.QueryScalar("select 2"); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        lock.tx->Commit();
+    }
+    for (auto* request : {&opener, &waiter}) {
+        ASSERT_EQ(request->wait_for(std::chrono::seconds(10)), std::future_status::ready)
+            << "a request waited for the pool's time-out";
+        try {
+            request->get();
+            ADD_FAILURE() << "a connection whose warm-up failed served a request";
+        } catch (const DbError& e) {
+            EXPECT_THAT(e.what(), HasSubstr("warm_log"));
+        }
+    }
+    EXPECT_EQ(db.Stats().open, 1);
+    EXPECT_EQ(db.Stats().opened, 1);
+    held->Rollback();
+    EXPECT_EQ(db.QueryScalar("select 3"), "3") << "the warmed connection serves on";
 }
 
 TEST_F(OdbcDbTest, ABrokenIdleConnectionIsReplacedAndTheStatementRuns) {

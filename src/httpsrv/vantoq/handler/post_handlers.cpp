@@ -1,6 +1,11 @@
 #include "httpsrv/vantoq/handler/post_handlers.h"
 
+// clang-format off
+// Before the package headers: its constant names common::dbutil, which httppost::common would hide.
+#include "httpsrv/vantoq/httppost/sql/saas_user_by_id.h"
+// clang-format on
 #include "httpsrv/openapi/routes.h"
+#include "httpsrv/vantoq/httpbase/work_time_sql.h"
 #include "httpsrv/vantoq/httppost/basic/routes.h"
 #include "httpsrv/vantoq/httppost/common/routes.h"
 #include "httpsrv/vantoq/httppost/custom/routes.h"
@@ -682,6 +687,14 @@ PostTables AllPostTables() {
     MergeRoutes(tables.openapi, openapi::Routes());
     MergeRoutes(tables.admin, AdminRoutes());
     return tables;
+}
+
+std::vector<common::dbutil::Statement> ConnectionWarmUp() {
+    // The texts as the requests send them, so that the warmed plans are the ones they use.
+    std::vector<common::dbutil::Statement> out;
+    for (std::string sql : {std::string(httppost::sql::kSaasUserById.Filled()), httpbase::WorkTimeSql()})
+        out.push_back(common::dbutil::Statement{std::move(sql), {common::dbutil::Value("")}, {}, 0});
+    return out;
 }
 
 }  // namespace httpsrv::vantoq::handler

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <vector>
+
+#include "common/dbutil/db.h"
 #include "httpsrv/route_table.h"
 
 namespace httpsrv::vantoq::handler {
@@ -18,5 +21,11 @@ RouteMap PostHandlers();
 /// Every POST table that serving joins under its prefix: the joined main table,
 /// the open-API table and the admin table.
 PostTables AllPostTables();
+
+/// What a new database connection runs before it serves: the first statements of the requests
+/// that come most often (the session check's user read, the working-hours read of every gated
+/// request), each for a user id no user has, so that their plans and the catalog rows they
+/// touch are in place when a request first needs them.
+std::vector<common::dbutil::Statement> ConnectionWarmUp();
 
 }  // namespace httpsrv::vantoq::handler

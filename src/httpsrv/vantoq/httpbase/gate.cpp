@@ -11,6 +11,7 @@
 #include "httpsrv/context.h"
 #include "httpsrv/httputil/session.h"
 #include "httpsrv/httputil/session_context.h"
+#include "httpsrv/vantoq/httpbase/work_time_sql.h"
 #include "zucommon/util/cipher.h"
 #include "zucommon/util/error.h"
 
@@ -75,11 +76,14 @@ bool WorkWindowsAdmit(const WorkWindows& w, std::string_view now) {
     return first == 0 && second == 0;
 }
 
+std::string WorkTimeSql() {
+    return "select isadmin, work1b, work1e, work2b, work2e from " + common::dbutil::FullTableName("ztuser") +
+           " where id = ?";
+}
+
 bool isWorkTime(std::string_view user_id) {
     auto& db = common::dbutil::OpenOrmDBBase();
-    const auto rows = db.Query("select isadmin, work1b, work1e, work2b, work2e from " +
-                                   common::dbutil::FullTableName("ztuser") + " where id = ?",
-                               user_id);
+    const auto rows = db.Query(WorkTimeSql(), user_id);
     if (rows.empty()) return true;
     const auto row = rows[0];
     if (row.Bool("isadmin")) return true;
