@@ -1611,4 +1611,94 @@ const std::vector<FilterSet>& CustomerReceivableDetailFilterSets() {
     return sets;
 }
 
+// ---- The distribution tracking, sales beside stock, the member summary, the warehouse card and the
+// goods structure: reports whose procedures write several statements from the same terms.
+
+// The distribution bill's (or the outbound bill's) terms over the bill a and its customer ct go to
+// @bills, the goods terms over g to @goods; the delivered side of a shown distribution bill takes
+// the goods terms only. The period is written over each side's own bill day.
+const std::vector<FilterDecl>& RptSaleDistributeTrackListFilters() {
+    static const std::vector<FilterDecl> filters = [] {
+        FilterDecl scope = Own("date_scope", "int");
+        scope.sql_default = "0";
+        return Joined({Where({Text("keywords", Like("keywords", {"a.SortingID", "a.Customer_ID", "ct.Abbrev",
+                                                                 "ct.Customer_Na"})),
+                              Text("bill_code", Like("bill_code", {"a.SortingID"}))},
+                             "@bills"),
+                       {scope, DayArg("date_begin"), DayArg("date_end")},
+                       Where(Joined({{IdsIn("customers", "a.Customer_ID")}, CustomerIdFilters()}), "@bills"),
+                       Where(GoodsIdFilters(), "@goods")});
+    }();
+    return filters;
+}
+
+// Sales beside stock: the goods terms over g go to @goods_where, which every pass and the list of
+// all goods add; the shop terms over the bill's or stock's shop a and ct to @shop_where (the shops'
+// passes), the warehouses to @ware_where (the warehouses' pass) and the sales period to @sale_where
+// (the sales pass). An attribute without a value matches the empty id.
+const std::vector<FilterDecl>& RptSaleStockListFilters() {
+    static const std::vector<FilterDecl> filters = [] {
+        const auto zero = [](FilterDecl f) {
+            f.sql_default = "0";
+            return f;
+        };
+        return Joined(
+            {Where({Text("keywords", Like("keywords", {"g.Goods_No", "g.Goods_Name"}))}, "@goods_where"),
+             {zero(Own("size_horz", "int"))},
+             Where({Date("date_begin", "cast(a.CheckDate as date) >= cast(@date_begin as date)"),
+                    Date("date_end", "cast(a.CheckDate as date) <= cast(@date_end as date)")},
+                   "@sale_where"),
+             {IdsIn("warehouses", "a.Warehouse_No", "@ware_where")},
+             Where({IdsIn("shops", "a.Customer_ID"), IdsIn("opn_modes", "isnull(ct.Mathod, '')"),
+                    IdsIn("regions", "isnull(ct.Region, '')")},
+                   "@shop_where"),
+             Where(Joined({GoodsIdFilters(),
+                           {IdsIn("manufacturers", "isnull(g.manufacturer, '')"),
+                            IdsIn("suppliers", "isnull(g.Supply_No, '')"),
+                            IdsIn("newolds", "isnull(g.NewOld, '')")}}),
+                   "@goods_where"),
+             {zero(Own("goods_show", "int"))}});
+    }();
+    return filters;
+}
+
+// The member summary: its shop terms over the shop c go to @shops, which each statement adds; the
+// period is written into each statement over its own day, the birthdays from it.
+const std::vector<FilterDecl>& RptShopVipSumListFilters() {
+    static const std::vector<FilterDecl> filters = [] {
+        FilterDecl order = Own("order_type");
+        order.sql_type = "varchar(250)";
+        FilterDecl display = Own("display_mode");
+        display.sql_default = "'fold'";
+        return Joined(
+            {Where({Text("keywords", Like("keywords", {"c.Customer_ID", "c.Abbrev", "c.Customer_Na"}))},
+                   "@shops"),
+             {DayArg("begin_date"), DayArg("end_date"), order, display},
+             Where({Text("region_id", "c.Region = @region_id")}, "@shops")});
+    }();
+    return filters;
+}
+
+// The warehouse card: one warehouse, one goods and the period hold in every movement's statement
+// (the procedure's own terms); the search text is accepted and not used.
+const std::vector<FilterDecl>& RptWarehouseZkListFilters() {
+    static const std::vector<FilterDecl> filters = [] {
+        FilterDecl sum_mode = Own("sum_mode");
+        sum_mode.sql_type = "varchar(10)";
+        sum_mode.sql_default = "'0'";
+        return std::vector<FilterDecl>{Own("keywords"),      OwnTerm("warehouse_id"), OwnTerm("goods_id"),
+                                       DayArg("date_begin"), DayArg("date_end"),      sum_mode};
+    }();
+    return filters;
+}
+
+// The goods limits of the structure analysis: a value asks for that attribute, the marker of an
+// empty one for goods without it (the procedure's own two-way terms, over the goods of each of its
+// statements).
+const std::vector<FilterDecl>& RptGoodsStructureAnalyseListFilters() {
+    static const std::vector<FilterDecl> filters = {OwnTerm("year"),  OwnTerm("season"), OwnTerm("category"),
+                                                    OwnTerm("brand"), OwnTerm("sex"),    OwnTerm("supplier")};
+    return filters;
+}
+
 }  // namespace services

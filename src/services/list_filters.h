@@ -116,6 +116,13 @@ struct FilterSet {
     std::vector<FilterDecl> filters;
 };
 const std::vector<FilterSet>& CustomerReceivableDetailFilterSets();
+// The reports whose procedures write several statements from the same terms.
+const std::vector<FilterDecl>& RptSaleDistributeTrackListFilters();
+const std::vector<FilterDecl>& RptSaleStockListFilters();
+const std::vector<FilterDecl>& RptShopVipSumListFilters();
+const std::vector<FilterDecl>& RptWarehouseZkListFilters();
+/// The goods limits of the structure analysis, in the order of its procedure's parameters.
+const std::vector<FilterDecl>& RptGoodsStructureAnalyseListFilters();
 
 /// The filters of `all` named in `params`, in that order: the part of a procedure's filters a list
 /// offers. A name `all` lacks is a programming error (std::logic_error).

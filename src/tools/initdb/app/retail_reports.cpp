@@ -20,7 +20,7 @@ void RegisterRetailReportObjects(Registry& registry) {
     registry.AddProcedure("p_rpt_retailsales_bill_list").FilteredBy(services::RptRetailsalesBillListFilters());
     registry.AddProcedure("p_rpt_retailsales_everyday_list").FilteredBy(services::RptRetailShopListFilters());
     registry.AddProcedure("p_rpt_nonout_customer_list").FilteredBy(services::RptNonoutCustomerListFilters());
-    registry.AddProcedure("p_rpt_sale_stock_list");
+    registry.AddProcedure("p_rpt_sale_stock_list").FilteredBy(services::RptSaleStockListFilters());
     registry.AddProcedure("p_rpt_retail_zrxszz_list").FilteredBy(services::RptRetailShopListFilters());
     registry.AddProcedure("p_rpt_retail_ztxszd_list").FilteredBy(services::RptRetailZtxszdListFilters());
 }

@@ -13,8 +13,10 @@ void RegisterShopStockReportObjects(Registry& registry) {
     registry.AddProcedure("p_rpt_one_item_goods_stock_list").FilteredBy(services::RptOneItemGoodsStockListFilters());
     registry.AddProcedure("p_rpt_shop_bill_sales_list").FilteredBy(services::RptShopBillSalesListFilters());
     registry.AddProcedure("p_rpt_shop_sales_analyse_list").FilteredBy(services::RptShopSalesAnalyseListFilters());
-    for (const char* name : {"p_rpt_warehouse_zk_list", "p_rpt_shop_vip_sum_list", "p_rpt_goods_structure_analyse_list"})
-        registry.AddProcedure(name);
+    registry.AddProcedure("p_rpt_shop_vip_sum_list").FilteredBy(services::RptShopVipSumListFilters());
+    registry.AddProcedure("p_rpt_warehouse_zk_list").FilteredBy(services::RptWarehouseZkListFilters());
+    registry.AddProcedure("p_rpt_goods_structure_analyse_list")
+        .FilteredBy(services::RptGoodsStructureAnalyseListFilters());
 }
 
 }  // namespace tools::initdb::app

@@ -49,7 +49,8 @@ void RegisterWholesaleGridReportObjects(Registry& registry) {
                          {"LineMode", "[Type]"},
                          {"LineDistribute", "1"}});
         });
-    registry.AddProcedure("p_rpt_sale_distribute_track_list");
+    registry.AddProcedure("p_rpt_sale_distribute_track_list")
+        .FilteredBy(services::RptSaleDistributeTrackListFilters());
     registry.AddFragments("sales_grid_blocks");
     registry.AddProcedure("p_rpt_pfsalesdetail_goods_list")
         .FilteredBy(services::RptPfsalesdetailGoodsListFilters());

@@ -6,6 +6,7 @@
 
 #include "httpsrv/vantoq/httppost/pf/sale_line_reports.h"
 #include "httpsrv/vantoq/report_reply.h"
+#include "services/list_filters.h"
 #include "services/permission.h"
 
 namespace httpsrv::vantoq::httppost::pf {
@@ -48,10 +49,10 @@ services::ReportDef BuiltIn() {
     d.list.procedure = "p_rpt_sale_distribute_track_list";
     d.list.columns = services::ColumnMap(columns);
     d.list.default_items = services::ColumnIds(columns);
-    d.list.filters = {{"keywords"}, {"bill_code"}, {"date_scope", "int"}};
-    for (const char* ids : {"customers", "regions", "provinces", "cities", "goodses", "brands", "categories",
-                            "years", "seasons"})
-        d.list.filters.push_back({ids, "string_slice"});
+    d.list.filters =
+        services::FiltersNamed(services::RptSaleDistributeTrackListFilters(),
+                               {"keywords", "bill_code", "date_scope", "customers", "regions", "provinces",
+                                "cities", "goodses", "brands", "categories", "years", "seasons"});
     d.module = "rpt_sale_distribute_track";
     d.trims = {{std::string(services::rule::kShowAmount), {}, "_amount"}};
     d.sums = {"dist_qty", "dist_amount", "outbound_qty", "outbound_amount", "diff_qty", "diff_amount"};

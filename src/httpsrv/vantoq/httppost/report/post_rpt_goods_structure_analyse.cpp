@@ -7,6 +7,7 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
 #include "httpsrv/vantoq/httpbase/gate.h"
+#include "services/list_filters.h"
 #include "services/permission.h"
 #include "services/rpt_runner.h"
 #include "zucommon/model/request.h"
@@ -40,13 +41,14 @@ Reply RptGoodsStructureAnalyseList(Request& r) {
             .granted;
 
     dbutil::Statement st;
-    st.sql = "exec " + dbutil::FullFuncName("p_rpt_goods_structure_analyse_list") +
-             " @userid = ?, @target = ?, @year = ?, @season = ?, @category = ?, @brand = ?, @sex = ?, "
-             "@supplier = ?, "
-             "@show_cost = ?";
+    st.sql =
+        "exec " + dbutil::FullFuncName("p_rpt_goods_structure_analyse_list") + " @userid = ?, @target = ?";
     st.args = {dbutil::Value(r.UserID()), dbutil::Value(target)};
-    for (const char* key : {"year", "season", "category", "brand", "sex", "supplier"})
-        st.args.emplace_back(Limit(in.Filter, key));
+    for (const services::FilterDecl& f : services::RptGoodsStructureAnalyseListFilters()) {
+        st.sql += ", @" + f.param + " = ?";
+        st.args.emplace_back(Limit(in.Filter, f.param));
+    }
+    st.sql += ", @show_cost = ?";
     st.args.emplace_back(show_cost);
     st.timeout_seconds = services::RptCommandTimeout();
     const auto result = db.Run(st);

@@ -68,13 +68,6 @@ std::vector<FilterDecl> DateFilters(std::vector<FilterDecl> own) {
     return out;
 }
 
-std::vector<FilterDecl> Strings(std::initializer_list<const char*> names) {
-    std::vector<FilterDecl> out;
-    for (const char* n : names)
-        out.push_back({n});
-    return out;
-}
-
 bool Granted(ReportRunFor& run, std::string_view module, std::string_view rule) {
     return services::HasPermission(run.db, run.user_id, module, rule).granted;
 }
@@ -303,8 +296,10 @@ std::vector<ReportDef> ShopStockReports() {
     bills.page_rows = ShopBillGoods;
     out.push_back(std::move(bills));
 
-    ReportDef vip = Paged("rpt_shop_vip_sum",
-                          Strings({"keywords", "display_mode", "region_id", "begin_date", "end_date"}));
+    ReportDef vip =
+        Paged("rpt_shop_vip_sum",
+              services::FiltersNamed(services::RptShopVipSumListFilters(),
+                                     {"keywords", "display_mode", "region_id", "begin_date", "end_date"}));
     vip.list.customer_abbrev_arg = true;
     vip.dates = services::ReportDates::kBeginEndDates;
     vip.paged.no_total = true;  // the member summary has no totals
@@ -361,8 +356,10 @@ std::vector<ReportDef> ShopStockReports() {
         "sex_name", "year_name",  "season_name", "cost_price", "cost_amount"};
     out.push_back(std::move(one));
 
-    ReportDef zk = Paged("rpt_warehouse_zk",
-                         Strings({"warehouse_id", "goods_id", "date_begin", "date_end", "sum_mode"}));
+    ReportDef zk =
+        Paged("rpt_warehouse_zk",
+              services::FiltersNamed(services::RptWarehouseZkListFilters(),
+                                     {"warehouse_id", "goods_id", "date_begin", "date_end", "sum_mode"}));
     for (const RptFieldDef& d : ZkColumns()) {
         const std::string id(d.at("field").as_string());
         zk.list.columns[id] = d;

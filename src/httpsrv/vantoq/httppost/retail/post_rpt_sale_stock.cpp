@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "httpsrv/vantoq/report_reply.h"
+#include "services/list_filters.h"
 #include "services/list_ui.h"
 #include "services/permission.h"
 #include "services/report_def.h"
@@ -79,10 +80,10 @@ const services::ReportDef& Def() {
                                 "size",       "sale_qty",   "stock_qty",    "item_type", "item_code",
                                 "color_name", "category",   "category2",    "brand",     "sex",
                                 "year",       "season",     "last_purprice"};
-        d.list.filters = {{"keywords"}, {"size_horz", "int"}, {"goods_show", "int"}};
-        for (const char* ids : {"warehouses", "shops", "opn_modes", "regions", "goodses", "brands",
-                                "categories", "years", "seasons", "manufacturers", "suppliers", "newolds"})
-            d.list.filters.push_back({ids, "string_slice"});
+        d.list.filters = services::FiltersNamed(
+            services::RptSaleStockListFilters(),
+            {"keywords", "size_horz", "goods_show", "warehouses", "shops", "opn_modes", "regions", "goodses",
+             "brands", "categories", "years", "seasons", "manufacturers", "suppliers", "newolds"});
         d.module = kModule;
         d.trims = {{std::string(services::rule::kShowPurchasePrice), {"last_purprice"}}};
         d.sums = {"sale_qty", "stock_qty"};

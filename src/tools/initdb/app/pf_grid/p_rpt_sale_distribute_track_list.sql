@@ -1,21 +1,5 @@
 create procedure {{.AppSchemaName}}.p_rpt_sale_distribute_track_list
-    {{template "list_parameters" .}}
-    @keywords varchar(100) = '',
-    @bill_code varchar(100) = '',
-    @date_scope int = 0,
-    @date_begin varchar(10) = '',
-    @date_end varchar(10) = '',
-    @customers varchar(100) = '',
-    @opn_modes varchar(100) = '',
-    @regions varchar(100) = '',
-    @customer_groups varchar(100) = '',
-    @provinces varchar(100) = '',
-    @cities varchar(100) = '',
-    @goodses varchar(100) = '',
-    @brands varchar(100) = '',
-    @categories varchar(100) = '',
-    @years varchar(100) = '',
-    @seasons varchar(100) = '',
+    {{template "list_parameters" .}}{{template "list_filter_parameters" .}}
     @rawoutfields varchar(max) = '',
     @erp_version varchar(50) = ''
 {{.WithEncryption}}
@@ -64,18 +48,13 @@ begin
 
         -- The bill terms (a: the distribution or outbound bill, ct: its customer) and the goods terms.
         set @bills = N''
-        if isnull(@keywords, '') <> ''
-            set @bills = @bills + N' and (a.SortingID like ''%'' + @keywords + ''%'' or a.Customer_ID like ''%'' + @keywords + ''%'''
-                + N' or ct.Abbrev like ''%'' + @keywords + ''%'' or ct.Customer_Na like ''%'' + @keywords + ''%'')'
-        if isnull(@bill_code, '') <> '' set @bills = @bills + N' and a.SortingID like ''%'' + @bill_code + ''%'''
-        if isnull(@customers, '') <> '' set @bills = @bills + N' and a.Customer_ID in (select id from ' + quotename(@customers) + N')'
-        {{template "customer_id_terms" "@bills"}}
+        set @goods = N''
+        {{- template "list_filter_conditions" .}}
         set @bills = @bills + N' and exists (select 1 from dbo.RightCust rc with (nolock) where rc.UserNo = @userid'
             + N' and (rc.Customer_ID = a.Customer_ID or rc.Customer_ID = N''全部''))'
-        set @goods = N''
-        {{template "goods_id_terms" "@goods"}}
-        set @params = N'@keywords varchar(100), @bill_code varchar(100), @date_begin varchar(10), @date_end varchar(10),'
-            + N' @userid varchar(100)'
+        set @goods = @goods + N' and exists (select 1 from dbo.RightBrand rb where rb.UserNo = @userid'
+            + N' and (rb.Brand = g.Brand or rb.Brand = N''全部''))'
+        set @params = N'@userid varchar(100), {{template "list_filter_declarations" .}}'
 
         {{template "size_column_sums" .}}
         set @size_columns = N''
@@ -100,7 +79,7 @@ begin
             + N' inner join dbo.Goods g with (nolock) on g.Goods_No = b.Goods_No'
             + N' where isnull(a.Posted, 0) = 1' + @days + @bills + @goods
             + N' group by a.SortingID, convert(char(10), a.Sorting_Date, 120), a.Customer_ID, b.Goods_No, b.UnitPrice, c.ColorID'
-        exec sp_executesql @sql, @params, @keywords, @bill_code, @date_begin, @date_end, @userid
+        exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
         set @sql = N'create index idx_goods_code on ' + quotename(@rows) + N' (goods_no)'
         exec sp_executesql @sql
         exec dbo.p_GetColDataFromSize @RowTable = @rows, @ColTable = @cols
@@ -130,7 +109,7 @@ begin
                 + N' inner join dbo.Goods g with (nolock) on g.Goods_No = b.Goods_No'
                 + N' where isnull(a.Posted, 0) = 1 and a.[Type] in (1, 2)' + @goods
                 + N' group by s.bill_code, s.bill_date, s.customer_code, b.Goods_No, b.UnitPrice, c.ColorID'
-            exec sp_executesql @sql, @params, @keywords, @bill_code, @date_begin, @date_end, @userid
+            exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
         end
         set @days = N''
         if isnull(@date_begin, '') <> '' set @days = @days + N' and cast(a.Delivery_Date as date) >= cast(@date_begin as date)'
@@ -147,7 +126,7 @@ begin
             + N' inner join dbo.Goods g with (nolock) on g.Goods_No = b.Goods_No'
             + N' where isnull(a.Posted, 0) = 1 and a.[Type] in (1, 2)' + @days + @bills + @goods
             + N' group by convert(char(10), a.Delivery_Date, 120), a.Customer_ID, b.Goods_No, b.UnitPrice, c.ColorID'
-        exec sp_executesql @sql, @params, @keywords, @bill_code, @date_begin, @date_end, @userid
+        exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
         set @sql = N'create index idx_goods_code on ' + quotename(@rows) + N' (goods_no)'
         exec sp_executesql @sql
         exec dbo.p_GetColDataFromSize @RowTable = @rows, @ColTable = @cols

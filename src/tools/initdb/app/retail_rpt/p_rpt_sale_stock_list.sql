@@ -8,24 +8,7 @@ from the server (its column map, its own work tables); search text, days and the
 parameters.
 */ -}}
 create procedure {{.AppSchemaName}}.p_rpt_sale_stock_list
-    {{template "list_parameters" .}}
-    @keywords varchar(100) = '',
-    @size_horz int = 0,
-    @date_begin varchar(10) = '',
-    @date_end varchar(10) = '',
-    @warehouses varchar(100) = '',
-    @shops varchar(100) = '',
-    @opn_modes varchar(100) = '',
-    @regions varchar(100) = '',
-    @goodses varchar(100) = '',
-    @brands varchar(100) = '',
-    @categories varchar(100) = '',
-    @years varchar(100) = '',
-    @seasons varchar(100) = '',
-    @manufacturers varchar(100) = '',
-    @suppliers varchar(100) = '',
-    @newolds varchar(100) = '',
-    @goods_show int = 0,
+    {{template "list_parameters" .}}{{template "list_filter_parameters" .}}
     @exclude_retail_order_id bit = 0,
     @rawoutfields varchar(max) = '',
     @erp_version varchar(50) = ''
@@ -37,7 +20,8 @@ begin
     declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @fields nvarchar(max),
         @select nvarchar(max), @group nvarchar(max), @source nvarchar(max), @staging nvarchar(300),
         @rows nvarchar(300), @cols nvarchar(300), @sums nvarchar(max), @goods_where nvarchar(max),
-        @shop_where nvarchar(max), @pass int, @kind nvarchar(10), @figure sysname, @n int, @k int
+        @shop_where nvarchar(max), @ware_where nvarchar(max), @sale_where nvarchar(max),
+        @params nvarchar(max), @pass int, @kind nvarchar(10), @figure sysname, @n int, @k int
     {{template "rpttag_check" .}}
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
     set @fields = case when isnull(@rawoutfields, '') <> '' then @rawoutfields
@@ -59,23 +43,15 @@ begin
         exec sp_executesql @sql
 
         set @goods_where = N''
-        if isnull(@keywords, '') <> ''
-            set @goods_where = @goods_where + N' and (g.Goods_No like ''%'' + @keywords + ''%'' or g.Goods_Name like ''%'' + @keywords + ''%'')'
-        {{template "goods_id_terms" "@goods_where"}}
-        if isnull(@manufacturers, '') <> ''
-            set @goods_where = @goods_where + N' and isnull(g.manufacturer, '''') in (select id from ' + quotename(@manufacturers) + N')'
-        if isnull(@suppliers, '') <> ''
-            set @goods_where = @goods_where + N' and isnull(g.Supply_No, '''') in (select id from ' + quotename(@suppliers) + N')'
-        if isnull(@newolds, '') <> ''
-            set @goods_where = @goods_where + N' and isnull(g.NewOld, '''') in (select id from ' + quotename(@newolds) + N')'
         set @shop_where = N''
-        if isnull(@shops, '') <> '' set @shop_where = @shop_where + N' and a.Customer_ID in (select id from ' + quotename(@shops) + N')'
+        set @ware_where = N''
+        set @sale_where = N''
+        {{- template "list_filter_conditions" .}}
+        set @goods_where = @goods_where + N' and exists (select 1 from dbo.RightBrand rb where rb.UserNo = @userid'
+            + N' and (rb.Brand = g.Brand or rb.Brand = N''全部''))'
         set @shop_where = @shop_where + N' and exists (select 1 from dbo.RightCust rc with (nolock) where rc.UserNo = @userid'
             + N' and (rc.Customer_ID = a.Customer_ID or rc.Customer_ID = N''全部''))'
-        if isnull(@opn_modes, '') <> ''
-            set @shop_where = @shop_where + N' and isnull(ct.Mathod, '''') in (select id from ' + quotename(@opn_modes) + N')'
-        if isnull(@regions, '') <> ''
-            set @shop_where = @shop_where + N' and isnull(ct.Region, '''') in (select id from ' + quotename(@regions) + N')'
+        set @params = N'@userid varchar(100), {{template "list_filter_declarations" .}}'
 
         select @n = max(cnt) from (select count(*) cnt from dbo.DictSize group by Size_Class) s
         set @sums = N''
@@ -103,9 +79,7 @@ begin
                     + N' inner join dbo.Customer ct with (nolock) on a.Customer_ID = ct.Customer_ID'
                     + N' inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No where a.Posted = 1' + @goods_where
                     + case when @exclude_retail_order_id = 1 then N' and isnull(a.RetailOrderID, '''') = ''''' else N'' end
-                    + case when isnull(@date_begin, '') <> '' then N' and cast(a.CheckDate as date) >= cast(@date_begin as date)' else N'' end
-                    + case when isnull(@date_end, '') <> '' then N' and cast(a.CheckDate as date) <= cast(@date_end as date)' else N'' end
-                    + @shop_where
+                    + @sale_where + @shop_where
                     + N' group by rtrim(a.Customer_ID), rtrim(ct.Abbrev), rtrim(b.Goods_No), rtrim(c.ColorID)'
             if @pass = 2 and charindex(N'a."stock_qty"', @fields) > 0
                 set @sql = N'select rtrim(a.Customer_ID) item_code, rtrim(ct.Abbrev) item_name, rtrim(a.Goods_No) goods_no,'
@@ -121,15 +95,13 @@ begin
                     + N' from dbo.Stock a with (nolock) inner join dbo.StockDetail c with (nolock) on a.StockCode = c.StockCode'
                     + N' inner join dbo.Warehouse wt with (nolock) on a.Warehouse_No = wt.Warehouse_No'
                     + N' inner join dbo.Goods g with (nolock) on a.Goods_No = g.Goods_No where 1 = 1' + @goods_where
-                    + case when isnull(@warehouses, '') <> ''
-                        then N' and a.Warehouse_No in (select id from ' + quotename(@warehouses) + N')' else N'' end
+                    + @ware_where
                     + N' and exists (select 1 from dbo.RightWare rw with (nolock) where rw.UserNo = @userid'
                     + N' and (rw.Warehouse_No = a.Warehouse_No or rw.Warehouse_No = N''全部''))'
                     + N' group by rtrim(a.Warehouse_No), rtrim(wt.Warehouse_Na), rtrim(a.Goods_No), rtrim(c.ColorID)'
             if @sql is not null
             begin
-                exec sp_executesql @sql, N'@keywords varchar(100), @date_begin varchar(10), @date_end varchar(10), @userid varchar(100)',
-                    @keywords, @date_begin, @date_end, @userid
+                exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
                 set @sql = N'create index idx_goods_code on ' + quotename(@rows) + N' (goods_no)'
                 exec sp_executesql @sql
                 exec dbo.p_GetColDataFromSize @RowTable = @rows, @ColTable = @cols
@@ -170,7 +142,7 @@ begin
         set @sql = N'select row_number() over (order by ' + @orderby + N') id, a.* into ' + @table
             + N' from (select ' + @select + N' from (' + @source + N') a'
             + case when @group = N'' then N'' else N' group by ' + @group end + N') a'
-        exec sp_executesql @sql, N'@keywords varchar(100), @userid varchar(100)', @keywords, @userid
+        exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
 
         -- The unit price of the newest posted purchase of the item's goods (the largest bill of
         -- that day): warehouse receipts of type 1 for warehouse rows, shop receipts of type 3 for

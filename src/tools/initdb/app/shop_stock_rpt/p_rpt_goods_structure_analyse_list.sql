@@ -1,12 +1,6 @@
 create procedure {{.AppSchemaName}}.p_rpt_goods_structure_analyse_list
     @userid varchar(100),
-    @target varchar(100),
-    @year varchar(100) = '',
-    @season varchar(100) = '',
-    @category varchar(100) = '',
-    @brand varchar(100) = '',
-    @sex varchar(100) = '',
-    @supplier varchar(100) = '',
+    @target varchar(100),{{template "list_filter_parameters" .}}
     @show_cost bit = 0
 {{.WithEncryption}}
 as
@@ -35,8 +29,7 @@ begin
     -- With a limit only goods that are not shut out count; without one every goods does.
     set @goods = case when @limits = N'' then N'' else N' and exists (select 1 from dbo.Goods g with (nolock)
         where g.Goods_No = s.Goods_No and isnull(g.ShutOut, 0) = 0' + @limits + N')' end
-    set @params = N'@userid varchar(100), @year varchar(100), @season varchar(100), @category varchar(100),
-        @brand varchar(100), @sex varchar(100), @supplier varchar(100)'
+    set @params = N'@userid varchar(100), {{template "list_filter_declarations" .}}'
     set @work = N'##' + replace(cast(newid() as nvarchar(36)), N'-', N'')
     set @sql = N'create table ' + quotename(@work) + N' (goods_id varchar(100) not null, stock int null default 0,
             sales_quantity int null default 0, sales_amount numeric(18, 2) null default 0,
@@ -67,7 +60,7 @@ begin
         where a.Posted = 1 and isnull(c.ShutOut, 0) = 0 and {{template "retail_shop_right" "a.Customer_ID"}}' + @goods + N'
         group by s.Goods_No
         create index idx_goods_id on ' + quotename(@work) + N' (goods_id)'
-    exec sp_executesql @sql, @params, @userid, @year, @season, @category, @brand, @sex, @supplier
+    exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
 
     set @sql = N'select rtrim(isnull(g.' + quotename(@col) + N', '''')) ' + quotename(lower(@target)) + N',
             sum(t.stock) stock,' + case when @show_cost = 1 then N' sum(t.stock_cost_amount) stock_cost_amount,' else N'' end + N'

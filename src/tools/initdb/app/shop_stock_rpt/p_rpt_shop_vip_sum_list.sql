@@ -1,12 +1,6 @@
 create procedure {{.AppSchemaName}}.p_rpt_shop_vip_sum_list
     {{template "list_parameters" .}}
-    @extra varchar(500) = '',
-    @keywords varchar(100) = '',
-    @begin_date varchar(10) = '',
-    @end_date varchar(10) = '',
-    @order_type varchar(250) = '',
-    @display_mode varchar(100) = 'fold',
-    @region_id varchar(100) = '',
+    @extra varchar(500) = '',{{template "list_filter_parameters" .}}
     @erp_version varchar(50) = '',
     @customer_abbrev_as_name bit = 0
 {{.WithEncryption}}
@@ -32,10 +26,7 @@ begin
             sum_vip_amount numeric(18, 2) null default 0)'
         exec sp_executesql @sql
         set @shops = N''
-        if isnull(@keywords, '') <> ''
-            set @shops = @shops + N' and (c.Customer_ID like ''%'' + @keywords + ''%'' or c.Abbrev like ''%'' + @keywords
-                + ''%'' or c.Customer_Na like ''%'' + @keywords + ''%'')'
-        if isnull(@region_id, '') <> '' set @shops = @shops + N' and c.Region = @region_id'
+        {{- template "list_filter_conditions" .}}
         set @members = N' and isnull(v.[status], '''') in ('''', N''正常'')'
         -- Birthdays only for a period with both ends: by month and day, across the year end too.
         set @birthday = N' and 1 = 0'
@@ -48,8 +39,7 @@ begin
                 else N' and (right(convert(varchar(8), v.BirthDate, 112), 4) between @b and ''1231''
                     or right(convert(varchar(8), v.BirthDate, 112), 4) between ''0101'' and @e)' end
         end
-        set @params = N'@keywords varchar(100), @region_id varchar(100), @begin_date varchar(10), @end_date varchar(10),
-            @b varchar(4), @e varchar(4)'
+        set @params = N'{{template "list_filter_declarations" .}}, @b varchar(4), @e varchar(4)'
         set @sql = N'insert into ' + @tmp + N' (shop_id, shop_name, total_count)
             select rtrim(c.Customer_ID), rtrim(c.' + @name + N'), count(*) from dbo.CustomerVip v with (nolock)
             inner join dbo.Customer c with (nolock) on v.Customer_ID = c.Customer_ID
@@ -94,7 +84,7 @@ begin
                 and (@begin_date = '''' or cast(a.VipAddValue_Date as date) >= cast(@begin_date as date))
                 and (@end_date = '''' or cast(a.VipAddValue_Date as date) <= cast(@end_date as date))
             group by rtrim(c.Customer_ID), rtrim(c.' + @name + N')'
-        exec sp_executesql @sql, @params, @keywords, @region_id, @begin_date, @end_date, @b, @e
+        exec sp_executesql @sql, @params, {{template "list_filter_arguments" .}}, @b, @e
 
         -- The stored balances as the ERP computes them, for every member of a listed home shop.
         select @viptable = N'##' + replace(cast(newid() as nvarchar(36)), N'-', N''),

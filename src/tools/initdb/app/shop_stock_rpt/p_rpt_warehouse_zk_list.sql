@@ -1,11 +1,5 @@
 create procedure {{.AppSchemaName}}.p_rpt_warehouse_zk_list
-    {{template "list_parameters" .}}
-    @keywords varchar(100) = '',
-    @warehouse_id varchar(100) = '',
-    @goods_id varchar(100) = '',
-    @date_begin varchar(10) = '',
-    @date_end varchar(10) = '',
-    @sum_mode varchar(10) = '0',
+    {{template "list_parameters" .}}{{template "list_filter_parameters" .}}
     @erp_version varchar(50) = ''
 {{.WithEncryption}}
 as
@@ -42,8 +36,7 @@ begin
             goods_no varchar(100) null, color_code varchar(100) null, cuser_code varchar(100) null,
             cuser_name varchar(100) null, remark varchar(500) null' + @defs + N')'
         exec sp_executesql @sql
-        set @params = N'@warehouse_id varchar(100), @goods_id varchar(100), @date_begin varchar(10), @date_end varchar(10),
-            @kind nvarchar(100), @label nvarchar(100)'
+        set @params = N'{{template "list_filter_declarations" .}}, @kind nvarchar(100), @label nvarchar(100)'
         set @keys = N'(bill_date, otype, bill_type, item_label, item_code, item_name, bill_code, manual_code, remark,
             goods_no, color_code, cuser_code, cuser_name' + @cols + N')'
 

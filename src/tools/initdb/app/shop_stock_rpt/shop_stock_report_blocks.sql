@@ -46,7 +46,7 @@ joins in @joins (nvarchar(max)) for the select list in @page. */ -}}
                 and cast(' + @datecol + N' as date) <= cast(@date_end as date)
             group by cast(' + @datecol + N' as date), rtrim(' + @code + N'), rtrim(' + @name + N'), a.' + @headid + N',
                 a.Manual_ID, a.Remark, b.Goods_No, d.ColorID, rtrim(a.Operator), u.UserName'
-        exec sp_executesql @sql, @params, @warehouse_id, @goods_id, @date_begin, @date_end, @kind, @label{{end -}}
+        exec sp_executesql @sql, @params, {{template "list_filter_arguments" .}}, @kind, @label{{end -}}
 
 {{- /* A goods limit of the structure analysis on the Goods column named in place of the dot (the
 parameter of the same name): the marker ^-is-empty-$ asks for an empty attribute, any other

@@ -49,25 +49,26 @@ begin
         exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
 
         set @order = case @order_type
-            when 'sales_amount_desc' then N' order by sum(sales_amount) desc'
-            when 'sales_amount_asc' then N' order by sum(sales_amount)'
-            when 'quantity_desc' then N' order by sum(sales_quantity) desc'
-            when 'quantity_asc' then N' order by sum(sales_quantity)'
-            else N'' end
-        set @sql = N'create table ' + @table + N' (id int identity(1, 1) primary key, goods_id varchar(100) null,
-                sales_quantity numeric(18, 2) null, sales_amount numeric(18, 2) null)
-            insert into ' + @table + N' (goods_id, sales_quantity, sales_amount)
-            select goods_id, sum(sales_quantity), sum(sales_amount) from ' + @tmp + N' group by goods_id' + @order + N'
-            drop table ' + @tmp + N'
-            create index idx_goods_id on ' + @table + N' (goods_id)'
+            when 'sales_amount_desc' then N'sum(t.sales_amount) desc'
+            when 'sales_amount_asc' then N'sum(t.sales_amount)'
+            when 'quantity_desc' then N'sum(t.sales_quantity) desc'
+            when 'quantity_asc' then N'sum(t.sales_quantity)'
+            else N't.goods_id' end
+        -- The goods' display columns go into the run's table, so that a page reads that table alone.
+        set @sql = N'select row_number() over (order by ' + @order + N') id, t.goods_id, v.name goods_name, v.avatar_url,
+                v.unit_price, v.brand_name, v.category_name, sum(t.sales_quantity) sales_quantity,
+                sum(t.sales_amount) sales_amount
+            into ' + @table + N'
+            from ' + @tmp + N' t
+            left join {{.AppSchemaName}}.v_goods v on v.id = t.goods_id
+            group by t.goods_id, v.name, v.avatar_url, v.unit_price, v.brand_name, v.category_name
+            create index idx_id on ' + @table + N' (id)
+            create index idx_goods_id on ' + @table + N' (goods_id)
+            drop table ' + @tmp
         exec sp_executesql @sql
     end
 
-    if @limit < 0
-        set @limit = 999999999
-    set @page = N'select top (@limit) t.id rptid, t.id, t.id ordidx, t.goods_id, t.goods_id goods_code, v.name goods_name,
-        v.avatar_url, v.unit_price, v.brand_name, v.category_name, t.sales_quantity, t.sales_amount
-        from ' + @table + N' t left join {{.AppSchemaName}}.v_goods v on v.id = t.goods_id
-        where t.id > @offset order by t.id'
-    {{template "rpt_page_select" .}}
+    set @page = N't.id rptid, t.id, t.id ordidx, t.goods_id, t.goods_id goods_code, t.goods_name, t.avatar_url,
+        t.unit_price, t.brand_name, t.category_name, t.sales_quantity, t.sales_amount'
+    {{template "rpt_table_page" "t"}}
 end

@@ -95,8 +95,9 @@ begin
             when 'purch_unreceived_quantity_asc' then N'sum(t.purch_unreceived_quantity) desc'
             when 'goods_name_asc' then N'v.name'
             else N't.goods_id' end
+        -- The goods' display columns go into the run's table, so that a page reads that table alone.
         set @sql = N'select row_number() over (order by ' + @order + N') id, t.goods_id, v.name goods_name, v.avatar_url,
-                v.supplier_id,
+                v.supplier_id, s.Supply_Abv supplier_name,
                 sum(t.sales_quantity) sales_quantity, sum(t.sales_amount) sales_amount,
                 sum(t.purchase_quantity) purchase_quantity, sum(t.purchase_amount) purchase_amount,
                 sum(t.purch_received_quantity) purch_received_quantity, sum(t.purch_received_amount) purch_received_amount,
@@ -109,7 +110,8 @@ begin
             into ' + @table + N'
             from ' + @tmp + N' t
             left join {{.AppSchemaName}}.v_goods v on v.id = t.goods_id
-            group by t.goods_id, v.name, v.avatar_url, v.supplier_id
+            left join dbo.Supply s with (nolock) on s.Supply_No = v.supplier_id
+            group by t.goods_id, v.name, v.avatar_url, v.supplier_id, s.Supply_Abv
             order by ' + @order + N'
             create index idx_id on ' + @table + N' (id)
             drop table ' + @tmp + N'
@@ -118,14 +120,10 @@ begin
         exec sp_executesql @sql
     end
 
-    if @limit < 0
-        set @limit = 999999999
-    set @page = N'select top (@limit) t.id rptid, t.id, t.id ordidx, t.goods_id, t.goods_id goods_code, t.goods_name,
+    set @page = N't.id rptid, t.id, t.id ordidx, t.goods_id, t.goods_id goods_code, t.goods_name,
         t.avatar_url, t.sales_quantity, t.sales_amount, t.purchase_quantity, t.purchase_amount, t.purch_received_quantity,
         t.purch_received_amount, t.purch_return_quantity, t.purch_return_amount, t.purch_unreceived_quantity,
         t.purch_unreceived_amount, t.outbound_quantity, t.outbound_amount, t.return_quantity, t.return_amount,
-        t.stock_quantity, t.stock_amount, t.stock_cost_amount, s.Supply_Abv supplier_name
-        from ' + @table + N' t left join dbo.Supply s with (nolock) on s.Supply_No = t.supplier_id
-        where t.id > @offset order by t.id'
-    {{template "rpt_page_select" .}}
+        t.stock_quantity, t.stock_amount, t.stock_cost_amount, t.supplier_name'
+    {{template "rpt_table_page" "t"}}
 end

@@ -246,9 +246,9 @@ TEST_F(SaleLineReportsTsql, TrackingSetsDeliveredAgainstDistributed) {
     EXPECT_FALSE(u2.data().as_array()[0].as_object().contains("outbound_amount"));
 }
 
-// Each filter of the three line reports narrows its report by its own column: a value that matches
-// and one that does not. D1 alone has a salesman, a manual number and entry and audit days; C1 alone
-// a region, province and city; S2 alone is finished and names an order.
+// Each filter of the three line reports and the tracking narrows its report by its own column: a
+// value that matches and one that does not. D1 alone has a salesman, a manual number and entry and
+// audit days; C1 alone a region, province and city; S2 alone is finished and names an order.
 TEST_F(SaleLineReportsTsql, EachFilterNarrowsItsList) {
     Db().Exec("update Customer set Region='R1',Province='P1',City='Y1' where Customer_ID='C1'");
     Db().Exec("update Goods set Category='CA',[Year]='2030',Season='SP' where Goods_No='A'");
@@ -333,6 +333,50 @@ TEST_F(SaleLineReportsTsql, EachFilterNarrowsItsList) {
         for (const Json& row : a.data().as_array())
             bills += (bills.empty() ? "" : " ") + std::string(row.at("bill_code").as_string());
         EXPECT_EQ(bills, c.bills) << c.filter;
+    }
+
+    // The tracking by customer and goods, with S2 audited: S1 and the deliveries of C1 give C1/A,
+    // S2 gives C2/B. The period is the distribution day (May) or, for a delivery without its
+    // distribution bill in the run, its own (D4 in June).
+    Db().Exec("update Sorting set Posted=1 where SortingID='S2'");
+    const Case tracking[] = {
+        {RptSaleDistributeTrackList, "{}", "C1/A C2/B"},
+        {RptSaleDistributeTrackList, R"({"keywords":"S2"})", "C2/B"},
+        {RptSaleDistributeTrackList, R"({"keywords":"一号"})", "C1/A"},
+        {RptSaleDistributeTrackList, R"({"keywords":"ZZ"})", ""},
+        {RptSaleDistributeTrackList, R"({"bill_code":"S2"})", "C2/B"},
+        {RptSaleDistributeTrackList, R"({"bill_code":"S9"})", ""},
+        {RptSaleDistributeTrackList, R"({"date_range":{"dtype":9,"start":"2030-06-01","end":"2030-06-30"}})",
+         "C1/A"},
+        {RptSaleDistributeTrackList, R"({"date_range":{"dtype":9,"start":"2030-07-01","end":"2030-07-31"}})",
+         ""},
+        {RptSaleDistributeTrackList, R"({"customers":["C2"]})", "C2/B"},
+        {RptSaleDistributeTrackList, R"({"customers":["C9"]})", ""},
+        {RptSaleDistributeTrackList, R"({"regions":["R1"]})", "C1/A"},
+        {RptSaleDistributeTrackList, R"({"regions":["R9"]})", ""},
+        {RptSaleDistributeTrackList, R"({"provinces":["P1"]})", "C1/A"},
+        {RptSaleDistributeTrackList, R"({"provinces":["P9"]})", ""},
+        {RptSaleDistributeTrackList, R"({"cities":["Y1"]})", "C1/A"},
+        {RptSaleDistributeTrackList, R"({"cities":["Y9"]})", ""},
+        {RptSaleDistributeTrackList, R"({"goodses":["B"]})", "C2/B"},
+        {RptSaleDistributeTrackList, R"({"goodses":["Q"]})", ""},
+        {RptSaleDistributeTrackList, R"({"brands":["BR2"]})", "C2/B"},
+        {RptSaleDistributeTrackList, R"({"brands":["BX"]})", ""},
+        {RptSaleDistributeTrackList, R"({"categories":["CA"]})", "C1/A"},
+        {RptSaleDistributeTrackList, R"({"categories":["CX"]})", ""},
+        {RptSaleDistributeTrackList, R"({"years":["2031"]})", "C2/B"},
+        {RptSaleDistributeTrackList, R"({"years":["2029"]})", ""},
+        {RptSaleDistributeTrackList, R"({"seasons":["SP"]})", "C1/A"},
+        {RptSaleDistributeTrackList, R"({"seasons":["WI"]})", ""},
+    };
+    for (const Case& c : tracking) {
+        const auto a = Post(c.list, Body(R"("customer_code","goods_code","dist_qty")", c.filter));
+        ASSERT_EQ(a.errcode(), 0) << c.filter << a.body;
+        std::string rows;
+        for (const Json& row : a.data().as_array())
+            rows += (rows.empty() ? "" : " ") + std::string(row.at("customer_code").as_string()) + "/" +
+                    std::string(row.at("goods_code").as_string());
+        EXPECT_EQ(rows, c.bills) << c.filter;
     }
 }
 

@@ -409,6 +409,7 @@ TEST_F(StockReportsTsql, TheStockOfOnePlaceListsItsGoodsWithNegativeStockAndWith
 }
 
 TEST_F(StockReportsTsql, TheStructureAnalysisGroupsStockAndSalesByTheTarget) {
+    Exec("update dbo.Goods set category = 'CA', season = 'TA', Sex = 'SA' where Goods_No = 'G1'");
     const auto a = Post(RptGoodsStructureAnalyseList, R"({"filter":{"target":"brand"}})", admin_);
     ASSERT_EQ(a.errcode(), 0) << a.body;
     EXPECT_THAT(
@@ -432,6 +433,16 @@ TEST_F(StockReportsTsql, TheStructureAnalysisGroupsStockAndSalesByTheTarget) {
         // an empty year asks for goods without a year
         {R"({"target":"brand","year":""})", "brand", {"brand=B1 stock=8", "brand=B2 stock=-2"}},
         {R"({"target":"brand","year":"2024"})", "brand", {}},
+        // each limit by its own attribute, a value and none; G1 alone has a category, season and sex
+        {R"({"target":"brand","category":"CA"})", "brand", {"brand=B1 stock=8"}},
+        {R"({"target":"brand","category":""})", "brand", {"brand=B2 stock=-2"}},
+        {R"({"target":"brand","season":"TA"})", "brand", {"brand=B1 stock=8"}},
+        {R"({"target":"brand","season":"TX"})", "brand", {}},
+        {R"({"target":"brand","sex":"SA"})", "brand", {"brand=B1 stock=8"}},
+        {R"({"target":"brand","sex":"SX"})", "brand", {}},
+        {R"({"target":"brand","brand":"B9"})", "brand", {}},
+        {R"({"target":"brand","supplier":"S1"})", "brand", {"brand=B1 stock=8", "brand=B2 stock=-2"}},
+        {R"({"target":"brand","supplier":"S9"})", "brand", {}},
     };
     for (const Case& c : cases) {
         const auto b =
@@ -744,6 +755,30 @@ TEST_F(ShopVipTsql, TheMemberSummaryCountsHomeMembersAndSpendingWhereItHappens) 
     ASSERT_EQ(all.errcode(), 0) << all.body;
     EXPECT_THAT(Rows(all, {"shop_id", "birthday_count", "add_amount"}),
                 testing::ElementsAre("shop_id=H1 birthday_count=0 add_amount=320"));
+}
+
+// The search text and the region hold every statement of the summary to their shops: H1 (一号, R1)
+// has members, H2 (R2) only a member's purchase.
+TEST_F(ShopVipTsql, EachFilterNarrowsTheSummary) {
+    struct Case {
+        const char* filter;
+        const char* shops;
+    };
+    const Case cases[] = {
+        {R"("keywords":"二号")", "H2"}, {R"("keywords":"ZZ")", ""},    {R"("keywords":"H1")", "H1"},
+        {R"("region_id":"R2")", "H2"},  {R"("region_id":"R1")", "H1"}, {R"("region_id":"R9")", ""},
+    };
+    for (const Case& c : cases) {
+        const auto a = Post(RptShopVipSumList,
+                            std::string(R"({"filter":{"date_type":"custom","begin_date":"2024-05-01",)") +
+                                R"("end_date":"2024-05-31",)" + c.filter + "}}",
+                            admin_);
+        ASSERT_EQ(a.errcode(), 0) << a.body;
+        std::string shops;
+        for (const auto& row : a.data().as_array())
+            shops += (shops.empty() ? "" : " ") + Field(row, "shop_id");
+        EXPECT_EQ(shops, c.shops) << c.filter;
+    }
 }
 
 }  // namespace

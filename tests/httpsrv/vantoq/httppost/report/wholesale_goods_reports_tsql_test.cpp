@@ -321,6 +321,47 @@ TEST_F(WholesaleGoodsReportsTsql, PurchaseSaleStockPerGoods) {
                             "goods_code=G2 purchase_quantity=0"));
 }
 
+// Pages of one row each through the run's tag give the rows of one whole read, in its order, none
+// twice or missing, with their display columns; a page past the last row is empty.
+TEST_F(WholesaleGoodsReportsTsql, RankAndPsiPagesAddUpToTheWholeRun) {
+    using Handler = Reply (*)(Request&);
+    struct Case {
+        Handler handler;
+        std::vector<const char*> keys;
+    };
+    const Case cases[] = {
+        {RptGoodsPfSalesRankList,
+         {"rptid", "goods_code", "goods_name", "avatar_url", "brand_name", "category_name", "sales_quantity",
+          "sales_amount"}},
+        {RptPfGoodsPsiList,
+         {"rptid", "goods_code", "goods_name", "avatar_url", "sales_quantity", "purch_unreceived_quantity",
+          "stock_quantity", "supplier_name"}},
+    };
+    const std::string filter =
+        R"("filter":{"date_type":"custom","begin_date":"2024-05-01","end_date":"2024-05-31"})";
+    for (const Case& c : cases) {
+        const auto whole = Post(c.handler, "{" + filter + "}", admin_);
+        ASSERT_EQ(whole.errcode(), 0) << whole.body;
+        const std::vector<std::string> want = Rows(whole, c.keys);
+        ASSERT_GE(want.size(), 2u);
+
+        const auto first = Post(c.handler, R"({"limit":1,)" + filter + "}", admin_);
+        ASSERT_EQ(first.errcode(), 0) << first.body;
+        const std::string tag(first.extra().at("rpttag").as_string());
+        std::vector<std::string> got = Rows(first, c.keys);
+        for (size_t offset = 1; offset <= want.size(); ++offset) {
+            const auto page = Post(c.handler,
+                                   R"({"limit":1,"offset":)" + std::to_string(offset) + R"(,"rpttag":")" +
+                                       tag + R"(",)" + filter + "}",
+                                   admin_);
+            ASSERT_EQ(page.errcode(), 0) << page.body;
+            for (const std::string& line : Rows(page, c.keys))
+                got.push_back(line);
+        }
+        EXPECT_EQ(got, want);
+    }
+}
+
 TEST_F(WholesaleGoodsReportsTsql, CustomerAnalysisWithDatesAndReceivable) {
     Exec("insert into dbo.HReceivable (Customer_ID, SaveDate, Amount) values ('C1', '2024-01-01', 1000)");
     const auto a =

@@ -144,6 +144,63 @@ TEST_F(RptSaleStockTsql, TheChosenColumnsGroupTheRows) {
     }
 }
 
+// Each filter narrows the rows it holds to, by its own column: a value that matches and one that does
+// not. Over all days the rows are S1/A, S1/B, S2/A (sales), W1/A and W1/B (stock): A is of category
+// CA, season SP and supplier V1; B of brand BR2, year 2031, maker MF and kind N1; S1 of region R1.
+// Shop terms leave the warehouse rows alone, the warehouses the shops' rows, the period the stock.
+TEST_F(RptSaleStockTsql, EachFilterNarrowsItsRows) {
+    Exec("update Goods set Category='CA',Season='SP',Supply_No='V1' where Goods_No='A'");
+    Exec("update Goods set Brand='BR2',[Year]='2031',manufacturer='MF',NewOld='N1' where Goods_No='B'");
+    Exec("update Customer set Region='R1' where Customer_ID='S1'");
+    struct Case {
+        const char* filter;
+        const char* rows;
+    };
+    const Case cases[] = {
+        {"{}", "S1/A S1/B S2/A W1/A W1/B"},
+        {R"({"keywords":"裤"})", "S1/B W1/B"},
+        {R"({"keywords":"ZZ"})", ""},
+        {R"({"date_range":{"dtype":9,"start":"2030-05-01","end":"2030-05-31"}})", "S1/A S2/A W1/A W1/B"},
+        {R"({"date_range":{"dtype":9,"start":"2030-06-01","end":"2030-06-30"}})", "S1/A W1/A W1/B"},
+        {R"({"warehouses":["W1"]})", "S1/A S1/B S2/A W1/A W1/B"},
+        {R"({"warehouses":["W9"]})", "S1/A S1/B S2/A"},
+        {R"({"shops":["S2"]})", "S2/A W1/A W1/B"},
+        {R"({"shops":["S9"]})", "W1/A W1/B"},
+        {R"({"opn_modes":["批发"]})", "S2/A W1/A W1/B"},
+        {R"({"opn_modes":["直营"]})", "W1/A W1/B"},
+        {R"({"regions":["R1"]})", "S1/A S1/B W1/A W1/B"},
+        {R"({"regions":["R9"]})", "W1/A W1/B"},
+        {R"({"goodses":["B"]})", "S1/B W1/B"},
+        {R"({"goodses":["Z9"]})", ""},
+        {R"({"brands":["BR2"]})", "S1/B W1/B"},
+        {R"({"brands":["BX"]})", ""},
+        {R"({"categories":["CA"]})", "S1/A S2/A W1/A"},
+        {R"({"categories":["CX"]})", ""},
+        {R"({"years":["2031"]})", "S1/B W1/B"},
+        {R"({"years":["2029"]})", ""},
+        {R"({"seasons":["SP"]})", "S1/A S2/A W1/A"},
+        {R"({"seasons":["WI"]})", ""},
+        {R"({"manufacturers":["MF"]})", "S1/B W1/B"},
+        {R"({"manufacturers":["MX"]})", ""},
+        {R"({"suppliers":["V1"]})", "S1/A S2/A W1/A"},
+        {R"({"suppliers":["V9"]})", ""},
+        {R"({"newolds":["N1"]})", "S1/B W1/B"},
+        {R"({"newolds":["N9"]})", ""},
+    };
+    for (const Case& c : cases) {
+        const auto a =
+            Post(RptSaleStockList, std::string(R"({"limit":-1,"filter":)") + c.filter +
+                                       R"(,"extra":{"outitems":["item_code","goods_code","sale_qty",)"
+                                       R"("stock_qty"]}})");
+        ASSERT_EQ(a.errcode(), 0) << c.filter << a.body;
+        std::string rows;
+        for (const Json& row : a.data().as_array())
+            rows += (rows.empty() ? "" : " ") + std::string(row.at("item_code").as_string()) + "/" +
+                    std::string(row.at("goods_code").as_string());
+        EXPECT_EQ(rows, c.rows) << c.filter;
+    }
+}
+
 TEST_F(RptSaleStockTsql, ThePriceNeedsItsKeysAndItsRight) {
     const auto refused = Post(RptSaleStockList, R"({"extra":{"outitems":["goods_code","last_purprice"]}})");
     EXPECT_EQ(refused.errcode(), 500);
