@@ -21,7 +21,7 @@ file(WRITE "${OUT}" "// Generated at build time from ${REL}; do not edit.
 
 namespace ${NS} {
 
-inline constexpr common::dbutil::SqlText ${name}{\"${STEM}\", R\"vsql(${text})vsql\"};
+inline constexpr ::common::dbutil::SqlText ${name}{\"${STEM}\", R\"vsql(${text})vsql\"};
 
 }  // namespace ${NS}
 ")

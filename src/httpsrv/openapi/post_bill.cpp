@@ -14,6 +14,8 @@
 #include "common/dbutil/rowset.h"
 #include "common/dbutil/sql_text.h"
 #include "httpsrv/openapi/bill_goods.h"
+#include "httpsrv/openapi/sql/mp_bill_goods_sums.h"
+#include "httpsrv/openapi/sql/mp_bill_pay_cells.h"
 #include "httpsrv/openapi/sql/mp_order_header.h"
 #include "httpsrv/openapi/sql/mp_purchase_header.h"
 #include "httpsrv/openapi/sql/mp_receipt_header.h"
@@ -387,18 +389,8 @@ std::string PayLabel(const std::string& name) {
 // as given back) and its express fee.
 std::vector<JsonObject> BillPayCells(dbutil::Session& db, std::string_view link, std::string_view bill_id) {
     const std::string col = Plain(link);
-    const auto rows = db.Query(
-        "select id,sum(amount) amount from (select p.Payment id,p.Amount amount from dbo.Payment p with "
-        "(nolock) "
-        "where p." +
-            col +
-            " = ? and isnull(p.Posted,0)=1 union all select N'抹零',-c.Amount from dbo.Charges c "
-            "with (nolock) where c." +
-            col +
-            " = ? and isnull(c.Posted,0)=1 and c.Item=N'抹零' union all select "
-            "N'快递费',c.Amount from dbo.Charges c with (nolock) where c." +
-            col + " = ? and isnull(c.Posted,0)=1 and c.Item=N'快递费') t group by id",
-        bill_id, bill_id, bill_id);
+    const auto rows =
+        db.Query(dbutil::ParseTplSql(sql::kMpBillPayCells.raw, {{"Link", col}}), bill_id, bill_id, bill_id);
     std::vector<JsonObject> cells;
     for (const Json& line : dbutil::BaseSQLRows2JsonArray(rows)) {
         const JsonObject& o = line.as_object();
@@ -566,13 +558,11 @@ JsonObject BuildBillPage(dbutil::Db& db, const PageSpec& spec, std::string_view 
             !spec.goods_635.goods.empty() && dbutil::IsVersion635() ? spec.goods_635 : spec.goods;
         const PriceExprs prices = PricesOf(*session, spec, party, self);
         goods = ReadPageGoods(db, t, bill_id, prices.price, prices.unit_price);
-        const auto sums =
-            session->Query("select isnull(sum(g.Quantity),0) quantity,isnull(sum(isnull(" + prices.price +
-                               ",0)*g.Quantity),0) amount from dbo." + Plain(t.goods) +
-                               " g with (nolock) inner join dbo.Goods gd with (nolock) on "
-                               "gd.Goods_No=g.Goods_No where g." +
-                               Plain(t.bill_id) + " = ?",
-                           bill_id);
+        const auto sums = session->Query(
+            dbutil::ParseTplSql(
+                sql::kMpBillGoodsSums.raw,
+                {{"Price", prices.price}, {"Goods", Plain(t.goods)}, {"BillId", Plain(t.bill_id)}}),
+            bill_id);
         header["bill_quantity"] = sums.empty() ? 0 : sums[0].Int("quantity");
         header["bill_amount"] = sums.empty() ? 0.0 : FromCents(Cents(sums[0].Double("amount")));
     }

@@ -11,6 +11,7 @@
 #include "dbmodel/app_tree.h"
 #include "httpsrv/vantoq/httpbase/gate.h"
 #include "httpsrv/vantoq/httppost/post_perm_role.h"
+#include "httpsrv/vantoq/httppost/sql/app_visible_term.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
@@ -40,12 +41,7 @@ bool CheckUser(dbutil::Session& db, std::string_view user_id) {
 // A node of app_tree a is visible when it is unguarded, or an enabled role of the user (the one
 // `?`) is an administrator's or holds list or get on its perm id.
 std::string VisibleSql() {
-    return "(isnull(a.perm_id, '') = '' or exists (select 1 from " + FullTableName("ztuser_role") +
-           " r inner join " + FullTableName("perm_role") +
-           " p on p.id = r.role_id and p.state = 1 where r.user_id = ? and (p.isadmin = 1 or exists "
-           "(select 1 from " +
-           FullTableName("perm_role_detail") +
-           " d where d.role_id = r.role_id and d.perm_id = a.perm_id and d.rule_id in ('list', 'get')))))";
+    return std::string(sql::kAppVisibleTerm);
 }
 
 constexpr const char* kCommonColumns =

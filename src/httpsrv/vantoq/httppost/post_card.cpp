@@ -11,6 +11,7 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
 #include "common/dbutil/size_columns.h"
+#include "httpsrv/vantoq/httppost/sql/card_class_sales.h"
 #include "httpsrv/vantoq/httppost/sql/card_member_sales.h"
 #include "httpsrv/vantoq/httppost/sql/card_shop_stock.h"
 #include "httpsrv/vantoq/httppost/sql/card_shop_stock_alerts.h"
@@ -301,13 +302,10 @@ Reply CardGoodsClassSalesData(Request& r) {
              std::string(services::kComparedSalesColumns) + ")");
     dbutil::WorkTableGuard drop_result(*tx, result);
     const CardQuery current = ClassLines(in, class_column, periods.current, rights);
-    tx->Exec("insert into " + result +
-                 " (class_id, goods_count, sales_quantity, sales_amount, unit_amount, cost_amount) select " +
-                 group.values[0] +
-                 ", count(distinct b.Goods_No), isnull(sum(b.Quantity), 0), isnull(sum(b.DiscountPrice * "
-                 "b.Quantity), 0), isnull(sum(g.UnitPrice * b.Quantity), 0), isnull(sum(vp.CostPrice * "
-                 "b.Quantity), 0)" +
-                 current.sql() + group.group_by,
+    tx->Exec(dbutil::ParseTplSql(sql::kCardClassSales.raw, {{"Result", result},
+                                                            {"Class", group.values[0]},
+                                                            {"Lines", current.sql()},
+                                                            {"GroupBy", group.group_by}}),
              current.args());
     services::AddComparedPeriod(*tx, result, group, "shangqi",
                                 ClassLines(in, class_column, periods.previous, rights), kTakings);

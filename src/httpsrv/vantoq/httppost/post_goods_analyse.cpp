@@ -11,6 +11,9 @@
 #include "common/dbutil/rowset.h"
 #include "common/dbutil/size_columns.h"
 #include "common/dbutil/text_util.h"
+#include "httpsrv/vantoq/httppost/sql/goods_analyse_bill_rows.h"
+#include "httpsrv/vantoq/httppost/sql/goods_analyse_head.h"
+#include "httpsrv/vantoq/httppost/sql/goods_analyse_stock_rows.h"
 #include "services/goods_matrix.h"
 #include "services/home_card.h"
 #include "services/permission.h"
@@ -70,17 +73,7 @@ services::SqlTerm KeywordTerm(const std::vector<std::string>& columns, const std
 // The goods row the matrix is of; nullopt when there is none.
 std::optional<JsonObject> GoodsHead(dbutil::Session& db, const std::string& goods_id, bool avatar) {
     const auto rows =
-        avatar ? db.Query(
-                     "select rtrim(a.Goods_No) goods_code, rtrim(a.Goods_Name) goods_name, a.Size_Class "
-                     "size_class, "
-                     "b.avatar_url from Goods a with (nolock) left join " +
-                         dbutil::FullTableName("goods") +
-                         " b with (nolock) on a.Goods_No = b.id where a.Goods_No = ?",
-                     goods_id)
-               : db.Query(
-                     "select rtrim(Goods_No) goods_code, rtrim(Goods_Name) goods_name, Size_Class size_class "
-                     "from Goods with (nolock) where Goods_No = ?",
-                     goods_id);
+        db.Query(dbutil::ParseTplSql(sql::kGoodsAnalyseHead.raw, {{"Avatar", avatar ? "1" : ""}}), goods_id);
     if (rows.empty()) return std::nullopt;
     return dbutil::BaseSQLRows2JsonArray(rows).at(0).as_object();
 }
@@ -229,13 +222,19 @@ void FillBills(dbutil::Session& tx, services::SizePivot& pivot, const std::strin
         group += ", " + f.id_column + ", " + f.name_column;
     }
     if (WithColour(in)) group += ", c.ColorID";
-    CardQuery q(InsertHead(rows, f.spec, in, n) +
-                List({"b.Goods_No", places, src.price, WithColour(in) ? "c.ColorID" : "",
-                      dbutil::GetSizeFieldsJoinText(n, negate ? "-c." : "c.", true, true, "")}) +
-                " from " + src.bills + " a with (nolock)" + f.partner_join + " inner join " + src.lines +
-                " b with (nolock) on a." + src.bill_key + " = b." + src.bill_key + " inner join " +
-                src.details + " c with (nolock) on b." + src.line_key + " = c." + src.line_key +
-                " where a.Posted = 1" + src.cond + f.partner_cond);
+    CardQuery q(dbutil::ParseTplSql(
+        sql::kGoodsAnalyseBillRows.raw,
+        {{"Head", InsertHead(rows, f.spec, in, n)},
+         {"Columns", List({"b.Goods_No", places, src.price, WithColour(in) ? "c.ColorID" : "",
+                           dbutil::GetSizeFieldsJoinText(n, negate ? "-c." : "c.", true, true, "")})},
+         {"Bills", src.bills},
+         {"PartnerJoin", f.partner_join},
+         {"Lines", src.lines},
+         {"BillKey", src.bill_key},
+         {"Details", src.details},
+         {"LineKey", src.line_key},
+         {"Cond", src.cond},
+         {"PartnerCond", f.partner_cond}}));
     q.And("b.Goods_No = ?", in.goods_id);
     if (!in.keywords.empty()) q.And(KeywordTerm(f.keyword_columns, in.keywords));
     for (const auto& right : f.rights)
@@ -412,12 +411,16 @@ Reply OneGoodsStockGet(Request& r) {
             group += ", b." + key + ", " + name;
         }
         if (WithColour(in)) group += ", c.ColorID";
-        CardQuery q(InsertHead(rows, spec, in, n) +
-                    List({"b.Goods_No", places, WithColour(in) ? "c.ColorID" : "",
-                          dbutil::GetSizeFieldsJoinText(n, "c.", true, true, "")}) +
-                    " from " + std::string(stock) + " b with (nolock) inner join " + std::string(place) +
-                    " p with (nolock) on b." + key + " = p." + key + " inner join " + std::string(detail) +
-                    " c with (nolock) on b.StockCode = c.StockCode where b.Goods_No = ?" + cond);
+        CardQuery q(
+            dbutil::ParseTplSql(sql::kGoodsAnalyseStockRows.raw,
+                                {{"Head", InsertHead(rows, spec, in, n)},
+                                 {"Columns", List({"b.Goods_No", places, WithColour(in) ? "c.ColorID" : "",
+                                                   dbutil::GetSizeFieldsJoinText(n, "c.", true, true, "")})},
+                                 {"Stock", std::string(stock)},
+                                 {"Place", std::string(place)},
+                                 {"Key", key},
+                                 {"Detail", std::string(detail)},
+                                 {"Cond", cond}}));
         if (!in.stock_item_id.empty())
             q.And("b." + key + " = ?", in.stock_item_id);
         else if (!in.keywords.empty())

@@ -10,6 +10,7 @@
 #include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
+#include "httpsrv/vantoq/httppost/sql/goods_overview_retail_sales.h"
 #include "services/goods_overview.h"
 #include "services/home_card.h"
 #include "services/size_pivot.h"
@@ -66,14 +67,10 @@ void AddRetail(dbutil::Session& db, const std::string& goods_id, const RightsSql
     for (const auto& [bills, lines, suffix] : {std::tuple{"[Check]", "CheckGoods", "-self_mode"},
                                                std::tuple{"[CheckL]", "CheckLGoods", "-join_mode"}}) {
         CardQuery q(
-            "select isnull(sum(b.Quantity), 0) as int1, isnull(sum(case when cast(a.CheckDate as date) "
-            "between '" +
-            DayText(week_start) + "' and '" + DayText(today) +
-            "' then b.Quantity end), 0) as int2, isnull(sum(b.Quantity * b.DiscountPrice), 0) as float1, "
-            "isnull(sum(b.Quantity * g.UnitPrice), 0) as float2 from " +
-            std::string(bills) + " a inner join " + std::string(lines) +
-            " b on a.CheckID = b.CheckID inner join Goods g on g.Goods_No = b.Goods_No where a.Posted = 1 "
-            "and b.Goods_No = ?");
+            dbutil::ParseTplSql(sql::kGoodsOverviewRetailSales.raw, {{"WeekStart", DayText(week_start)},
+                                                                     {"Today", DayText(today)},
+                                                                     {"Bills", bills},
+                                                                     {"Lines", lines}}));
         if (exclude) q.And("isnull(a.RetailOrderID, '') = ''");
         q.And(rights.cust("a.Customer_ID"));
         const auto rows = Run(db, q, goods_id);

@@ -8,6 +8,8 @@
 #include "common/dbutil/db.h"
 #include "common/dbutil/filter_params.h"
 #include "common/dbutil/names.h"
+#include "httpsrv/vantoq/httppost/sql/goods_prices_last_outprice.h"
+#include "httpsrv/vantoq/httppost/sql/goods_prices_min_outprice.h"
 #include "services/customer_account.h"
 #include "services/goods_price.h"
 #include "services/option_setting.h"
@@ -34,14 +36,13 @@ bool IsReturnKind(std::string_view from) {
 // The ERP Goods column of a goods price name; a name the map lacks is the column itself.
 std::string GoodsPriceColumn(const std::string& field) {
     static const std::map<std::string, std::string, std::less<>> columns = [] {
-        std::map<std::string, std::string, std::less<>> m = {{"unit_price", "UnitPrice"},
-                                                             {"purchase_price", "WholeSalePrice"},
-                                                             {"whole_price", "MaiPrice"},
-                                                             {"MaiPrice", "MaiPrice"},
-                                                             {"puprice", "puprice"},
-                                                             {"qiprice", "qiprice"},
-                                                             {"buprice", "buprice"}};
-        for (int i = 2; i <= 12; ++i) m["unit_price" + std::to_string(i)] = "DpPrice" + std::to_string(i);
+        std::map<std::string, std::string, std::less<>> m = {
+            {"unit_price", "UnitPrice"}, {"purchase_price", "WholeSalePrice"},
+            {"whole_price", "MaiPrice"}, {"MaiPrice", "MaiPrice"},
+            {"puprice", "puprice"},      {"qiprice", "qiprice"},
+            {"buprice", "buprice"}};
+        for (int i = 2; i <= 12; ++i)
+            m["unit_price" + std::to_string(i)] = "DpPrice" + std::to_string(i);
         return m;
     }();
     const auto it = columns.find(field);
@@ -56,7 +57,8 @@ int64_t LineQuantity(const zucommon::util::JsonObject& line) {
     if (q->is_int64() || q->is_uint64()) return q->to_number<int64_t>();
     if (q->is_string()) {
         const std::string_view text = zucommon::util::TrimBlanks(std::string_view(q->as_string()));
-        if (!text.empty() && text.size() < 18 && text.find_first_not_of("0123456789") == std::string_view::npos)
+        if (!text.empty() && text.size() < 18 &&
+            text.find_first_not_of("0123456789") == std::string_view::npos)
             return std::stoll(std::string(text));
     }
     return 0;
@@ -81,8 +83,9 @@ Reply GoodsPrices(Request& r) {
 
     auto& db = r.Db();
     const bool quantity_breaks =
-        db.QueryScalar("select count(*) text1 from dbo.options where [name] = 'PriceByQuantitySetting' and "
-                       "[data] in ('1', 'true', 't')")
+        db.QueryScalar(
+              "select count(*) text1 from dbo.options where [name] = 'PriceByQuantitySetting' and "
+              "[data] in ('1', 'true', 't')")
             .value_or("0") != "0";
 
     const std::string line = dbutil::SQLNewTableName("##");
@@ -96,7 +99,8 @@ Reply GoodsPrices(Request& r) {
     }
     if (quantity_breaks) {
         tx->Exec("update l set price = p.DiscountPrice from " + line +
-                 " l inner join dbo.PriceByQuantitySetting p on p.Goods_No = l.goods_no and l.quantity >= p.LowerLimit "
+                 " l inner join dbo.PriceByQuantitySetting p on p.Goods_No = l.goods_no and l.quantity >= "
+                 "p.LowerLimit "
                  "and (l.quantity < p.UpperLimit or p.UpperLimit = 0)");
     }
     if (field == "whole_price") field = "MaiPrice";
@@ -112,50 +116,40 @@ Reply GoodsPrices(Request& r) {
         column = field == "unit_price" ? "DpPrice" : field;
 
         const auto& custom = common::config::ReadConfig().custom;
-        const bool last_price =
-            !services::IsSanke(in.CustomerID) &&
-            (custom.use_last_outprice || services::GetOptionSettingContentBool(*tx, in.From + "_use_last_outprice"));
+        const bool last_price = !services::IsSanke(in.CustomerID) &&
+                                (custom.use_last_outprice ||
+                                 services::GetOptionSettingContentBool(*tx, in.From + "_use_last_outprice"));
         if (last_price) {
             std::string scope = "d.Customer_ID = ?";
             std::vector<dbutil::Value> args{in.CustomerID};
             if (custom.use_same_parent_customer_last_out_price) {
                 const std::string account =
-                    tx->QueryScalar("select rtrim(ltrim(AccountCustomer_ID)) text1 from dbo.Customer where "
-                                    "Customer_ID = ?",
-                                    in.CustomerID)
+                    tx->QueryScalar(
+                          "select rtrim(ltrim(AccountCustomer_ID)) text1 from dbo.Customer where "
+                          "Customer_ID = ?",
+                          in.CustomerID)
                         .value_or("");
                 if (!account.empty()) {
-                    scope = "(d.Customer_ID = ? or d.Customer_ID in (select Customer_ID from dbo.Customer where "
-                            "AccountCustomer_ID = ?))";
+                    scope =
+                        "(d.Customer_ID = ? or d.Customer_ID in (select Customer_ID from dbo.Customer where "
+                        "AccountCustomer_ID = ?))";
                     args = {account, account};
                 }
             }
-            const std::string bills = "dbo.Delivery d with (nolock) inner join dbo.DeliveryGoods g with (nolock) on "
-                                      "g.DeliveryID = d.DeliveryID where d.Posted = 1 and d.[Type] in (1, 2) and " +
-                                      scope + " and g.Goods_No in (select goods_no from " + line + ")";
             // Per goods: its latest day, the largest bill of that day, the lowest price on that bill.
             std::vector<dbutil::Value> all;
-            for (int i = 0; i < 3; ++i) all.insert(all.end(), args.begin(), args.end());
-            tx->Exec("update l set price = x.price from " + line +
-                         " l inner join (select g.Goods_No, min(g.UnitPrice) price from " + bills +
-                         " and d.DeliveryID = (select max(d2.DeliveryID) from (select d.DeliveryID, "
-                         "d.Delivery_Date, g.Goods_No from " +
-                         bills +
-                         ") d2 where d2.Goods_No = g.Goods_No and d2.Delivery_Date = (select max(d3.Delivery_Date) "
-                         "from (select d.Delivery_Date, g.Goods_No from " +
-                         bills + ") d3 where d3.Goods_No = g.Goods_No)) group by g.Goods_No) x on x.Goods_No = l.goods_no",
-                     all);
+            for (int i = 0; i < 3; ++i)
+                all.insert(all.end(), args.begin(), args.end());
+            tx->Exec(
+                dbutil::ParseTplSql(sql::kGoodsPricesLastOutprice.raw, {{"Line", line}, {"Scope", scope}}),
+                all);
         }
         if (services::GetOptionSettingContentBool(*tx, in.From + "_use_min_outprice")) {
-            tx->Exec("update l set price = m.price from " + line +
-                         " l inner join (select g.Goods_No, min(g.UnitPrice) price from dbo.Delivery d with (nolock) "
-                         "inner join dbo.DeliveryGoods g with (nolock) on g.DeliveryID = d.DeliveryID where d.Posted = 1 "
-                         "and d.[Type] in (1, 2) and d.Customer_ID = ? group by g.Goods_No) m on m.Goods_No = l.goods_no",
-                     in.CustomerID);
+            tx->Exec(dbutil::ParseTplSql(sql::kGoodsPricesMinOutprice.raw, {{"Line", line}}), in.CustomerID);
         }
     }
-    tx->Exec("update l set price = s." + dbutil::QuoteIdent(column) + " from " + line + " l inner join " + source +
-             " s on s.Goods_No = l.goods_no where isnull(l.price, 0) = 0");
+    tx->Exec("update l set price = s." + dbutil::QuoteIdent(column) + " from " + line + " l inner join " +
+             source + " s on s.Goods_No = l.goods_no where isnull(l.price, 0) = 0");
     const auto rows = tx->Query("select goods_no goods_id, isnull(price, 0) price from " + line);
     if (!price_table.empty()) dbutil::DropWorkTable(*tx, price_table);
     dbutil::DropWorkTable(*tx, line);

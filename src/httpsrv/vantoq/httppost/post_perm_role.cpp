@@ -8,6 +8,7 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
 #include "common/dbutil/text_util.h"
+#include "httpsrv/vantoq/httppost/sql/perm_role_rules.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "services/list_def.h"
 #include "services/list_filters.h"
@@ -157,13 +158,7 @@ Reply PermRoleGet(Request& r) {
     const auto nodes =
         db.Query("select id, name, perm_id, parent_path, parent_path + '.' + id as tree_path from " +
                  FullTableName("app_tree") + " where app_type = 1 order by order_index");
-    const auto rules = db.Query(
-        "select a.app_id, a.rule_id, p.name, case when d.rule_id is null then 0 else 1 end as value from " +
-            FullTableName("app_perm_rule") + " a inner join " + FullTableName("app_tree") +
-            " t on t.id = a.app_id and t.app_type = 1 left join " + FullTableName("perm_rule") +
-            " p on p.id = a.rule_id left join " + FullTableName("perm_role_detail") +
-            " d on d.rule_id = a.rule_id and d.role_id = ? and d.perm_id = t.perm_id order by p.order_index",
-        id);
+    const auto rules = db.Query(sql::kPermRoleRules, id);
     JsonArray detail;
     for (const auto& node : common::dbutil::BaseSQLRows2JsonArray(nodes)) {
         JsonObject n = node.as_object();

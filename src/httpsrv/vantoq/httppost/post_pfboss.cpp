@@ -9,7 +9,11 @@
 #include "common/dbutil/filter_params.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/size_columns.h"
+#include "httpsrv/vantoq/httppost/sql/pfboss_distribution_bills.h"
+#include "httpsrv/vantoq/httppost/sql/pfboss_distribution_quantity.h"
 #include "httpsrv/vantoq/httppost/sql/pfboss_orders.h"
+#include "httpsrv/vantoq/httppost/sql/pfboss_purchase.h"
+#include "httpsrv/vantoq/httppost/sql/pfboss_recalc_stock.h"
 #include "httpsrv/vantoq/httppost/sql/pfboss_sales_outbound.h"
 #include "httpsrv/vantoq/httppost/sql/pfboss_sales_returns.h"
 #include "httpsrv/vantoq/httppost/sql/pfboss_shop_retail_sales.h"
@@ -123,34 +127,25 @@ void SaleFilters(CardQuery& q, const BossHomeArgs& a, bool by_warehouse) {
     if (UsePerm()) q.And(Rights(a).cust("a.Customer_ID"));
 }
 
-constexpr std::string_view kSumColumns = "select isnull(sum(b.Quantity), 0) as int1, ";
-
 // Distributed and shipped quantities of the period's distribution bills.
 std::pair<int64_t, int64_t> DistributionQuantities(dbutil::Session& db, const BossHomeArgs& a,
                                                    SalesScope scope) {
     auto tx = db.Begin();
     const std::string ids = dbutil::SQLNewTableName("##");
+    const std::string scope_sql(ScopeCondition(scope));
     CardQuery fill(
-        "select distinct a.SortingID as id into " + ids +
-        " from Sorting a with (nolock) inner join SortingGoods b with (nolock) on a.SortingID = b.SortingID"
-        " inner join Goods g with (nolock) on g.Goods_No = b.Goods_No inner join Warehouse w with (nolock) "
-        "on w.Warehouse_No = a.Warehouse_No inner join Customer ct with (nolock) on ct.Customer_ID = "
-        "a.Customer_ID where a.Posted = 1" +
-        std::string(ScopeCondition(scope)));
+        dbutil::ParseTplSql(sql::kPfbossDistributionBills.raw, {{"Table", ids}, {"Scope", scope_sql}}));
     InPeriod(fill, a, "a.Sorting_Date");
     SaleFilters(fill, a, true);
     tx->Exec(fill.sql(), fill.args());
     dbutil::WorkTableGuard drop(*tx, ids);
     if (FirstInt(tx->Query("select count(*) as int1 from " + ids), "int1") == 0) return {0, 0};
     const auto quantity = [&](std::string_view bills, std::string_view lines, std::string_view key) {
-        const std::string k(key);
-        CardQuery q(
-            "select isnull(sum(b.Quantity), 0) as int1 from " + std::string(bills) + " a with (nolock) " +
-            "inner join " + ids + " t on a.SortingID = t.id inner join " + std::string(lines) +
-            " b with (nolock) on b." + k + " = a." + k +
-            " inner join Goods g with (nolock) on g.Goods_No = b.Goods_No inner join Customer ct with "
-            "(nolock) on ct.Customer_ID = a.Customer_ID where 1 = 1" +
-            std::string(ScopeCondition(scope)));
+        CardQuery q(dbutil::ParseTplSql(sql::kPfbossDistributionQuantity.raw, {{"Bills", std::string(bills)},
+                                                                               {"Ids", ids},
+                                                                               {"Lines", std::string(lines)},
+                                                                               {"Key", std::string(key)},
+                                                                               {"Scope", scope_sql}}));
         WhenGiven(q, "b.Goods_No", a.in.GoodsID);
         return FirstInt(q.Run(*tx), "int1");
     };
@@ -172,11 +167,7 @@ StockSums ReadStock(const dbutil::Rows& rows) {
 
 StockSums RecalcSums(dbutil::Session& db, const std::string& table, const std::string& sizes) {
     return ReadStock(
-        db.Query("select isnull(sum(" + sizes + "), 0) as int1, isnull(sum((" + sizes +
-                 ") * g.UnitPrice), 0) as float1, isnull(sum((" + sizes +
-                 ") * vp.CostPrice), 0) as float2 from " + table +
-                 " a inner join Goods g with (nolock) on g.Goods_No = a.Goods_No left join vPlan vp with "
-                 "(nolock) on vp.Goods_No = a.Goods_No"));
+        db.Query(dbutil::ParseTplSql(sql::kPfbossRecalcStock.raw, {{"Sizes", sizes}, {"Table", table}})));
 }
 
 // The recalculated stock of the active goods: warehouses, then own shops; every work table goes
@@ -424,14 +415,10 @@ BossCard pfBossHomeSupplierInfo(dbutil::Session& db, const BossHomeArgs& a) {
 BossCard pfBossHomePurchaseInfo(dbutil::Session& db, const BossHomeArgs& a) {
     const auto sums = [&](std::string_view bills, std::string_view lines, std::string_view key,
                           bool receipts) {
-        const std::string k(key);
-        CardQuery q(
-            std::string(kSumColumns) + "isnull(sum(b.Quantity * b.UnitPrice), 0) as float1 from " +
-            std::string(bills) + " a with (nolock) inner join " + std::string(lines) +
-            " b with (nolock) on a." + k + " = b." + k +
-            " inner join Goods g with (nolock) on g.Goods_No = b.Goods_No inner join Supply s with (nolock) "
-            "on s.Supply_No = a.Supply_No where a.Posted = 1" +
-            (receipts ? " and a.[Type] = 1" : ""));
+        CardQuery q(dbutil::ParseTplSql(sql::kPfbossPurchase.raw, {{"Bills", std::string(bills)},
+                                                                   {"Lines", std::string(lines)},
+                                                                   {"Key", std::string(key)},
+                                                                   {"Receipts", receipts ? "1" : ""}}));
         InPeriod(q, a, "a.Receipt_Date");
         WhenGiven(q, "b.Goods_No", a.in.GoodsID);
         WhenGiven(q, "a.Supply_No", a.in.SupplierID);

@@ -12,6 +12,7 @@
 #include "httpsrv/httputil/session.h"
 #include "httpsrv/httputil/session_context.h"
 #include "httpsrv/vantoq/httpbase/erp_log.h"
+#include "httpsrv/vantoq/httppost/sql/saas_logout_log.h"
 #include "httpsrv/vantoq/httppost/sql/saas_user_by_code.h"
 #include "httpsrv/vantoq/httppost/sql/saas_user_by_id.h"
 #include "zucommon/model/bind.h"
@@ -88,7 +89,8 @@ void WriteSessionCookie(Request& r, const httputil::SessionStore& store, std::st
 }
 
 // The first v_user row of a statement by id or by code.
-std::optional<dbmodel::ZtUserEx> FindUser(Request& r, const common::dbutil::SqlText& sql, std::string_view value) {
+std::optional<dbmodel::ZtUserEx> FindUser(Request& r, const common::dbutil::SqlText& sql,
+                                          std::string_view value) {
     const auto rows = r.Db().Query(sql, value);
     if (rows.empty()) return std::nullopt;
     dbmodel::ZtUserEx user;
@@ -188,14 +190,11 @@ Reply SaasLogout(Request& r) {
             // The logout is recorded for the user it ended; a failure of the record does not undo it.
             const httpbase::OpLogValues values{{"user_id", user_id}, {"user_code", user_code}};
             try {
-                httpbase::OperationLogAddBase(
-                    r.Http(), &values, &r.Db(),
-                    "insert into " + common::dbutil::FullTableName("operation_log") +
-                        " (user_id,user_code,ip,request_uri,action,item_name)values(?,?,?,?,'退出','系统')",
-                    {{"user_id", "user_id"},
-                     {"user_code", "user_code"},
-                     {"ip", "ip"},
-                     {"request_uri", "request_uri"}});
+                httpbase::OperationLogAddBase(r.Http(), &values, &r.Db(), sql::kSaasLogoutLog,
+                                              {{"user_id", "user_id"},
+                                               {"user_code", "user_code"},
+                                               {"ip", "ip"},
+                                               {"request_uri", "request_uri"}});
             } catch (const zucommon::util::Error&) {
                 // Already in the main log.
             }

@@ -20,6 +20,7 @@
 #include "httpsrv/vantoq/httpbase/mp_message.h"
 #include "httpsrv/vantoq/httppost/sql/sale_distribute_audit_header.h"
 #include "httpsrv/vantoq/httppost/sql/sale_distribute_goods_price.h"
+#include "httpsrv/vantoq/httppost/sql/sale_distribute_insert.h"
 #include "httpsrv/vantoq/httppost/sql/sale_distribute_lock_posted.h"
 #include "httpsrv/vantoq/httppost/sql/sale_distribute_own_row.h"
 #include "httpsrv/vantoq/httppost/sql/sale_distribute_taken_by.h"
@@ -297,13 +298,6 @@ void WriteHeader(Session& tx, Request& r, const SaveInput& in, const std::string
     const Value order_value = order.empty() ? Value(nullptr) : Value(order);
     const bool old_erp = !dbutil::IsVersionMq();
     if (in.id.empty()) {
-        std::string sql =
-            "insert into "
-            "Sorting(SortingID,Warehouse_No,Customer_ID,Sorting_Date,Operator,Remark,[Type],Input_Date,"
-            "FreightMode,Saleman,OrderID,Flag";
-        std::string values = ") values (?,?,?,?,?,?,?," +
-                             std::string(old_erp ? "convert(char(10),getdate(),120)" : "getdate()") +
-                             ",?,?,?,0";
         std::vector<Value> args = {id,
                                    in.warehouse,
                                    in.customer,
@@ -314,12 +308,10 @@ void WriteHeader(Session& tx, Request& r, const SaveInput& in, const std::string
                                    KeyText(k, "freight_mode_id"),
                                    KeyText(k, "salesman_id"),
                                    order_value};
-        if (in.state == 1) {
-            sql += old_erp ? ",Posted,PostedDate,PostUser" : ",Posted,PostedDate,PostedTime,PostUser";
-            values += old_erp ? ",1,convert(char(10),getdate(),120),?" : ",1,getdate(),getdate(),?";
-            args.emplace_back(r.UserID());
-        }
-        tx.Exec(sql + values + ")", std::move(args));
+        if (in.state == 1) args.emplace_back(r.UserID());
+        tx.Exec(dbutil::ParseTplSql(sql::kSaleDistributeInsert.raw,
+                                    {{"OldErp", old_erp ? "1" : ""}, {"Posted", in.state == 1 ? "1" : ""}}),
+                std::move(args));
         return;
     }
     std::string sets =

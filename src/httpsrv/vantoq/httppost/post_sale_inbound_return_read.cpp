@@ -15,7 +15,9 @@
 #include "common/dbutil/size_columns.h"
 #include "httpsrv/vantoq/httppost/post_sale_inbound_return.h"
 #include "httpsrv/vantoq/httppost/sql/sale_inbound_return_get_header.h"
+#include "httpsrv/vantoq/httppost/sql/sale_inbound_return_goods.h"
 #include "httpsrv/vantoq/httppost/sql/sale_inbound_return_print_header.h"
+#include "httpsrv/vantoq/httppost/sql/sale_inbound_return_size_rows.h"
 #include "services/bill_attachment.h"
 #include "services/bill_print_lines.h"
 #include "services/bill_texts.h"
@@ -81,14 +83,11 @@ std::string TempName() {
 JsonArray SizeRows(dbutil::Session& tx, std::string_view bill_id, const Lines& l,
                    const std::string& unit_price) {
     const std::string rows = TempName(), cols = TempName();
-    tx.Exec("select rtrim(g.Goods_No) goods_no,g.BalancePrice price," + unit_price +
-                " unit_price,isnull(g.Explain,'') remark,isnull(c.color,'') color_name,gd.Size_Class "
-                "size_group_id,d.* "
-                "into " +
-                rows + " from " + l.goods + " g with(nolock) inner join " + l.detail +
-                " d with(nolock) on d." + l.key + "=g." + l.key +
-                " inner join Goods gd with(nolock) on gd.Goods_No=g.Goods_No left join vgoodscolor c on "
-                "c.goods_no=g.Goods_No and c.colorid=d.ColorID where g.PuReceiptID=?",
+    tx.Exec(dbutil::ParseTplSql(sql::kSaleInboundReturnSizeRows.raw, {{"UnitPrice", unit_price},
+                                                                      {"Rows", rows},
+                                                                      {"Goods", l.goods},
+                                                                      {"Detail", l.detail},
+                                                                      {"Key", l.key}}),
             bill_id);
     tx.Exec("exec p_GetColDataFromSize @RowTable = ?, @ColTable = ?", rows, cols);
     dbutil::DropWorkTableQuietly(tx, rows);
@@ -141,17 +140,10 @@ Reply SaleInboundReturnGet(Request& r) {
         const std::string unit =
             price_field.empty() ? "cast(null as decimal(18,2))" : "v." + dbutil::QuoteIdent(price_field);
         const JsonArray cells = SizeRows(*tx, id, l, "g.BalancePrice");
-        const auto goods = dbutil::BaseSQLRows2JsonArray(tx->Query(
-            "select g." + l.key + " line_key,rtrim(g.Goods_No) id,rtrim(g.Goods_No) code,v.name," + unit +
-                " unit_price,g.BalancePrice price,isnull(g.Explain,'') remark,v.avatar_url,gd.Size_Class "
-                "size_group_id "
-                "from " +
-                l.goods +
-                " g with(nolock) inner join Goods gd with(nolock) on gd.Goods_No=g.Goods_No left "
-                "join " +
-                dbutil::FullTableName("v_goods") + " v on v.id=g.Goods_No where g.PuReceiptID=? order by g." +
-                l.key,
-            id));
+        const auto goods = dbutil::BaseSQLRows2JsonArray(
+            tx->Query(dbutil::ParseTplSql(sql::kSaleInboundReturnGoods.raw,
+                                          {{"Key", l.key}, {"UnitPrice", unit}, {"Goods", l.goods}}),
+                      id));
         JsonArray detail;
         std::vector<std::string> classes;
         std::string key_name = l.key;

@@ -8,6 +8,7 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
 #include "httpsrv/vantoq/httpbase/pickers.h"
+#include "httpsrv/vantoq/httppost/sql/shop_get.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "httpsrv/vantoq/master_reply.h"
 #include "httpsrv/vantoq/query_some.h"
@@ -178,9 +179,7 @@ void DeleteMembers(dbutil::Session& tx, std::string_view code) {
 }
 
 std::string ShopGetSql() {
-    return "select a.*, m.managers, c.clerks from " + dbutil::FullTableName("v_shop") + " a left join " +
-           dbutil::FullTableName("v_shop_managers") + " m on m.shop_id = a.id left join " +
-           dbutil::FullTableName("v_shop_clerks") + " c on c.shop_id = a.id";
+    return std::string(sql::kShopGet);
 }
 
 // The staff texts of the views become lists; an empty one is null, one that does not decode

@@ -7,6 +7,7 @@
 #include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
 #include "httpsrv/vantoq/httppost/sql/unaudit_apply_get.h"
+#include "httpsrv/vantoq/httppost/sql/unaudit_apply_insert.h"
 #include "httpsrv/vantoq/httppost/sql/unaudit_apply_pending.h"
 #include "httpsrv/vantoq/httppost/unaudit_bill.h"
 #include "httpsrv/vantoq/list_reply.h"
@@ -213,12 +214,8 @@ Reply UnauditApplyAdd(Request& r) {
 
     auto tx = db.Begin();
     const std::string id = dbutil::GetNewBillID(*tx, "F", "UnPostApply", "UnPostApplyID");
-    tx->Exec(
-        "insert into dbo.UnPostApply (UnPostApplyID, UnPostApplyUser, UnPostApplyDate, BillType, BillNo, "
-        "Remark) "
-        "values (?, ?, " +
-            std::string(kToday) + ", ?, ?, ?)",
-        id, r.UserID(), kind_name, values.bill_code, values.remark.value_or(""));
+    tx->Exec(sql::kUnauditApplyInsert, id, r.UserID(), kind_name, values.bill_code,
+             values.remark.value_or(""));
     tx->Commit();
     return Reply::Ok(IdAndCode(id));
 }

@@ -8,6 +8,8 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
 #include "common/dbutil/size_columns.h"
+#include "httpsrv/vantoq/httppost/sql/pdstock_insert.h"
+#include "httpsrv/vantoq/httppost/sql/pdstock_update.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "httpsrv/vantoq/request_fields.h"
 #include "services/bill_attachment.h"
@@ -299,7 +301,8 @@ JsonObject StockBillRead(Request& r, const zucommon::model::GetData& in, std::st
     // A kind with an expected delivery date gives each line its day (yyyy-mm-dd, "" when none).
     std::string delivery_select;
     if (!kind.delivery_date_column.empty()) {
-        delivery_select = ",isnull(convert(char(10),g." + std::string(kind.delivery_date_column) + ",120),'') delivery_date";
+        delivery_select = ",isnull(convert(char(10),g." + std::string(kind.delivery_date_column) +
+                          ",120),'') delivery_date";
         tables.line_select = delivery_select;
         tables.line_columns = ",c.delivery_date";
     }
@@ -537,16 +540,12 @@ void WritePdStockHeader(dbutil::Session& tx, const std::string& id, const StockB
     const std::string place(place_column), kind_type = std::to_string(type);
     const std::string pdtimes = PdTimesText(in.keys.if_contains("pdtimes"));
     if (add) {
-        tx.Exec("insert into PdStock(PdStockID," + place +
-                    ",PdTimes,PdStock_Date,Operator,Remark,[Type],Input_Date) "
-                    "values(?,?,?,?,?,?," +
-                    kind_type + "," + std::string(EntryTimeSql()) + ")",
+        tx.Exec(dbutil::ParseTplSql(
+                    sql::kPdstockInsert.raw,
+                    {{"Place", place}, {"Type", kind_type}, {"EntryTime", std::string(EntryTimeSql())}}),
                 id, in.Text(place_key), pdtimes, in.day, in.user, in.Text("remark"));
     } else {
-        tx.Exec("update PdStock set " + place +
-                    "=?,pdtimes=?,PdStock_Date=?,Modi_Operator=?,"
-                    "Modi_OperatorTime=getdate(),Remark=?,[Type]=" +
-                    kind_type + ",Modi_Date=getdate() where PdStockID=?",
+        tx.Exec(dbutil::ParseTplSql(sql::kPdstockUpdate.raw, {{"Place", place}, {"Type", kind_type}}),
                 in.Text(place_key), pdtimes, in.day, in.user, in.Text("remark"), id);
     }
 }

@@ -17,6 +17,7 @@
 #include "dbmodel/service_tables.h"
 #include "httpsrv/context.h"
 #include "httpsrv/vantoq/httpbase/erp_log.h"
+#include "httpsrv/vantoq/httppost/sql/upload_file_log.h"
 #include "zucommon/util/cipher.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/files.h"
@@ -108,7 +109,8 @@ std::string SaveUpload(const UploadQuery& query, std::string_view content_type, 
     if (query.compress &&
         (EndsWith(saved.path, ".jpg") || EndsWith(saved.path, ".jpeg") || EndsWith(saved.path, ".png"))) {
         try {
-            common::utils::ImgFileCompress(saved.path, saved.path, query.quality, query.width, query.height, true);
+            common::utils::ImgFileCompress(saved.path, saved.path, query.quality, query.width, query.height,
+                                           true);
         } catch (const Error&) {
             ::unlink(saved.path.c_str());
             throw;
@@ -142,16 +144,13 @@ void RegisterStaticFile(const Context& ctx, std::string_view user_id, const std:
     }
     try {
         const httpbase::OpLogValues values{{"item_id", file_id}, {"item_code", query.name}};
-        httpbase::OperationLogAddBase(
-            ctx, &values, nullptr,
-            "insert into " + common::dbutil::FullTableName("operation_log") +
-                " (user_id,user_code,ip,request_uri,action,item_name,item_id,item_code)values(?,?,?,?,'上传','文件',?,?)",
-            {{"user_id", "user_id"},
-             {"user_code", "user_code"},
-             {"ip", "ip"},
-             {"request_uri", "request_uri"},
-             {"item_id", "item_id"},
-             {"item_code", "item_code"}});
+        httpbase::OperationLogAddBase(ctx, &values, nullptr, sql::kUploadFileLog,
+                                      {{"user_id", "user_id"},
+                                       {"user_code", "user_code"},
+                                       {"ip", "ip"},
+                                       {"request_uri", "request_uri"},
+                                       {"item_id", "item_id"},
+                                       {"item_code", "item_code"}});
     } catch (const Error&) {
         // The file is registered; the log row's failure is already in the main log.
     }

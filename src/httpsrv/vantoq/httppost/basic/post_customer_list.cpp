@@ -7,6 +7,8 @@
 
 #include "common/config/config.h"
 #include "common/dbutil/names.h"
+#include "httpsrv/vantoq/httppost/basic/sql/customer_global_output_fields.h"
+#include "httpsrv/vantoq/httppost/basic/sql/customer_user_output_fields.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "httpsrv/vantoq/query_some.h"
 #include "services/list_def.h"
@@ -104,23 +106,15 @@ bool ReadsTrue(const zucommon::util::JsonObject& filter, std::string_view key) {
 // of `output_field` marked shown, in their order.
 std::vector<std::string> ChosenFields(common::dbutil::Session& db, std::string_view user_id,
                                       const services::RptFieldMap& columns) {
-    const std::string outputs = common::dbutil::FullTableName("output_field");
     const auto kept = [&](const common::dbutil::Rows& rows) {
         std::vector<std::string> out;
         for (const auto& row : rows)
             if (std::string f = row.Text("field"); columns.contains(f)) out.push_back(std::move(f));
         return out;
     };
-    auto fields = kept(db.Query("select u.field from " + common::dbutil::FullTableName("user_output_field") +
-                                    " u inner join " + outputs +
-                                    " o on o.app_id = u.app_id and o.field = u.field where u.app_id = "
-                                    "'customer' and u.user_id = ? and u.state = 1 order by u.order_index",
-                                std::string(user_id)));
+    auto fields = kept(db.Query(sql::kCustomerUserOutputFields, std::string(user_id)));
     if (!fields.empty()) return fields;
-    return kept(db.Query("select g.field from " + common::dbutil::FullTableName("global_output_field") +
-                         " g inner join " + outputs +
-                         " o on o.app_id = g.app_id and o.field = g.field where g.app_id = 'customer' "
-                         "and g.state = 1 order by g.order_index"));
+    return kept(db.Query(sql::kCustomerGlobalOutputFields));
 }
 
 bool CustomerSelectMode(const zucommon::util::JsonObject& filter) {

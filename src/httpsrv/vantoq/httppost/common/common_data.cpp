@@ -4,6 +4,7 @@
 
 #include "common/dbutil/db.h"
 #include "common/dbutil/names.h"
+#include "httpsrv/vantoq/httppost/common/sql/copy_bill_targets.h"
 #include "services/permission.h"
 #include "zucommon/util/error.h"
 
@@ -11,7 +12,6 @@ namespace httpsrv::vantoq::httppost::common {
 
 namespace {
 
-using ::common::dbutil::FullTableName;
 using FieldMap = std::map<std::string_view, std::string_view>;
 
 const FieldMap& CustomerFields() {
@@ -147,24 +147,13 @@ const std::vector<std::string_view>& CopyBillTargets() {
 }
 
 ::common::dbutil::Rows CopyBillRows(::common::dbutil::Session& db, std::string_view user_id) {
-    const std::string columns =
-        "a.id, replace(a.name, '开单', '') name, "
-        "case when isnull(a.add_bill_page_id, '') <> '' then a.add_bill_page_id else a.app_page_name end routeName";
-    const std::string in = "a.id in (" + Marks(CopyBillTargets().size()) + ")";
+    const bool admin = services::IsAdmin(db, user_id);
+    const std::string text = ::common::dbutil::ParseTplSql(
+        sql::kCopyBillTargets.raw,
+        {{"Granted", admin ? "" : "1"}, {"Marks", Marks(CopyBillTargets().size())}});
     std::vector<::common::dbutil::Value> args = TargetArgs();
-    if (services::IsAdmin(db, user_id)) {
-        return db.Query("select " + columns + " from " + FullTableName("app_tree") + " a where " + in +
-                            " order by a.order_index",
-                        std::move(args));
-    }
-    args.insert(args.begin(), ::common::dbutil::Value(user_id));
-    return db.Query("select distinct a.order_index, " + columns + " from " + FullTableName("app_tree") +
-                        " a inner join " + FullTableName("perm_role_detail") +
-                        " d on a.perm_id = d.perm_id inner join " + FullTableName("perm_role") +
-                        " r on d.role_id = r.id and r.state = 1 inner join " + FullTableName("ztuser_role") +
-                        " u on u.role_id = r.id where u.user_id = ? and d.rule_id = 'add' and " + in +
-                        " order by a.order_index",
-                    std::move(args));
+    if (!admin) args.insert(args.begin(), ::common::dbutil::Value(user_id));
+    return db.Query(text, std::move(args));
 }
 
 std::string_view RequiredFieldsModule(std::string_view app_id) {
@@ -183,8 +172,9 @@ std::string_view RequiredFieldClientName(std::string_view app_id, std::string_vi
 std::vector<std::string> RequiredFieldNames(::common::dbutil::Session& db, std::string_view app_id) {
     const std::string_view module = RequiredFieldsModule(app_id);
     if (module.empty()) throw zucommon::util::Error(std::string(kNotImplementedText));
-    const auto rows =
-        db.Query("select lower(FieldName) fieldname from ValidateSetting where ModuleID = ? and IsValidate = 1", module);
+    const auto rows = db.Query(
+        "select lower(FieldName) fieldname from ValidateSetting where ModuleID = ? and IsValidate = 1",
+        module);
     std::vector<std::string> names;
     for (const auto row : rows) {
         const std::string_view name = RequiredFieldClientName(app_id, row.Text("fieldname"));

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "common/dbutil/filter_params.h"
+#include "common/dbutil/names.h"
+#include "httpsrv/vantoq/httppost/finance/sql/rpt_receipt_sum_build.h"
 #include "httpsrv/vantoq/tab_summary_reply.h"
 #include "services/report_def.h"
 #include "services/tab_summary.h"
@@ -25,16 +27,9 @@ void BuildReceiptSum(services::TabBuildFor& run) {
     const std::string payways = services::TabInConditions(run.filter, {{"payways", "a.Payment"}}, "", args);
     const dbutil::SqlArgs dates = services::TabDateBounds(run.filter);
     args.insert(args.end(), dates.begin(), dates.end());
+    const std::string terms = customers + payways + services::TabDateWhere("a.Received_Date", dates);
     dbutil::ExecArgs(
-        run.db,
-        "select rtrim(a.Customer_ID) customer_id, rtrim(c.abbrev) customer_name, rtrim(a.Payment) payment, "
-        "sum(a.Amount) amount into " +
-            run.table +
-            " from dbo.Payment a with(nolock) inner join dbo.Customer c with(nolock) on a.Customer_ID = "
-            "c.customer_id where a.Posted = 1 and isnull(c.shutout, 0) = 0 and c.Mathod in "
-            "(N'加盟', N'代理', N'批发')" +
-            customers + payways + services::TabDateWhere("a.Received_Date", dates) +
-            " group by rtrim(a.Customer_ID), rtrim(c.abbrev), rtrim(a.Payment)",
+        run.db, dbutil::ParseTplSql(sql::kRptReceiptSumBuild.raw, {{"Table", run.table}, {"Terms", terms}}),
         args);
 }
 

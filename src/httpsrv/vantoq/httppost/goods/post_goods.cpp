@@ -15,6 +15,8 @@
 #include "common/dbutil/text_util.h"
 #include "httpsrv/vantoq/httpbase/erp_log.h"
 #include "httpsrv/vantoq/httppost/goods/goods_save.h"
+#include "httpsrv/vantoq/httppost/goods/sql/goods_by_barcode.h"
+#include "httpsrv/vantoq/httppost/goods/sql/goods_colors.h"
 #include "services/dpprice_rules.h"
 #include "services/goods_picture.h"
 #include "services/goods_price.h"
@@ -38,15 +40,24 @@ using zucommon::util::Error;
 using zucommon::util::JsonArray;
 using zucommon::util::JsonObject;
 
-std::string Trim(std::string_view s) { return TrimText(s); }
-std::string Text(const JsonObject& o, std::string_view key) { return JsonText(o, key); }
-bool Flag(const JsonObject& o, std::string_view key) { return JsonFlag(o, key); }
+std::string Trim(std::string_view s) {
+    return TrimText(s);
+}
+std::string Text(const JsonObject& o, std::string_view key) {
+    return JsonText(o, key);
+}
+bool Flag(const JsonObject& o, std::string_view key) {
+    return JsonFlag(o, key);
+}
 
-std::string View() { return common::dbutil::FullTableName("v_goods"); }
+std::string View() {
+    return common::dbutil::FullTableName("v_goods");
+}
 
 // The first row of the goods view for the goods number or code; none when there is none.
 std::optional<JsonObject> GoodsRecord(Session& db, std::string_view column, std::string_view value) {
-    const Rows rows = db.Query("select top 1 * from " + View() + " where " + std::string(column) + " = ?", value);
+    const Rows rows =
+        db.Query("select top 1 * from " + View() + " where " + std::string(column) + " = ?", value);
     if (rows.empty()) return std::nullopt;
     JsonObject record = common::dbutil::BaseSQLRows2JsonArray(rows).front().as_object();
     record["id"] = Trim(Text(record, "id"));
@@ -73,8 +84,8 @@ void CheckGoodsSupplier(Session& db, std::string_view goods_id, std::string_view
         run = !services::GetOptionSettingContentBool(db, "purchase_inbound_select_goods_ignore_supplier");
     if (!run) return;
     const std::string table = common::dbutil::FullTableName("goods_supplier");
-    const auto own = db.QueryScalar("select count(*) from " + table + " where goods_id = ? and supplier_id = ?",
-                                    goods_id, supplier_id);
+    const auto own = db.QueryScalar(
+        "select count(*) from " + table + " where goods_id = ? and supplier_id = ?", goods_id, supplier_id);
     if (own != "0" || !show_non_supplier) return;
     if (db.QueryScalar("select count(*) from " + table + " where goods_id = ?", goods_id) != "0")
         throw Error(std::string(kGoodsSupplierMismatchText));
@@ -94,13 +105,7 @@ void HidePrices(Request& r, JsonObject& record) {
 }
 
 JsonArray GoodsColors(Session& db, std::string_view goods_id) {
-    const Rows rows = db.Query(
-        "select rtrim(gc.ColorID) id, isnull(v.color, '') name, i.avatar_url, i.static_file_id from dbo.GoodsColor gc "
-        "left join dbo.vgoodscolor v on v.goods_no = gc.Goods_No and v.colorid = gc.ColorID left join " +
-            common::dbutil::FullTableName("goods_color_image") +
-            " i on i.goods_id = gc.Goods_No and i.color_id = gc.ColorID where gc.Goods_No = ? "
-            "order by i.order_index, gc.ColorID",
-        goods_id);
+    const Rows rows = db.Query(sql::kGoodsColors, goods_id);
     return common::dbutil::BaseSQLRows2JsonArray(rows);
 }
 
@@ -131,11 +136,11 @@ JsonArray GoodsSizes(Session& db, std::string_view goods_id) {
 }
 
 JsonArray GoodsSuppliers(Session& db, std::string_view goods_id) {
-    return common::dbutil::BaseSQLRows2JsonArray(
-        db.Query("select gs.supplier_id id, s.Supply_Na name from " + common::dbutil::FullTableName("goods_supplier") +
-                     " gs left join dbo.Supply s on s.Supply_No = gs.supplier_id where gs.goods_id = ? "
-                     "order by gs.order_index, gs.supplier_id",
-                 goods_id));
+    return common::dbutil::BaseSQLRows2JsonArray(db.Query(
+        "select gs.supplier_id id, s.Supply_Na name from " + common::dbutil::FullTableName("goods_supplier") +
+            " gs left join dbo.Supply s on s.Supply_No = gs.supplier_id where gs.goods_id = ? "
+            "order by gs.order_index, gs.supplier_id",
+        goods_id));
 }
 
 bool IsOutboundKind(std::string_view kind) {
@@ -154,10 +159,12 @@ JsonArray GoodsStocks(Session& db, std::string_view goods_id, const JsonObject& 
     auto tx = db.Begin();
     if (usable) {
         using common::dbutil::In;
-        std::vector<common::dbutil::Param> params = {In("Warehouse_No", warehouse), In("Goods_No", std::string(goods_id)),
-                                                     In("SpID", 0), In("DataTable", rows_table)};
+        std::vector<common::dbutil::Param> params = {In("Warehouse_No", warehouse),
+                                                     In("Goods_No", std::string(goods_id)), In("SpID", 0),
+                                                     In("DataTable", rows_table)};
         const std::string bill = Text(extra, "bill_id");
-        params.push_back(In(kind == "sale_outbound" || kind == "company_sale_outbound" ? "DeliveryID" : "SortingID", bill));
+        params.push_back(In(
+            kind == "sale_outbound" || kind == "company_sale_outbound" ? "DeliveryID" : "SortingID", bill));
         tx->Call("dbo.p_GetUsableStock", std::move(params));
     } else {
         const bool by_warehouse = !warehouse.empty();
@@ -168,14 +175,15 @@ JsonArray GoodsStocks(Session& db, std::string_view goods_id, const JsonObject& 
                      (by_warehouse ? "Warehouse_No" : "Customer_ID") + " = ? and s.Goods_No = ?",
                  by_warehouse ? warehouse : shop, goods_id);
         for (const char* column : {"autoid", "stockcode"})
-            tx->Exec("if col_length('tempdb.." + rows_table + "', '" + column + "') is not null alter table " +
-                     rows_table + " drop column " + column);
+            tx->Exec("if col_length('tempdb.." + rows_table + "', '" + column +
+                     "') is not null alter table " + rows_table + " drop column " + column);
     }
     tx->Call("dbo.p_GetColDataFromSize",
              {common::dbutil::In("RowTable", rows_table), common::dbutil::In("ColTable", cols_table)});
     common::dbutil::DropWorkTable(*tx, rows_table);
-    const Rows rows = tx->Query("select rtrim(ColorID) color_id, [size] size_id, sum(quantity) quantity from " +
-                                cols_table + " group by ColorID, [size]");
+    const Rows rows =
+        tx->Query("select rtrim(ColorID) color_id, [size] size_id, sum(quantity) quantity from " +
+                  cols_table + " group by ColorID, [size]");
     common::dbutil::DropWorkTable(*tx, cols_table);
     tx->Commit();
     return common::dbutil::BaseSQLRows2JsonArray(rows);
@@ -244,8 +252,10 @@ const std::map<std::string, std::string, std::less<>>& goodsFieldErpColumns() {
             {"dppart", "dppart"},
             {"put_date", "newold"},
         };
-        for (int i = 2; i <= 12; ++i) (*m)["unit_price" + std::to_string(i)] = "DpPrice" + std::to_string(i);
-        for (int i = 1; i <= 6; ++i) (*m)["definition" + std::to_string(i)] = "definition" + std::to_string(i);
+        for (int i = 2; i <= 12; ++i)
+            (*m)["unit_price" + std::to_string(i)] = "DpPrice" + std::to_string(i);
+        for (int i = 1; i <= 6; ++i)
+            (*m)["definition" + std::to_string(i)] = "definition" + std::to_string(i);
         return m;
     }();
     return *map;
@@ -308,16 +318,10 @@ Reply GoodsGetByBarcode(Request& r) {
     std::string second = in.Barcode;
     if (cut > 0) {
         second = Trim(in.Barcode);
-        if (static_cast<int64_t>(second.size()) > cut) second.resize(second.size() - static_cast<size_t>(cut));
+        if (static_cast<int64_t>(second.size()) > cut)
+            second.resize(second.size() - static_cast<size_t>(cut));
     }
-    const Rows rows = db.Query(
-        "select top 1 rtrim(v.id) id, v.code, v.name, v.avatar_url, v.static_file_id, v.unit_price, v.purchase_price, "
-        "v.whole_price, v.puprice, v.qiprice, v.buprice, v.unit_price price, rtrim(b.ColorID) color_id, "
-        "isnull(c.color, '') color_name, rtrim(b.Size) size_id, rtrim(b.Size) size_name from " +
-            View() +
-            " v join dbo.Barcode b on b.Goods_No = v.id left join dbo.vgoodscolor c on c.goods_no = b.Goods_No and "
-            "c.colorid = b.ColorID where b.Barcode = ? or b.Barcode = ?",
-        in.Barcode, second);
+    const Rows rows = db.Query(sql::kGoodsByBarcode, in.Barcode, second);
     if (rows.empty()) return Reply::Null();
     JsonObject record = common::dbutil::BaseSQLRows2JsonArray(rows).front().as_object();
     const std::string goods_id = Text(record, "id");
@@ -356,8 +360,12 @@ Reply GoodsDel(Request& r) {
     return Reply::Null();
 }
 
-Reply GoodsAdd(Request& r) { return SaveNewGoods(r); }
+Reply GoodsAdd(Request& r) {
+    return SaveNewGoods(r);
+}
 
-Reply GoodsSet(Request& r) { return SaveGoodsChange(r); }
+Reply GoodsSet(Request& r) {
+    return SaveGoodsChange(r);
+}
 
 }  // namespace httpsrv::vantoq::httppost::goods

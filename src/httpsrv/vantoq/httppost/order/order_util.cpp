@@ -8,6 +8,9 @@
 #include "common/dbutil/filter_params.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
+#include "httpsrv/vantoq/httppost/order/sql/order_lines_cells.h"
+#include "httpsrv/vantoq/httppost/order/sql/order_lines_goods.h"
+#include "httpsrv/vantoq/httppost/order/sql/order_lines_sizes.h"
 #include "services/bill_save.h"
 
 namespace httpsrv::vantoq::httppost::order {
@@ -38,37 +41,22 @@ JsonArray SizeGroupsOf(Session& db, const std::string& table) {
     return groups;
 }
 
-OrderLines ReadOrderLines(Session& db, std::string_view order_id, std::string_view price_column, int size_count) {
+OrderLines ReadOrderLines(Session& db, std::string_view order_id, std::string_view price_column,
+                          int size_count) {
     (void)size_count;
     OrderLines out;
     auto tx = db.Begin();
     const std::string t1 = dbutil::SQLNewTableName("##");
     const std::string t2 = dbutil::SQLNewTableName("##");
-    tx->Exec("select rtrim(g.Goods_No) goods_no, g.UnitPrice price, isnull(convert(char(10), g.deliver_date, "
-             "120), '') delivery_date, isnull(g.Explain, '') remark, isnull(c.color, '') color_name, "
-             "rtrim(gd.Size_Class) size_group_id, d.* into " +
-                 t1 +
-                 " from OrderDetail d with(nolock) inner join OrderGoods g with(nolock) on g.OrderGoodsID = "
-                 "d.OrderGoodsID inner join Goods gd on gd.Goods_No = g.Goods_No left join vgoodscolor c on "
-                 "c.goods_no = g.Goods_No and c.colorid = d.ColorID where g.OrderID = ?",
-             order_id);
+    tx->Exec(dbutil::ParseTplSql(sql::kOrderLinesCells.raw, {{"Table", t1}}), order_id);
     tx->Exec("exec p_GetColDataFromSize @RowTable = ?, @ColTable = ?", t1, t2);
     dbutil::DropWorkTable(*tx, t1);
 
     // One goods row per order line; the v_goods column is one of a fixed set.
-    const std::string v = dbutil::FullTableName("v_goods");
     const std::string price = "v." + dbutil::QuoteIdent(price_column);
-    const auto goods = tx->Query(
-        "select t.OrderGoodsID line_key, t.goods_no id, t.goods_no code, v.name, " + price +
-        " unit_price, t.price, t.delivery_date, t.remark, v.avatar_url, t.size_group_id from " + t2 +
-        " t left join " + v + " v on v.id = t.goods_no group by t.OrderGoodsID, t.goods_no, v.name, " + price +
-        ", t.price, t.delivery_date, t.remark, v.avatar_url, t.size_group_id order by t.OrderGoodsID");
-    const auto cells = tx->Query(
-        "select t.OrderGoodsID line_key, rtrim(t.ColorID) color_id, t.color_name, t.[size] size_id, t.[size] "
-        "size_name, t.quantity, isnull(cast(substring(s.FieldName, 2, 10) as int), 0) size_ordidx from " +
-        t2 +
-        " t left join DictSize s on s.Size_Class = t.size_group_id and s.[size] = t.[size] order by "
-        "t.OrderGoodsID, t.color_name, size_ordidx");
+    const auto goods =
+        tx->Query(dbutil::ParseTplSql(sql::kOrderLinesGoods.raw, {{"Price", price}, {"Lines", t2}}));
+    const auto cells = tx->Query(dbutil::ParseTplSql(sql::kOrderLinesSizes.raw, {{"Lines", t2}}));
     out.sizes = SizeGroupsOf(*tx, t2);
     dbutil::DropWorkTable(*tx, t2);
     tx->Commit();
@@ -95,7 +83,8 @@ OrderLines ReadOrderLines(Session& db, std::string_view order_id, std::string_vi
 void MarkOrderNewStatus(Session& tx, std::string_view order_id) {
     const auto& custom = common::config::ReadConfig().custom;
     if (custom.save_bill_goods_new_status)
-        services::UpdateBillGoodsNewStatus(tx, order_id, "Orders", "OrderGoods", "OrderID", "Customer_ID", "");
+        services::UpdateBillGoodsNewStatus(tx, order_id, "Orders", "OrderGoods", "OrderID", "Customer_ID",
+                                           "");
     if (custom.save_bill_color_new_status)
         services::UpdateBillColorNewStatus(tx, order_id, "Orders", "OrderGoods", "OrderDetail", "OrderID",
                                            "OrderGoodsID", "Customer_ID", "");

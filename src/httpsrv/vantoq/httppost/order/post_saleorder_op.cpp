@@ -14,6 +14,18 @@
 #include "common/dbutil/text_util.h"
 #include "httpsrv/vantoq/httpbase/erp_log.h"
 #include "httpsrv/vantoq/httppost/order/order_util.h"
+#include "httpsrv/vantoq/httppost/order/sql/saleorder_op_cells.h"
+#include "httpsrv/vantoq/httppost/order/sql/saleorder_op_goods.h"
+#include "httpsrv/vantoq/httppost/order/sql/saleorder_op_movement.h"
+#include "httpsrv/vantoq/httppost/order/sql/saleorder_op_open_cells.h"
+#include "httpsrv/vantoq/httppost/order/sql/saleorder_op_order_lines.h"
+#include "httpsrv/vantoq/httppost/order/sql/saleorder_op_renotice_insert.h"
+#include "httpsrv/vantoq/httppost/order/sql/saleorder_op_reprice_accounting.h"
+#include "httpsrv/vantoq/httppost/order/sql/saleorder_op_reprice_lines.h"
+#include "httpsrv/vantoq/httppost/order/sql/saleorder_op_shop_applyout_insert.h"
+#include "httpsrv/vantoq/httppost/order/sql/saleorder_op_shop_movein_insert.h"
+#include "httpsrv/vantoq/httppost/order/sql/saleorder_op_shop_moveout_insert.h"
+#include "httpsrv/vantoq/httppost/order/sql/saleorder_op_sorting_insert.h"
 #include "services/bill_discount.h"
 #include "services/bill_save.h"
 #include "services/price_payway.h"
@@ -104,7 +116,8 @@ OrderInfo ReadOrder(Session& db, std::string_view order_id) {
     const auto rows = db.Query(
         "select a.OrderID id, rtrim(isnull(a.Customer_ID, '')) customer_id, rtrim(isnull(c.abbrev, '')) "
         "customer_name, rtrim(isnull(a.[Type], '')) order_type, rtrim(isnull(a.[Mode], '')) order_mode, "
-        "cast(isnull(a.Posted, 0) as int) posted, isnull(a.Remark, '') remark from Orders a left join Customer c "
+        "cast(isnull(a.Posted, 0) as int) posted, isnull(a.Remark, '') remark from Orders a left join "
+        "Customer c "
         "on c.Customer_ID = a.Customer_ID where a.OrderID = ?",
         order_id);
     OrderInfo o;
@@ -137,6 +150,14 @@ std::string PostedDateSql() {
     return dbutil::IsVersionMq() ? "getdate()" : TodaySql();
 }
 
+// The insert of a bill made from the order: audited today, with the posting time where the ERP
+// keeps one.
+std::string NewBillInsert(const dbutil::SqlText& text) {
+    return dbutil::ParseTplSql(
+        text.raw,
+        {{"Mq", dbutil::IsVersionMq() ? "1" : ""}, {"Today", TodaySql()}, {"PostedDate", PostedDateSql()}});
+}
+
 void SysLog(Request& r, Session& tx, std::string module, std::string action, std::string f1, std::string f2,
             std::string f3, std::string f4) {
     httpbase::MorvaySysLogAddBase(
@@ -158,29 +179,37 @@ struct Movement {
     int sign;
 };
 
-void AddMovement(Session& tx, const std::string& into, const std::string& order_goods, const Movement& m, int n) {
+void AddMovement(Session& tx, const std::string& into, const std::string& order_goods, const Movement& m,
+                 int n) {
     std::string sums;
     for (int k = 1; k <= n; ++k) {
         if (k > 1) sums += ", ";
         sums += std::string(m.sign < 0 ? "-" : "") + "sum(isnull(d." + dbutil::SizeField(k) + ", 0))";
     }
-    tx.Exec("insert into " + into + " (_dtype, goods_no, price, colorid, " +
-                dbutil::GetSizeFieldsJoinText(n, "", false, false, "") + ") select " + std::to_string(m.kind) +
-                ", x.goods_no, x.price, d.ColorID, " + sums + " from " + m.header + " h with(nolock) inner join " +
-                m.goods + " g with(nolock) on g." + m.bill_key + " = h." + m.bill_key + " inner join " + m.detail +
-                " d with(nolock) on d." + m.goods_key + " = g." + m.goods_key + " inner join " + order_goods +
-                " x on x.goods_no = g.Goods_No and x.price = (select top 1 y.price from " + order_goods +
-                " y where y.goods_no = g.Goods_No order by case when y.price = g." + m.price +
-                " then 0 else 1 end, y.price) where " + m.condition + " group by x.goods_no, x.price, d.ColorID",
+    tx.Exec(dbutil::ParseTplSql(sql::kSaleorderOpMovement.raw,
+                                {{"Into", into},
+                                 {"SizeFields", dbutil::GetSizeFieldsJoinText(n, "", false, false, "")},
+                                 {"Kind", std::to_string(m.kind)},
+                                 {"Sums", sums},
+                                 {"Header", m.header},
+                                 {"Goods", m.goods},
+                                 {"BillKey", m.bill_key},
+                                 {"Detail", m.detail},
+                                 {"GoodsKey", m.goods_key},
+                                 {"OrderGoods", order_goods},
+                                 {"Price", m.price},
+                                 {"Condition", m.condition}}),
             m.args);
 }
 
 std::vector<Movement> Movements(bool back, const std::string& order_id, const std::string& customer) {
     const std::string applyouts_to =
-        "isnull(h.ShopApplyoutID, '') in (select ShopApplyoutID from ShopApplyout where Posted = 1 and OrderID = ? "
+        "isnull(h.ShopApplyoutID, '') in (select ShopApplyoutID from ShopApplyout where Posted = 1 and "
+        "OrderID = ? "
         "and TinShop = ?)";
     const std::string applyouts_from =
-        "isnull(h.ShopApplyoutID, '') in (select ShopApplyoutID from ShopApplyout where Posted = 1 and OrderID = ? "
+        "isnull(h.ShopApplyoutID, '') in (select ShopApplyoutID from ShopApplyout where Posted = 1 and "
+        "OrderID = ? "
         "and ToutShop = ?)";
     const Movement tout{2,
                         "ShopTout",
@@ -192,18 +221,18 @@ std::vector<Movement> Movements(bool back, const std::string& order_id, const st
                         "h.Posted = 1 and " + applyouts_to,
                         {order_id, customer},
                         back ? 1 : -1};
-    const Movement delivery{
-        4,
-        "Delivery",
-        "DeliveryGoods",
-        "DeliveryDetail",
-        "DeliveryID",
-        "DeliveryGoodsID",
-        "UnitPrice",
-        "h.Posted = 1 and h.[Type] in (1, 2) and (h.OrderID = ? or isnull(h.SortingID, '') in (select SortingID "
-        "from Sorting where Posted = 1 and OrderID = ?))",
-        {order_id, order_id},
-        back ? 1 : -1};
+    const Movement delivery{4,
+                            "Delivery",
+                            "DeliveryGoods",
+                            "DeliveryDetail",
+                            "DeliveryID",
+                            "DeliveryGoodsID",
+                            "UnitPrice",
+                            "h.Posted = 1 and h.[Type] in (1, 2) and (h.OrderID = ? or isnull(h.SortingID, "
+                            "'') in (select SortingID "
+                            "from Sorting where Posted = 1 and OrderID = ?))",
+                            {order_id, order_id},
+                            back ? 1 : -1};
     if (!back) {
         return {{1,
                  "ShopApplyout",
@@ -224,24 +253,26 @@ std::vector<Movement> Movements(bool back, const std::string& order_id, const st
                  "SortingID",
                  "SortingGoodsID",
                  "UnitPrice",
-                 "h.Posted = 1 and h.OrderID = ? and h.SortingID not in (select isnull(SortingID, '') from Delivery "
+                 "h.Posted = 1 and h.OrderID = ? and h.SortingID not in (select isnull(SortingID, '') from "
+                 "Delivery "
                  "where Posted = 1 and [Type] in (1, 2))",
                  {order_id},
                  -1},
                 delivery};
     }
     const bool v635 = dbutil::IsVersion635();
-    Movement returns{6,
-                     "PuReceipt",
-                     v635 ? "PuReceiptGoods" : "PuReceiptSSGoods",
-                     v635 ? "PuReceiptDetail" : "PuReceiptSSDetail",
-                     "PureceiptID",
-                     v635 ? "PuReceiptGoodsID" : "PuReceiptSSGoodsID",
-                     "BalancePrice",
-                     "h.Posted = 1 and h.[Type] = 3 and isnull(h.RenoticeID, '') in (select RenoticeID from Renotice "
-                     "where Posted = 1 and OrderID = ?)",
-                     {order_id},
-                     -1};
+    Movement returns{
+        6,
+        "PuReceipt",
+        v635 ? "PuReceiptGoods" : "PuReceiptSSGoods",
+        v635 ? "PuReceiptDetail" : "PuReceiptSSDetail",
+        "PureceiptID",
+        v635 ? "PuReceiptGoodsID" : "PuReceiptSSGoodsID",
+        "BalancePrice",
+        "h.Posted = 1 and h.[Type] = 3 and isnull(h.RenoticeID, '') in (select RenoticeID from Renotice "
+        "where Posted = 1 and OrderID = ?)",
+        {order_id},
+        -1};
     Movement tout_back = tout;
     tout_back.kind = 5;
     tout_back.condition = "h.Posted = 1 and " + applyouts_from;
@@ -274,7 +305,8 @@ std::vector<services::GoodsLine> OrderPricedLines(Session& db, const OrderInfo& 
     std::map<std::string, std::vector<std::string>> prices;
     if (!sample) {
         const auto rows = db.Query(
-            "select rtrim(Goods_No) goods_no, isnull(UnitPrice, 0) price from OrderGoods where OrderID = ? order by "
+            "select rtrim(Goods_No) goods_no, isnull(UnitPrice, 0) price from OrderGoods where OrderID = ? "
+            "order by "
             "OrderGoodsID",
             order.id);
         for (const auto& row : rows)
@@ -307,8 +339,8 @@ struct OpContext {
     std::string address;
 };
 
-void WriteLines(OpContext& c, const std::string& id, const char* goods, const char* detail, const char* bill_key,
-                const char* goods_key, const char* price) {
+void WriteLines(OpContext& c, const std::string& id, const char* goods, const char* detail,
+                const char* bill_key, const char* goods_key, const char* price) {
     services::GoodsBillTables t;
     t.detail_table = detail;
     t.bill_id_column = bill_key;
@@ -320,27 +352,20 @@ void WriteLines(OpContext& c, const std::string& id, const char* goods, const ch
 
 std::string CreateSorting(OpContext& c, const std::string& warehouse) {
     const std::string id = dbutil::GetNewBillID(c.tx, "S", "Sorting", "SortingID");
-    c.tx.Exec("insert into Sorting (SortingID, AddressID, OrderID, [Type], Warehouse_No, Customer_ID, Remark, "
-              "Sorting_Date, Posted, PostUser, Operator, Input_Date, PostedDate" +
-                  std::string(dbutil::IsVersionMq() ? ", PostedTime" : "") + ") values (?, ?, ?, ?, ?, ?, ?, " +
-                  TodaySql() + ", 1, ?, ?, getdate(), " + PostedDateSql() +
-                  (dbutil::IsVersionMq() ? ", getdate()" : "") + ")",
-              id, c.address, c.order.id, c.order.order_type, warehouse, c.order.customer_id, kFromOrderRemark,
-              c.r.UserID(), c.r.UserID());
+    c.tx.Exec(NewBillInsert(sql::kSaleorderOpSortingInsert), id, c.address, c.order.id, c.order.order_type,
+              warehouse, c.order.customer_id, kFromOrderRemark, c.r.UserID(), c.r.UserID());
     WriteLines(c, id, "SortingGoods", "SortingDetail", "SortingID", "SortingGoodsID", "UnitPrice");
     services::SaleDistributeUpdateDiscount(c.tx, id, c.order.customer_id);
     services::WriteAccountingData(c.tx, "Sorting", id);
-    SysLog(c.r, c.tx, "配货单", "新增", id, c.order.customer_id, warehouse, "由销售订单[" + c.order.id + "]生成");
+    SysLog(c.r, c.tx, "配货单", "新增", id, c.order.customer_id, warehouse,
+           "由销售订单[" + c.order.id + "]生成");
     return id;
 }
 
 std::string CreateRenotice(OpContext& c, const std::string& warehouse) {
     const std::string id = dbutil::GetNewBillID(c.tx, "T", "Renotice", "RenoticeID");
-    c.tx.Exec("insert into Renotice (RenoticeID, OrderID, ReturnType, PriceType, Warehouse_No, Customer_ID, Remark, "
-              "Esti_Date, Posted, PostUser, Operator, Input_Date, PostedDate) values (?, ?, '批发', ?, ?, ?, ?, " +
-                  TodaySql() + ", 1, ?, ?, getdate(), " + PostedDateSql() + ")",
-              id, c.order.id, c.order.order_type, warehouse, c.order.customer_id, kFromOrderRemark, c.r.UserID(),
-              c.r.UserID());
+    c.tx.Exec(NewBillInsert(sql::kSaleorderOpRenoticeInsert), id, c.order.id, c.order.order_type, warehouse,
+              c.order.customer_id, kFromOrderRemark, c.r.UserID(), c.r.UserID());
     WriteLines(c, id, "RenoticeGoods", "RenoticeDetail", "RenoticeID", "RenoticeGoodsID", "BalancePrice");
     services::CustomerReturnNoticeUpdateDiscount(c.tx, id, c.order.customer_id);
     SysLog(c.r, c.tx, "退货通知单", "新增", id, c.order.customer_id, warehouse,
@@ -350,11 +375,8 @@ std::string CreateRenotice(OpContext& c, const std::string& warehouse) {
 
 std::string SaleorderOpAddCreateShopApplyout(OpContext& c, const std::string& from, const std::string& to) {
     const std::string id = dbutil::GetNewBillID(c.tx, "L", "ShopApplyout", "ShopApplyoutID");
-    c.tx.Exec("insert into ShopApplyout (ShopApplyoutID, OrderID, LoadInMode, LoadOutMode, ToutShop, TinShop, Remark, "
-              "Esti_Date, Posted, PostUser, Operator, Input_Date, PostedDate) values (?, ?, ?, ?, ?, ?, ?, " +
-                  TodaySql() + ", 1, ?, ?, getdate(), " + PostedDateSql() + ")",
-              id, c.order.id, c.order.order_type, c.order.order_type, from, to, kFromOrderRemark, c.r.UserID(),
-              c.r.UserID());
+    c.tx.Exec(NewBillInsert(sql::kSaleorderOpShopApplyoutInsert), id, c.order.id, c.order.order_type,
+              c.order.order_type, from, to, kFromOrderRemark, c.r.UserID(), c.r.UserID());
     WriteLines(c, id, "ShopApplyoutGoods", "ShopApplyoutDetail", "ShopApplyoutID", "ShopApplyoutGoodsID",
                "BalancePrice");
     services::CustomerMoveoutNoticeUpdateDiscount(c.tx, id, to);
@@ -365,13 +387,8 @@ std::string SaleorderOpAddCreateShopApplyout(OpContext& c, const std::string& fr
 std::string SaleorderOpAddCreateShopMoveout(OpContext& c, const std::string& notice, const std::string& from,
                                             const std::string& to) {
     const std::string id = dbutil::GetNewBillID(c.tx, "Y", "ShopTout", "ShopToutID");
-    c.tx.Exec("insert into ShopTout (ShopToutID, ShopApplyoutID, LoadInMode, LoadOutMode, ToutShop, TinShop, Remark, "
-              "Tout_Date, Posted, PostUser, Operator, Input_Date, PostedDate" +
-                  std::string(dbutil::IsVersionMq() ? ", PostedTime" : "") + ") values (?, ?, ?, ?, ?, ?, ?, " +
-                  TodaySql() + ", 1, ?, ?, getdate(), " + PostedDateSql() +
-                  (dbutil::IsVersionMq() ? ", getdate()" : "") + ")",
-              id, notice, c.order.order_type, c.order.order_type, from, to, kFromNoticeRemark, c.r.UserID(),
-              c.r.UserID());
+    c.tx.Exec(NewBillInsert(sql::kSaleorderOpShopMoveoutInsert), id, notice, c.order.order_type,
+              c.order.order_type, from, to, kFromNoticeRemark, c.r.UserID(), c.r.UserID());
     WriteLines(c, id, "ShopToutGoods", "ShopToutDetail", "ShopToutID", "ShopToutGoodsID", "BalancePrice");
     services::CustomerMoveoutUpdateDiscount(c.tx, id, to);
     // The goods leave the sending shop.
@@ -382,21 +399,21 @@ std::string SaleorderOpAddCreateShopMoveout(OpContext& c, const std::string& not
     return id;
 }
 
-std::string SaleorderOpAddCreateShopMovein(OpContext& c, const std::string& notice, const std::string& moveout,
-                                           const std::string& from, const std::string& to) {
+std::string SaleorderOpAddCreateShopMovein(OpContext& c, const std::string& notice,
+                                           const std::string& moveout, const std::string& from,
+                                           const std::string& to) {
     const std::string id = dbutil::GetNewBillID(c.tx, "J", "ShopTin", "ShopTinID");
-    c.tx.Exec("insert into ShopTin (ShopTinID, ShopToutID, [Type], ToutShop, TinShop, Remark, Tin_Date, Posted, "
-              "PostUser, Operator, Input_Date, PostedDate" +
-                  std::string(dbutil::IsVersionMq() ? ", PostedTime" : "") + ") values (?, ?, 2, ?, ?, ?, " +
-                  TodaySql() + ", 1, ?, ?, getdate(), " + PostedDateSql() +
-                  (dbutil::IsVersionMq() ? ", getdate()" : "") + ")",
-              id, moveout, from, to, kFromNoticeRemark, c.r.UserID(), c.r.UserID());
+    c.tx.Exec(NewBillInsert(sql::kSaleorderOpShopMoveinInsert), id, moveout, from, to, kFromNoticeRemark,
+              c.r.UserID(), c.r.UserID());
     WriteLines(c, id, "ShopTinGoods", "ShopTinDetail", "ShopTinID", "ShopTinGoodsID", "BalancePrice");
     const bool staging = !dbutil::IsVersion635();
-    if (staging) WriteLines(c, id, "ShopTinSSGoods", "ShopTinSSDetail", "ShopTinID", "ShopTinSSGoodsID", "BalancePrice");
+    if (staging)
+        WriteLines(c, id, "ShopTinSSGoods", "ShopTinSSDetail", "ShopTinID", "ShopTinSSGoodsID",
+                   "BalancePrice");
     c.tx.Exec("update ShopTout set Flag = 1 where ShopToutID = ?", moveout);
     services::ShopReceiveUpdateDiscount(c.tx, id, to);
-    services::WriteGoodsStockByBill(c.tx, true, false, id, "ShopTin", staging ? "ShopTinSSGoods" : "ShopTinGoods",
+    services::WriteGoodsStockByBill(c.tx, true, false, id, "ShopTin",
+                                    staging ? "ShopTinSSGoods" : "ShopTinGoods",
                                     staging ? "ShopTinSSDetail" : "ShopTinDetail", "ShopTinID",
                                     staging ? "ShopTinSSGoodsID" : "ShopTinGoodsID", "TinShop", c.n);
     SysLog(c.r, c.tx, "店铺调入单", "新增", id, to, from,
@@ -445,12 +462,11 @@ void SaleorderOpAddBills(OpContext& c, const OpAddMode& mode, const std::string&
 
 // Sets `column` of the bill's lines to the order price of their goods: their own order line's
 // when the line already holds one of the order's prices of that goods, else the goods' first.
-void RepriceLines(Session& tx, const std::string& prices, const std::string& table, const std::string& bill_column,
-                  const std::string& column, const std::string& bill_id) {
-    tx.Exec("update g set g." + column + " = (select top 1 p.price from " + prices +
-                " p where p.goods_no = g.Goods_No order by case when p.price = g." + column +
-                " then 0 else 1 end, p.ordidx) from " + table + " g where g." + bill_column +
-                " = ? and exists (select 1 from " + prices + " p where p.goods_no = g.Goods_No)",
+void RepriceLines(Session& tx, const std::string& prices, const std::string& table,
+                  const std::string& bill_column, const std::string& column, const std::string& bill_id) {
+    tx.Exec(dbutil::ParseTplSql(
+                sql::kSaleorderOpRepriceLines.raw,
+                {{"Column", column}, {"Prices", prices}, {"Table", table}, {"BillColumn", bill_column}}),
             bill_id);
 }
 
@@ -458,18 +474,13 @@ void RepriceLines(Session& tx, const std::string& prices, const std::string& tab
 // or, on databases without it, by ModuleID and BillID.
 void RepriceAccounting(Session& tx, const std::string& prices, bool by_accounting_id, const char* module,
                        const std::string& bill_id) {
-    const std::string price = "(select top 1 p.price from " + prices +
-                              " p where p.goods_no = l.Goods_No order by case when p.price = l.Price then 0 else 1 "
-                              "end, p.ordidx)";
-    const std::string rows = by_accounting_id ? " from AccountingList l inner join Accounting a on a.AccountingID = "
-                                                "l.AccountingID where a.ModuleID = ? and a.BillID = ?"
-                                              : " from AccountingList l where l.ModuleID = ? and l.BillID = ?";
-    tx.Exec("update l set l.Price = " + price + ", l.Amount = l.Quantity * " + price + rows +
-                " and exists (select 1 from " + prices + " p where p.goods_no = l.Goods_No)",
+    tx.Exec(dbutil::ParseTplSql(sql::kSaleorderOpRepriceAccounting.raw,
+                                {{"Prices", prices}, {"ByAccountingId", by_accounting_id ? "1" : ""}}),
             module, bill_id);
 }
 
-std::vector<std::pair<std::string, std::string>> BillsOf(Session& tx, const std::string& sql, std::string_view key) {
+std::vector<std::pair<std::string, std::string>> BillsOf(Session& tx, const std::string& sql,
+                                                         std::string_view key) {
     std::vector<std::pair<std::string, std::string>> out;
     for (const auto& row : tx.Query(sql, key))
         out.emplace_back(row.Text("id"), row.Text("party"));
@@ -489,10 +500,9 @@ Reply SaleorderOpGet(Request& r) {
     auto tx = db.Begin();
     const std::string t = dbutil::SQLNewTableName("##");
     const std::string t_goods = t + "_goods", t_back = t + "_back", t_v = t + "_v", t_vsum = t + "_vsum";
-    tx->Exec("select 0 _dtype, g.Goods_No goods_no, g.UnitPrice price, d.ColorID colorid, " +
-                 dbutil::GetSizeFieldsJoinText(n, "d.", true, true, "") + " into " + t +
-                 " from OrderGoods g inner join OrderDetail d on d.OrderGoodsID = g.OrderGoodsID where g.OrderID = ? "
-                 "group by g.Goods_No, g.UnitPrice, d.ColorID",
+    tx->Exec(dbutil::ParseTplSql(
+                 sql::kSaleorderOpOrderLines.raw,
+                 {{"SizeSums", dbutil::GetSizeFieldsJoinText(n, "d.", true, true, "")}, {"Table", t}}),
              order.id);
     tx->Exec("select distinct goods_no, price into " + t_goods + " from " + t);
     std::string moves = t;
@@ -506,25 +516,13 @@ Reply SaleorderOpGet(Request& r) {
     tx->Exec("exec p_GetColDataFromSize @RowTable = ?, @ColTable = ?", moves, t_v);
     dbutil::DropWorkTable(*tx, t);
     if (back) dbutil::DropWorkTable(*tx, t_back);
-    tx->Exec("select rtrim(v.goods_no) goods_no, v.price, rtrim(v.colorid) color_id, rtrim(isnull(c.color, '')) "
-             "color_name, v.[size], sum(v.quantity) quantity, rtrim(g.Size_Class) size_group_id into " +
-             t_vsum + " from " + t_v +
-             " v inner join Goods g on g.Goods_No = v.goods_no left join vgoodscolor c on c.goods_no = v.goods_no and "
-             "c.colorid = v.colorid group by rtrim(v.goods_no), v.price, rtrim(v.colorid), rtrim(isnull(c.color, "
-             "'')), v.[size], rtrim(g.Size_Class) having sum(v.quantity) > 0");
+    tx->Exec(dbutil::ParseTplSql(sql::kSaleorderOpOpenCells.raw, {{"Into", t_vsum}, {"Cells", t_v}}));
     dbutil::DropWorkTable(*tx, t_v);
 
     const std::string price = "v." + dbutil::QuoteIdent(price_column);
-    const auto goods = tx->Query("select s.goods_no id, s.goods_no code, v.name, " + price +
-                                 " unit_price, s.price, v.avatar_url, s.size_group_id from " + t_vsum + " s left join " +
-                                 dbutil::FullTableName("v_goods") + " v on v.id = s.goods_no group by s.goods_no, v.name, " +
-                                 price + ", s.price, v.avatar_url, s.size_group_id order by s.goods_no, s.price");
-    const auto cells = tx->Query(
-        "select s.goods_no, s.price, s.color_id, s.color_name, s.[size] size_id, s.[size] size_name, s.quantity avlqty, "
-        "isnull(cast(substring(d.FieldName, 2, 10) as int), 0) size_ordidx from " +
-        t_vsum +
-        " s left join DictSize d on d.Size_Class = s.size_group_id and d.[size] = s.[size] order by s.goods_no, "
-        "s.price, s.color_name, size_ordidx");
+    const auto goods =
+        tx->Query(dbutil::ParseTplSql(sql::kSaleorderOpGoods.raw, {{"Price", price}, {"Open", t_vsum}}));
+    const auto cells = tx->Query(dbutil::ParseTplSql(sql::kSaleorderOpCells.raw, {{"Open", t_vsum}}));
     JsonArray sizes = SizeGroupsOf(*tx, t_vsum);
     dbutil::DropWorkTable(*tx, t_goods);
     dbutil::DropWorkTable(*tx, t_vsum);
@@ -595,20 +593,20 @@ Reply SaleorderOpToSale(Request& r) {
 
     auto tx = db.Begin();
     const std::string p = dbutil::SQLNewTableName("##");
-    tx->Exec("select rtrim(Goods_No) goods_no, isnull(UnitPrice, 0) price, min(OrderGoodsID) ordidx into " + p +
-                 " from OrderGoods where OrderID = ? group by rtrim(Goods_No), isnull(UnitPrice, 0)",
+    tx->Exec("select rtrim(Goods_No) goods_no, isnull(UnitPrice, 0) price, min(OrderGoodsID) ordidx into " +
+                 p + " from OrderGoods where OrderID = ? group by rtrim(Goods_No), isnull(UnitPrice, 0)",
              order.id);
     // Every bill of each chain: an order carried out in several steps has several of a kind.
-    for (const auto& [notice, shop] :
-         BillsOf(*tx, "select ShopApplyoutID id, TinShop party from ShopApplyout where OrderID = ?", order.id)) {
+    for (const auto& [notice, shop] : BillsOf(
+             *tx, "select ShopApplyoutID id, TinShop party from ShopApplyout where OrderID = ?", order.id)) {
         RepriceLines(*tx, p, "ShopApplyoutGoods", "ShopApplyoutID", "BalancePrice", notice);
         services::CustomerMoveoutNoticeUpdateDiscount(*tx, notice, shop);
-        for (const auto& [moveout, unused] :
-             BillsOf(*tx, "select ShopToutID id, TinShop party from ShopTout where ShopApplyoutID = ?", notice)) {
+        for (const auto& [moveout, unused] : BillsOf(
+                 *tx, "select ShopToutID id, TinShop party from ShopTout where ShopApplyoutID = ?", notice)) {
             RepriceLines(*tx, p, "ShopToutGoods", "ShopToutID", "BalancePrice", moveout);
             services::CustomerMoveoutUpdateDiscount(*tx, moveout, shop);
-            for (const auto& [movein, unused2] :
-                 BillsOf(*tx, "select ShopTinID id, TinShop party from ShopTin where ShopToutID = ?", moveout)) {
+            for (const auto& [movein, unused2] : BillsOf(
+                     *tx, "select ShopTinID id, TinShop party from ShopTin where ShopToutID = ?", moveout)) {
                 RepriceLines(*tx, p, "ShopTinGoods", "ShopTinID", "BalancePrice", movein);
                 if (mq) RepriceLines(*tx, p, "ShopTinSSGoods", "ShopTinID", "BalancePrice", movein);
                 services::ShopReceiveUpdateDiscount(*tx, movein, shop);
@@ -620,7 +618,8 @@ Reply SaleorderOpToSale(Request& r) {
         RepriceLines(*tx, p, "RenoticeGoods", "RenoticeID", "BalancePrice", notice);
         services::CustomerReturnNoticeUpdateDiscount(*tx, notice, customer);
         for (const auto& [ret, unused] :
-             BillsOf(*tx, "select PureceiptID id, Customer_ID party from PuReceipt where RenoticeID = ?", notice)) {
+             BillsOf(*tx, "select PureceiptID id, Customer_ID party from PuReceipt where RenoticeID = ?",
+                     notice)) {
             RepriceLines(*tx, p, "PuReceiptGoods", "PureceiptID", "BalancePrice", ret);
             if (mq) RepriceLines(*tx, p, "PuReceiptSSGoods", "PureceiptID", "BalancePrice", ret);
             services::SaleInboundReturnUpdateDiscount(*tx, ret, customer);
@@ -631,8 +630,8 @@ Reply SaleorderOpToSale(Request& r) {
         RepriceLines(*tx, p, "SortingGoods", "SortingID", "UnitPrice", sorting);
         services::SaleDistributeUpdateDiscount(*tx, sorting, customer);
         RepriceAccounting(*tx, p, by_accounting_id, "Sorting", sorting);
-        for (const auto& [delivery, unused] :
-             BillsOf(*tx, "select DeliveryID id, Customer_ID party from Delivery where SortingID = ?", sorting)) {
+        for (const auto& [delivery, unused] : BillsOf(
+                 *tx, "select DeliveryID id, Customer_ID party from Delivery where SortingID = ?", sorting)) {
             RepriceLines(*tx, p, "DeliveryGoods", "DeliveryID", "UnitPrice", delivery);
             services::SaleOutboundUpdateDiscount(*tx, delivery, customer);
             RepriceAccounting(*tx, p, by_accounting_id, "Delivery", delivery);

@@ -6,6 +6,7 @@
 #include "common/dbutil/erp.h"
 #include "common/dbutil/filter_params.h"
 #include "common/dbutil/names.h"
+#include "httpsrv/vantoq/httppost/pf/sql/rpt_pf_sum_build.h"
 #include "httpsrv/vantoq/tab_summary_reply.h"
 #include "services/report_def.h"
 #include "services/tab_summary.h"
@@ -61,36 +62,25 @@ void BuildPfSum(services::TabBuildFor& run) {
     args.insert(args.end(), dates.begin(), dates.end());
     const UnitCost cost = UnitCostOf(run.db);
 
-    const auto from = [&](const std::string& head, const std::string& lines, const char* key,
-                          const char* type, const char* date) {
-        return " from " + head + " a with(nolock) inner join " + lines + " b with(nolock) on a." + key +
-               "=b." + key +
-               " inner join dbo.Customer c with(nolock) on c.Customer_ID=a.Customer_ID"
-               " inner join dbo.Goods g with(nolock) on g.Goods_No=b.Goods_No" +
-               cost.join + " where a.Posted=1 and a.[Type]=" + type +
-               " and isnull(g.ShutOut,0)=0 and isnull(c.ShutOut,0)=0"
-               " and c.Mathod in (N'加盟',N'代理',N'批发')" +
-               services::TabDateWhere(date, dates) + customers + goods +
-               " group by rtrim(a.Customer_ID), rtrim(b.Goods_No), rtrim(c.Abbrev)";
+    const auto build = [&](bool returns, const char* head, const std::string& lines, const char* key,
+                           const char* type, const char* date) {
+        dbutil::ExecArgs(
+            run.db,
+            dbutil::ParseTplSql(sql::kRptPfSumBuild.raw,
+                                {{"Returns", returns ? "1" : ""},
+                                 {"Table", run.table},
+                                 {"Cost", cost.expr},
+                                 {"CostJoin", cost.join},
+                                 {"Head", head},
+                                 {"Lines", lines},
+                                 {"Key", key},
+                                 {"Type", type},
+                                 {"Terms", services::TabDateWhere(date, dates) + customers + goods}}),
+            args);
     };
-    const std::string keys =
-        "select rtrim(a.Customer_ID) customer_id, rtrim(c.Abbrev) customer_name, "
-        "rtrim(b.Goods_No) goods_no, ";
-    dbutil::ExecArgs(
-        run.db,
-        keys + "sum(b.Quantity) out_qty, sum(b.UnitPrice*b.Quantity) out_amount, sum(" + cost.expr +
-            "*b.Quantity) costamount, cast(0 as int) ret_qty, cast(0 as decimal(18,2)) "
-            "ret_amount into " +
-            run.table + from("dbo.Delivery", "dbo.DeliveryGoods", "DeliveryID", "1", "a.Delivery_Date"),
-        args);
+    build(false, "dbo.Delivery", "dbo.DeliveryGoods", "DeliveryID", "1", "a.Delivery_Date");
     const std::string returns = dbutil::IsVersion635() ? "dbo.PuReceiptGoods" : "dbo.PuReceiptSSGoods";
-    dbutil::ExecArgs(
-        run.db,
-        "insert into " + run.table +
-            "(customer_id,customer_name,goods_no,out_qty,out_amount,costamount,ret_qty,ret_amount) " + keys +
-            "0, 0, -sum(" + cost.expr + "*b.Quantity), sum(b.Quantity), sum(b.BalancePrice*b.Quantity)" +
-            from("dbo.PuReceipt", returns, "PuReceiptID", "3", "a.Receipt_Date"),
-        args);
+    build(true, "dbo.PuReceipt", returns, "PuReceiptID", "3", "a.Receipt_Date");
 }
 
 zucommon::util::JsonObject RptPfSumTabListUIFilter(bool /*cost*/, bool supplier) {

@@ -11,6 +11,7 @@
 #include "common/dbutil/erp.h"
 #include "common/dbutil/filter_params.h"
 #include "common/dbutil/names.h"
+#include "httpsrv/vantoq/httppost/pf/sql/pfdaybalance_figure.h"
 #include "httpsrv/vantoq/report_reply.h"
 #include "services/home_card.h"
 #include "services/report_def.h"
@@ -80,17 +81,14 @@ CardQuery FigureStatement(const FigureQuery& f, const Scope& s) {
     const std::string lines = f.lines != nullptr       ? f.lines
                               : dbutil::IsVersion635() ? "PuReceiptGoods"
                                                        : "PuReceiptSSGoods";
-    std::string sql = "select " + std::to_string(f.id) + " as id, count(distinct a." + key +
-                      ") as bills, isnull(sum(b.Quantity), 0) as quantity, " +
-                      (f.price != nullptr ? "isnull(sum(b.Quantity * b." + std::string(f.price) + "), 0)"
-                                          : std::string("cast(0 as decimal(38, 2))")) +
-                      " as amount from dbo." + f.bills + " a with (nolock) inner join dbo." + lines +
-                      " b with (nolock) on b." + key + " = a." + key;
-    if (f.group != Group::kAny)
-        sql +=
-            " inner join dbo.Customer ct with (nolock) on ct.Customer_ID = a.Customer_ID and ct.Mathod in " +
-            std::string(f.group == Group::kWholesale ? "(N'加盟', N'批发', N'代理')" : "(N'自营', N'专柜')");
-    CardQuery q(sql + " where a.Posted = 1");
+    CardQuery q(dbutil::ParseTplSql(sql::kPfdaybalanceFigure.raw,
+                                    {{"Id", std::to_string(f.id)},
+                                     {"Key", key},
+                                     {"Price", f.price != nullptr ? f.price : ""},
+                                     {"Bills", f.bills},
+                                     {"Lines", lines},
+                                     {"Group", f.group != Group::kAny ? "1" : ""},
+                                     {"Wholesale", f.group == Group::kWholesale ? "1" : ""}}));
     if (f.kind != nullptr) q.And(f.kind);
     if (f.walk_in != WalkIn::kAny && !s.walk_ins.empty()) {
         const std::vector<dbutil::Value> ids(s.walk_ins.begin(), s.walk_ins.end());

@@ -9,6 +9,7 @@
 #include "common/dbutil/filter_params.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/size_columns.h"
+#include "httpsrv/vantoq/httppost/purchase/sql/purchase_return_batch_number_rows.h"
 #include "httpsrv/vantoq/request_fields.h"
 #include "services/bill_kind.h"
 #include "services/bill_save.h"
@@ -68,15 +69,7 @@ std::vector<PurchaseReturnBatchSupplierGroup> Groups(dbutil::Session& tx, const 
 // Within a supplier and kind the goods rows follow the goods codes; a goods at two prices or
 // with two remarks gets two rows, so no two rows share a goods-row key.
 void NumberGoodsRows(dbutil::Session& tx, const std::string& work) {
-    tx.Exec(
-        "update w set w.order_index=p.pos from " + work +
-        " w inner join (select supplier_id,goods_id,price,remark,k,row_number() over(partition by "
-        "supplier_id,k order by goods_id,price,remark) pos from (select distinct supplier_id,goods_id,price,"
-        "remark,sign(quantity) k from " +
-        work +
-        " where quantity<>0) d) p on p.supplier_id=w.supplier_id and p.goods_id=w.goods_id and "
-        "p.k=sign(w.quantity) and (p.price=w.price or (p.price is null and w.price is null)) and "
-        "(p.remark=w.remark or (p.remark is null and w.remark is null))");
+    tx.Exec(dbutil::ParseTplSql(sql::kPurchaseReturnBatchNumberRows.raw, {{"Work", work}}));
 }
 
 // The bill's rows as the engine's two work tables: goods rows by position, cells of its colours,

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "common/dbutil/filter_params.h"
+#include "common/dbutil/names.h"
+#include "httpsrv/vantoq/httppost/purchase/sql/rpt_purchase_sum_build.h"
 #include "httpsrv/vantoq/tab_summary_reply.h"
 #include "services/report_def.h"
 #include "services/tab_summary.h"
@@ -55,27 +57,18 @@ void BuildPurchaseSum(services::TabBuildFor& run) {
     const dbutil::SqlArgs dates = services::TabDateBounds(run.filter);
     args.insert(args.end(), dates.begin(), dates.end());
     for (const PurchaseKind& k : kKinds) {
-        const std::string sign = k.negative ? "-" : "";
-        const std::string select =
-            "select rtrim(a.supply_no) supply_no, rtrim(b.goods_no) goods_no, " + sign +
-            "sum(b.Quantity) qty, " + sign + "sum(b.UnitPrice*b.Quantity) amount, " + sign +
-            "sum(g.UnitPrice*b.Quantity) unit_amount, rtrim(st.supply_abv) supply_name, " +
-            std::to_string(k.ptype) + " ptype";
-        const std::string from =
-            std::string(" from ") + k.head + " a with(nolock) inner join " + k.lines +
-            " b with(nolock) on a." + k.key + "=b." + k.key +
-            " inner join dbo.Supply st with(nolock) on a.supply_no=st.supply_no" +
-            " inner join dbo.goods g with(nolock) on b.goods_no=g.goods_no" +
-            " where a.Posted=1 and isnull(g.shutout,0) = 0 and isnull(st.shutout,0) = 0" + k.condition +
-            services::TabDateWhere(k.date, dates) + suppliers + goods +
-            " group by rtrim(a.supply_no), rtrim(b.goods_no), rtrim(st.supply_abv)";
         // The receipts make the table; the other kinds go into it.
-        const std::string sql = k.ptype == 0
-                                    ? select + " into " + run.table + from
-                                    : "insert into " + run.table +
-                                          "(supply_no,goods_no,qty,amount,unit_amount,supply_name,ptype) " +
-                                          select + from;
-        dbutil::ExecArgs(run.db, sql, args);
+        const std::string text = dbutil::ParseTplSql(
+            sql::kRptPurchaseSumBuild.raw,
+            {{"Into", k.ptype == 0 ? "1" : ""},
+             {"Table", run.table},
+             {"Sign", k.negative ? "-" : ""},
+             {"Ptype", std::to_string(k.ptype)},
+             {"Head", k.head},
+             {"Lines", k.lines},
+             {"Key", k.key},
+             {"Terms", k.condition + services::TabDateWhere(k.date, dates) + suppliers + goods}});
+        dbutil::ExecArgs(run.db, text, args);
     }
 }
 

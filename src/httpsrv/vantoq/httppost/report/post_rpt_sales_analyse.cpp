@@ -11,6 +11,7 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
 #include "httpsrv/vantoq/httpbase/gate.h"
+#include "httpsrv/vantoq/httppost/report/sql/rpt_sales_analyse_shops.h"
 #include "services/data_rights.h"
 #include "services/home_card.h"
 #include "services/permission.h"
@@ -147,16 +148,15 @@ Reply RptSalesAnalyseGet(Request& r) {
             std::string(services::kComparedSalesColumns) + ")");
         dbutil::WorkTableGuard drop(*tx, result);
         const CardQuery lines = Lines(in, per_shop, user, current);
-        tx->Exec(
-            "insert into " + result +
-                " (shop_id, shop_code, shop_name, sales_quantity, sales_amount, unit_amount, cost_amount) "
-                "select " +
-                group.values[0] + ", " + group.values[1] + ", " + group.values[2] +
-                ", isnull(sum(b.Quantity), 0), isnull(sum(" + takings +
-                "), 0), isnull(sum(g.UnitPrice * b.Quantity), 0), isnull(sum(vp.CostPrice * b.Quantity), 0)" +
-                lines.sql() + group.group_by +
-                (per_shop ? " order by isnull(sum(" + takings + "), 0) desc, a.Customer_ID" : ""),
-            lines.args());
+        tx->Exec(dbutil::ParseTplSql(sql::kRptSalesAnalyseShops.raw, {{"Result", result},
+                                                                      {"Id", group.values[0]},
+                                                                      {"Code", group.values[1]},
+                                                                      {"Name", group.values[2]},
+                                                                      {"Takings", takings},
+                                                                      {"Lines", lines.sql()},
+                                                                      {"GroupBy", group.group_by},
+                                                                      {"PerShop", per_shop ? "1" : ""}}),
+                 lines.args());
         services::AddComparedPeriod(*tx, result, group, "shangqi", Lines(in, per_shop, user, previous),
                                     takings);
         services::AddComparedPeriod(*tx, result, group, "tongqi", Lines(in, per_shop, user, year_ago),

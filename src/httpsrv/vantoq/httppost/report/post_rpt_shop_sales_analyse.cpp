@@ -8,6 +8,7 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
 #include "httpsrv/vantoq/httppost/report/paged_reports.h"
+#include "httpsrv/vantoq/httppost/report/sql/rpt_shop_sales_analyse_payments.h"
 #include "httpsrv/vantoq/httppost/report/sql/rpt_shop_sales_analyse_vip_payments.h"
 #include "httpsrv/vantoq/report_reply.h"
 #include "services/data_rights.h"
@@ -75,22 +76,12 @@ Reply RptShopSalesAnalysePayInfo(Request& r) {
     // Every payment line of the shop's posted bills, by method; a bill counts once however many of
     // its lines are of the brand.
     std::vector<dbutil::Value> sales_args = {dbutil::Value(in.ShopID)};
-    std::string sales =
-        "select isnull(rtrim(p.PaymentName), rtrim(c.PaymentID)) label, sum(c.PayMoney - c.Balance) value "
-        "from dbo.CheckPay c with (nolock) inner join dbo.vn_Check a with (nolock) on c.CheckID = a.CheckID "
-        "left join dbo.RetailPayment p with (nolock) on c.PaymentID = p.PaymentID "
-        "where a.Customer_ID = ? and a.Posted = 1" +
-        PeriodTerms("a.CheckDate", days, sales_args);
-    if (!in.BrandID.empty()) {
-        sales +=
-            " and exists (select 1 from dbo.vn_CheckGoods b with (nolock) inner join dbo.Goods g with "
-            "(nolock) "
-            "on b.Goods_No = g.Goods_No where b.CheckID = a.CheckID and g.Brand = ?)";
-        sales_args.emplace_back(in.BrandID);
-    }
-    sales += kShopRight;
+    const std::string period = PeriodTerms("a.CheckDate", days, sales_args);
+    if (!in.BrandID.empty()) sales_args.emplace_back(in.BrandID);
     sales_args.emplace_back(r.UserID());
-    sales += " group by isnull(rtrim(p.PaymentName), rtrim(c.PaymentID)) order by label";
+    const std::string sales = dbutil::ParseTplSql(
+        sql::kRptShopSalesAnalysePayments.raw,
+        {{"Period", period}, {"Brand", in.BrandID.empty() ? "" : "1"}, {"ShopRight", kShopRight}});
 
     std::vector<dbutil::Value> vip_args = {dbutil::Value(in.ShopID)};
     const std::string vip_where = " where a.Customer_ID = ? and a.Posted = 1" +

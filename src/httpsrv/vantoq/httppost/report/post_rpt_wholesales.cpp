@@ -10,6 +10,7 @@
 #include "common/dbutil/rowset.h"
 #include "httpsrv/vantoq/httppost/report/bill_detail.h"
 #include "httpsrv/vantoq/httppost/report/paged_reports.h"
+#include "httpsrv/vantoq/httppost/report/sql/rpt_wholesales_cells.h"
 #include "httpsrv/vantoq/report_reply.h"
 #include "services/size_pivot.h"
 #include "zucommon/model/bind.h"
@@ -109,14 +110,9 @@ Reply RptWholesalesBillGoodsTrackDetail(Request& r) {
     auto tx = r.Db().Begin();
     services::SizePivot pivot(*tx);
     const std::string cells = pivot.Cells(
-        "select rtrim(b.Goods_No) goods_no, b." + price +
-            " price, isnull(vc.color, '') color_name, "
-            "g.Size_Class size_class, cast(0 as int) size_index, d.* into {rows} from " +
-            lines + " b with (nolock) inner join " + detail + " d with (nolock) on d." + key + " = b." + key +
-            " inner join dbo.Goods g with (nolock) on g.Goods_No = b.Goods_No left join dbo.vGoodsColor vc "
-            "on "
-            "vc.goods_no = b.Goods_No and vc.colorid = d.ColorID where b." +
-            bill + " = ? and b.Goods_No = ?",
+        dbutil::ParseTplSql(
+            sql::kRptWholesalesCells.raw,
+            {{"Price", price}, {"Lines", lines}, {"Detail", detail}, {"Key", key}, {"Bill", bill}}),
         {dbutil::Value(in.BillID), dbutil::Value(in.GoodsID)});
     // Sizes of no quantity are no line of the detail.
     const auto rows = tx->Query(

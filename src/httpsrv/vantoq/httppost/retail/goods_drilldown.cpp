@@ -2,6 +2,7 @@
 
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
+#include "httpsrv/vantoq/httppost/retail/sql/goods_drilldown_cells.h"
 #include "services/rpt_runner.h"
 #include "services/size_pivot.h"
 #include "zucommon/util/error.h"
@@ -37,15 +38,10 @@ Reply DrilldownReply(Request& r, std::string_view columns, std::string_view from
     // Only the bills that the run kept for the goods: the report's filters and rights hold.
     const std::string detail = "kxrpt." + common::dbutil::QuoteIdent("r" + in.RptTag + "_detail");
     const std::string cells = pivot.Cells(
-        "select " + std::string(columns) +
-            ", b.Goods_No goods_no, g.Size_Class size_class, cast(0 as int) size_index, isnull(clr.color, "
-            "'') color, " +
-            pivot.SizeColumns("c.") + " into {rows} " + std::string(from) +
-            " inner join vn_CheckDetail c with (nolock) on b.CheckGoodsID = c.CheckGoodsID "
-            "inner join Goods g with (nolock) on b.Goods_No = g.Goods_No "
-            "left join vgoodscolor clr on g.Goods_No = clr.goods_no and c.ColorID = clr.ColorID "
-            "where exists (select 1 from " +
-            detail + " r where r.bill_id = b.CheckID and r.goods_code = b.Goods_No) and b.Goods_No = ?",
+        common::dbutil::ParseTplSql(sql::kGoodsDrilldownCells.raw, {{"Columns", std::string(columns)},
+                                                                    {"Sizes", pivot.SizeColumns("c.")},
+                                                                    {"From", std::string(from)},
+                                                                    {"Detail", detail}}),
         {common::dbutil::Value(in.ID)});
     std::string sql(cells_select);
     sql.replace(sql.find("{cells}"), 7, cells);

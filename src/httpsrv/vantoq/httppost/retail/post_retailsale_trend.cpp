@@ -12,6 +12,8 @@
 #include "common/dbutil/rowset.h"
 #include "httpsrv/srvbase/uiconfig.h"
 #include "httpsrv/vantoq/httppost/retail/retail_reports.h"
+#include "httpsrv/vantoq/httppost/retail/sql/retailsale_trend_sales.h"
+#include "httpsrv/vantoq/httppost/retail/sql/retailsale_trend_series.h"
 #include "httpsrv/vantoq/report_reply.h"
 #include "services/trend_series.h"
 #include "zucommon/model/bind.h"
@@ -106,15 +108,6 @@ Terms FilterTerms(const JsonObject& in, const std::string& user_id) {
     return t;
 }
 
-constexpr const char* kSalesFrom =
-    " from vn_Check a with (nolock) inner join Customer ct with (nolock) on a.Customer_ID=ct.Customer_ID"
-    " inner join vn_CheckGoods b with (nolock) on a.CheckID=b.CheckID"
-    " inner join Goods g with (nolock) on b.Goods_No=g.Goods_No where a.Posted = 1";
-// Days compared as days, so the whole last day counts.
-constexpr const char* kPeriod =
-    " AND cast(a.CheckDate as date) >= cast(? as date) AND cast(a.CheckDate as date) <= cast(? as date)";
-constexpr const char* kVip = " AND ISNULL(a.Vip_Card,'')<>''";
-
 struct Period {
     std::string begin, end;  // year-month-day
 };
@@ -126,23 +119,18 @@ std::vector<dbutil::Value> Args(const Period& p, const Terms& t) {
 }
 
 // This period's sales per day, and last year's moved one year forward onto the day they compare with.
+// Days are compared as days, so the whole last day counts.
 std::string DetailTable(dbutil::Session& tx, const Period& now, const std::optional<Period>& last_year,
                         const Terms& terms, bool vip) {
     const std::string table = dbutil::SQLNewTableName("##");
-    const std::string where = std::string(kPeriod) + (vip ? kVip : "") + terms.sql;
-    tx.Exec(
-        "select CONVERT(CHAR(10),a.CheckDate,120) [date],SUM(b.Quantity) qty,SUM(b.Quantity*b.DiscountPrice) "
-        "amount,CAST(0 AS INT) qty2,CAST(0 AS DECIMAL(18,2)) amount2 into " +
-            table + kSalesFrom + where + " group by CONVERT(CHAR(10),a.CheckDate,120)",
-        Args(now, terms));
-    if (last_year) {
-        tx.Exec(
-            "insert into " + table +
-                "([date],qty2,amount2,qty,amount) select CONVERT(CHAR(10),DATEADD(YEAR,1,a.CheckDate),120),"
-                "SUM(b.Quantity),SUM(b.Quantity*b.DiscountPrice),0,0" +
-                kSalesFrom + where + " group by CONVERT(CHAR(10),DATEADD(YEAR,1,a.CheckDate),120)",
-            Args(*last_year, terms));
-    }
+    const auto sales = [&](bool moved) {
+        return dbutil::ParseTplSql(sql::kRetailsaleTrendSales.raw, {{"LastYear", moved ? "1" : ""},
+                                                                    {"Table", table},
+                                                                    {"Vip", vip ? "1" : ""},
+                                                                    {"Terms", terms.sql}});
+    };
+    tx.Exec(sales(false), Args(now, terms));
+    if (last_year) tx.Exec(sales(true), Args(*last_year, terms));
     return table;
 }
 
@@ -156,12 +144,12 @@ JsonArray Series(dbutil::Session& tx, const std::string& detail, const Period& p
             " from " + detail + " group by " + (by_month ? "LEFT([date],7)" : "[date]"));
     const std::string text = by_month ? "CONVERT(CHAR(7),s.sdate,120)" : "CONVERT(CHAR(10),s.sdate,120)";
     const std::string end = by_month ? p.end.substr(0, 7) + "-01" : p.end;
-    const auto rows =
-        tx.Query(services::StepsBackCte(by_month, steps) + " select " + text + " [" + key +
-                     "],ISNULL(t.qty,0) qty,ISNULL(t.amount,0) amount,"
-                     "ISNULL(t.qty2,0) qty2,ISNULL(t.amount2,0) amount2 from sdates s left join " +
-                     series + " t on " + text + "=t.[" + key + "] where " + text + ">=? order by 1",
-                 end, end, by_month ? p.begin.substr(0, 7) : p.begin);
+    const auto rows = tx.Query(dbutil::ParseTplSql(sql::kRetailsaleTrendSeries.raw,
+                                                   {{"Steps", services::StepsBackCte(by_month, steps)},
+                                                    {"Day", text},
+                                                    {"Key", key},
+                                                    {"Series", series}}),
+                               end, end, by_month ? p.begin.substr(0, 7) : p.begin);
     JsonArray out = dbutil::BaseSQLRows2JsonArray(rows);
     tx.Exec("DROP TABLE " + series);
     return out;

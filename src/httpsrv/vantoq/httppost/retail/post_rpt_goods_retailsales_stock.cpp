@@ -8,6 +8,9 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
 #include "common/dbutil/size_columns.h"
+#include "httpsrv/vantoq/httppost/retail/sql/rpt_goods_retailsales_stock_in_transit.h"
+#include "httpsrv/vantoq/httppost/retail/sql/rpt_goods_retailsales_stock_on_hand.h"
+#include "httpsrv/vantoq/httppost/retail/sql/rpt_goods_retailsales_stock_sales.h"
 #include "httpsrv/vantoq/report_reply.h"
 #include "services/size_pivot.h"
 #include "zucommon/model/bind.h"
@@ -153,43 +156,18 @@ Reply RptGoodsRetailsalesStockList(Request& r) {
     const Conditions c = MakeConditions(*tx, pivot, in);
     const std::string sizes = Sizes(pivot.SizeColumns("c."));
     const std::string sums = Sizes(dbutil::GetSizeFieldsJoinText(pivot.SizeCount(), "x.", true, true, ""));
-    const std::string head =
-        "select x.goods_no, x.size_class, cast(0 as int) size_index, x.place, x.item, "
-        "x.color_id, x.color" +
-        sums + " into {rows} from (";
-    const std::string tail = ") x group by x.goods_no, x.size_class, x.place, x.item, x.color_id, x.color";
-    const std::string color =
-        " inner join Goods g with (nolock) on g.Goods_No = {g}.goods_no left join vgoodscolor clr on "
-        "{g}.goods_no = clr.goods_no and c.colorid = clr.ColorID";
-    const auto colour_of = [&](std::string_view goods_alias) {
-        std::string s = color;
-        for (size_t at; (at = s.find("{g}")) != std::string::npos;)
-            s.replace(at, 3, goods_alias);
-        return s;
-    };
-    const std::string place_columns = ", rtrim(c.colorid) color_id, rtrim(isnull(clr.color, '')) color";
 
     const std::string work = pivot.NewTable();
     tx->Exec(std::string("create table ") + work + " (" + kWorkColumns + ")");
 
     // Stock on hand: warehouses, then the shops of the four modes.
-    const std::string stock = pivot.Cells(
-        head +
-            "select a.Goods_No goods_no, g.Size_Class size_class, 'w:' + rtrim(a.Warehouse_No) place, "
-            "rtrim(wt.Warehouse_Na) item" +
-            place_columns + sizes +
-            " from Stock a with (nolock) inner join Warehouse wt with (nolock) on a.Warehouse_No = "
-            "wt.Warehouse_No inner join StockDetail c with (nolock) on a.StockCode = c.StockCode" +
-            colour_of("a") + " where a.Goods_No = ?" + Over(c.warehouses, "a") +
-            " union all select a.Goods_No goods_no, g.Size_Class size_class, 's:' + rtrim(ct.Customer_ID) "
-            "place, "
-            "rtrim(ct.Abbrev) item" +
-            place_columns + sizes +
-            " from CStock a with (nolock) inner join Customer ct with (nolock) on a.Customer_ID = "
-            "ct.Customer_ID "
-            "inner join CStockDetail c with (nolock) on a.StockCode = c.StockCode" +
-            colour_of("a") + " where a.Goods_No = ?" + kStockModes + c.shops + tail,
-        {in.GoodsID, user, in.GoodsID, user});
+    const std::string stock = pivot.Cells(dbutil::ParseTplSql(sql::kRptGoodsRetailsalesStockOnHand.raw,
+                                                              {{"Sums", sums},
+                                                               {"Sizes", sizes},
+                                                               {"Warehouses", Over(c.warehouses, "a")},
+                                                               {"StockModes", kStockModes},
+                                                               {"Shops", c.shops}}),
+                                          {in.GoodsID, user, in.GoodsID, user});
     FillWork(*tx, work, stock, "stock_qty");
 
     // In-transit stock of the open warehouses and shops, by the ERP's own rule.
@@ -214,15 +192,8 @@ Reply RptGoodsRetailsalesStockList(Request& r) {
         "@IsTotal = ?",
         shops, in.GoodsID, shop_way, false);
     const std::string way = pivot.Cells(
-        head +
-            "select c.goods_no, g.Size_Class size_class, 'w:' + rtrim(wt.Warehouse_No) place, "
-            "rtrim(wt.Warehouse_Na) item" +
-            place_columns + sizes + " from " + ware_way +
-            " c inner join Warehouse wt on c.warehouse_no = wt.Warehouse_No" + colour_of("c") +
-            " union all select c.goods_no, g.Size_Class size_class, 's:' + rtrim(ct.Customer_ID) place, "
-            "rtrim(ct.Abbrev) item" +
-            place_columns + sizes + " from " + shop_way +
-            " c inner join Customer ct on c.customer_id = ct.Customer_ID" + colour_of("c") + tail,
+        dbutil::ParseTplSql(sql::kRptGoodsRetailsalesStockInTransit.raw,
+                            {{"Sums", sums}, {"Sizes", sizes}, {"WareWay", ware_way}, {"ShopWay", shop_way}}),
         {});
     FillWork(*tx, work, way, "zt_qty");
 
@@ -238,18 +209,13 @@ Reply RptGoodsRetailsalesStockList(Request& r) {
         sales_args.emplace_back(c.date_end);
     }
     sales_args.emplace_back(user);
-    const std::string bills =
-        " from vn_Check a with (nolock) inner join Customer ct with (nolock) on a.Customer_ID = "
-        "ct.Customer_ID "
-        "inner join vn_CheckGoods b with (nolock) on a.CheckID = b.CheckID";
-    const std::string sales = pivot.Cells(
-        head +
-            "select b.Goods_No goods_no, g.Size_Class size_class, 's:' + rtrim(ct.Customer_ID) place, "
-            "rtrim(ct.Abbrev) item" +
-            place_columns + sizes + bills +
-            " inner join vn_CheckDetail c with (nolock) on b.CheckGoodsID = c.CheckGoodsID" + colour_of("b") +
-            " where a.Posted = 1 and b.Goods_No = ?" + c.exclusion + period + c.shops + tail,
-        sales_args);
+    const std::string sales =
+        pivot.Cells(dbutil::ParseTplSql(sql::kRptGoodsRetailsalesStockSales.raw, {{"Sums", sums},
+                                                                                  {"Sizes", sizes},
+                                                                                  {"Exclusion", c.exclusion},
+                                                                                  {"Period", period},
+                                                                                  {"Shops", c.shops}}),
+                    sales_args);
     FillWork(*tx, work, sales, "sales_qty");
 
     JsonObject total;
@@ -271,7 +237,12 @@ Reply RptGoodsRetailsalesStockList(Request& r) {
                   work + " group by place, color_id, [size] order by place, color_id, [size]"));
 
     // The seven days are today and the six before it; neither figure depends on the period.
-    const std::string goods_bills = bills + " where a.Posted = 1 and b.Goods_No = ?" + c.exclusion;
+    const std::string goods_bills =
+        " from vn_Check a with (nolock) inner join Customer ct with (nolock) on a.Customer_ID = "
+        "ct.Customer_ID "
+        "inner join vn_CheckGoods b with (nolock) on a.CheckID = b.CheckID where a.Posted = 1 and b.Goods_No "
+        "= ?" +
+        c.exclusion;
     const auto week =
         tx->Query("select isnull(sum(b.Quantity), 0) q" + goods_bills +
                       " and cast(a.CheckDate as date) >= dateadd(day, -6, cast(getdate() as date))" + c.shops,

@@ -6,8 +6,12 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
 #include "common/dbutil/size_columns.h"
+#include "httpsrv/vantoq/httppost/stock/sql/goods_stock_warning_fill_stock.h"
+#include "httpsrv/vantoq/httppost/stock/sql/goods_stock_warning_sales.h"
 #include "httpsrv/vantoq/httppost/stock/sql/goods_stock_warning_shop_run.h"
+#include "httpsrv/vantoq/httppost/stock/sql/goods_stock_warning_shop_summary.h"
 #include "httpsrv/vantoq/httppost/stock/sql/goods_stock_warning_warehouse_run.h"
+#include "httpsrv/vantoq/httppost/stock/sql/goods_stock_warning_warehouse_summary.h"
 #include "services/rpt_runner.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/util/error.h"
@@ -36,11 +40,13 @@ void FillStock(dbutil::Db& db, const std::string& table, const std::string& colu
                const std::string& place, int n) {
     const std::string ledger = shop_ledger ? "CStock" : "Stock",
                       key = shop_ledger ? "Customer_ID" : "Warehouse_No";
-    db.Exec("update t set " + column + " = isnull((select sum(" +
-            dbutil::GetSizeFieldsAddTextWithIsNull(n, "d.", "+") + ") from dbo." + ledger +
-            " a with (nolock) inner join dbo." + ledger +
-            "Detail d with (nolock) on d.StockCode = a.StockCode where a." + key + " = t." + place +
-            " and a.Goods_No = t.goods_no and d.ColorID = t.colorid), 0) from " + table + " t");
+    db.Exec(dbutil::ParseTplSql(sql::kGoodsStockWarningFillStock.raw,
+                                {{"Column", column},
+                                 {"Sizes", dbutil::GetSizeFieldsAddTextWithIsNull(n, "d.", "+")},
+                                 {"Ledger", ledger},
+                                 {"Key", key},
+                                 {"Place", place},
+                                 {"Table", table}}));
 }
 
 // Builds the run of a shop kind in `table` and returns its summary.
@@ -52,18 +58,11 @@ dbutil::Rows BuildShopRun(dbutil::Db& db, const std::string& table, const std::s
     db.Exec("delete from " + table + " where lowlimit <= stock and stock <= uplimit");
     // A shop short of goods that its warehouse cannot supply is no warning.
     db.Exec("delete from " + table + " where stock < lowlimit and wstock <= 0");
-    db.Exec("update t set saleqty = isnull((select sum(" +
-            dbutil::GetSizeFieldsAddTextWithIsNull(n, "d.", "+") +
-            ") from dbo.vn_Check a inner join dbo.vn_CheckGoods g on g.CheckID = a.CheckID "
-            "inner join dbo.vn_CheckDetail d on d.CheckGoodsID = g.CheckGoodsID where a.Posted = 1 and "
-            "a.Customer_ID = t.customer_id and g.Goods_No = t.goods_no and d.ColorID = t.colorid), 0) from " +
-            table + " t");
-    const bool below = kind == 1;
-    return db.Query(std::string("select rtrim(t.customer_id) id, rtrim(c.abbrev) name, sum(") +
-                    (below ? "t.lowlimit - t.stock" : "t.stock - t.uplimit") + ") quantity from " + table +
-                    " t left join dbo.Customer c on c.Customer_ID = t.customer_id where " +
-                    (below ? "t.stock < t.lowlimit" : "t.stock > t.uplimit") +
-                    " group by t.customer_id, c.abbrev");
+    db.Exec(dbutil::ParseTplSql(
+        sql::kGoodsStockWarningSales.raw,
+        {{"Sizes", dbutil::GetSizeFieldsAddTextWithIsNull(n, "d.", "+")}, {"Table", table}}));
+    return db.Query(dbutil::ParseTplSql(sql::kGoodsStockWarningShopSummary.raw,
+                                        {{"Below", kind == 1 ? "1" : ""}, {"Table", table}}));
 }
 
 // Builds the run of a warehouse kind in `table` and returns its summary.
@@ -72,12 +71,8 @@ dbutil::Rows BuildWarehouseRun(dbutil::Db& db, const std::string& table, const s
     db.Exec(dbutil::ParseTplSql(sql::kGoodsStockWarningWarehouseRun.raw, {{"Table", table}}), user);
     FillStock(db, table, "stock", false, "warehouse_no", n);
     db.Exec("delete from " + table + " where lowlimit <= stock and stock <= uplimit");
-    const bool below = kind == 0;
-    return db.Query(std::string("select rtrim(t.warehouse_no) id, rtrim(w.Warehouse_Na) name, sum(") +
-                    (below ? "t.lowlimit - t.stock" : "t.stock - t.uplimit") + ") quantity from " + table +
-                    " t left join dbo.Warehouse w on w.Warehouse_No = t.warehouse_no where " +
-                    (below ? "t.stock < t.lowlimit" : "t.stock > t.uplimit") +
-                    " group by t.warehouse_no, w.Warehouse_Na");
+    return db.Query(dbutil::ParseTplSql(sql::kGoodsStockWarningWarehouseSummary.raw,
+                                        {{"Below", kind == 0 ? "1" : ""}, {"Table", table}}));
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "common/dbutil/db.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
+#include "httpsrv/vantoq/httppost/stock/sql/rpt_goods_stock_v2_cells.h"
+#include "httpsrv/vantoq/httppost/stock/sql/rpt_goods_stock_v2_sizes.h"
 #include "httpsrv/vantoq/httppost/stock/stock_filters.h"
 #include "services/list_def.h"
 #include "services/list_filters.h"
@@ -302,14 +304,9 @@ Reply RptGoodsStockDetailV2Get(Request& r) {
     const std::string table = dbutil::RptDataTableName(in.RptTag + "_detail");
     JsonObject out = dbutil::BaseSQLRows2JsonArray(goods)[0].as_object();
     out["sizes"] = dbutil::BaseSQLRows2JsonArray(
-        db.Query("select size_id id, min(size_index) size_index from " + table +
-                     " where goods_id = ? group by size_id order by min(size_index)",
-                 in.GoodsID));
+        db.Query(dbutil::ParseTplSql(sql::kRptGoodsStockV2Sizes.raw, {{"Table", table}}), in.GoodsID));
     out["detail"] = dbutil::BaseSQLRows2JsonArray(
-        db.Query("select color_id, color_name, size_id, sum(quantity) quantity from " + table +
-                     " where goods_id = ? group by color_id, color_name, size_id having sum(quantity) <> 0 "
-                     "order by color_id",
-                 in.GoodsID));
+        db.Query(dbutil::ParseTplSql(sql::kRptGoodsStockV2Cells.raw, {{"Table", table}}), in.GoodsID));
     return Reply::Ok(Json(std::move(out)));
 }
 

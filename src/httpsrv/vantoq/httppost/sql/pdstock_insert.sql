@@ -1,0 +1,2 @@
+insert into PdStock(PdStockID,{{.Place}},PdTimes,PdStock_Date,Operator,Remark,[Type],Input_Date)
+values(?,?,?,?,?,?,{{.Type}},{{.EntryTime}})
