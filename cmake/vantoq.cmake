@@ -29,9 +29,18 @@ endfunction()
 # shipped flags (the fake database matches statements by regular expressions, thousands a run).
 # A Debug build keeps its own flags.
 set(VANTOQ_TEST_OPT "-Og" CACHE STRING "Optimisation of the test programs' own files (empty: as the build type)")
+# The test files of one program parse the same heavy headers (GoogleTest, Boost.JSON, the
+# fixtures and kits they test): compiled in batches of that many files (a unity build) the
+# headers are parsed once a batch. 0 or 1: every file alone. The files of a batch share one
+# anonymous namespace: two helpers of one name and signature do not compile, and a file that
+# cannot share its names is compiled alone (SKIP_UNITY_BUILD_INCLUSION in tests/CMakeLists.txt).
+set(VANTOQ_TEST_UNITY_BATCH "8" CACHE STRING "Test files compiled together in one unit (0: each alone)")
 function(vantoq_test_program_flags name)
   if(VANTOQ_TEST_OPT)
     target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:${VANTOQ_TEST_OPT}>)
+  endif()
+  if(VANTOQ_TEST_UNITY_BATCH GREATER 1)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VANTOQ_TEST_UNITY_BATCH})
   endif()
 endfunction()
 

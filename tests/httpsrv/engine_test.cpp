@@ -51,7 +51,7 @@ struct Gate {
 };
 Gate* slow_gate = nullptr;
 
-void Ping(Context& ctx) {
+void Pong(Context& ctx) {
     httputil::JsonReplySuccess(ctx, "pong");
 }
 void Panics(Context&) {
@@ -88,7 +88,7 @@ void AsksTheDatabase(Context& ctx) {
 
 void Route(Context& ctx) {
     static const std::map<std::string, HandlerFunc, std::less<>> routes = {
-        {"/ping", Ping},           {"/panic", Panics}, {"/big", BigText}, {"/vantoq/goods.list", BigList},
+        {"/ping", Pong},           {"/panic", Panics}, {"/big", BigText}, {"/vantoq/goods.list", BigList},
         {"/echo", Echo},           {"/slow", Slow},    {"/huge", Huge},   {"/sometimes", Sometimes},
         {"/asks", AsksTheDatabase}};
     const auto it = routes.find(ctx.Path());

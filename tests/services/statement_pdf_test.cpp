@@ -16,15 +16,15 @@ namespace {
 
 using testing::HasSubstr;
 
-constexpr const char* kDebianFont = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
-constexpr const char* kPdfToText = "/usr/bin/pdftotext";
+constexpr const char* kStatementFont = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+constexpr const char* kPdfToTextProgram = "/usr/bin/pdftotext";
 
 class StatementPdfTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(kDebianFont)) GTEST_SKIP() << "fonts-wqy-microhei is not installed";
+        if (!std::filesystem::exists(kStatementFont)) GTEST_SKIP() << "fonts-wqy-microhei is not installed";
         std::filesystem::create_directories(std::filesystem::path(dir_.path()) / "fonts");
-        std::filesystem::copy_file(kDebianFont, std::filesystem::path(dir_.path()) / "fonts/pdffont.ttf");
+        std::filesystem::copy_file(kStatementFont, std::filesystem::path(dir_.path()) / "fonts/pdffont.ttf");
         common::config::Config c;
         c.httpServer.baseuri = "http://h";
         common::config::SetConfigForTest(c);
@@ -39,7 +39,7 @@ protected:
     std::string Text(const StatementFile& file) {
         const std::string local = dir_.path() + file.http_web_url.substr(std::string("http://h").size());
         EXPECT_TRUE(std::filesystem::exists(local)) << local;
-        const auto result = testsupport::RunProgram(kPdfToText, {"-layout", local, "-"}, dir_.path());
+        const auto result = testsupport::RunProgram(kPdfToTextProgram, {"-layout", local, "-"}, dir_.path());
         EXPECT_EQ(result.status, 0) << result.err;
         return result.out;
     }

@@ -48,7 +48,7 @@ TEST(GbkLength, CountsChineseAsTwoBytes) {
     EXPECT_EQ(GbkLength("\xF0\x9F\x98\x80"), 1u);  // an emoji GBK cannot hold prints as one '?'
 }
 
-std::string Render(const std::string& text, std::string_view data = "{}") {
+std::string RenderText(const std::string& text, std::string_view data = "{}") {
     const auto& funcs = DefaultTplFuncMap();
     return Template::Parse("t", text, &funcs, MissingKey::kZero)->Execute(boost::json::parse(data));
 }
@@ -90,7 +90,7 @@ TEST(TplFuncs, ComputeLikeThePrintLayoutsExpect) {
         {"{{.x}}|{{emptyZero .x}}|", "<no value>||"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Render(c.text, data), c.want) << c.text;
+        EXPECT_EQ(RenderText(c.text, data), c.want) << c.text;
 }
 
 TEST(TplFuncs, ServerCountersBlankWithEmptyZero) {
@@ -117,7 +117,7 @@ TEST(TplFuncs, FailuresEndTheRendering) {
     };
     for (const auto& c : cases) {
         try {
-            Render(c.text, R"({"s":"x"})");
+            RenderText(c.text, R"({"s":"x"})");
             ADD_FAILURE() << c.text << " did not fail";
         } catch (const zucommon::util::Error& e) {
             EXPECT_NE(std::string(e.what()).find(c.want), std::string::npos) << e.what();

@@ -20,7 +20,7 @@ namespace {
 using zucommon::util::Json;
 using zucommon::util::ToJson;
 
-constexpr const char* kMay =
+constexpr const char* kMayShopBills =
     R"({"filter":{"date_type":"custom","begin_date":"2024-05-01","end_date":"2024-05-31",)"
     R"("order_type":"bill_date_desc"}})";
 
@@ -117,7 +117,7 @@ TEST_F(ShopBillSalesTsql, TheInstallerCreatesTheProcedure) {
 }
 
 TEST_F(ShopBillSalesTsql, TheListShowsTheAuditedBillsWithTheirGoodsWithinTheRights) {
-    const auto a = Post(RptShopBillSalesList, kMay, admin_);
+    const auto a = Post(RptShopBillSalesList, kMayShopBills, admin_);
     ASSERT_EQ(a.errcode(), 0) << a.body;
     const std::vector<const char*> keys = {"rptid",     "id",           "code",        "tag",
                                            "bill_date", "vip_id",       "shop_code",   "shop_name",
@@ -138,7 +138,7 @@ TEST_F(ShopBillSalesTsql, TheListShowsTheAuditedBillsWithTheirGoodsWithinTheRigh
     EXPECT_EQ(ToJson(a.extra().at("columns")), "[]");
 
     // The clerk sees shop H1 and brand B1: K2 has no such line, K1 only its B1 lines and goods.
-    const auto c = Post(RptShopBillSalesList, kMay, clerk_);
+    const auto c = Post(RptShopBillSalesList, kMayShopBills, clerk_);
     ASSERT_EQ(c.errcode(), 0) << c.body;
     EXPECT_THAT(Rows(c, {"id", "quantity", "sales_amount", "unit_amount"}),
                 testing::ElementsAre("id=K1 quantity=3 sales_amount=260 unit_amount=300 goods=G1/衬衫,"));

@@ -27,7 +27,7 @@ using ::common::dbutil::Value;
 using zucommon::util::Json;
 using zucommon::util::JsonObject;
 
-constexpr const char* kTag = "0123456789abcdef0123456789abcdef";
+constexpr const char* kShopStockTag = "0123456789abcdef0123456789abcdef";
 constexpr const char* kBase = "@rpttag = ?,@offset = ?,@limit = ?,@reset = ?,@userid = ?";
 
 struct Case {
@@ -144,7 +144,7 @@ TEST_F(ShopStockReportsTest, EachReportSendsItsOwnArgumentsOnANewRunAndOnALaterP
             if (*c.grant) login.Grant(c.stem, c.grant);
             Declare();
             const std::string body = std::string(R"({"offset":2,"limit":0,"extra":{"x":1},"filter":)") +
-                                     c.filter + (later ? std::string(R"(,"rpttag":")") + kTag + "\"}" : "}");
+                                     c.filter + (later ? std::string(R"(,"rpttag":")") + kShopStockTag + "\"}" : "}");
             const auto reply = Post(c.handler, body);
             ASSERT_EQ(reply.errcode(), 0) << reply.body;
             const auto exec = db().Only("exec dbo.p_rpt_");

@@ -24,7 +24,7 @@
 namespace httpsrv::vantoq::httppost::report {
 namespace {
 
-constexpr const char* kMay =
+constexpr const char* kMayShopStock =
     R"({"filter":{"date_type":"custom","begin_date":"2024-05-01","end_date":"2024-05-31"}})";
 
 class ShopStockReportsTsql : public testsupport::HandlerTsqlTest {
@@ -162,7 +162,7 @@ TEST_F(ShopStockReportsTsql, TheGoodsRankRanksByTakingsWithinRightsAndShowsCostT
     EXPECT_FALSE(next.extra().contains("total"));
 
     // The clerk sees the shop H1 and the brand B1 only, and no cost or supplier.
-    const auto c = Post(RptGoodsSalesRankList, kMay, clerk_);
+    const auto c = Post(RptGoodsSalesRankList, kMayShopStock, clerk_);
     ASSERT_EQ(c.errcode(), 0) << c.body;
     EXPECT_THAT(
         Rows(c, {"goods_code", "sales_amount", "purchase_price", "supplier_id"}),
@@ -560,7 +560,7 @@ TEST_F(ShopSalesTsql, TheShopAnalysisSumsEachShopAndComparesWithBothPeriods) {
     EXPECT_EQ(a.extra().at("show_gross_profit"), true);
 
     // The clerk sees H1 only and no cost.
-    const auto c = Post(RptShopSalesAnalyseList, kMay, clerk_);
+    const auto c = Post(RptShopSalesAnalyseList, kMayShopStock, clerk_);
     ASSERT_EQ(c.errcode(), 0) << c.body;
     EXPECT_THAT(Rows(c, {"shop_code", "cost_amount"}), testing::ElementsAre("shop_code=H1 cost_amount=0"));
     EXPECT_EQ(c.extra().at("show_gross_profit"), false);
@@ -727,7 +727,7 @@ protected:
 };
 
 TEST_F(ShopVipTsql, TheMemberSummaryCountsHomeMembersAndSpendingWhereItHappens) {
-    const auto a = Post(RptShopVipSumList, kMay, admin_);
+    const auto a = Post(RptShopVipSumList, kMayShopStock, admin_);
     ASSERT_EQ(a.errcode(), 0) << a.body;
     const std::vector<const char*> keys = {
         "shop_id",          "total_count",           "add_count",  "birthday_count",        "sales_amount",

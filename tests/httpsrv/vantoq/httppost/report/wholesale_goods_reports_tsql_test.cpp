@@ -22,7 +22,7 @@ namespace {
 
 using testing::ElementsAre;
 
-constexpr const char* kMay =
+constexpr const char* kMayWholesaleGoods =
     R"({"filter":{"date_type":"custom","begin_date":"2024-05-01","end_date":"2024-05-31"}})";
 
 class WholesaleGoodsReportsTsql : public testsupport::HandlerTsqlTest {
@@ -277,7 +277,7 @@ TEST_F(WholesaleGoodsReportsTsql, SalesRankNetsReturnsWithinWarehouseRights) {
     EXPECT_FALSE(next.extra().contains("showSn"));
 
     // U2 sees only warehouse W2; on 635 the returns come from the receipt lines.
-    const auto w2 = Post(RptGoodsPfSalesRankList, kMay, clerk_);
+    const auto w2 = Post(RptGoodsPfSalesRankList, kMayWholesaleGoods, clerk_);
     ASSERT_EQ(w2.errcode(), 0) << w2.body;
     EXPECT_THAT(Rows(w2, {"goods_code", "sales_quantity"}), ElementsAre("goods_code=G2 sales_quantity=4"));
     ::common::dbutil::SetErpVersionForTest(std::string("635"));
@@ -291,7 +291,7 @@ TEST_F(WholesaleGoodsReportsTsql, SalesRankNetsReturnsWithinWarehouseRights) {
 
 TEST_F(WholesaleGoodsReportsTsql, PurchaseSaleStockPerGoods) {
     const int64_t temp_before = GlobalTempTables();
-    const auto a = Post(RptPfGoodsPsiList, kMay, admin_);
+    const auto a = Post(RptPfGoodsPsiList, kMayWholesaleGoods, admin_);
     ASSERT_EQ(a.errcode(), 0) << a.body;
     EXPECT_THAT(
         Rows(a, {"goods_code", "sales_quantity", "sales_amount", "purchase_quantity",
@@ -386,7 +386,7 @@ TEST_F(WholesaleGoodsReportsTsql, CustomerAnalysisWithDatesAndReceivable) {
     EXPECT_TRUE(a.data().as_array()[0].as_object().contains("receivable_money"));
 
     // U2: warehouse W2 and brand B2 only.
-    const auto u2 = Post(RptWholesalesAnalyseList, kMay, clerk_);
+    const auto u2 = Post(RptWholesalesAnalyseList, kMayWholesaleGoods, clerk_);
     ASSERT_EQ(u2.errcode(), 0) << u2.body;
     EXPECT_THAT(Rows(u2, {"customer_code", "amount"}), ElementsAre("customer_code=C2 amount=160"));
     const std::string tag(u2.extra().at("rpttag").as_string());
@@ -416,17 +416,17 @@ TEST_F(WholesaleGoodsReportsTsql, BillListsWithGoodsPreviews) {
     EXPECT_EQ(zucommon::util::ToJson(a.extra().at("total")), R"({"quantity":11,"amount":760})");
 
     // U2 may not see warehouse W1: only D2.
-    const auto u2 = Post(RptWholesalesBillList, kMay, clerk_);
+    const auto u2 = Post(RptWholesalesBillList, kMayWholesaleGoods, clerk_);
     ASSERT_EQ(u2.errcode(), 0) << u2.body;
     EXPECT_THAT(Rows(u2, {"id"}), ElementsAre("id=D2"));
 
     // Returns at the settlement price, from the settlement lines off 635 and the receipt lines on it.
-    const auto r = Post(RptWholesalesReturnBillList, kMay, admin_);
+    const auto r = Post(RptWholesalesReturnBillList, kMayWholesaleGoods, admin_);
     ASSERT_EQ(r.errcode(), 0) << r.body;
     EXPECT_THAT(Rows(r, {"id", "quantity", "amount"}), ElementsAre("id=R1 quantity=1 amount=90"));
     EXPECT_EQ(r.data().as_array()[0].as_object().at("goods").as_array().size(), 1u);
     ::common::dbutil::SetErpVersionForTest(std::string("635"));
-    const auto r635 = Post(RptWholesalesReturnBillList, kMay, admin_);
+    const auto r635 = Post(RptWholesalesReturnBillList, kMayWholesaleGoods, admin_);
     ASSERT_EQ(r635.errcode(), 0) << r635.body;
     EXPECT_THAT(Rows(r635, {"id", "quantity", "amount"}), ElementsAre("id=R1 quantity=3 amount=270"));
 }
@@ -486,7 +486,7 @@ TEST_F(WholesaleGoodsReportsTsql, BillDetailsWithCellsPerLine) {
 TEST_F(WholesaleGoodsReportsTsql, ReceiptsPerPayWay) {
     Exec("delete from dbo.DictPayway");
     Exec("delete from dbo.Payment");
-    EXPECT_EQ(Post(RptPfReceiptSumList, kMay, admin_).errmsg(), "没有设置付款方式");
+    EXPECT_EQ(Post(RptPfReceiptSumList, kMayWholesaleGoods, admin_).errmsg(), "没有设置付款方式");
     Exec("insert into dbo.DictPayway (Payway) values (N'现金'), ('Bank')");
     Exec(
         "insert into dbo.Payment (Payment_No, Customer_ID, Received_Date, Payment, Amount, Posted) values "
@@ -535,7 +535,7 @@ TEST_F(WholesaleGoodsReportsTsql, ReceiptsPerPayWay) {
 
 TEST_F(WholesaleGoodsReportsTsql, BestSellersAndUnsalableGoods) {
     Exec("update dbo.Goods set Input_Date = '2024-01-01'");
-    const auto a = Post(RptPfGoodsBestSellersList, kMay, admin_);
+    const auto a = Post(RptPfGoodsBestSellersList, kMayWholesaleGoods, admin_);
     ASSERT_EQ(a.errcode(), 0) << a.body;
     EXPECT_THAT(Rows(a, {"id", "goods_code", "sales_quantity", "return_quantity", "stock_quantity",
                          "first_received_date", "loaded_days", "supplier_name"}),

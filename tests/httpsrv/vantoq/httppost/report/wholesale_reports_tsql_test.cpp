@@ -20,7 +20,7 @@
 namespace httpsrv::vantoq::httppost::report {
 namespace {
 
-constexpr const char* kMay =
+constexpr const char* kMayWholesale =
     R"({"filter":{"date_type":"custom","begin_date":"2024-05-01","end_date":"2024-05-31"}})";
 
 class WholesaleReportsTsql : public testsupport::HandlerTsqlTest {
@@ -164,7 +164,7 @@ TEST_F(WholesaleReportsTsql, EachFilterNarrowsItsReport) {
 }
 
 TEST_F(WholesaleReportsTsql, ProfitByGoodsSetsNetSalesAgainstNetPurchasesAtPlanCost) {
-    const auto a = Post(RptPfProfitByGoodsList, kMay, admin_);
+    const auto a = Post(RptPfProfitByGoodsList, kMayWholesale, admin_);
     ASSERT_EQ(a.errcode(), 0) << a.body;
     EXPECT_THAT(
         Rows(a, {"goods_code", "outbound_amount", "return_amount", "fact_sales_amount", "purch_fact_amount",
@@ -192,7 +192,7 @@ TEST_F(WholesaleReportsTsql, ProfitByGoodsSetsNetSalesAgainstNetPurchasesAtPlanC
 }
 
 TEST_F(WholesaleReportsTsql, ProfitBySupplierBrandCustomerAndSalesman) {
-    const auto s = Post(RptPfProfitBySupplierList, kMay, admin_);
+    const auto s = Post(RptPfProfitBySupplierList, kMayWholesale, admin_);
     ASSERT_EQ(s.errcode(), 0) << s.body;
     EXPECT_THAT(Rows(s, {"supplier_code", "supplier_name", "fact_sales_amount", "purch_fact_amount", "profit",
                          "cost_profit_rate", "sales_profit_rate"}),
@@ -201,12 +201,12 @@ TEST_F(WholesaleReportsTsql, ProfitBySupplierBrandCustomerAndSalesman) {
                     "profit=200 cost_profit_rate=41.67 sales_profit_rate=40",
                     "supplier_code=S2 supplier_name=乙厂 fact_sales_amount=40 purch_fact_amount=0 "
                     "profit=20 cost_profit_rate=0 sales_profit_rate=50"));
-    const auto b = Post(RptPfProfitByBrandList, kMay, admin_);
+    const auto b = Post(RptPfProfitByBrandList, kMayWholesale, admin_);
     ASSERT_EQ(b.errcode(), 0) << b.body;
     EXPECT_THAT(Rows(b, {"brand_code", "fact_sales_amount", "purch_fact_amount", "profit"}),
                 testing::ElementsAre("brand_code=B1 fact_sales_amount=500 purch_fact_amount=480 profit=200",
                                      "brand_code=B2 fact_sales_amount=40 purch_fact_amount=0 profit=20"));
-    const auto c = Post(RptPfProfitByCustomerList, kMay, admin_);
+    const auto c = Post(RptPfProfitByCustomerList, kMayWholesale, admin_);
     ASSERT_EQ(c.errcode(), 0) << c.body;
     EXPECT_THAT(
         Rows(c, {"customer_code", "customer_name", "fact_sales_amount", "profit"}),
@@ -224,7 +224,7 @@ TEST_F(WholesaleReportsTsql, ProfitBySupplierBrandCustomerAndSalesman) {
 }
 
 TEST_F(WholesaleReportsTsql, SalesAnalysesWithCostAndMargin) {
-    const auto g = Post(RptPfSalesAnalyseByGoodsList, kMay, admin_);
+    const auto g = Post(RptPfSalesAnalyseByGoodsList, kMayWholesale, admin_);
     ASSERT_EQ(g.errcode(), 0) << g.body;
     EXPECT_THAT(Rows(g, {"goods_code", "sales_quantity", "return_quantity", "fact_quantity", "fact_amount",
                          "cost_amount", "gross_profit", "gross_margin"}),
@@ -260,20 +260,20 @@ TEST_F(WholesaleReportsTsql, SalesAnalysesWithCostAndMargin) {
         Rows(c, {"customer_code", "customer_name", "fact_amount", "gross_margin"}),
         testing::ElementsAre("customer_code=C1 customer_name=一号公司 fact_amount=510 gross_margin=41.18%",
                              "customer_code=C2 customer_name=二号公司 fact_amount=40 gross_margin=50.00%"));
-    const auto s = Post(RptPfSalesAnalyseBySupplierList, kMay, admin_);
+    const auto s = Post(RptPfSalesAnalyseBySupplierList, kMayWholesale, admin_);
     ASSERT_EQ(s.errcode(), 0) << s.body;
     EXPECT_THAT(Rows(s, {"supplier_code", "supplier_name", "fact_amount", "cost_amount"}),
                 testing::ElementsAre("supplier_code=S1 supplier_name=甲厂 fact_amount=500 cost_amount=300",
                                      "supplier_code=S2 supplier_name=乙厂 fact_amount=50 cost_amount=20"));
     EXPECT_FALSE(s.extra().at("total").as_object().contains("cost_amount"));
-    const auto m = Post(RptPfSalesAnalyseBySalesmanList, kMay, admin_);
+    const auto m = Post(RptPfSalesAnalyseBySalesmanList, kMayWholesale, admin_);
     ASSERT_EQ(m.errcode(), 0) << m.body;
     EXPECT_THAT(Rows(m, {"salesman_code", "bill_count", "return_bill_count", "fact_amount"}),
                 testing::ElementsAre("salesman_code=M1 bill_count=1 return_bill_count=1 fact_amount=510",
                                      "salesman_code=M2 bill_count=1 return_bill_count=0 fact_amount=40"));
 
     // Without the cost right (U2 is no administrator and has no role).
-    const auto bare = Post(RptPfSalesAnalyseByGoodsList, kMay, clerk_);
+    const auto bare = Post(RptPfSalesAnalyseByGoodsList, kMayWholesale, clerk_);
     ASSERT_EQ(bare.errcode(), 0) << bare.body;
     EXPECT_EQ(Field(bare.data().as_array()[0], "gross_margin"), "<absent>");
     EXPECT_EQ(bare.extra().at("show_cost"), false);
@@ -297,12 +297,12 @@ TEST_F(WholesaleReportsTsql, TheAbbreviationSettingNamesAndOrdersCustomers) {
 }
 
 TEST_F(WholesaleReportsTsql, BrandRightsLimitTheBrandAnalysisAndNotTheDetails) {
-    const auto a = Post(RptPfSalesAnalyseByBrandList, kMay, admin_);
+    const auto a = Post(RptPfSalesAnalyseByBrandList, kMayWholesale, admin_);
     ASSERT_EQ(a.errcode(), 0) << a.body;
     EXPECT_THAT(Rows(a, {"brand", "fact_amount", "gross_margin"}),
                 testing::ElementsAre("brand=B1 fact_amount=500 gross_margin=40.00%",
                                      "brand=B2 fact_amount=50 gross_margin=60.00%"));
-    const auto u2 = Post(RptPfSalesAnalyseByBrandList, kMay, clerk_);
+    const auto u2 = Post(RptPfSalesAnalyseByBrandList, kMayWholesale, clerk_);
     ASSERT_EQ(u2.errcode(), 0) << u2.body;
     EXPECT_THAT(Rows(u2, {"brand", "fact_amount"}), testing::ElementsAre("brand=B2 fact_amount=50"));
 

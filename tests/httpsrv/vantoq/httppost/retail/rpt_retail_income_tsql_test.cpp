@@ -82,12 +82,12 @@ protected:
     std::string admin_, other_;
 };
 
-constexpr const char* kMarch = R"("filter":{"date_begin":"2024-03-01","date_end":"2024-03-31"})";
+constexpr const char* kMarchDates = R"("filter":{"date_begin":"2024-03-01","date_end":"2024-03-31"})";
 
 TEST_F(RptRetailIncomeTsql, GroupsByTheChoicesWithCostsThroughTheApp) {
     const auto a = Post(
         RptRetailIncomeV2List,
-        std::string(R"({"app_id":"income","extra":{"outitems":["year","goods"]},)") + kMarch + "}", admin_);
+        std::string(R"({"app_id":"income","extra":{"outitems":["year","goods"]},)") + kMarchDates + "}", admin_);
     ASSERT_EQ(a.errcode(), 0) << a.body;
     EXPECT_EQ(
         Columns(a),
@@ -104,25 +104,25 @@ TEST_F(RptRetailIncomeTsql, GroupsByTheChoicesWithCostsThroughTheApp) {
     const auto desc =
         Post(RptRetailIncomeV2List,
              std::string(R"({"extra":{"outitems":["goods"]},"orderby":[{"field":"qty","order":-1}],)") +
-                 kMarch + "}",
+                 kMarchDates + "}",
              admin_);
     EXPECT_THAT(Rows(desc, {"goods_id", "qty"}), ElementsAre("G1|3", "G2|1"));
     EXPECT_EQ(Columns(desc), "goods_id,avatar_url,goods_name,qty,amount,unit_amount,avg_discount");
 }
 
 TEST_F(RptRetailIncomeTsql, OneRowWithoutGroupingLimitedByShopRights) {
-    const auto a = Post(RptRetailIncomeV2List, std::string("{") + kMarch + "}", other_);
+    const auto a = Post(RptRetailIncomeV2List, std::string("{") + kMarchDates + "}", other_);
     ASSERT_EQ(a.errcode(), 0) << a.body;
     EXPECT_THAT(Rows(a, {"qty", "amount", "unit_amount", "avg_discount"}), ElementsAre("1|70|100|0.7"));
     EXPECT_EQ(zucommon::util::ToJson(a.extra().at("total")), R"({"amount":70,"qty":1,"unit_amount":100})");
     // The supplier choice needs its right; the app's cost right is U1's only.
     const auto b = Post(
         RptRetailIncomeV2List,
-        std::string(R"({"app_id":"app_income","extra":{"outitems":["supplier","shop"]},)") + kMarch + "}",
+        std::string(R"({"app_id":"app_income","extra":{"outitems":["supplier","shop"]},)") + kMarchDates + "}",
         other_);
     EXPECT_EQ(Columns(b), "shop_id,shop_abbrev,qty,amount,unit_amount,avg_discount");
     const auto c = Post(RptRetailIncomeV2List,
-                        std::string(R"({"extra":{"outitems":["supplier"]},)") + kMarch + "}", admin_);
+                        std::string(R"({"extra":{"outitems":["supplier"]},)") + kMarchDates + "}", admin_);
     EXPECT_THAT(Rows(c, {"supplier_id", "qty"}), ElementsAre("S1|4"));
 }
 

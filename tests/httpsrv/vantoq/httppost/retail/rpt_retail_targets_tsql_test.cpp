@@ -75,11 +75,11 @@ protected:
     std::string admin_, other_;
 };
 
-constexpr const char* kMarch =
+constexpr const char* kTargetsInMarch =
     R"({"filter":{"date_range":{"dtype":9,"start":"2024-03-01","end":"2024-03-31"}}})";
 
 TEST_F(RptRetailTargetsTsql, TargetsBesideSalesAndTheYearBefore) {
-    const auto a = Post(RptRetailZRXSZZList, kMarch, admin_);
+    const auto a = Post(RptRetailZRXSZZList, kTargetsInMarch, admin_);
     ASSERT_EQ(a.errcode(), 0) << a.body;
     EXPECT_THAT(Rows(a, {"shop_code", "sales_target", "sales_amount", "sales_target_wcl",
                          "tongqi_sales_amount", "zengzhanglv", "zhekoulv", "kaidanshu", "huiyuandanshu",
@@ -87,12 +87,12 @@ TEST_F(RptRetailTargetsTsql, TargetsBesideSalesAndTheYearBefore) {
                 ElementsAre("C1|400|200|50|100|100|0.8|2|1|100|50|50|100", "C2|50|0|0|0|0|0|0|0|0|0|0|0"));
     EXPECT_EQ(zucommon::util::ToJson(a.extra().at("total")),
               R"({"quantity":3,"sales_amount":200,"sales_target":450,"tongqi_sales_amount":100})");
-    const auto other = Post(RptRetailZRXSZZList, kMarch, other_);
+    const auto other = Post(RptRetailZRXSZZList, kTargetsInMarch, other_);
     EXPECT_THAT(Rows(other, {"shop_code"}), ElementsAre("C2"));
 }
 
 TEST_F(RptRetailTargetsTsql, IndicatorsInOneRow) {
-    const auto a = Post(RptRetailZTXSZDList, kMarch, admin_);
+    const auto a = Post(RptRetailZTXSZDList, kTargetsInMarch, admin_);
     ASSERT_EQ(a.errcode(), 0) << a.body;
     EXPECT_THAT(Rows(a, {"sales_amount", "zhekoulv", "sales_qty", "kucunzhouzhuanyue", "kaidanshu",
                          "rirenjunxiaoshou", "huiyuanxiaoshou", "feihuiyuandanshu", "xinzenghuiyuan",

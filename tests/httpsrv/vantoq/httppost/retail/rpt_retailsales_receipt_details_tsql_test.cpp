@@ -62,11 +62,11 @@ protected:
     std::string admin_, other_;
 };
 
-constexpr const char* kMarch =
+constexpr const char* kMarchTwoAPage =
     R"({"limit":2,"filter":{"date_range":{"dtype":9,"start":"2024-03-01","end":"2024-03-31"}}})";
 
 TEST_F(RptReceiptDetailsTsql, TakingsPerBillTypeAndPaymentName) {
-    const auto a = Post(RptRetailsalesReceiptDetailsList, kMarch, admin_);
+    const auto a = Post(RptRetailsalesReceiptDetailsList, kMarchTwoAPage, admin_);
     ASSERT_EQ(a.errcode(), 0) << a.body;
     std::vector<std::string> rows = Rows(a);
     std::sort(rows.begin(), rows.end());
@@ -80,7 +80,7 @@ TEST_F(RptReceiptDetailsTsql, TakingsPerBillTypeAndPaymentName) {
     EXPECT_FALSE(a.extra().contains("total"));
     EXPECT_FALSE(a.extra().contains("showSn"));
 
-    const auto other = Post(RptRetailsalesReceiptDetailsList, kMarch, other_);
+    const auto other = Post(RptRetailsalesReceiptDetailsList, kMarchTwoAPage, other_);
     rows = Rows(other);
     std::sort(rows.begin(), rows.end());
     EXPECT_THAT(rows, ElementsAre("充值单|充值单||null", "核销单微信|核销单|微信|30"));
