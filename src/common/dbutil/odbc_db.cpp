@@ -471,8 +471,18 @@ std::unique_ptr<Conn> OdbcDb::Impl::Connect() {
         for (const auto& sql : options_.session_settings)
             Execute(*conn, Statement{sql, {}, {}, 0});
         conn->settings_changed = false;
-        for (const Statement& st : options_.warm_up)
-            Execute(*conn, st);
+        for (const Statement& st : options_.warm_up) {
+            try {
+                Execute(*conn, st);
+            } catch (const DbError& e) {
+                // A connection that is otherwise sound serves cold rather than not at all: a
+                // server started before its schema is in place must still answer.
+                if (conn->broken || IsDead(*conn)) throw;
+                zucommon::util::MainLog().Error("a new database connection's warm-up failed; it serves cold",
+                                                {{"error", Scrub(e.what())}});
+                break;
+            }
+        }
     } catch (...) {
         SQLDisconnect(conn->dbc);
         SQLFreeHandle(SQL_HANDLE_DBC, conn->dbc);

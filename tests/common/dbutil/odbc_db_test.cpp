@@ -305,7 +305,7 @@ TEST_F(OdbcDbTest, OpensRunSideBySideWithinTheLimit) {
     EXPECT_EQ(setup.QueryScalar("select count(*) from warm_log"), "3");
 }
 
-TEST_F(OdbcDbTest, AFailedWarmUpFailsItsOpenAndTheRequestsWaitingForIt) {
+TEST_F(OdbcDbTest, AFailedWarmUpLeavesItsConnectionServingCold) {
     OdbcDb setup(Options());
     setup.Exec("create table warm_log (n integer)");
     DbOptions o = Options(/*max_open=*/2, /*max_idle=*/2);
@@ -327,17 +327,13 @@ TEST_F(OdbcDbTest, AFailedWarmUpFailsItsOpenAndTheRequestsWaitingForIt) {
     for (auto* request : {&opener, &waiter}) {
         ASSERT_EQ(request->wait_for(std::chrono::seconds(10)), std::future_status::ready)
             << "a request waited for the pool's time-out";
-        try {
-            request->get();
-            ADD_FAILURE() << "a connection whose warm-up failed served a request";
-        } catch (const DbError& e) {
-            EXPECT_THAT(e.what(), HasSubstr("warm_log"));
-        }
     }
-    EXPECT_EQ(db.Stats().open, 1);
-    EXPECT_EQ(db.Stats().opened, 1);
+    EXPECT_EQ(opener.get(), "1") << "the connection whose warm-up failed did not serve";
+    EXPECT_EQ(waiter.get(), "2");
+    EXPECT_EQ(db.Stats().open, 2);
+    EXPECT_EQ(db.Stats().opened, 2);
     held->Rollback();
-    EXPECT_EQ(db.QueryScalar("select 3"), "3") << "the warmed connection serves on";
+    EXPECT_EQ(db.QueryScalar("select 3"), "3");
 }
 
 TEST_F(OdbcDbTest, ABrokenIdleConnectionIsReplacedAndTheStatementRuns) {

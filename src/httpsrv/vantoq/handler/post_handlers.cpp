@@ -690,9 +690,12 @@ PostTables AllPostTables() {
 }
 
 std::vector<common::dbutil::Statement> ConnectionWarmUp() {
-    // The texts as the requests send them, so that the warmed plans are the ones they use.
+    // The texts as the requests send them, so that the warmed plans are the ones they use. The
+    // session check's read goes last: a connection that ran it and then another statement before
+    // its first request served that read two to three times slower for its whole life (measured
+    // on the test engine); with it last, as fast as a connection that ran nothing first.
     std::vector<common::dbutil::Statement> out;
-    for (std::string sql : {std::string(httppost::sql::kSaasUserById.Filled()), httpbase::WorkTimeSql()})
+    for (std::string sql : {httpbase::WorkTimeSql(), std::string(httppost::sql::kSaasUserById.Filled())})
         out.push_back(common::dbutil::Statement{std::move(sql), {common::dbutil::Value("")}, {}, 0});
     return out;
 }
