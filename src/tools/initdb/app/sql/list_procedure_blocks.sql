@@ -104,20 +104,6 @@ user's brand right. */ -}}
         set {{.}} = {{.}} + N' and exists (select 1 from dbo.RightBrand rb where rb.UserNo = @userid'
             + N' and (rb.Brand = g.Brand or rb.Brand = N''全部''))'{{end -}}
 
-{{- /* The customer terms of a report's bills over the customer alias ct, added to the variable given
-in place of the dot: the id tables of operating modes, regions, groups, provinces and cities (a
-null as the empty text). */ -}}
-{{define "customer_id_terms"}}if isnull(@opn_modes, '') <> ''
-            set {{.}} = {{.}} + N' and isnull(ct.Mathod, '''') in (select id from ' + quotename(@opn_modes) + N')'
-        if isnull(@regions, '') <> ''
-            set {{.}} = {{.}} + N' and isnull(ct.Region, '''') in (select id from ' + quotename(@regions) + N')'
-        if isnull(@customer_groups, '') <> ''
-            set {{.}} = {{.}} + N' and isnull(ct.[Group], '''') in (select id from ' + quotename(@customer_groups) + N')'
-        if isnull(@provinces, '') <> ''
-            set {{.}} = {{.}} + N' and isnull(ct.Province, '''') in (select id from ' + quotename(@provinces) + N')'
-        if isnull(@cities, '') <> ''
-            set {{.}} = {{.}} + N' and isnull(ct.City, '''') in (select id from ' + quotename(@cities) + N')'{{end -}}
-
 {{- /* The sizes of every size class as the size columns of a line: N is the largest class. */ -}}
 {{- define "size_column_sums"}}select @n = max(cnt) from (select count(*) cnt from dbo.DictSize group by Size_Class) s
         set @sums = N''
