@@ -1,9 +1,5 @@
 #include "httpsrv/vantoq/handler/post_handlers.h"
 
-// clang-format off
-// Before the package headers: its constant names common::dbutil, which httppost::common would hide.
-#include "httpsrv/vantoq/httppost/sql/saas_user_by_id.h"
-// clang-format on
 #include "httpsrv/openapi/routes.h"
 #include "httpsrv/vantoq/httpbase/work_time_sql.h"
 #include "httpsrv/vantoq/httppost/basic/routes.h"
@@ -110,6 +106,7 @@
 #include "httpsrv/vantoq/httppost/report/post_rpt_wholesales.h"
 #include "httpsrv/vantoq/httppost/report/routes.h"
 #include "httpsrv/vantoq/httppost/retail/routes.h"
+#include "httpsrv/vantoq/httppost/sql/saas_user_by_id.h"
 #include "httpsrv/vantoq/httppost/stock/routes.h"
 #include "httpsrv/vantoq/route.h"
 
