@@ -349,6 +349,7 @@ private:
     void RenewLoop();
     Conn* DueIdle(Clock::time_point now) const;
     void CloseSurplus(std::unique_lock<std::mutex>& lock);
+    void CloseIdle(std::unique_lock<std::mutex>& lock, Conn* conn);
     void Renew(std::unique_lock<std::mutex>& lock, Conn* old);
     void Close(Conn* conn);
     bool IsDead(Conn& conn);
@@ -599,10 +600,7 @@ void OdbcDb::Impl::RenewLoop() {
             if (old == nullptr) break;
             if (static_cast<int>(idle_.size()) > options_.max_idle_conns) {
                 // Beyond the idle limit it is not worth a new login.
-                idle_.erase(std::find(idle_.begin(), idle_.end(), old));
-                lock.unlock();
-                Close(old);
-                lock.lock();
+                CloseIdle(lock, old);
                 continue;
             }
             Renew(lock, old);
@@ -614,13 +612,15 @@ void OdbcDb::Impl::CloseSurplus(std::unique_lock<std::mutex>& lock) {
     // Requests take the connection given back last, so the front of the idle list is the one
     // that has waited longest.
     while (static_cast<int>(idle_.size()) > options_.max_idle_conns &&
-           Clock::now() - idle_.front()->idle_since >= options_.surplus_idle_grace) {
-        Conn* c = idle_.front();
-        idle_.erase(idle_.begin());
-        lock.unlock();
-        Close(c);
-        lock.lock();
-    }
+           Clock::now() - idle_.front()->idle_since >= options_.surplus_idle_grace)
+        CloseIdle(lock, idle_.front());
+}
+
+void OdbcDb::Impl::CloseIdle(std::unique_lock<std::mutex>& lock, Conn* conn) {
+    idle_.erase(std::find(idle_.begin(), idle_.end(), conn));
+    lock.unlock();
+    Close(conn);
+    lock.lock();
 }
 
 void OdbcDb::Impl::Renew(std::unique_lock<std::mutex>& lock, Conn* old) {
