@@ -21,13 +21,34 @@ watch(){  # stop the engine in $2 once process $1 is gone
                     [ -d "$2" ] && "$3/stop" "$2"' watchdog "$1" "$2" "$eng" </dev/null >/dev/null 2>&1 &
 }
 
+listens(){  # the engine whose settings are in file $1 listens on its TDS port; else it is stopped
+    local TSQL_PORT= TSQL_DIR=
+    eval "$(grep -E '^TSQL_(PORT|DIR)=' "$1")"
+    [ -n "$TSQL_DIR" ] || return 1
+    local log=$TSQL_DIR/server.log
+    if grep -qx ".*listening on IPv4 address \"127.0.0.1\", port $TSQL_PORT" "$log" 2>/dev/null &&
+        ! grep -q "sockets to accept TDS connections" "$log"; then
+        return 0
+    fi
+    "$eng/stop" "$TSQL_DIR" >/dev/null 2>&1 || true
+    return 1
+}
+
 start_engine(){  # from the engine folder $1
     local from=$1 t0 out try
     t0=$(date +%s%N)
     # The engine picks free ports itself; a test starting at the same moment can take one
     # first, so a failed start is tried again on other ports before it counts.
+    # An engine whose TDS port was taken in the meantime starts all the same, without a TDS
+    # listener (its log says "could not create any TCP/IP sockets to accept TDS connections"),
+    # and the port the start printed is then another's: it would never take a login, or take
+    # it for another suite's engine. Only an engine whose own log shows it listening on the
+    # port is kept.
     for try in 1 2 3; do
-        if out=$("$from/start" 2>&1 >/tmp/tsql-engine-start.$$); then break; fi
+        if out=$("$from/start" 2>&1 >/tmp/tsql-engine-start.$$); then
+            if listens /tmp/tsql-engine-start.$$; then break; fi
+            out="the engine did not listen on its TDS port"
+        fi
         if [ "$try" -eq 3 ]; then
             echo "$out" >&2; rm -f /tmp/tsql-engine-start.$$
             say "$from is present but did not start" >&2; return 1
