@@ -103,6 +103,10 @@ endfunction()
 # so that the engine suites run side by side. Each suite with the default settings starts its
 # own engine from the template that the fixture `tsql_template` makes once per ctest run, so
 # nothing needs to take turns. It reports itself skipped when the engine folder is absent.
+# The shards are the long tests of a run: their COST puts them before the short ones, which
+# a ctest without times of an earlier run (a clean build) would otherwise run in the order
+# they are declared, so that a shard started last does not end the run alone on one CPU while
+# the short tests fill the gaps.
 function(vantoq_tsql_test name)
   cmake_parse_arguments(ARG "" "" "SRCS;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SRCS})
@@ -122,6 +126,7 @@ function(vantoq_tsql_test name)
              $<TARGET_FILE:${name}>)
     set_tests_properties(${test} PROPERTIES
       LABELS tsql
+      COST 100
       TIMEOUT 900
       FIXTURES_REQUIRED tsql_template
       ENVIRONMENT "VANTOQ_TSQL_TEMPLATE=${CMAKE_BINARY_DIR}/tsql-template"
