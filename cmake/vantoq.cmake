@@ -2,8 +2,21 @@
 # file never means editing a list; re-run of the glob happens at build time.
 # FILES adds single sources (under src/) and EXCLUDE (a regular expression) leaves sources out,
 # where one file of a folder belongs to a higher layer than the rest.
+# The files of one library parse much the same headers (Boost.JSON, Asio, the record mapper):
+# compiled in batches of that many files (a unity build) those are parsed once a batch.
+# 0 or 1: every file alone, to build file by file. The files of a batch share one anonymous
+# namespace, so a file-local helper is named for what it holds, and a file that cannot share
+# its names compiles alone (SKIP_UNITY_BUILD_INCLUSION in src/CMakeLists.txt). The handler
+# packages keep their own setting (VANTOQ_HANDLER_UNITY_BATCH).
+set(VANTOQ_UNITY_BATCH "8" CACHE STRING "Library files compiled together in one unit (0: each alone)")
+function(vantoq_unity target batch)
+  if(batch GREATER 1)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+  endif()
+endfunction()
+
 function(vantoq_library name)
-  cmake_parse_arguments(ARG "" "EXCLUDE" "DIRS;FILES;DEPS;DEFS" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXCLUDE;UNITY_BATCH" "DIRS;FILES;DEPS;DEFS" ${ARGN})
   set(srcs)
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB found CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp")
@@ -21,6 +34,10 @@ function(vantoq_library name)
   if(ARG_DEFS)
     target_compile_definitions(${name} PUBLIC ${ARG_DEFS})
   endif()
+  if(NOT DEFINED ARG_UNITY_BATCH)
+    set(ARG_UNITY_BATCH ${VANTOQ_UNITY_BATCH})
+  endif()
+  vantoq_unity(${name} ${ARG_UNITY_BATCH})
 endfunction()
 
 # A test program's own files are compiled once and run once, and what they spend their time in

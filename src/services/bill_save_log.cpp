@@ -26,7 +26,7 @@ namespace {
 namespace dbutil = common::dbutil;
 using zucommon::util::Error;
 
-std::string Plain(std::string_view name) {
+std::string CheckedName(std::string_view name) {
     if (!dbutil::IsSafeObjectName(name)) throw Error("无效的名称: " + std::string(name));
     return std::string(name);
 }
@@ -34,7 +34,7 @@ std::string Plain(std::string_view name) {
 std::string GoodsColumns(const std::vector<std::string_view>& columns, std::string_view alias) {
     std::string out = "rtrim(" + std::string(alias) + "Goods_No) goods_no";
     for (std::string_view c : columns)
-        out += "," + std::string(alias) + Plain(c);
+        out += "," + std::string(alias) + CheckedName(c);
     return out;
 }
 
@@ -106,14 +106,14 @@ void WriteLastOutboundPriceLog(std::string_view customer_id, std::string_view go
 void WriteBillDetailLog(dbutil::Session& db, const BillSaveLogSpec& spec, std::string_view bill_id,
                         std::string_view customer_id) {
     const auto rows = db.Query("select " + GoodsColumns(spec.detail_columns, "") + " from " +
-                                   Plain(spec.goods_table) + " where " + Plain(spec.bill_id_column) + " = ?",
+                                   CheckedName(spec.goods_table) + " where " + CheckedName(spec.bill_id_column) + " = ?",
                                bill_id);
     AppendBillSaveLog(spec.stem, bill_id, customer_id, dbutil::BaseSQLRows2JsonArray(rows));
 }
 
 void WriteBillPriceLog(dbutil::Session& db, const BillSaveLogSpec& spec, std::string_view bill_id,
                        std::string_view customer_id) {
-    const std::string goods_table = Plain(spec.goods_table), key = Plain(spec.bill_id_column);
+    const std::string goods_table = CheckedName(spec.goods_table), key = CheckedName(spec.bill_id_column);
     // The goods set goes to the last-price look-up as a work table, never as SQL text.
     const std::string goods = dbutil::SQLNewTableName("##");
     db.Exec("select distinct Goods_No into " + goods + " from " + goods_table + " where " + key + " = ?", bill_id);

@@ -17,7 +17,7 @@ using zucommon::util::JsonObject;
 
 namespace {
 
-const std::string& Plain(const std::string& name) {
+const std::string& CheckedTableName(const std::string& name) {
     if (!dbutil::IsSafeObjectName(name)) throw zucommon::util::Error("无效的名称: " + name);
     return name;
 }
@@ -32,10 +32,10 @@ std::string LineKey(const JsonObject& row, std::string_view key) {
 
 LineCells ColorSizeCells(dbutil::Session& tx, const ColorSizeSource& source, std::string_view bill_id,
                          std::vector<dbutil::Value> extra_args) {
-    const std::string& lines = Plain(source.line_table);
-    const std::string& detail = Plain(source.detail_table);
-    const std::string& key = Plain(source.line_key);
-    const std::string& bill = Plain(source.bill_column);
+    const std::string& lines = CheckedTableName(source.line_table);
+    const std::string& detail = CheckedTableName(source.detail_table);
+    const std::string& key = CheckedTableName(source.line_key);
+    const std::string& bill = CheckedTableName(source.bill_column);
     SizePivot pivot(tx);
     const std::string sizes = dbutil::GetSizeFieldsJoinText(pivot.SizeCount(), "c.", true, true, "");
     std::vector<dbutil::Value> args{dbutil::Value(std::string(bill_id))};

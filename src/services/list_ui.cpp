@@ -33,12 +33,12 @@ const RptFieldDef& DefOf(const RptFieldMap& columns, std::string_view id) {
     return it == columns.end() ? EmptyDef() : it->second;
 }
 
-std::string Text(const RptFieldDef& def, std::string_view key) {
+std::string FieldText(const RptFieldDef& def, std::string_view key) {
     const auto it = def.find(key);
     return it == def.end() ? std::string() : zucommon::util::CastString(it->value());
 }
 
-bool Flag(const RptFieldDef& def, std::string_view key) {
+bool FieldFlag(const RptFieldDef& def, std::string_view key) {
     const auto it = def.find(key);
     return it != def.end() && zucommon::util::CastBool(it->value());
 }
@@ -188,8 +188,8 @@ std::vector<zucommon::model::RptQueryInputOrderby> CommonUIV2OrderbyGet(const Rp
     std::vector<zucommon::model::RptQueryInputOrderby> out;
     for (const std::string& id : items) {
         const auto it = columns.find(id);
-        if (it == columns.end() || Flag(it->second, "notsort")) continue;
-        out.push_back({id, Text(it->second, "title"), 0});
+        if (it == columns.end() || FieldFlag(it->second, "notsort")) continue;
+        out.push_back({id, FieldText(it->second, "title"), 0});
     }
     return out;
 }
@@ -204,13 +204,13 @@ std::vector<std::string> CommonUIV2ItemWidgetRowsGet(const RptFieldMap& columns,
     for (size_t i = 0; i < items.size(); ++i) {
         const std::string& id = items[i];
         const RptFieldDef& def = DefOf(columns, id);
-        std::string caption = Flag(def, "hideLabel") ? std::string() : Text(def, "label");
-        if (caption.empty() && !Flag(def, "hideLabel")) caption = Text(def, "title");
-        std::string lstyle = Text(def, "labelStyle");
+        std::string caption = FieldFlag(def, "hideLabel") ? std::string() : FieldText(def, "label");
+        if (caption.empty() && !FieldFlag(def, "hideLabel")) caption = FieldText(def, "title");
+        std::string lstyle = FieldText(def, "labelStyle");
         if (lstyle.empty()) lstyle = options.label_style;
-        std::string vstyle = Text(def, "valueStyle");
+        std::string vstyle = FieldText(def, "valueStyle");
         if (vstyle.empty()) vstyle = options.value_style;
-        const std::string lcolor = Text(def, "labelColor");
+        const std::string lcolor = FieldText(def, "labelColor");
         if (i == 0) {
             if (!first_label_style.empty()) lstyle = first_label_style;
             if (!options.first_value_style.empty()) vstyle = options.first_value_style;
@@ -232,7 +232,7 @@ std::vector<std::string> CommonUIV2ItemWidgetRowsGet(const RptFieldMap& columns,
         } else {
             lookup = false;
             value = PlaceholderText(id);
-            vcolor = Text(def, "valueColor");
+            vcolor = FieldText(def, "valueColor");
         }
         if (lookup) {
             JsonObject colors;
@@ -242,7 +242,7 @@ std::vector<std::string> CommonUIV2ItemWidgetRowsGet(const RptFieldMap& columns,
         std::string widget =
             LabelValueRow(caption, value, lookup, lcolor, vcolor, lookup, lstyle, vstyle, options.expanded);
 
-        if (Flag(def, "_fillrow")) {
+        if (FieldFlag(def, "_fillrow")) {
             if (!current.empty()) rows.push_back(RowWidget(std::exchange(current, {}), false));
             rows.push_back(RowWidget({wrap(std::move(widget))}, false));
             continue;
@@ -352,8 +352,8 @@ JsonObject CommonV2Output(const RptFieldMap& columns, const std::vector<std::str
         const RptFieldDef& def = DefOf(columns, id);
         JsonObject item;
         item["id"] = id;
-        item["name"] = Text(def, "title");
-        if (Flag(def, "required")) item["required"] = true;
+        item["name"] = FieldText(def, "title");
+        if (FieldFlag(def, "required")) item["required"] = true;
         datas.push_back(std::move(item));
         defaults.push_back(Json(id));
     }

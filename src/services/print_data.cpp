@@ -197,7 +197,7 @@ const Json& CodeOf(const Json& row) {
     return code == nullptr ? kNull : *code;
 }
 
-struct SizeGroup {
+struct PrintSizeGroup {
     std::string name;
     std::vector<std::pair<int64_t, std::string>> sizes;  // column number, size name
     JsonArray rows;
@@ -226,7 +226,7 @@ void FillPrintDataSizeGroups(dbutil::Session& tx, int64_t size_count, std::strin
     const int64_t remark_count = counts.empty() ? 0 : counts[0].Int("text2");
 
     const dbutil::Rows group_rows = tx.Query("select distinct sizegroup text1 from " + table);
-    std::vector<SizeGroup> groups(group_rows.size());
+    std::vector<PrintSizeGroup> groups(group_rows.size());
     std::unordered_map<std::string, size_t> group_index;
     for (size_t i = 0; i < group_rows.size(); ++i) {
         groups[i].name = group_rows[i].Text("text1");
@@ -257,7 +257,7 @@ void FillPrintDataSizeGroups(dbutil::Session& tx, int64_t size_count, std::strin
     uint64_t max_size_count = 0, detail_count = 0, row_index = 0;
     bool first = true;
     uint64_t previous_rows = 0;
-    for (SizeGroup& group : groups) {
+    for (PrintSizeGroup& group : groups) {
         if (group.sizes.empty()) continue;
         for (size_t i = 0; i < group.rows.size(); ++i) {
             if (i + 1 == group.rows.size() || CodeOf(group.rows[i]) != CodeOf(group.rows[i + 1]))

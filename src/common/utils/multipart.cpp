@@ -20,7 +20,7 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-std::string Lower(std::string_view text) {
+std::string LowerHeaderText(std::string_view text) {
     std::string out(text);
     for (char& c : out)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -55,7 +55,7 @@ std::optional<std::string> DecodeExtValue(std::string_view value) {
     if (q1 == std::string_view::npos) return std::nullopt;
     const size_t q2 = value.find('\'', q1 + 1);
     if (q2 == std::string_view::npos) return std::nullopt;
-    const std::string charset = Lower(value.substr(0, q1));
+    const std::string charset = LowerHeaderText(value.substr(0, q1));
     if (charset != "utf-8" && charset != "us-ascii") return std::nullopt;
     std::string out;
     for (size_t i = q2 + 1; i < value.size(); ++i) {
@@ -76,7 +76,7 @@ std::optional<std::string> DecodeExtValue(std::string_view value) {
 // (keys lower case). A malformed parameter list gives no parameters at all.
 std::pair<std::string, std::map<std::string, std::string>> ParseMediaType(std::string_view value) {
     const size_t semi = value.find(';');
-    std::string type = Lower(Trim(value.substr(0, semi)));
+    std::string type = LowerHeaderText(Trim(value.substr(0, semi)));
     std::map<std::string, std::string> params;
     std::map<std::string, std::string> extended;
     if (semi == std::string_view::npos) return {type, params};
@@ -89,7 +89,7 @@ std::pair<std::string, std::map<std::string, std::string>> ParseMediaType(std::s
         while (k < rest.size() && IsTokenChar(rest[k]))
             ++k;
         if (k == 0) return fail();
-        std::string key = Lower(rest.substr(0, k));
+        std::string key = LowerHeaderText(rest.substr(0, k));
         rest = Trim(rest.substr(k));
         if (rest.empty() || rest.front() != '=') return fail();
         rest = Trim(rest.substr(1));
@@ -154,7 +154,7 @@ MultipartPart ParseHead(std::string_view head) {
         const size_t colon = line.find(':');
         if (colon == std::string_view::npos || colon == 0)
             throw Error("multipart: malformed MIME header line: " + std::string(line.substr(0, 200)));
-        fields.emplace_back(Lower(Trim(line.substr(0, colon))), std::string(Trim(line.substr(colon + 1))));
+        fields.emplace_back(LowerHeaderText(Trim(line.substr(0, colon))), std::string(Trim(line.substr(colon + 1))));
     }
     MultipartPart part;
     for (const auto& [name, value] : fields) {

@@ -21,7 +21,7 @@ using zucommon::util::Error;
 
 constexpr size_t kPieceBytes = 100000;
 
-std::string Lower(std::string_view text) {
+std::string LowerExtension(std::string_view text) {
     std::string out(text);
     for (char& c : out)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -131,7 +131,7 @@ private:
 
     void CheckKind() const {
         if (limits_.allowed_exts.empty()) return;
-        const std::string kind = Lower(ext_.size() > 1 && ext_.front() == '.' ? ext_.substr(1) : ext_);
+        const std::string kind = LowerExtension(ext_.size() > 1 && ext_.front() == '.' ? ext_.substr(1) : ext_);
         if (std::find(limits_.allowed_exts.begin(), limits_.allowed_exts.end(), kind) ==
             limits_.allowed_exts.end()) {
             throw Error(std::string(kFileKindRefusedText) + "(" + (ext_.empty() ? "无扩展名" : ext_) + ")");

@@ -24,7 +24,7 @@ using boost::system::error_code;
 using common::dbutil::RedisError;
 using common::dbutil::RedisReply;
 using common::dbutil::RedisSettings;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
@@ -85,7 +85,7 @@ struct AsyncRedis::Impl : std::enable_shared_from_this<AsyncRedis::Impl> {
         std::string wire;  // kept while it may be sent again
         bool may_repeat = true;
         bool internal = false;  // the AUTH of a new connection
-        Clock::time_point deadline{};
+        SteadyClock::time_point deadline{};
     };
     enum class State { kDown, kConnecting, kUp };
 
@@ -102,7 +102,7 @@ struct AsyncRedis::Impl : std::enable_shared_from_this<AsyncRedis::Impl> {
     std::optional<tcp::socket> socket;
     asio::steady_timer timer;
     bool timer_armed = false;
-    Clock::time_point connect_deadline{};
+    SteadyClock::time_point connect_deadline{};
     redisReader* reader = nullptr;
     char read_buf[16 << 10];
 
@@ -159,7 +159,7 @@ struct AsyncRedis::Impl : std::enable_shared_from_this<AsyncRedis::Impl> {
         socket.emplace(loop);
         FreeReader();
         reader = redisReaderCreate();
-        connect_deadline = Clock::now() + settings.connect_timeout;
+        connect_deadline = SteadyClock::now() + settings.connect_timeout;
         ArmTimer(connect_deadline);
         error_code ec;
         const auto address = asio::ip::make_address(host, ec);
@@ -214,7 +214,7 @@ struct AsyncRedis::Impl : std::enable_shared_from_this<AsyncRedis::Impl> {
     }
 
     void Write(Batch batch) {
-        batch.deadline = Clock::now() + settings.command_timeout;
+        batch.deadline = SteadyClock::now() + settings.command_timeout;
         out += batch.wire;
         // Kept for a second try only while it may run twice.
         if (!batch.may_repeat) batch.wire.clear();
@@ -298,7 +298,7 @@ struct AsyncRedis::Impl : std::enable_shared_from_this<AsyncRedis::Impl> {
         return gen == generation;
     }
 
-    void ArmTimer(Clock::time_point at) {
+    void ArmTimer(SteadyClock::time_point at) {
         if (timer_armed) return;
         timer_armed = true;
         timer.expires_at(at);
@@ -315,7 +315,7 @@ struct AsyncRedis::Impl : std::enable_shared_from_this<AsyncRedis::Impl> {
     }
 
     void OnTimer() {
-        const auto now = Clock::now();
+        const auto now = SteadyClock::now();
         if (state == State::kConnecting) {
             if (now >= connect_deadline) {
                 Lost("redis: connect: i/o timeout", true, true);

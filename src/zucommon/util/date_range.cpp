@@ -189,12 +189,12 @@ CastTime MinusOneYearOrZero(const CastTime& t) {
 }
 
 // One token of a reference layout at `pos`: its width and the field it stands for.
-struct Token {
+struct LayoutToken {
     size_t width = 0;
     char field = 0;  // y m d H M S, or 0 for a literal character
 };
 
-Token TokenAt(std::string_view layout, size_t pos) {
+LayoutToken TokenAt(std::string_view layout, size_t pos) {
     const std::string_view rest = layout.substr(pos);
     if (rest.starts_with("2006")) return {4, 'y'};
     if (rest.starts_with("01")) return {2, 'm'};
@@ -297,7 +297,7 @@ CastTime ParseDateTime(std::string_view text, std::string_view layout) {
     int y = 1, mo = 1, d = 1, h = 0, mi = 0, s = 0;
     size_t pos = 0;
     while (pos < lay.size()) {
-        const Token tok = TokenAt(lay, pos);
+        const LayoutToken tok = TokenAt(lay, pos);
         if (tok.field == 0) {
             if (txt[pos] != lay[pos]) throw fail();
             ++pos;
@@ -337,7 +337,7 @@ std::string FormatDate(const CastTime& t, std::string_view layout) {
     };
     size_t pos = 0;
     while (pos < layout.size()) {
-        const Token tok = TokenAt(layout, pos);
+        const LayoutToken tok = TokenAt(layout, pos);
         switch (tok.field) {
             case 'y': {
                 const int y = static_cast<int>(d.year());

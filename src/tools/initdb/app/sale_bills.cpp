@@ -18,7 +18,7 @@ namespace {
 constexpr ColumnPatch kSaleOutboundColumns[] = {{"pay_datas", "varchar(max)"}};
 
 // The list counts prints under the same BillPrint type that the print counter writes.
-void CompletePrintType(const InstallSettings&, TplVars& vars) {
+void CompleteSaleOutboundPrintType(const InstallSettings&, TplVars& vars) {
     vars["PrintBillType"] = std::string(services::GetBillKind("sale_outbound").print_type);
 }
 
@@ -29,7 +29,7 @@ void RegisterSaleOutboundObjects(Registry& registry) {
     registry.AddFunction("f_get_sale_outbound_change_money");
     registry.AddFunction("f_get_sale_outbound_express_money");
     registry.AddProcedure("p_sale_outbound_list")
-        .CompletedBy(CompletePrintType)
+        .CompletedBy(CompleteSaleOutboundPrintType)
         .FilteredBy(services::SaleOutboundListFilters());
     registry.AddStep("CreateSaleOutboundPatch", CreateSaleOutboundPatch);
     registry.AddStep("CreateReceivableFeePatch", CreateReceivableFeePatch);

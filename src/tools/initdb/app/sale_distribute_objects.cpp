@@ -18,7 +18,7 @@ namespace {
 constexpr ColumnPatch kSaleDistributeColumns[] = {{"pay_datas", "varchar(max)"}};
 
 // The list counts prints under the same BillPrint type that the print counter writes.
-void CompletePrintType(const InstallSettings&, TplVars& vars) {
+void CompleteSaleDistributePrintType(const InstallSettings&, TplVars& vars) {
     vars["PrintBillType"] = std::string(services::GetBillKind("sale_distribute").print_type);
 }
 
@@ -29,7 +29,7 @@ void RegisterSaleDistributeObjects(Registry& registry) {
     registry.AddFunction("f_get_sale_distribute_change_money");
     registry.AddFunction("f_get_sale_distribute_express_money");
     registry.AddProcedure("p_sale_distribute_list")
-        .CompletedBy(CompletePrintType)
+        .CompletedBy(CompleteSaleDistributePrintType)
         .FilteredBy(services::SaleDistributeListFilters());
     registry.AddStep("CreateSaleDistributePatch", CreateSaleDistributePatch);
 }
