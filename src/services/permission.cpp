@@ -191,14 +191,37 @@ bool UserRights::RequireAny(Session& db, const std::vector<std::string>& perm_id
     throw zucommon::util::Error(Refusal(rule_id, label));
 }
 
+namespace {
+
+// The rights a request lent to this thread (RequestRightsScope), if any.
+thread_local UserRights* lent_rights = nullptr;
+
+// Runs a check on the lent rights when they are this user's, else on a reader of its own.
+template <class Check>
+auto RightsOf(std::string_view user_id, Check&& check) {
+    if (lent_rights != nullptr && lent_rights->user_id() == user_id) return check(*lent_rights);
+    UserRights own{std::string(user_id)};
+    return check(own);
+}
+
+}  // namespace
+
+RequestRightsScope::RequestRightsScope(UserRights& rights) : outer_(lent_rights) {
+    lent_rights = &rights;
+}
+
+RequestRightsScope::~RequestRightsScope() {
+    lent_rights = outer_;
+}
+
 PermCheck HasPermission(Session& db, std::string_view user_id, std::string_view perm_id,
                         PermRuleType rule_id) {
-    return UserRights(std::string(user_id)).Has(db, perm_id, rule_id);
+    return RightsOf(user_id, [&](UserRights& rights) { return rights.Has(db, perm_id, rule_id); });
 }
 
 PermCheck HasPermissions(Session& db, std::string_view user_id, std::string_view perm_id,
                          const std::vector<std::string>& rule_ids) {
-    return UserRights(std::string(user_id)).HasAny(db, perm_id, rule_ids);
+    return RightsOf(user_id, [&](UserRights& rights) { return rights.HasAny(db, perm_id, rule_ids); });
 }
 
 PermCheck HasPermissionByAppID(Session& db, std::string_view user_id, std::string_view app_id,
@@ -220,13 +243,13 @@ bool IsAdmin(Session& db, std::string_view user_id) {
 
 bool CheckPermissionEx(Session& db, std::string_view user_id, std::string_view perm_id, PermRuleType rule_id,
                        std::string_view label) {
-    return UserRights(std::string(user_id)).Require(db, perm_id, rule_id, label);
+    return RightsOf(user_id, [&](UserRights& rights) { return rights.Require(db, perm_id, rule_id, label); });
 }
 
 bool CheckPermissionBySomePermIdsEx(Session& db, std::string_view user_id,
                                     const std::vector<std::string>& perm_ids, PermRuleType rule_id,
                                     std::string_view label) {
-    return UserRights(std::string(user_id)).RequireAny(db, perm_ids, rule_id, label);
+    return RightsOf(user_id, [&](UserRights& rights) { return rights.RequireAny(db, perm_ids, rule_id, label); });
 }
 
 }  // namespace services

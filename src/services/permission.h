@@ -123,6 +123,21 @@ private:
     std::map<std::string, std::set<std::string>, std::less<>> rules_;  // folded perm id → folded rule ids
 };
 
+/// Lends a request's rights to the checks by user id below (HasPermission and the others) made on
+/// this thread while it lives: the hooks of the list, report and picker engines check rights by
+/// user id, and each check would otherwise read the user's row and rule rows again. A check for
+/// another user id reads for itself, as without a scope; scopes nest.
+class RequestRightsScope {
+public:
+    explicit RequestRightsScope(UserRights& rights);
+    ~RequestRightsScope();
+    RequestRightsScope(const RequestRightsScope&) = delete;
+    RequestRightsScope& operator=(const RequestRightsScope&) = delete;
+
+private:
+    UserRights* outer_;
+};
+
 /// HasPermission: the user holds the rule for the perm id. `show_amount` is also granted by a
 /// grant recorded on "<perm id>_list".
 PermCheck HasPermission(common::dbutil::Session& db, std::string_view user_id, std::string_view perm_id,

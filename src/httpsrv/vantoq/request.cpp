@@ -60,4 +60,8 @@ bool Request::Has(std::string_view perm_id, std::string_view rule_id) {
     return RequestRights(ctx_, UserID()).Has(Db(), perm_id, rule_id).granted;
 }
 
+services::UserRights& Request::Rights() {
+    return RequestRights(ctx_, UserID());
+}
+
 }  // namespace httpsrv::vantoq

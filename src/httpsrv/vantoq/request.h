@@ -32,6 +32,10 @@
 #include "httpsrv/vantoq/httpbase/gate.h"
 #include "httpsrv/vantoq/reply.h"
 
+namespace services {
+class UserRights;
+}
+
 namespace httpsrv::vantoq {
 
 class Request {
@@ -83,6 +87,9 @@ public:
     bool RequireStateRule(std::string_view perm_id, int64_t state);
     /// HasPermission: whether the user holds the rule (for hiding amounts, prices …).
     bool Has(std::string_view perm_id, std::string_view rule_id);
+    /// The session user's rights as this request has read them so far (the checks above use
+    /// them); the adapter lends them to the engines' checks by user id while the handler runs.
+    services::UserRights& Rights();
 
     // Set by the adapter as the guard admits the caller.
     void AdmitSession(httpbase::SessionUser session) { session_ = std::move(session); }

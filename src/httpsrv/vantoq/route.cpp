@@ -1,5 +1,6 @@
 #include "httpsrv/vantoq/route.h"
 
+#include <optional>
 #include <string>
 
 #include "common/config/config.h"
@@ -7,6 +8,7 @@
 #include "httpsrv/httputil/reply.h"
 #include "httpsrv/router.h"
 #include "httpsrv/vantoq/httpbase/gate.h"
+#include "services/permission.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/util/error.h"
 
@@ -106,6 +108,8 @@ void Serve(Context& ctx, Guard guard, std::string_view name, ReplyFunc handler) 
     try {
         Request request(ctx, guard);
         ApplyGuard(request, guard, name);
+        std::optional<services::RequestRightsScope> lent;
+        if (request.HasSession()) lent.emplace(request.Rights());
         const Reply reply = handler(request);
         reply.WriteTo(ctx);
     } catch (const zucommon::util::Error& e) {

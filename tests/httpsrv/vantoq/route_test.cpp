@@ -5,6 +5,7 @@
 
 #include "common/dbutil/db.h"
 #include "common/utils/cipher.h"
+#include "services/permission.h"
 #include "support/handler_fixture.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/error.h"
@@ -43,6 +44,16 @@ Reply PriceRights(Request& r) {
     return Reply::Ok(data);
 }
 
+// The same prices checked as the list and report engines' hooks check them: by user id.
+Reply PriceRightsByUserId(Request& r) {
+    zucommon::util::JsonObject data;
+    for (const char* rule :
+         {"show_purchase_price", "show_whole_price", "show_buprice", "show_puprice", "show_qiprice"})
+        data[rule] = services::HasPermission(r.Db(), r.UserID(), "goods", rule).granted;
+    data["other_user"] = services::HasPermission(r.Db(), "U2", "goods", "show_qiprice").granted;
+    return Reply::Ok(data);
+}
+
 class RouteTest : public testsupport::HandlerTest {};
 
 TEST_F(RouteTest, ARequestReadsTheRightsOfAModuleOnce) {
@@ -64,6 +75,25 @@ TEST_F(RouteTest, ARequestReadsTheRightsOfAModuleOnce) {
     // The next request reads them again.
     Post(PriceRights);
     EXPECT_EQ(db().All("perm_role_detail").size(), 4u);
+}
+
+TEST_F(RouteTest, ChecksByUserIdWithinARequestReadTheRequestsRightsOnce) {
+    LogIn("U2").Grant("goods", "show_qiprice");
+    LogIn("U1").Grant("goods", "show_whole_price").Grant("goods", "show_qiprice");  // the session's user
+    const auto reply = Post(PriceRightsByUserId);
+    EXPECT_EQ(reply.body,
+              R"({"data":{"show_purchase_price":false,"show_whole_price":true,"show_buprice":false,)"
+              R"("show_puprice":false,"show_qiprice":true,"other_user":true},"errcode":0})");
+    // One statement for the session user's five checks; another user's check reads for itself.
+    const auto rights = db().All("perm_role_detail");
+    ASSERT_EQ(rights.size(), 2u);
+    EXPECT_THAT(rights[0].args, ElementsAre("U1", "U1", "goods", "goods_list"));
+    EXPECT_THAT(rights[1].args, ElementsAre("U2", "U2", "goods", "goods_list"));
+    // Nothing is lent beyond the request: the next one, and a check outside any, read again.
+    Post(PriceRightsByUserId);
+    EXPECT_EQ(db().All("perm_role_detail").size(), 4u);
+    services::HasPermission(db(), "U1", "goods", "show_qiprice");
+    EXPECT_EQ(db().All("perm_role_detail").size(), 5u);
 }
 
 TEST_F(RouteTest, AHandlerBindsChecksItsRightQueriesAndReturnsItsReply) {
