@@ -56,9 +56,7 @@ function(vantoq_test_program_flags name)
   if(VANTOQ_TEST_OPT)
     target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:${VANTOQ_TEST_OPT}>)
   endif()
-  if(VANTOQ_TEST_UNITY_BATCH GREATER 1)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VANTOQ_TEST_UNITY_BATCH})
-  endif()
+  vantoq_unity(${name} ${VANTOQ_TEST_UNITY_BATCH})
 endfunction()
 
 # One test program per library: the *_test.cpp files of the mirrored folders under tests/
