@@ -37,7 +37,8 @@ struct DbOptions {
     // Statements each new connection runs after its session settings and before the pool hands
     // it to anyone (the request that opened it, or the pool in place of a connection it renews),
     // so that the first statements of the hottest paths do not meet cold caches on a request.
-    // Their rows are dropped. One that fails closes the connection and fails its opening.
+    // Their rows are dropped. When one fails, the connection is handed out as it is (cold), unless
+    // the failure left it broken or dead: then its opening fails.
     std::vector<Statement> warm_up;
     // How long a connection given back beyond max_idle_conns waits for the next request before
     // the pool closes it (0: closed when given back). Load that swings above the idle limit then
