@@ -43,12 +43,12 @@ services::UserRights& RequestRights(Context& ctx, const std::string& user_id) {
 }  // namespace
 
 bool Request::Require(std::string_view perm_id, std::string_view rule_id, std::string_view label) {
-    return RequestRights(ctx_, UserID()).Require(Db(), perm_id, rule_id, label);
+    return Rights().Require(Db(), perm_id, rule_id, label);
 }
 
 bool Request::RequireAny(const std::vector<std::string>& perm_ids, std::string_view rule_id,
                          std::string_view label) {
-    return RequestRights(ctx_, UserID()).RequireAny(Db(), perm_ids, rule_id, label);
+    return Rights().RequireAny(Db(), perm_ids, rule_id, label);
 }
 
 bool Request::RequireStateRule(std::string_view perm_id, int64_t state) {
@@ -57,7 +57,7 @@ bool Request::RequireStateRule(std::string_view perm_id, int64_t state) {
 }
 
 bool Request::Has(std::string_view perm_id, std::string_view rule_id) {
-    return RequestRights(ctx_, UserID()).Has(Db(), perm_id, rule_id).granted;
+    return Rights().Has(Db(), perm_id, rule_id).granted;
 }
 
 services::UserRights& Request::Rights() {
