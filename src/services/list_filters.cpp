@@ -1443,10 +1443,29 @@ const std::vector<std::string> kBillWords = {"a.#bill#", "a.Customer_ID", "c.Cus
 
 }  // namespace
 
+namespace {
+
+using FiltersByProcedure = std::map<std::string, std::vector<FilterDecl>, std::less<>>;
+
+// The filters of a report procedure of one family (its name in any letter case); a name the
+// family lacks is a programming error.
+const std::vector<FilterDecl>& FiltersOfProcedure(const FiltersByProcedure& by_procedure,
+                                                  std::string_view procedure, std::string_view family) {
+    std::string key(procedure);
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const auto it = by_procedure.find(key);
+    if (it == by_procedure.end())
+        throw std::out_of_range("no " + std::string(family) + " report procedure " + key);
+    return it->second;
+}
+
+}  // namespace
+
 const std::vector<FilterDecl>& WholesaleReportFilters(std::string_view procedure) {
     using Filters = std::vector<FilterDecl>;
-    static const std::map<std::string, Filters, std::less<>> by_procedure = [] {
-        std::map<std::string, Filters, std::less<>> m;
+    static const FiltersByProcedure by_procedure = [] {
+        FiltersByProcedure m;
         const FilterDecl brand = WhereEquals("brand_id", "g.Brand");
         const FilterDecl customer_region = WhereEquals("region_id", "c.Region");
         const FilterDecl supplier_region = WhereEquals("region_id", "s.Region");
@@ -1489,12 +1508,7 @@ const std::vector<FilterDecl>& WholesaleReportFilters(std::string_view procedure
             PagedReportFilters(kBillWords, {customer, WhereEquals("goods_id", "b.Goods_No")}, false);
         return m;
     }();
-    std::string key(procedure);
-    std::transform(key.begin(), key.end(), key.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    const auto it = by_procedure.find(key);
-    if (it == by_procedure.end()) throw std::out_of_range("no wholesale report procedure " + key);
-    return it->second;
+    return FiltersOfProcedure(by_procedure, procedure, "wholesale");
 }
 
 // ---- The purchase analyses and details: paged reports that sum three sources (warehouse receipts,
@@ -1516,9 +1530,8 @@ std::vector<FilterDecl> PurchaseSourceFilters(const std::vector<std::string>& ke
 }  // namespace
 
 const std::vector<FilterDecl>& PurchaseReportFilters(std::string_view procedure) {
-    using Filters = std::vector<FilterDecl>;
-    static const std::map<std::string, Filters, std::less<>> by_procedure = [] {
-        std::map<std::string, Filters, std::less<>> m;
+    static const FiltersByProcedure by_procedure = [] {
+        FiltersByProcedure m;
         const FilterDecl brand = WhereEquals("brand_id", "g.Brand");
         m["p_rpt_purchase_analyse_list"] = PurchaseSourceFilters(
             {"a.Supply_No", "s.Supply_Na"}, {WhereEquals("supplier_group_id", "s.[Group]"), brand});
@@ -1529,10 +1542,7 @@ const std::vector<FilterDecl>& PurchaseReportFilters(std::string_view procedure)
             PurchaseSourceFilters(kGoodsWords, {WhereEquals("goods_id", "g.Goods_No")});
         return m;
     }();
-    const auto it = by_procedure.find(procedure);
-    if (it == by_procedure.end())
-        throw std::out_of_range("no purchase report procedure " + std::string(procedure));
-    return it->second;
+    return FiltersOfProcedure(by_procedure, procedure, "purchase");
 }
 
 // The payable summary hands its supplier and period to the supplier account procedure.

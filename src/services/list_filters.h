@@ -97,8 +97,8 @@ const std::vector<FilterDecl>& RptOneItemGoodsStockListFilters();
 const std::vector<FilterDecl>& RptShopSalesAnalyseListFilters();
 
 // The purchase analyses and details, the balance summaries and the goods wholesale ranking.
-/// The filters of a purchase analysis or detail ("p_rpt_purchase_analyse_list"); a name without
-/// filters is a programming error (std::out_of_range).
+/// The filters of a purchase analysis or detail ("p_rpt_purchase_analyse_list"; the name in any
+/// case); a name without filters is a programming error (std::out_of_range).
 const std::vector<FilterDecl>& PurchaseReportFilters(std::string_view procedure);
 const std::vector<FilterDecl>& RptPayableSumListFilters();
 const std::vector<FilterDecl>& RptReceivableSumListFilters();
