@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds into build/ (BUILD_DIR overrides). Extra arguments go to cmake.
+# TARGETS (blank-separated) builds only those targets, e.g. TARGETS="vantoqsrv sqlapply".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build}
@@ -9,4 +10,6 @@ if [ ! -f "$build_dir/build.ninja" ]; then
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-Release} \
     -DVANTOQ_BUILD_BENCH=${VANTOQ_BUILD_BENCH:-ON} "$@"
 fi
-cmake --build "$build_dir" -j "$jobs"
+targets=()
+for t in ${TARGETS:-}; do targets+=(--target "$t"); done
+cmake --build "$build_dir" -j "$jobs" "${targets[@]}"

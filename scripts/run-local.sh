@@ -1,15 +1,187 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts a loopback Redis and runs vantoqsrv
-# in run/ with the sample settings (copied once; edit run/vantoqsrv.toml).
+# Runs vantoqsrv locally as a deployment in run/ (VANTOQ_RUN_DIR overrides):
+#   scripts/run-local.sh [server options]  installs what is missing, builds the server and its
+#                                          tools, lays out run/, starts a Redis of its own and,
+#                                          when no database is configured and the T-SQL engine is
+#                                          present, a demo database on it; then runs the server
+#                                          in the foreground. Whatever it started stops with the
+#                                          server.
+#   scripts/run-local.sh stop              stops the server and what the first form started
+#   scripts/run-local.sh layout DIR        only lays DIR out as a deployment (the end-to-end test)
+#
+# The layout: the binary, its uiconfig, fonts and templates/vantoq samples in one folder, which
+# is also the working folder, so every file is where the server reads it. Samples already there
+# are kept (a site replaces them by its own); run/vantoqsrv.toml is copied from
+# config/vantoqsrv.sample.toml once.
+#
+# The demo database: the engine of ../shared/tsql-engine (VANTOQ_TSQL_ENGINE names another)
+# with database morvay, the stand-in ERP of tools/erpdb, the installer (-initdb) and the operator
+# "demo". It is kept in run/tsql between runs; delete that folder for a fresh one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
+build=${BUILD_DIR:-build}
+case $build in /*) ;; *) build=$top/$build;; esac
+run=${VANTOQ_RUN_DIR:-$top/run}
+engine=${VANTOQ_TSQL_ENGINE:-$top/../shared/tsql-engine}
+font=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
+sample_source='sqlserver://sa:change-me@127.0.0.1:1433?database=morvay'
+mark='# set by scripts/run-local.sh'
+say(){ echo "run-local: $*"; }
+
+# The value of `key` in [section] of the settings file $1 (quotes removed).
+toml_get(){
+    awk -v s="$2" -v k="$3" '
+        /^[[:space:]]*\[/ { sec = $0; gsub(/[][[:space:]]/, "", sec); next }
+        sec == s && $0 ~ "^[[:space:]]*" k "[[:space:]]*=" {
+            v = $0; sub(/^[^=]*=[[:space:]]*/, "", v); sub(/[[:space:]]*#.*$/, "", v); gsub(/^"|"$/, "", v)
+            print v; exit }' "$1"
+}
+# The line of `key` in [section] of $1 carries the mark of this script.
+toml_marked(){
+    awk -v s="$2" -v k="$3" -v m="$mark" '
+        /^[[:space:]]*\[/ { sec = $0; gsub(/[][[:space:]]/, "", sec); next }
+        sec == s && $0 ~ "^[[:space:]]*" k "[[:space:]]*=" { found = index($0, m) > 0; exit }
+        END { exit found ? 0 : 1 }' "$1"
+}
+# Sets `key` in [section] of $1 to the text $4, marked as this script's.
+toml_set(){
+    local tmp; tmp=$(mktemp "$1.XXXXXX")
+    awk -v s="$2" -v k="$3" -v v="$4" -v m="$mark" '
+        /^[[:space:]]*\[/ { sec = $0; gsub(/[][[:space:]]/, "", sec) }
+        sec == s && !done && $0 ~ "^[[:space:]]*" k "[[:space:]]*=" { print k " = \"" v "\"  " m; done = 1; next }
+        { print }' "$1" > "$tmp"
+    mv "$tmp" "$1"
+}
+
+free_port(){
+    local p
+    for _ in $(seq 200); do
+        p=$((20000 + RANDOM % 30000))
+        (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null || { echo "$p"; return; }
+    done
+    return 1
+}
+
+# Copies the samples into $1 without replacing a file already there, and the binary when it changed.
+layout(){
+    local dir=$1 f
+    mkdir -p "$dir/uiconfig" "$dir/fonts" "$dir/templates/vantoq"
+    if ! cmp -s "$build/src/vantoqsrv" "$dir/vantoqsrv"; then
+        cp "$build/src/vantoqsrv" "$dir/vantoqsrv.new" && mv -f "$dir/vantoqsrv.new" "$dir/vantoqsrv"
+    fi
+    for f in "$top"/config/uiconfig/*; do [ -e "$dir/uiconfig/${f##*/}" ] || cp "$f" "$dir/uiconfig/"; done
+    for f in "$top"/config/templates/vantoq/*; do
+        [ -e "$dir/templates/vantoq/${f##*/}" ] || cp "$f" "$dir/templates/vantoq/"
+    done
+    # The statement PDF's font, from Debian's fonts-wqy-microhei (not kept in the tree).
+    if [ ! -e "$dir/fonts/pdffont.ttf" ]; then
+        if [ -f "$font" ]; then cp "$font" "$dir/fonts/pdffont.ttf"; else say "no $font: the statement PDF needs fonts/pdffont.ttf"; fi
+    fi
+    [ -f "$dir/vantoqsrv.toml" ] || cp "$top/config/vantoqsrv.sample.toml" "$dir/vantoqsrv.toml"
+}
+
+# Stops the Redis and the engine that this script started in $run (the engine's database is
+# packed into $run/tsql, so that the next run starts it again as it was).
+stop_services(){
+    if [ -f "$run/redis.pid" ]; then
+        kill "$(cat "$run/redis.pid")" 2>/dev/null || true
+        rm -f "$run/redis.pid"
+    fi
+    if [ -f "$run/tsql.env" ]; then
+        local TSQL_DIR= from
+        eval "$(grep -E '^TSQL_DIR=' "$run/tsql.env")"
+        from=$(cat "$run/tsql.from")
+        rm -f "$run/tsql.env" "$run/tsql.from"
+        [ -n "$TSQL_DIR" ] && [ -d "$TSQL_DIR" ] || return 0
+        "$from/stop" "$TSQL_DIR" --keep >/dev/null 2>&1 || true
+        mkdir -p "$run/tsql.making"
+        tar -C "$TSQL_DIR" -cf - data | xz -0 -T2 > "$run/tsql.making/data.tar.xz"
+        for f in start stop engine.tar.xz VERSION; do ln -sfn "$engine/$f" "$run/tsql.making/$f"; done
+        rm -rf "$TSQL_DIR" "$run/tsql"
+        mv -T "$run/tsql.making" "$run/tsql"
+    fi
+}
+
+case "${1:-}" in
+layout)
+    layout "${2:?usage: run-local.sh layout DIR}"
+    exit 0;;
+stop)
+    if [ -f "$run/vantoqsrv.pid" ] && kill -0 "$(cat "$run/vantoqsrv.pid")" 2>/dev/null; then
+        (cd "$run" && ./vantoqsrv -s stop)
+        # The running script stops its Redis and engine once the server has ended.
+        for _ in $(seq 150); do [ -f "$run/run-local.pid" ] && kill -0 "$(cat "$run/run-local.pid")" 2>/dev/null || break; sleep 0.2; done
+    fi
+    stop_services
+    rm -f "$run/run-local.pid"
+    say "stopped"
+    exit 0;;
+esac
+
 bash scripts/install-deps.sh
-bash scripts/build.sh
-mkdir -p run
-[ -f run/vantoqsrv.toml ] || cp config/vantoqsrv.sample.toml run/vantoqsrv.toml
-if ! redis-cli -h 127.0.0.1 -p 6379 ping >/dev/null 2>&1; then
-  redis-server --bind 127.0.0.1 --port 6379 --daemonize yes --dir "$top/run" --logfile "$top/run/redis.log"
+# Only the server and the tools that a run needs; the tests and benchmarks build with scripts/test.sh.
+TARGETS="vantoqsrv sqlapply signon" bash scripts/build.sh
+if [ -f "$run/run-local.pid" ] && kill -0 "$(cat "$run/run-local.pid")" 2>/dev/null; then
+    say "already running (pid $(cat "$run/run-local.pid")); stop it with: scripts/run-local.sh stop"; exit 1
 fi
-cd run
-exec "$top/build/src/vantoqsrv" "$@"
+stop_services   # what a killed run left behind
+layout "$run"
+conf=$run/vantoqsrv.toml
+echo $$ > "$run/run-local.pid"
+trap 'stop_services; rm -f "$run/run-local.pid"' EXIT
+trap 'exit 130' INT TERM
+
+# Redis: our own on a free port, unless the settings name another server.
+redis=$(toml_get "$conf" redisdb server)
+if [ "$redis" = "127.0.0.1:6379" ] || toml_marked "$conf" redisdb server; then
+    port=$(free_port)
+    redis-server --bind 127.0.0.1 --port "$port" --save '' --appendonly no --dir "$run" \
+        --logfile "$run/redis.log" --daemonize no </dev/null >/dev/null 2>&1 &
+    echo $! > "$run/redis.pid"
+    for _ in $(seq 50); do redis-cli -p "$port" ping >/dev/null 2>&1 && break; sleep 0.1; done
+    toml_set "$conf" redisdb server "127.0.0.1:$port"
+    say "redis on 127.0.0.1:$port (log $run/redis.log)"
+fi
+
+# The database: the demo database on the engine while none is configured.
+source=$(toml_get "$conf" database source)
+encrypted=$(toml_get "$conf" database encrypted_source)
+if [ -z "$encrypted" ] && { [ "$source" = "$sample_source" ] || toml_marked "$conf" database source; }; then
+    if [ ! -x "$engine/start" ]; then
+        say "no database: set database.source in $conf to your ERP's SQL Server (or put the T-SQL engine in $engine, or name it by VANTOQ_TSQL_ENGINE)"
+    else
+        from=$engine
+        [ -x "$run/tsql/start" ] && from=$run/tsql
+        t0=$(date +%s)
+        "$from/start" > "$run/tsql.env"
+        echo "$from" > "$run/tsql.from"
+        eval "$(grep -E '^TSQL_(PORT|DIR)=' "$run/tsql.env")"
+        login="babelfish_user:BbfLocal123@127.0.0.1:$TSQL_PORT"
+        toml_set "$conf" database source "sqlserver://$login?database=morvay"
+        schema=$(toml_get "$conf" database schema)
+        if [ "$from" = "$engine" ]; then
+            say "making the demo database on the engine (127.0.0.1:$TSQL_PORT)"
+            "$build/tools/sqlapply" --source "sqlserver://$login?database=master" \
+                -Q "if db_id('morvay') is null create database morvay"
+            SQLAPPLY=$build/tools/sqlapply tools/erpdb/apply.sh --source "sqlserver://$login?database=morvay" >/dev/null
+            out=$(cd "$run" && echo yes | ./vantoqsrv -initdb 2>&1) || true
+            if ! grep -q "更新数据库成功" <<<"$out"; then echo "$out" | tail -20; say "-initdb failed"; exit 1; fi
+            "$build/tools/sqlapply" --source "sqlserver://$login?database=morvay" -Q "
+                if not exists (select 1 from dbo.[Right] where UserNo = 'demo')
+                    insert into dbo.[Right] (UserNo, UserName) values ('demo', N'演示')
+                if not exists (select 1 from ${schema:-dbo}.ztuser where id = 'demo')
+                    insert into ${schema:-dbo}.ztuser (id, isadmin) values ('demo', 1)"
+        fi
+        say "demo database ready in $(( $(date +%s) - t0 )) s (engine log $TSQL_DIR/server.log)"
+        addr=$(toml_get "$conf" httpserver addr)
+        say "sign on as the demo operator, then call any path with the cookie:"
+        echo "    cookie=\$($build/tools/signon -c $conf demo)"
+        echo "    curl -b \"\$cookie\" -d '{}' http://$addr/vantoq/goods.list"
+    fi
+fi
+
+cd "$run"
+status=0
+./vantoqsrv "$@" || status=$?
+exit $status

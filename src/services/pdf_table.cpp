@@ -8,6 +8,7 @@
 #include <fstream>
 #include <unordered_map>
 
+#include "httpsrv/srvbase/tpl_file.h"
 #include "services/local_time.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/files.h"
@@ -476,7 +477,10 @@ NewPdf DefaultNewFPdfBase(std::string_view orientation, std::string_view unit, s
                           const std::string& font_dir, std::string_view footer) {
     const std::string font_path = font_dir + "/" + std::string(kPdfFontFamily) + ".ttf";
     struct stat st {};
-    if (::stat(font_path.c_str(), &st) != 0) throw zucommon::util::Error(std::string(kPdfFontMissingText));
+    if (::stat(font_path.c_str(), &st) != 0) {
+        httpsrv::srvbase::LogMissingDeploymentFile(font_path);
+        throw zucommon::util::Error(std::string(kPdfFontMissingText));
+    }
 
     NewPdf made;
     made.created = std::chrono::system_clock::now();

@@ -3,9 +3,11 @@
 //
 //   sqlapply -S host[,port] -U user [-P password] -d database file.sql ...
 //   sqlapply --source 'sqlserver://user:password@host:1433?database=morvay' file.sql ...
+//   sqlapply --source '...' -Q 'create database morvay'
 //
 // Without -P the password comes from the environment variable SQLCMDPASSWORD. --source takes
-// the text of database.source in vantoqsrv.toml.
+// the text of database.source in vantoqsrv.toml. -Q runs its text as one more script, after the
+// files (so that a database can be made, or a row added, without sqlcmd).
 
 #include <cstdlib>
 #include <iostream>
@@ -22,15 +24,15 @@ namespace {
 namespace dbutil = common::dbutil;
 
 int Usage() {
-    std::cerr << "usage: sqlapply -S host[,port] -U user [-P password] -d database file.sql ...\n"
-                 "       sqlapply --source SOURCE file.sql ...\n";
+    std::cerr << "usage: sqlapply -S host[,port] -U user [-P password] -d database [-Q TEXT] file.sql ...\n"
+                 "       sqlapply --source SOURCE [-Q TEXT] file.sql ...\n";
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string host, user, password, database, source;
+    std::string host, user, password, database, source, query;
     std::vector<std::string> files;
     if (const char* env = std::getenv("SQLCMDPASSWORD")) password = env;
     for (int i = 1; i < argc; ++i) {
@@ -51,6 +53,8 @@ int main(int argc, char** argv) {
             ok = value(database);
         else if (arg == "--source")
             ok = value(source);
+        else if (arg == "-Q")
+            ok = value(query);
         else if (arg == "-h" || arg == "--help")
             return Usage();
         else if (!arg.empty() && arg[0] == '-')
@@ -59,7 +63,7 @@ int main(int argc, char** argv) {
             files.emplace_back(arg);
         if (!ok) return Usage();
     }
-    if (files.empty() || (source.empty() && host.empty())) return Usage();
+    if ((files.empty() && query.empty()) || (source.empty() && host.empty())) return Usage();
 
     dbutil::DbOptions options;
     options.max_open_conns = 1;
@@ -90,6 +94,7 @@ int main(int argc, char** argv) {
             std::cout << file << "\n" << std::flush;
             dbutil::RunSqlFile(db, file);
         }
+        if (!query.empty()) dbutil::RunSqlScript(db, query);
     } catch (const std::exception& e) {
         std::cerr << "sqlapply: " << e.what() << "\n";
         return 1;

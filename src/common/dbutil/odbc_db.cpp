@@ -80,6 +80,9 @@ std::string StripVendorPrefix(std::string_view msg) {
     return std::string(msg);
 }
 
+// How much of a slow statement its log line shows.
+constexpr size_t kSlowSqlChars = 200;
+
 std::string OneLine(std::string_view sql, size_t max) {
     std::string out;
     out.reserve(std::min(sql.size(), max));
@@ -748,8 +751,10 @@ void OdbcDb::Impl::LogStatement(const Statement& st, Clock::duration took, const
         rows += static_cast<int64_t>(set.size());
     const std::string count = "[rows:" + std::to_string(rows) + "]";
     if (took >= options_.slow_threshold) {
+        // A slow statement is named by its start: the installer's procedure texts are slow to
+        // create and would fill the log (and the console of -initdb) with whole bodies.
         LogLine("[sql] slow sql >= " + std::to_string(options_.slow_threshold.count()) + "ms " + timing +
-                " " + count + args + " " + sql);
+                " " + count + args + " " + OneLine(st.sql, kSlowSqlChars));
     } else if (level == SqlLogLevel::kInfo) {
         LogLine("[sql] " + std::string(timing) + " " + count + args + " " + sql);
     }

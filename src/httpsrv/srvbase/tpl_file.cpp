@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <ctime>
 #include <mutex>
 #include <system_error>
@@ -16,6 +17,7 @@
 #include "httpsrv/srvbase/tpl_funcs.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/files.h"
+#include "zucommon/util/logger.h"
 
 namespace httpsrv::srvbase {
 namespace {
@@ -162,9 +164,18 @@ std::string ExecuteTplBase(std::string_view path, const Json& data, const FuncMa
     return LoadTemplateFile(std::string(path), funcs)->Execute(data);
 }
 
+void LogMissingDeploymentFile(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path whole = std::filesystem::absolute(path, ec);
+    if (ec) whole = path;
+    zucommon::util::MainLog().Warn("部署文件不存在", {{"path", whole.lexically_normal().string()}});
+}
+
 std::string ExecuteTplHtml(std::string_view file_name, const Json& data, const FuncMap* funcs) {
     const auto path = PathInside(kTemplateFolder, file_name);
     if (!path) throw Error("文件名" + std::string(file_name) + "无效");
+    struct stat st {};
+    if (::stat(path->c_str(), &st) != 0 && errno == ENOENT) LogMissingDeploymentFile(*path);
     return ExecuteTplBase(*path, data, funcs);
 }
 

@@ -40,6 +40,11 @@ Json DecodeTemplateJson(std::string_view text, std::string_view name);
 /// "open <path>: no such file or directory" and the like.
 std::string ReadWholeFile(const std::string& path);
 
+/// Writes a warning to the main log that names the whole path (made absolute from the working
+/// folder) of a deployment file that is not there: the client is told the file's name only, and
+/// whoever installs the file must know which folder was looked in.
+void LogMissingDeploymentFile(const std::string& path);
+
 /// Go's path.Clean: "." and ".." resolved, duplicate slashes removed.
 std::string CleanPath(std::string_view path);
 

@@ -36,6 +36,16 @@ bool Exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+// The path of a file that must be there; a missing one is logged with its whole path.
+std::string RequiredPath(std::string_view file_name) {
+    std::string path = ResolvePath(file_name);
+    if (!Exists(path)) {
+        LogMissingDeploymentFile(path);
+        throw Error("文件" + std::string(file_name) + "不存在");
+    }
+    return path;
+}
+
 JsonObject DecodeObject(const std::string& text, std::string_view file_name) {
     Json value = DecodeTemplateJson(text, file_name);
     if (!value.is_object()) throw Error(std::string(file_name) + ": 内容不是JSON对象");
@@ -113,15 +123,11 @@ JsonObject LoadUIConfigMap(std::string_view file_name) {
 }
 
 std::string GetUIConfigFileContent(std::string_view file_name) {
-    const std::string path = ResolvePath(file_name);
-    if (!Exists(path)) throw Error("文件" + std::string(file_name) + "不存在");
-    return ReadWholeFile(path);
+    return ReadWholeFile(RequiredPath(file_name));
 }
 
 std::string GetUIConfigJsonStr(std::string_view file_name, const Json& data) {
-    const std::string path = ResolvePath(file_name);
-    if (!Exists(path)) throw Error("文件" + std::string(file_name) + "不存在");
-    return LoadTemplateFile(path)->Execute(data);
+    return LoadTemplateFile(RequiredPath(file_name))->Execute(data);
 }
 
 Json GetUIConfigJsonData(std::string_view file_name, const Json& data) {

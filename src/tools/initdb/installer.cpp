@@ -71,6 +71,10 @@ void PrintNotice(std::string_view line) {
     std::cout << "\r" << line << "\r\n" << std::flush;
 }
 
+void BeginStep(Installer& installer, std::string_view name) {
+    if (installer.step) installer.step(name);
+}
+
 std::string SkipNotice(std::string_view name) {
     return "跳过 " + std::string(name) + " (尚未实现)";
 }
@@ -113,12 +117,15 @@ void RunCreators(Installer& installer, const std::vector<Creator>& creators) {
 }
 
 std::optional<std::string> RunInstaller(dbutil::Session& db, const Registry& registry,
-                                        const InstallSettings& settings, const Notice& notice) {
-    Installer installer{db, registry, settings, notice};
+                                        const InstallSettings& settings, const Notice& notice,
+                                        const Notice& step) {
+    Installer installer{db, registry, settings, notice, step};
     try {
+        BeginStep(installer, "检查应用表");
         CheckAppTablesAreFree(installer);
         base::InitBegin(installer);
         app::InitBegin(installer);
+        BeginStep(installer, "初始数据");
         data::InitData(installer);
     } catch (const std::exception& e) {
         // Nothing is rolled back: a run after the cause is mended completes the installation.
@@ -128,20 +135,20 @@ std::optional<std::string> RunInstaller(dbutil::Session& db, const Registry& reg
 }
 
 std::optional<std::string> RunInstaller(dbutil::Session& db, const common::config::Config& config,
-                                        const Notice& notice) {
+                                        const Notice& notice, const Notice& step) {
     const Registry* registry = nullptr;
     try {
         registry = &InstallerRegistry();
     } catch (const std::exception& e) {
         return std::string(e.what());
     }
-    return RunInstaller(db, *registry, SettingsFromConfig(config), notice);
+    return RunInstaller(db, *registry, SettingsFromConfig(config), notice, step);
 }
 
-void InstallOnProcessDb(const Notice& notice) {
+void InstallOnProcessDb(const Notice& notice, const Notice& step) {
     const common::config::Config& config = common::config::ReadConfig();
     dbutil::Db& db = dbutil::OpenOrmDBBase();
-    if (const auto error = RunInstaller(db, config, notice)) throw zucommon::util::Error(*error);
+    if (const auto error = RunInstaller(db, config, notice, step)) throw zucommon::util::Error(*error);
 }
 
 }  // namespace tools::initdb

@@ -31,7 +31,12 @@ struct Installer {
     const Registry& registry;
     InstallSettings settings;
     Notice notice;
+    /// Receives the name of each step as it begins (may be empty).
+    Notice step = {};
 };
+
+/// Reports the start of the step `name` through installer.step, when there is one.
+void BeginStep(Installer& installer, std::string_view name);
 
 /// Runs the base step, the application step and the seed step, in this order, on `db`.
 /// Returns nullopt on success, else the text of the first error (the database's message);
@@ -39,16 +44,17 @@ struct Installer {
 /// does not carry yet, and patch steps not written yet, are reported through `notice`
 /// as skipped, one line each.
 std::optional<std::string> RunInstaller(common::dbutil::Session& db, const common::config::Config& config,
-                                        const Notice& notice = PrintNotice);
+                                        const Notice& notice = PrintNotice, const Notice& step = {});
 
 /// The installer on the process handle (OpenOrmDBBase) with the process configuration, for
 /// the -initdb dialogue: throws zucommon::util::Error with the failing step's text (also
 /// the handle's own errors, such as "没有配置数据库连接").
-void InstallOnProcessDb(const Notice& notice = PrintNotice);
+void InstallOnProcessDb(const Notice& notice = PrintNotice, const Notice& step = {});
 
 /// The same with an explicit registry and settings.
 std::optional<std::string> RunInstaller(common::dbutil::Session& db, const Registry& registry,
-                                        const InstallSettings& settings, const Notice& notice);
+                                        const InstallSettings& settings, const Notice& notice,
+                                        const Notice& step = {});
 
 /// The line reported for an object or step that is skipped.
 std::string SkipNotice(std::string_view name);

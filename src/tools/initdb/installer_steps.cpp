@@ -1,37 +1,87 @@
 #include <chrono>
-#include <future>
+#include <condition_variable>
 #include <iostream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tools/initdb/initdb.h"
 #include "tools/initdb/installer.h"
-#include "zucommon/console/console.h"
 
 namespace tools::initdb {
 
-void RunInstallerSteps() {
-    // Skip notices are held back until the spinner has stopped, so they never
-    // share its line.
-    std::vector<std::string> notices;
-    std::promise<void> done;
-    std::thread spinner(zucommon::console::SpinnerEx, std::chrono::milliseconds(50),
-                        done.get_future().share(), "执行中");
-    auto finish = [&] {
-        done.set_value();
-        spinner.join();
-        std::cout << "\r" << std::flush;
-        for (const auto& line : notices)
-            PrintNotice(line);
-    };
-    try {
-        InstallOnProcessDb([&](std::string_view line) { notices.emplace_back(line); });
-    } catch (...) {
-        finish();
-        throw;
+namespace {
+
+// The console's progress line: "执行中 <step> <frame>", turning while the step runs; each step
+// that ends keeps its own line, so the console shows every step reached and the one that failed.
+class Progress {
+public:
+    Progress() : spinner_([this] { Spin(); }) {}
+    ~Progress() { Stop(); }
+
+    void Begin(std::string_view step) {
+        std::lock_guard lock(mu_);
+        if (!step_.empty()) std::cout << "\r执行中 " << step_ << " \n";
+        step_ = step;
+        Draw();
     }
-    finish();
+
+    void Stop() {
+        {
+            std::lock_guard lock(mu_);
+            if (stopped_) return;
+            stopped_ = true;
+        }
+        wake_.notify_all();
+        spinner_.join();
+        std::lock_guard lock(mu_);
+        if (!step_.empty()) std::cout << "\r执行中 " << step_ << " \n";
+        std::cout << std::flush;
+    }
+
+private:
+    void Draw() {
+        static constexpr char kFrames[] = {'-', '\\', '|', '/'};
+        std::cout << "\r执行中 " << step_ << (step_.empty() ? "" : " ") << kFrames[frame_ % 4] << std::flush;
+    }
+
+    void Spin() {
+        std::unique_lock lock(mu_);
+        while (!stopped_) {
+            ++frame_;
+            Draw();
+            wake_.wait_for(lock, std::chrono::milliseconds(50));
+        }
+    }
+
+    std::mutex mu_;
+    std::condition_variable wake_;
+    std::string step_;
+    size_t frame_ = 0;
+    bool stopped_ = false;
+    std::thread spinner_;
+};
+
+}  // namespace
+
+void RunInstallerSteps() {
+    // Skip notices are held back until the progress line has stopped, so they never share it.
+    std::vector<std::string> notices;
+    {
+        Progress progress;
+        try {
+            InstallOnProcessDb([&](std::string_view line) { notices.emplace_back(line); },
+                               [&](std::string_view step) { progress.Begin(step); });
+        } catch (...) {
+            progress.Stop();
+            for (const auto& line : notices)
+                PrintNotice(line);
+            throw;
+        }
+    }
+    for (const auto& line : notices)
+        PrintNotice(line);
 }
 
 }  // namespace tools::initdb

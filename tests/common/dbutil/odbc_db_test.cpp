@@ -426,6 +426,23 @@ TEST_F(OdbcDbTest, SqlLogFollowsItsLevelAndNeverShowsThePassword) {
     }
 }
 
+// A slow statement is logged by its start only: the installer's procedure bodies are slow to
+// create, and whole bodies filled the console of -initdb.
+TEST_F(OdbcDbTest, ASlowStatementIsLoggedByItsStart) {
+    std::vector<std::string> lines;
+    DbOptions o = Options();
+    o.log_level = SqlLogLevel::kWarn;
+    o.slow_threshold = std::chrono::milliseconds(0);
+    o.sql_log = [&](std::string_view line) { lines.emplace_back(line); };
+    OdbcDb db(o);
+    lines.clear();
+    db.Query("select 1 as a /* " + std::string(5000, 'x') + " */");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_THAT(lines[0], HasSubstr("slow sql"));
+    EXPECT_THAT(lines[0], HasSubstr("select 1 as a /* xxx"));
+    EXPECT_LT(lines[0].size(), 400u);
+}
+
 TEST_F(OdbcDbTest, ManyThreadsShareTheHandle) {
     OdbcDb db(Options(/*max_open=*/3, /*max_idle=*/3));
     db.Exec("create table t (id integer)");

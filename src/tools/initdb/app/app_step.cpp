@@ -28,10 +28,14 @@ void InitBeforeFuncPatch(Installer& installer) {
 }  // namespace
 
 void InitBegin(Installer& installer) {
+    BeginStep(installer, "应用表");
     InitTable(installer);
+    BeginStep(installer, "ERP表补丁");
     InitBeforeFuncPatch(installer);
+    BeginStep(installer, "函数与存储过程");
     RunCreators(installer, FuncCreationOrder());
     // Views last: unlike procedures they need every table and column they name at creation.
+    BeginStep(installer, "视图");
     RunCreators(installer, ViewCreationOrder());
 }
 

@@ -44,8 +44,11 @@ void InitBegin(Installer& installer) {
     if (installer.settings.app_schema != "dbo")
         dbutil::CreateSchema(installer.db, installer.settings.app_schema);
     dbutil::CreateSchema(installer.db, dbutil::kRptSchemaName);
+    BeginStep(installer, "基础函数");
     InitBaseFunc(installer);
+    BeginStep(installer, "基础表");
     InitTable(installer);
+    BeginStep(installer, "基础表补丁");
     InitPatch(installer);
 }
 

@@ -1,0 +1,128 @@
+// The local deployment of scripts/run-local.sh on the T-SQL engine: a fresh folder laid out by
+// the script, the sample settings pointed at the suite's database and Redis, the server started
+// from that folder as the script starts it, a user signed on by the sign-on tool, and the paths
+// that need the deployment files (a print template, the statement PDF's font and its download).
+
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "support/handler_tsql_fixture.h"
+#include "support/http_client.h"
+#include "support/run_program.h"
+#include "support/temp_folder.h"
+#include "zucommon/util/json.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using zucommon::util::JsonObject;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// `text` with the first line that sets `key` (or shows it commented out) setting it to `value`.
+std::string SetKey(const std::string& text, const std::string& key, const std::string& value) {
+    const std::regex line("(^|\n)(# )?" + key + " = [^\n]*");
+    EXPECT_TRUE(std::regex_search(text, line)) << key << " is not in the sample settings";
+    return std::regex_replace(text, line, "$1" + key + " = \"" + value + "\"",
+                              std::regex_constants::format_first_only);
+}
+
+class RunLocalTsql : public testsupport::HandlerTsqlTest {};
+
+TEST_F(RunLocalTsql, TheLaidOutFolderServesASignedInListAPrintAndAStatementPdf) {
+    const std::string build = std::filesystem::path(VANTOQSRV_BIN).parent_path().parent_path().string();
+    testsupport::TempFolder dir;
+    const auto laid = testsupport::RunProgram(
+        "/usr/bin/env", {"BUILD_DIR=" + build, "bash", std::string(VANTOQ_SOURCE_DIR) + "/scripts/run-local.sh",
+                         "layout", dir.path()},
+        dir.path());
+    ASSERT_EQ(laid.status, 0) << laid.out << laid.err;
+    for (const char* file : {"vantoqsrv", "vantoqsrv.toml", "uiconfig/chart_colors.json",
+                             "uiconfig/supplier.bank.ui.json", "templates/vantoq/receipt.print_data.json"})
+        EXPECT_TRUE(std::filesystem::exists(dir.File(file))) << file;
+    if (!std::filesystem::exists(dir.File("fonts/pdffont.ttf"))) GTEST_SKIP() << "fonts-wqy-microhei is not installed";
+
+    // The sample settings, with the suite's database and Redis and a free port.
+    const int port = testsupport::FreeLoopbackPort();
+    const std::string base = "http://127.0.0.1:" + std::to_string(port);
+    std::string settings = ReadFile(dir.File("vantoqsrv.toml"));
+    settings = SetKey(settings, "addr", "127.0.0.1:" + std::to_string(port));
+    settings = SetKey(settings, "schema", Database().options().schema);
+    settings = SetKey(settings, "source", Database().Source());
+    settings = SetKey(settings, "server", RedisAddress());
+    settings = SetKey(settings, "baseuri", base);
+    dir.Write("vantoqsrv.toml", settings);
+
+    Db().Exec("if not exists (select 1 from dbo.[Right] where UserNo = 'demo') "
+              "insert into dbo.[Right] (UserNo, UserName) values ('demo', N'演示')");
+    Db().Exec("insert into " + App("ztuser") + " (id, isadmin) values ('demo', 1)");
+    Db().Exec("if not exists (select 1 from Customer where Customer_ID = 'C1') "
+              "insert into Customer (Customer_ID, Customer_Na, Abbrev) values ('C1', N'一号客户', N'一号')");
+    Db().Exec("insert into Payment (Payment_No, Customer_ID, Received_Date, Amount, Posted) "
+              "values ('M1', 'C1', '2024-03-12', 50, 1)");
+
+    // As the script runs it: the binary of the folder, in the folder.
+    testsupport::RunningProgram server(dir.File("vantoqsrv"), {}, dir.path());
+    ASSERT_TRUE(server.WaitForOutput(" 服务启动(", 15s)) << server.Out() << server.Err();
+
+    const auto signon =
+        testsupport::RunProgram(build + "/tools/signon", {"-c", dir.File("vantoqsrv.toml"), "demo"}, dir.path());
+    ASSERT_EQ(signon.status, 0) << signon.err;
+    std::string cookie = signon.out;
+    while (!cookie.empty() && cookie.back() == '\n')
+        cookie.pop_back();
+    ASSERT_TRUE(cookie.starts_with("vantoqsession=")) << cookie;
+    const std::vector<std::pair<std::string, std::string>> headers = {{"Cookie", cookie}};
+    testsupport::HttpClient http("127.0.0.1", static_cast<uint16_t>(port));
+    auto post = [&](const std::string& path, const std::string& body) {
+        const auto reply = http.Post("/vantoq/" + path, body, headers);
+        return boost::json::parse(reply.body).as_object();
+    };
+
+    const JsonObject goods = post("goods.list", "{}");
+    EXPECT_EQ(goods.at("errcode").as_int64(), 0) << boost::json::serialize(goods);
+
+    // The sample print template of the receipt lays out the bill's fields.
+    const JsonObject print = post("receipt.print_data", R"({"id":"M1"})");
+    ASSERT_EQ(print.at("errcode").as_int64(), 0) << boost::json::serialize(print);
+    EXPECT_EQ(print.at("data").at("kind").as_string(), "receipt");
+    EXPECT_EQ(print.at("data").at("header").at("customer_name").as_string(), "一号客户");
+
+    // The statement PDF is written with the folder's font and downloaded through its link.
+    const JsonObject pdf = post("receivable_check.create_file",
+                                R"({"file_type":"pdf","filter":{"customer_id":"C1",)"
+                                R"("date_begin":"2024-03-01","date_end":"2024-03-31"}})");
+    ASSERT_EQ(pdf.at("errcode").as_int64(), 0) << boost::json::serialize(pdf);
+    const std::string url(pdf.at("data").at("http_web_url").as_string());
+    ASSERT_TRUE(url.starts_with(base + "/files/")) << url;
+    std::string target;
+    for (const unsigned char c : url.substr(base.size())) {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        if (c < 0x80) {
+            target += static_cast<char>(c);
+        } else {
+            target += {'%', kHex[c >> 4], kHex[c & 15]};
+        }
+    }
+    const auto file = http.Get(target, headers);
+    EXPECT_EQ(file.status, 200);
+    EXPECT_TRUE(file.body.starts_with("%PDF-")) << file.body.substr(0, 200);
+
+    server.Signal(SIGTERM);
+    server.Wait(15s);
+}
+
+}  // namespace
