@@ -441,6 +441,23 @@ TEST_F(InstallerTest, StopsAtTheFirstErrorOutsideTheBasePatchAndReturnsItsText) 
     }
 }
 
+// The console shows each step by its name as it begins; a failure leaves the failing one last.
+TEST_F(InstallerTest, ReportsEachStepByNameAsItBegins) {
+    std::vector<std::string> steps;
+    const auto step = [&](std::string_view name) { steps.emplace_back(name); };
+    ASSERT_EQ(RunInstaller(db, InstallerRegistry(), settings, [](std::string_view) {}, step), std::nullopt);
+    EXPECT_EQ(steps, (std::vector<std::string>{"检查应用表", "基础函数", "基础表", "基础表补丁", "应用表",
+                                               "ERP表补丁", "函数与存储过程", "视图", "初始数据"}));
+
+    steps.clear();
+    FakeDb fresh;
+    ServerModel model(fresh);
+    model.Fail("^create view app1.v_customer", "failed");
+    EXPECT_EQ(RunInstaller(fresh, InstallerRegistry(), settings, [](std::string_view) {}, step), "failed");
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.back(), "视图");
+}
+
 TEST_F(InstallerTest, IgnoresFailuresOfTheFirstPartOfTheBasePatch) {
     server.Fail(
         "^(create index idx_check_customer_id |alter table dbo.Goods add definition3 |update dbo.Goods)",
