@@ -121,6 +121,15 @@ TEST_F(RunLocalTsql, TheLaidOutFolderServesASignedInListAPrintAndAStatementPdf) 
     EXPECT_EQ(file.status, 200);
     EXPECT_TRUE(file.body.starts_with("%PDF-")) << file.body.substr(0, 200);
 
+    // A deployment file that is not there: the reply names the file, the log the whole path.
+    EXPECT_EQ(post("supplier.bank.ui", R"({"id":"V1"})").at("errcode").as_int64(), 0);
+    std::filesystem::remove(dir.File("uiconfig/supplier.bank.ui.json"));
+    const JsonObject missing = post("supplier.bank.ui", R"({"id":"V1"})");
+    EXPECT_EQ(missing.at("errmsg").as_string(), "文件supplier.bank.ui.json不存在");
+    const std::string whole = std::filesystem::canonical(dir.path()).string() + "/uiconfig/supplier.bank.ui.json";
+    EXPECT_NE(ReadFile(dir.File("logs/vantoqsrv.log")).find("\"path\":\"" + whole + "\""), std::string::npos)
+        << whole;
+
     server.Signal(SIGTERM);
     server.Wait(15s);
 }
