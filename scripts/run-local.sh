@@ -165,8 +165,9 @@ if [ -z "$encrypted" ] && { [ "$source" = "$sample_source" ] || toml_marked "$co
             "$build/tools/sqlapply" --source "sqlserver://$login?database=master" \
                 -Q "if db_id('morvay') is null create database morvay"
             SQLAPPLY=$build/tools/sqlapply tools/erpdb/apply.sh --source "sqlserver://$login?database=morvay" >/dev/null
-            out=$(cd "$run" && echo yes | ./vantoqsrv -initdb 2>&1) || true
-            if ! grep -q "更新数据库成功" <<<"$out"; then echo "$out" | tail -20; say "-initdb failed"; exit 1; fi
+            # -initdb asks before it changes anything; its steps show as they run (run/initdb.log keeps them).
+            (cd "$run" && echo yes | ./vantoqsrv -initdb 2>&1) | tee "$run/initdb.log" || true
+            grep -q "更新数据库成功" "$run/initdb.log" || { say "-initdb failed (see $run/initdb.log)"; exit 1; }
             "$build/tools/sqlapply" --source "sqlserver://$login?database=morvay" -Q "
                 if not exists (select 1 from dbo.[Right] where UserNo = 'demo')
                     insert into dbo.[Right] (UserNo, UserName) values ('demo', N'演示')
