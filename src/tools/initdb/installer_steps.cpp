@@ -41,9 +41,12 @@ public:
     }
 
 private:
+    // The cursor goes back to the line's start, so that a line the database layer writes meanwhile
+    // (a slow statement) starts a line of its own instead of trailing the frame.
     void Draw() {
         static constexpr char kFrames[] = {'-', '\\', '|', '/'};
-        std::cout << "\r执行中 " << step_ << (step_.empty() ? "" : " ") << kFrames[frame_ % 4] << std::flush;
+        std::cout << "\r执行中 " << step_ << (step_.empty() ? "" : " ") << kFrames[frame_ % 4] << '\r'
+                  << std::flush;
     }
 
     void Spin() {
