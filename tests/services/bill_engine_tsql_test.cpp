@@ -196,8 +196,8 @@ TEST_F(BillEngineTest, SetReplacesTheLinesAndDeleteTakesThem) {
 
     // Deleting takes the lines with it.
     auto tx = db().Begin();
-    EXPECT_TRUE(DeleteBill(*tx, kind, id));
-    EXPECT_FALSE(DeleteBill(*tx, kind, "D999"));
+    DeleteBill(*tx, kind, id);
+    EXPECT_EQ(ErrorText([&] { DeleteBill(*tx, kind, "D999"); }), "出货单[D999]不存在");
     // A bill without goods rows moves nothing, and that is no error.
     WriteBillStock(*tx, kind, id, 12, false);
     tx->Commit();
