@@ -259,11 +259,17 @@ protected:
         return l;
     }
 
-    // A loser answers the kind's own texts: never a closing text with an empty day.
-    static void ExpectPlainRefusal(const RaceKind& k, const Answer& a, std::string_view what) {
+    // A loser answers the kind's not-found or already-audited text: never a closing text with an
+    // empty day, nor a database text.
+    static void ExpectPlainRefusal(const services::BillKind& kind, const std::string& id, const Answer& a,
+                                   std::string_view what) {
         if (a.errcode() == 0) return;
-        EXPECT_EQ(a.errmsg().find("在存在"), std::string::npos) << k.kind << " " << what << ": " << a.body;
-        EXPECT_EQ(a.errmsg().find("数据库"), std::string::npos) << k.kind << " " << what << ": " << a.body;
+        using services::BillOp;
+        const std::set<std::string> texts{services::BillNotFoundText(kind, id),
+                                          services::BillAuditedText(kind, BillOp::kSet),
+                                          services::BillAuditedText(kind, BillOp::kDel),
+                                          services::BillAuditedText(kind, BillOp::kState)};
+        EXPECT_TRUE(texts.contains(a.errmsg())) << what << ": " << a.body;
     }
 
     static void RunRow(const RaceKind& k, const services::BillKind& kind, const Solo& solo, RaceMode mode,
@@ -287,8 +293,8 @@ protected:
                             return Audit(k, id);
                     }
                 });
-            ExpectPlainRefusal(k, audit, row);
-            ExpectPlainRefusal(k, other, row);
+            ExpectPlainRefusal(kind, id, audit, row);
+            ExpectPlainRefusal(kind, id, other, row);
             const auto [stands, posted] = State(kind, id);
             switch (mode) {
                 case RaceMode::kAuditDelete:
