@@ -95,6 +95,23 @@ std::ostream& operator<<(std::ostream& out, const Ledger& l) {
     return out << "stock " << l.stock << ", accounting " << l.accounting << ", pays " << l.pays;
 }
 
+// One goods of three sizes; a wholesale customer, two own shops, a counter and a franchise
+// shop; two warehouses, a supplier, a salesman, a retail pay way and a super user.
+constexpr const char* kMasterData =
+    "insert into DictSize(Size_Class,[size],FieldName) values('C3','M1','S1'),('C3','M2','S2'),('C3','M3','S3');"
+    "insert into DictColor(ColorID,Color) values('RED',N'红');"
+    "insert into Goods(Goods_No,goods_name,Size_Class,UnitPrice) values('A',N'衬衫','C3',80);"
+    "insert into GoodsColor(Goods_No,ColorID) values('A','RED');"
+    "insert into Customer(Customer_ID,Customer_Na,abbrev,Mathod) values('C1',N'一号客户','one',N'批发'),"
+    "('S1',N'一号店','s1',N'自营'),('S2',N'二号店','s2',N'自营'),('K1',N'专柜店','k1',N'专柜'),"
+    "('L1',N'加盟店','l1',N'加盟');"
+    "insert into Warehouse(Warehouse_No,Warehouse_Na,Company_ID) values('W1',N'总仓','CO1'),('W2',N'分仓','CO1');"
+    "insert into Supply(Supply_No,Supply_Na) values('V1',N'一号厂');"
+    "insert into [Right](UserNo,UserName,SuperPower) values('U1','Boss',1);"
+    "insert into RightCust(UserNo,Customer_ID) values('U1',N'全部');"
+    "insert into BuisnessMan(BuisnessManID,Name) values('E1',N'小王');"
+    "insert into RetailPayment(PaymentID,PaymentName,SetDefault,ReturnChange) values('01',N'现金',1,1);";
+
 class BillRaceTsql : public testsupport::HandlerTsqlTest {
 protected:
     void SetUp() override {
@@ -110,25 +127,7 @@ protected:
         Db().Exec("update " + App("option_setting") +
                   " set content = '0' where id in ('customer_return_notice_check_return_cycle',"
                   "'warehouse_moveout_auto_movein')");
-        for (int k = 1; k <= 3; ++k)
-            Db().Exec("insert into DictSize(Size_Class,[size],FieldName) values('C3',?,?)",
-                      "M" + std::to_string(k), "S" + std::to_string(k));
-        Db().Exec("insert into DictColor(ColorID,Color) values('RED',N'红')");
-        Db().Exec("insert into Goods(Goods_No,goods_name,Size_Class,UnitPrice) values('A',N'衬衫','C3',80)");
-        Db().Exec("insert into GoodsColor(Goods_No,ColorID) values('A','RED')");
-        Db().Exec(
-            "insert into Customer(Customer_ID,Customer_Na,abbrev,Mathod) values"
-            "('C1',N'一号客户','one',N'批发'),('S1',N'一号店','s1',N'自营'),('S2',N'二号店','s2',N'自营'),"
-            "('K1',N'专柜店','k1',N'专柜'),('L1',N'加盟店','l1',N'加盟')");
-        Db().Exec(
-            "insert into Warehouse(Warehouse_No,Warehouse_Na,Company_ID) values('W1',N'总仓','CO1'),"
-            "('W2',N'分仓','CO1')");
-        Db().Exec("insert into Supply(Supply_No,Supply_Na) values('V1',N'一号厂')");
-        Db().Exec("insert into [Right](UserNo,UserName,SuperPower) values('U1','Boss',1)");
-        Db().Exec("insert into RightCust(UserNo,Customer_ID) values('U1',N'全部')");
-        Db().Exec("insert into BuisnessMan(BuisnessManID,Name) values('E1',N'小王')");
-        Db().Exec(
-            "insert into RetailPayment(PaymentID,PaymentName,SetDefault,ReturnChange) values('01',N'现金',1,1)");
+        Db().Exec(kMasterData);
         Db().Exec("insert into " + App("ztuser") + "(id,isadmin) values('U1',1)");
         LogIn("U1");
     }
