@@ -688,8 +688,7 @@ std::string BillAuditedText(const BillKind& kind, BillOp op) {
 std::optional<bool> BillPosted(dbutil::Session& db, const BillKind& kind, std::string_view id) {
     const auto posted =
         db.QueryScalar("select cast(isnull(Posted,0) as int) posted from [" + std::string(kind.header_table) +
-                           "] where " +
-                           std::string(kind.bill_id_column) + " = ?" + KindCondition(kind),
+                           "] where " + std::string(kind.bill_id_column) + " = ?" + KindCondition(kind),
                        id);
     if (!posted) return std::nullopt;
     return dbutil::ParseInt(*posted).value_or(0) == 1;
@@ -716,7 +715,8 @@ void ChangeUnpostedBill(dbutil::Session& db, const BillKind& kind, std::string_v
 
 void ClaimUnpostedBill(dbutil::Session& db, const BillKind& kind, std::string_view id, BillOp op) {
     if (id.empty()) throw zucommon::util::Error(BillNotFoundText(kind, id));
-    ChangeUnpostedBill(db, kind, "update [" + std::string(kind.header_table) + "] set Posted=Posted", {}, id, op);
+    ChangeUnpostedBill(db, kind, "update [" + std::string(kind.header_table) + "] set Posted=Posted", {}, id,
+                       op);
 }
 
 void CheckAuditState(int64_t state) {

@@ -437,7 +437,8 @@ void PostBill(Session& db, const BillKind& kind, std::string_view bill_id, std::
                                                      : "PostedDate=getdate()";
     // The posting update decides: a bill deleted meanwhile is not found, one posted meanwhile is
     // already audited.
-    ChangeUnpostedBill(db, kind, "update " + Bracket(kind.header_table) + " set Posted=1," + posted_at + ",PostUser=?",
+    ChangeUnpostedBill(db, kind,
+                       "update " + Bracket(kind.header_table) + " set Posted=1," + posted_at + ",PostUser=?",
                        {std::string(user_id)}, bill_id, BillOp::kState);
     // The lines are read after the posting update: a set that came first has committed them.
     WriteBillStock(db, kind, bill_id, size_count, false);

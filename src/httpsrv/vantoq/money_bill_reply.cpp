@@ -358,8 +358,8 @@ Reply MoneyBillDel(Request& r, const MoneyBill& bill) {
     services::RequireUnpostedBill(db, kind, req.ID, services::BillOp::kDel);
     CheckWarehouseRetail(db, bill, req.ID);
     auto tx = db.Begin();
-    services::ChangeUnpostedBill(*tx, kind, "delete from [" + std::string(kind.header_table) + "]", {}, req.ID,
-                                 services::BillOp::kDel);
+    services::ChangeUnpostedBill(*tx, kind, "delete from [" + std::string(kind.header_table) + "]", {},
+                                 req.ID, services::BillOp::kDel);
     services::DelBillAttachments(*tx, bill.attachment_type, req.ID);
     if (bill.logged) WriteLog(r, *tx, kind, "删除", req.ID, "");
     tx->Commit();

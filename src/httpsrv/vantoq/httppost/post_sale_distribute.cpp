@@ -531,9 +531,9 @@ Reply SaleDistributeState(Request& r) {
         customer = bill.empty() ? "" : bill[0].Text("customer_id");
         warehouse = bill.empty() ? "" : bill[0].Text("warehouse_id");
         const std::string pay_text =
-            tx->QueryScalar("select pay_datas from " + dbutil::FullTableName("sale_distribute") +
-                                " where id = ?",
-                            in.ID)
+            tx->QueryScalar(
+                  "select pay_datas from " + dbutil::FullTableName("sale_distribute") + " where id = ?",
+                  in.ID)
                 .value_or("");
         const auto pay_lines =
             services::PayLinesFromJson(services::ParseStoredPayDatas(zucommon::util::TrimSpace(pay_text)));

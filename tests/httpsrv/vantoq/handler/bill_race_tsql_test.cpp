@@ -98,14 +98,16 @@ std::ostream& operator<<(std::ostream& out, const Ledger& l) {
 // One goods of three sizes; a wholesale customer, two own shops, a counter and a franchise
 // shop; two warehouses, a supplier, a salesman, a retail pay way and a super user.
 constexpr const char* kMasterData =
-    "insert into DictSize(Size_Class,[size],FieldName) values('C3','M1','S1'),('C3','M2','S2'),('C3','M3','S3');"
+    "insert into DictSize(Size_Class,[size],FieldName) "
+    "values('C3','M1','S1'),('C3','M2','S2'),('C3','M3','S3');"
     "insert into DictColor(ColorID,Color) values('RED',N'红');"
     "insert into Goods(Goods_No,goods_name,Size_Class,UnitPrice) values('A',N'衬衫','C3',80);"
     "insert into GoodsColor(Goods_No,ColorID) values('A','RED');"
     "insert into Customer(Customer_ID,Customer_Na,abbrev,Mathod) values('C1',N'一号客户','one',N'批发'),"
     "('S1',N'一号店','s1',N'自营'),('S2',N'二号店','s2',N'自营'),('K1',N'专柜店','k1',N'专柜'),"
     "('L1',N'加盟店','l1',N'加盟');"
-    "insert into Warehouse(Warehouse_No,Warehouse_Na,Company_ID) values('W1',N'总仓','CO1'),('W2',N'分仓','CO1');"
+    "insert into Warehouse(Warehouse_No,Warehouse_Na,Company_ID) "
+    "values('W1',N'总仓','CO1'),('W2',N'分仓','CO1');"
     "insert into Supply(Supply_No,Supply_Na) values('V1',N'一号厂');"
     "insert into [Right](UserNo,UserName,SuperPower) values('U1','Boss',1);"
     "insert into RightCust(UserNo,Customer_ID) values('U1',N'全部');"
@@ -118,9 +120,10 @@ protected:
         HandlerTsqlTest::SetUp();
         if (IsSkipped() || HasFailure()) return;
         dbutil::SetErpVersionForTest("mq");
-        EmptyTables({"DictSize", "DictColor", "GoodsColor", "Goods", "Customer", "Warehouse", "Supply",
-                     "[Right]", "RightCust", "RightSupply", "BuisnessMan", "RetailPayment", "HStock", "HCStock",
-                     "HReceivable", "HPayable", "SysLog", "channeloptions", "GoodsLabel", "GoodsLabelBill"},
+        EmptyTables({"DictSize",    "DictColor",     "GoodsColor",     "Goods",      "Customer",
+                     "Warehouse",   "Supply",        "[Right]",        "RightCust",  "RightSupply",
+                     "BuisnessMan", "RetailPayment", "HStock",         "HCStock",    "HReceivable",
+                     "HPayable",    "SysLog",        "channeloptions", "GoodsLabel", "GoodsLabelBill"},
                     {"ztuser", "ztuser_role", "perm_role", "perm_role_detail"});
         for (const services::BillKind& kind : services::BillKinds())
             EmptyBills(kind);
@@ -221,7 +224,8 @@ protected:
     }
     static Ledger Held(const RaceKind& k, const services::BillKind& kind, const std::string& id) {
         Ledger l;
-        l.stock = Number("select sum(abs(Quantity)) from Stock") + Number("select sum(abs(Quantity)) from CStock");
+        l.stock =
+            Number("select sum(abs(Quantity)) from Stock") + Number("select sum(abs(Quantity)) from CStock");
         l.accounting = Number("select count(*) from Accounting where BillID = ?", id);
         if (!k.money)
             l.pays = Number("select count(*) from Payment where Posted = 1") +
@@ -264,10 +268,9 @@ protected:
                                    std::string_view what) {
         if (a.errcode() == 0) return;
         using services::BillOp;
-        const std::set<std::string> texts{services::BillNotFoundText(kind, id),
-                                          services::BillAuditedText(kind, BillOp::kSet),
-                                          services::BillAuditedText(kind, BillOp::kDel),
-                                          services::BillAuditedText(kind, BillOp::kState)};
+        const std::set<std::string> texts{
+            services::BillNotFoundText(kind, id), services::BillAuditedText(kind, BillOp::kSet),
+            services::BillAuditedText(kind, BillOp::kDel), services::BillAuditedText(kind, BillOp::kState)};
         EXPECT_TRUE(texts.contains(a.errmsg())) << what << ": " << a.body;
     }
 
@@ -277,21 +280,19 @@ protected:
             EmptyLedger(k);
             const std::string id = Add(k);
             if (id.empty()) return;
-            const std::string row =
-                std::string(k.kind) + " " + std::string(testsupport::RaceModeName(mode)) + " round " +
-                std::to_string(round);
-            const auto [audit, other] = testsupport::RunTogether(
-                [&] { return Audit(k, id); },
-                [&] {
-                    switch (mode) {
-                        case RaceMode::kAuditDelete:
-                            return Delete(k, id);
-                        case RaceMode::kAuditSet:
-                            return Change(k, id);
-                        default:
-                            return Audit(k, id);
-                    }
-                });
+            const std::string row = std::string(k.kind) + " " + std::string(testsupport::RaceModeName(mode)) +
+                                    " round " + std::to_string(round);
+            const auto [audit, other] = testsupport::RunTogether([&] { return Audit(k, id); },
+                                                                 [&] {
+                                                                     switch (mode) {
+                                                                         case RaceMode::kAuditDelete:
+                                                                             return Delete(k, id);
+                                                                         case RaceMode::kAuditSet:
+                                                                             return Change(k, id);
+                                                                         default:
+                                                                             return Audit(k, id);
+                                                                     }
+                                                                 });
             ExpectPlainRefusal(kind, id, audit, row);
             ExpectPlainRefusal(kind, id, other, row);
             const auto [stands, posted] = State(kind, id);
