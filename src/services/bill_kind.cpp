@@ -685,21 +685,38 @@ std::string BillAuditedText(const BillKind& kind, BillOp op) {
     return std::string(kind.title) + "已经审核过了，" + std::string(tail);
 }
 
-std::optional<bool> BillPosted(dbutil::Session& db, const BillKind& kind, std::string_view id, bool lock) {
+std::optional<bool> BillPosted(dbutil::Session& db, const BillKind& kind, std::string_view id) {
     const auto posted =
         db.QueryScalar("select cast(isnull(Posted,0) as int) posted from [" + std::string(kind.header_table) +
-                           "]" + (lock ? " with (updlock, holdlock)" : "") + " where " +
-                           std::string(kind.bill_id_column) + " = ?" + KindCondition(kind),
+                           "] where " + std::string(kind.bill_id_column) + " = ?" + KindCondition(kind),
                        id);
     if (!posted) return std::nullopt;
     return dbutil::ParseInt(*posted).value_or(0) == 1;
 }
 
-void RequireUnpostedBill(dbutil::Session& db, const BillKind& kind, std::string_view id, BillOp op,
-                         bool lock) {
-    const auto posted = id.empty() ? std::nullopt : BillPosted(db, kind, id, lock);
+void RequireUnpostedBill(dbutil::Session& db, const BillKind& kind, std::string_view id, BillOp op) {
+    const auto posted = id.empty() ? std::nullopt : BillPosted(db, kind, id);
     if (!posted) throw zucommon::util::Error(BillNotFoundText(kind, id));
     if (*posted) throw zucommon::util::Error(BillAuditedText(kind, op));
+}
+
+void ChangeUnpostedBill(dbutil::Session& db, const BillKind& kind, std::string_view head,
+                        std::vector<dbutil::Value> values, std::string_view id, BillOp op) {
+    values.emplace_back(std::string(id));
+    // @@rowcount, not the driver's row count: a connection that once ran "set nocount on" in a
+    // batch reports no counts, and the count decides.
+    const auto n = db.QueryScalar(std::string(head) + " where " + std::string(kind.bill_id_column) + " = ?" +
+                                      KindCondition(kind) + " and isnull(Posted,0)=0; select @@rowcount n",
+                                  std::move(values));
+    if (n && dbutil::ParseInt(*n).value_or(0) > 0) return;
+    if (!BillExists(db, kind, id)) throw zucommon::util::Error(BillNotFoundText(kind, id));
+    throw zucommon::util::Error(BillAuditedText(kind, op));
+}
+
+void ClaimUnpostedBill(dbutil::Session& db, const BillKind& kind, std::string_view id, BillOp op) {
+    if (id.empty()) throw zucommon::util::Error(BillNotFoundText(kind, id));
+    ChangeUnpostedBill(db, kind, "update [" + std::string(kind.header_table) + "] set Posted=Posted", {}, id,
+                       op);
 }
 
 void CheckAuditState(int64_t state) {

@@ -12,12 +12,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "common/dbutil/db.h"
 #include "zucommon/util/json_fwd.h"
-
-namespace common::dbutil {
-class Session;
-}
 
 namespace services {
 
@@ -143,16 +141,30 @@ std::string BillNotFoundText(const BillKind& kind, std::string_view id);
 /// The kind's "already audited" text for `op`.
 std::string BillAuditedText(const BillKind& kind, BillOp op);
 
-/// The posted flag of bill `id` of this kind (key and Type); nullopt when there is none. With
-/// `lock` the row is read under an update lock held to the end of the caller's transaction.
-std::optional<bool> BillPosted(common::dbutil::Session& db, const BillKind& kind, std::string_view id,
-                               bool lock = false);
+/// The posted flag of bill `id` of this kind (key and Type); nullopt when there is none. A read
+/// guards nothing against a concurrent change: a change to the bill decides by ChangeUnpostedBill.
+std::optional<bool> BillPosted(common::dbutil::Session& db, const BillKind& kind, std::string_view id);
 
 /// The guard every set, delete and audit of a stored bill starts with, before any closing or
 /// other check: Error with the kind's not-found text when no bill of the kind has `id` (an id of
-/// another kind included), with its already-audited text for `op` when the bill is posted.
-void RequireUnpostedBill(common::dbutil::Session& db, const BillKind& kind, std::string_view id, BillOp op,
-                         bool lock = false);
+/// another kind included), with its already-audited text for `op` when the bill is posted. This
+/// early answer holds nothing: the change itself decides again (ChangeUnpostedBill).
+void RequireUnpostedBill(common::dbutil::Session& db, const BillKind& kind, std::string_view id, BillOp op);
+
+/// The one guard of a change to a stored bill, inside the caller's transaction: `head` ("update
+/// [<header table>] set …" or "delete from [<header table>]", fixed text; `values` its bound
+/// values) runs on bill `id` of the kind only while the bill is unposted, and its row count
+/// decides. A change that finds nothing throws Error with the kind's not-found text when no bill
+/// of the kind has `id` (deleted meanwhile included), else its already-audited text for `op`.
+/// Whatever the change depends on is read after it: the written row stays locked to the commit,
+/// so a concurrent audit, set or delete of the bill waits and then finds it changed.
+void ChangeUnpostedBill(common::dbutil::Session& db, const BillKind& kind, std::string_view head,
+                        std::vector<common::dbutil::Value> values, std::string_view id, BillOp op);
+
+/// ChangeUnpostedBill writing nothing but the claim on the header row: the first step of a set
+/// (and of any change that writes the header later), so that an audit or delete beside it
+/// either ends before it (the set is refused) or waits for its commit.
+void ClaimUnpostedBill(common::dbutil::Session& db, const BillKind& kind, std::string_view id, BillOp op);
 
 /// The `.state` guard: Error kNoUnaudit for 0, kInvalidState for anything but 1.
 void CheckAuditState(int64_t state);

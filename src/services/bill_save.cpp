@@ -398,13 +398,11 @@ void DeleteBillLines(Session& db, const BillKind& kind, std::string_view bill_id
     }
 }
 
-bool DeleteBill(Session& db, const BillKind& kind, std::string_view bill_id) {
-    if (!BillExists(db, kind, bill_id)) return false;
+void DeleteBill(Session& db, const BillKind& kind, std::string_view bill_id) {
+    // The header first, and only while unposted: its row count decides against an audit beside
+    // this delete, before any line goes.
+    ChangeUnpostedBill(db, kind, "delete from " + Bracket(kind.header_table), {}, bill_id, BillOp::kDel);
     DeleteBillLines(db, kind, bill_id);
-    db.Exec("delete from " + Bracket(kind.header_table) + " where " + Column(kind.bill_id_column) + " = ?" +
-                KindCondition(kind),
-            bill_id);
-    return true;
 }
 
 std::string SaveBill(dbutil::Db& db, const BillKind& kind, const BillSave& save) {
@@ -413,9 +411,9 @@ std::string SaveBill(dbutil::Db& db, const BillKind& kind, const BillSave& save)
     const BillWorkTables work = LoadBillLines(*tx, save.lines, n);
     const bool add = save.id.empty();
     if (!add) {
-        // Read under an update lock held to the commit: an audit running beside this save
-        // either finishes first (and the set is refused) or waits for it.
-        RequireUnpostedBill(*tx, kind, save.id, BillOp::kSet, /*lock=*/true);
+        // The claim on the header row decides: an audit or delete beside this save either ends
+        // first (and the set is refused) or waits for its commit.
+        ClaimUnpostedBill(*tx, kind, save.id, BillOp::kSet);
     }
     if (save.check_lines) save.check_lines(*tx, work, n);
     const std::string id = add ? NewBillNumber(*tx, kind) : save.id;
@@ -433,19 +431,16 @@ std::string SaveBill(dbutil::Db& db, const BillKind& kind, const BillSave& save)
 
 void PostBill(Session& db, const BillKind& kind, std::string_view bill_id, std::string_view user_id,
               int size_count) {
-    if (!BillExists(db, kind, bill_id)) throw Error(BillNotFoundText(kind, bill_id));
     const bool old_erp = !dbutil::IsVersionMq();
     const std::string posted_at = old_erp            ? "PostedDate=convert(char(10),getdate(),120)"
                                   : kind.posted_time ? "PostedDate=getdate(),PostedTime=getdate()"
                                                      : "PostedDate=getdate()";
-    // @@rowcount, not the driver's row count: a connection that once ran "set nocount on" in a
-    // batch reports no counts, and the count decides who posts.
-    const auto n =
-        db.QueryScalar("update " + Bracket(kind.header_table) + " set Posted=1," + posted_at +
-                           ",PostUser=? where " + Column(kind.bill_id_column) +
-                           " = ? and isnull(Posted,0)=0" + KindCondition(kind) + "; select @@rowcount n",
-                       user_id, bill_id);
-    if (!n || dbutil::ParseInt(*n).value_or(0) == 0) throw Error(BillAuditedText(kind, BillOp::kState));
+    // The posting update decides: a bill deleted meanwhile is not found, one posted meanwhile is
+    // already audited.
+    ChangeUnpostedBill(db, kind,
+                       "update " + Bracket(kind.header_table) + " set Posted=1," + posted_at + ",PostUser=?",
+                       {std::string(user_id)}, bill_id, BillOp::kState);
+    // The lines are read after the posting update: a set that came first has committed them.
     WriteBillStock(db, kind, bill_id, size_count, false);
     if (!kind.accounting_module.empty()) WriteAccountingData(db, kind.accounting_module, bill_id);
 }

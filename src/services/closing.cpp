@@ -115,6 +115,7 @@ StoredBillDate ReadBillClosingParties(Session& db, const BillKind& kind, std::st
                                    std::string(kind.bill_id_column) + " = ?" + KindCondition(kind),
                                bill_id);
     if (rows.empty()) return out;
+    out.found = true;
     out.bill_date = rows[0].Text("bill_date");
     i = 0;
     for (const auto& [column, value] : parties)
@@ -124,6 +125,9 @@ StoredBillDate ReadBillClosingParties(Session& db, const BillKind& kind, std::st
 
 StoredBillDate CheckAuditClosings(Session& db, const BillKind& kind, std::string_view bill_id) {
     StoredBillDate stored = ReadBillClosingParties(db, kind, bill_id);
+    // A bill deleted since the caller's own checks is not found: its empty day must not meet a
+    // closing and answer that closing's text.
+    if (!stored.found) throw Error(BillNotFoundText(kind, bill_id));
     CheckBillClosings(db, kind, stored.bill_date, stored.parties, true);
     return stored;
 }

@@ -54,12 +54,13 @@ void CheckBillClosings(common::dbutil::Session& db, const BillKind& kind, std::s
 struct StoredBillDate {
     std::string bill_date;
     ClosingParties parties;
+    bool found = false;  // the header row was there
 };
 StoredBillDate ReadBillClosingParties(common::dbutil::Session& db, const BillKind& kind,
                                       std::string_view bill_id);
 
 /// The audit guard of a stored bill: CheckBillClosings with what the header holds, which it
-/// returns.
+/// returns. Error with the kind's not-found text when no bill of the kind has that id.
 StoredBillDate CheckAuditClosings(common::dbutil::Session& db, const BillKind& kind,
                                   std::string_view bill_id);
 

@@ -82,8 +82,8 @@ std::string SaveCustomerReturn(dbutil::Db& db, const ReturnSave& save) {
     auto tx = db.Begin();
     const bool add = save.id.empty();
     if (!add) {
-        // Decided under the lock: an audit beside this save finishes first or waits for it.
-        RequireUnpostedBill(*tx, kind, save.id, BillOp::kSet, /*lock=*/true);
+        // The claim on the header decides: an audit beside this save finishes first or waits for it.
+        ClaimUnpostedBill(*tx, kind, save.id, BillOp::kSet);
     }
     const BillWorkTables work = LoadBillLines(*tx, save.lines, n);
     SaleInboundReturnCheckRGBlacklist(*tx, customer, work.goods);
@@ -148,7 +148,6 @@ std::string SaveCustomerReturn(dbutil::Db& db, const ReturnSave& save) {
 }
 
 void DeleteCustomerReturn(dbutil::Session& tx, std::string_view id) {
-    RequireUnpostedBill(tx, Kind(), id, BillOp::kDel, /*lock=*/true);
     DeleteBill(tx, Kind(), id);
     tx.Exec("delete from " + dbutil::FullTableName("sale_inbound_return") + " where id = ?", id);
 }
@@ -212,19 +211,20 @@ StoredReturn ReadStoredReturn(dbutil::Session& db, std::string_view id) {
 }
 
 std::string AuditCustomerReturn(
-    dbutil::Db& db, std::string_view id, std::string_view user_id, const StoredReturn& bill,
-    bool rebuild_lines, const std::function<void(dbutil::Session&, const std::string&)>& before_commit) {
+    dbutil::Db& db, std::string_view id, std::string_view user_id, bool rebuild_lines,
+    const std::function<void(dbutil::Session&, const std::string&)>& before_commit) {
     const int n = dbutil::GetSizeCount(db);
     auto tx = db.Begin();
-    const auto done =
-        tx->QueryScalar("update PuReceipt set Posted=1," +
-                            std::string(OldErp() ? "PostedDate=convert(char(10),getdate(),120)"
-                                                 : "PostedDate=getdate(),PostedTime=getdate()") +
-                            ",PostUser=? where PuReceiptID=? and [Type]=3 and isnull(Posted,0)=0; "
-                            "select @@rowcount n",
-                        user_id, id);
-    if (!done || dbutil::ParseInt(*done).value_or(0) == 0)
-        throw Error(BillAuditedText(Kind(), BillOp::kState));
+    // Posted once, and only while the return stands: the row count decides against an audit,
+    // a set or a delete beside this one.
+    ChangeUnpostedBill(*tx, Kind(),
+                       "update PuReceipt set Posted=1," +
+                           std::string(OldErp() ? "PostedDate=convert(char(10),getdate(),120)"
+                                                : "PostedDate=getdate(),PostedTime=getdate()") +
+                           ",PostUser=?",
+                       {std::string(user_id)}, id, BillOp::kState);
+    // What the audit posts (lines, parties, pay lines) is read after the posting update.
+    const StoredReturn bill = ReadStoredReturn(*tx, id);
     WriteBillStock(*tx, Kind(), id, n, false, StockSides::kPlace);
 
     std::string return_id = bill.return_id;

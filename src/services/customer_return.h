@@ -78,13 +78,14 @@ struct StoredReturn {
 StoredReturn ReadStoredReturn(common::dbutil::Session& db, std::string_view id);
 
 /// The audit transaction of a saved return (the handler has run its guards): posted columns (only
-/// when not yet posted), warehouse stock, the copy to a posted shop return by channel option, the
-/// customer's shop stock unless that copy took it out, goods labels, the staging rebuild when
-/// `rebuild_lines`, accounting, the shop return's Flag, the refund rows of the stored pay lines. Returns the
-/// shop return bill number (empty when none). `before_commit` runs last in the transaction (the system log).
+/// when not yet posted; Error with the kind's not-found or already-audited text otherwise), then,
+/// from the return as it stands after that update, warehouse stock, the copy to a posted shop return by
+/// channel option, the customer's shop stock unless that copy took it out, goods labels, the staging rebuild
+/// when `rebuild_lines`, accounting, the shop return's Flag, the refund rows of the stored pay lines. Returns
+/// the shop return bill number (empty when none). `before_commit` runs last in the transaction (the system
+/// log).
 std::string AuditCustomerReturn(
-    common::dbutil::Db& db, std::string_view id, std::string_view user_id, const StoredReturn& bill,
-    bool rebuild_lines,
+    common::dbutil::Db& db, std::string_view id, std::string_view user_id, bool rebuild_lines,
     const std::function<void(common::dbutil::Session&, const std::string&)>& before_commit);
 
 }  // namespace services

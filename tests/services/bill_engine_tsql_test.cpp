@@ -194,10 +194,13 @@ TEST_F(BillEngineTest, SetReplacesTheLinesAndDeleteTakesThem) {
     EXPECT_EQ(db().QueryScalar("select S5 from DeliveryDetail where DeliveryGoodsID=?", id + "00001"), "9");
     EXPECT_EQ(db().QueryScalar("select count(*) from DeliveryDetail"), "1");
 
-    // Deleting takes the lines with it.
+    // A posted bill is not deleted; an unposted one takes its lines with it.
     auto tx = db().Begin();
-    EXPECT_TRUE(DeleteBill(*tx, kind, id));
-    EXPECT_FALSE(DeleteBill(*tx, kind, "D999"));
+    EXPECT_EQ(ErrorText([&] { DeleteBill(*tx, kind, id); }), "出货单已经审核过了，不能被删除");
+    EXPECT_EQ(tx->QueryScalar("select count(*) from DeliveryGoods where DeliveryID=?", id), "1");
+    tx->Exec("update Delivery set Posted=0 where DeliveryID=?", id);
+    DeleteBill(*tx, kind, id);
+    EXPECT_EQ(ErrorText([&] { DeleteBill(*tx, kind, "D999"); }), "出货单[D999]不存在");
     // A bill without goods rows moves nothing, and that is no error.
     WriteBillStock(*tx, kind, id, 12, false);
     tx->Commit();
@@ -347,9 +350,9 @@ TEST_F(BillEngineTest, ClosingGuardsOnStoredBills) {
     EXPECT_EQ(ErrorText([&] { CheckAuditClosings(db(), kind, on_day); }),
               "在2024-12-31存在库存结存，此日期之前的单据不能保存");
     EXPECT_EQ(ErrorText([&] { CheckAuditClosings(db(), kind, after); }), "(no error)");
-    // A bill that does not exist has no day, which is after no closing, not even an empty one.
-    EXPECT_EQ(ErrorText([&] { CheckAuditClosings(db(), kind, "D404"); }),
-              "在存在应收款结存，此日期之前的单据不能保存");
+    // A bill that does not exist (deleted since the caller's checks) is not found: its empty day
+    // never meets a closing.
+    EXPECT_EQ(ErrorText([&] { CheckAuditClosings(db(), kind, "D404"); }), "出货单[D404]不存在");
     // The shop's newest closing counts, whatever order its rows lie in.
     EXPECT_EQ(MorvayGetCustomerHStockDate(db(), "S1"), "2024-12-31");
     EXPECT_EQ(MorvayGetWarehouseHStockDate(db(), "W2"), "");

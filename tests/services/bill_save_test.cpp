@@ -221,11 +221,14 @@ TEST_F(BillSaveTest, AFailureHalfWayRollsTheWholeSaveBack) {
 TEST_F(BillSaveTest, SetOfAnUnknownBillAndSecondAuditAreRefused) {
     db.On(R"(^select max\(SizeCount\))").Return(Rows({{"count", "int"}}).Add(2));
     WorkTables();
-    db.On(R"(^select cast\(isnull\(Posted,0\) as int\) posted from \[Delivery\] with \(updlock, holdlock\) )"
-          R"(where DeliveryID = \? and \[Type\] in \(1,2\)$)")
+    // The set's first write claims the header while unposted; nothing found, the kind's texts.
+    db.On(R"(^update \[Delivery\] set Posted=Posted where DeliveryID = \? and \[Type\] in \(1,2\) )"
+          R"(and isnull\(Posted,0\)=0; select @@rowcount n$)")
+        .Return(Rows({{"n", "int"}}).Add(0));
+    db.On(R"(^select 1 n from \[Delivery\] where DeliveryID = \? and \[Type\] in \(1,2\)$)")
         .Answer([](const testsupport::FakeStatement& st) {
             common::dbutil::Result r;
-            Rows rows({{"posted", "int"}});
+            Rows rows({{"n", "int"}});
             if (st.args[0] == Value("D8")) rows.Add(1);
             r.sets.push_back(rows);
             return r;
@@ -243,7 +246,7 @@ TEST_F(BillSaveTest, SetOfAnUnknownBillAndSecondAuditAreRefused) {
     posted.On(R"(^select 1 n from \[Delivery\])").Return(Rows({{"n", "int"}}).Add(1));
     posted
         .On(R"(^update \[Delivery\] set Posted=1,PostedDate=getdate\(\),PostedTime=getdate\(\),PostUser=\? )"
-            R"(where DeliveryID = \? and isnull\(Posted,0\)=0 and \[Type\] in \(1,2\); select @@rowcount n$)")
+            R"(where DeliveryID = \? and \[Type\] in \(1,2\) and isnull\(Posted,0\)=0; select @@rowcount n$)")
         .Return(Rows({{"n", "int"}}).Add(0));
     EXPECT_EQ(ErrorText([&] { PostBill(posted, GetBillKind("sale_outbound"), "D1", "u1", 2); }),
               "出货单已经审核过了，不能重复审核");

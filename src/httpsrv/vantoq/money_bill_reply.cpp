@@ -180,17 +180,6 @@ services::AttachmentFileMoves SaveAttachments(Request& r, dbutil::Session& tx, c
                                                 services::AttachmentItemsFromJson(in.attachment_list));
 }
 
-// "update … where <number> = ? and not posted": the row count decides, so a bill audited since
-// the check is never changed or deleted.
-void ChangeUnposted(dbutil::Session& tx, const services::BillKind& kind, const std::string& head,
-                    std::vector<dbutil::Value> values, std::string_view id, services::BillOp op) {
-    values.emplace_back(std::string(id));
-    const auto n = tx.QueryScalar(head + " where " + std::string(kind.bill_id_column) +
-                                      " = ? and isnull(Posted,0) = 0; select @@rowcount n",
-                                  std::move(values));
-    if (!n || dbutil::ParseInt(*n).value_or(0) == 0) throw Error(services::BillAuditedText(kind, op));
-}
-
 JsonObject ReadRow(dbutil::Session& db, const MoneyBill& bill, std::string_view sql, std::string_view id) {
     std::vector<dbutil::Value> args;
     if (!KindOf(bill).customer_column.empty())
@@ -352,8 +341,8 @@ Reply MoneyBillSet(Request& r, const MoneyBill& bill) {
     }
     auto tx = db.Begin();
     if (!head.empty())
-        ChangeUnposted(*tx, kind, "update [" + std::string(kind.header_table) + "] set " + head,
-                       std::move(values), req.ID, services::BillOp::kSet);
+        services::ChangeUnpostedBill(*tx, kind, "update [" + std::string(kind.header_table) + "] set " + head,
+                                     std::move(values), req.ID, services::BillOp::kSet);
     auto moves = SaveAttachments(r, *tx, bill, in, req.ID);
     if (bill.logged) WriteLog(r, *tx, kind, "修改", req.ID, bill.log_party ? in.party : "");
     tx->Commit();
@@ -369,8 +358,8 @@ Reply MoneyBillDel(Request& r, const MoneyBill& bill) {
     services::RequireUnpostedBill(db, kind, req.ID, services::BillOp::kDel);
     CheckWarehouseRetail(db, bill, req.ID);
     auto tx = db.Begin();
-    ChangeUnposted(*tx, kind, "delete from [" + std::string(kind.header_table) + "]", {}, req.ID,
-                   services::BillOp::kDel);
+    services::ChangeUnpostedBill(*tx, kind, "delete from [" + std::string(kind.header_table) + "]", {},
+                                 req.ID, services::BillOp::kDel);
     services::DelBillAttachments(*tx, bill.attachment_type, req.ID);
     if (bill.logged) WriteLog(r, *tx, kind, "删除", req.ID, "");
     tx->Commit();

@@ -222,8 +222,7 @@ Reply CustomerReturnNoticeDel(Request& r) {
     auto& db = r.Db();
     services::RequireUnpostedBill(db, NoticeKind(), in.ID, services::BillOp::kDel);
     auto tx = db.Begin();
-    // Under the update lock: an audit that got in first keeps its notice.
-    services::RequireUnpostedBill(*tx, NoticeKind(), in.ID, services::BillOp::kDel, /*lock=*/true);
+    // The conditional delete decides: an audit that got in first keeps its notice.
     services::DeleteBill(*tx, NoticeKind(), in.ID);
     tx->Commit();
     return Reply::Ok();

@@ -500,8 +500,7 @@ Reply SaleDistributeDel(Request& r) {
     r.RequireAny(kModules, rule::kDel);
     services::RequireUnpostedBill(db, Kind(), in.ID, services::BillOp::kDel);
     auto tx = db.Begin();
-    // Under the update lock of the delete: an audit that got in first keeps its bill.
-    services::RequireUnpostedBill(*tx, Kind(), in.ID, services::BillOp::kDel, /*lock=*/true);
+    // The conditional delete decides: an audit that got in first keeps its bill.
     services::DeleteBill(*tx, Kind(), in.ID);
     tx->Exec("delete from " + dbutil::FullTableName("sale_distribute") + " where id = ?", in.ID);
     SysLog(r, *tx, "删除", in.ID);
@@ -515,27 +514,29 @@ Reply SaleDistributeState(Request& r) {
     services::CheckAuditState(in.State);
     r.RequireAny(kModules, rule::kState1, "审核");
     services::RequireUnpostedBill(db, Kind(), in.ID, services::BillOp::kState);
-
-    const auto bill = db.Query(sql::kSaleDistributeAuditHeader, in.ID);
-    const std::string customer = bill.empty() ? "" : bill[0].Text("customer_id");
-    const std::string warehouse = bill.empty() ? "" : bill[0].Text("warehouse_id");
-    const std::string pay_text =
-        db.QueryScalar("select pay_datas from " + dbutil::FullTableName("sale_distribute") + " where id = ?",
-                       in.ID)
-            .value_or("");
-    const auto pay_lines =
-        services::PayLinesFromJson(services::ParseStoredPayDatas(zucommon::util::TrimSpace(pay_text)));
     const int n = dbutil::GetSizeCount(db);
     const bool old_erp = !dbutil::IsVersionMq();
 
-    std::string outbound_id;
+    std::string outbound_id, customer, warehouse;
     {
         auto tx = db.Begin();
         if (services::GetOptionSettingContentBool(*tx, "sale_distribute_change_to_today_when_save"))
             tx->Exec("update Sorting set Sorting_Date = convert(char(10),getdate(),120) where SortingID = ?",
                      in.ID);
-        // Conditional posting: of two audits at once only one posts.
+        // Conditional posting: of two audits at once only one posts, and a set or delete beside it
+        // either ends first or finds the bill audited.
         services::PostBill(*tx, Kind(), in.ID, r.UserID(), n);
+        // What the audit posts is read after the posting update, as the bill now stands.
+        const auto bill = tx->Query(sql::kSaleDistributeAuditHeader, in.ID);
+        customer = bill.empty() ? "" : bill[0].Text("customer_id");
+        warehouse = bill.empty() ? "" : bill[0].Text("warehouse_id");
+        const std::string pay_text =
+            tx->QueryScalar(
+                  "select pay_datas from " + dbutil::FullTableName("sale_distribute") + " where id = ?",
+                  in.ID)
+                .value_or("");
+        const auto pay_lines =
+            services::PayLinesFromJson(services::ParseStoredPayDatas(zucommon::util::TrimSpace(pay_text)));
         services::PayRowValues v;
         v.bill_id = in.ID;
         v.customer_id = customer;

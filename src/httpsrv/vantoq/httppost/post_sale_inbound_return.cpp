@@ -365,7 +365,7 @@ Reply SaleInboundReturnState(Request& r) {
                                                        services::kWareReceiveReturnUpdateDifference)) != "1";
     services::ParseStoredPayDatas(bill.pay_datas);  // stored pay lines that are no list end the audit
     services::AuditCustomerReturn(
-        db, id, user, bill, rebuild, [&](dbutil::Session& tx, const std::string& return_id) {
+        db, id, user, rebuild, [&](dbutil::Session& tx, const std::string& return_id) {
             httpbase::MorvaySysLogAddBase(
                 &r.Http(), tx, LogEntry(user, "审核", id, bill.customer_id, return_id, bill.warehouse_id));
         });

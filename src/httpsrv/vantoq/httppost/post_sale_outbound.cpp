@@ -482,7 +482,7 @@ Reply SaleOutboundDel(Request& r) {
     CheckAuditPayDatas(db, in.ID);
     const bool retail = Custom().mq_warehouse_retail;
     auto tx = db.Begin();
-    // The header goes with its goods and size rows.
+    // The header goes first, only while unposted, then its goods and size rows.
     services::DeleteBill(*tx, Kind(), in.ID);
     tx->Exec("delete from " + dbutil::FullTableName("sale_outbound") + " where id = ?", in.ID);
     if (retail) services::DeleteBillPayRows(*tx, services::kDeliveryPayRows, in.ID);
@@ -504,27 +504,31 @@ Reply SaleOutboundState(Request& r) {
     services::CheckAuditState(in.State);
     r.RequireAny(kModules, services::rule::kState1, "审核");
     services::RequireUnpostedBill(db, Kind(), in.ID, services::BillOp::kState);
-    const services::StoredBillDate stored = services::CheckAuditClosings(db, Kind(), in.ID);
-    const std::string& customer = stored.parties.customer;
+    services::CheckAuditClosings(db, Kind(), in.ID);
     const bool retail = Custom().mq_warehouse_retail;
-    const std::string posting_day = Custom().audit_newcwbill_use_billdate ? stored.bill_date : "";
     CheckAuditPayDatas(db, in.ID);
     const int n = dbutil::GetSizeCount(db);
-    const auto bill = db.Query(sql::kSaleOutboundAuditHeader, in.ID);
+
+    std::string shop_receipt;
+    auto tx = db.Begin();
+    // Posted once: the conditional update decides between two audits of one bill, and a set or
+    // delete beside it either ends first or finds the bill audited.
+    services::PostBill(*tx, Kind(), in.ID, user, n);
+    // What the audit posts is read after the posting update, as the bill now stands (a set that
+    // came first may have changed its customer or day: the closings are met again).
+    const services::StoredBillDate stored = services::CheckAuditClosings(*tx, Kind(), in.ID);
+    const std::string& customer = stored.parties.customer;
+    const std::string posting_day = Custom().audit_newcwbill_use_billdate ? stored.bill_date : "";
+    const auto bill = tx->Query(sql::kSaleOutboundAuditHeader, in.ID);
     std::vector<services::PayLine> lines;
     if (!retail) {
-        const std::string text = db.QueryScalar("select pay_datas text1 from " +
-                                                    dbutil::FullTableName("sale_outbound") + " where id = ?",
-                                                in.ID)
+        const std::string text = tx->QueryScalar("select pay_datas text1 from " +
+                                                     dbutil::FullTableName("sale_outbound") + " where id = ?",
+                                                 in.ID)
                                      .value_or("");
         lines = services::PayLinesFromJson(services::ParseStoredPayDatas(text));
     }
     const auto field = [&](const char* c) { return bill.empty() ? std::string() : bill[0].Text(c); };
-
-    std::string shop_receipt;
-    auto tx = db.Begin();
-    // Posted once: the conditional update decides between two audits of one bill.
-    services::PostBill(*tx, Kind(), in.ID, user, n);
     if (retail) {
         services::PostBillPayRows(*tx, services::kDeliveryPayRows, in.ID, user);
     } else {

@@ -120,11 +120,12 @@ Reply WarehouseMoveInState(Request& r) {
     StockBillAuditGuards(r, Kind(), kPerm, in.ID, in.State);
     auto& db = r.Db();
     const int n = dbutil::GetSizeCount(db);
-    const std::string warehouse =
-        db.QueryScalar("select rtrim(Warehouse_No) text1 from PuReceipt where PuReceiptID = ?", in.ID)
-            .value_or("");
     auto tx = db.Begin();
     services::PostBill(*tx, Kind(), in.ID, r.UserID(), n);
+    // Read after the posting update: the warehouse the audit moved the goods into.
+    const std::string warehouse =
+        tx->QueryScalar("select rtrim(Warehouse_No) text1 from PuReceipt where PuReceiptID = ?", in.ID)
+            .value_or("");
     if (common::config::ReadConfig().custom.use_goods_label)
         tx->Exec(
             "update l set l.LabelStatus=2,l.Warehouse_No=? from GoodsLabel l inner join GoodsLabelBill b on "

@@ -227,8 +227,9 @@ Reply DeleteStockBill(Request& r, std::string_view kind_name, std::string_view p
     r.Require(perm_id, services::rule::kDel);
     services::RequireUnpostedBill(db, kind, in.ID, services::BillOp::kDel);
     auto tx = db.Begin();
-    // The header goes with its goods and size rows; a bill audited meanwhile stays.
-    services::RequireUnpostedBill(*tx, kind, in.ID, services::BillOp::kDel, /*lock=*/true);
+    // The header goes with its goods and size rows; a bill audited meanwhile stays. The claim comes
+    // before the source is read, so that no set or audit changes the bill between the two.
+    services::ClaimUnpostedBill(*tx, kind, in.ID, services::BillOp::kDel);
     const std::string named = source ? StoredSource(*tx, kind, *source, in.ID) : std::string();
     services::DeleteBill(*tx, kind, in.ID);
     if (source) ReleaseSource(*tx, kind, *source, named);

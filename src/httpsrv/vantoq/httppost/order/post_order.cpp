@@ -246,7 +246,6 @@ Reply OrderDelBase(Request& r, std::string_view module_id) {
     services::RequireUnpostedBill(db, OrderKind(), in.ID, services::BillOp::kDel);
     auto tx = db.Begin();
     // The lines go with the header; an order audited meanwhile stays.
-    services::RequireUnpostedBill(*tx, OrderKind(), in.ID, services::BillOp::kDel, /*lock=*/true);
     services::DeleteBill(*tx, OrderKind(), in.ID);
     tx->Commit();
     return Reply::Ok();

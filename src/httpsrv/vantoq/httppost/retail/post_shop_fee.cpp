@@ -155,7 +155,7 @@ Reply ShopFeeSet(Request& r) {
     }
     auto tx = db.Begin();
     // Audited meanwhile: refused, not overwritten.
-    services::RequireUnpostedBill(*tx, kind, req.ID, services::BillOp::kSet, /*lock=*/true);
+    services::ClaimUnpostedBill(*tx, kind, req.ID, services::BillOp::kSet);
     if (!set.empty()) {
         args.emplace_back(req.ID);
         tx->Exec("update ChargesEx set " + set + " where Charge_No=?", std::move(args));

@@ -317,7 +317,6 @@ Reply ShopRetailSaleDel(Request& r) {
     const services::BillKind& kind = KindOfStored(db, in.ID);
     services::RequireUnpostedBill(db, kind, in.ID, services::BillOp::kDel);
     auto tx = db.Begin();
-    services::RequireUnpostedBill(*tx, kind, in.ID, services::BillOp::kDel, /*lock=*/true);
     services::DeleteBill(*tx, kind, in.ID);
     tx->Exec("delete from CheckPay where CheckID=?", in.ID);
     tx->Commit();

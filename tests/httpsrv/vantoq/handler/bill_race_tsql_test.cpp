@@ -1,0 +1,367 @@
+// Two requests on one bill at the same moment, through the real routes on the T-SQL engine with
+// the stand-in ERP: for every kind of the bill-kind table, an audit beside a delete, beside a set
+// and beside another audit, a few rounds each. After each round what the ledger holds (stock,
+// accounting, posted pay rows) is what the bill still standing and posted says, and the bill
+// numbers stay unique. The engine honours no table hint, so only the guards that are writes hold.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/dbutil/erp.h"
+#include "common/dbutil/names.h"
+#include "httpsrv/vantoq/handler/post_handlers.h"
+#include "services/bill_kind.h"
+#include "support/handler_tsql_fixture.h"
+#include "support/race_harness.h"
+
+namespace httpsrv::vantoq {
+namespace {
+
+namespace dbutil = common::dbutil;
+using testsupport::RaceMode;
+
+constexpr int kRounds = 3;
+
+// How the race reaches one kind of the bill-kind table.
+struct RaceKind {
+    const char* kind;    // the bill-kind table's name
+    const char* family;  // route family: "/<family>.add" …
+    const char* head;    // the data keys of an add besides the day and the lines
+    bool audit_by_set;   // no "state" route: the audit is a set with "state":1
+    bool money;          // no lines: an amount
+    bool pays;           // pay lines that the audit posts as Payment rows
+};
+
+const RaceKind kRaceKinds[] = {
+    {"sale_outbound", "sale_outbound", R"("warehouse_id":"W1","customer_id":"C1")", false, false, true},
+    {"sale_distribute", "sale_distribute", R"("warehouse_id":"W1","customer_id":"C1")", false, false, true},
+    {"sale_inbound_return", "sale_inbound_return", R"("warehouse_id":"W1","customer_id":"C1")", false, false,
+     true},
+    {"customer_return_notice", "customer_return_notice", R"("warehouse_id":"W1","customer_id":"C1")", false,
+     false, false},
+    {"sale_order", "order", R"("customer_id":"C1")", false, false, false},
+    {"purchase_receipt", "purchase_inbound", R"("warehouse_id":"W1","supplier_id":"V1")", false, false,
+     false},
+    {"purchase_return", "purchase_outbound_return", R"("warehouse_id":"W1","supplier_id":"V1")", true, false,
+     false},
+    {"purchase_order", "purchase", R"("supplier_id":"V1")", false, false, false},
+    {"warehouse_moveout", "warehouse_moveout", R"("out_warehouse_id":"W1","in_warehouse_id":"W2")", false,
+     false, false},
+    {"warehouse_movein", "warehouse_movein", R"("out_warehouse_id":"W1","in_warehouse_id":"W2")", false,
+     false, false},
+    {"warehouse_moveout_cmd", "warehouse_moveout_cmd", R"("out_warehouse_id":"W1","in_warehouse_id":"W2")",
+     false, false, false},
+    {"shop_pdstock", "shop_pdstock", R"("shop_id":"S1")", false, false, false},
+    {"warehouse_pdstock", "warehouse_pdstock", R"("warehouse_id":"W1")", false, false, false},
+    {"warehouse_balance", "warehouse_balance", R"("warehouse_id":"W1")", false, false, false},
+    {"shop_balance", "shop_balance", R"("shop_id":"S1")", false, false, false},
+    {"shop_receipt", "shop_receive", R"("warehouse_id":"W1","shop_id":"S2")", false, false, false},
+    {"shop_movein", "shop_movein", R"("out_shop_id":"S1","in_shop_id":"S2")", false, false, false},
+    {"shop_moveout", "shop_moveout", R"("out_shop_id":"S1","in_shop_id":"S2")", false, false, false},
+    {"shop_purchase_receipt", "shop_purchase_inbound", R"("shop_id":"S1","supplier_id":"V1")", true, false,
+     false},
+    {"shop_return", "shop_return", R"("warehouse_id":"W1","shop_id":"S1")", false, false, false},
+    {"shop_purchase_return", "shop_purchase_outbound_return", R"("shop_id":"S1","supplier_id":"V1")", true,
+     false, false},
+    {"shop_retail", "shop_retailsale", R"("shop_id":"K1","salesman_id":"E1")", false, false, false},
+    {"shop_retail_l", "shop_retailsale", R"("shop_id":"L1","salesman_id":"E1")", false, false, false},
+    {"shop_fee", "shop_fee", R"("shop_id":"K1")", false, true, false},
+    {"receipt", "receipt", R"("customer_id":"C1")", true, true, false},
+    {"payment", "payment", R"("supplier_id":"V1")", true, true, false},
+    {"receivable_fee", "receivable_fee", R"("customer_id":"C1")", true, true, false},
+    {"payable_fee", "payable_fee", R"("supplier_id":"V1")", true, true, false},
+};
+
+const RaceKind* RowOf(std::string_view kind) {
+    for (const RaceKind& k : kRaceKinds)
+        if (k.kind == kind) return &k;
+    return nullptr;
+}
+
+// What the ledger holds after a round.
+struct Ledger {
+    int64_t stock = 0;       // sum of |quantity| over warehouse and shop stock rows
+    int64_t accounting = 0;  // accounting rows of the bill
+    int64_t pays = 0;        // posted receipt and fee rows
+    bool operator==(const Ledger&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Ledger& l) {
+    return out << "stock " << l.stock << ", accounting " << l.accounting << ", pays " << l.pays;
+}
+
+// One goods of three sizes; a wholesale customer, two own shops, a counter and a franchise
+// shop; two warehouses, a supplier, a salesman, a retail pay way and a super user.
+constexpr const char* kMasterData =
+    "insert into DictSize(Size_Class,[size],FieldName) "
+    "values('C3','M1','S1'),('C3','M2','S2'),('C3','M3','S3');"
+    "insert into DictColor(ColorID,Color) values('RED',N'红');"
+    "insert into Goods(Goods_No,goods_name,Size_Class,UnitPrice) values('A',N'衬衫','C3',80);"
+    "insert into GoodsColor(Goods_No,ColorID) values('A','RED');"
+    "insert into Customer(Customer_ID,Customer_Na,abbrev,Mathod) values('C1',N'一号客户','one',N'批发'),"
+    "('S1',N'一号店','s1',N'自营'),('S2',N'二号店','s2',N'自营'),('K1',N'专柜店','k1',N'专柜'),"
+    "('L1',N'加盟店','l1',N'加盟');"
+    "insert into Warehouse(Warehouse_No,Warehouse_Na,Company_ID) "
+    "values('W1',N'总仓','CO1'),('W2',N'分仓','CO1');"
+    "insert into Supply(Supply_No,Supply_Na) values('V1',N'一号厂');"
+    "insert into [Right](UserNo,UserName,SuperPower) values('U1','Boss',1);"
+    "insert into RightCust(UserNo,Customer_ID) values('U1',N'全部');"
+    "insert into BuisnessMan(BuisnessManID,Name) values('E1',N'小王');"
+    "insert into RetailPayment(PaymentID,PaymentName,SetDefault,ReturnChange) values('01',N'现金',1,1);";
+
+class BillRaceTsql : public testsupport::HandlerTsqlTest {
+protected:
+    void SetUp() override {
+        HandlerTsqlTest::SetUp();
+        if (IsSkipped() || HasFailure()) return;
+        dbutil::SetErpVersionForTest("mq");
+        EmptyTables({"DictSize",    "DictColor",     "GoodsColor",     "Goods",      "Customer",
+                     "Warehouse",   "Supply",        "[Right]",        "RightCust",  "RightSupply",
+                     "BuisnessMan", "RetailPayment", "HStock",         "HCStock",    "HReceivable",
+                     "HPayable",    "SysLog",        "channeloptions", "GoodsLabel", "GoodsLabelBill"},
+                    {"ztuser", "ztuser_role", "perm_role", "perm_role_detail"});
+        for (const services::BillKind& kind : services::BillKinds())
+            EmptyBills(kind);
+        Db().Exec("update " + App("option_setting") +
+                  " set content = '0' where id in ('customer_return_notice_check_return_cycle',"
+                  "'warehouse_moveout_auto_movein')");
+        Db().Exec(kMasterData);
+        Db().Exec("insert into " + App("ztuser") + "(id,isadmin) values('U1',1)");
+        LogIn("U1");
+    }
+    void TearDown() override {
+        dbutil::SetErpVersionForTest(std::nullopt);
+        HandlerTsqlTest::TearDown();
+    }
+
+    static const RouteMap& Routes() {
+        static const RouteMap routes = handler::PostHandlers();
+        return routes;
+    }
+    static Answer Call(const RaceKind& k, std::string_view verb, const std::string& body) {
+        const std::string path = "/" + std::string(k.family) + "." + std::string(verb);
+        return PostRoute(Routes().at(path), body, "", "/vantoq" + path);
+    }
+    static std::string Scalar(const std::string& sql, const std::string& id = {}) {
+        return (id.empty() ? Db().QueryScalar(sql) : Db().QueryScalar(sql, id)).value_or("");
+    }
+    static int64_t Number(const std::string& sql, const std::string& id = {}) {
+        const std::string text = Scalar(sql, id);
+        return text.empty() ? 0 : std::llround(std::stod(text));
+    }
+
+    // Every table of the kind: header, lines, staging lines and own rows.
+    static void EmptyBills(const services::BillKind& kind) {
+        Db().Exec("delete from dbo.[" + std::string(kind.header_table) + "]");
+        for (const services::LineTables* lines : {&kind.lines, &kind.staging}) {
+            if (lines->empty()) continue;
+            Db().Exec("delete from dbo.[" + std::string(lines->detail_table) + "]");
+            Db().Exec("delete from dbo.[" + std::string(lines->goods_table) + "]");
+        }
+        if (!kind.own_table.empty()) Db().Exec("delete from " + dbutil::FullTableName(kind.own_table));
+    }
+    // The ledger rows a round may write; the money kinds' own rows are their bills and stay.
+    static void EmptyLedger(const RaceKind& k) {
+        EmptyTables({"Stock", "StockDetail", "CStock", "CStockDetail", "Accounting", "AccountingList"});
+        if (!k.money) EmptyTables({"Payment", "Charges", "CheckPay"});
+    }
+
+    static std::string Lines(int quantity) {
+        return R"("detail":[{"goods_id":"A","price":50,"unit_price":50,"detail":[{"color_id":"RED",)"
+               R"("size_id":"M1","quantity":)" +
+               std::to_string(quantity) + "}]}]";
+    }
+    // The data of an add or set: quantity (lines) or amount (money kinds) `q`, audited with `post`.
+    static std::string Data(const RaceKind& k, int q, bool post) {
+        std::string data = std::string(R"({"fields":[],"data":{)") + k.head + R"(,"bill_date":"2030-05-02",)";
+        if (post) data += R"("state":1,)";
+        if (k.pays) data += R"("pay_datas":[{"id":"现金","amount":)" + std::to_string(q * 50) + "}],";
+        data += k.money ? R"("amount":)" + std::to_string(q * 50) : Lines(q);
+        return data + "}}";
+    }
+    static std::string WithId(const std::string& id, const std::string& body) {
+        return R"({"id":")" + id + R"(",)" + body.substr(1);
+    }
+
+    static std::string Add(const RaceKind& k) {
+        const auto a = Call(k, "add", Data(k, 2, false));
+        EXPECT_EQ(a.errcode(), 0) << k.kind << ": " << a.body;
+        return a.errcode() == 0 ? std::string(a.data().at("id").as_string()) : std::string();
+    }
+    static Answer Audit(const RaceKind& k, const std::string& id) {
+        if (k.audit_by_set) return Call(k, "set", WithId(id, Data(k, 2, true)));
+        return Call(k, "state", R"({"id":")" + id + R"(","state":1})");
+    }
+    static Answer Delete(const RaceKind& k, const std::string& id) {
+        return Call(k, "del", R"({"id":")" + id + R"("})");
+    }
+    static Answer Change(const RaceKind& k, const std::string& id) {
+        return Call(k, "set", WithId(id, Data(k, 3, false)));
+    }
+
+    static std::string Where(const services::BillKind& kind) {
+        return " where " + std::string(kind.bill_id_column) + " = ?" + services::KindCondition(kind);
+    }
+    // Whether the bill stands, and whether it is posted.
+    static std::pair<bool, bool> State(const services::BillKind& kind, const std::string& id) {
+        const std::string posted = Scalar("select cast(isnull(Posted,0) as int) from dbo.[" +
+                                              std::string(kind.header_table) + "]" + Where(kind),
+                                          id);
+        return {!posted.empty(), posted == "1"};
+    }
+    // The quantity of the bill's lines, in its primary goods table.
+    static int64_t LineQuantity(const services::BillKind& kind, const std::string& id) {
+        if (kind.lines.empty()) return 0;
+        const services::LineTables& lines = services::PrimaryLines(kind);
+        return Number("select sum(Quantity) from dbo.[" + std::string(lines.goods_table) + "] where " +
+                          std::string(kind.bill_id_column) + " = ?",
+                      id);
+    }
+    static Ledger Held(const RaceKind& k, const services::BillKind& kind, const std::string& id) {
+        Ledger l;
+        l.stock =
+            Number("select sum(abs(Quantity)) from Stock") + Number("select sum(abs(Quantity)) from CStock");
+        l.accounting = Number("select count(*) from Accounting where BillID = ?", id);
+        if (!k.money)
+            l.pays = Number("select count(*) from Payment where Posted = 1") +
+                     Number("select count(*) from Charges where Posted = 1");
+        return l;
+    }
+
+    // What one audit alone writes for a bill of two pieces: the measure of the rounds.
+    struct Solo {
+        Ledger saved;   // after the add (some kinds write their accounting at save)
+        Ledger posted;  // after the audit
+        int64_t quantity = 0;
+    };
+    static Solo MeasureSolo(const RaceKind& k, const services::BillKind& kind) {
+        EmptyLedger(k);
+        const std::string id = Add(k);
+        Solo s;
+        s.saved = Held(k, kind, id);
+        const auto a = Audit(k, id);
+        EXPECT_EQ(a.errcode(), 0) << k.kind << ": " << a.body;
+        s.posted = Held(k, kind, id);
+        s.quantity = LineQuantity(kind, id);
+        EXPECT_EQ(State(kind, id), std::make_pair(true, true)) << k.kind;
+        return s;
+    }
+    // The ledger a bill should leave: a bill gone leaves no stock and no posted pay row (the
+    // accounting rows its save wrote are not looked at); an unposted one what its save wrote; a
+    // posted one what one audit of its present lines writes.
+    static Ledger Expected(const Solo& solo, bool stands, bool posted, int64_t quantity, const Ledger& held) {
+        if (!stands) return {.accounting = held.accounting};
+        if (!posted) return solo.saved;
+        Ledger l = solo.posted;
+        if (solo.quantity > 0) l.stock = solo.posted.stock * quantity / solo.quantity;
+        return l;
+    }
+
+    // A loser answers the kind's not-found or already-audited text: never a closing text with an
+    // empty day, nor a database text.
+    static void ExpectPlainRefusal(const services::BillKind& kind, const std::string& id, const Answer& a,
+                                   std::string_view what) {
+        if (a.errcode() == 0) return;
+        using services::BillOp;
+        const std::set<std::string> texts{
+            services::BillNotFoundText(kind, id), services::BillAuditedText(kind, BillOp::kSet),
+            services::BillAuditedText(kind, BillOp::kDel), services::BillAuditedText(kind, BillOp::kState)};
+        EXPECT_TRUE(texts.contains(a.errmsg())) << what << ": " << a.body;
+    }
+
+    static void RunRow(const RaceKind& k, const services::BillKind& kind, const Solo& solo, RaceMode mode,
+                       std::vector<std::string>& standing) {
+        testsupport::RaceRounds(kRounds, [&](int round) {
+            EmptyLedger(k);
+            const std::string id = Add(k);
+            if (id.empty()) return;
+            const std::string row = std::string(k.kind) + " " + std::string(testsupport::RaceModeName(mode)) +
+                                    " round " + std::to_string(round);
+            const auto [audit, other] = testsupport::RunTogether([&] { return Audit(k, id); },
+                                                                 [&] {
+                                                                     switch (mode) {
+                                                                         case RaceMode::kAuditDelete:
+                                                                             return Delete(k, id);
+                                                                         case RaceMode::kAuditSet:
+                                                                             return Change(k, id);
+                                                                         default:
+                                                                             return Audit(k, id);
+                                                                     }
+                                                                 });
+            ExpectPlainRefusal(kind, id, audit, row);
+            ExpectPlainRefusal(kind, id, other, row);
+            const auto [stands, posted] = State(kind, id);
+            switch (mode) {
+                case RaceMode::kAuditDelete:
+                    EXPECT_FALSE(audit.errcode() == 0 && other.errcode() == 0) << row << ": both answered 0";
+                    EXPECT_EQ(stands, other.errcode() != 0) << row << ": " << other.body;
+                    EXPECT_EQ(posted, audit.errcode() == 0) << row << ": " << audit.body;
+                    break;
+                case RaceMode::kAuditSet:
+                    EXPECT_EQ(audit.errcode(), 0) << row << ": " << audit.body;
+                    EXPECT_TRUE(posted) << row;
+                    // The set's lines stand when it came first; an audit that saves writes its own.
+                    if (!k.money)
+                        EXPECT_EQ(LineQuantity(kind, id), other.errcode() == 0 && !k.audit_by_set ? 3 : 2)
+                            << row << ": " << other.body;
+                    break;
+                default:
+                    EXPECT_EQ((audit.errcode() == 0) + (other.errcode() == 0), 1)
+                        << row << ": " << audit.body << " / " << other.body;
+                    EXPECT_TRUE(posted) << row;
+                    break;
+            }
+            if (!stands && !kind.lines.empty())
+                EXPECT_EQ(LineQuantity(kind, id), 0) << row << ": lines outlived their bill";
+            const Ledger held = Held(k, kind, id);
+            EXPECT_EQ(held, Expected(solo, stands, posted, LineQuantity(kind, id), held))
+                << row << ": " << audit.body << " / " << other.body << "; alone " << solo.posted;
+            if (stands) standing.push_back(id);
+        });
+    }
+};
+
+// Every kind of the bill-kind table has its row, and a new kind without one fails here.
+TEST_F(BillRaceTsql, EveryKindHasARow) {
+    for (const services::BillKind& kind : services::BillKinds())
+        EXPECT_NE(RowOf(kind.name), nullptr) << "no race row for the bill kind " << kind.name;
+}
+
+class BillRaceRows : public BillRaceTsql, public ::testing::WithParamInterface<std::string> {};
+
+// Audit beside delete, set and audit, for the kind of the parameter: what stands and what the
+// ledger holds agree after every round, and the standing bills keep unique numbers.
+TEST_P(BillRaceRows, TwoRequestsAtOnceLeaveTheLedgerInStep) {
+    const RaceKind* k = RowOf(GetParam());
+    ASSERT_NE(k, nullptr) << GetParam();
+    const services::BillKind& kind = services::GetBillKind(k->kind);
+    const Solo solo = MeasureSolo(*k, kind);
+    if (!k->money) EXPECT_GT(solo.quantity, 0) << k->kind;
+    std::vector<std::string> standing;
+    for (const RaceMode mode : {RaceMode::kAuditDelete, RaceMode::kAuditSet, RaceMode::kAuditAudit})
+        RunRow(*k, kind, solo, mode, standing);
+    const std::set<std::string> unique(standing.begin(), standing.end());
+    EXPECT_EQ(unique.size(), standing.size()) << k->kind << ": a number was handed out twice";
+    EXPECT_EQ(Number("select count(*) - count(distinct " + std::string(kind.bill_id_column) + ") from dbo.[" +
+                     std::string(kind.header_table) + "]"),
+              0)
+        << k->kind;
+}
+
+std::vector<std::string> KindNames() {
+    std::vector<std::string> out;
+    for (const services::BillKind& kind : services::BillKinds())
+        out.emplace_back(kind.name);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BillRaceRows, ::testing::ValuesIn(KindNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+}  // namespace
+}  // namespace httpsrv::vantoq
