@@ -55,10 +55,11 @@ void RequireGranted(const std::optional<std::string>& r, const std::string& reso
 // the lock to, so none is taken.
 void LockUntilCommit(Session& db, const std::string& resource) {
     if (dynamic_cast<Tx*>(&db) == nullptr) return;
-    RequireGranted(db.QueryScalar("declare @r int; exec @r = sp_getapplock @Resource = ?, @LockMode = 'Exclusive', "
-                                  "@LockOwner = 'Transaction', @LockTimeout = 30000; select @r r",
-                                  resource),
-                   resource);
+    RequireGranted(
+        db.QueryScalar("declare @r int; exec @r = sp_getapplock @Resource = ?, @LockMode = 'Exclusive', "
+                       "@LockOwner = 'Transaction', @LockTimeout = 30000; select @r r",
+                       resource),
+        resource);
 }
 
 // The order in which several keys are locked: ASCII letters folded, trailing blanks dropped.
@@ -188,9 +189,10 @@ void HoldKeyLock(Session& tx, std::string_view scope, std::vector<std::string> k
     if (dynamic_cast<Tx*>(&tx) == nullptr) throw std::logic_error("HoldKeyLock outside a transaction");
     std::sort(keys.begin(), keys.end(),
               [](const std::string& a, const std::string& b) { return KeyOrder(a) < KeyOrder(b); });
-    keys.erase(std::unique(keys.begin(), keys.end(),
-                           [](const std::string& a, const std::string& b) { return KeyOrder(a) == KeyOrder(b); }),
-               keys.end());
+    keys.erase(
+        std::unique(keys.begin(), keys.end(),
+                    [](const std::string& a, const std::string& b) { return KeyOrder(a) == KeyOrder(b); }),
+        keys.end());
     const std::string prefix = "vantoq:key:" + std::string(scope) + ":";
     for (const std::string& key : keys) {
         // Lock names compare byte for byte while the key compares in the database's collation:

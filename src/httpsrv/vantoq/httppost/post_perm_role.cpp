@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "common/dbutil/names.h"
 #include "common/dbutil/erp.h"
+#include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
 #include "common/dbutil/text_util.h"
 #include "httpsrv/vantoq/httppost/sql/perm_role_rules.h"

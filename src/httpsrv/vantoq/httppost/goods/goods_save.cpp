@@ -268,12 +268,14 @@ bool OlderErp() { return common::dbutil::IsVersion820() || common::dbutil::IsVer
 void TakeGoodsKeys(Session& tx, const std::string& id, const std::string& code, const std::string& mnemonic) {
     if (!code.empty()) {
         common::dbutil::HoldKeyLock(tx, "Goods.Goods_No", {code});
-        if (tx.QueryScalar("select count(*) from dbo.Goods where Goods_No <> ? and Goods_No = ?", id, code) != "0")
+        if (tx.QueryScalar("select count(*) from dbo.Goods where Goods_No <> ? and Goods_No = ?", id, code) !=
+            "0")
             throw Error(std::string(kGoodsCodeExistsText));
     }
     if (mnemonic.empty()) return;
     common::dbutil::HoldKeyLock(tx, "Goods.HelpRemember", {mnemonic});
-    if (tx.QueryScalar("select count(*) from dbo.Goods where Goods_No <> ? and HelpRemember = ?", id, mnemonic) != "0")
+    if (tx.QueryScalar("select count(*) from dbo.Goods where Goods_No <> ? and HelpRemember = ?", id,
+                       mnemonic) != "0")
         throw Error(std::string(kGoodsMnemonicExistsText));
 }
 
@@ -336,7 +338,8 @@ Reply SaveNewGoods(Request& r) {
     const std::string mnemonic = JsonText(held, "mnemonic_code");
     const bool unique_mnemonic = common::config::ReadConfig().custom.goods_mnemonic_code_unique &&
                                  working.contains("mnemonic_code") && !mnemonic.empty();
-    if (unique_mnemonic && db.QueryScalar("select count(*) from dbo.Goods where HelpRemember = ?", mnemonic) != "0")
+    if (unique_mnemonic &&
+        db.QueryScalar("select count(*) from dbo.Goods where HelpRemember = ?", mnemonic) != "0")
         throw Error(std::string(kGoodsMnemonicExistsText));
     RequiredFields(db, columns, link, held);
 
@@ -461,7 +464,8 @@ Reply SaveGoodsChange(Request& r) {
     const bool unique_mnemonic = common::config::ReadConfig().custom.goods_mnemonic_code_unique &&
                                  working.contains("mnemonic_code") && !mnemonic.empty();
     if (unique_mnemonic &&
-        db.QueryScalar("select count(*) from dbo.Goods where Goods_No <> ? and HelpRemember = ?", id, mnemonic) != "0")
+        db.QueryScalar("select count(*) from dbo.Goods where Goods_No <> ? and HelpRemember = ?", id,
+                       mnemonic) != "0")
         throw Error(std::string(kGoodsMnemonicExistsText));
     if (working.contains("size_group_id")) {
         const std::string stored = common::dbutil::ToLowerAscii(TrimText(services::GetGoodsSizeGroupID(db, id)));
