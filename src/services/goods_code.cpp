@@ -147,8 +147,8 @@ std::string getNewCodeByNewGoodsNoRule(common::dbutil::Session& db, std::string_
             pattern += digits + LikeLiteral(parts[i]);
         const int64_t start = zucommon::util::RuneCount(parts[0]) + 1;
         const auto last = db.QueryScalar(
-            "select max(cast(substring(rtrim(Goods_No), ?, ?) as bigint)) from dbo.Goods where rtrim(Goods_No) "
-            "like ?",
+            "select max(cast(substring(rtrim(Goods_No), ?, ?) as bigint)) from dbo.Goods "
+            "where rtrim(Goods_No) like ?",
             start, width, pattern);
         next = (last ? common::dbutil::ParseInt(*last).value_or(0) : 0) + 1;
     }
@@ -177,8 +177,8 @@ std::string AutoCodeBySn(common::dbutil::Session& db, const SerialCodeDef& def, 
         last = db.QueryScalar(
             "select max(case when len(t.tail) between ? and 18 and t.tail not like '%[^0-9]%' "
             "then cast(t.tail as bigint) end) from (select substring(rtrim(" +
-                column + "), len(?) + 1, 100) tail from " + std::string(def.table) + " where rtrim(" + column +
-                ") like ?) t",
+                column + "), len(?) + 1, 100) tail from " + std::string(def.table) + " where rtrim(" +
+                column + ") like ?) t",
             length, std::string(prefix), LikeLiteral(prefix) + "%");
     }
     const int64_t next = (last ? common::dbutil::ParseInt(*last).value_or(0) : 0) + 1;

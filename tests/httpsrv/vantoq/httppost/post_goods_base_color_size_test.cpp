@@ -74,7 +74,8 @@ TEST_F(ColorTest, AddTakesTheCodeOrTheNextSerialUnderTheOptions) {
         });
     db().On("sp_getapplock").Return(Rows({{"r", "int"}}).Add(0));
     db().OnSql(
-            "select max(cast(right(rtrim(ColorID), ?) as bigint)) from [DictColor] where rtrim(ColorID) like ?")
+            "select max(cast(right(rtrim(ColorID), ?) as bigint)) from [DictColor] "
+            "where rtrim(ColorID) like ?")
         .Answer([&](const testsupport::FakeStatement&) {
             common::dbutil::Result r;
             r.sets.push_back(current->largest && *current->largest > 0

@@ -208,7 +208,8 @@ TEST_F(GoodsBaseDictTest, ANumberAsNameStoresItsDecimalText) {
     const auto lock = db().Only("sp_getapplock");
     EXPECT_THAT(lock.args, ElementsAre("vantoq:key:DictYear:", "2024"));
     EXPECT_EQ(lock.tx_depth, 1);
-    EXPECT_LT(std::find(sql.begin(), sql.end(), lock.sql), std::find(sql.begin(), sql.end(), db().Only("from [DictYear] with").sql));
+    EXPECT_LT(std::find(sql.begin(), sql.end(), lock.sql),
+              std::find(sql.begin(), sql.end(), db().Only("from [DictYear] with").sql));
 }
 
 TEST_F(GoodsBaseDictTest, EveryWriteWithoutItsRightIsRefusedAndWritesNothing) {
