@@ -1,7 +1,8 @@
 // Keyed records under requests that arrive together, on the T-SQL engine through the routes: the
-// engine's application locks first, then for each record kind rounds of adds of one key released
-// at once. After every round the key has one row (a size group its sizes once each), one request
-// won and each other answered the kind's "…已经存在" text, never a database text.
+// engine's application locks first, then for each record kind rounds of adds of one key (and of a
+// set to that key beside them) released at once. After every round the key has one row (a size
+// group its sizes once each), one request won and each other answered the kind's "…已经存在" text,
+// never a database text.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
