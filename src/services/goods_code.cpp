@@ -147,8 +147,7 @@ std::string getNewCodeByNewGoodsNoRule(common::dbutil::Session& db, std::string_
             pattern += digits + LikeLiteral(parts[i]);
         const int64_t start = zucommon::util::RuneCount(parts[0]) + 1;
         const auto last = db.QueryScalar(
-            "select max(cast(substring(rtrim(Goods_No), ?, ?) as bigint)) from dbo.Goods with (updlock, "
-            "holdlock) "
+            "select max(cast(substring(rtrim(Goods_No), ?, ?) as bigint)) from dbo.Goods "
             "where rtrim(Goods_No) like ?",
             start, width, pattern);
         next = (last ? common::dbutil::ParseInt(*last).value_or(0) : 0) + 1;
@@ -159,6 +158,8 @@ std::string getNewCodeByNewGoodsNoRule(common::dbutil::Session& db, std::string_
 std::string AutoCodeBySn(common::dbutil::Session& db, const SerialCodeDef& def, std::string_view prefix,
                          int64_t length) {
     if (length <= 0) throw Error(std::string(kGoodsSerialFullText));
+    // The number lock alone orders the serials: the reads below take no range locks, which a save
+    // would hold before the new code's key lock and so wait in a circle with a writer of that key.
     common::dbutil::HoldNumberLock(db, std::string(def.lock) + std::string(prefix));
     const std::string column(def.column);
     std::optional<std::string> last;
@@ -168,8 +169,7 @@ std::string AutoCodeBySn(common::dbutil::Session& db, const SerialCodeDef& def, 
         for (int64_t k = 0; k < length; ++k)
             pattern += "[0-9]";
         last = db.QueryScalar("select max(cast(right(rtrim(" + column + "), ?) as bigint)) from " +
-                                  std::string(def.table) + " with (updlock, holdlock) where rtrim(" + column +
-                                  ") like ?",
+                                  std::string(def.table) + " where rtrim(" + column + ") like ?",
                               length, pattern);
     } else {
         // The tail is cut after the prefix's characters; only all-digit tails of at least the
@@ -177,8 +177,8 @@ std::string AutoCodeBySn(common::dbutil::Session& db, const SerialCodeDef& def, 
         last = db.QueryScalar(
             "select max(case when len(t.tail) between ? and 18 and t.tail not like '%[^0-9]%' "
             "then cast(t.tail as bigint) end) from (select substring(rtrim(" +
-                column + "), len(?) + 1, 100) tail from " + std::string(def.table) +
-                " with (updlock, holdlock) where rtrim(" + column + ") like ?) t",
+                column + "), len(?) + 1, 100) tail from " + std::string(def.table) + " where rtrim(" +
+                column + ") like ?) t",
             length, std::string(prefix), LikeLiteral(prefix) + "%");
     }
     const int64_t next = (last ? common::dbutil::ParseInt(*last).value_or(0) : 0) + 1;

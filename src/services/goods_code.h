@@ -42,8 +42,8 @@ struct SerialCodeDef {
 };
 
 /// AutoCodeBySn: `prefix` followed by the next serial of `def`, zero-padded to `length` digits;
-/// the prefix is measured in characters. Inside a transaction the number lock of the prefix and
-/// the read's update locks are held until it ends, so two adds never compute one code. A width
+/// the prefix is measured in characters. Inside a transaction the number lock of the prefix is
+/// held until it ends, so two adds never compute one code. A width
 /// of 0 or less fails with kGoodsSerialFullText before any statement.
 std::string AutoCodeBySn(common::dbutil::Session& db, const SerialCodeDef& def, std::string_view prefix,
                          int64_t length);

@@ -145,6 +145,14 @@ std::string Table(const MasterDef& def) {
     return def.app_table ? dbutil::FullTableName(def.erp_table) : std::string(def.erp_table);
 }
 
+// The lock scopes of the record's code and name: shared by every kind kept in the same table.
+std::string CodeScope(const MasterDef& def) {
+    return Table(def) + "." + std::string(def.erp_key);
+}
+std::string NameScope(const MasterDef& def) {
+    return Table(def) + "." + std::string(def.erp_name);
+}
+
 // The test that `key = ?` names a record of this kind.
 std::string RecordWhere(const MasterDef& def) {
     std::string where = " where " + std::string(def.erp_key) + " = ?";
@@ -298,13 +306,15 @@ std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, 
 
     AttachmentFileMoves moves;
     auto tx = db.Begin();
-    // Codes and names are taken once: the tests run again under locks the transaction holds.
-    dbutil::HoldNumberLock(*tx, "vantoq:add:" + Table(def));
+    // Codes and names are taken once: the tests run again under the keys' locks, which the
+    // transaction holds to its end.
     if (serial) {
         code = Upper(SerialOf(*tx, def));
         erp_args.front() = Value(code);
         own_args.front() = Value(code);
     }
+    if (!def.key_by_database) dbutil::HoldKeyLock(*tx, CodeScope(def), {code});
+    if (!def.name_exists_text.empty()) dbutil::HoldKeyLock(*tx, NameScope(def), {name});
     if (Exists(*tx, by_code, {Value(code)})) throw Error(std::string(def.code_exists_text));
     if (!def.name_exists_text.empty() && Exists(*tx, by_name, {Value(name)}))
         throw Error(std::string(def.name_exists_text));
@@ -423,8 +433,10 @@ std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, 
 
     AttachmentFileMoves moves;
     auto tx = db.Begin();
-    // The tests again under locks held to the end of the write: two sets to one new code or name
-    // cannot both pass.
+    // The tests again under the keys' locks, held to the end of the write: two sets (or a set and
+    // an add) to one new code or name cannot both pass. Code before name, as an add takes them.
+    if (code_selected) dbutil::HoldKeyLock(*tx, CodeScope(def), {code});
+    if (name_selected && !def.name_exists_text.empty()) dbutil::HoldKeyLock(*tx, NameScope(def), {name});
     if (code_selected && Exists(*tx,
                                 "select count(*) from " + table + " with (updlock, holdlock) where " + key +
                                     " = ? and " + key + " <> ?",

@@ -1,9 +1,11 @@
 #include "common/dbutil/erp.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <mutex>
+#include <stdexcept>
 
 #include "common/config/config.h"
 #include "common/dbutil/db.h"
@@ -42,16 +44,32 @@ int64_t MaxOrZero(const std::optional<std::string>& cell) {
     return *v;
 }
 
+// sp_getapplock answers 0 or 1 when it grants the lock, a negative number when it does not
+// (time-out, deadlock, cancel).
+void RequireGranted(const std::optional<std::string>& r, const std::string& resource) {
+    if (!r || MaxOrZero(r) < 0)
+        throw zucommon::util::Error("编号分配繁忙，请稍后重试", 500, "sp_getapplock " + resource);
+}
+
 // Holds `resource` until the transaction ends. Outside a transaction there is nothing to hold
 // the lock to, so none is taken.
 void LockUntilCommit(Session& db, const std::string& resource) {
     if (dynamic_cast<Tx*>(&db) == nullptr) return;
-    const auto r = db.QueryScalar(
-        "declare @r int; exec @r = sp_getapplock @Resource = ?, @LockMode = 'Exclusive', "
-        "@LockOwner = 'Transaction', @LockTimeout = 30000; select @r r",
+    RequireGranted(
+        db.QueryScalar("declare @r int; exec @r = sp_getapplock @Resource = ?, @LockMode = 'Exclusive', "
+                       "@LockOwner = 'Transaction', @LockTimeout = 30000; select @r r",
+                       resource),
         resource);
-    if (!r || MaxOrZero(r) < 0)
-        throw zucommon::util::Error("编号分配繁忙，请稍后重试", 500, "sp_getapplock " + resource);
+}
+
+// The order in which several keys are locked: ASCII letters folded, trailing blanks dropped.
+std::string KeyOrder(std::string_view key) {
+    while (!key.empty() && key.back() == ' ')
+        key.remove_suffix(1);
+    std::string out(key);
+    for (char& c : out)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
 }
 
 void RequirePlainName(std::string_view name) {
@@ -165,6 +183,28 @@ namespace common::dbutil {
 
 void HoldNumberLock(Session& db, const std::string& resource) {
     LockUntilCommit(db, resource);
+}
+
+void HoldKeyLock(Session& tx, std::string_view scope, std::vector<std::string> keys) {
+    if (dynamic_cast<Tx*>(&tx) == nullptr) throw std::logic_error("HoldKeyLock outside a transaction");
+    std::sort(keys.begin(), keys.end(),
+              [](const std::string& a, const std::string& b) { return KeyOrder(a) < KeyOrder(b); });
+    keys.erase(
+        std::unique(keys.begin(), keys.end(),
+                    [](const std::string& a, const std::string& b) { return KeyOrder(a) == KeyOrder(b); }),
+        keys.end());
+    const std::string prefix = "vantoq:key:" + std::string(scope) + ":";
+    for (const std::string& key : keys) {
+        // Lock names compare byte for byte while the key compares in the database's collation:
+        // the name is the key as the database folds it (upper case, without trailing blanks),
+        // cut to what a lock name holds.
+        RequireGranted(
+            tx.QueryScalar("declare @r int, @k nvarchar(255); set @k = ? + left(upper(rtrim(?)), 200); "
+                           "exec @r = sp_getapplock @Resource = @k, @LockMode = 'Exclusive', "
+                           "@LockOwner = 'Transaction', @LockTimeout = 30000; select @r r",
+                           prefix, key),
+            prefix + key);
+    }
 }
 
 }  // namespace common::dbutil

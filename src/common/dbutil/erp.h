@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace common::dbutil {
 
@@ -75,5 +76,14 @@ namespace common::dbutil {
 /// numbers taken as "largest in use plus one" outside the bill numbering. Outside a transaction
 /// nothing is locked. Throws Error when the lock is not granted within 30 s.
 void HoldNumberLock(Session& db, const std::string& resource);
+
+/// HoldKeyLock: holds an exclusive lock on each of `keys` within `scope` (a table, or a table and
+/// its column) until the transaction `tx` ends (sp_getapplock owned by the transaction), so that
+/// the test that a key is free and the write that takes it are one step for every writer of that
+/// key, on any engine and also for a key no row holds yet. Keys that differ only in letter case or
+/// trailing blanks share one lock, as the database compares them; several keys are taken in one
+/// order, so two writers never wait on each other. Throws std::logic_error outside a
+/// transaction, Error when a lock is not granted within 30 s.
+void HoldKeyLock(Session& tx, std::string_view scope, std::vector<std::string> keys);
 
 }  // namespace common::dbutil

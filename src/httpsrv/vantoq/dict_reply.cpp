@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/dbutil/db.h"
+#include "common/dbutil/erp.h"
 #include "common/dbutil/text_util.h"
 #include "httpsrv/context.h"
 #include "httpsrv/vantoq/httpbase/pickers.h"
@@ -51,6 +52,7 @@ Reply DictAdd(Request& r, const services::DictDef& def) {
     r.Require(services::DictPermId(def), services::rule::kAdd);
     const auto sql = services::DictSql(def);
     auto tx = r.Db().Begin();
+    common::dbutil::HoldKeyLock(*tx, def.table, {name});
     if (Count(tx->QueryScalar(sql.duplicate, name)) > 0) throw Error(std::string(def.exists_text));
     tx->Exec(sql.insert, name);
     tx->Commit();
@@ -67,6 +69,7 @@ Reply DictSet(Request& r, const services::DictDef& def) {
     r.Require(services::DictPermId(def), services::rule::kSet);
     const auto sql = services::DictSql(def);
     auto tx = r.Db().Begin();
+    common::dbutil::HoldKeyLock(*tx, def.table, {name});
     if (Count(tx->QueryScalar(sql.duplicate_other, name, in.ID)) > 0)
         throw Error(std::string(def.exists_text));
     if (tx->Exec(sql.rename, name, in.ID) == 0) throw Error(std::string(def.not_found_text));

@@ -44,6 +44,7 @@ TEST_F(PrintTimesTest, CountsEachPrintOfABillUnderItsType) {
             return common::dbutil::Result{};
         });
     db().OnSql("insert into SysLog(");
+    db().On("sp_getapplock").Return(testsupport::Rows({{"r", "int"}}).Add(0));
     LogIn("U1");
 
     for (ReplyFunc print : {SaleOutboundPrint, SaleOutboundPrint, SaleOutboundPrint, SaleInboundPrint})
@@ -51,6 +52,10 @@ TEST_F(PrintTimesTest, CountsEachPrintOfABillUnderItsType) {
     EXPECT_EQ((printed[{"Wout", "D0001"}]), 3);
     EXPECT_EQ((printed[{"Win", "D0001"}]), 1);
     EXPECT_THAT(db().All("BillPrint").front().args, ElementsAre("D0001", "Wout", "Wout", "D0001"));
+    // The first print of a bill makes its row: the update and insert run under the bill's lock.
+    const auto lock = db().All("sp_getapplock").front();
+    EXPECT_THAT(lock.args, ElementsAre("vantoq:key:BillPrint:", "Wout|D0001"));
+    EXPECT_EQ(lock.tx_depth, 1);
     EXPECT_THAT(db().All("SysLog").front().args,
                 ElementsAre("10.1.2.3", "U1", "仓库出货单", "打印", "vantoqsrv", "D0001", "", "", ""));
     EXPECT_THAT(db().Events(), ElementsAre("begin", "commit", "begin", "commit", "begin", "commit", "begin", "commit"));

@@ -107,9 +107,10 @@ void OperationLogAddBase(const Context& ctx, const SessionUser* session, const O
 void CountPrint(const Context& ctx, common::dbutil::Session& db, std::string_view user_id,
                 std::string_view bill_no, std::string_view bill_type, std::string_view module_name) {
     {
-        // One atomic step: the range lock of the update keeps a second print of the same bill
-        // from inserting a second row between the update and the insert.
+        // One step under the bill's lock: a second print of the same bill cannot insert a second
+        // row between the update and the insert.
         auto tx = db.Begin();
+        common::dbutil::HoldKeyLock(*tx, "BillPrint", {std::string(bill_type) + "|" + std::string(bill_no)});
         tx->Exec(
             "UPDATE BillPrint WITH (UPDLOCK, HOLDLOCK) SET Quantity=Quantity+1 WHERE BillNo=? AND "
             "BillType=?\n"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/dbutil/background.h"
+#include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/orm.h"
 #include "httpsrv/vantoq/httpbase/pickers.h"
@@ -190,6 +191,9 @@ Reply BrandAdd(Request& r) {
     };
     const auto number = [&](const char* key) { return taken.contains(key) ? Int(in.Data, key) : 0; };
     auto tx = db.Begin();
+    common::dbutil::HoldKeyLock(*tx, "DictBrand", {name});
+    if (Count(*tx, "select count(*) from " + FullTableName("v_brand") + " where name = ?", {Value(name)}) > 0)
+        throw Error(std::string(kBrandExistsText));
     tx->Exec("insert into dbo.DictBrand (Brand) values (?)", name);
     tx->Exec("insert into " + FullTableName("brand") +
                  " (id, website, remark, avatar_url, static_file_id, order_index, state, cuserid, uuserid, "
@@ -242,6 +246,9 @@ Reply BrandSet(Request& r) {
     args.emplace_back(key);
     auto tx = db.Begin();
     if (rename) {
+        common::dbutil::HoldKeyLock(*tx, "DictBrand", {*renamed});
+        if (Count(*tx, other, {Value(*renamed), Value(in.ID)}) > 0)
+            throw Error(std::string(taken.contains("name") ? kBrandNameExistsText : kBrandCodeExistsText));
         tx->Exec("update dbo.DictBrand set Brand = ? where Brand = ?", *renamed, in.ID);
         // The own row follows the text, so that the brand keeps its picture and state.
         tx->Exec("update " + own + " set id = ? where id = ?", *renamed, in.ID);

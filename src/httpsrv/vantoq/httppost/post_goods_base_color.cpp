@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/dbutil/db.h"
+#include "common/dbutil/erp.h"
 #include "common/dbutil/text_util.h"
 #include "httpsrv/vantoq/dict_reply.h"
 #include "httpsrv/vantoq/request_fields.h"
@@ -96,6 +97,7 @@ Reply GoodsBaseColorAdd(Request& r) {
     // never store one code.
     auto tx = r.Db().Begin();
     if (serial) code = services::AutoCodeBySn(*tx, kColorSerial, serial->prefix, serial->width);
+    common::dbutil::HoldKeyLock(*tx, kGoodsBaseColor.table, {code});
     if (Count(tx->QueryScalar("select count(*) from [DictColor] with (updlock, holdlock) where ColorID=?",
                               code)) > 0)
         throw Error(std::string(kColorCodeExists));

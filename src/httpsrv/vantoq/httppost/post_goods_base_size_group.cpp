@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/dbutil/db.h"
+#include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/text_util.h"
 #include "httpsrv/vantoq/list_reply.h"
@@ -131,7 +132,9 @@ Reply GoodsBaseSizeGroupAdd(Request& r) {
     const Group group = GroupOf(in.Data);
     r.Require(services::DictPermId(kGoodsBaseSizeGroup), services::rule::kAdd);
     auto tx = r.Db().Begin();
-    // The test shares the writing transaction: a second add of the name waits and then finds it.
+    // The test shares the writing transaction and the name's lock: a second add of the name waits
+    // and then finds it.
+    common::dbutil::HoldKeyLock(*tx, kGoodsBaseSizeGroup.table, {group.name});
     if (Count(tx->QueryScalar("select count(*) from dictsize with (updlock, holdlock) where size_class=?",
                               group.name)) > 0)
         throw Error(std::string(kGoodsBaseSizeGroup.exists_text));
@@ -145,6 +148,7 @@ Reply GoodsBaseSizeGroupSet(Request& r) {
     const Group group = GroupOf(in.Data);
     r.Require(services::DictPermId(kGoodsBaseSizeGroup), services::rule::kSet);
     auto tx = r.Db().Begin();
+    common::dbutil::HoldKeyLock(*tx, kGoodsBaseSizeGroup.table, {in.ID, group.name});
     const auto current = tx->Query(
         "select size from dictsize with (updlock, holdlock) where size_class=? order by displayindex", in.ID);
     if (current.empty()) throw Error(std::string(kGoodsBaseSizeGroup.not_found_text));

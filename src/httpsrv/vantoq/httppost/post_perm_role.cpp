@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
 #include "common/dbutil/text_util.h"
@@ -194,6 +195,9 @@ Reply PermRoleAdd(Request& r) {
         chosen.contains("remark") ? zucommon::util::CastString(Member(in.Data, "remark")) : "";
     const int64_t state = chosen.contains("state") ? zucommon::util::CastInt64(Member(in.Data, "state")) : 0;
     auto tx = db.Begin();
+    common::dbutil::HoldKeyLock(*tx, "perm_role", {name});
+    if (tx->QueryScalar("select count(*) from " + table + " where name = ?", name).value_or("0") != "0")
+        throw Error(std::string(kRoleNameExistsText));
     const auto id =
         tx->QueryScalar("insert into " + table +
                             " (name, remark, state, isadmin, cuserid, uuserid, created_at, updated_at) "
@@ -229,6 +233,13 @@ Reply PermRoleSet(Request& r) {
     }
     args.emplace_back(in.ID);
     auto tx = db.Begin();
+    if (chosen.contains("name")) {
+        const std::string name = zucommon::util::CastString(Member(in.Data, "name"));
+        common::dbutil::HoldKeyLock(*tx, "perm_role", {name});
+        if (tx->QueryScalar("select count(*) from " + table + " where name = ? and id <> ?", name, in.ID)
+                .value_or("0") != "0")
+            throw Error(std::string(kRoleNameExistsText));
+    }
     tx->Exec(sql + " where id = ?", std::move(args));
     if (chosen.contains("rules_object")) ReplaceRules(*tx, in.ID, Member(in.Data, "rules_object"));
     tx->Commit();

@@ -74,7 +74,7 @@ TEST_F(ColorTest, AddTakesTheCodeOrTheNextSerialUnderTheOptions) {
         });
     db().On("sp_getapplock").Return(Rows({{"r", "int"}}).Add(0));
     db().OnSql(
-            "select max(cast(right(rtrim(ColorID), ?) as bigint)) from [DictColor] with (updlock, holdlock) "
+            "select max(cast(right(rtrim(ColorID), ?) as bigint)) from [DictColor] "
             "where rtrim(ColorID) like ?")
         .Answer([&](const testsupport::FakeStatement&) {
             common::dbutil::Result r;
@@ -101,9 +101,13 @@ TEST_F(ColorTest, AddTakesTheCodeOrTheNextSerialUnderTheOptions) {
             EXPECT_EQ(reply.body, c.reply);
             const std::string id(boost::json::parse(reply.body).at("data").at("id").as_string());
             EXPECT_THAT(db().Only("insert into").args, ElementsAre(Value(id), Value("红")));
-            // The lock, the serial, the test and the insert run in one transaction.
+            // The locks, the serial, the test and the insert run in one transaction; the test runs
+            // under the code's lock.
             EXPECT_THAT(db().Events(), ElementsAre("begin", "commit"));
             EXPECT_EQ(db().Only("select count(*) from [DictColor]").tx_depth, 1);
+            const auto key = db().Only("@Resource = @k");
+            EXPECT_EQ(key.tx_depth, 1);
+            EXPECT_THAT(key.args, ElementsAre(Value("vantoq:key:DictColor:"), Value(id)));
         } else {
             EXPECT_EQ(reply.errmsg(), c.reply);
             EXPECT_THAT(db().All("insert into"), IsEmpty());
@@ -114,7 +118,7 @@ TEST_F(ColorTest, AddTakesTheCodeOrTheNextSerialUnderTheOptions) {
             EXPECT_THAT(serials[0].args,
                         ElementsAre(Value(static_cast<int64_t>(std::stoll(c.width))), Value(c.pattern)));
             EXPECT_EQ(serials[0].tx_depth, 1);
-            EXPECT_THAT(db().Only("sp_getapplock").args.at(0).text(), testing::StartsWith("color_code_sn:"));
+            EXPECT_THAT(db().Only("@Resource = ?").args.at(0).text(), testing::StartsWith("color_code_sn:"));
         }
     }
 }
@@ -249,6 +253,7 @@ TEST_F(SizeGroupTest, AddWritesTheSizesInPostedOrderOrRefuses) {
             r.sets.push_back(CountRows(exists));
             return r;
         });
+    db().On("sp_getapplock").Return(CountRows(0));
     db().OnSql(kInsert).Affected(1);
     LogIn("U1").Grant("goods_base_size", "add");
     for (const Case& c : cases) {
@@ -265,6 +270,8 @@ TEST_F(SizeGroupTest, AddWritesTheSizesInPostedOrderOrRefuses) {
         EXPECT_THAT(Written(), ElementsAre(ElementsAre("G1", "S", 1, "S1"), ElementsAre("G1", "M", 2, "S2"),
                                            ElementsAre("G1", "L", 3, "S3")));
         EXPECT_THAT(db().Events(), ElementsAre("begin", "commit"));
+        // The test that the name is free runs under the name's lock.
+        EXPECT_THAT(db().Only("sp_getapplock").args, ElementsAre("vantoq:key:DictSize:", "G1"));
     }
 }
 
@@ -342,6 +349,7 @@ TEST_F(SizeGroupTest, SetRewritesAnUnusedGroupAndOnlyGrowsAUsedOne) {
         return r;
     });
     db().OnSql("delete from dictsize where size_class=?").WithArgs({"G1"}).Affected(3);
+    db().On("sp_getapplock").Return(CountRows(0));
     db().OnSql(kInsert).Affected(1);
     LogIn("U1").Grant("goods_base_size", "set");
     for (const Case& c : cases) {
@@ -364,6 +372,13 @@ TEST_F(SizeGroupTest, SetRewritesAnUnusedGroupAndOnlyGrowsAUsedOne) {
                         ElementsAre(Value(name), Value(c.written[k]), Value(static_cast<int64_t>(k + 1)),
                                     Value("S" + std::to_string(k + 1))));
         EXPECT_THAT(db().Events(), ElementsAre("begin", "commit"));
+        // The group and the name it takes are locked, each once.
+        std::vector<std::string> locked;
+        for (const auto& st : db().All("sp_getapplock"))
+            locked.push_back(st.args.at(1).text());
+        const std::vector<std::string> expected =
+            name == "G1" ? std::vector<std::string>{"G1"} : std::vector<std::string>{"G1", name};
+        EXPECT_EQ(locked, expected);
     }
 }
 

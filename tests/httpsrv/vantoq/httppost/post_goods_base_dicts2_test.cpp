@@ -89,6 +89,7 @@ protected:
     void SetUp() override {
         HandlerTest::SetUp();
         common::dbutil::SetErpVersionForTest(std::string("820"));
+        db().On("sp_getapplock").Return(CountRows(0));  // the name's lock of an add or set
     }
     void TearDown() override {
         common::dbutil::SetErpVersionForTest(std::nullopt);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <boost/json/parse.hpp>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 
@@ -95,6 +96,11 @@ Rows NoEntry() {
 
 class GoodsBaseDictTest : public testsupport::HandlerTest {
 protected:
+    // The name's lock of an add or set, granted.
+    void SetUp() override {
+        HandlerTest::SetUp();
+        db().On("sp_getapplock").Return(CountRows(0));
+    }
     std::string Perm(const Member& m) const { return "goods_base_" + m.word; }
     std::string Duplicate(const Member& m) const {
         return "select count(*) from [" + m.table + "] with (updlock, holdlock) where " + m.column + "=?";
@@ -196,8 +202,14 @@ TEST_F(GoodsBaseDictTest, ANumberAsNameStoresItsDecimalText) {
               R"({"data":{"id":"2024"},"errcode":0})");
     EXPECT_THAT(db().Only("insert into").args, ElementsAre("2024"));
     EXPECT_THAT(db().Events(), ElementsAre("begin", "commit"));
-    // The test and the write share the transaction.
+    // The test and the write share the transaction, the test runs under the name's lock.
     EXPECT_EQ(db().Only("from [DictYear] with").tx_depth, 1);
+    const auto sql = db().Sql();
+    const auto lock = db().Only("sp_getapplock");
+    EXPECT_THAT(lock.args, ElementsAre("vantoq:key:DictYear:", "2024"));
+    EXPECT_EQ(lock.tx_depth, 1);
+    EXPECT_LT(std::find(sql.begin(), sql.end(), lock.sql),
+              std::find(sql.begin(), sql.end(), db().Only("from [DictYear] with").sql));
 }
 
 TEST_F(GoodsBaseDictTest, EveryWriteWithoutItsRightIsRefusedAndWritesNothing) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/dbutil/db.h"
+#include "common/dbutil/erp.h"
 #include "common/dbutil/rowset.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "services/list_def.h"
@@ -191,7 +192,8 @@ Reply CustomerAddressAdd(Request& r) {
     if (v["address"].empty()) throw Error("地址不能为空");
     r.Require(kPermAddress, services::rule::kAdd);
     auto tx = r.Db().Begin();
-    // The number is taken once: the test holds its range to the end of the insert.
+    // The number is taken once: the customer's addresses are locked to the end of the insert.
+    common::dbutil::HoldKeyLock(*tx, "CustomerAddress", {v["customer_id"]});
     if (tx->QueryScalar(
               "select count(*) from dbo.CustomerAddress with (updlock, holdlock) where customer_id = ? "
               "and addressid = ?",

@@ -262,6 +262,23 @@ std::string NewGoodsCode(Session& db, const JsonObject& values) {
 
 bool OlderErp() { return common::dbutil::IsVersion820() || common::dbutil::IsVersion635(); }
 
+// The goods number and mnemonic a save takes (empty: none) are tested again under their locks,
+// held to the end of the save: two saves of one number or one mnemonic never both pass. `id` is the
+// goods saved, empty for a new one.
+void TakeGoodsKeys(Session& tx, const std::string& id, const std::string& code, const std::string& mnemonic) {
+    if (!code.empty()) {
+        common::dbutil::HoldKeyLock(tx, "Goods.Goods_No", {code});
+        if (tx.QueryScalar("select count(*) from dbo.Goods where Goods_No <> ? and Goods_No = ?", id, code) !=
+            "0")
+            throw Error(std::string(kGoodsCodeExistsText));
+    }
+    if (mnemonic.empty()) return;
+    common::dbutil::HoldKeyLock(tx, "Goods.HelpRemember", {mnemonic});
+    if (tx.QueryScalar("select count(*) from dbo.Goods where Goods_No <> ? and HelpRemember = ?", id,
+                       mnemonic) != "0")
+        throw Error(std::string(kGoodsMnemonicExistsText));
+}
+
 }  // namespace
 
 Reply SaveNewGoods(Request& r) {
@@ -319,19 +336,18 @@ Reply SaveNewGoods(Request& r) {
     if (db.QueryScalar("select count(*) from dbo.Goods where Goods_No = ?", code) != "0")
         throw Error(std::string(kGoodsCodeExistsText));
     const std::string mnemonic = JsonText(held, "mnemonic_code");
-    if (common::config::ReadConfig().custom.goods_mnemonic_code_unique && working.contains("mnemonic_code") &&
-        !mnemonic.empty() && db.QueryScalar("select count(*) from dbo.Goods where HelpRemember = ?", mnemonic) != "0")
+    const bool unique_mnemonic = common::config::ReadConfig().custom.goods_mnemonic_code_unique &&
+                                 working.contains("mnemonic_code") && !mnemonic.empty();
+    if (unique_mnemonic &&
+        db.QueryScalar("select count(*) from dbo.Goods where HelpRemember = ?", mnemonic) != "0")
         throw Error(std::string(kGoodsMnemonicExistsText));
     RequiredFields(db, columns, link, held);
 
     services::GoodsPictureMoves moves;
     auto tx = db.Begin();
-    if (generated) {
-        // Taken again under the rule's number lock, which the transaction holds to its end.
-        code = NewGoodsCode(*tx, held);
-        if (tx->QueryScalar("select count(*) from dbo.Goods where Goods_No = ?", code) != "0")
-            throw Error(std::string(kGoodsCodeExistsText));
-    }
+    // Taken again under the rule's number lock, which the transaction holds to its end.
+    if (generated) code = NewGoodsCode(*tx, held);
+    TakeGoodsKeys(*tx, "", code, unique_mnemonic ? mnemonic : "");
     std::string names, marks;
     std::vector<Value> args;
     for (const ErpField& f : kErpFields) {
@@ -445,9 +461,11 @@ Reply SaveGoodsChange(Request& r) {
         db.QueryScalar("select count(*) from dbo.Goods where Goods_No <> ? and Goods_No = ?", id, code) != "0")
         throw Error(std::string(kGoodsCodeExistsText));
     const std::string mnemonic = TrimText(JsonText(data, "mnemonic_code"));
-    if (common::config::ReadConfig().custom.goods_mnemonic_code_unique && working.contains("mnemonic_code") &&
-        !mnemonic.empty() &&
-        db.QueryScalar("select count(*) from dbo.Goods where Goods_No <> ? and HelpRemember = ?", id, mnemonic) != "0")
+    const bool unique_mnemonic = common::config::ReadConfig().custom.goods_mnemonic_code_unique &&
+                                 working.contains("mnemonic_code") && !mnemonic.empty();
+    if (unique_mnemonic &&
+        db.QueryScalar("select count(*) from dbo.Goods where Goods_No <> ? and HelpRemember = ?", id,
+                       mnemonic) != "0")
         throw Error(std::string(kGoodsMnemonicExistsText));
     if (working.contains("size_group_id")) {
         const std::string stored = common::dbutil::ToLowerAscii(TrimText(services::GetGoodsSizeGroupID(db, id)));
@@ -472,6 +490,7 @@ Reply SaveGoodsChange(Request& r) {
 
     services::GoodsPictureMoves moves;
     auto tx = db.Begin();
+    TakeGoodsKeys(*tx, id, code != id ? code : std::string(), unique_mnemonic ? mnemonic : "");
     if (!OlderErp()) {
         sets.push_back("Modi_Operator = ?");
         args.emplace_back(r.UserID());

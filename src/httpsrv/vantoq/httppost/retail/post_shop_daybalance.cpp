@@ -83,11 +83,14 @@ Reply ShopDaybalanceSet(Request& r) {
         text.replace(text.find("%d"), 2, open);
         throw Error(text);
     }
-    // One statement: two closings at once leave one row.
-    db.Exec(
+    // Two closings at once leave one row: the shop's closings take turns.
+    auto tx = db.Begin();
+    dbutil::HoldKeyLock(*tx, "PosDayBalance", {in.ShopID});
+    tx->Exec(
         "insert into PosDayBalance(Customer_ID,BalanceDate,Input_Date) select ?,?,getdate() where not exists("
         "select 1 from PosDayBalance with (updlock,holdlock) where Customer_ID=? and BalanceDate=?)",
         in.ShopID, in.BalanceDate, in.ShopID, in.BalanceDate);
+    tx->Commit();
     return Reply::Ok();
 }
 

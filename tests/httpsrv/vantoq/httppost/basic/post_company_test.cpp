@@ -25,10 +25,15 @@ TEST_F(CompanyTest, ACodeTakenMeanwhileIsRefusedInsideTheWrite) {
     db().OnSql("select count(*) from dbo.Warehouse where Company_ID = ?").Return(count(0));
     // Declared after the longer texts that also hold it.
     db().OnSql("select count(*) from dbo.Company where Company_ID = ?").Return(count(1));
+    db().On("sp_getapplock").Return(count(0));
     const auto reply = Post(CompanySet, R"({"id":"C1","fields":["code"],"data":{"code":"C2"}})");
     EXPECT_EQ(reply.errmsg(), "公司编号已经存在");
     const auto locked = db().Only("with (updlock, holdlock)");
     EXPECT_EQ(locked.tx_depth, 1);
+    // The second test runs under the new code's lock, which the write's transaction holds.
+    const auto key = db().Only("sp_getapplock");
+    EXPECT_EQ(key.tx_depth, 1);
+    EXPECT_THAT(key.args, testing::ElementsAre("vantoq:key:dbo.Company.Company_ID:", "C2"));
     EXPECT_TRUE(db().All("update dbo.Company").empty());
 }
 

@@ -1,0 +1,303 @@
+// Keyed records under requests that arrive together, on the T-SQL engine through the routes: the
+// engine's application locks first, then for each record kind rounds of adds of one key (and of a
+// set to that key beside them) released at once. After every round the key has one row (a size
+// group its sizes once each), one request won and each other answered the kind's "…已经存在" text,
+// never a database text.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <barrier>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/dbutil/db.h"
+#include "common/dbutil/erp.h"
+#include "httpsrv/vantoq/handler/post_handlers.h"
+#include "support/handler_tsql_fixture.h"
+
+namespace httpsrv::vantoq {
+namespace {
+
+using namespace std::chrono_literals;
+namespace dbutil = common::dbutil;
+
+// One keyed record kind: request `i` of a round on key `key` (its route and body), how many rows
+// hold the key ("1" when the round left it whole), and the loser's text (empty: every request
+// succeeds, as a repeated day closing does). `before` makes what a round's requests need.
+struct Keyed {
+    struct Call {
+        std::string path;
+        std::string body;
+    };
+    const char* name;
+    std::function<Call(const std::string& key, int i)> call;
+    std::function<std::string(const std::string& key)> rows;
+    const char* exists_text;
+    int requests = 3;
+    std::function<void(const std::string& key)> before = {};
+};
+
+// Every request of a round adds through `path`.
+std::function<Keyed::Call(const std::string&, int)> Adds(
+    std::string path, std::function<std::string(const std::string&, int)> body) {
+    return [=](const std::string& key, int i) { return Keyed::Call{path, body(key, i)}; };
+}
+
+std::string Data(const std::string& data) {
+    return R"({"fields":[],"data":)" + data + "}";
+}
+
+// A master record's add: code `code_prefix` + key (or its own per request), name likewise.
+std::function<std::string(const std::string&, int)> Master(std::string code_prefix, std::string name_prefix,
+                                                           bool same_code) {
+    return [=](const std::string& key, int i) {
+        const std::string own = key + "-" + std::to_string(i);
+        return Data(R"({"code":")" + code_prefix + (same_code ? key : own) + R"(","name":")" + name_prefix +
+                    (same_code ? own : key) + R"("})");
+    };
+}
+
+std::function<std::string(const std::string&, int)> Named() {
+    return [](const std::string& key, int) { return Data(R"({"name":")" + key + R"("})"); };
+}
+
+class KeyedRaceTsql : public testsupport::HandlerTsqlTest {
+protected:
+    void SetUp() override {
+        HandlerTsqlTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        EmptyTables(
+            {"[Right]", "Customer", "CustomerAddress", "PosDayBalance", "BillPrint", "DictYear", "DictColor"},
+            {"ztuser", "perm_role"});
+        Db().Exec("insert into dbo.[Right] (UserNo, UserName, SuperPower) values ('BOSS', N'老板', 1)");
+        Db().Exec("insert into " + App("ztuser") + " (id, isadmin) values ('BOSS', 1)");
+        Db().Exec("insert into dbo.Customer (Customer_ID, Customer_Na) values ('RACEK', N'地址客户')");
+        LogIn("BOSS");
+    }
+
+    static const RouteMap& Routes() {
+        static const RouteMap routes = handler::PostHandlers();
+        return routes;
+    }
+    static std::string Scalar(const std::string& sql, const std::string& arg) {
+        return Db().QueryScalar(sql, arg).value_or("(null)");
+    }
+    // How many rows of dbo.`table` hold `prefix` + the round's key in `column`.
+    static std::function<std::string(const std::string&)> Rows(std::string table, std::string column,
+                                                               std::string prefix = "") {
+        return [=](const std::string& key) {
+            return Scalar("select count(*) from dbo." + table + " where " + column + " = ?", prefix + key);
+        };
+    }
+
+    // `rounds` rounds of the kind's requests on a new key each, released together.
+    static void Race(const Keyed& k, int rounds) {
+        for (int round = 1; round <= rounds; ++round) {
+            const std::string key = "RK" + std::to_string(round);
+            SCOPED_TRACE(std::string(k.name) + " round " + std::to_string(round));
+            if (k.before) k.before(key);
+            std::vector<Answer> answers(static_cast<size_t>(k.requests));
+            std::barrier start(k.requests);
+            std::vector<std::thread> threads;
+            for (int i = 0; i < k.requests; ++i)
+                threads.emplace_back([&, i] {
+                    const Keyed::Call c = k.call(key, i);
+                    start.arrive_and_wait();
+                    answers[static_cast<size_t>(i)] =
+                        PostRoute(Routes().at(c.path), c.body, "", "/vantoq" + c.path);
+                });
+            for (auto& t : threads)
+                t.join();
+            int won = 0;
+            for (const Answer& a : answers) {
+                if (a.errcode() == 0)
+                    ++won;
+                else
+                    EXPECT_EQ(a.errmsg(), k.exists_text) << a.body;
+            }
+            EXPECT_EQ(won, *k.exists_text == '\0' ? k.requests : 1);
+            EXPECT_EQ(k.rows(key), "1");
+        }
+    }
+};
+
+// The application locks the keyed writes rest on: held to the end of the transaction, shared by
+// keys the database holds equal, and apart for other keys.
+TEST_F(KeyedRaceTsql, TheEngineHoldsAKeyLockToTheEndOfItsTransaction) {
+    auto first = Db().Begin();
+    dbutil::HoldKeyLock(*first, "RaceTable", {"abc"});
+    const auto take = [](std::string key) {
+        return std::async(std::launch::async, [key] {
+            auto tx = Db().Begin();
+            dbutil::HoldKeyLock(*tx, "RaceTable", {key});
+            tx->Commit();
+        });
+    };
+    take("other").get();        // another key is free
+    auto same = take("ABC  ");  // the same key as the collation compares it
+    EXPECT_EQ(same.wait_for(500ms), std::future_status::timeout);
+    first->Commit();
+    EXPECT_EQ(same.wait_for(30s), std::future_status::ready);
+    same.get();
+    EXPECT_THROW(dbutil::HoldKeyLock(Db(), "RaceTable", {"abc"}), std::logic_error);
+}
+
+TEST_F(KeyedRaceTsql, AddsOfOneKeyLeaveOneRowAndAnswerTheLoserItsText) {
+    Db().Exec("delete from " + App("option_setting") + " where id like 'goods_base_color%'");
+    for (const auto& [id, content] : {std::pair{"goods_base_color_code_rule", "auto_by_sn"},
+                                      std::pair{"goods_base_color_auto_create_code_prefix", "Q"},
+                                      std::pair{"goods_base_color_auto_create_code_snlen", "4"}})
+        Db().Exec(
+            "insert into " + App("option_setting") + " (id, title, sub_title, content) values (?, ?, '', ?)",
+            id, id, content);
+    const std::vector<Keyed> kinds = {
+        {"year", Adds("/goods_base_year.add", Named()), Rows("DictYear", "[Year]"), "年份名称已经存在"},
+        {"customer group", Adds("/customer_group.add", Named()), Rows("DictGroup", "[Group]"),
+         "客户组已经存在"},
+        {"brand", Adds("/brand.add", Named()), Rows("DictBrand", "Brand"), "品牌已经存在"},
+        {"colour",
+         Adds("/goods_base_color.add",
+              [](const std::string& key, int i) {
+                  return R"({"fields":["code","name"],"data":{"code":")" + key + R"(","name":"色)" +
+                         std::to_string(i) + R"("}})";
+              }),
+         Rows("DictColor", "ColorID"), "颜色编号已经存在"},
+        // Serial codes: every add succeeds, each with its own code.
+        {"colour serial",
+         Adds("/goods_base_color.add",
+              [](const std::string& key, int i) {
+                  return R"({"fields":["code","name"],"data":{"name":"序)" + key + "-" + std::to_string(i) +
+                         R"("}})";
+              }),
+         [](const std::string& key) {
+             return Scalar(
+                 "select case when count(distinct ColorID) = 3 then 1 else 0 end from dbo.DictColor "
+                 "where Color like ?",
+                 "序" + key + "-%");
+         },
+         ""},
+        {"role", Adds("/perm_role.add", Named()),
+         [](const std::string& key) {
+             return Scalar("select count(*) from " + App("perm_role") + " where name = ?", key);
+         },
+         "角色名称已经存在"},
+        {"customer", Adds("/customer.add", Master("C", "客", true)), Rows("Customer", "Customer_ID", "C"),
+         "客户编号已经存在"},
+        {"customer name", Adds("/customer.add", Master("N", "名", false)),
+         Rows("Customer", "Customer_Na", "名"), "客户名称已经存在"},
+        {"supplier", Adds("/supplier.add", Master("V", "厂", true)), Rows("Supply", "Supply_No", "V"),
+         "供应商编号已经存在"},
+        {"warehouse", Adds("/warehouse.add", Master("W", "仓", true)), Rows("Warehouse", "Warehouse_No", "W"),
+         "仓库编号已经存在"},
+        {"company", Adds("/company.add", Master("O", "司", true)), Rows("Company", "Company_ID", "O"),
+         "公司编号已经存在"},
+        {"shop", Adds("/shop.add", Master("S", "店", true)), Rows("Customer", "Customer_ID", "S"),
+         "店铺编号已经存在"},
+        {"customer address",
+         Adds("/customer_address.add",
+              [](const std::string& key, int i) {
+                  return Data(R"({"customer_id":"RACEK","address_id":")" + key + R"(","address":"路)" +
+                              std::to_string(i) + R"("})");
+              }),
+         [](const std::string& key) {
+             return Scalar(
+                 "select count(*) from dbo.CustomerAddress where customer_id = 'RACEK' and addressid = ?",
+                 key);
+         },
+         "客户地址编号已经存在"},
+        {"goods",
+         Adds("/goods.add",
+              [](const std::string& key, int i) {
+                  return Data(R"({"code":"G)" + key + R"(","name":"款)" + std::to_string(i) +
+                              R"(","size_group_id":"RG"})");
+              }),
+         Rows("Goods", "Goods_No", "G"), "货号已经存在"},
+        {"day closing",
+         Adds("/shop_daybalance.set",
+              [](const std::string& key, int) {
+                  return R"({"shop_id":")" + key + R"(","balance_date":"2030-05-02"})";
+              }),
+         Rows("PosDayBalance", "Customer_ID"), ""},
+        // The print counter's row: made once, counted by every print.
+        {"print counter",
+         Adds("/sale_outbound.print",
+              [](const std::string& key, int) { return R"({"id":")" + key + R"("})"; }),
+         [](const std::string& key) {
+             return Scalar(
+                        "select cast(count(*) as varchar) + '/' + cast(sum(Quantity) as varchar) from "
+                        "dbo.BillPrint "
+                        "where BillNo = ?",
+                        key) == "1/3"
+                        ? "1"
+                        : "counted wrong";
+         },
+         ""},
+    };
+    for (const Keyed& k : kinds)
+        Race(k, 4);
+}
+
+// A set that renames a record to a key while adds take the same key: one of them has it.
+TEST_F(KeyedRaceTsql, ASetToANewKeyBesideAddsOfItLeavesOneRow) {
+    const std::vector<Keyed> kinds = {
+        {"year",
+         [](const std::string& key, int i) {
+             if (i == 0)
+                 return Keyed::Call{
+                     "/goods_base_year.set",
+                     R"({"id":"OLD)" + key + R"(","fields":["name"],"data":{"name":")" + key + R"("}})"};
+             return Keyed::Call{"/goods_base_year.add", Data(R"({"name":")" + key + R"("})")};
+         },
+         Rows("DictYear", "[Year]"), "年份名称已经存在", 3,
+         [](const std::string& key) {
+             Db().Exec("insert into dbo.DictYear ([Year]) values (?)", "OLD" + key);
+         }},
+        {"customer",
+         [](const std::string& key, int i) {
+             if (i == 0)
+                 return Keyed::Call{
+                     "/customer.set",
+                     R"({"id":"OLD)" + key + R"(","fields":["code"],"data":{"code":"M)" + key + R"("}})"};
+             return Keyed::Call{"/customer.add", Master("M", "改", true)(key, i)};
+         },
+         Rows("Customer", "Customer_ID", "M"), "客户编号已经存在", 3,
+         [](const std::string& key) {
+             Db().Exec("insert into dbo.Customer (Customer_ID, Customer_Na) values (?, ?)", "OLD" + key,
+                       "旧" + key);
+         }},
+    };
+    for (const Keyed& k : kinds)
+        Race(k, 4);
+}
+
+// Eight adds of one new size group: one stores its sizes, the others answer the group's text,
+// whether their sizes overlap (the table's key) or not (several S1 of one group).
+TEST_F(KeyedRaceTsql, EightAddsOfOneSizeGroupLeaveOneSetOfSizes) {
+    const Keyed group{
+        "size group",
+        Adds("/goods_base_size_group.add",
+             [](const std::string& key, int i) {
+                 const std::string n = std::to_string(i);
+                 const std::string sizes = i % 4 == 0 ? R"(["S","M","L"])"
+                                           : i % 4 == 1
+                                               ? R"(["M","L","XL"])"
+                                               : R"(["A)" + n + R"(","B)" + n + R"(","C)" + n + R"("])";
+                 return R"({"fields":[],"data":{"name":")" + key + R"(","sizes":)" + sizes + "}}";
+             }),
+        [](const std::string& key) {
+            return Scalar(
+                "select case when count(*) = 3 and count(distinct FieldName) = 3 and count(distinct "
+                "[size]) = 3 then 1 else count(*) end from dbo.DictSize where Size_Class = ?",
+                key);
+        },
+        "尺码组名称已经存在", 8};
+    Race(group, 3);
+}
+
+}  // namespace
+}  // namespace httpsrv::vantoq
