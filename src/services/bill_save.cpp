@@ -1,7 +1,9 @@
 #include "services/bill_save.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 
 #include "common/config/config.h"
@@ -60,31 +62,27 @@ std::optional<std::string> TextOf(const Json* v) {
     return zucommon::util::CastString(*v);
 }
 
-// Money reaches the decimal columns as decimal text, never as a floating number.
+// Money reaches the decimal columns as decimal text, never as a floating number, and only what
+// the ERP's money columns (decimal(18,2) and wider) hold.
 std::optional<Decimal> DecimalOf(const Json* v, std::string_view what,
                                  const std::optional<std::string>& goods) {
     if (v == nullptr || v->is_null()) return std::nullopt;
-    if (v->is_int64()) return Decimal{std::to_string(v->get_int64())};
-    if (v->is_uint64()) return Decimal{std::to_string(v->get_uint64())};
-    if (v->is_double() && std::isfinite(v->get_double())) {
-        char buf[64];
+    std::optional<std::string> text;
+    if (v->is_int64()) {
+        text = std::to_string(v->get_int64());
+    } else if (v->is_uint64()) {
+        text = std::to_string(v->get_uint64());
+    } else if (v->is_double() && std::isfinite(v->get_double())) {
+        char buf[400];
         const auto r = std::to_chars(buf, buf + sizeof buf, v->get_double(), std::chars_format::fixed);
-        if (r.ec == std::errc()) return Decimal{std::string(buf, r.ptr)};
-    }
-    if (v->is_string()) {
+        if (r.ec == std::errc()) text = std::string(buf, r.ptr);
+    } else if (v->is_string()) {
         std::string t(v->get_string());
         if (t.empty()) return std::nullopt;
-        if (dbutil::IsDecimalText(t)) return Decimal{t};
+        if (dbutil::IsDecimalText(t)) text = std::move(t);
     }
+    if (text && IsBillMoneyText(*text)) return Decimal{*text};
     throw Error("货品[" + goods.value_or("") + "]的" + Str(what) + "无效");
-}
-
-std::optional<int64_t> QuantityOf(const Json* v, const std::optional<std::string>& goods) {
-    if (v == nullptr || v->is_null()) return std::nullopt;
-    if (auto q = zucommon::util::TryCastInt64(*v); q && !v->is_bool()) {
-        if (!v->is_double() || std::trunc(v->get_double()) == v->get_double()) return q;
-    }
-    throw Error("货品[" + goods.value_or("") + "]的数量无效");
 }
 
 const Json* Member(const zucommon::util::JsonObject& o, std::string_view key) {
@@ -181,6 +179,66 @@ std::string SameValue(const char* column) {
 
 }  // namespace
 
+bool IsBillQuantity(int64_t quantity) {
+    return quantity >= kMinBillQuantity && quantity <= kMaxBillQuantity;
+}
+
+std::string BillQuantityInvalidText(std::string_view goods) {
+    return "货品[" + Str(goods) + "]的数量无效";
+}
+
+int64_t BillQuantityOf(const Json* v, std::string_view goods) {
+    std::optional<int64_t> q;
+    if (v != nullptr && v->is_string()) {
+        // Whole-number text only: "3", "-2"; no fraction, exponent or blank.
+        const std::string_view t(v->get_string());
+        int64_t n = 0;
+        const auto r = std::from_chars(t.data(), t.data() + t.size(), n);
+        if (!t.empty() && r.ec == std::errc() && r.ptr == t.data() + t.size()) q = n;
+    } else if (v != nullptr && v->is_number()) {
+        if (!v->is_double() || std::trunc(v->get_double()) == v->get_double())
+            q = zucommon::util::TryCastInt64(*v);
+    }
+    if (q && IsBillQuantity(*q)) return *q;
+    throw Error(BillQuantityInvalidText(goods));
+}
+
+bool IsBillMoneyText(std::string_view text) {
+    // decimal(18,2): sixteen digits before the point; decimal text has no exponent.
+    if (text.find_first_of("eE") != std::string_view::npos) return false;
+    size_t digits = 0;
+    for (char c : text.substr(0, text.find('.'))) {
+        if (c < '0' || c > '9' || (digits == 0 && c == '0')) continue;
+        ++digits;
+    }
+    return digits <= 16;
+}
+
+void RequireBillQuantitiesInRange(const std::vector<GoodsLine>& lines) {
+    // Sums of magnitudes bound every partial and grouped sum the saving statements and the ERP's
+    // totals make, of quantities and of price x quantity alike.
+    constexpr long double kMoneyLimit = 1e16L;  // decimal(18,2)
+    const auto money = [](const std::optional<Decimal>& d) {
+        return d ? std::fabs(std::strtold(d->text.c_str(), nullptr)) : 0.0L;
+    };
+    int64_t bill = 0;
+    long double bill_amount = 0;
+    for (const GoodsLine& line : lines) {
+        const std::string goods = line.goods_id.value_or("");
+        int64_t sum = 0;
+        for (const SizeCell& cell : line.cells)
+            if (cell.quantity) sum += *cell.quantity < 0 ? -*cell.quantity : *cell.quantity;
+        if (sum > kMaxBillQuantity) throw Error("货品[" + goods + "]的数量合计超出范围");
+        bill += sum;
+        if (bill > kMaxBillQuantity) throw Error(std::string(kBillQuantityTotalText));
+        const long double amount =
+            std::max(money(line.price), money(line.unit_price)) * static_cast<long double>(sum);
+        if (amount >= kMoneyLimit) throw Error("货品[" + goods + "]的金额超出范围");
+        bill_amount += amount;
+        if (bill_amount >= kMoneyLimit) throw Error(std::string(kBillAmountTotalText));
+    }
+}
+
 std::vector<GoodsLine> GoodsLinesFromJson(const Json& detail) {
     std::vector<GoodsLine> out;
     if (!detail.is_array()) return out;
@@ -204,7 +262,7 @@ std::vector<GoodsLine> GoodsLinesFromJson(const Json& detail) {
                         const auto& co = c.get_object();
                         cell.color_id = TextOf(Member(co, "color_id"));
                         cell.size_id = TextOf(Member(co, "size_id"));
-                        cell.quantity = QuantityOf(Member(co, "quantity"), line.goods_id);
+                        cell.quantity = BillQuantityOf(Member(co, "quantity"), line.goods_id.value_or(""));
                     }
                     line.cells.push_back(std::move(cell));
                 }
@@ -212,6 +270,7 @@ std::vector<GoodsLine> GoodsLinesFromJson(const Json& detail) {
         }
         out.push_back(std::move(line));
     }
+    RequireBillQuantitiesInRange(out);
     return out;
 }
 

@@ -1,0 +1,289 @@
+#include "common/dbutil/column_widths.h"
+
+#include <atomic>
+#include <cctype>
+#include <mutex>
+
+#include "common/dbutil/text_util.h"
+#include "zucommon/util/error.h"
+
+namespace common::dbutil {
+namespace {
+
+struct WidthTable {
+    std::mutex mu;
+    std::atomic<bool> enabled{false};  // `on`, read without the lock
+    bool on = false;
+    bool loaded = false;
+    std::map<std::string, ColumnWidth> by_column;  // "table.column", lower case
+};
+
+WidthTable& WidthState() {
+    static WidthTable w;
+    return w;
+}
+
+// The column as a message names it: without brackets or quotes.
+std::string UnquotedName(std::string_view name) {
+    std::string out;
+    for (char c : name)
+        if (c != '[' && c != ']' && c != '"') out += c;
+    return out;
+}
+
+// "schema.table.column" in lower case; a table without its schema is dbo's, as the server's
+// statements name the ERP's tables.
+std::string WidthKey(std::string_view table, std::string_view column) {
+    std::string name = ToLowerAscii(UnquotedName(table));
+    const size_t last = name.rfind('.');
+    if (last == std::string::npos) return "dbo." + name + "." + ToLowerAscii(UnquotedName(column));
+    const size_t before = name.rfind('.', last - 1);
+    if (before != std::string::npos && last > 0) name = name.substr(before + 1);
+    return name + "." + ToLowerAscii(UnquotedName(column));
+}
+
+// Every bounded text column of the database.
+std::map<std::string, ColumnWidth> ReadCatalogue(Session& db) {
+    std::map<std::string, ColumnWidth> out;
+    const auto rows = db.Query(
+        "select TABLE_SCHEMA table_schema, TABLE_NAME table_name, COLUMN_NAME column_name, DATA_TYPE data_type, "
+        "CHARACTER_MAXIMUM_LENGTH width from INFORMATION_SCHEMA.COLUMNS where TABLE_CATALOG = db_name() and "
+        "CHARACTER_MAXIMUM_LENGTH > 0 and DATA_TYPE in ('char', 'varchar', 'nchar', 'nvarchar')");
+    for (const auto& row : rows) {
+        const auto width = ParseInt(row.Text("width"));
+        if (!width || *width <= 0 || *width > 1000000) continue;
+        const std::string type = ToLowerAscii(row.Text("data_type"));
+        const ColumnWidth w{static_cast<int>(*width), type.starts_with('n')};
+        out[WidthKey(row.Text("table_schema") + "." + row.Text("table_name"), row.Text("column_name"))] = w;
+    }
+    return out;
+}
+
+// Characters outside single-quoted literals: the positions of one statement's top level.
+struct SqlScanner {
+    std::string_view sql;
+    size_t pos = 0;
+
+    bool AtEnd() const { return pos >= sql.size(); }
+    void SkipBlanks() {
+        while (!AtEnd() && std::isspace(static_cast<unsigned char>(sql[pos])))
+            ++pos;
+    }
+    // Consumes `word` (case ignored) followed by a blank or '(' when it stands here.
+    bool Keyword(std::string_view word) {
+        SkipBlanks();
+        if (sql.size() - pos < word.size()) return false;
+        for (size_t i = 0; i < word.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(sql[pos + i])) != word[i]) return false;
+        const size_t end = pos + word.size();
+        if (end < sql.size() && !std::isspace(static_cast<unsigned char>(sql[end])) && sql[end] != '(')
+            return false;
+        pos = end;
+        return true;
+    }
+    // A table name: up to a blank or '('.
+    std::string Name() {
+        SkipBlanks();
+        const size_t start = pos;
+        while (!AtEnd() && !std::isspace(static_cast<unsigned char>(sql[pos])) && sql[pos] != '(')
+            ++pos;
+        return std::string(sql.substr(start, pos - start));
+    }
+    // The text inside the parenthesis that opens here, split at its top-level commas; nullopt
+    // when none opens here or it does not close.
+    std::optional<std::vector<std::string_view>> List() {
+        SkipBlanks();
+        if (AtEnd() || sql[pos] != '(') return std::nullopt;
+        std::vector<std::string_view> items;
+        int depth = 0;
+        bool quoted = false;
+        size_t start = pos + 1;
+        for (size_t i = pos; i < sql.size(); ++i) {
+            const char c = sql[i];
+            if (quoted) {
+                if (c == '\'') quoted = false;
+                continue;
+            }
+            if (c == '\'') {
+                quoted = true;
+            } else if (c == '(') {
+                ++depth;
+            } else if (c == ')' && --depth == 0) {
+                items.push_back(sql.substr(start, i - start));
+                pos = i + 1;
+                return items;
+            } else if (c == ',' && depth == 1) {
+                items.push_back(sql.substr(start, i - start));
+                start = i + 1;
+            }
+        }
+        return std::nullopt;
+    }
+};
+
+std::string_view TrimSql(std::string_view s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
+        s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+        s.remove_suffix(1);
+    return s;
+}
+
+size_t MarkCount(std::string_view expr) {
+    size_t n = 0;
+    bool quoted = false;
+    for (char c : expr) {
+        if (c == '\'') quoted = !quoted;
+        if (c == '?' && !quoted) ++n;
+    }
+    return n;
+}
+
+// Splits "c1=?, c2=getdate() where …" at its top-level commas up to a top-level "where"; nullopt
+// when a top-level "from" comes first (an update over a join) or a literal does not close.
+std::optional<std::vector<std::string_view>> SetItems(std::string_view text) {
+    std::vector<std::string_view> items;
+    int depth = 0;
+    bool quoted = false;
+    size_t start = 0;
+    const auto word_at = [&](size_t i, std::string_view word) {
+        if (i > 0 && !std::isspace(static_cast<unsigned char>(text[i - 1])) && text[i - 1] != ')') return false;
+        if (text.size() - i < word.size()) return false;
+        for (size_t k = 0; k < word.size(); ++k)
+            if (std::tolower(static_cast<unsigned char>(text[i + k])) != word[k]) return false;
+        const size_t end = i + word.size();
+        return end == text.size() || std::isspace(static_cast<unsigned char>(text[end])) || text[end] == '(';
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '\'') quoted = false;
+            continue;
+        }
+        if (c == '\'') {
+            quoted = true;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+        } else if (depth == 0 && c == ',') {
+            items.push_back(text.substr(start, i - start));
+            start = i + 1;
+        } else if (depth == 0 && word_at(i, "from")) {
+            return std::nullopt;
+        } else if (depth == 0 && word_at(i, "where")) {
+            items.push_back(text.substr(start, i - start));
+            return items;
+        }
+    }
+    if (quoted) return std::nullopt;
+    items.push_back(text.substr(start));
+    return items;
+}
+
+}  // namespace
+
+void EnableColumnWidths(bool on) {
+    WidthTable& w = WidthState();
+    std::lock_guard lock(w.mu);
+    w.on = on;
+    w.enabled = on;
+    w.loaded = false;
+    w.by_column.clear();
+}
+
+void SetColumnWidthsForTest(std::optional<std::map<std::string, ColumnWidth>> widths) {
+    WidthTable& w = WidthState();
+    std::lock_guard lock(w.mu);
+    w.on = widths.has_value();
+    w.enabled = w.on;
+    w.loaded = widths.has_value();
+    w.by_column = widths ? std::move(*widths) : std::map<std::string, ColumnWidth>{};
+}
+
+std::optional<ColumnWidth> TextColumnWidth(Session& db, std::string_view table, std::string_view column) {
+    WidthTable& w = WidthState();
+    std::lock_guard lock(w.mu);
+    if (!w.on) return std::nullopt;
+    if (!w.loaded) {
+        w.by_column = ReadCatalogue(db);
+        w.loaded = true;
+    }
+    const auto it = w.by_column.find(WidthKey(table, column));
+    if (it == w.by_column.end()) return std::nullopt;
+    return it->second;
+}
+
+size_t TextUnits(std::string_view utf8, bool unicode) {
+    size_t n = 0;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if ((c & 0xC0) == 0x80) continue;  // a continuation byte
+        if (c < 0x80) {
+            n += 1;
+        } else if (c >= 0xF0) {
+            n += 2;  // a surrogate pair; beyond the code page, taken as two bytes too
+        } else {
+            n += unicode ? 1 : 2;
+        }
+    }
+    return n;
+}
+
+std::string TextTooLongText(std::string_view field, int width) {
+    return "字段[" + std::string(field) + "]不能超过" + std::to_string(width) + "个字符";
+}
+
+void CheckTextWidth(Session& db, std::string_view table, std::string_view column, const Value& value,
+                    std::string_view field) {
+    if (value.kind() != Value::Kind::kText || value.text().empty()) return;
+    const auto width = TextColumnWidth(db, table, column);
+    if (width && TextUnits(value.text(), width->unicode) > static_cast<size_t>(width->width))
+        throw zucommon::util::Error(TextTooLongText(field, width->width));
+}
+
+BoundColumns BoundColumnsOf(std::string_view sql) {
+    BoundColumns out;
+    SqlScanner s{sql};
+    if (s.Keyword("insert")) {
+        if (!s.Keyword("into")) return {};
+        out.table = s.Name();
+        const auto columns = s.List();
+        if (!columns || !s.Keyword("values")) return {};
+        const auto values = s.List();
+        s.SkipBlanks();
+        if (!values || !s.AtEnd() || values->size() != columns->size()) return {};
+        size_t arg = 0;
+        for (size_t i = 0; i < values->size(); ++i) {
+            const std::string_view expr = TrimSql((*values)[i]);
+            if (expr == "?") out.args.emplace_back(arg, std::string(TrimSql((*columns)[i])));
+            arg += MarkCount(expr);
+        }
+        return out;
+    }
+    if (s.Keyword("update")) {
+        out.table = s.Name();
+        if (!s.Keyword("set")) return {};
+        const auto items = SetItems(sql.substr(s.pos));
+        if (!items) return {};
+        size_t arg = 0;
+        for (std::string_view item : *items) {
+            const size_t eq = item.find('=');
+            if (eq != std::string_view::npos && TrimSql(item.substr(eq + 1)) == "?")
+                out.args.emplace_back(arg, std::string(TrimSql(item.substr(0, eq))));
+            arg += MarkCount(item);
+        }
+        return out;
+    }
+    return {};
+}
+
+void CheckBoundTextWidths(Session& db, const Statement& statement) {
+    if (!WidthState().enabled.load(std::memory_order_relaxed)) return;
+    const BoundColumns bound = BoundColumnsOf(statement.sql);
+    for (const auto& [arg, column] : bound.args)
+        if (arg < statement.args.size())
+            CheckTextWidth(db, bound.table, column, statement.args[arg], UnquotedName(column));
+}
+
+}  // namespace common::dbutil
