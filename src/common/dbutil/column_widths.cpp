@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <memory>
 #include <mutex>
 
 #include "common/dbutil/text_util.h"
@@ -10,12 +11,13 @@
 namespace common::dbutil {
 namespace {
 
+using WidthMap = std::map<std::string, ColumnWidth>;  // "schema.table.column", lower case
+
+// Read once, then shared by every request without a lock.
 struct WidthTable {
-    std::mutex mu;
-    std::atomic<bool> enabled{false};  // `on`, read without the lock
-    bool on = false;
-    bool loaded = false;
-    std::map<std::string, ColumnWidth> by_column;  // "table.column", lower case
+    std::mutex mu;  // held while the catalogue is read and while the switch changes
+    std::atomic<bool> enabled{false};
+    std::atomic<std::shared_ptr<const WidthMap>> widths;
 };
 
 WidthTable& WidthState() {
@@ -43,8 +45,8 @@ std::string WidthKey(std::string_view table, std::string_view column) {
 }
 
 // Every bounded text column of the database.
-std::map<std::string, ColumnWidth> ReadCatalogue(Session& db) {
-    std::map<std::string, ColumnWidth> out;
+WidthMap ReadCatalogue(Session& db) {
+    WidthMap out;
     const auto rows = db.Query(
         "select TABLE_SCHEMA table_schema, TABLE_NAME table_name, COLUMN_NAME column_name, DATA_TYPE data_type, "
         "CHARACTER_MAXIMUM_LENGTH width from INFORMATION_SCHEMA.COLUMNS where TABLE_CATALOG = db_name() and "
@@ -186,31 +188,31 @@ std::optional<std::vector<std::string_view>> SetItems(std::string_view text) {
 void EnableColumnWidths(bool on) {
     WidthTable& w = WidthState();
     std::lock_guard lock(w.mu);
-    w.on = on;
     w.enabled = on;
-    w.loaded = false;
-    w.by_column.clear();
+    w.widths.store(nullptr);
 }
 
 void SetColumnWidthsForTest(std::optional<std::map<std::string, ColumnWidth>> widths) {
     WidthTable& w = WidthState();
     std::lock_guard lock(w.mu);
-    w.on = widths.has_value();
-    w.enabled = w.on;
-    w.loaded = widths.has_value();
-    w.by_column = widths ? std::move(*widths) : std::map<std::string, ColumnWidth>{};
+    w.enabled = widths.has_value();
+    w.widths.store(widths ? std::make_shared<const WidthMap>(std::move(*widths)) : nullptr);
 }
 
 std::optional<ColumnWidth> TextColumnWidth(Session& db, std::string_view table, std::string_view column) {
     WidthTable& w = WidthState();
-    std::lock_guard lock(w.mu);
-    if (!w.on) return std::nullopt;
-    if (!w.loaded) {
-        w.by_column = ReadCatalogue(db);
-        w.loaded = true;
+    if (!w.enabled.load(std::memory_order_relaxed)) return std::nullopt;
+    auto widths = w.widths.load();
+    if (!widths) {
+        std::lock_guard lock(w.mu);
+        widths = w.widths.load();
+        if (!widths) {
+            widths = std::make_shared<const WidthMap>(ReadCatalogue(db));
+            w.widths.store(widths);
+        }
     }
-    const auto it = w.by_column.find(WidthKey(table, column));
-    if (it == w.by_column.end()) return std::nullopt;
+    const auto it = widths->find(WidthKey(table, column));
+    if (it == widths->end()) return std::nullopt;
     return it->second;
 }
 
