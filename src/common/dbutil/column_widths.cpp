@@ -7,6 +7,7 @@
 
 #include "common/dbutil/text_util.h"
 #include "zucommon/util/error.h"
+#include "zucommon/util/text.h"
 
 namespace common::dbutil {
 namespace {
@@ -61,6 +62,25 @@ WidthMap ReadCatalogue(Session& db) {
     return out;
 }
 
+// Calls `at(i, depth)` for each character of `text` outside single-quoted literals, with the
+// parenthesis depth before it, until `at` returns false. False when a literal does not close.
+template <class F>
+bool WalkOutsideLiterals(std::string_view text, F at) {
+    int depth = 0;
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted || c == '\'') {
+            if (c == '\'') quoted = !quoted;
+            continue;
+        }
+        if (!at(i, depth)) return true;
+        if (c == '(') ++depth;
+        if (c == ')') --depth;
+    }
+    return !quoted;
+}
+
 // Characters outside single-quoted literals: the positions of one statement's top level.
 struct SqlScanner {
     std::string_view sql;
@@ -97,39 +117,22 @@ struct SqlScanner {
         SkipBlanks();
         if (AtEnd() || sql[pos] != '(') return std::nullopt;
         std::vector<std::string_view> items;
-        int depth = 0;
-        bool quoted = false;
-        size_t start = pos + 1;
-        for (size_t i = pos; i < sql.size(); ++i) {
-            const char c = sql[i];
-            if (quoted) {
-                if (c == '\'') quoted = false;
-                continue;
-            }
-            if (c == '\'') {
-                quoted = true;
-            } else if (c == '(') {
-                ++depth;
-            } else if (c == ')' && --depth == 0) {
-                items.push_back(sql.substr(start, i - start));
-                pos = i + 1;
-                return items;
-            } else if (c == ',' && depth == 1) {
-                items.push_back(sql.substr(start, i - start));
+        const std::string_view rest = sql.substr(pos + 1);
+        size_t start = 0;
+        std::optional<size_t> close;
+        WalkOutsideLiterals(rest, [&](size_t i, int depth) {
+            if (depth == 0 && (rest[i] == ',' || rest[i] == ')')) {
+                items.push_back(rest.substr(start, i - start));
                 start = i + 1;
+                if (rest[i] == ')') close = i;
             }
-        }
-        return std::nullopt;
+            return !close;
+        });
+        if (!close) return std::nullopt;
+        pos += *close + 2;
+        return items;
     }
 };
-
-std::string_view TrimSql(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
-        s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-        s.remove_suffix(1);
-    return s;
-}
 
 size_t MarkCount(std::string_view expr) {
     size_t n = 0;
@@ -145,9 +148,8 @@ size_t MarkCount(std::string_view expr) {
 // when a top-level "from" comes first (an update over a join) or a literal does not close.
 std::optional<std::vector<std::string_view>> SetItems(std::string_view text) {
     std::vector<std::string_view> items;
-    int depth = 0;
-    bool quoted = false;
     size_t start = 0;
+    bool join = false, where = false;
     const auto word_at = [&](size_t i, std::string_view word) {
         if (i > 0 && !std::isspace(static_cast<unsigned char>(text[i - 1])) && text[i - 1] != ')') return false;
         if (text.size() - i < word.size()) return false;
@@ -156,30 +158,18 @@ std::optional<std::vector<std::string_view>> SetItems(std::string_view text) {
         const size_t end = i + word.size();
         return end == text.size() || std::isspace(static_cast<unsigned char>(text[end])) || text[end] == '(';
     };
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quoted) {
-            if (c == '\'') quoted = false;
-            continue;
-        }
-        if (c == '\'') {
-            quoted = true;
-        } else if (c == '(') {
-            ++depth;
-        } else if (c == ')') {
-            --depth;
-        } else if (depth == 0 && c == ',') {
+    const bool closed = WalkOutsideLiterals(text, [&](size_t i, int depth) {
+        if (depth != 0) return true;
+        join = word_at(i, "from");
+        where = word_at(i, "where");
+        if (text[i] == ',' || where) {
             items.push_back(text.substr(start, i - start));
             start = i + 1;
-        } else if (depth == 0 && word_at(i, "from")) {
-            return std::nullopt;
-        } else if (depth == 0 && word_at(i, "where")) {
-            items.push_back(text.substr(start, i - start));
-            return items;
         }
-    }
-    if (quoted) return std::nullopt;
-    items.push_back(text.substr(start));
+        return !join && !where;
+    });
+    if (!closed || join) return std::nullopt;
+    if (!where) items.push_back(text.substr(start));
     return items;
 }
 
@@ -257,8 +247,8 @@ BoundColumns BoundColumnsOf(std::string_view sql) {
         if (!values || !s.AtEnd() || values->size() != columns->size()) return {};
         size_t arg = 0;
         for (size_t i = 0; i < values->size(); ++i) {
-            const std::string_view expr = TrimSql((*values)[i]);
-            if (expr == "?") out.args.emplace_back(arg, std::string(TrimSql((*columns)[i])));
+            const std::string expr = zucommon::util::TrimSpace((*values)[i]);
+            if (expr == "?") out.args.emplace_back(arg, zucommon::util::TrimSpace((*columns)[i]));
             arg += MarkCount(expr);
         }
         return out;
@@ -271,8 +261,8 @@ BoundColumns BoundColumnsOf(std::string_view sql) {
         size_t arg = 0;
         for (std::string_view item : *items) {
             const size_t eq = item.find('=');
-            if (eq != std::string_view::npos && TrimSql(item.substr(eq + 1)) == "?")
-                out.args.emplace_back(arg, std::string(TrimSql(item.substr(0, eq))));
+            if (eq != std::string_view::npos && zucommon::util::TrimSpace(item.substr(eq + 1)) == "?")
+                out.args.emplace_back(arg, zucommon::util::TrimSpace(item.substr(0, eq)));
             arg += MarkCount(item);
         }
         return out;
