@@ -195,17 +195,18 @@ std::string SerialOf(dbutil::Session& db, const MasterDef& def) {
         prefix, GetOptionSettingContentInt(db, def.code_width_option));
 }
 
-// A text longer than a column the field goes to is refused, naming the field, before any write.
+// A text longer than a column the field goes to, or a number the column cannot hold, is refused
+// naming the field, before any write.
 void CheckWidths(dbutil::Session& db, const MasterDef& def, const MasterField& f, const Value& stored) {
     const std::string table = Table(def);
     if (f.kind == MasterFieldKind::kCode) {
-        dbutil::CheckTextWidth(db, table, def.erp_key, stored, f.field);
-        if (!def.own_table.empty()) dbutil::CheckTextWidth(db, Own(def), "id", stored, f.field);
+        dbutil::CheckColumnValue(db, table, def.erp_key, stored, f.field);
+        if (!def.own_table.empty()) dbutil::CheckColumnValue(db, Own(def), "id", stored, f.field);
         return;
     }
     for (std::string_view column : {f.erp, f.erp_copy})
-        if (!column.empty()) dbutil::CheckTextWidth(db, table, column, stored, f.field);
-    if (!f.own.empty() && !def.own_table.empty()) dbutil::CheckTextWidth(db, Own(def), f.own, stored, f.field);
+        if (!column.empty()) dbutil::CheckColumnValue(db, table, column, stored, f.field);
+    if (!f.own.empty() && !def.own_table.empty()) dbutil::CheckColumnValue(db, Own(def), f.own, stored, f.field);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -45,18 +47,30 @@ std::string WidthKey(std::string_view table, std::string_view column) {
     return name + "." + ToLowerAscii(UnquotedName(column));
 }
 
-// Every bounded text column of the database.
+// Every bounded text column and every exact number column of the database.
 WidthMap ReadCatalogue(Session& db) {
     WidthMap out;
     const auto rows = db.Query(
         "select TABLE_SCHEMA table_schema, TABLE_NAME table_name, COLUMN_NAME column_name, DATA_TYPE data_type, "
-        "CHARACTER_MAXIMUM_LENGTH width from INFORMATION_SCHEMA.COLUMNS where TABLE_CATALOG = db_name() and "
-        "CHARACTER_MAXIMUM_LENGTH > 0 and DATA_TYPE in ('char', 'varchar', 'nchar', 'nvarchar')");
+        "CHARACTER_MAXIMUM_LENGTH width, NUMERIC_PRECISION precision, NUMERIC_SCALE scale from "
+        "INFORMATION_SCHEMA.COLUMNS where TABLE_CATALOG = db_name() and (CHARACTER_MAXIMUM_LENGTH > 0 and "
+        "DATA_TYPE in ('char', 'varchar', 'nchar', 'nvarchar') or DATA_TYPE in ('decimal', 'numeric', 'money', "
+        "'smallmoney', 'int', 'smallint', 'tinyint'))");
     for (const auto& row : rows) {
-        const auto width = ParseInt(row.Text("width"));
-        if (!width || *width <= 0 || *width > 1000000) continue;
         const std::string type = ToLowerAscii(row.Text("data_type"));
-        const ColumnWidth w{static_cast<int>(*width), type.starts_with('n')};
+        ColumnWidth w;
+        if (type.find("char") != std::string::npos) {
+            const auto width = ParseInt(row.Text("width"));
+            if (!width || *width <= 0 || *width > 1000000) continue;
+            w.width = static_cast<int>(*width);
+            w.unicode = type.starts_with('n');
+        } else if (type == "int" || type == "smallint" || type == "tinyint") {
+            w.limit = type == "int" ? 2147483648.0L : type == "smallint" ? 32768.0L : 256.0L;
+        } else {
+            const auto precision = ParseInt(row.Text("precision")), scale = ParseInt(row.Text("scale"));
+            if (!precision || !scale || *precision < *scale || *precision > 38) continue;
+            w.limit = std::pow(10.0L, static_cast<long double>(*precision - *scale));
+        }
         out[WidthKey(row.Text("table_schema") + "." + row.Text("table_name"), row.Text("column_name"))] = w;
     }
     return out;
@@ -226,12 +240,38 @@ std::string TextTooLongText(std::string_view field, int width) {
     return "字段[" + std::string(field) + "]不能超过" + std::to_string(width) + "个字符";
 }
 
-void CheckTextWidth(Session& db, std::string_view table, std::string_view column, const Value& value,
-                    std::string_view field) {
-    if (value.kind() != Value::Kind::kText || value.text().empty()) return;
-    const auto width = TextColumnWidth(db, table, column);
-    if (width && TextUnits(value.text(), width->unicode) > static_cast<size_t>(width->width))
-        throw zucommon::util::Error(TextTooLongText(field, width->width));
+std::string NumberOutOfRangeText(std::string_view field) {
+    return "字段[" + std::string(field) + "]的数值超出范围";
+}
+
+void CheckColumnValue(Session& db, std::string_view table, std::string_view column, const Value& value,
+                      std::string_view field) {
+    const bool text = value.kind() == Value::Kind::kText;
+    if (text ? value.text().empty()
+             : value.kind() != Value::Kind::kInt && value.kind() != Value::Kind::kDouble &&
+                   value.kind() != Value::Kind::kDecimal)
+        return;
+    const auto limit = TextColumnWidth(db, table, column);
+    if (!limit) return;
+    if (limit->width > 0) {
+        if (text && TextUnits(value.text(), limit->unicode) > static_cast<size_t>(limit->width))
+            throw zucommon::util::Error(TextTooLongText(field, limit->width));
+        return;
+    }
+    long double number = 0;
+    if (value.kind() == Value::Kind::kInt) {
+        number = static_cast<long double>(value.AsInt());
+    } else if (value.kind() == Value::Kind::kDouble) {
+        number = value.AsDouble();
+    } else {
+        // Decimal text, or a text the database would convert: anything else is the database's to refuse.
+        char* end = nullptr;
+        const std::string& t = value.text();
+        number = std::strtold(t.c_str(), &end);
+        if (end != t.c_str() + t.size() || t.empty()) return;
+    }
+    if (!std::isfinite(number) || std::fabs(number) >= limit->limit)
+        throw zucommon::util::Error(NumberOutOfRangeText(field));
 }
 
 BoundColumns BoundColumnsOf(std::string_view sql) {
@@ -270,12 +310,12 @@ BoundColumns BoundColumnsOf(std::string_view sql) {
     return {};
 }
 
-void CheckBoundTextWidths(Session& db, const Statement& statement) {
+void CheckBoundValues(Session& db, const Statement& statement) {
     if (!WidthState().enabled.load(std::memory_order_relaxed)) return;
     const BoundColumns bound = BoundColumnsOf(statement.sql);
     for (const auto& [arg, column] : bound.args)
         if (arg < statement.args.size())
-            CheckTextWidth(db, bound.table, column, statement.args[arg], UnquotedName(column));
+            CheckColumnValue(db, bound.table, column, statement.args[arg], UnquotedName(column));
 }
 
 }  // namespace common::dbutil

@@ -1249,7 +1249,7 @@ public:
     }
     Result Run(const Statement& st) override {
         RequireActive(*core_);
-        CheckBoundTextWidths(*this, st);
+        CheckBoundValues(*this, st);
         return core_->impl->Execute(*core_->lease, st);
     }
     std::unique_ptr<Tx> Begin() override;
@@ -1301,7 +1301,7 @@ public:
     }
     Result Run(const Statement& st) override {
         Check();
-        CheckBoundTextWidths(*this, st);
+        CheckBoundValues(*this, st);
         return core_->impl->Execute(*core_->lease, st);
     }
     std::unique_ptr<Tx> Begin() override { return std::make_unique<SavepointTx>(core_); }
@@ -1351,7 +1351,7 @@ OdbcDb::OdbcDb(DbOptions options) : impl_(std::make_shared<Impl>(std::move(optio
 OdbcDb::~OdbcDb() = default;
 
 Result OdbcDb::Run(const Statement& statement) {
-    CheckBoundTextWidths(*this, statement);
+    CheckBoundValues(*this, statement);
     return impl_->RunPooled(statement);
 }
 

@@ -50,7 +50,7 @@ Reply DictAdd(Request& r, const services::DictDef& def) {
     const std::string name = DataText(in.Data, "name");
     if (name.empty()) throw Error(std::string(def.empty_text));
     r.Require(services::DictPermId(def), services::rule::kAdd);
-    common::dbutil::CheckTextWidth(r.Db(), def.table, def.column, name, "name");
+    common::dbutil::CheckColumnValue(r.Db(), def.table, def.column, name, "name");
     const auto sql = services::DictSql(def);
     auto tx = r.Db().Begin();
     if (Count(tx->QueryScalar(sql.duplicate, name)) > 0) throw Error(std::string(def.exists_text));
@@ -67,7 +67,7 @@ Reply DictSet(Request& r, const services::DictDef& def) {
     const std::string name = DataText(in.Data, "name");
     if (name.empty()) throw Error(std::string(def.empty_text));
     r.Require(services::DictPermId(def), services::rule::kSet);
-    common::dbutil::CheckTextWidth(r.Db(), def.table, def.column, name, "name");
+    common::dbutil::CheckColumnValue(r.Db(), def.table, def.column, name, "name");
     const auto sql = services::DictSql(def);
     auto tx = r.Db().Begin();
     if (Count(tx->QueryScalar(sql.duplicate_other, name, in.ID)) > 0)

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "support/error_text.h"
 #include "support/fake_db.h"
 
@@ -70,32 +72,49 @@ TEST_F(ColumnWidthsTest, TooLongTextsAreRefusedBeforeTheyAreSent) {
     FakeDb db;
     db.On("from INFORMATION_SCHEMA.COLUMNS")
         .Return(Rows({{"table_schema", "varchar"}, {"table_name", "varchar"}, {"column_name", "varchar"},
-                      {"data_type", "varchar"}, {"width", "int"}})
-                    .Add("dbo", "DictColor", "Color", "varchar", "4")
-                    .Add("dbo", "Customer", "Customer_Na", "nvarchar", "3")
-                    .Add("app1", "customer", "customer_na", "nvarchar", "5"))  // another schema's
+                      {"data_type", "varchar"}, {"width", "int"}, {"precision", "int"}, {"scale", "int"}})
+                    .Add("dbo", "DictColor", "Color", "varchar", "4", nullptr, nullptr)
+                    .Add("dbo", "Customer", "Customer_Na", "nvarchar", "3", nullptr, nullptr)
+                    .Add("app1", "customer", "customer_na", "nvarchar", "5", nullptr, nullptr)  // another schema's
+                    .Add("dbo", "Customer", "credit", "decimal", nullptr, "18", "2")
+                    .Add("dbo", "Stock", "Quantity", "int", nullptr, "10", "0"))
         .Times(1);
     EnableColumnWidths(true);
-    CheckTextWidth(db, "dbo.Customer", "Customer_Na", Value("红色蓝"), "name");
-    EXPECT_EQ(ErrorText([&] { CheckTextWidth(db, "dbo.Customer", "Customer_Na", Value("红色蓝a"), "name"); }),
+    CheckColumnValue(db, "dbo.Customer", "Customer_Na", Value("红色蓝"), "name");
+    EXPECT_EQ(ErrorText([&] { CheckColumnValue(db, "dbo.Customer", "Customer_Na", Value("红色蓝a"), "name"); }),
               "字段[name]不能超过3个字符");
-    CheckTextWidth(db, "dbo.Customer", "Other", Value(std::string(5000, 'x')), "other");
-    CheckTextWidth(db, "\"app1\".\"customer\"", "customer_na", Value("12345"), "name");
-    EXPECT_EQ(ErrorText([&] { CheckTextWidth(db, "app1.[customer]", "[customer_na]", Value("123456"), "n"); }),
+    CheckColumnValue(db, "dbo.Customer", "Other", Value(std::string(5000, 'x')), "other");
+    CheckColumnValue(db, "\"app1\".\"customer\"", "customer_na", Value("12345"), "name");
+    EXPECT_EQ(ErrorText([&] { CheckColumnValue(db, "app1.[customer]", "[customer_na]", Value("123456"), "n"); }),
               "字段[n]不能超过5个字符");
-    CheckTextWidth(db, "dbo.Customer", "Customer_Na", Value(int64_t{123456}), "name");
+    CheckColumnValue(db, "dbo.Customer", "Customer_Na", Value(int64_t{123456}), "name");
+    // Numbers within their column's range: decimal(18,2) keeps 16 digits before the point, int 2^31.
+    CheckColumnValue(db, "Customer", "credit", Value(Decimal{"-9999999999999999.99"}), "credit");
+    CheckColumnValue(db, "Stock", "Quantity", Value(int64_t{2147483647}), "q");
+    CheckColumnValue(db, "Stock", "Quantity", Value("abc"), "q");  // the database's to refuse
+    const std::pair<Value, const char*> outside[] = {
+        {Value(Decimal{"10000000000000000"}), "credit"}, {Value(1e300), "credit"},
+        {Value(std::numeric_limits<double>::infinity()), "credit"}, {Value("1e17"), "credit"},
+        {Value(int64_t{2147483648}), "q"}, {Value(int64_t{-2147483649}), "q"}};
+    for (const auto& [value, field] : outside)
+        EXPECT_EQ(ErrorText([&] {
+                      CheckColumnValue(db, field[0] == 'q' ? "Stock" : "Customer",
+                                       field[0] == 'q' ? "Quantity" : "credit", value, field);
+                  }),
+                  NumberOutOfRangeText(field))
+            << value;
 
     Statement fits{"insert into [DictColor](ColorID,Color)values(?,?)", {Value("R"), Value("红色")}};
-    CheckBoundTextWidths(db, fits);
+    CheckBoundValues(db, fits);
     Statement too_long{"update DictColor set Color=? where ColorID=?", {Value("红色a"), Value("R")}};
-    EXPECT_EQ(ErrorText([&] { CheckBoundTextWidths(db, too_long); }), "字段[Color]不能超过4个字符");
+    EXPECT_EQ(ErrorText([&] { CheckBoundValues(db, too_long); }), "字段[Color]不能超过4个字符");
     EXPECT_EQ(db.Count(), 1u);  // the catalogue only
 
     // Off: nothing is read or refused.
     EnableColumnWidths(false);
     FakeDb none;
-    CheckBoundTextWidths(none, too_long);
-    CheckTextWidth(none, "DictColor", "Color", Value("红色a"), "name");
+    CheckBoundValues(none, too_long);
+    CheckColumnValue(none, "DictColor", "Color", Value("红色a"), "name");
     EXPECT_EQ(none.Count(), 0u);
 }
 

@@ -92,8 +92,8 @@ Reply GoodsBaseColorAdd(Request& r) {
     const std::string name = with_name ? DataText(in.Data, "name") : std::string();
     if (name.empty()) throw Error(std::string(kGoodsBaseColor.empty_text));
     r.Require(services::DictPermId(kGoodsBaseColor), services::rule::kAdd);
-    common::dbutil::CheckTextWidth(r.Db(), "DictColor", "ColorID", code, "code");
-    common::dbutil::CheckTextWidth(r.Db(), "DictColor", "Color", name, "name");
+    common::dbutil::CheckColumnValue(r.Db(), "DictColor", "ColorID", code, "code");
+    common::dbutil::CheckColumnValue(r.Db(), "DictColor", "Color", name, "name");
 
     // The serial, the existence test and the insert share the transaction and its locks: two adds
     // never store one code.
@@ -115,7 +115,7 @@ Reply GoodsBaseColorSet(Request& r) {
     const std::string name = DataText(in.Data, "name");
     if (name.empty()) throw Error(std::string(kGoodsBaseColor.empty_text));
     r.Require(services::DictPermId(kGoodsBaseColor), services::rule::kSet);
-    common::dbutil::CheckTextWidth(r.Db(), "DictColor", "Color", name, "name");
+    common::dbutil::CheckColumnValue(r.Db(), "DictColor", "Color", name, "name");
     auto tx = r.Db().Begin();
     if (tx->Exec("update [DictColor] set Color=? where ColorID=?", name, in.ID) == 0)
         throw Error(std::string(kGoodsBaseColor.not_found_text));

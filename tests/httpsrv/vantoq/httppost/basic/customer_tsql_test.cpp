@@ -269,6 +269,13 @@ TEST_F(CustomerTsql, TextsLongerThanTheirColumnsAreRefused) {
     const auto set = Post(CustomerSet, R"({"id":"L1","fields":[],"data":{"name":")" + huge + R"("}})");
     EXPECT_EQ(set.errmsg(), "字段[name]不能超过100个字符");
     EXPECT_EQ(Cell("select Customer_Na from dbo.Customer where Customer_ID = ?", "L1"), thirty);
+    // A number its decimal column cannot hold is refused the same way.
+    EXPECT_EQ(Post(CustomerSet, R"({"id":"L1","fields":[],"data":{"credit":1e300}})").errmsg(),
+              "字段[credit]的数值超出范围");
+    EXPECT_EQ(Post(CustomerSet, R"({"id":"L1","fields":[],"data":{"credit":"99999999999999999"}})").errmsg(),
+              "字段[credit]的数值超出范围");
+    ASSERT_EQ(Post(CustomerSet, R"({"id":"L1","fields":[],"data":{"credit":"12345678901234.5"}})").errcode(),
+              0);
 }
 
 TEST_F(CustomerTsql, SerialAddsAtOnceNeverShareACode) {
