@@ -7,6 +7,7 @@
 #include <map>
 
 #include "common/config/config.h"
+#include "common/dbutil/column_widths.h"
 #include "common/dbutil/erp.h"
 #include "common/dbutil/filter_params.h"
 #include "common/dbutil/names.h"
@@ -87,6 +88,16 @@ std::optional<Decimal> DecimalOf(const Json* v, std::string_view what,
 
 const Json* Member(const zucommon::util::JsonObject& o, std::string_view key) {
     return o.if_contains(key);
+}
+
+// The widths of the work tables' id and short text columns (below).
+constexpr int kIdWidth = 100, kShortWidth = 50;
+
+// A line's text must fit the work table column it passes through (a varchar: a Chinese character
+// takes two bytes), before any statement sends it.
+void RequireWorkWidth(std::string_view field, const std::optional<std::string>& text, int width) {
+    if (text && dbutil::TextUnits(*text, false) > static_cast<size_t>(width))
+        throw Error(dbutil::TextTooLongText(field, width));
 }
 
 // The columns of the detail work table up to `remark`; S1..Sn follow.
@@ -255,6 +266,9 @@ std::vector<GoodsLine> GoodsLinesFromJson(const Json& detail) {
                 throw Error("货品[" + line.goods_id.value_or("") + "]的备注超过500个字");
             line.delivery_date = TextOf(Member(o, "delivery_date"));
             line.salesman_id = TextOf(Member(o, "salesman_id")).value_or("");
+            RequireWorkWidth("goods_id", line.goods_id, kIdWidth);
+            RequireWorkWidth("delivery_date", line.delivery_date, kShortWidth);
+            RequireWorkWidth("salesman_id", line.salesman_id, kShortWidth);
             if (const Json* cells = Member(o, "detail"); cells && cells->is_array()) {
                 for (const Json& c : cells->get_array()) {
                     SizeCell cell;
@@ -262,6 +276,8 @@ std::vector<GoodsLine> GoodsLinesFromJson(const Json& detail) {
                         const auto& co = c.get_object();
                         cell.color_id = TextOf(Member(co, "color_id"));
                         cell.size_id = TextOf(Member(co, "size_id"));
+                        RequireWorkWidth("color_id", cell.color_id, kIdWidth);
+                        RequireWorkWidth("size_id", cell.size_id, kIdWidth);
                         cell.quantity = BillQuantityOf(Member(co, "quantity"), line.goods_id.value_or(""));
                     }
                     line.cells.push_back(std::move(cell));

@@ -92,7 +92,7 @@ TEST_F(BillSaveTest, GoodsLinesFromTheRequest) {
     EXPECT_EQ(lines[2].goods_id, std::nullopt);
     EXPECT_TRUE(GoodsLinesFromJson(Parse("{}")).empty());
 
-    const std::pair<const char*, const char*> refused[] = {
+    const std::pair<std::string, std::string> refused[] = {
         {R"([{"goods_id":"G1","price":"abc"}])", "货品[G1]的价格无效"},
         {R"([{"goods_id":"G1","discount":true}])", "货品[G1]的折扣无效"},
         {R"([{"goods_id":"G1","detail":[{"quantity":2.5}]}])", "货品[G1]的数量无效"},
@@ -113,6 +113,11 @@ TEST_F(BillSaveTest, GoodsLinesFromTheRequest) {
          "货品[G1]的数量合计超出范围"},
         {R"([{"goods_id":"G1","detail":[{"quantity":2147483647}]},{"goods_id":"G2","detail":[{"quantity":1}]}])",
          "单据的数量合计超出范围"},
+        // Ids that the work tables' columns cannot hold.
+        {R"([{"goods_id":")" + std::string(101, 'g') + R"("}])", "字段[goods_id]不能超过100个字符"},
+        {R"([{"goods_id":"G1","detail":[{"color_id":")" + std::string(101, 'c') + R"(","quantity":1}]}])",
+         "字段[color_id]不能超过100个字符"},
+        {R"([{"goods_id":"G1","salesman_id":")" + std::string(51, 's') + R"("}])", "字段[salesman_id]不能超过50个字符"},
         // Money within decimal(18,2), alone and times the quantity.
         {R"([{"goods_id":"G1","price":1e300}])", "货品[G1]的价格无效"},
         {R"([{"goods_id":"G1","unit_price":"12345678901234567"}])", "货品[G1]的单价无效"},
