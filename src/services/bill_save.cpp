@@ -104,13 +104,13 @@ void RequireWorkWidth(std::string_view field, const std::optional<std::string>& 
 constexpr const char* kDetailColumns =
     "goods_id varchar(100),price decimal(18,2),_gindex int default(0),color_id varchar(100),size_id "
     "varchar(100),quantity int,order_index int,size_class varchar(100),size_field varchar(100),delivery_date "
-    "varchar(50),salesman_id varchar(50),unit_price decimal(18,2),discount decimal(18,2),remark varchar(500)";
+    "varchar(50),salesman_id varchar(50),unit_price decimal(18,2),discount decimal(18,2),remark nvarchar(500)";
 
 constexpr const char* kReturnColumns =
     "goods_id varchar(100),price decimal(18,2),_gindex int default(0),billid varchar(100),color_id "
     "varchar(100),size_id varchar(100),quantity int,order_index int default(0),size_class "
     "varchar(100),size_field varchar(100),delivery_date varchar(50),supplier_id varchar(50),unit_price "
-    "decimal(18,2),discount decimal(18,2),remark varchar(500)";
+    "decimal(18,2),discount decimal(18,2),remark nvarchar(500)";
 
 std::string SizeColumnsDdl(int n) {
     std::string out;
@@ -319,7 +319,7 @@ BillWorkTables GoodsBillSaveFillTempData(Session& db, const std::vector<GoodsLin
     work.goods = dbutil::SQLNewTableName("##");
     db.Exec("create table " + work.goods +
             "(id int identity(1,1),_gindex int,goods_id varchar(100),price decimal(18,2),delivery_date "
-            "varchar(50),salesman_id varchar(50),remark varchar(500),unit_price decimal(18,2),discount "
+            "varchar(50),salesman_id varchar(50),remark nvarchar(500),unit_price decimal(18,2),discount "
             "decimal(18,2),quantity int)");
     db.Exec(
         "insert into " + work.goods +

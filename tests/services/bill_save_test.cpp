@@ -159,7 +159,7 @@ TEST_F(BillSaveTest, WorkTablesKeepInputOrderAndLinkCellsToTheirOwnGoodsRow) {
     }
     EXPECT_THAT(gindex, ElementsAre(0, 1, 0));  // the second B takes the position of the first
     EXPECT_THAT(create,
-                HasSubstr("remark varchar(500),S1 int default(0),S2 int default(0),S3 int default(0))"));
+                HasSubstr("remark nvarchar(500),S1 int default(0),S2 int default(0),S3 int default(0))"));
     EXPECT_THAT(group, HasSubstr("order by _gindex,goods_id,price,"));
     // A goods on two lines of other prices: each cell follows its own line's values.
     EXPECT_THAT(link, HasSubstr("a._gindex=b._gindex and a.goods_id=b.goods_id and (a.price=b.price or "

@@ -360,6 +360,22 @@ TEST_F(ShopBillsTsql, QuantitiesOutsideTheColumnsAreRefused) {
                                             quantity + "}]}]}}");
             EXPECT_EQ(a.errmsg(), "货品[A]的数量无效") << quantity;
         }
+        // A line remark of 500 Chinese characters is kept whole; one more is refused.
+        std::string remark;
+        for (int i = 0; i < 500; ++i)
+            remark += "备";
+        const auto line = [&](const std::string& text) {
+            return Post(k->add, std::string(R"({"fields":[],"data":{)") + k->head +
+                                    R"(,"detail":[{"goods_id":"A","price":80,"remark":")" + text +
+                                    R"(","detail":[{"color_id":"RED","size_id":"M1","quantity":1}]}]}})");
+        };
+        EXPECT_EQ(line(remark + "备").errmsg(), "货品[A]的备注超过500个字");
+        const auto kept = line(remark);
+        ASSERT_EQ(kept.errcode(), 0) << kept.body.substr(0, 300);
+        const std::string id(kept.data().at("id").as_string());
+        EXPECT_EQ(Scalar(std::string("select cast(len(Explain) as varchar) from ") + k->goods + Where(*k, id)),
+                  "500");
+        ASSERT_EQ(Post(k->del, R"({"id":")" + id + R"("})").errcode(), 0);
         // A header text longer than its column, through the shared writers' check.
         EXPECT_EQ(Post(k->add, Data(*k, R"("remark":")" + std::string(501, 'r') + R"(",)")).errmsg(),
                   "字段[Remark]不能超过500个字符");
