@@ -104,7 +104,8 @@ void RequireWorkWidth(std::string_view field, const std::optional<std::string>& 
 constexpr const char* kDetailColumns =
     "goods_id varchar(100),price decimal(18,2),_gindex int default(0),color_id varchar(100),size_id "
     "varchar(100),quantity int,order_index int,size_class varchar(100),size_field varchar(100),delivery_date "
-    "varchar(50),salesman_id varchar(50),unit_price decimal(18,2),discount decimal(18,2),remark nvarchar(500)";
+    "varchar(50),salesman_id varchar(50),unit_price decimal(18,2),discount decimal(18,2),remark "
+    "nvarchar(500)";
 
 constexpr const char* kReturnColumns =
     "goods_id varchar(100),price decimal(18,2),_gindex int default(0),billid varchar(100),color_id "

@@ -206,7 +206,8 @@ void CheckWidths(dbutil::Session& db, const MasterDef& def, const MasterField& f
     }
     for (std::string_view column : {f.erp, f.erp_copy})
         if (!column.empty()) dbutil::CheckColumnValue(db, table, column, stored, f.field);
-    if (!f.own.empty() && !def.own_table.empty()) dbutil::CheckColumnValue(db, Own(def), f.own, stored, f.field);
+    if (!f.own.empty() && !def.own_table.empty())
+        dbutil::CheckColumnValue(db, Own(def), f.own, stored, f.field);
 }
 
 }  // namespace

@@ -34,13 +34,15 @@ void RequireStockInRange(Session& tx, const std::string& table, const std::strin
         const std::string f = dbutil::SizeField(k);
         bill_cells += ",sum(cast(a." + f + " as bigint)) " + f;
         stock_cells += ",sum(cast(d." + f + " as bigint)) " + f;
-        outside += " or " + sign + "b." + f + "+isnull(c." + f + ",0) not between " + kMinInt + " and " + kMaxInt;
+        outside +=
+            " or " + sign + "b." + f + "+isnull(c." + f + ",0) not between " + kMinInt + " and " + kMaxInt;
     }
     const std::string goods =
         "select rtrim(r.Goods_No) goods_id,null color_id from (select " + place +
         " place,Goods_No,sum(cast(Quantity as bigint)) q from " + rows + " group by " + place +
-        ",Goods_No) r where r.q+isnull((select sum(cast(s.Quantity as bigint)) from " + table + " s where s." +
-        place_column + "=r.place and s.Goods_No=r.Goods_No),0) not between " + kMinInt + " and " + kMaxInt;
+        ",Goods_No) r where r.q+isnull((select sum(cast(s.Quantity as bigint)) from " + table +
+        " s where s." + place_column + "=r.place and s.Goods_No=r.Goods_No),0) not between " + kMinInt +
+        " and " + kMaxInt;
     const std::string cells =
         "select rtrim(b.Goods_No) goods_id,rtrim(b.ColorID) color_id from (select r." + place +
         " place,r.Goods_No,a.ColorID,isnull(a.Long,'') Long" + bill_cells + " from [" + detail +
@@ -49,8 +51,10 @@ void RequireStockInRange(Session& tx, const std::string& table, const std::strin
         " place,s.Goods_No,d.ColorID,isnull(d.Long,'') Long" + stock_cells + " from " + table +
         "Detail d inner join " + table + " s on d.StockCode=s.StockCode where exists(select 1 from " + rows +
         " k where k." + place + "=s." + place_column + " and k.Goods_No=s.Goods_No) group by s." +
-        place_column + ",s.Goods_No,d.ColorID,isnull(d.Long,'')) c on b.place=c.place and "
-        "b.Goods_No=c.Goods_No and b.ColorID=c.ColorID and b.Long=c.Long where 1=0" + outside;
+        place_column +
+        ",s.Goods_No,d.ColorID,isnull(d.Long,'')) c on b.place=c.place and "
+        "b.Goods_No=c.Goods_No and b.ColorID=c.ColorID and b.Long=c.Long where 1=0" +
+        outside;
     const auto bad = tx.Query("select top 1 goods_id,color_id from (" + goods + " union all " + cells +
                               ") x order by color_id");  // the goods' own total first
     if (bad.empty()) return;

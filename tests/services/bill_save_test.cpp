@@ -117,7 +117,8 @@ TEST_F(BillSaveTest, GoodsLinesFromTheRequest) {
         {R"([{"goods_id":")" + std::string(101, 'g') + R"("}])", "字段[goods_id]不能超过100个字符"},
         {R"([{"goods_id":"G1","detail":[{"color_id":")" + std::string(101, 'c') + R"(","quantity":1}]}])",
          "字段[color_id]不能超过100个字符"},
-        {R"([{"goods_id":"G1","salesman_id":")" + std::string(51, 's') + R"("}])", "字段[salesman_id]不能超过50个字符"},
+        {R"([{"goods_id":"G1","salesman_id":")" + std::string(51, 's') + R"("}])",
+         "字段[salesman_id]不能超过50个字符"},
         // Money within decimal(18,2), alone and times the quantity.
         {R"([{"goods_id":"G1","price":1e300}])", "货品[G1]的价格无效"},
         {R"([{"goods_id":"G1","unit_price":"12345678901234567"}])", "货品[G1]的单价无效"},
@@ -129,9 +130,9 @@ TEST_F(BillSaveTest, GoodsLinesFromTheRequest) {
     for (const auto& [body, text] : refused)
         EXPECT_EQ(ErrorText([&] { GoodsLinesFromJson(Parse(body)); }), text) << body;
     // The edges themselves are kept.
-    const auto edges = GoodsLinesFromJson(Parse(
-        R"([{"goods_id":"G1","price":"9999999999999999.99","detail":[{"quantity":1}]},)"
-        R"({"goods_id":"G2","price":0,"detail":[{"quantity":"-2147483646"}]}])"));
+    const auto edges = GoodsLinesFromJson(
+        Parse(R"([{"goods_id":"G1","price":"9999999999999999.99","detail":[{"quantity":1}]},)"
+              R"({"goods_id":"G2","price":0,"detail":[{"quantity":"-2147483646"}]}])"));
     EXPECT_EQ(edges[0].price->text, "9999999999999999.99");
     EXPECT_EQ(edges[1].cells[0].quantity, -2147483646LL);
     const std::string long_remark = R"([{"goods_id":"G1","remark":")" + std::string(501, 'x') + "\"}]";

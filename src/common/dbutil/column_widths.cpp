@@ -51,10 +51,12 @@ std::string WidthKey(std::string_view table, std::string_view column) {
 WidthMap ReadCatalogue(Session& db) {
     WidthMap out;
     const auto rows = db.Query(
-        "select TABLE_SCHEMA table_schema, TABLE_NAME table_name, COLUMN_NAME column_name, DATA_TYPE data_type, "
+        "select TABLE_SCHEMA table_schema, TABLE_NAME table_name, COLUMN_NAME column_name, DATA_TYPE "
+        "data_type, "
         "CHARACTER_MAXIMUM_LENGTH width, NUMERIC_PRECISION precision, NUMERIC_SCALE scale from "
         "INFORMATION_SCHEMA.COLUMNS where TABLE_CATALOG = db_name() and (CHARACTER_MAXIMUM_LENGTH > 0 and "
-        "DATA_TYPE in ('char', 'varchar', 'nchar', 'nvarchar') or DATA_TYPE in ('decimal', 'numeric', 'money', "
+        "DATA_TYPE in ('char', 'varchar', 'nchar', 'nvarchar') or DATA_TYPE in ('decimal', 'numeric', "
+        "'money', "
         "'smallmoney', 'int', 'smallint', 'tinyint'))");
     for (const auto& row : rows) {
         const std::string type = ToLowerAscii(row.Text("data_type"));
@@ -165,7 +167,8 @@ std::optional<std::vector<std::string_view>> SetItems(std::string_view text) {
     size_t start = 0;
     bool join = false, where = false;
     const auto word_at = [&](size_t i, std::string_view word) {
-        if (i > 0 && !std::isspace(static_cast<unsigned char>(text[i - 1])) && text[i - 1] != ')') return false;
+        if (i > 0 && !std::isspace(static_cast<unsigned char>(text[i - 1])) && text[i - 1] != ')')
+            return false;
         if (text.size() - i < word.size()) return false;
         for (size_t k = 0; k < word.size(); ++k)
             if (std::tolower(static_cast<unsigned char>(text[i + k])) != word[k]) return false;

@@ -41,9 +41,9 @@ struct ColumnWidth {
 void EnableColumnWidths(bool on);
 
 /// The limit of `table`.`column`; nullopt for a column that is neither a text column of bounded
-/// width nor an exact number column (or when the checks are off). `table` may be bracketed or quoted, and schema-qualified
-/// (without a schema: dbo); names are compared without case. The first call reads the catalogue
-/// through `db`. Throws DbError.
+/// width nor an exact number column (or when the checks are off). `table` may be bracketed or quoted, and
+/// schema-qualified (without a schema: dbo); names are compared without case. The first call reads the
+/// catalogue through `db`. Throws DbError.
 std::optional<ColumnWidth> TextColumnWidth(Session& db, std::string_view table, std::string_view column);
 
 /// How many units of `width` a text takes in such a column.

@@ -37,7 +37,8 @@ TEST_F(ColumnWidthsTest, BoundColumnsOfPlainInsertsAndUpdates) {
          {{0, "ShopTinID"}, {1, "Remark"}, {2, "BuisnessManID"}}},
         // A mark inside an expression counts, but binds no column.
         {"insert into T(a,b,c) values(?+right('00,0'+?,5),'?',?)", "T", {{2, "c"}}},
-        {"update ShopTout set ToutShop=?,Modi_OperatorTime=getdate(), Remark = ? ,[Type]=2 where ShopToutID=?",
+        {"update ShopTout set ToutShop=?,Modi_OperatorTime=getdate(), Remark = ? ,[Type]=2 where "
+         "ShopToutID=?",
          "ShopTout",
          {{0, "ToutShop"}, {1, "Remark"}}},
         {"UPDATE dbo.Customer SET Customer_Na = ?, abbrev = isnull(?,'') WHERE Customer_ID = ?",
@@ -71,31 +72,42 @@ TEST_F(ColumnWidthsTest, TextUnitsCountAsTheColumnStoresThem) {
 TEST_F(ColumnWidthsTest, TooLongTextsAreRefusedBeforeTheyAreSent) {
     FakeDb db;
     db.On("from INFORMATION_SCHEMA.COLUMNS")
-        .Return(Rows({{"table_schema", "varchar"}, {"table_name", "varchar"}, {"column_name", "varchar"},
-                      {"data_type", "varchar"}, {"width", "int"}, {"precision", "int"}, {"scale", "int"}})
+        .Return(Rows({{"table_schema", "varchar"},
+                      {"table_name", "varchar"},
+                      {"column_name", "varchar"},
+                      {"data_type", "varchar"},
+                      {"width", "int"},
+                      {"precision", "int"},
+                      {"scale", "int"}})
                     .Add("dbo", "DictColor", "Color", "varchar", "4", nullptr, nullptr)
                     .Add("dbo", "Customer", "Customer_Na", "nvarchar", "3", nullptr, nullptr)
-                    .Add("app1", "customer", "customer_na", "nvarchar", "5", nullptr, nullptr)  // another schema's
+                    .Add("app1", "customer", "customer_na", "nvarchar", "5", nullptr,
+                         nullptr)  // another schema's
                     .Add("dbo", "Customer", "credit", "decimal", nullptr, "18", "2")
                     .Add("dbo", "Stock", "Quantity", "int", nullptr, "10", "0"))
         .Times(1);
     EnableColumnWidths(true);
     CheckColumnValue(db, "dbo.Customer", "Customer_Na", Value("红色蓝"), "name");
-    EXPECT_EQ(ErrorText([&] { CheckColumnValue(db, "dbo.Customer", "Customer_Na", Value("红色蓝a"), "name"); }),
-              "字段[name]不能超过3个字符");
+    EXPECT_EQ(
+        ErrorText([&] { CheckColumnValue(db, "dbo.Customer", "Customer_Na", Value("红色蓝a"), "name"); }),
+        "字段[name]不能超过3个字符");
     CheckColumnValue(db, "dbo.Customer", "Other", Value(std::string(5000, 'x')), "other");
     CheckColumnValue(db, "\"app1\".\"customer\"", "customer_na", Value("12345"), "name");
-    EXPECT_EQ(ErrorText([&] { CheckColumnValue(db, "app1.[customer]", "[customer_na]", Value("123456"), "n"); }),
-              "字段[n]不能超过5个字符");
+    EXPECT_EQ(
+        ErrorText([&] { CheckColumnValue(db, "app1.[customer]", "[customer_na]", Value("123456"), "n"); }),
+        "字段[n]不能超过5个字符");
     CheckColumnValue(db, "dbo.Customer", "Customer_Na", Value(int64_t{123456}), "name");
     // Numbers within their column's range: decimal(18,2) keeps 16 digits before the point, int 2^31.
     CheckColumnValue(db, "Customer", "credit", Value(Decimal{"-9999999999999999.99"}), "credit");
     CheckColumnValue(db, "Stock", "Quantity", Value(int64_t{2147483647}), "q");
     CheckColumnValue(db, "Stock", "Quantity", Value("abc"), "q");  // the database's to refuse
     const std::pair<Value, const char*> outside[] = {
-        {Value(Decimal{"10000000000000000"}), "credit"}, {Value(1e300), "credit"},
-        {Value(std::numeric_limits<double>::infinity()), "credit"}, {Value("1e17"), "credit"},
-        {Value(int64_t{2147483648}), "q"}, {Value(int64_t{-2147483649}), "q"}};
+        {Value(Decimal{"10000000000000000"}), "credit"},
+        {Value(1e300), "credit"},
+        {Value(std::numeric_limits<double>::infinity()), "credit"},
+        {Value("1e17"), "credit"},
+        {Value(int64_t{2147483648}), "q"},
+        {Value(int64_t{-2147483649}), "q"}};
     for (const auto& [value, field] : outside)
         EXPECT_EQ(ErrorText([&] {
                       CheckColumnValue(db, field[0] == 'q' ? "Stock" : "Customer",

@@ -176,7 +176,8 @@ Reply StockAdjustGoodsSave(Request& r) {
         diffs[c.color][c.size->field] = diff;
         total += diff;
         magnitude += diff < 0 ? -diff : diff;
-        if (magnitude > services::kMaxBillQuantity) throw Error(std::string(services::kBillQuantityTotalText));
+        if (magnitude > services::kMaxBillQuantity)
+            throw Error(std::string(services::kBillQuantityTotalText));
     }
     if (diffs.empty()) {
         tx->Commit();

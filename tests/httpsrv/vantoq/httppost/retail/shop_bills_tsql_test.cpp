@@ -373,8 +373,9 @@ TEST_F(ShopBillsTsql, QuantitiesOutsideTheColumnsAreRefused) {
         const auto kept = line(remark);
         ASSERT_EQ(kept.errcode(), 0) << kept.body.substr(0, 300);
         const std::string id(kept.data().at("id").as_string());
-        EXPECT_EQ(Scalar(std::string("select cast(len(Explain) as varchar) from ") + k->goods + Where(*k, id)),
-                  "500");
+        EXPECT_EQ(
+            Scalar(std::string("select cast(len(Explain) as varchar) from ") + k->goods + Where(*k, id)),
+            "500");
         ASSERT_EQ(Post(k->del, R"({"id":")" + id + R"("})").errcode(), 0);
         // A header text longer than its column, through the shared writers' check.
         EXPECT_EQ(Post(k->add, Data(*k, R"("remark":")" + std::string(501, 'r') + R"(",)")).errmsg(),
@@ -399,10 +400,14 @@ TEST_F(ShopBillsTsql, AnAuditThatWouldOverflowTheStockIsRefused) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(k->name) + ": " + c.what);
             Db().Exec("delete from CStock; delete from CStockDetail");
-            Db().Exec("insert into CStock(StockCode,Customer_ID,Goods_No,Quantity) values('000X00000000001',?,'A',?)",
-                      k->shop, c.goods * k->sign);
-            Db().Exec("insert into CStockDetail(StockCode,ColorID,Long,S1,S2,S3) values('000X00000000001','RED','0',?,?,0)",
-                      c.s1 * k->sign, c.s2 * k->sign);
+            Db().Exec(
+                "insert into CStock(StockCode,Customer_ID,Goods_No,Quantity) "
+                "values('000X00000000001',?,'A',?)",
+                k->shop, c.goods * k->sign);
+            Db().Exec(
+                "insert into CStockDetail(StockCode,ColorID,Long,S1,S2,S3) "
+                "values('000X00000000001','RED','0',?,?,0)",
+                c.s1 * k->sign, c.s2 * k->sign);
             // 1,000 more fits a bill line, not the stock it lands on.
             const auto saved = Post(k->add, std::string(R"({"fields":[],"data":{)") + k->head +
                                                 R"(,"detail":[{"goods_id":"A","price":80,"detail":[)"
