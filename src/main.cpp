@@ -11,6 +11,7 @@
 
 #include "common/config/config.h"
 #include "common/config/version.h"
+#include "common/dbutil/column_widths.h"
 #include "common/dbutil/orm.h"
 #include "daemons/jobs.h"
 #include "httpsrv/serve.h"
@@ -121,6 +122,9 @@ int Run(int argc, char** argv, zucommon::util::Logger& log) {
         return 0;
     }
     common::dbutil::SetConnectionWarmUp(httpsrv::vantoq::handler::ConnectionWarmUp());
+    // Texts longer than their column are refused before they are sent; the widths are read from
+    // the catalogue once, by the first statement that writes a text.
+    common::dbutil::EnableColumnWidths(true);
     httpsrv::ServeOptions serving;
     serving.routes = httpsrv::vantoq::handler::AllPostTables();
     static daemons::BackgroundJobs jobs;

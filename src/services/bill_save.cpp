@@ -1,10 +1,13 @@
 #include "services/bill_save.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 
 #include "common/config/config.h"
+#include "common/dbutil/column_widths.h"
 #include "common/dbutil/erp.h"
 #include "common/dbutil/filter_params.h"
 #include "common/dbutil/names.h"
@@ -60,48 +63,55 @@ std::optional<std::string> TextOf(const Json* v) {
     return zucommon::util::CastString(*v);
 }
 
-// Money reaches the decimal columns as decimal text, never as a floating number.
+// Money reaches the decimal columns as decimal text, never as a floating number, and only what
+// the ERP's money columns (decimal(18,2) and wider) hold.
 std::optional<Decimal> DecimalOf(const Json* v, std::string_view what,
                                  const std::optional<std::string>& goods) {
     if (v == nullptr || v->is_null()) return std::nullopt;
-    if (v->is_int64()) return Decimal{std::to_string(v->get_int64())};
-    if (v->is_uint64()) return Decimal{std::to_string(v->get_uint64())};
-    if (v->is_double() && std::isfinite(v->get_double())) {
-        char buf[64];
+    std::optional<std::string> text;
+    if (v->is_int64()) {
+        text = std::to_string(v->get_int64());
+    } else if (v->is_uint64()) {
+        text = std::to_string(v->get_uint64());
+    } else if (v->is_double() && std::isfinite(v->get_double())) {
+        char buf[400];
         const auto r = std::to_chars(buf, buf + sizeof buf, v->get_double(), std::chars_format::fixed);
-        if (r.ec == std::errc()) return Decimal{std::string(buf, r.ptr)};
-    }
-    if (v->is_string()) {
+        if (r.ec == std::errc()) text = std::string(buf, r.ptr);
+    } else if (v->is_string()) {
         std::string t(v->get_string());
         if (t.empty()) return std::nullopt;
-        if (dbutil::IsDecimalText(t)) return Decimal{t};
+        if (dbutil::IsDecimalText(t)) text = std::move(t);
     }
+    if (text && IsBillMoneyText(*text)) return Decimal{*text};
     throw Error("货品[" + goods.value_or("") + "]的" + Str(what) + "无效");
-}
-
-std::optional<int64_t> QuantityOf(const Json* v, const std::optional<std::string>& goods) {
-    if (v == nullptr || v->is_null()) return std::nullopt;
-    if (auto q = zucommon::util::TryCastInt64(*v); q && !v->is_bool()) {
-        if (!v->is_double() || std::trunc(v->get_double()) == v->get_double()) return q;
-    }
-    throw Error("货品[" + goods.value_or("") + "]的数量无效");
 }
 
 const Json* Member(const zucommon::util::JsonObject& o, std::string_view key) {
     return o.if_contains(key);
 }
 
+// The widths of the work tables' id and short text columns (below).
+constexpr int kIdWidth = 100, kShortWidth = 50;
+
+// A line's text must fit the work table column it passes through (a varchar: a Chinese character
+// takes two bytes), before any statement sends it.
+void RequireWorkWidth(std::string_view field, const std::optional<std::string>& text, int width) {
+    if (text && dbutil::TextUnits(*text, false) > static_cast<size_t>(width))
+        throw Error(dbutil::TextTooLongText(field, width));
+}
+
 // The columns of the detail work table up to `remark`; S1..Sn follow.
 constexpr const char* kDetailColumns =
     "goods_id varchar(100),price decimal(18,2),_gindex int default(0),color_id varchar(100),size_id "
     "varchar(100),quantity int,order_index int,size_class varchar(100),size_field varchar(100),delivery_date "
-    "varchar(50),salesman_id varchar(50),unit_price decimal(18,2),discount decimal(18,2),remark varchar(500)";
+    "varchar(50),salesman_id varchar(50),unit_price decimal(18,2),discount decimal(18,2),remark "
+    "nvarchar(500)";
 
 constexpr const char* kReturnColumns =
     "goods_id varchar(100),price decimal(18,2),_gindex int default(0),billid varchar(100),color_id "
     "varchar(100),size_id varchar(100),quantity int,order_index int default(0),size_class "
     "varchar(100),size_field varchar(100),delivery_date varchar(50),supplier_id varchar(50),unit_price "
-    "decimal(18,2),discount decimal(18,2),remark varchar(500)";
+    "decimal(18,2),discount decimal(18,2),remark nvarchar(500)";
 
 std::string SizeColumnsDdl(int n) {
     std::string out;
@@ -181,6 +191,66 @@ std::string SameValue(const char* column) {
 
 }  // namespace
 
+bool IsBillQuantity(int64_t quantity) {
+    return quantity >= kMinBillQuantity && quantity <= kMaxBillQuantity;
+}
+
+std::string BillQuantityInvalidText(std::string_view goods) {
+    return "货品[" + Str(goods) + "]的数量无效";
+}
+
+int64_t BillQuantityOf(const Json* v, std::string_view goods) {
+    std::optional<int64_t> q;
+    if (v != nullptr && v->is_string()) {
+        // Whole-number text only: "3", "-2"; no fraction, exponent or blank.
+        const std::string_view t(v->get_string());
+        int64_t n = 0;
+        const auto r = std::from_chars(t.data(), t.data() + t.size(), n);
+        if (!t.empty() && r.ec == std::errc() && r.ptr == t.data() + t.size()) q = n;
+    } else if (v != nullptr && v->is_number()) {
+        if (!v->is_double() || std::trunc(v->get_double()) == v->get_double())
+            q = zucommon::util::TryCastInt64(*v);
+    }
+    if (q && IsBillQuantity(*q)) return *q;
+    throw Error(BillQuantityInvalidText(goods));
+}
+
+bool IsBillMoneyText(std::string_view text) {
+    // decimal(18,2): sixteen digits before the point; decimal text has no exponent.
+    if (text.find_first_of("eE") != std::string_view::npos) return false;
+    size_t digits = 0;
+    for (char c : text.substr(0, text.find('.'))) {
+        if (c < '0' || c > '9' || (digits == 0 && c == '0')) continue;
+        ++digits;
+    }
+    return digits <= 16;
+}
+
+void RequireBillQuantitiesInRange(const std::vector<GoodsLine>& lines) {
+    // Sums of magnitudes bound every partial and grouped sum the saving statements and the ERP's
+    // totals make, of quantities and of price x quantity alike.
+    constexpr long double kMoneyLimit = 1e16L;  // decimal(18,2)
+    const auto money = [](const std::optional<Decimal>& d) {
+        return d ? std::fabs(std::strtold(d->text.c_str(), nullptr)) : 0.0L;
+    };
+    int64_t bill = 0;
+    long double bill_amount = 0;
+    for (const GoodsLine& line : lines) {
+        const std::string goods = line.goods_id.value_or("");
+        int64_t sum = 0;
+        for (const SizeCell& cell : line.cells)
+            if (cell.quantity) sum += *cell.quantity < 0 ? -*cell.quantity : *cell.quantity;
+        if (sum > kMaxBillQuantity) throw Error("货品[" + goods + "]的数量合计超出范围");
+        bill += sum;
+        if (bill > kMaxBillQuantity) throw Error(std::string(kBillQuantityTotalText));
+        const long double amount =
+            std::max(money(line.price), money(line.unit_price)) * static_cast<long double>(sum);
+        if (amount >= kMoneyLimit) throw Error("货品[" + goods + "]的金额超出范围");
+        bill_amount += amount;
+        if (bill_amount >= kMoneyLimit) throw Error(std::string(kBillAmountTotalText));
+    }
+}
+
 std::vector<GoodsLine> GoodsLinesFromJson(const Json& detail) {
     std::vector<GoodsLine> out;
     if (!detail.is_array()) return out;
@@ -197,6 +267,9 @@ std::vector<GoodsLine> GoodsLinesFromJson(const Json& detail) {
                 throw Error("货品[" + line.goods_id.value_or("") + "]的备注超过500个字");
             line.delivery_date = TextOf(Member(o, "delivery_date"));
             line.salesman_id = TextOf(Member(o, "salesman_id")).value_or("");
+            RequireWorkWidth("goods_id", line.goods_id, kIdWidth);
+            RequireWorkWidth("delivery_date", line.delivery_date, kShortWidth);
+            RequireWorkWidth("salesman_id", line.salesman_id, kShortWidth);
             if (const Json* cells = Member(o, "detail"); cells && cells->is_array()) {
                 for (const Json& c : cells->get_array()) {
                     SizeCell cell;
@@ -204,7 +277,9 @@ std::vector<GoodsLine> GoodsLinesFromJson(const Json& detail) {
                         const auto& co = c.get_object();
                         cell.color_id = TextOf(Member(co, "color_id"));
                         cell.size_id = TextOf(Member(co, "size_id"));
-                        cell.quantity = QuantityOf(Member(co, "quantity"), line.goods_id);
+                        RequireWorkWidth("color_id", cell.color_id, kIdWidth);
+                        RequireWorkWidth("size_id", cell.size_id, kIdWidth);
+                        cell.quantity = BillQuantityOf(Member(co, "quantity"), line.goods_id.value_or(""));
                     }
                     line.cells.push_back(std::move(cell));
                 }
@@ -212,6 +287,7 @@ std::vector<GoodsLine> GoodsLinesFromJson(const Json& detail) {
         }
         out.push_back(std::move(line));
     }
+    RequireBillQuantitiesInRange(out);
     return out;
 }
 
@@ -244,7 +320,7 @@ BillWorkTables GoodsBillSaveFillTempData(Session& db, const std::vector<GoodsLin
     work.goods = dbutil::SQLNewTableName("##");
     db.Exec("create table " + work.goods +
             "(id int identity(1,1),_gindex int,goods_id varchar(100),price decimal(18,2),delivery_date "
-            "varchar(50),salesman_id varchar(50),remark varchar(500),unit_price decimal(18,2),discount "
+            "varchar(50),salesman_id varchar(50),remark nvarchar(500),unit_price decimal(18,2),discount "
             "decimal(18,2),quantity int)");
     db.Exec(
         "insert into " + work.goods +

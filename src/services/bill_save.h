@@ -48,9 +48,36 @@ struct GoodsLine {
     std::vector<SizeCell> cells;
 };
 
+/// The range of the ERP's quantity columns (int): a quantity of a bill line, a goods row's sum
+/// and a bill's total must each lie in it.
+inline constexpr int64_t kMinBillQuantity = -2147483648LL;
+inline constexpr int64_t kMaxBillQuantity = 2147483647LL;
+bool IsBillQuantity(int64_t quantity);
+
+/// "货品[<goods>]的数量无效".
+std::string BillQuantityInvalidText(std::string_view goods);
+
+/// A bill line's quantity from its request value: a whole number (or whole-number text) within
+/// the quantity columns' range. Error BillQuantityInvalidText for a missing value, null, a
+/// fraction, other text, a boolean or a number out of range.
+int64_t BillQuantityOf(const zucommon::util::Json* value, std::string_view goods);
+
+/// Decimal text that a decimal(18,2) money column holds (at most 16 digits before the point).
+bool IsBillMoneyText(std::string_view text);
+
+inline constexpr std::string_view kBillQuantityTotalText = "单据的数量合计超出范围";
+inline constexpr std::string_view kBillAmountTotalText = "单据的金额合计超出范围";
+
+/// Error "货品[<goods>]的数量合计超出范围" when a line's quantities add up (as magnitudes) beyond
+/// the quantity columns' range, kBillQuantityTotalText when the whole bill's do; "货品[<goods>]的
+/// 金额超出范围" when its price (or unit price) times that sum leaves the money columns' range,
+/// kBillAmountTotalText when the bill's amounts together do.
+void RequireBillQuantitiesInRange(const std::vector<GoodsLine>& lines);
+
 /// The goods lines of a request's `detail` list. A line that is not an object has no entries; an
 /// entry that is not an object has no colour, size or quantity. Error naming the goods for a price,
-/// discount or quantity that is not a number, and for a remark over 500 characters.
+/// discount or money out of the money columns' range, for a quantity that BillQuantityOf refuses
+/// (a missing one included) and for a remark over 500 characters; then RequireBillQuantitiesInRange.
 std::vector<GoodsLine> GoodsLinesFromJson(const zucommon::util::Json& detail);
 
 /// What GoodsBillInsertGoodsDetailBase writes besides the goods table.

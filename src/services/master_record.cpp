@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/dbutil/background.h"
+#include "common/dbutil/column_widths.h"
 #include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
@@ -202,6 +203,21 @@ std::string SerialOf(dbutil::Session& db, const MasterDef& def) {
         prefix, GetOptionSettingContentInt(db, def.code_width_option));
 }
 
+// A text longer than a column the field goes to, or a number the column cannot hold, is refused
+// naming the field, before any write.
+void CheckWidths(dbutil::Session& db, const MasterDef& def, const MasterField& f, const Value& stored) {
+    const std::string table = Table(def);
+    if (f.kind == MasterFieldKind::kCode) {
+        dbutil::CheckColumnValue(db, table, def.erp_key, stored, f.field);
+        if (!def.own_table.empty()) dbutil::CheckColumnValue(db, Own(def), "id", stored, f.field);
+        return;
+    }
+    for (std::string_view column : {f.erp, f.erp_copy})
+        if (!column.empty()) dbutil::CheckColumnValue(db, table, column, stored, f.field);
+    if (!f.own.empty() && !def.own_table.empty())
+        dbutil::CheckColumnValue(db, Own(def), f.own, stored, f.field);
+}
+
 }  // namespace
 
 std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, const JsonArray& fields,
@@ -241,6 +257,9 @@ std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, 
     code = Upper(code);
 
     require_right();
+    if (!def.key_by_database)
+        for (const MasterField& f : def.fields)
+            if (f.kind == MasterFieldKind::kCode) CheckWidths(db, def, f, Value(code));
     const std::string by_code = "select count(*) from " + Table(def) + " with (updlock, holdlock) where " +
                                 std::string(def.erp_key) + " = ?";
     const std::string by_name = "select count(*) from " + Table(def) + " with (updlock, holdlock) where " +
@@ -273,6 +292,7 @@ std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, 
         if (f.kind != MasterFieldKind::kColumn || f.add.conv == MasterConv::kNone) continue;
         const Json& v = ValueOf(values, f.field);
         const Value stored = Convert(f.add, v, values);
+        CheckWidths(db, def, f, stored);
         if (!f.erp.empty()) {
             add_column(f.erp, "?");
             erp_args.push_back(stored);
@@ -359,6 +379,7 @@ std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, 
     bool code_selected = false;
     std::string name;
     bool name_selected = false;
+    std::vector<std::pair<const MasterField*, Value>> written;
     for (const MasterField* f : selected) {
         if (f->set_keeps_missing && !data.contains(f->field)) continue;
         const Json& v = ValueOf(data, f->field);
@@ -376,6 +397,7 @@ std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, 
         if (!f->set.empty_text.empty() && zucommon::util::CastString(v).empty())
             throw Error(std::string(f->set.empty_text));
         const Value stored = Convert(f->set, v, data);
+        written.emplace_back(f, stored);
         if (f->set.conv == MasterConv::kAsSent && !f->set.fallback.empty()) values[f->field] = stored.text();
         if (f->kind == MasterFieldKind::kCode) {
             code = stored.text();
@@ -413,6 +435,8 @@ std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, 
     }
 
     require_right();
+    for (const auto& [f, stored] : written)
+        CheckWidths(db, def, *f, stored);
     MorvayValidateRequiredFields(db, def.validate_module, validation.columns, validation.field_of, values);
     const std::string table = Table(def), key(def.erp_key);
     if (!Exists(db, "select count(*) from " + table + RecordWhere(def), {Value(id)}))

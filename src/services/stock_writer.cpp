@@ -15,9 +15,52 @@ namespace dbutil = common::dbutil;
 using dbutil::Session;
 using zucommon::util::Error;
 
+// The range of the ledger's int quantity columns, as SQL literals.
+const std::string kMinInt = "-2147483648", kMaxInt = "2147483647";
+
 std::string Name(std::string_view name) {
     if (!dbutil::IsSafeObjectName(name)) throw Error("无效的名称: " + std::string(name));
     return std::string(name);
+}
+
+// A goods or one of its colour x size cells whose stock at the place would leave the range of
+// the ledger's int columns once the bill's rows (`rows`: the goods rows, signed; `detail`: their
+// cells, `sign` applied) are added: every later read of that stock would fail to sum.
+void RequireStockInRange(Session& tx, const std::string& table, const std::string& place_column,
+                         const std::string& rows, const std::string& place, const std::string& detail,
+                         const std::string& gkey, const std::string& sign, int size_count) {
+    std::string bill_cells, stock_cells, outside;
+    for (int k = 1; k <= size_count; ++k) {
+        const std::string f = dbutil::SizeField(k);
+        bill_cells += ",sum(cast(a." + f + " as bigint)) " + f;
+        stock_cells += ",sum(cast(d." + f + " as bigint)) " + f;
+        outside +=
+            " or " + sign + "b." + f + "+isnull(c." + f + ",0) not between " + kMinInt + " and " + kMaxInt;
+    }
+    const std::string goods =
+        "select rtrim(r.Goods_No) goods_id,null color_id from (select " + place +
+        " place,Goods_No,sum(cast(Quantity as bigint)) q from " + rows + " group by " + place +
+        ",Goods_No) r where r.q+isnull((select sum(cast(s.Quantity as bigint)) from " + table +
+        " s where s." + place_column + "=r.place and s.Goods_No=r.Goods_No),0) not between " + kMinInt +
+        " and " + kMaxInt;
+    const std::string cells =
+        "select rtrim(b.Goods_No) goods_id,rtrim(b.ColorID) color_id from (select r." + place +
+        " place,r.Goods_No,a.ColorID,isnull(a.Long,'') Long" + bill_cells + " from [" + detail +
+        "] a inner join " + rows + " r on a." + gkey + "=r." + gkey + " group by r." + place +
+        ",r.Goods_No,a.ColorID,isnull(a.Long,'')) b left join (select s." + place_column +
+        " place,s.Goods_No,d.ColorID,isnull(d.Long,'') Long" + stock_cells + " from " + table +
+        "Detail d inner join " + table + " s on d.StockCode=s.StockCode where exists(select 1 from " + rows +
+        " k where k." + place + "=s." + place_column + " and k.Goods_No=s.Goods_No) group by s." +
+        place_column +
+        ",s.Goods_No,d.ColorID,isnull(d.Long,'')) c on b.place=c.place and "
+        "b.Goods_No=c.Goods_No and b.ColorID=c.ColorID and b.Long=c.Long where 1=0" +
+        outside;
+    const auto bad = tx.Query("select top 1 goods_id,color_id from (" + goods + " union all " + cells +
+                              ") x order by color_id");  // the goods' own total first
+    if (bad.empty()) return;
+    const std::string what = "货品[" + bad[0].Text("goods_id") + "]" +
+                             (bad[0].IsNull("color_id") ? "" : "颜色[" + bad[0].Text("color_id") + "]");
+    throw Error(what + "的库存数量超出范围");
 }
 
 }  // namespace
@@ -40,6 +83,8 @@ void WriteGoodsStockByBill(Session& db, bool shop, bool negate, std::string_view
                  "] a\n\tinner join [" + header + "] b on a." + key + "=b." + key + "\n\twhere a." + key +
                  "=?",
              bill_id);
+    RequireStockInRange(*tx, table, shop ? "Customer_ID" : "Warehouse_No", rows, place, detail, gkey, sign,
+                        size_count);
     const dbutil::StockSerial serial = dbutil::GetStockMaxSerialNumber(*tx, shop);
     tx->Exec(
         "insert into " + table + "(StockCode," + (shop ? "Customer_ID" : "Warehouse_No") +

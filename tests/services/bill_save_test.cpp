@@ -67,7 +67,7 @@ protected:
 TEST_F(BillSaveTest, GoodsLinesFromTheRequest) {
     const auto lines = GoodsLinesFromJson(Parse(R"([
         {"goods_id":"G1","price":12.5,"unit_price":"20","discount":0.625,"remark":"r","delivery_date":"2024-05-01",
-         "salesman_id":7,"detail":[{"color_id":"RED","size_id":"M","quantity":2},{"color_id":"RED"},"x",
+         "salesman_id":7,"detail":[{"color_id":"RED","size_id":"M","quantity":2},{"color_id":"RED","quantity":-4},"x",
                                    {"size_id":"L","quantity":"3"}]},
         {"goods_id":"G2"},
         17
@@ -82,7 +82,7 @@ TEST_F(BillSaveTest, GoodsLinesFromTheRequest) {
     ASSERT_EQ(a.cells.size(), 4u);
     EXPECT_EQ(a.cells[0].quantity, 2);
     EXPECT_EQ(a.cells[1].size_id, std::nullopt);
-    EXPECT_EQ(a.cells[1].quantity, std::nullopt);
+    EXPECT_EQ(a.cells[1].quantity, -4);
     EXPECT_EQ(a.cells[2].color_id, std::nullopt);  // not an object: no colour, size or quantity
     EXPECT_EQ(a.cells[3].quantity, 3);
     // Missing keys are NULL, the salesman the empty text; a line that is no object has no entries.
@@ -92,14 +92,49 @@ TEST_F(BillSaveTest, GoodsLinesFromTheRequest) {
     EXPECT_EQ(lines[2].goods_id, std::nullopt);
     EXPECT_TRUE(GoodsLinesFromJson(Parse("{}")).empty());
 
-    const std::pair<const char*, const char*> refused[] = {
+    const std::pair<std::string, std::string> refused[] = {
         {R"([{"goods_id":"G1","price":"abc"}])", "货品[G1]的价格无效"},
         {R"([{"goods_id":"G1","discount":true}])", "货品[G1]的折扣无效"},
         {R"([{"goods_id":"G1","detail":[{"quantity":2.5}]}])", "货品[G1]的数量无效"},
         {R"([{"goods_id":"G1","detail":[{"quantity":"two"}]}])", "货品[G1]的数量无效"},
+        // A quantity is a whole number the ERP's int columns hold; none is no quantity.
+        {R"([{"goods_id":"G1","detail":[{"quantity":null}]}])", "货品[G1]的数量无效"},
+        {R"([{"goods_id":"G1","detail":[{"color_id":"RED"}]}])", "货品[G1]的数量无效"},
+        {R"([{"goods_id":"G1","detail":[{"quantity":3e9}]}])", "货品[G1]的数量无效"},
+        {R"([{"goods_id":"G1","detail":[{"quantity":2147483648}]}])", "货品[G1]的数量无效"},
+        {R"([{"goods_id":"G1","detail":[{"quantity":-2147483649}]}])", "货品[G1]的数量无效"},
+        {R"([{"goods_id":"G1","detail":[{"quantity":1e300}]}])", "货品[G1]的数量无效"},
+        {R"([{"goods_id":"G1","detail":[{"quantity":"1.5"}]}])", "货品[G1]的数量无效"},
+        {R"([{"goods_id":"G1","detail":[{"quantity":" 2"}]}])", "货品[G1]的数量无效"},
+        {R"([{"goods_id":"G1","detail":[{"quantity":true}]}])", "货品[G1]的数量无效"},
+        {R"([{"goods_id":"G1","detail":[{"quantity":{"n":1}}]}])", "货品[G1]的数量无效"},
+        // Each fits, their sums do not: the goods row's, then the bill's.
+        {R"([{"goods_id":"G1","detail":[{"quantity":2147483647},{"quantity":-1}]}])",
+         "货品[G1]的数量合计超出范围"},
+        {R"([{"goods_id":"G1","detail":[{"quantity":2147483647}]},{"goods_id":"G2","detail":[{"quantity":1}]}])",
+         "单据的数量合计超出范围"},
+        // Ids that the work tables' columns cannot hold.
+        {R"([{"goods_id":")" + std::string(101, 'g') + R"("}])", "字段[goods_id]不能超过100个字符"},
+        {R"([{"goods_id":"G1","detail":[{"color_id":")" + std::string(101, 'c') + R"(","quantity":1}]}])",
+         "字段[color_id]不能超过100个字符"},
+        {R"([{"goods_id":"G1","salesman_id":")" + std::string(51, 's') + R"("}])",
+         "字段[salesman_id]不能超过50个字符"},
+        // Money within decimal(18,2), alone and times the quantity.
+        {R"([{"goods_id":"G1","price":1e300}])", "货品[G1]的价格无效"},
+        {R"([{"goods_id":"G1","unit_price":"12345678901234567"}])", "货品[G1]的单价无效"},
+        {R"([{"goods_id":"G1","price":1e15,"detail":[{"quantity":10}]}])", "货品[G1]的金额超出范围"},
+        {R"([{"goods_id":"G1","price":6e15,"detail":[{"quantity":1}]},)"
+         R"({"goods_id":"G2","price":6e15,"detail":[{"quantity":1}]}])",
+         "单据的金额合计超出范围"},
     };
     for (const auto& [body, text] : refused)
         EXPECT_EQ(ErrorText([&] { GoodsLinesFromJson(Parse(body)); }), text) << body;
+    // The edges themselves are kept.
+    const auto edges = GoodsLinesFromJson(
+        Parse(R"([{"goods_id":"G1","price":"9999999999999999.99","detail":[{"quantity":1}]},)"
+              R"({"goods_id":"G2","price":0,"detail":[{"quantity":"-2147483646"}]}])"));
+    EXPECT_EQ(edges[0].price->text, "9999999999999999.99");
+    EXPECT_EQ(edges[1].cells[0].quantity, -2147483646LL);
     const std::string long_remark = R"([{"goods_id":"G1","remark":")" + std::string(501, 'x') + "\"}]";
     EXPECT_EQ(ErrorText([&] { GoodsLinesFromJson(Parse(long_remark)); }), "货品[G1]的备注超过500个字");
 }
@@ -125,7 +160,7 @@ TEST_F(BillSaveTest, WorkTablesKeepInputOrderAndLinkCellsToTheirOwnGoodsRow) {
     }
     EXPECT_THAT(gindex, ElementsAre(0, 1, 0));  // the second B takes the position of the first
     EXPECT_THAT(create,
-                HasSubstr("remark varchar(500),S1 int default(0),S2 int default(0),S3 int default(0))"));
+                HasSubstr("remark nvarchar(500),S1 int default(0),S2 int default(0),S3 int default(0))"));
     EXPECT_THAT(group, HasSubstr("order by _gindex,goods_id,price,"));
     // A goods on two lines of other prices: each cell follows its own line's values.
     EXPECT_THAT(link, HasSubstr("a._gindex=b._gindex and a.goods_id=b.goods_id and (a.price=b.price or "

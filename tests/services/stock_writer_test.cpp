@@ -48,6 +48,7 @@ TEST_F(StockWriterTest, MovementRowsNegatedOnAuditOfAnOutboundBill) {
     UseVersion("zavudodo");
     Serials(41);
     db.On("^select row_number\\(\\) over");
+    db.On("^select top 1 goods_id,color_id from \\(");
     db.On("^insert into Stock\\(");
     db.On("^insert into StockDetail\\(");
     db.On("^if object_id\\(\\?\\) is not null drop table ##").Fail("gone");  // a failed drop changes nothing
@@ -79,6 +80,7 @@ TEST_F(StockWriterTest, ReversalAndShopStock) {
     UseVersion("zavudodo");
     Serials(0);
     db.On("^select row_number\\(\\) over");
+    db.On("^select top 1 goods_id,color_id from \\(");
     db.On("^insert into CStock");
     db.On("^if object_id\\(\\?\\) is not null drop table ##");
     // Un-auditing a shop receipt takes the goods out of the shop again.
@@ -93,6 +95,24 @@ TEST_F(StockWriterTest, ReversalAndShopStock) {
     FakeDb none;  // a kind that moves no stock sends nothing
     WriteBillStock(none, GetBillKind("sale_order"), "O1", 3, false);
     EXPECT_TRUE(none.Statements().empty());
+}
+
+// The stock after the bill, per goods and per colour x size cell at the place, must stay within
+// the ledger's int columns: otherwise nothing is booked.
+TEST_F(StockWriterTest, AStockPushedOutOfTheIntRangeIsRefusedBeforeAnyRow) {
+    UseVersion("zavudodo");
+    db.On("^select row_number\\(\\) over");
+    db.On("^select top 1 goods_id,color_id from \\(")
+        .Return(Rows({{"goods_id", "varchar"}, {"color_id", "varchar"}}).Add("A", "RED"));
+    db.On("^if object_id\\(\\?\\) is not null drop table ##");
+    EXPECT_EQ(ErrorText([&] { WriteBillStock(db, GetBillKind("sale_outbound"), "D0001", 2, false); }),
+              "货品[A]颜色[RED]的库存数量超出范围");
+    EXPECT_TRUE(db.All("insert into Stock").empty());
+    const std::string check = db.Only("select top 1 goods_id,color_id").sql;
+    // Outbound: the bill's cells count negated against the warehouse's stock of the same cell.
+    EXPECT_THAT(check, HasSubstr("or -b.S2+isnull(c.S2,0) not between -2147483648 and 2147483647"));
+    EXPECT_THAT(check, HasSubstr("from StockDetail d inner join Stock s on d.StockCode=s.StockCode"));
+    EXPECT_THAT(db.Events(), ElementsAre("begin", "rollback"));
 }
 
 TEST_F(StockWriterTest, AccountingByErpGeneration) {

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "common/dbutil/background.h"
+#include "common/dbutil/column_widths.h"
 #include "common/dbutil/conn_string.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/orm.h"
@@ -379,6 +380,8 @@ void TsqlTest::SetUpDatabase(const TsqlOptions& options) {
         }
         dbutil::SetAppSchemaForTest(options.schema);
         dbutil::SetDbForTest(&database_->db());
+        // As the server runs: texts longer than their column are refused before they are sent.
+        dbutil::EnableColumnWidths(true);
     } catch (const std::exception& e) {
         failure_ = e.what();
     }
@@ -386,6 +389,7 @@ void TsqlTest::SetUpDatabase(const TsqlOptions& options) {
 
 void TsqlTest::TearDownTestSuite() {
     dbutil::SetDbBackgroundForTest({});
+    dbutil::EnableColumnWidths(false);
     if (database_) {
         dbutil::SetDbForTest(nullptr);
         dbutil::SetAppSchemaForTest(std::nullopt);

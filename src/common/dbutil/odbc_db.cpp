@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "common/dbutil/blocking_calls.h"
+#include "common/dbutil/column_widths.h"
 #include "common/dbutil/dialect.h"
 #include "common/dbutil/text_util.h"
 #include "sqlserver2008/dialect.h"
@@ -1253,6 +1254,7 @@ public:
     }
     Result Run(const Statement& st) override {
         RequireActive(*core_);
+        CheckBoundValues(*this, st);
         return core_->impl->Execute(*core_->lease, st);
     }
     std::unique_ptr<Tx> Begin() override;
@@ -1304,6 +1306,7 @@ public:
     }
     Result Run(const Statement& st) override {
         Check();
+        CheckBoundValues(*this, st);
         return core_->impl->Execute(*core_->lease, st);
     }
     std::unique_ptr<Tx> Begin() override { return std::make_unique<SavepointTx>(core_); }
@@ -1353,6 +1356,7 @@ OdbcDb::OdbcDb(DbOptions options) : impl_(std::make_shared<Impl>(std::move(optio
 OdbcDb::~OdbcDb() = default;
 
 Result OdbcDb::Run(const Statement& statement) {
+    CheckBoundValues(*this, statement);
     return impl_->RunPooled(statement);
 }
 

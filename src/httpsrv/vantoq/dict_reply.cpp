@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "common/dbutil/column_widths.h"
 #include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"
 #include "common/dbutil/text_util.h"
@@ -50,6 +51,7 @@ Reply DictAdd(Request& r, const services::DictDef& def) {
     const std::string name = DataText(in.Data, "name");
     if (name.empty()) throw Error(std::string(def.empty_text));
     r.Require(services::DictPermId(def), services::rule::kAdd);
+    common::dbutil::CheckColumnValue(r.Db(), def.table, def.column, name, "name");
     const auto sql = services::DictSql(def);
     auto tx = r.Db().Begin();
     common::dbutil::HoldKeyLock(*tx, def.table, {name});
@@ -67,6 +69,7 @@ Reply DictSet(Request& r, const services::DictDef& def) {
     const std::string name = DataText(in.Data, "name");
     if (name.empty()) throw Error(std::string(def.empty_text));
     r.Require(services::DictPermId(def), services::rule::kSet);
+    common::dbutil::CheckColumnValue(r.Db(), def.table, def.column, name, "name");
     const auto sql = services::DictSql(def);
     auto tx = r.Db().Begin();
     common::dbutil::HoldKeyLock(*tx, def.table, {name});

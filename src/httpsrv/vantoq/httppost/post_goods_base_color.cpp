@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "common/dbutil/column_widths.h"
 #include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"
 #include "common/dbutil/text_util.h"
@@ -92,6 +93,8 @@ Reply GoodsBaseColorAdd(Request& r) {
     const std::string name = with_name ? DataText(in.Data, "name") : std::string();
     if (name.empty()) throw Error(std::string(kGoodsBaseColor.empty_text));
     r.Require(services::DictPermId(kGoodsBaseColor), services::rule::kAdd);
+    common::dbutil::CheckColumnValue(r.Db(), "DictColor", "ColorID", code, "code");
+    common::dbutil::CheckColumnValue(r.Db(), "DictColor", "Color", name, "name");
 
     // The serial, the existence test and the insert share the transaction and its locks: two adds
     // never store one code.
@@ -114,6 +117,7 @@ Reply GoodsBaseColorSet(Request& r) {
     const std::string name = DataText(in.Data, "name");
     if (name.empty()) throw Error(std::string(kGoodsBaseColor.empty_text));
     r.Require(services::DictPermId(kGoodsBaseColor), services::rule::kSet);
+    common::dbutil::CheckColumnValue(r.Db(), "DictColor", "Color", name, "name");
     auto tx = r.Db().Begin();
     if (tx->Exec("update [DictColor] set Color=? where ColorID=?", name, in.ID) == 0)
         throw Error(std::string(kGoodsBaseColor.not_found_text));

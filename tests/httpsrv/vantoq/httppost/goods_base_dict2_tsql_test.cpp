@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "httpsrv/vantoq/httppost/post_goods_base_category.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_color.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_size_group.h"
 #include "httpsrv/vantoq/httppost/post_goods_base_xingzhi.h"
@@ -147,6 +148,32 @@ TEST_F(GoodsBaseDict2Tsql, TwoSerialAddsAtOnceStoreTwoCodes) {
     EXPECT_THAT(replies, testing::UnorderedElementsAre(R"({"data":{"id":"K05"},"errcode":0})",
                                                        R"({"data":{"id":"K06"},"errcode":0})"));
     EXPECT_EQ(Db().QueryScalar("select count(*) from dbo.DictColor where ColorID like 'K0_'"), "3");
+}
+
+// Names and codes longer than their columns are refused naming the field; nothing is written.
+TEST_F(GoodsBaseDict2Tsql, TextsLongerThanTheirColumnsAreRefused) {
+    Db().Exec("delete from dbo.DictCategory");
+    Db().Exec("insert into dbo.DictColor (ColorID, Color) values ('R1', N'红')");
+    const std::string huge(4000, 'x');
+    const struct {
+        ReplyFunc handler;
+        std::string body;
+        const char* errmsg;
+    } cases[] = {
+        {GoodsBaseCategoryAdd, R"({"fields":["name"],"data":{"name":")" + huge + R"("}})",
+         "字段[name]不能超过50个字符"},
+        {GoodsBaseColorAdd, R"({"fields":["code","name"],"data":{"code":")" + huge + R"(","name":"蓝"}})",
+         "字段[code]不能超过20个字符"},
+        {GoodsBaseColorAdd, R"({"fields":["code","name"],"data":{"code":"B1","name":")" + huge + R"("}})",
+         "字段[name]不能超过50个字符"},
+        {GoodsBaseColorSet, R"({"id":"R1","fields":["name"],"data":{"name":")" + huge + R"("}})",
+         "字段[name]不能超过50个字符"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Post(c.handler, c.body).errmsg(), c.errmsg) << c.body.substr(0, 40);
+    EXPECT_EQ(Db().QueryScalar("select count(*) from dbo.DictCategory"), "0");
+    EXPECT_EQ(Db().QueryScalar("select count(*) from dbo.DictColor"), "1");
+    EXPECT_EQ(Db().QueryScalar("select Color from dbo.DictColor"), "红");
 }
 
 TEST_F(GoodsBaseDict2Tsql, ASizeGroupIsAddedReadListedReorderedAndDeleted) {

@@ -201,6 +201,13 @@ TEST_F(SaleOutboundFlow, SaveRefusalsAndDelete) {
         {R"({"warehouse_id":"W1","customer_id":"C1","bill_date":"2030-06-01",
              "detail":[{"goods_id":"ZZ","price":1,"detail":[{"color_id":"RED","size_id":"C5-1","quantity":1}]}]})",
          "货品[ZZ]不存在"},
+        // No quantity, or one the int columns cannot hold: nothing NULL or out of range is stored.
+        {R"({"warehouse_id":"W1","customer_id":"C1","bill_date":"2030-06-01",
+             "detail":[{"goods_id":"A","price":1,"detail":[{"color_id":"RED","size_id":"C5-1","quantity":null}]}]})",
+         "货品[A]的数量无效"},
+        {R"({"warehouse_id":"W1","customer_id":"C1","bill_date":"2030-06-01",
+             "detail":[{"goods_id":"A","price":1,"detail":[{"color_id":"RED","size_id":"C5-1","quantity":3e9}]}]})",
+         "货品[A]的数量无效"},
     };
     Db().Exec("insert into HStock(Warehouse_No,StockDate) values('W1','2030-01-31')");
     for (const Case& c : cases) {

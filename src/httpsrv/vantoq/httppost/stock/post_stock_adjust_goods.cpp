@@ -151,8 +151,7 @@ Reply StockAdjustGoodsSave(Request& r) {
             if (s.name == size) found = &s;
         if (!found) throw Error("尺码[" + size + "]不是商品[" + in.GoodsID + "]的尺码");
         if (!seen.insert({color, size}).second) throw Error("颜色[" + color + "]尺码[" + size + "]重复");
-        const Json* q = cell.if_contains("qty");
-        counted.push_back({color, found, q ? zucommon::util::TryCastInt64(*q).value_or(0) : 0});
+        counted.push_back({color, found, services::BillQuantityOf(cell.if_contains("qty"), in.GoodsID)});
     }
     const services::BillKind& kind = services::GetBillKind(*shop ? "shop_balance" : "warehouse_balance");
     const std::string today = DbToday(db);
@@ -167,13 +166,18 @@ Reply StockAdjustGoodsSave(Request& r) {
         services::ReadPlaceGoodsStock(*tx, *shop, in.UnitID, in.GoodsID, today);
     // Current minus counted, by colour and size column; a loss is positive.
     std::map<std::string, std::map<std::string, int64_t>> diffs;
-    int64_t total = 0;
+    int64_t total = 0, magnitude = 0;
     for (const Counted& c : counted) {
         const auto it = stock.find({c.color, c.size->name});
         const int64_t diff = (it == stock.end() ? 0 : it->second) - c.qty;
         if (diff == 0) continue;
+        // The difference goes into the bill's int cells: it must fit as a bill quantity does.
+        if (!services::IsBillQuantity(diff)) throw Error(services::BillQuantityInvalidText(in.GoodsID));
         diffs[c.color][c.size->field] = diff;
         total += diff;
+        magnitude += diff < 0 ? -diff : diff;
+        if (magnitude > services::kMaxBillQuantity)
+            throw Error(std::string(services::kBillQuantityTotalText));
     }
     if (diffs.empty()) {
         tx->Commit();

@@ -252,6 +252,32 @@ TEST_F(CustomerTsql, AddRefusalsAndSerialCodes) {
     EXPECT_EQ(Count("dbo.Customer", "Customer_Na = ?", "又一"), "0");
 }
 
+// A text longer than its column is refused naming the field, before anything is written; the
+// short name that the name stands in for is measured too.
+TEST_F(CustomerTsql, TextsLongerThanTheirColumnsAreRefused) {
+    LogIn("BOSS");
+    const std::string huge(5000, 'x');
+    std::string thirty;
+    for (int i = 0; i < 30; ++i)
+        thirty += "店";
+    EXPECT_EQ(Add(R"({"code":"L1","name":")" + huge + R"("})").errmsg(), "字段[name]不能超过100个字符");
+    EXPECT_EQ(Add(R"({"code":")" + huge + R"(","name":"长"})").errmsg(), "字段[code]不能超过50个字符");
+    // Thirty Chinese characters take sixty bytes: the name holds them, the short name not.
+    EXPECT_EQ(Add(R"({"code":"L1","name":")" + thirty + R"("})").errmsg(), "字段[abbrev]不能超过50个字符");
+    EXPECT_EQ(Count("dbo.Customer", "Customer_ID like ?", "%"), "0");
+    ASSERT_EQ(Add(R"({"code":"L1","name":")" + thirty + R"(","abbrev":"短"})").errcode(), 0);
+    const auto set = Post(CustomerSet, R"({"id":"L1","fields":[],"data":{"name":")" + huge + R"("}})");
+    EXPECT_EQ(set.errmsg(), "字段[name]不能超过100个字符");
+    EXPECT_EQ(Cell("select Customer_Na from dbo.Customer where Customer_ID = ?", "L1"), thirty);
+    // A number its decimal column cannot hold is refused the same way.
+    EXPECT_EQ(Post(CustomerSet, R"({"id":"L1","fields":[],"data":{"credit":1e300}})").errmsg(),
+              "字段[credit]的数值超出范围");
+    EXPECT_EQ(Post(CustomerSet, R"({"id":"L1","fields":[],"data":{"credit":"99999999999999999"}})").errmsg(),
+              "字段[credit]的数值超出范围");
+    ASSERT_EQ(Post(CustomerSet, R"({"id":"L1","fields":[],"data":{"credit":"12345678901234.5"}})").errcode(),
+              0);
+}
+
 TEST_F(CustomerTsql, SerialAddsAtOnceNeverShareACode) {
     const std::string session = LogIn("BOSS");
     Option("customer_auto_create_code", "1");

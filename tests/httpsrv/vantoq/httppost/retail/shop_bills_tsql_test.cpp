@@ -346,6 +346,92 @@ TEST_F(ShopBillsTsql, AuditsPostTheShopsStockOnce) {
     }
 }
 
+// A quantity that is no whole number within the int columns is refused with the goods named, and
+// nothing of the bill is written.
+TEST_F(ShopBillsTsql, QuantitiesOutsideTheColumnsAreRefused) {
+    for (const Kind* k : kKinds) {
+        SCOPED_TRACE(k->name);
+        const std::string heads = Scalar(std::string("select count(*) from ") + k->table);
+        const std::string goods = Scalar(std::string("select count(*) from ") + k->goods);
+        for (const char* quantity : {"null", "3e9", "2147483648", "-2147483649", "2.5", "\"x\""}) {
+            const auto a = Post(k->add, std::string(R"({"fields":[],"data":{)") + k->head +
+                                            R"(,"detail":[{"goods_id":"A","price":80,"detail":[)"
+                                            R"({"color_id":"RED","size_id":"M1","quantity":)" +
+                                            quantity + "}]}]}}");
+            EXPECT_EQ(a.errmsg(), "货品[A]的数量无效") << quantity;
+        }
+        // A line remark of 500 Chinese characters is kept whole; one more is refused.
+        std::string remark;
+        for (int i = 0; i < 500; ++i)
+            remark += "备";
+        const auto line = [&](const std::string& text) {
+            return Post(k->add, std::string(R"({"fields":[],"data":{)") + k->head +
+                                    R"(,"detail":[{"goods_id":"A","price":80,"remark":")" + text +
+                                    R"(","detail":[{"color_id":"RED","size_id":"M1","quantity":1}]}]}})");
+        };
+        EXPECT_EQ(line(remark + "备").errmsg(), "货品[A]的备注超过500个字");
+        const auto kept = line(remark);
+        ASSERT_EQ(kept.errcode(), 0) << kept.body.substr(0, 300);
+        const std::string id(kept.data().at("id").as_string());
+        EXPECT_EQ(
+            Scalar(std::string("select cast(len(Explain) as varchar) from ") + k->goods + Where(*k, id)),
+            "500");
+        ASSERT_EQ(Post(k->del, R"({"id":")" + id + R"("})").errcode(), 0);
+        // A header text longer than its column, through the shared writers' check.
+        EXPECT_EQ(Post(k->add, Data(*k, R"("remark":")" + std::string(501, 'r') + R"(",)")).errmsg(),
+                  "字段[Remark]不能超过500个字符");
+        EXPECT_EQ(Scalar(std::string("select count(*) from ") + k->table), heads);
+        EXPECT_EQ(Scalar(std::string("select count(*) from ") + k->goods), goods);
+    }
+}
+
+// An audit that would push the shop's stock of a goods, or of one of its cells, beyond the int
+// columns is refused before it books anything; the bill stays unaudited and the stock readable.
+TEST_F(ShopBillsTsql, AnAuditThatWouldOverflowTheStockIsRefused) {
+    const struct {
+        const char* what;
+        int64_t goods, s1, s2;  // the stock before, in the direction the kind moves it
+        const char* errmsg;
+    } cases[] = {
+        {"the goods", 2147483000, 2147483000, 0, "货品[A]的库存数量超出范围"},
+        {"one cell", 0, 2147483000, -2147483000, "货品[A]颜色[RED]的库存数量超出范围"},
+    };
+    for (const Kind* k : kKinds) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(k->name) + ": " + c.what);
+            Db().Exec("delete from CStock; delete from CStockDetail");
+            Db().Exec(
+                "insert into CStock(StockCode,Customer_ID,Goods_No,Quantity) "
+                "values('000X00000000001',?,'A',?)",
+                k->shop, c.goods * k->sign);
+            Db().Exec(
+                "insert into CStockDetail(StockCode,ColorID,Long,S1,S2,S3) "
+                "values('000X00000000001','RED','0',?,?,0)",
+                c.s1 * k->sign, c.s2 * k->sign);
+            // 1,000 more fits a bill line, not the stock it lands on.
+            const auto saved = Post(k->add, std::string(R"({"fields":[],"data":{)") + k->head +
+                                                R"(,"detail":[{"goods_id":"A","price":80,"detail":[)"
+                                                R"({"color_id":"RED","size_id":"M1","quantity":1000}]}]}})");
+            ASSERT_EQ(saved.errcode(), 0) << saved.body;
+            const std::string id(saved.data().at("id").as_string());
+            EXPECT_EQ(Post(k->state, Id(id)).errmsg(), c.errmsg);
+            EXPECT_EQ(Scalar(std::string("select cast(isnull(Posted,0) as varchar) from ") + k->table +
+                             Where(*k, id)),
+                      "0");
+            EXPECT_EQ(Scalar("select count(*) from CStock"), "1");
+            // A bill the stock can take still audits.
+            ASSERT_EQ(Post(k->set, R"({"id":")" + id + R"(",)" +
+                                       (std::string(R"("fields":[],"data":{)") + k->head +
+                                        R"(,"detail":[{"goods_id":"A","price":80,"detail":[)"
+                                        R"({"color_id":"RED","size_id":"M2","quantity":1}]}]}})"))
+                          .errcode(),
+                      0);
+            EXPECT_EQ(Post(k->state, Id(id)).errcode(), 0);
+            EXPECT_EQ(Stock(k->shop), std::to_string((c.goods + 1) * k->sign));
+        }
+    }
+}
+
 // Lines of one goods differing only in quantity become one line; outside "635" the transfer-in
 // and receive write both pairs; a set replaces them and a delete takes both with the head.
 TEST_F(ShopBillsTsql, LinesMergeAndGoWithTheirBill) {

@@ -609,6 +609,38 @@ TEST_F(BalanceTsql, QuickAdjustmentBooksTheDifference) {
               400);
 }
 
+// A counted quantity the ledger's int columns cannot hold is refused before anything is
+// written, and the goods' stock stays readable and adjustable afterwards.
+TEST_F(BalanceTsql, ACountOutsideTheQuantityRangeWritesNothing) {
+    Db().Exec("insert into RightCust(UserNo,Customer_ID) values('U1',N'全部')");
+    const auto save = [](const std::string& qty) {
+        const auto reply = Post(StockAdjustGoodsSave, R"({"unit_type":"shop","unit_id":"S1","goods_id":"A",)"
+                                                      R"("stocks":[{"color_id":"RED","size":"M1","qty":)" +
+                                                          qty + "}]}");
+        return reply.errcode() == 0 ? zucommon::util::ToJson(reply.data()) : reply.errmsg();
+    };
+    const auto get = [] {
+        const auto reply =
+            Post(StockAdjustGoodsGet, R"({"unit_type":"shop","unit_id":"S1","goods_id":"A","stocks":[]})");
+        return reply.errcode() == 0 ? zucommon::util::ToJson(reply.data().at("stocks").at(0).at("qty"))
+                                    : reply.errmsg();
+    };
+    ASSERT_NE(save("3").find("\"id\""), std::string::npos);
+    const std::string bills = Scalar("select count(*) from Balance");
+    for (const char* qty : {"2147483648", "-2147483649", "3e9", "null", "1.5", "\"x\"", "{}"}) {
+        EXPECT_EQ(save(qty), "货品[A]的数量无效") << qty;
+        EXPECT_EQ(Scalar("select count(*) from Balance"), bills) << qty;
+        EXPECT_EQ(Ledger(kShop), "S1:A:3:3/0/0") << qty;
+    }
+    // Both ends fit a cell, their difference does not.
+    ASSERT_NE(save("-2147483640").find("\"id\""), std::string::npos);
+    EXPECT_EQ(get(), "-2147483640");
+    EXPECT_EQ(save("2147483647"), "货品[A]的数量无效");
+    // The goods is still read and adjusted as before.
+    ASSERT_NE(save("5").find("\"id\""), std::string::npos);
+    EXPECT_EQ(get(), "5");
+}
+
 // The warnings over StockAlertSetting: each kind's rule, the band of several settings, the shop
 // rule on its warehouse's stock, the sales; runs of the caller only.
 TEST_F(BalanceTsql, StockWarnings) {
