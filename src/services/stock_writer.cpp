@@ -117,7 +117,6 @@ void DeleteAccountingData(Session& db, std::string_view module, std::string_view
     RemoveAccountingRows(db, module, bill_id);
 }
 
-
 std::string GetWarehouseHStockSaveDate(Session& db, std::string_view warehouse_no) {
     return db
         .QueryScalar(

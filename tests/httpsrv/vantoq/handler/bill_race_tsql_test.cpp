@@ -2,7 +2,9 @@
 // the stand-in ERP: for every kind of the bill-kind table, an audit beside a delete, beside a set
 // and beside another audit, a few rounds each. After each round what the ledger holds (stock,
 // accounting, posted pay rows) is what the bill still standing and posted says, and the bill
-// numbers stay unique. The engine honours no table hint, so only the guards that are writes hold.
+// numbers stay unique. Two bills naming one source bill at once leave the source taken once (or
+// flagged while named), and a deleted bill leaves no accounting row. The engine honours no table
+// hint, so only the guards that are writes or held locks hold.
 
 #include <gtest/gtest.h>
 
@@ -355,10 +357,10 @@ TEST_P(BillRaceRows, TwoRequestsAtOnceLeaveTheLedgerInStep) {
 
 // A bill that names a source bill, and how the source keeps count of the bills naming it.
 struct SourceRow {
-    const char* kind;         // the naming kind's race row
-    const char* key;          // its data key naming the source
-    const char* source_kind;  // the source's race row
-    const char* link;         // the naming header's column that keeps the source's number
+    const char* kind;          // the naming kind's race row
+    const char* key;           // its data key naming the source
+    const char* source_kind;   // the source's race row
+    const char* link;          // the naming header's column that keeps the source's number
     const char* taken_prefix;  // a source serves one bill: the loser's text around the winner's number
     const char* taken_suffix;  // (nullptr: any number of bills may name it, and its Flag says so)
 };
@@ -415,12 +417,12 @@ TEST_F(BillSourceRace, TwoBillsNamingOneSourceAtOnce) {
                 EXPECT_EQ(SourceFlag(s, source), 1) << row;
                 return;
             }
-            ASSERT_EQ((one.errcode() == 0) + (two.errcode() == 0), 1) << row << ": " << one.body << " / "
-                                                                      << two.body;
+            ASSERT_EQ((one.errcode() == 0) + (two.errcode() == 0), 1)
+                << row << ": " << one.body << " / " << two.body;
             const Answer& won = one.errcode() == 0 ? one : two;
             const Answer& lost = one.errcode() == 0 ? two : one;
-            EXPECT_EQ(lost.errmsg(), std::string(s.taken_prefix) + std::string(won.data().at("id").as_string()) +
-                                         s.taken_suffix)
+            EXPECT_EQ(lost.errmsg(), std::string(s.taken_prefix) +
+                                         std::string(won.data().at("id").as_string()) + s.taken_suffix)
                 << row << ": " << lost.body;
             EXPECT_EQ(Naming(s, source), 1) << row;
         });
