@@ -719,6 +719,15 @@ void ClaimUnpostedBill(dbutil::Session& db, const BillKind& kind, std::string_vi
                        op);
 }
 
+void HoldSourceBill(dbutil::Session& tx, std::string_view source_table, std::string_view source_id) {
+    // The key as the ERP compares it: trailing blanks and letter case do not count.
+    std::string key(source_id.substr(0, source_id.find_last_not_of(' ') + 1));
+    if (key.empty()) return;
+    for (char& c : key)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    dbutil::HoldNumberLock(tx, "vantoq:source:" + std::string(source_table) + ":" + key);
+}
+
 void CheckAuditState(int64_t state) {
     if (state == 0) throw zucommon::util::Error(std::string(kNoUnaudit));
     if (state != 1) throw zucommon::util::Error(std::string(kInvalidState));

@@ -479,6 +479,8 @@ void DeleteBill(Session& db, const BillKind& kind, std::string_view bill_id) {
     // this delete, before any line goes.
     ChangeUnpostedBill(db, kind, "delete from " + Bracket(kind.header_table), {}, bill_id, BillOp::kDel);
     DeleteBillLines(db, kind, bill_id);
+    // The accounting rows a save of the kind writes go with the bill.
+    if (!kind.accounting_module.empty()) DeleteAccountingData(db, kind.accounting_module, bill_id);
 }
 
 std::string SaveBill(dbutil::Db& db, const BillKind& kind, const BillSave& save) {

@@ -116,6 +116,23 @@ void WriteBillStock(Session& db, const BillKind& kind, std::string_view bill_id,
                           kind.counter_shop_column, size_count);
 }
 
+namespace {
+
+// The accounting rows of one bill, on either shape of the ERP's accounting tables.
+void RemoveAccountingRows(Session& db, std::string_view module, std::string_view bill_id) {
+    if (dbutil::ExistColumn(db, "dbo", "AccountingList", "AccountingID")) {
+        db.Exec(
+            "delete from AccountingList where AccountingID in(select AccountingID from Accounting where "
+            "ModuleID = ? and BillID = ?)",
+            module, bill_id);
+    } else {
+        db.Exec("delete from AccountingList where ModuleID = ? and BillID = ?", module, bill_id);
+    }
+    db.Exec("delete from Accounting where ModuleID = ? and BillID = ?", module, bill_id);
+}
+
+}  // namespace
+
 void WriteAccountingDataMq31(Session& db, std::string_view module, std::string_view bill_id) {
     std::string procedure;
     if (module == "Delivery") {
@@ -136,16 +153,13 @@ void WriteAccountingData(Session& db, std::string_view module, std::string_view 
         return;
     }
     if (!dbutil::IsVersionMq()) return;
-    if (dbutil::ExistColumn(db, "dbo", "AccountingList", "AccountingID")) {
-        db.Exec(
-            "delete from AccountingList where AccountingID in(select AccountingID from Accounting where "
-            "ModuleID = ? and BillID = ?)",
-            module, bill_id);
-    } else {
-        db.Exec("delete from AccountingList where ModuleID = ? and BillID = ?", module, bill_id);
-    }
-    db.Exec("delete from Accounting where ModuleID = ? and BillID = ?", module, bill_id);
+    RemoveAccountingRows(db, module, bill_id);
     db.Exec("exec pn_WriteAccountingData @ModuleID = ?, @BillID = ?", module, bill_id);
+}
+
+void DeleteAccountingData(Session& db, std::string_view module, std::string_view bill_id) {
+    if (!dbutil::IsMq31(db) && !dbutil::IsVersionMq()) return;
+    RemoveAccountingRows(db, module, bill_id);
 }
 
 std::string GetWarehouseHStockSaveDate(Session& db, std::string_view warehouse_no) {

@@ -42,6 +42,11 @@ inline constexpr std::string_view kAccountingNotImplemented = "未实现%s";
 /// Throws DbError, or Error "未实现<module>" for a module Mq31 lacks.
 void WriteAccountingData(common::dbutil::Session& db, std::string_view module, std::string_view bill_id);
 
+/// Removes the accounting rows that WriteAccountingData wrote for bill `bill_id` of `module` (on
+/// the generations that keep them): a deleted bill leaves none behind, and a later bill that takes
+/// its number starts from none. Throws DbError.
+void DeleteAccountingData(common::dbutil::Session& db, std::string_view module, std::string_view bill_id);
+
 /// WriteAccountingDataMq31: the Mq31 branch: <schema>.p_update_accounting_delivery, _pureceipt or
 /// _sorting for module Delivery, Pureceipt or Sorting.
 void WriteAccountingDataMq31(common::dbutil::Session& db, std::string_view module, std::string_view bill_id);

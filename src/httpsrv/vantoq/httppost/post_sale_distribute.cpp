@@ -606,7 +606,9 @@ Reply SaleDistributeChangePrice(Request& r) {
     const std::string new_price = PlainNumber(in.Price);
 
     auto tx = db.Begin();
-    // Re-checked under the lock: an outbound bill made meanwhile keeps its prices.
+    // Re-checked under the bill's hold as a source, which every outbound bill naming it takes
+    // first: an outbound bill made meanwhile keeps its prices.
+    services::HoldSourceBill(*tx, "Sorting", in.ID);
     const auto locked = tx->Query(sql::kSaleDistributeLockPosted, in.ID);
     if (locked.empty()) throw Error(NotFoundText(in.ID));
     if (const auto again = tx->QueryScalar(sql::kSaleDistributeTakenBy, in.ID))

@@ -359,14 +359,19 @@ std::optional<std::string> SaveOutbound(Request& r, const zucommon::util::JsonAr
     if (add) r.RequireAny(kModules, services::rule::kAdd);
     CheckSaveParties(db, v);
     services::CheckBillClosings(db, Kind(), v.day, {.warehouse = v.warehouse, .customer = v.customer}, false);
+    // A distribution bill serves one outbound bill: the test runs inside the saving transaction,
+    // under the distribution bill's hold, so that of two saves naming it at once the later one
+    // finds the earlier.
     std::string order_id;
-    if (!v.distribute.empty()) {
-        const auto used = db.QueryScalar(sql::kSaleOutboundDistributeTaken, v.distribute, set_id);
+    const auto take_distribution = [&](Session& tx) {
+        if (v.distribute.empty()) return;
+        services::HoldSourceBill(tx, "Sorting", v.distribute);
+        const auto used = tx.QueryScalar(sql::kSaleOutboundDistributeTaken, v.distribute, set_id);
         if (used)
             throw Error(std::string(kDistributeUsedPrefix) + *used + std::string(kDistributeUsedSuffix));
-        order_id = db.QueryScalar("select OrderID text1 from Sorting where SortingID = ?", v.distribute)
+        order_id = tx.QueryScalar("select OrderID text1 from Sorting where SortingID = ?", v.distribute)
                        .value_or("");
-    }
+    };
     const int type = services::IsSelfCustomer(db, v.customer) ? 2 : 1;
     // The older ERP generations keep the day only.
     const int day_only = dbutil::IsVersionMq() ? 0 : 1;
@@ -379,6 +384,7 @@ std::optional<std::string> SaveOutbound(Request& r, const zucommon::util::JsonAr
     save.user_id = user;
     save.post = v.state == 1;
     save.write_header = [&](Session& tx, const std::string& id) {
+        take_distribution(tx);
         if (add) {
             tx.Exec(sql::kSaleOutboundInsert, id, v.warehouse, v.customer, v.day, user, v.remark, type,
                     v.mode, day_only, v.freight_mode, v.salesman, v.manual_code, order_id, sorting);

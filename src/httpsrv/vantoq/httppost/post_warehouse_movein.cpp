@@ -47,11 +47,13 @@ void WriteHeader(dbutil::Session& tx, const std::string& id, const StockBillInpu
     }
 }
 
-// A transfer-out is received once.
-void CheckMoveOut(dbutil::Session& db, const StockBillInput& in) {
+// A transfer-out is received once: tested under its hold, so that of two transfer-ins naming it
+// at once the later one finds the earlier.
+void CheckMoveOut(dbutil::Session& tx, const StockBillInput& in) {
     const std::string moveout = in.Text("moveout_id");
     if (moveout.empty()) return;
-    if (const auto other = services::MoveInOfMoveOut(db, moveout, in.id))
+    services::HoldSourceBill(tx, "Delivery", moveout);
+    if (const auto other = services::MoveInOfMoveOut(tx, moveout, in.id))
         throw zucommon::util::Error(std::string(kMoveOutTakenPrefix) + *other +
                                     std::string(kMoveOutTakenSuffix));
 }

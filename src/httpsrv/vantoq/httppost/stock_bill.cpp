@@ -157,7 +157,6 @@ Reply Save(Request& r, const StockBillForm& form, const JsonArray& fields, JsonO
              .supplier = form.supplier_key.empty() ? std::string() : in.Text(form.supplier_key)},
             false);
     if (posted && *posted) throw Error(services::BillAuditedText(kind, services::BillOp::kSet));
-    if (form.check) form.check(db, in);
 
     services::BillSave save;
     save.id = set_id;
@@ -166,7 +165,17 @@ Reply Save(Request& r, const StockBillForm& form, const JsonArray& fields, JsonO
     save.user_id = in.user;
     std::string replaced_source;
     save.write_header = [&](dbutil::Session& tx, const std::string& id) {
-        if (form.source && !add) replaced_source = StoredSource(tx, kind, *form.source, id);
+        if (form.check) form.check(tx, in);
+        if (form.source) {
+            if (!add) replaced_source = StoredSource(tx, kind, *form.source, id);
+            // The source bills' flags follow the bills that name them: held before this header
+            // names one, in one order, so that a delete or set beside it that clears a flag reads
+            // this bill once it is committed.
+            const std::string named = in.Text(form.source->key);
+            const auto [first, second] = std::minmax(named, replaced_source);
+            services::HoldSourceBill(tx, form.source->table, first);
+            if (second != first) services::HoldSourceBill(tx, form.source->table, second);
+        }
         form.write_header(tx, id, in, add);
     };
     std::vector<services::AttachmentItem> attachments;
@@ -231,6 +240,7 @@ Reply DeleteStockBill(Request& r, std::string_view kind_name, std::string_view p
     // before the source is read, so that no set or audit changes the bill between the two.
     services::ClaimUnpostedBill(*tx, kind, in.ID, services::BillOp::kDel);
     const std::string named = source ? StoredSource(*tx, kind, *source, in.ID) : std::string();
+    if (source) services::HoldSourceBill(*tx, source->table, named);
     services::DeleteBill(*tx, kind, in.ID);
     if (source) ReleaseSource(*tx, kind, *source, named);
     if (!kind.own_table.empty())

@@ -73,8 +73,9 @@ struct StockBillForm {
     // The bill's attachment kind: a selected `attachments` list becomes its whole attachment list,
     // and a delete takes them with it. Empty: the bill has none.
     std::string_view attachment_kind;
-    // After the closing and audited tests (a reference the bill may not take twice …).
-    void (*check)(common::dbutil::Session& db, const StockBillInput& in) = nullptr;
+    // After the closing and audited tests, inside the save's transaction before the header is
+    // written (a reference the bill may not take twice, held with services::HoldSourceBill …).
+    void (*check)(common::dbutil::Session& tx, const StockBillInput& in) = nullptr;
     /// Inserts (add) or updates (set) the header of bill `id` inside the save's transaction.
     void (*write_header)(common::dbutil::Session& tx, const std::string& id, const StockBillInput& in,
                          bool add) = nullptr;

@@ -2,7 +2,9 @@
 // the stand-in ERP: for every kind of the bill-kind table, an audit beside a delete, beside a set
 // and beside another audit, a few rounds each. After each round what the ledger holds (stock,
 // accounting, posted pay rows) is what the bill still standing and posted says, and the bill
-// numbers stay unique. The engine honours no table hint, so only the guards that are writes hold.
+// numbers stay unique. Two bills naming one source bill at once leave the source taken once (or
+// flagged while named), and a deleted bill leaves no accounting row. The engine honours no table
+// hint, so only the guards that are writes or held locks hold.
 
 #include <gtest/gtest.h>
 
@@ -251,11 +253,11 @@ protected:
         EXPECT_EQ(State(kind, id), std::make_pair(true, true)) << k.kind;
         return s;
     }
-    // The ledger a bill should leave: a bill gone leaves no stock and no posted pay row (the
-    // accounting rows its save wrote are not looked at); an unposted one what its save wrote; a
-    // posted one what one audit of its present lines writes.
-    static Ledger Expected(const Solo& solo, bool stands, bool posted, int64_t quantity, const Ledger& held) {
-        if (!stands) return {.accounting = held.accounting};
+    // The ledger a bill should leave: a bill gone leaves no stock, no accounting row and no posted
+    // pay row; an unposted one what its save wrote; a posted one what one audit of its present
+    // lines writes.
+    static Ledger Expected(const Solo& solo, bool stands, bool posted, int64_t quantity) {
+        if (!stands) return {};
         if (!posted) return solo.saved;
         Ledger l = solo.posted;
         if (solo.quantity > 0) l.stock = solo.posted.stock * quantity / solo.quantity;
@@ -319,7 +321,7 @@ protected:
             if (!stands && !kind.lines.empty())
                 EXPECT_EQ(LineQuantity(kind, id), 0) << row << ": lines outlived their bill";
             const Ledger held = Held(k, kind, id);
-            EXPECT_EQ(held, Expected(solo, stands, posted, LineQuantity(kind, id), held))
+            EXPECT_EQ(held, Expected(solo, stands, posted, LineQuantity(kind, id)))
                 << row << ": " << audit.body << " / " << other.body << "; alone " << solo.posted;
             if (stands) standing.push_back(id);
         });
@@ -351,6 +353,111 @@ TEST_P(BillRaceRows, TwoRequestsAtOnceLeaveTheLedgerInStep) {
                      std::string(kind.header_table) + "]"),
               0)
         << k->kind;
+}
+
+// A bill that names a source bill, and how the source keeps count of the bills naming it.
+struct SourceRow {
+    const char* kind;          // the naming kind's race row
+    const char* key;           // its data key naming the source
+    const char* source_kind;   // the source's race row
+    const char* link;          // the naming header's column that keeps the source's number
+    const char* taken_prefix;  // a source serves one bill: the loser's text around the winner's number
+    const char* taken_suffix;  // (nullptr: any number of bills may name it, and its Flag says so)
+};
+
+const SourceRow kSourceRows[] = {
+    {"sale_outbound", "distribute_id", "sale_distribute", "SortingID", "此配货单已经被出货单[",
+     "]引用，不能被重复引用"},
+    {"warehouse_movein", "moveout_id", "warehouse_moveout", "DeliveryID", "此调出单已经被调入单[",
+     "]引用，不能被重复引用"},
+    {"shop_movein", "moveout_id", "shop_moveout", "ShopToutID", nullptr, nullptr},
+    {"shop_receipt", "outbound_id", "sale_outbound", "DeliveryID", nullptr, nullptr},
+};
+
+class BillSourceRace : public BillRaceTsql {
+protected:
+    static Answer AddNaming(const SourceRow& s, const std::string& source) {
+        const RaceKind& k = *RowOf(s.kind);
+        std::string body = Data(k, 2, false);
+        const std::string at = R"("data":{)";
+        body.insert(body.find(at) + at.size(), "\"" + std::string(s.key) + R"(":")" + source + "\",");
+        return Call(k, "add", body);
+    }
+    // The bills of the naming kind that name `source`.
+    static int64_t Naming(const SourceRow& s, const std::string& source) {
+        const services::BillKind& kind = services::GetBillKind(RowOf(s.kind)->kind);
+        return Number("select count(*) from dbo.[" + std::string(kind.header_table) + "] where " + s.link +
+                          " = ?" + services::KindCondition(kind),
+                      source);
+    }
+    static int64_t SourceFlag(const SourceRow& s, const std::string& source) {
+        const services::BillKind& kind = services::GetBillKind(RowOf(s.source_kind)->kind);
+        return Number("select isnull(Flag,0) from dbo.[" + std::string(kind.header_table) + "] where " +
+                          std::string(kind.bill_id_column) + " = ?",
+                      source);
+    }
+};
+
+// Two bills naming one source bill at once: a source that serves one bill is taken by exactly one
+// of them, the other answers the source's "already used" text with the winner's number; a source
+// that counts its bills by its flag is flagged while a bill names it, also when a delete of one
+// naming bill runs beside the add of another.
+TEST_F(BillSourceRace, TwoBillsNamingOneSourceAtOnce) {
+    for (const SourceRow& s : kSourceRows) {
+        testsupport::RaceRounds(kRounds, [&](int round) {
+            const std::string row = std::string(s.kind) + " add|add round " + std::to_string(round);
+            const std::string source = Add(*RowOf(s.source_kind));
+            ASSERT_FALSE(source.empty()) << row;
+            const auto [one, two] = testsupport::RunTogether([&] { return AddNaming(s, source); },
+                                                             [&] { return AddNaming(s, source); });
+            if (!s.taken_prefix) {
+                EXPECT_EQ(one.errcode(), 0) << row << ": " << one.body;
+                EXPECT_EQ(two.errcode(), 0) << row << ": " << two.body;
+                EXPECT_EQ(Naming(s, source), 2) << row;
+                EXPECT_EQ(SourceFlag(s, source), 1) << row;
+                return;
+            }
+            ASSERT_EQ((one.errcode() == 0) + (two.errcode() == 0), 1)
+                << row << ": " << one.body << " / " << two.body;
+            const Answer& won = one.errcode() == 0 ? one : two;
+            const Answer& lost = one.errcode() == 0 ? two : one;
+            EXPECT_EQ(lost.errmsg(), std::string(s.taken_prefix) +
+                                         std::string(won.data().at("id").as_string()) + s.taken_suffix)
+                << row << ": " << lost.body;
+            EXPECT_EQ(Naming(s, source), 1) << row;
+        });
+        if (s.taken_prefix) continue;
+        testsupport::RaceRounds(kRounds, [&](int round) {
+            const std::string row = std::string(s.kind) + " delete|add round " + std::to_string(round);
+            const RaceKind& k = *RowOf(s.kind);
+            const std::string source = Add(*RowOf(s.source_kind));
+            const auto first = AddNaming(s, source);
+            ASSERT_EQ(first.errcode(), 0) << row << ": " << first.body;
+            const std::string first_id(first.data().at("id").as_string());
+            const auto [del, add] = testsupport::RunTogether([&] { return Delete(k, first_id); },
+                                                             [&] { return AddNaming(s, source); });
+            EXPECT_EQ(del.errcode(), 0) << row << ": " << del.body;
+            EXPECT_EQ(add.errcode(), 0) << row << ": " << add.body;
+            EXPECT_EQ(Naming(s, source), 1) << row;
+            EXPECT_EQ(SourceFlag(s, source), 1) << row << ": a bill names the source, its flag is off";
+        });
+    }
+}
+
+// A bill whose save writes accounting rows takes them with it when it is deleted: nothing of it
+// stays for a later bill of the same number to inherit.
+TEST_F(BillRaceTsql, ADeletedBillLeavesNoAccountingRows) {
+    for (const char* name : {"sale_outbound", "sale_distribute", "sale_inbound_return"}) {
+        const RaceKind& k = *RowOf(name);
+        EmptyLedger(k);
+        const std::string id = Add(k);
+        ASSERT_FALSE(id.empty()) << name;
+        EXPECT_GT(Number("select count(*) from Accounting where BillID = ?", id), 0) << name;
+        const auto del = Delete(k, id);
+        EXPECT_EQ(del.errcode(), 0) << name << ": " << del.body;
+        EXPECT_EQ(Number("select count(*) from Accounting where BillID = ?", id), 0) << name;
+        EXPECT_EQ(Number("select count(*) from AccountingList"), 0) << name;
+    }
 }
 
 std::vector<std::string> KindNames() {
