@@ -15,6 +15,7 @@
 #include "daemons/jobs.h"
 #include "httpsrv/serve.h"
 #include "httpsrv/vantoq/handler/post_handlers.h"
+#include "services/permission.h"
 #include "tools/initdb/initdb.h"
 #include "zucommon/console/console.h"
 #include "zucommon/util/error.h"
@@ -121,6 +122,8 @@ int Run(int argc, char** argv, zucommon::util::Logger& log) {
         return 0;
     }
     common::dbutil::SetConnectionWarmUp(httpsrv::vantoq::handler::ConnectionWarmUp());
+    if (const int64_t s = config->httpServer.rights_cache_seconds; s > 0 && s < 86400)
+        services::KeepRightsFor(std::chrono::seconds(s));
     httpsrv::ServeOptions serving;
     serving.routes = httpsrv::vantoq::handler::AllPostTables();
     static daemons::BackgroundJobs jobs;
@@ -129,9 +132,21 @@ int Run(int argc, char** argv, zucommon::util::Logger& log) {
     httpsrv::Serve(std::move(serving));
 }
 
+// A large reply (a list page of megabytes) and the row set it is made from are built anew by
+// every request. With the C library's defaults such blocks are mapped fresh and unmapped at
+// their free, or the heap's free top is given back after them, so every request pays a page
+// fault for each page it touches (thousands for one page of a goods list). Blocks up to the
+// largest threshold the library takes come from the heap, and each heap keeps up to 64 MiB of
+// free top for the next request; a server that never meets a large request keeps nothing more.
+void KeepHeapForLargeReplies() {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    KeepHeapForLargeReplies();
     for (const char* folder : kFolders) {
         try {
             zucommon::util::MkdirAll(folder);
