@@ -90,13 +90,15 @@ def main():
     print("replies %d, failures %d%s" % (len(times), len(failures),
                                          (": " + ", ".join("%.2f %s" % f for f in failures[:5])) if failures else ""))
     for at in hups:
-        near = [t for t in times if at - 0.5 <= t <= at + 6]
+        # The windows end with the run's last whole bucket.
+        until = min(at + 5, a.seconds - a.bucket)
+        near = [t for t in times if at - 0.5 <= t <= until]
         gap = max((b - a_ for a_, b in zip(near, near[1:])), default=0.0)
-        before = sum(1 for t in times if at - 5 <= t < at) / 5
-        after = sum(1 for t in times if at <= t < at + 5) / 5
-        low = min(per_second[int(at / a.bucket):int((at + 5) / a.bucket)] or [0])
-        print("SIGHUP at %.0f s: longest gap %.0f ms, replies/s 5 s before %.0f, 5 s after %.0f, "
-              "lowest %.2f s bucket after %d/s" % (at, 1000 * gap, before, after, a.bucket, low))
+        before = sum(1 for t in times if at - 5 <= t < at) / (at - max(0.0, at - 5))
+        after = sum(1 for t in times if at <= t < until) / (until - at)
+        low = min(per_second[int(at / a.bucket):int(until / a.bucket)] or [0])
+        print("SIGHUP at %.0f s: longest gap %.0f ms, replies/s 5 s before %.0f, %.1f s after %.0f, "
+              "lowest %.2f s bucket after %d/s" % (at, 1000 * gap, before, until - at, after, a.bucket, low))
 
 
 if __name__ == "__main__":

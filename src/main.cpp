@@ -2,16 +2,22 @@
 #include <signal.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <exception>
 #include <iostream>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "common/config/config.h"
 #include "common/config/version.h"
 #include "common/dbutil/orm.h"
+#include "common/dbutil/redis.h"
 #include "daemons/jobs.h"
 #include "httpsrv/serve.h"
 #include "httpsrv/vantoq/handler/post_handlers.h"
@@ -56,6 +62,45 @@ void PrintVersion() {
               << "Copyright (c) " << LocalTime("%Y") << " vantoq. All rights reserved.\n"
               << "Contact: support@vantoq.example\n"
               << std::flush;
+}
+
+// The new instance of a restart opens, before it takes over, the database and Redis
+// connections that the clients coming over would otherwise wait for on their first requests:
+// as many as the pools keep idle, opened side by side and given back to the pools. It waits for
+// them at most a few seconds (the instance before serves meanwhile); a failure changes nothing:
+// the first request that needs the connection meets it again.
+void OpenPoolsForClients(const common::config::Config& config) {
+    constexpr auto kAtMost = std::chrono::seconds(3);
+    struct Opening {
+        std::mutex mu;
+        std::condition_variable cv;
+        int held = 0;
+        bool over = false;
+    };
+    const int count = common::dbutil::DbOptionsFromConfig(config.database).max_idle_conns;
+    auto opening = std::make_shared<Opening>();
+    for (int i = 0; i < count; ++i) {
+        std::thread([opening, count] {
+            std::unique_ptr<common::dbutil::Tx> tx;
+            std::optional<common::dbutil::RedisConn> redis;
+            try {
+                tx = common::dbutil::OpenOrmDBBase().Begin();
+                redis.emplace(common::dbutil::NewRedisConn());
+                redis->Command({"PING"});
+            } catch (const std::exception&) {
+                // Met again, and reported, by the first request that needs it.
+            }
+            // Each holds its connections until all are open, so that none is taken twice.
+            std::unique_lock lock(opening->mu);
+            ++opening->held;
+            opening->cv.notify_all();
+            opening->cv.wait(lock, [&] { return opening->over || opening->held == count; });
+        }).detach();
+    }
+    std::unique_lock lock(opening->mu);
+    opening->cv.wait_for(lock, kAtMost, [&] { return opening->held == count; });
+    opening->over = true;
+    opening->cv.notify_all();
 }
 
 // Start-up after the folders and the main log: configuration, then at most
@@ -129,6 +174,7 @@ int Run(int argc, char** argv, zucommon::util::Logger& log) {
     static daemons::BackgroundJobs jobs;
     serving.start_jobs = [] { jobs.Start(); };
     serving.stop_jobs = [](std::chrono::milliseconds grace) { jobs.Stop(grace); };
+    serving.before_taking_over = [config] { OpenPoolsForClients(*config); };
     httpsrv::Serve(std::move(serving));
 }
 
