@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Replies per second around a restart (SIGHUP) under keep-alive clients: the real server on a
 # private engine with the tiny data set (bench/tsql_lib.sh), CLIENTS keep-alive clients
-# (bench/sighup_clients.py, default 16) for SECONDS seconds (default 16), SIGHUP at HUPS
+# (bench/sighup_clients.py, default 16) for SECONDS_RUN seconds (default 18), SIGHUP at HUPS
 # (default 3,8,13 s), first on POST /ping, then on POST /vantoq/session.check with the session
 # of U1 (Redis and the database). Prints the replies of every quarter second and, per restart,
 # the longest gap without a reply and the replies per second before and after.
@@ -16,8 +16,8 @@ PORT=${PORT:-18392}
 SERVER_CPUS=${SERVER_CPUS-4,5}
 CLIENT_CPUS=${CLIENT_CPUS-6,7}
 CLIENTS=${CLIENTS:-16}
-SECONDS_RUN=${SECONDS_RUN:-16}
-HUPS=${HUPS:-3,8,13}
+SECONDS_RUN=${SECONDS_RUN:-18}
+HUPS=${HUPS-3,8,13}
 source bench/wrk_lib.sh
 export SIZE=tiny
 source bench/tsql_lib.sh
