@@ -658,8 +658,9 @@ asio::awaitable<void> Engine::Impl::Session(Socket socket, std::string already_r
             // drain that begins in between is not undone by it.
             if (draining) slot.ExpiresWithin(options.drain_idle_wait);
             buffer.shrink_to_fit();
-            const size_t peeked = co_await socket.async_receive(asio::buffer(&peek_sink, 1), Socket::message_peek,
-                                                                asio::redirect_error(asio::use_awaitable, ec));
+            const size_t peeked =
+                co_await socket.async_receive(asio::buffer(&peek_sink, 1), Socket::message_peek,
+                                              asio::redirect_error(asio::use_awaitable, ec));
             if (ec || peeked == 0 || !ReadWaiting(socket, buffer, ec)) break;
             if (buffer.size() == 0) continue;
         }

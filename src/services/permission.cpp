@@ -179,9 +179,11 @@ void UserRights::Keep() const {
     if (store.lifetime.count() == 0 || store.generation != generation_ || !user_read_) return;
     if (store.users.size() >= kKeptUsersSweep) {
         const auto now = std::chrono::steady_clock::now();
-        std::erase_if(store.users, [&](const auto& kv) { return now - kv.second->read_at >= store.lifetime; });
+        std::erase_if(store.users,
+                      [&](const auto& kv) { return now - kv.second->read_at >= store.lifetime; });
     }
-    store.users[Fold(user_id_)] = std::make_shared<const KeptRights>(KeptRights{read_at_, active_, admin_, rules_});
+    store.users[Fold(user_id_)] =
+        std::make_shared<const KeptRights>(KeptRights{read_at_, active_, admin_, rules_});
 }
 
 void UserRights::Load(Session& db, const std::vector<std::string>& perm_ids) {

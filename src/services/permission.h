@@ -122,8 +122,8 @@ private:
     void Keep() const;
 
     std::string user_id_;
-    bool kept_taken_ = false;  // the rights kept across requests were consulted
-    std::uint64_t generation_ = 0;  // of the kept rights when consulted
+    bool kept_taken_ = false;                          // the rights kept across requests were consulted
+    std::uint64_t generation_ = 0;                     // of the kept rights when consulted
     std::chrono::steady_clock::time_point read_at_{};  // the oldest read these rights hold
     bool user_read_ = false;
     bool active_ = false;

@@ -160,13 +160,15 @@ TEST_F(PermRoleTsql, KeptRightsFollowTheServersWritesOfRolesAndUsers) {
         ~Keeping() { services::KeepRightsFor(std::chrono::milliseconds(0)); }
     } keeping;
     Db().Exec("insert into " + App("perm_role") + " (id, name, state) values ('r1', 'clerks', 1)");
-    Db().Exec("insert into " + App("perm_role_detail") + " (role_id, perm_id, rule_id) values ('r1', 'perm_role', 'get')");
+    Db().Exec("insert into " + App("perm_role_detail") +
+              " (role_id, perm_id, rule_id) values ('r1', 'perm_role', 'get')");
     Db().Exec("insert into " + App("ztuser_role") + " (user_id, role_id) values ('CLERK', 'r1')");
     const std::string clerk = LogIn("CLERK");
     const std::string boss = LogIn("BOSS");
     int added = 0;
     const auto clerk_adds = [&] {
-        return Post(PermRoleAdd, R"({"fields":[],"data":{"name":"n)" + std::to_string(++added) + R"("}})", clerk);
+        return Post(PermRoleAdd, R"({"fields":[],"data":{"name":"n)" + std::to_string(++added) + R"("}})",
+                    clerk);
     };
     const auto boss_writes = [&](ReplyFunc handler, const std::string& body) {
         const auto a = Post(handler, body, boss);
@@ -175,10 +177,13 @@ TEST_F(PermRoleTsql, KeptRightsFollowTheServersWritesOfRolesAndUsers) {
 
     EXPECT_EQ(clerk_adds().errmsg(), "没有新增权限");
     // Granted elsewhere: the kept rights still refuse.
-    Db().Exec("insert into " + App("perm_role_detail") + " (role_id, perm_id, rule_id) values ('r1', 'perm_role', 'add')");
+    Db().Exec("insert into " + App("perm_role_detail") +
+              " (role_id, perm_id, rule_id) values ('r1', 'perm_role', 'add')");
     EXPECT_EQ(clerk_adds().errmsg(), "没有新增权限");
 
-    boss_writes(PermRoleSet, R"({"id":"r1","fields":["rules_object"],"data":{"rules_object":{"perm_role":["get","add"]}}})");
+    boss_writes(
+        PermRoleSet,
+        R"({"id":"r1","fields":["rules_object"],"data":{"rules_object":{"perm_role":["get","add"]}}})");
     EXPECT_EQ(clerk_adds().errcode(), 0);
     boss_writes(PermRoleState, R"({"id":"r1","state":0})");
     EXPECT_EQ(clerk_adds().errmsg(), "没有新增权限");
@@ -188,9 +193,11 @@ TEST_F(PermRoleTsql, KeptRightsFollowTheServersWritesOfRolesAndUsers) {
     EXPECT_EQ(clerk_adds().errmsg(), "没有新增权限");
     boss_writes(UserState, R"({"id":"CLERK","state":1})");
     EXPECT_EQ(clerk_adds().errcode(), 0);
-    boss_writes(PermRoleSet, R"({"id":"r1","fields":["rules_object"],"data":{"rules_object":{"perm_role":["get"]}}})");
+    boss_writes(PermRoleSet,
+                R"({"id":"r1","fields":["rules_object"],"data":{"rules_object":{"perm_role":["get"]}}})");
     EXPECT_EQ(clerk_adds().errmsg(), "没有新增权限");
-    boss_writes(PermRoleSet, R"({"id":"r1","fields":["rules_object"],"data":{"rules_object":{"perm_role":["add"]}}})");
+    boss_writes(PermRoleSet,
+                R"({"id":"r1","fields":["rules_object"],"data":{"rules_object":{"perm_role":["add"]}}})");
     boss_writes(PermRoleDel, R"({"id":"r1"})");
     EXPECT_EQ(clerk_adds().errmsg(), "没有新增权限");
 
@@ -200,7 +207,8 @@ TEST_F(PermRoleTsql, KeptRightsFollowTheServersWritesOfRolesAndUsers) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     Db().Exec("insert into " + App("perm_role") + " (id, name, state) values ('r2', 'again', 1)");
     Db().Exec("insert into " + App("ztuser_role") + " (user_id, role_id) values ('CLERK', 'r2')");
-    Db().Exec("insert into " + App("perm_role_detail") + " (role_id, perm_id, rule_id) values ('r2', 'perm_role', 'add')");
+    Db().Exec("insert into " + App("perm_role_detail") +
+              " (role_id, perm_id, rule_id) values ('r2', 'perm_role', 'add')");
     EXPECT_EQ(clerk_adds().errcode(), 0);
 }
 
