@@ -11,33 +11,22 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 PAGES=${PAGES:-40}
-PORT=${PORT:-18392}
-SERVER_CPUS=${SERVER_CPUS-4,5}
-command -v curl >/dev/null || { echo "needs curl"; exit 1; }
-source bench/wrk_lib.sh
-export SIZE=5k
 export DB_EXTRA='log_level = "info"'
-source bench/tsql_lib.sh
+source bench/goods_list_lib.sh
 export SERVER_OUT=$work/out
 mkdir -p "$SERVER_OUT"
-after=$build/src/vantoqsrv
-
-post() {  # post <body>: the reply
-  curl -s -X POST -H 'Content-Type: application/json' -H 'Cookie: vantoqsession=benchsession' \
-    -d "$1" "http://127.0.0.1:$PORT/vantoq/goods.list"
-}
 median() { sort -n | awk '{a[NR] = $1} END {printf "%.1f", a[int((NR + 1) / 2)]}'; }
 
 measure() {  # measure <label> <binary>
   start_server "$1" "$2" "$PORT"
   local out=$SERVER_OUT/$1.out reply tag from i
-  reply=$(post '{"reset":true,"offset":0,"limit":20,"filter":{}}')
+  reply=$(goods_post '{"reset":true,"offset":0,"limit":20,"filter":{}}')
   tag=$(grep -o '"rpttag":"[0-9a-f]*"' <<<"$reply" | head -1 | cut -d'"' -f4)
   [ -n "$tag" ] || { echo "goods.list failed: ${reply:0:300}" >&2; exit 1; }
   : > "$work/pages-$1"
   for i in $(seq "$PAGES"); do
     from=$(wc -l < "$out")
-    post '{"rpttag":"'"$tag"'","offset":'$((20 * i))',"limit":20}' > /dev/null
+    goods_post '{"rpttag":"'"$tag"'","offset":'$((20 * i))',"limit":20}' > /dev/null
     # Lines of this page's statements: "[sql] [12.345ms] [rows:n] … sql".
     tail -n +$((from + 1)) "$out" | grep '^\[sql\]' | awk '
       { t = $0; sub(/^[^[]*\[sql\][^[]*\[/, "", t); sub(/ms\].*/, "", t); all += t; n++

@@ -17,17 +17,10 @@ LIMIT=${LIMIT:-4000}
 WARM=${WARM:-3}
 PAGES=${PAGES:-20}
 ROUNDS=${ROUNDS:-2}
-PORT=${PORT:-18392}
-SERVER_CPUS=${SERVER_CPUS-4,5}
-command -v curl >/dev/null || { echo "needs curl"; exit 1; }
-source bench/wrk_lib.sh
-export SIZE=5k
-source bench/tsql_lib.sh
-after=$build/src/vantoqsrv
+source bench/goods_list_lib.sh
 
 post() {  # post <body> <out file>: the reply into the file
-  curl -s -o "$2" -X POST -H 'Content-Type: application/json' -H 'Cookie: vantoqsession=benchsession' \
-    -d "$1" "http://127.0.0.1:$PORT/vantoq/goods.list"
+  goods_post "$1" "$2"
   grep -q '"errcode":0' "$2" || { echo "goods.list failed: $(head -c 300 "$2")" >&2; exit 1; }
 }
 stat_of() {  # stat_of <pid>: "minor faults, CPU ticks"
