@@ -7,7 +7,8 @@
 # build-bench/ if missing. With a built server binary (build/src/vantoqsrv, or
 # $VANTOQSRV_BIN) it also measures POST /ping through the whole server: classifier,
 # engine, middleware and router. With PING_SERVER_BEFORE=<another build's ping_server>
-# that build is measured beside this one (pooled, inline, idle connections).
+# that build is measured beside this one (pooled, inline, idle connections), and with
+# VANTOQSRV_BEFORE=<another build's vantoqsrv> that whole server beside this one.
 # Usage: bash bench/wrk_ping.sh [seconds]   (SERVER_CPUS, WRK_CPUS, WRK_ARGS, ROUNDS: see wrk_lib.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,6 +32,7 @@ full_port=18083
 go_port=18084
 before_port=18085
 before_inline_port=18086
+before_full_port=18087
 before_bin=${PING_SERVER_BEFORE:-}
 full_bin=$(realpath "${VANTOQSRV_BIN:-build/src/vantoqsrv}" 2>/dev/null || true)
 cleanup() {
@@ -82,10 +84,23 @@ if [ -x "$full_bin" ]; then
     "$full_port" \
     > "$work/full/vantoqsrv.toml"
   (cd "$work/full" && exec "${server_on[@]}" "$full_bin" >/dev/null 2>&1) &
+  full_pid=$!
   pids+=($!)
+fi
+before_full_bin=$(realpath "${VANTOQSRV_BEFORE:-}" 2>/dev/null || true)
+if [ -x "$before_full_bin" ]; then
+  mkdir -p "$work/full-before"
+  sed "s/:$full_port\"/:$before_full_port\"/" "$work/full/vantoqsrv.toml" > "$work/full-before/vantoqsrv.toml"
+  (cd "$work/full-before" && exec "${server_on[@]}" "$before_full_bin" >/dev/null 2>&1) &
+  before_full_pid=$!
+  pids+=($!)
+  wait_port "$before_full_port"
 fi
 for p in $ping_port $inline_port $go_port $nginx_port; do wait_port "$p"; done
 [ -x "$full_bin" ] && wait_port "$full_port"
+# The whole servers' RSS before any request.
+[ -x "$full_bin" ] && sleep 1 && full_idle_rss=$(awk '/VmRSS/ {print $2}' "/proc/$full_pid/status")
+[ -x "$before_full_bin" ] && before_full_idle_rss=$(awk '/VmRSS/ {print $2}' "/proc/$before_full_pid/status")
 
 rss_kib() { awk '/VmRSS/ {print $2}' "/proc/$1/status"; }
 idle_rss=$(rss_kib "$server_pid")
@@ -105,6 +120,7 @@ if [ -n "$before_bin" ]; then
   add_peer "before: engine, POST /ping inline" "http://127.0.0.1:$before_inline_port/ping" "$work/post.lua"
 fi
 [ -x "$full_bin" ] && add_peer "vantoqsrv, POST /ping (whole server)" "http://127.0.0.1:$full_port/ping" "$work/post.lua"
+[ -x "$before_full_bin" ] && add_peer "before: vantoqsrv, POST /ping (whole server)" "http://127.0.0.1:$before_full_port/ping" "$work/post.lua"
 
 # Each thread wake-up follows a sleep, a voluntary context switch: the server's, over all its threads.
 ctx_switches() { cat /proc/"$1"/task/*/status | awk '/^voluntary_ctxt_switches/ {n += $2} END {print n}'; }
@@ -133,6 +149,8 @@ idle_line() {  # idle_line <label> <after> <before>
 }
 read -r after before <<<"$(idle_rss_growth "$server_pid" "$ping_port")"
 if [ -n "$before_bin" ]; then read -r before_after before_before <<<"$(idle_rss_growth "$before_pid" "$before_port")"; fi
+[ -x "$full_bin" ] && read -r full_after full_before <<<"$(idle_rss_growth "$full_pid" "$full_port")"
+[ -x "$before_full_bin" ] && read -r bfull_after bfull_before <<<"$(idle_rss_growth "$before_full_pid" "$before_full_port")"
 
 echo "servers on CPUs ${SERVER_CPUS:-any}, wrk $WRK_ARGS on CPUs ${WRK_CPUS:-any}, $ROUNDS rounds of ${secs} s, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 report 0 "POST /ping, medians"
@@ -142,3 +160,11 @@ awk -v s="$switches" -v r="$pool_requests" \
 echo "idle RSS:                  $((idle_rss / 1024)) MiB"
 idle_line "1,000 idle connections add:" "$after" "$before"
 if [ -n "$before_bin" ]; then idle_line "before: 1,000 idle connections add:" "$before_after" "$before_before"; fi
+if [ -x "$full_bin" ]; then
+  echo "whole server: RSS before any request $((full_idle_rss / 1024)) MiB"
+  idle_line "whole server: 1,000 idle connections add:" "$full_after" "$full_before"
+fi
+if [ -x "$before_full_bin" ]; then
+  echo "before: whole server: RSS before any request $((before_full_idle_rss / 1024)) MiB"
+  idle_line "before: whole server: 1,000 idle connections add:" "$bfull_after" "$bfull_before"
+fi

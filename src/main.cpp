@@ -2,10 +2,15 @@
 #include <signal.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <exception>
 #include <iostream>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -13,9 +18,11 @@
 #include "common/config/version.h"
 #include "common/dbutil/column_widths.h"
 #include "common/dbutil/orm.h"
+#include "common/dbutil/redis.h"
 #include "daemons/jobs.h"
 #include "httpsrv/serve.h"
 #include "httpsrv/vantoq/handler/post_handlers.h"
+#include "services/permission.h"
 #include "tools/initdb/initdb.h"
 #include "zucommon/console/console.h"
 #include "zucommon/util/error.h"
@@ -56,6 +63,45 @@ void PrintVersion() {
               << "Copyright (c) " << LocalTime("%Y") << " vantoq. All rights reserved.\n"
               << "Contact: support@vantoq.example\n"
               << std::flush;
+}
+
+// The new instance of a restart opens, before it takes over, the database and Redis
+// connections that the clients coming over would otherwise wait for on their first requests:
+// as many as the pools keep idle, opened side by side and given back to the pools. It waits for
+// them at most a few seconds (the instance before serves meanwhile); a failure changes nothing:
+// the first request that needs the connection meets it again.
+void OpenPoolsForClients(const common::config::Config& config) {
+    constexpr auto kAtMost = std::chrono::seconds(3);
+    struct Opening {
+        std::mutex mu;
+        std::condition_variable cv;
+        int held = 0;
+        bool over = false;
+    };
+    const int count = common::dbutil::DbOptionsFromConfig(config.database).max_idle_conns;
+    auto opening = std::make_shared<Opening>();
+    for (int i = 0; i < count; ++i) {
+        std::thread([opening, count] {
+            std::unique_ptr<common::dbutil::Tx> tx;
+            std::optional<common::dbutil::RedisConn> redis;
+            try {
+                tx = common::dbutil::OpenOrmDBBase().Begin();
+                redis.emplace(common::dbutil::NewRedisConn());
+                redis->Command({"PING"});
+            } catch (const std::exception&) {
+                // Met again, and reported, by the first request that needs it.
+            }
+            // Each holds its connections until all are open, so that none is taken twice.
+            std::unique_lock lock(opening->mu);
+            ++opening->held;
+            opening->cv.notify_all();
+            opening->cv.wait(lock, [&] { return opening->over || opening->held == count; });
+        }).detach();
+    }
+    std::unique_lock lock(opening->mu);
+    opening->cv.wait_for(lock, kAtMost, [&] { return opening->held == count; });
+    opening->over = true;
+    opening->cv.notify_all();
 }
 
 // Start-up after the folders and the main log: configuration, then at most
@@ -125,17 +171,32 @@ int Run(int argc, char** argv, zucommon::util::Logger& log) {
     // Texts longer than their column are refused before they are sent; the widths are read from
     // the catalogue once, by the first statement that writes a text.
     common::dbutil::EnableColumnWidths(true);
+    if (const int64_t s = config->httpServer.rights_cache_seconds; s > 0 && s < 86400)
+        services::KeepRightsFor(std::chrono::seconds(s));
     httpsrv::ServeOptions serving;
     serving.routes = httpsrv::vantoq::handler::AllPostTables();
     static daemons::BackgroundJobs jobs;
     serving.start_jobs = [] { jobs.Start(); };
     serving.stop_jobs = [](std::chrono::milliseconds grace) { jobs.Stop(grace); };
+    serving.before_taking_over = [config] { OpenPoolsForClients(*config); };
     httpsrv::Serve(std::move(serving));
+}
+
+// A large reply (a list page of megabytes) and the row set it is made from are built anew by
+// every request. With the C library's defaults such blocks are mapped fresh and unmapped at
+// their free, or the heap's free top is given back after them, so every request pays a page
+// fault for each page it touches (thousands for one page of a goods list). Blocks up to the
+// largest threshold the library takes come from the heap, and each heap keeps up to 64 MiB of
+// free top for the next request; a server that never meets a large request keeps nothing more.
+void KeepHeapForLargeReplies() {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    KeepHeapForLargeReplies();
     for (const char* folder : kFolders) {
         try {
             zucommon::util::MkdirAll(folder);

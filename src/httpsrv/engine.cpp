@@ -34,6 +34,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -591,6 +592,22 @@ void Engine::Impl::ShutDownExpired() {
     }
 }
 
+namespace {
+// Reads what the socket holds into the buffer without waiting; false when the connection has
+// ended or failed. Outside the connection's coroutine, so that its frame keeps none of this.
+bool ReadWaiting(Socket& socket, beast::flat_buffer& buffer, error_code& ec) {
+    const size_t n = socket.read_some(buffer.prepare(kReadChunk), ec);
+    if (WouldBlock(ec)) return true;
+    if (ec) return false;
+    buffer.commit(n);
+    return true;
+}
+
+// Where the idle waits' one-byte peeks land; the byte is never read (the request is read
+// after, from the socket), so all connections share it rather than each keeping one.
+char peek_sink = 0;
+}  // namespace
+
 asio::awaitable<void> Engine::Impl::Session(Socket socket, std::string already_read) {
     ConnectionSlot slot;
     slot.fd = socket.native_handle();
@@ -626,22 +643,26 @@ asio::awaitable<void> Engine::Impl::Session(Socket socket, std::string already_r
     }
     bool first = true;
     for (;;) {
+        // A keep-alive client's next request is often there already: one read finds it.
+        if (buffer.size() == 0 && !first && !ReadWaiting(socket, buffer, ec)) break;
         if (buffer.size() == 0) {
             // Waiting for a request: a new connection has the head's time, an idle
             // keep-alive one its own. It waits for the socket to become readable and
             // holds no buffer meanwhile; the read comes after, straight into the buffer.
+            // The wait is a one-byte peek rather than a readiness wait: the socket stays
+            // armed (edge-triggered) from one request to the next, where a readiness wait
+            // re-arms it with epoll_ctl every time.
             slot.ExpiresAfter(first ? options.header_timeout : options.idle_timeout);
             // During a drain only briefly: a request already on its way is still
             // served (with Connection: close); set after the line above, so that a
             // drain that begins in between is not undone by it.
             if (draining) slot.ExpiresWithin(options.drain_idle_wait);
             buffer.shrink_to_fit();
-            auto [wait_ec] = co_await socket.async_wait(Socket::wait_read, kUseTuple);
-            if (wait_ec) break;
-            const size_t n = socket.read_some(buffer.prepare(kReadChunk), ec);
-            if (WouldBlock(ec)) continue;
-            if (ec) break;
-            buffer.commit(n);
+            const size_t peeked =
+                co_await socket.async_receive(asio::buffer(&peek_sink, 1), Socket::message_peek,
+                                              asio::redirect_error(asio::use_awaitable, ec));
+            if (ec || peeked == 0 || !ReadWaiting(socket, buffer, ec)) break;
+            if (buffer.size() == 0) continue;
         }
         first = false;
         if (pre_counted) {

@@ -360,6 +360,8 @@ void Serve(ServeOptions options) {
     }
     Announce(log, std::to_string(pid) + " 服务启动(" + addr + ")");
     if (ready_fd >= 0) {
+        // Its clients come over as soon as it lets go: they find their connections open.
+        if (options.before_taking_over) options.before_taking_over();
         // The instance before this one may let the socket go now.
         [[maybe_unused]] const ssize_t n = ::write(ready_fd, "1", 1);
         ::close(ready_fd);

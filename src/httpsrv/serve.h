@@ -22,6 +22,9 @@ struct ServeOptions {
     std::chrono::milliseconds drain_grace{std::chrono::seconds(10)};
     /// Loopback port of the profiling pages; 0 starts none.
     int profiling_port = 6060;
+    /// Run by the new instance of a restart before it takes the clients over from the one
+    /// before it, which serves until then: opens what the first requests would otherwise wait for.
+    std::function<void()> before_taking_over;
 };
 
 /// Opens a listening TCP socket on "host:port" (empty host: every interface),

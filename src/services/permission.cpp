@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 
 #include "common/dbutil/db.h"
 #include "common/dbutil/names.h"
@@ -90,7 +93,49 @@ std::string AppPermID(Session& db, std::string_view app_id) {
         .value_or(std::string());
 }
 
+using RuleMap = std::map<std::string, std::set<std::string>, std::less<>>;
+
+// What an earlier request read of a user's rights.
+struct KeptRights {
+    std::chrono::steady_clock::time_point read_at;
+    bool active = false;
+    bool admin = false;
+    RuleMap rules;
+};
+
+// The rights kept across requests, by folded user id. A write of users or roles raises the
+// generation and empties the map; a read that consulted an older generation keeps nothing.
+struct RightsStore {
+    std::mutex mu;
+    std::chrono::steady_clock::duration lifetime{0};
+    std::uint64_t generation = 0;
+    std::unordered_map<std::string, std::shared_ptr<const KeptRights>> users;
+};
+
+RightsStore& Store() {
+    static RightsStore store;
+    return store;
+}
+
+// Staff users are few; past this many entries the expired ones go when another is kept.
+constexpr size_t kKeptUsersSweep = 1024;
+
 }  // namespace
+
+void KeepRightsFor(std::chrono::milliseconds lifetime) {
+    RightsStore& store = Store();
+    std::lock_guard lock(store.mu);
+    store.lifetime = std::max(lifetime, std::chrono::milliseconds(0));
+    ++store.generation;
+    store.users.clear();
+}
+
+void ForgetRights() {
+    RightsStore& store = Store();
+    std::lock_guard lock(store.mu);
+    ++store.generation;
+    store.users.clear();
+}
 
 std::string_view PermRuleLabel(PermRuleType rule_id) {
     const auto it = Labels().find(rule_id);
@@ -102,7 +147,47 @@ const zucommon::util::JsonObject& EmptyOptionValue() {
     return kEmpty;
 }
 
+// Takes what an earlier request read within the lifetime, once per request.
+void UserRights::TakeKept() {
+    kept_taken_ = true;
+    RightsStore& store = Store();
+    std::shared_ptr<const KeptRights> kept;
+    {
+        std::lock_guard lock(store.mu);
+        generation_ = store.generation;
+        if (store.lifetime.count() == 0) return;
+        const auto it = store.users.find(Fold(user_id_));
+        if (it == store.users.end()) return;
+        if (std::chrono::steady_clock::now() - it->second->read_at >= store.lifetime) {
+            store.users.erase(it);
+            return;
+        }
+        kept = it->second;
+    }
+    user_read_ = true;
+    active_ = kept->active;
+    admin_ = kept->admin;
+    rules_ = kept->rules;
+    read_at_ = kept->read_at;
+}
+
+// Keeps what this request holds for the next ones, unless users or roles were written since it
+// consulted the kept rights (what it read may be from before that write).
+void UserRights::Keep() const {
+    RightsStore& store = Store();
+    std::lock_guard lock(store.mu);
+    if (store.lifetime.count() == 0 || store.generation != generation_ || !user_read_) return;
+    if (store.users.size() >= kKeptUsersSweep) {
+        const auto now = std::chrono::steady_clock::now();
+        std::erase_if(store.users,
+                      [&](const auto& kv) { return now - kv.second->read_at >= store.lifetime; });
+    }
+    store.users[Fold(user_id_)] =
+        std::make_shared<const KeptRights>(KeptRights{read_at_, active_, admin_, rules_});
+}
+
 void UserRights::Load(Session& db, const std::vector<std::string>& perm_ids) {
+    if (!kept_taken_) TakeKept();
     if (user_read_ && (!active_ || admin_)) return;
     std::vector<std::string> missing;
     for (const std::string& perm_id : perm_ids)
@@ -134,6 +219,8 @@ void UserRights::Load(Session& db, const std::vector<std::string>& perm_ids) {
         for (const std::string& id : missing)
             args.emplace_back(id);
     }
+    // What is kept is as old as its oldest read.
+    if (!user_read_) read_at_ = std::chrono::steady_clock::now();
     const auto rows = db.Query(sql, std::move(args));
     for (const std::string& id : missing)
         rules_[Fold(id)];
@@ -146,6 +233,7 @@ void UserRights::Load(Session& db, const std::vector<std::string>& perm_ids) {
         }
     }
     user_read_ = true;
+    Keep();
 }
 
 bool UserRights::Holds(std::string_view perm_id, std::string_view rule_id) const {

@@ -4,6 +4,8 @@
 // module. A user holds rule R for perm id P when one of the user's active roles holds (P, R);
 // an active administrator holds every rule.
 
+#include <chrono>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -91,7 +93,8 @@ struct PermCheck {
 /// The rights of one user as one request needs them. The first check of a module reads, in one
 /// query, the user's `v_user` row (when not read yet) and the user's rule rows of that module and
 /// of its "<perm id>_list"; later checks of those modules read nothing. Ids compare as the
-/// database compares them: ASCII case and trailing blanks ignored.
+/// database compares them: ASCII case and trailing blanks ignored. While rights are kept across
+/// requests (KeepRightsFor), what an earlier request read within that time is taken from there.
 class UserRights {
 public:
     explicit UserRights(std::string user_id) : user_id_(std::move(user_id)) {}
@@ -115,13 +118,27 @@ public:
 
 private:
     bool Holds(std::string_view perm_id, std::string_view rule_id) const;
+    void TakeKept();
+    void Keep() const;
 
     std::string user_id_;
+    bool kept_taken_ = false;                          // the rights kept across requests were consulted
+    std::uint64_t generation_ = 0;                     // of the kept rights when consulted
+    std::chrono::steady_clock::time_point read_at_{};  // the oldest read these rights hold
     bool user_read_ = false;
     bool active_ = false;
     bool admin_ = false;
     std::map<std::string, std::set<std::string>, std::less<>> rules_;  // folded perm id → folded rule ids
 };
+
+/// Keeps what the checks read of a user's rights for this long across requests (0, the default:
+/// every request reads for itself). The server's writes of users, roles and role details forget
+/// them at once (ForgetRights); a change made outside the server is seen once this time is over.
+void KeepRightsFor(std::chrono::milliseconds lifetime);
+
+/// Forgets every kept right; called after a write of users, their roles, roles or role details
+/// has committed. A read that began before it keeps nothing of what it read.
+void ForgetRights();
 
 /// Lends a request's rights to the checks by user id below (HasPermission and the others) made on
 /// this thread while it lives: the hooks of the list, report and picker engines check rights by

@@ -208,6 +208,7 @@ void Decode(const TableReader& r, HttpServer& s) {
     VANTOQ_KEY(max_bodies_in_flight_mb);
     VANTOQ_KEY(max_replies_in_flight_mb);
     VANTOQ_KEY(max_resource_mb);
+    VANTOQ_KEY(rights_cache_seconds);
     VANTOQ_KEY(network_threads);
     VANTOQ_KEY(worker_threads);
 }

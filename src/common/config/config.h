@@ -67,6 +67,9 @@ struct HttpServer {
     int64_t max_bodies_in_flight_mb = 256;  // request bodies held at once by all connections
     int64_t max_replies_in_flight_mb = 256;  // reply bodies held in memory at once by all connections
     int64_t max_resource_mb = 256;         // a resource bundle, unpacked
+    // Seconds a user's rights read by one request serve the next ones; the server's own writes of
+    // users and roles are seen at once, changes made elsewhere within this time. 0: none kept.
+    int64_t rights_cache_seconds = 10;
     // Threads of the HTTP engine; 0 or less sizes them from the CPUs the process may use.
     int64_t network_threads = 0;  // threads that read and write connections
     int64_t worker_threads = 0;   // threads that run handlers, which may wait on Redis or the database

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -101,25 +102,33 @@ std::string MaskedTarget(std::string_view target) {
     return out;
 }
 
+namespace {
+// Raised when the zone is read again, so that every thread's text follows.
+std::atomic<unsigned> zone_generation{0};
+}  // namespace
+
+void ReadLocalZone() {
+    ::tzset();
+    zone_generation.fetch_add(1, std::memory_order_relaxed);
+}
+
 std::string Rfc3339Local(std::chrono::system_clock::time_point t) {
     // localtime_r takes the C library's zone lock on every call, which every request
-    // thread would queue on: the text is made once per second and thread instead. A
-    // changed TZ is seen at once.
+    // thread would queue on: the text is made once per second and thread instead. The
+    // zone is the one the C library read at its first use (or at ReadLocalZone).
     struct Cache {
         std::time_t secs = 0;
+        unsigned generation = 0;
         bool valid = false;
-        bool has_tz = false;
-        std::string tz;
         std::string text;
     };
     thread_local Cache cache;
     const std::time_t secs = std::chrono::system_clock::to_time_t(t);
-    const char* tz = std::getenv("TZ");
-    if (!cache.valid || cache.secs != secs || cache.has_tz != (tz != nullptr) || (tz && cache.tz != tz)) {
+    const unsigned generation = zone_generation.load(std::memory_order_relaxed);
+    if (!cache.valid || cache.secs != secs || cache.generation != generation) {
         cache.text = zucommon::util::Rfc3339(secs);
         cache.secs = secs;
-        cache.has_tz = tz != nullptr;
-        cache.tz = tz ? tz : "";
+        cache.generation = generation;
         cache.valid = true;
     }
     return cache.text;

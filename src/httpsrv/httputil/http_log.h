@@ -106,7 +106,11 @@ void WriteErrLog(const Context& ctx, int code, std::string_view error);
 /// WriteInfoLog: HttpLog::Info in the HTTP log of `ctx`; nothing when it has none.
 void WriteInfoLog(const Context& ctx, std::string_view field, std::string_view value);
 
-/// `t` as RFC 3339 text in the local zone, to the second ("Z" when the zone is UTC).
+/// `t` as RFC 3339 text in the local zone, to the second ("Z" when the zone is UTC). The zone
+/// is read once, not per entry: a changed TZ is taken by ReadLocalZone.
 std::string Rfc3339Local(std::chrono::system_clock::time_point t);
+
+/// Reads the local zone again from TZ (tzset) for the times of the log entries.
+void ReadLocalZone();
 
 }  // namespace httpsrv::httputil

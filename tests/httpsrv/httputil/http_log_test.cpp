@@ -38,7 +38,7 @@ protected:
         const char* tz = std::getenv("TZ");
         saved_tz_ = tz ? std::optional<std::string>(tz) : std::nullopt;
         ::setenv("TZ", "CST-8", 1);
-        ::tzset();
+        ReadLocalZone();
     }
     void TearDown() override {
         if (saved_tz_) {
@@ -46,7 +46,7 @@ protected:
         } else {
             ::unsetenv("TZ");
         }
-        ::tzset();
+        ReadLocalZone();
     }
 
     void Touch(const std::string& name, int64_t mtime) {

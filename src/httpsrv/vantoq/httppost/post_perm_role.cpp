@@ -206,6 +206,7 @@ Reply PermRoleAdd(Request& r) {
     if (!id) throw Error("perm_role insert gave no id");
     if (chosen.contains("rules_object")) ReplaceRules(*tx, *id, Member(in.Data, "rules_object"));
     tx->Commit();
+    services::ForgetRights();
     JsonObject out;
     out["id"] = *id;
     return Reply::Ok(Json(std::move(out)));
@@ -243,6 +244,7 @@ Reply PermRoleSet(Request& r) {
     tx->Exec(sql + " where id = ?", std::move(args));
     if (chosen.contains("rules_object")) ReplaceRules(*tx, in.ID, Member(in.Data, "rules_object"));
     tx->Commit();
+    services::ForgetRights();
     JsonObject out;
     out["id"] = in.ID;
     return Reply::Ok(Json(std::move(out)));
@@ -257,6 +259,7 @@ Reply PermRoleDel(Request& r) {
     tx->Exec("delete from " + FullTableName("perm_role") + " where id = ?", in.ID);
     tx->Exec("delete from " + FullTableName("perm_role_detail") + " where role_id = ?", in.ID);
     tx->Commit();
+    services::ForgetRights();
     return Reply::Ok();
 }
 
@@ -267,6 +270,7 @@ Reply PermRoleState(Request& r) {
                         " set state = ?, uuserid = ?, updated_at = getdate() where id = ?",
                     in.State, r.UserID(), in.ID) == 0)
         throw Error(std::string(kRoleNotFoundText));
+    services::ForgetRights();
     return Reply::Ok();
 }
 

@@ -278,6 +278,7 @@ Reply UserAdd(Request& r) {
     const auto in = r.Bind<zucommon::model::AddData>();
     const auto code = services::MasterAdd(r.Db(), User(), in.Fields, in.Data, r.UserID(),
                                           [&] { r.Require(kPermStaff, services::rule::kAdd); });
+    services::ForgetRights();
     return code ? Reply::Ok(IdOf(*code)) : Reply::Ok();
 }
 
@@ -288,6 +289,7 @@ Reply UserSet(Request& r) {
                                           in.Data, r.UserID(), [&] {
                                               if (!exempt) r.Require(kPermStaff, services::rule::kSet);
                                           });
+    services::ForgetRights();
     return code ? Reply::Ok(IdOf(*code)) : Reply::Ok();
 }
 
@@ -297,6 +299,7 @@ Reply UserDel(Request& r) {
     if (in.ID == r.UserID()) throw zucommon::util::Error(std::string(kDelSelfText));
     r.Require(kPermStaff, services::rule::kDel);
     services::MasterDelete(r.Db(), User(), in.ID);
+    services::ForgetRights();
     return Reply::Ok();
 }
 
@@ -306,6 +309,7 @@ Reply UserState(Request& r) {
     if (IsDemoUser(in.ID)) throw zucommon::util::Error(std::string(kDemoUserStateText));
     if (r.Db().Exec("update dbo.[Right] set ShutOut = ? where UserNo = ?", in.State == 0 ? 1 : 0, in.ID) == 0)
         throw zucommon::util::Error(std::string(kStaffUserNotFoundText));
+    services::ForgetRights();
     return Reply::Ok();
 }
 

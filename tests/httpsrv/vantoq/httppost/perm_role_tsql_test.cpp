@@ -5,7 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "httpsrv/vantoq/httppost/post_perm_role.h"
 #include "httpsrv/vantoq/httppost/post_user.h"
@@ -148,6 +150,66 @@ TEST_F(PermRoleTsql, RolesWriteTheirRulesAndTheChecksAgree) {
     EXPECT_EQ(Post(PermRoleDel, R"({"id":")" + id + R"("})").body, R"({"errcode":0})");
     EXPECT_EQ(Db().QueryScalar("select count(*) from " + App("perm_role_detail") + " where role_id = ?", id),
               "0");
+}
+
+// With rights kept across requests, a change of roles or users through the server is seen by the
+// next request; a change made elsewhere only once the kept rights are over their time.
+TEST_F(PermRoleTsql, KeptRightsFollowTheServersWritesOfRolesAndUsers) {
+    struct Keeping {
+        Keeping() { services::KeepRightsFor(std::chrono::hours(1)); }
+        ~Keeping() { services::KeepRightsFor(std::chrono::milliseconds(0)); }
+    } keeping;
+    Db().Exec("insert into " + App("perm_role") + " (id, name, state) values ('r1', 'clerks', 1)");
+    Db().Exec("insert into " + App("perm_role_detail") +
+              " (role_id, perm_id, rule_id) values ('r1', 'perm_role', 'get')");
+    Db().Exec("insert into " + App("ztuser_role") + " (user_id, role_id) values ('CLERK', 'r1')");
+    const std::string clerk = LogIn("CLERK");
+    const std::string boss = LogIn("BOSS");
+    int added = 0;
+    const auto clerk_adds = [&] {
+        return Post(PermRoleAdd, R"({"fields":[],"data":{"name":"n)" + std::to_string(++added) + R"("}})",
+                    clerk);
+    };
+    const auto boss_writes = [&](ReplyFunc handler, const std::string& body) {
+        const auto a = Post(handler, body, boss);
+        ASSERT_EQ(a.errcode(), 0) << body << ": " << a.body;
+    };
+
+    EXPECT_EQ(clerk_adds().errmsg(), "没有新增权限");
+    // Granted elsewhere: the kept rights still refuse.
+    Db().Exec("insert into " + App("perm_role_detail") +
+              " (role_id, perm_id, rule_id) values ('r1', 'perm_role', 'add')");
+    EXPECT_EQ(clerk_adds().errmsg(), "没有新增权限");
+
+    boss_writes(
+        PermRoleSet,
+        R"({"id":"r1","fields":["rules_object"],"data":{"rules_object":{"perm_role":["get","add"]}}})");
+    EXPECT_EQ(clerk_adds().errcode(), 0);
+    boss_writes(PermRoleState, R"({"id":"r1","state":0})");
+    EXPECT_EQ(clerk_adds().errmsg(), "没有新增权限");
+    boss_writes(PermRoleState, R"({"id":"r1","state":1})");
+    EXPECT_EQ(clerk_adds().errcode(), 0);
+    boss_writes(UserState, R"({"id":"CLERK","state":0})");
+    EXPECT_EQ(clerk_adds().errmsg(), "没有新增权限");
+    boss_writes(UserState, R"({"id":"CLERK","state":1})");
+    EXPECT_EQ(clerk_adds().errcode(), 0);
+    boss_writes(PermRoleSet,
+                R"({"id":"r1","fields":["rules_object"],"data":{"rules_object":{"perm_role":["get"]}}})");
+    EXPECT_EQ(clerk_adds().errmsg(), "没有新增权限");
+    boss_writes(PermRoleSet,
+                R"({"id":"r1","fields":["rules_object"],"data":{"rules_object":{"perm_role":["add"]}}})");
+    boss_writes(PermRoleDel, R"({"id":"r1"})");
+    EXPECT_EQ(clerk_adds().errmsg(), "没有新增权限");
+
+    // Past their time the kept rights are read again.
+    services::KeepRightsFor(std::chrono::milliseconds(1));
+    EXPECT_EQ(clerk_adds().errmsg(), "没有新增权限");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Db().Exec("insert into " + App("perm_role") + " (id, name, state) values ('r2', 'again', 1)");
+    Db().Exec("insert into " + App("ztuser_role") + " (user_id, role_id) values ('CLERK', 'r2')");
+    Db().Exec("insert into " + App("perm_role_detail") +
+              " (role_id, perm_id, rule_id) values ('r2', 'perm_role', 'add')");
+    EXPECT_EQ(clerk_adds().errcode(), 0);
 }
 
 TEST_F(PermRoleTsql, TheRoleListFiltersAndPages) {

@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+"""Keep-alive clients through restarts: CLIENTS threads (default 16), each on one keep-alive
+connection (a new one when the server closes it), send POST <path> with <body> for SECONDS
+seconds; SIGHUP goes to the process named by the pid file at each time of --hup (seconds from
+the start). Prints the replies of every BUCKET (default 0.25 s) and, per restart, the longest
+gap without a reply, the replies in the 5 s before and after, and the failed requests.
+
+Usage: sighup_clients.py <port> <pid file> [--path /ping] [--body '{}'] [--cookie c]
+                         [--seconds 16] [--hup 3,8,13]
+"""
+import argparse
+import http.client
+import os
+import signal
+import threading
+import time
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("port", type=int)
+    ap.add_argument("pidfile")
+    ap.add_argument("--path", default="/ping")
+    ap.add_argument("--body", default="{}")
+    ap.add_argument("--cookie", default="")
+    ap.add_argument("--clients", type=int, default=16)
+    ap.add_argument("--seconds", type=float, default=16)
+    ap.add_argument("--hup", default="3,8,13")
+    ap.add_argument("--bucket", type=float, default=0.25)
+    a = ap.parse_args()
+
+    start = time.monotonic()
+    end = start + a.seconds
+    lock = threading.Lock()
+    replies = []  # monotonic times of the replies
+    failures = []  # (time, text)
+    headers = {"Content-Type": "application/json"}
+    if a.cookie:
+        headers["Cookie"] = a.cookie
+
+    def client():
+        conn = None
+        while time.monotonic() < end:
+            try:
+                if conn is None:
+                    conn = http.client.HTTPConnection("127.0.0.1", a.port, timeout=10)
+                conn.request("POST", a.path, a.body, headers)
+                r = conn.getresponse()
+                r.read()
+                now = time.monotonic()
+                with lock:
+                    if r.status == 200:
+                        replies.append(now)
+                    else:
+                        failures.append((now - start, "status %d" % r.status))
+                if r.getheader("Connection", "").lower() == "close":
+                    conn.close()
+                    conn = None
+            except (OSError, http.client.HTTPException) as e:
+                # A keep-alive connection the server closed between requests: the next try
+                # opens another; only a refused or failed new connection is a failure.
+                fresh = conn is None
+                if conn is not None:
+                    conn.close()
+                conn = None
+                if fresh:
+                    with lock:
+                        failures.append((time.monotonic() - start, type(e).__name__))
+                    time.sleep(0.01)
+        if conn is not None:
+            conn.close()
+
+    threads = [threading.Thread(target=client) for _ in range(a.clients)]
+    for t in threads:
+        t.start()
+    hups = [float(x) for x in a.hup.split(",") if x]
+    for at in hups:
+        time.sleep(max(0.0, start + at - time.monotonic()))
+        with open(a.pidfile) as f:
+            os.kill(int(f.read().strip()), signal.SIGHUP)
+    for t in threads:
+        t.join()
+
+    times = sorted(t - start for t in replies)
+    buckets = [0] * (int(a.seconds / a.bucket) + 1)
+    for t in times:
+        buckets[min(int(t / a.bucket), len(buckets) - 1)] += 1
+    per_second = [round(n / a.bucket) for n in buckets]
+    print("replies/s per %.2f s: %s" % (a.bucket, " ".join(str(n) for n in per_second)))
+    print("replies %d, failures %d%s" % (len(times), len(failures),
+                                         (": " + ", ".join("%.2f %s" % f for f in failures[:5])) if failures else ""))
+    for at in hups:
+        # The windows end with the run's last whole bucket.
+        until = min(at + 5, a.seconds - a.bucket)
+        near = [t for t in times if at - 0.5 <= t <= until]
+        gap = max((b - a_ for a_, b in zip(near, near[1:])), default=0.0)
+        before = sum(1 for t in times if at - 5 <= t < at) / (at - max(0.0, at - 5))
+        after = sum(1 for t in times if at <= t < until) / (until - at)
+        low = min(per_second[int(at / a.bucket):int(until / a.bucket)] or [0])
+        print("SIGHUP at %.0f s: longest gap %.0f ms, replies/s 5 s before %.0f, %.1f s after %.0f, "
+              "lowest %.2f s bucket after %d/s" % (at, 1000 * gap, before, until - at, after, a.bucket, low))
+
+
+if __name__ == "__main__":
+    main()

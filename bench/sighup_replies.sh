@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Replies per second around a restart (SIGHUP) under keep-alive clients: the real server on a
+# private engine with the tiny data set (bench/tsql_lib.sh), CLIENTS keep-alive clients
+# (bench/sighup_clients.py, default 16) for SECONDS_RUN seconds (default 18), SIGHUP at HUPS
+# (default 3,8,13 s), first on POST /ping, then on POST /vantoq/session.check with the session
+# of U1 (Redis and the database). Prints the replies of every quarter second and, per restart,
+# the longest gap without a reply and the replies per second before and after.
+#   after   build/src/vantoqsrv
+#   before  $VANTOQSRV_BEFORE, when set
+# Needs python3 and redis-server; builds nothing.
+# Usage: bash bench/sighup_replies.sh     PORT (default 18392), SERVER_CPUS (default 4,5),
+#        CLIENT_CPUS (default 6,7)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+PORT=${PORT:-18392}
+SERVER_CPUS=${SERVER_CPUS-4,5}
+CLIENT_CPUS=${CLIENT_CPUS-6,7}
+CLIENTS=${CLIENTS:-16}
+SECONDS_RUN=${SECONDS_RUN:-18}
+HUPS=${HUPS-3,8,13}
+source bench/wrk_lib.sh
+export SIZE=tiny
+source bench/tsql_lib.sh
+after=$build/src/vantoqsrv
+
+run_one() {  # run_one <label> <binary>
+  local folder=$work/$1 path
+  for path in /ping /vantoq/session.check; do
+    start_server "$1" "$2" "$PORT"
+    sleep 1
+    echo "$1, POST $path:"
+    on_cpus "$CLIENT_CPUS" python3 bench/sighup_clients.py "$PORT" "$folder/vantoqsrv.pid" --path "$path" \
+      --cookie vantoqsession=benchsession --clients "$CLIENTS" --seconds "$SECONDS_RUN" --hup "$HUPS"
+    # The last instance is the one the pid file names; the first has ended with its restart.
+    kill "$(cat "$folder/vantoqsrv.pid")" 2>/dev/null || true
+    sleep 1
+  done
+}
+
+echo "$CLIENTS keep-alive clients, SIGHUP at $HUPS s; load $(cut -d' ' -f1-3 /proc/loadavg)"
+[ -n "${VANTOQSRV_BEFORE:-}" ] && run_one before "$(realpath "$VANTOQSRV_BEFORE")"
+run_one after "$after"
+echo "load at the end $(cut -d' ' -f1-3 /proc/loadavg)"
