@@ -40,7 +40,7 @@ report purchase_inbound rpt_purchase_inbound.list '{"filter":{}}'               
 report retailsales_bill rpt_retailsales_bill.list '{"filter":{}}'                       # retail
 report shop_stock rpt_goods_stock.list '{"filter":{}}'                                  # shop and stock
 report receivable_check receivable_check.list \
-  '{"filter":{"customer_id":"ZT0000021","date_begin":"2024-01-01","date_end":"2025-12-31"}}'  # settlement statements
+  '{"filter":{"customer_id":"ZT0000022","date_begin":"2024-01-01","date_end":"2025-12-31"}}'  # settlement statements
 report class_sales_card goods_class_sales_data.card \
   '{"class_name":"brand","date_type":"custom","begin_date":"2024-01-01","end_date":"2025-12-31"}'  # goods insight cards
 REPORTS=${REPORTS:-${names[*]}}
