@@ -30,11 +30,14 @@ void BillGoods(services::ReportRunFor& run, JsonArray& rows) {
         last = std::max(last, id);
     }
     if (first == 0) return;
+    // The page's goods numbers first, then the goods by their key: matched on the view's trimmed
+    // code, every row of the page read the whole goods archive.
     const auto goods = run.db.Query(
-        "select r.id rptid, a.id, a.code, a.name, a.avatar_url from " + run.table + " r inner join " +
-            common::dbutil::FullTableName("v_goods") +
-            " a on exists (select 1 from dbo.vn_checkgoods b with (nolock) where b.CheckID = r.bill_code and "
-            "a.code = b.goods_no) where r.id between ? and ? order by r.id, a.id",
+        "select p.id rptid, a.id, a.code, a.name, a.avatar_url from (select distinct r.id, b.goods_no from " +
+            run.table +
+            " r inner join dbo.vn_checkgoods b with (nolock) on b.CheckID = r.bill_code where r.id between ? and ?) p"
+            " inner join " +
+            common::dbutil::FullTableName("v_goods") + " a on a.id = p.goods_no order by p.id, a.id",
         first, last);
     std::map<int64_t, JsonArray> by_row;
     for (const auto& g : goods) {

@@ -8,11 +8,19 @@ as
 begin
     set nocount on
 
-    -- Writes each row's tag price for its customer's price type. One set-based update over the
-    -- work table: the customers' price columns are worked out once per customer, so the callers
-    -- (report procedures on shared connections) need no connection-wide cursor. The table name is
-    -- the caller's own (it may carry a schema); the column names are quoted.
+    -- Writes each row's tag price for its customer's price type, set-based over the work table:
+    -- the price column of each customer of the table is worked out once, into #price_columns, and
+    -- the update joins it. (Called inside the update, the function ran once per row of the table,
+    -- which over a report's size rows cost seconds.) The callers are report procedures on shared
+    -- connections, so no connection-wide cursor. The table name is the caller's own (it may carry a
+    -- schema); the column names are quoted.
     declare @sql nvarchar(max)
+    create table #price_columns (customer_id varchar(100) not null primary key, price_column varchar(50) null)
+    set @sql = N'insert into #price_columns (customer_id, price_column)'
+        + N' select c.Customer_ID, {{.AppSchemaName}}.f_get_goods_unitprice_field_by_batch(c.Customer_ID)'
+        + N' from dbo.Customer c with (nolock)'
+        + N' where c.Customer_ID in (select ' + quotename(@customerid_field) + N' from ' + @table + N')'
+    exec sp_executesql @sql
     set @sql = N'update t set ' + quotename(@price_field) + N' = isnull(case p.price_column'
         + N' when ''UnitPrice'' then g.UnitPrice'
         + N' when ''DpPrice2'' then g.DpPrice2'
@@ -28,11 +36,8 @@ begin
         + N' when ''DpPrice12'' then g.DpPrice12'
         + N' end, 0)'
         + N' from ' + @table + N' t'
-        + N' inner join (select c.Customer_ID customer_id, '
-        + N'{{.AppSchemaName}}.f_get_goods_unitprice_field_by_batch(c.Customer_ID) price_column'
-        + N' from dbo.Customer c with (nolock)'
-        + N' where c.Customer_ID in (select ' + quotename(@customerid_field) + N' from ' + @table + N')) p'
-        + N' on p.customer_id = t.' + quotename(@customerid_field)
+        + N' inner join #price_columns p on p.customer_id = t.' + quotename(@customerid_field)
         + N' inner join dbo.Goods g with (nolock) on g.Goods_No = t.' + quotename(@goodsid_field)
     exec sp_executesql @sql
+    drop table #price_columns
 end

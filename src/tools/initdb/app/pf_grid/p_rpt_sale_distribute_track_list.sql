@@ -69,7 +69,7 @@ begin
         set @days = N''
         if isnull(@date_begin, '') <> '' set @days = @days + N' and cast(a.Sorting_Date as date) >= cast(@date_begin as date)'
         if isnull(@date_end, '') <> '' set @days = @days + N' and cast(a.Sorting_Date as date) <= cast(@date_end as date)'
-        set @sql = N'select a.SortingID bill_code, convert(char(10), a.Sorting_Date, 120) bill_date,'
+        set @sql = N'select a.SortingID bill_code, cast(cast(a.Sorting_Date as date) as char(10)) bill_date,'
             + N' rtrim(a.Customer_ID) customer_code, rtrim(b.Goods_No) goods_no, isnull(b.UnitPrice, 0) price,'
             + N' rtrim(c.ColorID) colorid' + @sums + N' into ' + quotename(@rows)
             + N' from dbo.Sorting a with (nolock)'
@@ -78,7 +78,7 @@ begin
             + N' inner join dbo.Customer ct with (nolock) on ct.Customer_ID = a.Customer_ID'
             + N' inner join dbo.Goods g with (nolock) on g.Goods_No = b.Goods_No'
             + N' where isnull(a.Posted, 0) = 1' + @days + @bills + @goods
-            + N' group by a.SortingID, convert(char(10), a.Sorting_Date, 120), a.Customer_ID, b.Goods_No, b.UnitPrice, c.ColorID'
+            + N' group by a.SortingID, cast(cast(a.Sorting_Date as date) as char(10)), a.Customer_ID, b.Goods_No, b.UnitPrice, c.ColorID'
         exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
         set @sql = N'create index idx_goods_code on ' + quotename(@rows) + N' (goods_no)'
         exec sp_executesql @sql
@@ -117,7 +117,7 @@ begin
         if @attribute = 1
             set @days = @days + N' and isnull(a.SortingID, '''') not in (select bill_code from ' + quotename(@lines)
                 + N' where bill_code <> '''')'
-        set @sql = N'insert into ' + quotename(@rows) + N' select '''', convert(char(10), a.Delivery_Date, 120),'
+        set @sql = N'insert into ' + quotename(@rows) + N' select '''', cast(cast(a.Delivery_Date as date) as char(10)),'
             + N' rtrim(a.Customer_ID), rtrim(b.Goods_No), isnull(b.UnitPrice, 0), rtrim(c.ColorID)' + @sums
             + N' from dbo.Delivery a with (nolock)'
             + N' inner join dbo.DeliveryGoods b with (nolock) on b.DeliveryID = a.DeliveryID'
@@ -125,7 +125,7 @@ begin
             + N' inner join dbo.Customer ct with (nolock) on ct.Customer_ID = a.Customer_ID'
             + N' inner join dbo.Goods g with (nolock) on g.Goods_No = b.Goods_No'
             + N' where isnull(a.Posted, 0) = 1 and a.[Type] in (1, 2)' + @days + @bills + @goods
-            + N' group by convert(char(10), a.Delivery_Date, 120), a.Customer_ID, b.Goods_No, b.UnitPrice, c.ColorID'
+            + N' group by cast(cast(a.Delivery_Date as date) as char(10)), a.Customer_ID, b.Goods_No, b.UnitPrice, c.ColorID'
         exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
         set @sql = N'create index idx_goods_code on ' + quotename(@rows) + N' (goods_no)'
         exec sp_executesql @sql

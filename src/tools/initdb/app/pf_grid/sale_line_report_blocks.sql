@@ -6,6 +6,9 @@ settlement price and the bill's mode column; LineFixed: a fixed term of the bill
 empty; LineOutbound, LineReturn, LineDistribute: "1" for the kind, which gives the bills the line
 came from or led to (dist_code and order_code; return_code; finished, outbound_code and
 order_code). With LineReturn the goods and colour lines are those of the ERP generation.
+Days are written as cast(cast(x as date) as char(10)), the same "yyyy-mm-dd" as convert style
+120: a styled conversion looks up the session's language on every row on some servers, which
+over the size rows of a year's bills cost most of a first page.
 */ -}}
 
 {{- define "sale_line_report_parameters"}}{{template "list_parameters" .}}{{template "list_filter_parameters" .}}
@@ -94,7 +97,7 @@ the user are parameters. */ -}}
         {{template "size_column_sums" .}}
 
         -- One row per bill, goods, price and colour with its size columns, then one per size.
-        set @sql = N'select a.{{.LineBillId}} bill_code, convert(char(10), a.{{.LineDate}}, 120) bill_date,'
+        set @sql = N'select a.{{.LineBillId}} bill_code, cast(cast(a.{{.LineDate}} as date) as char(10)) bill_date,'
             + N' rtrim(a.Warehouse_No) warehouse_code, rtrim(a.Customer_ID) customer_code, rtrim(b.Goods_No) goods_no,'
             + N' isnull(b.{{.LinePrice}}, 0) price, cast(0 as decimal(18, 2)) unit_price, rtrim(c.ColorID) colorid'
             + @sums + N' into ' + quotename(@rows)
@@ -105,7 +108,7 @@ the user are parameters. */ -}}
             + N' inner join dbo.Warehouse wt with (nolock) on wt.Warehouse_No = a.Warehouse_No'
             + N' inner join dbo.Customer ct with (nolock) on ct.Customer_ID = a.Customer_ID'
             + N' inner join dbo.Goods g with (nolock) on g.Goods_No = b.Goods_No where 1 = 1{{if .LineFixed}} {{.LineFixed}}{{end}}' + @where
-            + N' group by a.{{.LineBillId}}, convert(char(10), a.{{.LineDate}}, 120), a.Warehouse_No, a.Customer_ID,'
+            + N' group by a.{{.LineBillId}}, cast(cast(a.{{.LineDate}} as date) as char(10)), a.Warehouse_No, a.Customer_ID,'
             + N' b.Goods_No, b.{{.LinePrice}}, c.ColorID'
         exec sp_executesql @sql, N'{{template "list_filter_declarations" .}}, @userid varchar(100)',
             {{template "list_filter_arguments" .}}, @userid
@@ -137,7 +140,7 @@ the user are parameters. */ -}}
             {{- end}}{{if .LineDistribute}}
             + N' cast(isnull(x.Flag, 0) as int) finished, o.DeliveryID outbound_code, x.OrderID order_code,'
             {{- end}}
-            + N' convert(char(10), x.Input_Date, 120) created_at, convert(char(10), x.PostedDate, 120) audited_at,'
+            + N' cast(cast(x.Input_Date as date) as char(10)) created_at, cast(cast(x.PostedDate as date) as char(10)) audited_at,'
             + N' l.goods_code, v.avatar_url, v.name goods_name, v.category_name category, v.brand_name brand,'
             + N' v.year_name [year], v.season_name season, v.sex_name sex, l.color_code, vc.color color_name,'
             + N' l.[size], l.price, l.unit_price, l.quantity, l.amount, l.unit_amount,'

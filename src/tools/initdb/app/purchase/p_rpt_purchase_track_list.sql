@@ -126,7 +126,7 @@ begin
                         set @lines = @lines + N' union all select o.bill_code, o.bill_date, o.supplier_code,' + @select + @one
                             + N' inner join ' + quotename(@listed) + N' o on o.bill_code = a.Purchase_ID where ' + @terms + @goods_where
                     set @lines = @lines + N' union all select ' + case when @step = 1 then N'rtrim(a.Purchase_ID)' else N'''''' end
-                        + N' bill_code, convert(char(10), a.' + @day + N', 120) bill_date, rtrim(a.Supply_No) supplier_code,'
+                        + N' bill_code, cast(cast(a.' + @day + N' as date) as char(10)) bill_date, rtrim(a.Supply_No) supplier_code,'
                         + @select + @one
                         + N' inner join dbo.Supply st with (nolock) on st.Supply_No = a.Supply_No where ' + @terms + @bill_where
                         + N' and (isnull(@date_begin, '''') = '''' or cast(a.' + @day + N' as date) >= cast(@date_begin as date))'

@@ -60,7 +60,7 @@ map, its own work tables); search texts, days and the user are parameters. */ -}
         {{template "size_column_sums" .}}
 
         -- One row per bill, goods, price and colour with its size columns, then one per size.
-        set @sql = N'select a.{{.LineBillId}} bill_code, convert(char(10), a.{{.LineDate}}, 120) bill_date,'
+        set @sql = N'select a.{{.LineBillId}} bill_code, cast(cast(a.{{.LineDate}} as date) as char(10)) bill_date,'
             + N' rtrim(a.Supply_No) supplier_code,{{if .LineWarehouse}} rtrim(a.Warehouse_No) warehouse_code,{{end}}'
             + N' rtrim(b.Goods_No) goods_no, isnull(b.{{.LinePrice}}, 0) price, isnull(g.UnitPrice, 0) unit_price,'
             + N' rtrim(c.ColorID) color_code' + @sums + N' into ' + quotename(@rows)
@@ -72,7 +72,7 @@ map, its own work tables); search texts, days and the user are parameters. */ -}
             + N' inner join dbo.Warehouse wt with (nolock) on wt.Warehouse_No = a.Warehouse_No'
             {{- end}}
             + N' inner join dbo.Goods g with (nolock) on g.Goods_No = b.Goods_No where 1 = 1{{if .LineFixed}} {{.LineFixed}}{{end}}' + @where
-            + N' group by a.{{.LineBillId}}, convert(char(10), a.{{.LineDate}}, 120), a.Supply_No,'
+            + N' group by a.{{.LineBillId}}, cast(cast(a.{{.LineDate}} as date) as char(10)), a.Supply_No,'
             + N'{{if .LineWarehouse}} a.Warehouse_No,{{end}} b.Goods_No, b.{{.LinePrice}}, g.UnitPrice, c.ColorID'
         exec sp_executesql @sql, N'{{template "list_filter_declarations" .}}, @userid varchar(100)',
             {{template "list_filter_arguments" .}}, @userid
@@ -98,7 +98,7 @@ map, its own work tables); search texts, days and the user are parameters. */ -}
             {{- end}}{{if .LineFinished}}
             + N' cast(isnull(x.Flag, 0) as int) finished,'
             {{- end}}
-            + N' convert(char(10), x.Input_Date, 120) created_at, convert(char(10), x.PostedDate, 120) audited_at,'
+            + N' cast(cast(x.Input_Date as date) as char(10)) created_at, cast(cast(x.PostedDate as date) as char(10)) audited_at,'
             + N' l.goods_code, v.avatar_url, v.name goods_name, v.category_name category, v.brand_name brand,'
             + N' v.year_name [year], v.season_name season, v.sex_name sex, l.color_code, vc.color color_name,'
             + N' l.[size], l.price, l.unit_price, l.quantity, l.amount, l.unit_amount,'

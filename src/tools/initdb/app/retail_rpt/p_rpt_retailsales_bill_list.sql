@@ -7,7 +7,9 @@ as
 begin
     -- The posted retail bills, one row per bill with the sums of its lines that pass the goods
     -- filters, what was received on it and the two discounts (stored, so that a list may sort by
-    -- them).
+    -- them). Times are written as left(cast(cast(x as datetime2) as varchar(27)), 16), the
+    -- "yyyy-mm-dd hh:mi" of convert style 120 without the styled conversion, which some servers
+    -- pay a look-up of the session's language for on every line.
     set nocount on
 
     declare @table nvarchar(300), @work nvarchar(300), @sql nvarchar(max), @where nvarchar(max), @page nvarchar(max)
@@ -23,9 +25,9 @@ begin
         {{template "retail_bill_shop_right" .}}
         {{- template "list_filter_conditions" .}}
 
-        set @sql = N'select a.CheckID bill_code, a.manual_id manual_code, convert(char(16), a.CheckTime, 120) bill_date,
-                rtrim(a.Customer_ID) shop_code, ct.Abbrev shop_name, convert(char(16), a.Input_Date, 120) created_at,
-                convert(char(16), a.PostedDate, 120) audited_at, sum(b.Quantity) quantity,
+        set @sql = N'select a.CheckID bill_code, a.manual_id manual_code, left(cast(cast(a.CheckTime as datetime2) as varchar(27)), 16) bill_date,
+                rtrim(a.Customer_ID) shop_code, ct.Abbrev shop_name, left(cast(cast(a.Input_Date as datetime2) as varchar(27)), 16) created_at,
+                left(cast(cast(a.PostedDate as datetime2) as varchar(27)), 16) audited_at, sum(b.Quantity) quantity,
                 sum(b.DiscountPrice * b.Quantity) amount, sum(g.UnitPrice * b.Quantity) unit_amount,
                 cast(0 as decimal(18, 2)) received_amount, cast(0 as decimal(18, 2)) sales_discount,
                 cast(0 as decimal(18, 2)) received_discount, cast(a.remark as varchar(500)) remark
@@ -35,8 +37,8 @@ begin
             inner join dbo.vn_CheckGoods b with (nolock) on a.CheckID = b.CheckID
             inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No
             where a.Posted = 1' + @where + N'
-            group by a.CheckID, a.manual_id, convert(char(16), a.CheckTime, 120), rtrim(a.Customer_ID), ct.Abbrev,
-                convert(char(16), a.Input_Date, 120), convert(char(16), a.PostedDate, 120), cast(a.remark as varchar(500))'
+            group by a.CheckID, a.manual_id, left(cast(cast(a.CheckTime as datetime2) as varchar(27)), 16), rtrim(a.Customer_ID), ct.Abbrev,
+                left(cast(cast(a.Input_Date as datetime2) as varchar(27)), 16), left(cast(cast(a.PostedDate as datetime2) as varchar(27)), 16), cast(a.remark as varchar(500))'
         exec sp_executesql @sql,
             N'{{template "list_filter_declarations" .}}, @userid varchar(100)',
             {{template "list_filter_arguments" .}}, @userid

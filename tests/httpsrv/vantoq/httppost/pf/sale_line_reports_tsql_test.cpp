@@ -160,6 +160,21 @@ TEST_F(SaleLineReportsTsql, OutboundLinesBySizeWithTagPricesAndTheUsersRights) {
     EXPECT_FALSE(u2.extra().contains("detail_page"));
 }
 
+// The days of a line are the calendar day of each time, as "yyyy-mm-dd", whatever its time of day.
+TEST_F(SaleLineReportsTsql, DaysReadAsTheCalendarDay) {
+    Db().Exec(
+        "update Delivery set Delivery_Date='2030-05-02 23:59:59.997',Input_Date='2030-04-30 08:30',"
+        "PostedDate='2030-05-03 00:00:01' where DeliveryID='D1'");
+    const auto a = Post(RptSaleOutboundList, Body(R"("bill_code","bill_date","created_at","audited_at","quantity")",
+                                                  R"({"bill_code":"D1"})"));
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    ASSERT_EQ(a.data().as_array().size(), 1u) << a.body;
+    const Json& row = a.data().as_array()[0];
+    EXPECT_EQ(row.at("bill_date"), Json("2030-05-02"));
+    EXPECT_EQ(row.at("created_at"), Json("2030-04-30"));
+    EXPECT_EQ(row.at("audited_at"), Json("2030-05-03"));
+}
+
 TEST_F(SaleLineReportsTsql, PagesReadTheRunAndTheLastPageDropsIt) {
     const auto first =
         Post(RptSaleOutboundList, R"({"limit":2,"extra":{"outitems":["bill_code","quantity"]}})");

@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# One report of each family on the T-SQL engine at ERP scale, through the real server, one request
+# at a time with the session of U1 (bench/tsql_lib.sh; here also an administrator with every
+# customer, warehouse and supplier, so that the rows are the data set's own):
+# for each size of SIZES (default "5k 50k": 5,000 goods and 50,000 outbound lines, 50,000 goods
+# and 500,000 lines, with the shop and retail bills of tools/erpscale) and each report of REPORTS,
+# the time of a new query (median of NEW, default 3), the engine's CPU per new query (user and
+# system time of its server and every process it has or had, per query) and the time of a further
+# page (median of PAGES, default 10, at offsets spread over the run; a card has none).
+# With VANTOQSRV_BEFORE set, that binary is measured the same way, on a database of its own made
+# by its own installer, one after the other in the same run (NEW_BEFORE new queries, default NEW),
+# and the table sets the two side by side.
+# REPORTS: names of the list below (default all), e.g. REPORTS="sale_outbound purchase_track".
+# Needs curl, bc, redis-server and isql (unixODBC); builds nothing.
+# VANTOQSRV_BIN: the binary measured as "after" (default build/src/vantoqsrv).
+# Usage: bash bench/report_scale.sh     PORT (default 18492), SERVER_CPUS (default 4,5),
+#   ENGINE_CPUS (default 6,7), CURL_TIMEOUT (seconds a request may take, default 3600)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+SIZES=${SIZES:-5k 50k}
+NEW=${NEW:-3}
+NEW_BEFORE=${NEW_BEFORE:-$NEW}
+PAGES=${PAGES:-10}
+PORT=${PORT:-18492}
+SERVER_CPUS=${SERVER_CPUS-4,5}
+export ENGINE_CPUS=${ENGINE_CPUS-6,7}
+CURL_TIMEOUT=${CURL_TIMEOUT:-3600}
+for tool in curl bc isql; do
+  command -v "$tool" >/dev/null || { echo "needs $tool"; exit 1; }
+done
+
+# name, path, body of a new query (the family in the comment)
+declare -A path body
+names=()
+report() { names+=("$1"); path[$1]=$2; body[$1]=$3; }
+report sale_outbound rpt_sale_outbound.list '{"filter":{}}'                             # wholesale grid
+report pf_sales_analyse rpt_pf_sales_analyse_by_customer.list '{"filter":{}}'           # wholesale analysis
+report purchase_track rpt_purchase_track.list '{"filter":{}}'                           # purchase
+report purchase_inbound rpt_purchase_inbound.list '{"filter":{}}'                       # (its sibling)
+report retailsales_bill rpt_retailsales_bill.list '{"filter":{}}'                       # retail
+report shop_stock rpt_goods_stock.list '{"filter":{}}'                                  # shop and stock
+report receivable_check receivable_check.list \
+  '{"filter":{"customer_id":"ZT0000022","date_begin":"2024-01-01","date_end":"2025-12-31"}}'  # settlement statements
+report class_sales_card goods_class_sales_data.card \
+  '{"class_name":"brand","date_type":"custom","begin_date":"2024-01-01","end_date":"2025-12-31"}'  # goods insight cards
+REPORTS=${REPORTS:-${names[*]}}
+
+source bench/wrk_lib.sh
+export SIZE=tiny
+source bench/tsql_lib.sh
+after=$(realpath "${VANTOQSRV_BIN:-$build/src/vantoqsrv}")
+before=${VANTOQSRV_BEFORE:+$(realpath "$VANTOQSRV_BEFORE")}
+engine_pid=$(head -1 "$TSQL_DIR/data/postmaster.pid")
+cat > "$work/admin.sql" <<'SQL'
+update vantoq.ztuser set isadmin = 1 where id = 'U1'
+delete from dbo.RightCust where UserNo = 'U1'
+delete from dbo.RightWare where UserNo = 'U1'
+delete from dbo.RightSupply where UserNo = 'U1'
+insert into dbo.RightCust (UserNo, Customer_ID) values ('U1', N'全部')
+insert into dbo.RightWare (UserNo, Warehouse_No) values ('U1', N'全部')
+insert into dbo.RightSupply (UserNo, Supply_No) values ('U1', N'全部')
+SQL
+
+scalar() {  # scalar <database> <select>: the one value the select gives
+  echo "$2" | isql -k "$(odbc_of "$1")" -b -d'|' | tr -d ' \r' | head -1
+}
+engine_cpu() {  # the engine's CPU seconds so far: its server, the processes it has and had
+  local hz p total=0
+  hz=$(getconf CLK_TCK)
+  for p in "$engine_pid" $(pgrep -P "$engine_pid"); do
+    # fields 14-17 (utime stime cutime cstime) after the command in parentheses
+    total=$(( total + $(sed 's/.*) //' "/proc/$p/stat" 2>/dev/null | awk '{print $12 + $13 + $14 + $15}' || echo 0) ))
+  done
+  echo "scale=3; $total / $hz" | bc -l
+}
+post() {  # post <path> <body>: prints "<seconds> <rpttag>", or fails with the reply
+  local out
+  out=$(curl -s -m "$CURL_TIMEOUT" -w '\n%{time_total}' -X POST -H 'Content-Type: application/json' \
+    -H 'Cookie: vantoqsession=benchsession' -d "$2" "http://127.0.0.1:$PORT/vantoq/$1") || true
+  grep -q '"errcode":0' <<<"$out" || { echo "$1 failed: ${out:0:300}" >&2; return 1; }
+  echo "$(tail -1 <<<"$out") $(grep -o '"rpttag":"[0-9a-f]*"' <<<"$out" | head -1 | cut -d'"' -f4)"
+}
+with() {  # with <body> <json members>: the body with more members
+  echo "${1%\}},$2}"
+}
+median() { sort -n | awk '{a[NR] = $1} END {printf "%.1f", 1000 * a[int((NR + 1) / 2)]}'; }
+load() {  # load <database> <size>: the data set of that size, reloaded in place, and U1's rights
+  "$build/tools/erpscale" --size "$2" > "$work/scale.sql"
+  sql_on "$1" "$work/scale.sql"
+  sql_on "$1" "$work/admin.sql"
+}
+
+measure() {  # measure <label> <size> <report> <new queries>: one row "<label> <size> <report> …"
+  local name=$3 i line tag="" rows=0 news=() cpu0 cpu1 p
+  cpu0=$(engine_cpu)
+  for i in $(seq "$4"); do
+    line=$(post "${path[$name]}" "$(with "${body[$name]}" '"reset":true,"offset":0,"limit":20')") ||
+      { echo "$1|$2|$name|failed|||"; return 0; }
+    news+=("${line% *}")
+    tag=${line#* }
+  done
+  cpu1=$(engine_cpu)
+  : > "$work/pages"
+  if [ -n "$tag" ]; then
+    # a report whose run is not one kxrpt table shows no row count; its pages are then the first ones
+    rows=$(scalar "$db" "select count(*) from kxrpt.r$tag" 2>/dev/null) || rows=""
+    for i in $(seq "$PAGES"); do
+      p=$(( ${rows:-0} > 40 ? (i * 7919) % (${rows:-0} - 20) + 1 : 20 * i ))
+      line=$(post "${path[$name]}" "$(with "${body[$name]}" '"rpttag":"'"$tag"'","offset":'$p',"limit":20')") || break
+      echo "${line% *}" >> "$work/pages"
+    done
+  fi
+  printf '%s|%s|%s|%s|%s|%.1f|%s\n' "$1" "$2" "$name" "$rows" "$(printf '%s\n' "${news[@]}" | median)" \
+    "$(echo "1000 * ($cpu1 - $cpu0) / $4" | bc -l)" "$( [ -s "$work/pages" ] && median < "$work/pages" || echo -)"
+}
+
+labels=(after)
+[ -n "$before" ] && labels=(before after)
+: > "$work/results"
+for label in "${labels[@]}"; do
+  db=benchdb
+  bin=$after
+  n=$NEW
+  if [ "$label" = before ]; then
+    db=beforedb
+    bin=$before
+    n=$NEW_BEFORE
+    make_bench_db "$db" "$bin"
+  fi
+  echo "$label: $bin on $db" >&2
+  for size in $SIZES; do
+    load "$db" "$size"
+    bench_db=$db start_server "$label" "$bin" "$PORT"
+    for name in $REPORTS; do
+      measure "$label" "$size" "$name" "$n" | tee -a "$work/results" >&2
+    done
+    kill "$server_pid"; wait "$server_pid" 2>/dev/null || true
+  done
+done
+echo "reports at ERP scale, load $(cut -d' ' -f1-3 /proc/loadavg)"
+if [ -n "$before" ]; then
+  echo "| report | size | rows | first page before | after | engine CPU per new query before | after | further page before | after |"
+  echo "|---|---|---|---|---|---|---|---|---|"
+  awk -F'|' '$1 == "before" {b[$2 "|" $3] = $0} $1 == "after" {
+      split(b[$2 "|" $3], o, "|")
+      printf "| %s | %s | %s | %s ms | %s ms | %s ms | %s ms | %s ms | %s ms |\n", $3, $2, $4, o[5], $5, o[6], $6, o[7], $7}' \
+    "$work/results"
+else
+  echo "| report | size | rows | first page | engine CPU per new query | further page |"
+  echo "|---|---|---|---|---|---|"
+  awk -F'|' '{printf "| %s | %s | %s | %s ms | %s ms | %s ms |\n", $3, $2, $4, $5, $6, $7}' "$work/results"
+fi
