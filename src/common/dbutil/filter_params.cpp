@@ -1,8 +1,11 @@
 #include "common/dbutil/filter_params.h"
 
+#include <unordered_set>
+
 #include "common/dbutil/names.h"
 #include "common/dbutil/text_util.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/date_range.h"
 #include "zucommon/util/json_writer.h"
 #include "zucommon/util/uuid.h"
 
@@ -26,6 +29,22 @@ bool IsNameChar(char c) {
            c == '#' || c == '@' || c == '$' || static_cast<unsigned char>(c) >= 0x80;
 }
 
+// The ids in their first order, each once: the id table's key holds every id once, and a
+// client that names an id twice means it once. The key compares as the ERP's collation does,
+// ignoring the case of ASCII letters and trailing blanks.
+std::vector<std::string> WithoutRepeats(std::vector<std::string> ids) {
+    std::unordered_set<std::string> seen;
+    std::vector<std::string> out;
+    out.reserve(ids.size());
+    for (std::string& id : ids) {
+        std::string key = id.substr(0, id.find_last_not_of(' ') + 1);
+        for (char& c : key)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (seen.insert(std::move(key)).second) out.push_back(std::move(id));
+    }
+    return out;
+}
+
 }  // namespace
 
 FilterParams SQLBuildFilterParams(const JsonObject* filter, const std::vector<JsonObject>& defs,
@@ -46,9 +65,16 @@ FilterParams SQLBuildFilterParams(const JsonObject* filter, const std::vector<Js
             if (it == def.end()) continue;
             value = &it->value();
         }
+        if (param_type == "date") {
+            std::optional<std::string> day = FilterDay(key, *value);
+            if (!day) continue;
+            out.conditions.push_back(std::string(prefix) + param + std::string(op) + "?");
+            out.values.push_back({"", Value(std::move(*day))});
+            continue;
+        }
         out.conditions.push_back(std::string(prefix) + param + std::string(op) + "?");
         if (param_type == "string_slice") {
-            std::vector<std::string> ids = zucommon::util::CastStringSlice(*value);
+            std::vector<std::string> ids = WithoutRepeats(zucommon::util::CastStringSlice(*value));
             if (ids.empty()) {
                 out.values.push_back({"", Value()});
                 continue;
@@ -61,6 +87,23 @@ FilterParams SQLBuildFilterParams(const JsonObject* filter, const std::vector<Js
         out.values.push_back({"", ValueFromJson(zucommon::util::CastValue(param_type, *value))});
     }
     return out;
+}
+
+std::optional<std::string> FilterDay(std::string_view key, const Json& value) {
+    if (value.is_null()) return std::nullopt;
+    const auto refuse = [&]() -> std::optional<std::string> {
+        throw zucommon::util::Error(std::string(kFilterDayInvalidText) + ": " + std::string(key), 400);
+    };
+    if (!value.is_string()) return refuse();
+    const std::string_view text = value.get_string();
+    if (text.find_first_not_of(" \t") == std::string_view::npos) return std::nullopt;
+    const auto time = zucommon::util::ParseTimeText(text);
+    if (!time) return refuse();
+    const auto day = zucommon::util::CivilDay(*time);
+    // The range of the ERP's datetime columns: a day outside it fails every comparison.
+    if (!day.ok() || day.year() < std::chrono::year(1753) || day.year() > std::chrono::year(9999))
+        return refuse();
+    return zucommon::util::FormatDate(*time, zucommon::util::kDateLayout);
 }
 
 void SQLFillFilterParamsTables(Session& db, const IdsTables& tables) {

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "support/fake_db.h"
+#include "zucommon/util/error.h"
 
 namespace common::dbutil {
 namespace {
@@ -29,6 +30,32 @@ std::vector<JsonObject> Defs(std::string_view text) {
 
 bool IsTempTableName(const std::string& name) {
     return std::regex_match(name, std::regex("##[0-9a-f]{32}"));
+}
+
+TEST(SQLBuildFilterParams, DaysAreReadByTheServerAndABlankDayIsNoBound) {
+    const auto defs = Defs(R"([{"param":"created_begin","param_type":"date"},
+                                {"param":"created_end","param_type":"date"},
+                                {"param":"bill_begin","param_type":"date"},
+                                {"param":"bill_end","param_type":"date"}])");
+    const JsonObject filter =
+        Obj(R"({"created_begin":"2024-03-05 10:20:30","created_end":"","bill_begin":null,"bill_end":"2024-12-31"})");
+    const FilterParams p = SQLBuildFilterParams(&filter, defs, "@");
+    EXPECT_THAT(p.conditions, ElementsAre("@created_begin = ?", "@bill_end = ?"));
+    ASSERT_EQ(p.values.size(), 2u);
+    EXPECT_EQ(p.values[0].value, Value("2024-03-05"));
+    EXPECT_EQ(p.values[1].value, Value("2024-12-31"));
+
+    for (const char* bad : {R"("notadate")", R"("-2025-01-02")", R"("2024-13-01")", R"("1000-01-01")", "20240101",
+                            R"({"a":1})", R"(["2024-01-01"])"}) {
+        const JsonObject f = Obj(std::string(R"({"created_begin":)") + bad + "}");
+        try {
+            SQLBuildFilterParams(&f, defs, "@");
+            ADD_FAILURE() << bad;
+        } catch (const zucommon::util::Error& e) {
+            EXPECT_STREQ(e.what(), "无效的日期格式: created_begin") << bad;
+            EXPECT_EQ(e.code(), 400) << bad;
+        }
+    }
 }
 
 TEST(SQLBuildFilterParams, ListsGoThroughAnIdTableAndOtherValuesAreCast) {

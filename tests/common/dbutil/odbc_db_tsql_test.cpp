@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "common/dbutil/odbc_db.h"
 #include "common/dbutil/record.h"
 #include "support/tsql_engine.h"
+#include "zucommon/util/logger.h"
 
 namespace common::dbutil {
 namespace {
@@ -160,6 +162,35 @@ TEST_F(OdbcDbTsql, ABatchThatTurnsRowCountsOffLeavesThemOnForTheNextStatement) {
     }
     EXPECT_EQ(db.Exec("update dbo.odbc_counted set posted = 1 where id = ? and posted = 0", 9), 1);
     EXPECT_EQ(db.Stats().opened, 1) << "the same connection served every statement";
+}
+
+// The main log's entries that name `what`.
+size_t MainLogEntries(std::string_view what) {
+    std::ifstream in("logs/vantoqsrv.log");
+    size_t n = 0;
+    for (std::string line; std::getline(in, line);)
+        if (line.find(what) != std::string::npos) ++n;
+    return n;
+}
+
+TEST_F(OdbcDbTsql, ARollbackAfterTheServerEndedTheTransactionIsNoFailure) {
+    zucommon::util::MainLog();
+    const size_t before = MainLogEntries("rollback failed");
+    // A conversion error ends the engine's transaction itself; the rollback that follows, by hand
+    // or on destruction, finds none and is no failure, and the connection serves on.
+    {
+        auto tx = Db().Begin();
+        tx->Exec("update dbo.odbc_counted set posted = 1 where id = 1");
+        EXPECT_THROW(tx->Query("select cast(? as date) as d", "notadate"), DbError);
+        EXPECT_NO_THROW(tx->Rollback());
+    }
+    {
+        auto tx = Db().Begin();
+        EXPECT_THROW(tx->Query("select cast(? as date) as d", "notadate"), DbError);
+    }
+    EXPECT_EQ(MainLogEntries("rollback failed"), before);
+    EXPECT_EQ(Db().QueryScalar("select posted from dbo.odbc_counted where id = 1"), "0");
+    EXPECT_EQ(Db().QueryScalar("select count(*) from dbo.odbc_counted"), "3");
 }
 
 }  // namespace
