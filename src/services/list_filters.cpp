@@ -1426,8 +1426,7 @@ std::vector<FilterDecl> PagedReportFilters(const std::vector<std::string>& keywo
         return f;
     };
     std::vector<FilterDecl> out = {Where("keywords", Like("keywords", keyword_columns)),
-                                   typed(OwnTerm("billdate_begin"), "varchar(10)"),
-                                   typed(OwnTerm("billdate_end"), "varchar(10)"),
+                                   DayArg("billdate_begin"), DayArg("billdate_end"),
                                    typed(Own("order_type"), "varchar(250)")};
     if (display_mode) {
         FilterDecl f = Own("display_mode");
@@ -1592,6 +1591,7 @@ const std::vector<FilterDecl>& CustomerReceivableDetailListFilters() {
     static const std::vector<FilterDecl> filters = [] {
         FilterDecl begin = OwnTerm("bill_begin"), end = OwnTerm("bill_end"), type = OwnTerm("bill_type");
         begin.sql_type = end.sql_type = "varchar(10)";
+        begin.param_type = end.param_type = "date";
         begin.key = "begin_date";
         end.key = "end_date";
         type.sql_type = "varchar(50)";

@@ -227,7 +227,8 @@ TEST_F(RptRunnerTest, ANewQueryClearsTheClientsEarlierRun) {
 
 TEST_F(RptRunnerTest, RefusalsBeforeThePage) {
     // A tag longer than any run's (the registry holds 32 characters) never becomes a table name.
-    for (const std::string tag : {"ab cd", "ab;drop", "ab'c", "ab-c", std::string(33, 'a'), std::string(5000, 'a')}) {
+    for (const std::string& tag : std::vector<std::string>{"ab cd", "ab;drop", "ab'c", "ab-c", std::string(33, 'a'),
+                                                          std::string(5000, 'a')}) {
         const auto in = Input(R"({"rpttag":")" + tag + R"(","offset":20})");
         try {
             MssqlCommonRptQueryList(db_, in, call_);

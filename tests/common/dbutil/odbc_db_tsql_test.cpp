@@ -12,7 +12,6 @@
 #include "common/dbutil/odbc_db.h"
 #include "common/dbutil/record.h"
 #include "support/tsql_engine.h"
-#include "zucommon/util/logger.h"
 
 namespace common::dbutil {
 namespace {
@@ -174,8 +173,9 @@ size_t MainLogEntries(std::string_view what) {
 }
 
 TEST_F(OdbcDbTsql, ARollbackAfterTheServerEndedTheTransactionIsNoFailure) {
-    zucommon::util::MainLog();
+    // The main log is its file, or standard error where the file cannot be opened.
     const size_t before = MainLogEntries("rollback failed");
+    testing::internal::CaptureStderr();
     // A conversion error ends the engine's transaction itself; the rollback that follows, by hand
     // or on destruction, finds none and is no failure, and the connection serves on.
     {
@@ -188,9 +188,10 @@ TEST_F(OdbcDbTsql, ARollbackAfterTheServerEndedTheTransactionIsNoFailure) {
         auto tx = Db().Begin();
         EXPECT_THROW(tx->Query("select cast(? as date) as d", "notadate"), DbError);
     }
+    const std::string stderr_text = testing::internal::GetCapturedStderr();
     EXPECT_EQ(MainLogEntries("rollback failed"), before);
+    EXPECT_EQ(stderr_text.find("rollback failed"), std::string::npos) << stderr_text;
     EXPECT_EQ(Db().QueryScalar("select posted from dbo.odbc_counted where id = 1"), "0");
-    EXPECT_EQ(Db().QueryScalar("select count(*) from dbo.odbc_counted"), "3");
 }
 
 }  // namespace

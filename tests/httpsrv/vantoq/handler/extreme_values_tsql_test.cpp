@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include <boost/json/parse.hpp>
 
+#include "common/dbutil/background.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/sql_script.h"
 #include "httpsrv/context.h"
@@ -171,19 +173,31 @@ struct Reply {
 };
 
 struct Counts {
-    std::atomic<size_t> routes{0}, values{0}, replies{0}, refused{0};
+    std::atomic<size_t> routes{0}, values{0}, replies{0}, refused{0}, database_failures{0};
+    std::mutex mu;
+    std::map<std::string, size_t> database_failure_routes;
+    std::map<std::string, std::string> database_failure_bodies;  // the first request of each
 };
 
 class ExtremeValuesTsql : public testsupport::HandlerTsqlTest {
 protected:
     void SetUp() override {
         HandlerTsqlTest::SetUp();
-        if (IsSkipped() || HasFatalFailure() || filled_) return;
+        if (IsSkipped() || HasFatalFailure()) return;
+        // A request's background work runs within it, so that what a route writes shows before the
+        // next one.
+        common::dbutil::SetDbBackgroundForTest([](std::function<void()> task) { task(); });
+        if (filled_) return;
         filled_ = true;
         common::dbutil::RunSqlScript(Db(), erpscale::ScaleDataSql(erpscale::NamedSize("tiny"), "vantoq"));
         // Every right: the values should meet each route's checks past its rights.
         Db().Exec("update dbo.[Right] set SuperPower = 1 where UserNo = ?", std::string(erpscale::kScaleUser));
         Db().Exec("update " + App("ztuser") + " set isadmin = 1 where id = ?", std::string(erpscale::kScaleUser));
+    }
+
+    void TearDown() override {
+        common::dbutil::SetDbBackgroundForTest({});
+        HandlerTsqlTest::TearDown();
     }
 
     static std::string NewSession() {
@@ -225,8 +239,8 @@ protected:
         return out;
     }
 
-    // Row counts and row checksums of every table of dbo, one text.
-    static std::string Fingerprint() {
+    // Row counts and row checksums of every table of dbo, one entry a table.
+    static std::map<std::string, std::string> Fingerprint() {
         static const std::string sql = [] {
             std::string s;
             for (const auto& row : Db().Query("select name from sys.tables where schema_id = schema_id('dbo') "
@@ -237,9 +251,21 @@ protected:
             }
             return s;
         }();
-        std::string out;
+        std::map<std::string, std::string> out;
         for (const auto& row : Db().Query(sql))
-            out += row.Text("t") + ":" + row.Text("n") + ":" + row.Text("c") + ";";
+            out[row.Text("t")] = row.Text("n") + " rows, checksum " + row.Text("c");
+        return out;
+    }
+
+    // The tables whose fingerprint differs.
+    static std::string Changed(const std::map<std::string, std::string>& before,
+                               const std::map<std::string, std::string>& after) {
+        std::string out;
+        for (const auto& [table, print] : after) {
+            const auto it = before.find(table);
+            if (it == before.end() || it->second != print)
+                out += " " + table + " (" + (it == before.end() ? "new" : it->second) + " -> " + print + ")";
+        }
         return out;
     }
 
@@ -261,6 +287,13 @@ protected:
             const Reply reply = Send(path, route, body, session);
             ++counts.replies;
             if (reply.errcode != 0) ++counts.refused;
+            // A database error that no check foresaw: answered without the engine's words, noted.
+            if (reply.body.find("数据库访问失败") != std::string::npos) {
+                ++counts.database_failures;
+                std::lock_guard lock(counts.mu);
+                if (++counts.database_failure_routes[path] == 1)
+                    counts.database_failure_bodies[path] = body.substr(0, 200);
+            }
             all_refused = all_refused && reply.errcode != 0;
             const std::string shown = reply.body.substr(0, 600);
             // The builtin health checks answer plain text.
@@ -283,7 +316,7 @@ protected:
 };
 
 TEST_F(ExtremeValuesTsql, EveryRouteAnswersExtremeValuesWithAnEnvelopeAndARefusedWriteWritesNothing) {
-    const RouteMap table = BuildPostTable(AllPostTables());
+    const RouteMap table = BuildPostTable(handler::AllPostTables());
     std::vector<std::string> reads, writes;
     for (const auto& [path, route] : table)
         (IsWrite(path) ? writes : reads).push_back(path);
@@ -295,7 +328,7 @@ TEST_F(ExtremeValuesTsql, EveryRouteAnswersExtremeValuesWithAnEnvelopeAndARefuse
     std::mutex mu;
 
     // Reads side by side, each worker on its own session; together they change no ERP table.
-    const std::string before_reads = Fingerprint();
+    const auto before_reads = Fingerprint();
     std::atomic<size_t> next{0};
     std::vector<std::thread> workers;
     for (int w = 0; w < 3; ++w) {
@@ -310,16 +343,17 @@ TEST_F(ExtremeValuesTsql, EveryRouteAnswersExtremeValuesWithAnEnvelopeAndARefuse
     }
     for (auto& w : workers)
         w.join();
-    EXPECT_EQ(Fingerprint(), before_reads) << "a read changed an ERP table";
+    EXPECT_EQ(Changed(before_reads, Fingerprint()), "") << "a read changed an ERP table";
 
     // Writes one by one: a route whose every request was refused leaves every ERP table as it was.
     size_t unchanged_checked = 0;
     for (const std::string& path : writes) {
-        const std::string before = Fingerprint();
+        const auto before = Fingerprint();
         const bool refused = Walk(path, table.at(path), NewSession(), counts, failures);
         if (!refused) continue;
         ++unchanged_checked;
-        if (Fingerprint() != before) failures.push_back(path + ": refused every request and changed an ERP table");
+        if (const std::string changed = Changed(before, Fingerprint()); !changed.empty())
+            failures.push_back(path + ": refused every request and changed ERP tables:" + changed);
     }
 
     size_t known = 0;
@@ -335,11 +369,16 @@ TEST_F(ExtremeValuesTsql, EveryRouteAnswersExtremeValuesWithAnEnvelopeAndARefuse
                 "%zu refused, %zu writes checked unchanged, %zu known failures\n",
                 counts.routes.load(), reads.size(), writes.size(), counts.values.load(), counts.replies.load(),
                 counts.refused.load(), unchanged_checked, known);
+    std::printf("replies answering a database failure: %zu, on %zu routes:", counts.database_failures.load(),
+                counts.database_failure_routes.size());
+    for (const auto& [path, n] : counts.database_failure_routes)
+        std::printf("\n  %s (%zu), first with %s", path.c_str(), n, counts.database_failure_bodies[path].c_str());
+    std::printf("\n");
     EXPECT_EQ(counts.routes.load(), 845u);
 }
 
 TEST_F(ExtremeValuesTsql, TheKnownRoutesAreServedRoutes) {
-    const RouteMap table = BuildPostTable(AllPostTables());
+    const RouteMap table = BuildPostTable(handler::AllPostTables());
     for (const auto& [path, why] : KnownOpenRoutes())
         EXPECT_TRUE(table.contains(path)) << path;
 }
