@@ -123,8 +123,21 @@ auto ReadRunPage(common::dbutil::Session& db, const std::string& tag, Read&& rea
 
 }  // namespace
 
+namespace {
+
+// A count's failure travels as a plain error: the database's own words (a table that is gone, in
+// the engine's phrasing) go to its detail, for the log only, as the reply path keeps them there.
+Error CountFailure(const Error& cause) {
+    constexpr int kRaisedErrorNumber = 50000;  // raiserror with a text of the application's own
+    const auto* db_error = dynamic_cast<const common::dbutil::DbError*>(&cause);
+    if (db_error == nullptr || db_error->native_error() == kRaisedErrorNumber) return cause;
+    return Error("数据库访问失败", cause.code(), std::string(cause.what()) + ": " + cause.detail());
+}
+
+}  // namespace
+
 RptCountError::RptCountError(const Error& cause, RptQueryResult partial)
-    : Error(cause.what(), cause.code(), cause.detail()), partial_(std::move(partial)) {}
+    : Error(CountFailure(cause)), partial_(std::move(partial)) {}
 
 bool IsServerRptTag(std::string_view tag) {
     if (tag.size() != 32) return false;

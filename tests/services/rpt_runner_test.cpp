@@ -314,11 +314,14 @@ TEST_F(RptRunnerTest, FailuresOfTheProcedureAndOfTheCount) {
     db.On(R"(p_clearrptdata)").Affected(0);
     db.On(R"(^delete from dbo\.rpttable)").Affected(1);
     db.On(R"(^exec )").Return(PageRows(1, 1));
-    db.On(R"(^select count)").Fail("Invalid object name 'kxrpt.rx'.");
+    // The engine's words stay in the detail; the text that travels is the plain one.
+    db.On(R"(^select count)").Fail("Invalid object name 'kxrpt.rx'.", "42S02", 208);
     try {
         MssqlCommonRptQueryList(db, Input(R"({"nocolumns":true})"), call_);
         ADD_FAILURE();
     } catch (const RptCountError& e) {
+        EXPECT_STREQ(e.what(), "数据库访问失败");
+        EXPECT_THAT(e.detail(), HasSubstr("Invalid object name 'kxrpt.rx'."));
         EXPECT_EQ(e.partial().rows.size(), 1u);
         EXPECT_FALSE(e.partial().extra.contains("rptcount"));
         EXPECT_FALSE(e.partial().extra.contains("columns"));

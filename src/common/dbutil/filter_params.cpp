@@ -29,6 +29,20 @@ bool IsNameChar(char c) {
            c == '#' || c == '@' || c == '$' || static_cast<unsigned char>(c) >= 0x80;
 }
 
+// The width of an id table's column, in bytes of the ERP's code page (two for a character beyond
+// ASCII). A longer id names no ERP row and must not reach the table, whose insert it would fail.
+constexpr size_t kIdWidth = 100;
+
+size_t CodePageBytes(std::string_view text) {
+    size_t n = 0;
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) ++n;
+        else if ((b & 0xC0) != 0x80) n += 2;
+    }
+    return n;
+}
+
 // The ids in their first order, each once: the id table's key holds every id once, and a
 // client that names an id twice means it once. The key compares as the ERP's collation does,
 // ignoring the case of ASCII letters and trailing blanks.
@@ -75,6 +89,7 @@ FilterParams SQLBuildFilterParams(const JsonObject* filter, const std::vector<Js
         out.conditions.push_back(std::string(prefix) + param + std::string(op) + "?");
         if (param_type == "string_slice") {
             std::vector<std::string> ids = WithoutRepeats(zucommon::util::CastStringSlice(*value));
+            CheckIdTableIds(key, ids);
             if (ids.empty()) {
                 out.values.push_back({"", Value()});
                 continue;
@@ -106,7 +121,16 @@ std::optional<std::string> FilterDay(std::string_view key, const Json& value) {
     return zucommon::util::FormatDate(*time, zucommon::util::kDateLayout);
 }
 
+void CheckIdTableIds(std::string_view what, const std::vector<std::string>& ids) {
+    for (const std::string& id : ids)
+        if (CodePageBytes(id) > kIdWidth)
+            throw zucommon::util::Error(std::string(what) + "中的值不能超过" + std::to_string(kIdWidth) + "个字符",
+                                        400);
+}
+
 void SQLFillFilterParamsTables(Session& db, const IdsTables& tables) {
+    for (const auto& [name, table] : tables)
+        CheckIdTableIds("列表", table.Datas);
     for (const auto& [name, table] : tables) {
         const std::string column = table.IdField.empty() ? std::string("id") : QuoteIdent(table.IdField);
         db.Exec("CREATE TABLE " + name + "(" + column + " varchar(100) primary key)");

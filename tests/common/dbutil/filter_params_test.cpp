@@ -58,6 +58,27 @@ TEST(SQLBuildFilterParams, DaysAreReadByTheServerAndABlankDayIsNoBound) {
     }
 }
 
+TEST(SQLBuildFilterParams, AnIdWiderThanItsTableIsRefusedBeforeAnyStatement) {
+    const auto defs = Defs(R"([{"param":"shops","param_type":"string_slice"}])");
+    // 100 bytes of the code page fit: 100 letters, or 50 characters beyond ASCII.
+    const JsonObject fits = Obj(R"({"shops":[")" + std::string(100, 'A') + R"(",")" +
+                                [] { std::string t; for (int i = 0; i < 50; ++i) t += "店"; return t; }() + R"("]})");
+    EXPECT_EQ(SQLBuildFilterParams(&fits, defs, "@").tables.begin()->second.Datas.size(), 2u);
+    for (const std::string& wide : {std::string(101, 'A'), std::string(4000, 'W')}) {
+        const JsonObject filter = Obj(R"({"shops":["S1",")" + wide + R"("]})");
+        try {
+            SQLBuildFilterParams(&filter, defs, "@");
+            ADD_FAILURE() << wide.size();
+        } catch (const zucommon::util::Error& e) {
+            EXPECT_STREQ(e.what(), "shops中的值不能超过100个字符");
+            EXPECT_EQ(e.code(), 400);
+        }
+    }
+    testsupport::FakeDb db;
+    EXPECT_THROW(SQLFillFilterParamsTables(db, {{"##t", {"", {"S1", std::string(101, 'A')}}}}), zucommon::util::Error);
+    EXPECT_TRUE(db.Statements().empty());
+}
+
 TEST(SQLBuildFilterParams, ListsGoThroughAnIdTableAndOtherValuesAreCast) {
     const auto defs = Defs(R"([{"param":"customers","param_type":"string_slice"},
                                 {"param":"date_begin","param_type":"string"},

@@ -377,6 +377,44 @@ TEST_F(ExtremeValuesTsql, EveryRouteAnswersExtremeValuesWithAnEnvelopeAndARefuse
     EXPECT_EQ(counts.routes.load(), 845u);
 }
 
+// Paging past the procedures' int, over-long tags, repeated ids and unreadable or empty days get
+// the server's own answer, never the engine's.
+TEST_F(ExtremeValuesTsql, PagingTagsIdsAndDaysAreAnsweredByTheServer) {
+    const RouteMap table = BuildPostTable(handler::AllPostTables());
+    struct Case {
+        const char* path;
+        std::string body;
+        int64_t errcode;
+        std::string errmsg;  // exact; empty: any text but a database failure
+    };
+    const Case cases[] = {
+        {"/vantoq/shop_movein.list", R"({"offset":9223372036854775807,"limit":1000000000000})", 0, ""},
+        {"/vantoq/shop_movein.list", R"({"rpttag":")" + std::string(5000, 'a') + R"(","offset":20})", 500,
+         "Rpttag不能包含特殊字符"},
+        {"/vantoq/shop_movein.list", R"({"filter":{"created_begin":"notadate"}})", 400,
+         "无效的日期格式: created_begin"},
+        {"/vantoq/shop_movein.list", R"({"filter":{"created_begin":"","bill_end":"2025-12-31 10:00:00"}})", 0, ""},
+        {"/vantoq/rpt_shop_perf.list", R"({"filter":{"shops":["ZT0000001","ZT0000001","zt0000001"]}})", 0, ""},
+        {"/vantoq/rpt_warehouse_zk.list", "{}", -1, ""},
+        {"/vantoq/rpt_warehouse_zk.list", R"({"filter":{"warehouse_id":"ZW0000001","goods_id":"ZG0000001"}})", 0,
+         ""},
+        {"/vantoq/goods_class_sales_data.card",
+         R"({"class_name":"brand","date_type":"custom","begin_date":"x","end_date":"2025-01-02"})", 400,
+         "无效的日期格式: begin_date"},
+        {"/vantoq/goods_class_sales_data.card",
+         R"({"class_name":"brand","date_type":"custom","begin_date":"","end_date":""})", 0, ""},
+    };
+    const std::string session = NewSession();
+    for (const Case& c : cases) {
+        const Reply reply = Send(c.path, table.at(c.path), c.body, session);
+        const std::string what = std::string(c.path) + " " + c.body.substr(0, 120) + ": " + reply.body.substr(0, 400);
+        ASSERT_TRUE(reply.envelope) << what;
+        if (c.errcode != -1) EXPECT_EQ(reply.errcode, c.errcode) << what;
+        if (!c.errmsg.empty()) EXPECT_NE(reply.body.find("\"errmsg\":\"" + c.errmsg + "\""), std::string::npos) << what;
+        EXPECT_EQ(reply.body.find("数据库访问失败"), std::string::npos) << what;
+    }
+}
+
 TEST_F(ExtremeValuesTsql, TheKnownRoutesAreServedRoutes) {
     const RouteMap table = BuildPostTable(handler::AllPostTables());
     for (const auto& [path, why] : KnownOpenRoutes())
