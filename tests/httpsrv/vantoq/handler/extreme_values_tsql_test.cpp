@@ -42,14 +42,6 @@ constexpr std::string_view kEngineTexts[] = {"duplicate key", "value too long", 
                                               "invalid input syntax", "Arithmetic overflow", "violates",
                                               "syntax error"};
 
-// Routes whose failures come from quantities, money and text widths that a save writes, which the
-// bounds of the saves refuse (their own change): path → what the walk meets there. Drop an entry
-// once that change is in.
-const std::map<std::string, std::string, std::less<>>& KnownOpenRoutes() {
-    static const std::map<std::string, std::string, std::less<>> routes = {};
-    return routes;
-}
-
 const std::string& LongText() {
     static const std::string text(4000, 'W');
     return text;
@@ -356,19 +348,12 @@ TEST_F(ExtremeValuesTsql, EveryRouteAnswersExtremeValuesWithAnEnvelopeAndARefuse
             failures.push_back(path + ": refused every request and changed ERP tables:" + changed);
     }
 
-    size_t known = 0;
-    for (const std::string& f : failures) {
-        const std::string path = f.substr(0, f.find(':'));
-        if (KnownOpenRoutes().contains(path)) {
-            ++known;
-            continue;
-        }
+    for (const std::string& f : failures)
         ADD_FAILURE() << f;
-    }
     std::printf("extreme values walk: %zu routes (%zu reads, %zu writes), %zu member values, %zu replies, "
-                "%zu refused, %zu writes checked unchanged, %zu known failures\n",
+                "%zu refused, %zu writes checked unchanged\n",
                 counts.routes.load(), reads.size(), writes.size(), counts.values.load(), counts.replies.load(),
-                counts.refused.load(), unchanged_checked, known);
+                counts.refused.load(), unchanged_checked);
     std::printf("replies answering a database failure: %zu, on %zu routes:", counts.database_failures.load(),
                 counts.database_failure_routes.size());
     for (const auto& [path, n] : counts.database_failure_routes)
@@ -413,12 +398,6 @@ TEST_F(ExtremeValuesTsql, PagingTagsIdsAndDaysAreAnsweredByTheServer) {
         if (!c.errmsg.empty()) EXPECT_NE(reply.body.find("\"errmsg\":\"" + c.errmsg + "\""), std::string::npos) << what;
         EXPECT_EQ(reply.body.find("数据库访问失败"), std::string::npos) << what;
     }
-}
-
-TEST_F(ExtremeValuesTsql, TheKnownRoutesAreServedRoutes) {
-    const RouteMap table = BuildPostTable(handler::AllPostTables());
-    for (const auto& [path, why] : KnownOpenRoutes())
-        EXPECT_TRUE(table.contains(path)) << path;
 }
 
 }  // namespace
