@@ -4,6 +4,7 @@
 
 #include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"
+#include "common/dbutil/filter_params.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
 #include "common/dbutil/size_columns.h"
@@ -199,6 +200,7 @@ OverviewPeriod OverviewPeriodOf(const zucommon::util::Json& date_range) {
 }
 
 void CheckDistinctIds(const std::vector<std::string>& ids, std::string_view what) {
+    common::dbutil::CheckIdTableIds(what, ids);
     for (size_t i = 0; i < ids.size(); ++i)
         for (size_t k = 0; k < i; ++k)
             if (ids[k] == ids[i]) throw zucommon::util::Error(std::string(what) + "中有重复的值: " + ids[i]);

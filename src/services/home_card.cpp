@@ -19,13 +19,28 @@ namespace {
 using namespace std::chrono;
 using zucommon::util::CastTime;
 
-CastTime ReadCustomDay(std::string_view text) {
-    if (text.empty()) return {};
-    return zucommon::util::ParseTimeText(text).value_or(CastTime{});
-}
-
 CastTime DayStart(year_month_day d) {
     return zucommon::util::LocalDayStart(d);
+}
+
+// A custom period's day: an empty text is no bound (`open_end`, the first or last day a date
+// column holds); a text that does not read as a date is refused, never guessed at.
+CastTime ReadCustomDay(std::string_view key, std::string_view text, year_month_day open_end) {
+    if (text.find_first_not_of(' ') == std::string_view::npos) return DayStart(open_end);
+    const auto day = zucommon::util::ParseTimeText(text);
+    if (!day) throw zucommon::util::Error(std::string(zucommon::util::kInvalidDateFormatText) + ": " +
+                                              std::string(key),
+                                          400);
+    return *day;
+}
+
+// A period's day as the bound text of a date: days before year 1 or after 9999 (an open period's
+// neighbours) are held at those ends.
+std::string BoundDay(const CastTime& t) {
+    const year_month_day d = zucommon::util::CivilDay(t);
+    if (d.year() < year(1)) return "0001-01-01";
+    if (d.year() > year(9999)) return "9999-12-31";
+    return zucommon::util::FormatDate(t, zucommon::util::kDateLayout);
 }
 
 CastTime FirstOfMonth(const CastTime& t) {
@@ -109,7 +124,8 @@ CardPeriods GetCardPeriods(std::string_view date_type, std::string_view begin_da
         prev = {DayStart(year_month_day(d.year() - years(1), January, day(1))),
                 DayStart(year_month_day(d.year() - years(1), December, day(31)))};
     } else if (date_type == "custom") {
-        cur = {ReadCustomDay(begin_date), ReadCustomDay(end_date)};
+        cur = {ReadCustomDay("begin_date", begin_date, year_month_day(year(1900), January, day(1))),
+               ReadCustomDay("end_date", end_date, year_month_day(year(9999), December, day(31)))};
         const CastTime before = zucommon::util::AddDays(cur.begin, -1);
         prev = {zucommon::util::AddDays(before, -WholeDaysBetween(cur.begin, cur.end)), before};
     } else {
@@ -121,16 +137,14 @@ CardPeriods GetCardPeriods(std::string_view date_type, std::string_view begin_da
     return p;
 }
 
-std::string CardDayLiteral(const CastTime& day) {
-    // What SQL Server reads the empty date text as, written out.
-    if (day.IsZero()) return "'1900-01-01'";
-    return common::dbutil::QuoteLiteral(zucommon::util::FormatDate(day, zucommon::util::kDateLayout));
+SqlTerm CardDayFilter(const std::optional<CardDays>& period, std::string_view column) {
+    if (!period) return {};
+    return {"cast(" + std::string(column) + " as date) between ? and ?",
+            {common::dbutil::Value(BoundDay(period->begin)), common::dbutil::Value(BoundDay(period->end))}};
 }
 
-std::string CardDayFilter(const std::optional<CardDays>& period, std::string_view column) {
-    if (!period) return {};
-    return " and cast(" + std::string(column) + " as date) between " + CardDayLiteral(period->begin) +
-           " and " + CardDayLiteral(period->end);
+std::string AndSql(const SqlTerm& term) {
+    return term.sql.empty() ? std::string() : " and " + term.sql;
 }
 
 CardQuery& CardQuery::And(std::string_view cond) {

@@ -31,24 +31,25 @@ struct CardPeriods {
     std::optional<CardDays> year_ago;
 };
 
-/// GetCardPeriods: the periods of `date_type` ("", "today", "yesterday", "7days", "week",
-/// "month", "year", "custom" with `begin_date` and `end_date` read loosely in UTC, an unreadable
-/// text being the zero time). Throws Error "无效的date_type参数" (errcode 400) for any other word.
-CardPeriods GetCardPeriods(std::string_view date_type, std::string_view begin_date,
-                           std::string_view end_date);
-
-/// The day as an SQL literal: '2024-01-31'; the zero time (an unreadable custom date) as
-/// '1900-01-01', the day SQL Server reads the empty date text as.
-std::string CardDayLiteral(const zucommon::util::CastTime& day);
-
-/// " and cast(<column> as date) between '<begin>' and '<end>'", or "" without a period.
-std::string CardDayFilter(const std::optional<CardDays>& period, std::string_view column);
-
 /// A piece of SQL text with the values its `?` marks bind, in order.
 struct SqlTerm {
     std::string sql;
     std::vector<common::dbutil::Value> args;
 };
+
+/// GetCardPeriods: the periods of `date_type` ("", "today", "yesterday", "7days", "week",
+/// "month", "year", "custom" with `begin_date` and `end_date` read loosely in UTC, an empty text
+/// leaving that end open: from 1900-01-01, up to 9999-12-31). Throws Error "无效的date_type参数"
+/// (errcode 400) for any other word, and Error "无效的日期格式: begin_date" (or end_date, errcode
+/// 400) for a custom day that does not read as a date.
+CardPeriods GetCardPeriods(std::string_view date_type, std::string_view begin_date,
+                           std::string_view end_date);
+
+/// "cast(<column> as date) between ? and ?" with the period's two days bound (held within the
+/// years 1 to 9999), or an empty term without a period.
+SqlTerm CardDayFilter(const std::optional<CardDays>& period, std::string_view column);
+/// " and <term>", or "" for an empty term.
+std::string AndSql(const SqlTerm& term);
 
 /// A statement grown by conditions, each appended with " and " and its bound values.
 class CardQuery {

@@ -18,6 +18,7 @@ FilterDecl Text(std::string param, std::string condition) {
 // A period bound: the date part of a column against the first ten characters of the filter.
 FilterDecl Date(std::string param, std::string condition) {
     FilterDecl f = Text(std::move(param), std::move(condition));
+    f.param_type = "date";
     f.sql_type = "varchar(10)";
     return f;
 }
@@ -73,7 +74,10 @@ std::vector<FilterDecl> WholesaleFilters(std::initializer_list<const char*> para
     std::vector<FilterDecl> out;
     for (const char* param : params) {
         FilterDecl f = OwnTerm(param);
-        if (f.param.starts_with("billdate_")) f.sql_type = "varchar(10)";
+        if (f.param.starts_with("billdate_")) {
+            f.param_type = "date";
+            f.sql_type = "varchar(10)";
+        }
         out.push_back(std::move(f));
     }
     return out;
@@ -1135,6 +1139,7 @@ namespace {
 // A period bound the procedure writes itself, once per statement over that statement's bill day.
 FilterDecl DayArg(std::string param) {
     FilterDecl f = OwnTerm(std::move(param));
+    f.param_type = "date";
     f.sql_type = "varchar(10)";
     return f;
 }
@@ -1421,8 +1426,7 @@ std::vector<FilterDecl> PagedReportFilters(const std::vector<std::string>& keywo
         return f;
     };
     std::vector<FilterDecl> out = {Where("keywords", Like("keywords", keyword_columns)),
-                                   typed(OwnTerm("billdate_begin"), "varchar(10)"),
-                                   typed(OwnTerm("billdate_end"), "varchar(10)"),
+                                   DayArg("billdate_begin"), DayArg("billdate_end"),
                                    typed(Own("order_type"), "varchar(250)")};
     if (display_mode) {
         FilterDecl f = Own("display_mode");
@@ -1587,6 +1591,7 @@ const std::vector<FilterDecl>& CustomerReceivableDetailListFilters() {
     static const std::vector<FilterDecl> filters = [] {
         FilterDecl begin = OwnTerm("bill_begin"), end = OwnTerm("bill_end"), type = OwnTerm("bill_type");
         begin.sql_type = end.sql_type = "varchar(10)";
+        begin.param_type = end.param_type = "date";
         begin.key = "begin_date";
         end.key = "end_date";
         type.sql_type = "varchar(50)";

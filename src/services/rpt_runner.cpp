@@ -1,6 +1,7 @@
 #include "services/rpt_runner.h"
 
 #include <algorithm>
+#include <limits>
 #include <set>
 #include <utility>
 
@@ -25,6 +26,20 @@ using zucommon::util::JsonArray;
 using zucommon::util::JsonObject;
 
 constexpr int64_t kDefaultLimit = 20;
+
+// The procedures take @offset and @limit as int: a value beyond that range is held at its end, so
+// that a huge offset reads past the last row and a huge limit reads every row (a negative limit
+// keeps meaning every row).
+int64_t WithinInt(int64_t v) {
+    return std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+}
+
+zucommon::model::RptQueryInput WithinProcedureRange(const zucommon::model::RptQueryInput& request) {
+    zucommon::model::RptQueryInput in = request;
+    in.Offset = WithinInt(in.Offset);
+    in.Limit = WithinInt(in.Limit);
+    return in;
+}
 
 void LogBackgroundError(std::string_view what, std::string_view tag, const std::exception& e) {
     JsonObject fields;
@@ -108,8 +123,21 @@ auto ReadRunPage(common::dbutil::Session& db, const std::string& tag, Read&& rea
 
 }  // namespace
 
+namespace {
+
+// A count's failure travels as a plain error: the database's own words (a table that is gone, in
+// the engine's phrasing) go to its detail, for the log only, as the reply path keeps them there.
+Error CountFailure(const Error& cause) {
+    constexpr int kRaisedErrorNumber = 50000;  // raiserror with a text of the application's own
+    const auto* db_error = dynamic_cast<const common::dbutil::DbError*>(&cause);
+    if (db_error == nullptr || db_error->native_error() == kRaisedErrorNumber) return cause;
+    return Error("数据库访问失败", cause.code(), std::string(cause.what()) + ": " + cause.detail());
+}
+
+}  // namespace
+
 RptCountError::RptCountError(const Error& cause, RptQueryResult partial)
-    : Error(cause.what(), cause.code(), cause.detail()), partial_(std::move(partial)) {}
+    : Error(CountFailure(cause)), partial_(std::move(partial)) {}
 
 bool IsServerRptTag(std::string_view tag) {
     if (tag.size() != 32) return false;
@@ -126,6 +154,7 @@ bool IsHexRptTag(std::string_view tag) {
 }
 
 bool IsValidRptTag(std::string_view tag) {
+    if (tag.size() > kMaxRptTagLength) return false;
     for (const char c : tag) {
         const bool ok =
             (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -540,9 +569,10 @@ void RptTouchRun(common::dbutil::Db& db, std::string tag, std::string table, int
         });
 }
 
-RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& in,
+RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& request,
                                        const RptQueryCall& call) {
-    if (call.paged) return RptPagedList(db, in, call);
+    if (call.paged) return RptPagedList(db, request, call);
+    const zucommon::model::RptQueryInput in = WithinProcedureRange(request);
     if (call.first_generation) return FirstGenerationList(db, in, call);
     if (call.own_arguments) return OwnArgumentsList(db, in, call);
     CheckRptTag(in.RptTag);
@@ -659,7 +689,7 @@ JsonObject PagedTotals(common::dbutil::Session& db, const std::vector<const RptP
 RptQueryResult RptPagedList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& request,
                             const RptQueryCall& call) {
     // The whole filter and `extra` reach the procedure as JSON with their keys in byte order.
-    zucommon::model::RptQueryInput in = request;
+    zucommon::model::RptQueryInput in = WithinProcedureRange(request);
     zucommon::util::SortKeys(in.Filter);
     zucommon::util::SortKeys(in.Extra);
     if (!common::dbutil::IsSafeObjectName(call.procedure))

@@ -193,8 +193,11 @@ private:
     RptQueryResult partial_;
 };
 
-/// Whether a client's tag may reach SQL text: ASCII letters, digits and underscores only
-/// (the empty tag passes).
+/// The longest tag a run can have: the registry's `id` holds 32 characters.
+inline constexpr size_t kMaxRptTagLength = 32;
+
+/// Whether a client's tag may reach SQL text: at most kMaxRptTagLength ASCII letters, digits and
+/// underscores (the empty tag passes).
 bool IsValidRptTag(std::string_view tag);
 /// Throws Error "Rpttag不能包含特殊字符" unless IsValidRptTag.
 void CheckRptTag(std::string_view tag);

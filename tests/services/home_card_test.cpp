@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 #include "common/config/config.h"
 #include "zucommon/util/date_range.h"
 #include "zucommon/util/error.h"
@@ -77,7 +80,7 @@ TEST_F(CardPeriodTest, CurrentPreviousAndYearAgoOfEachWord) {
     }
 }
 
-TEST_F(CardPeriodTest, UnknownWordsAreRefusedAndUnreadableDatesAreTheEmptyLiteral) {
+TEST_F(CardPeriodTest, UnknownWordsAndUnreadableDaysAreRefusedAndBlankDaysLeaveThePeriodOpen) {
     for (const char* word : {"all", "Today", "week ", "lastmonth"}) {
         try {
             GetCardPeriods(word, "", "");
@@ -87,11 +90,28 @@ TEST_F(CardPeriodTest, UnknownWordsAreRefusedAndUnreadableDatesAreTheEmptyLitera
             EXPECT_EQ(e.code(), 400);
         }
     }
+    for (const auto& [begin, end, text] :
+         {std::tuple{"x", "2024-01-10", "无效的日期格式: begin_date"},
+          std::tuple{"2024-01-01", "-2025-01-02", "无效的日期格式: end_date"}}) {
+        try {
+            GetCardPeriods("custom", begin, end);
+            ADD_FAILURE() << begin << " " << end;
+        } catch (const zucommon::util::Error& e) {
+            EXPECT_STREQ(e.what(), text);
+            EXPECT_EQ(e.code(), 400);
+        }
+    }
+    // The days are bound, never written into the statement; an open period's neighbours are held
+    // within the years a date holds.
     const CardPeriods p = GetCardPeriods("custom", "", "2024-01-10");
-    EXPECT_EQ(CardDayFilter(p.current, "a.CheckDate"),
-              " and cast(a.CheckDate as date) between '1900-01-01' and '2024-01-10'");
-    EXPECT_EQ(CardDayFilter(std::nullopt, "a.CheckDate"), "");
-    EXPECT_TRUE(GetCardPeriods("custom", "x", "").current->end.IsZero());
+    const SqlTerm term = CardDayFilter(p.current, "a.CheckDate");
+    EXPECT_EQ(term.sql, "cast(a.CheckDate as date) between ? and ?");
+    EXPECT_EQ(term.args, (std::vector<common::dbutil::Value>{common::dbutil::Value("1900-01-01"),
+                                                             common::dbutil::Value("2024-01-10")}));
+    EXPECT_EQ(AndSql(CardDayFilter(std::nullopt, "a.CheckDate")), "");
+    const CardPeriods open = GetCardPeriods("custom", "2024-01-01", "");
+    EXPECT_EQ(CardDayFilter(open.current, "d").args.back(), common::dbutil::Value("9999-12-31"));
+    EXPECT_EQ(CardDayFilter(open.previous, "d").args.front(), common::dbutil::Value("0001-01-01"));
 }
 
 TEST(CardDecimalTest, TextsSumsAndRates) {

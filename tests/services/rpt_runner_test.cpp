@@ -226,11 +226,13 @@ TEST_F(RptRunnerTest, ANewQueryClearsTheClientsEarlierRun) {
 }
 
 TEST_F(RptRunnerTest, RefusalsBeforeThePage) {
-    for (const char* tag : {"ab cd", "ab;drop", "ab'c", "ab-c"}) {
-        const auto in = Input(R"({"rpttag":")" + std::string(tag) + R"(","offset":20})");
+    // A tag longer than any run's (the registry holds 32 characters) never becomes a table name.
+    for (const std::string& tag : std::vector<std::string>{"ab cd", "ab;drop", "ab'c", "ab-c", std::string(33, 'a'),
+                                                          std::string(5000, 'a')}) {
+        const auto in = Input(R"({"rpttag":")" + tag + R"(","offset":20})");
         try {
             MssqlCommonRptQueryList(db_, in, call_);
-            ADD_FAILURE() << tag;
+            ADD_FAILURE() << tag.substr(0, 40);
         } catch (const zucommon::util::Error& e) {
             EXPECT_EQ(std::string(e.what()), "Rpttag不能包含特殊字符");
         }
@@ -246,6 +248,36 @@ TEST_F(RptRunnerTest, RefusalsBeforeThePage) {
         EXPECT_EQ(std::string(e.what()), "报表数据不存在或已过期，请重新查询");
     }
     EXPECT_EQ(db_.Statements().size(), 1u);
+}
+
+TEST_F(RptRunnerTest, PagingBeyondTheProceduresIntRangeIsHeldAtItsEnds) {
+    struct Case {
+        const char* body;
+        int64_t offset, limit;
+    };
+    for (const Case c : {Case{R"({"offset":9223372036854775807,"limit":1000000000000})", 2147483647, 2147483647},
+                         Case{R"({"offset":-9223372036854775807,"limit":-1000000000000})", -2147483648LL,
+                              -2147483648LL},
+                         Case{R"({"offset":2147483647,"limit":-1})", 2147483647, -1}}) {
+        testsupport::FakeDb db;
+        ExpectReset(db, PageRows(1, 1), 1);
+        const RptQueryResult res = MssqlCommonRptQueryList(db, Input(c.body), call_);
+        const auto exec = Only(db, "^exec ");
+        ASSERT_GE(exec.args.size(), 3u) << c.body;
+        EXPECT_EQ(exec.args[1], Value(c.offset)) << c.body;
+        EXPECT_EQ(exec.args[2], Value(c.limit)) << c.body;
+        EXPECT_EQ(res.extra.at("limit").as_int64(), c.limit) << c.body;
+    }
+}
+
+TEST_F(RptRunnerTest, ARepeatedIdOfAListFilterFillsItsTableOnce) {
+    call_.filter_defs = {Obj(R"({"param":"shops","param_type":"string_slice"})")};
+    db_.On(R"(^CREATE TABLE ##[0-9a-f]{32}\(id varchar\(100\) primary key\)$)").Affected(0);
+    db_.On(R"(^INSERT INTO ##[0-9a-f]{32}\(id\)VALUES\(\?\),\(\?\)$)").Affected(2);
+    ExpectReset(db_, PageRows(1, 1), 1);
+    // The ERP's collation holds "C" and "c", and "C " and "C", to be one key.
+    MssqlCommonRptQueryList(db_, Input(R"({"filter":{"shops":["C","D","C","c","C "]}})"), call_);
+    EXPECT_THAT(Only(db_, "^INSERT INTO ##").args, ElementsAre(Value("C"), Value("D")));
 }
 
 TEST_F(RptRunnerTest, ListFiltersGoThroughIdTablesInTheProceduresTransaction) {
@@ -282,11 +314,14 @@ TEST_F(RptRunnerTest, FailuresOfTheProcedureAndOfTheCount) {
     db.On(R"(p_clearrptdata)").Affected(0);
     db.On(R"(^delete from dbo\.rpttable)").Affected(1);
     db.On(R"(^exec )").Return(PageRows(1, 1));
-    db.On(R"(^select count)").Fail("Invalid object name 'kxrpt.rx'.");
+    // The engine's words stay in the detail; the text that travels is the plain one.
+    db.On(R"(^select count)").Fail("Invalid object name 'kxrpt.rx'.", "42S02", 208);
     try {
         MssqlCommonRptQueryList(db, Input(R"({"nocolumns":true})"), call_);
         ADD_FAILURE();
     } catch (const RptCountError& e) {
+        EXPECT_STREQ(e.what(), "数据库访问失败");
+        EXPECT_THAT(e.detail(), HasSubstr("Invalid object name 'kxrpt.rx'."));
         EXPECT_EQ(e.partial().rows.size(), 1u);
         EXPECT_FALSE(e.partial().extra.contains("rptcount"));
         EXPECT_FALSE(e.partial().extra.contains("columns"));

@@ -1,8 +1,11 @@
 #include "common/dbutil/filter_params.h"
 
+#include <unordered_set>
+
 #include "common/dbutil/names.h"
 #include "common/dbutil/text_util.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/date_range.h"
 #include "zucommon/util/json_writer.h"
 #include "zucommon/util/uuid.h"
 
@@ -26,6 +29,36 @@ bool IsNameChar(char c) {
            c == '#' || c == '@' || c == '$' || static_cast<unsigned char>(c) >= 0x80;
 }
 
+// The width of an id table's column, in bytes of the ERP's code page (two for a character beyond
+// ASCII). A longer id names no ERP row and must not reach the table, whose insert it would fail.
+constexpr size_t kIdWidth = 100;
+
+size_t CodePageBytes(std::string_view text) {
+    size_t n = 0;
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) ++n;
+        else if ((b & 0xC0) != 0x80) n += 2;
+    }
+    return n;
+}
+
+// The ids in their first order, each once: the id table's key holds every id once, and a
+// client that names an id twice means it once. The key compares as the ERP's collation does,
+// ignoring the case of ASCII letters and trailing blanks.
+std::vector<std::string> WithoutRepeats(std::vector<std::string> ids) {
+    std::unordered_set<std::string> seen;
+    std::vector<std::string> out;
+    out.reserve(ids.size());
+    for (std::string& id : ids) {
+        std::string key = id.substr(0, id.find_last_not_of(' ') + 1);
+        for (char& c : key)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (seen.insert(std::move(key)).second) out.push_back(std::move(id));
+    }
+    return out;
+}
+
 }  // namespace
 
 FilterParams SQLBuildFilterParams(const JsonObject* filter, const std::vector<JsonObject>& defs,
@@ -46,9 +79,17 @@ FilterParams SQLBuildFilterParams(const JsonObject* filter, const std::vector<Js
             if (it == def.end()) continue;
             value = &it->value();
         }
+        if (param_type == "date") {
+            std::optional<std::string> day = FilterDay(key, *value);
+            if (!day) continue;
+            out.conditions.push_back(std::string(prefix) + param + std::string(op) + "?");
+            out.values.push_back({"", Value(std::move(*day))});
+            continue;
+        }
         out.conditions.push_back(std::string(prefix) + param + std::string(op) + "?");
         if (param_type == "string_slice") {
-            std::vector<std::string> ids = zucommon::util::CastStringSlice(*value);
+            std::vector<std::string> ids = WithoutRepeats(zucommon::util::CastStringSlice(*value));
+            CheckIdTableIds(key, ids);
             if (ids.empty()) {
                 out.values.push_back({"", Value()});
                 continue;
@@ -63,7 +104,33 @@ FilterParams SQLBuildFilterParams(const JsonObject* filter, const std::vector<Js
     return out;
 }
 
+std::optional<std::string> FilterDay(std::string_view key, const Json& value) {
+    if (value.is_null()) return std::nullopt;
+    const auto refuse = [&]() -> std::optional<std::string> {
+        throw zucommon::util::Error(std::string(kFilterDayInvalidText) + ": " + std::string(key), 400);
+    };
+    if (!value.is_string()) return refuse();
+    const std::string_view text = value.get_string();
+    if (text.find_first_not_of(" \t") == std::string_view::npos) return std::nullopt;
+    const auto time = zucommon::util::ParseTimeText(text);
+    if (!time) return refuse();
+    const auto day = zucommon::util::CivilDay(*time);
+    // The range of the ERP's datetime columns: a day outside it fails every comparison.
+    if (!day.ok() || day.year() < std::chrono::year(1753) || day.year() > std::chrono::year(9999))
+        return refuse();
+    return zucommon::util::FormatDate(*time, zucommon::util::kDateLayout);
+}
+
+void CheckIdTableIds(std::string_view what, const std::vector<std::string>& ids) {
+    for (const std::string& id : ids)
+        if (CodePageBytes(id) > kIdWidth)
+            throw zucommon::util::Error(std::string(what) + "中的值不能超过" + std::to_string(kIdWidth) + "个字符",
+                                        400);
+}
+
 void SQLFillFilterParamsTables(Session& db, const IdsTables& tables) {
+    for (const auto& [name, table] : tables)
+        CheckIdTableIds("列表", table.Datas);
     for (const auto& [name, table] : tables) {
         const std::string column = table.IdField.empty() ? std::string("id") : QuoteIdent(table.IdField);
         db.Exec("CREATE TABLE " + name + "(" + column + " varchar(100) primary key)");

@@ -4,6 +4,7 @@
 // temporary tables, and `in (...)` conditions with one named value per item.
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,15 +42,33 @@ struct FilterParams {
 /// optional `key`}) whose member (`key`, else `param`) is in `filter` (null counts as present) or
 /// that has a `default`, the condition
 /// prefix + param + op + "?" (op " = " when empty) and the value converted by CastValue. A
-/// `string_slice` value becomes the name of a new id table ("##" + 32 hex digits), or NULL
-/// when the list is empty. `filter` may be null. Pure: no database access.
+/// `date` value is FilterDay's day, and a blank one adds no condition; a
+/// `string_slice` value becomes the name of a new id table ("##" + 32 hex digits) holding each id
+/// once, in first order, or NULL when the list is empty; an id wider than the table's column
+/// throws zucommon::util::Error "<key>中的值不能超过100个字符" (errcode 400). `filter` may be null.
+/// Pure: no database access.
 FilterParams SQLBuildFilterParams(const zucommon::util::JsonObject* filter,
                                   const std::vector<zucommon::util::JsonObject>& defs,
                                   std::string_view prefix, std::string_view op = {});
 
+/// The text "无效的日期格式".
+inline constexpr std::string_view kFilterDayInvalidText = "无效的日期格式";
+
+/// FilterDay: the day a filter names, as "yyyy-mm-dd" for a text that reads as a date between
+/// 1753 and 9999 (a time of day may follow, and is dropped); nullopt for null or a blank text,
+/// which sets no bound. Throws zucommon::util::Error "无效的日期格式: <key>" (errcode 400) for any
+/// other value, so that no text the server has not read as a date reaches the database.
+std::optional<std::string> FilterDay(std::string_view key, const zucommon::util::Json& value);
+
+/// CheckIdTableIds: throws zucommon::util::Error "<what>中的值不能超过100个字符" (errcode 400) when
+/// an id is wider than an id table's varchar(100) column (in bytes of the ERP's code page: two for
+/// a character beyond ASCII).
+void CheckIdTableIds(std::string_view what, const std::vector<std::string>& ids);
+
 /// SQLFillFilterParamsTables: creates each id table (one varchar(100) primary-key column) and
-/// inserts its ids. Run it in the transaction of the procedure that reads the tables. Throws the
-/// first DbError (a repeated id violates the key); later tables are not made.
+/// inserts its ids. Run it in the transaction of the procedure that reads the tables. Throws
+/// zucommon::util::Error "列表中的值不能超过100个字符" (errcode 400) before any statement when an id
+/// is wider than the column, else the first DbError; later tables are not made.
 void SQLFillFilterParamsTables(Session& db, const IdsTables& tables);
 
 /// SQLFillFilterInParams: appends "<field> in (@<key>_0,@<key>_1,…)" and the named values

@@ -710,9 +710,18 @@ void OdbcDb::Impl::SetAutocommit(Conn& conn, bool on) {
 void OdbcDb::Impl::EndTransaction(Conn& conn, bool commit) {
     const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, conn.dbc, commit ? SQL_COMMIT : SQL_ROLLBACK);
     if (!SQL_SUCCEEDED(rc)) {
-        // The connection's transaction state is unknown now: never reuse it.
-        conn.broken = true;
-        Fail(SQL_HANDLE_DBC, conn.dbc, commit ? "commit" : "rollback", &conn);
+        try {
+            Fail(SQL_HANDLE_DBC, conn.dbc, commit ? "commit" : "rollback", &conn);
+        } catch (const DbError& e) {
+            // SQLSTATE 25000 on a rollback: the server holds no transaction, because an error
+            // already ended it (SQL Server's 3903, the engine's "ROLLBACK can only be used in
+            // transaction blocks"). What the rollback was for has happened; the connection is fine.
+            if (commit || e.sqlstate() != "25000" || e.IsConnectionFailure()) {
+                // The connection's transaction state is unknown now: never reuse it.
+                conn.broken = true;
+                throw;
+            }
+        }
     }
     SetAutocommit(conn, true);
 }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string>
 
+#include "common/dbutil/db.h"
 #include "httpsrv/httputil/http_log.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json_writer.h"
@@ -14,6 +15,10 @@ using zucommon::util::AppendJson;
 using zucommon::util::AppendJsonString;
 
 constexpr std::string_view kInvalidRequest = "无效的请求";
+// What a client reads for a database failure that no check of the handler foresaw.
+constexpr std::string_view kDatabaseFailureText = "数据库访问失败";
+// The number SQL Server gives an error that T-SQL raises with a message text (raiserror).
+constexpr int kRaisedErrorNumber = 50000;
 
 void AppendCode(std::string& out, int code) {
     char buf[16];
@@ -99,6 +104,14 @@ void JsonReply404(Context& ctx) {
 }
 
 void ReplyThrownError(Context& ctx, const zucommon::util::Error& error) {
+    const auto* db_error = dynamic_cast<const common::dbutil::DbError*>(&error);
+    if (db_error != nullptr && db_error->native_error() != kRaisedErrorNumber) {
+        // The engine's own words (constraint names, types, statements) are for the log; a text
+        // that the application's T-SQL raises itself is meant for the user and passes.
+        WriteErrLog(ctx, 500, std::string(error.what()) + ": " + error.detail());
+        Send(ctx, 200, ErrorBody(500, kDatabaseFailureText, ReplyValue()));
+        return;
+    }
     if (dynamic_cast<const zucommon::util::BindError*>(&error) != nullptr) {
         const std::string_view text = error.what();
         JsonReplyError(ctx, 400, text.empty() ? kInvalidRequest : text);

@@ -78,7 +78,9 @@ private:
 };
 
 /// Answers a thrown Error: zucommon::util::BindError with errcode 400 and its text (or
-/// "无效的请求"), code 500 with JsonReplyInternalError, other codes with JsonReplyError.
+/// "无效的请求"), code 500 with JsonReplyInternalError, other codes with JsonReplyError. A
+/// database error other than one the application's T-SQL raised (number 50000) answers errcode
+/// 500 "数据库访问失败"; its text and detail go to the error log only.
 void ReplyThrownError(Context& ctx, const zucommon::util::Error& error);
 
 /// Runs `handler` and answers what it throws: zucommon::util::BindError with errcode

@@ -126,7 +126,30 @@ void LoosenNumbers(Json& value) {
     }
 }
 
+namespace {
+thread_local BindTrace* current_trace = nullptr;
+}  // namespace
+
+BindTrace::BindTrace() : previous_(current_trace) {
+    current_trace = this;
+}
+
+BindTrace::~BindTrace() {
+    current_trace = previous_;
+}
+
+BindTrace* BindTrace::Current() {
+    return current_trace;
+}
+
+void BindTrace::Note(std::string_view key, MemberKind kind) {
+    for (const TracedMember& m : members_)
+        if (m.key == key) return;
+    members_.push_back({std::string(key), kind});
+}
+
 RecordReader::RecordReader(const Json& value, std::string_view record) : record_(record) {
+    if (BindTrace* trace = BindTrace::Current(); trace != nullptr && trace->IsBody(value)) trace_ = trace;
     if (value.is_object()) {
         object_ = &value.get_object();
     } else if (!value.is_null()) {
@@ -157,6 +180,7 @@ void RecordReader::Missing(std::string_view field) {
 }
 
 void RecordReader::Text(std::string_view field, std::string_view key, std::string& out, Need need) {
+    Note(key, MemberKind::kText);
     if (const Json* v = Find(key)) {
         if (!v->is_string()) WrongKind(key, *v, "string");
         out.assign(v->get_string().data(), v->get_string().size());
@@ -165,6 +189,7 @@ void RecordReader::Text(std::string_view field, std::string_view key, std::strin
 }
 
 void RecordReader::Int64(std::string_view field, std::string_view key, int64_t& out) {
+    Note(key, MemberKind::kNumber);
     const Json* v = Find(key);
     if (v == nullptr) return;
     const auto n = AsInt64(*v);
@@ -173,6 +198,7 @@ void RecordReader::Int64(std::string_view field, std::string_view key, int64_t& 
 }
 
 void RecordReader::Int(std::string_view field, std::string_view key, int& out) {
+    Note(key, MemberKind::kNumber);
     const Json* v = Find(key);
     if (v == nullptr) return;
     const auto n = AsInt64(*v);
@@ -182,6 +208,7 @@ void RecordReader::Int(std::string_view field, std::string_view key, int& out) {
 }
 
 void RecordReader::OptionalInt(std::string_view field, std::string_view key, std::optional<int>& out) {
+    Note(key, MemberKind::kNumber);
     if (Find(key) == nullptr) return;
     int n = 0;
     Int(field, key, n);
@@ -189,6 +216,7 @@ void RecordReader::OptionalInt(std::string_view field, std::string_view key, std
 }
 
 void RecordReader::Double(std::string_view field, std::string_view key, double& out) {
+    Note(key, MemberKind::kNumber);
     const Json* v = Find(key);
     if (v == nullptr) return;
     if (v->is_double()) {
@@ -203,6 +231,7 @@ void RecordReader::Double(std::string_view field, std::string_view key, double& 
 }
 
 void RecordReader::Bool(std::string_view field, std::string_view key, bool& out) {
+    Note(key, MemberKind::kBool);
     const Json* v = Find(key);
     if (v == nullptr) return;
     if (!v->is_bool()) WrongKind(key, *v, "bool");
@@ -221,6 +250,7 @@ const JsonArray* RecordReader::FindArray(std::string_view field, std::string_vie
 
 void RecordReader::Texts(std::string_view field, std::string_view key, std::vector<std::string>& out,
                          Need need) {
+    Note(key, MemberKind::kTexts);
     const JsonArray* items = FindArray(field, key, need);
     if (items == nullptr) return;
     out.clear();
@@ -236,6 +266,7 @@ void RecordReader::Texts(std::string_view field, std::string_view key, std::vect
 }
 
 void RecordReader::Values(std::string_view field, std::string_view key, JsonArray& out, Need need) {
+    Note(key, MemberKind::kValues);
     const JsonArray* items = FindArray(field, key, need);
     if (items == nullptr) return;
     Json copy = *items;
@@ -244,6 +275,7 @@ void RecordReader::Values(std::string_view field, std::string_view key, JsonArra
 }
 
 void RecordReader::Object(std::string_view field, std::string_view key, JsonObject& out, Need need) {
+    Note(key, MemberKind::kObject);
     const Json* v = Find(key);
     if (v == nullptr) {
         if (need == Need::kRequired) Missing(field);
@@ -257,6 +289,7 @@ void RecordReader::Object(std::string_view field, std::string_view key, JsonObje
 
 void RecordReader::Objects(std::string_view field, std::string_view key, std::vector<JsonObject>& out,
                            Need need) {
+    Note(key, MemberKind::kObjects);
     const JsonArray* items = FindArray(field, key, need);
     if (items == nullptr) return;
     out.clear();
@@ -274,6 +307,7 @@ void RecordReader::Objects(std::string_view field, std::string_view key, std::ve
 }
 
 void RecordReader::Any(std::string_view field, std::string_view key, Json& out) {
+    Note(key, MemberKind::kAny);
     const Json* v = Find(key);
     if (v == nullptr) return;
     out = *v;
@@ -281,6 +315,7 @@ void RecordReader::Any(std::string_view field, std::string_view key, Json& out) 
 }
 
 void RecordReader::BoolMap(std::string_view field, std::string_view key, std::map<std::string, bool>& out) {
+    Note(key, MemberKind::kObject);
     const Json* v = Find(key);
     if (v == nullptr) return;
     if (!v->is_object()) WrongKind(key, *v, "object");

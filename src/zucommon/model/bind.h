@@ -29,6 +29,42 @@ void LoosenNumbers(Json& value);
 
 enum class Need { kOptional, kRequired };
 
+/// The JSON kinds a record member takes.
+enum class MemberKind { kText, kNumber, kBool, kTexts, kValues, kObject, kObjects, kAny };
+
+/// One member a record read from a request body.
+struct TracedMember {
+    std::string key;
+    MemberKind kind;
+};
+
+/// While one lives on a thread, the request bodies bound there (BindBody) note the members their
+/// records read from the body's top level, so that a walk over the routes knows what each route
+/// reads. Not for serving: nothing installs one outside tests.
+class BindTrace {
+public:
+    BindTrace();
+    ~BindTrace();
+    BindTrace(const BindTrace&) = delete;
+    BindTrace& operator=(const BindTrace&) = delete;
+
+    /// The members noted so far, in reading order (a key read twice is noted once).
+    const std::vector<TracedMember>& members() const { return members_; }
+    void Clear() { members_.clear(); }
+
+    /// The trace of this thread, or nullptr.
+    static BindTrace* Current();
+    /// BindBody: the body being bound (nullptr when done).
+    void SetBody(const Json* body) { body_ = body; }
+    bool IsBody(const Json& value) const { return body_ == &value; }
+    void Note(std::string_view key, MemberKind kind);
+
+private:
+    BindTrace* previous_;
+    const Json* body_ = nullptr;
+    std::vector<TracedMember> members_;
+};
+
 /// Reads the members of one record from a JSON object. Keys match case-insensitively
 /// and the last of several matching keys wins; unknown keys are ignored; a missing key
 /// or null leaves the member as it is. A member of the wrong JSON kind throws
@@ -60,6 +96,7 @@ public:
     template <class T>
     void Records(std::string_view field, std::string_view key, std::vector<T>& out,
                  Need need = Need::kOptional) {
+        Note(key, MemberKind::kObjects);
         const JsonArray* items = FindArray(field, key, need);
         if (items == nullptr) return;
         out.clear();
@@ -77,15 +114,34 @@ private:
     [[noreturn]] void WrongKind(std::string_view key, const Json& value, std::string_view type) const;
     void Missing(std::string_view field);
 
+    // A member read, for the thread's BindTrace when this record reads a body's top level.
+    void Note(std::string_view key, MemberKind kind) const {
+        if (trace_ != nullptr) trace_->Note(key, kind);
+    }
+
     const JsonObject* object_ = nullptr;
     std::string record_;
     std::string failures_;
+    BindTrace* trace_ = nullptr;
 };
 
 /// Binds a request body into `out` with the record's BindRecord; throws util::BindError.
 template <class T>
 void BindBody(std::string_view body, T& out) {
-    BindRecord(ParseRequestBody(body), out);
+    const Json value = ParseRequestBody(body);
+    BindTrace* trace = BindTrace::Current();
+    if (trace == nullptr) {
+        BindRecord(value, out);
+        return;
+    }
+    trace->SetBody(&value);
+    try {
+        BindRecord(value, out);
+    } catch (...) {
+        trace->SetBody(nullptr);
+        throw;
+    }
+    trace->SetBody(nullptr);
 }
 
 }  // namespace zucommon::model

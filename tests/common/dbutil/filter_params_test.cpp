@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "support/fake_db.h"
+#include "zucommon/util/error.h"
 
 namespace common::dbutil {
 namespace {
@@ -29,6 +30,53 @@ std::vector<JsonObject> Defs(std::string_view text) {
 
 bool IsTempTableName(const std::string& name) {
     return std::regex_match(name, std::regex("##[0-9a-f]{32}"));
+}
+
+TEST(SQLBuildFilterParams, DaysAreReadByTheServerAndABlankDayIsNoBound) {
+    const auto defs = Defs(R"([{"param":"created_begin","param_type":"date"},
+                                {"param":"created_end","param_type":"date"},
+                                {"param":"bill_begin","param_type":"date"},
+                                {"param":"bill_end","param_type":"date"}])");
+    const JsonObject filter =
+        Obj(R"({"created_begin":"2024-03-05 10:20:30","created_end":"","bill_begin":null,"bill_end":"2024-12-31"})");
+    const FilterParams p = SQLBuildFilterParams(&filter, defs, "@");
+    EXPECT_THAT(p.conditions, ElementsAre("@created_begin = ?", "@bill_end = ?"));
+    ASSERT_EQ(p.values.size(), 2u);
+    EXPECT_EQ(p.values[0].value, Value("2024-03-05"));
+    EXPECT_EQ(p.values[1].value, Value("2024-12-31"));
+
+    for (const char* bad : {R"("notadate")", R"("-2025-01-02")", R"("2024-13-01")", R"("1000-01-01")", "20240101",
+                            R"({"a":1})", R"(["2024-01-01"])"}) {
+        const JsonObject f = Obj(std::string(R"({"created_begin":)") + bad + "}");
+        try {
+            SQLBuildFilterParams(&f, defs, "@");
+            ADD_FAILURE() << bad;
+        } catch (const zucommon::util::Error& e) {
+            EXPECT_STREQ(e.what(), "无效的日期格式: created_begin") << bad;
+            EXPECT_EQ(e.code(), 400) << bad;
+        }
+    }
+}
+
+TEST(SQLBuildFilterParams, AnIdWiderThanItsTableIsRefusedBeforeAnyStatement) {
+    const auto defs = Defs(R"([{"param":"shops","param_type":"string_slice"}])");
+    // 100 bytes of the code page fit: 100 letters, or 50 characters beyond ASCII.
+    const JsonObject fits = Obj(R"({"shops":[")" + std::string(100, 'A') + R"(",")" +
+                                [] { std::string t; for (int i = 0; i < 50; ++i) t += "店"; return t; }() + R"("]})");
+    EXPECT_EQ(SQLBuildFilterParams(&fits, defs, "@").tables.begin()->second.Datas.size(), 2u);
+    for (const std::string& wide : {std::string(101, 'A'), std::string(4000, 'W')}) {
+        const JsonObject filter = Obj(R"({"shops":["S1",")" + wide + R"("]})");
+        try {
+            SQLBuildFilterParams(&filter, defs, "@");
+            ADD_FAILURE() << wide.size();
+        } catch (const zucommon::util::Error& e) {
+            EXPECT_STREQ(e.what(), "shops中的值不能超过100个字符");
+            EXPECT_EQ(e.code(), 400);
+        }
+    }
+    testsupport::FakeDb db;
+    EXPECT_THROW(SQLFillFilterParamsTables(db, {{"##t", {"", {"S1", std::string(101, 'A')}}}}), zucommon::util::Error);
+    EXPECT_TRUE(db.Statements().empty());
 }
 
 TEST(SQLBuildFilterParams, ListsGoThroughAnIdTableAndOtherValuesAreCast) {

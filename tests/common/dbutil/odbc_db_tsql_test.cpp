@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -160,6 +161,37 @@ TEST_F(OdbcDbTsql, ABatchThatTurnsRowCountsOffLeavesThemOnForTheNextStatement) {
     }
     EXPECT_EQ(db.Exec("update dbo.odbc_counted set posted = 1 where id = ? and posted = 0", 9), 1);
     EXPECT_EQ(db.Stats().opened, 1) << "the same connection served every statement";
+}
+
+// The main log's entries that name `what`.
+size_t MainLogEntries(std::string_view what) {
+    std::ifstream in("logs/vantoqsrv.log");
+    size_t n = 0;
+    for (std::string line; std::getline(in, line);)
+        if (line.find(what) != std::string::npos) ++n;
+    return n;
+}
+
+TEST_F(OdbcDbTsql, ARollbackAfterTheServerEndedTheTransactionIsNoFailure) {
+    // The main log is its file, or standard error where the file cannot be opened.
+    const size_t before = MainLogEntries("rollback failed");
+    testing::internal::CaptureStderr();
+    // A conversion error ends the engine's transaction itself; the rollback that follows, by hand
+    // or on destruction, finds none and is no failure, and the connection serves on.
+    {
+        auto tx = Db().Begin();
+        tx->Exec("update dbo.odbc_counted set posted = 1 where id = 1");
+        EXPECT_THROW(tx->Query("select cast(? as date) as d", "notadate"), DbError);
+        EXPECT_NO_THROW(tx->Rollback());
+    }
+    {
+        auto tx = Db().Begin();
+        EXPECT_THROW(tx->Query("select cast(? as date) as d", "notadate"), DbError);
+    }
+    const std::string stderr_text = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(MainLogEntries("rollback failed"), before);
+    EXPECT_EQ(stderr_text.find("rollback failed"), std::string::npos) << stderr_text;
+    EXPECT_EQ(Db().QueryScalar("select posted from dbo.odbc_counted where id = 1"), "0");
 }
 
 }  // namespace

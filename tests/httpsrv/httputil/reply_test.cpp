@@ -6,6 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "common/dbutil/db.h"
 #include "httpsrv/httputil/http_log.h"
 #include "support/temp_folder.h"
 #include "zucommon/model/request.h"
@@ -99,6 +100,13 @@ void ThrowsOtherCode(Context&) {
 void ThrowsBug(Context&) {
     throw std::logic_error("bug");
 }
+void ThrowsEngineError(Context&) {
+    throw common::dbutil::DbError("duplicate key value violates unique constraint \"t_pkey\"", "23000", 2627,
+                                  "SQLSTATE 23000 (2627) | sql: insert into t values (?)");
+}
+void ThrowsRaisedText(Context&) {
+    throw common::dbutil::DbError("Rpttag不能包含特殊字符", "42000", 50000, "SQLSTATE 42000 (50000)");
+}
 void Succeeds(Context& ctx) {
     JsonReplySuccess(ctx, "ok");
 }
@@ -114,6 +122,9 @@ TEST_F(ReplyTest, RunHandlerTurnsErrorsIntoTheEnvelope) {
         {ThrowsEmptyBind, R"({"errcode":400,"errmsg":"无效的请求","extra":null})", false},
         {ThrowsRefusal, R"({"errcode":500,"errmsg":"无效的会话，请重新登录","extra":null})", true},
         {ThrowsOtherCode, R"({"errcode":-4,"errmsg":"只能本机和白名单IP访问","extra":null})", false},
+        // The engine's own words stay in the log; what the application's T-SQL raises is the user's.
+        {ThrowsEngineError, R"({"errcode":500,"errmsg":"数据库访问失败","extra":null})", true},
+        {ThrowsRaisedText, R"({"errcode":500,"errmsg":"Rpttag不能包含特殊字符","extra":null})", true},
         {Succeeds, R"({"data":"ok","errcode":0})", false},
     };
     for (const auto& c : cases) {
@@ -126,6 +137,8 @@ TEST_F(ReplyTest, RunHandlerTurnsErrorsIntoTheEnvelope) {
     }
     // The detail is for the log only.
     EXPECT_NE(LogText().find(R"("error":"无效的会话，请重新登录: redis: nil")"), std::string::npos);
+    EXPECT_NE(LogText().find("violates unique constraint"), std::string::npos);
+    EXPECT_NE(LogText().find("insert into t values"), std::string::npos);
     Context ctx;
     EXPECT_THROW(RunHandler(ThrowsBug, ctx), std::logic_error);
 }

@@ -93,7 +93,7 @@ CardQuery ClassLines(const CardGoodsClassSalesRequest& in, const std::string& cl
     if (const std::string_view no_orders = services::RetailOrderExclusion(); !no_orders.empty())
         q.And(no_orders);
     q.And(rights.cust("a.Customer_ID"));
-    q.Then(services::CardDayFilter(period, "a.CheckDate"));
+    if (period) q.And(services::CardDayFilter(period, "a.CheckDate"));
     if (!in.ClassIDs.empty()) {
         const std::vector<dbutil::Value> ids(in.ClassIDs.begin(), in.ClassIDs.end());
         q.And(class_column + " in " + services::BindList(ids.size()), ids);
@@ -185,24 +185,33 @@ Reply CardVipTotalData(Request& r) {
     const auto periods = services::GetCardPeriods(in.DateType, in.BeginDate, in.EndDate);
     const auto& custom = ::common::config::ReadConfig().custom;
     auto& db = r.Db();
-    const std::string input_day = services::CardDayFilter(periods.current, "v.Input_Date");
-    const std::string check_day = services::CardDayFilter(periods.current, "a.CheckDate");
-    const std::string add_day = services::CardDayFilter(periods.current, "a.VipAddValue_Date");
+    const services::SqlTerm input_term = services::CardDayFilter(periods.current, "v.Input_Date");
+    const services::SqlTerm check_term = services::CardDayFilter(periods.current, "a.CheckDate");
+    const services::SqlTerm add_term = services::CardDayFilter(periods.current, "a.VipAddValue_Date");
+    const std::string input_day = services::AndSql(input_term);
+    const std::string check_day = services::AndSql(check_term);
+    const std::string add_day = services::AndSql(add_term);
+    // The list's values, then those of the period's days.
+    const auto with_days = [](std::vector<dbutil::Value> values, const services::SqlTerm& day) {
+        values.insert(values.end(), day.args.begin(), day.args.end());
+        return values;
+    };
     const std::string birthday = BirthdayFilter(periods.current);
     const std::string sales_sql = std::string(sql::kCardMemberSales) + " and ";
     const std::string members =
         "select count(*) as int1 from CustomerVip v with (nolock) where " + std::string(kNormalMember);
 
     const auto total = db.Query(members);
-    const auto added = db.Query(members + input_day);
-    const auto sales = db.Query(sales_sql + MemberOf("a.vip_card") + check_day);
+    const auto added = db.Query(members + input_day, input_term.args);
+    const auto sales = db.Query(sales_sql + MemberOf("a.vip_card") + check_day, check_term.args);
     const auto born = db.Query(members + birthday);
-    const auto born_sales = db.Query(sales_sql + MemberOf("a.vip_card", birthday) + check_day);
+    const auto born_sales = db.Query(sales_sql + MemberOf("a.vip_card", birthday) + check_day, check_term.args);
     const auto top_ups = db.Query(
         "select isnull(sum(a.Amount), 0) as float1, count(distinct a.VipAddValueID) as int1 from VipAddValue "
         "a with "
         "(nolock) where a.Posted = 1 and " +
-        MemberOf("a.vip") + add_day);
+        MemberOf("a.vip") + add_day,
+        add_term.args);
 
     const double sales_amount = FirstDouble(sales, "float1");
     const double add_amount = FirstDouble(top_ups, "float1");
@@ -218,13 +227,13 @@ Reply CardVipTotalData(Request& r) {
             "with "
             "(nolock) inner join vn_Check a with (nolock) on a.CheckID = p.CheckID where a.Posted = 1 and " +
                 MemberOf("a.vip_card") + in_ids + check_day,
-            ids);
+            with_days(ids, check_term));
         const auto adds = db.Query(
             "select isnull(sum(p.Amount), 0) as float1 from VipAddValuePayment p with (nolock) inner join "
             "VipAddValue "
             "a with (nolock) on a.VipAddValueID = p.VipAddValueID where a.Posted = 1 and " +
                 MemberOf("a.vip") + in_ids + add_day,
-            ids);
+            with_days(ids, add_term));
         fund = services::CardDecimal(FirstDouble(checks, "float1")) +
                services::CardDecimal(FirstDouble(adds, "float1"));
     }
@@ -271,7 +280,8 @@ Reply CardVipTotalData(Request& r) {
             "select count(*) as int1 from " + vip_table +
             " t where not exists (select 1 from vn_Check a with (nolock) where a.Posted = 1 and a.vip_card = "
             "t.vip" +
-            check_day + ")"),
+            check_day + ")",
+            check_term.args),
         "int1");
     return Reply::Ok(data);
 }

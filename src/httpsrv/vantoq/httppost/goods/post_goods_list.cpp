@@ -7,6 +7,7 @@
 
 #include "common/config/config.h"
 #include "common/dbutil/db.h"
+#include "common/dbutil/filter_params.h"
 #include "httpsrv/vantoq/httppost/goods/goods_save.h"
 #include "httpsrv/vantoq/httppost/goods/post_goods.h"
 #include "httpsrv/vantoq/list_reply.h"
@@ -132,7 +133,11 @@ private:
     std::vector<Param> params_;
 };
 
-Value FilterValue(std::string_view type, const zucommon::util::Json& value) {
+Value FilterValue(std::string_view key, std::string_view type, const zucommon::util::Json& value) {
+    if (type == "date") {
+        const auto day = common::dbutil::FilterDay(key, value);
+        return day ? Value(*day) : Value(std::string());
+    }
     const auto cast = zucommon::util::CastValue(type, value);
     if (cast.is_bool()) return Value(cast.as_bool());
     if (cast.is_int64()) return Value(cast.as_int64());
@@ -298,7 +303,7 @@ services::ListOwnCall GoodsListCall(const services::ListArgsFor& a) {
         for (const services::FilterDecl& f : services::GoodsListFilters()) {
             const auto it = filter.find(f.param);
             if (it == filter.end()) continue;
-            const Value value = FilterValue(f.param_type, it->value());
+            const Value value = FilterValue(f.param, f.param_type, it->value());
             const std::string& key = f.param;
             if (key == "show_stock" || key == "show_usable_stock") {
                 const bool allowed = key == "show_stock" ? stock_allowed : usable_allowed;

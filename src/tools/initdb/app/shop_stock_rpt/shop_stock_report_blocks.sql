@@ -33,7 +33,7 @@ joins in @joins (nvarchar(max)) for the select list in @page. */ -}}
 @head (id @headid, date @datecol, the further head term @cond) with lines @lines and colour rows
 @details (joined on @lineid and @detailid), the partner's code @code and name @name from
 @partner, the operation text expression @otype, the kind @kind and label @label, and the size sums
-@figures; the warehouse, goods and period are parameters. */ -}}
+@figures; the warehouse, goods and period are parameters, an empty day being no bound. */ -}}
 {{define "zk_kind_insert"}}set @sql = N'insert into ' + quotename(@stage) + @keys + N'
             select cast(' + @datecol + N' as date), ' + @otype + N', @kind, @label, rtrim(' + @code + N'), rtrim(' + @name + N'),
                 a.' + @headid + N', a.Manual_ID, a.Remark, b.Goods_No, d.ColorID, rtrim(a.Operator), u.UserName' + @figures + N'
@@ -41,9 +41,11 @@ joins in @joins (nvarchar(max)) for the select list in @page. */ -}}
             inner join ' + @lines + N' b with (nolock) on a.' + @headid + N' = b.' + @headid + N'
             inner join ' + @details + N' d with (nolock) on b.' + @lineid + N' = d.' + @detailid + @partner + N'
             left join dbo.[Right] u with (nolock) on a.Operator = u.UserNo
-            where a.Posted = 1' + @cond + N' and a.Warehouse_No = @warehouse_id and b.Goods_No = @goods_id
-                and cast(' + @datecol + N' as date) > cast(@date_begin as date)
-                and cast(' + @datecol + N' as date) <= cast(@date_end as date)
+            where a.Posted = 1' + @cond + N' and a.Warehouse_No = @warehouse_id and b.Goods_No = @goods_id'
+            + case when isnull(@date_begin, '') <> '' then N'
+                and cast(' + @datecol + N' as date) > cast(@date_begin as date)' else N'' end
+            + case when isnull(@date_end, '') <> '' then N'
+                and cast(' + @datecol + N' as date) <= cast(@date_end as date)' else N'' end + N'
             group by cast(' + @datecol + N' as date), rtrim(' + @code + N'), rtrim(' + @name + N'), a.' + @headid + N',
                 a.Manual_ID, a.Remark, b.Goods_No, d.ColorID, rtrim(a.Operator), u.UserName'
         exec sp_executesql @sql, @params, {{template "list_filter_arguments" .}}, @kind, @label{{end -}}

@@ -559,7 +559,7 @@ TEST_F(PagedReportsTest, ThePeriodAndTheWholeFilter) {
     EXPECT_EQ(reply.errmsg(), "无效的date_type参数");
     EXPECT_TRUE(db().All("exec dbo.p_rpt_").empty());
 
-    // The whole filter as JSON: no period, and the procedure's refusal is the reply.
+    // The whole filter as JSON: no period; the engine's refusal is logged, the reply says the database failed.
     db().ClearRecords();
     db().On(R"(^exec dbo\.p_rpt_pf_profit_by_goods_list .*@filter = \?)")
         .Fail("@filter is not a parameter for procedure p_rpt_pf_profit_by_goods_list.", "42000", 8145);
@@ -567,7 +567,7 @@ TEST_F(PagedReportsTest, ThePeriodAndTheWholeFilter) {
         Post(r.handler,
              R"({"one_filter":true,"filter":{"keywords":"k","date_type":"month"},"extra":{"z":1,"b":2}})");
     EXPECT_EQ(reply.errcode(), 500);
-    EXPECT_THAT(reply.errmsg(), testing::HasSubstr("@filter"));
+    EXPECT_EQ(reply.errmsg(), "数据库访问失败");
     const auto exec = Exec();
     EXPECT_THAT(exec.sql, testing::EndsWith(",@customer_abbrev_as_name=0,@filter = ?,@extra = ?"));
     EXPECT_EQ(exec.args.at(exec.args.size() - 2), Value(R"({"date_type":"month","keywords":"k"})"));

@@ -1,0 +1,404 @@
+// Every route of the POST table on the T-SQL engine with the values a careless or hostile client
+// sends: each member that the route's request records read gets, request by request, one value of
+// a table of extremes for its kind (numbers past the int range, texts past every column, dates
+// that do not read, repeated ids, objects where a scalar belongs, null and the empty text). Every
+// reply must be an envelope that shows no text of the engine, and a write that every request of
+// its route was refused leaves the ERP tables as they were (row counts and row checksums).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <boost/json/parse.hpp>
+
+#include "common/dbutil/background.h"
+#include "common/dbutil/names.h"
+#include "common/dbutil/sql_script.h"
+#include "httpsrv/context.h"
+#include "httpsrv/httputil/session.h"
+#include "httpsrv/route_table.h"
+#include "httpsrv/vantoq/handler/post_handlers.h"
+#include "scale_data.h"
+#include "support/handler_tsql_fixture.h"
+#include "zucommon/model/bind.h"
+#include "zucommon/util/uuid.h"
+
+namespace httpsrv::vantoq {
+namespace {
+
+using zucommon::model::MemberKind;
+using zucommon::model::TracedMember;
+
+// Texts of the engine (and of SQL Server) that must never reach a client.
+constexpr std::string_view kEngineTexts[] = {"duplicate key", "value too long",      "out of range",
+                                              "invalid input syntax", "Arithmetic overflow", "violates",
+                                              "syntax error"};
+
+const std::string& LongText() {
+    static const std::string text(4000, 'W');
+    return text;
+}
+
+// The members a filter, a save's data or a line holds, with extreme values of one sort each.
+std::string DatesObject() {
+    std::string o = R"({"date_type":"custom","date_range":{"dtype":12,"start":"notadate","end":"notadate"})";
+    for (const char* key : {"created_begin", "created_end", "bill_begin", "bill_end", "date_begin", "date_end",
+                            "begin_date", "end_date", "billdate_begin", "billdate_end", "start", "end",
+                            "bill_date", "date"})
+        o += std::string(R"(,")") + key + R"(":"notadate")";
+    return o + "}";
+}
+
+std::string RepeatedIdsObject() {
+    std::string o = "{";
+    const std::pair<const char*, const char*> lists[] = {
+        {"shops", "ZT0000001"},      {"customers", "ZT0000001"}, {"warehouses", "ZW0000001"},
+        {"goodses", "ZG0000001"},    {"goods_ids", "ZG0000001"}, {"colors", "ZC0000001"},
+        {"suppliers", "PG1"},        {"brands", "B1"},           {"categories", "C1"},
+        {"years", "2024"},           {"seasons", "S1"},          {"salesmans", "M1"},
+        {"shop_regions", "R1"},      {"ids", "X1"},              {"class_ids", "C1"},
+        {"supplier_ids", "PG1"}};
+    bool first = true;
+    for (const auto& [key, id] : lists) {
+        std::string lower(id);
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        o += std::string(first ? "" : ",") + "\"" + key + "\":[\"" + id + "\",\"" + id + "\",\"" + lower + "\"]";
+        first = false;
+    }
+    return o + "}";
+}
+
+std::string NumbersObject() {
+    return R"({"id":"X1","goods_id":"ZG0000001","warehouse_id":"ZW0000001","shop_id":"ZT0000001",)"
+           R"("customer_id":"ZT0000001","quantity":2147483648,"price":1e300,"money":1e300,"amount":1e300,)"
+           R"("discount":1e300,"state":-2147483649,"mode":2147483648,"sum_mode":2147483648,)"
+           R"("shop_mode":2147483648,"pdtype":2147483648,"offset":9223372036854775807,"limit":1000000000000,)"
+           R"("detail":[{"goods_id":"ZG0000001","quantity":2147483648,"price":1e300,)"
+           R"("detail":[{"color_id":"ZC0000001","size_id":"1","quantity":2147483648}]}]})";
+}
+
+std::string LongTextsObject() {
+    std::string o = "{";
+    bool first = true;
+    for (const char* key : {"id", "code", "name", "goods_id", "customer_id", "warehouse_id", "shop_id",
+                            "supplier_id", "keywords", "remark", "title", "address", "color_id", "size_id",
+                            "content", "bill_code", "manual_code", "mobile", "rpttag"}) {
+        o += std::string(first ? "" : ",") + "\"" + key + "\":\"" + LongText() + "\"";
+        first = false;
+    }
+    return o + R"(,"detail":[{"goods_id":")" + LongText() + R"(","quantity":1}]})";
+}
+
+// The values of each kind, as JSON texts; request k gives member i the value (i + k) of its kind.
+const std::vector<std::string>& ValuesOf(MemberKind kind) {
+    static const std::string long_text = "\"" + LongText() + "\"";
+    static const std::map<MemberKind, std::vector<std::string>> values = {
+        {MemberKind::kText,
+         {"2147483648", "\"\"", long_text, "\"notadate\"", "null", R"({"a":1})", "\"-2025-01-02\"",
+          R"("X1'; drop table x --")"}},
+        {MemberKind::kNumber,
+         {"2147483648", "-2147483649", "1e300", "null", "\"\"", R"({"a":1})", "9223372036854775807",
+          "1000000000000"}},
+        {MemberKind::kBool, {"null", "\"\"", "2147483648", R"({"a":1})"}},
+        {MemberKind::kTexts,
+         {R"(["X1","X1","x1"])", "[" + long_text + "]", "\"\"", "null", R"([{"a":1}])", "[2147483648]"}},
+        {MemberKind::kValues,
+         {R"(["X1","X1","x1"])", "[" + long_text + "]", "\"\"", "null", R"([{"a":1}])", "[2147483648]"}},
+        {MemberKind::kObject,
+         {DatesObject(), RepeatedIdsObject(), NumbersObject(), LongTextsObject(), "null", "\"\"", "2147483648"}},
+        {MemberKind::kObjects,
+         {"[" + NumbersObject() + "]", "[" + LongTextsObject() + "]", "[{}]", "\"\"", "null", R"({"a":1})"}},
+        {MemberKind::kAny, {DatesObject(), "2147483648", long_text, "null", RepeatedIdsObject()}},
+    };
+    return values.at(kind);
+}
+
+// What a route that reads its body without a record is sent.
+const std::vector<TracedMember>& DefaultMembers() {
+    static const std::vector<TracedMember> members = {{"id", MemberKind::kText},
+                                                       {"ids", MemberKind::kTexts},
+                                                       {"data", MemberKind::kObject},
+                                                       {"filter", MemberKind::kObject}};
+    return members;
+}
+
+std::string BodyOf(const std::vector<TracedMember>& members, size_t k) {
+    std::string body = "{";
+    for (size_t i = 0; i < members.size(); ++i) {
+        const auto& values = ValuesOf(members[i].kind);
+        body += (i > 0 ? ",\"" : "\"") + members[i].key + "\":" + values[(i + k) % values.size()];
+    }
+    return body + "}";
+}
+
+size_t RequestsOf(const std::vector<TracedMember>& members) {
+    size_t n = 1;
+    for (const TracedMember& m : members)
+        n = std::max(n, ValuesOf(m.kind).size());
+    return n;
+}
+
+// The operations that may change stored data; all others are reads, which never write.
+bool IsWrite(std::string_view path) {
+    constexpr std::string_view verbs[] = {".add",           ".set",          ".del",           ".state",
+                                          ".finish",        ".cancel",       ".save",          ".upload",
+                                          ".change_price",  ".updateimages", ".updateaddress", ".tosale",
+                                          ".chrecycledate", ".dispose",      ".create_file",   ".print",
+                                          ".login",         ".logout",       ".gc"};
+    for (std::string_view verb : verbs)
+        if (path.ends_with(verb)) return true;
+    return path.starts_with("/http_resource") || path.find("mpsendmessage") != std::string_view::npos;
+}
+
+struct Reply {
+    bool envelope = false;
+    int64_t errcode = -1;
+    std::string body;
+};
+
+struct Counts {
+    std::atomic<size_t> routes{0}, values{0}, replies{0}, refused{0}, database_failures{0};
+    std::mutex mu;
+    std::map<std::string, size_t> database_failure_routes;
+    std::map<std::string, std::string> database_failure_bodies;  // the first request of each
+};
+
+class ExtremeValuesTsql : public testsupport::HandlerTsqlTest {
+protected:
+    void SetUp() override {
+        HandlerTsqlTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        // A request's background work runs within it, so that what a route writes shows before the
+        // next one.
+        common::dbutil::SetDbBackgroundForTest([](std::function<void()> task) { task(); });
+        if (filled_) return;
+        filled_ = true;
+        common::dbutil::RunSqlScript(Db(), erpscale::ScaleDataSql(erpscale::NamedSize("tiny"), "vantoq"));
+        // Every right: the values should meet each route's checks past its rights.
+        Db().Exec("update dbo.[Right] set SuperPower = 1 where UserNo = ?", std::string(erpscale::kScaleUser));
+        Db().Exec("update " + App("ztuser") + " set isadmin = 1 where id = ?", std::string(erpscale::kScaleUser));
+    }
+
+    void TearDown() override {
+        common::dbutil::SetDbBackgroundForTest({});
+        HandlerTsqlTest::TearDown();
+    }
+
+    static std::string NewSession() {
+        httpsrv::httputil::SessionRecord r;
+        r.user_id = erpscale::kScaleUser;
+        r.user_code = erpscale::kScaleUser;
+        r.user_name = erpscale::kScaleUser;
+        r.session_id = zucommon::util::NewUUID(true);
+        httpsrv::httputil::DefaultSessionStore().SaveSession(httpsrv::httputil::kSessionCookie,
+                                                             erpscale::kScaleUser, r);
+        return r.session_id;
+    }
+
+    // One request through the route as the table holds it; what escapes as an exception is a
+    // reply that is no envelope.
+    static Reply Send(const std::string& path, const Handler& route, const std::string& body,
+                      const std::string& session) {
+        std::vector<httpsrv::Header> headers{
+            {"Content-Type", "application/json"},
+            {"Cookie", std::string(httpsrv::httputil::kSessionCookie) + "=" + session}};
+        httpsrv::Context ctx("POST", path, std::move(headers), body, "10.1.2.3:5555");
+        Reply out;
+        try {
+            route.invoke(ctx);
+        } catch (const std::exception& e) {
+            out.body = std::string("threw: ") + e.what();
+            return out;
+        }
+        out.body = std::string(ctx.ReplyBody());
+        boost::system::error_code ec;
+        const auto parsed = boost::json::parse(out.body, ec);
+        if (!ec && parsed.is_object()) {
+            const auto* code = parsed.as_object().if_contains("errcode");
+            if (code != nullptr && code->is_int64()) {
+                out.envelope = true;
+                out.errcode = code->as_int64();
+            }
+        }
+        return out;
+    }
+
+    // Row counts and row checksums of every table of dbo, one entry a table.
+    static std::map<std::string, std::string> Fingerprint() {
+        static const std::string sql = [] {
+            std::string s;
+            for (const auto& row : Db().Query("select name from sys.tables where schema_id = schema_id('dbo') "
+                                              "order by name")) {
+                const std::string table = common::dbutil::QuoteIdent(row.Text("name"));
+                s += std::string(s.empty() ? "" : " union all ") + "select '" + row.Text("name") +
+                     "' as t, count(*) as n, isnull(sum(cast(checksum(*) as bigint)), 0) as c from dbo." + table;
+            }
+            return s;
+        }();
+        std::map<std::string, std::string> out;
+        for (const auto& row : Db().Query(sql))
+            out[row.Text("t")] = row.Text("n") + " rows, checksum " + row.Text("c");
+        return out;
+    }
+
+    // The tables whose fingerprint differs.
+    static std::string Changed(const std::map<std::string, std::string>& before,
+                               const std::map<std::string, std::string>& after) {
+        std::string out;
+        for (const auto& [table, print] : after) {
+            const auto it = before.find(table);
+            if (it == before.end() || it->second != print)
+                out += " " + table + " (" + (it == before.end() ? "new" : it->second) + " -> " + print + ")";
+        }
+        return out;
+    }
+
+    // The route's requests; returns whether every one was refused. Problems go to `failures`.
+    static bool Walk(const std::string& path, const Handler& route, const std::string& session, Counts& counts,
+                     std::vector<std::string>& failures) {
+        std::vector<TracedMember> members;
+        {
+            zucommon::model::BindTrace trace;
+            Send(path, route, "{}", session);
+            members = trace.members();
+        }
+        if (members.empty()) members = DefaultMembers();
+        const size_t n = RequestsOf(members);
+        counts.values += members.size() * n;
+        bool all_refused = true;
+        for (size_t k = 0; k < n; ++k) {
+            const std::string body = BodyOf(members, k);
+            const Reply reply = Send(path, route, body, session);
+            ++counts.replies;
+            if (reply.errcode != 0) ++counts.refused;
+            // A database error that no check foresaw: answered without the engine's words, noted.
+            if (reply.body.find("数据库访问失败") != std::string::npos) {
+                ++counts.database_failures;
+                std::lock_guard lock(counts.mu);
+                if (++counts.database_failure_routes[path] == 1)
+                    counts.database_failure_bodies[path] = body.substr(0, 200);
+            }
+            all_refused = all_refused && reply.errcode != 0;
+            const std::string shown = reply.body.substr(0, 600);
+            // The builtin health checks answer plain text.
+            if (!reply.envelope && path != "/ping" && path != "/ping2") {
+                failures.push_back(path + ": no envelope: " + shown + " | body " + body.substr(0, 300));
+                continue;
+            }
+            for (std::string_view text : kEngineTexts) {
+                if (reply.body.find(text) != std::string::npos) {
+                    failures.push_back(path + ": engine text: " + shown + " | body " + body.substr(0, 300));
+                    break;
+                }
+            }
+        }
+        ++counts.routes;
+        return all_refused;
+    }
+
+    static inline bool filled_ = false;
+};
+
+TEST_F(ExtremeValuesTsql, EveryRouteAnswersExtremeValuesWithAnEnvelopeAndARefusedWriteWritesNothing) {
+    const RouteMap table = BuildPostTable(handler::AllPostTables());
+    std::vector<std::string> reads, writes;
+    for (const auto& [path, route] : table)
+        (IsWrite(path) ? writes : reads).push_back(path);
+    std::sort(reads.begin(), reads.end());
+    std::sort(writes.begin(), writes.end());
+
+    Counts counts;
+    std::vector<std::string> failures;
+    std::mutex mu;
+
+    // Reads side by side, each worker on its own session; together they change no ERP table.
+    const auto before_reads = Fingerprint();
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 3; ++w) {
+        workers.emplace_back([&] {
+            const std::string session = NewSession();
+            std::vector<std::string> found;
+            for (size_t i = next++; i < reads.size(); i = next++)
+                Walk(reads[i], table.at(reads[i]), session, counts, found);
+            std::lock_guard lock(mu);
+            failures.insert(failures.end(), found.begin(), found.end());
+        });
+    }
+    for (auto& w : workers)
+        w.join();
+    EXPECT_EQ(Changed(before_reads, Fingerprint()), "") << "a read changed an ERP table";
+
+    // Writes one by one: a route whose every request was refused leaves every ERP table as it was.
+    size_t unchanged_checked = 0;
+    for (const std::string& path : writes) {
+        const auto before = Fingerprint();
+        const bool refused = Walk(path, table.at(path), NewSession(), counts, failures);
+        if (!refused) continue;
+        ++unchanged_checked;
+        if (const std::string changed = Changed(before, Fingerprint()); !changed.empty())
+            failures.push_back(path + ": refused every request and changed ERP tables:" + changed);
+    }
+
+    for (const std::string& f : failures)
+        ADD_FAILURE() << f;
+    std::printf("extreme values walk: %zu routes (%zu reads, %zu writes), %zu member values, %zu replies, "
+                "%zu refused, %zu writes checked unchanged\n",
+                counts.routes.load(), reads.size(), writes.size(), counts.values.load(), counts.replies.load(),
+                counts.refused.load(), unchanged_checked);
+    std::printf("replies answering a database failure: %zu, on %zu routes:", counts.database_failures.load(),
+                counts.database_failure_routes.size());
+    for (const auto& [path, n] : counts.database_failure_routes)
+        std::printf("\n  %s (%zu), first with %s", path.c_str(), n, counts.database_failure_bodies[path].c_str());
+    std::printf("\n");
+    EXPECT_EQ(counts.routes.load(), 845u);
+}
+
+// Paging past the procedures' int, over-long tags, repeated ids and unreadable or empty days get
+// the server's own answer, never the engine's.
+TEST_F(ExtremeValuesTsql, PagingTagsIdsAndDaysAreAnsweredByTheServer) {
+    const RouteMap table = BuildPostTable(handler::AllPostTables());
+    struct Case {
+        const char* path;
+        std::string body;
+        int64_t errcode;
+        std::string errmsg;  // exact; empty: any text but a database failure
+    };
+    const Case cases[] = {
+        {"/vantoq/shop_movein.list", R"({"offset":9223372036854775807,"limit":1000000000000})", 0, ""},
+        {"/vantoq/shop_movein.list", R"({"rpttag":")" + std::string(5000, 'a') + R"(","offset":20})", 500,
+         "Rpttag不能包含特殊字符"},
+        {"/vantoq/shop_movein.list", R"({"filter":{"created_begin":"notadate"}})", 400,
+         "无效的日期格式: created_begin"},
+        {"/vantoq/shop_movein.list", R"({"filter":{"created_begin":"","bill_end":"2025-12-31 10:00:00"}})", 0, ""},
+        {"/vantoq/rpt_shop_perf.list", R"({"filter":{"shops":["ZT0000001","ZT0000001","zt0000001"]}})", 0, ""},
+        {"/vantoq/rpt_warehouse_zk.list", "{}", -1, ""},
+        {"/vantoq/rpt_warehouse_zk.list", R"({"filter":{"warehouse_id":"ZW0000001","goods_id":"ZG0000001"}})", 0,
+         ""},
+        {"/vantoq/goods_class_sales_data.card",
+         R"({"class_name":"brand","date_type":"custom","begin_date":"x","end_date":"2025-01-02"})", 400,
+         "无效的日期格式: begin_date"},
+        {"/vantoq/goods_class_sales_data.card",
+         R"({"class_name":"brand","date_type":"custom","begin_date":"","end_date":""})", 0, ""},
+    };
+    const std::string session = NewSession();
+    for (const Case& c : cases) {
+        const Reply reply = Send(c.path, table.at(c.path), c.body, session);
+        const std::string what = std::string(c.path) + " " + c.body.substr(0, 120) + ": " + reply.body.substr(0, 400);
+        ASSERT_TRUE(reply.envelope) << what;
+        if (c.errcode != -1) EXPECT_EQ(reply.errcode, c.errcode) << what;
+        if (!c.errmsg.empty()) EXPECT_NE(reply.body.find("\"errmsg\":\"" + c.errmsg + "\""), std::string::npos) << what;
+        EXPECT_EQ(reply.body.find("数据库访问失败"), std::string::npos) << what;
+    }
+}
+
+}  // namespace
+}  // namespace httpsrv::vantoq
