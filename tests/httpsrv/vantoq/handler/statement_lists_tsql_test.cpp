@@ -441,8 +441,6 @@ TEST_F(StatementFilesTsql, RefusedRequestsWriteNoFile) {
         {"/receivable_check.create_file", R"({"filter":{"customer_id":"../C1"}})", 400, "无效的请求"},
         {"/receivable_check.create_file", R"({"filter":{"customer_id":"C1","date_end":"2024/03/01"}})", 400,
          "无效的请求"},
-        {"/receivable_check.create_file", R"({"data_type":3,"filter":{"customer_id":"C1"}})", 500,
-         "无效的data_type参数"},
         {"/receivable_check.create_file", R"({"filter":{"customer_id":"NO"}})", 500, "客户[NO]不存在"},
         {"/payable_check.create_file", R"({"filter":{"date_begin":"2024-01-01"}})", 400, "无效的请求"},
         {"/payable_check.create_file", R"({"filter":{"supplier_id":"NO"}})", 500, "供应商[NO]不存在"},
@@ -456,6 +454,14 @@ TEST_F(StatementFilesTsql, RefusedRequestsWriteNoFile) {
         EXPECT_EQ(a.errcode(), c.errcode) << c.path << " " << c.body;
         EXPECT_EQ(a.errmsg(), c.text) << c.path << " " << c.body;
     }
+    // A variant that none of the three forms is, is no error: nothing is written and data is null.
+    for (const char* body : {R"({"data_type":3,"filter":{"customer_id":"C1"}})",
+                             R"({"data_type":-1,"filter":{"customer_id":"NO"}})"}) {
+        const auto a = Call("/receivable_check.create_file", body);
+        EXPECT_EQ(a.body, R"({"data":null,"errcode":0})") << body;
+    }
+    const auto payable = Call("/payable_check.create_file", R"({"data_type":3,"filter":{"supplier_id":"NO"}})");
+    EXPECT_EQ(payable.body, R"({"data":null,"errcode":0})");
     std::filesystem::remove(dir_.File("fonts/pdffont.ttf"));
     const auto nofont = Call("/receivable_check.create_file", R"({"filter":{"customer_id":"C1"}})");
     EXPECT_EQ(nofont.errmsg(), "缺少PDF字体文件pdffont.ttf");
@@ -527,6 +533,24 @@ TEST_F(StatementFilesTsql, TheCustomerSizeAcrossNetsEachGoodsColourAndPriceOverT
     EXPECT_TRUE(Has(text, "G1\\s+衬衫\\s+R\\s*红\\s+2\\s+2\\s+5\\s+10\\s")) << text;
     EXPECT_TRUE(Has(text, "合计\\s+8\\s+3\\s+5\\s+0\\s+70.9\\s")) << text;
     EXPECT_TRUE(Has(text, "付款明细[\\s\\S]*合计\\s+45\\s")) << text;
+}
+
+// A price with cents keeps both of them in the line tables and in their amounts and totals.
+TEST_F(StatementFilesTsql, APriceWithCentsPrintsBothCents) {
+    CustomerMarchBySize();
+    Db().Exec("update DeliveryGoods set UnitPrice = 5.25 where DeliveryGoodsID = '2'");
+    const auto detail = Call("/receivable_check.create_file",
+                             std::string(R"({"data_type":1,"filter":{"customer_id":"C1",)") + kMarch + "}}");
+    ASSERT_EQ(detail.errcode(), 0) << detail.body;
+    const std::string text = Text(detail);
+    EXPECT_TRUE(Has(text, "D2\\s+G1\\s+衬衫\\s+R\\s*红\\s+M\\s+2\\s+5.25\\s+10.5\\s")) << text;
+    EXPECT_TRUE(Has(text, "合计\\s+8\\s+71.4\\s")) << text;
+    const auto across = Call("/receivable_check.create_file",
+                             std::string(R"({"data_type":2,"filter":{"customer_id":"C1",)") + kMarch + "}}");
+    ASSERT_EQ(across.errcode(), 0) << across.body;
+    const std::string across_text = Text(across);
+    EXPECT_TRUE(Has(across_text, "G1\\s+衬衫\\s+R\\s*红\\s+2\\s+2\\s+5.25\\s+10.5\\s")) << across_text;
+    EXPECT_TRUE(Has(across_text, "合计\\s+8\\s+3\\s+5\\s+0\\s+71.4\\s")) << across_text;
 }
 
 TEST_F(StatementFilesTsql, ThePeriodWithoutGoodsBillsHasEmptyTablesWithZeroTotals) {
