@@ -212,19 +212,15 @@ TEST_F(AccountsTsql, StandInBalancesAreTheSumsOfTheBills) {
         const common::dbutil::Value posted_at =
             *b.posted_at ? common::dbutil::Value(std::string(b.posted_at)) : common::dbutil::Value();
         const int posted = *b.posted_at ? 1 : 0;
-        if (kind == "sale") {
-            db.Exec("insert into dbo.Delivery (DeliveryID, Customer_ID, Warehouse_No, Delivery_Date, [Type], "
-                    "Posted, PostedDate) values (?, 'S1', ?, ?, 1, ?, ?)",
-                    b.id, warehouse, b.day, posted, posted_at);
-            db.Exec("insert into dbo.DeliveryGoods (DeliveryGoodsID, DeliveryID, Goods_No, Quantity, UnitPrice) "
-                    "values (?, ?, 'G', 1, ?)",
-                    std::string(b.id) + "01", b.id, common::dbutil::Decimal{std::to_string(b.amount)});
-        } else if (kind == "return") {
-            db.Exec("insert into dbo.Pureceipt (PureceiptID, Customer_ID, Warehouse_No, Receipt_Date, [Type], "
-                    "Posted, PostedDate) values (?, 'S1', ?, ?, 3, ?, ?)",
-                    b.id, warehouse, b.day, posted, posted_at);
-            db.Exec("insert into dbo.PureceiptGoods (PureceiptGoodsID, PureceiptID, Goods_No, Quantity, UnitPrice) "
-                    "values (?, ?, 'G', 1, ?)",
+        if (kind == "sale" || kind == "return") {
+            const bool sale = kind == "sale";
+            const std::string bill = sale ? "Delivery" : "Pureceipt", key = sale ? "DeliveryID" : "PureceiptID";
+            db.Exec("insert into dbo." + bill + " (" + key + ", Customer_ID, Warehouse_No, " +
+                        (sale ? "Delivery_Date" : "Receipt_Date") +
+                        ", [Type], Posted, PostedDate) values (?, 'S1', ?, ?, ?, ?, ?)",
+                    b.id, warehouse, b.day, sale ? 1 : 3, posted, posted_at);
+            db.Exec("insert into dbo." + bill + "Goods (" + bill + "GoodsID, " + key +
+                        ", Goods_No, Quantity, UnitPrice) values (?, ?, 'G', 1, ?)",
                     std::string(b.id) + "01", b.id, common::dbutil::Decimal{std::to_string(b.amount)});
         } else {
             const std::string table = kind == "receipt" ? "Payment" : "Charges";

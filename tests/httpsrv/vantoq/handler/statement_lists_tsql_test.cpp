@@ -349,8 +349,8 @@ TEST_F(StatementListsTsql, TheCompanyStatementListsTheErpAccountRowsWithItsBalan
     ASSERT_EQ(march.errcode(), 0) << march.body;
     EXPECT_EQ(march.extra().at("rptcount").as_int64(), 5);
     const auto& t = march.extra().at("total").as_object();
-    EXPECT_EQ(Num(t.at("received_amount")), 51.0);  // the stand-in keeps one account for all companies
-    EXPECT_EQ(Num(t.at("end_amount")) - Num(t.at("begin_amount")), Num(t.at("current_amount")) - 51.0);
+    EXPECT_EQ(Num(t.at("received_amount")), 50.0);  // the receipt M2 of company K2 stays out
+    EXPECT_EQ(Num(t.at("end_amount")) - Num(t.at("begin_amount")), Num(t.at("current_amount")) - 50.0);
 }
 
 // The statement files: written into a folder of their own, read back as text.
@@ -539,18 +539,18 @@ TEST_F(StatementFilesTsql, TheCustomerSizeAcrossNetsEachGoodsColourAndPriceOverT
 TEST_F(StatementFilesTsql, APriceWithCentsPrintsBothCents) {
     CustomerMarchBySize();
     Db().Exec("update DeliveryGoods set UnitPrice = 5.25 where DeliveryGoodsID = '2'");
-    const auto detail = Call("/receivable_check.create_file",
-                             std::string(R"({"data_type":1,"filter":{"customer_id":"C1",)") + kMarch + "}}");
-    ASSERT_EQ(detail.errcode(), 0) << detail.body;
-    const std::string text = Text(detail);
+    const auto file = [&](const char* data_type) {
+        const auto a = Call("/receivable_check.create_file", std::string(R"({"data_type":)") + data_type +
+                                                                 R"(,"filter":{"customer_id":"C1",)" + kMarch + "}}");
+        EXPECT_EQ(a.errcode(), 0) << a.body;
+        return a.errcode() == 0 ? Text(a) : std::string();
+    };
+    const std::string text = file("1");
     EXPECT_TRUE(Has(text, "D2\\s+G1\\s+衬衫\\s+R\\s*红\\s+M\\s+2\\s+5.25\\s+10.5\\s")) << text;
     EXPECT_TRUE(Has(text, "合计\\s+8\\s+71.4\\s")) << text;
-    const auto across = Call("/receivable_check.create_file",
-                             std::string(R"({"data_type":2,"filter":{"customer_id":"C1",)") + kMarch + "}}");
-    ASSERT_EQ(across.errcode(), 0) << across.body;
-    const std::string across_text = Text(across);
-    EXPECT_TRUE(Has(across_text, "G1\\s+衬衫\\s+R\\s*红\\s+2\\s+2\\s+5.25\\s+10.5\\s")) << across_text;
-    EXPECT_TRUE(Has(across_text, "合计\\s+8\\s+3\\s+5\\s+0\\s+71.4\\s")) << across_text;
+    const std::string across = file("2");
+    EXPECT_TRUE(Has(across, "G1\\s+衬衫\\s+R\\s*红\\s+2\\s+2\\s+5.25\\s+10.5\\s")) << across;
+    EXPECT_TRUE(Has(across, "合计\\s+8\\s+3\\s+5\\s+0\\s+71.4\\s")) << across;
 }
 
 TEST_F(StatementFilesTsql, ThePeriodWithoutGoodsBillsHasEmptyTablesWithZeroTotals) {
