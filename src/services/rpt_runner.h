@@ -230,8 +230,9 @@ void RptClearSentRun(common::dbutil::Db& db, std::string_view sent_tag, std::str
 
 /// RptOpenRun: with `reset` a new run: a new tag is registered for `api_name` and the caller, and
 /// the run of the sent `tag` (when it has the server's form and is the caller's) is cleared in the
-/// background (RptClearSentRun); else the caller's own run `tag` with its row count. Throws Error kRptNotOwnText for a
-/// run that is not the caller's, and database errors. `tag` must have passed CheckRptTag.
+/// background (RptClearSentRun); else the caller's own run `tag` with its row count. Throws Error
+/// kRptNotOwnText for a run that is not the caller's, and database errors. `tag` must have passed
+/// CheckRptTag.
 RptRun RptOpenRun(common::dbutil::Db& db, std::string_view tag, bool reset, std::string_view user_id,
                   std::string_view api_name);
 

@@ -214,7 +214,8 @@ TEST_F(AccountsTsql, StandInBalancesAreTheSumsOfTheBills) {
         const int posted = *b.posted_at ? 1 : 0;
         if (kind == "sale" || kind == "return") {
             const bool sale = kind == "sale";
-            const std::string bill = sale ? "Delivery" : "Pureceipt", key = sale ? "DeliveryID" : "PureceiptID";
+            const std::string bill = sale ? "Delivery" : "Pureceipt",
+                              key = sale ? "DeliveryID" : "PureceiptID";
             db.Exec("insert into dbo." + bill + " (" + key + ", Customer_ID, Warehouse_No, " +
                         (sale ? "Delivery_Date" : "Receipt_Date") +
                         ", [Type], Posted, PostedDate) values (?, 'S1', ?, ?, ?, ?, ?)",
@@ -253,16 +254,18 @@ TEST_F(AccountsTsql, StandInBalancesAreTheSumsOfTheBills) {
     for (const char* moment : {"2024-06-01 10:00:00", "2024-06-02 12:00:00", "2024-06-03 08:30:00",
                                "2024-06-03 09:00:01", "2024-06-30 00:00:00"}) {
         const std::string at = moment;
-        EXPECT_NEAR(number("exec dbo.pn_GetCustomerAccountByPostedDate @Customer_ID = 'S1', @EndDate = '" + at + "'",
-                           "upamount"),
-                    sum([&](const Bill& b) { return std::string(b.posted_at) < at; }), 1e-9)
+        EXPECT_NEAR(
+            number("exec dbo.pn_GetCustomerAccountByPostedDate @Customer_ID = 'S1', @EndDate = '" + at + "'",
+                   "upamount"),
+            sum([&](const Bill& b) { return std::string(b.posted_at) < at; }), 1e-9)
             << moment;
     }
     for (const char* day : {"2024-06-01", "2024-06-02", "2024-06-03", "2024-06-30"}) {
         const std::string end = day;
         const double want = sum([&](const Bill& b) { return std::string(b.day) <= end; });
         for (const char* procedure : {"p_GetCustomerAccount", "pn_GetCustomerAccount"})
-            EXPECT_NEAR(number(std::string("exec dbo.") + procedure + " @Customer_ID = 'S1', @EndDate = '" + end + "'",
+            EXPECT_NEAR(number(std::string("exec dbo.") + procedure + " @Customer_ID = 'S1', @EndDate = '" +
+                                   end + "'",
                                "ysamount"),
                         want, 1e-9)
                 << procedure << " " << day;
@@ -276,12 +279,12 @@ TEST_F(AccountsTsql, StandInBalancesAreTheSumsOfTheBills) {
         const auto in_period = [&](const Bill& b) {
             return of(b) && std::string(b.day) > "2024-06-01" && std::string(b.day) <= "2024-06-30";
         };
-        EXPECT_NEAR(number(call, "upamount"), sum([&](const Bill& b) { return of(b) && std::string(b.day) <= "2024-06-01"; }),
-                    1e-9);
-        EXPECT_NEAR(number(call, "currentamount"), sum([&](const Bill& b) { return in_period(b) && !receipt(b); }),
-                    1e-9);
-        EXPECT_NEAR(number(call, "payment"), sum([&](const Bill& b) { return in_period(b) && receipt(b); }, true),
-                    1e-9);
+        EXPECT_NEAR(number(call, "upamount"),
+                    sum([&](const Bill& b) { return of(b) && std::string(b.day) <= "2024-06-01"; }), 1e-9);
+        EXPECT_NEAR(number(call, "currentamount"),
+                    sum([&](const Bill& b) { return in_period(b) && !receipt(b); }), 1e-9);
+        EXPECT_NEAR(number(call, "payment"),
+                    sum([&](const Bill& b) { return in_period(b) && receipt(b); }, true), 1e-9);
         EXPECT_NEAR(number(call, "ysamount"), sum(in_period), 1e-9);
         EXPECT_NEAR(number("exec dbo.p_GetCompanyCustomerAccount @company_id = '" + company +
                                "', @customer_id = 'S1', @EndDate = '2024-06-30'",

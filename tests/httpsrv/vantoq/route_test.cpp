@@ -145,7 +145,8 @@ TEST_F(RouteTest, TheGuardAdmitsTheCaller) {
     EXPECT_EQ(Post(Signed<Who>, signed_body).errmsg(), "无效的签名");  // the nonce is spent
     EXPECT_EQ(Post(Signed<Who>, "{}").errmsg(), "无效的签名");
     // A `from` that names no signed caller is a bad signature, session or not.
-    for (const char* body : {R"({"extra":{"from":"x"}})", R"({"extra":{"from":"x","timestamp":1,"nonce":"n2"}})"}) {
+    for (const char* body :
+         {R"({"extra":{"from":"x"}})", R"({"extra":{"from":"x","timestamp":1,"nonce":"n2"}})"}) {
         EXPECT_EQ(Post(GatedOrSigned<Who>, body).errmsg(), "无效的签名") << body;
         LogIn("U1");
         EXPECT_EQ(Post(GatedOrSigned<Who>, body).errmsg(), "无效的签名") << body;

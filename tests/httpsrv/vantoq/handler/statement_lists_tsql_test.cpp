@@ -460,7 +460,8 @@ TEST_F(StatementFilesTsql, RefusedRequestsWriteNoFile) {
         const auto a = Call("/receivable_check.create_file", body);
         EXPECT_EQ(a.body, R"({"data":null,"errcode":0})") << body;
     }
-    const auto payable = Call("/payable_check.create_file", R"({"data_type":3,"filter":{"supplier_id":"NO"}})");
+    const auto payable =
+        Call("/payable_check.create_file", R"({"data_type":3,"filter":{"supplier_id":"NO"}})");
     EXPECT_EQ(payable.body, R"({"data":null,"errcode":0})");
     std::filesystem::remove(dir_.File("fonts/pdffont.ttf"));
     const auto nofont = Call("/receivable_check.create_file", R"({"filter":{"customer_id":"C1"}})");
@@ -540,8 +541,9 @@ TEST_F(StatementFilesTsql, APriceWithCentsPrintsBothCents) {
     CustomerMarchBySize();
     Db().Exec("update DeliveryGoods set UnitPrice = 5.25 where DeliveryGoodsID = '2'");
     const auto file = [&](const char* data_type) {
-        const auto a = Call("/receivable_check.create_file", std::string(R"({"data_type":)") + data_type +
-                                                                 R"(,"filter":{"customer_id":"C1",)" + kMarch + "}}");
+        const auto a =
+            Call("/receivable_check.create_file", std::string(R"({"data_type":)") + data_type +
+                                                      R"(,"filter":{"customer_id":"C1",)" + kMarch + "}}");
         EXPECT_EQ(a.errcode(), 0) << a.body;
         return a.errcode() == 0 ? Text(a) : std::string();
     };

@@ -230,10 +230,14 @@ TEST_F(ShopTsql, ANewCodeIsRefusedWhileShopBillsOrStockNameIt) {
         const char* table;
         const char* columns;  // the key, then the shop's column
     } rows[] = {
-        {"dbo.[Check]", "CheckID, Customer_ID"},  {"dbo.CheckL", "CheckID, Customer_ID"},
-        {"dbo.ShopTin", "ShopTinID, TinShop"},    {"dbo.ShopTin", "ShopTinID, ToutShop"},
-        {"dbo.ShopTout", "ShopToutID, ToutShop"}, {"dbo.ShopTout", "ShopToutID, TinShop"},
-        {"dbo.Dealereturn", "DealereturnID, Customer_ID"}, {"dbo.Balance", "BalanceID, Customer_ID"},
+        {"dbo.[Check]", "CheckID, Customer_ID"},
+        {"dbo.CheckL", "CheckID, Customer_ID"},
+        {"dbo.ShopTin", "ShopTinID, TinShop"},
+        {"dbo.ShopTin", "ShopTinID, ToutShop"},
+        {"dbo.ShopTout", "ShopToutID, ToutShop"},
+        {"dbo.ShopTout", "ShopToutID, TinShop"},
+        {"dbo.Dealereturn", "DealereturnID, Customer_ID"},
+        {"dbo.Balance", "BalanceID, Customer_ID"},
         {"dbo.CStock", "StockCode, Customer_ID"},
     };
     const std::string rename = R"({"id":"S1","fields":["code"],"data":{"code":"S7"}})";

@@ -78,7 +78,8 @@ void DescribeAsked(JsonObject& extra, const std::vector<std::string>& asked,
 Reply WarehouseBalanceList(Request& r) {
     const auto in = r.Bind<zucommon::model::RptQueryInput>();
     auto page = services::RunList(r.Db(), in, r.UserID(), List());
-    if (page.extra.contains("columns")) DescribeAsked(page.extra, in.OutFields, services::GetPaywayList(r.Db()));
+    if (page.extra.contains("columns"))
+        DescribeAsked(page.extra, in.OutFields, services::GetPaywayList(r.Db()));
     return Reply::Ok(std::move(page.rows), Json(std::move(page.extra)));
 }
 

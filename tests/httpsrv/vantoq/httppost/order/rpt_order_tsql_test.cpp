@@ -267,10 +267,10 @@ TEST_F(RptOrderTsql, ListPagesEveryLineOnce) {
         return Db().QueryScalar("select object_id(?, 'U')", "kxrpt.r" + tag).has_value();
     };
     EXPECT_TRUE(table_exists());
-    const auto last = Post(RptOrderList,
-                           R"({"rpttag":")" + tag + R"(","offset":)" + std::to_string((count - 1) / 2 * 2) +
-                               R"(,"limit":2})",
-                           admin_);
+    const auto last = Post(
+        RptOrderList,
+        R"({"rpttag":")" + tag + R"(","offset":)" + std::to_string((count - 1) / 2 * 2) + R"(,"limit":2})",
+        admin_);
     ASSERT_EQ(last.errcode(), 0) << last.errmsg();
     EXPECT_FALSE(last.data().as_array().empty());
     EXPECT_FALSE(table_exists());

@@ -352,8 +352,9 @@ TEST_F(ShopRetailSaleTsql, PrintAndList) {
     Db().Exec("update CheckGoods set BusiManID = 'E2' where CheckID = ?", l);
     Db().Exec("update CheckLGoods set BusiManID = 'E2' where CheckID = ?", l);
     const auto count = [&](const char* salesman) {
-        const auto a = Post(ShopRetailSaleList, std::string(R"({"filter":{"date_type":"all","salesman_id":")") +
-                                                    salesman + R"("}})");
+        const auto a =
+            Post(ShopRetailSaleList,
+                 std::string(R"({"filter":{"date_type":"all","salesman_id":")") + salesman + R"("}})");
         EXPECT_EQ(a.errcode(), 0) << a.body;
         return a.errcode() == 0 ? a.extra().at("rptcount").as_int64() : int64_t{-1};
     };
