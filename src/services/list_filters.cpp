@@ -309,14 +309,15 @@ const std::vector<FilterDecl>& ShopMoveoutListFilters() {
     return filters;
 }
 
-// The retail sales of both table families (vn_Check a); `salesman_id` is taken and ignored, as
-// the sales keep their salesmen on the lines.
+// The retail sales of both table families (vn_Check a) with their lines b. A sale names its
+// salesman on the bill, or on each line when the lines carry their own: `salesman_id` keeps the
+// sales of that salesman, with only that salesman's lines where the bill names another.
 const std::vector<FilterDecl>& ShopRetailSaleListFilters() {
     static const std::vector<FilterDecl> filters =
         Joined({{Text("keywords", Like("keywords", {"a.CheckID", "a.Customer_ID", "isnull(c.Abbrev, '')",
                                                     "isnull(c.Customer_Na, '')"})),
                  Text("code", Like("code", {"a.CheckID"})), Text("shop_id", "a.Customer_ID = @shop_id"),
-                 Own("salesman_id")},
+                 Text("salesman_id", "(a.BuisnessManID = @salesman_id or b.BusiManID = @salesman_id)")},
                 StateAndDays("a.CheckTime")});
     return filters;
 }
@@ -829,10 +830,15 @@ const std::vector<FilterDecl>& PurchaseV2ListFilters() {
 
 namespace {
 
+// The goods filters of the purchase bills, over the goods column `goods`: the goods itself, or the
+// goods whose code holds the text.
+std::vector<FilterDecl> PurchaseGoodsFilters(const std::string& goods) {
+    return {Text("goods_id", goods + " = @goods_id"), Text("goods_code", Contains("goods_code", {goods}))};
+}
+
 // The purchase bills of the warehouses over the bill a (its number in `id`, its day the receipt
-// day) and its lines' goods g: a manufacturer narrows the lines to that manufacturer's goods. The
-// goods_id and goods_code the clients also send are no filters here: they stay out of the call
-// rather than fail it.
+// day) and its lines' goods g: a manufacturer or a goods narrows the lines to that manufacturer's
+// goods or to that goods, as on the sale lists.
 std::vector<FilterDecl> PurchaseBillFilters(const std::string& id, bool purchase_code) {
     std::vector<FilterDecl> head = {Text("keywords", Like("keywords", {id, "a.Warehouse_No", "a.Supply_No"})),
                                     Text("code", Like("code", {id}))};
@@ -842,17 +848,25 @@ std::vector<FilterDecl> PurchaseBillFilters(const std::string& id, bool purchase
                     Text("supplier_id", "a.Supply_No = @supplier_id")},
                    StateAndDays("a.Receipt_Date"),
                    {Text("cuser_id", "a.Operator = @cuser_id"),
-                    Text("manufacturer_id", "g.manufacturer = @manufacturer_id")}});
+                    Text("manufacturer_id", "g.manufacturer = @manufacturer_id")},
+                   PurchaseGoodsFilters("g.Goods_No")});
 }
 
-// The purchase bills of the shops over the bill a: its number `id`, its shop column `shop` and
-// its day column `day`.
-std::vector<FilterDecl> ShopPurchaseBillFilters(const std::string& id, const std::string& shop,
-                                                const std::string& day) {
+// The purchase bills of the shops over the bill a: its number `a.<key>`, its shop column `shop`,
+// its day column `day` and its lines' table `lines` (keyed by the bill number too). A goods filter
+// keeps the bills with a line of that goods.
+std::vector<FilterDecl> ShopPurchaseBillFilters(const std::string& key, const std::string& shop,
+                                                const std::string& day, const std::string& lines) {
+    const std::string id = "a." + key;
+    std::vector<FilterDecl> goods = PurchaseGoodsFilters("l.Goods_No");
+    for (FilterDecl& f : goods)
+        f.condition = "exists (select 1 from dbo." + lines + " l with (nolock) where l." + key + " = " + id +
+                      " and " + f.condition + ")";
     return Joined(
         {{Text("keywords", Like("keywords", {id, shop, "a.Supply_No"})), Text("code", Like("code", {id})),
           Text("shop_id", shop + " = @shop_id"), Text("supplier_id", "a.Supply_No = @supplier_id")},
-         StateAndDays(day)});
+         StateAndDays(day),
+         goods});
 }
 
 // The money bills of the customers over the bill a (its number `key`, its day `day`) and the
@@ -903,13 +917,13 @@ const std::vector<FilterDecl>& PurchaseOutboundReturnListFilters() {
 
 const std::vector<FilterDecl>& ShopPurchaseInboundListFilters() {
     static const std::vector<FilterDecl> filters =
-        ShopPurchaseBillFilters("a.ShopTinID", "a.TinShop", "a.Tin_Date");
+        ShopPurchaseBillFilters("ShopTinID", "a.TinShop", "a.Tin_Date", "ShopTinGoods");
     return filters;
 }
 
 const std::vector<FilterDecl>& ShopPurchaseOutboundReturnListFilters() {
     static const std::vector<FilterDecl> filters =
-        ShopPurchaseBillFilters("a.DealereturnID", "a.Customer_ID", "a.Return_Date");
+        ShopPurchaseBillFilters("DealereturnID", "a.Customer_ID", "a.Return_Date", "DealereturnGoods");
     return filters;
 }
 

@@ -481,32 +481,23 @@ RptQueryResult OwnArgumentsList(common::dbutil::Db& db, const zucommon::model::R
 
 }  // namespace
 
-std::string RptClearEarlierRunsSql() {
-    // The same rule as p_clearrptdata's default time-out picks the candidates, so that runs read
-    // a moment ago cost no call; the procedure checks it once more as it clears.
-    // A loop over the ids rather than a cursor, and each run on its own: a run that cannot be
-    // cleared leaves neither a cursor behind on the pooled connection nor the others in place.
-    return "declare @id varchar(100), @last varchar(100) set @last = '' "
-           "while 1 = 1 begin set @id = null "
-           "select top 1 @id = rtrim(id) from " +
-           common::dbutil::FullTableName("rpttable") +
-           " where cuserid = ? and id <> ? and (id = ? or name = ?)"
-           " and cast(accessed_at as datetime) <= dateadd(second, -10, getdate()) and rtrim(id) > @last "
-           "order by id "
-           "if @id is null break set @last = @id "
-           "begin try exec " +
-           common::dbutil::FullFuncName("p_clearrptdata") + " @rptid = @id end try begin catch end catch end";
+std::string RptClearSentRunSql() {
+    // Only the caller's own run: a tag of another user's run is left alone. p_clearrptdata itself
+    // spares a run read in the last seconds, which another view of the list may still be paging.
+    return "if exists (select 1 from " + common::dbutil::FullTableName("rpttable") +
+           " where id = ? and cuserid = ?) exec " + common::dbutil::FullFuncName("p_clearrptdata") +
+           " @rptid = ?";
 }
 
-void RptClearEarlierRuns(common::dbutil::Db& db, std::string_view new_tag, std::string_view sent_tag,
-                         std::string_view user_id, std::string_view api_name) {
+void RptClearSentRun(common::dbutil::Db& db, std::string_view sent_tag, std::string_view user_id) {
+    if (!IsServerRptTag(sent_tag)) return;
     common::dbutil::RunDbBackground(
-        [&db, args = std::vector<Value>{Value(std::string(user_id)), Value(std::string(new_tag)),
-                                        Value(std::string(sent_tag)), Value(std::string(api_name))}] {
+        [&db, args = std::vector<Value>{Value(std::string(sent_tag)), Value(std::string(user_id)),
+                                        Value(std::string(sent_tag))}] {
             try {
-                db.Exec(RptClearEarlierRunsSql(), args);
+                db.Exec(RptClearSentRunSql(), args);
             } catch (const std::exception&) {
-                // A run that cannot be cleared now goes with the next new query or the cleaning job.
+                // A run that cannot be cleared now goes with the cleaning job.
             }
         });
 }
@@ -528,7 +519,7 @@ RptRun RptOpenRun(common::dbutil::Db& db, std::string_view tag, bool reset, std:
     RptRun run;
     if (reset) {
         run.rpttag = zucommon::util::NewUUID(true);
-        RptClearEarlierRuns(db, run.rpttag, tag, user_id, api_name);
+        RptClearSentRun(db, tag, user_id);
         RegisterRun(db, run.rpttag, std::string(api_name), std::string(user_id));
         return run;
     }

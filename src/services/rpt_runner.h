@@ -223,20 +223,19 @@ struct RptRun {
     std::optional<int64_t> count;  // rows of the result table, for a further page
 };
 
-/// The batch that ends a user's earlier runs when a new one starts, bound to (user, new tag, sent
-/// tag, list name): the run of the sent tag and every other run of that user and list, each
-/// through p_clearrptdata, which spares a run read in the last 10 seconds.
-std::string RptClearEarlierRunsSql();
-/// Runs RptClearEarlierRunsSql in the background; its failure is dropped (the next new query or the
-/// cleaning job ends those runs).
-void RptClearEarlierRuns(common::dbutil::Db& db, std::string_view new_tag, std::string_view sent_tag,
-                         std::string_view user_id, std::string_view api_name);
+/// The statement that ends the run a new query replaces, bound to (sent tag, user, sent tag):
+/// p_clearrptdata for the tag sent when the registry names the user as its owner (the procedure
+/// spares a run read in the last 10 seconds). No other run is touched.
+std::string RptClearSentRunSql();
+/// Runs RptClearSentRunSql in the background for a tag of the server's form (any other names no
+/// run, and nothing is cleared); its failure is dropped (the cleaning job ends that run).
+void RptClearSentRun(common::dbutil::Db& db, std::string_view sent_tag, std::string_view user_id);
 
 /// RptOpenRun: with `reset` a new run: a new tag is registered for `api_name` and the caller, and
-/// the caller's earlier runs (the sent `tag`, which may be empty, and its other runs of the same
-/// list) are cleared in the background, so that repeated new queries leave only the runs read in
-/// the last seconds; else the caller's own run `tag` with its row count. Throws Error kRptNotOwnText for a
-/// run that is not the caller's, and database errors. `tag` must have passed CheckRptTag.
+/// the run of the sent `tag` (when it has the server's form and is the caller's) is cleared in the
+/// background (RptClearSentRun); else the caller's own run `tag` with its row count. Throws Error
+/// kRptNotOwnText for a run that is not the caller's, and database errors. `tag` must have passed
+/// CheckRptTag.
 RptRun RptOpenRun(common::dbutil::Db& db, std::string_view tag, bool reset, std::string_view user_id,
                   std::string_view api_name);
 

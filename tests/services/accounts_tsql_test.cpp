@@ -150,15 +150,17 @@ TEST_F(AccountsTsql, ErpAccountProceduresAnswerForTheWholeAccountAndTheCustomerI
         "insert into dbo.Customer (Customer_ID, Mathod, AccountCustomer_ID) values ('EP', '批发', null), "
         "('E1', '加盟', 'EP'), ('E2', '加盟', 'EP')");
     db.Exec("insert into dbo.Company (Company_ID, Company_Na) values ('CO', '总部')");
+    db.Exec("insert into dbo.Warehouse (Warehouse_No, Company_ID) values ('WCO', 'CO')");
     db.Exec(
-        "insert into dbo.Delivery (DeliveryID, Customer_ID, Delivery_Date, [Type], Posted) values "
-        "('ED1', 'E1', '2024-05-01', 1, 1), ('ED2', 'E2', '2024-05-01', 1, 1)");
+        "insert into dbo.Delivery (DeliveryID, Customer_ID, Warehouse_No, Delivery_Date, [Type], Posted, "
+        "PostedDate) values ('ED1', 'E1', 'WCO', '2024-05-01', 1, 1, '2024-05-01 12:00'), "
+        "('ED2', 'E2', 'WCO', '2024-05-01', 1, 1, '2024-05-01 12:00')");
     db.Exec(
         "insert into dbo.DeliveryGoods (DeliveryGoodsID, DeliveryID, Goods_No, Quantity, UnitPrice) values "
         "('ED100001', 'ED1', 'G', 2, 50), ('ED200001', 'ED2', 'G', 1, 7)");
     db.Exec(
-        "insert into dbo.Payment (Payment_No, Customer_ID, Received_Date, Amount, Posted) values "
-        "('EP1', 'E1', '2024-05-02 10:00', 30, 1)");
+        "insert into dbo.Payment (Payment_No, Customer_ID, Received_Date, Amount, Posted, PostedDate, "
+        "Company_ID) values ('EP1', 'E1', '2024-05-02 10:00', 30, 1, '2024-05-02 10:00', 'CO')");
     for (const char* version : {"820", "zavudodo"}) {
         common::config::Config c;
         c.custom.use_erp_receivable_fn = true;
@@ -177,6 +179,118 @@ TEST_F(AccountsTsql, ErpAccountProceduresAnswerForTheWholeAccountAndTheCustomerI
     EXPECT_DOUBLE_EQ(company.at("end_amount").as_double(), 70);
     EXPECT_DOUBLE_EQ(company.at("sum_received_amount").as_double(), 30);
     EXPECT_TRUE(GetCompanyCustomerAccount(db, "nowhere", "E1").empty());
+}
+
+// Each stand-in balance procedure against the sum of the bills computed here: the account at a
+// day (by bill day), the balance brought forward at a moment (by posting time, cents kept without
+// any closing) and the account within each company (its warehouses' goods bills, its own receipts
+// and fees).
+TEST_F(AccountsTsql, StandInBalancesAreTheSumsOfTheBills) {
+    struct Bill {
+        const char* kind;  // sale, return, receipt, fee
+        const char* id;
+        const char* day;
+        const char* posted_at;  // empty: not posted
+        const char* company;
+        double amount;
+    };
+    const Bill bills[] = {
+        {"sale", "SD1", "2024-06-01", "2024-06-01 10:00:00", "K1", 30.75},
+        {"sale", "SD2", "2024-06-02", "2024-06-03 09:00:00", "K2", 15},
+        {"sale", "SD3", "2024-06-02", "", "K1", 5},
+        {"return", "SR1", "2024-06-02", "2024-06-02 12:00:00", "K1", 10.25},
+        {"receipt", "SP1", "2024-06-03", "2024-06-03 08:00:00", "K1", 20.1},
+        {"fee", "SF1", "2024-06-04", "2024-06-04 08:00:00", "K2", 1.33},
+    };
+    Session& db = Db();
+    db.Exec("insert into dbo.Customer (Customer_ID, Mathod) values ('S1', '批发')");
+    db.Exec("insert into dbo.Company (Company_ID, Company_Na) values ('K1', 'one'), ('K2', 'two')");
+    db.Exec("insert into dbo.Warehouse (Warehouse_No, Company_ID) values ('WK1', 'K1'), ('WK2', 'K2')");
+    for (const Bill& b : bills) {
+        const std::string kind = b.kind;
+        const std::string warehouse = std::string("WK") + std::string(b.company).substr(1);
+        const common::dbutil::Value posted_at =
+            *b.posted_at ? common::dbutil::Value(std::string(b.posted_at)) : common::dbutil::Value();
+        const int posted = *b.posted_at ? 1 : 0;
+        if (kind == "sale" || kind == "return") {
+            const bool sale = kind == "sale";
+            const std::string bill = sale ? "Delivery" : "Pureceipt",
+                              key = sale ? "DeliveryID" : "PureceiptID";
+            db.Exec("insert into dbo." + bill + " (" + key + ", Customer_ID, Warehouse_No, " +
+                        (sale ? "Delivery_Date" : "Receipt_Date") +
+                        ", [Type], Posted, PostedDate) values (?, 'S1', ?, ?, ?, ?, ?)",
+                    b.id, warehouse, b.day, sale ? 1 : 3, posted, posted_at);
+            db.Exec("insert into dbo." + bill + "Goods (" + bill + "GoodsID, " + key +
+                        ", Goods_No, Quantity, UnitPrice) values (?, ?, 'G', 1, ?)",
+                    std::string(b.id) + "01", b.id, common::dbutil::Decimal{std::to_string(b.amount)});
+        } else {
+            const std::string table = kind == "receipt" ? "Payment" : "Charges";
+            const std::string key = kind == "receipt" ? "Payment_No" : "Charge_No";
+            const std::string day = kind == "receipt" ? "Received_Date" : "Charge_Date";
+            db.Exec("insert into dbo." + table + " (" + key + ", Customer_ID, " + day +
+                        ", Amount, Posted, PostedDate, Company_ID) values (?, 'S1', ?, ?, ?, ?, ?)",
+                    b.id, b.day, common::dbutil::Decimal{std::to_string(b.amount)}, posted, posted_at,
+                    b.company);
+        }
+    }
+    // The sums over the posted bills that `keep` picks: their effect on the receivable, or (for
+    // the receipts) their amounts.
+    const auto balance = [](const Bill& b) {
+        const std::string kind = b.kind;
+        return kind == "return" || kind == "receipt" ? -b.amount : b.amount;
+    };
+    const auto sum = [&](auto keep, bool amounts = false) {
+        double out = 0;
+        for (const Bill& b : bills)
+            if (*b.posted_at && keep(b)) out += amounts ? b.amount : balance(b);
+        return out;
+    };
+    const auto number = [&](const std::string& sql, const char* column) {
+        const auto rows = db.Query(sql);
+        EXPECT_FALSE(rows.empty()) << sql;
+        return rows.empty() ? -1e9 : std::stod(rows[0].Text(column));
+    };
+
+    for (const char* moment : {"2024-06-01 10:00:00", "2024-06-02 12:00:00", "2024-06-03 08:30:00",
+                               "2024-06-03 09:00:01", "2024-06-30 00:00:00"}) {
+        const std::string at = moment;
+        EXPECT_NEAR(
+            number("exec dbo.pn_GetCustomerAccountByPostedDate @Customer_ID = 'S1', @EndDate = '" + at + "'",
+                   "upamount"),
+            sum([&](const Bill& b) { return std::string(b.posted_at) < at; }), 1e-9)
+            << moment;
+    }
+    for (const char* day : {"2024-06-01", "2024-06-02", "2024-06-03", "2024-06-30"}) {
+        const std::string end = day;
+        const double want = sum([&](const Bill& b) { return std::string(b.day) <= end; });
+        for (const char* procedure : {"p_GetCustomerAccount", "pn_GetCustomerAccount"})
+            EXPECT_NEAR(number(std::string("exec dbo.") + procedure + " @Customer_ID = 'S1', @EndDate = '" +
+                                   end + "'",
+                               "ysamount"),
+                        want, 1e-9)
+                << procedure << " " << day;
+    }
+    for (const std::string company : {"K1", "K2"}) {
+        SCOPED_TRACE(company);
+        const auto of = [&](const Bill& b) { return b.company == company; };
+        const auto receipt = [](const Bill& b) { return std::string(b.kind) == "receipt"; };
+        const std::string call = "exec dbo.p_GetCompanyCustomerAccount @company_id = '" + company +
+                                 "', @customer_id = 'S1', @StartDate = '2024-06-01', @EndDate = '2024-06-30'";
+        const auto in_period = [&](const Bill& b) {
+            return of(b) && std::string(b.day) > "2024-06-01" && std::string(b.day) <= "2024-06-30";
+        };
+        EXPECT_NEAR(number(call, "upamount"),
+                    sum([&](const Bill& b) { return of(b) && std::string(b.day) <= "2024-06-01"; }), 1e-9);
+        EXPECT_NEAR(number(call, "currentamount"),
+                    sum([&](const Bill& b) { return in_period(b) && !receipt(b); }), 1e-9);
+        EXPECT_NEAR(number(call, "payment"),
+                    sum([&](const Bill& b) { return in_period(b) && receipt(b); }, true), 1e-9);
+        EXPECT_NEAR(number(call, "ysamount"), sum(in_period), 1e-9);
+        EXPECT_NEAR(number("exec dbo.p_GetCompanyCustomerAccount @company_id = '" + company +
+                               "', @customer_id = 'S1', @EndDate = '2024-06-30'",
+                           "ysamount"),
+                    sum(of), 1e-9);
+    }
 }
 
 TEST_F(AccountsTsql, PeriodSummaryThroughTheErpWorkTable) {

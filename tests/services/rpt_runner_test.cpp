@@ -79,8 +79,8 @@ protected:
         common::config::SetConfigForTest(c);
     }
 
-    // The statements of a new run: the clearing of earlier runs, registration, the procedure, the
-    // count and the bookkeeping.
+    // The statements of a new run: the clearing of the run of a sent tag, registration, the
+    // procedure, the count and the bookkeeping.
     void ExpectReset(testsupport::FakeDb& db, Rows page, int64_t count) {
         db.On(R"(p_clearrptdata)").Affected(0);
         db.On(R"(^delete from dbo\.rpttable where id = \?;insert into dbo\.rpttable \(id,name,cuserid\) values \(\?,\?,\?\)$)")
@@ -212,17 +212,22 @@ TEST_F(RptRunnerTest, DropAfterTheLastPage) {
     }
 }
 
-TEST_F(RptRunnerTest, ANewQueryClearsTheClientsEarlierRun) {
-    db_.On(R"(^declare @id varchar\(100\), @last varchar\(100\) .* exec dbo\.p_clearrptdata @rptid = @id )")
+TEST_F(RptRunnerTest, ANewQueryClearsTheRunOfTheTagSentOnly) {
+    db_.On(R"(^if exists \(select 1 from dbo\.rpttable where id = \? and cuserid = \?\) exec dbo\.p_clearrptdata @rptid = \?$)")
         .Affected(0);
     ExpectReset(db_, PageRows(1, 1), 1);
     const RptQueryResult res =
         MssqlCommonRptQueryList(db_, Input(R"({"rpttag":")" + std::string(kOldTag) + R"(","offset":0})"), call_);
     EXPECT_TRUE(res.reset);
     EXPECT_NE(res.rpttag, kOldTag);
-    // The sent run and the user's other runs of the list: (user, new tag, sent tag, list).
-    EXPECT_THAT(Only(db_, "p_clearrptdata").args,
-                ElementsAre(Value("U1"), Value(res.rpttag), Value(kOldTag), Value(call_.api_name)));
+    EXPECT_THAT(Only(db_, "p_clearrptdata").args, ElementsAre(Value(kOldTag), Value("U1"), Value(kOldTag)));
+
+    // No tag, or one the server never makes, names no run: nothing is cleared.
+    for (const char* body : {R"({})", R"({"rpttag":""})", R"({"rpttag":"nothex"})"}) {
+        db_.ClearRecords();
+        MssqlCommonRptQueryList(db_, Input(body), call_);
+        EXPECT_TRUE(db_.All("p_clearrptdata").empty()) << body;
+    }
 }
 
 TEST_F(RptRunnerTest, RefusalsBeforeThePage) {
@@ -286,14 +291,14 @@ TEST_F(RptRunnerTest, ListFiltersGoThroughIdTablesInTheProceduresTransaction) {
     db_.On(R"(^INSERT INTO ##[0-9a-f]{32}\("customer_id"\)VALUES\(\?\),\(\?\)$)").Affected(2);
     ExpectReset(db_, PageRows(1, 1), 1);
     MssqlCommonRptQueryList(db_, Input(R"({"filter":{"customers":["C1","C2"]}})"), call_);
-    // After the clearing of earlier runs and the registration.
+    // After the registration (no tag was sent: nothing is cleared).
     const auto sql = db_.Statements();
-    ASSERT_GE(sql.size(), 5u);
-    EXPECT_THAT(sql[2].sql, HasSubstr("CREATE TABLE ##"));
-    EXPECT_EQ(sql[2].tx_depth, 1);
-    const std::string table = sql[2].sql.substr(13, 34);
-    EXPECT_EQ(sql[4].args.back(), Value(table));
-    EXPECT_THAT(sql[4].sql, HasSubstr("@customers = ?"));
+    ASSERT_GE(sql.size(), 4u);
+    EXPECT_THAT(sql[1].sql, HasSubstr("CREATE TABLE ##"));
+    EXPECT_EQ(sql[1].tx_depth, 1);
+    const std::string table = sql[1].sql.substr(13, 34);
+    EXPECT_EQ(sql[3].args.back(), Value(table));
+    EXPECT_THAT(sql[3].sql, HasSubstr("@customers = ?"));
 }
 
 TEST_F(RptRunnerTest, FailuresOfTheProcedureAndOfTheCount) {

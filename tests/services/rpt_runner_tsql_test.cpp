@@ -170,56 +170,42 @@ TEST_F(RptRunnerTsql, OwnersClearingAndDisposal) {
     EXPECT_FALSE(common::dbutil::ExistTable(db, "kxrpt.r" + second.rpttag));
 }
 
-TEST_F(RptRunnerTsql, RepeatedNewQueriesLeaveOnlyTheRunsReadInTheLastSeconds) {
+// A new query ends only the run of the tag it sends, once that run has rested: a query without
+// a tag or with a tag the server never makes ends nothing, so a second view of the list (a picker
+// beside the list) keeps its run and pages on.
+TEST_F(RptRunnerTsql, ANewQueryEndsOnlyTheRunOfTheTagSent) {
     auto& db = Db();
     const std::string rpttable = common::dbutil::FullTableName("rpttable");
-    const auto runs_of = [&](const std::string& user, const std::string& list) {
-        std::vector<std::string> tags;
-        for (const auto& row :
-             db.Query("select rtrim(id) id from " + rpttable + " where cuserid = ? and name = ?", user, list))
-            tags.push_back(row.Text("id"));
-        return tags;
+    const auto alive = [&](const std::string& tag) {
+        return common::dbutil::ExistTable(db, "kxrpt.r" + tag) &&
+               db.QueryScalar("select id from " + rpttable + " where id = ?", tag).has_value();
     };
     const auto rest_all = [&] {  // every run was last read a minute ago
         db.Exec("update " + rpttable + " set accessed_at = dateadd(second, -60, getdate())");
     };
+    const auto run = [&](const std::string& body) {
+        return MssqlCommonRptQueryList(db, Bind<zucommon::model::RptQueryInput>(body), call_);
+    };
     call_.user_id = "U9";
-    RptQueryCall other_list = call_;
-    other_list.api_name = "rpt_demo_other.list";
-    RptQueryCall other_user = call_;
-    other_user.user_id = "U8";
-    const std::string kept_list =
-        MssqlCommonRptQueryList(db, Bind<zucommon::model::RptQueryInput>("{}"), other_list).rpttag;
-    const std::string kept_user =
-        MssqlCommonRptQueryList(db, Bind<zucommon::model::RptQueryInput>("{}"), other_user).rpttag;
-
-    // New queries with the tag of the one before, without a tag (a client that lost it), and with
-    // a tag of another of the user's runs: each leaves the user's newest run of the list alone.
-    std::string tag;
-    for (const std::string sent : {"", "previous", "", "previous", "previous", ""}) {
-        SCOPED_TRACE(sent + " after " + tag);
-        rest_all();
-        const std::string body = sent.empty() ? R"({"limit":5})" : R"({"limit":5,"rpttag":")" + tag + R"("})";
-        const std::string before = tag;
-        tag = MssqlCommonRptQueryList(db, Bind<zucommon::model::RptQueryInput>(body), call_).rpttag;
-        EXPECT_THAT(runs_of("U9", "rpt_demo.list"), ElementsAre(tag));
-        if (!before.empty()) EXPECT_FALSE(common::dbutil::ExistTable(db, "kxrpt.r" + before));
-        EXPECT_TRUE(common::dbutil::ExistTable(db, "kxrpt.r" + tag));
-    }
-    // A run read in the last seconds may still be paged elsewhere: it stays until it has rested.
-    const std::string read_lately = tag;
-    tag = MssqlCommonRptQueryList(db, Bind<zucommon::model::RptQueryInput>(R"({"limit":5})"), call_).rpttag;
-    EXPECT_THAT(runs_of("U9", "rpt_demo.list"), testing::UnorderedElementsAre(read_lately, tag));
+    const std::string list = run(R"({"limit":5,"rpttag":"","filter":{}})").rpttag;
     rest_all();
-    tag = MssqlCommonRptQueryList(db, Bind<zucommon::model::RptQueryInput>(R"({"limit":5})"), call_).rpttag;
-    EXPECT_THAT(runs_of("U9", "rpt_demo.list"), ElementsAre(tag));
-    EXPECT_FALSE(common::dbutil::ExistTable(db, "kxrpt.r" + read_lately));
+    const std::string picker = run(R"({"limit":5,"rpttag":"nothex"})").rpttag;
+    rest_all();
+    const std::string third = run(R"({"limit":5})").rpttag;
+    for (const std::string& tag : {list, picker, third})
+        EXPECT_TRUE(alive(tag)) << tag;
+    const auto page = run(R"({"limit":5,"offset":5,"rpttag":")" + list + R"("})");
+    EXPECT_FALSE(page.reset);
+    EXPECT_EQ(Codes(page.rows).size(), 5u);
 
-    // The user's run of another list and another user's run of this one are theirs to end.
-    EXPECT_THAT(runs_of("U9", "rpt_demo_other.list"), ElementsAre(kept_list));
-    EXPECT_THAT(runs_of("U8", "rpt_demo.list"), ElementsAre(kept_user));
-    EXPECT_TRUE(common::dbutil::ExistTable(db, "kxrpt.r" + kept_list));
-    EXPECT_TRUE(common::dbutil::ExistTable(db, "kxrpt.r" + kept_user));
+    // The tag sent: spared while it was read in the last seconds, ended once it has rested.
+    const std::string after_page = run(R"({"limit":5,"rpttag":")" + list + R"("})").rpttag;
+    EXPECT_TRUE(alive(list));
+    rest_all();
+    run(R"({"limit":5,"rpttag":")" + list + R"("})");
+    EXPECT_FALSE(alive(list));
+    for (const std::string& tag : {picker, third, after_page})
+        EXPECT_TRUE(alive(tag)) << tag;
 }
 
 TEST_F(RptRunnerTsql, FiltersColumnsAndIdTables) {

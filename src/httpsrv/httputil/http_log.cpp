@@ -71,7 +71,9 @@ bool ContainsIgnoreCase(std::string_view text, std::string_view word) {
 
 bool IsSecretName(std::string_view name) {
     if (HeaderNameEquals(name, "Cookie") || HeaderNameEquals(name, "Set-Cookie")) return true;
-    for (std::string_view word : {"auth", "token", "secret", "sign", "key", "pass", "session", "ticket"}) {
+    // "pwd" as well as "pass": clients name a password "pwd" or "passwd" as often as "password".
+    for (std::string_view word :
+         {"auth", "token", "secret", "sign", "key", "pass", "pwd", "session", "ticket"}) {
         if (ContainsIgnoreCase(name, word)) return true;
     }
     return false;

@@ -1,7 +1,5 @@
 #include "httpsrv/openapi/post_receivable.h"
 
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -13,6 +11,7 @@
 #include "services/customer_account.h"
 #include "services/list_filters.h"
 #include "services/rpt_runner.h"
+#include "services/statement_pdf.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/util/cast.h"
 #include "zucommon/util/error.h"
@@ -61,12 +60,6 @@ zucommon::model::RptQueryInput PageRequest(const JsonObject& plain) {
 
 }  // namespace
 
-double AddCents(double total, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", std::round(total * 100 + value * 100) / 100);
-    return std::strtod(text, nullptr);
-}
-
 std::string_view BillListWord(std::string_view bill_type) {
     if (bill_type == "出货" || bill_type == "批发" || bill_type == "配货出货") return "outbound";
     if (bill_type == "退货") return "return";
@@ -91,16 +84,17 @@ vantoq::Reply CustomerReceivableSumGet(vantoq::Request& r, const TicketData& tic
     const std::string opening_at = begin.empty() ? std::string() : services::DayBeforeDate(begin);
     rows.push_back(
         SumRow("begin", "期初欠款", services::GetCustomerReceivableMoney(db, customer_id, opening_at)));
-    double total = 0;
+    // An exact decimal sum: 0.1 + 0.2 is 0.3, never 0.30000000000000004.
+    services::StatementMoneySum total;
     for (const services::AccountMovement& m :
          services::GetCustomerMovementByType(db, customer_id, begin, end)) {
         JsonObject row = SumRow(m.type, m.type, m.amount);
         if (const std::string_view word = BillListWord(m.type); !word.empty())
             row["page"] = "/pages/bill/list?type=" + std::string(word) + "&title=" + m.type + "&reload=true";
         rows.push_back(std::move(row));
-        total = AddCents(total, m.amount);
+        total.Add(m.amount);
     }
-    rows.push_back(SumRow("current", "本期应收", total));
+    rows.push_back(SumRow("current", "本期应收", std::strtod(total.Text().c_str(), nullptr)));
     rows.push_back(SumRow("end", "期末欠款", services::GetCustomerReceivableMoney(db, customer_id, end)));
     data["datas"] = std::move(rows);
     return vantoq::Reply::Ok(Json(std::move(data)));

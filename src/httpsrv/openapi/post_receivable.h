@@ -31,9 +31,6 @@ vantoq::Reply CustomerReceivableSumGet(vantoq::Request& r, const TicketData& tic
 /// made for the same customer; any other starts a new run.
 vantoq::Reply CustomerReceivableDetailList(vantoq::Request& r, const TicketData& ticket);
 
-/// The running total of the summary: the sum in hundredths, to two decimals (0.1 + 0.2 = 0.3).
-double AddCents(double total, double value);
-
 /// The word of the mini-program's bill list page that lists bills of an account's bill type
 /// ("出货", "批发" and "配货出货" outbound, "退货" return, "回款" receipt, "费用" fee); "" for others.
 std::string_view BillListWord(std::string_view bill_type);

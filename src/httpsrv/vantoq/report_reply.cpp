@@ -32,7 +32,10 @@ std::vector<std::string> SplitComma(const std::string& text) {
 }  // namespace
 
 Reply ReportList(Request& r, const services::ReportDef& def) {
-    const auto in = r.Bind<zucommon::model::RptQueryInput>();
+    return ReportList(r, def, r.Bind<zucommon::model::RptQueryInput>());
+}
+
+Reply ReportList(Request& r, const services::ReportDef& def, const zucommon::model::RptQueryInput& in) {
     auto page = services::RunReport(r.Db(), in, r.UserID(), def);
     return Reply::Ok(std::move(page.rows), zucommon::util::Json(std::move(page.extra)));
 }

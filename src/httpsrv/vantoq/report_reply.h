@@ -24,6 +24,8 @@ std::vector<std::string> QueryItems(Request& r, std::string_view name);
 /// Binds RptQueryInput (errcode 400 with the decoder's text) and replies one page of the report
 /// (services::RunReport) for the session's user.
 Reply ReportList(Request& r, const services::ReportDef& def);
+/// ReportList over a request the handler has bound (and checked) itself.
+Reply ReportList(Request& r, const services::ReportDef& def, const zucommon::model::RptQueryInput& in);
 /// The filter form less the widgets that the query parameter `extra` (a JSON object) holds; a value
 /// that does not unescape counts as empty, one that is not a JSON object is errcode 400.
 Reply ReportFilter(Request& r, const services::ReportDef& def);

@@ -65,9 +65,9 @@ void CheckSaasSignature(const Context& ctx, std::string_view name) {
 
 void AdmitSignedCaller(Request& r, Guard guard, std::string_view name) {
     const SignedValues v = SignedCallerOf(r.Http(), name);
-    // Where a session may stand in, a `from` that names no signed caller vouches for nothing:
-    // the caller needs the session like one that sends no `from`.
-    if (v.from.empty() || (guard == Guard::kSessionOrSigned && !httpbase::IsSignedCaller(v.from))) {
+    // Only a caller that names no `from` needs the session; any `from` must be a signed caller
+    // with a good signature.
+    if (v.from.empty()) {
         if (guard == Guard::kSigned)
             throw zucommon::util::Error(std::string(httpbase::kInvalidSignatureText));
         r.AdmitSession(httpbase::DoCheckSession(r.Http()));

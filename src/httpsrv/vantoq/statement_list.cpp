@@ -110,7 +110,6 @@ StatementFileRequest BindStatementFile(Request& r, std::string_view party_key) {
     for (const std::string* part : {&in.party_id, &in.begin_date, &in.end_date})
         if (part->find_first_of("/\\") != std::string::npos || part->find("..") != std::string::npos)
             throw refuse();
-    if (in.data_type < 0 || in.data_type > 2) throw zucommon::util::Error("无效的data_type参数");
     if (in.begin_date.empty()) in.begin_date = "1900-01-01";
     if (in.end_date.empty()) in.end_date = services::LocalDateText(r.Now());
     const std::string name =
@@ -129,6 +128,10 @@ std::string StatementFileName(const StatementFileRequest& in, std::string_view t
     if (!in.begin_date.empty()) name += undashed(in.begin_date);
     if (!in.end_date.empty()) name += "至" + undashed(in.end_date);
     return name + ".pdf";
+}
+
+bool StatementFileWanted(const StatementFileRequest& in) {
+    return in.data_type >= 0 && in.data_type <= 2;
 }
 
 Reply StatementFileReply(const services::StatementFile& file) {

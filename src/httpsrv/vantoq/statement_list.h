@@ -68,9 +68,11 @@ struct StatementFileRequest {
 };
 /// Binds a statement file request whose filter names the party under `party_key`. A body that
 /// does not bind, lacks the party or names a party or date that holds a path separator or ".."
-/// is refused with errcode 400 "无效的请求"; a variant other than 0, 1 and 2 with
-/// "无效的data_type参数".
+/// is refused with errcode 400 "无效的请求".
 StatementFileRequest BindStatementFile(Request& r, std::string_view party_key);
+/// Whether the request names one of the three variants (0, 1, 2): any other writes no file and
+/// is answered with success and `data` null.
+bool StatementFileWanted(const StatementFileRequest& in);
 /// The readable name of a statement file: "<party>_<corp_abbrev><title word><begin>至<end>.pdf",
 /// the dates without dashes.
 std::string StatementFileName(const StatementFileRequest& in, std::string_view title_word);

@@ -176,6 +176,8 @@ TEST_F(HttpLogTest, SecretsInTheQueryAreMaskedInEveryEntry) {
         {"/openapi/bill.view?token=abc&id=7", "/openapi/bill.view?token=*&id=7"},
         {"/x?sign=s1&timestamp=1&nonce=n", "/x?sign=*&timestamp=1&nonce=n"},
         {"/x?id=1&password=hunter2", "/x?id=1&password=*"},
+        {"/x?user=u1&pwd=hunter2", "/x?user=u1&pwd=*"},
+        {"/x?PASSWD=hunter2&id=1", "/x?PASSWD=*&id=1"},
         {"/x?Signature=abc&AccessKey=k", "/x?Signature=*&AccessKey=*"},
         {"/x?to%6Ben=abc", "/x?to%6Ben=*"},
         {"/x?a=1&token", "/x?a=1&token"},  // no value to hide

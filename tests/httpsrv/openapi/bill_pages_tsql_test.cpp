@@ -87,11 +87,11 @@ protected:
         Db().Exec("insert into BuisnessMan(BuisnessManID,Name) values('BM1',N'张三')");
         // A fee before everything else: 1000 owed by C1.
         Db().Exec(
-            "insert into Charges(Charge_No,Customer_ID,Charge_Date,Item,Amount,Posted) "
-            "values('F0','C1','2030-01-01',N'运费',1000,1)");
+            "insert into Charges(Charge_No,Customer_ID,Charge_Date,Item,Amount,Posted,PostedDate) "
+            "values('F0','C1','2030-01-01',N'运费',1000,1,'2030-01-01 09:00:00')");
 
         // Sale outbound D1 of C1: A 2 S at 50 and A 7 L at 40 on two lines; 300 cash, 5 rounded off,
-        // 20 express; an unposted payment that does not count.
+        // 20 express, posted with its audit; an unposted payment that does not count.
         Db().Exec(
             "insert into Delivery(DeliveryID,Customer_ID,Warehouse_No,Delivery_Date,[Type],Posted,PostedDate,"
             "Saleman,[Mode],Remark) values('D1','C1','W1','2030-05-02',1,1,'2030-05-02 10:00:00',N'王五',"
@@ -103,12 +103,14 @@ protected:
             "insert into DeliveryDetail(DeliveryGoodsID,ColorID,Long,S1,S2,S3) values"
             "('DG1','RED','0',2,0,0),('DG2','BLU','0',0,0,7)");
         Db().Exec(
-            "insert into Payment(Payment_No,Customer_ID,Received_Date,Payment,Amount,DeliveryID,Posted) "
-            "values"
-            "('P1','C1','2030-05-03',N'现金',300,'D1',1),('P2','C1','2030-05-03',N'现金',99,'D1',0)");
+            "insert into Payment(Payment_No,Customer_ID,Received_Date,Payment,Amount,DeliveryID,Posted,"
+            "PostedDate) values"
+            "('P1','C1','2030-05-03',N'现金',300,'D1',1,'2030-05-02 10:00:00'),"
+            "('P2','C1','2030-05-03',N'现金',99,'D1',0,null)");
         Db().Exec(
-            "insert into Charges(Charge_No,Customer_ID,Charge_Date,Item,Amount,Posted,DeliveryID) values"
-            "('F1','C1','2030-05-03',N'抹零',-5,1,'D1'),('F2','C1','2030-05-03',N'快递费',20,1,'D1')");
+            "insert into Charges(Charge_No,Customer_ID,Charge_Date,Item,Amount,Posted,DeliveryID,PostedDate) "
+            "values('F1','C1','2030-05-03',N'抹零',-5,1,'D1','2030-05-02 10:00:00'),"
+            "('F2','C1','2030-05-03',N'快递费',20,1,'D1','2030-05-02 10:00:00')");
         // Sale outbound D2 of the self-run C2: priced at its tag price 5.
         Db().Exec(
             "insert into Delivery(DeliveryID,Customer_ID,Warehouse_No,Delivery_Date,Posted) "
@@ -129,8 +131,8 @@ protected:
             "values('SG1','S1','B',3,30)");
         Db().Exec("insert into SortingDetail(SortingGoodsID,ColorID,Long,S1) values('SG1','RED','0',3)");
         Db().Exec(
-            "insert into Charges(Charge_No,Customer_ID,Charge_Date,Item,Amount,Posted,SortingID) values"
-            "('F3','C1','2030-05-04',N'快递费',20,1,'S1')");
+            "insert into Charges(Charge_No,Customer_ID,Charge_Date,Item,Amount,Posted,SortingID,PostedDate) "
+            "values('F3','C1','2030-05-04',N'快递费',20,1,'S1','2030-05-04 09:00:00')");
         // Customer return R1 of C1: 2 A at 45 (1 A on the 635 tables), 50 refunded.
         Db().Exec(
             "insert into Pureceipt(PureceiptID,Customer_ID,Receipt_Date,[Type],Posted,PostedDate,PriceType,"
@@ -146,8 +148,8 @@ protected:
             "BalancePrice) values('RG1','R1','A',1,100,45)");
         Db().Exec("insert into PuReceiptDetail(PuReceiptGoodsID,ColorID,Long,S3) values('RG1','RED','0',1)");
         Db().Exec(
-            "insert into Payment(Payment_No,Customer_ID,Received_Date,Payment,Amount,PureceiptID,Posted) "
-            "values('P3','C1','2030-05-03',N'现金',-50,'R1',1)");
+            "insert into Payment(Payment_No,Customer_ID,Received_Date,Payment,Amount,PureceiptID,Posted,"
+            "PostedDate) values('P3','C1','2030-05-03',N'现金',-50,'R1',1,'2030-05-02 11:00:00')");
         // Return R2 of the self-run C2: priced at the tag price, no money.
         Db().Exec(
             "insert into Pureceipt(PureceiptID,Customer_ID,Receipt_Date,[Type],Posted,PriceType) "
@@ -316,8 +318,9 @@ TEST_F(BillPagesTsql, SaleOutboundOfAnOrdinaryCustomer) {
     ASSERT_EQ(a.errcode(), 0) << a.body;
     const JsonObject& page = a.data().as_object();
     EXPECT_EQ(page.at("title").as_string(), "仓库出货单");
-    // Third generation: the stand-in account brings forward 1000 of fees, the bill's own 380 and
-    // the return's -100 (dated before the audit); the bill adds 380 + 20 express - 300 - 5 = 95.
+    // Third generation: the balance brought forward is what was posted before the audit, the fee
+    // of 1000 (neither the bill's own 380 nor the return dated before it but posted after); the bill
+    // adds 380 + 20 express - 300 - 5 = 95.
     // The pay lines: the posted cash only, the rounding-off shown as given back, the express fee.
     EXPECT_EQ(Layout(page),
               "sheet 单号: =D1|=出货| 销售: =王五|=2030-05-02| 审核日期: =2030-05-02 10:00:00|=发货|\n"
@@ -325,7 +328,7 @@ TEST_F(BillPagesTsql, SaleOutboundOfAnOrdinaryCustomer) {
               "sheet[0,0,3,3][32,2,32,0] 备注: =第一行\n第二行|\n"
               "goods\n"
               "sheet[3,3,0,0] 总数量: =9|总金额: =380|\n"
-              "sheet[0,0,3,3][32,4,32,0] 上单欠款: =1280|本单应收: =400| 本单实收: =300|累计欠款: =1375|\n"
+              "sheet[0,0,3,3][32,4,32,0] 上单欠款: =1000|本单应收: =400| 本单实收: =300|累计欠款: =1095|\n"
               "sheet 快递费: =20|抹零: =5| 现金: =300|\n");
     // One goods on two lines: each line with its own cells.
     EXPECT_EQ(Goods(page), "A 50 100 加急 [红S2#1,红M0#2,红L0#3,]\nA 40 100  [蓝S0#1,蓝M0#2,蓝L7#3,]\n");
@@ -431,7 +434,7 @@ TEST_F(BillPagesTsql, EachKindGenerationAndCustomer) {
          "sheet[0,0,3,3][32,2,32,0] 备注: =退|\n"
          "goods\n"
          "sheet[3,3,0,0] 总数量: =2|总金额: =90|\n"
-         "sheet[0,0,3,3][32,4,32,0] 上单欠款: =1280|累计欠款: =1240|\n"
+         "sheet[0,0,3,3][32,4,32,0] 上单欠款: =1095|累计欠款: =1055|\n"
          "sheet 现金: =-50|\n"
          "A 45 100  [红S2#1,红Mnull#2,红Lnull#3,]\n"
          "[{\"id\":\"C3\",\"sizes\":[\"S\",\"M\",\"L\"]}]\n"},
@@ -467,7 +470,7 @@ TEST_F(BillPagesTsql, EachKindGenerationAndCustomer) {
          "sheet 单号: =PAY1|=银行| 日期: =2030-05-05|金额: =300| 审核日期: =2030-05-05 09:00:00|\n"
          "sheet[3,3,0,0] 客户: =C1 一号客户|\n"
          "sheet[0,0,3,3][32,2,32,0] 备注: =五月|\n"
-         "sheet 上单欠款: =815|本单回款: =300| 累计欠款: =515|\n"},
+         "sheet 上单欠款: =1065|本单回款: =300| 累计欠款: =765|\n"},
         {"820", false, "receipt", "PAY1",
          "sheet 单号: =PAY1|=银行| 日期: =2030-05-05|金额: =300| 审核日期: =2030-05-05 09:00:00|\n"
          "sheet[3,3,0,0] 客户: =C1 一号客户|\n"
@@ -477,7 +480,7 @@ TEST_F(BillPagesTsql, EachKindGenerationAndCustomer) {
          "sheet 单号: =FEE1|=运费| 日期: =2030-05-05|金额: =50| 审核日期: =2030-05-05 09:00:00|\n"
          "sheet[3,3,0,0] 客户: =C1 一号客户|\n"
          "sheet[0,0,3,3][32,2,32,0] 备注: =|\n"
-         "sheet 上单欠款: =815|本单欠款: =50| 累计欠款: =865|\n"},
+         "sheet 上单欠款: =1065|本单欠款: =50| 累计欠款: =1115|\n"},
         {"635", false, "receivable_fee", "FEE1",
          "sheet 单号: =FEE1|=运费| 日期: =2030-05-05|金额: =50| 审核日期: =2030-05-05 09:00:00|\n"
          "sheet[3,3,0,0] 客户: =C1 一号客户|\n"

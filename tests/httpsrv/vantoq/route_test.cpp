@@ -144,6 +144,14 @@ TEST_F(RouteTest, TheGuardAdmitsTheCaller) {
               R"({"data":{"user_id":"","from":"zivedora"},"errcode":0})");
     EXPECT_EQ(Post(Signed<Who>, signed_body).errmsg(), "无效的签名");  // the nonce is spent
     EXPECT_EQ(Post(Signed<Who>, "{}").errmsg(), "无效的签名");
+    // A `from` that names no signed caller is a bad signature, session or not.
+    for (const char* body :
+         {R"({"extra":{"from":"x"}})", R"({"extra":{"from":"x","timestamp":1,"nonce":"n2"}})"}) {
+        EXPECT_EQ(Post(GatedOrSigned<Who>, body).errmsg(), "无效的签名") << body;
+        LogIn("U1");
+        EXPECT_EQ(Post(GatedOrSigned<Who>, body).errmsg(), "无效的签名") << body;
+        UseCookie(std::nullopt);
+    }
 }
 
 TEST_F(RouteTest, RepliesAreWrittenAsEnvelopes) {

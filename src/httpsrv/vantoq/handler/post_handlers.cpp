@@ -628,8 +628,9 @@ const RouteList& MainRoutes() {
         // dashboards and goods insight
         // home cards and the wholesale boss home
         {"/sales_total_data.card", Gated<httppost::CardSalesTotalData>},
-        {"/vip_total_data.card", Gated<httppost::CardVipTotalData>},
-        {"/goods_class_sales_data.card", Gated<httppost::CardGoodsClassSalesData>},
+        // Both check their body (the period) before the session, then the session themselves.
+        {"/vip_total_data.card", Open<httppost::CardVipTotalData>},
+        {"/goods_class_sales_data.card", Open<httppost::CardGoodsClassSalesData>},
         {"/goods_stock_data.card", Gated<httppost::CardGoodsStockData>},
         {"/goods_stock_warning.card", Gated<httppost::CardGoodsStockWarning>},
         {"/pfboss.home", Gated<httppost::PfBossHome>},

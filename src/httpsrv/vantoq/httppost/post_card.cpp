@@ -11,6 +11,7 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
 #include "common/dbutil/size_columns.h"
+#include "httpsrv/vantoq/httpbase/gate.h"
 #include "httpsrv/vantoq/httppost/sql/card_class_sales.h"
 #include "httpsrv/vantoq/httppost/sql/card_member_sales.h"
 #include "httpsrv/vantoq/httppost/sql/card_shop_stock.h"
@@ -183,6 +184,7 @@ Reply CardSalesTotalData(Request& r) {
 Reply CardVipTotalData(Request& r) {
     const auto in = r.Bind<CardVipTotalRequest>();
     const auto periods = services::GetCardPeriods(in.DateType, in.BeginDate, in.EndDate);
+    r.AdmitSession(httpbase::DoCheckSession(r.Http()));
     const auto& custom = ::common::config::ReadConfig().custom;
     auto& db = r.Db();
     const services::SqlTerm input_term = services::CardDayFilter(periods.current, "v.Input_Date");
@@ -291,6 +293,7 @@ Reply CardGoodsClassSalesData(Request& r) {
     if (in.ClassName != "brand" && in.ClassName != "category")
         throw zucommon::util::Error(std::string(kInvalidClassNameText), 400);
     const auto periods = services::GetCardPeriods(in.DateType, in.BeginDate, in.EndDate);
+    r.AdmitSession(httpbase::DoCheckSession(r.Http()));
     auto& db = r.Db();
     const bool show_cost =
         !in.AppID.empty() &&

@@ -140,6 +140,7 @@ Reply PayableCheckList(Request& r) {
 
 Reply PayableCheckCreateFile(Request& r) {
     const StatementFileRequest in = BindStatementFile(r, "supplier_id");
+    if (!StatementFileWanted(in)) return Reply::Null();
     return StatementFileReply(WriteStatementFile(r.Db(), in));
 }
 

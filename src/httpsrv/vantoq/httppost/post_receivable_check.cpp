@@ -200,6 +200,7 @@ Reply ReceivableCheckList(Request& r) {
 
 Reply ReceivableCheckCreateFile(Request& r) {
     const StatementFileRequest in = BindStatementFile(r, "customer_id");
+    if (!StatementFileWanted(in)) return Reply::Null();
     return StatementFileReply(WriteStatementFile(r.Db(), in));
 }
 

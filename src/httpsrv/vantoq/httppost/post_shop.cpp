@@ -1,5 +1,6 @@
 #include "httpsrv/vantoq/httppost/post_shop.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "common/dbutil/rowset.h"
 #include "httpsrv/vantoq/httpbase/pickers.h"
 #include "httpsrv/vantoq/httppost/sql/shop_get.h"
+#include "httpsrv/vantoq/httppost/sql/shop_used_by_bills.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "httpsrv/vantoq/master_reply.h"
 #include "httpsrv/vantoq/query_some.h"
@@ -204,6 +206,17 @@ JsonObject ShopJson(const dbutil::Rows& rows) {
     return out;
 }
 
+// A shop's code stands in the customer bills and in the shop's own: retail sales, transfers,
+// purchases and their returns, stock counts and its stock. A new code would leave them all on the
+// old one.
+bool ShopCodeInUse(common::dbutil::Session& db, std::string_view code) {
+    if (services::CustomerInUse(db, code)) return true;
+    const std::string_view sql = sql::kShopUsedByBills.raw;
+    std::vector<common::dbutil::Value> args(static_cast<size_t>(std::count(sql.begin(), sql.end(), '?')),
+                                            common::dbutil::Value(std::string(code)));
+    return db.QueryScalar(sql, std::move(args)).value_or("0") == "1";
+}
+
 const services::MasterDef& Shop() {
     static const services::MasterDef def{
         .perm_id = kPermShop,
@@ -221,7 +234,7 @@ const services::MasterDef& Shop() {
         .name_exists_text = "店铺名称已经存在",
         .not_found_text = kShopNotFoundText,
         .renamed_in_use_text = "客户已经被使用，不能修改客户编号",
-        .in_use = services::CustomerInUse,
+        .in_use = ShopCodeInUse,
         .get_json = ShopJson,
         .get_sql = ShopGetSql,
         .after_rename = MoveMembers,

@@ -306,7 +306,6 @@ Reply UserDel(Request& r) {
 Reply UserState(Request& r) {
     const auto in = r.Bind<zucommon::model::SetState>();
     r.RequireStateRule(kPermStaff, in.State);
-    if (IsDemoUser(in.ID)) throw zucommon::util::Error(std::string(kDemoUserStateText));
     if (r.Db().Exec("update dbo.[Right] set ShutOut = ? where UserNo = ?", in.State == 0 ? 1 : 0, in.ID) == 0)
         throw zucommon::util::Error(std::string(kStaffUserNotFoundText));
     services::ForgetRights();

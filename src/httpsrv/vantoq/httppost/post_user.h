@@ -15,7 +15,6 @@ namespace httpsrv::vantoq::httppost {
 
 inline constexpr std::string_view kStaffUserNotFoundText = "员工信息不存在";
 inline constexpr std::string_view kDemoUserDelText = "演示模式不允许删除演示员工信息";
-inline constexpr std::string_view kDemoUserStateText = "演示模式不允许启用或停用演示员工";
 inline constexpr std::string_view kDelSelfText = "不能自己删除自己";
 /// The permission module of the user maintenance.
 inline constexpr std::string_view kPermStaff = "staff";

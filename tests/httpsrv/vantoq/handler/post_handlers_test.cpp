@@ -52,6 +52,11 @@ const std::map<std::string, Guard, std::less<>>& OtherGuards() {
         {"/vantoq/rpt_sales_discount_trend.get", Guard::kOpen},
         {"/vantoq/rpt_sale_outbound_trend.get", Guard::kOpen},
         {"/vantoq/rpt_sales_analyse.get", Guard::kOpen},
+        // The customer return rates check their filter and customer before the session.
+        {"/vantoq/rpt_pfcustomer_return_data.list", Guard::kOpen},
+        // The member and goods class cards check their period before the session.
+        {"/vantoq/vip_total_data.card", Guard::kOpen},
+        {"/vantoq/goods_class_sales_data.card", Guard::kOpen},
         // Fixed filter forms, answered without a session.
         {"/vantoq/retailsale_trend_filter.get", Guard::kOpen},
         {"/vantoq/retailsale_home_filter.get", Guard::kOpen},
@@ -240,9 +245,8 @@ TEST_F(RouteWalk, GuardedRoutesRefuseCallersWithoutSessionOrSignature) {
                 break;
             case Guard::kSessionOrSigned:
                 ExpectRefusal(path, handler, SignedExtra("zivedora"), 500, "无效的签名", "bad signature");
-                // A `from` that names no signed caller needs the session.
-                ExpectRefusal(path, handler, SignedExtra("someone"), 500, "无效的会话，请重新登录",
-                              "unknown caller");
+                // A `from` that names no signed caller is a bad signature.
+                ExpectRefusal(path, handler, SignedExtra("someone"), 500, "无效的签名", "unknown caller");
                 [[fallthrough]];
             case Guard::kSession:
                 ExpectRefusal(path, handler, "{}", 500, "无效的会话，请重新登录", "without cookie");

@@ -349,8 +349,8 @@ TEST_F(StatementListsTsql, TheCompanyStatementListsTheErpAccountRowsWithItsBalan
     ASSERT_EQ(march.errcode(), 0) << march.body;
     EXPECT_EQ(march.extra().at("rptcount").as_int64(), 5);
     const auto& t = march.extra().at("total").as_object();
-    EXPECT_EQ(Num(t.at("received_amount")), 51.0);  // the stand-in keeps one account for all companies
-    EXPECT_EQ(Num(t.at("end_amount")) - Num(t.at("begin_amount")), Num(t.at("current_amount")) - 51.0);
+    EXPECT_EQ(Num(t.at("received_amount")), 50.0);  // the receipt M2 of company K2 stays out
+    EXPECT_EQ(Num(t.at("end_amount")) - Num(t.at("begin_amount")), Num(t.at("current_amount")) - 50.0);
 }
 
 // The statement files: written into a folder of their own, read back as text.
@@ -441,8 +441,6 @@ TEST_F(StatementFilesTsql, RefusedRequestsWriteNoFile) {
         {"/receivable_check.create_file", R"({"filter":{"customer_id":"../C1"}})", 400, "无效的请求"},
         {"/receivable_check.create_file", R"({"filter":{"customer_id":"C1","date_end":"2024/03/01"}})", 400,
          "无效的请求"},
-        {"/receivable_check.create_file", R"({"data_type":3,"filter":{"customer_id":"C1"}})", 500,
-         "无效的data_type参数"},
         {"/receivable_check.create_file", R"({"filter":{"customer_id":"NO"}})", 500, "客户[NO]不存在"},
         {"/payable_check.create_file", R"({"filter":{"date_begin":"2024-01-01"}})", 400, "无效的请求"},
         {"/payable_check.create_file", R"({"filter":{"supplier_id":"NO"}})", 500, "供应商[NO]不存在"},
@@ -456,6 +454,15 @@ TEST_F(StatementFilesTsql, RefusedRequestsWriteNoFile) {
         EXPECT_EQ(a.errcode(), c.errcode) << c.path << " " << c.body;
         EXPECT_EQ(a.errmsg(), c.text) << c.path << " " << c.body;
     }
+    // A variant that none of the three forms is, is no error: nothing is written and data is null.
+    for (const char* body : {R"({"data_type":3,"filter":{"customer_id":"C1"}})",
+                             R"({"data_type":-1,"filter":{"customer_id":"NO"}})"}) {
+        const auto a = Call("/receivable_check.create_file", body);
+        EXPECT_EQ(a.body, R"({"data":null,"errcode":0})") << body;
+    }
+    const auto payable =
+        Call("/payable_check.create_file", R"({"data_type":3,"filter":{"supplier_id":"NO"}})");
+    EXPECT_EQ(payable.body, R"({"data":null,"errcode":0})");
     std::filesystem::remove(dir_.File("fonts/pdffont.ttf"));
     const auto nofont = Call("/receivable_check.create_file", R"({"filter":{"customer_id":"C1"}})");
     EXPECT_EQ(nofont.errmsg(), "缺少PDF字体文件pdffont.ttf");
@@ -527,6 +534,25 @@ TEST_F(StatementFilesTsql, TheCustomerSizeAcrossNetsEachGoodsColourAndPriceOverT
     EXPECT_TRUE(Has(text, "G1\\s+衬衫\\s+R\\s*红\\s+2\\s+2\\s+5\\s+10\\s")) << text;
     EXPECT_TRUE(Has(text, "合计\\s+8\\s+3\\s+5\\s+0\\s+70.9\\s")) << text;
     EXPECT_TRUE(Has(text, "付款明细[\\s\\S]*合计\\s+45\\s")) << text;
+}
+
+// A price with cents keeps both of them in the line tables and in their amounts and totals.
+TEST_F(StatementFilesTsql, APriceWithCentsPrintsBothCents) {
+    CustomerMarchBySize();
+    Db().Exec("update DeliveryGoods set UnitPrice = 5.25 where DeliveryGoodsID = '2'");
+    const auto file = [&](const char* data_type) {
+        const auto a =
+            Call("/receivable_check.create_file", std::string(R"({"data_type":)") + data_type +
+                                                      R"(,"filter":{"customer_id":"C1",)" + kMarch + "}}");
+        EXPECT_EQ(a.errcode(), 0) << a.body;
+        return a.errcode() == 0 ? Text(a) : std::string();
+    };
+    const std::string text = file("1");
+    EXPECT_TRUE(Has(text, "D2\\s+G1\\s+衬衫\\s+R\\s*红\\s+M\\s+2\\s+5.25\\s+10.5\\s")) << text;
+    EXPECT_TRUE(Has(text, "合计\\s+8\\s+71.4\\s")) << text;
+    const std::string across = file("2");
+    EXPECT_TRUE(Has(across, "G1\\s+衬衫\\s+R\\s*红\\s+2\\s+2\\s+5.25\\s+10.5\\s")) << across;
+    EXPECT_TRUE(Has(across, "合计\\s+8\\s+3\\s+5\\s+0\\s+71.4\\s")) << across;
 }
 
 TEST_F(StatementFilesTsql, ThePeriodWithoutGoodsBillsHasEmptyTablesWithZeroTotals) {

@@ -59,6 +59,15 @@ TEST_F(HomeCardTest, PeriodAndClassWordsAreRefusedBeforeTheDatabase) {
         EXPECT_EQ(Post(c.handler, c.body).body, c.want) << c.body;
     EXPECT_EQ(Post(CardGoodsClassSalesData, "{}").errcode(), 400);
     EXPECT_EQ(db().All("from dbo.ztuser").size(), db().Count());  // the gate's reads only
+
+    // The body is checked before the session: without a cookie the period word is what is wrong.
+    UseCookie(std::nullopt);
+    for (const Case& c : cases) {
+        const httpsrv::Handler& route =
+            c.handler == CardVipTotalData ? Open<CardVipTotalData> : Open<CardGoodsClassSalesData>;
+        EXPECT_EQ(Post(route, c.body).body, c.want) << c.body;
+    }
+    EXPECT_EQ(Post(Open<CardVipTotalData>, "{}").errmsg(), "无效的会话，请重新登录");
 }
 
 TEST_F(HomeCardTest, MemberCardDropsItsTablesAndCallsTheProceduresOfTheGeneration) {

@@ -163,7 +163,7 @@ TEST_F(ColorTest, GetSetAndDelOfOneColour) {
 TEST_F(ColorTest, TheListShowsCodeAndNameAndFiltersByEach) {
     LogIn("U1");
     db().On("^delete from dbo\\.rpttable").Affected(1);
-    db().OnSql(services::RptClearEarlierRunsSql()).Affected(0);
+    db().OnSql(services::RptClearSentRunSql()).Affected(0);
     db().OnSql("exec dbo.p_goods_base_color_list ")
         .Return(Rows({{"rptid", "int"},
                       {"id", "varchar"},
@@ -409,7 +409,7 @@ TEST_F(SizeGroupTest, GetDecodesTheSizesAndDelSparesAUsedGroup) {
 TEST_F(SizeGroupTest, TheListPassesTheSizeFilterAsItsOwnParameter) {
     LogIn("U1");
     db().On("^delete from dbo\\.rpttable").Affected(1);
-    db().OnSql(services::RptClearEarlierRunsSql()).Affected(0);
+    db().OnSql(services::RptClearSentRunSql()).Affected(0);
     db().OnSql("exec dbo.p_goods_base_size_group_list ")
         .Return(Rows({{"rptid", "int"},
                       {"id", "varchar"},

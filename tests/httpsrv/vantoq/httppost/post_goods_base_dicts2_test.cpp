@@ -98,7 +98,7 @@ protected:
     // The statements of a new run of `procedure` whose report holds `count` rows.
     void ExpectNewRun(const std::string& procedure, Rows page, int64_t count) {
         db().On("^delete from dbo\\.rpttable").Affected(1);
-        db().OnSql(services::RptClearEarlierRunsSql()).Affected(0);
+        db().OnSql(services::RptClearSentRunSql()).Affected(0);
         db().OnSql("exec dbo." + procedure + " ").Return(std::move(page));
         db().On("^select count\\(\\*\\) from kxrpt\\.r[0-9a-f]{32}$").Return(CountRows(count));
         db().On("^update dbo\\.rpttable set rptcount").Affected(1);
@@ -267,7 +267,7 @@ TEST_F(GoodsBaseDict2Test, OutputItemsSelectModeAndHintsByRequest) {
 TEST_F(GoodsBaseDict2Test, TheReportGoesAfterThePageThatReachesItsLastRow) {
     LogIn("U1");
     db().On("^delete from dbo\\.rpttable").Affected(1);
-    db().OnSql(services::RptClearEarlierRunsSql()).Affected(0);
+    db().OnSql(services::RptClearSentRunSql()).Affected(0);
     db().OnSql("exec dbo.p_goods_base_xingzhi_list ").Times(1).Return(Page(1, 15));
     db().On("^select count\\(\\*\\) from kxrpt\\.r[0-9a-f]{32}$").Return(CountRows(33));
     db().On("^update dbo\\.rpttable set rptcount").Affected(1);

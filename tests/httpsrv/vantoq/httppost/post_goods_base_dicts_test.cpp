@@ -147,7 +147,6 @@ TEST_F(GoodsBaseDictTest, EachMemberRunsItsOperationsOnItsOwnTableWithItsOwnText
         EXPECT_EQ(Post(m.set, R"({"id":"无","fields":[],"data":{"name":"新"}})").errmsg(), m.not_found);
         EXPECT_EQ(Post(m.del, R"({"id":"旧"})").body, R"({"errcode":0})");
 
-        db().OnSql(services::RptClearEarlierRunsSql()).Times(1).Affected(0);
         db().On("^delete from dbo\\.rpttable").Times(1).Affected(1);
         db().OnSql("exec dbo.p_goods_base_" + m.word + "_list ").Times(1).Return(Rows({{"rptid", "int"}}));
         db().On("^select count\\(\\*\\) from kxrpt\\.r").Times(1).Return(CountRows(0));
@@ -311,7 +310,7 @@ protected:
         LogIn("U1");
     }
     void ExpectNewReport(int64_t count) {
-        db().OnSql(services::RptClearEarlierRunsSql()).Affected(0);
+        db().OnSql(services::RptClearSentRunSql()).Affected(0);
         db().OnSql(
                 "delete from dbo.rpttable where id = ?;insert into dbo.rpttable (id,name,cuserid) values "
                 "(?,?,?)")
@@ -370,7 +369,7 @@ TEST_F(GoodsBaseDictListTest, LimitsResetsAndTheOffsetEcho) {
         const char* body;
         int64_t limit;
         int64_t offset;
-        const char* sent_tag;  // the earlier run the clearing names besides the user's other runs
+        const char* sent_tag;  // the run the new report ends; empty: none
     };
     const Case cases[] = {
         {"limit -1 passes", R"({"limit":-1})", -1, 0, ""},
@@ -398,10 +397,12 @@ TEST_F(GoodsBaseDictListTest, LimitsResetsAndTheOffsetEcho) {
         EXPECT_EQ(exec.args[2], Value(c.limit));
         EXPECT_EQ(exec.sql.find("@filter"), std::string::npos);
         EXPECT_EQ(exec.sql.find("@extra"), std::string::npos);
-        // Every new report ends the user's earlier runs of the list.
-        EXPECT_THAT(db().Only("p_clearrptdata").args,
-                    ElementsAre(Value("U1"), Value(Tag(reply)), Value(c.sent_tag),
-                                Value("goods_base_category.list")));
+        // A new report ends the run of the tag sent, and no other.
+        if (*c.sent_tag)
+            EXPECT_THAT(db().Only("p_clearrptdata").args,
+                        ElementsAre(Value(c.sent_tag), Value("U1"), Value(c.sent_tag)));
+        else
+            EXPECT_TRUE(db().All("p_clearrptdata").empty());
     }
     EXPECT_THAT(Exec().args.back(), Value("衬"));
 }

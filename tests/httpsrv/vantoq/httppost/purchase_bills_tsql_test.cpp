@@ -508,9 +508,8 @@ TEST_F(PurchaseBillsTsql, ListsPageTheBillsOfTheSuppliersTheUserMaySee) {
     EXPECT_EQ(zucommon::util::ToJson(next.extra()).find("columns"), std::string::npos) << next.body;
     EXPECT_FALSE(next.extra().contains("total"));
 
-    // Filters the procedures lack, a whole filter and extra keys still list.
-    for (const char* body : {R"({"filter":{"goods_id":"A","goods_code":"A"}})", R"({"one_filter":true})",
-                             R"({"extra":{"x":1}})"})
+    // A whole filter and extra keys still list.
+    for (const char* body : {R"({"one_filter":true})", R"({"extra":{"x":1}})"})
         EXPECT_EQ(list(PurchaseInboundList, body).extra().at("rptcount").as_int64(), 2) << body;
     EXPECT_EQ(
         list(PurchaseInboundList, R"({"filter":{"purchase_code":"P"}})").extra().at("rptcount").as_int64(),
@@ -550,7 +549,7 @@ TEST_F(PurchaseBillsTsql, ListsPageTheBillsOfTheSuppliersTheUserMaySee) {
 }
 
 // Each filter of both lists narrows it by its own column: one draft of each kind (warehouse W1,
-// supplier V1, goods of manufacturer M1, by U1, dated 2030-05-02), asked with a value that matches
+// supplier V1, goods A of manufacturer M1, by U1, dated 2030-05-02), asked with a value that matches
 // it and one that does not.
 TEST_F(PurchaseBillsTsql, EachFilterNarrowsItsList) {
     Db().Exec("insert into RightSupply(UserNo,Supply_No) values('U1',N'全部')");
@@ -570,6 +569,10 @@ TEST_F(PurchaseBillsTsql, EachFilterNarrowsItsList) {
         {R"("cuser_id":"U2")", 0},
         {R"("manufacturer_id":"M1")", 1},
         {R"("manufacturer_id":"M2")", 0},
+        {R"("goods_id":"A")", 1},
+        {R"("goods_id":"B")", 0},
+        {R"("goods_code":"A")", 1},
+        {R"("goods_code":"Z")", 0},
         {R"("state":0)", 1},
         {R"("state":1)", 0},
         {R"("created_begin":"2000-01-01")", 1},

@@ -221,5 +221,35 @@ TEST_F(ShopTsql, AddSetAndDelKeepTheirTextsAndStaff) {
     EXPECT_EQ(Post(ShopDel, R"({"id":"S5"})").errmsg(), "店铺信息不存在");
 }
 
+// A shop's code stays while a bill of the shop or its stock names it, whichever side of a
+// transfer it is on; once nothing does, it may change.
+TEST_F(ShopTsql, ANewCodeIsRefusedWhileShopBillsOrStockNameIt) {
+    EmptyTables({"[Check]", "CheckL", "ShopTin", "ShopTout", "Dealereturn", "Balance", "CStock"}, {});
+    LogIn("BOSS");
+    const struct {
+        const char* table;
+        const char* columns;  // the key, then the shop's column
+    } rows[] = {
+        {"dbo.[Check]", "CheckID, Customer_ID"},
+        {"dbo.CheckL", "CheckID, Customer_ID"},
+        {"dbo.ShopTin", "ShopTinID, TinShop"},
+        {"dbo.ShopTin", "ShopTinID, ToutShop"},
+        {"dbo.ShopTout", "ShopToutID, ToutShop"},
+        {"dbo.ShopTout", "ShopToutID, TinShop"},
+        {"dbo.Dealereturn", "DealereturnID, Customer_ID"},
+        {"dbo.Balance", "BalanceID, Customer_ID"},
+        {"dbo.CStock", "StockCode, Customer_ID"},
+    };
+    const std::string rename = R"({"id":"S1","fields":["code"],"data":{"code":"S7"}})";
+    for (const auto& row : rows) {
+        const std::string trace = std::string(row.table) + " " + row.columns;
+        Db().Exec(std::string("insert into ") + row.table + " (" + row.columns + ") values ('X1', 'S1')");
+        EXPECT_EQ(Post(ShopSet, rename).errmsg(), "客户已经被使用，不能修改客户编号") << trace;
+        EXPECT_EQ(Scalar("select count(*) from dbo.Customer where Customer_ID = 'S1'"), "1") << trace;
+        Db().Exec(std::string("delete from ") + row.table);
+    }
+    EXPECT_EQ(Post(ShopSet, rename).body, R"({"data":{"id":"S7"},"errcode":0})");
+}
+
 }  // namespace
 }  // namespace httpsrv::vantoq::httppost

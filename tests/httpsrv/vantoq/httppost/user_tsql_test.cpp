@@ -249,7 +249,8 @@ TEST_F(UserMaintenanceTsql, SetDelAndStateKeepTheirRules) {
     EXPECT_EQ(TiedRows("U10"), "1111001");
     EXPECT_EQ(Scalar("select remark from " + App("v_user") + " where id = 'U10'"), "r");
 
-    // The demo user keeps its state and flag, and is neither disabled nor deleted.
+    // The demo user keeps its state and flag through a set and is not deleted; its state endpoint
+    // disables it like any other user.
     Configure([](common::config::Config& c) {
         c.extra.is_demo = true;
         c.extra.demo_user_id = "U10";
@@ -260,7 +261,9 @@ TEST_F(UserMaintenanceTsql, SetDelAndStateKeepTheirRules) {
     EXPECT_EQ(Scalar("select concat(state, '|', cast(isadmin as int), '|', remark) from " + App("v_user") +
                      " where id = 'U10'"),
               "1|0|d");
-    EXPECT_EQ(Post(UserState, R"({"id":"U10","state":0})").errmsg(), "演示模式不允许启用或停用演示员工");
+    EXPECT_EQ(Post(UserState, R"({"id":"U10","state":0})").body, R"({"errcode":0})");
+    EXPECT_EQ(Scalar("select state from " + App("v_user") + " where id = 'U10'"), "0");
+    ASSERT_EQ(Post(UserState, R"({"id":"U10","state":1})").errcode(), 0);
     EXPECT_EQ(Post(UserDel, R"({"id":"U10"})").errmsg(), "演示模式不允许删除演示员工信息");
     Configure([](common::config::Config&) {});
 

@@ -242,10 +242,10 @@ Reply CustomerAddressSet(Request& r) {
 Reply CustomerAddressDel(Request& r) {
     const auto in = r.Bind<CustomerAddressDelReq>();
     r.Require(kPermAddress, services::rule::kDel);
+    // An address already gone is no error: deleting it again leaves the same rows.
     auto tx = r.Db().Begin();
-    if (tx->Exec("delete from dbo.CustomerAddress where Customer_ID = ? and AddressID = ?", in.CustomerID,
-                 in.AddressID) == 0)
-        throw Error(std::string(kAddressNotFoundText));
+    tx->Exec("delete from dbo.CustomerAddress where Customer_ID = ? and AddressID = ?", in.CustomerID,
+             in.AddressID);
     tx->Commit();
     return Reply::Ok();
 }

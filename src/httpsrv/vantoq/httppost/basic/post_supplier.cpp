@@ -9,6 +9,7 @@
 #include "common/dbutil/rowset.h"
 #include "common/dbutil/text_util.h"
 #include "httpsrv/srvbase/uiconfig.h"
+#include "httpsrv/vantoq/httppost/basic/sql/supplier_payable_named.h"
 #include "httpsrv/vantoq/httppost/basic/sql/supplier_used_by_bills.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "httpsrv/vantoq/master_reply.h"
@@ -94,6 +95,12 @@ bool SupplierOfBill(dbutil::Session& db, std::string_view code) {
     return services::UsedByBills(db, kCheck, code);
 }
 
+// A new code would leave the bills and the payable balance on the old one.
+bool SupplierCodeInUse(dbutil::Session& db, std::string_view code) {
+    return SupplierOfBill(db, code) ||
+           db.QueryScalar(sql::kSupplierPayableNamed.raw, std::string(code)).value_or("0") == "1";
+}
+
 const services::MasterDef& Supplier() {
     static const services::MasterDef def{
         .perm_id = kPermSupplier,
@@ -112,6 +119,8 @@ const services::MasterDef& Supplier() {
         .code_exists_text = "供应商编号已经存在",
         .name_exists_text = "供应商名称已经存在",
         .not_found_text = kSupplierNotFoundText,
+        .renamed_in_use_text = kSupplierRenamedInUseText,
+        .in_use = SupplierCodeInUse,
     };
     return def;
 }

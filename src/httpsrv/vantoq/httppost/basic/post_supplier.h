@@ -11,6 +11,7 @@ namespace httpsrv::vantoq::httppost::basic {
 inline constexpr std::string_view kPermSupplier = "supplier";
 inline constexpr std::string_view kSupplierNotFoundText = "供应商信息不存在";
 inline constexpr std::string_view kSupplierInUseText = "供应商已经被使用，不能被删除";
+inline constexpr std::string_view kSupplierRenamedInUseText = "供应商已经被使用，不能修改供应商编号";
 
 /// Pages through the suppliers; a select shows the option's columns and only the user's suppliers.
 Reply SupplierList(Request& r);

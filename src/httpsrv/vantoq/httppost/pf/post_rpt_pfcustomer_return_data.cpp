@@ -2,14 +2,21 @@
 
 #include <vector>
 
+#include "httpsrv/vantoq/httpbase/gate.h"
 #include "httpsrv/vantoq/report_reply.h"
+#include "zucommon/model/bind.h"
+#include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
 #include "zucommon/util/error.h"
 
 namespace httpsrv::vantoq::httppost::pf {
 namespace {
 
-void RequireCustomer(zucommon::model::RptQueryInput& in, services::ReportDef&) {
+// The request must hold a filter object (null is none) naming a customer.
+void RequireCustomer(Request& r, const zucommon::model::RptQueryInput& in) {
+    const zucommon::util::Json body = zucommon::model::ParseRequestBody(r.Http().Body());
+    const auto* filter = body.is_object() ? body.as_object().if_contains("filter") : nullptr;
+    if (filter == nullptr || !filter->is_object()) throw zucommon::util::BindError("无效的请求");
     const auto* id = in.Filter.if_contains("customer_id");
     if (id == nullptr || id->is_null() || zucommon::util::CastString(*id).empty())
         throw zucommon::util::BindError("缺少customer_id参数");
@@ -43,7 +50,6 @@ services::ReportDef ReturnData() {
     d.list.default_items = services::ColumnIds(columns);
     d.list.filters = {{"customer_id"}};
     d.rawoutfields = false;
-    d.prepare = RequireCustomer;
     d.layout = {.show_sn = false};
     d.totals = {.kind = services::ReportTotalKind::kNone};
     return d;
@@ -53,7 +59,11 @@ services::ReportDef ReturnData() {
 
 Reply RptPfCustomerReturnDataList(Request& r) {
     static const services::ReportDef return_data = ReturnData();
-    return ReportList(r, return_data);
+    // The body and its customer are checked before the session.
+    const auto in = r.Bind<zucommon::model::RptQueryInput>();
+    RequireCustomer(r, in);
+    r.AdmitSession(httpbase::DoCheckSession(r.Http()));
+    return ReportList(r, return_data, in);
 }
 
 }  // namespace httpsrv::vantoq::httppost::pf

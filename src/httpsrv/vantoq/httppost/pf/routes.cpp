@@ -56,7 +56,8 @@ const RouteList& Routes() {
         {"/rpt_goods_pf_rank_ui.get", Gated<RptGoodsPfRankUIGet>},
         {"/rpt_goods_pf_rank.output", Gated<RptGoodsPfRankOutput>},
         {"/rpt_pfcustomer_impression.list", Gated<RptPfCustomerImpressionList>},
-        {"/rpt_pfcustomer_return_data.list", Gated<RptPfCustomerReturnDataList>},
+        // Checks its filter and customer before the session, then the session itself.
+        {"/rpt_pfcustomer_return_data.list", Open<RptPfCustomerReturnDataList>},
         // the summary tabs: the list checks `sum` before the session, then the session itself
         {"/rpt_pf_sum.tab.list.ui", Gated<RptPfSumTabListUI>},
         {"/rpt_pf_sum.list", Open<RptPfSumList>},

@@ -50,14 +50,6 @@ const services::ListDef& List() {
 }
 
 // The pay ways are described for a client that asks for them; the report holds no such column.
-std::vector<std::string> Payways(common::dbutil::Session& db) {
-    try {
-        return services::GetPaywayList(db);
-    } catch (const zucommon::util::Error&) {
-        return {};  // a dictionary that cannot be read leaves them out
-    }
-}
-
 // A new run's columns in the order the client asked for them, pay ways included.
 void DescribeAsked(JsonObject& extra, const std::vector<std::string>& asked,
                    const std::vector<std::string>& payways) {
@@ -86,7 +78,8 @@ void DescribeAsked(JsonObject& extra, const std::vector<std::string>& asked,
 Reply WarehouseBalanceList(Request& r) {
     const auto in = r.Bind<zucommon::model::RptQueryInput>();
     auto page = services::RunList(r.Db(), in, r.UserID(), List());
-    if (page.extra.contains("columns")) DescribeAsked(page.extra, in.OutFields, Payways(r.Db()));
+    if (page.extra.contains("columns"))
+        DescribeAsked(page.extra, in.OutFields, services::GetPaywayList(r.Db()));
     return Reply::Ok(std::move(page.rows), Json(std::move(page.extra)));
 }
 

@@ -6,8 +6,7 @@ create procedure {{.AppSchemaName}}.p_shop_retailsale_list
 as
 begin
     -- The retail sale list: one report row per retail sale of both table families (vn_Check) of a
-    -- shop the user may see, its amount at the charged price. @salesman_id is taken and ignored:
-    -- the sales keep their salesmen on the lines.
+    -- shop the user may see, its amount at the charged price.
     set nocount on
 
     declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @params nvarchar(max), @cols nvarchar(max)

@@ -96,8 +96,9 @@ TEST_F(CustomerAddressTsql, AddGetSetDelAndList) {
     EXPECT_EQ(list.data().as_array()[0].as_object().at("id"), "K1:==:1");
 
     EXPECT_EQ(Post(CustomerAddressDel, R"({"customer_id":"K1"})").errcode(), 400);
-    EXPECT_EQ(Post(CustomerAddressDel, R"({"customer_id":"K1","address_id":"7"})").errmsg(),
-              "客户地址信息不存在");
+    // No such address is no error and deletes nothing.
+    EXPECT_EQ(Post(CustomerAddressDel, R"({"customer_id":"K1","address_id":"7"})").body, R"({"errcode":0})");
+    EXPECT_EQ(Cell("select count(*) from dbo.CustomerAddress where customer_id = 'K1'"), "1");
     ASSERT_EQ(Post(CustomerAddressDel, R"({"customer_id":"K1","address_id":"1"})").errcode(), 0);
     EXPECT_EQ(Cell("select count(*) from dbo.CustomerAddress where customer_id = 'K1'"), "0");
 }

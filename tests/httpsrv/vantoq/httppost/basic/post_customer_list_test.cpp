@@ -33,7 +33,7 @@ protected:
     // The report bookkeeping around a list procedure, which answers one row.
     void ExpectRuns(const char* procedure) {
         db().On("^delete from dbo\\.rpttable").Affected(1);
-        db().OnSql(services::RptClearEarlierRunsSql()).Affected(0);
+        db().OnSql(services::RptClearSentRunSql()).Affected(0);
         db().On("^update dbo\\.rpttable").Affected(1);
         db().On("^select count\\(\\*\\) from kxrpt\\.r").Return(Rows({{"n", "int"}}).Add(1));
         db().On("^select r\\.cuserid, case")

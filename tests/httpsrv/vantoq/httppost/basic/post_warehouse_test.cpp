@@ -113,7 +113,7 @@ TEST_F(WarehouseTest, ThePickerBindsTheUserIntoItsDataRight) {
 TEST_F(WarehouseTest, TheFirstGenerationListArguments) {
     LogIn("U1");
     db().On("^delete from dbo\\.rpttable").Affected(1);
-    db().OnSql(services::RptClearEarlierRunsSql()).Affected(0);
+    db().OnSql(services::RptClearSentRunSql()).Affected(0);
     db().On("^update dbo\\.rpttable").Affected(1);
     db().On("^select count\\(\\*\\) from kxrpt\\.r").Return(Rows({{"n", "int"}}).Add(1));
     db().OnSql("select cuserid from dbo.rpttable where id = ?")

@@ -100,7 +100,19 @@ TEST_F(SupplierTsql, AddSetStateAndDeleteKeepTheErpAndOwnRowsTogether) {
         common::dbutil::SetErpVersionForTest(version);
         EXPECT_EQ(Post(SupplierDel, R"({"id":"AB01"})").errmsg(), "供应商已经被使用，不能被删除") << version;
     }
+    // Nor does its code change while a bill or its payable balance names it: the bills would stay
+    // on the old code.
+    const std::string rename = R"({"id":"AB01","fields":["code"],"data":{"code":"AB07"}})";
+    for (const char* version : {"mq", "635"}) {
+        common::dbutil::SetErpVersionForTest(version);
+        EXPECT_EQ(Post(SupplierSet, rename).errmsg(), "供应商已经被使用，不能修改供应商编号") << version;
+    }
     common::dbutil::SetErpVersionForTest(std::nullopt);
+    Db().Exec("delete from Pureceipt");
+    Db().Exec("insert into HPayable(Supply_No,SaveDate,Amount) values('AB01','2024-01-31',12.5)");
+    EXPECT_EQ(Post(SupplierSet, rename).errmsg(), "供应商已经被使用，不能修改供应商编号");
+    Db().Exec("delete from HPayable");
+    Db().Exec("insert into Pureceipt(PureceiptID,Supply_No,[Type]) values('U1','AB01',1)");
     ASSERT_EQ(Post(SupplierDel, R"({"id":"ab09"})").errcode(), 0);
     EXPECT_EQ(Cell("select count(*) from dbo.Supply where Supply_No = 'ab09'"), "0");
     EXPECT_EQ(Cell("select count(*) from " + App("supplier") + " where id = 'ab09'"), "0");

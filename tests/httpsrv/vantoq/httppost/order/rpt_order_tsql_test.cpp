@@ -256,6 +256,24 @@ TEST_F(RptOrderTsql, ListPagesEveryLineOnce) {
     ASSERT_GE(every.size(), 3u);
     const auto post = [&](const std::string& body) { return Post(RptOrderList, body, admin_).envelope; };
     EXPECT_EQ(testsupport::ReadAllPages(post, "{}", 2), every);
+
+    // The runner reports the page that reaches the end as finished, and that page takes the report
+    // table with it; an earlier page leaves it.
+    const auto first = Post(RptOrderList, R"({"limit":2})", admin_);
+    ASSERT_EQ(first.errcode(), 0) << first.errmsg();
+    const std::string tag(first.extra().at("rpttag").as_string());
+    const int64_t count = first.extra().at("rptcount").as_int64();
+    const auto table_exists = [&] {
+        return Db().QueryScalar("select object_id(?, 'U')", "kxrpt.r" + tag).has_value();
+    };
+    EXPECT_TRUE(table_exists());
+    const auto last = Post(
+        RptOrderList,
+        R"({"rpttag":")" + tag + R"(","offset":)" + std::to_string((count - 1) / 2 * 2) + R"(,"limit":2})",
+        admin_);
+    ASSERT_EQ(last.errcode(), 0) << last.errmsg();
+    EXPECT_FALSE(last.data().as_array().empty());
+    EXPECT_FALSE(table_exists());
 }
 
 }  // namespace

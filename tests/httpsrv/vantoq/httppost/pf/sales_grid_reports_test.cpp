@@ -326,15 +326,26 @@ TEST_F(SalesGridReportsTest, TheImpressionCoversTheLastYearWithItsColours) {
     zucommon::util::SetLocalTodayForTest(std::nullopt);
 }
 
-// The return rates need a customer, refused before any statement; the first page shows no row
-// numbers and no totals.
+// The return rates need a filter and in it a customer, refused before the session and any
+// statement; the first page shows no row numbers and no totals.
 TEST_F(SalesGridReportsTest, TheReturnRatesNeedACustomer) {
-    LogIn("U1");
-    for (const char* body : {R"({})", R"({"filter":{}})", R"({"filter":{"customer_id":""}})",
-                             R"({"filter":{"customer_id":null}})"}) {
-        const auto a = Post(RptPfCustomerReturnDataList, body);
-        EXPECT_EQ(a.errcode(), 400) << body;
-        EXPECT_EQ(a.errmsg(), "缺少customer_id参数") << body;
+    const struct {
+        const char* body;
+        const char* text;
+    } refused[] = {
+        {R"({})", "无效的请求"},
+        {R"({"filter":null})", "无效的请求"},
+        {R"({"filter":{}})", "缺少customer_id参数"},
+        {R"({"filter":{"customer_id":""}})", "缺少customer_id参数"},
+        {R"({"filter":{"customer_id":null}})", "缺少customer_id参数"},
+    };
+    for (const bool session : {false, true}) {
+        if (session) LogIn("U1");
+        for (const auto& c : refused) {
+            const auto a = Post(Open<RptPfCustomerReturnDataList>, c.body);
+            EXPECT_EQ(a.errcode(), 400) << c.body;
+            EXPECT_EQ(a.errmsg(), c.text) << c.body;
+        }
     }
     EXPECT_TRUE(Matching("exec ").empty());
     db().On(R"(p_clearrptdata)").Affected(0);
@@ -345,7 +356,7 @@ TEST_F(SalesGridReportsTest, TheReturnRatesNeedACustomer) {
     db().On(R"(^select count\(\*\) from kxrpt\.r)").Return(Rows({{"", "int"}}).Add(1));
     db().On(R"(^update dbo\.rpttable)").Affected(1);
     db().On(R"(^drop table kxrpt\.r)").Affected(0);
-    const auto a = Post(RptPfCustomerReturnDataList, R"({"filter":{"customer_id":7}})");
+    const auto a = Post(Open<RptPfCustomerReturnDataList>, R"({"filter":{"customer_id":7}})");
     ASSERT_EQ(a.errcode(), 0) << a.body;
     const auto exec = Matching("exec ").at(0);
     EXPECT_THAT(exec.sql, HasSubstr("@customer_id = ?"));

@@ -21,7 +21,7 @@ protected:
         common::dbutil::SetErpVersionForTest("mq");
         LogIn("U1");
         db().On("^delete from dbo\\.rpttable").Affected(1);
-        db().OnSql(services::RptClearEarlierRunsSql()).Affected(0);
+        db().OnSql(services::RptClearSentRunSql()).Affected(0);
         db().On("^update dbo\\.rpttable").Affected(1);
         db().On("^select count\\(\\*\\)").Return(Rows({{"n", "int"}}).Add(0));
         db().On("^select sum\\(quantity\\)").Return(Rows({{"quantity", "int"}, {"amount", "decimal"}}));

@@ -625,10 +625,10 @@ TEST_F(ShopBillsTsql, ReadsShowEachLineAndTheTotals) {
     const auto abbrev = Post(kMovein.get, R"({"id":")" + in + R"("})");
     EXPECT_EQ(abbrev.data().at("in_shop_name").as_string(), "two");
     EXPECT_EQ(abbrev.data().at("out_shop_name").as_string(), "one");
-    // A `from` that names no signed caller reads with the session.
+    // A `from` that names no signed caller is a bad signature, session or not.
     EXPECT_EQ(PostRoute(GatedOrSigned<ShopMoveinGet>, R"({"id":")" + in + R"(","extra":{"from":"someone"}})")
-                  .errcode(),
-              0);
+                  .errmsg(),
+              "无效的签名");
     const int64_t ts = std::time(nullptr);
     const std::string sig = common::utils::MakeCustomSignature("shop1", "tok123456", ts, "n1");
     const auto signed_get =

@@ -343,10 +343,24 @@ TEST_F(ShopRetailSaleTsql, PrintAndList) {
 
     const auto post = [&](const std::string& body) { return Post(ShopRetailSaleList, body).envelope; };
     EXPECT_THAT(testsupport::ReadAllPages(post, R"({"filter":{"date_type":"all"}})", 1), ElementsAre(l, k));
-    const auto list = Post(ShopRetailSaleList, R"({"filter":{"salesman_id":"E9","shop_id":"K1"}})");
+    const auto list = Post(ShopRetailSaleList, R"({"filter":{"salesman_id":"E1","shop_id":"K1"}})");
     ASSERT_EQ(list.errcode(), 0) << list.body;
     EXPECT_EQ(zucommon::util::ToJson(list.extra().at("total")), R"({"quantity":1,"amount":140})");
     EXPECT_EQ(list.data().as_array()[0].at("shop_name").as_string(), "专柜店");
+
+    // The salesman of the bill, or of a line where the lines carry their own.
+    Db().Exec("update CheckGoods set BusiManID = 'E2' where CheckID = ?", l);
+    Db().Exec("update CheckLGoods set BusiManID = 'E2' where CheckID = ?", l);
+    const auto count = [&](const char* salesman) {
+        const auto a =
+            Post(ShopRetailSaleList,
+                 std::string(R"({"filter":{"date_type":"all","salesman_id":")") + salesman + R"("}})");
+        EXPECT_EQ(a.errcode(), 0) << a.body;
+        return a.errcode() == 0 ? a.extra().at("rptcount").as_int64() : int64_t{-1};
+    };
+    EXPECT_EQ(count("E1"), 2);
+    EXPECT_EQ(count("E2"), 1);
+    EXPECT_EQ(count("E9"), 0);
 }
 
 }  // namespace

@@ -418,6 +418,13 @@ TEST_F(BalanceTsql, WarehouseBillAddAuditGetPrintList) {
     EXPECT_EQ(zucommon::util::ToJson(row.at("amount")), "375");
     EXPECT_EQ(row.size(), 5u);  // rptid, ordidx and the page columns asked for
     EXPECT_EQ(zucommon::util::ToJson(list.extra().at("total")), R"({"quantity":3,"amount":375})");
+
+    // Pay ways that cannot be read fail the page, as any failed read does: never a page without
+    // the columns asked for.
+    Db().Exec("exec sp_rename 'dbo.DictPayway', 'DictPayway_gone', 'OBJECT'");
+    const auto failed = Post(kWarehouse.list, R"({"outfields":["code","微信"]})");
+    Db().Exec("exec sp_rename 'dbo.DictPayway_gone', 'DictPayway', 'OBJECT'");
+    EXPECT_EQ(failed.errcode(), 500) << failed.body;
 }
 
 // Both lists: the kind's bills, newest first, page by page; the state filter with an unset Posted;
