@@ -341,10 +341,12 @@ TEST_F(GoodsOverviewTsql, BuyerListAndWholesaleSums) {
     const auto elsewhere =
         Post(PfGoodsOverviewSalesCustomerDetail, R"({"filter":{"goods_id":"G1","warehouses":["W9"]}})");
     EXPECT_EQ(zucommon::util::ToJson(elsewhere.data()), "[]") << elsewhere.body;
-    EXPECT_EQ(
-        Post(PfGoodsOverviewSalesCustomerDetail, R"({"filter":{"goods_id":"G1","warehouses":["W1","W1"]}})")
-            .errcode(),
-        500);
+    // A warehouse named twice counts once.
+    const auto once = Post(PfGoodsOverviewSalesCustomerDetail, R"({"filter":{"goods_id":"G1","warehouses":["W1"]}})");
+    const auto twice =
+        Post(PfGoodsOverviewSalesCustomerDetail, R"({"filter":{"goods_id":"G1","warehouses":["W1","W1"]}})");
+    ASSERT_EQ(twice.errcode(), 0) << twice.body;
+    EXPECT_EQ(zucommon::util::ToJson(twice.extra().at("total")), zucommon::util::ToJson(once.extra().at("total")));
 
     EXPECT_EQ(
         zucommon::util::ToJson(Post(GoodsOverviewPfsumGet, R"({"goods_id":"G2"})").data()),
