@@ -230,6 +230,34 @@ TEST_F(SaleLineReportsTsql, DistributionLinesCountOnceWhateverTheOutboundBills) 
         "S1:7;");
 }
 
+// With every column (no choice of columns) each size line of a bill, goods and colour is a row of
+// its own, with the names of its bill, customer, goods and colour, in the order of the columns.
+TEST_F(SaleLineReportsTsql, EveryColumnGivesOneRowPerSizeLine) {
+    struct Case {
+        decltype(&RptSaleOutboundList) list;
+        const char* rows;
+        const char* figure_column;
+        const char* figure;
+    };
+    const Case cases[] = {
+        {RptSaleOutboundList, "D1:2;D1:3;D1:0;D2:1;D2:0;D2:0;D4:1;D4:0;D4:0;D5:2;D5:0;D5:0;", "dist_code", "S1"},
+        {RptSaleDistributeList, "S1:4;S1:3;S1:0;S2:2;S2:0;S2:0;", "outbound_code", "D1"},
+        {RptSaleInboundReturnList, "R1:2;R1:2;R1:0;", "return_code", "DR1"},
+    };
+    for (const Case& c : cases) {
+        const auto a = Post(c.list, R"({"limit":-1,"filter":{}})");
+        ASSERT_EQ(a.errcode(), 0) << a.body;
+        EXPECT_EQ(Rows(a, "bill_code", "quantity"), c.rows);
+        const Json& row = a.data().as_array()[0];
+        EXPECT_EQ(row.at(c.figure_column), Json(c.figure)) << a.body;
+        EXPECT_EQ(row.at("customer_abbrev"), Json("一号"));
+        EXPECT_EQ(row.at("warehouse_name"), Json("总仓"));
+        EXPECT_EQ(row.at("goods_name"), Json("衬衫"));
+        EXPECT_EQ(row.at("color_name"), Json("红"));
+        EXPECT_EQ(row.at("size"), Json("M1"));
+    }
+}
+
 TEST_F(SaleLineReportsTsql, TrackingSetsDeliveredAgainstDistributed) {
     // D1 and D4 count against S1 (D4 after the period too); D2 is not audited, D3 a transfer-out; D5
     // names no distribution bill. S2 is not audited.
