@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/config/config.h"
+#include "common/dbutil/column_widths.h"
 #include "common/dbutil/erp.h"
 #include "common/dbutil/orm.h"
 #include "httpsrv/context.h"
@@ -111,6 +112,9 @@ void CountPrint(const Context& ctx, common::dbutil::Session& db, std::string_vie
         // row between the update and the insert.
         auto tx = db.Begin();
         common::dbutil::HoldKeyLock(*tx, "BillPrint", {std::string(bill_type) + "|" + std::string(bill_no)});
+        // The compound statement below is not one the database layer measures itself.
+        common::dbutil::CheckColumnValue(*tx, "dbo.BillPrint", "BillNo",
+                                         common::dbutil::Value(std::string(bill_no)), "id");
         tx->Exec(
             "UPDATE BillPrint WITH (UPDLOCK, HOLDLOCK) SET Quantity=Quantity+1 WHERE BillNo=? AND "
             "BillType=?\n"

@@ -3,8 +3,10 @@
 #include <string>
 
 #include "common/config/config.h"
+#include "common/dbutil/column_widths.h"
 #include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"
+#include "common/dbutil/filter_params.h"
 #include "common/dbutil/rowset.h"
 #include "httpsrv/vantoq/httppost/retail/sql/shop_daily_payments.h"
 #include "httpsrv/vantoq/httppost/retail/sql/shop_day_bills.h"
@@ -52,6 +54,10 @@ void BindRecord(const Json& value, DayBalanceRequest& out) {
     r.Text("ShopID", "shop_id", out.ShopID, zucommon::model::Need::kRequired);
     r.Text("BalanceDate", "balance_date", out.BalanceDate, zucommon::model::Need::kRequired);
     r.Finish();
+    // The server reads the day, so that only a date reaches the database's conversion.
+    const auto day = dbutil::FilterDay("balance_date", Json(out.BalanceDate));
+    if (!day) throw Error(std::string(dbutil::kFilterDayInvalidText) + ": balance_date", 400);
+    out.BalanceDate = *day;
 }
 
 Reply ShopDaybalanceOverview(Request& r) {
@@ -86,6 +92,7 @@ Reply ShopDaybalanceSet(Request& r) {
     // Two closings at once leave one row: the shop's closings take turns.
     auto tx = db.Begin();
     dbutil::HoldKeyLock(*tx, "PosDayBalance", {in.ShopID});
+    dbutil::CheckColumnValue(*tx, "dbo.PosDayBalance", "Customer_ID", dbutil::Value(in.ShopID), "shop_id");
     tx->Exec(
         "insert into PosDayBalance(Customer_ID,BalanceDate,Input_Date) select ?,?,getdate() where not exists("
         "select 1 from PosDayBalance with (updlock,holdlock) where Customer_ID=? and BalanceDate=?)",

@@ -212,6 +212,18 @@ TEST_F(ShopFeeDayTsql, DayEndOverviewAndClosing) {
               R"("brandDatas":[{"brand":"B1","quantity":6}]})");
     // The closing does not look the shop up.
     EXPECT_EQ(Post(ShopDaybalanceSet, R"({"shop_id":"X9","balance_date":"2030-05-02"})").errcode(), 0);
+
+    // A day the server cannot read, or a shop wider than its column, is refused and closes nothing.
+    for (const std::string& body :
+         {std::string(R"({"shop_id":"K1","balance_date":"X1'; drop table x --"})"),
+          R"({"shop_id":")" + std::string(4000, 'K') + R"(","balance_date":"2030-05-03"})"}) {
+        const auto refused = Post(ShopDaybalanceSet, body);
+        EXPECT_NE(refused.errcode(), 0) << refused.body;
+        EXPECT_EQ(refused.errmsg().find("数据库"), std::string::npos) << refused.body;
+    }
+    EXPECT_EQ(Post(ShopDaybalanceOverview, R"({"shop_id":"K1","balance_date":"notadate"})").errmsg(),
+              "无效的日期格式: balance_date");
+    EXPECT_EQ(Scalar("select count(*) from PosDayBalance"), "2");
 }
 
 // The daily overview: a stored-value half counts in sale_amount, not in amount; top-ups by the
