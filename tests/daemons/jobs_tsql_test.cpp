@@ -16,6 +16,9 @@ namespace {
 class PictureSyncTsql : public testsupport::TsqlTest {
 protected:
     void SetUp() override {
+        // Without a database the base fails or skips the test; go no further then.
+        TsqlTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         folder_.Write("G3.png", "p");
         folder_.Write("G1-02.jpg", "c");
         common::config::Config c;

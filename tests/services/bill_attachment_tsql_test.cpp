@@ -21,6 +21,9 @@ using testing::ElementsAre;
 class BillAttachmentTsql : public testsupport::TsqlTest {
 protected:
     void SetUp() override {
+        // Without a database the base fails or skips the test; go no further then.
+        TsqlTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         common::config::Config c;
         c.custom.bill_attachment_dir = "att";
         c.custom.bill_attachment_web_base_url = "/att/";
