@@ -44,16 +44,19 @@ start_engine(){  # from the engine folder $1
     # and the port the start printed is then another's: it would never take a login, or take
     # it for another suite's engine. Only an engine whose own log shows it listening on the
     # port is kept.
-    for try in 1 2 3; do
+    # Under heavy parallel load (many client sockets on loopback) a port that looked free can be
+    # taken before the engine binds it: a few more tries, a moment apart, cost nothing otherwise.
+    for try in 1 2 3 4 5 6; do
         if out=$("$from/start" 2>&1 >/tmp/tsql-engine-start.$$); then
             if listens /tmp/tsql-engine-start.$$; then break; fi
             out="the engine did not listen on its TDS port"
         fi
-        if [ "$try" -eq 3 ]; then
+        if [ "$try" -eq 6 ]; then
             echo "$out" >&2; rm -f /tmp/tsql-engine-start.$$
             say "$from is present but did not start" >&2; return 1
         fi
         say "start failed (try $try), trying again" >&2
+        sleep "0.$((RANDOM % 9 + 1))"
     done
     cat /tmp/tsql-engine-start.$$; rm -f /tmp/tsql-engine-start.$$
     echo "TSQL_START_MS=$(( ($(date +%s%N) - t0) / 1000000 ))"
