@@ -185,7 +185,11 @@ TEST_F(AsyncRedisTest, AConnectionClosedUnderABatchIsRetriedOnceWhenItMayRunTwic
         if (may_repeat) {
             EXPECT_EQ(behind.replies, (std::vector<std::string>{"OK", "1"})) << behind.error;
         } else {
-            EXPECT_EQ(behind.error, "redis: Server closed the connection");
+            // The server's close reads as an end of stream, or as a reset when the batch written
+            // behind the kill reached it unread: either way the batch fails with the closing.
+            EXPECT_TRUE(behind.error == "redis: Server closed the connection" ||
+                        behind.error == "redis: Connection reset by peer")
+                << behind.error;
         }
         redis_.FlushAll();
     }
