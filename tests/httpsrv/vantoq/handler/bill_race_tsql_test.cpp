@@ -16,6 +16,7 @@
 
 #include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
+#include "httpsrv/vantoq/handler/all_post_routes.h"
 #include "httpsrv/vantoq/handler/post_handlers.h"
 #include "services/bill_kind.h"
 #include "support/handler_tsql_fixture.h"
@@ -141,13 +142,9 @@ protected:
         HandlerTsqlTest::TearDown();
     }
 
-    static const RouteMap& Routes() {
-        static const RouteMap routes = handler::PostHandlers();
-        return routes;
-    }
     static Answer Call(const RaceKind& k, std::string_view verb, const std::string& body) {
         const std::string path = "/" + std::string(k.family) + "." + std::string(verb);
-        return PostRoute(Routes().at(path), body, "", "/vantoq" + path);
+        return PostRoute(testsupport::AllPostRoutes().at(path), body, "", "/vantoq" + path);
     }
     static std::string Scalar(const std::string& sql, const std::string& id = {}) {
         return (id.empty() ? Db().QueryScalar(sql) : Db().QueryScalar(sql, id)).value_or("");

@@ -17,6 +17,7 @@
 
 #include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"
+#include "httpsrv/vantoq/handler/all_post_routes.h"
 #include "httpsrv/vantoq/handler/post_handlers.h"
 #include "support/handler_tsql_fixture.h"
 
@@ -80,10 +81,6 @@ protected:
         LogIn("BOSS");
     }
 
-    static const RouteMap& Routes() {
-        static const RouteMap routes = handler::PostHandlers();
-        return routes;
-    }
     static std::string Scalar(const std::string& sql, const std::string& arg) {
         return Db().QueryScalar(sql, arg).value_or("(null)");
     }
@@ -109,7 +106,7 @@ protected:
                     const Keyed::Call c = k.call(key, i);
                     start.arrive_and_wait();
                     answers[static_cast<size_t>(i)] =
-                        PostRoute(Routes().at(c.path), c.body, "", "/vantoq" + c.path);
+                        PostRoute(testsupport::AllPostRoutes().at(c.path), c.body, "", "/vantoq" + c.path);
                 });
             for (auto& t : threads)
                 t.join();

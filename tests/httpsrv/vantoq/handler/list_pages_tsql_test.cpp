@@ -10,6 +10,7 @@
 
 #include "common/dbutil/names.h"
 #include "common/dbutil/sql_script.h"
+#include "httpsrv/vantoq/handler/all_post_routes.h"
 #include "httpsrv/vantoq/handler/post_handlers.h"
 #include "scale_data.h"
 #include "support/handler_tsql_fixture.h"
@@ -78,7 +79,7 @@ protected:
                                 "/goods_base_xingzhi.add",
                                 "/goods_base_year.add"})
             for (const char* key : {"PG1", "PG2", "PG3", "PG4"}) {
-                const auto reply = PostRoute(Routes().at(add),
+                const auto reply = PostRoute(testsupport::AllPostRoutes().at(add),
                                              std::string(R"({"fields":[],"data":{"id":")") + key +
                                                  R"(","code":")" + key + R"(","name":"页)" + key + R"("}})",
                                              "", std::string("/vantoq") + add);
@@ -148,12 +149,8 @@ protected:
             "('PN3', 'ZT0000003', 'PG2', '2025-12-02', 2, 1), ('PN4', 'ZT0000001', 'PG2', '2025-12-03', 2, "
             "0)");
     }
-    static const RouteMap& Routes() {
-        static const RouteMap routes = handler::PostHandlers();
-        return routes;
-    }
     static JsonObject Call(const std::string& path, const std::string& body) {
-        return PostRoute(Routes().at(path), body, "", "/vantoq" + path).envelope;
+        return PostRoute(testsupport::AllPostRoutes().at(path), body, "", "/vantoq" + path).envelope;
     }
 
     struct Case {

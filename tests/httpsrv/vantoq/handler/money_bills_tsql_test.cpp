@@ -11,6 +11,7 @@
 
 #include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
+#include "httpsrv/vantoq/handler/all_post_routes.h"
 #include "httpsrv/vantoq/handler/post_handlers.h"
 #include "support/handler_tsql_fixture.h"
 #include "support/temp_folder.h"
@@ -109,12 +110,8 @@ protected:
         HandlerTsqlTest::TearDown();
     }
 
-    static const RouteMap& Routes() {
-        static const RouteMap routes = handler::PostHandlers();
-        return routes;
-    }
     static Answer Call(const std::string& path, const std::string& body) {
-        return PostRoute(Routes().at(path), body, "", "/vantoq" + path);
+        return PostRoute(testsupport::AllPostRoutes().at(path), body, "", "/vantoq" + path);
     }
     static Answer Call(const Bill& b, const std::string& verb, const std::string& body) {
         return Call("/" + std::string(b.name) + "." + verb, body);
@@ -338,8 +335,8 @@ TEST_F(MoneyBillsTsql, PrintCountersCountUnderTheErpBillTypes) {
     EXPECT_EQ(Scalar("select cast(Quantity as varchar) from " + std::string("BillPrint") +
                      " where BillType='Wpayments' and BillNo='NOSUCH'"),
               "2");
-    EXPECT_FALSE(Routes().contains("/companyreceipt.print"));
-    EXPECT_TRUE(Routes().contains("/companyreceipt.print_data"));
+    EXPECT_FALSE(testsupport::AllPostRoutes().contains("/companyreceipt.print"));
+    EXPECT_TRUE(testsupport::AllPostRoutes().contains("/companyreceipt.print_data"));
 }
 
 TEST_F(MoneyBillsTsql, AMultiWayReceiptWritesPostedRowsOrNothing) {

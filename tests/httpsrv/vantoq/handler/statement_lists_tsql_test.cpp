@@ -12,6 +12,7 @@
 
 #include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
+#include "httpsrv/vantoq/handler/all_post_routes.h"
 #include "httpsrv/vantoq/handler/post_handlers.h"
 #include "services/customer_account.h"
 #include "services/statement_pdf.h"
@@ -127,12 +128,8 @@ protected:
         Db().Exec("update Charges set Item = N'运费' where Charge_No = 'F1'");
     }
 
-    static const RouteMap& Routes() {
-        static const RouteMap routes = handler::PostHandlers();
-        return routes;
-    }
     static Answer Call(const std::string& path, const std::string& body) {
-        return PostRoute(Routes().at(path), body, "", "/vantoq" + path);
+        return PostRoute(testsupport::AllPostRoutes().at(path), body, "", "/vantoq" + path);
     }
     static std::vector<std::string> Column(const Answer& a, const char* key) {
         std::vector<std::string> out;
