@@ -719,13 +719,11 @@ void ClaimUnpostedBill(dbutil::Session& db, const BillKind& kind, std::string_vi
                        op);
 }
 
-void HoldSourceBill(dbutil::Session& tx, std::string_view source_table, std::string_view source_id) {
-    // The key as the ERP compares it: trailing blanks and letter case do not count.
-    std::string key(source_id.substr(0, source_id.find_last_not_of(' ') + 1));
-    if (key.empty()) return;
-    for (char& c : key)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    dbutil::HoldNumberLock(tx, "vantoq:source:" + std::string(source_table) + ":" + key);
+void HoldSourceBill(dbutil::Session& tx, std::string_view source_table, std::vector<std::string> source_ids) {
+    std::erase_if(source_ids, [](const std::string& id) { return id.find_first_not_of(' ') == std::string::npos; });
+    if (source_ids.empty()) return;
+    // The key lock folds the ids as the ERP compares them and takes several in one order.
+    dbutil::HoldKeyLock(tx, "source:" + std::string(source_table), std::move(source_ids));
 }
 
 void CheckAuditState(int64_t state) {

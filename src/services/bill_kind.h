@@ -166,12 +166,12 @@ void ChangeUnpostedBill(common::dbutil::Session& db, const BillKind& kind, std::
 /// either ends before it (the set is refused) or waits for its commit.
 void ClaimUnpostedBill(common::dbutil::Session& db, const BillKind& kind, std::string_view id, BillOp op);
 
-/// Holds the source bill `source_id` (a row of `source_table`, "Sorting", "Delivery" …) until the
-/// transaction `tx` ends. Every save, delete or audit that links a bill to a source bill, or sets
+/// Holds the source bills `source_ids` (rows of `source_table`, "Sorting", "Delivery" …) until the
+/// transaction `tx` ends, several in one order. Every save, delete or audit that links a bill to a source bill, or sets
 /// or clears the source's flag, takes it before it reads which bills name the source and before it
 /// writes its own link: two of them at once take turns, and the later one reads what the earlier
-/// committed. Nothing is held for an empty id or outside a transaction.
-void HoldSourceBill(common::dbutil::Session& tx, std::string_view source_table, std::string_view source_id);
+/// committed. Nothing is held for an empty id; outside a transaction it is a programming error.
+void HoldSourceBill(common::dbutil::Session& tx, std::string_view source_table, std::vector<std::string> source_ids);
 
 /// The `.state` guard: Error kNoUnaudit for 0, kInvalidState for anything but 1.
 void CheckAuditState(int64_t state);

@@ -24,7 +24,7 @@ std::optional<std::string> CreateMoveInFromMoveOut(dbutil::Session& tx, std::str
                                                    std::string_view user_id, int size_count) {
     // Never two transfer-ins of one transfer-out: one entered by hand already receives it (a
     // save of one beside this audit holds the transfer-out too, and one of the two finds the other).
-    HoldSourceBill(tx, "Delivery", moveout_id);
+    HoldSourceBill(tx, "Delivery", {std::string(moveout_id)});
     if (MoveInOfMoveOut(tx, moveout_id)) return std::nullopt;
     const BillKind& movein = GetBillKind("warehouse_movein");
     const BillKind& moveout = GetBillKind("warehouse_moveout");

@@ -608,7 +608,7 @@ Reply SaleDistributeChangePrice(Request& r) {
     auto tx = db.Begin();
     // Re-checked under the bill's hold as a source, which every outbound bill naming it takes
     // first: an outbound bill made meanwhile keeps its prices.
-    services::HoldSourceBill(*tx, "Sorting", in.ID);
+    services::HoldSourceBill(*tx, "Sorting", {in.ID});
     const auto locked = tx->Query(sql::kSaleDistributeLockPosted, in.ID);
     if (locked.empty()) throw Error(NotFoundText(in.ID));
     if (const auto again = tx->QueryScalar(sql::kSaleDistributeTakenBy, in.ID))

@@ -365,7 +365,7 @@ std::optional<std::string> SaveOutbound(Request& r, const zucommon::util::JsonAr
     std::string order_id;
     const auto take_distribution = [&](Session& tx) {
         if (v.distribute.empty()) return;
-        services::HoldSourceBill(tx, "Sorting", v.distribute);
+        services::HoldSourceBill(tx, "Sorting", {v.distribute});
         const auto used = tx.QueryScalar(sql::kSaleOutboundDistributeTaken, v.distribute, set_id);
         if (used)
             throw Error(std::string(kDistributeUsedPrefix) + *used + std::string(kDistributeUsedSuffix));

@@ -52,7 +52,7 @@ void WriteHeader(dbutil::Session& tx, const std::string& id, const StockBillInpu
 void CheckMoveOut(dbutil::Session& tx, const StockBillInput& in) {
     const std::string moveout = in.Text("moveout_id");
     if (moveout.empty()) return;
-    services::HoldSourceBill(tx, "Delivery", moveout);
+    services::HoldSourceBill(tx, "Delivery", {std::string(moveout)});
     if (const auto other = services::MoveInOfMoveOut(tx, moveout, in.id))
         throw zucommon::util::Error(std::string(kMoveOutTakenPrefix) + *other +
                                     std::string(kMoveOutTakenSuffix));

@@ -171,10 +171,7 @@ Reply Save(Request& r, const StockBillForm& form, const JsonArray& fields, JsonO
             // The source bills' flags follow the bills that name them: held before this header
             // names one, in one order, so that a delete or set beside it that clears a flag reads
             // this bill once it is committed.
-            const std::string named = in.Text(form.source->key);
-            const auto [first, second] = std::minmax(named, replaced_source);
-            services::HoldSourceBill(tx, form.source->table, first);
-            if (second != first) services::HoldSourceBill(tx, form.source->table, second);
+            services::HoldSourceBill(tx, form.source->table, {in.Text(form.source->key), replaced_source});
         }
         form.write_header(tx, id, in, add);
     };
@@ -240,7 +237,7 @@ Reply DeleteStockBill(Request& r, std::string_view kind_name, std::string_view p
     // before the source is read, so that no set or audit changes the bill between the two.
     services::ClaimUnpostedBill(*tx, kind, in.ID, services::BillOp::kDel);
     const std::string named = source ? StoredSource(*tx, kind, *source, in.ID) : std::string();
-    if (source) services::HoldSourceBill(*tx, source->table, named);
+    if (source) services::HoldSourceBill(*tx, source->table, {named});
     services::DeleteBill(*tx, kind, in.ID);
     if (source) ReleaseSource(*tx, kind, *source, named);
     if (!kind.own_table.empty())
