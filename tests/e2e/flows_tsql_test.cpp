@@ -612,7 +612,6 @@ TEST_F(InitDbCommandTsql, InstallsOnTheBareStandInErpAndAgain) {
                                     Database().Source() + "\"\n");
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
-        if (run == 2) Database().DropViewsForReinstall();
         const auto result = testsupport::RunProgram(VANTOQSRV_BIN, {"-initdb"}, dir.path(), "yes\n", 120s);
         EXPECT_EQ(result.status, 0);
         EXPECT_NE(result.out.find("更新数据库成功"), std::string::npos) << result.out;

@@ -297,38 +297,8 @@ std::unique_ptr<TsqlDatabase> TsqlDatabase::FromTemplate(TsqlEngine& engine, con
     return made;
 }
 
-namespace {
-
-// The engine refuses to drop a view that another view reads, where SQL Server drops it and
-// leaves the reader to fail until it is made again. The installer drops and re-creates every
-// view of the application schema, so a run after the first would stop at the first view read by
-// another. Dropping them all first, readers before what they read, gives the state SQL Server
-// reaches on the way; what the installer then makes is the same.
-void DropApplicationViews(dbutil::Session& db, const std::string& schema) {
-    std::vector<std::string> views;
-    for (const auto& row : db.Query("select name from sys.views where schema_id = schema_id(?)",
-                                    std::vector<dbutil::Value>{schema})) {
-        views.push_back(schema + "." + row.Text("name"));
-    }
-    while (!views.empty()) {
-        std::vector<std::string> left;
-        for (const std::string& view : views) {
-            try {
-                dbutil::DropView(db, view);
-            } catch (const dbutil::DbError&) {
-                left.push_back(view);
-            }
-        }
-        if (left.size() == views.size()) break;  // leave the rest to the installer's own error
-        views = std::move(left);
-    }
-}
-
-}  // namespace
-
 std::optional<std::string> TsqlDatabase::Install(std::vector<std::string>* notices) {
     dbutil::SetAppSchemaForTest(options_.schema);
-    DropViewsForReinstall();
     tools::initdb::InstallSettings settings;
     settings.app_schema = AppSchema();
     settings.erp_version = options_.erp_version;
@@ -343,9 +313,6 @@ std::optional<std::string> TsqlDatabase::Install(std::vector<std::string>* notic
     });
 }
 
-void TsqlDatabase::DropViewsForReinstall() {
-    DropApplicationViews(*db_, AppSchema());
-}
 
 void TsqlTest::SetUpDatabase(const TsqlOptions& options) {
     skip_.clear();

@@ -25,9 +25,7 @@
 //   };
 //
 // The application schema is "vantoq" (an empty schema, dbo, meets the ERP's Goods, Customer and
-// Warehouse, and the installer refuses it). Run the installer again with Database().Install();
-// the engine will not drop a view that another view reads (SQL Server does), so anything else
-// that re-runs it calls Database().DropViewsForReinstall() first.
+// Warehouse, and the installer refuses it). Run the installer again with Database().Install().
 //
 // Name the test file `<something>_tsql_test.cpp`: those files are built into a program of their
 // own (`<layer program>_tsql`), labelled `tsql` in CTest (ctest -L tsql). A ctest run first makes
@@ -136,13 +134,8 @@ public:
     std::string Source() const { return engine_.Source(name_); }
 
     /// Runs the real installer once more with the suite's settings; nullopt on success, else its
-    /// error. `notices` receives the lines it reports (skipped objects). It first calls
-    /// DropViewsForReinstall.
+    /// error. `notices` receives the lines it reports (skipped objects).
     std::optional<std::string> Install(std::vector<std::string>* notices = nullptr);
-    /// Drops the application schema's views, which the engine, unlike SQL Server, will not drop
-    /// while another view reads them: call it before running the installer again by other means
-    /// (the installer makes them all again).
-    void DropViewsForReinstall();
     /// The lines the first installer run reported.
     const std::vector<std::string>& install_notices() const { return notices_; }
     /// How long making it took (create, stand-in ERP, installer), in milliseconds.

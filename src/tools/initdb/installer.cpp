@@ -83,7 +83,9 @@ void ExecObject(Installer& installer, const SqlObject& object) {
     installer.db.Exec(installer.registry.Render(object, installer.settings));
 }
 
-void CreateObject(Installer& installer, const SqlObject& object) {
+namespace {
+
+void DropObject(Installer& installer, const SqlObject& object) {
     const std::string name = QualifiedName(object);
     switch (object.kind) {
         case ObjectKind::kProcedure:
@@ -101,6 +103,12 @@ void CreateObject(Installer& installer, const SqlObject& object) {
         case ObjectKind::kBatch:
             break;
     }
+}
+
+}  // namespace
+
+void CreateObject(Installer& installer, const SqlObject& object) {
+    DropObject(installer, object);
     ExecObject(installer, object);
 }
 
@@ -114,6 +122,12 @@ void RunCreators(Installer& installer, const std::vector<Creator>& creators) {
             }
         }
     }
+}
+
+void DropCreated(Installer& installer, const std::vector<Creator>& creators) {
+    for (auto creator = creators.rbegin(); creator != creators.rend(); ++creator)
+        for (auto name = creator->objects.rbegin(); name != creator->objects.rend(); ++name)
+            if (const SqlObject* object = installer.registry.Find(*name)) DropObject(installer, *object);
 }
 
 std::optional<std::string> RunInstaller(dbutil::Session& db, const Registry& registry,

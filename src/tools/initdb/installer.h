@@ -69,4 +69,8 @@ void ExecObject(Installer& installer, const SqlObject& object);
 /// Runs the creators in order; objects the registry lacks are reported and skipped.
 void RunCreators(Installer& installer, const std::vector<Creator>& creators);
 
+/// Drops the creators' objects that exist, in the reverse of their order, so that an object
+/// goes before the objects it uses.
+void DropCreated(Installer& installer, const std::vector<Creator>& creators);
+
 }  // namespace tools::initdb

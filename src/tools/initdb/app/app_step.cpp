@@ -33,6 +33,10 @@ void InitBegin(Installer& installer) {
     BeginStep(installer, "ERP表补丁");
     InitBeforeFuncPatch(installer);
     BeginStep(installer, "函数与存储过程");
+    // The views of an earlier run go first, dependants before what they use: some servers refuse
+    // to drop a function or view that a view names (SQL Server lets it go and the view waits for
+    // its re-creation). The view step below makes every one again.
+    DropCreated(installer, ViewCreationOrder());
     RunCreators(installer, FuncCreationOrder());
     // Views last: unlike procedures they need every table and column they name at creation.
     BeginStep(installer, "视图");
