@@ -15,8 +15,9 @@
 # config/vantoqsrv.sample.toml once.
 #
 # The demo database: the engine of ../shared/tsql-engine (VANTOQ_TSQL_ENGINE names another)
-# with database morvay, the stand-in ERP of tools/erpdb, the installer (-initdb) and the operator
-# "demo". It is kept in run/tsql between runs; delete that folder for a fresh one.
+# with database morvay, the stand-in ERP of tools/erpdb, the installer (-initdb), the small data
+# set of tools/erpscale (40 goods, their bills and shops) and the operator "demo", who sees all of
+# it. It is kept in run/tsql between runs; delete that folder for a fresh one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -121,7 +122,7 @@ esac
 
 bash scripts/install-deps.sh
 # Only the server and the tools that a run needs; the tests and benchmarks build with scripts/test.sh.
-TARGETS="vantoqsrv sqlapply signon" bash scripts/build.sh
+TARGETS="vantoqsrv sqlapply signon erpscale" bash scripts/build.sh
 if [ -f "$run/run-local.pid" ] && kill -0 "$(cat "$run/run-local.pid")" 2>/dev/null; then
     say "already running (pid $(cat "$run/run-local.pid")); stop it with: scripts/run-local.sh stop"; exit 1
 fi
@@ -173,6 +174,19 @@ if [ -z "$encrypted" ] && { [ "$source" = "$sample_source" ] || toml_marked "$co
                     insert into dbo.[Right] (UserNo, UserName) values ('demo', N'演示')
                 if not exists (select 1 from ${schema:-dbo}.ztuser where id = 'demo')
                     insert into ${schema:-dbo}.ztuser (id, isadmin) values ('demo', 1)"
+            # A small business to look at: the data set of tools/erpscale at its smallest size, and
+            # every customer, warehouse, supplier and brand for the demo operator.
+            "$build/tools/erpscale" --size tiny --schema "${schema:-dbo}" > "$run/demo-data.sql"
+            "$build/tools/sqlapply" --source "sqlserver://$login?database=morvay" "$run/demo-data.sql" >/dev/null
+            "$build/tools/sqlapply" --source "sqlserver://$login?database=morvay" -Q "
+                delete from dbo.RightCust where UserNo = 'demo'
+                delete from dbo.RightWare where UserNo = 'demo'
+                delete from dbo.RightSupply where UserNo = 'demo'
+                delete from dbo.RightBrand where UserNo = 'demo'
+                insert into dbo.RightCust (UserNo, Customer_ID) values ('demo', N'全部')
+                insert into dbo.RightWare (UserNo, Warehouse_No) values ('demo', N'全部')
+                insert into dbo.RightSupply (UserNo, Supply_No) values ('demo', N'全部')
+                insert into dbo.RightBrand (UserNo, Brand) values ('demo', N'全部')"
         fi
         say "demo database ready in $(( $(date +%s) - t0 )) s (engine log $TSQL_DIR/server.log)"
         addr=$(toml_get "$conf" httpserver addr)
