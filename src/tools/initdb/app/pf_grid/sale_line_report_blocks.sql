@@ -145,9 +145,13 @@ number names one bill, as the bill table's key. */ -}}
                 + N' select row_number() over (order by (select null)) gk, q.* into ' + quotename(@goods)
                 + N' from (select distinct goods_no from ' + quotename(@rows) + N') q;'
                 + N' select row_number() over (order by (select null)) ck, q.* into ' + quotename(@colors)
-                + N' from (select distinct goods_no, isnull(colorid, '''') colorid from ' + quotename(@rows) + N') q'
+                + N' from (select distinct goods_no, isnull(colorid, '''') colorid from ' + quotename(@rows) + N') q;'
+                -- Indexed keys tell the planner that each line meets one row of them.
+                + N' create unique index idx_key on ' + quotename(@bills) + N' (bill_code);'
+                + N' create unique index idx_key on ' + quotename(@goods) + N' (goods_no);'
+                + N' create unique index idx_key on ' + quotename(@colors) + N' (goods_no, colorid)'
             exec sp_executesql @sql
-            set @sql = N'select b.bk, g.gk, c.ck, r.goods_no, r.price, r.unit_price' + replace(replace(@sums, N'sum(c.', N'r.'), N')', N'')
+            set @sql = N'select b.bk, g.gk, c.ck, r.goods_no, r.price, r.unit_price' + replace(@sums, N'c.', N'r.')
                 + N' into ' + quotename(@keyed) + N' from ' + quotename(@rows) + N' r'
                 + N' inner join ' + quotename(@bills) + N' b on b.bill_code = r.bill_code'
                 + N' inner join ' + quotename(@goods) + N' g on g.goods_no = r.goods_no'
@@ -155,9 +159,11 @@ number names one bill, as the bill table's key. */ -}}
             exec sp_executesql @sql
             exec dbo.p_GetColDataFromSize @RowTable = @keyed, @ColTable = @cols
 
-            -- The order: a rank per run of bill, goods or colour columns, a line column as it is.
+            -- The order: a rank per run of bill, goods or colour columns, a line column as it is. The
+            -- lines are grouped by the order's columns first, so that their grouping leaves them in
+            -- nearly the order they are numbered in.
             select @rank_b = N'', @rank_g = N'', @rank_c = N'', @order = N'', @cur = N'', @cur_run = 0,
-                @cur_kind = N'', @line_group = N'', @p = 0
+                @cur_kind = N'', @select = N'', @line_group = N'', @p = 0
             while 1 = 1
             begin
                 set @kind = null
@@ -170,7 +176,8 @@ number names one bill, as the bill table's key. */ -}}
                     if @cur_kind = N'B' set @rank_b = @rank_b + @cur
                     if @cur_kind = N'G' set @rank_g = @rank_g + @cur
                     if @cur_kind = N'C' set @rank_c = @rank_c + @cur
-                    select @order = @order + N',q.' + @item, @line_group = @line_group + N', ' + lower(@cur_kind) + N'.' + @item
+                    select @order = @order + N',q.' + @item, @select = @select + N', ' + lower(@cur_kind) + N'.' + @item,
+                        @line_group = @line_group + N', ' + lower(@cur_kind) + N'.' + @item
                     set @cur = N''
                 end
                 if @kind is null break
@@ -178,12 +185,15 @@ number names one bill, as the bill table's key. */ -}}
                     set @cur = @cur + case when @cur = N'' then N'' else N',' end + quotename(@name) + @dir
                 else
                     set @order = @order + N',q.' + quotename(@name) + @dir
+                if @kind = N'L'
+                    set @line_group = @line_group + N', ' + case @name when N'size'
+                        then N'cast(isnull(l.[size], '''') as varchar(50))' else N'cast(l.' + @name + N' as decimal(18, 2))' end
                 select @cur_run = @run, @cur_kind = @kind
             end
             set @order = substring(@order, 2, len(@order))
 
             -- The chosen columns: the output list, each table's columns for its rank, the line columns.
-            select @out = N'', @group_b = N'', @group_g = N'', @group_c = N'', @line_select = @line_group, @p = 0
+            select @out = N'', @group_b = N'', @group_g = N'', @group_c = N'', @line_select = @select, @p = 0
             while 1 = 1
             begin
                 set @kind = null
@@ -194,10 +204,13 @@ number names one bill, as the bill table's key. */ -}}
                 if @kind = N'G' set @group_g = @group_g + case when @group_g = N'' then N'' else N',' end + quotename(@name)
                 if @kind = N'C' set @group_c = @group_c + case when @group_c = N'' then N'' else N',' end + quotename(@name)
                 if @kind = N'L'
-                    select @line_select = @line_select + case @name when N'size'
-                            then N', cast(isnull(l.[size], '''') as varchar(50)) [size]'
-                            else N', cast(l.' + @name + N' as decimal(18, 2)) ' + @name end,
-                        @line_group = @line_group + N', l.' + quotename(@name)
+                begin
+                    set @item = case @name when N'size' then N'cast(isnull(l.[size], '''') as varchar(50))'
+                        else N'cast(l.' + @name + N' as decimal(18, 2))' end
+                    set @line_select = @line_select + N', ' + @item + N' ' + quotename(@name)
+                    if not exists (select 1 from @items where ord = 1 and name = @name)
+                        set @line_group = @line_group + N', ' + @item
+                end
                 if @kind = N'F'
                     set @line_select = @line_select + case @name
                         when N'quantity' then N', sum(isnull(l.quantity, 0)) quantity'
@@ -210,25 +223,30 @@ number names one bill, as the bill table's key. */ -}}
             while @k <= 3
             begin
                 if @k = 1
-                    select @name = @bills, @cur = @group_b, @item = @rank_b, @source = N'select l.bk,'
+                    select @name = @bills, @key = N'bk', @cur = @group_b, @item = @rank_b, @source = N'select l.bk,'
                         + N' cast(l.bill_code as varchar(50)) bill_code, cast(l.bill_date as varchar(50)) bill_date,'
                         + N' cast(l.customer_code as varchar(50)) customer_code, cast(l.warehouse_code as varchar(50)) warehouse_code,'
                         {{- template "sale_line_bill_columns" .}}
                         + N' from ' + quotename(@bills) + N' l'
                         {{- template "sale_line_bill_joins" .}}
                 if @k = 2
-                    select @name = @goods, @cur = @group_g, @item = @rank_g, @source = N'select l.gk,'
+                    select @name = @goods, @key = N'gk', @cur = @group_g, @item = @rank_g, @source = N'select l.gk,'
                         + N' cast(l.goods_no as varchar(50)) goods_code, v.avatar_url, v.name goods_name,'
                         + N' v.category_name category, v.brand_name brand, v.year_name [year], v.season_name season,'
                         + N' v.sex_name sex from ' + quotename(@goods) + N' l'
                         + N' inner join {{.AppSchemaName}}.v_goods v with (nolock) on v.id = l.goods_no'
                 if @k = 3
-                    select @name = @colors, @cur = @group_c, @item = @rank_c, @source = N'select l.ck,'
+                    select @name = @colors, @key = N'ck', @cur = @group_c, @item = @rank_c, @source = N'select l.ck,'
                         + N' cast(l.colorid as varchar(50)) color_code, vc.color color_name from ' + quotename(@colors) + N' l'
                         + N' left join dbo.vgoodscolor vc on vc.goods_no = l.goods_no and vc.colorid = l.colorid'
                 set @sql = N'select row_number() over (order by (select null)) rid, q.*, '
                     + case when @cur = N'' then N'1' else N'dense_rank() over (order by ' + @cur + N')' end + N' gr'
                     + @item + N' into ' + quotename(@name + N'n') + N' from (' + @source + N') q'
+                exec sp_executesql @sql
+                set @sql = N'if exists (select 1 from ' + quotename(@name + N'n') + N' group by ' + @key + N' having count(*) > 1)'
+                    + N' create index idx_key on ' + quotename(@name + N'n') + N' (' + @key + N')'
+                    + N' else create unique index idx_key on ' + quotename(@name + N'n') + N' (' + @key + N');'
+                    + N' create unique index idx_rid on ' + quotename(@name + N'n') + N' (rid)'
                 exec sp_executesql @sql
                 set @k = @k + 1
             end
@@ -240,7 +258,7 @@ number names one bill, as the bill table's key. */ -}}
                 + N' inner join ' + quotename(@bills + N'n') + N' b on b.bk = l.bk'
                 + N' inner join ' + quotename(@goods + N'n') + N' g on g.gk = l.gk'
                 + N' inner join ' + quotename(@colors + N'n') + N' c on c.ck = l.ck'
-                + N' group by b.gr, g.gr, c.gr' + @line_group + N') q'
+                + N' group by ' + substring(@line_group + N', ', 3, len(@line_group)) + N'b.gr, g.gr, c.gr) q'
             exec sp_executesql @sql
             set @sql = N'select s.id' + @out + N' into ' + @table
                 + N' from ' + quotename(@grouped) + N' s inner join ' + quotename(@bills + N'n') + N' b on b.rid = s.rb'
@@ -306,7 +324,7 @@ the user are parameters. */ -}}
         @bills nvarchar(300), @goods nvarchar(300), @colors nvarchar(300), @grouped nvarchar(300), @keyed nvarchar(300),
         @rank_b nvarchar(max), @rank_g nvarchar(max), @rank_c nvarchar(max), @order nvarchar(max), @cur nvarchar(max),
         @cur_kind nchar(1), @cur_run int, @out nvarchar(max), @line_select nvarchar(max), @line_group nvarchar(max),
-        @group_b nvarchar(max), @group_g nvarchar(max), @group_c nvarchar(max)
+        @group_b nvarchar(max), @group_g nvarchar(max), @group_c nvarchar(max), @key nvarchar(10)
     declare @items table (pos int identity(1, 1), ord bit not null, name nvarchar(100) not null, dir nvarchar(10) not null,
         kind nchar(1) null, run int null)
     {{template "rpttag_check" .}}
@@ -351,8 +369,10 @@ the user are parameters. */ -}}
             set @where = @where + N' and g.Brand in (select rb.Brand from dbo.RightBrand rb where rb.UserNo = @userid)'
 
         {{template "size_column_sums" .}}
+        set @sums = replace(replace(@sums, N'sum(c.', N'c.'), N')', N'')
 
-        -- One row per bill, goods, price and colour with its size columns, then one per size.
+        -- One row per goods line and colour with its size columns, then one per size. Lines of one
+        -- bill, goods, price and colour are summed with the rest of the result.
         set @sql = N'select a.{{.LineBillId}} bill_code, cast(cast(a.{{.LineDate}} as date) as char(10)) bill_date,'
             + N' rtrim(a.Warehouse_No) warehouse_code, rtrim(a.Customer_ID) customer_code, rtrim(b.Goods_No) goods_no,'
             + N' isnull(b.{{.LinePrice}}, 0) price, cast(0 as decimal(18, 2)) unit_price, rtrim(c.ColorID) colorid'
@@ -364,8 +384,6 @@ the user are parameters. */ -}}
             + N' inner join dbo.Warehouse wt with (nolock) on wt.Warehouse_No = a.Warehouse_No'
             + N' inner join dbo.Customer ct with (nolock) on ct.Customer_ID = a.Customer_ID'
             + N' inner join dbo.Goods g with (nolock) on g.Goods_No = b.Goods_No where 1 = 1{{if .LineFixed}} {{.LineFixed}}{{end}}' + @where
-            + N' group by a.{{.LineBillId}}, cast(cast(a.{{.LineDate}} as date) as char(10)), a.Warehouse_No, a.Customer_ID,'
-            + N' b.Goods_No, b.{{.LinePrice}}, c.ColorID'
         exec sp_executesql @sql, N'{{template "list_filter_declarations" .}}, @userid varchar(100)',
             {{template "list_filter_arguments" .}}, @userid
         -- A tag price is the customer's for the goods, the same on every size of a line.
