@@ -38,6 +38,280 @@ by @orderby or else by every field; then its index. */ -}}
         set @sql = N'create index idx_id on ' + @table + N' (id)'
         exec sp_executesql @sql{{end -}}
 
+{{- /* The columns of a line's bill x, its customer ct and warehouse wt, and their joins to the
+line table l by its bill_code, customer_code and warehouse_code, for a select's text: each line
+starts with a plus. */ -}}
+{{- define "sale_line_bill_columns"}}
+                + N' x.Manual_ID manual_code, rtrim(ct.Abbrev) customer_abbrev, rtrim(ct.Customer_Na) customer_name,'
+                + N' ct.Province province, ct.City city, rtrim(wt.Warehouse_Na) warehouse_name, x.Saleman salesman_name,'
+                + N' x.{{.LineMode}} outbound_mode,'
+                {{- if .LineOutbound}}
+                + N' x.SortingID dist_code, x.OrderID order_code,'
+                {{- end}}{{if .LineReturn}}
+                + N' x.DealereturnID return_code,'
+                {{- end}}{{if .LineDistribute}}
+                + N' cast(isnull(x.Flag, 0) as int) finished, o.DeliveryID outbound_code, x.OrderID order_code,'
+                {{- end}}
+                + N' cast(cast(x.Input_Date as date) as char(10)) created_at,'
+                + N' cast(cast(x.PostedDate as date) as char(10)) audited_at,'
+                + N' cast(isnull(x.Posted, 0) as int) state, convert(varchar(500), x.Remark) remark'{{end -}}
+{{- define "sale_line_bill_joins"}}
+                + N' inner join dbo.{{.LineHeader}} x with (nolock) on x.{{.LineBillId}} = l.bill_code'
+                + N' inner join dbo.Customer ct with (nolock) on ct.Customer_ID = l.customer_code'
+                + N' inner join dbo.Warehouse wt with (nolock) on wt.Warehouse_No = l.warehouse_code'
+                {{- if .LineDistribute}}
+                -- One outbound bill per distribution bill, so that a second one never counts its lines twice.
+                + N' left join (select SortingID, min(DeliveryID) DeliveryID from dbo.Delivery with (nolock)'
+                + N' where isnull(SortingID, '''') <> '''' group by SortingID) o on o.SortingID = l.bill_code'
+                {{- end}}{{end -}}
+
+{{- /* The output items of a wholesale line report as the procedure's @items: the chosen columns
+(ord 0) and the order (ord 1, @orderby or else every chosen column), each with its direction, the
+table it is read from (B the bill with its customer and warehouse, G the goods, C the goods'
+colour, L the size line, F a summed figure) and, in the order, the run of neighbours from one
+table that one rank stands for. @ranked is 1 when every item is a plain column of the report and
+one at least is not a figure; else the result is summed over the text columns themselves. */ -}}
+{{- define "sale_line_ranked_items"}}set @ranked = 1
+        set @k = 1
+        while @k <= len(@fields)
+        begin
+            set @p = charindex(N',', @fields + N',', @k)
+            set @item = substring(@fields, @k, @p - @k)
+            if left(@item, 3) = N'a."' and right(@item, 1) = N'"' and len(@item) > 4
+                insert into @items (ord, name, dir) values (0, substring(@item, 4, len(@item) - 4), N'')
+            else set @ranked = 0
+            set @k = @p + 1
+        end
+        set @cur = case when isnull(@orderby, '') = '' then @fields else @orderby end
+        set @k = 1
+        while @k <= len(@cur)
+        begin
+            set @p = charindex(N',', @cur + N',', @k)
+            set @item = ltrim(rtrim(substring(@cur, @k, @p - @k)))
+            set @dir = N''
+            if right(@item, 5) = N' desc' select @dir = N' desc', @item = rtrim(left(@item, len(@item) - 5))
+            else if right(@item, 4) = N' asc' set @item = rtrim(left(@item, len(@item) - 4))
+            if left(@item, 3) = N'a."' and right(@item, 1) = N'"' and len(@item) > 4
+                insert into @items (ord, name, dir) values (1, substring(@item, 4, len(@item) - 4), @dir)
+            else set @ranked = 0
+            set @k = @p + 1
+        end
+        update @items set kind = case
+            when name in (N'bill_code', N'manual_code', N'bill_date', N'customer_code', N'customer_abbrev',
+                N'customer_name', N'province', N'city', N'warehouse_code', N'warehouse_name', N'salesman_name',
+                N'outbound_mode', N'created_at', N'audited_at', N'state', N'remark'
+                {{- if .LineOutbound}}, N'dist_code', N'order_code'{{end}}
+                {{- if .LineReturn}}, N'return_code'{{end}}
+                {{- if .LineDistribute}}, N'finished', N'outbound_code', N'order_code'{{end}}) then N'B'
+            when name in (N'goods_code', N'avatar_url', N'goods_name', N'category', N'brand', N'year', N'season',
+                N'sex') then N'G'
+            when name in (N'color_code', N'color_name') then N'C'
+            when name in (N'size', N'price', N'unit_price') then N'L'
+            when name in (N'quantity', N'amount', N'unit_amount') then N'F' end
+        if exists (select 1 from @items where kind is null)
+            or not exists (select 1 from @items where ord = 0 and kind <> N'F')
+            or exists (select 1 from @items o where o.ord = 1
+                and not exists (select 1 from @items f where f.ord = 0 and f.name = o.name))
+            set @ranked = 0
+        -- Neighbours in the order from the bill, goods or colour table make one run; a line column is
+        -- a run of its own.
+        set @run = 0
+        set @cur_kind = N''
+        set @p = 0
+        while exists (select 1 from @items where ord = 1 and pos > @p)
+        begin
+            select top 1 @p = pos, @kind = kind from @items where ord = 1 and pos > @p order by pos
+            if not (@kind = @cur_kind and @kind in (N'B', N'G', N'C')) set @run = @run + 1
+            update @items set run = @run where pos = @p
+            set @cur_kind = @kind
+        end{{end -}}
+
+{{- /* The result table from @rows by the ranks of @items. The bills, goods and colours of @rows are
+given integer keys once, in a small table each, and the size lines of @cols carry those keys only;
+the names are read once per bill, goods and colour, each row with the rank of its chosen columns
+(gr: equal columns, equal rank) and of each run of the order (o<run>). The lines are summed over
+those ranks and the chosen line columns and numbered by the order's ranks, and only then are the
+names joined, row by row, so that no pass over the size lines compares text but the size's own:
+the same rows, in the same order and grouping, as summing over the text columns themselves. A bill
+number names one bill, as the bill table's key. */ -}}
+{{- define "sale_line_ranked_result"}}set @keyed = N'##' + replace(cast(newid() as varchar(40)), '-', '')
+            set @bills = N'##' + replace(cast(newid() as varchar(40)), '-', '')
+            set @goods = N'##' + replace(cast(newid() as varchar(40)), '-', '')
+            set @colors = N'##' + replace(cast(newid() as varchar(40)), '-', '')
+            set @grouped = N'##' + replace(cast(newid() as varchar(40)), '-', '')
+            set @sql = N'select row_number() over (order by (select null)) bk, q.* into ' + quotename(@bills)
+                + N' from (select bill_code, max(bill_date) bill_date, max(isnull(warehouse_code, '''')) warehouse_code,'
+                + N' max(isnull(customer_code, '''')) customer_code from ' + quotename(@rows) + N' group by bill_code) q;'
+                + N' select row_number() over (order by (select null)) gk, q.* into ' + quotename(@goods)
+                + N' from (select distinct goods_no from ' + quotename(@rows) + N') q;'
+                + N' select row_number() over (order by (select null)) ck, q.* into ' + quotename(@colors)
+                + N' from (select distinct goods_no, isnull(colorid, '''') colorid from ' + quotename(@rows) + N') q;'
+                -- Indexed keys tell the planner that each line meets one row of them.
+                + N' create unique index idx_key on ' + quotename(@bills) + N' (bill_code);'
+                + N' create unique index idx_key on ' + quotename(@goods) + N' (goods_no);'
+                + N' create unique index idx_key on ' + quotename(@colors) + N' (goods_no, colorid)'
+            exec sp_executesql @sql
+            set @sql = N'select b.bk, g.gk, c.ck, r.goods_no, r.price, r.unit_price' + replace(@sums, N'c.', N'r.')
+                + N' into ' + quotename(@keyed) + N' from ' + quotename(@rows) + N' r'
+                + N' inner join ' + quotename(@bills) + N' b on b.bill_code = r.bill_code'
+                + N' inner join ' + quotename(@goods) + N' g on g.goods_no = r.goods_no'
+                + N' inner join ' + quotename(@colors) + N' c on c.goods_no = r.goods_no and c.colorid = isnull(r.colorid, '''')'
+            exec sp_executesql @sql
+            exec dbo.p_GetColDataFromSize @RowTable = @keyed, @ColTable = @cols
+
+            -- The order: a rank per run of bill, goods or colour columns, a line column as it is. The
+            -- lines are grouped by the order's columns first, so that their grouping leaves them in
+            -- nearly the order they are numbered in.
+            select @rank_b = N'', @rank_g = N'', @rank_c = N'', @order = N'', @cur = N'', @cur_run = 0,
+                @cur_kind = N'', @select = N'', @line_group = N'', @p = 0
+            while 1 = 1
+            begin
+                set @kind = null
+                select top 1 @p = pos, @kind = kind, @run = run, @name = name, @dir = dir
+                from @items where ord = 1 and pos > @p order by pos
+                if @cur_run > 0 and (@kind is null or @run <> @cur_run) and @cur_kind in (N'B', N'G', N'C')
+                begin
+                    set @item = N'o' + cast(@cur_run as nvarchar(10))
+                    set @cur = N', dense_rank() over (order by ' + @cur + N') ' + @item
+                    if @cur_kind = N'B' set @rank_b = @rank_b + @cur
+                    if @cur_kind = N'G' set @rank_g = @rank_g + @cur
+                    if @cur_kind = N'C' set @rank_c = @rank_c + @cur
+                    select @order = @order + N',q.' + @item, @select = @select + N', ' + lower(@cur_kind) + N'.' + @item,
+                        @line_group = @line_group + N', ' + lower(@cur_kind) + N'.' + @item
+                    set @cur = N''
+                end
+                if @kind is null break
+                if @kind in (N'B', N'G', N'C')
+                    set @cur = @cur + case when @cur = N'' then N'' else N',' end + quotename(@name) + @dir
+                else
+                    set @order = @order + N',q.' + quotename(@name) + @dir
+                if @kind = N'L'
+                    set @line_group = @line_group + N', ' + case @name when N'size'
+                        then N'cast(isnull(l.[size], '''') as varchar(50))' else N'cast(l.' + @name + N' as decimal(18, 2))' end
+                select @cur_run = @run, @cur_kind = @kind
+            end
+            set @order = substring(@order, 2, len(@order))
+
+            -- The chosen columns: the output list, each table's columns for its rank, the line columns.
+            select @out = N'', @group_b = N'', @group_g = N'', @group_c = N'', @line_select = @select, @p = 0
+            while 1 = 1
+            begin
+                set @kind = null
+                select top 1 @p = pos, @kind = kind, @name = name from @items where ord = 0 and pos > @p order by pos
+                if @kind is null break
+                set @out = @out + N', ' + case when @kind in (N'B', N'G', N'C') then lower(@kind) else N's' end + N'.' + quotename(@name)
+                if @kind = N'B' set @group_b = @group_b + case when @group_b = N'' then N'' else N',' end + quotename(@name)
+                if @kind = N'G' set @group_g = @group_g + case when @group_g = N'' then N'' else N',' end + quotename(@name)
+                if @kind = N'C' set @group_c = @group_c + case when @group_c = N'' then N'' else N',' end + quotename(@name)
+                if @kind = N'L'
+                begin
+                    set @item = case @name when N'size' then N'cast(isnull(l.[size], '''') as varchar(50))'
+                        else N'cast(l.' + @name + N' as decimal(18, 2))' end
+                    set @line_select = @line_select + N', ' + @item + N' ' + quotename(@name)
+                    if not exists (select 1 from @items where ord = 1 and name = @name)
+                        set @line_group = @line_group + N', ' + @item
+                end
+                if @kind = N'F'
+                    set @line_select = @line_select + case @name
+                        when N'quantity' then N', sum(isnull(l.quantity, 0)) quantity'
+                        when N'amount' then N', sum(cast(l.price * isnull(l.quantity, 0) as decimal(18, 2))) amount'
+                        else N', sum(cast(l.unit_price * isnull(l.quantity, 0) as decimal(18, 2))) unit_amount' end
+            end
+
+            -- Once per bill, goods and colour, with every row its joins give, and the ranks of each.
+            set @k = 1
+            while @k <= 3
+            begin
+                if @k = 1
+                    select @name = @bills, @key = N'bk', @cur = @group_b, @item = @rank_b, @source = N'select l.bk,'
+                        + N' cast(l.bill_code as varchar(50)) bill_code, cast(l.bill_date as varchar(50)) bill_date,'
+                        + N' cast(l.customer_code as varchar(50)) customer_code, cast(l.warehouse_code as varchar(50)) warehouse_code,'
+                        {{- template "sale_line_bill_columns" .}}
+                        + N' from ' + quotename(@bills) + N' l'
+                        {{- template "sale_line_bill_joins" .}}
+                if @k = 2
+                    select @name = @goods, @key = N'gk', @cur = @group_g, @item = @rank_g, @source = N'select l.gk,'
+                        + N' cast(l.goods_no as varchar(50)) goods_code, v.avatar_url, v.name goods_name,'
+                        + N' v.category_name category, v.brand_name brand, v.year_name [year], v.season_name season,'
+                        + N' v.sex_name sex from ' + quotename(@goods) + N' l'
+                        + N' inner join {{.AppSchemaName}}.v_goods v with (nolock) on v.id = l.goods_no'
+                if @k = 3
+                    select @name = @colors, @key = N'ck', @cur = @group_c, @item = @rank_c, @source = N'select l.ck,'
+                        + N' cast(l.colorid as varchar(50)) color_code, vc.color color_name from ' + quotename(@colors) + N' l'
+                        + N' left join dbo.vgoodscolor vc on vc.goods_no = l.goods_no and vc.colorid = l.colorid'
+                set @sql = N'select row_number() over (order by (select null)) rid, q.*, '
+                    + case when @cur = N'' then N'1' else N'dense_rank() over (order by ' + @cur + N')' end + N' gr'
+                    + @item + N' into ' + quotename(@name + N'n') + N' from (' + @source + N') q'
+                exec sp_executesql @sql
+                set @sql = N'if exists (select 1 from ' + quotename(@name + N'n') + N' group by ' + @key + N' having count(*) > 1)'
+                    + N' create index idx_key on ' + quotename(@name + N'n') + N' (' + @key + N')'
+                    + N' else create unique index idx_key on ' + quotename(@name + N'n') + N' (' + @key + N');'
+                    + N' create unique index idx_rid on ' + quotename(@name + N'n') + N' (rid)'
+                exec sp_executesql @sql
+                set @k = @k + 1
+            end
+
+            -- The size lines summed over the ranks and numbered, then the names joined by row.
+            set @sql = N'select row_number() over (order by ' + @order + N') id, q.* into ' + quotename(@grouped)
+                + N' from (select min(b.rid) rb, min(g.rid) rg, min(c.rid) rc' + @line_select
+                + N' from ' + quotename(@cols) + N' l'
+                + N' inner join ' + quotename(@bills + N'n') + N' b on b.bk = l.bk'
+                + N' inner join ' + quotename(@goods + N'n') + N' g on g.gk = l.gk'
+                + N' inner join ' + quotename(@colors + N'n') + N' c on c.ck = l.ck'
+                + N' group by ' + substring(@line_group + N', ', 3, len(@line_group)) + N'b.gr, g.gr, c.gr) q'
+            exec sp_executesql @sql
+            set @sql = N'select s.id' + @out + N' into ' + @table
+                + N' from ' + quotename(@grouped) + N' s inner join ' + quotename(@bills + N'n') + N' b on b.rid = s.rb'
+                + N' inner join ' + quotename(@goods + N'n') + N' g on g.rid = s.rg'
+                + N' inner join ' + quotename(@colors + N'n') + N' c on c.rid = s.rc'
+            exec sp_executesql @sql
+            set @sql = N'create index idx_id on ' + @table + N' (id)'
+            exec sp_executesql @sql
+            set @sql = N'drop table ' + quotename(@keyed) + N'; drop table ' + quotename(@grouped)
+            set @k = 1
+            while @k <= 3
+            begin
+                set @name = case @k when 1 then @bills when 2 then @goods else @colors end
+                set @sql = @sql + N'; drop table ' + quotename(@name) + N'; drop table ' + quotename(@name + N'n')
+                set @k = @k + 1
+            end
+            exec sp_executesql @sql{{end -}}
+
+{{- /* The result table from @rows by the text columns themselves: the size lines of @cols into
+@lines, joined to the bill, customer, warehouse, goods and colour, summed over the chosen columns. */ -}}
+{{- define "sale_line_summed_result"}}exec dbo.p_GetColDataFromSize @RowTable = @rows, @ColTable = @cols
+            set @lines = N'##' + replace(cast(newid() as varchar(40)), '-', '')
+            set @sql = N'create table ' + quotename(@lines) + N' (bill_code varchar(50) not null default '''','
+                + N' bill_date varchar(50) not null default '''', warehouse_code varchar(50) not null default '''','
+                + N' customer_code varchar(50) not null default '''', goods_code varchar(50) not null default '''','
+                + N' color_code varchar(50) not null default '''', [size] varchar(50) not null default '''','
+                + N' quantity int not null default 0, price decimal(18, 2) not null default 0,'
+                + N' amount decimal(18, 2) not null default 0, unit_price decimal(18, 2) not null default 0,'
+                + N' unit_amount decimal(18, 2) not null default 0)'
+            exec sp_executesql @sql
+            set @sql = N'insert into ' + quotename(@lines) + N' (bill_code, bill_date, warehouse_code, customer_code,'
+                + N' goods_code, color_code, [size], quantity, price, amount, unit_price, unit_amount)'
+                + N' select bill_code, bill_date, isnull(warehouse_code, ''''), isnull(customer_code, ''''), goods_no,'
+                + N' isnull(colorid, ''''), isnull([size], ''''), isnull(quantity, 0), price, price * isnull(quantity, 0),'
+                + N' unit_price, unit_price * isnull(quantity, 0) from ' + quotename(@cols)
+            exec sp_executesql @sql
+
+            -- Every output column per size line as a, summed over the chosen descriptive columns.
+            set @source = N'select l.bill_code, l.bill_date, l.customer_code, l.warehouse_code,'
+                {{- template "sale_line_bill_columns" .}}
+                + N', l.goods_code, v.avatar_url, v.name goods_name, v.category_name category, v.brand_name brand,'
+                + N' v.year_name [year], v.season_name season, v.sex_name sex, l.color_code, vc.color color_name,'
+                + N' l.[size], l.price, l.unit_price, l.quantity, l.amount, l.unit_amount'
+                + N' from ' + quotename(@lines) + N' l'
+                {{- template "sale_line_bill_joins" .}}
+                + N' inner join {{.AppSchemaName}}.v_goods v with (nolock) on v.id = l.goods_code'
+                + N' left join dbo.vgoodscolor vc on vc.goods_no = l.goods_code and vc.colorid = l.color_code'
+            set @figures = N'quantity,amount,unit_amount'
+            {{template "summed_result_table" .}}
+            set @sql = N'drop table ' + quotename(@lines)
+            exec sp_executesql @sql{{end -}}
+
+
 {{- /* The bills exploded into bill x goods x price x colour x size lines, priced at the customer's
 tag price, then summed over the chosen columns. @rawoutfields, @orderby, @columns and the id-table
 names come from the server (its column map, its own work tables); search texts, days, states and
@@ -46,7 +320,13 @@ the user are parameters. */ -}}
         @fields nvarchar(max), @select nvarchar(max), @group nvarchar(max), @source nvarchar(max),
         @figures nvarchar(200), @name nvarchar(100), @lines nvarchar(300), @rows nvarchar(300), @cols nvarchar(300),
         @sums nvarchar(max), @goods_lines nvarchar(100), @color_lines nvarchar(100), @line_key nvarchar(100),
-        @n int, @k int
+        @n int, @k int, @p int, @item nvarchar(400), @dir nvarchar(10), @kind nchar(1), @run int, @ranked bit,
+        @bills nvarchar(300), @goods nvarchar(300), @colors nvarchar(300), @grouped nvarchar(300), @keyed nvarchar(300),
+        @rank_b nvarchar(max), @rank_g nvarchar(max), @rank_c nvarchar(max), @order nvarchar(max), @cur nvarchar(max),
+        @cur_kind nchar(1), @cur_run int, @out nvarchar(max), @line_select nvarchar(max), @line_group nvarchar(max),
+        @group_b nvarchar(max), @group_g nvarchar(max), @group_c nvarchar(max), @key nvarchar(10)
+    declare @items table (pos int identity(1, 1), ord bit not null, name nvarchar(100) not null, dir nvarchar(10) not null,
+        kind nchar(1) null, run int null)
     {{template "rpttag_check" .}}
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
     set @fields = case when isnull(@rawoutfields, '') <> '' then @rawoutfields
@@ -73,30 +353,26 @@ the user are parameters. */ -}}
     begin
         {{template "drop_table_when_present" "@table"}}
         set @offset = 0
-        set @lines = N'##' + replace(cast(newid() as varchar(40)), '-', '')
         set @rows = N'##' + replace(cast(newid() as varchar(40)), '-', '')
         set @cols = N'##' + replace(cast(newid() as varchar(40)), '-', '')
-        set @sql = N'create table ' + quotename(@lines) + N' (bill_code varchar(50) not null default '''','
-            + N' bill_date varchar(50) not null default '''', warehouse_code varchar(50) not null default '''','
-            + N' customer_code varchar(50) not null default '''', goods_code varchar(50) not null default '''','
-            + N' color_code varchar(50) not null default '''', [size] varchar(50) not null default '''','
-            + N' quantity int not null default 0, price decimal(18, 2) not null default 0,'
-            + N' amount decimal(18, 2) not null default 0, unit_price decimal(18, 2) not null default 0,'
-            + N' unit_amount decimal(18, 2) not null default 0)'
-        exec sp_executesql @sql
 
         set @where = N''
         {{- template "list_filter_conditions" .}}
-        set @where = @where + N' and exists (select 1 from dbo.RightCust rc with (nolock) where rc.UserNo = @userid'
-            + N' and (rc.Customer_ID = a.Customer_ID or rc.Customer_ID = N''全部''))'
-            + N' and exists (select 1 from dbo.RightWare rw with (nolock) where rw.UserNo = @userid'
-            + N' and (rw.Warehouse_No = a.Warehouse_No or rw.Warehouse_No = N''全部''))'
-        set @where = @where + N' and exists (select 1 from dbo.RightBrand rb where rb.UserNo = @userid'
-            + N' and (rb.Brand = g.Brand or rb.Brand = N''全部''))'
+        -- The user's customer and warehouse rights are read once: every one with 全部, else the user's own.
+        if not exists (select 1 from dbo.RightCust with (nolock) where UserNo = @userid and Customer_ID = N'全部')
+            set @where = @where + N' and a.Customer_ID in (select rc.Customer_ID from dbo.RightCust rc with (nolock)'
+                + N' where rc.UserNo = @userid)'
+        if not exists (select 1 from dbo.RightWare with (nolock) where UserNo = @userid and Warehouse_No = N'全部')
+            set @where = @where + N' and a.Warehouse_No in (select rw.Warehouse_No from dbo.RightWare rw with (nolock)'
+                + N' where rw.UserNo = @userid)'
+        if not exists (select 1 from dbo.RightBrand where UserNo = @userid and Brand = N'全部')
+            set @where = @where + N' and g.Brand in (select rb.Brand from dbo.RightBrand rb where rb.UserNo = @userid)'
 
         {{template "size_column_sums" .}}
+        set @sums = replace(replace(@sums, N'sum(c.', N'c.'), N')', N'')
 
-        -- One row per bill, goods, price and colour with its size columns, then one per size.
+        -- One row per goods line and colour with its size columns, then one per size. Lines of one
+        -- bill, goods, price and colour are summed with the rest of the result.
         set @sql = N'select a.{{.LineBillId}} bill_code, cast(cast(a.{{.LineDate}} as date) as char(10)) bill_date,'
             + N' rtrim(a.Warehouse_No) warehouse_code, rtrim(a.Customer_ID) customer_code, rtrim(b.Goods_No) goods_no,'
             + N' isnull(b.{{.LinePrice}}, 0) price, cast(0 as decimal(18, 2)) unit_price, rtrim(c.ColorID) colorid'
@@ -108,56 +384,22 @@ the user are parameters. */ -}}
             + N' inner join dbo.Warehouse wt with (nolock) on wt.Warehouse_No = a.Warehouse_No'
             + N' inner join dbo.Customer ct with (nolock) on ct.Customer_ID = a.Customer_ID'
             + N' inner join dbo.Goods g with (nolock) on g.Goods_No = b.Goods_No where 1 = 1{{if .LineFixed}} {{.LineFixed}}{{end}}' + @where
-            + N' group by a.{{.LineBillId}}, cast(cast(a.{{.LineDate}} as date) as char(10)), a.Warehouse_No, a.Customer_ID,'
-            + N' b.Goods_No, b.{{.LinePrice}}, c.ColorID'
         exec sp_executesql @sql, N'{{template "list_filter_declarations" .}}, @userid varchar(100)',
             {{template "list_filter_arguments" .}}, @userid
-        set @sql = N'create index idx_goods_code on ' + quotename(@rows) + N' (goods_no)'
-        exec sp_executesql @sql
-
-        exec dbo.p_GetColDataFromSize @RowTable = @rows, @ColTable = @cols
-        exec {{.AppSchemaName}}.p_update_goods_unitprice_by_batch @table = @cols, @price_field = 'unit_price',
+        -- A tag price is the customer's for the goods, the same on every size of a line.
+        exec {{.AppSchemaName}}.p_update_goods_unitprice_by_batch @table = @rows, @price_field = 'unit_price',
             @customerid_field = 'customer_code', @goodsid_field = 'goods_no'
 
-        set @sql = N'insert into ' + quotename(@lines) + N' (bill_code, bill_date, warehouse_code, customer_code,'
-            + N' goods_code, color_code, [size], quantity, price, amount, unit_price, unit_amount)'
-            + N' select bill_code, bill_date, isnull(warehouse_code, ''''), isnull(customer_code, ''''), goods_no,'
-            + N' isnull(colorid, ''''), isnull([size], ''''), isnull(quantity, 0), price, price * isnull(quantity, 0),'
-            + N' unit_price, unit_price * isnull(quantity, 0) from ' + quotename(@cols)
-        exec sp_executesql @sql
+        {{template "sale_line_ranked_items" .}}
+        if @ranked = 1
+        begin
+            {{template "sale_line_ranked_result" .}}
+        end
+        else
+        begin
+            {{template "sale_line_summed_result" .}}
+        end
         set @sql = N'drop table ' + quotename(@rows) + N'; drop table ' + quotename(@cols)
-        exec sp_executesql @sql
-
-        -- Every output column per size line as a, summed over the chosen descriptive columns.
-        set @source = N'select l.bill_code, x.Manual_ID manual_code, l.bill_date, l.customer_code,'
-            + N' rtrim(ct.Abbrev) customer_abbrev, rtrim(ct.Customer_Na) customer_name, ct.Province province,'
-            + N' ct.City city, l.warehouse_code, rtrim(wt.Warehouse_Na) warehouse_name, x.Saleman salesman_name,'
-            + N' x.{{.LineMode}} outbound_mode,'
-            {{- if .LineOutbound}}
-            + N' x.SortingID dist_code, x.OrderID order_code,'
-            {{- end}}{{if .LineReturn}}
-            + N' x.DealereturnID return_code,'
-            {{- end}}{{if .LineDistribute}}
-            + N' cast(isnull(x.Flag, 0) as int) finished, o.DeliveryID outbound_code, x.OrderID order_code,'
-            {{- end}}
-            + N' cast(cast(x.Input_Date as date) as char(10)) created_at, cast(cast(x.PostedDate as date) as char(10)) audited_at,'
-            + N' l.goods_code, v.avatar_url, v.name goods_name, v.category_name category, v.brand_name brand,'
-            + N' v.year_name [year], v.season_name season, v.sex_name sex, l.color_code, vc.color color_name,'
-            + N' l.[size], l.price, l.unit_price, l.quantity, l.amount, l.unit_amount,'
-            + N' cast(isnull(x.Posted, 0) as int) state, convert(varchar(500), x.Remark) remark'
-            + N' from ' + quotename(@lines) + N' l inner join dbo.{{.LineHeader}} x with (nolock) on x.{{.LineBillId}} = l.bill_code'
-            + N' inner join dbo.Customer ct with (nolock) on ct.Customer_ID = l.customer_code'
-            + N' inner join dbo.Warehouse wt with (nolock) on wt.Warehouse_No = l.warehouse_code'
-            + N' inner join {{.AppSchemaName}}.v_goods v with (nolock) on v.id = l.goods_code'
-            {{- if .LineDistribute}}
-            -- One outbound bill per distribution bill, so that a second one never counts its lines twice.
-            + N' left join (select SortingID, min(DeliveryID) DeliveryID from dbo.Delivery with (nolock)'
-            + N' where isnull(SortingID, '''') <> '''' group by SortingID) o on o.SortingID = l.bill_code'
-            {{- end}}
-            + N' left join dbo.vgoodscolor vc on vc.goods_no = l.goods_code and vc.colorid = l.color_code'
-        set @figures = N'quantity,amount,unit_amount'
-        {{template "summed_result_table" .}}
-        set @sql = N'drop table ' + quotename(@lines)
         exec sp_executesql @sql
     end
 

@@ -258,6 +258,46 @@ TEST_F(SaleLineReportsTsql, EveryColumnGivesOneRowPerSizeLine) {
     }
 }
 
+// A second goods line of D1 with the same goods, price and colour adds to the first, size by size,
+// whatever the chosen columns and the order; an order by some columns, either way, ranks the rows
+// as those columns do; a user without every brand sees the lines of his brands only.
+TEST_F(SaleLineReportsTsql, LinesAddUpAndSortByTheChosenOrder) {
+    Db().Exec("insert into DeliveryGoods(DeliveryGoodsID,DeliveryID,Goods_No,UnitPrice) values('D1-2','D1','A',50)");
+    Db().Exec("insert into DeliveryDetail(DeliveryGoodsID,ColorID,S1,S3) values('D1-2','RED',1,4)");
+    struct Case {
+        const char* fields;
+        const char* orderby;
+        const char* key;
+        const char* rows;  // key:size:quantity; or, without a size, key:quantity;
+    };
+    const Case cases[] = {
+        {"", "", "bill_code",
+         "D1:M1:3;D1:M2:3;D1:M3:4;D2:M1:1;D2:M2:0;D2:M3:0;D4:M1:1;D4:M2:0;D4:M3:0;D5:M1:2;D5:M2:0;D5:M3:0;"},
+        {R"(a."bill_code",a."size",a."quantity")", R"(a."quantity" desc,a."bill_code",a."size" desc)", "bill_code",
+         "D1:M3:4;D1:M2:3;D1:M1:3;D5:M1:2;D2:M1:1;D4:M1:1;D2:M3:0;D2:M2:0;D4:M3:0;D4:M2:0;D5:M3:0;D5:M2:0;"},
+        // 一号 (C1) sorts after 二号 (C2) under the database's collation.
+        {R"(a."customer_abbrev",a."bill_code",a."goods_name",a."quantity")",
+         R"(a."customer_abbrev" desc,a."goods_name",a."bill_code" desc)", "bill_code", "D5:2;D4:1;D1:10;D2:1;"},
+        {R"(a."bill_date",a."quantity")", "", "bill_date", "2030-05-02:10;2030-05-03:1;2030-05-04:2;2030-06-20:1;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.orderby);
+        const auto rows = Db().Query("exec " + App("p_rpt_sale_outbound_list") +
+                                         " @userid = 'U1', @rpttag = 'sorted', @reset = 1, @limit = -1,"
+                                         " @rawoutfields = ?, @orderby = ?",
+                                     {Value(c.fields), Value(c.orderby)});
+        std::string got;
+        for (size_t i = 0; i < rows.size(); ++i)
+            got += rows[i].Text(c.key) + ":" + (rows.FindColumn("size") >= 0 ? rows[i].Text("size") + ":" : "") +
+                   std::to_string(rows[i].Int("quantity")) + ";";
+        EXPECT_EQ(got, c.rows);
+    }
+    Db().Exec("drop table kxrpt.rsorted");
+    Db().Exec("update RightBrand set Brand='BR2' where UserNo='U1'");
+    EXPECT_EQ(Rows(Post(RptSaleOutboundList, R"({"limit":-1,"filter":{}})"), "bill_code", "quantity"),
+              "D2:1;D2:0;D2:0;");
+}
+
 TEST_F(SaleLineReportsTsql, TrackingSetsDeliveredAgainstDistributed) {
     // D1 and D4 count against S1 (D4 after the period too); D2 is not audited, D3 a transfer-out; D5
     // names no distribution bill. S2 is not audited.
