@@ -30,11 +30,14 @@ begin
     set nocount on
 
     declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @fields nvarchar(max),
-        @select nvarchar(max), @group nvarchar(max), @source nvarchar(max), @work nvarchar(300),
+        @select nvarchar(max), @source nvarchar(max), @work nvarchar(300),
         @listed nvarchar(300), @rows nvarchar(300), @cols nvarchar(300), @sums nvarchar(max),
         @goods_where nvarchar(max), @bill_where nvarchar(max), @lines nvarchar(max), @one nvarchar(max),
         @cells nvarchar(max), @terms nvarchar(max), @day sysname, @linked bit, @n int, @k int, @step int, @kind int,
-        @order int, @received int, @returned int, @net int, @owed int
+        @order int, @received int, @returned int, @net int, @owed int, @bills nvarchar(300), @goods nvarchar(300),
+        @colours nvarchar(300), @numbered nvarchar(300), @names nvarchar(max), @goods_names nvarchar(max),
+        @chosen nvarchar(max), @ranked nvarchar(max),
+        @alias nvarchar(10), @keys nvarchar(max), @outs nvarchar(max), @joins nvarchar(max), @ord nvarchar(max)
     declare @kinds table (kind int identity(1, 1), step int, header sysname, bill_id sysname, goods sysname,
         detail sysname, goods_key sysname, bill_day sysname, price sysname, fixed nvarchar(100))
     {{template "rpttag_check" .}}
@@ -57,6 +60,10 @@ begin
             else 0 end
         set @work = N'##' + replace(cast(newid() as varchar(40)), '-', '')
         set @listed = N'##' + replace(cast(newid() as varchar(40)), '-', '')
+        set @bills = N'##' + replace(cast(newid() as varchar(40)), '-', '')
+        set @goods = N'##' + replace(cast(newid() as varchar(40)), '-', '')
+        set @colours = N'##' + replace(cast(newid() as varchar(40)), '-', '')
+        set @numbered = N'##' + replace(cast(newid() as varchar(40)), '-', '')
         set @sql = N'create table ' + quotename(@work) + N' (bill_code varchar(50) not null default '''','
             + N' bill_date varchar(50) not null default '''', supplier_code varchar(50) not null default '''','
             + N' goods_code varchar(50) not null default '''', color_code varchar(50) not null default '''','
@@ -65,7 +72,7 @@ begin
             + N' received_qty int not null default 0, received_amount decimal(18, 2) not null default 0,'
             + N' returned_qty int not null default 0, returned_amount decimal(18, 2) not null default 0,'
             + N' net_received_qty int not null default 0, net_received_amount decimal(18, 2) not null default 0,'
-            + N' owed_qty int not null default 0, owed_amount decimal(18, 2) not null default 0)'
+            + N' owed_qty int not null default 0, owed_amount decimal(18, 2) not null default 0, bg int not null default 0)'
         exec sp_executesql @sql
 
         -- The goods terms (g) hold for every bill; the bill terms (a, its supplier st) add the
@@ -83,8 +90,7 @@ begin
             set @bill_where = @bill_where + N' and isnull(st.Province, '''') in (select id from ' + quotename(@provinces) + N')'
         if isnull(@cities, '') <> ''
             set @bill_where = @bill_where + N' and isnull(st.City, '''') in (select id from ' + quotename(@cities) + N')'
-        set @bill_where = @bill_where + N' and exists (select 1 from dbo.RightSupply rs with (nolock) where rs.UserNo = @userid'
-            + N' and (rs.Supply_No = a.Supply_No or rs.Supply_No = N''全部''))' + @goods_where
+        set @bill_where = @bill_where + {{template "supplier_right_term" "a.Supply_No"}} + @goods_where
 
         select @n = max(cnt) from (select count(*) cnt from dbo.DictSize group by Size_Class) s
         set @sums = N''
@@ -173,40 +179,54 @@ begin
             begin
                 set @sql = N'select distinct bill_code, bill_date, supplier_code into ' + quotename(@listed)
                     + N' from ' + quotename(@work) + N' where bill_code <> '''''
+                    + N'; create index idx_bill_code on ' + quotename(@listed) + N' (bill_code)'
                 exec sp_executesql @sql
             end
             set @step = @step + 1
         end
 
-        set @source = N'select w.bill_code, w.bill_date, w.supplier_code, rtrim(st.Supply_Abv) supplier_abbrev,'
-            + N' rtrim(st.Supply_Na) supplier_name, st.Province province, st.City city, w.goods_code, v.avatar_url,'
-            + N' v.name goods_name, v.category_name category, v.brand_name brand, v.sex_name sex, v.year_name [year],'
-            + N' v.season_name season, w.color_code, isnull(vc.color, '''') color_name, w.[size],'
-            + N' w.order_qty, w.order_amount, w.received_qty, w.received_amount, w.returned_qty, w.returned_amount,'
-            + N' w.net_received_qty, w.net_received_amount, w.owed_qty, w.owed_amount'
-            + N' from ' + quotename(@work) + N' w inner join dbo.Supply st with (nolock) on st.Supply_No = w.supplier_code'
-            + N' inner join {{.AppSchemaName}}.v_goods v on v.id = w.goods_code'
-            + N' left join dbo.vgoodscolor vc on vc.goods_no = w.goods_code and vc.colorid = w.color_code'
-        -- The figures are summed; every other chosen column groups.
-        set @select = @fields
-        set @group = N',' + @fields + N','
+        -- The bills (order, day, supplier), goods and colours of the work table with their output
+        -- columns, ranked by the chosen ones; the figures are summed over the ranks and the size.
+        set @sql = N'select row_number() over (order by r.bill_code, r.bill_date, r.supplier_code) k, 0 g, r.bill_code,'
+            + N' r.bill_date, r.supplier_code, rtrim(st.Supply_Abv) supplier_abbrev, rtrim(st.Supply_Na) supplier_name,'
+            + N' st.Province province, st.City city into ' + quotename(@bills)
+            + N' from (select distinct bill_code, bill_date, supplier_code from ' + quotename(@work) + N') r'
+            + N' inner join dbo.Supply st with (nolock) on st.Supply_No = r.supplier_code;'
+            + N' select row_number() over (order by r.goods_code) k, 0 g, r.goods_code, v.avatar_url, v.name goods_name,'
+            + N' v.category_name category, v.brand_name brand, v.sex_name sex, v.year_name [year], v.season_name season into '
+            + quotename(@goods) + N' from (select distinct goods_code from ' + quotename(@work) + N') r'
+            + N' inner join {{.AppSchemaName}}.v_goods v on v.id = r.goods_code;'
+            + N' select row_number() over (order by r.goods_code, r.color_code) k, 0 g, r.goods_code, r.color_code,'
+            + N' isnull(vc.color, '''') color_name into ' + quotename(@colours)
+            + N' from (select distinct goods_code, color_code from ' + quotename(@work) + N') r'
+            + N' left join dbo.vgoodscolor vc on vc.goods_no = r.goods_code and vc.colorid = r.color_code'
+        exec sp_executesql @sql
+        select @names = N'bill_code,bill_date,supplier_code,supplier_abbrev,supplier_name,province,city,',
+            @goods_names = N'goods_code,avatar_url,goods_name,category,brand,sex,year,season,'
+        {{template "purchase_line_ranks" .}}
+        if charindex(N'a."size"', @fields) > 0
+            select @keys = @keys + N', w.[size]', @outs = @outs + N', w.[size]', @source = @source + N', s.[size]'
+        set @sql = N''
         set @k = 1
         while @k <= 10
         begin
-            set @one = N'a."' + case (@k + 1) / 2 when 1 then N'order' when 2 then N'received' when 3 then N'returned'
-                when 4 then N'net_received' else N'owed' end + case @k % 2 when 1 then N'_qty"' else N'_amount"' end
-            set @select = replace(@select, @one, N'sum(' + @one + N')' + substring(@one, 3, 100))
-            set @group = replace(@group, N',' + @one + N',', N',')
+            set @one = case (@k + 1) / 2 when 1 then N'order' when 2 then N'received' when 3 then N'returned'
+                when 4 then N'net_received' else N'owed' end + case @k % 2 when 1 then N'_qty' else N'_amount' end
+            select @sql = @sql + N', sum(w.' + @one + N') ' + @one, @source = N', s.' + @one + @source
             set @k = @k + 1
         end
-        set @group = case when @group = N',' then N'' else substring(@group, 2, len(@group) - 2) end
-        if isnull(@orderby, '') = '' set @orderby = @fields
-        set @sql = N'select row_number() over (order by ' + @orderby + N') id, a.* into ' + @table
-            + N' from (select ' + @select + N' from (' + @source + N') a'
-            + case when @group = N'' then N'' else N' group by ' + @group end + N') a'
-        exec sp_executesql @sql
-        set @sql = N'create index idx_id on ' + @table + N' (id); drop table ' + quotename(@work)
-            + N'; drop table ' + quotename(@listed)
+        -- The bill's rank first, on its own: with the goods and colours in the same statement the
+        -- engine guesses one row from the three-column join and loops over the rest.
+        set @one = N'update w set bg = b.g from ' + quotename(@work) + N' w inner join ' + quotename(@bills) + N' b'
+            + N' on b.bill_code = w.bill_code and b.bill_date = w.bill_date and b.supplier_code = w.supplier_code'
+        exec sp_executesql @one
+        set @sql = N'select ' + substring(@sql, 3, len(@sql)) + replace(@outs, N', s.', N', w.') + N' from (select w.*, gd.g gdg, cl.g clg from '
+            + quotename(@work) + N' w inner join ' + quotename(@goods) + N' gd on gd.goods_code = w.goods_code'
+            + N' inner join ' + quotename(@colours) + N' cl on cl.goods_code = w.goods_code and cl.color_code = w.color_code) w'
+            + case when @keys = N'' then N'' else N' group by ' + replace(substring(@keys, 3, len(@keys)), N's.', N'w.') end
+        set @source = substring(@source, 3, len(@source))
+        {{template "purchase_line_numbered" .}}
+        set @sql = N'drop table ' + quotename(@work) + N'; drop table ' + quotename(@listed)
         exec sp_executesql @sql
     end
 
