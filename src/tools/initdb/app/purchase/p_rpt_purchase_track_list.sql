@@ -36,7 +36,7 @@ begin
         @cells nvarchar(max), @terms nvarchar(max), @day sysname, @linked bit, @n int, @k int, @step int, @kind int,
         @order int, @received int, @returned int, @net int, @owed int, @bills nvarchar(300), @goods nvarchar(300),
         @colours nvarchar(300), @numbered nvarchar(300), @names nvarchar(max), @goods_names nvarchar(max),
-        @chosen nvarchar(max), @ranked nvarchar(max),
+        @unique nvarchar(100), @chosen nvarchar(max), @ranked nvarchar(max), @at int, @end int,
         @alias nvarchar(10), @keys nvarchar(max), @outs nvarchar(max), @joins nvarchar(max), @ord nvarchar(max)
     declare @kinds table (kind int identity(1, 1), step int, header sysname, bill_id sysname, goods sysname,
         detail sysname, goods_key sysname, bill_day sysname, price sysname, fixed nvarchar(100))
@@ -202,7 +202,7 @@ begin
             + N' left join dbo.vgoodscolor vc on vc.goods_no = r.goods_code and vc.colorid = r.color_code'
         exec sp_executesql @sql
         select @names = N'bill_code,bill_date,supplier_code,supplier_abbrev,supplier_name,province,city,',
-            @goods_names = N'goods_code,avatar_url,goods_name,category,brand,sex,year,season,'
+            @goods_names = N'goods_code,avatar_url,goods_name,category,brand,sex,year,season,', @unique = N''
         {{template "purchase_line_ranks" .}}
         if charindex(N'a."size"', @fields) > 0
             select @keys = @keys + N', w.[size]', @outs = @outs + N', w.[size]', @source = @source + N', s.[size]'

@@ -20,8 +20,9 @@ costs more than the rest of the run. */ -}}
 {{- define "purchase_line_report_body"}}declare @table nvarchar(300), @sql nvarchar(max), @where nvarchar(max), @page nvarchar(max),
         @fields nvarchar(max), @source nvarchar(max), @rows nvarchar(300), @cols nvarchar(300), @bills nvarchar(300),
         @goods nvarchar(300), @colours nvarchar(300), @keyed nvarchar(300), @sums nvarchar(max), @names nvarchar(max),
-        @goods_names nvarchar(max), @chosen nvarchar(max), @ranked nvarchar(max), @alias nvarchar(10), @one nvarchar(100), @keys nvarchar(max),
-        @outs nvarchar(max), @joins nvarchar(max), @ord nvarchar(max), @numbered nvarchar(300), @n int, @k int
+        @goods_names nvarchar(max), @unique nvarchar(100), @chosen nvarchar(max), @ranked nvarchar(max),
+        @alias nvarchar(10), @one nvarchar(100), @keys nvarchar(max), @outs nvarchar(max), @joins nvarchar(max),
+        @ord nvarchar(max), @numbered nvarchar(300), @n int, @k int, @at int, @end int
     {{template "rpttag_check" .}}
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
     set @fields = case when isnull(@rawoutfields, '') <> '' then @rawoutfields
@@ -110,7 +111,8 @@ costs more than the rest of the run. */ -}}
         select @names = N'bill_code,manual_code,bill_date,supplier_code,supplier_abbrev,supplier_name,'
             {{- if .LineWarehouse}} + N'warehouse_code,warehouse_name,order_code,'{{end}}{{if .LineFinished}} + N'finished,'{{end}}
             + N'created_at,audited_at,state,remark,',
-            @goods_names = N'goods_code,avatar_url,goods_name,category,brand,year,season,sex,unit_price,'
+            @goods_names = N'goods_code,avatar_url,goods_name,category,brand,year,season,sex,unit_price,',
+            @unique = N'bill_code'
         {{template "purchase_line_ranks" .}}
 
         -- The rows by the ranks, then one row per size.
@@ -148,8 +150,9 @@ texts under the collation get one rank, as grouping by them would. A table with 
 then adds to the grouped select of the size lines (s) its rank (column <alias>g) to @keys and @outs,
 the join of its first row of each rank (its table <name>r, which goes when the table goes) to
 @joins and its chosen columns to @source; each of them in the order @ord becomes a rank of its own
-there (r_<name>), so that the run's order compares integers. @chosen, @ranked and @one are work
-variables. */ -}}
+there (r_<name>), so that the run's order compares integers; after the column @unique that tells
+the rows apart the table's other columns leave the order. @chosen, @ranked, @one, @at and @end are
+work variables. */ -}}
 {{- define "purchase_line_rank"}}select @chosen = N'', @ranked = N''
         while charindex(N',', @names) > 0
         begin
@@ -159,8 +162,20 @@ variables. */ -}}
             begin
                 set @chosen = @chosen + N', ' + @alias + N'.' + quotename(@one)
                 if charindex(N'a."' + @one + N'"', @ord) > 0
-                    select @ranked = @ranked + N', dense_rank() over (order by t.' + quotename(@one) + N') ' + quotename(N'r_' + @one),
-                        @ord = replace(@ord, N'a."' + @one + N'"', @alias + N'.' + quotename(N'r_' + @one))
+                begin
+                    -- After the table's key in the order its other columns never break a tie: the
+                    -- column's term goes.
+                    if @unique <> N'' and @one <> @unique
+                        and charindex(@alias + N'.' + quotename(N'r_' + @unique), @ord) between 1 and charindex(N'a."' + @one + N'"', @ord)
+                    begin
+                        set @at = charindex(N'a."' + @one + N'"', @ord)
+                        set @end = charindex(N',', @ord + N',', @at)
+                        set @ord = stuff(@ord, @at - 1, @end - @at + 1, N'')
+                    end
+                    else
+                        select @ranked = @ranked + N', dense_rank() over (order by t.' + quotename(@one) + N') ' + quotename(N'r_' + @one),
+                            @ord = replace(@ord, N'a."' + @one + N'"', @alias + N'.' + quotename(N'r_' + @one))
+                end
             end
         end
         if @chosen <> N''
@@ -177,14 +192,14 @@ variables. */ -}}
         end{{end -}}
 
 {{- /* The ranks of the bills, goods and colours (purchase_line_rank), the bill columns named in
-@names, the goods columns in @goods_names; @keys, @outs, @joins and @source start empty, @ord as
-the run's order. */ -}}
+@names (@unique: the one that tells the bills apart, or empty), the goods columns in @goods_names;
+@keys, @outs, @joins and @source start empty, @ord as the run's order. */ -}}
 {{- define "purchase_line_ranks"}}if isnull(@orderby, '') = '' set @orderby = @fields
         select @keys = N'', @outs = N'', @joins = N'', @source = N'', @ord = @orderby, @alias = N'b'
         {{template "purchase_line_rank" "@bills"}}
-        select @names = @goods_names, @alias = N'gd'
+        select @names = @goods_names, @alias = N'gd', @unique = N'goods_code'
         {{template "purchase_line_rank" "@goods"}}
-        select @names = N'color_code,color_name,', @alias = N'cl'
+        select @names = N'color_code,color_name,', @alias = N'cl', @unique = N''
         {{template "purchase_line_rank" "@colours"}}{{end -}}
 
 {{- /* The run's table @table from the grouped select in @sql (the figures, then @outs): numbered in
