@@ -101,8 +101,7 @@ user's brand right. */ -}}
             set {{.}} = {{.}} + N' and g.Category in (select id from ' + quotename(@categories) + N')'
         if isnull(@years, '') <> '' set {{.}} = {{.}} + N' and g.[Year] in (select id from ' + quotename(@years) + N')'
         if isnull(@seasons, '') <> '' set {{.}} = {{.}} + N' and g.Season in (select id from ' + quotename(@seasons) + N')'
-        set {{.}} = {{.}} + N' and exists (select 1 from dbo.RightBrand rb where rb.UserNo = @userid'
-            + N' and (rb.Brand = g.Brand or rb.Brand = N''全部''))'{{end -}}
+        set {{.}} = {{.}} + {{template "brand_right_term" "g.Brand"}}{{end -}}
 
 {{- /* The user's right on the supplier, warehouse or brand column given in place of the dot, as an
 nvarchar term to append to a statement's where clause (the statement takes @userid): nothing when
