@@ -12,10 +12,17 @@ LineOrder, LineFinished: "1" when the kind has the warehouse, the order number, 
 
 {{- /* The bills exploded into bill x goods x colour x size lines, then summed over the chosen
 columns. @rawoutfields, @orderby, @columns and the id-table names come from the server (its column
-map, its own work tables); search texts, days and the user are parameters. */ -}}
+map, its own work tables); search texts, days and the user are parameters. The output columns are
+joined once per bill, goods and colour into small work tables, each ranked by the chosen columns it
+holds (purchase_line_rank), and the size lines are summed over those ranks, the size and the price
+before the texts join back: on this engine every pass that compares texts over every size line
+costs more than the rest of the run. */ -}}
 {{- define "purchase_line_report_body"}}declare @table nvarchar(300), @sql nvarchar(max), @where nvarchar(max), @page nvarchar(max),
-        @fields nvarchar(max), @select nvarchar(max), @group nvarchar(max), @source nvarchar(max),
-        @lines nvarchar(300), @rows nvarchar(300), @cols nvarchar(300), @sums nvarchar(max), @n int, @k int
+        @fields nvarchar(max), @source nvarchar(max), @rows nvarchar(300), @cols nvarchar(300), @bills nvarchar(300),
+        @goods nvarchar(300), @colours nvarchar(300), @keyed nvarchar(300), @sums nvarchar(max), @names nvarchar(max),
+        @goods_names nvarchar(max), @unique nvarchar(100), @chosen nvarchar(max), @ranked nvarchar(max),
+        @alias nvarchar(10), @one nvarchar(100), @keys nvarchar(max), @outs nvarchar(max), @joins nvarchar(max),
+        @ord nvarchar(max), @numbered nvarchar(300), @n int, @k int, @at int, @end int
     {{template "rpttag_check" .}}
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
     set @fields = case when isnull(@rawoutfields, '') <> '' then @rawoutfields
@@ -33,33 +40,25 @@ map, its own work tables); search texts, days and the user are parameters. */ -}
     begin
         {{template "drop_table_when_present" "@table"}}
         set @offset = 0
-        set @lines = N'##' + replace(cast(newid() as varchar(40)), '-', '')
         set @rows = N'##' + replace(cast(newid() as varchar(40)), '-', '')
         set @cols = N'##' + replace(cast(newid() as varchar(40)), '-', '')
-        set @sql = N'create table ' + quotename(@lines) + N' (bill_code varchar(50) not null default '''','
-            + N' manual_code varchar(50) not null default '''', bill_date varchar(50) not null default '''','
-            {{- if .LineWarehouse}} + N' warehouse_code varchar(50) not null default '''','{{end}}
-            + N' supplier_code varchar(50) not null default '''', goods_code varchar(50) not null default '''','
-            + N' color_code varchar(50) not null default '''', [size] varchar(50) not null default '''','
-            + N' quantity int not null default 0, price decimal(18, 2) not null default 0,'
-            + N' amount decimal(18, 2) not null default 0, unit_price decimal(18, 2) not null default 0,'
-            + N' unit_amount decimal(18, 2) not null default 0)'
-        exec sp_executesql @sql
+        set @bills = N'##' + replace(cast(newid() as varchar(40)), '-', '')
+        set @goods = N'##' + replace(cast(newid() as varchar(40)), '-', '')
+        set @colours = N'##' + replace(cast(newid() as varchar(40)), '-', '')
+        set @keyed = N'##' + replace(cast(newid() as varchar(40)), '-', '')
+        set @numbered = N'##' + replace(cast(newid() as varchar(40)), '-', '')
 
         set @where = N''
         {{- template "list_filter_conditions" .}}
-        set @where = @where + N' and exists (select 1 from dbo.RightSupply rs with (nolock) where rs.UserNo = @userid'
-            + N' and (rs.Supply_No = a.Supply_No or rs.Supply_No = N''全部''))'
+        set @where = @where + {{template "supplier_right_term" "a.Supply_No"}}
         {{- if .LineWarehouse}}
-        set @where = @where + N' and exists (select 1 from dbo.RightWare rw with (nolock) where rw.UserNo = @userid'
-            + N' and (rw.Warehouse_No = a.Warehouse_No or rw.Warehouse_No = N''全部''))'
+        set @where = @where + {{template "warehouse_right_term" "a.Warehouse_No"}}
         {{- end}}
-        set @where = @where + N' and exists (select 1 from dbo.RightBrand rb where rb.UserNo = @userid'
-            + N' and (rb.Brand = g.Brand or rb.Brand = N''全部''))'
+        set @where = @where + {{template "brand_right_term" "g.Brand"}}
 
         {{template "size_column_sums" .}}
 
-        -- One row per bill, goods, price and colour with its size columns, then one per size.
+        -- One row per bill, goods, price and colour with its size columns.
         set @sql = N'select a.{{.LineBillId}} bill_code, cast(cast(a.{{.LineDate}} as date) as char(10)) bill_date,'
             + N' rtrim(a.Supply_No) supplier_code,{{if .LineWarehouse}} rtrim(a.Warehouse_No) warehouse_code,{{end}}'
             + N' rtrim(b.Goods_No) goods_no, isnull(b.{{.LinePrice}}, 0) price, isnull(g.UnitPrice, 0) unit_price,'
@@ -76,54 +75,144 @@ map, its own work tables); search texts, days and the user are parameters. */ -}
             + N'{{if .LineWarehouse}} a.Warehouse_No,{{end}} b.Goods_No, b.{{.LinePrice}}, g.UnitPrice, c.ColorID'
         exec sp_executesql @sql, N'{{template "list_filter_declarations" .}}, @userid varchar(100)',
             {{template "list_filter_arguments" .}}, @userid
-        set @sql = N'create index idx_goods_code on ' + quotename(@rows) + N' (goods_no)'
-        exec sp_executesql @sql
 
-        exec dbo.p_GetColDataFromSize @RowTable = @rows, @ColTable = @cols
-
-        set @sql = N'insert into ' + quotename(@lines) + N' (bill_code, bill_date,{{if .LineWarehouse}} warehouse_code,{{end}}'
-            + N' supplier_code, goods_code, color_code, [size], quantity, price, amount, unit_price, unit_amount)'
-            + N' select bill_code, bill_date,{{if .LineWarehouse}} isnull(warehouse_code, ''''),{{end}} isnull(supplier_code, ''''),'
-            + N' goods_no, isnull(color_code, ''''), isnull([size], ''''), isnull(quantity, 0), price,'
-            + N' price * isnull(quantity, 0), unit_price, unit_price * isnull(quantity, 0) from ' + quotename(@cols)
-        exec sp_executesql @sql
-        set @sql = N'drop table ' + quotename(@rows) + N'; drop table ' + quotename(@cols)
-        exec sp_executesql @sql
-
-        -- Every output column per size line as a, summed over the chosen descriptive columns.
-        set @source = N'select l.bill_code, x.Manual_ID manual_code, l.bill_date, l.supplier_code,'
+        -- The bills, goods and colours of those rows with their output columns, each numbered (k).
+        set @sql = N'select row_number() over (order by r.bill_code) k, 0 g, cast(r.bill_code as varchar(50)) bill_code,'
+            + N' x.Manual_ID manual_code, cast(r.bill_date as varchar(50)) bill_date,'
+            + N' cast(isnull(r.supplier_code, '''') as varchar(50)) supplier_code,'
             + N' rtrim(st.Supply_Abv) supplier_abbrev, rtrim(st.Supply_Na) supplier_name,'
             {{- if .LineWarehouse}}
-            + N' l.warehouse_code, rtrim(wt.Warehouse_Na) warehouse_name, x.Purchase_ID order_code,'
+            + N' cast(isnull(r.warehouse_code, '''') as varchar(50)) warehouse_code, rtrim(wt.Warehouse_Na) warehouse_name,'
+            + N' x.Purchase_ID order_code,'
             {{- end}}{{if .LineFinished}}
             + N' cast(isnull(x.Flag, 0) as int) finished,'
             {{- end}}
             + N' cast(cast(x.Input_Date as date) as char(10)) created_at, cast(cast(x.PostedDate as date) as char(10)) audited_at,'
-            + N' l.goods_code, v.avatar_url, v.name goods_name, v.category_name category, v.brand_name brand,'
-            + N' v.year_name [year], v.season_name season, v.sex_name sex, l.color_code, vc.color color_name,'
-            + N' l.[size], l.price, l.unit_price, l.quantity, l.amount, l.unit_amount,'
-            + N' cast(isnull(x.Posted, 0) as int) state, convert(varchar(500), x.Remark) remark'
-            + N' from ' + quotename(@lines) + N' l inner join dbo.{{.LineHeader}} x with (nolock) on x.{{.LineBillId}} = l.bill_code'
-            + N' inner join dbo.Supply st with (nolock) on st.Supply_No = l.supplier_code'
+            + N' cast(isnull(x.Posted, 0) as int) state, convert(varchar(500), x.Remark) remark into ' + quotename(@bills)
+            + N' from (select distinct bill_code, bill_date, supplier_code{{if .LineWarehouse}}, warehouse_code{{end}} from '
+            + quotename(@rows) + N') r inner join dbo.{{.LineHeader}} x with (nolock) on x.{{.LineBillId}} = r.bill_code'
+            + N' inner join dbo.Supply st with (nolock) on st.Supply_No = isnull(r.supplier_code, '''')'
             {{- if .LineWarehouse}}
-            + N' inner join dbo.Warehouse wt with (nolock) on wt.Warehouse_No = l.warehouse_code'
+            + N' inner join dbo.Warehouse wt with (nolock) on wt.Warehouse_No = isnull(r.warehouse_code, '''')'
             {{- end}}
-            + N' inner join {{.AppSchemaName}}.v_goods v on v.id = l.goods_code'
-            + N' left join dbo.vgoodscolor vc on vc.goods_no = l.goods_code and vc.colorid = l.color_code'
-        set @select = replace(replace(replace(@fields, N'a."quantity"', N'sum(a."quantity")"quantity"'),
-            N'a."amount"', N'sum(a."amount")"amount"'), N'a."unit_amount"', N'sum(a."unit_amount")"unit_amount"')
-        set @group = N',' + replace(replace(replace(@fields, N'a."quantity"', N''), N'a."amount"', N''),
-            N'a."unit_amount"', N'') + N','
-        while charindex(N',,', @group) > 0 set @group = replace(@group, N',,', N',')
-        set @group = case when @group = N',' then N'' else substring(@group, 2, len(@group) - 2) end
-        if isnull(@orderby, '') = '' set @orderby = @fields
-        set @sql = N'select row_number() over (order by ' + @orderby + N') id, a.* into ' + @table
-            + N' from (select ' + @select + N' from (' + @source + N') a'
-            + case when @group = N'' then N'' else N' group by ' + @group end + N') a'
         exec sp_executesql @sql
-        set @sql = N'create index idx_id on ' + @table + N' (id); drop table ' + quotename(@lines)
+        set @sql = N'select row_number() over (order by r.goods_no) k, 0 g, cast(r.goods_no as varchar(50)) goods_code,'
+            + N' v.avatar_url, v.name goods_name, v.category_name category, v.brand_name brand, v.year_name [year],'
+            + N' v.season_name season, v.sex_name sex, cast(r.unit_price as decimal(18, 2)) unit_price into ' + quotename(@goods)
+            + N' from (select distinct goods_no, unit_price from ' + quotename(@rows) + N') r'
+            + N' inner join {{.AppSchemaName}}.v_goods v on v.id = r.goods_no'
+        exec sp_executesql @sql
+        set @sql = N'select row_number() over (order by r.goods_no, r.color_code) k, 0 g, r.goods_no,'
+            + N' cast(r.color_code as varchar(50)) color_code, vc.color color_name into ' + quotename(@colours)
+            + N' from (select distinct goods_no, isnull(color_code, '''') color_code from ' + quotename(@rows) + N') r'
+            + N' left join dbo.vgoodscolor vc on vc.goods_no = r.goods_no and vc.colorid = r.color_code'
+        exec sp_executesql @sql
+
+        select @names = N'bill_code,manual_code,bill_date,supplier_code,supplier_abbrev,supplier_name,'
+            {{- if .LineWarehouse}} + N'warehouse_code,warehouse_name,order_code,'{{end}}{{if .LineFinished}} + N'finished,'{{end}}
+            + N'created_at,audited_at,state,remark,',
+            @goods_names = N'goods_code,avatar_url,goods_name,category,brand,year,season,sex,unit_price,',
+            @unique = N'bill_code'
+        {{template "purchase_line_ranks" .}}
+
+        -- The rows by the ranks, then one row per size.
+        set @sql = N'select r.goods_no, b.g bg, gd.g gdg, cl.g clg, cast(r.price as decimal(18, 2)) price,'
+            + N' cast(r.unit_price as decimal(18, 2)) unit_price' + replace(@sums, N'sum(c.', N'(r.') + N' into ' + quotename(@keyed)
+            + N' from ' + quotename(@rows) + N' r inner join ' + quotename(@bills) + N' b on b.bill_code = r.bill_code'
+            + N' inner join ' + quotename(@goods) + N' gd on gd.goods_code = r.goods_no'
+            + N' inner join ' + quotename(@colours) + N' cl on cl.goods_no = r.goods_no and cl.color_code = isnull(r.color_code, '''')'
+        exec sp_executesql @sql
+        set @sql = N'create index idx_goods_code on ' + quotename(@keyed) + N' (goods_no)'
+        exec sp_executesql @sql
+        exec dbo.p_GetColDataFromSize @RowTable = @keyed, @ColTable = @cols
+
+        if charindex(N'a."size"', @fields) > 0
+            select @keys = @keys + N', s.[size]', @outs = @outs + N', cast(isnull(s.[size], '''') as varchar(50)) [size]',
+                @source = @source + N', s.[size]'
+        if charindex(N'a."price"', @fields) > 0
+            select @keys = @keys + N', s.price', @outs = @outs + N', s.price', @source = @source + N', s.price'
+        set @sql = N'select sum(s.q) quantity, sum(cast(s.price * s.q as decimal(18, 2))) amount,'
+            + N' sum(cast(s.unit_price * s.q as decimal(18, 2))) unit_amount' + @outs
+            + N' from (select *, isnull(quantity, 0) q from ' + quotename(@cols) + N') s'
+            + case when @keys = N'' then N'' else N' group by ' + substring(@keys, 3, len(@keys)) end
+        set @source = N's.quantity, s.amount, s.unit_amount' + @source
+        {{template "purchase_line_numbered" .}}
+        set @sql = N'drop table ' + quotename(@rows) + N'; drop table ' + quotename(@cols) + N'; drop table ' + quotename(@keyed)
         exec sp_executesql @sql
     end
 
     set @page = N't.id as rptid, t.id as ordidx, t.id as id, ' + replace(@fields, N'a.', N't.')
     {{template "rpt_table_page" "t"}}{{end -}}
+
+{{- /* Ranks (g) the rows of the small table named by the variable given in place of the dot, alias
+@alias, by the columns of the comma-ended list @names that the output list @fields chooses: equal
+texts under the collation get one rank, as grouping by them would. A table with a chosen column
+then adds to the grouped select of the size lines (s) its rank (column <alias>g) to @keys and @outs,
+the join of its first row of each rank (its table <name>r, which goes when the table goes) to
+@joins and its chosen columns to @source; each of them in the order @ord becomes a rank of its own
+there (r_<name>), so that the run's order compares integers; after the column @unique that tells
+the rows apart the table's other columns leave the order. @chosen, @ranked, @one, @at and @end are
+work variables. */ -}}
+{{- define "purchase_line_rank"}}select @chosen = N'', @ranked = N''
+        while charindex(N',', @names) > 0
+        begin
+            set @one = left(@names, charindex(N',', @names) - 1)
+            set @names = substring(@names, charindex(N',', @names) + 1, len(@names))
+            if charindex(N'a."' + @one + N'"', @fields) > 0
+            begin
+                set @chosen = @chosen + N', ' + @alias + N'.' + quotename(@one)
+                if charindex(N'a."' + @one + N'"', @ord) > 0
+                begin
+                    -- After the table's key in the order its other columns never break a tie: the
+                    -- column's term goes.
+                    if @unique <> N'' and @one <> @unique
+                        and charindex(@alias + N'.' + quotename(N'r_' + @unique), @ord) between 1 and charindex(N'a."' + @one + N'"', @ord)
+                    begin
+                        set @at = charindex(N'a."' + @one + N'"', @ord)
+                        set @end = charindex(N',', @ord + N',', @at)
+                        set @ord = stuff(@ord, @at - 1, @end - @at + 1, N'')
+                    end
+                    else
+                        select @ranked = @ranked + N', dense_rank() over (order by t.' + quotename(@one) + N') ' + quotename(N'r_' + @one),
+                            @ord = replace(@ord, N'a."' + @one + N'"', @alias + N'.' + quotename(N'r_' + @one))
+                end
+            end
+        end
+        if @chosen <> N''
+        begin
+            set @sql = N'update t set g = r.g from ' + quotename({{.}}) + N' t inner join (select ' + @alias
+                + N'.k, dense_rank() over (order by ' + substring(@chosen, 3, len(@chosen)) + N') g from ' + quotename({{.}})
+                + N' ' + @alias + N') r on r.k = t.k; select t.*' + @ranked + N' into ' + quotename({{.}} + N'r') + N' from '
+                + quotename({{.}}) + N' t where t.k in (select min(k) from ' + quotename({{.}}) + N' group by g)'
+            exec sp_executesql @sql
+            select @keys = @keys + N', s.' + @alias + N'g', @outs = @outs + N', s.' + @alias + N'g',
+                @joins = @joins + N' inner join ' + quotename({{.}} + N'r') + N' ' + @alias + N' on ' + @alias + N'.g = s.'
+                    + @alias + N'g',
+                @source = @source + @chosen
+        end{{end -}}
+
+{{- /* The ranks of the bills, goods and colours (purchase_line_rank), the bill columns named in
+@names (@unique: the one that tells the bills apart, or empty), the goods columns in @goods_names;
+@keys, @outs, @joins and @source start empty, @ord as the run's order. */ -}}
+{{- define "purchase_line_ranks"}}if isnull(@orderby, '') = '' set @orderby = @fields
+        select @keys = N'', @outs = N'', @joins = N'', @source = N'', @ord = @orderby, @alias = N'b'
+        {{template "purchase_line_rank" "@bills"}}
+        select @names = @goods_names, @alias = N'gd', @unique = N'goods_code'
+        {{template "purchase_line_rank" "@goods"}}
+        select @names = N'color_code,color_name,', @alias = N'cl', @unique = N''
+        {{template "purchase_line_rank" "@colours"}}{{end -}}
+
+{{- /* The run's table @table from the grouped select in @sql (the figures, then @outs): numbered in
+the order @ord over it and the tables of @joins (every column left in @ord is one of its own), then
+the output list @fields over @source and the same joins; the small tables of @bills, @goods and
+@colours go. */ -}}
+{{- define "purchase_line_numbered"}}set @sql = N'select row_number() over (order by ' + replace(@ord, N'a."', N's."') + N') id, s.* into '
+            + quotename(@numbered) + N' from (' + @sql + N') s' + @joins
+        exec sp_executesql @sql
+        set @sql = N'select a.id, ' + @fields + N' into ' + @table + N' from (select s.id, ' + @source + N' from '
+            + quotename(@numbered) + N' s' + @joins + N') a; create index idx_id on ' + @table + N' (id); drop table '
+            + quotename(@numbered)
+        select @sql = @sql + N'; drop table ' + quotename(t) + case when object_id(N'tempdb..' + t + N'r') is null then N''
+                else N'; drop table ' + quotename(t + N'r') end
+            from (select @bills t union all select @goods union all select @colours) x
+        exec sp_executesql @sql{{end -}}

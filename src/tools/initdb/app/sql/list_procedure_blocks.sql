@@ -101,8 +101,18 @@ user's brand right. */ -}}
             set {{.}} = {{.}} + N' and g.Category in (select id from ' + quotename(@categories) + N')'
         if isnull(@years, '') <> '' set {{.}} = {{.}} + N' and g.[Year] in (select id from ' + quotename(@years) + N')'
         if isnull(@seasons, '') <> '' set {{.}} = {{.}} + N' and g.Season in (select id from ' + quotename(@seasons) + N')'
-        set {{.}} = {{.}} + N' and exists (select 1 from dbo.RightBrand rb where rb.UserNo = @userid'
-            + N' and (rb.Brand = g.Brand or rb.Brand = N''全部''))'{{end -}}
+        set {{.}} = {{.}} + {{template "brand_right_term" "g.Brand"}}{{end -}}
+
+{{- /* The user's right on the supplier, warehouse or brand column given in place of the dot, as an
+nvarchar term to append to a statement's where clause (the statement takes @userid): nothing when
+the user holds 全部, else the column among the user's own rows. Deciding 全部 once keeps the
+statement from testing it again on every line. */ -}}
+{{define "supplier_right_term"}}case when exists (select 1 from dbo.RightSupply with (nolock) where UserNo = @userid and Supply_No = N'全部')
+            then N'' else N' and {{.}} in (select rs.Supply_No from dbo.RightSupply rs with (nolock) where rs.UserNo = @userid)' end{{end -}}
+{{define "warehouse_right_term"}}case when exists (select 1 from dbo.RightWare with (nolock) where UserNo = @userid and Warehouse_No = N'全部')
+            then N'' else N' and {{.}} in (select rw.Warehouse_No from dbo.RightWare rw with (nolock) where rw.UserNo = @userid)' end{{end -}}
+{{define "brand_right_term"}}case when exists (select 1 from dbo.RightBrand where UserNo = @userid and Brand = N'全部')
+            then N'' else N' and {{.}} in (select rb.Brand from dbo.RightBrand rb where rb.UserNo = @userid)' end{{end -}}
 
 {{- /* The sizes of every size class as the size columns of a line: N is the largest class. */ -}}
 {{- define "size_column_sums"}}select @n = max(cnt) from (select count(*) cnt from dbo.DictSize group by Size_Class) s

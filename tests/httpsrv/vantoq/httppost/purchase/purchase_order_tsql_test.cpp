@@ -666,6 +666,25 @@ TEST_F(PurchaseLineReportTsql, SumsOverTheChosenColumns) {
     EXPECT_FALSE(audited.extra().contains("total"));
 }
 
+// Rows grouped by columns of different goods and sizes, and ordered by a goods column and a size
+// column downward (sizes of class C3 are listed with zeros).
+TEST_F(PurchaseLineReportTsql, GroupsAndOrdersByTheChosenColumnsAcrossGoods) {
+    const auto rows = [](const std::string& body, const char* first) {
+        const auto a = Post(RptPurchaseOrderList, body);
+        EXPECT_EQ(a.errcode(), 0) << a.body;
+        std::string out;
+        for (const Json& row : a.data().as_array())
+            out += std::string(row.at(first).as_string()) + "/" + std::string(row.at("size").as_string()) + "=" +
+                   std::to_string(row.at("quantity").as_int64()) + ";";
+        return out;
+    };
+    EXPECT_EQ(rows(R"({"extra":{"outitems":["brand","size","quantity"]}})", "brand"), "BR/M1=3;BR/M2=3;BR/M3=4;");
+    EXPECT_EQ(rows(R"({"extra":{"outitems":["goods_code","size","quantity"]},)"
+                   R"("orderby":[{"field":"goods_code","order":-1},{"field":"size","order":-1}]})",
+                   "goods_code"),
+              "B/M3=0;B/M2=0;B/M1=1;A/M3=4;A/M2=3;A/M1=2;");
+}
+
 // Which money columns a user gets, by the report's two rights.
 TEST_F(PurchaseLineReportTsql, ThePriceAndAmountRightsCutTheColumns) {
     struct Case {
