@@ -120,10 +120,12 @@ std::string ResultTable(std::string_view tag) {
     return dbutil::RptDataTableName(tag);
 }
 
-// The handler's own drop after the last page; a failure leaves the table to the clean-up job.
+// The handler's own drop after the last page, with the run's side table (<table>_tmp) when it has
+// one; a failure leaves the tables to the clean-up job.
 void DropQuietly(dbutil::Session& db, const std::string& table) {
     try {
-        db.Exec("drop table " + table);
+        db.Exec("drop table " + table + "; if object_id(?, 'U') is not null drop table " + table + "_tmp",
+                table + "_tmp");
     } catch (const dbutil::DbError&) {
         // The clean-up job removes it later.
     }

@@ -3,7 +3,6 @@
 #include <map>
 
 #include "common/dbutil/db.h"
-#include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
 #include "httpsrv/vantoq/httppost/retail/retail_reports.h"
 #include "httpsrv/vantoq/report_reply.h"
@@ -30,14 +29,11 @@ void BillGoods(services::ReportRunFor& run, JsonArray& rows) {
         last = std::max(last, id);
     }
     if (first == 0) return;
-    // The page's goods numbers first, then the goods by their key: matched on the view's trimmed
-    // code, every row of the page read the whole goods archive.
-    const auto goods = run.db.Query(
-        "select p.id rptid, a.id, a.code, a.name, a.avatar_url from (select distinct r.id, b.goods_no from " +
-            run.table +
-            " r inner join dbo.vn_checkgoods b with (nolock) on b.CheckID = r.bill_code where r.id between ? and ?) p"
-            " inner join " +
-            common::dbutil::FullTableName("v_goods") + " a on a.id = p.goods_no order by p.id, a.id",
+    // The run keeps the goods of each row in its side table (<table>_tmp, indexed by the row's
+    // number), so a page reads its own rows there: the bill lines have no index on the bill, and
+    // finding a page's goods among them read every line on every page.
+    const auto goods = run.db.Query("select p.id rptid, p.goods_id id, p.code, p.name, p.avatar_url from " +
+                                        run.table + "_tmp p where p.id between ? and ? order by p.id, p.goods_id",
         first, last);
     std::map<int64_t, JsonArray> by_row;
     for (const auto& g : goods) {
