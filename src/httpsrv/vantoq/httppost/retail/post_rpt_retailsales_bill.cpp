@@ -3,6 +3,7 @@
 #include <map>
 
 #include "common/dbutil/db.h"
+#include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
 #include "httpsrv/vantoq/httppost/retail/retail_reports.h"
 #include "httpsrv/vantoq/report_reply.h"
@@ -16,8 +17,12 @@ using services::ReportColumn;
 using zucommon::util::JsonArray;
 using zucommon::util::JsonObject;
 
-// The goods of every bill of the page in one query: the bill of a row comes from the run's table by
-// the row's number, so a page whose output fields leave out `id` still gets its goods.
+// At most this many goods of a page are named by their key.
+constexpr size_t kKeyedGoods = 500;
+
+// The goods of every bill of the page: the bill of a row comes from the run's table by the row's
+// number, so a page whose output fields leave out `id` still gets its goods.
+
 void BillGoods(services::ReportRunFor& run, JsonArray& rows) {
     if (rows.empty()) return;
     int64_t first = 0, last = 0;
@@ -29,12 +34,28 @@ void BillGoods(services::ReportRunFor& run, JsonArray& rows) {
         last = std::max(last, id);
     }
     if (first == 0) return;
-    // The run keeps the goods of each row in its side table (<table>_tmp, indexed by the row's
-    // number), so a page reads its own rows there: the bill lines have no index on the bill, and
-    // finding a page's goods among them read every line on every page.
-    const auto goods = run.db.Query("select p.id rptid, p.goods_id id, p.code, p.name, p.avatar_url from " +
-                                        run.table + "_tmp p where p.id between ? and ? order by p.id, p.goods_id",
-        first, last);
+    // The run keeps the goods numbers of each row in its side table (<table>_tmp, indexed by the
+    // row's number): the bill lines have no index on the bill, and finding a page's goods among them
+    // read every line on every page. The page's goods are then read by their key, named once more as
+    // a list so that the goods archive is not hashed whole for a page of a few rows.
+    const std::string side = run.table + "_tmp";
+    std::vector<common::dbutil::Value> args{first, last};
+    std::string keyed;
+    const auto numbers =
+        run.db.Query("select distinct p.goods_no from " + side + " p where p.id between ? and ?", first, last);
+    if (numbers.size() <= kKeyedGoods) {
+        for (const auto& n : numbers) {
+            const auto no = n.Get("goods_no");
+            if (!no) continue;
+            keyed += keyed.empty() ? "?" : ",?";
+            args.emplace_back(std::string(*no));
+        }
+    }
+    const auto goods = run.db.Query(
+        "select p.id rptid, a.id, a.code, a.name, a.avatar_url from " + side + " p inner join " +
+            common::dbutil::FullTableName("v_goods") + " a on a.id = p.goods_no where p.id between ? and ?" +
+            (keyed.empty() ? "" : " and a.id in (" + keyed + ")") + " order by p.id, a.id",
+        std::move(args));
     std::map<int64_t, JsonArray> by_row;
     for (const auto& g : goods) {
         JsonObject o;

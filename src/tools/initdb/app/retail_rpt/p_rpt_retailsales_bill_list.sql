@@ -16,9 +16,9 @@ begin
         @page nvarchar(max)
     {{template "rpttag_check" .}}
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
-    -- The goods of each listed bill (number, code, name, picture) by the bill's row number, for the
-    -- pages: the bill lines have no index on the bill, so finding a page's goods among them would
-    -- read every line on every page.
+    -- The goods numbers of each listed bill by the bill's row number, for the pages: the bill lines
+    -- have no index on the bill, so finding a page's goods among them would read every line on
+    -- every page.
     set @goods = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag + N'_tmp')
 
     if @reset = 1
@@ -66,10 +66,8 @@ begin
             into ' + @table + N' from ' + @work + N' a
             create index idx_id on ' + @table + N' (id)
             drop table ' + @work + N'
-            select p.id, v.id goods_id, v.code, v.name, v.avatar_url into ' + @goods + N'
-            from (select distinct t.id, b.Goods_No from ' + @table + N' t
-                inner join dbo.vn_CheckGoods b with (nolock) on b.CheckID = t.bill_code) p
-            inner join {{.AppSchemaName}}.v_goods v on v.id = p.Goods_No
+            select distinct t.id, b.Goods_No goods_no into ' + @goods + N' from ' + @table + N' t
+            inner join dbo.vn_CheckGoods b with (nolock) on b.CheckID = t.bill_code
             create index idx_id on ' + @goods + N' (id)'
         exec sp_executesql @sql
     end
