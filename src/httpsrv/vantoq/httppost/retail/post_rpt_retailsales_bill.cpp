@@ -124,6 +124,7 @@ const services::ReportDef& RptRetailsalesBillDef() {
         d.show_cost_flag = true;
         d.totals = {.kind = services::ReportTotalKind::kSumSet, .rptcount = true, .with_rows_only = true};
         d.page_rows = BillGoods;
+        d.side_table = true;
         d.order_rules = {{"bill_date_down", "日期降序", "bill_date", -1},
                          {"bill_date_up", "日期升序", "bill_date", 1},
                          {"bill_code_down", "单号降序", "bill_code", -1},
