@@ -267,6 +267,9 @@ struct ReportDef {
     // After the run, on every page and before the last page's table goes: completes the page's rows
     // (the paged protocol too).
     void (*page_rows)(ReportRunFor& run, zucommon::util::JsonArray& rows) = nullptr;
+    // The procedure keeps a side table beside the run's table (<table>_tmp, read by page_rows); the
+    // drop after the last page takes it too.
+    bool side_table = false;
 
     // ---- the filter form: the "base" group ("常用") of these items, then the selectors
     std::vector<zucommon::model::WidgetItem> base_items;

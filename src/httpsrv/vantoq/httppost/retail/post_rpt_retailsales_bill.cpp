@@ -17,8 +17,12 @@ using services::ReportColumn;
 using zucommon::util::JsonArray;
 using zucommon::util::JsonObject;
 
-// The goods of every bill of the page in one query: the bill of a row comes from the run's table by
-// the row's number, so a page whose output fields leave out `id` still gets its goods.
+// At most this many goods of a page are named by their key.
+constexpr size_t kKeyedGoods = 500;
+
+// The goods of every bill of the page: the bill of a row comes from the run's table by the row's
+// number, so a page whose output fields leave out `id` still gets its goods.
+
 void BillGoods(services::ReportRunFor& run, JsonArray& rows) {
     if (rows.empty()) return;
     int64_t first = 0, last = 0;
@@ -30,15 +34,28 @@ void BillGoods(services::ReportRunFor& run, JsonArray& rows) {
         last = std::max(last, id);
     }
     if (first == 0) return;
-    // The page's goods numbers first, then the goods by their key: matched on the view's trimmed
-    // code, every row of the page read the whole goods archive.
+    // The run keeps the goods numbers of each row in its side table (<table>_tmp, indexed by the
+    // row's number): the bill lines have no index on the bill, and finding a page's goods among them
+    // read every line on every page. The page's goods are then read by their key, named once more as
+    // a list so that the goods archive is not hashed whole for a page of a few rows.
+    const std::string side = run.table + "_tmp";
+    std::vector<common::dbutil::Value> args{first, last};
+    std::string keyed;
+    const auto numbers =
+        run.db.Query("select distinct p.goods_no from " + side + " p where p.id between ? and ?", first, last);
+    if (numbers.size() <= kKeyedGoods) {
+        for (const auto& n : numbers) {
+            const auto no = n.Get("goods_no");
+            if (!no) continue;
+            keyed += keyed.empty() ? "?" : ",?";
+            args.emplace_back(std::string(*no));
+        }
+    }
     const auto goods = run.db.Query(
-        "select p.id rptid, a.id, a.code, a.name, a.avatar_url from (select distinct r.id, b.goods_no from " +
-            run.table +
-            " r inner join dbo.vn_checkgoods b with (nolock) on b.CheckID = r.bill_code where r.id between ? and ?) p"
-            " inner join " +
-            common::dbutil::FullTableName("v_goods") + " a on a.id = p.goods_no order by p.id, a.id",
-        first, last);
+        "select p.id rptid, a.id, a.code, a.name, a.avatar_url from " + side + " p inner join " +
+            common::dbutil::FullTableName("v_goods") + " a on a.id = p.goods_no where p.id between ? and ?" +
+            (keyed.empty() ? "" : " and a.id in (" + keyed + ")") + " order by p.id, a.id",
+        std::move(args));
     std::map<int64_t, JsonArray> by_row;
     for (const auto& g : goods) {
         JsonObject o;
@@ -107,6 +124,7 @@ const services::ReportDef& RptRetailsalesBillDef() {
         d.show_cost_flag = true;
         d.totals = {.kind = services::ReportTotalKind::kSumSet, .rptcount = true, .with_rows_only = true};
         d.page_rows = BillGoods;
+        d.side_table = true;
         d.order_rules = {{"bill_date_down", "日期降序", "bill_date", -1},
                          {"bill_date_up", "日期升序", "bill_date", 1},
                          {"bill_code_down", "单号降序", "bill_code", -1},

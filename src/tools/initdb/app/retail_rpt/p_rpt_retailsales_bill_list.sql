@@ -12,13 +12,19 @@ begin
     -- pay a look-up of the session's language for on every line.
     set nocount on
 
-    declare @table nvarchar(300), @work nvarchar(300), @sql nvarchar(max), @where nvarchar(max), @page nvarchar(max)
+    declare @table nvarchar(300), @goods nvarchar(300), @work nvarchar(300), @sql nvarchar(max), @where nvarchar(max),
+        @page nvarchar(max)
     {{template "rpttag_check" .}}
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
+    -- The goods numbers of each listed bill by the bill's row number, for the pages: the bill lines
+    -- have no index on the bill, so finding a page's goods among them would read every line on
+    -- every page.
+    set @goods = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag + N'_tmp')
 
     if @reset = 1
     begin
         {{template "drop_table_when_present" "@table"}}
+        {{template "drop_table_when_present" "@goods"}}
         set @offset = 0
         set @work = N'##' + replace(cast(newid() as varchar(36)), '-', '')
         set @where = N''
@@ -59,7 +65,10 @@ begin
                 a.received_amount, a.sales_discount, a.received_discount, a.remark
             into ' + @table + N' from ' + @work + N' a
             create index idx_id on ' + @table + N' (id)
-            drop table ' + @work
+            drop table ' + @work + N'
+            select distinct t.id, b.Goods_No goods_no into ' + @goods + N' from ' + @table + N' t
+            inner join dbo.vn_CheckGoods b with (nolock) on b.CheckID = t.bill_code
+            create index idx_id on ' + @goods + N' (id)'
         exec sp_executesql @sql
     end
 

@@ -23,6 +23,7 @@ begin
         {{- template "list_filter_conditions" .}}
         set @wholesale = 1
         set @counts = 0
+        set @bill_keys = 1
         set @order = case @order_type
             {{template "sales_analyse_orders" .}}
             when 'customer_code_asc' then N't.customer_id'

@@ -22,6 +22,7 @@ begin
         {{- template "list_filter_conditions" .}}
         set @wholesale = 1
         set @counts = 1
+        set @bill_keys = 1
         set @order = case @order_type
             {{template "sales_analyse_orders" .}}
             when 'salesman_code_asc' then N't.salesman_id'

@@ -16,8 +16,8 @@ begin
         {{template "paged_report_reset" .}}
         set @keydefs = N'brand varchar(100) null, customer_id varchar(100) null, customer_name varchar(100) null, bill_date varchar(100) null'
         set @keycols = N'brand, customer_id, customer_name, bill_date'
-        set @skeys = N'rtrim(g.Brand), rtrim(a.Customer_ID), ' + case when @customer_abbrev_as_name = 1 then N'rtrim(c.Abbrev)' else N'rtrim(c.Customer_Na)' end + N', convert(varchar(10), a.Delivery_Date, 120)'
-        set @rkeys = N'rtrim(g.Brand), rtrim(a.Customer_ID), ' + case when @customer_abbrev_as_name = 1 then N'rtrim(c.Abbrev)' else N'rtrim(c.Customer_Na)' end + N', convert(varchar(10), a.Receipt_Date, 120)'
+        set @skeys = N'rtrim(g.Brand), rtrim(a.Customer_ID), ' + case when @customer_abbrev_as_name = 1 then N'rtrim(c.Abbrev)' else N'rtrim(c.Customer_Na)' end + N', cast(cast(a.Delivery_Date as date) as char(10))'
+        set @rkeys = N'rtrim(g.Brand), rtrim(a.Customer_ID), ' + case when @customer_abbrev_as_name = 1 then N'rtrim(c.Abbrev)' else N'rtrim(c.Customer_Na)' end + N', cast(cast(a.Receipt_Date as date) as char(10))'
         set @joins = N''
         set @where = N''
         {{- template "list_filter_conditions" .}}

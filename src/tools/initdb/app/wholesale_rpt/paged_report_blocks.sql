@@ -51,8 +51,10 @@ names), @skeys and @rkeys (their values on a sale and a return line: bill a, lin
 goods g, plan cost p, and what @joins adds), @joins, @where (the terms of its filters, from list_filter_conditions, over the
 same aliases), @wholesale
 (1: only wholesale customers), @counts (1: the result keeps bill_count and return_bill_count),
-@order (the report order over the grouped work rows t) and @lines (the return line table), then
-calls the block inside its reset. Every filter the statements read reaches them as a parameter. */ -}}
+@bill_keys (1: the keys and the terms of @where are the bill's and its customer's alone, over a
+and c, and @joins is empty), @order (the report order over the grouped work rows t) and @lines
+(the return line table), then calls the block inside its reset. Every filter the statements read
+reaches them as a parameter. */ -}}
 {{define "sales_analyse_body"}}set @sql = N'create table ' + @tmp + N' (' + @keydefs + N',
             sales_quantity int null default 0, sales_amount numeric(18, 2) null default 0,
             return_quantity int null default 0, return_amount numeric(18, 2) null default 0,
@@ -62,32 +64,29 @@ calls the block inside its reset. Every filter the statements read reaches them 
         exec sp_executesql @sql
         if @wholesale = 1 set @where = @where + N' and {{template "wholesale_customer_term" .}}'
         set @params = N'@userid varchar(100), {{template "list_filter_declarations" .}}'
+        set @work = @table + N'_tmp2'
 
+        set @bills = N'dbo.Delivery'
+        set @bill_id = N'DeliveryID'
+        set @bill_type = N'1'
+        set @bill_lines = N'dbo.DeliveryGoods b with (nolock)'
+        set @price = N'UnitPrice'
+        set @figures = N'sales_quantity, sales_amount, cost_amount, bill_count'
+        set @sign = N''
+        set @keys = @skeys
         {{template "paged_report_period" "a.Delivery_Date"}}
-        set @sql = N'insert into ' + @tmp + N' (' + @keycols + N', sales_quantity, sales_amount, cost_amount, bill_count)
-            select ' + @skeys + N', sum(b.Quantity), sum(b.Quantity * b.UnitPrice),
-                isnull(sum(b.Quantity * p.CostPrice), 0), count(distinct a.DeliveryID)
-            from dbo.Delivery a with (nolock)
-            inner join dbo.Customer c with (nolock) on a.Customer_ID = c.Customer_ID
-            inner join dbo.DeliveryGoods b with (nolock) on a.DeliveryID = b.DeliveryID
-            left join dbo.vPlan p on b.Goods_No = p.Goods_No
-            inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No' + @joins + N'
-            where a.Posted = 1 and a.[Type] = 1' + @where + @dates + N'
-            group by ' + @skeys
-        exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
+        {{template "sales_analyse_lines" .}}
 
+        set @bills = N'dbo.PuReceipt'
+        set @bill_id = N'PuReceiptID'
+        set @bill_type = N'3'
+        set @bill_lines = @lines + N' b'
+        set @price = N'BalancePrice'
+        set @figures = N'return_quantity, return_amount, cost_amount, return_bill_count'
+        set @sign = N'-'
+        set @keys = @rkeys
         {{template "paged_report_period" "a.Receipt_Date"}}
-        set @sql = N'insert into ' + @tmp + N' (' + @keycols + N', return_quantity, return_amount, cost_amount, return_bill_count)
-            select ' + @rkeys + N', sum(b.Quantity), sum(b.Quantity * b.BalancePrice),
-                -isnull(sum(b.Quantity * p.CostPrice), 0), count(distinct a.PuReceiptID)
-            from dbo.PuReceipt a with (nolock)
-            inner join dbo.Customer c with (nolock) on a.Customer_ID = c.Customer_ID
-            inner join ' + @lines + N' b on a.PuReceiptID = b.PuReceiptID
-            left join dbo.vPlan p on b.Goods_No = p.Goods_No
-            inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No' + @joins + N'
-            where a.Posted = 1 and a.[Type] = 3' + @where + @dates + N'
-            group by ' + @rkeys
-        exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
+        {{template "sales_analyse_lines" .}}
 
         set @sql = N'update ' + @tmp + N' set fact_quantity = isnull(sales_quantity, 0) - isnull(return_quantity, 0),
                 fact_amount = isnull(sales_amount, 0) - isnull(return_amount, 0)
@@ -107,6 +106,47 @@ calls the block inside its reset. Every filter the statements read reaches them 
             drop table ' + @tmp
         exec sp_executesql @sql{{end -}}
 
+{{- /* One kind of bill of sales_analyse_body into its work table @tmp: the bills @bills (alias a,
+number column @bill_id, kind @bill_type) with their lines @bill_lines (alias b, the price
+@price), summed by the keys @keys into the columns @figures (quantity, amount, cost, bills; the
+cost with the sign @sign) over the period @dates. The bills are only counted when the result
+keeps them (@counts): counting distinct bills sorts every line by its bill's number. With
+@bill_keys each bill that passes is written once, numbered, with its keys into the work table
+@work, and the lines are summed by that number: the pass over the lines then groups no text, and
+the keys are grouped over the bills. */ -}}
+{{define "sales_analyse_lines"}}if @bill_keys = 1
+            set @sql = N'create table ' + @work + N' (bill_no int identity(1, 1) not null, bill_id varchar(50) null, ' + @keydefs + N')
+            insert into ' + @work + N' (bill_id, ' + @keycols + N')
+            select a.' + @bill_id + N', ' + @keys + N'
+            from ' + @bills + N' a with (nolock)
+            inner join dbo.Customer c with (nolock) on a.Customer_ID = c.Customer_ID
+            where a.Posted = 1 and a.[Type] = ' + @bill_type + @where + @dates + N'
+            insert into ' + @tmp + N' (' + @keycols + N', ' + @figures + N')
+            select ' + @keycols + N', sum(s.line_quantity), sum(s.line_amount), ' + @sign + N'isnull(sum(s.line_cost), 0), count(*)
+            from (select x.bill_no, sum(b.Quantity) line_quantity, sum(b.Quantity * b.' + @price + N') line_amount,
+                    sum(b.Quantity * p.CostPrice) line_cost
+                from ' + @bill_lines + N'
+                inner join ' + @work + N' x on x.bill_id = b.' + @bill_id + N'
+                left join dbo.vPlan p on b.Goods_No = p.Goods_No
+                inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No
+                group by x.bill_no) s
+            inner join ' + @work + N' w on w.bill_no = s.bill_no
+            group by ' + @keycols + N'
+            drop table ' + @work
+        else
+            set @sql = N'insert into ' + @tmp + N' (' + @keycols + N', ' + @figures + N')
+            select ' + @keys + N', sum(b.Quantity), sum(b.Quantity * b.' + @price + N'),
+                ' + @sign + N'isnull(sum(b.Quantity * p.CostPrice), 0), '
+                + case when @counts = 1 then N'count(distinct a.' + @bill_id + N')' else N'0' end + N'
+            from ' + @bills + N' a with (nolock)
+            inner join dbo.Customer c with (nolock) on a.Customer_ID = c.Customer_ID
+            inner join ' + @bill_lines + N' on a.' + @bill_id + N' = b.' + @bill_id + N'
+            left join dbo.vPlan p on b.Goods_No = p.Goods_No
+            inner join dbo.Goods g with (nolock) on b.Goods_No = g.Goods_No' + @joins + N'
+            where a.Posted = 1 and a.[Type] = ' + @bill_type + @where + @dates + N'
+            group by ' + @keys
+        exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}{{end -}}
+
 {{- /* The page columns the sales analyses share, after their keys (alias t). */ -}}
 {{define "sales_analyse_figures"}}t.sales_quantity, t.sales_amount, t.return_quantity, t.return_amount, t.fact_quantity, t.fact_amount{{end -}}
 {{define "sales_analyse_costs"}}t.cost_amount, t.gross_profit, t.gross_margin{{end -}}
@@ -114,7 +154,9 @@ calls the block inside its reset. Every filter the statements read reaches them 
 {{- /* The variables of sales_analyse_body and of the page, declared by the procedure first. */ -}}
 {{define "sales_analyse_declarations"}}declare @table nvarchar(300), @tmp nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @params nvarchar(max),
         @dates nvarchar(max), @where nvarchar(max), @keydefs nvarchar(max), @keycols nvarchar(max), @skeys nvarchar(max),
-        @rkeys nvarchar(max), @joins nvarchar(max), @order nvarchar(max), @lines nvarchar(100), @wholesale bit, @counts bit{{end -}}
+        @rkeys nvarchar(max), @joins nvarchar(max), @order nvarchar(max), @lines nvarchar(100), @wholesale bit, @counts bit,
+        @bill_keys bit, @work nvarchar(300), @bills nvarchar(100), @bill_id nvarchar(30), @bill_type nvarchar(2),
+        @bill_lines nvarchar(150), @price nvarchar(30), @figures nvarchar(200), @sign nvarchar(1), @keys nvarchar(max){{end -}}
 
 {{- /* The orders by sales that the sales analyses share, as arms of a case over @order_type. */ -}}
 {{define "sales_analyse_orders"}}when 'sales_amount_desc' then N'sum(t.sales_amount) desc'

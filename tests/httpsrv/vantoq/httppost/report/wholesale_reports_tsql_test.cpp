@@ -280,6 +280,28 @@ TEST_F(WholesaleReportsTsql, SalesAnalysesWithCostAndMargin) {
     EXPECT_FALSE(bare.extra().at("total").as_object().contains("gross_profit"));
 }
 
+// The customer and salesman analyses sum each bill's lines first: a bill counts once however many
+// lines it has, and not at all when none of its goods is known; blanks after a key do not part it.
+TEST_F(WholesaleReportsTsql, BillsCountOnceAndOnlyWithKnownGoods) {
+    Exec(
+        "insert into dbo.Delivery (DeliveryID, Customer_ID, Delivery_Date, [Type], Posted, Saleman) values "
+        "('D7', 'C1 ', '2024-05-20', 1, 1, 'M1 '), ('D8', 'C2', '2024-05-21', 1, 1, 'M2')");
+    Exec(
+        "insert into dbo.DeliveryGoods (DeliveryGoodsID, DeliveryID, Goods_No, Quantity, UnitPrice) values "
+        "('D7-1', 'D7', 'G1', 1, 100), ('D7-2', 'D7', 'G2', 2, 10), ('D8-1', 'D8', 'G9', 5, 100)");
+    const auto m = Post(RptPfSalesAnalyseBySalesmanList, kMayWholesale, admin_);
+    ASSERT_EQ(m.errcode(), 0) << m.body;
+    EXPECT_THAT(Rows(m, {"salesman_code", "bill_count", "return_bill_count", "sales_quantity", "cost_amount"}),
+                testing::ElementsAre(
+                    "salesman_code=M1 bill_count=2 return_bill_count=1 sales_quantity=11 cost_amount=415",
+                    "salesman_code=M2 bill_count=1 return_bill_count=0 sales_quantity=1 cost_amount=20"));
+    const auto c = Post(RptPfSalesAnalyseByCustomerList, kMayWholesale, admin_);
+    ASSERT_EQ(c.errcode(), 0) << c.body;
+    EXPECT_THAT(Rows(c, {"customer_code", "sales_quantity", "fact_amount"}),
+                testing::ElementsAre("customer_code=C1 sales_quantity=11 fact_amount=630",
+                                     "customer_code=C2 sales_quantity=1 fact_amount=40"));
+}
+
 TEST_F(WholesaleReportsTsql, TheAbbreviationSettingNamesAndOrdersCustomers) {
     Configure([](::common::config::Config& c) { c.custom.customer_abbrev_as_name = true; });
     const auto a =

@@ -87,7 +87,7 @@ TEST_F(RptRetailsalesBillTsql, BillsWithTheirGoodsReceiptsAndDiscounts) {
     EXPECT_EQ(zucommon::util::ToJson(a.extra().at("total")),
               R"({"amount":225,"quantity":5,"received_amount":220,"unit_amount":300,"rptcount":3})");
     EXPECT_EQ(a.extra().at("showSn"), true);
-    // The later page: the next bill, its goods, no first-page keys; the table goes after it.
+    // The later page: the next bill, its goods, no first-page keys; the tables go after it.
     const std::string tag(a.extra().at("rpttag").as_string());
     const auto b =
         Post(RptRetailsalesBillList, R"({"limit":2,"offset":2,"rpttag":")" + tag + R"("})", admin_);
@@ -95,6 +95,7 @@ TEST_F(RptRetailsalesBillTsql, BillsWithTheirGoodsReceiptsAndDiscounts) {
     EXPECT_THAT(Rows(b, {"id", "quantity"}), ElementsAre("K3|1|[G1]"));
     EXPECT_FALSE(b.extra().contains("total"));
     EXPECT_FALSE(Db().QueryScalar("select object_id(?, 'U')", "kxrpt.r" + tag).has_value());
+    EXPECT_FALSE(Db().QueryScalar("select object_id(?, 'U')", "kxrpt.r" + tag + "_tmp").has_value());
 }
 
 TEST_F(RptRetailsalesBillTsql, GoodsWithoutIdAmongTheOutputFieldsAndFilters) {
