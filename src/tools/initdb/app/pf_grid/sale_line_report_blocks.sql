@@ -358,15 +358,8 @@ the user are parameters. */ -}}
 
         set @where = N''
         {{- template "list_filter_conditions" .}}
-        -- The user's customer and warehouse rights are read once: every one with 全部, else the user's own.
-        if not exists (select 1 from dbo.RightCust with (nolock) where UserNo = @userid and Customer_ID = N'全部')
-            set @where = @where + N' and a.Customer_ID in (select rc.Customer_ID from dbo.RightCust rc with (nolock)'
-                + N' where rc.UserNo = @userid)'
-        if not exists (select 1 from dbo.RightWare with (nolock) where UserNo = @userid and Warehouse_No = N'全部')
-            set @where = @where + N' and a.Warehouse_No in (select rw.Warehouse_No from dbo.RightWare rw with (nolock)'
-                + N' where rw.UserNo = @userid)'
-        if not exists (select 1 from dbo.RightBrand where UserNo = @userid and Brand = N'全部')
-            set @where = @where + N' and g.Brand in (select rb.Brand from dbo.RightBrand rb where rb.UserNo = @userid)'
+        set @where = @where + {{template "customer_right_term" "a.Customer_ID"}}
+            + {{template "warehouse_right_term" "a.Warehouse_No"}} + {{template "brand_right_term" "g.Brand"}}
 
         {{template "size_column_sums" .}}
         set @sums = replace(replace(@sums, N'sum(c.', N'c.'), N')', N'')

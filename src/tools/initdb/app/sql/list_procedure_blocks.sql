@@ -103,10 +103,12 @@ user's brand right. */ -}}
         if isnull(@seasons, '') <> '' set {{.}} = {{.}} + N' and g.Season in (select id from ' + quotename(@seasons) + N')'
         set {{.}} = {{.}} + {{template "brand_right_term" "g.Brand"}}{{end -}}
 
-{{- /* The user's right on the supplier, warehouse or brand column given in place of the dot, as an
+{{- /* The user's right on the customer, supplier, warehouse or brand column given in place of the dot, as an
 nvarchar term to append to a statement's where clause (the statement takes @userid): nothing when
 the user holds 全部, else the column among the user's own rows. Deciding 全部 once keeps the
 statement from testing it again on every line. */ -}}
+{{define "customer_right_term"}}case when exists (select 1 from dbo.RightCust with (nolock) where UserNo = @userid and Customer_ID = N'全部')
+            then N'' else N' and {{.}} in (select rc.Customer_ID from dbo.RightCust rc with (nolock) where rc.UserNo = @userid)' end{{end -}}
 {{define "supplier_right_term"}}case when exists (select 1 from dbo.RightSupply with (nolock) where UserNo = @userid and Supply_No = N'全部')
             then N'' else N' and {{.}} in (select rs.Supply_No from dbo.RightSupply rs with (nolock) where rs.UserNo = @userid)' end{{end -}}
 {{define "warehouse_right_term"}}case when exists (select 1 from dbo.RightWare with (nolock) where UserNo = @userid and Warehouse_No = N'全部')
