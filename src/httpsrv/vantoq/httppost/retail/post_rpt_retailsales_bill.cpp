@@ -38,7 +38,12 @@ void BillGoods(services::ReportRunFor& run, JsonArray& rows) {
     // row's number): the bill lines have no index on the bill, and finding a page's goods among them
     // read every line on every page. The page's goods are then read by their key, named once more as
     // a list so that the goods archive is not hashed whole for a page of a few rows.
-    const std::string side = run.table + "_tmp";
+    // A run made before the side table was kept (still open across an upgrade) has none: its
+    // pages read the goods from the bill lines as they did then.
+    std::string side = run.table + "_tmp";
+    if (!run.db.QueryScalar("select object_id(?, 'U')", side).has_value())
+        side = "(select distinct r.id, b.Goods_No goods_no from " + run.table +
+               " r inner join dbo.vn_CheckGoods b with (nolock) on b.CheckID = r.bill_code)";
     std::vector<common::dbutil::Value> args{first, last};
     std::string keyed;
     const auto numbers =

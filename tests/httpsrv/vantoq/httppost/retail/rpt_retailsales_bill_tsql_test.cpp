@@ -98,6 +98,23 @@ TEST_F(RptRetailsalesBillTsql, BillsWithTheirGoodsReceiptsAndDiscounts) {
     EXPECT_FALSE(Db().QueryScalar("select object_id(?, 'U')", "kxrpt.r" + tag + "_tmp").has_value());
 }
 
+TEST_F(RptRetailsalesBillTsql, RunWithoutItsSideTablePagesOnFromTheBillLines) {
+    // A run made before the goods numbers were kept beside it has only its result table.
+    const auto a =
+        Post(RptRetailsalesBillList, R"({"limit":1,"filter":{"order_rule":"bill_code_up"}})", admin_);
+    ASSERT_EQ(a.errcode(), 0) << a.body;
+    const std::string tag(a.extra().at("rpttag").as_string());
+    Exec("drop table kxrpt.r" + tag + "_tmp");
+    const auto b = Post(RptRetailsalesBillList, R"({"limit":1,"offset":1,"rpttag":")" + tag + R"("})", admin_);
+    ASSERT_EQ(b.errcode(), 0) << b.body;
+    EXPECT_THAT(Rows(b, {"id", "quantity"}), ElementsAre("K2|1|[G2]"));
+    const auto c = Post(RptRetailsalesBillList,
+                        R"({"limit":1,"offset":2,"outfields":["bill_code"],"rpttag":")" + tag + R"("})", admin_);
+    ASSERT_EQ(c.errcode(), 0) << c.body;
+    EXPECT_THAT(Rows(c, {"bill_code"}), ElementsAre("K3|[G1]"));
+    EXPECT_FALSE(Db().QueryScalar("select object_id(?, 'U')", "kxrpt.r" + tag).has_value());
+}
+
 TEST_F(RptRetailsalesBillTsql, GoodsWithoutIdAmongTheOutputFieldsAndFilters) {
     const auto a = Post(
         RptRetailsalesBillList,
