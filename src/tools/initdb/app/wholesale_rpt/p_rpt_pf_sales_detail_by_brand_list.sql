@@ -16,8 +16,9 @@ begin
         {{template "paged_report_reset" .}}
         set @keydefs = N'brand varchar(100) null, customer_id varchar(100) null, customer_name varchar(100) null, bill_date varchar(100) null'
         set @keycols = N'brand, customer_id, customer_name, bill_date'
-        set @skeys = N'rtrim(g.Brand), rtrim(a.Customer_ID), ' + case when @customer_abbrev_as_name = 1 then N'rtrim(c.Abbrev)' else N'rtrim(c.Customer_Na)' end + N', cast(cast(a.Delivery_Date as date) as char(10))'
-        set @rkeys = N'rtrim(g.Brand), rtrim(a.Customer_ID), ' + case when @customer_abbrev_as_name = 1 then N'rtrim(c.Abbrev)' else N'rtrim(c.Customer_Na)' end + N', cast(cast(a.Receipt_Date as date) as char(10))'
+        set @goods_keys = N'rtrim(g.Brand)'
+        set @goods_keycols = N'brand'
+        {{template "sales_detail_bill_keys" .}}
         set @joins = N''
         set @where = N''
         {{- template "list_filter_conditions" .}}

@@ -52,7 +52,9 @@ goods g, plan cost p, and what @joins adds), @joins, @where (the terms of its fi
 same aliases), @wholesale
 (1: only wholesale customers), @counts (1: the result keeps bill_count and return_bill_count),
 @bill_keys (1: the keys and the terms of @where are the bill's and its customer's alone, over a
-and c, and @joins is empty), @order (the report order over the grouped work rows t) and @lines
+and c, and @joins is empty; 2: the keys are the goods' first, @goods_keys over g, named by
+@goods_keycols, then the bill's and its customer's, @skeys and @rkeys over a and c, named by
+@bill_keycols; the terms of @where are over g alone and @joins is empty), @order (the report order over the grouped work rows t) and @lines
 (the return line table), then calls the block inside its reset. Every filter the statements read
 reaches them as a parameter. */ -}}
 {{define "sales_analyse_body"}}set @sql = N'create table ' + @tmp + N' (' + @keydefs + N',
@@ -62,9 +64,22 @@ reaches them as a parameter. */ -}}
             cost_amount numeric(18, 2) not null default 0,
             bill_count int null default 0, return_bill_count int null default 0)'
         exec sp_executesql @sql
-        if @wholesale = 1 set @where = @where + N' and {{template "wholesale_customer_term" .}}'
+        set @customers = case when @wholesale = 1 then N' and {{template "wholesale_customer_term" .}}' else N'' end
+        if isnull(@bill_keys, 0) <> 2 set @where = @where + @customers
         set @params = N'@userid varchar(100), {{template "list_filter_declarations" .}}'
         set @work = @table + N'_tmp2'
+        if @bill_keys = 2
+        begin
+            -- The goods that pass, each with its plan cost and the number of its keys (ranked, so
+            -- that goods of the same keys share it): the lines are then summed over two integers.
+            set @goods = N'##' + replace(cast(newid() as varchar(36)), '-', '')
+            set @sql = N'select * into ' + @goods + N'
+                from (select g.Goods_No, p.CostPrice, dense_rank() over (order by ' + @goods_keys + N'), ' + @goods_keys + N'
+                    from dbo.Goods g with (nolock)
+                    left join dbo.vPlan p on g.Goods_No = p.Goods_No
+                    where 1 = 1' + @where + N') k (goods_no, cost_price, goods_key, ' + @goods_keycols + N')'
+            exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
+        end
 
         set @bills = N'dbo.Delivery'
         set @bill_id = N'DeliveryID'
@@ -87,6 +102,11 @@ reaches them as a parameter. */ -}}
         set @keys = @rkeys
         {{template "paged_report_period" "a.Receipt_Date"}}
         {{template "sales_analyse_lines" .}}
+        if @bill_keys = 2
+        begin
+            set @sql = N'drop table ' + @goods
+            exec sp_executesql @sql
+        end
 
         set @sql = N'update ' + @tmp + N' set fact_quantity = isnull(sales_quantity, 0) - isnull(return_quantity, 0),
                 fact_amount = isnull(sales_amount, 0) - isnull(return_amount, 0)
@@ -114,7 +134,26 @@ keeps them (@counts): counting distinct bills sorts every line by its bill's num
 @bill_keys each bill that passes is written once, numbered, with its keys into the work table
 @work, and the lines are summed by that number: the pass over the lines then groups no text, and
 the keys are grouped over the bills. */ -}}
-{{define "sales_analyse_lines"}}if @bill_keys = 1
+{{define "sales_analyse_lines"}}if @bill_keys = 2
+            set @sql = N'select * into ' + @work + N'
+            from (select a.' + @bill_id + N', dense_rank() over (order by ' + @keys + N'), ' + @keys + N'
+                from ' + @bills + N' a with (nolock)
+                inner join dbo.Customer c with (nolock) on a.Customer_ID = c.Customer_ID
+                where a.Posted = 1 and a.[Type] = ' + @bill_type + @customers + @dates + N') k (bill_id, bill_key, ' + @bill_keycols + N')
+            insert into ' + @tmp + N' (' + @keycols + N', ' + @figures + N')
+            select ' + @keycols + N', s.line_quantity, s.line_amount, ' + @sign + N'isnull(s.line_cost, 0), 0
+            from (select x.bill_key, y.goods_key, sum(b.Quantity) line_quantity, sum(b.Quantity * b.' + @price + N') line_amount,
+                    sum(b.Quantity * y.cost_price) line_cost
+                from ' + @bill_lines + N'
+                inner join ' + @work + N' x on x.bill_id = b.' + @bill_id + N'
+                inner join ' + @goods + N' y on y.goods_no = b.Goods_No
+                group by x.bill_key, y.goods_key) s
+            inner join (select goods_key, min(' + replace(@goods_keycols, N', ', N'), min(') + N') from ' + @goods + N'
+                group by goods_key) g (goods_key, ' + @goods_keycols + N') on g.goods_key = s.goods_key
+            inner join (select bill_key, min(' + replace(@bill_keycols, N', ', N'), min(') + N') from ' + @work + N'
+                group by bill_key) w (bill_key, ' + @bill_keycols + N') on w.bill_key = s.bill_key
+            drop table ' + @work
+        else if @bill_keys = 1
             set @sql = N'create table ' + @work + N' (bill_no int identity(1, 1) not null, bill_id varchar(50) null, ' + @keydefs + N')
             insert into ' + @work + N' (bill_id, ' + @keycols + N')
             select a.' + @bill_id + N', ' + @keys + N'
@@ -147,6 +186,14 @@ the keys are grouped over the bills. */ -}}
             group by ' + @keys
         exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}{{end -}}
 
+{{- /* The bill's keys of the two detail analyses (customer, its name or abbreviation by
+@customer_abbrev_as_name, the bill day), after their goods' keys: the goods' keys are given once
+per goods and the bill's once per bill, so that the lines are summed by two numbers. */ -}}
+{{define "sales_detail_bill_keys"}}set @skeys = N'rtrim(a.Customer_ID), ' + case when @customer_abbrev_as_name = 1 then N'rtrim(c.Abbrev)' else N'rtrim(c.Customer_Na)' end + N', cast(cast(a.Delivery_Date as date) as char(10))'
+        set @rkeys = N'rtrim(a.Customer_ID), ' + case when @customer_abbrev_as_name = 1 then N'rtrim(c.Abbrev)' else N'rtrim(c.Customer_Na)' end + N', cast(cast(a.Receipt_Date as date) as char(10))'
+        set @bill_keycols = N'customer_id, customer_name, bill_date'
+        set @bill_keys = 2{{end -}}
+
 {{- /* The page columns the sales analyses share, after their keys (alias t). */ -}}
 {{define "sales_analyse_figures"}}t.sales_quantity, t.sales_amount, t.return_quantity, t.return_amount, t.fact_quantity, t.fact_amount{{end -}}
 {{define "sales_analyse_costs"}}t.cost_amount, t.gross_profit, t.gross_margin{{end -}}
@@ -155,8 +202,10 @@ the keys are grouped over the bills. */ -}}
 {{define "sales_analyse_declarations"}}declare @table nvarchar(300), @tmp nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @params nvarchar(max),
         @dates nvarchar(max), @where nvarchar(max), @keydefs nvarchar(max), @keycols nvarchar(max), @skeys nvarchar(max),
         @rkeys nvarchar(max), @joins nvarchar(max), @order nvarchar(max), @lines nvarchar(100), @wholesale bit, @counts bit,
-        @bill_keys bit, @work nvarchar(300), @bills nvarchar(100), @bill_id nvarchar(30), @bill_type nvarchar(2),
-        @bill_lines nvarchar(150), @price nvarchar(30), @figures nvarchar(200), @sign nvarchar(1), @keys nvarchar(max){{end -}}
+        @bill_keys tinyint, @work nvarchar(300), @bills nvarchar(100), @bill_id nvarchar(30), @bill_type nvarchar(2),
+        @bill_lines nvarchar(150), @price nvarchar(30), @figures nvarchar(200), @sign nvarchar(1), @keys nvarchar(max),
+        @customers nvarchar(200), @goods nvarchar(300), @goods_keys nvarchar(max), @goods_keycols nvarchar(max),
+        @bill_keycols nvarchar(max){{end -}}
 
 {{- /* The orders by sales that the sales analyses share, as arms of a case over @order_type. */ -}}
 {{define "sales_analyse_orders"}}when 'sales_amount_desc' then N'sum(t.sales_amount) desc'
