@@ -12,7 +12,7 @@
 # and the table sets the two side by side.
 # REPORTS: names of the list below (default all), e.g. REPORTS="sale_outbound purchase_track".
 # Needs curl, bc, redis-server and isql (unixODBC); builds nothing.
-# VANTOQSRV_BIN: the binary measured as "after" (default build/src/vantoqsrv).
+# VANTOQSRV_BIN: the binary measured as "after" (default build/src/vantoqsrv), on a database made by its own installer.
 # Usage: bash bench/report_scale.sh     PORT (default 18492), SERVER_CPUS (default 4,5),
 #   ENGINE_CPUS (default 6,7), CURL_TIMEOUT (seconds a request may take, default 3600)
 set -euo pipefail
@@ -121,6 +121,11 @@ for label in "${labels[@]}"; do
   db=benchdb
   bin=$after
   n=$NEW
+  if [ "$label" = after ] && [ -n "${VANTOQSRV_BIN:-}" ]; then
+    # benchdb holds the procedures of this tree's build; another binary gets a database made by its own installer
+    db=afterdb
+    make_bench_db "$db" "$bin"
+  fi
   if [ "$label" = before ]; then
     db=beforedb
     bin=$before
