@@ -22,7 +22,6 @@ constexpr size_t kKeyedGoods = 500;
 
 // The goods of every bill of the page: the bill of a row comes from the run's table by the row's
 // number, so a page whose output fields leave out `id` still gets its goods.
-
 void BillGoods(services::ReportRunFor& run, JsonArray& rows) {
     if (rows.empty()) return;
     int64_t first = 0, last = 0;
