@@ -11,6 +11,10 @@
 # by its own installer, one after the other in the same run (NEW_BEFORE new queries, default NEW),
 # and the table sets the two side by side.
 # REPORTS: names of the list below (default all), e.g. REPORTS="sale_outbound purchase_track".
+# RENEWED=1: each new query but the first waits until every connection the server had open after
+# the one before has been renewed (give LIFETIME, e.g. 20), so that it is the first call of the
+# report on a connection the pool put in place of one that ran it; the median is then over those
+# (every new query's time is written to standard error).
 # Needs curl, bc, redis-server and isql (unixODBC); builds nothing.
 # VANTOQSRV_BIN: the binary measured as "after" (default build/src/vantoqsrv), on a database made by its own installer.
 # Usage: bash bench/report_scale.sh     PORT (default 18492), SERVER_CPUS (default 4,5),
@@ -83,6 +87,19 @@ post() {  # post <path> <body>: prints "<seconds> <rpttag>", or fails with the r
 with() {  # with <body> <json members>: the body with more members
   echo "${1%\}},$2}"
 }
+sessions() {  # the engine sessions open now, but the one asking
+  echo "select session_id from sys.dm_exec_sessions where session_id <> @@spid" |
+    isql -k "$(odbc_of "$db")" -b -d'|' | tr -d ' \r' | grep -v '^$' || true
+}
+renewed() {  # renewed <sessions>: waits until none of them is open any more
+  local open
+  for _ in $(seq $(( 10 * (LIFETIME + 30) ))); do
+    open=$(comm -12 <(sort <<<"$1") <(sessions | sort) | grep -c . || true)
+    [ "$open" -eq 0 ] && return 0
+    sleep 0.1
+  done
+  echo "connections not renewed within $(( LIFETIME + 30 )) s" >&2
+}
 median() { sort -n | awk '{a[NR] = $1} END {printf "%.1f", 1000 * a[int((NR + 1) / 2)]}'; }
 load() {  # load <database> <size>: the data set of that size, reloaded in place, and U1's rights
   "$build/tools/erpscale" --size "$2" > "$work/scale.sql"
@@ -94,8 +111,11 @@ measure() {  # measure <label> <size> <report> <new queries>: one row "<label> <
   local name=$3 i line tag="" rows=0 news=() cpu0 cpu1 p
   cpu0=$(engine_cpu)
   for i in $(seq "$4"); do
+    [ "${RENEWED:-0}" = 1 ] && [ "$i" -gt 1 ] && renewed "$(sessions)"
     line=$(post "${path[$name]}" "$(with "${body[$name]}" '"reset":true,"offset":0,"limit":20')") ||
       { echo "$1|$2|$name|failed|||"; return 0; }
+    echo "$1 $2 $name new query $i: ${line% *} s" >&2
+    [ "${RENEWED:-0}" = 1 ] && [ "$i" -eq 1 ] && [ "$4" -gt 1 ] && continue
     news+=("${line% *}")
     tag=${line#* }
   done
