@@ -15,6 +15,10 @@
 # the one before has been renewed (give LIFETIME, e.g. 20), so that it is the first call of the
 # report on a connection the pool put in place of one that ran it; the median is then over those
 # (every new query's time is written to standard error).
+# RIGHTS=own gives U1 a right row for every customer, warehouse and supplier in place of 全部 (the same
+# rows listed, through the right terms of a user without 全部). DUMP=<folder> writes the result
+# table of each report's last new query there, in id order (<label>_<size>_<report>.txt), so that
+# two binaries' results can be compared.
 # Needs curl, bc, redis-server and isql (unixODBC); builds nothing.
 # VANTOQSRV_BIN: the binary measured as "after" (default build/src/vantoqsrv), on a database made by its own installer.
 # Usage: bash bench/report_scale.sh     PORT (default 18492), SERVER_CPUS (default 4,5),
@@ -39,6 +43,7 @@ names=()
 report() { names+=("$1"); path[$1]=$2; body[$1]=$3; }
 report sale_outbound rpt_sale_outbound.list '{"filter":{}}'                             # wholesale grid
 report pf_sales_analyse rpt_pf_sales_analyse_by_customer.list '{"filter":{}}'           # wholesale analysis
+report pf_sales_by_brand rpt_pf_sales_analyse_by_brand.list '{"filter":{}}'             # (by brand)
 report purchase_track rpt_purchase_track.list '{"filter":{}}'                           # purchase
 report purchase_inbound rpt_purchase_inbound.list '{"filter":{}}'                       # (its sibling)
 report retailsales_bill rpt_retailsales_bill.list '{"filter":{}}'                       # retail
@@ -48,6 +53,7 @@ report receivable_check receivable_check.list \
 report class_sales_card goods_class_sales_data.card \
   '{"class_name":"brand","date_type":"custom","begin_date":"2024-01-01","end_date":"2025-12-31"}'  # goods insight cards
 REPORTS=${REPORTS:-${names[*]}}
+RIGHTS=${RIGHTS:-all}
 
 source bench/wrk_lib.sh
 export SIZE=tiny
@@ -64,6 +70,16 @@ insert into dbo.RightCust (UserNo, Customer_ID) values ('U1', N'全部')
 insert into dbo.RightWare (UserNo, Warehouse_No) values ('U1', N'全部')
 insert into dbo.RightSupply (UserNo, Supply_No) values ('U1', N'全部')
 SQL
+if [ "$RIGHTS" = own ]; then
+  cat >> "$work/admin.sql" <<'SQL'
+delete from dbo.RightCust where UserNo = 'U1'
+delete from dbo.RightWare where UserNo = 'U1'
+delete from dbo.RightSupply where UserNo = 'U1'
+insert into dbo.RightCust (UserNo, Customer_ID) select 'U1', Customer_ID from dbo.Customer
+insert into dbo.RightWare (UserNo, Warehouse_No) select 'U1', Warehouse_No from dbo.Warehouse
+insert into dbo.RightSupply (UserNo, Supply_No) select 'U1', Supply_No from dbo.Supply
+SQL
+fi
 
 scalar() {  # scalar <database> <select>: the one value the select gives
   echo "$2" | isql -k "$(odbc_of "$1")" -b -d'|' | tr -d ' \r' | head -1
@@ -124,6 +140,10 @@ measure() {  # measure <label> <size> <report> <new queries>: one row "<label> <
   if [ -n "$tag" ]; then
     # a report whose run is not one kxrpt table shows no row count; its pages are then the first ones
     rows=$(scalar "$db" "select count(*) from kxrpt.r$tag" 2>/dev/null) || rows=""
+    if [ -n "${DUMP:-}" ] && [ -n "$rows" ]; then
+      mkdir -p "$DUMP"
+      echo "select * from kxrpt.r$tag order by id" | isql -k "$(odbc_of "$db")" -b -d'|' -c > "$DUMP/$1_$2_$name.txt"
+    fi
     for i in $(seq "$PAGES"); do
       p=$(( ${rows:-0} > 40 ? (i * 7919) % (${rows:-0} - 20) + 1 : 20 * i ))
       line=$(post "${path[$name]}" "$(with "${body[$name]}" '"rpttag":"'"$tag"'","offset":'$p',"limit":20')") || break

@@ -465,6 +465,32 @@ TEST_F(StockReportsTsql, TheStructureAnalysisGroupsStockAndSalesByTheTarget) {
     EXPECT_EQ(none.envelope.at("errmsg"), "缺少target参数");
 }
 
+// A clerk with a right on one warehouse (not on every one) sees that warehouse's stock in each
+// report over warehouses, beside the shop H1 and within the brand B1 where the report takes brands.
+TEST_F(StockReportsTsql, AWarehouseRightOfItsOwnShowsThatWarehouse) {
+    Exec("insert into dbo.RightWare (UserNo, Warehouse_No) values ('U2', 'W1')");
+    using Handler = Reply (*)(Request&);
+    struct Case {
+        Handler handler;
+        const char* filter;
+        std::vector<const char*> keys;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {RptGoodsStockList, R"({"order_type":"code_asc"})", {"stock_item_code", "quantity"},
+         {"stock_item_code=H1 quantity=3", "stock_item_code=W1 quantity=5"}},
+        {RptOneItemGoodsStockList, R"({"stock_item":"warehouse","stock_item_id":"W1","order_type":"code_asc"})",
+         {"goods_code", "quantity"}, {"goods_code=G1 quantity=5"}},
+        {RptGoodsStructureAnalyseList, R"({"target":"brand"})", {"brand", "stock"},
+         {"brand=B1 stock=12", "brand=B2 stock=-2"}},
+    };
+    for (const Case& c : cases) {
+        const auto a = Post(c.handler, std::string(R"({"filter":)") + c.filter + "}", clerk_);
+        ASSERT_EQ(a.errcode(), 0) << a.body;
+        EXPECT_THAT(Rows(a, c.keys), testing::ElementsAreArray(c.rows)) << c.filter;
+    }
+}
+
 class ShopSalesTsql : public StockReportsTsql {
 protected:
     void SetUp() override {
