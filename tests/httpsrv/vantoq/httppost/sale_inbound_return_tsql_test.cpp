@@ -313,13 +313,20 @@ TEST_F(SaleInboundReturnTsql, RefundsReadBackAsPositiveMoneyAndTheDebtFalls) {
     EXPECT_NE(pays.find("-change-=2;"), std::string::npos) << pays;
     EXPECT_NE(pays.find("-express-=10;"), std::string::npos) << pays;
 
+    // A second way of paying: the list has a column for each.
+    Db().Exec(
+        "insert into Payment(Payment_No,Customer_ID,Payment,Amount,PureceiptID,Posted) "
+        "values('M2','C1',N'刷卡',-20,?,1)",
+        id);
     const auto list = Post(Gated<SaleInboundReturnList>, R"({"reset":true,"filter":{"date_type":"all"}})");
     ASSERT_EQ(Text(list, "errcode"), "0") << zucommon::util::ToJson(list);
     const auto& row = list.at("data").as_array().at(0).as_object();
-    EXPECT_EQ(Text(row, "paid_money"), "100");
+    EXPECT_EQ(Text(row, "paid_money"), "120");
     EXPECT_EQ(Text(row, "nondebt"), "false");
     EXPECT_EQ(Text(row, "_m_现金_m_"), "-100");
+    EXPECT_EQ(Text(row, "_m_刷卡_m_"), "-20");
     EXPECT_EQ(Text(list.at("extra").as_object().at("total").as_object(), "_m_现金_m_"), "-100");
+    EXPECT_EQ(Text(list.at("extra").as_object().at("total").as_object(), "_m_刷卡_m_"), "-20");
 }
 
 TEST_F(SaleInboundReturnTsql, PrintDataSignsQuantitiesAndDebtsByTheOption) {

@@ -107,11 +107,13 @@ TEST_F(ShopTsql, ListFollowsTheCustomerRightsAndPages) {
 TEST_F(ShopTsql, GetGivesTheStaffAndMakesTheOwnRow) {
     LogIn("NONE");
     Db().Exec("insert into " + App("shop_user") +
-              " (shop_id, user_id, position) values ('S1', 'ONE', 1), ('S1', 'Q', 0), ('S1', 'GONE', 0)");
+              " (shop_id, user_id, position) values ('S1', 'ONE', 1), ('S1', 'Q', 0), ('S1', 'GONE', 0), "
+              "('S1', 'BOSS', 1)");
     const auto got = Post(ShopGet, R"({"id":" S1 "})");
     ASSERT_EQ(got.errcode(), 0) << got.body;
+    // Every manager, in user order.
     EXPECT_EQ(zucommon::util::ToJson(got.data().at("managers")),
-              R"([{"code":"ONE","id":"ONE","name":"One"}])");
+              R"([{"code":"BOSS","id":"BOSS","name":"Boss"},{"code":"ONE","id":"ONE","name":"One"}])");
     // A quote and a backslash in a name still decode (the engine's replace reads a doubled
     // backslash in its replacement as one, so the text writes it as an escape); an unknown user is
     // not shown.

@@ -26,9 +26,10 @@ protected:
         Db().Exec("insert into " + App("ztuser") +
                   " (id, email, isadmin, add_bill_page_id, created_at) values ('U1', 'ann@x', 0, 'p_sale', "
                   "'2026-03-01 10:00:00'), ('U3 ', null, 1, 'p_plain', '2026-02-01 10:00:00')");
-        Db().Exec("insert into " + App("perm_role") + " (id, name, state) values ('R1', N'销售\"&<员', 1)");
+        Db().Exec("insert into " + App("perm_role") +
+                  " (id, name, state) values ('R1', N'销售\"&<员', 1), ('R2', N'采购\\员', 1)");
         Db().Exec("insert into " + App("ztuser_role") +
-                  " (user_id, role_id) values ('U1', 'R1'), ('U1', 'GONE'), "
+                  " (user_id, role_id) values ('U1', 'R2'), ('U1', 'R1'), ('U1', 'GONE'), "
                   "('U2', 'GONE')");
         Db().Exec(
             "insert into dbo.Customer (Customer_ID, Customer_Na, abbrev) values ('C1', N'一店全称', "
@@ -71,8 +72,9 @@ TEST_F(UserTsql, ListFiltersPagesAndRoles) {
     EXPECT_EQ(Codes(first), "U1,U2");
     EXPECT_EQ(first.extra().at("rptcount").as_int64(), 3);
     const auto& u1 = first.data().as_array()[0].as_object();
-    // The roles are a text holding a JSON array of the roles that exist.
-    EXPECT_EQ(u1.at("roles").as_string(), R"([{"id":"R1","name":"销售\"&<员"}])");
+    // The roles are a text holding a JSON array of the roles that exist, every one of them, in id
+    // order, with quotes and backslashes escaped.
+    EXPECT_EQ(u1.at("roles").as_string(), R"([{"id":"R1","name":"销售\"&<员"},{"id":"R2","name":"采购\u005c员"}])");
     EXPECT_TRUE(first.data().as_array()[1].at("roles").is_null());
     const std::string tag(first.extra().at("rpttag").as_string());
     const auto second = Post(UserList, R"({"rpttag":")" + tag + R"(","offset":2,"limit":2})");
@@ -89,9 +91,11 @@ TEST_F(UserTsql, ListFiltersPagesAndRoles) {
     EXPECT_EQ(zucommon::util::ToJson(some.extra().at("columns")), R"([{"title":"员工编号","field":"code"}])");
     EXPECT_EQ(Post(UserList, R"({"outfields":["password"]})").errmsg(), "无效的输出字段: password");
 
+    Db().Exec("insert into dbo.Customer (Customer_ID, Customer_Na, abbrev) values ('C0', N'零\\店', N'零')");
+    Db().Exec("insert into " + App("shop_user") + " (shop_id, user_id, position) values ('C0', 'U1', 0)");
     const auto shops = Db().Query("select user_id, shops from " + App("v_user_shops"));
     ASSERT_EQ(shops.size(), 1u);
-    EXPECT_EQ(shops[0].Text("shops"), R"([{"id":"C1","name":"一店全称"}])");
+    EXPECT_EQ(shops[0].Text("shops"), R"([{"id":"C0","name":"零\u005c店"},{"id":"C1","name":"一店全称"}])");
 }
 
 TEST_F(UserTsql, GetByCodeOrId) {
@@ -110,8 +114,10 @@ TEST_F(UserTsql, GetByCodeOrId) {
     const auto& u1 = by_id.data().as_object();
     EXPECT_EQ(u1.at("dest_add_bill_page_id").as_string(), "p_sale_add");
     EXPECT_EQ(u1.at("state").as_int64(), 1);
-    ASSERT_EQ(u1.at("roles").as_array().size(), 1u);
-    EXPECT_EQ(u1.at("roles").as_array()[0].at("name").as_string(), "销售\"&<员");
+    ASSERT_EQ(u1.at("roles").as_array().size(), 2u);
+    std::vector<std::string> role_names;
+    for (const auto& role : u1.at("roles").as_array()) role_names.emplace_back(role.at("name").as_string());
+    EXPECT_THAT(role_names, testing::UnorderedElementsAre("销售\"&<员", "采购\\员"));
     EXPECT_EQ(zucommon::util::ToJson(u1.at("shops")), R"([{"id":"C1","name":"一店全称"}])");
     Configure([](common::config::Config& c) { c.custom.customer_abbrev_as_name = true; });
     EXPECT_EQ(zucommon::util::ToJson(Post(UserGet, R"({"id":"U1"})").data().at("shops")),

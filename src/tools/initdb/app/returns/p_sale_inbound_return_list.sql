@@ -13,7 +13,8 @@ begin
 
     declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @lines nvarchar(100),
         @col nvarchar(300), @payname varchar(100), @paycols nvarchar(max), @position int, @i int, @n int,
-        @params nvarchar(max)
+        @params nvarchar(max), @column_list nvarchar(max), @column_prefix nvarchar(10), @column_like nvarchar(100),
+        @column_id int, @column_name sysname
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
     if isnull(@erp_version, '') <> ''
         set @version635 = case when @erp_version = '635' then 1 else 0 end
@@ -136,9 +137,9 @@ begin
             set @sortedname = N'r' + @rpttag + N'_s'
             set @sorted = N'{{.RptSchemaName}}.' + quotename(@sortedname)
             {{template "drop_table_when_present" "@sorted"}}
-            set @page = N''
-            select @page = @page + N', a.' + quotename(name, N'"') from sys.columns
-            where object_id = object_id(@table) and name <> 'id' order by column_id
+            select @column_list = N'', @column_prefix = N', a.', @column_like = N'%'
+            {{template "append_column_names"}}
+            set @page = @column_list
             set @sql = N'select cast(row_number() over (order by ' + @orderby + N', a.id) as int) as id' + @page
                 + N' into ' + @sorted + N' from ' + @table + N' a; drop table ' + @table
             exec sp_executesql @sql
@@ -164,9 +165,9 @@ begin
     end
 
     -- The pay-way columns the report table still holds, on every page.
-    set @paycols = N''
-    select @paycols = @paycols + N', t.' + quotename(name, N'"') from sys.columns
-    where object_id = object_id(@table) and name like N'[_]m[_]%[_]m[_]' order by column_id
+    select @column_list = N'', @column_prefix = N', t.', @column_like = N'[_]m[_]%[_]m[_]'
+    {{template "append_column_names"}}
+    set @paycols = @column_list
 
     set @page = N't.id as rptid, t.resid as id, t.id as ordidx, t.code, t.manual_code, '
         + N't.state, t.finished, t.warehouse_code, t.warehouse_name, t.customer_code, t.customer_name, '

@@ -46,6 +46,26 @@ a fee row (Charges), as the column name. */ -}}
         select rtrim(Item) name from dbo.Charges with (nolock) where rtrim(isnull(Item, '')) <> ''
     {{end -}}
 
+{{- /* The columns of the table named by @table, but id, whose names are like @column_like, appended to
+@column_list in column order, each quoted and after @column_prefix; takes @column_id int and
+@column_name sysname. One column per statement: a select that appends to a variable row by row
+has no defined result (the test engine keeps its last row only). */ -}}
+{{define "append_column_names"}}set @column_id = 0
+        while 1 = 1
+        begin
+            set @column_name = null
+            select top 1 @column_id = column_id, @column_name = name from sys.columns
+            where object_id = object_id(@table) and column_id > @column_id and name <> N'id' and name like @column_like
+            order by column_id
+            if @column_name is null break
+            set @column_list = @column_list + @column_prefix + quotename(@column_name, N'"')
+        end{{end -}}
+
+{{- /* The text given in place of the dot as the inside of a JSON string: backslashes and double
+quotes escaped (the backslash as its \u escape, since the engine's replace reads a doubled
+backslash in the replacement as one). Control characters are not escaped. */ -}}
+{{define "json_text"}}replace(replace({{.}}, nchar(92), nchar(92) + N'u005c'), N'"', nchar(92) + N'"'){{end -}}
+
 {{- /* Drops the table named by the variable given to the block when it exists. */ -}}
 {{define "drop_table_when_present"}}if object_id({{.}}, N'U') is not null
         begin
