@@ -212,7 +212,11 @@ the output list @fields over @source and the same joins; the small tables of @bi
         set @sql = N'select a.id, ' + @fields + N' into ' + @table + N' from (select s.id, ' + @source + N' from '
             + quotename(@numbered) + N' s' + @joins + N') a; create index idx_id on ' + @table + N' (id); drop table '
             + quotename(@numbered)
-        select @sql = @sql + N'; drop table ' + quotename(t) + case when object_id(N'tempdb..' + t + N'r') is null then N''
-                else N'; drop table ' + quotename(t + N'r') end
-            from (select @bills t union all select @goods union all select @colours) x
+        -- One table at a time: a select appending to a variable row by row keeps only its last row on
+        -- the test engine, which left the others on the pooled connection until it closed.
+        set @sql = @sql + N'; drop table ' + quotename(@bills) + N'; drop table ' + quotename(@goods)
+            + N'; drop table ' + quotename(@colours)
+        if object_id(N'tempdb..' + @bills + N'r') is not null set @sql = @sql + N'; drop table ' + quotename(@bills + N'r')
+        if object_id(N'tempdb..' + @goods + N'r') is not null set @sql = @sql + N'; drop table ' + quotename(@goods + N'r')
+        if object_id(N'tempdb..' + @colours + N'r') is not null set @sql = @sql + N'; drop table ' + quotename(@colours + N'r')
         exec sp_executesql @sql{{end -}}
