@@ -19,6 +19,8 @@
 # rows listed, through the right terms of a user without 全部). DUMP=<folder> writes the result
 # table of each report's last new query there, in id order (<label>_<size>_<report>.txt), so that
 # two binaries' results can be compared.
+# ANALYZE=1 has the engine analyse every table (its PostgreSQL side, as its autovacuum would in time)
+# after each load and before the timing, so that the plans see the loaded rows and rights.
 # Needs curl, bc, redis-server and isql (unixODBC); builds nothing.
 # VANTOQSRV_BIN: the binary measured as "after" (default build/src/vantoqsrv), on a database made by its own installer.
 # Usage: bash bench/report_scale.sh     PORT (default 18492), SERVER_CPUS (default 4,5),
@@ -121,6 +123,17 @@ load() {  # load <database> <size>: the data set of that size, reloaded in place
   "$build/tools/erpscale" --size "$2" > "$work/scale.sql"
   sql_on "$1" "$work/scale.sql"
   sql_on "$1" "$work/admin.sql"
+  [ -n "${ANALYZE:-}" ] && analyze_engine
+  return 0
+}
+analyze_engine() {  # the engine's analyse of every table, through its PostgreSQL port (T-SQL has no update statistics on it)
+  local pg_port eng
+  pg_port=$(sed -n 4p "$TSQL_DIR/data/postmaster.pid")
+  eng=$(cat "$TSQL_DIR/engine_path")
+  LD_LIBRARY_PATH=$eng/lib "$eng/bin/psql" -h "$TSQL_DIR" -p "$pg_port" -d babelfish_db -U babelfish_user -q -c analyze
+  LD_LIBRARY_PATH=$eng/lib "$eng/bin/psql" -h "$TSQL_DIR" -p "$pg_port" -d babelfish_db -U babelfish_user -Atc \
+    "select 'analysed: ' || string_agg(schemaname || '.' || relname || ' ' || n_live_tup, ', ') from pg_stat_user_tables
+       where relname in ('rightcust', 'rightware', 'rightsupply', 'rightbrand') and last_analyze is not null" >&2
 }
 
 measure() {  # measure <label> <size> <report> <new queries>: one row "<label> <size> <report> …"
