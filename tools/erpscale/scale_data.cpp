@@ -68,6 +68,8 @@ struct BillKind {
     const char* staged_line_id = nullptr;
     // Goods come back at the price they went out: the settlement price is the unit price.
     bool settles_at_unit_price = false;
+    // ReturnType as the server's save writes it for a wholesale customer, or nullptr.
+    const char* return_type = nullptr;
 };
 
 constexpr BillKind kKinds[] = {
@@ -83,7 +85,7 @@ constexpr BillKind kKinds[] = {
      "SortingGoods", "SortingGoodsID", true, "UnitPrice", "SortingDetail"},
     {"Pureceipt", "PureceiptID", "ZOC", "Receipt_Date", "3", Party::kCustomer, "Customer_ID", true, nullptr,
      "PureceiptGoods", "PureceiptGoodsID", true, "UnitPrice", "PuReceiptDetail", "PuReceiptSSGoods",
-     "PuReceiptSSDetail", "PuReceiptSSGoodsID", true},
+     "PuReceiptSSDetail", "PuReceiptSSGoodsID", true, "N'批发'"},
     {"ShopTin", "ShopTinID", "ZHA", "Tin_Date", "3", Party::kShopFromSupplier, "TinShop", false, nullptr,
      "ShopTinGoods", "ShopTinGoodsID", true, "UnitPrice", "ShopTinDetail"},
     {"Dealereturn", "DealereturnID", "ZHB", "Return_Date", "2", Party::kShopFromSupplier, "Customer_ID",
@@ -425,6 +427,10 @@ std::string ScaleDataSql(const ScaleSize& s, const std::string& app_schema) {
         if (k.flag != nullptr) {
             cols += std::string(", ") + k.flag;
             values += ", 0";
+        }
+        if (k.return_type != nullptr) {
+            cols += ", ReturnType";
+            values += std::string(", ") + k.return_type;
         }
         batch(Numbers(kind_bills) + "insert into dbo." + k.head + " (" + cols + ") select " + values +
               " from num where n < " + N(kind_bills));

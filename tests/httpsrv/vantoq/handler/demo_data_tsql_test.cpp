@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/dbutil/erp.h"
 #include "common/dbutil/sql_script.h"
 #include "httpsrv/vantoq/handler/all_post_routes.h"
 #include "scale_data.h"
@@ -45,11 +46,18 @@ protected:
         }
         LogIn(erpscale::kScaleUser);
     }
+    void TearDown() override {
+        common::dbutil::SetErpVersionForTest(std::nullopt);
+        HandlerTsqlTest::TearDown();
+    }
+
+public:
     static Answer Call(const std::string& path, const std::string& body) {
         return PostRoute(testsupport::AllPostRoutes().at(path), body, "", "/vantoq" + path);
     }
     static double Num(const Json& v) { return v.is_null() ? 0 : v.to_number<double>(); }
 
+protected:
     // The accounting rows of a bill as text: direction, customer, price type, goods lines.
     static std::string AccountingOf(const std::string& module, const std::string& bill) {
         std::string out;
@@ -79,62 +87,55 @@ std::ostream& operator<<(std::ostream& os, const Figures& f) {
     return os << f.quantity << " pieces, " << f.amount;
 }
 
-TEST_F(DemoDataTsql, EveryReturnShowsTheSameLinesInTheListTheBillAndItsPrint) {
-    testsupport::TempFolder dir;
-    testsupport::ScopedWorkingFolder cwd(dir.path());
-    dir.Write("templates/vantoq/sale_inbound_return.print_data.json",
-              R"({"q":{{.bill_quantity}},"a":{{.bill_amount}},"n":{{.__detail_length}}})");
-
-    const auto list = Call("/sale_inbound_return.list", R"({"limit":100,"filter":{"date_type":"all"}})");
+// The demo's returns in the list, each with its bill and its print, under the ERP generation set.
+void ExpectReturnsShowTheirLinesAlike() {
+    const auto list =
+        DemoDataTsql::Call("/sale_inbound_return.list", R"({"limit":100,"filter":{"date_type":"all"}})");
     ASSERT_EQ(list.errcode(), 0) << list.body;
     const auto& rows = list.data().as_array();
     ASSERT_EQ(rows.size(), 8u) << list.body;
     for (const Json& row : rows) {
         const std::string id(row.at("id").as_string());
         SCOPED_TRACE(id);
-        const Figures listed{Num(row.at("quantity")), Num(row.at("amount"))};
+        const Figures listed{DemoDataTsql::Num(row.at("quantity")), DemoDataTsql::Num(row.at("amount"))};
         EXPECT_GT(listed.quantity, 0);
 
-        const auto got = Call("/sale_inbound_return.get", R"({"id":")" + id + R"("})");
+        const auto got = DemoDataTsql::Call("/sale_inbound_return.get", R"({"id":")" + id + R"("})");
         ASSERT_EQ(got.errcode(), 0) << got.body;
         Figures bill;
         for (const Json& line : got.data().at("detail").as_array()) {
             double pieces = 0;
             for (const Json& cell : line.at("detail").as_array())
-                pieces += Num(cell.at("quantity"));
+                pieces += DemoDataTsql::Num(cell.at("quantity"));
             bill.quantity += pieces;
-            bill.amount += pieces * Num(line.at("price"));
+            bill.amount += pieces * DemoDataTsql::Num(line.at("price"));
         }
         EXPECT_EQ(bill, listed);
 
-        const auto printed = Call("/sale_inbound_return.print_data", R"({"id":")" + id + R"("})");
+        const auto printed =
+            DemoDataTsql::Call("/sale_inbound_return.print_data", R"({"id":")" + id + R"("})");
         ASSERT_EQ(printed.errcode(), 0) << printed.body;
-        const Figures print{Num(printed.data().at("q")), Num(printed.data().at("a"))};
+        const Figures print{DemoDataTsql::Num(printed.data().at("q")),
+                            DemoDataTsql::Num(printed.data().at("a"))};
         EXPECT_EQ(print, listed);
-        EXPECT_GT(Num(printed.data().at("n")), 0);
+        EXPECT_GT(DemoDataTsql::Num(printed.data().at("n")), 0);
     }
     // The audited return on the statement below, as the statement prints it (-40, -5023).
     const auto it = std::find_if(rows.begin(), rows.end(),
                                  [](const Json& row) { return row.at("id").as_string() == "ZOC0000002"; });
     ASSERT_NE(it, rows.end());
-    EXPECT_EQ((Figures{Num(it->at("quantity")), Num(it->at("amount"))}), (Figures{40, 5023}));
+    EXPECT_EQ((Figures{DemoDataTsql::Num(it->at("quantity")), DemoDataTsql::Num(it->at("amount"))}),
+              (Figures{40, 5023}));
 }
 
-TEST_F(DemoDataTsql, ACustomersStatementClosesAtItsRunningDebt) {
-    constexpr const char* kFont = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
-    if (!std::filesystem::exists(kFont)) GTEST_SKIP() << "fonts-wqy-microhei is not installed";
-    testsupport::TempFolder dir;
-    std::filesystem::create_directories(dir.File("fonts"));
-    std::filesystem::copy_file(kFont, dir.File("fonts/pdffont.ttf"));
-    services::SetStatementFolderForTest(dir.path());
-    Configure([](common::config::Config& c) { c.httpServer.baseuri = "http://h"; });
-    const auto file = Call("/receivable_check.create_file", R"({"filter":{"customer_id":"ZT0000005"}})");
-    services::SetStatementFolderForTest(std::nullopt);
+// The statement of customer ZT0000005, written into `folder` (served as http://h).
+void ExpectTheStatementClosesAtItsRunningDebt(const std::string& folder) {
+    const auto file =
+        DemoDataTsql::Call("/receivable_check.create_file", R"({"filter":{"customer_id":"ZT0000005"}})");
     ASSERT_EQ(file.errcode(), 0) << file.body;
     const std::string url(file.data().at("http_web_url").as_string());
     const auto pdf = testsupport::RunProgram(
-        "/usr/bin/pdftotext", {"-layout", dir.path() + url.substr(std::string("http://h").size()), "-"},
-        dir.path());
+        "/usr/bin/pdftotext", {"-layout", folder + url.substr(std::string("http://h").size()), "-"}, folder);
     ASSERT_EQ(pdf.status, 0) << pdf.err;
     const std::string& text = pdf.out;
 
@@ -159,6 +160,37 @@ TEST_F(DemoDataTsql, ACustomersStatementClosesAtItsRunningDebt) {
     EXPECT_TRUE(
         std::regex_search(text, std::regex("销售退货\\s+2025-12-31\\s+ZOC0000002\\s+-40\\s+-5023\\s")))
         << text;
+}
+
+TEST_F(DemoDataTsql, EveryReturnShowsTheSameLinesInTheListTheBillAndItsPrint) {
+    testsupport::TempFolder dir;
+    testsupport::ScopedWorkingFolder cwd(dir.path());
+    dir.Write("templates/vantoq/sale_inbound_return.print_data.json",
+              R"({"q":{{.bill_quantity}},"a":{{.bill_amount}},"n":{{.__detail_length}}})");
+    // The generation that reads the lines as received (the default), the one between and the one
+    // that keeps them in the return's own tables.
+    for (const char* version : {"", "820", "635"}) {
+        SCOPED_TRACE(std::string("ERP ") + version);
+        if (*version != '\0') common::dbutil::SetErpVersionForTest(version);
+        ExpectReturnsShowTheirLinesAlike();
+    }
+}
+
+TEST_F(DemoDataTsql, ACustomersStatementClosesAtItsRunningDebt) {
+    constexpr const char* kFont = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+    if (!std::filesystem::exists(kFont)) GTEST_SKIP() << "fonts-wqy-microhei is not installed";
+    testsupport::TempFolder dir;
+    std::filesystem::create_directories(dir.File("fonts"));
+    std::filesystem::copy_file(kFont, dir.File("fonts/pdffont.ttf"));
+    services::SetStatementFolderForTest(dir.path());
+    Configure([](common::config::Config& c) { c.httpServer.baseuri = "http://h"; });
+    for (const char* version : {"", "820", "635"}) {
+        SCOPED_TRACE(std::string("ERP ") + version);
+        if (*version != '\0') common::dbutil::SetErpVersionForTest(version);
+        ExpectTheStatementClosesAtItsRunningDebt(dir.path());
+    }
+    services::SetStatementFolderForTest(std::nullopt);
+    common::dbutil::SetErpVersionForTest(std::nullopt);
 
     // Every wholesale customer's receivable is what its account rows add up to.
     for (const auto& row : Db().Query(
