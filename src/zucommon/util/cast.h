@@ -55,8 +55,8 @@ std::vector<std::string> CastStringSlice(const Json& value);
 CastTime CastToTime(const Json& value);
 
 /// The shortest plain decimal text that reads back as `d` ("12.5", "100", "-0.001"), never with
-/// an exponent; nullopt when `d` is not finite. Every double turned into decimal text (money bound
-/// as decimal, numbers shown as text) goes through it.
+/// an exponent; nullopt when `d` is not finite (or when it could not be formatted). The one place
+/// a double becomes plain decimal text: money bound as decimal, numbers shown as text.
 std::optional<std::string> DecimalText(double d);
 
 /// A text read as an integer the lenient way: a fraction of zeros dropped ("12.00"),
