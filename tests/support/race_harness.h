@@ -87,10 +87,14 @@ auto RunQueued(W&& waiting, R&& release, A&& first, B&& second) {
     RB b{};
     std::exception_ptr fault_a, fault_b;
     std::atomic<int> ended{0};
+    // Seen on three looks in a row: a request that waits a moment elsewhere on its way (a
+    // catalogue or extension lock) is not yet in line.
     const auto wait_for = [&](int n) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (waiting() + ended.load() < n && std::chrono::steady_clock::now() < until)
+        for (int seen = 0; seen < 3 && std::chrono::steady_clock::now() < until;) {
+            seen = waiting() + ended.load() >= n ? seen + 1 : 0;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     };
     const auto run = [&](auto& request, auto& result, std::exception_ptr& fault) {
         try {

@@ -29,8 +29,14 @@ namespace {
 namespace dbutil = common::dbutil;
 using testsupport::RaceMode;
 
-// Round 0 forces the audit in first, round 1 the other request, round 2 releases both at once.
 constexpr int kRounds = 3;
+
+// The rounds of an audit beside another request on one bill: rounds 0 and 2 force the audit in
+// first, round 1 the other request, round 3 releases both at once (Interleaved's order).
+constexpr int kLedgerRounds = 4;
+int OrderOf(int round) {
+    return round == 3 ? 2 : round % 2;
+}
 
 // How the race reaches one kind of the bill-kind table.
 struct RaceKind {
@@ -329,14 +335,14 @@ protected:
 
     static void RunRow(const RaceKind& k, const services::BillKind& kind, const Solo& solo, RaceMode mode,
                        std::vector<std::string>& standing) {
-        testsupport::RaceRounds(kRounds, [&](int round) {
+        testsupport::RaceRounds(kLedgerRounds, [&](int round) {
             EmptyLedger(k);
             const std::string id = Add(k);
             if (id.empty()) return;
             const std::string row = std::string(k.kind) + " " + std::string(testsupport::RaceModeName(mode)) +
                                     " round " + std::to_string(round);
             const auto [audit, other] = Interleaved(
-                kind, id, round % 3, [&] { return Audit(k, id); },
+                kind, id, OrderOf(round), [&] { return Audit(k, id); },
                 [&] {
                     switch (mode) {
                         case RaceMode::kAuditDelete:
@@ -447,6 +453,7 @@ protected:
     }
     // The number a winner answers: the set's bill, or the new bill of an add.
     static std::string Won(const Answer& a, const std::string& set_id) {
+        if (a.errcode() != 0) return set_id;
         const auto* data = a.data().is_object() ? a.data().as_object().if_contains("id") : nullptr;
         return data && data->is_string() ? std::string(data->as_string()) : set_id;
     }
