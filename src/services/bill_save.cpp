@@ -13,6 +13,7 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/size_columns.h"
 #include "common/dbutil/text_util.h"
+#include "common/dbutil/transaction.h"
 #include "services/bill_kind.h"
 #include "services/closing.h"
 #include "services/stock_writer.h"
@@ -499,26 +500,28 @@ void DeleteBill(Session& db, const BillKind& kind, std::string_view bill_id) {
 
 std::string SaveBill(dbutil::Db& db, const BillKind& kind, const BillSave& save) {
     const int n = dbutil::GetSizeCount(db);
-    auto tx = db.Begin();
-    const BillWorkTables work = LoadBillLines(*tx, save.lines, n);
-    const bool add = save.id.empty();
-    if (!add) {
-        // The claim on the header row decides: an audit or delete beside this save either ends
-        // first (and the set is refused) or waits for its commit.
-        ClaimUnpostedBill(*tx, kind, save.id, BillOp::kSet);
-    }
-    if (save.check_lines) save.check_lines(*tx, work, n);
-    const std::string id = add ? NewBillNumber(*tx, kind) : save.id;
-    if (save.write_header) save.write_header(*tx, id);
-    WriteBillLines(*tx, kind, id, work, n, !add);
-    if (save.after_lines) save.after_lines(*tx, id);
-    if (save.post) {
-        // A save that audits passes the audit's guards, read from the header just written.
-        if (kind.audit_checks_closings) CheckAuditClosings(*tx, kind, id);
-        PostBill(*tx, kind, id, save.user_id, n);
-    }
-    tx->Commit();
-    return id;
+    return dbutil::RunTransaction(db, [&](dbutil::Tx& tx) {
+        // Source holds before anything else the save locks: the claim below and every number.
+        if (save.hold_sources) save.hold_sources(tx);
+        const BillWorkTables work = LoadBillLines(tx, save.lines, n);
+        const bool add = save.id.empty();
+        if (!add) {
+            // The claim on the header row decides: an audit or delete beside this save either ends
+            // first (and the set is refused) or waits for its commit.
+            ClaimUnpostedBill(tx, kind, save.id, BillOp::kSet);
+        }
+        if (save.check_lines) save.check_lines(tx, work, n);
+        const std::string id = add ? NewBillNumber(tx, kind) : save.id;
+        if (save.write_header) save.write_header(tx, id);
+        WriteBillLines(tx, kind, id, work, n, !add);
+        if (save.after_lines) save.after_lines(tx, id);
+        if (save.post) {
+            // A save that audits passes the audit's guards, read from the header just written.
+            if (kind.audit_checks_closings) CheckAuditClosings(tx, kind, id);
+            PostBill(tx, kind, id, save.user_id, n);
+        }
+        return id;
+    });
 }
 
 void PostBill(Session& db, const BillKind& kind, std::string_view bill_id, std::string_view user_id,
