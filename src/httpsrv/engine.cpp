@@ -724,20 +724,16 @@ asio::awaitable<bool> Engine::Impl::Exchange(Socket& socket, beast::flat_buffer&
         if (options.admit_upload && IsUpload(head) && (!length || *length > InFlightShare::kFree) &&
             !co_await AdmitUpload(head, remote, socket, slot, client))
             co_return false;
-        if (length && !reservation.Grow(static_cast<size_t>(*length))) {
-            co_await ReplyPlain(socket, slot, http::status::service_unavailable, method, target, client);
-            co_await DiscardInput(socket, slot);
-            co_return false;
-        }
         if (beast::iequals(head[http::field::expect], "100-continue")) {
             http::response<http::empty_body> cont{http::status::continue_, head.version()};
             slot.ExpiresAfter(options.write_timeout);
             co_await http::async_write(socket, cont, kUseTuple);
         }
-        // Piece by piece: a client that stops sending meets the body time-out, and a
-        // body of unknown length is counted against the cap as it grows. One that comes
-        // too slowly or for too long is closed, so that it gives its share back: the
-        // cap is held by what is still to come, not by what has arrived.
+        // Piece by piece: a client that stops sending meets the body time-out, and every
+        // body is counted against the cap as it arrives, never by what its head declares:
+        // slow bodies that declare much and send little cannot refuse the uploads of
+        // others. One that comes too slowly or for too long is closed and gives its share
+        // back.
         const auto body_start = Clock::now();
         const auto body_end = body_start + options.body_deadline;
         const auto wait_limit = [&](size_t received) {

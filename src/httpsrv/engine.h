@@ -31,9 +31,10 @@ struct EngineOptions {
     std::size_t body_limit = 4 << 20;
     /// The same for multipart/form-data bodies (uploads).
     std::size_t upload_body_limit = 64 << 20;
-    /// Bytes of request bodies held by all connections together; a body that would go
-    /// over it is answered with 503 and the connection is closed. The first 64 KiB of
-    /// each body are not counted.
+    /// Bytes of request bodies held by all connections together, counted as they
+    /// arrive (not as their heads declare); a body whose next bytes would go over it is
+    /// answered with 503 and the connection is closed. The first 64 KiB of each body are
+    /// not counted.
     std::size_t bodies_in_flight_limit = 256 << 20;
     /// Bytes of replies held in memory by all connections together while they are
     /// written (files and bundle entries sent in pieces hold none); a reply that would

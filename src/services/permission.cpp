@@ -9,6 +9,7 @@
 #include "common/dbutil/db.h"
 #include "common/dbutil/names.h"
 #include "zucommon/util/json.h"
+#include "zucommon/util/text.h"
 
 namespace services {
 namespace {
@@ -69,15 +70,9 @@ const std::map<std::string_view, std::string_view, std::less<>>& Labels() {
 // Built before any request is served, so that requests only read them.
 [[maybe_unused]] const bool kBuiltAtStart = (Labels(), EmptyOptionValue(), true);
 
-// The form in which the database compares ids under the ERP's collation: case-insensitive,
-// trailing blanks ignored.
+// Ids compare as the database compares them under the ERP's collation.
 std::string Fold(std::string_view id) {
-    while (!id.empty() && id.back() == ' ')
-        id.remove_suffix(1);
-    std::string out(id);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
+    return zucommon::util::FoldId(id);
 }
 
 std::string ListPermID(std::string_view perm_id) {
@@ -337,7 +332,8 @@ bool CheckPermissionEx(Session& db, std::string_view user_id, std::string_view p
 bool CheckPermissionBySomePermIdsEx(Session& db, std::string_view user_id,
                                     const std::vector<std::string>& perm_ids, PermRuleType rule_id,
                                     std::string_view label) {
-    return RightsOf(user_id, [&](UserRights& rights) { return rights.RequireAny(db, perm_ids, rule_id, label); });
+    return RightsOf(user_id,
+                    [&](UserRights& rights) { return rights.RequireAny(db, perm_ids, rule_id, label); });
 }
 
 }  // namespace services

@@ -1,7 +1,9 @@
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -300,7 +302,8 @@ std::string TrickleUntilClosed(int fd, const std::string& piece, std::chrono::mi
 // deadline, is closed without a reply, though it never stops for a whole body time-out, and
 // gives its share of the body cap back: a body refused for want of room then gets through.
 TEST_F(Serving, SlowAndEndlessBodiesAreClosedAndGiveTheirShareBack) {
-    const std::string probe_body(200 << 10, ' ');  // 136 KiB of the cap beside 936 KiB held
+    const std::string probe_body(1 << 20, ' ');  // 960 KiB of the cap beside 1436 KiB held
+    const std::string sent(1500 << 10, ' ');     // what the held body sends at once
     const auto probe = [&] {
         testsupport::HttpClient client("127.0.0.1", static_cast<uint16_t>(port_));
         return client.Post("/ping", probe_body, {{"Content-Type", "application/json"}}).status;
@@ -312,35 +315,51 @@ TEST_F(Serving, SlowAndEndlessBodiesAreClosedAndGiveTheirShareBack) {
         std::chrono::milliseconds every;
     } cases[] = {
         // 5 bytes a second, under the rate; the deadline is the default ten minutes.
-        {"under the rate", "read_body_timeout = 2\nread_body_min_rate = 10000\n", "1", 200ms},
-        // 80 KiB a second, over the default rate; the body would be whole in 12.5 s.
+        {"under the rate", "read_body_timeout = 2\nread_body_min_rate = 1000000\n", "1", 200ms},
+        // 80 KiB a second, over the default rate; the body would be whole in 31 s.
         {"past the deadline", "read_body_timeout = 2\nread_body_deadline = 3\n", std::string(8 << 10, '1'),
          100ms},
     };
     for (const auto& c : cases) {
-        WriteConfig(c.settings + "max_bodies_in_flight_mb = 1\n");
+        WriteConfig(c.settings + "max_bodies_in_flight_mb = 2\n");
         auto server = Start();
-        const int fd = Connect(port_);
-        ASSERT_GE(fd, 0);
-        const std::string head =
-            "POST /ping HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nExpect: 100-continue\r\n"
-            "Content-Length: " +
-            std::to_string(1000 << 10) + "\r\n\r\n[";
-        ASSERT_EQ(::send(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
-        // The 100 comes once the body's share is taken, so no probe can take the room first.
-        std::string interim;
-        char c_in;
-        while (interim.find("\r\n\r\n") == std::string::npos && ::recv(fd, &c_in, 1, 0) == 1)
-            interim += c_in;
-        ASSERT_EQ(interim.rfind("HTTP/1.1 100", 0), 0u) << c.name << ": " << interim;
-        auto closed =
-            std::async(std::launch::async, [&] { return TrickleUntilClosed(fd, c.piece, c.every, 20s); });
         int held_status = 0;
-        while (held_status != 503 && closed.wait_for(0s) != std::future_status::ready)
-            held_status = probe();
+        std::string outcome;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const int fd = Connect(port_);
+            ASSERT_GE(fd, 0);
+            const std::string head =
+                "POST /ping HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nExpect: "
+                "100-continue\r\nContent-Length: " +
+                std::to_string(4000 << 10) + "\r\n\r\n";
+            ASSERT_EQ(::send(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+            std::string interim;
+            char c_in;
+            while (interim.find("\r\n\r\n") == std::string::npos && ::recv(fd, &c_in, 1, 0) == 1)
+                interim += c_in;
+            ASSERT_EQ(interim.rfind("HTTP/1.1 100", 0), 0u) << c.name << ": " << interim;
+            // The share is what has come: the body holds its room once these bytes are read.
+            ASSERT_EQ(::send(fd, sent.data(), sent.size(), MSG_NOSIGNAL), static_cast<ssize_t>(sent.size()));
+            // Probes wait until the server's side has taken those bytes, and leave it time to
+            // count them between two probes that passed.
+            int unsent = 1;
+            for (const auto until = std::chrono::steady_clock::now() + 5s;
+                 unsent > 0 && std::chrono::steady_clock::now() < until;)
+                if (::ioctl(fd, SIOCOUTQ, &unsent) != 0 || unsent > 0) std::this_thread::sleep_for(5ms);
+            auto closed =
+                std::async(std::launch::async, [&] { return TrickleUntilClosed(fd, c.piece, c.every, 20s); });
+            held_status = 0;
+            while (held_status != 503 && closed.wait_for(50ms) != std::future_status::ready)
+                held_status = probe();
+            outcome = closed.get();
+            ::close(fd);
+            // A probe that came while the held body's bytes were still being read took the room
+            // first, and the held body was the one refused: the round proves nothing, so again.
+            if (!outcome.starts_with("reply: HTTP/1.1 503")) break;
+            ASSERT_TRUE(WaitUntil([&] { return probe() == 200; }, 5s)) << c.name;
+        }
         EXPECT_EQ(held_status, 503) << c.name;
-        EXPECT_EQ(closed.get(), "closed") << c.name;
-        ::close(fd);
+        EXPECT_EQ(outcome, "closed") << c.name;
         EXPECT_TRUE(WaitUntil([&] { return probe() == 200; }, 5s)) << c.name;
     }
 }

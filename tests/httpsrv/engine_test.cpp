@@ -376,14 +376,15 @@ TEST_F(EngineTest, BodiesHaveALimitByKindAndAllTogetherACap) {
     HttpClient upload("127.0.0.1", small.port);
     EXPECT_EQ(upload.SendRaw(PostHead(body.size(), "multipart/form-data; boundary=x") + body).status, 200);
 
-    // One upload half sent holds 136 KiB of the cap; a second one would take it over.
+    // One upload of which 190 KiB came holds 126 KiB of the cap; a second one would take it over.
     const int held = ConnectRaw(small.port);
     ASSERT_GE(held, 0);
-    const std::string first = PostHead(body.size(), "multipart/form-data; boundary=x") + body.substr(0, 1000);
-    ASSERT_EQ(::send(held, first.data(), first.size(), 0), static_cast<ssize_t>(first.size()));
+    const std::string first =
+        PostHead(body.size(), "multipart/form-data; boundary=x") + body.substr(0, 190 << 10);
+    ASSERT_TRUE(SendAll(held, first));
     while (small.engine->ActiveRequests() == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    // The held upload takes its share once its head is read; on a loaded machine that can
+    // The held upload takes its share as its bytes are read; on a loaded machine that can
     // come later than its connection counts as active, and a second upload until then passes.
     int second_status = 0;
     for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -407,6 +408,48 @@ TEST_F(EngineTest, BodiesHaveALimitByKindAndAllTogetherACap) {
     ::close(held);
     HttpClient after("127.0.0.1", small.port);
     EXPECT_EQ(after.SendRaw(PostHead(body.size(), "multipart/form-data; boundary=x") + body).status, 200);
+}
+
+// The cap counts what bodies have sent, not what their heads declare: five slow uploads of one
+// session, each declaring far more than it sends, leave room for another user's upload; once
+// they stall past the body time-out they are closed and give their share back.
+TEST_F(EngineTest, SlowBodiesOfOneSessionDoNotRefuseAnotherUsersUpload) {
+    EngineOptions options;
+    options.upload_body_limit = 1 << 20;
+    options.bodies_in_flight_limit = 1 << 20;  // the first 64 KiB of each body are free
+    options.body_timeout = std::chrono::milliseconds(500);
+    options.admit_upload = [](Context& head) { return head.Header("Cookie").starts_with("s="); };
+    SmallEngine small(options, dir_);
+    const auto upload = [](std::size_t length, std::string_view cookie) {
+        return "POST /echo HTTP/1.1\r\nHost: a\r\nContent-Type: multipart/form-data; boundary=x\r\n"
+               "Cookie: " +
+               std::string(cookie) + "\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+    };
+
+    // Each declares 900 KiB (836 KiB of the cap as declared) and sends 100 KiB (36 KiB of it).
+    std::vector<int> slow;
+    for (int i = 0; i < 5; ++i) {
+        const int fd = ConnectRaw(small.port);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(SendAll(fd, upload(900 << 10, "s=one") + std::string(100 << 10, 's')));
+        slow.push_back(fd);
+    }
+    while (small.engine->ActiveRequests() < slow.size())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const std::string other(600 << 10, 'o');
+    HttpClient beside("127.0.0.1", small.port);
+    const auto taken = beside.SendRaw(upload(other.size(), "s=two") + other);
+    EXPECT_EQ(taken.status, 200);
+    EXPECT_EQ(taken.body, "POST " + other);
+
+    // Stalled: each is closed without a reply, and a body that needs the whole cap gets it.
+    for (int fd : slow) {
+        EXPECT_EQ(ReadUntilClosed(fd), std::optional<std::string>("")) << fd;
+        ::close(fd);
+    }
+    const std::string whole((1 << 20) - (40 << 10), 'w');
+    HttpClient after("127.0.0.1", small.port);
+    EXPECT_EQ(after.SendRaw(upload(whole.size(), "s=two") + whole).status, 200);
 }
 
 // An upload is read only once the check admits it, asked with the head alone before the

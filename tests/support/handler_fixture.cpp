@@ -127,13 +127,16 @@ HandlerTest::Login& HandlerTest::LogIn(const std::string& user_id, const std::st
     login->test_ = this;
     login->user_id_ = user_id;
     login->session_id_ = SessionFixture::LogIn(user_id, saas_user_id);
-    db().OnSql("select isadmin, work1b, work1e, work2b, work2e from dbo.ztuser where id = ?")
+    db().OnSql(
+            "select b.isadmin, b.work1b, b.work1e, b.work2b, b.work2e from dbo.[Right] a left join "
+            "dbo.ztuser b on b.id = a.UserNo where a.UserNo = ? and isnull(a.ShutOut, 0) = 0")
         .WithArgs({user_id})
         .Return(Rows({{"isadmin", "bit"},
                       {"work1b", "varchar"},
                       {"work1e", "varchar"},
                       {"work2b", "varchar"},
-                      {"work2e", "varchar"}}));
+                      {"work2e", "varchar"}})
+                    .Add(nullptr, nullptr, nullptr, nullptr, nullptr));
     cookie_ = login->session_id_;
     logins_.push_back(std::move(login));
     return *logins_.back();

@@ -75,7 +75,9 @@ protected:
     static std::string RedisAddress() { return redis_->Address(); }
 
     /// `name` qualified with the suite's application schema.
-    static std::string App(std::string_view name) { return Database().options().schema + "." + std::string(name); }
+    static std::string App(std::string_view name) {
+        return Database().options().schema + "." + std::string(name);
+    }
 
     /// Empties the ERP tables `erp_tables` of dbo (a name may come bracketed: "[Right]"), then the
     /// application-schema tables `app_tables`, one statement each, in the order given.
@@ -89,8 +91,13 @@ protected:
     }
 
     /// A session for the user as the sign-on writes it; returns its id, which is also the session of
-    /// later posts that name none.
+    /// later posts that name none. The user is made an operator of the ERP (`dbo.[Right]`) when it
+    /// is none, as only operators sign on and the gate refuses any other session.
     static std::string LogIn(const std::string& user_id) {
+        Db().Exec(
+            "if not exists (select 1 from dbo.[Right] where UserNo = ?) "
+            "insert into dbo.[Right] (UserNo, UserName) values (?, ?)",
+            user_id, user_id, user_id);
         httpsrv::httputil::SessionRecord r;
         r.user_id = user_id;
         r.user_code = user_id;
@@ -115,8 +122,9 @@ protected:
 
     /// Posts `body` to the handler behind `guard`, at `target` (query included), with the cookie of
     /// `session` (empty: the last LogIn's; none before any LogIn).
-    static Answer Post(httpsrv::vantoq::ReplyFunc handler, const std::string& body, const std::string& session = "",
-                       const std::string& target = "/vantoq/test", httpsrv::Guard guard = httpsrv::Guard::kSession) {
+    static Answer Post(httpsrv::vantoq::ReplyFunc handler, const std::string& body,
+                       const std::string& session = "", const std::string& target = "/vantoq/test",
+                       httpsrv::Guard guard = httpsrv::Guard::kSession) {
         return Send(body, session, target,
                     [&](httpsrv::Context& ctx) { httpsrv::vantoq::Serve(ctx, guard, "Test", handler); });
     }
@@ -129,16 +137,19 @@ protected:
 
 private:
     template <class F>
-    static Answer Send(const std::string& body, const std::string& session, const std::string& target, F serve) {
+    static Answer Send(const std::string& body, const std::string& session, const std::string& target,
+                       F serve) {
         const std::string& sid = session.empty() ? last_session_ : session;
         std::vector<httpsrv::Header> headers{{"Content-Type", "application/json"}};
-        if (!sid.empty()) headers.emplace_back("Cookie", std::string(httpsrv::httputil::kSessionCookie) + "=" + sid);
+        if (!sid.empty())
+            headers.emplace_back("Cookie", std::string(httpsrv::httputil::kSessionCookie) + "=" + sid);
         httpsrv::Context ctx("POST", target, std::move(headers), body, "10.1.2.3:5555");
         serve(ctx);
         boost::system::error_code ec;
         auto parsed = boost::json::parse(ctx.ReplyBody(), ec);
         if (ec || !parsed.is_object()) ADD_FAILURE() << "not an envelope: " << ctx.ReplyBody();
-        return {parsed.is_object() ? parsed.as_object() : zucommon::util::JsonObject{}, std::string(ctx.ReplyBody())};
+        return {parsed.is_object() ? parsed.as_object() : zucommon::util::JsonObject{},
+                std::string(ctx.ReplyBody())};
     }
 
     static inline RedisServer* redis_ = nullptr;

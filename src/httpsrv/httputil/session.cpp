@@ -9,6 +9,7 @@
 #include "common/config/config.h"
 #include "httpsrv/httputil/async_redis.h"
 #include "httpsrv/httputil/cookie.h"
+#include "zucommon/util/text.h"
 
 namespace httpsrv::httputil {
 
@@ -43,7 +44,8 @@ std::vector<common::dbutil::RedisReply> Pipeline(RedisConn& conn,
 // session's remaining lifetime (an index already there wins), and the owner's set, whose
 // lifetime is raised to the session's when shorter. A session without expiry gets an index
 // without expiry and no set: the exit time-out leaves such sessions alone anyway.
-// KEYS: session, index, owner set (may be empty text). Returns 1 when it wrote an index.
+// KEYS: session, index, owner set, the user's set (each set may be empty text). Returns 1 when
+// it wrote an index.
 constexpr std::string_view kIndexOneScript = R"(
 local ttl = redis.call('TTL', KEYS[1])
 if ttl == -2 then return 0 end
@@ -52,9 +54,11 @@ if ttl == -1 then
   wrote = redis.call('SET', KEYS[2], KEYS[1], 'NX')
 else
   wrote = redis.call('SET', KEYS[2], KEYS[1], 'EX', ttl, 'NX')
-  if KEYS[3] ~= '' then
-    redis.call('SADD', KEYS[3], KEYS[1])
-    if redis.call('TTL', KEYS[3]) < ttl then redis.call('EXPIRE', KEYS[3], ttl) end
+  for i = 3, 4 do
+    if KEYS[i] ~= '' then
+      redis.call('SADD', KEYS[i], KEYS[1])
+      if redis.call('TTL', KEYS[i]) < ttl then redis.call('EXPIRE', KEYS[i], ttl) end
+    end
   end
 end
 if wrote then return 1 end
@@ -141,6 +145,17 @@ std::string SessionStore::OwnerSetKey(const RedisSettings& redis, std::string_vi
                                         saas_user_id);
 }
 
+std::string SessionStore::UserIdSetKey(const RedisSettings& redis, std::string_view cookie_name,
+                                       std::string_view key) const {
+    const std::string prefix = KeyBase(redis, cookie_name, "");
+    if (!key.starts_with(prefix)) return {};
+    const auto parts = SplitColons(key.substr(prefix.size()));
+    if (parts.size() < 2 || parts[1].empty()) return {};
+    // A login may name its user in any case; the user's writes name it as stored.
+    return common::dbutil::BaseRedisKey(redis, std::string(cookie_name) + std::string(kUserIdSetSuffix),
+                                        zucommon::util::FoldId(parts[1]));
+}
+
 std::string SessionStore::SessionKey(std::string_view cookie_name, std::string_view session_id,
                                      std::string_view user_id, std::string_view saas_user_id) const {
     std::string key = KeyBase(pool_().settings(), cookie_name, session_id);
@@ -173,9 +188,11 @@ std::string SessionStore::SaveSession(std::string_view cookie_name, std::string_
     conn.Command({"EXPIRE", key, lifetime});
     conn.Command({"SET", IndexKey(pool.settings(), cookie_name, record.session_id), key, "EX", lifetime});
     // The owner's set lives as long as its newest session; each renewal extends it again.
-    if (const std::string owner = OwnerSetKey(pool.settings(), cookie_name, key); !owner.empty()) {
-        conn.Command({"SADD", owner, key});
-        conn.Command({"EXPIRE", owner, lifetime});
+    for (const std::string& set :
+         {OwnerSetKey(pool.settings(), cookie_name, key), UserIdSetKey(pool.settings(), cookie_name, key)}) {
+        if (set.empty()) continue;
+        conn.Command({"SADD", set, key});
+        conn.Command({"EXPIRE", set, lifetime});
     }
     const auto result = conn.Command({"EXEC"});
     if (result.IsNil()) throw RedisError(RedisError::Kind::kReply, "redis: transaction aborted");
@@ -240,8 +257,9 @@ std::string SessionStore::DelSession(std::string_view cookie_name, std::string_v
     const RedisPool pool = pool_();
     auto conn = pool.Get();
     conn.Command({"DEL", found.key, IndexKey(pool.settings(), cookie_name, session_id)});
-    if (const std::string owner = OwnerSetKey(pool.settings(), cookie_name, found.key); !owner.empty())
-        conn.Command({"SREM", owner, found.key});
+    for (const std::string& set : {OwnerSetKey(pool.settings(), cookie_name, found.key),
+                                   UserIdSetKey(pool.settings(), cookie_name, found.key)})
+        if (!set.empty()) conn.Command({"SREM", set, found.key});
     return found.user_id;
 }
 
@@ -348,9 +366,12 @@ std::vector<std::vector<std::string>> SessionStore::RenewCommands(const RedisSet
         {"EXPIRE", IndexKey(redis, cookie_name, session.session_id), lifetime}};
     // The session is put into its owner's set again, so that a set lost for any reason
     // comes back with the next request of one of its sessions.
-    if (const std::string owner = OwnerSetKey(redis, cookie_name, session.key); !owner.empty()) {
-        commands.push_back({"SADD", owner, session.key});
-        commands.push_back({"EXPIRE", owner, lifetime});
+    // So is it into its user's set, which also takes in sessions made before that set was kept.
+    for (const std::string& set :
+         {OwnerSetKey(redis, cookie_name, session.key), UserIdSetKey(redis, cookie_name, session.key)}) {
+        if (set.empty()) continue;
+        commands.push_back({"SADD", set, session.key});
+        commands.push_back({"EXPIRE", set, lifetime});
     }
     return commands;
 }
@@ -414,6 +435,38 @@ void SessionStore::SetSameSaasUserIDOtherSessionExitTimeout(std::string_view coo
     if (!writes.empty()) Pipeline(conn, writes);
 }
 
+std::size_t SessionStore::EndUserSessions(std::string_view cookie_name, std::string_view user_id) const {
+    const std::string folded = zucommon::util::FoldId(user_id);
+    if (folded.empty()) return 0;
+    const RedisPool pool = pool_();
+    const RedisSettings& redis = pool.settings();
+    auto conn = pool.Get();
+    const std::string prefix = KeyBase(redis, cookie_name, "");
+    const std::string user_set =
+        common::dbutil::BaseRedisKey(redis, std::string(cookie_name) + std::string(kUserIdSetSuffix), folded);
+    std::vector<std::vector<std::string>> writes;
+    for (const auto& member : conn.Command({"SMEMBERS", user_set}).elements) {
+        const std::string& key = member.str;
+        if (!key.starts_with(prefix)) continue;
+        const auto parts = SplitColons(std::string_view(key).substr(prefix.size()));
+        // Only what is this user's session, whatever else the set was given.
+        if (parts.size() < 2 || parts[0].empty() || zucommon::util::FoldId(parts[1]) != folded) continue;
+        writes.push_back({"DEL", key, IndexKey(redis, cookie_name, parts[0])});
+        if (const std::string owner = OwnerSetKey(redis, cookie_name, key); !owner.empty())
+            writes.push_back({"SREM", owner, key});
+    }
+    writes.push_back({"DEL", user_set});
+    std::size_t ended = 0;
+    const auto replies = Pipeline(conn, writes);
+    for (std::size_t i = 0; i + 1 < writes.size(); ++i) {
+        if (replies[i].type == common::dbutil::RedisReply::Type::kError)
+            throw RedisError(RedisError::Kind::kReply, replies[i].str);
+        // The session and its index: a session that had already expired counts for none.
+        if (writes[i][0] == "DEL" && replies[i].integer > 0) ++ended;
+    }
+    return ended;
+}
+
 std::size_t SessionStore::IndexExistingSessions(std::string_view cookie_name, std::size_t batch) const {
     const RedisPool pool = pool_();
     const RedisSettings& redis = pool.settings();
@@ -437,8 +490,9 @@ std::size_t SessionStore::IndexExistingSessions(std::string_view cookie_name, st
             const auto parts = SplitColons(std::string_view(key).substr(prefix.size()));
             // <session id>:<user id>[:<SaaS user id>], as the look-up by id reads it.
             if (parts.size() < 2 || parts[0].empty()) continue;
-            writes.push_back({"EVAL", std::string(kIndexOneScript), "3", key,
-                              IndexKey(redis, cookie_name, parts[0]), OwnerSetKey(redis, cookie_name, key)});
+            writes.push_back({"EVAL", std::string(kIndexOneScript), "4", key,
+                              IndexKey(redis, cookie_name, parts[0]), OwnerSetKey(redis, cookie_name, key),
+                              UserIdSetKey(redis, cookie_name, key)});
         }
         if (writes.empty()) continue;
         for (const auto& wrote : Pipeline(conn, writes))

@@ -146,6 +146,11 @@ public:
     void SetSameSaasUserIDOtherSessionExitTimeout(std::string_view cookie_name, std::string_view session_id,
                                                   int64_t seconds) const;
 
+    /// Ends every session of `user_id` (compared as the ERP compares user numbers: case and
+    /// trailing blanks ignored) of the cookie kind, whatever its SaaS user: the sessions of the
+    /// user's set, never a search of the keys. Returns how many it ended. Throws RedisError.
+    std::size_t EndUserSessions(std::string_view cookie_name, std::string_view user_id) const;
+
     /// Indexes the sessions of `cookie_name` that Redis holds without an index key (written
     /// before sessions had one): walks the keys once with SCAN, `batch` keys a step, and then
     /// sets a marker so that later starts skip the walk. Returns how many sessions it indexed.
@@ -164,6 +169,9 @@ public:
     /// SaaS user id, <cookie name>_user:<user id>.
     static constexpr std::string_view kSaasSetSuffix = "_saas";
     static constexpr std::string_view kUserSetSuffix = "_user";
+    /// Every session of one user, whatever its SaaS user, a set of session keys written and
+    /// expired with them: <appid>[:vantoqsrv]:<cookie name>_uid:<user id folded>.
+    static constexpr std::string_view kUserIdSetSuffix = "_uid";
 
 private:
     std::string IndexKey(const common::dbutil::RedisSettings& redis, std::string_view cookie_name,
@@ -174,6 +182,9 @@ private:
     // id (not even an empty one).
     std::string OwnerSetKey(const common::dbutil::RedisSettings& redis, std::string_view cookie_name,
                             std::string_view key) const;
+    // The set of every session of the user of `key`; empty when the key names no user id.
+    std::string UserIdSetKey(const common::dbutil::RedisSettings& redis, std::string_view cookie_name,
+                             std::string_view key) const;
     // The commands that give a session, its index and its owner's set the full lifetime.
     std::vector<std::vector<std::string>> RenewCommands(const common::dbutil::RedisSettings& redis,
                                                         std::string_view cookie_name,

@@ -44,4 +44,13 @@ std::string_view FitVarcharWidth(std::string_view s, size_t bytes) {
     return s.substr(0, i);
 }
 
+std::string FoldId(std::string_view id) {
+    while (!id.empty() && id.back() == ' ')
+        id.remove_suffix(1);
+    std::string out(id);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
 }  // namespace zucommon::util

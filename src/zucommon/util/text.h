@@ -20,4 +20,8 @@ std::string TrimSpace(std::string_view s);
 /// one character of one byte.
 std::string_view FitVarcharWidth(std::string_view s, size_t bytes);
 
+/// The form in which the ERP's collation compares ids (user numbers and the like): ASCII letters
+/// in lower case, trailing blanks removed.
+std::string FoldId(std::string_view id);
+
 }  // namespace zucommon::util

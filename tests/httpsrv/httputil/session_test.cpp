@@ -83,8 +83,8 @@ TEST_F(SessionTest, LifetimeIsMaxageAbove7200Else86400) {
 }
 
 // The renewal of a request finds the session, and the gate of the same request takes
-// that finding: renewal and gate cost GET, EXISTS, and the EXPIREs of the session, its index
-// and its owner's set sent together with the SADD that keeps the set whole.
+// that finding: renewal and gate cost GET, EXISTS, and the EXPIREs of the session, its index,
+// its owner's set and its user's set sent together with the SADDs that keep the sets whole.
 TEST_F(SessionTest, TheGateTakesTheSessionTheRenewalOfItsRequestFound) {
     const auto store = Store();
     const std::string key = Login(store, kS1, "U1", "saas1");
@@ -96,7 +96,7 @@ TEST_F(SessionTest, TheGateTakesTheSessionTheRenewalOfItsRequestFound) {
     EXPECT_EQ(session.key, key);
     EXPECT_EQ(session.session_id, kS1);
     const std::string stats = redis_->Command({"INFO", "commandstats"}).str;
-    for (const char* command : {"get:calls=1,", "exists:calls=1,", "expire:calls=3,", "sadd:calls=1,"})
+    for (const char* command : {"get:calls=1,", "exists:calls=1,", "expire:calls=4,", "sadd:calls=2,"})
         EXPECT_NE(stats.find(std::string("cmdstat_") + command), std::string::npos) << command << "\n"
                                                                                     << stats;
 
@@ -143,7 +143,7 @@ TEST_F(SessionTest, TheRenewalOnTheEventLoopFindsAndRenewsAsTheBlockingOne) {
     EXPECT_EQ(Ttl(key), 86400);
     const std::string stats = redis_->Command({"INFO", "commandstats"}).str;
     // Twice each: the renewal on the loop and the blocking one above.
-    for (const char* command : {"get:calls=2,", "exists:calls=2,", "expire:calls=6,", "sadd:calls=2,"})
+    for (const char* command : {"get:calls=2,", "exists:calls=2,", "expire:calls=8,", "sadd:calls=4,"})
         EXPECT_NE(stats.find(std::string("cmdstat_") + command), std::string::npos) << command << "\n"
                                                                                     << stats;
 
@@ -276,6 +276,40 @@ TEST_F(SessionTest, FindsSessionsOnlyThroughTheirIndex) {
     EXPECT_EQ(store.GetSessionUserID(kSessionCookie, kS4).user_id, "");
     store.IndexExistingSessions(kSessionCookie);
     EXPECT_EQ(store.GetSessionUserID(kSessionCookie, "complete").user_id, "");
+}
+
+// A user's sessions, under any SaaS user and in any case the login wrote the number in, end
+// together, found through the user's set without a search of the keys; other users keep theirs,
+// and a session the set took in by its renewal ends with them.
+TEST_F(SessionTest, EndsEverySessionOfAUserThroughItsSet) {
+    const auto store = Store();
+    const std::string first = Login(store, kS1, "U2", "saas1");
+    const std::string second = Login(store, kS2, "u2 ", "");
+    const std::string other = Login(store, kS3, "U3", "saas1");
+    // Written before the user's set was kept: it joins the set with its next renewal.
+    const std::string older = "shop1:vantoqsession:" + std::string(kS4) + ":U2:saas4";
+    redis_->Command({"HSET", older, "user_id", "U2"});
+    redis_->Command({"SET", "shop1:vantoqsession_sid:" + std::string(kS4), older});
+    ASSERT_TRUE(store.ContinueCookie(kSessionCookie, kS4)->found);
+    EXPECT_EQ(redis_->Command({"SCARD", "shop1:vantoqsession_uid:u2"}).integer, 3);
+
+    redis_->Command({"CONFIG", "RESETSTAT"});
+    EXPECT_EQ(store.EndUserSessions(kSessionCookie, "U2"), 3u);
+    const std::string stats = redis_->Command({"INFO", "commandstats"}).str;
+    EXPECT_EQ(stats.find("cmdstat_keys"), std::string::npos) << stats;
+    EXPECT_EQ(stats.find("cmdstat_scan"), std::string::npos) << stats;
+    for (const char* id : {kS1, kS2, kS4})
+        EXPECT_EQ(store.GetSessionUserID(kSessionCookie, id).user_id, "") << id;
+    for (const auto& gone : {first, second, older, "shop1:vantoqsession_sid:" + std::string(kS1),
+                             std::string("shop1:vantoqsession_uid:u2")})
+        EXPECT_EQ(redis_->Command({"EXISTS", gone}).integer, 0) << gone;
+    EXPECT_EQ(redis_->Command({"SMEMBERS", "shop1:vantoqsession_saas:saas1"}).elements.size(), 1u);
+    EXPECT_EQ(store.GetSessionUserID(kSessionCookie, kS3).user_id, "U3");
+    EXPECT_EQ(redis_->Command({"EXISTS", other}).integer, 1);
+    EXPECT_EQ(store.EndUserSessions(kSessionCookie, "U2"), 0u);
+    // A logout leaves the user's set.
+    store.DelSession(kSessionCookie, kS3);
+    EXPECT_EQ(redis_->Command({"EXISTS", "shop1:vantoqsession_uid:u3"}).integer, 0);
 }
 
 // Sessions written before the index existed are indexed once, by a walk over the keys in

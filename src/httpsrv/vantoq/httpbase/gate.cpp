@@ -14,6 +14,7 @@
 #include "httpsrv/vantoq/httpbase/work_time_sql.h"
 #include "zucommon/util/cipher.h"
 #include "zucommon/util/error.h"
+#include "zucommon/util/logger.h"
 
 namespace httpsrv::vantoq::httpbase {
 namespace {
@@ -77,14 +78,19 @@ bool WorkWindowsAdmit(const WorkWindows& w, std::string_view now) {
 }
 
 std::string WorkTimeSql() {
-    return "select isadmin, work1b, work1e, work2b, work2e from " + common::dbutil::FullTableName("ztuser") +
-           " where id = ?";
+    // The working windows come with the user's ERP operator row in the same read, so that a user
+    // shut out or removed outside the server is refused at its next request without a further
+    // statement.
+    return "select b.isadmin, b.work1b, b.work1e, b.work2b, b.work2e from dbo.[Right] a left join " +
+           common::dbutil::FullTableName("ztuser") +
+           " b on b.id = a.UserNo where a.UserNo = ? and isnull(a.ShutOut, 0) = 0";
 }
 
 bool isWorkTime(std::string_view user_id) {
     auto& db = common::dbutil::OpenOrmDBBase();
     const auto rows = db.Query(WorkTimeSql(), user_id);
-    if (rows.empty()) return true;
+    if (rows.empty()) throw zucommon::util::Error(std::string(kNoSessionText));
+    // Without a ztuser row every column is NULL: no administrator and no window.
     const auto row = rows[0];
     if (row.Bool("isadmin")) return true;
     const WorkWindows windows{row.Text("work1b"), row.Text("work1e"), row.Text("work2b"), row.Text("work2e")};
@@ -101,6 +107,17 @@ SessionUser DoCheckSession(const Context& ctx) {
     const httputil::SessionOfCookie session = CheckSessionCookie(ctx);
     if (!isWorkTime(session.user_id)) throw zucommon::util::Error(std::string(kNotWorkTimeText));
     return session;
+}
+
+void EndSessionsOf(const std::vector<std::string>& user_ids) {
+    if (user_ids.empty()) return;
+    try {
+        const auto store = httputil::DefaultSessionStore();
+        for (const std::string& user_id : user_ids)
+            store.EndUserSessions(httputil::kSessionCookie, user_id);
+    } catch (const zucommon::util::Error& e) {
+        zucommon::util::MainLog().Error("会话结束失败: " + std::string(e.what()));
+    }
 }
 
 std::string GetSessionSuitID(const Context& ctx) {

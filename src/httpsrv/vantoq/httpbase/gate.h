@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "httpsrv/httputil/session.h"
 
@@ -35,12 +36,19 @@ using SessionUser = httputil::SessionLookup;
 
 /// DoCheckSession: the user and session of the cookie `vantoqsession`. Throws Error
 /// "无效的会话，请重新登录" without the cookie, "登录信息不存在，请刷新重新登录" when its session is
-/// gone, "非工作时间不允许操作" outside the user's working windows, and Redis or database failures.
+/// gone or its user is no longer an operator that may sign on (see isWorkTime), "非工作时间不允许操作"
+/// outside the user's working windows, and Redis or database failures.
 SessionUser DoCheckSession(const Context& ctx);
 
 /// The session half of DoCheckSession, which needs no database: the user and session of the
 /// cookie `vantoqsession`, with the same refusals for a missing cookie or a gone session.
 SessionUser CheckSessionCookie(const Context& ctx);
+
+/// Ends at once every session of each of these users (compared as the ERP compares user numbers),
+/// after a committed write that left them unable to work: disabled, deleted, renamed or stripped
+/// of their roles. A Redis failure is written to the main log, not thrown: the write stands, and
+/// the gate refuses a disabled or deleted user by itself.
+void EndSessionsOf(const std::vector<std::string>& user_ids);
 
 /// GetSessionSuitID: the `suit_id` saved at login. Throws Error "无效的会话，请重新登录" without the
 /// cookie, "redis: nil" when the session or field is missing.
@@ -74,7 +82,10 @@ struct WorkWindows {
 bool WorkWindowsAdmit(const WorkWindows& windows, std::string_view now);
 
 /// isWorkTime: the working-hours rule for a user, read from ztuser on the shared handle: an
-/// administrator, or a user without a ztuser row, is always allowed. Throws database failures.
+/// administrator, or a user without a ztuser row, is always allowed. The same read takes the
+/// user's ERP operator row: without one, or with the operator shut out (`ShutOut` 1), throws Error
+/// "登录信息不存在，请刷新重新登录", so that a user disabled or removed outside the server keeps no
+/// session. Throws database failures.
 bool isWorkTime(std::string_view user_id);
 
 /// The clock of the gate (working hours, signature timestamps).

@@ -4,11 +4,13 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
 #include "common/dbutil/text_util.h"
+#include "httpsrv/vantoq/httpbase/gate.h"
 #include "httpsrv/vantoq/httppost/sql/perm_role_rules.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "services/list_def.h"
@@ -258,6 +260,27 @@ Reply PermRoleSet(Request& r) {
     return Reply::Ok(Json(std::move(out)));
 }
 
+namespace {
+
+// The users of the role whom it leaves without an enabled role, once it was deleted or disabled;
+// administrators need none and keep their sessions.
+std::vector<std::string> UsersLeftWithoutRole(common::dbutil::Session& db, std::string_view role_id) {
+    const auto rows =
+        db.Query("select distinct a.user_id from " + FullTableName("ztuser_role") +
+                     " a where a.role_id = ? and not exists (select 1 from " + FullTableName("ztuser_role") +
+                     " b inner join " + FullTableName("perm_role") +
+                     " c on c.id = b.role_id where b.user_id = a.user_id and c.state = 1) "
+                     "and not exists (select 1 from " +
+                     FullTableName("ztuser") + " u where u.id = a.user_id and u.isadmin = 1)",
+                 role_id);
+    std::vector<std::string> users;
+    for (const auto row : rows)
+        users.push_back(row.Text("user_id"));
+    return users;
+}
+
+}  // namespace
+
 Reply PermRoleDel(Request& r) {
     const auto in = r.Bind<zucommon::model::IDData>();
     auto& db = r.Db();
@@ -268,6 +291,7 @@ Reply PermRoleDel(Request& r) {
     tx->Exec("delete from " + FullTableName("perm_role_detail") + " where role_id = ?", in.ID);
     tx->Commit();
     services::ForgetRights();
+    httpbase::EndSessionsOf(UsersLeftWithoutRole(db, in.ID));
     return Reply::Ok();
 }
 
@@ -279,6 +303,7 @@ Reply PermRoleState(Request& r) {
                     in.State, r.UserID(), in.ID) == 0)
         throw Error(std::string(kRoleNotFoundText));
     services::ForgetRights();
+    if (in.State == 0) httpbase::EndSessionsOf(UsersLeftWithoutRole(r.Db(), in.ID));
     return Reply::Ok();
 }
 

@@ -8,6 +8,7 @@
 #include "common/config/config.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
+#include "httpsrv/vantoq/httpbase/gate.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "services/list_def.h"
 #include "services/list_filters.h"
@@ -178,21 +179,38 @@ Json IdOf(std::string_view id) {
     return Json(std::move(o));
 }
 
+// Whether a set writes `field`: the one `fields` names, or with an empty `fields` one `data` holds.
+bool SetTakes(const zucommon::model::SetData& in, std::string_view field) {
+    if (in.Fields.empty()) return in.Data.contains(field);
+    for (const Json& name : in.Fields)
+        if (name.is_string() && name.as_string() == field) return true;
+    return false;
+}
+
 // A user may set the own custom UI without the staff right, when that is all the request takes.
 bool OwnCustomUiOnly(const zucommon::model::SetData& in, std::string_view caller) {
     if (in.ID != caller) return false;
     std::vector<std::string> taken;
     for (const MasterField& f : kUserFields) {
-        const bool named = in.Fields.empty() ? in.Data.contains(f.field) : [&] {
-            for (const Json& name : in.Fields)
-                if (name.is_string() && name.as_string() == f.field) return true;
-            return false;
-        }();
-        if (named) taken.emplace_back(f.field);
+        if (SetTakes(in, f.field)) taken.emplace_back(f.field);
     }
     if (taken.size() != 1 || taken[0] != "custom_ui_id") return false;
     const Json* v = in.Data.if_contains("custom_ui_id");
     return v != nullptr && !zucommon::util::CastString(*v).empty();
+}
+
+// Whether the user, as a committed write left it, may no longer work: no operator row, shut out, or
+// (when the write set its roles) no enabled role while not an administrator, who needs none.
+bool LockedOut(common::dbutil::Session& db, std::string_view user_id, bool roles_written) {
+    const auto rows = db.Query(
+        "select isnull(a.ShutOut, 0) shut_out, isnull(u.isadmin, 0) isadmin, (select count(*) from " +
+            FullTableName("ztuser_role") + " b inner join " + FullTableName("perm_role") +
+            " c on c.id = b.role_id where b.user_id = a.UserNo and c.state = 1) roles from dbo.[Right] a "
+            "left join " +
+            FullTableName("ztuser") + " u on u.id = a.UserNo where a.UserNo = ?",
+        user_id);
+    if (rows.empty() || rows[0].Bool("shut_out")) return true;
+    return roles_written && !rows[0].Bool("isadmin") && rows[0].Int("roles") == 0;
 }
 
 services::RptFieldMap UserColumns() {
@@ -290,6 +308,11 @@ Reply UserSet(Request& r) {
                                               if (!exempt) r.Require(kPermStaff, services::rule::kSet);
                                           });
     services::ForgetRights();
+    // The sessions carry the number the user signed on with: a new number ends them too.
+    const bool roles_written = SetTakes(in, "role_ids");
+    if (code && (zucommon::util::FoldId(*code) != zucommon::util::FoldId(in.ID) ||
+                 ((roles_written || SetTakes(in, "state")) && LockedOut(r.Db(), *code, roles_written))))
+        httpbase::EndSessionsOf({in.ID});
     return code ? Reply::Ok(IdOf(*code)) : Reply::Ok();
 }
 
@@ -300,6 +323,7 @@ Reply UserDel(Request& r) {
     r.Require(kPermStaff, services::rule::kDel);
     services::MasterDelete(r.Db(), User(), in.ID);
     services::ForgetRights();
+    httpbase::EndSessionsOf({in.ID});
     return Reply::Ok();
 }
 
@@ -309,6 +333,7 @@ Reply UserState(Request& r) {
     if (r.Db().Exec("update dbo.[Right] set ShutOut = ? where UserNo = ?", in.State == 0 ? 1 : 0, in.ID) == 0)
         throw zucommon::util::Error(std::string(kStaffUserNotFoundText));
     services::ForgetRights();
+    if (in.State == 0) httpbase::EndSessionsOf({in.ID});
     return Reply::Ok();
 }
 

@@ -13,7 +13,8 @@ using common::dbutil::Rows;
 using testing::ElementsAre;
 
 constexpr const char* kZtUserSql =
-    R"(^select isadmin, work1b, work1e, work2b, work2e from dbo\.ztuser where id = \?$)";
+    R"(^select b\.isadmin, b\.work1b, b\.work1e, b\.work2b, b\.work2e from dbo\.\[Right\] a left join )"
+    R"(dbo\.ztuser b on b\.id = a\.UserNo where a\.UserNo = \? and isnull\(a\.ShutOut, 0\) = 0$)";
 
 std::string ErrorText(const std::function<void()>& fn) {
     try {
@@ -46,16 +47,19 @@ TEST(WorkWindowsAdmit, Table) {
     }
 }
 
+// The columns of the gate's read of the user.
+Rows Profile() {
+    return Rows({{"isadmin", "bit"},
+                 {"work1b", "varchar"},
+                 {"work1e", "varchar"},
+                 {"work2b", "varchar"},
+                 {"work2e", "varchar"}});
+}
+
 class GateTest : public testsupport::SessionFixture {
 protected:
     void ZtUser(bool admin, const char* b1, const char* e1, const char* b2, const char* e2) {
-        db().On(kZtUserSql)
-            .Return(Rows({{"isadmin", "bit"},
-                          {"work1b", "varchar"},
-                          {"work1e", "varchar"},
-                          {"work2b", "varchar"},
-                          {"work2e", "varchar"}})
-                        .Add(admin, b1, e1, b2, e2));
+        db().On(kZtUserSql).Return(Profile().Add(admin, b1, e1, b2, e2));
     }
 };
 
@@ -77,23 +81,26 @@ TEST_F(GateTest, WorkingHoursAtTheEdgesOfTheWindows) {
 
 TEST_F(GateTest, AdminsAndUsersWithoutAProfileAlwaysPass) {
     SetClock(3, 0);
-    db().On(kZtUserSql)
-        .WithArgs({"ADMIN"})
-        .Return(Rows({{"isadmin", "bit"},
-                      {"work1b", "varchar"},
-                      {"work1e", "varchar"},
-                      {"work2b", "varchar"},
-                      {"work2e", "varchar"}})
-                    .Add(true, "08:00", "12:00", "", ""));
-    db().On(kZtUserSql).WithArgs({"NEW"}).Return(Rows({{"isadmin", "bit"}}));
+    db().On(kZtUserSql).WithArgs({"ADMIN"}).Return(Profile().Add(true, "08:00", "12:00", "", ""));
+    // An operator without a ztuser row: the joined columns are NULL.
+    db().On(kZtUserSql).WithArgs({"NEW"}).Return(Profile().Add(nullptr, nullptr, nullptr, nullptr, nullptr));
     EXPECT_EQ(DoCheckSession(MakeRequest("/vantoq/x", "{}", LogIn("ADMIN"))).user_id, "ADMIN");
     EXPECT_EQ(DoCheckSession(MakeRequest("/vantoq/x", "{}", LogIn("NEW"))).user_id, "NEW");
+}
+
+// A session whose user is shut out or no longer an operator of the ERP (the read finds no row) is
+// refused as a session that is gone, administrator or not.
+TEST_F(GateTest, UsersShutOutOrRemovedLoseTheirSessions) {
+    db().On(kZtUserSql).WithArgs({"GONE"}).Return(Rows({{"isadmin", "bit"}}));
+    EXPECT_EQ(ErrorText([&] { DoCheckSession(MakeRequest("/vantoq/x", "{}", LogIn("GONE"))); }),
+              "登录信息不存在，请刷新重新登录");
 }
 
 TEST_F(GateTest, Refusals) {
     // No SQL runs for any of them.
     EXPECT_EQ(ErrorText([&] { DoCheckSession(MakeRequest("/vantoq/x", "{}")); }), "无效的会话，请重新登录");
-    EXPECT_EQ(ErrorText([&] { DoCheckSession(MakeRequest("/vantoq/x", "{}", "")); }), "无效的会话，请重新登录");
+    EXPECT_EQ(ErrorText([&] { DoCheckSession(MakeRequest("/vantoq/x", "{}", "")); }),
+              "无效的会话，请重新登录");
     const std::string sid = LogIn("U1");
     redis().FlushAll();  // the session expired
     EXPECT_EQ(ErrorText([&] { DoCheckSession(MakeRequest("/vantoq/x", "{}", sid)); }),

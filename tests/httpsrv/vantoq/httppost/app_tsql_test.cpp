@@ -94,10 +94,12 @@ TEST_F(AppTsql, ListShowsWhatEachUserMaySee) {
         const auto a = Post(AppList, c.body);
         EXPECT_EQ(a.errcode() == 0 ? Ids(a) : a.errmsg(), c.ids) << c.user << " " << c.body;
     }
+    // A disabled operator's session, and one whose operator is gone, are refused by the gate.
     LogIn("OFF");
-    EXPECT_EQ(Post(AppList, "{}").errmsg(), "操作员员工还未启用");
-    EXPECT_EQ(Post(HomeAppList, "{}").errmsg(), "操作员员工还未启用");
+    EXPECT_EQ(Post(AppList, "{}").errmsg(), "登录信息不存在，请刷新重新登录");
+    EXPECT_EQ(Post(HomeAppList, "{}").errmsg(), "登录信息不存在，请刷新重新登录");
     LogIn("GONE");
+    Db().Exec("delete from dbo.[Right] where UserNo = 'GONE'");
     EXPECT_EQ(Post(AppList, "{}").errmsg(), "登录信息不存在，请刷新重新登录");
 
     // The tree: a group stays while an app below it may be seen.
@@ -123,7 +125,7 @@ TEST_F(AppTsql, ListShowsWhatEachUserMaySee) {
 }
 
 TEST_F(AppTsql, GetDecodesThePageArguments) {
-    LogIn("OFF");  // a read of one node does not look at the user
+    LogIn("NONE");  // a read of one node does not look at the user's rights
     const auto got = Post(AppGet, R"({"id":"s"})");
     EXPECT_EQ(got.body,
               R"({"data":{"add_bill_page_id":"add_sale","app_page_arguments":{"a":2,"b":1},)"

@@ -93,8 +93,7 @@ TEST_F(GoodsEntryTsql, PickerShowsTheGoodsOfTheUsersBrands) {
 }
 
 TEST_F(GoodsEntryTsql, ImageSetsKeepTheirOrder) {
-    LogIn("U1");
-    Db().Exec("insert into dbo.[Right] (UserNo, UserName) values ('U1', 'U1')");
+    LogIn("U1");  // also the operator row
     Db().Exec("insert into vantoq.ztuser (id, isadmin) values ('U1', 1)");
     Db().Exec("insert into dbo.GoodsPicture (Goods_No, ColorID, filepath, fileName, OrderIndex) values "
               "('G1', '01', 'c/', 'red.jpg', 0)");

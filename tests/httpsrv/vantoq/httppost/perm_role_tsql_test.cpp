@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "httpsrv/httputil/session.h"
 #include "httpsrv/vantoq/httppost/post_perm_role.h"
 #include "httpsrv/vantoq/httppost/post_user.h"
 #include "services/permission.h"
@@ -141,10 +142,12 @@ TEST_F(PermRoleTsql, RolesWriteTheirRulesAndTheChecksAgree) {
     EXPECT_EQ(Json(Post(AppUserPermGet, R"({"app_id":"a_shop"})")), R"({"isadmin":true})");
     EXPECT_EQ(Json(Post(AppsUserPermRuleGet, R"({"app_ids":["a_shop","x"],"rule_id":"get"})")),
               R"({"a_shop":true,"x":true})");
+    // A disabled operator's session is refused by the gate before the rules are asked.
     LogIn("IDLE");
-    EXPECT_EQ(Json(Post(AppUserPermGet, R"({"app_id":"a_shop"})")), "操作员员工还未启用");
-    EXPECT_EQ(Json(Post(AppUserPermGet, R"({"app_id":"a_open"})")), R"({"ignore":true})");
-    EXPECT_EQ(Json(Post(AppsUserPermRuleGet, R"({"app_ids":[],"rule_id":"get"})")), "操作员员工还未启用");
+    EXPECT_EQ(Json(Post(AppUserPermGet, R"({"app_id":"a_shop"})")), "登录信息不存在，请刷新重新登录");
+    EXPECT_EQ(Json(Post(AppUserPermGet, R"({"app_id":"a_open"})")), "登录信息不存在，请刷新重新登录");
+    EXPECT_EQ(Json(Post(AppsUserPermRuleGet, R"({"app_ids":[],"rule_id":"get"})")),
+              "登录信息不存在，请刷新重新登录");
 
     LogIn("BOSS");
     EXPECT_EQ(Post(PermRoleDel, R"({"id":")" + id + R"("})").body, R"({"errcode":0})");
@@ -163,7 +166,7 @@ TEST_F(PermRoleTsql, KeptRightsFollowTheServersWritesOfRolesAndUsers) {
     Db().Exec("insert into " + App("perm_role_detail") +
               " (role_id, perm_id, rule_id) values ('r1', 'perm_role', 'get')");
     Db().Exec("insert into " + App("ztuser_role") + " (user_id, role_id) values ('CLERK', 'r1')");
-    const std::string clerk = LogIn("CLERK");
+    std::string clerk = LogIn("CLERK");
     const std::string boss = LogIn("BOSS");
     int added = 0;
     const auto clerk_adds = [&] {
@@ -185,13 +188,17 @@ TEST_F(PermRoleTsql, KeptRightsFollowTheServersWritesOfRolesAndUsers) {
         PermRoleSet,
         R"({"id":"r1","fields":["rules_object"],"data":{"rules_object":{"perm_role":["get","add"]}}})");
     EXPECT_EQ(clerk_adds().errcode(), 0);
+    // Disabling the clerk's only role ends the clerk's session; a new one holds no right.
     boss_writes(PermRoleState, R"({"id":"r1","state":0})");
+    EXPECT_EQ(clerk_adds().errmsg(), "登录信息不存在，请刷新重新登录");
+    clerk = LogIn("CLERK");
     EXPECT_EQ(clerk_adds().errmsg(), "没有新增权限");
     boss_writes(PermRoleState, R"({"id":"r1","state":1})");
     EXPECT_EQ(clerk_adds().errcode(), 0);
     boss_writes(UserState, R"({"id":"CLERK","state":0})");
-    EXPECT_EQ(clerk_adds().errmsg(), "没有新增权限");
+    EXPECT_EQ(clerk_adds().errmsg(), "登录信息不存在，请刷新重新登录");
     boss_writes(UserState, R"({"id":"CLERK","state":1})");
+    clerk = LogIn("CLERK");
     EXPECT_EQ(clerk_adds().errcode(), 0);
     boss_writes(PermRoleSet,
                 R"({"id":"r1","fields":["rules_object"],"data":{"rules_object":{"perm_role":["get"]}}})");
@@ -199,6 +206,8 @@ TEST_F(PermRoleTsql, KeptRightsFollowTheServersWritesOfRolesAndUsers) {
     boss_writes(PermRoleSet,
                 R"({"id":"r1","fields":["rules_object"],"data":{"rules_object":{"perm_role":["add"]}}})");
     boss_writes(PermRoleDel, R"({"id":"r1"})");
+    EXPECT_EQ(clerk_adds().errmsg(), "登录信息不存在，请刷新重新登录");
+    clerk = LogIn("CLERK");
     EXPECT_EQ(clerk_adds().errmsg(), "没有新增权限");
 
     // Past their time the kept rights are read again.
@@ -210,6 +219,78 @@ TEST_F(PermRoleTsql, KeptRightsFollowTheServersWritesOfRolesAndUsers) {
     Db().Exec("insert into " + App("perm_role_detail") +
               " (role_id, perm_id, rule_id) values ('r2', 'perm_role', 'add')");
     EXPECT_EQ(clerk_adds().errcode(), 0);
+}
+
+// A user disabled, deleted, renamed or left without an enabled role through the server loses
+// every session at once: the next write of an old session is refused as a session that is gone
+// and writes nothing. A user shut out or removed in the ERP's own table is refused the same way
+// at its next request, even while its rights are kept; an administrator who loses its roles keeps
+// its sessions.
+TEST_F(PermRoleTsql, SessionsEndWithTheirUser) {
+    struct Keeping {
+        Keeping() { services::KeepRightsFor(std::chrono::hours(1)); }
+        ~Keeping() { services::KeepRightsFor(std::chrono::milliseconds(0)); }
+    } keeping;
+    const std::string boss = LogIn("BOSS");
+    const auto roles = [] {
+        return Db().QueryScalar("select count(*) from " + App("perm_role")).value_or("?");
+    };
+    const auto alive = [](const std::string& sid) {
+        return !httputil::DefaultSessionStore()
+                    .GetSessionUserID(httputil::kSessionCookie, sid)
+                    .user_id.empty();
+    };
+    const struct {
+        const char* name;
+        ReplyFunc boss_write;  // null: `erp` changes the ERP table instead
+        const char* body;
+        const char* erp;
+    } cases[] = {
+        {"user.state", UserState, R"({"id":"CLERK","state":0})", nullptr},
+        {"user.set state", UserSet, R"({"id":"CLERK","fields":["state"],"data":{"state":0}})", nullptr},
+        {"user.set roles", UserSet, R"({"id":"CLERK","fields":["role_ids"],"data":{"role_ids":[]}})",
+         nullptr},
+        {"user.set code", UserSet, R"({"id":"CLERK","fields":["code"],"data":{"code":"CLERK2"}})", nullptr},
+        {"user.del", UserDel, R"({"id":"CLERK"})", nullptr},
+        {"perm_role.state", PermRoleState, R"({"id":"r1","state":0})", nullptr},
+        {"perm_role.del", PermRoleDel, R"({"id":"r1"})", nullptr},
+        {"ERP shut out", nullptr, nullptr, "update dbo.[Right] set ShutOut = 1 where UserNo = 'CLERK'"},
+        {"ERP removed", nullptr, nullptr, "delete from dbo.[Right] where UserNo = 'CLERK'"},
+    };
+    for (const auto& c : cases) {
+        EmptyTables({}, {"ztuser_role", "perm_role_detail", "perm_role"});
+        Db().Exec("delete from dbo.[Right] where UserNo like 'CLERK%'");
+        Db().Exec("delete from " + App("ztuser") + " where id like 'CLERK%'");
+        Db().Exec("insert into dbo.[Right] (UserNo, UserName, ShutOut) values ('CLERK', 'Clerk', 0)");
+        Db().Exec("insert into " + App("ztuser") + " (id, isadmin) values ('CLERK', 0)");
+        Db().Exec("insert into " + App("perm_role") + " (id, name, state) values ('r1', 'clerks', 1)");
+        Db().Exec("insert into " + App("perm_role_detail") +
+                  " (role_id, perm_id, rule_id) values ('r1', 'perm_role', 'add')");
+        Db().Exec("insert into " + App("ztuser_role") +
+                  " (user_id, role_id) values ('CLERK', 'r1'), ('BOSS', 'r1')");
+        const std::string phone = LogIn("CLERK");
+        const std::string desk = LogIn("CLERK");
+        // Both sessions work, and their rights are now kept.
+        ASSERT_EQ(Post(PermRoleAdd, R"({"fields":[],"data":{"name":"first"}})", desk).errcode(), 0) << c.name;
+        if (c.boss_write != nullptr) {
+            const auto a = Post(c.boss_write, c.body, boss);
+            ASSERT_EQ(a.errcode(), 0) << c.name << ": " << a.body;
+        } else {
+            Db().Exec(c.erp);
+        }
+        const std::string before = roles();
+        for (const std::string& sid : {phone, desk})
+            EXPECT_EQ(Post(PermRoleAdd, R"({"fields":[],"data":{"name":"second"}})", sid).body,
+                      R"({"errcode":500,"errmsg":"登录信息不存在，请刷新重新登录","extra":null})")
+                << c.name;
+        EXPECT_EQ(roles(), before) << c.name;
+        // Ended in the store too, where the write went through the server.
+        if (c.boss_write != nullptr) {
+            EXPECT_FALSE(alive(phone)) << c.name;
+            EXPECT_FALSE(alive(desk)) << c.name;
+        }
+        EXPECT_TRUE(alive(boss)) << c.name;
+    }
 }
 
 TEST_F(PermRoleTsql, TheRoleListFiltersAndPages) {

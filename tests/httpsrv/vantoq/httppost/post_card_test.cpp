@@ -58,7 +58,8 @@ TEST_F(HomeCardTest, PeriodAndClassWordsAreRefusedBeforeTheDatabase) {
     for (const Case& c : cases)
         EXPECT_EQ(Post(c.handler, c.body).body, c.want) << c.body;
     EXPECT_EQ(Post(CardGoodsClassSalesData, "{}").errcode(), 400);
-    EXPECT_EQ(db().All("from dbo.ztuser").size(), db().Count());  // the gate's reads only
+    EXPECT_EQ(db().All("from dbo.[Right] a left join dbo.ztuser").size(),
+              db().Count());  // the gate's reads only
 
     // The body is checked before the session: without a cookie the period word is what is wrong.
     UseCookie(std::nullopt);

@@ -19,7 +19,8 @@ TEST_F(GoodsWarehouseStockTest, AnswersWithoutTheDatabaseWhenNothingIsAsked) {
                   .body,
               R"({"errcode":0})");
     EXPECT_EQ(Post(GoodsWarehouseStockGet, R"({"goods_ids":["G1"]})").errcode(), 400);
-    EXPECT_EQ(db().All("from dbo.ztuser").size(), db().Count());  // the gate's reads only
+    EXPECT_EQ(db().All("from dbo.[Right] a left join dbo.ztuser").size(),
+              db().Count());  // the gate's reads only
 }
 
 }  // namespace
