@@ -2,8 +2,6 @@
 
 #include "httpsrv/vantoq/httppost/post_sale_outbound.h"
 
-#include <array>
-#include <charconv>
 #include <cmath>
 #include <optional>
 #include <set>
@@ -44,7 +42,6 @@
 #include "zucommon/util/date_range.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
-#include "zucommon/util/json_writer.h"
 #include "zucommon/util/text.h"
 #include "zucommon/util/uuid.h"
 
@@ -78,9 +75,7 @@ std::string NotFoundText(std::string_view id) {
 
 // Plain decimal notation with the fewest digits that read back to the same value (12.5, 100).
 std::string PlainNumber(double v) {
-    std::array<char, 400> buf{};
-    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed);
-    return std::string(buf.data(), res.ptr);
+    return zucommon::util::DecimalText(v).value_or("0");
 }
 
 void SysLog(Request& r, Session& db, std::string_view action, std::string f1, std::string f2 = {},
@@ -340,10 +335,9 @@ void WriteHeader(Session& tx, Request& r, const SaveInput& in, const std::string
 void WriteOwnRow(Session& tx, const SaveInput& in, const std::string& id) {
     std::string salesman = KeyText(in.keys, "salesman_id");
     std::string account = KeyText(in.keys, "balance_account_id");
-    std::string pay_datas;
-    if (const auto it = in.keys.values.find("pay_datas");
-        it != in.keys.values.end() && !it->value().is_null())
-        pay_datas = zucommon::util::ToJson(it->value());
+    const auto it = in.keys.values.find("pay_datas");
+    const std::string pay_datas =
+        it == in.keys.values.end() ? std::string() : services::PayDatasText(tx, it->value());
     tx.Exec("delete from " + dbutil::FullTableName("sale_distribute") + " where id = ?", id);
     tx.Exec(sql::kSaleDistributeOwnRow, id, salesman, account, account, pay_datas);
 }
@@ -412,7 +406,8 @@ Reply Save(Request& r, SaveInput in, const JsonArray& fields, JsonObject data) {
             const auto it = in.keys.values.find("pay_datas");
             const Json none;
             WritePayRowsWithLog(
-                r, tx, v, services::PayLinesFromJson(it == in.keys.values.end() ? none : it->value()), false);
+                r, tx, v, services::PayLinesFromJson(tx, it == in.keys.values.end() ? none : it->value()),
+                false);
         }
         services::SaleDistributeUpdateDiscount(tx, id, customer);
         MarkNewGoods(tx, id);
@@ -535,8 +530,8 @@ Reply SaleDistributeState(Request& r) {
                   "select pay_datas from " + dbutil::FullTableName("sale_distribute") + " where id = ?",
                   in.ID)
                 .value_or("");
-        const auto pay_lines =
-            services::PayLinesFromJson(services::ParseStoredPayDatas(zucommon::util::TrimSpace(pay_text)));
+        const auto pay_lines = services::PayLinesFromJson(
+            *tx, services::ParseStoredPayDatas(zucommon::util::TrimSpace(pay_text)));
         services::PayRowValues v;
         v.bill_id = in.ID;
         v.customer_id = customer;

@@ -306,7 +306,7 @@ void SaveExtra(Session& tx, const std::string& id, const SaveValues& v, const Sa
                const std::string& user, const std::string& company) {
     const bool retail = Custom().mq_warehouse_retail;
     const Json pay_datas = in.keys.contains("pay_datas") ? in.keys.at("pay_datas") : Json(nullptr);
-    const auto lines = services::PayLinesFromJson(pay_datas);
+    const auto lines = services::PayLinesFromJson(tx, pay_datas);
     services::PayRowValues values{.bill_id = id,
                                   .customer_id = v.customer,
                                   .salesman = v.salesman,
@@ -532,7 +532,7 @@ Reply SaleOutboundState(Request& r) {
                                                      dbutil::FullTableName("sale_outbound") + " where id = ?",
                                                  in.ID)
                                      .value_or("");
-        lines = services::PayLinesFromJson(services::ParseStoredPayDatas(text));
+        lines = services::PayLinesFromJson(*tx, services::ParseStoredPayDatas(text));
     }
     const auto field = [&](const char* c) { return bill.empty() ? std::string() : bill[0].Text(c); };
     if (retail) {
