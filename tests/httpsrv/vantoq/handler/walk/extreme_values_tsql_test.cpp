@@ -532,7 +532,7 @@ TEST_F(ExtremeValuesTsql, PayLinesAreAnsweredByTheServer) {
             std::string(R"({"fields":[],"data":{)") + route.data + R"("pay_datas":)" + wide + "}}";
         const Reply reply = Send(route.path, table.at(route.path), body, session);
         EXPECT_NE(reply.errcode, 0) << route.path;
-        EXPECT_NE(reply.body.find("不能超过50个字符"), std::string::npos) << route.path << ": " << reply.body;
+        EXPECT_NE(reply.body.find("不能超过50个字节(25个汉字)"), std::string::npos) << route.path << ": " << reply.body;
     }
     EXPECT_EQ(Changed(before, Fingerprint()), "");
 }
