@@ -191,7 +191,7 @@ constexpr BillTexts kPdStockTexts = {.audited_set = "盘点单已经审核过了
                                      .audited_state = "盘点单已经审核过了，不能重复审核"};
 
 // A money bill that is not there answers as every money bill read does.
-constexpr BillTexts kMoneyBillTexts = {.not_found = "单据信息不存在"};
+constexpr BillTexts kMoneyBillTexts = {.not_found = kBillNotFound};
 
 // One entry per ERP goods-bill family. Staging tables, stock direction and accounting module
 // follow how the ERP itself posts each kind.

@@ -85,7 +85,7 @@ constexpr int kIdWidth = 100, kShortWidth = 50;
 // takes two bytes), before any statement sends it.
 void RequireWorkWidth(std::string_view field, const std::optional<std::string>& text, int width) {
     if (text && dbutil::TextUnits(*text, false) > static_cast<size_t>(width))
-        throw Error(dbutil::TextTooLongText(field, width));
+        throw Error(dbutil::TextTooLongText(field, width, false));
 }
 
 // The columns of the detail work table up to `remark`; S1..Sn follow.

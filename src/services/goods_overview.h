@@ -101,7 +101,7 @@ struct OverviewPeriod {
 OverviewPeriod OverviewPeriodOf(const zucommon::util::Json& date_range);
 
 /// Throws Error "<what>中有重复的值: <id>" for an id listed twice, and Error
-/// "<what>中的值不能超过100个字符" (errcode 400) for an id wider than an id table's column.
+/// "<what>中的值不能超过100个字节(50个汉字)" (errcode 400) for an id wider than an id table's column.
 void CheckDistinctIds(const std::vector<std::string>& ids, std::string_view what);
 
 /// A work table of the pivot with one column id (varchar(100), primary key) holding `ids`.

@@ -249,6 +249,7 @@ std::vector<zucommon::util::JsonObject> FilterDefs(const std::vector<FilterDecl>
         if (!f.key.empty()) def["key"] = f.key;
         if (!f.id_field.empty()) def["id_field"] = f.id_field;
         if (f.default_value) def["default"] = *f.default_value;
+        if (f.lenient) def["lenient"] = true;
         out.push_back(std::move(def));
     }
     return out;
@@ -261,13 +262,8 @@ std::vector<std::string> ListOutFields(const ListDef& def, const std::vector<std
         const bool offered = def.columns.contains(f) || Listed(def.page_columns, f) ||
                              (PaywayFields(def) && IsPaywayField(f)) || f == "rptid" || f == "ordidx" ||
                              f == "id";
-        if (!offered) {
-            // The names become quoted column names of the page query: only the list's own reach it.
-            if (def.unknown_outfields == OutFieldRule::kRefuse)
-                throw zucommon::util::Error("无效的输出字段: " + f);
-            continue;
-        }
-        if (Listed(hidden, f)) continue;
+        // The names become quoted column names of the page query: only the list's own reach it.
+        if (!offered || Listed(hidden, f)) continue;
         out.push_back(f);
     }
     return out;
@@ -354,7 +350,6 @@ RptQueryCall FirstGenerationCall(const ListDef& def, std::string_view user_id) {
     call.first_generation = true;
     call.page_columns = def.page_columns;
     call.args_every_page = def.args_every_page;
-    call.page_columns_leave_out = def.page_columns_leave_out;
     call.orderby_json = def.orderby_json;
     call.honour_one_filter = def.one_filter_json;
     call.pass_extra_json = def.extra_json;
@@ -407,13 +402,9 @@ ListPage RunList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& r
     zucommon::model::RptQueryInput in = request;
     if (declared.refuse_malformed_tag && !in.RptTag.empty() && !IsServerRptTag(in.RptTag))
         throw zucommon::util::BindError("无效的请求");
-    if (declared.server_tags_only) {
-        // Other characters never reach SQL; a tag of another form names no run of ours.
-        CheckRptTag(in.RptTag);
-        if (!IsServerRptTag(in.RptTag)) in.RptTag.clear();
-    }
-    // A name the list refuses is refused before any statement.
-    if (declared.unknown_outfields == OutFieldRule::kRefuse) ListOutFields(declared, in.OutFields, {});
+    // One reading of a tag before the period and the runner: a special character is refused, and
+    // a tag of another form than the server's names no run, whatever its length.
+    if (declared.mode != ListMode::kOwnArguments) in.RptTag = RptSentTag(in.RptTag);
     if (!declared.perm_id.empty()) CheckPermissionEx(db, user_id, declared.perm_id, declared.rule);
     std::vector<RptProcArg> args;
     if (declared.customer_abbrev_arg)

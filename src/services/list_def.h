@@ -54,6 +54,9 @@ struct FilterDecl {
     // The request's `filter` member when it differs from the parameter's name (the open API sends
     // "begin_date" for @bill_begin); empty: `param`.
     std::string key;
+    // The list reads a member of another JSON kind than `param_type` takes leniently (CastValue);
+    // otherwise such a member is refused ("无效的<key>参数", errcode 400).
+    bool lenient = false;
 };
 
 /// How a list is run: the report runner's own mode or its first-generation mode; a further mode
@@ -65,7 +68,7 @@ enum class ListMode {
     // usable tag start a new report; `@columns`, `@orderby`, `fixed_args`, the period and the
     // filters go with a new report only, unless `args_every_page`; the configured command
     // time-out; the report table is left to the clean-up; an output field outside `page_columns`
-    // is refused before any SQL. The amount right, `totals`, `one_filter_json` and `extra_json`
+    // is left out before any SQL. The amount right, `totals`, `one_filter_json` and `extra_json`
     // hold as in the report mode. A new run gets the grid keys of `grid` (with `columns`),
     // rptcount and its totals; a further page leaves out `columns` when `first_page_only` names
     // it, else sends it null.
@@ -88,7 +91,6 @@ enum class ListPeriod {
 /// What a client may name as output fields besides the column map.
 enum class OutFieldRule {
     kLeaveOut,  // names the list does not have are left out before any SQL
-    kRefuse,    // "无效的输出字段: <name>" before any SQL
     // Only the chosen output items and `raw_carried`: the procedure builds its report table from
     // @rawoutfields, so nothing else is in it.
     kOutputItems,
@@ -187,9 +189,6 @@ struct ListDef {
     std::vector<std::string> page_columns;
     bool payway_fields = false;
     bool args_every_page = false;  // first generation: @columns, @orderby and filters on every page
-    // First generation: an output field the procedure's page lacks stays out of @columns (and the
-    // reply keeps the column-map entries) instead of being refused.
-    bool page_columns_leave_out = false;
     // First generation: a non-empty tag of another form than the server's is errcode 400
     // "无效的请求", before any SQL.
     bool refuse_malformed_tag = false;
@@ -223,9 +222,6 @@ struct ListDef {
     ListPeriod period = ListPeriod::kNone;  // bill_list: kBill unless set
     bool period_with_one_filter = false;    // the period applies also to a whole filter sent as JSON
     bool keep_own_period_end = false;       // a client's own end stays when the period has none
-    // A client tag counts only in the form the server makes (32 lower-case hexadecimal
-    // characters); another well-formed tag starts a new run.
-    bool server_tags_only = false;
     // Every column of the map may order the list (else only the output items).
     bool sort_by_any_column = false;
     std::vector<std::string> sort_columns;  // further sortable names of the report table
@@ -280,8 +276,8 @@ struct ListDef {
 std::vector<zucommon::util::JsonObject> FilterDefs(const std::vector<FilterDecl>& filters);
 
 /// The output fields of `in` that `def` offers and `hidden` does not hold (the column map, the
-/// page columns, the pay way columns, the runner's row keys). Under OutFieldRule::kRefuse a name
-/// the list does not offer at all throws Error "无效的输出字段: <name>".
+/// page columns, the pay way columns, the runner's row keys); any other name is left out, so that
+/// only the list's own names reach the page query.
 std::vector<std::string> ListOutFields(const ListDef& def, const std::vector<std::string>& outfields,
                                        const std::vector<std::string>& hidden);
 

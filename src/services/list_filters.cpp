@@ -83,6 +83,14 @@ std::vector<FilterDecl> WholesaleFilters(std::initializer_list<const char*> para
     return out;
 }
 
+// The filters of a list whose own reading takes a member of another JSON kind leniently (as the
+// empty text or an empty list) rather than refusing it.
+std::vector<FilterDecl> Lenient(std::vector<FilterDecl> filters) {
+    for (FilterDecl& f : filters)
+        f.lenient = true;
+    return filters;
+}
+
 // A switch of the procedure: bit, 0 unless given.
 FilterDecl Switch(std::string param) {
     FilterDecl f = Own(std::move(param), "bool");
@@ -476,7 +484,7 @@ std::vector<FilterDecl> OrderGoodsFilters(const std::string& into) {
 }  // namespace
 
 const std::vector<FilterDecl>& SaleorderListFilters() {
-    static const std::vector<FilterDecl> filters = [] {
+    static const std::vector<FilterDecl> filters = Lenient([] {
         return Joined({OrderHeaderFilters("code"),
                        {Into(State("isnull(o.Posted, 0) = @state"), "@where"),
                         Into(Flag("finish_state", "isnull(o.Flag, 0) = @finish_state"), "@where")},
@@ -494,12 +502,12 @@ const std::vector<FilterDecl>& SaleorderListFilters() {
                         IdsIn("modes", "isnull(o.[Mode], '')", "@where"),
                         IdsIn("salesmans", "isnull(o.Saleman, '')", "@where")},
                        OrderGoodsFilters("@lines")});
-    }();
+    }());
     return filters;
 }
 
 const std::vector<FilterDecl>& RptOrderListFilters() {
-    static const std::vector<FilterDecl> filters = Joined(
+    static const std::vector<FilterDecl> filters = Lenient(Joined(
         {OrderHeaderFilters("bill_code"),
          OrderDays({{"date_begin", "o.Order_Date"},
                     {"date_end", "o.Order_Date"},
@@ -515,7 +523,7 @@ const std::vector<FilterDecl>& RptOrderListFilters() {
           IdsIn("customer_groups", "isnull(c.[group], '')", "@where"),
           IdsIn("provinces", "isnull(c.province, '')", "@where"),
           IdsIn("cities", "isnull(c.city, '')", "@where")},
-         OrderGoodsFilters("@where")});
+         OrderGoodsFilters("@where")}));
     return filters;
 }
 
@@ -563,7 +571,7 @@ const std::vector<FilterDecl>& CustomerReturnNoticeListFilters() {
 }
 
 const std::vector<FilterDecl>& UnauditApplyListFilters() {
-    static const std::vector<FilterDecl> filters = {
+    static const std::vector<FilterDecl> filters = Lenient(std::vector<FilterDecl>{
         Text("keywords", Like("keywords", {"a.UnPostApplyID", "a.BillNo"})),
         Text("code", Like("code", {"a.UnPostApplyID"})),
         Text("bill_type_id", "k.id = @bill_type_id"),
@@ -572,15 +580,15 @@ const std::vector<FilterDecl>& UnauditApplyListFilters() {
         State("case when a.UnPostedDate is null then 0 else 1 end = @state"),
         Date("created_begin", "convert(char(10), a.UnPostApplyDate, 120) >= @created_begin"),
         Date("created_end", "convert(char(10), a.UnPostApplyDate, 120) <= @created_end"),
-    };
+    });
     return filters;
 }
 
 const std::vector<FilterDecl>& UnauditBillTypeListFilters() {
-    static const std::vector<FilterDecl> filters = {
+    static const std::vector<FilterDecl> filters = Lenient(std::vector<FilterDecl>{
         Text("keywords", Like("keywords", {"k.name"})),
         Text("name", Like("name", {"k.name"})),
-    };
+    });
     return filters;
 }
 
@@ -595,15 +603,15 @@ const std::vector<FilterDecl>& CustomDppriceSettingListFilters() {
 
 const std::vector<FilterDecl>& WholesaleBillListFilters() {
     static const std::vector<FilterDecl> filters =
-        WholesaleFilters({"keywords", "bill_code", "warehouse_id", "customer_id", "salesman_id",
-                          "billdate_begin", "billdate_end"});
+        Lenient(WholesaleFilters({"keywords", "bill_code", "warehouse_id", "customer_id", "salesman_id",
+                                  "billdate_begin", "billdate_end"}));
     return filters;
 }
 
 const std::vector<FilterDecl>& WholesaleBillByGoodsListFilters() {
     static const std::vector<FilterDecl> filters =
-        WholesaleFilters({"keywords", "goods_code", "goods_name", "warehouse_id", "customer_id",
-                          "salesman_id", "billdate_begin", "billdate_end"});
+        Lenient(WholesaleFilters({"keywords", "goods_code", "goods_name", "warehouse_id", "customer_id",
+                                  "salesman_id", "billdate_begin", "billdate_end"}));
     return filters;
 }
 
@@ -650,7 +658,7 @@ const std::vector<FilterDecl>& UserListFilters() {
 }
 
 const std::vector<FilterDecl>& OrderListFilters() {
-    static const std::vector<FilterDecl> filters = {
+    static const std::vector<FilterDecl> filters = Lenient(std::vector<FilterDecl>{
         Text("keywords",
              Like("keywords", {"a.OrderID", "a.Customer_ID", "c.abbrev", "c.Customer_Na", "c.fax"})),
         Text("code", Like("code", {"a.OrderID"})),
@@ -665,7 +673,7 @@ const std::vector<FilterDecl>& OrderListFilters() {
         // Picking for a distribution bill: audited, unfinished orders of any user.
         Own("for"),
         OwnTerm("exclude_sale_distribute_id"),
-    };
+    });
     return filters;
 }
 
@@ -692,7 +700,7 @@ const std::vector<FilterDecl>& GoodsListFilters() {
     // Goods without a supplier also pass a supplier filter with show_non_supplier.
     FilterDecl non_supplier = Switch("show_non_supplier");
     non_supplier.statement_arg = true;
-    static const std::vector<FilterDecl> filters = {
+    static const std::vector<FilterDecl> filters = Lenient(std::vector<FilterDecl>{
         Text("keywords",
              "(" +
                  Contains("keywords", {"v.code", "isnull(v.name, '')", "isnull(v.mnemonic_code, '')",
@@ -731,7 +739,7 @@ const std::vector<FilterDecl>& GoodsListFilters() {
         Own("stock_filter_type"),
         Own("bill_type"),
         Own("bill_id"),
-    };
+    });
     return filters;
 }
 

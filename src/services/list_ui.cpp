@@ -390,6 +390,21 @@ void ResetUiSettingsForTest() {
     settings.reset();
 }
 
+std::string FooterRowText(std::string_view label, std::string_view value) {
+    std::string row = R"({"widget":"Row","mainAxisSize":"min", "children":[{"widget": "Text", "text": )";
+    zucommon::util::AppendJsonString(row, label);
+    row += R"(},{"widget": "Text", "text": )";
+    zucommon::util::AppendJsonString(row, value);
+    row += R"(,"style":{"color":"primary","fontSize":18.0}}]})";
+    return row;
+}
+
+std::string FooterWidgetText(std::string_view rows) {
+    return R"({"widget":"Padding","padding":{"horizontal":10.0,"vertical":5.0},)"
+           R"("child":{"widget":"Wrap","spacing":5.0,"runSpacing":0,"children":[)" +
+           std::string(rows) + "]}}";
+}
+
 std::string NowMinuteSecondStr() {
     const std::time_t t = std::time(nullptr);
     std::tm tm{};

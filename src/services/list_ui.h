@@ -105,6 +105,12 @@ ListUIDescriptor DefaultCommonUIV2GetBase(const httpsrv::Context& ctx, const Rpt
 /// CommonV2Output: the output-column chooser {datas, default, cache} of `ids`.
 zucommon::util::JsonObject CommonV2Output(const RptFieldMap& columns, const std::vector<std::string>& ids);
 
+/// One row of a list footer: `label` and the placeholder `value` of a total, in the form the
+/// clients compare byte for byte (the blanks included).
+std::string FooterRowText(std::string_view label, std::string_view value);
+/// The footer of a list's UI descriptor around `rows` (FooterRowText joined by ",").
+std::string FooterWidgetText(std::string_view rows);
+
 /// ReadUiSettings: uiconfig/settings.json, read once and kept. Throws Error when the file cannot
 /// be read or decoded (nothing is kept, so the next call tries again).
 const std::map<std::string, zucommon::util::JsonObject, std::less<>>& ReadUiSettings();

@@ -243,6 +243,7 @@ std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, 
     std::string code;
     for (const MasterField* f : selected)
         if (f->kind == MasterFieldKind::kCode) code = Text(values, f->field);
+    if (zucommon::util::IsBlank(code)) code.clear();
     const bool serial = code.empty() && !def.key_by_database;
     if (serial) {
         if (def.auto_code_option.empty() || !GetOptionSettingContentBool(db, def.auto_code_option))
@@ -253,7 +254,7 @@ std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, 
     for (const MasterField& f : def.fields)
         if (f.erp == def.erp_name) name_field = &f;
     const std::string name = name_field ? Text(values, name_field->field) : std::string();
-    if (name.empty()) throw Error(std::string(def.name_empty_text));
+    if (zucommon::util::IsBlank(name)) throw Error(std::string(def.name_empty_text));
     code = Upper(code);
 
     require_right();
@@ -394,7 +395,7 @@ std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, 
             continue;
         }
         if (f->set.conv == MasterConv::kNone) continue;
-        if (!f->set.empty_text.empty() && zucommon::util::CastString(v).empty())
+        if (!f->set.empty_text.empty() && zucommon::util::IsBlank(zucommon::util::CastString(v)))
             throw Error(std::string(f->set.empty_text));
         const Value stored = Convert(f->set, v, data);
         written.emplace_back(f, stored);

@@ -573,8 +573,6 @@ ListPage RunReport(dbutil::Db& db, const zucommon::model::RptQueryInput& request
     list.unknown_outfields = OutFieldRule::kOutputItems;
     list.pass_rawoutfields = def.rawoutfields;
     list.raw_carried = def.bare_columns;
-    // A tag of another form than the server's names no run of ours; other characters never reach SQL.
-    list.server_tags_only = true;
     list.grid.reset();
     list.footer_total = false;
     list.totals.clear();
@@ -687,16 +685,10 @@ std::string SumLabel(const ReportDef& def, std::string_view id) {
 }
 
 std::string FooterWidget(const ReportDef& def, const std::vector<std::string>& outitems) {
-    const auto row = [](std::string_view label, std::string_view value) {
-        return R"({"widget":"Row","mainAxisSize":"min","children":[)" +
-               TextPair(label, value, R"({"color":"primary","fontSize":18.0})") + "]}";
-    };
-    std::string rows = row("记录数:", "{{rptcount}}");
+    std::string rows = FooterRowText("记录数:", "{{rptcount}}");
     for (const std::string& id : outitems)
-        if (Listed(def.sums, id)) rows += "," + row(SumLabel(def, id) + ":", "{{" + id + "}}");
-    return R"({"widget":"Padding","padding":{"horizontal":10.0,"vertical":5.0},)"
-           R"("child":{"widget":"Wrap","spacing":5.0,"runSpacing":0,"children":[)" +
-           rows + "]}}";
+        if (Listed(def.sums, id)) rows += "," + FooterRowText(SumLabel(def, id) + ":", "{{" + id + "}}");
+    return FooterWidgetText(rows);
 }
 
 void AddDeleteActions(JsonObject& data, const ReportUi& ui, size_t item_rows, bool may_delete) {

@@ -154,7 +154,6 @@ bool IsHexRptTag(std::string_view tag) {
 }
 
 bool IsValidRptTag(std::string_view tag) {
-    if (tag.size() > kMaxRptTagLength) return false;
     for (const char c : tag) {
         const bool ok =
             (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -167,10 +166,9 @@ void CheckRptTag(std::string_view tag) {
     if (!IsValidRptTag(tag)) throw Error(std::string(kRptTagSpecialCharsText));
 }
 
-void RptCheckOutFields(const std::vector<std::string>& outfields,
-                       const std::function<bool(const std::string&)>& is_page_column) {
-    for (const std::string& field : outfields)
-        if (!is_page_column(field)) throw Error("无效的输出字段: " + field);
+std::string RptSentTag(std::string_view tag) {
+    CheckRptTag(tag);
+    return IsServerRptTag(tag) ? std::string(tag) : std::string();
 }
 
 int RptCommandTimeout() {
@@ -279,13 +277,11 @@ std::string OrderbyJson(const std::vector<zucommon::model::RptQueryInputOrderby>
 // The first-generation mode of MssqlCommonRptQueryList (see RptQueryCall::first_generation).
 RptQueryResult FirstGenerationList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& in,
                                    const RptQueryCall& call) {
-    CheckRptTag(in.RptTag);
-    if (!common::dbutil::IsSafeObjectName(call.procedure))
-        throw Error("invalid list procedure name: " + call.procedure);
-
     // Only a tag of the server's own form names a report; any other starts a new one, as no tag
     // does.
-    const std::string sent_tag = IsServerRptTag(in.RptTag) ? in.RptTag : std::string();
+    const std::string sent_tag = RptSentTag(in.RptTag);
+    if (!common::dbutil::IsSafeObjectName(call.procedure))
+        throw Error("invalid list procedure name: " + call.procedure);
     const bool reset = in.Reset || sent_tag.empty();
     const int64_t limit = in.Limit == 0 ? kDefaultLimit : in.Limit;
     const bool report_args = reset || call.args_every_page;
@@ -294,14 +290,12 @@ RptQueryResult FirstGenerationList(common::dbutil::Db& db, const zucommon::model
     if (report_args) {
         for (const std::string& field : in.OutFields)
             if (IsPlainName(field)) outfields.push_back(field);
-        const auto is_page_column = [&call](const std::string& field) {
-            return std::find(call.page_columns.begin(), call.page_columns.end(), field) !=
-                   call.page_columns.end();
-        };
-        if (!call.page_columns.empty() && call.page_columns_leave_out)
-            std::erase_if(outfields, [&](const std::string& f) { return !is_page_column(f); });
-        else if (!call.page_columns.empty())
-            RptCheckOutFields(outfields, is_page_column);
+        // The fields become column names of the page query: one the page lacks is left out.
+        if (!call.page_columns.empty())
+            std::erase_if(outfields, [&](const std::string& f) {
+                return std::find(call.page_columns.begin(), call.page_columns.end(), f) ==
+                       call.page_columns.end();
+            });
     }
     const std::string rpttable = common::dbutil::FullTableName("rpttable");
 
@@ -503,6 +497,8 @@ void RptClearSentRun(common::dbutil::Db& db, std::string_view sent_tag, std::str
 }
 
 bool IsOwnRun(common::dbutil::Session& db, std::string_view tag, std::string_view user_id) {
+    // The registry holds the tags the server made; no other form is looked up.
+    if (!IsHexRptTag(tag)) return false;
     const auto owner =
         db.QueryScalar("select cuserid from " + common::dbutil::FullTableName("rpttable") + " where id = ?",
                        std::string(tag));
@@ -563,10 +559,11 @@ void RptTouchRun(common::dbutil::Db& db, std::string tag, std::string table, int
 RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& request,
                                        const RptQueryCall& call) {
     if (call.paged) return RptPagedList(db, request, call);
-    const zucommon::model::RptQueryInput in = WithinProcedureRange(request);
+    zucommon::model::RptQueryInput in = WithinProcedureRange(request);
     if (call.first_generation) return FirstGenerationList(db, in, call);
     if (call.own_arguments) return OwnArgumentsList(db, in, call);
-    CheckRptTag(in.RptTag);
+    // A tag of another form than the server's counts as none: a new query.
+    in.RptTag = RptSentTag(in.RptTag);
     if (!common::dbutil::IsSafeObjectName(call.procedure))
         throw Error("invalid list procedure name: " + call.procedure);
 

@@ -127,9 +127,6 @@ struct RptQueryCall {
     bool first_generation = false;
     std::vector<std::string> page_columns;
     bool args_every_page = false;
-    // First generation: an output field outside `page_columns` is left out of @columns rather
-    // than refused.
-    bool page_columns_leave_out = false;
     // First generation: @orderby is the request's `orderby` as JSON text ("" when it has none).
     bool orderby_json = false;
 
@@ -162,11 +159,6 @@ struct RptQueryCall {
     RptPagedCall paged_call;
 };
 
-/// Refuses an output field the page does not have ("无效的输出字段: <field>") before any SQL is
-/// built: the fields become column names of the page query.
-void RptCheckOutFields(const std::vector<std::string>& outfields,
-                       const std::function<bool(const std::string&)>& is_page_column);
-
 /// The command time-out of a list procedure call: database.command_timeout, 30 s when it is
 /// below 1 (list procedures build a report table and may run past the handle's default).
 int RptCommandTimeout();
@@ -193,14 +185,15 @@ private:
     RptQueryResult partial_;
 };
 
-/// The longest tag a run can have: the registry's `id` holds 32 characters.
-inline constexpr size_t kMaxRptTagLength = 32;
-
-/// Whether a client's tag may reach SQL text: at most kMaxRptTagLength ASCII letters, digits and
-/// underscores (the empty tag passes).
+/// Whether a client's tag holds no special character: only ASCII letters, digits and underscores,
+/// of any length (the empty tag passes).
 bool IsValidRptTag(std::string_view tag);
 /// Throws Error "Rpttag不能包含特殊字符" unless IsValidRptTag.
 void CheckRptTag(std::string_view tag);
+/// The one reading of a client's tag: the tag itself when it has the server's form
+/// (IsServerRptTag), the only form that is looked up; else empty, a tag that names no run,
+/// whatever its length. Throws Error "Rpttag不能包含特殊字符" (CheckRptTag) for a special character.
+std::string RptSentTag(std::string_view tag);
 /// Whether `tag` has the form of the tags the server makes: 32 lower-case hexadecimal digits.
 bool IsServerRptTag(std::string_view tag);
 /// Whether `tag` is 32 hexadecimal digits of either case.
@@ -239,8 +232,8 @@ void RptClearSentRun(common::dbutil::Db& db, std::string_view sent_tag, std::str
 RptRun RptOpenRun(common::dbutil::Db& db, std::string_view tag, bool reset, std::string_view user_id,
                   std::string_view api_name);
 
-/// IsOwnRun: the registry row of `tag` names `user_id`. `tag` must have passed CheckRptTag.
-/// Throws DbError.
+/// IsOwnRun: the registry row of `tag` names `user_id`; false without a look-up for a tag that is
+/// not 32 hexadecimal digits. Throws DbError.
 bool IsOwnRun(common::dbutil::Session& db, std::string_view tag, std::string_view user_id);
 
 /// CheckOwnRun: throws Error kRptNotOwnText unless the registry row of `tag` names `user_id`, so

@@ -114,11 +114,11 @@ TEST_F(BillSaveTest, GoodsLinesFromTheRequest) {
         {R"([{"goods_id":"G1","detail":[{"quantity":2147483647}]},{"goods_id":"G2","detail":[{"quantity":1}]}])",
          "单据的数量合计超出范围"},
         // Ids that the work tables' columns cannot hold.
-        {R"([{"goods_id":")" + std::string(101, 'g') + R"("}])", "字段[goods_id]不能超过100个字符"},
+        {R"([{"goods_id":")" + std::string(101, 'g') + R"("}])", "字段[goods_id]不能超过100个字节(50个汉字)"},
         {R"([{"goods_id":"G1","detail":[{"color_id":")" + std::string(101, 'c') + R"(","quantity":1}]}])",
-         "字段[color_id]不能超过100个字符"},
+         "字段[color_id]不能超过100个字节(50个汉字)"},
         {R"([{"goods_id":"G1","salesman_id":")" + std::string(51, 's') + R"("}])",
-         "字段[salesman_id]不能超过50个字符"},
+         "字段[salesman_id]不能超过50个字节(25个汉字)"},
         // Money within decimal(18,2), alone and times the quantity.
         {R"([{"goods_id":"G1","price":1e300}])", "货品[G1]的价格无效"},
         {R"([{"goods_id":"G1","unit_price":"12345678901234567"}])", "货品[G1]的单价无效"},

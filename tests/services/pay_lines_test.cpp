@@ -61,7 +61,7 @@ TEST_F(PayLinesTest, APayWayWiderThanItsColumnIsRefused) {
         std::map<std::string, common::dbutil::ColumnWidth>{{"dbo.payment.payment", {.width = 8}}});
     EXPECT_EQ(Lines(R"([{"id":"现金刷卡","amount":1}])").size(), 1u);  // two bytes a character
     EXPECT_EQ(ErrorText([&] { Lines(R"([{"id":"现金刷卡卡","amount":1}])"); }),
-              "字段[pay_datas.id]不能超过8个字符");
+              "字段[pay_datas.id]不能超过8个字节(4个汉字)");
     // The reserved lines are written as fees of a fixed item, and a skipped line is not written.
     EXPECT_EQ(Lines(R"([{"id":"-express-","amount":1},{"id":"现金刷卡卡","amount":0}])").size(), 1u);
     EXPECT_EQ(PayDatasText(db_, boost::json::parse(R"([{"id":"现金","amount":1,"x":2}])")),

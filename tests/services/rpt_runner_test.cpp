@@ -231,18 +231,33 @@ TEST_F(RptRunnerTest, ANewQueryClearsTheRunOfTheTagSentOnly) {
 }
 
 TEST_F(RptRunnerTest, RefusalsBeforeThePage) {
-    // A tag longer than any run's (the registry holds 32 characters) never becomes a table name.
-    for (const std::string& tag : std::vector<std::string>{"ab cd", "ab;drop", "ab'c", "ab-c", std::string(33, 'a'),
-                                                          std::string(5000, 'a')}) {
-        const auto in = Input(R"({"rpttag":")" + tag + R"(","offset":20})");
+    // A special character is refused before any statement.
+    for (const char* tag : {"ab cd", "ab;drop", "ab'c", "ab-c"}) {
+        const auto in = Input(R"({"rpttag":")" + std::string(tag) + R"(","offset":20})");
         try {
             MssqlCommonRptQueryList(db_, in, call_);
-            ADD_FAILURE() << tag.substr(0, 40);
+            ADD_FAILURE() << tag;
         } catch (const zucommon::util::Error& e) {
             EXPECT_EQ(std::string(e.what()), "Rpttag不能包含特殊字符");
         }
     }
     EXPECT_TRUE(db_.Statements().empty());
+    // A plain tag of another form than the server's names no run, whatever its length: a new run,
+    // the tag in no statement.
+    ExpectReset(db_, PageRows(1, 1), 1);
+    for (const std::string& tag : {std::string(31, 'a'), std::string(33, 'a'), std::string(5000, 'a')}) {
+        db_.ClearRecords();
+        const auto res =
+            MssqlCommonRptQueryList(db_, Input(R"({"rpttag":")" + tag + R"(","offset":20})"), call_);
+        EXPECT_TRUE(res.reset) << tag.size();
+        EXPECT_NE(res.rpttag, tag);
+        for (const auto& st : db_.Statements()) {
+            EXPECT_EQ(st.sql.find(tag), std::string::npos) << st.sql;
+            for (const auto& arg : st.args)
+                EXPECT_FALSE(arg == Value(tag)) << st.sql;
+        }
+    }
+    db_.ClearRecords();
 
     // Another user's run is neither read nor counted for this one.
     db_.On(R"(^select r\.cuserid)").Return(Rows({{"cuserid", "varchar"}, {"rptcount", "int"}}).Add("U2", 9));

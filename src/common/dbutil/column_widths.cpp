@@ -260,8 +260,13 @@ size_t TextUnits(std::string_view utf8, bool unicode) {
     return n;
 }
 
-std::string TextTooLongText(std::string_view field, int width) {
-    return "字段[" + std::string(field) + "]不能超过" + std::to_string(width) + "个字符";
+std::string TextWidthText(int width, bool unicode) {
+    if (unicode) return std::to_string(width) + "个字符";
+    return std::to_string(width) + "个字节(" + std::to_string(width / 2) + "个汉字)";
+}
+
+std::string TextTooLongText(std::string_view field, int width, bool unicode) {
+    return "字段[" + std::string(field) + "]不能超过" + TextWidthText(width, unicode);
 }
 
 std::string NumberOutOfRangeText(std::string_view field) {
@@ -279,7 +284,7 @@ void CheckColumnValue(Session& db, std::string_view table, std::string_view colu
     if (!limit) return;
     if (limit->width > 0) {
         if (text && TextUnits(value.text(), limit->unicode) > static_cast<size_t>(limit->width))
-            throw zucommon::util::Error(TextTooLongText(field, limit->width));
+            throw zucommon::util::Error(TextTooLongText(field, limit->width, limit->unicode));
         return;
     }
     long double number = 0;

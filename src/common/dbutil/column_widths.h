@@ -54,8 +54,13 @@ std::optional<int> SizeColumnCount(Session& db, std::string_view table);
 /// How many units of `width` a text takes in such a column.
 size_t TextUnits(std::string_view utf8, bool unicode);
 
-/// The refusal of a text too long for its column: "字段[<field>]不能超过<width>个字符".
-std::string TextTooLongText(std::string_view field, int width);
+/// The width of a text column as the database applies it, for the refusals of longer texts:
+/// "<width>个字符" for a column counted in characters (nchar, nvarchar), "<width>个字节(<n>个汉字)"
+/// for one counted in bytes (char, varchar), n being the Chinese characters that fit (two bytes
+/// each).
+std::string TextWidthText(int width, bool unicode);
+/// The refusal of a text too long for its column: "字段[<field>]不能超过" + TextWidthText.
+std::string TextTooLongText(std::string_view field, int width, bool unicode);
 /// The refusal of a number its column cannot hold: "字段[<field>]的数值超出范围".
 std::string NumberOutOfRangeText(std::string_view field);
 

@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "common/dbutil/column_widths.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/text_util.h"
 #include "zucommon/util/cast.h"
@@ -29,19 +30,10 @@ bool IsNameChar(char c) {
            c == '#' || c == '@' || c == '$' || static_cast<unsigned char>(c) >= 0x80;
 }
 
-// The width of an id table's column, in bytes of the ERP's code page (two for a character beyond
-// ASCII). A longer id names no ERP row and must not reach the table, whose insert it would fail.
-constexpr size_t kIdWidth = 100;
-
-size_t CodePageBytes(std::string_view text) {
-    size_t n = 0;
-    for (const char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x80) ++n;
-        else if ((b & 0xC0) != 0x80) n += 2;
-    }
-    return n;
-}
+// The width of an id table's varchar column, in bytes of the ERP's code page (two for a character
+// beyond ASCII). A longer id names no ERP row and must not reach the table, whose insert it would
+// fail.
+constexpr int kIdWidth = 100;
 
 // The ids in their first order, each once: the id table's key holds every id once, and a
 // client that names an id twice means it once. The key compares as the ERP's collation does,
@@ -61,6 +53,14 @@ std::vector<std::string> WithoutRepeats(std::vector<std::string> ids) {
 
 }  // namespace
 
+void RequireMemberKind(std::string_view key, const Json& value, MemberKind kind) {
+    const bool wrong =
+        kind == MemberKind::kRows
+            ? !value.is_null() && !value.is_array()
+            : value.is_object() || (kind == MemberKind::kList ? value.is_string() : value.is_array());
+    if (wrong) throw zucommon::util::Error("无效的" + std::string(key) + "参数", 400);
+}
+
 FilterParams SQLBuildFilterParams(const JsonObject* filter, const std::vector<JsonObject>& defs,
                                   std::string_view prefix, std::string_view op) {
     FilterParams out;
@@ -74,6 +74,10 @@ FilterParams SQLBuildFilterParams(const JsonObject* filter, const std::vector<Js
         if (filter != nullptr) {
             if (const auto it = filter->find(key); it != filter->end()) value = &it->value();
         }
+        // A value of another kind would be read as no filter at all: the client hears of it.
+        if (value != nullptr && (param_type == "string" || param_type == "string_slice") &&
+            !def.contains("lenient"))
+            RequireMemberKind(key, *value, param_type == "string" ? MemberKind::kText : MemberKind::kList);
         if (value == nullptr) {
             const auto it = def.find("default");
             if (it == def.end()) continue;
@@ -123,8 +127,8 @@ std::optional<std::string> FilterDay(std::string_view key, const Json& value) {
 
 void CheckIdTableIds(std::string_view what, const std::vector<std::string>& ids) {
     for (const std::string& id : ids)
-        if (CodePageBytes(id) > kIdWidth)
-            throw zucommon::util::Error(std::string(what) + "中的值不能超过" + std::to_string(kIdWidth) + "个字符",
+        if (TextUnits(id, false) > static_cast<size_t>(kIdWidth))
+            throw zucommon::util::Error(std::string(what) + "中的值不能超过" + TextWidthText(kIdWidth, false),
                                         400);
 }
 

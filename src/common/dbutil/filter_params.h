@@ -38,14 +38,24 @@ struct FilterParams {
     IdsTables tables;
 };
 
+/// How a member is read: a text, a list of texts, or a list of rows (objects).
+enum class MemberKind { kText, kList, kRows };
+
+/// Throws zucommon::util::Error "无效的<key>参数" (errcode 400) when `value` is of another JSON
+/// kind than `kind` takes: a text or an object where a list belongs, a list or an object where a
+/// text belongs, anything but a list where rows belong. Null passes, and numbers and booleans
+/// where they convert (a text, a list of one text).
+void RequireMemberKind(std::string_view key, const zucommon::util::Json& value, MemberKind kind);
+
 /// SQLBuildFilterParams: for each definition ({`param`, `param_type`, `id_field`, `default`,
-/// optional `key`}) whose member (`key`, else `param`) is in `filter` (null counts as present) or
-/// that has a `default`, the condition
-/// prefix + param + op + "?" (op " = " when empty) and the value converted by CastValue. A
-/// `date` value is FilterDay's day, and a blank one adds no condition; a
+/// optional `key`, optional `lenient`}) whose member (`key`, else `param`) is in `filter` (null counts as
+/// present) or that has a `default`, the condition prefix + param + op + "?" (op " = " when empty) and the
+/// value converted by CastValue. A `date` value is FilterDay's day, and a blank one adds no condition; a
 /// `string_slice` value becomes the name of a new id table ("##" + 32 hex digits) holding each id
 /// once, in first order, or NULL when the list is empty; an id wider than the table's column
-/// throws zucommon::util::Error "<key>中的值不能超过100个字符" (errcode 400). `filter` may be null.
+/// throws zucommon::util::Error "<key>中的值不能超过100个字节(50个汉字)" (errcode 400). A `string` or
+/// `string_slice` member of another JSON kind is refused by RequireMemberKind unless the
+/// definition is `lenient`. `filter` may be null.
 /// Pure: no database access.
 FilterParams SQLBuildFilterParams(const zucommon::util::JsonObject* filter,
                                   const std::vector<zucommon::util::JsonObject>& defs,
@@ -60,15 +70,15 @@ inline constexpr std::string_view kFilterDayInvalidText = "无效的日期格式
 /// other value, so that no text the server has not read as a date reaches the database.
 std::optional<std::string> FilterDay(std::string_view key, const zucommon::util::Json& value);
 
-/// CheckIdTableIds: throws zucommon::util::Error "<what>中的值不能超过100个字符" (errcode 400) when
+/// CheckIdTableIds: throws zucommon::util::Error "<what>中的值不能超过100个字节(50个汉字)" (errcode 400) when
 /// an id is wider than an id table's varchar(100) column (in bytes of the ERP's code page: two for
 /// a character beyond ASCII).
 void CheckIdTableIds(std::string_view what, const std::vector<std::string>& ids);
 
 /// SQLFillFilterParamsTables: creates each id table (one varchar(100) primary-key column) and
 /// inserts its ids. Run it in the transaction of the procedure that reads the tables. Throws
-/// zucommon::util::Error "列表中的值不能超过100个字符" (errcode 400) before any statement when an id
-/// is wider than the column, else the first DbError; later tables are not made.
+/// zucommon::util::Error "列表中的值不能超过100个字节(50个汉字)" (errcode 400) before any statement when an
+/// id is wider than the column, else the first DbError; later tables are not made.
 void SQLFillFilterParamsTables(Session& db, const IdsTables& tables);
 
 /// SQLFillFilterInParams: appends "<field> in (@<key>_0,@<key>_1,…)" and the named values

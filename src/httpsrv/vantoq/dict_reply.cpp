@@ -15,6 +15,7 @@
 #include "zucommon/model/request.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
+#include "zucommon/util/text.h"
 
 namespace httpsrv::vantoq {
 namespace {
@@ -49,7 +50,7 @@ Reply DictAdd(Request& r, const services::DictDef& def) {
     const auto in = r.Bind<zucommon::model::AddData>();
     if (!FieldsName(in.Fields, "name")) return Reply::Ok();
     const std::string name = DataText(in.Data, "name");
-    if (name.empty()) throw Error(std::string(def.empty_text));
+    if (zucommon::util::IsBlank(name)) throw Error(std::string(def.empty_text));
     r.Require(services::DictPermId(def), services::rule::kAdd);
     common::dbutil::CheckColumnValue(r.Db(), def.table, def.column, name, "name");
     const auto sql = services::DictSql(def);
@@ -67,7 +68,7 @@ Reply DictSet(Request& r, const services::DictDef& def) {
     // Without `fields` a set writes only what `data` holds.
     if (in.Fields.empty() && !in.Data.contains("name")) return Reply::Ok();
     const std::string name = DataText(in.Data, "name");
-    if (name.empty()) throw Error(std::string(def.empty_text));
+    if (zucommon::util::IsBlank(name)) throw Error(std::string(def.empty_text));
     r.Require(services::DictPermId(def), services::rule::kSet);
     common::dbutil::CheckColumnValue(r.Db(), def.table, def.column, name, "name");
     const auto sql = services::DictSql(def);

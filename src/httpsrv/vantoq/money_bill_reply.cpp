@@ -15,6 +15,7 @@
 #include "httpsrv/vantoq/request_fields.h"
 #include "services/bill_attachment.h"
 #include "services/bill_kind.h"
+#include "services/bill_texts.h"
 #include "services/closing.h"
 #include "services/customer_account.h"
 #include "services/local_time.h"
@@ -252,7 +253,6 @@ services::ListDef MoneyListDef(const MoneyListSpec& spec) {
     }
     def.filters = spec.filters;
     def.page_columns = spec.page_columns;
-    def.page_columns_leave_out = true;
     def.refuse_malformed_tag = true;
     def.orderby_json = spec.orderby_json;
     def.period = services::ListPeriod::kBill;
@@ -287,7 +287,7 @@ Reply MoneyBillGet(Request& r, const MoneyBill& bill) {
     const std::string id = TrimSpaces(in.ID);
     auto& db = r.Db();
     JsonObject row = ReadRow(db, bill, bill.get_sql, id);
-    if (RowText(row, "id").empty()) throw Error(std::string(kMoneyBillNotFound));
+    if (RowText(row, "id").empty()) throw Error(std::string(services::kBillNotFound));
     row["attachments"] = services::GetBillAttachments(db, bill.attachment_type, id);
     return Reply::Ok(Json(std::move(row)));
 }
@@ -374,7 +374,7 @@ Reply MoneyBillPrintData(Request& r, const MoneyBill& bill) {
     if (!row.empty() && bill.print_extras != services::MoneyPrintExtras::kNone)
         PutCustomerBalances(db, bill, row, req);
     // The number as sent: a padded or otherwise spelt number prints nothing.
-    if (row.empty() || RowText(row, "id") != req.ID) throw Error(std::string(kMoneyBillNotFound));
+    if (row.empty() || RowText(row, "id") != req.ID) throw Error(std::string(services::kBillNotFound));
     return Reply::Ok(services::CommonPrintData(db, bill.print_kind, row, req));
 }
 

@@ -24,7 +24,6 @@ struct MoneyBill;
 
 namespace httpsrv::vantoq {
 
-inline constexpr std::string_view kMoneyBillNotFound = "单据信息不存在";
 inline constexpr std::string_view kMoneyPayDatasEmpty = "金额信息不能为空";
 
 Reply MoneyBillGet(Request& r, const services::MoneyBill& bill);

@@ -36,7 +36,6 @@ services::ListDef StatementListDef(const StatementListSpec& spec) {
     for (const std::string& key : spec.filter_keys)
         def.filters.push_back({.param = key});
     def.page_columns = spec.page_columns;
-    def.page_columns_leave_out = true;
     def.refuse_malformed_tag = true;
     def.one_filter_json = true;
     def.lead_args = spec.lead_args;

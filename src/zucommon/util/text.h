@@ -14,6 +14,10 @@ std::string_view TrimBlanks(std::string_view s);
 /// as a string of its own: the form of ids and codes clients send.
 std::string TrimSpace(std::string_view s);
 
+/// Whether `s` holds nothing but white space (blanks, tabs, carriage returns, line feeds and the
+/// ideographic space U+3000 of Chinese input): a name or code of only these is an empty one.
+bool IsBlank(std::string_view s);
+
 /// The longest start of the UTF-8 text `s` that fits a varchar column of `bytes` bytes in a
 /// Chinese (GBK) code page: an ASCII character takes one byte, any other character two. The cut
 /// falls between characters, never inside one; a byte that starts no valid character counts as

@@ -119,7 +119,7 @@ TEST_F(ColumnWidthsTest, TooLongTextsAreRefusedBeforeTheyAreSent) {
     Statement fits{"insert into [DictColor](ColorID,Color)values(?,?)", {Value("R"), Value("红色")}};
     CheckBoundValues(db, fits);
     Statement too_long{"update DictColor set Color=? where ColorID=?", {Value("红色a"), Value("R")}};
-    EXPECT_EQ(ErrorText([&] { CheckBoundValues(db, too_long); }), "字段[Color]不能超过4个字符");
+    EXPECT_EQ(ErrorText([&] { CheckBoundValues(db, too_long); }), "字段[Color]不能超过4个字节(2个汉字)");
     EXPECT_EQ(db.Count(), 1u);  // the catalogue only
 
     // Off: nothing is read or refused.

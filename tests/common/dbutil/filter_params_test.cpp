@@ -70,7 +70,7 @@ TEST(SQLBuildFilterParams, AnIdWiderThanItsTableIsRefusedBeforeAnyStatement) {
             SQLBuildFilterParams(&filter, defs, "@");
             ADD_FAILURE() << wide.size();
         } catch (const zucommon::util::Error& e) {
-            EXPECT_STREQ(e.what(), "shops中的值不能超过100个字符");
+            EXPECT_STREQ(e.what(), "shops中的值不能超过100个字节(50个汉字)");
             EXPECT_EQ(e.code(), 400);
         }
     }
@@ -82,7 +82,8 @@ TEST(SQLBuildFilterParams, AnIdWiderThanItsTableIsRefusedBeforeAnyStatement) {
 TEST(SQLBuildFilterParams, ListsGoThroughAnIdTableAndOtherValuesAreCast) {
     const auto defs = Defs(R"([{"param":"customers","param_type":"string_slice"},
                                 {"param":"date_begin","param_type":"string"},
-                                {"param":"goodses","param_type":"string_slice","id_field":"goods_no"},
+                                {"param":"goodses","param_type":"string_slice","id_field":"goods_no",
+                                 "lenient":true},
                                 {"param":"state","param_type":"int","default":0},
                                 {"param":"absent","param_type":"int"},
                                 {"param":"flag","param_type":"bool"},
@@ -108,6 +109,41 @@ TEST(SQLBuildFilterParams, ListsGoThroughAnIdTableAndOtherValuesAreCast) {
     EXPECT_THAT(p.tables.at(customers_table).Datas, ElementsAre("C01", "C02"));
     EXPECT_EQ(p.tables.at(goods_table).IdField, "goods_no");
     EXPECT_THAT(p.tables.at(goods_table).Datas, ElementsAre("G1", "G2"));
+}
+
+// A member of another JSON kind than its type takes would be read as no filter: it is refused,
+// naming it, unless its list reads it leniently (a text of ids is then split at white space, as
+// above, and a list in place of a text reads as the empty text).
+TEST(SQLBuildFilterParams, AMemberOfAnotherKindIsRefusedUnlessReadLeniently) {
+    const auto defs = Defs(R"([{"param":"customers","param_type":"string_slice"},
+                                {"param":"keywords","param_type":"string"},
+                                {"param":"state","param_type":"int"}])");
+    const std::pair<const char*, const char*> wrong[] = {
+        {R"({"customers":"C01"})", "无效的customers参数"},
+        {R"({"customers":{"id":"C01"}})", "无效的customers参数"},
+        {R"({"keywords":["a"]})", "无效的keywords参数"},
+        {R"({"keywords":{"k":"a"}})", "无效的keywords参数"},
+    };
+    for (const auto& [body, text] : wrong) {
+        const JsonObject filter = Obj(body);
+        try {
+            SQLBuildFilterParams(&filter, defs, "@");
+            ADD_FAILURE() << body;
+        } catch (const zucommon::util::Error& e) {
+            EXPECT_STREQ(e.what(), text);
+            EXPECT_EQ(e.code(), 400);
+        }
+    }
+    // What converts passes: numbers and null for either kind, a number for a list of one id.
+    const JsonObject fine = Obj(R"({"customers":7,"keywords":12.5,"state":"1"})");
+    const FilterParams p = SQLBuildFilterParams(&fine, defs, "@");
+    EXPECT_EQ(p.values[1].value, Value("12.5"));
+    const JsonObject nulls = Obj(R"({"customers":null,"keywords":null})");
+    EXPECT_EQ(SQLBuildFilterParams(&nulls, defs, "@").conditions.size(), 2u);
+
+    const auto lenient = Defs(R"([{"param":"keywords","param_type":"string","lenient":true}])");
+    const JsonObject listed = Obj(R"({"keywords":["a"]})");
+    EXPECT_EQ(SQLBuildFilterParams(&listed, lenient, "@").values[0].value, Value(""));
 }
 
 TEST(SQLBuildFilterParams, OperatorAndMissingFilter) {

@@ -147,14 +147,6 @@ TEST(ListOutFieldsTest, OnlyTheListsOwnNamesReachThePage) {
                                             "state_code", "_m_现金_m_", "amount", "name from x"};
     EXPECT_THAT(services::ListOutFields(def, asked, {"amount"}),
                 testing::ElementsAre("code", "rptid", "id", "state_code", "_m_现金_m_"));
-    def.unknown_outfields = services::OutFieldRule::kRefuse;
-    EXPECT_THAT(services::ListOutFields(def, {"code", "amount"}, {"amount"}), testing::ElementsAre("code"));
-    try {
-        services::ListOutFields(def, asked, {});
-        ADD_FAILURE() << "not refused";
-    } catch (const zucommon::util::Error& e) {
-        EXPECT_STREQ(e.what(), "无效的输出字段: a\"b");
-    }
 }
 
 }  // namespace

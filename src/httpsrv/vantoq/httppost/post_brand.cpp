@@ -181,7 +181,7 @@ Reply BrandAdd(Request& r) {
     const auto taken = Taken(in.Fields, in.Data, false);
     if (taken.empty()) return Reply::Ok();
     const std::string name = taken.contains("name") ? Text(in.Data, "name") : std::string();
-    if (name.empty()) throw Error(std::string(kBrandNameEmptyText));
+    if (zucommon::util::IsBlank(name)) throw Error(std::string(kBrandNameEmptyText));
     auto& db = r.Db();
     r.Require(kPermBrand, services::rule::kAdd);
     if (Count(db, "select count(*) from " + FullTableName("v_brand") + " where name = ?", {Value(name)}) > 0)
@@ -214,7 +214,7 @@ Reply BrandSet(Request& r) {
     for (const char* key : {"code", "name"}) {
         if (!taken.contains(key)) continue;
         const std::string text = Text(in.Data, key);
-        if (text.empty()) throw Error(std::string(kBrandNameEmptyText));
+        if (zucommon::util::IsBlank(text)) throw Error(std::string(kBrandNameEmptyText));
         renamed = text;
     }
     auto& db = r.Db();

@@ -52,7 +52,6 @@ const services::ListDef& NoticeList() {
         .page_columns = {"rptid", "id", "ordidx", "code", "state", "warehouse_code", "warehouse_name",
                          "customer_code", "customer_name", "salesman_name", "bill_date", "created_at",
                          "quantity", "amount", "state_code", "state_text", "outbound_mode", "remark"},
-        .unknown_outfields = services::OutFieldRule::kRefuse,
         // The procedure takes neither a whole filter nor `extra`: both are accepted and left out,
         // and the period rule always applies.
         .keep_tag_on_offset_zero = true,

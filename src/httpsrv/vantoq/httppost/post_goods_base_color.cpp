@@ -15,6 +15,7 @@
 #include "zucommon/model/request.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
+#include "zucommon/util/text.h"
 
 namespace httpsrv::vantoq::httppost {
 namespace {
@@ -83,6 +84,7 @@ Reply GoodsBaseColorAdd(Request& r) {
     const bool with_name = FieldsName(in.Fields, "name");
     if (!with_code && !with_name) return Reply::Ok();
     std::string code = with_code ? DataText(in.Data, "code") : std::string();
+    if (zucommon::util::IsBlank(code)) code.clear();
     std::optional<SerialRule> serial;
     if (code.empty()) {
         serial = ColorSerialRule(r.Db());
@@ -91,7 +93,7 @@ Reply GoodsBaseColorAdd(Request& r) {
         if (serial->width <= 0) throw Error(std::string(services::kGoodsSerialFullText));
     }
     const std::string name = with_name ? DataText(in.Data, "name") : std::string();
-    if (name.empty()) throw Error(std::string(kGoodsBaseColor.empty_text));
+    if (zucommon::util::IsBlank(name)) throw Error(std::string(kGoodsBaseColor.empty_text));
     r.Require(services::DictPermId(kGoodsBaseColor), services::rule::kAdd);
     common::dbutil::CheckColumnValue(r.Db(), "DictColor", "ColorID", code, "code");
     common::dbutil::CheckColumnValue(r.Db(), "DictColor", "Color", name, "name");

@@ -90,7 +90,6 @@ const services::ListDef& GalleryList() {
         .filters = services::GoodsPictureListFilters(),
         // What a page row can carry.
         .page_columns = {"rptid", "ordidx", "id", "code", "name", "color_id", "color_name", "avatar_url"},
-        .unknown_outfields = services::OutFieldRule::kRefuse,
         .keep_tag_on_offset_zero = true,
         .desc_only_sort = true,
         .configured_timeout = true,

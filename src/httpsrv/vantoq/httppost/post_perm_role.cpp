@@ -187,7 +187,7 @@ Reply PermRoleAdd(Request& r) {
     if (chosen.empty()) return Reply::Ok();
     const std::string name =
         chosen.contains("name") ? zucommon::util::CastString(Member(in.Data, "name")) : "";
-    if (name.empty()) throw Error(std::string(kRoleNameEmptyText));
+    if (zucommon::util::IsBlank(name)) throw Error(std::string(kRoleNameEmptyText));
     auto& db = r.Db();
     r.Require(kPermRole, services::rule::kAdd);
     const std::string table = FullTableName("perm_role");

@@ -87,8 +87,7 @@ std::vector<services::RptProcArg> CombinedListArgs(const services::ListArgsFor& 
 // `one_filter` accepted and left out (the filter always goes as its keys and flags), `extra` as
 // JSON, a further page with the paging facts only.
 services::ListDef CombinedListDef() {
-    return services::ListDef{.unknown_outfields = services::OutFieldRule::kRefuse,
-                             .keep_tag_on_offset_zero = true,
+    return services::ListDef{.keep_tag_on_offset_zero = true,
                              .desc_only_sort = true,
                              .configured_timeout = true,
                              .extra_json = true,

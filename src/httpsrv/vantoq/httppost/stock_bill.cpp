@@ -514,7 +514,6 @@ services::ListDef TransferList(services::ListDef def) {
     def.no_one_filter = true;
     def.no_extra_json = true;
     def.keep_own_period_end = true;
-    def.server_tags_only = true;
     def.totals = {{"quantity", "sum(quantity)", false}, {"amount", "sum(amount)", true}};
     def.totals_zero_when_empty = true;
     def.grid = services::ListGrid{};
@@ -529,7 +528,6 @@ services::ListDef PdStockList(services::ListDef def) {
     def.no_one_filter = true;
     def.no_extra_json = true;
     def.keep_own_period_end = true;
-    def.server_tags_only = true;
     def.sort_by_any_column = true;
     def.totals = {{"quantity", "sum(quantity)", false}, {"amount", "sum(amount)", false}};
     def.totals_zero_when_empty = true;

@@ -288,6 +288,16 @@ TEST_F(MoneyBillsTsql, AReceiptIsLoggedReadPrintedAndKeptByTheWarehouseRetailRul
     EXPECT_EQ(Call(kReceipt, "set", R"({"id":")" + id + R"(","fields":["amount"],"data":{"amount":100.2}})")
                   .errcode(),
               0);
+    // The remark column counts bytes of the Chinese code page: 250 Chinese characters fit, and the
+    // refusal of 251 says so.
+    std::string chinese;
+    for (int i = 0; i < 250; ++i)
+        chinese += "备";
+    const auto remark = [&](const std::string& text) {
+        return Call(kReceipt, "set",
+                    R"({"id":")" + id + R"(","fields":["remark"],"data":{"remark":")" + text + R"("}})");
+    };
+    EXPECT_EQ(remark(chinese + "注").errmsg(), "字段[Remarks]不能超过500个字节(250个汉字)");
     const auto log = Db().Query(
         "select ModuleName+'|'+[Action]+'|'+F1+'|'+isnull(F3,'') v, F2 from SysLog order by LogID");
     ASSERT_EQ(log.size(), 2u);

@@ -8,6 +8,10 @@
 
 #include "common/dbutil/background.h"
 #include "httpsrv/vantoq/httppost/post_brand.h"
+#include "httpsrv/vantoq/httppost/post_goods_base_color.h"
+#include "httpsrv/vantoq/httppost/post_goods_base_year.h"
+#include "httpsrv/vantoq/httppost/post_perm_role.h"
+#include "httpsrv/vantoq/httppost/post_salesman.h"
 #include "support/handler_tsql_fixture.h"
 
 namespace httpsrv::vantoq::httppost {
@@ -102,6 +106,43 @@ TEST_F(BrandTsql, WritesKeepTheirTextsAndRefuseARenameInUse) {
     EXPECT_EQ(Post(BrandDel, R"({"id":"B5"})").body, R"({"errcode":0})");
     EXPECT_EQ(Db().QueryScalar("select count(*) from " + App("brand") + " where id = 'B5'"), "0");
     EXPECT_EQ(Post(BrandDel, R"({"id":"B5"})").errmsg(), "品牌信息不存在");
+}
+
+// One reading of a tag: the server's form names a run, a plain tag of any other length names none
+// (a new run), a special character is refused.
+TEST_F(BrandTsql, ATagOfAnotherFormNamesNoRunWhateverItsLength) {
+    LogIn("BOSS");
+    for (const std::string& tag : {std::string(31, 'a'), std::string(40, 'a'), std::string(32, 'g')}) {
+        const auto a = Post(BrandList, R"({"rpttag":")" + tag + R"(","offset":2,"limit":2})");
+        ASSERT_EQ(a.errcode(), 0) << a.body;
+        EXPECT_TRUE(a.extra().at("reset").as_bool()) << tag;
+        EXPECT_NE(a.extra().at("rpttag").as_string(), tag);
+    }
+    EXPECT_EQ(Post(BrandList, R"({"rpttag":"ab-c","offset":2})").errmsg(), "Rpttag不能包含特殊字符");
+}
+
+// A name or code of nothing but white space is an empty one, whichever engine saves it.
+TEST_F(BrandTsql, BlankNamesAndCodesAreRefusedAsEmptyOnes) {
+    LogIn("BOSS");
+    const struct {
+        Reply (*handler)(Request&);
+        const char* body;
+        const char* text;
+    } cases[] = {
+        {BrandAdd, R"({"fields":["name"],"data":{"name":"   "}})", "品牌名称不能为空"},
+        {BrandSet, R"({"id":"B1","fields":["name"],"data":{"name":"\t "}})", "品牌名称不能为空"},
+        {GoodsBaseYearAdd, R"({"fields":["name"],"data":{"name":" \r\n"}})", "年份名称不能为空"},
+        {GoodsBaseYearSet, R"({"id":"2024","fields":["name"],"data":{"name":"  "}})", "年份名称不能为空"},
+        {GoodsBaseColorAdd, R"({"fields":[],"data":{"code":"C9","name":"　"}})", "颜色名称不能为空"},
+        {GoodsBaseColorAdd, R"({"fields":[],"data":{"code":"  ","name":"红"}})", "颜色编号不能为空"},
+        {PermRoleAdd, R"({"fields":["name"],"data":{"name":"  "}})", "角色名称不能为空"},
+        {SalesmanAdd, R"({"fields":[],"data":{"code":"S9","name":"  "}})", "导购姓名不能为空"},
+        {SalesmanSet, R"({"id":"S1","fields":["name"],"data":{"name":" "}})", "导购姓名不能为空"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Post(c.handler, c.body).errmsg(), c.text) << c.body;
+    EXPECT_EQ(Db().QueryScalar("select count(*) from dbo.DictBrand"), "3");
+    EXPECT_EQ(Db().QueryScalar("select count(*) from dbo.DictBrand where Brand = 'B1'"), "1");
 }
 
 }  // namespace

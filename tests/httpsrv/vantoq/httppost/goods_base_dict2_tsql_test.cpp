@@ -161,13 +161,13 @@ TEST_F(GoodsBaseDict2Tsql, TextsLongerThanTheirColumnsAreRefused) {
         const char* errmsg;
     } cases[] = {
         {GoodsBaseCategoryAdd, R"({"fields":["name"],"data":{"name":")" + huge + R"("}})",
-         "字段[name]不能超过50个字符"},
+         "字段[name]不能超过50个字节(25个汉字)"},
         {GoodsBaseColorAdd, R"({"fields":["code","name"],"data":{"code":")" + huge + R"(","name":"蓝"}})",
-         "字段[code]不能超过20个字符"},
+         "字段[code]不能超过20个字节(10个汉字)"},
         {GoodsBaseColorAdd, R"({"fields":["code","name"],"data":{"code":"B1","name":")" + huge + R"("}})",
-         "字段[name]不能超过50个字符"},
+         "字段[name]不能超过50个字节(25个汉字)"},
         {GoodsBaseColorSet, R"({"id":"R1","fields":["name"],"data":{"name":")" + huge + R"("}})",
-         "字段[name]不能超过50个字符"},
+         "字段[name]不能超过50个字节(25个汉字)"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Post(c.handler, c.body).errmsg(), c.errmsg) << c.body.substr(0, 40);

@@ -219,7 +219,10 @@ TEST_F(GoodsPictureListTsql, OutputFieldsAndRefusals) {
     EXPECT_THAT(RowKeys(chosen.data().as_array()[0]), UnorderedElementsAre("rptid", "ordidx", "code", "color_id"));
     EXPECT_EQ(Json(chosen.extra().at("columns")), boost::json::parse(R"([{"title":"货号","field":"code"}])"));
 
-    EXPECT_EQ(List(R"({"outfields":["code","name from x"]})").errmsg(), "无效的输出字段: name from x");
+    // A name the gallery lacks is left out; it never reaches the page query.
+    const auto unknown = List(R"({"outfields":["code","name from x"],"limit":1})");
+    ASSERT_EQ(unknown.errcode(), 0) << unknown.errmsg();
+    EXPECT_THAT(RowKeys(unknown.data().as_array()[0]), UnorderedElementsAre("rptid", "ordidx", "code"));
     EXPECT_EQ(List(R"({"rpttag":"x;drop table y","offset":2})").errmsg(), "Rpttag不能包含特殊字符");
     // A page of another user's gallery.
     const std::string tag(List("{}").extra().at("rpttag").as_string());

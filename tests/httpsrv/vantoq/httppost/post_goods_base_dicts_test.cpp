@@ -443,7 +443,6 @@ TEST_F(GoodsBaseDictListTest, RefusalsBeforeTheProcedure) {
     };
     const Case cases[] = {
         {"a tag with a blank", R"({"rpttag":"a b"})", "Rpttag不能包含特殊字符"},
-        {"an output field the page lacks", R"({"outfields":["name","nope"]})", "无效的输出字段: nope"},
         {"a page of another user's report", R"({"rpttag":"0123456789abcdef0123456789abcdef","offset":20})",
          "报表数据不存在或已过期，请重新查询"},
     };

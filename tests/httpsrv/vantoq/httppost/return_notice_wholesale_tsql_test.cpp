@@ -16,6 +16,7 @@
 #include "support/list_pages.h"
 #include "support/temp_folder.h"
 #include "zucommon/util/json.h"
+#include "zucommon/util/json_writer.h"
 
 namespace {
 
@@ -417,6 +418,27 @@ TEST_F(BillFlowTsql, NoticeAndWholesaleListsPageEveryRowOnce) {
         goods_page, R"({"filter":{"bill_types":["sale_outbound"],"customer_id":"C3"}})", 4);
     EXPECT_EQ(std::multiset<std::string>(lines.begin(), lines.end()),
               (std::multiset<std::string>{"DP1", "DP1", "DP2", "DP2", "DP3", "DP3"}));
+
+    // The combined lists read their filter leniently: a list where a text belongs reads as empty.
+    const auto lenient =
+        Post(hp::WholesaleBillList,
+             R"({"filter":{"bill_types":["sale_outbound"],"bill_states":["finished"],"customer_id":"C3",)"
+                              R"("keywords":["x"]}})");
+    ASSERT_EQ(lenient.at("errcode").as_int64(), 0) << Errmsg(lenient);
+    EXPECT_EQ(lenient.at("data").as_array().size(), 3u);
+
+    // An output id the list does not have is left out, never refused or sent to the database.
+    for (const auto list :
+         {hp::CustomerReturnNoticeList, hp::WholesaleBillList, hp::WholesaleBillByGoodsList}) {
+        const auto reply =
+            Post(list, R"({"outfields":["code","a\"b"],"filter":{"date_type":"all","customer_id":"C3"}})");
+        ASSERT_EQ(reply.at("errcode").as_int64(), 0) << Errmsg(reply);
+        for (const Json& row : reply.at("data").as_array()) {
+            EXPECT_TRUE(row.as_object().contains("code"));
+            EXPECT_FALSE(row.as_object().contains("a\"b"));
+        }
+        EXPECT_EQ(zucommon::util::ToJson(reply.at("extra").at("columns")).find("a\\\"b"), std::string::npos);
+    }
 }
 
 }  // namespace

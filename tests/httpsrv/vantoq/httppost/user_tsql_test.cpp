@@ -89,7 +89,10 @@ TEST_F(UserTsql, ListFiltersPagesAndRoles) {
     EXPECT_EQ(zucommon::util::ToJson(some.data().as_array()[2]),
               R"({"code":"U3","ordidx":3,"roles":null,"rptid":3})");
     EXPECT_EQ(zucommon::util::ToJson(some.extra().at("columns")), R"([{"title":"员工编号","field":"code"}])");
-    EXPECT_EQ(Post(UserList, R"({"outfields":["password"]})").errmsg(), "无效的输出字段: password");
+    // A column the list does not have is left out, never read.
+    const auto secret = Post(UserList, R"({"outfields":["code","password"],"limit":1})");
+    ASSERT_EQ(secret.errcode(), 0) << secret.body;
+    EXPECT_FALSE(secret.data().as_array()[0].as_object().contains("password"));
 
     Db().Exec("insert into dbo.Customer (Customer_ID, Customer_Na, abbrev) values ('C0', N'零\\店', N'零')");
     Db().Exec("insert into " + App("shop_user") + " (shop_id, user_id, position) values ('C0', 'U1', 0)");

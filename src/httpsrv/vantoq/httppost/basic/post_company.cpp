@@ -154,7 +154,6 @@ const services::ListDef& SecondGenerationList() {
         .unknown_outfields = services::OutFieldRule::kOutputItems,
         .pass_rawoutfields = true,
         .raw_carried = {"code", "name"},
-        .server_tags_only = true,
         .args = ForSelect,
         .for_caller = CodeForPicker,
         .grid = services::ListGrid{.allow_sorting = false},

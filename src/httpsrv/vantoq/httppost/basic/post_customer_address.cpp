@@ -90,7 +90,6 @@ const services::ListDef& AddressList() {
         .filters = {{"keywords"}, {"customer_id"}, {"address_id"}},
         .unknown_outfields = services::OutFieldRule::kOutputItems,
         .pass_rawoutfields = true,
-        .server_tags_only = true,
         .args = ForSelect,
         .grid = services::ListGrid{.fixed_left = 1, .fixed_left_sm = 1, .allow_sorting = false},
         .drop_finished_at_once = true,

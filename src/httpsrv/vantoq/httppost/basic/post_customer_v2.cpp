@@ -159,7 +159,6 @@ const services::ListDef& CustomerV2ListDef() {
         .unknown_outfields = services::OutFieldRule::kOutputItems,
         .pass_rawoutfields = true,
         .raw_carried = {"code", "name"},
-        .server_tags_only = true,
         .args = Args,
         .for_caller = ForCaller,
         .grid = services::ListGrid{.allow_sorting = false},

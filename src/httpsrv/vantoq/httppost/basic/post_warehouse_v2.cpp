@@ -87,7 +87,6 @@ const services::ListDef& WarehouseV2ListDef() {
         .unknown_outfields = services::OutFieldRule::kOutputItems,
         .pass_rawoutfields = true,
         .raw_carried = {"code", "name"},
-        .server_tags_only = true,
         .args = Args,
         .for_caller = ForCaller,
         .grid = services::ListGrid{.fixed_left = 1, .fixed_left_sm = 1, .allow_sorting = false},

@@ -9,6 +9,7 @@
 #include "common/config/config.h"
 #include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"
+#include "common/dbutil/filter_params.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/text_util.h"
 #include "httpsrv/vantoq/httpbase/erp_log.h"
@@ -124,8 +125,10 @@ struct Item {
     std::string id, avatar_url, static_file_id, group_id;
 };
 
-std::vector<Item> Items(const Json* value) {
+// The rows of list member `field`; a value that is no list is refused, never read as no rows.
+std::vector<Item> Items(std::string_view field, const Json* value) {
     std::vector<Item> items;
+    if (value != nullptr) common::dbutil::RequireMemberKind(field, *value, common::dbutil::MemberKind::kRows);
     if (value == nullptr || !value->is_array()) return items;
     for (const Json& v : value->as_array()) {
         Item item;
@@ -301,14 +304,14 @@ Reply SaveNewGoods(Request& r) {
             if (!url.empty()) rows.pictures.push_back({"", url});
         } else if (field == "colors") {
             if (IsEmptyList(value)) throw Error(std::string(kGoodsColorsEmptyText));
-            rows.colors = Items(value);
+            rows.colors = Items(field, value);
             continue;
         } else if (field == "suppliers") {
-            rows.suppliers = Items(value);
+            rows.suppliers = Items(field, value);
             if (!rows.suppliers->empty()) supplier = rows.suppliers->front().id;
             continue;
         } else if (field == "sizes") {
-            rows.sizes = Items(value);
+            rows.sizes = Items(field, value);
             continue;
         }
         if (value != nullptr) held[field] = *value;
@@ -316,13 +319,15 @@ Reply SaveNewGoods(Request& r) {
     }
 
     std::string name = JsonText(held, "name");
-    if (name.empty() && common::config::ReadConfig().custom.goods_save_use_helpremember_replace_empty_name)
+    if (zucommon::util::IsBlank(name) &&
+        common::config::ReadConfig().custom.goods_save_use_helpremember_replace_empty_name)
         name = JsonText(held, "mnemonic_code");
-    if (name.empty()) throw Error(std::string(kGoodsNameEmptyText));
+    if (zucommon::util::IsBlank(name)) throw Error(std::string(kGoodsNameEmptyText));
     held["name"] = name;
     if (JsonText(held, "size_group_id").empty()) throw Error(std::string(kGoodsSizeGroupEmptyText));
     const int64_t state = held.contains("state") ? zucommon::util::CastInt64(held.at("state")) : 0;
     std::string code = Upper(JsonText(held, "code"));
+    if (zucommon::util::IsBlank(code)) code.clear();
 
     r.Require(kPermGoods, services::rule::kAdd);
 
@@ -414,16 +419,16 @@ Reply SaveGoodsChange(Request& r) {
             continue;
         CollectColumn(field, columns, link);
         const std::string text = value ? zucommon::util::CastString(*value) : std::string();
-        if (field == "code" && text.empty()) throw Error(std::string(kGoodsCodeEmptyText));
+        if (field == "code" && zucommon::util::IsBlank(text)) throw Error(std::string(kGoodsCodeEmptyText));
         if (field == "size_group_id" && text.empty()) throw Error(std::string(kGoodsSizeGroupEmptyText));
         if (field == "colors") {
             if (IsEmptyList(value)) throw Error(std::string(kGoodsColorsEmptyText));
-            rows.colors = Items(value);
+            rows.colors = Items(field, value);
         } else if (field == "sizes") {
             if (IsEmptyList(value)) throw Error(std::string(kGoodsSizesEmptyText));
-            rows.sizes = Items(value);
+            rows.sizes = Items(field, value);
         } else if (field == "suppliers") {
-            rows.suppliers = Items(value);
+            rows.suppliers = Items(field, value);
             sets.push_back("Supply_No = ?");
             args.emplace_back(rows.suppliers->empty() ? std::string() : rows.suppliers->front().id);
         } else if (field == "avatar_url" || field == "static_file_id" || field == "barcode") {
@@ -442,12 +447,12 @@ Reply SaveGoodsChange(Request& r) {
                 args.emplace_back(text);
         }
     }
-    if (working.contains("name") && JsonText(data, "name").empty()) {
+    if (working.contains("name") && zucommon::util::IsBlank(JsonText(data, "name"))) {
         std::string name;
         if (common::config::ReadConfig().custom.goods_save_use_helpremember_replace_empty_name &&
             working.contains("mnemonic_code"))
             name = TrimText(JsonText(data, "mnemonic_code"));
-        if (name.empty()) throw Error(std::string(kGoodsNameEmptyText));
+        if (zucommon::util::IsBlank(name)) throw Error(std::string(kGoodsNameEmptyText));
         for (size_t i = 0; i < sets.size(); ++i)
             if (sets[i] == "Goods_Name = ?") args[i] = Value(name);
     }

@@ -111,7 +111,6 @@ const services::ListDef& OrderListDef() {
         .erp_version = false,
         .bill_list = true,
         .keep_own_period_end = true,
-        .server_tags_only = true,
         .sort_by_any_column = true,
         .sort_columns = {"resid", "created_at", "state_code", "print_times", "order_type"},
         .customer_abbrev_arg = true,

@@ -28,17 +28,6 @@ bool Contains(const std::vector<std::string>& ids, std::string_view id) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
-// One footer entry: a label Text and a value Text in the primary colour. The widget text is written
-// by hand so that the sizes keep their decimal form (18.0), which the client reads as doubles.
-std::string FooterRow(std::string_view label, std::string_view value) {
-    std::string row = R"({"widget":"Row","mainAxisSize":"min","children":[{"widget":"Text","text":)";
-    zucommon::util::AppendJsonString(row, label);
-    row += R"(},{"widget":"Text","text":)";
-    zucommon::util::AppendJsonString(row, value);
-    row += R"(,"style":{"color":"primary","fontSize":18.0}}]})";
-    return row;
-}
-
 }  // namespace
 
 services::RptFieldDef ColumnDef(std::string_view id, std::string_view title, int width) {
@@ -170,7 +159,7 @@ std::vector<std::string> OutitemsParam(Request& r) {
 
 std::string FooterWidget(const services::RptFieldMap& columns, const SumFields& sums,
                          const std::vector<std::string>& outitems) {
-    std::string rows = FooterRow("记录数:", "{{rptcount}}");
+    std::string rows = services::FooterRowText("记录数:", "{{rptcount}}");
     for (const std::string& id : outitems) {
         const auto it = sums.find(id);
         if (it == sums.end()) continue;
@@ -180,11 +169,9 @@ std::string FooterWidget(const services::RptFieldMap& columns, const SumFields& 
                 if (const auto* t = c->second.if_contains("title"); t != nullptr && t->is_string())
                     title = std::string(t->get_string());
         }
-        rows += "," + FooterRow(title + ":", "{{" + id + "}}");
+        rows += "," + services::FooterRowText(title + ":", "{{" + id + "}}");
     }
-    return R"({"widget":"Padding","padding":{"horizontal":10.0,"vertical":5.0},)"
-           R"("child":{"widget":"Wrap","spacing":5.0,"runSpacing":0,"children":[)" +
-           rows + "]}}";
+    return services::FooterWidgetText(rows);
 }
 
 }  // namespace httpsrv::vantoq::httppost::order

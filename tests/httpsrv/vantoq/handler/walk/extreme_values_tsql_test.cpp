@@ -468,8 +468,7 @@ TEST_F(ExtremeValuesTsql, PagingTagsIdsAndDaysAreAnsweredByTheServer) {
     };
     const Case cases[] = {
         {"/vantoq/shop_movein.list", R"({"offset":9223372036854775807,"limit":1000000000000})", 0, ""},
-        {"/vantoq/shop_movein.list", R"({"rpttag":")" + std::string(5000, 'a') + R"(","offset":20})", 500,
-         "Rpttag不能包含特殊字符"},
+        {"/vantoq/shop_movein.list", R"({"rpttag":")" + std::string(5000, 'a') + R"(","offset":20})", 0, ""},
         {"/vantoq/shop_movein.list", R"({"filter":{"created_begin":"notadate"}})", 400,
          "无效的日期格式: created_begin"},
         {"/vantoq/shop_movein.list", R"({"filter":{"created_begin":"","bill_end":"2025-12-31 10:00:00"}})", 0,
@@ -533,7 +532,7 @@ TEST_F(ExtremeValuesTsql, PayLinesAreAnsweredByTheServer) {
             std::string(R"({"fields":[],"data":{)") + route.data + R"("pay_datas":)" + wide + "}}";
         const Reply reply = Send(route.path, table.at(route.path), body, session);
         EXPECT_NE(reply.errcode, 0) << route.path;
-        EXPECT_NE(reply.body.find("不能超过50个字符"), std::string::npos) << route.path << ": " << reply.body;
+        EXPECT_NE(reply.body.find("不能超过50个字节(25个汉字)"), std::string::npos) << route.path << ": " << reply.body;
     }
     EXPECT_EQ(Changed(before, Fingerprint()), "");
 }

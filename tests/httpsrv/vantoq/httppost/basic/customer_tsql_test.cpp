@@ -260,14 +260,17 @@ TEST_F(CustomerTsql, TextsLongerThanTheirColumnsAreRefused) {
     std::string thirty;
     for (int i = 0; i < 30; ++i)
         thirty += "店";
-    EXPECT_EQ(Add(R"({"code":"L1","name":")" + huge + R"("})").errmsg(), "字段[name]不能超过100个字符");
-    EXPECT_EQ(Add(R"({"code":")" + huge + R"(","name":"长"})").errmsg(), "字段[code]不能超过50个字符");
+    EXPECT_EQ(Add(R"({"code":"L1","name":")" + huge + R"("})").errmsg(),
+              "字段[name]不能超过100个字节(50个汉字)");
+    EXPECT_EQ(Add(R"({"code":")" + huge + R"(","name":"长"})").errmsg(),
+              "字段[code]不能超过50个字节(25个汉字)");
     // Thirty Chinese characters take sixty bytes: the name holds them, the short name not.
-    EXPECT_EQ(Add(R"({"code":"L1","name":")" + thirty + R"("})").errmsg(), "字段[abbrev]不能超过50个字符");
+    EXPECT_EQ(Add(R"({"code":"L1","name":")" + thirty + R"("})").errmsg(),
+              "字段[abbrev]不能超过50个字节(25个汉字)");
     EXPECT_EQ(Count("dbo.Customer", "Customer_ID like ?", "%"), "0");
     ASSERT_EQ(Add(R"({"code":"L1","name":")" + thirty + R"(","abbrev":"短"})").errcode(), 0);
     const auto set = Post(CustomerSet, R"({"id":"L1","fields":[],"data":{"name":")" + huge + R"("}})");
-    EXPECT_EQ(set.errmsg(), "字段[name]不能超过100个字符");
+    EXPECT_EQ(set.errmsg(), "字段[name]不能超过100个字节(50个汉字)");
     EXPECT_EQ(Cell("select Customer_Na from dbo.Customer where Customer_ID = ?", "L1"), thirty);
     // A number its decimal column cannot hold is refused the same way.
     EXPECT_EQ(Post(CustomerSet, R"({"id":"L1","fields":[],"data":{"credit":1e300}})").errmsg(),

@@ -368,6 +368,23 @@ TEST_F(GoodsTsql, AddMakesSerialCodesAfterAChinesePrefix) {
     EXPECT_EQ(Msg(Post(GoodsAdd, R"({"fields":[],"data":{"name":"n","colors":[]}})")), "颜色不能为空");
     EXPECT_EQ(Msg(Post(GoodsAdd, R"({"fields":[],"data":{"code":"a1","name":"n","size_group_id":"G1"}})")),
               "货号已经存在");
+    // A name of blanks is an empty one; a list member given as a text is refused, not read as no rows.
+    EXPECT_EQ(Msg(Post(GoodsAdd, R"({"fields":[],"data":{"name":"  ","size_group_id":"G1"}})")),
+              "品名不能为空");
+    const std::string goods = Db().QueryScalar("select count(*) from dbo.Goods").value_or("");
+    const std::pair<const char*, const char*> wrong_kinds[] = {
+        {R"("colors":"C01")", "无效的colors参数"},
+        {R"("sizes":{"id":"Z1"})", "无效的sizes参数"},
+        {R"("suppliers":"SP1")", "无效的suppliers参数"}};
+    for (const auto& [member, text] : wrong_kinds) {
+        const auto a = Post(GoodsAdd, R"({"fields":[],"data":{"code":"K1","name":"n","size_group_id":"G1",)" +
+                                          std::string(member) + "}}");
+        EXPECT_EQ(a.at("errcode").as_int64(), 400) << a;
+        EXPECT_EQ(Msg(a), text);
+    }
+    EXPECT_EQ(Db().QueryScalar("select count(*) from dbo.Goods").value_or(""), goods);
+    EXPECT_EQ(Msg(Post(GoodsSet, R"({"id":"A1","fields":["colors"],"data":{"colors":"01"}})")),
+              "无效的colors参数");
 }
 
 TEST_F(GoodsTsql, AddWithTwoTagPriceRulesCutsItsLogTextToTheColumn) {

@@ -160,17 +160,17 @@ TEST_F(SaleorderTsql, RowUiOffersDeleteOnlyWithTheRight) {
     const auto& d = admin.data().as_object();
     EXPECT_EQ(zucommon::util::ToJson(d.at("endSlidables")), R"([{"label":"删除","type":"delete","condition":{"state":0}}])");
     EXPECT_EQ(d.at("columnActionsWidth").to_number<double>(), 60.0);
-    // The client draws the footer's Text widgets from their "text".
-    const auto footer = boost::json::parse(d.at("footerWidget").as_string());
+    // The footer text as clients compare it, byte for byte.
     const auto entry = [](const char* label, const char* value) {
-        return R"({"widget":"Row","mainAxisSize":"min","children":[{"widget":"Text","text":")" + std::string(label) +
-               R"("},{"widget":"Text","text":")" + value + R"(","style":{"color":"primary","fontSize":18.0}}]})";
+        return R"({"widget":"Row","mainAxisSize":"min", "children":[{"widget": "Text", "text": ")" +
+               std::string(label) + R"("},{"widget": "Text", "text": ")" + value +
+               R"(","style":{"color":"primary","fontSize":18.0}}]})";
     };
-    EXPECT_EQ(footer, boost::json::parse(R"({"widget":"Padding","padding":{"horizontal":10.0,"vertical":5.0},)"
-                                         R"("child":{"widget":"Wrap","spacing":5.0,"runSpacing":0,"children":[)" +
-                                         entry("记录数:", "{{rptcount}}") + "," + entry("总金额:", "{{amount}}") + "," +
-                                         entry("总数量:", "{{quantity}}") + "]}}"))
-        << d.at("footerWidget").as_string();
+    EXPECT_EQ(std::string(d.at("footerWidget").as_string()),
+              R"({"widget":"Padding","padding":{"horizontal":10.0,"vertical":5.0},)"
+              R"("child":{"widget":"Wrap","spacing":5.0,"runSpacing":0,"children":[)" +
+                  entry("记录数:", "{{rptcount}}") + "," + entry("总金额:", "{{amount}}") + "," +
+                  entry("总数量:", "{{quantity}}") + "]}}");
     const auto clerk = Post(SaleorderUIGet, "", clerk_, q);
     EXPECT_TRUE(clerk.data().at("endSlidables").is_null());
     EXPECT_TRUE(clerk.data().at("columnActions").is_null());

@@ -290,11 +290,11 @@ TEST_F(SaleLineReportsTest, TheFooterTotalsTheChosenSumColumnsInOrder) {
     EXPECT_EQ(
         std::string(data.at("footerWidget").as_string()),
         R"({"widget":"Padding","padding":{"horizontal":10.0,"vertical":5.0},"child":{"widget":"Wrap","spacing":5.0,)"
-        R"("runSpacing":0,"children":[{"widget":"Row","mainAxisSize":"min","children":[{"widget":"Text","text":)"
-        R"("记录数:"},{"widget":"Text","text":"{{rptcount}}","style":{"color":"primary","fontSize":18.0}}]},)"
-        R"({"widget":"Row","mainAxisSize":"min","children":[{"widget":"Text","text":"数量:"},{"widget":"Text",)"
-        R"("text":"{{quantity}}","style":{"color":"primary","fontSize":18.0}}]},{"widget":"Row",)"
-        R"("mainAxisSize":"min","children":[{"widget":"Text","text":"金额:"},{"widget":"Text","text":)"
+        R"("runSpacing":0,"children":[{"widget":"Row","mainAxisSize":"min", "children":[{"widget": "Text", "text": )"
+        R"("记录数:"},{"widget": "Text", "text": "{{rptcount}}","style":{"color":"primary","fontSize":18.0}}]},)"
+        R"({"widget":"Row","mainAxisSize":"min", "children":[{"widget": "Text", "text": "数量:"},{"widget": "Text", )"
+        R"("text": "{{quantity}}","style":{"color":"primary","fontSize":18.0}}]},{"widget":"Row",)"
+        R"("mainAxisSize":"min", "children":[{"widget": "Text", "text": "金额:"},{"widget": "Text", "text": )"
         R"("{{amount}}","style":{"color":"primary","fontSize":18.0}}]}]}})");
     EXPECT_TRUE(data.contains("orderby"));
     EXPECT_TRUE(data.contains("itemWidget"));

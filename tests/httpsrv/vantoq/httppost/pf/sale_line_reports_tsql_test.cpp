@@ -417,6 +417,19 @@ TEST_F(SaleLineReportsTsql, EachFilterNarrowsItsList) {
             bills += (bills.empty() ? "" : " ") + std::string(row.at("bill_code").as_string());
         EXPECT_EQ(bills, c.bills) << c.filter;
     }
+    // A member of another JSON kind than its filter takes is refused, naming it, never read as no
+    // filter.
+    const std::pair<const char*, const char*> wrong_kinds[] = {
+        {R"({"customers":"C2"})", "无效的customers参数"},
+        {R"({"warehouses":{"id":"W2"}})", "无效的warehouses参数"},
+        {R"({"bill_code":["D5"]})", "无效的bill_code参数"},
+        {R"({"keywords":{"k":"D4"}})", "无效的keywords参数"},
+    };
+    for (const auto& [filter, text] : wrong_kinds) {
+        const auto a = Post(RptSaleOutboundList, Body(R"("bill_code","quantity")", filter));
+        EXPECT_EQ(a.errcode(), 400) << filter << a.body;
+        EXPECT_EQ(a.errmsg(), text) << filter;
+    }
 
     // The tracking by customer and goods, with S2 audited: S1 and the deliveries of C1 give C1/A,
     // S2 gives C2/B. The period is the distribution day (May) or, for a delivery without its

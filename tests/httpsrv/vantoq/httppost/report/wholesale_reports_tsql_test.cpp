@@ -161,6 +161,15 @@ TEST_F(WholesaleReportsTsql, EachFilterNarrowsItsReport) {
     };
     ExpectEachFilterNarrows(
         cases, [&](ReplyFunc report, const std::string& body) { return Post(report, body, admin_); });
+
+    // A text filter given as a list is refused, naming it, rather than read as no filter.
+    const auto listed =
+        Post(RptPfProfitByGoodsList,
+             R"({"filter":{"date_type":"custom","begin_date":"2024-05-01","end_date":"2024-05-31",)"
+             R"("keywords":["衬"]}})",
+             admin_);
+    EXPECT_EQ(listed.errcode(), 400) << listed.body;
+    EXPECT_EQ(listed.errmsg(), "无效的keywords参数");
 }
 
 TEST_F(WholesaleReportsTsql, ProfitByGoodsSetsNetSalesAgainstNetPurchasesAtPlanCost) {

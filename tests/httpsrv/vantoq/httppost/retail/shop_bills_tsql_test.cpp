@@ -379,7 +379,7 @@ TEST_F(ShopBillsTsql, QuantitiesOutsideTheColumnsAreRefused) {
         ASSERT_EQ(Post(k->del, R"({"id":")" + id + R"("})").errcode(), 0);
         // A header text longer than its column, through the shared writers' check.
         EXPECT_EQ(Post(k->add, Data(*k, R"("remark":")" + std::string(501, 'r') + R"(",)")).errmsg(),
-                  "字段[Remark]不能超过500个字符");
+                  "字段[Remark]不能超过500个字节(250个汉字)");
         EXPECT_EQ(Scalar(std::string("select count(*) from ") + k->table), heads);
         EXPECT_EQ(Scalar(std::string("select count(*) from ") + k->goods), goods);
     }
