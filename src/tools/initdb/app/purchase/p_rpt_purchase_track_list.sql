@@ -160,41 +160,36 @@ begin
             set @step = @step + 1
         end
 
-        -- The work table's rows with the integer keys of their bill (order, day, supplier), goods and
-        -- colour, so that no pass over the rows joins a small table by its texts; then the bills,
-        -- goods and colours with their output columns, ranked by the chosen ones.
-        set @sql = N'select dense_rank() over (order by r.bill_code, isnull(r.bill_date, ''''), isnull(r.supplier_code, '''')) bk,'
-            + N' dense_rank() over (order by r.goods_no) gk, dense_rank() over (order by r.goods_no, isnull(r.colorid, '''')) ck,'
-            + N' r.* into ' + quotename(@keyed) + N' from ' + quotename(@work) + N' r'
-        exec sp_executesql @sql
-        set @sql = N'select r.bk k, 0 g, r.bill_code,'
+        -- The bills (order, day, supplier), goods and colours of the work table with their output
+        -- columns, ranked by the chosen ones.
+        set @sql = N'select row_number() over (order by r.bill_code, r.bill_date, r.supplier_code) k, 0 g, r.bill_code,'
             + N' r.bill_date, r.supplier_code, rtrim(st.Supply_Abv) supplier_abbrev, rtrim(st.Supply_Na) supplier_name,'
-            + N' st.Province province, st.City city into ' + quotename(@bills) + N' from (select distinct bk, bill_code,'
+            + N' st.Province province, st.City city into ' + quotename(@bills) + N' from (select distinct bill_code,'
             + N' cast(isnull(bill_date, '''') as varchar(50)) bill_date, cast(isnull(supplier_code, '''') as varchar(50)) supplier_code'
-            + N' from ' + quotename(@keyed) + N') r inner join dbo.Supply st with (nolock) on st.Supply_No = r.supplier_code;'
-            + N' select r.gk k, 0 g, r.goods_code, v.avatar_url, v.name goods_name,'
+            + N' from ' + quotename(@work) + N') r inner join dbo.Supply st with (nolock) on st.Supply_No = r.supplier_code;'
+            + N' select row_number() over (order by r.goods_code) k, 0 g, r.goods_code, v.avatar_url, v.name goods_name,'
             + N' v.category_name category, v.brand_name brand, v.sex_name sex, v.year_name [year], v.season_name season into '
-            + quotename(@goods) + N' from (select distinct gk, cast(goods_no as varchar(50)) goods_code from ' + quotename(@keyed) + N') r'
+            + quotename(@goods) + N' from (select distinct cast(goods_no as varchar(50)) goods_code from ' + quotename(@work) + N') r'
             + N' inner join {{.AppSchemaName}}.v_goods v on v.id = r.goods_code;'
-            + N' select r.ck k, 0 g, r.goods_code, r.color_code,'
-            + N' isnull(vc.color, '''') color_name into ' + quotename(@colours) + N' from (select distinct ck,'
+            + N' select row_number() over (order by r.goods_code, r.color_code) k, 0 g, r.goods_code, r.color_code,'
+            + N' isnull(vc.color, '''') color_name into ' + quotename(@colours) + N' from (select distinct'
             + N' cast(goods_no as varchar(50)) goods_code, cast(isnull(colorid, '''') as varchar(50)) color_code from '
-            + quotename(@keyed) + N') r left join dbo.vgoodscolor vc on vc.goods_no = r.goods_code and vc.colorid = r.color_code;'
-            -- Indexed keys tell the planner that each row meets one row of them.
-            + N' create unique index idx_k on ' + quotename(@bills) + N' (k);'
-            + N' create unique index idx_k on ' + quotename(@goods) + N' (k);'
-            + N' create unique index idx_k on ' + quotename(@colours) + N' (k)'
+            + quotename(@work) + N') r left join dbo.vgoodscolor vc on vc.goods_no = r.goods_code and vc.colorid = r.color_code'
         exec sp_executesql @sql
         select @names = N'bill_code,bill_date,supplier_code,supplier_abbrev,supplier_name,province,city,',
             @goods_names = N'goods_code,avatar_url,goods_name,category,brand,sex,year,season,', @unique = N''
         {{template "purchase_line_ranks" .}}
 
-        -- The rows by the ranks, then one row per size.
-        set @sql = N'select r.goods_no, r.step, case when r.bill_code <> '''' then 1 else 0 end linked, b.g bg, gd.g gdg, cl.g clg,'
+        -- The rows by the ranks (the bill's on its own: with the goods and colours in the same
+        -- statement the engine guesses one row from its three-column join and loops over the rest),
+        -- then one row per size.
+        set @sql = N'select r.*, b.g bg into ' + quotename(@keyed) + N' from ' + quotename(@work) + N' r inner join '
+            + quotename(@bills) + N' b on b.bill_code = r.bill_code and b.bill_date = isnull(r.bill_date, '''')'
+            + N' and b.supplier_code = isnull(r.supplier_code, '''');'
+            + N' select r.goods_no, r.step, case when r.bill_code <> '''' then 1 else 0 end linked, r.bg, gd.g gdg, cl.g clg,'
             + N' cast(r.price as decimal(18, 2)) price' + replace(@cells, N'c.', N'r.') + N' into ' + quotename(@rows)
-            + N' from ' + quotename(@keyed) + N' r inner join ' + quotename(@bills) + N' b on b.k = r.bk'
-            + N' inner join ' + quotename(@goods) + N' gd on gd.k = r.gk'
-            + N' inner join ' + quotename(@colours) + N' cl on cl.k = r.ck;'
+            + N' from ' + quotename(@keyed) + N' r inner join ' + quotename(@goods) + N' gd on gd.goods_code = r.goods_no'
+            + N' inner join ' + quotename(@colours) + N' cl on cl.goods_code = r.goods_no and cl.color_code = isnull(r.colorid, '''');'
             + N' create index idx_goods_code on ' + quotename(@rows) + N' (goods_no)'
         exec sp_executesql @sql
         exec dbo.p_GetColDataFromSize @RowTable = @rows, @ColTable = @cols
