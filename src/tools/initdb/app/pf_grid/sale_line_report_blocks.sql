@@ -139,23 +139,33 @@ number names one bill, as the bill table's key. */ -}}
             set @goods = N'##' + replace(cast(newid() as varchar(40)), '-', '')
             set @colors = N'##' + replace(cast(newid() as varchar(40)), '-', '')
             set @grouped = N'##' + replace(cast(newid() as varchar(40)), '-', '')
-            set @sql = N'select row_number() over (order by (select null)) bk, q.* into ' + quotename(@bills)
-                + N' from (select bill_code, max(bill_date) bill_date, max(isnull(warehouse_code, '''')) warehouse_code,'
-                + N' max(isnull(customer_code, '''')) customer_code from ' + quotename(@rows) + N' group by bill_code) q;'
-                + N' select row_number() over (order by (select null)) gk, q.* into ' + quotename(@goods)
-                + N' from (select distinct goods_no from ' + quotename(@rows) + N') q;'
-                + N' select row_number() over (order by (select null)) ck, q.* into ' + quotename(@colors)
-                + N' from (select distinct goods_no, isnull(colorid, '''') colorid from ' + quotename(@rows) + N') q;'
+            set @prices = N'##' + replace(cast(newid() as varchar(40)), '-', '')
+            -- The lines came with their keys (bk, gk, ck, and kk for the customer): each key table is
+            -- a grouping of the lines by its integer, so that no pass over the lines compares text.
+            set @sql = N'select bk, max(bill_code) bill_code, max(bill_date) bill_date,'
+                + N' max(isnull(warehouse_code, '''')) warehouse_code, max(isnull(customer_code, '''')) customer_code'
+                + N' into ' + quotename(@bills) + N' from ' + quotename(@rows) + N' group by bk;'
+                + N' select gk, max(goods_no) goods_no into ' + quotename(@goods) + N' from ' + quotename(@rows) + N' group by gk;'
+                + N' select ck, max(goods_no) goods_no, max(isnull(colorid, '''')) colorid into ' + quotename(@colors)
+                + N' from ' + quotename(@rows) + N' group by ck;'
+                + N' select kk, gk, max(customer_code) customer_code, max(goods_no) goods_no,'
+                + N' cast(0 as decimal(18, 2)) unit_price into ' + quotename(@prices) + N' from ' + quotename(@rows)
+                + N' group by kk, gk;'
                 -- Indexed keys tell the planner that each line meets one row of them.
-                + N' create unique index idx_key on ' + quotename(@bills) + N' (bill_code);'
-                + N' create unique index idx_key on ' + quotename(@goods) + N' (goods_no);'
-                + N' create unique index idx_key on ' + quotename(@colors) + N' (goods_no, colorid)'
+                + N' create unique index idx_key on ' + quotename(@bills) + N' (bk);'
+                + N' create unique index idx_key on ' + quotename(@goods) + N' (gk);'
+                + N' create unique index idx_key on ' + quotename(@colors) + N' (ck);'
+                + N' create unique index idx_key on ' + quotename(@prices) + N' (kk, gk)'
             exec sp_executesql @sql
-            set @sql = N'select b.bk, g.gk, c.ck, r.goods_no, r.price, r.unit_price' + replace(@sums, N'c.', N'r.')
+            -- A tag price is the customer's for the goods: once per customer and goods.
+            exec {{.AppSchemaName}}.p_update_goods_unitprice_by_batch @table = @prices, @price_field = 'unit_price',
+                @customerid_field = 'customer_code', @goodsid_field = 'goods_no'
+            -- Lines of one bill, goods, colour and price are summed before their sizes become rows,
+            -- so that each size row stands for one such line.
+            set @sql = N'select r.bk, r.gk, r.ck, max(r.goods_no) goods_no, r.price, p.unit_price' + @line_sums
                 + N' into ' + quotename(@keyed) + N' from ' + quotename(@rows) + N' r'
-                + N' inner join ' + quotename(@bills) + N' b on b.bill_code = r.bill_code'
-                + N' inner join ' + quotename(@goods) + N' g on g.goods_no = r.goods_no'
-                + N' inner join ' + quotename(@colors) + N' c on c.goods_no = r.goods_no and c.colorid = isnull(r.colorid, '''')'
+                + N' inner join ' + quotename(@prices) + N' p on p.kk = r.kk and p.gk = r.gk'
+                + N' group by r.bk, r.gk, r.ck, r.price, p.unit_price'
             exec sp_executesql @sql
             exec dbo.p_GetColDataFromSize @RowTable = @keyed, @ColTable = @cols
 
@@ -193,7 +203,8 @@ number names one bill, as the bill table's key. */ -}}
             set @order = substring(@order, 2, len(@order))
 
             -- The chosen columns: the output list, each table's columns for its rank, the line columns.
-            select @out = N'', @group_b = N'', @group_g = N'', @group_c = N'', @line_select = @select, @p = 0
+            select @out = N'', @group_b = N'', @group_g = N'', @group_c = N'', @line_select = @select,
+                @line_plain = @select, @p = 0
             while 1 = 1
             begin
                 set @kind = null
@@ -208,6 +219,7 @@ number names one bill, as the bill table's key. */ -}}
                     set @item = case @name when N'size' then N'cast(isnull(l.[size], '''') as varchar(50))'
                         else N'cast(l.' + @name + N' as decimal(18, 2))' end
                     set @line_select = @line_select + N', ' + @item + N' ' + quotename(@name)
+                    set @line_plain = @line_plain + N', ' + @item + N' ' + quotename(@name)
                     if not exists (select 1 from @items where ord = 1 and name = @name)
                         set @line_group = @line_group + N', ' + @item
                 end
@@ -216,6 +228,12 @@ number names one bill, as the bill table's key. */ -}}
                         when N'quantity' then N', sum(isnull(l.quantity, 0)) quantity'
                         when N'amount' then N', sum(cast(l.price * isnull(l.quantity, 0) as decimal(18, 2))) amount'
                         else N', sum(cast(l.unit_price * isnull(l.quantity, 0) as decimal(18, 2))) unit_amount' end
+                -- Of the type the sum gives on SQL Server (decimal(38, 2) from decimal(18, 2)).
+                if @kind = N'F'
+                    set @line_plain = @line_plain + case @name
+                        when N'quantity' then N', isnull(l.quantity, 0) quantity'
+                        when N'amount' then N', cast(cast(l.price * isnull(l.quantity, 0) as decimal(18, 2)) as decimal(38, 2)) amount'
+                        else N', cast(cast(l.unit_price * isnull(l.quantity, 0) as decimal(18, 2)) as decimal(38, 2)) unit_amount' end
             end
 
             -- Once per bill, goods and colour, with every row its joins give, and the ranks of each.
@@ -244,21 +262,35 @@ number names one bill, as the bill table's key. */ -}}
                     + @item + N' into ' + quotename(@name + N'n') + N' from (' + @source + N') q'
                 exec sp_executesql @sql
                 set @sql = N'if exists (select 1 from ' + quotename(@name + N'n') + N' group by ' + @key + N' having count(*) > 1)'
-                    + N' create index idx_key on ' + quotename(@name + N'n') + N' (' + @key + N')'
+                    + N' begin create index idx_key on ' + quotename(@name + N'n') + N' (' + @key + N');'
+                    + N' insert into #name_dups (k) values (' + cast(@k as nvarchar(10)) + N') end'
                     + N' else create unique index idx_key on ' + quotename(@name + N'n') + N' (' + @key + N');'
                     + N' create unique index idx_rid on ' + quotename(@name + N'n') + N' (rid)'
                 exec sp_executesql @sql
                 set @k = @k + 1
             end
 
-            -- The size lines summed over the ranks and numbered, then the names joined by row.
+            -- The size lines summed over the ranks and numbered, then the names joined by row. When the
+            -- chosen columns name the bill, goods, colour, size and price, each size line is a row of its
+            -- own already (its lines were summed before the pivot), and the grouping would merge nothing.
+            set @merge = 1
+            if not exists (select 1 from #name_dups)
+                and (select count(*) from @items where ord = 0
+                    and name in (N'bill_code', N'goods_code', N'color_code', N'size', N'price')) = 5
+                and not exists (select 1 from dbo.DictSize group by Size_Class, [size] having count(*) > 1)
+                and isnull((select max(scale) from sys.columns where object_id = object_id(N'dbo.' + quotename(@goods_lines))
+                    and name = N'{{.LinePrice}}'), 99) <= 2
+                set @merge = 0
             set @sql = N'select row_number() over (order by ' + @order + N') id, q.* into ' + quotename(@grouped)
-                + N' from (select min(b.rid) rb, min(g.rid) rg, min(c.rid) rc' + @line_select
+                + case when @merge = 1 then N' from (select min(b.rid) rb, min(g.rid) rg, min(c.rid) rc' + @line_select
+                    else N' from (select b.rid rb, g.rid rg, c.rid rc' + @line_plain end
                 + N' from ' + quotename(@cols) + N' l'
                 + N' inner join ' + quotename(@bills + N'n') + N' b on b.bk = l.bk'
                 + N' inner join ' + quotename(@goods + N'n') + N' g on g.gk = l.gk'
                 + N' inner join ' + quotename(@colors + N'n') + N' c on c.ck = l.ck'
-                + N' group by ' + substring(@line_group + N', ', 3, len(@line_group)) + N'b.gr, g.gr, c.gr) q'
+                + case when @merge = 1
+                    then N' group by ' + substring(@line_group + N', ', 3, len(@line_group)) + N'b.gr, g.gr, c.gr' else N'' end
+                + N') q'
             exec sp_executesql @sql
             set @sql = N'select s.id' + @out + N' into ' + @table
                 + N' from ' + quotename(@grouped) + N' s inner join ' + quotename(@bills + N'n') + N' b on b.rid = s.rb'
@@ -268,6 +300,7 @@ number names one bill, as the bill table's key. */ -}}
             set @sql = N'create index idx_id on ' + @table + N' (id)'
             exec sp_executesql @sql
             set @sql = N'drop table ' + quotename(@keyed) + N'; drop table ' + quotename(@grouped)
+                + N'; drop table ' + quotename(@prices)
             set @k = 1
             while @k <= 3
             begin
@@ -324,9 +357,11 @@ the user are parameters. */ -}}
         @bills nvarchar(300), @goods nvarchar(300), @colors nvarchar(300), @grouped nvarchar(300), @keyed nvarchar(300),
         @rank_b nvarchar(max), @rank_g nvarchar(max), @rank_c nvarchar(max), @order nvarchar(max), @cur nvarchar(max),
         @cur_kind nchar(1), @cur_run int, @out nvarchar(max), @line_select nvarchar(max), @line_group nvarchar(max),
-        @group_b nvarchar(max), @group_g nvarchar(max), @group_c nvarchar(max), @key nvarchar(10)
+        @group_b nvarchar(max), @group_g nvarchar(max), @group_c nvarchar(max), @key nvarchar(10),
+        @line_plain nvarchar(max), @line_sums nvarchar(max), @line_keys nvarchar(max), @prices nvarchar(300), @merge bit
     declare @items table (pos int identity(1, 1), ord bit not null, name nvarchar(100) not null, dir nvarchar(10) not null,
         kind nchar(1) null, run int null)
+    create table #name_dups (k int not null)
     {{template "rpttag_check" .}}
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
     set @fields = case when isnull(@rawoutfields, '') <> '' then @rawoutfields
@@ -362,11 +397,19 @@ the user are parameters. */ -}}
             + {{template "warehouse_right_term" "a.Warehouse_No"}} + {{template "brand_right_term" "g.Brand"}}
 
         {{template "size_column_sums" .}}
+        set @line_sums = replace(replace(@sums, N'sum(c.', N'cast(sum(r.'), N')', N') as int)')
         set @sums = replace(replace(@sums, N'sum(c.', N'c.'), N')', N'')
+        {{template "sale_line_ranked_items" .}}
+        -- For the ranked result, each line carries the integer keys of its bill, goods, colour and
+        -- customer from this one pass.
+        set @line_keys = case when @ranked = 0 then N'' else
+            N' dense_rank() over (order by a.{{.LineBillId}}) bk, dense_rank() over (order by rtrim(b.Goods_No)) gk,'
+            + N' dense_rank() over (order by rtrim(b.Goods_No), isnull(rtrim(c.ColorID), '''')) ck,'
+            + N' dense_rank() over (order by rtrim(a.Customer_ID)) kk,' end
 
         -- One row per goods line and colour with its size columns, then one per size. Lines of one
         -- bill, goods, price and colour are summed with the rest of the result.
-        set @sql = N'select a.{{.LineBillId}} bill_code, cast(cast(a.{{.LineDate}} as date) as char(10)) bill_date,'
+        set @sql = N'select' + @line_keys + N' a.{{.LineBillId}} bill_code, cast(cast(a.{{.LineDate}} as date) as char(10)) bill_date,'
             + N' rtrim(a.Warehouse_No) warehouse_code, rtrim(a.Customer_ID) customer_code, rtrim(b.Goods_No) goods_no,'
             + N' isnull(b.{{.LinePrice}}, 0) price, cast(0 as decimal(18, 2)) unit_price, rtrim(c.ColorID) colorid'
             + @sums + N' into ' + quotename(@rows)
@@ -379,17 +422,15 @@ the user are parameters. */ -}}
             + N' inner join dbo.Goods g with (nolock) on g.Goods_No = b.Goods_No where 1 = 1{{if .LineFixed}} {{.LineFixed}}{{end}}' + @where
         exec sp_executesql @sql, N'{{template "list_filter_declarations" .}}, @userid varchar(100)',
             {{template "list_filter_arguments" .}}, @userid
-        -- A tag price is the customer's for the goods, the same on every size of a line.
-        exec {{.AppSchemaName}}.p_update_goods_unitprice_by_batch @table = @rows, @price_field = 'unit_price',
-            @customerid_field = 'customer_code', @goodsid_field = 'goods_no'
-
-        {{template "sale_line_ranked_items" .}}
         if @ranked = 1
         begin
             {{template "sale_line_ranked_result" .}}
         end
         else
         begin
+            -- A tag price is the customer's for the goods, the same on every size of a line.
+            exec {{.AppSchemaName}}.p_update_goods_unitprice_by_batch @table = @rows, @price_field = 'unit_price',
+                @customerid_field = 'customer_code', @goodsid_field = 'goods_no'
             {{template "sale_line_summed_result" .}}
         end
         set @sql = N'drop table ' + quotename(@rows) + N'; drop table ' + quotename(@cols)

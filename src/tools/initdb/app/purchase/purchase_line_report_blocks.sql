@@ -58,8 +58,10 @@ costs more than the rest of the run. */ -}}
 
         {{template "size_column_sums" .}}
 
-        -- One row per bill, goods, price and colour with its size columns.
-        set @sql = N'select a.{{.LineBillId}} bill_code, cast(cast(a.{{.LineDate}} as date) as char(10)) bill_date,'
+        -- One row per bill, goods, price and colour with its size columns, and the integer keys of its
+        -- bill, goods and colour, which the small tables below are numbered by.
+        set @sql = N'select dense_rank() over (order by a.{{.LineBillId}}) bk, dense_rank() over (order by rtrim(b.Goods_No)) gk,'
+            + N' dense_rank() over (order by rtrim(b.Goods_No), isnull(rtrim(c.ColorID), '''')) ck, a.{{.LineBillId}} bill_code, cast(cast(a.{{.LineDate}} as date) as char(10)) bill_date,'
             + N' rtrim(a.Supply_No) supplier_code,{{if .LineWarehouse}} rtrim(a.Warehouse_No) warehouse_code,{{end}}'
             + N' rtrim(b.Goods_No) goods_no, isnull(b.{{.LinePrice}}, 0) price, isnull(g.UnitPrice, 0) unit_price,'
             + N' rtrim(c.ColorID) color_code' + @sums + N' into ' + quotename(@rows)
@@ -76,8 +78,8 @@ costs more than the rest of the run. */ -}}
         exec sp_executesql @sql, N'{{template "list_filter_declarations" .}}, @userid varchar(100)',
             {{template "list_filter_arguments" .}}, @userid
 
-        -- The bills, goods and colours of those rows with their output columns, each numbered (k).
-        set @sql = N'select row_number() over (order by r.bill_code) k, 0 g, cast(r.bill_code as varchar(50)) bill_code,'
+        -- The bills, goods and colours of those rows with their output columns, each by its key (k).
+        set @sql = N'select r.bk k, 0 g, cast(r.bill_code as varchar(50)) bill_code,'
             + N' x.Manual_ID manual_code, cast(r.bill_date as varchar(50)) bill_date,'
             + N' cast(isnull(r.supplier_code, '''') as varchar(50)) supplier_code,'
             + N' rtrim(st.Supply_Abv) supplier_abbrev, rtrim(st.Supply_Na) supplier_name,'
@@ -89,23 +91,27 @@ costs more than the rest of the run. */ -}}
             {{- end}}
             + N' cast(cast(x.Input_Date as date) as char(10)) created_at, cast(cast(x.PostedDate as date) as char(10)) audited_at,'
             + N' cast(isnull(x.Posted, 0) as int) state, convert(varchar(500), x.Remark) remark into ' + quotename(@bills)
-            + N' from (select distinct bill_code, bill_date, supplier_code{{if .LineWarehouse}}, warehouse_code{{end}} from '
+            + N' from (select distinct bk, bill_code, bill_date, supplier_code{{if .LineWarehouse}}, warehouse_code{{end}} from '
             + quotename(@rows) + N') r inner join dbo.{{.LineHeader}} x with (nolock) on x.{{.LineBillId}} = r.bill_code'
             + N' inner join dbo.Supply st with (nolock) on st.Supply_No = isnull(r.supplier_code, '''')'
             {{- if .LineWarehouse}}
             + N' inner join dbo.Warehouse wt with (nolock) on wt.Warehouse_No = isnull(r.warehouse_code, '''')'
             {{- end}}
         exec sp_executesql @sql
-        set @sql = N'select row_number() over (order by r.goods_no) k, 0 g, cast(r.goods_no as varchar(50)) goods_code,'
+        set @sql = N'select r.gk k, 0 g, cast(r.goods_no as varchar(50)) goods_code,'
             + N' v.avatar_url, v.name goods_name, v.category_name category, v.brand_name brand, v.year_name [year],'
             + N' v.season_name season, v.sex_name sex, cast(r.unit_price as decimal(18, 2)) unit_price into ' + quotename(@goods)
-            + N' from (select distinct goods_no, unit_price from ' + quotename(@rows) + N') r'
+            + N' from (select distinct gk, goods_no, unit_price from ' + quotename(@rows) + N') r'
             + N' inner join {{.AppSchemaName}}.v_goods v on v.id = r.goods_no'
         exec sp_executesql @sql
-        set @sql = N'select row_number() over (order by r.goods_no, r.color_code) k, 0 g, r.goods_no,'
+        set @sql = N'select r.ck k, 0 g, r.goods_no,'
             + N' cast(r.color_code as varchar(50)) color_code, vc.color color_name into ' + quotename(@colours)
-            + N' from (select distinct goods_no, isnull(color_code, '''') color_code from ' + quotename(@rows) + N') r'
-            + N' left join dbo.vgoodscolor vc on vc.goods_no = r.goods_no and vc.colorid = r.color_code'
+            + N' from (select distinct ck, goods_no, isnull(color_code, '''') color_code from ' + quotename(@rows) + N') r'
+            + N' left join dbo.vgoodscolor vc on vc.goods_no = r.goods_no and vc.colorid = r.color_code;'
+            -- Indexed keys tell the planner that each row meets one row of them.
+            + N' create unique index idx_k on ' + quotename(@bills) + N' (k);'
+            + N' create unique index idx_k on ' + quotename(@goods) + N' (k);'
+            + N' create unique index idx_k on ' + quotename(@colours) + N' (k)'
         exec sp_executesql @sql
 
         select @names = N'bill_code,manual_code,bill_date,supplier_code,supplier_abbrev,supplier_name,'
@@ -118,9 +124,9 @@ costs more than the rest of the run. */ -}}
         -- The rows by the ranks, then one row per size.
         set @sql = N'select r.goods_no, b.g bg, gd.g gdg, cl.g clg, cast(r.price as decimal(18, 2)) price,'
             + N' cast(r.unit_price as decimal(18, 2)) unit_price' + replace(@sums, N'sum(c.', N'(r.') + N' into ' + quotename(@keyed)
-            + N' from ' + quotename(@rows) + N' r inner join ' + quotename(@bills) + N' b on b.bill_code = r.bill_code'
-            + N' inner join ' + quotename(@goods) + N' gd on gd.goods_code = r.goods_no'
-            + N' inner join ' + quotename(@colours) + N' cl on cl.goods_no = r.goods_no and cl.color_code = isnull(r.color_code, '''')'
+            + N' from ' + quotename(@rows) + N' r inner join ' + quotename(@bills) + N' b on b.k = r.bk'
+            + N' inner join ' + quotename(@goods) + N' gd on gd.k = r.gk'
+            + N' inner join ' + quotename(@colours) + N' cl on cl.k = r.ck'
         exec sp_executesql @sql
         set @sql = N'create index idx_goods_code on ' + quotename(@keyed) + N' (goods_no)'
         exec sp_executesql @sql
