@@ -3,7 +3,8 @@
 connection (a new one when the server closes it), send POST <path> with <body> for SECONDS
 seconds; SIGHUP goes to the process named by the pid file at each time of --hup (seconds from
 the start). Prints the replies of every BUCKET (default 0.25 s) and, per restart, the longest
-gap without a reply, the replies in the 5 s before and after, and the failed requests.
+gap without a reply and the buckets without one (up to the next restart or the end), the
+replies in the 5 s before and after, and the failed requests.
 
 Usage: sighup_clients.py <port> <pid file> [--path /ping] [--body '{}'] [--cookie c]
                          [--seconds 16] [--hup 3,8,13]
@@ -89,16 +90,21 @@ def main():
     print("replies/s per %.2f s: %s" % (a.bucket, " ".join(str(n) for n in per_second)))
     print("replies %d, failures %d%s" % (len(times), len(failures),
                                          (": " + ", ".join("%.2f %s" % f for f in failures[:5])) if failures else ""))
-    for at in hups:
-        # The windows end with the run's last whole bucket.
+    for i, at in enumerate(hups):
+        # The new instance takes over only once its connections are open, which on a loaded
+        # database is seconds after the signal: the gap is looked for up to the next restart (or
+        # the run's last whole bucket); the rates stay those of the 5 s around the signal.
         until = min(at + 5, a.seconds - a.bucket)
-        near = [t for t in times if at - 0.5 <= t <= until]
+        upto = min(hups[i + 1] if i + 1 < len(hups) else a.seconds, a.seconds - a.bucket)
+        near = [at - 0.5] + [t for t in times if at - 0.5 <= t <= upto] + [upto]
         gap = max((b - a_ for a_, b in zip(near, near[1:])), default=0.0)
+        empty = sum(1 for n in per_second[int(at / a.bucket):int(upto / a.bucket)] if n == 0)
         before = sum(1 for t in times if at - 5 <= t < at) / (at - max(0.0, at - 5))
         after = sum(1 for t in times if at <= t < until) / (until - at)
         low = min(per_second[int(at / a.bucket):int(until / a.bucket)] or [0])
-        print("SIGHUP at %.0f s: longest gap %.0f ms, replies/s 5 s before %.0f, %.1f s after %.0f, "
-              "lowest %.2f s bucket after %d/s" % (at, 1000 * gap, before, until - at, after, a.bucket, low))
+        print("SIGHUP at %.0f s: longest gap %.0f ms (%.2f s buckets without a reply: %d, up to %.1f s), "
+              "replies/s 5 s before %.0f, %.1f s after %.0f, lowest %.2f s bucket after %d/s"
+              % (at, 1000 * gap, a.bucket, empty, upto, before, until - at, after, a.bucket, low))
 
 
 if __name__ == "__main__":

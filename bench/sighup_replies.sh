@@ -4,12 +4,14 @@
 # (bench/sighup_clients.py, default 16) for SECONDS_RUN seconds (default 18), SIGHUP at HUPS
 # (default 3,8,13 s), first on POST /ping, then on POST /vantoq/session.check with the session
 # of U1 (Redis and the database). Prints the replies of every quarter second and, per restart,
-# the longest gap without a reply and the replies per second before and after.
+# the longest gap without a reply and the replies per second before and after, and the new
+# instances' warm-up lines of the main log ("连接预热完成": how long, how many connections).
 #   after   build/src/vantoqsrv
-#   before  $VANTOQSRV_BEFORE, when set
+#   before  $VANTOQSRV_BEFORE, when set; ROUNDS (default 1) rounds of before and after, in turn
 # Needs python3 and redis-server; builds nothing.
 # Usage: bash bench/sighup_replies.sh     PORT (default 18392), SERVER_CPUS (default 4,5),
-#        CLIENT_CPUS (default 6,7)
+#        CLIENT_CPUS (default 6,7), ENGINE_CPUS (tsql_lib.sh), PATHS (default "/ping
+#        /vantoq/session.check"), REDIS_PORT and PING_PORT (tsql_lib.sh) beside other runs
 set -euo pipefail
 cd "$(dirname "$0")/.."
 PORT=${PORT:-18392}
@@ -23,21 +25,29 @@ export SIZE=tiny
 source bench/tsql_lib.sh
 after=$build/src/vantoqsrv
 
+PATHS=${PATHS:-/ping /vantoq/session.check}
+ROUNDS=${ROUNDS:-1}
+
 run_one() {  # run_one <label> <binary>
   local folder=$work/$1 path
-  for path in /ping /vantoq/session.check; do
+  for path in $PATHS; do
     start_server "$1" "$2" "$PORT"
     sleep 1
-    echo "$1, POST $path:"
+    echo "$1, POST $path, load $(cut -d' ' -f1-3 /proc/loadavg):"
     on_cpus "$CLIENT_CPUS" python3 bench/sighup_clients.py "$PORT" "$folder/vantoqsrv.pid" --path "$path" \
       --cookie vantoqsession=benchsession --clients "$CLIENTS" --seconds "$SECONDS_RUN" --hup "$HUPS"
     # The last instance is the one the pid file names; the first has ended with its restart.
     kill "$(cat "$folder/vantoqsrv.pid")" 2>/dev/null || true
     sleep 1
+    grep -ho '"ms":[0-9]*,"msg":"连接预热完成"[^}]*' "$folder/logs/vantoqsrv.log" || true
+    rm -rf "$folder"
   done
 }
 
 echo "$CLIENTS keep-alive clients, SIGHUP at $HUPS s; load $(cut -d' ' -f1-3 /proc/loadavg)"
-[ -n "${VANTOQSRV_BEFORE:-}" ] && run_one before "$(realpath "$VANTOQSRV_BEFORE")"
-run_one after "$after"
+for round in $(seq "$ROUNDS"); do
+  [ "$ROUNDS" -gt 1 ] && echo "round $round"
+  [ -n "${VANTOQSRV_BEFORE:-}" ] && run_one before "$(realpath "$VANTOQSRV_BEFORE")"
+  run_one after "$after"
+done
 echo "load at the end $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -62,8 +62,9 @@ endfunction()
 # One test program per library: the *_test.cpp files of the mirrored folders under tests/
 # (DIRS: that folder only; TREES: the folder and every folder below it). Each test file must
 # belong to exactly one program; vantoq_check_tests() fails the configuration otherwise.
+# TSQL_SHARDS: the number of shards of the program's engine tests (vantoq_tsql_test).
 function(vantoq_test name)
-  cmake_parse_arguments(ARG "" "" "DIRS;TREES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TSQL_SHARDS" "DIRS;TREES;DEPS" ${ARGN})
   set(srcs)
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB found CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${dir}/*_test.cpp")
@@ -79,7 +80,7 @@ function(vantoq_test name)
   list(FILTER tsql_srcs INCLUDE REGEX "_tsql_test\\.cpp$")
   list(FILTER srcs EXCLUDE REGEX "_tsql_test\\.cpp$")
   if(tsql_srcs)
-    vantoq_tsql_test(${name}_tsql SRCS ${tsql_srcs} DEPS ${ARG_DEPS})
+    vantoq_tsql_test(${name}_tsql SRCS ${tsql_srcs} DEPS ${ARG_DEPS} SHARDS ${ARG_TSQL_SHARDS})
   endif()
   if(NOT srcs)
     return()
@@ -122,13 +123,19 @@ endfunction()
 # a ctest without times of an earlier run (a clean build) would otherwise run in the order
 # they are declared, so that a shard started last does not end the run alone on one CPU while
 # the short tests fill the gaps.
+# SHARDS sets the number of shards, for a program whose suites are long enough to want one
+# shard each (then as many as it has suites).
 function(vantoq_tsql_test name)
-  cmake_parse_arguments(ARG "" "" "SRCS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "SRCS;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SRCS})
   vantoq_test_program_flags(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} vantoq_testsupport_tsql GTest::gmock GTest::gtest_main)
   list(LENGTH ARG_SRCS files)
-  math(EXPR shards "(${files} + 1) / 2")
+  if(ARG_SHARDS)
+    set(shards ${ARG_SHARDS})
+  else()
+    math(EXPR shards "(${files} + 1) / 2")
+  endif()
   math(EXPR last "${shards} - 1")
   foreach(i RANGE ${last})
     if(shards EQUAL 1)

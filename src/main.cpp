@@ -68,14 +68,21 @@ void PrintVersion() {
 // The new instance of a restart opens, before it takes over, the database and Redis
 // connections that the clients coming over would otherwise wait for on their first requests:
 // as many as the pools keep idle, opened side by side and given back to the pools. It waits for
-// them at most a few seconds (the instance before serves meanwhile); a failure changes nothing:
-// the first request that needs the connection meets it again.
+// them (the instance before serves meanwhile, and waits a minute for the word) up to 45 s, and
+// then until they are back in the pools: on a loaded database a new connection with its
+// warm-up takes seconds, and each client that came over while the connections were still held
+// (their transaction's rollback is a round trip) opened one more of its own, cold, which stalled
+// the new instance for seconds. A failure changes nothing: the first request that needs the
+// connection meets it again.
 void OpenPoolsForClients(const common::config::Config& config) {
-    constexpr auto kAtMost = std::chrono::seconds(3);
+    constexpr auto kAtMost = std::chrono::seconds(45);
+    constexpr auto kGivingBack = std::chrono::seconds(2);
+    const auto started = std::chrono::steady_clock::now();
     struct Opening {
         std::mutex mu;
         std::condition_variable cv;
         int held = 0;
+        int returned = 0;
         bool over = false;
     };
     const int count = common::dbutil::DbOptionsFromConfig(config.database).max_idle_conns;
@@ -96,12 +103,25 @@ void OpenPoolsForClients(const common::config::Config& config) {
             ++opening->held;
             opening->cv.notify_all();
             opening->cv.wait(lock, [&] { return opening->over || opening->held == count; });
+            lock.unlock();
+            tx.reset();
+            redis.reset();
+            lock.lock();
+            ++opening->returned;
+            opening->cv.notify_all();
         }).detach();
     }
     std::unique_lock lock(opening->mu);
-    opening->cv.wait_for(lock, kAtMost, [&] { return opening->held == count; });
+    opening->cv.wait_until(lock, started + kAtMost, [&] { return opening->held == count; });
     opening->over = true;
     opening->cv.notify_all();
+    const int held = opening->held;
+    opening->cv.wait_until(lock, started + kAtMost + kGivingBack, [&] { return opening->returned >= held; });
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+            .count();
+    zucommon::util::MainLog().Info(
+        "连接预热完成", {{"ms", ms}, {"opened", held}, {"returned", opening->returned}, {"of", count}});
 }
 
 // Start-up after the folders and the main log: configuration, then at most

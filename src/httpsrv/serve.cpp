@@ -1,8 +1,8 @@
 #include "httpsrv/serve.h"
 
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -136,6 +136,7 @@ void Announce(zucommon::util::Logger& log, const std::string& text) {
 // A restarted instance finds the listening socket of the instance before it here, and
 // tells it on the second descriptor when it accepts, so that no client meets a closed port.
 constexpr const char* kListenFdEnv = "VANTOQSRV_LISTEN_FD";
+constexpr auto kRestartWait = std::chrono::seconds(60);
 constexpr const char* kReadyFdEnv = "VANTOQSRV_READY_FD";
 
 int DescriptorFromEnv(const char* name) {
@@ -196,7 +197,8 @@ bool RestartWithListener(int listener, std::chrono::milliseconds wait) {
     ::close(ready[1]);
     pollfd p{ready[0], POLLIN, 0};
     char byte = 0;
-    const bool accepted = ::poll(&p, 1, static_cast<int>(wait.count())) == 1 && ::read(ready[0], &byte, 1) == 1;
+    const bool accepted =
+        ::poll(&p, 1, static_cast<int>(wait.count())) == 1 && ::read(ready[0], &byte, 1) == 1;
     ::close(ready[0]);
     return accepted;
 }
@@ -310,10 +312,12 @@ void Serve(ServeOptions options) {
             if (profiling) profiling->StopAccepting();
             if (sig == SIGHUP) {
                 // The new instance accepts on this very socket; this one lets it go
-                // only once the new one accepts, so that no client is refused between.
+                // only once the new one accepts, so that no client is refused between. It
+                // serves meanwhile, so the wait may be long: on a loaded database the new
+                // instance's first connections take tens of seconds to open.
                 bool handed_on = false;
                 try {
-                    handed_on = RestartWithListener(listener, std::chrono::seconds(15));
+                    handed_on = RestartWithListener(listener, kRestartWait);
                 } catch (const zucommon::util::Error&) {
                     // The restart is best effort: this instance stops either way.
                 }

@@ -1,15 +1,19 @@
 // The local deployment of scripts/run-local.sh on the T-SQL engine: a fresh folder laid out by
-// the script, the sample settings pointed at the suite's database and Redis, the server started
-// from that folder as the script starts it, a user signed on by the sign-on tool, and the paths
-// that need the deployment files (a print template, the statement PDF's font and its download).
+// the script with secrets of its own, the sample settings pointed at the suite's database, the
+// script run on that folder (its own Redis, behind a password), a user signed on by the sign-on
+// tool, the paths that need the deployment files (a print template, the statement PDF's font and
+// its download), a restart of the server under the script and the script's stop.
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <boost/json.hpp>
+
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -40,46 +44,94 @@ std::string SetKey(const std::string& text, const std::string& key, const std::s
                               std::regex_constants::format_first_only);
 }
 
+// The value of `key` in the settings text (the first line that sets it).
+std::string KeyValue(const std::string& text, const std::string& key) {
+    std::smatch m;
+    if (!std::regex_search(text, m, std::regex("(^|\n)" + key + " = \"([^\"]*)\""))) return "";
+    return m[2];
+}
+
 class RunLocalTsql : public testsupport::HandlerTsqlTest {};
 
 TEST_F(RunLocalTsql, TheLaidOutFolderServesASignedInListAPrintAndAStatementPdf) {
     const std::string build = std::filesystem::path(VANTOQSRV_BIN).parent_path().parent_path().string();
     testsupport::TempFolder dir;
     const auto laid = testsupport::RunProgram(
-        "/usr/bin/env", {"BUILD_DIR=" + build, "bash", std::string(VANTOQ_SOURCE_DIR) + "/scripts/run-local.sh",
-                         "layout", dir.path()},
+        "/usr/bin/env",
+        {"BUILD_DIR=" + build, "bash", std::string(VANTOQ_SOURCE_DIR) + "/scripts/run-local.sh", "layout",
+         dir.path()},
         dir.path());
     ASSERT_EQ(laid.status, 0) << laid.out << laid.err;
     for (const char* file : {"vantoqsrv", "vantoqsrv.toml", "uiconfig/chart_colors.json",
                              "uiconfig/supplier.bank.ui.json", "templates/vantoq/receipt.print_data.json"})
         EXPECT_TRUE(std::filesystem::exists(dir.File(file))) << file;
-    if (!std::filesystem::exists(dir.File("fonts/pdffont.ttf"))) GTEST_SKIP() << "fonts-wqy-microhei is not installed";
+    if (!std::filesystem::exists(dir.File("fonts/pdffont.ttf")))
+        GTEST_SKIP() << "fonts-wqy-microhei is not installed";
 
     // The sample settings, with the suite's database and Redis and a free port.
+    // The sample's token and built-in salt would let anyone who reaches the port sign on.
+    const std::string laid_settings = ReadFile(dir.File("vantoqsrv.toml"));
+    const std::string token = KeyValue(laid_settings, "token");
+    EXPECT_GE(token.size(), 32u) << token;
+    EXPECT_NE(token, "change-this-token");
+    EXPECT_GE(KeyValue(laid_settings, "signature_salt").size(), 32u);
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.File("vantoqsrv.toml").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // A second layout keeps the folder's secrets.
+    ASSERT_EQ(testsupport::RunProgram(
+                  "/usr/bin/env",
+                  {"BUILD_DIR=" + build, "bash", std::string(VANTOQ_SOURCE_DIR) + "/scripts/run-local.sh",
+                   "layout", dir.path()},
+                  dir.path())
+                  .status,
+              0);
+    EXPECT_EQ(KeyValue(ReadFile(dir.File("vantoqsrv.toml")), "token"), token);
+
+    // The sample settings with the suite's database and a free port; the script starts its own Redis.
     const int port = testsupport::FreeLoopbackPort();
     const std::string base = "http://127.0.0.1:" + std::to_string(port);
     std::string settings = ReadFile(dir.File("vantoqsrv.toml"));
     settings = SetKey(settings, "addr", "127.0.0.1:" + std::to_string(port));
     settings = SetKey(settings, "schema", Database().options().schema);
     settings = SetKey(settings, "source", Database().Source());
-    settings = SetKey(settings, "server", RedisAddress());
     settings = SetKey(settings, "baseuri", base);
     dir.Write("vantoqsrv.toml", settings);
 
-    Db().Exec("if not exists (select 1 from dbo.[Right] where UserNo = 'demo') "
-              "insert into dbo.[Right] (UserNo, UserName) values ('demo', N'演示')");
+    Db().Exec(
+        "if not exists (select 1 from dbo.[Right] where UserNo = 'demo') "
+        "insert into dbo.[Right] (UserNo, UserName) values ('demo', N'演示')");
     Db().Exec("insert into " + App("ztuser") + " (id, isadmin) values ('demo', 1)");
-    Db().Exec("if not exists (select 1 from Customer where Customer_ID = 'C1') "
-              "insert into Customer (Customer_ID, Customer_Na, Abbrev) values ('C1', N'一号客户', N'一号')");
-    Db().Exec("insert into Payment (Payment_No, Customer_ID, Received_Date, Amount, Posted) "
-              "values ('M1', 'C1', '2024-03-12', 50, 1)");
+    Db().Exec(
+        "if not exists (select 1 from Customer where Customer_ID = 'C1') "
+        "insert into Customer (Customer_ID, Customer_Na, Abbrev) values ('C1', N'一号客户', N'一号')");
+    Db().Exec(
+        "insert into Payment (Payment_No, Customer_ID, Received_Date, Amount, Posted) "
+        "values ('M1', 'C1', '2024-03-12', 50, 1)");
 
-    // As the script runs it: the binary of the folder, in the folder.
-    testsupport::RunningProgram server(dir.File("vantoqsrv"), {}, dir.path());
+    // The script on that folder, with the binaries as built.
+    const std::vector<std::string> env = {"BUILD_DIR=" + build, "RUN_LOCAL_BUILT=1",
+                                          "VANTOQ_RUN_DIR=" + dir.path()};
+    auto script = [&](std::vector<std::string> args) {
+        std::vector<std::string> all = env;
+        all.push_back("bash");
+        all.push_back(std::string(VANTOQ_SOURCE_DIR) + "/scripts/run-local.sh");
+        all.insert(all.end(), args.begin(), args.end());
+        return all;
+    };
+    testsupport::RunningProgram server("/usr/bin/env", script({}), dir.path());
+    // Whatever the test meets, the script's server and Redis end with it.
+    struct Stopper {
+        std::function<void()> stop;
+        ~Stopper() { stop(); }
+    } stopper{[&] { testsupport::RunProgram("/usr/bin/env", script({"stop"}), dir.path()); }};
     ASSERT_TRUE(server.WaitForOutput(" 服务启动(", 15s)) << server.Out() << server.Err();
+    const std::string running = ReadFile(dir.File("vantoqsrv.toml"));
+    EXPECT_FALSE(KeyValue(running, "password").empty()) << "the script's Redis has no password";
+    EXPECT_NE(KeyValue(running, "server"), "127.0.0.1:6379");
 
-    const auto signon =
-        testsupport::RunProgram(build + "/tools/signon", {"-c", dir.File("vantoqsrv.toml"), "demo"}, dir.path());
+    const auto signon = testsupport::RunProgram(build + "/tools/signon",
+                                                {"-c", dir.File("vantoqsrv.toml"), "demo"}, dir.path());
     ASSERT_EQ(signon.status, 0) << signon.err;
     std::string cookie = signon.out;
     while (!cookie.empty() && cookie.back() == '\n')
@@ -102,9 +154,9 @@ TEST_F(RunLocalTsql, TheLaidOutFolderServesASignedInListAPrintAndAStatementPdf) 
     EXPECT_EQ(print.at("data").at("header").at("customer_name").as_string(), "一号客户");
 
     // The statement PDF is written with the folder's font and downloaded through its link.
-    const JsonObject pdf = post("receivable_check.create_file",
-                                R"({"file_type":"pdf","filter":{"customer_id":"C1",)"
-                                R"("date_begin":"2024-03-01","date_end":"2024-03-31"}})");
+    const JsonObject pdf =
+        post("receivable_check.create_file", R"({"file_type":"pdf","filter":{"customer_id":"C1",)"
+                                             R"("date_begin":"2024-03-01","date_end":"2024-03-31"}})");
     ASSERT_EQ(pdf.at("errcode").as_int64(), 0) << boost::json::serialize(pdf);
     const std::string url(pdf.at("data").at("http_web_url").as_string());
     ASSERT_TRUE(url.starts_with(base + "/files/")) << url;
@@ -126,12 +178,30 @@ TEST_F(RunLocalTsql, TheLaidOutFolderServesASignedInListAPrintAndAStatementPdf) 
     std::filesystem::remove(dir.File("uiconfig/supplier.bank.ui.json"));
     const JsonObject missing = post("supplier.bank.ui", R"({"id":"V1"})");
     EXPECT_EQ(missing.at("errmsg").as_string(), "文件supplier.bank.ui.json不存在");
-    const std::string whole = std::filesystem::canonical(dir.path()).string() + "/uiconfig/supplier.bank.ui.json";
+    const std::string whole =
+        std::filesystem::canonical(dir.path()).string() + "/uiconfig/supplier.bank.ui.json";
     EXPECT_NE(ReadFile(dir.File("logs/vantoqsrv.log")).find("\"path\":\"" + whole + "\""), std::string::npos)
         << whole;
 
-    server.Signal(SIGTERM);
-    server.Wait(15s);
+    // A restart keeps the script's Redis and database for the new instance: after the old one
+    // has ended, the session signed on before answers.
+    const std::string first_pid = ReadFile(dir.File("vantoqsrv.pid"));
+    const auto reload = testsupport::RunProgram(dir.File("vantoqsrv"), {"-s", "reload"}, dir.path());
+    ASSERT_EQ(reload.status, 0) << reload.out << reload.err;
+    ASSERT_TRUE(server.WaitForOutput("the restarted server (pid", 20s)) << server.Out() << server.Err();
+    EXPECT_NE(ReadFile(dir.File("vantoqsrv.pid")), first_pid);
+    testsupport::HttpClient after("127.0.0.1", static_cast<uint16_t>(port));
+    const auto restarted = after.Post("/vantoq/goods.list", "{}", headers);
+    const JsonObject answer = boost::json::parse(restarted.body).as_object();
+    EXPECT_EQ(answer.at("errcode").as_int64(), 0) << restarted.body;
+
+    // The stop ends the restarted instance, the script and its Redis.
+    const auto stopped = testsupport::RunProgram("/usr/bin/env", script({"stop"}), dir.path());
+    EXPECT_EQ(stopped.status, 0) << stopped.out << stopped.err;
+    EXPECT_NE(server.Wait(20s).status, -1) << server.Out();
+    EXPECT_FALSE(std::filesystem::exists(dir.File("redis.pid")));
+    EXPECT_NE(::kill(std::stoi(ReadFile(dir.File("vantoqsrv.pid"))), 0), 0)
+        << "the restarted server still runs";
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 // that do not read, repeated ids, objects where a scalar belongs, null and the empty text). Every
 // reply must be an envelope that shows no text of the engine, and a write that every request of
 // its route was refused leaves the ERP tables as they were (row counts and row checksums).
+// The route table is walked in slices (VANTOQ_WALK_SLICES, set by the build), each a suite on an
+// engine of its own and a shard of its own, so that the walk runs side by side and no shard
+// comes near its time-out on a small machine.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +18,8 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <boost/json/parse.hpp>
@@ -38,9 +43,9 @@ using zucommon::model::MemberKind;
 using zucommon::model::TracedMember;
 
 // Texts of the engine (and of SQL Server) that must never reach a client.
-constexpr std::string_view kEngineTexts[] = {"duplicate key", "value too long",      "out of range",
-                                              "invalid input syntax", "Arithmetic overflow", "violates",
-                                              "syntax error"};
+constexpr std::string_view kEngineTexts[] = {"duplicate key",        "value too long",      "out of range",
+                                             "invalid input syntax", "Arithmetic overflow", "violates",
+                                             "syntax error"};
 
 const std::string& LongText() {
     static const std::string text(4000, 'W');
@@ -50,9 +55,9 @@ const std::string& LongText() {
 // The members a filter, a save's data or a line holds, with extreme values of one sort each.
 std::string DatesObject() {
     std::string o = R"({"date_type":"custom","date_range":{"dtype":12,"start":"notadate","end":"notadate"})";
-    for (const char* key : {"created_begin", "created_end", "bill_begin", "bill_end", "date_begin", "date_end",
-                            "begin_date", "end_date", "billdate_begin", "billdate_end", "start", "end",
-                            "bill_date", "date"})
+    for (const char* key :
+         {"created_begin", "created_end", "bill_begin", "bill_end", "date_begin", "date_end", "begin_date",
+          "end_date", "billdate_begin", "billdate_end", "start", "end", "bill_date", "date"})
         o += std::string(R"(,")") + key + R"(":"notadate")";
     return o + "}";
 }
@@ -60,17 +65,21 @@ std::string DatesObject() {
 std::string RepeatedIdsObject() {
     std::string o = "{";
     const std::pair<const char*, const char*> lists[] = {
-        {"shops", "ZT0000001"},      {"customers", "ZT0000001"}, {"warehouses", "ZW0000001"},
-        {"goodses", "ZG0000001"},    {"goods_ids", "ZG0000001"}, {"colors", "ZC0000001"},
-        {"suppliers", "PG1"},        {"brands", "B1"},           {"categories", "C1"},
-        {"years", "2024"},           {"seasons", "S1"},          {"salesmans", "M1"},
-        {"shop_regions", "R1"},      {"ids", "X1"},              {"class_ids", "C1"},
-        {"supplier_ids", "PG1"}};
+        {"shops", "ZT0000001"},      {"customers", "ZT0000001"},
+        {"warehouses", "ZW0000001"}, {"goodses", "ZG0000001"},
+        {"goods_ids", "ZG0000001"},  {"colors", "ZC0000001"},
+        {"suppliers", "PG1"},        {"brands", "B1"},
+        {"categories", "C1"},        {"years", "2024"},
+        {"seasons", "S1"},           {"salesmans", "M1"},
+        {"shop_regions", "R1"},      {"ids", "X1"},
+        {"class_ids", "C1"},         {"supplier_ids", "PG1"}};
     bool first = true;
     for (const auto& [key, id] : lists) {
         std::string lower(id);
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-        o += std::string(first ? "" : ",") + "\"" + key + "\":[\"" + id + "\",\"" + id + "\",\"" + lower + "\"]";
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        o += std::string(first ? "" : ",") + "\"" + key + "\":[\"" + id + "\",\"" + id + "\",\"" + lower +
+             "\"]";
         first = false;
     }
     return o + "}";
@@ -113,7 +122,8 @@ const std::vector<std::string>& ValuesOf(MemberKind kind) {
         {MemberKind::kValues,
          {R"(["X1","X1","x1"])", "[" + long_text + "]", "\"\"", "null", R"([{"a":1}])", "[2147483648]"}},
         {MemberKind::kObject,
-         {DatesObject(), RepeatedIdsObject(), NumbersObject(), LongTextsObject(), "null", "\"\"", "2147483648"}},
+         {DatesObject(), RepeatedIdsObject(), NumbersObject(), LongTextsObject(), "null", "\"\"",
+          "2147483648"}},
         {MemberKind::kObjects,
          {"[" + NumbersObject() + "]", "[" + LongTextsObject() + "]", "[{}]", "\"\"", "null", R"({"a":1})"}},
         {MemberKind::kAny, {DatesObject(), "2147483648", long_text, "null", RepeatedIdsObject()}},
@@ -124,9 +134,9 @@ const std::vector<std::string>& ValuesOf(MemberKind kind) {
 // What a route that reads its body without a record is sent.
 const std::vector<TracedMember>& DefaultMembers() {
     static const std::vector<TracedMember> members = {{"id", MemberKind::kText},
-                                                       {"ids", MemberKind::kTexts},
-                                                       {"data", MemberKind::kObject},
-                                                       {"filter", MemberKind::kObject}};
+                                                      {"ids", MemberKind::kTexts},
+                                                      {"data", MemberKind::kObject},
+                                                      {"filter", MemberKind::kObject}};
     return members;
 }
 
@@ -148,11 +158,25 @@ size_t RequestsOf(const std::vector<TracedMember>& members) {
 
 // The operations that may change stored data; all others are reads, which never write.
 bool IsWrite(std::string_view path) {
-    constexpr std::string_view verbs[] = {".add",           ".set",          ".del",           ".state",
-                                          ".finish",        ".cancel",       ".save",          ".upload",
-                                          ".change_price",  ".updateimages", ".updateaddress", ".tosale",
-                                          ".chrecycledate", ".dispose",      ".create_file",   ".print",
-                                          ".login",         ".logout",       ".gc"};
+    constexpr std::string_view verbs[] = {".add",
+                                          ".set",
+                                          ".del",
+                                          ".state",
+                                          ".finish",
+                                          ".cancel",
+                                          ".save",
+                                          ".upload",
+                                          ".change_price",
+                                          ".updateimages",
+                                          ".updateaddress",
+                                          ".tosale",
+                                          ".chrecycledate",
+                                          ".dispose",
+                                          ".create_file",
+                                          ".print",
+                                          ".login",
+                                          ".logout",
+                                          ".gc"};
     for (std::string_view verb : verbs)
         if (path.ends_with(verb)) return true;
     return path.starts_with("/http_resource") || path.find("mpsendmessage") != std::string_view::npos;
@@ -171,8 +195,39 @@ struct Counts {
     std::map<std::string, std::string> database_failure_bodies;  // the first request of each
 };
 
+#ifndef VANTOQ_WALK_SLICES
+#error "VANTOQ_WALK_SLICES: the number of slices of the walk, one shard each (tests/CMakeLists.txt)"
+#endif
+constexpr size_t kSlices = VANTOQ_WALK_SLICES;
+
+// The reads and the writes of one slice: the routes at every kSlices-th place of the sorted reads
+// and of the sorted writes, so that the slices take alike of both and of every package.
+struct Slice {
+    std::vector<std::string> reads, writes;
+};
+
+Slice SliceOf(const RouteMap& table, size_t slice) {
+    std::vector<std::string> reads, writes;
+    for (const auto& [path, route] : table)
+        (IsWrite(path) ? writes : reads).push_back(path);
+    std::sort(reads.begin(), reads.end());
+    std::sort(writes.begin(), writes.end());
+    Slice out;
+    for (size_t i = slice; i < reads.size(); i += kSlices)
+        out.reads.push_back(reads[i]);
+    for (size_t i = slice; i < writes.size(); i += kSlices)
+        out.writes.push_back(writes[i]);
+    return out;
+}
+
 class ExtremeValuesTsql : public testsupport::HandlerTsqlTest {
 protected:
+    // Each suite fills its own database.
+    static void SetUpTestSuite() {
+        HandlerTsqlTest::SetUpTestSuite();
+        filled_ = false;
+    }
+
     void SetUp() override {
         HandlerTsqlTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
@@ -183,8 +238,10 @@ protected:
         filled_ = true;
         common::dbutil::RunSqlScript(Db(), erpscale::ScaleDataSql(erpscale::NamedSize("tiny"), "vantoq"));
         // Every right: the values should meet each route's checks past its rights.
-        Db().Exec("update dbo.[Right] set SuperPower = 1 where UserNo = ?", std::string(erpscale::kScaleUser));
-        Db().Exec("update " + App("ztuser") + " set isadmin = 1 where id = ?", std::string(erpscale::kScaleUser));
+        Db().Exec("update dbo.[Right] set SuperPower = 1 where UserNo = ?",
+                  std::string(erpscale::kScaleUser));
+        Db().Exec("update " + App("ztuser") + " set isadmin = 1 where id = ?",
+                  std::string(erpscale::kScaleUser));
     }
 
     void TearDown() override {
@@ -235,11 +292,13 @@ protected:
     static std::map<std::string, std::string> Fingerprint() {
         static const std::string sql = [] {
             std::string s;
-            for (const auto& row : Db().Query("select name from sys.tables where schema_id = schema_id('dbo') "
-                                              "order by name")) {
+            for (const auto& row :
+                 Db().Query("select name from sys.tables where schema_id = schema_id('dbo') "
+                            "order by name")) {
                 const std::string table = common::dbutil::QuoteIdent(row.Text("name"));
                 s += std::string(s.empty() ? "" : " union all ") + "select '" + row.Text("name") +
-                     "' as t, count(*) as n, isnull(sum(cast(checksum(*) as bigint)), 0) as c from dbo." + table;
+                     "' as t, count(*) as n, isnull(sum(cast(checksum(*) as bigint)), 0) as c from dbo." +
+                     table;
             }
             return s;
         }();
@@ -262,8 +321,8 @@ protected:
     }
 
     // The route's requests; returns whether every one was refused. Problems go to `failures`.
-    static bool Walk(const std::string& path, const Handler& route, const std::string& session, Counts& counts,
-                     std::vector<std::string>& failures) {
+    static bool Walk(const std::string& path, const Handler& route, const std::string& session,
+                     Counts& counts, std::vector<std::string>& failures) {
         std::vector<TracedMember> members;
         {
             zucommon::model::BindTrace trace;
@@ -304,62 +363,96 @@ protected:
         return all_refused;
     }
 
+    // The walk of one slice of the route table.
+    static void WalkSlice(size_t slice) {
+        const RouteMap table = BuildPostTable(handler::AllPostTables());
+        const Slice routes = SliceOf(table, slice);
+        const std::vector<std::string>& reads = routes.reads;
+        const std::vector<std::string>& writes = routes.writes;
+
+        Counts counts;
+        std::vector<std::string> failures;
+        std::mutex mu;
+
+        // Reads side by side, each worker on its own session; together they change no ERP table.
+        const auto before_reads = Fingerprint();
+        std::atomic<size_t> next{0};
+        std::vector<std::thread> workers;
+        for (int w = 0; w < 3; ++w) {
+            workers.emplace_back([&] {
+                const std::string session = NewSession();
+                std::vector<std::string> found;
+                for (size_t i = next++; i < reads.size(); i = next++)
+                    Walk(reads[i], table.at(reads[i]), session, counts, found);
+                std::lock_guard lock(mu);
+                failures.insert(failures.end(), found.begin(), found.end());
+            });
+        }
+        for (auto& w : workers)
+            w.join();
+        EXPECT_EQ(Changed(before_reads, Fingerprint()), "") << "a read changed an ERP table";
+
+        // Writes one by one: a route whose every request was refused leaves every ERP table as it was.
+        size_t unchanged_checked = 0;
+        for (const std::string& path : writes) {
+            const auto before = Fingerprint();
+            const bool refused = Walk(path, table.at(path), NewSession(), counts, failures);
+            if (!refused) continue;
+            ++unchanged_checked;
+            if (const std::string changed = Changed(before, Fingerprint()); !changed.empty())
+                failures.push_back(path + ": refused every request and changed ERP tables:" + changed);
+        }
+
+        for (const std::string& f : failures)
+            ADD_FAILURE() << f;
+        std::printf(
+            "extreme values walk, slice %zu of %zu: %zu routes (%zu reads, %zu writes), %zu member values, "
+            "%zu replies, %zu refused, %zu writes checked unchanged\n",
+            slice + 1, kSlices, counts.routes.load(), reads.size(), writes.size(), counts.values.load(),
+            counts.replies.load(), counts.refused.load(), unchanged_checked);
+        std::printf("replies answering a database failure: %zu, on %zu routes:",
+                    counts.database_failures.load(), counts.database_failure_routes.size());
+        for (const auto& [path, n] : counts.database_failure_routes)
+            std::printf("\n  %s (%zu), first with %s", path.c_str(), n,
+                        counts.database_failure_bodies[path].c_str());
+        std::printf("\n");
+        EXPECT_EQ(counts.routes.load(), reads.size() + writes.size());
+    }
+
     static inline bool filled_ = false;
 };
 
-TEST_F(ExtremeValuesTsql, EveryRouteAnswersExtremeValuesWithAnEnvelopeAndARefusedWriteWritesNothing) {
+// One suite a slice: suites are what the shards divide.
+template <class SliceIndex>
+class ExtremeValuesWalkTsql : public ExtremeValuesTsql {};
+
+template <class Sequence>
+struct SliceIndexes;
+template <size_t... I>
+struct SliceIndexes<std::index_sequence<I...>> {
+    using type = ::testing::Types<std::integral_constant<size_t, I>...>;
+};
+using AllSlices = SliceIndexes<std::make_index_sequence<kSlices>>::type;
+TYPED_TEST_SUITE(ExtremeValuesWalkTsql, AllSlices);
+
+TYPED_TEST(ExtremeValuesWalkTsql, EveryRouteAnswersExtremeValuesWithAnEnvelopeAndARefusedWriteWritesNothing) {
+    this->WalkSlice(TypeParam::value);
+}
+
+// The slices together walk every route of the table once.
+TEST_F(ExtremeValuesTsql, TheSlicesHoldEveryRouteOnce) {
     const RouteMap table = BuildPostTable(handler::AllPostTables());
-    std::vector<std::string> reads, writes;
-    for (const auto& [path, route] : table)
-        (IsWrite(path) ? writes : reads).push_back(path);
-    std::sort(reads.begin(), reads.end());
-    std::sort(writes.begin(), writes.end());
-
-    Counts counts;
-    std::vector<std::string> failures;
-    std::mutex mu;
-
-    // Reads side by side, each worker on its own session; together they change no ERP table.
-    const auto before_reads = Fingerprint();
-    std::atomic<size_t> next{0};
-    std::vector<std::thread> workers;
-    for (int w = 0; w < 3; ++w) {
-        workers.emplace_back([&] {
-            const std::string session = NewSession();
-            std::vector<std::string> found;
-            for (size_t i = next++; i < reads.size(); i = next++)
-                Walk(reads[i], table.at(reads[i]), session, counts, found);
-            std::lock_guard lock(mu);
-            failures.insert(failures.end(), found.begin(), found.end());
-        });
+    std::map<std::string, int> walked;
+    for (size_t slice = 0; slice < kSlices; ++slice) {
+        const Slice routes = SliceOf(table, slice);
+        for (const auto* list : {&routes.reads, &routes.writes})
+            for (const std::string& path : *list)
+                ++walked[path];
     }
-    for (auto& w : workers)
-        w.join();
-    EXPECT_EQ(Changed(before_reads, Fingerprint()), "") << "a read changed an ERP table";
-
-    // Writes one by one: a route whose every request was refused leaves every ERP table as it was.
-    size_t unchanged_checked = 0;
-    for (const std::string& path : writes) {
-        const auto before = Fingerprint();
-        const bool refused = Walk(path, table.at(path), NewSession(), counts, failures);
-        if (!refused) continue;
-        ++unchanged_checked;
-        if (const std::string changed = Changed(before, Fingerprint()); !changed.empty())
-            failures.push_back(path + ": refused every request and changed ERP tables:" + changed);
-    }
-
-    for (const std::string& f : failures)
-        ADD_FAILURE() << f;
-    std::printf("extreme values walk: %zu routes (%zu reads, %zu writes), %zu member values, %zu replies, "
-                "%zu refused, %zu writes checked unchanged\n",
-                counts.routes.load(), reads.size(), writes.size(), counts.values.load(), counts.replies.load(),
-                counts.refused.load(), unchanged_checked);
-    std::printf("replies answering a database failure: %zu, on %zu routes:", counts.database_failures.load(),
-                counts.database_failure_routes.size());
-    for (const auto& [path, n] : counts.database_failure_routes)
-        std::printf("\n  %s (%zu), first with %s", path.c_str(), n, counts.database_failure_bodies[path].c_str());
-    std::printf("\n");
-    EXPECT_EQ(counts.routes.load(), 845u);
+    EXPECT_EQ(walked.size(), table.size());
+    for (const auto& [path, n] : walked)
+        EXPECT_EQ(n, 1) << path;
+    EXPECT_EQ(table.size(), 845u);
 }
 
 // Paging past the procedures' int, over-long tags, repeated ids and unreadable or empty days get
@@ -378,11 +471,13 @@ TEST_F(ExtremeValuesTsql, PagingTagsIdsAndDaysAreAnsweredByTheServer) {
          "Rpttag不能包含特殊字符"},
         {"/vantoq/shop_movein.list", R"({"filter":{"created_begin":"notadate"}})", 400,
          "无效的日期格式: created_begin"},
-        {"/vantoq/shop_movein.list", R"({"filter":{"created_begin":"","bill_end":"2025-12-31 10:00:00"}})", 0, ""},
-        {"/vantoq/rpt_shop_perf.list", R"({"filter":{"shops":["ZT0000001","ZT0000001","zt0000001"]}})", 0, ""},
-        {"/vantoq/rpt_warehouse_zk.list", "{}", -1, ""},
-        {"/vantoq/rpt_warehouse_zk.list", R"({"filter":{"warehouse_id":"ZW0000001","goods_id":"ZG0000001"}})", 0,
+        {"/vantoq/shop_movein.list", R"({"filter":{"created_begin":"","bill_end":"2025-12-31 10:00:00"}})", 0,
          ""},
+        {"/vantoq/rpt_shop_perf.list", R"({"filter":{"shops":["ZT0000001","ZT0000001","zt0000001"]}})", 0,
+         ""},
+        {"/vantoq/rpt_warehouse_zk.list", "{}", -1, ""},
+        {"/vantoq/rpt_warehouse_zk.list", R"({"filter":{"warehouse_id":"ZW0000001","goods_id":"ZG0000001"}})",
+         0, ""},
         {"/vantoq/goods_class_sales_data.card",
          R"({"class_name":"brand","date_type":"custom","begin_date":"x","end_date":"2025-01-02"})", 400,
          "无效的日期格式: begin_date"},
@@ -392,10 +487,12 @@ TEST_F(ExtremeValuesTsql, PagingTagsIdsAndDaysAreAnsweredByTheServer) {
     const std::string session = NewSession();
     for (const Case& c : cases) {
         const Reply reply = Send(c.path, table.at(c.path), c.body, session);
-        const std::string what = std::string(c.path) + " " + c.body.substr(0, 120) + ": " + reply.body.substr(0, 400);
+        const std::string what =
+            std::string(c.path) + " " + c.body.substr(0, 120) + ": " + reply.body.substr(0, 400);
         ASSERT_TRUE(reply.envelope) << what;
         if (c.errcode != -1) EXPECT_EQ(reply.errcode, c.errcode) << what;
-        if (!c.errmsg.empty()) EXPECT_NE(reply.body.find("\"errmsg\":\"" + c.errmsg + "\""), std::string::npos) << what;
+        if (!c.errmsg.empty())
+            EXPECT_NE(reply.body.find("\"errmsg\":\"" + c.errmsg + "\""), std::string::npos) << what;
         EXPECT_EQ(reply.body.find("数据库访问失败"), std::string::npos) << what;
     }
 }
