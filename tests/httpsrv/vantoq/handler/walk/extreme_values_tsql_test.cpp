@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -41,6 +42,20 @@ namespace {
 
 using zucommon::model::MemberKind;
 using zucommon::model::TracedMember;
+
+// Lists that still pass a filter day, alone with the others, to SQL unread (a bound named twice, or a
+// member of their own reading): printed, not failed, until they read their days through the filter
+// engine. No route may join this list.
+const std::set<std::string, std::less<>> kOpenFilterDayRoutes = {
+    "/vantoq/goods.overview.retail.vip.detail",
+    "/vantoq/pfgoods.overview.sales.customer.detail",
+    "/vantoq/rpt_goods_sales_rank.list",
+    "/vantoq/rpt_purchase_inbound_bill.list",
+    "/vantoq/rpt_purchase_return_bill.list",
+    "/vantoq/rpt_salesman_analyse.list",
+    "/vantoq/rpt_shop_bill_sales.list",
+    "/vantoq/rpt_shop_sales_analyse.list",
+    "/vantoq/supplier.list"};
 
 // Texts of the engine (and of SQL Server) that must never reach a client.
 constexpr std::string_view kEngineTexts[] = {"duplicate key",        "value too long",      "out of range",
@@ -388,6 +403,26 @@ protected:
                 if (reply.body.find(text) != std::string::npos) {
                     failures.push_back(path + ": engine text: " + shown + " | body " + body.substr(0, 300));
                     break;
+                }
+            }
+        }
+        // The filter alone, with days that do not exist and with the other forms of a day: no other
+        // member refuses first, so the list's own day checks must answer, never the database.
+        if (std::any_of(members.begin(), members.end(),
+                        [](const TracedMember& m) { return m.key == "filter"; })) {
+            for (const std::string& filter :
+                 {DayFormsObject("2024-02-30", "2026-13-45"), DayFormsObject("2024/04/01", "20240401")}) {
+                const std::string body = R"({"filter":)" + filter + "}";
+                const Reply reply = Send(path, route, body, session);
+                ++counts.replies;
+                if (reply.body.find("数据库访问失败") != std::string::npos) {
+                    ++counts.database_failures;
+                    if (kOpenFilterDayRoutes.contains(path)) {
+                        std::printf("open: %s answers a database failure to %s\n", path.c_str(),
+                                    body.substr(0, 160).c_str());
+                        continue;
+                    }
+                    failures.push_back(path + ": database failure | body " + body.substr(0, 300));
                 }
             }
         }
