@@ -13,6 +13,7 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/size_columns.h"
 #include "common/dbutil/text_util.h"
+#include "common/dbutil/transaction.h"
 #include "services/bill_kind.h"
 #include "services/closing.h"
 #include "services/stock_writer.h"
@@ -20,6 +21,7 @@
 #include "zucommon/util/client_date.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
+#include "zucommon/util/text.h"
 
 namespace services {
 namespace {
@@ -68,22 +70,8 @@ std::optional<std::string> TextOf(const Json* v) {
 // the ERP's money columns (decimal(18,2) and wider) hold.
 std::optional<Decimal> DecimalOf(const Json* v, std::string_view what,
                                  const std::optional<std::string>& goods) {
-    if (v == nullptr || v->is_null()) return std::nullopt;
-    std::optional<std::string> text;
-    if (v->is_int64()) {
-        text = std::to_string(v->get_int64());
-    } else if (v->is_uint64()) {
-        text = std::to_string(v->get_uint64());
-    } else if (v->is_double() && std::isfinite(v->get_double())) {
-        char buf[400];
-        const auto r = std::to_chars(buf, buf + sizeof buf, v->get_double(), std::chars_format::fixed);
-        if (r.ec == std::errc()) text = std::string(buf, r.ptr);
-    } else if (v->is_string()) {
-        std::string t(v->get_string());
-        if (t.empty()) return std::nullopt;
-        if (dbutil::IsDecimalText(t)) text = std::move(t);
-    }
-    if (text && IsBillMoneyText(*text)) return Decimal{*text};
+    if (v == nullptr || v->is_null() || (v->is_string() && v->get_string().empty())) return std::nullopt;
+    if (const auto text = BillMoneyText(*v)) return Decimal{*text};
     throw Error("货品[" + goods.value_or("") + "]的" + Str(what) + "无效");
 }
 
@@ -158,14 +146,22 @@ void LoadEntries(Session& db, const std::string& table, const std::vector<GoodsL
         " a  inner join goods g on a.goods_id=g.goods_no inner join DictSize s on g.size_class=s.size_class "
         "and a.size_id=s.size");
 
-    // An entry without a size column would count in the goods row and in no size cell: refuse it.
+    // An entry without a size column would count in the goods row and in no size cell: refuse it,
+    // also when its column lies beyond the bill's S1..Sn (a class grown outside the server).
+    std::string fields = "''";
+    for (int k = 1; k <= n; ++k)
+        fields += ",'" + dbutil::SizeField(k) + "'";
     const auto bad = db.Query(
         "select top 1 a.goods_id,a.size_id,case when g.goods_no is null then 0 else 1 end "
-        "known from " +
-        table + " a left join goods g on a.goods_id=g.goods_no where a.size_field is null");
+        "known,a.size_field from " +
+        table +
+        " a left join goods g on a.goods_id=g.goods_no where a.size_field is null or a.size_field not in (" +
+        fields + ")");
     if (!bad.empty()) {
         const std::string goods = bad[0].Text("goods_id");
         if (bad[0].Int("known") == 0) throw Error("货品[" + goods + "]不存在");
+        if (!bad[0].IsNull("size_field"))
+            throw Error("货品[" + goods + "]的尺码[" + bad[0].Text("size_id") + "]超出单据的尺码列");
         throw Error("货品[" + goods + "]的尺码组没有尺码[" + bad[0].Text("size_id") + "]");
     }
     const auto colour = db.Query("select top 1 a.goods_id,a.color_id from " + table +
@@ -192,6 +188,22 @@ std::string SameValue(const char* column) {
 
 }  // namespace
 
+std::optional<std::string> BillMoneyText(const Json& v) {
+    std::optional<std::string> text;
+    if (v.is_int64()) {
+        text = std::to_string(v.get_int64());
+    } else if (v.is_uint64()) {
+        text = std::to_string(v.get_uint64());
+    } else if (v.is_double()) {
+        text = zucommon::util::DecimalText(v.get_double());
+    } else if (v.is_string()) {
+        const std::string t = zucommon::util::TrimSpace(std::string(v.get_string()));
+        if (dbutil::IsDecimalText(t)) text = t[0] == '+' ? t.substr(1) : t;
+    }
+    if (text && !IsBillMoneyText(*text)) return std::nullopt;
+    return text;
+}
+
 bool IsBillQuantity(int64_t quantity) {
     return quantity >= kMinBillQuantity && quantity <= kMaxBillQuantity;
 }
@@ -217,10 +229,13 @@ int64_t BillQuantityOf(const Json* v, std::string_view goods) {
 }
 
 bool IsBillMoneyText(std::string_view text) {
-    // decimal(18,2): sixteen digits before the point; decimal text has no exponent.
+    // decimal(18,2): sixteen digits before the point; decimal text has no exponent. The value is
+    // bound as decimal(38, its own scale), which leaves 22 digits after the point.
     if (text.find_first_of("eE") != std::string_view::npos) return false;
+    const size_t point = text.find('.');
+    if (point != std::string_view::npos && text.size() - point - 1 > 22) return false;
     size_t digits = 0;
-    for (char c : text.substr(0, text.find('.'))) {
+    for (char c : text.substr(0, point)) {
         if (c < '0' || c > '9' || (digits == 0 && c == '0')) continue;
         ++digits;
     }
@@ -488,26 +503,28 @@ void DeleteBill(Session& db, const BillKind& kind, std::string_view bill_id) {
 
 std::string SaveBill(dbutil::Db& db, const BillKind& kind, const BillSave& save) {
     const int n = dbutil::GetSizeCount(db);
-    auto tx = db.Begin();
-    const BillWorkTables work = LoadBillLines(*tx, save.lines, n);
-    const bool add = save.id.empty();
-    if (!add) {
-        // The claim on the header row decides: an audit or delete beside this save either ends
-        // first (and the set is refused) or waits for its commit.
-        ClaimUnpostedBill(*tx, kind, save.id, BillOp::kSet);
-    }
-    if (save.check_lines) save.check_lines(*tx, work, n);
-    const std::string id = add ? NewBillNumber(*tx, kind) : save.id;
-    if (save.write_header) save.write_header(*tx, id);
-    WriteBillLines(*tx, kind, id, work, n, !add);
-    if (save.after_lines) save.after_lines(*tx, id);
-    if (save.post) {
-        // A save that audits passes the audit's guards, read from the header just written.
-        if (kind.audit_checks_closings) CheckAuditClosings(*tx, kind, id);
-        PostBill(*tx, kind, id, save.user_id, n);
-    }
-    tx->Commit();
-    return id;
+    return dbutil::RunTransaction(db, [&](dbutil::Tx& tx) {
+        // Source holds before anything else the save locks: the claim below and every number.
+        if (save.hold_sources) save.hold_sources(tx);
+        const BillWorkTables work = LoadBillLines(tx, save.lines, n);
+        const bool add = save.id.empty();
+        if (!add) {
+            // The claim on the header row decides: an audit or delete beside this save either ends
+            // first (and the set is refused) or waits for its commit.
+            ClaimUnpostedBill(tx, kind, save.id, BillOp::kSet);
+        }
+        if (save.check_lines) save.check_lines(tx, work, n);
+        const std::string id = add ? NewBillNumber(tx, kind) : save.id;
+        if (save.write_header) save.write_header(tx, id);
+        WriteBillLines(tx, kind, id, work, n, !add);
+        if (save.after_lines) save.after_lines(tx, id);
+        if (save.post) {
+            // A save that audits passes the audit's guards, read from the header just written.
+            if (kind.audit_checks_closings) CheckAuditClosings(tx, kind, id);
+            PostBill(tx, kind, id, save.user_id, n);
+        }
+        return id;
+    });
 }
 
 void PostBill(Session& db, const BillKind& kind, std::string_view bill_id, std::string_view user_id,

@@ -62,7 +62,12 @@ std::string BillQuantityInvalidText(std::string_view goods);
 /// fraction, other text, a boolean or a number out of range.
 int64_t BillQuantityOf(const zucommon::util::Json* value, std::string_view goods);
 
-/// Decimal text that a decimal(18,2) money column holds (at most 16 digits before the point).
+/// A money value of a request as decimal text: a JSON number, or a decimal text (blanks around it
+/// and a leading "+" left out), that IsBillMoneyText; nullopt for any other value.
+std::optional<std::string> BillMoneyText(const zucommon::util::Json& value);
+
+/// Decimal text that a decimal(18,2) money column holds (at most 16 digits before the point) and
+/// its binding takes (at most 22 after).
 bool IsBillMoneyText(std::string_view text);
 
 inline constexpr std::string_view kBillQuantityTotalText = "单据的数量合计超出范围";
@@ -165,6 +170,11 @@ void DeleteBill(common::dbutil::Session& db, const BillKind& kind, std::string_v
 struct BillSave {
     std::string id;  // the bill to change; empty: a new bill is numbered
     std::vector<GoodsLine> lines;
+    /// Takes the holds on the source bills the save names (HoldSourceBill) and the tests made under
+    /// them, first in the transaction: before the claim on a stored bill and before any number.
+    /// Every writer takes a source's hold before a number lock, so that two of them never wait on
+    /// each other in a cycle.
+    std::function<void(common::dbutil::Session& tx)> hold_sources;
     /// Writes (or rewrites) the header row of bill `id` inside the transaction.
     std::function<void(common::dbutil::Session& tx, const std::string& id)> write_header;
     /// Runs on the filled work tables before the number and the header (checks over the lines).
@@ -175,8 +185,10 @@ struct BillSave {
     std::string user_id;  // PostUser when posting
 };
 
-/// Runs a bill save in one transaction: size count, work tables, number (add), header, old lines
-/// removed (set), new lines, `after_lines`, and with `post` the kind's audit closings and the audit.
+/// Runs a bill save in one transaction: size count, source holds, work tables, claim (set),
+/// number (add), header, old lines removed (set), new lines, `after_lines`, and with `post` the
+/// kind's audit closings and the audit. A transaction chosen as a deadlock victim runs once more
+/// (common::dbutil::RunTransaction), so the callbacks assign what they keep rather than add to it.
 /// Returns the bill number. A set is refused for an id that no bill of the kind has and for an
 /// audited bill, with the kind's texts (RequireUnpostedBill). Any failure
 /// rolls everything back. Throws DbError or Error.

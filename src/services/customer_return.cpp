@@ -136,7 +136,7 @@ std::string SaveCustomerReturn(dbutil::Db& db, const ReturnSave& save) {
                                   .company_id = WarehouseCompany(*tx, h.warehouse_id),
                                   .user_id = save.user_id,
                                   .posting_day = h.bill_date};
-        WritePayRows(*tx, kPureceiptPayRows, values, PayLinesFromJson(ParseStoredPayDatas(h.pay_datas)));
+        WritePayRows(*tx, kPureceiptPayRows, values, PayLinesFromJson(*tx, ParseStoredPayDatas(h.pay_datas)));
     }
     SaleInboundReturnUpdateDiscount(*tx, id, customer);
     WriteSaveLogs(*tx, id, customer);
@@ -282,7 +282,8 @@ std::string AuditCustomerReturn(
             .user_id = std::string(user_id),
             .posting_day =
                 common::config::ReadConfig().custom.audit_newcwbill_use_billdate ? bill.bill_date : ""};
-        WritePayRows(*tx, kPureceiptPayRows, values, PayLinesFromJson(ParseStoredPayDatas(bill.pay_datas)));
+        WritePayRows(*tx, kPureceiptPayRows, values,
+                     PayLinesFromJson(*tx, ParseStoredPayDatas(bill.pay_datas)));
     }
     if (before_commit) before_commit(*tx, return_id);
     tx->Commit();

@@ -90,6 +90,8 @@ std::string CreateShopTinFromDelivery(Session& db, std::string_view delivery_id,
     const std::string posted_columns = posted ? kPostedColumns : "";
     const int size_count = common::dbutil::GetSizeCount(db);
     const std::string sizes = SizeList(size_count);
+    // The receipt names the outbound bill: its hold before the number, as every writer takes it.
+    HoldSourceBill(db, "Delivery", {std::string(delivery_id)});
     RequireSource(db, "sale_outbound", delivery_id);
     const BillKind& kind = GetBillKind("shop_receipt");
     const std::string bill_id = NewBillNumber(db, kind);
@@ -142,6 +144,9 @@ std::string CreateDeliveryFromSorting(Session& db, std::string_view sorting_id, 
     const std::string posted_columns = posted ? kPostedColumns : "";
     const int size_count = common::dbutil::GetSizeCount(db);
     const std::string sizes = SizeList(size_count);
+    // The outbound bill names the distribution bill: its hold before the number, as every writer
+    // takes it.
+    HoldSourceBill(db, "Sorting", {std::string(sorting_id)});
     RequireSource(db, "sale_distribute", sorting_id);
     const int type = IsSelfCustomer(db, customer_id) ? 2 : 1;
     const BillKind& kind = GetBillKind("sale_outbound");

@@ -93,9 +93,7 @@ std::string BoolText(bool b) { return b ? "true" : "false"; }
 }  // namespace
 
 std::string ShortestDecimal(double v) {
-    char buf[400];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-    return std::string(buf, res.ptr);
+    return zucommon::util::DecimalText(v).value_or("0");
 }
 
 double DppriceRulePrice(const DppriceRule& rule, double purchase_price) {
@@ -107,8 +105,8 @@ double DppriceRulePrice(const DppriceRule& rule, double purchase_price) {
     if (!rule.tail_num.empty()) {
         char buf[400];
         const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 0);
-        std::string whole(buf, res.ptr);
-        whole.back() = rule.tail_num.front();
+        std::string whole = res.ec == std::errc() ? std::string(buf, res.ptr) : std::string();
+        if (!whole.empty()) whole.back() = rule.tail_num.front();
         double parsed = 0;
         const auto back = std::from_chars(whole.data(), whole.data() + whole.size(), parsed);
         if (back.ec != std::errc() || back.ptr != whole.data() + whole.size())

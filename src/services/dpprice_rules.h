@@ -28,7 +28,8 @@ struct DppriceRule {
     std::string tail_num;
 };
 
-/// The shortest decimal text that reads back as `v` ("99.9", "259", "0.1"), never an exponent.
+/// The shortest decimal text that reads back as `v` ("99.9", "259", "0.1"), never an exponent;
+/// "0" for a value that is not finite.
 std::string ShortestDecimal(double v);
 
 /// The price one rule gives: purchase × m + add (m = multi, or 1 when multi ≤ 0), exact in

@@ -1,6 +1,5 @@
 #include "services/home_card.h"
 
-#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <utility>
@@ -10,6 +9,7 @@
 #include "common/dbutil/filter_params.h"
 #include "common/dbutil/names.h"
 #include "services/data_rights.h"
+#include "zucommon/util/cast.h"
 #include "zucommon/util/client_date.h"
 #include "zucommon/util/date_range.h"
 #include "zucommon/util/error.h"
@@ -257,9 +257,7 @@ double FirstDouble(const common::dbutil::Rows& rows, std::string_view column) {
 }
 
 CardDecimal::CardDecimal(double value) {
-    char buf[400];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-    const std::string_view text(buf, static_cast<size_t>(res.ptr - buf));
+    const std::string text = zucommon::util::DecimalText(value).value_or("0");
     bool negative = false, fraction = false, cut = false;
     int digits_after = 0;
     __int128 m = 0;

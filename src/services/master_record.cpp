@@ -462,9 +462,13 @@ std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, 
 
     AttachmentFileMoves moves;
     auto tx = db.Begin();
-    // The tests again under the keys' locks, held to the end of the write: two sets (or a set and
-    // an add) to one new code or name cannot both pass. Code before name, as an add takes them.
-    if (code_selected) dbutil::HoldKeyLock(*tx, CodeScope(def), {code});
+    // The tests again under the keys' locks, held to the end of the write: the record's own code
+    // and a new one (in one order), so that of two sets of one record (or a set and a delete) the
+    // second waits for the first, and two sets (or a set and an add) to one new code or name
+    // cannot both pass. Code before name, as an add takes them.
+    std::vector<std::string> codes{std::string(id)};
+    if (code_selected) codes.push_back(code);
+    dbutil::HoldKeyLock(*tx, CodeScope(def), std::move(codes));
     if (name_selected && !def.name_exists_text.empty()) dbutil::HoldKeyLock(*tx, NameScope(def), {name});
     if (code_selected && Exists(*tx,
                                 "select count(*) from " + table + " with (updlock, holdlock) where " + key +
@@ -477,12 +481,18 @@ std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, 
                    std::string(def.erp_name) + " = ? and " + key + " <> ?",
                {Value(name), Value(id)}))
         throw Error(std::string(def.name_exists_text));
+    // The write names the record by the code the request found it under: a record another request
+    // renamed or deleted meanwhile changes no row, and then nothing of it (own rows, tags,
+    // attachments) moves or is made under a code the ERP no longer holds.
     if (!erp_sets.empty()) {
         std::string sql = "update " + table + " set ";
         for (size_t i = 0; i < erp_sets.size(); ++i)
             sql += (i > 0 ? ", " : "") + erp_sets[i];
         erp_args.emplace_back(id);
-        tx->Exec(sql + " where " + key + " = ?", std::move(erp_args));
+        if (tx->Exec(sql + RecordWhere(def), std::move(erp_args)) == 0)
+            throw Error(std::string(def.not_found_text));
+    } else if (!Exists(*tx, "select count(*) from " + table + RecordWhere(def), {Value(id)})) {
+        throw Error(std::string(def.not_found_text));
     }
     const auto own_fields = ByCaller(selected);
     if (def.own_table.empty()) {
@@ -557,11 +567,15 @@ JsonArray MasterTags(dbutil::Session& db, const MasterDef& def, std::string_view
 }
 
 void MasterDelete(dbutil::Session& db, const MasterDef& def, std::string_view id) {
-    const std::string table = Table(def), key(def.erp_key);
+    const std::string table = Table(def);
     if (!Exists(db, "select count(*) from " + table + RecordWhere(def), {Value(id)}))
         throw Error(std::string(def.not_found_text));
     auto tx = db.Begin();
-    tx->Exec("delete from " + table + " where " + key + " = ?", id);
+    // Under the record's code lock, as a set takes it: a delete beside a rename removes the record
+    // or finds it gone, and never leaves rows under either code behind.
+    dbutil::HoldKeyLock(*tx, CodeScope(def), {std::string(id)});
+    if (tx->Exec("delete from " + table + RecordWhere(def), id) == 0)
+        throw Error(std::string(def.not_found_text));
     if (!def.own_table.empty()) tx->Exec("delete from " + Own(def) + " where id = ?", id);
     if (!def.tag_table.empty())
         tx->Exec("delete from " + dbutil::FullTableName(def.tag_table) + " where " +

@@ -165,9 +165,11 @@ std::optional<std::string> MasterAdd(common::dbutil::Session& db, const MasterDe
 /// `data` holds (a set never wipes what it was not given). nullopt when none is selected. Empty
 /// required texts are refused before anything is read; then `require_right`, the required-field
 /// rules, the record's existence (not_found_text), code and name uniqueness, and a new code while
-/// bills name the old one. One transaction writes the ERP row, moves the own row, tags and
-/// attachments to a new code, makes the own row when missing and writes it, the tags and the
-/// attachments. Returns the code after the change.
+/// bills name the old one. One transaction, under the key locks of the record's code and of a new
+/// one, writes the ERP row on its code (not_found_text when another request renamed or deleted
+/// the record meanwhile: then nothing moves), moves the own row, tags and attachments to a new
+/// code, makes the own row when missing and writes it, the tags and the attachments. Returns the
+/// code after the change.
 std::optional<std::string> MasterSet(common::dbutil::Session& db, const MasterDef& def, std::string_view id,
                                      const zucommon::util::JsonArray& fields,
                                      const zucommon::util::JsonObject& data, std::string_view user_id,
@@ -182,8 +184,9 @@ zucommon::util::JsonObject MasterGet(common::dbutil::Session& db, const MasterDe
 /// The record's tags as [{id, name, background_color, foreground_color, filled}] by name.
 zucommon::util::JsonArray MasterTags(common::dbutil::Session& db, const MasterDef& def, std::string_view id);
 
-/// MasterDelete: Error not_found_text for an unknown record; otherwise deletes in one
-/// transaction the ERP row, the own row, the tag rows and the attachment rows.
+/// MasterDelete: Error not_found_text for an unknown record (also one renamed or deleted
+/// meanwhile); otherwise deletes in one transaction, under the key lock of its code, the ERP row,
+/// the own row, the tag rows and the attachment rows.
 void MasterDelete(common::dbutil::Session& db, const MasterDef& def, std::string_view id);
 
 }  // namespace services

@@ -1,15 +1,16 @@
 #include "services/pay_lines.h"
 
-#include <charconv>
-#include <cmath>
-
+#include "common/dbutil/column_widths.h"
 #include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
 #include "common/dbutil/text_util.h"
+#include "services/bill_save.h"
 #include "services/price_payway.h"
+#include "services/supplier_payment.h"
 #include "zucommon/util/cast.h"
 #include "zucommon/util/error.h"
+#include "zucommon/util/json_writer.h"
 
 namespace services {
 namespace {
@@ -27,37 +28,6 @@ std::string BillColumn(const PayRowsTarget& target) {
     if (!dbutil::IsSafeObjectName(target.bill_column))
         throw Error("无效的名称: " + std::string(target.bill_column));
     return std::string(target.bill_column);
-}
-
-std::string DoubleText(double v) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-    return std::string(buf, r.ptr);
-}
-
-// The amount of a line as decimal text; nullopt for 0 and for what reads as no number.
-std::optional<std::string> AmountText(const Json* v) {
-    if (v == nullptr || v->is_null() || v->is_bool()) return std::nullopt;
-    if (v->is_int64()) {
-        if (v->get_int64() == 0) return std::nullopt;
-        return std::to_string(v->get_int64());
-    }
-    if (v->is_uint64()) {
-        if (v->get_uint64() == 0) return std::nullopt;
-        return std::to_string(v->get_uint64());
-    }
-    const auto d = zucommon::util::TryCastFloat64(*v);
-    if (!d || !std::isfinite(*d) || *d == 0) return std::nullopt;
-    if (v->is_string()) {
-        std::string t(v->get_string());
-        if (dbutil::IsDecimalText(t)) return t[0] == '+' ? t.substr(1) : t;
-    }
-    return DoubleText(*d);
-}
-
-std::string Negated(const std::string& text) {
-    if (!text.empty() && text[0] == '-') return text.substr(1);
-    return "-" + text;
 }
 
 // Received_Date / Charge_Date: the given day, or the database's date.
@@ -87,7 +57,14 @@ std::vector<std::string> Numbers(const dbutil::Rows& rows) {
 
 }  // namespace
 
-std::vector<PayLine> PayLinesFromJson(const Json& pay_datas) {
+std::optional<Decimal> PayAmountOf(const Json* v, std::string_view id) {
+    if (v == nullptr) return std::nullopt;
+    const auto text = BillMoneyText(*v);
+    if (!text) throw Error("付款方式[" + std::string(id) + "]的金额无效");
+    return Decimal{*text};
+}
+
+std::vector<PayLine> PayLinesFromJson(Session& db, const Json& pay_datas) {
     std::vector<PayLine> out;
     if (!pay_datas.is_array()) return out;
     for (const Json& item : pay_datas.get_array()) {
@@ -96,11 +73,19 @@ std::vector<PayLine> PayLinesFromJson(const Json& pay_datas) {
         const Json* id = o.if_contains("id");
         const std::string name = id ? zucommon::util::TryCastString(*id).value_or("") : "";
         if (name.empty()) continue;
-        const auto amount = AmountText(o.if_contains("amount"));
-        if (!amount) continue;
-        out.push_back({name, Decimal{*amount}});
+        const auto amount = PayAmountOf(o.if_contains("amount"), name);
+        if (!amount || IsZeroMoney(amount->text)) continue;
+        PayLine line{name, *amount};
+        // The reserved lines become fees of a fixed item; every other id is written as the pay way.
+        if (!line.IsFee()) dbutil::CheckColumnValue(db, "Payment", "Payment", Value(name), "pay_datas.id");
+        out.push_back(std::move(line));
     }
     return out;
+}
+
+std::string PayDatasText(Session& db, const Json& pay_datas) {
+    PayLinesFromJson(db, pay_datas);
+    return pay_datas.is_null() ? std::string() : zucommon::util::ToJson(pay_datas);
 }
 
 Json ParseStoredPayDatas(std::string_view text) {
@@ -134,7 +119,7 @@ std::vector<WrittenPayRow> WritePayRows(Session& tx, const PayRowsTarget& target
             const std::string number = dbutil::GetNewBillID(tx, "F", "Charges", "Charge_No");
             args = {Value(number), Value(v.customer_id)};
             const std::string day = DayValue(v, args);
-            args.emplace_back(Decimal{change ? Negated(line.amount.text) : line.amount.text});
+            args.emplace_back(Decimal{change ? NegatedMoney(line.amount.text) : line.amount.text});
             args.emplace_back(change ? kFeeItemChange : kFeeItemExpress);
             args.emplace_back(v.user_id);
             const auto [posted_columns, posted_values] = PostedColumns(v, args);
@@ -153,7 +138,8 @@ std::vector<WrittenPayRow> WritePayRows(Session& tx, const PayRowsTarget& target
         args.emplace_back(v.customer_id);
         args.emplace_back(v.bill_id);
         const std::string day = DayValue(v, args);
-        args.emplace_back(Decimal{target.receipt_sign < 0 ? Negated(line.amount.text) : line.amount.text});
+        args.emplace_back(
+            Decimal{target.receipt_sign < 0 ? NegatedMoney(line.amount.text) : line.amount.text});
         args.emplace_back(line.id);
         args.emplace_back(v.user_id);
         const auto [posted_columns, posted_values] = PostedColumns(v, args);

@@ -13,6 +13,7 @@
 //
 // Lists show one column per pay way ("_m_<pay way>_m_"): PaywayColumnDefs and PaywayTotals.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,9 +36,21 @@ struct PayLine {
     bool IsFee() const { return id == kPayLineChange || id == kPayLineExpress; }
 };
 
-/// The lines of a `pay_datas` value that write rows, in order: lines with an empty id, or an
-/// amount that is 0 or not a number, are left out; a value that is not a list has none.
-std::vector<PayLine> PayLinesFromJson(const zucommon::util::Json& pay_datas);
+/// The amount of the pay line `id` as decimal text: a JSON number, or a decimal text (blanks
+/// around it allowed), that the money columns (decimal(18,2)) hold; nullopt when the line has no
+/// amount. Anything else (null, true, "abc", [100], {}, 1e300) is refused with Error
+/// "付款方式[<id>]的金额无效".
+std::optional<common::dbutil::Decimal> PayAmountOf(const zucommon::util::Json* amount, std::string_view id);
+
+/// The lines of a `pay_datas` value that write rows, in order: lines with an empty id, without
+/// an amount or with an amount of 0 are left out; a value that is not a list has none. An amount
+/// PayAmountOf refuses, or a pay way wider than Payment.Payment (the catalogue's width), refuses
+/// the whole value. Throws Error (DbError while the catalogue is read).
+std::vector<PayLine> PayLinesFromJson(common::dbutil::Session& db, const zucommon::util::Json& pay_datas);
+
+/// The text a save keeps of its `pay_datas` value (in the bill's own row) once PayLinesFromJson
+/// has read it: the value as JSON text, empty for null. Throws as PayLinesFromJson.
+std::string PayDatasText(common::dbutil::Session& db, const zucommon::util::Json& pay_datas);
 
 /// The stored JSON text of a bill's pay lines as a value: null for an empty text. Throws
 /// zucommon::util::Error with the decoder's text for a text that is not JSON or not a list.

@@ -1,12 +1,10 @@
 #include "services/supplier_payment.h"
 
-#include <charconv>
-#include <cmath>
-
 #include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/text_util.h"
+#include "zucommon/util/cast.h"
 #include "zucommon/util/json.h"
 
 namespace services {
@@ -17,15 +15,7 @@ std::string LooseMoneyText(const zucommon::util::Json* v) {
     if (v == nullptr) return "0";
     if (v->is_int64()) return std::to_string(v->get_int64());
     if (v->is_uint64()) return std::to_string(v->get_uint64());
-    if (v->is_double() && std::isfinite(v->get_double())) {
-        // Shortest form first (1.1 stays 1.1); fixed where the shortest would take an exponent.
-        char buf[400];
-        auto r = std::to_chars(buf, buf + sizeof buf, v->get_double());
-        std::string text(buf, r.ptr);
-        if (dbutil::IsDecimalText(text)) return text;
-        r = std::to_chars(buf, buf + sizeof buf, v->get_double(), std::chars_format::fixed);
-        return r.ec == std::errc() ? std::string(buf, r.ptr) : "0";
-    }
+    if (v->is_double()) return zucommon::util::DecimalText(v->get_double()).value_or("0");
     if (v->is_string()) {
         std::string text(v->get_string());
         while (!text.empty() && text.front() == ' ')

@@ -179,8 +179,11 @@ TEST_F(BillSaveTest, RefusesUnknownGoodsAndSizesOutsideTheClass) {
         fake.On("^insert into ##");
         fake.On("^update a set a.size_class");
         fake.On("^select top 1 a.goods_id,a.size_id")
-            .Return(Rows({{"goods_id", "varchar"}, {"size_id", "varchar"}, {"known", "int"}})
-                        .Add("G1", "XXL", known));
+            .Return(Rows({{"goods_id", "varchar"},
+                          {"size_id", "varchar"},
+                          {"known", "int"},
+                          {"size_field", "varchar"}})
+                        .Add("G1", "XXL", known, nullptr));
         EXPECT_EQ(ErrorText([&] { GoodsBillSaveFillTempData(fake, lines, 3); }), text);
         // Nothing is placed in a size column before the refusal.
         EXPECT_THAT(fake.Sql().back(), HasSubstr("where a.size_field is null"));

@@ -20,6 +20,20 @@ using testsupport::FakeDb;
 
 constexpr const char* kSizeCountSql = R"(^select max\(SizeCount\) count from )";
 constexpr const char* kNumberSql = "^exec pn_GetMaxBillIdByCustomerID";
+constexpr const char* kLockSql = R"(exec @r = sp_getapplock @Resource = @k)";
+
+// The source bill's hold comes before the derived bill's number.
+void ExpectSourceHeldBeforeTheNumber(const FakeDb& db, const std::string& source) {
+    const auto st = db.Statements();
+    const auto at = [&](std::string_view what) {
+        for (size_t i = 0; i < st.size(); ++i)
+            if (st[i].sql.find(what) != std::string::npos) return i;
+        return st.size();
+    };
+    ASSERT_LT(at("sp_getapplock"), st.size());
+    EXPECT_LT(at("sp_getapplock"), at("pn_GetMaxBillIdByCustomerID"));
+    EXPECT_THAT(st[at("sp_getapplock")].args, testing::Contains(source));
+}
 
 class DerivedBillTest : public testing::Test {
 protected:
@@ -37,6 +51,7 @@ protected:
     static void Prepare(FakeDb& db, int sizes, const char* number) {
         db.On("^select 1 n from ").Return(Rows({{"n", "int"}}).Add(1));
         db.On(kSizeCountSql).Return(Rows({{"count", "int"}}).Add(sizes));
+        db.On(kLockSql).Return(Rows({{"r", "int"}}).Add(0));
         db.On(kNumberSql).Output("MaxBillID", number);
         db.On("^insert into ").Affected(1);
         db.On("^update ");
@@ -60,6 +75,7 @@ TEST_F(DerivedBillTest, ShopReceiptCopiesHeaderRowsAndReceivedCopiesUnderTheNewN
     auto tx = db.Begin();
     EXPECT_EQ(CreateShopTinFromDelivery(*tx, "D000000001", "S1", kShopTinRemark, false), "I000000007");
     tx->Commit();
+    ExpectSourceHeldBeforeTheNumber(db, "D000000001");
     const auto w = Writes(db);
     ASSERT_EQ(w.size(), 5u);
     EXPECT_EQ(
@@ -124,6 +140,7 @@ TEST_F(DerivedBillTest, DeliveryFromSortingTypeByCustomerManualIdByOptionAndSour
         EXPECT_EQ(CreateDeliveryFromSorting(*tx, "S000000002", "C1", kDeliveryFromSortingRemark, false),
                   "D000000009");
         tx->Commit();
+        ExpectSourceHeldBeforeTheNumber(db, "S000000002");
         const auto w = Writes(db);
         ASSERT_EQ(w.size(), 3 + c.updates);
         EXPECT_THAT(w[0].sql, HasSubstr("insert into Delivery(DeliveryID,"));
@@ -149,10 +166,12 @@ TEST_F(DerivedBillTest, ErrorsBeforeTheNumberCarryNoneAndAfterItCarryIt) {
     FakeDb db;
     db.On(kSizeCountSql).Return(Rows({{"count", "int"}}).Add(2));
     db.On("^select 1 n from ").Return(Rows({{"n", "int"}}).Add(1));
+    db.On(kLockSql).Return(Rows({{"r", "int"}}).Add(0));
     db.On(kNumberSql).Output("MaxBillID", "I000000008");
     db.On("^insert into ShopTin").Fail("违反了 PRIMARY KEY 约束");
     try {
-        CreateShopTinFromDelivery(db, "D1", "S1", "", false);
+        auto tx = db.Begin();
+        CreateShopTinFromDelivery(*tx, "D1", "S1", "", false);
         ADD_FAILURE() << "no error";
     } catch (const DerivedBillError& e) {
         EXPECT_EQ(e.bill_id(), "I000000008");

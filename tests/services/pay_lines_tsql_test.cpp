@@ -31,7 +31,7 @@ protected:
             Db().Exec(std::string("delete from dbo.[") + table + "]");
     }
     void TearDown() override { common::config::ResetConfigForTest(); }
-    std::vector<PayLine> Lines(const char* json) { return PayLinesFromJson(boost::json::parse(json)); }
+    std::vector<PayLine> Lines(const char* json) { return PayLinesFromJson(Db(), boost::json::parse(json)); }
     PayRowValues Values(std::string bill, std::string day = "2025-01-10") {
         return {.bill_id = std::move(bill),
                 .customer_id = "C1",

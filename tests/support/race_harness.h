@@ -11,7 +11,9 @@
 //       EXPECT_FALSE(audit.errcode() == 0 && del.errcode() == 0) << "round " << round;
 //   });
 
+#include <atomic>
 #include <barrier>
+#include <chrono>
 #include <exception>
 #include <string_view>
 #include <thread>
@@ -66,6 +68,49 @@ auto RunTogether(A&& first, B&& second) {
         fault_b = std::current_exception();
     }
     other.join();
+    if (fault_a) std::rethrow_exception(fault_a);
+    if (fault_b) std::rethrow_exception(fault_b);
+    return std::pair<RA, RB>(std::move(a), std::move(b));
+}
+
+/// A forced interleaving: the caller holds a lock that both requests need once past their early
+/// checks. `first` starts on its own thread and, once it waits (`waiting()`, the number of
+/// requests waiting on a lock, reaches 1) or has ended, `second` starts on another; once both
+/// wait or have ended, `release()` lets them on, and the first in line goes first. So both are
+/// inside before either writes, in a known order. A request that waits nowhere is taken as
+/// ended after 10 s. Returns both results; an exception of either is rethrown after both ended.
+template <class W, class R, class A, class B>
+auto RunQueued(W&& waiting, R&& release, A&& first, B&& second) {
+    using RA = decltype(first());
+    using RB = decltype(second());
+    RA a{};
+    RB b{};
+    std::exception_ptr fault_a, fault_b;
+    std::atomic<int> ended{0};
+    // Seen on three looks in a row: a request that waits a moment elsewhere on its way (a
+    // catalogue or extension lock) is not yet in line.
+    const auto wait_for = [&](int n) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (int seen = 0; seen < 3 && std::chrono::steady_clock::now() < until;) {
+            seen = waiting() + ended.load() >= n ? seen + 1 : 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    const auto run = [&](auto& request, auto& result, std::exception_ptr& fault) {
+        try {
+            result = request();
+        } catch (...) {
+            fault = std::current_exception();
+        }
+        ++ended;
+    };
+    std::thread one([&] { run(first, a, fault_a); });
+    wait_for(1);
+    std::thread two([&] { run(second, b, fault_b); });
+    wait_for(2);
+    release();
+    one.join();
+    two.join();
     if (fault_a) std::rethrow_exception(fault_a);
     if (fault_b) std::rethrow_exception(fault_b);
     return std::pair<RA, RB>(std::move(a), std::move(b));

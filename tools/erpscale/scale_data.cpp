@@ -61,6 +61,15 @@ struct BillKind {
     bool balance_price;  // the lines keep a settlement price beside the unit price
     const char* price;   // the lines' price column
     const char* detail;  // the size cells, keyed by the line id
+    // Where the newer ERP generations keep the lines as received (goods, cells, line id), the same
+    // lines again, or nullptr: the server reads them there and copies them into `lines`.
+    const char* staged_lines = nullptr;
+    const char* staged_detail = nullptr;
+    const char* staged_line_id = nullptr;
+    // Goods come back at the price they went out: the settlement price is the unit price.
+    bool settles_at_unit_price = false;
+    // ReturnType as the server's save writes it for a wholesale customer, or nullptr.
+    const char* return_type = nullptr;
 };
 
 constexpr BillKind kKinds[] = {
@@ -75,11 +84,32 @@ constexpr BillKind kKinds[] = {
     {"Sorting", "SortingID", "ZOB", "Sorting_Date", nullptr, Party::kCustomer, "Customer_ID", true, "flag",
      "SortingGoods", "SortingGoodsID", true, "UnitPrice", "SortingDetail"},
     {"Pureceipt", "PureceiptID", "ZOC", "Receipt_Date", "3", Party::kCustomer, "Customer_ID", true, nullptr,
-     "PureceiptGoods", "PureceiptGoodsID", true, "UnitPrice", "PuReceiptDetail"},
+     "PureceiptGoods", "PureceiptGoodsID", true, "UnitPrice", "PuReceiptDetail", "PuReceiptSSGoods",
+     "PuReceiptSSDetail", "PuReceiptSSGoodsID", true, "N'批发'"},
     {"ShopTin", "ShopTinID", "ZHA", "Tin_Date", "3", Party::kShopFromSupplier, "TinShop", false, nullptr,
      "ShopTinGoods", "ShopTinGoodsID", true, "UnitPrice", "ShopTinDetail"},
     {"Dealereturn", "DealereturnID", "ZHB", "Return_Date", "2", Party::kShopFromSupplier, "Customer_ID",
      false, nullptr, "DealereturnGoods", "DealereturnGoodsID", true, "UnitPrice", "DealereturnDetail"},
+};
+
+// The bills whose audit books them on their customer's receivable (the accounting rows of the
+// server's audit): the module, the bill table, its key, its price-type column, the lines read and
+// their price, and the direction (1 raises the receivable, 2 lowers it).
+struct AccountedKind {
+    const char* module;
+    const char* head;
+    const char* id;
+    const char* price_type;
+    const char* lines;
+    const char* price;
+    int type;
+    const char* which;  // a term over the bill b: the bills of the kind in a shared table
+};
+constexpr AccountedKind kAccounted[] = {
+    {"Delivery", "Delivery", "DeliveryID", "[Mode]", "DeliveryGoods", "UnitPrice", 1, "1 = 1"},
+    {"Sorting", "Sorting", "SortingID", "[Type]", "SortingGoods", "UnitPrice", 1, "1 = 1"},
+    {"Pureceipt", "Pureceipt", "PureceiptID", "PriceType", "PuReceiptSSGoods", "BalancePrice", 2,
+     "b.[Type] = 3"},
 };
 
 // The un-audit applications name bills of these kinds (their names in the application's bill
@@ -203,10 +233,21 @@ std::string ScaleDataSql(const ScaleSize& s, const std::string& app_schema) {
 
     // What an earlier load left, children first.
     std::string kinds_cleanup = "delete from dbo.UnPostApply where UnPostApplyID like 'Z%'\n";
-    for (const BillKind& k : kKinds)
+    for (const AccountedKind& a : kAccounted)
+        kinds_cleanup += std::string(
+                             "delete from dbo.AccountingList where AccountingID in (select AccountingID "
+                             "from dbo.Accounting where ModuleID = '") +
+                         a.module + "' and BillID like 'Z%')\ndelete from dbo.Accounting where ModuleID = '" +
+                         a.module + "' and BillID like 'Z%'\n";
+    for (const BillKind& k : kKinds) {
+        if (k.staged_lines != nullptr)
+            kinds_cleanup += std::string("delete from dbo.") + k.staged_detail + " where " +
+                             k.staged_line_id + " like 'Z%'\ndelete from dbo." + k.staged_lines + " where " +
+                             k.id + " like 'Z%'\n";
         kinds_cleanup += std::string("delete from dbo.") + k.detail + " where " + k.line_id + " like 'Z%'\n" +
                          "delete from dbo." + k.lines + " where " + k.id + " like 'Z%'\n" +
                          "delete from dbo." + k.head + " where " + k.id + " like 'Z%'\n";
+    }
     batch(kinds_cleanup +
           "delete from dbo.DeliveryDetail where DeliveryGoodsID like 'Z%'\n"
           "delete from dbo.DeliveryGoods where DeliveryID like 'Z%'\n"
@@ -387,19 +428,53 @@ std::string ScaleDataSql(const ScaleSize& s, const std::string& app_schema) {
             cols += std::string(", ") + k.flag;
             values += ", 0";
         }
+        if (k.return_type != nullptr) {
+            cols += ", ReturnType";
+            values += std::string(", ") + k.return_type;
+        }
         batch(Numbers(kind_bills) + "insert into dbo." + k.head + " (" + cols + ") select " + values +
               " from num where n < " + N(kind_bills));
         const std::string line = std::string(k.prefix) + "L";
         const std::string goods_index = "cast(n as bigint) * 7919 % " + N(goods);
+        const std::string unit_price = "100 + " + goods_index + " % 400";
+        const std::string balance_price =
+            k.settles_at_unit_price ? unit_price : "60 + " + goods_index + " % 240";
         batch(Numbers(kind_lines) + "insert into dbo." + k.lines + " (" + k.line_id + ", " + k.id +
               ", Goods_No, Quantity, " + k.price + (k.balance_price ? ", BalancePrice" : "") + ") select " +
               Key(line, "n") + ", " + Key(k.prefix, "n / " + N(per_bill)) + ", " + Key("ZG", goods_index) +
-              ", 3 + n % 3, 100 + " + goods_index + " % 400" +
-              (k.balance_price ? ", 60 + " + goods_index + " % 240" : std::string()) +
+              ", 3 + n % 3, " + unit_price + (k.balance_price ? ", " + balance_price : std::string()) +
               " from num where n < " + N(kind_lines));
         batch(Numbers(kind_lines) + "insert into dbo." + k.detail + " (" + k.line_id +
               ", ColorID, S1, S2, S3) select " + Key(line, "n") + ", " + Key("ZC", goods_index + " % 20") +
               ", 1, n % 3 + 1, 1 from num where n < " + N(kind_lines));
+        // The lines as received, as the server's save leaves them beside its copy.
+        if (k.staged_lines != nullptr) {
+            batch(std::string("insert into dbo.") + k.staged_lines + " (" + k.staged_line_id + ", " + k.id +
+                  ", Goods_No, Quantity, UnitPrice, BalancePrice) select " + k.line_id + ", " + k.id +
+                  ", Goods_No, Quantity, " + k.price + ", BalancePrice from dbo." + k.lines + " where " +
+                  k.id + " like '" + k.prefix + "%'");
+            batch(std::string("insert into dbo.") + k.staged_detail + " (" + k.staged_line_id +
+                  ", ColorID, S1, S2, S3) select d." + k.line_id + ", d.ColorID, d.S1, d.S2, d.S3 from dbo." +
+                  k.detail + " d join dbo." + k.lines + " l on l." + k.line_id + " = d." + k.line_id +
+                  " where l." + k.id + " like '" + k.prefix + "%'");
+        }
+    }
+    // The audited bills' accounting, as the server's audit books it: one row on the bill's customer
+    // unless it is a self-run one (which carries no receivable), its goods lines at the kind's price.
+    // The warehouses are accounted to no customer.
+    for (const AccountedKind& a : kAccounted) {
+        batch(std::string("insert into dbo.Accounting (AccountingID, ModuleID, BillID, AccountingType, "
+                          "RegistrationID, PriceType) select newid(), '") +
+              a.module + "', b." + a.id + ", " + std::to_string(a.type) + ", b.Customer_ID, b." +
+              a.price_type + " from dbo." + a.head +
+              " b join dbo.Customer c on c.Customer_ID = b.Customer_ID where b." + a.id +
+              " like 'Z%' and b.Posted = 1 and " + a.which +
+              " and isnull(c.Mathod, '') not in (N'自营', N'专柜')");
+        batch(std::string("insert into dbo.AccountingList (AccountingID, Goods_No, Price, Quantity, Amount) "
+                          "select a.AccountingID, g.Goods_No, g.") +
+              a.price + ", g.Quantity, g." + a.price + " * g.Quantity from dbo.Accounting a join dbo." +
+              a.lines + " g on g." + a.id + " = a.BillID where a.ModuleID = '" + a.module +
+              "' and a.BillID like 'Z%'");
     }
     // Un-audit applications for bills of the kinds of kUnauditKinds in turn, every other one
     // carried out.

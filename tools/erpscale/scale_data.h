@@ -4,7 +4,10 @@
 // dictionaries, goods with colours and size classes, customers and shops, warehouses, stock of
 // the warehouses and the shops, sale outbound bills with their lines and size cells, suppliers,
 // the further wholesale, purchase and shop purchase bills (`kind_bills` of each kind, lines and
-// size cells as the sale outbound bills have them), un-audit applications, retail sale bills of
+// size cells as the sale outbound bills have them; the customer returns' lines also where the
+// newer ERP generations keep them as received), the accounting rows with which the server's audit
+// books the audited sales, distributions and customer returns on their customers, so that a
+// customer's statement closes at its running debt, un-audit applications, retail sale bills of
 // the shops with their lines, cells and payments, and a user with roles, brand rights and every
 // supplier, warehouse and customer. The same size always gives the same rows. The script is
 // set-based (each table filled by one insert from a numbers expression), so 50,000 goods load in

@@ -232,9 +232,12 @@ void SetColumnWidthsForTest(std::optional<std::map<std::string, ColumnWidth>> wi
     w.widths.store(widths ? std::make_shared<const WidthMap>(std::move(*widths)) : nullptr);
 }
 
-std::optional<ColumnWidth> TextColumnWidth(Session& db, std::string_view table, std::string_view column) {
+namespace {
+
+// The catalogue's limits, read through `db` on first use; null while the checks are off.
+std::shared_ptr<const WidthMap> Widths(Session& db) {
     WidthTable& w = WidthState();
-    if (!w.enabled.load(std::memory_order_relaxed)) return std::nullopt;
+    if (!w.enabled.load(std::memory_order_relaxed)) return nullptr;
     auto widths = w.widths.load();
     if (!widths) {
         std::lock_guard lock(w.mu);
@@ -244,9 +247,27 @@ std::optional<ColumnWidth> TextColumnWidth(Session& db, std::string_view table, 
             w.widths.store(widths);
         }
     }
+    return widths;
+}
+
+}  // namespace
+
+std::optional<ColumnWidth> TextColumnWidth(Session& db, std::string_view table, std::string_view column) {
+    const auto widths = Widths(db);
+    if (!widths) return std::nullopt;
     const auto it = widths->find(WidthKey(table, column));
     if (it == widths->end()) return std::nullopt;
     return it->second;
+}
+
+std::optional<int> SizeColumnCount(Session& db, std::string_view table) {
+    const auto widths = Widths(db);
+    if (!widths) return std::nullopt;
+    int n = 0;
+    while (widths->contains(WidthKey(table, "S" + std::to_string(n + 1))))
+        ++n;
+    if (n == 0) return std::nullopt;
+    return n;
 }
 
 size_t TextUnits(std::string_view utf8, bool unicode) {

@@ -46,6 +46,11 @@ void EnableColumnWidths(bool on);
 /// catalogue through `db`. Throws DbError.
 std::optional<ColumnWidth> TextColumnWidth(Session& db, std::string_view table, std::string_view column);
 
+/// The size columns of `table` (a bill or stock size-detail table): n when the catalogue has its
+/// number columns S1..Sn and no S<n+1>; nullopt when it has no S1 there (or when the checks are
+/// off). Read with the widths, once. Throws DbError.
+std::optional<int> SizeColumnCount(Session& db, std::string_view table);
+
 /// How many units of `width` a text takes in such a column.
 size_t TextUnits(std::string_view utf8, bool unicode);
 

@@ -11,6 +11,7 @@
 #include "common/dbutil/db.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/text_util.h"
+#include "common/dbutil/transaction.h"
 
 namespace common::dbutil {
 namespace {
@@ -37,6 +38,9 @@ std::string TrimUpper(std::string_view text) {
     return out;
 }
 
+// The number SQL Server gives an error that T-SQL raises with a message text (raiserror).
+constexpr int kRaisedErrorNumber = 50000;
+
 int64_t MaxOrZero(const std::optional<std::string>& cell) {
     if (!cell) return 0;
     const auto v = ParseInt(*cell);
@@ -44,11 +48,13 @@ int64_t MaxOrZero(const std::optional<std::string>& cell) {
     return *v;
 }
 
-// sp_getapplock answers 0 or 1 when it grants the lock, a negative number when it does not
-// (time-out, deadlock, cancel).
-void RequireGranted(const std::optional<std::string>& r, const std::string& resource) {
-    if (!r || MaxOrZero(r) < 0)
-        throw zucommon::util::Error("编号分配繁忙，请稍后重试", 500, "sp_getapplock " + resource);
+// sp_getapplock answers 0 or 1 when it grants the lock, a negative number when it does not:
+// -3 when the lock was refused as a deadlock victim (the transaction may be run again), -1 a
+// time-out, -2 a cancel. `busy` is the text the client reads.
+void RequireGranted(const std::optional<std::string>& r, const std::string& resource, std::string_view busy) {
+    const int64_t granted = r ? MaxOrZero(r) : -1;
+    if (granted == -3) throw LockDeadlock(std::string(busy), 500, "sp_getapplock deadlock " + resource);
+    if (granted < 0) throw zucommon::util::Error(std::string(busy), 500, "sp_getapplock " + resource);
 }
 
 // Holds `resource` until the transaction ends. Outside a transaction there is nothing to hold
@@ -59,7 +65,7 @@ void LockUntilCommit(Session& db, const std::string& resource) {
         db.QueryScalar("declare @r int; exec @r = sp_getapplock @Resource = ?, @LockMode = 'Exclusive', "
                        "@LockOwner = 'Transaction', @LockTimeout = 30000; select @r r",
                        resource),
-        resource);
+        resource, kNumberBusyText);
 }
 
 // The order in which several keys are locked: ASCII letters folded, trailing blanks dropped.
@@ -129,13 +135,22 @@ std::string GetNewBillID(Session& db, std::string_view letter, std::string_view 
     (void)customer_id;
     if (!IsVersion635()) {
         // Bill numbers are short ASCII: the variable is varchar like the procedure's parameter.
-        auto res = db.Call("pn_GetMaxBillIdByCustomerID",
-                           {{"Prefix", Value(letter)},
-                            {"TableName", Value(table)},
-                            {"FieldName", Value(column)},
-                            {"Customer_ID", Value("")},
-                            {"MaxBillID", Value(), true, Value::Kind::kText, "varchar(50)"}});
-        return res.Output("MaxBillID").value_or(std::string());
+        try {
+            auto res = db.Call("pn_GetMaxBillIdByCustomerID",
+                               {{"Prefix", Value(letter)},
+                                {"TableName", Value(table)},
+                                {"FieldName", Value(column)},
+                                {"Customer_ID", Value("")},
+                                {"MaxBillID", Value(), true, Value::Kind::kText, "varchar(50)"}});
+            return res.Output("MaxBillID").value_or(std::string());
+        } catch (const DbError& e) {
+            // The procedure raises its own text when its number lock is refused (a deadlock or a
+            // time-out, which it does not tell apart); the names it is given are fixed, so a text
+            // it raises is that refusal. The client reads the number lock's busy text.
+            if (e.native_error() != kRaisedErrorNumber) throw;
+            throw LockDeadlock(std::string(kNumberBusyText), 500,
+                               "pn_GetMaxBillIdByCustomerID " + std::string(table) + ": " + e.what());
+        }
     }
     const std::string prefix = GetBillPre(db, letter);
     char digits[32];
@@ -203,7 +218,7 @@ void HoldKeyLock(Session& tx, std::string_view scope, std::vector<std::string> k
                            "exec @r = sp_getapplock @Resource = @k, @LockMode = 'Exclusive', "
                            "@LockOwner = 'Transaction', @LockTimeout = 30000; select @r r",
                            prefix, key),
-            prefix + key);
+            prefix + key, kBusyText);
     }
 }
 

@@ -45,7 +45,10 @@ std::string GetBillPre(Session& db, std::string_view letter);
 /// ERP procedure pn_GetMaxBillIdByCustomerID leaves in @MaxBillID. Call it inside the save's
 /// transaction: on "635" the prefix stays locked until that transaction ends, so two saves never
 /// get the same number. `customer_id` is accepted for the callers' sake; the procedure gets an
-/// empty @Customer_ID. Throws DbError, or Error for a table or column that is not a plain name.
+/// empty @Customer_ID. A number lock refused (the procedure's own error, or a deadlock) throws
+/// LockDeadlock "编号分配繁忙，请稍后重试" (transaction.h): the transaction may be run again. A source
+/// bill's hold is taken before this. Throws DbError, or Error for a table or column that is not a
+/// plain name.
 std::string GetNewBillID(Session& db, std::string_view letter, std::string_view table,
                          std::string_view column, std::string_view customer_id = {});
 
@@ -74,7 +77,8 @@ namespace common::dbutil {
 
 /// Holds the named number lock (sp_getapplock, exclusive) until the transaction `db` ends, for
 /// numbers taken as "largest in use plus one" outside the bill numbering. Outside a transaction
-/// nothing is locked. Throws Error when the lock is not granted within 30 s.
+/// nothing is locked. Throws Error "编号分配繁忙，请稍后重试" when the lock is not granted within 30 s,
+/// LockDeadlock (transaction.h) with that text when it is refused as a deadlock victim.
 void HoldNumberLock(Session& db, const std::string& resource);
 
 /// HoldKeyLock: holds an exclusive lock on each of `keys` within `scope` (a table, or a table and
@@ -83,7 +87,10 @@ void HoldNumberLock(Session& db, const std::string& resource);
 /// key, on any engine and also for a key no row holds yet. Keys that differ only in letter case or
 /// trailing blanks share one lock, as the database compares them; several keys are taken in one
 /// order, so two writers never wait on each other. Throws std::logic_error outside a
-/// transaction, Error when a lock is not granted within 30 s.
+/// transaction, Error "系统繁忙，请稍后重试" when a lock is not granted within 30 s, LockDeadlock
+/// (transaction.h) with that text when it is refused as a deadlock victim. A source bill's hold
+/// (services::HoldSourceBill) is such a lock, and it comes before every number lock of the
+/// transaction.
 void HoldKeyLock(Session& tx, std::string_view scope, std::vector<std::string> keys);
 
 }  // namespace common::dbutil

@@ -1,5 +1,6 @@
 #include "common/dbutil/size_columns.h"
 
+#include "common/dbutil/column_widths.h"
 #include "common/dbutil/db.h"
 #include "common/dbutil/filter_params.h"
 #include "common/dbutil/names.h"
@@ -32,6 +33,22 @@ int64_t WholeOrZero(const std::optional<std::string>& text) {
 
 }  // namespace
 
+std::span<const std::string_view> SizeDetailTables() {
+    static constexpr std::string_view kTables[] = {
+        "DeliveryDetail", "SortingDetail",  "PuReceiptDetail",    "PuReceiptSSDetail", "RenoticeDetail",
+        "OrderDetail",    "PuReturnDetail", "PurchaseDetail",     "ApplyoutDetail",    "PdStockDetail",
+        "BalanceDetail",  "ShopTinDetail",  "ShopTinSSDetail",    "ShopToutDetail",    "DealeReturnDetail",
+        "CheckDetail",    "CheckLDetail",   "ShopApplyoutDetail", "StockDetail",       "CStockDetail"};
+    return kTables;
+}
+
+std::optional<int> SizeColumnLimit(Session& db) {
+    std::optional<int> limit;
+    for (std::string_view table : SizeDetailTables())
+        if (const auto n = SizeColumnCount(db, table); n && (!limit || *n < *limit)) limit = n;
+    return limit;
+}
+
 int GetSizeCount(Session& db) {
     const auto n = db.QueryScalar(
         "select max(SizeCount) count from (select Size_Class,count(*) as SizeCount from DictSize group by "
@@ -39,7 +56,10 @@ int GetSizeCount(Session& db) {
     if (!n) return 0;
     const auto v = ParseInt(*n);
     if (!v) throw zucommon::util::Error("无法读取尺码数: " + *n);
-    return static_cast<int>(*v);
+    // A class with more sizes than the line tables hold columns for (written outside the server)
+    // must not make every bill statement name a column that does not exist.
+    const auto limit = SizeColumnLimit(db);
+    return static_cast<int>(limit && *v > *limit ? *limit : *v);
 }
 
 std::string SizeField(int k) {

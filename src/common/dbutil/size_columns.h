@@ -7,6 +7,8 @@
 // look-ups the bill services share.
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -14,9 +16,16 @@ namespace common::dbutil {
 
 class Session;
 
-/// GetSizeCount: the largest number of sizes of one size class in DictSize; 0 when DictSize is
-/// empty. Throws DbError.
+/// GetSizeCount: the largest number of sizes of one size class in DictSize, at most
+/// SizeColumnLimit; 0 when DictSize is empty. Throws DbError.
 int GetSizeCount(Session& db);
+
+/// The ERP's size-detail tables that the server writes bill and stock lines into.
+std::span<const std::string_view> SizeDetailTables();
+/// The most sizes a class may have: the fewest size columns S1..Sn among SizeDetailTables, as the
+/// catalogue gives them (read once, with the column widths); nullopt while that is not read
+/// (the checks off) or names none of the tables. Throws DbError.
+std::optional<int> SizeColumnLimit(Session& db);
 
 /// "CAST(0 AS INT) S1,…,CAST(0 AS INT) Sn"; empty for n < 1.
 std::string GetSizeFieldsCast0JoinText(int n);

@@ -1,7 +1,6 @@
 #include "httpsrv/openapi/post_bill.h"
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -507,9 +506,7 @@ std::string CellText(const Json* value) {
     if (value->is_double()) {
         const double v = value->get_double();
         if (v == 0) return "0";
-        char buf[400];
-        const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-        return std::string(buf, res.ptr);
+        return zucommon::util::DecimalText(v).value_or(std::string());
     }
     return zucommon::util::TryCastString(*value).value_or(std::string());
 }

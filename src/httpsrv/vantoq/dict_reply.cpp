@@ -72,7 +72,9 @@ Reply DictSet(Request& r, const services::DictDef& def) {
     common::dbutil::CheckColumnValue(r.Db(), def.table, def.column, name, "name");
     const auto sql = services::DictSql(def);
     auto tx = r.Db().Begin();
-    common::dbutil::HoldKeyLock(*tx, def.table, {name});
+    // The entry's name and the new one, in one order: of two renames of one entry the second
+    // waits for the first and then finds its name gone (the rename names the current name).
+    common::dbutil::HoldKeyLock(*tx, def.table, {name, in.ID});
     if (Count(tx->QueryScalar(sql.duplicate_other, name, in.ID)) > 0)
         throw Error(std::string(def.exists_text));
     if (tx->Exec(sql.rename, name, in.ID) == 0) throw Error(std::string(def.not_found_text));

@@ -19,6 +19,7 @@
 #include "services/customer_account.h"
 #include "services/local_time.h"
 #include "services/money_bill.h"
+#include "services/pay_lines.h"
 #include "services/print_data.h"
 #include "services/supplier_account.h"
 #include "services/supplier_payment.h"
@@ -462,8 +463,10 @@ Reply MoneyMultipayAdd(Request& r, MultipayParty party) {
         if (!entry.is_object()) continue;
         const JsonObject& e = entry.as_object();
         const std::string id = DataText(e, "id");
-        const std::string amount = services::LooseMoneyText(e.if_contains("amount"));
-        if (id.empty() || services::IsZeroMoney(amount)) continue;
+        if (id.empty()) continue;
+        const auto read = services::PayAmountOf(e.if_contains("amount"), id);
+        const std::string amount = read ? read->text : "0";
+        if (services::IsZeroMoney(amount)) continue;
         const bool fee = id == kChangeEntry || (customer && id == kExpressEntry);
         const auto& kind = fee ? fee_kind : pay_kind;
         services::MoneyRow row{.posted = true, .user_id = r.UserID()};

@@ -450,10 +450,7 @@ std::optional<int64_t> WholeOfNumber(const Json& value) {
 
 std::string FormatDouble(double d) {
     if (!std::isfinite(d)) return std::isnan(d) ? "NaN" : (d > 0 ? "+Inf" : "-Inf");
-    // Shortest text that reads back, always without an exponent.
-    std::array<char, 400> buf{};
-    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), d, std::chars_format::fixed);
-    return std::string(buf.data(), res.ptr);
+    return DecimalText(d).value_or("0");
 }
 
 std::optional<double> ParseFloatText(std::string_view text, bool single) {
@@ -914,6 +911,15 @@ Json CastValue(std::string_view type_name, const Json& value) {
         return MapOf(value, [](const Json& m) { return Json(CastInt64(m)); });
     if (type_name == "string_map_string_slice") return MapOf(value, StringSliceJson);
     return value;
+}
+
+std::optional<std::string> DecimalText(double d) {
+    if (!std::isfinite(d)) return std::nullopt;
+    // The longest fixed form of a double (the smallest subnormal) takes about 330 characters.
+    std::array<char, 400> buf{};
+    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), d, std::chars_format::fixed);
+    if (res.ec != std::errc()) return std::nullopt;
+    return std::string(buf.data(), res.ptr);
 }
 
 }  // namespace zucommon::util

@@ -54,6 +54,11 @@ bool CastBool(const Json& value);
 std::vector<std::string> CastStringSlice(const Json& value);
 CastTime CastToTime(const Json& value);
 
+/// The shortest plain decimal text that reads back as `d` ("12.5", "100", "-0.001"), never with
+/// an exponent; nullopt when `d` is not finite (or when it could not be formatted). The one place
+/// a double becomes plain decimal text: money bound as decimal, numbers shown as text.
+std::optional<std::string> DecimalText(double d);
+
 /// A text read as an integer the lenient way: a fraction of zeros dropped ("12.00"),
 /// an optional sign, base prefixes 0x, 0o or a bare 0 (octal), 0b, and underscores
 /// between digits. nullopt when it does not read or overflows.

@@ -1,9 +1,12 @@
 #include "common/dbutil/erp.h"
 
+#include <functional>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "common/config/config.h"
+#include "common/dbutil/transaction.h"
 #include "support/fake_db.h"
 
 namespace common::dbutil {
@@ -15,6 +18,7 @@ using testsupport::FakeDb;
 constexpr const char* kZoneSql =
     R"(^select upper\(ltrim\(rtrim\(data\)\)\) zone from options where name='zone'$)";
 constexpr const char* kLockSql = R"(exec @r = sp_getapplock @Resource = \?)";
+constexpr const char* kKeyLockSql = R"(exec @r = sp_getapplock @Resource = @k)";
 
 void UseVersion(std::string erp_version, bool version635) {
     config::Config c;
@@ -153,6 +157,99 @@ TEST_F(ErpTest, ShopStockSerialsFromCStock) {
     EXPECT_EQ(StockCode(s.prefix, s.max_serial + 2), "B00X00000000043");
     EXPECT_THAT(db.Statements()[1].args, ElementsAre("vantoq:stockcode:CStock:B00X"));
     EXPECT_THAT(db.Statements()[2].args, ElementsAre("B00X%"));
+}
+
+// A transaction that loses a deadlock runs once more from the start on a new transaction; a
+// second loss answers a busy text, the number lock's own for a number, never the engine's words.
+TEST_F(ErpTest, ADeadlockVictimRunsOnceMoreThenAnswersBusy) {
+    UseVersion("820", false);
+    const char* kCall = R"(^exec pn_GetMaxBillIdByCustomerID )";
+    struct Case {
+        const char* name;
+        std::function<void(FakeDb&)> lose;  // what the first run (or every run) meets
+        bool twice;                         // every run loses
+        const char* text;                   // the answer of two losses
+    };
+    const auto update_lost = [](FakeDb& d, int times) {
+        auto& e = d.On("^update a set x = 1$");
+        if (times > 0) e.Times(times);
+        e.Fail("Transaction (Process ID 52) was deadlocked on lock resources", "40001", 1205);
+    };
+    const std::vector<Case> cases = {
+        {"victim of the database", [&](FakeDb& d) { update_lost(d, 1); }, false, ""},
+        {"victim twice", [&](FakeDb& d) { update_lost(d, 0); }, true, "系统繁忙，请稍后重试"},
+        {"key lock refused as a victim",
+         [](FakeDb& d) {
+             d.On(kKeyLockSql).Return(Rows({{"r", "int"}}).Add(-3));
+         },
+         true, "系统繁忙，请稍后重试"},
+        {"number lock refused as a victim",
+         [kCall](FakeDb& d) { d.On(kCall).Fail("bill number lock timed out"); }, true,
+         "编号分配繁忙，请稍后重试"},
+        {"number lock refused once",
+         [kCall](FakeDb& d) {
+             d.On(kCall).Times(1).Fail("bill number lock timed out");
+             d.On(kCall).Output("MaxBillID", "DA00000078");
+         },
+         false, ""},
+    };
+    for (const Case& c : cases) {
+        FakeDb d;
+        c.lose(d);
+        d.On("^update a set x = 1$");
+        d.On(kKeyLockSql).Return(Rows({{"r", "int"}}).Add(0));
+        d.On(kCall).Output("MaxBillID", "DA00000078");
+        int runs = 0;
+        const auto run = [&] {
+            RunTransaction(d, [&](Tx& tx) {
+                ++runs;
+                tx.Exec("update a set x = 1");
+                HoldKeyLock(tx, "Customer", {"K1"});
+                GetNewBillID(tx, "D", "Delivery", "DeliveryID");
+            });
+        };
+        if (!c.twice) {
+            EXPECT_NO_THROW(run()) << c.name;
+            EXPECT_THAT(d.Events(), ElementsAre("begin", "rollback", "begin", "commit")) << c.name;
+        } else {
+            try {
+                run();
+                ADD_FAILURE() << c.name << ": no error";
+            } catch (const zucommon::util::Error& e) {
+                EXPECT_STREQ(e.what(), c.text) << c.name;
+                EXPECT_EQ(e.code(), 500) << c.name;
+            }
+            EXPECT_THAT(d.Events(), ElementsAre("begin", "rollback", "begin", "rollback")) << c.name;
+        }
+        EXPECT_EQ(runs, 2) << c.name;
+    }
+}
+
+// Any other failure, a lock time-out included, rolls back once and passes as it is.
+TEST_F(ErpTest, OtherFailuresOfATransactionAreNotRunAgain) {
+    db.On(kKeyLockSql).Return(Rows({{"r", "int"}}).Add(-1));
+    int runs = 0;
+    try {
+        RunTransaction(db, [&](Tx& tx) {
+            ++runs;
+            HoldKeyLock(tx, "Customer", {"K1"});
+        });
+        ADD_FAILURE() << "no error";
+    } catch (const zucommon::util::Error& e) {
+        EXPECT_STREQ(e.what(), "系统繁忙，请稍后重试");
+        EXPECT_FALSE(IsDeadlockVictim(e));
+    }
+    FakeDb other;
+    other.On("^update a set x = 1$").Fail("Violation of PRIMARY KEY constraint", "23000", 2627);
+    EXPECT_THROW(RunTransaction(other,
+                                [&](Tx& tx) {
+                                    ++runs;
+                                    tx.Exec("update a set x = 1");
+                                }),
+                 DbError);
+    EXPECT_EQ(runs, 2);
+    EXPECT_THAT(db.Events(), ElementsAre("begin", "rollback"));
+    EXPECT_THAT(other.Events(), ElementsAre("begin", "rollback"));
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
 
+#include "common/dbutil/column_widths.h"
 #include "support/error_text.h"
 #include "support/fake_db.h"
 
@@ -61,6 +63,33 @@ TEST(SizeColumnsTest, SizeCountIsTheWidestClass) {
     FakeDb empty;  // max over no rows is NULL
     empty.On(kCountSql).Return(Rows({{"count", "int"}}).Add(nullptr));
     EXPECT_EQ(GetSizeCount(empty), 0);
+}
+
+// The size count never passes the narrowest size-detail table the catalogue has; a table with no
+// S1, or one the catalogue lacks, sets no limit.
+TEST(SizeColumnsTest, SizeCountStaysWithinTheLineTablesColumns) {
+    std::map<std::string, ColumnWidth> widths{{"dbo.shoptoutdetail.s1", {.width = 10}}};
+    for (int k = 1; k <= 20; ++k)
+        widths["dbo.deliverydetail.s" + std::to_string(k)] = {};
+    for (int k = 1; k <= 12; ++k)
+        widths["dbo.stockdetail.s" + std::to_string(k)] = {};
+    widths["dbo.stockdetail.s14"] = {};  // past a gap: not a size column of the table
+    widths["dbo.goods.s1"] = {};         // not a line table
+    SetColumnWidthsForTest(widths);
+    FakeDb db;
+    EXPECT_EQ(SizeColumnCount(db, "DeliveryDetail"), 20);
+    EXPECT_EQ(SizeColumnCount(db, "dbo.[StockDetail]"), 12);
+    EXPECT_EQ(SizeColumnCount(db, "CheckDetail"), std::nullopt);
+    EXPECT_EQ(SizeColumnLimit(db), 1);  // ShopToutDetail: S1 only
+    widths.erase("dbo.shoptoutdetail.s1");
+    SetColumnWidthsForTest(widths);
+    EXPECT_EQ(SizeColumnLimit(db), 12);
+    db.On(kCountSql).Return(Rows({{"count", "int"}}).Add(13)).Times(1);
+    EXPECT_EQ(GetSizeCount(db), 12);
+    db.On(kCountSql).Return(Rows({{"count", "int"}}).Add(5)).Times(1);
+    EXPECT_EQ(GetSizeCount(db), 5);
+    SetColumnWidthsForTest(std::nullopt);
+    EXPECT_EQ(SizeColumnLimit(db), std::nullopt);
 }
 
 TEST(SizeColumnsTest, BalancePriceDigitAndChannelOptions) {

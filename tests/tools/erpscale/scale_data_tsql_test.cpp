@@ -41,7 +41,13 @@ TEST_F(ScaleDataTsql, TheTinySizeLoadsTheCountsItNamesAndReloads) {
           Case{"dbo.[Check]",
                (size.retail_lines + size.retail_lines_per_bill - 1) / size.retail_lines_per_bill},
           Case{"dbo.CheckGoods", size.retail_lines}, Case{"dbo.CheckDetail", size.retail_lines},
-          Case{"dbo.BuisnessMan", size.shops * 2}, Case{"dbo.CustomerVip", size.shops * 4}})
+          Case{"dbo.BuisnessMan", size.shops * 2}, Case{"dbo.CustomerVip", size.shops * 4},
+          // The customer returns' lines as received beside the copy, and the audited sales,
+          // distributions and returns booked on their wholesale customers.
+          Case{"dbo.PuReceiptSSGoods", size.kind_bills * size.lines_per_bill},
+          Case{"dbo.PuReceiptSSDetail", size.kind_bills * size.lines_per_bill},
+          Case{"dbo.Accounting", size.bill_lines / size.lines_per_bill / 2 + size.kind_bills},
+          Case{"dbo.AccountingList", size.bill_lines / 2 + size.kind_bills * size.lines_per_bill}})
         EXPECT_EQ(Count(c.from), std::to_string(c.want)) << c.from;
 
     // Each further kind: its bills with the party the kind's lists read, half of them audited, and a

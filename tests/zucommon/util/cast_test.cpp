@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "zucommon/util/json_writer.h"
 
 namespace zucommon::util {
@@ -114,6 +117,21 @@ TEST(CastValue, KeepsTheKindOfEachWidth) {
     EXPECT_TRUE(CastValue("uint8", Input("5")).is_uint64());
     EXPECT_TRUE(CastValue("float32", Input(R"("0.1")")).is_double());
     EXPECT_EQ(CastValue("float32", Input(R"("0.1")")).get_double(), static_cast<double>(0.1f));
+}
+
+TEST(DecimalText, EveryFiniteDoubleInFullAndNothingElse) {
+    EXPECT_EQ(DecimalText(12.5), "12.5");
+    EXPECT_EQ(DecimalText(-0.001), "-0.001");
+    EXPECT_EQ(DecimalText(1e21), "1000000000000000000000");
+    // The largest and the smallest magnitudes still come out whole, digit for digit.
+    EXPECT_EQ(DecimalText(1e300)->size(), 301u);
+    const auto tiny = DecimalText(-std::numeric_limits<double>::denorm_min());
+    ASSERT_TRUE(tiny.has_value());
+    EXPECT_EQ(tiny->substr(0, 7), "-0.0000");
+    EXPECT_EQ(tiny->find_first_not_of("-.0123456789"), std::string::npos);
+    EXPECT_EQ(DecimalText(std::numeric_limits<double>::max())->size(), 309u);
+    EXPECT_EQ(DecimalText(std::numeric_limits<double>::infinity()), std::nullopt);
+    EXPECT_EQ(DecimalText(std::nan("")), std::nullopt);
 }
 
 }  // namespace

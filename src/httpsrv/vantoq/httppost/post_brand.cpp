@@ -245,13 +245,21 @@ Reply BrandSet(Request& r) {
     const std::string key = rename ? *renamed : in.ID;
     args.emplace_back(key);
     auto tx = db.Begin();
+    // The brand's text and a new one are held to the end of the write, in one order: of two
+    // renames of one brand (or a set and a delete) the second waits for the first and then finds
+    // the text gone, before its own row moves or is made.
+    std::vector<std::string> keys{in.ID};
+    if (rename) keys.push_back(*renamed);
+    common::dbutil::HoldKeyLock(*tx, "DictBrand", std::move(keys));
     if (rename) {
-        common::dbutil::HoldKeyLock(*tx, "DictBrand", {*renamed});
         if (Count(*tx, other, {Value(*renamed), Value(in.ID)}) > 0)
             throw Error(std::string(taken.contains("name") ? kBrandNameExistsText : kBrandCodeExistsText));
-        tx->Exec("update dbo.DictBrand set Brand = ? where Brand = ?", *renamed, in.ID);
+        if (tx->Exec("update dbo.DictBrand set Brand = ? where Brand = ?", *renamed, in.ID) == 0)
+            throw Error(std::string(kBrandNotFoundText));
         // The own row follows the text, so that the brand keeps its picture and state.
         tx->Exec("update " + own + " set id = ? where id = ?", *renamed, in.ID);
+    } else if (Count(*tx, "select count(*) from dbo.DictBrand where Brand = ?", {Value(in.ID)}) == 0) {
+        throw Error(std::string(kBrandNotFoundText));
     }
     tx->Exec("if not exists (select 1 from " + own + " where id = ?) insert into " + own +
                  " (id, state) values (?, 1)",
@@ -268,6 +276,7 @@ Reply BrandDel(Request& r) {
     auto& db = r.Db();
     r.Require(kPermBrand, services::rule::kDel);
     auto tx = db.Begin();
+    common::dbutil::HoldKeyLock(*tx, "DictBrand", {in.ID});
     if (tx->Exec("delete from dbo.DictBrand where Brand = ?", in.ID) == 0)
         throw Error(std::string(kBrandNotFoundText));
     tx->Exec("delete from " + FullTableName("brand") + " where id = ?", in.ID);

@@ -7,6 +7,7 @@
 #include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
+#include "common/dbutil/size_columns.h"
 #include "common/dbutil/text_util.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "httpsrv/vantoq/request_fields.h"
@@ -91,6 +92,14 @@ void InsertSizes(common::dbutil::Session& tx, const Group& group) {
     }
 }
 
+// The k-th size is kept in column S<k> of every bill and stock line: a group may not have more
+// sizes than those tables have columns.
+void RequireSizeColumns(common::dbutil::Session& db, const Group& group) {
+    const auto limit = common::dbutil::SizeColumnLimit(db);
+    if (limit && group.sizes.size() > static_cast<size_t>(*limit))
+        throw Error("尺码数量不能超过" + std::to_string(*limit) + "个");
+}
+
 JsonObject IdOf(const std::string& id) {
     JsonObject data;
     data["id"] = id;
@@ -131,6 +140,7 @@ Reply GoodsBaseSizeGroupAdd(Request& r) {
     const auto in = r.Bind<zucommon::model::AddData>();
     const Group group = GroupOf(in.Data);
     r.Require(services::DictPermId(kGoodsBaseSizeGroup), services::rule::kAdd);
+    RequireSizeColumns(r.Db(), group);
     auto tx = r.Db().Begin();
     // The test shares the writing transaction and the name's lock: a second add of the name waits
     // and then finds it.
@@ -147,6 +157,7 @@ Reply GoodsBaseSizeGroupSet(Request& r) {
     const auto in = r.Bind<zucommon::model::SetData>();
     const Group group = GroupOf(in.Data);
     r.Require(services::DictPermId(kGoodsBaseSizeGroup), services::rule::kSet);
+    RequireSizeColumns(r.Db(), group);
     auto tx = r.Db().Begin();
     common::dbutil::HoldKeyLock(*tx, kGoodsBaseSizeGroup.table, {in.ID, group.name});
     const auto current = tx->Query(

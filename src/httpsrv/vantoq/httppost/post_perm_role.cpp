@@ -233,15 +233,23 @@ Reply PermRoleSet(Request& r) {
         args.push_back(AsSent(Member(in.Data, key)));
     }
     args.emplace_back(in.ID);
+    std::string where = " where id = ?";
     auto tx = db.Begin();
     if (chosen.contains("name")) {
+        // The role's current name and the new one are held to the end of the write, in one order,
+        // and the write names the role by the name it had: of two renames of one role that found
+        // the same name, the second waits for the first and then changes no row.
+        const auto current = tx->QueryScalar("select name from " + table + " where id = ?", in.ID);
+        if (!current) throw Error(std::string(kRoleNotFoundText));
         const std::string name = zucommon::util::CastString(Member(in.Data, "name"));
-        common::dbutil::HoldKeyLock(*tx, "perm_role", {name});
+        common::dbutil::HoldKeyLock(*tx, "perm_role", {*current, name});
         if (tx->QueryScalar("select count(*) from " + table + " where name = ? and id <> ?", name, in.ID)
                 .value_or("0") != "0")
             throw Error(std::string(kRoleNameExistsText));
+        where += " and name = ?";
+        args.emplace_back(*current);
     }
-    tx->Exec(sql + " where id = ?", std::move(args));
+    if (tx->Exec(sql + where, std::move(args)) == 0) throw Error(std::string(kRoleNotFoundText));
     if (chosen.contains("rules_object")) ReplaceRules(*tx, in.ID, Member(in.Data, "rules_object"));
     tx->Commit();
     services::ForgetRights();

@@ -2,8 +2,6 @@
 
 #include "httpsrv/vantoq/httppost/post_sale_outbound.h"
 
-#include <array>
-#include <charconv>
 #include <cmath>
 #include <optional>
 #include <set>
@@ -16,6 +14,7 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/size_columns.h"
 #include "common/dbutil/text_util.h"
+#include "common/dbutil/transaction.h"
 #include "httpsrv/vantoq/httpbase/erp_log.h"
 #include "httpsrv/vantoq/httpbase/mp_message.h"
 #include "httpsrv/vantoq/httppost/sql/sale_distribute_audit_header.h"
@@ -45,7 +44,6 @@
 #include "zucommon/util/date_range.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
-#include "zucommon/util/json_writer.h"
 #include "zucommon/util/text.h"
 #include "zucommon/util/uuid.h"
 
@@ -79,9 +77,7 @@ std::string NotFoundText(std::string_view id) {
 
 // Plain decimal notation with the fewest digits that read back to the same value (12.5, 100).
 std::string PlainNumber(double v) {
-    std::array<char, 400> buf{};
-    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed);
-    return std::string(buf.data(), res.ptr);
+    return zucommon::util::DecimalText(v).value_or("0");
 }
 
 void SysLog(Request& r, Session& db, std::string_view action, std::string f1, std::string f2 = {},
@@ -341,10 +337,9 @@ void WriteHeader(Session& tx, Request& r, const SaveInput& in, const std::string
 void WriteOwnRow(Session& tx, const SaveInput& in, const std::string& id) {
     std::string salesman = KeyText(in.keys, "salesman_id");
     std::string account = KeyText(in.keys, "balance_account_id");
-    std::string pay_datas;
-    if (const auto it = in.keys.values.find("pay_datas");
-        it != in.keys.values.end() && !it->value().is_null())
-        pay_datas = zucommon::util::ToJson(it->value());
+    const auto it = in.keys.values.find("pay_datas");
+    const std::string pay_datas =
+        it == in.keys.values.end() ? std::string() : services::PayDatasText(tx, it->value());
     tx.Exec("delete from " + dbutil::FullTableName("sale_distribute") + " where id = ?", id);
     tx.Exec(sql::kSaleDistributeOwnRow, id, salesman, account, account, pay_datas);
 }
@@ -413,7 +408,8 @@ Reply Save(Request& r, SaveInput in, const JsonArray& fields, JsonObject data) {
             const auto it = in.keys.values.find("pay_datas");
             const Json none;
             WritePayRowsWithLog(
-                r, tx, v, services::PayLinesFromJson(it == in.keys.values.end() ? none : it->value()), false);
+                r, tx, v, services::PayLinesFromJson(tx, it == in.keys.values.end() ? none : it->value()),
+                false);
         }
         services::SaleDistributeUpdateDiscount(tx, id, customer);
         MarkNewGoods(tx, id);
@@ -519,25 +515,28 @@ Reply SaleDistributeState(Request& r) {
     const bool old_erp = !dbutil::IsVersionMq();
 
     std::string outbound_id, customer, warehouse;
-    {
-        auto tx = db.Begin();
-        if (services::GetOptionSettingContentBool(*tx, "sale_distribute_change_to_today_when_save"))
-            tx->Exec("update Sorting set Sorting_Date = convert(char(10),getdate(),120) where SortingID = ?",
-                     in.ID);
+    dbutil::RunTransaction(db, [&](dbutil::Tx& tx) {
+        // The bill is the source of the outbound bills that name it (and of the one this audit may
+        // make): its hold comes first, before the posting update and every number.
+        services::HoldSourceBill(tx, "Sorting", {in.ID});
+        outbound_id.clear();
+        if (services::GetOptionSettingContentBool(tx, "sale_distribute_change_to_today_when_save"))
+            tx.Exec("update Sorting set Sorting_Date = convert(char(10),getdate(),120) where SortingID = ?",
+                    in.ID);
         // Conditional posting: of two audits at once only one posts, and a set or delete beside it
         // either ends first or finds the bill audited.
-        services::PostBill(*tx, Kind(), in.ID, r.UserID(), n);
+        services::PostBill(tx, Kind(), in.ID, r.UserID(), n);
         // What the audit posts is read after the posting update, as the bill now stands.
-        const auto bill = tx->Query(sql::kSaleDistributeAuditHeader, in.ID);
+        const auto bill = tx.Query(sql::kSaleDistributeAuditHeader, in.ID);
         customer = bill.empty() ? "" : bill[0].Text("customer_id");
         warehouse = bill.empty() ? "" : bill[0].Text("warehouse_id");
         const std::string pay_text =
-            tx->QueryScalar(
+            tx.QueryScalar(
                   "select pay_datas from " + dbutil::FullTableName("sale_distribute") + " where id = ?",
                   in.ID)
                 .value_or("");
-        const auto pay_lines =
-            services::PayLinesFromJson(services::ParseStoredPayDatas(zucommon::util::TrimSpace(pay_text)));
+        const auto pay_lines = services::PayLinesFromJson(
+            *tx, services::ParseStoredPayDatas(zucommon::util::TrimSpace(pay_text)));
         services::PayRowValues v;
         v.bill_id = in.ID;
         v.customer_id = customer;
@@ -545,25 +544,26 @@ Reply SaleDistributeState(Request& r) {
         v.bill_remark = bill.empty() ? "" : bill[0].Text("remark");
         v.company_id = bill.empty() ? "" : bill[0].Text("company_id");
         v.user_id = r.UserID();  // posting_day empty: the database's date, today
-        WritePayRowsWithLog(r, *tx, v, pay_lines, true);
-        if (!old_erp && zucommon::util::TrimSpace(dbutil::GetChannelOption(*tx, "Warehouse", warehouse,
+        if (!old_erp && zucommon::util::TrimSpace(dbutil::GetChannelOption(tx, "Warehouse", warehouse,
                                                                            kAutoOutboundOption)) == "1") {
             // The posted outbound bill meets the outbound bill's closings before it is made.
-            const auto day = tx->QueryScalar(
+            const auto day = tx.QueryScalar(
                 "select convert(varchar(10),Sorting_Date,120) from Sorting where SortingID = ?", in.ID);
             services::ClosingParties parties;
             parties.warehouse = warehouse;
             parties.customer = customer;
-            services::CheckBillClosings(*tx, services::GetBillKind("sale_outbound"), day.value_or(""),
-                                        parties, true);
-            outbound_id = services::CreateDeliveryFromSorting(*tx, in.ID, customer,
+            services::CheckBillClosings(tx, services::GetBillKind("sale_outbound"), day.value_or(""), parties,
+                                        true);
+            outbound_id = services::CreateDeliveryFromSorting(tx, in.ID, customer,
                                                               services::kDeliveryFromSortingRemark, true);
         }
-        MarkNewGoods(*tx, in.ID);
-        services::WriteAccountingData(*tx, "Sorting", in.ID);
-        SysLog(r, *tx, "审核", in.ID, customer, outbound_id, warehouse);
-        tx->Commit();
-    }
+        // The pay rows' numbers come after the outbound bill's, as an outbound bill's save takes
+        // its own number before those of its pay rows: two writers never wait on each other's.
+        WritePayRowsWithLog(r, tx, v, pay_lines, true);
+        MarkNewGoods(tx, in.ID);
+        services::WriteAccountingData(tx, "Sorting", in.ID);
+        SysLog(r, tx, "审核", in.ID, customer, outbound_id, warehouse);
+    });
 
     if (::common::config::ReadConfig().custom.send_mpmessage_when_audit_sale_distribute) {
         httpbase::MpSendMessageStruct msg;

@@ -31,7 +31,6 @@
 #include "zucommon/util/cast.h"
 #include "zucommon/util/client_date.h"
 #include "zucommon/util/json.h"
-#include "zucommon/util/json_writer.h"
 #include "zucommon/util/text.h"
 
 namespace httpsrv::vantoq::httppost {
@@ -258,11 +257,10 @@ Reply Save(Request& r, bool add) {
     if (h.price_type.empty()) h.price_type = services::kDefaultPriceType;
     h.manual_code = TextOf(keys, "manual_code");
     h.return_id = TextOf(keys, "return_id");
-    const Json& pay = Member(keys, "pay_datas");
-    h.pay_datas = pay.is_null() ? std::string() : zucommon::util::ToJson(pay);
 
     auto& db = r.Db();
     if (add) r.RequireAny(kModules, services::rule::kAdd);
+    h.pay_datas = services::PayDatasText(db, Member(keys, "pay_datas"));
     const std::string trimmed = Trim(customer);
     // A save that audits passes the audit's guards: the closings (here as at every save) and the
     // buy-out keywords of the lines it is about to write.

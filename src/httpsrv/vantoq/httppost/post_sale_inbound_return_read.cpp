@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -227,9 +226,7 @@ namespace {
 
 // The shortest plain decimal text that reads back as `v` ("1234.5", "100").
 std::string PlainNumber(double v) {
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-    return std::string(buf, res.ptr);
+    return zucommon::util::DecimalText(v).value_or("0");
 }
 
 }  // namespace

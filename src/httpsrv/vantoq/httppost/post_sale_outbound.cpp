@@ -12,6 +12,7 @@
 #include "common/dbutil/rowset.h"
 #include "common/dbutil/size_columns.h"
 #include "common/dbutil/text_util.h"
+#include "common/dbutil/transaction.h"
 #include "dbmodel/settings.h"
 #include "httpsrv/vantoq/httpbase/erp_log.h"
 #include "httpsrv/vantoq/httpbase/mp_message.h"
@@ -307,7 +308,7 @@ void SaveExtra(Session& tx, const std::string& id, const SaveValues& v, const Sa
                const std::string& user, const std::string& company) {
     const bool retail = Custom().mq_warehouse_retail;
     const Json pay_datas = in.keys.contains("pay_datas") ? in.keys.at("pay_datas") : Json(nullptr);
-    const auto lines = services::PayLinesFromJson(pay_datas);
+    const auto lines = services::PayLinesFromJson(tx, pay_datas);
     services::PayRowValues values{.bill_id = id,
                                   .customer_id = v.customer,
                                   .salesman = v.salesman,
@@ -384,8 +385,9 @@ std::optional<std::string> SaveOutbound(Request& r, const zucommon::util::JsonAr
     save.lines = v.lines;
     save.user_id = user;
     save.post = v.state == 1;
+    // Before the number and the claim of a set, as every writer takes a source's hold.
+    save.hold_sources = take_distribution;
     save.write_header = [&](Session& tx, const std::string& id) {
-        take_distribution(tx);
         if (add) {
             tx.Exec(sql::kSaleOutboundInsert, id, v.warehouse, v.customer, v.day, user, v.remark, type,
                     v.mode, day_only, v.freight_mode, v.salesman, v.manual_code, order_id, sorting);
@@ -517,57 +519,61 @@ Reply SaleOutboundState(Request& r) {
     const int n = dbutil::GetSizeCount(db);
 
     std::string shop_receipt;
-    auto tx = db.Begin();
-    // Posted once: the conditional update decides between two audits of one bill, and a set or
-    // delete beside it either ends first or finds the bill audited.
-    services::PostBill(*tx, Kind(), in.ID, user, n);
-    // What the audit posts is read after the posting update, as the bill now stands (a set that
-    // came first may have changed its customer or day: the closings are met again).
-    const services::StoredBillDate stored = services::CheckAuditClosings(*tx, Kind(), in.ID);
-    const std::string& customer = stored.parties.customer;
-    const std::string posting_day = Custom().audit_newcwbill_use_billdate ? stored.bill_date : "";
-    const auto bill = tx->Query(sql::kSaleOutboundAuditHeader, in.ID);
-    std::vector<services::PayLine> lines;
-    if (!retail) {
-        const std::string text = tx->QueryScalar("select pay_datas text1 from " +
-                                                     dbutil::FullTableName("sale_outbound") + " where id = ?",
-                                                 in.ID)
-                                     .value_or("");
-        lines = services::PayLinesFromJson(services::ParseStoredPayDatas(text));
-    }
-    const auto field = [&](const char* c) { return bill.empty() ? std::string() : bill[0].Text(c); };
-    if (retail) {
-        services::PostBillPayRows(*tx, services::kDeliveryPayRows, in.ID, user);
-    } else {
-        services::WritePayRows(*tx, services::kDeliveryPayRows,
-                               {.bill_id = in.ID,
-                                .customer_id = customer,
-                                .salesman = field("salesman"),
-                                .bill_remark = field("remark"),
-                                .company_id = field("company"),
-                                .user_id = user,
-                                .posting_day = posting_day},
-                               lines);
-    }
-    if (Custom().use_goods_label) {
-        const int status =
-            RTrim(services::GetCustomerOpnMode(*tx, customer)) == services::kModeWholesale ? 6 : 3;
-        tx->Exec(sql::kSaleOutboundGoodsLabelStatus, status, in.ID, "出货单");
-    }
-    if (dbutil::IsVersionMq() &&
-        dbutil::GetChannelOption(*tx, "Customer", customer, "Cust_WareOutPostBuildShopReceive") == "1")
-        shop_receipt =
-            services::CreateShopTinFromDelivery(*tx, in.ID, customer, services::kShopTinRemark, true);
-    MarkNewGoods(*tx, in.ID);
-    httpbase::MorvaySysLogAddBase(&r.Http(), *tx,
-                                  {.UserNo = user,
-                                   .ModuleName = std::string(Kind().log_module),
-                                   .Action = "审核",
-                                   .F1 = in.ID,
-                                   .F2 = customer,
-                                   .F3 = shop_receipt,
-                                   .F4 = retail ? std::string(kRetailModeLog) : ""});
-    tx->Commit();
+    dbutil::RunTransaction(db, [&](dbutil::Tx& tx) {
+        // The bill is the source of the shop receipts that name it (and of the one this audit may
+        // make): its hold comes first, before the posting update and every number.
+        services::HoldSourceBill(tx, "Delivery", {in.ID});
+        // Posted once: the conditional update decides between two audits of one bill, and a set or
+        // delete beside it either ends first or finds the bill audited.
+        services::PostBill(tx, Kind(), in.ID, user, n);
+        // What the audit posts is read after the posting update, as the bill now stands (a set that
+        // came first may have changed its customer or day: the closings are met again).
+        const services::StoredBillDate stored = services::CheckAuditClosings(tx, Kind(), in.ID);
+        const std::string& customer = stored.parties.customer;
+        const std::string posting_day = Custom().audit_newcwbill_use_billdate ? stored.bill_date : "";
+        const auto bill = tx.Query(sql::kSaleOutboundAuditHeader, in.ID);
+        std::vector<services::PayLine> lines;
+        if (!retail) {
+            const std::string text =
+                tx.QueryScalar("select pay_datas text1 from " + dbutil::FullTableName("sale_outbound") +
+                                   " where id = ?",
+                               in.ID)
+                    .value_or("");
+            lines = services::PayLinesFromJson(tx, services::ParseStoredPayDatas(text));
+        }
+        const auto field = [&](const char* c) { return bill.empty() ? std::string() : bill[0].Text(c); };
+        if (retail) {
+            services::PostBillPayRows(tx, services::kDeliveryPayRows, in.ID, user);
+        } else {
+            services::WritePayRows(tx, services::kDeliveryPayRows,
+                                   {.bill_id = in.ID,
+                                    .customer_id = customer,
+                                    .salesman = field("salesman"),
+                                    .bill_remark = field("remark"),
+                                    .company_id = field("company"),
+                                    .user_id = user,
+                                    .posting_day = posting_day},
+                                   lines);
+        }
+        if (Custom().use_goods_label) {
+            const int status =
+                RTrim(services::GetCustomerOpnMode(tx, customer)) == services::kModeWholesale ? 6 : 3;
+            tx.Exec(sql::kSaleOutboundGoodsLabelStatus, status, in.ID, "出货单");
+        }
+        if (dbutil::IsVersionMq() &&
+            dbutil::GetChannelOption(tx, "Customer", customer, "Cust_WareOutPostBuildShopReceive") == "1")
+            shop_receipt =
+                services::CreateShopTinFromDelivery(tx, in.ID, customer, services::kShopTinRemark, true);
+        MarkNewGoods(tx, in.ID);
+        httpbase::MorvaySysLogAddBase(&r.Http(), tx,
+                                      {.UserNo = user,
+                                       .ModuleName = std::string(Kind().log_module),
+                                       .Action = "审核",
+                                       .F1 = in.ID,
+                                       .F2 = customer,
+                                       .F3 = shop_receipt,
+                                       .F4 = retail ? std::string(kRetailModeLog) : ""});
+    });
     if (Custom().send_mpmessage_when_audit_sale_outbound) {
         dbutil::RunDbBackground([user = user, id = in.ID] {
             try {

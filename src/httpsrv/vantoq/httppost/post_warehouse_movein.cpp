@@ -3,6 +3,7 @@
 #include "common/config/config.h"
 #include "common/dbutil/db.h"
 #include "common/dbutil/size_columns.h"
+#include "common/dbutil/transaction.h"
 #include "httpsrv/vantoq/httppost/post_warehouse_moveout.h"
 #include "httpsrv/vantoq/httppost/sql/warehouse_movein_get.h"
 #include "httpsrv/vantoq/httppost/sql/warehouse_movein_print_header.h"
@@ -122,18 +123,18 @@ Reply WarehouseMoveInState(Request& r) {
     StockBillAuditGuards(r, Kind(), kPerm, in.ID, in.State);
     auto& db = r.Db();
     const int n = dbutil::GetSizeCount(db);
-    auto tx = db.Begin();
-    services::PostBill(*tx, Kind(), in.ID, r.UserID(), n);
-    // Read after the posting update: the warehouse the audit moved the goods into.
-    const std::string warehouse =
-        tx->QueryScalar("select rtrim(Warehouse_No) text1 from PuReceipt where PuReceiptID = ?", in.ID)
-            .value_or("");
-    if (common::config::ReadConfig().custom.use_goods_label)
-        tx->Exec(
-            "update l set l.LabelStatus=2,l.Warehouse_No=? from GoodsLabel l inner join GoodsLabelBill b on "
-            "b.LabelNo=l.LabelNo where b.AccBillNo=? and b.AccBillType=?",
-            warehouse, in.ID, "仓库调入");
-    tx->Commit();
+    dbutil::RunTransaction(db, [&](dbutil::Tx& tx) {
+        services::PostBill(tx, Kind(), in.ID, r.UserID(), n);
+        // Read after the posting update: the warehouse the audit moved the goods into.
+        const std::string warehouse =
+            tx.QueryScalar("select rtrim(Warehouse_No) text1 from PuReceipt where PuReceiptID = ?", in.ID)
+                .value_or("");
+        if (common::config::ReadConfig().custom.use_goods_label)
+            tx.Exec(
+                "update l set l.LabelStatus=2,l.Warehouse_No=? from GoodsLabel l inner join GoodsLabelBill b "
+                "on b.LabelNo=l.LabelNo where b.AccBillNo=? and b.AccBillType=?",
+                warehouse, in.ID, "仓库调入");
+    });
     return Reply::Ok();
 }
 

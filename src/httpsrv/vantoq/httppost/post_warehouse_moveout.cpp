@@ -4,6 +4,7 @@
 #include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"
 #include "common/dbutil/size_columns.h"
+#include "common/dbutil/transaction.h"
 #include "httpsrv/vantoq/httppost/sql/warehouse_moveout_get.h"
 #include "httpsrv/vantoq/httppost/sql/warehouse_moveout_print_header.h"
 #include "httpsrv/vantoq/httppost/stock_bill.h"
@@ -152,18 +153,22 @@ Reply WarehouseMoveOutState(Request& r) {
     const bool auto_movein = services::GetOptionSettingContentBool(db, "warehouse_moveout_auto_movein");
     const bool labels = common::config::ReadConfig().custom.use_goods_label;
     if (labels && auto_movein) throw zucommon::util::Error(std::string(kNoAutoMoveInWithLabels));
-    auto tx = db.Begin();
-    // Posted once: the conditional update decides between two audits, and only the winner
-    // creates the transfer-in.
-    services::PostBill(*tx, Kind(), in.ID, user, n);
-    if (auto_movein) services::CreateMoveInFromMoveOut(*tx, in.ID, user, n);
-    if (labels)
-        tx->Exec(
-            "update l set l.LabelStatus=3 from GoodsLabel l inner join GoodsLabelBill b on "
-            "b.LabelNo=l.LabelNo "
-            "where b.AccBillNo=? and b.AccBillType=?",
-            in.ID, "仓库调出");
-    tx->Commit();
+    dbutil::RunTransaction(db, [&](dbutil::Tx& tx) {
+        // The transfer-out is the source of the transfer-in this audit makes: its hold comes
+        // first, before the posting update and the transfer-in's number, as a transfer-in's save
+        // naming it takes it.
+        if (auto_movein) services::HoldSourceBill(tx, "Delivery", {in.ID});
+        // Posted once: the conditional update decides between two audits, and only the winner
+        // creates the transfer-in.
+        services::PostBill(tx, Kind(), in.ID, user, n);
+        if (auto_movein) services::CreateMoveInFromMoveOut(tx, in.ID, user, n);
+        if (labels)
+            tx.Exec(
+                "update l set l.LabelStatus=3 from GoodsLabel l inner join GoodsLabelBill b on "
+                "b.LabelNo=l.LabelNo "
+                "where b.AccBillNo=? and b.AccBillType=?",
+                in.ID, "仓库调出");
+    });
     return Reply::Ok();
 }
 

@@ -8,6 +8,7 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
 #include "common/dbutil/size_columns.h"
+#include "common/dbutil/transaction.h"
 #include "httpsrv/vantoq/httppost/sql/pdstock_insert.h"
 #include "httpsrv/vantoq/httppost/sql/pdstock_update.h"
 #include "httpsrv/vantoq/list_reply.h"
@@ -165,15 +166,25 @@ Reply Save(Request& r, const StockBillForm& form, const JsonArray& fields, JsonO
     save.lines = in.lines;
     save.post = in.state == 1;
     save.user_id = in.user;
-    std::string replaced_source;
-    save.write_header = [&](dbutil::Session& tx, const std::string& id) {
-        if (form.check) form.check(tx, in);
+    std::string held_source, replaced_source;
+    save.hold_sources = [&](dbutil::Session& tx) {
         if (form.source) {
-            if (!add) replaced_source = StoredSource(tx, kind, *form.source, id);
             // The source bills' flags follow the bills that name them: held before this header
             // names one, in one order, so that a delete or set beside it that clears a flag reads
-            // this bill once it is committed.
-            services::HoldSourceBill(tx, form.source->table, {in.Text(form.source->key), replaced_source});
+            // this bill once it is committed. Held before the claim of a set, so the source a set
+            // replaces is read here first and again under the claim.
+            held_source = add ? std::string() : StoredSource(tx, kind, *form.source, set_id);
+            services::HoldSourceBill(tx, form.source->table, {in.Text(form.source->key), held_source});
+        }
+        if (form.check) form.check(tx, in);
+    };
+    save.write_header = [&](dbutil::Session& tx, const std::string& id) {
+        if (form.source && !add) {
+            replaced_source = StoredSource(tx, kind, *form.source, id);
+            // A set that changed the bill's source between the two reads has committed: its
+            // source is held late, the one case out of order.
+            if (replaced_source != held_source)
+                services::HoldSourceBill(tx, form.source->table, {replaced_source});
         }
         form.write_header(tx, id, in, add);
     };
@@ -234,18 +245,21 @@ Reply DeleteStockBill(Request& r, std::string_view kind_name, std::string_view p
     auto& db = r.Db();
     r.Require(perm_id, services::rule::kDel);
     services::RequireUnpostedBill(db, kind, in.ID, services::BillOp::kDel);
-    auto tx = db.Begin();
-    // The header goes with its goods and size rows; a bill audited meanwhile stays. The claim comes
-    // before the source is read, so that no set or audit changes the bill between the two.
-    services::ClaimUnpostedBill(*tx, kind, in.ID, services::BillOp::kDel);
-    const std::string named = source ? StoredSource(*tx, kind, *source, in.ID) : std::string();
-    if (source) services::HoldSourceBill(*tx, source->table, {named});
-    services::DeleteBill(*tx, kind, in.ID);
-    if (source) ReleaseSource(*tx, kind, *source, named);
-    if (!kind.own_table.empty())
-        tx->Exec("delete from " + dbutil::FullTableName(kind.own_table) + " where id = ?", in.ID);
-    if (!attachment_kind.empty()) services::DelBillAttachments(*tx, attachment_kind, in.ID);
-    tx->Commit();
+    dbutil::RunTransaction(db, [&](dbutil::Tx& tx) {
+        // The source's hold comes first (before the claim, as every writer takes it); the source is
+        // read again under the claim, so that no set or audit changes the bill between the two.
+        const std::string held = source ? StoredSource(tx, kind, *source, in.ID) : std::string();
+        if (source) services::HoldSourceBill(tx, source->table, {held});
+        // The header goes with its goods and size rows; a bill audited meanwhile stays.
+        services::ClaimUnpostedBill(tx, kind, in.ID, services::BillOp::kDel);
+        const std::string named = source ? StoredSource(tx, kind, *source, in.ID) : std::string();
+        if (source && named != held) services::HoldSourceBill(tx, source->table, {named});
+        services::DeleteBill(tx, kind, in.ID);
+        if (source) ReleaseSource(tx, kind, *source, named);
+        if (!kind.own_table.empty())
+            tx.Exec("delete from " + dbutil::FullTableName(kind.own_table) + " where id = ?", in.ID);
+        if (!attachment_kind.empty()) services::DelBillAttachments(tx, attachment_kind, in.ID);
+    });
     return Reply::Ok();
 }
 
@@ -278,9 +292,7 @@ Reply StockBillState(Request& r, std::string_view kind_name, std::string_view pe
     StockBillAuditGuards(r, kind, perm_id, in.ID, in.State);
     auto& db = r.Db();
     const int n = dbutil::GetSizeCount(db);
-    auto tx = db.Begin();
-    services::PostBill(*tx, kind, in.ID, r.UserID(), n);
-    tx->Commit();
+    dbutil::RunTransaction(db, [&](dbutil::Tx& tx) { services::PostBill(tx, kind, in.ID, r.UserID(), n); });
     return Reply::Ok();
 }
 

@@ -6,6 +6,7 @@
 // flagged while named), and a deleted bill leaves no accounting row. The engine honours no table
 // hint, so only the guards that are writes or held locks hold.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -30,6 +31,13 @@ using testsupport::RaceMode;
 
 constexpr int kRounds = 3;
 
+// The rounds of an audit beside another request on one bill: rounds 0 and 2 force the audit in
+// first, round 1 the other request, round 3 releases both at once (Interleaved's order).
+constexpr int kLedgerRounds = 4;
+int OrderOf(int round) {
+    return round == 3 ? 2 : round % 2;
+}
+
 // How the race reaches one kind of the bill-kind table.
 struct RaceKind {
     const char* kind;    // the bill-kind table's name
@@ -38,46 +46,58 @@ struct RaceKind {
     bool audit_by_set;   // no "state" route: the audit is a set with "state":1
     bool money;          // no lines: an amount
     bool pays;           // pay lines that the audit posts as Payment rows
+    // What one audit of a bill of two pieces leaves in stock, signed by place (StockText): known
+    // here, not measured, so that a movement the wrong way round fails even when every audit
+    // makes it.
+    const char* posted_stock;
 };
 
 const RaceKind kRaceKinds[] = {
-    {"sale_outbound", "sale_outbound", R"("warehouse_id":"W1","customer_id":"C1")", false, false, true},
-    {"sale_distribute", "sale_distribute", R"("warehouse_id":"W1","customer_id":"C1")", false, false, true},
+    {"sale_outbound", "sale_outbound", R"("warehouse_id":"W1","customer_id":"C1")", false, false, true,
+     "W1 -2"},
+    {"sale_distribute", "sale_distribute", R"("warehouse_id":"W1","customer_id":"C1")", false, false, true,
+     "none"},
     {"sale_inbound_return", "sale_inbound_return", R"("warehouse_id":"W1","customer_id":"C1")", false, false,
-     true},
+     true, "W1 2, shop C1 -2"},
     {"customer_return_notice", "customer_return_notice", R"("warehouse_id":"W1","customer_id":"C1")", false,
-     false, false},
-    {"sale_order", "order", R"("customer_id":"C1")", false, false, false},
-    {"purchase_receipt", "purchase_inbound", R"("warehouse_id":"W1","supplier_id":"V1")", false, false,
-     false},
+     false, false, "none"},
+    {"sale_order", "order", R"("customer_id":"C1")", false, false, false, "none"},
+    {"purchase_receipt", "purchase_inbound", R"("warehouse_id":"W1","supplier_id":"V1")", false, false, false,
+     "W1 2"},
     {"purchase_return", "purchase_outbound_return", R"("warehouse_id":"W1","supplier_id":"V1")", true, false,
-     false},
-    {"purchase_order", "purchase", R"("supplier_id":"V1")", false, false, false},
+     false, "W1 -2"},
+    {"purchase_order", "purchase", R"("supplier_id":"V1")", false, false, false, "none"},
     {"warehouse_moveout", "warehouse_moveout", R"("out_warehouse_id":"W1","in_warehouse_id":"W2")", false,
-     false, false},
+     false, false, "W1 -2"},
     {"warehouse_movein", "warehouse_movein", R"("out_warehouse_id":"W1","in_warehouse_id":"W2")", false,
-     false, false},
+     false, false, "W2 2"},
     {"warehouse_moveout_cmd", "warehouse_moveout_cmd", R"("out_warehouse_id":"W1","in_warehouse_id":"W2")",
-     false, false, false},
-    {"shop_pdstock", "shop_pdstock", R"("shop_id":"S1")", false, false, false},
-    {"warehouse_pdstock", "warehouse_pdstock", R"("warehouse_id":"W1")", false, false, false},
-    {"warehouse_balance", "warehouse_balance", R"("warehouse_id":"W1")", false, false, false},
-    {"shop_balance", "shop_balance", R"("shop_id":"S1")", false, false, false},
-    {"shop_receipt", "shop_receive", R"("warehouse_id":"W1","shop_id":"S2")", false, false, false},
-    {"shop_movein", "shop_movein", R"("out_shop_id":"S1","in_shop_id":"S2")", false, false, false},
-    {"shop_moveout", "shop_moveout", R"("out_shop_id":"S1","in_shop_id":"S2")", false, false, false},
+     false, false, false, "none"},
+    {"shop_pdstock", "shop_pdstock", R"("shop_id":"S1")", false, false, false, "none"},
+    {"warehouse_pdstock", "warehouse_pdstock", R"("warehouse_id":"W1")", false, false, false, "none"},
+    {"warehouse_balance", "warehouse_balance", R"("warehouse_id":"W1")", false, false, false, "W1 -2"},
+    {"shop_balance", "shop_balance", R"("shop_id":"S1")", false, false, false, "shop S1 -2"},
+    {"shop_receipt", "shop_receive", R"("warehouse_id":"W1","shop_id":"S2")", false, false, false,
+     "shop S2 2"},
+    {"shop_movein", "shop_movein", R"("out_shop_id":"S1","in_shop_id":"S2")", false, false, false,
+     "shop S2 2"},
+    {"shop_moveout", "shop_moveout", R"("out_shop_id":"S1","in_shop_id":"S2")", false, false, false,
+     "shop S1 -2"},
     {"shop_purchase_receipt", "shop_purchase_inbound", R"("shop_id":"S1","supplier_id":"V1")", true, false,
-     false},
-    {"shop_return", "shop_return", R"("warehouse_id":"W1","shop_id":"S1")", false, false, false},
+     false, "shop S1 2"},
+    {"shop_return", "shop_return", R"("warehouse_id":"W1","shop_id":"S1")", false, false, false,
+     "shop S1 -2"},
     {"shop_purchase_return", "shop_purchase_outbound_return", R"("shop_id":"S1","supplier_id":"V1")", true,
-     false, false},
-    {"shop_retail", "shop_retailsale", R"("shop_id":"K1","salesman_id":"E1")", false, false, false},
-    {"shop_retail_l", "shop_retailsale", R"("shop_id":"L1","salesman_id":"E1")", false, false, false},
-    {"shop_fee", "shop_fee", R"("shop_id":"K1")", false, true, false},
-    {"receipt", "receipt", R"("customer_id":"C1")", true, true, false},
-    {"payment", "payment", R"("supplier_id":"V1")", true, true, false},
-    {"receivable_fee", "receivable_fee", R"("customer_id":"C1")", true, true, false},
-    {"payable_fee", "payable_fee", R"("supplier_id":"V1")", true, true, false},
+     false, false, "shop S1 -2"},
+    {"shop_retail", "shop_retailsale", R"("shop_id":"K1","salesman_id":"E1")", false, false, false,
+     "shop K1 -2"},
+    {"shop_retail_l", "shop_retailsale", R"("shop_id":"L1","salesman_id":"E1")", false, false, false,
+     "shop L1 -2"},
+    {"shop_fee", "shop_fee", R"("shop_id":"K1")", false, true, false, "none"},
+    {"receipt", "receipt", R"("customer_id":"C1")", true, true, false, "none"},
+    {"payment", "payment", R"("supplier_id":"V1")", true, true, false, "none"},
+    {"receivable_fee", "receivable_fee", R"("customer_id":"C1")", true, true, false, "none"},
+    {"payable_fee", "payable_fee", R"("supplier_id":"V1")", true, true, false, "none"},
 };
 
 const RaceKind* RowOf(std::string_view kind) {
@@ -86,16 +106,26 @@ const RaceKind* RowOf(std::string_view kind) {
     return nullptr;
 }
 
+// Signed stock by place ("W1" a warehouse, "shop S1" a shop), places that hold none left out.
+using Stock = std::map<std::string, int64_t>;
+
+std::string StockText(const Stock& stock) {
+    std::string out;
+    for (const auto& [place, quantity] : stock)
+        out += (out.empty() ? "" : ", ") + place + " " + std::to_string(quantity);
+    return out.empty() ? "none" : out;
+}
+
 // What the ledger holds after a round.
 struct Ledger {
-    int64_t stock = 0;       // sum of |quantity| over warehouse and shop stock rows
+    Stock stock;             // signed quantity of the warehouse and shop stock rows by place
     int64_t accounting = 0;  // accounting rows of the bill
     int64_t pays = 0;        // posted receipt and fee rows
     bool operator==(const Ledger&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Ledger& l) {
-    return out << "stock " << l.stock << ", accounting " << l.accounting << ", pays " << l.pays;
+    return out << "stock " << StockText(l.stock) << ", accounting " << l.accounting << ", pays " << l.pays;
 }
 
 // One goods of three sizes; a wholesale customer, two own shops, a counter and a franchise
@@ -223,8 +253,13 @@ protected:
     }
     static Ledger Held(const RaceKind& k, const services::BillKind& kind, const std::string& id) {
         Ledger l;
-        l.stock =
-            Number("select sum(abs(Quantity)) from Stock") + Number("select sum(abs(Quantity)) from CStock");
+        // Signed, by place: a movement the wrong way, or to the wrong place, is not what one
+        // audit writes.
+        for (const auto& row :
+             Db().Query("select rtrim(Warehouse_No) place, sum(Quantity) q from Stock group by Warehouse_No "
+                        "having sum(Quantity) <> 0 union all select 'shop ' + rtrim(Customer_ID) place, "
+                        "sum(Quantity) q from CStock group by Customer_ID having sum(Quantity) <> 0"))
+            l.stock[row.Text("place")] = row.Int("q");
         l.accounting = Number("select count(*) from Accounting where BillID = ?", id);
         if (!k.money)
             l.pays = Number("select count(*) from Payment where Posted = 1") +
@@ -257,7 +292,9 @@ protected:
         if (!stands) return {};
         if (!posted) return solo.saved;
         Ledger l = solo.posted;
-        if (solo.quantity > 0) l.stock = solo.posted.stock * quantity / solo.quantity;
+        if (solo.quantity > 0)
+            for (auto& [place, moved] : l.stock)
+                moved = moved * quantity / solo.quantity;
         return l;
     }
 
@@ -273,25 +310,49 @@ protected:
         EXPECT_TRUE(texts.contains(a.errmsg())) << what << ": " << a.body;
     }
 
+    // The requests of the engine's sessions that wait on a lock (a row, a transaction or an
+    // application lock). The engine's own catalogue: a test's view of the interleaving only.
+    static int Waiting() {
+        return static_cast<int>(
+            Number("select count(*) from pg_catalog.pg_stat_activity where wait_event_type = 'Lock'"));
+    }
+
+    // Two requests on one bill, forced or free: `order` 0 holds the bill's header row from a third
+    // session until both requests wait on it, `first` in line before `second`, so that both are past
+    // their early checks before either writes and `first` writes first; 1 the same the other way
+    // round; 2 released together at one barrier.
+    template <class A, class B>
+    static std::pair<Answer, Answer> Interleaved(const services::BillKind& kind, const std::string& id,
+                                                 int order, A&& first, B&& second) {
+        if (order == 2) return testsupport::RunTogether(first, second);
+        auto hold = Db().Begin();
+        hold->Exec("update dbo.[" + std::string(kind.header_table) + "] set Posted=Posted" + Where(kind), id);
+        const auto release = [&] { hold->Commit(); };
+        if (order == 0) return testsupport::RunQueued(Waiting, release, first, second);
+        auto [b, a] = testsupport::RunQueued(Waiting, release, second, first);
+        return {std::move(a), std::move(b)};
+    }
+
     static void RunRow(const RaceKind& k, const services::BillKind& kind, const Solo& solo, RaceMode mode,
                        std::vector<std::string>& standing) {
-        testsupport::RaceRounds(kRounds, [&](int round) {
+        testsupport::RaceRounds(kLedgerRounds, [&](int round) {
             EmptyLedger(k);
             const std::string id = Add(k);
             if (id.empty()) return;
             const std::string row = std::string(k.kind) + " " + std::string(testsupport::RaceModeName(mode)) +
                                     " round " + std::to_string(round);
-            const auto [audit, other] = testsupport::RunTogether([&] { return Audit(k, id); },
-                                                                 [&] {
-                                                                     switch (mode) {
-                                                                         case RaceMode::kAuditDelete:
-                                                                             return Delete(k, id);
-                                                                         case RaceMode::kAuditSet:
-                                                                             return Change(k, id);
-                                                                         default:
-                                                                             return Audit(k, id);
-                                                                     }
-                                                                 });
+            const auto [audit, other] = Interleaved(
+                kind, id, OrderOf(round), [&] { return Audit(k, id); },
+                [&] {
+                    switch (mode) {
+                        case RaceMode::kAuditDelete:
+                            return Delete(k, id);
+                        case RaceMode::kAuditSet:
+                            return Change(k, id);
+                        default:
+                            return Audit(k, id);
+                    }
+                });
             ExpectPlainRefusal(kind, id, audit, row);
             ExpectPlainRefusal(kind, id, other, row);
             const auto [stands, posted] = State(kind, id);
@@ -341,6 +402,8 @@ TEST_P(BillRaceRows, TwoRequestsAtOnceLeaveTheLedgerInStep) {
     const services::BillKind& kind = services::GetBillKind(k->kind);
     const Solo solo = MeasureSolo(*k, kind);
     if (!k->money) EXPECT_GT(solo.quantity, 0) << k->kind;
+    EXPECT_EQ(StockText(solo.saved.stock), "none") << k->kind;
+    EXPECT_EQ(StockText(solo.posted.stock), k->posted_stock) << k->kind;
     std::vector<std::string> standing;
     for (const RaceMode mode : {RaceMode::kAuditDelete, RaceMode::kAuditSet, RaceMode::kAuditAudit})
         RunRow(*k, kind, solo, mode, standing);
@@ -373,12 +436,26 @@ const SourceRow kSourceRows[] = {
 
 class BillSourceRace : public BillRaceTsql {
 protected:
-    static Answer AddNaming(const SourceRow& s, const std::string& source) {
-        const RaceKind& k = *RowOf(s.kind);
+    static std::string Naming(const SourceRow& s, const RaceKind& k, const std::string& source) {
         std::string body = Data(k, 2, false);
         const std::string at = R"("data":{)";
         body.insert(body.find(at) + at.size(), "\"" + std::string(s.key) + R"(":")" + source + "\",");
-        return Call(k, "add", body);
+        return body;
+    }
+    static Answer AddNaming(const SourceRow& s, const std::string& source) {
+        const RaceKind& k = *RowOf(s.kind);
+        return Call(k, "add", Naming(s, k, source));
+    }
+    // A set of the stored bill `id` that makes it name `source`.
+    static Answer SetNaming(const SourceRow& s, const std::string& id, const std::string& source) {
+        const RaceKind& k = *RowOf(s.kind);
+        return Call(k, "set", WithId(id, Naming(s, k, source)));
+    }
+    // The number a winner answers: the set's bill, or the new bill of an add.
+    static std::string Won(const Answer& a, const std::string& set_id) {
+        if (a.errcode() != 0) return set_id;
+        const auto* data = a.data().is_object() ? a.data().as_object().if_contains("id") : nullptr;
+        return data && data->is_string() ? std::string(data->as_string()) : set_id;
     }
     // The bills of the naming kind that name `source`.
     static int64_t Naming(const SourceRow& s, const std::string& source) {
@@ -386,6 +463,27 @@ protected:
         return Number("select count(*) from dbo.[" + std::string(kind.header_table) + "] where " + s.link +
                           " = ?" + services::KindCondition(kind),
                       source);
+    }
+    // Two requests that each make a bill (numbered `one_id`, `two_id` when it wins) name `source`:
+    // a source that serves one bill is named by exactly one, the other answers the source's text
+    // with the winner's number; a source that counts its bills by its flag is named by both and
+    // flagged.
+    static void ExpectNamedAsItServes(const SourceRow& s, const std::string& source, const std::string& row,
+                                      const Answer& one, const std::string& one_id, const Answer& two,
+                                      const std::string& two_id) {
+        if (!s.taken_prefix) {
+            EXPECT_EQ(one.errcode(), 0) << row << ": " << one.body;
+            EXPECT_EQ(two.errcode(), 0) << row << ": " << two.body;
+            EXPECT_EQ(Naming(s, source), 2) << row;
+            EXPECT_EQ(SourceFlag(s, source), 1) << row;
+            return;
+        }
+        const bool one_won = one.errcode() == 0;
+        EXPECT_EQ(one_won + (two.errcode() == 0), 1) << row << ": " << one.body << " / " << two.body;
+        const Answer& lost = one_won ? two : one;
+        EXPECT_EQ(lost.errmsg(), std::string(s.taken_prefix) + (one_won ? one_id : two_id) + s.taken_suffix)
+            << row << ": " << lost.body;
+        EXPECT_EQ(Naming(s, source), 1) << row;
     }
     static int64_t SourceFlag(const SourceRow& s, const std::string& source) {
         const services::BillKind& kind = services::GetBillKind(RowOf(s.source_kind)->kind);
@@ -407,21 +505,7 @@ TEST_F(BillSourceRace, TwoBillsNamingOneSourceAtOnce) {
             ASSERT_FALSE(source.empty()) << row;
             const auto [one, two] = testsupport::RunTogether([&] { return AddNaming(s, source); },
                                                              [&] { return AddNaming(s, source); });
-            if (!s.taken_prefix) {
-                EXPECT_EQ(one.errcode(), 0) << row << ": " << one.body;
-                EXPECT_EQ(two.errcode(), 0) << row << ": " << two.body;
-                EXPECT_EQ(Naming(s, source), 2) << row;
-                EXPECT_EQ(SourceFlag(s, source), 1) << row;
-                return;
-            }
-            ASSERT_EQ((one.errcode() == 0) + (two.errcode() == 0), 1)
-                << row << ": " << one.body << " / " << two.body;
-            const Answer& won = one.errcode() == 0 ? one : two;
-            const Answer& lost = one.errcode() == 0 ? two : one;
-            EXPECT_EQ(lost.errmsg(), std::string(s.taken_prefix) +
-                                         std::string(won.data().at("id").as_string()) + s.taken_suffix)
-                << row << ": " << lost.body;
-            EXPECT_EQ(Naming(s, source), 1) << row;
+            ExpectNamedAsItServes(s, source, row, one, Won(one, ""), two, Won(two, ""));
         });
         if (s.taken_prefix) continue;
         testsupport::RaceRounds(kRounds, [&](int round) {
@@ -439,6 +523,56 @@ TEST_F(BillSourceRace, TwoBillsNamingOneSourceAtOnce) {
             EXPECT_EQ(SourceFlag(s, source), 1) << row << ": a bill names the source, its flag is off";
         });
     }
+}
+
+// A set that makes a stored bill name a source beside an add naming it: the set takes no number
+// lock, so only the source's hold makes the two take turns. Round 0 holds the set's bill from a
+// third session, so that the set has made its test and waits at its claim while the add comes;
+// the other rounds release both together. As for two adds, a source that serves one bill is taken
+// once, the other answers the source's text with the winner's number; a flagged source is named by
+// both.
+TEST_F(BillSourceRace, ASetAndAnAddNamingOneSourceAtOnce) {
+    for (const SourceRow& s : kSourceRows) {
+        const RaceKind& k = *RowOf(s.kind);
+        const services::BillKind& kind = services::GetBillKind(k.kind);
+        testsupport::RaceRounds(kRounds, [&](int round) {
+            const std::string row = std::string(s.kind) + " set|add round " + std::to_string(round);
+            const std::string source = Add(*RowOf(s.source_kind));
+            const std::string bill = Add(k);
+            ASSERT_FALSE(source.empty() || bill.empty()) << row;
+            const auto set = [&] { return SetNaming(s, bill, source); };
+            const auto add = [&] { return AddNaming(s, source); };
+            const auto [one, two] = Interleaved(kind, bill, round == 0 ? 0 : 2, set, add);
+            ExpectNamedAsItServes(s, source, row, one, bill, two, Won(two, ""));
+        });
+    }
+}
+
+// With the transfer-in made by the transfer-out's audit, that audit beside a transfer-in saved by
+// hand naming the same transfer-out: both take the transfer-out's hold before the transfer-in's
+// number, so they take turns, never a deadlock nor a database text. The audit posts; the transfer-
+// out is received once, by the audit's transfer-in or by the one saved by hand (the other answers
+// the transfer-out's text).
+TEST_F(BillSourceRace, ATransferOutAuditBesideATransferInNamingItTakesTurns) {
+    Db().Exec("update " + App("option_setting") +
+              " set content = '1' where id = 'warehouse_moveout_auto_movein'");
+    const SourceRow& s = kSourceRows[1];
+    ASSERT_STREQ(s.kind, "warehouse_movein");
+    const RaceKind& out = *RowOf(s.source_kind);
+    const services::BillKind& moveout = services::GetBillKind(out.kind);
+    testsupport::RaceRounds(20, [&](int round) {
+        const std::string row = "warehouse_moveout audit|warehouse_movein add round " + std::to_string(round);
+        EmptyLedger(out);
+        const std::string source = Add(out);
+        ASSERT_FALSE(source.empty()) << row;
+        const auto [audit, add] = testsupport::RunTogether([&] { return Audit(out, source); },
+                                                           [&] { return AddNaming(s, source); });
+        EXPECT_EQ(audit.errcode(), 0) << row << ": " << audit.body;
+        if (add.errcode() != 0)
+            EXPECT_THAT(add.errmsg(), ::testing::StartsWith(s.taken_prefix)) << row << ": " << add.body;
+        EXPECT_EQ(State(moveout, source), std::make_pair(true, true)) << row;
+        EXPECT_EQ(Naming(s, source), 1) << row << ": " << audit.body << " / " << add.body;
+    });
 }
 
 // A bill whose save writes accounting rows takes them with it when it is deleted: nothing of it

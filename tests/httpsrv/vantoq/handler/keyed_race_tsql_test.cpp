@@ -2,7 +2,8 @@
 // engine's application locks first, then for each record kind rounds of adds of one key (and of a
 // set to that key beside them) released at once. After every round the key has one row (a size
 // group its sizes once each), one request won and each other answered the kind's "…已经存在" text,
-// never a database text.
+// never a database text. Then renames of one record released together (and a rename beside its
+// delete): the record stands under one code, and the loser answers the kind's "…不存在" text.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@
 #include "httpsrv/vantoq/handler/all_post_routes.h"
 #include "httpsrv/vantoq/handler/post_handlers.h"
 #include "support/handler_tsql_fixture.h"
+#include "support/race_harness.h"
+#include "zucommon/util/cast.h"
 
 namespace httpsrv::vantoq {
 namespace {
@@ -270,6 +273,168 @@ TEST_F(KeyedRaceTsql, ASetToANewKeyBesideAddsOfItLeavesOneRow) {
     };
     for (const Keyed& k : kinds)
         Race(k, 4);
+}
+
+// Two renames of one record at once: one moves the record, the other answers the kind's not-found
+// text, and the record stands under one new code, in the ERP table and in its own rows alike (so
+// that the old code and the loser's stay free for later adds).
+class RenameRaceTsql : public KeyedRaceTsql {
+protected:
+    // The record's codes in a round: the old one, made by `before`, and the two new ones.
+    static std::string Old(const std::string& prefix, const std::string& key) { return prefix + key; }
+
+    // The codes among the round's three that `table` holds in `column`, in order, each with a comma.
+    static std::string Holding(const std::string& table, const std::string& column, const std::string& old) {
+        const auto rows = Db().Query(
+            "select " + column + " c from " + table + " where " + column + " in (?, ?, ?) order by 1", old,
+            old + "A", old + "B");
+        std::string out;
+        for (size_t i = 0; i < rows.size(); ++i)
+            out += rows[i].Text("c") + ",";
+        return out;
+    }
+
+    // "1" when the ERP table holds the record under one of the new codes alone (or, when it may be
+    // `gone`, nowhere) and the own table (when the kind has one) under that same code alone.
+    static std::function<std::string(const std::string&)> OneCode(std::string prefix, std::string erp,
+                                                                  std::string column, std::string own = "",
+                                                                  bool gone = false) {
+        return [=](const std::string& key) {
+            const std::string old = Old(prefix, key);
+            const std::string in_erp = Holding(erp, column, old);
+            if (in_erp != old + "A," && in_erp != old + "B," && !(gone && in_erp.empty()))
+                return "the ERP rows hold " + in_erp;
+            if (!own.empty() && Holding(own, "id", old) != in_erp)
+                return "the own rows hold " + Holding(own, "id", old) + " beside the ERP's " + in_erp;
+            return std::string("1");
+        };
+    }
+
+    // Request `i` of a round sets `field` of the record `id` to the old code with "A" or "B".
+    static std::function<Keyed::Call(const std::string&, int)> Renames(
+        std::string path, std::string prefix, std::string field,
+        std::function<std::string(const std::string& key)> id = {}) {
+        return [=](const std::string& key, int i) {
+            const std::string old = Old(prefix, key);
+            return Keyed::Call{path, R"({"id":")" + (id ? id(key) : old) + R"(","fields":[")" + field +
+                                         R"("],"data":{")" + field + R"(":")" + old + (i == 0 ? "A" : "B") +
+                                         R"("}})"};
+        };
+    }
+
+    // A record made through its own add, so that it has its own rows.
+    static std::function<void(const std::string&)> AddedBy(std::string path, std::string prefix) {
+        return [=](const std::string& key) {
+            const std::string old = Old(prefix, key);
+            const Answer a = PostRoute(testsupport::AllPostRoutes().at(path),
+                                       Data(R"({"code":")" + old + R"(","name":"旧)" + old + R"("})"), "",
+                                       "/vantoq" + path);
+            ASSERT_EQ(a.errcode(), 0) << a.body;
+        };
+    }
+
+    static Keyed Master(const char* name, const std::string& word, const std::string& prefix,
+                        const std::string& erp, const std::string& column, const std::string& own,
+                        const char* not_found) {
+        return Keyed{name,
+                     Renames("/" + word + ".set", prefix, "code"),
+                     OneCode(prefix, erp, column, own.empty() ? own : App(own)),
+                     not_found,
+                     2,
+                     AddedBy("/" + word + ".add", prefix)};
+    }
+
+    // Brands are keyed by their name, in the dictionary and in their own rows.
+    static Keyed Brand(const std::string& prefix) {
+        return Keyed{"brand",
+                     Renames("/brand.set", prefix, "name"),
+                     OneCode(prefix, "dbo.DictBrand", "Brand", App("brand")),
+                     "品牌信息不存在",
+                     2,
+                     [=](const std::string& key) {
+                         const Answer a = PostRoute(testsupport::AllPostRoutes().at("/brand.add"),
+                                                    Data(R"({"name":")" + Old(prefix, key) + R"("})"), "",
+                                                    "/vantoq/brand.add");
+                         ASSERT_EQ(a.errcode(), 0) << a.body;
+                     }};
+    }
+};
+
+TEST_F(RenameRaceTsql, TwoRenamesOfOneRecordLeaveItUnderOneCode) {
+    const auto dictionary = [](const char* name, const std::string& word, const std::string& prefix,
+                               const std::string& table, const std::string& column, const char* not_found) {
+        return Keyed{name,
+                     Renames("/" + word + ".set", prefix, "name"),
+                     OneCode(prefix, "dbo." + table, column),
+                     not_found,
+                     2,
+                     [=](const std::string& key) {
+                         Db().Exec("insert into dbo." + table + " (" + column + ") values (?)",
+                                   Old(prefix, key));
+                     }};
+    };
+    const std::vector<Keyed> kinds = {
+        Master("customer", "customer", "RC", "dbo.Customer", "Customer_ID", "customer", "客户信息不存在"),
+        Master("supplier", "supplier", "RV", "dbo.Supply", "Supply_No", "supplier", "供应商信息不存在"),
+        Master("warehouse", "warehouse", "RW", "dbo.Warehouse", "Warehouse_No", "warehouse",
+               "仓库信息不存在"),
+        Master("company", "company", "RO", "dbo.Company", "Company_ID", "", "公司信息不存在"),
+        Master("shop", "shop", "RS", "dbo.Customer", "Customer_ID", "shop", "店铺信息不存在"),
+        Master("user", "user", "RU", "dbo.[Right]", "UserNo", "ztuser", "员工信息不存在"),
+        Brand("RB"),
+        dictionary("year", "goods_base_year", "RY", "DictYear", "[Year]", "货品年份信息不存在"),
+        dictionary("customer group", "customer_group", "RG", "DictGroup", "[Group]", "客户组信息不存在"),
+    };
+    for (const Keyed& k : kinds)
+        Race(k, 6);
+}
+
+// Roles are found by their id, not by their name: a rename that comes after the other rightly
+// renames the role again. Two renames at once answer success, or one of them "角色信息不存在"; the
+// role keeps one of the two new names.
+TEST_F(RenameRaceTsql, TwoRenamesOfOneRoleLeaveItOneOfTheNewNames) {
+    for (int round = 1; round <= 4; ++round) {
+        const std::string key = "RK" + std::to_string(round), old = Old("RR", key);
+        SCOPED_TRACE("role round " + std::to_string(round));
+        const Answer added = PostRoute(testsupport::AllPostRoutes().at("/perm_role.add"),
+                                       Data(R"({"name":")" + old + R"("})"), "", "/vantoq/perm_role.add");
+        ASSERT_EQ(added.errcode(), 0) << added.body;
+        const std::string id = zucommon::util::CastString(added.data().at("id"));
+        const auto call = Renames("/perm_role.set", "RR", "name", [&](const std::string&) { return id; });
+        const auto rename = [&](int i) {
+            const Keyed::Call c = call(key, i);
+            return PostRoute(testsupport::AllPostRoutes().at(c.path), c.body, "", "/vantoq" + c.path);
+        };
+        const auto [first, second] =
+            testsupport::RunTogether([&] { return rename(0); }, [&] { return rename(1); });
+        EXPECT_TRUE(first.errcode() == 0 || second.errcode() == 0);
+        for (const Answer* a : {&first, &second})
+            if (a->errcode() != 0) EXPECT_EQ(a->errmsg(), "角色信息不存在") << a->body;
+        const std::string held = Holding(App("perm_role"), "name", old);
+        EXPECT_TRUE(held == old + "A," || held == old + "B,") << held;
+    }
+}
+
+// A rename beside a delete of the same record: one of them acts, the other answers the not-found
+// text, and the record is either gone with all its own rows or whole under the new code.
+TEST_F(RenameRaceTsql, ARenameBesideADeleteLeavesTheRecordWholeOrGone) {
+    const auto beside_delete = [](Keyed k, const std::string& prefix, const std::string& del) {
+        const auto rename = k.call;
+        k.call = [=](const std::string& key, int i) {
+            if (i == 0) return rename(key, i);
+            return Keyed::Call{del, R"({"id":")" + Old(prefix, key) + R"("})"};
+        };
+        return k;
+    };
+    Keyed supplier =
+        Master("supplier", "supplier", "DV", "dbo.Supply", "Supply_No", "supplier", "供应商信息不存在");
+    supplier.rows = OneCode("DV", "dbo.Supply", "Supply_No", App("supplier"), true);
+    Keyed brand = Brand("DB");
+    brand.rows = OneCode("DB", "dbo.DictBrand", "Brand", App("brand"), true);
+    const std::vector<Keyed> kinds = {beside_delete(supplier, "DV", "/supplier.del"),
+                                      beside_delete(brand, "DB", "/brand.del")};
+    for (const Keyed& k : kinds)
+        Race(k, 6);
 }
 
 // Eight adds of one new size group: one stores its sizes, the others answer the group's text,

@@ -436,6 +436,16 @@ TEST_F(MoneyBillsTsql, AMultiWayReceiptWritesPostedRowsOrNothing) {
                                           long_way + R"(","amount":1}]}})");
     EXPECT_NE(failed.errcode(), 0);
     EXPECT_EQ(Count("Payment") + Count("Charges") + Count("SysLog"), before);
+    // An amount that is no money is refused, not read as 0, and takes the rows before it along.
+    for (const char* amount : {"1e300", R"("abc")", "[100]", "null"})
+        EXPECT_EQ(Call("/receipt_multipay.add",
+                       std::string(R"({"fields":[],"data":{"customer_id":"C2","pay_datas":[)"
+                                   R"({"id":"现金","amount":1},{"id":"刷卡","amount":)") +
+                           amount + "}]}}")
+                      .errmsg(),
+                  "付款方式[刷卡]的金额无效")
+            << amount;
+    EXPECT_EQ(Count("Payment") + Count("Charges") + Count("SysLog"), before);
     // The closing day of the customer is refused before anything is written.
     EXPECT_EQ(
         Call("/receipt_multipay.add", R"({"fields":[],"data":{"customer_id":"C1","bill_date":"2020-05-10",)"

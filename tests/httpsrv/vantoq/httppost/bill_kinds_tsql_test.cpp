@@ -209,6 +209,35 @@ TEST_F(BillKindsTsql, ASaveThatFailsHalfwayLeavesNoRows) {
     }
 }
 
+// Every kind that keeps typed payments reads them alike: an amount that is no money refuses the
+// save, audited at save or not, and nothing of the bill or its payments stays; money read as
+// text still posts.
+TEST_F(BillKindsTsql, PayAmountsThatAreNoMoneyRefuseTheSave) {
+    for (const Kind& k : kKinds) {
+        if (std::string_view(k.name) == "customer_return_notice") continue;  // keeps no payments
+        SCOPED_TRACE(k.name);
+        const std::string headers = Count(k);
+        for (const char* state : {"0", "1"})
+            for (const char* amount : {"1e300", R"("abc")", "[100]"}) {
+                const auto refused = Post(
+                    k.add, std::string(R"({"fields":[],"data":{"warehouse_id":"W1","customer_id":"C1",)") +
+                               R"("bill_date":"2030-05-02","state":)" + state +
+                               R"(,"pay_datas":[{"id":"现金","amount":)" + amount + "}]," + kLines + "}}");
+                EXPECT_EQ(refused.errmsg(), "付款方式[现金]的金额无效") << state << " " << amount;
+            }
+        EXPECT_EQ(Count(k), headers);
+        EXPECT_EQ(Scalar(std::string("select count(*) from ") + k.goods), "0");
+        EXPECT_EQ(Scalar("select count(*) from Payment"), "0");
+        const auto saved = Post(
+            k.add, R"({"fields":[],"data":{"warehouse_id":"W1","customer_id":"C1","bill_date":"2030-05-02",)"
+                   R"("state":1,"pay_datas":[{"id":"现金","amount":"30"}],)" +
+                       std::string(kLines) + "}}");
+        ASSERT_EQ(saved.errcode(), 0) << saved.body;
+        EXPECT_EQ(Scalar("select count(*) from Payment where Posted=1 and abs(Amount)=30"), "1");
+        Db().Exec("delete from Payment");
+    }
+}
+
 }  // namespace
 }  // namespace httpsrv::vantoq::httppost
 

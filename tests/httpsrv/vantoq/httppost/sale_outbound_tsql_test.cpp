@@ -8,9 +8,10 @@
 #include <algorithm>
 #include <set>
 
+#include <ctime>
 #include "common/config/config.h"
 #include "common/utils/cipher.h"
-#include <ctime>
+#include "httpsrv/vantoq/httppost/post_goods_base_size_group.h"
 #include "httpsrv/vantoq/httppost/post_sale_distribute_get.h"
 #include "httpsrv/vantoq/httppost/post_sale_outbound.h"
 #include "httpsrv/vantoq/route.h"
@@ -249,6 +250,116 @@ TEST_F(SaleOutboundFlow, AddThatAuditsWritesPostedRowsDatedTheBillDay) {
     EXPECT_EQ(Db().QueryScalar("select sum(Quantity) from Stock"), "-5");
     // The audit endpoint's own effects are not part of a save that audits.
     EXPECT_EQ(Db().QueryScalar("select count(*) from SysLog where [Action]=N'审核'"), "0");
+}
+
+// A size's quantity lives in column S<k> of every line table: a group never outgrows the
+// narrowest of them (12 columns in the stand-in ERP), and one that did (written outside the
+// server) leaves every other bill working.
+TEST_F(SaleOutboundFlow, SizeGroupsStayWithinTheBillColumns) {
+    const auto sizes = [](int n) {
+        std::string out;
+        for (int k = 1; k <= n; ++k)
+            out += (k > 1 ? "," : "") + ("\"X" + std::to_string(k) + "\"");
+        return "[" + out + "]";
+    };
+    const auto group = [&](const char* verb, const std::string& body) {
+        return Err(
+            Call(std::string(verb) == "add" ? Gated<GoodsBaseSizeGroupAdd> : Gated<GoodsBaseSizeGroupSet>,
+                 std::string("/goods_base_size_group.") + verb, body));
+    };
+    EXPECT_EQ(group("add", R"({"fields":[],"data":{"name":"G13","sizes":)" + sizes(13) + "}}"),
+              "尺码数量不能超过12个");
+    EXPECT_EQ(Db().QueryScalar("select count(*) from DictSize where Size_Class='G13'"), "0");
+    EXPECT_EQ(group("add", R"({"fields":[],"data":{"name":"G12","sizes":)" + sizes(12) + "}}"), "(ok)");
+    // The class of goods A, in use, may grow at its end, but not past the columns.
+    std::string c5 = R"(["C5-1","C5-2","C5-3","C5-4","C5-5")";
+    for (int k = 6; k <= 13; ++k)
+        c5 += ",\"C5-" + std::to_string(k) + "\"";
+    EXPECT_EQ(group("set", R"({"id":"C5","fields":[],"data":{"name":"C5","sizes":)" + c5 + "]}}"),
+              "尺码数量不能超过12个");
+    EXPECT_EQ(Db().QueryScalar("select count(*) from DictSize where Size_Class='C5'"), "5");
+
+    // A 13-size class that came in some other way.
+    for (int k = 1; k <= 13; ++k)
+        Db().Exec("insert into DictSize(Size_Class,[Size],FieldName,DisplayIndex) values('C13',?,?,?)",
+                  "B-" + std::to_string(k), "S" + std::to_string(k), k);
+    Db().Exec("insert into Goods(Goods_No,Goods_Name,Size_Class,UnitPrice) values('B',N'裤','C13',80)");
+    Db().Exec("insert into GoodsColor(Goods_No,ColorID) values('B','RED')");
+    std::string data = kBill;
+    data.insert(1, R"("state":1,)");
+    const std::string id = Add(data);
+    ASSERT_FALSE(id.empty());
+    const auto get = Call(GatedOrSigned<SaleOutboundGet>, "/sale_outbound.get", R"({"id":")" + id + R"("})");
+    ASSERT_EQ(Err(get), "(ok)");
+    EXPECT_EQ(get.at("data").at("size_count").as_int64(), 12);
+    EXPECT_EQ(get.at("data").at("detail").as_array()[0].at("detail").as_array().size(), 5u);
+    const std::string line =
+        R"({"warehouse_id":"W1","customer_id":"C1","bill_date":"2030-06-01",)"
+        R"("detail":[{"goods_id":"B","price":1,"detail":[{"color_id":"RED","size_id":"B-)";
+    EXPECT_EQ(Err(Call(Gated<SaleOutboundAdd>, "/sale_outbound.add",
+                       R"({"fields":[],"data":)" + line + R"(13","quantity":1}]}]}})")),
+              "货品[B]的尺码[B-13]超出单据的尺码列");
+    EXPECT_EQ(Db().QueryScalar("select count(*) from Delivery"), "1");
+    const std::string b = Add(line + R"(12","quantity":2}]}]})");
+    ASSERT_FALSE(b.empty());
+    EXPECT_EQ(Db().QueryScalar("select d.S12 from DeliveryDetail d inner join DeliveryGoods g on "
+                               "g.DeliveryGoodsID=d.DeliveryGoodsID where g.DeliveryID=?",
+                               b),
+              "2");
+}
+
+// A pay amount is a number or numeric text the money columns hold, and a pay way fits its column;
+// anything else refuses the save, audited or not, before a row of it stays.
+TEST_F(SaleOutboundFlow, PayLinesAreReadStrictly) {
+    const std::string wide(4000, 'w');
+    const struct {
+        std::string pay;
+        const char* want;
+    } cases[] = {
+        {R"({"id":"现金","amount":1e300})", "付款方式[现金]的金额无效"},
+        {R"({"id":"现金","amount":-1e300})", "付款方式[现金]的金额无效"},
+        {R"({"id":"现金","amount":"abc"})", "付款方式[现金]的金额无效"},
+        {R"({"id":"现金","amount":[100]})", "付款方式[现金]的金额无效"},
+        {R"({"id":"现金","amount":null})", "付款方式[现金]的金额无效"},
+        {R"({"id":"现金","amount":{}})", "付款方式[现金]的金额无效"},
+        {R"({"id":"-change-","amount":"12345678901234567"})", "付款方式[-change-]的金额无效"},
+        {R"({"id":")" + wide + R"(","amount":1})", "字段[pay_datas.id]不能超过50个字符"},
+    };
+    for (const char* state : {"0", "1"})
+        for (const auto& c : cases) {
+            const std::string data = R"({"state":)" + std::string(state) +
+                                     R"(,"warehouse_id":"W1","customer_id":"C1","bill_date":"2030-06-01",)"
+                                     R"("pay_datas":[{"id":"刷卡","amount":3},)" +
+                                     c.pay +
+                                     R"(],"detail":[{"goods_id":"A","price":1,"detail":[{"color_id":"RED",)"
+                                     R"("size_id":"C5-1","quantity":1}]}]})";
+            EXPECT_EQ(Err(Call(Gated<SaleOutboundAdd>, "/sale_outbound.add",
+                               R"({"fields":[],"data":)" + data + "}")),
+                      c.want)
+                << state << " " << c.pay.substr(0, 40);
+        }
+    for (const char* table : {"Delivery", "DeliveryGoods", "Payment", "Charges", "vantoq.sale_outbound"})
+        EXPECT_EQ(Db().QueryScalar(std::string("select count(*) from ") + table), "0") << table;
+
+    // A set of a stored bill is refused the same way and leaves the stored lines.
+    const std::string id = Add(kBill);
+    ASSERT_FALSE(id.empty());
+    std::string set = kBill;
+    set.replace(set.find(R"("amount":100)"), 12, R"("amount":"abc")");
+    EXPECT_EQ(Err(Call(Gated<SaleOutboundSet>, "/sale_outbound.set",
+                       R"({"id":")" + id + R"(","fields":[],"data":)" + set + "}")),
+              "付款方式[现金]的金额无效");
+    EXPECT_EQ(Db().QueryScalar("select pay_datas from vantoq.sale_outbound where id=?", id),
+              R"([{"id":"现金","amount":100},{"id":"-change-","amount":5},{"id":"-express-","amount":12}])");
+    // Numeric text still counts, and the audit posts it.
+    set.replace(set.find(R"("amount":"abc")"), 14, R"("amount":" 99.5 ")");
+    EXPECT_EQ(Err(Call(Gated<SaleOutboundSet>, "/sale_outbound.set",
+                       R"({"id":")" + id + R"(","fields":[],"data":)" + set + "}")),
+              "(ok)");
+    EXPECT_EQ(
+        Err(Call(Gated<SaleOutboundState>, "/sale_outbound.state", R"({"id":")" + id + R"(","state":1})")),
+        "(ok)");
+    EXPECT_EQ(Db().QueryScalar("select Amount from Payment where DeliveryID=? and Posted=1", id), "99.50");
 }
 
 TEST_F(SaleOutboundFlow, LastOutboundPrice) {

@@ -21,11 +21,12 @@
 #include "services/bill_save.h"
 #include "services/bill_texts.h"
 #include "services/customer_account.h"
-#include "services/dpprice_rules.h"
 #include "services/list_filters.h"
 #include "services/local_time.h"
+#include "services/pay_lines.h"
 #include "services/permission.h"
 #include "services/print_data.h"
+#include "services/supplier_payment.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
 #include "zucommon/util/error.h"
@@ -87,11 +88,9 @@ void WriteHeader(dbutil::Session& tx, const services::BillKind& kind, const std:
         tx.Exec(set, shop, in.day, time, salesman, vip, id);
 }
 
-// Money goes in as decimal text; what does not read as a number is 0.
-dbutil::Decimal Money(const JsonObject& item, std::string_view key) {
-    const Json* v = item.if_contains(key);
-    const double d = v && !v->is_null() ? zucommon::util::TryCastFloat64(*v).value_or(0) : 0;
-    return dbutil::Decimal{services::ShortestDecimal(d)};
+// Money goes in as decimal text, read as every pay line's amount is; a missing value is 0.
+dbutil::Decimal Money(const JsonObject& item, std::string_view key, const std::string& payment) {
+    return services::PayAmountOf(item.if_contains(key), payment).value_or(dbutil::Decimal{"0"});
 }
 
 void WritePayments(dbutil::Session& tx, const std::string& id, const Json* pays) {
@@ -103,8 +102,9 @@ void WritePayments(dbutil::Session& tx, const std::string& id, const Json* pays)
         const Json* pid = item.if_contains("id");
         const std::string payment = pid && !pid->is_null() ? zucommon::util::CastString(*pid) : "";
         if (payment.empty()) continue;
-        const dbutil::Decimal amount = Money(item, "amount"), balance = Money(item, "balance");
-        if (amount.text == "0" && balance.text == "0") continue;
+        const dbutil::Decimal amount = Money(item, "amount", payment),
+                              balance = Money(item, "balance", payment);
+        if (services::IsZeroMoney(amount.text) && services::IsZeroMoney(balance.text)) continue;
         tx.Exec("insert into CheckPay(CheckID,PaymentID,PayMoney,Balance) values(?,?,?,?)", id, payment,
                 amount, balance);
     }

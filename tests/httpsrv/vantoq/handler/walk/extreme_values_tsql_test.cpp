@@ -60,7 +60,7 @@ const std::set<std::string, std::less<>> kOpenFilterDayRoutes = {
 // Texts of the engine (and of SQL Server) that must never reach a client.
 constexpr std::string_view kEngineTexts[] = {"duplicate key",        "value too long",      "out of range",
                                              "invalid input syntax", "Arithmetic overflow", "violates",
-                                             "syntax error"};
+                                             "syntax error",         "not a decimal number"};
 
 const std::string& LongText() {
     static const std::string text(4000, 'W');
@@ -133,6 +133,7 @@ std::string NumbersObject() {
            R"("customer_id":"ZT0000001","quantity":2147483648,"price":1e300,"money":1e300,"amount":1e300,)"
            R"("discount":1e300,"state":-2147483649,"mode":2147483648,"sum_mode":2147483648,)"
            R"("shop_mode":2147483648,"pdtype":2147483648,"offset":9223372036854775807,"limit":1000000000000,)"
+           R"("pay_datas":[{"id":"现金","amount":1e300},{"id":"-change-","amount":-1e300}],)"
            R"("detail":[{"goods_id":"ZG0000001","quantity":2147483648,"price":1e300,)"
            R"("detail":[{"color_id":"ZC0000001","size_id":"1","quantity":2147483648}]}]})";
 }
@@ -592,6 +593,46 @@ TEST_F(ExtremeValuesTsql, PagingTagsIdsAndDaysAreAnsweredByTheServer) {
             EXPECT_NE(reply.body.find("\"errmsg\":\"" + c.errmsg + "\""), std::string::npos) << what;
         EXPECT_EQ(reply.body.find("数据库访问失败"), std::string::npos) << what;
     }
+}
+
+// Typed payments that are no money, or a pay way past its column, are refused by the server on
+// every route that keeps them, audited at save or not, and nothing is written.
+TEST_F(ExtremeValuesTsql, PayLinesAreAnsweredByTheServer) {
+    const RouteMap table = BuildPostTable(handler::AllPostTables());
+    const std::string bill =
+        R"("warehouse_id":"ZW0000001","customer_id":"ZT0000001","bill_date":"2030-05-02",)"
+        R"("detail":[{"goods_id":"ZG0000001","price":1,"detail":[{"color_id":"ZC0000001","size_id":"Z1",)"
+        R"("quantity":1}]}],)";
+    const struct {
+        const char* path;
+        std::string data;  // the data members before "pay_datas"
+    } routes[] = {
+        {"/vantoq/sale_outbound.add", bill + R"("state":0,)"},
+        {"/vantoq/sale_outbound.add", bill + R"("state":1,)"},
+        {"/vantoq/sale_distribute.add", bill + R"("state":1,)"},
+        {"/vantoq/sale_inbound_return.add", bill + R"("state":0,)"},
+        {"/vantoq/receipt_multipay.add", R"("customer_id":"ZT0000001",)"},
+        {"/vantoq/payment_multipay.add", R"("supplier_id":"ZV0000001",)"},
+    };
+    const std::string session = NewSession();
+    const auto before = Fingerprint();
+    for (const auto& route : routes)
+        for (const char* amount : {"1e300", "-1e300", R"("abc")", "[100]", "null", "{}", "true"}) {
+            const std::string body = std::string(R"({"fields":[],"data":{)") + route.data +
+                                     R"("pay_datas":[{"id":"现金","amount":)" + amount + "}]}}";
+            const Reply reply = Send(route.path, table.at(route.path), body, session);
+            EXPECT_NE(reply.body.find(R"("errmsg":"付款方式[现金]的金额无效")"), std::string::npos)
+                << route.path << " " << body.substr(0, 200) << ": " << reply.body.substr(0, 300);
+        }
+    const std::string wide = R"([{"id":")" + LongText() + R"(","amount":1}])";
+    for (const auto& route : routes) {
+        const std::string body =
+            std::string(R"({"fields":[],"data":{)") + route.data + R"("pay_datas":)" + wide + "}}";
+        const Reply reply = Send(route.path, table.at(route.path), body, session);
+        EXPECT_NE(reply.errcode, 0) << route.path;
+        EXPECT_NE(reply.body.find("不能超过50个字符"), std::string::npos) << route.path << ": " << reply.body;
+    }
+    EXPECT_EQ(Changed(before, Fingerprint()), "");
 }
 
 }  // namespace

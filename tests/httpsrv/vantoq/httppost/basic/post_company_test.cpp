@@ -30,10 +30,14 @@ TEST_F(CompanyTest, ACodeTakenMeanwhileIsRefusedInsideTheWrite) {
     EXPECT_EQ(reply.errmsg(), "公司编号已经存在");
     const auto locked = db().Only("with (updlock, holdlock)");
     EXPECT_EQ(locked.tx_depth, 1);
-    // The second test runs under the new code's lock, which the write's transaction holds.
-    const auto key = db().Only("sp_getapplock");
-    EXPECT_EQ(key.tx_depth, 1);
-    EXPECT_THAT(key.args, testing::ElementsAre("vantoq:key:dbo.Company.Company_ID:", "C2"));
+    // The second test runs under the locks of the old and the new code, in one order, which the
+    // write's transaction holds.
+    const auto keys = db().All("sp_getapplock");
+    ASSERT_EQ(keys.size(), 2u);
+    for (const auto& key : keys)
+        EXPECT_EQ(key.tx_depth, 1);
+    EXPECT_THAT(keys[0].args, testing::ElementsAre("vantoq:key:dbo.Company.Company_ID:", "C1"));
+    EXPECT_THAT(keys[1].args, testing::ElementsAre("vantoq:key:dbo.Company.Company_ID:", "C2"));
     EXPECT_TRUE(db().All("update dbo.Company").empty());
 }
 

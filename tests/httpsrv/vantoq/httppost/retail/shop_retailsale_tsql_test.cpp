@@ -205,6 +205,20 @@ TEST_F(ShopRetailSaleTsql, PaymentLines) {
             .errcode(),
         0);
     EXPECT_EQ(Pays(id), "");
+    // An amount or change that is no money refuses the set and leaves the stored lines.
+    ASSERT_EQ(Post(ShopRetailSaleSet, R"({"id":")" + id + R"(",)" +
+                                          Body("L1", R"("pay_datas":[{"id":"01","amount":3}],)").substr(1))
+                  .errcode(),
+              0);
+    for (const char* pay : {R"({"id":"02","amount":1e300})", R"({"id":"02","amount":"abc"})",
+                            R"({"id":"02","amount":[100]})", R"({"id":"02","amount":1,"balance":{}})"})
+        EXPECT_EQ(
+            Post(ShopRetailSaleSet, R"({"id":")" + id + R"(",)" +
+                                        Body("L1", std::string(R"("pay_datas":[)") + pay + "],").substr(1))
+                .errmsg(),
+            "付款方式[02]的金额无效")
+            << pay;
+    EXPECT_EQ(Pays(id), "01=3.00/0.00");
     const std::string paid = Add("L1", R"("pay_datas":[{"id":"01","amount":10}],)");
     ASSERT_EQ(Post(ShopRetailSaleDel, R"({"id":")" + paid + R"("})").errcode(), 0);
     EXPECT_EQ(Scalar("select count(*) from CheckPay where CheckID='" + paid + "'"), "0");
