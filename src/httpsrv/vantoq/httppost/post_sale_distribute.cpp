@@ -536,7 +536,7 @@ Reply SaleDistributeState(Request& r) {
                   in.ID)
                 .value_or("");
         const auto pay_lines = services::PayLinesFromJson(
-            *tx, services::ParseStoredPayDatas(zucommon::util::TrimSpace(pay_text)));
+            tx, services::ParseStoredPayDatas(zucommon::util::TrimSpace(pay_text)));
         services::PayRowValues v;
         v.bill_id = in.ID;
         v.customer_id = customer;
