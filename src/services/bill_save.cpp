@@ -18,6 +18,7 @@
 #include "services/closing.h"
 #include "services/stock_writer.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_date.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/text.h"
@@ -281,6 +282,8 @@ std::vector<GoodsLine> GoodsLinesFromJson(const Json& detail) {
             if (line.remark && Utf8Chars(*line.remark) > kMaxRemarkChars)
                 throw Error("货品[" + line.goods_id.value_or("") + "]的备注超过500个字");
             line.delivery_date = TextOf(Member(o, "delivery_date"));
+            if (line.delivery_date && !line.delivery_date->empty())
+                line.delivery_date = zucommon::util::ClientDayTime("delivery_date", *line.delivery_date);
             line.salesman_id = TextOf(Member(o, "salesman_id")).value_or("");
             RequireWorkWidth("goods_id", line.goods_id, kIdWidth);
             RequireWorkWidth("delivery_date", line.delivery_date, kShortWidth);

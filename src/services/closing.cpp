@@ -4,6 +4,7 @@
 #include "common/dbutil/names.h"
 #include "services/bill_kind.h"
 #include "services/stock_writer.h"
+#include "zucommon/util/client_date.h"
 #include "zucommon/util/error.h"
 
 namespace services {
@@ -71,9 +72,9 @@ std::string GetCustomerHReceivableSaveDate(Session& db, std::string_view custome
 }
 
 void CheckBillDateAfterClosing(std::string_view bill_date, std::string_view closing, std::string_view text) {
-    // Plain text order: an empty closing passes every day, and an empty day (a bill that does
-    // not exist) is after no closing, not even an empty one.
-    if (bill_date > closing) return;
+    // Compared as days, whatever form the day was written in: an empty closing passes every
+    // day, and an empty day (a bill that does not exist) is after no closing, not even an empty one.
+    if (zucommon::util::CompareClientDays(bill_date, closing) > 0) return;
     throw Error("在" + std::string(closing) + std::string(text));
 }
 
@@ -143,10 +144,12 @@ void CheckUnauditClosings(Session& db, const UnauditGuard& guard, std::string_vi
     const std::string money = guard.money == MoneyClosing::kReceivable
                                   ? GetCustomerHReceivableSaveDate(db, party)
                                   : MorvayGetSupplierHPayableDate(db, party);
-    if (!money.empty() && money >= bill_date) throw Error(Fill(guard.money_text, money));
+    if (!money.empty() && zucommon::util::CompareClientDays(money, bill_date) >= 0)
+        throw Error(Fill(guard.money_text, money));
     if (guard.stock_text.empty()) return;
     const std::string stock = GetWarehouseHStockSaveDate(db, warehouse);
-    if (!stock.empty() && stock >= bill_date) throw Error(Fill(guard.stock_text, stock));
+    if (!stock.empty() && zucommon::util::CompareClientDays(stock, bill_date) >= 0)
+        throw Error(Fill(guard.stock_text, stock));
 }
 
 }  // namespace services

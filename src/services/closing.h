@@ -2,7 +2,8 @@
 
 // Closing dates ("结存") of warehouse stock, shop stock, receivables and payables, and the guards
 // that keep bills dated inside a closing from being saved, audited or taken back. Dates are
-// yyyy-mm-dd texts compared as texts; no closing is the empty text.
+// yyyy-mm-dd texts compared as days (a bill day in any form the date reader takes compares as the
+// day it names); no closing is the empty text.
 
 #include <string>
 #include <string_view>
@@ -32,7 +33,8 @@ inline constexpr std::string_view kPayableClosedSave = "存在应付款结存，
 inline constexpr std::string_view kStockClosedAudit = "存在库存结存，此日期之前的单据不能审核";
 
 /// Save and audit guard: Error "在" + closing + `text` unless the bill day is after the closing
-/// (text comparison; an empty closing accepts every day, an empty bill day is never after one).
+/// (compared as days; an empty closing accepts every day, an empty or unreadable bill day is never
+/// after one).
 void CheckBillDateAfterClosing(std::string_view bill_date, std::string_view closing, std::string_view text);
 
 /// The places and parties of one bill whose closings guard it; empty members are not checked.

@@ -4,6 +4,7 @@
 
 #include "common/dbutil/db.h"
 #include "common/dbutil/text_util.h"
+#include "zucommon/util/client_date.h"
 #include "zucommon/util/date_range.h"
 #include "zucommon/util/error.h"
 
@@ -27,7 +28,8 @@ std::string DayText(const CastTime& t) {
 
 CastTime ReadDate(std::string_view text) {
     if (text.empty()) return {};
-    return zucommon::util::ParseTimeText(text).value_or(CastTime{});
+    const auto day = zucommon::util::ReadClientDate(text);
+    return day ? zucommon::util::ClientDateTime(*day) : CastTime{};
 }
 
 std::string MemberText(const zucommon::util::JsonObject& filter, std::string_view key) {

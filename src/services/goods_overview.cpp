@@ -13,6 +13,7 @@
 #include "services/permission.h"
 #include "services/size_pivot.h"
 #include "zucommon/model/ui.h"
+#include "zucommon/util/client_date.h"
 #include "zucommon/util/date_range.h"
 
 namespace services {
@@ -176,12 +177,9 @@ OverviewPeriod OverviewPeriodOf(const zucommon::util::Json& date_range) {
     zucommon::model::DateRangeResult d;
     BindRecord(date_range, d);
     const auto day = [](const std::string& text) {
-        if (text.empty()) return zucommon::util::CastTime{};
-        try {
-            return zucommon::util::ParseDateTime(text, zucommon::util::kDateLayout);
-        } catch (const zucommon::util::Error&) {
-            return zucommon::util::CastTime{};  // an unreadable day leaves the bound open
-        }
+        // An unreadable day leaves the bound open.
+        const auto d = zucommon::util::ReadClientDate(text);
+        return d ? zucommon::util::ClientDateTime(*d) : zucommon::util::CastTime{};
     };
     const auto r = zucommon::util::GetDateRangeByDType(d.Dtype, d.Year, d.Month, day(d.Start), day(d.End));
     std::optional<std::chrono::sys_seconds> first, last;

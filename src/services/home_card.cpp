@@ -10,6 +10,7 @@
 #include "common/dbutil/names.h"
 #include "services/data_rights.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_date.h"
 #include "zucommon/util/date_range.h"
 #include "zucommon/util/error.h"
 
@@ -27,11 +28,9 @@ CastTime DayStart(year_month_day d) {
 // column holds); a text that does not read as a date is refused, never guessed at.
 CastTime ReadCustomDay(std::string_view key, std::string_view text, year_month_day open_end) {
     if (text.find_first_not_of(' ') == std::string_view::npos) return DayStart(open_end);
-    const auto day = zucommon::util::ParseTimeText(text);
-    if (!day) throw zucommon::util::Error(std::string(zucommon::util::kInvalidDateFormatText) + ": " +
-                                              std::string(key),
-                                          400);
-    return *day;
+    const auto day = zucommon::util::ReadClientDate(text);
+    if (!day) zucommon::util::ThrowInvalidDate(key);
+    return zucommon::util::ClientDateTime(*day);
 }
 
 // A period's day as the bound text of a date: days before year 1 or after 9999 (an open period's

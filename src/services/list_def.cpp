@@ -6,6 +6,7 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
 #include "services/data_rights.h"
+#include "services/list_filters.h"
 #include "services/list_ui.h"
 #include "services/pay_lines.h"
 #include "services/price_payway.h"
@@ -250,6 +251,8 @@ std::vector<zucommon::util::JsonObject> FilterDefs(const std::vector<FilterDecl>
         if (!f.id_field.empty()) def["id_field"] = f.id_field;
         if (f.default_value) def["default"] = *f.default_value;
         if (f.lenient) def["lenient"] = true;
+        // The procedure's int parameter holds no wider number: the engine refuses one before the call.
+        if (FilterSqlType(f) == "int") def["sql_type"] = "int";
         out.push_back(std::move(def));
     }
     return out;

@@ -1257,7 +1257,7 @@ std::vector<FilterDecl> RetailDays(const std::string& begin, const std::string& 
 std::vector<FilterDecl> OwnDays(std::initializer_list<const char*> params) {
     std::vector<FilterDecl> out;
     for (const char* param : params) {
-        FilterDecl f = Own(param);
+        FilterDecl f = Own(param, "date");
         f.sql_type = "varchar(10)";
         out.push_back(std::move(f));
     }

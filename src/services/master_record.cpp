@@ -18,6 +18,7 @@
 #include "services/option_setting.h"
 #include "services/price_payway.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_date.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/logger.h"
 #include "zucommon/util/text.h"
@@ -61,8 +62,8 @@ std::string Upper(std::string text) {
     return text;
 }
 
-// The stored value of `v` under `w`; `data` gives a fallback field.
-Value Convert(const MasterWrite& w, const Json& v, const JsonObject& data) {
+// The stored value of `v` under `w` for the field `key`; `data` gives a fallback field.
+Value Convert(std::string_view key, const MasterWrite& w, const Json& v, const JsonObject& data) {
     switch (w.conv) {
         case MasterConv::kNone:
             break;
@@ -94,9 +95,10 @@ Value Convert(const MasterWrite& w, const Json& v, const JsonObject& data) {
             return Value(zucommon::util::CastInt64(v) == 1 ? 0 : 1);
         case MasterConv::kOneIfOne:
             return Value(zucommon::util::CastInt64(v) == 1 ? 1 : 0);
-        case MasterConv::kNullWhenEmpty:
-            if (zucommon::util::CastString(v).empty()) return Value();
-            return Convert(MasterWrite{MasterConv::kAsSent}, v, data);
+        case MasterConv::kNullWhenEmpty: {
+            const std::string day = zucommon::util::ClientDay(key, zucommon::util::CastString(v));
+            return day.empty() ? Value() : Value(day);
+        }
     }
     return Value();
 }
@@ -225,6 +227,9 @@ std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, 
                                      const std::function<void()>& require_right) {
     const auto selected = Select(def, fields, data, false);
     if (selected.empty()) return std::nullopt;
+    for (std::string_view key : def.add_own_days)
+        if (const Json* v = data.if_contains(key); v != nullptr && !v->is_null())
+            zucommon::util::ClientDay(key, zucommon::util::CastString(*v));
 
     JsonObject values;
     Validation validation;
@@ -292,7 +297,7 @@ std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, 
     for (const MasterField& f : def.fields) {
         if (f.kind != MasterFieldKind::kColumn || f.add.conv == MasterConv::kNone) continue;
         const Json& v = ValueOf(values, f.field);
-        const Value stored = Convert(f.add, v, values);
+        const Value stored = Convert(f.field, f.add, v, values);
         CheckWidths(db, def, f, stored);
         if (!f.erp.empty()) {
             add_column(f.erp, "?");
@@ -397,7 +402,7 @@ std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, 
         if (f->set.conv == MasterConv::kNone) continue;
         if (!f->set.empty_text.empty() && zucommon::util::IsBlank(zucommon::util::CastString(v)))
             throw Error(std::string(f->set.empty_text));
-        const Value stored = Convert(f->set, v, data);
+        const Value stored = Convert(f->field, f->set, v, data);
         written.emplace_back(f, stored);
         if (f->set.conv == MasterConv::kAsSent && !f->set.fallback.empty()) values[f->field] = stored.text();
         if (f->kind == MasterFieldKind::kCode) {

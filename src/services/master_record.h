@@ -40,7 +40,7 @@ enum class MasterConv {
     kOffUnlessNonZero,  // a disabled flag: 1 when its integer is 0, else 0
     kOffUnlessOne,      // a disabled flag: 0 when its integer is 1, else 1
     kOneIfOne,          // 1 when its integer is 1, else 0 (null included)
-    kNullWhenEmpty,     // as kAsSent, but an empty text is NULL (a date left blank)
+    kNullWhenEmpty,     // a day, read by the date reader as yyyy-mm-dd; an empty text is NULL
 };
 
 struct MasterWrite {
@@ -108,6 +108,9 @@ struct MasterDef {
     const std::map<std::string, std::string, std::less<>>* validate_columns = nullptr;
     std::span<const MasterField> fields;
     std::span<const MasterFixedColumn> add_fixed;
+    // Days that add dates itself (in add_fixed) and that clients still send: a sent text that names
+    // no day is refused ("无效的日期格式: <key>"), one that does changes nothing.
+    std::span<const std::string_view> add_own_days;
     // Audit columns written on ERP generations other than "635" and "820".
     std::string_view add_user_column, add_time_column;
     std::string_view set_user_column, set_time_column;

@@ -186,20 +186,7 @@ void JamengCostPriceArg(const ReportRunFor&, std::vector<RptProcArg>& args) {
 }
 
 std::pair<std::string, std::string> ReportRangeDays(const JsonObject& filter) {
-    const Json* range = filter.if_contains("date_range");
-    if (range == nullptr || !range->is_object() || !range->as_object().contains("dtype")) return {};
-    const JsonObject& o = range->as_object();
-    const auto number = [&](std::string_view key) {
-        const Json* v = o.if_contains(key);
-        return v == nullptr ? 0 : static_cast<int>(zucommon::util::CastInt64(*v));
-    };
-    const auto moment = [&](std::string_view key) {
-        const Json* v = o.if_contains(key);
-        return v == nullptr ? zucommon::util::CastTime{} : zucommon::util::CastToTime(*v);
-    };
-    const auto one = zucommon::util::GetDateRangeByDType(number("dtype"), number("year"), number("month"),
-                                                         moment("start"), moment("end"));
-    return {Day(one.from), Day(one.to)};
+    return zucommon::util::FilterDateRangeDays(filter);
 }
 
 std::vector<RptProcArg> ReportDateArgs(const JsonObject& filter, ReportDates mode) {

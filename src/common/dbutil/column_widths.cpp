@@ -119,6 +119,32 @@ struct SqlScanner {
         pos = end;
         return true;
     }
+    // Moves to the next top-level `word` (case ignored), or to the end when there is none;
+    // parentheses and literals are passed whole.
+    void SkipToKeyword(std::string_view word) {
+        for (SkipBlanks(); !AtEnd(); SkipBlanks()) {
+            const size_t start = pos;
+            if (Keyword(word)) {
+                pos = start;
+                return;
+            }
+            if (sql[pos] == '(' || sql[pos] == '\'') {
+                int depth = 0;
+                bool quoted = false;
+                do {
+                    const char c = sql[pos++];
+                    if (c == '\'') quoted = !quoted;
+                    if (!quoted && c == '(') ++depth;
+                    if (!quoted && c == ')') --depth;
+                } while (!AtEnd() && (quoted || depth > 0));
+                continue;
+            }
+            do {
+                ++pos;
+            } while (!AtEnd() && !std::isspace(static_cast<unsigned char>(sql[pos])) && sql[pos] != '(' &&
+                     sql[pos] != '\'');
+        }
+    }
     // A table name: up to a blank or '('.
     std::string Name() {
         SkipBlanks();
@@ -310,6 +336,8 @@ BoundColumns BoundColumnsOf(std::string_view sql) {
         if (!s.Keyword("into")) return {};
         out.table = s.Name();
         const auto columns = s.List();
+        // "output inserted.id" between the columns and the values binds nothing.
+        if (columns && s.Keyword("output")) s.SkipToKeyword("values");
         if (!columns || !s.Keyword("values")) return {};
         const auto values = s.List();
         s.SkipBlanks();

@@ -1,12 +1,13 @@
 #include "common/dbutil/filter_params.h"
 
+#include <cmath>
 #include <unordered_set>
 
 #include "common/dbutil/column_widths.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/text_util.h"
 #include "zucommon/util/cast.h"
-#include "zucommon/util/date_range.h"
+#include "zucommon/util/client_date.h"
 #include "zucommon/util/json_writer.h"
 #include "zucommon/util/uuid.h"
 
@@ -103,6 +104,7 @@ FilterParams SQLBuildFilterParams(const JsonObject* filter, const std::vector<Js
             out.tables.emplace(std::move(table), IdsTableMap{MemberText(def, "id_field"), std::move(ids)});
             continue;
         }
+        if (MemberText(def, "sql_type") == "int") CheckFilterInt(key, *value);
         out.values.push_back({"", ValueFromJson(zucommon::util::CastValue(param_type, *value))});
     }
     return out;
@@ -110,19 +112,18 @@ FilterParams SQLBuildFilterParams(const JsonObject* filter, const std::vector<Js
 
 std::optional<std::string> FilterDay(std::string_view key, const Json& value) {
     if (value.is_null()) return std::nullopt;
-    const auto refuse = [&]() -> std::optional<std::string> {
-        throw zucommon::util::Error(std::string(kFilterDayInvalidText) + ": " + std::string(key), 400);
-    };
-    if (!value.is_string()) return refuse();
-    const std::string_view text = value.get_string();
-    if (text.find_first_not_of(" \t") == std::string_view::npos) return std::nullopt;
-    const auto time = zucommon::util::ParseTimeText(text);
-    if (!time) return refuse();
-    const auto day = zucommon::util::CivilDay(*time);
-    // The range of the ERP's datetime columns: a day outside it fails every comparison.
-    if (!day.ok() || day.year() < std::chrono::year(1753) || day.year() > std::chrono::year(9999))
-        return refuse();
-    return zucommon::util::FormatDate(*time, zucommon::util::kDateLayout);
+    if (!value.is_string()) zucommon::util::ThrowInvalidDate(key);
+    const std::string day = zucommon::util::ClientDay(key, value.get_string());
+    if (day.empty()) return std::nullopt;
+    return day;
+}
+
+void CheckFilterInt(std::string_view key, const Json& value) {
+    if (!value.is_number() && !value.is_string()) return;
+    const auto number = zucommon::util::TryCastFloat64(value);
+    if (!number) return;
+    if (!std::isfinite(*number) || *number < -2147483648.0 || *number > 2147483647.0)
+        throw zucommon::util::Error(NumberOutOfRangeText(key), 400);
 }
 
 void CheckIdTableIds(std::string_view what, const std::vector<std::string>& ids) {

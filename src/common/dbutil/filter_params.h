@@ -55,7 +55,9 @@ void RequireMemberKind(std::string_view key, const zucommon::util::Json& value, 
 /// once, in first order, or NULL when the list is empty; an id wider than the table's column
 /// throws zucommon::util::Error "<key>中的值不能超过100个字节(50个汉字)" (errcode 400). A `string` or
 /// `string_slice` member of another JSON kind is refused by RequireMemberKind unless the
-/// definition is `lenient`. `filter` may be null.
+/// definition is `lenient`. A definition with `sql_type` "int" (the procedure's parameter is an
+/// int) refuses a number past the int range with "字段[<key>]的数值超出范围" (errcode 400).
+/// `filter` may be null.
 /// Pure: no database access.
 FilterParams SQLBuildFilterParams(const zucommon::util::JsonObject* filter,
                                   const std::vector<zucommon::util::JsonObject>& defs,
@@ -64,11 +66,16 @@ FilterParams SQLBuildFilterParams(const zucommon::util::JsonObject* filter,
 /// The text "无效的日期格式".
 inline constexpr std::string_view kFilterDayInvalidText = "无效的日期格式";
 
-/// FilterDay: the day a filter names, as "yyyy-mm-dd" for a text that reads as a date between
-/// 1753 and 9999 (a time of day may follow, and is dropped); nullopt for null or a blank text,
-/// which sets no bound. Throws zucommon::util::Error "无效的日期格式: <key>" (errcode 400) for any
-/// other value, so that no text the server has not read as a date reaches the database.
+/// FilterDay: the day a filter names, as "yyyy-mm-dd" for a text that the date reader reads
+/// (zucommon/util/client_date.h; a time of day may follow, and is dropped); nullopt for null or a
+/// blank text, which sets no bound. Throws zucommon::util::Error "无效的日期格式: <key>" (errcode 400) for
+/// any other value, so that no text the server has not read as a date reaches the database.
 std::optional<std::string> FilterDay(std::string_view key, const zucommon::util::Json& value);
+
+/// CheckFilterInt: throws zucommon::util::Error "字段[<key>]的数值超出范围" (errcode 400) when a
+/// filter's number (or number text) is past the int range of the parameter it fills, which the
+/// call would fail on; anything else passes.
+void CheckFilterInt(std::string_view key, const zucommon::util::Json& value);
 
 /// CheckIdTableIds: throws zucommon::util::Error "<what>中的值不能超过100个字节(50个汉字)" (errcode 400) when
 /// an id is wider than an id table's varchar(100) column (in bytes of the ERP's code page: two for

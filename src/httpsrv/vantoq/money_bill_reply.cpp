@@ -26,6 +26,7 @@
 #include "services/supplier_payment.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_date.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/uuid.h"
 
@@ -99,7 +100,7 @@ MoneyInput ReadInput(const MoneyBill& bill, const JsonArray& fields, const JsonO
                 in.columns.emplace_back(k->column, dbutil::Decimal{services::LooseMoneyText(value)});
                 break;
             case MoneyValue::kDay: {
-                in.day = DataText(data, k->key);
+                in.day = zucommon::util::ClientDayTime(k->key, DataText(data, k->key));
                 if (in.day.empty()) in.day = std::string(today);
                 in.columns.emplace_back(k->column, in.day);
                 break;
@@ -125,7 +126,7 @@ void CheckClosing(dbutil::Session& db, const services::BillKind& kind, std::stri
     services::ClosingParties parties;
     parties.customer = std::string(party);
     parties.supplier = std::string(party);
-    services::CheckBillClosings(db, kind, day.substr(0, 10), parties, false);
+    services::CheckBillClosings(db, kind, day, parties, false);
 }
 
 // The party a save names must be one of the ERP's.
@@ -445,7 +446,7 @@ Reply MoneyMultipayAdd(Request& r, MultipayParty party) {
     const Json* entries = data.if_contains("pay_datas");
     if (entries == nullptr || !entries->is_array() || entries->as_array().empty())
         throw Error(std::string(kMoneyPayDatasEmpty));
-    std::string day = DataText(data, "bill_date");
+    std::string day = zucommon::util::ClientDayTime("bill_date", DataText(data, "bill_date"));
     if (day.empty()) day = services::LocalDateText(r.Now());
     auto& db = r.Db();
     const bool customer = party == MultipayParty::kCustomer;

@@ -8,6 +8,7 @@
 #include "common/dbutil/names.h"
 #include "services/local_time.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_date.h"
 #include "zucommon/util/error.h"
 
 namespace httpsrv::vantoq {
@@ -71,7 +72,7 @@ std::optional<std::string> FilterDay(const zucommon::model::RptQueryInput& in, s
                                      int days_back) {
     const Json* value = FilterValue(in, key);
     if (value == nullptr || value->is_null()) return std::nullopt;
-    const zucommon::util::CastTime t = zucommon::util::CastToTime(*value);
+    const zucommon::util::CastTime t = zucommon::util::LooseClientTime(*value);
     // The day as it was written, in the zone it was written with.
     const auto seconds = std::chrono::sys_seconds(std::chrono::seconds(t.unix_seconds + t.offset_seconds));
     const auto day = std::chrono::floor<std::chrono::days>(seconds) - std::chrono::days(days_back);
@@ -98,8 +99,8 @@ StatementFileRequest BindStatementFile(Request& r, std::string_view party_key) {
     };
     StatementFileRequest in;
     in.party_id = text(party_key);
-    in.begin_date = text("date_begin");
-    in.end_date = text("date_end");
+    in.begin_date = zucommon::util::ClientDay("date_begin", text("date_begin"));
+    in.end_date = zucommon::util::ClientDay("date_end", text("date_end"));
     if (const Json* t = fields->if_contains("data_type"); t != nullptr && !t->is_null()) {
         if (!t->is_int64()) throw refuse();
         in.data_type = t->get_int64();

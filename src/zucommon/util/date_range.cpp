@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "common/config/config.h"
+#include "zucommon/util/client_date.h"
 #include "zucommon/util/error.h"
 
 namespace zucommon::util {
@@ -278,7 +279,7 @@ DateRanges GetDateRangesByDTypeFromDateRange(const JsonObject& range) {
     };
     const auto time = [&](std::string_view key) {
         const Json* v = member(key);
-        return v == nullptr ? CastTime{} : CastToTime(*v);
+        return v == nullptr ? CastTime{} : LooseClientTime(*v);
     };
     return GetDateRangesByDType(integer("dtype"), integer("year"), integer("month"), time("start"), time("end"));
 }
@@ -383,7 +384,7 @@ std::pair<std::string, std::string> FilterDateRangeDays(const JsonObject& filter
     };
     const auto moment = [&](std::string_view key) {
         const auto* v = o.if_contains(key);
-        return v == nullptr ? CastTime{} : CastToTime(*v);
+        return v == nullptr ? CastTime{} : LooseClientTime(*v);
     };
     const auto r = GetDateRangeByDType(number("dtype"), number("year"), number("month"), moment("start"), moment("end"));
     const auto day = [](const CastTime& t) { return t.IsZero() ? std::string() : FormatDate(t, kDateLayout); };

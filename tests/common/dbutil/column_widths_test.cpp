@@ -45,6 +45,13 @@ TEST_F(ColumnWidthsTest, BoundColumnsOfPlainInsertsAndUpdates) {
          "dbo.Customer",
          {{0, "Customer_Na"}}},
         {"update T set a=? where b in (select c from U where d=?)", "T", {{0, "a"}}},
+        // The row's new key read back: the output clause binds nothing.
+        {"insert into vq.perm_role (name, remark, state, isadmin) output inserted.id values (?, ?, ?, 0)",
+         "vq.perm_role",
+         {{0, "name"}, {1, "remark"}, {2, "state"}}},
+        {"insert into T (a,b) OUTPUT inserted.id, inserted.[c d], left(inserted.x, 2) values(?,?)",
+         "T",
+         {{0, "a"}, {1, "b"}}},
         // Forms whose marks cannot be told apart: none.
         {"update a set a.x=? from T a inner join U b on a.k=b.k where b.y=?", "", {}},
         {"insert into T(a,b) select ?,b from U", "", {}},

@@ -37,16 +37,19 @@ TEST(SQLBuildFilterParams, DaysAreReadByTheServerAndABlankDayIsNoBound) {
                                 {"param":"created_end","param_type":"date"},
                                 {"param":"bill_begin","param_type":"date"},
                                 {"param":"bill_end","param_type":"date"}])");
-    const JsonObject filter =
-        Obj(R"({"created_begin":"2024-03-05 10:20:30","created_end":"","bill_begin":null,"bill_end":"2024-12-31"})");
+    const JsonObject filter = Obj(
+        R"({"created_begin":"2024-03-05 10:20:30","created_end":"","bill_begin":null,"bill_end":"2024/12/1"})");
     const FilterParams p = SQLBuildFilterParams(&filter, defs, "@");
     EXPECT_THAT(p.conditions, ElementsAre("@created_begin = ?", "@bill_end = ?"));
     ASSERT_EQ(p.values.size(), 2u);
     EXPECT_EQ(p.values[0].value, Value("2024-03-05"));
-    EXPECT_EQ(p.values[1].value, Value("2024-12-31"));
+    EXPECT_EQ(p.values[1].value, Value("2024-12-01"));
+    const JsonObject compact = Obj(R"({"bill_begin":"20240401"})");
+    EXPECT_EQ(SQLBuildFilterParams(&compact, defs, "@").values.at(0).value, Value("2024-04-01"));
 
-    for (const char* bad : {R"("notadate")", R"("-2025-01-02")", R"("2024-13-01")", R"("1000-01-01")", "20240101",
-                            R"({"a":1})", R"(["2024-01-01"])"}) {
+    for (const char* bad :
+         {R"("notadate")", R"("-2025-01-02")", R"("2024-13-01")", R"("1000-01-01")", "20240101",
+          R"("2024-02-30")", R"("2026-13-45")", R"({"a":1})", R"(["2024-01-01"])"}) {
         const JsonObject f = Obj(std::string(R"({"created_begin":)") + bad + "}");
         try {
             SQLBuildFilterParams(&f, defs, "@");
@@ -218,6 +221,33 @@ TEST(BindSqlArgs, BindsPositionalAndNamedValuesInTextOrder) {
     EXPECT_THAT(st.args, ElementsAre(Value(1), Value("A"), Value("B"), Value("x")));
     EXPECT_THROW(BindSqlArgs("select ?, ?", {{"", Value(1)}}), zucommon::util::Error);
     EXPECT_THROW(BindSqlArgs("select 1", {{"", Value(1)}}), zucommon::util::Error);
+}
+
+}  // namespace
+}  // namespace common::dbutil
+
+namespace common::dbutil {
+namespace {
+
+// An int parameter of the procedure takes no wider number: refused naming the key, before the call.
+TEST(SQLBuildFilterParams, IntParametersAreHeldToInt) {
+    const auto defs = Defs(R"([{"param":"state","param_type":"int","sql_type":"int"},
+                                {"param":"max_count","param_type":"int64","sql_type":"int"},
+                                {"param":"big","param_type":"int64"}])");
+    const JsonObject fits = Obj(R"({"state":2147483647,"max_count":"-2147483648","big":2147483648})");
+    EXPECT_EQ(SQLBuildFilterParams(&fits, defs, "@").values.size(), 3u);
+    for (const char* bad : {R"({"state":2147483648})", R"({"state":-2147483649})", R"({"state":1e300})",
+                            R"({"max_count":"2147483648"})", R"({"max_count":9223372036854775807})"}) {
+        const JsonObject f = Obj(bad);
+        const std::string key = f.begin()->key();
+        try {
+            SQLBuildFilterParams(&f, defs, "@");
+            ADD_FAILURE() << bad;
+        } catch (const zucommon::util::Error& e) {
+            EXPECT_EQ(std::string(e.what()), "字段[" + key + "]的数值超出范围") << bad;
+            EXPECT_EQ(e.code(), 400) << bad;
+        }
+    }
 }
 
 }  // namespace

@@ -173,8 +173,8 @@ Reply GoodsOverviewRetailVipDetail(Request& r) {
     def.default_items = {"vip_name", "qty", "times", "last_date"};
     def.filter_defs = {{{"param", "goods_id"}, {"param_type", "string"}},
                        {{"param", "customers"}, {"param_type", "string_slice"}},
-                       {{"param", "date_begin"}, {"param_type", "string"}},
-                       {{"param", "date_end"}, {"param_type", "string"}}};
+                       {{"param", "date_begin"}, {"param_type", "date"}},
+                       {{"param", "date_end"}, {"param_type", "date"}}};
     const auto res = services::OverviewRunnerList(r.Db(), in, r.UserID(), def);
     return Reply::Ok(res.rows, res.extra);
 }

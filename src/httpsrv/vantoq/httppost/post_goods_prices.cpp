@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/config/config.h"
+#include "common/dbutil/column_widths.h"
 #include "common/dbutil/db.h"
 #include "common/dbutil/filter_params.h"
 #include "common/dbutil/names.h"
@@ -80,6 +81,15 @@ Reply GoodsPrices(Request& r) {
     if (in.Detail.empty()) return Reply::Ok();
     std::string field = services::GoodsGetPriceFieldByMode(in.Mode);
     if (field.empty()) field = services::GoodsGetDefaultPriceField(in.From);
+
+    // The lines' work table holds a goods number of 100 characters and an int quantity: a line past
+    // either is refused before the table is made.
+    for (const auto& d : in.Detail) {
+        if (const auto* goods = d.if_contains("goods_id"); goods != nullptr && !goods->is_null())
+            dbutil::CheckIdTableIds("goods_id", {zucommon::util::CastString(*goods)});
+        if (const int64_t q = LineQuantity(d); q > 2147483647 || q < -2147483648LL)
+            throw zucommon::util::Error(dbutil::NumberOutOfRangeText("quantity"), 400);
+    }
 
     auto& db = r.Db();
     const bool quantity_breaks =

@@ -84,8 +84,8 @@ Reply PfGoodsOverviewSalesCustomerDetail(Request& r) {
     def.default_items = {"customer_code", "qty", "times", "last_date"};
     def.filter_defs = {{{"param", "goods_id"}, {"param_type", "string"}},
                        {{"param", "warehouses"}, {"param_type", "string_slice"}},
-                       {{"param", "date_begin"}, {"param_type", "string"}},
-                       {{"param", "date_end"}, {"param_type", "string"}}};
+                       {{"param", "date_begin"}, {"param_type", "date"}},
+                       {{"param", "date_end"}, {"param_type", "date"}}};
     const auto res = services::OverviewRunnerList(r.Db(), in, r.UserID(), def);
     return Reply::Ok(res.rows, res.extra);
 }

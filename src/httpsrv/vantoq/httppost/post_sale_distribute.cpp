@@ -40,6 +40,7 @@
 #include "zucommon/model/bind.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_date.h"
 #include "zucommon/util/date_range.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
@@ -375,7 +376,7 @@ Reply Save(Request& r, SaveInput in, const JsonArray& fields, JsonObject data) {
     in.customer = add ? customer_sent : customer;
     if (const auto it = in.keys.values.find("state"); it != in.keys.values.end() && !it->value().is_null())
         in.state = static_cast<int>(zucommon::util::TryCastInt64(it->value()).value_or(0));
-    in.bill_date = KeyText(in.keys, "bill_date");
+    in.bill_date = zucommon::util::ClientDayTime("bill_date", KeyText(in.keys, "bill_date"));
     if (in.bill_date.empty()) in.bill_date = TodayText();
 
     auto& db = r.Db();

@@ -29,6 +29,7 @@
 #include "services/return_checks.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_date.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/text.h"
 
@@ -246,8 +247,8 @@ Reply Save(Request& r, bool add) {
     h.warehouse_id = warehouse;
     h.customer_id = customer;
     h.state = static_cast<int>(zucommon::util::TryCastInt64(Member(keys, "state")).value_or(0));
-    const std::string day = TextOf(keys, "bill_date");
-    h.bill_date = day.empty() ? services::LocalDateText(r.Now()) : day.substr(0, 10);
+    const std::string day = zucommon::util::ClientDay("bill_date", TextOf(keys, "bill_date"));
+    h.bill_date = day.empty() ? services::LocalDateText(r.Now()) : day;
     h.remark = TextOf(keys, "remark");
     h.salesman_id = TextOf(keys, "salesman_id");
     h.balance_account_id = TextOf(keys, "balance_account_id");

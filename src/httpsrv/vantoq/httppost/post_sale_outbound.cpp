@@ -50,6 +50,7 @@
 #include "zucommon/model/bind.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_date.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/json_writer.h"
@@ -246,7 +247,7 @@ SaveValues ReadSaveValues(const SaveKeys& in, std::chrono::system_clock::time_po
     v.lines = services::GoodsLinesFromJson(*detail);
     if (const Json* s = k.if_contains("state"); s && !s->is_null())
         v.state = zucommon::util::TryCastInt64(*s).value_or(0);
-    v.day = TextOf(k, "bill_date").substr(0, 10);
+    v.day = zucommon::util::ClientDay("bill_date", TextOf(k, "bill_date"));
     if (v.day.empty()) v.day = services::LocalDateText(now);
     v.remark = TextOf(k, "remark");
     v.salesman = TextOf(k, "salesman_id");

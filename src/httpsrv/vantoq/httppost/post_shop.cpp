@@ -145,6 +145,9 @@ constexpr MasterField kShopFields[] = {
     {.field = "clerk_ids", .kind = MasterFieldKind::kByCaller},
 };
 
+// The add dates the record itself; a day a client sends is only read.
+constexpr std::string_view kShopAddOwnDays[] = {"practise_date"};
+
 constexpr services::MasterFixedColumn kShopAddFixed[] = {
     {"PractiseDate", "convert(varchar(10), getdate(), 120)"},
     {"ShutOutDate", "'9999-12-31'"},
@@ -228,6 +231,7 @@ const services::MasterDef& Shop() {
         .view = "v_shop",
         .fields = kShopFields,
         .add_fixed = kShopAddFixed,
+        .add_own_days = kShopAddOwnDays,
         .code_empty_text = "店铺号不能为空",
         .name_empty_text = "店铺名称不能为空",
         .code_exists_text = "店铺编号已经存在",

@@ -25,6 +25,7 @@
 #include "services/print_setting.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_date.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json_writer.h"
 
@@ -77,7 +78,8 @@ StockBillInput ReadInput(Request& r, const StockBillForm& form, JsonObject keys,
     in.day = in.Text("bill_date");
     // A date cut short would be stored as some other day.
     if (form.refuse_short_day && !in.day.empty() && in.day.size() < 10) throw Error("无效的bill_date参数");
-    if (!form.whole_day) in.day = in.day.substr(0, 10);
+    in.day = form.whole_day ? zucommon::util::ClientDayTime("bill_date", in.day)
+                            : zucommon::util::ClientDay("bill_date", in.day);
     if (in.day.empty()) in.day = services::LocalDateText(r.Now());
     in.lines = services::GoodsLinesFromJson(in.keys.at("detail"));
     in.user = r.UserID();

@@ -231,6 +231,70 @@ TEST_F(MoneyBillsTsql, SetsAndDeletesMeetTheClosingTheAuditAndUnknownNumbers) {
     }
 }
 
+// A day written another way is the day it names: inside a closing it is refused on add and set as
+// the dashed form is, outside one it is stored as that day; a text that names no day is refused
+// before any SQL. The company twins and the multi-way adds share the guard.
+TEST_F(MoneyBillsTsql, ADayInAnyFormMeetsTheClosingAsTheDayItNames) {
+    Db().Exec("insert into HReceivable(Customer_ID,SaveDate,Amount) values('C1','2024-05-01',0)");
+    Db().Exec("insert into HPayable(Supply_No,SaveDate,Amount) values('V1','2024-05-01',0)");
+    const char* const closed_forms[] = {"2024/04/01", "20240401",       "2024-4-1",
+                                        "2024.04.01", "2024/5/1 18:00", "2024-04-01T10:00:00"};
+    const char* const bad_forms[] = {"notadate", "2024-02-30", "2026-13-45", "2024/04/31", "04/01/2024"};
+    for (const Bill* b : kBills) {
+        SCOPED_TRACE(b->name);
+        const std::string id = Add(*b, R"("amount":5,"bill_date":"2030-05-11")");
+        ASSERT_FALSE(id.empty());
+        const std::string before = Snapshot(*b);
+        const auto set_day = [&](const std::string& day) {
+            return Call(
+                *b, "set",
+                R"({"id":")" + id + R"(","fields":["bill_date"],"data":{"bill_date":")" + day + R"("}})");
+        };
+        std::vector<std::string> families{b->name};
+        if (*b->company) families.push_back(b->company);
+        for (const char* day : closed_forms) {
+            for (const std::string& family : families) {
+                const auto a = Call(
+                    "/" + family + ".add",
+                    Data(*b, b->party, std::string(R"("amount":7,"state":1,"bill_date":")") + day + "\""));
+                EXPECT_EQ(a.errmsg(), std::string("在2024-05-01") + b->closed) << family << " " << day;
+            }
+            EXPECT_EQ(set_day(day).errmsg(), std::string("在2024-05-01") + b->closed) << day;
+        }
+        for (const char* day : bad_forms) {
+            const auto a =
+                Call(*b, "add", Data(*b, b->party, std::string(R"("amount":7,"bill_date":")") + day + "\""));
+            EXPECT_EQ(a.errcode(), 400) << day << ": " << a.body;
+            EXPECT_EQ(a.errmsg(), "无效的日期格式: bill_date") << day;
+            EXPECT_EQ(set_day(day).errmsg(), "无效的日期格式: bill_date") << day;
+        }
+        EXPECT_EQ(Snapshot(*b), before);
+        // Past the closing, any form is stored as the day it names.
+        const std::string later = Add(*b, R"("amount":1,"bill_date":"2024/5/2")");
+        EXPECT_EQ(
+            Scalar(std::string("select convert(char(10),") + b->date_column + ",120)" + Where(*b, later)),
+            "2024-05-02");
+        EXPECT_EQ(set_day("20240503").errcode(), 0);
+        EXPECT_EQ(Scalar(std::string("select convert(char(10),") + b->date_column + ",120)" + Where(*b, id)),
+                  "2024-05-03");
+    }
+    for (const auto& [path, party] : {std::pair{"/receipt_multipay.add", R"("customer_id":"C1")"},
+                                      std::pair{"/payment_multipay.add", R"("supplier_id":"V1")"}}) {
+        for (const char* day : {"2024/04/01", "20240401"})
+            EXPECT_EQ(Call(path, std::string(R"({"fields":[],"data":{)") + party + R"(,"bill_date":")" + day +
+                                     R"(","pay_datas":[{"id":"现金","amount":1}]}})")
+                          .errmsg()
+                          .substr(0, std::string("在2024-05-01").size()),
+                      "在2024-05-01")
+                << path << " " << day;
+        EXPECT_EQ(Call(path, std::string(R"({"fields":[],"data":{)") + party +
+                                 R"(,"bill_date":"notadate","pay_datas":[{"id":"现金","amount":1}]}})")
+                      .errmsg(),
+                  "无效的日期格式: bill_date");
+    }
+    EXPECT_EQ(Count("Payment") + Count("Payments") + Count("Charges") + Count("PayCharge"), "2222");
+}
+
 // A money bill is one ERP row; what its save writes after the row in the same transaction is its
 // attachments (and the receipt's log after them). An attachment whose file is gone fails the save
 // once the row is written: the row goes with it, and the next save on the pool goes through.

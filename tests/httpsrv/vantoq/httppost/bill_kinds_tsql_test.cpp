@@ -323,5 +323,42 @@ TEST_F(BillKindsTsql, ClosingsGuardTheAudit) {
     EXPECT_EQ(Scalar("select count(*) from Stock"), "0");
 }
 
+// A bill day written another way is the day it names: inside the customer's receivable closing
+// it is refused on add and set as the dashed form is, past it the bill keeps that day; a text
+// that names no day is refused before any SQL.
+TEST_F(BillKindsTsql, ADayInAnyFormMeetsTheClosingAsTheDayItNames) {
+    Db().Exec("insert into HReceivable(Customer_ID,SaveDate) values('C1','2024-05-01')");
+    for (const Kind& k : {kKinds[0], kKinds[2]}) {
+        SCOPED_TRACE(k.name);
+        const std::string id = Add(k);
+        ASSERT_FALSE(id.empty());
+        const auto body = [&](const std::string& day, bool set) {
+            return std::string(R"({)") + (set ? R"("id":")" + id + R"(",)" : "") +
+                   R"("fields":[],"data":{"warehouse_id":"W1","customer_id":"C1","bill_date":")" + day +
+                   R"(",)" + kLines + "}}";
+        };
+        const std::string before = Count(k) + Scalar(std::string("select count(*) from ") + k.goods);
+        for (const char* day : {"2024/04/01", "20240401", "2024-4-1", "2024/5/1 10:00"}) {
+            EXPECT_EQ(Post(k.add, body(day, false)).errmsg(),
+                      "在2024-05-01存在应收款结存，此日期之前的单据不能保存")
+                << day;
+            EXPECT_EQ(Post(k.set, body(day, true)).errmsg(),
+                      "在2024-05-01存在应收款结存，此日期之前的单据不能保存")
+                << day;
+        }
+        for (const char* day : {"notadate", "2024-02-30", "2026-13-45"}) {
+            const auto a = Post(k.add, body(day, false));
+            EXPECT_EQ(a.errcode(), 400) << day << ": " << a.body;
+            EXPECT_EQ(a.errmsg(), "无效的日期格式: bill_date") << day;
+            EXPECT_EQ(Post(k.set, body(day, true)).errmsg(), "无效的日期格式: bill_date") << day;
+        }
+        EXPECT_EQ(Count(k) + Scalar(std::string("select count(*) from ") + k.goods), before);
+        EXPECT_EQ(Post(k.set, body("2024/6/2", true)).errcode(), 0);
+        EXPECT_EQ(Scalar(std::string("select convert(char(10),") + k.date + ",120) from " + k.table +
+                         " where " + k.id_column + "='" + id + "'"),
+                  "2024-06-02");
+    }
+}
+
 }  // namespace
 }  // namespace httpsrv::vantoq::httppost

@@ -73,6 +73,13 @@ TEST_F(PermRoleTsql, RolesWriteTheirRulesAndTheChecksAgree) {
     EXPECT_EQ(Db().QueryScalar("select count(*) from " + App("perm_role_detail") + " where role_id = ?", id),
               "3");
     EXPECT_EQ(Post(PermRoleAdd, R"({"fields":[],"data":{"name":"店长"}})").errmsg(), "角色名称已经存在");
+    // A name wider than its column is refused by the width check naming the field, not by the insert.
+    const auto wide =
+        Post(PermRoleAdd, R"({"fields":[],"data":{"name":")" + std::string(4000, 'W') + R"("}})");
+    EXPECT_NE(wide.errcode(), 0);
+    EXPECT_NE(wide.errmsg().find("name"), std::string::npos) << wide.body;
+    EXPECT_EQ(wide.errmsg().find("数据库"), std::string::npos) << wide.body;
+    EXPECT_EQ(Db().QueryScalar("select count(*) from " + App("perm_role")), "1");
     // A rule named twice breaks the detail key: nothing of the set stays.
     EXPECT_NE(
         Post(PermRoleSet, R"({"id":")" + id +

@@ -107,6 +107,9 @@ constexpr MasterField kCustomerFields[] = {
     {.field = "attachments", .kind = MasterFieldKind::kImages},
 };
 
+// The add dates the record itself; a day a client sends is only read.
+constexpr std::string_view kCustomerAddOwnDays[] = {"practise_date"};
+
 constexpr services::MasterFixedColumn kCustomerAddFixed[] = {
     {"PractiseDate", "convert(varchar(10), getdate(), 120)"},
     {"ShutOutDate", "'9999-12-31'"},
@@ -141,6 +144,7 @@ const services::MasterDef& Customer() {
         .validate_columns = &CustomerFieldErpColumns(),
         .fields = kCustomerFields,
         .add_fixed = kCustomerAddFixed,
+        .add_own_days = kCustomerAddOwnDays,
         .add_user_column = "Operator",
         .add_time_column = "Input_Date",
         .set_user_column = "Modi_Operator",

@@ -133,7 +133,9 @@ private:
     std::vector<Param> params_;
 };
 
-Value FilterValue(std::string_view key, std::string_view type, const zucommon::util::Json& value) {
+Value FilterValue(const services::FilterDecl& f, const zucommon::util::Json& value) {
+    const std::string_view key = f.param, type = f.param_type;
+    if (services::FilterSqlType(f) == "int") common::dbutil::CheckFilterInt(key, value);
     if (type == "date") {
         const auto day = common::dbutil::FilterDay(key, value);
         return day ? Value(*day) : Value(std::string());
@@ -303,7 +305,7 @@ services::ListOwnCall GoodsListCall(const services::ListArgsFor& a) {
         for (const services::FilterDecl& f : services::GoodsListFilters()) {
             const auto it = filter.find(f.param);
             if (it == filter.end()) continue;
-            const Value value = FilterValue(f.param, f.param_type, it->value());
+            const Value value = FilterValue(f, it->value());
             const std::string& key = f.param;
             if (key == "show_stock" || key == "show_usable_stock") {
                 const bool allowed = key == "show_stock" ? stock_allowed : usable_allowed;

@@ -20,6 +20,7 @@
 #include "services/price_payway.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_date.h"
 #include "zucommon/util/date_range.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
@@ -79,7 +80,7 @@ std::optional<OrderHeader> ReadHeader(const JsonArray& fields, const JsonObject&
     h.customer_id = text("customer_id");
     if (has("detail"))
         if (const Json* d = data.if_contains("detail"); d && d->is_array()) h.detail = *d;
-    h.bill_date = text("bill_date");
+    h.bill_date = zucommon::util::ClientDayTime("bill_date", text("bill_date"));
     h.remark = text("remark");
     h.salesman_id = text("salesman_id");
     h.order_type = text("order_type");

@@ -162,7 +162,8 @@ std::vector<services::RptProcArg> RptOrderListArgs(const services::ListArgsFor& 
 }  // namespace
 
 Reply RptOrderList(Request& r) {
-    const auto in = r.Bind<zucommon::model::RptQueryInput>();
+    auto in = r.Bind<zucommon::model::RptQueryInput>();
+    DropRangeBoundDays(in, "date_begin", "date_end");
     const RptOrderUIConfig& ui = rptOrderGetUIConfig();
     services::ListDef def =
         ServerListDef("rpt_order.list", "p_rpt_order_list", ui.columns,

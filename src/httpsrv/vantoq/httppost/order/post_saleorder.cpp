@@ -81,7 +81,8 @@ std::vector<services::RptProcArg> SaleorderListArgs(const services::ListArgsFor&
 }  // namespace
 
 Reply SaleorderList(Request& r) {
-    const auto in = r.Bind<zucommon::model::RptQueryInput>();
+    auto in = r.Bind<zucommon::model::RptQueryInput>();
+    DropRangeBoundDays(in, "bill_begin", "bill_end");
     services::ListDef def = ServerListDef("saleorder.list", "p_saleorder_list", SaleorderColumns(),
                                           SaleorderGetSaleorderOutColumnIds(r.Db(), r.UserID()),
                                           services::SaleorderListFilters(), SaleorderSumFields(), 2, 1);

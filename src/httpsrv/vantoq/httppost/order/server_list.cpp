@@ -142,6 +142,13 @@ std::vector<services::RptProcArg> DateRangeArgs(const zucommon::model::RptQueryI
     return args;
 }
 
+void DropRangeBoundDays(zucommon::model::RptQueryInput& in, std::string_view begin_key,
+                        std::string_view end_key) {
+    const auto [begin, end] = zucommon::util::FilterDateRangeDays(in.Filter);
+    if (!begin.empty()) in.Filter.erase(begin_key);
+    if (!end.empty()) in.Filter.erase(end_key);
+}
+
 std::vector<std::string> OutitemsParam(Request& r) {
     const auto text = zucommon::util::QueryUnescape(r.Http().Query("outitems"));
     if (!text) throw zucommon::util::BindError("无效的请求");

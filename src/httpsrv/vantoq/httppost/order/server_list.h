@@ -35,6 +35,10 @@ services::ListDef ServerListDef(std::string api_name, std::string procedure,
 /// {dtype, year, month, start, end}; none for an unset period.
 std::vector<services::RptProcArg> DateRangeArgs(const zucommon::model::RptQueryInput& in,
                                                 std::string_view begin_arg, std::string_view end_arg);
+/// The filter without its own `begin_key` / `end_key` where the date range gives that bound: the
+/// range's DateRangeArgs fill those parameters, which must not be named twice.
+void DropRangeBoundDays(zucommon::model::RptQueryInput& in, std::string_view begin_key,
+                        std::string_view end_key);
 
 /// The footer widget text: the record count, then one entry per `outitems` id that is a sum field.
 std::string FooterWidget(const services::RptFieldMap& columns, const SumFields& sums,

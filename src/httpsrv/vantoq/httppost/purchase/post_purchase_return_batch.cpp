@@ -17,6 +17,7 @@
 #include "services/local_time.h"
 #include "services/permission.h"
 #include "zucommon/model/request.h"
+#include "zucommon/util/client_date.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
 
@@ -121,7 +122,7 @@ Reply PurchaseReturnBatchAdd(Request& r) {
     std::string day = DataText(in.Data, "bill_date");
     // Only a whole year-month-day can date the bills.
     if (!day.empty() && day.size() < 10) throw Error("无效的bill_date参数");
-    day = day.empty() ? services::LocalDateText(r.Now()) : day.substr(0, 10);
+    day = day.empty() ? services::LocalDateText(r.Now()) : zucommon::util::ClientDay("bill_date", day);
     const Json* detail = in.Data.if_contains("detail");
     if (detail == nullptr || !detail->is_array() || detail->as_array().empty())
         throw Error("退货明细不能为空");

@@ -25,6 +25,7 @@
 #include "services/report_def.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_date.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/url_escape.h"
 
@@ -67,8 +68,10 @@ FeeInput ReadFeeInput(Request& r, const JsonArray& fields, const JsonObject& dat
         in.keys["shop_id"] = TrimSpaces(in.Text("shop_id"));
         if (in.Text("shop_id").empty()) throw Error(std::string(kFeeShopRequired));
     }
-    if (in.Has("bill_date") && in.Text("bill_date").empty())
-        in.keys["bill_date"] = services::LocalDateText(r.Now());
+    if (in.Has("bill_date")) {
+        const std::string day = zucommon::util::ClientDayTime("bill_date", in.Text("bill_date"));
+        in.keys["bill_date"] = day.empty() ? services::LocalDateText(r.Now()) : day;
+    }
     if (const Json* s = in.keys.if_contains("state"); s && !s->is_null())
         in.audit = zucommon::util::TryCastInt64(*s).value_or(0) == 1;
     return in;

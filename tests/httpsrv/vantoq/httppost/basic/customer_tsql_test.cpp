@@ -232,6 +232,11 @@ TEST_F(CustomerTsql, AddRefusalsAndSerialCodes) {
         {R"({"code":"c-004","name":"新"})", "客户编号已经存在"},
         {R"({"code":"Z1","name":"四","mobile":"1"})", "客户名称已经存在"},
         {R"({"code":"Z1","name":"新"})", "请填写手机"},
+        // The add dates the customer itself; a day the client sends must still name a day.
+        {R"({"code":"Z1","name":"新","mobile":"1","practise_date":"notadate"})",
+         "无效的日期格式: practise_date"},
+        {R"({"code":"Z1","name":"新","mobile":"1","practise_date":"2024-02-30"})",
+         "无效的日期格式: practise_date"},
     };
     for (const auto& r : refusals)
         EXPECT_EQ(Add(r.data).errmsg(), r.errmsg) << r.data;
