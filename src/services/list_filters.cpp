@@ -1382,6 +1382,13 @@ std::vector<FilterDecl> StockPlaceAndOrder() {
 
 }  // namespace
 
+const std::vector<FilterDecl>& PagedReportBaseFilters() {
+    static const std::vector<FilterDecl> filters = Joined({{Own("keywords")},
+                                                           OwnDays({"billdate_begin", "billdate_end"}),
+                                                           {Own("order_type"), Own("display_mode")}});
+    return filters;
+}
+
 const std::vector<FilterDecl>& RptGoodsSalesRankListFilters() {
     static const std::vector<FilterDecl> filters =
         Joined({{Own("shop_mode", "int"), WhereTerm("shop_id", "a.Customer_ID = @shop_id"),

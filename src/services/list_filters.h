@@ -88,6 +88,11 @@ const std::vector<FilterDecl>& RptSkcShouqingListFilters();
 const std::vector<FilterDecl>& RptNonoutCustomerListFilters();
 const std::vector<FilterDecl>& RptRetailIncomeV2ListFilters();
 
+/// The five filters every paged report of the shop, stock and purchase bill families binds before
+/// its own: `keywords`, the period `billdate_begin` and `billdate_end` (days, read by the date
+/// reader), `order_type` and `display_mode`. Their procedures declare them by hand.
+const std::vector<FilterDecl>& PagedReportBaseFilters();
+
 // The shop and stock reports.
 const std::vector<FilterDecl>& RptGoodsSalesRankListFilters();
 const std::vector<FilterDecl>& RptSalesmanAnalyseListFilters();

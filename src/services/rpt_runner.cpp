@@ -73,14 +73,22 @@ std::string ArgName(std::string_view text) {
     return common::dbutil::ToLowerAscii(text.substr(0, end));
 }
 
+// A parameter named twice fails the call: the last argument of a parameter stands. The server's
+// own arguments follow the filters, so a bound the server worked out (the period of a date range)
+// stands over the filter's own member of that bound.
 common::dbutil::Statement ProcStatement(std::string_view procedure, const std::vector<RptProcArg>& args,
                                         int timeout_seconds) {
     common::dbutil::Statement st;
     st.sql = "exec " + common::dbutil::FullFuncName(procedure) + " ";
-    for (size_t i = 0; i < args.size(); ++i) {
+    std::set<std::string> named;
+    std::vector<const RptProcArg*> kept;
+    for (auto it = args.rbegin(); it != args.rend(); ++it)
+        if (named.insert(ArgName(it->text)).second) kept.push_back(&*it);
+    std::reverse(kept.begin(), kept.end());
+    for (size_t i = 0; i < kept.size(); ++i) {
         if (i > 0) st.sql += ',';
-        st.sql += args[i].text;
-        if (args[i].value) st.args.push_back(*args[i].value);
+        st.sql += kept[i]->text;
+        if (kept[i]->value) st.args.push_back(*kept[i]->value);
     }
     st.timeout_seconds = timeout_seconds;
     return st;

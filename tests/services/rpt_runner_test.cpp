@@ -396,6 +396,20 @@ TEST_F(RptRunnerTest, ArgumentsTheProcedureLacksAreLeftOut) {
     EXPECT_THAT(db_.Events(), ElementsAre("begin", "commit"));
 }
 
+// A bound the server worked out (a date range's day) and the filter's own member of it name one
+// parameter: the call names it once, with the server's value (twice fails on SQL Server).
+TEST_F(RptRunnerTest, AParameterNamedByAFilterAndAnExtraArgumentIsPassedOnce) {
+    ExpectReset(db_, PageRows(1, 1), 1);
+    call_.extra_args = {{"@keywords = ?", Value("2024-04-01")}};
+    MssqlCommonRptQueryList(db_, Input(R"({"filter":{"keywords":"2024/04/01"}})"), call_);
+    const auto exec = Only(db_, "^exec ");
+    EXPECT_EQ(exec.sql,
+              "exec dbo.p_goods_base_newold_list @rpttag = ?,@offset = ?,@limit = ?,@reset = ?,@userid = ?,"
+              "@columns = ?,@orderby = ?,@erp_version = ?,@state = ?,@keywords = ?");
+    ASSERT_EQ(exec.args.size(), 10u);
+    EXPECT_EQ(exec.args.back(), Value("2024-04-01"));
+}
+
 TEST(RptTableDisposeBase, DropsOnlyTheCallersOwnRun) {
     common::dbutil::SetAppSchemaForTest(std::string());
     struct Case {

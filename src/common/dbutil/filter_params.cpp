@@ -80,6 +80,8 @@ FilterParams SQLBuildFilterParams(const JsonObject* filter, const std::vector<Js
             !def.contains("lenient"))
             RequireMemberKind(key, *value, param_type == "string" ? MemberKind::kText : MemberKind::kList);
         if (value == nullptr) {
+            // A member the procedure has no default for: the server refuses, not the call.
+            if (def.contains("required")) throw zucommon::util::Error("无效的" + key + "参数", 400);
             const auto it = def.find("default");
             if (it == def.end()) continue;
             value = &it->value();

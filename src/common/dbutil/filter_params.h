@@ -48,16 +48,17 @@ enum class MemberKind { kText, kList, kRows };
 void RequireMemberKind(std::string_view key, const zucommon::util::Json& value, MemberKind kind);
 
 /// SQLBuildFilterParams: for each definition ({`param`, `param_type`, `id_field`, `default`,
-/// optional `key`, optional `lenient`}) whose member (`key`, else `param`) is in `filter` (null counts as
-/// present) or that has a `default`, the condition prefix + param + op + "?" (op " = " when empty) and the
-/// value converted by CastValue. A `date` value is FilterDay's day, and a blank one adds no condition; a
-/// `string_slice` value becomes the name of a new id table ("##" + 32 hex digits) holding each id
-/// once, in first order, or NULL when the list is empty; an id wider than the table's column
-/// throws zucommon::util::Error "<key>中的值不能超过100个字节(50个汉字)" (errcode 400). A `string` or
-/// `string_slice` member of another JSON kind is refused by RequireMemberKind unless the
+/// optional `key`, optional `lenient`, optional `required`}) whose member (`key`, else `param`) is
+/// in `filter` (null counts as present) or that has a `default`, the condition prefix + param +
+/// op + "?" (op " = " when empty) and the value converted by CastValue. A `date` value is FilterDay's day,
+/// and a blank one adds no condition; a `string_slice` value becomes the name of a new id table ("##" + 32
+/// hex digits) holding each id once, in first order, or NULL when the list is empty; an id wider than the
+/// table's column throws zucommon::util::Error "<key>中的值不能超过100个字节(50个汉字)" (errcode 400). A
+/// `string` or `string_slice` member of another JSON kind is refused by RequireMemberKind unless the
 /// definition is `lenient`. A definition with `sql_type` "int" (the procedure's parameter is an
-/// int) refuses a number past the int range with "字段[<key>]的数值超出范围" (errcode 400).
-/// `filter` may be null.
+/// int) refuses a number past the int range with "字段[<key>]的数值超出范围" (errcode 400). A
+/// `required` definition (its parameter has no default) whose member is absent throws
+/// zucommon::util::Error "无效的<key>参数" (errcode 400). `filter` may be null.
 /// Pure: no database access.
 FilterParams SQLBuildFilterParams(const zucommon::util::JsonObject* filter,
                                   const std::vector<zucommon::util::JsonObject>& defs,

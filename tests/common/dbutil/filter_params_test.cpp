@@ -157,6 +157,24 @@ TEST(SQLBuildFilterParams, OperatorAndMissingFilter) {
     EXPECT_TRUE(SQLBuildFilterParams(nullptr, {}, "@").conditions.empty());
 }
 
+// A member whose parameter has no default is refused when absent, before any statement; an empty
+// text is a value (every goods, for the procedures that take it so).
+TEST(SQLBuildFilterParams, AnAbsentRequiredMemberIsRefused) {
+    const auto defs = Defs(R"([{"param":"goods_id","param_type":"string","required":true}])");
+    const JsonObject none = Obj(R"({"date_begin":"2024-04-01"})");
+    for (const JsonObject* filter : {&none, static_cast<const JsonObject*>(nullptr)}) {
+        try {
+            SQLBuildFilterParams(filter, defs, "@");
+            ADD_FAILURE() << "not refused";
+        } catch (const zucommon::util::Error& e) {
+            EXPECT_STREQ(e.what(), "无效的goods_id参数");
+            EXPECT_EQ(e.code(), 400);
+        }
+    }
+    const JsonObject empty = Obj(R"({"goods_id":""})");
+    EXPECT_EQ(SQLBuildFilterParams(&empty, defs, "@").values.at(0).value, Value(""));
+}
+
 // A filter the request names otherwise fills its parameter from that member only.
 TEST(SQLBuildFilterParams, AKeyNamesTheRequestMember) {
     const auto defs = Defs(R"([{"param":"bill_begin","param_type":"string","key":"begin_date"}])");

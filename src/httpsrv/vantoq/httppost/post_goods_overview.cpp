@@ -171,7 +171,8 @@ Reply GoodsOverviewRetailVipDetail(Request& r) {
     def.procedure = "p_goods_overview_retail_vip_detail_list";
     def.columns = &kVipColumns;
     def.default_items = {"vip_name", "qty", "times", "last_date"};
-    def.filter_defs = {{{"param", "goods_id"}, {"param_type", "string"}},
+    // The procedure has no default for the goods: a request without it is refused before the call.
+    def.filter_defs = {{{"param", "goods_id"}, {"param_type", "string"}, {"required", true}},
                        {{"param", "customers"}, {"param_type", "string_slice"}},
                        {{"param", "date_begin"}, {"param_type", "date"}},
                        {{"param", "date_end"}, {"param_type", "date"}}};

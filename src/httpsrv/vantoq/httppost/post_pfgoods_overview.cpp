@@ -82,7 +82,8 @@ Reply PfGoodsOverviewSalesCustomerDetail(Request& r) {
     def.procedure = "p_pfgoods_overview_sales_customer_detail_list";
     def.columns = &kCustomerColumns;
     def.default_items = {"customer_code", "qty", "times", "last_date"};
-    def.filter_defs = {{{"param", "goods_id"}, {"param_type", "string"}},
+    // The procedure has no default for the goods: a request without it is refused before the call.
+    def.filter_defs = {{{"param", "goods_id"}, {"param_type", "string"}, {"required", true}},
                        {{"param", "warehouses"}, {"param_type", "string_slice"}},
                        {{"param", "date_begin"}, {"param_type", "date"}},
                        {{"param", "date_end"}, {"param_type", "date"}}};

@@ -51,8 +51,7 @@ void ReturnBillGoods(services::ReportRunFor& run, zucommon::util::JsonArray& row
 // filters and a goods preview per bill.
 ReportDef PurchaseBills(const std::string& stem,
                         void (*goods)(services::ReportRunFor&, zucommon::util::JsonArray&)) {
-    std::vector<FilterDecl> filters = {
-        {"keywords"}, {"billdate_begin"}, {"billdate_end"}, {"order_type"}, {"display_mode"}};
+    std::vector<FilterDecl> filters = services::PagedReportBaseFilters();
     for (const FilterDecl& f : services::PurchaseBillListFilters())
         filters.push_back(f);
     ReportDef def = Purchase(stem, std::move(filters));

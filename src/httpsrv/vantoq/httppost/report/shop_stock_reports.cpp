@@ -56,14 +56,12 @@ void Columns(ReportDef& def, const std::vector<RptFieldDef>& defs) {
 // own; the shop mode, where a report has one, goes right after the keywords, in the order the
 // reports have always sent.
 std::vector<FilterDecl> DateFilters(std::vector<FilterDecl> own) {
-    std::vector<FilterDecl> out = {{"keywords"}};
+    std::vector<FilterDecl> out = services::PagedReportBaseFilters();
     const auto shop_mode = std::find_if(own.begin(), own.end(), [](const FilterDecl& f) { return f.param == "shop_mode"; });
     if (shop_mode != own.end()) {
-        out.push_back(*shop_mode);
+        out.insert(out.begin() + 1, *shop_mode);
         own.erase(shop_mode);
     }
-    for (const char* f : {"billdate_begin", "billdate_end", "order_type", "display_mode"})
-        out.push_back({f});
     out.insert(out.end(), own.begin(), own.end());
     return out;
 }

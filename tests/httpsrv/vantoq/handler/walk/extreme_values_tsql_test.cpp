@@ -15,7 +15,6 @@
 #include <functional>
 #include <map>
 #include <mutex>
-#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -42,20 +41,6 @@ namespace {
 
 using zucommon::model::MemberKind;
 using zucommon::model::TracedMember;
-
-// Lists that still pass a filter day, alone with the others, to SQL unread (a bound named twice, or a
-// member of their own reading): printed, not failed, until they read their days through the filter
-// engine. No route may join this list.
-const std::set<std::string, std::less<>> kOpenFilterDayRoutes = {
-    "/vantoq/goods.overview.retail.vip.detail",
-    "/vantoq/pfgoods.overview.sales.customer.detail",
-    "/vantoq/rpt_goods_sales_rank.list",
-    "/vantoq/rpt_purchase_inbound_bill.list",
-    "/vantoq/rpt_purchase_return_bill.list",
-    "/vantoq/rpt_salesman_analyse.list",
-    "/vantoq/rpt_shop_bill_sales.list",
-    "/vantoq/rpt_shop_sales_analyse.list",
-    "/vantoq/supplier.list"};
 
 // Texts of the engine (and of SQL Server) that must never reach a client.
 constexpr std::string_view kEngineTexts[] = {"duplicate key",        "value too long",      "out of range",
@@ -418,11 +403,6 @@ protected:
                 ++counts.replies;
                 if (reply.body.find("数据库访问失败") != std::string::npos) {
                     ++counts.database_failures;
-                    if (kOpenFilterDayRoutes.contains(path)) {
-                        std::printf("open: %s answers a database failure to %s\n", path.c_str(),
-                                    body.substr(0, 160).c_str());
-                        continue;
-                    }
                     failures.push_back(path + ": database failure | body " + body.substr(0, 300));
                 }
             }
@@ -561,6 +541,23 @@ TEST_F(ExtremeValuesTsql, PagingTagsIdsAndDaysAreAnsweredByTheServer) {
         {"/vantoq/goods.list", R"({"filter":{"created_begin":"2024-4-1"}})", 0, ""},
         {"/vantoq/rpt_receipt.list",
          R"({"filter":{"date_range":{"dtype":9,"start":"notadate","end":"2024/5/1"}}})", 0, ""},
+        // The period of the paged reports and a list's entry days are read as days; a date range's
+        // bound and the filter's own day of it reach the procedure once.
+        {"/vantoq/rpt_purchase_inbound_bill.list",
+         R"({"filter":{"date_type":"custom","billdate_end":"2024-02-30"}})", 400,
+         "无效的日期格式: billdate_end"},
+        {"/vantoq/rpt_shop_bill_sales.list", R"({"filter":{"date_type":"custom","billdate_end":"2024/4/1"}})",
+         0, ""},
+        {"/vantoq/supplier.list", R"({"filter":{"created_begin":"2024-02-30"}})", 400,
+         "无效的日期格式: created_begin"},
+        {"/vantoq/supplier.list", R"({"filter":{"created_begin":"2024/04/01","created_end":"20241231"}})", 0,
+         ""},
+        {"/vantoq/goods.overview.retail.vip.detail",
+         R"({"filter":{"goods_id":"ZG0000001","date_begin":"2024/04/01",)"
+         R"("date_range":{"dtype":9,"start":"20240401","end":"2024-4-30"}}})",
+         0, ""},
+        {"/vantoq/pfgoods.overview.sales.customer.detail", R"({"filter":{"date_begin":"2024-04-01"}})", 400,
+         "无效的goods_id参数"},
         // Integer filters past the int of the procedure's parameter.
         {"/vantoq/rpt_sale_outbound.list", R"({"filter":{"state":2147483648}})", 400,
          "字段[state]的数值超出范围"},
