@@ -191,6 +191,10 @@ void RedisServer::Start() {
 void RedisServer::Pause() {
     if (pid_ > 0 && !paused_) {
         ::kill(pid_, SIGSTOP);
+        // The signal is only sent here: a server busy on another CPU may still answer a request
+        // after kill() returns. Waiting for the stop makes the pause hold from the next command on.
+        int status = 0;
+        ::waitpid(pid_, &status, WUNTRACED);
         paused_ = true;
     }
 }

@@ -436,8 +436,8 @@ TEST_F(StatementFilesTsql, RefusedRequestsWriteNoFile) {
     } cases[] = {
         {"/receivable_check.create_file", R"({"filter":{}})", 400, "无效的请求"},
         {"/receivable_check.create_file", R"({"filter":{"customer_id":"../C1"}})", 400, "无效的请求"},
-        {"/receivable_check.create_file", R"({"filter":{"customer_id":"C1","date_end":"2024/03/01"}})", 400,
-         "无效的请求"},
+        {"/receivable_check.create_file", R"({"filter":{"customer_id":"C1","date_end":"2024-02-30"}})", 400,
+         "无效的日期格式: date_end"},
         {"/receivable_check.create_file", R"({"filter":{"customer_id":"NO"}})", 500, "客户[NO]不存在"},
         {"/payable_check.create_file", R"({"filter":{"date_begin":"2024-01-01"}})", 400, "无效的请求"},
         {"/payable_check.create_file", R"({"filter":{"supplier_id":"NO"}})", 500, "供应商[NO]不存在"},

@@ -102,7 +102,10 @@ TEST_F(WarehouseTsql, TheFirstGenerationListPagesFiltersAndKeepsToTheRightsInSel
         EXPECT_EQ(Codes(Post(WarehouseList, std::string(R"({"filter":)") + c.filter + "}")), c.codes)
             << c.filter;
     }
-    EXPECT_EQ(Post(WarehouseList, R"({"outfields":["code","Warehouse_Na"]})").errcode(), 500);
+    // An output id outside the column map never reaches the database: it is left out.
+    const auto unknown = Post(WarehouseList, R"({"outfields":["code","Warehouse_Na"]})");
+    ASSERT_EQ(unknown.errcode(), 0) << unknown.body;
+    EXPECT_EQ(unknown.body.find("Warehouse_Na"), std::string::npos) << unknown.body;
 }
 
 TEST_F(WarehouseTsql, AddStateGetSetPickDel) {

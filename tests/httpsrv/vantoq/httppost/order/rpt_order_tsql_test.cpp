@@ -195,7 +195,7 @@ TEST_F(RptOrderTsql, UiConfigFieldsAndTotalsReplaceTheBuiltInOnes) {
                          "/vantoq/test?outitems=" + zucommon::util::QueryEscape("bill_code,unit_amount,order_qty"));
     ASSERT_EQ(ui.errcode(), 0) << ui.errmsg();
     const std::string footer(ui.data().at("footerWidget").as_string());
-    EXPECT_THAT(footer, HasSubstr(R"("text":"吊牌总额:")"));
+    EXPECT_THAT(footer, HasSubstr(R"("text": "吊牌总额:")"));
     EXPECT_EQ(footer.find("订货数"), std::string::npos);
     // Without the amount right the tag-price amount goes like every other amount.
     EXPECT_EQ(zucommon::util::ToJson(Post(RptOrderOutput, "", clerk_).data().at("default")), R"(["bill_code"])");
