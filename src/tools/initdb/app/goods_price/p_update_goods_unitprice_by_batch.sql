@@ -14,27 +14,10 @@ begin
     -- which over a report's size rows cost seconds.) The callers are report procedures on shared
     -- connections, so no connection-wide cursor. The table name is the caller's own (it may carry a
     -- schema); the column names are quoted.
-    declare @sql nvarchar(max)
-    create table #price_columns (customer_id varchar(100) not null primary key, price_column varchar(50) null)
-    set @sql = N'insert into #price_columns (customer_id, price_column)'
-        + N' select c.Customer_ID, {{.AppSchemaName}}.f_get_goods_unitprice_field_by_batch(c.Customer_ID)'
-        + N' from dbo.Customer c with (nolock)'
-        + N' where c.Customer_ID in (select ' + quotename(@customerid_field) + N' from ' + @table + N')'
-    exec sp_executesql @sql
-    set @sql = N'update t set ' + quotename(@price_field) + N' = isnull(case p.price_column'
-        + N' when ''UnitPrice'' then g.UnitPrice'
-        + N' when ''DpPrice2'' then g.DpPrice2'
-        + N' when ''DpPrice3'' then g.DpPrice3'
-        + N' when ''DpPrice4'' then g.DpPrice4'
-        + N' when ''DpPrice5'' then g.DpPrice5'
-        + N' when ''DpPrice6'' then g.DpPrice6'
-        + N' when ''DpPrice7'' then g.DpPrice7'
-        + N' when ''DpPrice8'' then g.DpPrice8'
-        + N' when ''DpPrice9'' then g.DpPrice9'
-        + N' when ''DpPrice10'' then g.DpPrice10'
-        + N' when ''DpPrice11'' then g.DpPrice11'
-        + N' when ''DpPrice12'' then g.DpPrice12'
-        + N' end, 0)'
+    declare @sql nvarchar(max), @price_customers nvarchar(max)
+    set @price_customers = N'select ' + quotename(@customerid_field) + N' from ' + @table
+    {{template "tag_price_columns" .}}
+    set @sql = N'update t set ' + quotename(@price_field) + N' = ' + {{template "tag_price_case"}}
         + N' from ' + @table + N' t'
         + N' inner join #price_columns p on p.customer_id = t.' + quotename(@customerid_field)
         + N' inner join dbo.Goods g with (nolock) on g.Goods_No = t.' + quotename(@goodsid_field)

@@ -127,53 +127,45 @@ one at least is not a figure; else the result is summed over the text columns th
         end{{end -}}
 
 {{- /* The result table from @rows by the ranks of @items. The bills, goods and colours of @rows are
-given integer keys once, in a small table each, and the size lines of @cols carry those keys only;
-the names are read once per bill, goods and colour, each row with the rank of its chosen columns
-(gr: equal columns, equal rank) and of each run of the order (o<run>). The lines are summed over
-those ranks and the chosen line columns and numbered by the order's ranks, and only then are the
-names joined, row by row, so that no pass over the size lines compares text but the size's own:
-the same rows, in the same order and grouping, as summing over the text columns themselves. A bill
-number names one bill, as the bill table's key. */ -}}
+given integer keys once, in a small table each; the names are read once per bill, goods and colour,
+each row with the rank of its chosen columns (gr: equal columns, equal rank) and of each run of the
+order (o<run>). The summed lines take those ranks and the row of their names before their sizes
+become rows, so that no pass over the size lines joins or compares text but the size's own: the
+size lines are summed over the ranks and the chosen line columns, numbered by the order's ranks,
+and only then are the names joined, row by row. The same rows, in the same order and grouping, as
+summing over the text columns themselves. A bill number names one bill, as the bill table's key. */ -}}
 {{- define "sale_line_ranked_result"}}set @keyed = N'##' + replace(cast(newid() as varchar(40)), '-', '')
             set @bills = N'##' + replace(cast(newid() as varchar(40)), '-', '')
             set @goods = N'##' + replace(cast(newid() as varchar(40)), '-', '')
             set @colors = N'##' + replace(cast(newid() as varchar(40)), '-', '')
-            set @grouped = N'##' + replace(cast(newid() as varchar(40)), '-', '')
-            set @prices = N'##' + replace(cast(newid() as varchar(40)), '-', '')
-            -- The lines came with their keys (bk, gk, ck, and kk for the customer): each key table is
-            -- a grouping of the lines by its integer, so that no pass over the lines compares text.
-            set @sql = N'select bk, max(bill_code) bill_code, max(bill_date) bill_date,'
-                + N' max(isnull(warehouse_code, '''')) warehouse_code, max(isnull(customer_code, '''')) customer_code'
-                + N' into ' + quotename(@bills) + N' from ' + quotename(@rows) + N' group by bk;'
-                + N' select gk, max(goods_no) goods_no into ' + quotename(@goods) + N' from ' + quotename(@rows) + N' group by gk;'
-                + N' select ck, max(goods_no) goods_no, max(isnull(colorid, '''')) colorid into ' + quotename(@colors)
+            -- A tag price is the customer's for the goods: the price column once per customer, the
+            -- goods' price columns once per goods, both carried by the key tables.
+            set @price_customers = N'select customer_code from ' + quotename(@rows)
+            {{template "tag_price_columns" .}}
+            -- The lines came with their keys (bk, gk, ck): each key table is a grouping of the lines
+            -- by its integer, so that no pass over the lines compares text.
+            set @sql = N'select k.*, p.price_column into ' + quotename(@bills) + N' from (select bk, max(bill_code) bill_code,'
+                + N' cast(cast(max(bill_date) as date) as char(10)) bill_date, isnull(rtrim(max(warehouse_code)), '''') warehouse_code,'
+                + N' isnull(rtrim(max(customer_code)), '''') customer_code from ' + quotename(@rows) + N' group by bk) k'
+                + N' left join #price_columns p on p.customer_id = k.customer_code;'
+                + N' select k.*, g.UnitPrice, g.DpPrice2, g.DpPrice3, g.DpPrice4, g.DpPrice5, g.DpPrice6, g.DpPrice7,'
+                + N' g.DpPrice8, g.DpPrice9, g.DpPrice10, g.DpPrice11, g.DpPrice12 into ' + quotename(@goods)
+                + N' from (select gk, rtrim(max(goods_no)) goods_no from ' + quotename(@rows) + N' group by gk) k'
+                + N' left join dbo.Goods g with (nolock) on g.Goods_No = k.goods_no;'
+                + N' select ck, max(goods_no) goods_no, isnull(rtrim(max(colorid)), '''') colorid into ' + quotename(@colors)
                 + N' from ' + quotename(@rows) + N' group by ck;'
-                + N' select kk, gk, max(customer_code) customer_code, max(goods_no) goods_no,'
-                + N' cast(0 as decimal(18, 2)) unit_price into ' + quotename(@prices) + N' from ' + quotename(@rows)
-                + N' group by kk, gk;'
                 -- Indexed keys tell the planner that each line meets one row of them.
                 + N' create unique index idx_key on ' + quotename(@bills) + N' (bk);'
                 + N' create unique index idx_key on ' + quotename(@goods) + N' (gk);'
-                + N' create unique index idx_key on ' + quotename(@colors) + N' (ck);'
-                + N' create unique index idx_key on ' + quotename(@prices) + N' (kk, gk)'
+                + N' create unique index idx_key on ' + quotename(@colors) + N' (ck)'
             exec sp_executesql @sql
-            -- A tag price is the customer's for the goods: once per customer and goods.
-            exec {{.AppSchemaName}}.p_update_goods_unitprice_by_batch @table = @prices, @price_field = 'unit_price',
-                @customerid_field = 'customer_code', @goodsid_field = 'goods_no'
-            -- Lines of one bill, goods, colour and price are summed before their sizes become rows,
-            -- so that each size row stands for one such line.
-            set @sql = N'select r.bk, r.gk, r.ck, max(r.goods_no) goods_no, r.price, p.unit_price' + @line_sums
-                + N' into ' + quotename(@keyed) + N' from ' + quotename(@rows) + N' r'
-                + N' inner join ' + quotename(@prices) + N' p on p.kk = r.kk and p.gk = r.gk'
-                + N' group by r.bk, r.gk, r.ck, r.price, p.unit_price'
-            exec sp_executesql @sql
-            exec dbo.p_GetColDataFromSize @RowTable = @keyed, @ColTable = @cols
+            drop table #price_columns
 
             -- The order: a rank per run of bill, goods or colour columns, a line column as it is. The
             -- lines are grouped by the order's columns first, so that their grouping leaves them in
             -- nearly the order they are numbered in.
             select @rank_b = N'', @rank_g = N'', @rank_c = N'', @order = N'', @cur = N'', @cur_run = 0,
-                @cur_kind = N'', @select = N'', @line_group = N'', @p = 0
+                @cur_kind = N'', @select = N'', @line_group = N'', @ranks = N'', @p = 0
             while 1 = 1
             begin
                 set @kind = null
@@ -186,8 +178,8 @@ number names one bill, as the bill table's key. */ -}}
                     if @cur_kind = N'B' set @rank_b = @rank_b + @cur
                     if @cur_kind = N'G' set @rank_g = @rank_g + @cur
                     if @cur_kind = N'C' set @rank_c = @rank_c + @cur
-                    select @order = @order + N',q.' + @item, @select = @select + N', ' + lower(@cur_kind) + N'.' + @item,
-                        @line_group = @line_group + N', ' + lower(@cur_kind) + N'.' + @item
+                    select @order = @order + N',q.' + @item, @select = @select + N', l.' + @item,
+                        @line_group = @line_group + N', l.' + @item, @ranks = @ranks + N', ' + lower(@cur_kind) + N'.' + @item
                     set @cur = N''
                 end
                 if @kind is null break
@@ -281,26 +273,46 @@ number names one bill, as the bill table's key. */ -}}
                 and isnull((select max(scale) from sys.columns where object_id = object_id(N'dbo.' + quotename(@goods_lines))
                     and name = N'{{.LinePrice}}'), 99) <= 2
                 set @merge = 0
-            set @sql = N'select row_number() over (order by ' + @order + N') id, q.* into ' + quotename(@grouped)
-                + case when @merge = 1 then N' from (select min(b.rid) rb, min(g.rid) rg, min(c.rid) rc' + @line_select
-                    else N' from (select b.rid rb, g.rid rg, c.rid rc' + @line_plain end
-                + N' from ' + quotename(@cols) + N' l'
-                + N' inner join ' + quotename(@bills + N'n') + N' b on b.bk = l.bk'
-                + N' inner join ' + quotename(@goods + N'n') + N' g on g.gk = l.gk'
-                + N' inner join ' + quotename(@colors + N'n') + N' c on c.ck = l.ck'
-                + case when @merge = 1
-                    then N' group by ' + substring(@line_group + N', ', 3, len(@line_group)) + N'b.gr, g.gr, c.gr' else N'' end
-                + N') q'
+
+            -- Lines of one bill, goods, colour and price are summed before their sizes become rows, so
+            -- that each size row stands for one such line; each takes its tag price, the rows of its
+            -- names and their ranks here, once per line rather than once per size.
+            -- Only what the size rows need goes over: each column is written and read once per size.
+            set @cur = N''
+            set @k = 1
+            while @k <= isnull(@n, 0)
+            begin
+                set @cur = @cur + N', q.S' + cast(@k as nvarchar(10))
+                set @k = @k + 1
+            end
+            set @sql = N'select q.goods_no, q.price, q.unit_price' + @cur + N', b.rid rb, g.rid rg, c.rid rc'
+                + case when @merge = 1 then N', b.gr bgr, g.gr ggr, c.gr cgr' else N'' end + @ranks
+                + N' into ' + quotename(@keyed) + N' from (select r.bk, r.gk, r.ck, max(r.goods_no) goods_no, r.price,'
+                + N' cast(max(' + {{template "tag_price_case"}} + N') as decimal(18, 2)) unit_price' + @line_sums
+                + N' from ' + quotename(@rows) + N' r'
+                + N' inner join ' + quotename(@bills) + N' p on p.bk = r.bk'
+                + N' inner join ' + quotename(@goods) + N' g on g.gk = r.gk'
+                + N' group by r.bk, r.gk, r.ck, r.price) q'
+                + N' inner join ' + quotename(@bills + N'n') + N' b on b.bk = q.bk'
+                + N' inner join ' + quotename(@goods + N'n') + N' g on g.gk = q.gk'
+                + N' inner join ' + quotename(@colors + N'n') + N' c on c.ck = q.ck'
             exec sp_executesql @sql
+            exec dbo.p_GetColDataFromSize @RowTable = @keyed, @ColTable = @cols
+
             set @sql = N'select s.id' + @out + N' into ' + @table
-                + N' from ' + quotename(@grouped) + N' s inner join ' + quotename(@bills + N'n') + N' b on b.rid = s.rb'
+                + N' from (select row_number() over (order by ' + @order + N') id, q.*'
+                + case when @merge = 1 then N' from (select min(l.rb) rb, min(l.rg) rg, min(l.rc) rc' + @line_select
+                    else N' from (select l.rb, l.rg, l.rc' + @line_plain end
+                + N' from ' + quotename(@cols) + N' l'
+                + case when @merge = 1
+                    then N' group by ' + substring(@line_group + N', ', 3, len(@line_group)) + N'l.bgr, l.ggr, l.cgr' else N'' end
+                + N') q) s inner join ' + quotename(@bills + N'n') + N' b on b.rid = s.rb'
                 + N' inner join ' + quotename(@goods + N'n') + N' g on g.rid = s.rg'
                 + N' inner join ' + quotename(@colors + N'n') + N' c on c.rid = s.rc'
             exec sp_executesql @sql
             set @sql = N'create index idx_id on ' + @table + N' (id)'
             exec sp_executesql @sql
-            set @sql = N'drop table ' + quotename(@keyed) + N'; drop table ' + quotename(@grouped)
-                + N'; drop table ' + quotename(@prices)
+            set @sql = N'drop table ' + quotename(@keyed)
             set @k = 1
             while @k <= 3
             begin
@@ -354,11 +366,12 @@ the user are parameters. */ -}}
         @figures nvarchar(200), @name nvarchar(100), @lines nvarchar(300), @rows nvarchar(300), @cols nvarchar(300),
         @sums nvarchar(max), @goods_lines nvarchar(100), @color_lines nvarchar(100), @line_key nvarchar(100),
         @n int, @k int, @p int, @item nvarchar(400), @dir nvarchar(10), @kind nchar(1), @run int, @ranked bit,
-        @bills nvarchar(300), @goods nvarchar(300), @colors nvarchar(300), @grouped nvarchar(300), @keyed nvarchar(300),
+        @bills nvarchar(300), @goods nvarchar(300), @colors nvarchar(300), @keyed nvarchar(300),
         @rank_b nvarchar(max), @rank_g nvarchar(max), @rank_c nvarchar(max), @order nvarchar(max), @cur nvarchar(max),
         @cur_kind nchar(1), @cur_run int, @out nvarchar(max), @line_select nvarchar(max), @line_group nvarchar(max),
         @group_b nvarchar(max), @group_g nvarchar(max), @group_c nvarchar(max), @key nvarchar(10),
-        @line_plain nvarchar(max), @line_sums nvarchar(max), @line_keys nvarchar(max), @prices nvarchar(300), @merge bit
+        @line_plain nvarchar(max), @line_sums nvarchar(max), @line_keys nvarchar(max), @merge bit, @ranks nvarchar(max),
+        @price_customers nvarchar(max), @trim nvarchar(10)
     declare @items table (pos int identity(1, 1), ord bit not null, name nvarchar(100) not null, dir nvarchar(10) not null,
         kind nchar(1) null, run int null)
     create table #name_dups (k int not null)
@@ -400,18 +413,23 @@ the user are parameters. */ -}}
         set @line_sums = replace(replace(@sums, N'sum(c.', N'cast(sum(r.'), N')', N') as int)')
         set @sums = replace(replace(@sums, N'sum(c.', N'c.'), N')', N'')
         {{template "sale_line_ranked_items" .}}
-        -- For the ranked result, each line carries the integer keys of its bill, goods, colour and
-        -- customer from this one pass.
+        -- For the ranked result, each line carries the integer keys of its bill, goods and colour
+        -- from this one pass, and its texts untrimmed and its day as it is: the key tables trim them
+        -- and write the day once per bill, goods and colour, where over every line they cost seconds.
+        -- Comparisons ignore trailing blanks, so the keys need no trim.
         set @line_keys = case when @ranked = 0 then N'' else
-            N' dense_rank() over (order by a.{{.LineBillId}}) bk, dense_rank() over (order by rtrim(b.Goods_No)) gk,'
-            + N' dense_rank() over (order by rtrim(b.Goods_No), isnull(rtrim(c.ColorID), '''')) ck,'
-            + N' dense_rank() over (order by rtrim(a.Customer_ID)) kk,' end
+            N' dense_rank() over (order by a.{{.LineBillId}}) bk, dense_rank() over (order by b.Goods_No) gk,'
+            + N' dense_rank() over (order by b.Goods_No, isnull(c.ColorID, '''')) ck,' end
+        set @trim = case when @ranked = 1 then N'' else N'rtrim' end
 
         -- One row per goods line and colour with its size columns, then one per size. Lines of one
         -- bill, goods, price and colour are summed with the rest of the result.
-        set @sql = N'select' + @line_keys + N' a.{{.LineBillId}} bill_code, cast(cast(a.{{.LineDate}} as date) as char(10)) bill_date,'
-            + N' rtrim(a.Warehouse_No) warehouse_code, rtrim(a.Customer_ID) customer_code, rtrim(b.Goods_No) goods_no,'
-            + N' isnull(b.{{.LinePrice}}, 0) price, cast(0 as decimal(18, 2)) unit_price, rtrim(c.ColorID) colorid'
+        set @sql = N'select' + @line_keys + N' a.{{.LineBillId}} bill_code,'
+            + case when @ranked = 1 then N' a.{{.LineDate}}' else N' cast(cast(a.{{.LineDate}} as date) as char(10))' end + N' bill_date,'
+            + N' ' + @trim + N'(a.Warehouse_No) warehouse_code, ' + @trim + N'(a.Customer_ID) customer_code,'
+            + N' ' + @trim + N'(b.Goods_No) goods_no, isnull(b.{{.LinePrice}}, 0) price,'
+            + case when @ranked = 1 then N'' else N' cast(0 as decimal(18, 2)) unit_price,' end
+            + N' ' + @trim + N'(c.ColorID) colorid'
             + @sums + N' into ' + quotename(@rows)
             + N' from dbo.{{.LineHeader}} a with (nolock)'
             + N' inner join dbo.' + quotename(@goods_lines) + N' b with (nolock) on b.{{.LineBillId}} = a.{{.LineBillId}}'

@@ -136,6 +136,28 @@ statement from testing it again on every line. */ -}}
 {{define "brand_right_term"}}case when exists (select 1 from dbo.RightBrand where UserNo = @userid and Brand = N'全部')
             then N'' else N' and {{.}} in (select rb.Brand from dbo.RightBrand rb where rb.UserNo = @userid)' end{{end -}}
 
+{{- /* #price_columns: the tag price column of each customer that the select text @price_customers
+names, worked out once per customer; tag_price_case is the tag price of a row as an expression over
+it (p) and the goods' price columns (g), 0 where either is missing. */ -}}
+{{define "tag_price_columns"}}create table #price_columns (customer_id varchar(100) not null primary key, price_column varchar(50) null)
+    set @sql = N'insert into #price_columns (customer_id, price_column)'
+        + N' select c.Customer_ID, {{.AppSchemaName}}.f_get_goods_unitprice_field_by_batch(c.Customer_ID)'
+        + N' from dbo.Customer c with (nolock) where c.Customer_ID in (' + @price_customers + N')'
+    exec sp_executesql @sql{{end -}}
+{{define "tag_price_case"}}N'isnull(case p.price_column'
+        + N' when ''UnitPrice'' then g.UnitPrice'
+        + N' when ''DpPrice2'' then g.DpPrice2'
+        + N' when ''DpPrice3'' then g.DpPrice3'
+        + N' when ''DpPrice4'' then g.DpPrice4'
+        + N' when ''DpPrice5'' then g.DpPrice5'
+        + N' when ''DpPrice6'' then g.DpPrice6'
+        + N' when ''DpPrice7'' then g.DpPrice7'
+        + N' when ''DpPrice8'' then g.DpPrice8'
+        + N' when ''DpPrice9'' then g.DpPrice9'
+        + N' when ''DpPrice10'' then g.DpPrice10'
+        + N' when ''DpPrice11'' then g.DpPrice11'
+        + N' when ''DpPrice12'' then g.DpPrice12'
+        + N' end, 0)'{{end -}}
 {{- /* The sizes of every size class as the size columns of a line: N is the largest class. */ -}}
 {{- define "size_column_sums"}}select @n = max(cnt) from (select count(*) cnt from dbo.DictSize group by Size_Class) s
         set @sums = N''
