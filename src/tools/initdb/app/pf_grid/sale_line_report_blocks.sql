@@ -276,23 +276,29 @@ summing over the text columns themselves. A bill number names one bill, as the b
 
             -- Lines of one bill, goods, colour and price are summed before their sizes become rows, so
             -- that each size row stands for one such line; each takes its tag price, the rows of its
-            -- names and their ranks here, once per line rather than once per size.
+            -- names and their ranks here, once per line rather than once per size. A bill seldom holds
+            -- one goods, colour and price twice: only then are the lines summed, as summing sorts them.
+            set @sql = N'set @merge_lines = case when exists (select 1 from ' + quotename(@rows)
+                + N' group by bk, ck, price having count(*) > 1) then 1 else 0 end'
+            exec sp_executesql @sql, N'@merge_lines bit output', @merge_lines output
             -- Only what the size rows need goes over: each column is written and read once per size.
-            set @cur = N''
-            set @k = 1
+            select @cur = N'', @item = N'', @k = 1
             while @k <= isnull(@n, 0)
             begin
                 set @cur = @cur + N', q.S' + cast(@k as nvarchar(10))
+                set @item = @item + N', r.S' + cast(@k as nvarchar(10))
                 set @k = @k + 1
             end
             set @sql = N'select q.goods_no, q.price, q.unit_price' + @cur + N', b.rid rb, g.rid rg, c.rid rc'
                 + case when @merge = 1 then N', b.gr bgr, g.gr ggr, c.gr cgr' else N'' end + @ranks
-                + N' into ' + quotename(@keyed) + N' from (select r.bk, r.gk, r.ck, max(r.goods_no) goods_no, r.price,'
-                + N' cast(max(' + {{template "tag_price_case"}} + N') as decimal(18, 2)) unit_price' + @line_sums
+                + N' into ' + quotename(@keyed) + N' from (select r.bk, r.gk, r.ck, '
+                + case when @merge_lines = 1
+                    then N'max(r.goods_no) goods_no, r.price, cast(max(' + {{template "tag_price_case"}} + N') as decimal(18, 2)) unit_price' + @line_sums
+                    else N'r.goods_no, r.price, cast(' + {{template "tag_price_case"}} + N' as decimal(18, 2)) unit_price' + @item end
                 + N' from ' + quotename(@rows) + N' r'
                 + N' inner join ' + quotename(@bills) + N' p on p.bk = r.bk'
                 + N' inner join ' + quotename(@goods) + N' g on g.gk = r.gk'
-                + N' group by r.bk, r.gk, r.ck, r.price) q'
+                + case when @merge_lines = 1 then N' group by r.bk, r.gk, r.ck, r.price' else N'' end + N') q'
                 + N' inner join ' + quotename(@bills + N'n') + N' b on b.bk = q.bk'
                 + N' inner join ' + quotename(@goods + N'n') + N' g on g.gk = q.gk'
                 + N' inner join ' + quotename(@colors + N'n') + N' c on c.ck = q.ck'
@@ -371,7 +377,7 @@ the user are parameters. */ -}}
         @cur_kind nchar(1), @cur_run int, @out nvarchar(max), @line_select nvarchar(max), @line_group nvarchar(max),
         @group_b nvarchar(max), @group_g nvarchar(max), @group_c nvarchar(max), @key nvarchar(10),
         @line_plain nvarchar(max), @line_sums nvarchar(max), @line_keys nvarchar(max), @merge bit, @ranks nvarchar(max),
-        @price_customers nvarchar(max), @trim nvarchar(10)
+        @price_customers nvarchar(max), @trim nvarchar(10), @merge_lines bit
     declare @items table (pos int identity(1, 1), ord bit not null, name nvarchar(100) not null, dir nvarchar(10) not null,
         kind nchar(1) null, run int null)
     create table #name_dups (k int not null)
