@@ -282,13 +282,8 @@ summing over the text columns themselves. A bill number names one bill, as the b
                 + N' group by bk, ck, price having count(*) > 1) then 1 else 0 end'
             exec sp_executesql @sql, N'@merge_lines bit output', @merge_lines output
             -- Only what the size rows need goes over: each column is written and read once per size.
-            select @cur = N'', @item = N'', @k = 1
-            while @k <= isnull(@n, 0)
-            begin
-                set @cur = @cur + N', q.S' + cast(@k as nvarchar(10))
-                set @item = @item + N', r.S' + cast(@k as nvarchar(10))
-                set @k = @k + 1
-            end
+            -- The size columns are those of the first pass (@sums: ", c.S1 S1, ...").
+            select @cur = replace(@sums, N' c.', N' q.'), @item = replace(@sums, N' c.', N' r.')
             set @sql = N'select q.goods_no, q.price, q.unit_price' + @cur + N', b.rid rb, g.rid rg, c.rid rc'
                 + case when @merge = 1 then N', b.gr bgr, g.gr ggr, c.gr cgr' else N'' end + @ranks
                 + N' into ' + quotename(@keyed) + N' from (select r.bk, r.gk, r.ck, '
