@@ -97,6 +97,15 @@ SqlObject& Registry::Add(std::string name, ObjectKind kind) {
     return objects_.emplace(std::move(name), std::move(object)).first->second;
 }
 
+void Registry::AddMadeReport(const std::string& stem, const std::vector<services::FilterDecl>& filters,
+                             TplVars kind) {
+    kind["LineMake"] = stem + "_make";
+    for (const char* end : {"_make", "_list"})
+        Add(stem + end, ObjectKind::kProcedure).FilteredBy(filters).CompletedBy([kind](const InstallSettings&, TplVars& vars) {
+            vars.insert(kind.begin(), kind.end());
+        });
+}
+
 void Registry::AddStep(std::string name, StepFn fn) {
     if (steps_.contains(name)) throw std::logic_error("installer step registered twice: " + name);
     steps_.emplace(std::move(name), std::move(fn));

@@ -87,6 +87,10 @@ public:
     SqlObject& AddTrigger(std::string name) { return Add(std::move(name), ObjectKind::kTrigger); }
     SqlObject& AddBatch(std::string name) { return Add(std::move(name), ObjectKind::kBatch); }
 
+    /// Register a report whose list procedure `<stem>_list` has `<stem>_make` make a new query's
+    /// run: both take the list's filters and the variables `kind`, and LineMake names the maker.
+    void AddMadeReport(const std::string& stem, const std::vector<services::FilterDecl>& filters, TplVars kind);
+
     /// Register the implementation of a patch step of PatchOrder().
     void AddStep(std::string name, StepFn fn);
 

@@ -21,7 +21,7 @@ TEST(CreationOrder, HasTheFixedNumberOfCreatorsAndObjects) {
     // Four more than the ERP's own order: the target and indicator report procedures of the retail
     // reports and the customer and salesman profit procedures, which no other step creates.
     EXPECT_EQ(FuncCreationOrder().size(), 194u);
-    EXPECT_EQ(CountObjects(FuncCreationOrder()), 199u);
+    EXPECT_EQ(CountObjects(FuncCreationOrder()), 206u);
     EXPECT_EQ(ViewCreationOrder().size(), 13u);
     EXPECT_EQ(CountObjects(ViewCreationOrder()), 15u);
     EXPECT_EQ(PatchOrder().size(), 19u);

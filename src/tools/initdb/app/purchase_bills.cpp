@@ -38,49 +38,44 @@ void RegisterPurchaseBillObjects(Registry& registry) {
     registry.AddProcedure("p_purchase_v2_list").FilteredBy(services::PurchaseV2ListFilters());
 
     registry.AddProcedure("p_rpt_one_goods_purch_detail_list");
+    // Tracking is a short list procedure and the procedure that makes a new query's run.
+    registry.AddFragments("purchase_track_blocks");
+    registry.AddProcedure("p_rpt_purchase_track_make");
     registry.AddProcedure("p_rpt_purchase_track_list");
 
-    // The three purchase line reports are one body over the kind's tables.
+    // The three purchase line reports are one body over the kind's tables. Each is a short list
+    // procedure and the procedure that makes a new query's run (LineMake), with the same parameters.
     registry.AddFragments("purchase_line_report_blocks");
-    registry.AddProcedure("p_rpt_purchase_inbound_list")
-        .FilteredBy(services::RptPurchaseInboundListFilters())
-        .CompletedBy([](const InstallSettings&, TplVars& vars) {
-            vars.insert({{"LineHeader", "Pureceipt"},
-                         {"LineBillId", "PureceiptID"},
-                         {"LineGoods", "PureceiptGoods"},
-                         {"LineDetail", "PureceiptDetail"},
-                         {"LineGoodsKey", "PureceiptGoodsID"},
-                         {"LineDate", "Receipt_Date"},
-                         {"LinePrice", "UnitPrice"},
-                         {"LineFixed", "and a.[Type] = 1"},
-                         {"LineWarehouse", "1"},
-                         {"LineOrder", "1"}});
-        });
-    registry.AddProcedure("p_rpt_purchase_order_list")
-        .FilteredBy(services::RptPurchaseOrderListFilters())
-        .CompletedBy([](const InstallSettings&, TplVars& vars) {
-            vars.insert({{"LineHeader", "Purchase"},
-                         {"LineBillId", "Purchase_ID"},
-                         {"LineGoods", "PurchaseGoods"},
-                         {"LineDetail", "PurchaseDetail"},
-                         {"LineGoodsKey", "PurchaseGoodsID"},
-                         {"LineDate", "Purch_Date"},
-                         {"LinePrice", "Price"},
-                         {"LineFinished", "1"}});
-        });
-    registry.AddProcedure("p_rpt_purchase_outbound_return_list")
-        .FilteredBy(services::RptPurchaseOutboundReturnListFilters())
-        .CompletedBy([](const InstallSettings&, TplVars& vars) {
-            vars.insert({{"LineHeader", "PuReturn"},
-                         {"LineBillId", "PuReturnID"},
-                         {"LineGoods", "PuReturnGoods"},
-                         {"LineDetail", "PuReturnDetail"},
-                         {"LineGoodsKey", "PuReturnGoodsID"},
-                         {"LineDate", "Receipt_Date"},
-                         {"LinePrice", "UnitPrice"},
-                         {"LineWarehouse", "1"},
-                         {"LineOrder", "1"}});
-        });
+    registry.AddMadeReport("p_rpt_purchase_inbound", services::RptPurchaseInboundListFilters(),
+                           {{"LineHeader", "Pureceipt"},
+                            {"LineBillId", "PureceiptID"},
+                            {"LineGoods", "PureceiptGoods"},
+                            {"LineDetail", "PureceiptDetail"},
+                            {"LineGoodsKey", "PureceiptGoodsID"},
+                            {"LineDate", "Receipt_Date"},
+                            {"LinePrice", "UnitPrice"},
+                            {"LineFixed", "and a.[Type] = 1"},
+                            {"LineWarehouse", "1"},
+                            {"LineOrder", "1"}});
+    registry.AddMadeReport("p_rpt_purchase_order", services::RptPurchaseOrderListFilters(),
+                           {{"LineHeader", "Purchase"},
+                            {"LineBillId", "Purchase_ID"},
+                            {"LineGoods", "PurchaseGoods"},
+                            {"LineDetail", "PurchaseDetail"},
+                            {"LineGoodsKey", "PurchaseGoodsID"},
+                            {"LineDate", "Purch_Date"},
+                            {"LinePrice", "Price"},
+                            {"LineFinished", "1"}});
+    registry.AddMadeReport("p_rpt_purchase_outbound_return", services::RptPurchaseOutboundReturnListFilters(),
+                           {{"LineHeader", "PuReturn"},
+                            {"LineBillId", "PuReturnID"},
+                            {"LineGoods", "PuReturnGoods"},
+                            {"LineDetail", "PuReturnDetail"},
+                            {"LineGoodsKey", "PuReturnGoodsID"},
+                            {"LineDate", "Receipt_Date"},
+                            {"LinePrice", "UnitPrice"},
+                            {"LineWarehouse", "1"},
+                            {"LineOrder", "1"}});
 
     registry.AddFunction("f_get_shop_purchase_inbound_paid_money");
     registry.AddFunction("f_get_shop_purchase_outbound_return_received_money");

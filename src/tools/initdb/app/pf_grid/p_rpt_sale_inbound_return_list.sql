@@ -5,5 +5,5 @@ as
 begin
     set nocount on
 
-    {{template "sale_line_report_body" .}}
+    {{template "sale_line_report_list" .}}
 end

@@ -358,11 +358,41 @@ summing over the text columns themselves. A bill number names one bill, as the b
             exec sp_executesql @sql{{end -}}
 
 
+{{- /* The output list @fields: the server's @rawoutfields, or every column of the kind. */ -}}
+{{- define "sale_line_fields"}}set @fields = case when isnull(@rawoutfields, '') <> '' then @rawoutfields
+        else N'a."bill_code",a."manual_code",a."bill_date",a."customer_code",a."customer_abbrev",'
+            + N'a."warehouse_code",a."warehouse_name",a."salesman_name",a."outbound_mode",a."goods_code",'
+            + N'a."avatar_url",a."goods_name",a."color_code",a."color_name",a."size",a."price",a."quantity",'
+            + N'a."amount",a."unit_price",a."unit_amount",a."state",'
+            {{- if .LineOutbound}} + N'a."dist_code",a."order_code",'{{end}}
+            {{- if .LineReturn}} + N'a."return_code",'{{end}}
+            {{- if .LineDistribute}} + N'a."finished",a."outbound_code",a."order_code",'{{end}}
+            + N'a."created_at",a."audited_at",a."remark",a."customer_name",a."province",a."city",'
+            + N'a."category",a."brand",a."sex",a."year",a."season"' end
+    set @fields = replace(replace(replace(replace(@fields, char(10), N''), char(13), N''), char(9), N''), N' ', N''){{end -}}
+
+{{- /* The list procedure: on a new query the procedure LineMake names makes the run's table, then a
+page of it is read. The run is made by a procedure of its own so that this one stays short: the
+engine compiles a procedure on its first call on each connection, and a further page on a
+connection the pool has just opened should not pay for compiling the run. */ -}}
+{{- define "sale_line_report_list"}}declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @fields nvarchar(max)
+    {{template "rpttag_check" .}}
+    set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
+    {{template "sale_line_fields" .}}
+    if @reset = 1
+    begin
+        exec {{.AppSchemaName}}.{{.LineMake}} {{template "list_arguments" .}}{{template "list_filter_pass" .}}
+            @rawoutfields = @rawoutfields, @erp_version = @erp_version
+        set @offset = 0
+    end
+    set @page = N't.id as rptid, t.id as ordidx, t.id as id, ' + replace(@fields, N'a.', N't.')
+    {{template "rpt_table_page" "t"}}{{end -}}
+
 {{- /* The bills exploded into bill x goods x price x colour x size lines, priced at the customer's
 tag price, then summed over the chosen columns. @rawoutfields, @orderby, @columns and the id-table
 names come from the server (its column map, its own work tables); search texts, days, states and
 the user are parameters. */ -}}
-{{- define "sale_line_report_body"}}declare @table nvarchar(300), @sql nvarchar(max), @where nvarchar(max), @page nvarchar(max),
+{{- define "sale_line_report_make"}}declare @table nvarchar(300), @sql nvarchar(max), @where nvarchar(max),
         @fields nvarchar(max), @select nvarchar(max), @group nvarchar(max), @source nvarchar(max),
         @figures nvarchar(200), @name nvarchar(100), @lines nvarchar(300), @rows nvarchar(300), @cols nvarchar(300),
         @sums nvarchar(max), @goods_lines nvarchar(100), @color_lines nvarchar(100), @line_key nvarchar(100),
@@ -378,17 +408,7 @@ the user are parameters. */ -}}
     create table #name_dups (k int not null)
     {{template "rpttag_check" .}}
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
-    set @fields = case when isnull(@rawoutfields, '') <> '' then @rawoutfields
-        else N'a."bill_code",a."manual_code",a."bill_date",a."customer_code",a."customer_abbrev",'
-            + N'a."warehouse_code",a."warehouse_name",a."salesman_name",a."outbound_mode",a."goods_code",'
-            + N'a."avatar_url",a."goods_name",a."color_code",a."color_name",a."size",a."price",a."quantity",'
-            + N'a."amount",a."unit_price",a."unit_amount",a."state",'
-            {{- if .LineOutbound}} + N'a."dist_code",a."order_code",'{{end}}
-            {{- if .LineReturn}} + N'a."return_code",'{{end}}
-            {{- if .LineDistribute}} + N'a."finished",a."outbound_code",a."order_code",'{{end}}
-            + N'a."created_at",a."audited_at",a."remark",a."customer_name",a."province",a."city",'
-            + N'a."category",a."brand",a."sex",a."year",a."season"' end
-    set @fields = replace(replace(replace(replace(@fields, char(10), N''), char(13), N''), char(9), N''), N' ', N'')
+    {{template "sale_line_fields" .}}
     set @goods_lines = N'{{.LineGoods}}'
     set @color_lines = N'{{.LineDetail}}'
     set @line_key = N'{{.LineGoodsKey}}'
@@ -398,63 +418,56 @@ the user are parameters. */ -}}
         select @goods_lines = N'PuReceiptSSGoods', @color_lines = N'PuReceiptSSDetail', @line_key = N'PuReceiptSSGoodsID'
     {{- end}}
 
-    if @reset = 1
+    {{template "drop_table_when_present" "@table"}}
+    set @rows = N'##' + replace(cast(newid() as varchar(40)), '-', '')
+    set @cols = N'##' + replace(cast(newid() as varchar(40)), '-', '')
+
+    set @where = N''
+    {{- template "list_filter_conditions" .}}
+    set @where = @where + {{template "customer_right_term" "a.Customer_ID"}}
+        + {{template "warehouse_right_term" "a.Warehouse_No"}} + {{template "brand_right_term" "g.Brand"}}
+
+    {{template "size_column_sums" .}}
+    set @line_sums = replace(replace(@sums, N'sum(c.', N'cast(sum(r.'), N')', N') as int)')
+    set @sums = replace(replace(@sums, N'sum(c.', N'c.'), N')', N'')
+    {{template "sale_line_ranked_items" .}}
+    -- For the ranked result, each line carries the integer keys of its bill, goods and colour
+    -- from this one pass, and its texts untrimmed and its day as it is: the key tables trim them
+    -- and write the day once per bill, goods and colour, where over every line they cost seconds.
+    -- Comparisons ignore trailing blanks, so the keys need no trim.
+    set @line_keys = case when @ranked = 0 then N'' else
+        N' dense_rank() over (order by a.{{.LineBillId}}) bk, dense_rank() over (order by b.Goods_No) gk,'
+        + N' dense_rank() over (order by b.Goods_No, isnull(c.ColorID, '''')) ck,' end
+    set @trim = case when @ranked = 1 then N'' else N'rtrim' end
+
+    -- One row per goods line and colour with its size columns, then one per size. Lines of one
+    -- bill, goods, price and colour are summed with the rest of the result.
+    set @sql = N'select' + @line_keys + N' a.{{.LineBillId}} bill_code,'
+        + case when @ranked = 1 then N' a.{{.LineDate}}' else N' cast(cast(a.{{.LineDate}} as date) as char(10))' end + N' bill_date,'
+        + N' ' + @trim + N'(a.Warehouse_No) warehouse_code, ' + @trim + N'(a.Customer_ID) customer_code,'
+        + N' ' + @trim + N'(b.Goods_No) goods_no, isnull(b.{{.LinePrice}}, 0) price,'
+        + case when @ranked = 1 then N'' else N' cast(0 as decimal(18, 2)) unit_price,' end
+        + N' ' + @trim + N'(c.ColorID) colorid'
+        + @sums + N' into ' + quotename(@rows)
+        + N' from dbo.{{.LineHeader}} a with (nolock)'
+        + N' inner join dbo.' + quotename(@goods_lines) + N' b with (nolock) on b.{{.LineBillId}} = a.{{.LineBillId}}'
+        + N' inner join dbo.' + quotename(@color_lines) + N' c with (nolock) on c.' + quotename(@line_key)
+        + N' = b.' + quotename(@line_key)
+        + N' inner join dbo.Warehouse wt with (nolock) on wt.Warehouse_No = a.Warehouse_No'
+        + N' inner join dbo.Customer ct with (nolock) on ct.Customer_ID = a.Customer_ID'
+        + N' inner join dbo.Goods g with (nolock) on g.Goods_No = b.Goods_No where 1 = 1{{if .LineFixed}} {{.LineFixed}}{{end}}' + @where
+    exec sp_executesql @sql, N'{{template "list_filter_declarations" .}}, @userid varchar(100)',
+        {{template "list_filter_arguments" .}}, @userid
+    if @ranked = 1
     begin
-        {{template "drop_table_when_present" "@table"}}
-        set @offset = 0
-        set @rows = N'##' + replace(cast(newid() as varchar(40)), '-', '')
-        set @cols = N'##' + replace(cast(newid() as varchar(40)), '-', '')
-
-        set @where = N''
-        {{- template "list_filter_conditions" .}}
-        set @where = @where + {{template "customer_right_term" "a.Customer_ID"}}
-            + {{template "warehouse_right_term" "a.Warehouse_No"}} + {{template "brand_right_term" "g.Brand"}}
-
-        {{template "size_column_sums" .}}
-        set @line_sums = replace(replace(@sums, N'sum(c.', N'cast(sum(r.'), N')', N') as int)')
-        set @sums = replace(replace(@sums, N'sum(c.', N'c.'), N')', N'')
-        {{template "sale_line_ranked_items" .}}
-        -- For the ranked result, each line carries the integer keys of its bill, goods and colour
-        -- from this one pass, and its texts untrimmed and its day as it is: the key tables trim them
-        -- and write the day once per bill, goods and colour, where over every line they cost seconds.
-        -- Comparisons ignore trailing blanks, so the keys need no trim.
-        set @line_keys = case when @ranked = 0 then N'' else
-            N' dense_rank() over (order by a.{{.LineBillId}}) bk, dense_rank() over (order by b.Goods_No) gk,'
-            + N' dense_rank() over (order by b.Goods_No, isnull(c.ColorID, '''')) ck,' end
-        set @trim = case when @ranked = 1 then N'' else N'rtrim' end
-
-        -- One row per goods line and colour with its size columns, then one per size. Lines of one
-        -- bill, goods, price and colour are summed with the rest of the result.
-        set @sql = N'select' + @line_keys + N' a.{{.LineBillId}} bill_code,'
-            + case when @ranked = 1 then N' a.{{.LineDate}}' else N' cast(cast(a.{{.LineDate}} as date) as char(10))' end + N' bill_date,'
-            + N' ' + @trim + N'(a.Warehouse_No) warehouse_code, ' + @trim + N'(a.Customer_ID) customer_code,'
-            + N' ' + @trim + N'(b.Goods_No) goods_no, isnull(b.{{.LinePrice}}, 0) price,'
-            + case when @ranked = 1 then N'' else N' cast(0 as decimal(18, 2)) unit_price,' end
-            + N' ' + @trim + N'(c.ColorID) colorid'
-            + @sums + N' into ' + quotename(@rows)
-            + N' from dbo.{{.LineHeader}} a with (nolock)'
-            + N' inner join dbo.' + quotename(@goods_lines) + N' b with (nolock) on b.{{.LineBillId}} = a.{{.LineBillId}}'
-            + N' inner join dbo.' + quotename(@color_lines) + N' c with (nolock) on c.' + quotename(@line_key)
-            + N' = b.' + quotename(@line_key)
-            + N' inner join dbo.Warehouse wt with (nolock) on wt.Warehouse_No = a.Warehouse_No'
-            + N' inner join dbo.Customer ct with (nolock) on ct.Customer_ID = a.Customer_ID'
-            + N' inner join dbo.Goods g with (nolock) on g.Goods_No = b.Goods_No where 1 = 1{{if .LineFixed}} {{.LineFixed}}{{end}}' + @where
-        exec sp_executesql @sql, N'{{template "list_filter_declarations" .}}, @userid varchar(100)',
-            {{template "list_filter_arguments" .}}, @userid
-        if @ranked = 1
-        begin
-            {{template "sale_line_ranked_result" .}}
-        end
-        else
-        begin
-            -- A tag price is the customer's for the goods, the same on every size of a line.
-            exec {{.AppSchemaName}}.p_update_goods_unitprice_by_batch @table = @rows, @price_field = 'unit_price',
-                @customerid_field = 'customer_code', @goodsid_field = 'goods_no'
-            {{template "sale_line_summed_result" .}}
-        end
-        set @sql = N'drop table ' + quotename(@rows) + N'; drop table ' + quotename(@cols)
-        exec sp_executesql @sql
+        {{template "sale_line_ranked_result" .}}
     end
-
-    set @page = N't.id as rptid, t.id as ordidx, t.id as id, ' + replace(@fields, N'a.', N't.')
-    {{template "rpt_table_page" "t"}}{{end -}}
+    else
+    begin
+        -- A tag price is the customer's for the goods, the same on every size of a line.
+        exec {{.AppSchemaName}}.p_update_goods_unitprice_by_batch @table = @rows, @price_field = 'unit_price',
+            @customerid_field = 'customer_code', @goodsid_field = 'goods_no'
+        {{template "sale_line_summed_result" .}}
+    end
+    set @sql = N'drop table ' + quotename(@rows) + N'; drop table ' + quotename(@cols)
+    exec sp_executesql @sql{{end -}}

@@ -5,5 +5,5 @@ as
 begin
     set nocount on
 
-    {{template "purchase_line_report_body" .}}
+    {{template "purchase_line_report_list" .}}
 end

@@ -10,22 +10,8 @@ LineOrder, LineFinished: "1" when the kind has the warehouse, the order number, 
     @rawoutfields varchar(max) = '',
     @erp_version varchar(50) = ''{{end -}}
 
-{{- /* The bills exploded into bill x goods x colour x size lines, then summed over the chosen
-columns. @rawoutfields, @orderby, @columns and the id-table names come from the server (its column
-map, its own work tables); search texts, days and the user are parameters. The output columns are
-joined once per bill, goods and colour into small work tables, each ranked by the chosen columns it
-holds (purchase_line_rank), and the size lines are summed over those ranks, the size and the price
-before the texts join back: on this engine every pass that compares texts over every size line
-costs more than the rest of the run. */ -}}
-{{- define "purchase_line_report_body"}}declare @table nvarchar(300), @sql nvarchar(max), @where nvarchar(max), @page nvarchar(max),
-        @fields nvarchar(max), @source nvarchar(max), @rows nvarchar(300), @cols nvarchar(300), @bills nvarchar(300),
-        @goods nvarchar(300), @colours nvarchar(300), @keyed nvarchar(300), @sums nvarchar(max), @names nvarchar(max),
-        @goods_names nvarchar(max), @unique nvarchar(100), @chosen nvarchar(max), @ranked nvarchar(max),
-        @alias nvarchar(10), @one nvarchar(100), @keys nvarchar(max), @outs nvarchar(max), @joins nvarchar(max),
-        @ord nvarchar(max), @numbered nvarchar(300), @n int, @k int, @at int, @end int
-    {{template "rpttag_check" .}}
-    set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
-    set @fields = case when isnull(@rawoutfields, '') <> '' then @rawoutfields
+{{- /* The output list @fields: the server's @rawoutfields, or every column of the kind. */ -}}
+{{- define "purchase_line_fields"}}set @fields = case when isnull(@rawoutfields, '') <> '' then @rawoutfields
         else N'a."bill_code",a."manual_code",a."bill_date",a."supplier_code",a."supplier_abbrev",'
             {{- if .LineWarehouse}} + N'a."warehouse_code",'{{end}}
             + N'a."goods_code",a."avatar_url",a."goods_name",a."color_code",a."color_name",a."size",a."price",'
@@ -34,121 +20,146 @@ costs more than the rest of the run. */ -}}
             + N'a."created_at",a."audited_at",a."remark",a."supplier_name",'
             {{- if .LineWarehouse}} + N'a."warehouse_name",'{{end}}
             + N'a."category",a."brand",a."sex",a."year",a."season"' end
-    set @fields = replace(replace(replace(replace(@fields, char(10), N''), char(13), N''), char(9), N''), N' ', N'')
+    set @fields = replace(replace(replace(replace(@fields, char(10), N''), char(13), N''), char(9), N''), N' ', N''){{end -}}
 
+{{- /* The list procedure: on a new query the procedure LineMake names makes the run's table, then a page of it is read.
+The run is made by a procedure of its own so that this one stays short: the engine compiles a
+procedure on its first call on each connection, and a further page on a connection the pool has
+just opened should not pay for compiling the run. */ -}}
+{{- define "purchase_line_report_list"}}declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @fields nvarchar(max)
+    {{template "rpttag_check" .}}
+    set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
+    {{template "purchase_line_fields" .}}
     if @reset = 1
     begin
-        {{template "drop_table_when_present" "@table"}}
+        exec {{.AppSchemaName}}.{{.LineMake}} {{template "list_arguments" .}}{{template "list_filter_pass" .}}
+            @rawoutfields = @rawoutfields, @erp_version = @erp_version
         set @offset = 0
-        set @rows = N'##' + replace(cast(newid() as varchar(40)), '-', '')
-        set @cols = N'##' + replace(cast(newid() as varchar(40)), '-', '')
-        set @bills = N'##' + replace(cast(newid() as varchar(40)), '-', '')
-        set @goods = N'##' + replace(cast(newid() as varchar(40)), '-', '')
-        set @colours = N'##' + replace(cast(newid() as varchar(40)), '-', '')
-        set @keyed = N'##' + replace(cast(newid() as varchar(40)), '-', '')
-        set @numbered = N'##' + replace(cast(newid() as varchar(40)), '-', '')
-
-        set @where = N''
-        {{- template "list_filter_conditions" .}}
-        set @where = @where + {{template "supplier_right_term" "a.Supply_No"}}
-        {{- if .LineWarehouse}}
-        set @where = @where + {{template "warehouse_right_term" "a.Warehouse_No"}}
-        {{- end}}
-        set @where = @where + {{template "brand_right_term" "g.Brand"}}
-
-        {{template "size_column_sums" .}}
-
-        -- One row per bill, goods, price and colour with its size columns, and the integer keys of its
-        -- bill, goods and colour, which the small tables below are numbered by.
-        set @sql = N'select dense_rank() over (order by a.{{.LineBillId}}) bk, dense_rank() over (order by rtrim(b.Goods_No)) gk,'
-            + N' dense_rank() over (order by rtrim(b.Goods_No), isnull(rtrim(c.ColorID), '''')) ck, a.{{.LineBillId}} bill_code, cast(cast(a.{{.LineDate}} as date) as char(10)) bill_date,'
-            + N' rtrim(a.Supply_No) supplier_code,{{if .LineWarehouse}} rtrim(a.Warehouse_No) warehouse_code,{{end}}'
-            + N' rtrim(b.Goods_No) goods_no, isnull(b.{{.LinePrice}}, 0) price, isnull(g.UnitPrice, 0) unit_price,'
-            + N' rtrim(c.ColorID) color_code' + @sums + N' into ' + quotename(@rows)
-            + N' from dbo.{{.LineHeader}} a with (nolock)'
-            + N' inner join dbo.{{.LineGoods}} b with (nolock) on b.{{.LineBillId}} = a.{{.LineBillId}}'
-            + N' inner join dbo.{{.LineDetail}} c with (nolock) on c.{{.LineGoodsKey}} = b.{{.LineGoodsKey}}'
-            + N' inner join dbo.Supply st with (nolock) on st.Supply_No = a.Supply_No'
-            {{- if .LineWarehouse}}
-            + N' inner join dbo.Warehouse wt with (nolock) on wt.Warehouse_No = a.Warehouse_No'
-            {{- end}}
-            + N' inner join dbo.Goods g with (nolock) on g.Goods_No = b.Goods_No where 1 = 1{{if .LineFixed}} {{.LineFixed}}{{end}}' + @where
-            + N' group by a.{{.LineBillId}}, cast(cast(a.{{.LineDate}} as date) as char(10)), a.Supply_No,'
-            + N'{{if .LineWarehouse}} a.Warehouse_No,{{end}} b.Goods_No, b.{{.LinePrice}}, g.UnitPrice, c.ColorID'
-        exec sp_executesql @sql, N'{{template "list_filter_declarations" .}}, @userid varchar(100)',
-            {{template "list_filter_arguments" .}}, @userid
-
-        -- The bills, goods and colours of those rows with their output columns, each by its key (k).
-        set @sql = N'select r.bk k, 0 g, cast(r.bill_code as varchar(50)) bill_code,'
-            + N' x.Manual_ID manual_code, cast(r.bill_date as varchar(50)) bill_date,'
-            + N' cast(isnull(r.supplier_code, '''') as varchar(50)) supplier_code,'
-            + N' rtrim(st.Supply_Abv) supplier_abbrev, rtrim(st.Supply_Na) supplier_name,'
-            {{- if .LineWarehouse}}
-            + N' cast(isnull(r.warehouse_code, '''') as varchar(50)) warehouse_code, rtrim(wt.Warehouse_Na) warehouse_name,'
-            + N' x.Purchase_ID order_code,'
-            {{- end}}{{if .LineFinished}}
-            + N' cast(isnull(x.Flag, 0) as int) finished,'
-            {{- end}}
-            + N' cast(cast(x.Input_Date as date) as char(10)) created_at, cast(cast(x.PostedDate as date) as char(10)) audited_at,'
-            + N' cast(isnull(x.Posted, 0) as int) state, convert(varchar(500), x.Remark) remark into ' + quotename(@bills)
-            + N' from (select distinct bk, bill_code, bill_date, supplier_code{{if .LineWarehouse}}, warehouse_code{{end}} from '
-            + quotename(@rows) + N') r inner join dbo.{{.LineHeader}} x with (nolock) on x.{{.LineBillId}} = r.bill_code'
-            + N' inner join dbo.Supply st with (nolock) on st.Supply_No = isnull(r.supplier_code, '''')'
-            {{- if .LineWarehouse}}
-            + N' inner join dbo.Warehouse wt with (nolock) on wt.Warehouse_No = isnull(r.warehouse_code, '''')'
-            {{- end}}
-        exec sp_executesql @sql
-        set @sql = N'select r.gk k, 0 g, cast(r.goods_no as varchar(50)) goods_code,'
-            + N' v.avatar_url, v.name goods_name, v.category_name category, v.brand_name brand, v.year_name [year],'
-            + N' v.season_name season, v.sex_name sex, cast(r.unit_price as decimal(18, 2)) unit_price into ' + quotename(@goods)
-            + N' from (select distinct gk, goods_no, unit_price from ' + quotename(@rows) + N') r'
-            + N' inner join {{.AppSchemaName}}.v_goods v on v.id = r.goods_no'
-        exec sp_executesql @sql
-        set @sql = N'select r.ck k, 0 g, r.goods_no,'
-            + N' cast(r.color_code as varchar(50)) color_code, vc.color color_name into ' + quotename(@colours)
-            + N' from (select distinct ck, goods_no, isnull(color_code, '''') color_code from ' + quotename(@rows) + N') r'
-            + N' left join dbo.vgoodscolor vc on vc.goods_no = r.goods_no and vc.colorid = r.color_code;'
-            -- Indexed keys tell the planner that each row meets one row of them.
-            + N' create unique index idx_k on ' + quotename(@bills) + N' (k);'
-            + N' create unique index idx_k on ' + quotename(@goods) + N' (k);'
-            + N' create unique index idx_k on ' + quotename(@colours) + N' (k)'
-        exec sp_executesql @sql
-
-        select @names = N'bill_code,manual_code,bill_date,supplier_code,supplier_abbrev,supplier_name,'
-            {{- if .LineWarehouse}} + N'warehouse_code,warehouse_name,order_code,'{{end}}{{if .LineFinished}} + N'finished,'{{end}}
-            + N'created_at,audited_at,state,remark,',
-            @goods_names = N'goods_code,avatar_url,goods_name,category,brand,year,season,sex,unit_price,',
-            @unique = N'bill_code'
-        {{template "purchase_line_ranks" .}}
-
-        -- The rows by the ranks, then one row per size.
-        set @sql = N'select r.goods_no, b.g bg, gd.g gdg, cl.g clg, cast(r.price as decimal(18, 2)) price,'
-            + N' cast(r.unit_price as decimal(18, 2)) unit_price' + replace(@sums, N'sum(c.', N'(r.') + N' into ' + quotename(@keyed)
-            + N' from ' + quotename(@rows) + N' r inner join ' + quotename(@bills) + N' b on b.k = r.bk'
-            + N' inner join ' + quotename(@goods) + N' gd on gd.k = r.gk'
-            + N' inner join ' + quotename(@colours) + N' cl on cl.k = r.ck'
-        exec sp_executesql @sql
-        set @sql = N'create index idx_goods_code on ' + quotename(@keyed) + N' (goods_no)'
-        exec sp_executesql @sql
-        exec dbo.p_GetColDataFromSize @RowTable = @keyed, @ColTable = @cols
-
-        if charindex(N'a."size"', @fields) > 0
-            select @keys = @keys + N', s.[size]', @outs = @outs + N', cast(isnull(s.[size], '''') as varchar(50)) [size]',
-                @source = @source + N', s.[size]'
-        if charindex(N'a."price"', @fields) > 0
-            select @keys = @keys + N', s.price', @outs = @outs + N', s.price', @source = @source + N', s.price'
-        set @sql = N'select sum(s.q) quantity, sum(cast(s.price * s.q as decimal(18, 2))) amount,'
-            + N' sum(cast(s.unit_price * s.q as decimal(18, 2))) unit_amount' + @outs
-            + N' from (select *, isnull(quantity, 0) q from ' + quotename(@cols) + N') s'
-            + case when @keys = N'' then N'' else N' group by ' + substring(@keys, 3, len(@keys)) end
-        set @source = N's.quantity, s.amount, s.unit_amount' + @source
-        {{template "purchase_line_numbered" .}}
-        set @sql = N'drop table ' + quotename(@rows) + N'; drop table ' + quotename(@cols) + N'; drop table ' + quotename(@keyed)
-        exec sp_executesql @sql
     end
-
     set @page = N't.id as rptid, t.id as ordidx, t.id as id, ' + replace(@fields, N'a.', N't.')
     {{template "rpt_table_page" "t"}}{{end -}}
+
+{{- /* The bills exploded into bill x goods x colour x size lines, then summed over the chosen
+columns. @rawoutfields, @orderby, @columns and the id-table names come from the server (its column
+map, its own work tables); search texts, days and the user are parameters. The output columns are
+joined once per bill, goods and colour into small work tables, each ranked by the chosen columns it
+holds (purchase_line_rank), and the size lines are summed over those ranks, the size and the price
+before the texts join back: on this engine every pass that compares texts over every size line
+costs more than the rest of the run. */ -}}
+{{- define "purchase_line_report_make"}}declare @table nvarchar(300), @sql nvarchar(max), @where nvarchar(max),
+        @fields nvarchar(max), @source nvarchar(max), @rows nvarchar(300), @cols nvarchar(300), @bills nvarchar(300),
+        @goods nvarchar(300), @colours nvarchar(300), @keyed nvarchar(300), @sums nvarchar(max), @names nvarchar(max),
+        @goods_names nvarchar(max), @unique nvarchar(100), @chosen nvarchar(max), @ranked nvarchar(max),
+        @alias nvarchar(10), @one nvarchar(100), @keys nvarchar(max), @outs nvarchar(max), @joins nvarchar(max),
+        @ord nvarchar(max), @n int, @k int, @at int, @end int
+    {{template "rpttag_check" .}}
+    set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
+    {{template "purchase_line_fields" .}}
+    {{template "drop_table_when_present" "@table"}}
+    set @rows = N'##' + replace(cast(newid() as varchar(40)), '-', '')
+    set @cols = N'##' + replace(cast(newid() as varchar(40)), '-', '')
+    set @bills = N'##' + replace(cast(newid() as varchar(40)), '-', '')
+    set @goods = N'##' + replace(cast(newid() as varchar(40)), '-', '')
+    set @colours = N'##' + replace(cast(newid() as varchar(40)), '-', '')
+    set @keyed = N'##' + replace(cast(newid() as varchar(40)), '-', '')
+
+    set @where = N''
+    {{- template "list_filter_conditions" .}}
+    set @where = @where + {{template "supplier_right_term" "a.Supply_No"}}
+    {{- if .LineWarehouse}}
+    set @where = @where + {{template "warehouse_right_term" "a.Warehouse_No"}}
+    {{- end}}
+    set @where = @where + {{template "brand_right_term" "g.Brand"}}
+
+    {{template "size_column_sums" .}}
+
+    -- One row per bill, goods, price and colour with its size columns, and the integer keys of its
+    -- bill, goods and colour, which the small tables below are numbered by.
+    set @sql = N'select dense_rank() over (order by a.{{.LineBillId}}) bk, dense_rank() over (order by rtrim(b.Goods_No)) gk,'
+        + N' dense_rank() over (order by rtrim(b.Goods_No), isnull(rtrim(c.ColorID), '''')) ck, a.{{.LineBillId}} bill_code, cast(cast(a.{{.LineDate}} as date) as char(10)) bill_date,'
+        + N' rtrim(a.Supply_No) supplier_code,{{if .LineWarehouse}} rtrim(a.Warehouse_No) warehouse_code,{{end}}'
+        + N' rtrim(b.Goods_No) goods_no, isnull(b.{{.LinePrice}}, 0) price, isnull(g.UnitPrice, 0) unit_price,'
+        + N' rtrim(c.ColorID) color_code' + @sums + N' into ' + quotename(@rows)
+        + N' from dbo.{{.LineHeader}} a with (nolock)'
+        + N' inner join dbo.{{.LineGoods}} b with (nolock) on b.{{.LineBillId}} = a.{{.LineBillId}}'
+        + N' inner join dbo.{{.LineDetail}} c with (nolock) on c.{{.LineGoodsKey}} = b.{{.LineGoodsKey}}'
+        + N' inner join dbo.Supply st with (nolock) on st.Supply_No = a.Supply_No'
+        {{- if .LineWarehouse}}
+        + N' inner join dbo.Warehouse wt with (nolock) on wt.Warehouse_No = a.Warehouse_No'
+        {{- end}}
+        + N' inner join dbo.Goods g with (nolock) on g.Goods_No = b.Goods_No where 1 = 1{{if .LineFixed}} {{.LineFixed}}{{end}}' + @where
+        + N' group by a.{{.LineBillId}}, cast(cast(a.{{.LineDate}} as date) as char(10)), a.Supply_No,'
+        + N'{{if .LineWarehouse}} a.Warehouse_No,{{end}} b.Goods_No, b.{{.LinePrice}}, g.UnitPrice, c.ColorID'
+    exec sp_executesql @sql, N'{{template "list_filter_declarations" .}}, @userid varchar(100)',
+        {{template "list_filter_arguments" .}}, @userid
+
+    -- The bills, goods and colours of those rows with their output columns, each by its key (k).
+    set @sql = N'select r.bk k, 0 g, cast(r.bill_code as varchar(50)) bill_code,'
+        + N' x.Manual_ID manual_code, cast(r.bill_date as varchar(50)) bill_date,'
+        + N' cast(isnull(r.supplier_code, '''') as varchar(50)) supplier_code,'
+        + N' rtrim(st.Supply_Abv) supplier_abbrev, rtrim(st.Supply_Na) supplier_name,'
+        {{- if .LineWarehouse}}
+        + N' cast(isnull(r.warehouse_code, '''') as varchar(50)) warehouse_code, rtrim(wt.Warehouse_Na) warehouse_name,'
+        + N' x.Purchase_ID order_code,'
+        {{- end}}{{if .LineFinished}}
+        + N' cast(isnull(x.Flag, 0) as int) finished,'
+        {{- end}}
+        + N' cast(cast(x.Input_Date as date) as char(10)) created_at, cast(cast(x.PostedDate as date) as char(10)) audited_at,'
+        + N' cast(isnull(x.Posted, 0) as int) state, convert(varchar(500), x.Remark) remark into ' + quotename(@bills)
+        + N' from (select distinct bk, bill_code, bill_date, supplier_code{{if .LineWarehouse}}, warehouse_code{{end}} from '
+        + quotename(@rows) + N') r inner join dbo.{{.LineHeader}} x with (nolock) on x.{{.LineBillId}} = r.bill_code'
+        + N' inner join dbo.Supply st with (nolock) on st.Supply_No = isnull(r.supplier_code, '''')'
+        {{- if .LineWarehouse}}
+        + N' inner join dbo.Warehouse wt with (nolock) on wt.Warehouse_No = isnull(r.warehouse_code, '''')'
+        {{- end}}
+    exec sp_executesql @sql
+    set @sql = N'select r.gk k, 0 g, cast(r.goods_no as varchar(50)) goods_code,'
+        + N' v.avatar_url, v.name goods_name, v.category_name category, v.brand_name brand, v.year_name [year],'
+        + N' v.season_name season, v.sex_name sex, cast(r.unit_price as decimal(18, 2)) unit_price into ' + quotename(@goods)
+        + N' from (select distinct gk, goods_no, unit_price from ' + quotename(@rows) + N') r'
+        + N' inner join {{.AppSchemaName}}.v_goods v on v.id = r.goods_no'
+    exec sp_executesql @sql
+    set @sql = N'select r.ck k, 0 g, r.goods_no,'
+        + N' cast(r.color_code as varchar(50)) color_code, vc.color color_name into ' + quotename(@colours)
+        + N' from (select distinct ck, goods_no, isnull(color_code, '''') color_code from ' + quotename(@rows) + N') r'
+        + N' left join dbo.vgoodscolor vc on vc.goods_no = r.goods_no and vc.colorid = r.color_code;'
+        -- Indexed keys tell the planner that each row meets one row of them.
+        + N' create unique index idx_k on ' + quotename(@bills) + N' (k);'
+        + N' create unique index idx_k on ' + quotename(@goods) + N' (k);'
+        + N' create unique index idx_k on ' + quotename(@colours) + N' (k)'
+    exec sp_executesql @sql
+
+    select @names = N'bill_code,manual_code,bill_date,supplier_code,supplier_abbrev,supplier_name,'
+        {{- if .LineWarehouse}} + N'warehouse_code,warehouse_name,order_code,'{{end}}{{if .LineFinished}} + N'finished,'{{end}}
+        + N'created_at,audited_at,state,remark,',
+        @goods_names = N'goods_code,avatar_url,goods_name,category,brand,year,season,sex,unit_price,',
+        @unique = N'bill_code'
+    {{template "purchase_line_ranks" .}}
+
+    -- The rows by the ranks, then one row per size.
+    set @sql = N'select r.goods_no, b.g bg, gd.g gdg, cl.g clg, cast(r.price as decimal(18, 2)) price,'
+        + N' cast(r.unit_price as decimal(18, 2)) unit_price' + replace(@sums, N'sum(c.', N'(r.') + N' into ' + quotename(@keyed)
+        + N' from ' + quotename(@rows) + N' r inner join ' + quotename(@bills) + N' b on b.k = r.bk'
+        + N' inner join ' + quotename(@goods) + N' gd on gd.k = r.gk'
+        + N' inner join ' + quotename(@colours) + N' cl on cl.k = r.ck'
+    exec sp_executesql @sql
+    set @sql = N'create index idx_goods_code on ' + quotename(@keyed) + N' (goods_no)'
+    exec sp_executesql @sql
+    exec dbo.p_GetColDataFromSize @RowTable = @keyed, @ColTable = @cols
+
+    if charindex(N'a."size"', @fields) > 0
+        select @keys = @keys + N', s.[size]', @outs = @outs + N', cast(isnull(s.[size], '''') as varchar(50)) [size]',
+            @source = @source + N', s.[size]'
+    if charindex(N'a."price"', @fields) > 0
+        select @keys = @keys + N', s.price', @outs = @outs + N', s.price', @source = @source + N', s.price'
+    set @sql = N'select sum(s.q) quantity, sum(cast(s.price * s.q as decimal(18, 2))) amount,'
+        + N' sum(cast(s.unit_price * s.q as decimal(18, 2))) unit_amount' + @outs
+        + N' from (select *, isnull(quantity, 0) q from ' + quotename(@cols) + N') s'
+        + case when @keys = N'' then N'' else N' group by ' + substring(@keys, 3, len(@keys)) end
+    set @source = N's.quantity, s.amount, s.unit_amount' + @source
+    {{template "purchase_line_numbered" .}}
+    set @sql = N'drop table ' + quotename(@rows) + N'; drop table ' + quotename(@cols) + N'; drop table ' + quotename(@keyed)
+    exec sp_executesql @sql{{end -}}
 
 {{- /* Ranks (g) the rows of the small table named by the variable given in place of the dot, alias
 @alias, by the columns of the comma-ended list @names that the output list @fields chooses: equal
@@ -209,15 +220,12 @@ work variables. */ -}}
         {{template "purchase_line_rank" "@colours"}}{{end -}}
 
 {{- /* The run's table @table from the grouped select in @sql (the figures, then @outs): numbered in
-the order @ord over it and the tables of @joins (every column left in @ord is one of its own), then
-the output list @fields over @source and the same joins; the small tables of @bills, @goods and
-@colours go. */ -}}
-{{- define "purchase_line_numbered"}}set @sql = N'select row_number() over (order by ' + replace(@ord, N'a."', N's."') + N') id, s.* into '
-            + quotename(@numbered) + N' from (' + @sql + N') s' + @joins
-        exec sp_executesql @sql
-        set @sql = N'select a.id, ' + @fields + N' into ' + @table + N' from (select s.id, ' + @source + N' from '
-            + quotename(@numbered) + N' s' + @joins + N') a; create index idx_id on ' + @table + N' (id); drop table '
-            + quotename(@numbered)
+the order @ord over it and the tables of @joins (every column left in @ord is one of its own) and
+written with the output list @fields over @source in the same statement, so that the size lines
+are joined to the small tables once; the small tables of @bills, @goods and @colours go. */ -}}
+{{- define "purchase_line_numbered"}}set @sql = N'select a.id, ' + @fields + N' into ' + @table + N' from (select row_number() over (order by '
+            + replace(@ord, N'a."', N's."') + N') id, ' + @source + N' from (' + @sql + N') s' + @joins
+            + N') a; create index idx_id on ' + @table + N' (id)'
         -- One table at a time: a select appending to a variable row by row keeps only its last row on
         -- the test engine, which left the others on the pooled connection until it closed.
         set @sql = @sql + N'; drop table ' + quotename(@bills) + N'; drop table ' + quotename(@goods)

@@ -15,6 +15,10 @@ reaches a batch.
     @orderby varchar(max) = '',
     @resdata varchar(100) = '',{{end -}}
 
+{{- /* The leading parameters handed on by name to a procedure that takes them too. */ -}}
+{{define "list_arguments"}}@userid = @userid, @rpttag = @rpttag, @offset = @offset, @limit = @limit, @reset = @reset,
+            @columns = @columns, @orderby = @orderby, @resdata = @resdata,{{end -}}
+
 {{- /* The bill kinds and bill states a wholesale list is asked for, one flag each. */ -}}
 {{define "wholesale_kind_parameters"}}@_bt_sale_outbound bit = 0,
     @_bt_sale_distribute bit = 0,
@@ -85,6 +89,9 @@ with @resdata, written into that table. */ -}}
 (.Filters); each ends with a comma, so the procedure's own parameters follow. */ -}}
 {{define "list_filter_parameters"}}{{range .Filters}}
     @{{.Param}} {{.SqlType}} = {{.Default}},{{end}}{{end -}}
+
+{{- /* The filter parameters handed on by name, each followed by a comma. */ -}}
+{{define "list_filter_pass"}}{{range .Filters}} @{{.Param}} = @{{.Param}},{{end}}{{end -}}
 
 {{- /* The same as the last parameters of a list procedure: commas between them, none after. */ -}}
 {{define "list_filter_parameters_last"}}{{range $i, $f := .Filters}}{{if $i}},{{end}}
