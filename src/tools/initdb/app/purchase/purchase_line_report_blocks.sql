@@ -22,22 +22,12 @@ LineOrder, LineFinished: "1" when the kind has the warehouse, the order number, 
             + N'a."category",a."brand",a."sex",a."year",a."season"' end
     set @fields = replace(replace(replace(replace(@fields, char(10), N''), char(13), N''), char(9), N''), N' ', N''){{end -}}
 
-{{- /* The list procedure: on a new query the procedure LineMake names makes the run's table, then a page of it is read.
-The run is made by a procedure of its own so that this one stays short: the engine compiles a
-procedure on its first call on each connection, and a further page on a connection the pool has
-just opened should not pay for compiling the run. */ -}}
+{{- /* The list procedure: a new query's run made by the procedure LineMake names, then a page. */ -}}
 {{- define "purchase_line_report_list"}}declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @fields nvarchar(max)
     {{template "rpttag_check" .}}
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
     {{template "purchase_line_fields" .}}
-    if @reset = 1
-    begin
-        exec {{.AppSchemaName}}.{{.LineMake}} {{template "list_arguments" .}}{{template "list_filter_pass" .}}
-            @rawoutfields = @rawoutfields, @erp_version = @erp_version
-        set @offset = 0
-    end
-    set @page = N't.id as rptid, t.id as ordidx, t.id as id, ' + replace(@fields, N'a.', N't.')
-    {{template "rpt_table_page" "t"}}{{end -}}
+    {{template "made_report_list" .}}{{end -}}
 
 {{- /* The bills exploded into bill x goods x colour x size lines, then summed over the chosen
 columns. @rawoutfields, @orderby, @columns and the id-table names come from the server (its column
