@@ -19,8 +19,8 @@
 #include "tools/initdb/app/money_bill_lists.h"
 #include "tools/initdb/app/order_objects.h"
 #include "tools/initdb/app/purchase_bills.h"
-#include "tools/initdb/app/receipt_reports.h"
 #include "tools/initdb/app/purchase_reports.h"
+#include "tools/initdb/app/receipt_reports.h"
 #include "tools/initdb/app/retail_reports.h"
 #include "tools/initdb/app/sale_bills.h"
 #include "tools/initdb/app/sale_distribute_objects.h"
@@ -101,9 +101,10 @@ void Registry::AddMadeReport(const std::string& stem, const std::vector<services
                              TplVars kind) {
     kind["LineMake"] = stem + "_make";
     for (const char* end : {"_make", "_list"})
-        Add(stem + end, ObjectKind::kProcedure).FilteredBy(filters).CompletedBy([kind](const InstallSettings&, TplVars& vars) {
-            vars.insert(kind.begin(), kind.end());
-        });
+        Add(stem + end, ObjectKind::kProcedure)
+            .FilteredBy(filters)
+            .CompletedBy(
+                [kind](const InstallSettings&, TplVars& vars) { vars.insert(kind.begin(), kind.end()); });
 }
 
 void Registry::AddStep(std::string name, StepFn fn) {

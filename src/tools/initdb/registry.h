@@ -9,7 +9,7 @@
 namespace services {
 struct FilterDecl;
 struct FilterSet;
-}
+}  // namespace services
 
 namespace tools::initdb {
 
@@ -89,7 +89,8 @@ public:
 
     /// Register a report whose list procedure `<stem>_list` has `<stem>_make` make a new query's
     /// run: both take the list's filters and the variables `kind`, and LineMake names the maker.
-    void AddMadeReport(const std::string& stem, const std::vector<services::FilterDecl>& filters, TplVars kind);
+    void AddMadeReport(const std::string& stem, const std::vector<services::FilterDecl>& filters,
+                       TplVars kind);
 
     /// Register the implementation of a patch step of PatchOrder().
     void AddStep(std::string name, StepFn fn);

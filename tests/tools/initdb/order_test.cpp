@@ -19,7 +19,8 @@ size_t CountObjects(const std::vector<Creator>& creators) {
 
 TEST(CreationOrder, HasTheFixedNumberOfCreatorsAndObjects) {
     // Four more than the ERP's own order: the target and indicator report procedures of the retail
-    // reports and the customer and salesman profit procedures, which no other step creates.
+    // reports and the customer and salesman profit procedures, which no other step creates. The
+    // seven line reports' makers are created by their lists' creators, just before the lists.
     EXPECT_EQ(FuncCreationOrder().size(), 194u);
     EXPECT_EQ(CountObjects(FuncCreationOrder()), 206u);
     EXPECT_EQ(ViewCreationOrder().size(), 13u);
