@@ -1184,6 +1184,22 @@ std::vector<FilterDecl> SalesGridFilters(const std::string& goods_into) {
 
 }  // namespace
 
+// Purchase order tracking: the procedure writes every term itself, over each bill kind it reads;
+// the filters in the order it declares them.
+const std::vector<FilterDecl>& RptPurchaseTrackListFilters() {
+    static const std::vector<FilterDecl> filters = [] {
+        FilterDecl scope = Own("date_scope", "int");
+        scope.sql_default = "0";
+        std::vector<FilterDecl> f = {Own("keywords"), Own("bill_code"), scope, DayArg("date_begin"),
+                                     DayArg("date_end")};
+        for (const char* ids :
+             {"suppliers", "provinces", "cities", "goodses", "brands", "categories", "years", "seasons"})
+            f.push_back(IdTable(ids));
+        return f;
+    }();
+    return filters;
+}
+
 const std::vector<FilterDecl>& RptPfsalesdetailGoodsListFilters() {
     static const std::vector<FilterDecl> filters = SalesGridFilters("@where");
     return filters;

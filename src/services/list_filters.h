@@ -72,6 +72,7 @@ const std::vector<FilterDecl>& RptSaleDistributeListFilters();
 const std::vector<FilterDecl>& RptPurchaseInboundListFilters();
 const std::vector<FilterDecl>& RptPurchaseOrderListFilters();
 const std::vector<FilterDecl>& RptPurchaseOutboundReturnListFilters();
+const std::vector<FilterDecl>& RptPurchaseTrackListFilters();
 const std::vector<FilterDecl>& PurchaseBillListFilters();
 const std::vector<FilterDecl>& RptPfsalesdetailGoodsListFilters();
 const std::vector<FilterDecl>& RptPfsalessumCustomerListFilters();

@@ -40,8 +40,7 @@ void RegisterPurchaseBillObjects(Registry& registry) {
     registry.AddProcedure("p_rpt_one_goods_purch_detail_list");
     // Tracking is a short list procedure and the procedure that makes a new query's run.
     registry.AddFragments("purchase_track_blocks");
-    registry.AddProcedure("p_rpt_purchase_track_make");
-    registry.AddProcedure("p_rpt_purchase_track_list");
+    registry.AddMadeReport("p_rpt_purchase_track", services::RptPurchaseTrackListFilters(), {});
 
     // The three purchase line reports are one body over the kind's tables. Each is a short list
     // procedure and the procedure that makes a new query's run (LineMake), with the same parameters.

@@ -7,6 +7,7 @@
 
 #include "httpsrv/vantoq/httppost/purchase/report_items.h"
 #include "httpsrv/vantoq/report_reply.h"
+#include "services/list_filters.h"
 #include "services/permission.h"
 #include "services/report_def.h"
 #include "zucommon/util/json.h"
@@ -62,10 +63,11 @@ const services::ReportDef& Def() {
         d.list.procedure = "p_rpt_purchase_track_list";
         d.list.columns = services::ColumnMap(columns);
         d.list.default_items = services::ColumnIds(columns);
-        d.list.filters = {{"keywords"}, {"bill_code"}, {"date_scope", "int"}};
-        for (const char* ids :
-             {"suppliers", "provinces", "cities", "goodses", "brands", "categories", "years", "seasons"})
-            d.list.filters.push_back({ids, "string_slice"});
+        // All but the period, which the report binds itself.
+        d.list.filters =
+            services::FiltersNamed(services::RptPurchaseTrackListFilters(),
+                                   {"keywords", "bill_code", "date_scope", "suppliers", "provinces", "cities",
+                                    "goodses", "brands", "categories", "years", "seasons"});
         d.module = "rpt_purchase_track";
         d.trims = {{std::string(services::rule::kShowAmount), amounts}};
         d.sums = sums;

@@ -15,15 +15,5 @@ begin
     {{template "rpttag_check" .}}
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
     {{template "purchase_track_fields" .}}
-    if @reset = 1
-    begin
-        exec {{.AppSchemaName}}.p_rpt_purchase_track_make {{template "list_arguments" .}}
-            @keywords = @keywords, @bill_code = @bill_code, @date_scope = @date_scope,
-            @date_begin = @date_begin, @date_end = @date_end, @suppliers = @suppliers, @provinces = @provinces,
-            @cities = @cities, @goodses = @goodses, @brands = @brands, @categories = @categories,
-            @years = @years, @seasons = @seasons, @rawoutfields = @rawoutfields, @erp_version = @erp_version
-        set @offset = 0
-    end
-    set @page = N't.id as rptid, t.id as ordidx, t.id as id, ' + replace(@fields, N'a.', N't.')
-    {{template "rpt_table_page" "t"}}
+    {{template "made_report_list" .}}
 end

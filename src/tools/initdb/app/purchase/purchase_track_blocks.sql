@@ -3,20 +3,7 @@ Purchase order tracking's parameters and output list, shared by its list procedu
 procedure that makes a new query's run.
 */ -}}
 
-{{- define "purchase_track_parameters"}}{{template "list_parameters" .}}
-    @keywords varchar(100) = '',
-    @bill_code varchar(100) = '',
-    @date_scope int = 0,
-    @date_begin varchar(10) = '',
-    @date_end varchar(10) = '',
-    @suppliers varchar(100) = '',
-    @provinces varchar(100) = '',
-    @cities varchar(100) = '',
-    @goodses varchar(100) = '',
-    @brands varchar(100) = '',
-    @categories varchar(100) = '',
-    @years varchar(100) = '',
-    @seasons varchar(100) = '',
+{{- define "purchase_track_parameters"}}{{template "list_parameters" .}}{{template "list_filter_parameters" .}}
     @rawoutfields varchar(max) = '',
     @erp_version varchar(50) = ''{{end -}}
 
