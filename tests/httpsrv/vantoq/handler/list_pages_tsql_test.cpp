@@ -9,12 +9,11 @@
 #include <vector>
 
 #include "common/dbutil/names.h"
-#include "common/dbutil/sql_script.h"
 #include "httpsrv/vantoq/handler/all_post_routes.h"
 #include "httpsrv/vantoq/handler/post_handlers.h"
 #include "scale_data.h"
-#include "support/handler_tsql_fixture.h"
 #include "support/list_pages.h"
+#include "support/scale_data_fixture.h"
 #include "zucommon/util/json_writer.h"
 
 namespace httpsrv::vantoq {
@@ -22,18 +21,13 @@ namespace {
 
 using zucommon::util::JsonObject;
 
-class ListPagesTsql : public testsupport::HandlerTsqlTest {
+class ListPagesTsql : public testsupport::ScaleDataTsqlTest {
 protected:
     void SetUp() override {
-        HandlerTsqlTest::SetUp();
+        ScaleDataTsqlTest::SetUp();
         if (IsSkipped() || HasFatalFailure() || filled_) return;
         filled_ = true;
-        common::dbutil::RunSqlScript(Db(), erpscale::ScaleDataSql(erpscale::NamedSize("tiny"), "vantoq"));
-        // Every right, so that each list shows all its rows and columns.
-        Db().Exec("update dbo.[Right] set SuperPower = 1 where UserNo = ?",
-                  std::string(erpscale::kScaleUser));
-        Db().Exec("update " + App("ztuser") + " set isadmin = 1 where id = ?",
-                  std::string(erpscale::kScaleUser));
+        FillScaleData();
         // Four more rows of each dictionary and master record the generator leaves empty or
         // short, through their own adds.
         LogIn(erpscale::kScaleUser);

@@ -26,13 +26,12 @@
 
 #include "common/dbutil/background.h"
 #include "common/dbutil/names.h"
-#include "common/dbutil/sql_script.h"
 #include "httpsrv/context.h"
 #include "httpsrv/httputil/session.h"
 #include "httpsrv/route_table.h"
 #include "httpsrv/vantoq/handler/post_handlers.h"
 #include "scale_data.h"
-#include "support/handler_tsql_fixture.h"
+#include "support/scale_data_fixture.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/util/uuid.h"
 
@@ -250,33 +249,28 @@ Slice SliceOf(const RouteMap& table, size_t slice) {
     return out;
 }
 
-class ExtremeValuesTsql : public testsupport::HandlerTsqlTest {
+class ExtremeValuesTsql : public testsupport::ScaleDataTsqlTest {
 protected:
     // Each suite fills its own database.
     static void SetUpTestSuite() {
-        HandlerTsqlTest::SetUpTestSuite();
+        ScaleDataTsqlTest::SetUpTestSuite();
         filled_ = false;
     }
 
     void SetUp() override {
-        HandlerTsqlTest::SetUp();
+        ScaleDataTsqlTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         // A request's background work runs within it, so that what a route writes shows before the
         // next one.
         common::dbutil::SetDbBackgroundForTest([](std::function<void()> task) { task(); });
         if (filled_) return;
         filled_ = true;
-        common::dbutil::RunSqlScript(Db(), erpscale::ScaleDataSql(erpscale::NamedSize("tiny"), "vantoq"));
-        // Every right: the values should meet each route's checks past its rights.
-        Db().Exec("update dbo.[Right] set SuperPower = 1 where UserNo = ?",
-                  std::string(erpscale::kScaleUser));
-        Db().Exec("update " + App("ztuser") + " set isadmin = 1 where id = ?",
-                  std::string(erpscale::kScaleUser));
+        FillScaleData();
     }
 
     void TearDown() override {
         common::dbutil::SetDbBackgroundForTest({});
-        HandlerTsqlTest::TearDown();
+        ScaleDataTsqlTest::TearDown();
     }
 
     static std::string NewSession() {
