@@ -461,21 +461,24 @@ std::string ScaleDataSql(const ScaleSize& s, const std::string& app_schema) {
     }
     // The audited bills' accounting, as the server's audit books it: one row on the bill's customer
     // unless it is a self-run one (which carries no receivable), its goods lines at the kind's price.
-    // The warehouses are accounted to no customer.
-    for (const AccountedKind& a : kAccounted) {
-        batch(std::string("insert into dbo.Accounting (AccountingID, ModuleID, BillID, AccountingType, "
-                          "RegistrationID, PriceType) select newid(), '") +
+    // The warehouses are accounted to no customer. The lines join the rows just written, as the
+    // insert gives them back: a join to dbo.Accounting by its module and bill could be planned
+    // before the engine has counted the new rows, as a scan of every line per row (minutes at scale).
+    for (const AccountedKind& a : kAccounted)
+        batch(std::string("create table #accounted (AccountingID uniqueidentifier not null, "
+                          "BillID varchar(20) not null)\n"
+                          "insert into dbo.Accounting (AccountingID, ModuleID, BillID, AccountingType, "
+                          "RegistrationID, PriceType) output inserted.AccountingID, inserted.BillID into "
+                          "#accounted select newid(), '") +
               a.module + "', b." + a.id + ", " + std::to_string(a.type) + ", b.Customer_ID, b." +
               a.price_type + " from dbo." + a.head +
               " b join dbo.Customer c on c.Customer_ID = b.Customer_ID where b." + a.id +
               " like 'Z%' and b.Posted = 1 and " + a.which +
-              " and isnull(c.Mathod, '') not in (N'自营', N'专柜')");
-        batch(std::string("insert into dbo.AccountingList (AccountingID, Goods_No, Price, Quantity, Amount) "
-                          "select a.AccountingID, g.Goods_No, g.") +
-              a.price + ", g.Quantity, g." + a.price + " * g.Quantity from dbo.Accounting a join dbo." +
-              a.lines + " g on g." + a.id + " = a.BillID where a.ModuleID = '" + a.module +
-              "' and a.BillID like 'Z%'");
-    }
+              " and isnull(c.Mathod, '') not in (N'自营', N'专柜')\n"
+              "insert into dbo.AccountingList (AccountingID, Goods_No, Price, Quantity, Amount) "
+              "select a.AccountingID, g.Goods_No, g." +
+              a.price + ", g.Quantity, g." + a.price + " * g.Quantity from #accounted a join dbo." + a.lines +
+              " g on g." + a.id + " = a.BillID\ndrop table #accounted");
     // Un-audit applications for bills of the kinds of kUnauditKinds in turn, every other one
     // carried out.
     if (kind_bills > 0 && unaudit_applies > 0) {
