@@ -112,11 +112,7 @@ costs more than the rest of the run. */ -}}
     set @sql = N'select r.ck k, 0 g, r.goods_no,'
         + N' cast(r.color_code as varchar(50)) color_code, vc.color color_name into ' + quotename(@colours)
         + N' from (select distinct ck, goods_no, isnull(color_code, '''') color_code from ' + quotename(@rows) + N') r'
-        + N' left join dbo.vgoodscolor vc on vc.goods_no = r.goods_no and vc.colorid = r.color_code;'
-        -- Indexed keys tell the planner that each row meets one row of them.
-        + N' create unique index idx_k on ' + quotename(@bills) + N' (k);'
-        + N' create unique index idx_k on ' + quotename(@goods) + N' (k);'
-        + N' create unique index idx_k on ' + quotename(@colours) + N' (k)'
+        + N' left join dbo.vgoodscolor vc on vc.goods_no = r.goods_no and vc.colorid = r.color_code'
     exec sp_executesql @sql
 
     select @names = N'bill_code,manual_code,bill_date,supplier_code,supplier_abbrev,supplier_name,'
@@ -125,6 +121,12 @@ costs more than the rest of the run. */ -}}
         @goods_names = N'goods_code,avatar_url,goods_name,category,brand,year,season,sex,unit_price,',
         @unique = N'bill_code'
     {{template "purchase_line_ranks" .}}
+    -- Indexed keys tell the planner that each row meets one row of them. They are made once the
+    -- ranks are written, so that writing them does not also write the index.
+    set @sql = N'create unique index idx_k on ' + quotename(@bills) + N' (k);'
+        + N' create unique index idx_k on ' + quotename(@goods) + N' (k);'
+        + N' create unique index idx_k on ' + quotename(@colours) + N' (k)'
+    exec sp_executesql @sql
 
     -- The rows by the ranks, then one row per size.
     set @sql = N'select r.goods_no, b.g bg, gd.g gdg, cl.g clg, cast(r.price as decimal(18, 2)) price,'
