@@ -72,6 +72,10 @@ toml_set(){
 # A random secret of 32 hexadecimal digits.
 secret(){ od -An -N16 -tx1 /dev/urandom | tr -d ' \n'; }
 
+# Writes the text $2 to the file $1 whole: a reader sees the old file or the new one, never a
+# truncated or half-written one.
+write_whole(){ printf '%s\n' "$2" > "$1.$$.new" && mv -f "$1.$$.new" "$1"; }
+
 # The address a client reaches `host:port` on (every interface is reached on loopback).
 reach(){
     local host=${1%:*}
@@ -81,12 +85,23 @@ reach(){
 # Something accepts on `host:port`.
 taken(){ local a; a=$(reach "$1"); (exec 3<>"/dev/tcp/${a%:*}/${a##*:}") 2>/dev/null; }
 
+# A port on 127.0.0.1 that nothing accepts on, outside the kernel's range for the local ends of
+# outgoing connections: a port from that range may be taken by any connection between the check
+# and the bind (a Redis that then fails to bind, a server that cannot listen).
 free_port(){
-    local p
+    local lo=32768 hi=60999 p n a1 b1 a2 b2
+    read -r lo hi < /proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || true
+    # Below the range, above the ports of well-known services; else above the range.
+    a1=10000 b1=$((lo - 1)) a2=$((hi + 1)) b2=65535
+    [ "$b1" -ge "$a1" ] || { a1=1024; [ "$b1" -ge "$a1" ] || b1=$((a1 - 1)); }
+    n=$(( (b1 >= a1 ? b1 - a1 + 1 : 0) + (b2 >= a2 ? b2 - a2 + 1 : 0) ))
+    [ "$n" -gt 0 ] || { say "no port outside the kernel's ephemeral range ($lo-$hi)" >&2; return 1; }
     for _ in $(seq 200); do
-        p=$((20000 + RANDOM % 30000))
-        (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null || { echo "$p"; return; }
+        p=$(( (RANDOM * 32768 + RANDOM) % n ))
+        if [ "$b1" -ge "$a1" ] && [ "$p" -le $((b1 - a1)) ]; then p=$((a1 + p)); else p=$((a2 + p - (b1 >= a1 ? b1 - a1 + 1 : 0))); fi
+        taken "127.0.0.1:$p" || { echo "$p"; return 0; }
     done
+    say "no free port outside the kernel's ephemeral range ($lo-$hi)" >&2
     return 1
 }
 
@@ -118,26 +133,181 @@ layout(){
     fi
 }
 
-# Stops the Redis and the engine that this script started in $run (the engine's database is
-# packed into $run/tsql, so that the next run starts it again as it was).
+# --- What runs -------------------------------------------------------------------------------
+# The pid that the file $1 names, when that process lives and its command line holds $2.
+living(){
+    local pid
+    pid=$(cat "$1" 2>/dev/null) || return 1
+    case $pid in ''|*[!0-9]*) return 1;; esac
+    [ -r "/proc/$pid/cmdline" ] && tr '\0' ' ' < "/proc/$pid/cmdline" 2>/dev/null | grep -qF -- "$2" || return 1
+    echo "$pid"
+}
+# Every living server that runs the binary of $run in $run: the first instance and every one a
+# restart started, found by what they are rather than by the pid file, which names one of them.
+instances(){
+    local want link p
+    want=$(readlink -f "$run") || return 0
+    for link in $(find /proc/[0-9]*/exe -maxdepth 0 \( -lname "$want/vantoqsrv" -o -lname "$want/vantoqsrv (deleted)" \) 2>/dev/null); do
+        p=${link#/proc/}; p=${p%/exe}
+        [ "$(readlink "/proc/$p/cwd" 2>/dev/null)" = "$want" ] && echo "$p"
+    done
+    return 0
+}
+# The process $1 has ended: it is gone, or it is a zombie that its parent has not yet collected
+# (the parent may itself be waiting for the caller).
+gone(){
+    local state
+    state=$(awk '/^State:/ { print $2; exit }' "/proc/$1/status" 2>/dev/null) || return 0
+    [ -z "$state" ] || [ "$state" = Z ]
+}
+# Waits up to $2 tenths of a second for the process $1 to end.
+ended(){
+    local i
+    for ((i = 0; i < $2; i++)); do gone "$1" && return 0; sleep 0.1; done
+    gone "$1"
+}
+# Ends every instance: each is asked once to stop (it answers what it has accepted first), and
+# one that a restart starts meanwhile is asked too. Whatever still runs after the longest time a
+# request may take (the body deadline) is killed.
+end_instances(){
+    local asked=' ' left p i
+    for ((i = 0; ; i++)); do
+        left=$(instances)
+        [ -n "$left" ] || return 0
+        if [ "$i" -ge 6600 ]; then
+            say "killing what has not ended: pid $(echo $left)"
+            kill -KILL $left 2>/dev/null || true
+            sleep 0.5
+            return 0
+        fi
+        for p in $left; do
+            case $asked in *" $p "*) ;; *) kill -TERM "$p" 2>/dev/null || true; asked="$asked$p ";; esac
+        done
+        [ $((i % 100)) -ne 99 ] || say "waiting for the server to finish its requests (pid $(echo $left))"
+        sleep 0.1
+    done
+}
+
+# --- The demo database's state in $run/tsql.env ---------------------------------------------------
+# TSQL_DIR (the running engine's folder), TSQL_PORT, TSQL_FROM (the engine it started from: the
+# shared one for a new database, $run/tsql for the kept one) and TSQL_STATE: "starting",
+# "making" (a new database that is not complete), "ready" (the next stop packs it).
+tsql_env(){
+    local k v
+    TSQL_DIR= TSQL_PORT= TSQL_FROM= TSQL_STATE=
+    [ -f "$run/tsql.env" ] || return 1
+    while IFS='=' read -r k v; do
+        case $k in TSQL_DIR|TSQL_PORT|TSQL_FROM|TSQL_STATE) printf -v "$k" '%s' "$v";; esac
+    done < "$run/tsql.env"
+    # A file of the script before: its engine came from $run/tsql.from, and was complete.
+    if [ -z "$TSQL_FROM" ] && [ -f "$run/tsql.from" ]; then
+        TSQL_FROM=$(cat "$run/tsql.from" 2>/dev/null) || true
+        TSQL_STATE=ready
+    fi
+    return 0
+}
+tsql_env_write(){
+    write_whole "$run/tsql.env" "TSQL_DIR=$TSQL_DIR
+TSQL_PORT=$TSQL_PORT
+TSQL_FROM=$TSQL_FROM
+TSQL_STATE=$TSQL_STATE"
+}
+
+# Stops the Redis and the engine that this script started in $run and waits for them. A complete
+# database is packed into $run/tsql, so that the next run starts it again as it was; one that was
+# being made when the run failed is dropped, and the next run makes it anew.
 stop_services(){
-    if [ -f "$run/redis.pid" ]; then
-        kill "$(cat "$run/redis.pid")" 2>/dev/null || true
-        rm -f "$run/redis.pid"
+    local pid
+    if pid=$(living "$run/redis.pid" redis-server); then
+        kill -TERM "$pid" 2>/dev/null || true
+        ended "$pid" 100 || { kill -KILL "$pid" 2>/dev/null || true; ended "$pid" 20 || true; }
     fi
-    if [ -f "$run/tsql.env" ]; then
-        local TSQL_DIR= from
-        eval "$(grep -E '^TSQL_DIR=' "$run/tsql.env")"
-        from=$(cat "$run/tsql.from")
+    rm -f "$run/redis.pid"
+    if tsql_env; then
+        if [ -n "$TSQL_DIR" ] && [ -f "$TSQL_DIR/engine_path" ]; then
+            "${TSQL_FROM:-$engine}/stop" "$TSQL_DIR" --keep >/dev/null 2>&1 || "$engine/stop" "$TSQL_DIR" --keep >/dev/null 2>&1 || true
+        fi
+        if [ "$TSQL_STATE" = ready ] && [ -d "$TSQL_DIR/data" ]; then
+            say "packing the demo database into $run/tsql"
+            rm -rf "$run/tsql.making"
+            mkdir -p "$run/tsql.making"
+            if tar -C "$TSQL_DIR" -cf - data | xz -0 -T2 > "$run/tsql.making/data.tar.xz"; then
+                for f in start stop engine.tar.xz VERSION; do ln -sfn "$engine/$f" "$run/tsql.making/$f"; done
+                # The kept database is replaced only by a whole one.
+                rm -rf "$run/tsql.old"
+                [ ! -e "$run/tsql" ] || mv -T "$run/tsql" "$run/tsql.old"
+                mv -T "$run/tsql.making" "$run/tsql"
+                rm -rf "$run/tsql.old"
+            else
+                say "the demo database could not be packed: $run/tsql stays as it was (the engine's folder is kept in $TSQL_DIR)"
+                rm -rf "$run/tsql.making"
+                rm -f "$run/tsql.env" "$run/tsql.from"
+                return 1
+            fi
+        elif [ "$TSQL_STATE" = making ]; then
+            say "the demo database was not complete: dropped (the next run makes it anew)"
+        fi
+        [ -z "$TSQL_DIR" ] || drop_engine_folder "$TSQL_DIR"
         rm -f "$run/tsql.env" "$run/tsql.from"
-        [ -n "$TSQL_DIR" ] && [ -d "$TSQL_DIR" ] || return 0
-        "$from/stop" "$TSQL_DIR" --keep >/dev/null 2>&1 || true
-        mkdir -p "$run/tsql.making"
-        tar -C "$TSQL_DIR" -cf - data | xz -0 -T2 > "$run/tsql.making/data.tar.xz"
-        for f in start stop engine.tar.xz VERSION; do ln -sfn "$engine/$f" "$run/tsql.making/$f"; done
-        rm -rf "$TSQL_DIR" "$run/tsql"
-        mv -T "$run/tsql.making" "$run/tsql"
     fi
+    # A pack that was interrupted between its two renames.
+    [ -e "$run/tsql" ] || [ ! -d "$run/tsql.old" ] || mv -T "$run/tsql.old" "$run/tsql"
+    return 0
+}
+# Removes an engine folder made by this script: the instance and the private folder around it.
+drop_engine_folder(){
+    local home=${1%/*}
+    case ${home##*/} in vantoq-tsql.*) rm -rf "$home";; *) rm -rf "$1";; esac
+}
+
+# Starts the engine of $TSQL_FROM on a free port, in a folder of its own inside a private one
+# (the engine's local socket lets in whoever reaches it). An engine that did not take its TDS
+# port (another program took it first) is stopped and another port tried: a login made on the
+# port would go to that program's engine.
+tsql_start(){
+    local home try
+    for try in 1 2 3; do
+        # (`set -e` is off in a function that the caller tests: each step is checked.)
+        home=$(mktemp -d "${TMPDIR:-/tmp}/vantoq-tsql.XXXXXX") || return 1
+        # As root the engine runs as its own user (which its first start makes), who must reach it.
+        if [ "$(id -u)" -eq 0 ]; then
+            if id tsqlengine >/dev/null 2>&1; then chown tsqlengine "$home"; else chmod 755 "$home"; fi
+        fi
+        TSQL_DIR=$home/engine TSQL_STATE=starting
+        TSQL_PORT=$(free_port) || { rm -rf "$home"; return 1; }
+        tsql_env_write || return 1
+        if (umask "$engine_umask" && "$TSQL_FROM/start" --port "$TSQL_PORT" --dir "$TSQL_DIR" >/dev/null) &&
+            grep -qx ".*listening on IPv4 address \"127.0.0.1\", port $TSQL_PORT" "$TSQL_DIR/server.log" &&
+            ! grep -q "sockets to accept TDS connections" "$TSQL_DIR/server.log"; then
+            [ "$(id -u)" -ne 0 ] || chown tsqlengine "$home"
+            chmod 700 "$home" "$TSQL_DIR"
+            return 0
+        fi
+        [ ! -f "$TSQL_DIR/engine_path" ] || "$TSQL_FROM/stop" "$TSQL_DIR" >/dev/null 2>&1 || true
+        drop_engine_folder "$TSQL_DIR"
+        rm -f "$run/tsql.env"
+        [ "$try" -eq 3 ] || say "the T-SQL engine did not start on 127.0.0.1:$TSQL_PORT (try $try), trying another port"
+    done
+    return 1
+}
+
+# The first login of the engine is the same on every machine (and a superuser); the demo database
+# gets a login of its own, a random one, kept in $run/tsql.login. Every other login of the engine
+# loses its password, so that only the holder of that file reads or changes the demo data.
+tsql_own_login(){
+    local name password eng pgport
+    # Each step is checked: the caller tests the function, which switches `set -e` off in it.
+    name=vantoq_$(secret | cut -c1-12) && password=$(secret) || return 1
+    "$build/tools/sqlapply" --source "sqlserver://babelfish_user:BbfLocal123@127.0.0.1:$TSQL_PORT?database=master" -Q "
+        create login [$name] with password = '$password'
+        alter server role sysadmin add member [$name]" >/dev/null || return 1
+    eng=$(cat "$TSQL_DIR/engine_path") && pgport=$(sed -n 4p "$TSQL_DIR/data/postmaster.pid") || return 1
+    LD_LIBRARY_PATH=$eng/lib "$eng/bin/psql" -h "$TSQL_DIR" -p "$pgport" -U babelfish_user -d postgres \
+        -v ON_ERROR_STOP=1 -qAt -c "do \$\$ declare r record; begin
+            for r in select rolname from pg_roles where rolcanlogin and rolname <> '$name' loop
+                execute format('alter role %I password null', r.rolname);
+            end loop; end \$\$" >/dev/null || return 1
+    write_whole "$run/tsql.login" "$name:$password"
 }
 
 case "${1:-}" in
@@ -145,11 +315,17 @@ layout)
     layout "${2:?usage: run-local.sh layout DIR}"
     exit 0;;
 stop)
-    if [ -f "$run/vantoqsrv.pid" ] && kill -0 "$(cat "$run/vantoqsrv.pid")" 2>/dev/null; then
-        (cd "$run" && ./vantoqsrv -s stop)
-        # The running script stops its Redis and engine once the last instance has ended.
-        for _ in $(seq 150); do [ -f "$run/run-local.pid" ] && kill -0 "$(cat "$run/run-local.pid")" 2>/dev/null || break; sleep 0.2; done
+    # The running script ends its servers, then packs the database and stops what it started.
+    if spid=$(living "$run/run-local.pid" run-local.sh); then
+        kill -TERM "$spid"
+        for ((i = 1; ; i++)); do
+            ended "$spid" 100 && break
+            if [ "$i" -ge 90 ]; then say "the running script (pid $spid) has not ended"; exit 1; fi
+            say "waiting for the running script (pid $spid) to end"
+        done
     fi
+    # What a killed script left running.
+    end_instances
     stop_services
     rm -f "$run/run-local.pid"
     say "stopped"
@@ -161,38 +337,62 @@ if [ "${RUN_LOCAL_BUILT:-}" != 1 ]; then
     # Only the server and the tools that a run needs; the tests and benchmarks build with scripts/test.sh.
     TARGETS="vantoqsrv sqlapply signon erpscale" bash scripts/build.sh
 fi
-if [ -f "$run/run-local.pid" ] && kill -0 "$(cat "$run/run-local.pid")" 2>/dev/null; then
-    say "already running (pid $(cat "$run/run-local.pid")); stop it with: scripts/run-local.sh stop"; exit 1
+if spid=$(living "$run/run-local.pid" run-local.sh); then
+    say "already running (pid $spid); stop it with: scripts/run-local.sh stop"; exit 1
 fi
+if [ -d "$run" ] && left=$(instances) && [ -n "$left" ]; then
+    say "a server of an earlier run still runs in $run (pid $(echo $left)); stop it with: scripts/run-local.sh stop"; exit 1
+fi
+# Everything this script writes under $run, and what the server writes there, is its owner's only.
+engine_umask=$(umask)
+umask 077
 stop_services   # what a killed run left behind
 layout "$run"
+chmod -R go-rwx "$run"
 conf=$run/vantoqsrv.toml
-echo $$ > "$run/run-local.pid"
+write_whole "$run/run-local.pid" $$
 trap 'stop_services; rm -f "$run/run-local.pid"' EXIT
-# A stop signal ends the server that runs now (the restarted one after a reload), then the rest.
-stopping=0
-current=
-trap 'stopping=1; [ -z "$current" ] || kill -TERM "$current" 2>/dev/null || true' INT TERM
+# A stop signal (Ctrl-C, or `run-local.sh stop`) ends every instance, the first one and those its
+# restarts started, before the Redis and the engine that they use.
+# A second Ctrl-C while they finish would end the script and with it their Redis and engine.
+trap 'trap "" INT TERM; say "stopping"; end_instances; exit 0' INT TERM
 
 # Redis: our own on a free port, unless the settings name another server. It asks for a password
 # (kept in the settings), so that no other local user reads the sessions in it; the password is
 # in a file of its own rather than on its command line, which every user can read.
 redis=$(toml_get "$conf" redisdb server)
 if [ "$redis" = "127.0.0.1:6379" ] || toml_marked "$conf" redisdb server; then
-    port=$(free_port)
+    command -v redis-server >/dev/null || { say "redis-server is not installed (scripts/install-deps.sh installs it)"; exit 1; }
     password=$(toml_get "$conf" redisdb password)
     if [ -z "$password" ]; then
         password=$(secret)
         toml_set "$conf" redisdb password "$password"
     fi
-    (umask 077 && printf 'bind 127.0.0.1\nport %s\nrequirepass "%s"\n' "$port" \
-        "$(printf '%s' "$password" | sed 's/[\\"]/\\&/g')" > "$run/redis.conf")
-    redis-server "$run/redis.conf" --save '' --appendonly no --dir "$run" \
-        --logfile "$run/redis.log" --daemonize no </dev/null >/dev/null 2>&1 &
-    echo $! > "$run/redis.pid"
-    for _ in $(seq 50); do
-        [ "$(REDISCLI_AUTH=$password redis-cli -p "$port" ping 2>/dev/null)" = PONG ] && break; sleep 0.1
+    up=
+    # Another program may take the port between the check and Redis's bind: a few ports are tried.
+    for _ in 1 2 3; do
+        port=$(free_port)
+        printf 'bind 127.0.0.1\nport %s\nrequirepass "%s"\n' "$port" \
+            "$(printf '%s' "$password" | sed 's/[\\"]/\\&/g')" > "$run/redis.conf"
+        redis-server "$run/redis.conf" --save '' --appendonly no --dir "$run" \
+            --logfile "$run/redis.log" --daemonize no </dev/null >"$run/redis.out" 2>&1 &
+        rpid=$!
+        write_whole "$run/redis.pid" "$rpid"
+        for _ in $(seq 50); do
+            [ "$(REDISCLI_AUTH=$password redis-cli -p "$port" ping 2>/dev/null)" = PONG ] && { up=1; break; }
+            ! gone "$rpid" || break
+            sleep 0.1
+        done
+        [ -z "$up" ] || break
+        kill -TERM "$rpid" 2>/dev/null || true
+        ended "$rpid" 50 || kill -KILL "$rpid" 2>/dev/null || true
+        rm -f "$run/redis.pid"
     done
+    if [ -z "$up" ]; then
+        say "redis did not start (the last try on 127.0.0.1:$port); it said:"
+        { tail -n 5 "$run/redis.log" 2>/dev/null || true; cat "$run/redis.out" 2>/dev/null || true; } | sed 's/^/    /' >&2
+        exit 1
+    fi
     toml_set "$conf" redisdb server "127.0.0.1:$port"
     say "redis on 127.0.0.1:$port, with the password of $conf (log $run/redis.log)"
 fi
@@ -213,16 +413,33 @@ if [ -z "$encrypted" ] && { [ "$source" = "$sample_source" ] || toml_marked "$co
     if [ ! -x "$engine/start" ]; then
         say "no database: set database.source in $conf to your ERP's SQL Server (or put the T-SQL engine in $engine, or name it by VANTOQ_TSQL_ENGINE)"
     else
-        from=$engine
-        [ -x "$run/tsql/start" ] && from=$run/tsql
+        TSQL_FROM=$engine
+        [ -x "$run/tsql/start" ] && TSQL_FROM=$run/tsql
         t0=$(date +%s)
-        "$from/start" > "$run/tsql.env"
-        echo "$from" > "$run/tsql.from"
-        eval "$(grep -E '^TSQL_(PORT|DIR)=' "$run/tsql.env")"
-        login="babelfish_user:BbfLocal123@127.0.0.1:$TSQL_PORT"
+        if ! tsql_start; then
+            say "the T-SQL engine of $TSQL_FROM did not start (its words are above)"
+            [ "$TSQL_FROM" = "$engine" ] || say "if the database kept in $run/tsql is damaged, delete that folder for a fresh one"
+            exit 1
+        fi
+        [ "$TSQL_FROM" = "$engine" ] && TSQL_STATE=making
+        tsql_env_write
+        # A new database, or one kept by this script before it had a login of its own.
+        if [ "$TSQL_FROM" = "$engine" ] || [ ! -f "$run/tsql.login" ]; then
+            if ! tsql_own_login; then
+                say "the demo database's own login could not be made"
+                [ "$TSQL_FROM" = "$engine" ] || say "(the database kept in $run/tsql has no login in $run/tsql.login: delete that folder for a fresh one)"
+                exit 1
+            fi
+        fi
+        login=$(cat "$run/tsql.login")
+        login="$login@127.0.0.1:$TSQL_PORT"
+        if ! "$build/tools/sqlapply" --source "sqlserver://$login?database=master" -Q "select 1" >/dev/null; then
+            say "the login of $run/tsql.login does not sign on to the database kept in $run/tsql: delete that folder for a fresh one"
+            exit 1
+        fi
         toml_set "$conf" database source "sqlserver://$login?database=morvay"
         schema=$(toml_get "$conf" database schema)
-        if [ "$from" = "$engine" ]; then
+        if [ "$TSQL_FROM" = "$engine" ]; then
             say "making the demo database on the engine (127.0.0.1:$TSQL_PORT)"
             "$build/tools/sqlapply" --source "sqlserver://$login?database=master" \
                 -Q "if db_id('morvay') is null create database morvay"
@@ -249,6 +466,8 @@ if [ -z "$encrypted" ] && { [ "$source" = "$sample_source" ] || toml_marked "$co
                 insert into dbo.RightSupply (UserNo, Supply_No) values ('demo', N'全部')
                 insert into dbo.RightBrand (UserNo, Brand) values ('demo', N'全部')"
         fi
+        TSQL_STATE=ready
+        tsql_env_write
         say "demo database ready in $(( $(date +%s) - t0 )) s (engine log $TSQL_DIR/server.log)"
     fi
 fi
@@ -258,21 +477,20 @@ echo "    cookie=\$($build/tools/signon -c $conf demo)"
 echo "    curl -b \"\$cookie\" -d '{}' http://$(reach "$addr")/vantoq/goods.list"
 say "restart: (cd $run && ./vantoqsrv -s reload); stop: Ctrl-C or scripts/run-local.sh stop"
 
-# The living server that the pid file names, started in $run (a reload's new instance, which
-# takes the pid file over before the one before it ends).
-successor(){
-    local pid
-    pid=$(cat "$run/vantoqsrv.pid" 2>/dev/null) && [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null &&
-        [ "$(readlink "/proc/$pid/cwd")" = "$(readlink -f "$run")" ] && echo "$pid"
-}
-
 cd "$run"
 status=0
-./vantoqsrv "$@" || status=$?
+# In the background, so that a stop signal reaches the trap at once rather than after the server
+# has ended; the trap ends the server.
+./vantoqsrv "$@" &
+wait $! || status=$?
 # After `./vantoqsrv -s reload` the new instance serves on: the Redis and the engine stay for it
 # until the last instance has ended.
-while [ "$stopping" = 0 ] && current=$(successor); do
-    say "the restarted server (pid $current) serves on"
-    while kill -0 "$current" 2>/dev/null; do sleep 0.2; done
+shown=
+while left=$(instances) && [ -n "$left" ]; do
+    if [ "$left" != "$shown" ]; then
+        say "the restarted server (pid $(echo $left)) serves on"
+        shown=$left
+    fi
+    sleep 0.2
 done
 exit $status

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <boost/json.hpp>
 
 #include <chrono>
@@ -17,6 +21,8 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "support/handler_tsql_fixture.h"
 #include "support/http_client.h"
@@ -49,6 +55,56 @@ std::string KeyValue(const std::string& text, const std::string& key) {
     std::smatch m;
     if (!std::regex_search(text, m, std::regex("(^|\n)" + key + " = \"([^\"]*)\""))) return "";
     return m[2];
+}
+
+// The living servers that run the binary of `dir`: the first instance and those its restarts started.
+std::vector<pid_t> Instances(const std::string& dir) {
+    const std::string binary = std::filesystem::canonical(dir).string() + "/vantoqsrv";
+    std::vector<pid_t> pids;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code link_ec;
+        const std::string exe = std::filesystem::read_symlink(entry.path() / "exe", link_ec).string();
+        if (!link_ec && exe.starts_with(binary)) pids.push_back(std::stoi(name));
+    }
+    return pids;
+}
+
+// Something accepts on 127.0.0.1:`port`.
+bool Accepts(const std::string& port) {
+    if (port.empty()) return false;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(std::stoi(port)));
+    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+    ::close(fd);
+    return connected;
+}
+
+// The port of a "127.0.0.1:N" setting.
+std::string PortOf(const std::string& address) { return address.substr(address.rfind(':') + 1); }
+
+// Files under `dir` that others than their owner may read or write.
+std::vector<std::string> OpenToOthers(const std::string& dir) {
+    std::vector<std::string> open;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        if (entry.is_symlink()) continue;
+        const auto perms = entry.status().permissions();
+        if ((perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all)) !=
+            std::filesystem::perms::none)
+            open.push_back(entry.path().string());
+    }
+    return open;
+}
+
+// An executable script `name` in `dir` that says `words` on standard error and fails.
+void FailingProgram(const testsupport::TempFolder& dir, const std::string& name, const std::string& words) {
+    dir.Write(name, "#!/bin/sh\necho '" + words + "' >&2\nexit 1\n");
+    std::filesystem::permissions(dir.File(name), std::filesystem::perms::owner_all);
 }
 
 class RunLocalTsql : public testsupport::HandlerTsqlTest {};
@@ -88,7 +144,46 @@ TEST_F(RunLocalTsql, TheLaidOutFolderServesASignedInListAPrintAndAStatementPdf) 
               0);
     EXPECT_EQ(KeyValue(ReadFile(dir.File("vantoqsrv.toml")), "token"), token);
 
+    // The script on that folder, with the binaries as built.
+    const std::vector<std::string> env = {"BUILD_DIR=" + build, "RUN_LOCAL_BUILT=1",
+                                          "VANTOQ_RUN_DIR=" + dir.path()};
+    auto script = [&](std::vector<std::string> args, std::vector<std::string> more_env = {}) {
+        std::vector<std::string> all = env;
+        all.insert(all.end(), more_env.begin(), more_env.end());
+        all.push_back("bash");
+        all.push_back(std::string(VANTOQ_SOURCE_DIR) + "/scripts/run-local.sh");
+        all.insert(all.end(), args.begin(), args.end());
+        return all;
+    };
+
+    // A Redis or a demo engine that does not start: the run says what failed and leaves nothing
+    // behind, neither a process nor a file that the next run would take for a running service.
+    testsupport::TempFolder fakes;
+    FailingProgram(fakes, "redis-server", "Could not create server TCP listening socket: bind: Address already in use");
+    FailingProgram(fakes, "start", "tsql-engine: did not start; see its server.log");
+    FailingProgram(fakes, "stop", "");
+    const struct {
+        std::vector<std::string> env;
+        std::vector<std::string> said;
+    } failed_starts[] = {
+        {{"PATH=" + fakes.path() + ":" + std::getenv("PATH")}, {"redis did not start", "bind: Address already in use"}},
+        {{"VANTOQ_TSQL_ENGINE=" + fakes.path()},
+         {"the T-SQL engine of " + fakes.path() + " did not start", "did not start; see its server.log"}},
+    };
+    for (const auto& failed : failed_starts) {
+        const auto run = testsupport::RunProgram("/usr/bin/env", script({}, failed.env), dir.path());
+        const std::string said = run.out + run.err;
+        EXPECT_NE(run.status, 0) << said;
+        for (const std::string& words : failed.said)
+            EXPECT_NE(said.find(words), std::string::npos) << words << " is not in: " << said;
+        for (const char* file : {"redis.pid", "run-local.pid", "tsql.env", "tsql.from", "tsql"})
+            EXPECT_FALSE(std::filesystem::exists(dir.File(file))) << file << " after: " << said;
+        const std::string redis = KeyValue(ReadFile(dir.File("vantoqsrv.toml")), "server");
+        EXPECT_FALSE(redis != "127.0.0.1:6379" && Accepts(PortOf(redis))) << "the Redis of the failed run still runs";
+        EXPECT_TRUE(Instances(dir.path()).empty());
+    }
     // The sample settings with the suite's database and a free port; the script starts its own Redis.
+    // The run after the failed ones starts as from a clean folder.
     const int port = testsupport::FreeLoopbackPort();
     const std::string base = "http://127.0.0.1:" + std::to_string(port);
     std::string settings = ReadFile(dir.File("vantoqsrv.toml"));
@@ -109,16 +204,6 @@ TEST_F(RunLocalTsql, TheLaidOutFolderServesASignedInListAPrintAndAStatementPdf) 
         "insert into Payment (Payment_No, Customer_ID, Received_Date, Amount, Posted) "
         "values ('M1', 'C1', '2024-03-12', 50, 1)");
 
-    // The script on that folder, with the binaries as built.
-    const std::vector<std::string> env = {"BUILD_DIR=" + build, "RUN_LOCAL_BUILT=1",
-                                          "VANTOQ_RUN_DIR=" + dir.path()};
-    auto script = [&](std::vector<std::string> args) {
-        std::vector<std::string> all = env;
-        all.push_back("bash");
-        all.push_back(std::string(VANTOQ_SOURCE_DIR) + "/scripts/run-local.sh");
-        all.insert(all.end(), args.begin(), args.end());
-        return all;
-    };
     testsupport::RunningProgram server("/usr/bin/env", script({}), dir.path());
     // Whatever the test meets, the script's server and Redis end with it.
     struct Stopper {
@@ -195,13 +280,94 @@ TEST_F(RunLocalTsql, TheLaidOutFolderServesASignedInListAPrintAndAStatementPdf) 
     const JsonObject answer = boost::json::parse(restarted.body).as_object();
     EXPECT_EQ(answer.at("errcode").as_int64(), 0) << restarted.body;
 
-    // The stop ends the restarted instance, the script and its Redis.
-    const auto stopped = testsupport::RunProgram("/usr/bin/env", script({"stop"}), dir.path());
-    EXPECT_EQ(stopped.status, 0) << stopped.out << stopped.err;
-    EXPECT_NE(server.Wait(20s).status, -1) << server.Out();
+    // The stop returns once the restarted instance, the script and its Redis have ended.
+    const std::string redis_port = PortOf(KeyValue(ReadFile(dir.File("vantoqsrv.toml")), "server"));
+    const auto stopped = testsupport::RunProgram("/usr/bin/env", script({"stop"}), dir.path(), "", 120s);
+    EXPECT_EQ(stopped.status, 0) << stopped.out << stopped.err << server.Out() << server.Err();
+    EXPECT_NE(server.Wait(1s).status, -1) << "the script runs on after the stop returned\n" << server.Out();
+    EXPECT_TRUE(Instances(dir.path()).empty());
+    EXPECT_FALSE(Accepts(redis_port)) << "Redis runs on after the stop returned";
     EXPECT_FALSE(std::filesystem::exists(dir.File("redis.pid")));
-    EXPECT_NE(::kill(std::stoi(ReadFile(dir.File("vantoqsrv.pid"))), 0), 0)
-        << "the restarted server still runs";
+    EXPECT_FALSE(std::filesystem::exists(dir.File("run-local.pid")));
+    // The secrets and what the script and the server wrote are their owner's only.
+    EXPECT_EQ(OpenToOthers(dir.path()), std::vector<std::string>{});
+
+    // Ctrl-C while a restarted instance comes up ends both instances before their Redis.
+    testsupport::RunningProgram again("/usr/bin/env", script({}), dir.path());
+    ASSERT_TRUE(again.WaitForOutput(" 服务启动(", 15s)) << again.Out() << again.Err();
+    const std::string again_redis = PortOf(KeyValue(ReadFile(dir.File("vantoqsrv.toml")), "server"));
+    ASSERT_EQ(testsupport::RunProgram(dir.File("vantoqsrv"), {"-s", "reload"}, dir.path()).status, 0);
+    for (int i = 0; i < 200 && Instances(dir.path()).size() < 2; ++i)
+        std::this_thread::sleep_for(10ms);
+    again.Signal(SIGINT);
+    EXPECT_NE(again.Wait(120s).status, -1) << again.Out();
+    EXPECT_TRUE(Instances(dir.path()).empty()) << again.Out();
+    EXPECT_FALSE(Accepts(again_redis));
+}
+
+
+// The demo database that the script keeps in run/tsql, here one made before it had a login of its
+// own (the suite's template, which has the engine's first login): the run gives it a random
+// login, the engine's fixed superuser login no longer signs on, and the stop packs the database
+// whole with that change.
+TEST_F(RunLocalTsql, TheKeptDemoDatabaseGetsALoginOfItsOwnAndIsPackedByTheStop) {
+    const std::string build = std::filesystem::path(VANTOQSRV_BIN).parent_path().parent_path().string();
+    const std::filesystem::path kept = build + "/tsql-template";
+    if (!std::filesystem::exists(kept / "start")) GTEST_SKIP() << "no engine template in " << kept;
+    testsupport::TempFolder dir;
+    const std::vector<std::string> env = {"BUILD_DIR=" + build, "RUN_LOCAL_BUILT=1", "VANTOQ_RUN_DIR=" + dir.path()};
+    auto script = [&](const std::string& arg) {
+        std::vector<std::string> all = env;
+        all.push_back("bash");
+        all.push_back(std::string(VANTOQ_SOURCE_DIR) + "/scripts/run-local.sh");
+        if (!arg.empty()) all.push_back(arg);
+        return all;
+    };
+    std::filesystem::create_directory(dir.File("tsql"));
+    for (const char* file : {"start", "stop", "engine.tar.xz", "VERSION", "data.tar.xz"})
+        std::filesystem::create_symlink(kept / file, dir.File(std::string("tsql/") + file));
+
+    {
+        testsupport::RunningProgram run("/usr/bin/env", script(""), dir.path());
+        struct Stopper {
+            std::function<void()> stop;
+            ~Stopper() { stop(); }
+        } stopper{[&] { testsupport::RunProgram("/usr/bin/env", script("stop"), dir.path(), "", 120s); }};
+        ASSERT_TRUE(run.WaitForOutput("demo database ready", 60s)) << run.Out() << run.Err();
+        const auto stopped = testsupport::RunProgram("/usr/bin/env", script("stop"), dir.path(), "", 120s);
+        EXPECT_EQ(stopped.status, 0) << stopped.out << stopped.err;
+        EXPECT_NE(run.Wait(1s).status, -1) << "the script runs on after the stop returned\n" << run.Out();
+    }
+    const std::string login = ReadFile(dir.File("tsql.login"));
+    std::smatch own;
+    ASSERT_TRUE(std::regex_match(login, own, std::regex("(vantoq_[0-9a-f]{12}):([0-9a-f]{32})\n"))) << login;
+    const std::string source = KeyValue(ReadFile(dir.File("vantoqsrv.toml")), "source");
+    EXPECT_NE(source.find(own[1].str() + ":" + own[2].str() + "@"), std::string::npos) << source;
+    EXPECT_EQ(OpenToOthers(dir.path()), std::vector<std::string>{});
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.File("tsql/data.tar.xz"))) << "the stop did not pack the database";
+    for (const char* left : {"tsql.env", "tsql.making", "tsql.old", "redis.pid", "run-local.pid"})
+        EXPECT_FALSE(std::filesystem::exists(dir.File(left))) << left;
+
+    // The packed database, started as the next run starts it, takes its own login only.
+    const auto started = testsupport::RunProgram(dir.File("tsql/start"), {}, dir.path(), "", 120s);
+    ASSERT_EQ(started.status, 0) << started.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(started.out, m, std::regex("TSQL_PORT=([0-9]+)\nTSQL_DIR=([^\n]+)"))) << started.out;
+    const std::string port = m[1], engine_dir = m[2];
+    struct EngineStopper {
+        std::string stop, dir;
+        ~EngineStopper() { testsupport::RunProgram(stop, {dir}, "/"); }
+    } engine_stopper{dir.File("tsql/stop"), engine_dir};
+    auto signs_on = [&](const std::string& user_password) {
+        return testsupport::RunProgram(build + "/tools/sqlapply",
+                                       {"--source", "sqlserver://" + user_password + "@127.0.0.1:" + port +
+                                                        "?database=master",
+                                        "-Q", "select 1"},
+                                       dir.path())
+                   .status == 0;
+    };
+    EXPECT_TRUE(signs_on(own[1].str() + ":" + own[2].str()));
+    EXPECT_FALSE(signs_on("babelfish_user:BbfLocal123")) << "the engine's fixed login still signs on";
 }
 
 }  // namespace

@@ -58,16 +58,28 @@ int WritePID(const std::string& path) {
 }
 
 void WritePIDFile(const std::string& path, int pid) {
+    // A reader (`-s stop`, the local run's script) may look at any moment, also while a
+    // restarted instance takes the file over: it sees the old id or the new one, never an
+    // empty or partly written file, so the new text goes to a file of its own first.
     const std::string text = std::to_string(pid);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw Error(OsErrorText("open", path, errno));
+    const std::string temp = path + "." + std::to_string(::getpid()) + ".new";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw Error(OsErrorText("open", temp, errno));
     const ssize_t n = ::write(fd, text.data(), text.size());
     const int write_err = errno;
-    if (::close(fd) != 0 && n == static_cast<ssize_t>(text.size())) {
-        throw Error(OsErrorText("close", path, errno));
+    const bool closed = ::close(fd) == 0;
+    const int close_err = errno;
+    if (n != static_cast<ssize_t>(text.size()) || !closed) {
+        ::unlink(temp.c_str());
+        if (n != static_cast<ssize_t>(text.size()))
+            throw Error(OsErrorText("write", temp, n < 0 ? write_err : EIO));
+        throw Error(OsErrorText("close", temp, close_err));
     }
-    if (n != static_cast<ssize_t>(text.size()))
-        throw Error(OsErrorText("write", path, n < 0 ? write_err : EIO));
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        throw Error(OsErrorText("rename", path, err));
+    }
 }
 
 void Reload(bool pass_args, const std::vector<int>& pass_fds, const std::vector<std::string>& extra_env) {

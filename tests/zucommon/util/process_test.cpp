@@ -5,6 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <filesystem>
+#include <iterator>
+#include <thread>
+
 #include "support/temp_folder.h"
 #include "zucommon/util/error.h"
 
@@ -20,6 +25,33 @@ TEST(PidFile, WritesTheIdWithoutNewlineAndReadsItBack) {
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777 & ~0022u, 0644u & ~0022u);
+}
+
+TEST(PidFile, AReaderSeesTheOldIdOrTheNewOneWhileItIsReplaced) {
+    // A restarted instance takes the file over while scripts read it: a truncated or half
+    // written file would read as "no server".
+    testsupport::TempFolder dir;
+    const std::string file = dir.File("x.pid");
+    WritePIDFile(file, 1000000);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 3000; ++i)
+            WritePIDFile(file, i % 2 == 0 ? 2000000 : 1000000);
+        done = true;
+    });
+    int unreadable = 0;
+    while (!done) {
+        try {
+            const int pid = ReadPID(file);
+            EXPECT_TRUE(pid == 1000000 || pid == 2000000) << pid;
+        } catch (const Error&) {
+            ++unreadable;
+        }
+    }
+    writer.join();
+    EXPECT_EQ(unreadable, 0);
+    // Nothing of the writes is left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 TEST(PidFile, RefusesAnythingButADecimalNumber) {
