@@ -5,12 +5,13 @@
 #                                          BUILD_DIR), lays out run/, starts a Redis of its own
 #                                          and, when no database is configured and the T-SQL
 #                                          engine is present, a demo database on it; then runs
-#                                          the server in the foreground. Whatever it started
-#                                          stops with the server; a restart of the server
+#                                          the server. Whatever it started stops with the
+#                                          last instance; a restart of the server
 #                                          (`./vantoqsrv -s reload` in run/) keeps them for the
-#                                          new instance.
-#   scripts/run-local.sh stop              stops the server (whichever instance runs) and what
-#                                          the first form started
+#                                          new instance. Ctrl-C ends every instance, then the rest.
+#   scripts/run-local.sh stop              stops every instance and what the first form
+#                                          started; returns once all of it has ended and the
+#                                          demo database is packed
 #   scripts/run-local.sh layout DIR        only lays DIR out as a deployment (the end-to-end test)
 #
 # The layout: the binary, its uiconfig, fonts and templates/vantoq samples in one folder, which
@@ -24,7 +25,9 @@
 # The demo database: the engine of ../shared/tsql-engine (VANTOQ_TSQL_ENGINE names another)
 # with database morvay, the stand-in ERP of tools/erpdb, the installer (-initdb), the small data
 # set of tools/erpscale (40 goods, their bills and shops) and the operator "demo", who sees all of
-# it. It is kept in run/tsql between runs; delete that folder for a fresh one.
+# it. It is kept in run/tsql between runs; delete that folder for a fresh one. Its login is a
+# random one of its own (run/tsql.login); the engine's built-in login loses its password.
+# Everything written under run/ is its owner's only (umask 077).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -147,10 +150,11 @@ living(){
 instances(){
     local want link p
     want=$(readlink -f "$run") || return 0
-    for link in $(find /proc/[0-9]*/exe -maxdepth 0 \( -lname "$want/vantoqsrv" -o -lname "$want/vantoqsrv (deleted)" \) 2>/dev/null); do
-        p=${link#/proc/}; p=${p%/exe}
-        [ "$(readlink "/proc/$p/cwd" 2>/dev/null)" = "$want" ] && echo "$p"
-    done
+    find /proc/[0-9]*/exe -maxdepth 0 \( -lname "$want/vantoqsrv" -o -lname "$want/vantoqsrv (deleted)" \) 2>/dev/null |
+        while read -r link; do
+            p=${link#/proc/}; p=${p%/exe}
+            [ "$(readlink "/proc/$p/cwd" 2>/dev/null)" != "$want" ] || echo "$p"
+        done || true   # a process that ended while find looked is not an error
     return 0
 }
 # The process $1 has ended: it is gone, or it is a zombie that its parent has not yet collected
@@ -194,7 +198,7 @@ end_instances(){
 # "making" (a new database that is not complete), "ready" (the next stop packs it).
 tsql_env(){
     local k v
-    TSQL_DIR= TSQL_PORT= TSQL_FROM= TSQL_STATE=
+    TSQL_DIR='' TSQL_PORT='' TSQL_FROM='' TSQL_STATE=''
     [ -f "$run/tsql.env" ] || return 1
     while IFS='=' read -r k v; do
         case $k in TSQL_DIR|TSQL_PORT|TSQL_FROM|TSQL_STATE) printf -v "$k" '%s' "$v";; esac

@@ -275,6 +275,10 @@ TEST_F(RunLocalTsql, TheLaidOutFolderServesASignedInListAPrintAndAStatementPdf) 
     ASSERT_EQ(reload.status, 0) << reload.out << reload.err;
     ASSERT_TRUE(server.WaitForOutput("the restarted server (pid", 20s)) << server.Out() << server.Err();
     EXPECT_NE(ReadFile(dir.File("vantoqsrv.pid")), first_pid);
+    // A pid file that does not read as a process (a restart caught writing it, or a hand that
+    // emptied it) is no sign that the server has gone: Redis and the database stay for it.
+    dir.Write("vantoqsrv.pid", "");
+    std::this_thread::sleep_for(1s);
     testsupport::HttpClient after("127.0.0.1", static_cast<uint16_t>(port));
     const auto restarted = after.Post("/vantoq/goods.list", "{}", headers);
     const JsonObject answer = boost::json::parse(restarted.body).as_object();
