@@ -250,6 +250,7 @@ stop_services(){
             fi
         elif [ "$TSQL_STATE" = making ]; then
             say "the demo database was not complete: dropped (the next run makes it anew)"
+            rm -f "$run/tsql.login"
         fi
         [ -z "$TSQL_DIR" ] || drop_engine_folder "$TSQL_DIR"
         rm -f "$run/tsql.env" "$run/tsql.from"

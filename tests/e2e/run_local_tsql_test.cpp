@@ -214,6 +214,11 @@ TEST_F(RunLocalTsql, TheLaidOutFolderServesASignedInListAPrintAndAStatementPdf) 
     const std::string running = ReadFile(dir.File("vantoqsrv.toml"));
     EXPECT_FALSE(KeyValue(running, "password").empty()) << "the script's Redis has no password";
     EXPECT_NE(KeyValue(running, "server"), "127.0.0.1:6379");
+    // Its port is not one that the kernel may give any outgoing connection meanwhile.
+    int first_ephemeral = 0, last_ephemeral = 0;
+    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> first_ephemeral >> last_ephemeral;
+    const int redis_at = std::stoi(PortOf(KeyValue(running, "server")));
+    EXPECT_FALSE(redis_at >= first_ephemeral && redis_at <= last_ephemeral) << redis_at;
 
     const auto signon = testsupport::RunProgram(build + "/tools/signon",
                                                 {"-c", dir.File("vantoqsrv.toml"), "demo"}, dir.path());
@@ -353,7 +358,12 @@ TEST_F(RunLocalTsql, TheKeptDemoDatabaseGetsALoginOfItsOwnAndIsPackedByTheStop) 
         EXPECT_FALSE(std::filesystem::exists(dir.File(left))) << left;
 
     // The packed database, started as the next run starts it, takes its own login only.
-    const auto started = testsupport::RunProgram(dir.File("tsql/start"), {}, dir.path(), "", 120s);
+    // (Through the suite's engine starter, which makes sure that the port it prints is this engine's.)
+    const auto started = testsupport::RunProgram(
+        "/bin/bash",
+        {std::string(VANTOQ_SOURCE_DIR) + "/tests/support/tsql_engine.sh", "owned", std::to_string(::getpid()),
+         dir.File("tsql")},
+        dir.path(), "", 120s);
     ASSERT_EQ(started.status, 0) << started.err;
     std::smatch m;
     ASSERT_TRUE(std::regex_search(started.out, m, std::regex("TSQL_PORT=([0-9]+)\nTSQL_DIR=([^\n]+)"))) << started.out;
