@@ -93,7 +93,7 @@ taken(){ local a; a=$(reach "$1"); (exec 3<>"/dev/tcp/${a%:*}/${a##*:}") 2>/dev/
 # and the bind (a Redis that then fails to bind, a server that cannot listen).
 free_port(){
     local lo=32768 hi=60999 p n a1 b1 a2 b2
-    read -r lo hi < /proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || true
+    { read -r lo hi < /proc/sys/net/ipv4/ip_local_port_range; } 2>/dev/null || true
     # Below the range, above the ports of well-known services; else above the range.
     a1=10000 b1=$((lo - 1)) a2=$((hi + 1)) b2=65535
     [ "$b1" -ge "$a1" ] || { a1=1024; [ "$b1" -ge "$a1" ] || b1=$((a1 - 1)); }
