@@ -197,7 +197,7 @@ int Run(int argc, char** argv, zucommon::util::Logger& log) {
     serving.routes = httpsrv::vantoq::handler::AllPostTables();
     static daemons::BackgroundJobs jobs;
     serving.start_jobs = [] { jobs.Start(); };
-    serving.stop_jobs = [](std::chrono::milliseconds grace) { jobs.Stop(grace); };
+    serving.stop_jobs = [](std::chrono::milliseconds grace) { return jobs.Stop(grace); };
     serving.before_taking_over = [config] { OpenPoolsForClients(*config); };
     httpsrv::Serve(std::move(serving));
 }

@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "common/config/config.h"
+#include "common/dbutil/background.h"
 #include "httpsrv/classifier.h"
 #include "httpsrv/engine.h"
 #include "httpsrv/httputil/http_log.h"
@@ -220,6 +221,11 @@ std::size_t MaxConnections() {
     return limit > 2 * reserve ? limit - reserve : limit / 2;
 }
 
+std::chrono::milliseconds DrainTimeout(const common::config::Config& config) {
+    const int64_t seconds = config.httpServer.drain_timeout;
+    return std::chrono::seconds(seconds > 0 && seconds <= 86400 ? seconds : 600);
+}
+
 sigset_t StopSignals() {
     sigset_t signals;
     sigemptyset(&signals);
@@ -383,21 +389,36 @@ void Serve(ServeOptions options) {
     classifier.Close();
     http_task.join();
     if (stop_signal != 0) announced.wait();
-    // Requests already running get their replies: a bill whose save committed must
-    // not lose its answer because the process ended under it.
+    // Every request already read is answered: a bill whose save committed must not lose
+    // its answer because the process ended under it, and a save cut short leaves its client
+    // not knowing whether the bill was written. Each request is bounded by its own limits
+    // (body deadline, write time-out, command time-outs); the drain time only caps a handler
+    // that never returns.
+    std::atomic<bool> jobs_ended{!options.stop_jobs};
     std::thread jobs_stopper;
-    if (options.stop_jobs) jobs_stopper = std::thread([&] { options.stop_jobs(options.drain_grace); });
-    const bool drained = engine.Drain(options.drain_grace);
+    if (options.stop_jobs)
+        jobs_stopper = std::thread([&] { jobs_ended = options.stop_jobs(options.jobs_grace); });
+    const auto drain_grace = options.drain_grace.count() > 0 ? options.drain_grace : DrainTimeout(config);
+    const auto drain_started = std::chrono::steady_clock::now();
+    bool drained = engine.Drain(drain_grace);
+    // The bookkeeping the last requests left to the background (a report run's count, the
+    // clearing of an earlier run) uses the process's database handle, which the exit below
+    // takes down: it runs to its end first.
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                             drain_started);
+    drained = common::dbutil::WaitDbBackground(std::max(drain_grace - spent, std::chrono::milliseconds(1000))) &&
+              drained;
     if (jobs_stopper.joinable()) jobs_stopper.join();
     if (profiling) profiling->Stop();
-    if (drained) {
+    if (drained && jobs_ended) {
+        // Nothing runs any more: the pools close with the process's objects.
         engine.Stop();
         http_log->Flush();  // the exit below runs no destructor of this frame
         log.Fatal(ended);
     }
     http_log->Flush();
-    // A handler still runs past the grace time: end without running the exit
-    // handlers under it.
+    // A handler, a job or a background task still runs past its time: end without running
+    // the exit handlers, whose destructors would free what it still uses.
     log.Log(zucommon::util::LogLevel::kFatal, ended);
     std::cout << std::flush;
     std::_Exit(1);
