@@ -46,16 +46,8 @@ bool ProcessAlive(int pid) {
     return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
 }
 
-// A connection to the loopback port; -1 when it cannot be made.
 int Connect(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(static_cast<uint16_t>(port));
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) == 0) return fd;
-    ::close(fd);
-    return -1;
+    return testsupport::ConnectLoopback(port);
 }
 
 // True when the server closes `fd` without sending a byte within `timeout`.
@@ -281,22 +273,7 @@ TEST_F(Serving, ClosesSilentHalfSentAndIdleConnectionsAfterTheirTimeOuts) {
     EXPECT_EQ(Ping(), "pong");
 }
 
-// Sends `piece` on `fd` every `every` until the server closes the connection: "closed" when
-// it closed it without a reply, else what came instead ("reply: …", "not closed").
-std::string TrickleUntilClosed(int fd, const std::string& piece, std::chrono::milliseconds every,
-                               std::chrono::seconds limit) {
-    for (const auto until = std::chrono::steady_clock::now() + limit;
-         std::chrono::steady_clock::now() < until;) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(every.count())) == 1) {
-            char reply[64];
-            const ssize_t n = ::recv(fd, reply, sizeof(reply), 0);
-            return n <= 0 ? "closed" : "reply: " + std::string(reply, static_cast<size_t>(n));
-        }
-        if (::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL) < 0) return "closed";
-    }
-    return "not closed";
-}
+using testsupport::TrickleUntilClosed;
 
 // A body that comes slower than the minimum rate, or fast enough but for longer than its
 // deadline, is closed without a reply, though it never stops for a whole body time-out, and
@@ -321,7 +298,8 @@ TEST_F(Serving, SlowAndEndlessBodiesAreClosedAndGiveTheirShareBack) {
          100ms},
     };
     for (const auto& c : cases) {
-        WriteConfig(c.settings + "max_bodies_in_flight_mb = 2\n");
+        // One client address here: the whole cap is its share.
+        WriteConfig(c.settings + "max_bodies_in_flight_mb = 2\nmax_bodies_client_percent = 100\n");
         auto server = Start();
         int held_status = 0;
         std::string outcome;
