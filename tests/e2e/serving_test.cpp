@@ -205,6 +205,37 @@ TEST_F(Serving, SighupStartsANewInstanceThatTakesOver) {
     EXPECT_EQ(Ping(), "pong");
 }
 
+// A request still on its way when the restart comes (here its body, sent at a little over the
+// minimum rate for longer than the old ten seconds of grace) is read whole and answered by the
+// old instance, which ends only after that.
+TEST_F(Serving, ARestartAnswersTheRequestsItHasReadHoweverLongTheyRun) {
+    auto server = Start();
+    const int fd = Connect(port_);
+    ASSERT_GE(fd, 0);
+    constexpr int kPieces = 13;  // one a second
+    const std::string piece(2048, ' ');
+    const std::string head = "POST /ping HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: " +
+                             std::to_string(kPieces * piece.size()) + "\r\n\r\n";
+    ASSERT_EQ(::send(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+    ASSERT_EQ(::send(fd, piece.data(), piece.size(), 0), static_cast<ssize_t>(piece.size()));
+    server->Signal(SIGHUP);
+    ASSERT_TRUE(server->WaitForOutput("重启中...", 30s)) << server->Out();
+    for (int i = 1; i < kPieces; ++i) {
+        std::this_thread::sleep_for(1s);
+        ASSERT_EQ(::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL), static_cast<ssize_t>(piece.size())) << i;
+    }
+    std::string reply;
+    char buf[4096];
+    for (ssize_t n; (n = ::recv(fd, buf, sizeof(buf), 0)) > 0;)
+        reply.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+    EXPECT_TRUE(reply.starts_with("HTTP/1.1 200 OK\r\n")) << reply;
+    EXPECT_NE(reply.find(R"({"data":"pong","errcode":0})"), std::string::npos) << reply;
+    EXPECT_EQ(server->Wait(30s).status, 1);
+    const std::string pid = PidFile();
+    if (!pid.empty() && pid != std::to_string(server->pid())) restarted_pid_ = std::stoi(pid);
+}
+
 // Hostile and heavy clients against the real binary: each case here once took the
 // server down, locked clients out or lost requests.
 
