@@ -39,7 +39,8 @@ struct EngineOptions {
     /// Of that cap, what one owner may hold at once: a session that `admit_upload` named
     /// (under `kBodyOwnerValue`), else the client's address as the socket gives it. One client
     /// that sends large bodies and then stalls cannot refuse the bodies of everyone else. 0:
-    /// no share of its own.
+    /// no share of its own. From the configuration: `max_bodies_client_percent` of the cap, at
+    /// least one upload body's limit.
     std::size_t bodies_per_owner_limit = 64 << 20;
     /// Bytes of replies held in memory by all connections together while they are
     /// written (files and bundle entries sent in pieces hold none); a reply that would

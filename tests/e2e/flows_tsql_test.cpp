@@ -529,8 +529,11 @@ TEST_F(FlowsTsql, OneSessionsFastThenSlowBodiesDoNotRefuseAnotherUsersUpload) {
         "insert into dbo.[Right] (UserNo, UserName) values ('U2', N'本')");
     testsupport::TempFolder dir;
     const int port = testsupport::FreeLoopbackPort();
-    // A share of 20 MiB; the minimum rate is measured over 4 s.
-    WriteSettingsOn(dir, port, "max_bodies_in_flight_mb = 80\nmax_bodies_client_percent = 25\nread_body_timeout = 4\n");
+    // A share of 30 MiB (a quarter of the cap is less than one upload body may be); the minimum
+    // rate is measured over 4 s.
+    WriteSettingsOn(dir, port,
+                    "max_bodies_in_flight_mb = 80\nmax_upload_body_mb = 30\nmax_bodies_client_percent = 25\n"
+                    "read_body_timeout = 4\n");
     testsupport::RunningProgram server(VANTOQSRV_BIN, {}, dir.path());
     ASSERT_TRUE(server.WaitForOutput(" 服务启动(", 15s)) << server.Out() << server.Err();
     testsupport::HttpClient http("127.0.0.1", static_cast<uint16_t>(port));
