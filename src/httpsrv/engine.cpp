@@ -438,7 +438,8 @@ asio::awaitable<bool> Engine::Impl::AdmitUpload(const http::request<http::string
     co_await OnPool(pool, check);
     if (admitted) {
         if (const std::any* named = ctx.Value(kBodyOwnerValue))
-            if (const auto* text = std::any_cast<std::string>(named); text && !text->empty()) owner = "s:" + *text;
+            if (const auto* text = std::any_cast<std::string>(named); text && !text->empty())
+                owner = "s:" + *text;
         co_return true;
     }
 

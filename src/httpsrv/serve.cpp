@@ -139,6 +139,19 @@ void Announce(zucommon::util::Logger& log, const std::string& text) {
 constexpr const char* kListenFdEnv = "VANTOQSRV_LISTEN_FD";
 constexpr auto kRestartWait = std::chrono::seconds(60);
 constexpr const char* kReadyFdEnv = "VANTOQSRV_READY_FD";
+// ...and how many database connections it held open, for the new one to open as many.
+constexpr const char* kConnectionsEnv = "VANTOQSRV_CONNECTIONS_BEFORE";
+
+// What the instance before this one told in kConnectionsEnv; 0 when nothing (or no number).
+int ConnectionsBefore() {
+    const char* text = std::getenv(kConnectionsEnv);
+    if (text == nullptr) return 0;
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    const bool number = *end == '\0' && end != text;
+    ::unsetenv(kConnectionsEnv);
+    return number && n > 0 && n <= 100000 ? static_cast<int>(n) : 0;
+}
 
 int DescriptorFromEnv(const char* name) {
     const char* text = std::getenv(name);
@@ -181,7 +194,7 @@ int InheritedListener(const std::string& addr, int& ready_fd) {
 
 // Starts the new instance of a restart with the listening socket; true once it
 // accepts on it, false when it could not be started or ended or did not get there.
-bool RestartWithListener(int listener, std::chrono::milliseconds wait) {
+bool RestartWithListener(int listener, std::chrono::milliseconds wait, int connections) {
     int ready[2];
     if (::pipe2(ready, O_CLOEXEC) != 0) {
         zucommon::util::Reload(false);
@@ -189,7 +202,8 @@ bool RestartWithListener(int listener, std::chrono::milliseconds wait) {
     }
     try {
         zucommon::util::Reload(false, {listener, ready[1]},
-                               {std::string(kListenFdEnv) + "=3", std::string(kReadyFdEnv) + "=4"});
+                               {std::string(kListenFdEnv) + "=3", std::string(kReadyFdEnv) + "=4",
+                                std::string(kConnectionsEnv) + "=" + std::to_string(connections)});
     } catch (...) {
         ::close(ready[0]);
         ::close(ready[1]);
@@ -289,6 +303,7 @@ void Serve(ServeOptions options) {
     // the address; a short retry keeps that from failing the restart.
     int ready_fd = -1;
     int listener = InheritedListener(addr, ready_fd);
+    const int connections_before = ConnectionsBefore();
     if (listener < 0) {
         std::string error;
         listener = ListenTcp(addr, error, std::chrono::milliseconds(1500));
@@ -323,7 +338,8 @@ void Serve(ServeOptions options) {
                 // instance's first connections take tens of seconds to open.
                 bool handed_on = false;
                 try {
-                    handed_on = RestartWithListener(listener, kRestartWait);
+                    handed_on = RestartWithListener(
+                        listener, kRestartWait, options.open_connections ? options.open_connections() : 0);
                 } catch (const zucommon::util::Error&) {
                     // The restart is best effort: this instance stops either way.
                 }
@@ -371,7 +387,7 @@ void Serve(ServeOptions options) {
     Announce(log, std::to_string(pid) + " 服务启动(" + addr + ")");
     if (ready_fd >= 0) {
         // Its clients come over as soon as it lets go: they find their connections open.
-        if (options.before_taking_over) options.before_taking_over();
+        if (options.before_taking_over) options.before_taking_over(connections_before);
         // The instance before this one may let the socket go now.
         [[maybe_unused]] const ssize_t n = ::write(ready_fd, "1", 1);
         ::close(ready_fd);
@@ -404,10 +420,11 @@ void Serve(ServeOptions options) {
     // The bookkeeping the last requests left to the background (a report run's count, the
     // clearing of an earlier run) uses the process's database handle, which the exit below
     // takes down: it runs to its end first.
-    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                             drain_started);
-    drained = common::dbutil::WaitDbBackground(std::max(drain_grace - spent, std::chrono::milliseconds(1000))) &&
-              drained;
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - drain_started);
+    drained =
+        common::dbutil::WaitDbBackground(std::max(drain_grace - spent, std::chrono::milliseconds(1000))) &&
+        drained;
     if (jobs_stopper.joinable()) jobs_stopper.join();
     if (profiling) profiling->Stop();
     if (drained && jobs_ended) {

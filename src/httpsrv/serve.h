@@ -28,7 +28,10 @@ struct ServeOptions {
     int profiling_port = 6060;
     /// Run by the new instance of a restart before it takes the clients over from the one
     /// before it, which serves until then: opens what the first requests would otherwise wait for.
-    std::function<void()> before_taking_over;
+    /// It gets the number of database connections the instance before held open when it restarted.
+    std::function<void(int connections_before)> before_taking_over;
+    /// The database connections this instance holds open, told to the new instance of a restart.
+    std::function<int()> open_connections;
 };
 
 /// Opens a listening TCP socket on "host:port" (empty host: every interface),

@@ -540,12 +540,14 @@ TEST_F(FlowsTsql, OneSessionsFastThenSlowBodiesDoNotRefuseAnotherUsersUpload) {
     const std::string holder = "vantoqsession=" + SignOn(http);
     const auto login =
         http.Post("/vantoq/saas.login", Signed(R"("user_id":"U2","saas_user_id":"S2","suit_id":"x")"));
-    const std::string other = "vantoqsession=" + std::string(Parse(login).at("data").at("session_id").as_string());
+    const std::string other =
+        "vantoqsession=" + std::string(Parse(login).at("data").at("session_id").as_string());
 
     // Five bodies declaring 30 MiB, each sending 15 MiB at once: 75 of the 80 MiB without a share.
-    const std::string head = "POST /vantoq/file.upload?file_dir=e2e HTTP/1.1\r\nHost: x\r\n"
-                             "Content-Type: multipart/form-data; boundary=XbOuNdArY42\r\nContent-Length: " +
-                             std::to_string(30 << 20) + "\r\nCookie: " + holder + "\r\n\r\n";
+    const std::string head =
+        "POST /vantoq/file.upload?file_dir=e2e HTTP/1.1\r\nHost: x\r\n"
+        "Content-Type: multipart/form-data; boundary=XbOuNdArY42\r\nContent-Length: " +
+        std::to_string(30 << 20) + "\r\nCookie: " + holder + "\r\n\r\n";
     const std::string burst = "--XbOuNdArY42\r\n" + std::string(15 << 20, 'h');
     std::vector<int> fds;
     std::vector<std::future<std::pair<std::string, std::chrono::milliseconds>>> ends;
@@ -650,7 +652,8 @@ bool PidAlive(int pid) {
 // What a process that ended badly leaves on the standard error the instances share: the C
 // library's heap checks, a sanitizer's report, an uncaught exception.
 bool ShowsACrash(const std::string& err) {
-    for (const char* sign : {"free(", "malloc(", "corrupted", "Sanitizer", "runtime error", "terminate called"})
+    for (const char* sign :
+         {"free(", "malloc(", "corrupted", "Sanitizer", "runtime error", "terminate called"})
         if (err.find(sign) != std::string::npos) return true;
     return false;
 }
@@ -678,8 +681,7 @@ TEST_F(FlowsTsql, RestartsUnderDatabaseClientsAnswerEveryRequestAndEndCleanly) {
         ASSERT_EQ(::kill(old_pid, SIGHUP), 0);
         int new_pid = 0;
         for (const auto until = std::chrono::steady_clock::now() + 60s;
-             new_pid == 0 && std::chrono::steady_clock::now() < until;
-             std::this_thread::sleep_for(20ms)) {
+             new_pid == 0 && std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(20ms)) {
             try {
                 const int now = std::stoi(dir.Read("vantoqsrv.pid"));
                 if (now != old_pid && PidAlive(now)) new_pid = now;

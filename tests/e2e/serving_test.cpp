@@ -214,15 +214,17 @@ TEST_F(Serving, ARestartAnswersTheRequestsItHasReadHoweverLongTheyRun) {
     ASSERT_GE(fd, 0);
     constexpr int kPieces = 13;  // one a second
     const std::string piece(2048, ' ');
-    const std::string head = "POST /ping HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: " +
-                             std::to_string(kPieces * piece.size()) + "\r\n\r\n";
+    const std::string head =
+        "POST /ping HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: " +
+        std::to_string(kPieces * piece.size()) + "\r\n\r\n";
     ASSERT_EQ(::send(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
     ASSERT_EQ(::send(fd, piece.data(), piece.size(), 0), static_cast<ssize_t>(piece.size()));
     server->Signal(SIGHUP);
     ASSERT_TRUE(server->WaitForOutput("重启中...", 30s)) << server->Out();
     for (int i = 1; i < kPieces; ++i) {
         std::this_thread::sleep_for(1s);
-        ASSERT_EQ(::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL), static_cast<ssize_t>(piece.size())) << i;
+        ASSERT_EQ(::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL), static_cast<ssize_t>(piece.size()))
+            << i;
     }
     std::string reply;
     char buf[4096];

@@ -69,13 +69,13 @@ TEST(EngineOptionsFromConfig, AClientsShareOfTheBodyCapIsItsPercentAndAtLeastOne
         std::size_t share_mb;
     };
     const Case cases[] = {
-        {256, 64, 25, 64},     // the defaults: a quarter is one upload
-        {1024, 64, 25, 256},
-        {80, 30, 25, 30},      // a quarter is less than one upload
-        {80, 30, 100, 80},     // the whole cap
-        {80, 30, 0, 30},       // 0: the default quarter
-        {1024, 64, 250, 1024}, // over 100: the whole cap
-        {20, 64, 25, 20},      // an upload larger than the cap: the cap
+        {256, 64, 25, 64},      // the defaults: a quarter is one upload
+        {1024, 64, 25, 256},    // a quarter of a larger cap
+        {80, 30, 25, 30},       // a quarter is less than one upload
+        {80, 30, 100, 80},      // the whole cap
+        {80, 30, 0, 30},        // 0: the default quarter
+        {1024, 64, 250, 1024},  // over 100: the whole cap
+        {20, 64, 25, 20},       // an upload larger than the cap: the cap
     };
     for (const auto& c : cases) {
         common::config::Config config;
