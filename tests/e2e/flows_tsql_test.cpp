@@ -674,6 +674,14 @@ TEST_F(FlowsTsql, RestartsUnderDatabaseClientsAnswerEveryRequestAndEndCleanly) {
     constexpr int kRestarts = 30;
     DbClients clients(port, 8, cookie, "/vantoq/brand.list", R"({"limit":20})");
     std::vector<int> pids{server->pid()};
+    // Restarted instances are nobody's children: a test that stops half-way stops them itself.
+    struct StopLeftOver {
+        std::vector<int>& pids;
+        ~StopLeftOver() {
+            for (size_t i = 1; i < pids.size(); ++i)
+                if (PidAlive(pids[i])) ::kill(pids[i], SIGKILL);
+        }
+    } stop_left_over{pids};
     const auto started = std::chrono::steady_clock::now();
     for (int restart = 0; restart < kRestarts && !HasFailure(); ++restart) {
         std::this_thread::sleep_for(150ms);

@@ -221,6 +221,8 @@ TEST_F(Serving, ARestartAnswersTheRequestsItHasReadHoweverLongTheyRun) {
     ASSERT_EQ(::send(fd, piece.data(), piece.size(), 0), static_cast<ssize_t>(piece.size()));
     server->Signal(SIGHUP);
     ASSERT_TRUE(server->WaitForOutput("重启中...", 30s)) << server->Out();
+    // The new instance wrote its pid before the old one let go; TearDown stops it.
+    restarted_pid_ = std::stoi(PidFile());
     for (int i = 1; i < kPieces; ++i) {
         std::this_thread::sleep_for(1s);
         ASSERT_EQ(::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL), static_cast<ssize_t>(piece.size()))
@@ -234,8 +236,6 @@ TEST_F(Serving, ARestartAnswersTheRequestsItHasReadHoweverLongTheyRun) {
     EXPECT_TRUE(reply.starts_with("HTTP/1.1 200 OK\r\n")) << reply;
     EXPECT_NE(reply.find(R"({"data":"pong","errcode":0})"), std::string::npos) << reply;
     EXPECT_EQ(server->Wait(30s).status, 1);
-    const std::string pid = PidFile();
-    if (!pid.empty() && pid != std::to_string(server->pid())) restarted_pid_ = std::stoi(pid);
 }
 
 // Hostile and heavy clients against the real binary: each case here once took the
