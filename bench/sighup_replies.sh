@@ -32,6 +32,9 @@ run_one() {  # run_one <label> <binary>
   local folder=$work/$1 path
   for path in $PATHS; do
     start_server "$1" "$2" "$PORT"
+    # The pid file comes after the port, seconds later on a loaded machine: the first SIGHUP
+    # goes to the pid it names.
+    for _ in $(seq 300); do [ -s "$folder/vantoqsrv.pid" ] && break; sleep 0.1; done
     sleep 1
     echo "$1, POST $path, load $(cut -d' ' -f1-3 /proc/loadavg):"
     on_cpus "$CLIENT_CPUS" python3 bench/sighup_clients.py "$PORT" "$folder/vantoqsrv.pid" --path "$path" \

@@ -1,6 +1,7 @@
 #include <malloc.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -67,14 +68,17 @@ void PrintVersion() {
 
 // The new instance of a restart opens, before it takes over, the database and Redis
 // connections that the clients coming over would otherwise wait for on their first requests:
-// as many as the pools keep idle, opened side by side and given back to the pools. It waits for
+// as many as the instance before held open (its clients come over with their load), at least as
+// many as the pools keep idle and at most as many as they may open, opened side by side and
+// given back to the pools; those beyond the idle count stay for the pool's surplus grace, long
+// enough for the clients to take them. It waits for
 // them (the instance before serves meanwhile, and waits a minute for the word) up to 45 s, and
 // then until they are back in the pools: on a loaded database a new connection with its
 // warm-up takes seconds, and each client that came over while the connections were still held
 // (their transaction's rollback is a round trip) opened one more of its own, cold, which stalled
 // the new instance for seconds. A failure changes nothing: the first request that needs the
 // connection meets it again.
-void OpenPoolsForClients(const common::config::Config& config) {
+void OpenPoolsForClients(const common::config::Config& config, int connections_before) {
     constexpr auto kAtMost = std::chrono::seconds(45);
     constexpr auto kGivingBack = std::chrono::seconds(2);
     const auto started = std::chrono::steady_clock::now();
@@ -85,7 +89,9 @@ void OpenPoolsForClients(const common::config::Config& config) {
         int returned = 0;
         bool over = false;
     };
-    const int count = common::dbutil::DbOptionsFromConfig(config.database).max_idle_conns;
+    const auto pool = common::dbutil::DbOptionsFromConfig(config.database);
+    const int most = std::max(pool.max_open_conns, 1);
+    const int count = std::clamp(connections_before, std::min(pool.max_idle_conns, most), most);
     auto opening = std::make_shared<Opening>();
     for (int i = 0; i < count; ++i) {
         std::thread([opening, count] {
@@ -197,8 +203,11 @@ int Run(int argc, char** argv, zucommon::util::Logger& log) {
     serving.routes = httpsrv::vantoq::handler::AllPostTables();
     static daemons::BackgroundJobs jobs;
     serving.start_jobs = [] { jobs.Start(); };
-    serving.stop_jobs = [](std::chrono::milliseconds grace) { jobs.Stop(grace); };
-    serving.before_taking_over = [config] { OpenPoolsForClients(*config); };
+    serving.stop_jobs = [](std::chrono::milliseconds grace) { return jobs.Stop(grace); };
+    serving.before_taking_over = [config](int connections_before) {
+        OpenPoolsForClients(*config, connections_before);
+    };
+    serving.open_connections = &common::dbutil::OpenDbConnections;
     httpsrv::Serve(std::move(serving));
 }
 

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <functional>
 #include <future>
 #include <limits>
@@ -23,6 +24,7 @@
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -222,6 +224,37 @@ private:
     std::atomic<uint32_t> slots_[kSlots] = {};
 };
 
+// What each owner of request bodies (a session, a client address) holds of the cap.
+class BodyOwners {
+public:
+    explicit BodyOwners(size_t limit) : limit_(limit) {}
+    // False when `extra` more bytes would take `owner` over its share.
+    bool Take(const std::string& owner, size_t extra) {
+        if (limit_ == 0) return true;
+        std::lock_guard lock(mu_);
+        size_t& held = held_[owner];
+        if (held + extra > limit_) {
+            if (held == 0) held_.erase(owner);
+            return false;
+        }
+        held += extra;
+        return true;
+    }
+    void Give(const std::string& owner, size_t bytes) {
+        if (limit_ == 0 || bytes == 0) return;
+        std::lock_guard lock(mu_);
+        const auto it = held_.find(owner);
+        if (it == held_.end()) return;
+        it->second -= std::min(it->second, bytes);
+        if (it->second == 0) held_.erase(it);
+    }
+
+private:
+    const size_t limit_;
+    std::mutex mu_;
+    std::unordered_map<std::string, size_t> held_;
+};
+
 }  // namespace
 
 struct Engine::Impl {
@@ -260,7 +293,8 @@ struct Engine::Impl {
                                      std::string_view method, std::string_view target,
                                      const std::string& client_ip, bool log_entry = true);
     asio::awaitable<bool> AdmitUpload(const http::request<http::string_body>& head, const std::string& remote,
-                                      Socket& socket, ConnectionSlot& slot, const std::string& client);
+                                      Socket& socket, ConnectionSlot& slot, const std::string& client,
+                                      std::string& owner);
     asio::awaitable<error_code> WritePieces(Socket& socket, ConnectionSlot& slot,
                                             const std::vector<BodyPiece>& pieces);
     void TrimAfterBurst();
@@ -282,6 +316,7 @@ struct Engine::Impl {
     std::atomic<size_t> active{0};
     std::atomic<size_t> open_conns{0};
     std::atomic<size_t> body_bytes{0};   // request bodies held, see InFlightShare
+    BodyOwners body_owners{std::min(options.bodies_per_owner_limit, options.bodies_in_flight_limit)};
     std::atomic<size_t> reply_bytes{0};  // reply bodies held in memory while they are written
     size_t peak_in_flight = 0;           // since memory was last given back; sweep thread only
     std::mutex idle_mu;
@@ -386,7 +421,8 @@ asio::awaitable<void> Engine::Impl::ReplyPlain(Socket& socket, ConnectionSlot& s
 // sees it. True when the body may be read.
 asio::awaitable<bool> Engine::Impl::AdmitUpload(const http::request<http::string_body>& head,
                                                 const std::string& remote, Socket& socket,
-                                                ConnectionSlot& slot, const std::string& client) {
+                                                ConnectionSlot& slot, const std::string& client,
+                                                std::string& owner) {
     Context ctx = MakeHeadContext(head, remote);
     ctx.SetHttpLogger(log.get());
     bool admitted = false;
@@ -400,7 +436,12 @@ asio::awaitable<bool> Engine::Impl::AdmitUpload(const http::request<http::string
     };
     slot.ExpiresNever();
     co_await OnPool(pool, check);
-    if (admitted) co_return true;
+    if (admitted) {
+        if (const std::any* named = ctx.Value(kBodyOwnerValue))
+            if (const auto* text = std::any_cast<std::string>(named); text && !text->empty())
+                owner = "s:" + *text;
+        co_return true;
+    }
 
     int status = ctx.Status();
     if (status < 100 || status > 999) status = 500;
@@ -519,19 +560,77 @@ struct InFlightShare {
     std::atomic<size_t>& in_flight;
     const size_t limit;
     size_t held = 0;
-    // False when a body of `size` bytes would take the server over the cap.
+    // Bodies only: the owner's share of the cap, taken beside it.
+    BodyOwners* owners = nullptr;
+    std::string owner;
+    // False when a body of `size` bytes would take the server, or its owner, over the cap.
     bool Grow(size_t size) {
         const size_t want = size > kFree ? size - kFree : 0;
         if (want <= held) return true;
         const size_t extra = want - held;
+        if (owners && !owners->Take(owner, extra)) return false;
         if (in_flight.fetch_add(extra) + extra > limit) {
             in_flight.fetch_sub(extra);
+            if (owners) owners->Give(owner, extra);
             return false;
         }
         held = want;
         return true;
     }
-    ~InFlightShare() { in_flight.fetch_sub(held); }
+    ~InFlightShare() {
+        in_flight.fetch_sub(held);
+        if (owners) owners->Give(owner, held);
+    }
+};
+
+// The minimum rate of a request body over a sliding window: the body must have brought
+// `rate` bytes a second over the last `window`, so bytes sent at first buy no time later.
+// The arrivals are kept in eighths of the window (the latest arrival of each), which can
+// leave a body up to an eighth of the window more time, never less.
+class BodyRateWindow {
+public:
+    BodyRateWindow(Clock::time_point start, std::chrono::milliseconds window, size_t rate)
+        : start_(start), window_(window), need_(rate * static_cast<size_t>(window.count()) / 1000) {}
+
+    void Arrived(Clock::time_point at, size_t total) {
+        if (!samples_.empty() && at - samples_.back().bucket < window_ / 8) {
+            samples_.back().at = at;
+            samples_.back().total = total;
+        } else {
+            samples_.push_back({at, at, total});
+        }
+        // An arrival a whole window old decides nothing once a later one is as old.
+        while (samples_.size() > 1 && samples_[1].at + window_ <= at)
+            samples_.pop_front();
+    }
+
+    // When the body falls under the rate if nothing more comes.
+    Clock::time_point Deadline() const {
+        if (need_ == 0) return Clock::time_point::max();
+        const size_t total = samples_.empty() ? 0 : samples_.back().total;
+        Clock::time_point from = start_;
+        if (total >= need_) {
+            // The window's start must lie before the first arrival that took the body past
+            // total - need: from then on the window holds less than need.
+            for (const Sample& s : samples_) {
+                if (s.total > total - need_) {
+                    from = std::max(from, s.at);
+                    break;
+                }
+            }
+        }
+        return from + window_;
+    }
+
+private:
+    struct Sample {
+        Clock::time_point bucket, at;
+        size_t total;
+    };
+    const Clock::time_point start_;
+    const std::chrono::milliseconds window_;
+    const size_t need_;
+    std::deque<Sample> samples_;
 };
 
 RequestLimits RequestLimitsOf(const EngineOptions& options) {
@@ -720,9 +819,13 @@ asio::awaitable<bool> Engine::Impl::Exchange(Socket& socket, beast::flat_buffer&
         co_return false;
     }
     if (!parser->is_done()) {
+        // A body's owner is the client's address as the socket has it (headers can name any),
+        // unless the upload check names its session.
+        reservation.owners = &body_owners;
+        reservation.owner = "a:" + remote.substr(0, remote.rfind(':'));
         const auto length = parser->content_length();
         if (options.admit_upload && IsUpload(head) && (!length || *length > InFlightShare::kFree) &&
-            !co_await AdmitUpload(head, remote, socket, slot, client))
+            !co_await AdmitUpload(head, remote, socket, slot, client, reservation.owner))
             co_return false;
         if (beast::iequals(head[http::field::expect], "100-continue")) {
             http::response<http::empty_body> cont{http::status::continue_, head.version()};
@@ -736,25 +839,17 @@ asio::awaitable<bool> Engine::Impl::Exchange(Socket& socket, beast::flat_buffer&
         // back.
         const auto body_start = Clock::now();
         const auto body_end = body_start + options.body_deadline;
-        const auto wait_limit = [&](size_t received) {
-            auto until = std::min(Clock::now() + options.body_timeout, body_end);
-            if (options.body_min_rate > 0) {
-                const std::chrono::duration<double> earned(static_cast<double>(received) /
-                                                           static_cast<double>(options.body_min_rate));
-                until = std::min(until, body_start + options.body_timeout +
-                                            std::chrono::duration_cast<Clock::duration>(earned));
-            }
-            return until;
-        };
+        BodyRateWindow rate(body_start, options.body_timeout, options.body_min_rate);
         error_code body_ec;
         bool over_cap = false;
         while (!parser->is_done()) {
-            slot.ExpiresAt(wait_limit(parser->get().body().size()));
+            slot.ExpiresAt(std::min({Clock::now() + options.body_timeout, body_end, rate.Deadline()}));
             auto [piece_ec, piece] = co_await http::async_read_some(socket, buffer, *parser, kUseTuple);
             if (piece_ec) {
                 body_ec = piece_ec;
                 break;
             }
+            rate.Arrived(Clock::now(), parser->get().body().size());
             if (!reservation.Grow(parser->get().body().size())) {
                 over_cap = true;
                 break;

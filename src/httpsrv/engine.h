@@ -36,6 +36,12 @@ struct EngineOptions {
     /// answered with 503 and the connection is closed. The first 64 KiB of each body are
     /// not counted.
     std::size_t bodies_in_flight_limit = 256 << 20;
+    /// Of that cap, what one owner may hold at once: a session that `admit_upload` named
+    /// (under `kBodyOwnerValue`), else the client's address as the socket gives it. One client
+    /// that sends large bodies and then stalls cannot refuse the bodies of everyone else. 0:
+    /// no share of its own. From the configuration: `max_bodies_client_percent` of the cap, at
+    /// least one upload body's limit.
+    std::size_t bodies_per_owner_limit = 64 << 20;
     /// Bytes of replies held in memory by all connections together while they are
     /// written (files and bundle entries sent in pieces hold none); a reply that would
     /// go over it is answered with 503 instead. The first 64 KiB of each are not counted.
@@ -49,9 +55,9 @@ struct EngineOptions {
     std::chrono::milliseconds body_timeout{std::chrono::seconds(60)};
     /// ... when a request body has not arrived whole this long after its head.
     std::chrono::milliseconds body_deadline{std::chrono::seconds(600)};
-    /// ... when a request body arrives slower than this many bytes a second on average:
-    /// from its head on it has one `body_timeout` of time, and one second more for each
-    /// this many bytes that came. 0: no minimum.
+    /// ... when a request body brings fewer than this many bytes a second over the last
+    /// `body_timeout` (its first such window begins at its head): what it sent before buys
+    /// no time later on. 0: no minimum.
     std::size_t body_min_rate = 1024;
     /// ... when the client takes no byte of a reply for this long.
     std::chrono::milliseconds write_timeout{std::chrono::seconds(60)};
@@ -99,6 +105,10 @@ struct EngineOptions {
     std::shared_ptr<httputil::HttpLog> http_log;
     std::string http_log_dir = "logs";
 };
+
+/// The Context value (a std::string) by which `admit_upload` names the owner of a body it
+/// admits, for `bodies_per_owner_limit`.
+inline constexpr const char* kBodyOwnerValue = "body_owner";
 
 /// The CPUs this process may run on (its affinity mask, as `taskset` or a container's
 /// cpuset leaves it), at least 1; what the thread counts are sized from.

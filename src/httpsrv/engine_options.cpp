@@ -34,6 +34,13 @@ EngineOptions EngineOptionsFromConfig(const common::config::Config& config) {
     options.body_limit = mib(http.max_json_body_mb, options.body_limit);
     options.upload_body_limit = mib(http.max_upload_body_mb, options.upload_body_limit);
     options.bodies_in_flight_limit = mib(http.max_bodies_in_flight_mb, options.bodies_in_flight_limit);
+    // 100 or more: one client may hold the whole cap, as before there was a share. The share
+    // never refuses one upload of the largest size by itself.
+    const int64_t percent =
+        http.max_bodies_client_percent > 0 ? std::min<int64_t>(http.max_bodies_client_percent, 100) : 25;
+    options.bodies_per_owner_limit =
+        std::max(options.bodies_in_flight_limit * static_cast<std::size_t>(percent) / 100,
+                 std::min(options.upload_body_limit, options.bodies_in_flight_limit));
     options.replies_in_flight_limit = mib(http.max_replies_in_flight_mb, options.replies_in_flight_limit);
     const auto threads = [](int64_t v) { return v > 0 && v <= 4096 ? static_cast<unsigned>(v) : 0u; };
     options.io_threads = threads(http.network_threads);

@@ -8,6 +8,7 @@
 
 #include "common/config/config.h"
 #include "common/config/version.h"
+#include "httpsrv/engine.h"
 #include "httpsrv/file_server.h"
 #include "httpsrv/httputil/reply.h"
 #include "httpsrv/httputil/session_context.h"
@@ -253,7 +254,8 @@ bool Router::AdmitsUpload(Context& head) const {
         return false;
     }
     try {
-        vantoq::httpbase::CheckSessionCookie(head);
+        // The session, now known to exist, owns the body's share of the in-flight cap.
+        head.SetValue(kBodyOwnerValue, vantoq::httpbase::CheckSessionCookie(head).session_id);
         return true;
     } catch (const zucommon::util::Error& e) {
         httputil::ReplyThrownError(head, e);

@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "common/config/config.h"
+#include "common/dbutil/background.h"
 #include "httpsrv/classifier.h"
 #include "httpsrv/engine.h"
 #include "httpsrv/httputil/http_log.h"
@@ -138,6 +139,19 @@ void Announce(zucommon::util::Logger& log, const std::string& text) {
 constexpr const char* kListenFdEnv = "VANTOQSRV_LISTEN_FD";
 constexpr auto kRestartWait = std::chrono::seconds(60);
 constexpr const char* kReadyFdEnv = "VANTOQSRV_READY_FD";
+// ...and how many database connections it held open, for the new one to open as many.
+constexpr const char* kConnectionsEnv = "VANTOQSRV_CONNECTIONS_BEFORE";
+
+// What the instance before this one told in kConnectionsEnv; 0 when nothing (or no number).
+int ConnectionsBefore() {
+    const char* text = std::getenv(kConnectionsEnv);
+    if (text == nullptr) return 0;
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    const bool number = *end == '\0' && end != text;
+    ::unsetenv(kConnectionsEnv);
+    return number && n > 0 && n <= 100000 ? static_cast<int>(n) : 0;
+}
 
 int DescriptorFromEnv(const char* name) {
     const char* text = std::getenv(name);
@@ -180,7 +194,7 @@ int InheritedListener(const std::string& addr, int& ready_fd) {
 
 // Starts the new instance of a restart with the listening socket; true once it
 // accepts on it, false when it could not be started or ended or did not get there.
-bool RestartWithListener(int listener, std::chrono::milliseconds wait) {
+bool RestartWithListener(int listener, std::chrono::milliseconds wait, int connections) {
     int ready[2];
     if (::pipe2(ready, O_CLOEXEC) != 0) {
         zucommon::util::Reload(false);
@@ -188,7 +202,8 @@ bool RestartWithListener(int listener, std::chrono::milliseconds wait) {
     }
     try {
         zucommon::util::Reload(false, {listener, ready[1]},
-                               {std::string(kListenFdEnv) + "=3", std::string(kReadyFdEnv) + "=4"});
+                               {std::string(kListenFdEnv) + "=3", std::string(kReadyFdEnv) + "=4",
+                                std::string(kConnectionsEnv) + "=" + std::to_string(connections)});
     } catch (...) {
         ::close(ready[0]);
         ::close(ready[1]);
@@ -218,6 +233,11 @@ std::size_t MaxConnections() {
     const std::size_t limit = rl.rlim_cur;
     const std::size_t reserve = std::max<std::size_t>(256, limit / 8);
     return limit > 2 * reserve ? limit - reserve : limit / 2;
+}
+
+std::chrono::milliseconds DrainTimeout(const common::config::Config& config) {
+    const int64_t seconds = config.httpServer.drain_timeout;
+    return std::chrono::seconds(seconds > 0 && seconds <= 86400 ? seconds : 600);
 }
 
 sigset_t StopSignals() {
@@ -283,6 +303,7 @@ void Serve(ServeOptions options) {
     // the address; a short retry keeps that from failing the restart.
     int ready_fd = -1;
     int listener = InheritedListener(addr, ready_fd);
+    const int connections_before = ConnectionsBefore();
     if (listener < 0) {
         std::string error;
         listener = ListenTcp(addr, error, std::chrono::milliseconds(1500));
@@ -317,7 +338,8 @@ void Serve(ServeOptions options) {
                 // instance's first connections take tens of seconds to open.
                 bool handed_on = false;
                 try {
-                    handed_on = RestartWithListener(listener, kRestartWait);
+                    handed_on = RestartWithListener(
+                        listener, kRestartWait, options.open_connections ? options.open_connections() : 0);
                 } catch (const zucommon::util::Error&) {
                     // The restart is best effort: this instance stops either way.
                 }
@@ -365,7 +387,7 @@ void Serve(ServeOptions options) {
     Announce(log, std::to_string(pid) + " 服务启动(" + addr + ")");
     if (ready_fd >= 0) {
         // Its clients come over as soon as it lets go: they find their connections open.
-        if (options.before_taking_over) options.before_taking_over();
+        if (options.before_taking_over) options.before_taking_over(connections_before);
         // The instance before this one may let the socket go now.
         [[maybe_unused]] const ssize_t n = ::write(ready_fd, "1", 1);
         ::close(ready_fd);
@@ -383,21 +405,37 @@ void Serve(ServeOptions options) {
     classifier.Close();
     http_task.join();
     if (stop_signal != 0) announced.wait();
-    // Requests already running get their replies: a bill whose save committed must
-    // not lose its answer because the process ended under it.
+    // Every request already read is answered: a bill whose save committed must not lose
+    // its answer because the process ended under it, and a save cut short leaves its client
+    // not knowing whether the bill was written. Each request is bounded by its own limits
+    // (body deadline, write time-out, command time-outs); the drain time only caps a handler
+    // that never returns.
+    std::atomic<bool> jobs_ended{!options.stop_jobs};
     std::thread jobs_stopper;
-    if (options.stop_jobs) jobs_stopper = std::thread([&] { options.stop_jobs(options.drain_grace); });
-    const bool drained = engine.Drain(options.drain_grace);
+    if (options.stop_jobs)
+        jobs_stopper = std::thread([&] { jobs_ended = options.stop_jobs(options.jobs_grace); });
+    const auto drain_grace = options.drain_grace.count() > 0 ? options.drain_grace : DrainTimeout(config);
+    const auto drain_started = std::chrono::steady_clock::now();
+    bool drained = engine.Drain(drain_grace);
+    // The bookkeeping the last requests left to the background (a report run's count, the
+    // clearing of an earlier run) uses the process's database handle, which the exit below
+    // takes down: it runs to its end first.
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - drain_started);
+    drained =
+        common::dbutil::WaitDbBackground(std::max(drain_grace - spent, std::chrono::milliseconds(1000))) &&
+        drained;
     if (jobs_stopper.joinable()) jobs_stopper.join();
     if (profiling) profiling->Stop();
-    if (drained) {
+    if (drained && jobs_ended) {
+        // Nothing runs any more: the pools close with the process's objects.
         engine.Stop();
         http_log->Flush();  // the exit below runs no destructor of this frame
         log.Fatal(ended);
     }
     http_log->Flush();
-    // A handler still runs past the grace time: end without running the exit
-    // handlers under it.
+    // A handler, a job or a background task still runs past its time: end without running
+    // the exit handlers, whose destructors would free what it still uses.
     log.Log(zucommon::util::LogLevel::kFatal, ended);
     std::cout << std::flush;
     std::_Exit(1);

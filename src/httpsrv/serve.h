@@ -17,14 +17,21 @@ struct ServeOptions {
     /// Starts the background jobs, once the listener is up.
     std::function<void()> start_jobs;
     /// Stops them when serving ends, waiting at most the given time; it runs beside the drain.
-    std::function<void(std::chrono::milliseconds)> stop_jobs;
-    /// How long a stop or restart waits for the requests already running.
-    std::chrono::milliseconds drain_grace{std::chrono::seconds(10)};
+    /// True when every job has ended.
+    std::function<bool(std::chrono::milliseconds)> stop_jobs;
+    /// How long the jobs are given to end.
+    std::chrono::milliseconds jobs_grace{std::chrono::seconds(10)};
+    /// How long a stop or restart waits at most for the requests it has read (their bodies,
+    /// handlers and replies); 0: httpserver.drain_timeout.
+    std::chrono::milliseconds drain_grace{0};
     /// Loopback port of the profiling pages; 0 starts none.
     int profiling_port = 6060;
     /// Run by the new instance of a restart before it takes the clients over from the one
     /// before it, which serves until then: opens what the first requests would otherwise wait for.
-    std::function<void()> before_taking_over;
+    /// It gets the number of database connections the instance before held open when it restarted.
+    std::function<void(int connections_before)> before_taking_over;
+    /// The database connections this instance holds open, told to the new instance of a restart.
+    std::function<int()> open_connections;
 };
 
 /// Opens a listening TCP socket on "host:port" (empty host: every interface),

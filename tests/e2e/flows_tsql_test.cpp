@@ -2,10 +2,17 @@
 // binary, the print counter, a distribution bill from add to list, and bill numbers and stock
 // serials handed out under load.
 
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <future>
@@ -510,6 +517,216 @@ TEST_F(FlowsTsql, SlowUploadsWithoutALoginDoNotBlockTheUploadOfALoggedInUser) {
     }
     server.Signal(SIGTERM);
     server.Wait(15s);
+}
+
+// One session sends several large upload bodies fast and then a byte now and then: it holds no
+// more than its share of the in-flight cap, so another user's upload goes through beside it, and
+// the body that stalls is closed once its recent rate is under the minimum, whatever it sent first.
+TEST_F(FlowsTsql, OneSessionsFastThenSlowBodiesDoNotRefuseAnotherUsersUpload) {
+    AddUser();
+    Db().Exec(
+        "if not exists (select 1 from dbo.[Right] where UserNo = 'U2') "
+        "insert into dbo.[Right] (UserNo, UserName) values ('U2', N'本')");
+    testsupport::TempFolder dir;
+    const int port = testsupport::FreeLoopbackPort();
+    // A share of 30 MiB (a quarter of the cap is less than one upload body may be); the minimum
+    // rate is measured over 4 s.
+    WriteSettingsOn(dir, port,
+                    "max_bodies_in_flight_mb = 80\nmax_upload_body_mb = 30\nmax_bodies_client_percent = 25\n"
+                    "read_body_timeout = 4\n");
+    testsupport::RunningProgram server(VANTOQSRV_BIN, {}, dir.path());
+    ASSERT_TRUE(server.WaitForOutput(" 服务启动(", 15s)) << server.Out() << server.Err();
+    testsupport::HttpClient http("127.0.0.1", static_cast<uint16_t>(port));
+    const std::string holder = "vantoqsession=" + SignOn(http);
+    const auto login =
+        http.Post("/vantoq/saas.login", Signed(R"("user_id":"U2","saas_user_id":"S2","suit_id":"x")"));
+    const std::string other =
+        "vantoqsession=" + std::string(Parse(login).at("data").at("session_id").as_string());
+
+    // Five bodies declaring 30 MiB, each sending 15 MiB at once: 75 of the 80 MiB without a share.
+    const std::string head =
+        "POST /vantoq/file.upload?file_dir=e2e HTTP/1.1\r\nHost: x\r\n"
+        "Content-Type: multipart/form-data; boundary=XbOuNdArY42\r\nContent-Length: " +
+        std::to_string(30 << 20) + "\r\nCookie: " + holder + "\r\n\r\n";
+    const std::string burst = "--XbOuNdArY42\r\n" + std::string(15 << 20, 'h');
+    std::vector<int> fds;
+    std::vector<std::future<std::pair<std::string, std::chrono::milliseconds>>> ends;
+    for (int i = 0; i < 5; ++i) {
+        const int fd = testsupport::ConnectLoopback(port);
+        ASSERT_GE(fd, 0);
+        fds.push_back(fd);
+        ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+        // A refused body may be cut off while it is sent.
+        for (size_t sent = 0; sent < burst.size();) {
+            const ssize_t n = ::send(fd, burst.data() + sent, burst.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) break;
+            sent += static_cast<size_t>(n);
+        }
+        ends.push_back(std::async(std::launch::async, [fd] {
+            const auto from = std::chrono::steady_clock::now();
+            std::string end = testsupport::TrickleUntilClosed(fd, "x", 500ms, 60s);
+            return std::pair{end, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now() - from)};
+        }));
+    }
+
+    testsupport::MultipartBody body;
+    body.File("file", "notes.txt", std::string(17 << 20, 'n'), "text/plain");
+    const auto uploaded = http.Post("/vantoq/file.upload?file_dir=e2e&name=n1", body.Body(),
+                                    {{"Cookie", other}, {"Content-Type", body.ContentType()}});
+    ASSERT_EQ(uploaded.status, 200) << uploaded.body;
+    EXPECT_EQ(Parse(uploaded).at("errcode").as_int64(), 0) << uploaded.body;
+
+    int closed = 0, refused = 0;
+    for (auto& end : ends) {
+        const auto [how, after] = end.get();
+        if (how == "closed") {
+            ++closed;
+            // The 15 MiB it sent first would have bought it hours at the old average.
+            EXPECT_LT(after, 15s) << how;
+        } else {
+            EXPECT_TRUE(how.starts_with("reply: HTTP/1.1 503")) << how;
+            ++refused;
+        }
+    }
+    EXPECT_GE(closed, 1);
+    EXPECT_GE(refused, 1);  // the session's share was full
+    for (int fd : fds)
+        ::close(fd);
+    server.Signal(SIGTERM);
+    server.Wait(15s);
+}
+
+// Keep-alive clients of one signed-on user, each sending `body` to `path` again and again (on a
+// new connection when the server closed its own) until stopped; every request sent must get a
+// whole errcode-0 reply.
+struct DbClients {
+    std::atomic<bool> stop{false};
+    std::atomic<int> served{0};
+    std::atomic<int> failed{0};
+    std::mutex mu;
+    std::string first_failure;
+    std::vector<std::thread> threads;
+
+    DbClients(int port, int count, const std::string& cookie, std::string path, std::string body) {
+        for (int i = 0; i < count; ++i) {
+            threads.emplace_back([this, port, cookie, path, body] {
+                testsupport::HttpClient client("127.0.0.1", static_cast<uint16_t>(port));
+                // Bounded: ends by itself even when the test fails before setting `stop`.
+                for (const auto until = std::chrono::steady_clock::now() + 10min;
+                     !stop && std::chrono::steady_clock::now() < until;) {
+                    std::string failure;
+                    try {
+                        const auto res = client.Post(path, body, {{"Cookie", cookie}});
+                        if (res.status == 200 && res.body.find(R"("errcode":0)") != std::string::npos) {
+                            ++served;
+                            continue;
+                        }
+                        failure = std::to_string(res.status) + " " + res.body.substr(0, 200);
+                    } catch (const std::exception& e) {
+                        failure = e.what();
+                        client.Close();
+                    }
+                    ++failed;
+                    std::lock_guard lock(mu);
+                    if (first_failure.empty()) first_failure = failure;
+                }
+            });
+        }
+    }
+    void Join() {
+        stop = true;
+        for (auto& t : threads)
+            t.join();
+        threads.clear();
+    }
+    ~DbClients() {
+        if (!threads.empty()) Join();
+    }
+};
+
+bool PidAlive(int pid) {
+    return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+}
+
+// What a process that ended badly leaves on the standard error the instances share: the C
+// library's heap checks, a sanitizer's report, an uncaught exception.
+bool ShowsACrash(const std::string& err) {
+    for (const char* sign :
+         {"free(", "malloc(", "corrupted", "Sanitizer", "runtime error", "terminate called"})
+        if (err.find(sign) != std::string::npos) return true;
+    return false;
+}
+
+// Restarts by SIGHUP, one after another, while clients of a database route wait on every
+// instance: each old instance answers what it read, lets its background bookkeeping (a list's
+// run registry) finish, and ends without a fault on its way out.
+TEST_F(FlowsTsql, RestartsUnderDatabaseClientsAnswerEveryRequestAndEndCleanly) {
+    AddUser();
+    testsupport::TempFolder dir;
+    const int port = testsupport::FreeLoopbackPort();
+    auto server = StartServer(dir, port);
+    testsupport::HttpClient http("127.0.0.1", static_cast<uint16_t>(port));
+    const std::string cookie = "vantoqsession=" + SignOn(http);
+    ASSERT_NE(http.Post("/vantoq/brand.list", "{}", {{"Cookie", cookie}}).body.find(R"("errcode":0)"),
+              std::string::npos);
+
+    constexpr int kRestarts = 30;
+    DbClients clients(port, 8, cookie, "/vantoq/brand.list", R"({"limit":20})");
+    std::vector<int> pids{server->pid()};
+    // Restarted instances are nobody's children: a test that stops half-way stops them itself.
+    struct StopLeftOver {
+        std::vector<int>& pids;
+        ~StopLeftOver() {
+            for (size_t i = 1; i < pids.size(); ++i)
+                if (PidAlive(pids[i])) ::kill(pids[i], SIGKILL);
+        }
+    } stop_left_over{pids};
+    const auto started = std::chrono::steady_clock::now();
+    for (int restart = 0; restart < kRestarts && !HasFailure(); ++restart) {
+        std::this_thread::sleep_for(150ms);
+        const int old_pid = pids.back();
+        ASSERT_EQ(::kill(old_pid, SIGHUP), 0);
+        int new_pid = 0;
+        for (const auto until = std::chrono::steady_clock::now() + 60s;
+             new_pid == 0 && std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(20ms)) {
+            try {
+                const int now = std::stoi(dir.Read("vantoqsrv.pid"));
+                if (now != old_pid && PidAlive(now)) new_pid = now;
+            } catch (const std::exception&) {
+                // Being written.
+            }
+        }
+        ASSERT_NE(new_pid, 0) << "restart " << restart << "\n" << server->Err();
+        pids.push_back(new_pid);
+    }
+    const auto restarted = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(300ms);
+    clients.Join();
+    // Every old instance has ended; the last one is stopped the same way.
+    ::kill(pids.back(), SIGTERM);
+    for (size_t i = 1; i < pids.size(); ++i) {  // the first is our child, reaped by Wait
+        const int pid = pids[i];
+        for (const auto until = std::chrono::steady_clock::now() + 60s;
+             PidAlive(pid) && std::chrono::steady_clock::now() < until;)
+            std::this_thread::sleep_for(20ms);
+        EXPECT_FALSE(PidAlive(pid)) << pid;
+    }
+    EXPECT_EQ(server->Wait(5s).status, 1);
+    EXPECT_FALSE(ShowsACrash(server->Err())) << server->Err();
+    // How many depends on the machine's load (a list takes seconds on a loaded engine): every
+    // request sent got its reply is what counts.
+    EXPECT_GT(clients.served.load(), 0);
+    EXPECT_EQ(clients.failed.load(), 0) << clients.first_failure;
+    const std::string log = dir.Read("logs/vantoqsrv.log");
+    size_t ends = 0;
+    for (size_t at = log.find("重启中..."); at != std::string::npos; at = log.find("重启中...", at + 1))
+        ++ends;
+    EXPECT_EQ(ends, static_cast<size_t>(kRestarts));
+    std::printf("%d restarts in %lld ms, %d replies\n", kRestarts,
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(restarted - started).count()),
+                clients.served.load());
 }
 
 // Each save takes a bill number and a stock serial inside its transaction and writes both; with

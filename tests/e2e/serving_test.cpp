@@ -46,16 +46,8 @@ bool ProcessAlive(int pid) {
     return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
 }
 
-// A connection to the loopback port; -1 when it cannot be made.
 int Connect(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(static_cast<uint16_t>(port));
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) == 0) return fd;
-    ::close(fd);
-    return -1;
+    return testsupport::ConnectLoopback(port);
 }
 
 // True when the server closes `fd` without sending a byte within `timeout`.
@@ -213,6 +205,39 @@ TEST_F(Serving, SighupStartsANewInstanceThatTakesOver) {
     EXPECT_EQ(Ping(), "pong");
 }
 
+// A request still on its way when the restart comes (here its body, sent at a little over the
+// minimum rate for longer than the old ten seconds of grace) is read whole and answered by the
+// old instance, which ends only after that.
+TEST_F(Serving, ARestartAnswersTheRequestsItHasReadHoweverLongTheyRun) {
+    auto server = Start();
+    const int fd = Connect(port_);
+    ASSERT_GE(fd, 0);
+    constexpr int kPieces = 13;  // one a second
+    const std::string piece(2048, ' ');
+    const std::string head =
+        "POST /ping HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: " +
+        std::to_string(kPieces * piece.size()) + "\r\n\r\n";
+    ASSERT_EQ(::send(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+    ASSERT_EQ(::send(fd, piece.data(), piece.size(), 0), static_cast<ssize_t>(piece.size()));
+    server->Signal(SIGHUP);
+    ASSERT_TRUE(server->WaitForOutput("重启中...", 30s)) << server->Out();
+    // The new instance wrote its pid before the old one let go; TearDown stops it.
+    restarted_pid_ = std::stoi(PidFile());
+    for (int i = 1; i < kPieces; ++i) {
+        std::this_thread::sleep_for(1s);
+        ASSERT_EQ(::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL), static_cast<ssize_t>(piece.size()))
+            << i;
+    }
+    std::string reply;
+    char buf[4096];
+    for (ssize_t n; (n = ::recv(fd, buf, sizeof(buf), 0)) > 0;)
+        reply.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+    EXPECT_TRUE(reply.starts_with("HTTP/1.1 200 OK\r\n")) << reply;
+    EXPECT_NE(reply.find(R"({"data":"pong","errcode":0})"), std::string::npos) << reply;
+    EXPECT_EQ(server->Wait(30s).status, 1);
+}
+
 // Hostile and heavy clients against the real binary: each case here once took the
 // server down, locked clients out or lost requests.
 
@@ -281,22 +306,7 @@ TEST_F(Serving, ClosesSilentHalfSentAndIdleConnectionsAfterTheirTimeOuts) {
     EXPECT_EQ(Ping(), "pong");
 }
 
-// Sends `piece` on `fd` every `every` until the server closes the connection: "closed" when
-// it closed it without a reply, else what came instead ("reply: …", "not closed").
-std::string TrickleUntilClosed(int fd, const std::string& piece, std::chrono::milliseconds every,
-                               std::chrono::seconds limit) {
-    for (const auto until = std::chrono::steady_clock::now() + limit;
-         std::chrono::steady_clock::now() < until;) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(every.count())) == 1) {
-            char reply[64];
-            const ssize_t n = ::recv(fd, reply, sizeof(reply), 0);
-            return n <= 0 ? "closed" : "reply: " + std::string(reply, static_cast<size_t>(n));
-        }
-        if (::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL) < 0) return "closed";
-    }
-    return "not closed";
-}
+using testsupport::TrickleUntilClosed;
 
 // A body that comes slower than the minimum rate, or fast enough but for longer than its
 // deadline, is closed without a reply, though it never stops for a whole body time-out, and
@@ -321,7 +331,8 @@ TEST_F(Serving, SlowAndEndlessBodiesAreClosedAndGiveTheirShareBack) {
          100ms},
     };
     for (const auto& c : cases) {
-        WriteConfig(c.settings + "max_bodies_in_flight_mb = 2\n");
+        // One client address here: the whole cap is its share.
+        WriteConfig(c.settings + "max_bodies_in_flight_mb = 2\nmax_bodies_client_percent = 100\n");
         auto server = Start();
         int held_status = 0;
         std::string outcome;

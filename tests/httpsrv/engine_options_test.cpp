@@ -62,5 +62,30 @@ TEST(UsableCpus, FollowsTheAffinityMaskNotTheMachine) {
     EXPECT_EQ(pinned, 1u);
 }
 
+// What one client may hold of the body cap: its percentage, never less than one upload body.
+TEST(EngineOptionsFromConfig, AClientsShareOfTheBodyCapIsItsPercentAndAtLeastOneUpload) {
+    struct Case {
+        int64_t cap_mb, upload_mb, percent;
+        std::size_t share_mb;
+    };
+    const Case cases[] = {
+        {256, 64, 25, 64},      // the defaults: a quarter is one upload
+        {1024, 64, 25, 256},    // a quarter of a larger cap
+        {80, 30, 25, 30},       // a quarter is less than one upload
+        {80, 30, 100, 80},      // the whole cap
+        {80, 30, 0, 30},        // 0: the default quarter
+        {1024, 64, 250, 1024},  // over 100: the whole cap
+        {20, 64, 25, 20},       // an upload larger than the cap: the cap
+    };
+    for (const auto& c : cases) {
+        common::config::Config config;
+        config.httpServer.max_bodies_in_flight_mb = c.cap_mb;
+        config.httpServer.max_upload_body_mb = c.upload_mb;
+        config.httpServer.max_bodies_client_percent = c.percent;
+        EXPECT_EQ(EngineOptionsFromConfig(config).bodies_per_owner_limit, c.share_mb << 20)
+            << c.cap_mb << " " << c.upload_mb << " " << c.percent;
+    }
+}
+
 }  // namespace
 }  // namespace httpsrv

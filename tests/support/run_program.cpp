@@ -1,7 +1,9 @@
 #include "support/run_program.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -134,6 +136,32 @@ int FreeLoopbackPort() {
     }
     ::close(fd);
     return ntohs(addr.sin_port);
+}
+
+int ConnectLoopback(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<uint16_t>(port));
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) == 0) return fd;
+    ::close(fd);
+    return -1;
+}
+
+std::string TrickleUntilClosed(int fd, const std::string& piece, std::chrono::milliseconds every,
+                               std::chrono::seconds limit) {
+    for (const auto until = std::chrono::steady_clock::now() + limit;
+         std::chrono::steady_clock::now() < until;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(every.count())) == 1) {
+            char reply[64];
+            const ssize_t n = ::recv(fd, reply, sizeof(reply), 0);
+            return n <= 0 ? "closed" : "reply: " + std::string(reply, static_cast<size_t>(n));
+        }
+        if (::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL) < 0) return "closed";
+    }
+    return "not closed";
 }
 
 }  // namespace testsupport

@@ -53,4 +53,13 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
 /// A TCP port on 127.0.0.1 that was free a moment ago.
 int FreeLoopbackPort();
 
+/// A new connection to `port` on 127.0.0.1; -1 when it cannot be made.
+int ConnectLoopback(int port);
+
+/// Sends `piece` on `fd` every `every` until the server closes the connection or answers:
+/// "closed" when it closed it without a reply, "reply: …" with the reply's first bytes, "not
+/// closed" once `limit` has passed.
+std::string TrickleUntilClosed(int fd, const std::string& piece, std::chrono::milliseconds every,
+                               std::chrono::seconds limit);
+
 }  // namespace testsupport

@@ -203,9 +203,11 @@ void Decode(const TableReader& r, HttpServer& s) {
     VANTOQ_KEY(read_body_min_rate);
     VANTOQ_KEY(write_timeout);
     VANTOQ_KEY(idle_timeout);
+    VANTOQ_KEY(drain_timeout);
     VANTOQ_KEY(max_json_body_mb);
     VANTOQ_KEY(max_upload_body_mb);
     VANTOQ_KEY(max_bodies_in_flight_mb);
+    VANTOQ_KEY(max_bodies_client_percent);
     VANTOQ_KEY(max_replies_in_flight_mb);
     VANTOQ_KEY(max_resource_mb);
     VANTOQ_KEY(rights_cache_seconds);

@@ -62,9 +62,11 @@ struct HttpServer {
     int64_t read_body_min_rate = 1024;     // bytes a second a request body must average
     int64_t write_timeout = 60;            // seconds without a byte of a reply taken
     int64_t idle_timeout = 120;            // seconds a keep-alive connection may stay idle
+    int64_t drain_timeout = 600;           // seconds a stop or restart waits for requests already read
     int64_t max_json_body_mb = 4;          // bodies other than uploads
     int64_t max_upload_body_mb = 64;       // multipart/form-data bodies
     int64_t max_bodies_in_flight_mb = 256;  // request bodies held at once by all connections
+    int64_t max_bodies_client_percent = 25;  // of those, what one session (else one address) may hold
     int64_t max_replies_in_flight_mb = 256;  // reply bodies held in memory at once by all connections
     int64_t max_resource_mb = 256;         // a resource bundle, unpacked
     // Seconds a user's rights read by one request serve the next ones; the server's own writes of

@@ -16,8 +16,14 @@ public:
         {
             std::lock_guard lock(mu_);
             queue_.push_back(std::move(task));
+            ++pending_;
         }
-        cv_.notify_one();
+        cv_.notify_all();
+    }
+
+    bool WaitIdle(std::chrono::milliseconds within) {
+        std::unique_lock lock(mu_);
+        return cv_.wait_for(lock, within, [this] { return pending_ == 0; });
     }
 
 private:
@@ -31,12 +37,19 @@ private:
                 queue_.pop_front();
             }
             task();
+            task = nullptr;  // what it holds goes before it counts as done
+            {
+                std::lock_guard lock(mu_);
+                --pending_;
+            }
+            cv_.notify_all();
         }
     }
 
     std::mutex mu_;
     std::condition_variable cv_;
     std::deque<std::function<void()>> queue_;
+    std::size_t pending_ = 0;  // queued or running
     std::thread thread_;
 };
 
@@ -60,6 +73,10 @@ void RunDbBackground(std::function<void()> task) {
         }
     }
     TheWorker().Post(std::move(task));
+}
+
+bool WaitDbBackground(std::chrono::milliseconds within) {
+    return TheWorker().WaitIdle(within);
 }
 
 void SetDbBackgroundForTest(std::function<void(std::function<void()>)> runner) {

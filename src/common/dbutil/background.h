@@ -3,6 +3,7 @@
 // Short database jobs that a request starts and nobody waits for (report bookkeeping, clearing
 // a client's earlier report run). They run in order on one worker thread of their own.
 
+#include <chrono>
 #include <functional>
 
 namespace common::dbutil {
@@ -10,6 +11,11 @@ namespace common::dbutil {
 /// Queues `task`; it runs off the request, after the request may have ended. A task handles its
 /// own failures (logs or drops them).
 void RunDbBackground(std::function<void()> task);
+
+/// Waits at most `within` until every task queued so far has run; true when none is left. A
+/// server that ends calls it after its last request: the tasks use the process's database
+/// handle, which the end of the process takes down.
+bool WaitDbBackground(std::chrono::milliseconds within);
 
 /// Tests: how tasks run instead (an empty function: the worker thread again).
 /// testsupport::ScopedProcessDb runs them at once while it installs a FakeDb.

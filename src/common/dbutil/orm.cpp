@@ -79,6 +79,11 @@ Db& OpenOrmDBBase() {
     return *owned;
 }
 
+int OpenDbConnections() {
+    const auto* pool = dynamic_cast<const OdbcDb*>(handle.load(std::memory_order_acquire));
+    return pool ? pool->Stats().open : 0;
+}
+
 void SetDbForTest(Db* db) {
     std::lock_guard lock(open_mu);
     handle.store(db, std::memory_order_release);

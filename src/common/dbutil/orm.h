@@ -21,6 +21,10 @@ namespace common::dbutil {
 /// never the password). A failed call keeps nothing: the next call tries again.
 Db& OpenOrmDBBase();
 
+/// Connections the process handle holds open now (idle and in use), 0 when it is not open or is
+/// no pool of its own; it never opens the handle.
+int OpenDbConnections();
+
 /// DbOptions from database.*: the source translated for the ODBC driver (TranslateSource), the
 /// pool limits (10 idle, 50 open, 60 s when not above 0), the SQL log level and the SQL Server
 /// session settings. Throws zucommon::util::Error for a malformed source.
