@@ -52,6 +52,11 @@ report pf_sales_by_brand rpt_pf_sales_analyse_by_brand.list '{"filter":{}}'     
 report purchase_track rpt_purchase_track.list '{"filter":{}}'                           # purchase
 report purchase_inbound rpt_purchase_inbound.list '{"filter":{}}'                       # (its siblings)
 report purchase_order rpt_purchase_order.list '{"filter":{}}'
+# the same reports in an order a client chose (not in the default list: for DUMP and PAGEDUMP comparisons)
+report sale_outbound_sorted rpt_sale_outbound.list \
+  '{"filter":{},"orderby":[{"field":"goods_name","order":-1},{"field":"quantity","order":1}]}'
+report purchase_inbound_sorted rpt_purchase_inbound.list \
+  '{"filter":{},"orderby":[{"field":"supplier_name","order":1},{"field":"amount","order":-1}]}'
 report purchase_return rpt_purchase_outbound_return.list '{"filter":{}}'
 report retailsales_bill rpt_retailsales_bill.list '{"filter":{}}'                       # retail
 report shop_stock rpt_goods_stock.list '{"filter":{}}'                                  # shop and stock
@@ -59,7 +64,7 @@ report receivable_check receivable_check.list \
   '{"filter":{"customer_id":"ZT0000022","date_begin":"2024-01-01","date_end":"2025-12-31"}}'  # settlement statements
 report class_sales_card goods_class_sales_data.card \
   '{"class_name":"brand","date_type":"custom","begin_date":"2024-01-01","end_date":"2025-12-31"}'  # goods insight cards
-REPORTS=${REPORTS:-${names[*]}}
+REPORTS=${REPORTS:-$(printf '%s\n' "${names[@]}" | grep -v _sorted | tr '\n' ' ')}
 RIGHTS=${RIGHTS:-all}
 
 source bench/wrk_lib.sh
