@@ -18,7 +18,10 @@
 # RIGHTS=own gives U1 a right row for every customer, warehouse and supplier in place of 全部 (the same
 # rows listed, through the right terms of a user without 全部). DUMP=<folder> writes the result
 # table of each report's last new query there, in id order (<label>_<size>_<report>.txt), so that
-# two binaries' results can be compared.
+# two binaries' results can be compared. PAGEDUMP=<folder> writes, in the same way, the SHA-256 of
+# every page of that run as the server replies it (pages of PAGE_ROWS rows, default 5000, the run's
+# tag blanked; one line a page: hash and offset), after the timed pages, since reading the last page
+# ends the run: what a client reads can be compared byte for byte.
 # ANALYZE=1 has the engine analyse every table (its PostgreSQL side, as its autovacuum would in time)
 # after each load and before the timing, so that the plans see the loaded rows and rights.
 # Needs curl, bc, redis-server and isql (unixODBC); builds nothing.
@@ -47,14 +50,21 @@ report sale_outbound rpt_sale_outbound.list '{"filter":{}}'                     
 report pf_sales_analyse rpt_pf_sales_analyse_by_customer.list '{"filter":{}}'           # wholesale analysis
 report pf_sales_by_brand rpt_pf_sales_analyse_by_brand.list '{"filter":{}}'             # (by brand)
 report purchase_track rpt_purchase_track.list '{"filter":{}}'                           # purchase
-report purchase_inbound rpt_purchase_inbound.list '{"filter":{}}'                       # (its sibling)
+report purchase_inbound rpt_purchase_inbound.list '{"filter":{}}'                       # (its siblings)
+report purchase_order rpt_purchase_order.list '{"filter":{}}'
+# the same reports in an order a client chose (not in the default list: for DUMP and PAGEDUMP comparisons)
+report sale_outbound_sorted rpt_sale_outbound.list \
+  '{"filter":{},"orderby":[{"field":"goods_name","order":-1},{"field":"quantity","order":1}]}'
+report purchase_inbound_sorted rpt_purchase_inbound.list \
+  '{"filter":{},"orderby":[{"field":"supplier_name","order":1},{"field":"amount","order":-1}]}'
+report purchase_return rpt_purchase_outbound_return.list '{"filter":{}}'
 report retailsales_bill rpt_retailsales_bill.list '{"filter":{}}'                       # retail
 report shop_stock rpt_goods_stock.list '{"filter":{}}'                                  # shop and stock
 report receivable_check receivable_check.list \
   '{"filter":{"customer_id":"ZT0000022","date_begin":"2024-01-01","date_end":"2025-12-31"}}'  # settlement statements
 report class_sales_card goods_class_sales_data.card \
   '{"class_name":"brand","date_type":"custom","begin_date":"2024-01-01","end_date":"2025-12-31"}'  # goods insight cards
-REPORTS=${REPORTS:-${names[*]}}
+REPORTS=${REPORTS:-$(printf '%s\n' "${names[@]}" | grep -v _sorted | tr '\n' ' ')}
 RIGHTS=${RIGHTS:-all}
 
 source bench/wrk_lib.sh
@@ -162,6 +172,17 @@ measure() {  # measure <label> <size> <report> <new queries>: one row "<label> <
       line=$(post "${path[$name]}" "$(with "${body[$name]}" '"rpttag":"'"$tag"'","offset":'$p',"limit":20')") || break
       echo "${line% *}" >> "$work/pages"
     done
+    # after the timed pages: the last page of a run ends it
+    if [ -n "${PAGEDUMP:-}" ] && [ -n "$rows" ]; then
+      mkdir -p "$PAGEDUMP"
+      : > "$PAGEDUMP/$1_$2_$name.txt"
+      for (( p = 0; p < rows; p += ${PAGE_ROWS:-5000} )); do
+        curl -s -m "$CURL_TIMEOUT" -X POST -H 'Content-Type: application/json' -H 'Cookie: vantoqsession=benchsession' \
+          -d "$(with "${body[$name]}" '"rpttag":"'"$tag"'","offset":'$p',"limit":'"${PAGE_ROWS:-5000}")" \
+          "http://127.0.0.1:$PORT/vantoq/${path[$name]}" | sed 's/"rpttag":"[0-9a-f]*"/"rpttag":""/g' |
+          sha256sum | sed "s/ .*/ $p/" >> "$PAGEDUMP/$1_$2_$name.txt"
+      done
+    fi
   fi
   printf '%s|%s|%s|%s|%s|%.1f|%s\n' "$1" "$2" "$name" "$rows" "$(printf '%s\n' "${news[@]}" | median)" \
     "$(echo "1000 * ($cpu1 - $cpu0) / $4" | bc -l)" "$( [ -s "$work/pages" ] && median < "$work/pages" || echo -)"

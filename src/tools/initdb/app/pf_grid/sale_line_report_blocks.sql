@@ -392,7 +392,7 @@ the user are parameters. */ -}}
         @cur_kind nchar(1), @cur_run int, @out nvarchar(max), @line_select nvarchar(max), @line_group nvarchar(max),
         @group_b nvarchar(max), @group_g nvarchar(max), @group_c nvarchar(max), @key nvarchar(10),
         @line_plain nvarchar(max), @line_sums nvarchar(max), @line_keys nvarchar(max), @merge bit, @ranks nvarchar(max),
-        @price_customers nvarchar(max), @trim nvarchar(10), @merge_lines bit
+        @price_customers nvarchar(max), @trim nvarchar(10), @merge_lines bit, @rights nvarchar(max)
     declare @items table (pos int identity(1, 1), ord bit not null, name nvarchar(100) not null, dir nvarchar(10) not null,
         kind nchar(1) null, run int null)
     create table #name_dups (k int not null)
@@ -414,8 +414,11 @@ the user are parameters. */ -}}
 
     set @where = N''
     {{- template "list_filter_conditions" .}}
-    set @where = @where + {{template "customer_right_term" "a.Customer_ID"}}
-        + {{template "warehouse_right_term" "a.Warehouse_No"}} + {{template "brand_right_term" "g.Brand"}}
+    {{template "right_keys" "customer"}}
+    {{template "right_keys" "warehouse"}}
+    {{template "right_keys" "brand"}}
+    set @rights = {{template "right_join" "customer"}}
+        + {{template "right_join" "warehouse"}} + {{template "right_join" "brand"}}
 
     {{template "size_column_sums" .}}
     set @line_sums = replace(replace(@sums, N'sum(c.', N'cast(sum(r.'), N')', N') as int)')
@@ -445,7 +448,7 @@ the user are parameters. */ -}}
         + N' = b.' + quotename(@line_key)
         + N' inner join dbo.Warehouse wt with (nolock) on wt.Warehouse_No = a.Warehouse_No'
         + N' inner join dbo.Customer ct with (nolock) on ct.Customer_ID = a.Customer_ID'
-        + N' inner join dbo.Goods g with (nolock) on g.Goods_No = b.Goods_No where 1 = 1{{if .LineFixed}} {{.LineFixed}}{{end}}' + @where
+        + N' inner join dbo.Goods g with (nolock) on g.Goods_No = b.Goods_No' + @rights + N' where 1 = 1{{if .LineFixed}} {{.LineFixed}}{{end}}' + @where
     exec sp_executesql @sql, N'{{template "list_filter_declarations" .}}, @userid varchar(100)',
         {{template "list_filter_arguments" .}}, @userid
     if @ranked = 1

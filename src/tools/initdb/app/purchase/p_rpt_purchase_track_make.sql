@@ -23,7 +23,8 @@ begin
         @keyed nvarchar(300), @bills nvarchar(300), @goods nvarchar(300),
         @colours nvarchar(300), @names nvarchar(max), @goods_names nvarchar(max),
         @unique nvarchar(100), @chosen nvarchar(max), @ranked nvarchar(max), @at int, @end int,
-        @alias nvarchar(10), @keys nvarchar(max), @outs nvarchar(max), @joins nvarchar(max), @ord nvarchar(max)
+        @alias nvarchar(10), @keys nvarchar(max), @outs nvarchar(max), @joins nvarchar(max), @ord nvarchar(max),
+        @brand_right nvarchar(max), @supplier_right nvarchar(max)
     declare @kinds table (kind int identity(1, 1), step int, header sysname, bill_id sysname, goods sysname,
         detail sysname, goods_key sysname, bill_day sysname, price sysname, fixed nvarchar(100))
     {{template "rpttag_check" .}}
@@ -58,7 +59,12 @@ begin
         set @bill_where = @bill_where + N' and isnull(st.Province, '''') in (select id from ' + quotename(@provinces) + N')'
     if isnull(@cities, '') <> ''
         set @bill_where = @bill_where + N' and isnull(st.City, '''') in (select id from ' + quotename(@cities) + N')'
-    set @bill_where = @bill_where + {{template "supplier_right_term" "a.Supply_No"}} + @goods_where
+    set @bill_where = @bill_where + @goods_where
+    -- The brand right joins every line's goods; the supplier right the bills that are not counted
+    -- on a listed order (those count as the order does).
+    {{template "right_keys" "brand"}}
+    {{template "right_keys" "supplier"}}
+    select @brand_right = {{template "right_join" "brand"}}, @supplier_right = {{template "right_join" "supplier"}}
 
     select @n = max(cnt) from (select count(*) cnt from dbo.DictSize group by Size_Class) s
     set @sums = N''
@@ -89,7 +95,7 @@ begin
             select @one = N' from dbo.' + header + N' a with (nolock)'
                     + N' inner join dbo.' + goods + N' b with (nolock) on b.' + bill_id + N' = a.' + bill_id
                     + N' inner join dbo.' + detail + N' c with (nolock) on c.' + goods_key + N' = b.' + goods_key
-                    + N' inner join dbo.Goods g with (nolock) on g.Goods_No = b.Goods_No',
+                    + N' inner join dbo.Goods g with (nolock) on g.Goods_No = b.Goods_No' + @brand_right,
                 @terms = N'a.Posted = 1' + fixed,
                 @select = N' rtrim(b.Goods_No) goods_no, isnull(b.' + price + N', 0) price, rtrim(c.ColorID) colorid' + @cells,
                 @day = bill_day
@@ -102,7 +108,8 @@ begin
                 set @lines = @lines + N' union all select ' + case when @step = 1 then N'rtrim(a.Purchase_ID)' else N'''''' end
                     + N' bill_code, cast(cast(a.' + @day + N' as date) as char(10)) bill_date, rtrim(a.Supply_No) supplier_code,'
                     + @select + @one
-                    + N' inner join dbo.Supply st with (nolock) on st.Supply_No = a.Supply_No where ' + @terms + @bill_where
+                    + N' inner join dbo.Supply st with (nolock) on st.Supply_No = a.Supply_No' + @supplier_right
+                    + N' where ' + @terms + @bill_where
                     + N' and (isnull(@date_begin, '''') = '''' or cast(a.' + @day + N' as date) >= cast(@date_begin as date))'
                     + N' and (isnull(@date_end, '''') = '''' or cast(a.' + @day + N' as date) <= cast(@date_end as date))'
                     + case when @step > 1 and @linked = 1 then N' and not exists (select 1 from ' + quotename(@listed)

@@ -41,7 +41,7 @@ costs more than the rest of the run. */ -}}
         @goods nvarchar(300), @colours nvarchar(300), @keyed nvarchar(300), @sums nvarchar(max), @names nvarchar(max),
         @goods_names nvarchar(max), @unique nvarchar(100), @chosen nvarchar(max), @ranked nvarchar(max),
         @alias nvarchar(10), @one nvarchar(100), @keys nvarchar(max), @outs nvarchar(max), @joins nvarchar(max),
-        @ord nvarchar(max), @n int, @k int, @at int, @end int
+        @ord nvarchar(max), @rights nvarchar(max), @n int, @k int, @at int, @end int
     {{template "rpttag_check" .}}
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
     {{template "purchase_line_fields" .}}
@@ -55,11 +55,16 @@ costs more than the rest of the run. */ -}}
 
     set @where = N''
     {{- template "list_filter_conditions" .}}
-    set @where = @where + {{template "supplier_right_term" "a.Supply_No"}}
+    {{template "right_keys" "supplier"}}
     {{- if .LineWarehouse}}
-    set @where = @where + {{template "warehouse_right_term" "a.Warehouse_No"}}
+    {{template "right_keys" "warehouse"}}
     {{- end}}
-    set @where = @where + {{template "brand_right_term" "g.Brand"}}
+    {{template "right_keys" "brand"}}
+    set @rights = {{template "right_join" "supplier"}}
+    {{- if .LineWarehouse}}
+    set @rights = @rights + {{template "right_join" "warehouse"}}
+    {{- end}}
+    set @rights = @rights + {{template "right_join" "brand"}}
 
     {{template "size_column_sums" .}}
 
@@ -77,7 +82,7 @@ costs more than the rest of the run. */ -}}
         {{- if .LineWarehouse}}
         + N' inner join dbo.Warehouse wt with (nolock) on wt.Warehouse_No = a.Warehouse_No'
         {{- end}}
-        + N' inner join dbo.Goods g with (nolock) on g.Goods_No = b.Goods_No where 1 = 1{{if .LineFixed}} {{.LineFixed}}{{end}}' + @where
+        + N' inner join dbo.Goods g with (nolock) on g.Goods_No = b.Goods_No' + @rights + N' where 1 = 1{{if .LineFixed}} {{.LineFixed}}{{end}}' + @where
         + N' group by a.{{.LineBillId}}, cast(cast(a.{{.LineDate}} as date) as char(10)), a.Supply_No,'
         + N'{{if .LineWarehouse}} a.Warehouse_No,{{end}} b.Goods_No, b.{{.LinePrice}}, g.UnitPrice, c.ColorID'
     exec sp_executesql @sql, N'{{template "list_filter_declarations" .}}, @userid varchar(100)',

@@ -134,28 +134,33 @@ a connection the pool has just opened should not pay for compiling the run. */ -
     {{template "rpt_table_page" "t"}}{{end -}}
 
 {{- /* The goods terms of a report's bills over the goods alias g, added to the variable given in place
-of the dot ("@where"): the id tables of goods, brands, categories, years and seasons, then the
-user's brand right. */ -}}
+of the dot ("@where"): the id tables of goods, brands, categories, years and seasons (the user's
+brand right is a join of its own, right_join). */ -}}
 {{define "goods_id_terms"}}if isnull(@goodses, '') <> '' set {{.}} = {{.}} + N' and g.Goods_No in (select id from ' + quotename(@goodses) + N')'
         if isnull(@brands, '') <> '' set {{.}} = {{.}} + N' and g.Brand in (select id from ' + quotename(@brands) + N')'
         if isnull(@categories, '') <> ''
             set {{.}} = {{.}} + N' and g.Category in (select id from ' + quotename(@categories) + N')'
         if isnull(@years, '') <> '' set {{.}} = {{.}} + N' and g.[Year] in (select id from ' + quotename(@years) + N')'
-        if isnull(@seasons, '') <> '' set {{.}} = {{.}} + N' and g.Season in (select id from ' + quotename(@seasons) + N')'
-        set {{.}} = {{.}} + {{template "brand_right_term" "g.Brand"}}{{end -}}
+        if isnull(@seasons, '') <> '' set {{.}} = {{.}} + N' and g.Season in (select id from ' + quotename(@seasons) + N')'{{end -}}
 
-{{- /* The user's right on the customer, supplier, warehouse or brand column given in place of the dot, as an
-nvarchar term to append to a statement's where clause (the statement takes @userid): nothing when
-the user holds 全部, else the column among the user's own rows. Deciding 全部 once keeps the
-statement from testing it again on every line. */ -}}
-{{define "customer_right_term"}}case when exists (select 1 from dbo.RightCust with (nolock) where UserNo = @userid and Customer_ID = N'全部')
-            then N'' else N' and {{.}} in (select rc.Customer_ID from dbo.RightCust rc with (nolock) where rc.UserNo = @userid)' end{{end -}}
-{{define "supplier_right_term"}}case when exists (select 1 from dbo.RightSupply with (nolock) where UserNo = @userid and Supply_No = N'全部')
-            then N'' else N' and {{.}} in (select rs.Supply_No from dbo.RightSupply rs with (nolock) where rs.UserNo = @userid)' end{{end -}}
-{{define "warehouse_right_term"}}case when exists (select 1 from dbo.RightWare with (nolock) where UserNo = @userid and Warehouse_No = N'全部')
-            then N'' else N' and {{.}} in (select rw.Warehouse_No from dbo.RightWare rw with (nolock) where rw.UserNo = @userid)' end{{end -}}
-{{define "brand_right_term"}}case when exists (select 1 from dbo.RightBrand where UserNo = @userid and Brand = N'全部')
-            then N'' else N' and {{.}} in (select rb.Brand from dbo.RightBrand rb where rb.UserNo = @userid)' end{{end -}}
+{{- /* The user's right on customers, suppliers, warehouses or brands (the kind given in place of the
+dot: "customer", "supplier", "warehouse" or "brand"), in two parts. right_keys is a statement: the
+table #right_<kind>s of the keys the user may see, keyed, empty when the user holds 全部.
+right_join is an nvarchar text to append to a statement's from clause after the table that holds
+the right's column (the bill header a's customer, supplier or warehouse, the goods g's brand):
+nothing with 全部 (decided here, once, so that the statement does not test it on every line), else an inner join of that column to the keys. A joined keyed table
+gives the planner the row count of the user's own keys; the former "in (select … where UserNo =
+@userid)" left it to guess what share of the goods a user sees, and it guessed a few in a hundred
+where nine in ten passed. The keys are trimmed and grouped, so that keys differing only in trailing
+blanks or case (equal to the column's comparison) make one row. */ -}}
+{{define "right_table"}}{{if eq . "customer"}}dbo.RightCust{{else if eq . "supplier"}}dbo.RightSupply{{else if eq . "warehouse"}}dbo.RightWare{{else}}dbo.RightBrand{{end}}{{end -}}
+{{define "right_column"}}{{if eq . "customer"}}Customer_ID{{else if eq . "supplier"}}Supply_No{{else if eq . "warehouse"}}Warehouse_No{{else}}Brand{{end}}{{end -}}
+{{define "right_keys"}}create table #right_{{.}}s (k varchar(50) collate database_default not null primary key)
+    if not exists (select 1 from {{template "right_table" .}} with (nolock) where UserNo = @userid and {{template "right_column" .}} = N'全部')
+        insert into #right_{{.}}s (k) select rtrim({{template "right_column" .}}) from {{template "right_table" .}} with (nolock)
+        where UserNo = @userid group by rtrim({{template "right_column" .}}){{end -}}
+{{define "right_join"}}case when exists (select 1 from {{template "right_table" .}} with (nolock) where UserNo = @userid and {{template "right_column" .}} = N'全部')
+            then N'' else N' inner join #right_{{.}}s r_{{.}} on r_{{.}}.k = {{if eq . "brand"}}g{{else}}a{{end}}.{{template "right_column" .}}' end{{end -}}
 
 {{- /* #price_columns: the tag price column of each customer that the select text @price_customers
 names, worked out once per customer; tag_price_case is the tag price of a row as an expression over
