@@ -28,6 +28,7 @@
 #include "httpsrv/vantoq/httppost/sql/sale_outbound_update.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "httpsrv/vantoq/print_times.h"
+#include "services/bill_names.h"
 #include "services/bill_attachment.h"
 #include "services/bill_discount.h"
 #include "services/bill_kind.h"
@@ -261,11 +262,15 @@ SaveValues ReadSaveValues(const SaveKeys& in, std::chrono::system_clock::time_po
 
 // What a save names must exist: a missing warehouse or customer is named, not left to fail
 // somewhere in the statements.
+// The bill writer finds them again under its holds.
+std::vector<services::NamedRecord> SaveParties(const SaveValues& v) {
+    return {{services::NamedKind::kWarehouse, v.warehouse}, {services::NamedKind::kCustomer, v.customer}};
+}
+
 void CheckSaveParties(Session& db, const SaveValues& v) {
-    if (!db.QueryScalar("select 1 n from Warehouse where Warehouse_No = ?", v.warehouse))
-        throw Error("仓库[" + v.warehouse + "]不存在");
-    if (!db.QueryScalar("select 1 n from Customer where Customer_ID = ?", v.customer))
-        throw Error("客户[" + v.customer + "]不存在");
+    for (const services::NamedRecord& party : SaveParties(v))
+        if (!services::NamedRecordExists(db, party))
+            throw Error(services::NamedNotFoundText(party.kind, party.code));
 }
 
 std::string RetailGuardText(std::string_view prefix, const std::vector<std::string>& numbers) {
@@ -383,6 +388,7 @@ std::optional<std::string> SaveOutbound(Request& r, const zucommon::util::JsonAr
     services::BillSave save;
     save.id = set_id;
     save.lines = v.lines;
+    save.names = SaveParties(v);
     save.user_id = user;
     save.post = v.state == 1;
     // Before the number and the claim of a set, as every writer takes a source's hold.

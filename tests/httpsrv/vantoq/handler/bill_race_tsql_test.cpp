@@ -20,6 +20,7 @@
 #include "httpsrv/vantoq/handler/all_post_routes.h"
 #include "httpsrv/vantoq/handler/post_handlers.h"
 #include "services/bill_kind.h"
+#include "support/bill_tables.h"
 #include "support/handler_tsql_fixture.h"
 #include "support/race_harness.h"
 
@@ -128,14 +129,9 @@ std::ostream& operator<<(std::ostream& out, const Ledger& l) {
     return out << "stock " << StockText(l.stock) << ", accounting " << l.accounting << ", pays " << l.pays;
 }
 
-// One goods of three sizes; a wholesale customer, two own shops, a counter and a franchise
-// shop; two warehouses, a supplier, a salesman, a retail pay way and a super user.
+// Beside the goods of the lines (testsupport::kBillGoodsData): a wholesale customer, two own
+// shops, a counter and a franchise shop; two warehouses, a supplier, a salesman, a retail pay way and a super user.
 constexpr const char* kMasterData =
-    "insert into DictSize(Size_Class,[size],FieldName) "
-    "values('C3','M1','S1'),('C3','M2','S2'),('C3','M3','S3');"
-    "insert into DictColor(ColorID,Color) values('RED',N'红');"
-    "insert into Goods(Goods_No,goods_name,Size_Class,UnitPrice) values('A',N'衬衫','C3',80);"
-    "insert into GoodsColor(Goods_No,ColorID) values('A','RED');"
     "insert into Customer(Customer_ID,Customer_Na,abbrev,Mathod) values('C1',N'一号客户','one',N'批发'),"
     "('S1',N'一号店','s1',N'自营'),('S2',N'二号店','s2',N'自营'),('K1',N'专柜店','k1',N'专柜'),"
     "('L1',N'加盟店','l1',N'加盟');"
@@ -158,11 +154,11 @@ protected:
                      "BuisnessMan", "RetailPayment", "HStock",         "HCStock",    "HReceivable",
                      "HPayable",    "SysLog",        "channeloptions", "GoodsLabel", "GoodsLabelBill"},
                     {"ztuser", "ztuser_role", "perm_role", "perm_role_detail"});
-        for (const services::BillKind& kind : services::BillKinds())
-            EmptyBills(kind);
+        testsupport::EmptyBillTables(Db());
         Db().Exec("update " + App("option_setting") +
                   " set content = '0' where id in ('customer_return_notice_check_return_cycle',"
                   "'warehouse_moveout_auto_movein')");
+        Db().Exec(testsupport::kBillGoodsData);
         Db().Exec(kMasterData);
         Db().Exec("insert into " + App("ztuser") + "(id,isadmin) values('U1',1)");
         LogIn("U1");
@@ -184,16 +180,6 @@ protected:
         return text.empty() ? 0 : std::llround(std::stod(text));
     }
 
-    // Every table of the kind: header, lines, staging lines and own rows.
-    static void EmptyBills(const services::BillKind& kind) {
-        Db().Exec("delete from dbo.[" + std::string(kind.header_table) + "]");
-        for (const services::LineTables* lines : {&kind.lines, &kind.staging}) {
-            if (lines->empty()) continue;
-            Db().Exec("delete from dbo.[" + std::string(lines->detail_table) + "]");
-            Db().Exec("delete from dbo.[" + std::string(lines->goods_table) + "]");
-        }
-        if (!kind.own_table.empty()) Db().Exec("delete from " + dbutil::FullTableName(kind.own_table));
-    }
     // The ledger rows a round may write; the money kinds' own rows are their bills and stay.
     static void EmptyLedger(const RaceKind& k) {
         EmptyTables({"Stock", "StockDetail", "CStock", "CStockDetail", "Accounting", "AccountingList"});
@@ -423,15 +409,19 @@ struct SourceRow {
     const char* link;          // the naming header's column that keeps the source's number
     const char* taken_prefix;  // a source serves one bill: the loser's text around the winner's number
     const char* taken_suffix;  // (nullptr: any number of bills may name it, and its Flag says so)
+    bool flagged = false;      // the source's Flag is 1 while a bill names it, 0 once none does
 };
 
+// A shop receives a transfer-out or a delivery once, as a warehouse transfer-in does.
 const SourceRow kSourceRows[] = {
     {"sale_outbound", "distribute_id", "sale_distribute", "SortingID", "此配货单已经被出货单[",
      "]引用，不能被重复引用"},
     {"warehouse_movein", "moveout_id", "warehouse_moveout", "DeliveryID", "此调出单已经被调入单[",
      "]引用，不能被重复引用"},
-    {"shop_movein", "moveout_id", "shop_moveout", "ShopToutID", nullptr, nullptr},
-    {"shop_receipt", "outbound_id", "sale_outbound", "DeliveryID", nullptr, nullptr},
+    {"shop_movein", "moveout_id", "shop_moveout", "ShopToutID", "此店铺调出单已经被店铺调入单[",
+     "]引用，不能被重复引用", true},
+    {"shop_receipt", "outbound_id", "sale_outbound", "DeliveryID", "此出货单已经被店铺收货单[",
+     "]引用，不能被重复引用", true},
 };
 
 class BillSourceRace : public BillRaceTsql {
@@ -507,7 +497,10 @@ TEST_F(BillSourceRace, TwoBillsNamingOneSourceAtOnce) {
                                                              [&] { return AddNaming(s, source); });
             ExpectNamedAsItServes(s, source, row, one, Won(one, ""), two, Won(two, ""));
         });
-        if (s.taken_prefix) continue;
+        if (!s.flagged) continue;
+        // A delete of the receiving bill beside a new one naming the source: the new one comes
+        // after the delete and takes the source, or before it and is refused; the flag says
+        // whether a bill names the source.
         testsupport::RaceRounds(kRounds, [&](int round) {
             const std::string row = std::string(s.kind) + " delete|add round " + std::to_string(round);
             const RaceKind& k = *RowOf(s.kind);
@@ -518,9 +511,11 @@ TEST_F(BillSourceRace, TwoBillsNamingOneSourceAtOnce) {
             const auto [del, add] = testsupport::RunTogether([&] { return Delete(k, first_id); },
                                                              [&] { return AddNaming(s, source); });
             EXPECT_EQ(del.errcode(), 0) << row << ": " << del.body;
-            EXPECT_EQ(add.errcode(), 0) << row << ": " << add.body;
-            EXPECT_EQ(Naming(s, source), 1) << row;
-            EXPECT_EQ(SourceFlag(s, source), 1) << row << ": a bill names the source, its flag is off";
+            if (add.errcode() != 0)
+                EXPECT_EQ(add.errmsg(), std::string(s.taken_prefix) + first_id + s.taken_suffix)
+                    << row << ": " << add.body;
+            EXPECT_EQ(Naming(s, source), add.errcode() == 0 ? 1 : 0) << row;
+            EXPECT_EQ(SourceFlag(s, source), Naming(s, source)) << row << ": the flag is out of step";
         });
     }
 }

@@ -136,9 +136,11 @@ void RepriceForShop(dbutil::Session& tx, const std::string& id, const StockBillI
 }
 
 constexpr BillSource kMoveoutSource{
-    .key = "moveout_id", .column = "ShopToutID", .table = "ShopTout", .id_column = "ShopToutID"};
+    .key = "moveout_id", .column = "ShopToutID", .table = "ShopTout", .id_column = "ShopToutID",
+    .source_kind = "shop_moveout"};
 constexpr BillSource kDeliverySource{
-    .key = "outbound_id", .column = "DeliveryID", .table = "Delivery", .id_column = "DeliveryID"};
+    .key = "outbound_id", .column = "DeliveryID", .table = "Delivery", .id_column = "DeliveryID",
+    .source_kind = "sale_outbound"};
 
 }  // namespace
 
