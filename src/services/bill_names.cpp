@@ -22,8 +22,8 @@ const NamedTable& TableOf(NamedKind kind) {
                                      "供应商"};
     static const NamedTable warehouse{"dbo.Warehouse.Warehouse_No",
                                       "select 1 n from Warehouse where Warehouse_No = ?", "仓库"};
-    static const NamedTable shop{"dbo.Customer.Customer_ID",
-                                 "select 1 n from Customer where Customer_ID = ?", "店铺"};
+    static const NamedTable shop{"dbo.Customer.Customer_ID", "select 1 n from Customer where Customer_ID = ?",
+                                 "店铺"};
     static const NamedTable brand{"DictBrand", "select 1 n from DictBrand where Brand = ?", "品牌"};
     switch (kind) {
         case NamedKind::kCustomer:
@@ -68,8 +68,7 @@ void HoldNamedRecords(common::dbutil::Session& tx, const std::vector<NamedRecord
         common::dbutil::HoldSharedKeyLock(tx, scope, std::move(codes));
     for (const NamedRecord& r : records) {
         if (Blank(r.code)) continue;
-        if (!NamedRecordExists(tx, r))
-            throw zucommon::util::Error(NamedNotFoundText(r.kind, r.code));
+        if (!NamedRecordExists(tx, r)) throw zucommon::util::Error(NamedNotFoundText(r.kind, r.code));
     }
 }
 

@@ -91,8 +91,10 @@ std::string SaveCustomerReturn(dbutil::Db& db, const ReturnSave& save) {
         }
         const BillWorkTables work = LoadBillLines(tx, save.lines, n);
         SaleInboundReturnCheckRGBlacklist(tx, customer, work.goods);
-        if (!save.force) SaleInboundReturnCheckReturnCycle(tx, save.id, customer, work.detail, h.price_type, n);
-        SaleInboundReturnCheckReturnqtyCannotGtNetrecvqty(tx, save.id, customer, work.detail, h.price_type, n);
+        if (!save.force)
+            SaleInboundReturnCheckReturnCycle(tx, save.id, customer, work.detail, h.price_type, n);
+        SaleInboundReturnCheckReturnqtyCannotGtNetrecvqty(tx, save.id, customer, work.detail, h.price_type,
+                                                          n);
 
         const std::string id = add ? NewBillNumber(tx, kind) : save.id;
         const std::string return_type = self_run ? "零售" : "批发";
@@ -100,16 +102,18 @@ std::string SaveCustomerReturn(dbutil::Db& db, const ReturnSave& save) {
         if (add) {
             const std::string input = OldErp() ? "convert(char(10),getdate(),120)" : "getdate()";
             tx.Exec(
-                "insert into PuReceipt (PuReceiptID,Warehouse_No,Customer_ID,Receipt_Date,Operator,Remark,[Type],"
+                "insert into PuReceipt "
+                "(PuReceiptID,Warehouse_No,Customer_ID,Receipt_Date,Operator,Remark,[Type],"
                 "ReturnType,PriceType,Input_Date,ReturnMode,Saleman,DealereturnID,Manual_ID" +
                     std::string(post ? "," + PostedColumns() : "") + ") values (?,?,?,?,?,?,3,?,?," + input +
                     ",?,?,?,?" + (post ? "," + PostedValues() : "") + ")",
-                post ? std::vector<dbutil::Value>{id, h.warehouse_id, h.customer_id, h.bill_date, save.user_id,
-                                                  h.remark, return_type, h.price_type, h.return_mode_id,
-                                                  h.salesman_id, h.return_id, h.manual_code, save.user_id}
-                     : std::vector<dbutil::Value>{id, h.warehouse_id, h.customer_id, h.bill_date, save.user_id,
-                                                  h.remark, return_type, h.price_type, h.return_mode_id,
-                                                  h.salesman_id, h.return_id, h.manual_code});
+                post
+                    ? std::vector<dbutil::Value>{id, h.warehouse_id, h.customer_id, h.bill_date, save.user_id,
+                                                 h.remark, return_type, h.price_type, h.return_mode_id,
+                                                 h.salesman_id, h.return_id, h.manual_code, save.user_id}
+                    : std::vector<dbutil::Value>{id, h.warehouse_id, h.customer_id, h.bill_date, save.user_id,
+                                                 h.remark, return_type, h.price_type, h.return_mode_id,
+                                                 h.salesman_id, h.return_id, h.manual_code});
         } else {
             std::vector<dbutil::Value> args{h.warehouse_id, h.customer_id, h.bill_date,  save.user_id,
                                             h.remark,       return_type,   h.price_type, h.return_mode_id,
@@ -140,7 +144,8 @@ std::string SaveCustomerReturn(dbutil::Db& db, const ReturnSave& save) {
                                       .company_id = WarehouseCompany(tx, h.warehouse_id),
                                       .user_id = save.user_id,
                                       .posting_day = h.bill_date};
-            WritePayRows(tx, kPureceiptPayRows, values, PayLinesFromJson(tx, ParseStoredPayDatas(h.pay_datas)));
+            WritePayRows(tx, kPureceiptPayRows, values,
+                         PayLinesFromJson(tx, ParseStoredPayDatas(h.pay_datas)));
         }
         SaleInboundReturnUpdateDiscount(tx, id, customer);
         WriteSaveLogs(tx, id, customer);
@@ -265,16 +270,17 @@ std::string AuditCustomerReturn(
             tx.Exec(
                 "insert into PuReceiptGoods "
                 "(PureceiptGoodsID,PureceiptID,Goods_No,Quantity,UnitPrice,BalancePrice,"
-                "Explain) select PuReceiptSSGoodsID,PureceiptID,Goods_No,Quantity,UnitPrice,BalancePrice,Explain "
+                "Explain) select "
+                "PuReceiptSSGoodsID,PureceiptID,Goods_No,Quantity,UnitPrice,BalancePrice,Explain "
                 "from "
                 "PuReceiptSSGoods where PureceiptID=?",
                 id);
             tx.Exec("insert into PuReceiptDetail (PureceiptGoodsID,ColorID,Long" + sizes +
-                         ") select d.PuReceiptSSGoodsID,d.ColorID,d.Long" + sizes +
-                         " from PuReceiptSSDetail d inner join PuReceiptSSGoods g on "
-                         "g.PuReceiptSSGoodsID=d.PuReceiptSSGoodsID "
-                         "where g.PureceiptID=?",
-                     id);
+                        ") select d.PuReceiptSSGoodsID,d.ColorID,d.Long" + sizes +
+                        " from PuReceiptSSDetail d inner join PuReceiptSSGoods g on "
+                        "g.PuReceiptSSGoodsID=d.PuReceiptSSGoodsID "
+                        "where g.PureceiptID=?",
+                    id);
         }
         WriteAccountingData(tx, "Pureceipt", id);
         if (!return_id.empty()) tx.Exec("update Dealereturn set Flag=1 where DealereturnID=?", return_id);

@@ -484,7 +484,8 @@ std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, 
         throw Error(std::string(def.name_exists_text));
     // Bills hold the codes they name while they are written: under the old code's lock the test
     // sees every bill that committed, and no bill can name the old code after it.
-    if (renamed && def.in_use != nullptr && def.in_use(*tx, id)) throw Error(std::string(def.renamed_in_use_text));
+    if (renamed && def.in_use != nullptr && def.in_use(*tx, id))
+        throw Error(std::string(def.renamed_in_use_text));
     // The write names the record by the code the request found it under: a record another request
     // renamed or deleted meanwhile changes no row, and then nothing of it (own rows, tags,
     // attachments) moves or is made under a code the ERP no longer holds.

@@ -168,9 +168,9 @@ std::optional<std::string> MasterAdd(common::dbutil::Session& db, const MasterDe
 /// bills name the old one. One transaction, under the key locks of the record's code and of a new
 /// one, writes the ERP row on its code (not_found_text when another request renamed or deleted
 /// the record meanwhile: then nothing moves), tests again under those locks that no bill names
-/// the old code of a rename (bills hold the codes they name, HoldNamedRecords), moves the own row, tags and attachments to a new
-/// code, makes the own row when missing and writes it, the tags and the attachments. Returns the
-/// code after the change.
+/// the old code of a rename (bills hold the codes they name, HoldNamedRecords), moves the own row, tags and
+/// attachments to a new code, makes the own row when missing and writes it, the tags and the attachments.
+/// Returns the code after the change.
 std::optional<std::string> MasterSet(common::dbutil::Session& db, const MasterDef& def, std::string_view id,
                                      const zucommon::util::JsonArray& fields,
                                      const zucommon::util::JsonObject& data, std::string_view user_id,

@@ -283,7 +283,8 @@ TEST_F(BillSaveTest, SetOfAnUnknownBillAndSecondAuditAreRefused) {
     FakeDb posted;
     posted.On(R"(^select 1 n from \[Delivery\])").Return(Rows({{"n", "int"}}).Add(1));
     // The place the audit would move stock at is read first (none here: nothing to hold).
-    posted.On(R"(^select rtrim\(isnull\(Warehouse_No,''\)\) p from \[Delivery\])").Return(Rows({{"p", "varchar"}}));
+    posted.On(R"(^select rtrim\(isnull\(Warehouse_No,''\)\) p from \[Delivery\])")
+        .Return(Rows({{"p", "varchar"}}));
     posted
         .On(R"(^update \[Delivery\] set Posted=1,PostedDate=getdate\(\),PostedTime=getdate\(\),PostUser=\? )"
             R"(where DeliveryID = \? and \[Type\] in \(1,2\) and isnull\(Posted,0\)=0; select @@rowcount n$)")

@@ -353,7 +353,8 @@ Reply MoneyBillSet(Request& r, const MoneyBill& bill) {
     services::AttachmentFileMoves moves;
     services::RunBillWrite(db, PartyOf(kind, in.party), [&](dbutil::Tx& tx) {
         if (!head.empty())
-            services::ChangeUnpostedBill(tx, kind, "update [" + std::string(kind.header_table) + "] set " + head,
+            services::ChangeUnpostedBill(tx, kind,
+                                         "update [" + std::string(kind.header_table) + "] set " + head,
                                          values, req.ID, services::BillOp::kSet);
         moves = SaveAttachments(r, tx, bill, in, req.ID);
         if (bill.logged) WriteLog(r, tx, kind, "修改", req.ID, bill.log_party ? in.party : "");
@@ -480,8 +481,8 @@ Reply MoneyMultipayAdd(Request& r, MultipayParty party) {
             const bool fee = id == kChangeEntry || (customer && id == kExpressEntry);
             const auto& kind = fee ? fee_kind : pay_kind;
             services::MoneyRow row{.posted = true, .user_id = r.UserID()};
-            row.columns.emplace_back(kind.customer_column.empty() ? kind.supplier_column : kind.customer_column,
-                                     party_id);
+            row.columns.emplace_back(
+                kind.customer_column.empty() ? kind.supplier_column : kind.customer_column, party_id);
             row.columns.emplace_back(kind.date_column, day);
             // The rounded-off amount lowers what is owed, so it is stored with its sign turned.
             row.columns.emplace_back(

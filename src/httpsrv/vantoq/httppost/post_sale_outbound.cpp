@@ -28,10 +28,10 @@
 #include "httpsrv/vantoq/httppost/sql/sale_outbound_update.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "httpsrv/vantoq/print_times.h"
-#include "services/bill_names.h"
 #include "services/bill_attachment.h"
 #include "services/bill_discount.h"
 #include "services/bill_kind.h"
+#include "services/bill_names.h"
 #include "services/bill_print_lines.h"
 #include "services/bill_read.h"
 #include "services/bill_save.h"
@@ -496,19 +496,19 @@ Reply SaleOutboundDel(Request& r) {
     services::RequireUnpostedBill(db, Kind(), in.ID, services::BillOp::kDel);
     CheckAuditPayDatas(db, in.ID);
     const bool retail = Custom().mq_warehouse_retail;
-    auto tx = db.Begin();
-    // The header goes first, only while unposted, then its goods and size rows.
-    services::DeleteBill(*tx, Kind(), in.ID);
-    tx->Exec("delete from " + dbutil::FullTableName("sale_outbound") + " where id = ?", in.ID);
-    if (retail) services::DeleteBillPayRows(*tx, services::kDeliveryPayRows, in.ID);
-    services::DelBillAttachments(*tx, kAttachmentType, in.ID);
-    httpbase::MorvaySysLogAddBase(&r.Http(), *tx,
-                                  {.UserNo = user,
-                                   .ModuleName = std::string(Kind().log_module),
-                                   .Action = "删除",
-                                   .F1 = in.ID,
-                                   .F2 = retail ? std::string(kRetailModeLog) : ""});
-    tx->Commit();
+    services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+        // The header goes first, only while unposted, then its goods and size rows.
+        services::DeleteBill(tx, Kind(), in.ID);
+        tx.Exec("delete from " + dbutil::FullTableName("sale_outbound") + " where id = ?", in.ID);
+        if (retail) services::DeleteBillPayRows(tx, services::kDeliveryPayRows, in.ID);
+        services::DelBillAttachments(tx, kAttachmentType, in.ID);
+        httpbase::MorvaySysLogAddBase(&r.Http(), tx,
+                                      {.UserNo = user,
+                                       .ModuleName = std::string(Kind().log_module),
+                                       .Action = "删除",
+                                       .F1 = in.ID,
+                                       .F2 = retail ? std::string(kRetailModeLog) : ""});
+    });
     return Reply::Ok();
 }
 

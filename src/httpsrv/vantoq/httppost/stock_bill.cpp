@@ -128,10 +128,11 @@ void FlagSource(dbutil::Session& db, const BillSource& source, const std::string
 void RequireFreeSource(dbutil::Session& tx, const services::BillKind& kind, const BillSource& source,
                        const std::string& source_id, const std::string& id) {
     if (source_id.empty()) return;
-    const auto other = tx.QueryScalar("select top 1 rtrim(" + std::string(kind.bill_id_column) + ") text1 from [" +
-                                          std::string(kind.header_table) + "] where " + std::string(source.column) +
-                                          " = ? and " + std::string(kind.bill_id_column) + " <> ?",
-                                      source_id, id);
+    const auto other =
+        tx.QueryScalar("select top 1 rtrim(" + std::string(kind.bill_id_column) + ") text1 from [" +
+                           std::string(kind.header_table) + "] where " + std::string(source.column) +
+                           " = ? and " + std::string(kind.bill_id_column) + " <> ?",
+                       source_id, id);
     if (other)
         throw Error("此" + std::string(services::GetBillKind(source.source_kind).title) + "已经被" +
                     std::string(kind.title) + "[" + *other + "]引用，不能被重复引用");

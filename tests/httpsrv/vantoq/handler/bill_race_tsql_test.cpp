@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 #include <map>
 #include <set>
 #include <string>
@@ -130,7 +131,8 @@ std::ostream& operator<<(std::ostream& out, const Ledger& l) {
 }
 
 // Beside the goods of the lines (testsupport::kBillGoodsData): a wholesale customer, two own
-// shops, a counter and a franchise shop; two warehouses, a supplier, a salesman, a retail pay way and a super user.
+// shops, a counter and a franchise shop; two warehouses, a supplier, a salesman, a retail pay way and a super
+// user.
 constexpr const char* kMasterData =
     "insert into Customer(Customer_ID,Customer_Na,abbrev,Mathod) values('C1',N'一号客户','one',N'批发'),"
     "('S1',N'一号店','s1',N'自营'),('S2',N'二号店','s2',N'自营'),('K1',N'专柜店','k1',N'专柜'),"
@@ -584,6 +586,73 @@ TEST_F(BillRaceTsql, ADeletedBillLeavesNoAccountingRows) {
         EXPECT_EQ(Number("select count(*) from Accounting where BillID = ?", id), 0) << name;
         EXPECT_EQ(Number("select count(*) from AccountingList"), 0) << name;
     }
+}
+
+// A double send: every write of every kind of the bill-kind table (add, set, audit, delete) sent
+// twice at once with the same body leaves what the two sent one after the other leave: two adds
+// two bills of their own numbers, two sets the set's lines, two audits one posting, two deletes no
+// bill; the second of an audit or delete answers its plain refusal. The write routes of the route
+// table that this walk reaches, and those it does not with the reason, are printed.
+TEST_F(BillRaceTsql, EveryBillWriteSentTwiceAtOnceLeavesWhatTwoInARowLeave) {
+    std::set<std::string> covered;
+    for (const RaceKind& k : kRaceKinds) {
+        const services::BillKind& kind = services::GetBillKind(k.kind);
+        const std::string row = std::string(k.kind) + " double send";
+        const Solo solo = MeasureSolo(k, kind);
+        const auto twice = [&](std::string_view verb, const std::string& body) {
+            covered.insert("/" + std::string(k.family) + "." + std::string(verb));
+            return testsupport::RunTogether([&] { return Call(k, verb, body); },
+                                            [&] { return Call(k, verb, body); });
+        };
+        const std::string numbers = "select count(*) from dbo.[" + std::string(kind.header_table) + "] where 1=1" +
+                                    services::KindCondition(kind);
+        const int64_t before = Number(numbers);
+        const auto [add1, add2] = twice("add", Data(k, 2, false));
+        EXPECT_EQ(add1.errcode() + add2.errcode(), 0) << row << ": " << add1.body << " / " << add2.body;
+        EXPECT_EQ(Number(numbers), before + 2) << row;
+        EmptyLedger(k);
+        const std::string id = Add(k);
+        if (id.empty()) continue;
+        if (!k.audit_by_set) {
+            const auto [set1, set2] = twice("set", WithId(id, Data(k, 3, false)));
+            EXPECT_EQ(set1.errcode() + set2.errcode(), 0) << row << ": " << set1.body << " / " << set2.body;
+            if (!k.money) EXPECT_EQ(LineQuantity(kind, id), 3) << row;
+        }
+        const auto [audit1, audit2] = k.audit_by_set ? twice("set", WithId(id, Data(k, 2, true)))
+                                                     : twice("state", R"({"id":")" + id + R"(","state":1})");
+        EXPECT_EQ((audit1.errcode() == 0) + (audit2.errcode() == 0), 1)
+            << row << ": " << audit1.body << " / " << audit2.body;
+        ExpectPlainRefusal(kind, id, audit1, row);
+        ExpectPlainRefusal(kind, id, audit2, row);
+        EXPECT_EQ(Held(k, kind, id), Expected(solo, true, true, LineQuantity(kind, id))) << row;
+        const std::string gone = Add(k);
+        if (gone.empty()) continue;
+        const auto [del1, del2] = twice("del", R"({"id":")" + gone + R"("})");
+        EXPECT_EQ((del1.errcode() == 0) + (del2.errcode() == 0), 1) << row << ": " << del1.body << " / " << del2.body;
+        ExpectPlainRefusal(kind, gone, del1, row);
+        ExpectPlainRefusal(kind, gone, del2, row);
+        EXPECT_EQ(State(kind, gone).first, false) << row;
+    }
+    std::string out = "double send covers " + std::to_string(covered.size()) + " write routes:";
+    for (const std::string& path : covered)
+        out += " " + path;
+    std::set<std::string> left_routes;
+    for (const auto& [path, route] : testsupport::AllPostRoutes()) {
+        (void)route;
+        const auto dot = path.rfind('.');
+        if (dot == std::string::npos) continue;
+        const std::string verb = path.substr(dot + 1);
+        if (verb != "add" && verb != "set" && verb != "state" && verb != "save" && verb != "del") continue;
+        if (!covered.contains(path)) left_routes.insert(path);
+    }
+    std::string left;
+    for (const std::string& path : left_routes)
+        left += " " + path;
+    std::cout << out << "\n"
+              << left_routes.size()
+              << " write routes left to the races of their own records (keyed_race, named_race) or without a "
+                 "bill body here:"
+              << left << std::endl;
 }
 
 std::vector<std::string> KindNames() {

@@ -352,10 +352,10 @@ protected:
                      "货品信息不存在",
                      2,
                      [=](const std::string& key) {
-                         const Answer a = PostRoute(
-                             testsupport::AllPostRoutes().at("/goods.add"),
-                             Data(R"({"code":")" + Old(prefix, key) + R"(","name":"款","size_group_id":"RG"})"),
-                             "", "/vantoq/goods.add");
+                         const Answer a = PostRoute(testsupport::AllPostRoutes().at("/goods.add"),
+                                                    Data(R"({"code":")" + Old(prefix, key) +
+                                                         R"(","name":"款","size_group_id":"RG"})"),
+                                                    "", "/vantoq/goods.add");
                          ASSERT_EQ(a.errcode(), 0) << a.body;
                      }};
     }

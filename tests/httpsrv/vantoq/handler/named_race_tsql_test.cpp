@@ -54,11 +54,11 @@ struct NamedRow {
     services::NamedKind kind;
     // Makes the record under `code`.
     std::function<void(common::dbutil::Session& db, const std::string& code)> make;
-    const char* table;   // where the record stands ("Supply")
-    const char* column;  // its code column
-    const char* write;   // "/supplier.set" or "/supplier.del"
+    const char* table;          // where the record stands ("Supply")
+    const char* column;         // its code column
+    const char* write;          // "/supplier.set" or "/supplier.del"
     const char* write_refused;  // what the write answers while a bill names the record
-    const char* bill;            // "/purchase_inbound.add"
+    const char* bill;           // "/purchase_inbound.add"
     std::function<std::string(const std::string& code)> bill_body;
     // Header (or stock) columns that name records of the kind: "Pureceipt.Supply_No".
     std::vector<std::pair<const char*, const char*>> naming;
@@ -81,7 +81,8 @@ std::string WriteBody(const NamedRow& row, const std::string& code) {
 
 const std::vector<NamedRow>& Rows() {
     const auto supplier = Insert("insert into Supply(Supply_No,Supply_Na) values(?,?)");
-    const auto warehouse = Insert("insert into Warehouse(Warehouse_No,Warehouse_Na,Company_ID) values(?,?,'CO1')");
+    const auto warehouse =
+        Insert("insert into Warehouse(Warehouse_No,Warehouse_Na,Company_ID) values(?,?,'CO1')");
     const auto shop = Insert("insert into Customer(Customer_ID,Customer_Na,Mathod) values(?,?,N'自营')");
     const auto customer = Insert("insert into Customer(Customer_ID,Customer_Na,Mathod) values(?,?,N'批发')");
     const auto receipt = [](const std::string& code) {
@@ -102,28 +103,91 @@ const std::vector<NamedRow>& Rows() {
     };
     using K = services::NamedKind;
     static const std::vector<NamedRow> rows = {
-        {"supplier rename", K::kSupplier, supplier, "Supply", "Supply_No", "/supplier.set",
-         "供应商已经被使用，不能修改供应商编号", "/purchase_inbound.add", receipt, {{"PuReceipt", "Supply_No"}}},
-        {"supplier delete", K::kSupplier, supplier, "Supply", "Supply_No", "/supplier.del",
-         "供应商已经被使用，不能被删除", "/purchase_inbound.add", receipt, {{"PuReceipt", "Supply_No"}}},
-        {"warehouse rename", K::kWarehouse, warehouse, "Warehouse", "Warehouse_No", "/warehouse.set",
-         "仓库已经被使用，不能修改仓库编号", "/sale_outbound.add", posted_outbound,
+        {"supplier rename",
+         K::kSupplier,
+         supplier,
+         "Supply",
+         "Supply_No",
+         "/supplier.set",
+         "供应商已经被使用，不能修改供应商编号",
+         "/purchase_inbound.add",
+         receipt,
+         {{"PuReceipt", "Supply_No"}}},
+        {"supplier delete",
+         K::kSupplier,
+         supplier,
+         "Supply",
+         "Supply_No",
+         "/supplier.del",
+         "供应商已经被使用，不能被删除",
+         "/purchase_inbound.add",
+         receipt,
+         {{"PuReceipt", "Supply_No"}}},
+        {"warehouse rename",
+         K::kWarehouse,
+         warehouse,
+         "Warehouse",
+         "Warehouse_No",
+         "/warehouse.set",
+         "仓库已经被使用，不能修改仓库编号",
+         "/sale_outbound.add",
+         posted_outbound,
          {{"Delivery", "Warehouse_No"}, {"Stock", "Warehouse_No"}}},
-        {"warehouse delete", K::kWarehouse, warehouse, "Warehouse", "Warehouse_No", "/warehouse.del",
-         "仓库已经被使用，不能被删除", "/purchase_inbound.add", receipt_into, {{"PuReceipt", "Warehouse_No"}}},
-        {"shop rename", K::kShop, shop, "Customer", "Customer_ID", "/shop.set", "客户已经被使用，不能修改客户编号",
-         "/shop_receive.add", receive, {{"ShopTin", "TinShop"}}},
-        {"shop delete", K::kShop, shop, "Customer", "Customer_ID", "/shop.del", "客户已经被使用，不能被删除",
-         "/shop_receive.add", receive, {{"ShopTin", "TinShop"}}},
-        {"customer rename", K::kCustomer, customer, "Customer", "Customer_ID", "/customer.set",
-         "客户已经被使用，不能修改客户编号", "/sale_outbound.add", outbound, {{"Delivery", "Customer_ID"}}},
-        {"brand rename", K::kBrand, [](common::dbutil::Session& db, const std::string& code) {
+        {"warehouse delete",
+         K::kWarehouse,
+         warehouse,
+         "Warehouse",
+         "Warehouse_No",
+         "/warehouse.del",
+         "仓库已经被使用，不能被删除",
+         "/purchase_inbound.add",
+         receipt_into,
+         {{"PuReceipt", "Warehouse_No"}}},
+        {"shop rename",
+         K::kShop,
+         shop,
+         "Customer",
+         "Customer_ID",
+         "/shop.set",
+         "客户已经被使用，不能修改客户编号",
+         "/shop_receive.add",
+         receive,
+         {{"ShopTin", "TinShop"}}},
+        {"shop delete",
+         K::kShop,
+         shop,
+         "Customer",
+         "Customer_ID",
+         "/shop.del",
+         "客户已经被使用，不能被删除",
+         "/shop_receive.add",
+         receive,
+         {{"ShopTin", "TinShop"}}},
+        {"customer rename",
+         K::kCustomer,
+         customer,
+         "Customer",
+         "Customer_ID",
+         "/customer.set",
+         "客户已经被使用，不能修改客户编号",
+         "/sale_outbound.add",
+         outbound,
+         {{"Delivery", "Customer_ID"}}},
+        {"brand rename",
+         K::kBrand,
+         [](common::dbutil::Session& db, const std::string& code) {
              db.Exec("insert into DictBrand(Brand) values(?)", code);
          },
-         "DictBrand", "Brand", "/brand.set", "", "/goods.add",
+         "DictBrand",
+         "Brand",
+         "/brand.set",
+         "",
+         "/goods.add",
          [](const std::string& code) {
-             return R"({"fields":[],"data":{"code":"G)" + code + R"(","name":"款","size_group_id":"C3",)"
-                    R"("brand_id":")" + code + R"("}})";
+             return R"({"fields":[],"data":{"code":"G)" + code +
+                    R"(","name":"款","size_group_id":"C3",)"
+                    R"("brand_id":")" +
+                    code + R"("}})";
          },
          {{"Goods", "Brand"}}},
     };
@@ -136,10 +200,10 @@ protected:
         HandlerTsqlTest::SetUp();
         if (IsSkipped() || HasFailure()) return;
         dbutil::SetErpVersionForTest("mq");
-        EmptyTables({"DictSize", "DictColor", "GoodsColor", "Goods", "Customer", "Warehouse", "Supply",
-                     "DictBrand", "[Right]", "RightCust", "RightSupply", "RightWare", "HStock", "HCStock",
-                     "HReceivable", "HPayable", "Stock", "StockDetail", "CStock", "CStockDetail",
-                     "Accounting", "AccountingList"},
+        EmptyTables({"DictSize", "DictColor",    "GoodsColor",  "Goods",         "Customer",    "Warehouse",
+                     "Supply",   "DictBrand",    "[Right]",     "RightCust",     "RightSupply", "RightWare",
+                     "HStock",   "HCStock",      "HReceivable", "HPayable",      "Stock",       "StockDetail",
+                     "CStock",   "CStockDetail", "Accounting",  "AccountingList"},
                     {"ztuser", "supplier", "warehouse", "shop", "customer", "brand"});
         testsupport::EmptyBillTables(Db());
         Db().Exec(testsupport::kBillGoodsData);
@@ -162,7 +226,8 @@ protected:
     // interleaving only.
     static int Waiting() {
         return std::stoi(
-            Db().QueryScalar("select count(*) from pg_catalog.pg_stat_activity where wait_event_type = 'Lock'")
+            Db().QueryScalar(
+                    "select count(*) from pg_catalog.pg_stat_activity where wait_event_type = 'Lock'")
                 .value_or("0"));
     }
 
@@ -198,10 +263,13 @@ protected:
         if (order == 0) EXPECT_EQ(w.errcode(), 0) << trace << ": " << w.body;
         if (order == 1) EXPECT_EQ(b.errcode(), 0) << trace << ": " << b.body;
         // No row names the code once the record is gone from under it.
-        if (Count(std::string("select count(*) from dbo.") + row.table + " where " + row.column + " = ?", code) > 0)
+        if (Count(std::string("select count(*) from dbo.") + row.table + " where " + row.column + " = ?",
+                  code) > 0)
             return;
         for (const auto& [table, column] : row.naming)
-            EXPECT_EQ(Count(std::string("select count(*) from dbo.") + table + " where " + column + " = ?", code), 0)
+            EXPECT_EQ(
+                Count(std::string("select count(*) from dbo.") + table + " where " + column + " = ?", code),
+                0)
                 << trace << ": " << table << " names the gone " << code;
     }
 };
@@ -243,7 +311,9 @@ TEST_F(NamedRaceTsql, TheWriterTakesNamesThenSourcesThenNumbers) {
     const std::string number = "vantoq:billid:ShopTin:" + dbutil::GetBillPre(Db(), "J");
     const Step steps[] = {
         {"the source before the number",
-         [](dbutil::Tx& tx, const std::string& source) { services::HoldSourceBill(tx, "ShopTout", {source}); },
+         [](dbutil::Tx& tx, const std::string& source) {
+             services::HoldSourceBill(tx, "ShopTout", {source});
+         },
          [&](const std::string&) { return number; }},
         {"the named shop before the source",
          [](dbutil::Tx& tx, const std::string&) {
@@ -258,8 +328,8 @@ TEST_F(NamedRaceTsql, TheWriterTakesNamesThenSourcesThenNumbers) {
         auto held = Db().Begin();
         step.hold(*held, source);
         auto add = std::async(std::launch::async, [&] {
-            return Call("/shop_movein.add", BillData(R"("out_shop_id":"S1","in_shop_id":"S2","moveout_id":")" +
-                                                     source + R"(")"));
+            return Call("/shop_movein.add",
+                        BillData(R"("out_shop_id":"S1","in_shop_id":"S2","moveout_id":")" + source + R"(")"));
         });
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (Waiting() < 1 && std::chrono::steady_clock::now() < until)

@@ -197,8 +197,9 @@ Reply StockAdjustGoodsSave(Request& r) {
             number, *shop ? std::string() : in.UnitID, *shop ? in.UnitID : std::string(), r.UserID(),
             std::string("库存调整"));
         const std::string line = number + "00001";
-        tx.Exec("insert into BalanceGoods(BalanceGoodsID,BalanceID,Goods_No,Grade,Quantity) values(?,?,?,'',?)",
-                 line, number, in.GoodsID, total);
+        tx.Exec(
+            "insert into BalanceGoods(BalanceGoodsID,BalanceID,Goods_No,Grade,Quantity) values(?,?,?,'',?)",
+            line, number, in.GoodsID, total);
         std::string columns, marks;
         for (int k = 1; k <= n; ++k) {
             columns += ",S" + std::to_string(k);
@@ -211,8 +212,8 @@ Reply StockAdjustGoodsSave(Request& r) {
                 args.emplace_back(it == by_field.end() ? int64_t{0} : it->second);
             }
             tx.Exec("insert into BalanceDetail(BalanceGoodsID,ColorID,[Long]" + columns + ") values(?,?,'0'" +
-                         marks + ")",
-                     std::move(args));
+                        marks + ")",
+                    std::move(args));
         }
         services::PostBill(tx, kind, number, r.UserID(), n);
         return number;

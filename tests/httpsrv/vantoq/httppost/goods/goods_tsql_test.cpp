@@ -370,8 +370,9 @@ TEST_F(GoodsTsql, AddMakesSerialCodesAfterAChinesePrefix) {
     EXPECT_EQ(Msg(Post(GoodsAdd, R"({"fields":[],"data":{"code":"a1","name":"n","size_group_id":"G1"}})")),
               "货号已经存在");
     // A goods names only a brand that is there.
-    EXPECT_EQ(Msg(Post(GoodsAdd, R"({"fields":[],"data":{"name":"n","size_group_id":"G1","brand_id":"NOB"}})")),
-              "品牌[NOB]不存在");
+    EXPECT_EQ(
+        Msg(Post(GoodsAdd, R"({"fields":[],"data":{"name":"n","size_group_id":"G1","brand_id":"NOB"}})")),
+        "品牌[NOB]不存在");
     // A name of blanks is an empty one; a list member given as a text is refused, not read as no rows.
     EXPECT_EQ(Msg(Post(GoodsAdd, R"({"fields":[],"data":{"name":"  ","size_group_id":"G1"}})")),
               "品名不能为空");
