@@ -138,6 +138,7 @@ std::string SaveNotice(Request& r, const SaveKeys& keys, const std::string& set_
     services::BillSave save;
     save.id = set_id;
     save.lines = v.lines;
+    save.names = {{services::NamedKind::kWarehouse, v.warehouse_id}, {services::NamedKind::kCustomer, v.customer_id}};
     save.user_id = user;
     save.check_lines = [&](dbutil::Session& tx, const services::BillWorkTables& work, int n) {
         services::CustomerReturnNoticeCheckReturnCycle(tx, v.customer_id, work.detail, v.price_type, n);

@@ -390,6 +390,7 @@ Reply Save(Request& r, SaveInput in, const JsonArray& fields, JsonObject data) {
     services::BillSave save;
     save.id = in.id;
     save.lines = in.lines;
+    save.names = {{services::NamedKind::kWarehouse, in.warehouse}, {services::NamedKind::kCustomer, in.customer}};
     save.user_id = r.UserID();
     save.write_header = [&](Session& tx, const std::string& id) { WriteHeader(tx, r, in, id); };
     save.after_lines = [&](Session& tx, const std::string& id) {

@@ -527,7 +527,9 @@ Reply SaleOutboundState(Request& r) {
     std::string shop_receipt;
     dbutil::RunTransaction(db, [&](dbutil::Tx& tx) {
         // The bill is the source of the shop receipts that name it (and of the one this audit may
-        // make): its hold comes first, before the posting update and every number.
+        // make): its hold comes after the warehouse the audit moves stock at, which every bill
+        // writer holds first, and before the posting update and every number.
+        services::HoldBillPlaces(tx, Kind(), in.ID);
         services::HoldSourceBill(tx, "Delivery", {in.ID});
         // Posted once: the conditional update decides between two audits of one bill, and a set or
         // delete beside it either ends first or finds the bill audited.

@@ -150,6 +150,7 @@ std::string SaveOrder(Request& r, std::string_view module_id, bool add, std::str
     services::BillSave save;
     save.id = id;
     save.lines = services::GoodsLinesFromJson(h.detail);
+    save.names = {{services::NamedKind::kCustomer, h.customer_id}};
     save.user_id = user;
     if (add) {
         save.write_header = [&](Session& tx, const std::string& bill) {
