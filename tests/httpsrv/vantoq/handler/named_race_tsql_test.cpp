@@ -173,6 +173,20 @@ const std::vector<NamedRow>& Rows() {
          "/sale_outbound.add",
          outbound,
          {{"Delivery", "Customer_ID"}}},
+        // A money bill names its customer as a goods bill does.
+        {"customer rename beside a receipt",
+         K::kCustomer,
+         customer,
+         "Customer",
+         "Customer_ID",
+         "/customer.set",
+         "客户已经被使用，不能修改客户编号",
+         "/receipt.add",
+         [](const std::string& code) {
+             return R"({"fields":[],"data":{"customer_id":")" + code +
+                    R"(","bill_date":"2030-05-02","amount":50}})";
+         },
+         {{"Payment", "Customer_ID"}}},
         {"brand rename",
          K::kBrand,
          [](common::dbutil::Session& db, const std::string& code) {
