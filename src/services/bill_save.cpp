@@ -504,7 +504,9 @@ void DeleteBill(Session& db, const BillKind& kind, std::string_view bill_id) {
 std::string SaveBill(dbutil::Db& db, const BillKind& kind, const BillSave& save) {
     const int n = dbutil::GetSizeCount(db);
     return dbutil::RunTransaction(db, [&](dbutil::Tx& tx) {
-        // Source holds before anything else the save locks: the claim below and every number.
+        // The records the bill names first, then its sources, then the claim below and every
+        // number: every writer takes them in this order.
+        HoldNamedRecords(tx, save.names);
         if (save.hold_sources) save.hold_sources(tx);
         const BillWorkTables work = LoadBillLines(tx, save.lines, n);
         const bool add = save.id.empty();
@@ -527,8 +529,27 @@ std::string SaveBill(dbutil::Db& db, const BillKind& kind, const BillSave& save)
     });
 }
 
+void HoldBillPlaces(Session& db, const BillKind& kind, std::string_view bill_id) {
+    if (kind.stock == StockMove::kNone || kind.place_column.empty()) return;
+    // Fixed names of the table entry; only the number is bound.
+    std::string columns = "rtrim(isnull(" + std::string(kind.place_column) + ",'')) p";
+    if (!kind.counter_shop_column.empty())
+        columns += ",rtrim(isnull(" + std::string(kind.counter_shop_column) + ",'')) c";
+    const auto rows = db.Query("select " + columns + " from " + Bracket(kind.header_table) + " where " +
+                                   Column(kind.bill_id_column) + " = ?" + KindCondition(kind),
+                               bill_id);
+    if (rows.empty()) return;
+    std::vector<NamedRecord> places{
+        {kind.shop_stock ? NamedKind::kShop : NamedKind::kWarehouse, rows[0].Text("p")}};
+    if (!kind.counter_shop_column.empty()) places.push_back({NamedKind::kShop, rows[0].Text("c")});
+    HoldNamedRecords(db, places);
+}
+
 void PostBill(Session& db, const BillKind& kind, std::string_view bill_id, std::string_view user_id,
               int size_count) {
+    // The places first, as a save holds them: a stock row never goes under a place that a rename
+    // or delete took away.
+    HoldBillPlaces(db, kind, bill_id);
     const bool old_erp = !dbutil::IsVersionMq();
     const std::string posted_at = old_erp            ? "PostedDate=convert(char(10),getdate(),120)"
                                   : kind.posted_time ? "PostedDate=getdate(),PostedTime=getdate()"

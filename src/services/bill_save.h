@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "common/dbutil/db.h"
+#include "common/dbutil/transaction.h"
+#include "services/bill_names.h"
 #include "zucommon/util/json_fwd.h"
 
 namespace services {
@@ -170,6 +172,9 @@ void DeleteBill(common::dbutil::Session& db, const BillKind& kind, std::string_v
 struct BillSave {
     std::string id;  // the bill to change; empty: a new bill is numbered
     std::vector<GoodsLine> lines;
+    /// The master records the bill names: held shared and found first in the transaction, before
+    /// the source holds (HoldNamedRecords).
+    std::vector<NamedRecord> names;
     /// Takes the holds on the source bills the save names (HoldSourceBill) and the tests made under
     /// them, first in the transaction: before the claim on a stored bill and before any number.
     /// Every writer takes a source's hold before a number lock, so that two of them never wait on
@@ -185,20 +190,38 @@ struct BillSave {
     std::string user_id;  // PostUser when posting
 };
 
-/// Runs a bill save in one transaction: size count, source holds, work tables, claim (set),
-/// number (add), header, old lines removed (set), new lines, `after_lines`, and with `post` the
-/// kind's audit closings and the audit. A transaction chosen as a deadlock victim runs once more
+/// Runs a bill save in one transaction: size count, the named records, source holds, work tables, claim
+/// (set), number (add), header, old lines removed (set), new lines, `after_lines`, and with `post` the kind's
+/// audit closings and the audit. A transaction chosen as a deadlock victim runs once more
 /// (common::dbutil::RunTransaction), so the callbacks assign what they keep rather than add to it.
 /// Returns the bill number. A set is refused for an id that no bill of the kind has and for an
 /// audited bill, with the kind's texts (RequireUnpostedBill). Any failure
 /// rolls everything back. Throws DbError or Error.
 std::string SaveBill(common::dbutil::Db& db, const BillKind& kind, const BillSave& save);
 
-/// The audit inside the caller's transaction: marks the bill posted only if it was not (the row
-/// count decides, so two audits never both post), then writes its stock movement and accounting.
+/// The one transaction of a bill write that is no SaveBill (a delete, a state change, a money
+/// bill, a derived bill): common::dbutil::RunTransaction, with its deadlock retry and busy text,
+/// holding `names` first (HoldNamedRecords), then `body`, which takes its sources, its bill and
+/// its numbers in that order. `body` assigns what it keeps, as it may run twice.
+template <class F>
+auto RunBillWrite(common::dbutil::Db& db, const std::vector<NamedRecord>& names, F&& body) {
+    return common::dbutil::RunTransaction(db, [&](common::dbutil::Tx& tx) {
+        HoldNamedRecords(tx, names);
+        return body(tx);
+    });
+}
+
+/// The audit inside the caller's transaction: holds the places whose stock it moves (HoldBillPlaces),
+/// marks the bill posted only if it was not (the row count decides, so two audits never both
+/// post), then writes its stock movement and accounting.
 /// Error with the kind's not-found text when there is no such bill, its already-audited text when
 /// another audit posted it first.
 void PostBill(common::dbutil::Session& db, const BillKind& kind, std::string_view bill_id,
               std::string_view user_id, int size_count);
+
+/// The places whose stock an audit of bill `id` moves (the kind's place and counter-shop columns),
+/// read from its header and held as the bill's named records; their not-found text when one is
+/// gone. Nothing for a bill that is not there (the audit's own guard answers it).
+void HoldBillPlaces(common::dbutil::Session& db, const BillKind& kind, std::string_view bill_id);
 
 }  // namespace services

@@ -482,6 +482,10 @@ std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, 
                    std::string(def.erp_name) + " = ? and " + key + " <> ?",
                {Value(name), Value(id)}))
         throw Error(std::string(def.name_exists_text));
+    // Bills hold the codes they name while they are written: under the old code's lock the test
+    // sees every bill that committed, and no bill can name the old code after it.
+    if (renamed && def.in_use != nullptr && def.in_use(*tx, id))
+        throw Error(std::string(def.renamed_in_use_text));
     // The write names the record by the code the request found it under: a record another request
     // renamed or deleted meanwhile changes no row, and then nothing of it (own rows, tags,
     // attachments) moves or is made under a code the ERP no longer holds.
@@ -567,14 +571,17 @@ JsonArray MasterTags(dbutil::Session& db, const MasterDef& def, std::string_view
         id));
 }
 
-void MasterDelete(dbutil::Session& db, const MasterDef& def, std::string_view id) {
+void MasterDelete(dbutil::Session& db, const MasterDef& def, std::string_view id, const MasterInUse& in_use) {
     const std::string table = Table(def);
+    if (in_use.test != nullptr && in_use.test(db, id)) throw Error(std::string(in_use.text));
     if (!Exists(db, "select count(*) from " + table + RecordWhere(def), {Value(id)}))
         throw Error(std::string(def.not_found_text));
     auto tx = db.Begin();
     // Under the record's code lock, as a set takes it: a delete beside a rename removes the record
-    // or finds it gone, and never leaves rows under either code behind.
+    // or finds it gone, and never leaves rows under either code behind. A bill that names the
+    // record holds the same lock shared while it is written, so the test here sees it.
     dbutil::HoldKeyLock(*tx, CodeScope(def), {std::string(id)});
+    if (in_use.test != nullptr && in_use.test(*tx, id)) throw Error(std::string(in_use.text));
     if (tx->Exec("delete from " + table + RecordWhere(def), id) == 0)
         throw Error(std::string(def.not_found_text));
     if (!def.own_table.empty()) tx->Exec("delete from " + Own(def) + " where id = ?", id);

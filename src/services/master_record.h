@@ -167,9 +167,10 @@ std::optional<std::string> MasterAdd(common::dbutil::Session& db, const MasterDe
 /// rules, the record's existence (not_found_text), code and name uniqueness, and a new code while
 /// bills name the old one. One transaction, under the key locks of the record's code and of a new
 /// one, writes the ERP row on its code (not_found_text when another request renamed or deleted
-/// the record meanwhile: then nothing moves), moves the own row, tags and attachments to a new
-/// code, makes the own row when missing and writes it, the tags and the attachments. Returns the
-/// code after the change.
+/// the record meanwhile: then nothing moves), tests again under those locks that no bill names
+/// the old code of a rename (bills hold the codes they name, HoldNamedRecords), moves the own row, tags and
+/// attachments to a new code, makes the own row when missing and writes it, the tags and the attachments.
+/// Returns the code after the change.
 std::optional<std::string> MasterSet(common::dbutil::Session& db, const MasterDef& def, std::string_view id,
                                      const zucommon::util::JsonArray& fields,
                                      const zucommon::util::JsonObject& data, std::string_view user_id,
@@ -184,9 +185,19 @@ zucommon::util::JsonObject MasterGet(common::dbutil::Session& db, const MasterDe
 /// The record's tags as [{id, name, background_color, foreground_color, filled}] by name.
 zucommon::util::JsonArray MasterTags(common::dbutil::Session& db, const MasterDef& def, std::string_view id);
 
-/// MasterDelete: Error not_found_text for an unknown record (also one renamed or deleted
-/// meanwhile); otherwise deletes in one transaction, under the key lock of its code, the ERP row,
-/// the own row, the tag rows and the attachment rows.
-void MasterDelete(common::dbutil::Session& db, const MasterDef& def, std::string_view id);
+/// What refuses a delete while bills name the record: the test and its text.
+struct MasterInUse {
+    bool (*test)(common::dbutil::Session& db, std::string_view code) = nullptr;
+    std::string_view text;
+};
+
+/// MasterDelete: Error `in_use.text` while `in_use.test` finds bills naming the record, and
+/// not_found_text for an unknown record (also one renamed or deleted meanwhile); otherwise deletes
+/// in one transaction, under the exclusive key lock of its code, the ERP row, the own row, the tag
+/// rows and the attachment rows. The in-use test runs again under that lock, which every bill
+/// naming the record holds shared while it is written (HoldNamedRecords): a bill beside the delete
+/// either commits first and the delete is refused, or finds the record gone.
+void MasterDelete(common::dbutil::Session& db, const MasterDef& def, std::string_view id,
+                  const MasterInUse& in_use = {});
 
 }  // namespace services

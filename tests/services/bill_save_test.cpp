@@ -282,13 +282,16 @@ TEST_F(BillSaveTest, SetOfAnUnknownBillAndSecondAuditAreRefused) {
 
     FakeDb posted;
     posted.On(R"(^select 1 n from \[Delivery\])").Return(Rows({{"n", "int"}}).Add(1));
+    // The place the audit would move stock at is read first (none here: nothing to hold).
+    posted.On(R"(^select rtrim\(isnull\(Warehouse_No,''\)\) p from \[Delivery\])")
+        .Return(Rows({{"p", "varchar"}}));
     posted
         .On(R"(^update \[Delivery\] set Posted=1,PostedDate=getdate\(\),PostedTime=getdate\(\),PostUser=\? )"
             R"(where DeliveryID = \? and \[Type\] in \(1,2\) and isnull\(Posted,0\)=0; select @@rowcount n$)")
         .Return(Rows({{"n", "int"}}).Add(0));
     EXPECT_EQ(ErrorText([&] { PostBill(posted, GetBillKind("sale_outbound"), "D1", "u1", 2); }),
               "出货单已经审核过了，不能重复审核");
-    EXPECT_EQ(posted.Statements().size(), 2u);  // no stock, no accounting
+    EXPECT_EQ(posted.Statements().size(), 3u);  // no stock, no accounting
 }
 
 TEST_F(BillSaveTest, KindsAreDataWithCompleteEntries) {

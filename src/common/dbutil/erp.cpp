@@ -200,7 +200,9 @@ void HoldNumberLock(Session& db, const std::string& resource) {
     LockUntilCommit(db, resource);
 }
 
-void HoldKeyLock(Session& tx, std::string_view scope, std::vector<std::string> keys) {
+namespace {
+
+void HoldKeyLocks(Session& tx, std::string_view scope, std::vector<std::string> keys, std::string_view mode) {
     if (dynamic_cast<Tx*>(&tx) == nullptr) throw std::logic_error("HoldKeyLock outside a transaction");
     std::sort(keys.begin(), keys.end(),
               [](const std::string& a, const std::string& b) { return KeyOrder(a) < KeyOrder(b); });
@@ -212,14 +214,25 @@ void HoldKeyLock(Session& tx, std::string_view scope, std::vector<std::string> k
     for (const std::string& key : keys) {
         // Lock names compare byte for byte while the key compares in the database's collation:
         // the name is the key as the database folds it (upper case, without trailing blanks),
-        // cut to what a lock name holds.
+        // cut to what a lock name holds. The mode is fixed text of the caller.
         RequireGranted(
             tx.QueryScalar("declare @r int, @k nvarchar(255); set @k = ? + left(upper(rtrim(?)), 200); "
-                           "exec @r = sp_getapplock @Resource = @k, @LockMode = 'Exclusive', "
-                           "@LockOwner = 'Transaction', @LockTimeout = 30000; select @r r",
+                           "exec @r = sp_getapplock @Resource = @k, @LockMode = '" +
+                               std::string(mode) +
+                               "', @LockOwner = 'Transaction', @LockTimeout = 30000; select @r r",
                            prefix, key),
             prefix + key, kBusyText);
     }
+}
+
+}  // namespace
+
+void HoldKeyLock(Session& tx, std::string_view scope, std::vector<std::string> keys) {
+    HoldKeyLocks(tx, scope, std::move(keys), "Exclusive");
+}
+
+void HoldSharedKeyLock(Session& tx, std::string_view scope, std::vector<std::string> keys) {
+    HoldKeyLocks(tx, scope, std::move(keys), "Shared");
 }
 
 }  // namespace common::dbutil

@@ -93,4 +93,9 @@ void HoldNumberLock(Session& db, const std::string& resource);
 /// transaction.
 void HoldKeyLock(Session& tx, std::string_view scope, std::vector<std::string> keys);
 
+/// HoldKeyLock in shared mode: any number of transactions hold a key together, and an exclusive
+/// HoldKeyLock of the same scope and key waits for all of them (and they for it). A bill holds the
+/// master records it names so, while a rename or delete of one takes its exclusive lock.
+void HoldSharedKeyLock(Session& tx, std::string_view scope, std::vector<std::string> keys);
+
 }  // namespace common::dbutil

@@ -15,6 +15,7 @@
 #include "httpsrv/vantoq/request_fields.h"
 #include "services/bill_attachment.h"
 #include "services/bill_kind.h"
+#include "services/bill_save.h"
 #include "services/bill_texts.h"
 #include "services/closing.h"
 #include "services/customer_account.h"
@@ -130,6 +131,12 @@ void CheckClosing(dbutil::Session& db, const services::BillKind& kind, std::stri
 }
 
 // The party a save names must be one of the ERP's.
+// The party a money bill names, as the bill writer holds it.
+std::vector<services::NamedRecord> PartyOf(const services::BillKind& kind, std::string_view party) {
+    return {{kind.customer_column.empty() ? services::NamedKind::kSupplier : services::NamedKind::kCustomer,
+             std::string(party)}};
+}
+
 void RequireParty(dbutil::Session& db, const services::BillKind& kind, std::string_view party) {
     if (!kind.customer_column.empty())
         services::GetCustomerInfo(db, party);
@@ -305,11 +312,13 @@ Reply MoneyBillAdd(Request& r, const MoneyBill& bill) {
     CheckClosing(db, kind, in.day, in.party);
 
     services::MoneyRow row{.columns = in.columns, .posted = in.post, .user_id = r.UserID()};
-    auto tx = db.Begin();
-    const std::string id = services::InsertMoneyRow(*tx, kind, row);
-    auto moves = SaveAttachments(r, *tx, bill, in, id);
-    if (bill.logged) WriteLog(r, *tx, kind, "新增", id, bill.log_party ? in.party : "");
-    tx->Commit();
+    services::AttachmentFileMoves moves;
+    const std::string id = services::RunBillWrite(db, PartyOf(kind, in.party), [&](dbutil::Tx& tx) {
+        const std::string number = services::InsertMoneyRow(tx, kind, row);
+        moves = SaveAttachments(r, tx, bill, in, number);
+        if (bill.logged) WriteLog(r, tx, kind, "新增", number, bill.log_party ? in.party : "");
+        return number;
+    });
     moves.Apply();
     return Reply::Saved(id);
 }
@@ -341,13 +350,15 @@ Reply MoneyBillSet(Request& r, const MoneyBill& bill) {
         head += std::string(head.empty() ? "" : ",") + "Posted=1,PostedDate=getdate(),PostUser=?";
         values.emplace_back(r.UserID());
     }
-    auto tx = db.Begin();
-    if (!head.empty())
-        services::ChangeUnpostedBill(*tx, kind, "update [" + std::string(kind.header_table) + "] set " + head,
-                                     std::move(values), req.ID, services::BillOp::kSet);
-    auto moves = SaveAttachments(r, *tx, bill, in, req.ID);
-    if (bill.logged) WriteLog(r, *tx, kind, "修改", req.ID, bill.log_party ? in.party : "");
-    tx->Commit();
+    services::AttachmentFileMoves moves;
+    services::RunBillWrite(db, PartyOf(kind, in.party), [&](dbutil::Tx& tx) {
+        if (!head.empty())
+            services::ChangeUnpostedBill(tx, kind,
+                                         "update [" + std::string(kind.header_table) + "] set " + head,
+                                         values, req.ID, services::BillOp::kSet);
+        moves = SaveAttachments(r, tx, bill, in, req.ID);
+        if (bill.logged) WriteLog(r, tx, kind, "修改", req.ID, bill.log_party ? in.party : "");
+    });
     moves.Apply();
     return Reply::Saved(req.ID);
 }
@@ -359,12 +370,12 @@ Reply MoneyBillDel(Request& r, const MoneyBill& bill) {
     auto& db = r.Db();
     services::RequireUnpostedBill(db, kind, req.ID, services::BillOp::kDel);
     CheckWarehouseRetail(db, bill, req.ID);
-    auto tx = db.Begin();
-    services::ChangeUnpostedBill(*tx, kind, "delete from [" + std::string(kind.header_table) + "]", {},
-                                 req.ID, services::BillOp::kDel);
-    services::DelBillAttachments(*tx, bill.attachment_type, req.ID);
-    if (bill.logged) WriteLog(r, *tx, kind, "删除", req.ID, "");
-    tx->Commit();
+    services::RunBillWrite(db, {}, [&](dbutil::Tx& tx) {
+        services::ChangeUnpostedBill(tx, kind, "delete from [" + std::string(kind.header_table) + "]", {},
+                                     req.ID, services::BillOp::kDel);
+        services::DelBillAttachments(tx, bill.attachment_type, req.ID);
+        if (bill.logged) WriteLog(r, tx, kind, "删除", req.ID, "");
+    });
     return Reply::Ok();
 }
 
@@ -458,47 +469,47 @@ Reply MoneyMultipayAdd(Request& r, MultipayParty party) {
     RequireParty(db, pay_kind, party_id);
     CheckClosing(db, pay_kind, day, party_id);
 
-    auto tx = db.Begin();
-    for (const Json& entry : entries->as_array()) {
-        if (!entry.is_object()) continue;
-        const JsonObject& e = entry.as_object();
-        const std::string id = DataText(e, "id");
-        if (id.empty()) continue;
-        const auto read = services::PayAmountOf(e.if_contains("amount"), id);
-        const std::string amount = read ? read->text : "0";
-        if (services::IsZeroMoney(amount)) continue;
-        const bool fee = id == kChangeEntry || (customer && id == kExpressEntry);
-        const auto& kind = fee ? fee_kind : pay_kind;
-        services::MoneyRow row{.posted = true, .user_id = r.UserID()};
-        row.columns.emplace_back(kind.customer_column.empty() ? kind.supplier_column : kind.customer_column,
-                                 party_id);
-        row.columns.emplace_back(kind.date_column, day);
-        // The rounded-off amount lowers what is owed, so it is stored with its sign turned.
-        row.columns.emplace_back(
-            "Amount", dbutil::Decimal{id == kChangeEntry ? services::NegatedMoney(amount) : amount});
-        row.columns.emplace_back(fee ? form.fee_remark_column : form.remark_column, remark);
-        if (fee)
-            row.columns.emplace_back("Item", id == kChangeEntry ? "抹零" : "快递费");
-        else
-            row.columns.emplace_back("Payment", id);
-        if (customer) {
-            row.columns.emplace_back("Saleman", DataText(data, "salesman_id"));
-            row.columns.emplace_back("SortingID", DataText(data, "sale_distribute_id"));
-            row.columns.emplace_back("DeliveryID", DataText(data, "sale_outbound_id"));
-            row.columns.emplace_back("company_id", DataText(data, "company_id"));
-        } else {
-            const bool bank = !fee;
-            row.columns.emplace_back("accounts", bank ? DataText(data, "accounts") : "");
-            row.columns.emplace_back("bank", bank ? DataText(data, "bank") : "");
-            row.columns.emplace_back("accountsname", bank ? DataText(data, "accounts_name") : "");
+    services::RunBillWrite(db, PartyOf(pay_kind, party_id), [&](dbutil::Tx& tx) {
+        for (const Json& entry : entries->as_array()) {
+            if (!entry.is_object()) continue;
+            const JsonObject& e = entry.as_object();
+            const std::string id = DataText(e, "id");
+            if (id.empty()) continue;
+            const auto read = services::PayAmountOf(e.if_contains("amount"), id);
+            const std::string amount = read ? read->text : "0";
+            if (services::IsZeroMoney(amount)) continue;
+            const bool fee = id == kChangeEntry || (customer && id == kExpressEntry);
+            const auto& kind = fee ? fee_kind : pay_kind;
+            services::MoneyRow row{.posted = true, .user_id = r.UserID()};
+            row.columns.emplace_back(
+                kind.customer_column.empty() ? kind.supplier_column : kind.customer_column, party_id);
+            row.columns.emplace_back(kind.date_column, day);
+            // The rounded-off amount lowers what is owed, so it is stored with its sign turned.
+            row.columns.emplace_back(
+                "Amount", dbutil::Decimal{id == kChangeEntry ? services::NegatedMoney(amount) : amount});
+            row.columns.emplace_back(fee ? form.fee_remark_column : form.remark_column, remark);
+            if (fee)
+                row.columns.emplace_back("Item", id == kChangeEntry ? "抹零" : "快递费");
+            else
+                row.columns.emplace_back("Payment", id);
+            if (customer) {
+                row.columns.emplace_back("Saleman", DataText(data, "salesman_id"));
+                row.columns.emplace_back("SortingID", DataText(data, "sale_distribute_id"));
+                row.columns.emplace_back("DeliveryID", DataText(data, "sale_outbound_id"));
+                row.columns.emplace_back("company_id", DataText(data, "company_id"));
+            } else {
+                const bool bank = !fee;
+                row.columns.emplace_back("accounts", bank ? DataText(data, "accounts") : "");
+                row.columns.emplace_back("bank", bank ? DataText(data, "bank") : "");
+                row.columns.emplace_back("accountsname", bank ? DataText(data, "accounts_name") : "");
+            }
+            const std::string number = services::InsertMoneyRow(tx, kind, row);
+            const std::string code = !customer && fee ? std::string("抹零") : zucommon::util::RandVCode();
+            httpbase::MorvaySysLogAddBase(
+                &r.Http(), tx,
+                httpbase::SysLogOf(r.UserID(), std::string(kind.log_module), "新增", number, code, remark));
         }
-        const std::string number = services::InsertMoneyRow(*tx, kind, row);
-        const std::string code = !customer && fee ? std::string("抹零") : zucommon::util::RandVCode();
-        httpbase::MorvaySysLogAddBase(
-            &r.Http(), *tx,
-            httpbase::SysLogOf(r.UserID(), std::string(kind.log_module), "新增", number, code, remark));
-    }
-    tx->Commit();
+    });
     return Reply::Saved("");
 }
 

@@ -228,11 +228,14 @@ Reply BrandSet(Request& r) {
         throw Error(std::string(kBrandNameExistsText));
     const bool rename = renamed && *renamed != in.ID;
     // Goods and rights name a brand by its text: a rename would leave them naming nothing.
-    if (rename && Count(db,
-                        "select (select count(*) from dbo.Goods where Brand = ?) + "
-                        "(select count(*) from dbo.RightBrand where Brand = ?)",
-                        {Value(in.ID), Value(in.ID)}) > 0)
-        throw Error("品牌[" + in.ID + "]已被货品或品牌权限使用，不能修改名称");
+    const auto refuse_in_use = [&](common::dbutil::Session& s) {
+        if (rename && Count(s,
+                            "select (select count(*) from dbo.Goods where Brand = ?) + "
+                            "(select count(*) from dbo.RightBrand where Brand = ?)",
+                            {Value(in.ID), Value(in.ID)}) > 0)
+            throw Error("品牌[" + in.ID + "]已被货品或品牌权限使用，不能修改名称");
+    };
+    refuse_in_use(db);
 
     const std::string own = FullTableName("brand");
     std::string sql = "update " + own + " set uuserid = ?, updated_at = getdate()";
@@ -251,6 +254,8 @@ Reply BrandSet(Request& r) {
     std::vector<std::string> keys{in.ID};
     if (rename) keys.push_back(*renamed);
     common::dbutil::HoldKeyLock(*tx, "DictBrand", std::move(keys));
+    // Again under the lock, which a goods save naming the brand holds shared to its commit.
+    refuse_in_use(*tx);
     if (rename) {
         if (Count(*tx, other, {Value(*renamed), Value(in.ID)}) > 0)
             throw Error(std::string(taken.contains("name") ? kBrandNameExistsText : kBrandCodeExistsText));

@@ -138,6 +138,7 @@ std::string SaveNotice(Request& r, const SaveKeys& keys, const std::string& set_
     services::BillSave save;
     save.id = set_id;
     save.lines = v.lines;
+    save.names = {{services::NamedKind::kWarehouse, v.warehouse_id}, {services::NamedKind::kCustomer, v.customer_id}};
     save.user_id = user;
     save.check_lines = [&](dbutil::Session& tx, const services::BillWorkTables& work, int n) {
         services::CustomerReturnNoticeCheckReturnCycle(tx, v.customer_id, work.detail, v.price_type, n);
@@ -222,10 +223,10 @@ Reply CustomerReturnNoticeDel(Request& r) {
     r.Require(kNoticeModule, services::rule::kDel, "删除");
     auto& db = r.Db();
     services::RequireUnpostedBill(db, NoticeKind(), in.ID, services::BillOp::kDel);
-    auto tx = db.Begin();
-    // The conditional delete decides: an audit that got in first keeps its notice.
-    services::DeleteBill(*tx, NoticeKind(), in.ID);
-    tx->Commit();
+    services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+        // The conditional delete decides: an audit that got in first keeps its notice.
+        services::DeleteBill(tx, NoticeKind(), in.ID);
+    });
     return Reply::Ok();
 }
 
@@ -235,10 +236,10 @@ Reply CustomerReturnNoticeState(Request& r) {
     r.Require(kNoticeModule, services::rule::kState1, "审核");
     auto& db = r.Db();
     services::RequireUnpostedBill(db, NoticeKind(), in.ID, services::BillOp::kState);
-    auto tx = db.Begin();
-    // The notice moves no stock: the posting alone, of two audits at once only one.
-    services::PostBill(*tx, NoticeKind(), in.ID, r.UserID(), 0);
-    tx->Commit();
+    services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+        // The notice moves no stock: the posting alone, of two audits at once only one.
+        services::PostBill(tx, NoticeKind(), in.ID, r.UserID(), 0);
+    });
     return Reply::Ok();
 }
 

@@ -390,6 +390,7 @@ Reply Save(Request& r, SaveInput in, const JsonArray& fields, JsonObject data) {
     services::BillSave save;
     save.id = in.id;
     save.lines = in.lines;
+    save.names = {{services::NamedKind::kWarehouse, in.warehouse}, {services::NamedKind::kCustomer, in.customer}};
     save.user_id = r.UserID();
     save.write_header = [&](Session& tx, const std::string& id) { WriteHeader(tx, r, in, id); };
     save.after_lines = [&](Session& tx, const std::string& id) {
@@ -441,10 +442,10 @@ struct ChangePriceData {
 void SetFlag(Request& r, std::string_view id, int flag) {
     auto& db = r.Db();
     RequireBill(db, id);
-    auto tx = db.Begin();
-    tx->Exec("update Sorting set Flag = ? where SortingID = ?", flag, id);
-    SysLog(r, *tx, "完成", std::string(id));
-    tx->Commit();
+    services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+        tx.Exec("update Sorting set Flag = ? where SortingID = ?", flag, id);
+        SysLog(r, tx, "完成", std::string(id));
+    });
 }
 
 void BindRecord(const Json& value, FinishData& out) {
@@ -496,12 +497,12 @@ Reply SaleDistributeDel(Request& r) {
     auto& db = r.Db();
     r.RequireAny(kModules, rule::kDel);
     services::RequireUnpostedBill(db, Kind(), in.ID, services::BillOp::kDel);
-    auto tx = db.Begin();
-    // The conditional delete decides: an audit that got in first keeps its bill.
-    services::DeleteBill(*tx, Kind(), in.ID);
-    tx->Exec("delete from " + dbutil::FullTableName("sale_distribute") + " where id = ?", in.ID);
-    SysLog(r, *tx, "删除", in.ID);
-    tx->Commit();
+    services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+        // The conditional delete decides: an audit that got in first keeps its bill.
+        services::DeleteBill(tx, Kind(), in.ID);
+        tx.Exec("delete from " + dbutil::FullTableName("sale_distribute") + " where id = ?", in.ID);
+        SysLog(r, tx, "删除", in.ID);
+    });
     return Reply::Ok();
 }
 
@@ -606,21 +607,21 @@ Reply SaleDistributeChangePrice(Request& r) {
     const double old_price = old.empty() ? 0 : old[0].Double("price");
     const std::string new_price = PlainNumber(in.Price);
 
-    auto tx = db.Begin();
-    // Re-checked under the bill's hold as a source, which every outbound bill naming it takes
-    // first: an outbound bill made meanwhile keeps its prices.
-    services::HoldSourceBill(*tx, "Sorting", {in.ID});
-    const auto locked = tx->Query(sql::kSaleDistributeLockPosted, in.ID);
-    if (locked.empty()) throw Error(NotFoundText(in.ID));
-    if (const auto again = tx->QueryScalar(sql::kSaleDistributeTakenBy, in.ID))
-        throw Error("此配货单已经被出货单[" + *again + "]引用，不能修改价格");
-    // The line keeps its discount: the change sets the price alone. The accounting rows of an
-    // audited bill are money booked at the line's price, so they follow the new one.
-    tx->Exec("update SortingGoods set UnitPrice = ? where SortingID = ? and Goods_No = ?",
-             dbutil::Decimal{new_price}, in.ID, in.GoodsID);
-    if (locked[0].Int("posted") == 1) services::WriteAccountingData(*tx, "Sorting", in.ID);
-    SysLog(r, *tx, "审核后修改价格", in.ID, in.GoodsID, PlainNumber(old_price), new_price);
-    tx->Commit();
+    services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+        // Re-checked under the bill's hold as a source, which every outbound bill naming it takes
+        // first: an outbound bill made meanwhile keeps its prices.
+        services::HoldSourceBill(tx, "Sorting", {in.ID});
+        const auto locked = tx.Query(sql::kSaleDistributeLockPosted, in.ID);
+        if (locked.empty()) throw Error(NotFoundText(in.ID));
+        if (const auto again = tx.QueryScalar(sql::kSaleDistributeTakenBy, in.ID))
+            throw Error("此配货单已经被出货单[" + *again + "]引用，不能修改价格");
+        // The line keeps its discount: the change sets the price alone. The accounting rows of an
+        // audited bill are money booked at the line's price, so they follow the new one.
+        tx.Exec("update SortingGoods set UnitPrice = ? where SortingID = ? and Goods_No = ?",
+                dbutil::Decimal{new_price}, in.ID, in.GoodsID);
+        if (locked[0].Int("posted") == 1) services::WriteAccountingData(tx, "Sorting", in.ID);
+        SysLog(r, tx, "审核后修改价格", in.ID, in.GoodsID, PlainNumber(old_price), new_price);
+    });
     return Reply::Ok();
 }
 

@@ -17,6 +17,7 @@
 #include "httpsrv/vantoq/print_times.h"
 #include "services/bill_attachment.h"
 #include "services/bill_kind.h"
+#include "services/bill_save.h"
 #include "services/closing.h"
 #include "services/customer_account.h"
 #include "services/customer_return.h"
@@ -316,11 +317,11 @@ Reply SaleInboundReturnDel(Request& r) {
     r.RequireAny(kModules, services::rule::kDel);
     services::RequireUnpostedBill(db, services::GetBillKind("sale_inbound_return"), id,
                                   services::BillOp::kDel);
-    auto tx = db.Begin();
-    services::DeleteCustomerReturn(*tx, id);
-    services::DelBillAttachments(*tx, services::kReturnPrintType, id);
-    httpbase::MorvaySysLogAddBase(&r.Http(), *tx, LogEntry(r.UserID(), "删除", id));
-    tx->Commit();
+    services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+        services::DeleteCustomerReturn(tx, id);
+        services::DelBillAttachments(tx, services::kReturnPrintType, id);
+        httpbase::MorvaySysLogAddBase(&r.Http(), tx, LogEntry(r.UserID(), "删除", id));
+    });
     return Reply::Ok();
 }
 

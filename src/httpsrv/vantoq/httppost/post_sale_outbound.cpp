@@ -31,6 +31,7 @@
 #include "services/bill_attachment.h"
 #include "services/bill_discount.h"
 #include "services/bill_kind.h"
+#include "services/bill_names.h"
 #include "services/bill_print_lines.h"
 #include "services/bill_read.h"
 #include "services/bill_save.h"
@@ -261,11 +262,15 @@ SaveValues ReadSaveValues(const SaveKeys& in, std::chrono::system_clock::time_po
 
 // What a save names must exist: a missing warehouse or customer is named, not left to fail
 // somewhere in the statements.
+// The bill writer finds them again under its holds.
+std::vector<services::NamedRecord> SaveParties(const SaveValues& v) {
+    return {{services::NamedKind::kWarehouse, v.warehouse}, {services::NamedKind::kCustomer, v.customer}};
+}
+
 void CheckSaveParties(Session& db, const SaveValues& v) {
-    if (!db.QueryScalar("select 1 n from Warehouse where Warehouse_No = ?", v.warehouse))
-        throw Error("仓库[" + v.warehouse + "]不存在");
-    if (!db.QueryScalar("select 1 n from Customer where Customer_ID = ?", v.customer))
-        throw Error("客户[" + v.customer + "]不存在");
+    for (const services::NamedRecord& party : SaveParties(v))
+        if (!services::NamedRecordExists(db, party))
+            throw Error(services::NamedNotFoundText(party.kind, party.code));
 }
 
 std::string RetailGuardText(std::string_view prefix, const std::vector<std::string>& numbers) {
@@ -383,6 +388,7 @@ std::optional<std::string> SaveOutbound(Request& r, const zucommon::util::JsonAr
     services::BillSave save;
     save.id = set_id;
     save.lines = v.lines;
+    save.names = SaveParties(v);
     save.user_id = user;
     save.post = v.state == 1;
     // Before the number and the claim of a set, as every writer takes a source's hold.
@@ -490,19 +496,19 @@ Reply SaleOutboundDel(Request& r) {
     services::RequireUnpostedBill(db, Kind(), in.ID, services::BillOp::kDel);
     CheckAuditPayDatas(db, in.ID);
     const bool retail = Custom().mq_warehouse_retail;
-    auto tx = db.Begin();
-    // The header goes first, only while unposted, then its goods and size rows.
-    services::DeleteBill(*tx, Kind(), in.ID);
-    tx->Exec("delete from " + dbutil::FullTableName("sale_outbound") + " where id = ?", in.ID);
-    if (retail) services::DeleteBillPayRows(*tx, services::kDeliveryPayRows, in.ID);
-    services::DelBillAttachments(*tx, kAttachmentType, in.ID);
-    httpbase::MorvaySysLogAddBase(&r.Http(), *tx,
-                                  {.UserNo = user,
-                                   .ModuleName = std::string(Kind().log_module),
-                                   .Action = "删除",
-                                   .F1 = in.ID,
-                                   .F2 = retail ? std::string(kRetailModeLog) : ""});
-    tx->Commit();
+    services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+        // The header goes first, only while unposted, then its goods and size rows.
+        services::DeleteBill(tx, Kind(), in.ID);
+        tx.Exec("delete from " + dbutil::FullTableName("sale_outbound") + " where id = ?", in.ID);
+        if (retail) services::DeleteBillPayRows(tx, services::kDeliveryPayRows, in.ID);
+        services::DelBillAttachments(tx, kAttachmentType, in.ID);
+        httpbase::MorvaySysLogAddBase(&r.Http(), tx,
+                                      {.UserNo = user,
+                                       .ModuleName = std::string(Kind().log_module),
+                                       .Action = "删除",
+                                       .F1 = in.ID,
+                                       .F2 = retail ? std::string(kRetailModeLog) : ""});
+    });
     return Reply::Ok();
 }
 
@@ -521,7 +527,9 @@ Reply SaleOutboundState(Request& r) {
     std::string shop_receipt;
     dbutil::RunTransaction(db, [&](dbutil::Tx& tx) {
         // The bill is the source of the shop receipts that name it (and of the one this audit may
-        // make): its hold comes first, before the posting update and every number.
+        // make): its hold comes after the warehouse the audit moves stock at, which every bill
+        // writer holds first, and before the posting update and every number.
+        services::HoldBillPlaces(tx, Kind(), in.ID);
         services::HoldSourceBill(tx, "Delivery", {in.ID});
         // Posted once: the conditional update decides between two audits of one bill, and a set or
         // delete beside it either ends first or finds the bill audited.

@@ -274,8 +274,7 @@ Reply ShopDel(Request& r) {
     const auto in = r.Bind<zucommon::model::IDData>();
     auto& db = r.Db();
     r.Require(kPermShop, services::rule::kDel);
-    if (services::CustomerInUse(db, in.ID)) throw zucommon::util::Error(std::string(kShopInUseText));
-    services::MasterDelete(db, Shop(), in.ID);
+    services::MasterDelete(db, Shop(), in.ID, {ShopCodeInUse, kShopInUseText});
     return Reply::Ok();
 }
 

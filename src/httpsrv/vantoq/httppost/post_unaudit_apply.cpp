@@ -11,6 +11,7 @@
 #include "httpsrv/vantoq/httppost/sql/unaudit_apply_pending.h"
 #include "httpsrv/vantoq/httppost/unaudit_bill.h"
 #include "httpsrv/vantoq/list_reply.h"
+#include "services/bill_save.h"
 #include "services/data_rights.h"
 #include "services/list_def.h"
 #include "services/list_filters.h"
@@ -211,11 +212,12 @@ Reply UnauditApplyAdd(Request& r) {
     const std::string kind_name = UnauditApplyGetBillType(db, values.bill_type_id);
     r.Require(kPermUnauditApply, services::rule::kAdd);
 
-    auto tx = db.Begin();
-    const std::string id = dbutil::GetNewBillID(*tx, "F", "UnPostApply", "UnPostApplyID");
-    tx->Exec(sql::kUnauditApplyInsert, id, r.UserID(), kind_name, values.bill_code,
-             values.remark.value_or(""));
-    tx->Commit();
+    const std::string id = services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+        const std::string number = dbutil::GetNewBillID(tx, "F", "UnPostApply", "UnPostApplyID");
+        tx.Exec(sql::kUnauditApplyInsert, number, r.UserID(), kind_name, values.bill_code,
+                values.remark.value_or(""));
+        return number;
+    });
     return Reply::Ok(IdAndCode(id));
 }
 
@@ -230,17 +232,17 @@ Reply UnauditApplySet(Request& r) {
     const auto processed = ProcessedAt(db, in.ID);
     if (!processed) throw Error(std::string(kUnauditApplyNotFoundText));
     if (!processed->empty()) throw Error("反审核申请单已经处理过了，不能修改");
-    auto tx = db.Begin();
-    // Still pending when written: an application processed meanwhile keeps what it was processed as.
-    const int64_t n = tx->Exec(
-        "update dbo.UnPostApply set BillType = ?, BillNo = ?, " +
-            std::string(values.remark ? "Remark = ?, " : "") + "UnPostApplyUser = ?, UnPostApplyDate = " +
-            std::string(kToday) + " where UnPostApplyID = ? and UnPostedDate is null",
-        values.remark
-            ? std::vector<dbutil::Value>{kind_name, values.bill_code, *values.remark, r.UserID(), in.ID}
-            : std::vector<dbutil::Value>{kind_name, values.bill_code, r.UserID(), in.ID});
-    if (n == 0) throw Error("反审核申请单已经处理过了，不能修改");
-    tx->Commit();
+    services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+        // Still pending when written: an application processed meanwhile keeps what it was processed as.
+        const int64_t n = tx.Exec(
+            "update dbo.UnPostApply set BillType = ?, BillNo = ?, " +
+                std::string(values.remark ? "Remark = ?, " : "") + "UnPostApplyUser = ?, UnPostApplyDate = " +
+                std::string(kToday) + " where UnPostApplyID = ? and UnPostedDate is null",
+            values.remark
+                ? std::vector<dbutil::Value>{kind_name, values.bill_code, *values.remark, r.UserID(), in.ID}
+                : std::vector<dbutil::Value>{kind_name, values.bill_code, r.UserID(), in.ID});
+        if (n == 0) throw Error("反审核申请单已经处理过了，不能修改");
+    });
     return Reply::Ok(IdAndCode(in.ID));
 }
 
@@ -251,11 +253,11 @@ Reply UnauditApplyDel(Request& r) {
     const auto processed = ProcessedAt(db, in.ID);
     if (!processed) throw Error(std::string(kUnauditApplyNotFoundText));
     if (!processed->empty()) throw Error("反审核申请单已经处理过了，不能被删除");
-    auto tx = db.Begin();
-    const int64_t n =
-        tx->Exec("delete from dbo.UnPostApply where UnPostApplyID = ? and UnPostedDate is null", in.ID);
-    if (n == 0) throw Error("反审核申请单已经处理过了，不能被删除");
-    tx->Commit();
+    services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+        const int64_t n =
+            tx.Exec("delete from dbo.UnPostApply where UnPostApplyID = ? and UnPostedDate is null", in.ID);
+        if (n == 0) throw Error("反审核申请单已经处理过了，不能被删除");
+    });
     return Reply::Null();
 }
 

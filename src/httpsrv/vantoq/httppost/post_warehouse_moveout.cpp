@@ -157,6 +157,8 @@ Reply WarehouseMoveOutState(Request& r) {
         // The transfer-out is the source of the transfer-in this audit makes: its hold comes
         // first, before the posting update and the transfer-in's number, as a transfer-in's save
         // naming it takes it.
+        // The warehouse the audit moves stock at comes before it, as every bill writer holds it.
+        services::HoldBillPlaces(tx, Kind(), in.ID);
         if (auto_movein) services::HoldSourceBill(tx, "Delivery", {in.ID});
         // Posted once: the conditional update decides between two audits, and only the winner
         // creates the transfer-in.

@@ -15,6 +15,7 @@
 #include "httpsrv/vantoq/request_fields.h"
 #include "services/bill_attachment.h"
 #include "services/bill_kind.h"
+#include "services/bill_names.h"
 #include "services/bill_print_lines.h"
 #include "services/bill_read.h"
 #include "services/bill_texts.h"
@@ -86,20 +87,23 @@ StockBillInput ReadInput(Request& r, const StockBillForm& form, JsonObject keys,
     return in;
 }
 
-// What a save names must exist.
+// The places a save names, as the bill writer holds them.
+std::vector<services::NamedRecord> Places(const StockBillForm& form, const StockBillInput& in) {
+    std::vector<services::NamedRecord> places;
+    for (const auto& [key, place] : form.places)
+        places.push_back({place == PlaceKind::kWarehouse  ? services::NamedKind::kWarehouse
+                          : place == PlaceKind::kSupplier ? services::NamedKind::kSupplier
+                                                          : services::NamedKind::kShop,
+                          in.Text(key)});
+    return places;
+}
+
+// What a save names must exist: answered before the closings, and found again by the bill writer
+// under its holds.
 void CheckPlaces(dbutil::Session& db, const StockBillForm& form, const StockBillInput& in) {
-    for (const auto& [key, place] : form.places) {
-        const std::string value = in.Text(key);
-        if (place == PlaceKind::kWarehouse) {
-            if (!db.QueryScalar("select 1 n from Warehouse where Warehouse_No = ?", value))
-                throw Error("仓库[" + value + "]不存在");
-        } else if (place == PlaceKind::kSupplier) {
-            if (!db.QueryScalar("select 1 n from Supply where Supply_No = ?", value))
-                throw Error("供应商[" + value + "]不存在");
-        } else if (!db.QueryScalar("select 1 n from Customer where Customer_ID = ?", value)) {
-            throw Error("店铺[" + value + "]不存在");
-        }
-    }
+    for (const services::NamedRecord& place : Places(form, in))
+        if (!services::NamedRecordExists(db, place))
+            throw Error(services::NamedNotFoundText(place.kind, place.code));
 }
 
 // Fixed names of the form's entry; only the numbers are bound.
@@ -117,6 +121,21 @@ void FlagSource(dbutil::Session& db, const BillSource& source, const std::string
     db.Exec("update [" + std::string(source.table) + "] set Flag=? where " + std::string(source.id_column) +
                 " = ?",
             flag, source_id);
+}
+
+// A source is received once: under its hold, another bill of the header table that names it
+// refuses the save.
+void RequireFreeSource(dbutil::Session& tx, const services::BillKind& kind, const BillSource& source,
+                       const std::string& source_id, const std::string& id) {
+    if (source_id.empty()) return;
+    const auto other =
+        tx.QueryScalar("select top 1 rtrim(" + std::string(kind.bill_id_column) + ") text1 from [" +
+                           std::string(kind.header_table) + "] where " + std::string(source.column) +
+                           " = ? and " + std::string(kind.bill_id_column) + " <> ?",
+                       source_id, id);
+    if (other)
+        throw Error("此" + std::string(services::GetBillKind(source.source_kind).title) + "已经被" +
+                    std::string(kind.title) + "[" + *other + "]引用，不能被重复引用");
 }
 
 // A source no bill names any longer is free to be taken again.
@@ -164,6 +183,7 @@ Reply Save(Request& r, const StockBillForm& form, const JsonArray& fields, JsonO
     services::BillSave save;
     save.id = set_id;
     save.lines = in.lines;
+    save.names = Places(form, in);
     save.post = in.state == 1;
     save.user_id = in.user;
     std::string held_source, replaced_source;
@@ -175,6 +195,7 @@ Reply Save(Request& r, const StockBillForm& form, const JsonArray& fields, JsonO
             // replaces is read here first and again under the claim.
             held_source = add ? std::string() : StoredSource(tx, kind, *form.source, set_id);
             services::HoldSourceBill(tx, form.source->table, {in.Text(form.source->key), held_source});
+            RequireFreeSource(tx, kind, *form.source, in.Text(form.source->key), set_id);
         }
         if (form.check) form.check(tx, in);
     };

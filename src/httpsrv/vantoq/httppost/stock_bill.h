@@ -42,12 +42,15 @@ struct StockBillInput {
 enum class PlaceKind { kWarehouse, kShop, kSupplier };
 
 /// The bill a save names as its source and marks taken: the source row's `Flag` is 1 while a bill
-/// of the saving kind's header table names it and 0 again once none does. Fixed names of code.
+/// of the saving kind's header table names it and 0 again once none does. A source is received
+/// once: a save naming a source that another bill of that table names is refused with
+/// "此<source title>已经被<kind title>[<other>]引用，不能被重复引用". Fixed names of code.
 struct BillSource {
-    std::string_view key;        // "moveout_id": the request key naming the source
-    std::string_view column;     // "ShopToutID": the header column that keeps it
-    std::string_view table;      // "ShopTout": the source's header table
-    std::string_view id_column;  // "ShopToutID": its key
+    std::string_view key;          // "moveout_id": the request key naming the source
+    std::string_view column;       // "ShopToutID": the header column that keeps it
+    std::string_view table;        // "ShopTout": the source's header table
+    std::string_view id_column;    // "ShopToutID": its key
+    std::string_view source_kind;  // "shop_moveout": the source's bill kind, for its title
 };
 
 /// One stock bill's save as data.

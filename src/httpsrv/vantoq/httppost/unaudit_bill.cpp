@@ -10,6 +10,7 @@
 #include "common/dbutil/rowset.h"
 #include "common/dbutil/size_columns.h"
 #include "services/bill_kind.h"
+#include "services/bill_save.h"
 #include "services/closing.h"
 #include "services/customer_account.h"
 #include "services/pay_lines.h"
@@ -263,47 +264,47 @@ void RunUnaudit(Db& db, const UnauditDef& def, std::string_view user_id, std::st
     const bool posted_time = def.posted_time && dbutil::ExistColumn(db, "dbo", def.table, "PostedTime");
     const int size_count = def.stock ? dbutil::GetSizeCount(db) : 0;
 
-    auto tx = db.Begin();
-    // The header goes back only if it is still audited, so of two un-audits one wins.
-    const int64_t reset = tx->Exec("update dbo." + std::string(def.table) +
-                                       " set Posted = 0, PostedDate = null, PostUser = null" +
-                                       (posted_time ? ", PostedTime = null" : "") + " where " + std::string(def.key) +
-                                       " = ?" + KindCondition(def) + " and isnull(Posted, 0) = 1",
-                                   bill_no);
-    if (reset == 0) throw Error(NotAuditedText(def, bill_no));
-    const int64_t marked = tx->Exec(
-        "update dbo.UnPostApply set UnPostedUser = ?, UnPostedDate = getdate() where UnPostApplyID = ? "
-        "and UnPostedDate is null",
-        user_id, apply_id);
-    if (marked == 0) throw Error(std::string(kUnauditApplyProcessedText));
+    services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+        // The header goes back only if it is still audited, so of two un-audits one wins.
+        const int64_t reset = tx.Exec(
+            "update dbo." + std::string(def.table) + " set Posted = 0, PostedDate = null, PostUser = null" +
+                (posted_time ? ", PostedTime = null" : "") + " where " + std::string(def.key) + " = ?" +
+                KindCondition(def) + " and isnull(Posted, 0) = 1",
+            bill_no);
+        if (reset == 0) throw Error(NotAuditedText(def, bill_no));
+        const int64_t marked = tx.Exec(
+            "update dbo.UnPostApply set UnPostedUser = ?, UnPostedDate = getdate() where UnPostApplyID = ? "
+            "and UnPostedDate is null",
+            user_id, apply_id);
+        if (marked == 0) throw Error(std::string(kUnauditApplyProcessedText));
 
-    if (def.stock)
-        services::WriteBillStock(*tx, services::GetBillKind(def.bill_kind), bill_no, size_count,
-                                 /*unaudit=*/true, def.stock_sides);
-    ReverseGoodsLabels(*tx, def, header, bill_no);
+        if (def.stock)
+            services::WriteBillStock(tx, services::GetBillKind(def.bill_kind), bill_no, size_count,
+                                     /*unaudit=*/true, def.stock_sides);
+        ReverseGoodsLabels(tx, def, header, bill_no);
 
-    if (def.payments && def.kind_id == "sale_outbound" &&
-        common::config::ReadConfig().custom.mq_warehouse_retail) {
-        // In warehouse retail mode the save writes the receipts as unposted rows and the audit
-        // posts them: they go back to unposted, so that the next audit posts the same rows.
-        for (const char* table : {"Payment", "Charges"})
-            tx->Exec(std::string("update dbo.") + table +
-                         " set Posted = 0, PostUser = null, PostedDate = null where DeliveryID = ? and "
-                         "isnull(Posted, 0) = 1",
-                     bill_no);
-    } else if (def.payments) {
-        const PaymentLinks& links = *def.payments;
-        // The pay lines go back in the form the kind's save takes them (a return's refund positive,
-        // as typed), so that the next audit writes the rows of the first one again.
-        const std::string pay_datas =
-            zucommon::util::ToJson(services::BillPayDatas(*tx, *links.rows, bill_no, /*posted_only=*/true));
-        tx->Exec("update " + dbutil::FullTableName(links.own_table) + " set pay_datas = ? where id = ?",
-                 pay_datas, bill_no);
-        const std::string_view link = links.rows->bill_column;
-        ArchivePostedRows(*tx, "Payment", "payment_no", link, links.payment_label, bill_no, user_id);
-        ArchivePostedRows(*tx, "Charges", "charge_no", link, links.charge_label, bill_no, user_id);
-    }
-    tx->Commit();
+        if (def.payments && def.kind_id == "sale_outbound" &&
+            common::config::ReadConfig().custom.mq_warehouse_retail) {
+            // In warehouse retail mode the save writes the receipts as unposted rows and the audit
+            // posts them: they go back to unposted, so that the next audit posts the same rows.
+            for (const char* table : {"Payment", "Charges"})
+                tx.Exec(std::string("update dbo.") + table +
+                            " set Posted = 0, PostUser = null, PostedDate = null where DeliveryID = ? and "
+                            "isnull(Posted, 0) = 1",
+                        bill_no);
+        } else if (def.payments) {
+            const PaymentLinks& links = *def.payments;
+            // The pay lines go back in the form the kind's save takes them (a return's refund positive,
+            // as typed), so that the next audit writes the rows of the first one again.
+            const std::string pay_datas = zucommon::util::ToJson(
+                services::BillPayDatas(tx, *links.rows, bill_no, /*posted_only=*/true));
+            tx.Exec("update " + dbutil::FullTableName(links.own_table) + " set pay_datas = ? where id = ?",
+                    pay_datas, bill_no);
+            const std::string_view link = links.rows->bill_column;
+            ArchivePostedRows(tx, "Payment", "payment_no", link, links.payment_label, bill_no, user_id);
+            ArchivePostedRows(tx, "Charges", "charge_no", link, links.charge_label, bill_no, user_id);
+        }
+    });
 }
 
 // The bill detail getters' reading of the header: Error for a bill that does not exist.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 #include <map>
 #include <set>
 #include <string>
@@ -20,6 +21,7 @@
 #include "httpsrv/vantoq/handler/all_post_routes.h"
 #include "httpsrv/vantoq/handler/post_handlers.h"
 #include "services/bill_kind.h"
+#include "support/bill_tables.h"
 #include "support/handler_tsql_fixture.h"
 #include "support/race_harness.h"
 
@@ -128,14 +130,10 @@ std::ostream& operator<<(std::ostream& out, const Ledger& l) {
     return out << "stock " << StockText(l.stock) << ", accounting " << l.accounting << ", pays " << l.pays;
 }
 
-// One goods of three sizes; a wholesale customer, two own shops, a counter and a franchise
-// shop; two warehouses, a supplier, a salesman, a retail pay way and a super user.
+// Beside the goods of the lines (testsupport::kBillGoodsData): a wholesale customer, two own
+// shops, a counter and a franchise shop; two warehouses, a supplier, a salesman, a retail pay way and a super
+// user.
 constexpr const char* kMasterData =
-    "insert into DictSize(Size_Class,[size],FieldName) "
-    "values('C3','M1','S1'),('C3','M2','S2'),('C3','M3','S3');"
-    "insert into DictColor(ColorID,Color) values('RED',N'红');"
-    "insert into Goods(Goods_No,goods_name,Size_Class,UnitPrice) values('A',N'衬衫','C3',80);"
-    "insert into GoodsColor(Goods_No,ColorID) values('A','RED');"
     "insert into Customer(Customer_ID,Customer_Na,abbrev,Mathod) values('C1',N'一号客户','one',N'批发'),"
     "('S1',N'一号店','s1',N'自营'),('S2',N'二号店','s2',N'自营'),('K1',N'专柜店','k1',N'专柜'),"
     "('L1',N'加盟店','l1',N'加盟');"
@@ -158,11 +156,11 @@ protected:
                      "BuisnessMan", "RetailPayment", "HStock",         "HCStock",    "HReceivable",
                      "HPayable",    "SysLog",        "channeloptions", "GoodsLabel", "GoodsLabelBill"},
                     {"ztuser", "ztuser_role", "perm_role", "perm_role_detail"});
-        for (const services::BillKind& kind : services::BillKinds())
-            EmptyBills(kind);
+        testsupport::EmptyBillTables(Db());
         Db().Exec("update " + App("option_setting") +
                   " set content = '0' where id in ('customer_return_notice_check_return_cycle',"
                   "'warehouse_moveout_auto_movein')");
+        Db().Exec(testsupport::kBillGoodsData);
         Db().Exec(kMasterData);
         Db().Exec("insert into " + App("ztuser") + "(id,isadmin) values('U1',1)");
         LogIn("U1");
@@ -184,16 +182,6 @@ protected:
         return text.empty() ? 0 : std::llround(std::stod(text));
     }
 
-    // Every table of the kind: header, lines, staging lines and own rows.
-    static void EmptyBills(const services::BillKind& kind) {
-        Db().Exec("delete from dbo.[" + std::string(kind.header_table) + "]");
-        for (const services::LineTables* lines : {&kind.lines, &kind.staging}) {
-            if (lines->empty()) continue;
-            Db().Exec("delete from dbo.[" + std::string(lines->detail_table) + "]");
-            Db().Exec("delete from dbo.[" + std::string(lines->goods_table) + "]");
-        }
-        if (!kind.own_table.empty()) Db().Exec("delete from " + dbutil::FullTableName(kind.own_table));
-    }
     // The ledger rows a round may write; the money kinds' own rows are their bills and stay.
     static void EmptyLedger(const RaceKind& k) {
         EmptyTables({"Stock", "StockDetail", "CStock", "CStockDetail", "Accounting", "AccountingList"});
@@ -423,15 +411,19 @@ struct SourceRow {
     const char* link;          // the naming header's column that keeps the source's number
     const char* taken_prefix;  // a source serves one bill: the loser's text around the winner's number
     const char* taken_suffix;  // (nullptr: any number of bills may name it, and its Flag says so)
+    bool flagged = false;      // the source's Flag is 1 while a bill names it, 0 once none does
 };
 
+// A shop receives a transfer-out or a delivery once, as a warehouse transfer-in does.
 const SourceRow kSourceRows[] = {
     {"sale_outbound", "distribute_id", "sale_distribute", "SortingID", "此配货单已经被出货单[",
      "]引用，不能被重复引用"},
     {"warehouse_movein", "moveout_id", "warehouse_moveout", "DeliveryID", "此调出单已经被调入单[",
      "]引用，不能被重复引用"},
-    {"shop_movein", "moveout_id", "shop_moveout", "ShopToutID", nullptr, nullptr},
-    {"shop_receipt", "outbound_id", "sale_outbound", "DeliveryID", nullptr, nullptr},
+    {"shop_movein", "moveout_id", "shop_moveout", "ShopToutID", "此店铺调出单已经被店铺调入单[",
+     "]引用，不能被重复引用", true},
+    {"shop_receipt", "outbound_id", "sale_outbound", "DeliveryID", "此出货单已经被店铺收货单[",
+     "]引用，不能被重复引用", true},
 };
 
 class BillSourceRace : public BillRaceTsql {
@@ -507,7 +499,10 @@ TEST_F(BillSourceRace, TwoBillsNamingOneSourceAtOnce) {
                                                              [&] { return AddNaming(s, source); });
             ExpectNamedAsItServes(s, source, row, one, Won(one, ""), two, Won(two, ""));
         });
-        if (s.taken_prefix) continue;
+        if (!s.flagged) continue;
+        // A delete of the receiving bill beside a new one naming the source: the new one comes
+        // after the delete and takes the source, or before it and is refused; the flag says
+        // whether a bill names the source.
         testsupport::RaceRounds(kRounds, [&](int round) {
             const std::string row = std::string(s.kind) + " delete|add round " + std::to_string(round);
             const RaceKind& k = *RowOf(s.kind);
@@ -518,9 +513,11 @@ TEST_F(BillSourceRace, TwoBillsNamingOneSourceAtOnce) {
             const auto [del, add] = testsupport::RunTogether([&] { return Delete(k, first_id); },
                                                              [&] { return AddNaming(s, source); });
             EXPECT_EQ(del.errcode(), 0) << row << ": " << del.body;
-            EXPECT_EQ(add.errcode(), 0) << row << ": " << add.body;
-            EXPECT_EQ(Naming(s, source), 1) << row;
-            EXPECT_EQ(SourceFlag(s, source), 1) << row << ": a bill names the source, its flag is off";
+            if (add.errcode() != 0)
+                EXPECT_EQ(add.errmsg(), std::string(s.taken_prefix) + first_id + s.taken_suffix)
+                    << row << ": " << add.body;
+            EXPECT_EQ(Naming(s, source), add.errcode() == 0 ? 1 : 0) << row;
+            EXPECT_EQ(SourceFlag(s, source), Naming(s, source)) << row << ": the flag is out of step";
         });
     }
 }
@@ -589,6 +586,73 @@ TEST_F(BillRaceTsql, ADeletedBillLeavesNoAccountingRows) {
         EXPECT_EQ(Number("select count(*) from Accounting where BillID = ?", id), 0) << name;
         EXPECT_EQ(Number("select count(*) from AccountingList"), 0) << name;
     }
+}
+
+// A double send: every write of every kind of the bill-kind table (add, set, audit, delete) sent
+// twice at once with the same body leaves what the two sent one after the other leave: two adds
+// two bills of their own numbers, two sets the set's lines, two audits one posting, two deletes no
+// bill; the second of an audit or delete answers its plain refusal. The write routes of the route
+// table that this walk reaches, and those it does not with the reason, are printed.
+TEST_F(BillRaceTsql, EveryBillWriteSentTwiceAtOnceLeavesWhatTwoInARowLeave) {
+    std::set<std::string> covered;
+    for (const RaceKind& k : kRaceKinds) {
+        const services::BillKind& kind = services::GetBillKind(k.kind);
+        const std::string row = std::string(k.kind) + " double send";
+        const Solo solo = MeasureSolo(k, kind);
+        const auto twice = [&](std::string_view verb, const std::string& body) {
+            covered.insert("/" + std::string(k.family) + "." + std::string(verb));
+            return testsupport::RunTogether([&] { return Call(k, verb, body); },
+                                            [&] { return Call(k, verb, body); });
+        };
+        const std::string numbers = "select count(*) from dbo.[" + std::string(kind.header_table) + "] where 1=1" +
+                                    services::KindCondition(kind);
+        const int64_t before = Number(numbers);
+        const auto [add1, add2] = twice("add", Data(k, 2, false));
+        EXPECT_EQ(add1.errcode() + add2.errcode(), 0) << row << ": " << add1.body << " / " << add2.body;
+        EXPECT_EQ(Number(numbers), before + 2) << row;
+        EmptyLedger(k);
+        const std::string id = Add(k);
+        if (id.empty()) continue;
+        if (!k.audit_by_set) {
+            const auto [set1, set2] = twice("set", WithId(id, Data(k, 3, false)));
+            EXPECT_EQ(set1.errcode() + set2.errcode(), 0) << row << ": " << set1.body << " / " << set2.body;
+            if (!k.money) EXPECT_EQ(LineQuantity(kind, id), 3) << row;
+        }
+        const auto [audit1, audit2] = k.audit_by_set ? twice("set", WithId(id, Data(k, 2, true)))
+                                                     : twice("state", R"({"id":")" + id + R"(","state":1})");
+        EXPECT_EQ((audit1.errcode() == 0) + (audit2.errcode() == 0), 1)
+            << row << ": " << audit1.body << " / " << audit2.body;
+        ExpectPlainRefusal(kind, id, audit1, row);
+        ExpectPlainRefusal(kind, id, audit2, row);
+        EXPECT_EQ(Held(k, kind, id), Expected(solo, true, true, LineQuantity(kind, id))) << row;
+        const std::string gone = Add(k);
+        if (gone.empty()) continue;
+        const auto [del1, del2] = twice("del", R"({"id":")" + gone + R"("})");
+        EXPECT_EQ((del1.errcode() == 0) + (del2.errcode() == 0), 1) << row << ": " << del1.body << " / " << del2.body;
+        ExpectPlainRefusal(kind, gone, del1, row);
+        ExpectPlainRefusal(kind, gone, del2, row);
+        EXPECT_EQ(State(kind, gone).first, false) << row;
+    }
+    std::string out = "double send covers " + std::to_string(covered.size()) + " write routes:";
+    for (const std::string& path : covered)
+        out += " " + path;
+    std::set<std::string> left_routes;
+    for (const auto& [path, route] : testsupport::AllPostRoutes()) {
+        (void)route;
+        const auto dot = path.rfind('.');
+        if (dot == std::string::npos) continue;
+        const std::string verb = path.substr(dot + 1);
+        if (verb != "add" && verb != "set" && verb != "state" && verb != "save" && verb != "del") continue;
+        if (!covered.contains(path)) left_routes.insert(path);
+    }
+    std::string left;
+    for (const std::string& path : left_routes)
+        left += " " + path;
+    std::cout << out << "\n"
+              << left_routes.size()
+              << " write routes left to the races of their own records (keyed_race, named_race) or without a "
+                 "bill body here:"
+              << left << std::endl;
 }
 
 std::vector<std::string> KindNames() {

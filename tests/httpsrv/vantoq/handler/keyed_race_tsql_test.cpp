@@ -344,6 +344,22 @@ protected:
                      AddedBy("/" + word + ".add", prefix)};
     }
 
+    // A goods made through its add, so that it has its own row.
+    static Keyed Goods(const std::string& prefix) {
+        return Keyed{"goods",
+                     Renames("/goods.set", prefix, "code"),
+                     OneCode(prefix, "dbo.Goods", "Goods_No", App("goods")),
+                     "货品信息不存在",
+                     2,
+                     [=](const std::string& key) {
+                         const Answer a = PostRoute(testsupport::AllPostRoutes().at("/goods.add"),
+                                                    Data(R"({"code":")" + Old(prefix, key) +
+                                                         R"(","name":"款","size_group_id":"RG"})"),
+                                                    "", "/vantoq/goods.add");
+                         ASSERT_EQ(a.errcode(), 0) << a.body;
+                     }};
+    }
+
     // Brands are keyed by their name, in the dictionary and in their own rows.
     static Keyed Brand(const std::string& prefix) {
         return Keyed{"brand",
@@ -382,6 +398,7 @@ TEST_F(RenameRaceTsql, TwoRenamesOfOneRecordLeaveItUnderOneCode) {
         Master("shop", "shop", "RS", "dbo.Customer", "Customer_ID", "shop", "店铺信息不存在"),
         Master("user", "user", "RU", "dbo.[Right]", "UserNo", "ztuser", "员工信息不存在"),
         Brand("RB"),
+        Goods("RP"),
         dictionary("year", "goods_base_year", "RY", "DictYear", "[Year]", "货品年份信息不存在"),
         dictionary("customer group", "customer_group", "RG", "DictGroup", "[Group]", "客户组信息不存在"),
     };
@@ -431,8 +448,11 @@ TEST_F(RenameRaceTsql, ARenameBesideADeleteLeavesTheRecordWholeOrGone) {
     supplier.rows = OneCode("DV", "dbo.Supply", "Supply_No", App("supplier"), true);
     Keyed brand = Brand("DB");
     brand.rows = OneCode("DB", "dbo.DictBrand", "Brand", App("brand"), true);
+    Keyed goods = Goods("DP");
+    goods.rows = OneCode("DP", "dbo.Goods", "Goods_No", App("goods"), true);
     const std::vector<Keyed> kinds = {beside_delete(supplier, "DV", "/supplier.del"),
-                                      beside_delete(brand, "DB", "/brand.del")};
+                                      beside_delete(brand, "DB", "/brand.del"),
+                                      beside_delete(goods, "DP", "/goods.del")};
     for (const Keyed& k : kinds)
         Race(k, 6);
 }

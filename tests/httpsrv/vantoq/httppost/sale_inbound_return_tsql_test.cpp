@@ -591,6 +591,12 @@ TEST_F(SaleInboundReturnTsql, RefusalsOfTheRequestComeInOrder) {
          R"({"fields":[],"data":{"warehouse_id":"W1","customer_id":"C1","detail":[]}})", "出货明细不能为空"},
         {&Gated<SaleInboundReturnAdd>, R"({"fields":["nothing"],"data":{}})",
          "<absent>"},  // no listed key named
+        // A return posted at save never books stock under a place that is not there.
+        {&Gated<SaleInboundReturnAdd>,
+         R"({"fields":[],"data":{"warehouse_id":"NOWH","customer_id":"C1","state":1)" + d + "}}",
+         "仓库[NOWH]不存在"},
+        {&Gated<SaleInboundReturnAdd>,
+         R"({"fields":[],"data":{"warehouse_id":"W1","customer_id":"C9")" + d + "}}", "客户[C9]不存在"},
         {&Gated<SaleInboundReturnAdd>,
          R"({"fields":[],"data":{"warehouse_id":"W1","customer_id":"C1")" + d + "}}",
          "黑名单货品不能退货。A"},

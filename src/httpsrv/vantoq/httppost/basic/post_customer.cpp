@@ -243,8 +243,7 @@ Reply CustomerDel(Request& r) {
     const auto in = r.Bind<zucommon::model::IDData>();
     auto& db = r.Db();
     r.Require(kPermCustomer, services::rule::kDel);
-    if (services::CustomerInUse(db, in.ID)) throw zucommon::util::Error(std::string(kCustomerInUseText));
-    services::MasterDelete(db, Customer(), in.ID);
+    services::MasterDelete(db, Customer(), in.ID, {services::CustomerInUse, kCustomerInUseText});
     return Reply::Ok();
 }
 

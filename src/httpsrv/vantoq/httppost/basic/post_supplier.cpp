@@ -268,8 +268,7 @@ Reply SupplierDel(Request& r) {
     const auto in = r.Bind<zucommon::model::IDData>();
     auto& db = r.Db();
     r.Require(kPermSupplier, services::rule::kDel);
-    if (SupplierOfBill(db, in.ID)) throw zucommon::util::Error(std::string(kSupplierInUseText));
-    services::MasterDelete(db, Supplier(), in.ID);
+    services::MasterDelete(db, Supplier(), in.ID, {SupplierOfBill, kSupplierInUseText});
     return Reply::Ok();
 }
 

@@ -145,8 +145,7 @@ Reply WarehouseDel(Request& r) {
     const auto in = r.Bind<zucommon::model::IDData>();
     auto& db = r.Db();
     r.Require(kPermWarehouse, services::rule::kDel);
-    if (WarehouseOfBill(db, in.ID)) throw zucommon::util::Error(std::string(kWarehouseInUseText));
-    services::MasterDelete(db, Warehouse(), in.ID);
+    services::MasterDelete(db, Warehouse(), in.ID, {WarehouseOfBill, kWarehouseInUseText});
     return Reply::Ok();
 }
 

@@ -14,6 +14,7 @@
 #include "common/dbutil/text_util.h"
 #include "httpsrv/vantoq/httpbase/erp_log.h"
 #include "httpsrv/vantoq/httppost/goods/post_goods.h"
+#include "services/bill_names.h"
 #include "services/dpprice_rules.h"
 #include "services/goods_code.h"
 #include "services/goods_picture.h"
@@ -282,6 +283,12 @@ void TakeGoodsKeys(Session& tx, const std::string& id, const std::string& code, 
         throw Error(std::string(kGoodsMnemonicExistsText));
 }
 
+// The brand a save writes, held as a record the goods names (its not-found text when gone).
+void HoldBrand(Session& tx, const std::set<std::string, std::less<>>& working, const JsonObject& data) {
+    if (!working.contains("brand_id")) return;
+    services::HoldNamedRecords(tx, {{services::NamedKind::kBrand, TrimText(JsonText(data, "brand_id"))}});
+}
+
 }  // namespace
 
 Reply SaveNewGoods(Request& r) {
@@ -350,6 +357,9 @@ Reply SaveNewGoods(Request& r) {
 
     services::GoodsPictureMoves moves;
     auto tx = db.Begin();
+    // The brand the goods names stays there to the commit: a rename of it beside this save waits
+    // and finds it in use, or ends first and the save is refused.
+    HoldBrand(*tx, working, held);
     // Taken again under the rule's number lock, which the transaction holds to its end.
     if (generated) code = NewGoodsCode(*tx, held);
     TakeGoodsKeys(*tx, "", code, unique_mnemonic ? mnemonic : "");
@@ -495,6 +505,11 @@ Reply SaveGoodsChange(Request& r) {
 
     services::GoodsPictureMoves moves;
     auto tx = db.Begin();
+    HoldBrand(*tx, working, data);
+    // A rename is a conditional write on the old number under the locks of the old and the new
+    // one: of two renames (or a rename and a delete) of one goods the second waits, then finds the
+    // old number gone and moves nothing.
+    common::dbutil::HoldKeyLock(*tx, "Goods.Goods_No", {id, code});
     TakeGoodsKeys(*tx, id, code != id ? code : std::string(), unique_mnemonic ? mnemonic : "");
     if (!OlderErp()) {
         sets.push_back("Modi_Operator = ?");
@@ -505,7 +520,10 @@ Reply SaveGoodsChange(Request& r) {
         std::string sql = "update dbo.Goods set ";
         for (size_t i = 0; i < sets.size(); ++i) sql += (i > 0 ? ", " : "") + sets[i];
         args.emplace_back(id);
-        tx->Exec(sql + " where Goods_No = ?", std::move(args));
+        if (tx->Exec(sql + " where Goods_No = ?", std::move(args)) == 0)
+            throw Error(std::string(kGoodsNotFoundText));
+    } else if (tx->QueryScalar("select count(*) from dbo.Goods where Goods_No = ?", id) == "0") {
+        throw Error(std::string(kGoodsNotFoundText));
     }
     const std::string own = common::dbutil::FullTableName("goods");
     if (code != id) {

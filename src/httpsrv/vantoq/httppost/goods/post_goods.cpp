@@ -347,6 +347,10 @@ Reply GoodsDel(Request& r) {
         throw Error(std::string(kGoodsNotFoundText));
     if (services::GoodsIsUsedOnBills(db, in.ID)) throw Error(std::string(kGoodsUsedDeleteText));
     auto tx = db.Begin();
+    // Under the number's lock, as a rename takes it: a delete beside a rename removes the goods
+    // with its rows or finds it gone, and never leaves an own row without its ERP row.
+    common::dbutil::HoldKeyLock(*tx, "Goods.Goods_No", {in.ID});
+    if (services::GoodsIsUsedOnBills(*tx, in.ID)) throw Error(std::string(kGoodsUsedDeleteText));
     if (tx->Exec("delete from dbo.Goods where Goods_No = ?", in.ID) == 0)
         throw Error(std::string(kGoodsNotFoundText));
     for (const char* table : {"GoodsColor", "GoodsLong", "[Plan]"})

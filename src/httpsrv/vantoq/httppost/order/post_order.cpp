@@ -150,6 +150,7 @@ std::string SaveOrder(Request& r, std::string_view module_id, bool add, std::str
     services::BillSave save;
     save.id = id;
     save.lines = services::GoodsLinesFromJson(h.detail);
+    save.names = {{services::NamedKind::kCustomer, h.customer_id}};
     save.user_id = user;
     if (add) {
         save.write_header = [&](Session& tx, const std::string& bill) {
@@ -245,10 +246,10 @@ Reply OrderDelBase(Request& r, std::string_view module_id) {
     auto& db = r.Db();
     r.Require(module_id, services::rule::kDel, "删除");
     services::RequireUnpostedBill(db, OrderKind(), in.ID, services::BillOp::kDel);
-    auto tx = db.Begin();
-    // The lines go with the header; an order audited meanwhile stays.
-    services::DeleteBill(*tx, OrderKind(), in.ID);
-    tx->Commit();
+    services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+        // The lines go with the header; an order audited meanwhile stays.
+        services::DeleteBill(tx, OrderKind(), in.ID);
+    });
     return Reply::Ok();
 }
 
@@ -258,11 +259,11 @@ Reply OrderStateBase(Request& r, std::string_view module_id) {
     services::CheckAuditState(in.State);
     r.Require(module_id, services::rule::kState1, "审核");
     services::RequireUnpostedBill(db, OrderKind(), in.ID, services::BillOp::kState);
-    auto tx = db.Begin();
-    // Posted once: of two audits at once only one posts. An order moves no stock.
-    services::PostBill(*tx, OrderKind(), in.ID, r.UserID(), 0);
-    MarkOrderNewStatus(*tx, in.ID);
-    tx->Commit();
+    services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+        // Posted once: of two audits at once only one posts. An order moves no stock.
+        services::PostBill(tx, OrderKind(), in.ID, r.UserID(), 0);
+        MarkOrderNewStatus(tx, in.ID);
+    });
     return Reply::Ok();
 }
 

@@ -573,13 +573,13 @@ Reply SaleorderOpAdd(Request& r) {
     const int n = dbutil::GetSizeCount(db);
     const std::vector<services::GoodsLine> lines = OrderPricedLines(db, order, in.Detail);
 
-    auto tx = db.Begin();
-    const services::BillWorkTables work = services::LoadBillLines(*tx, lines, n);
-    OpContext c{r, *tx, order, work, n, AddressOfRemark(order.remark)};
-    SaleorderOpAddBills(c, *mode, in.IoItemID);
-    dbutil::DropWorkTable(*tx, work.detail);
-    dbutil::DropWorkTable(*tx, work.goods);
-    tx->Commit();
+    services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+        const services::BillWorkTables work = services::LoadBillLines(tx, lines, n);
+        OpContext c{r, tx, order, work, n, AddressOfRemark(order.remark)};
+        SaleorderOpAddBills(c, *mode, in.IoItemID);
+        dbutil::DropWorkTable(tx, work.detail);
+        dbutil::DropWorkTable(tx, work.goods);
+    });
     return Reply::Null();
 }
 
@@ -591,54 +591,59 @@ Reply SaleorderOpToSale(Request& r) {
     const bool by_accounting_id = dbutil::ExistColumn(db, "dbo", "AccountingList", "AccountingID");
     const bool mq = dbutil::IsVersionMq();
 
-    auto tx = db.Begin();
-    const std::string p = dbutil::SQLNewTableName("##");
-    tx->Exec("select rtrim(Goods_No) goods_no, isnull(UnitPrice, 0) price, min(OrderGoodsID) ordidx into " +
-                 p + " from OrderGoods where OrderID = ? group by rtrim(Goods_No), isnull(UnitPrice, 0)",
-             order.id);
-    // Every bill of each chain: an order carried out in several steps has several of a kind.
-    for (const auto& [notice, shop] : BillsOf(
-             *tx, "select ShopApplyoutID id, TinShop party from ShopApplyout where OrderID = ?", order.id)) {
-        RepriceLines(*tx, p, "ShopApplyoutGoods", "ShopApplyoutID", "BalancePrice", notice);
-        services::CustomerMoveoutNoticeUpdateDiscount(*tx, notice, shop);
-        for (const auto& [moveout, unused] : BillsOf(
-                 *tx, "select ShopToutID id, TinShop party from ShopTout where ShopApplyoutID = ?", notice)) {
-            RepriceLines(*tx, p, "ShopToutGoods", "ShopToutID", "BalancePrice", moveout);
-            services::CustomerMoveoutUpdateDiscount(*tx, moveout, shop);
-            for (const auto& [movein, unused2] : BillsOf(
-                     *tx, "select ShopTinID id, TinShop party from ShopTin where ShopToutID = ?", moveout)) {
-                RepriceLines(*tx, p, "ShopTinGoods", "ShopTinID", "BalancePrice", movein);
-                if (mq) RepriceLines(*tx, p, "ShopTinSSGoods", "ShopTinID", "BalancePrice", movein);
-                services::ShopReceiveUpdateDiscount(*tx, movein, shop);
+    services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+        const std::string p = dbutil::SQLNewTableName("##");
+        tx.Exec(
+            "select rtrim(Goods_No) goods_no, isnull(UnitPrice, 0) price, min(OrderGoodsID) ordidx into " +
+                p + " from OrderGoods where OrderID = ? group by rtrim(Goods_No), isnull(UnitPrice, 0)",
+            order.id);
+        // Every bill of each chain: an order carried out in several steps has several of a kind.
+        for (const auto& [notice, shop] :
+             BillsOf(tx, "select ShopApplyoutID id, TinShop party from ShopApplyout where OrderID = ?",
+                     order.id)) {
+            RepriceLines(tx, p, "ShopApplyoutGoods", "ShopApplyoutID", "BalancePrice", notice);
+            services::CustomerMoveoutNoticeUpdateDiscount(tx, notice, shop);
+            for (const auto& [moveout, unused] :
+                 BillsOf(tx, "select ShopToutID id, TinShop party from ShopTout where ShopApplyoutID = ?",
+                         notice)) {
+                RepriceLines(tx, p, "ShopToutGoods", "ShopToutID", "BalancePrice", moveout);
+                services::CustomerMoveoutUpdateDiscount(tx, moveout, shop);
+                for (const auto& [movein, unused2] :
+                     BillsOf(tx, "select ShopTinID id, TinShop party from ShopTin where ShopToutID = ?",
+                             moveout)) {
+                    RepriceLines(tx, p, "ShopTinGoods", "ShopTinID", "BalancePrice", movein);
+                    if (mq) RepriceLines(tx, p, "ShopTinSSGoods", "ShopTinID", "BalancePrice", movein);
+                    services::ShopReceiveUpdateDiscount(tx, movein, shop);
+                }
             }
         }
-    }
-    for (const auto& [notice, customer] :
-         BillsOf(*tx, "select RenoticeID id, Customer_ID party from Renotice where OrderID = ?", order.id)) {
-        RepriceLines(*tx, p, "RenoticeGoods", "RenoticeID", "BalancePrice", notice);
-        services::CustomerReturnNoticeUpdateDiscount(*tx, notice, customer);
-        for (const auto& [ret, unused] :
-             BillsOf(*tx, "select PureceiptID id, Customer_ID party from PuReceipt where RenoticeID = ?",
-                     notice)) {
-            RepriceLines(*tx, p, "PuReceiptGoods", "PureceiptID", "BalancePrice", ret);
-            if (mq) RepriceLines(*tx, p, "PuReceiptSSGoods", "PureceiptID", "BalancePrice", ret);
-            services::SaleInboundReturnUpdateDiscount(*tx, ret, customer);
+        for (const auto& [notice, customer] : BillsOf(
+                 tx, "select RenoticeID id, Customer_ID party from Renotice where OrderID = ?", order.id)) {
+            RepriceLines(tx, p, "RenoticeGoods", "RenoticeID", "BalancePrice", notice);
+            services::CustomerReturnNoticeUpdateDiscount(tx, notice, customer);
+            for (const auto& [ret, unused] :
+                 BillsOf(tx, "select PureceiptID id, Customer_ID party from PuReceipt where RenoticeID = ?",
+                         notice)) {
+                RepriceLines(tx, p, "PuReceiptGoods", "PureceiptID", "BalancePrice", ret);
+                if (mq) RepriceLines(tx, p, "PuReceiptSSGoods", "PureceiptID", "BalancePrice", ret);
+                services::SaleInboundReturnUpdateDiscount(tx, ret, customer);
+            }
         }
-    }
-    for (const auto& [sorting, customer] :
-         BillsOf(*tx, "select SortingID id, Customer_ID party from Sorting where OrderID = ?", order.id)) {
-        RepriceLines(*tx, p, "SortingGoods", "SortingID", "UnitPrice", sorting);
-        services::SaleDistributeUpdateDiscount(*tx, sorting, customer);
-        RepriceAccounting(*tx, p, by_accounting_id, "Sorting", sorting);
-        for (const auto& [delivery, unused] : BillsOf(
-                 *tx, "select DeliveryID id, Customer_ID party from Delivery where SortingID = ?", sorting)) {
-            RepriceLines(*tx, p, "DeliveryGoods", "DeliveryID", "UnitPrice", delivery);
-            services::SaleOutboundUpdateDiscount(*tx, delivery, customer);
-            RepriceAccounting(*tx, p, by_accounting_id, "Delivery", delivery);
+        for (const auto& [sorting, customer] :
+             BillsOf(tx, "select SortingID id, Customer_ID party from Sorting where OrderID = ?", order.id)) {
+            RepriceLines(tx, p, "SortingGoods", "SortingID", "UnitPrice", sorting);
+            services::SaleDistributeUpdateDiscount(tx, sorting, customer);
+            RepriceAccounting(tx, p, by_accounting_id, "Sorting", sorting);
+            for (const auto& [delivery, unused] :
+                 BillsOf(tx, "select DeliveryID id, Customer_ID party from Delivery where SortingID = ?",
+                         sorting)) {
+                RepriceLines(tx, p, "DeliveryGoods", "DeliveryID", "UnitPrice", delivery);
+                services::SaleOutboundUpdateDiscount(tx, delivery, customer);
+                RepriceAccounting(tx, p, by_accounting_id, "Delivery", delivery);
+            }
         }
-    }
-    dbutil::DropWorkTable(*tx, p);
-    tx->Commit();
+        dbutil::DropWorkTable(tx, p);
+    });
     return Reply::Null();
 }
 
@@ -647,10 +652,10 @@ Reply SaleorderOpChrecycledate(Request& r) {
     auto& db = r.Db();
     const OrderInfo order = ReadOrder(db, in.OrderID);
     if (!order.found) throw Error(std::string(kOpOrderNotFoundText));
-    auto tx = db.Begin();
-    tx->Exec("update OrderGoods set deliver_date = ? where OrderID = ?", in.Date, order.id);
-    SysLog(r, *tx, "订货单", "修改", order.id, in.Date, "铺样单修改回收日期", "");
-    tx->Commit();
+    services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+        tx.Exec("update OrderGoods set deliver_date = ? where OrderID = ?", in.Date, order.id);
+        SysLog(r, tx, "订货单", "修改", order.id, in.Date, "铺样单修改回收日期", "");
+    });
     return Reply::Null();
 }
 
@@ -659,11 +664,11 @@ Reply SaleorderOpUpdateaddress(Request& r) {
     auto& db = r.Db();
     const OrderInfo order = ReadOrder(db, in.OrderID);
     if (!order.found) throw Error(std::string(kOpOrderNotFoundText));
-    auto tx = db.Begin();
-    tx->Exec("update Orders set Remark = ? where OrderID = ?", RemarkWithAddress(order.remark, in.AddressID),
-             order.id);
-    SysLog(r, *tx, "订货单", "修改", order.id, in.AddressID, "修改发货地址", "");
-    tx->Commit();
+    services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+        tx.Exec("update Orders set Remark = ? where OrderID = ?",
+                RemarkWithAddress(order.remark, in.AddressID), order.id);
+        SysLog(r, tx, "订货单", "修改", order.id, in.AddressID, "修改发货地址", "");
+    });
     return Reply::Null();
 }
 

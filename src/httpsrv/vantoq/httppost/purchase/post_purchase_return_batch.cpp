@@ -136,28 +136,28 @@ Reply PurchaseReturnBatchAdd(Request& r) {
     const auto lines = services::GoodsLinesFromJson(*detail);
     const int n = dbutil::GetSizeCount(db);
 
-    auto tx = db.Begin();
-    const std::string work = services::GoodsBillSaveFillTempDetailData(*tx, lines, n);
-    RequireSuppliers(*tx, work);
-    const auto groups = Groups(*tx, work);
-    NumberGoodsRows(*tx, work);
-    // Each kind's largest number is read once, its prefix locked until the commit, so a batch
-    // beside this one numbers after it.
-    std::string prefix[2];
-    int64_t largest[2] = {-1, -1};
-    for (const auto& g : groups) {
-        const services::BillKind& kind = KindOf(g.IsReturn);
-        const int k = g.IsReturn ? 1 : 0;
-        if (largest[k] < 0) {
-            prefix[k] = dbutil::GetBillPre(*tx, kind.letter);
-            largest[k] = dbutil::LargestBillSerial(*tx, prefix[k], kind.header_table, kind.bill_id_column);
+    services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+        const std::string work = services::GoodsBillSaveFillTempDetailData(tx, lines, n);
+        RequireSuppliers(tx, work);
+        const auto groups = Groups(tx, work);
+        NumberGoodsRows(tx, work);
+        // Each kind's largest number is read once, its prefix locked until the commit, so a batch
+        // beside this one numbers after it.
+        std::string prefix[2];
+        int64_t largest[2] = {-1, -1};
+        for (const auto& g : groups) {
+            const services::BillKind& kind = KindOf(g.IsReturn);
+            const int k = g.IsReturn ? 1 : 0;
+            if (largest[k] < 0) {
+                prefix[k] = dbutil::GetBillPre(tx, kind.letter);
+                largest[k] = dbutil::LargestBillSerial(tx, prefix[k], kind.header_table, kind.bill_id_column);
+            }
+            char digits[32];
+            std::snprintf(digits, sizeof digits, "%06lld", static_cast<long long>(largest[k] + g.IdNumber));
+            WriteBill(tx, work, g, prefix[k] + digits, warehouse, day, r.UserID(), n);
         }
-        char digits[32];
-        std::snprintf(digits, sizeof digits, "%06lld", static_cast<long long>(largest[k] + g.IdNumber));
-        WriteBill(*tx, work, g, prefix[k] + digits, warehouse, day, r.UserID(), n);
-    }
-    dbutil::DropWorkTableQuietly(*tx, work);
-    tx->Commit();
+        dbutil::DropWorkTableQuietly(tx, work);
+    });
     return Reply::Ok(zucommon::util::JsonObject{});
 }
 

@@ -135,10 +135,16 @@ void RepriceForShop(dbutil::Session& tx, const std::string& id, const StockBillI
     services::ShopReceiveUpdateDiscount(tx, id, in.Text("shop_id"));
 }
 
-constexpr BillSource kMoveoutSource{
-    .key = "moveout_id", .column = "ShopToutID", .table = "ShopTout", .id_column = "ShopToutID"};
-constexpr BillSource kDeliverySource{
-    .key = "outbound_id", .column = "DeliveryID", .table = "Delivery", .id_column = "DeliveryID"};
+constexpr BillSource kMoveoutSource{.key = "moveout_id",
+                                    .column = "ShopToutID",
+                                    .table = "ShopTout",
+                                    .id_column = "ShopToutID",
+                                    .source_kind = "shop_moveout"};
+constexpr BillSource kDeliverySource{.key = "outbound_id",
+                                     .column = "DeliveryID",
+                                     .table = "Delivery",
+                                     .id_column = "DeliveryID",
+                                     .source_kind = "sale_outbound"};
 
 }  // namespace
 

@@ -116,15 +116,18 @@ Reply ShopFeeAdd(Request& r) {
     auto& db = r.Db();
     RequireSaveRights(r, in, services::rule::kAdd);
     const std::string user = r.UserID();
-    auto tx = db.Begin();
-    const std::string id = services::NewBillNumber(*tx, FeeKind());
-    tx->Exec(
-        "insert into ChargesEx(Charge_No,manual_id,Customer_ID,Charge_Date,Amount,Item,Operator,Posted,"
-        "PostedDate,PostUser,Input_Date,Remarks) values(?,?,?,?,?,?,?,?," +
-            std::string(in.audit ? "getdate()" : "null") + ",?,getdate(),?)",
-        id, in.Text("manual_id"), in.Text("shop_id"), day, Amount(in), in.Text("fee_item_id"), user, in.audit,
-        in.audit ? user : std::string(), in.Text("remark"));
-    tx->Commit();
+    const std::string id = services::RunBillWrite(
+        db, {{services::NamedKind::kShop, in.Text("shop_id")}}, [&](common::dbutil::Tx& tx) {
+            const std::string number = services::NewBillNumber(tx, FeeKind());
+            tx.Exec(
+                "insert into "
+                "ChargesEx(Charge_No,manual_id,Customer_ID,Charge_Date,Amount,Item,Operator,Posted,"
+                "PostedDate,PostUser,Input_Date,Remarks) values(?,?,?,?,?,?,?,?," +
+                    std::string(in.audit ? "getdate()" : "null") + ",?,getdate(),?)",
+                number, in.Text("manual_id"), in.Text("shop_id"), day, Amount(in), in.Text("fee_item_id"),
+                user, in.audit, in.audit ? user : std::string(), in.Text("remark"));
+            return number;
+        });
     return Reply::Saved(id);
 }
 
@@ -156,14 +159,18 @@ Reply ShopFeeSet(Request& r) {
         set += std::string(set.empty() ? "" : ",") + "Posted=1,PostedDate=getdate(),PostUser=?";
         args.emplace_back(r.UserID());
     }
-    auto tx = db.Begin();
-    // Audited meanwhile: refused, not overwritten.
-    services::ClaimUnpostedBill(*tx, kind, req.ID, services::BillOp::kSet);
-    if (!set.empty()) {
-        args.emplace_back(req.ID);
-        tx->Exec("update ChargesEx set " + set + " where Charge_No=?", std::move(args));
-    }
-    tx->Commit();
+    std::vector<services::NamedRecord> names;
+    if (in.Has("shop_id")) names.push_back({services::NamedKind::kShop, in.Text("shop_id")});
+    services::RunBillWrite(db, names, [&](common::dbutil::Tx& tx) {
+        // Audited meanwhile: refused, not overwritten.
+        services::ClaimUnpostedBill(tx, kind, req.ID, services::BillOp::kSet);
+        if (!set.empty()) {
+            // A copy: the transaction may run twice.
+            std::vector<dbutil::Value> values = args;
+            values.emplace_back(req.ID);
+            tx.Exec("update ChargesEx set " + set + " where Charge_No=?", std::move(values));
+        }
+    });
     return Reply::Saved(req.ID);
 }
 

@@ -316,10 +316,10 @@ Reply ShopRetailSaleDel(Request& r) {
     r.Require(kPermId, services::rule::kDel);
     const services::BillKind& kind = KindOfStored(db, in.ID);
     services::RequireUnpostedBill(db, kind, in.ID, services::BillOp::kDel);
-    auto tx = db.Begin();
-    services::DeleteBill(*tx, kind, in.ID);
-    tx->Exec("delete from CheckPay where CheckID=?", in.ID);
-    tx->Commit();
+    services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+        services::DeleteBill(tx, kind, in.ID);
+        tx.Exec("delete from CheckPay where CheckID=?", in.ID);
+    });
     return Reply::Ok();
 }
 

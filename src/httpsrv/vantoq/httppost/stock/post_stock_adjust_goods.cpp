@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "common/dbutil/db.h"
+#include "common/dbutil/erp.h"
 #include "common/dbutil/size_columns.h"
+#include "common/dbutil/transaction.h"
 #include "services/bill_kind.h"
+#include "services/bill_names.h"
 #include "services/bill_save.h"
 #include "services/closing.h"
 #include "services/data_rights.h"
@@ -161,55 +164,61 @@ Reply StockAdjustGoodsSave(Request& r) {
                                               : services::MorvayGetWarehouseHStockDate(db, in.UnitID),
                                         services::kStockClosedAudit);
     const int n = dbutil::GetSizeCount(db);
-    auto tx = db.Begin();
-    const services::PlaceStock stock =
-        services::ReadPlaceGoodsStock(*tx, *shop, in.UnitID, in.GoodsID, today);
-    // Current minus counted, by colour and size column; a loss is positive.
-    std::map<std::string, std::map<std::string, int64_t>> diffs;
-    int64_t total = 0, magnitude = 0;
-    for (const Counted& c : counted) {
-        const auto it = stock.find({c.color, c.size->name});
-        const int64_t diff = (it == stock.end() ? 0 : it->second) - c.qty;
-        if (diff == 0) continue;
-        // The difference goes into the bill's int cells: it must fit as a bill quantity does.
-        if (!services::IsBillQuantity(diff)) throw Error(services::BillQuantityInvalidText(in.GoodsID));
-        diffs[c.color][c.size->field] = diff;
-        total += diff;
-        magnitude += diff < 0 ? -diff : diff;
-        if (magnitude > services::kMaxBillQuantity)
-            throw Error(std::string(services::kBillQuantityTotalText));
-    }
-    if (diffs.empty()) {
-        tx->Commit();
-        return Reply::Ok(Json(JsonObject()));
-    }
-    const std::string id = services::NewBillNumber(*tx, kind);
-    tx->Exec(
-        std::string("insert into Balance(BalanceID,Warehouse_No,Customer_ID,Balance_Date,[Type],Operator,"
-                    "Remark,Input_Date) values(?,?,?,convert(char(10),getdate(),120),") +
-            (*shop ? "2" : "1") + ",?,?,getdate())",
-        id, *shop ? std::string() : in.UnitID, *shop ? in.UnitID : std::string(), r.UserID(),
-        std::string("库存调整"));
-    const std::string line = id + "00001";
-    tx->Exec("insert into BalanceGoods(BalanceGoodsID,BalanceID,Goods_No,Grade,Quantity) values(?,?,?,'',?)",
-             line, id, in.GoodsID, total);
-    std::string columns, marks;
-    for (int k = 1; k <= n; ++k) {
-        columns += ",S" + std::to_string(k);
-        marks += ",?";
-    }
-    for (const auto& [color, by_field] : diffs) {
-        std::vector<dbutil::Value> args{dbutil::Value(line), dbutil::Value(color)};
-        for (int k = 1; k <= n; ++k) {
-            const auto it = by_field.find("S" + std::to_string(k));
-            args.emplace_back(it == by_field.end() ? int64_t{0} : it->second);
+    const std::string id = dbutil::RunTransaction(db, [&](dbutil::Tx& tx) {
+        // The place first, as every bill writer holds what its bill names; then the goods at that
+        // place, before the stock is read: a second correction at once reads what the first
+        // wrote and finds nothing more to correct, as a second one after it does.
+        services::HoldNamedRecords(
+            tx, {{*shop ? services::NamedKind::kShop : services::NamedKind::kWarehouse, in.UnitID}});
+        dbutil::HoldKeyLock(tx, "stock_adjust", {in.UnitType + ":" + in.UnitID + ":" + in.GoodsID});
+        const services::PlaceStock stock =
+            services::ReadPlaceGoodsStock(tx, *shop, in.UnitID, in.GoodsID, today);
+        // Current minus counted, by colour and size column; a loss is positive.
+        std::map<std::string, std::map<std::string, int64_t>> diffs;
+        int64_t total = 0, magnitude = 0;
+        for (const Counted& c : counted) {
+            const auto it = stock.find({c.color, c.size->name});
+            const int64_t diff = (it == stock.end() ? 0 : it->second) - c.qty;
+            if (diff == 0) continue;
+            // The difference goes into the bill's int cells: it must fit as a bill quantity does.
+            if (!services::IsBillQuantity(diff)) throw Error(services::BillQuantityInvalidText(in.GoodsID));
+            diffs[c.color][c.size->field] = diff;
+            total += diff;
+            magnitude += diff < 0 ? -diff : diff;
+            if (magnitude > services::kMaxBillQuantity)
+                throw Error(std::string(services::kBillQuantityTotalText));
         }
-        tx->Exec("insert into BalanceDetail(BalanceGoodsID,ColorID,[Long]" + columns + ") values(?,?,'0'" +
-                     marks + ")",
-                 std::move(args));
-    }
-    services::PostBill(*tx, kind, id, r.UserID(), n);
-    tx->Commit();
+        if (diffs.empty()) return std::string();
+        const std::string number = services::NewBillNumber(tx, kind);
+        tx.Exec(
+            std::string("insert into Balance(BalanceID,Warehouse_No,Customer_ID,Balance_Date,[Type],Operator,"
+                        "Remark,Input_Date) values(?,?,?,convert(char(10),getdate(),120),") +
+                (*shop ? "2" : "1") + ",?,?,getdate())",
+            number, *shop ? std::string() : in.UnitID, *shop ? in.UnitID : std::string(), r.UserID(),
+            std::string("库存调整"));
+        const std::string line = number + "00001";
+        tx.Exec(
+            "insert into BalanceGoods(BalanceGoodsID,BalanceID,Goods_No,Grade,Quantity) values(?,?,?,'',?)",
+            line, number, in.GoodsID, total);
+        std::string columns, marks;
+        for (int k = 1; k <= n; ++k) {
+            columns += ",S" + std::to_string(k);
+            marks += ",?";
+        }
+        for (const auto& [color, by_field] : diffs) {
+            std::vector<dbutil::Value> args{dbutil::Value(line), dbutil::Value(color)};
+            for (int k = 1; k <= n; ++k) {
+                const auto it = by_field.find("S" + std::to_string(k));
+                args.emplace_back(it == by_field.end() ? int64_t{0} : it->second);
+            }
+            tx.Exec("insert into BalanceDetail(BalanceGoodsID,ColorID,[Long]" + columns + ") values(?,?,'0'" +
+                        marks + ")",
+                    std::move(args));
+        }
+        services::PostBill(tx, kind, number, r.UserID(), n);
+        return number;
+    });
+    if (id.empty()) return Reply::Ok(Json(JsonObject()));
     JsonObject out;
     out["id"] = id;
     return Reply::Ok(Json(std::move(out)));

@@ -69,6 +69,7 @@ protected:
                                  "show_qiprice", "show_supplier"})
             Grant(rule);
         Db().Exec("insert into dbo.RightBrand (UserNo, Brand) values ('U1', 'B1')");
+        Db().Exec("delete from dbo.DictBrand; insert into dbo.DictBrand (Brand) values ('B1')");
         for (int k = 1; k <= 3; ++k)
             Db().Exec(
                 "insert into dbo.DictSize (Size_Class, [size], FieldName, DisplayIndex) values ('G1', ?, ?, "
@@ -368,6 +369,10 @@ TEST_F(GoodsTsql, AddMakesSerialCodesAfterAChinesePrefix) {
     EXPECT_EQ(Msg(Post(GoodsAdd, R"({"fields":[],"data":{"name":"n","colors":[]}})")), "颜色不能为空");
     EXPECT_EQ(Msg(Post(GoodsAdd, R"({"fields":[],"data":{"code":"a1","name":"n","size_group_id":"G1"}})")),
               "货号已经存在");
+    // A goods names only a brand that is there.
+    EXPECT_EQ(
+        Msg(Post(GoodsAdd, R"({"fields":[],"data":{"name":"n","size_group_id":"G1","brand_id":"NOB"}})")),
+        "品牌[NOB]不存在");
     // A name of blanks is an empty one; a list member given as a text is refused, not read as no rows.
     EXPECT_EQ(Msg(Post(GoodsAdd, R"({"fields":[],"data":{"name":"  ","size_group_id":"G1"}})")),
               "品名不能为空");

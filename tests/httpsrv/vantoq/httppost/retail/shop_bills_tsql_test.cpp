@@ -527,14 +527,22 @@ TEST_F(ShopBillsTsql, SourceFlagsFollowTheBills) {
     ASSERT_EQ(Post(kMovein.del, R"({"id":")" + in + R"("})").errcode(), 0);
     EXPECT_EQ(Flag("ShopTout", "ShopToutID", y2), "0");
 
-    // Two receives naming one delivery: it is free again once neither does.
+    // A delivery is received once: a second receive naming it is refused, as a second transfer-in
+    // naming one transfer-out is; once the first is deleted the delivery is free again.
     Db().Exec(
         "insert into Delivery(DeliveryID,Warehouse_No,Customer_ID,Delivery_Date,[Type],Posted) "
         "values('D0001','W1','S2','2030-05-01',1,1)");
     const std::string r1 = Add(kReceive, R"("outbound_id":"D0001","order_id":"O1",)");
-    const std::string r2 = Add(kReceive, R"("outbound_id":"D0001",)");
+    EXPECT_EQ(Post(kReceive.add, Data(kReceive, R"("outbound_id":"D0001",)")).errmsg(),
+              "此出货单已经被店铺收货单[" + r1 + "]引用，不能被重复引用");
+    const std::string y3 = Add(kMoveout);
+    const std::string in3 = Add(kMovein, R"("moveout_id":")" + y3 + R"(",)");
+    EXPECT_EQ(Post(kMovein.add, Data(kMovein, R"("moveout_id":")" + y3 + R"(",)")).errmsg(),
+              "此店铺调出单已经被店铺调入单[" + in3 + "]引用，不能被重复引用");
     EXPECT_EQ(Flag("Delivery", "DeliveryID", "D0001"), "1");
     ASSERT_EQ(Post(kReceive.del, R"({"id":")" + r1 + R"("})").errcode(), 0);
+    EXPECT_EQ(Flag("Delivery", "DeliveryID", "D0001"), "0");
+    const std::string r2 = Add(kReceive, R"("outbound_id":"D0001",)");
     EXPECT_EQ(Flag("Delivery", "DeliveryID", "D0001"), "1");
     // A set without the delivery writes an empty one and releases it.
     ASSERT_EQ(Post(kReceive.set, SetBody(kReceive, r2)).errcode(), 0);

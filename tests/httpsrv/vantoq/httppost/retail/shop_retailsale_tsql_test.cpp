@@ -118,6 +118,12 @@ TEST_F(ShopRetailSaleTsql, FamiliesFollowTheShop) {
         const auto get = Post(ShopRetailSaleGet, R"({"id":" )" + id + R"( "})");
         ASSERT_EQ(get.errcode(), 0) << get.body;
         EXPECT_EQ(get.data().at("detail").as_array().size(), 2u);
+        // An audit books stock at the shop: a shop that is not there takes none.
+        if (std::string_view(c.shop) == "X9") {
+            EXPECT_EQ(Post(ShopRetailSaleState, Id(id)).errmsg(), "店铺[X9]不存在");
+            EXPECT_EQ(Scalar("select isnull(Posted,0) from CheckL where CheckID='" + id + "'"), "0");
+            continue;
+        }
         EXPECT_EQ(Post(ShopRetailSaleState, Id(id)).errcode(), 0);
         EXPECT_EQ(Post(ShopRetailSaleDel, R"({"id":")" + id + R"("})").errmsg(),
                   "零售单已经审核过了，不能被删除");

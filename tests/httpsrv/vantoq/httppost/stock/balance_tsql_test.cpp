@@ -22,6 +22,7 @@
 #include "httpsrv/vantoq/httppost/stock/post_warehouse_balance.h"
 #include "support/handler_tsql_fixture.h"
 #include "support/list_pages.h"
+#include "support/race_harness.h"
 #include "support/temp_folder.h"
 #include "zucommon/util/json_writer.h"
 
@@ -614,6 +615,27 @@ TEST_F(BalanceTsql, QuickAdjustmentBooksTheDifference) {
     EXPECT_EQ(Scalar("select count(*) from Balance"), bills);
     EXPECT_EQ(Post(StockAdjustGoodsSave, R"({"unit_type":"shop","unit_id":"S1","goods_id":"A"})").errcode(),
               400);
+}
+
+// A double click: two corrections of one goods at one place sent at once. The second reads what
+// the first booked and answers as a second one after it does, so the stock ends at the count.
+TEST_F(BalanceTsql, TwoQuickAdjustmentsAtOnceBookTheCountOnce) {
+    Db().Exec("insert into RightCust(UserNo,Customer_ID) values('U1',N'全部')");
+    Db().Exec("insert into RightWare(UserNo,Warehouse_No) values('U1','W1')");
+    for (const auto& [k, unit] : {std::pair{&kShop, "shop\",\"unit_id\":\"S1"},
+                                  std::pair{&kWarehouse, "warehouse\",\"unit_id\":\"W1"}}) {
+        SCOPED_TRACE(k->name);
+        const std::string body = std::string(R"({"unit_type":")") + unit +
+                                 R"(","goods_id":"A","stocks":[{"color_id":"RED","size":"M1","qty":3}]})";
+        const auto [one, two] = testsupport::RunTogether([&] { return Post(StockAdjustGoodsSave, body); },
+                                                         [&] { return Post(StockAdjustGoodsSave, body); });
+        const bool one_booked = one.data().is_object() && one.data().as_object().contains("id");
+        const bool two_booked = two.data().is_object() && two.data().as_object().contains("id");
+        EXPECT_EQ(one.errcode() + two.errcode(), 0) << one.body << " / " << two.body;
+        EXPECT_NE(one_booked, two_booked) << one.body << " / " << two.body;
+        EXPECT_EQ(zucommon::util::ToJson((one_booked ? two : one).data()), "{}");
+        EXPECT_EQ(Ledger(*k), std::string(k == &kShop ? "S1" : "W1") + ":A:3:3/0/0");
+    }
 }
 
 // A counted quantity the ledger's int columns cannot hold is refused before anything is
