@@ -113,9 +113,7 @@ FilterParams SQLBuildFilterParams(const JsonObject* filter, const std::vector<Js
 }
 
 std::optional<std::string> FilterDay(std::string_view key, const Json& value) {
-    if (value.is_null()) return std::nullopt;
-    if (!value.is_string()) zucommon::util::ThrowInvalidDate(key);
-    const std::string day = zucommon::util::ClientDay(key, value.get_string());
+    const std::string day = zucommon::util::ClientDay(key, &value);
     if (day.empty()) return std::nullopt;
     return day;
 }

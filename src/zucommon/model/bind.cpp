@@ -6,6 +6,7 @@
 
 #include <boost/json/stream_parser.hpp>
 
+#include "zucommon/util/client_date.h"
 #include "zucommon/util/error.h"
 
 namespace zucommon::model {
@@ -185,6 +186,12 @@ void RecordReader::Text(std::string_view field, std::string_view key, std::strin
         if (!v->is_string()) WrongKind(key, *v, "string");
         out.assign(v->get_string().data(), v->get_string().size());
     }
+    if (need == Need::kRequired && out.empty()) Missing(field);
+}
+
+void RecordReader::Day(std::string_view field, std::string_view key, std::string& out, Need need) {
+    Note(key, MemberKind::kText);
+    if (const Json* v = Find(key)) out = util::ClientDay(key, v);
     if (need == Need::kRequired && out.empty()) Missing(field);
 }
 

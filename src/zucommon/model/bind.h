@@ -76,6 +76,10 @@ public:
     RecordReader(const Json& value, std::string_view record);
 
     void Text(std::string_view field, std::string_view key, std::string& out, Need need = Need::kOptional);
+    /// A day, read by the date reader (util::ClientDay: a text in a form SQL Server reads, or a
+    /// number spelling yyyymmdd) into "yyyy-mm-dd"; throws util::Error "无效的日期格式: <key>"
+    /// (errcode 400) for any other value. Blank is no day.
+    void Day(std::string_view field, std::string_view key, std::string& out, Need need = Need::kOptional);
     void Int(std::string_view field, std::string_view key, int& out);
     void Int64(std::string_view field, std::string_view key, int64_t& out);
     void Double(std::string_view field, std::string_view key, double& out);

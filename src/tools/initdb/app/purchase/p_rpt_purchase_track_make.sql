@@ -60,7 +60,7 @@ begin
         set @bill_where = @bill_where + N' and isnull(st.City, '''') in (select id from ' + quotename(@cities) + N')'
     set @bill_where = @bill_where + {{template "supplier_right_term" "a.Supply_No"}} + @goods_where
 
-    select @n = max(cnt) from (select count(*) cnt from dbo.DictSize group by Size_Class) s
+    {{template "size_count"}}
     set @sums = N''
     set @cells = N''
     set @k = 1

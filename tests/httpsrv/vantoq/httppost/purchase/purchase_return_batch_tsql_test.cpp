@@ -122,7 +122,7 @@ TEST_F(PurchaseReturnBatchTsql, RefusalsWriteNothing) {
     const Case cases[] = {
         {"U1", R"("warehouse_id":"","bill_date":"2030-05-02",)" + lines, "退货仓库不能为空"},
         {"U1", R"("warehouse_id":"W1","bill_date":"2030-05-02","detail":[])", "退货明细不能为空"},
-        {"U1", R"("warehouse_id":"W1","bill_date":"2030-5-2",)" + lines, "无效的bill_date参数"},
+        {"U1", R"("warehouse_id":"W1","bill_date":"2030-2-30",)" + lines, "无效的日期格式: bill_date"},
         {"U2", R"("warehouse_id":"W1","bill_date":"2030-05-02",)" + lines, "没有新增权限"},
         {"U1", R"("warehouse_id":"W9","bill_date":"2030-05-02",)" + lines, "仓库[W9]不存在"},
         {"U1", R"("warehouse_id":"W1","bill_date":"2030-05-01",)" + lines,
