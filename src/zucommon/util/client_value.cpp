@@ -59,13 +59,15 @@ std::optional<std::string> PlainDecimalOf(std::string_view s) {
         digits.insert(digits.begin(), '0');
         ++point;
     }
-    while (static_cast<int>(digits.size()) < point) digits += '0';
+    while (static_cast<int>(digits.size()) < point)
+        digits += '0';
     std::string whole = digits.substr(0, static_cast<size_t>(point));
     std::string fraction = digits.substr(static_cast<size_t>(point));
     whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size() - 1));
     // A fraction as written ("12.50") stays; one that an exponent shifted loses its trailing zeros.
     if (exponent)
-        while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+        while (!fraction.empty() && fraction.back() == '0')
+            fraction.pop_back();
     // decimal(18,2) holds sixteen digits before the point; money is bound as decimal(38, its own
     // scale), which leaves 22 after it.
     if (whole.size() > 16 || fraction.size() > 22) return std::nullopt;

@@ -83,10 +83,21 @@ TEST(ClientValue, IntegersAreWholeNumbersOrTheirTexts) {
         std::optional<int64_t> value;  // nullopt: refused
     };
     const Case cases[] = {
-        {"1", 1},         {"-3", -3},           {"2.0", 2},           {R"("7")", 7},     {R"(" 12 ")", 12},
-        {R"("12.00")", 12}, {R"("")", 0},       {"null", 0},          {R"("abc")", std::nullopt},
-        {R"("ten")", std::nullopt},             {"1.5", std::nullopt}, {R"("1.5")", std::nullopt},
-        {"true", std::nullopt},                 {"[1]", std::nullopt}, {"{}", std::nullopt},
+        {"1", 1},
+        {"-3", -3},
+        {"2.0", 2},
+        {R"("7")", 7},
+        {R"(" 12 ")", 12},
+        {R"("12.00")", 12},
+        {R"("")", 0},
+        {"null", 0},
+        {R"("abc")", std::nullopt},
+        {R"("ten")", std::nullopt},
+        {"1.5", std::nullopt},
+        {R"("1.5")", std::nullopt},
+        {"true", std::nullopt},
+        {"[1]", std::nullopt},
+        {"{}", std::nullopt},
         {"18446744073709551615", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -122,17 +133,26 @@ TEST(ClientValue, DateMembersReadNumbersAsTheDayTheySpell) {
         const char* day;  // nullptr: refused
     };
     const Case cases[] = {
-        {R"("2024-4-1")", "2024-04-01"}, {"20240401", "2024-04-01"}, {R"("20240401")", "2024-04-01"},
-        {"null", ""},                    {R"("")", ""},              {R"("2024-02-30")", nullptr},
-        {R"("x")", nullptr},             {"[\"2024-04-01\"]", nullptr}, {"{}", nullptr},
-        {"true", nullptr},               {"2024.5", nullptr},        {"20240230", nullptr},
+        {R"("2024-4-1")", "2024-04-01"},
+        {"20240401", "2024-04-01"},
+        {R"("20240401")", "2024-04-01"},
+        {"null", ""},
+        {R"("")", ""},
+        {R"("2024-02-30")", nullptr},
+        {R"("x")", nullptr},
+        {"[\"2024-04-01\"]", nullptr},
+        {"{}", nullptr},
+        {"true", nullptr},
+        {"2024.5", nullptr},
+        {"20240230", nullptr},
     };
     for (const Case& c : cases) {
         const Json v = Parsed(c.json);
         if (c.day) {
             EXPECT_EQ(ClientDay("bill_date", &v), c.day) << c.json;
         } else {
-            EXPECT_EQ(Refusal([&] { ClientDay("bill_date", &v); }), "400 无效的日期格式: bill_date") << c.json;
+            EXPECT_EQ(Refusal([&] { ClientDay("bill_date", &v); }), "400 无效的日期格式: bill_date")
+                << c.json;
         }
     }
     // The loose members (a range's start and end) read the same number the same way.

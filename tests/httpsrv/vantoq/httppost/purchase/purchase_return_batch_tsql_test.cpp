@@ -136,7 +136,8 @@ TEST_F(PurchaseReturnBatchTsql, RefusalsWriteNothing) {
     for (const Case& c : cases) {
         LogIn(c.user);
         const auto a = Post(PurchaseReturnBatchAdd, Body(c.data));
-        EXPECT_EQ(a.errcode(), 500) << c.data;
+        // A value that does not read is the request's fault (400); the others the bill's (500).
+        EXPECT_EQ(a.errcode(), c.errmsg.starts_with("无效的") ? 400 : 500) << c.data;
         EXPECT_EQ(a.errmsg(), c.errmsg) << c.data;
         EXPECT_EQ(Written(), "1/0/0/0/0/0") << c.data;
     }
