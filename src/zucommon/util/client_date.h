@@ -7,7 +7,9 @@
 // day and time being taken as written). What the server binds, stores and compares is the normal
 // form "yyyy-mm-dd" (with " hh:mi:ss" where the member keeps a time), so that two texts of one
 // day are one day to every guard. A day that does not exist, a year outside 1753 … 9999 (the
-// ERP's datetime columns) or any other text does not read.
+// ERP's datetime columns) or any other text does not read. A JSON number in a date member is read
+// one way everywhere, strict members and loose ones alike: as the yyyymmdd it spells (20240401 is
+// 2024-04-01, 20240230 no day); a boolean, a fraction, a list or an object is no date.
 
 #include <chrono>
 #include <optional>
