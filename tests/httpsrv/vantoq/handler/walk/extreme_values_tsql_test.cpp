@@ -714,6 +714,30 @@ TEST_F(ExtremeValuesTsql, PagingTagsIdsAndDaysAreAnsweredByTheServer) {
     }
 }
 
+// Every money bill reads its amount with the one money reader: a value that is no money is refused
+// in the same words on each, and nothing is written.
+TEST_F(ExtremeValuesTsql, MoneyBillsRefuseAmountsThatAreNoMoneyAlike) {
+    const RouteMap table = BuildPostTable(handler::AllPostTables());
+    const std::pair<const char*, const char*> routes[] = {
+        {"/vantoq/receipt.add", R"("customer_id":"ZT0000001",)"},
+        {"/vantoq/receivable_fee.add", R"("customer_id":"ZT0000001",)"},
+        {"/vantoq/payment.add", R"("supplier_id":"ZV0000001",)"},
+        {"/vantoq/payable_fee.add", R"("supplier_id":"ZV0000001",)"},
+        {"/vantoq/shop_fee.add", R"("shop_id":"ZT0000001",)"},
+    };
+    const std::string session = NewSession();
+    const auto before = Fingerprint();
+    for (const auto& [path, party] : routes)
+        for (const char* amount : {"true", R"("abc")", "[100]", "{}", R"("1e")", R"("12 34")"}) {
+            const std::string body = std::string(R"({"fields":[],"data":{)") + party +
+                                     R"("bill_date":"2030-05-02","state":0,"amount":)" + amount + "}}";
+            const Reply reply = Send(path, table.at(path), body, session);
+            EXPECT_EQ(reply.body, R"({"errcode":400,"errmsg":"无效的amount参数","extra":null})")
+                << path << " " << amount;
+        }
+    EXPECT_EQ(Changed(before, Fingerprint()), "");
+}
+
 // Typed payments that are no money, or a pay way past its column, are refused by the server on
 // every route that keeps them, audited at save or not, and nothing is written.
 TEST_F(ExtremeValuesTsql, PayLinesAreAnsweredByTheServer) {
