@@ -143,7 +143,7 @@ JsonArray SizeRows(dbutil::Session& db, const BillLineTables& t, std::string_vie
                  "and vc.colorid=d.ColorID where g." +
                  S(t.bill_id_column) + "=?",
              id);
-    tx->Exec("exec p_GetColDataFromSize @RowTable = ? , @ColTable = ?", rows_table, cols);
+    dbutil::ExecColDataFromSize(*tx, rows_table, cols);
     dbutil::DropWorkTable(*tx, rows_table);
     auto rows = dbutil::BaseSQLRows2JsonArray(tx->Query(
         std::string("select c.goods_no id,c.goods_no code,gd.Goods_Name name") + HelpRemember(t) +

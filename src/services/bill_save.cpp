@@ -18,6 +18,7 @@
 #include "services/closing.h"
 #include "services/stock_writer.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/client_date.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
@@ -61,9 +62,16 @@ size_t Utf8Chars(std::string_view text) {
     return n;
 }
 
-std::optional<std::string> TextOf(const Json* v) {
+std::optional<std::string> TextOf(const Json* v, std::string_view key) {
     if (v == nullptr || v->is_null()) return std::nullopt;
-    return zucommon::util::CastString(*v);
+    return zucommon::util::ClientText(key, v);
+}
+
+// A line, or a line's cell, is an object naming what it holds; anything else would be saved as
+// nothing at all.
+const zucommon::util::JsonObject& LineObject(const Json& item, std::string_view list_key) {
+    if (!item.is_object()) throw Error(zucommon::util::InvalidParamText(list_key), 400);
+    return item.get_object();
 }
 
 // Money reaches the decimal columns as decimal text, never as a floating number, and only what
@@ -189,19 +197,7 @@ std::string SameValue(const char* column) {
 }  // namespace
 
 std::optional<std::string> BillMoneyText(const Json& v) {
-    std::optional<std::string> text;
-    if (v.is_int64()) {
-        text = std::to_string(v.get_int64());
-    } else if (v.is_uint64()) {
-        text = std::to_string(v.get_uint64());
-    } else if (v.is_double()) {
-        text = zucommon::util::DecimalText(v.get_double());
-    } else if (v.is_string()) {
-        const std::string t = zucommon::util::TrimSpace(std::string(v.get_string()));
-        if (dbutil::IsDecimalText(t)) text = t[0] == '+' ? t.substr(1) : t;
-    }
-    if (text && !IsBillMoneyText(*text)) return std::nullopt;
-    return text;
+    return zucommon::util::ReadMoneyText(v);
 }
 
 bool IsBillQuantity(int64_t quantity) {
@@ -272,29 +268,31 @@ std::vector<GoodsLine> GoodsLinesFromJson(const Json& detail) {
     if (!detail.is_array()) return out;
     for (const Json& item : detail.get_array()) {
         GoodsLine line;
-        if (item.is_object()) {
-            const auto& o = item.get_object();
-            line.goods_id = TextOf(Member(o, "goods_id"));
+        {
+            const auto& o = LineObject(item, "detail");
+            line.goods_id = TextOf(Member(o, "goods_id"), "goods_id");
+            if (!line.goods_id || line.goods_id->empty())
+                throw Error(zucommon::util::InvalidParamText("detail"), 400);
             line.price = DecimalOf(Member(o, "price"), "价格", line.goods_id);
             line.unit_price = DecimalOf(Member(o, "unit_price"), "单价", line.goods_id);
             line.discount = DecimalOf(Member(o, "discount"), "折扣", line.goods_id);
-            line.remark = TextOf(Member(o, "remark"));
+            line.remark = TextOf(Member(o, "remark"), "remark");
             if (line.remark && Utf8Chars(*line.remark) > kMaxRemarkChars)
                 throw Error("货品[" + line.goods_id.value_or("") + "]的备注超过500个字");
-            line.delivery_date = TextOf(Member(o, "delivery_date"));
+            line.delivery_date = TextOf(Member(o, "delivery_date"), "delivery_date");
             if (line.delivery_date && !line.delivery_date->empty())
                 line.delivery_date = zucommon::util::ClientDayTime("delivery_date", *line.delivery_date);
-            line.salesman_id = TextOf(Member(o, "salesman_id")).value_or("");
+            line.salesman_id = TextOf(Member(o, "salesman_id"), "salesman_id").value_or("");
             RequireWorkWidth("goods_id", line.goods_id, kIdWidth);
             RequireWorkWidth("delivery_date", line.delivery_date, kShortWidth);
             RequireWorkWidth("salesman_id", line.salesman_id, kShortWidth);
             if (const Json* cells = Member(o, "detail"); cells && cells->is_array()) {
                 for (const Json& c : cells->get_array()) {
                     SizeCell cell;
-                    if (c.is_object()) {
-                        const auto& co = c.get_object();
-                        cell.color_id = TextOf(Member(co, "color_id"));
-                        cell.size_id = TextOf(Member(co, "size_id"));
+                    {
+                        const auto& co = LineObject(c, "detail");
+                        cell.color_id = TextOf(Member(co, "color_id"), "color_id");
+                        cell.size_id = TextOf(Member(co, "size_id"), "size_id");
                         RequireWorkWidth("color_id", cell.color_id, kIdWidth);
                         RequireWorkWidth("size_id", cell.size_id, kIdWidth);
                         cell.quantity = BillQuantityOf(Member(co, "quantity"), line.goods_id.value_or(""));

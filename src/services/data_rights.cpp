@@ -129,6 +129,24 @@ std::pair<std::string, std::string> GetDateRange(std::string_view date_type, std
     return {std::move(begin_text), PeriodDay(p.end)};
 }
 
+void ReadFilterDays(zucommon::util::JsonObject& filter) {
+    static constexpr std::string_view kDayKeys[] = {
+        "billdate_begin", "billdate_end", "bill_date",     "date_begin",  "date_end",
+        "bill_begin",     "bill_end",     "created_begin", "created_end", "audited_begin",
+        "audited_end"};
+    const auto read = [&](std::string_view key) {
+        auto* v = filter.if_contains(key);
+        if (v == nullptr || v->is_null()) return;
+        std::string day = zucommon::util::ClientDay(key, v);
+        if (day.empty())
+            filter.erase(key);
+        else
+            *v = std::move(day);
+    };
+    for (const std::string_view key : kDayKeys)
+        read(key);
+}
+
 void ApplyBillDateRange(zucommon::util::JsonObject& filter, common::dbutil::Session& db,
                         std::string_view user_no) {
     auto [begin, end] = GetDateRange(MemberText(filter, "date_type"), MemberText(filter, "begin_date"),

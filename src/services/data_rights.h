@@ -31,6 +31,13 @@ int64_t GetFindBillDays(common::dbutil::Session& db, std::string_view user_no);
 /// limit, else today 00:00 local minus that many days. Throws DbError.
 zucommon::util::CastTime GetStartDateByFindBillDays(common::dbutil::Session& db, std::string_view user_no);
 
+/// ReadFilterDays: the day members of a list or report filter (billdate_begin/_end, bill_date,
+/// date_begin/_end, bill_, created_ and audited_begin/_end) read by the date reader and written
+/// back in the normal form "yyyy-mm-dd"; a blank one is taken out. Throws Error
+/// "无效的日期格式: <key>" (400). The "custom" period's begin_date and end_date are not among
+/// them: the period rule reads those loosely (an unreadable one is no bound).
+void ReadFilterDays(zucommon::util::JsonObject& filter);
+
 /// GetDateRange: the begin and end day (yyyy-mm-dd, possibly empty) of a period word: "" or "all",
 /// "today", "yesterday", "7days", "week", "month", "year", "custom" (with begin_date and end_date).
 /// The begin never lies before the earliest day the user may see. Throws Error

@@ -808,6 +808,11 @@ const std::vector<FilterDecl>& PurchaseListFilters() {
         Date("created_end", "convert(char(10), a.Input_Date, 120) <= @created_end"),
         Date("bill_begin", "convert(char(10), a.Purch_Date, 120) >= @bill_begin"),
         Date("bill_end", "convert(char(10), a.Purch_Date, 120) <= @bill_end"),
+        // The orders with a line of the goods, or of a goods whose code holds the text.
+        Text("goods_id", "exists (select 1 from dbo.PurchaseGoods l with (nolock) where l.Purchase_ID = "
+                         "a.Purchase_ID and l.Goods_No = @goods_id)"),
+        Text("goods_code", "exists (select 1 from dbo.PurchaseGoods l with (nolock) where l.Purchase_ID = "
+                           "a.Purchase_ID and " + Contains("goods_code", {"l.Goods_No"}) + ")"),
     };
     return filters;
 }

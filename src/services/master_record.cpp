@@ -19,6 +19,7 @@
 #include "services/price_payway.h"
 #include "zucommon/util/cast.h"
 #include "zucommon/util/client_date.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/logger.h"
 #include "zucommon/util/text.h"
@@ -62,6 +63,10 @@ std::string Upper(std::string text) {
     return text;
 }
 
+bool IsZeroDecimal(std::string_view text) {
+    return text.find_first_of("123456789") == std::string_view::npos;
+}
+
 // The stored value of `v` under `w` for the field `key`; `data` gives a fallback field.
 Value Convert(std::string_view key, const MasterWrite& w, const Json& v, const JsonObject& data) {
     switch (w.conv) {
@@ -81,9 +86,22 @@ Value Convert(std::string_view key, const MasterWrite& w, const Json& v, const J
             if (v.is_number()) return NumberValue(Number(v));
             return Value(zucommon::util::CastString(v));
         case MasterConv::kNumber: {
-            const double n = Number(v);
-            if (n == 0 && !w.fallback.empty()) return Value(dbutil::Decimal{std::string(w.fallback)});
-            return NumberValue(n);
+            // The money reader's reading: a number, or a text of one; nothing else is stored as 0.
+            // A number too wide for it goes on to the column's range check, which names the field.
+            const bool none = v.is_null() || (v.is_string() &&
+                                              zucommon::util::TrimSpace(std::string(v.get_string())).empty());
+            std::optional<std::string> n =
+                none ? std::optional<std::string>("0") : zucommon::util::ReadMoneyText(v);
+            if (!n) {
+                if (!v.is_number() && !(v.is_string() && zucommon::util::TryCastFloat64(v)))
+                    throw zucommon::util::Error(zucommon::util::InvalidParamText(key), 400);
+                const double wide = Number(v);
+                if (wide == 0 && !w.fallback.empty()) return Value(dbutil::Decimal{std::string(w.fallback)});
+                return NumberValue(wide);
+            }
+            if (IsZeroDecimal(*n) && !w.fallback.empty())
+                return Value(dbutil::Decimal{std::string(w.fallback)});
+            return Value(dbutil::Decimal{*n});
         }
         case MasterConv::kBool:
             return Value(zucommon::util::CastBool(v));

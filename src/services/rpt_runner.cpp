@@ -11,6 +11,7 @@
 #include "common/dbutil/filter_params.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/text_util.h"
+#include "services/data_rights.h"
 #include "zucommon/util/json_writer.h"
 #include "zucommon/util/logger.h"
 #include "zucommon/util/text.h"
@@ -566,8 +567,11 @@ void RptTouchRun(common::dbutil::Db& db, std::string tag, std::string table, int
 
 RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& request,
                                        const RptQueryCall& call) {
-    if (call.paged) return RptPagedList(db, request, call);
-    zucommon::model::RptQueryInput in = WithinProcedureRange(request);
+    // Every day a filter names reaches the procedure in one form, or the request is refused.
+    zucommon::model::RptQueryInput read = request;
+    ReadFilterDays(read.Filter);
+    if (call.paged) return RptPagedList(db, read, call);
+    zucommon::model::RptQueryInput in = WithinProcedureRange(read);
     if (call.first_generation) return FirstGenerationList(db, in, call);
     if (call.own_arguments) return OwnArgumentsList(db, in, call);
     // A tag of another form than the server's counts as none: a new query.

@@ -43,7 +43,7 @@ std::string SizePivot::Cells(std::string select_into, std::vector<dbutil::Value>
 
 std::string SizePivot::CellsOf(const std::string& rows) {
     const std::string cells = NewTable();
-    db_.Exec("exec p_GetColDataFromSize @RowTable = ?, @ColTable = ?", rows, cells);
+    dbutil::ExecColDataFromSize(db_, rows, cells);
     dbutil::DropWorkTableQuietly(db_, rows);
     return cells;
 }

@@ -4,28 +4,10 @@
 #include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/text_util.h"
-#include "zucommon/util/cast.h"
-#include "zucommon/util/json.h"
 
 namespace services {
 
 namespace dbutil = common::dbutil;
-
-std::string LooseMoneyText(const zucommon::util::Json* v) {
-    if (v == nullptr) return "0";
-    if (v->is_int64()) return std::to_string(v->get_int64());
-    if (v->is_uint64()) return std::to_string(v->get_uint64());
-    if (v->is_double()) return zucommon::util::DecimalText(v->get_double()).value_or("0");
-    if (v->is_string()) {
-        std::string text(v->get_string());
-        while (!text.empty() && text.front() == ' ')
-            text.erase(0, 1);
-        while (!text.empty() && text.back() == ' ')
-            text.pop_back();
-        if (dbutil::IsDecimalText(text)) return text;
-    }
-    return "0";
-}
 
 std::string NegatedMoney(std::string_view text) {
     if (!text.empty() && text.front() == '-') return std::string(text.substr(1));
@@ -58,9 +40,9 @@ void WriteSupplierPayment(dbutil::Session& tx, const SupplierPayment& p) {
 
 void WritePurchaseBillExtra(dbutil::Session& tx, const PurchaseBillExtra& kind, std::string_view bill_id,
                             std::string_view supplier_id, std::string_view balance_account,
-                            const zucommon::util::Json* money, bool audit, std::string_view user_id) {
+                            std::string_view money, bool audit, std::string_view user_id) {
     WritePurchaseOwnRow(tx, kind.own_table, bill_id, balance_account);
-    const std::string amount = LooseMoneyText(money);
+    const std::string amount = money.empty() ? "0" : std::string(money);
     if (!audit || IsZeroMoney(amount)) return;
     WriteSupplierPayment(tx, {.link_column = kind.link_column,
                               .bill_id = bill_id,

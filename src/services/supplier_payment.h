@@ -7,17 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "zucommon/util/json_fwd.h"
-
 namespace common::dbutil {
 class Session;
 }
 
 namespace services {
-
-/// A money value read loosely (a number, or a number sent as text) as decimal text; "0" for a
-/// value that is absent or does not convert.
-std::string LooseMoneyText(const zucommon::util::Json* value);
 
 /// Decimal text with its sign turned.
 std::string NegatedMoney(std::string_view text);
@@ -52,10 +46,10 @@ struct PurchaseBillExtra {
 };
 
 /// The save-extra step of a purchase bill: its own row, then, when the save audits it and `money`
-/// (read loosely) is not 0, its supplier payment. Throws DbError.
+/// (the money reader's decimal text; empty: none) is not 0, its supplier payment. Throws DbError.
 void WritePurchaseBillExtra(common::dbutil::Session& tx, const PurchaseBillExtra& kind,
                             std::string_view bill_id, std::string_view supplier_id,
-                            std::string_view balance_account, const zucommon::util::Json* money, bool audit,
+                            std::string_view balance_account, std::string_view money, bool audit,
                             std::string_view user_id);
 
 }  // namespace services

@@ -118,11 +118,12 @@ JsonObject TrendSeries(TrendStep step, JsonArray datas) {
             {"datas", std::move(datas)}};
 }
 
-std::string StepsBackCte(bool by_month, int64_t steps) {
+std::string StepsBackCte(bool by_month) {
     const std::string unit = by_month ? "MONTH" : "DAY";
+    // The count is bound like the dates: written into the text, a negative one would begin a
+    // comment ("--").
     return "with sdates(sdate) as (select CAST(? AS DATE) union all select DATEADD(" + unit +
-           ",-1,sdate) from sdates where sdate > DATEADD(" + unit + ",-" + std::to_string(steps) +
-           ",CAST(? AS DATE)))";
+           ",-1,sdate) from sdates where sdate > DATEADD(" + unit + ",0-CAST(? AS INT),CAST(? AS DATE)))";
 }
 
 }  // namespace services

@@ -39,9 +39,10 @@ zucommon::util::JsonArray FillTrend(TrendStep step, std::optional<std::chrono::y
                                     std::optional<std::chrono::year_month_day> end,
                                     const std::vector<TrendPoint>& points);
 
-/// "with sdates(sdate) as (…)": the date bound at both of its `?` marks and the `steps` days (or
-/// months) before it, one row each, for a series query that left-joins its sums to the dates.
-std::string StepsBackCte(bool by_month, int64_t steps);
+/// "with sdates(sdate) as (…)": a day and the days (or months) before it, one row each, for a
+/// series query that left-joins its sums to the dates. Its three `?` marks bind the day, the
+/// number of steps back and the day again.
+std::string StepsBackCte(bool by_month);
 
 /// {type, fields: date 日期, quantity 数量, amount 金额, datas}.
 zucommon::util::JsonObject TrendSeries(TrendStep step, zucommon::util::JsonArray datas);

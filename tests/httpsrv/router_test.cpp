@@ -310,8 +310,8 @@ TEST_F(RouterSessionTest, RedisDownOrStuckGivesAClearErrorAndServingRecovers) {
         // The refresh fails quietly; the handler that needs the session says why.
         const Context failed = CallBounded("/vantoq/whoami", cookie);
         EXPECT_EQ(failed.Status(), 200) << stuck;
-        EXPECT_NE(failed.ReplyBody().find(R"("errcode":500,"errmsg":"redis: )"), std::string::npos)
-            << failed.ReplyBody();
+        // In the server's own words: the client library's stay in the log.
+        EXPECT_EQ(failed.ReplyBody(), R"({"errcode":500,"errmsg":"会话服务访问失败","extra":null})");
         EXPECT_EQ(CallBounded("/vantoq/goods.list", cookie).ReplyBody(), R"({"data":"goods","errcode":0})");
         EXPECT_EQ(CallBounded("/ping", {}).ReplyBody(), R"({"data":"pong","errcode":0})");
         if (stuck) {
@@ -408,7 +408,7 @@ TEST_F(RouterSessionTest, ParkedRenewalsAnswerAsTheBlockingOnesAndSurviveAnOutag
 
     redis_->Stop();
     const auto failed = post(client, "/vantoq/whoami", kS1);
-    EXPECT_NE(failed.body.find(R"("errcode":500,"errmsg":"redis: )"), std::string::npos) << failed.body;
+    EXPECT_EQ(failed.body, R"({"errcode":500,"errmsg":"会话服务访问失败","extra":null})");
     EXPECT_EQ(failed.Header("Set-Cookie"), "");
     EXPECT_EQ(post(client, "/vantoq/goods.list", kS1).body, R"({"data":"goods","errcode":0})");
     redis_->Start();

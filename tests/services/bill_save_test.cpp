@@ -67,32 +67,35 @@ protected:
 TEST_F(BillSaveTest, GoodsLinesFromTheRequest) {
     const auto lines = GoodsLinesFromJson(Parse(R"([
         {"goods_id":"G1","price":12.5,"unit_price":"20","discount":0.625,"remark":"r","delivery_date":"2024-05-01",
-         "salesman_id":7,"detail":[{"color_id":"RED","size_id":"M","quantity":2},{"color_id":"RED","quantity":-4},"x",
+         "salesman_id":7,"detail":[{"color_id":"RED","size_id":"M","quantity":2},{"color_id":"RED","quantity":-4},
                                    {"size_id":"L","quantity":"3"}]},
-        {"goods_id":"G2"},
-        17
+        {"goods_id":"G2"}
     ])"));
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 2u);
     const GoodsLine& a = lines[0];
     EXPECT_EQ(a.goods_id, "G1");
     EXPECT_EQ(a.price->text, "12.5");  // decimal text, never a floating number on the wire
     EXPECT_EQ(a.unit_price->text, "20");
     EXPECT_EQ(a.discount->text, "0.625");
     EXPECT_EQ(a.salesman_id, "7");
-    ASSERT_EQ(a.cells.size(), 4u);
+    ASSERT_EQ(a.cells.size(), 3u);
     EXPECT_EQ(a.cells[0].quantity, 2);
     EXPECT_EQ(a.cells[1].size_id, std::nullopt);
     EXPECT_EQ(a.cells[1].quantity, -4);
-    EXPECT_EQ(a.cells[2].color_id, std::nullopt);  // not an object: no colour, size or quantity
-    EXPECT_EQ(a.cells[3].quantity, 3);
-    // Missing keys are NULL, the salesman the empty text; a line that is no object has no entries.
+    EXPECT_EQ(a.cells[2].quantity, 3);
+    // Missing keys are NULL, the salesman the empty text.
     EXPECT_EQ(lines[1].price, std::nullopt);
     EXPECT_EQ(lines[1].salesman_id, "");
     EXPECT_TRUE(lines[1].cells.empty());
-    EXPECT_EQ(lines[2].goods_id, std::nullopt);
     EXPECT_TRUE(GoodsLinesFromJson(Parse("{}")).empty());
 
     const std::pair<std::string, std::string> refused[] = {
+        // A line or a cell that is no object, or a line naming no goods, would save as nothing.
+        {R"([1])", "无效的detail参数"},
+        {R"(["x"])", "无效的detail参数"},
+        {R"([{}])", "无效的detail参数"},
+        {R"([{"goods_id":["G1"]}])", "无效的goods_id参数"},
+        {R"([{"goods_id":"G1","detail":["x"]}])", "无效的detail参数"},
         {R"([{"goods_id":"G1","price":"abc"}])", "货品[G1]的价格无效"},
         {R"([{"goods_id":"G1","discount":true}])", "货品[G1]的折扣无效"},
         {R"([{"goods_id":"G1","detail":[{"quantity":2.5}]}])", "货品[G1]的数量无效"},

@@ -34,6 +34,8 @@ TEST_F(PayLinesTest, LinesThatWriteRows) {
          {{"现金", "12.50"}, {"-express-", "12.5"}, {"退", "-7"}}},
         {R"([{"id":"现金","amount":" +3 "},{"id":"刷卡","amount":1234567890123456.0},{"id":"微信","amount":0.1}])",
          {{"现金", "3"}, {"刷卡", "1234567890123456"}, {"微信", "0.1"}}},
+        // An exponent form is the number it writes.
+        {R"([{"id":"现金","amount":"1e3"},{"id":"刷卡","amount":"2.5E-1"}])", {{"现金", "1000"}, {"刷卡", "0.25"}}},
         {R"({"id":"现金","amount":1})", {}},
         {R"("现金")", {}},
         {R"([1,null,"现金"])", {}},
@@ -47,7 +49,7 @@ TEST_F(PayLinesTest, LinesThatWriteRows) {
 }
 
 TEST_F(PayLinesTest, AnAmountThatIsNoMoneyRefusesTheWholeValue) {
-    for (const char* amount : {R"("abc")", "[100]", "null", "{}", "true", R"("")", R"("1e3")", "1e300",
+    for (const char* amount : {R"("abc")", "[100]", "null", "{}", "true", R"("")", "1e300",
                                "-1e300", "12345678901234567", R"("12345678901234567.5")", "1e-300"}) {
         const std::string json =
             std::string(R"([{"id":"刷卡","amount":1},{"id":"现金","amount":)") + amount + "}]";

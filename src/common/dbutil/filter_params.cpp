@@ -8,6 +8,7 @@
 #include "common/dbutil/text_util.h"
 #include "zucommon/util/cast.h"
 #include "zucommon/util/client_date.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/json_writer.h"
 #include "zucommon/util/uuid.h"
 
@@ -50,6 +51,21 @@ std::vector<std::string> WithoutRepeats(std::vector<std::string> ids) {
         if (seen.insert(std::move(key)).second) out.push_back(std::move(id));
     }
     return out;
+}
+
+bool IsIntegerType(std::string_view type) {
+    return type == "int" || type == "int64" || type == "int32" || type == "int16" || type == "int8" ||
+           type == "uint" || type == "uint64" || type == "uint32" || type == "uint16" || type == "uint8";
+}
+
+// An integer filter given a value the integer cast does not read ("abc", "ten", a list, an object)
+// would be read as 0 and narrow the list to what the client did not ask for. The forms the cast
+// reads ("12", "0x10", a boolean) and a blank text stay as they were.
+void RequireFilterInteger(std::string_view key, const Json& value) {
+    if (value.is_null()) return;
+    if (value.is_string() && value.get_string().find_first_not_of(" \t") == std::string_view::npos) return;
+    if (value.is_array() || value.is_object() || !zucommon::util::TryCastInt64(value))
+        throw zucommon::util::Error(zucommon::util::InvalidParamText(key), 400);
 }
 
 }  // namespace
@@ -107,15 +123,14 @@ FilterParams SQLBuildFilterParams(const JsonObject* filter, const std::vector<Js
             continue;
         }
         if (MemberText(def, "sql_type") == "int") CheckFilterInt(key, *value);
+        if (IsIntegerType(param_type) && !def.contains("lenient")) RequireFilterInteger(key, *value);
         out.values.push_back({"", ValueFromJson(zucommon::util::CastValue(param_type, *value))});
     }
     return out;
 }
 
 std::optional<std::string> FilterDay(std::string_view key, const Json& value) {
-    if (value.is_null()) return std::nullopt;
-    if (!value.is_string()) zucommon::util::ThrowInvalidDate(key);
-    const std::string day = zucommon::util::ClientDay(key, value.get_string());
+    const std::string day = zucommon::util::ClientDay(key, &value);
     if (day.empty()) return std::nullopt;
     return day;
 }

@@ -1,5 +1,7 @@
 #include "common/dbutil/size_columns.h"
 
+#include <algorithm>
+
 #include "common/dbutil/column_widths.h"
 #include "common/dbutil/db.h"
 #include "common/dbutil/filter_params.h"
@@ -60,6 +62,34 @@ int GetSizeCount(Session& db) {
     // must not make every bill statement name a column that does not exist.
     const auto limit = SizeColumnLimit(db);
     return static_cast<int>(limit && *v > *limit ? *limit : *v);
+}
+
+void ExecColDataFromSize(Session& db, std::string_view rows, std::string_view cols) {
+    constexpr std::string_view kExec = "exec p_GetColDataFromSize @RowTable = ? , @ColTable = ?";
+    const auto limit = SizeColumnLimit(db);
+    if (!limit) {
+        db.Exec(kExec, rows, cols);
+        return;
+    }
+    // One round trip as long as no class is longer than the bill tables: the batch only answers
+    // when one is.
+    const auto longest = db.QueryScalar(
+        "declare @n int select @n = max(cnt) from (select count(*) cnt from DictSize group by Size_Class) s "
+        "if isnull(@n, 0) > ? select @n n else exec p_GetColDataFromSize @RowTable = ?, @ColTable = ?",
+        *limit, rows, cols);
+    if (!longest) return;
+    RequirePlainName(rows);
+    const Rows head = db.Query("select top 0 * from " + std::string(rows));
+    const int n = static_cast<int>(ParseInt(*longest).value_or(0));
+    for (int k = 1; k <= n; ++k) {
+        const std::string field = SizeField(k);
+        const auto& columns = head.columns();
+        if (std::any_of(columns.begin(), columns.end(),
+                        [&](const Column& c) { return EqualsIgnoreCase(c.name, field); }))
+            continue;
+        db.Exec("alter table " + std::string(rows) + " add " + field + " int not null default 0");
+    }
+    db.Exec(kExec, rows, cols);
 }
 
 std::string SizeField(int k) {
@@ -155,7 +185,7 @@ std::string WriteBillQtyDataToTmpDetail(Session& db, std::string_view bill_id, s
             bill_id);
 
     const std::string cols = SQLNewTableName("##");
-    db.Exec("exec p_GetColDataFromSize @RowTable = ? , @ColTable = ?", rows, cols);
+    ExecColDataFromSize(db, rows, cols);
     db.Exec("create index idx_" + cols + "_size_class on " + cols + "(size_class)");
 
     const std::string out = SQLNewTableName("##");

@@ -38,6 +38,12 @@ std::string GetSizeFieldsAddText(int n, std::string_view prefix, std::string_vie
 /// "ISNULL(prefix+Sk,0)" joined by the separator ("+" when empty); empty for n < 1.
 std::string GetSizeFieldsAddTextWithIsNull(int n, std::string_view prefix, std::string_view separator);
 
+/// Runs the ERP's p_GetColDataFromSize from the row table `rows` (a "##" work table with S1..Sn)
+/// into the new table `cols`. The procedure reads a size column for every size DictSize names;
+/// a class made longer than the bill tables outside the server names columns the row table
+/// lacks, which are added first as zeros. Throws DbError.
+void ExecColDataFromSize(Session& db, std::string_view rows, std::string_view cols);
+
 /// The column name "S<k>".
 std::string SizeField(int k);
 /// k of a column name "S<k>" (any case), or 0 when `name` is no size column.

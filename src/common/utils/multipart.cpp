@@ -153,7 +153,7 @@ MultipartPart ParseHead(std::string_view head) {
         }
         const size_t colon = line.find(':');
         if (colon == std::string_view::npos || colon == 0)
-            throw Error("multipart: malformed MIME header line: " + std::string(line.substr(0, 200)));
+            throw MultipartError("multipart: malformed MIME header line: " + std::string(line.substr(0, 200)));
         fields.emplace_back(LowerHeaderText(Trim(line.substr(0, colon))), std::string(Trim(line.substr(colon + 1))));
     }
     MultipartPart part;
@@ -175,11 +175,11 @@ MultipartPart ParseHead(std::string_view head) {
 std::string MultipartBoundary(std::string_view content_type) {
     auto [type, params] = ParseMediaType(content_type);
     if (type != "multipart/form-data" && type != "multipart/mixed")
-        throw Error("request Content-Type isn't multipart/form-data");
+        throw MultipartError("request Content-Type isn't multipart/form-data");
     const auto it = params.find("boundary");
     // RFC 2046: 1 to 70 characters, not ending in a blank.
     if (it == params.end() || it->second.empty() || it->second.size() > 70 || it->second.back() == ' ')
-        throw Error("no multipart boundary param in Content-Type");
+        throw MultipartError("no multipart boundary param in Content-Type");
     return it->second;
 }
 
@@ -188,11 +188,11 @@ MultipartReader::MultipartReader(std::string boundary, MultipartHandler& handler
 
 void MultipartReader::Fail(const std::string& text) {
     state_ = State::kFailed;
-    throw Error("multipart: " + text);
+    throw MultipartError("multipart: " + text);
 }
 
 void MultipartReader::Feed(std::string_view bytes) {
-    if (state_ == State::kFailed) throw Error("multipart: reader already failed");
+    if (state_ == State::kFailed) throw MultipartError("multipart: reader already failed");
     if (state_ == State::kDone) return;  // the epilogue is ignored
     buf_.append(bytes);
     try {
@@ -227,7 +227,7 @@ void MultipartReader::Feed(std::string_view bytes) {
 
 void MultipartReader::Finish() {
     if (state_ == State::kDone) return;
-    if (state_ == State::kFailed) throw Error("multipart: reader already failed");
+    if (state_ == State::kFailed) throw MultipartError("multipart: reader already failed");
     // A body with no delimiter at all holds no part, as other readers see it.
     if (state_ == State::kPreamble) {
         state_ = State::kDone;

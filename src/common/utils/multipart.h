@@ -8,7 +8,16 @@
 #include <string>
 #include <string_view>
 
+#include "zucommon/util/error.h"
+
 namespace common::utils {
+
+/// What the reader and MultipartBoundary throw: the reader's own words, for the log; what a
+/// client is told is the upload's (upload.h).
+class MultipartError : public zucommon::util::Error {
+public:
+    explicit MultipartError(const std::string& text) : Error(text) {}
+};
 
 /// The head of one part.
 struct MultipartPart {
@@ -28,11 +37,11 @@ public:
 };
 
 /// The boundary of a `Content-Type` value "multipart/form-data; boundary=…". Throws
-/// zucommon::util::Error "request Content-Type isn't multipart/form-data" for any other type and
+/// MultipartError "request Content-Type isn't multipart/form-data" for any other type and
 /// "no multipart boundary param in Content-Type" without a usable boundary.
 std::string MultipartBoundary(std::string_view content_type);
 
-/// The reader. Feed throws zucommon::util::Error ("multipart: …") at the first malformed byte;
+/// The reader. Feed throws MultipartError ("multipart: …") at the first malformed byte;
 /// the handler's exceptions pass through unchanged. After an error the reader takes no more input.
 class MultipartReader {
 public:

@@ -179,10 +179,15 @@ private:
 };
 
 void Read(std::string_view content_type, std::string_view body, MultipartHandler& handler) {
-    MultipartReader reader(MultipartBoundary(content_type), handler);
-    for (size_t at = 0; at < body.size(); at += kPieceBytes)
-        reader.Feed(body.substr(at, kPieceBytes));
-    reader.Finish();
+    try {
+        MultipartReader reader(MultipartBoundary(content_type), handler);
+        for (size_t at = 0; at < body.size(); at += kPieceBytes)
+            reader.Feed(body.substr(at, kPieceBytes));
+        reader.Finish();
+    } catch (const MultipartError& e) {
+        // The reader's words name its own parsing; the client hears the server's.
+        throw Error(std::string(kUploadBodyInvalidText), e.code(), e.what());
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ namespace common::utils {
 /// What form values of one body may take in all: 10 MiB.
 inline constexpr int64_t kMaxFormValueBytes = 10 * 1024 * 1024;
 inline constexpr std::string_view kFormTooLargeText = "multipart message too large";
+inline constexpr std::string_view kUploadBodyInvalidText = "上传内容格式无效";
 inline constexpr std::string_view kFileKindRefusedText = "不允许上传此类型的文件";
 inline constexpr std::string_view kFileTooLargeText = "上传文件过大";
 inline constexpr std::string_view kBadFileNameText = "上传文件名无效";

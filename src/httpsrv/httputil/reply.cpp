@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/dbutil/db.h"
+#include "common/dbutil/redis.h"
 #include "httpsrv/httputil/http_log.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json_writer.h"
@@ -17,6 +18,7 @@ using zucommon::util::AppendJsonString;
 constexpr std::string_view kInvalidRequest = "无效的请求";
 // What a client reads for a database failure that no check of the handler foresaw.
 constexpr std::string_view kDatabaseFailureText = "数据库访问失败";
+constexpr std::string_view kSessionStoreFailureText = "会话服务访问失败";
 // The number SQL Server gives an error that T-SQL raises with a message text (raiserror).
 constexpr int kRaisedErrorNumber = 50000;
 
@@ -110,6 +112,12 @@ void ReplyThrownError(Context& ctx, const zucommon::util::Error& error) {
         // that the application's T-SQL raises itself is meant for the user and passes.
         WriteErrLog(ctx, 500, std::string(error.what()) + ": " + error.detail());
         Send(ctx, 200, ErrorBody(500, kDatabaseFailureText, ReplyValue()));
+        return;
+    }
+    if (dynamic_cast<const common::dbutil::RedisError*>(&error) != nullptr) {
+        // The client library's words (addresses, socket errors) are for the log.
+        WriteErrLog(ctx, 500, std::string(error.what()) + ": " + error.detail());
+        Send(ctx, 200, ErrorBody(500, kSessionStoreFailureText, ReplyValue()));
         return;
     }
     if (dynamic_cast<const zucommon::util::BindError*>(&error) != nullptr) {

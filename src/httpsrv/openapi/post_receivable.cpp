@@ -9,11 +9,13 @@
 #include "httpsrv/openapi/post_bill.h"
 #include "services/account_util.h"
 #include "services/customer_account.h"
+#include "services/data_rights.h"
 #include "services/list_filters.h"
 #include "services/rpt_runner.h"
 #include "services/statement_pdf.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_date.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
 
@@ -79,8 +81,8 @@ vantoq::Reply CustomerReceivableSumGet(vantoq::Request& r, const TicketData& tic
         data["datas"] = std::move(rows);
         return vantoq::Reply::Ok(Json(std::move(data)));
     }
-    const std::string begin = ticket.Text("begin_date");
-    const std::string end = ticket.Text("end_date");
+    const std::string begin = zucommon::util::ClientDay("begin_date", ticket.plain.if_contains("begin_date"));
+    const std::string end = zucommon::util::ClientDay("end_date", ticket.plain.if_contains("end_date"));
     const std::string opening_at = begin.empty() ? std::string() : services::DayBeforeDate(begin);
     rows.push_back(
         SumRow("begin", "期初欠款", services::GetCustomerReceivableMoney(db, customer_id, opening_at)));
@@ -101,7 +103,8 @@ vantoq::Reply CustomerReceivableSumGet(vantoq::Request& r, const TicketData& tic
 }
 
 vantoq::Reply CustomerReceivableDetailList(vantoq::Request& r, const TicketData& ticket) {
-    const zucommon::model::RptQueryInput in = PageRequest(ticket.plain);
+    zucommon::model::RptQueryInput in = PageRequest(ticket.plain);
+    services::ReadFilterDays(in.Filter);
     const std::string customer_id = zucommon::util::CastMemberString(in.Filter, "customer_id");
     if (customer_id.empty()) throw Error(std::string(kInvalidTicketText));
     auto& db = r.Db();

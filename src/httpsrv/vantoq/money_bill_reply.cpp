@@ -28,6 +28,7 @@
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
 #include "zucommon/util/client_date.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/uuid.h"
 
@@ -67,11 +68,6 @@ const MoneyKey* Taken(const std::vector<const MoneyKey*>& keys, std::string_view
     return it == keys.end() ? nullptr : *it;
 }
 
-int64_t LooseInt(const Json* value) {
-    if (value == nullptr) return 0;
-    return zucommon::util::TryCastInt64(*value).value_or(0);
-}
-
 // What a write request holds once its keys are read.
 struct MoneyInput {
     std::vector<const MoneyKey*> keys;
@@ -91,23 +87,23 @@ MoneyInput ReadInput(const MoneyBill& bill, const JsonArray& fields, const JsonO
         const Json* value = data.if_contains(k->key);
         switch (k->value) {
             case MoneyValue::kState:
-                in.post = LooseInt(value) == 1;
+                in.post = zucommon::util::ClientInt(k->key, value) == 1;
                 break;
             case MoneyValue::kAttachments:
                 in.attachments = true;
                 if (value != nullptr && value->is_array()) in.attachment_list = value->as_array();
                 break;
             case MoneyValue::kMoney:
-                in.columns.emplace_back(k->column, dbutil::Decimal{services::LooseMoneyText(value)});
+                in.columns.emplace_back(k->column, dbutil::Decimal{zucommon::util::ClientMoney(k->key, value)});
                 break;
             case MoneyValue::kDay: {
-                in.day = zucommon::util::ClientDayTime(k->key, DataText(data, k->key));
+                in.day = zucommon::util::ClientDayTime(k->key, value);
                 if (in.day.empty()) in.day = std::string(today);
                 in.columns.emplace_back(k->column, in.day);
                 break;
             }
             case MoneyValue::kText: {
-                std::string text = DataText(data, k->key);
+                std::string text = zucommon::util::ClientText(k->key, value);
                 if (k->key == bill.party_key) {
                     if (text.empty()) throw Error(std::string(bill.party_empty_text));
                     in.party = text;
@@ -457,7 +453,7 @@ Reply MoneyMultipayAdd(Request& r, MultipayParty party) {
     const Json* entries = data.if_contains("pay_datas");
     if (entries == nullptr || !entries->is_array() || entries->as_array().empty())
         throw Error(std::string(kMoneyPayDatasEmpty));
-    std::string day = zucommon::util::ClientDayTime("bill_date", DataText(data, "bill_date"));
+    std::string day = zucommon::util::ClientDayTime("bill_date", data.if_contains("bill_date"));
     if (day.empty()) day = services::LocalDateText(r.Now());
     auto& db = r.Db();
     const bool customer = party == MultipayParty::kCustomer;

@@ -1,6 +1,6 @@
 #include "httpsrv/vantoq/request_fields.h"
 
-#include "zucommon/util/cast.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/json.h"
 
 namespace httpsrv::vantoq {
@@ -13,9 +13,7 @@ bool FieldsName(const zucommon::util::JsonArray& fields, std::string_view key) {
 }
 
 std::string DataText(const zucommon::util::JsonObject& data, std::string_view key) {
-    const auto it = data.find(key);
-    if (it == data.end()) return {};
-    return zucommon::util::CastString(it->value());
+    return zucommon::util::ClientText(key, data.if_contains(key));
 }
 
 std::string TrimSpaces(std::string_view s) {

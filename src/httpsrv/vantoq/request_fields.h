@@ -12,7 +12,8 @@ namespace httpsrv::vantoq {
 
 /// Whether a write's `fields` names `key`: every key when `fields` is empty.
 bool FieldsName(const zucommon::util::JsonArray& fields, std::string_view key);
-/// `data[key]` read loosely: a number as its decimal text, null, missing, an object or a list as "".
+/// `data[key]` read by the text reader (ClientText): a number as its decimal text, null or missing
+/// as ""; a list or an object, or a NUL in the text, is refused (errcode 400).
 std::string DataText(const zucommon::util::JsonObject& data, std::string_view key);
 /// `s` without spaces at both ends.
 std::string TrimSpaces(std::string_view s);

@@ -10,6 +10,7 @@
 #include "httpsrv/vantoq/httpbase/gate.h"
 #include "services/permission.h"
 #include "zucommon/model/bind.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 
 namespace httpsrv::vantoq {
@@ -102,12 +103,27 @@ void ApplyGuard(Request& r, Guard guard, std::string_view name) {
     }
 }
 
+// The ERP's texts hold no U+0000: a body that sends one in any text is refused before its
+// handler, whatever member it is in.
+void RefuseNulTexts(const Context& ctx) {
+    if (ctx.Body().find("\\u0000") == std::string::npos) return;
+    Json body;
+    try {
+        body = zucommon::model::ParseRequestBody(ctx.Body());
+    } catch (const zucommon::util::BindError&) {
+        return;  // the handler's binder answers it
+    }
+    if (const auto key = zucommon::util::FindNulMember(body))
+        throw zucommon::util::Error(zucommon::util::NulInTextText(*key), 400);
+}
+
 }  // namespace
 
 void Serve(Context& ctx, Guard guard, std::string_view name, ReplyFunc handler) {
     try {
         Request request(ctx, guard);
         ApplyGuard(request, guard, name);
+        RefuseNulTexts(ctx);
         std::optional<services::RequestRightsScope> lent;
         if (request.HasSession()) lent.emplace(request.Rights());
         const Reply reply = handler(request);

@@ -6,6 +6,8 @@
 
 #include <boost/json/stream_parser.hpp>
 
+#include "zucommon/util/client_date.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 
 namespace zucommon::model {
@@ -88,11 +90,12 @@ size_t CountValuesAtMost(std::string_view text) {
 
 Json ParseRequestBody(std::string_view body) {
     if (body.find_first_not_of(" \t\r\n") == std::string_view::npos)
-        throw BindError("invalid JSON: empty body");
+        throw BindError(std::string(kInvalidBodyText), "invalid JSON: empty body");
     // Memory for a parsed value is many times its text: a body of countless tiny
     // values is refused before any of them is built.
     if (CountValuesAtMost(body) > kMaxBodyValues)
-        throw BindError("invalid JSON: more than " + std::to_string(kMaxBodyValues) + " values");
+        throw BindError(std::string(kInvalidBodyText),
+                        "invalid JSON: more than " + std::to_string(kMaxBodyValues) + " values");
     boost::json::parse_options options;
     options.max_depth = kMaxBodyDepth;
     // The first complete value is the body; what follows it is not read, as the decoder the
@@ -101,7 +104,7 @@ Json ParseRequestBody(std::string_view body) {
     boost::system::error_code ec;
     parser.write_some(body.data(), body.size(), ec);
     if (!ec && !parser.done()) parser.finish(ec);
-    if (ec) throw BindError("invalid JSON: " + ec.message());
+    if (ec) throw BindError(std::string(kInvalidBodyText), "invalid JSON: " + ec.message());
     return parser.release();
 }
 
@@ -153,8 +156,8 @@ RecordReader::RecordReader(const Json& value, std::string_view record) : record_
     if (value.is_object()) {
         object_ = &value.get_object();
     } else if (!value.is_null()) {
-        throw BindError("json: cannot unmarshal " + std::string(KindName(value)) + " into value of type " +
-                        record_);
+        throw BindError(std::string(kInvalidBodyText),
+                        "json: cannot unmarshal " + std::string(KindName(value)) + " into value of type " + record_);
     }
 }
 
@@ -169,11 +172,13 @@ const Json* RecordReader::Find(std::string_view key) const {
 }
 
 void RecordReader::WrongKind(std::string_view key, const Json& value, std::string_view type) const {
-    throw BindError("json: cannot unmarshal " + std::string(KindName(value)) + " into field " + record_ +
-                    "." + std::string(key) + " of type " + std::string(type));
+    throw BindError(util::InvalidParamText(key), "json: cannot unmarshal " + std::string(KindName(value)) +
+                                                     " into field " + record_ + "." + std::string(key) +
+                                                     " of type " + std::string(type));
 }
 
-void RecordReader::Missing(std::string_view field) {
+void RecordReader::Missing(std::string_view field, std::string_view key) {
+    if (missing_key_.empty()) missing_key_ = key;
     if (!failures_.empty()) failures_.push_back('\n');
     failures_ += "Key: '" + record_ + "." + std::string(field) + "' Error:Field validation for '" +
                  std::string(field) + "' failed on the 'required' tag";
@@ -185,7 +190,13 @@ void RecordReader::Text(std::string_view field, std::string_view key, std::strin
         if (!v->is_string()) WrongKind(key, *v, "string");
         out.assign(v->get_string().data(), v->get_string().size());
     }
-    if (need == Need::kRequired && out.empty()) Missing(field);
+    if (need == Need::kRequired && out.empty()) Missing(field, key);
+}
+
+void RecordReader::Day(std::string_view field, std::string_view key, std::string& out, Need need) {
+    Note(key, MemberKind::kText);
+    if (const Json* v = Find(key)) out = util::ClientDay(key, v);
+    if (need == Need::kRequired && out.empty()) Missing(field, key);
 }
 
 void RecordReader::Int64(std::string_view field, std::string_view key, int64_t& out) {
@@ -241,7 +252,7 @@ void RecordReader::Bool(std::string_view field, std::string_view key, bool& out)
 const JsonArray* RecordReader::FindArray(std::string_view field, std::string_view key, Need need) {
     const Json* v = Find(key);
     if (v == nullptr) {
-        if (need == Need::kRequired) Missing(field);
+        if (need == Need::kRequired) Missing(field, key);
         return nullptr;
     }
     if (!v->is_array()) WrongKind(key, *v, "array");
@@ -278,7 +289,7 @@ void RecordReader::Object(std::string_view field, std::string_view key, JsonObje
     Note(key, MemberKind::kObject);
     const Json* v = Find(key);
     if (v == nullptr) {
-        if (need == Need::kRequired) Missing(field);
+        if (need == Need::kRequired) Missing(field, key);
         return;
     }
     if (!v->is_object()) WrongKind(key, *v, "object");
@@ -328,7 +339,7 @@ void RecordReader::BoolMap(std::string_view field, std::string_view key, std::ma
 }
 
 void RecordReader::Finish() {
-    if (!failures_.empty()) throw BindError(failures_);
+    if (!failures_.empty()) throw BindError("缺少" + missing_key_ + "参数", failures_);
 }
 
 }  // namespace zucommon::model

@@ -18,7 +18,12 @@ using util::JsonObject;
 inline constexpr size_t kMaxBodyValues = 500000;
 inline constexpr int kMaxBodyDepth = 64;
 
-/// Parses a request body as one JSON value. Throws util::BindError ("invalid JSON: ...")
+/// What a client is told of a body that is no JSON object it can bind; the parser's and the
+/// binder's own words go to the log (the error's detail), never into a reply.
+inline constexpr std::string_view kInvalidBodyText = "无效的请求";
+
+/// Parses a request body as one JSON value. Throws util::BindError ("无效的请求"; the parser's
+/// words, "invalid JSON: ...", in its detail)
 /// when the body is empty, not JSON, or holds more values or deeper nesting than the
 /// budget above.
 Json ParseRequestBody(std::string_view body);
@@ -68,7 +73,8 @@ private:
 /// Reads the members of one record from a JSON object. Keys match case-insensitively
 /// and the last of several matching keys wins; unknown keys are ignored; a missing key
 /// or null leaves the member as it is. A member of the wrong JSON kind throws
-/// util::BindError at once; missing required members are collected and thrown by Finish.
+/// util::BindError "无效的<key>参数" at once; missing required members are collected and thrown by
+/// Finish as "缺少<key>参数" (the first of them). The binder's own account is the error's detail.
 class RecordReader {
 public:
     /// `record` names the record in messages. Throws util::BindError when `value` is
@@ -76,6 +82,10 @@ public:
     RecordReader(const Json& value, std::string_view record);
 
     void Text(std::string_view field, std::string_view key, std::string& out, Need need = Need::kOptional);
+    /// A day, read by the date reader (util::ClientDay: a text in a form SQL Server reads, or a
+    /// number spelling yyyymmdd) into "yyyy-mm-dd"; throws util::Error "无效的日期格式: <key>"
+    /// (errcode 400) for any other value. Blank is no day.
+    void Day(std::string_view field, std::string_view key, std::string& out, Need need = Need::kOptional);
     void Int(std::string_view field, std::string_view key, int& out);
     void Int64(std::string_view field, std::string_view key, int64_t& out);
     void Double(std::string_view field, std::string_view key, double& out);
@@ -105,14 +115,15 @@ public:
             BindRecord((*items)[i], out[i]);
     }
 
-    /// Throws util::BindError naming every required member that was missing, one line each.
+    /// Throws util::BindError "缺少<key>参数" for the first required member that was missing; the
+    /// detail names every one, one line each.
     void Finish();
 
 private:
     const Json* Find(std::string_view key) const;
     const JsonArray* FindArray(std::string_view field, std::string_view key, Need need);
     [[noreturn]] void WrongKind(std::string_view key, const Json& value, std::string_view type) const;
-    void Missing(std::string_view field);
+    void Missing(std::string_view field, std::string_view key);
 
     // A member read, for the thread's BindTrace when this record reads a body's top level.
     void Note(std::string_view key, MemberKind kind) const {
@@ -122,6 +133,7 @@ private:
     const JsonObject* object_ = nullptr;
     std::string record_;
     std::string failures_;
+    std::string missing_key_;
     BindTrace* trace_ = nullptr;
 };
 

@@ -122,9 +122,22 @@ CastTime ClientDateTime(const ClientDate& d) {
     return CastTime{days * 86400 + d.hour * 3600 + d.minute * 60 + d.second, d.millis * 1000000, 0};
 }
 
+std::optional<std::string> ClientDateMemberText(const Json& value) {
+    if (value.is_null()) return std::string();
+    if (value.is_string()) return std::string(value.get_string());
+    if (value.is_int64()) return std::to_string(value.get_int64());
+    if (value.is_uint64()) return std::to_string(value.get_uint64());
+    if (value.is_double()) {
+        const double d = value.get_double();
+        if (d >= 0 && d < 1e15 && d == static_cast<double>(static_cast<int64_t>(d)))
+            return std::to_string(static_cast<int64_t>(d));
+    }
+    return std::nullopt;
+}
+
 CastTime LooseClientTime(const Json& value) {
-    if (!value.is_string()) return CastToTime(value);
-    const auto d = ReadClientDate(value.get_string());
+    const auto text = ClientDateMemberText(value);
+    const auto d = text ? ReadClientDate(*text) : std::nullopt;
     return d ? ClientDateTime(*d) : CastTime{};
 }
 
@@ -144,6 +157,20 @@ std::string ClientDayTime(std::string_view key, std::string_view text) {
     const auto d = ReadClientDate(text);
     if (!d) ThrowInvalidDate(key);
     return d->has_time ? ClientDayTimeText(*d) : ClientDayText(*d);
+}
+
+std::string ClientDay(std::string_view key, const Json* value) {
+    if (value == nullptr) return {};
+    const auto text = ClientDateMemberText(*value);
+    if (!text) ThrowInvalidDate(key);
+    return ClientDay(key, *text);
+}
+
+std::string ClientDayTime(std::string_view key, const Json* value) {
+    if (value == nullptr) return {};
+    const auto text = ClientDateMemberText(*value);
+    if (!text) ThrowInvalidDate(key);
+    return ClientDayTime(key, *text);
 }
 
 int CompareClientDays(std::string_view a, std::string_view b) {

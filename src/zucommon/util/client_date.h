@@ -7,7 +7,9 @@
 // day and time being taken as written). What the server binds, stores and compares is the normal
 // form "yyyy-mm-dd" (with " hh:mi:ss" where the member keeps a time), so that two texts of one
 // day are one day to every guard. A day that does not exist, a year outside 1753 … 9999 (the
-// ERP's datetime columns) or any other text does not read.
+// ERP's datetime columns) or any other text does not read. A JSON number in a date member is read
+// one way everywhere, strict members and loose ones alike: as the yyyymmdd it spells (20240401 is
+// 2024-04-01, 20240230 no day); a boolean, a fraction, a list or an object is no date.
 
 #include <chrono>
 #include <optional>
@@ -35,9 +37,15 @@ std::string ClientDayTimeText(const ClientDate& d);
 /// The wall time of `d` as a time without zone (offset 0), as the date-range helpers take it.
 CastTime ClientDateTime(const ClientDate& d);
 
-/// LooseClientTime: for the members a date reads loosely (a range's start and end, a statement's
-/// bounds): a text ReadClientDate reads as its ClientDateTime, any other text as the zero
-/// instant; a number as Unix seconds (CastToTime); the zero instant for anything else.
+/// ClientDateMemberText: the text a date member holds, as the date readers take it: a text as
+/// sent; a whole JSON number as the digits it spells (20240401 is "20240401", read as yyyymmdd
+/// like the text); "" for null. nullopt for any other value (a boolean, a fraction, a list, an
+/// object): no date.
+std::optional<std::string> ClientDateMemberText(const Json& value);
+
+/// LooseClientTime: for the members a date reads loosely (a range's start and end): what
+/// ReadClientDate reads from ClientDateMemberText as its ClientDateTime; the zero instant for
+/// anything else.
 CastTime LooseClientTime(const Json& value);
 
 /// ClientDay: the normal form "yyyy-mm-dd" of the date a client sent under `key`; "" for an empty
@@ -47,6 +55,11 @@ std::string ClientDay(std::string_view key, std::string_view text);
 /// The same for a member that keeps a clock time: "yyyy-mm-dd hh:mi:ss" (".mmm" with milliseconds)
 /// when the text names a time, else "yyyy-mm-dd".
 std::string ClientDayTime(std::string_view key, std::string_view text);
+
+/// ClientDay and ClientDayTime of a member as the request holds it (nullptr when it lacks it):
+/// "" when absent, null or blank; Error "无效的日期格式: <key>" (400) for a value that is no date.
+std::string ClientDay(std::string_view key, const Json* value);
+std::string ClientDayTime(std::string_view key, const Json* value);
 
 /// The Error ClientDay throws for `key`.
 [[noreturn]] void ThrowInvalidDate(std::string_view key);

@@ -46,9 +46,12 @@ TEST(SQLBuildFilterParams, DaysAreReadByTheServerAndABlankDayIsNoBound) {
     EXPECT_EQ(p.values[1].value, Value("2024-12-01"));
     const JsonObject compact = Obj(R"({"bill_begin":"20240401"})");
     EXPECT_EQ(SQLBuildFilterParams(&compact, defs, "@").values.at(0).value, Value("2024-04-01"));
+    // A number is the yyyymmdd it spells, as in every date member.
+    const JsonObject number = Obj(R"({"bill_begin":20240401})");
+    EXPECT_EQ(SQLBuildFilterParams(&number, defs, "@").values.at(0).value, Value("2024-04-01"));
 
     for (const char* bad :
-         {R"("notadate")", R"("-2025-01-02")", R"("2024-13-01")", R"("1000-01-01")", "20240101",
+         {R"("notadate")", R"("-2025-01-02")", R"("2024-13-01")", R"("1000-01-01")", "20240230", "2024.5", "true",
           R"("2024-02-30")", R"("2026-13-45")", R"({"a":1})", R"(["2024-01-01"])"}) {
         const JsonObject f = Obj(std::string(R"({"created_begin":)") + bad + "}");
         try {

@@ -139,7 +139,7 @@ TEST_F(UploadTest, WritesEveryFilePartUpToTheLimitAndRefusesMoreBeforeWriting) {
     std::string cut = three.Body();
     cut.resize(cut.size() - 10);
     EXPECT_THAT([&] { HttpUploadBase(three.ContentType(), cut, folder_, "", true, "", limits); },
-                testing::ThrowsMessage<zucommon::util::Error>(HasSubstr("unexpected end of body")));
+                testing::ThrowsMessage<zucommon::util::Error>(testing::StrEq("上传内容格式无效")));
     EXPECT_FALSE(fs::exists(folder_));
 
     const UploadResult r = Upload(three, "", true, "", limits);
@@ -154,7 +154,7 @@ TEST_F(UploadTest, ATruncatedBodyLeavesNoPartialFile) {
     std::string body = b.Body();
     body.resize(body.size() - 1000);
     EXPECT_THAT([&] { HttpUploadBase(b.ContentType(), body, folder_, "", true, ""); },
-                testing::ThrowsMessage<zucommon::util::Error>(HasSubstr("unexpected end of body")));
+                testing::ThrowsMessage<zucommon::util::Error>(testing::StrEq("上传内容格式无效")));
     // The first file was complete and stays; the second never got its name.
     ASSERT_EQ(FilesIn(folder_).size(), 1u);
     EXPECT_EQ(testsupport::FileContent(folder_ + "/" + FilesIn(folder_)[0]), "complete");

@@ -118,7 +118,8 @@ TEST_F(ReplyTest, RunHandlerTurnsErrorsIntoTheEnvelope) {
         bool logged;
     };
     const Case cases[] = {
-        {ThrowsBind, R"({"errcode":400,"errmsg":"invalid JSON: empty body","extra":null})", false},
+        // The parser's words stay in the log.
+        {ThrowsBind, R"({"errcode":400,"errmsg":"无效的请求","extra":null})", false},
         {ThrowsEmptyBind, R"({"errcode":400,"errmsg":"无效的请求","extra":null})", false},
         {ThrowsRefusal, R"({"errcode":500,"errmsg":"无效的会话，请重新登录","extra":null})", true},
         {ThrowsOtherCode, R"({"errcode":-4,"errmsg":"只能本机和白名单IP访问","extra":null})", false},

@@ -19,7 +19,8 @@ std::string BindFailure(std::string_view body) {
         BindBody(body, out);
         return {};
     } catch (const util::BindError& e) {
-        return e.what();
+        // What the client is told, then what only the log keeps.
+        return e.detail().empty() ? std::string(e.what()) : std::string(e.what()) + " | " + e.detail();
     }
 }
 
@@ -35,51 +36,56 @@ TEST(Binder, RefusesBodiesOverTheValueAndDepthBudget) {
     for (size_t i = 0; i < kMaxBodyValues; ++i)
         many += "0,";
     many += "0]";
-    EXPECT_EQ(BindFailure<IDData>(many), "invalid JSON: more than 500000 values");
+    EXPECT_EQ(BindFailure<IDData>(many), "无效的请求 | invalid JSON: more than 500000 values");
     // Commas inside texts are no values.
     EXPECT_EQ(BindFailure<IDData>(R"({"id":")" + std::string(kMaxBodyValues + 10, ',') + R"("})"), "");
     const std::string deep = std::string(kMaxBodyDepth + 1, '[') + std::string(kMaxBodyDepth + 1, ']');
-    EXPECT_TRUE(BindFailure<IDData>(deep).starts_with("invalid JSON: ")) << BindFailure<IDData>(deep);
+    EXPECT_TRUE(BindFailure<IDData>(deep).starts_with("无效的请求 | invalid JSON: "))
+        << BindFailure<IDData>(deep);
 }
 
-TEST(Binder, RefusesWithTheDecoderOrValidatorText) {
+TEST(Binder, RefusesInItsOwnWordsAndKeepsTheDecoderTextForTheLog) {
     const Refusal cases[] = {
         {"IdMissing", BindFailure<IDData>, "{}",
-         "Key: 'IDData.ID' Error:Field validation for 'ID' failed on the 'required' tag"},
+         "缺少id参数 | Key: 'IDData.ID' Error:Field validation for 'ID' failed on the 'required' tag"},
         {"IdEmpty", BindFailure<IDData>, R"({"id":""})",
-         "Key: 'IDData.ID' Error:Field validation for 'ID' failed on the 'required' tag"},
+         "缺少id参数 | Key: 'IDData.ID' Error:Field validation for 'ID' failed on the 'required' tag"},
         {"StateIdEmpty", BindFailure<SetState>, R"({"id":"","state":1})",
-         "Key: 'SetState.ID' Error:Field validation for 'ID' failed on the 'required' tag"},
+         "缺少id参数 | Key: 'SetState.ID' Error:Field validation for 'ID' failed on the 'required' tag"},
         {"PrintIdEmpty", BindFailure<PrintData>, R"({"id":""})",
-         "Key: 'PrintData.ID' Error:Field validation for 'ID' failed on the 'required' tag"},
+         "缺少id参数 | Key: 'PrintData.ID' Error:Field validation for 'ID' failed on the 'required' tag"},
         {"AddWithoutFields", BindFailure<AddData>, R"({"data":{}})",
-         "Key: 'AddData.Fields' Error:Field validation for 'Fields' failed on the 'required' tag"},
+         "缺少fields参数 | Key: 'AddData.Fields' Error:Field validation for 'Fields' failed on the "
+         "'required' tag"},
         {"AddDataNull", BindFailure<AddData>, R"({"fields":[],"data":null})",
-         "Key: 'AddData.Data' Error:Field validation for 'Data' failed on the 'required' tag"},
+         "缺少data参数 | Key: 'AddData.Data' Error:Field validation for 'Data' failed on the 'required' tag"},
         {"AllMissingInRecordOrder", BindFailure<OpenApiRequest>, R"({"account_id":"a"})",
-         "Key: 'OpenApiRequest.Ticket' Error:Field validation for 'Ticket' failed on the 'required' tag\n"
+         "缺少ticket参数 | Key: 'OpenApiRequest.Ticket' Error:Field validation for 'Ticket' failed on the "
+         "'required' tag\n"
          "Key: 'OpenApiRequest.Timestamp' Error:Field validation for 'Timestamp' failed on the 'required' "
          "tag\n"
          "Key: 'OpenApiRequest.Appkey' Error:Field validation for 'Appkey' failed on the 'required' tag"},
         {"NumberForText", BindFailure<IDData>, R"({"id":5})",
-         "json: cannot unmarshal number into field IDData.id of type string"},
+         "无效的id参数 | json: cannot unmarshal number into field IDData.id of type string"},
         {"TextForNumber", BindFailure<RptQueryInput>, R"({"offset":"5"})",
-         "json: cannot unmarshal string into field RptQueryInput.offset of type int64"},
+         "无效的offset参数 | json: cannot unmarshal string into field RptQueryInput.offset of type int64"},
         {"Fraction", BindFailure<RptQueryInput>, R"({"limit":1.5})",
-         "json: cannot unmarshal number into field RptQueryInput.limit of type int64"},
+         "无效的limit参数 | json: cannot unmarshal number into field RptQueryInput.limit of type int64"},
         {"ObjectForList", BindFailure<AddData>, R"({"fields":{},"data":{}})",
-         "json: cannot unmarshal object into field AddData.fields of type array"},
+         "无效的fields参数 | json: cannot unmarshal object into field AddData.fields of type array"},
         {"NestedOrderby", BindFailure<RptQueryInput>, R"({"orderby":[{"field":"a","order":"asc"}]})",
-         "json: cannot unmarshal string into field RptQueryInputOrderby.order of type int"},
+         "无效的order参数 | json: cannot unmarshal string into field RptQueryInputOrderby.order of type int"},
         {"BoolMapValue", BindFailure<RptQueryInput>, R"({"rawoutfields":{"a":1}})",
-         "json: cannot unmarshal number into field RptQueryInput.rawoutfields of type bool"},
+         "无效的rawoutfields参数 | json: cannot unmarshal number into field RptQueryInput.rawoutfields of "
+         "type bool"},
         {"NotAnObject", BindFailure<GetData>, "[1]",
-         "json: cannot unmarshal array into value of type GetData"},
-        {"Empty", BindFailure<GetData>, "  ", "invalid JSON: empty body"},
-        {"Broken", BindFailure<GetData>, R"({"id":)", "invalid JSON: ..."},
-        {"TrailingAfterBrokenValue", BindFailure<GetData>, R"({"id":"a" x})", "invalid JSON: ..."},
+         "无效的请求 | json: cannot unmarshal array into value of type GetData"},
+        {"Empty", BindFailure<GetData>, "  ", "无效的请求 | invalid JSON: empty body"},
+        {"Broken", BindFailure<GetData>, R"({"id":)", "无效的请求 | invalid JSON: ..."},
+        {"TrailingAfterBrokenValue", BindFailure<GetData>, R"({"id":"a" x})",
+         "无效的请求 | invalid JSON: ..."},
         {"OutOfIntRange", BindFailure<SetState>, R"({"id":"a","state":4294967296})",
-         "json: cannot unmarshal number into field SetState.state of type int"},
+         "无效的state参数 | json: cannot unmarshal number into field SetState.state of type int"},
     };
     for (const auto& c : cases) {
         const std::string got = c.bind(c.body);

@@ -61,7 +61,11 @@ common::dbutil::RowSet QuerySomeBase(common::dbutil::Session& db, const zucommon
     if (select_list.empty()) throw zucommon::util::Error(std::string(kMissingOutputFieldsText));
 
     std::string sql = "select ";
-    if (in.QueryCount > 0) sql += "TOP " + std::to_string(in.QueryCount) + " ";
+    // The count is bound like every other value; it stands first among the marks.
+    if (in.QueryCount > 0) {
+        sql += "TOP (?) ";
+        args.insert(args.begin(), common::dbutil::Value(static_cast<int64_t>(in.QueryCount)));
+    }
     sql += select_list + " from " + def.table;
     std::string extra = def.extra_condition;
     if (!def.user_condition.empty()) {

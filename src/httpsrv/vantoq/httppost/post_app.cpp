@@ -163,9 +163,13 @@ void BindRecord(const Json& value, AppListRequest& out) {
 
 void BindRecord(const Json& value, HomeAppIds& out) {
     if (value.is_null()) return;
-    if (!value.is_array()) throw zucommon::util::BindError("json: cannot unmarshal into []string");
+    const auto refused = [] {
+        return zucommon::util::BindError(std::string(zucommon::model::kInvalidBodyText),
+                                         "json: cannot unmarshal into []string");
+    };
+    if (!value.is_array()) throw refused();
     for (const Json& id : value.as_array()) {
-        if (!id.is_string()) throw zucommon::util::BindError("json: cannot unmarshal into []string");
+        if (!id.is_string()) throw refused();
         out.ids.emplace_back(id.as_string());
     }
 }

@@ -30,6 +30,7 @@
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
 #include "zucommon/util/client_date.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/json_writer.h"
 #include "zucommon/util/text.h"
@@ -75,8 +76,7 @@ public:
     }
     bool Has(std::string_view key) const { return Get(key) != nullptr; }
     std::string Text(std::string_view key) const {
-        const Json* v = Get(key);
-        return v ? zucommon::util::CastString(*v) : std::string();
+        return zucommon::util::ClientText(key, Get(key));
     }
 
 private:
@@ -103,7 +103,7 @@ NoticeValues ReadValues(const SaveKeys& keys, std::string_view today) {
         throw Error(std::string(kNoticeDetailEmptyText));
     v.lines = services::GoodsLinesFromJson(*detail);
     if (const Json* s = keys.Get("state")) v.state = zucommon::util::TryCastInt64(*s).value_or(0);
-    v.bill_date = zucommon::util::ClientDayTime("bill_date", keys.Text("bill_date"));
+    v.bill_date = zucommon::util::ClientDayTime("bill_date", keys.Get("bill_date"));
     if (v.bill_date.empty()) v.bill_date = std::string(today);
     v.remark = keys.Text("remark");
     v.salesman_id = keys.Text("salesman_id");

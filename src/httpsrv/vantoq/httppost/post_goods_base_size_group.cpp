@@ -1,6 +1,7 @@
 #include "httpsrv/vantoq/httppost/post_goods_base_size_group.h"
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -68,8 +69,18 @@ struct Group {
 Group GroupOf(const JsonObject& data) {
     Group group{DataText(data, "name"), {}};
     if (const auto* sizes = data.if_contains("sizes")) group.sizes = zucommon::util::CastStringSlice(*sizes);
-    if (group.name.empty()) throw Error(std::string(kGoodsBaseSizeGroup.empty_text));
+    // A name of blanks names no group: the ERP's key ignores trailing blanks.
+    if (TrimSpaces(group.name).empty()) throw Error(std::string(kGoodsBaseSizeGroup.empty_text));
     if (group.sizes.empty()) throw Error(std::string(kSizesEmpty));
+    // The size is the key of its row within the group, compared as the ERP's collation does
+    // (ASCII case and trailing blanks aside).
+    std::set<std::string> seen;
+    for (const std::string& size : group.sizes) {
+        std::string key = size.substr(0, size.find_last_not_of(' ') + 1);
+        for (char& c : key)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (!seen.insert(std::move(key)).second) throw Error("尺码[" + size + "]重复");
+    }
     return group;
 }
 
@@ -124,7 +135,7 @@ Reply GoodsBaseSizeGroupGet(Request& r) {
     if (const std::string text = rows[0].Text("sizes"); !text.empty()) {
         boost::system::error_code ec;
         const auto decoded = boost::json::parse(text, ec);
-        if (ec || !decoded.is_array()) throw Error(ec ? ec.message() : "尺码明细不是列表");
+        if (ec || !decoded.is_array()) throw Error("尺码明细不是列表", 500, ec ? ec.message() : std::string());
         for (const auto& size : decoded.as_array())
             sizes.push_back(size.is_string() ? size : zucommon::util::Json(zucommon::util::CastString(size)));
     }

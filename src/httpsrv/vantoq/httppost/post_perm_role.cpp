@@ -13,6 +13,7 @@
 #include "httpsrv/vantoq/httpbase/gate.h"
 #include "httpsrv/vantoq/httppost/sql/perm_role_rules.h"
 #include "httpsrv/vantoq/list_reply.h"
+#include "httpsrv/vantoq/request_fields.h"
 #include "services/list_def.h"
 #include "services/list_filters.h"
 #include "services/permission.h"
@@ -222,6 +223,9 @@ Reply PermRoleSet(Request& r) {
     r.Require(kPermRole, services::rule::kSet);
     const std::string table = FullTableName("perm_role");
     if (!RoleExists(db, in.ID)) throw Error(std::string(kRoleNotFoundText));
+    // A rename to blanks would leave a role no one can name, as an add refuses.
+    if (chosen.contains("name") && zucommon::util::IsBlank(DataText(in.Data, "name")))
+        throw Error(std::string(kRoleNameEmptyText));
     if (chosen.contains("name") &&
         db.QueryScalar("select count(*) from " + table + " where name = ? and id <> ?",
                        zucommon::util::CastString(Member(in.Data, "name")), in.ID)

@@ -252,8 +252,8 @@ JsonObject StockFilter(char kind) {
 
 void BindRecord(const zucommon::util::Json& value, pfBossHomeReqStruct& out) {
     zucommon::model::RecordReader r(value, "pfBossHomeReqStruct");
-    r.Text("BeginDate", "begin_date", out.BeginDate, zucommon::model::Need::kRequired);
-    r.Text("EndDate", "end_date", out.EndDate, zucommon::model::Need::kRequired);
+    r.Day("BeginDate", "begin_date", out.BeginDate, zucommon::model::Need::kRequired);
+    r.Day("EndDate", "end_date", out.EndDate, zucommon::model::Need::kRequired);
     r.Text("GoodsID", "goods_id", out.GoodsID);
     r.Text("RegionID", "region_id", out.RegionID);
     r.Text("WarehouseID", "warehouse_id", out.WarehouseID);

@@ -40,7 +40,7 @@ void WriteHeader(dbutil::Session& tx, const std::string& id, const StockBillInpu
 void SaveExtra(dbutil::Session& tx, const std::string& id, const StockBillInput& in) {
     services::WritePurchaseBillExtra(tx, {.own_table = "purchase_inbound", .link_column = "PureceiptID"}, id,
                                      in.Text("supplier_id"), in.Text("balance_account_id"),
-                                     in.keys.if_contains("paid_money"), in.state == 1, in.user);
+                                     in.Text("paid_money"), in.state == 1, in.user);
 }
 
 const StockBillForm& Form() {
@@ -58,7 +58,7 @@ const StockBillForm& Form() {
         .places = {{"warehouse_id", PlaceKind::kWarehouse}, {"supplier_id", PlaceKind::kSupplier}},
         .closing_key = "warehouse_id",
         .supplier_key = "supplier_id",
-        .refuse_short_day = true,
+        .money_keys = {"paid_money"},
         .attachment_kind = kAttachmentKind,
         .write_header = WriteHeader,
         .after_save = SaveExtra};

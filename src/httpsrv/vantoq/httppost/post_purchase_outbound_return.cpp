@@ -37,7 +37,7 @@ void WriteHeader(dbutil::Session& tx, const std::string& id, const StockBillInpu
 void SaveExtra(dbutil::Session& tx, const std::string& id, const StockBillInput& in) {
     services::WritePurchaseBillExtra(
         tx, {.own_table = "purchase_outbound_return", .link_column = "PureturnID", .negate = true}, id,
-        in.Text("supplier_id"), in.Text("balance_account_id"), in.keys.if_contains("received_money"),
+        in.Text("supplier_id"), in.Text("balance_account_id"), in.Text("received_money"),
         in.state == 1, in.user);
 }
 
@@ -61,7 +61,7 @@ const StockBillForm& Form() {
         .supplier_key = "supplier_id",
         // no audit endpoint, so no audit right to ask for
         .audit_right_on_save = false,
-        .refuse_short_day = true,
+        .money_keys = {"received_money"},
         .attachment_kind = kAttachmentKind,
         .write_header = WriteHeader,
         .after_save = SaveExtra};

@@ -41,6 +41,7 @@
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
 #include "zucommon/util/client_date.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/date_range.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
@@ -248,9 +249,7 @@ SaveKeys AcceptedKeys(const JsonArray& fields, const JsonObject& data) {
 }
 
 std::string KeyText(const SaveKeys& keys, std::string_view key) {
-    const auto it = keys.values.find(key);
-    if (it == keys.values.end() || it->value().is_null()) return {};
-    return zucommon::util::CastString(it->value());
+    return zucommon::util::ClientText(key, keys.values.if_contains(key));
 }
 
 // Whether a save writes the column of `key` (a set has been given the stored values of the keys
@@ -376,7 +375,7 @@ Reply Save(Request& r, SaveInput in, const JsonArray& fields, JsonObject data) {
     in.customer = add ? customer_sent : customer;
     if (const auto it = in.keys.values.find("state"); it != in.keys.values.end() && !it->value().is_null())
         in.state = static_cast<int>(zucommon::util::TryCastInt64(it->value()).value_or(0));
-    in.bill_date = zucommon::util::ClientDayTime("bill_date", KeyText(in.keys, "bill_date"));
+    in.bill_date = zucommon::util::ClientDayTime("bill_date", in.keys.values.if_contains("bill_date"));
     if (in.bill_date.empty()) in.bill_date = TodayText();
 
     auto& db = r.Db();

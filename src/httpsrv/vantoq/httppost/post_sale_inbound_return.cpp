@@ -31,6 +31,7 @@
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
 #include "zucommon/util/client_date.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/text.h"
 
@@ -66,7 +67,7 @@ const Json& Member(const JsonObject& o, std::string_view key) {
 }
 
 std::string TextOf(const JsonObject& o, std::string_view key) {
-    return zucommon::util::CastString(Member(o, key));
+    return zucommon::util::ClientText(key, o.if_contains(key));
 }
 
 // ---- list -----------------------------------------------------------------------------------
@@ -248,7 +249,7 @@ Reply Save(Request& r, bool add) {
     h.warehouse_id = warehouse;
     h.customer_id = customer;
     h.state = static_cast<int>(zucommon::util::TryCastInt64(Member(keys, "state")).value_or(0));
-    const std::string day = zucommon::util::ClientDay("bill_date", TextOf(keys, "bill_date"));
+    const std::string day = zucommon::util::ClientDay("bill_date", keys.if_contains("bill_date"));
     h.bill_date = day.empty() ? services::LocalDateText(r.Now()) : day;
     h.remark = TextOf(keys, "remark");
     h.salesman_id = TextOf(keys, "salesman_id");

@@ -88,7 +88,7 @@ JsonArray SizeRows(dbutil::Session& tx, std::string_view bill_id, const Lines& l
                                                                       {"Detail", l.detail},
                                                                       {"Key", l.key}}),
             bill_id);
-    tx.Exec("exec p_GetColDataFromSize @RowTable = ?, @ColTable = ?", rows, cols);
+    dbutil::ExecColDataFromSize(tx, rows, cols);
     dbutil::DropWorkTableQuietly(tx, rows);
     const auto out = dbutil::BaseSQLRows2JsonArray(
         tx.Query("select a.*,isnull(cast(substring(s.FieldName,2,10) as int),0) size_ordidx from " + cols +

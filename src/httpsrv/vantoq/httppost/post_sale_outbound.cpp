@@ -52,6 +52,7 @@
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
 #include "zucommon/util/client_date.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/json_writer.h"
@@ -80,9 +81,7 @@ const common::config::Custom& Custom() {
 }
 
 std::string TextOf(const JsonObject& o, std::string_view key) {
-    const Json* v = o.if_contains(key);
-    if (!v || v->is_null()) return {};
-    return zucommon::util::CastString(*v);
+    return zucommon::util::ClientText(key, o.if_contains(key));
 }
 
 std::string RTrim(std::string s) {
@@ -248,7 +247,7 @@ SaveValues ReadSaveValues(const SaveKeys& in, std::chrono::system_clock::time_po
     v.lines = services::GoodsLinesFromJson(*detail);
     if (const Json* s = k.if_contains("state"); s && !s->is_null())
         v.state = zucommon::util::TryCastInt64(*s).value_or(0);
-    v.day = zucommon::util::ClientDay("bill_date", TextOf(k, "bill_date"));
+    v.day = zucommon::util::ClientDay("bill_date", k.if_contains("bill_date"));
     if (v.day.empty()) v.day = services::LocalDateText(now);
     v.remark = TextOf(k, "remark");
     v.salesman = TextOf(k, "salesman_id");

@@ -32,7 +32,7 @@ void WriteHeader(dbutil::Session& tx, const std::string& id, const StockBillInpu
 void SaveExtra(dbutil::Session& tx, const std::string& id, const StockBillInput& in) {
     services::WritePurchaseBillExtra(tx, {.own_table = "shop_purchase_inbound", .link_column = "ShopTinID"},
                                      id, in.Text("supplier_id"), in.Text("balance_account_id"),
-                                     in.keys.if_contains("paid_money"), in.state == 1, in.user);
+                                     in.Text("paid_money"), in.state == 1, in.user);
 }
 
 const StockBillForm& Form() {
@@ -53,7 +53,7 @@ const StockBillForm& Form() {
         .closings_when_posting = true,
         // no audit endpoint, so no audit right to ask for
         .audit_right_on_save = false,
-        .refuse_short_day = true,
+        .money_keys = {"paid_money"},
         .attachment_kind = "ShopReceiveBySuply",
         .write_header = WriteHeader,
         .after_save = SaveExtra};

@@ -34,7 +34,7 @@ void WriteHeader(dbutil::Session& tx, const std::string& id, const StockBillInpu
 void SaveExtra(dbutil::Session& tx, const std::string& id, const StockBillInput& in) {
     services::WritePurchaseBillExtra(
         tx, {.own_table = "shop_purchase_outbound_return", .link_column = "DealereturnID", .negate = true},
-        id, in.Text("supplier_id"), in.Text("balance_account_id"), in.keys.if_contains("received_money"),
+        id, in.Text("supplier_id"), in.Text("balance_account_id"), in.Text("received_money"),
         in.state == 1, in.user);
 }
 
@@ -56,7 +56,7 @@ const StockBillForm& Form() {
         .closings_when_posting = true,
         // no audit endpoint, so no audit right to ask for
         .audit_right_on_save = false,
-        .refuse_short_day = true,
+        .money_keys = {"received_money"},
         .attachment_kind = "ShopReturnBySupply",
         .write_header = WriteHeader,
         .after_save = SaveExtra};

@@ -27,6 +27,7 @@
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
 #include "zucommon/util/client_date.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json_writer.h"
 
@@ -74,13 +75,13 @@ StockBillInput ReadInput(Request& r, const StockBillForm& form, JsonObject keys,
             throw Error(std::string(text));
         }
     }
-    if (const Json* s = in.keys.if_contains("state"); s && !s->is_null())
-        in.state = zucommon::util::TryCastInt64(*s).value_or(0);
-    in.day = in.Text("bill_date");
-    // A date cut short would be stored as some other day.
-    if (form.refuse_short_day && !in.day.empty() && in.day.size() < 10) throw Error("无效的bill_date参数");
-    in.day = form.whole_day ? zucommon::util::ClientDayTime("bill_date", in.day)
-                            : zucommon::util::ClientDay("bill_date", in.day);
+    in.state = zucommon::util::ClientInt("state", in.keys.if_contains("state"));
+    const Json* day = in.keys.if_contains("bill_date");
+    in.day = form.whole_day ? zucommon::util::ClientDayTime("bill_date", day)
+                            : zucommon::util::ClientDay("bill_date", day);
+    for (const std::string_view key : form.money_keys)
+        if (Json* money = in.keys.if_contains(key); money && !money->is_null())
+            *money = zucommon::util::ClientMoney(key, money);
     if (in.day.empty()) in.day = services::LocalDateText(r.Now());
     in.lines = services::GoodsLinesFromJson(in.keys.at("detail"));
     in.user = r.UserID();

@@ -72,7 +72,9 @@ struct StockBillForm {
     std::string_view shop_closing_key;  // the shop whose stock closing (HCStock) guards the save; empty: none
     bool closings_when_posting = false;  // the closings guard only a save that posts the bill
     bool audit_right_on_save = true;  // a save with state 1 needs the audit right (kinds that have an audit)
-    bool refuse_short_day = false;    // a non-empty bill date under ten characters is refused
+    // Money members, read by the money reader before anything is written: a selected one holds
+    // its plain decimal text afterwards.
+    std::vector<std::string_view> money_keys;
     // The bill's attachment kind: a selected `attachments` list becomes its whole attachment list,
     // and a delete takes them with it. Empty: the bill has none.
     std::string_view attachment_kind;

@@ -266,9 +266,7 @@ TEST_F(RouteWalk, GuardedRoutesRefuseCallersWithoutSessionOrSignature) {
                 break;
             case Guard::kTicket:
                 ExpectRefusal(
-                    path, handler, R"({"ticket":"","timestamp":"1","appkey":"k"})", 400,
-                    "Key: 'OpenApiRequest.Ticket' Error:Field validation for 'Ticket' failed on the "
-                    "'required' tag",
+                    path, handler, R"({"ticket":"","timestamp":"1","appkey":"k"})", 400, "缺少ticket参数",
                     "without ticket");
                 ExpectRefusal(path, handler,
                               R"({"ticket":"bm90IGEgdGlja2V0","appkey":"k","timestamp":")" +

@@ -39,9 +39,9 @@ TEST(QuerySomeBase, BuildsOneSelectWithTheKeywordBound) {
         {R"({"filter":{"keywords":""},"query_count":0})",
          "select b.BrandID id,b.Brand name from Brand b where b.Stop = 0 or b.Stop is null order by b.Code", {}},
         {R"({"filter":{"keywords":"O'Neil"},"query_count":20})",
-         "select TOP 20 b.BrandID id,b.Brand name from Brand b where (b.Brand like ? escape '!' or b.Code like ? "
+         "select TOP (?) b.BrandID id,b.Brand name from Brand b where (b.Brand like ? escape '!' or b.Code like ? "
          "escape '!') and (b.Stop = 0 or b.Stop is null) order by b.Code",
-         {Value("%O'Neil%"), Value("%O'Neil%")}},
+         {Value(int64_t{20}), Value("%O'Neil%"), Value("%O'Neil%")}},
         // A user's % and _ match themselves; fields without a column are skipped.
         {R"({"filter":{"keywords":"5%_a[b!"},"keywords_filter_fields":["nope","code"],"query_count":-1,
              "query_fields":["code","nope"],"orderby":[{"field":"nope"},{"field":"name","order":-1},{"field":"id","order":1}]})",

@@ -194,6 +194,13 @@ TEST_F(GoodsBaseDict2Tsql, ASizeGroupIsAddedReadListedReorderedAndDeleted) {
               R"(["S","M","a\"b\u005cc"])");
     ASSERT_EQ(
         Post(GoodsBaseSizeGroupAdd, R"({"fields":[],"data":{"name":"G2","sizes":["L<&>\t"]}})").errcode(), 0);
+    // A name of blanks, or one size twice (as the ERP's key compares them), writes nothing.
+    for (const auto& [body, text] : {std::pair{R"({"name":"   ","sizes":"S M"})", "尺码组名称不能为空"},
+                                     std::pair{R"({"name":"G3","sizes":"S S"})", "尺码[S]重复"},
+                                     std::pair{R"({"name":"G3","sizes":["m","M "]})", "尺码[M ]重复"}})
+        EXPECT_EQ(Post(GoodsBaseSizeGroupAdd, std::string(R"({"fields":[],"data":)") + body + "}").errmsg(), text)
+            << body;
+    EXPECT_EQ(Db().QueryScalar("select count(*) from dbo.DictSize where Size_Class in ('G3', '   ', '')"), "0");
 
     const auto by_size = Post(GoodsBaseSizeGroupList, R"({"filter":{"size_name":"M"}})");
     ASSERT_EQ(by_size.errcode(), 0) << by_size.body;

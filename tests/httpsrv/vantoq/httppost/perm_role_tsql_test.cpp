@@ -73,6 +73,10 @@ TEST_F(PermRoleTsql, RolesWriteTheirRulesAndTheChecksAgree) {
     EXPECT_EQ(Db().QueryScalar("select count(*) from " + App("perm_role_detail") + " where role_id = ?", id),
               "3");
     EXPECT_EQ(Post(PermRoleAdd, R"({"fields":[],"data":{"name":"店长"}})").errmsg(), "角色名称已经存在");
+    // A rename to blanks is refused as an add of blanks is, and keeps the name.
+    EXPECT_EQ(Post(PermRoleSet, R"({"id":")" + id + R"(","fields":["name"],"data":{"name":"   "}})").errmsg(),
+              "角色名称不能为空");
+    EXPECT_EQ(Db().QueryScalar("select name from " + App("perm_role") + " where id = ?", id), "店长");
     // A name wider than its column is refused by the width check naming the field, not by the insert.
     const auto wide =
         Post(PermRoleAdd, R"({"fields":[],"data":{"name":")" + std::string(4000, 'W') + R"("}})");

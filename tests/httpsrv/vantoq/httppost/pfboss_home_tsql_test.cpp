@@ -282,9 +282,12 @@ TEST_F(PfBossHomeTsql, CardFormatAndFilters) {
         "厂商[总数=2,新增数=0,付款单数=0,付款金额=0]" +
             std::string("库存[总库存=17,总库存价值=\"1500\",仓库库存=14,仓库库存价值=\"1200\",自营店库存=3,"
                         "自营库存价值=\"300\"]"));
-    // A failing card fails the request.
-    const auto bad = Post(PfBossHome, R"({"begin_date":"x","end_date":"2024-03-31"})");
-    EXPECT_EQ(bad.errcode(), 500) << bad.body;
+    // A day that does not read is refused before any card runs; a number is the day it spells.
+    for (const char* day : {R"("x")", R"("2024-02-30")", "[1]", "true"}) {
+        const auto bad = Post(PfBossHome, std::string(R"({"begin_date":)") + day + R"(,"end_date":"2024-03-31"})");
+        EXPECT_EQ(bad.body, R"({"errcode":400,"errmsg":"无效的日期格式: begin_date","extra":null})") << day;
+    }
+    EXPECT_EQ(Post(PfBossHome, R"({"begin_date":20240301,"end_date":20240331})").errcode(), 0);
     EXPECT_EQ(Post(PfBossHome, R"({"begin_date":"2024-03-01"})").errcode(), 400);
 }
 

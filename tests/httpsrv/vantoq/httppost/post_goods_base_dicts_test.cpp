@@ -466,9 +466,9 @@ TEST_F(GoodsBaseDictTest, ThePickerListsNamesThatHoldTheKeyword) {
               R"({"data":[{"id":"春'%","name":"春'%"}],"errcode":0})");
     const auto st = db().Only("from [DictSeason]");
     EXPECT_EQ(st.sql,
-              "select TOP 5 Season id,Season name from [DictSeason] where Season like ? escape '!' "
+              "select TOP (?) Season id,Season name from [DictSeason] where Season like ? escape '!' "
               "order by Season desc,Season");
-    EXPECT_THAT(st.args, ElementsAre("%春'!%%"));
+    EXPECT_THAT(st.args, ElementsAre(common::dbutil::Value(int64_t{5}), "%春'!%%"));
 }
 
 }  // namespace

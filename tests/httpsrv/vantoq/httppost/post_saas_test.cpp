@@ -100,10 +100,10 @@ TEST_F(SaasTest, SignatureBindingAndReplay) {
         EXPECT_EQ(reply.errmsg(), "无效的签名") << refused;
     }
 
-    // A signed body still has to bind: the binder's text names what is missing.
+    // A signed body still has to bind: the refusal names what is missing.
     const auto unbound = Post(SaasSigned<SaasLogin>, SignedSaasBody());
     EXPECT_EQ(unbound.errcode(), 400);
-    EXPECT_THAT(unbound.errmsg(), HasSubstr("UserID"));
+    EXPECT_EQ(unbound.errmsg(), "缺少user_id参数");
     EXPECT_EQ(Post(SaasSigned<SaasLogin>, "").errcode(), 400);
     EXPECT_EQ(db().Count(), 1u);  // only the first login read the user
     EXPECT_EQ(SessionKeys().size(), 1u);

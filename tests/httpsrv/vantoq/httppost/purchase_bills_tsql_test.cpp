@@ -227,13 +227,22 @@ TEST_F(PurchaseBillsTsql, SavesRefuseMissingAndBadValuesAndWriteNothing) {
             {R"({"supplier_id":"","detail":[]})", k->no_warehouse, k->no_warehouse},
             {R"({"warehouse_id":"W1","detail":[]})", "供应商不能为空", "供应商不能为空"},
             {R"({"warehouse_id":"W1","supplier_id":"V1","detail":[]})", k->no_detail_add, k->no_detail_set},
-            {R"({"warehouse_id":"W1","supplier_id":"V1","bill_date":"2030-5-2",)" + std::string(kLines) + "}",
-             "无效的bill_date参数", "无效的bill_date参数"},
+            {R"({"warehouse_id":"W1","supplier_id":"V1","bill_date":"2030-2-30",)" + std::string(kLines) + "}",
+             "无效的日期格式: bill_date", "无效的日期格式: bill_date"},
+            {R"({"warehouse_id":"W1","supplier_id":"V1","bill_date":["2030-05-02"],)" + std::string(kLines) + "}",
+             "无效的日期格式: bill_date", "无效的日期格式: bill_date"},
             {R"({"warehouse_id":"W9","supplier_id":"V1",)" + std::string(kLines) + "}", "仓库[W9]不存在",
              "仓库[W9]不存在"},
             {R"({"warehouse_id":"W1","supplier_id":"V9",)" + std::string(kLines) + "}", "供应商[V9]不存在",
              "供应商[V9]不存在"},
         };
+        // Money that is no number is refused, never saved as a bill posted without its payment.
+        for (const char* money : {R"("abc")", "[100]", "{}", "true"}) {
+            const std::string data = std::string(R"({"warehouse_id":"W1","supplier_id":"V1","state":1,")") +
+                                     k->money_key + "\":" + money + "," + kLines + "}";
+            const std::string refused = std::string("无效的") + k->money_key + "参数";
+            EXPECT_EQ(Post(k->add, R"({"fields":[],"data":)" + data + "}").errmsg(), refused) << data;
+        }
         for (const Case& c : cases) {
             EXPECT_EQ(Post(k->add, R"({"fields":[],"data":)" + c.data + "}").errmsg(), c.add) << c.data;
             // A set without `fields` keeps what it was not sent, so these name their keys.

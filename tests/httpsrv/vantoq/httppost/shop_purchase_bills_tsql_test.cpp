@@ -205,9 +205,9 @@ TEST_F(ShopPurchaseBillsTsql, SavesRefuseMissingValuesUnknownNumbersAndOtherType
             {R"({"fields":["remark"],"data":{"shop_id":"S1","remark":"x"}})", k->no_shop},
             {R"({"fields":[],"data":{"shop_id":"S1","detail":[]}})", "供应商不能为空"},
             {R"({"fields":[],"data":{"shop_id":"S1","supplier_id":"V1","detail":[]}})", "出货明细不能为空"},
-            {R"({"fields":[],"data":{"shop_id":"S1","supplier_id":"V1","bill_date":"2030-5-2",)" +
+            {R"({"fields":[],"data":{"shop_id":"S1","supplier_id":"V1","bill_date":"2030-2-30",)" +
                  std::string(kLines) + "}}",
-             "无效的bill_date参数"},
+             "无效的日期格式: bill_date"},
             {R"({"fields":[],"data":{"shop_id":"S9","supplier_id":"V1",)" + std::string(kLines) + "}}",
              "店铺[S9]不存在"},
         };

@@ -152,7 +152,7 @@ TEST_F(UnauditTsql, AddAndSetRefusals) {
         {R"({"fields":["other"],"data":{"bill_code":"M1"}})", ""},
         {R"({"fields":[],"data":{"bill_type_id":"nothing","bill_code":"M1"}})", "没有配置此单据类型"},
         {R"({"fields":[],"data":{"bill_type_id":"receipt","bill_code":""}})", "单据编号不能为空"},
-        {R"({"data":{"bill_type_id":"receipt","bill_code":"M1"}})", "'Fields' failed on the 'required' tag"},
+        {R"({"data":{"bill_type_id":"receipt","bill_code":"M1"}})", "缺少fields参数"},
     };
     for (const auto& c : cases) {
         const auto a = Admin(UnauditApplyAdd, c.body);

@@ -142,8 +142,12 @@ TEST_F(UploadFileTest, RefusesWhatItMustNotStore) {
         EXPECT_EQ(std::string(e.what()), "上传文件过大，不能超过1 MiB");
         EXPECT_EQ(e.code(), 413);
     }
-    EXPECT_THAT(testsupport::ErrorText([&] { SaveUpload(q, "application/json", "{}"); }),
-                HasSubstr("isn't multipart/form-data"));
+    // The reader's own words stay in the log.
+    EXPECT_EQ(testsupport::ErrorText([&] { SaveUpload(q, "application/json", "{}"); }), "上传内容格式无效");
+    EXPECT_EQ(testsupport::ErrorText([&] {
+                  SaveUpload(q, "multipart/form-data; boundary=B", "--B\r\nContent-Disposition: form-da");
+              }),
+              "上传内容格式无效");
     EXPECT_THAT(Files("vantoq"), testing::IsEmpty());
 }
 

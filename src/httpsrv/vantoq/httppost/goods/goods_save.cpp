@@ -23,6 +23,7 @@
 #include "services/permission.h"
 #include "services/price_payway.h"
 #include "zucommon/model/request.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 
 namespace httpsrv::vantoq::httppost::goods {
@@ -133,7 +134,13 @@ std::vector<Item> Items(std::string_view field, const Json* value) {
     if (value == nullptr || !value->is_array()) return items;
     for (const Json& v : value->as_array()) {
         Item item;
-        if (v.is_object()) {
+        // An entry names its record in an object; a bare text (or number) is read as the record it
+        // names, never dropped. Anything else is refused.
+        if (v.is_string() || v.is_number()) {
+            item.id = zucommon::util::ClientText(field, &v);
+        } else if (!v.is_object()) {
+            throw Error(zucommon::util::InvalidParamText(field), 400);
+        } else {
             const auto& o = v.as_object();
             item.id = JsonText(o, "id");
             item.avatar_url = JsonText(o, "avatar_url");

@@ -5,6 +5,7 @@
 
 #include "common/config/config.h"
 #include "common/dbutil/db.h"
+#include "common/dbutil/size_columns.h"
 #include "common/dbutil/filter_params.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
@@ -49,7 +50,7 @@ OrderLines ReadOrderLines(Session& db, std::string_view order_id, std::string_vi
     const std::string t1 = dbutil::SQLNewTableName("##");
     const std::string t2 = dbutil::SQLNewTableName("##");
     tx->Exec(dbutil::ParseTplSql(sql::kOrderLinesCells.raw, {{"Table", t1}}), order_id);
-    tx->Exec("exec p_GetColDataFromSize @RowTable = ?, @ColTable = ?", t1, t2);
+    dbutil::ExecColDataFromSize(*tx, t1, t2);
     dbutil::DropWorkTable(*tx, t1);
 
     // One goods row per order line; the v_goods column is one of a fixed set.

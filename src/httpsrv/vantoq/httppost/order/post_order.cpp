@@ -21,6 +21,7 @@
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
 #include "zucommon/util/client_date.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/date_range.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
@@ -55,9 +56,7 @@ struct OrderHeader {
 
 // A value read as text: numbers as their decimal text, anything else that is not text as empty.
 std::string KeyText(const JsonObject& data, std::string_view key) {
-    const Json* v = data.if_contains(key);
-    if (v == nullptr || v->is_null() || v->is_array() || v->is_object()) return {};
-    return zucommon::util::TryCastString(*v).value_or("");
+    return zucommon::util::ClientText(key, data.if_contains(key));
 }
 
 // The chosen keys copied from `data`; nullopt when no key is chosen.
@@ -80,7 +79,7 @@ std::optional<OrderHeader> ReadHeader(const JsonArray& fields, const JsonObject&
     h.customer_id = text("customer_id");
     if (has("detail"))
         if (const Json* d = data.if_contains("detail"); d && d->is_array()) h.detail = *d;
-    h.bill_date = zucommon::util::ClientDayTime("bill_date", text("bill_date"));
+    h.bill_date = zucommon::util::ClientDayTime("bill_date", has("bill_date") ? data.if_contains("bill_date") : nullptr);
     h.remark = text("remark");
     h.salesman_id = text("salesman_id");
     h.order_type = text("order_type");

@@ -513,7 +513,7 @@ Reply SaleorderOpGet(Request& r) {
     }
     for (const Movement& m : Movements(back, order.id, order.customer_id))
         AddMovement(*tx, moves, t_goods, m, n);
-    tx->Exec("exec p_GetColDataFromSize @RowTable = ?, @ColTable = ?", moves, t_v);
+    dbutil::ExecColDataFromSize(*tx, moves, t_v);
     dbutil::DropWorkTable(*tx, t);
     if (back) dbutil::DropWorkTable(*tx, t_back);
     tx->Exec(dbutil::ParseTplSql(sql::kSaleorderOpOpenCells.raw, {{"Into", t_vsum}, {"Cells", t_v}}));

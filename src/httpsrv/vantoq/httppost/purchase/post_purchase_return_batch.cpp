@@ -18,6 +18,7 @@
 #include "services/permission.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/client_date.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
 
@@ -119,10 +120,8 @@ Reply PurchaseReturnBatchAdd(Request& r) {
     const auto in = r.Bind<zucommon::model::AddData>();
     const std::string warehouse = DataText(in.Data, "warehouse_id");
     if (warehouse.empty()) throw Error("退货仓库不能为空");
-    std::string day = DataText(in.Data, "bill_date");
-    // Only a whole year-month-day can date the bills.
-    if (!day.empty() && day.size() < 10) throw Error("无效的bill_date参数");
-    day = day.empty() ? services::LocalDateText(r.Now()) : zucommon::util::ClientDay("bill_date", day);
+    std::string day = zucommon::util::ClientDay("bill_date", in.Data.if_contains("bill_date"));
+    if (day.empty()) day = services::LocalDateText(r.Now());
     const Json* detail = in.Data.if_contains("detail");
     if (detail == nullptr || !detail->is_array() || detail->as_array().empty())
         throw Error("退货明细不能为空");

@@ -155,11 +155,11 @@ Reply Trend(Request& r, const TrendDef& def) {
         const std::string group_columns =
             per_group ? "t." + g + "_id, t." + g + "_code, t." + g + "_name, " : std::string();
         points = dbutil::SQLRows2JsonArray(
-            tx->Query(services::StepsBackCte(false, 6) + " select " + group_columns +
+            tx->Query(services::StepsBackCte(false) + " select " + group_columns +
                           "left(convert(varchar(10), s.sdate, 10), 5) as name, isnull(t." + point +
                           ", 0) as " + point + " from sdates s left join " + table +
                           " t on cast(t.bill_date as date) = s.sdate order by s.sdate, t.seq",
-                      today, today));
+                      today, int64_t{6}, today));
     }
     tx->Commit();
     return Reply::Ok(points);

@@ -18,6 +18,7 @@
 #include "services/trend_series.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/date_range.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
@@ -145,11 +146,11 @@ JsonArray Series(dbutil::Session& tx, const std::string& detail, const Period& p
     const std::string text = by_month ? "CONVERT(CHAR(7),s.sdate,120)" : "CONVERT(CHAR(10),s.sdate,120)";
     const std::string end = by_month ? p.end.substr(0, 7) + "-01" : p.end;
     const auto rows = tx.Query(dbutil::ParseTplSql(sql::kRetailsaleTrendSeries.raw,
-                                                   {{"Steps", services::StepsBackCte(by_month, steps)},
+                                                   {{"Steps", services::StepsBackCte(by_month)},
                                                     {"Day", text},
                                                     {"Key", key},
                                                     {"Series", series}}),
-                               end, end, by_month ? p.begin.substr(0, 7) : p.begin);
+                               end, steps, end, by_month ? p.begin.substr(0, 7) : p.begin);
     JsonArray out = dbutil::BaseSQLRows2JsonArray(rows);
     tx.Exec("DROP TABLE " + series);
     return out;
@@ -210,13 +211,15 @@ Reply RetailsaleTrendGet(Request& r) {
     const JsonObject in = r.Bind<RetailsaleTrendRequest>().values;
     const JsonObject settings = ChartSettings();
     const Json* kind_value = in.if_contains("data_type");
-    const int64_t kind = kind_value ? zucommon::util::TryCastInt64(*kind_value).value_or(0) : 0;
+    const int64_t kind = zucommon::util::ClientInt("data_type", kind_value);
     const Json* range_value = in.if_contains("date_range");
     const JsonObject range =
         range_value && range_value->is_object() ? range_value->get_object() : JsonObject{};
     const auto ranges = zucommon::util::GetDateRangesByDTypeFromDateRange(range);
     const auto& now = ranges.current;
-    if (now.from.IsZero()) throw Error("不支持此日期范围");
+    // A range without an end, or one that ends before it begins, names no days to draw.
+    if (now.from.IsZero() || now.to.IsZero() || now.to.unix_seconds < now.from.unix_seconds)
+        throw Error("不支持此日期范围");
     const double hours = static_cast<double>(now.to.unix_seconds - now.from.unix_seconds) / 3600.0 +
                          static_cast<double>(now.to.nanos - now.from.nanos) / 3.6e12;
     const auto days = static_cast<int64_t>(hours / 24);

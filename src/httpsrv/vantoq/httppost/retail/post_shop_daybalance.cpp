@@ -52,12 +52,8 @@ JsonArray DayBrands(dbutil::Session& db, const DayBalanceRequest& in) {
 void BindRecord(const Json& value, DayBalanceRequest& out) {
     zucommon::model::RecordReader r(value, "DayBalanceRequest");
     r.Text("ShopID", "shop_id", out.ShopID, zucommon::model::Need::kRequired);
-    r.Text("BalanceDate", "balance_date", out.BalanceDate, zucommon::model::Need::kRequired);
+    r.Day("BalanceDate", "balance_date", out.BalanceDate, zucommon::model::Need::kRequired);
     r.Finish();
-    // The server reads the day, so that only a date reaches the database's conversion.
-    const auto day = dbutil::FilterDay("balance_date", Json(out.BalanceDate));
-    if (!day) throw Error(std::string(dbutil::kFilterDayInvalidText) + ": balance_date", 400);
-    out.BalanceDate = *day;
 }
 
 Reply ShopDaybalanceOverview(Request& r) {

@@ -26,6 +26,7 @@
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
 #include "zucommon/util/client_date.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/url_escape.h"
 
@@ -69,19 +70,17 @@ FeeInput ReadFeeInput(Request& r, const JsonArray& fields, const JsonObject& dat
         if (in.Text("shop_id").empty()) throw Error(std::string(kFeeShopRequired));
     }
     if (in.Has("bill_date")) {
-        const std::string day = zucommon::util::ClientDayTime("bill_date", in.Text("bill_date"));
+        const std::string day = zucommon::util::ClientDayTime("bill_date", in.keys.if_contains("bill_date"));
         in.keys["bill_date"] = day.empty() ? services::LocalDateText(r.Now()) : day;
     }
-    if (const Json* s = in.keys.if_contains("state"); s && !s->is_null())
-        in.audit = zucommon::util::TryCastInt64(*s).value_or(0) == 1;
+    in.audit = zucommon::util::ClientInt("state", in.keys.if_contains("state")) == 1;
+    // The amount is read before anything is written.
+    zucommon::util::ClientMoney("amount", in.keys.if_contains("amount"));
     return in;
 }
 
-// A number read loosely as decimal text: what does not convert is 0.
 dbutil::Decimal Amount(const FeeInput& in) {
-    const Json* v = in.keys.if_contains("amount");
-    const double d = v && !v->is_null() ? zucommon::util::TryCastFloat64(*v).value_or(0) : 0;
-    return dbutil::Decimal{services::ShortestDecimal(d)};
+    return dbutil::Decimal{zucommon::util::ClientMoney("amount", in.keys.if_contains("amount"))};
 }
 
 // The rights of a save, then the shop it names, which must exist.

@@ -143,7 +143,6 @@ const StockBillForm& FormOf(const services::BillKind& kind) {
                              .set_keys = keys,
                              .required = {{"shop_id", kRetailShopRequired}, {"detail", kRetailLinesRequired}},
                              .whole_day = true,
-                             .refuse_short_day = true,
                              .write_header = header,
                              .audit_on_save = false,
                              .after_save = after};

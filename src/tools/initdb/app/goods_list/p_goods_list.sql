@@ -144,7 +144,7 @@ begin
 
         if @show_usable_stock = 1
         begin
-            select @n = max(cnt) from (select count(*) cnt from dbo.DictSize group by Size_Class) a
+            {{template "size_count"}}
             if isnull(@n, 0) > 0
             begin
                 set @dt = N'##' + replace(cast(newid() as nvarchar(36)), N'-', N'')

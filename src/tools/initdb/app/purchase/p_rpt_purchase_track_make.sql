@@ -66,7 +66,7 @@ begin
     {{template "right_keys" "supplier"}}
     select @brand_right = {{template "right_join" "brand"}}, @supplier_right = {{template "right_join" "supplier"}}
 
-    select @n = max(cnt) from (select count(*) cnt from dbo.DictSize group by Size_Class) s
+    {{template "size_count"}}
     set @sums = N''
     set @cells = N''
     set @k = 1

@@ -21,7 +21,7 @@ begin
         set @offset = 0
 
         -- One expression over every size column: no statement looks up a goods' own size class.
-        select @n = max(cnt) from (select count(*) cnt from dbo.DictSize group by Size_Class) s
+        {{template "size_count"}}
         set @qty = N'0'
         set @k = 1
         while @k <= isnull(@n, 0)

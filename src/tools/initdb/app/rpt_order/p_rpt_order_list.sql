@@ -59,7 +59,7 @@ begin
             and (rb.Brand = g.brand or rb.Brand = N''全部''))'
         {{template "list_filter_conditions" .}}
 
-        select @n = max(cnt) from (select count(*) cnt from dbo.DictSize group by Size_Class) s
+        {{template "size_count"}}
         set @n = isnull(@n, 0)
         set @sums = N''
         set @k = 1

@@ -20,7 +20,7 @@ begin
         {{template "paged_report_reset" .}}
         set @stage = N'##' + replace(cast(newid() as nvarchar(36)), N'-', N'')
         set @cells = @stage + N'v'
-        select @n = max(cnt) from (select count(*) cnt from dbo.DictSize with (nolock) group by Size_Class) d
+        {{template "size_count"}}
         select @k = 1, @defs = N'', @cols = N'', @sums = N'', @negs = N''
         while @k <= isnull(@n, 0)
         begin

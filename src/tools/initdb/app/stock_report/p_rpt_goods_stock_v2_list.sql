@@ -26,7 +26,7 @@ begin
 
         declare @n int, @k int, @sizecols nvarchar(max), @sizesums nvarchar(max), @sizetotal nvarchar(max),
             @sizedefs nvarchar(max)
-        select @n = max(cnt) from (select count(*) cnt from dbo.DictSize group by Size_Class) s
+        {{template "size_count"}}
         set @n = isnull(@n, 0)
         set @k = 1
         set @sizecols = N''

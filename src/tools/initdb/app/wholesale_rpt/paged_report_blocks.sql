@@ -602,7 +602,7 @@ Goods_No, filled by the procedure): the ERP procedure writes it into a new globa
 class of DictSize; '0' without sizes). The procedure declares @stock, @sizes, @n and @k, and drops
 @stock when its reset ends. */ -}}
 {{define "stock_of_goods_list"}}set @stock = N'##' + replace(cast(newid() as varchar(36)), '-', '')
-        select @n = max(cnt) from (select count(*) cnt from dbo.DictSize with (nolock) group by Size_Class) d
+        {{template "size_count"}}
         set @sizes = N''
         set @k = 1
         while @k <= isnull(@n, 0)

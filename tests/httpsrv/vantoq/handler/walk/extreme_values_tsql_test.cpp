@@ -160,6 +160,58 @@ const std::vector<std::string>& ValuesOf(MemberKind kind) {
     return values.at(kind);
 }
 
+// The loose values: each must be refused in the server's own words, or read as the strict reader
+// of its member's kind reads it.
+const std::vector<std::string>& LooseValues() {
+    static const std::vector<std::string> values = {"true",          R"("1e3")", R"(" 100")",
+                                                    R"("abc")",      "[1]",      "{}",
+                                                    R"("a\u0000b")", "20240401", R"("2024-02-30")"};
+    return values;
+}
+
+// The members a save's data, a filter or a line commonly holds, each given one loose value.
+std::string LooseObject(const std::string& value) {
+    std::string o = "{";
+    bool first = true;
+    for (const char* key : {"amount",       "money",
+                            "paid_money",   "received_money",
+                            "price",        "unit_price",
+                            "discount",     "quantity",
+                            "bill_date",    "state",
+                            "name",         "remark",
+                            "code",         "date_begin",
+                            "date_end",     "billdate_begin",
+                            "billdate_end", "begin_date",
+                            "end_date",     "bill_begin",
+                            "bill_end",     "created_begin",
+                            "created_end",  "balance_date",
+                            "max_count",    "include_self_customer",
+                            "keywords",     "customer_id",
+                            "warehouse_id", "shop_id",
+                            "supplier_id",  "goods_id",
+                            "goods_code",   "colors",
+                            "sizes",        "detail"}) {
+        o += std::string(first ? "" : ",") + "\"" + key + "\":" + value;
+        first = false;
+    }
+    return o + R"(,"date_type":"custom","date_range":{"dtype":9,"start":)" + value + R"(,"end":)" + value +
+           "}}";
+}
+
+// The loose value of request k for member i, in the member's shape.
+std::string LooseValueOf(const TracedMember& m, size_t i, size_t k) {
+    const std::string& v = LooseValues()[(i + k) % LooseValues().size()];
+    if (m.kind == MemberKind::kObject || m.kind == MemberKind::kAny) return LooseObject(v);
+    if (m.kind == MemberKind::kObjects) return "[" + LooseObject(v) + "]";
+    return v;
+}
+
+// Words of the libraries under the server (the JSON parser and binder, the multipart reader, the
+// Redis client, the driver) that a reply's errmsg must never hold.
+constexpr std::string_view kLibraryWords[] = {"unmarshal", "redis",   "multipart", "cannot",   "unexpected",
+                                              "invalid",   "syntax",  "error",     "expected", "validation",
+                                              "ODBC",      "FreeTDS", "SQL"};
+
 // What a route that reads its body without a record is sent.
 const std::vector<TracedMember>& DefaultMembers() {
     static const std::vector<TracedMember> members = {{"id", MemberKind::kText},
@@ -344,9 +396,9 @@ protected:
         return out;
     }
 
-    // The route's requests; returns whether every one was refused. Problems go to `failures`.
-    static bool Walk(const std::string& path, const Handler& route, const std::string& session,
-                     Counts& counts, std::vector<std::string>& failures) {
+    // The members the route's request records read, found by binding an empty body.
+    static std::vector<TracedMember> MembersOf(const std::string& path, const Handler& route,
+                                               const std::string& session) {
         std::vector<TracedMember> members;
         {
             zucommon::model::BindTrace trace;
@@ -354,6 +406,13 @@ protected:
             members = trace.members();
         }
         if (members.empty()) members = DefaultMembers();
+        return members;
+    }
+
+    // The route's requests; returns whether every one was refused. Problems go to `failures`.
+    static bool Walk(const std::string& path, const Handler& route, const std::string& session,
+                     Counts& counts, std::vector<std::string>& failures) {
+        const std::vector<TracedMember> members = MembersOf(path, route, session);
         const size_t n = RequestsOf(members);
         counts.values += members.size() * n;
         bool all_refused = true;
@@ -461,6 +520,68 @@ protected:
         EXPECT_EQ(counts.routes.load(), reads.size() + writes.size());
     }
 
+    // The loose values through one route: every reply is an envelope, no value becomes a database
+    // failure, and no errmsg holds a library's words.
+    static void WalkLoose(const std::string& path, const Handler& route, const std::string& session,
+                          Counts& counts, std::vector<std::string>& failures) {
+        const std::vector<TracedMember> members = MembersOf(path, route, session);
+        counts.values += members.size();
+        for (size_t k = 0; k < LooseValues().size(); ++k) {
+            std::string body = "{";
+            for (size_t i = 0; i < members.size(); ++i)
+                body += (i > 0 ? ",\"" : "\"") + members[i].key + "\":" + LooseValueOf(members[i], i, k);
+            body += "}";
+            const Reply reply = Send(path, route, body, session);
+            ++counts.replies;
+            if (reply.errcode != 0) ++counts.refused;
+            const std::string shown = reply.body.substr(0, 400) + " | body " + body.substr(0, 300);
+            if (!reply.envelope && path != "/ping" && path != "/ping2") {
+                failures.push_back(path + ": no envelope: " + shown);
+                continue;
+            }
+            if (reply.body.find("数据库访问失败") != std::string::npos) {
+                ++counts.database_failures;
+                failures.push_back(path + ": database failure: " + shown);
+                continue;
+            }
+            boost::system::error_code ec;
+            const auto parsed = boost::json::parse(reply.body, ec);
+            const auto* errmsg =
+                !ec && parsed.is_object() ? parsed.as_object().if_contains("errmsg") : nullptr;
+            if (errmsg == nullptr || !errmsg->is_string()) continue;
+            std::string text(errmsg->as_string());
+            std::transform(text.begin(), text.end(), text.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
+            for (std::string_view word : kLibraryWords) {
+                std::string lower(word);
+                std::transform(lower.begin(), lower.end(), lower.begin(),
+                               [](unsigned char c) { return std::tolower(c); });
+                if (text.find(lower) != std::string::npos) {
+                    failures.push_back(path + ": a library's words: " + shown);
+                    break;
+                }
+            }
+        }
+        ++counts.routes;
+    }
+
+    static void WalkLooseSlice(size_t slice) {
+        const RouteMap table = BuildPostTable(handler::AllPostTables());
+        const Slice routes = SliceOf(table, slice);
+        Counts counts;
+        std::vector<std::string> failures;
+        for (const auto* list : {&routes.reads, &routes.writes})
+            for (const std::string& path : *list)
+                WalkLoose(path, table.at(path), NewSession(), counts, failures);
+        for (const std::string& f : failures)
+            ADD_FAILURE() << f;
+        std::printf(
+            "loose values walk, slice %zu of %zu: %zu routes, %zu members, %zu replies, %zu refused\n",
+            slice + 1, kSlices, counts.routes.load(), counts.values.load(), counts.replies.load(),
+            counts.refused.load());
+        EXPECT_EQ(counts.routes.load(), routes.reads.size() + routes.writes.size());
+    }
+
     static inline bool filled_ = false;
 };
 
@@ -479,6 +600,14 @@ TYPED_TEST_SUITE(ExtremeValuesWalkTsql, AllSlices);
 
 TYPED_TEST(ExtremeValuesWalkTsql, EveryRouteAnswersExtremeValuesWithAnEnvelopeAndARefusedWriteWritesNothing) {
     this->WalkSlice(TypeParam::value);
+}
+
+template <class SliceIndex>
+class LooseValuesWalkTsql : public ExtremeValuesTsql {};
+TYPED_TEST_SUITE(LooseValuesWalkTsql, AllSlices);
+
+TYPED_TEST(LooseValuesWalkTsql, EveryMemberTakesLooseValuesInTheServersOwnWords) {
+    this->WalkLooseSlice(TypeParam::value);
 }
 
 // The slices together walk every route of the table once.
@@ -585,6 +714,30 @@ TEST_F(ExtremeValuesTsql, PagingTagsIdsAndDaysAreAnsweredByTheServer) {
     }
 }
 
+// Every money bill reads its amount with the one money reader: a value that is no money is refused
+// in the same words on each, and nothing is written.
+TEST_F(ExtremeValuesTsql, MoneyBillsRefuseAmountsThatAreNoMoneyAlike) {
+    const RouteMap table = BuildPostTable(handler::AllPostTables());
+    const std::pair<const char*, const char*> routes[] = {
+        {"/vantoq/receipt.add", R"("customer_id":"ZT0000001",)"},
+        {"/vantoq/receivable_fee.add", R"("customer_id":"ZT0000001",)"},
+        {"/vantoq/payment.add", R"("supplier_id":"ZV0000001",)"},
+        {"/vantoq/payable_fee.add", R"("supplier_id":"ZV0000001",)"},
+        {"/vantoq/shop_fee.add", R"("shop_id":"ZT0000001",)"},
+    };
+    const std::string session = NewSession();
+    const auto before = Fingerprint();
+    for (const auto& [path, party] : routes)
+        for (const char* amount : {"true", R"("abc")", "[100]", "{}", R"("1e")", R"("12 34")"}) {
+            const std::string body = std::string(R"({"fields":[],"data":{)") + party +
+                                     R"("bill_date":"2030-05-02","state":0,"amount":)" + amount + "}}";
+            const Reply reply = Send(path, table.at(path), body, session);
+            EXPECT_EQ(reply.body, R"({"errcode":400,"errmsg":"无效的amount参数","extra":null})")
+                << path << " " << amount;
+        }
+    EXPECT_EQ(Changed(before, Fingerprint()), "");
+}
+
 // Typed payments that are no money, or a pay way past its column, are refused by the server on
 // every route that keeps them, audited at save or not, and nothing is written.
 TEST_F(ExtremeValuesTsql, PayLinesAreAnsweredByTheServer) {
@@ -620,7 +773,8 @@ TEST_F(ExtremeValuesTsql, PayLinesAreAnsweredByTheServer) {
             std::string(R"({"fields":[],"data":{)") + route.data + R"("pay_datas":)" + wide + "}}";
         const Reply reply = Send(route.path, table.at(route.path), body, session);
         EXPECT_NE(reply.errcode, 0) << route.path;
-        EXPECT_NE(reply.body.find("不能超过50个字节(25个汉字)"), std::string::npos) << route.path << ": " << reply.body;
+        EXPECT_NE(reply.body.find("不能超过50个字节(25个汉字)"), std::string::npos)
+            << route.path << ": " << reply.body;
     }
     EXPECT_EQ(Changed(before, Fingerprint()), "");
 }

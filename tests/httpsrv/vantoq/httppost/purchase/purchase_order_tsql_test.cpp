@@ -383,6 +383,12 @@ TEST_F(PurchaseListTsql, ListsTheOrdersOfTheSuppliersTheUserMaySee) {
                                        R"("extra":{"x":1}})")),
               "P2;P1;P3;");
     EXPECT_EQ(Post(PurchaseList, R"({"filter":{"date_type":"soon"}})").errmsg(), "无效的date_type参数");
+    // A goods keeps the orders with a line of it; a goods no order has, none.
+    EXPECT_EQ(Codes(Post(PurchaseList, R"({"filter":{"goods_id":"B"}})")), "P1;");
+    EXPECT_EQ(Codes(Post(PurchaseList, R"({"filter":{"goods_code":"A"}})")), "P2;P1;");
+    EXPECT_EQ(Codes(Post(PurchaseList, R"({"filter":{"goods_code":"NOPE9"}})")), "");
+    // An integer filter that is no integer is refused, not read as 0.
+    EXPECT_EQ(Post(PurchaseList, R"({"filter":{"state":"abc"}})").errmsg(), "无效的state参数");
 
     LogIn("U2");
     const auto own = Post(PurchaseList, R"({"outfields":["code","amount"]})");

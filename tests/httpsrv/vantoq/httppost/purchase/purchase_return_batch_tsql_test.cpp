@@ -122,7 +122,7 @@ TEST_F(PurchaseReturnBatchTsql, RefusalsWriteNothing) {
     const Case cases[] = {
         {"U1", R"("warehouse_id":"","bill_date":"2030-05-02",)" + lines, "退货仓库不能为空"},
         {"U1", R"("warehouse_id":"W1","bill_date":"2030-05-02","detail":[])", "退货明细不能为空"},
-        {"U1", R"("warehouse_id":"W1","bill_date":"2030-5-2",)" + lines, "无效的bill_date参数"},
+        {"U1", R"("warehouse_id":"W1","bill_date":"2030-2-30",)" + lines, "无效的日期格式: bill_date"},
         {"U2", R"("warehouse_id":"W1","bill_date":"2030-05-02",)" + lines, "没有新增权限"},
         {"U1", R"("warehouse_id":"W9","bill_date":"2030-05-02",)" + lines, "仓库[W9]不存在"},
         {"U1", R"("warehouse_id":"W1","bill_date":"2030-05-01",)" + lines,
@@ -136,7 +136,8 @@ TEST_F(PurchaseReturnBatchTsql, RefusalsWriteNothing) {
     for (const Case& c : cases) {
         LogIn(c.user);
         const auto a = Post(PurchaseReturnBatchAdd, Body(c.data));
-        EXPECT_EQ(a.errcode(), 500) << c.data;
+        // A value that does not read is the request's fault (400); the others the bill's (500).
+        EXPECT_EQ(a.errcode(), c.errmsg.starts_with("无效的") ? 400 : 500) << c.data;
         EXPECT_EQ(a.errmsg(), c.errmsg) << c.data;
         EXPECT_EQ(Written(), "1/0/0/0/0/0") << c.data;
     }

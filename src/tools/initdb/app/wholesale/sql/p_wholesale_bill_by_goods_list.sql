@@ -30,7 +30,7 @@ begin
         {{template "drop_table_when_present" "@table"}}
         set @offset = 0
 
-        select @n = max(cnt) from (select count(*) cnt from dbo.DictSize group by Size_Class) s
+        {{template "size_count"}}
         set @n = isnull(@n, 0)
         set @sizes = N''
         set @sums = N''

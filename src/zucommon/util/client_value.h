@@ -1,0 +1,50 @@
+#pragma once
+
+// The readers of the values clients send, one for each kind: money, integers and texts (dates
+// have theirs in client_date.h). Each takes the member as the request holds it (nullptr when the
+// request lacks it) and either gives the value in the form the server binds, or throws Error
+// with errcode 400 in the server's own words before any SQL. A handler names the kind of a
+// member; it never looks at a JSON value itself.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "zucommon/util/json_fwd.h"
+
+namespace zucommon::util {
+
+/// ReadMoneyText: the plain decimal text of a money value ("100", "-12.5"): a JSON number, or a
+/// text of a number with the blanks around it trimmed, a leading "+" left out and an exponent
+/// form written out ("1e3" is "1000"). nullopt for anything else (a boolean, a list, an object,
+/// a text that is no number) and for a number wider than the bills' decimal(18,2) columns hold.
+std::optional<std::string> ReadMoneyText(const Json& value);
+
+/// ClientMoney: ReadMoneyText of member `key`; `absent` when the request lacks it or sends null.
+/// Throws Error "无效的<key>参数" (errcode 400) for a value that is no money.
+std::string ClientMoney(std::string_view key, const Json* value, std::string_view absent = "0");
+
+/// ReadIntValue: a whole number: a JSON integer, a number without fraction, or a text of one
+/// (blanks trimmed, "12.00" read as 12). nullopt for anything else.
+std::optional<int64_t> ReadIntValue(const Json& value);
+
+/// ClientInt: ReadIntValue of member `key`; `absent` when the request lacks it, sends null or an
+/// empty text. Throws Error "无效的<key>参数" (errcode 400) otherwise.
+int64_t ClientInt(std::string_view key, const Json* value, int64_t absent = 0);
+
+/// ClientText: member `key` as text: a text as sent, a number as its decimal text, a boolean as
+/// "true"/"false"; "" when absent or null. Throws Error "无效的<key>参数" (errcode 400) for a list
+/// or an object and Error "<key>不能包含空字符" (400) for a text holding U+0000.
+std::string ClientText(std::string_view key, const Json* value);
+
+/// The text ClientText throws for a NUL in member `key`.
+std::string NulInTextText(std::string_view key);
+/// The text the readers throw for a value of another kind in member `key`.
+std::string InvalidParamText(std::string_view key);
+
+/// The key of the first member (at any depth; a list's members go by the list's key) whose text
+/// or name holds U+0000; nullopt when none does.
+std::optional<std::string> FindNulMember(const Json& value);
+
+}  // namespace zucommon::util
