@@ -763,6 +763,13 @@ TEST_F(BillNamedWalk, EveryBillNamingARecordBesideItsRenameAndDelete) {
                 left.insert(std::string(k.kind) + "." + key + " (not a record whose rename bills refuse)");
                 continue;
             }
+            // A retail sale is saved for a shop that is not there (into the other family) and only
+            // its audit refuses the shop: a sale beside its shop's rename is one of the two orders
+            // only up to that family.
+            if (std::string_view(k.family) == "shop_retailsale") {
+                left.insert(std::string(k.kind) + "." + key + " (saved for a shop that is not there)");
+                continue;
+            }
             records.insert(std::string(k.kind) + "." + key);
             for (const char* verb : {"set", "del"}) {
                 const std::string write_path = "/" + std::string(named->family) + "." + verb;

@@ -143,11 +143,6 @@ const StockBillForm& FormOf(const services::BillKind& kind) {
                              .set_keys = keys,
                              .required = {{"shop_id", kRetailShopRequired}, {"detail", kRetailLinesRequired}},
                              .whole_day = true,
-                             // Held by the bill writer and found under that hold, as every bill
-                             // holds the shop it names: a rename or delete of the shop beside the
-                             // sale waits for it and finds the shop in use, or wins and the sale is
-                             // refused.
-                             .places = {{"shop_id", PlaceKind::kShop}},
                              .refuse_short_day = true,
                              .write_header = header,
                              .audit_on_save = false,
