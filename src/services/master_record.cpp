@@ -489,6 +489,10 @@ std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, 
     if (code_selected) codes.push_back(code);
     dbutil::HoldKeyLock(*tx, CodeScope(def), std::move(codes));
     if (name_selected && !def.name_exists_text.empty()) dbutil::HoldKeyLock(*tx, NameScope(def), {name});
+    // In the order of the tests before the lock: the second of two sets sent at once answers as
+    // the second of two in a row, the record gone, before its new code taken.
+    if (!Exists(*tx, "select count(*) from " + table + RecordWhere(def), {Value(id)}))
+        throw Error(std::string(def.not_found_text));
     if (code_selected && Exists(*tx,
                                 "select count(*) from " + table + " with (updlock, holdlock) where " + key +
                                     " = ? and " + key + " <> ?",

@@ -116,6 +116,19 @@ auto RunQueued(W&& waiting, R&& release, A&& first, B&& second) {
     return std::pair<RA, RB>(std::move(a), std::move(b));
 }
 
+/// Two requests in one of three orders: `order` 0 lets `first` in first, 1 `second`, both past
+/// their early checks before either writes (RunQueued behind the lock that `hold()` takes and
+/// the callable it returns releases); 2 releases both together (RunTogether). Returns the results
+/// in the order of the arguments.
+template <class H, class W, class A, class B>
+auto RunInOrder(int order, H&& hold, W&& waiting, A&& first, B&& second) {
+    if (order == 2) return RunTogether(first, second);
+    auto release = hold();
+    if (order == 0) return RunQueued(waiting, release, first, second);
+    auto [b, a] = RunQueued(waiting, release, second, first);
+    return std::pair(std::move(a), std::move(b));
+}
+
 /// Runs `round(i)` for i = 0 … rounds-1.
 template <class F>
 void RaceRounds(int rounds, F&& round) {

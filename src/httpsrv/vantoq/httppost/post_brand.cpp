@@ -254,7 +254,11 @@ Reply BrandSet(Request& r) {
     std::vector<std::string> keys{in.ID};
     if (rename) keys.push_back(*renamed);
     common::dbutil::HoldKeyLock(*tx, "DictBrand", std::move(keys));
-    // Again under the lock, which a goods save naming the brand holds shared to its commit.
+    // Again under the lock, in the order of the tests before it, so that the second of two sets
+    // sent at once answers as the second of two in a row: the brand gone, before its new text taken.
+    if (Count(*tx, "select count(*) from dbo.DictBrand where Brand = ?", {Value(in.ID)}) == 0)
+        throw Error(std::string(kBrandNotFoundText));
+    // The lock is the one a goods save naming the brand holds shared to its commit.
     refuse_in_use(*tx);
     if (rename) {
         if (Count(*tx, other, {Value(*renamed), Value(in.ID)}) > 0)

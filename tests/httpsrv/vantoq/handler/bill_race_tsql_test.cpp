@@ -12,6 +12,7 @@
 #include <cmath>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "httpsrv/vantoq/handler/all_post_routes.h"
 #include "httpsrv/vantoq/handler/post_handlers.h"
 #include "services/bill_kind.h"
+#include "services/bill_names.h"
 #include "support/bill_tables.h"
 #include "support/handler_tsql_fixture.h"
 #include "support/race_harness.h"
@@ -312,13 +314,12 @@ protected:
     template <class A, class B>
     static std::pair<Answer, Answer> Interleaved(const services::BillKind& kind, const std::string& id,
                                                  int order, A&& first, B&& second) {
-        if (order == 2) return testsupport::RunTogether(first, second);
-        auto hold = Db().Begin();
-        hold->Exec("update dbo.[" + std::string(kind.header_table) + "] set Posted=Posted" + Where(kind), id);
-        const auto release = [&] { hold->Commit(); };
-        if (order == 0) return testsupport::RunQueued(Waiting, release, first, second);
-        auto [b, a] = testsupport::RunQueued(Waiting, release, second, first);
-        return {std::move(a), std::move(b)};
+        const auto hold = [&] {
+            std::shared_ptr<dbutil::Tx> tx = Db().Begin();
+            tx->Exec("update dbo.[" + std::string(kind.header_table) + "] set Posted=Posted" + Where(kind), id);
+            return [tx] { tx->Commit(); };
+        };
+        return testsupport::RunInOrder(order, hold, Waiting, first, second);
     }
 
     static void RunRow(const RaceKind& k, const services::BillKind& kind, const Solo& solo, RaceMode mode,
@@ -653,6 +654,188 @@ TEST_F(BillRaceTsql, EveryBillWriteSentTwiceAtOnceLeavesWhatTwoInARowLeave) {
               << " write routes left to the races of their own records (keyed_race, named_race) or without a "
                  "bill body here:"
               << left << std::endl;
+}
+
+// The records of kRaceKinds' bodies that a bill names, each as the key of a head that names it.
+struct NamedKey {
+    const char* key;  // "out_warehouse_id"
+    services::NamedKind kind;
+    const char* family;  // the record's routes: "/<family>.set", "/<family>.del"
+    const char* where;   // the record's row: "Warehouse where Warehouse_No = ?"
+};
+
+constexpr NamedKey kNamedKeys[] = {
+    {"warehouse_id", services::NamedKind::kWarehouse, "warehouse", "Warehouse where Warehouse_No = ?"},
+    {"out_warehouse_id", services::NamedKind::kWarehouse, "warehouse", "Warehouse where Warehouse_No = ?"},
+    {"in_warehouse_id", services::NamedKind::kWarehouse, "warehouse", "Warehouse where Warehouse_No = ?"},
+    {"customer_id", services::NamedKind::kCustomer, "customer", "Customer where Customer_ID = ?"},
+    {"supplier_id", services::NamedKind::kSupplier, "supplier", "Supply where Supply_No = ?"},
+    {"shop_id", services::NamedKind::kShop, "shop", "Customer where Customer_ID = ?"},
+    {"out_shop_id", services::NamedKind::kShop, "shop", "Customer where Customer_ID = ?"},
+    {"in_shop_id", services::NamedKind::kShop, "shop", "Customer where Customer_ID = ?"},
+};
+
+// The items, each after a space.
+std::string Joined(const std::set<std::string>& items) {
+    std::string out;
+    for (const std::string& item : items)
+        out += " " + item;
+    return out;
+}
+
+// The `"key":"value"` pairs of a head.
+std::vector<std::pair<std::string, std::string>> HeadPairs(std::string_view head) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (size_t at = 0; (at = head.find('"', at)) != std::string_view::npos;) {
+        const size_t key_end = head.find('"', at + 1);
+        const size_t value_start = head.find('"', key_end + 1);
+        const size_t value_end = head.find('"', value_start + 1);
+        out.emplace_back(head.substr(at + 1, key_end - at - 1),
+                         head.substr(value_start + 1, value_end - value_start - 1));
+        at = value_end + 1;
+    }
+    return out;
+}
+
+class BillNamedWalk : public BillRaceTsql {
+protected:
+    // Takes the record's key from a third session; the callable returned lets it go.
+    static auto HoldKey(services::NamedKind kind, const std::string& code) {
+        return [kind, code] {
+            std::shared_ptr<dbutil::Tx> tx = Db().Begin();
+            dbutil::HoldKeyLock(*tx, services::NamedScope(kind), {code});
+            return [tx] { tx->Commit(); };
+        };
+    }
+    // A copy of the record `from` under `code`: the same kind of shop, the same company.
+    static void Copy(services::NamedKind kind, const std::string& from, const std::string& code) {
+        using K = services::NamedKind;
+        if (kind == K::kWarehouse)
+            Db().Exec("insert into Warehouse(Warehouse_No,Warehouse_Na,Company_ID) "
+                      "select ?, ?, Company_ID from Warehouse where Warehouse_No = ?",
+                      code, "名" + code, from);
+        else if (kind == K::kSupplier)
+            Db().Exec("insert into Supply(Supply_No,Supply_Na) values(?,?)", code, "名" + code);
+        else
+            Db().Exec("insert into Customer(Customer_ID,Customer_Na,abbrev,Mathod) "
+                      "select ?, ?, abbrev, Mathod from Customer where Customer_ID = ?",
+                      code, "名" + code, from);
+    }
+    // Whether a header or line of the bill kind, or a stock row, names `code`.
+    static std::string NamedBy(const services::BillKind& kind, const std::string& code) {
+        std::vector<std::string> tables{"dbo.[" + std::string(kind.header_table) + "]"};
+        if (!kind.lines.empty())
+            tables.push_back("dbo.[" + std::string(services::PrimaryLines(kind).goods_table) + "]");
+        tables.insert(tables.end(), {"dbo.Stock", "dbo.CStock"});
+        for (const std::string& table : tables)
+            for (const auto& row : Db().Query("select * from " + table))
+                for (size_t c = 0; c < row.size(); ++c)
+                    if (const auto cell = row[c]; cell && TrimText(std::string(*cell)) == code)
+                        return table + "." + row.columns()[c].name;
+        return {};
+    }
+    static std::string TrimText(std::string text) {
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        return text;
+    }
+};
+
+// Every bill body of the walk that names a master record, against a rename and a delete of each
+// record it names. First one after the other, bill then write: the write is refused as in use, or
+// the record's in-use test does not count bills of the kind (the ERP's test, kept as it stands)
+// and the write goes through, which is then one of the two serial orders. Then in a forced order
+// both ways and released together: the write first leaves the bill refused with the record's
+// not-found text; the bill first leaves the write answering as it did serially; together, one of
+// the two. Whenever the record is gone and its in-use test counts the kind, no header, line or
+// stock row names its code. The records and routes covered are printed, and those left out with
+// the reason.
+TEST_F(BillNamedWalk, EveryBillNamingARecordBesideItsRenameAndDelete) {
+    std::set<std::string> routes, records, left, uncounted;
+    int n = 0;
+    for (const RaceKind& k : kRaceKinds) {
+        const services::BillKind& kind = services::GetBillKind(k.kind);
+        for (const auto& [key, value] : HeadPairs(k.head)) {
+            const NamedKey* named = nullptr;
+            for (const NamedKey& nk : kNamedKeys)
+                if (key == nk.key) named = &nk;
+            if (!named) {
+                left.insert(std::string(k.kind) + "." + key + " (not a record whose rename bills refuse)");
+                continue;
+            }
+            // A retail sale is saved for a shop that is not there (into the other family) and only
+            // its audit refuses the shop: a sale beside its shop's rename is one of the two orders
+            // only up to that family.
+            if (std::string_view(k.family) == "shop_retailsale") {
+                left.insert(std::string(k.kind) + "." + key + " (saved for a shop that is not there)");
+                continue;
+            }
+            records.insert(std::string(k.kind) + "." + key);
+            for (const char* verb : {"set", "del"}) {
+                const std::string write_path = "/" + std::string(named->family) + "." + verb;
+                routes.insert(write_path);
+                routes.insert("/" + std::string(k.family) + ".add");
+                bool counted = true;  // the write after the bill is refused as in use
+                for (int order : {3, 0, 1, 2}) {
+                    const std::string code = "QW" + std::to_string(++n);
+                    const std::string trace = std::string(k.kind) + "." + key + " beside " + write_path +
+                                              " order " + std::to_string(order);
+                    Copy(named->kind, value, code);
+                    const std::string pair = "\"" + key + "\":\"" + value + "\"";
+                    std::string head = k.head;
+                    head.replace(head.find(pair), pair.size(), "\"" + key + "\":\"" + code + "\"");
+                    RaceKind renamed = k;
+                    renamed.head = head.c_str();
+                    const std::string write_body =
+                        std::string_view(verb) == "del"
+                            ? R"({"id":")" + code + R"("})"
+                            : R"({"id":")" + code + R"(","fields":["code"],"data":{"code":")" + code + R"(A"}})";
+                    const auto write = [&] {
+                        return PostRoute(testsupport::AllPostRoutes().at(write_path), write_body, "",
+                                         "/vantoq" + write_path);
+                    };
+                    const auto bill = [&] { return Call(renamed, "add", Data(renamed, 2, false)); };
+                    std::pair<Answer, Answer> answers;
+                    if (order == 3) {
+                        Answer b = bill();
+                        answers = {write(), std::move(b)};
+                    } else {
+                        answers = testsupport::RunInOrder(order, HoldKey(named->kind, code), Waiting, write, bill);
+                    }
+                    const auto& [w, b] = answers;
+                    if (order == 3) {
+                        ASSERT_EQ(b.errcode(), 0) << trace << ": " << b.body;
+                        counted = w.errcode() != 0;
+                        if (!counted) {
+                            EXPECT_EQ(w.errcode(), 0) << trace << ": " << w.body;
+                            uncounted.insert(std::string(k.kind) + "." + key + " " + write_path);
+                        }
+                        continue;
+                    }
+                    // Both written only where the write after the bill goes through serially.
+                    if (counted || w.errcode() != 0 || b.errcode() != 0)
+                        EXPECT_NE(w.errcode() == 0, b.errcode() == 0) << trace << ": " << w.body << " / " << b.body;
+                    if (w.errcode() == 0 && b.errcode() != 0)
+                        EXPECT_EQ(b.errmsg(), services::NamedNotFoundText(named->kind, code)) << trace << ": " << b.body;
+                    if (order == 0) {
+                        EXPECT_EQ(w.errcode(), 0) << trace << ": " << w.body;
+                        EXPECT_NE(b.errcode(), 0) << trace << ": the bill did not wait for the write: " << b.body;
+                    }
+                    if (order == 1) {
+                        EXPECT_EQ(b.errcode(), 0) << trace << ": " << b.body;
+                        EXPECT_EQ(w.errcode() == 0, !counted) << trace << ": " << w.body;
+                    }
+                    const bool gone = Number("select count(*) from dbo." + std::string(named->where), code) == 0;
+                    if (gone && counted) EXPECT_EQ(NamedBy(kind, code), "") << trace << ": names the gone " << code;
+                }
+            }
+        }
+    }
+    std::cout << "named walk covers " << records.size() << " named records of " << std::size(kRaceKinds)
+              << " bill bodies over " << routes.size() << " routes:" << Joined(records) << "\nroutes:" << Joined(routes)
+              << "\n" << uncounted.size()
+              << " writes that the record's in-use test lets through after such a bill (held, so ordered only):"
+              << Joined(uncounted) << "\nleft out:" << Joined(left) << std::endl;
 }
 
 std::vector<std::string> KindNames() {

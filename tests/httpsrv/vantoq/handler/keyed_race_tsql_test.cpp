@@ -12,6 +12,8 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <iostream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -455,6 +457,110 @@ TEST_F(RenameRaceTsql, ARenameBesideADeleteLeavesTheRecordWholeOrGone) {
                                       beside_delete(goods, "DP", "/goods.del")};
     for (const Keyed& k : kinds)
         Race(k, 6);
+}
+
+// A double send on the master records and dictionaries: the same add, the same rename and the
+// same delete of one record sent twice at once answer and leave what the two sent one after the
+// other do (on a key of their own, measured first): one acts, the other answers as the second of
+// two in a row, and the ERP and own rows of the codes are those of the serial pair. The routes
+// covered are printed.
+TEST_F(RenameRaceTsql, EveryMasterWriteSentTwiceAtOnceLeavesWhatTwoInARowLeave) {
+    struct Family {
+        const char* word;     // the routes: "/<word>.add" …
+        const char* field;    // the key field of an add and a rename: "code", or "name" for dictionaries
+        const char* erp;      // "dbo.Supply"
+        const char* column;   // "Supply_No"
+        const char* own;      // the own table by its app name; empty: none
+        const char* name;     // an add's name, before its code (a name of its own per record)
+        const char* add_extra;  // more of an add's data
+    };
+    const Family families[] = {
+        {"customer", "code", "dbo.Customer", "Customer_ID", "customer", "客", ""},
+        {"supplier", "code", "dbo.Supply", "Supply_No", "supplier", "厂", ""},
+        {"warehouse", "code", "dbo.Warehouse", "Warehouse_No", "warehouse", "仓", ""},
+        {"company", "code", "dbo.Company", "Company_ID", "", "司", ""},
+        {"shop", "code", "dbo.Customer", "Customer_ID", "shop", "店", ""},
+        {"goods", "code", "dbo.Goods", "Goods_No", "goods", "款", R"(,"size_group_id":"RG")"},
+        {"brand", "name", "dbo.DictBrand", "Brand", "brand", "", ""},
+        {"goods_base_year", "name", "dbo.DictYear", "[Year]", "", "", ""},
+        {"customer_group", "name", "dbo.DictGroup", "[Group]", "", "", ""},
+    };
+    const auto call = [](const std::string& path, const std::string& body) {
+        return PostRoute(testsupport::AllPostRoutes().at(path), body, "", "/vantoq" + path);
+    };
+    std::set<std::string> covered;
+    int n = 0;
+    for (const Family& f : families) {
+        const std::string word = f.word;
+        const auto add_body = [&](const std::string& code) {
+            std::string data = std::string(R"({")") + f.field + R"(":")" + code + R"(")";
+            if (*f.name != '\0') data += std::string(R"(,"name":")") + f.name + code + R"(")";
+            return Data(data + f.add_extra + "}");
+        };
+        const auto rows = [&](const std::string& code) {
+            std::string out = Holding(f.erp, f.column, code);
+            if (*f.own != '\0') out += " own " + Holding(App(f.own), "id", code);
+            return out;
+        };
+        struct Verb {
+            const char* verb;
+            bool made;  // the record stands before the two requests
+            std::function<std::string(const std::string& code)> body;
+        };
+        const Verb verbs[] = {
+            {"add", false, add_body},
+            {"set", true,
+             [&](const std::string& code) {
+                 return R"({"id":")" + code + R"(","fields":[")" + f.field + R"("],"data":{")" + f.field +
+                        R"(":")" + code + R"(A"}})";
+             }},
+            {"del", true, [](const std::string& code) { return R"({"id":")" + code + R"("})"; }},
+        };
+        for (const Verb& v : verbs) {
+            const std::string path = "/" + word + "." + v.verb;
+            SCOPED_TRACE(path);
+            covered.insert(path);
+            // One answer as "<errcode> <errmsg>", the round's code written as "K".
+            const auto seen = [](const Answer& a, const std::string& code) {
+                std::string text = std::to_string(a.errcode()) + " " + a.errmsg();
+                for (size_t at; (at = text.find(code)) != std::string::npos;)
+                    text.replace(at, code.size(), "K");
+                return text;
+            };
+            const auto round = [&](bool together) {
+                const std::string code = "MD" + std::to_string(++n);
+                if (v.made) {
+                    const Answer made = call("/" + word + ".add", add_body(code));
+                    EXPECT_EQ(made.errcode(), 0) << made.body;
+                }
+                const std::string body = v.body(code);
+                std::pair<Answer, Answer> answers;
+                if (together) {
+                    answers = testsupport::RunTogether([&] { return call(path, body); },
+                                                       [&] { return call(path, body); });
+                } else {
+                    answers.first = call(path, body);
+                    answers.second = call(path, body);
+                }
+                std::multiset<std::string> out{seen(answers.first, code), seen(answers.second, code)};
+                std::string held = rows(code);
+                for (size_t at; (at = held.find(code)) != std::string::npos;)
+                    held.replace(at, code.size(), "K");
+                return std::pair(out, held);
+            };
+            const auto serial = round(false);
+            EXPECT_EQ(serial.first.count("0 "), 1) << "one of two in a row acts";
+            for (int i = 0; i < 3; ++i) {
+                const auto raced = round(true);
+                EXPECT_EQ(raced.first, serial.first);
+                EXPECT_EQ(raced.second, serial.second);
+            }
+        }
+    }
+    std::string out;
+    for (const std::string& path : covered)
+        out += " " + path;
+    std::cout << "master double send covers " << covered.size() << " write routes:" << out << std::endl;
 }
 
 // Eight adds of one new size group: one stores its sizes, the others answer the group's text,

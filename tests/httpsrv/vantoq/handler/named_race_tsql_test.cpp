@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -252,21 +253,13 @@ protected:
         row.make(Db(), code);
         const auto write = [&] { return Call(row.write, WriteBody(row, code)); };
         const auto bill = [&] { return Call(row.bill, row.bill_body(code)); };
-        std::pair<Answer, Answer> answers;
-        if (order == 2) {
-            answers = testsupport::RunTogether(write, bill);
-        } else {
+        const auto hold = [&] {
             // Both wait on the record's key, held by a third session, the first in line first.
-            auto hold = Db().Begin();
-            dbutil::HoldKeyLock(*hold, services::NamedScope(row.kind), {code});
-            const auto release = [&] { hold->Commit(); };
-            if (order == 0) {
-                answers = testsupport::RunQueued(Waiting, release, write, bill);
-            } else {
-                auto [b, w] = testsupport::RunQueued(Waiting, release, bill, write);
-                answers = {std::move(w), std::move(b)};
-            }
-        }
+            std::shared_ptr<dbutil::Tx> tx = Db().Begin();
+            dbutil::HoldKeyLock(*tx, services::NamedScope(row.kind), {code});
+            return [tx] { tx->Commit(); };
+        };
+        const auto answers = testsupport::RunInOrder(order, hold, Waiting, write, bill);
         const auto& [w, b] = answers;
         EXPECT_NE(w.errcode() == 0, b.errcode() == 0) << trace << ": " << w.body << " / " << b.body;
         if (w.errcode() == 0) {

@@ -517,6 +517,10 @@ Reply SaveGoodsChange(Request& r) {
     // one: of two renames (or a rename and a delete) of one goods the second waits, then finds the
     // old number gone and moves nothing.
     common::dbutil::HoldKeyLock(*tx, "Goods.Goods_No", {id, code});
+    // In the order of the tests before the lock: the second of two sets sent at once answers as
+    // the second of two in a row, the goods gone, before its new number taken.
+    if (tx->QueryScalar("select count(*) from dbo.Goods where Goods_No = ?", id) == "0")
+        throw Error(std::string(kGoodsNotFoundText));
     TakeGoodsKeys(*tx, id, code != id ? code : std::string(), unique_mnemonic ? mnemonic : "");
     if (!OlderErp()) {
         sets.push_back("Modi_Operator = ?");
