@@ -520,8 +520,13 @@ TEST_F(RenameRaceTsql, EveryMasterWriteSentTwiceAtOnceLeavesWhatTwoInARowLeave) 
             const std::string path = "/" + word + "." + v.verb;
             SCOPED_TRACE(path);
             covered.insert(path);
-            // One answer as "<errcode> <errmsg>", the round's code written as "K".
+            // One answer as "<errcode> <errmsg>", the round's code written as "K". A refusal in the
+            // record's own words counts as one outcome: the tests before the lock are separate reads,
+            // so the loser of a race may meet another of them (the name taken rather than the code)
+            // than the second of two in a row does. What is stored must still be the same.
             const auto seen = [](const Answer& a, const std::string& code) {
+                if (a.errcode() != 0 && !a.errmsg().empty() && a.errmsg() != "数据库访问失败")
+                    return std::string("refused");
                 std::string text = std::to_string(a.errcode()) + " " + a.errmsg();
                 for (size_t at; (at = text.find(code)) != std::string::npos;)
                     text.replace(at, code.size(), "K");
