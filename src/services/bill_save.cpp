@@ -501,10 +501,9 @@ void DeleteBill(Session& db, const BillKind& kind, std::string_view bill_id) {
 
 std::string SaveBill(dbutil::Db& db, const BillKind& kind, const BillSave& save) {
     const int n = dbutil::GetSizeCount(db);
-    return dbutil::RunTransaction(db, [&](dbutil::Tx& tx) {
-        // The records the bill names first, then its sources, then the claim below and every
-        // number: every writer takes them in this order.
-        HoldNamedRecords(tx, save.names);
+    // The records the bill names first (RunBillWrite), then its sources, then the claim below and
+    // every number: every writer takes them in this order.
+    return RunBillWrite(db, save.names, [&](dbutil::Tx& tx) {
         if (save.hold_sources) save.hold_sources(tx);
         const BillWorkTables work = LoadBillLines(tx, save.lines, n);
         const bool add = save.id.empty();

@@ -80,10 +80,11 @@ std::string SaveCustomerReturn(dbutil::Db& db, const ReturnSave& save) {
     const std::string customer = Trim(h.customer_id);
     const int n = dbutil::GetSizeCount(db);
     const bool self_run = IsSelfCustomer(db, customer);
-    return dbutil::RunTransaction(db, [&](dbutil::Tx& tx) {
-        // The warehouse and customer first, as every bill writer holds what its bill names: a
-        // return never goes into a warehouse that is not there, nor stays beside a rename of it.
-        HoldNamedRecords(tx, {{NamedKind::kWarehouse, h.warehouse_id}, {NamedKind::kCustomer, customer}});
+    // The warehouse and customer first, as every bill writer holds what its bill names: a return
+    // never goes into a warehouse that is not there, nor stays beside a rename of it.
+    const std::vector<NamedRecord> names{{NamedKind::kWarehouse, h.warehouse_id},
+                                         {NamedKind::kCustomer, customer}};
+    return RunBillWrite(db, names, [&](dbutil::Tx& tx) {
         const bool add = save.id.empty();
         if (!add) {
             // The claim on the header decides: an audit beside this save finishes first or waits for it.

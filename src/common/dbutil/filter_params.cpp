@@ -75,7 +75,7 @@ void RequireMemberKind(std::string_view key, const Json& value, MemberKind kind)
         kind == MemberKind::kRows
             ? !value.is_null() && !value.is_array()
             : value.is_object() || (kind == MemberKind::kList ? value.is_string() : value.is_array());
-    if (wrong) throw zucommon::util::Error("无效的" + std::string(key) + "参数", 400);
+    if (wrong) throw zucommon::util::Error(zucommon::util::InvalidParamText(key), 400);
 }
 
 FilterParams SQLBuildFilterParams(const JsonObject* filter, const std::vector<JsonObject>& defs,
@@ -97,7 +97,7 @@ FilterParams SQLBuildFilterParams(const JsonObject* filter, const std::vector<Js
             RequireMemberKind(key, *value, param_type == "string" ? MemberKind::kText : MemberKind::kList);
         if (value == nullptr) {
             // A member the procedure has no default for: the server refuses, not the call.
-            if (def.contains("required")) throw zucommon::util::Error("无效的" + key + "参数", 400);
+            if (def.contains("required")) throw zucommon::util::Error(zucommon::util::InvalidParamText(key), 400);
             const auto it = def.find("default");
             if (it == def.end()) continue;
             value = &it->value();

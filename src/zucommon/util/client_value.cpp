@@ -5,18 +5,13 @@
 #include "zucommon/util/cast.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
+#include "zucommon/util/text.h"
 
 namespace zucommon::util {
 namespace {
 
 bool IsValueDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-std::string_view TrimmedValue(std::string_view s) {
-    const size_t first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 // A decimal number with an optional exponent, written out without one: the sign, then the
@@ -94,7 +89,7 @@ std::optional<std::string> ReadMoneyText(const Json& v) {
         const auto text = DecimalText(v.get_double());
         return text ? PlainDecimalOf(*text) : std::nullopt;
     }
-    if (v.is_string()) return PlainDecimalOf(TrimmedValue(v.get_string()));
+    if (v.is_string()) return PlainDecimalOf(TrimSpace(v.get_string()));
     return std::nullopt;
 }
 
@@ -116,7 +111,7 @@ std::optional<int64_t> ReadIntValue(const Json& v) {
         return static_cast<int64_t>(d);
     }
     if (!v.is_string()) return std::nullopt;
-    auto plain = PlainDecimalOf(TrimmedValue(v.get_string()));
+    auto plain = PlainDecimalOf(TrimSpace(v.get_string()));
     if (!plain) return std::nullopt;
     // "12.00" is twelve; "12.5" is no integer.
     if (const size_t point = plain->find('.'); point != std::string::npos) {
@@ -129,7 +124,7 @@ std::optional<int64_t> ReadIntValue(const Json& v) {
 
 int64_t ClientInt(std::string_view key, const Json* value, int64_t absent) {
     if (value == nullptr || value->is_null()) return absent;
-    if (value->is_string() && TrimmedValue(value->get_string()).empty()) return absent;
+    if (value->is_string() && TrimSpace(value->get_string()).empty()) return absent;
     if (const auto n = ReadIntValue(*value)) return *n;
     throw Error(InvalidParamText(key), 400);
 }

@@ -164,12 +164,12 @@ Reply StockAdjustGoodsSave(Request& r) {
                                               : services::MorvayGetWarehouseHStockDate(db, in.UnitID),
                                         services::kStockClosedAudit);
     const int n = dbutil::GetSizeCount(db);
-    const std::string id = dbutil::RunTransaction(db, [&](dbutil::Tx& tx) {
-        // The place first, as every bill writer holds what its bill names; then the goods at that
-        // place, before the stock is read: a second correction at once reads what the first
-        // wrote and finds nothing more to correct, as a second one after it does.
-        services::HoldNamedRecords(
-            tx, {{*shop ? services::NamedKind::kShop : services::NamedKind::kWarehouse, in.UnitID}});
+    // The place first, as every bill writer holds what its bill names; then the goods at that
+    // place, before the stock is read: a second correction at once reads what the first wrote and
+    // finds nothing more to correct, as a second one after it does.
+    const std::vector<services::NamedRecord> place{
+        {*shop ? services::NamedKind::kShop : services::NamedKind::kWarehouse, in.UnitID}};
+    const std::string id = services::RunBillWrite(db, place, [&](dbutil::Tx& tx) {
         dbutil::HoldKeyLock(tx, "stock_adjust", {in.UnitType + ":" + in.UnitID + ":" + in.GoodsID});
         const services::PlaceStock stock =
             services::ReadPlaceGoodsStock(tx, *shop, in.UnitID, in.GoodsID, today);
