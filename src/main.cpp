@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <utility>
@@ -17,6 +18,7 @@
 
 #include "common/config/config.h"
 #include "common/config/version.h"
+#include "common/dbutil/background.h"
 #include "common/dbutil/column_widths.h"
 #include "common/dbutil/orm.h"
 #include "common/dbutil/redis.h"
@@ -77,8 +79,11 @@ void PrintVersion() {
 // warm-up takes seconds, and each client that came over while the connections were still held
 // (their transaction's rollback is a round trip) opened one more of its own, cold, which stalled
 // the new instance for seconds. A failure changes nothing: the first request that needs the
-// connection meets it again.
-void OpenPoolsForClients(const common::config::Config& config, int connections_before) {
+// connection meets it again. A stop or restart signal ends the wait at once: a database that
+// cannot be reached (a name that does not resolve, a host that never answers) would otherwise
+// keep an instance told to stop alive for the whole 45 s.
+void OpenPoolsForClients(const common::config::Config& config, int connections_before,
+                         std::stop_token stopping) {
     constexpr auto kAtMost = std::chrono::seconds(45);
     constexpr auto kGivingBack = std::chrono::seconds(2);
     const auto started = std::chrono::steady_clock::now();
@@ -88,6 +93,7 @@ void OpenPoolsForClients(const common::config::Config& config, int connections_b
         int held = 0;
         int returned = 0;
         bool over = false;
+        bool stopped = false;
     };
     const auto pool = common::dbutil::DbOptionsFromConfig(config.database);
     const int most = std::max(pool.max_open_conns, 1);
@@ -95,6 +101,7 @@ void OpenPoolsForClients(const common::config::Config& config, int connections_b
     auto opening = std::make_shared<Opening>();
     for (int i = 0; i < count; ++i) {
         std::thread([opening, count] {
+            const common::dbutil::DbBackgroundUse in_use;
             std::unique_ptr<common::dbutil::Tx> tx;
             std::optional<common::dbutil::RedisConn> redis;
             try {
@@ -117,12 +124,19 @@ void OpenPoolsForClients(const common::config::Config& config, int connections_b
             opening->cv.notify_all();
         }).detach();
     }
+    const std::stop_callback on_stop(stopping, [opening] {
+        std::lock_guard lock(opening->mu);
+        opening->stopped = true;
+        opening->cv.notify_all();
+    });
     std::unique_lock lock(opening->mu);
-    opening->cv.wait_until(lock, started + kAtMost, [&] { return opening->held == count; });
+    opening->cv.wait_until(lock, started + kAtMost,
+                           [&] { return opening->held == count || opening->stopped; });
     opening->over = true;
     opening->cv.notify_all();
     const int held = opening->held;
-    opening->cv.wait_until(lock, started + kAtMost + kGivingBack, [&] { return opening->returned >= held; });
+    opening->cv.wait_until(lock, started + kAtMost + kGivingBack,
+                           [&] { return opening->returned >= held || opening->stopped; });
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
             .count();
@@ -204,8 +218,8 @@ int Run(int argc, char** argv, zucommon::util::Logger& log) {
     static daemons::BackgroundJobs jobs;
     serving.start_jobs = [] { jobs.Start(); };
     serving.stop_jobs = [](std::chrono::milliseconds grace) { return jobs.Stop(grace); };
-    serving.before_taking_over = [config](int connections_before) {
-        OpenPoolsForClients(*config, connections_before);
+    serving.before_taking_over = [config](int connections_before, std::stop_token stopping) {
+        OpenPoolsForClients(*config, connections_before, stopping);
     };
     serving.open_connections = &common::dbutil::OpenDbConnections;
     httpsrv::Serve(std::move(serving));

@@ -19,6 +19,7 @@
 #include <future>
 #include <iostream>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <thread>
 
@@ -320,6 +321,7 @@ void Serve(ServeOptions options) {
 
     const int pid = static_cast<int>(::getpid());
     std::atomic<int> stop_signal{0};
+    std::stop_source stopping;
     std::promise<void> stop_announced;
     auto announced = stop_announced.get_future();
     std::thread([&] {
@@ -329,6 +331,7 @@ void Serve(ServeOptions options) {
             // A repeated signal while the process ends changes nothing.
             int none = 0;
             if (!stop_signal.compare_exchange_strong(none, sig)) continue;
+            stopping.request_stop();
             const std::string tag = std::to_string(pid) + " 服务(" + addr + ")";
             if (profiling) profiling->StopAccepting();
             if (sig == SIGHUP) {
@@ -387,7 +390,7 @@ void Serve(ServeOptions options) {
     Announce(log, std::to_string(pid) + " 服务启动(" + addr + ")");
     if (ready_fd >= 0) {
         // Its clients come over as soon as it lets go: they find their connections open.
-        if (options.before_taking_over) options.before_taking_over(connections_before);
+        if (options.before_taking_over) options.before_taking_over(connections_before, stopping.get_token());
         // The instance before this one may let the socket go now.
         [[maybe_unused]] const ssize_t n = ::write(ready_fd, "1", 1);
         ::close(ready_fd);
@@ -427,15 +430,18 @@ void Serve(ServeOptions options) {
         drained;
     if (jobs_stopper.joinable()) jobs_stopper.join();
     if (profiling) profiling->Stop();
-    if (drained && jobs_ended) {
+    // A restart's warm-up may still be opening a connection (a stop came while the database did
+    // not answer): the handle's destructors must not run under it either.
+    if (drained && jobs_ended && !common::dbutil::DbBackgroundInUse()) {
         // Nothing runs any more: the pools close with the process's objects.
         engine.Stop();
         http_log->Flush();  // the exit below runs no destructor of this frame
         log.Fatal(ended);
     }
     http_log->Flush();
-    // A handler, a job or a background task still runs past its time: end without running
-    // the exit handlers, whose destructors would free what it still uses.
+    // A handler, a job or a background task still runs past its time, or a warm-up still opens a
+    // connection: end without running the exit handlers, whose destructors would free what it
+    // still uses.
     log.Log(zucommon::util::LogLevel::kFatal, ended);
     std::cout << std::flush;
     std::_Exit(1);

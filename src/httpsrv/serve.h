@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <stop_token>
 #include <string>
 
 #include "httpsrv/route_table.h"
@@ -28,8 +29,10 @@ struct ServeOptions {
     int profiling_port = 6060;
     /// Run by the new instance of a restart before it takes the clients over from the one
     /// before it, which serves until then: opens what the first requests would otherwise wait for.
-    /// It gets the number of database connections the instance before held open when it restarted.
-    std::function<void(int connections_before)> before_taking_over;
+    /// It gets the number of database connections the instance before held open when it restarted,
+    /// and a token that a stop or restart signal arriving meanwhile sets: it returns then, since
+    /// an instance told to end has no clients to open anything for.
+    std::function<void(int connections_before, std::stop_token stopping)> before_taking_over;
     /// The database connections this instance holds open, told to the new instance of a restart.
     std::function<int()> open_connections;
 };

@@ -548,10 +548,47 @@ TEST_F(Serving, KeepAliveClientsLoseNoRequestOverRestartsAndAStop) {
     KeepAliveLoad stopping(port_, 16, false);
     std::this_thread::sleep_for(400ms);
     ::kill(last, SIGTERM);
-    ASSERT_TRUE(WaitUntil([&] { return !ProcessAlive(last); }, 30s));
+    ASSERT_TRUE(WaitUntil([&] { return !ProcessAlive(last); }, 30s)) << Log();
     stopping.Join();
     EXPECT_GT(stopping.served.load(), 0);
     EXPECT_EQ(stopping.failed.load(), 0) << stopping.first_failure;
+}
+
+// A restart's new instance opens database connections before it takes over; with a database
+// that accepts the connection and never answers, that takes its whole wait. A stop meanwhile
+// ends the new instance at once, and the one before it hands over and ends too.
+TEST_F(Serving, AStopDuringARestartsWarmUpEndsTheNewInstanceAtOnce) {
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(sa);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)), 0);
+    ASSERT_EQ(::listen(silent, 64), 0);
+    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&sa), &len), 0);
+    const std::string source =
+        "server=127.0.0.1," + std::to_string(ntohs(sa.sin_port)) + ";database=erp;connection timeout=120";
+    dir_.Write("vantoqsrv.toml", "[httpserver]\naddr = \"" + Addr() + "\"\n[database]\nsource = \"" + source +
+                                     "\"\nmax_idle_conns = 2\n");
+    auto server = Start();
+    const std::string old_pid = std::to_string(server->pid());
+    ::kill(server->pid(), SIGHUP);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::string now = PidFile();
+            return !now.empty() && now != old_pid && ProcessAlive(std::stoi(now));
+        },
+        kStartTimeout))
+        << Log();
+    restarted_pid_ = std::stoi(PidFile());
+    // The new instance is in its warm-up, its connections waiting on the silent database.
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(Log().find("连接预热完成"), std::string::npos) << Log();
+    ::kill(restarted_pid_, SIGTERM);
+    EXPECT_TRUE(WaitUntil([&] { return !ProcessAlive(restarted_pid_); }, 15s)) << Log();
+    EXPECT_EQ(server->Wait(15s).status, 1);
+    ::close(silent);
 }
 
 // The resident size of process `pid` in bytes; 0 when it cannot be read.

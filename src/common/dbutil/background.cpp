@@ -1,5 +1,6 @@
 #include "common/dbutil/background.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -54,6 +55,7 @@ private:
 };
 
 std::mutex hook_mu;
+std::atomic<int> uses_outside{0};
 std::function<void(std::function<void()>)> hook_for_test;
 
 Worker& TheWorker() {
@@ -77,6 +79,18 @@ void RunDbBackground(std::function<void()> task) {
 
 bool WaitDbBackground(std::chrono::milliseconds within) {
     return TheWorker().WaitIdle(within);
+}
+
+DbBackgroundUse::DbBackgroundUse() {
+    uses_outside.fetch_add(1);
+}
+
+DbBackgroundUse::~DbBackgroundUse() {
+    uses_outside.fetch_sub(1);
+}
+
+bool DbBackgroundInUse() {
+    return uses_outside.load() != 0;
 }
 
 void SetDbBackgroundForTest(std::function<void(std::function<void()>)> runner) {
