@@ -96,6 +96,8 @@ std::vector<services::NamedRecord> Places(const StockBillForm& form, const Stock
                           : place == PlaceKind::kSupplier ? services::NamedKind::kSupplier
                                                           : services::NamedKind::kShop,
                           in.Text(key)});
+    if (!form.held_shop_key.empty())
+        places.push_back({services::NamedKind::kShop, in.Text(form.held_shop_key), false});
     return places;
 }
 
@@ -103,7 +105,7 @@ std::vector<services::NamedRecord> Places(const StockBillForm& form, const Stock
 // under its holds.
 void CheckPlaces(dbutil::Session& db, const StockBillForm& form, const StockBillInput& in) {
     for (const services::NamedRecord& place : Places(form, in))
-        if (!services::NamedRecordExists(db, place))
+        if (place.must_exist && !services::NamedRecordExists(db, place))
             throw Error(services::NamedNotFoundText(place.kind, place.code));
 }
 
