@@ -1,6 +1,5 @@
 #include "httpsrv/vantoq/httppost/post_shop.h"
 
-#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
