@@ -762,7 +762,7 @@ TEST_F(BillNamedWalk, EveryBillNamingARecordBesideItsRenameAndDelete) {
                 continue;
             }
             // A retail sale is saved for a shop that is not there (into the other family): after
-            // its shop's rename it names the old code as the Part says, so it has a race of its own
+            // its shop's rename it names the old code in that family, so it has a race of its own
             // (named_race: TheRetailSaleHoldsItsShopWithoutRequiringIt).
             if (std::string_view(k.family) == "shop_retailsale") {
                 left.insert(std::string(k.kind) + "." + key + " (saved for a shop that is not there: its own race)");
