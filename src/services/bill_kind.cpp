@@ -726,6 +726,16 @@ void HoldSourceBill(dbutil::Session& tx, std::string_view source_table, std::vec
     dbutil::HoldKeyLock(tx, "source:" + std::string(source_table), std::move(source_ids));
 }
 
+std::optional<std::string> BillNamingSource(dbutil::Session& db, const BillKind& kind,
+                                            std::string_view source_column, std::string_view source_id,
+                                            std::string_view except_id) {
+    const std::string id(kind.bill_id_column);
+    return db.QueryScalar("select top 1 rtrim(" + id + ") text1 from [" + std::string(kind.header_table) +
+                              "] where " + std::string(source_column) + " = ? and isnull(" + id + ",'') <> '' and " +
+                              id + " <> ?",
+                          source_id, except_id);
+}
+
 void CheckAuditState(int64_t state) {
     if (state == 0) throw zucommon::util::Error(std::string(kNoUnaudit));
     if (state != 1) throw zucommon::util::Error(std::string(kInvalidState));

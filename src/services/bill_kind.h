@@ -173,6 +173,15 @@ void ClaimUnpostedBill(common::dbutil::Session& db, const BillKind& kind, std::s
 /// committed. Nothing is held for an empty id; outside a transaction it is a programming error.
 void HoldSourceBill(common::dbutil::Session& tx, std::string_view source_table, std::vector<std::string> source_ids);
 
+/// The number of the bill of `kind`'s header table, other than `except_id`, whose `source_column`
+/// names the source bill `source_id` (of any Type: whichever bill of the table names a source takes
+/// it); nullopt when none does. Read under the source's hold (HoldSourceBill), it decides whether
+/// the source is still free. Fixed names of the kind's entry and of code; only the numbers are
+/// bound. Throws DbError.
+std::optional<std::string> BillNamingSource(common::dbutil::Session& db, const BillKind& kind,
+                                            std::string_view source_column, std::string_view source_id,
+                                            std::string_view except_id = {});
+
 /// The `.state` guard: Error kNoUnaudit for 0, kInvalidState for anything but 1.
 void CheckAuditState(int64_t state);
 

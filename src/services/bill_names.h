@@ -11,6 +11,7 @@
 //   services::HoldNamedRecords(tx, {{services::NamedKind::kWarehouse, warehouse},
 //                                   {services::NamedKind::kCustomer, customer}});
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,9 @@ enum class NamedKind { kCustomer, kSupplier, kWarehouse, kShop, kBrand };
 struct NamedRecord {
     NamedKind kind;
     std::string code;
+    // false: held only, never required (a retail sale saves for a shop that is not there, into
+    // the other family): a rename or delete beside the bill still waits for it or goes first.
+    bool must_exist = true;
 };
 
 /// The key-lock scope of the record kind's code, the one its rename and delete lock exclusively
@@ -41,8 +45,25 @@ bool NamedRecordExists(common::dbutil::Session& db, const NamedRecord& record);
 
 /// Inside the caller's transaction: a shared key lock on every record (empty codes left out),
 /// all of them before any source hold, bill claim or number of the transaction, then the test
-/// that each exists, under its lock. Error NamedNotFoundText for the first that does not;
-/// std::logic_error outside a transaction.
+/// that each record that must exist does, under its lock. Error NamedNotFoundText for the first
+/// that does not; std::logic_error outside a transaction.
 void HoldNamedRecords(common::dbutil::Session& tx, const std::vector<NamedRecord>& records);
+
+/// One header (or stock) column that names a record of a kind.
+struct NamingColumn {
+    NamedKind kind;  // customers and shops are rows of one table: kCustomer stands for both
+    std::string_view table;
+    std::string_view column;
+};
+
+/// Every column of the bill headers the server writes (and of the stock their audits post) that
+/// names a customer or shop, a supplier or a warehouse: what a record's in-use test counts beside
+/// the ERP's own procedure, so that no bill of any kind is left naming a code that a rename or a
+/// delete took away. Brands are named by goods, never by bills: none here.
+std::span<const NamingColumn> NamingColumns();
+
+/// Whether a row of NamingColumns() of the record's kind holds `code` (a customer's and a shop's
+/// columns together). One fixed statement per kind, the code bound. Throws DbError.
+bool NamedByBills(common::dbutil::Session& db, NamedKind kind, std::string_view code);
 
 }  // namespace services

@@ -14,10 +14,7 @@ namespace dbutil = common::dbutil;
 
 std::optional<std::string> MoveInOfMoveOut(dbutil::Session& db, std::string_view moveout_id,
                                            std::string_view except_id) {
-    return db.QueryScalar(
-        "select top 1 PuReceiptID text1 from PuReceipt where DeliveryID = ? and isnull(PuReceiptID,'') <> '' "
-        "and PuReceiptID <> ?",
-        moveout_id, except_id);
+    return BillNamingSource(db, GetBillKind("warehouse_movein"), "DeliveryID", moveout_id, except_id);
 }
 
 std::optional<std::string> CreateMoveInFromMoveOut(dbutil::Session& tx, std::string_view moveout_id,

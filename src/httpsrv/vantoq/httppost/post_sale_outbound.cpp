@@ -18,7 +18,6 @@
 #include "httpsrv/vantoq/httpbase/mp_message.h"
 #include "httpsrv/vantoq/httppost/sql/goods_last_sale_outbound_info.h"
 #include "httpsrv/vantoq/httppost/sql/sale_outbound_audit_header.h"
-#include "httpsrv/vantoq/httppost/sql/sale_outbound_distribute_taken.h"
 #include "httpsrv/vantoq/httppost/sql/sale_outbound_get.h"
 #include "httpsrv/vantoq/httppost/sql/sale_outbound_goods_label_status.h"
 #include "httpsrv/vantoq/httppost/sql/sale_outbound_insert.h"
@@ -372,7 +371,7 @@ std::optional<std::string> SaveOutbound(Request& r, const zucommon::util::JsonAr
     const auto take_distribution = [&](Session& tx) {
         if (v.distribute.empty()) return;
         services::HoldSourceBill(tx, "Sorting", {v.distribute});
-        const auto used = tx.QueryScalar(sql::kSaleOutboundDistributeTaken, v.distribute, set_id);
+        const auto used = services::BillNamingSource(tx, Kind(), "SortingID", v.distribute, set_id);
         if (used)
             throw Error(std::string(kDistributeUsedPrefix) + *used + std::string(kDistributeUsedSuffix));
         order_id = tx.QueryScalar("select OrderID text1 from Sorting where SortingID = ?", v.distribute)

@@ -1,6 +1,5 @@
 #include "httpsrv/vantoq/httppost/post_shop.h"
 
-#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,7 +9,6 @@
 #include "common/dbutil/rowset.h"
 #include "httpsrv/vantoq/httpbase/pickers.h"
 #include "httpsrv/vantoq/httppost/sql/shop_get.h"
-#include "httpsrv/vantoq/httppost/sql/shop_used_by_bills.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "httpsrv/vantoq/master_reply.h"
 #include "httpsrv/vantoq/query_some.h"
@@ -210,14 +208,10 @@ JsonObject ShopJson(const dbutil::Rows& rows) {
 }
 
 // A shop's code stands in the customer bills and in the shop's own: retail sales, transfers,
-// purchases and their returns, stock counts and its stock. A new code would leave them all on the
-// old one.
+// purchases and their returns, stock counts, fees and its stock. A new code would leave them all on
+// the old one; customers and shops are rows of one table, so one test counts every column.
 bool ShopCodeInUse(common::dbutil::Session& db, std::string_view code) {
-    if (services::CustomerInUse(db, code)) return true;
-    const std::string_view sql = sql::kShopUsedByBills.raw;
-    std::vector<common::dbutil::Value> args(static_cast<size_t>(std::count(sql.begin(), sql.end(), '?')),
-                                            common::dbutil::Value(std::string(code)));
-    return db.QueryScalar(sql, std::move(args)).value_or("0") == "1";
+    return services::CustomerInUse(db, code);
 }
 
 const services::MasterDef& Shop() {

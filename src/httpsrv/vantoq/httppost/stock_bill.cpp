@@ -96,6 +96,8 @@ std::vector<services::NamedRecord> Places(const StockBillForm& form, const Stock
                           : place == PlaceKind::kSupplier ? services::NamedKind::kSupplier
                                                           : services::NamedKind::kShop,
                           in.Text(key)});
+    if (!form.held_shop_key.empty())
+        places.push_back({services::NamedKind::kShop, in.Text(form.held_shop_key), false});
     return places;
 }
 
@@ -103,7 +105,7 @@ std::vector<services::NamedRecord> Places(const StockBillForm& form, const Stock
 // under its holds.
 void CheckPlaces(dbutil::Session& db, const StockBillForm& form, const StockBillInput& in) {
     for (const services::NamedRecord& place : Places(form, in))
-        if (!services::NamedRecordExists(db, place))
+        if (place.must_exist && !services::NamedRecordExists(db, place))
             throw Error(services::NamedNotFoundText(place.kind, place.code));
 }
 
@@ -129,12 +131,7 @@ void FlagSource(dbutil::Session& db, const BillSource& source, const std::string
 void RequireFreeSource(dbutil::Session& tx, const services::BillKind& kind, const BillSource& source,
                        const std::string& source_id, const std::string& id) {
     if (source_id.empty()) return;
-    const auto other =
-        tx.QueryScalar("select top 1 rtrim(" + std::string(kind.bill_id_column) + ") text1 from [" +
-                           std::string(kind.header_table) + "] where " + std::string(source.column) +
-                           " = ? and " + std::string(kind.bill_id_column) + " <> ?",
-                       source_id, id);
-    if (other)
+    if (const auto other = services::BillNamingSource(tx, kind, source.column, source_id, id))
         throw Error("此" + std::string(services::GetBillKind(source.source_kind).title) + "已经被" +
                     std::string(kind.title) + "[" + *other + "]引用，不能被重复引用");
 }
@@ -142,11 +139,7 @@ void RequireFreeSource(dbutil::Session& tx, const services::BillKind& kind, cons
 // A source no bill names any longer is free to be taken again.
 void ReleaseSource(dbutil::Session& db, const services::BillKind& kind, const BillSource& source,
                    const std::string& source_id) {
-    if (source_id.empty()) return;
-    if (db.QueryScalar("select top 1 1 n from [" + std::string(kind.header_table) + "] where " +
-                           std::string(source.column) + " = ?",
-                       source_id))
-        return;
+    if (source_id.empty() || services::BillNamingSource(db, kind, source.column, source_id)) return;
     FlagSource(db, source, source_id, 0);
 }
 

@@ -64,6 +64,9 @@ struct StockBillForm {
     bool whole_day = false;  // the bill date is stored as sent, not cut to its first ten characters
     // The places a save names, which must exist.
     std::vector<std::pair<std::string_view, PlaceKind>> places;
+    // A shop the save holds without requiring it (a retail sale's: one that is not there saves into
+    // the other family), so that its rename or delete is ordered with the save; empty: none.
+    std::string_view held_shop_key;
     std::string_view closing_key;  // the warehouse whose stock closing guards the save; empty: none
     bool closing_on_set = true;
     // The set's own texts for required values where they differ from the add's; empty: `required`.

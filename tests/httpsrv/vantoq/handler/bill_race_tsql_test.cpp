@@ -742,16 +742,14 @@ protected:
 };
 
 // Every bill body of the walk that names a master record, against a rename and a delete of each
-// record it names. First one after the other, bill then write: the write is refused as in use, or
-// the record's in-use test does not count bills of the kind (the ERP's test, kept as it stands)
-// and the write goes through, which is then one of the two serial orders. Then in a forced order
-// both ways and released together: the write first leaves the bill refused with the record's
-// not-found text; the bill first leaves the write answering as it did serially; together, one of
-// the two. Whenever the record is gone and its in-use test counts the kind, no header, line or
-// stock row names its code. The records and routes covered are printed, and those left out with
-// the reason.
+// record it names. First one after the other, bill then write: the write is refused as in use,
+// for every kind of bill (a record's in-use test counts every bill table that names it). Then in
+// a forced order both ways and released together: the write first leaves the bill refused with the
+// record's not-found text; the bill first leaves the write refused; together, one of the two.
+// Whenever the record is gone, no header, line or stock row names its code. The records and routes
+// covered are printed, and those left out with the reason.
 TEST_F(BillNamedWalk, EveryBillNamingARecordBesideItsRenameAndDelete) {
-    std::set<std::string> routes, records, left, uncounted;
+    std::set<std::string> routes, records, left;
     int n = 0;
     for (const RaceKind& k : kRaceKinds) {
         const services::BillKind& kind = services::GetBillKind(k.kind);
@@ -763,11 +761,11 @@ TEST_F(BillNamedWalk, EveryBillNamingARecordBesideItsRenameAndDelete) {
                 left.insert(std::string(k.kind) + "." + key + " (not a record whose rename bills refuse)");
                 continue;
             }
-            // A retail sale is saved for a shop that is not there (into the other family) and only
-            // its audit refuses the shop: a sale beside its shop's rename is one of the two orders
-            // only up to that family.
+            // A retail sale is saved for a shop that is not there (into the other family): after
+            // its shop's rename it names the old code in that family, so it has a race of its own
+            // (named_race: TheRetailSaleHoldsItsShopWithoutRequiringIt).
             if (std::string_view(k.family) == "shop_retailsale") {
-                left.insert(std::string(k.kind) + "." + key + " (saved for a shop that is not there)");
+                left.insert(std::string(k.kind) + "." + key + " (saved for a shop that is not there: its own race)");
                 continue;
             }
             records.insert(std::string(k.kind) + "." + key);
@@ -775,7 +773,6 @@ TEST_F(BillNamedWalk, EveryBillNamingARecordBesideItsRenameAndDelete) {
                 const std::string write_path = "/" + std::string(named->family) + "." + verb;
                 routes.insert(write_path);
                 routes.insert("/" + std::string(k.family) + ".add");
-                bool counted = true;  // the write after the bill is refused as in use
                 for (int order : {3, 0, 1, 2}) {
                     const std::string code = "QW" + std::to_string(++n);
                     const std::string trace = std::string(k.kind) + "." + key + " beside " + write_path +
@@ -805,16 +802,10 @@ TEST_F(BillNamedWalk, EveryBillNamingARecordBesideItsRenameAndDelete) {
                     const auto& [w, b] = answers;
                     if (order == 3) {
                         ASSERT_EQ(b.errcode(), 0) << trace << ": " << b.body;
-                        counted = w.errcode() != 0;
-                        if (!counted) {
-                            EXPECT_EQ(w.errcode(), 0) << trace << ": " << w.body;
-                            uncounted.insert(std::string(k.kind) + "." + key + " " + write_path);
-                        }
+                        EXPECT_NE(w.errcode(), 0) << trace << ": the in-use test lets it through: " << w.body;
                         continue;
                     }
-                    // Both written only where the write after the bill goes through serially.
-                    if (counted || w.errcode() != 0 || b.errcode() != 0)
-                        EXPECT_NE(w.errcode() == 0, b.errcode() == 0) << trace << ": " << w.body << " / " << b.body;
+                    EXPECT_NE(w.errcode() == 0, b.errcode() == 0) << trace << ": " << w.body << " / " << b.body;
                     if (w.errcode() == 0 && b.errcode() != 0)
                         EXPECT_EQ(b.errmsg(), services::NamedNotFoundText(named->kind, code)) << trace << ": " << b.body;
                     if (order == 0) {
@@ -823,19 +814,17 @@ TEST_F(BillNamedWalk, EveryBillNamingARecordBesideItsRenameAndDelete) {
                     }
                     if (order == 1) {
                         EXPECT_EQ(b.errcode(), 0) << trace << ": " << b.body;
-                        EXPECT_EQ(w.errcode() == 0, !counted) << trace << ": " << w.body;
+                        EXPECT_NE(w.errcode(), 0) << trace << ": " << w.body;
                     }
                     const bool gone = Number("select count(*) from dbo." + std::string(named->where), code) == 0;
-                    if (gone && counted) EXPECT_EQ(NamedBy(kind, code), "") << trace << ": names the gone " << code;
+                    if (gone) EXPECT_EQ(NamedBy(kind, code), "") << trace << ": names the gone " << code;
                 }
             }
         }
     }
     std::cout << "named walk covers " << records.size() << " named records of " << std::size(kRaceKinds)
               << " bill bodies over " << routes.size() << " routes:" << Joined(records) << "\nroutes:" << Joined(routes)
-              << "\n" << uncounted.size()
-              << " writes that the record's in-use test lets through after such a bill (held, so ordered only):"
-              << Joined(uncounted) << "\nleft out:" << Joined(left) << std::endl;
+              << "\nleft out:" << Joined(left) << std::endl;
 }
 
 std::vector<std::string> KindNames() {

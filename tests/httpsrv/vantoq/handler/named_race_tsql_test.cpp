@@ -246,6 +246,16 @@ protected:
                 .value_or("0"));
     }
 
+    // The hold of a forced order: both requests wait on the record's key, held by a third session,
+    // the first in line first; the callable returned lets it go.
+    static auto HoldKey(services::NamedKind kind, const std::string& code) {
+        return [kind, code] {
+            std::shared_ptr<dbutil::Tx> tx = Db().Begin();
+            dbutil::HoldKeyLock(*tx, services::NamedScope(kind), {code});
+            return [tx] { tx->Commit(); };
+        };
+    }
+
     // One round on a new record: `order` 0 lets the write in first, 1 the bill, 2 releases both
     // at one barrier.
     static void Round(const NamedRow& row, const std::string& code, int order) {
@@ -253,13 +263,7 @@ protected:
         row.make(Db(), code);
         const auto write = [&] { return Call(row.write, WriteBody(row, code)); };
         const auto bill = [&] { return Call(row.bill, row.bill_body(code)); };
-        const auto hold = [&] {
-            // Both wait on the record's key, held by a third session, the first in line first.
-            std::shared_ptr<dbutil::Tx> tx = Db().Begin();
-            dbutil::HoldKeyLock(*tx, services::NamedScope(row.kind), {code});
-            return [tx] { tx->Commit(); };
-        };
-        const auto answers = testsupport::RunInOrder(order, hold, Waiting, write, bill);
+        const auto answers = testsupport::RunInOrder(order, HoldKey(row.kind, code), Waiting, write, bill);
         const auto& [w, b] = answers;
         EXPECT_NE(w.errcode() == 0, b.errcode() == 0) << trace << ": " << w.body << " / " << b.body;
         if (w.errcode() == 0) {
@@ -346,6 +350,90 @@ TEST_F(NamedRaceTsql, TheWriterTakesNamesThenSourcesThenNumbers) {
         held->Commit();
         const Answer a = add.get();
         EXPECT_EQ(a.errcode(), 0) << a.body;
+    }
+}
+
+// The in-use test is one table of naming columns: every header column that the bill-kind table
+// guards or moves stock by is in it, and every statement it makes runs (on 635, where no ERP
+// procedure answers first) and counts a bill that names the code.
+TEST_F(NamedRaceTsql, EveryColumnABillKindNamesARecordByCountsInItsInUseTest) {
+    using K = services::NamedKind;
+    const auto listed = [](K kind, std::string_view table, std::string_view column) {
+        const K row = kind == K::kShop ? K::kCustomer : kind;
+        for (const services::NamingColumn& c : services::NamingColumns())
+            if (c.kind == row && c.table == table && c.column == column) return true;
+        return false;
+    };
+    for (const services::BillKind& kind : services::BillKinds()) {
+        const std::pair<std::string_view, K> named[] = {
+            {kind.warehouse_column, K::kWarehouse},   {kind.customer_column, K::kCustomer},
+            {kind.supplier_column, K::kSupplier},     {kind.shop_column, K::kShop},
+            {kind.counter_shop_column, K::kShop},
+            {kind.place_column, kind.shop_stock ? K::kShop : K::kWarehouse},
+        };
+        for (const auto& [column, k] : named)
+            if (!column.empty())
+                EXPECT_TRUE(listed(k, kind.header_table, column)) << kind.name << ": " << kind.header_table << "."
+                                                                  << column;
+    }
+    dbutil::SetErpVersionForTest("635");
+    for (const K k : {K::kCustomer, K::kShop, K::kSupplier, K::kWarehouse})
+        EXPECT_FALSE(services::NamedByBills(Db(), k, "NOSUCH"));
+    EXPECT_FALSE(services::NamedByBills(Db(), K::kBrand, "NOSUCH"));
+    // One row of each record kind in a table the ERP's procedures do not read.
+    Db().Exec("insert into PdStock(PdStockID,Warehouse_No,Customer_ID,[Type]) values('P1','NW1','NS1',1)");
+    Db().Exec("insert into PayCharge(PayCharge_No,Supply_No) values('F1','NV1')");
+    EXPECT_TRUE(services::NamedByBills(Db(), K::kWarehouse, "NW1"));
+    EXPECT_TRUE(services::NamedByBills(Db(), K::kShop, "NS1"));
+    EXPECT_TRUE(services::NamedByBills(Db(), K::kCustomer, "NS1"));
+    EXPECT_TRUE(services::NamedByBills(Db(), K::kSupplier, "NV1"));
+}
+
+// A retail sale saves for a shop that is not there, into the other family ("CheckL"), so it never
+// requires its shop; it still holds it. Beside a rename or delete of its shop, forced both ways and
+// released together: the write first moves the sale into the other family, as a sale after the
+// write goes; the sale first leaves the write refused as in use. A sale of the self-run family
+// ("Check") never names a shop that is gone.
+TEST_F(NamedRaceTsql, TheRetailSaleHoldsItsShopWithoutRequiringIt) {
+    Db().Exec("delete from BuisnessMan");
+    Db().Exec("insert into BuisnessMan(BuisnessManID,Name) values('E1',N'小王')");
+    const struct {
+        const char* mode;
+        const char* write;
+        const char* refused;
+    } rows[] = {
+        {"自营", "/shop.set", "客户已经被使用，不能修改客户编号"},
+        {"自营", "/shop.del", "客户已经被使用，不能被删除"},
+        {"加盟", "/shop.set", "客户已经被使用，不能修改客户编号"},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        for (int order : {0, 1, 2}) {
+            const std::string code = "RS" + std::to_string(++n);
+            const std::string trace = std::string(row.mode) + " " + row.write + " order " + std::to_string(order);
+            Db().Exec("insert into Customer(Customer_ID,Customer_Na,Mathod) values(?,?,?)", code, "名" + code,
+                      std::string(row.mode));
+            const NamedRow shop{.kind = services::NamedKind::kShop, .write = row.write};
+            const auto write = [&] { return Call(row.write, WriteBody(shop, code)); };
+            const auto sale = [&] {
+                return Call("/shop_retailsale.add", BillData(R"("shop_id":")" + code + R"(","salesman_id":"E1")"));
+            };
+            const auto [w, b] =
+                testsupport::RunInOrder(order, HoldKey(services::NamedKind::kShop, code), Waiting, write, sale);
+            // The sale is saved in every order; the write goes through only before it.
+            EXPECT_EQ(b.errcode(), 0) << trace << ": " << b.body;
+            if (order == 0) EXPECT_EQ(w.errcode(), 0) << trace << ": " << w.body;
+            if (order == 1) EXPECT_EQ(w.errmsg(), row.refused) << trace << ": " << w.body;
+            if (w.errcode() != 0) EXPECT_EQ(w.errmsg(), row.refused) << trace << ": " << w.body;
+            const bool gone = Count("select count(*) from dbo.Customer where Customer_ID = ?", code) == 0;
+            EXPECT_EQ(gone, w.errcode() == 0) << trace;
+            const int64_t self_run = Count("select count(*) from dbo.[Check] where Customer_ID = ?", code),
+                          other = Count("select count(*) from dbo.CheckL where Customer_ID = ?", code);
+            // Where a sale after the write would lie: a franchise shop's always in the other family.
+            const bool in_self_run = !gone && std::string_view(row.mode) == "自营";
+            EXPECT_EQ(self_run, in_self_run ? 1 : 0) << trace;
+            EXPECT_EQ(other, in_self_run ? 0 : 1) << trace;
+        }
     }
 }
 

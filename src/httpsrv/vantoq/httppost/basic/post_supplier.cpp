@@ -10,7 +10,6 @@
 #include "common/dbutil/text_util.h"
 #include "httpsrv/srvbase/uiconfig.h"
 #include "httpsrv/vantoq/httppost/basic/sql/supplier_payable_named.h"
-#include "httpsrv/vantoq/httppost/basic/sql/supplier_used_by_bills.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "httpsrv/vantoq/master_reply.h"
 #include "httpsrv/vantoq/query_some.h"
@@ -84,14 +83,14 @@ constexpr MasterField kSupplierFields[] = {
     {.field = "attachments", .kind = MasterFieldKind::kImages},
 };
 
-// Whether a purchase, shop purchase or payment header names the supplier. The ERP's own procedure
-// answers on its later generations; 635 and 820 lack it, so their bill tables are asked directly.
+// Whether a purchase, shop purchase, payment or fee header names the supplier: the ERP's own
+// procedure on its later generations, and on every generation the bill tables the server writes.
 bool SupplierOfBill(dbutil::Session& db, std::string_view code) {
     static constexpr services::BillUseCheck kCheck{.procedure = "p_CheckExistsSupplyOfBill",
                                                    .input = "Supply_No",
                                                    .output = "IsExistsSupplyOfBill",
                                                    .alias = "bool1",
-                                                   .fallback = sql::kSupplierUsedByBills.raw};
+                                                   .kind = services::NamedKind::kSupplier};
     return services::UsedByBills(db, kCheck, code);
 }
 

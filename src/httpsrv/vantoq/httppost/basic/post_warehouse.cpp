@@ -8,7 +8,6 @@
 #include "common/dbutil/record.h"
 #include "common/dbutil/text_util.h"
 #include "dbmodel/custom/places.h"
-#include "httpsrv/vantoq/httppost/basic/sql/warehouse_used_by_bills.h"
 #include "httpsrv/vantoq/master_reply.h"
 #include "httpsrv/vantoq/query_some.h"
 #include "services/customer_in_use.h"
@@ -70,14 +69,14 @@ constexpr MasterField kWarehouseFields[] = {
      .set_keeps_missing = true},
 };
 
-// Whether a bill header names the warehouse. The ERP's own procedure answers on its later
-// generations; 635 and 820 lack it, so their bill tables are asked directly.
+// Whether a bill header (or stock) names the warehouse: the ERP's own procedure on its later
+// generations, and on every generation the bill tables the server writes.
 bool WarehouseOfBill(dbutil::Session& db, std::string_view code) {
     static constexpr services::BillUseCheck kCheck{.procedure = "p_CheckExistsWarehouseOfBill",
                                                    .input = "Warehouse_No",
                                                    .output = "IsExistsWarehouseOfBill",
                                                    .alias = "bool1",
-                                                   .fallback = sql::kWarehouseUsedByBills.raw};
+                                                   .kind = services::NamedKind::kWarehouse};
     return services::UsedByBills(db, kCheck, code);
 }
 

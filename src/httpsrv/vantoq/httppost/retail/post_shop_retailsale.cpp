@@ -8,6 +8,7 @@
 #include "common/dbutil/rowset.h"
 #include "common/dbutil/size_columns.h"
 #include "common/dbutil/text_util.h"
+#include "common/dbutil/transaction.h"
 #include "httpsrv/vantoq/httpbase/gate.h"
 #include "httpsrv/vantoq/httppost/retail/post_shop_bill.h"
 #include "httpsrv/vantoq/httppost/retail/sql/shop_retailsale_get.h"
@@ -52,6 +53,24 @@ const services::BillKind& OtherKind() {
 // A shop no Customer row has goes with the franchise shops.
 const services::BillKind& KindOfShop(dbutil::Session& db, const std::string& shop) {
     return services::IsSelfCustomer(db, shop) ? SelfRunKind() : OtherKind();
+}
+
+// What a set that would move a bill into the other family answers.
+std::string OtherFamilyText(const std::string& shop, const std::string& id) {
+    return "店铺[" + shop + "]的零售单不能记在零售单[" + id + "]上";
+}
+
+// The family of an add was chosen before its transaction; a rename, delete or change of mode of the
+// shop that committed before the save's hold on it moves the sale to the other family, as a save
+// after that write would go. Not an Error: it never reaches a client (the add saves again).
+struct ShopFamilyMoved {};
+
+// Under the save's hold on its shop: the family chosen is still the shop's.
+void RequireFamily(dbutil::Session& tx, const services::BillKind& kind, const StockBillInput& in) {
+    const std::string shop = in.Text("shop_id");
+    if (shop.empty() || KindOfShop(tx, shop).name == kind.name) return;
+    if (in.id.empty()) throw ShopFamilyMoved{};
+    throw Error(OtherFamilyText(shop, in.id));
 }
 
 // A stored bill is worked on where it lies, whatever its shop is now; an unknown number falls to
@@ -136,19 +155,22 @@ void CompleteSale(dbutil::Session& tx, const services::BillKind& kind, const std
 const StockBillForm& FormOf(const services::BillKind& kind) {
     static const std::vector<std::string_view> keys = {"shop_id", "bill_date", "salesman_id", "detail",
                                                        "remark",  "vip_id",    "pay_datas"};
-    static const auto make = [](std::string_view name, auto header, auto after) {
+    static const auto make = [](std::string_view name, auto check, auto header, auto after) {
         return StockBillForm{.kind = name,
                              .perm_id = kPermId,
                              .add_keys = keys,
                              .set_keys = keys,
                              .required = {{"shop_id", kRetailShopRequired}, {"detail", kRetailLinesRequired}},
                              .whole_day = true,
+                             .held_shop_key = "shop_id",
+                             .check = check,
                              .write_header = header,
                              .audit_on_save = false,
                              .after_save = after};
     };
     static const StockBillForm self_run = make(
         "shop_retail",
+        +[](dbutil::Session& tx, const StockBillInput& in) { RequireFamily(tx, SelfRunKind(), in); },
         +[](dbutil::Session& tx, const std::string& id, const StockBillInput& in, bool add) {
             WriteHeader(tx, SelfRunKind(), id, in, add);
         },
@@ -157,6 +179,7 @@ const StockBillForm& FormOf(const services::BillKind& kind) {
         });
     static const StockBillForm other = make(
         "shop_retail_l",
+        +[](dbutil::Session& tx, const StockBillInput& in) { RequireFamily(tx, OtherKind(), in); },
         +[](dbutil::Session& tx, const std::string& id, const StockBillInput& in, bool add) {
             WriteHeader(tx, OtherKind(), id, in, add);
         },
@@ -290,9 +313,16 @@ Reply ShopRetailSaleGet(Request& r) {
 Reply ShopRetailSaleAdd(Request& r) {
     const auto in = r.Bind<zucommon::model::AddData>();
     const std::string shop = ShopOf(in.Fields, in.Data);
-    // Without a shop the save refuses before anything is looked up.
-    const services::BillKind& kind = shop.empty() ? OtherKind() : KindOfShop(r.Db(), shop);
-    return StockBillSave(r, FormOf(kind), in.Fields, in.Data, "");
+    // Without a shop the save refuses before anything is looked up. The family is chosen again
+    // when the shop changed before the save held it; a shop that keeps changing is busy.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const services::BillKind& kind = shop.empty() ? OtherKind() : KindOfShop(r.Db(), shop);
+        try {
+            return StockBillSave(r, FormOf(kind), in.Fields, in.Data, "");
+        } catch (const ShopFamilyMoved&) {
+        }
+    }
+    throw Error(std::string(dbutil::kBusyText));
 }
 
 Reply ShopRetailSaleSet(Request& r) {
@@ -304,7 +334,7 @@ Reply ShopRetailSaleSet(Request& r) {
     // family's header.
     if (!shop.empty() && !in.ID.empty() && services::BillExists(db, kind, in.ID) &&
         KindOfShop(db, shop).name != kind.name)
-        throw Error("店铺[" + shop + "]的零售单不能记在零售单[" + in.ID + "]上");
+        throw Error(OtherFamilyText(shop, in.ID));
     if (in.ID.empty()) throw Error(services::BillNotFoundText(kind, in.ID));
     return StockBillSave(r, FormOf(kind), in.Fields, in.Data, in.ID);
 }

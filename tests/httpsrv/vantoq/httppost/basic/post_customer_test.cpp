@@ -72,6 +72,8 @@ TEST_F(CustomerTest, EachOperationNeedsItsRight) {
 TEST_F(CustomerTest, ADeleteWhoseAttachmentsFailLeavesEverything) {
     LogIn("U1").Grant("customer", "del");
     db().OnSql("exec dbo.p_CheckExistsCustomerOfBill").Return(Rows({{"used", "bit"}}).Add(false));
+    db().OnSql("select case when exists (select 1 from dbo.[Delivery] where Customer_ID = ?)")
+        .Return(Rows({{"used", "int"}}).Add(0));
     db().OnSql("select count(*) from dbo.Customer where Customer_ID = ?").Return(Rows({{"n", "int"}}).Add(1));
     db().On("sp_getapplock").Return(Rows({{"r", "int"}}).Add(0));
     db().OnSql("delete from dbo.Customer where Customer_ID = ?").Affected(1);
