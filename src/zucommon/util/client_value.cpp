@@ -192,6 +192,12 @@ std::vector<const JsonObject*> ClientObjects(std::string_view key, const Json* v
     return out;
 }
 
+JsonObject ClientObject(std::string_view key, const Json* value) {
+    if (IsAbsent(value)) return {};
+    if (!value->is_object()) throw Error(InvalidParamText(key), 400);
+    return value->get_object();
+}
+
 bool IsNonEmptyList(const Json* value) {
     return value != nullptr && value->is_array() && !value->get_array().empty();
 }

@@ -68,6 +68,10 @@ std::vector<std::string> ClientTexts(std::string_view key, const Json* value);
 /// list, or a list with a member that is no object, which would otherwise be left out unseen.
 std::vector<const JsonObject*> ClientObjects(std::string_view key, const Json* value);
 
+/// ClientObject: member `key` as an object (a range, a filter); an empty object when absent or
+/// null. Throws Error "无效的<key>参数" (errcode 400) for any other value.
+JsonObject ClientObject(std::string_view key, const Json* value);
+
 /// Whether member `value` is a list with at least one member (the bills' "no lines" checks, each
 /// answering in its own words).
 bool IsNonEmptyList(const Json* value);

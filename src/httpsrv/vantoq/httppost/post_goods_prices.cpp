@@ -86,7 +86,7 @@ Reply GoodsPrices(Request& r) {
     // The lines' work table holds a goods number of 100 characters and an int quantity: a line past
     // either is refused before the table is made.
     for (const auto& d : in.Detail) {
-        if (const auto* goods = d.if_contains("goods_id"); goods != nullptr && !goods->is_null())
+        if (const auto* goods = d.if_contains("goods_id"); !zucommon::util::IsAbsent(goods))
             dbutil::CheckIdTableIds("goods_id", {zucommon::util::ClientText("goods_id", goods)});
         if (const int64_t q = LineQuantity(d); q > 2147483647 || q < -2147483648LL)
             throw zucommon::util::Error(dbutil::NumberOutOfRangeText("quantity"), 400);
@@ -105,7 +105,7 @@ Reply GoodsPrices(Request& r) {
     for (const auto& d : in.Detail) {
         const auto* goods = d.if_contains("goods_id");
         dbutil::Value goods_no;
-        if (goods != nullptr && !goods->is_null()) goods_no = zucommon::util::ClientText("goods_id", goods);
+        if (!zucommon::util::IsAbsent(goods)) goods_no = zucommon::util::ClientText("goods_id", goods);
         tx->Exec("insert into " + line + " (goods_no, quantity) values (?, ?)", goods_no, LineQuantity(d));
     }
     if (quantity_breaks) {

@@ -240,8 +240,7 @@ SaveValues ReadSaveValues(const SaveKeys& in, std::chrono::system_clock::time_po
     v.customer = zucommon::util::TrimSpace(TextOf(k, "customer_id"));
     if (v.customer.empty()) throw Error(std::string(kOutboundCustomerRequired));
     const Json* detail = k.if_contains("detail");
-    if (!detail || !detail->is_array() || detail->get_array().empty())
-        throw Error(std::string(kOutboundDetailRequired));
+    if (!zucommon::util::IsNonEmptyList(detail)) throw Error(std::string(kOutboundDetailRequired));
     v.lines = services::GoodsLinesFromJson(*detail);
     v.state = zucommon::util::ClientInt("state", k.if_contains("state"));
     v.day = zucommon::util::ClientDay("bill_date", k.if_contains("bill_date"));

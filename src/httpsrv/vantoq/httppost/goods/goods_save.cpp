@@ -459,7 +459,7 @@ Reply SaveGoodsChange(Request& r) {
                 args.push_back(Money(JsonNum(data, field)));
             else if (f->kind == Kind::kState)
                 args.emplace_back(zucommon::util::ClientInt(field, value) == 1 ? 0 : 1);
-            else if (value == nullptr || value->is_null())
+            else if (zucommon::util::IsAbsent(value))
                 args.emplace_back(nullptr);
             else
                 args.emplace_back(text);

@@ -77,7 +77,7 @@ std::optional<OrderHeader> ReadHeader(const JsonArray& fields, const JsonObject&
     OrderHeader h;
     h.customer_id = text("customer_id");
     if (has("detail"))
-        if (const Json* d = data.if_contains("detail"); d && d->is_array()) h.detail = *d;
+        if (const Json* d = data.if_contains("detail"); zucommon::util::IsNonEmptyList(d)) h.detail = *d;
     h.bill_date = zucommon::util::ClientDayTime("bill_date", has("bill_date") ? data.if_contains("bill_date") : nullptr);
     h.remark = text("remark");
     h.salesman_id = text("salesman_id");
@@ -88,7 +88,7 @@ std::optional<OrderHeader> ReadHeader(const JsonArray& fields, const JsonObject&
 
 void CheckHeader(OrderHeader& h) {
     if (h.customer_id.empty()) throw Error(std::string(kOrderCustomerEmptyText));
-    if (!h.detail.is_array() || h.detail.get_array().empty()) throw Error(std::string(kOrderDetailEmptyText));
+    if (!zucommon::util::IsNonEmptyList(&h.detail)) throw Error(std::string(kOrderDetailEmptyText));
     if (h.bill_date.empty())
         h.bill_date = zucommon::util::FormatDate(zucommon::util::LocalDayStart(zucommon::util::LocalToday()),
                                                  zucommon::util::kDateLayout);

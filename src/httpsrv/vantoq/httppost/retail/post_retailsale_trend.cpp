@@ -212,9 +212,7 @@ Reply RetailsaleTrendGet(Request& r) {
     const JsonObject settings = ChartSettings();
     const Json* kind_value = in.if_contains("data_type");
     const int64_t kind = zucommon::util::ClientInt("data_type", kind_value);
-    const Json* range_value = in.if_contains("date_range");
-    const JsonObject range =
-        range_value && range_value->is_object() ? range_value->get_object() : JsonObject{};
+    const JsonObject range = zucommon::util::ClientObject("date_range", in.if_contains("date_range"));
     const auto ranges = zucommon::util::GetDateRangesByDTypeFromDateRange(range);
     const auto& now = ranges.current;
     // A range without an end, or one that ends before it begins, names no days to draw.
