@@ -563,7 +563,8 @@ Reply PdStockListReply(Request& r, const services::ListDef& def) {
 }
 
 std::string PdTimesText(const Json* pdtimes) {
-    const int64_t n = zucommon::util::ClientInt("pdtimes", pdtimes, 1);
+    // Any count but the second or the third is the first, whatever was sent.
+    const int64_t n = pdtimes ? zucommon::util::ReadIntValue(*pdtimes).value_or(1) : 1;
     if (n == 2) return "二盘";
     if (n == 3) return "三盘";
     return "一盘";
