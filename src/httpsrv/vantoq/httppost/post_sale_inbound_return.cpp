@@ -273,8 +273,7 @@ Reply Save(Request& r, bool add) {
     save.user_id = user;
     save.force = Forced(r, extra);
     std::vector<services::AttachmentItem> attachments;
-    if (with_attachments && Member(keys, "attachments").is_array())
-        attachments = services::AttachmentItemsFromJson(Member(keys, "attachments").as_array());
+    if (with_attachments) attachments = services::AttachmentItemsOf(keys.if_contains("attachments"));
     services::AttachmentFileMoves moves;
     const bool post = h.state == 1;
     const auto& keywords = common::config::ReadConfig().custom.sale_inbound_return_buyout_keyword;

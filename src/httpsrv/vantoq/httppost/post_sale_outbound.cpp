@@ -207,7 +207,7 @@ constexpr std::string_view kAcceptedKeys[] = {
 struct SaveKeys {
     JsonObject keys;  // accepted keys but attachments; null when absent
     bool attachments = false;
-    JsonArray attachment_items;
+    std::vector<services::AttachmentItem> attachment_items;
 };
 
 SaveKeys AcceptedKeys(const JsonArray& fields, const JsonObject& data) {
@@ -217,7 +217,7 @@ SaveKeys AcceptedKeys(const JsonArray& fields, const JsonObject& data) {
         const Json* v = data.if_contains(key);
         if (key == "attachments") {
             out.attachments = true;
-            if (v && v->is_array()) out.attachment_items = v->get_array();
+            out.attachment_items = services::AttachmentItemsOf(v);
             continue;
         }
         out.keys[key] = v ? *v : Json(nullptr);
@@ -402,7 +402,7 @@ std::optional<std::string> SaveOutbound(Request& r, const zucommon::util::JsonAr
         if (in.attachments)
             moves =
                 services::BillAttachmentUpdateImages(tx, kAttachmentType, id, user, true, false,
-                                                     services::AttachmentItemsFromJson(in.attachment_items));
+                                                     in.attachment_items);
         httpbase::MorvaySysLogAddBase(
             &r.Http(), tx,
             {.UserNo = user,

@@ -211,7 +211,7 @@ Reply Save(Request& r, const StockBillForm& form, const JsonArray& fields, JsonO
     };
     std::vector<services::AttachmentItem> attachments;
     const Json* att = form.attachment_kind.empty() ? nullptr : in.keys.if_contains("attachments");
-    if (att && att->is_array()) attachments = services::AttachmentItemsFromJson(att->as_array());
+    attachments = services::AttachmentItemsOf(att);
     services::AttachmentFileMoves moves;
     save.after_lines = [&](dbutil::Session& tx, const std::string& id) {
         if (form.source) {
