@@ -869,7 +869,7 @@ SavedKind SavedKindOf(services::MoneyValue v) {
 }
 
 // The money bills from their own declarations (a bill that gains a member is walked too), then the
-// shop fee, a master record and a dictionary whose members are written by handlers of their own.
+// shop fee, brands, goods and roles, whose members are written by handlers of their own.
 std::vector<SavedRoute> SavedRoutes() {
     std::vector<SavedRoute> out;
     for (const services::MoneyBill& bill : services::MoneyBills()) {
@@ -903,6 +903,13 @@ std::vector<SavedRoute> SavedRoutes() {
                     {"state", SavedKind::kInt, "state"},
                     {"website", SavedKind::kText, "website"},
                     {"remark", SavedKind::kText, "remark"}}});
+    out.push_back({"/vantoq/goods.add",
+                   R"("code":"@","name":"@","size_group_id":"ZS0","colors":["ZC0000001"])",
+                   "Goods",
+                   "Goods_No",
+                   {{"unit_price", SavedKind::kMoney, "UnitPrice"},
+                    {"purchase_price", SavedKind::kMoney, "WholeSalePrice"},
+                    {"remark", SavedKind::kText, "GoodsRemark"}}});
     out.push_back({"/vantoq/perm_role.add",
                    R"("name":"@")",
                    common::dbutil::FullTableName("perm_role"),
@@ -926,8 +933,9 @@ TEST_F(ExtremeValuesTsql, SavesStoreWhatTheStrictReaderOfEachMemberReads) {
             ++members;
             for (const std::string& loose : LooseValues()) {
                 std::string data = route.data;
-                if (const size_t at = data.find('@'); at != std::string::npos)
-                    data.replace(at, 1, "LV" + std::to_string(++names));
+                const std::string name = "LV" + std::to_string(++names);
+                for (size_t at = data.find('@'); at != std::string::npos; at = data.find('@', at))
+                    data.replace(at, 1, name);
                 // The member given last is the one a reader takes.
                 auto parsed_data = boost::json::parse("{" + data + "}").as_object();
                 const zucommon::util::Json value = boost::json::parse(loose);
