@@ -82,6 +82,11 @@ std::string_view BillAttachmentModule(std::string_view bill_type) {
     return it == Modules().end() ? std::string_view() : it->second;
 }
 
+std::vector<AttachmentItem> AttachmentItemsOf(const zucommon::util::Json* value) {
+    if (value == nullptr || !value->is_array()) return {};
+    return AttachmentItemsFromJson(value->get_array());
+}
+
 std::vector<AttachmentItem> AttachmentItemsFromJson(const zucommon::util::JsonArray& items) {
     std::vector<AttachmentItem> out;
     out.reserve(items.size());

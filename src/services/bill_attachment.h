@@ -37,6 +37,9 @@ struct AttachmentItem {
 /// The items of a loosely typed list: an element that is no object reads as an empty item, and
 /// members are read as texts.
 std::vector<AttachmentItem> AttachmentItemsFromJson(const zucommon::util::JsonArray& items);
+/// The items of a request's `attachments` member (nullptr when the request lacks it): a value that
+/// is no list counts as no items, as the saves read it.
+std::vector<AttachmentItem> AttachmentItemsOf(const zucommon::util::Json* value);
 
 /// Files to move into the attachment folder once the transaction that wrote their rows has
 /// committed: a rolled-back save must leave its uploads where they were. A failed move is

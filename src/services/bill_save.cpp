@@ -79,7 +79,7 @@ const zucommon::util::JsonObject& LineObject(const Json& item, std::string_view 
 std::optional<Decimal> DecimalOf(const Json* v, std::string_view what,
                                  const std::optional<std::string>& goods) {
     if (v == nullptr || v->is_null() || (v->is_string() && v->get_string().empty())) return std::nullopt;
-    if (const auto text = BillMoneyText(*v)) return Decimal{*text};
+    if (const auto text = zucommon::util::ReadMoneyText(*v)) return Decimal{*text};
     throw Error("货品[" + goods.value_or("") + "]的" + Str(what) + "无效");
 }
 
@@ -196,10 +196,6 @@ std::string SameValue(const char* column) {
 
 }  // namespace
 
-std::optional<std::string> BillMoneyText(const Json& v) {
-    return zucommon::util::ReadMoneyText(v);
-}
-
 bool IsBillQuantity(int64_t quantity) {
     return quantity >= kMinBillQuantity && quantity <= kMaxBillQuantity;
 }
@@ -222,20 +218,6 @@ int64_t BillQuantityOf(const Json* v, std::string_view goods) {
     }
     if (q && IsBillQuantity(*q)) return *q;
     throw Error(BillQuantityInvalidText(goods));
-}
-
-bool IsBillMoneyText(std::string_view text) {
-    // decimal(18,2): sixteen digits before the point; decimal text has no exponent. The value is
-    // bound as decimal(38, its own scale), which leaves 22 digits after the point.
-    if (text.find_first_of("eE") != std::string_view::npos) return false;
-    const size_t point = text.find('.');
-    if (point != std::string_view::npos && text.size() - point - 1 > 22) return false;
-    size_t digits = 0;
-    for (char c : text.substr(0, point)) {
-        if (c < '0' || c > '9' || (digits == 0 && c == '0')) continue;
-        ++digits;
-    }
-    return digits <= 16;
 }
 
 void RequireBillQuantitiesInRange(const std::vector<GoodsLine>& lines) {

@@ -64,14 +64,6 @@ std::string BillQuantityInvalidText(std::string_view goods);
 /// fraction, other text, a boolean or a number out of range.
 int64_t BillQuantityOf(const zucommon::util::Json* value, std::string_view goods);
 
-/// A money value of a request as decimal text: a JSON number, or a decimal text (blanks around it
-/// and a leading "+" left out), that IsBillMoneyText; nullopt for any other value.
-std::optional<std::string> BillMoneyText(const zucommon::util::Json& value);
-
-/// Decimal text that a decimal(18,2) money column holds (at most 16 digits before the point) and
-/// its binding takes (at most 22 after).
-bool IsBillMoneyText(std::string_view text);
-
 inline constexpr std::string_view kBillQuantityTotalText = "单据的数量合计超出范围";
 inline constexpr std::string_view kBillAmountTotalText = "单据的金额合计超出范围";
 

@@ -210,7 +210,7 @@ void ReplaceTags(dbutil::Session& tx, const MasterDef& def, std::string_view own
 }
 
 std::vector<AttachmentItem> Images(const Json& v) {
-    return v.is_array() ? AttachmentItemsFromJson(v.as_array()) : std::vector<AttachmentItem>{};
+    return AttachmentItemsOf(&v);
 }
 
 // The next serial code: the prefix option and exactly the width option's digits, counted among the

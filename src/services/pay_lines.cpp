@@ -9,6 +9,7 @@
 #include "services/price_payway.h"
 #include "services/supplier_payment.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json_writer.h"
 
@@ -59,7 +60,7 @@ std::vector<std::string> Numbers(const dbutil::Rows& rows) {
 
 std::optional<Decimal> PayAmountOf(const Json* v, std::string_view id) {
     if (v == nullptr) return std::nullopt;
-    const auto text = BillMoneyText(*v);
+    const auto text = zucommon::util::ReadMoneyText(*v);
     if (!text) throw Error("付款方式[" + std::string(id) + "]的金额无效");
     return Decimal{*text};
 }

@@ -91,10 +91,8 @@ FilterParams SQLBuildFilterParams(const JsonObject* filter, const std::vector<Js
         if (filter != nullptr) {
             if (const auto it = filter->find(key); it != filter->end()) value = &it->value();
         }
-        // A value of another kind would be read as no filter at all: the client hears of it.
-        if (value != nullptr && (param_type == "string" || param_type == "string_slice") &&
-            !def.contains("lenient"))
-            RequireMemberKind(key, *value, param_type == "string" ? MemberKind::kText : MemberKind::kList);
+        if (value != nullptr)
+            RequireFilterKind(key, param_type, MemberText(def, "sql_type") == "int", def.contains("lenient"), *value);
         if (value == nullptr) {
             // A member the procedure has no default for: the server refuses, not the call.
             if (def.contains("required")) throw zucommon::util::Error(zucommon::util::InvalidParamText(key), 400);
@@ -127,6 +125,16 @@ FilterParams SQLBuildFilterParams(const JsonObject* filter, const std::vector<Js
         out.values.push_back({"", ValueFromJson(zucommon::util::CastValue(param_type, *value))});
     }
     return out;
+}
+
+void RequireFilterKind(std::string_view key, std::string_view param_type, bool sql_int, bool lenient,
+                       const Json& value) {
+    if (sql_int) CheckFilterInt(key, value);
+    if (lenient) return;
+    // A value of another kind would be read as no filter at all: the client hears of it.
+    if (param_type == "string" || param_type == "string_slice")
+        RequireMemberKind(key, value, param_type == "string" ? MemberKind::kText : MemberKind::kList);
+    if (IsIntegerType(param_type)) RequireFilterInteger(key, value);
 }
 
 std::optional<std::string> FilterDay(std::string_view key, const Json& value) {

@@ -64,6 +64,13 @@ FilterParams SQLBuildFilterParams(const zucommon::util::JsonObject* filter,
                                   const std::vector<zucommon::util::JsonObject>& defs,
                                   std::string_view prefix, std::string_view op = {});
 
+/// RequireFilterKind: the checks SQLBuildFilterParams makes of a filter member of `param_type`:
+/// CheckFilterInt when the procedure's parameter is an int (`sql_int`); unless `lenient`, a
+/// `string` member must be a text, a `string_slice` a list, and an integer type a value the
+/// integer cast reads (or null or blank); else Error (errcode 400).
+void RequireFilterKind(std::string_view key, std::string_view param_type, bool sql_int, bool lenient,
+                       const zucommon::util::Json& value);
+
 /// The text "无效的日期格式".
 inline constexpr std::string_view kFilterDayInvalidText = "无效的日期格式";
 

@@ -16,6 +16,7 @@
 #include "zucommon/model/bind.h"
 #include "zucommon/util/cast.h"
 #include "zucommon/util/client_date.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
 
@@ -105,7 +106,7 @@ vantoq::Reply CustomerReceivableSumGet(vantoq::Request& r, const TicketData& tic
 vantoq::Reply CustomerReceivableDetailList(vantoq::Request& r, const TicketData& ticket) {
     zucommon::model::RptQueryInput in = PageRequest(ticket.plain);
     services::ReadFilterDays(in.Filter);
-    const std::string customer_id = zucommon::util::CastMemberString(in.Filter, "customer_id");
+    const std::string customer_id = zucommon::util::ClientText("customer_id", in.Filter.if_contains("customer_id"));
     if (customer_id.empty()) throw Error(std::string(kInvalidTicketText));
     auto& db = r.Db();
     CheckOpenCustomer(db, customer_id);
@@ -127,7 +128,8 @@ vantoq::Reply CustomerReceivableDetailList(vantoq::Request& r, const TicketData&
     for (const services::FilterDecl& f : services::FiltersNamed(
              services::CustomerReceivableDetailListFilters(),
              {"keywords", "customer_id", "bill_begin", "bill_end", "bill_type", "goods_code"})) {
-        std::string value = zucommon::util::CastMemberString(in.Filter, services::FilterRequestKey(f));
+        const std::string key = services::FilterRequestKey(f);
+        std::string value = zucommon::util::ClientText(key, in.Filter.if_contains(key));
         if (f.param == "bill_type") value = std::string(ShortBillTypeWord(value));
         call.extra_args.push_back({"@" + f.param + " = ?", Value(std::move(value))});
     }

@@ -76,7 +76,7 @@ struct MoneyInput {
     std::string day;    // empty when not taken
     bool post = false;
     bool attachments = false;  // taken: the list (a value that is no list is an empty one)
-    JsonArray attachment_list;
+    std::vector<services::AttachmentItem> attachment_list;
 };
 
 MoneyInput ReadInput(const MoneyBill& bill, const JsonArray& fields, const JsonObject& data, bool add,
@@ -91,7 +91,7 @@ MoneyInput ReadInput(const MoneyBill& bill, const JsonArray& fields, const JsonO
                 break;
             case MoneyValue::kAttachments:
                 in.attachments = true;
-                if (value != nullptr && value->is_array()) in.attachment_list = value->as_array();
+                in.attachment_list = services::AttachmentItemsOf(value);
                 break;
             case MoneyValue::kMoney:
                 in.columns.emplace_back(k->column, dbutil::Decimal{zucommon::util::ClientMoney(k->key, value)});
@@ -183,7 +183,7 @@ services::AttachmentFileMoves SaveAttachments(Request& r, dbutil::Session& tx, c
     if (!in.attachments) return {};
     // The money bills keep their pictures under their own save right.
     return services::BillAttachmentUpdateImages(tx, bill.attachment_type, id, r.UserID(), true, false,
-                                                services::AttachmentItemsFromJson(in.attachment_list));
+                                                in.attachment_list);
 }
 
 JsonObject ReadRow(dbutil::Session& db, const MoneyBill& bill, std::string_view sql, std::string_view id) {

@@ -16,6 +16,10 @@ std::string DataText(const zucommon::util::JsonObject& data, std::string_view ke
     return zucommon::util::ClientText(key, data.if_contains(key));
 }
 
+bool IsSelectFilter(const zucommon::util::JsonObject& filter) {
+    return DataText(filter, "_type_") == "select";
+}
+
 std::string TrimSpaces(std::string_view s) {
     const size_t begin = s.find_first_not_of(' ');
     if (begin == std::string_view::npos) return {};

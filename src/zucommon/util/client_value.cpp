@@ -1,5 +1,6 @@
 #include "zucommon/util/client_value.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "zucommon/util/cast.h"
@@ -63,16 +64,23 @@ std::optional<std::string> PlainDecimalOf(std::string_view s) {
     if (exponent)
         while (!fraction.empty() && fraction.back() == '0')
             fraction.pop_back();
-    // decimal(18,2) holds sixteen digits before the point; money is bound as decimal(38, its own
-    // scale), which leaves 22 after it.
-    if (whole.size() > 16 || fraction.size() > 22) return std::nullopt;
     std::string out = whole;
     if (!fraction.empty()) out += "." + fraction;
+    if (!FitsMoneyColumns(out)) return std::nullopt;
     if (negative && out != "0") out.insert(out.begin(), '-');
     return out;
 }
 
 }  // namespace
+
+bool FitsMoneyColumns(std::string_view plain) {
+    if (!plain.empty() && (plain.front() == '-' || plain.front() == '+')) plain.remove_prefix(1);
+    const size_t point = std::min(plain.find('.'), plain.size());
+    const std::string_view whole = plain.substr(0, point);
+    const size_t lead = std::min(whole.find_first_not_of('0'), whole.size());
+    const size_t fraction = point < plain.size() ? plain.size() - point - 1 : 0;
+    return whole.size() - lead <= 16 && fraction <= 22;
+}
 
 std::string NulInTextText(std::string_view key) {
     return std::string(key) + "不能包含空字符";
@@ -80,6 +88,10 @@ std::string NulInTextText(std::string_view key) {
 
 std::string InvalidParamText(std::string_view key) {
     return "无效的" + std::string(key) + "参数";
+}
+
+bool IsAbsent(const Json* value) {
+    return value == nullptr || value->is_null();
 }
 
 std::optional<std::string> ReadMoneyText(const Json& v) {
@@ -96,6 +108,13 @@ std::optional<std::string> ReadMoneyText(const Json& v) {
 std::string ClientMoney(std::string_view key, const Json* value, std::string_view absent) {
     if (value == nullptr || value->is_null()) return std::string(absent);
     if (auto text = ReadMoneyText(*value)) return std::move(*text);
+    throw Error(InvalidParamText(key), 400);
+}
+
+double ClientNumber(std::string_view key, const Json* value, double absent) {
+    if (value == nullptr || value->is_null()) return absent;
+    if (value->is_string() && TrimSpace(value->get_string()).empty()) return absent;
+    if (const auto text = ReadMoneyText(*value)) return std::stod(*text);
     throw Error(InvalidParamText(key), 400);
 }
 
@@ -127,6 +146,60 @@ int64_t ClientInt(std::string_view key, const Json* value, int64_t absent) {
     if (value->is_string() && TrimSpace(value->get_string()).empty()) return absent;
     if (const auto n = ReadIntValue(*value)) return *n;
     throw Error(InvalidParamText(key), 400);
+}
+
+std::optional<bool> ReadFlagValue(const Json& v) {
+    if (v.is_bool()) return v.get_bool();
+    if (v.is_string()) {
+        const std::string_view s(v.get_string());
+        if (s == "1" || s == "t" || s == "T" || s == "TRUE" || s == "true" || s == "True") return true;
+        if (s == "0" || s == "f" || s == "F" || s == "FALSE" || s == "false" || s == "False") return false;
+        return std::nullopt;
+    }
+    if (const auto n = v.is_number() ? ReadIntValue(v) : std::nullopt) return *n != 0;
+    return std::nullopt;
+}
+
+bool ClientFlag(std::string_view key, const Json* value, bool absent) {
+    if (value == nullptr || value->is_null()) return absent;
+    if (value->is_string() && value->get_string().empty()) return absent;
+    if (const auto b = ReadFlagValue(*value)) return *b;
+    throw Error(InvalidParamText(key), 400);
+}
+
+std::vector<std::string> ClientTexts(std::string_view key, const Json* value) {
+    if (value == nullptr || value->is_null()) return {};
+    if (value->is_object() || value->is_bool()) throw Error(InvalidParamText(key), 400);
+    if (value->is_array())
+        for (const Json& m : value->get_array())
+            if (m.is_array() || m.is_object() || m.is_bool()) throw Error(InvalidParamText(key), 400);
+    if (value->is_string() && value->get_string().find('\0') != std::string_view::npos)
+        throw Error(NulInTextText(key), 400);
+    std::vector<std::string> out = CastStringSlice(*value);
+    for (const std::string& text : out)
+        if (text.find('\0') != std::string::npos) throw Error(NulInTextText(key), 400);
+    return out;
+}
+
+std::vector<const JsonObject*> ClientObjects(std::string_view key, const Json* value) {
+    std::vector<const JsonObject*> out;
+    if (IsAbsent(value)) return out;
+    if (!value->is_array()) throw Error(InvalidParamText(key), 400);
+    for (const Json& m : value->get_array()) {
+        if (!m.is_object()) throw Error(InvalidParamText(key), 400);
+        out.push_back(&m.get_object());
+    }
+    return out;
+}
+
+JsonObject ClientObject(std::string_view key, const Json* value) {
+    if (IsAbsent(value)) return {};
+    if (!value->is_object()) throw Error(InvalidParamText(key), 400);
+    return value->get_object();
+}
+
+bool IsNonEmptyList(const Json* value) {
+    return value != nullptr && value->is_array() && !value->get_array().empty();
 }
 
 std::string ClientText(std::string_view key, const Json* value) {

@@ -10,16 +10,31 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zucommon/util/json_fwd.h"
 
 namespace zucommon::util {
 
+/// Whether the request lacks a member or sends it as null (a reader's `absent` case).
+bool IsAbsent(const Json* value);
+
 /// ReadMoneyText: the plain decimal text of a money value ("100", "-12.5"): a JSON number, or a
 /// text of a number with the blanks around it trimmed, a leading "+" left out and an exponent
 /// form written out ("1e3" is "1000"). nullopt for anything else (a boolean, a list, an object,
-/// a text that is no number) and for a number wider than the bills' decimal(18,2) columns hold.
+/// a text that is no number) and for a number that FitsMoneyColumns refuses. Bill lines, pay
+/// lines and the money bills all read their money with it.
 std::optional<std::string> ReadMoneyText(const Json& value);
+
+/// Whether plain decimal text (no exponent, as ReadMoneyText gives it) fits where money goes: a
+/// decimal(18,2) column holds sixteen digits before the point (leading zeros do not count), and
+/// money is bound as decimal(38, its own scale), which leaves 22 after it.
+bool FitsMoneyColumns(std::string_view plain);
+
+/// ClientNumber: ReadMoneyText of member `key` as a number, for the figures that are not stored as
+/// money (price rules, thresholds); `absent` when the request lacks it, sends null or an empty
+/// text. Throws Error "无效的<key>参数" (errcode 400) for a value that is no number.
+double ClientNumber(std::string_view key, const Json* value, double absent = 0);
 
 /// ClientMoney: ReadMoneyText of member `key`; `absent` when the request lacks it or sends null.
 /// Throws Error "无效的<key>参数" (errcode 400) for a value that is no money.
@@ -32,6 +47,34 @@ std::optional<int64_t> ReadIntValue(const Json& value);
 /// ClientInt: ReadIntValue of member `key`; `absent` when the request lacks it, sends null or an
 /// empty text. Throws Error "无效的<key>参数" (errcode 400) otherwise.
 int64_t ClientInt(std::string_view key, const Json* value, int64_t absent = 0);
+
+/// ReadFlagValue: a yes or no: a JSON boolean, a whole number (0 is no), or one of the texts
+/// "1", "t", "T", "true", "True", "TRUE" and "0", "f", "F", "false", "False", "FALSE". nullopt for
+/// anything else.
+std::optional<bool> ReadFlagValue(const Json& value);
+
+/// ClientFlag: ReadFlagValue of member `key`; `absent` when the request lacks it, sends null or an
+/// empty text. Throws Error "无效的<key>参数" (errcode 400) otherwise.
+bool ClientFlag(std::string_view key, const Json* value, bool absent = false);
+
+/// ClientTexts: member `key` as a list of texts (ids, codes, names): a list of texts or numbers,
+/// each as ClientText reads it; a text as its words split at white space; a number as a list of
+/// one; empty when absent or null. Throws Error "无效的<key>参数" (errcode 400) for an object, a
+/// boolean or a list holding a list, an object or a boolean, and the NUL text for a U+0000.
+std::vector<std::string> ClientTexts(std::string_view key, const Json* value);
+
+/// ClientObjects: member `key` as a list of objects (lines, pay ways): each member of the list;
+/// empty when absent or null. Throws Error "无效的<key>参数" (errcode 400) for a value that is no
+/// list, or a list with a member that is no object, which would otherwise be left out unseen.
+std::vector<const JsonObject*> ClientObjects(std::string_view key, const Json* value);
+
+/// ClientObject: member `key` as an object (a range, a filter); an empty object when absent or
+/// null. Throws Error "无效的<key>参数" (errcode 400) for any other value.
+JsonObject ClientObject(std::string_view key, const Json* value);
+
+/// Whether member `value` is a list with at least one member (the bills' "no lines" checks, each
+/// answering in its own words).
+bool IsNonEmptyList(const Json* value);
 
 /// ClientText: member `key` as text: a text as sent, a number as its decimal text, a boolean as
 /// "true"/"false"; "" when absent or null. Throws Error "无效的<key>参数" (errcode 400) for a list

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "zucommon/util/cast.h"
 #include "zucommon/util/client_date.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
@@ -124,6 +125,96 @@ TEST(ClientValue, TextsRefuseListsObjectsAndNul) {
     EXPECT_EQ(FindNulMember(Parsed(R"({"data":{"name":"x","lines":[{"remark":"ok"}]}})")), std::nullopt);
     EXPECT_EQ(FindNulMember(Parsed(R"({"data":{"lines":[{"remark":"a\u0000b"}]}})")), "remark");
     EXPECT_EQ(FindNulMember(Parsed(R"({"filter":{"keywords":["x","\u0000"]}})")), "keywords");
+}
+
+// The width rule the money reader keeps is the one of the money columns: what it reads fits them,
+// and the widest text it refuses does not.
+TEST(ClientValue, MoneyWidthIsTheMoneyColumnsWidth) {
+    struct Case {
+        const char* plain;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"9999999999999999", true},          {"-9999999999999999", true},
+        {"00009999999999999999", true},      {"12345678901234567", false},
+        {"0.0000000000000000000001", true},  {"0.00000000000000000000001", false},
+        {"1234567890123456.5", true},        {"0", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FitsMoneyColumns(c.plain), c.fits) << c.plain;
+        const Json text = Json(c.plain);
+        EXPECT_EQ(ReadMoneyText(text).has_value(), c.fits) << c.plain;
+    }
+}
+
+TEST(ClientValue, NumbersFlagsAndListsReadOneWayOrAreRefused) {
+    struct Case {
+        const char* json;
+        const char* number;  // ClientNumber, or the refusal
+        const char* flag;    // ClientFlag
+        const char* texts;   // ClientTexts joined by "|"
+    };
+    const Case cases[] = {
+        {"1", "1", "true", "1"},
+        {"0", "0", "false", "0"},
+        {"2.5", "2.5", "400 无效的k参数", "2.5"},
+        {R"("1e3")", "1000", "400 无效的k参数", "1e3"},
+        {R"(" 100")", "100", "400 无效的k参数", "100"},
+        {R"("true")", "400 无效的k参数", "true", "true"},
+        {R"("F")", "400 无效的k参数", "false", "F"},
+        {R"("")", "7", "false", ""},
+        {"true", "400 无效的k参数", "true", "400 无效的k参数"},
+        {R"("abc")", "400 无效的k参数", "400 无效的k参数", "abc"},
+        {R"("a b")", "400 无效的k参数", "400 无效的k参数", "a|b"},
+        {R"(["a","b",3])", "400 无效的k参数", "400 无效的k参数", "a|b|3"},
+        {"[1]", "400 无效的k参数", "400 无效的k参数", "1"},
+        {R"([["a"]])", "400 无效的k参数", "400 无效的k参数", "400 无效的k参数"},
+        {R"([{"id":"a"}])", "400 无效的k参数", "400 无效的k参数", "400 无效的k参数"},
+        {"{}", "400 无效的k参数", "400 无效的k参数", "400 无效的k参数"},
+        {R"(["a\u0000b"])", "400 无效的k参数", "400 无效的k参数", "400 k不能包含空字符"},
+        {"null", "7", "false", ""},
+    };
+    const auto shown = [](auto f) {
+        std::string out;
+        const std::string refused = Refusal([&] { out = f(); });
+        return refused == "(no error)" ? out : refused;
+    };
+    for (const Case& c : cases) {
+        const Json v = Parsed(c.json);
+        EXPECT_EQ(shown([&] {
+                      const double n = ClientNumber("k", &v, 7);
+                      return *DecimalText(n);
+                  }),
+                  c.number)
+            << c.json;
+        EXPECT_EQ(shown([&] { return std::string(ClientFlag("k", &v) ? "true" : "false"); }), c.flag) << c.json;
+        EXPECT_EQ(shown([&] {
+                      std::string joined;
+                      for (const std::string& t : ClientTexts("k", &v))
+                          joined += (joined.empty() ? "" : "|") + t;
+                      return joined;
+                  }),
+                  c.texts)
+            << c.json;
+    }
+    EXPECT_EQ(ClientNumber("k", nullptr, 3), 3);
+    EXPECT_TRUE(ClientFlag("k", nullptr, true));
+}
+
+// Lines and pay ways are lists of objects: a member that is no object is refused, never left out.
+TEST(ClientValue, ObjectListsRefuseMembersThatAreNoObjects) {
+    const Json lines = Parsed(R"([{"goods_id":"A"},{}])");
+    EXPECT_EQ(ClientObjects("detail", &lines).size(), 2u);
+    EXPECT_TRUE(ClientObjects("detail", nullptr).empty());
+    for (const char* bad : {"[1]", R"(["x"])", R"([{},[]])", "{}", R"("x")", "true"}) {
+        const Json v = Parsed(bad);
+        EXPECT_EQ(Refusal([&] { ClientObjects("detail", &v); }), "400 无效的detail参数") << bad;
+    }
+    const Json empty = Parsed("[]"), one = Parsed("[{}]"), text = Parsed(R"("x")");
+    EXPECT_FALSE(IsNonEmptyList(nullptr));
+    EXPECT_FALSE(IsNonEmptyList(&empty));
+    EXPECT_FALSE(IsNonEmptyList(&text));
+    EXPECT_TRUE(IsNonEmptyList(&one));
 }
 
 // A date member's JSON number is the yyyymmdd it spells; a value of another kind is no date.

@@ -262,10 +262,10 @@ Reply AppGet(Request& r) {
     if (!arguments.empty()) {
         boost::system::error_code ec;
         Json decoded = boost::json::parse(arguments, ec);
-        if (ec) throw Error(std::string(kBadPageArgumentsText) + ec.message());
+        // The decoder's own words go to the log only: no library text reaches a reply.
+        if (ec) throw Error(std::string(kBadPageArgumentsText), 500, "app_page_arguments: " + ec.message());
         if (!decoded.is_object())
-            throw Error(std::string(kBadPageArgumentsText) +
-                        "json: cannot unmarshal into map[string]interface {}");
+            throw Error(std::string(kBadPageArgumentsText), 500, "app_page_arguments: not a JSON object");
         // Read as a map: its keys come in byte order.
         zucommon::util::SortKeys(decoded.as_object());
         node["app_page_arguments"] = std::move(decoded);

@@ -12,11 +12,13 @@
 #include "httpsrv/vantoq/httpbase/pickers.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "httpsrv/vantoq/query_some.h"
+#include "httpsrv/vantoq/request_fields.h"
 #include "services/list_def.h"
 #include "services/list_filters.h"
 #include "services/permission.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/logger.h"
@@ -85,8 +87,7 @@ std::set<std::string, std::less<>> Taken(const JsonArray& fields, const JsonObje
         if (fields.empty()) {
             take = !only_sent || data.contains(key);
         } else {
-            for (const Json& f : fields)
-                if (f.is_string() && f.as_string() == key) take = true;
+            take = FieldsName(fields, key);
         }
         if (take) out.insert(key);
     }
@@ -94,22 +95,18 @@ std::set<std::string, std::less<>> Taken(const JsonArray& fields, const JsonObje
 }
 
 std::string Text(const JsonObject& data, std::string_view key) {
-    const Json* v = data.if_contains(key);
-    return v ? zucommon::util::CastString(*v) : std::string();
+    return DataText(data, key);
 }
 
 int64_t Int(const JsonObject& data, std::string_view key) {
-    const Json* v = data.if_contains(key);
-    return v ? zucommon::util::CastInt64(*v) : 0;
+    return zucommon::util::ClientInt(key, data.if_contains(key));
 }
 
+// A set writes null where the client sends null; the order and the state are whole numbers.
 Value AsSent(const JsonObject& data, std::string_view key) {
-    const Json* v = data.if_contains(key);
-    if (v == nullptr || v->is_null()) return Value();
-    if (v->is_bool()) return Value(v->as_bool());
-    if (v->is_int64()) return Value(v->as_int64());
-    if (v->is_double()) return Value(v->as_double());
-    return Value(zucommon::util::CastString(*v));
+    if (zucommon::util::IsAbsent(data.if_contains(key))) return Value();
+    if (key == "order_index" || key == "state") return Value(Int(data, key));
+    return Value(Text(data, key));
 }
 
 int64_t Count(common::dbutil::Session& db, const std::string& sql, std::vector<Value> args) {

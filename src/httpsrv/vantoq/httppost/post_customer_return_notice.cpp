@@ -16,6 +16,7 @@
 #include "httpsrv/vantoq/httppost/sql/customer_return_notice_insert.h"
 #include "httpsrv/vantoq/httppost/sql/customer_return_notice_print_header.h"
 #include "httpsrv/vantoq/httppost/sql/customer_return_notice_update.h"
+#include "httpsrv/vantoq/request_fields.h"
 #include "services/bill_kind.h"
 #include "services/bill_print_lines.h"
 #include "services/bill_read.h"
@@ -60,12 +61,9 @@ class SaveKeys {
 public:
     SaveKeys(const JsonArray& fields, const JsonObject& data, const std::vector<std::string_view>& accepted)
         : data_(data), all_fields_(true) {
-        std::set<std::string, std::less<>> named;
-        for (const Json& f : fields)
-            if (f.is_string()) named.insert(std::string(f.as_string()));
         all_fields_ = fields.empty();
         for (std::string_view key : accepted)
-            if (all_fields_ || named.contains(key)) keys_.insert(std::string(key));
+            if (FieldsName(fields, key)) keys_.insert(std::string(key));
     }
     bool empty() const { return keys_.empty(); }
     bool all_fields() const { return all_fields_; }
@@ -99,10 +97,9 @@ NoticeValues ReadValues(const SaveKeys& keys, std::string_view today) {
     v.customer_id = keys.Text("customer_id");
     if (v.customer_id.empty()) throw Error(std::string(kNoticeCustomerEmptyText));
     const Json* detail = keys.Get("detail");
-    if (!detail || !detail->is_array() || detail->as_array().empty())
-        throw Error(std::string(kNoticeDetailEmptyText));
+    if (!zucommon::util::IsNonEmptyList(detail)) throw Error(std::string(kNoticeDetailEmptyText));
     v.lines = services::GoodsLinesFromJson(*detail);
-    if (const Json* s = keys.Get("state")) v.state = zucommon::util::TryCastInt64(*s).value_or(0);
+    v.state = zucommon::util::ClientInt("state", keys.Get("state"));
     v.bill_date = zucommon::util::ClientDayTime("bill_date", keys.Get("bill_date"));
     if (v.bill_date.empty()) v.bill_date = std::string(today);
     v.remark = keys.Text("remark");

@@ -16,6 +16,7 @@
 #include "services/permission.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
 
@@ -68,7 +69,7 @@ struct Group {
 // one size; sizes are taken as they are.
 Group GroupOf(const JsonObject& data) {
     Group group{DataText(data, "name"), {}};
-    if (const auto* sizes = data.if_contains("sizes")) group.sizes = zucommon::util::CastStringSlice(*sizes);
+    group.sizes = zucommon::util::ClientTexts("sizes", data.if_contains("sizes"));
     // A name of blanks names no group: the ERP's key ignores trailing blanks.
     if (TrimSpaces(group.name).empty()) throw Error(std::string(kGoodsBaseSizeGroup.empty_text));
     if (group.sizes.empty()) throw Error(std::string(kSizesEmpty));

@@ -11,6 +11,7 @@
 #include "zucommon/model/bind.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/text.h"
@@ -43,8 +44,8 @@ const Json* Selected(const services::ColumnValues& keys, std::string_view key) {
     return nullptr;
 }
 
-std::string TextOf(const Json* value) {
-    return value == nullptr || value->is_null() ? std::string() : zucommon::util::CastString(*value);
+std::string TextOf(const Json* value, std::string_view key) {
+    return zucommon::util::ClientText(key, value);
 }
 
 // Keys chosen as the add and the set choose them: the listed allowed keys, or every allowed key
@@ -112,11 +113,11 @@ Reply GoodsImagesAdd(Request& r) {
     const auto in = r.Bind<zucommon::model::AddData>();
     const auto keys = SelectKeys(in.Fields, in.Data, AddKeys());
     if (keys.empty()) return Reply::Ok();
-    const std::string goods_no(zucommon::util::TrimBlanks(TextOf(Selected(keys, "goods_id"))));
+    const std::string goods_no(zucommon::util::TrimBlanks(TextOf(Selected(keys, "goods_id"), "goods_id")));
     if (goods_no.empty()) throw zucommon::util::Error(std::string(kGoodsNoEmpty));
     const Json* ordidx = Selected(keys, "ordidx");
-    const int64_t order_index = ordidx ? zucommon::util::TryCastInt64(*ordidx).value_or(0) : 0;
-    const PictureUrlParts url = SplitPictureUrl(TextOf(Selected(keys, "imgurl")));
+    const int64_t order_index = zucommon::util::ClientInt("ordidx", ordidx);
+    const PictureUrlParts url = SplitPictureUrl(TextOf(Selected(keys, "imgurl"), "imgurl"));
     const std::string source = url.file_name.empty() ? "" : goods_no + url.extension;
 
     auto& db = r.Db();
@@ -125,7 +126,7 @@ Reply GoodsImagesAdd(Request& r) {
     auto tx = db.Begin();
     tx->Exec("insert into dbo.GoodsPicture (ID, Goods_No, ColorID, OrderIndex, Description, FilePath, FileName, "
              "SourceFileName) values (?, ?, '', ?, ?, ?, ?, ?)",
-             id, goods_no, order_index, TextOf(Selected(keys, "title")), url.file_path, url.file_name, source);
+             id, goods_no, order_index, TextOf(Selected(keys, "title"), "title"), url.file_path, url.file_name, source);
     const auto rows = tx->Query(std::string(kPictureColumns) + " where ID = ?", id);
     tx->Commit();
     if (rows.empty()) {
@@ -149,15 +150,16 @@ Reply GoodsImagesSet(Request& r) {
     };
     if (const Json* title = Selected(keys, "title")) {
         add("Description = ?");
-        args.emplace_back(title->is_null() ? common::dbutil::Value() : common::dbutil::Value(TextOf(title)));
+        args.emplace_back(zucommon::util::IsAbsent(title) ? common::dbutil::Value()
+                                                           : common::dbutil::Value(TextOf(title, "title")));
     }
     if (const Json* ordidx = Selected(keys, "ordidx")) {
         add("OrderIndex = ?");
-        args.emplace_back(ordidx->is_null() ? common::dbutil::Value()
-                                            : common::dbutil::Value(zucommon::util::TryCastInt64(*ordidx).value_or(0)));
+        args.emplace_back(zucommon::util::IsAbsent(ordidx) ? common::dbutil::Value()
+                                                            : common::dbutil::Value(zucommon::util::ClientInt("ordidx", ordidx)));
     }
     if (const Json* imgurl = Selected(keys, "imgurl")) {
-        const PictureUrlParts url = SplitPictureUrl(TextOf(imgurl));
+        const PictureUrlParts url = SplitPictureUrl(TextOf(imgurl, "imgurl"));
         add("FilePath = ?, FileName = ?");
         args.emplace_back(url.file_path);
         args.emplace_back(url.file_name);

@@ -16,6 +16,7 @@
 #include "services/option_setting.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/text.h"
 
@@ -85,8 +86,8 @@ Reply GoodsPrices(Request& r) {
     // The lines' work table holds a goods number of 100 characters and an int quantity: a line past
     // either is refused before the table is made.
     for (const auto& d : in.Detail) {
-        if (const auto* goods = d.if_contains("goods_id"); goods != nullptr && !goods->is_null())
-            dbutil::CheckIdTableIds("goods_id", {zucommon::util::CastString(*goods)});
+        if (const auto* goods = d.if_contains("goods_id"); !zucommon::util::IsAbsent(goods))
+            dbutil::CheckIdTableIds("goods_id", {zucommon::util::ClientText("goods_id", goods)});
         if (const int64_t q = LineQuantity(d); q > 2147483647 || q < -2147483648LL)
             throw zucommon::util::Error(dbutil::NumberOutOfRangeText("quantity"), 400);
     }
@@ -104,7 +105,7 @@ Reply GoodsPrices(Request& r) {
     for (const auto& d : in.Detail) {
         const auto* goods = d.if_contains("goods_id");
         dbutil::Value goods_no;
-        if (goods != nullptr && !goods->is_null()) goods_no = zucommon::util::CastString(*goods);
+        if (!zucommon::util::IsAbsent(goods)) goods_no = zucommon::util::ClientText("goods_id", goods);
         tx->Exec("insert into " + line + " (goods_no, quantity) values (?, ?)", goods_no, LineQuantity(d));
     }
     if (quantity_breaks) {

@@ -20,6 +20,7 @@
 #include "zucommon/model/bind.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/text.h"
@@ -72,8 +73,7 @@ std::set<std::string, std::less<>> Chosen(const JsonArray& fields, const JsonObj
         if (fields.empty()) {
             take = !only_sent || data.contains(key);
         } else {
-            for (const Json& f : fields)
-                if (f.is_string() && f.as_string() == key) take = true;
+            take = FieldsName(fields, key);
         }
         if (take) out.insert(key);
     }
@@ -86,14 +86,13 @@ const Json& Member(const JsonObject& data, std::string_view key) {
     return v ? *v : kNull;
 }
 
-// The posted value as a bound parameter, unchanged: null, a number, a boolean or text.
-Value AsSent(const Json& v) {
-    if (v.is_null()) return Value();
-    if (v.is_bool()) return Value(v.as_bool());
-    if (v.is_int64()) return Value(v.as_int64());
-    if (v.is_uint64()) return Value(static_cast<int64_t>(v.as_uint64()));
-    if (v.is_double()) return Value(v.as_double());
-    return Value(zucommon::util::CastString(v));
+// The posted value as a bound parameter: null stays null, the state is a whole number, the
+// name and the remark are texts.
+Value AsSent(const JsonObject& data, std::string_view key) {
+    const Json* v = data.if_contains(key);
+    if (zucommon::util::IsAbsent(v)) return Value();
+    if (key == "state") return Value(zucommon::util::ClientInt(key, v));
+    return Value(DataText(data, key));
 }
 
 // Every (perm id, rule id) pair of `rules_object`, as detail rows of `role_id`.
@@ -102,7 +101,7 @@ void ReplaceRules(common::dbutil::Session& tx, std::string_view role_id, const J
     tx.Exec("delete from " + detail + " where role_id = ?", role_id);
     if (!rules.is_object()) return;
     for (const auto& [perm_id, ids] : rules.as_object())
-        for (const std::string& rule_id : zucommon::util::CastStringSlice(ids))
+        for (const std::string& rule_id : zucommon::util::ClientTexts(perm_id, &ids))
             tx.Exec("insert into " + detail + " (role_id, perm_id, rule_id) values (?, ?, ?)", role_id,
                     std::string(perm_id), rule_id);
 }
@@ -187,7 +186,7 @@ Reply PermRoleAdd(Request& r) {
     const auto chosen = Chosen(in.Fields, in.Data, false);
     if (chosen.empty()) return Reply::Ok();
     const std::string name =
-        chosen.contains("name") ? zucommon::util::CastString(Member(in.Data, "name")) : "";
+        chosen.contains("name") ? DataText(in.Data, "name") : "";
     if (zucommon::util::IsBlank(name)) throw Error(std::string(kRoleNameEmptyText));
     auto& db = r.Db();
     r.Require(kPermRole, services::rule::kAdd);
@@ -195,8 +194,8 @@ Reply PermRoleAdd(Request& r) {
     if (db.QueryScalar("select count(*) from " + table + " where name = ?", name).value_or("0") != "0")
         throw Error(std::string(kRoleNameExistsText));
     const std::string remark =
-        chosen.contains("remark") ? zucommon::util::CastString(Member(in.Data, "remark")) : "";
-    const int64_t state = chosen.contains("state") ? zucommon::util::CastInt64(Member(in.Data, "state")) : 0;
+        chosen.contains("remark") ? DataText(in.Data, "remark") : "";
+    const int64_t state = chosen.contains("state") ? zucommon::util::ClientInt("state", in.Data.if_contains("state")) : 0;
     auto tx = db.Begin();
     common::dbutil::HoldKeyLock(*tx, "perm_role", {name});
     if (tx->QueryScalar("select count(*) from " + table + " where name = ?", name).value_or("0") != "0")
@@ -228,7 +227,7 @@ Reply PermRoleSet(Request& r) {
         throw Error(std::string(kRoleNameEmptyText));
     if (chosen.contains("name") &&
         db.QueryScalar("select count(*) from " + table + " where name = ? and id <> ?",
-                       zucommon::util::CastString(Member(in.Data, "name")), in.ID)
+                       DataText(in.Data, "name"), in.ID)
                 .value_or("0") != "0")
         throw Error(std::string(kRoleNameExistsText));
     std::string sql = "update " + table + " set uuserid = ?, updated_at = getdate()";
@@ -236,7 +235,7 @@ Reply PermRoleSet(Request& r) {
     for (const char* key : {"name", "remark", "state"}) {
         if (!chosen.contains(key)) continue;
         sql += std::string(", ") + key + " = ?";
-        args.push_back(AsSent(Member(in.Data, key)));
+        args.push_back(AsSent(in.Data, key));
     }
     args.emplace_back(in.ID);
     std::string where = " where id = ?";
@@ -247,7 +246,7 @@ Reply PermRoleSet(Request& r) {
         // the same name, the second waits for the first and then changes no row.
         const auto current = tx->QueryScalar("select name from " + table + " where id = ?", in.ID);
         if (!current) throw Error(std::string(kRoleNotFoundText));
-        const std::string name = zucommon::util::CastString(Member(in.Data, "name"));
+        const std::string name = DataText(in.Data, "name");
         common::dbutil::HoldKeyLock(*tx, "perm_role", {*current, name});
         if (tx->QueryScalar("select count(*) from " + table + " where name = ? and id <> ?", name, in.ID)
                 .value_or("0") != "0")

@@ -25,6 +25,7 @@
 #include "httpsrv/vantoq/httppost/sql/sale_distribute_taken_by.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "httpsrv/vantoq/print_times.h"
+#include "httpsrv/vantoq/request_fields.h"
 #include "services/bill_discount.h"
 #include "services/bill_kind.h"
 #include "services/bill_save.h"
@@ -237,9 +238,7 @@ struct SaveKeys {
 SaveKeys AcceptedKeys(const JsonArray& fields, const JsonObject& data) {
     SaveKeys keys;
     for (const std::string_view key : kAcceptedKeys) {
-        bool take = fields.empty();
-        for (const Json& f : fields)
-            if (f.is_string() && f.as_string() == key) take = true;
+        const bool take = FieldsName(fields, key);
         if (!take) continue;
         keys.accepted.emplace(key);
         const auto it = data.find(key);
@@ -368,13 +367,11 @@ Reply Save(Request& r, SaveInput in, const JsonArray& fields, JsonObject data) {
     const std::string customer_sent = KeyText(in.keys, "customer_id");
     const std::string customer = zucommon::util::TrimSpace(customer_sent);
     if (customer.empty()) throw Error(std::string(kOutboundCustomerRequired));
-    const auto detail_it = in.keys.values.find("detail");
-    const bool has_detail = detail_it != in.keys.values.end() && detail_it->value().is_array() &&
-                            !detail_it->value().as_array().empty();
-    if (!has_detail) throw Error(std::string(kOutboundDetailRequired));
+    if (!zucommon::util::IsNonEmptyList(in.keys.values.if_contains("detail")))
+        throw Error(std::string(kOutboundDetailRequired));
     in.customer = add ? customer_sent : customer;
-    if (const auto it = in.keys.values.find("state"); it != in.keys.values.end() && !it->value().is_null())
-        in.state = static_cast<int>(zucommon::util::TryCastInt64(it->value()).value_or(0));
+    if (const Json* state = in.keys.values.if_contains("state"); !zucommon::util::IsAbsent(state))
+        in.state = static_cast<int>(zucommon::util::ClientInt("state", state));
     in.bill_date = zucommon::util::ClientDayTime("bill_date", in.keys.values.if_contains("bill_date"));
     if (in.bill_date.empty()) in.bill_date = TodayText();
 
@@ -384,7 +381,7 @@ Reply Save(Request& r, SaveInput in, const JsonArray& fields, JsonObject data) {
     RequireParty(db, "select 1 from Customer where Customer_ID = ?", in.customer, "客户");
     const std::string company = zucommon::util::TrimSpace(
         db.QueryScalar("select Company_ID from Warehouse where Warehouse_No = ?", in.warehouse).value_or(""));
-    in.lines = services::GoodsLinesFromJson(detail_it->value());
+    in.lines = services::GoodsLinesFromJson(in.keys.values.at("detail"));
 
     services::BillSave save;
     save.id = in.id;

@@ -11,6 +11,7 @@
 #include "services/price_payway.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/text.h"
@@ -22,8 +23,7 @@ using zucommon::util::Json;
 using zucommon::util::JsonObject;
 
 bool Flag(const JsonObject& extra, const char* key) {
-    const Json* v = extra.if_contains(key);
-    return v && zucommon::util::TryCastBool(*v).value_or(false);
+    return zucommon::util::ClientFlag(key, extra.if_contains(key));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "services/price_payway.h"
 #include "services/print_data.h"
 #include "zucommon/model/request.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
 
@@ -92,8 +93,7 @@ Reply SaleDistributePrintData(Request& r) {
     data["total_debt"] = 0;
     data["last_debt"] = 0;
     if (!self_shop) {
-        const bool is_company = in.Extra.contains("isCompany") && in.Extra.at("isCompany").is_bool() &&
-                                in.Extra.at("isCompany").as_bool();
+        const bool is_company = zucommon::util::ClientFlag("isCompany", in.Extra.if_contains("isCompany"));
         if (is_company) {
             const std::string company(data["company_id"].is_string() ? data["company_id"].as_string().c_str()
                                                                      : "");

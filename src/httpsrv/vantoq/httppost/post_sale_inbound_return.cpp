@@ -15,6 +15,7 @@
 #include "httpsrv/vantoq/httpbase/erp_log.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "httpsrv/vantoq/print_times.h"
+#include "httpsrv/vantoq/request_fields.h"
 #include "services/bill_attachment.h"
 #include "services/bill_kind.h"
 #include "services/bill_save.h"
@@ -176,7 +177,7 @@ bool MayForce(Request& r) {
 }
 
 bool Forced(Request& r, const JsonObject& extra) {
-    return zucommon::util::CastBool(Member(extra, "force")) && MayForce(r);
+    return zucommon::util::ClientFlag("force", extra.if_contains("force")) && MayForce(r);
 }
 
 httpbase::SysLogEntry LogEntry(const std::string& user, std::string action, std::string f1,
@@ -197,10 +198,7 @@ Json OverflowExtra(std::optional<bool> super) {
 JsonObject NamedKeys(const JsonArray& fields, const JsonObject& data, bool& with_attachments) {
     JsonObject keys;
     for (const std::string& k : kSaveKeys) {
-        bool named = fields.empty();
-        for (const Json& f : fields)
-            if (f.is_string() && f.as_string() == k) named = true;
-        if (!named) continue;
+        if (!FieldsName(fields, k)) continue;
         if (k == "attachments") with_attachments = true;
         keys[k] = Member(data, k);
     }
@@ -241,14 +239,14 @@ Reply Save(Request& r, bool add) {
     const Json& detail = Member(keys, "detail");
     if (warehouse.empty()) throw Error("收货仓库不能为空");
     if (Trim(customer).empty()) throw Error("退货客户不能为空");
-    if (!detail.is_array() || detail.as_array().empty()) throw Error("出货明细不能为空");
+    if (!zucommon::util::IsNonEmptyList(&detail)) throw Error("出货明细不能为空");
 
     services::ReturnSave save;
     save.id = id;
     services::ReturnHeader& h = save.header;
     h.warehouse_id = warehouse;
     h.customer_id = customer;
-    h.state = static_cast<int>(zucommon::util::TryCastInt64(Member(keys, "state")).value_or(0));
+    h.state = static_cast<int>(zucommon::util::ClientInt("state", keys.if_contains("state")));
     const std::string day = zucommon::util::ClientDay("bill_date", keys.if_contains("bill_date"));
     h.bill_date = day.empty() ? services::LocalDateText(r.Now()) : day;
     h.remark = TextOf(keys, "remark");
@@ -275,8 +273,7 @@ Reply Save(Request& r, bool add) {
     save.user_id = user;
     save.force = Forced(r, extra);
     std::vector<services::AttachmentItem> attachments;
-    if (with_attachments && Member(keys, "attachments").is_array())
-        attachments = services::AttachmentItemsFromJson(Member(keys, "attachments").as_array());
+    if (with_attachments) attachments = services::AttachmentItemsOf(keys.if_contains("attachments"));
     services::AttachmentFileMoves moves;
     const bool post = h.state == 1;
     const auto& keywords = common::config::ReadConfig().custom.sale_inbound_return_buyout_keyword;

@@ -28,6 +28,7 @@
 #include "services/print_data.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/text.h"
 #include "zucommon/util/uuid.h"
@@ -103,8 +104,8 @@ JsonArray SizeRows(dbutil::Session& tx, std::string_view bill_id, const Lines& l
 Reply SaleInboundReturnGet(Request& r) {
     const auto in = r.Bind<zucommon::model::GetData>();
     const std::string id = Trim(in.ID);
-    const bool out_all = zucommon::util::CastBool(Member(in.Extra, "out_all"));
-    const bool company = zucommon::util::CastBool(Member(in.Extra, "isCompany"));
+    const bool out_all = zucommon::util::ClientFlag("out_all", &Member(in.Extra, "out_all"));
+    const bool company = zucommon::util::ClientFlag("isCompany", &Member(in.Extra, "isCompany"));
     auto& db = r.Db();
     const bool old_erp = dbutil::IsVersion635();
     const bool abbrev = common::config::ReadConfig().custom.customer_abbrev_as_name;
@@ -284,7 +285,7 @@ Reply SaleInboundReturnPrintData(Request& r) {
     data["last_debt"] = 0;
     if (!self_shop) {
         const int64_t u = s * debt;  // the bill amount less refund and rounding, unsigned
-        const bool company = zucommon::util::CastBool(Member(req.Extra, "isCompany"));
+        const bool company = zucommon::util::ClientFlag("isCompany", &Member(req.Extra, "isCompany"));
         if (company) {
             const JsonObject account = services::GetCompanyCustomerAccount(
                 db, zucommon::util::CastString(Member(data, "company_id")), customer);

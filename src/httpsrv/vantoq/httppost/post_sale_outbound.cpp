@@ -27,6 +27,7 @@
 #include "httpsrv/vantoq/httppost/sql/sale_outbound_update.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "httpsrv/vantoq/print_times.h"
+#include "httpsrv/vantoq/request_fields.h"
 #include "services/bill_attachment.h"
 #include "services/bill_discount.h"
 #include "services/bill_kind.h"
@@ -205,20 +206,17 @@ constexpr std::string_view kAcceptedKeys[] = {
 struct SaveKeys {
     JsonObject keys;  // accepted keys but attachments; null when absent
     bool attachments = false;
-    JsonArray attachment_items;
+    std::vector<services::AttachmentItem> attachment_items;
 };
 
 SaveKeys AcceptedKeys(const JsonArray& fields, const JsonObject& data) {
-    std::set<std::string, std::less<>> named;
-    for (const Json& f : fields)
-        if (f.is_string()) named.insert(std::string(f.get_string()));
     SaveKeys out;
     for (std::string_view key : kAcceptedKeys) {
-        if (!fields.empty() && !named.contains(key)) continue;
+        if (!FieldsName(fields, key)) continue;
         const Json* v = data.if_contains(key);
         if (key == "attachments") {
             out.attachments = true;
-            if (v && v->is_array()) out.attachment_items = v->get_array();
+            out.attachment_items = services::AttachmentItemsOf(v);
             continue;
         }
         out.keys[key] = v ? *v : Json(nullptr);
@@ -241,11 +239,9 @@ SaveValues ReadSaveValues(const SaveKeys& in, std::chrono::system_clock::time_po
     v.customer = zucommon::util::TrimSpace(TextOf(k, "customer_id"));
     if (v.customer.empty()) throw Error(std::string(kOutboundCustomerRequired));
     const Json* detail = k.if_contains("detail");
-    if (!detail || !detail->is_array() || detail->get_array().empty())
-        throw Error(std::string(kOutboundDetailRequired));
+    if (!zucommon::util::IsNonEmptyList(detail)) throw Error(std::string(kOutboundDetailRequired));
     v.lines = services::GoodsLinesFromJson(*detail);
-    if (const Json* s = k.if_contains("state"); s && !s->is_null())
-        v.state = zucommon::util::TryCastInt64(*s).value_or(0);
+    v.state = zucommon::util::ClientInt("state", k.if_contains("state"));
     v.day = zucommon::util::ClientDay("bill_date", k.if_contains("bill_date"));
     if (v.day.empty()) v.day = services::LocalDateText(now);
     v.remark = TextOf(k, "remark");
@@ -405,7 +401,7 @@ std::optional<std::string> SaveOutbound(Request& r, const zucommon::util::JsonAr
         if (in.attachments)
             moves =
                 services::BillAttachmentUpdateImages(tx, kAttachmentType, id, user, true, false,
-                                                     services::AttachmentItemsFromJson(in.attachment_items));
+                                                     in.attachment_items);
         httpbase::MorvaySysLogAddBase(
             &r.Http(), tx,
             {.UserNo = user,
@@ -616,8 +612,7 @@ Reply SaleOutboundGet(Request& r) {
     h["size_count"] = goods.size_count;
     h["sizes"] = std::move(goods.sizes);
     const auto flag = [&](const char* key) {
-        const Json* v = in.Extra.if_contains(key);
-        return v && zucommon::util::TryCastBool(*v).value_or(false);
+        return zucommon::util::ClientFlag(key, in.Extra.if_contains(key));
     };
     if (flag("out_all")) services::PutBillDebts(db, tables, id, flag("isCompany"), h);
     h["attachments"] = services::GetBillAttachments(db, kAttachmentType, id);
@@ -656,8 +651,7 @@ Reply SaleOutboundPrintData(Request& r) {
     data["total_debt"] = 0;
     data["last_debt"] = 0;
     if (!self_shop) {
-        const Json* company = req.Extra.if_contains("isCompany");
-        if (company && zucommon::util::TryCastBool(*company).value_or(false)) {
+        if (zucommon::util::ClientFlag("isCompany", req.Extra.if_contains("isCompany"))) {
             const double end = Num(
                 services::GetCompanyCustomerAccount(db, TextOf(data, "company_id"), customer), "end_amount");
             data["total_debt"] = end;

@@ -19,6 +19,7 @@
 #include "services/permission.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/json_writer.h"
@@ -165,7 +166,7 @@ void WriteMembers(dbutil::Session& tx, std::string_view code, const std::vector<
     for (const std::string_view field : fields) {
         const Json* ids = data.if_contains(field);
         if (ids == nullptr) continue;
-        for (const std::string& user : zucommon::util::CastStringSlice(*ids))
+        for (const std::string& user : zucommon::util::ClientTexts(field, ids))
             tx.Exec("insert into " + table + " (shop_id, user_id, position) values (?, ?, ?)", code, user,
                     position(field));
     }

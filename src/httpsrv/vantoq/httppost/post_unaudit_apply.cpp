@@ -11,6 +11,7 @@
 #include "httpsrv/vantoq/httppost/sql/unaudit_apply_pending.h"
 #include "httpsrv/vantoq/httppost/unaudit_bill.h"
 #include "httpsrv/vantoq/list_reply.h"
+#include "httpsrv/vantoq/request_fields.h"
 #include "services/bill_save.h"
 #include "services/data_rights.h"
 #include "services/list_def.h"
@@ -128,10 +129,7 @@ struct ApplyValues {
 };
 
 std::string MemberText(const JsonObject& data, std::string_view key) {
-    const auto* v = data.if_contains(key);
-    if (v == nullptr || v->is_null()) return "";
-    if (v->is_string()) return std::string(v->get_string());
-    return zucommon::util::CastString(*v);
+    return DataText(data, key);
 }
 
 // The keys bill_type_id, bill_code and remark: those `fields` names, or all three when it names
@@ -139,9 +137,7 @@ std::string MemberText(const JsonObject& data, std::string_view key) {
 // sent is left as it is.
 ApplyValues TakeApplyValues(const JsonArray& fields, const JsonObject& data) {
     const auto named = [&](std::string_view key) {
-        if (fields.empty()) return true;
-        return std::any_of(fields.begin(), fields.end(),
-                           [&](const Json& f) { return f.is_string() && f.get_string() == key; });
+        return FieldsName(fields, key);
     };
     ApplyValues out;
     const bool type = named("bill_type_id"), code = named("bill_code"), remark = named("remark");

@@ -10,12 +10,14 @@
 #include "common/dbutil/rowset.h"
 #include "httpsrv/vantoq/httpbase/gate.h"
 #include "httpsrv/vantoq/list_reply.h"
+#include "httpsrv/vantoq/request_fields.h"
 #include "services/list_def.h"
 #include "services/list_filters.h"
 #include "services/master_record.h"
 #include "services/permission.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/text.h"
@@ -182,8 +184,7 @@ Json IdOf(std::string_view id) {
 // Whether a set writes `field`: the one `fields` names, or with an empty `fields` one `data` holds.
 bool SetTakes(const zucommon::model::SetData& in, std::string_view field) {
     if (in.Fields.empty()) return in.Data.contains(field);
-    for (const Json& name : in.Fields)
-        if (name.is_string() && name.as_string() == field) return true;
+    if (FieldsName(in.Fields, field)) return true;
     return false;
 }
 
@@ -195,8 +196,7 @@ bool OwnCustomUiOnly(const zucommon::model::SetData& in, std::string_view caller
         if (SetTakes(in, f.field)) taken.emplace_back(f.field);
     }
     if (taken.size() != 1 || taken[0] != "custom_ui_id") return false;
-    const Json* v = in.Data.if_contains("custom_ui_id");
-    return v != nullptr && !zucommon::util::CastString(*v).empty();
+    return !DataText(in.Data, "custom_ui_id").empty();
 }
 
 // Whether the user, as a committed write left it, may no longer work: no operator row, shut out, or

@@ -11,6 +11,7 @@
 #include "services/list_filters.h"
 #include "services/permission.h"
 #include "zucommon/model/request.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/json.h"
 
 namespace httpsrv::vantoq::httppost {
@@ -60,11 +61,8 @@ services::RptFieldMap ColumnMap(const std::vector<Descriptor>& descriptors) {
 std::vector<std::string> Flags(const JsonObject& filter, std::string_view key, const Names& allowed,
                                std::string_view prefix, std::string_view what) {
     std::vector<std::string> out;
-    const Json* list = filter.if_contains(key);
-    if (!list || !list->is_array()) return out;
     Names seen;
-    for (const Json& item : list->as_array()) {
-        std::string name = item.is_string() ? std::string(item.as_string()) : std::string();
+    for (std::string name : zucommon::util::ClientTexts(key, filter.if_contains(key))) {
         if (name == "-other-") name = "other";
         if (!allowed.contains(name)) throw Error("无效的" + std::string(what) + ": " + name);
         if (seen.insert(name).second) out.push_back(std::string(prefix) + name + "=1");

@@ -69,8 +69,7 @@ StockBillInput ReadInput(Request& r, const StockBillForm& form, JsonObject keys,
     const auto& required = !in.id.empty() && !form.set_required.empty() ? form.set_required : form.required;
     for (const auto& [key, text] : required) {
         if (key == "detail") {
-            const Json* d = in.keys.if_contains(key);
-            if (!d || !d->is_array() || d->as_array().empty()) throw Error(std::string(text));
+            if (!zucommon::util::IsNonEmptyList(in.keys.if_contains(key))) throw Error(std::string(text));
         } else if (in.Text(key).empty()) {
             throw Error(std::string(text));
         }
@@ -80,7 +79,7 @@ StockBillInput ReadInput(Request& r, const StockBillForm& form, JsonObject keys,
     in.day = form.whole_day ? zucommon::util::ClientDayTime("bill_date", day)
                             : zucommon::util::ClientDay("bill_date", day);
     for (const std::string_view key : form.money_keys)
-        if (Json* money = in.keys.if_contains(key); money && !money->is_null())
+        if (Json* money = in.keys.if_contains(key); !zucommon::util::IsAbsent(money))
             *money = zucommon::util::ClientMoney(key, money);
     if (in.day.empty()) in.day = services::LocalDateText(r.Now());
     in.lines = services::GoodsLinesFromJson(in.keys.at("detail"));
@@ -205,7 +204,7 @@ Reply Save(Request& r, const StockBillForm& form, const JsonArray& fields, JsonO
     };
     std::vector<services::AttachmentItem> attachments;
     const Json* att = form.attachment_kind.empty() ? nullptr : in.keys.if_contains("attachments");
-    if (att && att->is_array()) attachments = services::AttachmentItemsFromJson(att->as_array());
+    attachments = services::AttachmentItemsOf(att);
     services::AttachmentFileMoves moves;
     save.after_lines = [&](dbutil::Session& tx, const std::string& id) {
         if (form.source) {
@@ -226,9 +225,7 @@ Reply Save(Request& r, const StockBillForm& form, const JsonArray& fields, JsonO
 }  // namespace
 
 std::string StockBillInput::Text(std::string_view key) const {
-    const Json* v = keys.if_contains(key);
-    if (!v || v->is_null()) return {};
-    return zucommon::util::CastString(*v);
+    return DataText(keys, key);
 }
 
 Reply StockBillSave(Request& r, const StockBillForm& form, const JsonArray& fields, JsonObject data,
@@ -347,11 +344,7 @@ JsonObject StockBillRead(Request& r, const zucommon::model::GetData& in, std::st
     bill["size_count"] = goods.size_count;
     bill["sizes"] = goods.sizes.empty() ? Json(nullptr) : Json(std::move(goods.sizes));
     bill["detail"] = std::move(goods.detail);
-    const Json* wanted = in.Extra.if_contains("out_all");
-    // The binder reads every number of `extra` as a double; any number but 0 asks for the totals.
-    if (out_all && wanted &&
-        (wanted->is_double() ? wanted->get_double() != 0
-                             : zucommon::util::TryCastBool(*wanted).value_or(false))) {
+    if (out_all && zucommon::util::ClientFlag("out_all", in.Extra.if_contains("out_all"))) {
         const auto totals =
             services::ReadBillPrintTotals(db, PrintTables(kind, price_column), id, "UnitPrice");
         bill["bill_quantity"] = totals.quantity;
@@ -555,15 +548,16 @@ Reply PdStockListReply(Request& r, const services::ListDef& def) {
     auto in = r.Bind<zucommon::model::RptQueryInput>();
     std::erase(in.OutFields, std::string(kPdTypeColumn));
     std::erase_if(in.Orderby, [](const auto& o) { return o.Field == kPdTypeColumn; });
-    if (const Json* p = in.Filter.if_contains("pdtimes"); p && !p->is_null()) {
-        const std::string pass = zucommon::util::CastString(*p);
+    if (const Json* p = in.Filter.if_contains("pdtimes"); !zucommon::util::IsAbsent(p)) {
+        const std::string pass = zucommon::util::ClientText("pdtimes", p);
         if (pass == "1" || pass == "2" || pass == "3") in.Filter["pdtimes"] = PdTimesText(p);
     }
     return ListReply(r, in, def);
 }
 
 std::string PdTimesText(const Json* pdtimes) {
-    const int64_t n = pdtimes ? zucommon::util::TryCastInt64(*pdtimes).value_or(1) : 1;
+    // Any count but the second or the third is the first, whatever was sent.
+    const int64_t n = pdtimes ? zucommon::util::ReadIntValue(*pdtimes).value_or(1) : 1;
     if (n == 2) return "二盘";
     if (n == 3) return "三盘";
     return "一盘";

@@ -131,7 +131,8 @@ TEST_F(AppTsql, GetDecodesThePageArguments) {
               R"({"data":{"add_bill_page_id":"add_sale","app_page_arguments":{"a":2,"b":1},)"
               R"("app_page_name":"SalePage","id":"s","name":"销售单","perm_id":"sale"},"errcode":0})");
     EXPECT_EQ(Post(AppGet, R"({"id":"o"})").data().at("app_page_arguments").as_string(), "");
-    EXPECT_THAT(Post(AppGet, R"({"id":"t"})").errmsg(), ::testing::StartsWith("无效的app_page_arguments。"));
+    // Stored arguments that do not decode answer in the server's own words, without the decoder's.
+    EXPECT_EQ(Post(AppGet, R"({"id":"t"})").errmsg(), "无效的app_page_arguments。");
     EXPECT_EQ(Post(AppGet, R"({"id":"zz"})").body, R"({"data":null,"errcode":0})");
 }
 

@@ -243,7 +243,7 @@ TEST_F(SizeGroupTest, AddWritesTheSizesInPostedOrderOrRefuses) {
         {"an empty name first", R"({"fields":[],"data":{"name":"","sizes":[]}})", 0, "尺码组名称不能为空"},
         {"no sizes", R"({"fields":[],"data":{"name":"G1"}})", 0, "尺码明细不能为空"},
         {"an empty array", R"({"fields":[],"data":{"name":"G1","sizes":[]}})", 0, "尺码明细不能为空"},
-        {"an object", R"({"fields":[],"data":{"name":"G1","sizes":{"a":"S"}}})", 0, "尺码明细不能为空"},
+        {"an object", R"({"fields":[],"data":{"name":"G1","sizes":{"a":"S"}}})", 0, "无效的sizes参数"},
         {"a name in use", R"({"fields":[],"data":{"name":"G1","sizes":["S"]}})", 1, "尺码组名称已经存在"},
     };
     int64_t exists = 0;

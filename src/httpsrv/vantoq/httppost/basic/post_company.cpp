@@ -9,12 +9,14 @@
 #include "common/dbutil/rowset.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "httpsrv/vantoq/master_reply.h"
+#include "httpsrv/vantoq/request_fields.h"
 #include "services/list_def.h"
 #include "services/list_ui.h"
 #include "services/master_record.h"
 #include "services/permission.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/text.h"
 
@@ -87,8 +89,7 @@ services::RptFieldMap ColumnsOf(
 }
 
 bool SelectMode(const JsonObject& filter) {
-    const Json* type = filter.if_contains("_type_");
-    return type != nullptr && type->is_string() && type->get_string() == "select";
+    return IsSelectFilter(filter);
 }
 
 std::vector<services::RptProcArg> LeadForSelect(const services::ListArgsFor& call) {
@@ -105,8 +106,8 @@ std::vector<services::RptProcArg> ForSelect(const services::ListArgsFor& call) {
 void CodeForPicker(const services::ListCallerFor& c) {
     if (!SelectMode(c.in.Filter)) return;
     std::vector<std::string> items = c.def.default_items;
-    if (const auto it = c.in.Extra.find("outitems"); it != c.in.Extra.end()) {
-        std::vector<std::string> named = zucommon::util::CastStringSlice(it->value());
+    {
+        std::vector<std::string> named = zucommon::util::ClientTexts("outitems", c.in.Extra.if_contains("outitems"));
         if (!named.empty()) items = std::move(named);
     }
     if (std::find(items.begin(), items.end(), "code") == items.end()) c.def.tail.push_back("code");

@@ -9,12 +9,14 @@
 #include "common/dbutil/erp.h"
 #include "common/dbutil/rowset.h"
 #include "httpsrv/vantoq/list_reply.h"
+#include "httpsrv/vantoq/request_fields.h"
 #include "services/list_def.h"
 #include "services/list_ui.h"
 #include "services/permission.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/text.h"
 
@@ -75,8 +77,7 @@ services::RptFieldMap AddressColumns() {
 }
 
 std::vector<services::RptProcArg> ForSelect(const services::ListArgsFor& call) {
-    const Json* type = call.in.Filter.if_contains("_type_");
-    if (type == nullptr || !type->is_string() || type->get_string() != "select") return {};
+    if (!IsSelectFilter(call.in.Filter)) return {};
     return {{"@for_select = ?", Value(true)}};
 }
 
@@ -101,17 +102,14 @@ const services::ListDef& AddressList() {
 std::vector<std::string> Selected(const JsonArray& fields, const std::vector<std::string>& names) {
     std::vector<std::string> out;
     for (const std::string& name : names) {
-        bool take = fields.empty();
-        for (const Json& f : fields)
-            if (f.is_string() && f.as_string() == name) take = true;
+        const bool take = FieldsName(fields, name);
         if (take) out.push_back(name);
     }
     return out;
 }
 
 std::string Text(const JsonObject& data, std::string_view key) {
-    const Json* v = data.if_contains(key);
-    return v == nullptr ? std::string() : zucommon::util::CastString(*v);
+    return DataText(data, key);
 }
 
 }  // namespace
@@ -223,8 +221,7 @@ Reply CustomerAddressSet(Request& r) {
         // Without a field list only what `data` holds is written (a set never wipes).
         if (!(named || (in.Fields.empty() && in.Data.contains(field)))) continue;
         sets += (sets.empty() ? "" : ", ") + std::string(column) + " = ?";
-        const Json* v = in.Data.if_contains(field);
-        args.push_back(v == nullptr || v->is_null() ? Value() : Value(zucommon::util::CastString(*v)));
+        args.push_back(zucommon::util::IsAbsent(in.Data.if_contains(field)) ? Value() : Value(DataText(in.Data, field)));
     }
     if (sets.empty()) return Reply::Ok();
     r.Require(kPermAddress, services::rule::kSet);

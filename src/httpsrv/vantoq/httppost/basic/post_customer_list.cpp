@@ -11,11 +11,13 @@
 #include "httpsrv/vantoq/httppost/basic/sql/customer_user_output_fields.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "httpsrv/vantoq/query_some.h"
+#include "httpsrv/vantoq/request_fields.h"
 #include "services/list_def.h"
 #include "services/list_filters.h"
 #include "services/option_setting.h"
 #include "services/permission.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_value.h"
 
 namespace httpsrv::vantoq::httppost::basic {
 
@@ -98,8 +100,7 @@ bool Listed(const std::vector<std::string>& ids, std::string_view id) {
 }
 
 bool ReadsTrue(const zucommon::util::JsonObject& filter, std::string_view key) {
-    const Json* v = filter.if_contains(key);
-    return v != nullptr && zucommon::util::TryCastBool(*v).value_or(false);
+    return zucommon::util::ClientFlag(key, filter.if_contains(key));
 }
 
 // The user's own column choice of the customer lists, else the choice for all users: the fields
@@ -118,8 +119,7 @@ std::vector<std::string> ChosenFields(common::dbutil::Session& db, std::string_v
 }
 
 bool CustomerSelectMode(const zucommon::util::JsonObject& filter) {
-    const Json* type = filter.if_contains("_type_");
-    return type != nullptr && type->is_string() && type->get_string() == "select";
+    return IsSelectFilter(filter);
 }
 
 const services::RptFieldMap& FirstGenerationColumnMap();

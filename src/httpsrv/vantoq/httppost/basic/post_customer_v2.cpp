@@ -9,12 +9,14 @@
 #include "common/config/config.h"
 #include "httpsrv/vantoq/filter_form.h"
 #include "httpsrv/vantoq/list_reply.h"
+#include "httpsrv/vantoq/request_fields.h"
 #include "services/customer_account.h"
 #include "services/list_def.h"
 #include "services/list_filters.h"
 #include "services/list_ui.h"
 #include "services/permission.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_value.h"
 
 namespace httpsrv::vantoq::httppost::basic {
 
@@ -89,8 +91,7 @@ bool Listed(const std::vector<std::string>& ids, std::string_view id) {
 }
 
 bool CustomerV2SelectMode(const zucommon::util::JsonObject& filter) {
-    const Json* type = filter.if_contains("_type_");
-    return type != nullptr && type->is_string() && type->get_string() == "select";
+    return IsSelectFilter(filter);
 }
 
 // The items a user may not see: the receivable money without `show_receivable_money` and the
@@ -123,8 +124,8 @@ void ForCaller(const services::ListCallerFor& c) {
         def.raw_carried.push_back(id);
     // A picker shows the code even when the client's items leave it out.
     std::vector<std::string> items = def.default_items;
-    if (const auto it = c.in.Extra.find("outitems"); it != c.in.Extra.end()) {
-        const std::vector<std::string> named = zucommon::util::CastStringSlice(it->value());
+    {
+        std::vector<std::string> named = zucommon::util::ClientTexts("outitems", c.in.Extra.if_contains("outitems"));
         if (!named.empty()) items = named;
     }
     if (!Listed(items, "code") || Listed(def.hidden_items, "code")) def.tail.push_back("code");
@@ -138,8 +139,8 @@ std::vector<services::RptProcArg> Args(const services::ListArgsFor& call) {
     if (common::config::ReadConfig().custom.use_erp_receivable_fn)
         args.push_back({"@usevantoq = ?", common::dbutil::Value(false)});
     if (!CustomerV2SelectMode(call.in.Filter)) return args;
-    const std::string bill_type = zucommon::util::CastMemberString(call.in.Filter, "_bill_type");
-    const std::string for_field = zucommon::util::CastMemberString(call.in.Filter, "_for");
+    const std::string bill_type = DataText(call.in.Filter, "_bill_type");
+    const std::string for_field = DataText(call.in.Filter, "_for");
     const bool other_shop = (bill_type == "customer_movein" && for_field == "out_customer_id") ||
                             (bill_type == "customer_moveout" && for_field == "in_customer_id");
     if (other_shop && services::HasPermission(call.db, call.user_id, bill_type, services::rule::kAdd).granted)

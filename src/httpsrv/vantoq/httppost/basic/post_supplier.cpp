@@ -13,6 +13,7 @@
 #include "httpsrv/vantoq/list_reply.h"
 #include "httpsrv/vantoq/master_reply.h"
 #include "httpsrv/vantoq/query_some.h"
+#include "httpsrv/vantoq/request_fields.h"
 #include "services/bill_attachment.h"
 #include "services/customer_in_use.h"
 #include "services/list_def.h"
@@ -21,6 +22,7 @@
 #include "services/permission.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/text.h"
@@ -147,8 +149,7 @@ services::RptFieldMap ListColumns() {
 }
 
 bool SelectMode(const JsonObject& filter) {
-    const Json* type = filter.if_contains("_type_");
-    return type != nullptr && type->is_string() && type->get_string() == "select";
+    return IsSelectFilter(filter);
 }
 
 // A select shows the columns the option names; the payable money is computed only where it may
@@ -162,7 +163,7 @@ std::optional<Json> PrepareList(const services::ListPrepareFor& p) {
         if (datas == "code_name_debt") p.in.OutFields = {"id", "avatar_url", "code", "name", "payable_money"};
     }
     if (const Json* show = p.in.Filter.if_contains(kShowPayable);
-        show && zucommon::util::CastBool(*show) &&
+        zucommon::util::ClientFlag(kShowPayable, show) &&
         !(money && services::HasPermission(p.db, p.user_id, kPermSupplier, kShowPayable).granted))
         p.in.Filter.erase(kShowPayable);
     return std::nullopt;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "httpsrv/vantoq/list_reply.h"
+#include "httpsrv/vantoq/request_fields.h"
 #include "services/list_def.h"
 #include "zucommon/util/cast.h"
 
@@ -79,10 +80,9 @@ const services::ListDef& FirstGenerationList() {
 }  // namespace
 
 bool WarehouseSelectMode(const zucommon::util::JsonObject& filter) {
-    const auto* type = filter.if_contains("_type_");
-    if (type == nullptr || !type->is_string() || type->get_string() != "select") return false;
-    const std::string bill_type = zucommon::util::CastMemberString(filter, "_bill_type");
-    const std::string for_field = zucommon::util::CastMemberString(filter, "_for");
+    if (!IsSelectFilter(filter)) return false;
+    const std::string bill_type = DataText(filter, "_bill_type");
+    const std::string for_field = DataText(filter, "_for");
     if (bill_type == "warehouse_moveout" && for_field == "in_warehouse_id") return false;
     if (bill_type == "warehouse_movein" && for_field == "out_warehouse_id") return false;
     return true;

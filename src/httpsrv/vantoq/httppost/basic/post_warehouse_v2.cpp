@@ -12,6 +12,7 @@
 #include "services/list_ui.h"
 #include "services/permission.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_value.h"
 
 namespace httpsrv::vantoq::httppost::basic {
 
@@ -57,8 +58,8 @@ const std::vector<std::string>& WarehouseDefaultItems() {
 void ForCaller(const services::ListCallerFor& c) {
     if (!WarehouseSelectMode(c.in.Filter)) return;
     std::vector<std::string> items = c.def.default_items;
-    if (const auto it = c.in.Extra.find("outitems"); it != c.in.Extra.end()) {
-        std::vector<std::string> named = zucommon::util::CastStringSlice(it->value());
+    {
+        std::vector<std::string> named = zucommon::util::ClientTexts("outitems", c.in.Extra.if_contains("outitems"));
         if (!named.empty()) items = std::move(named);
     }
     if (std::find(items.begin(), items.end(), "code") == items.end()) c.def.tail.push_back("code");

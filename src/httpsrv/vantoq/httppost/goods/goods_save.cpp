@@ -23,6 +23,7 @@
 #include "services/permission.h"
 #include "services/price_payway.h"
 #include "zucommon/model/request.h"
+#include "zucommon/util/cast.h"
 #include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 
@@ -113,10 +114,9 @@ std::set<std::string, std::less<>> WorkingSet(Request& r, const JsonArray& field
     if (r.Has(kPermGoods, services::rule::kShowSupplier)) savable.emplace("suppliers");
     if (fields.empty()) return savable;
     std::set<std::string, std::less<>> working;
-    for (const Json& f : fields) {
-        const std::string name = zucommon::util::CastString(f);
-        if (savable.contains(name)) working.insert(name);
-    }
+    for (const Json& f : fields)
+        if (std::string name = zucommon::util::ClientText("fields", &f); savable.contains(name))
+            working.insert(std::move(name));
     return working;
 }
 
@@ -314,7 +314,7 @@ Reply SaveNewGoods(Request& r) {
         // A list that is not posted is not written.
         if (value == nullptr && (field == "colors" || field == "suppliers" || field == "sizes")) continue;
         if (field == "avatar_url") {
-            const std::string url = value ? zucommon::util::CastString(*value) : std::string();
+            const std::string url = zucommon::util::ClientText(field, value);
             if (!url.empty()) rows.pictures.push_back({"", url});
         } else if (field == "colors") {
             if (IsEmptyList(value)) throw Error(std::string(kGoodsColorsEmptyText));
@@ -339,7 +339,7 @@ Reply SaveNewGoods(Request& r) {
     if (zucommon::util::IsBlank(name)) throw Error(std::string(kGoodsNameEmptyText));
     held["name"] = name;
     if (JsonText(held, "size_group_id").empty()) throw Error(std::string(kGoodsSizeGroupEmptyText));
-    const int64_t state = held.contains("state") ? zucommon::util::CastInt64(held.at("state")) : 0;
+    const int64_t state = zucommon::util::ClientInt("state", held.if_contains("state"));
     std::string code = Upper(JsonText(held, "code"));
     if (zucommon::util::IsBlank(code)) code.clear();
 
@@ -435,7 +435,8 @@ Reply SaveGoodsChange(Request& r) {
         if (value == nullptr && (in.Fields.empty() || field == "colors" || field == "sizes" || field == "suppliers"))
             continue;
         CollectColumn(field, columns, link);
-        const std::string text = value ? zucommon::util::CastString(*value) : std::string();
+        const bool list = field == "colors" || field == "sizes" || field == "suppliers";
+        const std::string text = list ? std::string() : zucommon::util::ClientText(field, value);
         if (field == "code" && zucommon::util::IsBlank(text)) throw Error(std::string(kGoodsCodeEmptyText));
         if (field == "size_group_id" && text.empty()) throw Error(std::string(kGoodsSizeGroupEmptyText));
         if (field == "colors") {
@@ -457,8 +458,8 @@ Reply SaveGoodsChange(Request& r) {
             if (f->kind == Kind::kNumber)
                 args.push_back(Money(JsonNum(data, field)));
             else if (f->kind == Kind::kState)
-                args.emplace_back(value != nullptr && zucommon::util::CastInt64(*value) == 1 ? 0 : 1);
-            else if (value == nullptr || value->is_null())
+                args.emplace_back(zucommon::util::ClientInt(field, value) == 1 ? 0 : 1);
+            else if (zucommon::util::IsAbsent(value))
                 args.emplace_back(nullptr);
             else
                 args.emplace_back(text);

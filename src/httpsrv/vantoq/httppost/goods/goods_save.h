@@ -9,7 +9,7 @@
 
 #include "httpsrv/vantoq/reply.h"
 #include "httpsrv/vantoq/request.h"
-#include "zucommon/util/cast.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/text.h"
 
@@ -20,18 +20,13 @@ Reply SaveNewGoods(Request& r);
 /// POST /goods.set: the posted fields of an existing goods.
 Reply SaveGoodsChange(Request& r);
 
-// Loose reads of request objects: a missing key or a value of another kind reads as "", false, 0.
+// The members of request objects, each by the reader of its kind: a missing key reads as "" or 0,
+// a value of another kind is refused (errcode 400).
 inline std::string JsonText(const zucommon::util::JsonObject& o, std::string_view key) {
-    const auto it = o.find(key);
-    return it == o.end() ? std::string() : zucommon::util::CastString(it->value());
-}
-inline bool JsonFlag(const zucommon::util::JsonObject& o, std::string_view key) {
-    const auto it = o.find(key);
-    return it != o.end() && zucommon::util::CastBool(it->value());
+    return zucommon::util::ClientText(key, o.if_contains(key));
 }
 inline double JsonNum(const zucommon::util::JsonObject& o, std::string_view key) {
-    const auto it = o.find(key);
-    return it == o.end() ? 0 : zucommon::util::TryCastFloat64(it->value()).value_or(0);
+    return zucommon::util::ClientNumber(key, o.if_contains(key));
 }
 inline std::string TrimText(std::string_view s) { return std::string(zucommon::util::TrimBlanks(s)); }
 

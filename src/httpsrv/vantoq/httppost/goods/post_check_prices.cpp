@@ -21,6 +21,7 @@
 #include "services/option_setting.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/files.h"
 #include "zucommon/util/json_writer.h"
@@ -102,13 +103,11 @@ Reply CheckCustomerPricesList(Request& r) {
              " (goods_no varchar(100), reqprice decimal(18, 2), price decimal(18, 2), srcbill varchar(100), "
              "srccustomer varchar(100))");
     for (const JsonObject& p : in.Prices) {
-        const auto it = p.find("price");
         Value price;
-        if (it != p.end() && !it->value().is_null())
-            price = common::dbutil::Decimal{
-                services::ShortestDecimal(zucommon::util::TryCastFloat64(it->value()).value_or(0))};
+        if (const zucommon::util::Json* sent = p.if_contains("price"); !zucommon::util::IsAbsent(sent))
+            price = common::dbutil::Decimal{zucommon::util::ClientMoney("price", sent)};
         tx->Exec("insert into " + work + " (goods_no, reqprice) values (?, ?)",
-                 zucommon::util::CastString(p.contains("goods_id") ? p.at("goods_id") : nullptr), price);
+                 zucommon::util::ClientText("goods_id", p.if_contains("goods_id")), price);
     }
     std::string column = name == "whole_price" ? "MaiPrice" : name;
     std::string source = "dbo.Goods";

@@ -43,11 +43,13 @@ using zucommon::util::JsonObject;
 std::string Trim(std::string_view s) {
     return TrimText(s);
 }
+// The stored record's members, as its rows give them.
 std::string Text(const JsonObject& o, std::string_view key) {
-    return JsonText(o, key);
+    return zucommon::util::CastMemberString(o, key);
 }
 bool Flag(const JsonObject& o, std::string_view key) {
-    return JsonFlag(o, key);
+    const zucommon::util::Json* v = o.if_contains(key);
+    return v != nullptr && zucommon::util::CastBool(*v);
 }
 
 std::string View() {

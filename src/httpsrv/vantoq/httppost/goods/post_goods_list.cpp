@@ -11,6 +11,7 @@
 #include "httpsrv/vantoq/httppost/goods/goods_save.h"
 #include "httpsrv/vantoq/httppost/goods/post_goods.h"
 #include "httpsrv/vantoq/list_reply.h"
+#include "httpsrv/vantoq/request_fields.h"
 #include "services/goods_price.h"
 #include "services/list_def.h"
 #include "services/list_filters.h"
@@ -135,7 +136,7 @@ private:
 
 Value FilterValue(const services::FilterDecl& f, const zucommon::util::Json& value) {
     const std::string_view key = f.param, type = f.param_type;
-    if (services::FilterSqlType(f) == "int") common::dbutil::CheckFilterInt(key, value);
+    common::dbutil::RequireFilterKind(key, type, services::FilterSqlType(f) == "int", f.lenient, value);
     if (type == "date") {
         const auto day = common::dbutil::FilterDay(key, value);
         return day ? Value(*day) : Value(std::string());
@@ -218,8 +219,7 @@ services::ListOwnCall GoodsListCall(const services::ListArgsFor& a) {
     const auto& in = a.in;
     auto& db = a.db;
     const JsonObject& filter = in.Filter;
-    const auto type_it = filter.find("_type_");
-    const bool picker = type_it != filter.end() && type_it->value().is_string() && type_it->value().as_string() == "select";
+    const bool picker = IsSelectFilter(filter);
 
     const std::string price_type = JsonText(filter, "price_type");
     const std::string customer = JsonText(filter, "customer_id");

@@ -12,6 +12,7 @@
 #include "common/dbutil/size_columns.h"
 #include "httpsrv/vantoq/httppost/order/order_util.h"
 #include "httpsrv/vantoq/httppost/order/sql/order_get_header.h"
+#include "httpsrv/vantoq/request_fields.h"
 #include "services/bill_discount.h"
 #include "services/bill_kind.h"
 #include "services/bill_save.h"
@@ -63,9 +64,7 @@ std::string KeyText(const JsonObject& data, std::string_view key) {
 std::optional<OrderHeader> ReadHeader(const JsonArray& fields, const JsonObject& data) {
     std::vector<std::string_view> chosen;
     for (std::string_view key : kOrderKeys) {
-        bool named = fields.empty();
-        for (const Json& f : fields)
-            if (f.is_string() && f.get_string() == key) named = true;
+        const bool named = FieldsName(fields, key);
         if (named) chosen.push_back(key);
     }
     if (chosen.empty()) return std::nullopt;
@@ -78,7 +77,7 @@ std::optional<OrderHeader> ReadHeader(const JsonArray& fields, const JsonObject&
     OrderHeader h;
     h.customer_id = text("customer_id");
     if (has("detail"))
-        if (const Json* d = data.if_contains("detail"); d && d->is_array()) h.detail = *d;
+        if (const Json* d = data.if_contains("detail"); zucommon::util::IsNonEmptyList(d)) h.detail = *d;
     h.bill_date = zucommon::util::ClientDayTime("bill_date", has("bill_date") ? data.if_contains("bill_date") : nullptr);
     h.remark = text("remark");
     h.salesman_id = text("salesman_id");
@@ -89,7 +88,7 @@ std::optional<OrderHeader> ReadHeader(const JsonArray& fields, const JsonObject&
 
 void CheckHeader(OrderHeader& h) {
     if (h.customer_id.empty()) throw Error(std::string(kOrderCustomerEmptyText));
-    if (!h.detail.is_array() || h.detail.get_array().empty()) throw Error(std::string(kOrderDetailEmptyText));
+    if (!zucommon::util::IsNonEmptyList(&h.detail)) throw Error(std::string(kOrderDetailEmptyText));
     if (h.bill_date.empty())
         h.bill_date = zucommon::util::FormatDate(zucommon::util::LocalDayStart(zucommon::util::LocalToday()),
                                                  zucommon::util::kDateLayout);
@@ -210,8 +209,7 @@ Reply OrderGetBase(Request& r, std::string_view /*module_id*/) {
     auto in = r.Bind<zucommon::model::GetData>();
     const std::string id(zucommon::util::TrimBlanks(in.ID));
     const bool out_all = [&] {
-        const Json* v = in.Extra.if_contains("out_all");
-        return v && zucommon::util::TryCastBool(*v).value_or(false);
+        return zucommon::util::ClientFlag("out_all", in.Extra.if_contains("out_all"));
     }();
     auto& db = r.Db();
     const auto head =

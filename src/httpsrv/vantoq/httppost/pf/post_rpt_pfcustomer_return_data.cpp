@@ -7,6 +7,7 @@
 #include "zucommon/model/bind.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 
 namespace httpsrv::vantoq::httppost::pf {
@@ -17,8 +18,7 @@ void RequireCustomer(Request& r, const zucommon::model::RptQueryInput& in) {
     const zucommon::util::Json body = zucommon::model::ParseRequestBody(r.Http().Body());
     const auto* filter = body.is_object() ? body.as_object().if_contains("filter") : nullptr;
     if (filter == nullptr || !filter->is_object()) throw zucommon::util::BindError("无效的请求");
-    const auto* id = in.Filter.if_contains("customer_id");
-    if (id == nullptr || id->is_null() || zucommon::util::CastString(*id).empty())
+    if (zucommon::util::ClientText("customer_id", in.Filter.if_contains("customer_id")).empty())
         throw zucommon::util::BindError("缺少customer_id参数");
 }
 

@@ -17,6 +17,7 @@
 #include "services/report_def.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/json.h"
 
 namespace httpsrv::vantoq::httppost::pf {
@@ -228,7 +229,7 @@ Reply RptPfDayBalanceList(Request& r) {
     s.rights.user_no = r.UserID();
     std::tie(s.begin, s.end) = services::ReportRangeDays(in.Filter);
     std::vector<std::string> warehouses;
-    if (const Json* w = in.Filter.if_contains("warehouses")) warehouses = zucommon::util::CastStringSlice(*w);
+    warehouses = zucommon::util::ClientTexts("warehouses", in.Filter.if_contains("warehouses"));
     s.walk_ins = ::common::config::ReadConfig().custom.sanke_ids;
 
     // One connection for the warehouse id table; it goes before the transaction ends.

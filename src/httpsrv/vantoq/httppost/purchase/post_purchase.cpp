@@ -7,11 +7,13 @@
 #include "httpsrv/vantoq/httppost/purchase/sql/purchase_get.h"
 #include "httpsrv/vantoq/httppost/purchase/sql/purchase_print_header.h"
 #include "httpsrv/vantoq/httppost/stock_bill.h"
+#include "httpsrv/vantoq/request_fields.h"
 #include "services/bill_attachment.h"
 #include "services/bill_discount.h"
 #include "services/bill_kind.h"
 #include "services/permission.h"
 #include "zucommon/model/request.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
 
@@ -31,8 +33,7 @@ const services::BillKind& OrderKind() {
 
 // A taken key that `data` does not hold keeps what the order stores.
 bool Sent(const StockBillInput& in, std::string_view key) {
-    const Json* v = in.keys.if_contains(key);
-    return v != nullptr && !v->is_null();
+    return !zucommon::util::IsAbsent(in.keys.if_contains(key));
 }
 
 void WriteHeader(dbutil::Session& tx, const std::string& id, const StockBillInput& in, bool add) {
@@ -108,8 +109,7 @@ Reply PurchaseGet(Request& r) {
     JsonObject bill =
         StockBillRead(r, in, sql::kPurchaseGet, OrderKind(), "Price", nullptr, /*out_all=*/true);
     // A receipt made from the order starts without the order's line remarks.
-    const Json* purpose = in.Extra.if_contains("for");
-    if (purpose && purpose->is_string() && purpose->as_string() == "purchase_inbound")
+    if (DataText(in.Extra, "for") == "purchase_inbound")
         for (Json& line : bill["detail"].as_array())
             line.as_object()["remark"] = "";
     const std::string id(bill.at("id").as_string());

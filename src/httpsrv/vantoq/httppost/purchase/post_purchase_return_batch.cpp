@@ -123,8 +123,7 @@ Reply PurchaseReturnBatchAdd(Request& r) {
     std::string day = zucommon::util::ClientDay("bill_date", in.Data.if_contains("bill_date"));
     if (day.empty()) day = services::LocalDateText(r.Now());
     const Json* detail = in.Data.if_contains("detail");
-    if (detail == nullptr || !detail->is_array() || detail->as_array().empty())
-        throw Error("退货明细不能为空");
+    if (!zucommon::util::IsNonEmptyList(detail)) throw Error("退货明细不能为空");
 
     dbutil::Db& db = r.Db();
     r.Require(kPurchaseReturnBatchModule, services::rule::kAdd);

@@ -10,9 +10,11 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
 #include "httpsrv/vantoq/report_reply.h"
+#include "httpsrv/vantoq/request_fields.h"
 #include "services/permission.h"
 #include "services/report_def.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
 
@@ -23,9 +25,7 @@ using services::ReportColumn;
 using zucommon::util::Json;
 
 std::string GoodsId(const zucommon::model::RptQueryInput& in) {
-    const Json* v = in.Filter.if_contains("goods_id");
-    if (v == nullptr || v->is_null()) return {};
-    return zucommon::util::TryCastString(*v).value_or("");
+    return DataText(in.Filter, "goods_id");
 }
 
 void RequireGoods(zucommon::model::RptQueryInput& in, services::ReportDef&) {

@@ -12,6 +12,7 @@
 #include "services/rpt_runner.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/json.h"
 
 namespace httpsrv::vantoq::httppost::report {
@@ -22,8 +23,8 @@ namespace dbutil = ::common::dbutil;
 // A limit the client sends empty asks for goods without that attribute; an absent one sets none.
 std::string Limit(const zucommon::util::JsonObject& filter, std::string_view key) {
     const zucommon::util::Json* v = filter.if_contains(key);
-    if (v == nullptr || v->is_null()) return {};
-    const std::string text = zucommon::util::CastString(*v);
+    if (zucommon::util::IsAbsent(v)) return {};
+    const std::string text = zucommon::util::ClientText(key, v);
     return text.empty() ? std::string("^-is-empty-$") : text;
 }
 
@@ -31,8 +32,7 @@ std::string Limit(const zucommon::util::JsonObject& filter, std::string_view key
 
 Reply RptGoodsStructureAnalyseList(Request& r) {
     const auto in = r.Bind<zucommon::model::RptQueryInput>();
-    const zucommon::util::Json* t = in.Filter.if_contains("target");
-    const std::string target = t == nullptr || t->is_null() ? std::string() : zucommon::util::CastString(*t);
+    const std::string target = zucommon::util::ClientText("target", in.Filter.if_contains("target"));
     if (target.empty()) return Reply::Failure(400, kMissingTargetText);
     r.AdmitSession(httpbase::DoCheckSession(r.Http()));
     auto& db = r.Db();

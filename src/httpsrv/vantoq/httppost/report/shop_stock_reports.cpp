@@ -5,6 +5,7 @@
 
 #include "common/config/config.h"
 #include "common/dbutil/db.h"
+#include "httpsrv/vantoq/request_fields.h"
 #include "services/data_rights.h"
 #include "services/goods_preview.h"
 #include "services/list_filters.h"
@@ -105,7 +106,7 @@ void ShopBillGoods(ReportRunFor& run, zucommon::util::JsonArray& rows) {
 // ---- stock reports: show_cost on the module the client names, taken only from the stock modules
 bool StockCost(ReportRunFor& run) {
     if (run.in.Filter.empty() || run.in.OneFilter) return false;
-    const std::string module = zucommon::util::CastMemberString(run.in.Filter, "perm_id");
+    const std::string module = DataText(run.in.Filter, "perm_id");
     if (module.empty()) return false;
     const auto& listed = StockCostModules();
     if (std::find(listed.begin(), listed.end(), module) == listed.end()) return false;
@@ -123,7 +124,7 @@ void OneItemGoodsStockOwn(ReportRunFor& run, ReportPagedOwn& own) {
 
 // ---- warehouse stock card
 std::string SumMode(const JsonObject& filter) {
-    const std::string mode = zucommon::util::CastMemberString(filter, "sum_mode");
+    const std::string mode = DataText(filter, "sum_mode");
     return mode == "1" || mode == "2" || mode == "3" ? mode : "0";
 }
 
@@ -164,7 +165,7 @@ void WarehouseZkPrepare(zucommon::model::RptQueryInput& in, ReportDef& def) {
 
 void WarehouseZkOwn(ReportRunFor& run, ReportPagedOwn& own) {
     // A card without an end runs up to today rather than showing nothing.
-    if (zucommon::util::CastMemberString(run.in.Filter, "date_end").empty() && !run.in.OneFilter)
+    if (DataText(run.in.Filter, "date_end").empty() && !run.in.OneFilter)
         run.in.Filter["date_end"] = zucommon::util::FormatDate(
             zucommon::util::LocalDayStart(zucommon::util::LocalToday()), zucommon::util::kDateLayout);
     own.extra["billidfield"] = "bill_code";
@@ -174,7 +175,7 @@ void WarehouseZkOwn(ReportRunFor& run, ReportPagedOwn& own) {
 
 void WarehouseZkCheck(ReportRunFor& run) {
     if (!services::HasWarehouseRight(run.db, run.user_id,
-                                     zucommon::util::CastMemberString(run.in.Filter, "warehouse_id")))
+                                     DataText(run.in.Filter, "warehouse_id")))
         throw zucommon::util::Error("没有仓库浏览权限");
 }
 

@@ -97,7 +97,7 @@ Terms FilterTerms(const JsonObject& in, const std::string& user_id) {
     for (const auto& [key, column] : kLists) {
         const Json* v = in.if_contains(key);
         if (v == nullptr) continue;
-        const std::vector<std::string> values = zucommon::util::CastStringSlice(*v);
+        const std::vector<std::string> values = zucommon::util::ClientTexts(key, v);
         if (values.empty()) continue;
         std::string marks;
         for (const std::string& value : values) {
@@ -212,9 +212,7 @@ Reply RetailsaleTrendGet(Request& r) {
     const JsonObject settings = ChartSettings();
     const Json* kind_value = in.if_contains("data_type");
     const int64_t kind = zucommon::util::ClientInt("data_type", kind_value);
-    const Json* range_value = in.if_contains("date_range");
-    const JsonObject range =
-        range_value && range_value->is_object() ? range_value->get_object() : JsonObject{};
+    const JsonObject range = zucommon::util::ClientObject("date_range", in.if_contains("date_range"));
     const auto ranges = zucommon::util::GetDateRangesByDTypeFromDateRange(range);
     const auto& now = ranges.current;
     // A range without an end, or one that ends before it begins, names no days to draw.

@@ -5,6 +5,7 @@
 #include "common/dbutil/db.h"
 #include "httpsrv/vantoq/report_reply.h"
 #include "services/permission.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/json_writer.h"
 #include "zucommon/util/url_escape.h"
 #include "services/list_filters.h"
@@ -72,12 +73,7 @@ bool ShowCost(common::dbutil::Session& db, std::string_view user, std::string_vi
 }
 
 std::vector<std::string> OutItems(const JsonObject& extra) {
-    std::vector<std::string> items;
-    const auto* v = extra.if_contains("outitems");
-    if (v == nullptr || !v->is_array()) return items;
-    for (const auto& item : v->as_array())
-        if (item.is_string()) items.emplace_back(item.as_string());
-    return items;
+    return zucommon::util::ClientTexts("outitems", extra.if_contains("outitems"));
 }
 
 // The run's columns: the chosen groupings' in the order of the choices, then the measures and,

@@ -7,6 +7,7 @@
 #include "httpsrv/vantoq/report_reply.h"
 #include "services/list_filters.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 
 namespace httpsrv::vantoq::httppost::retail {
@@ -64,8 +65,8 @@ bool ShopOnly(std::string_view id) {
 // The mode names a procedure: only the three known texts reach it.
 std::string SumMode(const zucommon::model::RptQueryInput& in) {
     const auto* v = in.Filter.if_contains("sum_mode");
-    if (v == nullptr || v->is_null()) return "shop";
-    const std::string mode = v->is_string() ? std::string(v->get_string()) : std::string();
+    if (zucommon::util::IsAbsent(v)) return "shop";
+    const std::string mode = zucommon::util::ClientText("sum_mode", v);
     if (mode != "shop" && mode != "group" && mode != "region")
         throw zucommon::util::Error("无效的sum_mode参数");
     return mode;

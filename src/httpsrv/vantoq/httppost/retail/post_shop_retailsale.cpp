@@ -30,6 +30,7 @@
 #include "services/supplier_payment.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 
 namespace httpsrv::vantoq::httppost::retail {
@@ -114,12 +115,9 @@ dbutil::Decimal Money(const JsonObject& item, std::string_view key, const std::s
 
 void WritePayments(dbutil::Session& tx, const std::string& id, const Json* pays) {
     tx.Exec("delete from CheckPay where CheckID=?", id);
-    if (!pays || !pays->is_array()) return;
-    for (const Json& p : pays->as_array()) {
-        static const JsonObject kEmpty;
-        const JsonObject& item = p.is_object() ? p.as_object() : kEmpty;
-        const Json* pid = item.if_contains("id");
-        const std::string payment = pid && !pid->is_null() ? zucommon::util::CastString(*pid) : "";
+    for (const JsonObject* line : zucommon::util::ClientObjects("pay_datas", pays)) {
+        const JsonObject& item = *line;
+        const std::string payment = DataText(item, "id");
         if (payment.empty()) continue;
         const dbutil::Decimal amount = Money(item, "amount", payment),
                               balance = Money(item, "balance", payment);
@@ -148,7 +146,7 @@ void CompleteSale(dbutil::Session& tx, const services::BillKind& kind, const std
         throw Error(std::string(kRetailSalesmanRequired));
     // Payment lines the set was not given stay; an empty list given clears them.
     const Json* pays = in.keys.if_contains("pay_datas");
-    if (!in.id.empty() && (!pays || pays->is_null())) return;
+    if (!in.id.empty() && zucommon::util::IsAbsent(pays)) return;
     WritePayments(tx, id, pays);
 }
 
@@ -190,9 +188,8 @@ const StockBillForm& FormOf(const services::BillKind& kind) {
 }
 
 std::string ShopOf(const JsonArray& fields, const JsonObject& data) {
-    const Json* shop = data.if_contains("shop_id");
-    if (!FieldsName(fields, "shop_id") || !shop || shop->is_null()) return {};
-    return zucommon::util::CastString(*shop);
+    if (!FieldsName(fields, "shop_id")) return {};
+    return DataText(data, "shop_id");
 }
 
 // The cost of each goods by the configured rule, on the read's cell table.

@@ -20,6 +20,7 @@
 #include "zucommon/model/bind.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/json_writer.h"
@@ -130,13 +131,9 @@ Reply RptGoodsStockV2List(Request& r) {
     const Json body = zucommon::model::ParseRequestBody(r.Body());
     const Json* sent = body.is_object() ? body.as_object().if_contains("filter") : nullptr;
     const bool has_filter = sent && sent->is_object();
-    if (const Json* t = in.Filter.if_contains("stock_type"))
-        stock_type = zucommon::util::TryCastInt64(*t).value_or(0);
-    if (has_filter) {
-        const Json* places = in.Filter.if_contains("stock_item_type");
-        both_places =
-            !places || !zucommon::util::TryCastInt64(*places) || *zucommon::util::TryCastInt64(*places) == 0;
-    }
+    stock_type = zucommon::util::ClientInt("stock_type", in.Filter.if_contains("stock_type"));
+    if (has_filter)
+        both_places = zucommon::util::ClientInt("stock_item_type", in.Filter.if_contains("stock_item_type")) == 0;
     services::ListDef def{
         .api_name = "rpt_goods_stock_v2.list",
         .procedure = "p_rpt_goods_stock_v2_list",

@@ -11,6 +11,7 @@
 #include "common/dbutil/erp.h"
 #include "common/dbutil/size_columns.h"
 #include "common/dbutil/transaction.h"
+#include "httpsrv/vantoq/request_fields.h"
 #include "services/bill_kind.h"
 #include "services/bill_names.h"
 #include "services/bill_save.h"
@@ -19,6 +20,7 @@
 #include "services/place_stock.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
 
@@ -144,10 +146,7 @@ Reply StockAdjustGoodsSave(Request& r) {
     std::vector<Counted> counted;
     std::set<std::pair<std::string, std::string>> seen;
     for (const JsonObject& cell : in.Stocks) {
-        const auto text = [&](std::string_view key) {
-            const Json* v = cell.if_contains(key);
-            return v && !v->is_null() ? zucommon::util::CastString(*v) : std::string();
-        };
+        const auto text = [&](std::string_view key) { return DataText(cell, key); };
         const std::string color = text("color_id"), size = text("size");
         const GoodsSize* found = nullptr;
         for (const GoodsSize& s : sizes)

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -31,8 +32,14 @@
 #include "httpsrv/route_table.h"
 #include "httpsrv/vantoq/handler/post_handlers.h"
 #include "scale_data.h"
+#include "services/bill_kind.h"
+#include "services/money_bill.h"
 #include "support/scale_data_fixture.h"
 #include "zucommon/model/bind.h"
+#include "zucommon/util/client_date.h"
+#include "zucommon/util/client_value.h"
+#include "zucommon/util/error.h"
+#include "zucommon/util/json_writer.h"
 #include "zucommon/util/uuid.h"
 
 namespace httpsrv::vantoq {
@@ -211,6 +218,22 @@ std::string LooseValueOf(const TracedMember& m, size_t i, size_t k) {
 constexpr std::string_view kLibraryWords[] = {"unmarshal", "redis",   "multipart", "cannot",   "unexpected",
                                               "invalid",   "syntax",  "error",     "expected", "validation",
                                               "ODBC",      "FreeTDS", "SQL"};
+
+// Whether a reply's errmsg holds a word of the libraries under the server.
+bool HoldsLibraryWords(const std::string& body) {
+    boost::system::error_code ec;
+    const auto parsed = boost::json::parse(body, ec);
+    const auto* errmsg = !ec && parsed.is_object() ? parsed.as_object().if_contains("errmsg") : nullptr;
+    if (errmsg == nullptr || !errmsg->is_string()) return false;
+    const auto lower = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+        return text;
+    };
+    const std::string text = lower(std::string(errmsg->as_string()));
+    for (std::string_view word : kLibraryWords)
+        if (text.find(lower(std::string(word))) != std::string::npos) return true;
+    return false;
+}
 
 // What a route that reads its body without a record is sent.
 const std::vector<TracedMember>& DefaultMembers() {
@@ -544,23 +567,7 @@ protected:
                 failures.push_back(path + ": database failure: " + shown);
                 continue;
             }
-            boost::system::error_code ec;
-            const auto parsed = boost::json::parse(reply.body, ec);
-            const auto* errmsg =
-                !ec && parsed.is_object() ? parsed.as_object().if_contains("errmsg") : nullptr;
-            if (errmsg == nullptr || !errmsg->is_string()) continue;
-            std::string text(errmsg->as_string());
-            std::transform(text.begin(), text.end(), text.begin(),
-                           [](unsigned char c) { return std::tolower(c); });
-            for (std::string_view word : kLibraryWords) {
-                std::string lower(word);
-                std::transform(lower.begin(), lower.end(), lower.begin(),
-                               [](unsigned char c) { return std::tolower(c); });
-                if (text.find(lower) != std::string::npos) {
-                    failures.push_back(path + ": a library's words: " + shown);
-                    break;
-                }
-            }
+            if (HoldsLibraryWords(reply.body)) failures.push_back(path + ": a library's words: " + shown);
         }
         ++counts.routes;
     }
@@ -777,6 +784,196 @@ TEST_F(ExtremeValuesTsql, PayLinesAreAnsweredByTheServer) {
             << route.path << ": " << reply.body;
     }
     EXPECT_EQ(Changed(before, Fingerprint()), "");
+}
+
+
+// The kinds of the saved members the stored-values walk compares.
+enum class SavedKind { kMoney, kDay, kInt, kPosting, kText };
+
+// What the strict reader of a member's kind makes of a loose value: the text it stores (for a
+// posting, "1" when the value posts the bill), or nullopt when it refuses the value.
+std::optional<std::string> StrictReading(SavedKind kind, std::string_view key, const zucommon::util::Json& v) {
+    try {
+        switch (kind) {
+            case SavedKind::kMoney:
+                return zucommon::util::ClientMoney(key, &v);
+            case SavedKind::kDay:
+                return zucommon::util::ClientDay(key, &v);
+            case SavedKind::kInt:
+                return std::to_string(zucommon::util::ClientInt(key, &v));
+            case SavedKind::kPosting:
+                return zucommon::util::ClientInt(key, &v) == 1 ? "1" : "0";
+            case SavedKind::kText:
+                return zucommon::util::ClientText(key, &v);
+        }
+    } catch (const zucommon::util::Error&) {
+    }
+    return std::nullopt;
+}
+
+// The statement that answers "same" when column `column` of the saved row holds `expected` (bound
+// first; the row's key second), else what it holds.
+std::string SameValueSql(SavedKind kind, const std::string& column, const std::string& where) {
+    // The stored value and the reading, each in the form its kind compares.
+    std::string stored = "isnull(" + column + ", '')", reading = "?";
+    switch (kind) {
+        case SavedKind::kMoney:
+            stored = column;
+            reading = "cast(? as decimal(38, 10))";
+            break;
+        case SavedKind::kDay:
+            stored = "convert(varchar(10), " + column + ", 120)";
+            break;
+        case SavedKind::kInt:
+            stored = "isnull(" + column + ", 0)";
+            reading = "cast(? as bigint)";
+            break;
+        case SavedKind::kPosting:
+            stored = "cast(isnull(" + column + ", 0) as int)";
+            reading = "cast(? as int)";
+            break;
+        case SavedKind::kText:
+            break;
+    }
+    return "select case when " + stored + " = " + reading + " then 'same' else cast(" + column +
+           " as nvarchar(4000)) end" + where;
+}
+
+// One member of a save route whose stored value the walk compares.
+struct SavedMember {
+    std::string key;
+    SavedKind kind;
+    std::string column;
+};
+
+// A save route: the data it is sent beside the member (with "@" in place of a new name each
+// request), where its row stands and which members it stores.
+struct SavedRoute {
+    std::string path;
+    std::string data;
+    std::string table, key_column;
+    std::vector<SavedMember> members;
+};
+
+SavedKind SavedKindOf(services::MoneyValue v) {
+    switch (v) {
+        case services::MoneyValue::kMoney:
+            return SavedKind::kMoney;
+        case services::MoneyValue::kDay:
+            return SavedKind::kDay;
+        case services::MoneyValue::kState:
+            return SavedKind::kPosting;
+        default:
+            return SavedKind::kText;
+    }
+}
+
+// The money bills from their own declarations (a bill that gains a member is walked too), then the
+// shop fee, brands, goods and roles, whose members are written by handlers of their own.
+std::vector<SavedRoute> SavedRoutes() {
+    std::vector<SavedRoute> out;
+    for (const services::MoneyBill& bill : services::MoneyBills()) {
+        const services::BillKind& kind = services::GetBillKind(bill.kind);
+        SavedRoute route{"/vantoq/" + std::string(bill.kind) + ".add",
+                         "\"" + std::string(bill.party_key) + "\":\"" +
+                             (bill.party_key == "customer_id" ? "ZT0000001" : "ZV0000001") +
+                             R"(","bill_date":"2030-05-02","amount":1,"state":0)",
+                         std::string(kind.header_table), std::string(kind.bill_id_column), {}};
+        for (const services::MoneyKey& key : bill.keys) {
+            if (key.value == services::MoneyValue::kAttachments) continue;
+            route.members.push_back({std::string(key.key), SavedKindOf(key.value),
+                                     key.value == services::MoneyValue::kState ? "Posted" : std::string(key.column)});
+        }
+        out.push_back(std::move(route));
+    }
+    out.push_back({"/vantoq/shop_fee.add",
+                   R"("shop_id":"ZT0000001","bill_date":"2030-05-02","amount":1,"state":0)",
+                   "ChargesEx",
+                   "Charge_No",
+                   {{"amount", SavedKind::kMoney, "Amount"},
+                    {"bill_date", SavedKind::kDay, "Charge_Date"},
+                    {"remark", SavedKind::kText, "Remarks"},
+                    {"manual_id", SavedKind::kText, "manual_id"},
+                    {"state", SavedKind::kPosting, "Posted"}}});
+    out.push_back({"/vantoq/brand.add",
+                   R"("name":"@")",
+                   common::dbutil::FullTableName("brand"),
+                   "id",
+                   {{"order_index", SavedKind::kInt, "order_index"},
+                    {"state", SavedKind::kInt, "state"},
+                    {"website", SavedKind::kText, "website"},
+                    {"remark", SavedKind::kText, "remark"}}});
+    out.push_back({"/vantoq/goods.add",
+                   R"("code":"@","name":"@","size_group_id":"ZS0","colors":["ZC0000001"])",
+                   "Goods",
+                   "Goods_No",
+                   {{"unit_price", SavedKind::kMoney, "UnitPrice"},
+                    {"purchase_price", SavedKind::kMoney, "WholeSalePrice"},
+                    {"remark", SavedKind::kText, "GoodsRemark"}}});
+    out.push_back({"/vantoq/perm_role.add",
+                   R"("name":"@")",
+                   common::dbutil::FullTableName("perm_role"),
+                   "id",
+                   {{"state", SavedKind::kInt, "state"}, {"remark", SavedKind::kText, "remark"}}});
+    return out;
+}
+
+// Every money, day, integer and text member of the save routes above, given each loose value: the
+// reply is a refusal in the server's own words, or the stored row holds what the strict reader of
+// the member's kind reads (the money as the same number, the day as the same day, the integer as
+// the same number, a state posting only for 1, the text as sent).
+TEST_F(ExtremeValuesTsql, SavesStoreWhatTheStrictReaderOfEachMemberReads) {
+    const RouteMap table = BuildPostTable(handler::AllPostTables());
+    const std::string session = NewSession();
+    const std::string today = Db().QueryScalar("select convert(varchar(10), getdate(), 120)").value_or("");
+    size_t members = 0, stored = 0, refused = 0, names = 0;
+    for (const SavedRoute& route : SavedRoutes()) {
+        size_t route_stored = 0;
+        for (const SavedMember& member : route.members) {
+            ++members;
+            for (const std::string& loose : LooseValues()) {
+                std::string data = route.data;
+                const std::string name = "LV" + std::to_string(++names);
+                for (size_t at = data.find('@'); at != std::string::npos; at = data.find('@', at))
+                    data.replace(at, 1, name);
+                // The member given last is the one a reader takes.
+                auto parsed_data = boost::json::parse("{" + data + "}").as_object();
+                const zucommon::util::Json value = boost::json::parse(loose);
+                parsed_data[member.key] = value;
+                const std::string sent =
+                    R"({"fields":[],"data":)" + zucommon::util::ToJson(zucommon::util::Json(parsed_data)) + "}";
+                const Reply reply = Send(route.path, table.at(route.path), sent, session);
+                const std::string what =
+                    route.path + " " + member.key + "=" + loose + ": " + reply.body.substr(0, 300);
+                ASSERT_TRUE(reply.envelope) << what;
+                EXPECT_EQ(reply.body.find("数据库访问失败"), std::string::npos) << what;
+                EXPECT_FALSE(HoldsLibraryWords(reply.body)) << what;
+                const std::optional<std::string> strict = StrictReading(member.kind, member.key, value);
+                if (reply.errcode != 0) {
+                    ++refused;
+                    continue;
+                }
+                ++stored;
+                ++route_stored;
+                EXPECT_TRUE(strict.has_value()) << "stored a value its reader refuses: " << what;
+                if (!strict) continue;
+                const std::string id(boost::json::parse(reply.body).at("data").at("id").as_string());
+                const std::string expected = member.kind == SavedKind::kDay && strict->empty() ? today : *strict;
+                const std::string where = " from " + route.table + " where " + route.key_column + " = ?";
+                std::string found;
+                try {
+                    found = Db().QueryScalar(SameValueSql(member.kind, member.column, where), expected, id)
+                                .value_or("(no row)");
+                } catch (const std::exception& e) {
+                    found = std::string("threw: ") + e.what();
+                }
+                EXPECT_EQ(found, "same") << what << " | the strict reader reads " << expected;
+            }
+        }
+        EXPECT_GT(route_stored, 0u) << route.path << " stored nothing: the walk compared no row";
+    }
+    std::printf("saves' stored values: %zu members, %zu stored and compared, %zu refused\n", members, stored,
+                refused);
 }
 
 }  // namespace

@@ -194,12 +194,19 @@ TEST_F(ShopRetailSaleTsql, LinesAreCompletedAndAuditMovesStock) {
     EXPECT_EQ(Post(ShopRetailSaleState, R"({"id":")" + id + R"(","state":0})").errmsg(), "未实现反审核功能");
 }
 
-// Payment items without an id or with nothing in them are skipped; a set keeps the stored remark
-// and payments it was not given, and a given empty list clears them; a delete takes every row.
+// Payment items without an id or with nothing in them are skipped, an item that is no object is
+// refused; a set keeps the stored remark and payments it was not given, and a given empty list
+// clears them; a delete takes every row.
 TEST_F(ShopRetailSaleTsql, PaymentLines) {
+    const std::string before = Scalar("select count(*) from CheckL") + "/" + Scalar("select count(*) from CheckPay");
+    for (const char* pays : {R"([{"id":"01","amount":100},7])", R"([{"id":"01","amount":100},"01"])", "7"})
+        EXPECT_EQ(Post(ShopRetailSaleAdd, Body("L1", std::string(R"("pay_datas":)") + pays + ",")).body,
+                  R"({"errcode":400,"errmsg":"无效的pay_datas参数","extra":null})")
+            << pays;
+    EXPECT_EQ(Scalar("select count(*) from CheckL") + "/" + Scalar("select count(*) from CheckPay"), before);
     const std::string id =
         Add("L1", R"("remark":"r1","pay_datas":[{"id":"01","amount":100,"balance":20},{"id":"","amount":5},)"
-                  R"({"id":"02","amount":0,"balance":0},{"id":"02","balance":"1.5"},7],)");
+                  R"({"id":"02","amount":0,"balance":0},{"id":"02","balance":"1.5"}],)");
     EXPECT_EQ(Pays(id), "01=100.00/20.00,02=0.00/1.50");
     const std::string set = R"({"id":")" + id + R"(","fields":["shop_id","detail"],"data":{"shop_id":"L1",)" +
                             std::string(kLines) + "}}";
