@@ -84,8 +84,15 @@ std::vector<PayLine> PayLinesFromJson(Session& db, const Json& pay_datas) {
     return out;
 }
 
+std::vector<PayLine> PayLinesFromRequest(Session& db, const Json& pay_datas) {
+    if (pay_datas.is_array())
+        for (const Json& item : pay_datas.get_array())
+            if (!item.is_object()) throw Error(zucommon::util::InvalidParamText("pay_datas"));
+    return PayLinesFromJson(db, pay_datas);
+}
+
 std::string PayDatasText(Session& db, const Json& pay_datas) {
-    PayLinesFromJson(db, pay_datas);
+    PayLinesFromRequest(db, pay_datas);
     return pay_datas.is_null() ? std::string() : zucommon::util::ToJson(pay_datas);
 }
 

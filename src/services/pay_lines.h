@@ -48,8 +48,13 @@ std::optional<common::dbutil::Decimal> PayAmountOf(const zucommon::util::Json* a
 /// the whole value. Throws Error (DbError while the catalogue is read).
 std::vector<PayLine> PayLinesFromJson(common::dbutil::Session& db, const zucommon::util::Json& pay_datas);
 
-/// The text a save keeps of its `pay_datas` value (in the bill's own row) once PayLinesFromJson
-/// has read it: the value as JSON text, empty for null. Throws as PayLinesFromJson.
+/// PayLinesFromJson for the `pay_datas` a client sends: a line that is no object is refused with
+/// Error "无效的pay_datas参数" instead of being left out, so that a save never answers success
+/// for a payment it did not write. Stored lines are read by PayLinesFromJson as they were saved.
+std::vector<PayLine> PayLinesFromRequest(common::dbutil::Session& db, const zucommon::util::Json& pay_datas);
+
+/// The text a save keeps of its `pay_datas` value (in the bill's own row) once PayLinesFromRequest
+/// has read it: the value as JSON text, empty for null. Throws as PayLinesFromRequest.
 std::string PayDatasText(common::dbutil::Session& db, const zucommon::util::Json& pay_datas);
 
 /// The stored JSON text of a bill's pay lines as a value: null for an empty text. Throws

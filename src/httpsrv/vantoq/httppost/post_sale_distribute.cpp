@@ -405,7 +405,7 @@ Reply Save(Request& r, SaveInput in, const JsonArray& fields, JsonObject data) {
             const auto it = in.keys.values.find("pay_datas");
             const Json none;
             WritePayRowsWithLog(
-                r, tx, v, services::PayLinesFromJson(tx, it == in.keys.values.end() ? none : it->value()),
+                r, tx, v, services::PayLinesFromRequest(tx, it == in.keys.values.end() ? none : it->value()),
                 false);
         }
         services::SaleDistributeUpdateDiscount(tx, id, customer);

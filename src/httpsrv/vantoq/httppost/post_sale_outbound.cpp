@@ -307,7 +307,7 @@ void SaveExtra(Session& tx, const std::string& id, const SaveValues& v, const Sa
                const std::string& user, const std::string& company) {
     const bool retail = Custom().mq_warehouse_retail;
     const Json pay_datas = in.keys.contains("pay_datas") ? in.keys.at("pay_datas") : Json(nullptr);
-    const auto lines = services::PayLinesFromJson(tx, pay_datas);
+    const auto lines = services::PayLinesFromRequest(tx, pay_datas);
     services::PayRowValues values{.bill_id = id,
                                   .customer_id = v.customer,
                                   .salesman = v.salesman,

@@ -209,21 +209,28 @@ TEST_F(BillKindsTsql, ASaveThatFailsHalfwayLeavesNoRows) {
     }
 }
 
-// Every kind that keeps typed payments reads them alike: an amount that is no money refuses the
-// save, audited at save or not, and nothing of the bill or its payments stays; money read as
-// text still posts.
+// Every kind that keeps typed payments reads them alike: an amount that is no money, or a line
+// that is no object, refuses the save, audited at save or not, and nothing of the bill or its
+// payments stays; money read as text still posts.
 TEST_F(BillKindsTsql, PayAmountsThatAreNoMoneyRefuseTheSave) {
+    const std::pair<const char*, const char*> kRefused[] = {
+        {R"([{"id":"现金","amount":1e300}])", "付款方式[现金]的金额无效"},
+        {R"([{"id":"现金","amount":"abc"}])", "付款方式[现金]的金额无效"},
+        {R"([{"id":"现金","amount":[100]}])", "付款方式[现金]的金额无效"},
+        {R"([{"id":"现金","amount":30},1])", "无效的pay_datas参数"},
+        {R"([["现金",30]])", "无效的pay_datas参数"},
+    };
     for (const Kind& k : kKinds) {
         if (std::string_view(k.name) == "customer_return_notice") continue;  // keeps no payments
         SCOPED_TRACE(k.name);
         const std::string headers = Count(k);
         for (const char* state : {"0", "1"})
-            for (const char* amount : {"1e300", R"("abc")", "[100]"}) {
+            for (const auto& [pay_datas, text] : kRefused) {
                 const auto refused = Post(
                     k.add, std::string(R"({"fields":[],"data":{"warehouse_id":"W1","customer_id":"C1",)") +
-                               R"("bill_date":"2030-05-02","state":)" + state +
-                               R"(,"pay_datas":[{"id":"现金","amount":)" + amount + "}]," + kLines + "}}");
-                EXPECT_EQ(refused.errmsg(), "付款方式[现金]的金额无效") << state << " " << amount;
+                               R"("bill_date":"2030-05-02","state":)" + state + R"(,"pay_datas":)" + pay_datas +
+                               "," + kLines + "}}");
+                EXPECT_EQ(refused.errmsg(), text) << state << " " << pay_datas;
             }
         EXPECT_EQ(Count(k), headers);
         EXPECT_EQ(Scalar(std::string("select count(*) from ") + k.goods), "0");
