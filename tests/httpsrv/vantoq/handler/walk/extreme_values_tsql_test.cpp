@@ -32,6 +32,7 @@
 #include "httpsrv/vantoq/handler/post_handlers.h"
 #include "scale_data.h"
 #include "support/scale_data_fixture.h"
+#include "support/slice_types.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/util/uuid.h"
 
@@ -589,13 +590,7 @@ protected:
 template <class SliceIndex>
 class ExtremeValuesWalkTsql : public ExtremeValuesTsql {};
 
-template <class Sequence>
-struct SliceIndexes;
-template <size_t... I>
-struct SliceIndexes<std::index_sequence<I...>> {
-    using type = ::testing::Types<std::integral_constant<size_t, I>...>;
-};
-using AllSlices = SliceIndexes<std::make_index_sequence<kSlices>>::type;
+using AllSlices = testsupport::SliceTypes<kSlices>;
 TYPED_TEST_SUITE(ExtremeValuesWalkTsql, AllSlices);
 
 TYPED_TEST(ExtremeValuesWalkTsql, EveryRouteAnswersExtremeValuesWithAnEnvelopeAndARefusedWriteWritesNothing) {
