@@ -157,28 +157,6 @@ bool Exists(dbutil::Session& db, const std::string& sql, std::vector<Value> args
     return db.QueryScalar(sql, std::move(args)).value_or("0") != "0";
 }
 
-// One test of a record's keys: a condition and the refusal when it holds.
-struct KeyTest {
-    std::string condition;  // "exists (select 1 from … where … = ?)"
-    std::vector<Value> args;
-    std::string_view text;
-};
-
-// Throws the refusal of the first test that holds. The tests are one statement: of two requests
-// at once, the loser meets them as a request after the winner does, never the one before and the
-// next after the winner's commit (and so a later refusal than the second of two in a row).
-void RefuseFirst(dbutil::Session& db, const std::vector<KeyTest>& tests) {
-    if (tests.empty()) return;
-    std::string sql = "select case";
-    std::vector<Value> args;
-    for (size_t i = 0; i < tests.size(); ++i) {
-        sql += " when " + tests[i].condition + " then " + std::to_string(i);
-        args.insert(args.end(), tests[i].args.begin(), tests[i].args.end());
-    }
-    const std::string hit = db.QueryScalar(sql + " else -1 end", std::move(args)).value_or("-1");
-    if (hit != "-1") throw Error(std::string(tests.at(std::stoul(hit)).text));
-}
-
 std::string Own(const MasterDef& def) {
     return dbutil::FullTableName(def.own_table);
 }
@@ -262,6 +240,18 @@ void CheckWidths(dbutil::Session& db, const MasterDef& def, const MasterField& f
 
 }  // namespace
 
+void RefuseFirstKeyTest(dbutil::Session& db, const std::vector<KeyTest>& tests) {
+    if (tests.empty()) return;
+    std::string sql = "select case";
+    std::vector<Value> args;
+    for (size_t i = 0; i < tests.size(); ++i) {
+        sql += " when " + tests[i].condition + " then " + std::to_string(i);
+        args.insert(args.end(), tests[i].args.begin(), tests[i].args.end());
+    }
+    const std::string hit = db.QueryScalar(sql + " else -1 end", std::move(args)).value_or("-1");
+    if (hit != "-1") throw Error(std::string(tests.at(std::stoul(hit)).text));
+}
+
 std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, const JsonArray& fields,
                                      const JsonObject& data, std::string_view user_id,
                                      const std::function<void()>& require_right) {
@@ -314,7 +304,7 @@ std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, 
     std::vector<KeyTest> taken;
     if (!serial && !def.key_by_database) taken.push_back({by_code, {Value(code)}, def.code_exists_text});
     if (!def.name_exists_text.empty()) taken.push_back({by_name, {Value(name)}, def.name_exists_text});
-    RefuseFirst(db, taken);
+    RefuseFirstKeyTest(db, taken);
 
     for (const MasterField& f : def.fields)
         if (values.contains(f.field) && f.add.conv == MasterConv::kText && !f.add.fallback.empty() &&
@@ -383,7 +373,7 @@ std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, 
     if (!def.name_exists_text.empty()) dbutil::HoldKeyLock(*tx, NameScope(def), {name});
     taken = {{by_code, {Value(code)}, def.code_exists_text}};
     if (!def.name_exists_text.empty()) taken.push_back({by_name, {Value(name)}, def.name_exists_text});
-    RefuseFirst(*tx, taken);
+    RefuseFirstKeyTest(*tx, taken);
     if (def.key_by_database) {
         const auto made =
             tx->QueryScalar("insert into " + Table(def) + " (" + erp_names + ") output inserted." +
@@ -499,7 +489,7 @@ std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, 
                              std::string(def.erp_name) + " = ? and " + key + " <> ?)",
                          {Value(name), Value(id)},
                          def.name_exists_text});
-    RefuseFirst(db, tests);
+    RefuseFirstKeyTest(db, tests);
     const bool renamed = code_selected && code != id;
     if (renamed && def.in_use != nullptr && def.in_use(db, id))
         throw Error(std::string(def.renamed_in_use_text));
@@ -516,7 +506,7 @@ std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, 
     if (name_selected && !def.name_exists_text.empty()) dbutil::HoldKeyLock(*tx, NameScope(def), {name});
     // The same tests again: the second of two sets sent at once answers as the second of two in a
     // row.
-    RefuseFirst(*tx, tests);
+    RefuseFirstKeyTest(*tx, tests);
     // Bills hold the codes they name while they are written: under the old code's lock the test
     // sees every bill that committed, and no bill can name the old code after it.
     if (renamed && def.in_use != nullptr && def.in_use(*tx, id))
