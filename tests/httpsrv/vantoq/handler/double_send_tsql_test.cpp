@@ -48,12 +48,17 @@ using BodyOf = std::function<std::string(const RoundKeys&)>;
 
 // How the walk sends one family's writes: the default bodies, with more data in an add, or a body
 // of its own by verb (an empty function: the walk has none for that verb). The other verbs than
-// add and save first make the round's record through the family's add.
+// add and save first make the round's record through the family's add, or the requests that
+// `made_by` names.
 struct FamilyShape {
     std::string add_data;  // the data of an add beside the key's code and name: R"(,"x":1)"
     std::map<std::string, BodyOf, std::less<>> bodies;
-    std::function<void(common::dbutil::Session&)> before =
-        {};  // puts back what a round of a kept record changed
+    // Puts back what a round of a kept record (a setting, a stock) changed.
+    std::function<void(common::dbutil::Session&)> before = {};
+    // The requests that make the round's record, each answer's id the next one's (empty: the
+    // family's add, for the verbs other than add and save).
+    std::map<std::string, std::vector<std::pair<std::string, BodyOf>>, std::less<>> made_by = {};  // by verb
+    std::string left = {};  // why the walk sends none of the family's writes
 };
 
 std::string Quoted(const std::string& text) {
@@ -141,6 +146,18 @@ const std::map<std::string, FamilyShape, std::less<>>& Shapes() {
         {"saleorder", LinesBill(R"("customer_id":"ZT0000004")")},
         {"companyreceipt", MoneyShape(R"("customer_id":"ZT0000004")")},
         {"companyreceivable_fee", MoneyShape(R"("customer_id":"ZT0000004")")},
+        // A delivery made from an audited sale order, of one piece of its goods.
+        {"saleorder.op",
+         {"",
+          {{"add",
+            [](const RoundKeys& k) {
+                return R"({"order_id":)" + Quoted(k.id) +
+                       R"(,"opmode":"fromWare","io_item_id":"ZW0000001","detail":[{"goods_id":"ZG0000001",)"
+                       R"("color_id":"ZC0000001","size_id":"Z1","qty":1,"price":50}]})";
+            }}},
+          {},
+          {{"add",
+            {{"/saleorder.add", BillAdd(R"("customer_id":"ZT0000004")")}, {"/saleorder.state", Audit()}}}}}},
         {"customer_address",
          {"",
           {{"add",
@@ -182,7 +199,23 @@ const std::map<std::string, FamilyShape, std::less<>>& Shapes() {
                        R"("bill_code":)" +
                        Quoted(k.key) + R"(,"remark":)" + Quoted(k.key + "A") + "}}";
             }},
-           {"state", Audit()}}}},
+           {"state", Audit()}},
+          {},
+          // The un-audit of an audited outbound bill that an application names.
+          {{"state",
+            {{"/sale_outbound.add", BillAdd(R"("warehouse_id":"ZW0000001","customer_id":"ZT0000004")")},
+             {"/sale_outbound.state", Audit()},
+             {"/unaudit_apply.add",
+              [](const RoundKeys& k) {
+                  return R"({"fields":[],"data":{"bill_type_id":"sale_outbound","bill_code":)" +
+                         Quoted(k.id) + R"(,"remark":)" + Quoted(k.key) + "}}";
+              }}}}}}},
+        {"goods_picture",
+         {"",
+          {},
+          {},
+          {},
+          "it copies a picture file or fetches a URL into the picture folder, which the walk has none of"}},
         {"option_setting",
          {"",
           {{"set",
@@ -461,17 +494,24 @@ protected:
         Round out;
         RoundKeys k{NextKey(), {}};
         k.id = k.key;
-        if (verb != "add" && verb != "save" && !MakesNoRecord(family)) {
-            const std::string add_path = "/" + family + ".add";
-            if (!testsupport::AllPostRoutes().contains(add_path)) {
+        // The record the body needs: the family's own add, or the requests its shape names.
+        std::vector<std::pair<std::string, BodyOf>> making;
+        const auto shape = Shapes().find(family);
+        if (shape != Shapes().end() && shape->second.made_by.contains(verb))
+            making = shape->second.made_by.at(verb);
+        else if (verb != "add" && verb != "save" && !MakesNoRecord(family))
+            making.emplace_back("/" + family + ".add",
+                                [family](const RoundKeys& r) { return BodyFor(family, "add", r); });
+        for (const auto& [made_path, made_body] : making) {
+            if (!testsupport::AllPostRoutes().contains(made_path)) {
                 out.made = false;
-                out.why = "no add to make the record with";
+                out.why = "no " + made_path + " to make the record with";
                 return out;
             }
-            const Answer made = Call(add_path, BodyFor(family, "add", k));
+            const Answer made = Call(made_path, made_body(k));
             if (made.errcode() != 0) {
                 out.made = false;
-                out.why = "the record's add answers " + made.body.substr(0, 160);
+                out.why = made_path + " answers " + made.body.substr(0, 160);
                 return out;
             }
             if (const auto* data = made.envelope.if_contains("data"); data != nullptr && data->is_object())
@@ -522,6 +562,11 @@ protected:
         std::vector<std::string> covered, left;
         for (size_t i = slice; i < mine.size(); i += kSlices) {
             const std::string& path = mine[i];
+            if (const auto shape = Shapes().find(testsupport::FamilyOf(path));
+                shape != Shapes().end() && !shape->second.left.empty()) {
+                left.push_back(path + " (" + shape->second.left + ")");
+                continue;
+            }
             if (BodyFor(testsupport::FamilyOf(path), path.substr(path.rfind('.') + 1), {"Q0", "Q0"})
                     .empty()) {
                 left.push_back(path + " (no body of the walk)");
