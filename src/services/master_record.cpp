@@ -240,6 +240,18 @@ void CheckWidths(dbutil::Session& db, const MasterDef& def, const MasterField& f
 
 }  // namespace
 
+void RefuseFirstKeyTest(dbutil::Session& db, const std::vector<KeyTest>& tests) {
+    if (tests.empty()) return;
+    std::string sql = "select case";
+    std::vector<Value> args;
+    for (size_t i = 0; i < tests.size(); ++i) {
+        sql += " when " + tests[i].condition + " then " + std::to_string(i);
+        args.insert(args.end(), tests[i].args.begin(), tests[i].args.end());
+    }
+    const std::string hit = db.QueryScalar(sql + " else -1 end", std::move(args)).value_or("-1");
+    if (hit != "-1") throw Error(std::string(tests.at(std::stoul(hit)).text));
+}
+
 std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, const JsonArray& fields,
                                      const JsonObject& data, std::string_view user_id,
                                      const std::function<void()>& require_right) {
@@ -284,15 +296,15 @@ std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, 
     if (!def.key_by_database)
         for (const MasterField& f : def.fields)
             if (f.kind == MasterFieldKind::kCode) CheckWidths(db, def, f, Value(code));
-    const std::string by_code = "select count(*) from " + Table(def) + " with (updlock, holdlock) where " +
-                                std::string(def.erp_key) + " = ?";
-    const std::string by_name = "select count(*) from " + Table(def) + " with (updlock, holdlock) where " +
-                                std::string(def.erp_name) + " = ?";
+    const std::string by_code = "exists (select 1 from " + Table(def) + " with (updlock, holdlock) where " +
+                                std::string(def.erp_key) + " = ?)";
+    const std::string by_name = "exists (select 1 from " + Table(def) + " with (updlock, holdlock) where " +
+                                std::string(def.erp_name) + " = ?)";
     // A serial code is taken again inside the transaction; another add may have stored this one.
-    if (!serial && !def.key_by_database && Exists(db, by_code, {Value(code)}))
-        throw Error(std::string(def.code_exists_text));
-    if (!def.name_exists_text.empty() && Exists(db, by_name, {Value(name)}))
-        throw Error(std::string(def.name_exists_text));
+    std::vector<KeyTest> taken;
+    if (!serial && !def.key_by_database) taken.push_back({by_code, {Value(code)}, def.code_exists_text});
+    if (!def.name_exists_text.empty()) taken.push_back({by_name, {Value(name)}, def.name_exists_text});
+    RefuseFirstKeyTest(db, taken);
 
     for (const MasterField& f : def.fields)
         if (values.contains(f.field) && f.add.conv == MasterConv::kText && !f.add.fallback.empty() &&
@@ -359,9 +371,9 @@ std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, 
     }
     if (!def.key_by_database) dbutil::HoldKeyLock(*tx, CodeScope(def), {code});
     if (!def.name_exists_text.empty()) dbutil::HoldKeyLock(*tx, NameScope(def), {name});
-    if (Exists(*tx, by_code, {Value(code)})) throw Error(std::string(def.code_exists_text));
-    if (!def.name_exists_text.empty() && Exists(*tx, by_name, {Value(name)}))
-        throw Error(std::string(def.name_exists_text));
+    taken = {{by_code, {Value(code)}, def.code_exists_text}};
+    if (!def.name_exists_text.empty()) taken.push_back({by_name, {Value(name)}, def.name_exists_text});
+    RefuseFirstKeyTest(*tx, taken);
     if (def.key_by_database) {
         const auto made =
             tx->QueryScalar("insert into " + Table(def) + " (" + erp_names + ") output inserted." +
@@ -463,18 +475,21 @@ std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, 
         CheckWidths(db, def, *f, stored);
     MorvayValidateRequiredFields(db, def.validate_module, validation.columns, validation.field_of, values);
     const std::string table = Table(def), key(def.erp_key);
-    if (!Exists(db, "select count(*) from " + table + RecordWhere(def), {Value(id)}))
-        throw Error(std::string(def.not_found_text));
-    if (code_selected &&
-        Exists(db, "select count(*) from " + table + " where " + key + " = ? and " + key + " <> ?",
-               {Value(code), Value(id)}))
-        throw Error(std::string(def.code_exists_text));
-    if (name_selected && !def.name_exists_text.empty() &&
-        Exists(db,
-               "select count(*) from " + table + " where " + std::string(def.erp_name) + " = ? and " + key +
-                   " <> ?",
-               {Value(name), Value(id)}))
-        throw Error(std::string(def.name_exists_text));
+    // The record gone first, then its new code, then its new name: as the second of two sets in a
+    // row meets them.
+    std::vector<KeyTest> tests{
+        {"not exists (select 1 from " + table + RecordWhere(def) + ")", {Value(id)}, def.not_found_text}};
+    if (code_selected)
+        tests.push_back({"exists (select 1 from " + table + " with (updlock, holdlock) where " + key +
+                             " = ? and " + key + " <> ?)",
+                         {Value(code), Value(id)},
+                         def.code_exists_text});
+    if (name_selected && !def.name_exists_text.empty())
+        tests.push_back({"exists (select 1 from " + table + " with (updlock, holdlock) where " +
+                             std::string(def.erp_name) + " = ? and " + key + " <> ?)",
+                         {Value(name), Value(id)},
+                         def.name_exists_text});
+    RefuseFirstKeyTest(db, tests);
     const bool renamed = code_selected && code != id;
     if (renamed && def.in_use != nullptr && def.in_use(db, id))
         throw Error(std::string(def.renamed_in_use_text));
@@ -489,21 +504,9 @@ std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, 
     if (code_selected) codes.push_back(code);
     dbutil::HoldKeyLock(*tx, CodeScope(def), std::move(codes));
     if (name_selected && !def.name_exists_text.empty()) dbutil::HoldKeyLock(*tx, NameScope(def), {name});
-    // In the order of the tests before the lock: the second of two sets sent at once answers as
-    // the second of two in a row, the record gone, before its new code taken.
-    if (!Exists(*tx, "select count(*) from " + table + RecordWhere(def), {Value(id)}))
-        throw Error(std::string(def.not_found_text));
-    if (code_selected && Exists(*tx,
-                                "select count(*) from " + table + " with (updlock, holdlock) where " + key +
-                                    " = ? and " + key + " <> ?",
-                                {Value(code), Value(id)}))
-        throw Error(std::string(def.code_exists_text));
-    if (name_selected && !def.name_exists_text.empty() &&
-        Exists(*tx,
-               "select count(*) from " + table + " with (updlock, holdlock) where " +
-                   std::string(def.erp_name) + " = ? and " + key + " <> ?",
-               {Value(name), Value(id)}))
-        throw Error(std::string(def.name_exists_text));
+    // The same tests again: the second of two sets sent at once answers as the second of two in a
+    // row.
+    RefuseFirstKeyTest(*tx, tests);
     // Bills hold the codes they name while they are written: under the old code's lock the test
     // sees every bill that committed, and no bill can name the old code after it.
     if (renamed && def.in_use != nullptr && def.in_use(*tx, id))

@@ -20,12 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/dbutil/db.h"
 #include "zucommon/util/json.h"
-
-namespace common::dbutil {
-class Rows;
-class Session;
-}  // namespace common::dbutil
 
 namespace services {
 
@@ -148,6 +144,20 @@ struct MasterDef {
                             const std::vector<std::string_view>& fields,
                             const zucommon::util::JsonObject& data) = nullptr;
 };
+
+/// One test of a keyed record before its write: a condition ("exists (select 1 from … where … =
+/// ?)") with its values, and the refusal when it holds.
+struct KeyTest {
+    std::string condition;
+    std::vector<common::dbutil::Value> args;
+    std::string_view text;
+};
+
+/// Throws Error with the text of the first of `tests` that holds; nothing when none does. The
+/// tests are one statement: of two writes at once, the loser meets them all before or all after
+/// the winner's commit, as a write before or after it in a row does, never one before and the
+/// next after it.
+void RefuseFirstKeyTest(common::dbutil::Session& db, const std::vector<KeyTest>& tests);
 
 /// MasterAdd: adds the record from the fields `fields` selects (all writable ones when empty).
 /// nullopt when it selects none: then nothing is read, checked or written. Otherwise, in the

@@ -3,9 +3,11 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "common/dbutil/db.h"
+#include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
 #include "dbmodel/app_tree.h"
@@ -135,6 +137,11 @@ Reply HomeAppSetBase(Request& r, int app_type, int app_sub_type) {
         if (seen.insert(id).second) ids.push_back(id);
     const std::string home = FullTableName("home_app");
     auto tx = db.Begin();
+    // The user's apps of the kind are held to the end of the write: of two sets at once the second
+    // waits, then deletes what the first wrote, and never adds its apps beside the first's.
+    dbutil::HoldKeyLock(
+        *tx, "home_app",
+        {std::string(r.UserID()) + ":" + std::to_string(app_type) + ":" + std::to_string(app_sub_type)});
     tx->Exec("delete from " + home + " where user_id = ? and app_id in (select id from " +
                  FullTableName("app_tree") + " where app_type = ? and app_sub_type = ?)",
              r.UserID(), app_type, app_sub_type);

@@ -15,6 +15,7 @@
 #include "httpsrv/vantoq/request_fields.h"
 #include "services/list_def.h"
 #include "services/list_filters.h"
+#include "services/master_record.h"
 #include "services/permission.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/cast.h"
@@ -216,13 +217,17 @@ Reply BrandSet(Request& r) {
     }
     auto& db = r.Db();
     r.Require(kPermBrand, services::rule::kSet);
-    if (Count(db, "select count(*) from dbo.DictBrand where Brand = ?", {Value(in.ID)}) == 0)
-        throw Error(std::string(kBrandNotFoundText));
+    // The brand gone, then its new text taken, in one read: the second of two sets at once answers
+    // as the second of two in a row.
+    const std::string other_exists = "exists (select 1 from dbo.DictBrand where Brand = ? and Brand <> ?)";
+    std::vector<services::KeyTest> tests{
+        {"not exists (select 1 from dbo.DictBrand where Brand = ?)", {Value(in.ID)}, kBrandNotFoundText}};
+    if (taken.contains("code"))
+        tests.push_back({other_exists, {Value(Text(in.Data, "code")), Value(in.ID)}, kBrandCodeExistsText});
+    if (taken.contains("name"))
+        tests.push_back({other_exists, {Value(Text(in.Data, "name")), Value(in.ID)}, kBrandNameExistsText});
+    services::RefuseFirstKeyTest(db, tests);
     const std::string other = "select count(*) from dbo.DictBrand where Brand = ? and Brand <> ?";
-    if (taken.contains("code") && Count(db, other, {Value(Text(in.Data, "code")), Value(in.ID)}) > 0)
-        throw Error(std::string(kBrandCodeExistsText));
-    if (taken.contains("name") && Count(db, other, {Value(Text(in.Data, "name")), Value(in.ID)}) > 0)
-        throw Error(std::string(kBrandNameExistsText));
     const bool rename = renamed && *renamed != in.ID;
     // Goods and rights name a brand by its text: a rename would leave them naming nothing.
     const auto refuse_in_use = [&](common::dbutil::Session& s) {

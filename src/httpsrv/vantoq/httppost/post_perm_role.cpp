@@ -242,17 +242,26 @@ Reply PermRoleSet(Request& r) {
     auto tx = db.Begin();
     if (chosen.contains("name")) {
         // The role's current name and the new one are held to the end of the write, in one order,
-        // and the write names the role by the name it had: of two renames of one role that found
-        // the same name, the second waits for the first and then changes no row.
-        const auto current = tx->QueryScalar("select name from " + table + " where id = ?", in.ID);
-        if (!current) throw Error(std::string(kRoleNotFoundText));
+        // and the write names the role by the name it has under that lock: of two renames of one
+        // role, the second waits for the first and then renames the role again, as the second of
+        // two in a row does. A name another rename gave the role meanwhile is held as well.
         const std::string name = DataText(in.Data, "name");
-        common::dbutil::HoldKeyLock(*tx, "perm_role", {*current, name});
+        const auto current_name = [&] {
+            const auto current = tx->QueryScalar("select name from " + table + " where id = ?", in.ID);
+            if (!current) throw Error(std::string(kRoleNotFoundText));
+            return *current;
+        };
+        std::string current = current_name();
+        common::dbutil::HoldKeyLock(*tx, "perm_role", {current, name});
+        for (std::string now = current_name(); now != current; now = current_name()) {
+            common::dbutil::HoldKeyLock(*tx, "perm_role", {now});
+            current = now;
+        }
         if (tx->QueryScalar("select count(*) from " + table + " where name = ? and id <> ?", name, in.ID)
                 .value_or("0") != "0")
             throw Error(std::string(kRoleNameExistsText));
         where += " and name = ?";
-        args.emplace_back(*current);
+        args.emplace_back(current);
     }
     if (tx->Exec(sql + where, std::move(args)) == 0) throw Error(std::string(kRoleNotFoundText));
     if (chosen.contains("rules_object")) ReplaceRules(*tx, in.ID, Member(in.Data, "rules_object"));
@@ -290,7 +299,10 @@ Reply PermRoleDel(Request& r) {
     r.Require(kPermRole, services::rule::kDel);
     if (!RoleExists(db, in.ID)) throw Error(std::string(kRoleNotFoundText));
     auto tx = db.Begin();
-    tx->Exec("delete from " + FullTableName("perm_role") + " where id = ?", in.ID);
+    // The delete's row count decides: of two deletes at once the second finds the role gone, as
+    // the second of two in a row does.
+    if (tx->Exec("delete from " + FullTableName("perm_role") + " where id = ?", in.ID) == 0)
+        throw Error(std::string(kRoleNotFoundText));
     tx->Exec("delete from " + FullTableName("perm_role_detail") + " where role_id = ?", in.ID);
     tx->Commit();
     services::ForgetRights();

@@ -168,6 +168,13 @@ std::optional<std::string> ProcessedAt(dbutil::Session& db, std::string_view id)
     return rows[0].Text("unposted_date");
 }
 
+// A pending application's write changed no row: another request deleted the application, or
+// processed it, since it was read. Answers as a request after that one does.
+[[noreturn]] void RefuseChanged(dbutil::Session& db, std::string_view id, std::string_view processed_text) {
+    if (!ProcessedAt(db, id)) throw Error(std::string(kUnauditApplyNotFoundText));
+    throw Error(std::string(processed_text));
+}
+
 }  // namespace
 
 void BindRecord(const Json& value, UnauditBillDetailRequest& out) {
@@ -237,7 +244,7 @@ Reply UnauditApplySet(Request& r) {
             values.remark
                 ? std::vector<dbutil::Value>{kind_name, values.bill_code, *values.remark, r.UserID(), in.ID}
                 : std::vector<dbutil::Value>{kind_name, values.bill_code, r.UserID(), in.ID});
-        if (n == 0) throw Error("反审核申请单已经处理过了，不能修改");
+        if (n == 0) RefuseChanged(tx, in.ID, "反审核申请单已经处理过了，不能修改");
     });
     return Reply::Ok(IdAndCode(in.ID));
 }
@@ -252,7 +259,7 @@ Reply UnauditApplyDel(Request& r) {
     services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
         const int64_t n =
             tx.Exec("delete from dbo.UnPostApply where UnPostApplyID = ? and UnPostedDate is null", in.ID);
-        if (n == 0) throw Error("反审核申请单已经处理过了，不能被删除");
+        if (n == 0) RefuseChanged(tx, in.ID, "反审核申请单已经处理过了，不能被删除");
     });
     return Reply::Null();
 }

@@ -260,11 +260,34 @@ void ReverseGoodsLabels(Session& tx, const UnauditDef& def, const StoredHeader& 
 
 void RunUnaudit(Db& db, const UnauditDef& def, std::string_view user_id, std::string_view bill_no,
                 std::string_view apply_id) {
-    const StoredHeader header = CheckBeforeUnaudit(db, def, bill_no);
+    // An application another un-audit processed meanwhile answers as the second of two in a row
+    // does, whichever test of the bill it now meets first.
+    const auto processed = [&](Session& s) {
+        return s.QueryScalar(
+                    "select count(*) from dbo.UnPostApply where UnPostApplyID = ? and UnPostedDate is not "
+                    "null",
+                    apply_id)
+                   .value_or("0") != "0";
+    };
+    const StoredHeader header = [&] {
+        try {
+            return CheckBeforeUnaudit(db, def, bill_no);
+        } catch (const Error&) {
+            if (processed(db)) throw Error(std::string(kUnauditApplyProcessedText));
+            throw;
+        }
+    }();
     const bool posted_time = def.posted_time && dbutil::ExistColumn(db, "dbo", def.table, "PostedTime");
     const int size_count = def.stock ? dbutil::GetSizeCount(db) : 0;
 
     services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+        // The application is processed once, before its bill: of two un-audits of one application
+        // the second waits here and answers as the second of two in a row.
+        const int64_t marked = tx.Exec(
+            "update dbo.UnPostApply set UnPostedUser = ?, UnPostedDate = getdate() where UnPostApplyID = ? "
+            "and UnPostedDate is null",
+            user_id, apply_id);
+        if (marked == 0) throw Error(std::string(kUnauditApplyProcessedText));
         // The header goes back only if it is still audited, so of two un-audits one wins.
         const int64_t reset = tx.Exec(
             "update dbo." + std::string(def.table) + " set Posted = 0, PostedDate = null, PostUser = null" +
@@ -272,11 +295,6 @@ void RunUnaudit(Db& db, const UnauditDef& def, std::string_view user_id, std::st
                 KindCondition(def) + " and isnull(Posted, 0) = 1",
             bill_no);
         if (reset == 0) throw Error(NotAuditedText(def, bill_no));
-        const int64_t marked = tx.Exec(
-            "update dbo.UnPostApply set UnPostedUser = ?, UnPostedDate = getdate() where UnPostApplyID = ? "
-            "and UnPostedDate is null",
-            user_id, apply_id);
-        if (marked == 0) throw Error(std::string(kUnauditApplyProcessedText));
 
         if (def.stock)
             services::WriteBillStock(tx, services::GetBillKind(def.bill_kind), bill_no, size_count,

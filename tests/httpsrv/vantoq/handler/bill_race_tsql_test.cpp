@@ -20,6 +20,7 @@
 #include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
 #include "httpsrv/vantoq/handler/all_post_routes.h"
+#include "httpsrv/vantoq/handler/double_send_walks.h"
 #include "httpsrv/vantoq/handler/post_handlers.h"
 #include "services/bill_kind.h"
 #include "services/bill_names.h"
@@ -592,8 +593,8 @@ TEST_F(BillRaceTsql, ADeletedBillLeavesNoAccountingRows) {
 // A double send: every write of every kind of the bill-kind table (add, set, audit, delete) sent
 // twice at once with the same body leaves what the two sent one after the other leave: two adds
 // two bills of their own numbers, two sets the set's lines, two audits one posting, two deletes no
-// bill; the second of an audit or delete answers its plain refusal. The write routes of the route
-// table that this walk reaches, and those it does not with the reason, are printed.
+// bill; the second of an audit or delete answers its plain refusal. The write routes this walk
+// reaches are printed; the route-table walk (double_send_tsql_test.cpp) accounts for the others.
 TEST_F(BillRaceTsql, EveryBillWriteSentTwiceAtOnceLeavesWhatTwoInARowLeave) {
     std::set<std::string> covered;
     for (const RaceKind& k : kRaceKinds) {
@@ -634,26 +635,19 @@ TEST_F(BillRaceTsql, EveryBillWriteSentTwiceAtOnceLeavesWhatTwoInARowLeave) {
         ExpectPlainRefusal(kind, gone, del2, row);
         EXPECT_EQ(State(kind, gone).first, false) << row;
     }
-    std::string out = "double send covers " + std::to_string(covered.size()) + " write routes:";
-    for (const std::string& path : covered)
+    // The routes this walk covers are those double_send_walks.h gives it, so that the route-table
+    // walk's account of every write route holds.
+    std::string out = "bill double send covers " + std::to_string(covered.size()) + " write routes:";
+    for (const std::string& path : covered) {
         out += " " + path;
-    std::set<std::string> left_routes;
+        EXPECT_EQ(testsupport::DoubleSendWalkOf(path), "bill walk") << path;
+    }
     for (const auto& [path, route] : testsupport::AllPostRoutes()) {
         (void)route;
-        const auto dot = path.rfind('.');
-        if (dot == std::string::npos) continue;
-        const std::string verb = path.substr(dot + 1);
-        if (verb != "add" && verb != "set" && verb != "state" && verb != "save" && verb != "del") continue;
-        if (!covered.contains(path)) left_routes.insert(path);
+        if (testsupport::IsDoubleSendVerb(path) && testsupport::DoubleSendWalkOf(path) == "bill walk")
+            EXPECT_TRUE(covered.contains(path)) << path << " is the bill walk's and not sent";
     }
-    std::string left;
-    for (const std::string& path : left_routes)
-        left += " " + path;
-    std::cout << out << "\n"
-              << left_routes.size()
-              << " write routes left to the races of their own records (keyed_race, named_race) or without a "
-                 "bill body here:"
-              << left << std::endl;
+    std::cout << out << std::endl;
 }
 
 // The records of kRaceKinds' bodies that a bill names, each as the key of a head that names it.

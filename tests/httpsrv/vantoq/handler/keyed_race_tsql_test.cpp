@@ -21,6 +21,7 @@
 #include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"
 #include "httpsrv/vantoq/handler/all_post_routes.h"
+#include "httpsrv/vantoq/handler/double_send_walks.h"
 #include "httpsrv/vantoq/handler/post_handlers.h"
 #include "support/handler_tsql_fixture.h"
 #include "support/race_harness.h"
@@ -520,13 +521,9 @@ TEST_F(RenameRaceTsql, EveryMasterWriteSentTwiceAtOnceLeavesWhatTwoInARowLeave) 
             const std::string path = "/" + word + "." + v.verb;
             SCOPED_TRACE(path);
             covered.insert(path);
-            // One answer as "<errcode> <errmsg>", the round's code written as "K". A refusal in the
-            // record's own words counts as one outcome: the tests before the lock are separate reads,
-            // so the loser of a race may meet another of them (the name taken rather than the code)
-            // than the second of two in a row does. What is stored must still be the same.
+            // One answer as "<errcode> <errmsg>", the round's code written as "K": the loser answers
+            // the serial second's text to the letter (the tests before the lock are one read).
             const auto seen = [](const Answer& a, const std::string& code) {
-                if (a.errcode() != 0 && !a.errmsg().empty() && a.errmsg() != "数据库访问失败")
-                    return std::string("refused");
                 std::string text = std::to_string(a.errcode()) + " " + a.errmsg();
                 for (size_t at; (at = text.find(code)) != std::string::npos;)
                     text.replace(at, code.size(), "K");
@@ -563,8 +560,15 @@ TEST_F(RenameRaceTsql, EveryMasterWriteSentTwiceAtOnceLeavesWhatTwoInARowLeave) 
         }
     }
     std::string out;
-    for (const std::string& path : covered)
+    for (const std::string& path : covered) {
         out += " " + path;
+        EXPECT_EQ(testsupport::DoubleSendWalkOf(path), "master walk") << path;
+    }
+    for (const auto& [path, route] : testsupport::AllPostRoutes()) {
+        (void)route;
+        if (testsupport::IsDoubleSendVerb(path) && testsupport::DoubleSendWalkOf(path) == "master walk")
+            EXPECT_TRUE(covered.contains(path)) << path << " is the master walk's and not sent";
+    }
     std::cout << "master double send covers " << covered.size() << " write routes:" << out << std::endl;
 }
 

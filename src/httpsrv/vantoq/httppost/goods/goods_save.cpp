@@ -476,20 +476,25 @@ Reply SaveGoodsChange(Request& r) {
     }
 
     r.Require(kPermGoods, services::rule::kSet);
-    if (db.QueryScalar("select count(*) from dbo.Goods where Goods_No = ?", id) == "0")
-        throw Error(std::string(kGoodsNotFoundText));
-    RequiredFields(db, columns, link, data);
     const std::string code = working.contains("code") ? JsonText(data, "code") : id;
-    if (working.contains("code") &&
-        db.QueryScalar("select count(*) from dbo.Goods where Goods_No <> ? and Goods_No = ?", id, code) != "0")
-        throw Error(std::string(kGoodsCodeExistsText));
     const std::string mnemonic = TrimText(JsonText(data, "mnemonic_code"));
     const bool unique_mnemonic = common::config::ReadConfig().custom.goods_mnemonic_code_unique &&
                                  working.contains("mnemonic_code") && !mnemonic.empty();
-    if (unique_mnemonic &&
-        db.QueryScalar("select count(*) from dbo.Goods where Goods_No <> ? and HelpRemember = ?", id,
-                       mnemonic) != "0")
-        throw Error(std::string(kGoodsMnemonicExistsText));
+    // The goods gone, its new number taken, its mnemonic taken: one read, answered in that order
+    // (the required fields between the first two), so that the second of two sets at once answers
+    // as the second of two in a row.
+    const std::string taken =
+        db.QueryScalar(
+              "select case when not exists (select 1 from dbo.Goods where Goods_No = ?) then 0 "
+              "when ? = 1 and exists (select 1 from dbo.Goods where Goods_No <> ? and Goods_No = ?) then 1 "
+              "when ? = 1 and exists (select 1 from dbo.Goods where Goods_No <> ? and HelpRemember = ?) "
+              "then 2 else -1 end",
+              id, working.contains("code") ? 1 : 0, id, code, unique_mnemonic ? 1 : 0, id, mnemonic)
+            .value_or("-1");
+    if (taken == "0") throw Error(std::string(kGoodsNotFoundText));
+    RequiredFields(db, columns, link, data);
+    if (taken == "1") throw Error(std::string(kGoodsCodeExistsText));
+    if (taken == "2") throw Error(std::string(kGoodsMnemonicExistsText));
     if (working.contains("size_group_id")) {
         const std::string stored = common::dbutil::ToLowerAscii(TrimText(services::GetGoodsSizeGroupID(db, id)));
         const std::string posted = common::dbutil::ToLowerAscii(TrimText(JsonText(data, "size_group_id")));

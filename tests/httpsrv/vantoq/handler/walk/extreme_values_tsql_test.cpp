@@ -35,6 +35,7 @@
 #include "services/bill_kind.h"
 #include "services/money_bill.h"
 #include "support/scale_data_fixture.h"
+#include "support/slice_types.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/util/client_date.h"
 #include "zucommon/util/client_value.h"
@@ -596,13 +597,7 @@ protected:
 template <class SliceIndex>
 class ExtremeValuesWalkTsql : public ExtremeValuesTsql {};
 
-template <class Sequence>
-struct SliceIndexes;
-template <size_t... I>
-struct SliceIndexes<std::index_sequence<I...>> {
-    using type = ::testing::Types<std::integral_constant<size_t, I>...>;
-};
-using AllSlices = SliceIndexes<std::make_index_sequence<kSlices>>::type;
+using AllSlices = testsupport::SliceTypes<kSlices>;
 TYPED_TEST_SUITE(ExtremeValuesWalkTsql, AllSlices);
 
 TYPED_TEST(ExtremeValuesWalkTsql, EveryRouteAnswersExtremeValuesWithAnEnvelopeAndARefusedWriteWritesNothing) {

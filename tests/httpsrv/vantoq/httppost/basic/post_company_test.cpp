@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "support/handler_fixture.h"
 
 namespace httpsrv::vantoq::httppost::basic {
@@ -17,19 +19,24 @@ class CompanyTest : public testsupport::HandlerTest {};
 TEST_F(CompanyTest, ACodeTakenMeanwhileIsRefusedInsideTheWrite) {
     LogIn("U1").Grant("company", "set");
     const auto count = [](int n) { return Rows({{"n", "int"}}).Add(n); };
-    db().OnSql(
-            "select count(*) from dbo.Company with (updlock, holdlock) where Company_ID = ? and Company_ID "
-            "<> ?")
-        .Return(count(1));
-    db().OnSql("select count(*) from dbo.Company where Company_ID = ? and Company_ID <> ?").Return(count(0));
+    // The record gone, then its new code taken: one statement, which answers the first test that
+    // holds (-1: none). Free before the locks, the new code taken under them.
+    const std::string tests =
+        "select case when not exists (select 1 from dbo.Company where Company_ID = ?) then 0 when exists "
+        "(select 1 from dbo.Company with (updlock, holdlock) where Company_ID = ? and Company_ID <> ?) then "
+        "1 "
+        "else -1 end";
+    db().OnSql(tests).Times(1).Return(count(-1));
+    db().OnSql(tests).Times(1).Return(count(1));
     db().OnSql("select count(*) from dbo.Warehouse where Company_ID = ?").Return(count(0));
-    // Declared after the longer texts that also hold it.
-    db().OnSql("select count(*) from dbo.Company where Company_ID = ?").Return(count(1));
     db().On("sp_getapplock").Return(count(0));
     const auto reply = Post(CompanySet, R"({"id":"C1","fields":["code"],"data":{"code":"C2"}})");
     EXPECT_EQ(reply.errmsg(), "公司编号已经存在");
-    const auto locked = db().Only("with (updlock, holdlock)");
-    EXPECT_EQ(locked.tx_depth, 1);
+    const auto both = db().All("with (updlock, holdlock)");
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[0].tx_depth, 0);
+    EXPECT_EQ(both[1].tx_depth, 1);
+    EXPECT_THAT(both[1].args, testing::ElementsAre("C1", "C2", "C1"));
     // The second test runs under the locks of the old and the new code, in one order, which the
     // write's transaction holds.
     const auto keys = db().All("sp_getapplock");

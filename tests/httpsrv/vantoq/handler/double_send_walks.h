@@ -1,0 +1,75 @@
+#pragma once
+
+// Which double-send walk sends each write route of the route table twice at once: the bill walk
+// (BillRaceTsql) the bill kinds' families, the master walk (RenameRaceTsql) the master records
+// and the dictionaries it keys, the route-table walk (DoubleSendWalk) every other write. Each walk
+// checks that it covers all its routes here, so that the list printed by the route-table walk
+// cannot go stale.
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+namespace testsupport {
+
+/// The verbs of a write that a double send repeats.
+inline bool IsDoubleSendVerb(std::string_view path) {
+    constexpr std::string_view verbs[] = {".add", ".set", ".state", ".save", ".del"};
+    return std::any_of(std::begin(verbs), std::end(verbs),
+                       [&](std::string_view v) { return path.ends_with(v); });
+}
+
+/// The route families of the bill walk: add, set, state and delete of every kind of the bill-kind
+/// table.
+inline constexpr std::string_view kBillWalkFamilies[] = {"sale_outbound",
+                                                         "sale_distribute",
+                                                         "sale_inbound_return",
+                                                         "customer_return_notice",
+                                                         "order",
+                                                         "purchase_inbound",
+                                                         "purchase_outbound_return",
+                                                         "purchase",
+                                                         "warehouse_moveout",
+                                                         "warehouse_movein",
+                                                         "warehouse_moveout_cmd",
+                                                         "shop_pdstock",
+                                                         "warehouse_pdstock",
+                                                         "warehouse_balance",
+                                                         "shop_balance",
+                                                         "shop_receive",
+                                                         "shop_movein",
+                                                         "shop_moveout",
+                                                         "shop_purchase_inbound",
+                                                         "shop_return",
+                                                         "shop_purchase_outbound_return",
+                                                         "shop_retailsale",
+                                                         "shop_fee",
+                                                         "receipt",
+                                                         "payment",
+                                                         "receivable_fee",
+                                                         "payable_fee"};
+
+/// The families of the master walk: add, set (a rename) and delete.
+inline constexpr std::string_view kMasterWalkFamilies[] = {
+    "customer", "supplier", "warehouse",       "company",       "shop",
+    "goods",    "brand",    "goods_base_year", "customer_group"};
+
+/// The family of a route: "/sale_outbound.add" → "sale_outbound".
+inline std::string_view FamilyOf(std::string_view path) {
+    const size_t dot = path.rfind('.');
+    return path.substr(1, dot == std::string_view::npos ? std::string_view::npos : dot - 1);
+}
+
+/// The walk that sends `path` twice at once: "bill walk", "master walk", or "route-table walk".
+inline std::string_view DoubleSendWalkOf(std::string_view path) {
+    const std::string_view family = FamilyOf(path);
+    const std::string_view verb = path.substr(path.rfind('.') + 1);
+    const auto in = [&](const auto& families) {
+        return std::find(std::begin(families), std::end(families), family) != std::end(families);
+    };
+    if (in(kBillWalkFamilies) && verb != "save") return "bill walk";
+    if (in(kMasterWalkFamilies) && (verb == "add" || verb == "set" || verb == "del")) return "master walk";
+    return "route-table walk";
+}
+
+}  // namespace testsupport
