@@ -224,7 +224,7 @@ std::string AuditCustomerReturn(
     dbutil::Db& db, std::string_view id, std::string_view user_id, bool rebuild_lines,
     const std::function<void(dbutil::Session&, const std::string&)>& before_commit) {
     const int n = dbutil::GetSizeCount(db);
-    return dbutil::RunTransaction(db, [&](dbutil::Tx& tx) {
+    return RunBillWrite(db, {}, [&](dbutil::Tx& tx) {
         // The places its stock moves first, as the save holds them.
         HoldBillPlaces(tx, Kind(), id);
         // Posted once, and only while the return stands: the row count decides against an audit,

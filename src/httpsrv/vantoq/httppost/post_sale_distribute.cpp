@@ -512,7 +512,7 @@ Reply SaleDistributeState(Request& r) {
     const bool old_erp = !dbutil::IsVersionMq();
 
     std::string outbound_id, customer, warehouse;
-    dbutil::RunTransaction(db, [&](dbutil::Tx& tx) {
+    services::RunBillWrite(db, {}, [&](dbutil::Tx& tx) {
         // The bill is the source of the outbound bills that name it (and of the one this audit may
         // make): its hold comes first, before the posting update and every number.
         services::HoldSourceBill(tx, "Sorting", {in.ID});

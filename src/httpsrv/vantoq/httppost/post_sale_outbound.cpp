@@ -519,7 +519,7 @@ Reply SaleOutboundState(Request& r) {
     const int n = dbutil::GetSizeCount(db);
 
     std::string shop_receipt;
-    dbutil::RunTransaction(db, [&](dbutil::Tx& tx) {
+    services::RunBillWrite(db, {}, [&](dbutil::Tx& tx) {
         // The bill is the source of the shop receipts that name it (and of the one this audit may
         // make): its hold comes after the warehouse the audit moves stock at, which every bill
         // writer holds first, and before the posting update and every number.
