@@ -16,8 +16,8 @@ over the size rows of a year's bills cost most of a first page.
     @erp_version varchar(50) = ''{{end -}}
 
 {{- /* The result table from the rows in @source: @fields with the figures named in @figures
-summed under their own names, grouped by the other fields (no grouping when none is left), numbered
-by @orderby or else by every field; then its index. */ -}}
+summed under their own names, grouped by the other fields (with none left, one row, or none
+without rows), numbered by @orderby or else by every field; then its index. */ -}}
 {{- define "summed_result_table"}}set @select = @fields
         set @group = N',' + @fields + N','
         set @k = 1
@@ -33,7 +33,8 @@ by @orderby or else by every field; then its index. */ -}}
         if isnull(@orderby, '') = '' set @orderby = @fields
         set @sql = N'select row_number() over (order by ' + @orderby + N') id, a.* into ' + @table
             + N' from (select ' + @select + N' from (' + @source + N') a'
-            + case when @group = N'' then N'' else N' group by ' + @group end + N') a'
+            -- Only figures: one row of sums, or none without rows (not a row of nulls).
+            + case when @group = N'' then N' having count(*) > 0' else N' group by ' + @group end + N') a'
         exec sp_executesql @sql
         set @sql = N'create index idx_id on ' + @table + N' (id)'
         exec sp_executesql @sql{{end -}}
@@ -213,8 +214,8 @@ equal columns are summed first. */ -}}
         + N' inner join ' + @colors_n + N' c on c.rid = s.rc'
     exec sp_executesql @sql{{end -}}
 
-{{- /* The side tables of a run kept by bill, for the text of a statement: its keyed size lines
-(r<tag>_tmp) and its bill, goods and colour names (rr<tag>_tmp, r<tag>_tmp2, rr<tag>_tmp2), names
+{{- /* The side tables of a run kept by bill, for the text of a statement: its size rows as the
+ERP's size procedure made them from the keyed lines (r<tag>_tmp) and its bill, goods and colour names (rr<tag>_tmp, r<tag>_tmp2, rr<tag>_tmp2), names
 that the run's clearing and the cleaning job remove with the run. */ -}}
 {{- define "sale_line_side_lines"}}N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag + N'_tmp'){{end -}}
 {{- define "sale_line_side_bills"}}N'{{.RptSchemaName}}.' + quotename(N'rr' + @rpttag + N'_tmp'){{end -}}
@@ -224,11 +225,12 @@ that the run's clearing and the cleaning job remove with the run. */ -}}
 {{- /* A run kept by bill: @table holds one row per bill, in the order's bill rank (o1), with its row
 of names (rb), the number of its first row (first_id), its row count (row_count, whose sum is the
 run's count) and its figures summed as the rows hold them, so that the run's count and totals are
-read from it. The size lines of @cols give the counts, as the ERP's size procedure decides which
+read from it. The size rows of @cols give the counts, as the ERP's size procedure decides which
 sizes of a line make rows. The first row numbers are running sums over the bills in blocks: the sum
 of the blocks before and of the bills before in the block (a running sum over a window is not
-valid on SQL Server 2008 R2). The keyed lines and the name tables stay as the run's side tables. */ -}}
-{{- define "sale_line_bill_runs"}}set @sql = N'select * into ' + {{template "sale_line_side_lines" .}} + N' from ' + quotename(@keyed) + N';'
+valid on SQL Server 2008 R2). The size rows, indexed by bill, and the name tables stay as the run's
+side tables, so that a page numbers and names its rows without making them again. */ -}}
+{{- define "sale_line_bill_runs"}}set @sql = N'select * into ' + {{template "sale_line_side_lines" .}} + N' from ' + quotename(@cols) + N';'
                     + N' create index idx_rb on ' + {{template "sale_line_side_lines" .}} + N' (rb);'
                     + N' select * into ' + {{template "sale_line_side_bills" .}} + N' from ' + quotename(@bills + N'n') + N';'
                     + N' create unique index idx_rid on ' + {{template "sale_line_side_bills" .}} + N' (rid);'
@@ -453,7 +455,7 @@ summing over the text columns themselves. A bill number names one bill, as the b
             @rawoutfields = @rawoutfields, @erp_version = @erp_version
         set @offset = 0
     end
-    -- A run kept by bill (known by its side table of keyed lines) has its page's rows made from
+    -- A run kept by bill (known by its side table of size rows) has its page's rows made from
     -- the bills the page reaches, numbered as the whole run numbers them; the page is then read
     -- from them as from any run.
     if object_id({{template "sale_line_side_lines" .}}, N'U') is not null
@@ -472,16 +474,15 @@ summing over the text columns themselves. A bill number names one bill, as the b
 
 {{- /* The rows of one page of a run kept by bill (sale_line_bill_runs), by @offset and @limit, into a
 new global work table whose name goes back in @page_rows: the bills whose rows the page reaches are
-found by their first row numbers, their keyed size lines read by their row of names, turned into
-size rows and numbered from the first row of the first of them, with the same texts as the whole
-run. The caller drops the table. */ -}}
+found by their first row numbers, their size rows read by their row of names and numbered from the
+first row of the first of them, with the same texts as the whole run. The caller drops the table. */ -}}
 {{- define "sale_line_page_parameters"}}@rpttag varchar(100),
     @offset int = 0,
     @limit int = 50,
     @rawoutfields varchar(max) = '',
     @page_rows nvarchar(300) = null output{{end -}}
 {{- define "sale_line_report_page"}}declare @table nvarchar(300), @sql nvarchar(max), @fields nvarchar(max),
-        @orderby varchar(max), @keyed nvarchar(300), @cols nvarchar(300), @first bigint, @last bigint,
+        @orderby varchar(max), @cols nvarchar(300), @first bigint, @last bigint,
         @from bigint, @k int, @p int, @item nvarchar(400), @dir nvarchar(10), @kind nchar(1), @run int, @ranked bit, @name nvarchar(100),
         @rank_b nvarchar(max), @rank_g nvarchar(max), @rank_c nvarchar(max), @order nvarchar(max), @cur nvarchar(max),
         @cur_kind nchar(1), @cur_run int, @out nvarchar(max), @line_select nvarchar(max), @line_group nvarchar(max),
@@ -496,23 +497,21 @@ run. The caller drops the table. */ -}}
     {{template "sale_line_fields" .}}
     {{template "sale_line_ranked_items" .}}
     {{template "sale_line_ranked_texts" .}}
-    select @keyed = N'##' + replace(cast(newid() as varchar(40)), '-', ''),
-        @cols = N'##' + replace(cast(newid() as varchar(40)), '-', ''),
+    select @cols = N'##' + replace(cast(newid() as varchar(40)), '-', ''),
         @page_rows = N'##' + replace(cast(newid() as varchar(40)), '-', '')
     set @last = case when @limit < 0 then 9223372036854775807 else cast(@offset as bigint) + @limit end
     set @sql = N'select @first = max(first_id) from ' + @table + N' where first_id <= @from'
     set @from = cast(@offset as bigint) + 1
     exec sp_executesql @sql, N'@first bigint output, @from bigint', @first output, @from
-    set @sql = N'select k.* into ' + quotename(@keyed) + N' from ' + @table + N' b'
-        + N' inner join ' + {{template "sale_line_side_lines" .}} + N' k on k.rb = b.rb'
+    set @sql = N'select l.* into ' + quotename(@cols) + N' from ' + @table + N' b'
+        + N' inner join ' + {{template "sale_line_side_lines" .}} + N' l on l.rb = b.rb'
         + N' where b.first_id >= @first and b.first_id <= @last'
     exec sp_executesql @sql, N'@first bigint, @last bigint', @first, @last
-    exec dbo.p_GetColDataFromSize @RowTable = @keyed, @ColTable = @cols
     select @target = quotename(@page_rows), @base = isnull(@first, 1) - 1, @merge = 0,
         @bills_n = {{template "sale_line_side_bills" .}}, @goods_n = {{template "sale_line_side_goods" .}},
         @colors_n = {{template "sale_line_side_colors" .}}
     {{template "sale_line_numbered_rows" .}}
-    set @sql = N'drop table ' + quotename(@keyed) + N'; drop table ' + quotename(@cols)
+    set @sql = N'drop table ' + quotename(@cols)
     exec sp_executesql @sql{{end -}}
 
 {{- /* The bills exploded into bill x goods x price x colour x size lines, priced at the customer's

@@ -143,6 +143,11 @@ TEST_F(SaleLineReportsTsql, OutboundLinesBySizeWithTagPricesAndTheUsersRights) {
     const auto grand = Post(RptSaleOutboundList, Body(R"("quantity","amount")"));
     ASSERT_EQ(grand.data().as_array().size(), 1u) << grand.body;
     EXPECT_EQ(zucommon::util::TryCastFloat64(grand.data().as_array()[0].at("amount")).value_or(-1), 430);
+    // Only figures without lines: no row, not one of nulls.
+    const auto none = Post(RptSaleOutboundList, Body(R"("quantity","amount")", R"({"bill_code":"NONE"})"));
+    ASSERT_EQ(none.errcode(), 0) << none.body;
+    EXPECT_EQ(none.extra().at("rptcount"), 0);
+    EXPECT_TRUE(none.data().as_array().empty()) << none.body;
     EXPECT_EQ(Rows(Post(RptSaleOutboundList, Body(R"("bill_code","quantity")", R"({"state":0})")),
                    "bill_code", "quantity"),
               "D2:1;");
