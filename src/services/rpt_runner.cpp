@@ -803,7 +803,7 @@ RptQueryResult RptPagedList(common::dbutil::Db& db, const zucommon::model::RptQu
 std::vector<std::string> RptSideTableNames(std::string_view tag) {
     const std::string schema(common::dbutil::kRptSchemaName);
     std::vector<std::string> names;
-    for (const char* end : {"_tmp", "_tmp2"})
+    for (const char* end : {"_tmp", "_tmp1", "_tmp2"})
         for (const char* lead : {".r", ".rr"})
             names.push_back(schema + lead + std::string(tag) + end);
     return names;

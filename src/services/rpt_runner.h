@@ -274,8 +274,9 @@ RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::m
 RptQueryResult RptPagedList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& in,
                             const RptQueryCall& call);
 
-/// The side tables a run may keep beside kxrpt.r<tag> (r<tag>_tmp, rr<tag>_tmp, r<tag>_tmp2,
-/// rr<tag>_tmp2), the names that p_clearrptdata and the cleaning job remove with the run.
+/// The side tables a run may keep beside kxrpt.r<tag> (r<tag>_tmp, rr<tag>_tmp, r<tag>_tmp1,
+/// rr<tag>_tmp1, r<tag>_tmp2, rr<tag>_tmp2), the names that p_clearrptdata and the cleaning job
+/// remove with the run.
 std::vector<std::string> RptSideTableNames(std::string_view tag);
 
 /// RptTableDisposeBase: drops kxrpt.r<tag> when it exists and the registry says the run is the

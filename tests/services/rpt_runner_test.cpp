@@ -426,10 +426,10 @@ TEST(RptTableDisposeBase, DropsOnlyTheCallersOwnRun) {
             .Affected(0);
         // With its side tables, when the run kept any.
         db.On(std::string(R"(^if object_id\('kxrpt\.rr?)") + kOldTag +
-              R"(_tmp2?','u'\) is not null drop table kxrpt\.rr?)" + kOldTag + "_tmp2?$")
+              R"(_tmp[12]?','u'\) is not null drop table kxrpt\.rr?)" + kOldTag + "_tmp[12]?$")
             .Affected(0);
         RptTableDisposeBase(db, "U1", kOldTag);
-        EXPECT_EQ(db.Statements().size(), c.dropped ? 6u : 1u) << c.owner.value_or("(none)");
+        EXPECT_EQ(db.Statements().size(), c.dropped ? 8u : 1u) << c.owner.value_or("(none)");
     }
     testsupport::FakeDb db;
     EXPECT_THROW(RptTableDisposeBase(db, "U1", "r1;drop"), zucommon::util::Error);

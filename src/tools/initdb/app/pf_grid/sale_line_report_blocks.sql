@@ -198,15 +198,15 @@ their grouping (@line_group). No table is read. */ -}}
                 else N', cast(cast(l.unit_price * isnull(l.quantity, 0) as decimal(18, 2)) as decimal(38, 2)) unit_amount' end
     end{{end -}}
 
-{{- /* The size lines of @cols numbered by @order from @base + 1 into @target, their names joined by
-row from the name tables @bills_n, @goods_n and @colors_n (quoted names); with @merge, lines of
-equal columns are summed first. */ -}}
+{{- /* The size rows of @size_rows (a quoted table name or a derived table) numbered by @order from
+@base + 1 into @target, their names joined by row from the name tables @bills_n, @goods_n and
+@colors_n (quoted names); with @merge, rows of equal columns are summed first. */ -}}
 {{- define "sale_line_numbered_rows"}}set @sql = N'select ' + case when @base = 0 then N's.id'
         else N's.id + ' + cast(@base as nvarchar(20)) + N' id' end + @out + N' into ' + @target
         + N' from (select row_number() over (order by ' + @order + N') id, q.*'
         + case when @merge = 1 then N' from (select min(l.rb) rb, min(l.rg) rg, min(l.rc) rc' + @line_select
             else N' from (select l.rb, l.rg, l.rc' + @line_plain end
-        + N' from ' + quotename(@cols) + N' l'
+        + N' from ' + @size_rows + N' l'
         + case when @merge = 1
             then N' group by ' + substring(@line_group + N', ', 3, len(@line_group)) + N'l.bgr, l.ggr, l.cgr' else N'' end
         + N') q) s inner join ' + @bills_n + N' b on b.rid = s.rb'
@@ -215,12 +215,14 @@ equal columns are summed first. */ -}}
     exec sp_executesql @sql{{end -}}
 
 {{- /* The side tables of a run kept by bill, for the text of a statement: its size rows as the
-ERP's size procedure made them from the keyed lines (r<tag>_tmp) and its bill, goods and colour names (rr<tag>_tmp, r<tag>_tmp2, rr<tag>_tmp2), names
+ERP's size procedure made them from the keyed lines (r<tag>_tmp), its bill, goods and colour names
+(rr<tag>_tmp, r<tag>_tmp2, rr<tag>_tmp2) and the texts of its numbered rows (r<tag>_tmp1), names
 that the run's clearing and the cleaning job remove with the run. */ -}}
 {{- define "sale_line_side_lines"}}N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag + N'_tmp'){{end -}}
 {{- define "sale_line_side_bills"}}N'{{.RptSchemaName}}.' + quotename(N'rr' + @rpttag + N'_tmp'){{end -}}
 {{- define "sale_line_side_goods"}}N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag + N'_tmp2'){{end -}}
 {{- define "sale_line_side_colors"}}N'{{.RptSchemaName}}.' + quotename(N'rr' + @rpttag + N'_tmp2'){{end -}}
+{{- define "sale_line_side_texts"}}N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag + N'_tmp1'){{end -}}
 
 {{- /* A run kept by bill: @table holds one row per bill, in the order's bill rank (o1), with its row
 of names (rb), the number of its first row (first_id), its row count (row_count, whose sum is the
@@ -237,8 +239,12 @@ side tables, so that a page numbers and names its rows without making them again
                     + N' select * into ' + {{template "sale_line_side_goods" .}} + N' from ' + quotename(@goods + N'n') + N';'
                     + N' create unique index idx_rid on ' + {{template "sale_line_side_goods" .}} + N' (rid);'
                     + N' select * into ' + {{template "sale_line_side_colors" .}} + N' from ' + quotename(@colors + N'n') + N';'
-                    + N' create unique index idx_rid on ' + {{template "sale_line_side_colors" .}} + N' (rid)'
-                exec sp_executesql @sql
+                    + N' create unique index idx_rid on ' + {{template "sale_line_side_colors" .}} + N' (rid);'
+                    -- A page numbers and names its rows with the texts the whole run would use.
+                    + N' select cast(@out as nvarchar(max)) page_out, cast(@order as nvarchar(max)) page_order,'
+                    + N' cast(@line_plain as nvarchar(max)) page_lines into ' + {{template "sale_line_side_texts" .}}
+                exec sp_executesql @sql, N'@out nvarchar(max), @order nvarchar(max), @line_plain nvarchar(max)',
+                    @out, @order, @line_plain
                 set @sql = N'select l.rb, min(l.o1) o1, count(*) row_count, sum(isnull(l.quantity, 0)) quantity,'
                     + N' sum(cast(cast(l.price * isnull(l.quantity, 0) as decimal(18, 2)) as decimal(38, 2))) amount,'
                     + N' sum(cast(cast(l.unit_price * isnull(l.quantity, 0) as decimal(18, 2)) as decimal(38, 2))) unit_amount'
@@ -379,7 +385,7 @@ summing over the text columns themselves. A bill number names one bill, as the b
             end
             else
             begin
-                select @target = @table, @base = 0, @bills_n = quotename(@bills + N'n'),
+                select @target = @table, @base = 0, @size_rows = quotename(@cols), @bills_n = quotename(@bills + N'n'),
                     @goods_n = quotename(@goods + N'n'), @colors_n = quotename(@colors + N'n')
                 {{template "sale_line_numbered_rows" .}}
                 set @sql = N'create index idx_id on ' + @table + N' (id)'
@@ -461,7 +467,7 @@ summing over the text columns themselves. A bill number names one bill, as the b
     if object_id({{template "sale_line_side_lines" .}}, N'U') is not null
     begin
         exec {{.AppSchemaName}}.{{.LinePage}} @rpttag = @rpttag, @offset = @offset, @limit = @limit,
-            @rawoutfields = @rawoutfields, @page_rows = @page_rows output
+            @page_rows = @page_rows output
         set @table = quotename(@page_rows)
     end
     set @page = N't.id as rptid, t.id as ordidx, t.id as id, ' + replace(@fields, N'a.', N't.')
@@ -475,44 +481,35 @@ summing over the text columns themselves. A bill number names one bill, as the b
 {{- /* The rows of one page of a run kept by bill (sale_line_bill_runs), by @offset and @limit, into a
 new global work table whose name goes back in @page_rows: the bills whose rows the page reaches are
 found by their first row numbers, their size rows read by their row of names and numbered from the
-first row of the first of them, with the same texts as the whole run. The caller drops the table. */ -}}
+first row of the first of them, with the texts the run kept (r<tag>_tmp1). The caller drops the
+table. */ -}}
 {{- define "sale_line_page_parameters"}}@rpttag varchar(100),
     @offset int = 0,
     @limit int = 50,
-    @rawoutfields varchar(max) = '',
     @page_rows nvarchar(300) = null output{{end -}}
-{{- define "sale_line_report_page"}}declare @table nvarchar(300), @sql nvarchar(max), @fields nvarchar(max),
-        @orderby varchar(max), @cols nvarchar(300), @first bigint, @last bigint,
-        @from bigint, @k int, @p int, @item nvarchar(400), @dir nvarchar(10), @kind nchar(1), @run int, @ranked bit, @name nvarchar(100),
-        @rank_b nvarchar(max), @rank_g nvarchar(max), @rank_c nvarchar(max), @order nvarchar(max), @cur nvarchar(max),
-        @cur_kind nchar(1), @cur_run int, @out nvarchar(max), @line_select nvarchar(max), @line_group nvarchar(max),
-        @group_b nvarchar(max), @group_g nvarchar(max), @group_c nvarchar(max), @select nvarchar(max),
-        @line_plain nvarchar(max), @merge bit, @ranks nvarchar(max), @target nvarchar(400), @base bigint,
+{{- define "sale_line_report_page"}}declare @table nvarchar(300), @sql nvarchar(max), @size_rows nvarchar(max), @first bigint,
+        @last bigint, @from bigint, @order nvarchar(max), @out nvarchar(max), @line_select nvarchar(max),
+        @line_group nvarchar(max), @line_plain nvarchar(max), @merge bit, @target nvarchar(400), @base bigint,
         @bills_n nvarchar(400), @goods_n nvarchar(400), @colors_n nvarchar(400)
-    declare @items table (pos int identity(1, 1), ord bit not null, name nvarchar(100) not null, dir nvarchar(10) not null,
-        kind nchar(1) null, run int null)
     {{template "rpttag_check" .}}
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
-    set @orderby = ''
-    {{template "sale_line_fields" .}}
-    {{template "sale_line_ranked_items" .}}
-    {{template "sale_line_ranked_texts" .}}
-    select @cols = N'##' + replace(cast(newid() as varchar(40)), '-', ''),
-        @page_rows = N'##' + replace(cast(newid() as varchar(40)), '-', '')
+    set @sql = N'select @out = page_out, @order = page_order, @line_plain = page_lines from '
+        + {{template "sale_line_side_texts" .}}
+    exec sp_executesql @sql, N'@out nvarchar(max) output, @order nvarchar(max) output, @line_plain nvarchar(max) output',
+        @out output, @order output, @line_plain output
+    set @page_rows = N'##' + replace(cast(newid() as varchar(40)), '-', '')
     set @last = case when @limit < 0 then 9223372036854775807 else cast(@offset as bigint) + @limit end
     set @sql = N'select @first = max(first_id) from ' + @table + N' where first_id <= @from'
     set @from = cast(@offset as bigint) + 1
     exec sp_executesql @sql, N'@first bigint output, @from bigint', @first output, @from
-    set @sql = N'select l.* into ' + quotename(@cols) + N' from ' + @table + N' b'
-        + N' inner join ' + {{template "sale_line_side_lines" .}} + N' l on l.rb = b.rb'
-        + N' where b.first_id >= @first and b.first_id <= @last'
-    exec sp_executesql @sql, N'@first bigint, @last bigint', @first, @last
+    -- Past the last row no bill is read (a first row of -1).
     select @target = quotename(@page_rows), @base = isnull(@first, 1) - 1, @merge = 0,
+        @size_rows = N'(select l.* from ' + @table + N' b inner join ' + {{template "sale_line_side_lines" .}}
+            + N' l on l.rb = b.rb where b.first_id >= ' + cast(isnull(@first, -1) as nvarchar(20))
+            + N' and b.first_id <= ' + cast(@last as nvarchar(20)) + N')',
         @bills_n = {{template "sale_line_side_bills" .}}, @goods_n = {{template "sale_line_side_goods" .}},
         @colors_n = {{template "sale_line_side_colors" .}}
-    {{template "sale_line_numbered_rows" .}}
-    set @sql = N'drop table ' + quotename(@cols)
-    exec sp_executesql @sql{{end -}}
+    {{template "sale_line_numbered_rows" .}}{{end -}}
 
 {{- /* The bills exploded into bill x goods x price x colour x size lines, priced at the customer's
 tag price, then summed over the chosen columns. @rawoutfields, @orderby, @columns and the id-table
@@ -529,7 +526,8 @@ the user are parameters. */ -}}
         @group_b nvarchar(max), @group_g nvarchar(max), @group_c nvarchar(max), @key nvarchar(10),
         @line_plain nvarchar(max), @line_sums nvarchar(max), @line_keys nvarchar(max), @merge bit, @ranks nvarchar(max),
         @price_customers nvarchar(max), @trim nvarchar(10), @merge_lines bit, @rights nvarchar(max),
-        @target nvarchar(400), @base bigint, @bills_n nvarchar(400), @goods_n nvarchar(400), @colors_n nvarchar(400)
+        @target nvarchar(400), @base bigint, @bills_n nvarchar(400), @goods_n nvarchar(400), @colors_n nvarchar(400),
+        @size_rows nvarchar(max)
     declare @items table (pos int identity(1, 1), ord bit not null, name nvarchar(100) not null, dir nvarchar(10) not null,
         kind nchar(1) null, run int null)
     create table #name_dups (k int not null)
@@ -547,10 +545,11 @@ the user are parameters. */ -}}
 
     {{template "drop_table_when_present" "@table"}}
     set @k = 1
-    while @k <= 4
+    while @k <= 5
     begin
         set @name = case @k when 1 then {{template "sale_line_side_lines" .}} when 2 then {{template "sale_line_side_bills" .}}
-            when 3 then {{template "sale_line_side_goods" .}} else {{template "sale_line_side_colors" .}} end
+            when 3 then {{template "sale_line_side_goods" .}} when 4 then {{template "sale_line_side_colors" .}}
+            else {{template "sale_line_side_texts" .}} end
         {{template "drop_table_when_present" "@name"}}
         set @k = @k + 1
     end

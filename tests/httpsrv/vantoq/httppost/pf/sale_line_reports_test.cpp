@@ -163,6 +163,8 @@ TEST_F(SaleLineReportsTest, EveryReportPagesItsRunWithTotalsAndLinkOnTheFirstPag
                       "drop table kxrpt.r" + tag + "; if object_id(?, 'U') is not null drop table kxrpt.r" +
                           tag + "_tmp; if object_id(?, 'U') is not null drop table kxrpt.rr" + tag +
                           "_tmp; if object_id(?, 'U') is not null drop table kxrpt.r" + tag +
+                          "_tmp1; if object_id(?, 'U') is not null drop table kxrpt.rr" + tag +
+                          "_tmp1; if object_id(?, 'U') is not null drop table kxrpt.r" + tag +
                           "_tmp2; if object_id(?, 'U') is not null drop table kxrpt.rr" + tag + "_tmp2");
         db().ClearRecords();
     }
