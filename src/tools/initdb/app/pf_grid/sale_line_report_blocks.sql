@@ -224,16 +224,16 @@ that the run's clearing and the cleaning job remove with the run. */ -}}
 {{- define "sale_line_side_colors"}}N'{{.RptSchemaName}}.' + quotename(N'rr' + @rpttag + N'_tmp2'){{end -}}
 {{- define "sale_line_side_texts"}}N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag + N'_tmp1'){{end -}}
 
-{{- /* A run kept by bill: @table holds one row per bill, in the order's bill rank (o1), with its row
+{{- /* A run kept by bill: @table holds one row per bill, with the order's bill rank (o1), its row
 of names (rb), the number of its first row (first_id), its row count (row_count, whose sum is the
 run's count) and its figures summed as the rows hold them, so that the run's count and totals are
 read from it. The size rows of @cols give the counts, as the ERP's size procedure decides which
 sizes of a line make rows. The first row numbers are running sums over the bills in blocks: the sum
 of the blocks before and of the bills before in the block (a running sum over a window is not
-valid on SQL Server 2008 R2). The size rows, indexed by bill, and the name tables stay as the run's
-side tables, so that a page numbers and names its rows without making them again. */ -}}
+valid on SQL Server 2008 R2). The size rows, indexed by their bill rank, and the name tables stay as
+the run's side tables, so that a page numbers and names its rows without making them again. */ -}}
 {{- define "sale_line_bill_runs"}}set @sql = N'select * into ' + {{template "sale_line_side_lines" .}} + N' from ' + quotename(@cols) + N';'
-                    + N' create index idx_rb on ' + {{template "sale_line_side_lines" .}} + N' (rb);'
+                    + N' create index idx_o1 on ' + {{template "sale_line_side_lines" .}} + N' (o1);'
                     + N' select * into ' + {{template "sale_line_side_bills" .}} + N' from ' + quotename(@bills + N'n') + N';'
                     + N' create unique index idx_rid on ' + {{template "sale_line_side_bills" .}} + N' (rid);'
                     + N' select * into ' + {{template "sale_line_side_goods" .}} + N' from ' + quotename(@goods + N'n') + N';'
@@ -252,7 +252,7 @@ side tables, so that a page numbers and names its rows without making them again
                     -- Blocks of about the cube root of twice the bills keep both joins near their least.
                     + N' declare @block int; select @block = count(*) from #runs;'
                     + N' set @block = case when @block < 8 then 2 else cast(ceiling(power(2.0 * @block, 1.0 / 3)) as int) end;'
-                    + N' select row_number() over (order by r.o1) seq, r.rb, r.row_count, r.quantity, r.amount, r.unit_amount'
+                    + N' select row_number() over (order by r.o1) seq, r.rb, r.o1, r.row_count, r.quantity, r.amount, r.unit_amount'
                     + N' into #seq from #runs r;'
                     + N' select s.*, (s.seq - 1) / @block blk into #bills from #seq s;'
                     + N' create unique index idx_seq on #bills (seq);'
@@ -260,7 +260,7 @@ side tables, so that a page numbers and names its rows without making them again
                     + N' select a.blk, sum(b.n) before into #blocks_before from #blocks a inner join #blocks b on b.blk < a.blk group by a.blk;'
                     + N' select a.seq, sum(b.row_count) before into #bills_before from #bills a'
                     + N' inner join #bills b on b.blk = a.blk and b.seq < a.seq group by a.seq;'
-                    + N' select s.rb, s.seq, cast(isnull(x.before, 0) + isnull(w.before, 0) + 1 as bigint) first_id, s.row_count,'
+                    + N' select s.rb, s.o1, s.seq, cast(isnull(x.before, 0) + isnull(w.before, 0) + 1 as bigint) first_id, s.row_count,'
                     + N' s.quantity, s.amount, s.unit_amount into ' + @table + N' from #bills s'
                     + N' left join #blocks_before x on x.blk = s.blk left join #bills_before w on w.seq = s.seq;'
                     + N' create unique index idx_first on ' + @table + N' (first_id)'
@@ -480,7 +480,7 @@ summing over the text columns themselves. A bill number names one bill, as the b
 
 {{- /* The rows of one page of a run kept by bill (sale_line_bill_runs), by @offset and @limit, into a
 new global work table whose name goes back in @page_rows: the bills whose rows the page reaches are
-found by their first row numbers, their size rows read by their row of names and numbered from the
+found by their first row numbers, their size rows read by the bills' ranks and numbered from the
 first row of the first of them, with the texts the run kept (r<tag>_tmp1). The caller drops the
 table. */ -}}
 {{- define "sale_line_page_parameters"}}@rpttag varchar(100),
@@ -488,7 +488,7 @@ table. */ -}}
     @limit int = 50,
     @page_rows nvarchar(300) = null output{{end -}}
 {{- define "sale_line_report_page"}}declare @table nvarchar(300), @sql nvarchar(max), @size_rows nvarchar(max), @first bigint,
-        @last bigint, @from bigint, @order nvarchar(max), @out nvarchar(max), @line_select nvarchar(max),
+        @last bigint, @from bigint, @o_first bigint, @o_last bigint, @order nvarchar(max), @out nvarchar(max), @line_select nvarchar(max),
         @line_group nvarchar(max), @line_plain nvarchar(max), @merge bit, @target nvarchar(400), @base bigint,
         @bills_n nvarchar(400), @goods_n nvarchar(400), @colors_n nvarchar(400)
     {{template "rpttag_check" .}}
@@ -502,11 +502,15 @@ table. */ -}}
     set @sql = N'select @first = max(first_id) from ' + @table + N' where first_id <= @from'
     set @from = cast(@offset as bigint) + 1
     exec sp_executesql @sql, N'@first bigint output, @from bigint', @first output, @from
-    -- Past the last row no bill is read (a first row of -1).
+    -- The bills of the page are a run of the order's bill ranks (o1), by which their size rows are
+    -- read; past the last row there is none.
+    set @sql = N'select @o_first = min(o1), @o_last = max(o1) from ' + @table
+        + N' where first_id >= @first and first_id <= @last'
+    exec sp_executesql @sql, N'@o_first bigint output, @o_last bigint output, @first bigint, @last bigint',
+        @o_first output, @o_last output, @first, @last
     select @target = quotename(@page_rows), @base = isnull(@first, 1) - 1, @merge = 0,
-        @size_rows = N'(select l.* from ' + @table + N' b inner join ' + {{template "sale_line_side_lines" .}}
-            + N' l on l.rb = b.rb where b.first_id >= ' + cast(isnull(@first, -1) as nvarchar(20))
-            + N' and b.first_id <= ' + cast(@last as nvarchar(20)) + N')',
+        @size_rows = N'(select l.* from ' + {{template "sale_line_side_lines" .}} + N' l where l.o1 >= '
+            + cast(isnull(@o_first, 0) as nvarchar(20)) + N' and l.o1 <= ' + cast(isnull(@o_last, -1) as nvarchar(20)) + N')',
         @bills_n = {{template "sale_line_side_bills" .}}, @goods_n = {{template "sale_line_side_goods" .}},
         @colors_n = {{template "sale_line_side_colors" .}}
     {{template "sale_line_numbered_rows" .}}{{end -}}
