@@ -7,21 +7,22 @@
 # the time of a new query (median of NEW, default 3), the engine's CPU per new query (user and
 # system time of its server and every process it has or had, per query) and the time of a further
 # page (median of PAGES, default 10, at offsets spread over the run; a card has none).
-# With VANTOQSRV_BEFORE set, that binary is measured the same way, on a database of its own made
-# by its own installer, one after the other in the same run (NEW_BEFORE new queries, default NEW),
-# and the table sets the two side by side.
+# With VANTOQSRV_BEFORE set, that binary is measured beside it, on a database of its own made by
+# its own installer, with the same data: both servers are up at once (before on PORT + 1 and
+# BEFORE_CPUS, default 8,9), and their new queries alternate, one of each in turn. After the new
+# queries, each server's further pages are timed on the last run it made, then the server is
+# started again and one further page of that run is timed on the pool it has just opened.
 # REPORTS: names of the list below (default all), e.g. REPORTS="sale_outbound purchase_track".
 # RENEWED=1: each new query but the first waits until every connection the server had open after
 # the one before has been renewed (give LIFETIME, e.g. 20), so that it is the first call of the
 # report on a connection the pool put in place of one that ran it; the median is then over those
 # (every new query's time is written to standard error).
 # RIGHTS=own gives U1 a right row for every customer, warehouse and supplier in place of 全部 (the same
-# rows listed, through the right terms of a user without 全部). DUMP=<folder> writes the result
-# table of each report's last new query there, in id order (<label>_<size>_<report>.txt), so that
-# two binaries' results can be compared. PAGEDUMP=<folder> writes, in the same way, the SHA-256 of
-# every page of that run as the server replies it (pages of PAGE_ROWS rows, default 5000, the run's
-# tag blanked; one line a page: hash and offset), after the timed pages, since reading the last page
-# ends the run: what a client reads can be compared byte for byte.
+# rows listed, through the right terms of a user without 全部). PAGEDUMP=<folder> writes the SHA-256 of
+# every page of each server's last run as the server replies it (pages of PAGE_ROWS rows, default
+# 5000, the run's tag blanked; one line a page: hash and offset; <label>_<size>_<report>.txt), after
+# the timed pages, since reading the last page ends the run: what a client reads can be compared
+# byte for byte. DUMP=<folder> writes those pages' replies themselves, one a line.
 # ANALYZE=1 has the engine analyse every table (its PostgreSQL side, as its autovacuum would in time)
 # after each load and before the timing, so that the plans see the loaded rows and rights.
 # Needs curl, bc, redis-server and isql (unixODBC); builds nothing.
@@ -32,7 +33,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 SIZES=${SIZES:-5k 50k}
 NEW=${NEW:-3}
-NEW_BEFORE=${NEW_BEFORE:-$NEW}
 PAGES=${PAGES:-10}
 PORT=${PORT:-18492}
 SERVER_CPUS=${SERVER_CPUS-4,5}
@@ -105,12 +105,13 @@ engine_cpu() {  # the engine's CPU seconds so far: its server, the processes it 
   done
   echo "scale=3; $total / $hz" | bc -l
 }
-post() {  # post <path> <body>: prints "<seconds> <rpttag>", or fails with the reply
+post() {  # post <path> <body>: prints "<seconds> <rpttag> <rptcount>", or fails with the reply
   local out
   out=$(curl -s -m "$CURL_TIMEOUT" -w '\n%{time_total}' -X POST -H 'Content-Type: application/json' \
     -H 'Cookie: vantoqsession=benchsession' -d "$2" "http://127.0.0.1:$PORT/vantoq/$1") || true
   grep -q '"errcode":0' <<<"$out" || { echo "$1 failed: ${out:0:300}" >&2; return 1; }
-  echo "$(tail -1 <<<"$out") $(grep -o '"rpttag":"[0-9a-f]*"' <<<"$out" | head -1 | cut -d'"' -f4)"
+  echo "$(tail -1 <<<"$out") $(grep -o '"rpttag":"[0-9a-f]*"' <<<"$out" | head -1 | cut -d'"' -f4)" \
+    "$(grep -o '"rptcount":[0-9]*' <<<"$out" | head -1 | cut -d: -f2)"
 }
 with() {  # with <body> <json members>: the body with more members
   echo "${1%\}},$2}"
@@ -146,86 +147,110 @@ analyze_engine() {  # the engine's analyse of every table, through its PostgreSQ
        where relname in ('rightcust', 'rightware', 'rightsupply', 'rightbrand') and last_analyze is not null" >&2
 }
 
-measure() {  # measure <label> <size> <report> <new queries>: one row "<label> <size> <report> …"
-  local name=$3 i line tag="" rows=0 news=() cpu0 cpu1 p
-  cpu0=$(engine_cpu)
-  for i in $(seq "$4"); do
-    [ "${RENEWED:-0}" = 1 ] && [ "$i" -gt 1 ] && renewed "$(sessions)"
-    line=$(post "${path[$name]}" "$(with "${body[$name]}" '"reset":true,"offset":0,"limit":20')") ||
-      { echo "$1|$2|$name|failed|||"; return 0; }
-    echo "$1 $2 $name new query $i: ${line% *} s" >&2
-    [ "${RENEWED:-0}" = 1 ] && [ "$i" -eq 1 ] && [ "$4" -gt 1 ] && continue
-    news+=("${line% *}")
-    tag=${line#* }
-  done
-  cpu1=$(engine_cpu)
-  : > "$work/pages"
-  if [ -n "$tag" ]; then
-    # a report whose run is not one kxrpt table shows no row count; its pages are then the first ones
-    rows=$(scalar "$db" "select count(*) from kxrpt.r$tag" 2>/dev/null) || rows=""
-    if [ -n "${DUMP:-}" ] && [ -n "$rows" ]; then
-      mkdir -p "$DUMP"
-      echo "select * from kxrpt.r$tag order by id" | isql -k "$(odbc_of "$db")" -b -d'|' -c > "$DUMP/$1_$2_$name.txt"
-    fi
-    for i in $(seq "$PAGES"); do
-      p=$(( ${rows:-0} > 40 ? (i * 7919) % (${rows:-0} - 20) + 1 : 20 * i ))
-      line=$(post "${path[$name]}" "$(with "${body[$name]}" '"rpttag":"'"$tag"'","offset":'$p',"limit":20')") || break
-      echo "${line% *}" >> "$work/pages"
-    done
-    # after the timed pages: the last page of a run ends it
-    if [ -n "${PAGEDUMP:-}" ] && [ -n "$rows" ]; then
-      mkdir -p "$PAGEDUMP"
-      : > "$PAGEDUMP/$1_$2_$name.txt"
-      for (( p = 0; p < rows; p += ${PAGE_ROWS:-5000} )); do
-        curl -s -m "$CURL_TIMEOUT" -X POST -H 'Content-Type: application/json' -H 'Cookie: vantoqsession=benchsession' \
-          -d "$(with "${body[$name]}" '"rpttag":"'"$tag"'","offset":'$p',"limit":'"${PAGE_ROWS:-5000}")" \
-          "http://127.0.0.1:$PORT/vantoq/${path[$name]}" | sed 's/"rpttag":"[0-9a-f]*"/"rpttag":""/g' |
-          sha256sum | sed "s/ .*/ $p/" >> "$PAGEDUMP/$1_$2_$name.txt"
-      done
-    fi
-  fi
-  printf '%s|%s|%s|%s|%s|%.1f|%s\n' "$1" "$2" "$name" "$rows" "$(printf '%s\n' "${news[@]}" | median)" \
-    "$(echo "1000 * ($cpu1 - $cpu0) / $4" | bc -l)" "$( [ -s "$work/pages" ] && median < "$work/pages" || echo -)"
-}
-
+# The servers of the run: after (this tree's, or VANTOQSRV_BIN) and, with VANTOQSRV_BEFORE, before,
+# each on its database and CPUs of its own (before on PORT + 1 and BEFORE_CPUS, default 8,9), both
+# up at once so that their new queries alternate.
 labels=(after)
 [ -n "$before" ] && labels=(before after)
-: > "$work/results"
-for label in "${labels[@]}"; do
-  db=benchdb
-  bin=$after
-  n=$NEW
-  if [ "$label" = after ] && [ -n "${VANTOQSRV_BIN:-}" ]; then
-    # benchdb holds the procedures of this tree's build; another binary gets a database made by its own installer
-    db=afterdb
-    make_bench_db "$db" "$bin"
-  fi
-  if [ "$label" = before ]; then
-    db=beforedb
-    bin=$before
-    n=$NEW_BEFORE
-    make_bench_db "$db" "$bin"
-  fi
-  echo "$label: $bin on $db" >&2
-  for size in $SIZES; do
-    load "$db" "$size"
-    bench_db=$db start_server "$label" "$bin" "$PORT"
-    for name in $REPORTS; do
-      measure "$label" "$size" "$name" "$n" | tee -a "$work/results" >&2
+declare -A db_of bin_of port_of cpus_of pid_of
+db_of[after]=benchdb; bin_of[after]=$after; port_of[after]=$PORT; cpus_of[after]=$SERVER_CPUS
+if [ -n "${VANTOQSRV_BIN:-}" ]; then
+  # benchdb holds the procedures of this tree's build; another binary gets a database made by its own installer
+  db_of[after]=afterdb
+  make_bench_db afterdb "$after"
+fi
+if [ -n "$before" ]; then
+  db_of[before]=beforedb; bin_of[before]=$before; port_of[before]=$(( PORT + 1 )); cpus_of[before]=${BEFORE_CPUS-8,9}
+  make_bench_db beforedb "$before"
+fi
+up() {  # up <label>: that label's server, on its CPUs
+  server_on=()
+  [ -n "${cpus_of[$1]}" ] && server_on=(taskset -c "${cpus_of[$1]}")
+  bench_db=${db_of[$1]} start_server "$1" "${bin_of[$1]}" "${port_of[$1]}"
+  pid_of[$1]=$server_pid
+}
+down() { kill "${pid_of[$1]}"; wait "${pid_of[$1]}" 2>/dev/null || true; }
+
+# measure <size> <report>: for each label one row "<label>|<size>|<report>|<rows>|<new query
+# median>|<engine CPU per new query>|<further page median>|<page on a new pool>": NEW new queries
+# per label, alternating between the labels, then the pages of each label's last run.
+measure() {
+  local size=$1 name=$2 i label line p cpu0 cpu1 rows
+  declare -A news tag count cpu
+  for label in "${labels[@]}"; do news[$label]=""; cpu[$label]=0; done
+  for i in $(seq "$NEW"); do
+    for label in "${labels[@]}"; do
+      PORT=${port_of[$label]}
+      [ "${RENEWED:-0}" = 1 ] && [ "$i" -gt 1 ] && db=${db_of[$label]} renewed "$(db=${db_of[$label]} sessions)"
+      cpu0=$(engine_cpu)
+      line=$(post "${path[$name]}" "$(with "${body[$name]}" '"reset":true,"offset":0,"limit":20')") ||
+        { echo "$label|$size|$name|failed|||"; continue; }
+      cpu1=$(engine_cpu)
+      echo "$label $size $name new query $i: ${line%% *} s" >&2
+      [ "${RENEWED:-0}" = 1 ] && [ "$i" -eq 1 ] && [ "$NEW" -gt 1 ] && continue
+      news[$label]+="${line%% *} "
+      cpu[$label]=$(echo "${cpu[$label]} + $cpu1 - $cpu0" | bc -l)
+      read -r _ tag[$label] count[$label] <<<"$line"
     done
-    kill "$server_pid"; wait "$server_pid" 2>/dev/null || true
   done
+  for label in "${labels[@]}"; do
+    PORT=${port_of[$label]}
+    rows=${count[$label]:-}
+    : > "$work/pages"
+    local fresh=-
+    if [ -n "${tag[$label]:-}" ]; then
+      for i in $(seq "$PAGES"); do
+        p=$(( ${rows:-0} > 40 ? (i * 7919) % (${rows:-0} - 20) + 1 : 20 * i ))
+        line=$(post "${path[$name]}" "$(with "${body[$name]}" '"rpttag":"'"${tag[$label]}"'","offset":'$p',"limit":20')") || break
+        echo "${line%% *}" >> "$work/pages"
+      done
+      # A further page on a pool the server has just opened: the server started again.
+      down "$label"; up "$label"
+      p=$(( ${rows:-0} > 40 ? ${rows:-0} / 2 : 0 ))
+      line=$(post "${path[$name]}" "$(with "${body[$name]}" '"rpttag":"'"${tag[$label]}"'","offset":'$p',"limit":20')") &&
+        fresh=$(echo "1000 * ${line%% *}" | bc -l | xargs printf '%.1f')
+      # after the timed pages: the last page of a run ends it
+      if [ -n "${PAGEDUMP:-}${DUMP:-}" ] && [ -n "$rows" ]; then
+        for dir in ${PAGEDUMP:-} ${DUMP:-}; do mkdir -p "$dir"; : > "$dir/${label}_${size}_$name.txt"; done
+        for (( p = 0; p < rows; p += ${PAGE_ROWS:-5000} )); do
+          curl -s -m "$CURL_TIMEOUT" -X POST -H 'Content-Type: application/json' -H 'Cookie: vantoqsession=benchsession' \
+            -d "$(with "${body[$name]}" '"rpttag":"'"${tag[$label]}"'","offset":'$p',"limit":'"${PAGE_ROWS:-5000}")" \
+            "http://127.0.0.1:$PORT/vantoq/${path[$name]}" | sed 's/"rpttag":"[0-9a-f]*"/"rpttag":""/g' > "$work/page"
+          [ -n "${DUMP:-}" ] && { cat "$work/page"; echo; } >> "$DUMP/${label}_${size}_$name.txt"
+          [ -n "${PAGEDUMP:-}" ] && sha256sum < "$work/page" | sed "s/ .*/ $p/" >> "$PAGEDUMP/${label}_${size}_$name.txt"
+        done
+      fi
+    fi
+    printf '%s|%s|%s|%s|%s|%.1f|%s|%s\n' "$label" "$size" "$name" "$rows" \
+      "$(tr ' ' '\n' <<<"${news[$label]}" | grep . | median)" "$(echo "1000 * ${cpu[$label]} / $NEW" | bc -l)" \
+      "$( [ -s "$work/pages" ] && median < "$work/pages" || echo -)" "$fresh"
+  done
+}
+
+: > "$work/results"
+for size in $SIZES; do
+  for label in "${labels[@]}"; do
+    load "${db_of[$label]}" "$size"
+    up "$label"
+  done
+  for name in $REPORTS; do
+    # not in a pipeline: measure starts the servers again, and their pids must stay in this shell
+    measure "$size" "$name" > "$work/rows"
+    cat "$work/rows" >> "$work/results"
+    cat "$work/rows" >&2
+  done
+  for label in "${labels[@]}"; do down "$label"; done
 done
 echo "reports at ERP scale, load $(cut -d' ' -f1-3 /proc/loadavg)"
 if [ -n "$before" ]; then
-  echo "| report | size | rows | first page before | after | engine CPU per new query before | after | further page before | after |"
+  echo "| report | size | today | new | ratio | CPU today | CPU new | page warm | page new connection |"
   echo "|---|---|---|---|---|---|---|---|---|"
   awk -F'|' '$1 == "before" {b[$2 "|" $3] = $0} $1 == "after" {
       split(b[$2 "|" $3], o, "|")
-      printf "| %s | %s | %s | %s ms | %s ms | %s ms | %s ms | %s ms | %s ms |\n", $3, $2, $4, o[5], $5, o[6], $6, o[7], $7}' \
-    "$work/results"
+      printf "| %s | %s | %s ms | %s ms | %.2f | %s ms | %s ms | %s / %s ms | %s / %s ms |\n", $3, $2, o[5], $5,
+        (o[5] > 0 ? $5 / o[5] : 0), o[6], $6, o[7], $7, o[8], $8}' "$work/results"
 else
-  echo "| report | size | rows | first page | engine CPU per new query | further page |"
-  echo "|---|---|---|---|---|---|"
-  awk -F'|' '{printf "| %s | %s | %s | %s ms | %s ms | %s ms |\n", $3, $2, $4, $5, $6, $7}' "$work/results"
+  echo "| report | size | rows | first page | engine CPU per new query | further page | page new connection |"
+  echo "|---|---|---|---|---|---|---|"
+  awk -F'|' '{printf "| %s | %s | %s | %s ms | %s ms | %s ms | %s ms |\n", $3, $2, $4, $5, $6, $7, $8}' "$work/results"
 fi

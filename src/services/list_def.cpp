@@ -312,6 +312,7 @@ RptQueryCall ListCall(const ListDef& def, zucommon::model::RptQueryInput& in, st
     }
     call.erp_version = def.erp_version;
     call.drop_when_finished = def.drop_when_finished;
+    call.count_column = def.count_column;
     if (def.pass_rawoutfields && !(def.rawoutfields_only_with_items && vars.column_texts.empty())) {
         std::string joined;
         for (size_t i = 0; i < raw.size(); ++i) {

@@ -206,6 +206,7 @@ struct ListDef {
     // ---- the call
     bool erp_version = true;
     bool drop_when_finished = false;
+    std::string count_column;  // RptQueryCall::count_column
     // The bill lists: the bill period, a tag with offset 0 reads its first page again,
     // "desc"-only sorting, `one_filter` and `extra` as JSON, the configured command time-out; in
     // the reply the grid with remote sorting (unless `grid` is set), the offset as sent and a

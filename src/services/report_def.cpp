@@ -120,15 +120,18 @@ std::string ResultTable(std::string_view tag) {
     return dbutil::RptDataTableName(tag);
 }
 
-// The handler's own drop after the last page, with the run's side table (<table>_tmp) when the
-// report keeps one; a failure leaves the tables to the clean-up job.
-void DropQuietly(dbutil::Session& db, const std::string& table, bool side_table) {
+// The handler's own drop after the last page, with the run's side tables when the report keeps
+// them; a failure leaves the tables to the clean-up job.
+void DropQuietly(dbutil::Session& db, std::string_view tag, bool side_table) {
     try {
+        std::string sql = "drop table " + ResultTable(tag);
+        std::vector<dbutil::Value> args;
         if (side_table)
-            db.Exec("drop table " + table + "; if object_id(?, 'U') is not null drop table " + table + "_tmp",
-                    table + "_tmp");
-        else
-            db.Exec("drop table " + table);
+            for (const std::string& side : RptSideTableNames(tag)) {
+                sql += "; if object_id(?, 'U') is not null drop table " + side;
+                args.emplace_back(side);
+            }
+        db.Exec(sql, args);
     } catch (const dbutil::DbError&) {
         // The clean-up job removes it later.
     }
@@ -583,7 +586,7 @@ ListPage RunReport(dbutil::Db& db, const zucommon::model::RptQueryInput& request
         def.page_rows(rows_run, page.rows.as_array());
     }
     if (!page.reset) {
-        if (page.finished) DropQuietly(db, ResultTable(page.rpttag), def.side_table);
+        if (page.finished) DropQuietly(db, page.rpttag, def.side_table);
         return page;
     }
     run.table = ResultTable(page.rpttag);
@@ -603,7 +606,7 @@ ListPage RunReport(dbutil::Db& db, const zucommon::model::RptQueryInput& request
     const bool totals = def.totals.kind != ReportTotalKind::kNone || def.totals.hook;
     if (totals && (page.count >= 1 || !def.totals.with_rows_only))
         page.extra["total"] = Totals(run, page.count);
-    if (page.finished) DropQuietly(db, run.table, def.side_table);
+    if (page.finished) DropQuietly(db, page.rpttag, def.side_table);
     return page;
 }
 

@@ -143,6 +143,16 @@ Error CountFailure(const Error& cause) {
     return Error("数据库访问失败", cause.code(), std::string(cause.what()) + ": " + cause.detail());
 }
 
+// The run's row count as text: the rows of its table, or the sum of the call's count column when
+// the table has it (a run kept by groups of rows).
+std::optional<std::string> CountRun(common::dbutil::Session& db, const std::string& table,
+                                    const RptQueryCall& call) {
+    if (!call.count_column.empty() && db.QueryScalar("select col_length(?, ?)", table, call.count_column))
+        return db.QueryScalar("select isnull(sum(" + common::dbutil::QuoteIdent(call.count_column) +
+                              "), 0) from " + table);
+    return db.QueryScalar("select count(*) from " + table);
+}
+
 }  // namespace
 
 RptCountError::RptCountError(const Error& cause, RptQueryResult partial)
@@ -638,7 +648,7 @@ RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::m
 
     if (!count) {
         try {
-            const auto n = db.QueryScalar("select count(*) from " + table);
+            const auto n = CountRun(db, table, call);
             count = n ? common::dbutil::ParseInt(*n).value_or(0) : 0;
         } catch (const Error& e) {
             throw RptCountError(e, std::move(res));
@@ -790,10 +800,21 @@ RptQueryResult RptPagedList(common::dbutil::Db& db, const zucommon::model::RptQu
     return res;
 }
 
+std::vector<std::string> RptSideTableNames(std::string_view tag) {
+    const std::string schema(common::dbutil::kRptSchemaName);
+    std::vector<std::string> names;
+    for (const char* end : {"_tmp", "_tmp1", "_tmp2"})
+        for (const char* lead : {".r", ".rr"})
+            names.push_back(schema + lead + std::string(tag) + end);
+    return names;
+}
+
 void RptTableDisposeBase(common::dbutil::Session& db, std::string_view user_id, std::string_view tag) {
     CheckRptTag(tag);
     if (tag.empty() || !IsOwnRun(db, tag, user_id)) return;
     common::dbutil::DropTable(db, common::dbutil::RptDataTableName(tag));
+    for (const std::string& side : RptSideTableNames(tag))
+        common::dbutil::DropTable(db, side);
 }
 
 }  // namespace services

@@ -105,6 +105,9 @@ struct RptQueryCall {
     std::map<std::string, std::string, std::less<>> orderby_columns;  // column id → SQL text
     bool erp_version = true;                                          // pass @erp_version
     bool drop_when_finished = false;  // the runner drops the result table after the last page
+    // A result table that has this column holds one row per group of result rows, and the column
+    // that group's row count: the run's count is its sum (else the count of the table's rows).
+    std::string count_column;
     // A tag with offset 0 and reset false starts a new query (the general lists); the bill lists
     // read the first page of the existing result again instead.
     bool reset_on_offset_zero = true;
@@ -270,6 +273,11 @@ RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::m
 /// database's errors and what the hooks throw.
 RptQueryResult RptPagedList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& in,
                             const RptQueryCall& call);
+
+/// The side tables a run may keep beside kxrpt.r<tag> (r<tag>_tmp, rr<tag>_tmp, r<tag>_tmp1,
+/// rr<tag>_tmp1, r<tag>_tmp2, rr<tag>_tmp2), the names that p_clearrptdata and the cleaning job
+/// remove with the run.
+std::vector<std::string> RptSideTableNames(std::string_view tag);
 
 /// RptTableDisposeBase: drops kxrpt.r<tag> when it exists and the registry says the run is the
 /// user's; a run of another user, or one the registry no longer has, is left alone. Throws Error

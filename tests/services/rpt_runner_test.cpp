@@ -424,8 +424,12 @@ TEST(RptTableDisposeBase, DropsOnlyTheCallersOwnRun) {
         db.On(std::string(R"(^if object_id\('kxrpt\.r)") + kOldTag + R"(','u'\) is not null drop table kxrpt\.r)" +
               kOldTag + "$")
             .Affected(0);
+        // With its side tables, when the run kept any.
+        db.On(std::string(R"(^if object_id\('kxrpt\.rr?)") + kOldTag +
+              R"(_tmp[12]?','u'\) is not null drop table kxrpt\.rr?)" + kOldTag + "_tmp[12]?$")
+            .Affected(0);
         RptTableDisposeBase(db, "U1", kOldTag);
-        EXPECT_EQ(db.Statements().size(), c.dropped ? 2u : 1u) << c.owner.value_or("(none)");
+        EXPECT_EQ(db.Statements().size(), c.dropped ? 8u : 1u) << c.owner.value_or("(none)");
     }
     testsupport::FakeDb db;
     EXPECT_THROW(RptTableDisposeBase(db, "U1", "r1;drop"), zucommon::util::Error);

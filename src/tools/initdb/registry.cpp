@@ -100,7 +100,13 @@ SqlObject& Registry::Add(std::string name, ObjectKind kind) {
 void Registry::AddMadeReport(const std::string& stem, const std::vector<services::FilterDecl>& filters,
                              TplVars kind) {
     kind["LineMake"] = stem + "_make";
-    for (const char* end : {"_make", "_list"})
+    std::vector<std::string> ends = {"_make", "_list"};
+    // A report whose runs may be kept by bill has a procedure that makes one page's rows.
+    if (FindEmbeddedSql(stem + "_page")) {
+        kind["LinePage"] = stem + "_page";
+        ends.insert(ends.begin() + 1, "_page");
+    }
+    for (const std::string& end : ends)
         Add(stem + end, ObjectKind::kProcedure)
             .FilteredBy(filters)
             .CompletedBy(

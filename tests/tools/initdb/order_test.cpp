@@ -20,9 +20,10 @@ size_t CountObjects(const std::vector<Creator>& creators) {
 TEST(CreationOrder, HasTheFixedNumberOfCreatorsAndObjects) {
     // Four more than the ERP's own order: the target and indicator report procedures of the retail
     // reports and the customer and salesman profit procedures, which no other step creates. The
-    // seven line reports' makers are created by their lists' creators, just before the lists.
+    // seven line reports' makers are created by their lists' creators, just before the lists, and
+    // so are the page procedures of the three wholesale line reports.
     EXPECT_EQ(FuncCreationOrder().size(), 194u);
-    EXPECT_EQ(CountObjects(FuncCreationOrder()), 206u);
+    EXPECT_EQ(CountObjects(FuncCreationOrder()), 209u);
     EXPECT_EQ(ViewCreationOrder().size(), 13u);
     EXPECT_EQ(CountObjects(ViewCreationOrder()), 15u);
     EXPECT_EQ(PatchOrder().size(), 19u);

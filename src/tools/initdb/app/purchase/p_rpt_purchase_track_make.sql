@@ -192,7 +192,8 @@ begin
         + N' sum(case when s.linked = 0 then 0 when s.step = 2 then -s.q else s.q end) owed_qty,'
         + N' sum(case when s.linked = 0 then 0 when s.step = 2 then -s.amount else s.amount end) owed_amount' + @outs
         + N' from (select *, isnull(quantity, 0) q, cast(isnull(quantity, 0) * price as decimal(18, 2)) amount from '
-        + quotename(@cols) + N') s' + case when @keys = N'' then N'' else N' group by ' + substring(@keys, 3, len(@keys)) end
+        -- Only figures: one row of sums, or none without lines (not a row of nulls).
+        + quotename(@cols) + N') s' + case when @keys = N'' then N' having count(*) > 0' else N' group by ' + substring(@keys, 3, len(@keys)) end
     set @source = N's.order_qty, s.order_amount, s.received_qty, s.received_amount, s.returned_qty, s.returned_amount,'
         + N' s.net_received_qty, s.net_received_amount, s.owed_qty, s.owed_amount' + @source
     {{template "purchase_line_numbered" .}}

@@ -152,7 +152,8 @@ costs more than the rest of the run. */ -}}
     set @sql = N'select sum(s.q) quantity, sum(cast(s.price * s.q as decimal(18, 2))) amount,'
         + N' sum(cast(s.unit_price * s.q as decimal(18, 2))) unit_amount' + @outs
         + N' from (select *, isnull(quantity, 0) q from ' + quotename(@cols) + N') s'
-        + case when @keys = N'' then N'' else N' group by ' + substring(@keys, 3, len(@keys)) end
+        -- Only figures: one row of sums, or none without lines (not a row of nulls).
+        + case when @keys = N'' then N' having count(*) > 0' else N' group by ' + substring(@keys, 3, len(@keys)) end
     set @source = N's.quantity, s.amount, s.unit_amount' + @source
     {{template "purchase_line_numbered" .}}
     set @sql = N'drop table ' + quotename(@rows) + N'; drop table ' + quotename(@cols) + N'; drop table ' + quotename(@keyed)

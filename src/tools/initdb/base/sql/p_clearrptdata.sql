@@ -31,7 +31,8 @@ begin
     declare @side table (ord int not null, name sysname not null)
     insert into @side (ord, name)
     values (1, N'r' + @id + N'_tmp'), (2, N'rr' + @id + N'_tmp'),
-           (3, N'r' + @id + N'_tmp2'), (4, N'rr' + @id + N'_tmp2')
+           (3, N'r' + @id + N'_tmp1'), (4, N'rr' + @id + N'_tmp1'),
+           (5, N'r' + @id + N'_tmp2'), (6, N'rr' + @id + N'_tmp2')
 
     select @ord = min(ord) from @side
     while @ord is not null

@@ -20,6 +20,11 @@ TEST_F(RptTableDisposeTest, DropsTheCallersResultTable) {
         Rows({{"cuserid", "varchar"}}).Add("U1"));
     db().OnSql(std::string("if object_id('kxrpt.r") + kTag + "','u') is not null drop table kxrpt.r" + kTag)
         .Affected(0);
+    for (const char* lead : {"r", "rr"})
+        for (const char* end : {"_tmp", "_tmp1", "_tmp2"}) {
+            const std::string side = std::string("kxrpt.") + lead + kTag + end;
+            db().OnSql("if object_id('" + side + "','u') is not null drop table " + side).Affected(0);
+        }
     const auto reply = Post(Open<RptTableDispose>, R"({"rpttag":")" + std::string(kTag) + R"(","app_id":"x"})");
     EXPECT_EQ(reply.body, R"({"data":{},"errcode":0})");
 }

@@ -83,6 +83,8 @@ protected:
         db().On(std::string("^exec dbo\\.p_") + r.name + "_list ")
             .Return(Rows({{"rptid", "int"}, {"ordidx", "int"}, {"bill_code", "varchar"}, {r.figure, "int"}})
                         .Add(1, 1, "B1", 3));
+        // A table of one row per size line: no count column.
+        db().On(R"(^select col_length\(\?, \?\)$)").Return(Rows({{"", "int"}}).Add(nullptr));
         db().On(R"(^select count\(\*\) from kxrpt\.r)").Return(Rows({{"", "int"}}).Add(count));
         db().On(R"(^update dbo\.rpttable)").Affected(1);
         db().On(R"(^select sum\()").Return(Rows({{r.figure, "int"}, {r.amount, "decimal"}}).Add(3, "12.50"));
@@ -152,7 +154,18 @@ TEST_F(SaleLineReportsTest, EveryReportPagesItsRunWithTotalsAndLinkOnTheFirstPag
         EXPECT_THAT(later.sql, Not(HasSubstr("@keywords")));
         for (const char* key : {"showSn", "\"total\"", "detail_page"})
             EXPECT_THAT(last.body, Not(HasSubstr(key)));
-        EXPECT_EQ(Matching("drop table").at(0).sql, std::string("drop table kxrpt.r") + kTag);
+        // The line reports' with the side tables of a run kept by bill, where it kept them.
+        const std::string tag(kTag);
+        if (r.name == std::string_view("rpt_sale_distribute_track"))
+            EXPECT_EQ(Matching("drop table").at(0).sql, "drop table kxrpt.r" + tag);
+        else
+            EXPECT_EQ(Matching("drop table").at(0).sql,
+                      "drop table kxrpt.r" + tag + "; if object_id(?, 'U') is not null drop table kxrpt.r" +
+                          tag + "_tmp; if object_id(?, 'U') is not null drop table kxrpt.rr" + tag +
+                          "_tmp; if object_id(?, 'U') is not null drop table kxrpt.r" + tag +
+                          "_tmp1; if object_id(?, 'U') is not null drop table kxrpt.rr" + tag +
+                          "_tmp1; if object_id(?, 'U') is not null drop table kxrpt.r" + tag +
+                          "_tmp2; if object_id(?, 'U') is not null drop table kxrpt.rr" + tag + "_tmp2");
         db().ClearRecords();
     }
 }

@@ -15,6 +15,7 @@
 #include "httpsrv/vantoq/httppost/pf/post_rpt_sale_outbound.h"
 #include "support/handler_tsql_fixture.h"
 #include "zucommon/util/cast.h"
+#include "zucommon/util/json_writer.h"
 
 namespace httpsrv::vantoq::httppost::pf {
 namespace {
@@ -142,6 +143,11 @@ TEST_F(SaleLineReportsTsql, OutboundLinesBySizeWithTagPricesAndTheUsersRights) {
     const auto grand = Post(RptSaleOutboundList, Body(R"("quantity","amount")"));
     ASSERT_EQ(grand.data().as_array().size(), 1u) << grand.body;
     EXPECT_EQ(zucommon::util::TryCastFloat64(grand.data().as_array()[0].at("amount")).value_or(-1), 430);
+    // Only figures without lines: no row, not one of nulls.
+    const auto none = Post(RptSaleOutboundList, Body(R"("quantity","amount")", R"({"bill_code":"NONE"})"));
+    ASSERT_EQ(none.errcode(), 0) << none.body;
+    EXPECT_EQ(none.extra().at("rptcount"), 0);
+    EXPECT_TRUE(none.data().as_array().empty()) << none.body;
     EXPECT_EQ(Rows(Post(RptSaleOutboundList, Body(R"("bill_code","quantity")", R"({"state":0})")),
                    "bill_code", "quantity"),
               "D2:1;");
@@ -296,6 +302,114 @@ TEST_F(SaleLineReportsTsql, LinesAddUpAndSortByTheChosenOrder) {
     Db().Exec("update RightBrand set Brand='BR2' where UserNo='U1'");
     EXPECT_EQ(Rows(Post(RptSaleOutboundList, R"({"limit":-1,"filter":{}})"), "bill_code", "quantity"),
               "D2:1;D2:0;D2:0;");
+}
+
+// In the default order a run is kept by bill and each page is made from the bills it reaches. Every
+// page, at every page size, equals the rows of the whole result numbered at once (the same order
+// sent as the client's own, which numbers every row when the run is made), with the same count and
+// totals, for a user with 全部 and for one with rows of his own, for each of the three reports; the
+// last page drops the run with its side tables.
+TEST_F(SaleLineReportsTsql, RunsKeptByBillPageAsTheWholeResult) {
+    // Twelve more bills of each kind of one to three lines: both goods, two colours, prices with cents.
+    Db().Exec("insert into DictColor(ColorID,Color) values('BLU',N'蓝')");
+    Db().Exec("insert into GoodsColor(Goods_No,ColorID) values('A','BLU'),('B','BLU')");
+    for (int b = 1; b <= 12; ++b) {
+        const std::string n = (b < 10 ? "0" : "") + std::to_string(b);
+        const std::string customer = b % 3 == 0 ? "C2" : "C1", warehouse = b % 4 == 0 ? "W2" : "W1";
+        const std::string day = "2030-05-" + n;
+        Db().Exec(
+            "insert into Delivery(DeliveryID,Customer_ID,Warehouse_No,Delivery_Date,[Type],Posted,[Mode]) "
+            "values(?,?,?,?,1,?,N'补货')",
+            "E" + n, customer, warehouse, day, b % 2);
+        Db().Exec(
+            "insert into PuReceipt(PuReceiptID,Customer_ID,Warehouse_No,Receipt_Date,[Type],Posted) "
+            "values(?,?,?,?,3,1)",
+            "Q" + n, customer, warehouse, day);
+        Db().Exec(
+            "insert into Sorting(SortingID,Customer_ID,Warehouse_No,Sorting_Date,Posted,[Type]) "
+            "values(?,?,?,?,1,N'补货')",
+            "T" + n, customer, warehouse, day);
+        for (int l = 1; l <= 1 + b % 3; ++l) {
+            const std::string line = n + "-" + std::to_string(l), goods = l % 2 ? "A" : "B";
+            const std::string color = (b + l) % 2 ? "RED" : "BLU", price = std::to_string(10 + b) + ".25";
+            for (const auto& [bill, goods_table, detail_table, key, price_column] :
+                 {std::tuple{"E", "DeliveryGoods", "DeliveryDetail", "DeliveryGoodsID,DeliveryID",
+                             "UnitPrice"},
+                  std::tuple{"Q", "PuReceiptSSGoods", "PuReceiptSSDetail", "PuReceiptSSGoodsID,PuReceiptID",
+                             "BalancePrice"},
+                  std::tuple{"T", "SortingGoods", "SortingDetail", "SortingGoodsID,SortingID",
+                             "UnitPrice"}}) {
+                const std::string k(key);
+                Db().Exec(std::string("insert into ") + goods_table + "(" + k + ",Goods_No," + price_column +
+                              ") values(?,?,?,?)",
+                          bill + line, bill + n, goods, price);
+                Db().Exec(std::string("insert into ") + detail_table + "(" + k.substr(0, k.find(',')) +
+                              ",ColorID,S1,S2,S3) values(?,?,?,?,?)",
+                          bill + line, color, b, l, (b * l) % 5);
+            }
+        }
+    }
+    // U3 may see every column, but only customer C1, warehouse W1 and brand BR.
+    Db().Exec("insert into RightCust(UserNo,Customer_ID) values('U3','C1')");
+    Db().Exec("insert into RightWare(UserNo,Warehouse_No) values('U3','W1')");
+    Db().Exec("insert into RightBrand(UserNo,Brand) values('U3','BR')");
+    Db().Exec("insert into " + App("ztuser") + "(id,isadmin) values('U3',1)");
+    Db().Exec("insert into [Right](UserNo,UserName,SuperPower) values('U3','Own',1)");
+
+    const auto tables_of = [&](const std::string& tag) {
+        return Db()
+            .QueryScalar("select count(*) from sys.tables where name like ?", "%" + tag + "%")
+            .value_or("");
+    };
+    for (const auto list : {RptSaleOutboundList, RptSaleInboundReturnList, RptSaleDistributeList}) {
+        for (const char* user : {"U1", "U3"}) {
+            SCOPED_TRACE(user);
+            LogIn(user);
+            // The whole result in the default order sent as the client's own.
+            const auto plain = Post(list, R"({"limit":1,"filter":{}})");
+            ASSERT_EQ(plain.errcode(), 0) << plain.body;
+            std::string orderby;
+            for (const Json& c : plain.extra().at("columns").as_array())
+                orderby += std::string(orderby.empty() ? "" : ",") + R"({"field":")" +
+                           std::string(c.at("field").as_string()) + R"(","order":1})";
+            const auto whole = Post(list, R"({"limit":-1,"filter":{},"orderby":[)" + orderby + "]}");
+            ASSERT_EQ(whole.errcode(), 0) << whole.body;
+            const std::string whole_tag(whole.extra().at("rpttag").as_string());
+            EXPECT_FALSE(Db().QueryScalar("select col_length(?, 'row_count')", "kxrpt.r" + whole_tag));
+            const auto& expected = whole.data().as_array();
+            ASSERT_GE(expected.size(), 20u);
+            for (const int size : {1, 5, 1000}) {
+                SCOPED_TRACE(size);
+                // One row a page, where each page cuts a bill, for the first report and user only.
+                if (size == 1 && !(list == RptSaleOutboundList && user == std::string_view("U1"))) continue;
+                std::string tag;
+                zucommon::util::JsonArray got;
+                for (int offset = 0; offset == 0 || got.size() < expected.size(); offset += size) {
+                    const auto page =
+                        Post(list, R"({"limit":)" + std::to_string(size) + R"(,"offset":)" +
+                                       std::to_string(offset) +
+                                       (tag.empty() ? std::string() : R"(,"rpttag":")" + tag + R"(")") +
+                                       R"(,"filter":{}})");
+                    ASSERT_EQ(page.errcode(), 0) << page.body;
+                    if (tag.empty()) {
+                        tag = std::string(page.extra().at("rpttag").as_string());
+                        EXPECT_EQ(page.extra().at("rptcount"), whole.extra().at("rptcount"));
+                        EXPECT_EQ(zucommon::util::ToJson(page.extra().at("total")),
+                                  zucommon::util::ToJson(whole.extra().at("total")));
+                        if (expected.size() > static_cast<size_t>(size)) {
+                            EXPECT_TRUE(
+                                Db().QueryScalar("select col_length(?, 'row_count')", "kxrpt.r" + tag));
+                        }
+                    }
+                    ASSERT_FALSE(page.data().as_array().empty()) << offset;
+                    for (const Json& row : page.data().as_array())
+                        got.push_back(row);
+                }
+                EXPECT_EQ(zucommon::util::ToJson(Json(got)), zucommon::util::ToJson(whole.data()));
+                EXPECT_EQ(tables_of(tag), "0");
+            }
+        }
+    }
 }
 
 TEST_F(SaleLineReportsTsql, TrackingSetsDeliveredAgainstDistributed) {

@@ -670,6 +670,11 @@ TEST_F(PurchaseLineReportTsql, SumsOverTheChosenColumns) {
     ASSERT_EQ(audited.errcode(), 0) << audited.body;
     EXPECT_EQ(audited.extra().at("rptcount"), 0);
     EXPECT_FALSE(audited.extra().contains("total"));
+    // Only the figures without lines: no row either, not one of nulls.
+    const auto none = Post(RptPurchaseOrderList, R"({"filter":{"state":1},"extra":{"outitems":["quantity"]}})");
+    ASSERT_EQ(none.errcode(), 0) << none.body;
+    EXPECT_EQ(none.extra().at("rptcount"), 0);
+    EXPECT_TRUE(none.data().as_array().empty()) << none.body;
 }
 
 // Rows grouped by columns of different goods and sizes, and ordered by a goods column and a size
