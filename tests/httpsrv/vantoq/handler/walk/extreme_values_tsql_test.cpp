@@ -980,13 +980,16 @@ TEST_F(ExtremeValuesTsql, SavesStoreWhatTheStrictReaderOfEachMemberReads) {
 }
 
 
-// The echo walk: every save route of the table whose record its own ".get" answers by id. The route
-// is sent the first of a few plain records that it takes (a new code and name each request); what
-// the ".get" of that record shows beside them are its members. A member's kind is found by what
-// it makes of a probe: "2030-5-3" shown as 2030-05-03 is a day, "LVT" shown as sent a text,
-// 7.25 a money, 7 or 1 an integer, true a flag. Then each loose value: the reply is a refusal in
-// the server's own words, or the ".get" shows what the strict reader of the member's kind reads.
-// A member the ".get" does not echo is skipped and counted.
+// The echo walk: every ".add" of the table beside a ".get" that answers its record by id (master
+// records, dictionaries and bills). The route is sent the first of a few plain records that it
+// takes (a new code and name each request; a bill names every party a kind may have and one
+// line); what the ".get" of that record shows are its members. A member's kind is found by the
+// probe it shows as read, and otherwise than the plain record shows it: "2030-5-3" shown as
+// 2030-05-03 is a day, "LVT" a text, 7.25 a money, 7 an integer, true and false a flag, and 0, 1
+// and 7 shown as flags an integer stored as a flag. Then each loose value: the reply is a refusal
+// in the server's own words, or the ".get" shows what the strict reader of the member's kind
+// reads. A member the ".get" does not echo (a constant, a name looked up, a member the add does
+// not take) is skipped and counted.
 
 // The plain records an add is tried with, first taken first; "@" is a new code or name each time.
 constexpr std::string_view kPlainRecords[] = {
@@ -995,6 +998,11 @@ constexpr std::string_view kPlainRecords[] = {
     R"("code":"@","name":"@","size_group_id":"ZS0","colors":["ZC0000001"])",
     R"("code":"@","name":"@","sizes":["Q1","Q2"])",
     R"("name":"@","sizes":["Q1","Q2"])",
+    // A bill: every party a kind may name, and one line of one piece.
+    R"("warehouse_id":"ZW0000001","customer_id":"ZT0000004","supplier_id":"ZV0000001","shop_id":"ZT0000001",)"
+    R"("out_warehouse_id":"ZW0000001","in_warehouse_id":"ZW0000002","out_shop_id":"ZT0000001",)"
+    R"("in_shop_id":"ZT0000002","bill_date":"2030-05-02","amount":1,"detail":[{"goods_id":"ZG0000001",)"
+    R"("price":50,"quantity":1,"detail":[{"color_id":"ZC0000001","size_id":"Z1","quantity":1}]}])",
 };
 
 // The members the walk leaves alone: the keys of a record and what the server stamps itself.
@@ -1111,7 +1119,9 @@ void EchoWalk(const std::string& add_path, const std::function<Reply(const std::
 
     for (const auto& [key_view, first] : members) {
         const std::string key(key_view);
-        if (IsStampedMember(key) || plain.contains(key) || !(first.is_string() || first.is_number() || first.is_bool()))
+        // A member the plain record names takes the loose values too, but not one of its new names.
+        if (IsStampedMember(key) || plain_text.find("\"" + key + "\":\"@\"") != std::string::npos ||
+            !(first.is_string() || first.is_number() || first.is_bool()))
             continue;
         // What the record shows of the member when the add is sent `probe`; nullopt when refused.
         const auto shown_for = [&](const char* probe) -> std::optional<std::string> {
@@ -1133,24 +1143,31 @@ void EchoWalk(const std::string& add_path, const std::function<Reply(const std::
         };
         // The member's kind, by the probes it echoes; an integer stored as a flag shows what its
         // 0, its 1 and any other integer make of it.
+        // A member shown as a number is no text or day; one shown as a text that is no number is
+        // no money, integer or flag: the probes of the other kinds are left out.
+        const bool shown_number = !first.is_string();
+        const bool shown_text = first.is_string() && !zucommon::util::ReadMoneyText(first);
         std::optional<SavedKind> kind;
         std::optional<std::array<std::string, 3>> int_flag;
-        if (echoes(R"("2030-5-3")", SavedKind::kDay))
+        if (!shown_number && echoes(R"("2030-5-3")", SavedKind::kDay)) {
             kind = SavedKind::kDay;
-        else if (echoes(R"("LVT")", SavedKind::kText))
+        } else if (!shown_number && echoes(R"("LVT")", SavedKind::kText)) {
             kind = SavedKind::kText;
-        else if (echoes("7.25", SavedKind::kMoney))
-            kind = SavedKind::kMoney;
-        else if (echoes("7", SavedKind::kInt))
-            kind = SavedKind::kInt;
-        else if (const auto yes = shown_for("true"), no = shown_for("false");
-                 yes && no && ShowsReading(SavedKind::kFlag, yes, "1") && ShowsReading(SavedKind::kFlag, no, "0"))
-            kind = SavedKind::kFlag;
-        else if (const auto zero = shown_for("0"), one = shown_for("1"), seven = shown_for("7");
-                 zero && one && seven && *zero != *one && IsFlagText(*zero) && IsFlagText(*one) &&
-                 IsFlagText(*seven)) {
-            kind = SavedKind::kInt;
-            int_flag = std::array<std::string, 3>{*zero, *one, *seven};
+        } else if (!shown_text) {
+            if (echoes("7.25", SavedKind::kMoney)) {
+                kind = SavedKind::kMoney;
+            } else if (echoes("7", SavedKind::kInt)) {
+                kind = SavedKind::kInt;
+            } else if (const auto yes = shown_for("true"), no = shown_for("false");
+                       yes && no && ShowsReading(SavedKind::kFlag, yes, "1") &&
+                       ShowsReading(SavedKind::kFlag, no, "0")) {
+                kind = SavedKind::kFlag;
+            } else if (const auto zero = shown_for("0"), one = shown_for("1"), seven = shown_for("7");
+                       zero && one && seven && *zero != *one && IsFlagText(*zero) && IsFlagText(*one) &&
+                       IsFlagText(*seven)) {
+                kind = SavedKind::kInt;
+                int_flag = std::array<std::string, 3>{*zero, *one, *seven};
+            }
         }
         if (!kind) {
             counts.skipped_members.push_back(add_path + " " + key);
