@@ -1067,6 +1067,7 @@ bool IsFlagText(std::string_view text) {
 struct EchoCounts {
     size_t routes = 0, members = 0, requests = 0, stored = 0, refused = 0;
     std::vector<std::string> skipped_routes, skipped_members;
+    std::map<std::string, std::string> covered;  // a route's members that were compared
 };
 
 // One save route through the echo walk; `send(path, body)` answers a request.
@@ -1174,6 +1175,7 @@ void EchoWalk(const std::string& add_path, const std::function<Reply(const std::
             continue;
         }
         ++counts.members;
+        counts.covered[add_path] += " " + key;
         for (const std::string& loose : LooseValues()) {
             boost::json::object data = named(plain_text);
             const boost::json::value value = boost::json::parse(loose);
@@ -1245,6 +1247,8 @@ TYPED_TEST(LooseValuesWalkTsql, EverySaveShowsWhatTheStrictReaderOfEachMemberRea
                 counts.refused, counts.skipped_members.size(), counts.skipped_routes.size());
     for (const std::string& r : counts.skipped_routes)
         std::printf(" %s", r.c_str());
+    for (const auto& [path, keys] : counts.covered)
+        std::printf("\n  %s:%s", path.c_str(), keys.c_str());
     std::printf("\n");
 }
 
