@@ -46,7 +46,7 @@ const Json& ValueOf(const JsonObject& data, std::string_view field) {
 }
 
 std::string Text(const JsonObject& data, std::string_view field) {
-    return zucommon::util::CastString(ValueOf(data, field));
+    return zucommon::util::ClientText(field, data.if_contains(field));
 }
 
 double Number(const Json& v) {
@@ -73,7 +73,7 @@ Value Convert(std::string_view key, const MasterWrite& w, const Json& v, const J
         case MasterConv::kNone:
             break;
         case MasterConv::kText: {
-            std::string text = zucommon::util::CastString(v);
+            std::string text = zucommon::util::ClientText(key, &v);
             if (text.empty() && !w.fallback_field.empty()) text = Text(data, w.fallback_field);
             if (text.empty()) text = std::string(w.fallback);
             return Value(std::move(text));
@@ -82,6 +82,7 @@ Value Convert(std::string_view key, const MasterWrite& w, const Json& v, const J
             if ((v.is_null() || (v.is_string() && v.as_string().empty())) && !w.fallback.empty())
                 return Value(std::string(w.fallback));
             if (v.is_null()) return Value();
+            if (v.is_array() || v.is_object()) throw Error(zucommon::util::InvalidParamText(key), 400);
             if (v.is_bool()) return Value(v.as_bool());
             if (v.is_number()) return NumberValue(Number(v));
             return Value(zucommon::util::CastString(v));
@@ -104,17 +105,17 @@ Value Convert(std::string_view key, const MasterWrite& w, const Json& v, const J
             return Value(dbutil::Decimal{*n});
         }
         case MasterConv::kBool:
-            return Value(zucommon::util::CastBool(v));
+            return Value(zucommon::util::ClientFlag(key, &v));
         case MasterConv::kOneUnlessOther:
-            return Value(v.is_null() || zucommon::util::CastInt64(v) == 1 ? 1 : 0);
+            return Value(v.is_null() || zucommon::util::ClientInt(key, &v) == 1 ? 1 : 0);
         case MasterConv::kOffUnlessNonZero:
-            return Value(zucommon::util::CastInt64(v) == 0 ? 1 : 0);
+            return Value(zucommon::util::ClientInt(key, &v) == 0 ? 1 : 0);
         case MasterConv::kOffUnlessOne:
-            return Value(zucommon::util::CastInt64(v) == 1 ? 0 : 1);
+            return Value(zucommon::util::ClientInt(key, &v) == 1 ? 0 : 1);
         case MasterConv::kOneIfOne:
-            return Value(zucommon::util::CastInt64(v) == 1 ? 1 : 0);
+            return Value(zucommon::util::ClientInt(key, &v) == 1 ? 1 : 0);
         case MasterConv::kNullWhenEmpty: {
-            const std::string day = zucommon::util::ClientDay(key, zucommon::util::CastString(v));
+            const std::string day = zucommon::util::ClientDay(key, &v);
             return day.empty() ? Value() : Value(day);
         }
     }
@@ -259,7 +260,7 @@ std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, 
     if (selected.empty()) return std::nullopt;
     for (std::string_view key : def.add_own_days)
         if (const Json* v = data.if_contains(key); v != nullptr && !v->is_null())
-            zucommon::util::ClientDay(key, zucommon::util::CastString(*v));
+            zucommon::util::ClientDay(key, v);
 
     JsonObject values;
     Validation validation;

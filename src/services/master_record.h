@@ -28,11 +28,11 @@ namespace services {
 /// How one operation turns a field's request value into the stored value.
 enum class MasterConv {
     kNone,              // the operation does not write the field
-    kText,              // loose text (null, objects and arrays give "")
-    kAsSent,            // the JSON value unchanged: text, number, boolean, null (NULL)
-    kNumber,            // loose number (0 when it does not convert)
-    kBool,              // loose boolean
-    kOneUnlessOther,    // 1 when null; otherwise 1 when its integer is 1, else 0
+    kText,              // text as ClientText reads it (null gives ""; a list or an object is refused)
+    kAsSent,            // the JSON value unchanged: text, number, boolean, null (NULL); no list or object
+    kNumber,            // money as ReadMoneyText reads it (null or blanks give 0)
+    kBool,              // a yes or no as ClientFlag reads it
+    kOneUnlessOther,    // 1 when null; otherwise 1 when its integer (ClientInt) is 1, else 0
     kOffUnlessNonZero,  // a disabled flag: 1 when its integer is 0, else 0
     kOffUnlessOne,      // a disabled flag: 0 when its integer is 1, else 1
     kOneIfOne,          // 1 when its integer is 1, else 0 (null included)

@@ -11,6 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -41,6 +45,7 @@
 #include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json_writer.h"
+#include "zucommon/util/text.h"
 #include "zucommon/util/uuid.h"
 
 namespace httpsrv::vantoq {
@@ -783,7 +788,7 @@ TEST_F(ExtremeValuesTsql, PayLinesAreAnsweredByTheServer) {
 
 
 // The kinds of the saved members the stored-values walk compares.
-enum class SavedKind { kMoney, kDay, kInt, kPosting, kText };
+enum class SavedKind { kMoney, kDay, kInt, kPosting, kText, kFlag };
 
 // What the strict reader of a member's kind makes of a loose value: the text it stores (for a
 // posting, "1" when the value posts the bill), or nullopt when it refuses the value.
@@ -800,6 +805,8 @@ std::optional<std::string> StrictReading(SavedKind kind, std::string_view key, c
                 return zucommon::util::ClientInt(key, &v) == 1 ? "1" : "0";
             case SavedKind::kText:
                 return zucommon::util::ClientText(key, &v);
+            case SavedKind::kFlag:
+                return zucommon::util::ClientFlag(key, &v) ? "1" : "0";
         }
     } catch (const zucommon::util::Error&) {
     }
@@ -828,6 +835,7 @@ std::string SameValueSql(SavedKind kind, const std::string& column, const std::s
             reading = "cast(? as int)";
             break;
         case SavedKind::kText:
+        case SavedKind::kFlag:
             break;
     }
     return "select case when " + stored + " = " + reading + " then 'same' else cast(" + column +
@@ -969,6 +977,279 @@ TEST_F(ExtremeValuesTsql, SavesStoreWhatTheStrictReaderOfEachMemberReads) {
     }
     std::printf("saves' stored values: %zu members, %zu stored and compared, %zu refused\n", members, stored,
                 refused);
+}
+
+
+// The echo walk: every ".add" of the table beside a ".get" that answers its record by id (master
+// records, dictionaries and bills). The route is sent the first of a few plain records that it
+// takes (a new code and name each request; a bill names every party a kind may have and one
+// line); what the ".get" of that record shows are its members. A member's kind is found by the
+// probe it shows as read, and otherwise than the plain record shows it: "2030-5-3" shown as
+// 2030-05-03 is a day, "LVT" a text, 7.25 a money, 7 an integer, true and false a flag, and 0, 1
+// and 7 shown as flags an integer stored as a flag. Then each loose value: the reply is a refusal
+// in the server's own words, or the ".get" shows what the strict reader of the member's kind
+// reads. A member the ".get" does not echo (a constant, a name looked up, a member the add does
+// not take) is skipped and counted.
+
+// The plain records an add is tried with, first taken first; "@" is a new code or name each time.
+constexpr std::string_view kPlainRecords[] = {
+    R"("code":"@","name":"@")",
+    R"("name":"@")",
+    R"("code":"@","name":"@","size_group_id":"ZS0","colors":["ZC0000001"])",
+    R"("code":"@","name":"@","sizes":["Q1","Q2"])",
+    R"("name":"@","sizes":["Q1","Q2"])",
+    // A bill: every party a kind may name, and one line of one piece.
+    R"("warehouse_id":"ZW0000001","customer_id":"ZT0000004","supplier_id":"ZV0000001","shop_id":"ZT0000001",)"
+    R"("out_warehouse_id":"ZW0000001","in_warehouse_id":"ZW0000002","out_shop_id":"ZT0000001",)"
+    R"("in_shop_id":"ZT0000002","bill_date":"2030-05-02","amount":1,"detail":[{"goods_id":"ZG0000001",)"
+    R"("price":50,"quantity":1,"detail":[{"color_id":"ZC0000001","size_id":"Z1","quantity":1}]}])",
+};
+
+// The members the walk leaves alone: the keys of a record and what the server stamps itself.
+bool IsStampedMember(std::string_view key) {
+    constexpr std::string_view keys[] = {"id",          "code",         "name",        "created_at",
+                                         "created_by",  "modified_at",  "modified_by", "create_time",
+                                         "update_time", "created_time", "updated_at",  "row_version"};
+    return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
+}
+
+// The record a ".get" reply shows: its data, or the record object the data holds.
+const boost::json::object* RecordOf(const boost::json::value& reply) {
+    const auto* data = reply.is_object() ? reply.as_object().if_contains("data") : nullptr;
+    if (data == nullptr || !data->is_object()) return nullptr;
+    for (const char* inner : {"data", "record", "info"})
+        if (const auto* r = data->as_object().if_contains(inner); r != nullptr && r->is_object())
+            return &r->as_object();
+    return &data->as_object();
+}
+
+// The text of a shown value, numbers in their shortest form.
+std::optional<std::string> ShownText(const boost::json::value* v) {
+    if (v == nullptr || v->is_null()) return std::nullopt;
+    if (v->is_string()) return std::string(v->as_string());
+    if (v->is_bool()) return std::string(v->as_bool() ? "1" : "0");
+    if (v->is_number()) {
+        const double d = v->to_number<double>();
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.10g", d);
+        return std::string(buf);
+    }
+    return std::nullopt;
+}
+
+// Whether a shown value is what the strict reader read, in its kind's form.
+bool ShowsReading(SavedKind kind, const std::optional<std::string>& shown, const std::string& reading) {
+    if (!shown) return kind == SavedKind::kText && reading.empty();
+    switch (kind) {
+        case SavedKind::kMoney:
+        case SavedKind::kInt:
+        case SavedKind::kFlag: {
+            std::string text = *shown;
+            if (kind == SavedKind::kFlag && (text == "true" || text == "false")) text = text == "true" ? "1" : "0";
+            char* end = nullptr;
+            const double a = std::strtod(text.c_str(), &end);
+            if (end == text.c_str() || *end != '\0') return false;
+            return std::abs(a - std::strtod(reading.c_str(), nullptr)) < 0.005;
+        }
+        case SavedKind::kDay:
+            return shown->substr(0, 10) == reading;
+        default:
+            // Texts are stored with the blanks around them trimmed.
+            return zucommon::util::TrimSpace(*shown) == zucommon::util::TrimSpace(reading);
+    }
+}
+
+// Whether a shown value is one of a flag's.
+bool IsFlagText(std::string_view text) {
+    return text == "0" || text == "1";
+}
+
+struct EchoCounts {
+    size_t routes = 0, members = 0, requests = 0, stored = 0, refused = 0;
+    std::vector<std::string> skipped_routes, skipped_members;
+    std::map<std::string, std::string> covered;  // a route's members that were compared
+};
+
+// One save route through the echo walk; `send(path, body)` answers a request.
+void EchoWalk(const std::string& add_path, const std::function<Reply(const std::string&, const std::string&)>& send,
+              size_t& serial, EchoCounts& counts, std::vector<std::string>& failures) {
+    const std::string get_path = add_path.substr(0, add_path.size() - 4) + ".get";
+    const auto named = [&](std::string_view plain) {
+        std::string data(plain);
+        const std::string name = "Q" + std::to_string(++serial);
+        for (size_t at = data.find('@'); at != std::string::npos; at = data.find('@', at))
+            data.replace(at, 1, name);
+        return boost::json::parse("{" + data + "}").as_object();
+    };
+    // The add of `data`, then its record through the ".get"; nullopt when the add was refused.
+    const auto add_and_get = [&](const boost::json::object& data, Reply& reply) -> std::optional<boost::json::value> {
+        ++counts.requests;
+        reply = send(add_path, R"({"fields":[],"data":)" + zucommon::util::ToJson(zucommon::util::Json(data)) + "}");
+        if (!reply.envelope || reply.errcode != 0) return std::nullopt;
+        const auto parsed = boost::json::parse(reply.body);
+        const auto* d = parsed.as_object().if_contains("data");
+        const auto* id = d != nullptr && d->is_object() ? d->as_object().if_contains("id") : nullptr;
+        const std::optional<std::string> id_text = ShownText(id);
+        if (!id_text) return boost::json::value();
+        ++counts.requests;
+        const Reply got = send(get_path, R"({"id":)" + zucommon::util::ToJson(zucommon::util::Json(*id)) + "}");
+        if (!got.envelope || got.errcode != 0) return boost::json::value();
+        return boost::json::parse(got.body);
+    };
+
+    // The plain record the route takes and what its ".get" shows of it.
+    boost::json::object plain;
+    std::optional<boost::json::value> shown;
+    std::string plain_text;
+    for (std::string_view record : kPlainRecords) {
+        Reply reply;
+        plain = named(record);
+        shown = add_and_get(plain, reply);
+        if (shown && RecordOf(*shown) != nullptr) {
+            plain_text = std::string(record);
+            break;
+        }
+        shown.reset();
+    }
+    if (!shown) {
+        counts.skipped_routes.push_back(add_path);
+        return;
+    }
+    ++counts.routes;
+    const boost::json::object members = *RecordOf(*shown);
+
+    for (const auto& [key_view, first] : members) {
+        const std::string key(key_view);
+        // A member the plain record names takes the loose values too, but not one of its new names.
+        if (IsStampedMember(key) || plain_text.find("\"" + key + "\":\"@\"") != std::string::npos ||
+            !(first.is_string() || first.is_number() || first.is_bool()))
+            continue;
+        // What the record shows of the member when the add is sent `probe`; nullopt when refused.
+        const auto shown_for = [&](const char* probe) -> std::optional<std::string> {
+            boost::json::object data = named(plain_text);
+            data[key] = boost::json::parse(probe);
+            Reply reply;
+            const auto got = add_and_get(data, reply);
+            const boost::json::object* record = got ? RecordOf(*got) : nullptr;
+            if (record == nullptr) return std::nullopt;
+            return ShownText(record->if_contains(key)).value_or("");
+        };
+        const std::string shown_plain = ShownText(&first).value_or("");
+        // Whether `probe` shows as its reading of `kind`, and otherwise than the plain record does
+        // (a member the record shows as a constant is not echoed).
+        const auto echoes = [&](const char* probe, SavedKind k) {
+            const std::optional<std::string> reading = StrictReading(k, key, boost::json::parse(probe));
+            const std::optional<std::string> got = shown_for(probe);
+            return reading && got && ShowsReading(k, got, *reading) && !ShowsReading(k, shown_plain, *reading);
+        };
+        // The member's kind, by the probes it echoes; an integer stored as a flag shows what its
+        // 0, its 1 and any other integer make of it.
+        // A member shown as a number is no text or day; one shown as a text that is no number is
+        // no money, integer or flag: the probes of the other kinds are left out.
+        const bool shown_number = !first.is_string();
+        const bool shown_text = first.is_string() && !zucommon::util::ReadMoneyText(first);
+        std::optional<SavedKind> kind;
+        std::optional<std::array<std::string, 3>> int_flag;
+        if (!shown_number && echoes(R"("2030-5-3")", SavedKind::kDay)) {
+            kind = SavedKind::kDay;
+        } else if (!shown_number && echoes(R"("LVT")", SavedKind::kText)) {
+            kind = SavedKind::kText;
+        } else if (!shown_text) {
+            if (echoes("7.25", SavedKind::kMoney)) {
+                kind = SavedKind::kMoney;
+            } else if (echoes("7", SavedKind::kInt)) {
+                kind = SavedKind::kInt;
+            } else if (const auto yes = shown_for("true"), no = shown_for("false");
+                       yes && no && ShowsReading(SavedKind::kFlag, yes, "1") &&
+                       ShowsReading(SavedKind::kFlag, no, "0")) {
+                kind = SavedKind::kFlag;
+            } else if (const auto zero = shown_for("0"), one = shown_for("1"), seven = shown_for("7");
+                       zero && one && seven && *zero != *one && IsFlagText(*zero) && IsFlagText(*one) &&
+                       IsFlagText(*seven)) {
+                kind = SavedKind::kInt;
+                int_flag = std::array<std::string, 3>{*zero, *one, *seven};
+            }
+        }
+        if (!kind) {
+            counts.skipped_members.push_back(add_path + " " + key);
+            continue;
+        }
+        ++counts.members;
+        counts.covered[add_path] += " " + key;
+        for (const std::string& loose : LooseValues()) {
+            boost::json::object data = named(plain_text);
+            const boost::json::value value = boost::json::parse(loose);
+            data[key] = value;
+            Reply reply;
+            const auto got = add_and_get(data, reply);
+            const std::string what = add_path + " " + key + "=" + loose + ": " + reply.body.substr(0, 300);
+            if (!reply.envelope) {
+                failures.push_back("no envelope: " + what);
+                continue;
+            }
+            if (reply.body.find("数据库访问失败") != std::string::npos) failures.push_back("database failure: " + what);
+            if (HoldsLibraryWords(reply.body)) failures.push_back("a library's words: " + what);
+            if (reply.errcode != 0) {
+                ++counts.refused;
+                continue;
+            }
+            ++counts.stored;
+            const std::optional<std::string> reading = StrictReading(*kind, key, value);
+            if (!reading) {
+                failures.push_back("stored a value its reader refuses: " + what);
+                continue;
+            }
+            const boost::json::object* record = got ? RecordOf(*got) : nullptr;
+            const std::optional<std::string> echoed =
+                record != nullptr ? ShownText(record->if_contains(key)) : std::nullopt;
+            if (int_flag) {
+                const int64_t n = std::stoll(*reading);
+                const std::string& want = (*int_flag)[n == 0 ? 0 : n == 1 ? 1 : 2];
+                if (echoed != want)
+                    failures.push_back("shows " + echoed.value_or("(nothing)") + " where the integer " + *reading +
+                                       " shows " + want + ": " + what);
+            } else if (!ShowsReading(*kind, echoed, *reading))
+                failures.push_back("shows " + echoed.value_or("(nothing)") + " where the strict reader reads " +
+                                   *reading + ": " + what);
+        }
+    }
+}
+
+// The save routes of one slice that the echo walk takes: every ".add" beside a ".get".
+std::vector<std::string> EchoRoutesOf(const RouteMap& table, size_t slice) {
+    std::vector<std::string> adds;
+    for (const auto& [path, route] : table)
+        if (path.ends_with(".add") && table.count(path.substr(0, path.size() - 4) + ".get") > 0)
+            adds.push_back(path);
+    std::sort(adds.begin(), adds.end());
+    std::vector<std::string> out;
+    for (size_t i = slice; i < adds.size(); i += kSlices)
+        out.push_back(adds[i]);
+    return out;
+}
+
+TYPED_TEST(LooseValuesWalkTsql, EverySaveShowsWhatTheStrictReaderOfEachMemberReads) {
+    const RouteMap table = BuildPostTable(handler::AllPostTables());
+    const std::string session = this->NewSession();
+    const auto send = [&](const std::string& path, const std::string& body) {
+        return this->Send(path, table.at(path), body, session);
+    };
+    EchoCounts counts;
+    std::vector<std::string> failures;
+    size_t serial = 100000 * (TypeParam::value + 1);
+    for (const std::string& path : EchoRoutesOf(table, TypeParam::value))
+        EchoWalk(path, send, serial, counts, failures);
+    for (const std::string& f : failures)
+        ADD_FAILURE() << f;
+    std::printf("echo walk, slice %zu of %zu: %zu routes, %zu members, %zu requests, %zu stored and compared, "
+                "%zu refused, %zu members not echoed, %zu routes skipped:",
+                TypeParam::value + 1, kSlices, counts.routes, counts.members, counts.requests, counts.stored,
+                counts.refused, counts.skipped_members.size(), counts.skipped_routes.size());
+    for (const std::string& r : counts.skipped_routes)
+        std::printf(" %s", r.c_str());
+    for (const auto& [path, keys] : counts.covered)
+        std::printf("\n  %s:%s", path.c_str(), keys.c_str());
+    std::printf("\n");
 }
 
 }  // namespace
