@@ -143,12 +143,12 @@ Error CountFailure(const Error& cause) {
     return Error("数据库访问失败", cause.code(), std::string(cause.what()) + ": " + cause.detail());
 }
 
-// The run's row count as text: the rows of its table, or the sum of the call's count column when
-// the table has it (a run kept by groups of rows).
+// The run's row count as text: the rows of its table, or the sum of the count column when the
+// table has it (a run kept by groups of rows).
 std::optional<std::string> CountRun(common::dbutil::Session& db, const std::string& table,
-                                    const RptQueryCall& call) {
-    if (!call.count_column.empty() && db.QueryScalar("select col_length(?, ?)", table, call.count_column))
-        return db.QueryScalar("select isnull(sum(" + common::dbutil::QuoteIdent(call.count_column) +
+                                    std::string_view count_column) {
+    if (!count_column.empty() && db.QueryScalar("select col_length(?, ?)", table, std::string(count_column)))
+        return db.QueryScalar("select isnull(sum(" + common::dbutil::QuoteIdent(std::string(count_column)) +
                               "), 0) from " + table);
     return db.QueryScalar("select count(*) from " + table);
 }
@@ -460,7 +460,7 @@ RptQueryResult OwnArgumentsList(common::dbutil::Db& db, const zucommon::model::R
             run.count = count;
         }
     } else {
-        run = RptOpenRun(db, sent_tag, reset, call.user_id, call.api_name);
+        run = RptOpenRun(db, sent_tag, reset, call.user_id, call.api_name, call.count_column);
     }
 
     RptQueryResult res;
@@ -529,7 +529,7 @@ void CheckOwnRun(common::dbutil::Session& db, std::string_view tag, std::string_
 }
 
 RptRun RptOpenRun(common::dbutil::Db& db, std::string_view tag, bool reset, std::string_view user_id,
-                  std::string_view api_name) {
+                  std::string_view api_name, std::string_view count_column) {
     const std::string rpttable = common::dbutil::FullTableName("rpttable");
     RptRun run;
     if (reset) {
@@ -545,13 +545,22 @@ RptRun RptOpenRun(common::dbutil::Db& db, std::string_view tag, bool reset, std:
     // count is written, or when the run has no rows. The table is named either way, so a page of a
     // run whose table is gone fails, and answers as an expired run.
     const auto rows = ReadRunPage(db, run.rpttag, [&] {
-        return db.Query("select r.cuserid, case when r.rptcount > 0 then r.rptcount else (select count(*) from " +
+        return db.Query("select r.cuserid, r.rptcount written, case when r.rptcount > 0 then r.rptcount else"
+                            " (select count(*) from " +
                             common::dbutil::RptDataTableName(run.rpttag) + ") end as rptcount from " + rpttable +
                             " r where r.id = ?",
                         run.rpttag);
     });
     if (rows.empty() || !SameUser(rows[0].Text("cuserid"), user_id)) throw Error(std::string(kRptNotOwnText));
     run.count = rows[0].Int("rptcount");
+    // The first page writes the count in the background, so a further page can come before it.
+    // A run kept by groups of rows is then counted by its count column, not by its table's rows:
+    // the groups' count would make a page past it look like the last one, and drop the run.
+    if (!count_column.empty() && !(rows[0].Int("written") > 0)) {
+        const auto n = ReadRunPage(db, run.rpttag,
+                                   [&] { return CountRun(db, common::dbutil::RptDataTableName(run.rpttag), count_column); });
+        run.count = n ? common::dbutil::ParseInt(*n).value_or(0) : 0;
+    }
     return run;
 }
 
@@ -597,7 +606,7 @@ RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::m
     res.reset = reset;
     std::optional<int64_t> count;
 
-    RptRun run = RptOpenRun(db, in.RptTag, reset, call.user_id, call.api_name);
+    RptRun run = RptOpenRun(db, in.RptTag, reset, call.user_id, call.api_name, call.count_column);
     res.rpttag = std::move(run.rpttag);
     count = run.count;
     const std::string table = common::dbutil::RptDataTableName(res.rpttag);
@@ -648,7 +657,7 @@ RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::m
 
     if (!count) {
         try {
-            const auto n = CountRun(db, table, call);
+            const auto n = CountRun(db, table, call.count_column);
             count = n ? common::dbutil::ParseInt(*n).value_or(0) : 0;
         } catch (const Error& e) {
             throw RptCountError(e, std::move(res));

@@ -231,9 +231,10 @@ void RptClearSentRun(common::dbutil::Db& db, std::string_view sent_tag, std::str
 /// the run of the sent `tag` (when it has the server's form and is the caller's) is cleared in the
 /// background (RptClearSentRun); else the caller's own run `tag` with its row count. Throws Error
 /// kRptNotOwnText for a run that is not the caller's, and database errors. `tag` must have passed
-/// CheckRptTag.
+/// CheckRptTag. `count_column`: the call's (RptQueryCall::count_column), which counts the run
+/// until its count is written.
 RptRun RptOpenRun(common::dbutil::Db& db, std::string_view tag, bool reset, std::string_view user_id,
-                  std::string_view api_name);
+                  std::string_view api_name, std::string_view count_column = {});
 
 /// IsOwnRun: the registry row of `tag` names `user_id`; false without a look-up for a tag that is
 /// not 32 hexadecimal digits. Throws DbError.

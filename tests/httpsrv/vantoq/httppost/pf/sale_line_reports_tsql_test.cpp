@@ -309,6 +309,24 @@ TEST_F(SaleLineReportsTsql, LinesAddUpAndSortByTheChosenOrder) {
 // sent as the client's own, which numbers every row when the run is made), with the same count and
 // totals, for a user with 全部 and for one with rows of his own, for each of the three reports; the
 // last page drops the run with its side tables.
+TEST_F(SaleLineReportsTsql, APageBeforeTheCountIsWrittenCountsTheRowsOfARunKeptByBill) {
+    // The first page writes the run's count in the background; until it lands a further page
+    // counts the run itself. Four bills, twelve rows: counted by its bills, the sixth row's page
+    // would look like the last one and drop the run.
+    const auto first = Post(RptSaleOutboundList, R"({"limit":1,"filter":{}})");
+    ASSERT_EQ(first.errcode(), 0) << first.body;
+    const std::string tag(first.extra().at("rpttag").as_string());
+    ASSERT_TRUE(Db().QueryScalar("select col_length(?, 'row_count')", "kxrpt.r" + tag));
+    const Json count = first.extra().at("rptcount");
+    ASSERT_EQ(count, Json(12));
+    Db().Exec("update " + App("rpttable") + " set rptcount = 0 where id = ?", tag);
+    const auto page = Post(RptSaleOutboundList, R"({"limit":1,"offset":5,"rpttag":")" + tag + R"(","filter":{}})");
+    ASSERT_EQ(page.errcode(), 0) << page.body;
+    EXPECT_EQ(page.extra().at("rptcount"), count);
+    EXPECT_EQ(page.data().as_array().size(), 1u);
+    EXPECT_TRUE(Db().QueryScalar("select object_id(?, 'U')", "kxrpt.r" + tag));
+}
+
 TEST_F(SaleLineReportsTsql, RunsKeptByBillPageAsTheWholeResult) {
     // Twelve more bills of each kind of one to three lines: both goods, two colours, prices with cents.
     Db().Exec("insert into DictColor(ColorID,Color) values('BLU',N'蓝')");
