@@ -10,8 +10,10 @@
 # With VANTOQSRV_BEFORE set, that binary is measured beside it, on a database of its own made by
 # its own installer, with the same data: both servers are up at once (before on PORT + 1 and
 # BEFORE_CPUS, default 8,9), and their new queries alternate, one of each in turn. After the new
-# queries, each server's further pages are timed on the last run it made, then the server is
-# started again and one further page of that run is timed on the pool it has just opened.
+# queries, each server's further pages are timed on the last run it made, then one further page of
+# that run on a connection the pool has just opened (the server started again with a connection
+# lifetime of RENEW_LIFETIME seconds, default 6, one page, then the timed one once every connection
+# has been renewed).
 # REPORTS: names of the list below (default all), e.g. REPORTS="sale_outbound purchase_track".
 # RENEWED=1: each new query but the first waits until every connection the server had open after
 # the one before has been renewed (give LIFETIME, e.g. 20), so that it is the first call of the
@@ -22,7 +24,11 @@
 # every page of each server's last run as the server replies it (pages of PAGE_ROWS rows, default
 # 5000, the run's tag blanked; one line a page: hash and offset; <label>_<size>_<report>.txt), after
 # the timed pages, since reading the last page ends the run: what a client reads can be compared
-# byte for byte. DUMP=<folder> writes those pages' replies themselves, one a line.
+# byte for byte; with a before build the run ends with a table of the files that are the same.
+# DUMP=<folder> writes those pages' replies themselves, one a line. OWN_TOO=1 also writes, after
+# each report, the pages of one more new query per server for U1 with the rights of RIGHTS=own
+# (files <label>_<size>_<report>_own.txt). DUMP_REPORTS: reports of the list below only compared
+# so (one new query per server and rights), such as "sale_outbound_sorted purchase_inbound_sorted".
 # ANALYZE=1 has the engine analyse every table (its PostgreSQL side, as its autovacuum would in time)
 # after each load and before the timing, so that the plans see the loaded rows and rights.
 # Needs curl, bc, redis-server and isql (unixODBC); builds nothing.
@@ -58,6 +64,12 @@ report sale_outbound_sorted rpt_sale_outbound.list \
 report purchase_inbound_sorted rpt_purchase_inbound.list \
   '{"filter":{},"orderby":[{"field":"supplier_name","order":1},{"field":"amount","order":-1}]}'
 report purchase_return rpt_purchase_outbound_return.list '{"filter":{}}'
+report purchase_order_sorted rpt_purchase_order.list \
+  '{"filter":{},"orderby":[{"field":"goods_name","order":-1},{"field":"quantity","order":1}]}'
+report purchase_return_sorted rpt_purchase_outbound_return.list \
+  '{"filter":{},"orderby":[{"field":"supplier_name","order":1},{"field":"amount","order":-1}]}'
+report purchase_track_sorted rpt_purchase_track.list \
+  '{"filter":{},"orderby":[{"field":"goods_name","order":-1},{"field":"order_qty","order":1}]}'
 report retailsales_bill rpt_retailsales_bill.list '{"filter":{}}'                       # retail
 report shop_stock rpt_goods_stock.list '{"filter":{}}'                                  # shop and stock
 report receivable_check receivable_check.list \
@@ -92,6 +104,15 @@ insert into dbo.RightWare (UserNo, Warehouse_No) select 'U1', Warehouse_No from 
 insert into dbo.RightSupply (UserNo, Supply_No) select 'U1', Supply_No from dbo.Supply
 SQL
 fi
+
+cat > "$work/own.sql" <<'SQL'
+delete from dbo.RightCust where UserNo = 'U1'
+delete from dbo.RightWare where UserNo = 'U1'
+delete from dbo.RightSupply where UserNo = 'U1'
+insert into dbo.RightCust (UserNo, Customer_ID) select 'U1', Customer_ID from dbo.Customer
+insert into dbo.RightWare (UserNo, Warehouse_No) select 'U1', Warehouse_No from dbo.Warehouse
+insert into dbo.RightSupply (UserNo, Supply_No) select 'U1', Supply_No from dbo.Supply
+SQL
 
 scalar() {  # scalar <database> <select>: the one value the select gives
   echo "$2" | isql -k "$(odbc_of "$1")" -b -d'|' | tr -d ' \r' | head -1
@@ -171,6 +192,45 @@ up() {  # up <label>: that label's server, on its CPUs
 }
 down() { kill "${pid_of[$1]}"; wait "${pid_of[$1]}" 2>/dev/null || true; }
 
+# dump_pages <label> <size> <report> <tag> <rows> <suffix>: with PAGEDUMP or DUMP, every page of
+# that run (pages of PAGE_ROWS rows, default 5000) as the server replies it, the run's tag blanked,
+# into <label>_<size>_<report><suffix>.txt; reading the last page ends the run.
+dump_pages() {
+  local label=$1 size=$2 name=$3 tag=$4 rows=$5 file p dir
+  [ -n "${PAGEDUMP:-}${DUMP:-}" ] || return 0
+  file=${label}_${size}_$name$6.txt
+  for dir in ${PAGEDUMP:-} ${DUMP:-}; do mkdir -p "$dir"; : > "$dir/$file"; done
+  for (( p = 0; p < rows; p += ${PAGE_ROWS:-5000} )); do
+    curl -s -m "$CURL_TIMEOUT" -X POST -H 'Content-Type: application/json' -H 'Cookie: vantoqsession=benchsession' \
+      -d "$(with "${body[$name]}" '"rpttag":"'"$tag"'","offset":'$p',"limit":'"${PAGE_ROWS:-5000}")" \
+      "http://127.0.0.1:${port_of[$label]}/vantoq/${path[$name]}" | sed 's/"rpttag":"[0-9a-f]*"/"rpttag":""/g' > "$work/page_$label"
+    [ -n "${DUMP:-}" ] && { cat "$work/page_$label"; echo; } >> "$DUMP/$file"
+    [ -n "${PAGEDUMP:-}" ] && sha256sum < "$work/page_$label" | sed "s/ .*/ $p/" >> "$PAGEDUMP/$file"
+  done
+  return 0
+}
+
+# dump_own <size> <report>: with OWN_TOO=1 (and PAGEDUMP or DUMP), U1 holds a right row of his own
+# for every customer, warehouse and supplier in place of 全部 (as RIGHTS=own) on every database; each
+# label makes one new query and its pages are written as dump_pages does (suffix _own), the labels
+# at once; then U1 has the run's rights again.
+dump_own() {
+  local size=$1 name=$2 label
+  [ "${OWN_TOO:-0}" = 1 ] && [ -n "${PAGEDUMP:-}${DUMP:-}" ] || return 0
+  for label in "${labels[@]}"; do sql_on "${db_of[$label]}" "$work/own.sql"; done
+  for label in "${labels[@]}"; do
+    (
+      PORT=${port_of[$label]}
+      line=$(post "${path[$name]}" "$(with "${body[$name]}" '"reset":true,"offset":0,"limit":20')") || exit 0
+      read -r _ t n <<<"$line"
+      echo "$label $size $name own rights: ${line%% *} s, $n rows" >&2
+      dump_pages "$label" "$size" "$name" "$t" "$n" _own
+    ) &
+  done
+  wait
+  for label in "${labels[@]}"; do sql_on "${db_of[$label]}" "$work/admin.sql"; done
+}
+
 # measure <size> <report>: for each label one row "<label>|<size>|<report>|<rows>|<new query
 # median>|<engine CPU per new query>|<further page median>|<page on a new pool>": NEW new queries
 # per label, alternating between the labels, then the pages of each label's last run.
@@ -204,22 +264,19 @@ measure() {
         line=$(post "${path[$name]}" "$(with "${body[$name]}" '"rpttag":"'"${tag[$label]}"'","offset":'$p',"limit":20')") || break
         echo "${line%% *}" >> "$work/pages"
       done
-      # A further page on a pool the server has just opened: the server started again.
-      down "$label"; up "$label"
+      # A further page on a connection the pool has just opened: the server started again with a
+      # connection lifetime of RENEW_LIFETIME seconds (default 6), one page to fill the server's own
+      # caches, then, once every connection it had then has been renewed (twice the lifetime, so
+      # that each connection has served no request), the timed page.
+      down "$label"; LIFETIME=${RENEW_LIFETIME:-6} up "$label"
       p=$(( ${rows:-0} > 40 ? ${rows:-0} / 2 : 0 ))
-      line=$(post "${path[$name]}" "$(with "${body[$name]}" '"rpttag":"'"${tag[$label]}"'","offset":'$p',"limit":20')") &&
+      post "${path[$name]}" "$(with "${body[$name]}" '"rpttag":"'"${tag[$label]}"'","offset":'$p',"limit":20')" >/dev/null || true
+      sleep $(( 2 * ${RENEW_LIFETIME:-6} ))
+      line=$(post "${path[$name]}" "$(with "${body[$name]}" '"rpttag":"'"${tag[$label]}"'","offset":'$(( p + 1 ))',"limit":20')") &&
         fresh=$(echo "1000 * ${line%% *}" | bc -l | xargs printf '%.1f')
+      down "$label"; up "$label"
       # after the timed pages: the last page of a run ends it
-      if [ -n "${PAGEDUMP:-}${DUMP:-}" ] && [ -n "$rows" ]; then
-        for dir in ${PAGEDUMP:-} ${DUMP:-}; do mkdir -p "$dir"; : > "$dir/${label}_${size}_$name.txt"; done
-        for (( p = 0; p < rows; p += ${PAGE_ROWS:-5000} )); do
-          curl -s -m "$CURL_TIMEOUT" -X POST -H 'Content-Type: application/json' -H 'Cookie: vantoqsession=benchsession' \
-            -d "$(with "${body[$name]}" '"rpttag":"'"${tag[$label]}"'","offset":'$p',"limit":'"${PAGE_ROWS:-5000}")" \
-            "http://127.0.0.1:$PORT/vantoq/${path[$name]}" | sed 's/"rpttag":"[0-9a-f]*"/"rpttag":""/g' > "$work/page"
-          [ -n "${DUMP:-}" ] && { cat "$work/page"; echo; } >> "$DUMP/${label}_${size}_$name.txt"
-          [ -n "${PAGEDUMP:-}" ] && sha256sum < "$work/page" | sed "s/ .*/ $p/" >> "$PAGEDUMP/${label}_${size}_$name.txt"
-        done
-      fi
+      [ -n "$rows" ] && dump_pages "$label" "$size" "$name" "${tag[$label]}" "$rows" ""
     fi
     printf '%s|%s|%s|%s|%s|%.1f|%s|%s\n' "$label" "$size" "$name" "$rows" \
       "$(tr ' ' '\n' <<<"${news[$label]}" | grep . | median)" "$(echo "1000 * ${cpu[$label]} / $NEW" | bc -l)" \
@@ -238,10 +295,31 @@ for size in $SIZES; do
     measure "$size" "$name" > "$work/rows"
     cat "$work/rows" >> "$work/results"
     cat "$work/rows" >&2
+    dump_own "$size" "$name"
+  done
+  # DUMP_REPORTS (such as the _sorted ones) are only compared: one new query per label, for each rights.
+  for name in ${DUMP_REPORTS:-}; do
+    for label in "${labels[@]}"; do
+      PORT=${port_of[$label]}
+      line=$(post "${path[$name]}" "$(with "${body[$name]}" '"reset":true,"offset":0,"limit":20')") || continue
+      read -r _ t n <<<"$line"
+      dump_pages "$label" "$size" "$name" "$t" "$n" ""
+    done
+    dump_own "$size" "$name"
   done
   for label in "${labels[@]}"; do down "$label"; done
 done
 echo "reports at ERP scale, load $(cut -d' ' -f1-3 /proc/loadavg)"
+# Every page of the two builds compared, per size, report and rights.
+if [ -n "$before" ] && [ -n "${PAGEDUMP:-}" ]; then
+  echo "| pages compared | pages | same |"
+  echo "|---|---|---|"
+  for f in "$PAGEDUMP"/after_*.txt; do
+    [ -e "$f" ] || continue
+    same=no; cmp -s "$f" "$PAGEDUMP/before_${f##*/after_}" && same=yes
+    echo "| $(basename "${f##*/after_}" .txt) | $(wc -l < "$f") | $same |"
+  done
+fi
 if [ -n "$before" ]; then
   echo "| report | size | today | new | ratio | CPU today | CPU new | page warm | page new connection |"
   echo "|---|---|---|---|---|---|---|---|---|"
