@@ -218,6 +218,7 @@ dump_own() {
   local size=$1 name=$2 label
   [ "${OWN_TOO:-0}" = 1 ] && [ -n "${PAGEDUMP:-}${DUMP:-}" ] || return 0
   for label in "${labels[@]}"; do sql_on "${db_of[$label]}" "$work/own.sql"; done
+  local waits=()
   for label in "${labels[@]}"; do
     (
       PORT=${port_of[$label]}
@@ -226,8 +227,9 @@ dump_own() {
       echo "$label $size $name own rights: ${line%% *} s, $n rows" >&2
       dump_pages "$label" "$size" "$name" "$t" "$n" _own
     ) &
+    waits+=($!)
   done
-  wait
+  wait "${waits[@]}"  # not the servers, which are children of this shell too
   for label in "${labels[@]}"; do sql_on "${db_of[$label]}" "$work/admin.sql"; done
 }
 
