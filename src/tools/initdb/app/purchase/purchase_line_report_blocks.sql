@@ -135,6 +135,8 @@ on one line and blank on another), which the grouping would merge. */ -}}
         + N'created_at,audited_at,state,remark,',
         @goods_names = N'goods_code,avatar_url,goods_name,category,brand,year,season,sex,unit_price,',
         @unique = N'bill_code'
+    -- Kept by bill: the default order, the bill number first, with every column that tells one size
+    -- row of a bill from another chosen; the rows that would still meet are looked for below.
     set @kept = case when isnull(@orderby, '') = '' and left(@fields + N',', 14) = N'a."bill_code",'
         and charindex(N'a."goods_code"', @fields) > 0 and charindex(N'a."color_code"', @fields) > 0
         and charindex(N'a."size"', @fields) > 0 and charindex(N'a."price"', @fields) > 0
@@ -158,6 +160,7 @@ on one line and blank on another), which the grouping would merge. */ -}}
     exec sp_executesql @sql
     set @sql = N'create index idx_goods_code on ' + quotename(@keyed) + N' (goods_no)'
     exec sp_executesql @sql
+    -- Two rows of one bill, goods, colour and price would be one row of the result.
     if @kept = 1
     begin
         set @sql = N'if exists (select 1 from ' + quotename(@keyed) + N' group by bg, gdg, clg, price having count(*) > 1)'
