@@ -100,13 +100,7 @@ SqlObject& Registry::Add(std::string name, ObjectKind kind) {
 void Registry::AddMadeReport(const std::string& stem, const std::vector<services::FilterDecl>& filters,
                              TplVars kind) {
     kind["LineMake"] = stem + "_make";
-    std::vector<std::string> ends = {"_make", "_list"};
-    // A report whose runs may be kept by bill has a procedure that makes one page's rows.
-    if (FindEmbeddedSql(stem + "_page")) {
-        kind["LinePage"] = stem + "_page";
-        ends.insert(ends.begin() + 1, "_page");
-    }
-    for (const std::string& end : ends)
+    for (const char* end : {"_make", "_list"})
         Add(stem + end, ObjectKind::kProcedure)
             .FilteredBy(filters)
             .CompletedBy(
@@ -170,6 +164,7 @@ std::vector<std::string> Registry::StepNames() const {
 Registry BuildRegistry() {
     Registry registry;
     registry.AddFragments("list_procedure_blocks");
+    registry.AddFragments("bill_run_blocks");
     registry.AddFragments("money_column_blocks");
     // One line per area; an area's objects and patch steps live beside its own texts.
     base::RegisterBaseObjects(registry);

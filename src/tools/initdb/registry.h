@@ -89,8 +89,6 @@ public:
 
     /// Register a report whose list procedure `<stem>_list` has `<stem>_make` make a new query's
     /// run: both take the list's filters and the variables `kind`, and LineMake names the maker.
-    /// With an embedded `<stem>_page`, LinePage names it: the procedure that makes one page's rows
-    /// of a run kept by bill.
     void AddMadeReport(const std::string& stem, const std::vector<services::FilterDecl>& filters,
                        TplVars kind);
 

@@ -36,6 +36,8 @@ void RegisterInstallerObjects(Registry& registry) {
     // Receivables at a date, from the ERP's accounting rows or, on 635 and 820, from bill lines.
     registry.AddProcedure("p_customer_receivable_money");
     registry.AddProcedure("p_customer_receivable_money_635820");
+    // The one page maker of every line report whose runs are kept by bill.
+    registry.AddProcedure("p_rpt_bill_run_page");
     registry.AddView("v_warehouse");
     registry.AddView("v_customer").CompletedBy(CompleteCustomer);
     registry.AddView("v_goods").CompletedBy(CompleteGoods);

@@ -198,11 +198,11 @@ their grouping (@line_group). No table is read. */ -}}
                 else N', cast(cast(l.unit_price * isnull(l.quantity, 0) as decimal(18, 2)) as decimal(38, 2)) unit_amount' end
     end{{end -}}
 
-{{- /* The size rows of @size_rows (a quoted table name or a derived table) numbered by @order from
-@base + 1 into @target, their names joined by row from the name tables @bills_n, @goods_n and
-@colors_n (quoted names); with @merge, rows of equal columns are summed first. */ -}}
-{{- define "sale_line_numbered_rows"}}set @sql = N'select ' + case when @base = 0 then N's.id'
-        else N's.id + ' + cast(@base as nvarchar(20)) + N' id' end + @out + N' into ' + @target
+{{- /* The statement @sql that writes the size rows of @size_rows (a quoted table name or a derived
+table) numbered by @order into @target, each row's number as @row_id gives it from the row's place
+(s.id), their names joined by row from the name tables @bills_n, @goods_n and @colors_n (quoted
+names); with @merge, rows of equal columns are summed first. */ -}}
+{{- define "sale_line_numbered_rows"}}set @sql = N'select ' + @row_id + @out + N' into ' + @target
         + N' from (select row_number() over (order by ' + @order + N') id, q.*'
         + case when @merge = 1 then N' from (select min(l.rb) rb, min(l.rg) rg, min(l.rc) rc' + @line_select
             else N' from (select l.rb, l.rg, l.rc' + @line_plain end
@@ -211,60 +211,7 @@ their grouping (@line_group). No table is read. */ -}}
             then N' group by ' + substring(@line_group + N', ', 3, len(@line_group)) + N'l.bgr, l.ggr, l.cgr' else N'' end
         + N') q) s inner join ' + @bills_n + N' b on b.rid = s.rb'
         + N' inner join ' + @goods_n + N' g on g.rid = s.rg'
-        + N' inner join ' + @colors_n + N' c on c.rid = s.rc'
-    exec sp_executesql @sql{{end -}}
-
-{{- /* The side tables of a run kept by bill, for the text of a statement: its size rows as the
-ERP's size procedure made them from the keyed lines (r<tag>_tmp), its bill, goods and colour names
-(rr<tag>_tmp, r<tag>_tmp2, rr<tag>_tmp2) and the texts of its numbered rows (r<tag>_tmp1), names
-that the run's clearing and the cleaning job remove with the run. */ -}}
-{{- define "sale_line_side_lines"}}N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag + N'_tmp'){{end -}}
-{{- define "sale_line_side_bills"}}N'{{.RptSchemaName}}.' + quotename(N'rr' + @rpttag + N'_tmp'){{end -}}
-{{- define "sale_line_side_goods"}}N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag + N'_tmp2'){{end -}}
-{{- define "sale_line_side_colors"}}N'{{.RptSchemaName}}.' + quotename(N'rr' + @rpttag + N'_tmp2'){{end -}}
-{{- define "sale_line_side_texts"}}N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag + N'_tmp1'){{end -}}
-
-{{- /* A run kept by bill: @table holds one row per bill, with the order's bill rank (o1), its row
-of names (rb), the number of its first row (first_id), its row count (row_count, whose sum is the
-run's count) and its figures summed as the rows hold them, so that the run's count and totals are
-read from it. The size rows of @cols give the counts, as the ERP's size procedure decides which
-sizes of a line make rows. The first row numbers are running sums over the bills in blocks: the sum
-of the blocks before and of the bills before in the block (a running sum over a window is not
-valid on SQL Server 2008 R2). The size rows, indexed by their bill rank, and the name tables stay as
-the run's side tables, so that a page numbers and names its rows without making them again. */ -}}
-{{- define "sale_line_bill_runs"}}set @sql = N'select * into ' + {{template "sale_line_side_lines" .}} + N' from ' + quotename(@cols) + N';'
-                    + N' create index idx_o1 on ' + {{template "sale_line_side_lines" .}} + N' (o1);'
-                    + N' select * into ' + {{template "sale_line_side_bills" .}} + N' from ' + quotename(@bills + N'n') + N';'
-                    + N' create unique index idx_rid on ' + {{template "sale_line_side_bills" .}} + N' (rid);'
-                    + N' select * into ' + {{template "sale_line_side_goods" .}} + N' from ' + quotename(@goods + N'n') + N';'
-                    + N' create unique index idx_rid on ' + {{template "sale_line_side_goods" .}} + N' (rid);'
-                    + N' select * into ' + {{template "sale_line_side_colors" .}} + N' from ' + quotename(@colors + N'n') + N';'
-                    + N' create unique index idx_rid on ' + {{template "sale_line_side_colors" .}} + N' (rid);'
-                    -- A page numbers and names its rows with the texts the whole run would use.
-                    + N' select cast(@out as nvarchar(max)) page_out, cast(@order as nvarchar(max)) page_order,'
-                    + N' cast(@line_plain as nvarchar(max)) page_lines into ' + {{template "sale_line_side_texts" .}}
-                exec sp_executesql @sql, N'@out nvarchar(max), @order nvarchar(max), @line_plain nvarchar(max)',
-                    @out, @order, @line_plain
-                set @sql = N'select l.rb, min(l.o1) o1, count(*) row_count, sum(isnull(l.quantity, 0)) quantity,'
-                    + N' sum(cast(cast(l.price * isnull(l.quantity, 0) as decimal(18, 2)) as decimal(38, 2))) amount,'
-                    + N' sum(cast(cast(l.unit_price * isnull(l.quantity, 0) as decimal(18, 2)) as decimal(38, 2))) unit_amount'
-                    + N' into #runs from ' + quotename(@cols) + N' l group by l.rb;'
-                    -- Blocks of about the cube root of twice the bills keep both joins near their least.
-                    + N' declare @block int; select @block = count(*) from #runs;'
-                    + N' set @block = case when @block < 8 then 2 else cast(ceiling(power(2.0 * @block, 1.0 / 3)) as int) end;'
-                    + N' select row_number() over (order by r.o1) seq, r.rb, r.o1, r.row_count, r.quantity, r.amount, r.unit_amount'
-                    + N' into #seq from #runs r;'
-                    + N' select s.*, (s.seq - 1) / @block blk into #bills from #seq s;'
-                    + N' create unique index idx_seq on #bills (seq);'
-                    + N' select blk, sum(row_count) n into #blocks from #bills group by blk;'
-                    + N' select a.blk, sum(b.n) before into #blocks_before from #blocks a inner join #blocks b on b.blk < a.blk group by a.blk;'
-                    + N' select a.seq, sum(b.row_count) before into #bills_before from #bills a'
-                    + N' inner join #bills b on b.blk = a.blk and b.seq < a.seq group by a.seq;'
-                    + N' select s.rb, s.o1, s.seq, cast(isnull(x.before, 0) + isnull(w.before, 0) + 1 as bigint) first_id, s.row_count,'
-                    + N' s.quantity, s.amount, s.unit_amount into ' + @table + N' from #bills s'
-                    + N' left join #blocks_before x on x.blk = s.blk left join #bills_before w on w.seq = s.seq;'
-                    + N' create unique index idx_first on ' + @table + N' (first_id)'
-                exec sp_executesql @sql{{end -}}
+        + N' inner join ' + @colors_n + N' c on c.rid = s.rc'{{end -}}
 
 {{- /* The result table from @rows by the ranks of @items. The bills, goods and colours of @rows are
 given integer keys once, in a small table each; the names are read once per bill, goods and colour,
@@ -377,18 +324,27 @@ summing over the text columns themselves. A bill number names one bill, as the b
 
             -- The default order starts with the bill number, so the rows of each bill stand together:
             -- with each size line a row of its own, the run keeps one row per bill and a page numbers
-            -- only the rows of its bills (sale_line_bill_runs). Any other order numbers every row now.
+            -- only the rows of its bills (bill_run_keep), with the names of the run's side tables. Any
+            -- other order numbers every row now.
             if @merge = 0 and isnull(@orderby, '') = ''
                 and (select top 1 name from @items where ord = 1 order by pos) = N'bill_code'
             begin
-                {{template "sale_line_bill_runs" .}}
+                set @rank = N'o1'
+                select @target = N'$page_rows$', @row_id = N's.id + $base$ id',
+                    @size_rows = N'(select * from ' + {{template "bill_run_page_lines" .}} + N')',
+                    @bills_n = {{template "bill_run_side_bills" .}}, @goods_n = {{template "bill_run_side_goods" .}},
+                    @colors_n = {{template "bill_run_side_colors" .}}
+                {{template "sale_line_numbered_rows" .}}
+                select @page_sql = @sql, @side_bills = @bills + N'n', @side_goods = @goods + N'n',
+                    @side_colors = @colors + N'n', @side_key = N'rid'
+                {{template "bill_run_keep" .}}
             end
             else
             begin
-                select @target = @table, @base = 0, @size_rows = quotename(@cols), @bills_n = quotename(@bills + N'n'),
+                select @target = @table, @row_id = N's.id', @size_rows = quotename(@cols), @bills_n = quotename(@bills + N'n'),
                     @goods_n = quotename(@goods + N'n'), @colors_n = quotename(@colors + N'n')
                 {{template "sale_line_numbered_rows" .}}
-                set @sql = N'create index idx_id on ' + @table + N' (id)'
+                set @sql = @sql + N'; create index idx_id on ' + @table + N' (id)'
                 exec sp_executesql @sql
             end
             set @sql = N'drop table ' + quotename(@keyed)
@@ -455,65 +411,7 @@ summing over the text columns themselves. A bill number names one bill, as the b
     {{template "rpttag_check" .}}
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
     {{template "sale_line_fields" .}}
-    if @reset = 1
-    begin
-        exec {{.AppSchemaName}}.{{.LineMake}} {{template "list_arguments" .}}{{template "list_filter_pass" .}}
-            @rawoutfields = @rawoutfields, @erp_version = @erp_version
-        set @offset = 0
-    end
-    -- A run kept by bill (known by its side table of size rows) has its page's rows made from
-    -- the bills the page reaches, numbered as the whole run numbers them; the page is then read
-    -- from them as from any run.
-    if object_id({{template "sale_line_side_lines" .}}, N'U') is not null
-    begin
-        exec {{.AppSchemaName}}.{{.LinePage}} @rpttag = @rpttag, @offset = @offset, @limit = @limit,
-            @page_rows = @page_rows output
-        set @table = quotename(@page_rows)
-    end
-    set @page = N't.id as rptid, t.id as ordidx, t.id as id, ' + replace(@fields, N'a.', N't.')
-    {{template "rpt_table_page" "t"}}
-    if @page_rows is not null
-    begin
-        set @sql = N'drop table ' + quotename(@page_rows)
-        exec sp_executesql @sql
-    end{{end -}}
-
-{{- /* The rows of one page of a run kept by bill (sale_line_bill_runs), by @offset and @limit, into a
-new global work table whose name goes back in @page_rows: the bills whose rows the page reaches are
-found by their first row numbers, their size rows read by the bills' ranks and numbered from the
-first row of the first of them, with the texts the run kept (r<tag>_tmp1). The caller drops the
-table. */ -}}
-{{- define "sale_line_page_parameters"}}@rpttag varchar(100),
-    @offset int = 0,
-    @limit int = 50,
-    @page_rows nvarchar(300) = null output{{end -}}
-{{- define "sale_line_report_page"}}declare @table nvarchar(300), @sql nvarchar(max), @size_rows nvarchar(max), @first bigint,
-        @last bigint, @from bigint, @o_first bigint, @o_last bigint, @order nvarchar(max), @out nvarchar(max), @line_select nvarchar(max),
-        @line_group nvarchar(max), @line_plain nvarchar(max), @merge bit, @target nvarchar(400), @base bigint,
-        @bills_n nvarchar(400), @goods_n nvarchar(400), @colors_n nvarchar(400)
-    {{template "rpttag_check" .}}
-    set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
-    set @sql = N'select @out = page_out, @order = page_order, @line_plain = page_lines from '
-        + {{template "sale_line_side_texts" .}}
-    exec sp_executesql @sql, N'@out nvarchar(max) output, @order nvarchar(max) output, @line_plain nvarchar(max) output',
-        @out output, @order output, @line_plain output
-    set @page_rows = N'##' + replace(cast(newid() as varchar(40)), '-', '')
-    set @last = case when @limit < 0 then 9223372036854775807 else cast(@offset as bigint) + @limit end
-    set @sql = N'select @first = max(first_id) from ' + @table + N' where first_id <= @from'
-    set @from = cast(@offset as bigint) + 1
-    exec sp_executesql @sql, N'@first bigint output, @from bigint', @first output, @from
-    -- The bills of the page are a run of the order's bill ranks (o1), by which their size rows are
-    -- read; past the last row there is none.
-    set @sql = N'select @o_first = min(o1), @o_last = max(o1) from ' + @table
-        + N' where first_id >= @first and first_id <= @last'
-    exec sp_executesql @sql, N'@o_first bigint output, @o_last bigint output, @first bigint, @last bigint',
-        @o_first output, @o_last output, @first, @last
-    select @target = quotename(@page_rows), @base = isnull(@first, 1) - 1, @merge = 0,
-        @size_rows = N'(select l.* from ' + {{template "sale_line_side_lines" .}} + N' l where l.o1 >= '
-            + cast(isnull(@o_first, 0) as nvarchar(20)) + N' and l.o1 <= ' + cast(isnull(@o_last, -1) as nvarchar(20)) + N')',
-        @bills_n = {{template "sale_line_side_bills" .}}, @goods_n = {{template "sale_line_side_goods" .}},
-        @colors_n = {{template "sale_line_side_colors" .}}
-    {{template "sale_line_numbered_rows" .}}{{end -}}
+    {{template "bill_run_report_list" .}}{{end -}}
 
 {{- /* The bills exploded into bill x goods x price x colour x size lines, priced at the customer's
 tag price, then summed over the chosen columns. @rawoutfields, @orderby, @columns and the id-table
@@ -530,8 +428,9 @@ the user are parameters. */ -}}
         @group_b nvarchar(max), @group_g nvarchar(max), @group_c nvarchar(max), @key nvarchar(10),
         @line_plain nvarchar(max), @line_sums nvarchar(max), @line_keys nvarchar(max), @merge bit, @ranks nvarchar(max),
         @price_customers nvarchar(max), @trim nvarchar(10), @merge_lines bit, @rights nvarchar(max),
-        @target nvarchar(400), @base bigint, @bills_n nvarchar(400), @goods_n nvarchar(400), @colors_n nvarchar(400),
-        @size_rows nvarchar(max)
+        @target nvarchar(400), @row_id nvarchar(100), @bills_n nvarchar(400), @goods_n nvarchar(400),
+        @colors_n nvarchar(400), @size_rows nvarchar(max), @rank nvarchar(10), @page_sql nvarchar(max),
+        @side_bills nvarchar(300), @side_goods nvarchar(300), @side_colors nvarchar(300), @side_key nvarchar(10)
     declare @items table (pos int identity(1, 1), ord bit not null, name nvarchar(100) not null, dir nvarchar(10) not null,
         kind nchar(1) null, run int null)
     create table #name_dups (k int not null)
@@ -548,15 +447,7 @@ the user are parameters. */ -}}
     {{- end}}
 
     {{template "drop_table_when_present" "@table"}}
-    set @k = 1
-    while @k <= 5
-    begin
-        set @name = case @k when 1 then {{template "sale_line_side_lines" .}} when 2 then {{template "sale_line_side_bills" .}}
-            when 3 then {{template "sale_line_side_goods" .}} when 4 then {{template "sale_line_side_colors" .}}
-            else {{template "sale_line_side_texts" .}} end
-        {{template "drop_table_when_present" "@name"}}
-        set @k = @k + 1
-    end
+    {{template "bill_run_drop_sides" .}}
     set @rows = N'##' + replace(cast(newid() as varchar(40)), '-', '')
     set @cols = N'##' + replace(cast(newid() as varchar(40)), '-', '')
 

@@ -24,6 +24,7 @@ begin
         @colours nvarchar(300), @names nvarchar(max), @goods_names nvarchar(max),
         @unique nvarchar(100), @chosen nvarchar(max), @ranked nvarchar(max), @at int, @end int,
         @alias nvarchar(10), @keys nvarchar(max), @outs nvarchar(max), @joins nvarchar(max), @ord nvarchar(max),
+        @row_id nvarchar(100), @target nvarchar(400),
         @brand_right nvarchar(max), @supplier_right nvarchar(max)
     declare @kinds table (kind int identity(1, 1), step int, header sysname, bill_id sysname, goods sysname,
         detail sysname, goods_key sysname, bill_day sysname, price sysname, fixed nvarchar(100))
@@ -196,7 +197,7 @@ begin
         + quotename(@cols) + N') s' + case when @keys = N'' then N' having count(*) > 0' else N' group by ' + substring(@keys, 3, len(@keys)) end
     set @source = N's.order_qty, s.order_amount, s.received_qty, s.received_amount, s.returned_qty, s.returned_amount,'
         + N' s.net_received_qty, s.net_received_amount, s.owed_qty, s.owed_amount' + @source
-    {{template "purchase_line_numbered" .}}
+    {{template "purchase_line_numbered_run" .}}
     set @sql = N'drop table ' + quotename(@work) + N'; drop table ' + quotename(@listed) + N'; drop table '
         + quotename(@keyed) + N'; drop table ' + quotename(@rows) + N'; drop table ' + quotename(@cols)
     exec sp_executesql @sql

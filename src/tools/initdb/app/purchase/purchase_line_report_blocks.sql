@@ -23,11 +23,12 @@ LineOrder, LineFinished: "1" when the kind has the warehouse, the order number, 
     set @fields = replace(replace(replace(replace(@fields, char(10), N''), char(13), N''), char(9), N''), N' ', N''){{end -}}
 
 {{- /* The list procedure: a new query's run made by the procedure LineMake names, then a page. */ -}}
-{{- define "purchase_line_report_list"}}declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @fields nvarchar(max)
+{{- define "purchase_line_report_list"}}declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @fields nvarchar(max),
+        @page_rows nvarchar(300)
     {{template "rpttag_check" .}}
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
     {{template "purchase_line_fields" .}}
-    {{template "made_report_list" .}}{{end -}}
+    {{template "bill_run_report_list" .}}{{end -}}
 
 {{- /* The bills exploded into bill x goods x colour x size lines, then summed over the chosen
 columns. @rawoutfields, @orderby, @columns and the id-table names come from the server (its column
@@ -35,17 +36,26 @@ map, its own work tables); search texts, days and the user are parameters. The o
 joined once per bill, goods and colour into small work tables, each ranked by the chosen columns it
 holds (purchase_line_rank), and the size lines are summed over those ranks, the size and the price
 before the texts join back: on this engine every pass that compares texts over every size line
-costs more than the rest of the run. */ -}}
+costs more than the rest of the run. In the default order a run may be kept by bill (bill_run_keep):
+@rows holds one row per bill, goods, price and colour, so with the bill, goods, colour, size and
+price chosen each size row of the ERP's size procedure is one row of the result, and a page numbers
+only the rows of its bills; unless a size class names a size twice, or two rows of one bill, goods
+and colour meet at one price (a price column of more than two decimals, cast to two; a colour null
+on one line and blank on another), which the grouping would merge. */ -}}
 {{- define "purchase_line_report_make"}}declare @table nvarchar(300), @sql nvarchar(max), @where nvarchar(max),
         @fields nvarchar(max), @source nvarchar(max), @rows nvarchar(300), @cols nvarchar(300), @bills nvarchar(300),
         @goods nvarchar(300), @colours nvarchar(300), @keyed nvarchar(300), @sums nvarchar(max), @names nvarchar(max),
         @goods_names nvarchar(max), @unique nvarchar(100), @chosen nvarchar(max), @ranked nvarchar(max),
         @alias nvarchar(10), @one nvarchar(100), @keys nvarchar(max), @outs nvarchar(max), @joins nvarchar(max),
-        @ord nvarchar(max), @rights nvarchar(max), @n int, @k int, @at int, @end int
+        @ord nvarchar(max), @rights nvarchar(max), @n int, @k int, @at int, @end int, @name nvarchar(400),
+        @kept bit, @rank nvarchar(10), @size_from nvarchar(max), @row_id nvarchar(100), @target nvarchar(400),
+        @page_sql nvarchar(max), @side_bills nvarchar(300), @side_goods nvarchar(300), @side_colors nvarchar(300),
+        @side_key nvarchar(10)
     {{template "rpttag_check" .}}
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
     {{template "purchase_line_fields" .}}
     {{template "drop_table_when_present" "@table"}}
+    {{template "bill_run_drop_sides" .}}
     set @rows = N'##' + replace(cast(newid() as varchar(40)), '-', '')
     set @cols = N'##' + replace(cast(newid() as varchar(40)), '-', '')
     set @bills = N'##' + replace(cast(newid() as varchar(40)), '-', '')
@@ -125,6 +135,14 @@ costs more than the rest of the run. */ -}}
         + N'created_at,audited_at,state,remark,',
         @goods_names = N'goods_code,avatar_url,goods_name,category,brand,year,season,sex,unit_price,',
         @unique = N'bill_code'
+    -- Kept by bill: the default order, the bill number first, with every column that tells one size
+    -- row of a bill from another chosen; the rows that would still meet are looked for below.
+    set @kept = case when isnull(@orderby, '') = '' and left(@fields + N',', 14) = N'a."bill_code",'
+        and charindex(N'a."goods_code"', @fields) > 0 and charindex(N'a."color_code"', @fields) > 0
+        and charindex(N'a."size"', @fields) > 0 and charindex(N'a."price"', @fields) > 0
+        and not exists (select 1 from dbo.DictSize group by Size_Class, [size] having count(*) > 1)
+        and isnull((select max(scale) from sys.columns where object_id = object_id(N'dbo.{{.LineGoods}}')
+            and name = N'{{.LinePrice}}'), 99) <= 2 then 1 else 0 end
     {{template "purchase_line_ranks" .}}
     -- Indexed keys tell the planner that each row meets one row of them. They are made once the
     -- ranks are written, so that writing them does not also write the index.
@@ -142,7 +160,26 @@ costs more than the rest of the run. */ -}}
     exec sp_executesql @sql
     set @sql = N'create index idx_goods_code on ' + quotename(@keyed) + N' (goods_no)'
     exec sp_executesql @sql
+    -- Two rows of one bill, goods, colour and price would be one row of the result.
+    if @kept = 1
+    begin
+        set @sql = N'if exists (select 1 from ' + quotename(@keyed) + N' group by bg, gdg, clg, price having count(*) > 1)'
+            + N' set @kept = 0'
+        exec sp_executesql @sql, N'@kept bit output', @kept output
+    end
     exec dbo.p_GetColDataFromSize @RowTable = @keyed, @ColTable = @cols
+
+    -- A run kept by bill: a page reads the size rows of its bills from the run's side table, by the
+    -- bill rank, and the first row of each rank from the side tables of ranks.
+    set @size_from = quotename(@cols)
+    if @kept = 1
+    begin
+        set @rank = N'bg'
+        set @size_from = {{template "bill_run_page_lines" .}}
+        set @joins = replace(replace(replace(@joins, quotename(@bills + N'r'), {{template "bill_run_side_bills" .}}),
+            quotename(@goods + N'r'), {{template "bill_run_side_goods" .}}),
+            quotename(@colours + N'r'), {{template "bill_run_side_colors" .}})
+    end
 
     if charindex(N'a."size"', @fields) > 0
         select @keys = @keys + N', s.[size]', @outs = @outs + N', cast(isnull(s.[size], '''') as varchar(50)) [size]',
@@ -151,11 +188,24 @@ costs more than the rest of the run. */ -}}
         select @keys = @keys + N', s.price', @outs = @outs + N', s.price', @source = @source + N', s.price'
     set @sql = N'select sum(s.q) quantity, sum(cast(s.price * s.q as decimal(18, 2))) amount,'
         + N' sum(cast(s.unit_price * s.q as decimal(18, 2))) unit_amount' + @outs
-        + N' from (select *, isnull(quantity, 0) q from ' + quotename(@cols) + N') s'
+        + N' from (select *, isnull(quantity, 0) q from ' + @size_from + N') s'
         -- Only figures: one row of sums, or none without lines (not a row of nulls).
         + case when @keys = N'' then N' having count(*) > 0' else N' group by ' + substring(@keys, 3, len(@keys)) end
     set @source = N's.quantity, s.amount, s.unit_amount' + @source
-    {{template "purchase_line_numbered" .}}
+    if @kept = 1
+    begin
+        select @row_id = N'a.id + $base$ id', @target = N'$page_rows$'
+        {{template "purchase_line_numbered" .}}
+        select @page_sql = @sql, @side_bills = @bills + N'r', @side_goods = @goods + N'r',
+            @side_colors = @colours + N'r', @side_key = N'g'
+        {{template "bill_run_keep" .}}
+        set @sql = N''
+        {{template "purchase_line_drop_ranks" .}}
+    end
+    else
+    begin
+        {{template "purchase_line_numbered_run" .}}
+    end
     set @sql = N'drop table ' + quotename(@rows) + N'; drop table ' + quotename(@cols) + N'; drop table ' + quotename(@keyed)
     exec sp_executesql @sql{{end -}}
 
@@ -217,18 +267,28 @@ work variables. */ -}}
         select @names = N'color_code,color_name,', @alias = N'cl', @unique = N''
         {{template "purchase_line_rank" "@colours"}}{{end -}}
 
-{{- /* The run's table @table from the grouped select in @sql (the figures, then @outs): numbered in
-the order @ord over it and the tables of @joins (every column left in @ord is one of its own) and
-written with the output list @fields over @source in the same statement, so that the size lines
-are joined to the small tables once; the small tables of @bills, @goods and @colours go. */ -}}
-{{- define "purchase_line_numbered"}}set @sql = N'select a.id, ' + @fields + N' into ' + @table + N' from (select row_number() over (order by '
-            + replace(@ord, N'a."', N's."') + N') id, ' + @source + N' from (' + @sql + N') s' + @joins
-            + N') a; create index idx_id on ' + @table + N' (id)'
-        -- One table at a time: a select appending to a variable row by row keeps only its last row on
-        -- the test engine, which left the others on the pooled connection until it closed.
-        set @sql = @sql + N'; drop table ' + quotename(@bills) + N'; drop table ' + quotename(@goods)
-            + N'; drop table ' + quotename(@colours)
-        if object_id(N'tempdb..' + @bills + N'r') is not null set @sql = @sql + N'; drop table ' + quotename(@bills + N'r')
-        if object_id(N'tempdb..' + @goods + N'r') is not null set @sql = @sql + N'; drop table ' + quotename(@goods + N'r')
-        if object_id(N'tempdb..' + @colours + N'r') is not null set @sql = @sql + N'; drop table ' + quotename(@colours + N'r')
-        exec sp_executesql @sql{{end -}}
+{{- /* The statement @sql that writes into @target the grouped select in @sql (the figures, then
+@outs), numbered in the order @ord over it and the tables of @joins (every column left in @ord is one
+of its own), each row's number as @row_id gives it from its place (a.id), with the output list
+@fields over @source in the same statement, so that the size lines are joined to the small tables
+once. */ -}}
+{{- define "purchase_line_numbered"}}set @sql = N'select ' + @row_id + N', ' + @fields + N' into ' + @target + N' from (select row_number() over (order by '
+            + replace(@ord, N'a."', N's."') + N') id, ' + @source + N' from (' + @sql + N') s' + @joins + N') a'{{end -}}
+
+{{- /* The run's table @table numbered (purchase_line_numbered) and indexed by its row number; the
+small tables of @bills, @goods and @colours go. */ -}}
+{{- define "purchase_line_numbered_run"}}select @row_id = N'a.id', @target = @table
+    {{template "purchase_line_numbered" .}}
+    set @sql = @sql + N'; create index idx_id on ' + @table + N' (id);'
+    {{template "purchase_line_drop_ranks" .}}{{end -}}
+
+{{- /* The statements in @sql, then the small tables of @bills, @goods and @colours and their ranks
+dropped. */ -}}
+{{- define "purchase_line_drop_ranks"}}-- One table at a time: a select appending to a variable row by row keeps only its last row on
+    -- the test engine, which left the others on the pooled connection until it closed.
+    set @sql = @sql + N' drop table ' + quotename(@bills) + N'; drop table ' + quotename(@goods)
+        + N'; drop table ' + quotename(@colours) + N';'
+    if object_id(N'tempdb..' + @bills + N'r') is not null set @sql = @sql + N' drop table ' + quotename(@bills + N'r') + N';'
+    if object_id(N'tempdb..' + @goods + N'r') is not null set @sql = @sql + N' drop table ' + quotename(@goods + N'r') + N';'
+    if object_id(N'tempdb..' + @colours + N'r') is not null set @sql = @sql + N' drop table ' + quotename(@colours + N'r') + N';'
+    exec sp_executesql @sql{{end -}}

@@ -13,6 +13,7 @@
 #include "httpsrv/vantoq/httppost/pf/post_rpt_sale_distribute_track.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_sale_inbound_return.h"
 #include "httpsrv/vantoq/httppost/pf/post_rpt_sale_outbound.h"
+#include "support/bill_run_pages.h"
 #include "support/handler_tsql_fixture.h"
 #include "zucommon/util/cast.h"
 #include "zucommon/util/json_writer.h"
@@ -374,58 +375,16 @@ TEST_F(SaleLineReportsTsql, RunsKeptByBillPageAsTheWholeResult) {
     Db().Exec("insert into " + App("ztuser") + "(id,isadmin) values('U3',1)");
     Db().Exec("insert into [Right](UserNo,UserName,SuperPower) values('U3','Own',1)");
 
-    const auto tables_of = [&](const std::string& tag) {
-        return Db()
-            .QueryScalar("select count(*) from sys.tables where name like ?", "%" + tag + "%")
-            .value_or("");
-    };
     for (const auto list : {RptSaleOutboundList, RptSaleInboundReturnList, RptSaleDistributeList}) {
         for (const char* user : {"U1", "U3"}) {
             SCOPED_TRACE(user);
             LogIn(user);
-            // The whole result in the default order sent as the client's own.
-            const auto plain = Post(list, R"({"limit":1,"filter":{}})");
-            ASSERT_EQ(plain.errcode(), 0) << plain.body;
-            std::string orderby;
-            for (const Json& c : plain.extra().at("columns").as_array())
-                orderby += std::string(orderby.empty() ? "" : ",") + R"({"field":")" +
-                           std::string(c.at("field").as_string()) + R"(","order":1})";
-            const auto whole = Post(list, R"({"limit":-1,"filter":{},"orderby":[)" + orderby + "]}");
-            ASSERT_EQ(whole.errcode(), 0) << whole.body;
-            const std::string whole_tag(whole.extra().at("rpttag").as_string());
-            EXPECT_FALSE(Db().QueryScalar("select col_length(?, 'row_count')", "kxrpt.r" + whole_tag));
-            const auto& expected = whole.data().as_array();
-            ASSERT_GE(expected.size(), 20u);
-            for (const int size : {1, 5, 1000}) {
-                SCOPED_TRACE(size);
-                // One row a page, where each page cuts a bill, for the first report and user only.
-                if (size == 1 && !(list == RptSaleOutboundList && user == std::string_view("U1"))) continue;
-                std::string tag;
-                zucommon::util::JsonArray got;
-                for (int offset = 0; offset == 0 || got.size() < expected.size(); offset += size) {
-                    const auto page =
-                        Post(list, R"({"limit":)" + std::to_string(size) + R"(,"offset":)" +
-                                       std::to_string(offset) +
-                                       (tag.empty() ? std::string() : R"(,"rpttag":")" + tag + R"(")") +
-                                       R"(,"filter":{}})");
-                    ASSERT_EQ(page.errcode(), 0) << page.body;
-                    if (tag.empty()) {
-                        tag = std::string(page.extra().at("rpttag").as_string());
-                        EXPECT_EQ(page.extra().at("rptcount"), whole.extra().at("rptcount"));
-                        EXPECT_EQ(zucommon::util::ToJson(page.extra().at("total")),
-                                  zucommon::util::ToJson(whole.extra().at("total")));
-                        if (expected.size() > static_cast<size_t>(size)) {
-                            EXPECT_TRUE(
-                                Db().QueryScalar("select col_length(?, 'row_count')", "kxrpt.r" + tag));
-                        }
-                    }
-                    ASSERT_FALSE(page.data().as_array().empty()) << offset;
-                    for (const Json& row : page.data().as_array())
-                        got.push_back(row);
-                }
-                EXPECT_EQ(zucommon::util::ToJson(Json(got)), zucommon::util::ToJson(whole.data()));
-                EXPECT_EQ(tables_of(tag), "0");
-            }
+            // One row a page, where each page cuts a bill, for the first report and user only.
+            const bool each_row = list == RptSaleOutboundList && user == std::string_view("U1");
+            testsupport::ExpectPagesAsTheWholeResult(
+                {[&](const std::string& body) { return Post(list, body).envelope; },
+                 [](const std::string& sql, const std::string& arg) { return Db().QueryScalar(sql, arg); }},
+                each_row ? std::vector<int>{1, 5, 1000} : std::vector<int>{5, 1000}, 20);
         }
     }
 }

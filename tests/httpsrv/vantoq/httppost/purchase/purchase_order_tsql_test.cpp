@@ -11,6 +11,7 @@
 #include "httpsrv/vantoq/httppost/post_purchase_inbound.h"
 #include "httpsrv/vantoq/httppost/purchase/post_purchase.h"
 #include "httpsrv/vantoq/httppost/purchase/post_rpt_purchase_detail.h"
+#include "support/bill_run_pages.h"
 #include "support/handler_tsql_fixture.h"
 #include "support/temp_folder.h"
 #include "zucommon/util/cast.h"
@@ -838,6 +839,74 @@ TEST_F(PurchaseLineReportTsql, EachFilterNarrowsItsList) {
     // The order's finished flag, on the order report.
     EXPECT_EQ(bills(RptPurchaseOrderList, R"({"finished":1})"), order_);
     EXPECT_EQ(bills(RptPurchaseOrderList, R"({"finished":0})"), "");
+}
+
+// In the default order a run is kept by bill and each page is made from the bills it reaches: every
+// page, at every page size, equals the whole result numbered at once, with the same count and
+// totals, for a user with 全部 and for one with suppliers, warehouses and brands of his own, for
+// each of the three reports. Twelve bills of each kind of one to three lines over two suppliers,
+// two warehouses, both goods (B of a brand U2 may not see) and two colours, the third line of a bill
+// the goods and colour of its first at another price; beside them the order of the fixture.
+TEST_F(PurchaseLineReportTsql, RunsKeptByBillPageAsTheWholeResult) {
+    EmptyTables({"RightWare", "Warehouse", "PuReceipt", "PuReceiptGoods", "PuReceiptDetail", "PuReturn",
+                 "PuReturnGoods", "PuReturnDetail"},
+                {});
+    Db().Exec("insert into DictColor(ColorID,Color) values('BLU',N'蓝')");
+    Db().Exec("insert into GoodsColor(Goods_No,ColorID) values('A','BLU'),('B','BLU')");
+    Db().Exec("update Goods set Brand='BR2' where Goods_No='B'");
+    Db().Exec("insert into Warehouse(Warehouse_No,Warehouse_Na) values('W1',N'总仓'),('W2',N'分仓')");
+    Db().Exec("insert into RightWare(UserNo,Warehouse_No) values('U1',N'全部'),('U2','W1')");
+    for (const char* module : {"rpt_purchase_inbound", "rpt_purchase_order", "rpt_purchase_outbound_return"})
+        for (const char* rule : {"show_price", "show_amount"})
+            Db().Exec("insert into " + App("perm_role_detail") + "(role_id,perm_id,rule_id) values('R1',?,?)",
+                      module, rule);
+    struct Kind {
+        const char *header, *goods, *detail, *bill, *line, *price, *columns, *values;
+    };
+    const Kind kinds[] = {
+        {"PuReceipt", "PuReceiptGoods", "PuReceiptDetail", "PuReceiptID", "PuReceiptGoodsID", "UnitPrice",
+         "Warehouse_No,Supply_No,Receipt_Date,[Type],Posted", "?,?,?,1,?"},
+        {"Purchase", "PurchaseGoods", "PurchaseDetail", "Purchase_ID", "PurchaseGoodsID", "Price",
+         "Supply_No,Purch_Date,Posted", "?,?,?"},
+        {"PuReturn", "PuReturnGoods", "PuReturnDetail", "PuReturnID", "PuReturnGoodsID", "UnitPrice",
+         "Warehouse_No,Supply_No,Receipt_Date,Posted", "?,?,?,?"}};
+    for (int b = 1; b <= 12; ++b) {
+        const std::string n = (b < 10 ? "0" : "") + std::to_string(b);
+        const std::string supplier = b % 3 == 0 ? "V2" : "V1", warehouse = b % 4 == 0 ? "W2" : "W1";
+        const std::string day = "2030-05-" + n;
+        for (const Kind& k : kinds) {
+            const std::string id = std::string(k.header).substr(0, 3) + n;
+            const std::string head = std::string("insert into ") + k.header + "(" + k.bill + "," + k.columns +
+                                     ") values(?," + k.values + ")";
+            if (std::string_view(k.header) == "Purchase")
+                Db().Exec(head, id, supplier, day, b % 2);
+            else
+                Db().Exec(head, id, warehouse, supplier, day, b % 2);
+            for (int l = 1; l <= 1 + b % 3; ++l) {
+                const std::string line = id + "-" + std::to_string(l), goods = l == 2 ? "B" : "A";
+                const std::string color = (b + l) % 2 ? "RED" : "BLU";
+                const std::string price = std::to_string(10 + b) + (l == 3 ? ".75" : ".25");
+                Db().Exec(std::string("insert into ") + k.goods + "(" + k.line + "," + k.bill + ",Goods_No," +
+                              k.price + ") values(?,?,?,?)",
+                          line, id, goods, price);
+                Db().Exec(std::string("insert into ") + k.detail + "(" + k.line +
+                              ",ColorID,S1,S2,S3) values(?,?,?,?,?)",
+                          line, color, b, l, (b * l) % 5);
+            }
+        }
+    }
+    for (const auto list : {RptPurchaseInboundList, RptPurchaseOrderList, RptPurchaseOutboundReturnList}) {
+        for (const char* user : {"U1", "U2"}) {
+            SCOPED_TRACE(user);
+            LogIn(user);
+            // One row a page, where each page cuts a bill, for the first report and user only.
+            const bool each_row = list == RptPurchaseInboundList && user == std::string_view("U1");
+            testsupport::ExpectPagesAsTheWholeResult(
+                {[&](const std::string& body) { return Post(list, body).envelope; },
+                 [](const std::string& sql, const std::string& arg) { return Db().QueryScalar(sql, arg); }},
+                each_row ? std::vector<int>{1, 5, 1000} : std::vector<int>{5, 1000}, 20);
+        }
+    }
 }
 
 }  // namespace
