@@ -545,10 +545,9 @@ RptRun RptOpenRun(common::dbutil::Db& db, std::string_view tag, bool reset, std:
     // count is written, or when the run has no rows. The table is named either way, so a page of a
     // run whose table is gone fails, and answers as an expired run.
     const auto rows = ReadRunPage(db, run.rpttag, [&] {
-        return db.Query("select r.cuserid, r.rptcount written, case when r.rptcount > 0 then r.rptcount else"
-                            " (select count(*) from " +
-                            common::dbutil::RptDataTableName(run.rpttag) + ") end as rptcount from " + rpttable +
-                            " r where r.id = ?",
+        return db.Query("select r.cuserid, case when r.rptcount > 0 then r.rptcount else (select count(*) from " +
+                            common::dbutil::RptDataTableName(run.rpttag) + ") end as rptcount, r.rptcount written from " +
+                            rpttable + " r where r.id = ?",
                         run.rpttag);
     });
     if (rows.empty() || !SameUser(rows[0].Text("cuserid"), user_id)) throw Error(std::string(kRptNotOwnText));

@@ -93,7 +93,7 @@ protected:
     void ExpectPage(testsupport::FakeDb& db, Rows page, int64_t count, const char* owner = "U1") {
         db.On(std::string(R"(^select r\.cuserid, case when r\.rptcount > 0 then r\.rptcount else )"
                           R"(\(select count\(\*\) from kxrpt\.r)") +
-              kOldTag + R"(\) end as rptcount from dbo\.rpttable r where r\.id = \?$)")
+              kOldTag + R"(\) end as rptcount, r\.rptcount written from dbo\.rpttable r where r\.id = \?$)")
             .Return(Rows({{"cuserid", "varchar"}, {"rptcount", "int"}}).Add(owner, count));
         db.On(R"(^exec dbo\.p_goods_base_newold_list )").Return(std::move(page));
         db.On(R"(^update dbo\.rpttable set rptcount = \?, accessed_at = getdate\(\) where id = \?$)").Affected(1);

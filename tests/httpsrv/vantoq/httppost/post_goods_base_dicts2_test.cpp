@@ -279,7 +279,7 @@ TEST_F(GoodsBaseDict2Test, TheReportGoesAfterThePageThatReachesItsLastRow) {
     const std::string owner =
         "select r.cuserid, case when r.rptcount > 0 then r.rptcount else (select count(*) from "
         "kxrpt.r" +
-        tag + ") end as rptcount from dbo.rpttable r where r.id = ?";
+        tag + ") end as rptcount, r.rptcount written from dbo.rpttable r where r.id = ?";
     db().OnSql(owner).Times(2).Return(Rows({{"cuserid", "varchar"}, {"rptcount", "int"}}).Add("U1", 33));
     db().OnSql(owner).Fail("Invalid object name 'kxrpt.r" + tag + "'.");
     db().OnSql("exec dbo.p_goods_base_xingzhi_list").Times(1).Return(Page(16, 15));

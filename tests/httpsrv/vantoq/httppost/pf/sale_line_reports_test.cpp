@@ -79,7 +79,7 @@ protected:
         db().On(R"(p_clearrptdata)").Affected(0);
         db().On(R"(^delete from dbo\.rpttable)").Affected(1);
         db().On(R"(^select r\.cuserid)")
-            .Return(Rows({{"cuserid", "varchar"}, {"rptcount", "int"}}).Add("U1", count));
+            .Return(Rows({{"cuserid", "varchar"}, {"rptcount", "int"}, {"written", "int"}}).Add("U1", count, count));
         db().On(std::string("^exec dbo\\.p_") + r.name + "_list ")
             .Return(Rows({{"rptid", "int"}, {"ordidx", "int"}, {"bill_code", "varchar"}, {r.figure, "int"}})
                         .Add(1, 1, "B1", 3));
