@@ -94,17 +94,7 @@ insert into dbo.RightCust (UserNo, Customer_ID) values ('U1', N'全部')
 insert into dbo.RightWare (UserNo, Warehouse_No) values ('U1', N'全部')
 insert into dbo.RightSupply (UserNo, Supply_No) values ('U1', N'全部')
 SQL
-if [ "$RIGHTS" = own ]; then
-  cat >> "$work/admin.sql" <<'SQL'
-delete from dbo.RightCust where UserNo = 'U1'
-delete from dbo.RightWare where UserNo = 'U1'
-delete from dbo.RightSupply where UserNo = 'U1'
-insert into dbo.RightCust (UserNo, Customer_ID) select 'U1', Customer_ID from dbo.Customer
-insert into dbo.RightWare (UserNo, Warehouse_No) select 'U1', Warehouse_No from dbo.Warehouse
-insert into dbo.RightSupply (UserNo, Supply_No) select 'U1', Supply_No from dbo.Supply
-SQL
-fi
-
+# A right row of U1's own for every customer, warehouse and supplier (RIGHTS=own, OWN_TOO).
 cat > "$work/own.sql" <<'SQL'
 delete from dbo.RightCust where UserNo = 'U1'
 delete from dbo.RightWare where UserNo = 'U1'
@@ -113,6 +103,7 @@ insert into dbo.RightCust (UserNo, Customer_ID) select 'U1', Customer_ID from db
 insert into dbo.RightWare (UserNo, Warehouse_No) select 'U1', Warehouse_No from dbo.Warehouse
 insert into dbo.RightSupply (UserNo, Supply_No) select 'U1', Supply_No from dbo.Supply
 SQL
+[ "$RIGHTS" = own ] && cat "$work/own.sql" >> "$work/admin.sql"
 
 scalar() {  # scalar <database> <select>: the one value the select gives
   echo "$2" | isql -k "$(odbc_of "$1")" -b -d'|' | tr -d ' \r' | head -1
