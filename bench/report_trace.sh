@@ -3,12 +3,16 @@
 # (default 5k) in a database made by this tree's installer (and, with VANTOQSRV_BEFORE, one more made
 # by that binary's), the make procedure called CALLS times (default 2) on one new connection for the
 # session user U1 (bench/tsql_lib.sh), and each statement of the last call that took TRACE_MS (default
-# 100) or more with its analysed plan (the engine's auto_explain, without per-node timing). Writes
+# 100) or more with its analysed plan (the engine's auto_explain, without per-node timing; TRACE_MS=off
+# traces nothing, and each call's time is still printed). Writes
 # <OUT>/<label>_<procedure>.log (default OUT=trace) and prints, per statement, its time and its
 # first line.
 #   PROCEDURES: the make procedures (default p_rpt_sale_outbound_make p_rpt_purchase_inbound_make)
 #   RIGHTS=own: U1 holds a right row per customer, warehouse and supplier in place of 全部
 #   ANALYZE=1: the engine analyses every table after the load
+#   KEEP_FROM="0 1000000000": on this tree's database only, each procedure is traced once per value,
+#     re-created first as the installer makes it with that size of runs kept by bill (labels keep<value>)
+#   KIND_BILLS: bills of each further kind in place of the size's (bench/tsql_lib.sh)
 # Needs isql (unixODBC); builds nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -42,20 +46,37 @@ if [ -n "${VANTOQSRV_BEFORE:-}" ]; then
   dbs=(before:beforedb after:benchdb)
 fi
 for d in "${dbs[@]}"; do sql_on "${d#*:}" "$rights"; done
+if [ -n "${KEEP_FROM:-}" ]; then
+  dbs=()
+  for v in $KEEP_FROM; do dbs+=("keep$v:benchdb"); done
+fi
+# keep_size <procedure> <size>: the procedure made again as the installer makes it with runs kept by
+# bill from that size on (tools/initdb_texts).
+keep_size() {
+  rm -rf "$work/texts" && "$build/tools/initdb_texts" --schema vantoq --bill-run-keep-from "$2" "$work/texts" >/dev/null
+  echo "drop procedure vantoq.$1" > "$work/keep.sql"
+  sql_on benchdb "$work/keep.sql"
+  sql_on benchdb "$work/texts/$1.sql"
+}
 [ -n "${ANALYZE:-}" ] && psql -c analyze
-psql -c "load 'auto_explain'" -c "alter system set session_preload_libraries = 'auto_explain'" -c "alter system set auto_explain.log_min_duration = '${TRACE_MS}ms'" \
+[ "$TRACE_MS" = off ] || psql -c "load 'auto_explain'" -c "alter system set session_preload_libraries = 'auto_explain'" -c "alter system set auto_explain.log_min_duration = '${TRACE_MS}ms'" \
   -c "alter system set auto_explain.log_analyze = on" -c "alter system set auto_explain.log_timing = off" \
   -c "alter system set auto_explain.log_nested_statements = on" -c "select pg_reload_conf()" >/dev/null
 
 for d in "${dbs[@]}"; do
+  label=${d%%:*}
   for proc in $PROCEDURES; do
+    if [[ $label == keep* ]]; then keep_size "$proc" "${label#keep}"; fi
     calls=""
-    for i in $(seq "$CALLS"); do calls+="exec vantoq.$proc @userid = 'U1', @rpttag = 'trace$i'"$'\n'"select 'call $i done'"$'\n'; done
+    for i in $(seq "$CALLS"); do
+      calls+="declare @t datetime2; set @t = sysdatetime(); exec vantoq.$proc @userid = 'U1', @rpttag = 'trace$i';"
+      calls+=" select 'call $i ms', datediff(millisecond, @t, sysdatetime())"$'\n'
+    done
     start=$(wc -l < "$TSQL_DIR/server.log")
     t0=$(date +%s.%N)
-    isql -k "$(odbc_of "${d#*:}")" -b <<<"$calls" > /dev/null
-    echo "${d%%:*} $proc: $CALLS calls in $(echo "$(date +%s.%N) - $t0" | bc -l | cut -c1-6) s" >&2
-    tail -n +"$((start + 1))" "$TSQL_DIR/server.log" > "$OUT/${d%%:*}_$proc.log"
-    { grep -o 'duration: [0-9.]* ms  plan:' "$OUT/${d%%:*}_$proc.log" || true; } | awk -v l="${d%%:*} $proc" '{s += $2; n++} END {printf "%s: %d statements over the threshold, %.0f ms\n", l, n, s}'
+    isql -k "$(odbc_of "${d#*:}")" -b -d, <<<"$calls" | grep -o 'call [0-9]* ms,[0-9]*' | tr '\n' ' ' >&2 || true
+    echo "$label $proc: $CALLS calls in $(echo "$(date +%s.%N) - $t0" | bc -l | cut -c1-6) s" >&2
+    tail -n +"$((start + 1))" "$TSQL_DIR/server.log" > "$OUT/${label}_$proc.log"
+    { grep -o 'duration: [0-9.]* ms  plan:' "$OUT/${label}_$proc.log" || true; } | awk -v l="$label $proc" '{s += $2; n++} END {printf "%s: %d statements over the threshold, %.0f ms\n", l, n, s}'
   done
 done

@@ -68,7 +68,7 @@ make_bench_db() {
   bench_db=$1 toml 18291 > "$work/setup-$1/vantoqsrv.toml"
   (cd "$work/setup-$1" && echo yes | "$2" -initdb >/dev/null)
   load_started=$(date +%s.%N)
-  "$build/tools/erpscale" --size "$SIZE" ${GOODS:+--goods "$GOODS"} > "$work/scale.sql"
+  "$build/tools/erpscale" --size "$SIZE" ${GOODS:+--goods "$GOODS"} ${KIND_BILLS:+--kind-bills "$KIND_BILLS"} > "$work/scale.sql"
   sql_on "$1" "$work/scale.sql"
   load_seconds=$(echo "$(date +%s.%N) - $load_started" | bc -l)
   sql_on "$1" "$work/user.sql"

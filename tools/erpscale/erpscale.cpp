@@ -1,7 +1,7 @@
 // erpscale: writes the T-SQL that loads the benchmark data set of the stand-in ERP (see
 // scale_data.h) to standard output; apply it with sqlapply.
 //
-//   erpscale [--size tiny|5k|50k] [--goods N] [--lines N] [--schema vantoq] > scale.sql
+//   erpscale [--size tiny|5k|50k] [--goods N] [--lines N] [--kind-bills N] [--schema vantoq] > scale.sql
 //   sqlapply --source '<database.source>' scale.sql
 
 #include <iostream>
@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
                 size.goods = std::stoi(value);
             else if (arg == "--lines")
                 size.bill_lines = std::stoi(value);
+            else if (arg == "--kind-bills")
+                size.kind_bills = std::stoi(value);
             else if (arg == "--schema")
                 schema = value;
             else
@@ -34,7 +36,7 @@ int main(int argc, char** argv) {
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "erpscale: " << e.what()
-                  << "\nusage: erpscale [--size tiny|5k|50k] [--goods N] [--lines N] [--schema NAME]\n";
+                  << "\nusage: erpscale [--size tiny|5k|50k] [--goods N] [--lines N] [--kind-bills N] [--schema NAME]\n";
         return 2;
     }
 }

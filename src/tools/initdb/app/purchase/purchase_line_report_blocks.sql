@@ -168,6 +168,7 @@ on one line and blank on another), which the grouping would merge. */ -}}
         exec sp_executesql @sql, N'@kept bit output', @kept output
     end
     exec dbo.p_GetColDataFromSize @RowTable = @keyed, @ColTable = @cols
+    {{template "bill_run_keep_when_large" .}}
 
     -- A run kept by bill: a page reads the size rows of its bills from the run's side table, by the
     -- bill rank, and the first row of each rank from the side tables of ranks.
