@@ -1,5 +1,6 @@
 // Purchase order tracking on the T-SQL engine with the stand-in ERP: what audited orders, receipts
-// and returns add to each figure, the order-linked mode and its date scope, the rights.
+// and returns add to each figure, the order-linked mode and its date scope, the rights, and the
+// default-order run kept by bill.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -196,8 +197,8 @@ TEST_F(PurchaseTrackTsql, RightsCutAmountsAndRows) {
         "0");
 }
 
-// More orders of V1 and of V2 (whose rows U2 does not see, nor goods B of brand BR2), each with
-// receipts and returns on it at other prices than its own and some with A red at two prices; the
+// More orders of V1 and of V2 (whose rows U2 does not see, nor goods B of brand BR2), most with
+// receipts or returns on them at other prices than their own, some with A red at two prices; the
 // receipts and returns off any order are rows without an order number.
 TEST_F(PurchaseTrackTsql, RunsKeptByBillPageAsTheWholeResult) {
     Db().Exec("insert into DictColor(ColorID,Color) values('BLU',N'蓝')");
