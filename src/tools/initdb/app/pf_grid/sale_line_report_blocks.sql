@@ -339,6 +339,7 @@ summing over the text columns themselves. A bill number names one bill, as the b
                 {{template "sale_line_numbered_rows" .}}
                 select @page_sql = @sql, @side_bills = @bills + N'n', @side_goods = @goods + N'n',
                     @side_colors = @colors + N'n', @side_key = N'rid'
+                {{template "bill_run_size_rows" .}}
                 {{template "bill_run_keep" .}}
             end
             else
@@ -433,7 +434,7 @@ the user are parameters. */ -}}
         @target nvarchar(400), @row_id nvarchar(100), @bills_n nvarchar(400), @goods_n nvarchar(400),
         @colors_n nvarchar(400), @size_rows nvarchar(max), @rank nvarchar(10), @page_sql nvarchar(max),
         @side_bills nvarchar(300), @side_goods nvarchar(300), @side_colors nvarchar(300), @side_key nvarchar(10),
-        @kept bit
+        @bill_rows nvarchar(max), @bill_figures nvarchar(300), @kept bit
     declare @items table (pos int identity(1, 1), ord bit not null, name nvarchar(100) not null, dir nvarchar(10) not null,
         kind nchar(1) null, run int null)
     create table #name_dups (k int not null)

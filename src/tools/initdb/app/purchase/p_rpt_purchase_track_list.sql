@@ -11,9 +11,10 @@ as
 begin
     set nocount on
 
-    declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @fields nvarchar(max)
+    declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @fields nvarchar(max),
+        @page_rows nvarchar(300)
     {{template "rpttag_check" .}}
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
     {{template "purchase_track_fields" .}}
-    {{template "made_report_list" .}}
+    {{template "bill_run_report_list" .}}
 end

@@ -5,8 +5,11 @@ their size columns in one work table, then turned into one row per size with its
 over the chosen columns (as the purchase line reports: over ranks of small tables of the bills,
 goods and colours). In order-linked mode the receipts and returns that name a listed order count on that
 order's row (and reduce or raise what is owed) whatever their date; every other one counts on a
-row without an order number. @rawoutfields, @orderby, @columns and the id-table names come from
-the server (its column map, its own work tables); search texts, days and the user are parameters.
+row without an order number. In the default order the run is kept by bill (bill_run_keep), each
+bill an order, or the receipts and returns of one day and supplier off any listed order: one row per
+bill with the number of its grouped rows and its ten figures, and a page groups, numbers and names
+only the rows of its bills. @rawoutfields, @orderby, @columns and the id-table names come from the
+server (its column map, its own work tables); search texts, days and the user are parameters.
 */ -}}
 create procedure {{.AppSchemaName}}.p_rpt_purchase_track_make
     {{template "purchase_track_parameters" .}}
@@ -25,13 +28,17 @@ begin
         @unique nvarchar(100), @chosen nvarchar(max), @ranked nvarchar(max), @at int, @end int,
         @alias nvarchar(10), @keys nvarchar(max), @outs nvarchar(max), @joins nvarchar(max), @ord nvarchar(max),
         @row_id nvarchar(100), @target nvarchar(400),
-        @brand_right nvarchar(max), @supplier_right nvarchar(max)
+        @brand_right nvarchar(max), @supplier_right nvarchar(max), @name nvarchar(400), @kept bit,
+        @rank nvarchar(10), @size_from nvarchar(max), @page_sql nvarchar(max), @side_bills nvarchar(300),
+        @side_goods nvarchar(300), @side_colors nvarchar(300), @side_key nvarchar(10), @bill_rows nvarchar(max),
+        @bill_figures nvarchar(300)
     declare @kinds table (kind int identity(1, 1), step int, header sysname, bill_id sysname, goods sysname,
         detail sysname, goods_key sysname, bill_day sysname, price sysname, fixed nvarchar(100))
     {{template "rpttag_check" .}}
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
     {{template "purchase_track_fields" .}}
     {{template "drop_table_when_present" "@table"}}
+    {{template "bill_run_drop_sides" .}}
     set @linked = case when charindex(N'a."bill_code"', @fields) > 0 then 1
         when @date_scope = 0 and (charindex(N'a."order_', @fields) > 0 or charindex(N'a."owed_', @fields) > 0
             or charindex(N'a."net_received_', @fields) > 0) then 1
@@ -161,7 +168,24 @@ begin
     exec sp_executesql @sql
     select @names = N'bill_code,bill_date,supplier_code,supplier_abbrev,supplier_name,province,city,',
         @goods_names = N'goods_code,avatar_url,goods_name,category,brand,sex,year,season,', @unique = N''
+    -- Kept by bill: the default order, which numbers the rows of one bill (order number, day and
+    -- supplier) together when it starts with those three, with the goods, colour and size that tell
+    -- a bill's rows apart chosen. The receipts and returns off a listed order are bills of their own
+    -- (no number, their day and supplier). A size row is not a row here: receipts, returns and other
+    -- prices of one size merge, so each bill's rows are counted grouped.
+    set @kept = case when isnull(@orderby, '') = ''
+        and left(@fields + N',', 46) = N'a."bill_code",a."bill_date",a."supplier_code",'
+        and charindex(N'a."goods_code"', @fields) > 0 and charindex(N'a."color_code"', @fields) > 0
+        and charindex(N'a."size"', @fields) > 0 then 1 else 0 end
     {{template "purchase_line_ranks" .}}
+    -- The bill rank orders as the numbering does only while the three tell the ranks apart (texts
+    -- equal under the collation do not).
+    if @kept = 1
+    begin
+        set @sql = N'if exists (select 1 from ' + quotename(@bills + N'r')
+            + N' group by r_bill_code, r_bill_date, r_supplier_code having count(*) > 1) set @kept = 0'
+        exec sp_executesql @sql, N'@kept bit output', @kept output
+    end
 
     -- The rows by the ranks (the bill's on its own: with the goods and colours in the same
     -- statement the engine guesses one row from its three-column join and loops over the rest),
@@ -176,6 +200,8 @@ begin
         + N' create index idx_goods_code on ' + quotename(@rows) + N' (goods_no)'
     exec sp_executesql @sql
     exec dbo.p_GetColDataFromSize @RowTable = @rows, @ColTable = @cols
+
+    {{template "purchase_line_size_from" .}}
 
     -- What a size line adds to each figure: orders to what is ordered and owed, receipts
     -- to what came in, returns against it; owed moves only on an order's own row.
@@ -194,10 +220,18 @@ begin
         + N' sum(case when s.linked = 0 then 0 when s.step = 2 then -s.amount else s.amount end) owed_amount' + @outs
         + N' from (select *, isnull(quantity, 0) q, cast(isnull(quantity, 0) * price as decimal(18, 2)) amount from '
         -- Only figures: one row of sums, or none without lines (not a row of nulls).
-        + quotename(@cols) + N') s' + case when @keys = N'' then N' having count(*) > 0' else N' group by ' + substring(@keys, 3, len(@keys)) end
-    set @source = N's.order_qty, s.order_amount, s.received_qty, s.received_amount, s.returned_qty, s.returned_amount,'
-        + N' s.net_received_qty, s.net_received_amount, s.owed_qty, s.owed_amount' + @source
-    {{template "purchase_line_numbered_run" .}}
+        + @size_from + N') s' + case when @keys = N'' then N' having count(*) > 0' else N' group by ' + substring(@keys, 3, len(@keys)) end
+    set @bill_figures = N'order_qty, order_amount, received_qty, received_amount, returned_qty, returned_amount,'
+        + N' net_received_qty, net_received_amount, owed_qty, owed_amount'
+    set @source = N's.' + replace(@bill_figures, N', ', N', s.') + @source
+    -- Each bill's rows are its groups; its figures are summed as those rows hold them.
+    if @kept = 1
+        set @bill_rows = N'select r.bg o1, count(*) row_count, sum(r.order_qty) order_qty, sum(r.order_amount) order_amount,'
+            + N' sum(r.received_qty) received_qty, sum(r.received_amount) received_amount, sum(r.returned_qty) returned_qty,'
+            + N' sum(r.returned_amount) returned_amount, sum(r.net_received_qty) net_received_qty,'
+            + N' sum(r.net_received_amount) net_received_amount, sum(r.owed_qty) owed_qty, sum(r.owed_amount) owed_amount'
+            + N' from (' + replace(@sql, @size_from, quotename(@cols)) + N') r group by r.bg'
+    {{template "purchase_line_run" .}}
     set @sql = N'drop table ' + quotename(@work) + N'; drop table ' + quotename(@listed) + N'; drop table '
         + quotename(@keyed) + N'; drop table ' + quotename(@rows) + N'; drop table ' + quotename(@cols)
     exec sp_executesql @sql

@@ -50,7 +50,7 @@ on one line and blank on another), which the grouping would merge. */ -}}
         @ord nvarchar(max), @rights nvarchar(max), @n int, @k int, @at int, @end int, @name nvarchar(400),
         @kept bit, @rank nvarchar(10), @size_from nvarchar(max), @row_id nvarchar(100), @target nvarchar(400),
         @page_sql nvarchar(max), @side_bills nvarchar(300), @side_goods nvarchar(300), @side_colors nvarchar(300),
-        @side_key nvarchar(10)
+        @side_key nvarchar(10), @bill_rows nvarchar(max), @bill_figures nvarchar(300)
     {{template "rpttag_check" .}}
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
     {{template "purchase_line_fields" .}}
@@ -170,17 +170,7 @@ on one line and blank on another), which the grouping would merge. */ -}}
     exec dbo.p_GetColDataFromSize @RowTable = @keyed, @ColTable = @cols
     {{template "bill_run_keep_when_large" .}}
 
-    -- A run kept by bill: a page reads the size rows of its bills from the run's side table, by the
-    -- bill rank, and the first row of each rank from the side tables of ranks.
-    set @size_from = quotename(@cols)
-    if @kept = 1
-    begin
-        set @rank = N'bg'
-        set @size_from = {{template "bill_run_page_lines" .}}
-        set @joins = replace(replace(replace(@joins, quotename(@bills + N'r'), {{template "bill_run_side_bills" .}}),
-            quotename(@goods + N'r'), {{template "bill_run_side_goods" .}}),
-            quotename(@colours + N'r'), {{template "bill_run_side_colors" .}})
-    end
+    {{template "purchase_line_size_from" .}}
 
     if charindex(N'a."size"', @fields) > 0
         select @keys = @keys + N', s.[size]', @outs = @outs + N', cast(isnull(s.[size], '''') as varchar(50)) [size]',
@@ -194,19 +184,8 @@ on one line and blank on another), which the grouping would merge. */ -}}
         + case when @keys = N'' then N' having count(*) > 0' else N' group by ' + substring(@keys, 3, len(@keys)) end
     set @source = N's.quantity, s.amount, s.unit_amount' + @source
     if @kept = 1
-    begin
-        select @row_id = N'a.id + $base$ id', @target = N'$page_rows$'
-        {{template "purchase_line_numbered" .}}
-        select @page_sql = @sql, @side_bills = @bills + N'r', @side_goods = @goods + N'r',
-            @side_colors = @colours + N'r', @side_key = N'g'
-        {{template "bill_run_keep" .}}
-        set @sql = N''
-        {{template "purchase_line_drop_ranks" .}}
-    end
-    else
-    begin
-        {{template "purchase_line_numbered_run" .}}
-    end
+        {{template "bill_run_size_rows" .}}
+    {{template "purchase_line_run" .}}
     set @sql = N'drop table ' + quotename(@rows) + N'; drop table ' + quotename(@cols) + N'; drop table ' + quotename(@keyed)
     exec sp_executesql @sql{{end -}}
 
@@ -275,6 +254,41 @@ of its own), each row's number as @row_id gives it from its place (a.id), with t
 once. */ -}}
 {{- define "purchase_line_numbered"}}set @sql = N'select ' + @row_id + N', ' + @fields + N' into ' + @target + N' from (select row_number() over (order by '
             + replace(@ord, N'a."', N's."') + N') id, ' + @source + N' from (' + @sql + N') s' + @joins + N') a'{{end -}}
+
+{{- /* The source @size_from of the grouped select of the size lines (s): the size rows of @cols, or
+for a run kept by bill (@kept) the run's side table of them by the bill rank (bg), so that a page reads
+the size rows of its bills only, with @joins naming the side tables of ranks in place of the small
+tables' ranks. */ -}}
+{{- define "purchase_line_size_from"}}-- A run kept by bill: a page reads the size rows of its bills from the run's side table, by the
+    -- bill rank, and the first row of each rank from the side tables of ranks.
+    set @size_from = quotename(@cols)
+    if @kept = 1
+    begin
+        set @rank = N'bg'
+        set @size_from = {{template "bill_run_page_lines" .}}
+        set @joins = replace(replace(replace(@joins, quotename(@bills + N'r'), {{template "bill_run_side_bills" .}}),
+            quotename(@goods + N'r'), {{template "bill_run_side_goods" .}}),
+            quotename(@colours + N'r'), {{template "bill_run_side_colors" .}})
+    end{{end -}}
+
+{{- /* The run of the grouped select in @sql over @size_from (purchase_line_size_from): for a run kept
+by bill (@kept, its per-bill rows @bill_rows and @bill_figures given) the statement of its pages kept
+beside one row per bill (bill_run_keep), else the run's table numbered (purchase_line_numbered_run);
+the small tables of @bills, @goods and @colours go. */ -}}
+{{- define "purchase_line_run"}}if @kept = 1
+    begin
+        select @row_id = N'a.id + $base$ id', @target = N'$page_rows$'
+        {{template "purchase_line_numbered" .}}
+        select @page_sql = @sql, @side_bills = @bills + N'r', @side_goods = @goods + N'r',
+            @side_colors = @colours + N'r', @side_key = N'g'
+        {{template "bill_run_keep" .}}
+        set @sql = N''
+        {{template "purchase_line_drop_ranks" .}}
+    end
+    else
+    begin
+        {{template "purchase_line_numbered_run" .}}
+    end{{end -}}
 
 {{- /* The run's table @table numbered (purchase_line_numbered) and indexed by its row number; the
 small tables of @bills, @goods and @colours go. */ -}}

@@ -119,20 +119,6 @@ result query is never run again. */ -}}
     set @page = N'select top (@limit) ' + @page + N' from ' + @table + N' {{.}} where {{.}}.id > @offset order by {{.}}.id'
     {{template "rpt_page_select" .}}{{end -}}
 
-{{- /* The rest of the list procedure of a report whose new query the procedure LineMake names makes
-(its table @table and output list @fields set): that procedure called with every parameter on a new
-query, then the page. The run is made by a procedure of its own so that the list procedure stays
-short: the engine compiles a procedure on its first call on each connection, and a further page on
-a connection the pool has just opened should not pay for compiling the run. */ -}}
-{{define "made_report_list"}}if @reset = 1
-    begin
-        exec {{.AppSchemaName}}.{{.LineMake}} {{template "list_arguments" .}}{{template "list_filter_pass" .}}
-            @rawoutfields = @rawoutfields, @erp_version = @erp_version
-        set @offset = 0
-    end
-    set @page = N't.id as rptid, t.id as ordidx, t.id as id, ' + replace(@fields, N'a.', N't.')
-    {{template "rpt_table_page" "t"}}{{end -}}
-
 {{- /* The goods terms of a report's bills over the goods alias g, added to the variable given in place
 of the dot ("@where"): the id tables of goods, brands, categories, years and seasons (the user's
 brand right is a join of its own, right_join). */ -}}

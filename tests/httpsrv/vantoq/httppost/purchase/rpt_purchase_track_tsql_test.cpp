@@ -1,5 +1,6 @@
 // Purchase order tracking on the T-SQL engine with the stand-in ERP: what audited orders, receipts
-// and returns add to each figure, the order-linked mode and its date scope, the rights.
+// and returns add to each figure, the order-linked mode and its date scope, the rights, and the
+// default-order run kept by bill.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include "common/dbutil/erp.h"
 #include "httpsrv/vantoq/httppost/purchase/post_rpt_purchase_track.h"
+#include "support/bill_run_pages.h"
 #include "support/handler_tsql_fixture.h"
 #include "zucommon/util/cast.h"
 
@@ -193,6 +195,74 @@ TEST_F(PurchaseTrackTsql, RightsCutAmountsAndRows) {
                          "where s.name='kxrpt' and t.name='r" +
                          std::string(none.extra().at("rpttag").as_string()) + "'"),
         "0");
+}
+
+// More orders of V1 and of V2 (whose rows U2 does not see, nor goods B of brand BR2), most with
+// receipts or returns on them at other prices than their own, some with A red at two prices; the
+// receipts and returns off any order are rows without an order number.
+TEST_F(PurchaseTrackTsql, RunsKeptByBillPageAsTheWholeResult) {
+    Db().Exec("insert into DictColor(ColorID,Color) values('BLU',N'蓝')");
+    Db().Exec("insert into Goods(Goods_No,goods_name,Size_Class,Brand) values('B',N'裤子','C2','BR2')");
+    Db().Exec("insert into GoodsColor(Goods_No,ColorID) values('A','BLU'),('B','BLU')");
+    Db().Exec(
+        "insert into Supply(Supply_No,Supply_Na,Supply_Abv,Province) values('V2',N'二号厂',N'二号',N'江苏')");
+    struct Kind {
+        const char *table, *id, *day, *type;  // type: the header's [Type], or none
+    };
+    const Kind order{"Purchase", "Purchase_ID", "Purch_Date", nullptr},
+        receipt{"Pureceipt", "PureceiptID", "Receipt_Date", "1"},
+        shop_receipt{"ShopTin", "ShopTinID", "Tin_Date", "3"},
+        ret{"PuReturn", "PuReturnID", "Receipt_Date", nullptr},
+        shop_return{"Dealereturn", "DealereturnID", "Return_Date", "2"};
+    struct Goods {
+        const char *goods, *color;
+        std::string price;
+        int m1, m2;
+    };
+    const auto bill = [](const Kind& k, const std::string& id, const std::string& of_order,
+                         const std::string& supplier, const std::string& day,
+                         const std::vector<Goods>& lines) {
+        const bool is_order = k.table == std::string_view("Purchase");
+        Db().Exec(std::string("insert into ") + k.table + "(" + k.id + (is_order ? "" : ",Purchase_ID") +
+                      ",Supply_No," + k.day + (k.type ? ",[Type]" : "") + ",Posted) values(?" +
+                      (is_order ? "" : ",'" + of_order + "'") + ",?,?" +
+                      (k.type ? std::string(",") + k.type : "") + ",1)",
+                  id, supplier, day);
+        const std::string key = std::string(k.table) + "GoodsID", price = is_order ? "Price" : "UnitPrice";
+        int n = 0;
+        for (const Goods& g : lines) {
+            const std::string line = id + "-" + std::to_string(++n);
+            Db().Exec(std::string("insert into ") + k.table + "Goods(" + key + "," + k.id +
+                          ",Goods_No,Quantity," + price + ") values(?,?,?,?,?)",
+                      line, id, g.goods, g.m1 + g.m2, g.price);
+            Db().Exec(std::string("insert into ") + k.table + "Detail(" + key +
+                          ",ColorID,Long,S1,S2) values(?,?,'0',?,?)",
+                      line, g.color, g.m1, g.m2);
+        }
+    };
+    for (int b = 4; b <= 12; ++b) {
+        const std::string n = (b < 10 ? "0" : "") + std::to_string(b), supplier = b % 3 == 0 ? "V2" : "V1";
+        const std::string id = "P" + n;
+        std::vector<Goods> lines = {{"A", "RED", "10", b, 1}, {"B", "BLU", "12", 1, b % 4}};
+        if (b % 2 == 0) lines.push_back({"A", "RED", "11.5", 2, 0});
+        if (b % 4 == 1) lines.push_back({"A", "BLU", "10", 0, 3});
+        bill(order, id, "", supplier, "2030-04-" + n, lines);
+        if (b % 3 != 1) bill(receipt, "U" + n, id, supplier, "2030-06-" + n, {{"A", "RED", "9.5", 1, 1}});
+        if (b % 4 == 2) bill(shop_receipt, "R" + n, id, supplier, "2030-05-" + n, {{"B", "BLU", "12", 1, 0}});
+        if (b % 4 == 0) bill(ret, "Q" + n, id, supplier, "2030-06-" + n, {{"B", "BLU", "13", 1, 0}});
+        if (b % 5 == 0)
+            bill(receipt, "X" + n, "", "V2", "2030-04-" + n,
+                 {{"B", "RED", "8", 2, 1}, {"B", "RED", "9", 1, 0}});
+        if (b % 3 == 0) bill(shop_return, "E" + n, "", supplier, "2030-04-" + n, {{"A", "RED", "7", 1, 0}});
+    }
+    for (const char* user : {"U1", "U2"}) {
+        SCOPED_TRACE(user);
+        LogIn(user);
+        testsupport::ExpectPagesAsTheWholeResult(
+            {[&](const std::string& body) { return Post(RptPurchaseTrackList, body).envelope; },
+             [](const std::string& sql, const std::string& arg) { return Db().QueryScalar(sql, arg); }},
+            {1, 5, 1000}, user == std::string_view("U1") ? 40 : 15);
+    }
 }
 
 TEST_F(PurchaseTrackTsql, FilterFormAndUi) {
