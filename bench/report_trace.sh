@@ -10,8 +10,6 @@
 #   PROCEDURES: the make procedures (default p_rpt_sale_outbound_make p_rpt_purchase_inbound_make)
 #   RIGHTS=own: U1 holds a right row per customer, warehouse and supplier in place of 全部
 #   ANALYZE=1: the engine analyses every table after the load
-#   KEEP_FROM="0 1000000000": on this tree's database only, each procedure is traced once per value,
-#     re-created first as the installer makes it with that size of runs kept by bill (labels keep<value>)
 #   KIND_BILLS: bills of each further kind in place of the size's (bench/tsql_lib.sh)
 # Needs isql (unixODBC); builds nothing.
 set -euo pipefail
@@ -46,18 +44,6 @@ if [ -n "${VANTOQSRV_BEFORE:-}" ]; then
   dbs=(before:beforedb after:benchdb)
 fi
 for d in "${dbs[@]}"; do sql_on "${d#*:}" "$rights"; done
-if [ -n "${KEEP_FROM:-}" ]; then
-  dbs=()
-  for v in $KEEP_FROM; do dbs+=("keep$v:benchdb"); done
-fi
-# keep_size <procedure> <size>: the procedure made again as the installer makes it with runs kept by
-# bill from that size on (tools/initdb_texts).
-keep_size() {
-  rm -rf "$work/texts" && "$build/tools/initdb_texts" --schema vantoq --bill-run-keep-from "$2" "$work/texts" >/dev/null
-  echo "drop procedure vantoq.$1" > "$work/keep.sql"
-  sql_on benchdb "$work/keep.sql"
-  sql_on benchdb "$work/texts/$1.sql"
-}
 [ -n "${ANALYZE:-}" ] && psql -c analyze
 [ "$TRACE_MS" = off ] || psql -c "load 'auto_explain'" -c "alter system set session_preload_libraries = 'auto_explain'" -c "alter system set auto_explain.log_min_duration = '${TRACE_MS}ms'" \
   -c "alter system set auto_explain.log_analyze = on" -c "alter system set auto_explain.log_timing = off" \
@@ -66,7 +52,6 @@ keep_size() {
 for d in "${dbs[@]}"; do
   label=${d%%:*}
   for proc in $PROCEDURES; do
-    if [[ $label == keep* ]]; then keep_size "$proc" "${label#keep}"; fi
     calls=""
     for i in $(seq "$CALLS"); do
       calls+="declare @t datetime2; set @t = sysdatetime(); exec vantoq.$proc @userid = 'U1', @rpttag = 'trace$i';"

@@ -26,10 +26,9 @@ struct BillRunProbe {
 /// At each page size of `sizes`, every page of a new query in the default order equals the whole
 /// result in that order sent as the client's own (at least `min_rows` rows), with its count and
 /// totals; the run is kept by bill (its table has row counts) wherever it has more than one page,
-/// or with `kept` false never, the client's order never is, and no table of the run is left after
-/// the last page.
+/// the client's order never is, and no table of the run is left after the last page.
 inline void ExpectPagesAsTheWholeResult(const BillRunProbe& probe, const std::vector<int>& sizes,
-                                        size_t min_rows, bool kept = true) {
+                                        size_t min_rows) {
     using zucommon::util::Json;
     using zucommon::util::ToJson;
     const auto extra = [](const zucommon::util::JsonObject& a) -> const zucommon::util::JsonObject& {
@@ -63,7 +62,7 @@ inline void ExpectPagesAsTheWholeResult(const BillRunProbe& probe, const std::ve
                 tag = std::string(extra(page).at("rpttag").as_string());
                 EXPECT_EQ(extra(page).at("rptcount"), extra(whole).at("rptcount"));
                 EXPECT_EQ(ToJson(extra(page).at("total")), ToJson(extra(whole).at("total")));
-                if (expected.size() > static_cast<size_t>(size)) EXPECT_EQ(row_counts(tag), kept);
+                if (expected.size() > static_cast<size_t>(size)) EXPECT_TRUE(row_counts(tag));
             }
             ASSERT_FALSE(page.at("data").as_array().empty()) << offset;
             for (const Json& row : page.at("data").as_array())

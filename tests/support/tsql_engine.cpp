@@ -313,31 +313,6 @@ std::optional<std::string> TsqlDatabase::Install(std::vector<std::string>* notic
     });
 }
 
-void TsqlDatabase::Reinstall(const std::function<void(tools::initdb::InstallSettings&)>& change) {
-    dbutil::SetAppSchemaForTest(options_.schema);
-    tools::initdb::InstallSettings settings;
-    settings.app_schema = AppSchema();
-    settings.erp_version = options_.erp_version;
-    tools::initdb::InstallSettings changed = settings;
-    change(changed);
-    const tools::initdb::Registry& registry = tools::initdb::InstallerRegistry();
-    tools::initdb::Installer installer{*db_, registry, changed, [](std::string_view) {}};
-    for (const auto& [name, object] : registry.Objects()) {
-        if (object.kind != tools::initdb::ObjectKind::kProcedure && object.kind != tools::initdb::ObjectKind::kFunction)
-            continue;
-        if (registry.Render(object, settings) != registry.Render(object, changed))
-            tools::initdb::CreateObject(installer, object);
-    }
-}
-
-void TsqlTest::KeepRunsByBillAtAnySize() {
-    if (!database_) return;
-    try {
-        database_->Reinstall([](tools::initdb::InstallSettings& s) { s.bill_run_keep_from = 0; });
-    } catch (const std::exception& e) {
-        failure_ = e.what();
-    }
-}
 
 void TsqlTest::SetUpDatabase(const TsqlOptions& options) {
     skip_.clear();

@@ -47,7 +47,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -56,7 +55,6 @@
 #include <vector>
 
 #include "common/dbutil/odbc_db.h"
-#include "tools/initdb/settings.h"
 
 namespace testsupport {
 
@@ -138,9 +136,6 @@ public:
     /// Runs the real installer once more with the suite's settings; nullopt on success, else its
     /// error. `notices` receives the lines it reports (skipped objects).
     std::optional<std::string> Install(std::vector<std::string>* notices = nullptr);
-    /// Creates again, with the suite's settings as `change` alters them, every procedure and
-    /// function whose installed text those settings change. Throws as the installer does.
-    void Reinstall(const std::function<void(tools::initdb::InstallSettings&)>& change);
     /// The lines the first installer run reported.
     const std::vector<std::string>& install_notices() const { return notices_; }
     /// How long making it took (create, stand-in ERP, installer), in milliseconds.
@@ -170,9 +165,6 @@ protected:
     static void SetUpDatabase(const TsqlOptions& options);
     /// Skips (engine absent) or fails (engine or installer broken) the test.
     void SetUp() override;
-    /// For a suite of runs kept by bill: the line reports keep a run of any size by bill, where
-    /// the installer's own setting keeps only runs of ERP size, so that a few rows take that path.
-    static void KeepRunsByBillAtAnySize();
 
     static common::dbutil::OdbcDb& Db() { return database_->db(); }
     static TsqlDatabase& Database() { return *database_; }

@@ -2,8 +2,7 @@
 // folder, as -initdb would fill it for the given settings. Two runs compared file by file show
 // what a change to the texts or their shared blocks does to what reaches the database.
 //
-//   initdb_texts [--schema NAME] [--erp-version V] [--avatar-url-add-ts] [--goods-code-field F]
-//                [--bill-run-keep-from N] DIR
+//   initdb_texts [--schema NAME] [--erp-version V] [--avatar-url-add-ts] [--goods-code-field F] DIR
 
 #include <filesystem>
 #include <fstream>
@@ -27,8 +26,6 @@ int main(int argc, char** argv) {
             settings.erp_version = argv[++i];
         } else if (arg == "--goods-code-field" && has_value) {
             settings.goods_supplier_goods_code_field = argv[++i];
-        } else if (arg == "--bill-run-keep-from" && has_value) {
-            settings.bill_run_keep_from = std::stoi(argv[++i]);
         } else if (arg == "--avatar-url-add-ts") {
             settings.avatar_url_add_ts = true;
         } else if (dir.empty() && !arg.starts_with("--")) {
@@ -40,7 +37,7 @@ int main(int argc, char** argv) {
     }
     if (dir.empty()) {
         std::cerr << "usage: initdb_texts [--schema NAME] [--erp-version V] [--avatar-url-add-ts] "
-                     "[--goods-code-field F] [--bill-run-keep-from N] DIR\n";
+                     "[--goods-code-field F] DIR\n";
         return 2;
     }
     common::dbutil::SetAppSchemaForTest(settings.app_schema);

@@ -124,7 +124,6 @@ void Registry::AddFragments(std::string name) {
 std::string Registry::Render(const SqlObject& object, const InstallSettings& settings) const {
     common::dbutil::TplVars vars;
     vars["WithEncryption"] = object.encrypted ? "with encryption" : "";
-    vars["BillRunKeepFrom"] = std::to_string(settings.bill_run_keep_from);
     if (object.complete) object.complete(settings, vars);
     // The definitions go after the object's own text, so that the line numbers of a fill error
     // are those of its file; they write nothing themselves.

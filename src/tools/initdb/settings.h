@@ -14,10 +14,6 @@ struct InstallSettings {
     std::string erp_version;         // the ERP generation: "635", "820" or a newer one
     bool avatar_url_add_ts = false;
     std::string goods_supplier_goods_code_field;
-    // A line report's run of fewer size rows than this is numbered whole rather than kept by bill:
-    // below it the kept run's own tables and statements cost more than they save. Not a site
-    // setting; the engine tests lower it to 0 to keep their small runs by bill.
-    int bill_run_keep_from = 40000;
 
     /// The ERP generations 635 and 820 have no Customer.mobile and keep the mobile number in tel1.
     bool MobileInTel1() const { return erp_version == "635" || erp_version == "820"; }

@@ -325,11 +325,9 @@ summing over the text columns themselves. A bill number names one bill, as the b
             -- The default order starts with the bill number, so the rows of each bill stand together:
             -- with each size line a row of its own, the run keeps one row per bill and a page numbers
             -- only the rows of its bills (bill_run_keep), with the names of the run's side tables. Any
-            -- other order, and a small run, numbers every row now.
-            set @kept = case when @merge = 0 and isnull(@orderby, '') = ''
-                and (select top 1 name from @items where ord = 1 order by pos) = N'bill_code' then 1 else 0 end
-            {{template "bill_run_keep_when_large" .}}
-            if @kept = 1
+            -- other order numbers every row now.
+            if @merge = 0 and isnull(@orderby, '') = ''
+                and (select top 1 name from @items where ord = 1 order by pos) = N'bill_code'
             begin
                 set @rank = N'o1'
                 select @target = N'$page_rows$', @row_id = N's.id + $base$ id',
@@ -434,7 +432,7 @@ the user are parameters. */ -}}
         @target nvarchar(400), @row_id nvarchar(100), @bills_n nvarchar(400), @goods_n nvarchar(400),
         @colors_n nvarchar(400), @size_rows nvarchar(max), @rank nvarchar(10), @page_sql nvarchar(max),
         @side_bills nvarchar(300), @side_goods nvarchar(300), @side_colors nvarchar(300), @side_key nvarchar(10),
-        @bill_rows nvarchar(max), @bill_figures nvarchar(300), @kept bit
+        @bill_rows nvarchar(max), @bill_figures nvarchar(300)
     declare @items table (pos int identity(1, 1), ord bit not null, name nvarchar(100) not null, dir nvarchar(10) not null,
         kind nchar(1) null, run int null)
     create table #name_dups (k int not null)

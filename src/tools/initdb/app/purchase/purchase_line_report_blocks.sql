@@ -168,7 +168,6 @@ on one line and blank on another), which the grouping would merge. */ -}}
         exec sp_executesql @sql, N'@kept bit output', @kept output
     end
     exec dbo.p_GetColDataFromSize @RowTable = @keyed, @ColTable = @cols
-    {{template "bill_run_keep_when_large" .}}
 
     {{template "purchase_line_size_from" .}}
 

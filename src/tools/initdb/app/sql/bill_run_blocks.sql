@@ -27,16 +27,6 @@ the list never takes a full run for one kept by bill. @name and @sql are the cal
         set @k = @k + 1
     end{{end -}}
 
-{{- /* A run that may be kept by bill (@kept = 1) is kept only from BillRunKeepFrom size rows in @cols
-on: a smaller one is numbered whole, since there the kept run's side tables, per-bill sums and longer
-page statement cost more than the numbered write they replace. Only that many rows are counted. */ -}}
-{{- define "bill_run_keep_when_large"}}if @kept = 1
-    begin
-        set @sql = N'if (select count(*) from (select top ({{.BillRunKeepFrom}}) 1 x from ' + quotename(@cols) + N') t)'
-            + N' < {{.BillRunKeepFrom}} set @kept = 0'
-        exec sp_executesql @sql, N'@kept bit output', @kept output
-    end{{end -}}
-
 {{- /* The size rows of a page of a run kept by bill, for the family's page statement: the side table
 of size rows, only the bills of ranks $o_first$ to $o_last$ (@rank: the rank column), by its index. */ -}}
 {{- define "bill_run_page_lines"}}{{template "bill_run_side_lines" .}} + N' where ' + @rank + N' >= $o_first$ and ' + @rank + N' <= $o_last$'{{end -}}

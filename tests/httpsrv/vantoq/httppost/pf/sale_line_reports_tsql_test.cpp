@@ -33,10 +33,6 @@ using zucommon::util::Json;
 // (Type 3: A at 40, one size on the 635 lines, 2+2 on the other) and receipt R2 (Type 1).
 class SaleLineReportsTsql : public testsupport::HandlerTsqlTest {
 protected:
-    static void SetUpTestSuite() {
-        HandlerTsqlTest::SetUpTestSuite();
-        KeepRunsByBillAtAnySize();
-    }
     void SetUp() override {
         HandlerTsqlTest::SetUp();
         if (IsSkipped() || HasFailure()) return;

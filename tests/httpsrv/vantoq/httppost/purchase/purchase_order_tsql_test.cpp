@@ -620,10 +620,6 @@ namespace {
 // The order-line report over one saved order (A: 2+3 at 50, 4 at 60; B: 1 at 10).
 class PurchaseLineReportTsql : public PurchaseListTsql {
 protected:
-    static void SetUpTestSuite() {
-        PurchaseListTsql::SetUpTestSuite();
-        KeepRunsByBillAtAnySize();
-    }
     void SetUp() override {
         PurchaseListTsql::SetUp();
         if (IsSkipped() || HasFailure()) return;
@@ -645,16 +641,7 @@ protected:
             out += std::string(c.at("field").as_string()) + ",";
         return out;
     }
-    // Every page of the three reports' default order against the whole result (below): `kept` says
-    // whether the runs are kept by bill.
-    void PagesAsTheWholeResult(bool kept);
     std::string order_;
-};
-
-// The suite's line reports as the installer makes them: a run of a few rows is numbered whole.
-class PurchaseLineReportSmallRunTsql : public PurchaseLineReportTsql {
-protected:
-    static void SetUpTestSuite() { PurchaseListTsql::SetUpTestSuite(); }
 };
 
 TEST_F(PurchaseLineReportTsql, SumsOverTheChosenColumns) {
@@ -859,12 +846,8 @@ TEST_F(PurchaseLineReportTsql, EachFilterNarrowsItsList) {
 // totals, for a user with 全部 and for one with suppliers, warehouses and brands of his own, for
 // each of the three reports. Twelve bills of each kind of one to three lines over two suppliers,
 // two warehouses, both goods (B of a brand U2 may not see) and two colours, the third line of a bill
-// the goods and colour of its first at another price; beside them the order of the fixture. Under
-// the installer's own size for runs kept by bill these runs are numbered whole and page the same.
-TEST_F(PurchaseLineReportTsql, RunsKeptByBillPageAsTheWholeResult) { PagesAsTheWholeResult(true); }
-TEST_F(PurchaseLineReportSmallRunTsql, SmallRunsAreNumberedWholeAndPageTheSame) { PagesAsTheWholeResult(false); }
-
-void PurchaseLineReportTsql::PagesAsTheWholeResult(bool kept) {
+// the goods and colour of its first at another price; beside them the order of the fixture.
+TEST_F(PurchaseLineReportTsql, RunsKeptByBillPageAsTheWholeResult) {
     EmptyTables({"RightWare", "Warehouse", "PuReceipt", "PuReceiptGoods", "PuReceiptDetail", "PuReturn",
                  "PuReturnGoods", "PuReturnDetail"},
                 {});
@@ -921,7 +904,7 @@ void PurchaseLineReportTsql::PagesAsTheWholeResult(bool kept) {
             testsupport::ExpectPagesAsTheWholeResult(
                 {[&](const std::string& body) { return Post(list, body).envelope; },
                  [](const std::string& sql, const std::string& arg) { return Db().QueryScalar(sql, arg); }},
-                each_row ? std::vector<int>{1, 5, 1000} : std::vector<int>{5, 1000}, 20, kept);
+                each_row ? std::vector<int>{1, 5, 1000} : std::vector<int>{5, 1000}, 20);
         }
     }
 }
