@@ -31,7 +31,7 @@ begin
         @brand_right nvarchar(max), @supplier_right nvarchar(max), @name nvarchar(400), @kept bit,
         @rank nvarchar(10), @size_from nvarchar(max), @page_sql nvarchar(max), @side_bills nvarchar(300),
         @side_goods nvarchar(300), @side_colors nvarchar(300), @side_key nvarchar(10), @bill_rows nvarchar(max),
-        @bill_figures nvarchar(300)
+        @bill_figures nvarchar(300), @figures nvarchar(max), @size_lines nvarchar(200)
     declare @kinds table (kind int identity(1, 1), step int, header sysname, bill_id sysname, goods sysname,
         detail sysname, goods_key sysname, bill_day sysname, price sysname, fixed nvarchar(100))
     {{template "rpttag_check" .}}
@@ -208,7 +208,7 @@ begin
     if charindex(N'a."size"', @fields) > 0
         select @keys = @keys + N', s.[size]', @outs = @outs + N', cast(isnull(s.[size], '''') as varchar(50)) [size]',
             @source = @source + N', s.[size]'
-    set @sql = N'select sum(case when s.step = 1 then s.q else 0 end) order_qty,'
+    set @figures = N'sum(case when s.step = 1 then s.q else 0 end) order_qty,'
         + N' sum(case when s.step = 1 then s.amount else 0 end) order_amount,'
         + N' sum(case when s.step = 2 then s.q else 0 end) received_qty,'
         + N' sum(case when s.step = 2 then s.amount else 0 end) received_amount,'
@@ -217,20 +217,21 @@ begin
         + N' sum(case s.step when 2 then s.q when 3 then -s.q else 0 end) net_received_qty,'
         + N' sum(case s.step when 2 then s.amount when 3 then -s.amount else 0 end) net_received_amount,'
         + N' sum(case when s.linked = 0 then 0 when s.step = 2 then -s.q else s.q end) owed_qty,'
-        + N' sum(case when s.linked = 0 then 0 when s.step = 2 then -s.amount else s.amount end) owed_amount' + @outs
-        + N' from (select *, isnull(quantity, 0) q, cast(isnull(quantity, 0) * price as decimal(18, 2)) amount from '
+        + N' sum(case when s.linked = 0 then 0 when s.step = 2 then -s.amount else s.amount end) owed_amount'
+    set @size_lines = N'(select *, isnull(quantity, 0) q, cast(isnull(quantity, 0) * price as decimal(18, 2)) amount from '
+    set @sql = N'select ' + @figures + @outs + N' from ' + @size_lines + @size_from + N') s'
         -- Only figures: one row of sums, or none without lines (not a row of nulls).
-        + @size_from + N') s' + case when @keys = N'' then N' having count(*) > 0' else N' group by ' + substring(@keys, 3, len(@keys)) end
+        + case when @keys = N'' then N' having count(*) > 0' else N' group by ' + substring(@keys, 3, len(@keys)) end
     set @bill_figures = N'order_qty, order_amount, received_qty, received_amount, returned_qty, returned_amount,'
         + N' net_received_qty, net_received_amount, owed_qty, owed_amount'
     set @source = N's.' + replace(@bill_figures, N', ', N', s.') + @source
-    -- Each bill's rows are its groups; its figures are summed as those rows hold them.
+    -- Each bill's rows are its groups, counted over their keys alone; its figures are the sums of
+    -- its size rows, which are what its rows' figures add up to. Both are narrower than grouping
+    -- every row with its figures first.
     if @kept = 1
-        set @bill_rows = N'select r.bg o1, count(*) row_count, sum(r.order_qty) order_qty, sum(r.order_amount) order_amount,'
-            + N' sum(r.received_qty) received_qty, sum(r.received_amount) received_amount, sum(r.returned_qty) returned_qty,'
-            + N' sum(r.returned_amount) returned_amount, sum(r.net_received_qty) net_received_qty,'
-            + N' sum(r.net_received_amount) net_received_amount, sum(r.owed_qty) owed_qty, sum(r.owed_amount) owed_amount'
-            + N' from (' + replace(@sql, @size_from, quotename(@cols)) + N') r group by r.bg'
+        set @bill_rows = N'select f.*, c.row_count from (select s.bg o1, ' + @figures + N' from ' + @size_lines
+            + quotename(@cols) + N') s group by s.bg) f inner join (select d.bg, count(*) row_count from (select distinct '
+            + substring(@keys, 3, len(@keys)) + N' from ' + quotename(@cols) + N' s) d group by d.bg) c on c.bg = f.o1'
     {{template "purchase_line_run" .}}
     set @sql = N'drop table ' + quotename(@work) + N'; drop table ' + quotename(@listed) + N'; drop table '
         + quotename(@keyed) + N'; drop table ' + quotename(@rows) + N'; drop table ' + quotename(@cols)
