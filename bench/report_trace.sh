@@ -59,7 +59,8 @@ for d in "${dbs[@]}"; do
     done
     start=$(wc -l < "$TSQL_DIR/server.log")
     t0=$(date +%s.%N)
-    isql -k "$(odbc_of "${d#*:}")" -b -d, <<<"$calls" | grep -o 'call [0-9]* ms,[0-9]*' | tr '\n' ' ' >&2 || true
+    out=$(isql -k "$(odbc_of "${d#*:}")" -b -d, <<<"$calls")
+    { grep -o 'call [0-9]* ms,[0-9]*' <<<"$out" || true; } | tr '\n' ' ' >&2
     echo "$label $proc: $CALLS calls in $(echo "$(date +%s.%N) - $t0" | bc -l | cut -c1-6) s" >&2
     tail -n +"$((start + 1))" "$TSQL_DIR/server.log" > "$OUT/${label}_$proc.log"
     { grep -o 'duration: [0-9.]* ms  plan:' "$OUT/${label}_$proc.log" || true; } | awk -v l="$label $proc" '{s += $2; n++} END {printf "%s: %d statements over the threshold, %.0f ms\n", l, n, s}'
