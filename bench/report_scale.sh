@@ -18,7 +18,9 @@
 # RENEWED=1: each new query but the first waits until every connection the server had open after
 # the one before has been renewed (give LIFETIME, e.g. 20), so that it is the first call of the
 # report on a connection the pool put in place of one that ran it; the median is then over those
-# (every new query's time is written to standard error).
+# (every new query's time is written to standard error). WARM=<n>: n new queries of each server
+# before the timed ones, not counted; with LIFETIME above the run's length the timed queries then
+# run on connections that have served the report.
 # RIGHTS=own gives U1 a right row for every customer, warehouse and supplier in place of 全部 (the same
 # rows listed, through the right terms of a user without 全部). PAGEDUMP=<folder> writes the SHA-256 of
 # every page of each server's last run as the server replies it (pages of PAGE_ROWS rows, default
@@ -231,6 +233,15 @@ measure() {
   local size=$1 name=$2 i label line p cpu0 cpu1 rows
   declare -A news tag count cpu
   for label in "${labels[@]}"; do news[$label]=""; cpu[$label]=0; done
+  # WARM new queries of each label first, not counted: the servers keep connections that have
+  # served the report (give LIFETIME above the run's length), so the timed ones measure its work.
+  for i in $(seq "${WARM:-0}"); do
+    for label in "${labels[@]}"; do
+      PORT=${port_of[$label]}
+      line=$(post "${path[$name]}" "$(with "${body[$name]}" '"reset":true,"offset":0,"limit":20')") || continue
+      echo "$label $size $name warm-up $i: ${line%% *} s" >&2
+    done
+  done
   for i in $(seq "$NEW"); do
     for label in "${labels[@]}"; do
       PORT=${port_of[$label]}

@@ -104,7 +104,8 @@ private:
             tables.insert("dbo." + Lower(m[1]));
             return {};
         }
-        if (Search(sql, "information_schema.columns", m)) {
+        // The installer's own probe, not a routine's text that reads the catalogue.
+        if (Search(sql, "^select .*information_schema.columns", m)) {
             const std::string key = st.args.size() == 3 ? Arg(st, 0) + "." + Arg(st, 1) + "." + Arg(st, 2)
                                                         : "dbo." + Arg(st, 0) + "." + Arg(st, 1);
             return Count(columns.contains(key));

@@ -171,19 +171,21 @@ it (p) and the goods' price columns (g), 0 where either is missing. */ -}}
         + N' when ''DpPrice12'' then g.DpPrice12'
         + N' end, 0)'{{end -}}
 {{- /* @n: the sizes of the largest size class, but no more than every bill table holds size columns
-for: a class made longer outside the server leaves its extra sizes out, as the bill save does. */ -}}
+for: a class made longer outside the server leaves its extra sizes out, as the bill save does. The
+columns are looked up in information_schema: the same names, and on the test engine a query of
+sys.columns costs each new query 100-200 ms where this one costs 10-40. */ -}}
 {{- define "size_count"}}select @n = max(cnt) from (select count(*) cnt from dbo.DictSize group by Size_Class) s
         select @n = case when @n > min(t.cnt) then min(t.cnt) else @n end
-        from (select count(*) cnt from sys.columns
-              where object_id in (object_id(N'dbo.DeliveryDetail'), object_id(N'dbo.SortingDetail'),
-                  object_id(N'dbo.PuReceiptDetail'), object_id(N'dbo.PuReceiptSSDetail'), object_id(N'dbo.RenoticeDetail'),
-                  object_id(N'dbo.OrderDetail'), object_id(N'dbo.PuReturnDetail'), object_id(N'dbo.PurchaseDetail'),
-                  object_id(N'dbo.ApplyoutDetail'), object_id(N'dbo.PdStockDetail'), object_id(N'dbo.BalanceDetail'),
-                  object_id(N'dbo.ShopTinDetail'), object_id(N'dbo.ShopTinSSDetail'), object_id(N'dbo.ShopToutDetail'),
-                  object_id(N'dbo.DealeReturnDetail'), object_id(N'dbo.CheckDetail'), object_id(N'dbo.CheckLDetail'),
-                  object_id(N'dbo.ShopApplyoutDetail'), object_id(N'dbo.StockDetail'), object_id(N'dbo.CStockDetail'))
-                  and (name like N'S[1-9]' or name like N'S[1-9][0-9]')
-              group by object_id) t{{end -}}
+        from (select count(*) cnt from information_schema.columns
+              where table_schema = N'dbo' and table_name in (N'DeliveryDetail', N'SortingDetail',
+                  N'PuReceiptDetail', N'PuReceiptSSDetail', N'RenoticeDetail',
+                  N'OrderDetail', N'PuReturnDetail', N'PurchaseDetail',
+                  N'ApplyoutDetail', N'PdStockDetail', N'BalanceDetail',
+                  N'ShopTinDetail', N'ShopTinSSDetail', N'ShopToutDetail',
+                  N'DealeReturnDetail', N'CheckDetail', N'CheckLDetail',
+                  N'ShopApplyoutDetail', N'StockDetail', N'CStockDetail')
+                  and (column_name like N'S[1-9]' or column_name like N'S[1-9][0-9]')
+              group by table_name) t{{end -}}
 {{- /* The sizes of every size class as the size columns of a line: N is the largest class. */ -}}
 {{- define "size_column_sums"}}{{template "size_count"}}
         set @sums = N''
