@@ -173,7 +173,7 @@ it (p) and the goods' price columns (g), 0 where either is missing. */ -}}
 {{- /* @n: the sizes of the largest size class, but no more than every bill table holds size columns
 for: a class made longer outside the server leaves its extra sizes out, as the bill save does. The
 columns are looked up in information_schema: the same names, and on the test engine a query of
-sys.columns costs each new query 100-200 ms where this one costs 10-40. */ -}}
+sys.columns cost each new query 100-250 ms where this one costs 30-60. */ -}}
 {{- define "size_count"}}select @n = max(cnt) from (select count(*) cnt from dbo.DictSize group by Size_Class) s
         select @n = case when @n > min(t.cnt) then min(t.cnt) else @n end
         from (select count(*) cnt from information_schema.columns
