@@ -15,6 +15,7 @@
 #include "common/dbutil/text_util.h"
 #include "common/dbutil/transaction.h"
 #include "services/bill_kind.h"
+#include "services/bill_sources.h"
 #include "services/closing.h"
 #include "services/stock_writer.h"
 #include "zucommon/util/cast.h"
@@ -473,6 +474,9 @@ void DeleteBillLines(Session& db, const BillKind& kind, std::string_view bill_id
 }
 
 void DeleteBill(Session& db, const BillKind& kind, std::string_view bill_id) {
+    // A bill that another names as its source stays: held as a source first, as every save
+    // naming it holds it, so a save beside this delete either is seen here or finds no source.
+    RequireSourceUnnamed(db, kind, bill_id);
     // The header first, and only while unposted: its row count decides against an audit beside
     // this delete, before any line goes.
     ChangeUnpostedBill(db, kind, "delete from " + Bracket(kind.header_table), {}, bill_id, BillOp::kDel);

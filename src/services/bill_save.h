@@ -153,11 +153,11 @@ void WriteBillLines(common::dbutil::Session& db, const BillKind& kind, std::stri
 /// of the kind.
 void DeleteBillLines(common::dbutil::Session& db, const BillKind& kind, std::string_view bill_id);
 
-/// Deletes an unposted bill of this kind with its lines, in the caller's transaction: the header
-/// goes first, only while unposted (ChangeUnpostedBill), then the lines and the accounting rows
-/// that the kind's saves write (DeleteAccountingData). Error with the kind's
-/// not-found text when no bill of the kind has that id, its "cannot be deleted" text when the bill
-/// is audited; nothing is deleted then.
+/// Deletes an unposted bill of this kind with its lines, in the caller's transaction: a bill that
+/// another names as its source is refused first (RequireSourceUnnamed), then the header goes first, only
+/// while unposted (ChangeUnpostedBill), then the lines and the accounting rows that the kind's saves write
+/// (DeleteAccountingData). Error with the kind's not-found text when no bill of the kind has that id, its
+/// "cannot be deleted" text when the bill is audited; nothing is deleted then.
 void DeleteBill(common::dbutil::Session& db, const BillKind& kind, std::string_view bill_id);
 
 /// A whole bill save of one kind.

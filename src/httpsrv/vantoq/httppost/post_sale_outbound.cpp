@@ -370,8 +370,13 @@ std::optional<std::string> SaveOutbound(Request& r, const zucommon::util::JsonAr
         const auto used = services::BillNamingSource(tx, Kind(), "SortingID", v.distribute, set_id);
         if (used)
             throw Error(std::string(kDistributeUsedPrefix) + *used + std::string(kDistributeUsedSuffix));
-        order_id = tx.QueryScalar("select OrderID text1 from Sorting where SortingID = ?", v.distribute)
-                       .value_or("");
+        // Read under the hold: a distribution deleted first is gone here, and the bill is refused
+        // rather than left naming it.
+        const auto order =
+            tx.Query("select isnull(OrderID,'') text1 from Sorting where SortingID = ?", v.distribute);
+        if (order.empty())
+            throw Error(services::BillNotFoundText(services::GetBillKind("sale_distribute"), v.distribute));
+        order_id = order[0].Text("text1");
     };
     const int type = services::IsSelfCustomer(db, v.customer) ? 2 : 1;
     // The older ERP generations keep the day only.

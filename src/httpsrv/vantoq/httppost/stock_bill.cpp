@@ -18,6 +18,7 @@
 #include "services/bill_names.h"
 #include "services/bill_print_lines.h"
 #include "services/bill_read.h"
+#include "services/bill_sources.h"
 #include "services/bill_texts.h"
 #include "services/closing.h"
 #include "services/local_time.h"
@@ -262,6 +263,8 @@ Reply DeleteStockBill(Request& r, std::string_view kind_name, std::string_view p
         // read again under the claim, so that no set or audit changes the bill between the two.
         const std::string held = source ? StoredSource(tx, kind, *source, in.ID) : std::string();
         if (source) services::HoldSourceBill(tx, source->table, {held});
+        // The bill as the source of others is held before its claim too; DeleteBill tests it.
+        services::HoldAsSource(tx, kind, in.ID);
         // The header goes with its goods and size rows; a bill audited meanwhile stays.
         services::ClaimUnpostedBill(tx, kind, in.ID, services::BillOp::kDel);
         const std::string named = source ? StoredSource(tx, kind, *source, in.ID) : std::string();

@@ -11,6 +11,7 @@
 #include "common/dbutil/size_columns.h"
 #include "services/bill_kind.h"
 #include "services/bill_save.h"
+#include "services/bill_sources.h"
 #include "services/closing.h"
 #include "services/customer_account.h"
 #include "services/pay_lines.h"
@@ -198,25 +199,32 @@ std::string DeliveryOfSorting(Session& db, std::string_view sorting_id) {
         .value_or("");
 }
 
+// A distribution bill that an outbound bill names keeps its audit: the outbound would lose its origin.
+void CheckNotNamedByOutbound(Session& db, const UnauditDef& def, std::string_view bill_no) {
+    if (def.kind_id != "sale_distribute") return;
+    if (const std::string delivery = DeliveryOfSorting(db, bill_no); !delivery.empty())
+        throw Error(Fill("配货单已经被出货单引用，不能反审核，出货单为%s", delivery));
+}
+
+// An outbound bill that a shop has received keeps its audit.
+void CheckNotReceived(Session& db, const UnauditDef& def, std::string_view bill_no) {
+    if (def.kind_id != "sale_outbound") return;
+    const auto receipt =
+        db.QueryScalar("select top 1 ShopTinID from dbo.ShopTin where DeliveryID = ? order by ShopTinID", bill_no);
+    if (receipt && !receipt->empty()) throw Error(Fill("已经收货[%s]，不能反审核", *receipt));
+}
+
 // The checks that come before the transaction, in the kind's order; the stored header.
 StoredHeader CheckBeforeUnaudit(Db& db, const UnauditDef& def, std::string_view bill_no) {
     const auto header = ReadHeader(db, def, bill_no);
     if (!header) throw Error(NotFoundText(def, bill_no));
     if (!header->posted) throw Error(NotAuditedText(def, bill_no));
-    if (def.kind_id == "sale_distribute") {
-        // An outbound bill built on the distribution bill would lose its origin.
-        if (const std::string delivery = DeliveryOfSorting(db, bill_no); !delivery.empty())
-            throw Error(Fill("配货单已经被出货单引用，不能反审核，出货单为%s", delivery));
-    }
+    CheckNotNamedByOutbound(db, def, bill_no);
     auditCheckBillDate(header->bill_date);
     if (!def.guard.empty())
         services::CheckUnauditClosings(db, services::GetUnauditGuard(def.guard), header->bill_date, header->party,
                                        header->warehouse);
-    if (def.kind_id == "sale_outbound") {
-        const auto receipt =
-            db.QueryScalar("select top 1 ShopTinID from dbo.ShopTin where DeliveryID = ? order by ShopTinID", bill_no);
-        if (receipt && !receipt->empty()) throw Error(Fill("已经收货[%s]，不能反审核", *receipt));
-    }
+    CheckNotReceived(db, def, bill_no);
     return *header;
 }
 
@@ -281,6 +289,11 @@ void RunUnaudit(Db& db, const UnauditDef& def, std::string_view user_id, std::st
     const int size_count = def.stock ? dbutil::GetSizeCount(db) : 0;
 
     services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+        // The bill as the source of others, held as every save naming it holds it: a bill saved
+        // beside this un-audit naming it is seen by the tests made again here.
+        if (!def.bill_kind.empty()) services::HoldAsSource(tx, services::GetBillKind(def.bill_kind), bill_no);
+        CheckNotNamedByOutbound(tx, def, bill_no);
+        CheckNotReceived(tx, def, bill_no);
         // The application is processed once, before its bill: of two un-audits of one application
         // the second waits here and answers as the second of two in a row.
         const int64_t marked = tx.Exec(

@@ -24,6 +24,7 @@
 #include "httpsrv/vantoq/handler/post_handlers.h"
 #include "services/bill_kind.h"
 #include "services/bill_names.h"
+#include "services/bill_sources.h"
 #include "support/bill_tables.h"
 #include "support/handler_tsql_fixture.h"
 #include "support/race_harness.h"
@@ -571,6 +572,94 @@ TEST_F(BillSourceRace, ATransferOutAuditBesideATransferInNamingItTakesTurns) {
             EXPECT_THAT(add.errmsg(), ::testing::StartsWith(s.taken_prefix)) << row << ": " << add.body;
         EXPECT_EQ(State(moveout, source), std::make_pair(true, true)) << row;
         EXPECT_EQ(Naming(s, source), 1) << row << ": " << audit.body << " / " << add.body;
+    });
+}
+
+// What a source's delete answers while a bill names it, for every source column of the bill
+// headers: the source's title, then the naming bill's.
+const struct NamedSourceText {
+    const char* naming_kind;
+    const char* column;
+    const char* prefix;  // before the naming bill's number; "]引用，不能删除" after it
+} kNamedSourceTexts[] = {
+    {"sale_outbound", "SortingID", "此配货单已经被出货单["},
+    {"sale_outbound", "OrderID", "此销售订单已经被出货单["},
+    {"warehouse_moveout", "ApplyOutId", "此仓库调出通知单已经被仓库调出单["},
+    {"sale_distribute", "OrderID", "此销售订单已经被配货单["},
+    {"customer_return_notice", "OrderID", "此销售订单已经被退货通知单["},
+    {"sale_inbound_return", "RenoticeID", "此退货通知单已经被收退货单["},
+    {"sale_inbound_return", "DealereturnID", "此店铺退货单已经被收退货单["},
+    {"purchase_receipt", "Purchase_ID", "此采购订单已经被采购收货单["},
+    {"purchase_return", "Purchase_ID", "此采购订单已经被采购退货单["},
+    {"warehouse_movein", "DeliveryID", "此仓库调出单已经被仓库调入单["},
+    {"shop_receipt", "DeliveryID", "此出货单已经被店铺收货单["},
+    {"shop_receipt", "OrderID", "此销售订单已经被店铺收货单["},
+    {"shop_movein", "ShopToutID", "此店铺调出单已经被店铺调入单["},
+    {"shop_purchase_receipt", "Purchase_ID", "此采购订单已经被店铺采购收货单["},
+    {"shop_purchase_return", "Purchase_ID", "此采购订单已经被店铺采购退货单["},
+};
+
+// Every source column of the table: a draft bill of the naming kind names a draft source through
+// it; the source's delete is refused with its text and the source stays; once nothing names it,
+// it is deleted.
+TEST_F(BillSourceRace, ABillThatABillNamesAsItsSourceIsNotDeleted) {
+    for (const services::SourceColumn& c : services::SourceColumns()) {
+        const std::string row = std::string(c.naming_kind) + "." + std::string(c.column);
+        const NamedSourceText* text = nullptr;
+        for (const NamedSourceText& t : kNamedSourceTexts)
+            if (t.naming_kind == c.naming_kind && t.column == c.column) text = &t;
+        ASSERT_NE(text, nullptr) << row << ": no expected text";
+        const RaceKind* source_row = RowOf(c.source_kind);
+        const RaceKind* naming_row = RowOf(c.naming_kind);
+        ASSERT_TRUE(source_row && naming_row) << row;
+        const services::BillKind& source_kind = services::GetBillKind(c.source_kind);
+        const services::BillKind& naming_kind = services::GetBillKind(c.naming_kind);
+        const std::string source = Add(*source_row), naming = Add(*naming_row);
+        ASSERT_FALSE(source.empty() || naming.empty()) << row;
+        const std::string link = "update dbo.[" + std::string(naming_kind.header_table) + "] set " +
+                                 std::string(c.column) + " = ? where " +
+                                 std::string(naming_kind.bill_id_column) + " = ?";
+        Db().Exec(link, source, naming);
+        const auto refused = Delete(*source_row, source);
+        EXPECT_EQ(refused.errmsg(), text->prefix + naming + "]引用，不能删除") << row << ": " << refused.body;
+        EXPECT_TRUE(State(source_kind, source).first) << row;
+        Db().Exec(link, dbutil::Value(nullptr), naming);
+        const auto deleted = Delete(*source_row, source);
+        EXPECT_EQ(deleted.errcode(), 0) << row << ": " << deleted.body;
+        EXPECT_FALSE(State(source_kind, source).first) << row;
+    }
+}
+
+// A distribution's delete beside an outbound naming it, released together: one of the two wins.
+// The outbound that comes first keeps its distribution (the delete answers its text); the delete
+// that comes first leaves the outbound refused, never an outbound naming a number that the next
+// distribution takes again.
+TEST_F(BillSourceRace, ASourceDeleteBesideABillNamingItLeavesOneOfTheTwo) {
+    const SourceRow& s = kSourceRows[0];
+    ASSERT_STREQ(s.kind, "sale_outbound");
+    const RaceKind& distribution = *RowOf(s.source_kind);
+    const services::BillKind& kind = services::GetBillKind(distribution.kind);
+    const std::string orphans =
+        "select count(*) from dbo.Delivery d where isnull(d.SortingID,'') <> '' and not exists (select 1 "
+        "from dbo.Sorting s where s.SortingID = d.SortingID)";
+    testsupport::RaceRounds(10, [&](int round) {
+        const std::string row = "sale_distribute del|sale_outbound add round " + std::to_string(round);
+        const std::string source = Add(distribution);
+        ASSERT_FALSE(source.empty()) << row;
+        const auto [del, add] = testsupport::RunTogether([&] { return Delete(distribution, source); },
+                                                         [&] { return AddNaming(s, source); });
+        EXPECT_EQ((del.errcode() == 0) + (add.errcode() == 0), 1)
+            << row << ": " << del.body << " / " << add.body;
+        if (add.errcode() == 0) {
+            EXPECT_EQ(del.errmsg(), "此配货单已经被出货单[" + Won(add, "") + "]引用，不能删除") << row;
+            EXPECT_TRUE(State(kind, source).first) << row;
+        } else {
+            EXPECT_EQ(add.errmsg(), "配货单[" + source + "]不存在") << row;
+            EXPECT_FALSE(State(kind, source).first) << row;
+        }
+        EXPECT_EQ(Number(orphans), 0) << row;
+        const std::string next = Add(distribution);
+        EXPECT_EQ(Naming(s, next), 0) << row << ": a new distribution " << next << " is named already";
     });
 }
 

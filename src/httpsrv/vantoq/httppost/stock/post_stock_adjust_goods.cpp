@@ -66,6 +66,24 @@ std::vector<GoodsSize> GoodsSizes(dbutil::Session& db, const std::string& goods_
     return out;
 }
 
+// A colour code as the database compares it: upper case, without trailing blanks.
+std::string FoldedCode(std::string_view code) {
+    std::string out(code.substr(0, code.find_last_not_of(' ') + 1));
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+// The goods' colour codes (trailing blanks cut) by their folded form: the colours its stock read
+// lists, and so the only ones a correction may book.
+std::map<std::string, std::string> GoodsColours(dbutil::Session& db, const std::string& goods_id) {
+    std::map<std::string, std::string> out;
+    for (const auto& row :
+         db.Query("select rtrim(ColorID) color_id from vgoodscolor where goods_no = ?", goods_id))
+        out.emplace(FoldedCode(row.Text("color_id")), row.Text("color_id"));
+    return out;
+}
+
 // Which place the request names, after its data right; nullopt for another unit type.
 std::optional<bool> ShopPlace(Request& r, const StockAdjustRequest& in) {
     if (in.UnitType != "shop" && in.UnitType != "warehouse") return std::nullopt;
@@ -137,7 +155,10 @@ Reply StockAdjustGoodsSave(Request& r) {
     const auto shop = ShopPlace(r, in);
     if (!shop) return Reply::Ok(Json(JsonObject()));
 
-    // The counted cells: each size must be one of the goods' class, each cell named once.
+    // The counted cells: each size must be one of the goods' class and each colour one of its
+    // colours, as a bill line's are (stock under another would be booked where no read shows it),
+    // each cell named once.
+    const std::map<std::string, std::string> colours = GoodsColours(db, in.GoodsID);
     struct Counted {
         std::string color;
         const GoodsSize* size;
@@ -147,11 +168,17 @@ Reply StockAdjustGoodsSave(Request& r) {
     std::set<std::pair<std::string, std::string>> seen;
     for (const JsonObject& cell : in.Stocks) {
         const auto text = [&](std::string_view key) { return DataText(cell, key); };
-        const std::string color = text("color_id"), size = text("size");
+        const std::string sent_color = text("color_id"), size = text("size");
         const GoodsSize* found = nullptr;
         for (const GoodsSize& s : sizes)
             if (s.name == size) found = &s;
-        if (!found) throw Error("尺码[" + size + "]不是商品[" + in.GoodsID + "]的尺码");
+        if (!found) throw Error("货品[" + in.GoodsID + "]的尺码组没有尺码[" + size + "]");
+        const Json* color_value = cell.if_contains("color_id");
+        if (color_value == nullptr || color_value->is_null())
+            throw Error("货品[" + in.GoodsID + "]的颜色不能为空");
+        const auto colour = colours.find(FoldedCode(sent_color));
+        if (colour == colours.end()) throw Error("颜色[" + sent_color + "]不存在");
+        const std::string& color = colour->second;
         if (!seen.insert({color, size}).second) throw Error("颜色[" + color + "]尺码[" + size + "]重复");
         counted.push_back({color, found, services::BillQuantityOf(cell.if_contains("qty"), in.GoodsID)});
     }

@@ -606,7 +606,7 @@ TEST_F(BalanceTsql, QuickAdjustmentBooksTheDifference) {
     EXPECT_EQ(save("customer", "S1", "A", cell("M1", 9)), "{}");
     const std::string bills = Scalar("select count(*) from Balance");
     EXPECT_EQ(save("shop", "S1", "A", cell("M1", 1) + "," + cell("M1", 2)), "颜色[RED]尺码[M1]重复");
-    EXPECT_EQ(save("shop", "S1", "A", cell("XS", 1)), "尺码[XS]不是商品[A]的尺码");
+    EXPECT_EQ(save("shop", "S1", "A", cell("XS", 1)), "货品[A]的尺码组没有尺码[XS]");
     EXPECT_EQ(save("warehouse", "W2", "Z", cell("XS", 1)), "没有仓库[W2]的权限");
     Db().Exec("insert into HCStock(Customer_ID,StockDate) values('S1',convert(char(10),getdate(),120))");
     const std::string today = Scalar("select convert(char(10),getdate(),120)");
@@ -615,6 +615,37 @@ TEST_F(BalanceTsql, QuickAdjustmentBooksTheDifference) {
     EXPECT_EQ(Scalar("select count(*) from Balance"), bills);
     EXPECT_EQ(Post(StockAdjustGoodsSave, R"({"unit_type":"shop","unit_id":"S1","goods_id":"A"})").errcode(),
               400);
+}
+
+// A correction books only the colours and sizes its goods has, as a bill line does: stock under
+// any other would never show in the goods' stock read. BLUE is a colour of the dictionary that
+// goods A lacks.
+TEST_F(BalanceTsql, QuickAdjustmentRefusesAColourOrSizeTheGoodsLacks) {
+    Db().Exec("insert into RightCust(UserNo,Customer_ID) values('U1',N'全部')");
+    Db().Exec("insert into DictColor(ColorID,Color) values('BLUE',N'蓝')");
+    const struct {
+        const char* cell;
+        const char* refusal;
+    } cases[] = {
+        {R"("color_id":"abc","size":"M1")", "颜色[abc]不存在"},
+        {R"("color_id":"BLUE","size":"M1")", "颜色[BLUE]不存在"},
+        {R"("color_id":"","size":"M1")", "颜色[]不存在"},
+        {R"("color_id":true,"size":"M1")", "颜色[true]不存在"},
+        {R"("color_id":null,"size":"M1")", "货品[A]的颜色不能为空"},
+        {R"("size":"M1")", "货品[A]的颜色不能为空"},
+        {R"("color_id":"RED","size":"XL")", "货品[A]的尺码组没有尺码[XL]"},
+        {R"("color_id":"RED")", "货品[A]的尺码组没有尺码[]"},
+    };
+    for (const auto& c : cases) {
+        // The refused cell comes after a good one: nothing of the request is booked.
+        const auto reply =
+            Post(StockAdjustGoodsSave,
+                 std::string(R"({"unit_type":"shop","unit_id":"S1","goods_id":"A","stocks":[)") +
+                     R"({"color_id":"RED","size":"M2","qty":4},{)" + c.cell + R"(,"qty":3}]})");
+        EXPECT_EQ(reply.errmsg(), c.refusal) << c.cell << ": " << reply.body;
+    }
+    EXPECT_EQ(Scalar("select count(*) from Balance"), "2");
+    EXPECT_EQ(Scalar("select count(*) from CStockDetail"), "0");
 }
 
 // A double click: two corrections of one goods at one place sent at once. The second reads what

@@ -1,0 +1,58 @@
+#pragma once
+
+// A bill that another bill names as its source (a distribution named by an outbound, an order by
+// its distributions, a transfer-out by its transfer-in …) stays while it is named. The columns
+// that name a source are data, here; the bill writer's delete holds the bill as a source (the
+// same hold every save naming a source takes first) and refuses it while any of them names it.
+// So a delete beside a save naming the bill either ends first, and the save finds no source, or
+// waits and finds the bill named.
+//
+//   services::RequireSourceUnnamed(tx, kind, id);  // first in the delete's transaction
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace common::dbutil {
+class Session;
+}
+
+namespace services {
+
+struct BillKind;
+
+/// One header column of a bill kind that names a bill of another kind as its source.
+struct SourceColumn {
+    std::string_view naming_kind;  // the kind whose header holds the column ("sale_outbound")
+    std::string_view column;       // "SortingID"
+    std::string_view source_kind;  // the kind of the bill it names ("sale_distribute")
+};
+
+/// Every source column of the bill headers: those the server's saves and derived bills write and
+/// those the ERP's own bills fill, so that a bill made in either is kept.
+std::span<const SourceColumn> SourceColumns();
+
+/// The bill that names bill `id` of `kind` as its source, as the first column of SourceColumns()
+/// that does finds it (a column of any kind sharing the header table counts: their numbers are one
+/// key). Nothing when none does. Fixed names of the table; the number is bound. Throws DbError.
+struct NamingBill {
+    const SourceColumn* column = nullptr;
+    std::string id;
+};
+std::optional<NamingBill> BillNamingAsSource(common::dbutil::Session& db, const BillKind& kind,
+                                             std::string_view id);
+
+/// "此<kind title>已经被<naming title>[<naming id>]引用，不能删除".
+std::string SourceNamedDeleteText(const BillKind& kind, const NamingBill& naming);
+
+/// Inside the caller's transaction, before the claim on the bill: holds bill `id` of `kind` as a
+/// source (HoldSourceBill on its header table), then Error SourceNamedDeleteText when a bill names
+/// it (BillNamingAsSource). Nothing is held for a kind no column names.
+void RequireSourceUnnamed(common::dbutil::Session& tx, const BillKind& kind, std::string_view id);
+
+/// Holds bill `id` of `kind` as a source, as RequireSourceUnnamed does, without the test: for a
+/// delete that claims its bill before the bill writer's delete runs the test.
+void HoldAsSource(common::dbutil::Session& tx, const BillKind& kind, std::string_view id);
+
+}  // namespace services
