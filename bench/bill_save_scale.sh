@@ -7,7 +7,7 @@
 # a save and the goods and size rows of the last bill.
 # With VANTOQSRV_BEFORE set, that binary is measured the same way first, on a database of its own
 # made by its own installer.
-# Needs curl, bc, redis-server and isql (unixODBC); builds nothing.
+# Needs curl, redis-server and isql (unixODBC); builds nothing.
 # Usage: bash bench/bill_save_scale.sh     LINES, SAVES, WARM, ROUTE, PORT (default 18393),
 #        SERVER_CPUS (default 4,5)
 set -euo pipefail
@@ -18,9 +18,7 @@ WARM=${WARM:-2}
 ROUTE=${ROUTE:-purchase_inbound}
 PORT=${PORT:-18393}
 SERVER_CPUS=${SERVER_CPUS-4,5}
-for tool in curl bc isql; do
-  command -v "$tool" >/dev/null || { echo "needs $tool"; exit 1; }
-done
+command -v curl >/dev/null && command -v isql >/dev/null || { echo "needs curl and isql"; exit 1; }
 source bench/wrk_lib.sh
 export SIZE=tiny
 # Every line its own goods; a goods in fifty of the data set is shut out and left out below.
@@ -63,8 +61,9 @@ post() {  # post: prints "<seconds> <bill number>" of one save
   grep -q '"errcode":0' <<<"$out" || { echo "$ROUTE.add failed: ${out:0:300}" >&2; exit 1; }
   echo "$(tail -1 <<<"$out") $(grep -o '"id":"[^"]*"' <<<"$out" | head -1 | cut -d'"' -f4)"
 }
-mean() { awk '{s += $1} END {printf "%.1f", 1000 * s / NR}'; }
-median() { sort -n | awk '{a[NR] = $1} END {printf "%.1f", 1000 * a[int((NR + 1) / 2)]}'; }
+stats() {  # stats < seconds, one a line: "<median> ms | <mean> ms"
+  sort -n | awk '{a[NR] = $1; s += $1} END {printf "%.1f ms | %.1f ms", 1000 * a[int((NR + 1) / 2)], 1000 * s / NR}'
+}
 
 labels=(after)
 [ -n "$before" ] && labels=(before after)
@@ -95,8 +94,8 @@ for label in "${labels[@]}"; do
   fi
   rows=$(scalar "$db" "select count(*) from dbo.$goods_table where $key_column = '$id'")
   cells=$(scalar "$db" "select count(*) from dbo.$detail_table where $goods_key in (select $goods_key from dbo.$goods_table where $key_column = '$id')")
-  printf '| %s | %s.add | %s | %s | %s ms | %s ms | %s / %s |\n' "$label" "$ROUTE" "$LINES" "$SAVES" \
-    "$(median < "$work/times-$label")" "$(mean < "$work/times-$label")" "$rows" "$cells" >> "$work/table"
+  printf '| %s | %s.add | %s | %s | %s | %s / %s |\n' "$label" "$ROUTE" "$LINES" "$SAVES" \
+    "$(stats < "$work/times-$label")" "$rows" "$cells" >> "$work/table"
 done
 echo "bill save, load $(cut -d' ' -f1-3 /proc/loadavg)"
 cat "$work/table"
