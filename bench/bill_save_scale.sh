@@ -48,7 +48,7 @@ body() {
     n=$((n + 1))
   done
   local head='"warehouse_id":"ZW0000001","supplier_id":"ZV0000001"'
-  [ "$ROUTE" = sale_outbound ] && head='"warehouse_id":"ZW0000001","customer_id":"ZT0000021"'
+  [ "$ROUTE" = sale_outbound ] && head='"warehouse_id":"ZW0000001","customer_id":"ZT0000004"'
   echo '{"fields":[],"data":{'"$head"',"detail":['"$lines"']}}'
 }
 body > "$work/body.json"
