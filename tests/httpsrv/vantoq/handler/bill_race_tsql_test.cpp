@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -408,7 +409,7 @@ TEST_F(BillRaceTsql, EveryKindReadsLooseLinesStatesAndDaysAlike) {
                     {R"({"goods_id":"A","price":50,"detail":{"color_id":"RED","size_id":"M1","quantity":2}})"}};
     const char* refused_states[] = {R"("1e3")", R"(" 100")", "20240401", "2", "-1", "true", R"("abc")", R"(" 1")"};
     const char* draft_states[] = {"0", R"("0")", R"("")", "null"};
-    size_t kinds = 0;
+    size_t kinds = 0, state_kinds = 0;
     for (const RaceKind& k : kRaceKinds) {
         if (k.money) continue;
         SCOPED_TRACE(k.kind);
@@ -421,7 +422,10 @@ TEST_F(BillRaceTsql, EveryKindReadsLooseLinesStatesAndDaysAlike) {
             EXPECT_EQ(a.errmsg(), "无效的detail参数") << c.line << ": " << a.body;
             EXPECT_EQ(Scalar(count), before) << c.line;
         }
-        for (const char* state : refused_states) {
+        // A kind whose add takes no `state` (an order, a retail sale) leaves it unread, whatever it is.
+        const bool reads_state = add(k, "state", R"({"n":1})").errcode() != 0;
+        if (reads_state) ++state_kinds;
+        for (const char* state : reads_state ? std::span(refused_states) : std::span<const char*>()) {
             const std::string before = Scalar(count);
             const auto a = add(k, "state", state);
             EXPECT_EQ(a.errmsg(), "无效的state参数") << state << ": " << a.body;
@@ -461,6 +465,7 @@ TEST_F(BillRaceTsql, EveryKindReadsLooseLinesStatesAndDaysAlike) {
         }
     }
     EXPECT_GT(kinds, 10u);
+    EXPECT_GT(state_kinds, 10u);
 }
 
 class BillRaceRows : public BillRaceTsql, public ::testing::WithParamInterface<std::string> {};

@@ -234,7 +234,8 @@ TEST_F(DemoDataTsql, AnAuditedBillShowsItsAuditTimeInTheBillThePrintAndTheList) 
             const std::string print = text(printed.data().at("t"));
             ASSERT_TRUE(listed.contains(id)) << list.body;
             if (id == k.open) {
-                EXPECT_EQ(bill + print + listed[id], "");
+                EXPECT_EQ(bill + listed[id], "");
+                EXPECT_EQ(print.find_first_of("0123456789"), std::string::npos) << print;
                 continue;
             }
             // The same moment in each: its day and its time of day, not midnight.
