@@ -270,8 +270,8 @@ drop_engine_folder(){
 # port (another program took it first) is stopped and another port tried: a login made on the
 # port would go to that program's engine.
 tsql_start(){
-    local home try
-    for try in 1 2 3; do
+    local home try why failed pg tries=12 failures=0
+    for ((try = 1; try <= tries; try++)); do
         # (`set -e` is off in a function that the caller tests: each step is checked.)
         home=$(mktemp -d "${TMPDIR:-/tmp}/vantoq-tsql.XXXXXX") || return 1
         # As root the engine runs as its own user (which its first start makes), who must reach it.
@@ -281,19 +281,43 @@ tsql_start(){
         TSQL_DIR=$home/engine TSQL_STATE=starting
         TSQL_PORT=$(free_port) || { rm -rf "$home"; return 1; }
         tsql_env_write || return 1
+        why=
         if (umask "$engine_umask" && "$TSQL_FROM/start" --port "$TSQL_PORT" --dir "$TSQL_DIR" >/dev/null) &&
             grep -qx ".*listening on IPv4 address \"127.0.0.1\", port $TSQL_PORT" "$TSQL_DIR/server.log" &&
             ! grep -q "sockets to accept TDS connections" "$TSQL_DIR/server.log"; then
-            [ "$(id -u)" -ne 0 ] || chown tsqlengine "$home"
-            chmod 700 "$home" "$TSQL_DIR"
-            return 0
+            # The engine picks the port of its own listener itself, from a range that overlaps
+            # the ephemeral one: an engine on such a port is started again.
+            pg=$(engine_ports "$TSQL_DIR/server.log" | grep -vx "$TSQL_PORT" | head -n 1)
+            if [ -z "$pg" ] || ! ephemeral "$pg"; then
+                [ "$(id -u)" -ne 0 ] || chown tsqlengine "$home"
+                chmod 700 "$home" "$TSQL_DIR"
+                return 0
+            fi
+            why="its own listener took 127.0.0.1:$pg, a port of the ephemeral range"
+        fi
+        if [ -z "$why" ]; then
+            failed=$(failed_port "$TSQL_DIR/server.log")
+            if [ -n "$failed" ]; then why="it could not bind 127.0.0.1:$failed"; else why="it did not listen on 127.0.0.1:$TSQL_PORT"; fi
+            failures=$((failures + 1))
         fi
         [ ! -f "$TSQL_DIR/engine_path" ] || "$TSQL_FROM/stop" "$TSQL_DIR" >/dev/null 2>&1 || true
         drop_engine_folder "$TSQL_DIR"
         rm -f "$run/tsql.env"
-        [ "$try" -eq 3 ] || say "the T-SQL engine did not start on 127.0.0.1:$TSQL_PORT (try $try), trying another port"
+        case $why in *ephemeral*) ;; *)
+            [ "$failures" -lt 3 ] && [ "$try" -lt "$tries" ] || break
+            say "the T-SQL engine did not start: $why (try $failures), trying other ports";; esac
     done
+    say "the T-SQL engine did not start: $why"
     return 1
+}
+# The ports the engine of the log $1 listens on, and the one it could not bind.
+engine_ports(){ sed -n 's/.*listening on IPv4 address "127.0.0.1", port \([0-9]*\)$/\1/p' "$1" 2>/dev/null || true; }
+failed_port(){ sed -n 's/.*already running on port \([0-9]*\).*/\1/p' "$1" 2>/dev/null | head -n 1 || true; }
+# Whether port $1 lies in the kernel's range for the local ends of outgoing connections.
+ephemeral(){
+    local lo=32768 hi=60999
+    { read -r lo hi < /proc/sys/net/ipv4/ip_local_port_range; } 2>/dev/null || true
+    [ "$1" -ge "$lo" ] && [ "$1" -le "$hi" ]
 }
 
 # The first login of the engine is the same on every machine (and a superuser); the demo database
@@ -487,15 +511,28 @@ status=0
 # In the background, so that a stop signal reaches the trap at once rather than after the server
 # has ended; the trap ends the server.
 ./vantoqsrv "$@" &
-wait $! || status=$?
+first=$!
 # After `./vantoqsrv -s reload` the new instance serves on: the Redis and the engine stay for it
-# until the last instance has ended.
-shown=
-while left=$(instances) && [ -n "$left" ]; do
-    if [ "$left" != "$shown" ]; then
-        say "the restarted server (pid $(echo $left)) serves on"
-        shown=$left
+# until the last instance has ended. Each restart is told once, by the instance that took the pid
+# file over (it writes the file once it listens), with the address it read from the settings: the
+# old instance that still answers its requests and the `-s reload` command itself are no news.
+shown=$first
+running=1
+while :; do
+    if [ -n "$running" ] && gone "$first"; then
+        wait "$first" || status=$?
+        running=
     fi
+    left=$(instances)
+    [ -n "$running" ] || [ -n "$left" ] || break
+    pid=$(cat vantoqsrv.pid 2>/dev/null) || pid=
+    case " $(echo $left) " in
+    *" $pid "*)
+        if [ "$pid" != "$shown" ]; then
+            say "the restarted server (pid $pid) serves on http://$(reach "$(toml_get "$conf" httpserver addr)")"
+            shown=$pid
+        fi;;
+    esac
     sleep 0.2
 done
 exit $status

@@ -198,11 +198,25 @@ int Run(int argc, char** argv, zucommon::util::Logger& log) {
         return 0;
     }
     if (*signal == "stop" || *signal == "reload") {
+        int pid = 0;
         try {
-            zucommon::util::SendSignal(zucommon::util::ReadPID(httpsrv::kPidFile),
-                                       *signal == "stop" ? SIGTERM : SIGHUP);
+            pid = zucommon::util::ReadPID(httpsrv::kPidFile);
         } catch (const zucommon::util::Error&) {
-            // No readable pid file or no such process: there is nobody to signal.
+            // No readable pid file: there is nobody to signal.
+        }
+        if (pid > 0) {
+            // A pid file outlives its server (a stop leaves it, a crash too) and the kernel hands
+            // its number to other processes: signalling nobody, or a stranger, is no success.
+            if (!zucommon::util::RunsThisProgram(pid)) {
+                std::cerr << "没有以进程号" << pid << "运行的服务(" << httpsrv::kPidFile << ")\n";
+                return 1;
+            }
+            try {
+                zucommon::util::SendSignal(pid, *signal == "stop" ? SIGTERM : SIGHUP);
+            } catch (const zucommon::util::Error& e) {
+                std::cerr << e.what() << "\n";
+                return 1;
+            }
         }
         if (*signal == "stop") log.Info("服务停止" + config->httpServer.addr);
         return 0;

@@ -741,6 +741,21 @@ void CheckAuditState(int64_t state) {
     if (state != 1) throw zucommon::util::Error(std::string(kInvalidState));
 }
 
+int64_t SaveState(const zucommon::util::Json* value) {
+    if (value == nullptr || value->is_null()) return 0;
+    if (value->is_string()) {
+        const std::string_view t(value->get_string());
+        if (t.empty() || t == "0") return 0;
+        if (t == "1") return 1;
+    } else if (value->is_int64() || value->is_uint64()) {
+        if (value->is_int64() && (value->get_int64() == 0 || value->get_int64() == 1)) return value->get_int64();
+        if (value->is_uint64() && value->get_uint64() <= 1) return static_cast<int64_t>(value->get_uint64());
+    } else if (value->is_double()) {
+        if (value->get_double() == 0 || value->get_double() == 1) return static_cast<int64_t>(value->get_double());
+    }
+    throw zucommon::util::Error(std::string(kInvalidState), 400);
+}
+
 void KeepUnsentBillKeys(dbutil::Session& db, const BillKind& kind, std::string_view id,
                         const zucommon::util::JsonArray& fields, zucommon::util::JsonObject& data) {
     if (!fields.empty() || id.empty()) return;

@@ -185,6 +185,12 @@ std::optional<std::string> BillNamingSource(common::dbutil::Session& db, const B
 /// The `.state` guard: Error kNoUnaudit for 0, kInvalidState for anything but 1.
 void CheckAuditState(int64_t state);
 
+/// The `state` of a bill save: 1 audits the bill as it is saved, 0 saves a draft. Read as the
+/// `.state` route reads it, a whole number, which must be 0 or 1; the texts "0" and "1" count as
+/// those; absent, null and "" are 0. Error kInvalidState (errcode 400) for anything else (2, 1e3,
+/// " 1", true, "abc"), which would otherwise save a draft that the client did not mean.
+int64_t SaveState(const zucommon::util::Json* value);
+
 /// A set with no `fields` writes only what `data` holds: every settable key of the kind that
 /// `data` lacks is filled from the stored bill `id`, so that it is written back as it was. Nothing
 /// is filled when `fields` names keys or when no bill of the kind has `id`. Throws DbError.

@@ -269,7 +269,12 @@ std::vector<GoodsLine> GoodsLinesFromJson(const Json& detail) {
             RequireWorkWidth("goods_id", line.goods_id, kIdWidth);
             RequireWorkWidth("delivery_date", line.delivery_date, kShortWidth);
             RequireWorkWidth("salesman_id", line.salesman_id, kShortWidth);
-            if (const Json* cells = Member(o, "detail"); cells && cells->is_array()) {
+            // A line without cells writes no goods row: a bill of such lines alone would be saved
+            // (and audited) without any goods.
+            const Json* cells = Member(o, "detail");
+            if (cells == nullptr || !cells->is_array() || cells->get_array().empty())
+                throw Error(zucommon::util::InvalidParamText("detail"), 400);
+            {
                 for (const Json& c : cells->get_array()) {
                     SizeCell cell;
                     {

@@ -73,8 +73,9 @@ inline constexpr std::string_view kBillAmountTotalText = "单据的金额合计�
 /// kBillAmountTotalText when the bill's amounts together do.
 void RequireBillQuantitiesInRange(const std::vector<GoodsLine>& lines);
 
-/// The goods lines of a request's `detail` list. A line that is not an object has no entries; an
-/// entry that is not an object has no colour, size or quantity. Error naming the goods for a price,
+/// The goods lines of a request's `detail` list. Error "无效的detail参数" (400) for a line or an
+/// entry that is not an object, a line naming no goods and a line without entries (its `detail`
+/// absent, empty or no list). A price, unit price or discount of null or "" is an absent one. Error naming the goods for a price,
 /// discount or money out of the money columns' range, for a quantity that BillQuantityOf refuses
 /// (a missing one included) and for a remark over 500 characters; then RequireBillQuantitiesInRange.
 std::vector<GoodsLine> GoodsLinesFromJson(const zucommon::util::Json& detail);

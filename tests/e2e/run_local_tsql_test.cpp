@@ -279,7 +279,17 @@ TEST_F(RunLocalTsql, TheLaidOutFolderServesASignedInListAPrintAndAStatementPdf) 
     const auto reload = testsupport::RunProgram(dir.File("vantoqsrv"), {"-s", "reload"}, dir.path());
     ASSERT_EQ(reload.status, 0) << reload.out << reload.err;
     ASSERT_TRUE(server.WaitForOutput("the restarted server (pid", 20s)) << server.Out() << server.Err();
-    EXPECT_NE(ReadFile(dir.File("vantoqsrv.pid")), first_pid);
+    const std::string second_pid = ReadFile(dir.File("vantoqsrv.pid"));
+    EXPECT_NE(second_pid, first_pid);
+    // One line for the restart: the new instance alone, with the address it serves on; neither
+    // the old instance nor the `-s reload` command is named.
+    std::this_thread::sleep_for(1s);
+    const std::string console = server.Out();
+    const std::regex told("run-local: the restarted server \\(pid ([0-9 ]+)\\) serves on([^\n]*)\n");
+    std::vector<std::string> lines;
+    for (auto it = std::sregex_iterator(console.begin(), console.end(), told); it != std::sregex_iterator(); ++it)
+        lines.push_back((*it)[1].str() + "|" + (*it)[2].str());
+    EXPECT_EQ(lines, std::vector<std::string>{second_pid + "| http://127.0.0.1:" + std::to_string(port)}) << console;
     // A pid file that does not read as a process (a restart caught writing it, or a hand that
     // emptied it) is no sign that the server has gone: Redis and the database stay for it.
     dir.Write("vantoqsrv.pid", "");
@@ -343,6 +353,22 @@ TEST_F(RunLocalTsql, TheKeptDemoDatabaseGetsALoginOfItsOwnAndIsPackedByTheStop) 
             ~Stopper() { stop(); }
         } stopper{[&] { testsupport::RunProgram("/usr/bin/env", script("stop"), dir.path(), "", 120s); }};
         ASSERT_TRUE(run.WaitForOutput("demo database ready", 60s)) << run.Out() << run.Err();
+        // Every port of the engine (its TDS port and the listener of its own) lies outside the
+        // kernel's range for outgoing connections, as the script's other ports do.
+        std::smatch env;
+        const std::string env_text = ReadFile(dir.File("tsql.env"));
+        ASSERT_TRUE(std::regex_search(env_text, env, std::regex("TSQL_DIR=([^\n]+)"))) << env_text;
+        const std::string log = ReadFile(env[1].str() + "/server.log");
+        int first_ephemeral = 0, last_ephemeral = 0;
+        std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> first_ephemeral >> last_ephemeral;
+        const std::regex listening("listening on IPv4 address \"127.0.0.1\", port ([0-9]+)");
+        int ports = 0;
+        for (auto it = std::sregex_iterator(log.begin(), log.end(), listening); it != std::sregex_iterator(); ++it) {
+            const int p = std::stoi((*it)[1].str());
+            EXPECT_FALSE(p >= first_ephemeral && p <= last_ephemeral) << p;
+            ++ports;
+        }
+        EXPECT_EQ(ports, 2) << log;
         const auto stopped = testsupport::RunProgram("/usr/bin/env", script("stop"), dir.path(), "", 120s);
         EXPECT_EQ(stopped.status, 0) << stopped.out << stopped.err;
         EXPECT_NE(run.Wait(1s).status, -1) << "the script runs on after the stop returned\n" << run.Out();

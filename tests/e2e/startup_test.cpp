@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <regex>
@@ -157,6 +158,19 @@ TEST_F(Startup, ServesUntilStoppedThroughThePidFile) {
     ASSERT_NE(fatal, std::string::npos) << log;
     EXPECT_NE(log.find("closed", fatal), std::string::npos);
     EXPECT_EQ(dir_.Read("vantoqsrv.pid"), std::to_string(server.pid()));
+
+    // The pid file now names a process that has ended; the test's own process is another program,
+    // which a signal would end. Neither is signalled, and neither command reports success.
+    const size_t stops = Log().find("服务停止");
+    for (const std::string pid : {std::to_string(server.pid()), std::to_string(::getpid())}) {
+        dir_.Write("vantoqsrv.pid", pid);
+        for (const char* command : {"stop", "reload"}) {
+            const ProgramResult r = Run({"-s", command});
+            EXPECT_EQ(r.status, 1) << command << " " << pid;
+            EXPECT_EQ(r.err, "没有以进程号" + pid + "运行的服务(vantoqsrv.pid)\n") << command;
+        }
+    }
+    EXPECT_EQ(Log().find("服务停止", stops + 1), std::string::npos) << Log();
 }
 
 TEST_F(Startup, ReloadStartsANewInstanceThatTakesOverThePidFile) {

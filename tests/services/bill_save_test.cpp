@@ -69,7 +69,7 @@ TEST_F(BillSaveTest, GoodsLinesFromTheRequest) {
         {"goods_id":"G1","price":12.5,"unit_price":"20","discount":0.625,"remark":"r","delivery_date":"2024-05-01",
          "salesman_id":7,"detail":[{"color_id":"RED","size_id":"M","quantity":2},{"color_id":"RED","quantity":-4},
                                    {"size_id":"L","quantity":"3"}]},
-        {"goods_id":"G2"}
+        {"goods_id":"G2","price":null,"unit_price":"","detail":[{"color_id":"RED","quantity":1}]}
     ])"));
     ASSERT_EQ(lines.size(), 2u);
     const GoodsLine& a = lines[0];
@@ -83,10 +83,12 @@ TEST_F(BillSaveTest, GoodsLinesFromTheRequest) {
     EXPECT_EQ(a.cells[1].size_id, std::nullopt);
     EXPECT_EQ(a.cells[1].quantity, -4);
     EXPECT_EQ(a.cells[2].quantity, 3);
-    // Missing keys are NULL, the salesman the empty text.
+    // Missing keys are NULL, the salesman the empty text; a price of null or "" is a missing one.
     EXPECT_EQ(lines[1].price, std::nullopt);
+    EXPECT_EQ(lines[1].unit_price, std::nullopt);
+    EXPECT_EQ(lines[1].discount, std::nullopt);
     EXPECT_EQ(lines[1].salesman_id, "");
-    EXPECT_TRUE(lines[1].cells.empty());
+    EXPECT_EQ(lines[1].cells.size(), 1u);
     EXPECT_TRUE(GoodsLinesFromJson(Parse("{}")).empty());
 
     const std::pair<std::string, std::string> refused[] = {
@@ -96,6 +98,11 @@ TEST_F(BillSaveTest, GoodsLinesFromTheRequest) {
         {R"([{}])", "无效的detail参数"},
         {R"([{"goods_id":["G1"]}])", "无效的goods_id参数"},
         {R"([{"goods_id":"G1","detail":["x"]}])", "无效的detail参数"},
+        // A line without cells would save no goods row.
+        {R"([{"goods_id":"G1"}])", "无效的detail参数"},
+        {R"([{"goods_id":"G1","detail":[]}])", "无效的detail参数"},
+        {R"([{"goods_id":"G1","detail":{"color_id":"RED","quantity":1}}])", "无效的detail参数"},
+        {R"([{"goods_id":"G1","detail":null}])", "无效的detail参数"},
         {R"([{"goods_id":"G1","price":"abc"}])", "货品[G1]的价格无效"},
         {R"([{"goods_id":"G1","discount":true}])", "货品[G1]的折扣无效"},
         {R"([{"goods_id":"G1","detail":[{"quantity":2.5}]}])", "货品[G1]的数量无效"},

@@ -70,17 +70,28 @@ struct BillKind {
     bool settles_at_unit_price = false;
     // ReturnType as the server's save writes it for a wholesale customer, or nullptr.
     const char* return_type = nullptr;
+    // The server's audit stamps PostedTime beside PostedDate (the kinds without stamp it not).
+    bool posted_time = true;
 };
+
+// When an audited bill of the day `day` (a T-SQL expression over n) was audited: its day at an
+// hour of the working day, written where the server's audit writes its time.
+std::string AuditedAt(const std::string& day) {
+    return "dateadd(mi, 30 + n % 7 * 53, dateadd(hh, 9 + n % 8, " + day + "))";
+}
 
 constexpr BillKind kKinds[] = {
     {"Purchase", "Purchase_ID", "ZPA", "Purch_Date", nullptr, Party::kSupplier, nullptr, false, "Flag",
-     "PurchaseGoods", "PurchaseGoodsID", false, "Price", "PurchaseDetail"},
+     "PurchaseGoods", "PurchaseGoodsID", false, "Price", "PurchaseDetail", nullptr, nullptr, nullptr, false,
+     nullptr, false},
     {"Pureceipt", "PureceiptID", "ZPB", "Receipt_Date", "1", Party::kSupplier, nullptr, true, nullptr,
      "PureceiptGoods", "PureceiptGoodsID", true, "UnitPrice", "PuReceiptDetail"},
     {"PuReturn", "PuReturnID", "ZPC", "Receipt_Date", nullptr, Party::kSupplier, nullptr, true, nullptr,
-     "PuReturnGoods", "PuReturnGoodsID", false, "UnitPrice", "PuReturnDetail"},
+     "PuReturnGoods", "PuReturnGoodsID", false, "UnitPrice", "PuReturnDetail", nullptr, nullptr, nullptr, false,
+     nullptr, false},
     {"Orders", "OrderID", "ZOA", "Order_Date", nullptr, Party::kCustomer, "Customer_ID", false, "Flag",
-     "OrderGoods", "OrderGoodsID", true, "UnitPrice", "OrderDetail"},
+     "OrderGoods", "OrderGoodsID", true, "UnitPrice", "OrderDetail", nullptr, nullptr, nullptr, false, nullptr,
+     false},
     {"Sorting", "SortingID", "ZOB", "Sorting_Date", nullptr, Party::kCustomer, "Customer_ID", true, "flag",
      "SortingGoods", "SortingGoodsID", true, "UnitPrice", "SortingDetail"},
     {"Pureceipt", "PureceiptID", "ZOC", "Receipt_Date", "3", Party::kCustomer, "Customer_ID", true, nullptr,
@@ -153,11 +164,12 @@ void AddRetailBills(const ScaleSize& s, const std::string& user,
           N(shops * 4));
     batch(
         Numbers(bills) +
-        "insert into dbo.[Check] (CheckID, Customer_ID, CheckDate, CheckTime, Posted, Operator, Input_Date, "
-        "manual_id, vip_card) select " +
+        "insert into dbo.[Check] (CheckID, Customer_ID, CheckDate, CheckTime, Posted, PostedDate, Operator, "
+        "Input_Date, manual_id, vip_card) select " +
         Key("ZR", "n") + ", " + Key("ZT", "n % " + N(shops)) + ", dateadd(dd, -(n / " + N(shops) +
         "), '20251231'), dateadd(hh, 9 + n % 12, dateadd(dd, -(n / " + N(shops) +
-        "), '20251231')), case when n % 10 = 9 then 0 else 1 end, '" + user + "', dateadd(dd, -(n / " +
+        "), '20251231')), case when n % 10 = 9 then 0 else 1 end, case when n % 10 <> 9 then dateadd(hh, 9 + n % 12, "
+        "dateadd(dd, -(n / " + N(shops) + "), '20251231')) end, '" + user + "', dateadd(dd, -(n / " +
         N(shops) + "), '20251231'), 'm' + cast(n + 1 as varchar(10)), case when n % 3 = 0 then " +
         Key("ZV", "n % " + N(shops) + " * 4 + n / 3 % 4") + " end from num where n < " + N(bills));
     // The goods of a line: every goods in turn, three apart.
@@ -368,10 +380,12 @@ std::string ScaleDataSql(const ScaleSize& s, const std::string& app_schema) {
         batch(
             Numbers(bills) +
             "insert into dbo.Delivery (DeliveryID, Customer_ID, Warehouse_No, Delivery_Date, [Type], Posted, "
-            "Operator, Input_Date) select " +
+            "PostedDate, PostedTime, PostUser, Operator, Input_Date) select " +
             Key("ZD", "n") + ", " + Key("ZT", N(first_wholesale) + " + n % " + N(wholesale)) + ", " +
-            Key("ZW", "n % " + N(warehouses)) + ", dateadd(dd, -(n / 20), '20251231'), 1, n % 2, '" + user +
-            "', dateadd(dd, -(n / 20), '20251231') from num where n < " + N(bills));
+            Key("ZW", "n % " + N(warehouses)) + ", dateadd(dd, -(n / 20), '20251231'), 1, n % 2, case when n % 2 = 1 then " +
+            AuditedAt("dateadd(dd, -(n / 20), '20251231')") + " end, case when n % 2 = 1 then " +
+            AuditedAt("dateadd(dd, -(n / 20), '20251231')") + " end, case when n % 2 = 1 then '" + user +
+            "' end, '" + user + "', dateadd(dd, -(n / 20), '20251231') from num where n < " + N(bills));
         const std::string goods_of_line = Key("ZG", "cast(n as bigint) * 7919 % " + N(goods));
         batch(Numbers(lines) +
               "insert into dbo.DeliveryGoods (DeliveryGoodsID, DeliveryID, Goods_No, Quantity, UnitPrice, "
@@ -401,8 +415,12 @@ std::string ScaleDataSql(const ScaleSize& s, const std::string& app_schema) {
     for (const BillKind& k : kKinds) {
         if (kind_bills == 0 || (k.party == Party::kShopFromSupplier && shops == 0)) continue;
         std::string cols = std::string(k.id) + ", " + k.date + ", Posted, PostedDate, Operator, Input_Date";
-        std::string values = Key(k.prefix, "n") + ", " + day + ", n % 2, case when n % 2 = 1 then " + day +
-                             " end, '" + user + "', " + day;
+        std::string values = Key(k.prefix, "n") + ", " + day + ", n % 2, case when n % 2 = 1 then " +
+                             AuditedAt(day) + " end, '" + user + "', " + day;
+        if (k.posted_time) {
+            cols += ", PostedTime";
+            values += ", case when n % 2 = 1 then " + AuditedAt(day) + " end";
+        }
         if (k.type != nullptr) {
             cols += ", [Type]";
             values += std::string(", ") + k.type;

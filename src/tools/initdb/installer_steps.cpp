@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <iostream>
@@ -15,13 +17,22 @@ namespace {
 
 // The console's progress line: "执行中 <step> <frame>", turning while the step runs; each step
 // that ends keeps its own line, so the console shows every step reached and the one that failed.
+// Output that is no terminal (a pipe, a log file) gets each step's line once, as the step begins,
+// without frames or carriage returns.
 class Progress {
 public:
-    Progress() : spinner_([this] { Spin(); }) {}
+    Progress() : terminal_(::isatty(STDOUT_FILENO) == 1) {
+        if (terminal_) spinner_ = std::thread([this] { Spin(); });
+    }
     ~Progress() { Stop(); }
 
     void Begin(std::string_view step) {
         std::lock_guard lock(mu_);
+        if (!terminal_) {
+            step_ = step;
+            std::cout << "执行中 " << step_ << "\n" << std::flush;
+            return;
+        }
         if (!step_.empty()) std::cout << "\r执行中 " << step_ << " \n";
         step_ = step;
         Draw();
@@ -34,9 +45,9 @@ public:
             stopped_ = true;
         }
         wake_.notify_all();
-        spinner_.join();
+        if (spinner_.joinable()) spinner_.join();
         std::lock_guard lock(mu_);
-        if (!step_.empty()) std::cout << "\r执行中 " << step_ << " \n";
+        if (terminal_ && !step_.empty()) std::cout << "\r执行中 " << step_ << " \n";
         std::cout << std::flush;
     }
 
@@ -58,6 +69,7 @@ private:
         }
     }
 
+    const bool terminal_;
     std::mutex mu_;
     std::condition_variable wake_;
     std::string step_;

@@ -162,6 +162,45 @@ unsigned DefaultHandlerThreads() {
     return std::max(8u, 4 * UsableCpus());
 }
 
+namespace {
+
+// The file name of the program a /proc/<pid>/exe link names; "" when it cannot be read.
+std::string ProgramName(const std::string& link, bool& denied) {
+    char buf[4096];
+    const ssize_t n = ::readlink(link.c_str(), buf, sizeof buf - 1);
+    if (n < 0) {
+        denied = errno == EACCES || errno == EPERM;
+        return "";
+    }
+    std::string path(buf, static_cast<size_t>(n));
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (path.ends_with(kDeleted)) path.resize(path.size() - kDeleted.size());
+    return path.substr(path.rfind('/') + 1);
+}
+
+}  // namespace
+
+bool RunsThisProgram(int pid) {
+    if (pid <= 0) return false;
+    if (::kill(pid, 0) != 0 && errno == ESRCH) return false;
+    const std::string proc = "/proc/" + std::to_string(pid);
+    {
+        std::ifstream status(proc + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.starts_with("State:")) {
+                if (line.find('Z') != std::string::npos || line.find('X') != std::string::npos) return false;
+                break;
+            }
+    }
+    bool denied = false;
+    const std::string theirs = ProgramName(proc + "/exe", denied);
+    if (theirs.empty()) return denied;
+    bool own_denied = false;
+    const std::string ours = ProgramName("/proc/self/exe", own_denied);
+    return ours.empty() || theirs == ours;
+}
+
 void SendSignal(int pid, int sig) {
     if (pid <= 0) throw Error("signal: invalid process id " + std::to_string(pid));
     if (::kill(pid, sig) != 0) throw Error(OsErrorText("kill", std::to_string(pid), errno));

@@ -35,6 +35,12 @@ unsigned UsableCpus();
 /// Handler threads by default: 4 per usable CPU, at least 8.
 unsigned DefaultHandlerThreads();
 
+/// Whether process `pid` runs this program: it lives (a zombie has ended) and its program file
+/// has the name of this process's own (" (deleted)" aside: a server whose binary was replaced
+/// since it started still counts). A process that may not be inspected (another user's) counts,
+/// so that the signal's own error answers it.
+bool RunsThisProgram(int pid);
+
 /// Sends signal `sig` to process `pid`. A pid of 0 or below (which would reach
 /// a whole process group or every process) is refused. Throws Error.
 void SendSignal(int pid, int sig);

@@ -370,9 +370,9 @@ Reply Save(Request& r, SaveInput in, const JsonArray& fields, JsonObject data) {
     if (!zucommon::util::IsNonEmptyList(in.keys.values.if_contains("detail")))
         throw Error(std::string(kOutboundDetailRequired));
     in.customer = add ? customer_sent : customer;
-    if (const Json* state = in.keys.values.if_contains("state"); !zucommon::util::IsAbsent(state))
-        in.state = static_cast<int>(zucommon::util::ClientInt("state", state));
-    in.bill_date = zucommon::util::ClientDayTime("bill_date", in.keys.values.if_contains("bill_date"));
+    in.state = static_cast<int>(services::SaveState(in.keys.values.if_contains("state")));
+    // A bill date is a day, for every kind alike: a time sent with it is not kept.
+    in.bill_date = zucommon::util::ClientDay("bill_date", in.keys.values.if_contains("bill_date"));
     if (in.bill_date.empty()) in.bill_date = TodayText();
 
     auto& db = r.Db();

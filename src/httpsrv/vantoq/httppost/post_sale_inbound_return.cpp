@@ -246,7 +246,7 @@ Reply Save(Request& r, bool add) {
     services::ReturnHeader& h = save.header;
     h.warehouse_id = warehouse;
     h.customer_id = customer;
-    h.state = static_cast<int>(zucommon::util::ClientInt("state", keys.if_contains("state")));
+    h.state = static_cast<int>(services::SaveState(keys.if_contains("state")));
     const std::string day = zucommon::util::ClientDay("bill_date", keys.if_contains("bill_date"));
     h.bill_date = day.empty() ? services::LocalDateText(r.Now()) : day;
     h.remark = TextOf(keys, "remark");

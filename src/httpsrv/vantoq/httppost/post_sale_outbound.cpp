@@ -241,7 +241,7 @@ SaveValues ReadSaveValues(const SaveKeys& in, std::chrono::system_clock::time_po
     const Json* detail = k.if_contains("detail");
     if (!zucommon::util::IsNonEmptyList(detail)) throw Error(std::string(kOutboundDetailRequired));
     v.lines = services::GoodsLinesFromJson(*detail);
-    v.state = zucommon::util::ClientInt("state", k.if_contains("state"));
+    v.state = services::SaveState(k.if_contains("state"));
     v.day = zucommon::util::ClientDay("bill_date", k.if_contains("bill_date"));
     if (v.day.empty()) v.day = services::LocalDateText(now);
     v.remark = TextOf(k, "remark");

@@ -34,7 +34,6 @@ const StockBillForm& Form() {
         .add_keys = keys,
         .set_keys = keys,
         .required = {{"shop_id", kPdStockShopRequired}, {"detail", kPdStockLinesRequired}},
-        .whole_day = true,
         .places = {{"shop_id", PlaceKind::kShop}},
         .write_header = WriteHeader};
     return form;

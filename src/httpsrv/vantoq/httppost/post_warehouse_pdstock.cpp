@@ -27,7 +27,6 @@ const StockBillForm& Form() {
         .add_keys = keys,
         .set_keys = keys,
         .required = {{"warehouse_id", kPdStockWarehouseRequired}, {"detail", kPdStockLinesRequired}},
-        .whole_day = true,
         .places = {{"warehouse_id", PlaceKind::kWarehouse}},
         .write_header = WriteHeader};
     return form;

@@ -75,10 +75,9 @@ StockBillInput ReadInput(Request& r, const StockBillForm& form, JsonObject keys,
             throw Error(std::string(text));
         }
     }
-    in.state = zucommon::util::ClientInt("state", in.keys.if_contains("state"));
-    const Json* day = in.keys.if_contains("bill_date");
-    in.day = form.whole_day ? zucommon::util::ClientDayTime("bill_date", day)
-                            : zucommon::util::ClientDay("bill_date", day);
+    in.state = services::SaveState(in.keys.if_contains("state"));
+    // A bill date is a day, for every kind alike: a time sent with it is not kept.
+    in.day = zucommon::util::ClientDay("bill_date", in.keys.if_contains("bill_date"));
     for (const std::string_view key : form.money_keys)
         if (Json* money = in.keys.if_contains(key); !zucommon::util::IsAbsent(money))
             *money = zucommon::util::ClientMoney(key, money);

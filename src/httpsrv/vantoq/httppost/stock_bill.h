@@ -61,7 +61,6 @@ struct StockBillForm {
     std::vector<std::string_view> set_keys;
     // In their order: an empty key (for "detail": not a non-empty list) is refused with the text.
     std::vector<std::pair<std::string_view, std::string_view>> required;
-    bool whole_day = false;  // the bill date is stored as sent, not cut to its first ten characters
     // The places a save names, which must exist.
     std::vector<std::pair<std::string_view, PlaceKind>> places;
     // A shop the save holds without requiring it (a retail sale's: one that is not there saves into

@@ -9,11 +9,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <boost/json.hpp>
+
 #include <cmath>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -381,6 +384,89 @@ protected:
 TEST_F(BillRaceTsql, EveryKindHasARow) {
     for (const services::BillKind& kind : services::BillKinds())
         EXPECT_NE(RowOf(kind.name), nullptr) << "no race row for the bill kind " << kind.name;
+}
+
+// The values of a bill save that a client may send loosely, for every kind whose save reads goods
+// lines: a line without cells is refused as a line that is no object is, and writes nothing; a
+// price of null or "" stores what an absent price stores; a state other than 0 or 1 is refused as
+// the `.state` route refuses it; a bill date with a time keeps its day alone.
+TEST_F(BillRaceTsql, EveryKindReadsLooseLinesStatesAndDaysAlike) {
+    using boost::json::object;
+    using boost::json::parse;
+    // The add of `k` with one key of its data set to `value`, or its lines to `lines`.
+    const auto add = [](const RaceKind& k, const char* key, const char* value) {
+        object body = parse(Data(k, 2, false)).as_object();
+        body["data"].as_object()[key] = parse(value);
+        return Call(k, "add", boost::json::serialize(body));
+    };
+    const auto add_line = [](const RaceKind& k, const char* line) {
+        object body = parse(Data(k, 2, false)).as_object();
+        body["data"].as_object()["detail"] = parse(std::string("[") + line + "]");
+        return Call(k, "add", boost::json::serialize(body));
+    };
+    const struct {
+        const char* line;
+    } cellless[] = {{R"({"goods_id":"A","price":50,"detail":[]})"}, {R"({"goods_id":"A","price":50})"},
+                    {R"({"goods_id":"A","price":50,"detail":{"color_id":"RED","size_id":"M1","quantity":2}})"}};
+    const char* refused_states[] = {R"("1e3")", R"(" 100")", "20240401", "2", "-1", "true", R"("abc")", R"(" 1")"};
+    const char* draft_states[] = {"0", R"("0")", R"("")", "null"};
+    size_t kinds = 0, state_kinds = 0;
+    for (const RaceKind& k : kRaceKinds) {
+        if (k.money) continue;
+        SCOPED_TRACE(k.kind);
+        ++kinds;
+        const services::BillKind& kind = services::GetBillKind(k.kind);
+        const std::string count = "select count(*) from dbo.[" + std::string(kind.header_table) + "]";
+        for (const auto& c : cellless) {
+            const std::string before = Scalar(count);
+            const auto a = add_line(k, c.line);
+            EXPECT_EQ(a.errmsg(), "无效的detail参数") << c.line << ": " << a.body;
+            EXPECT_EQ(Scalar(count), before) << c.line;
+        }
+        // A kind whose add takes no `state` (an order, a retail sale) leaves it unread, whatever it is.
+        const bool reads_state = add(k, "state", R"({"n":1})").errcode() != 0;
+        if (reads_state) ++state_kinds;
+        for (const char* state : reads_state ? std::span(refused_states) : std::span<const char*>()) {
+            const std::string before = Scalar(count);
+            const auto a = add(k, "state", state);
+            EXPECT_EQ(a.errmsg(), "无效的state参数") << state << ": " << a.body;
+            EXPECT_EQ(Scalar(count), before) << state;
+        }
+        for (const char* state : draft_states) {
+            const auto a = add(k, "state", state);
+            ASSERT_EQ(a.errcode(), 0) << state << ": " << a.body;
+            EXPECT_EQ(State(kind, std::string(a.data().at("id").as_string())), std::make_pair(true, false))
+                << state;
+        }
+        // The price of a line as its kind stores it, for a line that sends `price`.
+        if (!kind.price_column.empty() && !kind.lines.empty()) {
+            const services::LineTables& lines = services::PrimaryLines(kind);
+            const auto stored = [&](const char* price) {
+                const std::string line = std::string(R"({"goods_id":"A",)") + price +
+                                         R"("detail":[{"color_id":"RED","size_id":"M1","quantity":2}]})";
+                const auto a = add_line(k, line.c_str());
+                if (a.errcode() != 0) return "refused: " + a.errmsg();
+                return Scalar("select isnull(cast(" + std::string(kind.price_column) + " as varchar(40)), 'NULL') from dbo.[" +
+                                  std::string(lines.goods_table) + "] where " + std::string(kind.bill_id_column) + " = ?",
+                              std::string(a.data().at("id").as_string()));
+            };
+            const std::string absent = stored("");
+            EXPECT_EQ(stored(R"("price":null,)"), absent);
+            EXPECT_EQ(stored(R"("price":"",)"), absent);
+            EXPECT_EQ(stored(R"("price":"abc",)"), "refused: 货品[A]的价格无效");
+        }
+        // A day with a time: the day alone, whichever the kind.
+        if (!kind.date_column.empty()) {
+            const auto a = add(k, "bill_date", R"("2030-05-03T10:00:00")");
+            ASSERT_EQ(a.errcode(), 0) << a.body;
+            EXPECT_EQ(Scalar("select convert(varchar(19), " + std::string(kind.date_column) + ", 120) from dbo.[" +
+                                 std::string(kind.header_table) + "]" + Where(kind),
+                             std::string(a.data().at("id").as_string())),
+                      "2030-05-03 00:00:00");
+        }
+    }
+    EXPECT_GT(kinds, 10u);
+    EXPECT_GT(state_kinds, 10u);
 }
 
 class BillRaceRows : public BillRaceTsql, public ::testing::WithParamInterface<std::string> {};

@@ -201,6 +201,52 @@ TEST_F(DemoDataTsql, ACustomersStatementClosesAtItsRunningDebt) {
             << row.Text("id");
 }
 
+// The demo's audited bills carry the time an audit through the server stamps: the bill, its
+// print and the list show it alike; a bill left unaudited shows none.
+TEST_F(DemoDataTsql, AnAuditedBillShowsItsAuditTimeInTheBillThePrintAndTheList) {
+    testsupport::TempFolder dir;
+    testsupport::ScopedWorkingFolder cwd(dir.path());
+    for (const char* kind : {"sale_outbound", "sale_distribute", "sale_inbound_return"})
+        dir.Write(std::string("templates/vantoq/") + kind + ".print_data.json", R"({"t":"{{.audit_time}}"})");
+    const struct {
+        const char* kind;
+        const char* audited;
+        const char* open;
+    } kinds[] = {{"sale_outbound", "ZD0000002", "ZD0000001"},
+                 {"sale_distribute", "ZOB0000002", "ZOB0000001"},
+                 {"sale_inbound_return", "ZOC0000002", "ZOC0000001"}};
+    const auto text = [](const Json& v) { return v.is_string() ? std::string(v.as_string()) : std::string(); };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        const std::string path = std::string("/") + k.kind;
+        const auto list = Call(path + ".list", R"({"limit":1000,"filter":{"date_type":"all"}})");
+        ASSERT_EQ(list.errcode(), 0) << list.body;
+        std::map<std::string, std::string> listed;
+        for (const Json& row : list.data().as_array())
+            listed[std::string(row.at("id").as_string())] = text(row.at("audit_time"));
+        for (const char* id : {k.audited, k.open}) {
+            SCOPED_TRACE(id);
+            const auto got = Call(path + ".get", R"({"id":")" + std::string(id) + R"("})");
+            ASSERT_EQ(got.errcode(), 0) << got.body;
+            const auto printed = Call(path + ".print_data", R"({"id":")" + std::string(id) + R"("})");
+            ASSERT_EQ(printed.errcode(), 0) << printed.body;
+            const std::string bill = text(got.data().at("audit_time"));
+            const std::string print = text(printed.data().at("t"));
+            ASSERT_TRUE(listed.contains(id)) << list.body;
+            if (id == k.open) {
+                EXPECT_EQ(bill + listed[id], "");
+                EXPECT_EQ(print.find_first_of("0123456789"), std::string::npos) << print;
+                continue;
+            }
+            // The same moment in each: its day and its time of day, not midnight.
+            ASSERT_GE(bill.size(), 16u) << got.body;
+            EXPECT_EQ(print.substr(0, 16), bill.substr(0, 16)) << printed.body;
+            EXPECT_EQ(listed[id].substr(0, 16), bill.substr(0, 16)) << list.body;
+            EXPECT_NE(bill.substr(11, 5), "00:00") << bill;
+        }
+    }
+}
+
 TEST_F(DemoDataTsql, AnAuditedBillCarriesTheAccountingRowsOfTheServersAudit) {
     for (const auto& [module, bill] : std::map<std::string, std::string>{
              {"Delivery", "ZD0000002"}, {"Sorting", "ZOB0000002"}, {"Pureceipt", "ZOC0000002"}}) {

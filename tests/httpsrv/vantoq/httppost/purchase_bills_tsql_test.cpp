@@ -205,7 +205,7 @@ TEST_F(PurchaseBillsTsql, AReturnSavedWithStateOneTakesStockOutAndANegativePayme
     // Money 0 audits without a payment; money on an unaudited save is not kept.
     ASSERT_FALSE(Add(kReturn, R"("state":1,"received_money":0,)").empty());
     ASSERT_FALSE(Add(kReceipt, R"("state":1,"paid_money":0,)").empty());
-    ASSERT_FALSE(Add(kReceipt, R"("state":2,"paid_money":30,)").empty());
+    ASSERT_FALSE(Add(kReceipt, R"("state":0,"paid_money":30,)").empty());
     EXPECT_EQ(Count("Payments"), "1");
     EXPECT_EQ(Scalar("select count(*) from PuReceipt where [Type]=1 and isnull(Posted,0)=0"), "1");
     EXPECT_EQ(Scalar("select sum(Quantity) from Stock"), "-9");

@@ -78,7 +78,8 @@ std::optional<OrderHeader> ReadHeader(const JsonArray& fields, const JsonObject&
     h.customer_id = text("customer_id");
     if (has("detail"))
         if (const Json* d = data.if_contains("detail"); zucommon::util::IsNonEmptyList(d)) h.detail = *d;
-    h.bill_date = zucommon::util::ClientDayTime("bill_date", has("bill_date") ? data.if_contains("bill_date") : nullptr);
+    // A bill date is a day, for every kind alike: a time sent with it is not kept.
+    h.bill_date = zucommon::util::ClientDay("bill_date", has("bill_date") ? data.if_contains("bill_date") : nullptr);
     h.remark = text("remark");
     h.salesman_id = text("salesman_id");
     h.order_type = text("order_type");

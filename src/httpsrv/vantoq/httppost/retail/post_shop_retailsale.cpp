@@ -159,7 +159,6 @@ const StockBillForm& FormOf(const services::BillKind& kind) {
                              .add_keys = keys,
                              .set_keys = keys,
                              .required = {{"shop_id", kRetailShopRequired}, {"detail", kRetailLinesRequired}},
-                             .whole_day = true,
                              .held_shop_key = "shop_id",
                              .check = check,
                              .write_header = header,

@@ -26,7 +26,6 @@ const StockBillForm& Form() {
         .add_keys = keys,
         .set_keys = keys,
         .required = {{"shop_id", kShopBalanceShopRequired}, {"detail", kBalanceLinesRequired}},
-        .whole_day = true,
         .places = {{"shop_id", PlaceKind::kShop}},
         .write_header = WriteHeader};
     return form;
