@@ -123,22 +123,26 @@ Value Convert(std::string_view key, const MasterWrite& w, const Json& v, const J
 }
 
 // How a set reads a field: a value the set would write as sent goes through the reader of the
-// add when that reads a kind (a flag, money, a state, a day), and a null or blank value that both
-// read alike stores the add's stand-in, so that the two routes take and store a member alike and
-// no value of another kind reaches a typed column. True when the add's reading applies.
-bool SetReadsAsAdd(const MasterField& f, const Json& v) {
+// add when that reads a kind (a flag, money, a state, a day), and a null or blank value stores
+// what the add stores for it, so that the two routes take a member alike and no value of another
+// kind reaches a typed column. A value the set is sent otherwise stays its own (a 0 is a 0).
+std::optional<MasterWrite> SetAsAdd(const MasterField& f, const Json& v) {
+    const bool blank = v.is_null() || (v.is_string() && zucommon::util::IsBlank(std::string(v.get_string())));
     if (f.set.conv == MasterConv::kAsSent) {
         switch (f.add.conv) {
             case MasterConv::kNone:
             case MasterConv::kText:
             case MasterConv::kAsSent:
-                return false;
-            default:
-                return true;
+                return std::nullopt;
+            default: {
+                MasterWrite w = f.add;
+                if (!blank) w.fallback = {};
+                return w;
+            }
         }
     }
-    const bool blank = v.is_null() || (v.is_string() && zucommon::util::IsBlank(std::string(v.get_string())));
-    return blank && f.set.conv == f.add.conv && f.set.fallback.empty() && !f.add.fallback.empty();
+    if (blank && f.set.conv == f.add.conv && f.set.fallback.empty() && !f.add.fallback.empty()) return f.add;
+    return std::nullopt;
 }
 
 // The writable fields `fields` names; all of them when it is empty, or with `only_sent` those
@@ -451,8 +455,8 @@ std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, 
         if (f->set.conv == MasterConv::kNone) continue;
         if (!f->set.empty_text.empty() && zucommon::util::IsBlank(zucommon::util::CastString(v)))
             throw Error(std::string(f->set.empty_text));
-        const bool as_add = SetReadsAsAdd(*f, v);
-        const MasterWrite& w = as_add ? f->add : f->set;
+        const std::optional<MasterWrite> as_add = SetAsAdd(*f, v);
+        const MasterWrite& w = as_add ? *as_add : f->set;
         const Value stored = Convert(f->field, w, v, data);
         written.emplace_back(f, stored);
         if (as_add || (w.conv == MasterConv::kAsSent && !w.fallback.empty()))
