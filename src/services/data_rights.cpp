@@ -129,30 +129,26 @@ std::pair<std::string, std::string> GetDateRange(std::string_view date_type, std
     return {std::move(begin_text), PeriodDay(p.end)};
 }
 
-void ReadFilterDays(zucommon::util::JsonObject& filter) {
-    static constexpr std::string_view kDayKeys[] = {
-        "billdate_begin", "billdate_end", "bill_date",     "date_begin",  "date_end",
-        "bill_begin",     "bill_end",     "created_begin", "created_end", "audited_begin",
-        "audited_end"};
-    const auto read = [&](std::string_view key) {
+void ReadFilterDays(zucommon::util::JsonObject& filter, const std::vector<zucommon::util::JsonObject>& defs) {
+    for (const zucommon::util::JsonObject& def : defs) {
+        if (MemberText(def, "param_type") != "date") continue;
+        std::string key = MemberText(def, "key");
+        if (key.empty()) key = MemberText(def, "param");
         auto* v = filter.if_contains(key);
-        if (v == nullptr || v->is_null()) return;
+        if (v == nullptr || v->is_null()) continue;
         std::string day = zucommon::util::ClientDay(key, v);
         if (day.empty())
             filter.erase(key);
         else
             *v = std::move(day);
-    };
-    for (const std::string_view key : kDayKeys)
-        read(key);
+    }
 }
 
 void ApplyBillDateRange(zucommon::util::JsonObject& filter, common::dbutil::Session& db,
                         std::string_view user_no) {
     auto [begin, end] = GetDateRange(MemberText(filter, "date_type"), MemberText(filter, "begin_date"),
                                      MemberText(filter, "end_date"), db, user_no);
-    filter.erase("bill_begin");
-    filter.erase("bill_end");
+    // A bound the period does not set keeps the client's own.
     if (!begin.empty()) filter["bill_begin"] = begin;
     if (!end.empty()) filter["bill_end"] = end;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "zucommon/util/cast.h"
 #include "zucommon/util/json.h"
@@ -31,12 +32,12 @@ int64_t GetFindBillDays(common::dbutil::Session& db, std::string_view user_no);
 /// limit, else today 00:00 local minus that many days. Throws DbError.
 zucommon::util::CastTime GetStartDateByFindBillDays(common::dbutil::Session& db, std::string_view user_no);
 
-/// ReadFilterDays: the day members of a list or report filter (billdate_begin/_end, bill_date,
-/// date_begin/_end, bill_, created_ and audited_begin/_end) read by the date reader and written
-/// back in the normal form "yyyy-mm-dd"; a blank one is taken out. Throws Error
-/// "无效的日期格式: <key>" (400). The "custom" period's begin_date and end_date are not among
-/// them: the period rule reads those loosely (an unreadable one is no bound).
-void ReadFilterDays(zucommon::util::JsonObject& filter);
+/// ReadFilterDays: every member of a list or report filter that `defs` declare as a day
+/// (`param_type` "date", under the definition's `key`, else its `param`) read by the date reader
+/// and written back in the normal form "yyyy-mm-dd"; a blank one is taken out. Throws Error
+/// "无效的日期格式: <key>" (400). Members the definitions do not declare as days are left as sent
+/// (the "custom" period's begin_date and end_date are read loosely by the period rule).
+void ReadFilterDays(zucommon::util::JsonObject& filter, const std::vector<zucommon::util::JsonObject>& defs);
 
 /// GetDateRange: the begin and end day (yyyy-mm-dd, possibly empty) of a period word: "" or "all",
 /// "today", "yesterday", "7days", "week", "month", "year", "custom" (with begin_date and end_date).
@@ -69,8 +70,8 @@ zucommon::util::CastTime OneYearBack(const zucommon::util::CastTime& t);
 std::string PeriodDay(const zucommon::util::CastTime& t);
 
 /// The period rule of the bill lists: GetDateRange over the filter's `date_type`, `begin_date`
-/// and `end_date`, written back as `bill_begin` and `bill_end` (those the client sent are
-/// replaced; an empty result leaves the member out).
+/// and `end_date`, written back as `bill_begin` and `bill_end`; a bound the period leaves open
+/// keeps what the client sent.
 void ApplyBillDateRange(zucommon::util::JsonObject& filter, common::dbutil::Session& db,
                         std::string_view user_no);
 

@@ -93,10 +93,7 @@ void ApplyPeriod(const ListDef& def, JsonObject& filter, common::dbutil::Session
         return v != nullptr && v->is_string() ? std::string(v->get_string()) : std::string();
     };
     if (period == ListPeriod::kBill) {
-        const Json* own_end = filter.if_contains("bill_end");
-        const std::optional<Json> kept = own_end ? std::optional<Json>(*own_end) : std::nullopt;
         ApplyBillDateRange(filter, db, user);
-        if (def.keep_own_period_end && !filter.contains("bill_end") && kept) filter["bill_end"] = *kept;
         return;
     }
     const auto [begin, end] = GetDateRange(text("date_type"), text("begin_date"), text("end_date"), db, user);

@@ -222,7 +222,6 @@ struct ListDef {
     bool no_extra_json = false;             // a bill list whose procedure takes no `extra`
     ListPeriod period = ListPeriod::kNone;  // bill_list: kBill unless set
     bool period_with_one_filter = false;    // the period applies also to a whole filter sent as JSON
-    bool keep_own_period_end = false;       // a client's own end stays when the period has none
     // Every column of the map may order the list (else only the output items).
     bool sort_by_any_column = false;
     std::vector<std::string> sort_columns;  // further sortable names of the report table

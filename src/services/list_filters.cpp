@@ -875,10 +875,14 @@ std::vector<FilterDecl> ShopPurchaseBillFilters(const std::string& key, const st
     for (FilterDecl& f : goods)
         f.condition = "exists (select 1 from dbo." + lines + " l with (nolock) where l." + key + " = " + id +
                       " and " + f.condition + ")";
+    // The shop lists cast their state: a text that is no number is 0, the open bills.
+    std::vector<FilterDecl> state_and_days = StateAndDays(day);
+    for (FilterDecl& f : state_and_days)
+        if (f.param == "state") f.lenient = true;
     return Joined(
         {{Text("keywords", Like("keywords", {id, shop, "a.Supply_No"})), Text("code", Like("code", {id})),
           Text("shop_id", shop + " = @shop_id"), Text("supplier_id", "a.Supply_No = @supplier_id")},
-         StateAndDays(day),
+         state_and_days,
          goods});
 }
 

@@ -122,6 +122,29 @@ Value Convert(std::string_view key, const MasterWrite& w, const Json& v, const J
     return Value();
 }
 
+// How a set reads a field: a value the set would write as sent goes through the reader of the
+// add when that reads a kind (a flag, money, a state, a day), and a null or blank value stores
+// what the add stores for it, so that the two routes take a member alike and no value of another
+// kind reaches a typed column. A value the set is sent otherwise stays its own (a 0 is a 0).
+std::optional<MasterWrite> SetAsAdd(const MasterField& f, const Json& v) {
+    const bool blank = v.is_null() || (v.is_string() && zucommon::util::IsBlank(std::string(v.get_string())));
+    if (f.set.conv == MasterConv::kAsSent) {
+        switch (f.add.conv) {
+            case MasterConv::kNone:
+            case MasterConv::kText:
+            case MasterConv::kAsSent:
+                return std::nullopt;
+            default: {
+                MasterWrite w = f.add;
+                if (!blank) w.fallback = {};
+                return w;
+            }
+        }
+    }
+    if (blank && f.set.conv == f.add.conv && f.set.fallback.empty() && !f.add.fallback.empty()) return f.add;
+    return std::nullopt;
+}
+
 // The writable fields `fields` names; all of them when it is empty, or with `only_sent` those
 // that `data` holds.
 std::vector<const MasterField*> Select(const MasterDef& def, const JsonArray& fields, const JsonObject& data,
@@ -278,8 +301,7 @@ std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, 
 
     std::string code;
     for (const MasterField* f : selected)
-        if (f->kind == MasterFieldKind::kCode) code = Text(values, f->field);
-    if (zucommon::util::IsBlank(code)) code.clear();
+        if (f->kind == MasterFieldKind::kCode) code = zucommon::util::ClientCode(f->field, values.if_contains(f->field));
     const bool serial = code.empty() && !def.key_by_database;
     if (serial) {
         if (def.auto_code_option.empty() || !GetOptionSettingContentBool(db, def.auto_code_option))
@@ -433,14 +455,17 @@ std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, 
         if (f->set.conv == MasterConv::kNone) continue;
         if (!f->set.empty_text.empty() && zucommon::util::IsBlank(zucommon::util::CastString(v)))
             throw Error(std::string(f->set.empty_text));
-        const Value stored = Convert(f->field, f->set, v, data);
+        const std::optional<MasterWrite> as_add = SetAsAdd(*f, v);
+        const MasterWrite& w = as_add ? *as_add : f->set;
+        const Value stored = Convert(f->field, w, v, data);
         written.emplace_back(f, stored);
-        if (f->set.conv == MasterConv::kAsSent && !f->set.fallback.empty()) values[f->field] = stored.text();
+        if (as_add || (w.conv == MasterConv::kAsSent && !w.fallback.empty()))
+            if (const auto cell = stored.CellText()) values[f->field] = *cell;
         if (f->kind == MasterFieldKind::kCode) {
-            code = stored.text();
+            code = zucommon::util::ClientCode(f->field, &v);
             code_selected = true;
             erp_sets.push_back(std::string(def.erp_key) + " = ?");
-            erp_args.push_back(stored);
+            erp_args.emplace_back(code);
             continue;
         }
         if (f->erp == def.erp_name) {

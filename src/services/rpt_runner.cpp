@@ -587,7 +587,7 @@ RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::m
                                        const RptQueryCall& call) {
     // Every day a filter names reaches the procedure in one form, or the request is refused.
     zucommon::model::RptQueryInput read = request;
-    ReadFilterDays(read.Filter);
+    ReadFilterDays(read.Filter, call.filter_defs);
     if (call.paged) return RptPagedList(db, read, call);
     zucommon::model::RptQueryInput in = WithinProcedureRange(read);
     if (call.first_generation) return FirstGenerationList(db, in, call);

@@ -95,14 +95,46 @@ TEST_F(DataRightsTest, PeriodWordsWithinTheLookBackLimit) {
     }
 }
 
-TEST_F(DataRightsTest, ThePeriodReplacesTheClientsBillDates) {
+TEST_F(DataRightsTest, ThePeriodSetsItsBoundsAndAnOpenOneKeepsTheClients) {
     zucommon::util::SetLocalTodayForTest(Day(2024, 5, 20));
     testsupport::FakeDb db;
     Days(db, 30);
     auto filter = boost::json::parse(R"({"date_type":"all","bill_begin":"1990-01-01","bill_end":"2099-01-01","k":1})")
                       .as_object();
     ApplyBillDateRange(filter, db, "U1");
-    EXPECT_EQ(zucommon::util::ToJson(filter), R"({"date_type":"all","k":1,"bill_begin":"2024-04-20"})");
+    EXPECT_EQ(zucommon::util::ToJson(filter),
+              R"({"date_type":"all","bill_begin":"2024-04-20","bill_end":"2099-01-01","k":1})");
+    filter["date_type"] = "today";
+    ApplyBillDateRange(filter, db, "U1");
+    EXPECT_EQ(filter.at("bill_end"), "2024-05-20");
+}
+
+TEST_F(DataRightsTest, EveryMemberDeclaredAsADayIsReadByTheDateReaderWhateverItsKey) {
+    const std::vector<zucommon::util::JsonObject> defs = {
+        {{"param", "bill_begin"}, {"param_type", "date"}, {"key", "begin_date"}},
+        {{"param", "shipped_end"}, {"param_type", "date"}},
+        {{"param", "bill_end"}, {"param_type", "string"}}};
+    auto filter =
+        boost::json::parse(
+            R"({"begin_date":" 2024-03-11","shipped_end":"2025/12/01","bill_end":"2024-02-30","x":"")"
+            R"(})")
+            .as_object();
+    ReadFilterDays(filter, defs);
+    EXPECT_EQ(zucommon::util::ToJson(filter),
+              R"({"begin_date":"2024-03-11","shipped_end":"2025-12-01","bill_end":"2024-02-30","x":""})");
+    auto blank = boost::json::parse(R"({"shipped_end":"  "})").as_object();
+    ReadFilterDays(blank, defs);
+    EXPECT_TRUE(blank.empty());
+    for (const char* value : {R"("abc")", R"("2024-02-30")", "true", R"("1e3")", "[1]", "{}"}) {
+        auto bad = boost::json::parse(std::string(R"({"begin_date":)") + value + "}").as_object();
+        try {
+            ReadFilterDays(bad, defs);
+            ADD_FAILURE() << value;
+        } catch (const zucommon::util::Error& e) {
+            EXPECT_STREQ(e.what(), "无效的日期格式: begin_date") << value;
+            EXPECT_EQ(e.code(), 400);
+        }
+    }
 }
 
 TEST_F(DataRightsTest, TheReportPeriodSetsItsBeginAndKeepsTheClientsEndWithoutOne) {

@@ -78,7 +78,6 @@ ListDef AmountList() {
         .mode = ListMode::kFirstGeneration,
         .extra_json = true,
         .period = ListPeriod::kBill,
-        .keep_own_period_end = true,
         .amount = {.perm_ids = {"purchase_inbound_list"},
                    .items = {"amount"},
                    .items_after = "quantity",

@@ -71,10 +71,9 @@ void RequireFilterInteger(std::string_view key, const Json& value) {
 }  // namespace
 
 void RequireMemberKind(std::string_view key, const Json& value, MemberKind kind) {
-    const bool wrong =
-        kind == MemberKind::kRows
-            ? !value.is_null() && !value.is_array()
-            : value.is_object() || (kind == MemberKind::kList ? value.is_string() : value.is_array());
+    const bool wrong = kind == MemberKind::kRows
+                           ? !value.is_null() && !value.is_array()
+                           : value.is_object() || (kind == MemberKind::kText && value.is_array());
     if (wrong) throw zucommon::util::Error(zucommon::util::InvalidParamText(key), 400);
 }
 

@@ -42,9 +42,10 @@ struct FilterParams {
 enum class MemberKind { kText, kList, kRows };
 
 /// Throws zucommon::util::Error "无效的<key>参数" (errcode 400) when `value` is of another JSON
-/// kind than `kind` takes: a text or an object where a list belongs, a list or an object where a
-/// text belongs, anything but a list where rows belong. Null passes, and numbers and booleans
-/// where they convert (a text, a list of one text).
+/// kind than `kind` takes: an object where a list belongs, a list or an object where a text
+/// belongs, anything but a list where rows belong. Null passes, and numbers and booleans where
+/// they convert (a text, a list of one text), and a text where a list belongs (its words split at
+/// white space; a blank text is the empty list).
 void RequireMemberKind(std::string_view key, const zucommon::util::Json& value, MemberKind kind);
 
 /// SQLBuildFilterParams: for each definition ({`param`, `param_type`, `id_field`, `default`,
@@ -66,8 +67,8 @@ FilterParams SQLBuildFilterParams(const zucommon::util::JsonObject* filter,
 
 /// RequireFilterKind: the checks SQLBuildFilterParams makes of a filter member of `param_type`:
 /// CheckFilterInt when the procedure's parameter is an int (`sql_int`); unless `lenient`, a
-/// `string` member must be a text, a `string_slice` a list, and an integer type a value the
-/// integer cast reads (or null or blank); else Error (errcode 400).
+/// `string` member must be a text, a `string_slice` a list or a text of ids, and an integer type
+/// a value the integer cast reads (or null or blank); else Error (errcode 400).
 void RequireFilterKind(std::string_view key, std::string_view param_type, bool sql_int, bool lenient,
                        const zucommon::util::Json& value);
 

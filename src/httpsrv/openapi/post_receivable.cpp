@@ -105,7 +105,8 @@ vantoq::Reply CustomerReceivableSumGet(vantoq::Request& r, const TicketData& tic
 
 vantoq::Reply CustomerReceivableDetailList(vantoq::Request& r, const TicketData& ticket) {
     zucommon::model::RptQueryInput in = PageRequest(ticket.plain);
-    services::ReadFilterDays(in.Filter);
+    services::ReadFilterDays(in.Filter,
+                             services::FilterDefs(services::CustomerReceivableDetailListFilters()));
     const std::string customer_id = zucommon::util::ClientText("customer_id", in.Filter.if_contains("customer_id"));
     if (customer_id.empty()) throw Error(std::string(kInvalidTicketText));
     auto& db = r.Db();

@@ -10,6 +10,7 @@
 #include "httpsrv/httputil/http_log.h"
 #include "zucommon/util/cast.h"
 #include "zucommon/util/cipher.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/json_writer.h"
@@ -132,6 +133,9 @@ vantoq::Reply ServeTicket(vantoq::Request& r, const TicketKeys& keys, TicketFunc
                                                             std::to_string(timestamp)) &&
                          ticket_ts.has_value();
     if (!ok || !same_appkey || !same_ts) InvalidTicket();
+    // The ERP's texts hold no U+0000, as on every other route.
+    if (const auto key = zucommon::util::FindNulMember(parsed))
+        throw Error(zucommon::util::NulInTextText(*key), 400);
     return handler(r, ticket);
 }
 

@@ -453,6 +453,7 @@ Reply MoneyMultipayAdd(Request& r, MultipayParty party) {
     const Json* entries = data.if_contains("pay_datas");
     if (entries == nullptr || !entries->is_array() || entries->as_array().empty())
         throw Error(std::string(kMoneyPayDatasEmpty));
+    const std::vector<const JsonObject*> lines = zucommon::util::ClientObjects("pay_datas", entries);
     std::string day = zucommon::util::ClientDayTime("bill_date", data.if_contains("bill_date"));
     if (day.empty()) day = services::LocalDateText(r.Now());
     auto& db = r.Db();
@@ -466,9 +467,8 @@ Reply MoneyMultipayAdd(Request& r, MultipayParty party) {
     CheckClosing(db, pay_kind, day, party_id);
 
     services::RunBillWrite(db, PartyOf(pay_kind, party_id), [&](dbutil::Tx& tx) {
-        for (const Json& entry : entries->as_array()) {
-            if (!entry.is_object()) continue;
-            const JsonObject& e = entry.as_object();
+        for (const JsonObject* line : lines) {
+            const JsonObject& e = *line;
             const std::string id = DataText(e, "id");
             if (id.empty()) continue;
             const auto read = services::PayAmountOf(e.if_contains("amount"), id);

@@ -212,6 +212,10 @@ std::string ClientText(std::string_view key, const Json* value) {
     return text;
 }
 
+std::string ClientCode(std::string_view key, const Json* value) {
+    return TrimSpace(ClientText(key, value));
+}
+
 std::optional<std::string> FindNulMember(const Json& value) {
     struct Walk {
         static std::optional<std::string> In(const Json& v, std::string_view key) {

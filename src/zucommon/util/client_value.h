@@ -81,6 +81,10 @@ bool IsNonEmptyList(const Json* value);
 /// or an object and Error "<key>不能包含空字符" (400) for a text holding U+0000.
 std::string ClientText(std::string_view key, const Json* value);
 
+/// ClientCode: member `key` as the code or key of a record: ClientText without the blanks around
+/// it, since records are looked up by their trimmed code. Throws as ClientText.
+std::string ClientCode(std::string_view key, const Json* value);
+
 /// The text ClientText throws for a NUL in member `key`.
 std::string NulInTextText(std::string_view key);
 /// The text the readers throw for a value of another kind in member `key`.

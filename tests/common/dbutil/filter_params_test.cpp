@@ -125,7 +125,6 @@ TEST(SQLBuildFilterParams, AMemberOfAnotherKindIsRefusedUnlessReadLeniently) {
                                 {"param":"keywords","param_type":"string"},
                                 {"param":"state","param_type":"int"}])");
     const std::pair<const char*, const char*> wrong[] = {
-        {R"({"customers":"C01"})", "无效的customers参数"},
         {R"({"customers":{"id":"C01"}})", "无效的customers参数"},
         {R"({"keywords":["a"]})", "无效的keywords参数"},
         {R"({"keywords":{"k":"a"}})", "无效的keywords参数"},
@@ -144,6 +143,16 @@ TEST(SQLBuildFilterParams, AMemberOfAnotherKindIsRefusedUnlessReadLeniently) {
     const JsonObject fine = Obj(R"({"customers":7,"keywords":12.5,"state":"1"})");
     const FilterParams p = SQLBuildFilterParams(&fine, defs, "@");
     EXPECT_EQ(p.values[1].value, Value("12.5"));
+    // A text of ids is split at white space; a blank one is the empty list.
+    const JsonObject words = Obj(R"({"customers":" ZT0000004  ZT0000005\t"})");
+    const FilterParams split = SQLBuildFilterParams(&words, defs, "@");
+    EXPECT_THAT(split.tables.at(split.values[0].value.text()).Datas, ElementsAre("ZT0000004", "ZT0000005"));
+    for (const char* blank : {R"({"customers":""})", R"({"customers":"   "})"}) {
+        const JsonObject filter = Obj(blank);
+        const FilterParams none = SQLBuildFilterParams(&filter, defs, "@");
+        EXPECT_TRUE(none.values[0].value.is_null()) << blank;
+        EXPECT_TRUE(none.tables.empty()) << blank;
+    }
     const JsonObject nulls = Obj(R"({"customers":null,"keywords":null})");
     EXPECT_EQ(SQLBuildFilterParams(&nulls, defs, "@").conditions.size(), 2u);
 

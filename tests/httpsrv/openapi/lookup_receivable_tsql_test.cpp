@@ -4,15 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/json/parse.hpp>
+
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "common/dbutil/erp.h"
+#include "httpsrv/openapi/post_account_config.h"
+#include "httpsrv/openapi/post_bill.h"
 #include "httpsrv/openapi/post_lookup.h"
 #include "httpsrv/openapi/post_receivable.h"
+#include "httpsrv/openapi/routes.h"
 #include "httpsrv/vantoq/httppost/report/report_rows.h"
 #include "services/customer_account.h"
+#include "services/list_filters.h"
 #include "support/handler_tsql_fixture.h"
 #include "zucommon/util/cipher.h"
 #include "zucommon/util/json.h"
@@ -251,6 +258,9 @@ TEST_F(OpenApiLookupsTsql, EachFilterNarrowsTheDetail) {
     };
     const std::vector<Case> days = {
         {"C1", R"("begin_date":"2024-03-11","end_date":"2024-03-31")", "P1 R1"},
+        // The forms the date reader takes read as their day.
+        {"C1", R"("begin_date":" 2024-03-11","end_date":"2024/03/31")", "P1 R1"},
+        {"C1", R"("begin_date":20240311,"end_date":"20240331")", "P1 R1"},
         {"C1", R"("begin_date":"2024-04-01","end_date":"2024-04-30")", ""},
         {"C1", R"("begin_date":"2024-03-01","end_date":"2024-03-05")", "D1 F1"},
         {"C2", R"("begin_date":"2024-03-13","end_date":"2024-03-31")", "R2"},
@@ -311,6 +321,91 @@ TEST_F(OpenApiLookupsTsql, ReceivableDetailOfASelfRunShop) {
     } catch (const std::exception& e) {
         EXPECT_NE(std::string(e.what()).find("缺少customer_id参数"), std::string::npos) << e.what();
     }
+}
+
+// Every member of every open-API route given each loose value, the others as a plain request
+// sends them: the reply is an envelope in the server's own words (no database failure, no text of
+// the engine), a day member's value reads as a day or is refused as no date, and a NUL is refused
+// naming its member. The routes come from the open API's table; the members from each route's
+// ticket keys, the day members of the summary and the filter table of the detail.
+TEST_F(OpenApiLookupsTsql, EveryMemberTakesLooseValuesInTheServersOwnWords) {
+    UseErp("635");
+    struct Member {
+        std::string key;
+        bool day = false;
+        bool in_filter = false;  // inside request.filter
+    };
+    struct Plain {
+        std::string ticket;  // the members of a plain request (without braces)
+        std::vector<Member> members;
+    };
+    const auto keys_of = [](const TicketKeys& k, std::vector<Member> more) {
+        for (const auto* list : {&k.required, &k.one_of})
+            for (std::string_view key : *list)
+                if (!key.empty()) more.push_back({std::string(key)});
+        return more;
+    };
+    std::vector<Member> detail_members;
+    for (const services::FilterDecl& f : services::CustomerReceivableDetailListFilters())
+        if (services::FilterRequestKey(f) != "customer_id")
+            detail_members.push_back({services::FilterRequestKey(f), f.param_type == "date", true});
+    const std::map<std::string, Plain> plain = {
+        {"/account_config.get", {"", keys_of(kAccountConfigTicket, {})}},
+        {"/mpbilldetail.get", {R"("bill_id":"D1","bill_type":"出货")", keys_of(kBillTicket, {})}},
+        {"/customer.get", {R"("id":"C1")", keys_of(kPartyTicket, {})}},
+        {"/supplier.get", {R"("code":"SP1")", keys_of(kPartyTicket, {})}},
+        {"/goods.some", {R"("keywords":"围")", keys_of(kGoodsSomeTicket, {{"keywords"}})}},
+        {"/customer_receivable_sum.get",
+         {R"("item_id":"C1","begin_date":"2024-03-01","end_date":"2024-03-31")",
+          keys_of(kReceivableSumTicket, {{"begin_date", true}, {"end_date", true}})}},
+        {"/customer_receivable_detail.list",
+         {R"("request":{"limit":5,"filter":{"customer_id":"C1","begin_date":"2024-03-01"}})",
+          keys_of(kReceivableDetailTicket, detail_members)}},
+    };
+    const std::vector<std::string> loose = {"true", R"("1e3")",      R"(" 100")", R"("abc")",        "[1]",
+                                            "{}",   R"("a\u0000b")", "20240401",  R"("2024-02-30")", R"("")",
+                                            "null"};
+    size_t routes = 0, members = 0, requests = 0, refused = 0;
+    std::vector<std::string> failures;
+    for (const Route& route : Routes()) {
+        const auto it = plain.find(std::string(route.path));
+        if (it == plain.end()) {
+            failures.push_back(std::string(route.path) + ": a route the walk has no plain request for");
+            continue;
+        }
+        ++routes;
+        for (const Member& m : it->second.members) {
+            ++members;
+            for (const std::string& value : loose) {
+                auto ticket = boost::json::parse("{" + it->second.ticket + "}").as_object();
+                if (m.in_filter)
+                    ticket["request"].as_object()["filter"].as_object()[m.key] = boost::json::parse(value);
+                else
+                    ticket[m.key] = boost::json::parse(value);
+                std::string fields = zucommon::util::ToJson(Json(ticket));
+                fields = fields.substr(1, fields.size() - 2);
+                const Answer a = Call(route.handler, fields);
+                ++requests;
+                const std::string what = std::string(route.path) + " " + m.key + "=" + value + ": " + a.body;
+                if (a.errcode() != 0) ++refused;
+                if (a.errmsg() == "数据库访问失败" || a.body.find("onversion failed") != std::string::npos)
+                    failures.push_back("database failure: " + what);
+                if (value == R"("a\u0000b")" && a.errmsg() != m.key + "不能包含空字符")
+                    failures.push_back("NUL not refused: " + what);
+                if (m.day && a.errcode() != 0 && value != R"("a\u0000b")" &&
+                    a.errmsg() != "无效的日期格式: " + m.key)
+                    failures.push_back("a day refused otherwise than as no date: " + what);
+                if (m.day && a.errcode() == 0 &&
+                    (value == R"("abc")" || value == R"("2024-02-30")" || value == "true" ||
+                     value == R"("1e3")"))
+                    failures.push_back("a value that is no day taken: " + what);
+            }
+        }
+    }
+    for (const std::string& f : failures)
+        ADD_FAILURE() << f;
+    std::printf("open-API loose walk: %zu routes, %zu members, %zu requests, %zu refused, %zu failures\n",
+                routes, members, requests, refused, failures.size());
 }
 
 TEST(OpenApiReceivable, BillListWords) {

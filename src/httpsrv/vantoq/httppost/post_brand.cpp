@@ -99,14 +99,20 @@ std::string Text(const JsonObject& data, std::string_view key) {
     return DataText(data, key);
 }
 
+// The brand's text is its key: read without the blanks around it, as it is looked up.
+std::string Code(const JsonObject& data, std::string_view key) {
+    return zucommon::util::ClientCode(key, data.if_contains(key));
+}
+
 int64_t Int(const JsonObject& data, std::string_view key) {
     return zucommon::util::ClientInt(key, data.if_contains(key));
 }
 
-// A set writes null where the client sends null; the order and the state are whole numbers.
+// A set writes null where the client sends null; the order and the state are whole numbers read
+// as the add reads them (their columns take no null).
 Value AsSent(const JsonObject& data, std::string_view key) {
-    if (zucommon::util::IsAbsent(data.if_contains(key))) return Value();
     if (key == "order_index" || key == "state") return Value(Int(data, key));
+    if (zucommon::util::IsAbsent(data.if_contains(key))) return Value();
     return Value(Text(data, key));
 }
 
@@ -178,7 +184,7 @@ Reply BrandAdd(Request& r) {
     const auto in = r.Bind<zucommon::model::AddData>();
     const auto taken = Taken(in.Fields, in.Data, false);
     if (taken.empty()) return Reply::Ok();
-    const std::string name = taken.contains("name") ? Text(in.Data, "name") : std::string();
+    const std::string name = taken.contains("name") ? Code(in.Data, "name") : std::string();
     if (zucommon::util::IsBlank(name)) throw Error(std::string(kBrandNameEmptyText));
     auto& db = r.Db();
     r.Require(kPermBrand, services::rule::kAdd);
@@ -211,7 +217,7 @@ Reply BrandSet(Request& r) {
     std::optional<std::string> renamed;
     for (const char* key : {"code", "name"}) {
         if (!taken.contains(key)) continue;
-        const std::string text = Text(in.Data, key);
+        const std::string text = Code(in.Data, key);
         if (zucommon::util::IsBlank(text)) throw Error(std::string(kBrandNameEmptyText));
         renamed = text;
     }
@@ -223,9 +229,9 @@ Reply BrandSet(Request& r) {
     std::vector<services::KeyTest> tests{
         {"not exists (select 1 from dbo.DictBrand where Brand = ?)", {Value(in.ID)}, kBrandNotFoundText}};
     if (taken.contains("code"))
-        tests.push_back({other_exists, {Value(Text(in.Data, "code")), Value(in.ID)}, kBrandCodeExistsText});
+        tests.push_back({other_exists, {Value(Code(in.Data, "code")), Value(in.ID)}, kBrandCodeExistsText});
     if (taken.contains("name"))
-        tests.push_back({other_exists, {Value(Text(in.Data, "name")), Value(in.ID)}, kBrandNameExistsText});
+        tests.push_back({other_exists, {Value(Code(in.Data, "name")), Value(in.ID)}, kBrandNameExistsText});
     services::RefuseFirstKeyTest(db, tests);
     const std::string other = "select count(*) from dbo.DictBrand where Brand = ? and Brand <> ?";
     const bool rename = renamed && *renamed != in.ID;

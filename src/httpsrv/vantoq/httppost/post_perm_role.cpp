@@ -86,12 +86,12 @@ const Json& Member(const JsonObject& data, std::string_view key) {
     return v ? *v : kNull;
 }
 
-// The posted value as a bound parameter: null stays null, the state is a whole number, the
-// name and the remark are texts.
+// The posted value as a bound parameter: the state is a whole number read as the add reads it
+// (its column takes no null), the name and the remark are texts and null stays null.
 Value AsSent(const JsonObject& data, std::string_view key) {
     const Json* v = data.if_contains(key);
-    if (zucommon::util::IsAbsent(v)) return Value();
     if (key == "state") return Value(zucommon::util::ClientInt(key, v));
+    if (zucommon::util::IsAbsent(v)) return Value();
     return Value(DataText(data, key));
 }
 

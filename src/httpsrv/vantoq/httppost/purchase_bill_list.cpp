@@ -31,7 +31,6 @@ services::ListDef PurchaseBillList(services::ListDef def) {
                          "cuser_code", "cuser_name",     "remark"};
     def.mode = services::ListMode::kFirstGeneration;
     def.period = services::ListPeriod::kBill;
-    def.keep_own_period_end = true;
     def.amount.items = {"amount"};
     def.amount.items_after = "quantity";
     return def;

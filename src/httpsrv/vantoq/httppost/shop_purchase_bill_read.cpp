@@ -38,14 +38,6 @@ services::RptFieldMap Columns(std::string_view shop_title, std::string_view stat
     return m;
 }
 
-// A state that is no number sets no condition, as -1 does, instead of reading as 0 (open bills).
-std::optional<Json> DropBadState(const services::ListPrepareFor& p) {
-    if (const Json* state = p.in.Filter.if_contains("state");
-        state && !zucommon::util::TryCastInt64(*state).has_value())
-        p.in.Filter.erase("state");
-    return std::nullopt;
-}
-
 services::ListDef ShopPurchaseList(services::ListDef def, std::string_view money) {
     def.perm_id = "";
     def.mode = services::ListMode::kFirstGeneration;
@@ -53,7 +45,6 @@ services::ListDef ShopPurchaseList(services::ListDef def, std::string_view money
                         "bill_date", "created_at", "state",  "quantity", "amount",    std::string(money)};
     def.period = services::ListPeriod::kBill;
     def.customer_abbrev_arg = true;
-    def.prepare = DropBadState;
     def.amount.perm_ids = {def.api_name.substr(0, def.api_name.find('.')) + "_list"};
     def.amount.items = {"amount"};
     def.amount.items_after = "quantity";

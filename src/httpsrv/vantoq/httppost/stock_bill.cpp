@@ -525,7 +525,6 @@ services::ListDef TransferList(services::ListDef def) {
     // The procedures take neither a whole filter nor `extra`: such requests still list.
     def.no_one_filter = true;
     def.no_extra_json = true;
-    def.keep_own_period_end = true;
     def.totals = {{"quantity", "sum(quantity)", false}, {"amount", "sum(amount)", true}};
     def.totals_zero_when_empty = true;
     def.grid = services::ListGrid{};
@@ -539,7 +538,6 @@ services::ListDef PdStockList(services::ListDef def) {
     def.bill_list = true;
     def.no_one_filter = true;
     def.no_extra_json = true;
-    def.keep_own_period_end = true;
     def.sort_by_any_column = true;
     def.totals = {{"quantity", "sum(quantity)", false}, {"amount", "sum(amount)", false}};
     def.totals_zero_when_empty = true;

@@ -547,10 +547,16 @@ TEST_F(MoneyBillsTsql, EachFilterNarrowsItsList) {
         {R"("created_begin":"2999-01-01")", 0},
         {R"("created_end":"2999-01-01")", 1},
         {R"("created_end":"2000-01-01")", 0},
-        // The bill days come from the period (a range the client sends for them is replaced).
+        // The bill days come from the period; a bound the period leaves open keeps the client's.
         {R"("date_type":"custom","begin_date":"2030-06-02","end_date":"2030-06-02")", 1},
         {R"("date_type":"custom","begin_date":"2030-06-03","end_date":"2030-06-09")", 0},
         {R"("date_type":"custom","begin_date":"2030-05-01","end_date":"2030-06-01")", 0},
+        {R"("date_type":"custom","begin_date":"2030-06-03","end_date":"2030-06-09","bill_end":"2030-06-02")",
+         0},
+        {R"("bill_end":"2030-06-01")", 0},
+        {R"("bill_end":"2030/6/2")", 1},
+        {R"("date_type":"all","bill_end":"2030-06-01")", 0},
+        {R"("date_type":"all","bill_end":"2030-06-02")", 1},
     };
     const Case customer[] = {
         {R"("customer_id":"C1")", 1}, {R"("customer_id":"C2")", 0}, {R"("keywords":"一号")", 1},
@@ -588,6 +594,8 @@ TEST_F(MoneyBillsTsql, EachFilterNarrowsItsList) {
             cases.insert(cases.end(), std::begin(supplier), std::end(supplier));
         for (const Case& c : cases)
             EXPECT_EQ(rows(c.filter), c.rows) << l.bill->name << " " << c.filter;
+        const auto no_day = Call(*l.bill, "list", R"({"limit":-1,"filter":{"bill_end":"2024-02-30"}})");
+        EXPECT_EQ(no_day.errmsg(), "无效的日期格式: bill_end") << l.bill->name;
         EXPECT_EQ(rows(std::string(R"(")") + l.own + R"(":"X1")"), 1) << l.bill->name;
         EXPECT_EQ(rows(std::string(R"(")") + l.own + R"(":"X2")"), 0) << l.bill->name;
         EXPECT_EQ(rows(R"("code":")" + id.substr(1) + R"(")"), 1) << l.bill->name;

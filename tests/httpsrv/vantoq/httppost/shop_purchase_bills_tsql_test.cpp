@@ -322,7 +322,9 @@ TEST_F(ShopPurchaseBillsTsql, ListsAndGetsShowTheBillsOfTheirKind) {
         EXPECT_THAT(ids("{}"), ::testing::ElementsAre(posted, open));
         EXPECT_THAT(ids(R"({"filter":{"state":1}})"), ::testing::ElementsAre(posted));
         EXPECT_THAT(ids(R"({"filter":{"state":-1}})"), ::testing::ElementsAre(posted, open));
-        EXPECT_THAT(ids(R"({"filter":{"state":"x"}})"), ::testing::ElementsAre(posted, open));
+        // A state text that is no number counts as 0: the open bills.
+        EXPECT_THAT(ids(R"({"filter":{"state":"x"}})"), ::testing::ElementsAre(open));
+        EXPECT_THAT(ids(R"({"filter":{"state":"abc"}})"), ::testing::ElementsAre(open));
         const auto boss = Post(k->list, "{}");
         const auto& row = boss.data().as_array()[0].as_object();
         EXPECT_EQ(row.at(k->money_key).to_number<double>(), 30) << boss.body;

@@ -110,7 +110,6 @@ const services::ListDef& OrderListDef() {
                          "state_text", "print_times", "order_type", "cuser_code", "cuser_name", "remark"},
         .erp_version = false,
         .bill_list = true,
-        .keep_own_period_end = true,
         .sort_by_any_column = true,
         .sort_columns = {"resid", "created_at", "state_code", "print_times", "order_type"},
         .customer_abbrev_arg = true,

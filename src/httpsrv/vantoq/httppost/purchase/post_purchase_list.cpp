@@ -59,7 +59,6 @@ const services::ListDef& ListDef() {
                          "state_code", "state_text", "print_times", "remark"},
         .args_every_page = true,
         .period = services::ListPeriod::kBill,
-        .keep_own_period_end = true,
         .first_generation_erp_version = true,
         .amount = {.perm_ids = {"purchase_list"},
                    .items = {"amount"},

@@ -783,6 +783,15 @@ TEST_F(ExtremeValuesTsql, PayLinesAreAnsweredByTheServer) {
         EXPECT_NE(reply.body.find("不能超过50个字节(25个汉字)"), std::string::npos)
             << route.path << ": " << reply.body;
     }
+    // A pay line that is no object is refused, never passed over as an empty save.
+    for (const auto& route : routes)
+        for (const char* lines : {"[1]", R"([{"id":"现金","amount":1},"x"])", "[[]]"}) {
+            const std::string body =
+                std::string(R"({"fields":[],"data":{)") + route.data + R"("pay_datas":)" + lines + "}}";
+            const Reply reply = Send(route.path, table.at(route.path), body, session);
+            EXPECT_NE(reply.body.find(R"("errmsg":"无效的pay_datas参数")"), std::string::npos)
+                << route.path << " " << lines << ": " << reply.body.substr(0, 300);
+        }
     EXPECT_EQ(Changed(before, Fingerprint()), "");
 }
 
@@ -1070,60 +1079,96 @@ struct EchoCounts {
     std::map<std::string, std::string> covered;  // a route's members that were compared
 };
 
-// One save route through the echo walk; `send(path, body)` answers a request.
-void EchoWalk(const std::string& add_path, const std::function<Reply(const std::string&, const std::string&)>& send,
-              size_t& serial, EchoCounts& counts, std::vector<std::string>& failures) {
-    const std::string get_path = add_path.substr(0, add_path.size() - 4) + ".get";
-    const auto named = [&](std::string_view plain) {
+using SendFunc = std::function<Reply(const std::string&, const std::string&)>;
+
+// A save route beside its ".get": records made from the plain records (a new code and name each
+// time), each read back through the ".get".
+struct RecordProbe {
+    std::string add_path, get_path;
+    const SendFunc& send;
+    size_t& serial;
+    size_t& requests;
+    std::string plain_text;  // the plain record the route takes, once found
+
+    RecordProbe(const std::string& add, const SendFunc& s, size_t& n, size_t& count)
+        : add_path(add),
+          get_path(add.substr(0, add.size() - 4) + ".get"),
+          send(s),
+          serial(n),
+          requests(count) {}
+
+    boost::json::object Named(std::string_view plain) const {
         std::string data(plain);
         const std::string name = "Q" + std::to_string(++serial);
         for (size_t at = data.find('@'); at != std::string::npos; at = data.find('@', at))
             data.replace(at, 1, name);
         return boost::json::parse("{" + data + "}").as_object();
-    };
+    }
+    // The ".get" reply of the record `id`; a null value when it fails.
+    boost::json::value Get(const boost::json::value& id) const {
+        ++requests;
+        const Reply got =
+            send(get_path, R"({"id":)" + zucommon::util::ToJson(zucommon::util::Json(id)) + "}");
+        if (!got.envelope || got.errcode != 0) return boost::json::value();
+        return boost::json::parse(got.body);
+    }
     // The add of `data`, then its record through the ".get"; nullopt when the add was refused.
-    const auto add_and_get = [&](const boost::json::object& data, Reply& reply) -> std::optional<boost::json::value> {
-        ++counts.requests;
-        reply = send(add_path, R"({"fields":[],"data":)" + zucommon::util::ToJson(zucommon::util::Json(data)) + "}");
+    // `id` gets the id the add answers.
+    std::optional<boost::json::value> AddAndGet(const boost::json::object& data, Reply& reply,
+                                                boost::json::value* id = nullptr) const {
+        ++requests;
+        reply = send(add_path,
+                     R"({"fields":[],"data":)" + zucommon::util::ToJson(zucommon::util::Json(data)) + "}");
         if (!reply.envelope || reply.errcode != 0) return std::nullopt;
         const auto parsed = boost::json::parse(reply.body);
         const auto* d = parsed.as_object().if_contains("data");
-        const auto* id = d != nullptr && d->is_object() ? d->as_object().if_contains("id") : nullptr;
-        const std::optional<std::string> id_text = ShownText(id);
-        if (!id_text) return boost::json::value();
-        ++counts.requests;
-        const Reply got = send(get_path, R"({"id":)" + zucommon::util::ToJson(zucommon::util::Json(*id)) + "}");
-        if (!got.envelope || got.errcode != 0) return boost::json::value();
-        return boost::json::parse(got.body);
-    };
-
-    // The plain record the route takes and what its ".get" shows of it.
-    boost::json::object plain;
-    std::optional<boost::json::value> shown;
-    std::string plain_text;
-    for (std::string_view record : kPlainRecords) {
-        Reply reply;
-        plain = named(record);
-        shown = add_and_get(plain, reply);
-        if (shown && RecordOf(*shown) != nullptr) {
-            plain_text = std::string(record);
-            break;
-        }
-        shown.reset();
+        const auto* made = d != nullptr && d->is_object() ? d->as_object().if_contains("id") : nullptr;
+        if (!ShownText(made)) return boost::json::value();
+        if (id != nullptr) *id = *made;
+        return Get(*made);
     }
-    if (!shown) {
+    // The members the ".get" shows of the first plain record the route takes; nullopt when it
+    // takes none.
+    std::optional<boost::json::object> FindPlain() {
+        for (std::string_view record : kPlainRecords) {
+            Reply reply;
+            const auto shown = AddAndGet(Named(record), reply);
+            if (shown && RecordOf(*shown) != nullptr) {
+                plain_text = std::string(record);
+                return *RecordOf(*shown);
+            }
+        }
+        return std::nullopt;
+    }
+    // Whether the walk leaves `key` alone: a key or stamp, one of the plain record's new names, or
+    // no scalar.
+    bool Skips(const std::string& key, const boost::json::value& first) const {
+        return IsStampedMember(key) || plain_text.find("\"" + key + "\":\"@\"") != std::string::npos ||
+               !(first.is_string() || first.is_number() || first.is_bool());
+    }
+};
+
+// One save route through the echo walk; `send(path, body)` answers a request.
+void EchoWalk(const std::string& add_path, const SendFunc& send, size_t& serial, EchoCounts& counts,
+              std::vector<std::string>& failures) {
+    RecordProbe probe(add_path, send, serial, counts.requests);
+    const auto named = [&](std::string_view plain) { return probe.Named(plain); };
+    const auto add_and_get = [&](const boost::json::object& data, Reply& reply) {
+        return probe.AddAndGet(data, reply);
+    };
+    const std::optional<boost::json::object> found = probe.FindPlain();
+    if (!found) {
         counts.skipped_routes.push_back(add_path);
         return;
     }
+    const std::string& plain_text = probe.plain_text;
     ++counts.routes;
-    const boost::json::object members = *RecordOf(*shown);
+    const boost::json::object& members = *found;
 
     for (const auto& [key_view, first] : members) {
         const std::string key(key_view);
         // A member the plain record names takes the loose values too, but not one of its new names.
-        if (IsStampedMember(key) || plain_text.find("\"" + key + "\":\"@\"") != std::string::npos ||
-            !(first.is_string() || first.is_number() || first.is_bool()))
-            continue;
+        if (probe.Skips(key, first)) continue;
         // What the record shows of the member when the add is sent `probe`; nullopt when refused.
         const auto shown_for = [&](const char* probe) -> std::optional<std::string> {
             boost::json::object data = named(plain_text);
@@ -1226,6 +1271,123 @@ std::vector<std::string> EchoRoutesOf(const RouteMap& table, size_t slice) {
     for (size_t i = slice; i < adds.size(); i += kSlices)
         out.push_back(adds[i]);
     return out;
+}
+
+// The pair walk: every ".add" of the table beside a ".set" and a ".get". Each member the ".get"
+// shows of the route's plain record, given each loose value, once in an add and once in a set of a
+// plain record (sent the record's data with the member in it): both answer alike, the same refusal
+// or the same stored value as the ".get" shows it.
+struct PairCounts {
+    size_t routes = 0, members = 0, requests = 0, alike = 0, differ = 0;
+    std::vector<std::string> skipped_routes;
+};
+
+// What an add or a set answers of a member: its refusal, or the value the record then shows.
+std::string AnswerOf(const Reply& reply, const std::optional<boost::json::value>& got,
+                     const std::string& key) {
+    if (!reply.envelope) return "no envelope: " + reply.body.substr(0, 200);
+    if (reply.errcode != 0) {
+        const auto parsed = boost::json::parse(reply.body);
+        const auto* m = parsed.as_object().if_contains("errmsg");
+        return "refused: " + (m != nullptr && m->is_string() ? std::string(m->as_string()) : reply.body);
+    }
+    const boost::json::object* record = got ? RecordOf(*got) : nullptr;
+    if (record == nullptr) return "stored, not shown";
+    // A text stored as NULL or as the empty text reads alike.
+    const auto* v = record->if_contains(key);
+    if (v == nullptr || v->is_null()) return "stores ";
+    return "stores " + ShownText(v).value_or(zucommon::util::ToJson(zucommon::util::Json(*v)));
+}
+
+void PairWalk(const std::string& add_path, const SendFunc& send, size_t& serial, PairCounts& counts,
+              std::vector<std::string>& failures) {
+    const std::string set_path = add_path.substr(0, add_path.size() - 4) + ".set";
+    RecordProbe probe(add_path, send, serial, counts.requests);
+    const std::optional<boost::json::object> members = probe.FindPlain();
+    if (!members) {
+        counts.skipped_routes.push_back(add_path);
+        return;
+    }
+    ++counts.routes;
+    std::vector<std::string> values = LooseValues();
+    values.insert(values.end(), {R"("")", "null"});
+    for (const auto& [key_view, first] : *members) {
+        const std::string key(key_view);
+        if (probe.Skips(key, first)) continue;
+        ++counts.members;
+        // The record each set of this member changes: a set is sent the record's own data with
+        // the member in it, which a bill's set takes whole and a master record's leaves as it is.
+        const boost::json::object plain = probe.Named(probe.plain_text);
+        boost::json::value id;
+        Reply made;
+        if (!probe.AddAndGet(plain, made, &id) || id.is_null()) {
+            failures.push_back(add_path + ": the plain record was refused: " + made.body.substr(0, 200));
+            return;
+        }
+        for (const std::string& loose : values) {
+            const boost::json::value value = boost::json::parse(loose);
+            boost::json::object data = probe.Named(probe.plain_text);
+            data[key] = value;
+            Reply added;
+            const auto added_record = probe.AddAndGet(data, added);
+            const std::string by_add = AnswerOf(added, added_record, key);
+
+            boost::json::object set;
+            set["id"] = id;
+            set["fields"] = boost::json::array();
+            set["data"] = plain;
+            set["data"].as_object()[key] = value;
+            ++counts.requests;
+            const Reply changed = send(set_path, zucommon::util::ToJson(zucommon::util::Json(set)));
+            std::optional<boost::json::value> set_record;
+            if (changed.envelope && changed.errcode == 0) set_record = probe.Get(id);
+            const std::string by_set = AnswerOf(changed, set_record, key);
+            if (by_add == by_set) {
+                ++counts.alike;
+                continue;
+            }
+            ++counts.differ;
+            failures.push_back(add_path + " / .set " + key + "=" + loose + ": the add " + by_add + ", the set " +
+                               by_set);
+        }
+    }
+}
+
+// The routes of one slice that the pair walk takes.
+std::vector<std::string> PairRoutesOf(const RouteMap& table, size_t slice) {
+    std::vector<std::string> out;
+    for (const std::string& add : EchoRoutesOf(table, slice))
+        if (table.count(add.substr(0, add.size() - 4) + ".set") > 0) out.push_back(add);
+    return out;
+}
+
+// Off in CI until the bill saves read their members alike on add and set: a slice takes about as
+// long as the loose-values and echo walks together, so it runs as a suite of its own.
+template <class SliceIndex>
+class PairWalkTsql : public ExtremeValuesTsql {};
+TYPED_TEST_SUITE(PairWalkTsql, AllSlices);
+
+TYPED_TEST(PairWalkTsql, DISABLED_EveryAddAndItsSetTakeAMemberAlike) {
+    const RouteMap table = BuildPostTable(handler::AllPostTables());
+    const std::string session = this->NewSession();
+    const SendFunc send = [&](const std::string& path, const std::string& body) {
+        return this->Send(path, table.at(path), body, session);
+    };
+    PairCounts counts;
+    std::vector<std::string> failures;
+    size_t serial = 100000 * (TypeParam::value + 1) + 50000;
+    for (const std::string& path : PairRoutesOf(table, TypeParam::value))
+        PairWalk(path, send, serial, counts, failures);
+    for (const std::string& f : failures)
+        ADD_FAILURE() << f;
+    std::printf(
+        "pair walk, slice %zu of %zu: %zu routes, %zu members, %zu requests, %zu alike, %zu differ, "
+        "%zu routes skipped:",
+        TypeParam::value + 1, kSlices, counts.routes, counts.members, counts.requests, counts.alike,
+        counts.differ, counts.skipped_routes.size());
+    for (const std::string& r : counts.skipped_routes)
+        std::printf(" %s", r.c_str());
+    std::printf("\n");
 }
 
 TYPED_TEST(LooseValuesWalkTsql, EverySaveShowsWhatTheStrictReaderOfEachMemberReads) {

@@ -97,6 +97,25 @@ TEST_F(CustomerBaseDictTsql, BothDictionariesAddGetSetDelPickAndList) {
         EXPECT_EQ(Cell("select state from " + table + " where id = '" + id + "'"), "0");
         EXPECT_EQ(Post(f.set, R"({"id":")" + id + R"(","fields":["name"],"data":{"name":"甲"}})").errmsg(),
                   f.exists);
+        // A set reads a member as the add reads it: the same refusal, or the same stored value.
+        int serial = 0;
+        for (const char* key : {"state", "filled"})
+            for (const char* value : {R"("abc")", R"("1e3")", R"("2024-02-30")", "true", "null", "1", R"("")"}) {
+                const auto answer = [&](const Answer& a, const std::string& entry) {
+                    if (a.errcode() != 0) return a.errmsg();
+                    return Cell("select cast(" + std::string(key) + " as int) from " + table + " where id = '" +
+                                entry + "'");
+                };
+                const std::string member = std::string(R"(")") + key + R"(":)" + value;
+                const auto add = Post(f.add, R"({"fields":[],"data":{"name":"P)" + std::to_string(++serial) +
+                                                 R"(",)" + member + "}}");
+                const std::string by_add =
+                    answer(add, add.errcode() == 0 ? std::string(add.data().at("id").as_string()) : "");
+                const auto set = Post(f.set, R"({"id":")" + id + R"(","fields":[")" + key + R"("],"data":{)" +
+                                                 member + "}}");
+                EXPECT_EQ(answer(set, id), by_add) << member << ": " << set.body;
+            }
+        Db().Exec("delete from " + table + " where name like N'P%'");
         EXPECT_EQ(Post(f.set, R"({"id":"NONE","fields":["name"],"data":{"name":"丙"}})").errmsg(),
                   f.not_found);
         EXPECT_EQ(Post(f.del, R"({"id":"NONE"})").errmsg(), f.not_found);

@@ -455,6 +455,9 @@ TEST_F(SaleLineReportsTsql, EachFilterNarrowsItsList) {
         {RptSaleOutboundList, R"({"warehouses":["W9"]})", ""},
         {RptSaleOutboundList, R"({"customers":["C2"]})", "D2"},
         {RptSaleOutboundList, R"({"customers":["C9"]})", ""},
+        // A text of ids is its words.
+        {RptSaleOutboundList, R"({"customers":"C2 C9"})", "D2"},
+        {RptSaleOutboundList, R"({"customers":"C9"})", ""},
         {RptSaleOutboundList, R"({"salesmans":["M1"]})", "D1"},
         {RptSaleOutboundList, R"({"salesmans":["M9"]})", ""},
         {RptSaleOutboundList, R"({"outbound_modes":["铺货"]})", "D5"},
@@ -511,7 +514,6 @@ TEST_F(SaleLineReportsTsql, EachFilterNarrowsItsList) {
     // A member of another JSON kind than its filter takes is refused, naming it, never read as no
     // filter.
     const std::pair<const char*, const char*> wrong_kinds[] = {
-        {R"({"customers":"C2"})", "无效的customers参数"},
         {R"({"warehouses":{"id":"W2"}})", "无效的warehouses参数"},
         {R"({"bill_code":["D5"]})", "无效的bill_code参数"},
         {R"({"keywords":{"k":"D4"}})", "无效的keywords参数"},
