@@ -625,16 +625,15 @@ JsonArray MasterTags(dbutil::Session& db, const MasterDef& def, std::string_view
 void MasterDelete(dbutil::Session& db, const MasterDef& def, std::string_view id, const MasterInUse& in_use) {
     const std::string table = Table(def);
     if (in_use.test != nullptr && in_use.test(db, id)) throw Error(std::string(in_use.text));
-    if (!Exists(db, "select count(*) from " + table + RecordWhere(def), {Value(id)}))
-        throw Error(std::string(def.not_found_text));
     auto tx = db.Begin();
     // Under the record's code lock, as a set takes it: a delete beside a rename removes the record
     // or finds it gone, and never leaves rows under either code behind. A bill that names the
     // record holds the same lock shared while it is written, so the test here sees it.
     dbutil::HoldKeyLock(*tx, CodeScope(def), {std::string(id)});
     if (in_use.test != nullptr && in_use.test(*tx, id)) throw Error(std::string(in_use.text));
-    if (tx->Exec("delete from " + table + RecordWhere(def), id) == 0)
-        throw Error(std::string(def.not_found_text));
+    // A code that names no record (or one renamed or deleted meanwhile) deletes nothing and still
+    // succeeds: a client that deletes twice must not see an error.
+    tx->Exec("delete from " + table + RecordWhere(def), id);
     if (!def.own_table.empty()) tx->Exec("delete from " + Own(def) + " where id = ?", id);
     if (!def.tag_table.empty())
         tx->Exec("delete from " + dbutil::FullTableName(def.tag_table) + " where " +

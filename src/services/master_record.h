@@ -87,7 +87,7 @@ struct MasterDef {
     std::string_view erp_key;    // "Customer_ID"
     std::string_view erp_name;   // the name column, unique among the records
     // The ERP rows that are records of this kind, when the table holds others too ("Mathod in
-    // (...)"): set and delete of another row answer not_found_text. Empty: every row.
+    // (...)"): set of another row answers not_found_text, delete leaves it. Empty: every row.
     std::string_view erp_condition;
     // The extension table, unqualified; empty: a record kept in its one table alone (no own row is
     // read, made, moved or deleted).
@@ -201,12 +201,12 @@ struct MasterInUse {
     std::string_view text;
 };
 
-/// MasterDelete: Error `in_use.text` while `in_use.test` finds bills naming the record, and
-/// not_found_text for an unknown record (also one renamed or deleted meanwhile); otherwise deletes
-/// in one transaction, under the exclusive key lock of its code, the ERP row, the own row, the tag
+/// MasterDelete: Error `in_use.text` while `in_use.test` finds bills naming the record; otherwise
+/// deletes in one transaction, under the exclusive key lock of its code, the ERP row, the own row, the tag
 /// rows and the attachment rows. The in-use test runs again under that lock, which every bill
 /// naming the record holds shared while it is written (HoldNamedRecords): a bill beside the delete
-/// either commits first and the delete is refused, or finds the record gone.
+/// either commits first and the delete is refused, or finds the record gone. A code that names no
+/// record of the kind deletes nothing and succeeds.
 void MasterDelete(common::dbutil::Session& db, const MasterDef& def, std::string_view id,
                   const MasterInUse& in_use = {});
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -95,23 +98,83 @@ common::dbutil::Statement ProcStatement(std::string_view procedure, const std::v
     return st;
 }
 
+// The parameters the procedure declares, lower-cased; empty when it has none or is not there.
+std::set<std::string> DeclaredParameters(common::dbutil::Session& db, std::string_view procedure) {
+    const auto rows = db.Query("select name from sys.all_parameters where object_id = object_id(?)",
+                               common::dbutil::FullFuncName(procedure));
+    std::set<std::string> declared;
+    for (const auto& row : rows)
+        declared.insert(common::dbutil::ToLowerAscii(row.Text("name")));
+    return declared;
+}
+
+// The parameters of the procedures, kept per database (Session::DatabaseId) from the first call
+// of each: a procedure is installed before the server serves.
+class KnownParameters {
+public:
+    std::optional<std::set<std::string>> Find(uint64_t database, std::string_view procedure) {
+        std::lock_guard lock(mu_);
+        const auto it = known_.find({database, common::dbutil::ToLowerAscii(procedure)});
+        if (it == known_.end()) return std::nullopt;
+        return it->second;
+    }
+    void Keep(uint64_t database, std::string_view procedure, std::set<std::string> declared) {
+        std::lock_guard lock(mu_);
+        known_[{database, common::dbutil::ToLowerAscii(procedure)}] = std::move(declared);
+    }
+    void Forget(uint64_t database, std::string_view procedure) {
+        std::lock_guard lock(mu_);
+        known_.erase({database, common::dbutil::ToLowerAscii(procedure)});
+    }
+
+private:
+    std::mutex mu_;
+    std::map<std::pair<uint64_t, std::string>, std::set<std::string>> known_;
+};
+
+KnownParameters& Known() {
+    static KnownParameters known;
+    return known;
+}
+
+std::vector<RptProcArg> DeclaredOnly(const std::vector<RptProcArg>& args,
+                                     const std::set<std::string>& declared) {
+    std::vector<RptProcArg> kept;
+    for (const RptProcArg& arg : args)
+        if (declared.contains(ArgName(arg.text))) kept.push_back(arg);
+    return kept;
+}
+
 // Runs the list procedure. A list may declare filters or arguments that an installed procedure
-// (an older text, or one of another ERP generation) lacks: those are left out and the call is
-// made once more, rather than failing the list.
+// (an older text, or one of another ERP generation) lacks: those are left out, never a failing
+// call. On a database the session names, the procedure's parameters are read once and the call
+// names only those; elsewhere a call the server refuses for such an argument is made once more
+// without it.
 common::dbutil::Result RunListProcedure(common::dbutil::Session& db, std::string_view procedure,
                                         const std::vector<RptProcArg>& args, int timeout_seconds) {
+    const uint64_t database = db.DatabaseId();
+    if (database != 0) {
+        auto declared = Known().Find(database, procedure);
+        if (!declared) {
+            declared = DeclaredParameters(db, procedure);
+            Known().Keep(database, procedure, *declared);
+        }
+        if (!declared->empty()) {
+            try {
+                return db.Run(ProcStatement(procedure, DeclaredOnly(args, *declared), timeout_seconds));
+            } catch (const common::dbutil::DbError& e) {
+                // The procedure was installed anew since: read its parameters again.
+                if (e.native_error() != kNotAParameter) throw;
+                Known().Forget(database, procedure);
+            }
+        }
+    }
     try {
         return db.Run(ProcStatement(procedure, args, timeout_seconds));
     } catch (const common::dbutil::DbError& e) {
         if (e.native_error() != kNotAParameter) throw;
-        const auto rows = db.Query("select name from sys.all_parameters where object_id = object_id(?)",
-                                   common::dbutil::FullFuncName(procedure));
-        std::set<std::string> declared;
-        for (const auto& row : rows)
-            declared.insert(common::dbutil::ToLowerAscii(row.Text("name")));
-        std::vector<RptProcArg> kept;
-        for (const RptProcArg& arg : args)
-            if (declared.contains(ArgName(arg.text))) kept.push_back(arg);
+        const std::set<std::string> declared = DeclaredParameters(db, procedure);
+        std::vector<RptProcArg> kept = DeclaredOnly(args, declared);
         if (declared.empty() || kept.size() == args.size()) throw;
         return db.Run(ProcStatement(procedure, kept, timeout_seconds));
     }

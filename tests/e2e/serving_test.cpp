@@ -425,6 +425,17 @@ TEST_F(Serving, RepeatedRestartsUnderLoadLoseNoRequest) {
     std::vector<std::string> failures;
     std::mutex failures_mu;
     std::vector<std::thread> clients;
+    // A check that fails below returns from the test: the clients are stopped and joined on the
+    // way out, so that the failure fails this test alone rather than ending the program.
+    struct StopAndJoin {
+        std::atomic<bool>& stop;
+        std::vector<std::thread>& threads;
+        ~StopAndJoin() {
+            stop = true;
+            for (auto& t : threads)
+                if (t.joinable()) t.join();
+        }
+    } joined{stop, clients};
     for (int i = 0; i < 8; ++i) {
         clients.emplace_back([&] {
             // Bounded: ends by itself even when the test fails before setting `stop`.
@@ -585,6 +596,11 @@ TEST_F(Serving, AStopDuringARestartsWarmUpEndsTheNewInstanceAtOnce) {
     // The new instance is in its warm-up, its connections waiting on the silent database.
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(Log().find("连接预热完成"), std::string::npos) << Log();
+    // Meanwhile the instance before it answers: it has not been told that the new one is ready,
+    // so it neither lets the socket go nor ends, and the new one accepts nothing yet.
+    EXPECT_EQ(Ping(), "pong");
+    EXPECT_TRUE(ProcessAlive(std::stoi(old_pid)));
+    EXPECT_EQ(server->Out().find("重启中..."), std::string::npos) << server->Out();
     ::kill(restarted_pid_, SIGTERM);
     EXPECT_TRUE(WaitUntil([&] { return !ProcessAlive(restarted_pid_); }, 15s)) << Log();
     EXPECT_EQ(server->Wait(15s).status, 1);

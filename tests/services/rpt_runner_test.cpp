@@ -396,6 +396,41 @@ TEST_F(RptRunnerTest, ArgumentsTheProcedureLacksAreLeftOut) {
     EXPECT_THAT(db_.Events(), ElementsAre("begin", "commit"));
 }
 
+// On a database the handle names, the procedure's parameters are read once, before its first
+// call: every call then names only those, one call each, however often the list is run anew.
+TEST_F(RptRunnerTest, OnANamedDatabaseTheParametersAreReadOnceAndEachRunCallsOnce) {
+    db_.NameDatabase();
+    call_.extra_args = {{"@rawoutfields = ?", Value("x")}, {"@for_select=1", std::nullopt}};
+    db_.On(R"(p_clearrptdata)").Affected(0);
+    db_.On(R"(^delete from dbo\.rpttable)").Affected(1);
+    db_.On(R"(^select name from sys\.all_parameters where object_id = object_id\(\?\)$)")
+        .Times(1)
+        .WithArgs({Value("dbo.p_goods_base_newold_list")})
+        .Return(Rows({{"name", "nvarchar"}})
+                    .Add("@userid")
+                    .Add("@rpttag")
+                    .Add("@offset")
+                    .Add("@limit")
+                    .Add("@reset")
+                    .Add("@columns")
+                    .Add("@orderby")
+                    .Add("@erp_version")
+                    .Add("@keywords")
+                    .Add("@state"));
+    db_.On(R"(^exec dbo\.p_goods_base_newold_list )").Return(PageRows(1, 1));
+    db_.On(R"(^select count)").Return(Count(1));
+    db_.On(R"(^update dbo\.rpttable)").Affected(1);
+    for (int run = 0; run < 2; ++run)
+        MssqlCommonRptQueryList(db_, Input(R"({"filter":{"keywords":"k"}})"), call_);
+    const auto execs = db_.All("p_goods_base_newold_list @rpttag");
+    ASSERT_EQ(execs.size(), 2u);
+    for (const auto& exec : execs)
+        EXPECT_EQ(
+            exec.sql,
+            "exec dbo.p_goods_base_newold_list @rpttag = ?,@offset = ?,@limit = ?,@reset = ?,@userid = ?,"
+            "@columns = ?,@orderby = ?,@erp_version = ?,@keywords = ?,@state = ?");
+}
+
 // A bound the server worked out (a date range's day) and the filter's own member of it name one
 // parameter: the call names it once, with the server's value (twice fails on SQL Server).
 TEST_F(RptRunnerTest, AParameterNamedByAFilterAndAnExtraArgumentIsPassedOnce) {

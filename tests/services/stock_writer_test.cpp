@@ -125,15 +125,17 @@ TEST_F(StockWriterTest, AccountingByErpGeneration) {
 
     UseVersion("zavudodo");
     FakeDb mq31;
-    mq31.On("COL_LENGTH\\('Accounting','AccountingID'\\)").Return(Rows({{"int1", "int"}}).Add(1));
+    mq31.On(R"(^select col_length\(\?, \?\)$)")
+        .WithArgs({Value("dbo.Accounting"), Value("AccountingID")})
+        .Return(Rows({{"n", "int"}}).Add(4));
     mq31.On(R"(^exec app1\.p_update_accounting_pureceipt @BillID = \?$)").WithArgs({"W1"});
     WriteAccountingData(mq31, "Pureceipt", "W1");
     EXPECT_EQ(ErrorText([&] { WriteAccountingData(mq31, "ShopTout", "T1"); }), "未实现ShopTout");
     EXPECT_EQ(mq31.Sql().size(), 3u);  // the refused module ran nothing but the generation test
 
     FakeDb older;
-    older.On("COL_LENGTH\\('Accounting','AccountingID'\\)").Return(Rows({{"int1", "int"}}).Add(0));
-    older.On("information_schema.columns").Return(Rows({{"n", "int"}}));
+    // Neither table has AccountingID: the rows are keyed by module and bill.
+    older.On(R"(^select col_length\(\?, \?\)$)").Return(Rows({{"n", "int"}}).Add(nullptr));
     older.On("^delete from AccountingList where ModuleID = \\? and BillID = \\?$");
     older.On("^delete from Accounting where ModuleID = \\? and BillID = \\?$");
     older.On("^exec pn_WriteAccountingData @ModuleID = \\?, @BillID = \\?$").WithArgs({"Sorting", "S1"});
@@ -141,6 +143,29 @@ TEST_F(StockWriterTest, AccountingByErpGeneration) {
     const auto st = older.Statements();
     ASSERT_EQ(st.size(), 5u);
     EXPECT_THAT(st[2].args, ElementsAre(Value("Sorting"), Value("S1")));
+}
+
+// The shape of the accounting tables is read once per database, never again by a later write and
+// never inside its transaction.
+TEST_F(StockWriterTest, TheAccountingShapeIsReadOncePerDatabase) {
+    UseVersion("zavudodo");
+    FakeDb named;
+    named.NameDatabase();
+    named.On(R"(^select col_length\(\?, \?\)$)").Return(Rows({{"n", "int"}}).Add(nullptr));
+    named.On("^delete from AccountingList where ModuleID = \\? and BillID = \\?$");
+    named.On("^delete from Accounting where ModuleID = \\? and BillID = \\?$");
+    named.On("^exec pn_WriteAccountingData @ModuleID = \\?, @BillID = \\?$");
+    for (const char* bill : {"S1", "S2", "S3"}) {
+        auto tx = named.Begin();
+        WriteAccountingData(*tx, "Sorting", bill);
+        DeleteAccountingData(*tx, "Sorting", bill);
+        tx->Commit();
+    }
+    const auto probes = named.All("select col_length(?, ?)");
+    ASSERT_EQ(probes.size(), 2u);
+    EXPECT_THAT(probes[0].args, ElementsAre(Value("dbo.Accounting"), Value("AccountingID")));
+    EXPECT_THAT(probes[1].args, ElementsAre(Value("dbo.AccountingList"), Value("AccountingID")));
+    EXPECT_EQ(named.All("delete from AccountingList where ModuleID").size(), 6u);
 }
 
 TEST_F(StockWriterTest, WarehouseClosingForUnaudit) {

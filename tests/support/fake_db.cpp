@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
 
 #include "common/dbutil/background.h"
@@ -46,6 +47,7 @@ public:
         return std::make_unique<FakeTx>(db_, depth_ + 1, root_active_);
     }
     const common::dbutil::Dialect& dialect() const override { return db_.dialect(); }
+    uint64_t DatabaseId() const override { return db_.DatabaseId(); }
 
     void Commit() override {
         Check();
@@ -347,6 +349,12 @@ ScopedProcessDb::~ScopedProcessDb() {
     common::dbutil::SetDbBackgroundForTest({});
     common::dbutil::SetDbForTest(nullptr);
     common::dbutil::SetAppSchemaForTest(std::nullopt);
+}
+
+void FakeDb::NameDatabase() {
+    // Far above the handles a test program opens, so that it never names one of theirs.
+    static std::atomic<uint64_t> next{uint64_t{1} << 62};
+    database_id_ = ++next;
 }
 
 }  // namespace testsupport

@@ -111,10 +111,14 @@ public:
     void SetDialect(const common::dbutil::Dialect& dialect);
     /// Forgets statements and events (declarations stay).
     void ClearRecords();
+    /// Makes the handle and its transactions name a database (Session::DatabaseId), as a real
+    /// handle does, so that what the server keeps per database is kept; by default they name none.
+    void NameDatabase();
 
     Result Run(const Statement& statement) override;
     std::unique_ptr<common::dbutil::Tx> Begin() override;
     const common::dbutil::Dialect& dialect() const override;
+    uint64_t DatabaseId() const override { return database_id_; }
 
     // For the transaction objects.
     Result RunAt(const Statement& statement, int depth);
@@ -128,6 +132,7 @@ private:
     std::vector<std::string> events_;
     std::optional<std::string> commit_failure_;
     const common::dbutil::Dialect* dialect_;
+    uint64_t database_id_ = 0;
 };
 
 /// Installs a FakeDb as the process handle (OpenOrmDBBase) and the application schema "dbo" for

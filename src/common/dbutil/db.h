@@ -286,6 +286,10 @@ public:
     virtual std::unique_ptr<Tx> Begin() = 0;
     /// The SQL dialect of the mapper (row limits).
     virtual const Dialect& dialect() const = 0;
+    /// Names the database this session runs on, the same for a handle and its transactions and
+    /// never reused by another handle in the process; 0 when the session names none (then nothing
+    /// is kept about it, see DatabaseFact).
+    virtual uint64_t DatabaseId() const { return 0; }
 
     /// The first result set of `sql` (an empty Rows when it returns none).
     Rows Query(std::string_view sql, std::vector<Value> args = {});

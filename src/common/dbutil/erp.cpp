@@ -114,9 +114,7 @@ bool IsVersionMq() {
 
 bool IsMq31(Session& db) {
     if (!IsVersionMq()) return false;
-    const auto v = db.QueryScalar(
-        "SELECT (CASE WHEN COL_LENGTH('Accounting','AccountingID') > 0 THEN 1 ELSE 0 END) int1");
-    return v && MaxOrZero(v) == 1;
+    return HasColumnOnce(db, "dbo.Accounting", "AccountingID");
 }
 
 std::string GetErpZone(Session& db) {

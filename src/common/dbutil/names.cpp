@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cctype>
+#include <map>
 #include <mutex>
+#include <tuple>
 
 #include "common/config/config.h"
 #include "common/dbutil/db.h"
@@ -187,6 +189,25 @@ bool ExistColumn(Session& db, std::string_view schema, std::string_view table, s
                "select count(1) from information_schema.columns where table_catalog=dbo.f_current_database() "
                "and table_schema=? and table_name=? and column_name=?",
                {std::string(schema), std::string(table), std::string(column)}) > 0;
+}
+
+bool HasColumnOnce(Session& db, std::string_view table, std::string_view column) {
+    const auto read = [&] {
+        return db.QueryScalar("select col_length(?, ?)", std::string(table), std::string(column)).has_value();
+    };
+    const uint64_t database = db.DatabaseId();
+    if (database == 0) return read();
+    static std::mutex mu;
+    static std::map<std::tuple<uint64_t, std::string, std::string>, bool> known;
+    auto key = std::make_tuple(database, ToLowerAscii(table), ToLowerAscii(column));
+    {
+        std::lock_guard lock(mu);
+        if (const auto it = known.find(key); it != known.end()) return it->second;
+    }
+    const bool has = read();
+    std::lock_guard lock(mu);
+    known.emplace(std::move(key), has);
+    return has;
 }
 
 bool ExistIndex(Session& db, std::string_view index, std::string_view table) {

@@ -4,6 +4,7 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <condition_variable>
@@ -298,6 +299,12 @@ class OdbcDb::Impl : public std::enable_shared_from_this<OdbcDb::Impl> {
 public:
     explicit Impl(DbOptions options);
     ~Impl();
+
+    // Session::DatabaseId of the handle and its transactions.
+    const uint64_t database_id = [] {
+        static std::atomic<uint64_t> next{0};
+        return ++next;
+    }();
 
     // A pooled connection held for one statement or one transaction.
     class Lease {
@@ -1268,6 +1275,7 @@ public:
     }
     std::unique_ptr<Tx> Begin() override;
     const Dialect& dialect() const override { return core_->impl->dialect(); }
+    uint64_t DatabaseId() const override { return core_->impl->database_id; }
     void Commit() override { End(true); }
     void Rollback() override { End(false); }
 
@@ -1320,6 +1328,7 @@ public:
     }
     std::unique_ptr<Tx> Begin() override { return std::make_unique<SavepointTx>(core_); }
     const Dialect& dialect() const override { return core_->impl->dialect(); }
+    uint64_t DatabaseId() const override { return core_->impl->database_id; }
     void Commit() override {
         Finish();
         // SQL Server has no release: the savepoint's work simply joins the outer transaction.
@@ -1379,6 +1388,10 @@ std::unique_ptr<Tx> OdbcDb::Begin() {
 
 const Dialect& OdbcDb::dialect() const {
     return impl_->dialect();
+}
+
+uint64_t OdbcDb::DatabaseId() const {
+    return impl_->database_id;
 }
 
 OdbcDb::PoolStats OdbcDb::Stats() const {

@@ -73,6 +73,7 @@ public:
     Result Run(const Statement& statement) override;
     std::unique_ptr<Tx> Begin() override;
     const Dialect& dialect() const override;
+    uint64_t DatabaseId() const override;
 
     struct PoolStats {
         int open = 0;        // connections open now (idle and in use)

@@ -91,7 +91,9 @@ Reply DictDel(Request& r, const services::DictDef& def) {
     // Goods keep the text they hold: an entry in use would leave them naming nothing.
     if (!sql.in_use.empty() && Count(tx->QueryScalar(sql.in_use, in.ID)) > 0)
         throw Error(services::DictInUseText(def, in.ID));
-    if (tx->Exec(sql.remove, in.ID) == 0) throw Error(std::string(def.not_found_text));
+    // An entry that is not there deletes nothing and still succeeds: a client that deletes twice
+    // must not see an error.
+    tx->Exec(sql.remove, in.ID);
     tx->Commit();
     return Reply::Ok();
 }

@@ -65,6 +65,7 @@ constexpr Entry kFuncOrder[] = {
     {"", "f_get_first_sale_outbound_goods_price"},
     {"CreateFGetGoodsUnitPriceFieldByBatch", "f_get_goods_unitprice_field_by_batch"},
     {"CreatePUpdateGoodsUnitPriceByBatch", "p_update_goods_unitprice_by_batch"},
+    {"", "p_col_data_from_size"},
     {"", "p_wholesale_bill_list"},
     {"", "p_wholesale_bill_by_goods_list"},
     {"", "p_sale_outbound_list"},

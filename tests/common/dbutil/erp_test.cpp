@@ -71,8 +71,9 @@ TEST_F(ErpTest, VersionFromTheConfiguration) {
 
 TEST_F(ErpTest, IsMq31AsksTheDatabaseOnlyOnTheThirdGeneration) {
     UseVersion("", false);
-    db.On(R"(COL_LENGTH\('Accounting','AccountingID'\) > 0 THEN 1 ELSE 0 END\) int1$)")
-        .Return(Rows({{"int1", "int"}}).Add(1));
+    db.On(R"(^select col_length\(\?, \?\)$)")
+        .WithArgs({Value("dbo.Accounting"), Value("AccountingID")})
+        .Return(Rows({{"n", "int"}}).Add(4));
     EXPECT_TRUE(IsMq31(db));
     UseVersion("820", false);
     EXPECT_FALSE(IsMq31(db));

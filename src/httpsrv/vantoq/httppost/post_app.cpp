@@ -145,9 +145,14 @@ Reply HomeAppSetBase(Request& r, int app_type, int app_sub_type) {
     tx->Exec("delete from " + home + " where user_id = ? and app_id in (select id from " +
                  FullTableName("app_tree") + " where app_type = ? and app_sub_type = ?)",
              r.UserID(), app_type, app_sub_type);
+    // An id that names no node of the kind (none at all, or one of the other home list) is stored
+    // and never removed by this kind's set: one the user already has keeps its row.
     for (size_t i = 0; i < ids.size(); ++i)
-        tx->Exec("insert into " + home + " (app_id, user_id, order_index) values (?, ?, ?)", ids[i],
-                 r.UserID(), static_cast<int64_t>(i + 1));
+        tx->Exec("insert into " + home +
+                     " (app_id, user_id, order_index) select ?, ?, ? where not exists "
+                     "(select 1 from " +
+                     home + " where app_id = ? and user_id = ?)",
+                 ids[i], r.UserID(), static_cast<int64_t>(i + 1), ids[i], r.UserID());
     tx->Commit();
     return Reply::Ok().WithExtra(nullptr);
 }

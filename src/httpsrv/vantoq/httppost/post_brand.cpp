@@ -294,8 +294,8 @@ Reply BrandDel(Request& r) {
     r.Require(kPermBrand, services::rule::kDel);
     auto tx = db.Begin();
     common::dbutil::HoldKeyLock(*tx, "DictBrand", {in.ID});
-    if (tx->Exec("delete from dbo.DictBrand where Brand = ?", in.ID) == 0)
-        throw Error(std::string(kBrandNotFoundText));
+    // A text that names no brand deletes nothing and still succeeds.
+    tx->Exec("delete from dbo.DictBrand where Brand = ?", in.ID);
     tx->Exec("delete from " + FullTableName("brand") + " where id = ?", in.ID);
     tx->Commit();
     return Reply::Ok();

@@ -297,12 +297,10 @@ Reply PermRoleDel(Request& r) {
     const auto in = r.Bind<zucommon::model::IDData>();
     auto& db = r.Db();
     r.Require(kPermRole, services::rule::kDel);
-    if (!RoleExists(db, in.ID)) throw Error(std::string(kRoleNotFoundText));
     auto tx = db.Begin();
-    // The delete's row count decides: of two deletes at once the second finds the role gone, as
-    // the second of two in a row does.
-    if (tx->Exec("delete from " + FullTableName("perm_role") + " where id = ?", in.ID) == 0)
-        throw Error(std::string(kRoleNotFoundText));
+    // An id that names no role (also one deleted meanwhile by a delete beside this one) deletes
+    // nothing and succeeds.
+    tx->Exec("delete from " + FullTableName("perm_role") + " where id = ?", in.ID);
     tx->Exec("delete from " + FullTableName("perm_role_detail") + " where role_id = ?", in.ID);
     tx->Commit();
     services::ForgetRights();

@@ -253,13 +253,14 @@ Reply UnauditApplyDel(Request& r) {
     const auto in = r.Bind<zucommon::model::IDData>();
     auto& db = r.Db();
     r.Require(kPermUnauditApply, services::rule::kDel);
+    // An id that names no application deletes nothing and succeeds, also one deleted meanwhile.
     const auto processed = ProcessedAt(db, in.ID);
-    if (!processed) throw Error(std::string(kUnauditApplyNotFoundText));
+    if (!processed) return Reply::Null();
     if (!processed->empty()) throw Error("反审核申请单已经处理过了，不能被删除");
     services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
         const int64_t n =
             tx.Exec("delete from dbo.UnPostApply where UnPostApplyID = ? and UnPostedDate is null", in.ID);
-        if (n == 0) RefuseChanged(tx, in.ID, "反审核申请单已经处理过了，不能被删除");
+        if (n == 0 && ProcessedAt(tx, in.ID)) throw Error("反审核申请单已经处理过了，不能被删除");
     });
     return Reply::Null();
 }

@@ -38,6 +38,8 @@ void RegisterInstallerObjects(Registry& registry) {
     registry.AddProcedure("p_customer_receivable_money_635820");
     // The one page maker of every line report whose runs are kept by bill.
     registry.AddProcedure("p_rpt_bill_run_page");
+    // The size rows of the line reports, over any size class DictSize holds.
+    registry.AddProcedure("p_col_data_from_size");
     registry.AddView("v_warehouse");
     registry.AddView("v_customer").CompletedBy(CompleteCustomer);
     registry.AddView("v_goods").CompletedBy(CompleteGoods);

@@ -105,7 +105,7 @@ TEST_F(BrandTsql, WritesKeepTheirTextsAndRefuseARenameInUse) {
     EXPECT_EQ(Db().QueryScalar("select count(*) from " + App("brand") + " where id = 'B4'"), "0");
     EXPECT_EQ(Post(BrandDel, R"({"id":"B5"})").body, R"({"errcode":0})");
     EXPECT_EQ(Db().QueryScalar("select count(*) from " + App("brand") + " where id = 'B5'"), "0");
-    EXPECT_EQ(Post(BrandDel, R"({"id":"B5"})").errmsg(), "品牌信息不存在");
+    EXPECT_EQ(Post(BrandDel, R"({"id":"B5"})").body, R"({"errcode":0})");
 }
 
 // One reading of a tag: the server's form names a run, a plain tag of any other length names none

@@ -114,7 +114,7 @@ TEST_F(BusinessDictTsql, EveryMemberListsPagesWritesAndTrimsAsItsTableSays) {
         EXPECT_EQ(Post(c.set, R"({"id":"a","fields":[],"data":{"name":"e"}})").body,
                   R"({"data":{"id":"e"},"errcode":0})");
         EXPECT_EQ(Post(c.del, R"({"id":"e"})").body, R"({"errcode":0})");
-        EXPECT_EQ(Post(c.del, R"({"id":"e"})").errmsg(), c.not_found);
+        EXPECT_EQ(Post(c.del, R"({"id":"e"})").body, R"({"errcode":0})");
         EXPECT_EQ(Post(c.get, R"({"id":"e"})").errmsg(), c.not_found);
         EXPECT_EQ(Db().QueryScalar(std::string("select count(*) from dbo.") + c.table), "4");
     }

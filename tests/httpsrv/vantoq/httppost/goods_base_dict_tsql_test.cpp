@@ -97,7 +97,7 @@ TEST_F(GoodsBaseDictTsql, YearsAddedListedNewestFirstPagedRenamedReadAndDeleted)
     EXPECT_EQ(Post(GoodsBaseYearGet, R"({"id":" 2022 "})").body,
               R"({"data":{"id":"2022","name":"2022","state":1},"errcode":0})");
     EXPECT_EQ(Post(GoodsBaseYearDel, R"({"id":"2022"})").body, R"({"errcode":0})");
-    EXPECT_EQ(Post(GoodsBaseYearDel, R"({"id":"2022"})").errmsg(), "货品年份信息不存在");
+    EXPECT_EQ(Post(GoodsBaseYearDel, R"({"id":"2022"})").body, R"({"errcode":0})");
     EXPECT_EQ(Post(GoodsBaseYearGet, R"({"id":"2022"})").errmsg(), "货品年份信息不存在");
     EXPECT_EQ(Db().QueryScalar("select count(*) from dbo.DictYear"), "2");
 }

@@ -99,7 +99,7 @@ TEST_F(PermRoleTsql, RolesWriteTheirRulesAndTheChecksAgree) {
     EXPECT_EQ(Db().QueryScalar("select count(*) from " + App("perm_role_detail") + " where role_id = 'nope'"),
               "0");
     EXPECT_EQ(Post(PermRoleState, R"({"id":"nope","state":1})").errmsg(), "角色信息不存在");
-    EXPECT_EQ(Post(PermRoleDel, R"({"id":"nope"})").errmsg(), "角色信息不存在");
+    EXPECT_EQ(Post(PermRoleDel, R"({"id":"nope"})").body, R"({"errcode":0})");
 
     // The editor's tree: every node of app_type 1 with the rules it offers and whether the role holds them.
     const auto tree = Post(PermRoleGet, R"({"id":" )" + id + R"( "})");

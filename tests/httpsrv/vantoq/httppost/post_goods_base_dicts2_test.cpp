@@ -175,7 +175,7 @@ TEST_F(GoodsBaseDict2Test, EachMemberRunsItsOperationsThroughItsEntry) {
                   R"({"data":{"id":"新"},"errcode":0})");
         EXPECT_EQ(Post(m.set, R"({"id":"无","fields":[],"data":{"name":"新"}})").errmsg(), m.not_found);
         EXPECT_EQ(Post(m.del, R"({"id":"旧"})").body, R"({"errcode":0})");
-        EXPECT_EQ(Post(m.del, R"({"id":"无"})").errmsg(), m.not_found);
+        EXPECT_EQ(Post(m.del, R"({"id":"无"})").body, R"({"errcode":0})");
         EXPECT_EQ(Post(m.some, "{}").body, R"({"data":[{"id":"旧","name":"旧"}],"errcode":0})");
         const auto some = db().All("from " + t).back();
         EXPECT_THAT(some.sql, HasSubstr("select " + m.picker + " id," + m.picker + " name from " + t));

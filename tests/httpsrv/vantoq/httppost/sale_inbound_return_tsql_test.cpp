@@ -267,6 +267,25 @@ TEST_F(SaleInboundReturnTsql, ReturnCycleOverflowAndForceOnlyWithTheRight) {
     EXPECT_EQ(Text(Post(Gated<SaleInboundReturnAdd>, AddBody(1, R"({"force":true})"), clerk), "extra"),
               R"({"overflow":true})");
     EXPECT_EQ(Scalar("select count(*) from PuReceipt"), "0");
+    // For the administrator too, a force that is no yes or no is refused in the server's words
+    // and forces nothing; a no is no force.
+    for (const char* force :
+         {R"("abc")", R"("1e3")", R"(" 100")", "[1]", "{}", R"("a\u0000b")", R"("2024-02-30")"}) {
+        const auto loose =
+            Post(Gated<SaleInboundReturnAdd>, AddBody(1, std::string(R"({"force":)") + force + "}"));
+        EXPECT_EQ(Text(loose, "errcode"), "400") << force;
+        EXPECT_EQ(Text(loose, "errmsg"),
+                  std::string_view(force).find("\\u0000") != std::string_view::npos ? "force不能包含空字符"
+                                                                                   : "无效的force参数")
+            << force;
+    }
+    for (const char* force : {"false", R"("0")", "0"})
+        EXPECT_EQ(
+            Text(Post(Gated<SaleInboundReturnAdd>, AddBody(1, std::string(R"({"force":)") + force + "}")),
+                 "extra"),
+            R"({"overflow":true})")
+            << force;
+    EXPECT_EQ(Scalar("select count(*) from PuReceipt"), "0");
     // The administrator holds super_check.
     const auto forced = Post(Gated<SaleInboundReturnAdd>, AddBody(1, R"({"force":true})"));
     ASSERT_EQ(Text(forced, "errcode"), "0") << zucommon::util::ToJson(forced);

@@ -158,7 +158,7 @@ TEST_F(SalesmanTsql, AddSetAndDelKeepTheirTexts) {
 
     EXPECT_EQ(Post(SalesmanDel, R"({"id":"ab5"})").body, R"({"errcode":0})");
     EXPECT_EQ(Scalar("select count(*) from " + App("salesman") + " where id = 'ab5'"), "0");
-    EXPECT_EQ(Post(SalesmanDel, R"({"id":"ab5"})").errmsg(), "导购员信息不存在");
+    EXPECT_EQ(Post(SalesmanDel, R"({"id":"ab5"})").body, R"({"errcode":0})");
 }
 
 }  // namespace

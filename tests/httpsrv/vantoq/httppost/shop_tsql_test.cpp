@@ -215,12 +215,14 @@ TEST_F(ShopTsql, AddSetAndDelKeepTheirTextsAndStaff) {
     // A shop that bills name stays; a delete takes the own row and the staff.
     Db().Exec("insert into dbo.Delivery (DeliveryID, Customer_ID) values ('D1', 'S1')");
     EXPECT_EQ(Post(ShopDel, R"({"id":"S1"})").errmsg(), "客户已经被使用，不能被删除");
-    EXPECT_EQ(Post(ShopDel, R"({"id":"W1"})").errmsg(), "店铺信息不存在");
+    // A code that names no shop (here a wholesale customer's) deletes nothing and succeeds.
+    EXPECT_EQ(Post(ShopDel, R"({"id":"W1"})").body, R"({"errcode":0})");
+    EXPECT_EQ(Scalar("select count(*) from dbo.Customer where Customer_ID = 'W1'"), "1");
     EXPECT_EQ(Post(ShopDel, R"({"id":"S5"})").body, R"({"errcode":0})");
     EXPECT_EQ(Scalar("select count(*) from dbo.Customer where Customer_ID = 'S5'"), "0");
     EXPECT_EQ(Scalar("select count(*) from " + App("shop") + " where id = 'S5'"), "0");
     EXPECT_EQ(Staff("S5"), "");
-    EXPECT_EQ(Post(ShopDel, R"({"id":"S5"})").errmsg(), "店铺信息不存在");
+    EXPECT_EQ(Post(ShopDel, R"({"id":"S5"})").body, R"({"errcode":0})");
 }
 
 // A shop's code stays while a bill of the shop or its stock names it, whichever side of a

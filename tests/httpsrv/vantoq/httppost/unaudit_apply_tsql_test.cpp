@@ -171,7 +171,7 @@ TEST_F(UnauditTsql, AddAndSetRefusals) {
     // Unknown and processed applications are neither changed nor deleted.
     const char* set_body = R"({"id":"F404","fields":[],"data":{"bill_type_id":"receipt","bill_code":"M1"}})";
     EXPECT_EQ(Admin(UnauditApplySet, set_body).errmsg(), "单据信息不存在");
-    EXPECT_EQ(Admin(UnauditApplyDel, R"({"id":"F404"})").errmsg(), "单据信息不存在");
+    EXPECT_EQ(Admin(UnauditApplyDel, R"({"id":"F404"})").errcode(), 0);
     const std::string id = Apply("receipt", "M1");
     Db().Exec("update dbo.UnPostApply set UnPostedDate = getdate(), UnPostedUser = 'U1'");
     EXPECT_EQ(Admin(UnauditApplySet, R"({"id":")" + id +

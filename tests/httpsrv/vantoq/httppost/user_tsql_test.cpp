@@ -282,7 +282,7 @@ TEST_F(UserMaintenanceTsql, SetDelAndStateKeepTheirRules) {
     EXPECT_EQ(Post(UserDel, R"({"id":"U10"})").body, R"({"errcode":0})");
     EXPECT_EQ(TiedRows("U10"), "0000000");
     EXPECT_EQ(Scalar("select count(*) from " + App("ztuser") + " where id = 'U10'"), "0");
-    EXPECT_EQ(Post(UserDel, R"({"id":"U10"})").errmsg(), "员工信息不存在");
+    EXPECT_EQ(Post(UserDel, R"({"id":"U10"})").body, R"({"errcode":0})");
 }
 
 }  // namespace

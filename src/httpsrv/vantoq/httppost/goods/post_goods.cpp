@@ -345,16 +345,14 @@ Reply GoodsDel(Request& r) {
     const auto in = r.Bind<zucommon::model::IDData>();
     auto& db = r.Db();
     r.Require(kPermGoods, services::rule::kDel);
-    if (db.QueryScalar("select count(*) from dbo.Goods where Goods_No = ?", in.ID) == "0")
-        throw Error(std::string(kGoodsNotFoundText));
     if (services::GoodsIsUsedOnBills(db, in.ID)) throw Error(std::string(kGoodsUsedDeleteText));
     auto tx = db.Begin();
     // Under the number's lock, as a rename takes it: a delete beside a rename removes the goods
     // with its rows or finds it gone, and never leaves an own row without its ERP row.
     common::dbutil::HoldKeyLock(*tx, "Goods.Goods_No", {in.ID});
     if (services::GoodsIsUsedOnBills(*tx, in.ID)) throw Error(std::string(kGoodsUsedDeleteText));
-    if (tx->Exec("delete from dbo.Goods where Goods_No = ?", in.ID) == 0)
-        throw Error(std::string(kGoodsNotFoundText));
+    // A number that names no goods deletes nothing, and is still logged and answered success.
+    tx->Exec("delete from dbo.Goods where Goods_No = ?", in.ID);
     for (const char* table : {"GoodsColor", "GoodsLong", "[Plan]"})
         tx->Exec(std::string("delete from dbo.") + table + " where Goods_No = ?", in.ID);
     tx->Exec("delete from " + common::dbutil::FullTableName("goods") + " where id = ?", in.ID);

@@ -82,7 +82,7 @@ begin
         exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
         set @sql = N'create index idx_goods_code on ' + quotename(@rows) + N' (goods_no)'
         exec sp_executesql @sql
-        exec dbo.p_GetColDataFromSize @RowTable = @rows, @ColTable = @cols
+        exec {{.AppSchemaName}}.p_col_data_from_size @RowTable = @rows, @ColTable = @cols
         set @sql = N'insert into ' + quotename(@lines) + N' (bill_code, bill_date, customer_code, goods_code, color_code,'
             + N' [size], dist_qty, dist_amount, diff_qty, diff_amount)'
             + N' select bill_code, bill_date, isnull(customer_code, ''''), goods_no, isnull(colorid, ''''), isnull([size], ''''),'
@@ -129,7 +129,7 @@ begin
         exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
         set @sql = N'create index idx_goods_code on ' + quotename(@rows) + N' (goods_no)'
         exec sp_executesql @sql
-        exec dbo.p_GetColDataFromSize @RowTable = @rows, @ColTable = @cols
+        exec {{.AppSchemaName}}.p_col_data_from_size @RowTable = @rows, @ColTable = @cols
         set @sql = N'insert into ' + quotename(@lines) + N' (bill_code, bill_date, customer_code, goods_code, color_code,'
             + N' [size], outbound_qty, outbound_amount, diff_qty, diff_amount)'
             + N' select isnull(bill_code, ''''), isnull(bill_date, ''''), isnull(customer_code, ''''), goods_no,'

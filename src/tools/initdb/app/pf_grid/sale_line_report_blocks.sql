@@ -321,7 +321,7 @@ summing over the text columns themselves. A bill number names one bill, as the b
                 + N' inner join ' + quotename(@goods + N'n') + N' g on g.gk = q.gk'
                 + N' inner join ' + quotename(@colors + N'n') + N' c on c.ck = q.ck'
             exec sp_executesql @sql
-            exec dbo.p_GetColDataFromSize @RowTable = @keyed, @ColTable = @cols
+            exec {{.AppSchemaName}}.p_col_data_from_size @RowTable = @keyed, @ColTable = @cols
 
             -- The default order starts with the bill number, so the rows of each bill stand together:
             -- with each size line a row of its own, the run keeps one row per bill and a page numbers
@@ -361,7 +361,7 @@ summing over the text columns themselves. A bill number names one bill, as the b
 
 {{- /* The result table from @rows by the text columns themselves: the size lines of @cols into
 @lines, joined to the bill, customer, warehouse, goods and colour, summed over the chosen columns. */ -}}
-{{- define "sale_line_summed_result"}}exec dbo.p_GetColDataFromSize @RowTable = @rows, @ColTable = @cols
+{{- define "sale_line_summed_result"}}exec {{.AppSchemaName}}.p_col_data_from_size @RowTable = @rows, @ColTable = @cols
             set @lines = N'##' + replace(cast(newid() as varchar(40)), '-', '')
             set @sql = N'create table ' + quotename(@lines) + N' (bill_code varchar(50) not null default '''','
                 + N' bill_date varchar(50) not null default '''', warehouse_code varchar(50) not null default '''','

@@ -199,7 +199,7 @@ begin
         + N' inner join ' + quotename(@colours) + N' cl on cl.goods_code = r.goods_no and cl.color_code = isnull(r.colorid, '''');'
         + N' create index idx_goods_code on ' + quotename(@rows) + N' (goods_no)'
     exec sp_executesql @sql
-    exec dbo.p_GetColDataFromSize @RowTable = @rows, @ColTable = @cols
+    exec {{.AppSchemaName}}.p_col_data_from_size @RowTable = @rows, @ColTable = @cols
 
     {{template "purchase_line_size_from" .}}
 

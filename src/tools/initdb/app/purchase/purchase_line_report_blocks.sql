@@ -168,7 +168,7 @@ on one line and blank on another), which the grouping would merge. */ -}}
             + N' set @kept = 0'
         exec sp_executesql @sql, N'@kept bit output', @kept output
     end
-    exec dbo.p_GetColDataFromSize @RowTable = @keyed, @ColTable = @cols
+    exec {{.AppSchemaName}}.p_col_data_from_size @RowTable = @keyed, @ColTable = @cols
 
     {{template "purchase_line_size_from" .}}
 

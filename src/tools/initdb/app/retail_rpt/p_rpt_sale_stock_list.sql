@@ -104,16 +104,7 @@ begin
                 exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
                 set @sql = N'create index idx_goods_code on ' + quotename(@rows) + N' (goods_no)'
                 exec sp_executesql @sql
-                -- The ERP's procedure reads a column for every size DictSize names: a class longer than
-                -- the bill tables (made outside the server) has zeros past them.
-                set @k = isnull(@n, 0) + 1
-                while @k <= (select max(cnt) from (select count(*) cnt from dbo.DictSize group by Size_Class) s)
-                begin
-                    set @sql = N'alter table ' + quotename(@rows) + N' add S' + cast(@k as nvarchar(10)) + N' int not null default 0'
-                    exec sp_executesql @sql
-                    set @k = @k + 1
-                end
-                exec dbo.p_GetColDataFromSize @RowTable = @rows, @ColTable = @cols
+                exec {{.AppSchemaName}}.p_col_data_from_size @RowTable = @rows, @ColTable = @cols
                 set @kind = case when @pass = 3 then N'仓库' else N'店铺' end
                 set @figure = case when @pass = 1 then N'sale_qty' else N'stock_qty' end
                 set @sql = N'insert into ' + quotename(@staging) + N' (item_type, item_code, item_name, goods_code, color_code, [size], '

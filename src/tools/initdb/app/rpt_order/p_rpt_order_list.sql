@@ -88,7 +88,7 @@ begin
         exec sp_executesql @sql, @params, @userid, {{template "list_filter_arguments" .}}
         set @sql = N'create index ix_goods on ' + quotename(@t1) + N' (goods_no)'
         exec sp_executesql @sql
-        exec dbo.p_GetColDataFromSize @RowTable = @t1, @ColTable = @t2
+        exec {{.AppSchemaName}}.p_col_data_from_size @RowTable = @t1, @ColTable = @t2
         exec {{.AppSchemaName}}.p_update_goods_unitprice_by_batch @table = @t2, @price_field = 'unit_price',
                 @customerid_field = 'customer_code', @goodsid_field = 'goods_no'
         set @sql = N'insert into ' + quotename(@work) + N' (bill_code, bill_date, customer_code, [state], goods_code,
@@ -124,7 +124,7 @@ begin
                     where b.Posted = 1 and b.OrderID in (select bill_code from ' + quotename(@work) + N')
                     group by b.OrderID, bg.Goods_No, d.ColorID'
                 exec sp_executesql @sql
-                exec dbo.p_GetColDataFromSize @RowTable = @t1, @ColTable = @t2
+                exec {{.AppSchemaName}}.p_col_data_from_size @RowTable = @t1, @ColTable = @t2
                 if @step = 1
                     set @sql = N'update w set today_outbounded = t.today, first_outbound_date = t.first_date,
                             last_outbound_date = t.last_date, outbound_qty = t.quantity,

@@ -77,7 +77,7 @@ begin
             @detailid = N'BalanceGoodsID', @code = N'''''', @name = N'''''', @partner = N'', @figures = @sums
         {{template "zk_kind_insert" .}}
 
-        exec dbo.p_GetColDataFromSize @RowTable = @stage, @ColTable = @cells
+        exec {{.AppSchemaName}}.p_col_data_from_size @RowTable = @stage, @ColTable = @cells
         set @sql = N'drop table ' + quotename(@stage)
         exec sp_executesql @sql
 

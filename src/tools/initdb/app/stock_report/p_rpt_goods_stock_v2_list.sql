@@ -157,7 +157,7 @@ begin
             + N' group by goods_no, colorid; create index idx_goods_no on ' + quotename(@sums) + N' (goods_no); '
             + N'create index idx_colorid on ' + quotename(@sums) + N' (colorid)'
         exec sp_executesql @sql
-        exec dbo.p_GetColDataFromSize @RowTable = @sums, @ColTable = @cells
+        exec {{.AppSchemaName}}.p_col_data_from_size @RowTable = @sums, @ColTable = @cells
 
         set @sql = N'select rtrim(z.goods_no) goods_id, rtrim(z.colorid) color_id, rtrim(z.[size]) size_id, '
             + N'rtrim(v.color) color_name, g.Size_Class size_class, sum(isnull(z.quantity, 0)) quantity, 0 size_index into '

@@ -100,7 +100,7 @@ TEST_F(CompanyTsql, AddListSetGetDel) {
     EXPECT_EQ(Post(CompanySet, R"({"id":"C1","fields":["code"],"data":{"code":"C9"}})").errmsg(),
               "公司已经被使用，不能修改公司编号");
     EXPECT_EQ(Post(CompanyDel, R"({"id":"C1"})").errmsg(), "公司已经被仓库使用，不能被删除");
-    EXPECT_EQ(Post(CompanyDel, R"({"id":"NONE"})").errmsg(), "公司信息不存在");
+    EXPECT_EQ(Post(CompanyDel, R"({"id":"NONE"})").body, R"({"errcode":0})");
     ASSERT_EQ(Post(CompanyDel, R"({"id":"b3"})").errcode(), 0);
     EXPECT_EQ(Cell("select count(*) from dbo.Company"), "1");
 }

@@ -118,7 +118,7 @@ TEST_F(CustomerBaseDictTsql, BothDictionariesAddGetSetDelPickAndList) {
         Db().Exec("delete from " + table + " where name like N'P%'");
         EXPECT_EQ(Post(f.set, R"({"id":"NONE","fields":["name"],"data":{"name":"丙"}})").errmsg(),
                   f.not_found);
-        EXPECT_EQ(Post(f.del, R"({"id":"NONE"})").errmsg(), f.not_found);
+        EXPECT_EQ(Post(f.del, R"({"id":"NONE"})").body, R"({"errcode":0})");
 
         // The list numbers the entries by name (pinyin: 甲 before 乙) whatever the order asked.
         const auto list = Post(f.list, R"({"orderby":[{"field":"name","order":-1}]})");

@@ -86,7 +86,7 @@ TEST_F(CustomerDictTsql, GroupsAndSortsListPageAndWrite) {
         EXPECT_EQ(Post(c.some, R"({"filter":{"keywords":"丁"}})").body,
                   R"({"data":[{"id":"丁","name":"丁"}],"errcode":0})");
         EXPECT_EQ(Post(c.del, R"({"id":"丁"})").body, R"({"errcode":0})");
-        EXPECT_EQ(Post(c.del, R"({"id":"丁"})").errmsg(), c.not_found);
+        EXPECT_EQ(Post(c.del, R"({"id":"丁"})").body, R"({"errcode":0})");
         EXPECT_EQ(Db().QueryScalar(std::string("select count(*) from ") + c.table), "2");
     }
 

@@ -182,7 +182,7 @@ TEST_F(CustomerTsql, AddGetSetCreditDel) {
     EXPECT_EQ(Count("dbo.Customer", "Customer_ID = ?", "KH02"), "0");
     EXPECT_EQ(Count("vantoq.customer", "id = ?", "KH02"), "0");
     EXPECT_EQ(Count("dbo.BillAttachment", "BillID = ?", "KH02"), "0");
-    EXPECT_EQ(Post(CustomerDel, R"({"id":"KH02"})").errmsg(), "客户信息不存在");
+    EXPECT_EQ(Post(CustomerDel, R"({"id":"KH02"})").body, R"({"errcode":0})");
     EXPECT_EQ(Post(CustomerSet, R"({"id":"KH02","fields":[],"data":{"name":"x"}})").errmsg(),
               "客户信息不存在");
     EXPECT_EQ(Count("vantoq.customer", "id = ?", "KH02"), "0");

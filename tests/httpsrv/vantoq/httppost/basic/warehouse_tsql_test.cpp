@@ -185,7 +185,7 @@ TEST_F(WarehouseTsql, AddStateGetSetPickDel) {
     common::dbutil::SetErpVersionForTest(std::nullopt);
     ASSERT_EQ(Post(WarehouseDel, R"({"id":"ck03"})").errcode(), 0);
     EXPECT_EQ(Cell("select count(*) from vantoq.warehouse where id = 'ck03'"), "0");
-    EXPECT_EQ(Post(WarehouseDel, R"({"id":"ck03"})").errmsg(), "仓库信息不存在");
+    EXPECT_EQ(Post(WarehouseDel, R"({"id":"ck03"})").body, R"({"errcode":0})");
 }
 
 TEST_F(WarehouseTsql, TheCustomerPickerKeepsToTheRightsAndModes) {

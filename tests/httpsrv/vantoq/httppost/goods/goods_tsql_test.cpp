@@ -474,8 +474,10 @@ TEST_F(GoodsTsql, SetGuardsSizeGroupColoursAndRenames) {
 }
 
 TEST_F(GoodsTsql, DeleteGuardsUseAndLogsTheNumber) {
-    EXPECT_EQ(Msg(Post(GoodsDel, R"({"id":"NOPE"})")), "货品信息不存在");
-    EXPECT_EQ(Db().QueryScalar("select count(*) from dbo.SysLog"), "0");
+    // A number that names no goods deletes nothing, is logged and succeeds.
+    EXPECT_EQ(Msg(Post(GoodsDel, R"({"id":"NOPE"})")), "");
+    EXPECT_EQ(Db().QueryScalar("select count(*) from dbo.SysLog where F1 = 'NOPE'"), "1");
+    Db().Exec("delete from dbo.SysLog");
     Db().Exec(
         "insert into dbo.DeliveryGoods (DeliveryGoodsID, DeliveryID, Goods_No) values ('D100001', 'D1', "
         "'A1')");

@@ -146,7 +146,7 @@ begin
             exec sp_executesql @sql
         end
 
-        exec dbo.p_GetColDataFromSize @RowTable = @collect, @ColTable = @bysize
+        exec {{.AppSchemaName}}.p_col_data_from_size @RowTable = @collect, @ColTable = @bysize
 
         -- Sizes a line does not hold give no row.
         set @sql = N'create table ' + @table + N' (
