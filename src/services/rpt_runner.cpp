@@ -1,6 +1,7 @@
 #include "services/rpt_runner.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <set>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "common/dbutil/erp.h"
 #include "common/dbutil/filter_params.h"
 #include "common/dbutil/names.h"
+#include "common/dbutil/orm.h"
 #include "common/dbutil/text_util.h"
 #include "services/data_rights.h"
 #include "zucommon/util/json_writer.h"
@@ -100,6 +102,7 @@ common::dbutil::Statement ProcStatement(std::string_view procedure, const std::v
 // made once more, rather than failing the list.
 common::dbutil::Result RunListProcedure(common::dbutil::Session& db, std::string_view procedure,
                                         const std::vector<RptProcArg>& args, int timeout_seconds) {
+    common::dbutil::NoteProcedureCall(procedure);
     try {
         return db.Run(ProcStatement(procedure, args, timeout_seconds));
     } catch (const common::dbutil::DbError& e) {
@@ -581,6 +584,34 @@ void RptTouchRun(common::dbutil::Db& db, std::string tag, std::string table, int
                 LogBackgroundError("删除报表数据失败", tag, e);
             }
         });
+}
+
+void WarmListRun(common::dbutil::Session& tx, std::string_view procedure) {
+    if (!common::dbutil::IsSafeObjectName(procedure)) return;
+    const std::string tag = zucommon::util::NewUUID(true);
+    const std::string rpttable = common::dbutil::FullTableName("rpttable");
+    const std::string table = common::dbutil::RptDataTableName(tag);
+    const std::vector<RptProcArg> args = {
+        {"@rpttag = ?", Value(tag)}, {"@offset = ?", Value(int64_t{0})}, {"@limit = ?", Value(int64_t{1})},
+        {"@reset = ?", Value(true)}, {"@userid = ?", Value("")},         {"@columns = ?", Value("")},
+        {"@orderby = ?", Value("")}};
+    const std::function<void()> steps[] = {
+        [&] { RegisterRun(tx, tag, "", ""); },
+        [&] { tx.Run(ProcStatement(procedure, args, 0)); },
+        [&] { CountRun(tx, table, {}); },
+        [&] {
+            tx.Exec("update " + rpttable + " set rptcount = ?, accessed_at = getdate() where id = ?", 0, tag);
+        },
+    };
+    for (const auto& step : steps) {
+        try {
+            step();
+        } catch (const std::exception&) {
+            // A procedure that wants more than the runner's arguments, or a server that ended the
+            // transaction on the error: what ran is parsed, and nothing more runs outside it.
+            return;
+        }
+    }
 }
 
 RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& request,
