@@ -24,6 +24,8 @@ CLIENT_CPUS=${CLIENT_CPUS-6,7}
 CLIENTS=${CLIENTS:-16}
 SECONDS_RUN=${SECONDS_RUN:-18}
 HUPS=${HUPS-3,8,13}
+# Taken before wrk_lib.sh, whose own default is 3 rounds.
+ROUNDS=${ROUNDS:-1}
 if [ -n "${RELOADS:-}" ]; then
   EVERY=${EVERY:-8}
   HUPS=$(seq -s, 3 "$EVERY" $(( 3 + (RELOADS - 1) * EVERY )))
@@ -37,15 +39,14 @@ source bench/tsql_lib.sh
 after=$(realpath "${VANTOQSRV_BIN:-$build/src/vantoqsrv}")
 
 PATHS=${PATHS:-/ping /vantoq/session.check}
-ROUNDS=${ROUNDS:-1}
 
 run_one() {  # run_one <label> <binary>
   local folder=$work/$1 path
   for path in $PATHS; do
     start_server "$1" "$2" "$PORT"
-    # The pid file comes after the port, seconds later on a loaded machine: the first SIGHUP
-    # goes to the pid it names.
-    for _ in $(seq 300); do [ -s "$folder/vantoqsrv.pid" ] && break; sleep 0.1; done
+    # The pid file comes after the port, seconds later on a loaded machine (past 30 s at load 50):
+    # the first SIGHUP goes to the pid it names.
+    for _ in $(seq 1200); do [ -s "$folder/vantoqsrv.pid" ] && break; sleep 0.1; done
     sleep 1
     echo "$1, POST $path, load $(cut -d' ' -f1-3 /proc/loadavg):"
     on_cpus "$CLIENT_CPUS" python3 bench/sighup_clients.py "$PORT" "$folder/vantoqsrv.pid" --path "$path" \
