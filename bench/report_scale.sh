@@ -23,10 +23,11 @@
 # run on connections that have served the report.
 # RIGHTS=own gives U1 a right row for every customer, warehouse and supplier in place of 全部 (the same
 # rows listed, through the right terms of a user without 全部). PAGEDUMP=<folder> writes the SHA-256 of
-# every page of each server's last run as the server replies it (pages of PAGE_ROWS rows, default
-# 5000, the run's tag blanked; one line a page: hash and offset; <label>_<size>_<report>.txt), after
-# the timed pages, since reading the last page ends the run: what a client reads can be compared
-# byte for byte; with a before build the run ends with a table of the files that are the same.
+# every page of one more new query of each server, after the timed pages, as the server replies it
+# (page 0 is that query's own reply, with PAGE_ROWS rows, default 5000; the further pages read its
+# run at once; the run's tag blanked; one line a page: hash and offset; <label>_<size>_<report>.txt):
+# what a client reads can be compared byte for byte; with a before build the run ends with a table
+# of the files that are the same.
 # DUMP=<folder> writes those pages' replies themselves, one a line. OWN_TOO=1 also writes, after
 # each report, the pages of one more new query per server for U1 with the rights of RIGHTS=own
 # (files <label>_<size>_<report>_own.txt). DUMP_REPORTS: reports of the list below only compared
@@ -185,18 +186,31 @@ up() {  # up <label>: that label's server, on its CPUs
 }
 down() { kill "${pid_of[$1]}"; wait "${pid_of[$1]}" 2>/dev/null || true; }
 
-# dump_pages <label> <size> <report> <tag> <rows> <suffix>: with PAGEDUMP or DUMP, every page of
-# that run (pages of PAGE_ROWS rows, default 5000) as the server replies it, the run's tag blanked,
-# into <label>_<size>_<report><suffix>.txt; reading the last page ends the run.
+# dump_pages <label> <size> <report> <suffix>: with PAGEDUMP or DUMP, every page of one new run
+# of that report as the server replies it (pages of PAGE_ROWS rows, default 5000; the run's tag
+# blanked) into <label>_<size>_<report><suffix>.txt. Page 0 is the reply of the new query itself:
+# a request with a tag and offset 0 starts another run, so the further pages read the run that
+# reply made, right after it, never a run whose pages may have expired. Reading the last page
+# ends the run.
 dump_pages() {
-  local label=$1 size=$2 name=$3 tag=$4 rows=$5 file p dir
+  local label=$1 size=$2 name=$3 file p dir tag="" rows=1 limit=${PAGE_ROWS:-5000} request
   [ -n "${PAGEDUMP:-}${DUMP:-}" ] || return 0
-  file=${label}_${size}_$name$6.txt
+  file=${label}_${size}_$name$4.txt
   for dir in ${PAGEDUMP:-} ${DUMP:-}; do mkdir -p "$dir"; : > "$dir/$file"; done
-  for (( p = 0; p < rows; p += ${PAGE_ROWS:-5000} )); do
+  for (( p = 0; p < rows; p += limit )); do
+    if [ "$p" -eq 0 ]; then
+      request=$(with "${body[$name]}" '"reset":true,"offset":0,"limit":'"$limit")
+    else
+      request=$(with "${body[$name]}" '"rpttag":"'"$tag"'","offset":'$p',"limit":'"$limit")
+    fi
     curl -s -m "$CURL_TIMEOUT" -X POST -H 'Content-Type: application/json' -H 'Cookie: vantoqsession=benchsession' \
-      -d "$(with "${body[$name]}" '"rpttag":"'"$tag"'","offset":'$p',"limit":'"${PAGE_ROWS:-5000}")" \
-      "http://127.0.0.1:${port_of[$label]}/vantoq/${path[$name]}" | sed 's/"rpttag":"[0-9a-f]*"/"rpttag":""/g' > "$work/page_$label"
+      -d "$request" "http://127.0.0.1:${port_of[$label]}/vantoq/${path[$name]}" > "$work/page_$label"
+    if [ "$p" -eq 0 ]; then
+      tag=$(grep -o '"rpttag":"[0-9a-f]*"' "$work/page_$label" | head -1 | cut -d'"' -f4)
+      rows=$(grep -o '"rptcount":[0-9]*' "$work/page_$label" | head -1 | cut -d: -f2)
+      [ -n "$tag" ] && [ -n "$rows" ] || { echo "$label $name: no run to dump: $(head -c 300 "$work/page_$label")" >&2; rows=0; }
+    fi
+    sed -i 's/"rpttag":"[0-9a-f]*"/"rpttag":""/g' "$work/page_$label"
     [ -n "${DUMP:-}" ] && { cat "$work/page_$label"; echo; } >> "$DUMP/$file"
     [ -n "${PAGEDUMP:-}" ] && sha256sum < "$work/page_$label" | sed "s/ .*/ $p/" >> "$PAGEDUMP/$file"
   done
@@ -205,8 +219,8 @@ dump_pages() {
 
 # dump_own <size> <report>: with OWN_TOO=1 (and PAGEDUMP or DUMP), U1 holds a right row of his own
 # for every customer, warehouse and supplier in place of 全部 (as RIGHTS=own) on every database; each
-# label makes one new query and its pages are written as dump_pages does (suffix _own), the labels
-# at once; then U1 has the run's rights again.
+# label's pages are written as dump_pages does (suffix _own), the labels at once; then U1 has the
+# run's rights again.
 dump_own() {
   local size=$1 name=$2 label
   [ "${OWN_TOO:-0}" = 1 ] && [ -n "${PAGEDUMP:-}${DUMP:-}" ] || return 0
@@ -214,11 +228,7 @@ dump_own() {
   local waits=()
   for label in "${labels[@]}"; do
     (
-      PORT=${port_of[$label]}
-      line=$(post "${path[$name]}" "$(with "${body[$name]}" '"reset":true,"offset":0,"limit":20')") || exit 0
-      read -r _ t n <<<"$line"
-      echo "$label $size $name own rights: ${line%% *} s, $n rows" >&2
-      dump_pages "$label" "$size" "$name" "$t" "$n" _own
+      dump_pages "$label" "$size" "$name" _own
     ) &
     waits+=($!)
   done
@@ -279,8 +289,8 @@ measure() {
       line=$(post "${path[$name]}" "$(with "${body[$name]}" '"rpttag":"'"${tag[$label]}"'","offset":'$(( p + 1 ))',"limit":20')") &&
         fresh=$(echo "1000 * ${line%% *}" | bc -l | xargs printf '%.1f')
       down "$label"; up "$label"
-      # after the timed pages: the last page of a run ends it
-      [ -n "$rows" ] && dump_pages "$label" "$size" "$name" "${tag[$label]}" "$rows" ""
+      # a run of its own, after the timed pages: reading the last page ends a run
+      dump_pages "$label" "$size" "$name" ""
     fi
     printf '%s|%s|%s|%s|%s|%.1f|%s|%s\n' "$label" "$size" "$name" "$rows" \
       "$(tr ' ' '\n' <<<"${news[$label]}" | grep . | median)" "$(echo "1000 * ${cpu[$label]} / $NEW" | bc -l)" \
@@ -303,12 +313,7 @@ for size in $SIZES; do
   done
   # DUMP_REPORTS (such as the _sorted ones) are only compared: one new query per label, for each rights.
   for name in ${DUMP_REPORTS:-}; do
-    for label in "${labels[@]}"; do
-      PORT=${port_of[$label]}
-      line=$(post "${path[$name]}" "$(with "${body[$name]}" '"reset":true,"offset":0,"limit":20')") || continue
-      read -r _ t n <<<"$line"
-      dump_pages "$label" "$size" "$name" "$t" "$n" ""
-    done
+    for label in "${labels[@]}"; do dump_pages "$label" "$size" "$name" ""; done
     dump_own "$size" "$name"
   done
   for label in "${labels[@]}"; do down "$label"; done

@@ -90,6 +90,7 @@ def main():
     print("replies/s per %.2f s: %s" % (a.bucket, " ".join(str(n) for n in per_second)))
     print("replies %d, failures %d%s" % (len(times), len(failures),
                                          (": " + ", ".join("%.2f %s" % f for f in failures[:5])) if failures else ""))
+    longest = 0.0
     for i, at in enumerate(hups):
         # The new instance takes over only once its connections are open, which on a loaded
         # database is seconds after the signal: the gap is looked for up to the next restart (or
@@ -98,6 +99,7 @@ def main():
         upto = min(hups[i + 1] if i + 1 < len(hups) else a.seconds, a.seconds - a.bucket)
         near = [at - 0.5] + [t for t in times if at - 0.5 <= t <= upto] + [upto]
         gap = max((b - a_ for a_, b in zip(near, near[1:])), default=0.0)
+        longest = max(longest, gap)
         empty = sum(1 for n in per_second[int(at / a.bucket):int(upto / a.bucket)] if n == 0)
         before = sum(1 for t in times if at - 5 <= t < at) / (at - max(0.0, at - 5))
         after = sum(1 for t in times if at <= t < until) / (until - at)
@@ -105,6 +107,8 @@ def main():
         print("SIGHUP at %.0f s: longest gap %.0f ms (%.2f s buckets without a reply: %d, up to %.1f s), "
               "replies/s 5 s before %.0f, %.1f s after %.0f, lowest %.2f s bucket after %d/s"
               % (at, 1000 * gap, a.bucket, empty, upto, before, until - at, after, a.bucket, low))
+    if hups:
+        print("longest gap over %d restarts: %.0f ms" % (len(hups), 1000 * longest))
 
 
 if __name__ == "__main__":

@@ -8,10 +8,14 @@
 # instances' warm-up lines of the main log ("连接预热完成": how long, how many connections).
 #   after   build/src/vantoqsrv
 #   before  $VANTOQSRV_BEFORE, when set; ROUNDS (default 1) rounds of before and after, in turn
+# RELOADS=<n> sends n SIGHUPs EVERY seconds apart (default 8) from 3 s on, in place of HUPS, and
+# runs until EVERY seconds after the last; the clients' line "longest gap over n restarts" is the
+# reload gap. SIZE: the data set (default tiny; 5k for the test ERP at 5,000 goods).
 # Needs python3 and redis-server; builds nothing.
 # Usage: bash bench/sighup_replies.sh     PORT (default 18392), SERVER_CPUS (default 4,5),
 #        CLIENT_CPUS (default 6,7), ENGINE_CPUS (tsql_lib.sh), PATHS (default "/ping
-#        /vantoq/session.check"), REDIS_PORT and PING_PORT (tsql_lib.sh) beside other runs
+#        /vantoq/session.check"; the reload gap: "/vantoq/brand.list /vantoq/goods.list"),
+#        REDIS_PORT and PING_PORT (tsql_lib.sh) beside other runs
 set -euo pipefail
 cd "$(dirname "$0")/.."
 PORT=${PORT:-18392}
@@ -20,21 +24,29 @@ CLIENT_CPUS=${CLIENT_CPUS-6,7}
 CLIENTS=${CLIENTS:-16}
 SECONDS_RUN=${SECONDS_RUN:-18}
 HUPS=${HUPS-3,8,13}
+# Taken before wrk_lib.sh, whose own default is 3 rounds.
+ROUNDS=${ROUNDS:-1}
+if [ -n "${RELOADS:-}" ]; then
+  EVERY=${EVERY:-8}
+  HUPS=$(seq -s, 3 "$EVERY" $(( 3 + (RELOADS - 1) * EVERY )))
+  SECONDS_RUN=$(( 3 + RELOADS * EVERY ))
+fi
 source bench/wrk_lib.sh
-export SIZE=tiny
+export SIZE=${SIZE:-tiny}
 source bench/tsql_lib.sh
-after=$build/src/vantoqsrv
+# VANTOQSRV_BIN: the binary measured as "after" (default this tree's build; the database is made
+# by this tree's installer either way), so that two runs of the script can measure two builds at once.
+after=$(realpath "${VANTOQSRV_BIN:-$build/src/vantoqsrv}")
 
 PATHS=${PATHS:-/ping /vantoq/session.check}
-ROUNDS=${ROUNDS:-1}
 
 run_one() {  # run_one <label> <binary>
   local folder=$work/$1 path
   for path in $PATHS; do
     start_server "$1" "$2" "$PORT"
-    # The pid file comes after the port, seconds later on a loaded machine: the first SIGHUP
-    # goes to the pid it names.
-    for _ in $(seq 300); do [ -s "$folder/vantoqsrv.pid" ] && break; sleep 0.1; done
+    # The pid file comes after the port, seconds later on a loaded machine (past 30 s at load 50):
+    # the first SIGHUP goes to the pid it names.
+    for _ in $(seq 1200); do [ -s "$folder/vantoqsrv.pid" ] && break; sleep 0.1; done
     sleep 1
     echo "$1, POST $path, load $(cut -d' ' -f1-3 /proc/loadavg):"
     on_cpus "$CLIENT_CPUS" python3 bench/sighup_clients.py "$PORT" "$folder/vantoqsrv.pid" --path "$path" \

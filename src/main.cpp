@@ -26,6 +26,7 @@
 #include "httpsrv/serve.h"
 #include "httpsrv/vantoq/handler/post_handlers.h"
 #include "services/permission.h"
+#include "services/rpt_runner.h"
 #include "tools/initdb/initdb.h"
 #include "zucommon/console/console.h"
 #include "zucommon/util/error.h"
@@ -83,7 +84,7 @@ void PrintVersion() {
 // cannot be reached (a name that does not resolve, a host that never answers) would otherwise
 // keep an instance told to stop alive for the whole 45 s.
 void OpenPoolsForClients(const common::config::Config& config, int connections_before,
-                         std::stop_token stopping) {
+                         const std::vector<std::string>& procedures, std::stop_token stopping) {
     constexpr auto kAtMost = std::chrono::seconds(45);
     constexpr auto kGivingBack = std::chrono::seconds(2);
     const auto started = std::chrono::steady_clock::now();
@@ -98,9 +99,16 @@ void OpenPoolsForClients(const common::config::Config& config, int connections_b
     const auto pool = common::dbutil::DbOptionsFromConfig(config.database);
     const int most = std::max(pool.max_open_conns, 1);
     const int count = std::clamp(connections_before, std::min(pool.max_idle_conns, most), most);
+    // Every connection it opens also makes a new query of each of the busiest lists of the
+    // instance before (at most four), in its transaction that is never committed: on the test
+    // engine the first call of a list on a connection parses the procedure and the statements it
+    // builds for seconds, which the clients coming over all met at once on their first page. The
+    // new instance counts those lists as its own, for the next restart.
+    for (const std::string& name : procedures)
+        common::dbutil::NoteProcedureCall(name);
     auto opening = std::make_shared<Opening>();
     for (int i = 0; i < count; ++i) {
-        std::thread([opening, count] {
+        std::thread([opening, count, procedures] {
             const common::dbutil::DbBackgroundUse in_use;
             std::unique_ptr<common::dbutil::Tx> tx;
             std::optional<common::dbutil::RedisConn> redis;
@@ -111,6 +119,9 @@ void OpenPoolsForClients(const common::config::Config& config, int connections_b
             } catch (const std::exception&) {
                 // Met again, and reported, by the first request that needs it.
             }
+            if (tx)
+                for (const std::string& name : procedures)
+                    services::WarmListRun(*tx, name);
             // Each holds its connections until all are open, so that none is taken twice.
             std::unique_lock lock(opening->mu);
             ++opening->held;
@@ -140,8 +151,11 @@ void OpenPoolsForClients(const common::config::Config& config, int connections_b
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
             .count();
-    zucommon::util::MainLog().Info(
-        "连接预热完成", {{"ms", ms}, {"opened", held}, {"returned", opening->returned}, {"of", count}});
+    zucommon::util::MainLog().Info("连接预热完成", {{"ms", ms},
+                                                    {"opened", held},
+                                                    {"returned", opening->returned},
+                                                    {"of", count},
+                                                    {"procedures", static_cast<int64_t>(procedures.size())}});
 }
 
 // Start-up after the folders and the main log: configuration, then at most
@@ -232,10 +246,12 @@ int Run(int argc, char** argv, zucommon::util::Logger& log) {
     static daemons::BackgroundJobs jobs;
     serving.start_jobs = [] { jobs.Start(); };
     serving.stop_jobs = [](std::chrono::milliseconds grace) { return jobs.Stop(grace); };
-    serving.before_taking_over = [config](int connections_before, std::stop_token stopping) {
-        OpenPoolsForClients(*config, connections_before, stopping);
+    serving.before_taking_over = [config](int connections_before, const std::vector<std::string>& procedures,
+                                          std::stop_token stopping) {
+        OpenPoolsForClients(*config, connections_before, procedures, stopping);
     };
     serving.open_connections = &common::dbutil::OpenDbConnections;
+    serving.warm_procedures = [] { return common::dbutil::BusiestProcedures(4); };
     httpsrv::Serve(std::move(serving));
 }
 

@@ -21,10 +21,13 @@
 #include <memory>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "common/config/config.h"
 #include "common/dbutil/background.h"
+#include "common/dbutil/names.h"
 #include "httpsrv/classifier.h"
 #include "httpsrv/engine.h"
 #include "httpsrv/httputil/http_log.h"
@@ -143,6 +146,37 @@ constexpr const char* kReadyFdEnv = "VANTOQSRV_READY_FD";
 // ...and how many database connections it held open, for the new one to open as many.
 constexpr const char* kConnectionsEnv = "VANTOQSRV_CONNECTIONS_BEFORE";
 
+// ...and the list procedures it called most, comma-separated.
+constexpr const char* kProceduresEnv = "VANTOQSRV_WARM_PROCEDURES";
+constexpr std::size_t kMostWarmProcedures = 4;
+
+// What the instance before this one told in kProceduresEnv: the names that are safe object
+// names, at most kMostWarmProcedures.
+std::vector<std::string> ProceduresBefore() {
+    std::vector<std::string> out;
+    const char* text = std::getenv(kProceduresEnv);
+    if (text == nullptr) return out;
+    std::string_view rest(text);
+    while (!rest.empty() && out.size() < kMostWarmProcedures) {
+        const auto comma = rest.find(',');
+        const std::string_view name = rest.substr(0, comma);
+        if (common::dbutil::IsSafeObjectName(name)) out.emplace_back(name);
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+    ::unsetenv(kProceduresEnv);
+    return out;
+}
+
+std::string ProceduresText(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) {
+        if (!common::dbutil::IsSafeObjectName(name)) continue;
+        if (!text.empty()) text += ',';
+        text += name;
+    }
+    return text;
+}
+
 // What the instance before this one told in kConnectionsEnv; 0 when nothing (or no number).
 int ConnectionsBefore() {
     const char* text = std::getenv(kConnectionsEnv);
@@ -195,7 +229,8 @@ int InheritedListener(const std::string& addr, int& ready_fd) {
 
 // Starts the new instance of a restart with the listening socket; true once it
 // accepts on it, false when it could not be started or ended or did not get there.
-bool RestartWithListener(int listener, std::chrono::milliseconds wait, int connections) {
+bool RestartWithListener(int listener, std::chrono::milliseconds wait, int connections,
+                         const std::vector<std::string>& procedures) {
     int ready[2];
     if (::pipe2(ready, O_CLOEXEC) != 0) {
         zucommon::util::Reload(false);
@@ -204,7 +239,8 @@ bool RestartWithListener(int listener, std::chrono::milliseconds wait, int conne
     try {
         zucommon::util::Reload(false, {listener, ready[1]},
                                {std::string(kListenFdEnv) + "=3", std::string(kReadyFdEnv) + "=4",
-                                std::string(kConnectionsEnv) + "=" + std::to_string(connections)});
+                                std::string(kConnectionsEnv) + "=" + std::to_string(connections),
+                                std::string(kProceduresEnv) + "=" + ProceduresText(procedures)});
     } catch (...) {
         ::close(ready[0]);
         ::close(ready[1]);
@@ -305,6 +341,7 @@ void Serve(ServeOptions options) {
     int ready_fd = -1;
     int listener = InheritedListener(addr, ready_fd);
     const int connections_before = ConnectionsBefore();
+    const std::vector<std::string> procedures_before = ProceduresBefore();
     if (listener < 0) {
         std::string error;
         listener = ListenTcp(addr, error, std::chrono::milliseconds(1500));
@@ -342,7 +379,8 @@ void Serve(ServeOptions options) {
                 bool handed_on = false;
                 try {
                     handed_on = RestartWithListener(
-                        listener, kRestartWait, options.open_connections ? options.open_connections() : 0);
+                        listener, kRestartWait, options.open_connections ? options.open_connections() : 0,
+                        options.warm_procedures ? options.warm_procedures() : std::vector<std::string>());
                 } catch (const zucommon::util::Error&) {
                     // The restart is best effort: this instance stops either way.
                 }
@@ -390,7 +428,8 @@ void Serve(ServeOptions options) {
     Announce(log, std::to_string(pid) + " 服务启动(" + addr + ")");
     if (ready_fd >= 0) {
         // Its clients come over as soon as it lets go: they find their connections open.
-        if (options.before_taking_over) options.before_taking_over(connections_before, stopping.get_token());
+        if (options.before_taking_over)
+            options.before_taking_over(connections_before, procedures_before, stopping.get_token());
         // The instance before this one may let the socket go now.
         [[maybe_unused]] const ssize_t n = ::write(ready_fd, "1", 1);
         ::close(ready_fd);

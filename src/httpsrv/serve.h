@@ -4,6 +4,7 @@
 #include <functional>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include "httpsrv/route_table.h"
 
@@ -32,9 +33,16 @@ struct ServeOptions {
     /// It gets the number of database connections the instance before held open when it restarted,
     /// and a token that a stop or restart signal arriving meanwhile sets: it returns then, since
     /// an instance told to end has no clients to open anything for.
-    std::function<void(int connections_before, std::stop_token stopping)> before_taking_over;
+    /// `procedures` are the busiest list procedures of the instance before (warm_procedures), each
+    /// a safe object name.
+    std::function<void(int connections_before, const std::vector<std::string>& procedures,
+                       std::stop_token stopping)>
+        before_taking_over;
     /// The database connections this instance holds open, told to the new instance of a restart.
     std::function<int()> open_connections;
+    /// The list procedures this instance calls most, told to the new instance of a restart so that
+    /// its connections have compiled them before its clients come over.
+    std::function<std::vector<std::string>()> warm_procedures;
 };
 
 /// Opens a listening TCP socket on "host:port" (empty host: every interface),

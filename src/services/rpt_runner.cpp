@@ -1,6 +1,7 @@
 #include "services/rpt_runner.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "common/dbutil/erp.h"
 #include "common/dbutil/filter_params.h"
 #include "common/dbutil/names.h"
+#include "common/dbutil/orm.h"
 #include "common/dbutil/text_util.h"
 #include "services/data_rights.h"
 #include "zucommon/util/json_writer.h"
@@ -152,6 +154,7 @@ std::vector<RptProcArg> DeclaredOnly(const std::vector<RptProcArg>& args,
 // without it.
 common::dbutil::Result RunListProcedure(common::dbutil::Session& db, std::string_view procedure,
                                         const std::vector<RptProcArg>& args, int timeout_seconds) {
+    common::dbutil::NoteProcedureCall(procedure);
     const uint64_t database = db.DatabaseId();
     if (database != 0) {
         auto declared = Known().Find(database, procedure);
@@ -644,6 +647,34 @@ void RptTouchRun(common::dbutil::Db& db, std::string tag, std::string table, int
                 LogBackgroundError("删除报表数据失败", tag, e);
             }
         });
+}
+
+void WarmListRun(common::dbutil::Session& tx, std::string_view procedure) {
+    if (!common::dbutil::IsSafeObjectName(procedure)) return;
+    const std::string tag = zucommon::util::NewUUID(true);
+    const std::string rpttable = common::dbutil::FullTableName("rpttable");
+    const std::string table = common::dbutil::RptDataTableName(tag);
+    const std::vector<RptProcArg> args = {
+        {"@rpttag = ?", Value(tag)}, {"@offset = ?", Value(int64_t{0})}, {"@limit = ?", Value(int64_t{1})},
+        {"@reset = ?", Value(true)}, {"@userid = ?", Value("")},         {"@columns = ?", Value("")},
+        {"@orderby = ?", Value("")}};
+    const std::function<void()> steps[] = {
+        [&] { RegisterRun(tx, tag, "", ""); },
+        [&] { tx.Run(ProcStatement(procedure, args, 0)); },
+        [&] { CountRun(tx, table, {}); },
+        [&] {
+            tx.Exec("update " + rpttable + " set rptcount = ?, accessed_at = getdate() where id = ?", 0, tag);
+        },
+    };
+    for (const auto& step : steps) {
+        try {
+            step();
+        } catch (const std::exception&) {
+            // A procedure that wants more than the runner's arguments, or a server that ended the
+            // transaction on the error: what ran is parsed, and nothing more runs outside it.
+            return;
+        }
+    }
 }
 
 RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& request,

@@ -249,6 +249,14 @@ void CheckOwnRun(common::dbutil::Session& db, std::string_view tag, std::string_
 /// with `drop` the result table goes afterwards.
 void RptTouchRun(common::dbutil::Db& db, std::string tag, std::string table, int64_t count, bool drop);
 
+/// WarmListRun: the statements of a new query of list procedure `procedure` (as the runner names
+/// it) on `tx`, which the caller rolls back: the registry row of a fresh tag, the procedure with
+/// the runner's own arguments for no user, the count of its table and the registry update. Run on
+/// a connection before it serves, it leaves there what a first call of the list parses and plans,
+/// and nothing in the database. A failing step ends it (so does a transaction the server ended);
+/// it throws nothing. An unsafe name does nothing.
+void WarmListRun(common::dbutil::Session& tx, std::string_view procedure);
+
 /// MssqlCommonRptQueryList: one page of a list procedure. Throws Error "Rpttag不能包含特殊字符"
 /// before any statement for a bad tag, kRptNotOwnText for a further page of a run that is not the
 /// caller's, the database's error when registering, filling id tables or running the procedure

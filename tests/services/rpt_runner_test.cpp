@@ -316,6 +316,44 @@ TEST_F(RptRunnerTest, ListFiltersGoThroughIdTablesInTheProceduresTransaction) {
     EXPECT_THAT(sql[3].sql, HasSubstr("@customers = ?"));
 }
 
+// The warm-up of a restart: a new query's statements for no user, on the caller's transaction;
+// the first failure ends it, so nothing runs after a server has ended the transaction.
+TEST_F(RptRunnerTest, AWarmRunMakesANewQuerysStatementsForNoUserAndStopsAtAFailure) {
+    db_.On(R"(^delete from dbo\.rpttable where id = \?;insert into dbo\.rpttable \(id,name,cuserid\) values \(\?,\?,\?\)$)")
+        .Affected(1);
+    db_.On(R"(^exec dbo\.p_brand_list @rpttag = \?,@offset = \?,@limit = \?,@reset = \?,@userid = \?,@columns = \?,@orderby = \?$)")
+        .Return(PageRows(1, 0));
+    db_.On(std::string(R"(^select count\(\*\) from kxrpt\.r)") + kTagRe + "$").Return(Count(0));
+    db_.On(R"(^update dbo\.rpttable set rptcount = \?, accessed_at = getdate\(\) where id = \?$)")
+        .Affected(1);
+    auto tx = db_.Begin();
+    WarmListRun(*tx, "p_brand_list");
+    ASSERT_EQ(db_.Count(), 4u);
+    const auto registry = db_.At(0);
+    const auto call = db_.At(1);
+    ASSERT_EQ(registry.args.size(), 4u);
+    const std::string tag = registry.args[0].text();
+    EXPECT_TRUE(std::regex_match(tag, std::regex(kTagRe))) << tag;
+    EXPECT_EQ(registry.args[3].text(), "");
+    ASSERT_EQ(call.args.size(), 7u);
+    EXPECT_EQ(call.args[0].text(), tag);
+    EXPECT_EQ(call.args[3].kind(), Value::Kind::kBool);
+    EXPECT_EQ(call.args[4].text(), "");
+    EXPECT_EQ(db_.At(3).args[1].text(), tag);
+    tx.reset();
+    EXPECT_THAT(db_.Events(), ElementsAre("begin", "rollback"));
+
+    testsupport::FakeDb failing;
+    failing.On(R"(^delete from dbo\.rpttable)").Affected(1);
+    failing.On(R"(^exec dbo\.p_order_list )")
+        .Fail("Procedure or function 'p_order_list' expects parameter '@for'.");
+    WarmListRun(failing, "p_order_list");
+    EXPECT_EQ(failing.Count(), 2u);
+
+    WarmListRun(failing, "p_order_list; drop table x");
+    EXPECT_EQ(failing.Count(), 2u);
+}
+
 TEST_F(RptRunnerTest, FailuresOfTheProcedureAndOfTheCount) {
     db_.On(R"(p_clearrptdata)").Affected(0);
     db_.On(R"(^delete from dbo\.rpttable)").Affected(1);

@@ -1,10 +1,13 @@
 #include "common/dbutil/orm.h"
 
+#include <algorithm>
 #include <atomic>
+#include <map>
 #include <mutex>
 
 #include "common/config/config.h"
 #include "common/dbutil/conn_string.h"
+#include "common/dbutil/names.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/logger.h"
 
@@ -21,6 +24,11 @@ std::unique_ptr<Db> owned;
 DbOpenHooks hooks;
 std::mutex warm_up_mu;
 std::vector<Statement> warm_up;
+
+// Calls per procedure, for the restart's warm-up; bounded, as the names are the route table's.
+constexpr std::size_t kMostNotedProcedures = 512;
+std::mutex calls_mu;
+std::map<std::string, std::uint64_t, std::less<>> procedure_calls;
 
 void LogOpenFailure(const std::string& error, const std::string& detail) {
     zucommon::util::JsonObject fields;
@@ -53,6 +61,33 @@ DbOptions DbOptionsFromConfig(const config::Database& database) {
 void SetConnectionWarmUp(std::vector<Statement> statements) {
     std::lock_guard lock(warm_up_mu);
     warm_up = std::move(statements);
+}
+
+void NoteProcedureCall(std::string_view name) {
+    if (!IsSafeObjectName(name)) return;
+    std::lock_guard lock(calls_mu);
+    if (const auto it = procedure_calls.find(name); it != procedure_calls.end()) {
+        ++it->second;
+    } else if (procedure_calls.size() < kMostNotedProcedures) {
+        procedure_calls.emplace(std::string(name), 1);
+    }
+}
+
+std::vector<std::string> BusiestProcedures(std::size_t most) {
+    std::vector<std::pair<std::uint64_t, std::string>> calls;
+    {
+        std::lock_guard lock(calls_mu);
+        for (const auto& [name, n] : procedure_calls)
+            calls.emplace_back(n, name);
+    }
+    std::stable_sort(calls.begin(), calls.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::string> out;
+    for (auto& [n, name] : calls) {
+        if (out.size() == most) break;
+        out.push_back(std::move(name));
+    }
+    return out;
 }
 
 Db& OpenOrmDBBase() {

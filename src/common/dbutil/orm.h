@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/dbutil/db.h"
@@ -33,6 +36,13 @@ DbOptions DbOptionsFromConfig(const config::Database& database);
 /// Statements every new connection of the process handle runs before anyone gets it (see
 /// DbOptions::warm_up); set before the handle opens, by the server for its hottest paths.
 void SetConnectionWarmUp(std::vector<Statement> statements);
+
+/// Notes one call of the list or report procedure `name` (as the runner names it), so that the
+/// new instance of a restart can compile the busiest ones on its connections before it serves.
+void NoteProcedureCall(std::string_view name);
+
+/// The procedures noted most often, busiest first, at most `most`; each passes IsSafeObjectName.
+std::vector<std::string> BusiestProcedures(std::size_t most);
 
 /// For tests: make `db` the process handle (not owned); nullptr forgets the handle, so the next
 /// OpenOrmDBBase opens again.

@@ -133,5 +133,21 @@ TEST(ParseSqlLogLevelTest, OnlyTheExactLowerCaseWordsSelectALevel) {
     }
 }
 
+TEST(BusiestProceduresTest, CountsSafeNamesOnlyAndGivesTheBusiestFirst) {
+    // Counts accumulate for the process; the names here are this test's own.
+    for (int i = 0; i < 3; ++i)
+        NoteProcedureCall("busiest_test_c");
+    for (int i = 0; i < 5; ++i)
+        NoteProcedureCall("busiest_test_a");
+    NoteProcedureCall("busiest_test_b");
+    for (const char* unsafe : {"", "busiest_test_x; drop table t", "busiest test", "1busiest"})
+        for (int i = 0; i < 10; ++i)
+            NoteProcedureCall(unsafe);
+    const auto busiest = BusiestProcedures(3);
+    ASSERT_EQ(busiest.size(), 3u);
+    EXPECT_THAT(busiest, ::testing::ElementsAre("busiest_test_a", "busiest_test_c", "busiest_test_b"));
+    EXPECT_EQ(BusiestProcedures(1), std::vector<std::string>{"busiest_test_a"});
+}
+
 }  // namespace
 }  // namespace common::dbutil
