@@ -133,7 +133,7 @@ TEST_F(StockWriterTest, AccountingByErpGeneration) {
 
     FakeDb older;
     older.On("COL_LENGTH\\('Accounting','AccountingID'\\)").Return(Rows({{"int1", "int"}}).Add(0));
-    older.On("information_schema.columns").Return(Rows({{"n", "int"}}));
+    older.On("col_length\\(quotename").Return(Rows({{"n", "int"}}));
     older.On("^delete from AccountingList where ModuleID = \\? and BillID = \\?$");
     older.On("^delete from Accounting where ModuleID = \\? and BillID = \\?$");
     older.On("^exec pn_WriteAccountingData @ModuleID = \\?, @BillID = \\?$").WithArgs({"Sorting", "S1"});

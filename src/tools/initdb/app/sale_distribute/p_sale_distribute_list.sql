@@ -221,7 +221,7 @@ begin
     while @i <= @n
     begin
         select @col = col, @way = way from @ways where idx = @i
-        if exists (select 1 from sys.columns where object_id = object_id(@table) and name = N'_m_' + @way + N'_m_')
+        if col_length(@table, N'_m_' + @way + N'_m_') is not null
             set @waycols = @waycols + N', t.' + @col
         set @i = @i + 1
     end
