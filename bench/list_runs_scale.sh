@@ -4,7 +4,7 @@
 # at a time with the session of U1:
 #  1. the new query {"reset":true,"limit":20} on the fresh database (median of REPEAT, default 3,
 #     after one request that is not counted);
-#  2. RUNS kept runs added (default 60000): tables kxrpt.r<32 hex digits> of the shape a reset of
+#  2. RUNS kept runs added (default 60000, by WORKERS connections at once): tables kxrpt.r<32 hex digits> of the shape a reset of
 #     the list makes (its columns, the primary key on id and the index on resid), made directly;
 #  3. the same new query again (median of REPEAT).
 # With VANTOQSRV_BEFORE set, that binary is measured the same way first, on a database of its own
@@ -17,6 +17,7 @@ cd "$(dirname "$0")/.."
 RUNS=${RUNS:-60000}
 REPEAT=${REPEAT:-3}
 MAX_TIME=${MAX_TIME:-120}
+WORKERS=${WORKERS:-4}  # connections that make the runs side by side
 command -v isql >/dev/null || { echo "needs isql"; exit 1; }
 source bench/goods_list_lib.sh
 before=${VANTOQSRV_BEFORE:+$(realpath "$VANTOQSRV_BEFORE")}
@@ -39,11 +40,16 @@ median_of() {  # median_of <label>: the median of REPEAT new queries, "<ms> <fai
 }
 add_runs() {  # add_runs <database> <count>: kept runs shaped as the table of the run just made
   local tag
-  tag=$(echo "select top 1 name from sys.tables where schema_id = schema_id('kxrpt') and name like 'r%'
-    and name not like 'rr%' order by create_date desc" | isql -k "$(odbc_of "$1")" -b -d'|' | tr -d ' \r' | head -1)
+  tag=$(echo "select top 1 name from sys.tables where schema_id = schema_id('kxrpt') and name like 'r%' and name not like 'rr%' order by create_date desc" |
+    isql -k "$(odbc_of "$1")" -b -d'|' | tr -d ' \r' | head -1)
   [ -n "$tag" ] || { echo "no run table to copy"; exit 1; }
-  echo "declare @i int, @name nvarchar(100), @sql nvarchar(max) set @i = 0 while @i < $2 begin set @name = N'r' + replace(cast(newid() as nvarchar(36)), N'-', N'') set @sql = N'select top 0 * into kxrpt.' + quotename(@name) + N' from kxrpt.[$tag]; alter table kxrpt.' + quotename(@name) + N' add constraint ' + quotename(N'pk_' + @name) + N' primary key (id); create index idx_resid on kxrpt.' + quotename(@name) + N' (resid)' exec sp_executesql @sql set @i = @i + 1 end" |
-    isql -k "$(odbc_of "$1")" -b >/dev/null
+  local w makers=()
+  for w in $(seq "$WORKERS"); do
+    echo "declare @i int, @name nvarchar(100), @sql nvarchar(max) set @i = 0 while @i < $(( $2 / WORKERS )) begin set @name = N'r' + replace(cast(newid() as nvarchar(36)), N'-', N'') set @sql = N'select top 0 * into kxrpt.' + quotename(@name) + N' from kxrpt.[$tag]; alter table kxrpt.' + quotename(@name) + N' add constraint ' + quotename(N'pk_' + @name) + N' primary key (id); create index idx_resid on kxrpt.' + quotename(@name) + N' (resid)' exec sp_executesql @sql set @i = @i + 1 end" |
+      isql -k "$(odbc_of "$1")" -b -v | grep -v "^SQLRowCount" >&2 &
+    makers+=($!)
+  done
+  wait "${makers[@]}"
 }
 tables_of() {
   echo "select count(*) from sys.tables where schema_id = schema_id('kxrpt')" | isql -k "$(odbc_of "$1")" -b -d'|' |
@@ -61,6 +67,7 @@ for label in "${labels[@]}"; do
     make_bench_db "$db" "$bin"
   fi
   bench_db=$db start_server "$label" "$bin" "$PORT"
+  first_page > /dev/null
   first_page > /dev/null
   read -r fresh fresh_failed < <(median_of "$label-fresh")
   started=$(date +%s)

@@ -175,8 +175,8 @@ bool ExistView(Session& db, std::string_view schema, std::string_view view) {
 }
 
 Rows QueryTableColumns(Session& db, std::string_view table, std::string_view select) {
-    // A table made by select ... into or create table has at most 1024 column ids; a dropped
-    // column leaves a gap that col_length skips.
+    // A table made by select ... into or create table has at most 1024 column ids. col_name gives
+    // no name for the id of a dropped column; some engines name it "........pg.dropped.<id>........".
     static constexpr std::string_view kWalk =
         "declare @table nvarchar(600), @column_id int, @column_name sysname "
         "declare @columns table (column_id int not null primary key, name sysname not null) "
@@ -185,7 +185,7 @@ Rows QueryTableColumns(Session& db, std::string_view table, std::string_view sel
         "begin "
         "set @column_id = @column_id + 1 "
         "set @column_name = col_name(object_id(@table), @column_id) "
-        "if col_length(@table, @column_name) is not null "
+        "if @column_name not like N'........pg.dropped.%' "
         "insert into @columns (column_id, name) values (@column_id, @column_name) "
         "end ";
     return db.Query(std::string(kWalk) + std::string(select), {std::string(table)});

@@ -52,9 +52,10 @@ a fee row (Charges), as the column name. */ -}}
 
 {{- /* The next column of the table named by @table after the column id in @column_id: its name
 in @column_name and its id in @column_id, @column_name null when there is none. The ids are read one
-by one with col_name and col_length, whose cost stays the same however many tables the database
-holds (a read of sys.columns grows with every table on some engines, and the report schema keeps
-thousands of runs). A dropped column leaves a gap that col_length skips; a table made by
+by one with col_name, whose cost stays the same however many tables the database holds (a read of
+sys.columns grows with every table on some engines, and the report schema keeps thousands of runs).
+col_name gives no name for the id of a dropped column; some engines give it the name
+"........pg.dropped.<id>........" instead, which is skipped the same way. A table made by
 select ... into or create table has at most 1024 column ids. Takes @column_id int and @column_name
 sysname. */ -}}
 {{define "next_table_column"}}set @column_name = null
@@ -62,7 +63,7 @@ sysname. */ -}}
             begin
                 set @column_id = @column_id + 1
                 set @column_name = col_name(object_id(@table), @column_id)
-                if col_length(@table, @column_name) is null set @column_name = null
+                if @column_name like N'........pg.dropped.%' set @column_name = null
             end{{end -}}
 
 {{- /* The columns of the table named by @table, but id, whose names are like @column_like, appended to

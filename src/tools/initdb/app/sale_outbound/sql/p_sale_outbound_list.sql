@@ -12,8 +12,7 @@ begin
 
     declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @paylist nvarchar(max),
         @name nvarchar(200), @col nvarchar(300), @i int, @n int, @position int,
-        @check_warehouse varchar(10), @check_customer varchar(10), @customer_name nvarchar(100), @params nvarchar(max),
-        @column_id int, @column_name sysname
+        @check_warehouse varchar(10), @check_customer varchar(10), @customer_name nvarchar(100), @params nvarchar(max)
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
     if @erp_version = '635' set @version635 = 1
     set @customer_name = case when @customer_abbrev_as_name = 1 then N'c.Abbrev' else N'c.Customer_Na' end
@@ -147,13 +146,14 @@ begin
         begin
             declare @cols nvarchar(max)
             set @cols = N''
-            set @column_id = 0
+            set @i = 0
             while 1 = 1
             begin
-                {{template "next_table_column"}}
-                if @column_name is null break
-                if @column_name <> 'id'
-                    set @cols = @cols + case when @cols = N'' then N'' else N', ' end + N'"' + replace(@column_name, N'"', N'""') + N'"'
+                set @name = null
+                select top 1 @name = name, @i = column_id from sys.columns
+                where object_id = object_id(@table) and column_id > @i and name <> 'id' order by column_id
+                if @name is null break
+                set @cols = @cols + case when @cols = N'' then N'' else N', ' end + N'"' + replace(@name, N'"', N'""') + N'"'
             end
             set @sql = N'select row_number() over (order by ' + @orderby + N') rn, ' + @cols + N' into #sorted from '
                 + @table + N' a; delete from ' + @table + N'; set identity_insert ' + @table + N' on; insert into '
@@ -178,13 +178,14 @@ begin
 
     -- The pay way columns come from the table itself, so every page carries them.
     set @paylist = N''
-    set @column_id = 0
+    set @i = 0
     while 1 = 1
     begin
-        {{template "next_table_column"}}
-        if @column_name is null break
-        if @column_name like '[_]m[_]%[_]m[_]'
-            set @paylist = @paylist + N', t."' + replace(@column_name, N'"', N'""') + N'"'
+        set @name = null
+        select top 1 @name = name, @i = column_id from sys.columns
+        where object_id = object_id(@table) and column_id > @i and name like '[_]m[_]%[_]m[_]' order by column_id
+        if @name is null break
+        set @paylist = @paylist + N', t."' + replace(@name, N'"', N'""') + N'"'
     end
 
     set @page = N't.id as rptid, t.resid as id, t.id as ordidx, t.code, t.manual_code, t.state, '
