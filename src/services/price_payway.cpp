@@ -2,6 +2,7 @@
 
 #include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"
+#include "common/dbutil/names.h"
 #include "common/dbutil/text_util.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json_writer.h"
@@ -67,10 +68,8 @@ std::string PaywayColumnName(std::string_view payway) {
 }
 
 std::vector<std::string> GetFactVertFieldListFromRpt(Session& db, std::string_view table) {
-    return FirstColumn(db.Query(
-        "select distinct lower(name) name from sys.columns where object_id = object_id(?) and name like "
-        "'[_]m[_]%[_]m[_]'",
-        table));
+    return FirstColumn(common::dbutil::QueryTableColumns(
+        db, table, "select distinct lower(name) name from @columns where name like '[_]m[_]%[_]m[_]'"));
 }
 
 void MorvayValidateRequiredFields(Session& db, std::string_view module_id,

@@ -53,8 +53,8 @@ TEST(Payway, ListsAndReportColumns) {
     db.On(R"(^select rtrim\(payment\) payway from Payment where rtrim\(isnull\(payment, ''\)\) <> '' union )"
           R"(select rtrim\(item\) payway from Charges where rtrim\(isnull\(item, ''\)\) <> ''$)")
         .Return(Rows({{"payway", "varchar"}}).Add("现金"));
-    db.On(R"(^select distinct lower\(name\) name from sys\.columns where object_id = object_id\(\?\) and name like )"
-          R"('\[_\]m\[_\]%\[_\]m\[_\]'$)")
+    db.On(R"(col_name\(object_id\(@table\), @column_id\).* select distinct lower\(name\) name from @columns )"
+          R"(where name like '\[_\]m\[_\]%\[_\]m\[_\]'$)")
         .WithArgs({"kxrpt.rabc"})
         .Return(Rows({{"name", "varchar"}}).Add("_m_现金_m_"));
     EXPECT_THAT(GetPaywayList(db), ElementsAre("现金", "微信"));

@@ -176,19 +176,28 @@ bool ExistView(Session& db, std::string_view schema, std::string_view view) {
                  {std::string(schema), std::string(view)}) > 0;
 }
 
+Rows QueryTableColumns(Session& db, std::string_view table, std::string_view select) {
+    // A table made by select ... into or create table has at most 1024 column ids. col_name gives
+    // no name for the id of a dropped column; some engines name it "........pg.dropped.<id>........".
+    static constexpr std::string_view kWalk =
+        "declare @table nvarchar(600), @column_id int, @column_name sysname "
+        "declare @columns table (column_id int not null primary key, name sysname not null) "
+        "select @table = ?, @column_id = 0 "
+        "while @column_id < 1024 "
+        "begin "
+        "set @column_id = @column_id + 1 "
+        "set @column_name = col_name(object_id(@table), @column_id) "
+        "if @column_name not like N'........pg.dropped.%' "
+        "insert into @columns (column_id, name) values (@column_id, @column_name) "
+        "end ";
+    return db.Query(std::string(kWalk) + std::string(select), {std::string(table)});
+}
+
 bool ExistColumn(Session& db, std::string_view schema, std::string_view table, std::string_view column) {
-    if (schema.empty()) {
-        return Count(db,
-                     "select count(1) from information_schema.columns where "
-                     "table_catalog=dbo.f_current_database() and table_schema='dbo' and table_name=? and "
-                     "column_name=?",
-                     {std::string(table), std::string(column)}) > 0;
-    }
-    return Count(
-               db,
-               "select count(1) from information_schema.columns where table_catalog=dbo.f_current_database() "
-               "and table_schema=? and table_name=? and column_name=?",
-               {std::string(schema), std::string(table), std::string(column)}) > 0;
+    // col_length rather than information_schema: the same answer in the current database, at a
+    // cost that does not grow with its tables.
+    return Count(db, "select case when col_length(quotename(?) + '.' + quotename(?), ?) is null then 0 else 1 end",
+                 {std::string(schema.empty() ? "dbo" : schema), std::string(table), std::string(column)}) > 0;
 }
 
 bool HasColumnOnce(Session& db, std::string_view table, std::string_view column) {

@@ -14,6 +14,7 @@
 namespace common::dbutil {
 
 class Session;
+class Rows;
 class IDBModel;
 
 /// The fixed schema of report result tables.
@@ -57,6 +58,12 @@ bool HasTable(Session& db, std::string_view name);
 bool ExistTable(Session& db, std::string_view name);
 /// The view exists in `schema` ("dbo" when empty) of the current database.
 bool ExistView(Session& db, std::string_view schema, std::string_view view);
+/// The rows of `select`, a query of the table variable @columns (column_id int, name sysname): the
+/// columns the table named `table` has as it stands, by column id. Each id is read with col_name and
+/// col_length, whose cost does not grow with the tables of the database as a read of sys.columns or
+/// information_schema does on some engines (the report schema keeps thousands of runs). Throws
+/// DbError.
+Rows QueryTableColumns(Session& db, std::string_view table, std::string_view select);
 /// The column exists in `schema`.`table` ("dbo" when the schema is empty).
 bool ExistColumn(Session& db, std::string_view schema, std::string_view table, std::string_view column);
 /// sys.sysindexes has an index of that name on the table.

@@ -8,12 +8,37 @@
 
 namespace httpsrv::vantoq {
 
+// The envelope is written once into the body; what follows the payload (errcode, extra) starts
+// at tail_at_, so that WithExtra rewrites only that part and no second copy of a large payload
+// is held.
 Reply Reply::Success(const std::string* data_json, const std::string* extra_json) {
     Reply r(200, httputil::kJsonContentType, httputil::SuccessEnvelope(data_json, extra_json));
     r.success_ = true;
     r.has_data_ = data_json != nullptr;
-    if (data_json != nullptr) r.data_json_ = *data_json;
+    r.tail_at_ = data_json != nullptr ? std::string_view("{\"data\":").size() + data_json->size() : 1;
     return r;
+}
+
+Reply Reply::Written(const zucommon::util::Json& data, const zucommon::util::Json* extra) {
+    std::string body = "{\"data\":";
+    zucommon::util::AppendJson(body, data);
+    const size_t tail_at = body.size();
+    Reply r(200, httputil::kJsonContentType, std::move(body));
+    r.success_ = true;
+    r.has_data_ = true;
+    r.tail_at_ = tail_at;
+    r.WriteTail(extra);
+    return r;
+}
+
+void Reply::WriteTail(const zucommon::util::Json* extra) {
+    body_.resize(tail_at_);
+    body_.append(has_data_ ? ",\"errcode\":0" : "\"errcode\":0");
+    if (extra != nullptr) {
+        body_.append(",\"extra\":");
+        zucommon::util::AppendJson(body_, *extra);
+    }
+    body_.push_back('}');
 }
 
 Reply Reply::Ok() {
@@ -21,14 +46,11 @@ Reply Reply::Ok() {
 }
 
 Reply Reply::Ok(const zucommon::util::Json& data) {
-    const std::string text = zucommon::util::ToJson(data);
-    return Success(&text, nullptr);
+    return Written(data, nullptr);
 }
 
 Reply Reply::Ok(const zucommon::util::Json& data, const zucommon::util::Json& extra) {
-    const std::string text = zucommon::util::ToJson(data);
-    const std::string extra_text = zucommon::util::ToJson(extra);
-    return Success(&text, &extra_text);
+    return Written(data, &extra);
 }
 
 Reply Reply::Null() {
@@ -70,16 +92,18 @@ Reply Reply::Raw(int status, std::string content_type, std::string body) {
 }
 
 Reply&& Reply::WithExtra(const zucommon::util::Json& extra) && {
-    if (success_) {
-        const std::string extra_text = zucommon::util::ToJson(extra);
-        body_ = httputil::SuccessEnvelope(has_data_ ? &data_json_ : nullptr, &extra_text);
-    }
+    if (success_) WriteTail(&extra);
     return std::move(*this);
 }
 
-void Reply::WriteTo(Context& ctx) const {
+void Reply::WriteTo(Context& ctx) const& {
     ctx.SetStatus(status_);
     ctx.SetBody(body_, content_type_);
+}
+
+void Reply::WriteTo(Context& ctx) && {
+    ctx.SetStatus(status_);
+    ctx.SetBody(std::move(body_), std::move(content_type_));
 }
 
 }  // namespace httpsrv::vantoq

@@ -16,6 +16,7 @@
 // through Reply::Ok(data) / Reply::Ok(data, extra); they are written at once, so the reply
 // holds only text.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -62,7 +63,9 @@ public:
 
     /// Writes status, content type and body to the reply of `ctx` (its headers, such as a
     /// cookie the handler set, are kept).
-    void WriteTo(Context& ctx) const;
+    void WriteTo(Context& ctx) const&;
+    /// As above, handing the body over without a copy.
+    void WriteTo(Context& ctx) &&;
 
     /// The envelope or raw body as it will be sent.
     const std::string& Body() const { return body_; }
@@ -72,14 +75,16 @@ private:
     Reply(int status, std::string content_type, std::string body)
         : status_(status), content_type_(std::move(content_type)), body_(std::move(body)) {}
     static Reply Success(const std::string* data_json, const std::string* extra_json);
+    static Reply Written(const zucommon::util::Json& data, const zucommon::util::Json* extra);
+    void WriteTail(const zucommon::util::Json* extra);
 
     int status_ = 200;
     std::string content_type_;
     std::string body_;
-    // The parts of a success, kept so that WithExtra can rebuild the body.
+    // A success: WithExtra rewrites the body from tail_at_ (after the payload) on.
     bool success_ = false;
     bool has_data_ = false;
-    std::string data_json_;
+    size_t tail_at_ = 0;
 };
 
 }  // namespace httpsrv::vantoq

@@ -126,8 +126,7 @@ void Serve(Context& ctx, Guard guard, std::string_view name, ReplyFunc handler) 
         RefuseNulTexts(ctx);
         std::optional<services::RequestRightsScope> lent;
         if (request.HasSession()) lent.emplace(request.Rights());
-        const Reply reply = handler(request);
-        reply.WriteTo(ctx);
+        handler(request).WriteTo(ctx);
     } catch (const zucommon::util::Error& e) {
         httputil::ReplyThrownError(ctx, e);
     }

@@ -83,7 +83,7 @@ TEST_F(NamesTest, ExistenceTestsBindTheirNames) {
     db.On("information_schema.tables").Return(Rows({{"", "int"}}).Add(1));
     db.On(R"(object_id\(\?,'u'\))").Return(Rows({{"int1", "int"}}).Add(nullptr));
     db.On("information_schema.views").Return(Rows({{"", "int"}}).Add(0));
-    db.On("information_schema.columns").Return(Rows({{"", "int"}}).Add(2));
+    db.On("col_length").Return(Rows({{"", "int"}}).Add(1));
     db.On("sys.sysindexes").Return(Rows({{"", "int"}}).Add(1));
 
     EXPECT_TRUE(HasTable(db, "rpttable"));
@@ -101,8 +101,8 @@ TEST_F(NamesTest, ExistenceTestsBindTheirNames) {
     EXPECT_THAT(st[2].sql, HasSubstr("table_schema='dbo' and table_name=?"));
     EXPECT_THAT(st[2].args, ElementsAre("v_user"));
     EXPECT_THAT(st[3].args, ElementsAre("app", "v_user"));
-    EXPECT_THAT(st[4].sql, HasSubstr("table_catalog=dbo.f_current_database() and table_schema='dbo'"));
-    EXPECT_THAT(st[4].args, ElementsAre("goods", "barcode"));
+    EXPECT_THAT(st[4].sql, HasSubstr("col_length(quotename(?) + '.' + quotename(?), ?)"));
+    EXPECT_THAT(st[4].args, ElementsAre("dbo", "goods", "barcode"));
     EXPECT_EQ(st[5].sql, "select count(1) from sys.sysindexes WHERE name = ? AND id = OBJECT_ID(?)");
 }
 

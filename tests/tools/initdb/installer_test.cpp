@@ -105,7 +105,7 @@ private:
             return {};
         }
         // The installer's own probe, not a routine's text that reads the catalogue.
-        if (Search(sql, "^select .*information_schema.columns", m)) {
+        if (Search(sql, "^select .*(information_schema.columns|col_length\\(quotename)", m)) {
             const std::string key = st.args.size() == 3 ? Arg(st, 0) + "." + Arg(st, 1) + "." + Arg(st, 2)
                                                         : "dbo." + Arg(st, 0) + "." + Arg(st, 1);
             return Count(columns.contains(key));
@@ -470,7 +470,7 @@ TEST_F(InstallerTest, IgnoresFailuresOfTheFirstPartOfTheBasePatch) {
 
 TEST(TableAddField, ChecksTheColumnInTheNamedSchemaAndAltersTheNameAsGiven) {
     FakeDb db;
-    db.On("information_schema.columns").Return(Rows({{"", "int"}}).Add(0));
+    db.On("col_length").Return(Rows({{"", "int"}}).Add(0));
     db.On("^alter table").Affected(0);
     base::TableAddField(db, "PuReceipt", "RenoticeID", "varchar(50)");
     base::TableAddField(db, "app1.print_setting", "copies", "int");
@@ -484,7 +484,7 @@ TEST(TableAddField, ChecksTheColumnInTheNamedSchemaAndAltersTheNameAsGiven) {
 
 TEST(TableAddField, LeavesAnExistingColumnAlone) {
     FakeDb db;
-    db.On("information_schema.columns").Return(Rows({{"", "int"}}).Add(1));
+    db.On("col_length").Return(Rows({{"", "int"}}).Add(1));
     base::TableAddField(db, "Customer", "AccountCustomer_ID", "varchar(50)");
     EXPECT_EQ(db.Statements().size(), 1u);
 }

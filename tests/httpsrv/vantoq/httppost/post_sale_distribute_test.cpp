@@ -128,7 +128,7 @@ TEST_F(SaleDistributeTest, ListPassesTheOwnBillsRightOfTheCaller) {
                                            {"change_money", "decimal"}, {"express_money", "decimal"},
                                            {"total_amount", "decimal"}})
                                          .Add(3, "10.00", "0", "0", "0", "10.00"));
-        db().On(R"(_m_|Payment|Charges|information_schema|sys\.columns)").Return(Rows({{"name", "varchar"}}));
+        db().On(R"(_m_|Payment|Charges|from @columns)").Return(Rows({{"name", "varchar"}}));
         const auto reply = Post(SaleDistributeList, R"({"reset":true})");
         ASSERT_EQ(reply.errcode(), 0) << reply.body;
         std::string exec;

@@ -62,13 +62,10 @@ void DayRows(services::ReportRunFor& run, JsonArray& rows) {
 
 // The period's sums of every pay-way column, and the footer made of them.
 void Footer(services::ReportRunFor& run) {
-    const auto [schema, table] = dbutil::SplitTableName(run.table);
     std::string terms;
-    for (const auto row : run.db.Query("select column_name from information_schema.columns where "
-                                       "table_catalog = dbo.f_current_database() "
-                                       "and table_schema = ? and table_name = ? and charindex('_$_', "
-                                       "column_name) > 0 order by column_name",
-                                       schema, table)) {
+    for (const auto row : dbutil::QueryTableColumns(run.db, run.table,
+                                                    "select name column_name from @columns where "
+                                                    "charindex('_$_', name) > 0 order by name")) {
         const std::string quoted = dbutil::QuoteIdent(row.Text("column_name"));
         terms += (terms.empty() ? "" : ",") + ("sum(" + quoted + ") " + quoted);
     }

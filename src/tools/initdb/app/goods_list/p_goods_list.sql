@@ -48,11 +48,13 @@ begin
         if isnull(@price_field, '') = '' set @price_field = 'unit_price'
         if isnull(@unit_price_field, '') = '' set @unit_price_field = 'unit_price'
         if isnull(@pfpricefield, '') = '' set @pfpricefield = 'whole_price'
-        if not exists (select 1 from sys.columns where object_id = object_id(@view) and name = @price_field)
-           or not exists (select 1 from sys.columns where object_id = object_id(@view) and name = @unit_price_field)
-           or not exists (select 1 from sys.columns where object_id = object_id(@view) and name = @pfpricefield)
+        -- col_length: its cost does not grow with the tables of the database, as a read of
+        -- sys.columns does on some engines while the report schema keeps the day's runs.
+        if col_length(@view, @price_field) is null
+           or col_length(@view, @unit_price_field) is null
+           or col_length(@view, @pfpricefield) is null
            or (isnull(@supplier_goods_code_field, '') <> ''
-               and not exists (select 1 from sys.columns where object_id = object_id(@view) and name = @supplier_goods_code_field))
+               and col_length(@view, @supplier_goods_code_field) is null)
         begin
             raiserror(N'无效的价格字段', 16, 1)
             return

@@ -221,7 +221,9 @@ begin
     while @i <= @n
     begin
         select @col = col, @way = way from @ways where idx = @i
-        if exists (select 1 from sys.columns where object_id = object_id(@table) and name = N'_m_' + @way + N'_m_')
+        -- columnproperty: its cost does not grow with the tables of the database, and it sees a
+        -- table made in the open transaction on every engine.
+        if columnproperty(object_id(@table), N'_m_' + @way + N'_m_', 'ColumnId') is not null
             set @waycols = @waycols + N', t.' + @col
         set @i = @i + 1
     end

@@ -50,19 +50,32 @@ a fee row (Charges), as the column name. */ -}}
         select rtrim(Item) name from dbo.Charges with (nolock) where rtrim(isnull(Item, '')) <> ''
     {{end -}}
 
+{{- /* The next column of the table named by @table after the column id in @column_id: its name
+in @column_name and its id in @column_id, @column_name null when there is none. The ids are read one
+by one with col_name, whose cost stays the same however many tables the database holds (a read of
+sys.columns grows with every table on some engines, and the report schema keeps thousands of runs).
+col_name gives no name for the id of a dropped column; some engines give it the name
+"........pg.dropped.<id>........" instead, which is skipped the same way. A table made by
+select ... into or create table has at most 1024 column ids. Takes @column_id int and @column_name
+sysname. */ -}}
+{{define "next_table_column"}}set @column_name = null
+            while @column_name is null and @column_id < 1024
+            begin
+                set @column_id = @column_id + 1
+                set @column_name = col_name(object_id(@table), @column_id)
+                if @column_name like N'........pg.dropped.%' set @column_name = null
+            end{{end -}}
+
 {{- /* The columns of the table named by @table, but id, whose names are like @column_like, appended to
 @column_list in column order, each quoted and after @column_prefix; takes @column_id int and
-@column_name sysname. One column per statement: a select that appends to a variable row by row
-has no defined result (the test engine keeps its last row only). */ -}}
+@column_name sysname. */ -}}
 {{define "append_column_names"}}set @column_id = 0
         while 1 = 1
         begin
-            set @column_name = null
-            select top 1 @column_id = column_id, @column_name = name from sys.columns
-            where object_id = object_id(@table) and column_id > @column_id and name <> N'id' and name like @column_like
-            order by column_id
+            {{template "next_table_column"}}
             if @column_name is null break
-            set @column_list = @column_list + @column_prefix + quotename(@column_name, N'"')
+            if @column_name <> N'id' and @column_name like @column_like
+                set @column_list = @column_list + @column_prefix + quotename(@column_name, N'"')
         end{{end -}}
 
 {{- /* The text given in place of the dot as the inside of a JSON string: backslashes and double
@@ -171,21 +184,21 @@ it (p) and the goods' price columns (g), 0 where either is missing. */ -}}
         + N' when ''DpPrice12'' then g.DpPrice12'
         + N' end, 0)'{{end -}}
 {{- /* @n: the sizes of the largest size class, but no more than every bill table holds size columns
-for: a class made longer outside the server leaves its extra sizes out, as the bill save does. The
-columns are looked up in information_schema: the same names, and on the test engine a query of
-sys.columns cost each new query 100-250 ms where this one costs 30-60. */ -}}
+for: a class made longer outside the server leaves its extra sizes out, as the bill save does. A
+bill table's size columns run S1, S2 … without a gap, so @n comes down until every bill table the
+database has holds S<@n>; col_length keeps the cost of that the same however many tables the
+database holds, where a read of the catalogue views grows with every table on some engines. */ -}}
 {{- define "size_count"}}select @n = max(cnt) from (select count(*) cnt from dbo.DictSize group by Size_Class) s
-        select @n = case when @n > min(t.cnt) then min(t.cnt) else @n end
-        from (select count(*) cnt from information_schema.columns
-              where table_schema = N'dbo' and table_name in (N'DeliveryDetail', N'SortingDetail',
-                  N'PuReceiptDetail', N'PuReceiptSSDetail', N'RenoticeDetail',
-                  N'OrderDetail', N'PuReturnDetail', N'PurchaseDetail',
-                  N'ApplyoutDetail', N'PdStockDetail', N'BalanceDetail',
-                  N'ShopTinDetail', N'ShopTinSSDetail', N'ShopToutDetail',
-                  N'DealeReturnDetail', N'CheckDetail', N'CheckLDetail',
-                  N'ShopApplyoutDetail', N'StockDetail', N'CStockDetail')
-                  and (column_name like N'S[1-9]' or column_name like N'S[1-9][0-9]')
-              group by table_name) t{{end -}}
+        while @n > 0 and exists (select 1 from (values (N'DeliveryDetail'), (N'SortingDetail'),
+                  (N'PuReceiptDetail'), (N'PuReceiptSSDetail'), (N'RenoticeDetail'),
+                  (N'OrderDetail'), (N'PuReturnDetail'), (N'PurchaseDetail'),
+                  (N'ApplyoutDetail'), (N'PdStockDetail'), (N'BalanceDetail'),
+                  (N'ShopTinDetail'), (N'ShopTinSSDetail'), (N'ShopToutDetail'),
+                  (N'DealeReturnDetail'), (N'CheckDetail'), (N'CheckLDetail'),
+                  (N'ShopApplyoutDetail'), (N'StockDetail'), (N'CStockDetail')) t (name)
+              where (object_id(N'dbo.' + t.name, N'U') is not null or object_id(N'dbo.' + t.name, N'V') is not null)
+                  and col_length(N'dbo.' + t.name, N'S' + cast(@n as nvarchar(10))) is null)
+            set @n = @n - 1{{end -}}
 {{- /* The sizes of every size class as the size columns of a line: N is the largest class. */ -}}
 {{- define "size_column_sums"}}{{template "size_count"}}
         set @sums = N''

@@ -9,7 +9,7 @@ the run's report table. */ -}}
         @pos int, @col_name nvarchar(200), @dir nvarchar(10), @view_names nvarchar(400), @computed_names nvarchar(10),
         @order_names nvarchar(max), @money_names nvarchar(10), @order nvarchar(max), @fields nvarchar(max),
         @computed bit, @temp nvarchar(100), @wanted bit, @mcols nvarchar(max), @mvalue nvarchar(200),
-        @position int, @params nvarchar(max), @money_column nvarchar(100)
+        @position int, @params nvarchar(max), @money_column nvarchar(100), @column_id int, @column_name sysname
 
     {{template "rpttag_check" .}}
     {{template "temp_name_check" "@resdata"}}
@@ -77,17 +77,13 @@ the bills into @temp in @sql (with the parameters of the list's filters). With t
     else if @wanted = 1
     begin
         -- The money columns the report was built with.
-        declare cols cursor local fast_forward for
-            select name from sys.columns where object_id = object_id(@table) and name like N'[_]m[_]%[_]m[_]' order by column_id
-        open cols
-        fetch next from cols into @col_name
-        while @@fetch_status = 0
+        set @column_id = 0
+        while 1 = 1
         begin
-            set @mcols = @mcols + N', a.' + quotename(@col_name)
-            fetch next from cols into @col_name
+            {{template "next_table_column"}}
+            if @column_name is null break
+            if @column_name like N'[_]m[_]%[_]m[_]' set @mcols = @mcols + N', a.' + quotename(@column_name)
         end
-        close cols
-        deallocate cols
     end
 
     set @page = N't.id as rptid, t.id as ordidx, t.resid as id, ' + replace(@fields + @mcols, N'a.[', N't.[')

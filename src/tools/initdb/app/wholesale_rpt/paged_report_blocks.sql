@@ -382,7 +382,8 @@ leaves the run readable. The procedure declares @detail (1: per day) and calls t
 whole body; its filters are those of its list (the customer only in the detail). */ -}}
 {{define "receipt_report_body"}}declare @table nvarchar(300), @tmp nvarchar(300), @sql nvarchar(max), @page nvarchar(max),
         @dates nvarchar(max), @where nvarchar(max), @order nvarchar(max), @name nvarchar(100), @sums nvarchar(max),
-        @cols nvarchar(max), @defs nvarchar(max), @q nvarchar(300), @way varchar(100), @i int, @cnt int, @day nvarchar(100)
+        @cols nvarchar(max), @defs nvarchar(max), @q nvarchar(300), @way varchar(100), @i int, @cnt int, @day nvarchar(100),
+        @column_id int, @column_name sysname
     declare @ways table (n int identity(1, 1), name varchar(100))
     {{template "paged_report_tables" .}}
 
@@ -390,11 +391,15 @@ whole body; its filters are those of its list (the customer only in the detail).
         insert into @ways (name)
             select distinct rtrim(Payway) from dbo.DictPayway with (nolock) where rtrim(isnull(Payway, '')) <> ''
     else
-        insert into @ways (name)
-            select c.name from sys.columns c
-            where c.object_id = object_id(@table)
-                and c.column_id > (select a.column_id from sys.columns a where a.object_id = object_id(@table) and a.name = 'amount')
-            order by c.column_id
+    begin
+        set @column_id = columnproperty(object_id(@table), 'amount', 'ColumnId')
+        while 1 = 1
+        begin
+            {{template "next_table_column"}}
+            if @column_name is null break
+            insert into @ways (name) values (@column_name)
+        end
+    end
     select @cnt = count(*) from @ways
     select @i = 1, @sums = N'', @cols = N'', @defs = N''
     while @i <= @cnt

@@ -18,7 +18,7 @@ begin
     declare @table nvarchar(300), @collect nvarchar(300), @sql nvarchar(max), @page nvarchar(max),
         @params nvarchar(max), @position int, @name_col nvarchar(50), @filter nvarchar(max),
         @kind nvarchar(max), @payway nvarchar(100), @col nvarchar(300), @paycols nvarchar(max),
-        @return_goods nvarchar(50), @has_value int
+        @return_goods nvarchar(50), @has_value int, @column_id int, @column_name sysname
 
     {{template "rpttag_check" .}}
     if isnull(@erp_version, '') <> ''
@@ -294,18 +294,13 @@ begin
     end
 
     set @paycols = N''
-    declare paycol_cursor cursor local fast_forward for
-        select name from sys.columns where object_id = object_id(@table) and name like N'[_]m[_]%[_]m[_]'
-        order by column_id
-    open paycol_cursor
-    fetch next from paycol_cursor into @payway
-    while @@fetch_status = 0
+    set @column_id = 0
+    while 1 = 1
     begin
-        set @paycols = @paycols + N', t.' + quotename(@payway)
-        fetch next from paycol_cursor into @payway
+        {{template "next_table_column"}}
+        if @column_name is null break
+        if @column_name like N'[_]m[_]%[_]m[_]' set @paycols = @paycols + N', t.' + quotename(@column_name)
     end
-    close paycol_cursor
-    deallocate paycol_cursor
 
     set @page = N't.id as rptid, t.id as ordidx, t.bill_id as id, t.bill_id as bill_code,
             t.bill_type, t.bill_type_name, t.bill_id, t.state, t.finished, t.print_times, t.nondebt, t.bill_date,
