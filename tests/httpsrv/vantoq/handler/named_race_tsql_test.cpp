@@ -10,8 +10,10 @@
 
 #include <chrono>
 #include <functional>
+#include <iostream>
 #include <future>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -21,6 +23,7 @@
 #include "httpsrv/vantoq/handler/all_post_routes.h"
 #include "services/bill_kind.h"
 #include "services/bill_names.h"
+#include "support/bill_race_kinds.h"
 #include "support/bill_tables.h"
 #include "support/handler_tsql_fixture.h"
 #include "support/race_harness.h"
@@ -51,22 +54,35 @@ std::string BillData(const std::string& head) {
 
 // A master record raced with a bill that names it.
 struct NamedRow {
-    const char* name;
+    const char* name = nullptr;
     services::NamedKind kind;
     // Makes the record under `code`.
     std::function<void(common::dbutil::Session& db, const std::string& code)> make;
     const char* table;          // where the record stands ("Supply")
     const char* column;         // its code column
     const char* write;          // "/supplier.set" or "/supplier.del"
-    const char* write_refused;  // what the write answers while a bill names the record
-    const char* bill;           // "/purchase_inbound.add"
+    // What the write answers while a bill names the record; a trailing '*': what it starts with.
+    std::string write_refused;
+    std::string bill;  // "/purchase_inbound.add"
     std::function<std::string(const std::string& code)> bill_body;
     // Header (or stock) columns that name records of the kind: "Pureceipt.Supply_No".
-    std::vector<std::pair<const char*, const char*>> naming;
+    std::vector<std::pair<std::string, std::string>> naming;
+    // Beyond a rename or delete (empty: WriteBody): the write's body, what the bill answers after
+    // it, and whether it took effect (empty: the record is gone from `table`).
+    std::function<std::string(const std::string& code)> write_body = {};
+    std::function<std::string(const std::string& code)> bill_refused = {};
+    std::function<bool(const std::string& code)> changed = {};
+    std::string label = {};  // the walk's name of the pair; empty: `name`
 };
 
 std::function<void(common::dbutil::Session&, const std::string&)> Insert(std::string sql) {
     return [sql](common::dbutil::Session& db, const std::string& code) { db.Exec(sql, code, "名" + code); };
+}
+
+// `text` with "%s" standing for the code.
+std::string Fill(std::string text, const std::string& code) {
+    if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, code);
+    return text;
 }
 
 bool IsDelete(const NamedRow& row) {
@@ -251,7 +267,7 @@ protected:
     static auto HoldKey(services::NamedKind kind, const std::string& code) {
         return [kind, code] {
             std::shared_ptr<dbutil::Tx> tx = Db().Begin();
-            dbutil::HoldKeyLock(*tx, services::NamedScope(kind), {code});
+            dbutil::HoldKeyLock(*tx, services::NamedScope(kind), {services::NamedHoldKey(kind, code)});
             return [tx] { tx->Commit(); };
         };
     }
@@ -259,23 +275,33 @@ protected:
     // One round on a new record: `order` 0 lets the write in first, 1 the bill, 2 releases both
     // at one barrier.
     static void Round(const NamedRow& row, const std::string& code, int order) {
-        const std::string trace = std::string(row.name) + " order " + std::to_string(order);
+        const std::string trace =
+            (row.label.empty() ? std::string(row.name) : row.label) + " order " + std::to_string(order);
         row.make(Db(), code);
-        const auto write = [&] { return Call(row.write, WriteBody(row, code)); };
+        const auto write = [&] {
+            return Call(row.write, row.write_body ? row.write_body(code) : WriteBody(row, code));
+        };
         const auto bill = [&] { return Call(row.bill, row.bill_body(code)); };
         const auto answers = testsupport::RunInOrder(order, HoldKey(row.kind, code), Waiting, write, bill);
         const auto& [w, b] = answers;
         EXPECT_NE(w.errcode() == 0, b.errcode() == 0) << trace << ": " << w.body << " / " << b.body;
         if (w.errcode() == 0) {
-            EXPECT_EQ(b.errmsg(), services::NamedNotFoundText(row.kind, code)) << trace << ": " << b.body;
-        } else if (*row.write_refused != '\0') {
-            EXPECT_EQ(w.errmsg(), row.write_refused) << trace << ": " << w.body;
+            EXPECT_EQ(b.errmsg(),
+                      row.bill_refused ? row.bill_refused(code) : services::NamedNotFoundText(row.kind, code))
+                << trace << ": " << b.body;
+        } else if (row.write_refused.ends_with('*')) {
+            EXPECT_TRUE(w.errmsg().starts_with(row.write_refused.substr(0, row.write_refused.size() - 1)))
+                << trace << ": " << w.body;
+        } else if (!row.write_refused.empty()) {
+            EXPECT_EQ(w.errmsg(), Fill(row.write_refused, code)) << trace << ": " << w.body;
         }
         if (order == 0) EXPECT_EQ(w.errcode(), 0) << trace << ": " << w.body;
         if (order == 1) EXPECT_EQ(b.errcode(), 0) << trace << ": " << b.body;
-        // No row names the code once the record is gone from under it.
-        if (Count(std::string("select count(*) from dbo.") + row.table + " where " + row.column + " = ?",
-                  code) > 0)
+        // No row names the code once the record is gone from under it (or changed under it).
+        if (row.changed ? !row.changed(code)
+                        : Count(std::string("select count(*) from dbo.") + row.table + " where " + row.column +
+                                    " = ?",
+                                code) > 0)
             return;
         for (const auto& [table, column] : row.naming)
             EXPECT_EQ(
@@ -290,6 +316,180 @@ TEST_F(NamedRaceTsql, ARenameOrDeleteBesideABillNamingTheRecordLeavesOneOfThem) 
     for (const NamedRow& row : Rows())
         for (int order : {0, 1, 2, 2, 2})
             Round(row, "NR" + std::to_string(++n), order);
+}
+
+// Beside the records of kMasterData: what the other bill kinds' adds name (testsupport::kRaceKinds),
+// a second colour and a second size group for the goods of the walk.
+constexpr const char* kWalkData =
+    "insert into Customer(Customer_ID,Customer_Na,abbrev,Mathod) values('S2',N'二号店','s2',N'自营'),"
+    "('K1',N'专柜店','k1',N'专柜'),('L1',N'加盟店','l1',N'加盟');"
+    "insert into Warehouse(Warehouse_No,Warehouse_Na,Company_ID) values('W2',N'分仓','CO1');"
+    "insert into BuisnessMan(BuisnessManID,Name) values('E1',N'小王');"
+    "insert into RetailPayment(PaymentID,PaymentName,SetDefault,ReturnChange) values('01',N'现金',1,1);"
+    "insert into DictColor(ColorID,Color) values('C02',N'蓝');"
+    "insert into DictSize(Size_Class,[size],FieldName) values('SC2','L','S1');";
+
+// The columns of the table of references that name records of `kind`.
+std::vector<std::pair<std::string, std::string>> NamingOf(services::NamedKind kind) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const services::NamingColumn& c : services::NamingColumns())
+        if (c.kind == kind) out.emplace_back(std::string(c.table), std::string(c.column));
+    return out;
+}
+
+// A goods of size group C3 in colours RED and C02.
+void MakeGoods(common::dbutil::Session& db, const std::string& code) {
+    db.Exec("insert into Goods(Goods_No,goods_name,Size_Class,UnitPrice) values(?,?,'C3',80)", code, "款" + code);
+    db.Exec("insert into GoodsColor(Goods_No,ColorID) values(?,'RED'),(?,'C02')", code, code);
+}
+
+// The engine's session of the fixture (set by NamedRaceTsql::SetUp) for the walk's checks.
+common::dbutil::Session* walk_db = nullptr;
+
+int64_t CountOf(const std::string& sql, const std::string& code) {
+    return std::stoll(walk_db->QueryScalar(sql, code).value_or("0"));
+}
+
+// The walk of the goods dimension and the companies: each delete, rename and structural change of
+// a checked kind beside every write route whose body names a record of it. Goods: every bill kind
+// with lines that the race walks reach (their adds, one line of colour C02 and size M1).
+std::vector<NamedRow> WalkRows() {
+    using K = services::NamedKind;
+    std::vector<NamedRow> rows;
+    for (const testsupport::RaceKind& k : testsupport::kRaceKinds) {
+        if (k.money) continue;
+        const std::string head = k.head;
+        const std::string bill = "/" + std::string(k.family) + ".add";
+        const auto body = [head](const std::string& code) {
+            return R"({"fields":[],"data":{)" + head + R"(,"bill_date":"2030-05-02","detail":[{"goods_id":")" +
+                   code +
+                   R"(","price":50,"unit_price":50,"detail":[{"color_id":"C02","size_id":"M1","quantity":2}]}]}})";
+        };
+        const std::string who = std::string(" beside ") + k.kind;
+        rows.push_back({.name = nullptr, .kind = K::kGoods, .make = MakeGoods, .table = "Goods",
+                        .column = "Goods_No", .write = "/goods.del", .write_refused = "货品已经被使用，不能被删除",
+                        .bill = bill, .bill_body = body, .naming = NamingOf(K::kGoods)});
+        rows.back().label = "goods delete" + who;
+        rows.push_back(
+            {.name = nullptr, .kind = K::kGoods, .make = MakeGoods, .table = "Goods", .column = "Goods_No",
+             .write = "/goods.set", .write_refused = "货品颜色[C02]已经被*", .bill = bill, .bill_body = body,
+             .naming = NamingOf(K::kGoods),
+             .write_body =
+                 [](const std::string& code) {
+                     return R"({"id":")" + code + R"(","fields":["colors"],"data":{"colors":[{"id":"RED"}]}})";
+                 },
+             .bill_refused = [](const std::string& code) { return "货品[" + code + "]没有颜色[C02]"; },
+             .changed =
+                 [](const std::string& code) {
+                     return CountOf("select count(*) from GoodsColor where Goods_No = ? and ColorID = 'C02'",
+                                    code) == 0;
+                 }});
+        rows.back().label = "goods colour removed" + who;
+        rows.push_back(
+            {.name = nullptr, .kind = K::kGoods, .make = MakeGoods, .table = "Goods", .column = "Goods_No",
+             .write = "/goods.set", .write_refused = "货品已经被使用，不能修改尺码组", .bill = bill,
+             .bill_body = body, .naming = NamingOf(K::kGoods),
+             .write_body =
+                 [](const std::string& code) {
+                     return R"({"id":")" + code + R"(","fields":["size_group_id"],"data":{"size_group_id":"SC2"}})";
+                 },
+             .bill_refused = [](const std::string& code) { return "货品[" + code + "]的尺码组没有尺码[M1]"; },
+             .changed =
+                 [](const std::string& code) {
+                     return CountOf("select count(*) from Goods where Goods_No = ? and Size_Class = 'C3'", code) ==
+                            0;
+                 }});
+        rows.back().label = "goods size group changed" + who;
+    }
+    // The dictionaries beside the goods that names them, the company beside its warehouse.
+    const auto goods_add = [](const char* group, const char* colour) {
+        return [group, colour](const std::string& code) {
+            const std::string g = *group ? group : code, c = *colour ? colour : code;
+            return R"({"fields":[],"data":{"code":"G)" + code + R"(","name":"款","size_group_id":")" + g +
+                   R"(","colors":[{"id":")" + c + R"("}]}})";
+        };
+    };
+    const auto size_group = [](common::dbutil::Session& db, const std::string& code) {
+        db.Exec("insert into DictSize(Size_Class,[size],FieldName,DisplayIndex) values(?,'M1','S1',1)", code);
+    };
+    rows.push_back({.kind = K::kColor,
+                    .make = [](common::dbutil::Session& db,
+                               const std::string& code) { db.Exec("insert into DictColor(ColorID,Color) values(?,?)", code, "色" + code); },
+                    .table = "DictColor", .column = "ColorID", .write = "/goods_base_color.del",
+                    .write_refused = "颜色[%s]已被货品使用，不能删除", .bill = "/goods.add",
+                    .bill_body = goods_add("C3", ""), .naming = NamingOf(K::kColor),
+                    .write_body = [](const std::string& code) { return R"({"id":")" + code + R"("})"; }});
+    rows.back().label = "colour delete beside goods.add";
+    rows.push_back({.kind = K::kSizeGroup, .make = size_group, .table = "DictSize", .column = "Size_Class",
+                    .write = "/goods_base_size_group.del", .write_refused = "尺码组[%s]已被货品使用，不能删除",
+                    .bill = "/goods.add", .bill_body = goods_add("", "RED"), .naming = NamingOf(K::kSizeGroup),
+                    .write_body = [](const std::string& code) { return R"({"id":")" + code + R"("})"; }});
+    rows.back().label = "size group delete beside goods.add";
+    rows.push_back({.kind = K::kSizeGroup, .make = size_group, .table = "DictSize", .column = "Size_Class",
+                    .write = "/goods_base_size_group.set",
+                    .write_refused = "尺码组[%s]已被货品使用，只能在末尾追加尺码，不能改名、删除或调整尺码顺序",
+                    .bill = "/goods.add", .bill_body = goods_add("", "RED"), .naming = NamingOf(K::kSizeGroup),
+                    .write_body =
+                        [](const std::string& code) {
+                            return R"({"id":")" + code + R"(","fields":["name","sizes"],"data":{"name":")" + code +
+                                   R"(R","sizes":["M1"]}})";
+                        }});
+    rows.back().label = "size group rename beside goods.add";
+    rows.push_back({.kind = K::kCompany,
+                    .make = [](common::dbutil::Session& db,
+                               const std::string& code) { db.Exec("insert into Company(Company_ID,Company_Na) values(?,?)", code, "司" + code); },
+                    .table = "Company", .column = "Company_ID", .write = "/company.del",
+                    .write_refused = "公司已经被仓库使用，不能被删除", .bill = "/warehouse.add",
+                    .bill_body =
+                        [](const std::string& code) {
+                            return R"({"fields":[],"data":{"code":"W)" + code + R"(","name":"仓)" + code +
+                                   R"(","company_id":")" + code + R"("}})";
+                        },
+                    .naming = NamingOf(K::kCompany),
+                    .write_body = [](const std::string& code) { return R"({"id":")" + code + R"("})"; }});
+    rows.back().label = "company delete beside warehouse.add";
+    return rows;
+}
+
+// Every pair of the walk, in both serial orders and released together at a barrier; a pair whose
+// rounds fail is counted. The pairs it covers and those it cannot are printed.
+TEST_F(NamedRaceTsql, EveryChangeOfTheGoodsDimensionAndCompaniesBesideEachWriteNamingThem) {
+    Db().Exec("delete from BuisnessMan");
+    Db().Exec("delete from RetailPayment");
+    Db().Exec("delete from Company");
+    Db().Exec("update " + App("option_setting") +
+              " set content = '0' where id in ('customer_return_notice_check_return_cycle',"
+              "'warehouse_moveout_auto_movein')");
+    Db().Exec(kWalkData);
+    walk_db = &Db();
+    const char* rounds_env = std::getenv("NAMED_WALK_ROUNDS");
+    const int barrier = rounds_env != nullptr ? std::max(1, std::atoi(rounds_env)) : 3;
+    int n = 0, failing = 0;
+    const auto rows = WalkRows();
+    for (const NamedRow& row : rows) {
+        const auto parts = [] {
+            return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+        };
+        const int before = parts();
+        const bool goods = row.kind == services::NamedKind::kGoods;
+        std::vector<int> orders{0, 1};
+        for (int i = 0; i < (goods ? barrier : 10); ++i) orders.push_back(2);
+        for (int order : orders) Round(row, "WK" + std::to_string(++n), order);
+        const bool failed = parts() > before;
+        failing += failed ? 1 : 0;
+        std::cout << "walk pair: " << row.label << " (" << orders.size() << " rounds)" << (failed ? " FAILED" : "")
+                  << "\n";
+    }
+    std::set<std::string_view> reached;
+    for (const testsupport::RaceKind& k : testsupport::kRaceKinds)
+        if (!k.money) reached.insert(k.kind);
+    for (const services::BillKind& kind : services::BillKinds())
+        if (!kind.lines.empty() && !reached.contains(kind.name))
+            std::cout << "walk pair not covered: goods beside " << kind.name
+                      << ": no add body of the kind in the race walks\n";
+    for (const services::UncheckedKind& u : services::UncheckedKinds())
+        std::cout << "walk kind not raced: " << static_cast<int>(u.kind) << ": " << u.reason << "\n";
+    std::cout << "walk: " << rows.size() << " pairs, " << failing << " failing\n";
 }
 
 // The writer's lock order seen from outside: a third session holds one lock the writer needs and,
