@@ -463,7 +463,7 @@ TEST_F(NamedRaceTsql, EveryChangeOfTheGoodsDimensionAndCompaniesBesideEachWriteN
     Db().Exec(kWalkData);
     walk_db = &Db();
     const char* rounds_env = std::getenv("NAMED_WALK_ROUNDS");
-    const int barrier = rounds_env != nullptr ? std::max(1, std::atoi(rounds_env)) : 3;
+    const int barrier = rounds_env != nullptr ? std::max(1, std::atoi(rounds_env)) : 10;
     int n = 0, failing = 0;
     const auto rows = WalkRows();
     for (const NamedRow& row : rows) {
@@ -471,9 +471,8 @@ TEST_F(NamedRaceTsql, EveryChangeOfTheGoodsDimensionAndCompaniesBesideEachWriteN
             return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
         };
         const int before = parts();
-        const bool goods = row.kind == services::NamedKind::kGoods;
         std::vector<int> orders{0, 1};
-        for (int i = 0; i < (goods ? barrier : 10); ++i) orders.push_back(2);
+        for (int i = 0; i < barrier; ++i) orders.push_back(2);
         for (int order : orders) Round(row, "WK" + std::to_string(++n), order);
         const bool failed = parts() > before;
         failing += failed ? 1 : 0;
