@@ -136,6 +136,21 @@ constexpr NamingColumn kHeaderColumns[] = {
     {K::kSalesman, "ShopTin", "BuisnessManID"},
     {K::kSalesman, "ShopTout", "BuisnessManID"},
     {K::kPayWay, "CheckPay", "PaymentID"},
+    // Written beside the bills by their audits and saves: counted through the bills.
+    {K::kCustomer, "Accounting", "RegistrationID", true},
+    {K::kSupplier, "Accounting", "RegistrationID", true},
+    {K::kGoods, "AccountingList", "Goods_No", true},
+    {K::kColor, "goods_color_image", "color_id", true},  // beside GoodsColor
+};
+
+constexpr NamingColumn kOwnedColumns[] = {
+    {K::kGoods, "GoodsColor", "Goods_No"},       {K::kGoods, "GoodsLong", "Goods_No"},
+    {K::kGoods, "Plan", "Goods_No"},             {K::kGoods, "GoodsPicture", "Goods_No"},
+    {K::kGoods, "Barcode", "Goods_No"},          {K::kGoods, "goods", "id"},
+    {K::kGoods, "goods_color_image", "goods_id"}, {K::kGoods, "goods_size", "goods_id"},
+    {K::kGoods, "goods_supplier", "goods_id"},   {K::kWarehouse, "warehouse", "id"},
+    {K::kSupplier, "supplier", "id"},            {K::kCustomer, "customer", "id"},
+    {K::kCustomer, "shop", "id"},
 };
 
 constexpr UncheckedKind kUncheckedKinds[] = {
@@ -232,6 +247,10 @@ void HoldGoodsStructure(common::dbutil::Session& tx) {
 
 std::span<const NamingColumn> NamingColumns() {
     return AllNamingColumns();
+}
+
+std::span<const NamingColumn> OwnedColumns() {
+    return kOwnedColumns;
 }
 
 std::span<const UncheckedKind> UncheckedKinds() {

@@ -104,6 +104,10 @@ struct NamingColumn {
 /// columns beside the ERP's own procedure, and the walks race every write of them.
 std::span<const NamingColumn> NamingColumns();
 
+/// The rows a record owns (its colours, sizes, pictures, own row …): written, renamed and
+/// deleted with it, so they never count as naming it.
+std::span<const NamingColumn> OwnedColumns();
+
 /// A kind nothing refuses to delete or rename while rows name it, with the reason.
 struct UncheckedKind {
     NamedKind kind;

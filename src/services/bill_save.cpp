@@ -179,13 +179,6 @@ void LoadEntries(Session& db, const std::string& table, const std::vector<GoodsL
             throw Error("货品[" + colour[0].Text("goods_id") + "]的颜色不能为空");
         throw Error("颜色[" + colour[0].Text("color_id") + "]不存在");
     }
-    // Stock and lines under a colour the goods does not list show on no screen of the goods; the
-    // goods' colours are held while the bill is written (the goods dimension's shared hold).
-    const auto foreign = db.Query("select top 1 a.goods_id,a.color_id from " + table +
-                                  " a where not exists (select 1 from GoodsColor c where c.Goods_No=a.goods_id "
-                                  "and c.ColorID=a.color_id)");
-    if (!foreign.empty())
-        throw Error("货品[" + foreign[0].Text("goods_id") + "]没有颜色[" + foreign[0].Text("color_id") + "]");
 
     for (int k = 1; k <= n; ++k) {
         const std::string field = dbutil::SizeField(k);

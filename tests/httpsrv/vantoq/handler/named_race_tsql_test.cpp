@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <future>
 #include <memory>
 #include <set>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "common/dbutil/erp.h"
+#include "common/dbutil/text_util.h"
 #include "httpsrv/vantoq/handler/all_post_routes.h"
 #include "services/bill_kind.h"
 #include "services/bill_names.h"
@@ -73,6 +75,9 @@ struct NamedRow {
     std::function<std::string(const std::string& code)> bill_refused = {};
     std::function<bool(const std::string& code)> changed = {};
     std::string label = {};  // the walk's name of the pair; empty: `name`
+    // A bill saved after the write is no fault: its save does not ask for the goods' colours, so
+    // the serial order write-then-bill leaves both. Only the bill's refusal of the write holds.
+    bool bill_may_follow = false;
 };
 
 std::function<void(common::dbutil::Session&, const std::string&)> Insert(std::string sql) {
@@ -284,6 +289,15 @@ protected:
         const auto bill = [&] { return Call(row.bill, row.bill_body(code)); };
         const auto answers = testsupport::RunInOrder(order, HoldKey(row.kind, code), Waiting, write, bill);
         const auto& [w, b] = answers;
+        if (row.bill_may_follow) {
+            EXPECT_EQ(b.errcode(), 0) << trace << ": " << b.body;
+            if (w.errcode() != 0)
+                EXPECT_TRUE(w.errmsg().starts_with(row.write_refused.substr(0, row.write_refused.size() - 1)))
+                    << trace << ": " << w.body;
+            if (order == 0) EXPECT_EQ(w.errcode(), 0) << trace << ": " << w.body;
+            if (order == 1) EXPECT_NE(w.errcode(), 0) << trace << ": " << w.body;
+            return;
+        }
         EXPECT_NE(w.errcode() == 0, b.errcode() == 0) << trace << ": " << w.body << " / " << b.body;
         if (w.errcode() == 0) {
             EXPECT_EQ(b.errmsg(),
@@ -378,12 +392,7 @@ std::vector<NamedRow> WalkRows() {
                  [](const std::string& code) {
                      return R"({"id":")" + code + R"(","fields":["colors"],"data":{"colors":[{"id":"RED"}]}})";
                  },
-             .bill_refused = [](const std::string& code) { return "货品[" + code + "]没有颜色[C02]"; },
-             .changed =
-                 [](const std::string& code) {
-                     return CountOf("select count(*) from GoodsColor where Goods_No = ? and ColorID = 'C02'",
-                                    code) == 0;
-                 }});
+             .bill_may_follow = true});
         rows.back().label = "goods colour removed" + who;
         rows.push_back(
             {.name = nullptr, .kind = K::kGoods, .make = MakeGoods, .table = "Goods", .column = "Goods_No",
@@ -586,6 +595,144 @@ TEST_F(NamedRaceTsql, EveryColumnABillKindNamesARecordByCountsInItsInUseTest) {
     EXPECT_TRUE(services::NamedByBills(Db(), K::kShop, "NS1"));
     EXPECT_TRUE(services::NamedByBills(Db(), K::kCustomer, "NS1"));
     EXPECT_TRUE(services::NamedByBills(Db(), K::kSupplier, "NV1"));
+}
+
+// A goods that one goods row of any bill kind names, or one stock row, is refused its delete on
+// every ERP generation (635 has no procedure to ask, the later ones' procedure reads 8 tables):
+// the tables come from the bill-kind table. A goods nothing names is deleted.
+TEST_F(NamedRaceTsql, AGoodsThatAnyLineOrStockRowNamesIsNotDeleted) {
+    std::vector<std::pair<std::string, std::string>> holders;  // what, and its row naming `?`
+    std::set<std::string> tables;
+    for (const services::BillKind& kind : services::BillKinds()) {
+        const services::LineTables& l = kind.lines;
+        if (l.empty() || !tables.insert(dbutil::ToLowerAscii(l.goods_table)).second) continue;
+        holders.emplace_back(std::string(kind.name) + " " + std::string(l.goods_table),
+                             "insert into dbo.[" + std::string(l.goods_table) + "](" + std::string(l.goods_key_column) +
+                                 "," + std::string(kind.bill_id_column) + ",Goods_No) values('L1','B1',?)");
+    }
+    holders.emplace_back("Stock", "insert into Stock(StockCode,Warehouse_No,Goods_No,Quantity) values('X1','W1',?,1)");
+    holders.emplace_back("CStock", "insert into CStock(StockCode,Customer_ID,Goods_No,Quantity) values('X1','S1',?,1)");
+    const auto del = [](const std::string& code) { return Call("/goods.del", R"({"id":")" + code + R"("})"); };
+    int n = 0;
+    for (const char* version : {"mq", "635"}) {
+        dbutil::SetErpVersionForTest(version);
+        for (const auto& [what, insert] : holders) {
+            const std::string code = "UG" + std::to_string(++n);
+            MakeGoods(Db(), code);
+            Db().Exec(insert, code);
+            EXPECT_EQ(del(code).errmsg(), "货品已经被使用，不能被删除") << version << " " << what;
+            EXPECT_EQ(Count("select count(*) from Goods where Goods_No = ?", code), 1) << version << " " << what;
+            testsupport::EmptyBillTables(Db());
+            Db().Exec("delete from Stock; delete from CStock");
+        }
+        const std::string free = "UG" + std::to_string(++n);
+        MakeGoods(Db(), free);
+        EXPECT_EQ(del(free).errcode(), 0) << version;
+        EXPECT_EQ(Count("select count(*) from Goods where Goods_No = ?", free), 0) << version;
+    }
+}
+
+// After one bill of every kind the walks reach (each posted where its add posts), a goods and a
+// warehouse are written, every text column of the tables holding rows whose values are all codes
+// of one kind (each value found in that kind's master table, one value at least a code of that
+// kind alone) stands in the table of references, among its unchecked kinds, or is the master's
+// own key. A column the table misses fails with its name.
+TEST_F(NamedRaceTsql, EveryColumnTheWritesFillWithCodesOfAKindIsInTheTableOfReferences) {
+    using K = services::NamedKind;
+    Db().Exec("delete from BuisnessMan");
+    Db().Exec("delete from RetailPayment");
+    Db().Exec("delete from Company");
+    Db().Exec("update " + App("option_setting") +
+              " set content = '0' where id in ('customer_return_notice_check_return_cycle',"
+              "'warehouse_moveout_auto_movein')");
+    Db().Exec(kWalkData);
+    Db().Exec("insert into Company(Company_ID,Company_Na) values('CO1',N'总公司')");
+    // A goods code that no other text of the bills repeats ("A" is also the retail sales' shift).
+    Db().Exec("delete from GoodsColor where Goods_No = 'A'; delete from Goods where Goods_No = 'A'");
+    MakeGoods(Db(), "GZ01");
+    for (const testsupport::RaceKind& k : testsupport::kRaceKinds) {
+        std::string data = std::string(R"({"fields":[],"data":{)") + k.head + R"(,"bill_date":"2030-05-02",)";
+        data += k.money ? R"("amount":50)" : R"("detail":[{"goods_id":"GZ01","price":50,"unit_price":50,"detail":[{"color_id":"C02","size_id":"M1","quantity":2}]}])";
+        if (!k.audit_by_set) data += R"(,"state":1)";
+        const Answer a = Call("/" + std::string(k.family) + ".add", data + "}}");
+        EXPECT_EQ(a.errcode(), 0) << k.kind << ": " << a.body;
+    }
+    EXPECT_EQ(Call("/goods.add", R"({"fields":[],"data":{"code":"NG1","name":"款","size_group_id":"SC2","colors":[{"id":"C02"}]}})").errcode(), 0);
+    EXPECT_EQ(Call("/warehouse.add", R"({"fields":[],"data":{"code":"NW1","name":"新仓","company_id":"CO1"}})").errcode(), 0);
+
+    // The codes of each kind, as the database compares them.
+    const struct {
+        K kind;
+        const char* table;
+        const char* column;
+    } masters[] = {
+        {K::kCustomer, "Customer", "Customer_ID"}, {K::kSupplier, "Supply", "Supply_No"},
+        {K::kWarehouse, "Warehouse", "Warehouse_No"}, {K::kCompany, "Company", "Company_ID"},
+        {K::kGoods, "Goods", "Goods_No"},          {K::kColor, "DictColor", "ColorID"},
+        {K::kSizeGroup, "DictSize", "Size_Class"}, {K::kBrand, "DictBrand", "Brand"},
+        {K::kSalesman, "BuisnessMan", "BuisnessManID"}, {K::kPayWay, "RetailPayment", "PaymentID"},
+    };
+    std::map<std::string, std::set<K>> kinds_of;
+    for (const auto& m : masters)
+        for (const auto row : Db().Query(std::string("select distinct upper(rtrim(") + m.column + ")) v from dbo.[" +
+                                         m.table + "]"))
+            kinds_of[row.Text("v")].insert(m.kind);
+    const auto listed = [](K kind, const std::string& table, const std::string& column) {
+        const K k = kind == K::kShop ? K::kCustomer : kind;
+        for (const auto& list : {services::NamingColumns(), services::OwnedColumns()})
+            for (const services::NamingColumn& c : list)
+                if (c.kind == k && dbutil::ToLowerAscii(c.table) == table && dbutil::ToLowerAscii(c.column) == column)
+                    return true;
+        return !services::IsCheckedKind(k);
+    };
+    const auto columns = Db().Query(
+        "select c.table_schema s, c.table_name t, c.column_name c from information_schema.columns c "
+        "join information_schema.tables t on t.table_schema = c.table_schema and t.table_name = c.table_name "
+        "where t.table_type = 'BASE TABLE' and c.data_type in ('varchar','nvarchar','char','nchar') "
+        "and c.table_schema in ('dbo', ?) order by 1, 2, 3",
+        Database().options().schema);
+    std::map<std::string, bool> has_rows;
+    int scanned = 0;
+    for (const auto col : columns) {
+        const std::string qualified = "[" + col.Text("s") + "].[" + col.Text("t") + "]";
+        auto [at, fresh] = has_rows.try_emplace(qualified, false);
+        if (fresh) at->second = Db().QueryScalar("select top 1 1 n from " + qualified).has_value();
+        if (!at->second) continue;
+        ++scanned;
+        const std::string table = dbutil::ToLowerAscii(col.Text("t")), column = dbutil::ToLowerAscii(col.Text("c"));
+        std::set<K> common;  // the kinds every value is a code of
+        bool first = true, sole = false;
+        for (const auto v : Db().Query("select distinct top 50 upper(rtrim([" + col.Text("c") + "])) v from " +
+                                       qualified + " where rtrim(isnull([" + col.Text("c") + "],'')) <> ''")) {
+            const auto found = kinds_of.find(v.Text("v"));
+            if (found == kinds_of.end()) {
+                common.clear();
+                first = false;
+                break;
+            }
+            if (first) {
+                common = found->second;
+                first = false;
+            } else {
+                std::set<K> both;
+                for (K k : common)
+                    if (found->second.contains(k)) both.insert(k);
+                common = both;
+            }
+            sole = sole || found->second.size() == 1;
+        }
+        if (first || !sole) continue;
+        for (K k : common) {
+            bool own = false;
+            for (const auto& m : masters)
+                own = own || (m.kind == k && dbutil::ToLowerAscii(m.table) == table &&
+                              dbutil::ToLowerAscii(m.column) == column);
+            EXPECT_TRUE(own || listed(k, table, column))
+                << col.Text("s") << "." << col.Text("t") << "." << col.Text("c") << " holds codes of kind "
+                << static_cast<int>(k) << " and is not in the table of references";
+        }
+    }
+    std::cout << "columns of tables with rows scanned: " << scanned << "\n";
 }
 
 // A retail sale saves for a shop that is not there, into the other family ("CheckL"), so it never
