@@ -140,7 +140,6 @@ constexpr NamingColumn kHeaderColumns[] = {
     {K::kCustomer, "Accounting", "RegistrationID", true},
     {K::kSupplier, "Accounting", "RegistrationID", true},
     {K::kGoods, "AccountingList", "Goods_No", true},
-    {K::kColor, "goods_color_image", "color_id", true},  // beside GoodsColor
 };
 
 constexpr NamingColumn kOwnedColumns[] = {
@@ -151,6 +150,8 @@ constexpr NamingColumn kOwnedColumns[] = {
     {K::kGoods, "goods_supplier", "goods_id"},   {K::kWarehouse, "warehouse", "id"},
     {K::kSupplier, "supplier", "id"},            {K::kCustomer, "customer", "id"},
     {K::kCustomer, "shop", "id"},
+    // The goods' pictures by colour, written and removed beside its GoodsColor rows.
+    {K::kColor, "goods_color_image", "color_id"},
 };
 
 constexpr UncheckedKind kUncheckedKinds[] = {

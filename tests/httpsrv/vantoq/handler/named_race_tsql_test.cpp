@@ -230,6 +230,17 @@ const std::vector<NamedRow>& Rows() {
     return rows;
 }
 
+// Beside the records of kMasterData: what the other bill kinds' adds name (testsupport::kRaceKinds),
+// a second colour and a second size group for the goods of the walk.
+constexpr const char* kWalkData =
+    "insert into Customer(Customer_ID,Customer_Na,abbrev,Mathod) values('S2',N'二号店','s2',N'自营'),"
+    "('K1',N'专柜店','k1',N'专柜'),('L1',N'加盟店','l1',N'加盟');"
+    "insert into Warehouse(Warehouse_No,Warehouse_Na,Company_ID) values('W2',N'分仓','CO1');"
+    "insert into BuisnessMan(BuisnessManID,Name) values('E1',N'小王');"
+    "insert into RetailPayment(PaymentID,PaymentName,SetDefault,ReturnChange) values('01',N'现金',1,1);"
+    "insert into DictColor(ColorID,Color) values('C02',N'蓝');"
+    "insert into DictSize(Size_Class,[size],FieldName) values('SC2','L','S1');";
+
 class NamedRaceTsql : public testsupport::HandlerTsqlTest {
 protected:
     void SetUp() override {
@@ -250,6 +261,18 @@ protected:
     void TearDown() override {
         dbutil::SetErpVersionForTest(std::nullopt);
         HandlerTsqlTest::TearDown();
+    }
+
+    // The records every bill kind of the race walks names (kWalkData), and the options under
+    // which each add of testsupport::kRaceKinds saves as it is.
+    static void UseWalkData() {
+        Db().Exec("delete from BuisnessMan");
+        Db().Exec("delete from RetailPayment");
+        Db().Exec("delete from Company");
+        Db().Exec("update " + App("option_setting") +
+                  " set content = '0' where id in ('customer_return_notice_check_return_cycle',"
+                  "'warehouse_moveout_auto_movein')");
+        Db().Exec(kWalkData);
     }
 
     static Answer Call(const std::string& path, const std::string& body) {
@@ -331,17 +354,6 @@ TEST_F(NamedRaceTsql, ARenameOrDeleteBesideABillNamingTheRecordLeavesOneOfThem) 
         for (int order : {0, 1, 2, 2, 2})
             Round(row, "NR" + std::to_string(++n), order);
 }
-
-// Beside the records of kMasterData: what the other bill kinds' adds name (testsupport::kRaceKinds),
-// a second colour and a second size group for the goods of the walk.
-constexpr const char* kWalkData =
-    "insert into Customer(Customer_ID,Customer_Na,abbrev,Mathod) values('S2',N'二号店','s2',N'自营'),"
-    "('K1',N'专柜店','k1',N'专柜'),('L1',N'加盟店','l1',N'加盟');"
-    "insert into Warehouse(Warehouse_No,Warehouse_Na,Company_ID) values('W2',N'分仓','CO1');"
-    "insert into BuisnessMan(BuisnessManID,Name) values('E1',N'小王');"
-    "insert into RetailPayment(PaymentID,PaymentName,SetDefault,ReturnChange) values('01',N'现金',1,1);"
-    "insert into DictColor(ColorID,Color) values('C02',N'蓝');"
-    "insert into DictSize(Size_Class,[size],FieldName) values('SC2','L','S1');";
 
 // The columns of the table of references that name records of `kind`.
 std::vector<std::pair<std::string, std::string>> NamingOf(services::NamedKind kind) {
@@ -463,13 +475,7 @@ std::vector<NamedRow> WalkRows() {
 // Every pair of the walk, in both serial orders and released together at a barrier; a pair whose
 // rounds fail is counted. The pairs it covers and those it cannot are printed.
 TEST_F(NamedRaceTsql, EveryChangeOfTheGoodsDimensionAndCompaniesBesideEachWriteNamingThem) {
-    Db().Exec("delete from BuisnessMan");
-    Db().Exec("delete from RetailPayment");
-    Db().Exec("delete from Company");
-    Db().Exec("update " + App("option_setting") +
-              " set content = '0' where id in ('customer_return_notice_check_return_cycle',"
-              "'warehouse_moveout_auto_movein')");
-    Db().Exec(kWalkData);
+    UseWalkData();
     walk_db = &Db();
     const char* rounds_env = std::getenv("NAMED_WALK_ROUNDS");
     const int barrier = rounds_env != nullptr ? std::max(1, std::atoi(rounds_env)) : 10;
@@ -639,13 +645,7 @@ TEST_F(NamedRaceTsql, AGoodsThatAnyLineOrStockRowNamesIsNotDeleted) {
 // own key. A column the table misses fails with its name.
 TEST_F(NamedRaceTsql, EveryColumnTheWritesFillWithCodesOfAKindIsInTheTableOfReferences) {
     using K = services::NamedKind;
-    Db().Exec("delete from BuisnessMan");
-    Db().Exec("delete from RetailPayment");
-    Db().Exec("delete from Company");
-    Db().Exec("update " + App("option_setting") +
-              " set content = '0' where id in ('customer_return_notice_check_return_cycle',"
-              "'warehouse_moveout_auto_movein')");
-    Db().Exec(kWalkData);
+    UseWalkData();
     Db().Exec("insert into Company(Company_ID,Company_Na) values('CO1',N'总公司')");
     // A goods code that no other text of the bills repeats ("A" is also the retail sales' shift).
     Db().Exec("delete from GoodsColor where Goods_No = 'A'; delete from Goods where Goods_No = 'A'");
