@@ -5,6 +5,7 @@
 
 #include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"
+#include "services/bill_kind.h"
 #include "zucommon/util/error.h"
 
 namespace services {
@@ -26,6 +27,15 @@ const NamedTable& TableOf(NamedKind kind) {
     static const NamedTable shop{"dbo.Customer.Customer_ID", "select 1 n from Customer where Customer_ID = ?",
                                  "店铺"};
     static const NamedTable brand{"DictBrand", "select 1 n from DictBrand where Brand = ?", "品牌"};
+    static const NamedTable company{"dbo.Company.Company_ID", "select 1 n from Company where Company_ID = ?",
+                                    "公司"};
+    static const NamedTable goods{kGoodsStructureScope, "select 1 n from Goods where Goods_No = ?", "货品"};
+    static const NamedTable color{kGoodsStructureScope, "select 1 n from DictColor where ColorID = ?", "颜色"};
+    static const NamedTable size_group{kGoodsStructureScope,
+                                       "select top 1 1 n from DictSize where Size_Class = ?", "尺码组"};
+    static const NamedTable salesman{"BuisnessMan", "select 1 n from BuisnessMan where BuisnessManID = ?",
+                                     "业务员"};
+    static const NamedTable pay_way{"DictPayway", "select 1 n from DictPayway where Payway = ?", "付款方式"};
     switch (kind) {
         case NamedKind::kCustomer:
             return customer;
@@ -35,6 +45,18 @@ const NamedTable& TableOf(NamedKind kind) {
             return warehouse;
         case NamedKind::kShop:
             return shop;
+        case NamedKind::kCompany:
+            return company;
+        case NamedKind::kGoods:
+            return goods;
+        case NamedKind::kColor:
+            return color;
+        case NamedKind::kSizeGroup:
+            return size_group;
+        case NamedKind::kSalesman:
+            return salesman;
+        case NamedKind::kPayWay:
+            return pay_way;
         case NamedKind::kBrand:
             break;
     }
@@ -51,7 +73,7 @@ NamedKind RowKind(NamedKind kind) {
 }
 
 using K = NamedKind;
-constexpr NamingColumn kNamingColumns[] = {
+constexpr NamingColumn kHeaderColumns[] = {
     // Customers and shops.
     {K::kCustomer, "Delivery", "Customer_ID"},
     {K::kCustomer, "Sorting", "Customer_ID"},
@@ -98,14 +120,82 @@ constexpr NamingColumn kNamingColumns[] = {
     {K::kWarehouse, "ShopTin", "FmWarehouse_No"},
     {K::kWarehouse, "DealeReturn", "Warehouse_No"},
     {K::kWarehouse, "Stock", "Warehouse_No"},
+    // The stock ledgers that audits post.
+    {K::kGoods, "Stock", "Goods_No"},
+    {K::kGoods, "CStock", "Goods_No"},
+    {K::kColor, "StockDetail", "ColorID"},
+    {K::kColor, "CStockDetail", "ColorID"},
+    // The goods themselves and the places.
+    {K::kColor, "GoodsColor", "ColorID"},
+    {K::kSizeGroup, "Goods", "Size_class"},
+    {K::kBrand, "Goods", "Brand"},
+    {K::kCompany, "Warehouse", "Company_ID"},
+    // Salesmen and pay ways.
+    {K::kSalesman, "Check", "BuisnessManID"},
+    {K::kSalesman, "CheckL", "BuisnessManID"},
+    {K::kSalesman, "ShopTin", "BuisnessManID"},
+    {K::kSalesman, "ShopTout", "BuisnessManID"},
+    {K::kPayWay, "CheckPay", "PaymentID"},
+    // Written beside the bills by their audits and saves: counted through the bills.
+    {K::kCustomer, "Accounting", "RegistrationID", true},
+    {K::kSupplier, "Accounting", "RegistrationID", true},
+    {K::kGoods, "AccountingList", "Goods_No", true},
 };
+
+constexpr NamingColumn kOwnedColumns[] = {
+    {K::kGoods, "GoodsColor", "Goods_No"},       {K::kGoods, "GoodsLong", "Goods_No"},
+    {K::kGoods, "Plan", "Goods_No"},             {K::kGoods, "GoodsPicture", "Goods_No"},
+    {K::kGoods, "Barcode", "Goods_No"},          {K::kGoods, "goods", "id"},
+    {K::kGoods, "goods_color_image", "goods_id"}, {K::kGoods, "goods_size", "goods_id"},
+    {K::kGoods, "goods_supplier", "goods_id"},   {K::kWarehouse, "warehouse", "id"},
+    {K::kSupplier, "supplier", "id"},            {K::kCustomer, "customer", "id"},
+    {K::kCustomer, "shop", "id"},
+    // The goods' pictures by colour, written and removed beside its GoodsColor rows.
+    {K::kColor, "goods_color_image", "color_id"},
+};
+
+constexpr UncheckedKind kUncheckedKinds[] = {
+    {K::kBrand,
+     "a brand's delete leaves the goods their brand text and a rename carries the new text to them; "
+     "both are held beside a goods save"},
+    {K::kSalesman, "a salesman's delete removes the row only: bills keep the salesman they were made with"},
+    {K::kPayWay, "a pay way is a name dictionary: its delete removes the name, payments keep the text"},
+};
+
+// The header columns above, then each goods and size table of every bill kind (its lines and its
+// staging tables): the goods of the line and the colour of each size row, and the salesman of
+// the lines that carry one.
+std::vector<NamingColumn> BuildNamingColumns() {
+    std::vector<NamingColumn> out(std::begin(kHeaderColumns), std::end(kHeaderColumns));
+    const auto add = [&](NamedKind kind, std::string_view table, std::string_view column, bool mirror = false) {
+        for (const NamingColumn& c : out)
+            if (c.kind == kind && c.table == table && c.column == column) return;
+        out.push_back({kind, table, column, mirror});
+    };
+    for (const BillKind& kind : BillKinds()) {
+        for (const LineTables* lines : {&kind.lines, &kind.staging}) {
+            if (lines->empty()) continue;
+            const bool mirror = lines == &kind.staging;
+            add(K::kGoods, lines->goods_table, "Goods_No", mirror);
+            add(K::kColor, lines->detail_table, "ColorID", mirror);
+            if (!kind.salesman_column.empty() && lines == &kind.lines)
+                add(K::kSalesman, lines->goods_table, kind.salesman_column);
+        }
+    }
+    return out;
+}
+
+const std::vector<NamingColumn>& AllNamingColumns() {
+    static const std::vector<NamingColumn> columns = BuildNamingColumns();
+    return columns;
+}
 
 // "select case when exists (...) or ... then 1 else 0 end used" over the kind's columns; fixed
 // names of the table above, one bound code for each.
 std::string NamedBySql(NamedKind kind) {
     std::string tests;
-    for (const NamingColumn& c : kNamingColumns) {
-        if (c.kind != kind) continue;
+    for (const NamingColumn& c : AllNamingColumns()) {
+        if (c.kind != kind || c.mirror) continue;
         tests += std::string(tests.empty() ? "" : " or ") + "exists (select 1 from dbo.[" + std::string(c.table) +
                  "] where " + std::string(c.column) + " = ?)";
     }
@@ -114,8 +204,16 @@ std::string NamedBySql(NamedKind kind) {
 
 }  // namespace
 
+bool IsGoodsDimension(NamedKind kind) {
+    return kind == K::kGoods || kind == K::kColor || kind == K::kSizeGroup;
+}
+
 std::string_view NamedScope(NamedKind kind) {
     return TableOf(kind).scope;
+}
+
+std::string NamedHoldKey(NamedKind kind, std::string_view code) {
+    return IsGoodsDimension(kind) ? std::string(kGoodsStructureKey) : std::string(code);
 }
 
 std::string NamedNotFoundText(NamedKind kind, std::string_view code) {
@@ -131,7 +229,7 @@ void HoldNamedRecords(common::dbutil::Session& tx, const std::vector<NamedRecord
     // scopes in the order of their names, as every writer takes them.
     std::map<std::string_view, std::vector<std::string>> by_scope;
     for (const NamedRecord& r : records)
-        if (!Blank(r.code)) by_scope[NamedScope(r.kind)].push_back(r.code);
+        if (!Blank(r.code)) by_scope[NamedScope(r.kind)].push_back(NamedHoldKey(r.kind, r.code));
     for (auto& [scope, codes] : by_scope)
         common::dbutil::HoldSharedKeyLock(tx, scope, std::move(codes));
     for (const NamedRecord& r : records) {
@@ -140,14 +238,37 @@ void HoldNamedRecords(common::dbutil::Session& tx, const std::vector<NamedRecord
     }
 }
 
+void HoldNamedForChange(common::dbutil::Session& tx, NamedKind kind, std::string_view code) {
+    common::dbutil::HoldKeyLock(tx, NamedScope(kind), {NamedHoldKey(kind, code)});
+}
+
+void HoldGoodsStructure(common::dbutil::Session& tx) {
+    common::dbutil::HoldSharedKeyLock(tx, kGoodsStructureScope, {std::string(kGoodsStructureKey)});
+}
+
 std::span<const NamingColumn> NamingColumns() {
-    return kNamingColumns;
+    return AllNamingColumns();
+}
+
+std::span<const NamingColumn> OwnedColumns() {
+    return kOwnedColumns;
+}
+
+std::span<const UncheckedKind> UncheckedKinds() {
+    return kUncheckedKinds;
+}
+
+bool IsCheckedKind(NamedKind kind) {
+    for (const UncheckedKind& u : kUncheckedKinds)
+        if (u.kind == kind) return false;
+    return true;
 }
 
 bool NamedByBills(common::dbutil::Session& db, NamedKind kind, std::string_view code) {
     static const std::map<NamedKind, std::string> statements = [] {
         std::map<NamedKind, std::string> out;
-        for (const NamedKind k : {K::kCustomer, K::kSupplier, K::kWarehouse})
+        for (const NamedKind k :
+             {K::kCustomer, K::kSupplier, K::kWarehouse, K::kCompany, K::kGoods, K::kColor, K::kSizeGroup})
             out.emplace(k, NamedBySql(k));
         return out;
     }();

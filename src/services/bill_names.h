@@ -22,7 +22,31 @@ class Session;
 
 namespace services {
 
-enum class NamedKind { kCustomer, kSupplier, kWarehouse, kShop, kBrand };
+enum class NamedKind {
+    kCustomer,
+    kSupplier,
+    kWarehouse,
+    kShop,
+    kBrand,
+    kCompany,
+    // The goods dimension: a goods, the colours of DictColor and the size groups of DictSize.
+    // Bills name them by the hundred, so they share one coarse hold (GoodsStructureScope).
+    kGoods,
+    kColor,
+    kSizeGroup,
+    // Named by rows the server writes, never held: nothing refuses their delete (Unchecked()).
+    kSalesman,
+    kPayWay,
+};
+
+/// Whether the kind is one of the goods dimension, held through the one coarse lock.
+bool IsGoodsDimension(NamedKind kind);
+
+/// The one key-lock scope that every write naming goods, colours or size groups holds shared
+/// (its key kGoodsStructureKey), and a delete or structural change of any of them exclusively.
+/// One lock per bill however many lines it has; the structural writes are rare.
+inline constexpr std::string_view kGoodsStructureScope = "vantoq:goods-structure";
+inline constexpr std::string_view kGoodsStructureKey = "*";
 
 struct NamedRecord {
     NamedKind kind;
@@ -34,7 +58,7 @@ struct NamedRecord {
 
 /// The key-lock scope of the record kind's code, the one its rename and delete lock exclusively
 /// (the table and key column, as the master-record engine names them). Customers and shops are
-/// rows of one table and share it.
+/// rows of one table and share it; the goods dimension shares kGoodsStructureScope.
 std::string_view NamedScope(NamedKind kind);
 
 /// "<kind>[<code>]不存在": what a bill naming a record that is not there answers.
@@ -43,27 +67,60 @@ std::string NamedNotFoundText(NamedKind kind, std::string_view code);
 /// Whether the record is there (an unlocked read: the early answer of a save, before its holds).
 bool NamedRecordExists(common::dbutil::Session& db, const NamedRecord& record);
 
+/// The key a hold of `code` of the kind locks within its scope: the code, or kGoodsStructureKey
+/// for the goods dimension.
+std::string NamedHoldKey(NamedKind kind, std::string_view code);
+
 /// Inside the caller's transaction: a shared key lock on every record (empty codes left out),
 /// all of them before any source hold, bill claim or number of the transaction, then the test
 /// that each record that must exist does, under its lock. Error NamedNotFoundText for the first
 /// that does not; std::logic_error outside a transaction.
 void HoldNamedRecords(common::dbutil::Session& tx, const std::vector<NamedRecord>& records);
 
-/// One header (or stock) column that names a record of a kind.
+/// The exclusive hold of a rename, delete or structural change of record `code`, first in the
+/// caller's transaction: the code's key lock, or for the goods dimension the coarse lock that
+/// every write naming one holds shared. The caller runs its in-use test after it.
+void HoldNamedForChange(common::dbutil::Session& tx, NamedKind kind, std::string_view code);
+
+/// The shared hold of every bill write on the goods dimension (HoldNamedRecords' lock order).
+void HoldGoodsStructure(common::dbutil::Session& tx);
+
+/// One column of a table the server writes that names a record of a kind.
 struct NamingColumn {
     NamedKind kind;  // customers and shops are rows of one table: kCustomer stands for both
     std::string_view table;
     std::string_view column;
+    // A staging table written beside the kind's own lines with the same rows (not on every ERP
+    // generation): held and walked, and counted through the lines it mirrors.
+    bool mirror = false;
 };
 
-/// Every column of the bill headers the server writes (and of the stock their audits post) that
-/// names a customer or shop, a supplier or a warehouse: what a record's in-use test counts beside
-/// the ERP's own procedure, so that no bill of any kind is left naming a code that a rename or a
-/// delete took away. Brands are named by goods, never by bills: none here.
+/// The table of references: every column of the ERP and application tables the server writes
+/// that names a record of another kind. Bill headers name customers and shops, suppliers and
+/// warehouses; every goods and stock table of every bill kind names goods, and its size rows
+/// colours (the sizes are the columns of the goods' size group); goods colours name colours;
+/// goods name their brand and size group; warehouses their company; lines and headers name
+/// salesmen and retail payments pay ways. The in-use test of each checked kind counts its
+/// columns beside the ERP's own procedure, and the walks race every write of them.
 std::span<const NamingColumn> NamingColumns();
 
+/// The rows a record owns (its colours, sizes, pictures, own row …): written, renamed and
+/// deleted with it, so they never count as naming it.
+std::span<const NamingColumn> OwnedColumns();
+
+/// A kind nothing refuses to delete or rename while rows name it, with the reason.
+struct UncheckedKind {
+    NamedKind kind;
+    std::string_view reason;
+};
+std::span<const UncheckedKind> UncheckedKinds();
+
+/// Whether the kind's rename and delete are refused while a column of NamingColumns() names it.
+bool IsCheckedKind(NamedKind kind);
+
 /// Whether a row of NamingColumns() of the record's kind holds `code` (a customer's and a shop's
-/// columns together). One fixed statement per kind, the code bound. Throws DbError.
+/// columns together). One fixed statement per kind, the code bound. False for an unchecked kind.
+/// Throws DbError.
 bool NamedByBills(common::dbutil::Session& db, NamedKind kind, std::string_view code);
 
 }  // namespace services

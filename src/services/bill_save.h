@@ -194,12 +194,15 @@ std::string SaveBill(common::dbutil::Db& db, const BillKind& kind, const BillSav
 
 /// The one transaction of a bill write that is no SaveBill (a delete, a state change, a money
 /// bill, a derived bill): common::dbutil::RunTransaction, with its deadlock retry and busy text,
-/// holding `names` first (HoldNamedRecords), then `body`, which takes its sources, its bill and
-/// its numbers in that order. `body` assigns what it keeps, as it may run twice.
+/// holding `names` first (HoldNamedRecords), then the goods dimension shared (HoldGoodsStructure:
+/// every bill write may write lines, size rows or stock naming goods and colours), then `body`,
+/// which takes its sources, its bill and its numbers in that order. `body` assigns what it keeps,
+/// as it may run twice.
 template <class F>
 auto RunBillWrite(common::dbutil::Db& db, const std::vector<NamedRecord>& names, F&& body) {
     return common::dbutil::RunTransaction(db, [&](common::dbutil::Tx& tx) {
         HoldNamedRecords(tx, names);
+        HoldGoodsStructure(tx);
         return body(tx);
     });
 }

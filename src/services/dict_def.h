@@ -58,6 +58,11 @@ struct DictDef {
     std::string_view used_table = {};
     std::string_view used_column = {};
     std::string_view used_label = {};
+    // The colours: goods, bill size rows and stock rows name the entry by its code. Its delete
+    // holds the goods dimension exclusively (services::HoldNamedForChange), which every write
+    // naming a colour holds shared, and counts every column of the table of references that
+    // names colours besides `used_table`.
+    bool names_colors = false;
     // Second generation: the list UI offers the detail action and a detail form exists (a picker
     // such as the size types has neither).
     bool has_detail = true;

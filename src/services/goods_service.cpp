@@ -10,6 +10,8 @@
 #include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/text_util.h"
+#include "services/bill_kind.h"
+#include "services/bill_names.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/text.h"
 
@@ -203,20 +205,10 @@ bool GoodsIsUsed(Session& db, std::string_view goods_no) {
 }
 
 bool GoodsIsUsedOnBills(Session& db, std::string_view goods_no) {
-    if (common::dbutil::IsVersionMq()) return GoodsIsUsed(db, goods_no);
-    // The older generations have no procedure to ask: their bill goods tables are read instead.
-    static constexpr std::string_view kGoodsTables[] = {"PurchaseGoods", "PuReturnGoods", "PuReceiptGoods",
-                                                        "DeliveryGoods", "SortingGoods",  "DealereturnGoods",
-                                                        "OrderGoods",    "ShopToutGoods", "ShopTinGoods",
-                                                        "PdStockGoods"};
-    std::string sql = "select case when ";
-    for (size_t i = 0; i < std::size(kGoodsTables); ++i) {
-        if (i > 0) sql += " or ";
-        sql += "exists (select 1 from dbo." + std::string(kGoodsTables[i]) + " where Goods_No = ?)";
-    }
-    sql += " then 1 else 0 end used";
-    std::vector<common::dbutil::Value> args(std::size(kGoodsTables), common::dbutil::Value(goods_no));
-    return db.QueryScalar(sql, std::move(args)) == "1";
+    // The ERP's procedure knows its own line tables; every goods and stock table the server
+    // writes is counted beside it (on the older generations, which have no procedure, alone).
+    if (GoodsIsUsed(db, goods_no)) return true;
+    return NamedByBills(db, NamedKind::kGoods, goods_no);
 }
 
 std::vector<std::string> GoodsColorIsUsedForTable(Session& db, std::string_view goods_no,
@@ -249,6 +241,29 @@ ColorUse GoodsColorIsUsed(Session& db, std::string_view goods_no, const std::vec
         auto used =
             GoodsColorIsUsedForTable(db, goods_no, color_ids, t.goods_table, t.detail_table, t.line_id);
         if (!used.empty()) return {std::move(used), t.bill_kind};
+    }
+    // Then every other line table of the bill kinds, named by its kind, and the stock ledgers:
+    // a colour any of them holds for the goods stays with it.
+    const auto listed = [](std::string_view table) {
+        for (const ColorTables& t : kColorTables)
+            if (common::dbutil::ToLowerAscii(std::string(t.goods_table)) ==
+                common::dbutil::ToLowerAscii(std::string(table)))
+                return true;
+        return false;
+    };
+    std::set<std::string> asked;
+    for (const BillKind& kind : BillKinds()) {
+        const LineTables& lines = kind.lines;
+        if (lines.empty() || listed(lines.goods_table) || !asked.insert(std::string(lines.goods_table)).second)
+            continue;
+        auto used = GoodsColorIsUsedForTable(db, goods_no, color_ids, lines.goods_table, lines.detail_table,
+                                             lines.goods_key_column);
+        if (!used.empty()) return {std::move(used), std::string(kind.title)};
+    }
+    for (const auto& [goods_table, detail_table, title] :
+         {std::tuple{"Stock", "StockDetail", "仓库库存"}, std::tuple{"CStock", "CStockDetail", "店铺库存"}}) {
+        auto used = GoodsColorIsUsedForTable(db, goods_no, color_ids, goods_table, detail_table, "StockCode");
+        if (!used.empty()) return {std::move(used), title};
     }
     return {};
 }

@@ -56,8 +56,8 @@ struct ColorUse {
 /// on ERP "635" and "820", without a query.
 bool GoodsIsUsed(common::dbutil::Session& db, std::string_view goods_no);
 
-/// GoodsIsUsedOnBills: GoodsIsUsed, and on ERP "635" and "820", where the ERP has no procedure to
-/// ask, whether any of the bill goods tables holds the goods.
+/// GoodsIsUsedOnBills: GoodsIsUsed, and whether any goods or stock table of the table of
+/// references (NamingColumns, kind kGoods) names the goods: every bill kind's lines, Stock, CStock.
 bool GoodsIsUsedOnBills(common::dbutil::Session& db, std::string_view goods_no);
 
 /// GoodsColorIsUsedForTable: the distinct colour ids of `color_ids` on the detail rows of the

@@ -13,6 +13,7 @@
 #include "common/dbutil/rowset.h"
 #include "common/dbutil/text_util.h"
 #include "services/bill_attachment.h"
+#include "services/bill_names.h"
 #include "services/dpprice_rules.h"
 #include "services/goods_code.h"
 #include "services/option_setting.h"
@@ -196,6 +197,26 @@ std::string CodeScope(const MasterDef& def) {
 }
 std::string NameScope(const MasterDef& def) {
     return Table(def) + "." + std::string(def.erp_name);
+}
+
+// The records a row of the kind names: its table's columns in the table of references, with the
+// values the write gives them. They are held shared and found first in the write's transaction,
+// so that a delete of one beside the write waits and finds it named, or ends first and the
+// write is refused with its not-found text.
+std::vector<NamedRecord> NamedByRow(const MasterDef& def,
+                                    const std::function<std::optional<std::string>(const MasterField&)>& value) {
+    std::vector<NamedRecord> out;
+    if (def.app_table) return out;
+    std::string_view table = def.erp_table;
+    if (table.starts_with("dbo.")) table.remove_prefix(4);
+    for (const NamingColumn& c : NamingColumns()) {
+        if (c.table != table || !IsCheckedKind(c.kind)) continue;
+        for (const MasterField& f : def.fields) {
+            if (f.kind != MasterFieldKind::kColumn || f.erp != c.column) continue;
+            if (auto v = value(f)) out.push_back({c.kind, std::string(zucommon::util::TrimBlanks(*v))});
+        }
+    }
+    return out;
 }
 
 // The test that `key = ?` names a record of this kind.
@@ -392,6 +413,10 @@ std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, 
         erp_args.front() = Value(code);
         own_args.front() = Value(code);
     }
+    HoldNamedRecords(*tx, NamedByRow(def, [&](const MasterField& f) -> std::optional<std::string> {
+        if (f.add.conv == MasterConv::kNone || !values.contains(f.field)) return std::nullopt;
+        return Text(values, f.field);
+    }));
     if (!def.key_by_database) dbutil::HoldKeyLock(*tx, CodeScope(def), {code});
     if (!def.name_exists_text.empty()) dbutil::HoldKeyLock(*tx, NameScope(def), {name});
     taken = {{by_code, {Value(code)}, def.code_exists_text}};
@@ -526,6 +551,11 @@ std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, 
     // and a new one (in one order), so that of two sets of one record (or a set and a delete) the
     // second waits for the first, and two sets (or a set and an add) to one new code or name
     // cannot both pass. Code before name, as an add takes them.
+    HoldNamedRecords(*tx, NamedByRow(def, [&](const MasterField& f) -> std::optional<std::string> {
+        for (const auto& [field, stored] : written)
+            if (field == &f) return stored.text();
+        return std::nullopt;
+    }));
     std::vector<std::string> codes{std::string(id)};
     if (code_selected) codes.push_back(code);
     dbutil::HoldKeyLock(*tx, CodeScope(def), std::move(codes));

@@ -244,6 +244,7 @@ TEST_F(BillSaveTest, GoodsAndDetailRowsOfAKind) {
 
 TEST_F(BillSaveTest, AFailureHalfWayRollsTheWholeSaveBack) {
     db.On(R"(^select max\(SizeCount\))").Return(Rows({{"count", "int"}}).Add(2));
+    db.On("sp_getapplock").Return(Rows({{"r", "int"}}).Add(0));
     WorkTables();
     db.On("^select upper\\(ltrim").Return(Rows({{"zone", "varchar"}}));
     db.On("^exec pn_GetMaxBillIdByCustomerID").Output("MaxBillID", "D000000007");
@@ -268,6 +269,7 @@ TEST_F(BillSaveTest, AFailureHalfWayRollsTheWholeSaveBack) {
 
 TEST_F(BillSaveTest, SetOfAnUnknownBillAndSecondAuditAreRefused) {
     db.On(R"(^select max\(SizeCount\))").Return(Rows({{"count", "int"}}).Add(2));
+    db.On("sp_getapplock").Return(Rows({{"r", "int"}}).Add(0));
     WorkTables();
     // The set's first write claims the header while unposted; nothing found, the kind's texts.
     db.On(R"(^update \[Delivery\] set Posted=Posted where DeliveryID = \? and \[Type\] in \(1,2\) )"

@@ -11,6 +11,7 @@
 #include "httpsrv/vantoq/httpbase/pickers.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "httpsrv/vantoq/query_some.h"
+#include "services/bill_names.h"
 #include "services/permission.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/error.h"
@@ -88,8 +89,11 @@ Reply DictDel(Request& r, const services::DictDef& def) {
     r.Require(services::DictPermId(def), services::rule::kDel);
     const auto sql = services::DictSql(def);
     auto tx = r.Db().Begin();
+    if (def.names_colors) services::HoldNamedForChange(*tx, services::NamedKind::kColor, in.ID);
     // Goods keep the text they hold: an entry in use would leave them naming nothing.
     if (!sql.in_use.empty() && Count(tx->QueryScalar(sql.in_use, in.ID)) > 0)
+        throw Error(services::DictInUseText(def, in.ID));
+    if (def.names_colors && services::NamedByBills(*tx, services::NamedKind::kColor, in.ID))
         throw Error(services::DictInUseText(def, in.ID));
     // An entry that is not there deletes nothing and still succeeds: a client that deletes twice
     // must not see an error.

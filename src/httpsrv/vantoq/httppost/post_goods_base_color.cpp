@@ -35,6 +35,7 @@ constexpr services::DictDef kGoodsBaseColor{
     .used_table = "GoodsColor",
     .used_column = "ColorID",
     .used_label = "颜色",
+    .names_colors = true,
 };
 
 constexpr std::string_view kColorCodeEmpty = "颜色编号不能为空";

@@ -12,6 +12,7 @@
 #include "common/dbutil/text_util.h"
 #include "httpsrv/vantoq/list_reply.h"
 #include "httpsrv/vantoq/request_fields.h"
+#include "services/bill_names.h"
 #include "services/dict_def.h"
 #include "services/permission.h"
 #include "zucommon/model/request.h"
@@ -90,6 +91,7 @@ int64_t Count(const std::optional<std::string>& text) {
 }
 
 bool UsedByGoods(common::dbutil::Session& tx, std::string_view group) {
+    // The goods are the one table naming a size group (bills name sizes through the goods).
     return Count(tx.QueryScalar(services::DictSql(kGoodsBaseSizeGroup).in_use, std::string(group))) > 0;
 }
 
@@ -171,6 +173,9 @@ Reply GoodsBaseSizeGroupSet(Request& r) {
     r.Require(services::DictPermId(kGoodsBaseSizeGroup), services::rule::kSet);
     RequireSizeColumns(r.Db(), group);
     auto tx = r.Db().Begin();
+    // A change of a group's sizes or name is structural: the goods saves naming the group end
+    // first, and none starts until it commits.
+    services::HoldNamedForChange(*tx, services::NamedKind::kSizeGroup, in.ID);
     common::dbutil::HoldKeyLock(*tx, kGoodsBaseSizeGroup.table, {in.ID, group.name});
     const auto current = tx->Query(
         "select size from dictsize with (updlock, holdlock) where size_class=? order by displayindex", in.ID);
@@ -199,6 +204,7 @@ Reply GoodsBaseSizeGroupDel(Request& r) {
     const auto in = r.Bind<zucommon::model::IDData>();
     r.Require(services::DictPermId(kGoodsBaseSizeGroup), services::rule::kDel);
     auto tx = r.Db().Begin();
+    services::HoldNamedForChange(*tx, services::NamedKind::kSizeGroup, in.ID);
     if (UsedByGoods(*tx, in.ID)) throw Error(services::DictInUseText(kGoodsBaseSizeGroup, in.ID));
     // A group without rows is no error: there is nothing left to delete.
     tx->Exec("delete from DictSize where Size_Class=?", in.ID);

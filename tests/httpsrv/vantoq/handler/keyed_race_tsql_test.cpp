@@ -84,6 +84,9 @@ protected:
         Db().Exec("insert into dbo.[Right] (UserNo, UserName, SuperPower) values ('BOSS', N'老板', 1)");
         Db().Exec("insert into " + App("ztuser") + " (id, isadmin) values ('BOSS', 1)");
         Db().Exec("insert into dbo.Customer (Customer_ID, Customer_Na) values ('RACEK', N'地址客户')");
+        // The size group the raced goods name.
+        Db().Exec("delete from dbo.DictSize where Size_Class = 'RG'");
+        Db().Exec("insert into dbo.DictSize (Size_Class, [size], FieldName, DisplayIndex) values ('RG', 'F', 'S1', 1)");
         LogIn("BOSS");
     }
 

@@ -10,17 +10,22 @@
 
 #include <chrono>
 #include <functional>
+#include <iostream>
+#include <map>
 #include <future>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "common/dbutil/erp.h"
+#include "common/dbutil/text_util.h"
 #include "httpsrv/vantoq/handler/all_post_routes.h"
 #include "services/bill_kind.h"
 #include "services/bill_names.h"
+#include "support/bill_race_kinds.h"
 #include "support/bill_tables.h"
 #include "support/handler_tsql_fixture.h"
 #include "support/race_harness.h"
@@ -51,22 +56,38 @@ std::string BillData(const std::string& head) {
 
 // A master record raced with a bill that names it.
 struct NamedRow {
-    const char* name;
+    const char* name = nullptr;
     services::NamedKind kind;
     // Makes the record under `code`.
     std::function<void(common::dbutil::Session& db, const std::string& code)> make;
     const char* table;          // where the record stands ("Supply")
     const char* column;         // its code column
     const char* write;          // "/supplier.set" or "/supplier.del"
-    const char* write_refused;  // what the write answers while a bill names the record
-    const char* bill;           // "/purchase_inbound.add"
+    // What the write answers while a bill names the record; a trailing '*': what it starts with.
+    std::string write_refused;
+    std::string bill;  // "/purchase_inbound.add"
     std::function<std::string(const std::string& code)> bill_body;
     // Header (or stock) columns that name records of the kind: "Pureceipt.Supply_No".
-    std::vector<std::pair<const char*, const char*>> naming;
+    std::vector<std::pair<std::string, std::string>> naming;
+    // Beyond a rename or delete (empty: WriteBody): the write's body, what the bill answers after
+    // it, and whether it took effect (empty: the record is gone from `table`).
+    std::function<std::string(const std::string& code)> write_body = {};
+    std::function<std::string(const std::string& code)> bill_refused = {};
+    std::function<bool(const std::string& code)> changed = {};
+    std::string label = {};  // the walk's name of the pair; empty: `name`
+    // A bill saved after the write is no fault: its save does not ask for the goods' colours, so
+    // the serial order write-then-bill leaves both. Only the bill's refusal of the write holds.
+    bool bill_may_follow = false;
 };
 
 std::function<void(common::dbutil::Session&, const std::string&)> Insert(std::string sql) {
     return [sql](common::dbutil::Session& db, const std::string& code) { db.Exec(sql, code, "名" + code); };
+}
+
+// `text` with "%s" standing for the code.
+std::string Fill(std::string text, const std::string& code) {
+    if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, code);
+    return text;
 }
 
 bool IsDelete(const NamedRow& row) {
@@ -209,6 +230,17 @@ const std::vector<NamedRow>& Rows() {
     return rows;
 }
 
+// Beside the records of kMasterData: what the other bill kinds' adds name (testsupport::kRaceKinds),
+// a second colour and a second size group for the goods of the walk.
+constexpr const char* kWalkData =
+    "insert into Customer(Customer_ID,Customer_Na,abbrev,Mathod) values('S2',N'二号店','s2',N'自营'),"
+    "('K1',N'专柜店','k1',N'专柜'),('L1',N'加盟店','l1',N'加盟');"
+    "insert into Warehouse(Warehouse_No,Warehouse_Na,Company_ID) values('W2',N'分仓','CO1');"
+    "insert into BuisnessMan(BuisnessManID,Name) values('E1',N'小王');"
+    "insert into RetailPayment(PaymentID,PaymentName,SetDefault,ReturnChange) values('01',N'现金',1,1);"
+    "insert into DictColor(ColorID,Color) values('C02',N'蓝');"
+    "insert into DictSize(Size_Class,[size],FieldName) values('SC2','L','S1');";
+
 class NamedRaceTsql : public testsupport::HandlerTsqlTest {
 protected:
     void SetUp() override {
@@ -231,6 +263,18 @@ protected:
         HandlerTsqlTest::TearDown();
     }
 
+    // The records every bill kind of the race walks names (kWalkData), and the options under
+    // which each add of testsupport::kRaceKinds saves as it is.
+    static void UseWalkData() {
+        Db().Exec("delete from BuisnessMan");
+        Db().Exec("delete from RetailPayment");
+        Db().Exec("delete from Company");
+        Db().Exec("update " + App("option_setting") +
+                  " set content = '0' where id in ('customer_return_notice_check_return_cycle',"
+                  "'warehouse_moveout_auto_movein')");
+        Db().Exec(kWalkData);
+    }
+
     static Answer Call(const std::string& path, const std::string& body) {
         return PostRoute(testsupport::AllPostRoutes().at(path), body, "", "/vantoq" + path);
     }
@@ -251,7 +295,7 @@ protected:
     static auto HoldKey(services::NamedKind kind, const std::string& code) {
         return [kind, code] {
             std::shared_ptr<dbutil::Tx> tx = Db().Begin();
-            dbutil::HoldKeyLock(*tx, services::NamedScope(kind), {code});
+            dbutil::HoldKeyLock(*tx, services::NamedScope(kind), {services::NamedHoldKey(kind, code)});
             return [tx] { tx->Commit(); };
         };
     }
@@ -259,23 +303,42 @@ protected:
     // One round on a new record: `order` 0 lets the write in first, 1 the bill, 2 releases both
     // at one barrier.
     static void Round(const NamedRow& row, const std::string& code, int order) {
-        const std::string trace = std::string(row.name) + " order " + std::to_string(order);
+        const std::string trace =
+            (row.label.empty() ? std::string(row.name) : row.label) + " order " + std::to_string(order);
         row.make(Db(), code);
-        const auto write = [&] { return Call(row.write, WriteBody(row, code)); };
+        const auto write = [&] {
+            return Call(row.write, row.write_body ? row.write_body(code) : WriteBody(row, code));
+        };
         const auto bill = [&] { return Call(row.bill, row.bill_body(code)); };
         const auto answers = testsupport::RunInOrder(order, HoldKey(row.kind, code), Waiting, write, bill);
         const auto& [w, b] = answers;
+        if (row.bill_may_follow) {
+            EXPECT_EQ(b.errcode(), 0) << trace << ": " << b.body;
+            if (w.errcode() != 0)
+                EXPECT_TRUE(w.errmsg().starts_with(row.write_refused.substr(0, row.write_refused.size() - 1)))
+                    << trace << ": " << w.body;
+            if (order == 0) EXPECT_EQ(w.errcode(), 0) << trace << ": " << w.body;
+            if (order == 1) EXPECT_NE(w.errcode(), 0) << trace << ": " << w.body;
+            return;
+        }
         EXPECT_NE(w.errcode() == 0, b.errcode() == 0) << trace << ": " << w.body << " / " << b.body;
         if (w.errcode() == 0) {
-            EXPECT_EQ(b.errmsg(), services::NamedNotFoundText(row.kind, code)) << trace << ": " << b.body;
-        } else if (*row.write_refused != '\0') {
-            EXPECT_EQ(w.errmsg(), row.write_refused) << trace << ": " << w.body;
+            EXPECT_EQ(b.errmsg(),
+                      row.bill_refused ? row.bill_refused(code) : services::NamedNotFoundText(row.kind, code))
+                << trace << ": " << b.body;
+        } else if (row.write_refused.ends_with('*')) {
+            EXPECT_TRUE(w.errmsg().starts_with(row.write_refused.substr(0, row.write_refused.size() - 1)))
+                << trace << ": " << w.body;
+        } else if (!row.write_refused.empty()) {
+            EXPECT_EQ(w.errmsg(), Fill(row.write_refused, code)) << trace << ": " << w.body;
         }
         if (order == 0) EXPECT_EQ(w.errcode(), 0) << trace << ": " << w.body;
         if (order == 1) EXPECT_EQ(b.errcode(), 0) << trace << ": " << b.body;
-        // No row names the code once the record is gone from under it.
-        if (Count(std::string("select count(*) from dbo.") + row.table + " where " + row.column + " = ?",
-                  code) > 0)
+        // No row names the code once the record is gone from under it (or changed under it).
+        if (row.changed ? !row.changed(code)
+                        : Count(std::string("select count(*) from dbo.") + row.table + " where " + row.column +
+                                    " = ?",
+                                code) > 0)
             return;
         for (const auto& [table, column] : row.naming)
             EXPECT_EQ(
@@ -290,6 +353,157 @@ TEST_F(NamedRaceTsql, ARenameOrDeleteBesideABillNamingTheRecordLeavesOneOfThem) 
     for (const NamedRow& row : Rows())
         for (int order : {0, 1, 2, 2, 2})
             Round(row, "NR" + std::to_string(++n), order);
+}
+
+// The columns of the table of references that name records of `kind`.
+std::vector<std::pair<std::string, std::string>> NamingOf(services::NamedKind kind) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const services::NamingColumn& c : services::NamingColumns())
+        if (c.kind == kind) out.emplace_back(std::string(c.table), std::string(c.column));
+    return out;
+}
+
+// A goods of size group C3 in colours RED and C02.
+void MakeGoods(common::dbutil::Session& db, const std::string& code) {
+    db.Exec("insert into Goods(Goods_No,goods_name,Size_Class,UnitPrice) values(?,?,'C3',80)", code, "款" + code);
+    db.Exec("insert into GoodsColor(Goods_No,ColorID) values(?,'RED'),(?,'C02')", code, code);
+}
+
+// The engine's session of the fixture (set by NamedRaceTsql::SetUp) for the walk's checks.
+common::dbutil::Session* walk_db = nullptr;
+
+int64_t CountOf(const std::string& sql, const std::string& code) {
+    return std::stoll(walk_db->QueryScalar(sql, code).value_or("0"));
+}
+
+// The walk of the goods dimension and the companies: each delete, rename and structural change of
+// a checked kind beside every write route whose body names a record of it. Goods: every bill kind
+// with lines that the race walks reach (their adds, one line of colour C02 and size M1).
+std::vector<NamedRow> WalkRows() {
+    using K = services::NamedKind;
+    std::vector<NamedRow> rows;
+    for (const testsupport::RaceKind& k : testsupport::kRaceKinds) {
+        if (k.money) continue;
+        const std::string head = k.head;
+        const std::string bill = "/" + std::string(k.family) + ".add";
+        const auto body = [head](const std::string& code) {
+            return R"({"fields":[],"data":{)" + head + R"(,"bill_date":"2030-05-02","detail":[{"goods_id":")" +
+                   code +
+                   R"(","price":50,"unit_price":50,"detail":[{"color_id":"C02","size_id":"M1","quantity":2}]}]}})";
+        };
+        const std::string who = std::string(" beside ") + k.kind;
+        rows.push_back({.name = nullptr, .kind = K::kGoods, .make = MakeGoods, .table = "Goods",
+                        .column = "Goods_No", .write = "/goods.del", .write_refused = "货品已经被使用，不能被删除",
+                        .bill = bill, .bill_body = body, .naming = NamingOf(K::kGoods)});
+        rows.back().label = "goods delete" + who;
+        rows.push_back(
+            {.name = nullptr, .kind = K::kGoods, .make = MakeGoods, .table = "Goods", .column = "Goods_No",
+             .write = "/goods.set", .write_refused = "货品颜色[C02]已经被*", .bill = bill, .bill_body = body,
+             .naming = NamingOf(K::kGoods),
+             .write_body =
+                 [](const std::string& code) {
+                     return R"({"id":")" + code + R"(","fields":["colors"],"data":{"colors":[{"id":"RED"}]}})";
+                 },
+             .bill_may_follow = true});
+        rows.back().label = "goods colour removed" + who;
+        rows.push_back(
+            {.name = nullptr, .kind = K::kGoods, .make = MakeGoods, .table = "Goods", .column = "Goods_No",
+             .write = "/goods.set", .write_refused = "货品已经被使用，不能修改尺码组", .bill = bill,
+             .bill_body = body, .naming = NamingOf(K::kGoods),
+             .write_body =
+                 [](const std::string& code) {
+                     return R"({"id":")" + code + R"(","fields":["size_group_id"],"data":{"size_group_id":"SC2"}})";
+                 },
+             .bill_refused = [](const std::string& code) { return "货品[" + code + "]的尺码组没有尺码[M1]"; },
+             .changed =
+                 [](const std::string& code) {
+                     return CountOf("select count(*) from Goods where Goods_No = ? and Size_Class = 'C3'", code) ==
+                            0;
+                 }});
+        rows.back().label = "goods size group changed" + who;
+    }
+    // The dictionaries beside the goods that names them, the company beside its warehouse.
+    const auto goods_add = [](const char* group, const char* colour) {
+        return [group, colour](const std::string& code) {
+            const std::string g = *group ? group : code, c = *colour ? colour : code;
+            return R"({"fields":[],"data":{"code":"G)" + code + R"(","name":"款","size_group_id":")" + g +
+                   R"(","colors":[{"id":")" + c + R"("}]}})";
+        };
+    };
+    const auto size_group = [](common::dbutil::Session& db, const std::string& code) {
+        db.Exec("insert into DictSize(Size_Class,[size],FieldName,DisplayIndex) values(?,'M1','S1',1)", code);
+    };
+    rows.push_back({.kind = K::kColor,
+                    .make = [](common::dbutil::Session& db,
+                               const std::string& code) { db.Exec("insert into DictColor(ColorID,Color) values(?,?)", code, "色" + code); },
+                    .table = "DictColor", .column = "ColorID", .write = "/goods_base_color.del",
+                    .write_refused = "颜色[%s]已被货品使用，不能删除", .bill = "/goods.add",
+                    .bill_body = goods_add("C3", ""), .naming = NamingOf(K::kColor),
+                    .write_body = [](const std::string& code) { return R"({"id":")" + code + R"("})"; }});
+    rows.back().label = "colour delete beside goods.add";
+    rows.push_back({.kind = K::kSizeGroup, .make = size_group, .table = "DictSize", .column = "Size_Class",
+                    .write = "/goods_base_size_group.del", .write_refused = "尺码组[%s]已被货品使用，不能删除",
+                    .bill = "/goods.add", .bill_body = goods_add("", "RED"), .naming = NamingOf(K::kSizeGroup),
+                    .write_body = [](const std::string& code) { return R"({"id":")" + code + R"("})"; }});
+    rows.back().label = "size group delete beside goods.add";
+    rows.push_back({.kind = K::kSizeGroup, .make = size_group, .table = "DictSize", .column = "Size_Class",
+                    .write = "/goods_base_size_group.set",
+                    .write_refused = "尺码组[%s]已被货品使用，只能在末尾追加尺码，不能改名、删除或调整尺码顺序",
+                    .bill = "/goods.add", .bill_body = goods_add("", "RED"), .naming = NamingOf(K::kSizeGroup),
+                    .write_body =
+                        [](const std::string& code) {
+                            return R"({"id":")" + code + R"(","fields":["name","sizes"],"data":{"name":")" + code +
+                                   R"(R","sizes":["M1"]}})";
+                        }});
+    rows.back().label = "size group rename beside goods.add";
+    rows.push_back({.kind = K::kCompany,
+                    .make = [](common::dbutil::Session& db,
+                               const std::string& code) { db.Exec("insert into Company(Company_ID,Company_Na) values(?,?)", code, "司" + code); },
+                    .table = "Company", .column = "Company_ID", .write = "/company.del",
+                    .write_refused = "公司已经被仓库使用，不能被删除", .bill = "/warehouse.add",
+                    .bill_body =
+                        [](const std::string& code) {
+                            return R"({"fields":[],"data":{"code":"W)" + code + R"(","name":"仓)" + code +
+                                   R"(","company_id":")" + code + R"("}})";
+                        },
+                    .naming = NamingOf(K::kCompany),
+                    .write_body = [](const std::string& code) { return R"({"id":")" + code + R"("})"; }});
+    rows.back().label = "company delete beside warehouse.add";
+    return rows;
+}
+
+// Every pair of the walk, in both serial orders and released together at a barrier; a pair whose
+// rounds fail is counted. The pairs it covers and those it cannot are printed.
+TEST_F(NamedRaceTsql, EveryChangeOfTheGoodsDimensionAndCompaniesBesideEachWriteNamingThem) {
+    UseWalkData();
+    walk_db = &Db();
+    const char* rounds_env = std::getenv("NAMED_WALK_ROUNDS");
+    const int barrier = rounds_env != nullptr ? std::max(1, std::atoi(rounds_env)) : 10;
+    int n = 0, failing = 0;
+    const auto rows = WalkRows();
+    for (const NamedRow& row : rows) {
+        const auto parts = [] {
+            return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+        };
+        const int before = parts();
+        std::vector<int> orders{0, 1};
+        for (int i = 0; i < barrier; ++i) orders.push_back(2);
+        for (int order : orders) Round(row, "WK" + std::to_string(++n), order);
+        const bool failed = parts() > before;
+        failing += failed ? 1 : 0;
+        std::cout << "walk pair: " << row.label << " (" << orders.size() << " rounds)" << (failed ? " FAILED" : "")
+                  << "\n";
+    }
+    std::set<std::string_view> reached;
+    for (const testsupport::RaceKind& k : testsupport::kRaceKinds)
+        if (!k.money) reached.insert(k.kind);
+    for (const services::BillKind& kind : services::BillKinds())
+        if (!kind.lines.empty() && !reached.contains(kind.name))
+            std::cout << "walk pair not covered: goods beside " << kind.name
+                      << ": no add body of the kind in the race walks\n";
+    for (const services::UncheckedKind& u : services::UncheckedKinds())
+        std::cout << "walk kind not raced: " << static_cast<int>(u.kind) << ": " << u.reason << "\n";
+    std::cout << "walk: " << rows.size() << " pairs, " << failing << " failing\n";
 }
 
 // The writer's lock order seen from outside: a third session holds one lock the writer needs and,
@@ -387,6 +601,138 @@ TEST_F(NamedRaceTsql, EveryColumnABillKindNamesARecordByCountsInItsInUseTest) {
     EXPECT_TRUE(services::NamedByBills(Db(), K::kShop, "NS1"));
     EXPECT_TRUE(services::NamedByBills(Db(), K::kCustomer, "NS1"));
     EXPECT_TRUE(services::NamedByBills(Db(), K::kSupplier, "NV1"));
+}
+
+// A goods that one goods row of any bill kind names, or one stock row, is refused its delete on
+// every ERP generation (635 has no procedure to ask, the later ones' procedure reads 8 tables):
+// the tables come from the bill-kind table. A goods nothing names is deleted.
+TEST_F(NamedRaceTsql, AGoodsThatAnyLineOrStockRowNamesIsNotDeleted) {
+    std::vector<std::pair<std::string, std::string>> holders;  // what, and its row naming `?`
+    std::set<std::string> tables;
+    for (const services::BillKind& kind : services::BillKinds()) {
+        const services::LineTables& l = kind.lines;
+        if (l.empty() || !tables.insert(dbutil::ToLowerAscii(l.goods_table)).second) continue;
+        holders.emplace_back(std::string(kind.name) + " " + std::string(l.goods_table),
+                             "insert into dbo.[" + std::string(l.goods_table) + "](" + std::string(l.goods_key_column) +
+                                 "," + std::string(kind.bill_id_column) + ",Goods_No) values('L1','B1',?)");
+    }
+    holders.emplace_back("Stock", "insert into Stock(StockCode,Warehouse_No,Goods_No,Quantity) values('X1','W1',?,1)");
+    holders.emplace_back("CStock", "insert into CStock(StockCode,Customer_ID,Goods_No,Quantity) values('X1','S1',?,1)");
+    const auto del = [](const std::string& code) { return Call("/goods.del", R"({"id":")" + code + R"("})"); };
+    int n = 0;
+    for (const char* version : {"mq", "635"}) {
+        dbutil::SetErpVersionForTest(version);
+        for (const auto& [what, insert] : holders) {
+            const std::string code = "UG" + std::to_string(++n);
+            MakeGoods(Db(), code);
+            Db().Exec(insert, code);
+            EXPECT_EQ(del(code).errmsg(), "货品已经被使用，不能被删除") << version << " " << what;
+            EXPECT_EQ(Count("select count(*) from Goods where Goods_No = ?", code), 1) << version << " " << what;
+            testsupport::EmptyBillTables(Db());
+            Db().Exec("delete from Stock; delete from CStock");
+        }
+        const std::string free = "UG" + std::to_string(++n);
+        MakeGoods(Db(), free);
+        EXPECT_EQ(del(free).errcode(), 0) << version;
+        EXPECT_EQ(Count("select count(*) from Goods where Goods_No = ?", free), 0) << version;
+    }
+}
+
+// After one bill of every kind the walks reach (each posted where its add posts), a goods and a
+// warehouse are written, every text column of the tables holding rows whose values are all codes
+// of one kind (each value found in that kind's master table, one value at least a code of that
+// kind alone) stands in the table of references, among its unchecked kinds, or is the master's
+// own key. A column the table misses fails with its name.
+TEST_F(NamedRaceTsql, EveryColumnTheWritesFillWithCodesOfAKindIsInTheTableOfReferences) {
+    using K = services::NamedKind;
+    UseWalkData();
+    Db().Exec("insert into Company(Company_ID,Company_Na) values('CO1',N'总公司')");
+    // A goods code that no other text of the bills repeats ("A" is also the retail sales' shift).
+    Db().Exec("delete from GoodsColor where Goods_No = 'A'; delete from Goods where Goods_No = 'A'");
+    MakeGoods(Db(), "GZ01");
+    for (const testsupport::RaceKind& k : testsupport::kRaceKinds) {
+        std::string data = std::string(R"({"fields":[],"data":{)") + k.head + R"(,"bill_date":"2030-05-02",)";
+        data += k.money ? R"("amount":50)" : R"("detail":[{"goods_id":"GZ01","price":50,"unit_price":50,"detail":[{"color_id":"C02","size_id":"M1","quantity":2}]}])";
+        if (!k.audit_by_set) data += R"(,"state":1)";
+        const Answer a = Call("/" + std::string(k.family) + ".add", data + "}}");
+        EXPECT_EQ(a.errcode(), 0) << k.kind << ": " << a.body;
+    }
+    EXPECT_EQ(Call("/goods.add", R"({"fields":[],"data":{"code":"NG1","name":"款","size_group_id":"SC2","colors":[{"id":"C02"}]}})").errcode(), 0);
+    EXPECT_EQ(Call("/warehouse.add", R"({"fields":[],"data":{"code":"NW1","name":"新仓","company_id":"CO1"}})").errcode(), 0);
+
+    // The codes of each kind, as the database compares them.
+    const struct {
+        K kind;
+        const char* table;
+        const char* column;
+    } masters[] = {
+        {K::kCustomer, "Customer", "Customer_ID"}, {K::kSupplier, "Supply", "Supply_No"},
+        {K::kWarehouse, "Warehouse", "Warehouse_No"}, {K::kCompany, "Company", "Company_ID"},
+        {K::kGoods, "Goods", "Goods_No"},          {K::kColor, "DictColor", "ColorID"},
+        {K::kSizeGroup, "DictSize", "Size_Class"}, {K::kBrand, "DictBrand", "Brand"},
+        {K::kSalesman, "BuisnessMan", "BuisnessManID"}, {K::kPayWay, "RetailPayment", "PaymentID"},
+    };
+    std::map<std::string, std::set<K>> kinds_of;
+    for (const auto& m : masters)
+        for (const auto row : Db().Query(std::string("select distinct upper(rtrim(") + m.column + ")) v from dbo.[" +
+                                         m.table + "]"))
+            kinds_of[row.Text("v")].insert(m.kind);
+    const auto listed = [](K kind, const std::string& table, const std::string& column) {
+        const K k = kind == K::kShop ? K::kCustomer : kind;
+        for (const auto& list : {services::NamingColumns(), services::OwnedColumns()})
+            for (const services::NamingColumn& c : list)
+                if (c.kind == k && dbutil::ToLowerAscii(c.table) == table && dbutil::ToLowerAscii(c.column) == column)
+                    return true;
+        return !services::IsCheckedKind(k);
+    };
+    const auto columns = Db().Query(
+        "select c.table_schema s, c.table_name t, c.column_name c from information_schema.columns c "
+        "join information_schema.tables t on t.table_schema = c.table_schema and t.table_name = c.table_name "
+        "where t.table_type = 'BASE TABLE' and c.data_type in ('varchar','nvarchar','char','nchar') "
+        "and c.table_schema in ('dbo', ?) order by 1, 2, 3",
+        Database().options().schema);
+    std::map<std::string, bool> has_rows;
+    int scanned = 0;
+    for (const auto col : columns) {
+        const std::string qualified = "[" + col.Text("s") + "].[" + col.Text("t") + "]";
+        auto [at, fresh] = has_rows.try_emplace(qualified, false);
+        if (fresh) at->second = Db().QueryScalar("select top 1 1 n from " + qualified).has_value();
+        if (!at->second) continue;
+        ++scanned;
+        const std::string table = dbutil::ToLowerAscii(col.Text("t")), column = dbutil::ToLowerAscii(col.Text("c"));
+        std::set<K> common;  // the kinds every value is a code of
+        bool first = true, sole = false;
+        for (const auto v : Db().Query("select distinct top 50 upper(rtrim([" + col.Text("c") + "])) v from " +
+                                       qualified + " where rtrim(isnull([" + col.Text("c") + "],'')) <> ''")) {
+            const auto found = kinds_of.find(v.Text("v"));
+            if (found == kinds_of.end()) {
+                common.clear();
+                first = false;
+                break;
+            }
+            if (first) {
+                common = found->second;
+                first = false;
+            } else {
+                std::set<K> both;
+                for (K k : common)
+                    if (found->second.contains(k)) both.insert(k);
+                common = both;
+            }
+            sole = sole || found->second.size() == 1;
+        }
+        if (first || !sole) continue;
+        for (K k : common) {
+            bool own = false;
+            for (const auto& m : masters)
+                own = own || (m.kind == k && dbutil::ToLowerAscii(m.table) == table &&
+                              dbutil::ToLowerAscii(m.column) == column);
+            EXPECT_TRUE(own || listed(k, table, column))
+                << col.Text("s") << "." << col.Text("t") << "." << col.Text("c") << " holds codes of kind "
+                << static_cast<int>(k) << " and is not in the table of references";
+        }
+    }
+    std::cout << "columns of tables with rows scanned: " << scanned << "\n";
 }
 
 // A retail sale saves for a shop that is not there, into the other family ("CheckL"), so it never

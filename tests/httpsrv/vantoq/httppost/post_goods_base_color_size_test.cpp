@@ -140,6 +140,9 @@ TEST_F(ColorTest, GetSetAndDelOfOneColour) {
     db().OnSql(used).WithArgs({"R1"}).Return(CountRows(2));
     db().OnSql(used).WithArgs({"R2"}).Return(CountRows(0));
     db().OnSql("delete from [DictColor] where ColorID=?").WithArgs({"R2"}).Affected(1);
+    // Bill size rows and stock rows name no colour here.
+    db().On("sp_getapplock").Return(CountRows(0));
+    db().On(R"(^select case when exists \(select 1 from dbo\.\[)").Return(Rows({{"used", "int"}}).Add(0));
 
     EXPECT_EQ(Post(GoodsBaseColorGet, R"({"id":" R1 "})").body,
               R"({"data":{"code":"R1","id":"R1","name":"","state":1},"errcode":0})");
@@ -372,12 +375,13 @@ TEST_F(SizeGroupTest, SetRewritesAnUnusedGroupAndOnlyGrowsAUsedOne) {
                         ElementsAre(Value(name), Value(c.written[k]), Value(static_cast<int64_t>(k + 1)),
                                     Value("S" + std::to_string(k + 1))));
         EXPECT_THAT(db().Events(), ElementsAre("begin", "commit"));
-        // The group and the name it takes are locked, each once.
+        // The goods dimension first (a change of a group is structural), then the group and the
+        // name it takes, each once.
         std::vector<std::string> locked;
         for (const auto& st : db().All("sp_getapplock"))
             locked.push_back(st.args.at(1).text());
         const std::vector<std::string> expected =
-            name == "G1" ? std::vector<std::string>{"G1"} : std::vector<std::string>{"G1", name};
+            name == "G1" ? std::vector<std::string>{"*", "G1"} : std::vector<std::string>{"*", "G1", name};
         EXPECT_EQ(locked, expected);
     }
 }
@@ -401,6 +405,7 @@ TEST_F(SizeGroupTest, GetDecodesTheSizesAndDelSparesAUsedGroup) {
     db().OnSql(kUsed).WithArgs({"G1"}).Return(CountRows(1));
     db().OnSql(kUsed).WithArgs({"G3"}).Return(CountRows(0));
     db().OnSql("delete from DictSize where Size_Class=?").WithArgs({"G3"}).Affected(0);
+    db().On("sp_getapplock").Return(CountRows(0));
     EXPECT_EQ(Post(GoodsBaseSizeGroupDel, R"({"id":"G1"})").errmsg(), "尺码组[G1]已被货品使用，不能删除");
     EXPECT_EQ(Post(GoodsBaseSizeGroupDel, R"({"id":"G3"})").body, R"({"errcode":0})");
     EXPECT_THAT(db().Only("delete from").args, ElementsAre("G3"));

@@ -10,6 +10,7 @@
 #include "httpsrv/vantoq/list_reply.h"
 #include "httpsrv/vantoq/master_reply.h"
 #include "httpsrv/vantoq/request_fields.h"
+#include "services/bill_names.h"
 #include "services/list_def.h"
 #include "services/list_ui.h"
 #include "services/master_record.h"
@@ -48,14 +49,10 @@ constexpr MasterField kCompanyFields[] = {
     {.field = "address", .erp = "Address", .add = {MasterConv::kText}, .set = {MasterConv::kAsSent}},
 };
 
-bool WarehousesName(common::dbutil::Session& db, std::string_view code) {
-    return db.QueryScalar("select count(*) from dbo.Warehouse where Company_ID = ?", code).value_or("0") !=
-           "0";
-}
-
-// A code change would strand the warehouses, and through them the bills, that name the old code.
+// A code change or a delete would strand the warehouses, and through them the bills, that name
+// the old code.
 bool CompanyCodeInUse(common::dbutil::Session& db, std::string_view code) {
-    return WarehousesName(db, code);
+    return services::NamedByBills(db, services::NamedKind::kCompany, code);
 }
 
 const services::MasterDef& Company() {
@@ -192,9 +189,9 @@ Reply CompanySet(Request& r) {
 Reply CompanyDel(Request& r) {
     const auto in = r.Bind<zucommon::model::IDData>();
     r.Require(kPermCompany, services::rule::kDel);
-    // The warehouses would name a company that is gone.
-    if (WarehousesName(r.Db(), in.ID)) throw zucommon::util::Error(std::string(kCompanyInUseText));
-    services::MasterDelete(r.Db(), Company(), in.ID);
+    // The warehouses would name a company that is gone: asked again under the code's exclusive
+    // lock, which a warehouse save naming the company holds shared.
+    services::MasterDelete(r.Db(), Company(), in.ID, {CompanyCodeInUse, kCompanyInUseText});
     return Reply::Ok();
 }
 

@@ -296,6 +296,50 @@ void HoldBrand(Session& tx, const std::set<std::string, std::less<>>& working, c
     services::HoldNamedRecords(tx, {{services::NamedKind::kBrand, TrimText(JsonText(data, "brand_id"))}});
 }
 
+// The colours and the size group a save writes, held (the goods dimension's one lock, shared)
+// and found under the hold, with the bill saves' texts: a colour or size-group delete beside the
+// save either waits and finds the goods naming it, or ends first and the save is refused.
+// `exclusive`: the save already holds it exclusively (a structural change).
+void HoldGoodsNames(Session& tx, const std::set<std::string, std::less<>>& working, const JsonObject& data,
+                    const Rows& rows, bool exclusive) {
+    std::vector<services::NamedRecord> names;
+    if (working.contains("size_group_id"))
+        names.push_back({services::NamedKind::kSizeGroup, TrimText(JsonText(data, "size_group_id"))});
+    if (rows.colors)
+        for (const Item& c : *rows.colors)
+            if (!TrimText(c.id).empty()) names.push_back({services::NamedKind::kColor, TrimText(c.id)});
+    if (!exclusive) services::HoldGoodsStructure(tx);
+    for (const services::NamedRecord& n : names)
+        if (!services::NamedRecordExists(tx, n)) throw Error(services::NamedNotFoundText(n.kind, n.code));
+}
+
+// What a set may not change while bills or stock name the goods: its size group, and a colour
+// that a bill uses. Asked before the transaction for the early answer and again under the
+// goods dimension's exclusive hold, which every bill write holds shared.
+void RefuseStructureInUse(Session& db, const std::set<std::string, std::less<>>& working, const std::string& id,
+                          const JsonObject& data, const Rows& rows) {
+    if (working.contains("size_group_id")) {
+        const std::string stored = common::dbutil::ToLowerAscii(TrimText(services::GetGoodsSizeGroupID(db, id)));
+        const std::string posted = common::dbutil::ToLowerAscii(TrimText(JsonText(data, "size_group_id")));
+        if (!stored.empty() && stored != posted && services::GoodsIsUsedOnBills(db, id))
+            throw Error(std::string(kGoodsUsedSizeGroupText));
+    }
+    if (rows.colors) {
+        std::set<std::string> posted;
+        for (const Item& c : *rows.colors)
+            if (!TrimText(c.id).empty()) posted.insert(TrimText(c.id));
+        std::vector<std::string> removed;
+        for (const std::string& c : services::GetGoodsColorIds(db, id))
+            if (!posted.contains(c)) removed.push_back(c);
+        const auto used = services::GoodsColorIsUsed(db, id, removed);
+        if (!used.color_ids.empty()) {
+            std::string ids;
+            for (size_t i = 0; i < used.color_ids.size(); ++i) ids += (i > 0 ? "," : "") + used.color_ids[i];
+            throw Error("货品颜色[" + ids + "]已经被" + used.bill_kind + "使用，不能删除。");
+        }
+    }
+}
+
 }  // namespace
 
 Reply SaveNewGoods(Request& r) {
@@ -367,6 +411,7 @@ Reply SaveNewGoods(Request& r) {
     // The brand the goods names stays there to the commit: a rename of it beside this save waits
     // and finds it in use, or ends first and the save is refused.
     HoldBrand(*tx, working, held);
+    HoldGoodsNames(*tx, working, held, rows, false);
     // Taken again under the rule's number lock, which the transaction holds to its end.
     if (generated) code = NewGoodsCode(*tx, held);
     TakeGoodsKeys(*tx, "", code, unique_mnemonic ? mnemonic : "");
@@ -495,30 +540,19 @@ Reply SaveGoodsChange(Request& r) {
     RequiredFields(db, columns, link, data);
     if (taken == "1") throw Error(std::string(kGoodsCodeExistsText));
     if (taken == "2") throw Error(std::string(kGoodsMnemonicExistsText));
-    if (working.contains("size_group_id")) {
-        const std::string stored = common::dbutil::ToLowerAscii(TrimText(services::GetGoodsSizeGroupID(db, id)));
-        const std::string posted = common::dbutil::ToLowerAscii(TrimText(JsonText(data, "size_group_id")));
-        if (!stored.empty() && stored != posted && services::GoodsIsUsedOnBills(db, id))
-            throw Error(std::string(kGoodsUsedSizeGroupText));
-    }
-    if (rows.colors) {
-        std::set<std::string> posted;
-        for (const Item& c : *rows.colors)
-            if (!TrimText(c.id).empty()) posted.insert(TrimText(c.id));
-        std::vector<std::string> removed;
-        for (const std::string& c : services::GetGoodsColorIds(db, id))
-            if (!posted.contains(c)) removed.push_back(c);
-        const auto used = services::GoodsColorIsUsed(db, id, removed);
-        if (!used.color_ids.empty()) {
-            std::string ids;
-            for (size_t i = 0; i < used.color_ids.size(); ++i) ids += (i > 0 ? "," : "") + used.color_ids[i];
-            throw Error("货品颜色[" + ids + "]已经被" + used.bill_kind + "使用，不能删除。");
-        }
-    }
+    RefuseStructureInUse(db, working, id, data, rows);
 
     services::GoodsPictureMoves moves;
     auto tx = db.Begin();
     HoldBrand(*tx, working, data);
+    // A change of the colours or the size group is structural: it holds the goods dimension
+    // exclusively, so the bills being written end first and are counted.
+    const bool structural = rows.colors || working.contains("size_group_id");
+    if (structural) {
+        services::HoldNamedForChange(*tx, services::NamedKind::kGoods, id);
+        RefuseStructureInUse(*tx, working, id, data, rows);
+    }
+    HoldGoodsNames(*tx, working, data, rows, structural);
     // A rename is a conditional write on the old number under the locks of the old and the new
     // one: of two renames (or a rename and a delete) of one goods the second waits, then finds the
     // old number gone and moves nothing.

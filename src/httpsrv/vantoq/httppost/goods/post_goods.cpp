@@ -17,6 +17,7 @@
 #include "httpsrv/vantoq/httppost/goods/goods_save.h"
 #include "httpsrv/vantoq/httppost/goods/sql/goods_by_barcode.h"
 #include "httpsrv/vantoq/httppost/goods/sql/goods_colors.h"
+#include "services/bill_names.h"
 #include "services/dpprice_rules.h"
 #include "services/goods_picture.h"
 #include "services/goods_price.h"
@@ -347,6 +348,9 @@ Reply GoodsDel(Request& r) {
     r.Require(kPermGoods, services::rule::kDel);
     if (services::GoodsIsUsedOnBills(db, in.ID)) throw Error(std::string(kGoodsUsedDeleteText));
     auto tx = db.Begin();
+    // Every bill write holds the goods dimension shared: the delete waits for those running and
+    // then counts their lines, and a bill after it finds the goods gone.
+    services::HoldNamedForChange(*tx, services::NamedKind::kGoods, in.ID);
     // Under the number's lock, as a rename takes it: a delete beside a rename removes the goods
     // with its rows or finds it gone, and never leaves an own row without its ERP row.
     common::dbutil::HoldKeyLock(*tx, "Goods.Goods_No", {in.ID});

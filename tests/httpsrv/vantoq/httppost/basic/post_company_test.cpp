@@ -28,7 +28,8 @@ TEST_F(CompanyTest, ACodeTakenMeanwhileIsRefusedInsideTheWrite) {
         "else -1 end";
     db().OnSql(tests).Times(1).Return(count(-1));
     db().OnSql(tests).Times(1).Return(count(1));
-    db().OnSql("select count(*) from dbo.Warehouse where Company_ID = ?").Return(count(0));
+    db().OnSql("select case when exists (select 1 from dbo.[Warehouse] where Company_ID = ?) then 1 else 0 end used")
+        .Return(count(0));
     db().On("sp_getapplock").Return(count(0));
     const auto reply = Post(CompanySet, R"({"id":"C1","fields":["code"],"data":{"code":"C2"}})");
     EXPECT_EQ(reply.errmsg(), "公司编号已经存在");

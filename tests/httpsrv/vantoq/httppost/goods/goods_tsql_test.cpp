@@ -82,6 +82,7 @@ protected:
             "('A1', N'衬衫', 'B1', 'G1', 100, 40, 80, 70, 'SP1', 'cs', '2026-01-02'),"
             "('A2', N'裤子', 'B1', 'G1', 200, 90, 160, 150, '', 'kz', '2026-02-03'),"
             "('X9', N'别牌', 'B2', 'G1', 300, 1, 1, 1, '', '', '2026-03-04')");
+        Db().Exec("insert into dbo.DictColor (ColorID, Color) values ('01', N'红'), ('02', N'蓝'), ('03', N'白')");
         Db().Exec("insert into dbo.GoodsColor (Goods_No, ColorID) values ('A1', '01'), ('A1', '02')");
         Db().Exec(
             "insert into dbo.Barcode (Barcode, Goods_No, ColorID, Size) values ('6900000000001', 'A1', '02', "
