@@ -28,6 +28,7 @@ first_page() {  # first_page: prints "<seconds> ok|failed" of one new query
     -H 'Cookie: vantoqsession=benchsession' -d '{"reset":true,"limit":20}' \
     "http://127.0.0.1:$PORT/vantoq/goods.list" || true)
   local state=failed
+  printf '%s' "$out" > "$work/last-reply"
   grep -q '"errcode":0' <<<"$out" && state=ok
   echo "$(tail -1 <<<"$out") $state"
 }
@@ -42,14 +43,14 @@ add_runs() {  # add_runs <database> <count>: kept runs shaped as the table of th
   local tag
   tag=$(echo "select top 1 name from sys.tables where schema_id = schema_id('kxrpt') and name like 'r%' and name not like 'rr%' order by create_date desc" |
     isql -k "$(odbc_of "$1")" -b -d'|' | tr -d ' \r' | head -1)
-  [ -n "$tag" ] || { echo "no run table to copy"; exit 1; }
+  [ -n "$tag" ] || { echo "no run table to copy; $label said: $(tail -c 300 "$work/last-reply")"; exit 1; }
   local w makers=()
   for w in $(seq "$WORKERS"); do
     echo "declare @i int, @name nvarchar(100), @sql nvarchar(max) set @i = 0 while @i < $(( $2 / WORKERS )) begin set @name = N'r' + replace(cast(newid() as nvarchar(36)), N'-', N'') set @sql = N'select top 0 * into kxrpt.' + quotename(@name) + N' from kxrpt.[$tag]; alter table kxrpt.' + quotename(@name) + N' add constraint ' + quotename(N'pk_' + @name) + N' primary key (id); create index idx_resid on kxrpt.' + quotename(@name) + N' (resid)' exec sp_executesql @sql set @i = @i + 1 end" |
       isql -k "$(odbc_of "$1")" -b -v | grep -v "^SQLRowCount" >&2 &
     makers+=($!)
   done
-  wait "${makers[@]}"
+  wait "${makers[@]}" || true  # a worker whose isql printed nothing ends its grep with 1
 }
 tables_of() {
   echo "select count(*) from sys.tables where schema_id = schema_id('kxrpt')" | isql -k "$(odbc_of "$1")" -b -d'|' |
