@@ -65,7 +65,6 @@ constexpr Entry kFuncOrder[] = {
     {"", "f_get_first_sale_outbound_goods_price"},
     {"CreateFGetGoodsUnitPriceFieldByBatch", "f_get_goods_unitprice_field_by_batch"},
     {"CreatePUpdateGoodsUnitPriceByBatch", "p_update_goods_unitprice_by_batch"},
-    {"", "p_col_data_from_size"},
     {"", "p_wholesale_bill_list"},
     {"", "p_wholesale_bill_by_goods_list"},
     {"", "p_sale_outbound_list"},
@@ -216,6 +215,8 @@ constexpr Entry kFuncOrder[] = {
     {"", "p_mode_list"},
     {"", "p_customer_address_list"},
     {"CreateFUserJson", "f_user_roles_json f_user_shops_json"},
+    // The size rows of the line reports; they call it only when they run.
+    {"", "p_col_data_from_size"},
     {"", "p_custom_dpprice_setting_list"},
 };
 

@@ -47,6 +47,9 @@ struct Keyed {
     const char* exists_text;
     int requests = 3;
     std::function<void(const std::string& key)> before = {};
+    // A delete beside a rename: a delete that finds the record renamed away succeeds too (a code
+    // that names nothing deletes nothing), so one or both answer 0.
+    bool delete_beside = false;
 };
 
 // Every request of a round adds through `path`.
@@ -126,7 +129,10 @@ protected:
                 else
                     EXPECT_EQ(a.errmsg(), k.exists_text) << a.body;
             }
-            EXPECT_EQ(won, *k.exists_text == '\0' ? k.requests : 1);
+            if (k.delete_beside)
+                EXPECT_TRUE(won == 1 || won == 2) << won;
+            else
+                EXPECT_EQ(won, *k.exists_text == '\0' ? k.requests : 1);
             EXPECT_EQ(k.rows(key), "1");
         }
     }
@@ -447,6 +453,7 @@ TEST_F(RenameRaceTsql, ARenameBesideADeleteLeavesTheRecordWholeOrGone) {
             if (i == 0) return rename(key, i);
             return Keyed::Call{del, R"({"id":")" + Old(prefix, key) + R"("})"};
         };
+        k.delete_beside = true;
         return k;
     };
     Keyed supplier =
@@ -554,7 +561,9 @@ TEST_F(RenameRaceTsql, EveryMasterWriteSentTwiceAtOnceLeavesWhatTwoInARowLeave) 
                 return std::pair(out, held);
             };
             const auto serial = round(false);
-            EXPECT_EQ(serial.first.count("0 "), 1) << "one of two in a row acts";
+            // One of two in a row acts; a delete of what is gone deletes nothing and succeeds.
+            EXPECT_EQ(serial.first.count("0 "), v.verb == std::string_view("del") ? 2u : 1u)
+                << "one of two in a row acts";
             for (int i = 0; i < 3; ++i) {
                 const auto raced = round(true);
                 EXPECT_EQ(raced.first, serial.first);
