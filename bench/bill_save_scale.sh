@@ -69,13 +69,7 @@ labels=(after)
 [ -n "$before" ] && labels=(before after)
 printf "| server | route | lines | saves | median | mean | goods rows / size rows of the last |\n|---|---|---|---|---|---|---|\n" > "$work/table"
 for label in "${labels[@]}"; do
-  db=benchdb
-  bin=$after
-  if [ "$label" = before ]; then
-    db=beforedb
-    bin=$before
-    make_bench_db "$db" "$bin"
-  fi
+  use_build "$label"
   sql_on "$db" "$work/super.sql"
   echo "$label: $bin on $db"
   bench_db=$db start_server "$label" "$bin" "$PORT"

@@ -91,13 +91,7 @@ pages() {  # pages <label> <size>
 labels=(after)
 [ -n "$before" ] && labels=(before after)
 for label in "${labels[@]}"; do
-  db=benchdb
-  bin=$after
-  if [ "$label" = before ]; then
-    db=beforedb
-    bin=$before
-    make_bench_db "$db" "$bin"
-  fi
+  use_build "$label"
   echo "$label: $bin on $db"
   load "$db" 5k "$RESET_GOODS"
   serve "$label" "$bin" "$db"

@@ -60,13 +60,7 @@ tables_of() {
 labels=(after)
 [ -n "$before" ] && labels=(before after)
 for label in "${labels[@]}"; do
-  db=benchdb
-  bin=$after
-  if [ "$label" = before ]; then
-    db=beforedb
-    bin=$before
-    make_bench_db "$db" "$bin"
-  fi
+  use_build "$label"
   bench_db=$db start_server "$label" "$bin" "$PORT"
   first_page > /dev/null
   first_page > /dev/null

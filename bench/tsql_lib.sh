@@ -73,6 +73,17 @@ make_bench_db() {
   load_seconds=$(echo "$(date +%s.%N) - $load_started" | bc -l)
   sql_on "$1" "$work/user.sql"
 }
+# use_build <before|after>: sets db and bin to that build's database and server ($before, $after
+# of the script); the build before gets a database of its own, made here.
+use_build() {
+  db=benchdb
+  bin=$after
+  if [ "$1" = before ]; then
+    db=beforedb
+    bin=$before
+    make_bench_db "$db" "$bin"
+  fi
+}
 make_bench_db benchdb "$build/src/vantoqsrv"
 mkdir -p "$work/setup"
 toml 18291 > "$work/setup/vantoqsrv.toml"
