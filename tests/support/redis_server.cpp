@@ -39,15 +39,26 @@ int FreeLoopbackPort() {
     return ntohs(addr.sin_port);
 }
 
-// Any reply, even NOAUTH, shows that the server is up.
-bool Answers(int port) {
+// The server on the port answers and is the one started as pid. Two test programs may be given
+// the same free port at once: the second one's server cannot bind and exits, and until it has, the
+// first one's answers on that port; taking it for our own would share one server's data between
+// the two programs.
+bool AnswersAs(int port, const std::string& password, pid_t pid) {
     redisContext* c = redisConnectWithTimeout("127.0.0.1", port, timeval{0, 200000});
     bool ok = false;
     if (c != nullptr && c->err == 0) {
         redisSetTimeout(c, timeval{0, 500000});
-        auto* r = static_cast<redisReply*>(redisCommand(c, "PING"));
-        ok = r != nullptr;
-        if (r != nullptr) freeReplyObject(r);
+        if (!password.empty()) {
+            auto* auth = static_cast<redisReply*>(redisCommand(c, "AUTH %s", password.c_str()));
+            if (auth != nullptr) freeReplyObject(auth);
+        }
+        auto* r = static_cast<redisReply*>(redisCommand(c, "INFO server"));
+        if (r != nullptr) {
+            const std::string mark = "process_id:" + std::to_string(pid) + "\r\n";
+            ok = r->type == REDIS_REPLY_STRING &&
+                 std::string_view(r->str, r->len).find(mark) != std::string_view::npos;
+            freeReplyObject(r);
+        }
     }
     if (c != nullptr) redisFree(c);
     return ok;
@@ -150,7 +161,7 @@ void RedisServer::Launch() {
             pid_ = -1;
             throw std::runtime_error("redis-server exited at start (see " + dir_ + "/redis.log)");
         }
-        if (Answers(port_)) return;
+        if (AnswersAs(port_, password_, pid_)) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     Stop();
