@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "zucommon/util/reply_budget.h"
+
 namespace zucommon::model {
 template <class T>
 void BindBody(std::string_view body, T& out);  // zucommon/model/bind.h
@@ -119,6 +121,11 @@ public:
     void SetBodyPieces(std::vector<BodyPiece> pieces, std::string content_type);
     const std::vector<BodyPiece>& BodyPieces() const { return body_pieces_; }
     std::vector<BodyPiece> TakeBodyPieces() { return std::move(body_pieces_); }
+    /// Bytes of the reply's share of the replies' memory budget that the handler took while it
+    /// wrote the body (zucommon::util::ReplyShare::Release); given back when the context goes,
+    /// unless the engine takes them over (TakeReplyShare) and gives them back once it is sent.
+    void HoldReplyShare(std::size_t held) { reply_share_.Adopt(held); }
+    std::size_t TakeReplyShare() { return reply_share_.Release(); }
     /// The bytes of the body, pieces read into memory; throws zucommon::util::Error
     /// when a file piece cannot be read.
     std::string ReplyBodyText() const;
@@ -151,6 +158,7 @@ private:
     std::vector<httpsrv::Header> reply_headers_;
     std::string reply_body_;
     std::vector<BodyPiece> body_pieces_;
+    zucommon::util::ReplyShare reply_share_;
 
     std::map<std::string, std::any, std::less<>> values_;
     httputil::HttpLog* http_log_ = nullptr;

@@ -52,6 +52,7 @@
 #include "httpsrv/worker_pool.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/process.h"
+#include "zucommon/util/reply_budget.h"
 
 namespace httpsrv {
 namespace {
@@ -268,6 +269,7 @@ struct Engine::Impl {
         log = options.http_log
                   ? options.http_log
                   : std::make_shared<httputil::HttpLog>(options.http_log_dir, options.middleware.debug);
+        zucommon::util::ReplyBudget::SetLimit(options.replies_in_flight_limit);
         const unsigned n = options.io_threads ? options.io_threads : DefaultIoThreads();
         for (unsigned i = 0; i < n; ++i)
             contexts.push_back(std::make_unique<asio::io_context>(1));
@@ -317,7 +319,8 @@ struct Engine::Impl {
     std::atomic<size_t> open_conns{0};
     std::atomic<size_t> body_bytes{0};   // request bodies held, see InFlightShare
     BodyOwners body_owners{std::min(options.bodies_per_owner_limit, options.bodies_in_flight_limit)};
-    std::atomic<size_t> reply_bytes{0};  // reply bodies held in memory while they are written
+    // Reply bodies held in memory while they are written, and while handlers write them.
+    std::atomic<size_t>& reply_bytes = zucommon::util::ReplyBudget::InFlight();
     size_t peak_in_flight = 0;           // since memory was last given back; sweep thread only
     std::mutex idle_mu;
     std::condition_variable idle_cv;
@@ -909,7 +912,9 @@ asio::awaitable<bool> Engine::Impl::Exchange(Socket& socket, beast::flat_buffer&
     }
     // What the reply holds in memory until the client has taken it counts against a
     // cap of its own, as request bodies do; pieces of files or bundles hold none.
+    // A reply its handler wrote row by row has counted its bytes already: they go on counting here.
     InFlightShare reply_share{reply_bytes, options.replies_in_flight_limit};
+    reply_share.held = ctx.TakeReplyShare();
     size_t held = head_only ? 0 : body.size();
     int64_t length = static_cast<int64_t>(body.size());
     for (const auto& piece : pieces) {

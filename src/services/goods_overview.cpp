@@ -136,6 +136,7 @@ RptQueryResult OverviewRunnerList(dbutil::Db& db, const zucommon::model::RptQuer
     call.filter_defs = def.filter_defs;
     call.orderby_columns = vars.orderby;
     call.erp_version = true;
+    call.rows_body = true;
     const auto [begin, end] = zucommon::util::FilterDateRangeDays(in.Filter);
     if (!begin.empty()) call.extra_args.push_back({"@date_begin = ?", dbutil::Value(begin)});
     if (!end.empty()) call.extra_args.push_back({"@date_end= ?", dbutil::Value(end)});

@@ -85,7 +85,8 @@ struct OverviewListDef {
 /// "@date_begin = ?" and "@date_end= ?"; @erp_version goes; a new run's extra gets the layout keys
 /// (unless nocolumns) and `total`, the sums of the shown qty and times over the report table; the
 /// page that reaches the end drops the report table, whatever custom.rpt_no_drop_when_finished
-/// says. Throws what the runner throws and the totals' database error.
+/// says. The rows come written into the result's body (RptQueryCall::rows_body). Throws what the
+/// runner throws and the totals' database error.
 RptQueryResult OverviewRunnerList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& in,
                                   const std::string& user_id, const OverviewListDef& def);
 

@@ -1,6 +1,7 @@
 #include "services/list_def.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "common/config/config.h"
 #include "common/dbutil/names.h"
@@ -102,20 +103,27 @@ void ApplyPeriod(const ListDef& def, JsonObject& filter, common::dbutil::Session
 }
 
 // The money a user without the amount right does not see, out of every row.
+void HideMoneyRow(JsonObject& o, const ListDef& def, bool payways) {
+    for (auto it = o.begin(); it != o.end();) {
+        const std::string_view key = it->key();
+        if (Listed(def.amount.money_fields, key) || (payways && IsPaywayField(key)))
+            it = o.erase(it);
+        else
+            ++it;
+    }
+}
+
 void HideMoney(Json& rows, const ListDef& def) {
     if (!rows.is_array()) return;
     const bool payways = PaywayFields(def);
-    for (Json& row : rows.as_array()) {
-        if (!row.is_object()) continue;
-        JsonObject& o = row.as_object();
-        for (auto it = o.begin(); it != o.end();) {
-            const std::string_view key = it->key();
-            if (Listed(def.amount.money_fields, key) || (payways && IsPaywayField(key)))
-                it = o.erase(it);
-            else
-                ++it;
-        }
-    }
+    for (Json& row : rows.as_array())
+        if (row.is_object()) HideMoneyRow(row.as_object(), def, payways);
+}
+
+// A list whose rows go into the reply's body hides its money columns in each row there; `def`
+// outlives the call.
+void HideMoneyWhileWritten(RptQueryCall& call, const ListDef& def) {
+    call.row_hook = [&def, payways = PaywayFields(def)](JsonObject& o) { HideMoneyRow(o, def, payways); };
 }
 
 JsonObject Totals(common::dbutil::Session& db, const ListDef& def, const std::string& table, bool amount,
@@ -361,7 +369,7 @@ RptQueryCall FirstGenerationCall(const ListDef& def, std::string_view user_id) {
 // totals keep; the period and the fixed arguments go where the report's own arguments go.
 ListPage RunFirstGenerationList(common::dbutil::Db& db, zucommon::model::RptQueryInput& in,
                                 std::string_view user_id, const ListDef& declared,
-                                std::vector<RptProcArg> args) {
+                                std::vector<RptProcArg> args, PageRows rows_as) {
     const bool amount = HasAmountRight(db, user_id, declared);
     const ListDef def = ForCaller(declared, amount);
     RptQueryCall call = FirstGenerationCall(def, user_id);
@@ -376,10 +384,13 @@ ListPage RunFirstGenerationList(common::dbutil::Db& db, zucommon::model::RptQuer
         if (def.fixed_args) call.fixed_args = def.fixed_args(ListArgsFor{db, user_id, in});
         if (!(call.honour_one_filter && in.OneFilter)) ApplyPeriod(def, in.Filter, db, user_id);
     }
+    call.rows_body = rows_as == PageRows::kBody;
+    if (call.rows_body && !amount) HideMoneyWhileWritten(call, def);
     RptQueryResult res = MssqlCommonRptQueryList(db, in, call);
 
     ListPage page;
     page.rows = Json(std::move(res.rows));
+    page.body = std::move(res.body);
     if (!amount) HideMoney(page.rows, def);
     JsonObject& extra = page.extra;
     for (const char* key : {"reset", "offset", "rpttag", "limit"})
@@ -398,8 +409,23 @@ ListPage RunFirstGenerationList(common::dbutil::Db& db, zucommon::model::RptQuer
 
 }  // namespace
 
+namespace {
+
+std::atomic<bool> g_rows_as_values{false};
+
+}  // namespace
+
+void SetPageRowsAsValuesForTest(bool values) {
+    g_rows_as_values = values;
+}
+
+PageRows PageRowsAsAsked(PageRows asked) {
+    return g_rows_as_values ? PageRows::kValues : asked;
+}
+
 ListPage RunList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& request,
-                 std::string_view user_id, const ListDef& declared) {
+                 std::string_view user_id, const ListDef& declared, PageRows asked) {
+    const PageRows rows_as = PageRowsAsAsked(asked);
     zucommon::model::RptQueryInput in = request;
     if (declared.refuse_malformed_tag && !in.RptTag.empty() && !IsServerRptTag(in.RptTag))
         throw zucommon::util::BindError("无效的请求");
@@ -427,12 +453,16 @@ ListPage RunList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& r
         call.timeout_seconds = RptCommandTimeout();
         call.extra_args = std::move(args);
         call.extra_args.insert(call.extra_args.end(), own.args.begin(), own.args.end());
+        const auto zero = [&own](JsonObject& row) {
+            for (const std::string& field : own.zero_fields)
+                if (Json* value = row.if_contains(field)) *value = 0;
+        };
+        call.rows_body = rows_as == PageRows::kBody;
+        if (call.rows_body && !own.zero_fields.empty()) call.row_hook = zero;
         RptQueryResult res = MssqlCommonRptQueryList(db, in, call);
-        ListPage page{Json(std::move(res.rows)), std::move(res.extra)};
+        ListPage page{Json(std::move(res.rows)), std::move(res.body), std::move(res.extra)};
         for (Json& row : page.rows.as_array())
-            if (row.is_object())
-                for (const std::string& field : own.zero_fields)
-                    if (Json* value = row.as_object().if_contains(field)) *value = 0;
+            if (row.is_object()) zero(row.as_object());
         if (const auto grid = Grid(declared); res.reset && !in.NoColumns) {
             page.extra["columns"] = std::move(own.columns);
             if (grid) {
@@ -444,7 +474,7 @@ ListPage RunList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& r
         return page;
     }
     if (declared.mode == ListMode::kFirstGeneration)
-        return RunFirstGenerationList(db, in, user_id, declared, args);
+        return RunFirstGenerationList(db, in, user_id, declared, args, rows_as);
     const bool amount = HasAmountRight(db, user_id, declared);
     ListDef def = ForCaller(declared, amount);
     if (def.for_caller) def.for_caller(ListCallerFor{db, user_id, in, def});
@@ -461,6 +491,8 @@ ListPage RunList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& r
     const bool whole_filter_as_json = call.honour_one_filter && in.OneFilter && !def.period_with_one_filter;
     if (new_query && !whole_filter_as_json) ApplyPeriod(def, in.Filter, db, user_id);
 
+    call.rows_body = rows_as == PageRows::kBody;
+    if (call.rows_body && !amount) HideMoneyWhileWritten(call, def);
     RptQueryResult res;
     switch (def.mode) {
         case ListMode::kReport:
@@ -472,6 +504,7 @@ ListPage RunList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& r
 
     ListPage page;
     page.rows = Json(std::move(res.rows));
+    page.body = std::move(res.body);
     page.reset = res.reset;
     page.finished = res.finished;
     page.rpttag = res.rpttag;

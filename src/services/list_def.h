@@ -286,9 +286,15 @@ std::vector<std::string> ListOutFields(const ListDef& def, const std::vector<std
 /// `in.OutFields` to those the user may see and the list offers (ListOutFields).
 RptQueryCall ListCall(const ListDef& def, zucommon::model::RptQueryInput& in, std::string_view user_id);
 
+/// How a page's rows come back: as JSON values (`rows`), or written into the reply's body as
+/// they are fetched (`body`, for Reply::Streamed) where the list needs no other look at them.
+enum class PageRows { kValues, kBody };
+
 /// One page of a list as the reply carries it.
 struct ListPage {
     zucommon::util::Json rows;
+    // PageRows::kBody, for a list that allows it: the rows written; `rows` is then empty.
+    std::optional<common::dbutil::RowsBody> body;
     zucommon::util::JsonObject extra;
     // The runner's facts of the page, for callers that add to the reply.
     bool reset = false;
@@ -301,7 +307,15 @@ struct ListPage {
 /// its period, its arguments, the procedure through the report runner, then the rows and `extra`
 /// of the reply (paging facts; on a new run the grid keys, rptcount, totals and columns). Throws
 /// what the right check, the output-field check, the period rule, the hooks and the runner throw.
+/// With PageRows::kBody the rows go into the page's body as they are fetched, with what the list
+/// hides or sets in each row done there.
 ListPage RunList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& in, std::string_view user_id,
-                 const ListDef& def);
+                 const ListDef& def, PageRows rows = PageRows::kValues);
+
+/// For tests: true makes every list and report read its rows as values whatever its caller asks,
+/// so that one handler's replies can be compared both ways.
+void SetPageRowsAsValuesForTest(bool values);
+/// The rows a caller asked for, as SetPageRowsAsValuesForTest leaves them.
+PageRows PageRowsAsAsked(PageRows asked);
 
 }  // namespace services

@@ -417,7 +417,8 @@ void StripCostKeys(JsonArray& rows) {
 
 // The paged protocol: everything the report declares goes into the runner's paged call.
 ListPage RunPagedReport(dbutil::Db& db, const zucommon::model::RptQueryInput& request,
-                        std::string_view user_id, const ReportDef& declared) {
+                        std::string_view user_id, const ReportDef& declared, PageRows asked) {
+    const PageRows rows_as = PageRowsAsAsked(asked);
     zucommon::model::RptQueryInput in = request;
     ReportDef def = declared;
     if (def.prepare_for) def.prepare_for(db, user_id, in, def);
@@ -489,6 +490,7 @@ ListPage RunPagedReport(dbutil::Db& db, const zucommon::model::RptQueryInput& re
             return false;
         };
     }
+    call.rows_body = rows_as == PageRows::kBody && !call.paged_call.after_rows && !def.page_rows;
     RptQueryResult res = MssqlCommonRptQueryList(db, in, call);
     if (def.paged.grid && res.reset && !in.NoColumns) {
         // The grid keys stand after `columns` and before the run's count and totals.
@@ -522,6 +524,7 @@ ListPage RunPagedReport(dbutil::Db& db, const zucommon::model::RptQueryInput& re
     ReportRunFor page_run{db, user_id, in, def, no_items, res.table, res.rpttag, &page.extra};
     if (def.page_rows) def.page_rows(page_run, res.rows);
     page.rows = Json(std::move(res.rows));
+    page.body = std::move(res.body);
     if (!res.reset) return page;
     if (def.paged.layout && !in.NoColumns) AddLayout(page.extra, def.layout);
     if (page.count >= 1 || !def.paged.with_rows_only)
@@ -534,15 +537,15 @@ ListPage RunPagedReport(dbutil::Db& db, const zucommon::model::RptQueryInput& re
 }  // namespace
 
 ListPage RunReport(dbutil::Db& db, const zucommon::model::RptQueryInput& request, std::string_view user_id,
-                   const ReportDef& declared) {
+                   const ReportDef& declared, PageRows rows_as) {
     if (declared.paged.on && declared.prepare) {
         // A paged report whose columns follow the request runs its own copy.
         zucommon::model::RptQueryInput in = request;
         ReportDef def = declared;
         declared.prepare(in, def);
-        return RunPagedReport(db, in, user_id, def);
+        return RunPagedReport(db, in, user_id, def, rows_as);
     }
-    if (declared.paged.on) return RunPagedReport(db, request, user_id, declared);
+    if (declared.paged.on) return RunPagedReport(db, request, user_id, declared, rows_as);
     // Refused before any statement, the rights' included.
     if (declared.list.refuse_malformed_tag && !request.RptTag.empty() && !IsServerRptTag(request.RptTag))
         throw zucommon::util::BindError("无效的请求");
@@ -577,7 +580,7 @@ ListPage RunReport(dbutil::Db& db, const zucommon::model::RptQueryInput& request
     for (ReportArgBuilder build : def.arg_builders)
         build(run, list.caller_args);
 
-    ListPage page = RunList(db, in, user_id, list);
+    ListPage page = RunList(db, in, user_id, list, def.page_rows ? PageRows::kValues : rows_as);
     // All rows at once is never the last page: that table is left to the clean-up job.
     page.finished = page.finished && in.Limit >= 0;
     if (def.page_rows && page.rows.is_array()) {

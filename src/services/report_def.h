@@ -351,8 +351,10 @@ std::vector<std::string> ReportAllowedIds(common::dbutil::Session& db, std::stri
 /// (the request's choice among them), the date and extra arguments, the runner, then on a new run
 /// the layout keys, showCost, the totals and `first_page`; the result table goes after the last
 /// page (not for a negative limit). Throws what the hooks, the rights check and the runner throw.
+/// With PageRows::kBody the rows go into the page's body as they are fetched, unless the report
+/// looks at its rows (page_rows, the cost right of a paged report): those come as values.
 ListPage RunReport(common::dbutil::Db& db, const zucommon::model::RptQueryInput& in, std::string_view user_id,
-                   const ReportDef& def);
+                   const ReportDef& def, PageRows rows = PageRows::kValues);
 
 /// The filter form {datas, cache} less what `held` (the page's fixed filters) holds non-null and
 /// less the selectors whose rule `has_rule` denies (asked only for a selector that is offered).

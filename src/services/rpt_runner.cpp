@@ -152,8 +152,14 @@ std::vector<RptProcArg> DeclaredOnly(const std::vector<RptProcArg>& args,
 // call. On a database the session names, the procedure's parameters are read once and the call
 // names only those; elsewhere a call the server refuses for such an argument is made once more
 // without it.
+common::dbutil::Result RunStatement(common::dbutil::Session& db, const common::dbutil::Statement& st,
+                                    common::dbutil::RowSink* sink) {
+    return sink != nullptr ? common::dbutil::RunInto(db, st, *sink) : db.Run(st);
+}
+
 common::dbutil::Result RunListProcedure(common::dbutil::Session& db, std::string_view procedure,
-                                        const std::vector<RptProcArg>& args, int timeout_seconds) {
+                                        const std::vector<RptProcArg>& args, int timeout_seconds,
+                                        common::dbutil::RowSink* sink = nullptr) {
     common::dbutil::NoteProcedureCall(procedure);
     const uint64_t database = db.DatabaseId();
     if (database != 0) {
@@ -164,7 +170,8 @@ common::dbutil::Result RunListProcedure(common::dbutil::Session& db, std::string
         }
         if (!declared->empty()) {
             try {
-                return db.Run(ProcStatement(procedure, DeclaredOnly(args, *declared), timeout_seconds));
+                return RunStatement(db, ProcStatement(procedure, DeclaredOnly(args, *declared), timeout_seconds),
+                                    sink);
             } catch (const common::dbutil::DbError& e) {
                 // The procedure was installed anew since: read its parameters again.
                 if (e.native_error() != kNotAParameter) throw;
@@ -173,13 +180,13 @@ common::dbutil::Result RunListProcedure(common::dbutil::Session& db, std::string
         }
     }
     try {
-        return db.Run(ProcStatement(procedure, args, timeout_seconds));
+        return RunStatement(db, ProcStatement(procedure, args, timeout_seconds), sink);
     } catch (const common::dbutil::DbError& e) {
         if (e.native_error() != kNotAParameter) throw;
         const std::set<std::string> declared = DeclaredParameters(db, procedure);
         std::vector<RptProcArg> kept = DeclaredOnly(args, declared);
         if (declared.empty() || kept.size() == args.size()) throw;
-        return db.Run(ProcStatement(procedure, kept, timeout_seconds));
+        return RunStatement(db, ProcStatement(procedure, kept, timeout_seconds), sink);
     }
 }
 
@@ -193,6 +200,30 @@ auto ReadRunPage(common::dbutil::Session& db, const std::string& tag, Read&& rea
         if (!db.QueryScalar("select object_id(?, 'U')", common::dbutil::RptDataTableName(tag)))
             throw Error(std::string(kRptNotOwnText));
         throw;
+    }
+}
+
+// The body a call's rows are written into (RptQueryCall::rows_body), made before any statement so
+// that a request the replies' budget has no room for is refused before it runs anything.
+std::optional<common::dbutil::RowsBody> BodyFor(const RptQueryCall& call) {
+    std::optional<common::dbutil::RowsBody> body;
+    if (!call.rows_body) return body;
+    body.emplace();
+    body->SetRowHook(call.row_hook);
+    return body;
+}
+
+// Reads the page's rows with `run` (which runs the page's statement with the given sink): into
+// the result's body as they are fetched, or as values.
+template <class Run>
+void ReadPageRows(RptQueryResult& res, Run&& run) {
+    if (res.body) {
+        run(&*res.body);
+        res.body->Finish();
+        // The hook may name what the caller holds only for the call.
+        res.body->SetRowHook({});
+    } else {
+        res.rows = common::dbutil::BaseSQLRows2JsonArray(run(nullptr).First());
     }
 }
 
@@ -367,6 +398,7 @@ RptQueryResult FirstGenerationList(common::dbutil::Db& db, const zucommon::model
     const std::string sent_tag = RptSentTag(in.RptTag);
     if (!common::dbutil::IsSafeObjectName(call.procedure))
         throw Error("invalid list procedure name: " + call.procedure);
+    std::optional<common::dbutil::RowsBody> body = BodyFor(call);
     const bool reset = in.Reset || sent_tag.empty();
     const int64_t limit = in.Limit == 0 ? kDefaultLimit : in.Limit;
     const bool report_args = reset || call.args_every_page;
@@ -386,6 +418,7 @@ RptQueryResult FirstGenerationList(common::dbutil::Db& db, const zucommon::model
 
     RptQueryResult res;
     res.reset = reset;
+    res.body = std::move(body);
     if (reset) {
         res.rpttag = RptOpenRun(db, sent_tag, true, call.user_id, call.api_name).rpttag;
     } else {
@@ -422,12 +455,14 @@ RptQueryResult FirstGenerationList(common::dbutil::Db& db, const zucommon::model
         if (!id_tables.empty()) {
             auto tx = db.Begin();
             common::dbutil::SQLFillFilterParamsTables(*tx, id_tables);
-            res.rows = common::dbutil::BaseSQLRows2JsonArray(
-                RunListProcedure(*tx, call.procedure, args, timeout).First());
+            ReadPageRows(res, [&](common::dbutil::RowSink* sink) {
+                return RunListProcedure(*tx, call.procedure, args, timeout, sink);
+            });
             tx->Commit();
         } else {
-            res.rows = common::dbutil::BaseSQLRows2JsonArray(
-                RunListProcedure(db, call.procedure, args, timeout).First());
+            ReadPageRows(res, [&](common::dbutil::RowSink* sink) {
+                return RunListProcedure(db, call.procedure, args, timeout, sink);
+            });
         }
     };
     if (reset)
@@ -509,6 +544,7 @@ RptQueryResult OwnArgumentsList(common::dbutil::Db& db, const zucommon::model::R
         throw Error("invalid list procedure name: " + call.procedure);
     // Only a tag the server made counts; a further page is read only by the user whose run it is.
     const std::string sent_tag = IsServerRptTag(in.RptTag) ? in.RptTag : std::string();
+    std::optional<common::dbutil::RowsBody> body = BodyFor(call);
     bool reset = in.Reset || sent_tag.empty();
     const int64_t limit = in.Limit == 0 ? kDefaultLimit : in.Limit;
     RptRun run;
@@ -531,12 +567,15 @@ RptQueryResult OwnArgumentsList(common::dbutil::Db& db, const zucommon::model::R
 
     RptQueryResult res;
     res.reset = reset;
+    res.body = std::move(body);
     res.rpttag = std::move(run.rpttag);
     res.table = common::dbutil::RptDataTableName(res.rpttag);
     std::vector<RptProcArg> args = PagingArgs(res.rpttag, in.Offset, limit, reset, call.user_id);
     args.insert(args.end(), call.extra_args.begin(), call.extra_args.end());
-    const auto read = [&] { return RunListProcedure(db, call.procedure, args, call.timeout_seconds); };
-    res.rows = common::dbutil::BaseSQLRows2JsonArray((reset ? read() : ReadRunPage(db, res.rpttag, read)).First());
+    ReadPageRows(res, [&](common::dbutil::RowSink* sink) {
+        const auto read = [&] { return RunListProcedure(db, call.procedure, args, call.timeout_seconds, sink); };
+        return reset ? read() : ReadRunPage(db, res.rpttag, read);
+    });
 
     res.extra["reset"] = reset;
     res.extra["offset"] = in.Offset;
@@ -697,6 +736,7 @@ RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::m
 
     RptQueryResult res;
     res.reset = reset;
+    res.body = BodyFor(call);
     std::optional<int64_t> count;
 
     RptRun run = RptOpenRun(db, in.RptTag, reset, call.user_id, call.api_name, call.count_column);
@@ -728,15 +768,16 @@ RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::m
         // made only then, on the same connection.
         auto tx = db.Begin();
         if (!id_tables.empty()) common::dbutil::SQLFillFilterParamsTables(*tx, id_tables);
-        const auto result = RunListProcedure(*tx, call.procedure, args, call.timeout_seconds);
-        res.rows = common::dbutil::BaseSQLRows2JsonArray(result.First());
+        ReadPageRows(res, [&](common::dbutil::RowSink* sink) {
+            return RunListProcedure(*tx, call.procedure, args, call.timeout_seconds, sink);
+        });
         tx->Commit();
     } else {
         // A further page only reads the result table: no transaction.
-        res.rows = common::dbutil::BaseSQLRows2JsonArray(ReadRunPage(db, run.rpttag, [&] {
-                                                             return RunListProcedure(db, call.procedure, args,
-                                                                                     call.timeout_seconds);
-                                                         }).First());
+        ReadPageRows(res, [&](common::dbutil::RowSink* sink) {
+            return ReadRunPage(db, run.rpttag,
+                               [&] { return RunListProcedure(db, call.procedure, args, call.timeout_seconds, sink); });
+        });
     }
     res.table = table;
 
@@ -808,6 +849,7 @@ RptQueryResult RptPagedList(common::dbutil::Db& db, const zucommon::model::RptQu
         throw Error("invalid list procedure name: " + call.procedure);
     const RptPagedCall& paged = call.paged_call;
     const std::string rpttable = common::dbutil::FullTableName("rpttable");
+    std::optional<common::dbutil::RowsBody> body = BodyFor(call);
 
     // Only a tag of the form the server makes names a run, and only the caller's own: any other is
     // a new query, and never reaches SQL text.
@@ -822,6 +864,7 @@ RptQueryResult RptPagedList(common::dbutil::Db& db, const zucommon::model::RptQu
 
     RptQueryResult res;
     res.reset = reset;
+    res.body = std::move(body);
     res.rpttag = reset ? zucommon::util::NewUUID(true) : sent_tag;
     res.table = common::dbutil::RptDataTableName(res.rpttag);
     const auto register_run = [&] { RegisterRun(db, res.rpttag, call.api_name, call.user_id); };
@@ -866,11 +909,13 @@ RptQueryResult RptPagedList(common::dbutil::Db& db, const zucommon::model::RptQu
     // A declared filter that an installed procedure lacks is left out, as for every list; a whole
     // filter the procedure does not take is refused, not dropped.
     const bool whole_filter = items && call.honour_one_filter && in.OneFilter;
-    const auto read = [&] {
-        return whole_filter ? db.Run(ProcStatement(call.procedure, args, call.timeout_seconds))
-                            : RunListProcedure(db, call.procedure, args, call.timeout_seconds);
-    };
-    res.rows = common::dbutil::BaseSQLRows2JsonArray((reset ? read() : ReadRunPage(db, res.rpttag, read)).First());
+    ReadPageRows(res, [&](common::dbutil::RowSink* sink) {
+        const auto read = [&] {
+            return whole_filter ? RunStatement(db, ProcStatement(call.procedure, args, call.timeout_seconds), sink)
+                                : RunListProcedure(db, call.procedure, args, call.timeout_seconds, sink);
+        };
+        return reset ? read() : ReadRunPage(db, res.rpttag, read);
+    });
 
     res.extra["reset"] = reset;
     res.extra["offset"] = in.Offset;

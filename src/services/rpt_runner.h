@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "common/dbutil/db.h"
+#include "common/dbutil/rows_body.h"
 #include "common/dbutil/rowset.h"
 #include "zucommon/model/request.h"
 #include "zucommon/util/json.h"
@@ -160,6 +161,14 @@ struct RptQueryCall {
     // The paged report mode (the wholesale and purchase analyses; see RptPagedList).
     bool paged = false;
     RptPagedCall paged_call;
+
+    // The page's rows go from the cursor into RptQueryResult::body as they are fetched (a reply
+    // written once, never a row set held whole), each changed by `row_hook` first; `rows` stays
+    // empty. Only for a caller that needs no other look at the rows (no after_rows hook). A
+    // request is refused with the busy text before any statement when the replies' memory budget
+    // is spent, and when its body would take them over it.
+    bool rows_body = false;
+    common::dbutil::RowsBody::RowHook row_hook;
 };
 
 /// The command time-out of a list procedure call: database.command_timeout, 30 s when it is
@@ -169,6 +178,7 @@ int RptCommandTimeout();
 /// What one run gives back.
 struct RptQueryResult {
     common::dbutil::RowSet rows;
+    std::optional<common::dbutil::RowsBody> body;  // RptQueryCall::rows_body: the rows written
     zucommon::util::JsonObject extra;  // reset, offset, rpttag, limit, columns, rptcount
     bool reset = false;
     std::string rpttag;

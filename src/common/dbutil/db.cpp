@@ -249,6 +249,38 @@ DbError::DbError(const std::string& message, std::string sqlstate, int native_er
 
 // ---- Session conveniences ----
 
+namespace {
+
+// Notes whether the session streamed the rows itself.
+class NotingSink final : public RowSink {
+public:
+    explicit NotingSink(RowSink& to) : to_(to) {}
+    void Begin(const std::vector<Column>& columns) override {
+        begun = true;
+        to_.Begin(columns);
+    }
+    void Add(const Rows& rows) override { to_.Add(rows); }
+    bool begun = false;
+
+private:
+    RowSink& to_;
+};
+
+}  // namespace
+
+Result RunInto(Session& db, Statement statement, RowSink& sink) {
+    NotingSink noting(sink);
+    statement.sink = &noting;
+    Result res = db.Run(statement);
+    if (!noting.begun && !res.sets.empty()) {
+        Rows& first = res.sets.front();
+        sink.Begin(first.columns());
+        sink.Add(first);
+        first = Rows(first.columns());
+    }
+    return res;
+}
+
 Rows Session::Query(std::string_view sql, std::vector<Value> args) {
     Statement st{std::string(sql), std::move(args), {}, 0};
     Result res = Run(st);

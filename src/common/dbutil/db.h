@@ -180,6 +180,13 @@ public:
         ends_.push_back(text_.size());
     }
     void Reserve(size_t rows, size_t text_bytes);
+    /// Drops every row, keeping the columns (and the memory, for the next rows).
+    void Clear() {
+        text_.clear();
+        ends_.clear();
+    }
+    /// Bytes of cell text held.
+    size_t TextBytes() const { return text_.size(); }
 
     class const_iterator {
     public:
@@ -227,6 +234,18 @@ Param Out(std::string name, Value::Kind kind = Value::Kind::kText);
 /// An input parameter.
 Param In(std::string name, Value value);
 
+/// Takes the rows of a statement's first result set as they are fetched (Statement::sink), so
+/// that a large result is never held whole.
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    /// The columns of the first result set, before any of its rows. Comes once more when the
+    /// statement goes out again (a retry): what came before is to be forgotten.
+    virtual void Begin(const std::vector<Column>& columns) = 0;
+    /// The next rows, in order; `rows` is valid only during the call.
+    virtual void Add(const Rows& rows) = 0;
+};
+
 /// One statement as it reaches the database.
 struct Statement {
     std::string sql;          // `?` placeholders, bound in order from args
@@ -239,6 +258,10 @@ struct Statement {
     };
     std::vector<OutParam> outputs;  // procedure calls only
     int timeout_seconds = 0;        // command time-out; 0: none
+    // Not null: the rows of the first result set go there as they are fetched, and the result's
+    // first set keeps only its columns. A session that reads results whole hands them over
+    // afterwards (RunInto).
+    RowSink* sink = nullptr;
 };
 
 /// What one statement gave back.
@@ -337,5 +360,11 @@ public:
 
 /// The process handle: shared by every thread; each statement takes a pooled connection.
 class Db : public Session {};
+
+/// Runs `statement` with the rows of its first result set going to `sink` as they are fetched;
+/// a session that does not stream (a test double) hands them over once it has read them. The
+/// result's first set keeps its columns and no rows. Throws what Run throws; the sink may then
+/// hold part of the rows.
+Result RunInto(Session& db, Statement statement, RowSink& sink);
 
 }  // namespace common::dbutil

@@ -1026,8 +1026,13 @@ std::optional<std::string> ReadLong(SQLHSTMT stmt, SQLUSMALLINT column, bool bin
     }
 }
 
-// Reads the current result set of `stmt` (it has `ncols` columns).
-Rows ReadResultSet(SQLHSTMT stmt, SQLSMALLINT ncols, std::string_view sql, FailFn fail) {
+// Rows handed to a sink at a time: a fetch block, or about this many rows or bytes of text.
+constexpr size_t kSinkRows = 256;
+constexpr size_t kSinkBytes = 256 << 10;
+
+// Reads the current result set of `stmt` (it has `ncols` columns). With a sink, its rows go there
+// as they are fetched and the set returned keeps only the columns.
+Rows ReadResultSet(SQLHSTMT stmt, SQLSMALLINT ncols, std::string_view sql, FailFn fail, RowSink* sink) {
     std::vector<Column> columns(static_cast<size_t>(ncols));
     std::vector<ColPlan> plan(static_cast<size_t>(ncols));
     for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(ncols); ++c) {
@@ -1077,10 +1082,15 @@ Rows ReadResultSet(SQLHSTMT stmt, SQLSMALLINT ncols, std::string_view sql, FailF
         }
     }
 
+    if (sink != nullptr) sink->Begin(columns);
     Rows rows(std::move(columns));
     std::vector<char> chunk;
     char num[40];
     while (true) {
+        if (sink != nullptr && (rows.size() >= kSinkRows || rows.TextBytes() >= kSinkBytes)) {
+            sink->Add(rows);
+            rows.Clear();
+        }
         const SQLRETURN rc = SQLFetch(stmt);
         if (rc == SQL_NO_DATA) break;
         if (!SQL_SUCCEEDED(rc)) fail();
@@ -1121,6 +1131,10 @@ Rows ReadResultSet(SQLHSTMT stmt, SQLSMALLINT ncols, std::string_view sql, FailF
     SQLFreeStmt(stmt, SQL_UNBIND);
     if (block > 1) SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
     SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+    if (sink != nullptr) {
+        if (!rows.empty()) sink->Add(rows);
+        rows.Clear();
+    }
     return rows;
 }
 
@@ -1177,7 +1191,7 @@ Result OdbcDb::Impl::Execute(Conn& conn, const Statement& statement, bool* sent)
             SQLSMALLINT ncols = 0;
             if (!SQL_SUCCEEDED(SQLNumResultCols(stmt, &ncols))) fail();
             if (ncols > 0) {
-                res.sets.push_back(ReadResultSet(stmt, ncols, st.sql, fail));
+                res.sets.push_back(ReadResultSet(stmt, ncols, st.sql, fail, res.sets.empty() ? st.sink : nullptr));
             } else {
                 SQLLEN count = -1;
                 if (SQL_SUCCEEDED(SQLRowCount(stmt, &count)) && count >= 0) res.affected = count;

@@ -5,6 +5,7 @@
 
 #include "common/dbutil/db.h"
 #include "common/dbutil/erp.h"
+#include "httpsrv/vantoq/list_reply.h"
 #include "common/dbutil/names.h"
 #include "httpsrv/openapi/post_bill.h"
 #include "services/account_util.h"
@@ -135,8 +136,8 @@ vantoq::Reply CustomerReceivableDetailList(vantoq::Request& r, const TicketData&
         call.extra_args.push_back({"@" + f.param + " = ?", Value(std::move(value))});
     }
     call.extra_args.push_back({"@erp_version = ?", Value(common::dbutil::GetErpVersion())});
-    services::RptQueryResult res = services::MssqlCommonRptQueryList(db, in, call);
-    return vantoq::Reply::Ok(Json(std::move(res.rows)), Json(std::move(res.extra)));
+    call.rows_body = true;
+    return vantoq::RunReply(services::MssqlCommonRptQueryList(db, in, call));
 }
 
 }  // namespace httpsrv::openapi

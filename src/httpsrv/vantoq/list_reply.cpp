@@ -11,7 +11,16 @@ Reply ListReply(Request& r, const services::ListDef& def) {
 }
 
 Reply ListReply(Request& r, const zucommon::model::RptQueryInput& in, const services::ListDef& def) {
-    auto page = services::RunList(r.Db(), in, r.UserID(), def);
+    return PageReply(services::RunList(r.Db(), in, r.UserID(), def, services::PageRows::kBody));
+}
+
+Reply RunReply(services::RptQueryResult&& res) {
+    if (res.body) return Reply::Streamed(std::move(*res.body), zucommon::util::Json(std::move(res.extra)));
+    return Reply::Ok(zucommon::util::Json(std::move(res.rows)), zucommon::util::Json(std::move(res.extra)));
+}
+
+Reply PageReply(services::ListPage&& page) {
+    if (page.body) return Reply::Streamed(std::move(*page.body), zucommon::util::Json(std::move(page.extra)));
     return Reply::Ok(std::move(page.rows), zucommon::util::Json(std::move(page.extra)));
 }
 

@@ -18,5 +18,9 @@ Reply ListReply(Request& r, const services::ListDef& def);
 /// ListReply over an input the handler bound before it built `def` (a bad body is a 400 whatever
 /// else fails).
 Reply ListReply(Request& r, const zucommon::model::RptQueryInput& in, const services::ListDef& def);
+/// The reply of a page: `data` its rows (written already when it has a body), `extra` its extra.
+Reply PageReply(services::ListPage&& page);
+/// The reply of one run of the runner: `data` its rows, `extra` its extra.
+Reply RunReply(services::RptQueryResult&& res);
 
 }  // namespace httpsrv::vantoq

@@ -1,5 +1,6 @@
 #include "httpsrv/vantoq/reply.h"
 
+#include "common/dbutil/rows_body.h"
 #include "common/dbutil/rowset.h"
 #include "httpsrv/context.h"
 #include "httpsrv/httputil/reply.h"
@@ -28,6 +29,20 @@ Reply Reply::Written(const zucommon::util::Json& data, const zucommon::util::Jso
     r.has_data_ = true;
     r.tail_at_ = tail_at;
     r.WriteTail(extra);
+    return r;
+}
+
+Reply Reply::Streamed(common::dbutil::RowsBody&& rows, const zucommon::util::Json& extra) {
+    rows.Finish();
+    auto share = std::make_shared<zucommon::util::ReplyShare>(rows.TakeShare());
+    std::string body = rows.TakeText();
+    const size_t tail_at = body.size();
+    Reply r(200, httputil::kJsonContentType, std::move(body));
+    r.success_ = true;
+    r.has_data_ = true;
+    r.tail_at_ = tail_at;
+    r.share_ = std::move(share);
+    r.WriteTail(&extra);
     return r;
 }
 
@@ -102,6 +117,7 @@ void Reply::WriteTo(Context& ctx) const& {
 }
 
 void Reply::WriteTo(Context& ctx) && {
+    if (share_) ctx.HoldReplyShare(share_->Release());
     ctx.SetStatus(status_);
     ctx.SetBody(std::move(body_), std::move(content_type_));
 }

@@ -17,6 +17,7 @@
 // holds only text.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,6 +27,11 @@
 
 namespace common::dbutil {
 class Rows;
+class RowsBody;
+}
+
+namespace zucommon::util {
+class ReplyShare;
 }
 
 namespace httpsrv {
@@ -52,6 +58,9 @@ public:
     static Reply FirstRow(const common::dbutil::Rows& rows);
     /// `data` every row as an array of objects ([] when none).
     static Reply AllRows(const common::dbutil::Rows& rows);
+    /// `data` the rows a body wrote as they were fetched (it is finished here), with `extra`; the
+    /// body's share of the replies' budget goes on with the reply.
+    static Reply Streamed(common::dbutil::RowsBody&& body, const zucommon::util::Json& extra);
     /// A failure with an errcode other than 500 (those are thrown as zucommon::util::Error):
     /// {"errcode":code,"errmsg":msg,"extra":null}. Nothing is logged.
     static Reply Failure(int code, std::string_view msg);
@@ -85,6 +94,8 @@ private:
     bool success_ = false;
     bool has_data_ = false;
     size_t tail_at_ = 0;
+    // The budget share of a body written row by row, handed to the connection with the body.
+    std::shared_ptr<zucommon::util::ReplyShare> share_;
 };
 
 }  // namespace httpsrv::vantoq

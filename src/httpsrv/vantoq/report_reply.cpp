@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/dbutil/db.h"
+#include "httpsrv/vantoq/list_reply.h"
 #include "services/list_ui.h"
 #include "services/permission.h"
 #include "zucommon/model/request.h"
@@ -36,8 +37,7 @@ Reply ReportList(Request& r, const services::ReportDef& def) {
 }
 
 Reply ReportList(Request& r, const services::ReportDef& def, const zucommon::model::RptQueryInput& in) {
-    auto page = services::RunReport(r.Db(), in, r.UserID(), def);
-    return Reply::Ok(std::move(page.rows), zucommon::util::Json(std::move(page.extra)));
+    return PageReply(services::RunReport(r.Db(), in, r.UserID(), def, services::PageRows::kBody));
 }
 
 namespace {

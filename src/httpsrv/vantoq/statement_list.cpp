@@ -6,6 +6,7 @@
 #include "common/config/config.h"
 #include "common/dbutil/db.h"
 #include "common/dbutil/names.h"
+#include "httpsrv/vantoq/list_reply.h"
 #include "services/local_time.h"
 #include "zucommon/util/cast.h"
 #include "zucommon/util/client_date.h"
@@ -47,7 +48,7 @@ services::ListDef StatementListDef(const StatementListSpec& spec) {
 Reply StatementListReply(Request& r, const services::ListDef& def, StatementTotal total) {
     const auto in = r.Bind<zucommon::model::RptQueryInput>();
     auto& db = r.Db();
-    services::ListPage page = services::RunList(db, in, r.UserID(), def);
+    services::ListPage page = services::RunList(db, in, r.UserID(), def, services::PageRows::kBody);
     const Json* for_app = in.Extra.if_contains("for_app");
     const Json* reset = page.extra.if_contains("reset");
     if (for_app != nullptr && zucommon::util::CastBool(*for_app) && reset != nullptr && reset->is_bool() &&
@@ -55,7 +56,7 @@ Reply StatementListReply(Request& r, const services::ListDef& def, StatementTota
         const std::string tag(page.extra.at("rpttag").as_string());
         page.extra["total"] = total(db, in, common::dbutil::RptDataTableName(tag));
     }
-    return Reply::Ok(page.rows, Json(std::move(page.extra)));
+    return PageReply(std::move(page));
 }
 
 void RequireFilterText(const zucommon::model::RptQueryInput& in, std::string_view key,

@@ -11,6 +11,10 @@
 #include "common/dbutil/erp.h"
 #include "common/dbutil/odbc_db.h"
 #include "common/dbutil/record.h"
+#include "common/dbutil/rows_body.h"
+#include "common/dbutil/rowset.h"
+#include "zucommon/util/json.h"
+#include "zucommon/util/json_writer.h"
 #include "support/tsql_engine.h"
 
 namespace common::dbutil {
@@ -192,6 +196,46 @@ TEST_F(OdbcDbTsql, ARollbackAfterTheServerEndedTheTransactionIsNoFailure) {
     EXPECT_EQ(MainLogEntries("rollback failed"), before);
     EXPECT_EQ(stderr_text.find("rollback failed"), std::string::npos) << stderr_text;
     EXPECT_EQ(Db().QueryScalar("select posted from dbo.odbc_counted where id = 1"), "0");
+}
+
+}  // namespace
+}  // namespace common::dbutil
+
+namespace common::dbutil {
+namespace {
+
+// The rows of a large result reach a body as the cursor gives them, in pieces, and it writes the
+// bytes the row set of the whole result writes; a batch that fails after its rows throws, and the
+// connection serves the next statement.
+TEST_F(OdbcDbTsql, RowsGoFromTheCursorIntoABodyInPiecesWithTheBytesOfTheWholeRowSet) {
+    const std::string sql =
+        "select top (3000) row_number() over (order by a.object_id) as n, cast(N'衬衫' as nvarchar(20)) as name, "
+        "cast(12.5 as decimal(18, 4)) as amount, cast('2024-01-31 10:00:00' as datetime) as at "
+        "from sys.all_columns a cross join sys.all_columns b";
+    struct Counting final : RowSink {
+        RowsBody body;
+        int pieces = 0;
+        void Begin(const std::vector<Column>& columns) override { body.Begin(columns); }
+        void Add(const Rows& rows) override {
+            ++pieces;
+            body.Add(rows);
+        }
+    } sink;
+    const Result res = RunInto(Db(), Statement{sql, {}, {}, 0}, sink);
+    sink.body.Finish();
+    EXPECT_GT(sink.pieces, 1);
+    EXPECT_EQ(sink.body.RowCount(), 3000u);
+    ASSERT_EQ(res.sets.size(), 1u);
+    EXPECT_TRUE(res.sets[0].empty());
+    EXPECT_EQ(res.sets[0].columns().size(), 4u);
+    EXPECT_EQ(sink.body.Text(),
+              "{\"data\":" + zucommon::util::ToJson(zucommon::util::Json(BaseSQLRows2JsonArray(Db().Query(sql)))));
+
+    RowsBody failed;
+    EXPECT_THROW(RunInto(Db(), Statement{"select 1 as n union all select 2; raiserror('late failure', 16, 1)", {}, {}, 0},
+                         failed),
+                 DbError);
+    EXPECT_EQ(Db().QueryScalar("select 7"), "7");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "common/config/config.h"
 #include "common/dbutil/db.h"
+#include "httpsrv/vantoq/list_reply.h"
 #include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/rowset.h"
@@ -176,8 +177,7 @@ Reply GoodsOverviewRetailVipDetail(Request& r) {
                        {{"param", "customers"}, {"param_type", "string_slice"}},
                        {{"param", "date_begin"}, {"param_type", "date"}},
                        {{"param", "date_end"}, {"param_type", "date"}}};
-    const auto res = services::OverviewRunnerList(r.Db(), in, r.UserID(), def);
-    return Reply::Ok(res.rows, res.extra);
+    return RunReply(services::OverviewRunnerList(r.Db(), in, r.UserID(), def));
 }
 
 Reply GoodsOverviewPfsumGet(Request& r) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/dbutil/db.h"
+#include "httpsrv/vantoq/list_reply.h"
 #include "services/goods_overview.h"
 #include "services/size_pivot.h"
 #include "zucommon/model/bind.h"
@@ -87,8 +88,7 @@ Reply PfGoodsOverviewSalesCustomerDetail(Request& r) {
                        {{"param", "warehouses"}, {"param_type", "string_slice"}},
                        {{"param", "date_begin"}, {"param_type", "date"}},
                        {{"param", "date_end"}, {"param_type", "date"}}};
-    const auto res = services::OverviewRunnerList(r.Db(), in, r.UserID(), def);
-    return Reply::Ok(res.rows, res.extra);
+    return RunReply(services::OverviewRunnerList(r.Db(), in, r.UserID(), def));
 }
 
 Reply PfGoodsOverview(Request& r) {

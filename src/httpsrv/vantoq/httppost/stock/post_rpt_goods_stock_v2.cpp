@@ -13,6 +13,7 @@
 #include "httpsrv/vantoq/httppost/stock/sql/rpt_goods_stock_v2_cells.h"
 #include "httpsrv/vantoq/httppost/stock/sql/rpt_goods_stock_v2_sizes.h"
 #include "httpsrv/vantoq/httppost/stock/stock_filters.h"
+#include "httpsrv/vantoq/list_reply.h"
 #include "services/list_def.h"
 #include "services/list_filters.h"
 #include "services/permission.h"
@@ -168,8 +169,7 @@ Reply RptGoodsStockV2List(Request& r) {
     if (cost) def.totals.push_back({"cost_amount", "sum(cost_amount)", true});
     def.totals_zero_when_empty = true;
     def.drop_finished_at_once = true;  // the detail table stays for the unfolding
-    auto page = services::RunList(r.Db(), in, r.UserID(), def);
-    return Reply::Ok(std::move(page.rows), Json(std::move(page.extra)));
+    return PageReply(services::RunList(r.Db(), in, r.UserID(), def, services::PageRows::kBody));
 }
 
 Reply RptGoodsStockFilterV2Get(Request& r) {

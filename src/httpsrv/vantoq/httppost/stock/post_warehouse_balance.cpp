@@ -7,6 +7,7 @@
 #include "httpsrv/vantoq/httppost/stock/sql/warehouse_balance_get.h"
 #include "httpsrv/vantoq/httppost/stock/sql/warehouse_balance_print_header.h"
 #include "httpsrv/vantoq/httppost/stock_bill.h"
+#include "httpsrv/vantoq/list_reply.h"
 #include "services/bill_kind.h"
 #include "services/list_filters.h"
 #include "services/price_payway.h"
@@ -76,10 +77,10 @@ void DescribeAsked(JsonObject& extra, const std::vector<std::string>& asked,
 
 Reply WarehouseBalanceList(Request& r) {
     const auto in = r.Bind<zucommon::model::RptQueryInput>();
-    auto page = services::RunList(r.Db(), in, r.UserID(), List());
+    auto page = services::RunList(r.Db(), in, r.UserID(), List(), services::PageRows::kBody);
     if (page.extra.contains("columns"))
         DescribeAsked(page.extra, in.OutFields, services::GetPaywayList(r.Db()));
-    return Reply::Ok(std::move(page.rows), Json(std::move(page.extra)));
+    return PageReply(std::move(page));
 }
 
 Reply WarehouseBalanceGet(Request& r) {
