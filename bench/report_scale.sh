@@ -88,15 +88,7 @@ source bench/tsql_lib.sh
 after=$(realpath "${VANTOQSRV_BIN:-$build/src/vantoqsrv}")
 before=${VANTOQSRV_BEFORE:+$(realpath "$VANTOQSRV_BEFORE")}
 engine_pid=$(head -1 "$TSQL_DIR/data/postmaster.pid")
-cat > "$work/admin.sql" <<'SQL'
-update vantoq.ztuser set isadmin = 1 where id = 'U1'
-delete from dbo.RightCust where UserNo = 'U1'
-delete from dbo.RightWare where UserNo = 'U1'
-delete from dbo.RightSupply where UserNo = 'U1'
-insert into dbo.RightCust (UserNo, Customer_ID) values ('U1', N'全部')
-insert into dbo.RightWare (UserNo, Warehouse_No) values ('U1', N'全部')
-insert into dbo.RightSupply (UserNo, Supply_No) values ('U1', N'全部')
-SQL
+cp bench/u1_all_rights.sql "$work/admin.sql"
 # A right row of U1's own for every customer, warehouse and supplier (RIGHTS=own, OWN_TOO).
 cat > "$work/own.sql" <<'SQL'
 delete from dbo.RightCust where UserNo = 'U1'

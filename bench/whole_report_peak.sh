@@ -32,16 +32,7 @@ export SIZE
 source bench/tsql_lib.sh
 after=$(realpath "${VANTOQSRV_BIN:-$build/src/vantoqsrv}")
 before=${VANTOQSRV_BEFORE:+$(realpath "$VANTOQSRV_BEFORE")}
-cat > "$work/admin.sql" <<'SQL'
-update vantoq.ztuser set isadmin = 1 where id = 'U1'
-delete from dbo.RightCust where UserNo = 'U1'
-delete from dbo.RightWare where UserNo = 'U1'
-delete from dbo.RightSupply where UserNo = 'U1'
-insert into dbo.RightCust (UserNo, Customer_ID) values ('U1', N'全部')
-insert into dbo.RightWare (UserNo, Warehouse_No) values ('U1', N'全部')
-insert into dbo.RightSupply (UserNo, Supply_No) values ('U1', N'全部')
-SQL
-sql_on benchdb "$work/admin.sql"
+sql_on benchdb bench/u1_all_rights.sql
 labels=(after)
 declare -A db_of bin_of
 db_of[after]=benchdb; bin_of[after]=$after
@@ -49,7 +40,7 @@ if [ -n "$before" ]; then
   labels=(before after)
   db_of[before]=beforedb; bin_of[before]=$before
   make_bench_db beforedb "$before"
-  sql_on beforedb "$work/admin.sql"
+  sql_on beforedb bench/u1_all_rights.sql
 fi
 server_on=()
 [ -n "$SERVER_CPUS" ] && server_on=(taskset -c "$SERVER_CPUS")

@@ -20,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -37,6 +38,7 @@
 #include "httpsrv/vantoq/handler/post_handlers.h"
 #include "scale_data.h"
 #include "services/bill_kind.h"
+#include "services/list_def.h"
 #include "services/money_bill.h"
 #include "support/scale_data_fixture.h"
 #include "support/slice_types.h"
@@ -1412,6 +1414,81 @@ TYPED_TEST(LooseValuesWalkTsql, EverySaveShowsWhatTheStrictReaderOfEachMemberRea
     for (const auto& [path, keys] : counts.covered)
         std::printf("\n  %s:%s", path.c_str(), keys.c_str());
     std::printf("\n");
+}
+
+// Every list route with its rows read both ways: as JSON values and written into the reply as the
+// cursor gives them. The replies must be byte-equal (run tags aside, which differ from run to
+// run): a whole run, a first page and a further page of it.
+template <class SliceIndex>
+class RowsBodyWalkTsql : public ExtremeValuesTsql {
+protected:
+    struct Walked {
+        int lists = 0;
+        int with_rows = 0;
+        int further_pages = 0;
+    };
+
+    static std::string SendAs(const std::string& path, const Handler& route, const std::string& body,
+                              const std::string& session, bool as_values) {
+        services::SetPageRowsAsValuesForTest(as_values);
+        const Reply reply = Send(path, route, body, session);
+        services::SetPageRowsAsValuesForTest(false);
+        return reply.body;
+    }
+
+    static std::string WithoutTags(const std::string& reply) {
+        static const std::regex tag("[0-9a-fA-F]{32}");
+        return std::regex_replace(reply, tag, "<tag>");
+    }
+
+    // The lists at every kSlices-th place of the sorted list routes.
+    static Walked WalkLists(size_t slice) {
+        const RouteMap table = BuildPostTable(handler::AllPostTables());
+        std::vector<std::string> lists;
+        for (const auto& [path, unused] : table)
+            if (path.ends_with(".list")) lists.push_back(path);
+        std::sort(lists.begin(), lists.end());
+        const std::string session = NewSession();
+        Walked walked;
+        for (size_t i = slice; i < lists.size(); i += kSlices) {
+            const std::string& path = lists[i];
+            const Handler& route = table.at(path);
+            ++walked.lists;
+            const auto both = [&](const std::string& body) {
+                const std::string values = SendAs(path, route, body, session, true);
+                const std::string written = SendAs(path, route, body, session, false);
+                EXPECT_EQ(WithoutTags(written), WithoutTags(values)) << path << " " << body;
+                return written;
+            };
+            both(R"({"limit":-1})");
+            boost::system::error_code ec;
+            const auto first = boost::json::parse(both(R"({"limit":2})"), ec);
+            if (ec || !first.is_object()) continue;
+            const auto* data = first.as_object().if_contains("data");
+            const auto* extra = first.as_object().if_contains("extra");
+            if (data == nullptr || !data->is_array() || data->as_array().empty()) continue;
+            ++walked.with_rows;
+            if (extra == nullptr || !extra->is_object()) continue;
+            const auto* tag = extra->as_object().if_contains("rpttag");
+            const auto* count = extra->as_object().if_contains("rptcount");
+            if (tag == nullptr || !tag->is_string() || count == nullptr || !count->is_int64() ||
+                count->as_int64() <= 4)
+                continue;
+            // A further page short of the end, so that neither read drops the run.
+            ++walked.further_pages;
+            both(R"({"rpttag":")" + std::string(tag->as_string()) + R"(","offset":2,"limit":2})");
+        }
+        return walked;
+    }
+};
+TYPED_TEST_SUITE(RowsBodyWalkTsql, AllSlices);
+
+TYPED_TEST(RowsBodyWalkTsql, EveryListRepliesTheSameBytesWhenItsRowsAreWrittenAsFetched) {
+    const auto walked = this->WalkLists(TypeParam::value);
+    EXPECT_GT(walked.with_rows, 0);
+    EXPECT_GT(walked.further_pages, 0);
+    std::printf("lists %d, with rows %d, further pages %d\n", walked.lists, walked.with_rows,
+                walked.further_pages);
 }
 
 }  // namespace
