@@ -208,10 +208,12 @@ namespace {
 // bytes the row set of the whole result writes; a batch that fails after its rows throws, and the
 // connection serves the next statement.
 TEST_F(OdbcDbTsql, RowsGoFromTheCursorIntoABodyInPiecesWithTheBytesOfTheWholeRowSet) {
+    const std::string digits = "(values (0), (1), (2), (3), (4), (5), (6), (7), (8), (9))";
     const std::string sql =
-        "select top (3000) row_number() over (order by a.object_id) as n, cast(N'衬衫' as nvarchar(20)) as name, "
-        "cast(12.5 as decimal(18, 4)) as amount, cast('2024-01-31 10:00:00' as datetime) as at "
-        "from sys.all_columns a cross join sys.all_columns b";
+        "select a.d + 10 * b.d + 100 * c.d + 1000 * e.d as n, cast(N'衬衫' as nvarchar(20)) as name, "
+        "cast(12.5 as decimal(18, 4)) as amount, cast('2024-01-31 10:00:00' as datetime) as at from " +
+        digits + " a(d) cross join " + digits + " b(d) cross join " + digits +
+        " c(d) cross join (values (0), (1), (2)) e(d) order by n";
     struct Counting final : RowSink {
         RowsBody body;
         int pieces = 0;
@@ -236,6 +238,28 @@ TEST_F(OdbcDbTsql, RowsGoFromTheCursorIntoABodyInPiecesWithTheBytesOfTheWholeRow
                          failed),
                  DbError);
     EXPECT_EQ(Db().QueryScalar("select 7"), "7");
+}
+
+// A sink that gives up mid-way (a reply past its budget) leaves the rest of the result unread; the
+// one connection of the pool then serves the next statement with that statement's own rows.
+TEST_F(OdbcDbTsql, ASinkThatGivesUpMidWayLeavesTheConnectionServing) {
+    DbOptions options;
+    options.connection_string = Database().ConnectionString();
+    options.session_settings = SqlServerSessionSettings();
+    options.max_open_conns = 1;
+    options.max_idle_conns = 1;
+    OdbcDb db(options);
+    struct GivingUp final : RowSink {
+        void Begin(const std::vector<Column>&) override {}
+        void Add(const Rows&) override { throw zucommon::util::Error("enough"); }
+    } sink;
+    EXPECT_THROW(RunInto(db,
+                         Statement{"select top (5000) a.object_id from sys.all_columns a, sys.all_objects b", {}, {}, 0},
+                         sink),
+                 zucommon::util::Error);
+    EXPECT_EQ(db.QueryScalar("select 7"), "7");
+    EXPECT_EQ(db.Query("select 1 as n union all select 2").size(), 2u);
+    EXPECT_EQ(db.Stats().opened, 1);
 }
 
 }  // namespace
