@@ -80,7 +80,7 @@ answered() {  # how many of the replies hold rows, how many the busy text
   rm -f "$work"/reply*
   echo "$rows with rows, $busy busy"
 }
-median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
+median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }  # the lower middle of an even count
 
 declare -A one bytes four answers
 budget=${BUDGET_MB:-}
@@ -98,7 +98,7 @@ for (( round = 1; round <= ROUNDS; round++ )); do
     answers[$label]=$(answered)
     down
     four[$label]+="$peak "
-    echo "round $round $label: one reply $size bytes, peak ${one[$label]##* } KiB; four at once (budget $budget MB): peak ${four[$label]% } KiB, ${answers[$label]}" >&2
+    echo "round $round $label: one reply $size bytes, peaks so far ${one[$label]}KiB; four at once (budget $budget MB): peaks so far ${four[$label]}KiB, ${answers[$label]}" >&2
   done
 done
 
