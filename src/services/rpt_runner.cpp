@@ -147,16 +147,17 @@ std::vector<RptProcArg> DeclaredOnly(const std::vector<RptProcArg>& args,
     return kept;
 }
 
-// Runs the list procedure. A list may declare filters or arguments that an installed procedure
-// (an older text, or one of another ERP generation) lacks: those are left out, never a failing
-// call. On a database the session names, the procedure's parameters are read once and the call
-// names only those; elsewhere a call the server refuses for such an argument is made once more
-// without it.
+// Runs `st`; with a sink, the rows of its first result go there as they are fetched.
 common::dbutil::Result RunStatement(common::dbutil::Session& db, const common::dbutil::Statement& st,
                                     common::dbutil::RowSink* sink) {
     return sink != nullptr ? common::dbutil::RunInto(db, st, *sink) : db.Run(st);
 }
 
+// Runs the list procedure. A list may declare filters or arguments that an installed procedure
+// (an older text, or one of another ERP generation) lacks: those are left out, never a failing
+// call. On a database the session names, the procedure's parameters are read once and the call
+// names only those; elsewhere a call the server refuses for such an argument is made once more
+// without it.
 common::dbutil::Result RunListProcedure(common::dbutil::Session& db, std::string_view procedure,
                                         const std::vector<RptProcArg>& args, int timeout_seconds,
                                         common::dbutil::RowSink* sink = nullptr) {
