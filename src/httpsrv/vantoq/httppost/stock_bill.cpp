@@ -177,6 +177,7 @@ Reply Save(Request& r, const StockBillForm& form, const JsonArray& fields, JsonO
     save.id = set_id;
     save.lines = in.lines;
     save.names = Places(form, in);
+    save.sources = services::SourcesFromRequest(kind, [&](std::string_view key) { return in.Text(key); });
     save.post = in.state == 1;
     save.user_id = in.user;
     std::string held_source, replaced_source;
