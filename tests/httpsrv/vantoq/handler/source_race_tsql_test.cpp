@@ -107,12 +107,6 @@ protected:
     static int64_t Count(const std::string& sql, const std::string& code) {
         return std::stoll(Db().QueryScalar(sql, code).value_or("0"));
     }
-    static int Waiting() {
-        return std::stoi(
-            Db().QueryScalar(
-                    "select count(*) from pg_catalog.pg_stat_activity where wait_event_type = 'Lock'")
-                .value_or("0"));
-    }
 
     // The add of kind `k`: `extra` data keys first, then its head, a draft of one line of two pieces
     // of `goods` in colour `color`.
@@ -193,7 +187,7 @@ protected:
             d = del();
             s = save();
         } else {
-            std::tie(s, d) = testsupport::RunInOrder(order, HoldSource(p, source), Waiting, save, del);
+            std::tie(s, d) = testsupport::RunInOrder(order, HoldSource(p, source), LockWaiters, save, del);
         }
         const bool save_first = order == 0 || order == 3;
         const bool delete_first = order == 1 || order == 4;
@@ -297,7 +291,7 @@ TEST_F(SourceRaceTsql, AGoodsRenameBesideEachLineKindsAdd) {
                                               renamed + R"("}})");
             };
             const auto bill = [&] { return Call(k, "add", AddBody(k, "", code, "C02")); };
-            const auto [w, b] = testsupport::RunInOrder(order, hold, Waiting, rename, bill);
+            const auto [w, b] = testsupport::RunInOrder(order, hold, LockWaiters, rename, bill);
             EXPECT_NE(w.errcode() == 0, b.errcode() == 0) << trace << ": " << w.body << " / " << b.body;
             if (w.errcode() == 0)
                 EXPECT_EQ(b.errmsg(), "货品[" + code + "]不存在") << trace << ": " << b.body;
