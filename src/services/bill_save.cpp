@@ -19,8 +19,8 @@
 #include "services/closing.h"
 #include "services/stock_writer.h"
 #include "zucommon/util/cast.h"
-#include "zucommon/util/client_value.h"
 #include "zucommon/util/client_date.h"
+#include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
 #include "zucommon/util/text.h"
@@ -495,6 +495,7 @@ std::string SaveBill(dbutil::Db& db, const BillKind& kind, const BillSave& save)
     // The records the bill names first (RunBillWrite), then its sources, then the claim below and
     // every number: every writer takes them in this order.
     return RunBillWrite(db, save.names, [&](dbutil::Tx& tx) {
+        HoldNamedSources(tx, kind, save.sources);
         if (save.hold_sources) save.hold_sources(tx);
         const BillWorkTables work = LoadBillLines(tx, save.lines, n);
         const bool add = save.id.empty();

@@ -24,6 +24,7 @@
 #include "common/dbutil/db.h"
 #include "common/dbutil/transaction.h"
 #include "services/bill_names.h"
+#include "services/bill_sources.h"
 #include "zucommon/util/json_fwd.h"
 
 namespace services {
@@ -168,6 +169,9 @@ struct BillSave {
     /// The master records the bill names: held shared and found first in the transaction, before
     /// the source holds (HoldNamedRecords).
     std::vector<NamedRecord> names;
+    /// The source bills the header names (SourcesFromRequest): held after the named records and
+    /// before `hold_sources` (HoldNamedSources).
+    std::vector<NamedSource> sources;
     /// Takes the holds on the source bills the save names (HoldSourceBill) and the tests made under
     /// them, first in the transaction: before the claim on a stored bill and before any number.
     /// Every writer takes a source's hold before a number lock, so that two of them never wait on
@@ -183,7 +187,8 @@ struct BillSave {
     std::string user_id;  // PostUser when posting
 };
 
-/// Runs a bill save in one transaction: size count, the named records, source holds, work tables, claim
+/// Runs a bill save in one transaction: size count, the named records, the named sources, source holds,
+/// work tables, claim
 /// (set), number (add), header, old lines removed (set), new lines, `after_lines`, and with `post` the kind's
 /// audit closings and the audit. A transaction chosen as a deadlock victim runs once more
 /// (common::dbutil::RunTransaction), so the callbacks assign what they keep rather than add to it.

@@ -4,25 +4,28 @@
 #include "services/bill_kind.h"
 #include "zucommon/util/error.h"
 
+#include <map>
+#include <stdexcept>
+
 namespace services {
 namespace {
 
 // The order's other followers (shop transfer notices, ShopApplyout.OrderID) are no bill kind of
 // the server and are made only from an audited order, which no delete reaches.
 constexpr SourceColumn kSourceColumns[] = {
-    {"sale_outbound", "SortingID", "sale_distribute"},
+    {"sale_outbound", "SortingID", "sale_distribute", "distribute_id"},
     {"sale_outbound", "OrderID", "sale_order"},
-    {"warehouse_moveout", "ApplyOutId", "warehouse_moveout_cmd"},
-    {"sale_distribute", "OrderID", "sale_order"},
+    {"warehouse_moveout", "ApplyOutId", "warehouse_moveout_cmd", "moveout_cmd_id"},
+    {"sale_distribute", "OrderID", "sale_order", "order_id"},
     {"customer_return_notice", "OrderID", "sale_order"},
     {"sale_inbound_return", "RenoticeID", "customer_return_notice"},
-    {"sale_inbound_return", "DealereturnID", "shop_return"},
-    {"purchase_receipt", "Purchase_ID", "purchase_order"},
+    {"sale_inbound_return", "DealereturnID", "shop_return", "return_id"},
+    {"purchase_receipt", "Purchase_ID", "purchase_order", "purchase_id"},
     {"purchase_return", "Purchase_ID", "purchase_order"},
-    {"warehouse_movein", "DeliveryID", "warehouse_moveout"},
-    {"shop_receipt", "DeliveryID", "sale_outbound"},
-    {"shop_receipt", "OrderID", "sale_order"},
-    {"shop_movein", "ShopToutID", "shop_moveout"},
+    {"warehouse_movein", "DeliveryID", "warehouse_moveout", "moveout_id"},
+    {"shop_receipt", "DeliveryID", "sale_outbound", "outbound_id"},
+    {"shop_receipt", "OrderID", "sale_order", "order_id"},
+    {"shop_movein", "ShopToutID", "shop_moveout", "moveout_id"},
     {"shop_purchase_receipt", "Purchase_ID", "purchase_order"},
     {"shop_purchase_return", "Purchase_ID", "purchase_order"},
 };
@@ -56,6 +59,32 @@ std::optional<NamingBill> BillNamingAsSource(common::dbutil::Session& db, const 
 std::string SourceNamedDeleteText(const BillKind& kind, const NamingBill& naming) {
     return "此" + std::string(kind.title) + "已经被" +
            std::string(GetBillKind(naming.column->naming_kind).title) + "[" + naming.id + "]引用，不能删除";
+}
+
+std::vector<NamedSource> SourcesFromRequest(const BillKind& kind,
+                                            const std::function<std::string(std::string_view key)>& text) {
+    std::vector<NamedSource> out;
+    for (const SourceColumn& c : kSourceColumns)
+        if (c.naming_kind == kind.name && !c.request_key.empty())
+            out.push_back({c.column, text(c.request_key)});
+    return out;
+}
+
+void HoldNamedSources(common::dbutil::Session& tx, const BillKind& kind,
+                      const std::vector<NamedSource>& sources) {
+    // One call per source table, the tables in the order of their names, as every writer takes them.
+    std::map<std::string_view, std::vector<std::string>> by_table;
+    for (const NamedSource& s : sources) {
+        const SourceColumn* column = nullptr;
+        for (const SourceColumn& c : kSourceColumns)
+            if (c.naming_kind == kind.name && c.column == s.column) column = &c;
+        if (column == nullptr)
+            throw std::logic_error("no source column " + std::string(s.column) + " of " +
+                                   std::string(kind.name));
+        by_table[GetBillKind(column->source_kind).header_table].push_back(s.id);
+    }
+    for (auto& [table, ids] : by_table)
+        HoldSourceBill(tx, table, std::move(ids));
 }
 
 void HoldAsSource(common::dbutil::Session& tx, const BillKind& kind, std::string_view id) {

@@ -9,10 +9,12 @@
 //
 //   services::RequireSourceUnnamed(tx, kind, id);  // first in the delete's transaction
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace common::dbutil {
 class Session;
@@ -27,6 +29,9 @@ struct SourceColumn {
     std::string_view naming_kind;  // the kind whose header holds the column ("sale_outbound")
     std::string_view column;       // "SortingID"
     std::string_view source_kind;  // the kind of the bill it names ("sale_distribute")
+    // The data key of the naming kind's save that fills the column ("distribute_id"); empty when
+    // no save of the server fills it from a request (the ERP's own bills, derived bills).
+    std::string_view request_key = {};
 };
 
 /// Every source column of the bill headers: those the server's saves and derived bills write and
@@ -50,6 +55,25 @@ std::string SourceNamedDeleteText(const BillKind& kind, const NamingBill& naming
 /// source (HoldSourceBill on its header table), then Error SourceNamedDeleteText when a bill names
 /// it (BillNamingAsSource). Nothing is held for a kind no column names.
 void RequireSourceUnnamed(common::dbutil::Session& tx, const BillKind& kind, std::string_view id);
+
+/// A source a bill write names: a source column of the writing kind and the number it writes there.
+struct NamedSource {
+    std::string_view column;
+    std::string id;
+};
+
+/// The sources a save of `kind` writes from its request: every source column of the kind that a
+/// request key fills, with that key's text (`text(key)`, "" when the request names none).
+std::vector<NamedSource> SourcesFromRequest(const BillKind& kind,
+                                            const std::function<std::string(std::string_view key)>& text);
+
+/// Inside the caller's transaction, after the named records and before the claim on the bill and
+/// any number: holds every source the write names (HoldSourceBill on its kind's header table, the
+/// tables in one order), so that a delete of one beside the write waits for it and then finds it
+/// named. A number that names no bill is held all the same and written as the kind's save writes
+/// it. std::logic_error for a column that is no source column of `kind`.
+void HoldNamedSources(common::dbutil::Session& tx, const BillKind& kind,
+                      const std::vector<NamedSource>& sources);
 
 /// Holds bill `id` of `kind` as a source, as RequireSourceUnnamed does, without the test: for a
 /// delete that claims its bill before the bill writer's delete runs the test.

@@ -12,6 +12,7 @@
 #include "services/bill_discount.h"
 #include "services/bill_kind.h"
 #include "services/bill_save_log.h"
+#include "services/bill_sources.h"
 #include "services/customer_account.h"
 #include "services/derived_bill.h"
 #include "services/pay_lines.h"
@@ -85,6 +86,7 @@ std::string SaveCustomerReturn(dbutil::Db& db, const ReturnSave& save) {
     const std::vector<NamedRecord> names{{NamedKind::kWarehouse, h.warehouse_id},
                                          {NamedKind::kCustomer, customer}};
     return RunBillWrite(db, names, [&](dbutil::Tx& tx) {
+        HoldNamedSources(tx, kind, {{"DealereturnID", h.return_id}});
         const bool add = save.id.empty();
         if (!add) {
             // The claim on the header decides: an audit beside this save finishes first or waits for it.

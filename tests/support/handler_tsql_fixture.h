@@ -79,6 +79,14 @@ protected:
         return Database().options().schema + "." + std::string(name);
     }
 
+    /// The engine's sessions whose requests wait on a lock (a row, a transaction or an application
+    /// lock): the engine's own catalogue, a race test's view of an interleaving only.
+    static int LockWaiters() {
+        return std::stoi(
+            Db().QueryScalar("select count(*) from pg_catalog.pg_stat_activity where wait_event_type = 'Lock'")
+                .value_or("0"));
+    }
+
     /// Empties the ERP tables `erp_tables` of dbo (a name may come bracketed: "[Right]"), then the
     /// application-schema tables `app_tables`, one statement each, in the order given.
     static void EmptyTables(std::initializer_list<std::string_view> erp_tables,

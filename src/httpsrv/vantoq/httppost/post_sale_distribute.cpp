@@ -387,6 +387,8 @@ Reply Save(Request& r, SaveInput in, const JsonArray& fields, JsonObject data) {
     save.id = in.id;
     save.lines = in.lines;
     save.names = {{services::NamedKind::kWarehouse, in.warehouse}, {services::NamedKind::kCustomer, in.customer}};
+    save.sources =
+        services::SourcesFromRequest(Kind(), [&](std::string_view key) { return KeyText(in.keys, key); });
     save.user_id = r.UserID();
     save.write_header = [&](Session& tx, const std::string& id) { WriteHeader(tx, r, in, id); };
     save.after_lines = [&](Session& tx, const std::string& id) {

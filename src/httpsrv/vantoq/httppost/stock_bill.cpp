@@ -177,6 +177,10 @@ Reply Save(Request& r, const StockBillForm& form, const JsonArray& fields, JsonO
     save.id = set_id;
     save.lines = in.lines;
     save.names = Places(form, in);
+    save.sources = services::SourcesFromRequest(kind, [&](std::string_view key) { return in.Text(key); });
+    // The source the bill receives is held below with the one a set replaces, both in one order.
+    if (form.source)
+        std::erase_if(save.sources, [&](const services::NamedSource& s) { return s.column == form.source->column; });
     save.post = in.state == 1;
     save.user_id = in.user;
     std::string held_source, replaced_source;

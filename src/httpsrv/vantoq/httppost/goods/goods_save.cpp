@@ -313,11 +313,24 @@ void HoldGoodsNames(Session& tx, const std::set<std::string, std::less<>>& worki
         if (!services::NamedRecordExists(tx, n)) throw Error(services::NamedNotFoundText(n.kind, n.code));
 }
 
-// What a set may not change while bills or stock name the goods: its size group, and a colour
-// that a bill uses. Asked before the transaction for the early answer and again under the
-// goods dimension's exclusive hold, which every bill write holds shared.
+// The number as the database compares it: letter case and trailing blanks aside.
+std::string FoldedCode(std::string_view code) {
+    const size_t end = code.find_last_not_of(' ');
+    return common::dbutil::ToLowerAscii(code.substr(0, end == std::string_view::npos ? 0 : end + 1));
+}
+
+// A new number for the goods. The bills, stock and staging rows that name a goods keep the number
+// they were written with, so a goods they name keeps its number.
+bool Renames(const std::string& id, const std::string& code) {
+    return FoldedCode(id) != FoldedCode(code);
+}
+
+// What a set may not change while bills or stock name the goods: its number, its size group, and
+// a colour that a bill uses. Asked before the transaction for the early answer and again under
+// the goods dimension's exclusive hold, which every bill write holds shared.
 void RefuseStructureInUse(Session& db, const std::set<std::string, std::less<>>& working, const std::string& id,
-                          const JsonObject& data, const Rows& rows) {
+                          const std::string& code, const JsonObject& data, const Rows& rows) {
+    if (Renames(id, code) && services::GoodsIsUsedOnBills(db, id)) throw Error(std::string(kGoodsUsedRenameText));
     if (working.contains("size_group_id")) {
         const std::string stored = common::dbutil::ToLowerAscii(TrimText(services::GetGoodsSizeGroupID(db, id)));
         const std::string posted = common::dbutil::ToLowerAscii(TrimText(JsonText(data, "size_group_id")));
@@ -540,17 +553,17 @@ Reply SaveGoodsChange(Request& r) {
     RequiredFields(db, columns, link, data);
     if (taken == "1") throw Error(std::string(kGoodsCodeExistsText));
     if (taken == "2") throw Error(std::string(kGoodsMnemonicExistsText));
-    RefuseStructureInUse(db, working, id, data, rows);
+    RefuseStructureInUse(db, working, id, code, data, rows);
 
     services::GoodsPictureMoves moves;
     auto tx = db.Begin();
     HoldBrand(*tx, working, data);
-    // A change of the colours or the size group is structural: it holds the goods dimension
-    // exclusively, so the bills being written end first and are counted.
-    const bool structural = rows.colors || working.contains("size_group_id");
+    // A change of the number, the colours or the size group is structural: it holds the goods
+    // dimension exclusively, so the bills being written end first and are counted.
+    const bool structural = rows.colors || working.contains("size_group_id") || Renames(id, code);
     if (structural) {
         services::HoldNamedForChange(*tx, services::NamedKind::kGoods, id);
-        RefuseStructureInUse(*tx, working, id, data, rows);
+        RefuseStructureInUse(*tx, working, id, code, data, rows);
     }
     HoldGoodsNames(*tx, working, data, rows, structural);
     // A rename is a conditional write on the old number under the locks of the old and the new

@@ -25,6 +25,7 @@ inline constexpr std::string_view kGoodsMnemonicExistsText = "助记码已经存
 inline constexpr std::string_view kGoodsRuleUnsupportedText = "当前ERP版本不支持此功能";
 inline constexpr std::string_view kGoodsUsedSizeGroupText = "货品已经被使用，不能修改尺码组";
 inline constexpr std::string_view kGoodsUsedDeleteText = "货品已经被使用，不能被删除";
+inline constexpr std::string_view kGoodsUsedRenameText = "货品已经被使用，不能修改货号";
 inline constexpr std::string_view kGoodsLogModule = "货品档案";
 
 /// goodsFieldErpColumns: goods record key → ERP Goods column (54 pairs).

@@ -27,6 +27,7 @@
 #include "httpsrv/vantoq/httppost/order/sql/saleorder_op_shop_moveout_insert.h"
 #include "httpsrv/vantoq/httppost/order/sql/saleorder_op_sorting_insert.h"
 #include "services/bill_discount.h"
+#include "services/bill_kind.h"
 #include "services/bill_save.h"
 #include "services/price_payway.h"
 #include "services/stock_writer.h"
@@ -574,6 +575,9 @@ Reply SaleorderOpAdd(Request& r) {
     const std::vector<services::GoodsLine> lines = OrderPricedLines(db, order, in.Detail);
 
     services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+        // The bills made here name the order as their source: held before their numbers, as every
+        // save naming a source holds it.
+        services::HoldSourceBill(tx, "Orders", {order.id});
         const services::BillWorkTables work = services::LoadBillLines(tx, lines, n);
         OpContext c{r, tx, order, work, n, AddressOfRemark(order.remark)};
         SaleorderOpAddBills(c, *mode, in.IoItemID);

@@ -472,6 +472,11 @@ TEST_F(GoodsTsql, SetGuardsSizeGroupColoursAndRenames) {
     EXPECT_EQ(Db().QueryScalar("select count(*) from dbo.GoodsColor where Goods_No = 'A3'"), "1");
     EXPECT_EQ(Db().QueryScalar("select count(*) from vantoq.goods where id = 'A3'"), "1");
     EXPECT_EQ(Db().QueryScalar("select count(*) from dbo.Goods where Goods_No = 'A2'"), "0");
+    // A goods that bills name keeps its number: their rows keep the one they were written with.
+    EXPECT_EQ(Msg(Post(GoodsSet, R"({"id":"A1","fields":["code"],"data":{"code":"A9"}})")),
+              "货品已经被使用，不能修改货号");
+    EXPECT_EQ(Db().QueryScalar("select count(*) from dbo.Goods where Goods_No in ('A1', 'A9')"), "1");
+    EXPECT_EQ(Db().QueryScalar("select count(*) from dbo.Goods where Goods_No = 'A1'"), "1");
 }
 
 TEST_F(GoodsTsql, DeleteGuardsUseAndLogsTheNumber) {

@@ -1,0 +1,318 @@
+// A bill named as the source of another, and a goods that bills name, beside the writes that name
+// them, through the real routes on the T-SQL engine with the stand-in ERP. For every source column
+// of the bill headers: the source's delete beside a save naming it, one after the other both ways,
+// in a forced order both ways (a third session holds the source until both requests wait on it)
+// and in rounds released together at a barrier. For every bill kind with lines: a new number for
+// a goods beside an add naming it. Either the write naming the record goes first and the delete or
+// rename is refused as in use, or the delete or rename goes first; never a bill saved ahead of it
+// left naming a record that is gone, and no number handed out twice.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/dbutil/erp.h"
+#include "httpsrv/vantoq/handler/all_post_routes.h"
+#include "services/bill_kind.h"
+#include "services/bill_names.h"
+#include "services/bill_sources.h"
+#include "support/bill_race_kinds.h"
+#include "support/bill_tables.h"
+#include "support/handler_tsql_fixture.h"
+#include "support/race_harness.h"
+
+namespace httpsrv::vantoq::source_race {
+namespace {
+
+namespace dbutil = common::dbutil;
+using testsupport::RaceKind;
+
+const RaceKind* RowOf(std::string_view kind) {
+    for (const RaceKind& k : testsupport::kRaceKinds)
+        if (k.kind == kind) return &k;
+    return nullptr;
+}
+
+// What a source's delete answers while a bill names it, before the naming bill's number;
+// "]引用，不能删除" follows it.
+const std::map<std::string, std::string>& NamedTexts() {
+    static const std::map<std::string, std::string> texts = {
+        {"sale_outbound.SortingID", "此配货单已经被出货单["},
+        {"warehouse_moveout.ApplyOutId", "此仓库调出通知单已经被仓库调出单["},
+        {"sale_distribute.OrderID", "此销售订单已经被配货单["},
+        {"sale_inbound_return.DealereturnID", "此店铺退货单已经被收退货单["},
+        {"purchase_receipt.Purchase_ID", "此采购订单已经被采购收货单["},
+        {"warehouse_movein.DeliveryID", "此仓库调出单已经被仓库调入单["},
+        {"shop_receipt.DeliveryID", "此出货单已经被店铺收货单["},
+        {"shop_receipt.OrderID", "此销售订单已经被店铺收货单["},
+        {"shop_movein.ShopToutID", "此店铺调出单已经被店铺调入单["},
+    };
+    return texts;
+}
+
+// Why a source column that no request fills is not raced here.
+const std::map<std::string, std::string>& UncoveredReasons() {
+    static const std::map<std::string, std::string> reasons = {
+        {"sale_outbound.OrderID", "copied from the distribution the outbound names, under that one's hold"},
+        {"customer_return_notice.OrderID",
+         "written only by the order operations, from an audited order, which no delete reaches"},
+        {"sale_inbound_return.RenoticeID", "written only by the return the notice's operations make"},
+        {"purchase_return.Purchase_ID", "filled by the ERP's own bills only"},
+        {"shop_purchase_receipt.Purchase_ID", "filled by the ERP's own bills only"},
+        {"shop_purchase_return.Purchase_ID", "filled by the ERP's own bills only"},
+    };
+    return reasons;
+}
+
+class SourceRaceTsql : public testsupport::HandlerTsqlTest {
+protected:
+    void SetUp() override {
+        HandlerTsqlTest::SetUp();
+        if (IsSkipped() || HasFailure()) return;
+        dbutil::SetErpVersionForTest("mq");
+        EmptyTables(
+            {"DictSize",    "DictColor", "GoodsColor",   "Goods",       "Customer",      "Warehouse",
+             "Supply",      "[Right]",   "RightCust",    "RightSupply", "BuisnessMan",   "RetailPayment",
+             "HStock",      "HCStock",   "HReceivable",  "HPayable",    "SysLog",        "Stock",
+             "StockDetail", "CStock",    "CStockDetail", "Accounting",  "AccountingList"},
+            {"ztuser", "ztuser_role", "perm_role", "perm_role_detail"});
+        testsupport::EmptyBillTables(Db());
+        Db().Exec("update " + App("option_setting") +
+                  " set content = '0' where id in ('customer_return_notice_check_return_cycle',"
+                  "'warehouse_moveout_auto_movein')");
+        Db().Exec(testsupport::kBillGoodsData);
+        Db().Exec(testsupport::kRaceMasterData);
+        Db().Exec("insert into DictColor(ColorID,Color) values('C02',N'蓝')");
+        Db().Exec("insert into " + App("ztuser") + "(id,isadmin) values('U1',1)");
+        LogIn("U1");
+    }
+    void TearDown() override {
+        dbutil::SetErpVersionForTest(std::nullopt);
+        HandlerTsqlTest::TearDown();
+    }
+
+    static Answer Call(const std::string& path, const std::string& body) {
+        return PostRoute(testsupport::AllPostRoutes().at(path), body, "", "/vantoq" + path);
+    }
+    static Answer Call(const RaceKind& k, std::string_view verb, const std::string& body) {
+        return Call("/" + std::string(k.family) + "." + std::string(verb), body);
+    }
+    static int64_t Count(const std::string& sql, const std::string& code) {
+        return std::stoll(Db().QueryScalar(sql, code).value_or("0"));
+    }
+
+    // The add of kind `k`: `extra` data keys first, then its head, a draft of one line of two pieces
+    // of `goods` in colour `color`.
+    static std::string AddBody(const RaceKind& k, const std::string& extra, const std::string& goods = "A",
+                               const std::string& color = "RED") {
+        return std::string(R"({"fields":[],"data":{)") + extra + k.head +
+               R"(,"bill_date":"2030-05-02","detail":[{"goods_id":")" + goods +
+               R"(","price":50,"unit_price":50,"detail":[{"color_id":")" + color +
+               R"(","size_id":"M1","quantity":2}]}]}})";
+    }
+    static std::string Added(const Answer& a) {
+        return a.errcode() == 0 ? std::string(a.data().at("id").as_string()) : std::string();
+    }
+    static std::string Add(const RaceKind& k) {
+        const Answer a = Call(k, "add", AddBody(k, ""));
+        EXPECT_EQ(a.errcode(), 0) << k.kind << ": " << a.body;
+        return Added(a);
+    }
+};
+
+// One source column of the walk: the two kinds and how a save names the source.
+struct SourcePair {
+    const services::SourceColumn* column;
+    const RaceKind* naming;
+    const RaceKind* source;
+    std::string label;  // "sale_distribute.OrderID"
+};
+
+class SourceWalk : public SourceRaceTsql {
+protected:
+    static std::string Naming(const SourcePair& p, const std::string& source) {
+        return AddBody(*p.naming, "\"" + std::string(p.column->request_key) + R"(":")" + source + "\",");
+    }
+    // The bills of the naming kind that name `source` through the column.
+    static int64_t NamedBy(const SourcePair& p, const std::string& source) {
+        const services::BillKind& kind = services::GetBillKind(p.naming->kind);
+        return Count("select count(*) from dbo.[" + std::string(kind.header_table) + "] where " +
+                         std::string(p.column->column) + " = ?" + services::KindCondition(kind),
+                     source);
+    }
+    static bool Stands(const SourcePair& p, const std::string& source) {
+        const services::BillKind& kind = services::GetBillKind(p.source->kind);
+        return Count("select count(*) from dbo.[" + std::string(kind.header_table) + "] where " +
+                         std::string(kind.bill_id_column) + " = ?" + services::KindCondition(kind),
+                     source) > 0;
+    }
+    // Numbers of the naming kind's header table handed out twice.
+    static int64_t Twice(const SourcePair& p) {
+        const services::BillKind& kind = services::GetBillKind(p.naming->kind);
+        const std::string id(kind.bill_id_column);
+        return std::stoll(Db().QueryScalar("select count(*) - count(distinct " + id + ") from dbo.[" +
+                                           std::string(kind.header_table) + "]")
+                              .value_or("0"));
+    }
+    // The hold of a forced order: the source's hold, taken by a third session until both wait.
+    static auto HoldSource(const SourcePair& p, const std::string& source) {
+        const std::string table(services::GetBillKind(p.source->kind).header_table);
+        return [table, source] {
+            std::shared_ptr<dbutil::Tx> tx = Db().Begin();
+            services::HoldSourceBill(*tx, table, {source});
+            return [tx] { tx->Commit(); };
+        };
+    }
+
+    // One round on a new source: `order` 0 lets the save naming it in first, 1 the delete, 2
+    // releases both at one barrier, 3 runs the save then the delete, 4 the delete then the save.
+    static void Round(const SourcePair& p, int order) {
+        const std::string source = Add(*p.source);
+        ASSERT_FALSE(source.empty()) << p.label;
+        const std::string trace = p.label + " order " + std::to_string(order);
+        const auto save = [&] { return Call(*p.naming, "add", Naming(p, source)); };
+        const auto del = [&] { return Call(*p.source, "del", R"({"id":")" + source + R"("})"); };
+        Answer s, d;
+        if (order == 3) {
+            s = save();
+            d = del();
+        } else if (order == 4) {
+            d = del();
+            s = save();
+        } else {
+            std::tie(s, d) = testsupport::RunInOrder(order, HoldSource(p, source), LockWaiters, save, del);
+        }
+        const bool save_first = order == 0 || order == 3;
+        const bool delete_first = order == 1 || order == 4;
+        if (d.errcode() != 0) {
+            // Refused only for the bill that names it, with the source's text and that bill's number.
+            EXPECT_EQ(s.errcode(), 0) << trace << ": " << s.body << " / " << d.body;
+            EXPECT_EQ(d.errmsg(), NamedTexts().at(p.label) + Added(s) + "]引用，不能删除")
+                << trace << ": " << d.body;
+            EXPECT_TRUE(Stands(p, source)) << trace;
+            EXPECT_FALSE(delete_first) << trace << ": the delete in line first did not go first: " << d.body;
+        } else {
+            EXPECT_FALSE(Stands(p, source)) << trace;
+            EXPECT_FALSE(save_first) << trace << ": a source deleted under a bill saved ahead of its delete: "
+                                     << s.body;
+            // A save after the delete answers as it answers for a number that names nothing.
+            if (s.errcode() != 0)
+                EXPECT_THAT(s.errmsg(), ::testing::EndsWith("不存在")) << trace << ": " << s.body;
+        }
+        EXPECT_EQ(NamedBy(p, source), s.errcode() == 0 ? 1 : 0) << trace;
+        EXPECT_EQ(Twice(p), 0) << trace << ": a number was handed out twice";
+        // A bill saved after the delete names a number that the next source of the kind takes
+        // again; it is cleared here so that each round starts with its source named by nothing.
+        if (!Stands(p, source)) {
+            const services::BillKind& kind = services::GetBillKind(p.naming->kind);
+            Db().Exec("update dbo.[" + std::string(kind.header_table) + "] set " +
+                          std::string(p.column->column) + " = null where " + std::string(p.column->column) +
+                          " = ?",
+                      source);
+        }
+    }
+};
+
+// Every source column of the table: each that a save fills from its request is raced, the others
+// are printed with the reason.
+TEST_F(SourceWalk, EverySourceDeleteBesideASaveNamingIt) {
+    const char* rounds_env = std::getenv("SOURCE_WALK_ROUNDS");
+    const int barrier = rounds_env != nullptr ? std::max(1, std::atoi(rounds_env)) : 10;
+    int covered = 0, failing = 0;
+    for (const services::SourceColumn& c : services::SourceColumns()) {
+        const std::string label = std::string(c.naming_kind) + "." + std::string(c.column);
+        if (c.request_key.empty()) {
+            const auto reason = UncoveredReasons().find(label);
+            EXPECT_NE(reason, UncoveredReasons().end()) << label << ": neither raced nor given a reason";
+            std::cout << "source walk pair not covered: " << label << " -> " << c.source_kind << ": "
+                      << (reason == UncoveredReasons().end() ? "?" : reason->second) << "\n";
+            continue;
+        }
+        const SourcePair p{&c, RowOf(c.naming_kind), RowOf(c.source_kind), label};
+        ASSERT_TRUE(p.naming && p.source) << label;
+        ASSERT_TRUE(NamedTexts().contains(label)) << label << ": no expected text";
+        const int before =
+            ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+        std::vector<int> orders{3, 4, 0, 1};
+        for (int i = 0; i < barrier; ++i)
+            orders.push_back(2);
+        for (int order : orders)
+            Round(p, order);
+        const bool failed =
+            ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() > before;
+        ++covered;
+        failing += failed ? 1 : 0;
+        std::cout << "source walk pair: " << c.source_kind << " del | " << label << " (" << orders.size()
+                  << " rounds)" << (failed ? " FAILED" : "") << "\n";
+    }
+    std::cout << "source walk: " << covered << " pairs, " << failing << " failing\n";
+}
+
+// A new number for a goods beside the add of each bill kind with lines naming it: the serial
+// answer of a goods that bills or stock name is the refusal (the bills keep the number they were
+// written with), so the rename waits for a bill being written and then finds it; a rename that
+// goes first leaves the bill refused for the goods that is no longer there. Forced both ways and
+// released together.
+TEST_F(SourceRaceTsql, AGoodsRenameBesideEachLineKindsAdd) {
+    const char* rounds_env = std::getenv("SOURCE_WALK_ROUNDS");
+    const int barrier = rounds_env != nullptr ? std::max(1, std::atoi(rounds_env)) : 10;
+    std::vector<std::pair<std::string, std::string>> naming;
+    for (const services::NamingColumn& c : services::NamingColumns())
+        if (c.kind == services::NamedKind::kGoods && !c.mirror)
+            naming.emplace_back(std::string(c.table), std::string(c.column));
+    const auto hold = [] {
+        std::shared_ptr<dbutil::Tx> tx = Db().Begin();
+        services::HoldNamedForChange(*tx, services::NamedKind::kGoods, "*");
+        return [tx] { tx->Commit(); };
+    };
+    int n = 0, pairs = 0, failing = 0;
+    for (const RaceKind& k : testsupport::kRaceKinds) {
+        if (k.money) continue;
+        const int before =
+            ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+        std::vector<int> orders{0, 1};
+        for (int i = 0; i < barrier; ++i)
+            orders.push_back(2);
+        for (int order : orders) {
+            const std::string code = "GR" + std::to_string(++n), renamed = code + "N";
+            const std::string trace = std::string(k.kind) + " order " + std::to_string(order);
+            Db().Exec("insert into Goods(Goods_No,goods_name,Size_Class,UnitPrice) values(?,?,'C3',80)", code,
+                      "款" + code);
+            Db().Exec("insert into GoodsColor(Goods_No,ColorID) values(?,'RED'),(?,'C02')", code, code);
+            const auto rename = [&] {
+                return Call("/goods.set", R"({"id":")" + code + R"(","fields":["code"],"data":{"code":")" +
+                                              renamed + R"("}})");
+            };
+            const auto bill = [&] { return Call(k, "add", AddBody(k, "", code, "C02")); };
+            const auto [w, b] = testsupport::RunInOrder(order, hold, LockWaiters, rename, bill);
+            EXPECT_NE(w.errcode() == 0, b.errcode() == 0) << trace << ": " << w.body << " / " << b.body;
+            if (w.errcode() == 0)
+                EXPECT_EQ(b.errmsg(), "货品[" + code + "]不存在") << trace << ": " << b.body;
+            else
+                EXPECT_EQ(w.errmsg(), "货品已经被使用，不能修改货号") << trace << ": " << w.body;
+            if (order == 0) EXPECT_EQ(w.errcode(), 0) << trace << ": " << w.body;
+            if (order == 1) EXPECT_EQ(b.errcode(), 0) << trace << ": " << b.body;
+            if (Count("select count(*) from Goods where Goods_No = ?", code) > 0) continue;
+            for (const auto& [table, column] : naming)
+                EXPECT_EQ(Count("select count(*) from dbo.[" + table + "] where " + column + " = ?", code), 0)
+                    << trace << ": " << table << " names the old number " << code;
+        }
+        const bool failed =
+            ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() > before;
+        ++pairs;
+        failing += failed ? 1 : 0;
+        std::cout << "rename walk pair: goods rename | " << k.family << ".add (" << orders.size()
+                  << " rounds)" << (failed ? " FAILED" : "") << "\n";
+    }
+    std::cout << "rename walk: " << pairs << " pairs, " << failing << " failing\n";
+}
+
+}  // namespace
+}  // namespace httpsrv::vantoq::source_race
