@@ -156,6 +156,7 @@ protected:
             }
             if (!base.count || *base.count == 0) {
                 ++t.no_rows;
+                std::printf("  %s: no rows unfiltered\n", path.c_str());
                 continue;
             }
             // Rows that differ from run to run (a time of the run) leave the count alone to judge.
