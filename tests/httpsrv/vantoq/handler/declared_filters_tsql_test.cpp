@@ -28,7 +28,7 @@ namespace {
 
 using zucommon::util::JsonObject;
 
-constexpr size_t kSlices = 4;
+constexpr size_t kSlices = 8;
 
 // The routes that may run a list: lists, reports, overviews and their details.
 bool MayList(std::string_view path) {
