@@ -144,21 +144,31 @@ void ReadFilterDays(zucommon::util::JsonObject& filter, const std::vector<zucomm
     }
 }
 
+void NarrowPeriodBound(zucommon::util::JsonObject& filter, std::string_view key, const std::string& day,
+                       bool begin) {
+    if (day.empty()) return;
+    const std::string own = zucommon::util::ClientDay(key, filter.if_contains(key));
+    if (!own.empty() && (begin ? own > day : own < day)) {
+        filter[key] = own;
+        return;
+    }
+    filter[key] = day;
+}
+
 void ApplyBillDateRange(zucommon::util::JsonObject& filter, common::dbutil::Session& db,
                         std::string_view user_no) {
     auto [begin, end] = GetDateRange(MemberText(filter, "date_type"), MemberText(filter, "begin_date"),
                                      MemberText(filter, "end_date"), db, user_no);
-    // A bound the period does not set keeps the client's own.
-    if (!begin.empty()) filter["bill_begin"] = begin;
-    if (!end.empty()) filter["bill_end"] = end;
+    NarrowPeriodBound(filter, "bill_begin", begin, true);
+    NarrowPeriodBound(filter, "bill_end", end, false);
 }
 
 void ApplyReportDateRange(zucommon::util::JsonObject& filter, common::dbutil::Session& db,
                           std::string_view user_no) {
     auto [begin, end] = GetDateRange(MemberText(filter, "date_type"), MemberText(filter, "begin_date"),
                                      MemberText(filter, "end_date"), db, user_no);
-    filter["billdate_begin"] = begin;
-    if (!end.empty()) filter["billdate_end"] = end;
+    NarrowPeriodBound(filter, "billdate_begin", begin, true);
+    NarrowPeriodBound(filter, "billdate_end", end, false);
 }
 
 void ApplyReportDateRangeCompared(zucommon::util::JsonObject& filter, common::dbutil::Session& db,
@@ -167,19 +177,20 @@ void ApplyReportDateRangeCompared(zucommon::util::JsonObject& filter, common::db
                                    MemberText(filter, "end_date"));
     const CastTime earliest = GetStartDateByFindBillDays(db, user_no);
     if (p.all) {
-        filter["billdate_begin"] = DayText(earliest);
+        NarrowPeriodBound(filter, "billdate_begin", DayText(earliest), true);
         return;
     }
     CastTime begin = p.begin;
     const auto put = [&](std::string_view key, const CastTime& t) {
         if (const std::string day = PeriodDay(t); !day.empty()) filter[key] = day;
     };
-    put("billdate_begin", begin);
+    std::string begin_day = PeriodDay(begin);
     if (Before(begin, earliest)) {
-        filter["billdate_begin"] = DayText(earliest);
+        begin_day = DayText(earliest);
         begin = earliest;
     }
-    put("billdate_end", p.end);
+    NarrowPeriodBound(filter, "billdate_begin", begin_day, true);
+    NarrowPeriodBound(filter, "billdate_end", PeriodDay(p.end), false);
     // The previous period follows the begin before the look-back limit, the year-ago one after it.
     put("billdate_shangqi_begin", p.previous_begin);
     put("billdate_shangqi_end", p.previous_end);
@@ -191,8 +202,8 @@ void ApplyReportBeginEndRange(zucommon::util::JsonObject& filter, common::dbutil
                               std::string_view user_no) {
     auto [begin, end] = GetDateRange(MemberText(filter, "date_type"), MemberText(filter, "begin_date"),
                                      MemberText(filter, "end_date"), db, user_no);
-    if (!begin.empty()) filter["begin_date"] = begin;
-    if (!end.empty()) filter["end_date"] = end;
+    NarrowPeriodBound(filter, "begin_date", begin, true);
+    NarrowPeriodBound(filter, "end_date", end, false);
 }
 
 bool HasWarehouseRight(common::dbutil::Session& db, std::string_view user_no, std::string_view warehouse_no) {

@@ -69,15 +69,21 @@ zucommon::util::CastTime OneYearBack(const zucommon::util::CastTime& t);
 /// yyyy-mm-dd of `t`, or empty when `t` is not after 1900-01-01.
 std::string PeriodDay(const zucommon::util::CastTime& t);
 
+/// Writes the period's `day` as the filter's `key`, narrowed by the day the client sent there: of
+/// a begin the later, of an end the earlier of the two, so that a bound the client sent narrows the
+/// period and is never dropped. An empty `day` leaves the client's own. Throws Error
+/// "无效的日期格式: <key>" (errcode 400) for a client's day that does not read.
+void NarrowPeriodBound(zucommon::util::JsonObject& filter, std::string_view key, const std::string& day,
+                       bool begin);
+
 /// The period rule of the bill lists: GetDateRange over the filter's `date_type`, `begin_date`
-/// and `end_date`, written back as `bill_begin` and `bill_end`; a bound the period leaves open
-/// keeps what the client sent.
+/// and `end_date`, written as `bill_begin` and `bill_end` by NarrowPeriodBound.
 void ApplyBillDateRange(zucommon::util::JsonObject& filter, common::dbutil::Session& db,
                         std::string_view user_no);
 
 /// The period rule of the paged reports: GetDateRange over the filter's `date_type`, `begin_date`
 /// and `end_date`, written as `billdate_begin` (always, at least the earliest day the user may see)
-/// and `billdate_end` (only when the period has an end; else the client's own stays).
+/// and `billdate_end` by NarrowPeriodBound.
 void ApplyReportDateRange(zucommon::util::JsonObject& filter, common::dbutil::Session& db,
                           std::string_view user_no);
 
@@ -89,7 +95,7 @@ void ApplyReportDateRangeCompared(zucommon::util::JsonObject& filter, common::db
                                   std::string_view user_no);
 
 /// The period rule of the member summary: GetDateRange written back as `begin_date` and `end_date`
-/// (each only when the period has it; else the client's own stays).
+/// by NarrowPeriodBound.
 void ApplyReportBeginEndRange(zucommon::util::JsonObject& filter, common::dbutil::Session& db,
                               std::string_view user_no);
 

@@ -98,8 +98,8 @@ void ApplyPeriod(const ListDef& def, JsonObject& filter, common::dbutil::Session
         return;
     }
     const auto [begin, end] = GetDateRange(text("date_type"), text("begin_date"), text("end_date"), db, user);
-    if (!begin.empty()) filter["created_begin"] = begin;
-    if (!end.empty()) filter["created_end"] = end;
+    NarrowPeriodBound(filter, "created_begin", begin, true);
+    NarrowPeriodBound(filter, "created_end", end, false);
 }
 
 // The money a user without the amount right does not see, out of every row.

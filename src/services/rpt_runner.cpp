@@ -11,6 +11,7 @@
 
 #include "common/config/config.h"
 #include "common/dbutil/background.h"
+#include "common/dbutil/database_facts.h"
 #include "common/dbutil/erp.h"
 #include "common/dbutil/filter_params.h"
 #include "common/dbutil/names.h"
@@ -112,30 +113,8 @@ std::set<std::string> DeclaredParameters(common::dbutil::Session& db, std::strin
 
 // The parameters of the procedures, kept per database (Session::DatabaseId) from the first call
 // of each: a procedure is installed before the server serves.
-class KnownParameters {
-public:
-    std::optional<std::set<std::string>> Find(uint64_t database, std::string_view procedure) {
-        std::lock_guard lock(mu_);
-        const auto it = known_.find({database, common::dbutil::ToLowerAscii(procedure)});
-        if (it == known_.end()) return std::nullopt;
-        return it->second;
-    }
-    void Keep(uint64_t database, std::string_view procedure, std::set<std::string> declared) {
-        std::lock_guard lock(mu_);
-        known_[{database, common::dbutil::ToLowerAscii(procedure)}] = std::move(declared);
-    }
-    void Forget(uint64_t database, std::string_view procedure) {
-        std::lock_guard lock(mu_);
-        known_.erase({database, common::dbutil::ToLowerAscii(procedure)});
-    }
-
-private:
-    std::mutex mu_;
-    std::map<std::pair<uint64_t, std::string>, std::set<std::string>> known_;
-};
-
-KnownParameters& Known() {
-    static KnownParameters known;
+common::dbutil::DatabaseFacts<std::set<std::string>>& Known() {
+    static common::dbutil::DatabaseFacts<std::set<std::string>> known;
     return known;
 }
 
@@ -164,19 +143,15 @@ common::dbutil::Result RunListProcedure(common::dbutil::Session& db, std::string
     common::dbutil::NoteProcedureCall(procedure);
     const uint64_t database = db.DatabaseId();
     if (database != 0) {
-        auto declared = Known().Find(database, procedure);
-        if (!declared) {
-            declared = DeclaredParameters(db, procedure);
-            Known().Keep(database, procedure, *declared);
-        }
-        if (!declared->empty()) {
+        const auto declared = Known().Get(db, procedure, [&] { return DeclaredParameters(db, procedure); });
+        if (!declared.empty()) {
             try {
-                return RunStatement(db, ProcStatement(procedure, DeclaredOnly(args, *declared), timeout_seconds),
+                return RunStatement(db, ProcStatement(procedure, DeclaredOnly(args, declared), timeout_seconds),
                                     sink);
             } catch (const common::dbutil::DbError& e) {
                 // The procedure was installed anew since: read its parameters again.
                 if (e.native_error() != kNotAParameter) throw;
-                Known().Forget(database, procedure);
+                Known().Forget(db, procedure);
             }
         }
     }
@@ -245,7 +220,8 @@ Error CountFailure(const Error& cause) {
 // table has it (a run kept by groups of rows).
 std::optional<std::string> CountRun(common::dbutil::Session& db, const std::string& table,
                                     std::string_view count_column) {
-    if (!count_column.empty() && db.QueryScalar("select col_length(?, ?)", table, std::string(count_column)))
+    const auto [schema, name] = common::dbutil::SplitTableName(table);
+    if (!count_column.empty() && common::dbutil::ExistColumn(db, schema, name, count_column))
         return db.QueryScalar("select isnull(sum(" + common::dbutil::QuoteIdent(std::string(count_column)) +
                               "), 0) from " + table);
     return db.QueryScalar("select count(*) from " + table);
@@ -717,8 +693,43 @@ void WarmListRun(common::dbutil::Session& tx, std::string_view procedure) {
     }
 }
 
+namespace {
+thread_local ListFilterTrace* current_filter_trace = nullptr;
+}  // namespace
+
+ListFilterTrace::ListFilterTrace() : previous_(current_filter_trace) {
+    current_filter_trace = this;
+}
+
+ListFilterTrace::~ListFilterTrace() {
+    current_filter_trace = previous_;
+}
+
+ListFilterTrace* ListFilterTrace::Current() {
+    return current_filter_trace;
+}
+
+void ListFilterTrace::Note(const std::vector<JsonObject>& defs) {
+    ++runs_;
+    const auto key_of = [](const JsonObject& def) {
+        const auto text = [&](std::string_view k) {
+            const auto* v = def.if_contains(k);
+            return v != nullptr && v->is_string() ? std::string(v->get_string()) : std::string();
+        };
+        const std::string key = text("key");
+        return key.empty() ? text("param") : key;
+    };
+    for (const JsonObject& def : defs) {
+        const std::string key = key_of(def);
+        if (std::none_of(filters_.begin(), filters_.end(),
+                         [&](const JsonObject& known) { return key_of(known) == key; }))
+            filters_.push_back(def);
+    }
+}
+
 RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::model::RptQueryInput& request,
                                        const RptQueryCall& call) {
+    if (ListFilterTrace* trace = ListFilterTrace::Current(); trace != nullptr) trace->Note(call.filter_defs);
     // Every day a filter names reaches the procedure in one form, or the request is refused.
     zucommon::model::RptQueryInput read = request;
     ReadFilterDays(read.Filter, call.filter_defs);

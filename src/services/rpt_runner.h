@@ -267,6 +267,31 @@ void RptTouchRun(common::dbutil::Db& db, std::string tag, std::string table, int
 /// it throws nothing. An unsafe name does nothing.
 void WarmListRun(common::dbutil::Session& tx, std::string_view procedure);
 
+/// While one lives on a thread, the list runs made there (MssqlCommonRptQueryList) note the filters
+/// their lists declare, so that a walk over the routes knows what each list filters by. Not for
+/// serving: nothing installs one outside tests.
+class ListFilterTrace {
+public:
+    ListFilterTrace();
+    ~ListFilterTrace();
+    ListFilterTrace(const ListFilterTrace&) = delete;
+    ListFilterTrace& operator=(const ListFilterTrace&) = delete;
+
+    /// The runs noted so far.
+    size_t runs() const { return runs_; }
+    /// The declarations of their filters ({param, param_type, key …}), in order, each member once.
+    const std::vector<zucommon::util::JsonObject>& filters() const { return filters_; }
+
+    /// The trace of this thread, or nullptr.
+    static ListFilterTrace* Current();
+    void Note(const std::vector<zucommon::util::JsonObject>& defs);
+
+private:
+    ListFilterTrace* previous_;
+    size_t runs_ = 0;
+    std::vector<zucommon::util::JsonObject> filters_;
+};
+
 /// MssqlCommonRptQueryList: one page of a list procedure. Throws Error "Rpttag不能包含特殊字符"
 /// before any statement for a bad tag, kRptNotOwnText for a further page of a run that is not the
 /// caller's, the database's error when registering, filling id tables or running the procedure

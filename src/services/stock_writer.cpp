@@ -122,7 +122,7 @@ namespace {
 void RemoveAccountingRows(Session& db, std::string_view module, std::string_view bill_id) {
     // The shape is read once per database: a probe of the catalogue inside the writer's transaction
     // is one more statement that may answer wrong under load, and it chose the wrong statement.
-    if (dbutil::HasColumnOnce(db, "dbo.AccountingList", "AccountingID")) {
+    if (dbutil::HasColumnOnce(db, "dbo", "AccountingList", "AccountingID")) {
         db.Exec(
             "delete from AccountingList where AccountingID in(select AccountingID from Accounting where "
             "ModuleID = ? and BillID = ?)",

@@ -152,6 +152,48 @@ TEST_F(DataRightsTest, TheReportPeriodSetsItsBeginAndKeepsTheClientsEndWithoutOn
     EXPECT_EQ(filter.at("billdate_end"), "2024-05-20");
 }
 
+// A bound the client sent narrows the period and is never dropped: the later begin and the earlier
+// end stand, on the bill lists' rule and on the reports'.
+TEST_F(DataRightsTest, TheClientsOwnBoundsNarrowThePeriod) {
+    zucommon::util::SetLocalTodayForTest(Day(2024, 5, 20));
+    testsupport::FakeDb db;
+    Days(db, 30);
+    struct Case {
+        const char* filter;  // of the bill lists; the reports' the same with billdate_ keys
+        const char* begin;
+        const char* end;  // "" : none
+    } cases[] = {
+        {R"({"date_type":"all","bill_begin":"2099-12-31"})", "2099-12-31", ""},
+        {R"({"bill_begin":"2024/05/01"})", "2024-05-01", ""},
+        {R"({"date_type":"month","bill_begin":"2024-05-10","bill_end":"2024-05-15"})", "2024-05-10", "2024-05-15"},
+        {R"({"date_type":"month","bill_begin":"2024-04-01","bill_end":"2024-12-31"})", "2024-05-01", "2024-05-20"},
+        {R"({"date_type":"today","bill_end":"1990-01-02"})", "2024-05-20", "1990-01-02"},
+    };
+    for (const Case& c : cases) {
+        auto bill = boost::json::parse(c.filter).as_object();
+        ApplyBillDateRange(bill, db, "U1");
+        EXPECT_EQ(bill.at("bill_begin"), c.begin) << c.filter;
+        EXPECT_EQ(bill.contains("bill_end") ? std::string(bill.at("bill_end").as_string()) : "", c.end) << c.filter;
+
+        std::string text = c.filter;
+        for (size_t at = text.find("bill_"); at != std::string::npos; at = text.find("bill_", at + 9))
+            text.replace(at, 5, "billdate_");
+        auto report = boost::json::parse(text).as_object();
+        ApplyReportDateRange(report, db, "U1");
+        EXPECT_EQ(report.at("billdate_begin"), c.begin) << text;
+        EXPECT_EQ(report.contains("billdate_end") ? std::string(report.at("billdate_end").as_string()) : "", c.end)
+            << text;
+    }
+    auto bad = boost::json::parse(R"({"date_type":"all","bill_begin":"2024-02-30"})").as_object();
+    try {
+        ApplyBillDateRange(bad, db, "U1");
+        ADD_FAILURE() << "an impossible day was taken";
+    } catch (const zucommon::util::Error& e) {
+        EXPECT_STREQ(e.what(), "无效的日期格式: bill_begin");
+        EXPECT_EQ(e.code(), 400);
+    }
+}
+
 TEST_F(DataRightsTest, WarehouseAndSuperUserRights) {
     testsupport::FakeDb db;
     db.On(R"(from RightWare where UserNo = \? and \(Warehouse_No = \? or Warehouse_No = \?\)$)")

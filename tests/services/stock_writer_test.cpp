@@ -20,6 +20,10 @@ using testing::HasSubstr;
 using testsupport::ErrorText;
 using testsupport::FakeDb;
 
+// The column probe of the accounting tables' shape.
+constexpr const char* kExistColumnSql =
+    R"(^select case when col_length\(quotename\(\?\) \+ '\.' \+ quotename\(\?\), \?\) is null then 0 else 1 end$)";
+
 void UseVersion(const char* version) {
     common::config::Config c;
     c.custom.erp_version = version;
@@ -125,9 +129,9 @@ TEST_F(StockWriterTest, AccountingByErpGeneration) {
 
     UseVersion("zavudodo");
     FakeDb mq31;
-    mq31.On(R"(^select col_length\(\?, \?\)$)")
-        .WithArgs({Value("dbo.Accounting"), Value("AccountingID")})
-        .Return(Rows({{"n", "int"}}).Add(4));
+    mq31.On(kExistColumnSql)
+        .WithArgs({Value("dbo"), Value("Accounting"), Value("AccountingID")})
+        .Return(Rows({{"n", "int"}}).Add(1));
     mq31.On(R"(^exec app1\.p_update_accounting_pureceipt @BillID = \?$)").WithArgs({"W1"});
     WriteAccountingData(mq31, "Pureceipt", "W1");
     EXPECT_EQ(ErrorText([&] { WriteAccountingData(mq31, "ShopTout", "T1"); }), "未实现ShopTout");
@@ -135,7 +139,7 @@ TEST_F(StockWriterTest, AccountingByErpGeneration) {
 
     FakeDb older;
     // Neither table has AccountingID: the rows are keyed by module and bill.
-    older.On(R"(^select col_length\(\?, \?\)$)").Return(Rows({{"n", "int"}}).Add(nullptr));
+    older.On(kExistColumnSql).Return(Rows({{"n", "int"}}).Add(0));
     older.On("^delete from AccountingList where ModuleID = \\? and BillID = \\?$");
     older.On("^delete from Accounting where ModuleID = \\? and BillID = \\?$");
     older.On("^exec pn_WriteAccountingData @ModuleID = \\?, @BillID = \\?$").WithArgs({"Sorting", "S1"});
@@ -151,7 +155,7 @@ TEST_F(StockWriterTest, TheAccountingShapeIsReadOncePerDatabase) {
     UseVersion("zavudodo");
     FakeDb named;
     named.NameDatabase();
-    named.On(R"(^select col_length\(\?, \?\)$)").Return(Rows({{"n", "int"}}).Add(nullptr));
+    named.On(kExistColumnSql).Return(Rows({{"n", "int"}}).Add(0));
     named.On("^delete from AccountingList where ModuleID = \\? and BillID = \\?$");
     named.On("^delete from Accounting where ModuleID = \\? and BillID = \\?$");
     named.On("^exec pn_WriteAccountingData @ModuleID = \\?, @BillID = \\?$");
@@ -161,10 +165,10 @@ TEST_F(StockWriterTest, TheAccountingShapeIsReadOncePerDatabase) {
         DeleteAccountingData(*tx, "Sorting", bill);
         tx->Commit();
     }
-    const auto probes = named.All("select col_length(?, ?)");
+    const auto probes = named.All("col_length(quotename(?)");
     ASSERT_EQ(probes.size(), 2u);
-    EXPECT_THAT(probes[0].args, ElementsAre(Value("dbo.Accounting"), Value("AccountingID")));
-    EXPECT_THAT(probes[1].args, ElementsAre(Value("dbo.AccountingList"), Value("AccountingID")));
+    EXPECT_THAT(probes[0].args, ElementsAre(Value("dbo"), Value("Accounting"), Value("AccountingID")));
+    EXPECT_THAT(probes[1].args, ElementsAre(Value("dbo"), Value("AccountingList"), Value("AccountingID")));
     EXPECT_EQ(named.All("delete from AccountingList where ModuleID").size(), 6u);
 }
 

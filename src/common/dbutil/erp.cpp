@@ -114,7 +114,7 @@ bool IsVersionMq() {
 
 bool IsMq31(Session& db) {
     if (!IsVersionMq()) return false;
-    return HasColumnOnce(db, "dbo.Accounting", "AccountingID");
+    return HasColumnOnce(db, "dbo", "Accounting", "AccountingID");
 }
 
 std::string GetErpZone(Session& db) {

@@ -2,11 +2,10 @@
 
 #include <atomic>
 #include <cctype>
-#include <map>
 #include <mutex>
-#include <tuple>
 
 #include "common/config/config.h"
+#include "common/dbutil/database_facts.h"
 #include "common/dbutil/db.h"
 #include "common/dbutil/text_util.h"
 #include "httpsrv/srvbase/template.h"
@@ -200,23 +199,11 @@ bool ExistColumn(Session& db, std::string_view schema, std::string_view table, s
                  {std::string(schema.empty() ? "dbo" : schema), std::string(table), std::string(column)}) > 0;
 }
 
-bool HasColumnOnce(Session& db, std::string_view table, std::string_view column) {
-    const auto read = [&] {
-        return db.QueryScalar("select col_length(?, ?)", std::string(table), std::string(column)).has_value();
-    };
-    const uint64_t database = db.DatabaseId();
-    if (database == 0) return read();
-    static std::mutex mu;
-    static std::map<std::tuple<uint64_t, std::string, std::string>, bool> known;
-    auto key = std::make_tuple(database, ToLowerAscii(table), ToLowerAscii(column));
-    {
-        std::lock_guard lock(mu);
-        if (const auto it = known.find(key); it != known.end()) return it->second;
-    }
-    const bool has = read();
-    std::lock_guard lock(mu);
-    known.emplace(std::move(key), has);
-    return has;
+bool HasColumnOnce(Session& db, std::string_view schema, std::string_view table, std::string_view column) {
+    static DatabaseFacts<bool> known;
+    const std::string name = std::string(schema.empty() ? "dbo" : schema) + '.' + std::string(table) + '.' +
+                             std::string(column);
+    return known.Get(db, name, [&] { return ExistColumn(db, schema, table, column); });
 }
 
 bool ExistIndex(Session& db, std::string_view index, std::string_view table) {

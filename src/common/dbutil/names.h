@@ -68,11 +68,10 @@ Rows QueryTableColumns(Session& db, std::string_view table, std::string_view sel
 bool ExistColumn(Session& db, std::string_view schema, std::string_view table, std::string_view column);
 /// sys.sysindexes has an index of that name on the table.
 bool ExistIndex(Session& db, std::string_view index, std::string_view table);
-/// The table (schema-qualified: "dbo.AccountingList") has the column, as col_length gives it.
-/// Read once per database (Session::DatabaseId): the ERP generation a server runs on does not
-/// change while it serves, and a write that chooses its statements by the answer must not ask the
-/// catalogue again inside its transaction. A session that names no database asks each time.
-bool HasColumnOnce(Session& db, std::string_view table, std::string_view column);
+/// ExistColumn, read once per database (Session::DatabaseId): the ERP generation a server runs on
+/// does not change while it serves, and a write that chooses its statements by the answer must not
+/// ask the catalogue again inside its transaction. A session that names no database asks each time.
+bool HasColumnOnce(Session& db, std::string_view schema, std::string_view table, std::string_view column);
 
 // Creating and dropping. Names are written into the SQL text and must pass IsSafeObjectName;
 // anything else is refused (zucommon::util::Error) before any SQL is sent.

@@ -71,9 +71,9 @@ TEST_F(ErpTest, VersionFromTheConfiguration) {
 
 TEST_F(ErpTest, IsMq31AsksTheDatabaseOnlyOnTheThirdGeneration) {
     UseVersion("", false);
-    db.On(R"(^select col_length\(\?, \?\)$)")
-        .WithArgs({Value("dbo.Accounting"), Value("AccountingID")})
-        .Return(Rows({{"n", "int"}}).Add(4));
+    db.On(R"(^select case when col_length\(quotename\(\?\) \+ '\.' \+ quotename\(\?\), \?\) is null then 0 else 1 end$)")
+        .WithArgs({Value("dbo"), Value("Accounting"), Value("AccountingID")})
+        .Return(Rows({{"n", "int"}}).Add(1));
     EXPECT_TRUE(IsMq31(db));
     UseVersion("820", false);
     EXPECT_FALSE(IsMq31(db));

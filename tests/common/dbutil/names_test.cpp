@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
+#include "common/dbutil/database_facts.h"
 #include "support/fake_db.h"
 
 namespace common::dbutil {
@@ -104,6 +107,37 @@ TEST_F(NamesTest, ExistenceTestsBindTheirNames) {
     EXPECT_THAT(st[4].sql, HasSubstr("col_length(quotename(?) + '.' + quotename(?), ?)"));
     EXPECT_THAT(st[4].args, ElementsAre("dbo", "goods", "barcode"));
     EXPECT_EQ(st[5].sql, "select count(1) from sys.sysindexes WHERE name = ? AND id = OBJECT_ID(?)");
+}
+
+// A fact is read once per database and in any case of its name; a session without a database
+// reads each time; a forgotten fact and one whose read failed are read again.
+TEST_F(NamesTest, DatabaseFactsAreReadOncePerDatabase) {
+    DatabaseFacts<int> facts;
+    FakeDb first, second, unnamed;
+    first.NameDatabase();
+    second.NameDatabase();
+    int reads = 0;
+    const auto read = [&] { return ++reads; };
+    EXPECT_EQ(facts.Get(first, "dbo.P_List", read), 1);
+    EXPECT_EQ(facts.Get(first, "dbo.p_list", read), 1);
+    EXPECT_EQ(facts.Get(second, "dbo.p_list", read), 2);
+    EXPECT_EQ(facts.Get(unnamed, "dbo.p_list", read), 3);
+    EXPECT_EQ(facts.Get(unnamed, "dbo.p_list", read), 4);
+    facts.Forget(first, "DBO.P_LIST");
+    EXPECT_EQ(facts.Get(first, "dbo.p_list", read), 5);
+    EXPECT_EQ(facts.Get(second, "dbo.p_list", read), 2);
+    EXPECT_THROW(facts.Get(first, "dbo.other", [&]() -> int { throw std::runtime_error("gone"); }),
+                 std::runtime_error);
+    EXPECT_EQ(facts.Get(first, "dbo.other", read), 6);
+
+    // The column probe keeps ExistColumn's answer.
+    first.On("col_length").Return(Rows({{"", "int"}}).Add(1));
+    EXPECT_TRUE(HasColumnOnce(first, "dbo", "AccountingList", "AccountingID"));
+    EXPECT_TRUE(HasColumnOnce(first, "", "accountinglist", "accountingid"));
+    const auto probes = first.Statements();
+    ASSERT_EQ(probes.size(), 1u);
+    EXPECT_THAT(probes[0].sql, HasSubstr("col_length(quotename(?) + '.' + quotename(?), ?)"));
+    EXPECT_THAT(probes[0].args, ElementsAre("dbo", "AccountingList", "AccountingID"));
 }
 
 TEST_F(NamesTest, DropsAndCreatesWithTheFixedTexts) {

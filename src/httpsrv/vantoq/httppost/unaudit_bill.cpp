@@ -286,7 +286,7 @@ void RunUnaudit(Db& db, const UnauditDef& def, std::string_view user_id, std::st
         }
     }();
     const bool posted_time =
-        def.posted_time && dbutil::HasColumnOnce(db, "dbo." + std::string(def.table), "PostedTime");
+        def.posted_time && dbutil::HasColumnOnce(db, "dbo", def.table, "PostedTime");
     const int size_count = def.stock ? dbutil::GetSizeCount(db) : 0;
 
     services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {

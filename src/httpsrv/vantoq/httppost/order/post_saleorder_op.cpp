@@ -592,7 +592,7 @@ Reply SaleorderOpToSale(Request& r) {
     auto& db = r.Db();
     const OrderInfo order = AuditedOrder(db, in.OrderID);
     if (in.OrderMode != order.order_mode) throw Error(std::string(kOpOrderModeChangedText));
-    const bool by_accounting_id = dbutil::HasColumnOnce(db, "dbo.AccountingList", "AccountingID");
+    const bool by_accounting_id = dbutil::HasColumnOnce(db, "dbo", "AccountingList", "AccountingID");
     const bool mq = dbutil::IsVersionMq();
 
     services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {

@@ -84,7 +84,8 @@ protected:
             .Return(Rows({{"rptid", "int"}, {"ordidx", "int"}, {"bill_code", "varchar"}, {r.figure, "int"}})
                         .Add(1, 1, "B1", 3));
         // A table of one row per size line: no count column.
-        db().On(R"(^select col_length\(\?, \?\)$)").Return(Rows({{"", "int"}}).Add(nullptr));
+        db().On(R"(^select case when col_length\(quotename\(\?\) \+ '\.' \+ quotename\(\?\), \?\) is null then 0 else 1 end$)")
+            .Return(Rows({{"", "int"}}).Add(0));
         db().On(R"(^select count\(\*\) from kxrpt\.r)").Return(Rows({{"", "int"}}).Add(count));
         db().On(R"(^update dbo\.rpttable)").Affected(1);
         db().On(R"(^select sum\()").Return(Rows({{r.figure, "int"}, {r.amount, "decimal"}}).Add(3, "12.50"));

@@ -355,7 +355,7 @@ protected:
 };
 
 TEST_F(PurchaseListTsql, ListsTheOrdersOfTheSuppliersTheUserMaySee) {
-    const auto all = Post(PurchaseList, R"({"limit":2,"filter":{"bill_begin":"2099-01-01"}})");
+    const auto all = Post(PurchaseList, R"({"limit":2,"filter":{"bill_begin":"2000-01-01"}})");
     ASSERT_EQ(all.errcode(), 0) << all.body;
     EXPECT_EQ(Codes(all), "P2;P3;");
     const auto& extra = all.extra();
@@ -384,6 +384,9 @@ TEST_F(PurchaseListTsql, ListsTheOrdersOfTheSuppliersTheUserMaySee) {
                                        R"("extra":{"x":1}})")),
               "P2;P1;P3;");
     EXPECT_EQ(Post(PurchaseList, R"({"filter":{"date_type":"soon"}})").errmsg(), "无效的date_type参数");
+    // A bill day of the client's narrows the period.
+    EXPECT_EQ(Codes(Post(PurchaseList, R"({"filter":{"bill_begin":"2030-05-02","bill_end":"2030/05/02"}})")), "P3;");
+    EXPECT_EQ(Codes(Post(PurchaseList, R"({"filter":{"date_type":"all","bill_begin":"2099-01-01"}})")), "");
     // A goods keeps the orders with a line of it; a goods no order has, none.
     EXPECT_EQ(Codes(Post(PurchaseList, R"({"filter":{"goods_id":"B"}})")), "P1;");
     EXPECT_EQ(Codes(Post(PurchaseList, R"({"filter":{"goods_code":"A"}})")), "P2;P1;");
