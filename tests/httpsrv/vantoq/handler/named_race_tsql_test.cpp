@@ -610,7 +610,7 @@ std::vector<NamedRow> WalkRows() {
 
 // The walk in slices, each a suite of its own (a shard of the engine run): slice i takes the
 // pairs i, i + kWalkSlices, …
-constexpr int kWalkSlices = 3;
+constexpr int kWalkSlices = 6;
 template <class SliceIndex>
 class NamedWalkTsql : public NamedRaceTsql {};
 TYPED_TEST_SUITE(NamedWalkTsql, testsupport::SliceTypes<kWalkSlices>);
