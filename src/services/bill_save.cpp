@@ -173,8 +173,14 @@ void LoadEntries(Session& db, const std::string& table, const std::vector<GoodsL
             throw Error("货品[" + goods + "]的尺码[" + bad[0].Text("size_id") + "]超出单据的尺码列");
         throw Error("货品[" + goods + "]的尺码组没有尺码[" + bad[0].Text("size_id") + "]");
     }
-    const auto colour = db.Query("select top 1 a.goods_id,a.color_id from " + table +
-                                 " a left join DictColor c on a.color_id=c.ColorID where c.ColorID is null");
+    // A colour the goods does not have (also one the dictionary lacks) would be stock and lines
+    // that no screen of the goods shows. The caller holds the goods structure, so the goods keeps
+    // its colours until the bill commits. An entry without a colour answers first.
+    const auto colour = db.Query(
+        "select top 1 a.goods_id,a.color_id from " + table +
+        " a left join DictColor c on a.color_id=c.ColorID where c.ColorID is null or not exists (select 1 from "
+        "GoodsColor gc where gc.Goods_No=a.goods_id and gc.ColorID=a.color_id) order by case when a.color_id "
+        "is null then 0 else 1 end");
     if (!colour.empty()) {
         if (colour[0].IsNull("color_id"))
             throw Error("货品[" + colour[0].Text("goods_id") + "]的颜色不能为空");

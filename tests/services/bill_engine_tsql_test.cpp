@@ -15,6 +15,7 @@
 #include "services/bill_save.h"
 #include "services/closing.h"
 #include "services/stock_writer.h"
+#include "support/bill_tables.h"
 #include "support/error_text.h"
 #include "support/tsql_engine.h"
 #include "zucommon/util/json.h"
@@ -70,6 +71,7 @@ protected:
         db().Exec("insert into Warehouse(Warehouse_No) values('W1')");
         db().Exec("delete from DictColor");
         db().Exec("insert into DictColor(ColorID,Color) values('RED',N'红'),('BLU',N'蓝'),('GRN',N'绿')");
+        testsupport::GiveGoodsEveryColour(db());
     }
 
     std::vector<GoodsLine> Lines(std::string_view json) {

@@ -20,6 +20,13 @@ inline constexpr const char* kBillGoodsData =
     "insert into Goods(Goods_No,goods_name,Size_Class,UnitPrice) values('A',N'衬衫','C3',80);"
     "insert into GoodsColor(Goods_No,ColorID) values('A','RED');";
 
+/// Every goods in every colour of the dictionary, as its only colours: for fixtures whose bill
+/// lines name any colour of the dictionary (a line's colour must be one of its goods').
+inline void GiveGoodsEveryColour(common::dbutil::Session& db) {
+    db.Exec("delete from GoodsColor");
+    db.Exec("insert into GoodsColor(Goods_No,ColorID) select g.Goods_No,c.ColorID from Goods g cross join DictColor c");
+}
+
 inline void EmptyBillTables(common::dbutil::Session& db, const services::BillKind& kind) {
     db.Exec("delete from dbo.[" + std::string(kind.header_table) + "]");
     for (const services::LineTables* lines : {&kind.lines, &kind.staging}) {

@@ -17,10 +17,12 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "common/dbutil/erp.h"
+#include "common/dbutil/size_columns.h"
 #include "common/dbutil/text_util.h"
 #include "httpsrv/vantoq/handler/all_post_routes.h"
 #include "services/bill_kind.h"
@@ -29,6 +31,7 @@
 #include "support/bill_tables.h"
 #include "support/handler_tsql_fixture.h"
 #include "support/race_harness.h"
+#include "support/slice_types.h"
 
 namespace httpsrv::vantoq::named_race {
 namespace {
@@ -75,9 +78,6 @@ struct NamedRow {
     std::function<std::string(const std::string& code)> bill_refused = {};
     std::function<bool(const std::string& code)> changed = {};
     std::string label = {};  // the walk's name of the pair; empty: `name`
-    // A bill saved after the write is no fault: its save does not ask for the goods' colours, so
-    // the serial order write-then-bill leaves both. Only the bill's refusal of the write holds.
-    bool bill_may_follow = false;
 };
 
 std::function<void(common::dbutil::Session&, const std::string&)> Insert(std::string sql) {
@@ -312,15 +312,6 @@ protected:
         const auto bill = [&] { return Call(row.bill, row.bill_body(code)); };
         const auto answers = testsupport::RunInOrder(order, HoldKey(row.kind, code), Waiting, write, bill);
         const auto& [w, b] = answers;
-        if (row.bill_may_follow) {
-            EXPECT_EQ(b.errcode(), 0) << trace << ": " << b.body;
-            if (w.errcode() != 0)
-                EXPECT_TRUE(w.errmsg().starts_with(row.write_refused.substr(0, row.write_refused.size() - 1)))
-                    << trace << ": " << w.body;
-            if (order == 0) EXPECT_EQ(w.errcode(), 0) << trace << ": " << w.body;
-            if (order == 1) EXPECT_NE(w.errcode(), 0) << trace << ": " << w.body;
-            return;
-        }
         EXPECT_NE(w.errcode() == 0, b.errcode() == 0) << trace << ": " << w.body << " / " << b.body;
         if (w.errcode() == 0) {
             EXPECT_EQ(b.errmsg(),
@@ -369,59 +360,186 @@ void MakeGoods(common::dbutil::Session& db, const std::string& code) {
     db.Exec("insert into GoodsColor(Goods_No,ColorID) values(?,'RED'),(?,'C02')", code, code);
 }
 
+// Where the records of each kind stand: the table and its code column.
+struct Master {
+    services::NamedKind kind;
+    const char* table;
+    const char* column;
+};
+constexpr Master kMasters[] = {
+    {services::NamedKind::kCustomer, "Customer", "Customer_ID"},
+    {services::NamedKind::kSupplier, "Supply", "Supply_No"},
+    {services::NamedKind::kWarehouse, "Warehouse", "Warehouse_No"},
+    {services::NamedKind::kCompany, "Company", "Company_ID"},
+    {services::NamedKind::kGoods, "Goods", "Goods_No"},
+    {services::NamedKind::kColor, "DictColor", "ColorID"},
+    {services::NamedKind::kSizeGroup, "DictSize", "Size_Class"},
+    {services::NamedKind::kBrand, "DictBrand", "Brand"},
+    {services::NamedKind::kSalesman, "BuisnessMan", "BuisnessManID"},
+    {services::NamedKind::kPayWay, "RetailPayment", "PaymentID"},
+};
+
+// One statement counting, per check, the rows that break it: each column of the table of
+// references of a checked kind holding a code that no record of its kinds has (a column two
+// kinds share may hold a code of either), and each size row of every goods and stock table of
+// the bill-kind table holding a colour its goods lacks or a quantity in a size column its goods'
+// size group has no size for. Tables this ERP generation lacks are left out.
+std::string IntegrityCountsSql(common::dbutil::Session& db) {
+    using K = services::NamedKind;
+    std::set<std::string> present;
+    for (const auto row :
+         db.Query("select lower(table_name) t from information_schema.tables where table_schema = 'dbo'"))
+        present.insert(row.Text("t"));
+    const auto has = [&](std::string_view table) { return present.contains(dbutil::ToLowerAscii(table)); };
+    std::map<std::pair<std::string, std::string>, std::set<K>> columns;
+    for (const services::NamingColumn& c : services::NamingColumns())
+        if (services::IsCheckedKind(c.kind) && has(c.table))
+            columns[{std::string(c.table), std::string(c.column)}].insert(c.kind);
+    std::vector<std::string> counts;
+    for (const auto& [at, kinds] : columns) {
+        const auto& [table, column] = at;
+        std::string sql = "select '" + table + "." + column + " names a missing record' w, count(*) n from dbo.[" +
+                          table + "] x where rtrim(isnull(x.[" + column + "],'')) <> ''";
+        for (const Master& m : kMasters)
+            if (kinds.contains(m.kind) || (m.kind == K::kCustomer && kinds.contains(K::kShop)))
+                sql += std::string(" and not exists (select 1 from dbo.[") + m.table + "] m where m.[" + m.column +
+                       "] = x.[" + column + "])";
+        counts.push_back(std::move(sql));
+    }
+    std::set<std::string> pairs;
+    std::vector<std::tuple<std::string, std::string, std::string>> cells{{"Stock", "StockDetail", "StockCode"},
+                                                                         {"CStock", "CStockDetail", "StockCode"}};
+    for (const services::BillKind& kind : services::BillKinds())
+        for (const services::LineTables* l : {&kind.lines, &kind.staging})
+            if (!l->empty())
+                cells.emplace_back(std::string(l->goods_table), std::string(l->detail_table),
+                                   std::string(l->goods_key_column));
+    const int n = dbutil::GetSizeCount(db);
+    for (const auto& [goods, detail, key] : cells) {
+        if (!has(goods) || !has(detail) || !pairs.insert(dbutil::ToLowerAscii(detail)).second) continue;
+        const std::string from = " from dbo.[" + detail + "] d inner join dbo.[" + goods + "] g on g.[" + key +
+                                 "] = d.[" + key + "] where ";
+        counts.push_back("select '" + detail + " holds a colour its goods lacks' w, count(*) n" + from +
+                         "not exists (select 1 from dbo.GoodsColor gc where gc.Goods_No = g.Goods_No and "
+                         "gc.ColorID = d.ColorID)");
+        std::string sizes;
+        for (int k = 1; k <= n; ++k) {
+            const std::string field = dbutil::SizeField(k);
+            sizes += std::string(sizes.empty() ? "" : " or ") + "(isnull(d.[" + field +
+                     "],0) <> 0 and not exists (select 1 from dbo.Goods x inner join dbo.DictSize s on "
+                     "s.Size_Class = x.Size_Class where x.Goods_No = g.Goods_No and s.FieldName = '" +
+                     field + "'))";
+        }
+        if (!sizes.empty())
+            counts.push_back("select '" + detail + " holds a size its goods lacks' w, count(*) n" + from + sizes);
+    }
+    std::string sql;
+    for (const std::string& c : counts)
+        sql += (sql.empty() ? "" : " union all ") + c;
+    return sql;
+}
+
+// The count of each broken check, by what it checks.
+std::map<std::string, int64_t> IntegrityCounts(common::dbutil::Session& db, const std::string& sql) {
+    std::map<std::string, int64_t> out;
+    for (const auto row : db.Query(sql))
+        if (row.Int("n") > 0) out[row.Text("w")] = row.Int("n");
+    return out;
+}
+
 // The engine's session of the fixture (set by NamedRaceTsql::SetUp) for the walk's checks.
 common::dbutil::Session* walk_db = nullptr;
+// Posts an add and answers the bill's id ("" when refused), for a round's bill to set.
+std::function<std::string(const std::string& path, const std::string& body)> walk_add;
+// The bill each round of a set pair changes, by the round's goods code.
+std::map<std::string, std::string> walk_bills;
 
 int64_t CountOf(const std::string& sql, const std::string& code) {
     return std::stoll(walk_db->QueryScalar(sql, code).value_or("0"));
 }
 
+// The data of a bill with the keys `head` and one line of two pieces of `goods` in `colour`, size M1.
+std::string LineBill(const std::string& head, const std::string& goods, const std::string& colour) {
+    return R"({"fields":[],"data":{)" + head + R"(,"bill_date":"2030-05-02","detail":[{"goods_id":")" + goods +
+           R"(","price":50,"unit_price":50,"detail":[{"color_id":")" + colour +
+           R"(","size_id":"M1","quantity":2}]}]}})";
+}
+
+// The three changes of a goods that a write naming it in colour C02 and size M1 races: its delete,
+// C02 removed from its colours, its size group changed. `bill` and `bill_body` are the write's,
+// `make` makes the goods (and what the write needs beside it); `who` names the write.
+void AddGoodsRows(std::vector<NamedRow>& rows, const std::string& who, const std::string& bill,
+                  const std::function<void(common::dbutil::Session&, const std::string&)>& make,
+                  const std::function<std::string(const std::string&)>& bill_body,
+                  const std::function<std::string(const std::string&)>& gone_refused = {}) {
+    using K = services::NamedKind;
+    rows.push_back({.name = nullptr, .kind = K::kGoods, .make = make, .table = "Goods", .column = "Goods_No",
+                    .write = "/goods.del", .write_refused = "货品已经被使用，不能被删除", .bill = bill,
+                    .bill_body = bill_body, .naming = NamingOf(K::kGoods), .bill_refused = gone_refused});
+    rows.back().label = "goods delete beside " + who;
+    rows.push_back(
+        {.name = nullptr, .kind = K::kGoods, .make = make, .table = "Goods", .column = "Goods_No",
+         .write = "/goods.set", .write_refused = "货品颜色[C02]已经被*", .bill = bill, .bill_body = bill_body,
+         .naming = NamingOf(K::kGoods),
+         .write_body =
+             [](const std::string& code) {
+                 return R"({"id":")" + code + R"(","fields":["colors"],"data":{"colors":[{"id":"RED"}]}})";
+             },
+         .bill_refused = [](const std::string&) { return std::string("颜色[C02]不存在"); },
+         .changed =
+             [](const std::string& code) {
+                 return CountOf("select count(*) from GoodsColor where Goods_No = ? and ColorID = 'C02'", code) ==
+                        0;
+             }});
+    rows.back().label = "goods colour removed beside " + who;
+    rows.push_back(
+        {.name = nullptr, .kind = K::kGoods, .make = make, .table = "Goods", .column = "Goods_No",
+         .write = "/goods.set", .write_refused = "货品已经被使用，不能修改尺码组", .bill = bill,
+         .bill_body = bill_body, .naming = NamingOf(K::kGoods),
+         .write_body =
+             [](const std::string& code) {
+                 return R"({"id":")" + code + R"(","fields":["size_group_id"],"data":{"size_group_id":"SC2"}})";
+             },
+         .bill_refused = [](const std::string& code) { return "货品[" + code + "]的尺码组没有尺码[M1]"; },
+         .changed =
+             [](const std::string& code) {
+                 return CountOf("select count(*) from Goods where Goods_No = ? and Size_Class = 'C3'", code) == 0;
+             }});
+    rows.back().label = "goods size group changed beside " + who;
+}
+
 // The walk of the goods dimension and the companies: each delete, rename and structural change of
 // a checked kind beside every write route whose body names a record of it. Goods: every bill kind
-// with lines that the race walks reach (their adds, one line of colour C02 and size M1).
+// with lines that the race walks reach, through its add and, where the kind has one, its set of a
+// bill of another goods (one line of colour C02 and size M1), and the stock correction.
 std::vector<NamedRow> WalkRows() {
     using K = services::NamedKind;
     std::vector<NamedRow> rows;
+    const httpsrv::RouteMap& routes = testsupport::AllPostRoutes();
     for (const testsupport::RaceKind& k : testsupport::kRaceKinds) {
         if (k.money) continue;
-        const std::string head = k.head;
-        const std::string bill = "/" + std::string(k.family) + ".add";
-        const auto body = [head](const std::string& code) {
-            return R"({"fields":[],"data":{)" + head + R"(,"bill_date":"2030-05-02","detail":[{"goods_id":")" +
-                   code +
-                   R"(","price":50,"unit_price":50,"detail":[{"color_id":"C02","size_id":"M1","quantity":2}]}]}})";
+        const std::string head = k.head, family = "/" + std::string(k.family);
+        const auto body = [head](const std::string& code) { return LineBill(head, code, "C02"); };
+        AddGoodsRows(rows, family.substr(1) + ".add", family + ".add", MakeGoods, body);
+        if (routes.count(family + ".set") == 0) continue;
+        // The bill of the set is made of goods A beside the round's goods, then set to name it.
+        const auto make = [head, family](common::dbutil::Session& db, const std::string& code) {
+            MakeGoods(db, code);
+            walk_bills[code] = walk_add(family + ".add", LineBill(head, "A", "RED"));
         };
-        const std::string who = std::string(" beside ") + k.kind;
-        rows.push_back({.name = nullptr, .kind = K::kGoods, .make = MakeGoods, .table = "Goods",
-                        .column = "Goods_No", .write = "/goods.del", .write_refused = "货品已经被使用，不能被删除",
-                        .bill = bill, .bill_body = body, .naming = NamingOf(K::kGoods)});
-        rows.back().label = "goods delete" + who;
-        rows.push_back(
-            {.name = nullptr, .kind = K::kGoods, .make = MakeGoods, .table = "Goods", .column = "Goods_No",
-             .write = "/goods.set", .write_refused = "货品颜色[C02]已经被*", .bill = bill, .bill_body = body,
-             .naming = NamingOf(K::kGoods),
-             .write_body =
-                 [](const std::string& code) {
-                     return R"({"id":")" + code + R"(","fields":["colors"],"data":{"colors":[{"id":"RED"}]}})";
-                 },
-             .bill_may_follow = true});
-        rows.back().label = "goods colour removed" + who;
-        rows.push_back(
-            {.name = nullptr, .kind = K::kGoods, .make = MakeGoods, .table = "Goods", .column = "Goods_No",
-             .write = "/goods.set", .write_refused = "货品已经被使用，不能修改尺码组", .bill = bill,
-             .bill_body = body, .naming = NamingOf(K::kGoods),
-             .write_body =
-                 [](const std::string& code) {
-                     return R"({"id":")" + code + R"(","fields":["size_group_id"],"data":{"size_group_id":"SC2"}})";
-                 },
-             .bill_refused = [](const std::string& code) { return "货品[" + code + "]的尺码组没有尺码[M1]"; },
-             .changed =
-                 [](const std::string& code) {
-                     return CountOf("select count(*) from Goods where Goods_No = ? and Size_Class = 'C3'", code) ==
-                            0;
-                 }});
-        rows.back().label = "goods size group changed" + who;
+        const auto set = [body](const std::string& code) {
+            return R"({"id":")" + walk_bills[code] + R"(",)" + body(code).substr(1);
+        };
+        AddGoodsRows(rows, family.substr(1) + ".set", family + ".set", make, set);
     }
+    // A goods deleted first leaves the correction no size of its group to count in.
+    AddGoodsRows(
+        rows, "stock_adjust_goods.save", "/stock_adjust_goods.save", MakeGoods,
+        [](const std::string& code) {
+            return R"({"unit_type":"warehouse","unit_id":"W1","goods_id":")" + code +
+                   R"(","stocks":[{"color_id":"C02","size":"M1","qty":3}]})";
+        },
+        [](const std::string& code) { return "货品[" + code + "]的尺码组没有尺码[M1]"; });
     // The dictionaries beside the goods that names them, the company beside its warehouse.
     const auto goods_add = [](const char* group, const char* colour) {
         return [group, colour](const std::string& code) {
@@ -469,31 +587,79 @@ std::vector<NamedRow> WalkRows() {
                     .naming = NamingOf(K::kCompany),
                     .write_body = [](const std::string& code) { return R"({"id":")" + code + R"("})"; }});
     rows.back().label = "company delete beside warehouse.add";
+    // A warehouse of company CO1 moved to the round's company.
+    rows.push_back({.kind = K::kCompany,
+                    .make =
+                        [](common::dbutil::Session& db, const std::string& code) {
+                            db.Exec("insert into Company(Company_ID,Company_Na) values(?,?)", code, "司" + code);
+                            db.Exec("insert into Warehouse(Warehouse_No,Warehouse_Na,Company_ID) values(?,?,'CO1')",
+                                    "W" + code, "仓" + code);
+                        },
+                    .table = "Company", .column = "Company_ID", .write = "/company.del",
+                    .write_refused = "公司已经被仓库使用，不能被删除", .bill = "/warehouse.set",
+                    .bill_body =
+                        [](const std::string& code) {
+                            return R"({"id":"W)" + code + R"(","fields":["company_id"],"data":{"company_id":")" +
+                                   code + R"("}})";
+                        },
+                    .naming = NamingOf(K::kCompany),
+                    .write_body = [](const std::string& code) { return R"({"id":")" + code + R"("})"; }});
+    rows.back().label = "company delete beside warehouse.set";
     return rows;
 }
 
+// The walk in slices, each a suite of its own (a shard of the engine run): slice i takes the
+// pairs i, i + kWalkSlices, …
+constexpr int kWalkSlices = 6;
+template <class SliceIndex>
+class NamedWalkTsql : public NamedRaceTsql {};
+TYPED_TEST_SUITE(NamedWalkTsql, testsupport::SliceTypes<kWalkSlices>);
+
 // Every pair of the walk, in both serial orders and released together at a barrier; a pair whose
 // rounds fail is counted. The pairs it covers and those it cannot are printed.
-TEST_F(NamedRaceTsql, EveryChangeOfTheGoodsDimensionAndCompaniesBesideEachWriteNamingThem) {
-    UseWalkData();
+TYPED_TEST(NamedWalkTsql, EveryChangeOfTheGoodsDimensionAndCompaniesBesideEachWriteNamingThem) {
+    using Answer = typename NamedRaceTsql::Answer;
+    const int slice = TypeParam::value;
+    const auto Db = []() -> common::dbutil::OdbcDb& { return NamedRaceTsql::Db(); };
+    const auto Call = [](const std::string& path, const std::string& body) { return NamedRaceTsql::Call(path, body); };
+    NamedRaceTsql::UseWalkData();
+    Db().Exec("insert into Company(Company_ID,Company_Na) values('CO1',N'总公司')");
+    Db().Exec("insert into RightWare(UserNo,Warehouse_No) values('U1',N'全部')");
     walk_db = &Db();
+    walk_add = [Call](const std::string& path, const std::string& body) {
+        const Answer a = Call(path, body);
+        EXPECT_EQ(a.errcode(), 0) << path << ": " << a.body;
+        return a.errcode() == 0 ? std::string(a.data().at("id").as_string()) : std::string();
+    };
+    const std::string integrity = IntegrityCountsSql(Db());
+    std::map<std::string, int64_t> broken = IntegrityCounts(Db(), integrity);
     const char* rounds_env = std::getenv("NAMED_WALK_ROUNDS");
     const int barrier = rounds_env != nullptr ? std::max(1, std::atoi(rounds_env)) : 10;
-    int n = 0, failing = 0;
+    int n = 1000 * slice, failing = 0, walked = 0;
     const auto rows = WalkRows();
-    for (const NamedRow& row : rows) {
+    for (size_t at = static_cast<size_t>(slice); at < rows.size(); at += kWalkSlices) {
+        const NamedRow& row = rows[at];
+        ++walked;
         const auto parts = [] {
             return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
         };
         const int before = parts();
         std::vector<int> orders{0, 1};
         for (int i = 0; i < barrier; ++i) orders.push_back(2);
-        for (int order : orders) Round(row, "WK" + std::to_string(++n), order);
+        for (int order : orders) NamedRaceTsql::Round(row, "WK" + std::to_string(++n), order);
+        // Nothing the pair wrote names a record that is not there or a colour or size its goods lacks.
+        std::map<std::string, int64_t> now = IntegrityCounts(Db(), integrity);
+        for (const auto& [what, count] : now)
+            if (count > broken[what]) ADD_FAILURE() << row.label << ": " << count - broken[what] << " more rows: " << what;
+        broken = std::move(now);
         const bool failed = parts() > before;
         failing += failed ? 1 : 0;
         std::cout << "walk pair: " << row.label << " (" << orders.size() << " rounds)" << (failed ? " FAILED" : "")
                   << "\n";
     }
+    std::cout << "walk slice " << slice << ": " << walked << " of " << rows.size() << " pairs, " << failing
+              << " failing\n";
+    if (slice != 0) return;
     std::set<std::string_view> reached;
     for (const testsupport::RaceKind& k : testsupport::kRaceKinds)
         if (!k.money) reached.insert(k.kind);
@@ -503,7 +669,41 @@ TEST_F(NamedRaceTsql, EveryChangeOfTheGoodsDimensionAndCompaniesBesideEachWriteN
                       << ": no add body of the kind in the race walks\n";
     for (const services::UncheckedKind& u : services::UncheckedKinds())
         std::cout << "walk kind not raced: " << static_cast<int>(u.kind) << ": " << u.reason << "\n";
-    std::cout << "walk: " << rows.size() << " pairs, " << failing << " failing\n";
+}
+
+// A line in a colour of the dictionary that its goods does not have is refused by the add of every
+// bill kind with lines, and by the set of a stored bill, with the colour's not-found text; nothing
+// of the bill is written.
+TEST_F(NamedRaceTsql, EveryLineKindRefusesAColourItsGoodsLacks) {
+    UseWalkData();
+    const httpsrv::RouteMap& routes = testsupport::AllPostRoutes();
+    for (const testsupport::RaceKind& k : testsupport::kRaceKinds) {
+        if (k.money) continue;
+        const services::BillKind& kind = services::GetBillKind(k.kind);
+        const std::string family = "/" + std::string(k.family);
+        const auto lines = [&] {
+            return Count("select count(*) from dbo.[" + std::string(kind.lines.goods_table) + "] where Goods_No = ?",
+                         "A");
+        };
+        const int64_t before = lines();
+        const Answer add = Call(family + ".add", LineBill(k.head, "A", "C02"));
+        EXPECT_EQ(add.errmsg(), "颜色[C02]不存在") << k.kind << ": " << add.body;
+        EXPECT_EQ(lines(), before) << k.kind;
+        if (routes.count(family + ".set") == 0) continue;
+        const Answer made = Call(family + ".add", LineBill(k.head, "A", "RED"));
+        ASSERT_EQ(made.errcode(), 0) << k.kind << ": " << made.body;
+        const std::string id(made.data().at("id").as_string());
+        const Answer set = Call(family + ".set", R"({"id":")" + id + R"(",)" + LineBill(k.head, "A", "C02").substr(1));
+        EXPECT_EQ(set.errmsg(), "颜色[C02]不存在") << k.kind << ": " << set.body;
+        EXPECT_EQ(Count("select count(*) from dbo.[" + std::string(kind.lines.detail_table) + "] d inner join dbo.[" +
+                            std::string(kind.lines.goods_table) + "] g on g.[" +
+                            std::string(kind.lines.goods_key_column) + "] = d.[" +
+                            std::string(kind.lines.goods_key_column) + "] where g.[" +
+                            std::string(kind.bill_id_column) + "] = ? and d.ColorID = 'RED'",
+                        id),
+                  1)
+            << k.kind << ": the stored line stays";
+    }
 }
 
 // The writer's lock order seen from outside: a third session holds one lock the writer needs and,
@@ -661,19 +861,8 @@ TEST_F(NamedRaceTsql, EveryColumnTheWritesFillWithCodesOfAKindIsInTheTableOfRefe
     EXPECT_EQ(Call("/warehouse.add", R"({"fields":[],"data":{"code":"NW1","name":"新仓","company_id":"CO1"}})").errcode(), 0);
 
     // The codes of each kind, as the database compares them.
-    const struct {
-        K kind;
-        const char* table;
-        const char* column;
-    } masters[] = {
-        {K::kCustomer, "Customer", "Customer_ID"}, {K::kSupplier, "Supply", "Supply_No"},
-        {K::kWarehouse, "Warehouse", "Warehouse_No"}, {K::kCompany, "Company", "Company_ID"},
-        {K::kGoods, "Goods", "Goods_No"},          {K::kColor, "DictColor", "ColorID"},
-        {K::kSizeGroup, "DictSize", "Size_Class"}, {K::kBrand, "DictBrand", "Brand"},
-        {K::kSalesman, "BuisnessMan", "BuisnessManID"}, {K::kPayWay, "RetailPayment", "PaymentID"},
-    };
     std::map<std::string, std::set<K>> kinds_of;
-    for (const auto& m : masters)
+    for (const auto& m : kMasters)
         for (const auto row : Db().Query(std::string("select distinct upper(rtrim(") + m.column + ")) v from dbo.[" +
                                          m.table + "]"))
             kinds_of[row.Text("v")].insert(m.kind);
@@ -724,7 +913,7 @@ TEST_F(NamedRaceTsql, EveryColumnTheWritesFillWithCodesOfAKindIsInTheTableOfRefe
         if (first || !sole) continue;
         for (K k : common) {
             bool own = false;
-            for (const auto& m : masters)
+            for (const auto& m : kMasters)
                 own = own || (m.kind == k && dbutil::ToLowerAscii(m.table) == table &&
                               dbutil::ToLowerAscii(m.column) == column);
             EXPECT_TRUE(own || listed(k, table, column))

@@ -52,12 +52,14 @@ protected:
                      "PuReceipt",   "PuReturn",    "Payment",       "Charges",        "Payments",
                      "PayCharge",   "ShopTin",     "HReceivable",   "HStock",         "HPayable",
                      "Stock",       "StockDetail", "GoodsLabel",    "GoodsLabelBill", "DictSize",
-                     "Goods",       "Customer",    "Warehouse",     "DictColor",      "[Right]"},
+                     "Goods",       "Customer",    "Warehouse",     "DictColor",      "[Right]",
+                     "GoodsColor"},
                     {"deleted_data", "sale_outbound", "sale_distribute", "ztuser", "rpttable"});
         Db().Exec("insert into dbo.[Right] (UserNo, UserName) values ('U1', N'安娜'), ('U2', N'马克')");
         Db().Exec("insert into dbo.DictSize (Size_Class, [size], FieldName) values ('C2', 'M', 'S1'), ('C2', 'L', 'S2')");
         Db().Exec("insert into dbo.Goods (Goods_No, Size_Class) values ('G1', 'C2')");
         Db().Exec("insert into dbo.DictColor (ColorID, Color) values ('RED', N'红')");
+        Db().Exec("insert into dbo.GoodsColor (Goods_No, ColorID) values ('G1', 'RED')");
         Db().Exec("insert into dbo.Customer (Customer_ID, abbrev, Mathod) values ('C1', N'一店', N'批发')");
         Db().Exec("insert into dbo.Warehouse (Warehouse_No) values ('W1')");
         Db().Exec("insert into " + App("ztuser") + " (id, isadmin) values ('U1', 1)");

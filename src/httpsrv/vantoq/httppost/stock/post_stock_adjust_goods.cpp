@@ -84,6 +84,40 @@ std::map<std::string, std::string> GoodsColours(dbutil::Session& db, const std::
     return out;
 }
 
+// One counted cell of a correction.
+struct Counted {
+    std::string color;
+    GoodsSize size;
+    int64_t qty;
+};
+
+// The counted cells: each size must be one of the goods' class and each colour one of its
+// colours, as a bill line's are (stock under another would be booked where no read shows it),
+// each cell named once.
+std::vector<Counted> CountedCells(dbutil::Session& db, const StockAdjustSaveRequest& in) {
+    const std::vector<GoodsSize> sizes = GoodsSizes(db, in.GoodsID);
+    const std::map<std::string, std::string> colours = GoodsColours(db, in.GoodsID);
+    std::vector<Counted> counted;
+    std::set<std::pair<std::string, std::string>> seen;
+    for (const JsonObject& cell : in.Stocks) {
+        const auto text = [&](std::string_view key) { return DataText(cell, key); };
+        const std::string sent_color = text("color_id"), size = text("size");
+        const GoodsSize* found = nullptr;
+        for (const GoodsSize& s : sizes)
+            if (s.name == size) found = &s;
+        if (!found) throw Error("货品[" + in.GoodsID + "]的尺码组没有尺码[" + size + "]");
+        const Json* color_value = cell.if_contains("color_id");
+        if (color_value == nullptr || color_value->is_null())
+            throw Error("货品[" + in.GoodsID + "]的颜色不能为空");
+        const auto colour = colours.find(FoldedCode(sent_color));
+        if (colour == colours.end()) throw Error("颜色[" + sent_color + "]不存在");
+        const std::string& color = colour->second;
+        if (!seen.insert({color, size}).second) throw Error("颜色[" + color + "]尺码[" + size + "]重复");
+        counted.push_back({color, *found, services::BillQuantityOf(cell.if_contains("qty"), in.GoodsID)});
+    }
+    return counted;
+}
+
 // Which place the request names, after its data right; nullopt for another unit type.
 std::optional<bool> ShopPlace(Request& r, const StockAdjustRequest& in) {
     if (in.UnitType != "shop" && in.UnitType != "warehouse") return std::nullopt;
@@ -151,37 +185,11 @@ Reply StockAdjustGoodsSave(Request& r) {
     const auto in = r.Bind<StockAdjustSaveRequest>();
     if (in.Stocks.empty()) return Reply::Null();
     auto& db = r.Db();
-    const std::vector<GoodsSize> sizes = GoodsSizes(db, in.GoodsID);
     const auto shop = ShopPlace(r, in);
     if (!shop) return Reply::Ok(Json(JsonObject()));
-
-    // The counted cells: each size must be one of the goods' class and each colour one of its
-    // colours, as a bill line's are (stock under another would be booked where no read shows it),
-    // each cell named once.
-    const std::map<std::string, std::string> colours = GoodsColours(db, in.GoodsID);
-    struct Counted {
-        std::string color;
-        const GoodsSize* size;
-        int64_t qty;
-    };
-    std::vector<Counted> counted;
-    std::set<std::pair<std::string, std::string>> seen;
-    for (const JsonObject& cell : in.Stocks) {
-        const auto text = [&](std::string_view key) { return DataText(cell, key); };
-        const std::string sent_color = text("color_id"), size = text("size");
-        const GoodsSize* found = nullptr;
-        for (const GoodsSize& s : sizes)
-            if (s.name == size) found = &s;
-        if (!found) throw Error("货品[" + in.GoodsID + "]的尺码组没有尺码[" + size + "]");
-        const Json* color_value = cell.if_contains("color_id");
-        if (color_value == nullptr || color_value->is_null())
-            throw Error("货品[" + in.GoodsID + "]的颜色不能为空");
-        const auto colour = colours.find(FoldedCode(sent_color));
-        if (colour == colours.end()) throw Error("颜色[" + sent_color + "]不存在");
-        const std::string& color = colour->second;
-        if (!seen.insert({color, size}).second) throw Error("颜色[" + color + "]尺码[" + size + "]重复");
-        counted.push_back({color, found, services::BillQuantityOf(cell.if_contains("qty"), in.GoodsID)});
-    }
+    // Read here for the early answer, and again under the goods-structure hold, where the goods
+    // keeps its colours and size group until the bill commits.
+    std::vector<Counted> counted = CountedCells(db, in);
     const services::BillKind& kind = services::GetBillKind(*shop ? "shop_balance" : "warehouse_balance");
     const std::string today = DbToday(db);
     // The bill is audited at once: the place's stock closing guards it as it guards an audit.
@@ -197,18 +205,19 @@ Reply StockAdjustGoodsSave(Request& r) {
         {*shop ? services::NamedKind::kShop : services::NamedKind::kWarehouse, in.UnitID}};
     const std::string id = services::RunBillWrite(db, place, [&](dbutil::Tx& tx) {
         dbutil::HoldKeyLock(tx, "stock_adjust", {in.UnitType + ":" + in.UnitID + ":" + in.GoodsID});
+        counted = CountedCells(tx, in);
         const services::PlaceStock stock =
             services::ReadPlaceGoodsStock(tx, *shop, in.UnitID, in.GoodsID, today);
         // Current minus counted, by colour and size column; a loss is positive.
         std::map<std::string, std::map<std::string, int64_t>> diffs;
         int64_t total = 0, magnitude = 0;
         for (const Counted& c : counted) {
-            const auto it = stock.find({c.color, c.size->name});
+            const auto it = stock.find({c.color, c.size.name});
             const int64_t diff = (it == stock.end() ? 0 : it->second) - c.qty;
             if (diff == 0) continue;
             // The difference goes into the bill's int cells: it must fit as a bill quantity does.
             if (!services::IsBillQuantity(diff)) throw Error(services::BillQuantityInvalidText(in.GoodsID));
-            diffs[c.color][c.size->field] = diff;
+            diffs[c.color][c.size.field] = diff;
             total += diff;
             magnitude += diff < 0 ? -diff : diff;
             if (magnitude > services::kMaxBillQuantity)

@@ -8,6 +8,7 @@
 
 #include "common/dbutil/erp.h"
 #include "httpsrv/vantoq/httppost/purchase/post_purchase_return_batch.h"
+#include "support/bill_tables.h"
 #include "support/handler_tsql_fixture.h"
 
 namespace httpsrv::vantoq::httppost::purchase {
@@ -31,6 +32,7 @@ protected:
         Db().Exec(
             "insert into Goods(Goods_No,goods_name,Size_Class,Supply_No) values('A','a','C2','V1'),"
             "('D','d','C2','V1'),('B','b','C2','V2'),('C','c','C2','V3'),('X','x','C2',null)");
+        testsupport::GiveGoodsEveryColour(Db());
         Db().Exec("insert into Supply(Supply_No,Supply_Na) values('V1','1'),('V2','2'),('V3','3')");
         Db().Exec("insert into Warehouse(Warehouse_No,Warehouse_Na) values('W1',N'总仓')");
         Db().Exec("insert into [Right](UserNo,UserName,SuperPower) values('U1','Boss',1),('U2','Clerk',0)");
