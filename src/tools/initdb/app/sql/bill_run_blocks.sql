@@ -78,29 +78,60 @@ work tables it was made over. */ -}}
                 + N' create unique index idx_first on ' + @table + N' (first_id)'
             exec sp_executesql @sql{{end -}}
 
+{{- /* A run kept with its names apart: a line report whose default order numbers every size row
+writes the run's table once at the new query with each row's number, the integer keys of its bill,
+goods and colour (rb, rg, rc) and its line columns, but not their names; the three name tables,
+@side_bills, @side_goods and @side_colors (by their unique key @side_key), stay as the run's side
+tables, and so does the one statement of a page (@page_sql), which reads the rows after @offset by
+their number and names them there. Naming every row at the new query costs about as much as the
+rest of the run; a page names only its own rows, by three keyed reads each. */ -}}
+{{- define "named_run_keep"}}set @sql = N'select * into ' + {{template "bill_run_side_bills" .}} + N' from ' + quotename(@side_bills) + N';'
+                + N' create unique index idx_key on ' + {{template "bill_run_side_bills" .}} + N' (' + @side_key + N');'
+                + N' select * into ' + {{template "bill_run_side_goods" .}} + N' from ' + quotename(@side_goods) + N';'
+                + N' create unique index idx_key on ' + {{template "bill_run_side_goods" .}} + N' (' + @side_key + N');'
+                + N' select * into ' + {{template "bill_run_side_colors" .}} + N' from ' + quotename(@side_colors) + N';'
+                + N' create unique index idx_key on ' + {{template "bill_run_side_colors" .}} + N' (' + @side_key + N');'
+                + N' select cast(@page_sql as nvarchar(max)) page_sql into ' + {{template "bill_run_side_texts" .}}
+            exec sp_executesql @sql, N'@page_sql nvarchar(max)', @page_sql{{end -}}
+
 {{- /* The list procedure's rest (its table @table and output list @fields set) for a report whose
-runs may be kept by bill: a new query's run made by the procedure LineMake names, then a page. The
-run is made by a procedure of its own so that the list procedure stays short: the engine compiles a
-procedure on its first call on each connection, and a further page on a connection the pool has just
-opened should not pay for compiling the run. A run kept by bill (known by its side table of size
-rows) has its page's rows made from the bills the page reaches, numbered as the whole run numbers
-them; the page is then read from them as from any run. @page_rows is the caller's, nvarchar(300). */ -}}
+runs may be kept by bill or with their names apart: a new query's run made by the procedure LineMake
+names, then a page. The run is made by a procedure of its own so that the list procedure stays short:
+the engine compiles a procedure on its first call on each connection, and a further page on a
+connection the pool has just opened should not pay for compiling the run. A run kept by bill (known
+by its side table of size rows) has its page's rows made from the bills the page reaches, numbered
+as the whole run numbers them; a run kept with its names apart (its page statement without size
+rows) is read by its own statement; any other run is read from its table. @page_rows is the
+caller's, nvarchar(300). */ -}}
 {{- define "bill_run_report_list"}}if @reset = 1
     begin
         exec {{.AppSchemaName}}.{{.LineMake}} {{template "list_arguments" .}}{{template "list_filter_pass" .}}
             @rawoutfields = @rawoutfields, @erp_version = @erp_version
         set @offset = 0
     end
-    if object_id({{template "bill_run_side_lines" .}}, N'U') is not null
+    if object_id({{template "bill_run_side_texts" .}}, N'U') is not null
+        and object_id({{template "bill_run_side_lines" .}}, N'U') is null
     begin
-        exec {{.AppSchemaName}}.p_rpt_bill_run_page @rpttag = @rpttag, @offset = @offset, @limit = @limit,
-            @page_rows = @page_rows output
-        set @table = quotename(@page_rows)
+        -- The run's own statement of a page: one read, no table of the page's rows.
+        set @sql = N'select @page = page_sql from ' + {{template "bill_run_side_texts" .}}
+        exec sp_executesql @sql, N'@page nvarchar(max) output', @page output
+        if @limit < 0
+            set @limit = 999999999
+        {{template "rpt_page_select"}}
     end
-    set @page = N't.id as rptid, t.id as ordidx, t.id as id, ' + replace(@fields, N'a.', N't.')
-    {{template "rpt_table_page" "t"}}
-    if @page_rows is not null
+    else
     begin
-        set @sql = N'drop table ' + quotename(@page_rows)
-        exec sp_executesql @sql
+        if object_id({{template "bill_run_side_lines" .}}, N'U') is not null
+        begin
+            exec {{.AppSchemaName}}.p_rpt_bill_run_page @rpttag = @rpttag, @offset = @offset, @limit = @limit,
+                @page_rows = @page_rows output
+            set @table = quotename(@page_rows)
+        end
+        set @page = N't.id as rptid, t.id as ordidx, t.id as id, ' + replace(@fields, N'a.', N't.')
+        {{template "rpt_table_page" "t"}}
+        if @page_rows is not null
+        begin
+            set @sql = N'drop table ' + quotename(@page_rows)
+            exec sp_executesql @sql
+        end
     end{{end -}}
