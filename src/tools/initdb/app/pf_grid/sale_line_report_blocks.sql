@@ -418,8 +418,7 @@ summing over the text columns themselves. A bill number names one bill, as the b
     set @fields = replace(replace(replace(replace(@fields, char(10), N''), char(13), N''), char(9), N''), N' ', N''){{end -}}
 
 {{- /* The list procedure: a new query's run made by the procedure LineMake names, then a page. */ -}}
-{{- define "sale_line_report_list"}}declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @fields nvarchar(max),
-        @page_rows nvarchar(300)
+{{- define "sale_line_report_list"}}declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @fields nvarchar(max)
     {{template "rpttag_check" .}}
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
     {{template "sale_line_fields" .}}
@@ -441,9 +440,8 @@ the user are parameters. */ -}}
         @line_plain nvarchar(max), @line_sums nvarchar(max), @line_keys nvarchar(max), @merge bit, @ranks nvarchar(max),
         @price_customers nvarchar(max), @trim nvarchar(10), @merge_lines bit, @rights nvarchar(max),
         @target nvarchar(400), @row_id nvarchar(100), @bills_n nvarchar(400), @goods_n nvarchar(400),
-        @colors_n nvarchar(400), @size_rows nvarchar(max), @rank nvarchar(10), @page_sql nvarchar(max),
-        @side_bills nvarchar(300), @side_goods nvarchar(300), @side_colors nvarchar(300), @side_key nvarchar(10),
-        @bill_rows nvarchar(max), @bill_figures nvarchar(300)
+        @colors_n nvarchar(400), @size_rows nvarchar(max), @page_sql nvarchar(max),
+        @side_bills nvarchar(300), @side_goods nvarchar(300), @side_colors nvarchar(300), @side_key nvarchar(10)
     declare @items table (pos int identity(1, 1), ord bit not null, name nvarchar(100) not null, dir nvarchar(10) not null,
         kind nchar(1) null, run int null)
     create table #name_dups (k int not null)
