@@ -16,7 +16,8 @@ the cleaning job remove with the run; r<tag>_tmp is the size rows an earlier ser
 {{- define "bill_run_side_texts"}}N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag + N'_tmp1'){{end -}}
 
 {{- /* Drops the side tables a former run of the tag left (a new query under the same tag), so that
-the list never takes a run of its table alone for one kept with its names apart. @name and @sql are the caller's. */ -}}
+the list never reads a run's table alone for one kept with its names apart. @name and @sql are the
+caller's. */ -}}
 {{- define "bill_run_drop_sides"}}set @k = 1
     while @k <= 5
     begin
