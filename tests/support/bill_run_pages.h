@@ -1,8 +1,9 @@
 #pragma once
 
-// Pages a line report whose default-order run is kept by bill (one row per bill, each page made
-// from the bills it reaches) and checks it against the whole result numbered at once: the same
-// order sent as the client's own, which numbers every row when the run is made.
+// Pages a line report whose default-order run is kept apart from its names or by bill (the run
+// holds its own page statement: each page names its rows, or makes them from the bills it
+// reaches) and checks it against the whole result numbered at once: the same order sent as the
+// client's own, which numbers and names every row when the run is made.
 
 #include <gtest/gtest.h>
 
@@ -25,8 +26,8 @@ struct BillRunProbe {
 
 /// At each page size of `sizes`, every page of a new query in the default order equals the whole
 /// result in that order sent as the client's own (at least `min_rows` rows), with its count and
-/// totals; the run is kept by bill (its table has row counts) wherever it has more than one page,
-/// the client's order never is, and no table of the run is left after the last page.
+/// totals; the run holds its page statement wherever it has more than one page, the client's order
+/// never does, and no table of the run is left after the last page.
 inline void ExpectPagesAsTheWholeResult(const BillRunProbe& probe, const std::vector<int>& sizes,
                                         size_t min_rows) {
     using zucommon::util::Json;
@@ -34,8 +35,8 @@ inline void ExpectPagesAsTheWholeResult(const BillRunProbe& probe, const std::ve
     const auto extra = [](const zucommon::util::JsonObject& a) -> const zucommon::util::JsonObject& {
         return a.at("extra").as_object();
     };
-    const auto row_counts = [&](const std::string& tag) {
-        return probe.scalar("select col_length(?, 'row_count')", "kxrpt.r" + tag).has_value();
+    const auto own_pages = [&](const std::string& tag) {
+        return probe.scalar("select object_id(?, 'U')", "kxrpt.r" + tag + "_tmp1").has_value();
     };
     const auto plain = probe.post(R"({"limit":1,"filter":{}})");
     ASSERT_EQ(plain.at("errcode").as_int64(), 0) << ToJson(plain);
@@ -45,7 +46,7 @@ inline void ExpectPagesAsTheWholeResult(const BillRunProbe& probe, const std::ve
                    std::string(c.at("field").as_string()) + R"(","order":1})";
     const auto whole = probe.post(R"({"limit":-1,"filter":{},"orderby":[)" + orderby + "]}");
     ASSERT_EQ(whole.at("errcode").as_int64(), 0) << ToJson(whole);
-    EXPECT_FALSE(row_counts(std::string(extra(whole).at("rpttag").as_string())));
+    EXPECT_FALSE(own_pages(std::string(extra(whole).at("rpttag").as_string())));
     const auto& expected = whole.at("data").as_array();
     ASSERT_GE(expected.size(), min_rows);
     for (const int size : sizes) {
@@ -62,7 +63,7 @@ inline void ExpectPagesAsTheWholeResult(const BillRunProbe& probe, const std::ve
                 tag = std::string(extra(page).at("rpttag").as_string());
                 EXPECT_EQ(extra(page).at("rptcount"), extra(whole).at("rptcount"));
                 EXPECT_EQ(ToJson(extra(page).at("total")), ToJson(extra(whole).at("total")));
-                if (expected.size() > static_cast<size_t>(size)) EXPECT_TRUE(row_counts(tag));
+                if (expected.size() > static_cast<size_t>(size)) EXPECT_TRUE(own_pages(tag));
             }
             ASSERT_FALSE(page.at("data").as_array().empty()) << offset;
             for (const Json& row : page.at("data").as_array())

@@ -175,7 +175,6 @@ constexpr Entry kFuncOrder[] = {
     {"", "p_goods_overview_retail_vip_detail_list"},
     {"", "p_goods_overview_pfsum_list"},
     {"CreatePPfGoodsOverviewSalesCustomerDetailList", "p_pfgoods_overview_sales_customer_detail_list"},
-    {"", "p_rpt_bill_run_page"},
     {"CreatePRptPurchaseTrackList", "p_rpt_purchase_track_make p_rpt_purchase_track_list"},
     {"CreatePRptPurchaseOrderList", "p_rpt_purchase_order_make p_rpt_purchase_order_list"},
     {"CreatePRptPurchaseInboundList", "p_rpt_purchase_inbound_make p_rpt_purchase_inbound_list"},

@@ -18,13 +18,12 @@ size_t CountObjects(const std::vector<Creator>& creators) {
 }
 
 TEST(CreationOrder, HasTheFixedNumberOfCreatorsAndObjects) {
-    // Six more than the ERP's own order: the target and indicator report procedures of the retail
-    // reports, the customer and salesman profit procedures, which no other step creates, the one
-    // page procedure of the line reports whose runs are kept by bill, and the procedure that turns
-    // their size rows over any size class. The seven line reports' makers are created by their
-    // lists' creators, just before the lists.
-    EXPECT_EQ(FuncCreationOrder().size(), 196u);
-    EXPECT_EQ(CountObjects(FuncCreationOrder()), 208u);
+    // Five more than the ERP's own order: the target and indicator report procedures of the retail
+    // reports, the customer and salesman profit procedures, which no other step creates, and the
+    // procedure that turns the line reports' size rows over any size class. The seven line
+    // reports' makers are created by their lists' creators, just before the lists.
+    EXPECT_EQ(FuncCreationOrder().size(), 195u);
+    EXPECT_EQ(CountObjects(FuncCreationOrder()), 207u);
     EXPECT_EQ(ViewCreationOrder().size(), 13u);
     EXPECT_EQ(CountObjects(ViewCreationOrder()), 15u);
     EXPECT_EQ(PatchOrder().size(), 19u);

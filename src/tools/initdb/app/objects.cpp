@@ -36,8 +36,6 @@ void RegisterInstallerObjects(Registry& registry) {
     // Receivables at a date, from the ERP's accounting rows or, on 635 and 820, from bill lines.
     registry.AddProcedure("p_customer_receivable_money");
     registry.AddProcedure("p_customer_receivable_money_635820");
-    // The one page maker of every line report whose runs are kept by bill.
-    registry.AddProcedure("p_rpt_bill_run_page");
     // The size rows of the line reports, over any size class DictSize holds.
     registry.AddProcedure("p_col_data_from_size");
     registry.AddView("v_warehouse");

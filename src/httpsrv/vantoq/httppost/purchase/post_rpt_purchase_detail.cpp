@@ -81,10 +81,8 @@ services::ReportDef LineReport(const LineKind& k) {
     d.sums = {"quantity", "amount", "unit_amount"};
     d.dates = services::ReportDates::kSingle;
     d.totals = {.rptcount = true, .with_rows_only = true};
-    // In the default order a run is kept by bill (one row per bill with its row count and figures,
-    // beside the side tables its pages are made from): the count is the sum of its row counts and
-    // the totals the sums of its figures, and its last page drops the side tables with it.
-    d.list.count_column = "row_count";
+    // In the default order a run keeps its names apart, in side tables that its last page drops
+    // with it.
     d.side_table = true;
     d.layout = {};
     d.ui.footer = services::ReportFooter::kFooterWidget;

@@ -323,23 +323,33 @@ summing over the text columns themselves. A bill number names one bill, as the b
             exec sp_executesql @sql
             exec {{.AppSchemaName}}.p_col_data_from_size @RowTable = @keyed, @ColTable = @cols
 
-            -- The default order starts with the bill number, so the rows of each bill stand together:
-            -- with each size line a row of its own, the run keeps one row per bill and a page numbers
-            -- only the rows of its bills (bill_run_keep), with the names of the run's side tables. Any
-            -- other order numbers every row now.
+            -- The default order starts with the bill number and each size line is a row of its own:
+            -- the run is numbered with the keys of its names and its line columns (named_run_keep),
+            -- and a page names only its own rows, from the run's side tables. Any other order writes
+            -- every row with its names now.
             if @merge = 0 and isnull(@orderby, '') = ''
                 and (select top 1 name from @items where ord = 1 order by pos) = N'bill_code'
             begin
-                set @rank = N'o1'
-                select @target = N'$page_rows$', @row_id = N's.id + $base$ id',
-                    @size_rows = N'(select * from ' + {{template "bill_run_page_lines" .}} + N')',
-                    @bills_n = {{template "bill_run_side_bills" .}}, @goods_n = {{template "bill_run_side_goods" .}},
-                    @colors_n = {{template "bill_run_side_colors" .}}
-                {{template "sale_line_numbered_rows" .}}
-                select @page_sql = @sql, @side_bills = @bills + N'n', @side_goods = @goods + N'n',
-                    @side_colors = @colors + N'n', @side_key = N'rid'
-                {{template "bill_run_size_rows" .}}
-                {{template "bill_run_keep" .}}
+                select @cur = N'', @p = 0
+                while exists (select 1 from @items where ord = 0 and kind in (N'L', N'F') and pos > @p)
+                begin
+                    select top 1 @p = pos, @name = name from @items where ord = 0 and kind in (N'L', N'F') and pos > @p
+                    order by pos
+                    set @cur = @cur + N', s.' + quotename(@name)
+                end
+                set @sql = N'select s.id, s.rb, s.rg, s.rc' + @cur + N' into ' + @table
+                    + N' from (select row_number() over (order by ' + @order + N') id, q.*'
+                    + N' from (select l.rb, l.rg, l.rc' + @line_plain + N' from ' + quotename(@cols) + N' l) q) s;'
+                    + N' create unique index idx_id on ' + @table + N' (id)'
+                exec sp_executesql @sql
+                select @page_sql = N'select top (@limit) t.id as rptid, t.id as ordidx, t.id as id'
+                        + replace(@out, N' s.[', N' t.[') + N' from ' + @table + N' t'
+                        + N' inner join ' + {{template "bill_run_side_bills" .}} + N' b on b.rid = t.rb'
+                        + N' inner join ' + {{template "bill_run_side_goods" .}} + N' g on g.rid = t.rg'
+                        + N' inner join ' + {{template "bill_run_side_colors" .}} + N' c on c.rid = t.rc'
+                        + N' where t.id > @offset order by t.id',
+                    @side_bills = @bills + N'n', @side_goods = @goods + N'n', @side_colors = @colors + N'n', @side_key = N'rid'
+                {{template "named_run_keep" .}}
             end
             else
             begin
@@ -408,8 +418,7 @@ summing over the text columns themselves. A bill number names one bill, as the b
     set @fields = replace(replace(replace(replace(@fields, char(10), N''), char(13), N''), char(9), N''), N' ', N''){{end -}}
 
 {{- /* The list procedure: a new query's run made by the procedure LineMake names, then a page. */ -}}
-{{- define "sale_line_report_list"}}declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @fields nvarchar(max),
-        @page_rows nvarchar(300)
+{{- define "sale_line_report_list"}}declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @fields nvarchar(max)
     {{template "rpttag_check" .}}
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
     {{template "sale_line_fields" .}}
@@ -431,9 +440,8 @@ the user are parameters. */ -}}
         @line_plain nvarchar(max), @line_sums nvarchar(max), @line_keys nvarchar(max), @merge bit, @ranks nvarchar(max),
         @price_customers nvarchar(max), @trim nvarchar(10), @merge_lines bit, @rights nvarchar(max),
         @target nvarchar(400), @row_id nvarchar(100), @bills_n nvarchar(400), @goods_n nvarchar(400),
-        @colors_n nvarchar(400), @size_rows nvarchar(max), @rank nvarchar(10), @page_sql nvarchar(max),
-        @side_bills nvarchar(300), @side_goods nvarchar(300), @side_colors nvarchar(300), @side_key nvarchar(10),
-        @bill_rows nvarchar(max), @bill_figures nvarchar(300)
+        @colors_n nvarchar(400), @size_rows nvarchar(max), @page_sql nvarchar(max),
+        @side_bills nvarchar(300), @side_goods nvarchar(300), @side_colors nvarchar(300), @side_key nvarchar(10)
     declare @items table (pos int identity(1, 1), ord bit not null, name nvarchar(100) not null, dir nvarchar(10) not null,
         kind nchar(1) null, run int null)
     create table #name_dups (k int not null)

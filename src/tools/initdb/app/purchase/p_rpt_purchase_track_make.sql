@@ -5,10 +5,10 @@ their size columns in one work table, then turned into one row per size with its
 over the chosen columns (as the purchase line reports: over ranks of small tables of the bills,
 goods and colours). In order-linked mode the receipts and returns that name a listed order count on that
 order's row (and reduce or raise what is owed) whatever their date; every other one counts on a
-row without an order number. In the default order the run is kept by bill (bill_run_keep), each
-bill an order, or the receipts and returns of one day and supplier off any listed order: one row per
-bill with the number of its grouped rows and its ten figures, and a page groups, numbers and names
-only the rows of its bills. @rawoutfields, @orderby, @columns and the id-table names come from the
+row without an order number. In the default order the run keeps its names apart (named_run_keep):
+its grouped rows are written numbered with the ranks of their bill (an order, or the receipts and
+returns of one day and supplier off any listed order), goods and colour, and a page names only its
+own rows. @rawoutfields, @orderby, @columns and the id-table names come from the
 server (its column map, its own work tables); search texts, days and the user are parameters.
 */ -}}
 create procedure {{.AppSchemaName}}.p_rpt_purchase_track_make
@@ -29,8 +29,8 @@ begin
         @alias nvarchar(10), @keys nvarchar(max), @outs nvarchar(max), @joins nvarchar(max), @ord nvarchar(max),
         @row_id nvarchar(100), @target nvarchar(400),
         @brand_right nvarchar(max), @supplier_right nvarchar(max), @name nvarchar(400), @kept bit,
-        @rank nvarchar(10), @size_from nvarchar(max), @page_sql nvarchar(max), @side_bills nvarchar(300),
-        @side_goods nvarchar(300), @side_colors nvarchar(300), @side_key nvarchar(10), @bill_rows nvarchar(max),
+        @size_from nvarchar(max), @page_sql nvarchar(max), @side_bills nvarchar(300),
+        @side_goods nvarchar(300), @side_colors nvarchar(300), @side_key nvarchar(10),
         @bill_figures nvarchar(300), @figures nvarchar(max), @size_lines nvarchar(200)
     declare @kinds table (kind int identity(1, 1), step int, header sysname, bill_id sysname, goods sysname,
         detail sysname, goods_key sysname, bill_day sysname, price sysname, fixed nvarchar(100))
@@ -168,11 +168,10 @@ begin
     exec sp_executesql @sql
     select @names = N'bill_code,bill_date,supplier_code,supplier_abbrev,supplier_name,province,city,',
         @goods_names = N'goods_code,avatar_url,goods_name,category,brand,sex,year,season,', @unique = N''
-    -- Kept by bill: the default order, which numbers the rows of one bill (order number, day and
-    -- supplier) together when it starts with those three, with the goods, colour and size that tell
-    -- a bill's rows apart chosen. The receipts and returns off a listed order are bills of their own
-    -- (no number, their day and supplier). A size row is not a row here: receipts, returns and other
-    -- prices of one size merge, so each bill's rows are counted grouped.
+    -- Kept with the names apart: the default order, which starts with the bill (order number, day
+    -- and supplier), with the goods, colour and size that tell a bill's rows apart chosen. The
+    -- receipts and returns off a listed order are bills of their own (no number, their day and
+    -- supplier).
     set @kept = case when isnull(@orderby, '') = ''
         and left(@fields + N',', 46) = N'a."bill_code",a."bill_date",a."supplier_code",'
         and charindex(N'a."goods_code"', @fields) > 0 and charindex(N'a."color_code"', @fields) > 0
@@ -225,13 +224,6 @@ begin
     set @bill_figures = N'order_qty, order_amount, received_qty, received_amount, returned_qty, returned_amount,'
         + N' net_received_qty, net_received_amount, owed_qty, owed_amount'
     set @source = N's.' + replace(@bill_figures, N', ', N', s.') + @source
-    -- Each bill's rows are its groups, counted over their keys alone; its figures are the sums of
-    -- its size rows, which are what its rows' figures add up to. Both are narrower than grouping
-    -- every row with its figures first.
-    if @kept = 1
-        set @bill_rows = N'select f.*, c.row_count from (select s.bg o1, ' + @figures + N' from ' + @size_lines
-            + quotename(@cols) + N') s group by s.bg) f inner join (select d.bg, count(*) row_count from (select distinct '
-            + substring(@keys, 3, len(@keys)) + N' from ' + quotename(@cols) + N' s) d group by d.bg) c on c.bg = f.o1'
     {{template "purchase_line_run" .}}
     set @sql = N'drop table ' + quotename(@work) + N'; drop table ' + quotename(@listed) + N'; drop table '
         + quotename(@keyed) + N'; drop table ' + quotename(@rows) + N'; drop table ' + quotename(@cols)

@@ -23,8 +23,7 @@ LineOrder, LineFinished: "1" when the kind has the warehouse, the order number, 
     set @fields = replace(replace(replace(replace(@fields, char(10), N''), char(13), N''), char(9), N''), N' ', N''){{end -}}
 
 {{- /* The list procedure: a new query's run made by the procedure LineMake names, then a page. */ -}}
-{{- define "purchase_line_report_list"}}declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @fields nvarchar(max),
-        @page_rows nvarchar(300)
+{{- define "purchase_line_report_list"}}declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @fields nvarchar(max)
     {{template "rpttag_check" .}}
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
     {{template "purchase_line_fields" .}}
@@ -36,21 +35,21 @@ map, its own work tables); search texts, days and the user are parameters. The o
 joined once per bill, goods and colour into small work tables, each ranked by the chosen columns it
 holds (purchase_line_rank), and the size lines are summed over those ranks, the size and the price
 before the texts join back: on this engine every pass that compares texts over every size line
-costs more than the rest of the run. In the default order a run may be kept by bill (bill_run_keep):
-@rows holds one row per bill, goods, price and colour, so with the bill, goods, colour, size and
-price chosen each size row of the ERP's size procedure is one row of the result, and a page numbers
-only the rows of its bills; unless a size class names a size twice, or two rows of one bill, goods
-and colour meet at one price (a price column of more than two decimals, cast to two; a colour null
-on one line and blank on another), which the grouping would merge. */ -}}
+costs more than the rest of the run. In the default order a run may keep its names apart
+(named_run_keep): its rows are written numbered with the ranks of their bill, goods and colour, and
+a page names only its own rows; with the bill, goods, colour, size and price chosen, unless a size
+class names a size twice, or two rows of one bill, goods and colour meet at one price (a price
+column of more than two decimals, cast to two; a colour null on one line and blank on another). */ -}}
+
 {{- define "purchase_line_report_make"}}declare @table nvarchar(300), @sql nvarchar(max), @where nvarchar(max),
         @fields nvarchar(max), @source nvarchar(max), @rows nvarchar(300), @cols nvarchar(300), @bills nvarchar(300),
         @goods nvarchar(300), @colours nvarchar(300), @keyed nvarchar(300), @sums nvarchar(max), @names nvarchar(max),
         @goods_names nvarchar(max), @unique nvarchar(100), @chosen nvarchar(max), @ranked nvarchar(max),
         @alias nvarchar(10), @one nvarchar(100), @keys nvarchar(max), @outs nvarchar(max), @joins nvarchar(max),
         @ord nvarchar(max), @rights nvarchar(max), @n int, @k int, @at int, @end int, @name nvarchar(400),
-        @kept bit, @rank nvarchar(10), @size_from nvarchar(max), @row_id nvarchar(100), @target nvarchar(400),
+        @kept bit, @size_from nvarchar(max), @row_id nvarchar(100), @target nvarchar(400),
         @page_sql nvarchar(max), @side_bills nvarchar(300), @side_goods nvarchar(300), @side_colors nvarchar(300),
-        @side_key nvarchar(10), @bill_rows nvarchar(max), @bill_figures nvarchar(300)
+        @side_key nvarchar(10)
     {{template "rpttag_check" .}}
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
     {{template "purchase_line_fields" .}}
@@ -135,7 +134,7 @@ on one line and blank on another), which the grouping would merge. */ -}}
         + N'created_at,audited_at,state,remark,',
         @goods_names = N'goods_code,avatar_url,goods_name,category,brand,year,season,sex,unit_price,',
         @unique = N'bill_code'
-    -- Kept by bill: the default order, the bill number first, with every column that tells one size
+    -- Kept with the names apart: the default order, the bill number first, with every column that tells one size
     -- row of a bill from another chosen; the rows that would still meet are looked for below. The
     -- price must have two decimals at most (a float price has no scale, and is not kept).
     set @kept = case when isnull(@orderby, '') = '' and left(@fields + N',', 14) = N'a."bill_code",'
@@ -183,8 +182,6 @@ on one line and blank on another), which the grouping would merge. */ -}}
         -- Only figures: one row of sums, or none without lines (not a row of nulls).
         + case when @keys = N'' then N' having count(*) > 0' else N' group by ' + substring(@keys, 3, len(@keys)) end
     set @source = N's.quantity, s.amount, s.unit_amount' + @source
-    if @kept = 1
-        {{template "bill_run_size_rows" .}}
     {{template "purchase_line_run" .}}
     set @sql = N'drop table ' + quotename(@rows) + N'; drop table ' + quotename(@cols) + N'; drop table ' + quotename(@keyed)
     exec sp_executesql @sql{{end -}}
@@ -255,33 +252,27 @@ once. */ -}}
 {{- define "purchase_line_numbered"}}set @sql = N'select ' + @row_id + N', ' + @fields + N' into ' + @target + N' from (select row_number() over (order by '
             + replace(@ord, N'a."', N's."') + N') id, ' + @source + N' from (' + @sql + N') s' + @joins + N') a'{{end -}}
 
-{{- /* The source @size_from of the grouped select of the size lines (s): the size rows of @cols, or
-for a run kept by bill (@kept) the run's side table of them by the bill rank (bg), so that a page reads
-the size rows of its bills only, with @joins naming the side tables of ranks in place of the small
-tables' ranks. */ -}}
-{{- define "purchase_line_size_from"}}-- A run kept by bill: a page reads the size rows of its bills from the run's side table, by the
-    -- bill rank, and the first row of each rank from the side tables of ranks.
-    set @size_from = quotename(@cols)
-    if @kept = 1
+{{- /* The source @size_from of the grouped select of the size lines (s): the size rows of @cols. */ -}}
+{{- define "purchase_line_size_from"}}set @size_from = quotename(@cols){{end -}}
+
+{{- /* The run of the grouped select in @sql over @size_from (purchase_line_size_from): for a run kept
+with its names apart (@kept) the grouped rows numbered with the ranks that name them (bg, gdg, clg)
+and their figures, the rank tables beside them and the statement of a page (named_run_keep), which
+joins a page's rows to them; else the run's table numbered with its names
+(purchase_line_numbered_run); the small tables of @bills, @goods and @colours go. */ -}}
+{{- define "purchase_line_run"}}if @kept = 1
     begin
-        set @rank = N'bg'
-        set @size_from = {{template "bill_run_page_lines" .}}
+        set @sql = N'select row_number() over (order by ' + replace(@ord, N'a."', N's."') + N') id, s.* into ' + @table
+            + N' from (' + @sql + N') s' + @joins + N'; create unique index idx_id on ' + @table + N' (id)'
+        exec sp_executesql @sql
         set @joins = replace(replace(replace(@joins, quotename(@bills + N'r'), {{template "bill_run_side_bills" .}}),
             quotename(@goods + N'r'), {{template "bill_run_side_goods" .}}),
             quotename(@colours + N'r'), {{template "bill_run_side_colors" .}})
-    end{{end -}}
-
-{{- /* The run of the grouped select in @sql over @size_from (purchase_line_size_from): for a run kept
-by bill (@kept, its per-bill rows @bill_rows and @bill_figures given) the statement of its pages kept
-beside one row per bill (bill_run_keep), else the run's table numbered (purchase_line_numbered_run);
-the small tables of @bills, @goods and @colours go. */ -}}
-{{- define "purchase_line_run"}}if @kept = 1
-    begin
-        select @row_id = N'a.id + $base$ id', @target = N'$page_rows$'
-        {{template "purchase_line_numbered" .}}
-        select @page_sql = @sql, @side_bills = @bills + N'r', @side_goods = @goods + N'r',
-            @side_colors = @colours + N'r', @side_key = N'g'
-        {{template "bill_run_keep" .}}
+        select @page_sql = N'select top (@limit) a.id as rptid, a.id as ordidx, a.id as id, ' + @fields
+                + N' from (select s.id, ' + @source + N' from ' + @table + N' s' + @joins + N') a'
+                + N' where a.id > @offset order by a.id',
+            @side_bills = @bills + N'r', @side_goods = @goods + N'r', @side_colors = @colours + N'r', @side_key = N'g'
+        {{template "named_run_keep" .}}
         set @sql = N''
         {{template "purchase_line_drop_ranks" .}}
     end

@@ -155,7 +155,7 @@ TEST_F(SaleLineReportsTest, EveryReportPagesItsRunWithTotalsAndLinkOnTheFirstPag
         EXPECT_THAT(later.sql, Not(HasSubstr("@keywords")));
         for (const char* key : {"showSn", "\"total\"", "detail_page"})
             EXPECT_THAT(last.body, Not(HasSubstr(key)));
-        // The line reports' with the side tables of a run kept by bill, where it kept them.
+        // The line reports' with the side tables of a run that keeps its names apart, where it kept them.
         const std::string tag(kTag);
         if (r.name == std::string_view("rpt_sale_distribute_track"))
             EXPECT_EQ(Matching("drop table").at(0).sql, "drop table kxrpt.r" + tag);

@@ -305,7 +305,7 @@ TEST_F(SaleLineReportsTsql, LinesAddUpAndSortByTheChosenOrder) {
               "D2:1;D2:0;D2:0;");
 }
 
-// In the default order a run is kept by bill and each page is made from the bills it reaches. Every
+// In the default order a run keeps its names apart and each page names its own rows. Every
 // page, at every page size, equals the rows of the whole result numbered at once (the same order
 // sent as the client's own, which numbers every row when the run is made), with the same count and
 // totals, for a user with 全部 and for one with rows of his own, for each of the three reports; the
@@ -317,7 +317,7 @@ TEST_F(SaleLineReportsTsql, APageBeforeTheCountIsWrittenCountsTheRowsOfARunKeptB
     const auto first = Post(RptSaleOutboundList, R"({"limit":1,"filter":{}})");
     ASSERT_EQ(first.errcode(), 0) << first.body;
     const std::string tag(first.extra().at("rpttag").as_string());
-    ASSERT_TRUE(Db().QueryScalar("select col_length(?, 'row_count')", "kxrpt.r" + tag));
+    ASSERT_TRUE(Db().QueryScalar("select object_id(?, 'U')", "kxrpt.r" + tag + "_tmp1"));
     const Json count = first.extra().at("rptcount");
     ASSERT_EQ(count, Json(12));
     Db().Exec("update " + App("rpttable") + " set rptcount = 0 where id = ?", tag);
@@ -328,7 +328,7 @@ TEST_F(SaleLineReportsTsql, APageBeforeTheCountIsWrittenCountsTheRowsOfARunKeptB
     EXPECT_TRUE(Db().QueryScalar("select object_id(?, 'U')", "kxrpt.r" + tag));
 }
 
-TEST_F(SaleLineReportsTsql, RunsKeptByBillPageAsTheWholeResult) {
+TEST_F(SaleLineReportsTsql, RunsOfTheDefaultOrderPageAsTheWholeResult) {
     // Twelve more bills of each kind of one to three lines: both goods, two colours, prices with cents.
     Db().Exec("insert into DictColor(ColorID,Color) values('BLU',N'蓝')");
     Db().Exec("insert into GoodsColor(Goods_No,ColorID) values('A','BLU'),('B','BLU')");

@@ -844,13 +844,13 @@ TEST_F(PurchaseLineReportTsql, EachFilterNarrowsItsList) {
     EXPECT_EQ(bills(RptPurchaseOrderList, R"({"finished":0})"), "");
 }
 
-// In the default order a run is kept by bill and each page is made from the bills it reaches: every
+// In the default order a run keeps its names apart and each page names its own rows: every
 // page, at every page size, equals the whole result numbered at once, with the same count and
 // totals, for a user with 全部 and for one with suppliers, warehouses and brands of his own, for
 // each of the three reports. Twelve bills of each kind of one to three lines over two suppliers,
 // two warehouses, both goods (B of a brand U2 may not see) and two colours, the third line of a bill
 // the goods and colour of its first at another price; beside them the order of the fixture.
-TEST_F(PurchaseLineReportTsql, RunsKeptByBillPageAsTheWholeResult) {
+TEST_F(PurchaseLineReportTsql, RunsOfTheDefaultOrderPageAsTheWholeResult) {
     EmptyTables({"RightWare", "Warehouse", "PuReceipt", "PuReceiptGoods", "PuReceiptDetail", "PuReturn",
                  "PuReturnGoods", "PuReturnDetail"},
                 {});

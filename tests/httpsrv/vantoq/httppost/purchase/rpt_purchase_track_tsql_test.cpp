@@ -1,6 +1,6 @@
 // Purchase order tracking on the T-SQL engine with the stand-in ERP: what audited orders, receipts
 // and returns add to each figure, the order-linked mode and its date scope, the rights, and the
-// default-order run kept by bill.
+// default-order run that keeps its names apart.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -200,7 +200,7 @@ TEST_F(PurchaseTrackTsql, RightsCutAmountsAndRows) {
 // More orders of V1 and of V2 (whose rows U2 does not see, nor goods B of brand BR2), most with
 // receipts or returns on them at other prices than their own, some with A red at two prices; the
 // receipts and returns off any order are rows without an order number.
-TEST_F(PurchaseTrackTsql, RunsKeptByBillPageAsTheWholeResult) {
+TEST_F(PurchaseTrackTsql, RunsOfTheDefaultOrderPageAsTheWholeResult) {
     Db().Exec("insert into DictColor(ColorID,Color) values('BLU',N'蓝')");
     Db().Exec("insert into Goods(Goods_No,goods_name,Size_Class,Brand) values('B',N'裤子','C2','BR2')");
     Db().Exec("insert into GoodsColor(Goods_No,ColorID) values('A','BLU'),('B','BLU')");
