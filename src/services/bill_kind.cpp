@@ -9,6 +9,7 @@
 #include "services/bill_texts.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
+#include "zucommon/util/text.h"
 
 namespace services {
 namespace {
@@ -664,8 +665,9 @@ std::string BillDate(dbutil::Session& db, const BillKind& kind, std::string_view
 
 std::string BillNotFoundText(const BillKind& kind, std::string_view id) {
     std::string text(kind.texts.not_found);
-    if (text.empty()) return std::string(kind.title) + "[" + std::string(id) + "]不存在";
-    if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, id);
+    const std::string shown = zucommon::util::ShownValue(id);
+    if (text.empty()) return std::string(kind.title) + "[" + shown + "]不存在";
+    if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, shown);
     return text;
 }
 

@@ -7,6 +7,7 @@
 #include "common/dbutil/erp.h"
 #include "services/bill_kind.h"
 #include "zucommon/util/error.h"
+#include "zucommon/util/text.h"
 
 namespace services {
 namespace {
@@ -217,7 +218,7 @@ std::string NamedHoldKey(NamedKind kind, std::string_view code) {
 }
 
 std::string NamedNotFoundText(NamedKind kind, std::string_view code) {
-    return std::string(TableOf(kind).title) + "[" + std::string(code) + "]不存在";
+    return std::string(TableOf(kind).title) + "[" + zucommon::util::ShownValue(code) + "]不存在";
 }
 
 bool NamedRecordExists(common::dbutil::Session& db, const NamedRecord& record) {

@@ -6,6 +6,7 @@
 #include "services/bill_kind.h"
 #include "services/customer_account.h"
 #include "services/stock_writer.h"
+#include "zucommon/util/text.h"
 
 namespace services {
 namespace {
@@ -80,7 +81,7 @@ void RequireSource(Session& db, std::string_view source_kind, std::string_view s
                      std::string(kind.bill_id_column) + " = ?",
                  source_id)
             .empty())
-        throw Error(std::string(kind.title) + "[" + std::string(source_id) + "]不存在");
+        throw Error(std::string(kind.title) + "[" + zucommon::util::ShownValue(source_id) + "]不存在");
 }
 
 }  // namespace

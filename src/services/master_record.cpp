@@ -124,17 +124,26 @@ Value Convert(std::string_view key, const MasterWrite& w, const Json& v, const J
 }
 
 // How a set reads a field: a value the set would write as sent goes through the reader of the
-// add when that reads a kind (a flag, money, a state, a day), and a null or blank value stores
-// what the add stores for it, so that the two routes take a member alike and no value of another
-// kind reaches a typed column. A value the set is sent otherwise stays its own (a 0 is a 0).
+// add when that reads a kind (a text, a flag, money, a state, a day), and a null or blank value
+// stores what the add stores for it, so that the two routes take a member alike and no value of
+// another kind reaches a typed column (a boolean sent for a text is the text "true", as the add
+// stores it, and a null never meets a column that holds no NULL). A value the set is sent
+// otherwise stays its own (a 0 is a 0).
 std::optional<MasterWrite> SetAsAdd(const MasterField& f, const Json& v) {
     const bool blank = v.is_null() || (v.is_string() && zucommon::util::IsBlank(std::string(v.get_string())));
     if (f.set.conv == MasterConv::kAsSent) {
         switch (f.add.conv) {
             case MasterConv::kNone:
-            case MasterConv::kText:
             case MasterConv::kAsSent:
                 return std::nullopt;
+            case MasterConv::kText: {
+                // The set's own fallback stands in for a blank, as the add's does on the add.
+                MasterWrite w = f.add;
+                w.fallback = f.set.fallback.empty() ? f.add.fallback : f.set.fallback;
+                w.fallback_field = {};
+                w.empty_text = {};
+                return w;
+            }
             default: {
                 MasterWrite w = f.add;
                 if (!blank) w.fallback = {};
@@ -478,7 +487,9 @@ std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, 
             continue;
         }
         if (f->set.conv == MasterConv::kNone) continue;
-        if (!f->set.empty_text.empty() && zucommon::util::IsBlank(zucommon::util::CastString(v)))
+        // The text reader first: a list or an object is refused as the add refuses it, not as
+        // an empty text.
+        if (!f->set.empty_text.empty() && zucommon::util::IsBlank(zucommon::util::ClientText(f->field, &v)))
             throw Error(std::string(f->set.empty_text));
         const std::optional<MasterWrite> as_add = SetAsAdd(*f, v);
         const MasterWrite& w = as_add ? *as_add : f->set;

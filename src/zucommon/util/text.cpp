@@ -58,6 +58,12 @@ std::string_view FitVarcharWidth(std::string_view s, size_t bytes) {
     return s.substr(0, i);
 }
 
+std::string ShownValue(std::string_view value) {
+    const std::string_view start = FitVarcharWidth(value, kShownValueBytes);
+    if (start.size() == value.size()) return std::string(value);
+    return std::string(start) + "…";
+}
+
 std::string FoldId(std::string_view id) {
     while (!id.empty() && id.back() == ' ')
         id.remove_suffix(1);

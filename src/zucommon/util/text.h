@@ -24,6 +24,12 @@ bool IsBlank(std::string_view s);
 /// one character of one byte.
 std::string_view FitVarcharWidth(std::string_view s, size_t bytes);
 
+/// A value a client sent as a refusal shows it: whole up to kShownValueBytes (by FitVarcharWidth,
+/// wider than every key column of the ERP), else its start followed by "…", so that a text of
+/// thousands of characters never fills a reply or a log line.
+inline constexpr size_t kShownValueBytes = 100;
+std::string ShownValue(std::string_view value);
+
 /// The form in which the ERP's collation compares ids (user numbers and the like): ASCII letters
 /// in lower case, trailing blanks removed.
 std::string FoldId(std::string_view id);

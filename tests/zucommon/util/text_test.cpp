@@ -53,5 +53,16 @@ TEST(TextTest, FitsVarcharWidthByWholeCharacters) {
         EXPECT_EQ(FitVarcharWidth(c.in, c.bytes), c.out) << c.in << " " << c.bytes;
 }
 
+TEST(TextTest, ShownValueCutsALongTextBetweenCharacters) {
+    EXPECT_EQ(ShownValue("ZT0000001"), "ZT0000001");
+    EXPECT_EQ(ShownValue(std::string(100, 'W')), std::string(100, 'W'));
+    EXPECT_EQ(ShownValue(std::string(4000, 'W')), std::string(100, 'W') + "…");
+    // Fifty Chinese characters fill the hundred bytes; the fifty-first goes whole.
+    std::string chinese;
+    for (int i = 0; i < 51; ++i)
+        chinese += "价";
+    EXPECT_EQ(ShownValue(chinese), chinese.substr(0, 150) + "…");
+}
+
 }  // namespace
 }  // namespace zucommon::util

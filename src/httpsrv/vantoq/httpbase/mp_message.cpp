@@ -10,6 +10,7 @@
 #include "zucommon/model/request.h"
 #include "zucommon/util/cipher.h"
 #include "zucommon/util/json_writer.h"
+#include "zucommon/util/text.h"
 
 namespace httpsrv::vantoq::httpbase {
 
@@ -76,7 +77,8 @@ void Send(std::string_view user_id, const MpSendMessageStruct& msg) {
         return;
     }
     // A message about a bill that is not there would reach the customer empty.
-    if (!request) throw zucommon::util::Error(std::string(source->title) + "[" + msg.BillID + "]不存在");
+    if (!request) throw zucommon::util::Error(std::string(source->title) + "[" + zucommon::util::ShownValue(msg.BillID) +
+                                                   "]不存在");
     httputil::HttpJsonPost(MpSendMessageUrl(), SaasSrvReqBodyBts(Json(std::move(*request))));
 }
 

@@ -272,7 +272,7 @@ std::string PostedColumnsSet() {
 }
 
 void RequireParty(Session& db, std::string_view sql, std::string_view id, std::string_view what) {
-    if (!db.QueryScalar(sql, id)) throw Error(std::string(what) + "[" + std::string(id) + "]不存在");
+    if (!db.QueryScalar(sql, id)) throw Error(std::string(what) + "[" + zucommon::util::ShownValue(id) + "]不存在");
 }
 
 struct SaveInput {
@@ -364,12 +364,13 @@ Reply Save(Request& r, SaveInput in, const JsonArray& fields, JsonObject data) {
     // Required values, before the database is opened.
     in.warehouse = KeyText(in.keys, "warehouse_id");
     if (in.warehouse.empty()) throw Error(std::string(kOutboundWarehouseRequired));
-    const std::string customer_sent = KeyText(in.keys, "customer_id");
-    const std::string customer = zucommon::util::TrimSpace(customer_sent);
+    // A customer is looked up by its trimmed code on add and set alike: a code sent with a blank
+    // before it names the same customer on both.
+    const std::string customer = zucommon::util::TrimSpace(KeyText(in.keys, "customer_id"));
     if (customer.empty()) throw Error(std::string(kOutboundCustomerRequired));
     if (!zucommon::util::IsNonEmptyList(in.keys.values.if_contains("detail")))
         throw Error(std::string(kOutboundDetailRequired));
-    in.customer = add ? customer_sent : customer;
+    in.customer = customer;
     in.state = static_cast<int>(services::SaveState(in.keys.values.if_contains("state")));
     // A bill date is a day, for every kind alike: a time sent with it is not kept.
     in.bill_date = zucommon::util::ClientDay("bill_date", in.keys.values.if_contains("bill_date"));

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -33,6 +34,7 @@
 #include "common/dbutil/background.h"
 #include "common/dbutil/names.h"
 #include "httpsrv/context.h"
+#include "httpsrv/vantoq/httpbase/gate.h"
 #include "httpsrv/httputil/session.h"
 #include "httpsrv/route_table.h"
 #include "httpsrv/vantoq/handler/post_handlers.h"
@@ -723,6 +725,34 @@ TEST_F(ExtremeValuesTsql, PagingTagsIdsAndDaysAreAnsweredByTheServer) {
     }
 }
 
+// An id past every key column names nothing, and a refusal that shows it shows only its start:
+// every write and every read of one record or bill that reads an id, sent one of 4,000
+// characters (with a plain write's other members).
+TEST_F(ExtremeValuesTsql, ALongIdIsCutInEveryRefusal) {
+    const RouteMap table = BuildPostTable(handler::AllPostTables());
+    const std::string session = NewSession();
+    const std::string long_id = LongText();
+    size_t routes = 0, refused = 0;
+    for (const auto& [path, route] : table) {
+        if (!IsWrite(path) && !path.ends_with(".get") && !path.ends_with(".print_data")) continue;
+        const std::vector<TracedMember> members = MembersOf(path, route, session);
+        const bool reads_id = std::any_of(members.begin(), members.end(),
+                                          [](const TracedMember& m) { return m.key == "id"; });
+        if (!reads_id) continue;
+        ++routes;
+        const Reply reply = Send(path, route,
+                                 R"({"id":")" + long_id + R"(","fields":[],"data":{"remark":"x"},"state":1})",
+                                 session);
+        ASSERT_TRUE(reply.envelope) << path << ": " << reply.body.substr(0, 300);
+        if (reply.errcode == 0) continue;
+        ++refused;
+        EXPECT_EQ(reply.body.find(std::string(101, 'W')), std::string::npos)
+            << path << ": " << reply.body.substr(0, 300);
+    }
+    std::printf("long id: %zu routes that read an id, %zu refused\n", routes, refused);
+    EXPECT_GT(routes, 300u);
+}
+
 // Every money bill reads its amount with the one money reader: a value that is no money is refused
 // in the same words on each, and nothing is written.
 TEST_F(ExtremeValuesTsql, MoneyBillsRefuseAmountsThatAreNoMoneyAlike) {
@@ -1276,17 +1306,25 @@ std::vector<std::string> EchoRoutesOf(const RouteMap& table, size_t slice) {
 }
 
 // The pair walk: every ".add" of the table beside a ".set" and a ".get". Each member the ".get"
-// shows of the route's plain record, given each loose value, once in an add and once in a set of a
+// shows of the route's plain record, given loose values, once in an add and once in a set of a
 // plain record (sent the record's data with the member in it): both answer alike, the same refusal
-// or the same stored value as the ".get" shows it.
+// or the same stored value as the ".get" shows it. A member answers alike too when neither route
+// reads it from the request: each shows what it shows for the plain record (a stamp of the user or
+// of the time of the write). The record's own new name shows as "@" wherever a member repeats it
+// (a record made with the new record). Each member takes kPairValuesPerMember of the loose
+// values, the members of a route in turn, so that every value meets the members of every route
+// and a slice stays within a few minutes on the engine.
 struct PairCounts {
-    size_t routes = 0, members = 0, requests = 0, alike = 0, differ = 0;
+    size_t routes = 0, members = 0, requests = 0, alike = 0, unread = 0, expected = 0, differ = 0;
     std::vector<std::string> skipped_routes;
 };
 
-// What an add or a set answers of a member: its refusal, or the value the record then shows.
-std::string AnswerOf(const Reply& reply, const std::optional<boost::json::value>& got,
-                     const std::string& key) {
+constexpr size_t kPairValuesPerMember = 3;
+
+// What an add or a set answers of a member: its refusal, or the value the record then shows, with
+// the record's new name as "@".
+std::string AnswerOf(const Reply& reply, const std::optional<boost::json::value>& got, const std::string& key,
+                     const std::string& name) {
     if (!reply.envelope) return "no envelope: " + reply.body.substr(0, 200);
     if (reply.errcode != 0) {
         const auto parsed = boost::json::parse(reply.body);
@@ -1298,12 +1336,54 @@ std::string AnswerOf(const Reply& reply, const std::optional<boost::json::value>
     // A text stored as NULL or as the empty text reads alike.
     const auto* v = record->if_contains(key);
     if (v == nullptr || v->is_null()) return "stores ";
-    return "stores " + ShownText(v).value_or(zucommon::util::ToJson(zucommon::util::Json(*v)));
+    std::string shown = ShownText(v).value_or(zucommon::util::ToJson(zucommon::util::Json(*v)));
+    for (size_t at = shown.find(name); !name.empty() && at != std::string::npos; at = shown.find(name, at))
+        shown.replace(at, name.size(), "@");
+    return "stores " + shown;
+}
+
+// Where the two routes read a member apart by their own rules; `route` empty: every route.
+struct ExpectedDifference {
+    std::string_view route, key;
+    bool (*holds)(const std::string& by_add, const std::string& by_set);
+};
+
+bool Refused(const std::string& answer, std::string_view text = {}) {
+    return answer.starts_with("refused: ") && answer.find(text) != std::string::npos;
+}
+
+constexpr ExpectedDifference kExpectedDifferences[] = {
+    // An add enables a record for any integer but 0, a set for the integer 1 alone.
+    {{}, "state", [](const std::string& a, const std::string& s) { return a == "stores 1" && s == "stores 0"; }},
+    // The tables of a retail sale follow its shop's kind, and a set never moves a sale into the
+    // other tables: a shop of the other kind is refused on the set alone.
+    {"/vantoq/shop_retailsale.add", "shop_id",
+     [](const std::string&, const std::string& s) { return Refused(s, "的零售单不能记在零售单["); }},
+    // An add stores no file id and takes its main picture from the picture step; a set stores
+    // both as sent.
+    {"/vantoq/goods.add", "avatar_url", [](const std::string& a, const std::string& s) {
+         return a == "stores " && s.starts_with("stores ");
+     }},
+    {"/vantoq/goods.add", "static_file_id", [](const std::string& a, const std::string& s) {
+         return a == "stores " && (s.starts_with("stores ") || Refused(s, "无效的static_file_id参数"));
+     }},
+    // An add without a short name takes the name; a set must be sent one.
+    {{}, "abbrev", [](const std::string& a, const std::string& s) {
+         return a == "stores @" && Refused(s, "不能为空");
+     }},
+};
+
+bool IsExpectedDifference(const std::string& route, const std::string& key, const std::string& by_add,
+                          const std::string& by_set) {
+    for (const ExpectedDifference& e : kExpectedDifferences)
+        if ((e.route.empty() || e.route == route) && e.key == key && e.holds(by_add, by_set)) return true;
+    return false;
 }
 
 void PairWalk(const std::string& add_path, const SendFunc& send, size_t& serial, PairCounts& counts,
               std::vector<std::string>& failures) {
-    const std::string set_path = add_path.substr(0, add_path.size() - 4) + ".set";
+    const std::string base = add_path.substr(0, add_path.size() - 4);
+    const std::string set_path = base + ".set", del_path = base + ".del";
     RecordProbe probe(add_path, send, serial, counts.requests);
     const std::optional<boost::json::object> members = probe.FindPlain();
     if (!members) {
@@ -1311,28 +1391,68 @@ void PairWalk(const std::string& add_path, const SendFunc& send, size_t& serial,
         return;
     }
     ++counts.routes;
+    // The name Named gave last.
+    const auto last_name = [&] { return "Q" + std::to_string(serial); };
+    const auto del = [&](const boost::json::value& made) {
+        if (made.is_null()) return;
+        ++counts.requests;
+        send(del_path, R"({"id":)" + zucommon::util::ToJson(zucommon::util::Json(made)) + "}");
+    };
+
+    // The record the sets of a member change, one for each member (a set leaves a member the
+    // plain data lacks as it stored it, and a member looked up by it shows that), made again when
+    // a set leaves it where the ".get" no longer finds it (a shop given a mode no shop has); and
+    // what the ".get" shows of it after the add and after a set of its own data.
+    boost::json::object plain;
+    std::string plain_name;
+    boost::json::value id;
+    std::optional<boost::json::value> after_add, after_set;
+    const auto make_record = [&]() -> bool {
+        plain = probe.Named(probe.plain_text);
+        plain_name = last_name();
+        Reply made;
+        id = boost::json::value();
+        after_add = probe.AddAndGet(plain, made, &id);
+        if (!after_add || id.is_null()) {
+            failures.push_back(add_path + ": the plain record was refused: " + made.body.substr(0, 200));
+            return false;
+        }
+        boost::json::object set;
+        set["id"] = id;
+        set["fields"] = boost::json::array();
+        set["data"] = plain;
+        ++counts.requests;
+        const Reply changed = send(set_path, zucommon::util::ToJson(zucommon::util::Json(set)));
+        if (!changed.envelope || changed.errcode != 0) {
+            failures.push_back(set_path + ": the plain record's own data was refused: " + changed.body.substr(0, 200));
+            return false;
+        }
+        after_set = probe.Get(id);
+        return true;
+    };
+    const Reply plain_ok{.envelope = true, .errcode = 0, .body = {}};
+
     std::vector<std::string> values = LooseValues();
     values.insert(values.end(), {R"("")", "null"});
+    size_t turn = 0;
     for (const auto& [key_view, first] : *members) {
         const std::string key(key_view);
         if (probe.Skips(key, first)) continue;
         ++counts.members;
-        // The record each set of this member changes: a set is sent the record's own data with
-        // the member in it, which a bill's set takes whole and a master record's leaves as it is.
-        const boost::json::object plain = probe.Named(probe.plain_text);
-        boost::json::value id;
-        Reply made;
-        if (!probe.AddAndGet(plain, made, &id) || id.is_null()) {
-            failures.push_back(add_path + ": the plain record was refused: " + made.body.substr(0, 200));
-            return;
-        }
-        for (const std::string& loose : values) {
+        if (!make_record()) return;
+        for (size_t k = 0; k < kPairValuesPerMember; ++k) {
+            const std::string& loose = values[(turn++) % values.size()];
             const boost::json::value value = boost::json::parse(loose);
             boost::json::object data = probe.Named(probe.plain_text);
+            const std::string add_name = last_name();
             data[key] = value;
             Reply added;
-            const auto added_record = probe.AddAndGet(data, added);
-            const std::string by_add = AnswerOf(added, added_record, key);
+            boost::json::value added_id;
+            const auto added_record = probe.AddAndGet(data, added, &added_id);
+            const std::string by_add = AnswerOf(added, added_record, key, add_name);
+            // What the add made goes before the set, which may name what only one record may name
+            // (a source bill received once).
+            if (added.envelope && added.errcode == 0) del(added_id);
 
             boost::json::object set;
             set["id"] = id;
@@ -1343,14 +1463,22 @@ void PairWalk(const std::string& add_path, const SendFunc& send, size_t& serial,
             const Reply changed = send(set_path, zucommon::util::ToJson(zucommon::util::Json(set)));
             std::optional<boost::json::value> set_record;
             if (changed.envelope && changed.errcode == 0) set_record = probe.Get(id);
-            const std::string by_set = AnswerOf(changed, set_record, key);
+            const std::string by_set = AnswerOf(changed, set_record, key, plain_name);
+            const bool record_gone = changed.envelope && changed.errcode == 0 &&
+                                     (!set_record || RecordOf(*set_record) == nullptr);
             if (by_add == by_set) {
                 ++counts.alike;
-                continue;
+            } else if (by_add == AnswerOf(plain_ok, after_add, key, plain_name) &&
+                       by_set == AnswerOf(plain_ok, after_set, key, plain_name)) {
+                ++counts.unread;
+            } else if (IsExpectedDifference(add_path, key, by_add, by_set)) {
+                ++counts.expected;
+            } else {
+                ++counts.differ;
+                failures.push_back(add_path + " / .set " + key + "=" + loose + ": the add " + by_add +
+                                   ", the set " + by_set);
             }
-            ++counts.differ;
-            failures.push_back(add_path + " / .set " + key + "=" + loose + ": the add " + by_add + ", the set " +
-                               by_set);
+            if (record_gone && !make_record()) return;
         }
     }
 }
@@ -1363,30 +1491,34 @@ std::vector<std::string> PairRoutesOf(const RouteMap& table, size_t slice) {
     return out;
 }
 
-// Off in CI until the bill saves read their members alike on add and set: a slice takes about as
-// long as the loose-values and echo walks together, so it runs as a suite of its own.
+// A slice of the pair walk is a suite and a shard of its own.
 template <class SliceIndex>
 class PairWalkTsql : public ExtremeValuesTsql {};
 TYPED_TEST_SUITE(PairWalkTsql, AllSlices);
 
-TYPED_TEST(PairWalkTsql, DISABLED_EveryAddAndItsSetTakeAMemberAlike) {
+TYPED_TEST(PairWalkTsql, EveryAddAndItsSetTakeAMemberAlike) {
     const RouteMap table = BuildPostTable(handler::AllPostTables());
     const std::string session = this->NewSession();
     const SendFunc send = [&](const std::string& path, const std::string& body) {
         return this->Send(path, table.at(path), body, session);
     };
+    // The server's clock stands still: a time the server stamps on a write (a retail sale's bill
+    // time) is the same on the add and on the set.
+    const auto now = std::chrono::system_clock::now();
+    httpbase::SetGateClockForTest([now] { return now; });
     PairCounts counts;
     std::vector<std::string> failures;
     size_t serial = 100000 * (TypeParam::value + 1) + 50000;
     for (const std::string& path : PairRoutesOf(table, TypeParam::value))
         PairWalk(path, send, serial, counts, failures);
+    httpbase::SetGateClockForTest({});
     for (const std::string& f : failures)
         ADD_FAILURE() << f;
     std::printf(
-        "pair walk, slice %zu of %zu: %zu routes, %zu members, %zu requests, %zu alike, %zu differ, "
-        "%zu routes skipped:",
+        "pair walk, slice %zu of %zu: %zu routes, %zu members, %zu requests, %zu alike, %zu read by "
+        "neither, %zu apart by their rules, %zu differ, %zu routes skipped:",
         TypeParam::value + 1, kSlices, counts.routes, counts.members, counts.requests, counts.alike,
-        counts.differ, counts.skipped_routes.size());
+        counts.unread, counts.expected, counts.differ, counts.skipped_routes.size());
     for (const std::string& r : counts.skipped_routes)
         std::printf(" %s", r.c_str());
     std::printf("\n");
