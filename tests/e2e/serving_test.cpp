@@ -98,6 +98,26 @@ protected:
             << server->Out() << server->Err();
         return server;
     }
+    // Configures a database that accepts connections and never answers (two kept idle) and
+    // returns its listening socket, -1 on failure. The socket is not inherited by the server, or
+    // the server's copy would keep the port open after the test closes it.
+    int UseSilentDatabase() {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof(sa);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0 ||
+            ::listen(fd, 64) != 0 || ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
+            if (fd >= 0) ::close(fd);
+            return -1;
+        }
+        const std::string source =
+            "server=127.0.0.1," + std::to_string(ntohs(sa.sin_port)) + ";database=erp;connection timeout=120";
+        dir_.Write("vantoqsrv.toml", "[httpserver]\naddr = \"" + Addr() + "\"\n[database]\nsource = \"" +
+                                         source + "\"\nmax_idle_conns = 2\n");
+        return fd;
+    }
     std::string PidFile() const { return dir_.Read("vantoqsrv.pid"); }
     std::string Log() const { return dir_.Read("logs/vantoqsrv.log"); }
     std::string Ping() {
@@ -570,19 +590,8 @@ TEST_F(Serving, KeepAliveClientsLoseNoRequestOverRestartsAndAStop) {
 // that accepts the connection and never answers, that takes its whole wait. A stop meanwhile
 // ends the new instance at once, and the one before it hands over and ends too.
 TEST_F(Serving, AStopDuringARestartsWarmUpEndsTheNewInstanceAtOnce) {
-    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int silent = UseSilentDatabase();
     ASSERT_GE(silent, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof(sa);
-    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)), 0);
-    ASSERT_EQ(::listen(silent, 64), 0);
-    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&sa), &len), 0);
-    const std::string source =
-        "server=127.0.0.1," + std::to_string(ntohs(sa.sin_port)) + ";database=erp;connection timeout=120";
-    dir_.Write("vantoqsrv.toml", "[httpserver]\naddr = \"" + Addr() + "\"\n[database]\nsource = \"" + source +
-                                     "\"\nmax_idle_conns = 2\n");
     auto server = Start();
     const std::string old_pid = std::to_string(server->pid());
     ::kill(server->pid(), SIGHUP);
@@ -613,20 +622,8 @@ TEST_F(Serving, AStopDuringARestartsWarmUpEndsTheNewInstanceAtOnce) {
 // the warm-up has ended, and the restart then follows. The database here accepts connections and
 // never answers until it goes away, which ends the warm-up.
 TEST_F(Serving, ARestartAskedForDuringTheWarmUpFollowsTheTakeOver) {
-    // Not inherited by the server, or its copy would keep the database's port open.
-    const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int silent = UseSilentDatabase();
     ASSERT_GE(silent, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof(sa);
-    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)), 0);
-    ASSERT_EQ(::listen(silent, 64), 0);
-    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&sa), &len), 0);
-    const std::string source =
-        "server=127.0.0.1," + std::to_string(ntohs(sa.sin_port)) + ";database=erp;connection timeout=120";
-    dir_.Write("vantoqsrv.toml", "[httpserver]\naddr = \"" + Addr() + "\"\n[database]\nsource = \"" + source +
-                                     "\"\nmax_idle_conns = 2\n");
     auto server = Start();
     const std::string first = std::to_string(server->pid());
     const auto pid_other_than = [&](const std::string& pid) {
