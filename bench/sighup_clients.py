@@ -7,7 +7,9 @@ gap without a reply and the buckets without one (up to the next restart or the e
 replies in the 5 s before and after, and the failed requests.
 
 Usage: sighup_clients.py <port> <pid file> [--path /ping] [--body '{}'] [--cookie c]
-                         [--seconds 16] [--hup 3,8,13]
+                         [--seconds 16] [--hup 3,8,13] [--settle 120]
+--settle: the restarts start once the clients have had as many replies as there are clients, up
+to that many seconds late (0: from the start).
 """
 import argparse
 import http.client
@@ -28,6 +30,7 @@ def main():
     ap.add_argument("--seconds", type=float, default=16)
     ap.add_argument("--hup", default="3,8,13")
     ap.add_argument("--bucket", type=float, default=0.25)
+    ap.add_argument("--settle", type=float, default=0)
     a = ap.parse_args()
 
     start = time.monotonic()
@@ -75,6 +78,22 @@ def main():
     for t in threads:
         t.start()
     hups = [float(x) for x in a.hup.split(",") if x]
+    if a.settle and hups:
+        # A cold first instance on a loaded database answers its first requests tens of seconds
+        # late: that is no restart's gap. The restarts (and the run's end) move by the time until
+        # every client has had a reply, at most --settle seconds.
+        waited = time.monotonic()
+        while time.monotonic() - waited < a.settle:
+            with lock:
+                if len(replies) >= a.clients:
+                    break
+            time.sleep(0.05)
+        shift = time.monotonic() - start
+        print("first replies after %.1f s: restarts from there" % shift)
+        start += shift
+        end += shift
+        with lock:
+            replies[:] = [t for t in replies if t >= start]
     for at in hups:
         time.sleep(max(0.0, start + at - time.monotonic()))
         with open(a.pidfile) as f:

@@ -10,7 +10,9 @@
 #   before  $VANTOQSRV_BEFORE, when set; ROUNDS (default 1) rounds of before and after, in turn
 # RELOADS=<n> sends n SIGHUPs EVERY seconds apart (default 8) from 3 s on, in place of HUPS, and
 # runs until EVERY seconds after the last; the clients' line "longest gap over n restarts" is the
-# reload gap. SIZE: the data set (default tiny; 5k for the test ERP at 5,000 goods).
+# reload gap. SIZE: the data set (default tiny; 5k for the test ERP at 5,000 goods). SETTLE=<s>:
+# the first SIGHUP waits (at most s seconds) until the clients have had their first replies, so that
+# a cold first instance on a loaded engine is not counted as a restart's gap.
 # Needs python3 and redis-server; builds nothing.
 # Usage: bash bench/sighup_replies.sh     PORT (default 18392), SERVER_CPUS (default 4,5),
 #        CLIENT_CPUS (default 6,7), ENGINE_CPUS (tsql_lib.sh), PATHS (default "/ping
@@ -50,7 +52,8 @@ run_one() {  # run_one <label> <binary>
     sleep 1
     echo "$1, POST $path, load $(cut -d' ' -f1-3 /proc/loadavg):"
     on_cpus "$CLIENT_CPUS" python3 bench/sighup_clients.py "$PORT" "$folder/vantoqsrv.pid" --path "$path" \
-      --cookie vantoqsession=benchsession --clients "$CLIENTS" --seconds "$SECONDS_RUN" --hup "$HUPS"
+      --cookie vantoqsession=benchsession --clients "$CLIENTS" --seconds "$SECONDS_RUN" --hup "$HUPS" \
+      --settle "${SETTLE:-0}"
     # The last instance is the one the pid file names; the first has ended with its restart.
     kill "$(cat "$folder/vantoqsrv.pid")" 2>/dev/null || true
     sleep 1

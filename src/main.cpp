@@ -80,17 +80,19 @@ void PrintVersion() {
 // warm-up takes seconds, and each client that came over while the connections were still held
 // (their transaction's rollback is a round trip) opened one more of its own, cold, which stalled
 // the new instance for seconds. A failure changes nothing: the first request that needs the
-// connection meets it again. A stop or restart signal ends the wait at once: a database that
-// cannot be reached (a name that does not resolve, a host that never answers) would otherwise
-// keep an instance told to stop alive for the whole 45 s.
+// connection meets it again. A stop signal ends the wait at once: a database that cannot be
+// reached (a name that does not resolve, a host that never answers) would otherwise keep an
+// instance told to stop alive for the whole 45 s; a restart signal waits for the take-over.
 void OpenPoolsForClients(const common::config::Config& config, int connections_before,
                          const std::vector<std::string>& procedures, std::stop_token stopping) {
     constexpr auto kAtMost = std::chrono::seconds(45);
     constexpr auto kGivingBack = std::chrono::seconds(2);
+    constexpr int kWarmingAtOnce = 4;
     const auto started = std::chrono::steady_clock::now();
     struct Opening {
         std::mutex mu;
         std::condition_variable cv;
+        int warming = 0;
         int held = 0;
         int returned = 0;
         bool over = false;
@@ -112,16 +114,33 @@ void OpenPoolsForClients(const common::config::Config& config, int connections_b
             const common::dbutil::DbBackgroundUse in_use;
             std::unique_ptr<common::dbutil::Tx> tx;
             std::optional<common::dbutil::RedisConn> redis;
-            try {
-                tx = common::dbutil::OpenOrmDBBase().Begin();
-                redis.emplace(common::dbutil::NewRedisConn());
-                redis->Command({"PING"});
-            } catch (const std::exception&) {
-                // Met again, and reported, by the first request that needs it.
+            bool late = false;
+            {
+                // A few connections warm up at a time: the database's work for each is the same
+                // either way, and the instance before keeps its share of the database for the
+                // clients it serves meanwhile.
+                std::unique_lock lock(opening->mu);
+                opening->cv.wait(lock, [&] { return opening->over || opening->warming < kWarmingAtOnce; });
+                ++opening->warming;
+                late = opening->over;
             }
-            if (tx)
-                for (const std::string& name : procedures)
-                    services::WarmListRun(*tx, name);
+            if (!late) {
+                try {
+                    tx = common::dbutil::OpenOrmDBBase().Begin();
+                    redis.emplace(common::dbutil::NewRedisConn());
+                    redis->Command({"PING"});
+                } catch (const std::exception&) {
+                    // Met again, and reported, by the first request that needs it.
+                }
+                if (tx)
+                    for (const std::string& name : procedures)
+                        services::WarmListRun(*tx, name);
+            }
+            {
+                std::lock_guard lock(opening->mu);
+                --opening->warming;
+                opening->cv.notify_all();
+            }
             // Each holds its connections until all are open, so that none is taken twice.
             std::unique_lock lock(opening->mu);
             ++opening->held;

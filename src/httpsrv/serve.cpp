@@ -19,6 +19,7 @@
 #include <future>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -361,10 +362,25 @@ void Serve(ServeOptions options) {
     std::stop_source stopping;
     std::promise<void> stop_announced;
     auto announced = stop_announced.get_future();
+    // A restart asked for while this instance still warms up before it takes over waits for the
+    // take-over: cut short, the warm-up would hand the clients cold connections, and the instance
+    // it started would meet them with cold connections of its own, each restart of a quick series
+    // a pause. The restart is not lost: it runs as soon as this instance serves (several asked for
+    // meanwhile are one). A stop still ends the warm-up at once.
+    std::mutex warming_mu;
+    bool warming = ready_fd >= 0;
+    bool restart_deferred = false;
     std::thread([&] {
         for (;;) {
             int sig = 0;
             if (sigwait(&signals, &sig) != 0) continue;
+            if (sig == SIGHUP) {
+                std::lock_guard lock(warming_mu);
+                if (warming) {
+                    restart_deferred = true;
+                    continue;
+                }
+            }
             // A repeated signal while the process ends changes nothing.
             int none = 0;
             if (!stop_signal.compare_exchange_strong(none, sig)) continue;
@@ -433,6 +449,14 @@ void Serve(ServeOptions options) {
         // The instance before this one may let the socket go now.
         [[maybe_unused]] const ssize_t n = ::write(ready_fd, "1", 1);
         ::close(ready_fd);
+        bool restart = false;
+        {
+            std::lock_guard lock(warming_mu);
+            warming = false;
+            restart = restart_deferred;
+        }
+        // Taken by the signal task like any other, now that this instance serves.
+        if (restart) ::kill(pid, SIGHUP);
     }
 
     const std::string ended = classifier.Serve();

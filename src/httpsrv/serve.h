@@ -31,8 +31,9 @@ struct ServeOptions {
     /// Run by the new instance of a restart before it takes the clients over from the one
     /// before it, which serves until then: opens what the first requests would otherwise wait for.
     /// It gets the number of database connections the instance before held open when it restarted,
-    /// and a token that a stop or restart signal arriving meanwhile sets: it returns then, since
-    /// an instance told to end has no clients to open anything for.
+    /// and a token that a stop signal arriving meanwhile sets: it returns then, since an instance
+    /// told to end has no clients to open anything for. A restart signal arriving meanwhile waits
+    /// until this has returned and the instance serves.
     /// `procedures` are the busiest list procedures of the instance before (warm_procedures), each
     /// a safe object name.
     std::function<void(int connections_before, const std::vector<std::string>& procedures,

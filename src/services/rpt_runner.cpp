@@ -137,10 +137,9 @@ common::dbutil::Result RunStatement(common::dbutil::Session& db, const common::d
 // call. On a database the session names, the procedure's parameters are read once and the call
 // names only those; elsewhere a call the server refuses for such an argument is made once more
 // without it.
-common::dbutil::Result RunListProcedure(common::dbutil::Session& db, std::string_view procedure,
-                                        const std::vector<RptProcArg>& args, int timeout_seconds,
-                                        common::dbutil::RowSink* sink = nullptr) {
-    common::dbutil::NoteProcedureCall(procedure);
+common::dbutil::Result CallListProcedure(common::dbutil::Session& db, std::string_view procedure,
+                                         const std::vector<RptProcArg>& args, int timeout_seconds,
+                                         common::dbutil::RowSink* sink = nullptr) {
     const uint64_t database = db.DatabaseId();
     if (database != 0) {
         const auto declared = Known().Get(db, procedure, [&] { return DeclaredParameters(db, procedure); });
@@ -164,6 +163,14 @@ common::dbutil::Result RunListProcedure(common::dbutil::Session& db, std::string
         if (declared.empty() || kept.size() == args.size()) throw;
         return RunStatement(db, ProcStatement(procedure, kept, timeout_seconds), sink);
     }
+}
+
+// The call of a request, counted for the restart's warm-up.
+common::dbutil::Result RunListProcedure(common::dbutil::Session& db, std::string_view procedure,
+                                        const std::vector<RptProcArg>& args, int timeout_seconds,
+                                        common::dbutil::RowSink* sink = nullptr) {
+    common::dbutil::NoteProcedureCall(procedure);
+    return CallListProcedure(db, procedure, args, timeout_seconds, sink);
 }
 
 // Reads a further page of a run. A run whose table has gone (dropped with its last page, or by
@@ -676,7 +683,8 @@ void WarmListRun(common::dbutil::Session& tx, std::string_view procedure) {
         {"@orderby = ?", Value("")}};
     const std::function<void()> steps[] = {
         [&] { RegisterRun(tx, tag, "", ""); },
-        [&] { tx.Run(ProcStatement(procedure, args, 0)); },
+        // As a request calls it, so that the process also knows the procedure's parameters.
+        [&] { CallListProcedure(tx, procedure, args, 0); },
         [&] { CountRun(tx, table, {}); },
         [&] {
             tx.Exec("update " + rpttable + " set rptcount = ?, accessed_at = getdate() where id = ?", 0, tag);

@@ -1,4 +1,5 @@
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -96,6 +97,26 @@ protected:
                                           kStartTimeout))
             << server->Out() << server->Err();
         return server;
+    }
+    // Configures a database that accepts connections and never answers (two kept idle) and
+    // returns its listening socket, -1 on failure. The socket is not inherited by the server, or
+    // the server's copy would keep the port open after the test closes it.
+    int UseSilentDatabase() {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof(sa);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0 ||
+            ::listen(fd, 64) != 0 || ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
+            if (fd >= 0) ::close(fd);
+            return -1;
+        }
+        const std::string source =
+            "server=127.0.0.1," + std::to_string(ntohs(sa.sin_port)) + ";database=erp;connection timeout=120";
+        dir_.Write("vantoqsrv.toml", "[httpserver]\naddr = \"" + Addr() + "\"\n[database]\nsource = \"" +
+                                         source + "\"\nmax_idle_conns = 2\n");
+        return fd;
     }
     std::string PidFile() const { return dir_.Read("vantoqsrv.pid"); }
     std::string Log() const { return dir_.Read("logs/vantoqsrv.log"); }
@@ -569,19 +590,8 @@ TEST_F(Serving, KeepAliveClientsLoseNoRequestOverRestartsAndAStop) {
 // that accepts the connection and never answers, that takes its whole wait. A stop meanwhile
 // ends the new instance at once, and the one before it hands over and ends too.
 TEST_F(Serving, AStopDuringARestartsWarmUpEndsTheNewInstanceAtOnce) {
-    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int silent = UseSilentDatabase();
     ASSERT_GE(silent, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof(sa);
-    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)), 0);
-    ASSERT_EQ(::listen(silent, 64), 0);
-    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&sa), &len), 0);
-    const std::string source =
-        "server=127.0.0.1," + std::to_string(ntohs(sa.sin_port)) + ";database=erp;connection timeout=120";
-    dir_.Write("vantoqsrv.toml", "[httpserver]\naddr = \"" + Addr() + "\"\n[database]\nsource = \"" + source +
-                                     "\"\nmax_idle_conns = 2\n");
     auto server = Start();
     const std::string old_pid = std::to_string(server->pid());
     ::kill(server->pid(), SIGHUP);
@@ -605,6 +615,60 @@ TEST_F(Serving, AStopDuringARestartsWarmUpEndsTheNewInstanceAtOnce) {
     EXPECT_TRUE(WaitUntil([&] { return !ProcessAlive(restarted_pid_); }, 15s)) << Log();
     EXPECT_EQ(server->Wait(15s).status, 1);
     ::close(silent);
+}
+
+// A restart asked of a new instance that still warms up waits for its take-over: the warm-up is
+// not cut short (which would hand the clients cold connections), the instance before serves until
+// the warm-up has ended, and the restart then follows. The database here accepts connections and
+// never answers until it goes away, which ends the warm-up.
+TEST_F(Serving, ARestartAskedForDuringTheWarmUpFollowsTheTakeOver) {
+    const int silent = UseSilentDatabase();
+    ASSERT_GE(silent, 0);
+    auto server = Start();
+    const std::string first = std::to_string(server->pid());
+    const auto pid_other_than = [&](const std::string& pid) {
+        return WaitUntil(
+            [&] {
+                const std::string now = PidFile();
+                return !now.empty() && now != pid && ProcessAlive(std::stoi(now));
+            },
+            kStartTimeout);
+    };
+    ::kill(server->pid(), SIGHUP);
+    ASSERT_TRUE(pid_other_than(first)) << Log();
+    const std::string second = PidFile();
+    restarted_pid_ = std::stoi(second);
+    std::this_thread::sleep_for(300ms);
+    ::kill(restarted_pid_, SIGHUP);
+    std::this_thread::sleep_for(1s);
+    // The second instance still warms up: the first serves and has not been told to let go, and
+    // no third instance has started.
+    EXPECT_EQ(Log().find("连接预热完成"), std::string::npos) << Log();
+    EXPECT_EQ(Ping(), "pong");
+    EXPECT_EQ(server->Out().find("重启中..."), std::string::npos) << server->Out();
+    EXPECT_EQ(PidFile(), second);
+    // The database goes, and the connections it held: the warm-up ends, the second instance
+    // takes over, then restarts.
+    ::fcntl(silent, F_SETFL, O_NONBLOCK);
+    for (int held; (held = ::accept(silent, nullptr, nullptr)) >= 0;)
+        ::close(held);
+    ::close(silent);
+    EXPECT_EQ(server->Wait(30s).status, 1) << Log();
+    ASSERT_TRUE(pid_other_than(second)) << Log();
+    // The third instance: TearDown stops it, and the second ends once it has taken over.
+    restarted_pid_ = std::stoi(PidFile());
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return server->Out().find(second + " 服务(" + Addr() + ")重启中...\r\n") != std::string::npos;
+        },
+        30s))
+        << server->Out() << Log();
+    const std::string log = Log();
+    const auto warmed = log.find("连接预热完成");
+    ASSERT_NE(warmed, std::string::npos) << log;
+    EXPECT_LT(warmed, log.find(first + " 服务(" + Addr() + ")重启中...")) << log;
+    EXPECT_TRUE(WaitUntil([&] { return !ProcessAlive(std::stoi(second)); }, 30s)) << Log();
+    EXPECT_EQ(Ping(), "pong");
 }
 
 // The resident size of process `pid` in bytes; 0 when it cannot be read.
