@@ -289,14 +289,12 @@ summing over the text columns themselves. A bill number names one bill, as the b
             -- own already (its lines were summed before the pivot), and the grouping would merge nothing,
             -- with a price of two decimals at most (a float price has no scale, and is merged).
             set @merge = 1
-            declare @price_table sysname
-            set @price_table = @goods_lines
-            {{template "line_price_scale" .}}
             if not exists (select 1 from #name_dups)
                 and (select count(*) from @items where ord = 0
                     and name in (N'bill_code', N'goods_code', N'color_code', N'size', N'price')) = 5
                 and not exists (select 1 from dbo.DictSize group by Size_Class, [size] having count(*) > 1)
-                and @price_scale <= 2
+                and isnull((select max(numeric_scale) from information_schema.columns where table_schema = N'dbo'
+                    and table_name = @goods_lines and column_name = N'{{.LinePrice}}'), 99) <= 2
                 set @merge = 0
 
             -- Lines of one bill, goods, colour and price are summed before their sizes become rows, so

@@ -138,14 +138,12 @@ on one line and blank on another), which the grouping would merge. */ -}}
     -- Kept by bill: the default order, the bill number first, with every column that tells one size
     -- row of a bill from another chosen; the rows that would still meet are looked for below. The
     -- price must have two decimals at most (a float price has no scale, and is not kept).
-    declare @price_table sysname
-    set @price_table = N'{{.LineGoods}}'
-    {{template "line_price_scale" .}}
     set @kept = case when isnull(@orderby, '') = '' and left(@fields + N',', 14) = N'a."bill_code",'
         and charindex(N'a."goods_code"', @fields) > 0 and charindex(N'a."color_code"', @fields) > 0
         and charindex(N'a."size"', @fields) > 0 and charindex(N'a."price"', @fields) > 0
         and not exists (select 1 from dbo.DictSize group by Size_Class, [size] having count(*) > 1)
-        and @price_scale <= 2 then 1 else 0 end
+        and isnull((select max(numeric_scale) from information_schema.columns where table_schema = N'dbo'
+            and table_name = N'{{.LineGoods}}' and column_name = N'{{.LinePrice}}'), 99) <= 2 then 1 else 0 end
     {{template "purchase_line_ranks" .}}
     -- Indexed keys tell the planner that each row meets one row of them. They are made once the
     -- ranks are written, so that writing them does not also write the index.

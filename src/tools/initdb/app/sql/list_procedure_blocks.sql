@@ -78,19 +78,6 @@ sysname. */ -}}
                 set @column_list = @column_list + @column_prefix + quotename(@column_name, N'"')
         end{{end -}}
 
-{{- /* @price_scale: the scale of the line price column .LinePrice of the ERP line table whose name
-is in @price_table, as one priced line holds it (a float or real price counts as 99, as does a table
-without a priced line); a read of one value, whose cost stays the same however many tables the
-database holds, where information_schema.columns grows with every table on some engines. Declares
-@price_scale int and @price_sql nvarchar(max); takes @price_table. */ -}}
-{{define "line_price_scale"}}declare @price_scale int, @price_sql nvarchar(max)
-    set @price_sql = N'select top 1 @scale = case when sql_variant_property(cast(p.' + quotename(N'{{.LinePrice}}')
-        + N' as sql_variant), ''BaseType'') in (''float'', ''real'') then 99 else cast(sql_variant_property(cast(p.'
-        + quotename(N'{{.LinePrice}}') + N' as sql_variant), ''Scale'') as int) end from dbo.' + quotename(@price_table)
-        + N' p with (nolock) where p.' + quotename(N'{{.LinePrice}}') + N' is not null'
-    exec sp_executesql @price_sql, N'@scale int output', @price_scale output
-    set @price_scale = isnull(@price_scale, 99){{end -}}
-
 {{- /* The text given in place of the dot as the inside of a JSON string: backslashes and double
 quotes escaped (the backslash as its \u escape, since the engine's replace reads a doubled
 backslash in the replacement as one). Control characters are not escaped. */ -}}
