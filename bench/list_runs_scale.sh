@@ -82,7 +82,8 @@ for label in "${labels[@]}"; do
   read -r kept_new _ < <(first_page)
   first_page > /dev/null
   read -r kept kept_failed < <(median_of "$label-kept")
-  kill "$server_pid"; wait "$server_pid" 2>/dev/null || true
+  kill "$server_pid" 2>/dev/null || true
+  wait "$server_pid" 2>/dev/null || true
   printf '| %s | %.1f ms | %s ms | %s | %.1f ms | %s ms | %s | %s | %.2f |\n' "$label" "$(echo "1000 * $fresh_new" | bc -l)" \
     "$fresh" "$fresh_failed" "$(echo "1000 * $kept_new" | bc -l)" "$kept" "$kept_failed" "$tables" \
     "$(echo "$kept / $fresh" | bc -l)" >> "$work/rows"
