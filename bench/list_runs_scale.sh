@@ -5,8 +5,15 @@
 #  1. the new query {"reset":true,"limit":20} on the fresh database (median of REPEAT, default 3,
 #     after one request that is not counted);
 #  2. RUNS kept runs added (default 60000, by WORKERS connections at once): tables kxrpt.r<32 hex digits> of the shape a reset of
-#     the list makes (its columns, the primary key on id and the index on resid), made directly;
+#     the list makes (its columns, the primary key on id and the index on resid) with their row
+#     in the run registry, made directly;
 #  3. the same new query again (median of REPEAT).
+# Both states are measured alike: the server is started anew before each (its pool opens new
+# connections, on which the engine compiles the procedure and its statements again: "new
+# connection" is that first request), then one more request goes uncounted and the median is of
+# requests on the connections the pool keeps. Making the runs takes minutes, past the pool's
+# connection lifetime, so without the new start the kept state would be measured on new
+# connections and the fresh one on kept ones.
 # With VANTOQSRV_BEFORE set, that binary is measured the same way first, on a database of its own
 # made by its own installer, in the same run. A request that fails (the server's time-out gives
 # "数据库访问失败") counts as failed, with its time.
@@ -46,7 +53,7 @@ add_runs() {  # add_runs <database> <count>: kept runs shaped as the table of th
   [ -n "$tag" ] || { echo "no run table to copy; $label said: $(tail -c 300 "$work/last-reply")"; exit 1; }
   local w makers=()
   for w in $(seq "$WORKERS"); do
-    echo "declare @i int, @name nvarchar(100), @sql nvarchar(max) set @i = 0 while @i < $(( $2 / WORKERS )) begin set @name = N'r' + replace(cast(newid() as nvarchar(36)), N'-', N'') set @sql = N'select top 0 * into kxrpt.' + quotename(@name) + N' from kxrpt.[$tag]; alter table kxrpt.' + quotename(@name) + N' add constraint ' + quotename(N'pk_' + @name) + N' primary key (id); create index idx_resid on kxrpt.' + quotename(@name) + N' (resid)' exec sp_executesql @sql set @i = @i + 1 end" |
+    echo "declare @i int, @name nvarchar(100), @sql nvarchar(max) set @i = 0 while @i < $(( $2 / WORKERS )) begin set @name = N'r' + replace(cast(newid() as nvarchar(36)), N'-', N'') insert into vantoq.rpttable (id, name, cuserid) values (substring(@name, 2, 32), N'goods.list', N'U1') set @sql = N'select top 0 * into kxrpt.' + quotename(@name) + N' from kxrpt.[$tag]; alter table kxrpt.' + quotename(@name) + N' add constraint ' + quotename(N'pk_' + @name) + N' primary key (id); create index idx_resid on kxrpt.' + quotename(@name) + N' (resid)' exec sp_executesql @sql set @i = @i + 1 end" |
       isql -k "$(odbc_of "$1")" -b -v | grep -v "^SQLRowCount" >&2 &
     makers+=($!)
   done
@@ -62,20 +69,27 @@ labels=(after)
 for label in "${labels[@]}"; do
   use_build "$label"
   bench_db=$db start_server "$label" "$bin" "$PORT"
-  first_page > /dev/null
+  read -r fresh_new _ < <(first_page)
   first_page > /dev/null
   read -r fresh fresh_failed < <(median_of "$label-fresh")
+  kill "$server_pid" 2>/dev/null || true
+  wait "$server_pid" 2>/dev/null || true
   started=$(date +%s)
   add_runs "$db" "$RUNS"
   made=$(( $(date +%s) - started ))
   tables=$(tables_of "$db")
+  bench_db=$db start_server "$label" "$bin" "$PORT"
+  read -r kept_new _ < <(first_page)
+  first_page > /dev/null
   read -r kept kept_failed < <(median_of "$label-kept")
-  kill "$server_pid"; wait "$server_pid" 2>/dev/null || true
-  printf '| %s | %s ms | %s | %s ms | %s | %s | %.2f |\n' "$label" "$fresh" "$fresh_failed" "$kept" "$kept_failed" \
-    "$tables" "$(echo "$kept / $fresh" | bc -l)" >> "$work/rows"
+  kill "$server_pid" 2>/dev/null || true
+  wait "$server_pid" 2>/dev/null || true
+  printf '| %s | %.1f ms | %s ms | %s | %.1f ms | %s ms | %s | %s | %.2f |\n' "$label" "$(echo "1000 * $fresh_new" | bc -l)" \
+    "$fresh" "$fresh_failed" "$(echo "1000 * $kept_new" | bc -l)" "$kept" "$kept_failed" "$tables" \
+    "$(echo "$kept / $fresh" | bc -l)" >> "$work/rows"
   echo "$label: $RUNS runs made in ${made}s" >&2
 done
 echo "goods.list {\"reset\":true,\"limit\":20} at 5k goods, $RUNS kept runs, median of $REPEAT, load $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "| server | fresh database | failed | after the runs | failed | kxrpt tables | after / fresh |"
-echo "|---|---|---|---|---|---|---|"
+echo "| server | fresh, new connection | fresh | failed | after the runs, new connection | after the runs | failed | kxrpt tables | after / fresh |"
+echo "|---|---|---|---|---|---|---|---|---|"
 cat "$work/rows"

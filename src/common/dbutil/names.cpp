@@ -152,10 +152,15 @@ bool IsSafeObjectName(std::string_view name) {
     return true;
 }
 
+// The existence tests read object_id and schema_id: the same answers as information_schema in the
+// current database, at a cost that does not grow with its tables (those views read the whole
+// catalogue on some engines).
 bool HasTable(Session& db, std::string_view name) {
     auto [schema, table] = SplitTableName(name);
-    return Count(db, "select count(*) from information_schema.tables where table_schema=? and table_name = ?",
-                 {std::move(schema), std::move(table)}) > 0;
+    return Count(db,
+                 "select case when object_id(quotename(?) + '.' + quotename(?), 'U') is null "
+                 "and object_id(quotename(?) + '.' + quotename(?), 'V') is null then 0 else 1 end",
+                 {schema, table, schema, table}) > 0;
 }
 
 bool ExistTable(Session& db, std::string_view name) {
@@ -163,16 +168,8 @@ bool ExistTable(Session& db, std::string_view name) {
 }
 
 bool ExistView(Session& db, std::string_view schema, std::string_view view) {
-    if (schema.empty()) {
-        return Count(db,
-                     "select count(1) from information_schema.views where "
-                     "table_catalog=dbo.f_current_database() and table_schema='dbo' and table_name=?",
-                     {std::string(view)}) > 0;
-    }
-    return Count(db,
-                 "select count(1) from information_schema.views where table_catalog=dbo.f_current_database() "
-                 "and table_schema=? and table_name=?",
-                 {std::string(schema), std::string(view)}) > 0;
+    return Count(db, "select case when object_id(quotename(?) + '.' + quotename(?), 'V') is null then 0 else 1 end",
+                 {std::string(schema.empty() ? "dbo" : schema), std::string(view)}) > 0;
 }
 
 Rows QueryTableColumns(Session& db, std::string_view table, std::string_view select) {
@@ -213,8 +210,7 @@ bool ExistIndex(Session& db, std::string_view index, std::string_view table) {
 
 void CreateSchema(Session& db, std::string_view schema) {
     RequireSafeName(schema);
-    if (Count(db, "select count(*) from information_schema.schemata where schema_name = ?",
-              {std::string(schema)}) > 0) {
+    if (Count(db, "select case when schema_id(?) is null then 0 else 1 end", {std::string(schema)}) > 0) {
         return;
     }
     db.Exec("create schema " + std::string(schema));

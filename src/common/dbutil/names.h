@@ -52,7 +52,7 @@ bool IsSafeObjectName(std::string_view name);
 
 // Existence tests. Each throws DbError when its query fails.
 
-/// information_schema.tables has the table (SplitTableName of `name`).
+/// The table or view exists (SplitTableName of `name`) in the current database.
 bool HasTable(Session& db, std::string_view name);
 /// object_id(name, 'u') is not null.
 bool ExistTable(Session& db, std::string_view name);
@@ -76,7 +76,7 @@ bool HasColumnOnce(Session& db, std::string_view schema, std::string_view table,
 // Creating and dropping. Names are written into the SQL text and must pass IsSafeObjectName;
 // anything else is refused (zucommon::util::Error) before any SQL is sent.
 
-/// Creates the schema unless information_schema.schemata has it.
+/// Creates the schema unless the current database has it.
 void CreateSchema(Session& db, std::string_view schema);
 /// Creates the record's table with its indexes unless HasTable finds it (then sends no DDL).
 void CreateTable(Session& db, const IDBModel& record);

@@ -83,9 +83,9 @@ TEST_F(NamesTest, QuietWorkTableDropsSwallowTheDatabaseError) {
 
 TEST_F(NamesTest, ExistenceTestsBindTheirNames) {
     FakeDb db;
-    db.On("information_schema.tables").Return(Rows({{"", "int"}}).Add(1));
+    db.On(R"('U'\) is null and)").Return(Rows({{"", "int"}}).Add(1));
     db.On(R"(object_id\(\?,'u'\))").Return(Rows({{"int1", "int"}}).Add(nullptr));
-    db.On("information_schema.views").Return(Rows({{"", "int"}}).Add(0));
+    db.On(R"(^select case when object_id\(quotename\(\?\) \+ '\.' \+ quotename\(\?\), 'V'\))").Return(Rows({{"", "int"}}).Add(0));
     db.On("col_length").Return(Rows({{"", "int"}}).Add(1));
     db.On("sys.sysindexes").Return(Rows({{"", "int"}}).Add(1));
 
@@ -98,11 +98,11 @@ TEST_F(NamesTest, ExistenceTestsBindTheirNames) {
 
     const auto st = db.Statements();
     EXPECT_EQ(st[0].sql,
-              "select count(*) from information_schema.tables where table_schema=? and table_name = ?");
-    EXPECT_THAT(st[0].args, ElementsAre("dbo", "rpttable"));
+              "select case when object_id(quotename(?) + '.' + quotename(?), 'U') is null "
+              "and object_id(quotename(?) + '.' + quotename(?), 'V') is null then 0 else 1 end");
+    EXPECT_THAT(st[0].args, ElementsAre("dbo", "rpttable", "dbo", "rpttable"));
     EXPECT_EQ(st[1].sql, "select object_id(?,'u') int1");
-    EXPECT_THAT(st[2].sql, HasSubstr("table_schema='dbo' and table_name=?"));
-    EXPECT_THAT(st[2].args, ElementsAre("v_user"));
+    EXPECT_THAT(st[2].args, ElementsAre("dbo", "v_user"));
     EXPECT_THAT(st[3].args, ElementsAre("app", "v_user"));
     EXPECT_THAT(st[4].sql, HasSubstr("col_length(quotename(?) + '.' + quotename(?), ?)"));
     EXPECT_THAT(st[4].args, ElementsAre("dbo", "goods", "barcode"));
@@ -143,8 +143,8 @@ TEST_F(NamesTest, DatabaseFactsAreReadOncePerDatabase) {
 TEST_F(NamesTest, DropsAndCreatesWithTheFixedTexts) {
     FakeDb db;
     db.On("^if object_id");
-    db.On("information_schema.schemata").Times(1).Return(Rows({{"", "int"}}).Add(0));
-    db.On("information_schema.schemata").Return(Rows({{"", "int"}}).Add(1));
+    db.On(R"(schema_id\(\?\))").Times(1).Return(Rows({{"", "int"}}).Add(0));
+    db.On(R"(schema_id\(\?\))").Return(Rows({{"", "int"}}).Add(1));
     db.On("^create schema app$");
     db.On("newid").Return(Rows({{"text1", "varchar"}}).Add("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
 
@@ -164,9 +164,9 @@ TEST_F(NamesTest, DropsAndCreatesWithTheFixedTexts) {
                             "if object_id('dbo.tr_x','tr') is not null drop trigger dbo.tr_x",
                             "if object_id('dbo.f_current_database','fn') is not null drop function "
                             "dbo.f_current_database",
-                            "select count(*) from information_schema.schemata where schema_name = ?",
+                            "select case when schema_id(?) is null then 0 else 1 end",
                             "create schema app",
-                            "select count(*) from information_schema.schemata where schema_name = ?",
+                            "select case when schema_id(?) is null then 0 else 1 end",
                             "select cast(newid() as varchar(100)) text1"));
 }
 

@@ -170,8 +170,8 @@ TEST_F(RecordTest, FindsListsUpdatesAndDeletesByCondition) {
 }
 
 TEST_F(RecordTest, CreateTableSendsNoDdlForATableThatExists) {
-    db_.On("information_schema.tables").Times(1).Return(Rows({{"", "int"}}).Add(1));
-    db_.On("information_schema.tables").Return(Rows({{"", "int"}}).Add(0));
+    db_.On(R"(object_id\(quotename)").Times(1).Return(Rows({{"", "int"}}).Add(1));
+    db_.On(R"(object_id\(quotename)").Return(Rows({{"", "int"}}).Add(0));
     db_.On("^CREATE ");
     CreateTable(db_, dbmodel::custom::GoodsSupplier());
     EXPECT_EQ(db_.Statements().size(), 1u);

@@ -87,12 +87,12 @@ private:
         const std::string& sql = st.sql;
         if (std::regex_search(sql, fail_on)) throw DbError(fail_text, "42000", 2714, sql);
         std::smatch m;
-        if (Search(sql, "information_schema.schemata", m)) return Count(schemas.contains(Arg(st, 0)));
+        if (Search(sql, R"(schema_id\(\?\))", m)) return Count(schemas.contains(Arg(st, 0)));
         if (Search(sql, R"(^create schema (\w+)$)", m)) {
             schemas.insert(Lower(m[1]));
             return {};
         }
-        if (Search(sql, "information_schema.tables", m))
+        if (Search(sql, "information_schema.tables|'U'\\) is null and", m))
             return Count(tables.contains(Arg(st, 0) + "." + Arg(st, 1)));
         if (Search(sql, R"re(^CREATE TABLE "(\w+)"\."(\w+)")re", m)) {
             CreateRecordTable(m[1], m[2]);
@@ -110,7 +110,7 @@ private:
                                                         : "dbo." + Arg(st, 0) + "." + Arg(st, 1);
             return Count(columns.contains(key));
         }
-        if (Search(sql, "information_schema.views", m)) {
+        if (Search(sql, R"(^select case when object_id\(quotename\(\?\) \+ '\.' \+ quotename\(\?\), 'V'\))", m)) {
             return Count(
                 objects.contains(st.args.size() == 2 ? Arg(st, 0) + "." + Arg(st, 1) : "dbo." + Arg(st, 0)));
         }
@@ -221,13 +221,13 @@ TEST_F(InstallerTest, FirstRunCreatesSchemasObjectsTablesAndSeedsInOrder) {
     // First the check that no table of another owner has an application table's name: one
     // query for each of the 44 distinct names, none found.
     const auto all = db.Sql();
-    ASSERT_EQ(Find("information_schema.schemata"), 44);
+    ASSERT_EQ(Find(R"(schema_id\(\?\))"), 44);
     EXPECT_EQ(
         CountOf(R"(information_schema.columns where table_schema = \? and table_name = \? and column_name)"),
         0u);
     const std::vector<std::string> sql(all.begin() + 44, all.end());  // from the base step on
 
-    EXPECT_EQ(sql[0], "select count(*) from information_schema.schemata where schema_name = ?");
+    EXPECT_EQ(sql[0], "select case when schema_id(?) is null then 0 else 1 end");
     EXPECT_EQ(sql[1], "create schema app1");
     EXPECT_EQ(sql[3], "create schema kxrpt");
     EXPECT_EQ(sql[4],
@@ -246,7 +246,7 @@ TEST_F(InstallerTest, FirstRunCreatesSchemasObjectsTablesAndSeedsInOrder) {
                             "varchar(500) with encryption"));
 
     // Base tables then the working windows, which a new ztuser already has.
-    const long tables = Find("information_schema.tables", 44);
+    const long tables = Find("'U'\\) is null and", 44);
     EXPECT_EQ(tables, 44 + 14);
     EXPECT_EQ(CountOf(R"re(^CREATE TABLE "app1"\.)re"), 14u + 30u);
     EXPECT_EQ(CountOf(R"(^alter table app1\.(ztuser|app_tree) add)"), 0u);

@@ -441,6 +441,31 @@ TEST_F(SaleOutboundFlow, ListPagesEveryBillOnceAndLeavesOutUnknownOutputFields) 
     EXPECT_FALSE(row.contains("customer_name"));
 }
 
+// A receipt-state filter numbers the remaining rows again from the run table's own columns: the
+// audited, partly received bills alone, newest first, on gapless pages that keep the pay ways.
+TEST_F(SaleOutboundFlow, ReceiptStateFilterRenumbersTheRunAndKeepsPayWays) {
+    std::string unpaid = kBill;
+    const auto pays = unpaid.find(R"("pay_datas")");
+    unpaid.erase(pays, unpaid.find(R"("detail")") - pays);
+    std::vector<std::string> partly;
+    for (int i = 0; i < 3; ++i) {
+        partly.push_back(Add(kBill));
+        EXPECT_EQ(Err(Call(Gated<SaleOutboundState>, "/sale_outbound.state",
+                           R"({"id":")" + partly.back() + R"(","state":1})")),
+                  "(ok)");
+        Add(unpaid);
+    }
+    const auto post = [&](const std::string& body) { return Call(Gated<SaleOutboundList>, "/sale_outbound.list", body); };
+    const auto run = testsupport::ReadAllPageRows(post, R"({"filter":{"date_type":"all","recv_state":2}})", 2);
+    std::vector<std::string> seen;
+    for (const auto& row : run.rows) {
+        seen.push_back(testsupport::RowId(row));
+        EXPECT_EQ(row.at("recv_state_text").as_string(), "已部分收款");
+        EXPECT_EQ(row.at("_m_现金_m_").to_number<double>(), 100);
+    }
+    EXPECT_EQ(seen, std::vector<std::string>(partly.rbegin(), partly.rend()));
+}
+
 TEST_F(SaleOutboundFlow, PrintForms) {
     const std::string id = Add(kBill);
     testsupport::TempFolder folder;

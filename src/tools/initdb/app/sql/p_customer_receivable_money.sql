@@ -79,7 +79,8 @@ begin
     if exists (select 1 from dbo.[Options] with (nolock)
                where [Name] = 'SelfSupportAllocatNoReceivable' and ltrim(rtrim([Data])) = '1')
         set @self_transfer_free = 1
-    if exists (select 1 from sys.objects where [name] = 'ChannelCommissionPolicy' and [type] = 'U')
+    -- object_id rather than sys.objects: its cost does not grow with the tables of the database.
+    if object_id(N'dbo.ChannelCommissionPolicy', N'U') is not null
         set @channel_commission = 1
 
     -- The ERP's accounting of each counted bill: its module, its number and the date it counts by.

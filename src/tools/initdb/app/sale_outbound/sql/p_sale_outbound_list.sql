@@ -12,7 +12,9 @@ begin
 
     declare @table nvarchar(300), @sql nvarchar(max), @page nvarchar(max), @paylist nvarchar(max),
         @name nvarchar(200), @col nvarchar(300), @i int, @n int, @position int,
-        @check_warehouse varchar(10), @check_customer varchar(10), @customer_name nvarchar(100), @params nvarchar(max)
+        @check_warehouse varchar(10), @check_customer varchar(10), @customer_name nvarchar(100), @params nvarchar(max),
+        @column_id int, @column_name sysname, @column_list nvarchar(max), @column_like nvarchar(100),
+        @column_prefix nvarchar(10)
     set @table = N'{{.RptSchemaName}}.' + quotename(N'r' + @rpttag)
     if @erp_version = '635' set @version635 = 1
     set @customer_name = case when @customer_abbrev_as_name = 1 then N'c.Abbrev' else N'c.Customer_Na' end
@@ -145,16 +147,9 @@ begin
         if isnull(@orderby, '') <> ''
         begin
             declare @cols nvarchar(max)
-            set @cols = N''
-            set @i = 0
-            while 1 = 1
-            begin
-                set @name = null
-                select top 1 @name = name, @i = column_id from sys.columns
-                where object_id = object_id(@table) and column_id > @i and name <> 'id' order by column_id
-                if @name is null break
-                set @cols = @cols + case when @cols = N'' then N'' else N', ' end + N'"' + replace(@name, N'"', N'""') + N'"'
-            end
+            select @column_list = N'', @column_like = N'%', @column_prefix = N', '
+            {{template "append_column_names"}}
+            set @cols = stuff(@column_list, 1, 2, N'')
             set @sql = N'select row_number() over (order by ' + @orderby + N') rn, ' + @cols + N' into #sorted from '
                 + @table + N' a; delete from ' + @table + N'; set identity_insert ' + @table + N' on; insert into '
                 + @table + N' (id, ' + @cols + N') select rn, ' + @cols + N' from #sorted; set identity_insert '
@@ -177,16 +172,9 @@ begin
     end
 
     -- The pay way columns come from the table itself, so every page carries them.
-    set @paylist = N''
-    set @i = 0
-    while 1 = 1
-    begin
-        set @name = null
-        select top 1 @name = name, @i = column_id from sys.columns
-        where object_id = object_id(@table) and column_id > @i and name like '[_]m[_]%[_]m[_]' order by column_id
-        if @name is null break
-        set @paylist = @paylist + N', t."' + replace(@name, N'"', N'""') + N'"'
-    end
+    select @column_list = N'', @column_like = N'[_]m[_]%[_]m[_]', @column_prefix = N', t.'
+    {{template "append_column_names"}}
+    set @paylist = @column_list
 
     set @page = N't.id as rptid, t.resid as id, t.id as ordidx, t.code, t.manual_code, t.state, '
         + N't.finished, t.recv_state, t.recv_state_text, t.warehouse_code, t.warehouse_name, t.customer_code, '
