@@ -78,8 +78,10 @@ protected:
     // The configuration with `httpserver_extra` lines in section httpserver and `rest`
     // after the sections.
     void WriteConfig(const std::string& httpserver_extra, const std::string& rest = "") {
+        // A database that refuses at once: a host name would wait on the resolver, seconds at times,
+        // and each restart's warm-up with it.
         dir_.Write("vantoqsrv.toml", "[httpserver]\naddr = \"" + Addr() + "\"\n" + httpserver_extra +
-                                         "[database]\nsource = \"server=db;database=erp\"\n" + rest);
+                                         "[database]\nsource = \"server=127.0.0.1,1;database=erp\"\n" + rest);
     }
     void TearDown() override {
         // A restarted instance is no child of ours: stop it by its pid.

@@ -30,8 +30,10 @@ protected:
     void SetUp() override { port_ = testsupport::FreeLoopbackPort(); }
     std::string Addr() const { return "127.0.0.1:" + std::to_string(port_); }
     void WriteConfig() {
+        // A database that refuses at once: a host name would wait on the resolver, seconds at times,
+        // and each restart's warm-up with it.
         dir_.Write("vantoqsrv.toml", "[httpserver]\naddr = \"" + Addr() +
-                                         "\"\n[database]\nsource = \"server=db;database=erp\"\n");
+                                         "\"\n[database]\nsource = \"server=127.0.0.1,1;database=erp\"\n");
     }
     ProgramResult Run(const std::vector<std::string>& args, const std::string& input = "") {
         return RunProgram(VANTOQSRV_BIN, args, dir_.path(), input);
@@ -178,7 +180,7 @@ TEST_F(Startup, ReloadStartsANewInstanceThatTakesOverThePidFile) {
     testsupport::RunningProgram server(VANTOQSRV_BIN, {}, dir_.path());
     ASSERT_TRUE(server.WaitForOutput("服务启动", std::chrono::seconds(10))) << server.Err();
     EXPECT_EQ(Run({"-s", "reload"}).status, 0);
-    EXPECT_EQ(server.Wait(std::chrono::seconds(10)).status, 1);
+    EXPECT_EQ(server.Wait(std::chrono::seconds(30)).status, 1);
     EXPECT_NE(server.Out().find("重启中..."), std::string::npos);
 
     // The new instance shares the output files, writes its own pid once it listens.
