@@ -718,7 +718,11 @@ TEST_F(FlowsTsql, RestartsUnderDatabaseClientsAnswerEveryRequestAndEndCleanly) {
     // request sent got its reply is what counts.
     EXPECT_GT(clients.served.load(), 0);
     EXPECT_EQ(clients.failed.load(), 0) << clients.first_failure;
-    const std::string log = dir.Read("logs/vantoqsrv.log");
+    // The main log and the files it was rotated into (at midnight UTC, or past its size).
+    std::string log;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path() + "/logs"))
+        if (entry.path().filename().string().starts_with("vantoqsrv."))
+            log += dir.Read("logs/" + entry.path().filename().string());
     size_t ends = 0;
     for (size_t at = log.find("重启中..."); at != std::string::npos; at = log.find("重启中...", at + 1))
         ++ends;
