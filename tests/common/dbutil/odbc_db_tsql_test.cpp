@@ -61,6 +61,15 @@ protected:
             "    set @flag = case when @n > 0 then 1 else 0 end;\n    set @amount = @n / 8.0;\nend");
     }
     void TearDown() override { SetErpVersionForTest(std::nullopt); }
+    // A pool of one connection, so that a test's statements all meet the same session.
+    DbOptions OneConnection() const {
+        DbOptions options;
+        options.connection_string = Database().ConnectionString();
+        options.session_settings = SqlServerSessionSettings();
+        options.max_open_conns = 1;
+        options.max_idle_conns = 1;
+        return options;
+    }
     static inline bool made_ = false;
 };
 
@@ -149,12 +158,7 @@ TEST_F(OdbcDbTsql, ExecReportsRowsAffected) {
 
 TEST_F(OdbcDbTsql, ABatchThatTurnsRowCountsOffLeavesThemOnForTheNextStatement) {
     // An installer-like batch on the one connection of a small pool, on its own and in a transaction.
-    DbOptions options;
-    options.connection_string = Database().ConnectionString();
-    options.session_settings = SqlServerSessionSettings();
-    options.max_open_conns = 1;
-    options.max_idle_conns = 1;
-    OdbcDb db(options);
+    OdbcDb db(OneConnection());
     db.Exec("set nocount on\nif not exists (select 1 from dbo.odbc_counted where id = 9)\n"
             "    insert into dbo.odbc_counted (id) values (9)");
     EXPECT_EQ(db.Exec("update dbo.odbc_counted set posted = 1 where id = ? and posted = 0", 9), 1);
@@ -243,12 +247,7 @@ TEST_F(OdbcDbTsql, RowsGoFromTheCursorIntoABodyInPiecesWithTheBytesOfTheWholeRow
 // A sink that gives up mid-way (a reply past its budget) leaves the rest of the result unread; the
 // one connection of the pool then serves the next statement with that statement's own rows.
 TEST_F(OdbcDbTsql, ASinkThatGivesUpMidWayLeavesTheConnectionServing) {
-    DbOptions options;
-    options.connection_string = Database().ConnectionString();
-    options.session_settings = SqlServerSessionSettings();
-    options.max_open_conns = 1;
-    options.max_idle_conns = 1;
-    OdbcDb db(options);
+    OdbcDb db(OneConnection());
     struct GivingUp final : RowSink {
         void Begin(const std::vector<Column>&) override {}
         void Add(const Rows&) override { throw zucommon::util::Error("enough"); }
