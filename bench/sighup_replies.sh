@@ -58,6 +58,7 @@ run_one() {  # run_one <label> <binary>
     kill "$(cat "$folder/vantoqsrv.pid")" 2>/dev/null || true
     sleep 1
     grep -ho '"ms":[0-9]*,"msg":"连接预热完成"[^}]*' "$folder/logs/vantoqsrv.log" || true
+    end_engine_clients
     rm -rf "$folder"
   done
 }

@@ -33,6 +33,22 @@ if [ -n "${ENGINE_CPUS:-}" ]; then
   engine_pid=$(head -1 "$TSQL_DIR/data/postmaster.pid")
   for p in "$engine_pid" $(pgrep -P "$engine_pid"); do taskset -a -cp "$ENGINE_CPUS" "$p" >/dev/null; done
 fi
+# Ends the engine's client sessions and waits (at most a minute) until they are gone: a server that
+# was killed leaves its sessions running their statement (a first call compiling a list for tens of
+# seconds on a loaded engine), which the next measured server would otherwise share the engine with.
+end_engine_clients() {
+  local pid=${engine_pid:-$(head -1 "$TSQL_DIR/data/postmaster.pid")} p left
+  for _ in $(seq 600); do
+    left=0
+    for p in $(pgrep -P "$pid"); do
+      case "$(tr '\0' ' ' < "/proc/$p/cmdline" 2>/dev/null)" in
+        "postgres: babelfish_user"*) kill -TERM "$p" 2>/dev/null && left=1 ;;
+      esac
+    done
+    [ "$left" = 0 ] && return 0
+    sleep 0.1
+  done
+}
 driver=/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so
 [ -e "$driver" ] || driver=FreeTDS
 source_of() { echo "server=127.0.0.1,$TSQL_PORT;user id=babelfish_user;password=BbfLocal123;database=$1;driver=$driver;TDS_Version=7.4"; }

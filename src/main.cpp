@@ -83,6 +83,9 @@ void PrintVersion() {
 // connection meets it again. A stop signal ends the wait at once: a database that cannot be
 // reached (a name that does not resolve, a host that never answers) would otherwise keep an
 // instance told to stop alive for the whole 45 s; a restart signal waits for the take-over.
+// How many of the busiest lists a connection calls before it serves, on a restart and a renewal.
+constexpr std::size_t kMostWarmProcedures = 4;
+
 void OpenPoolsForClients(const common::config::Config& config, int connections_before,
                          const std::vector<std::string>& procedures, std::stop_token stopping) {
     constexpr auto kAtMost = std::chrono::seconds(45);
@@ -255,6 +258,15 @@ int Run(int argc, char** argv, zucommon::util::Logger& log) {
         return 0;
     }
     common::dbutil::SetConnectionWarmUp(httpsrv::vantoq::handler::ConnectionWarmUp());
+    // A connection renewed at its lifetime makes a new query of the busiest lists before it takes
+    // the old one's place, as a restart's connections do: on the test engine the first call of a
+    // list on a connection costs seconds, and the connections a restart opened together reach
+    // their lifetime together, so every request of a busy minute met a cold connection at once.
+    common::dbutil::SetRenewedConnectionWarmUp([](common::dbutil::Session& tx) {
+        constexpr int kWarmCallSeconds = 30;
+        for (const std::string& name : common::dbutil::BusiestProcedures(kMostWarmProcedures))
+            services::WarmListRun(tx, name, kWarmCallSeconds);
+    });
     // Texts longer than their column are refused before they are sent; the widths are read from
     // the catalogue once, by the first statement that writes a text.
     common::dbutil::EnableColumnWidths(true);
@@ -270,7 +282,7 @@ int Run(int argc, char** argv, zucommon::util::Logger& log) {
         OpenPoolsForClients(*config, connections_before, procedures, stopping);
     };
     serving.open_connections = &common::dbutil::OpenDbConnections;
-    serving.warm_procedures = [] { return common::dbutil::BusiestProcedures(4); };
+    serving.warm_procedures = [] { return common::dbutil::BusiestProcedures(kMostWarmProcedures); };
     httpsrv::Serve(std::move(serving));
 }
 

@@ -672,7 +672,7 @@ void RptTouchRun(common::dbutil::Db& db, std::string tag, std::string table, int
         });
 }
 
-void WarmListRun(common::dbutil::Session& tx, std::string_view procedure) {
+void WarmListRun(common::dbutil::Session& tx, std::string_view procedure, int timeout_seconds) {
     if (!common::dbutil::IsSafeObjectName(procedure)) return;
     const std::string tag = zucommon::util::NewUUID(true);
     const std::string rpttable = common::dbutil::FullTableName("rpttable");
@@ -684,7 +684,7 @@ void WarmListRun(common::dbutil::Session& tx, std::string_view procedure) {
     const std::function<void()> steps[] = {
         [&] { RegisterRun(tx, tag, "", ""); },
         // As a request calls it, so that the process also knows the procedure's parameters.
-        [&] { CallListProcedure(tx, procedure, args, 0); },
+        [&] { CallListProcedure(tx, procedure, args, timeout_seconds); },
         [&] { CountRun(tx, table, {}); },
         [&] {
             tx.Exec("update " + rpttable + " set rptcount = ?, accessed_at = getdate() where id = ?", 0, tag);

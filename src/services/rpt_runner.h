@@ -264,8 +264,9 @@ void RptTouchRun(common::dbutil::Db& db, std::string tag, std::string table, int
 /// the runner's own arguments for no user, the count of its table and the registry update. Run on
 /// a connection before it serves, it leaves there what a first call of the list parses and plans,
 /// and nothing in the database. A failing step ends it (so does a transaction the server ended);
-/// it throws nothing. An unsafe name does nothing.
-void WarmListRun(common::dbutil::Session& tx, std::string_view procedure);
+/// it throws nothing. An unsafe name does nothing. `timeout_seconds` bounds the procedure's call
+/// (0: no bound).
+void WarmListRun(common::dbutil::Session& tx, std::string_view procedure, int timeout_seconds = 0);
 
 /// While one lives on a thread, the list runs made there (MssqlCommonRptQueryList) note the filters
 /// their lists declare, so that a walk over the routes knows what each list filters by. Not for

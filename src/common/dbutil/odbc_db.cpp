@@ -353,7 +353,10 @@ public:
     void BreakAll();
 
 private:
-    std::unique_ptr<Conn> Connect();
+    // A new connection with its session settings and warm-up; `renewing` also runs
+    // warm_renewed, for a connection that replaces one which reached its lifetime.
+    std::unique_ptr<Conn> Connect(bool renewing = false);
+    void WarmRenewed(Conn& conn);
     // The renewer: replaces connections that reach their lifetime while they are idle, closes
     // those replaced while in use and the idle ones beyond the idle limit that waited in vain, so
     // that no request waits on a login or a logout for it.
@@ -449,7 +452,61 @@ void OdbcDb::Impl::Fail(SQLSMALLINT type, SQLHANDLE handle, std::string_view sql
     throw err;
 }
 
-std::unique_ptr<Conn> OdbcDb::Impl::Connect() {
+namespace {
+
+// A transaction on a connection the pool does not hand out yet, for a renewal's warm-up: whatever
+// it is asked, it never keeps anything.
+class WarmUpTx final : public Tx {
+public:
+    WarmUpTx(OdbcDb::Impl& impl, Conn& conn, uint64_t database_id)
+        : impl_(impl), conn_(conn), database_id_(database_id) {
+        impl_.SetAutocommit(conn_, false);
+    }
+    ~WarmUpTx() override {
+        try {
+            End();
+        } catch (const std::exception&) {
+            // A broken connection is closed by its opener.
+        }
+    }
+    Result Run(const Statement& st) override {
+        if (!active_) throw zucommon::util::Error("the transaction has already ended");
+        return impl_.Execute(conn_, st);
+    }
+    std::unique_ptr<Tx> Begin() override { throw zucommon::util::Error("a warm-up has no inner transactions"); }
+    const Dialect& dialect() const override { return impl_.dialect(); }
+    uint64_t DatabaseId() const override { return database_id_; }
+    void Commit() override { End(); }
+    void Rollback() override { End(); }
+
+private:
+    void End() {
+        if (!active_) return;
+        active_ = false;
+        if (!conn_.broken) impl_.EndTransaction(conn_, false);
+    }
+
+    OdbcDb::Impl& impl_;
+    Conn& conn_;
+    const uint64_t database_id_;
+    bool active_ = true;
+};
+
+}  // namespace
+
+void OdbcDb::Impl::WarmRenewed(Conn& conn) {
+    try {
+        WarmUpTx tx(*this, conn, database_id);
+        options_.warm_renewed(tx);
+    } catch (const std::exception& e) {
+        if (conn.broken || IsDead(conn)) throw;
+        zucommon::util::MainLog().Error("a renewed database connection's warm-up failed; it serves cold",
+                                        {{"error", Scrub(e.what())}});
+    }
+    if (conn.settings_changed) RestoreSessionSettings(conn);
+}
+
+std::unique_ptr<Conn> OdbcDb::Impl::Connect(bool renewing) {
     auto conn = std::make_unique<Conn>();
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env_, &conn->dbc)))
         Fail(SQL_HANDLE_ENV, env_, {}, nullptr);
@@ -495,6 +552,7 @@ std::unique_ptr<Conn> OdbcDb::Impl::Connect() {
                 break;
             }
         }
+        if (renewing && options_.warm_renewed) WarmRenewed(*conn);
     } catch (...) {
         SQLDisconnect(conn->dbc);
         SQLFreeHandle(SQL_HANDLE_DBC, conn->dbc);
@@ -649,7 +707,7 @@ void OdbcDb::Impl::Renew(std::unique_lock<std::mutex>& lock, Conn* old) {
     lock.unlock();
     std::unique_ptr<Conn> fresh;
     try {
-        fresh = Connect();
+        fresh = Connect(/*renewing=*/true);
     } catch (const std::exception& e) {
         zucommon::util::MainLog().Error("a pooled database connection could not be renewed",
                                         {{"error", Scrub(e.what())}});

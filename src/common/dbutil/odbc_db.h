@@ -40,6 +40,12 @@ struct DbOptions {
     // Their rows are dropped. When one fails, the connection is handed out as it is (cold), unless
     // the failure left it broken or dead: then its opening fails.
     std::vector<Statement> warm_up;
+    // Run on each connection the pool opens in place of one that reached conn_max_lifetime, after
+    // warm_up and before it replaces the old one, inside a transaction that is always rolled back.
+    // The old connection serves meanwhile, so work done here (a first call of the busiest lists,
+    // which some engines compile for seconds on each connection) is never met by a request on the
+    // renewed one. A failure leaves the connection as it is, unless it broke it.
+    std::function<void(Session& tx)> warm_renewed;
     // How long a connection given back beyond max_idle_conns waits for the next request before
     // the pool closes it (0: closed when given back). Load that swings above the idle limit then
     // reuses open connections instead of opening new ones on its requests.

@@ -24,6 +24,7 @@ std::unique_ptr<Db> owned;
 DbOpenHooks hooks;
 std::mutex warm_up_mu;
 std::vector<Statement> warm_up;
+std::function<void(Session&)> warm_renewed;
 
 // Calls per procedure, for the restart's warm-up; bounded, as the names are the route table's.
 constexpr std::size_t kMostNotedProcedures = 512;
@@ -55,12 +56,18 @@ DbOptions DbOptionsFromConfig(const config::Database& database) {
     o.session_settings = SqlServerSessionSettings();
     std::lock_guard lock(warm_up_mu);
     o.warm_up = warm_up;
+    o.warm_renewed = warm_renewed;
     return o;
 }
 
 void SetConnectionWarmUp(std::vector<Statement> statements) {
     std::lock_guard lock(warm_up_mu);
     warm_up = std::move(statements);
+}
+
+void SetRenewedConnectionWarmUp(std::function<void(Session& tx)> warm) {
+    std::lock_guard lock(warm_up_mu);
+    warm_renewed = std::move(warm);
 }
 
 void NoteProcedureCall(std::string_view name) {

@@ -37,6 +37,10 @@ DbOptions DbOptionsFromConfig(const config::Database& database);
 /// DbOptions::warm_up); set before the handle opens, by the server for its hottest paths.
 void SetConnectionWarmUp(std::vector<Statement> statements);
 
+/// What each connection the process handle renews runs before it replaces the old one (see
+/// DbOptions::warm_renewed); set before the handle opens.
+void SetRenewedConnectionWarmUp(std::function<void(Session& tx)> warm);
+
 /// Notes one call of the list or report procedure `name` (as the runner names it), so that the
 /// new instance of a restart can compile the busiest ones on its connections before it serves.
 void NoteProcedureCall(std::string_view name);

@@ -268,6 +268,44 @@ TEST_F(OdbcDbTest, ARenewedConnectionIsWarmedBeforeARequestGetsIt) {
     EXPECT_EQ(setup.QueryScalar("select count(*) from warm_log"), std::to_string(db.Stats().opened));
 }
 
+TEST_F(OdbcDbTest, ARenewedConnectionRunsItsWarmUpInATransactionThatKeepsNothing) {
+    OdbcDb setup(Options());
+    setup.Exec("create table t (id integer)");
+    DbOptions o = Options(/*max_open=*/2, /*max_idle=*/2);
+    o.conn_max_lifetime = std::chrono::seconds(1);
+    std::atomic<int> warmed{0};
+    std::atomic<bool> fail{false};
+    o.warm_renewed = [&](Session& tx) {
+        const int64_t kept = std::stoll(tx.QueryScalar("select count(*) from t").value_or("-1"));
+        tx.Exec("insert into t values (1)");
+        EXPECT_EQ(tx.QueryScalar("select count(*) from t"), std::to_string(kept + 1))
+            << "the warm-up does not see its own work";
+        ++warmed;
+        if (fail) tx.Exec("select * from no_such_table");
+    };
+    OdbcDb db(o);
+    // Neither the first connection nor one a request opens warms so: only a renewal does, off the
+    // request path.
+    {
+        auto held = db.Begin();
+        EXPECT_EQ(db.QueryScalar("select count(*) from t"), "0");
+        held->Rollback();
+    }
+    EXPECT_EQ(warmed.load(), 0);
+    EXPECT_TRUE(Eventually([&] { return warmed.load() >= 2; })) << "the renewals did not warm";
+    EXPECT_EQ(setup.QueryScalar("select count(*) from t"), "0") << "a warm-up kept its work";
+    // A renewed connection is back in autocommit: what a request writes stays.
+    db.Exec("insert into t values (2)");
+    EXPECT_EQ(setup.QueryScalar("select count(*) from t"), "1");
+
+    // A warm-up that fails leaves its connection serving, and the next renewals go on.
+    fail = true;
+    const int failed_from = warmed.load();
+    EXPECT_TRUE(Eventually([&] { return warmed.load() >= failed_from + 2; }));
+    db.Exec("insert into t values (3)");
+    EXPECT_EQ(setup.QueryScalar("select count(*) from t"), "2");
+}
+
 TEST_F(OdbcDbTest, OpensRunSideBySideWithinTheLimit) {
     OdbcDb setup(Options());
     setup.Exec("create table warm_log (n integer)");
