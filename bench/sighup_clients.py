@@ -4,7 +4,8 @@ connection (a new one when the server closes it), send POST <path> with <body> f
 seconds; SIGHUP goes to the process named by the pid file at each time of --hup (seconds from
 the start). Prints the replies of every BUCKET (default 0.25 s) and, per restart, the longest
 gap without a reply and the buckets without one (up to the next restart or the end), the
-replies in the 5 s before and after, and the failed requests.
+replies in the 5 s before and after, and the failed requests (an error status, a refused or
+failed new connection, or a reply whose envelope is not a success).
 
 Usage: sighup_clients.py <port> <pid file> [--path /ping] [--body '{}'] [--cookie c]
                          [--seconds 16] [--hup 3,8,13] [--settle 120]
@@ -50,11 +51,14 @@ def main():
                     conn = http.client.HTTPConnection("127.0.0.1", a.port, timeout=10)
                 conn.request("POST", a.path, a.body, headers)
                 r = conn.getresponse()
-                r.read()
+                body = r.read()
                 now = time.monotonic()
                 with lock:
-                    if r.status == 200:
+                    # An error envelope is a failed request, however fast it comes.
+                    if r.status == 200 and b'"errcode":0' in body:
                         replies.append(now)
+                    elif r.status == 200:
+                        failures.append((now - start, body[:120].decode("utf-8", "replace")))
                     else:
                         failures.append((now - start, "status %d" % r.status))
                 if r.getheader("Connection", "").lower() == "close":

@@ -41,7 +41,7 @@ end_engine_clients() {
   for _ in $(seq 600); do
     left=0
     for p in $(pgrep -P "$pid"); do
-      case "$(tr '\0' ' ' < "/proc/$p/cmdline" 2>/dev/null)" in
+      case "$( (tr '\0' ' ' < "/proc/$p/cmdline") 2>/dev/null)" in
         "postgres: babelfish_user"*) kill -TERM "$p" 2>/dev/null && left=1 ;;
       esac
     done

@@ -262,6 +262,10 @@ int Run(int argc, char** argv, zucommon::util::Logger& log) {
     // the old one's place, as a restart's connections do: on the test engine the first call of a
     // list on a connection costs seconds, and the connections a restart opened together reach
     // their lifetime together, so every request of a busy minute met a cold connection at once.
+    // A request that finds every connection busy waits a little for one: on the test engine a
+    // connection opened beside them would compile each list for seconds, on the engine's CPUs
+    // that the busy ones share, where one given back a few milliseconds later serves it warm.
+    common::dbutil::SetConnectionBusyWait(std::chrono::milliseconds(500));
     common::dbutil::SetRenewedConnectionWarmUp([](common::dbutil::Session& tx) {
         constexpr int kWarmCallSeconds = 30;
         for (const std::string& name : common::dbutil::BusiestProcedures(kMostWarmProcedures))

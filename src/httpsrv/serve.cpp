@@ -29,6 +29,7 @@
 #include "common/config/config.h"
 #include "common/dbutil/background.h"
 #include "common/dbutil/names.h"
+#include "common/dbutil/orm.h"
 #include "httpsrv/classifier.h"
 #include "httpsrv/engine.h"
 #include "httpsrv/httputil/http_log.h"
@@ -493,6 +494,9 @@ void Serve(ServeOptions options) {
         drained;
     if (jobs_stopper.joinable()) jobs_stopper.join();
     if (profiling) profiling->Stop();
+    // A connection being renewed may still run its warm-up, which uses what the exit below
+    // destroys before the pool: the pool's background work ends first.
+    drained = common::dbutil::StopDbBackground(std::chrono::seconds(5)) && drained;
     // A restart's warm-up may still be opening a connection (a stop came while the database did
     // not answer): the handle's destructors must not run under it either.
     if (drained && jobs_ended && !common::dbutil::DbBackgroundInUse()) {

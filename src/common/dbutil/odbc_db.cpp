@@ -351,6 +351,7 @@ public:
     const Dialect& dialect() const { return *dialect_; }
     PoolStats Stats() const;
     void BreakAll();
+    bool StopBackground(std::chrono::milliseconds wait);
 
 private:
     // A new connection with its session settings and warm-up; `renewing` also runs
@@ -379,6 +380,7 @@ private:
     int64_t opened_ = 0;
     std::vector<Conn*> retired_;  // released after being replaced; the renewer closes them
     bool stopping_ = false;
+    bool renewer_done_ = false;
     std::condition_variable renew_cv_;
     std::mutex log_mu_;
     std::thread renewer_;  // last: it starts once everything above is built
@@ -403,6 +405,13 @@ OdbcDb::Impl::Impl(DbOptions options)
         all_.push_back(std::move(conn));
     }
     renewer_ = std::thread([this] { RenewLoop(); });
+}
+
+bool OdbcDb::Impl::StopBackground(std::chrono::milliseconds wait) {
+    std::unique_lock lock(mu_);
+    stopping_ = true;
+    renew_cv_.notify_all();
+    return renew_cv_.wait_for(lock, wait, [&] { return renewer_done_; });
 }
 
 OdbcDb::Impl::~Impl() {
@@ -495,6 +504,10 @@ private:
 }  // namespace
 
 void OdbcDb::Impl::WarmRenewed(Conn& conn) {
+    {
+        std::lock_guard lock(mu_);
+        if (stopping_) return;
+    }
     try {
         WarmUpTx tx(*this, conn, database_id);
         options_.warm_renewed(tx);
@@ -583,7 +596,9 @@ bool OdbcDb::Impl::IsDead(Conn& conn) {
 
 OdbcDb::Impl::Lease OdbcDb::Impl::Acquire() {
     std::unique_lock lock(mu_);
-    const auto deadline = Clock::now() + options_.acquire_timeout;
+    const auto started = Clock::now();
+    const auto deadline = started + options_.acquire_timeout;
+    const auto open_own = started + options_.busy_wait;
     while (true) {
         while (!idle_.empty()) {
             Conn* c = idle_.back();
@@ -594,7 +609,13 @@ OdbcDb::Impl::Lease OdbcDb::Impl::Acquire() {
             Close(c);
             lock.lock();
         }
-        if (static_cast<int>(all_.size()) + opening_ < options_.max_open_conns) {
+        const bool may_open = static_cast<int>(all_.size()) + opening_ < options_.max_open_conns;
+        if (may_open && !all_.empty() && Clock::now() < open_own) {
+            // Every open connection is in use: one given back soon serves this request warm.
+            cv_.wait_until(lock, std::min(open_own, deadline));
+            continue;
+        }
+        if (may_open) {
             ++opening_;
             lock.unlock();
             std::unique_ptr<Conn> conn;
@@ -653,6 +674,14 @@ Conn* OdbcDb::Impl::DueIdle(Clock::time_point now) const {
 
 void OdbcDb::Impl::RenewLoop() {
     std::unique_lock lock(mu_);
+    // Set under the lock as the loop ends, for StopBackground.
+    struct Done {
+        Impl& impl;
+        ~Done() {
+            impl.renewer_done_ = true;
+            impl.renew_cv_.notify_all();
+        }
+    } done{*this};
     while (!stopping_) {
         renew_cv_.wait_for(lock, RenewTick(options_.conn_max_lifetime));
         if (stopping_) break;
@@ -1468,6 +1497,10 @@ uint64_t OdbcDb::DatabaseId() const {
 
 OdbcDb::PoolStats OdbcDb::Stats() const {
     return impl_->Stats();
+}
+
+bool OdbcDb::StopBackground(std::chrono::milliseconds wait) {
+    return impl_->StopBackground(wait);
 }
 
 void OdbcDb::BreakConnectionsForTest() {

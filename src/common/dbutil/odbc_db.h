@@ -46,6 +46,14 @@ struct DbOptions {
     // which some engines compile for seconds on each connection) is never met by a request on the
     // renewed one. A failure leaves the connection as it is, unless it broke it.
     std::function<void(Session& tx)> warm_renewed;
+    // How long a request that finds every open connection in use waits for one to come back
+    // before it opens one of its own (0: it opens at once). Where a new connection's first
+    // statements cost seconds of the database's time (some engines compile each procedure anew on
+    // every connection), a busy connection that is given back a few milliseconds later serves
+    // the request sooner, and the requests on the warm connections do not share the database
+    // with the new one's compiling; a request still gets a connection of its own when every open
+    // one stays busy (long reports).
+    std::chrono::milliseconds busy_wait{0};
     // How long a connection given back beyond max_idle_conns waits for the next request before
     // the pool closes it (0: closed when given back). Load that swings above the idle limit then
     // reuses open connections instead of opening new ones on its requests.
@@ -87,6 +95,12 @@ public:
         int64_t opened = 0;  // ever opened
     };
     PoolStats Stats() const;
+
+    /// Ends the pool's background work (renewals and the closing of surplus connections) and
+    /// waits up to `wait` for the one in hand to finish; true when it has. The destructor ends it
+    /// too; a process calls this first where what a renewal's warm-up uses may already be gone
+    /// when its destructors run.
+    bool StopBackground(std::chrono::milliseconds wait);
 
     /// For tests: cuts every open connection, idle or in use, as a network failure would (the
     /// server side rolls back). Not to be called while another thread runs a statement.

@@ -25,6 +25,7 @@ DbOpenHooks hooks;
 std::mutex warm_up_mu;
 std::vector<Statement> warm_up;
 std::function<void(Session&)> warm_renewed;
+std::chrono::milliseconds busy_wait{0};
 
 // Calls per procedure, for the restart's warm-up; bounded, as the names are the route table's.
 constexpr std::size_t kMostNotedProcedures = 512;
@@ -57,6 +58,7 @@ DbOptions DbOptionsFromConfig(const config::Database& database) {
     std::lock_guard lock(warm_up_mu);
     o.warm_up = warm_up;
     o.warm_renewed = warm_renewed;
+    o.busy_wait = busy_wait;
     return o;
 }
 
@@ -68,6 +70,16 @@ void SetConnectionWarmUp(std::vector<Statement> statements) {
 void SetRenewedConnectionWarmUp(std::function<void(Session& tx)> warm) {
     std::lock_guard lock(warm_up_mu);
     warm_renewed = std::move(warm);
+}
+
+void SetConnectionBusyWait(std::chrono::milliseconds wait) {
+    std::lock_guard lock(warm_up_mu);
+    busy_wait = wait;
+}
+
+bool StopDbBackground(std::chrono::milliseconds wait) {
+    auto* pool = dynamic_cast<OdbcDb*>(handle.load(std::memory_order_acquire));
+    return pool == nullptr || pool->StopBackground(wait);
 }
 
 void NoteProcedureCall(std::string_view name) {

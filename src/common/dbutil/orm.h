@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -40,6 +41,14 @@ void SetConnectionWarmUp(std::vector<Statement> statements);
 /// What each connection the process handle renews runs before it replaces the old one (see
 /// DbOptions::warm_renewed); set before the handle opens.
 void SetRenewedConnectionWarmUp(std::function<void(Session& tx)> warm);
+
+/// How long a request of the process handle waits for a busy connection before it opens one
+/// (see DbOptions::busy_wait); set before the handle opens.
+void SetConnectionBusyWait(std::chrono::milliseconds wait);
+
+/// Ends the process handle's background work (OdbcDb::StopBackground); true when nothing of it
+/// runs any more, or there is no pool.
+bool StopDbBackground(std::chrono::milliseconds wait);
 
 /// Notes one call of the list or report procedure `name` (as the runner names it), so that the
 /// new instance of a restart can compile the busiest ones on its connections before it serves.

@@ -306,6 +306,48 @@ TEST_F(OdbcDbTest, ARenewedConnectionRunsItsWarmUpInATransactionThatKeepsNothing
     EXPECT_EQ(setup.QueryScalar("select count(*) from t"), "2");
 }
 
+TEST_F(OdbcDbTest, ARequestWaitsABitForABusyConnectionBeforeItOpensOne) {
+    DbOptions o = Options(/*max_open=*/3, /*max_idle=*/3);
+    o.busy_wait = std::chrono::milliseconds(400);
+    OdbcDb db(o);
+    db.Exec("create table t (id integer)");
+    // Given back within the wait: the waiting request takes it, and nothing new opens.
+    {
+        auto held = db.Begin();
+        auto request = std::async(std::launch::async, [&] { return db.QueryScalar("select count(*) from t"); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(request.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+        held->Rollback();
+        ASSERT_EQ(request.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        EXPECT_EQ(request.get(), "0");
+    }
+    EXPECT_EQ(db.Stats().opened, 1);
+    // Still busy when the wait is over: the request opens its own.
+    auto held = db.Begin();
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(db.QueryScalar("select count(*) from t"), "0");
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(waited, std::chrono::milliseconds(350));
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_EQ(db.Stats().opened, 2);
+    held->Rollback();
+}
+
+TEST_F(OdbcDbTest, StoppingTheBackgroundEndsTheRenewals) {
+    DbOptions o = Options(/*max_open=*/2, /*max_idle=*/2);
+    o.conn_max_lifetime = std::chrono::seconds(1);
+    std::atomic<int> warmed{0};
+    o.warm_renewed = [&](Session&) { ++warmed; };
+    OdbcDb db(o);
+    EXPECT_TRUE(Eventually([&] { return warmed.load() >= 1; }));
+    EXPECT_TRUE(db.StopBackground(std::chrono::seconds(5)));
+    const int64_t opened = db.Stats().opened;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(db.Stats().opened, opened) << "a connection was renewed after the stop";
+    // The pool still serves, past the lifetime.
+    EXPECT_EQ(db.QueryScalar("select 1"), "1");
+}
+
 TEST_F(OdbcDbTest, OpensRunSideBySideWithinTheLimit) {
     OdbcDb setup(Options());
     setup.Exec("create table warm_log (n integer)");
