@@ -34,8 +34,9 @@ goods and colour (rb, rg, rc) and its line columns, but not their names; the thr
 @side_bills, @side_goods and @side_colors (by their unique key @side_key), stay as the run's side
 tables, and so does the one statement of a page (@page_sql), which takes the @limit rows after
 @offset by their number first and then names them by key, so that the joins read only the page's
-rows whatever plan the engine makes; it returns its rows ordered by their number (rptid). Naming every row at the new query costs about as much as the
-rest of the run; a page names only its own rows, by three keyed reads each. */ -}}
+rows whatever plan the engine makes; it returns its rows ordered by their number (rptid). Naming
+every row at the new query costs about as much as the rest of the run; a page names only its own
+rows, by three keyed reads each. */ -}}
 {{- define "named_run_keep"}}set @sql = N'select * into ' + {{template "bill_run_side_bills" .}} + N' from ' + quotename(@side_bills) + N';'
                 + N' create unique index idx_key on ' + {{template "bill_run_side_bills" .}} + N' (' + @side_key + N');'
                 + N' select * into ' + {{template "bill_run_side_goods" .}} + N' from ' + quotename(@side_goods) + N';'
