@@ -13,7 +13,7 @@
 # queries, each server's further pages are timed on the last run it made, then one further page of
 # that run on a connection the pool has just opened (the server started again with a connection
 # lifetime of RENEW_LIFETIME seconds, default 6, one page, then the timed one once every connection
-# has been renewed).
+# has been renewed; FRESH=<n> such pages, each after its wait, give their median).
 # REPORTS: names of the list below (default all), e.g. REPORTS="sale_outbound purchase_track".
 # RENEWED=1: each new query but the first waits until every connection the server had open after
 # the one before has been renewed (give LIFETIME, e.g. 20), so that it is the first call of the
@@ -273,13 +273,18 @@ measure() {
       # A further page on a connection the pool has just opened: the server started again with a
       # connection lifetime of RENEW_LIFETIME seconds (default 6), one page to fill the server's own
       # caches, then, once every connection it had then has been renewed (twice the lifetime, so
-      # that each connection has served no request), the timed page.
+      # that each connection has served no request), the timed page; FRESH such pages (default 1),
+      # each after the wait, give their median.
       down "$label"; LIFETIME=${RENEW_LIFETIME:-6} up "$label"
       p=$(( ${rows:-0} > 40 ? ${rows:-0} / 2 : 0 ))
       post "${path[$name]}" "$(with "${body[$name]}" '"rpttag":"'"${tag[$label]}"'","offset":'$p',"limit":20')" >/dev/null || true
-      sleep $(( 2 * ${RENEW_LIFETIME:-6} ))
-      line=$(post "${path[$name]}" "$(with "${body[$name]}" '"rpttag":"'"${tag[$label]}"'","offset":'$(( p + 1 ))',"limit":20')") &&
-        fresh=$(echo "1000 * ${line%% *}" | bc -l | xargs printf '%.1f')
+      : > "$work/fresh"
+      for i in $(seq "${FRESH:-1}"); do
+        sleep $(( 2 * ${RENEW_LIFETIME:-6} ))
+        line=$(post "${path[$name]}" "$(with "${body[$name]}" '"rpttag":"'"${tag[$label]}"'","offset":'$(( p + i ))',"limit":20')") &&
+          echo "${line%% *}" >> "$work/fresh"
+      done
+      [ -s "$work/fresh" ] && fresh=$(median < "$work/fresh")
       down "$label"; up "$label"
       # a run of its own, after the timed pages: reading the last page ends a run
       dump_pages "$label" "$size" "$name" ""

@@ -27,7 +27,8 @@ struct BillRunProbe {
 /// At each page size of `sizes`, every page of a new query in the default order equals the whole
 /// result in that order sent as the client's own (at least `min_rows` rows), with its count and
 /// totals; the run holds its page statement wherever it has more than one page, the client's order
-/// never does, and no table of the run is left after the last page.
+/// never does, a further page with the client's own columns gives those of the same rows, and no
+/// table of the run is left after the last page.
 inline void ExpectPagesAsTheWholeResult(const BillRunProbe& probe, const std::vector<int>& sizes,
                                         size_t min_rows) {
     using zucommon::util::Json;
@@ -63,11 +64,30 @@ inline void ExpectPagesAsTheWholeResult(const BillRunProbe& probe, const std::ve
                 tag = std::string(extra(page).at("rpttag").as_string());
                 EXPECT_EQ(extra(page).at("rptcount"), extra(whole).at("rptcount"));
                 EXPECT_EQ(ToJson(extra(page).at("total")), ToJson(extra(whole).at("total")));
-                if (expected.size() > static_cast<size_t>(size)) EXPECT_TRUE(own_pages(tag));
+                if (expected.size() > static_cast<size_t>(size)) {
+                    EXPECT_TRUE(own_pages(tag));
+                }
             }
             ASSERT_FALSE(page.at("data").as_array().empty()) << offset;
             for (const Json& row : page.at("data").as_array())
                 got.push_back(row);
+            // The same further page with the client's own columns reads them from those rows.
+            if (offset == size && expected.size() > static_cast<size_t>(3 * size)) {
+                const auto& columns = extra(plain).at("columns").as_array();
+                const std::string first(columns.front().at("field").as_string());
+                const std::string last(columns.back().at("field").as_string());
+                const auto chosen = probe.post(R"({"limit":)" + std::to_string(size) + R"(,"offset":)" +
+                                               std::to_string(offset) + R"(,"rpttag":")" + tag +
+                                               R"(","outfields":[")" + last + R"(",")" + first + R"("],"filter":{}})");
+                ASSERT_EQ(chosen.at("errcode").as_int64(), 0) << ToJson(chosen);
+                const auto& rows = chosen.at("data").as_array();
+                ASSERT_EQ(rows.size(), page.at("data").as_array().size());
+                for (size_t i = 0; i < rows.size(); ++i)
+                    for (const std::string& field : {first, last})
+                        EXPECT_EQ(ToJson(rows[i].as_object().at(field)),
+                                  ToJson(page.at("data").as_array()[i].as_object().at(field)))
+                            << offset + i << " " << field;
+            }
         }
         EXPECT_EQ(ToJson(Json(got)), ToJson(whole.at("data")));
         EXPECT_EQ(probe.scalar("select count(*) from sys.tables where name like ?", "%" + tag + "%").value_or(""),

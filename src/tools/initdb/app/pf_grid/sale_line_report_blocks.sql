@@ -342,12 +342,13 @@ summing over the text columns themselves. A bill number names one bill, as the b
                     + N' from (select l.rb, l.rg, l.rc' + @line_plain + N' from ' + quotename(@cols) + N' l) q) s;'
                     + N' create unique index idx_id on ' + @table + N' (id)'
                 exec sp_executesql @sql
-                select @page_sql = N'select top (@limit) t.id as rptid, t.id as ordidx, t.id as id'
-                        + replace(@out, N' s.[', N' t.[') + N' from ' + @table + N' t'
+                select @page_sql = N'select t.id as rptid, t.id as ordidx, t.id as id'
+                        + replace(@out, N' s.[', N' t.[') + N' from (select top (@limit) r.* from ' + @table + N' r'
+                        + N' where r.id > @offset order by r.id) t'
                         + N' inner join ' + {{template "bill_run_side_bills" .}} + N' b on b.rid = t.rb'
                         + N' inner join ' + {{template "bill_run_side_goods" .}} + N' g on g.rid = t.rg'
                         + N' inner join ' + {{template "bill_run_side_colors" .}} + N' c on c.rid = t.rc'
-                        + N' where t.id > @offset order by t.id',
+                        + N' order by t.id',
                     @side_bills = @bills + N'n', @side_goods = @goods + N'n', @side_colors = @colors + N'n', @side_key = N'rid'
                 {{template "named_run_keep" .}}
             end

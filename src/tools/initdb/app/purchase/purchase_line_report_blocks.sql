@@ -268,9 +268,20 @@ joins a page's rows to them; else the run's table numbered with its names
         set @joins = replace(replace(replace(@joins, quotename(@bills + N'r'), {{template "bill_run_side_bills" .}}),
             quotename(@goods + N'r'), {{template "bill_run_side_goods" .}}),
             quotename(@colours + N'r'), {{template "bill_run_side_colors" .}})
-        select @page_sql = N'select top (@limit) a.id as rptid, a.id as ordidx, a.id as id, ' + @fields
-                + N' from (select s.id, ' + @source + N' from ' + @table + N' s' + @joins + N') a'
-                + N' where a.id > @offset order by a.id',
+        -- The page's output list once: each column of @fields as @source names it in its table.
+        select @chosen = @fields, @at = 1
+        while @at <= len(@source)
+        begin
+            set @end = charindex(N',', @source + N',', @at)
+            set @name = ltrim(substring(@source, @at, @end - @at))
+            set @chosen = replace(@chosen, N'a."' + replace(replace(substring(@name, charindex(N'.', @name) + 1, 400),
+                N'[', N''), N']', N'') + N'"', @name)
+            set @at = @end + 1
+        end
+        -- The page's rows first, then their names by key: the joins read only those rows.
+        select @page_sql = N'select s.id as rptid, s.id as ordidx, s.id as id, ' + @chosen
+                + N' from (select top (@limit) r.* from ' + @table + N' r where r.id > @offset order by r.id) s'
+                + @joins + N' order by s.id',
             @side_bills = @bills + N'r', @side_goods = @goods + N'r', @side_colors = @colours + N'r', @side_key = N'g'
         {{template "named_run_keep" .}}
         set @sql = N''

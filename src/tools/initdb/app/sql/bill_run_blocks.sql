@@ -32,9 +32,11 @@ caller's. */ -}}
 writes the run's table once at the new query with each row's number, the integer keys of its bill,
 goods and colour (rb, rg, rc) and its line columns, but not their names; the three name tables,
 @side_bills, @side_goods and @side_colors (by their unique key @side_key), stay as the run's side
-tables, and so does the one statement of a page (@page_sql), which reads the rows after @offset by
-their number and names them there. Naming every row at the new query costs about as much as the
-rest of the run; a page names only its own rows, by three keyed reads each. */ -}}
+tables, and so does the one statement of a page (@page_sql), which takes the @limit rows after
+@offset by their number first and then names them by key, so that the joins read only the page's
+rows whatever plan the engine makes; it returns its rows ordered by their number (rptid). Naming
+every row at the new query costs about as much as the rest of the run; a page names only its own
+rows, by three keyed reads each. */ -}}
 {{- define "named_run_keep"}}set @sql = N'select * into ' + {{template "bill_run_side_bills" .}} + N' from ' + quotename(@side_bills) + N';'
                 + N' create unique index idx_key on ' + {{template "bill_run_side_bills" .}} + N' (' + @side_key + N');'
                 + N' select * into ' + {{template "bill_run_side_goods" .}} + N' from ' + quotename(@side_goods) + N';'
@@ -62,7 +64,15 @@ by its own statement of a page, any other from its table. */ -}}
     begin
         set @sql = N'select @page = page_sql from ' + {{template "bill_run_side_texts" .}}
         exec sp_executesql @sql, N'@page nvarchar(max) output', @page output
-        {{template "rpt_page_select"}}
+        -- The page statement already returns every column in the run's order: it runs as it is
+        -- unless the caller chose columns or a table for the rows (the engine parses a page's
+        -- statement anew on every call, each select over it again).
+        if isnull(@columns, '') = '' and isnull(@resdata, '') = ''
+            exec sp_executesql @page, N'@limit int, @offset int', @limit, @offset
+        else
+        begin
+            {{template "rpt_page_select"}}
+        end
     end
     else
     begin
