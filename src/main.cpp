@@ -89,6 +89,7 @@ constexpr std::size_t kMostWarmProcedures = 4;
 void OpenPoolsForClients(const common::config::Config& config, int connections_before,
                          const std::vector<std::string>& procedures, std::stop_token stopping) {
     constexpr auto kAtMost = std::chrono::seconds(45);
+    constexpr auto kAtMostCold = std::chrono::seconds(54);
     constexpr auto kGivingBack = std::chrono::seconds(2);
     constexpr int kWarmingAtOnce = 4;
     const auto started = std::chrono::steady_clock::now();
@@ -165,10 +166,15 @@ void OpenPoolsForClients(const common::config::Config& config, int connections_b
     std::unique_lock lock(opening->mu);
     opening->cv.wait_until(lock, started + kAtMost,
                            [&] { return opening->held == count || opening->stopped; });
+    // None warm yet: the clients coming over would meet only connections that compile for
+    // seconds. The instance before serves until this one takes over, up to its own bound (60 s
+    // from the signal): wait for a first warm connection while that lasts.
+    opening->cv.wait_until(lock, started + kAtMostCold,
+                           [&] { return opening->held > 0 || opening->held == count || opening->stopped; });
     opening->over = true;
     opening->cv.notify_all();
     const int held = opening->held;
-    opening->cv.wait_until(lock, started + kAtMost + kGivingBack,
+    opening->cv.wait_until(lock, std::chrono::steady_clock::now() + kGivingBack,
                            [&] { return opening->returned >= held || opening->stopped; });
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "common/dbutil/names.h"
 #include "common/dbutil/text_util.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/text.h"
@@ -47,17 +48,22 @@ std::string WidthKey(std::string_view table, std::string_view column) {
     return name + "." + ToLowerAscii(UnquotedName(column));
 }
 
-// Every bounded text column and every exact number column of the database.
+// Every bounded text column and every exact number column of the database, but those of the
+// report schema: it holds the day's kept runs (tens of thousands of tables on a busy day), which
+// no statement of the server writes texts into, and reading their columns too made this read,
+// once per process on its first write, cost seconds that grew with the runs.
 WidthMap ReadCatalogue(Session& db) {
     WidthMap out;
     const auto rows = db.Query(
         "select TABLE_SCHEMA table_schema, TABLE_NAME table_name, COLUMN_NAME column_name, DATA_TYPE "
         "data_type, "
         "CHARACTER_MAXIMUM_LENGTH width, NUMERIC_PRECISION precision, NUMERIC_SCALE scale from "
-        "INFORMATION_SCHEMA.COLUMNS where TABLE_CATALOG = db_name() and (CHARACTER_MAXIMUM_LENGTH > 0 and "
+        "INFORMATION_SCHEMA.COLUMNS where TABLE_CATALOG = db_name() and TABLE_SCHEMA <> ? and "
+        "(CHARACTER_MAXIMUM_LENGTH > 0 and "
         "DATA_TYPE in ('char', 'varchar', 'nchar', 'nvarchar') or DATA_TYPE in ('decimal', 'numeric', "
         "'money', "
-        "'smallmoney', 'int', 'smallint', 'tinyint'))");
+        "'smallmoney', 'int', 'smallint', 'tinyint'))",
+        std::string(kRptSchemaName));
     for (const auto& row : rows) {
         const std::string type = ToLowerAscii(row.Text("data_type"));
         ColumnWidth w;

@@ -78,7 +78,9 @@ TEST_F(ColumnWidthsTest, TextUnitsCountAsTheColumnStoresThem) {
 // other values and unknown columns pass. The catalogue is read once, on the first check.
 TEST_F(ColumnWidthsTest, TooLongTextsAreRefusedBeforeTheyAreSent) {
     FakeDb db;
+    // The report schema's kept runs stay out of the read.
     db.On("from INFORMATION_SCHEMA.COLUMNS")
+        .WithArgs({Value("kxrpt")})
         .Return(Rows({{"table_schema", "varchar"},
                       {"table_name", "varchar"},
                       {"column_name", "varchar"},
