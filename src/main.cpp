@@ -69,22 +69,23 @@ void PrintVersion() {
               << std::flush;
 }
 
+// How many of the busiest lists a connection calls before it serves, on a restart and a renewal.
+constexpr std::size_t kMostWarmProcedures = 4;
+
 // The new instance of a restart opens, before it takes over, the database and Redis
 // connections that the clients coming over would otherwise wait for on their first requests:
 // as many as the instance before held open (its clients come over with their load), at least as
 // many as the pools keep idle and at most as many as they may open, opened side by side and
 // given back to the pools; those beyond the idle count stay for the pool's surplus grace, long
-// enough for the clients to take them. It waits for
-// them (the instance before serves meanwhile, and waits a minute for the word) up to 45 s, and
-// then until they are back in the pools: on a loaded database a new connection with its
+// enough for the clients to take them. It waits for them (the instance before serves meanwhile,
+// and waits a minute for the word) up to 45 s, or up to 54 s while none is warm yet, and then
+// until they are back in the pools: on a loaded database a new connection with its
 // warm-up takes seconds, and each client that came over while the connections were still held
 // (their transaction's rollback is a round trip) opened one more of its own, cold, which stalled
 // the new instance for seconds. A failure changes nothing: the first request that needs the
 // connection meets it again. A stop signal ends the wait at once: a database that cannot be
 // reached (a name that does not resolve, a host that never answers) would otherwise keep an
 // instance told to stop alive for the whole 45 s; a restart signal waits for the take-over.
-// How many of the busiest lists a connection calls before it serves, on a restart and a renewal.
-constexpr std::size_t kMostWarmProcedures = 4;
 
 void OpenPoolsForClients(const common::config::Config& config, int connections_before,
                          const std::vector<std::string>& procedures, std::stop_token stopping) {
