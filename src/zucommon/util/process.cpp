@@ -82,7 +82,7 @@ void WritePIDFile(const std::string& path, int pid) {
     }
 }
 
-void Reload(bool pass_args, const std::vector<int>& pass_fds, const std::vector<std::string>& extra_env) {
+int Reload(bool pass_args, const std::vector<int>& pass_fds, const std::vector<std::string>& extra_env) {
     std::vector<std::string> args = CommandLine();
     if (args.empty()) throw Error("reload: the command line cannot be read");
     if (!pass_args) args.resize(1);
@@ -146,6 +146,7 @@ void Reload(bool pass_args, const std::vector<int>& pass_fds, const std::vector<
     for (int c : copies)
         ::close(c);
     if (err != 0) throw Error(OsErrorText("fork/exec", args[0], err));
+    return static_cast<int>(child);
 }
 
 unsigned UsableCpus() {
