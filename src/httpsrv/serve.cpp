@@ -404,6 +404,17 @@ Instance::Instance(const common::config::Config& config, ServeOptions& options, 
     });
 }
 
+// The instance, ready to serve on `listener`; what fails on the way ends it, as a step of the
+// take-over that fails does.
+std::unique_ptr<Instance> MakeInstance(const common::config::Config& config, ServeOptions& options, int listener,
+                                       InstanceBefore& before) {
+    try {
+        return std::make_unique<Instance>(config, options, listener);
+    } catch (const std::exception& e) {
+        FailBeforeServing(before, e.what());
+    }
+}
+
 // The word of the new instance of a restart on `fd`, waited for up to `wait`: "1", "0" and why,
 // "" when it ended without one; nullopt when none came in time.
 std::optional<std::string> ReadAnswer(int fd, std::chrono::milliseconds wait) {
@@ -431,7 +442,8 @@ std::optional<std::string> ReadAnswer(int fd, std::chrono::milliseconds wait) {
 // over: this instance may let the socket go. When it could not be started, failed at a step
 // before (it says why, or ends without a word) or gave no word in time (it is told to stop), the
 // reason goes to the log, the pid file comes back to this instance if the new one took it, and
-// false: this instance serves on, its profiling pages too.
+// false: this instance serves on, its profiling pages too. One that gave no word is killed: it
+// has served nothing yet, and must not serve beside this instance.
 bool HandOn(Instance& self) {
     const int connections = common::dbutil::OpenDbConnections();
     const std::vector<std::string> procedures = common::dbutil::WarmProcedures();
@@ -461,7 +473,7 @@ bool HandOn(Instance& self) {
                       : answer->empty() ? std::string("新实例在接手前结束")
                                         : answer->substr(1);
     if (child > 0) {
-        if (!answer) ::kill(child, SIGTERM);
+        if (!answer) ::kill(child, SIGKILL);
         // Not left a zombie.
         std::thread([child] { ::waitpid(child, nullptr, 0); }).detach();
         try {
@@ -643,11 +655,11 @@ void Serve(ServeOptions options) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     const common::config::Config& config = common::config::ReadConfig();
     InstanceBefore before = FromInstanceBefore(config.httpServer.addr);
-    Instance self(config, options, Listen(config.httpServer.addr, before));
-    AnswerSignals(self, signals, before.ready_fd >= 0);
-    TakeOver(self, before);
-    const std::string ended = ServeUntilClosed(self, before);
-    DrainAndEnd(self, ended);
+    const auto self = MakeInstance(config, options, Listen(config.httpServer.addr, before), before);
+    AnswerSignals(*self, signals, before.ready_fd >= 0);
+    TakeOver(*self, before);
+    const std::string ended = ServeUntilClosed(*self, before);
+    DrainAndEnd(*self, ended);
 }
 
 }  // namespace httpsrv
