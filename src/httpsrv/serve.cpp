@@ -151,20 +151,20 @@ void Announce(zucommon::util::Logger& log, const std::string& text) {
 // before serves on. A new instance that ends without a word has failed too.
 constexpr const char* kListenFdEnv = "VANTOQSRV_LISTEN_FD";
 constexpr const char* kReadyFdEnv = "VANTOQSRV_READY_FD";
+// ...and how many database connections it held open, for the new one to open as many.
+constexpr const char* kConnectionsEnv = "VANTOQSRV_CONNECTIONS_BEFORE";
+// ...and the list procedures it called most, comma-separated.
+constexpr const char* kProceduresEnv = "VANTOQSRV_WARM_PROCEDURES";
 constexpr char kTakenOver = '1';
 constexpr char kFailed = '0';
 // How long the instance before waits for the word: beyond the new one's own bounds (1.5 s to
 // listen, 54 s to warm up, 2 s to give its connections back to the pools).
 constexpr auto kRestartWait = std::chrono::seconds(60);
-// ...and how many database connections it held open, for the new one to open as many.
-constexpr const char* kConnectionsEnv = "VANTOQSRV_CONNECTIONS_BEFORE";
-
-// ...and the list procedures it called most, comma-separated.
-constexpr const char* kProceduresEnv = "VANTOQSRV_WARM_PROCEDURES";
+// A bound on the names read, above the few busiest an instance tells.
 constexpr std::size_t kMostWarmProcedures = 16;
 
 // What the instance before this one told in kProceduresEnv: the names that are safe object
-// names, at most kMostWarmProcedures (it tells its few busiest; more is no list of its).
+// names, at most kMostWarmProcedures.
 std::vector<std::string> ProceduresBefore() {
     std::vector<std::string> out;
     const char* text = std::getenv(kProceduresEnv);
@@ -651,6 +651,7 @@ int ListenTcp(const std::string& addr, std::string& error, std::chrono::millisec
 // the one before in TakeOver, which then closes its listener and drains in DrainAndEnd while this
 // one serves.
 void Serve(ServeOptions options) {
+    // Blocked before any thread is made, so that every thread inherits the mask (AnswerSignals).
     const sigset_t signals = StopSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     const common::config::Config& config = common::config::ReadConfig();

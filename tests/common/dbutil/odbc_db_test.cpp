@@ -312,28 +312,33 @@ TEST_F(OdbcDbTest, ARenewedConnectionRunsItsWarmUpInATransactionThatKeepsNothing
 }
 
 TEST_F(OdbcDbTest, ARequestWaitsABitForABusyConnectionBeforeItOpensOne) {
-    DbOptions o = Options(/*max_open=*/3, /*max_idle=*/3);
-    o.busy_wait = std::chrono::milliseconds(400);
-    OdbcDb db(o);
-    db.Exec("create table t (id integer)");
-    // Given back within the wait: the waiting request takes it, and nothing new opens.
+    // Given back within the wait (one far longer than the test): the waiting request takes it,
+    // and nothing new opens.
     {
+        DbOptions o = Options(/*max_open=*/3, /*max_idle=*/3);
+        o.busy_wait = std::chrono::seconds(60);
+        OdbcDb db(o);
+        db.Exec("create table t (id integer)");
         auto held = db.Begin();
         auto request = std::async(std::launch::async, [&] { return db.QueryScalar("select count(*) from t"); });
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_EQ(request.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
         held->Rollback();
-        ASSERT_EQ(request.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        ASSERT_EQ(request.wait_for(std::chrono::seconds(30)), std::future_status::ready);
         EXPECT_EQ(request.get(), "0");
+        EXPECT_EQ(db.Stats().opened, 1);
     }
-    EXPECT_EQ(db.Stats().opened, 1);
-    // Still busy when the wait is over: the request opens its own.
+    // Still busy when the wait is over: the request opens its own, without waiting for the
+    // pool's time-out.
+    DbOptions o = Options(/*max_open=*/3, /*max_idle=*/3);
+    o.busy_wait = std::chrono::milliseconds(400);
+    OdbcDb db(o);
     auto held = db.Begin();
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(db.QueryScalar("select count(*) from t"), "0");
     const auto waited = std::chrono::steady_clock::now() - started;
-    EXPECT_GE(waited, std::chrono::milliseconds(350));
-    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_GE(waited, std::chrono::milliseconds(400));
+    EXPECT_LT(waited, o.acquire_timeout);
     EXPECT_EQ(db.Stats().opened, 2);
     held->Rollback();
 }
