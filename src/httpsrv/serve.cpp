@@ -539,11 +539,12 @@ void AnswerSignals(Instance& self, const sigset_t& signals, bool taking_over) {
     }).detach();
 }
 
-// The take-over: this instance takes the pid file and says it serves; the new instance of a
-// restart then opens and warms its connections (OpenWarmConnections: up to 45 s, up to 54 s while
-// none is warm, then up to 2 s to give them back; a stop signal ends it at once) while the instance
-// before serves, and tells that one it may let the socket go. A step that fails ends this instance:
-// the instance before hears why and serves on. A restart asked for meanwhile runs now.
+// The take-over: this instance takes the pid file, says it serves and starts the background
+// jobs; the new instance of a restart then opens and warms its connections (OpenWarmConnections:
+// up to 45 s, up to 54 s while none is warm, then up to 2 s to give them back; a stop signal ends
+// it at once) while the instance before serves, and tells that one it may let the socket go. A
+// step that fails ends this instance: the instance before hears why, takes the pid file back and
+// serves on. A restart asked for meanwhile runs now.
 void TakeOver(Instance& self, InstanceBefore& before) {
     try {
         zucommon::util::WritePID(kPidFile);
@@ -551,6 +552,7 @@ void TakeOver(Instance& self, InstanceBefore& before) {
         FailBeforeServing(before, e.what());
     }
     Announce(zucommon::util::MainLog(), std::to_string(self.pid) + " 服务启动(" + self.addr + ")");
+    if (self.options.start_jobs) self.options.start_jobs();
     if (before.ready_fd < 0) return;
     try {
         // Its clients come over as soon as it lets go: they find their connections open.
@@ -569,11 +571,10 @@ void TakeOver(Instance& self, InstanceBefore& before) {
     if (restart) ::kill(self.pid, SIGHUP);
 }
 
-// Serving: the background jobs start, and connections are accepted until the signal task closes
-// the listener or the listener fails (the pid file then goes back to the instance it named
-// before). Returns why serving ended, once the signal task has announced the close.
+// Serving: connections are accepted until the signal task closes the listener or the listener
+// fails (the pid file then goes back to the instance it named before). Returns why serving ended,
+// once the signal task has announced the close.
 std::string ServeUntilClosed(Instance& self, const InstanceBefore& before) {
-    if (self.options.start_jobs) self.options.start_jobs();
     const std::string ended = self.classifier.Serve();
     if (ended.find("closed") == std::string::npos) {
         try {
