@@ -237,7 +237,7 @@ protected:
             .Return(Rows({{"", "int"}}).Add(count));
         db().On(R"(^select sum\(profit\) )").Return(ProfitTotalRow());
         db().On(R"(^select sum\(fact_quantity\) )").Return(TotalRow());
-        db().On(R"(^update dbo\.rpttable set rptcount = \?, accessed_at = getdate\(\) where id = \?$)")
+        db().On(R"(^update dbo\.rpttable set rptcount = \?, (rptbytes = \?, )?accessed_at = getdate\(\) where id = \?$)")
             .Affected(1);
         db().On(R"(^update dbo\.rpttable set accessed_at = getdate\(\) where id = \?$)").Affected(1);
         db().On(R"(^exec dbo\.p_clearrptdata @rptid = \?$)").Affected(0);
