@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -30,6 +32,7 @@
 #include "common/dbutil/background.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/orm.h"
+#include "common/dbutil/warm_up.h"
 #include "httpsrv/classifier.h"
 #include "httpsrv/engine.h"
 #include "httpsrv/httputil/http_log.h"
@@ -37,6 +40,7 @@
 #include "httpsrv/resource_bundle.h"
 #include "httpsrv/router.h"
 #include "zucommon/util/error.h"
+#include "zucommon/util/files.h"
 #include "zucommon/util/logger.h"
 #include "zucommon/util/process.h"
 
@@ -140,20 +144,27 @@ void Announce(zucommon::util::Logger& log, const std::string& text) {
     log.Info(text);
 }
 
-// A restarted instance finds the listening socket of the instance before it here, and
-// tells it on the second descriptor when it accepts, so that no client meets a closed port.
+// The instances of a restart. The instance before starts the new one with its listening socket
+// (kListenFdEnv) and a pipe (kReadyFdEnv). The new one answers once on the pipe: kTakenOver when it
+// listens, holds the pid file and is warm, upon which the one before lets the socket go and
+// drains, so that no client meets a closed port; or kFailed and why, and it ends while the one
+// before serves on. A new instance that ends without a word has failed too.
 constexpr const char* kListenFdEnv = "VANTOQSRV_LISTEN_FD";
-constexpr auto kRestartWait = std::chrono::seconds(60);
 constexpr const char* kReadyFdEnv = "VANTOQSRV_READY_FD";
+constexpr char kTakenOver = '1';
+constexpr char kFailed = '0';
+// How long the instance before waits for the word: beyond the new one's own bounds (1.5 s to
+// listen, 54 s to warm up, 2 s to give its connections back to the pools).
+constexpr auto kRestartWait = std::chrono::seconds(60);
 // ...and how many database connections it held open, for the new one to open as many.
 constexpr const char* kConnectionsEnv = "VANTOQSRV_CONNECTIONS_BEFORE";
 
 // ...and the list procedures it called most, comma-separated.
 constexpr const char* kProceduresEnv = "VANTOQSRV_WARM_PROCEDURES";
-constexpr std::size_t kMostWarmProcedures = 4;
+constexpr std::size_t kMostWarmProcedures = 16;
 
 // What the instance before this one told in kProceduresEnv: the names that are safe object
-// names, at most kMostWarmProcedures.
+// names, at most kMostWarmProcedures (it tells its few busiest; more is no list of its).
 std::vector<std::string> ProceduresBefore() {
     std::vector<std::string> out;
     const char* text = std::getenv(kProceduresEnv);
@@ -229,34 +240,6 @@ int InheritedListener(const std::string& addr, int& ready_fd) {
     return fd;
 }
 
-// Starts the new instance of a restart with the listening socket; true once it
-// accepts on it, false when it could not be started or ended or did not get there.
-bool RestartWithListener(int listener, std::chrono::milliseconds wait, int connections,
-                         const std::vector<std::string>& procedures) {
-    int ready[2];
-    if (::pipe2(ready, O_CLOEXEC) != 0) {
-        zucommon::util::Reload(false);
-        return false;
-    }
-    try {
-        zucommon::util::Reload(false, {listener, ready[1]},
-                               {std::string(kListenFdEnv) + "=3", std::string(kReadyFdEnv) + "=4",
-                                std::string(kConnectionsEnv) + "=" + std::to_string(connections),
-                                std::string(kProceduresEnv) + "=" + ProceduresText(procedures)});
-    } catch (...) {
-        ::close(ready[0]);
-        ::close(ready[1]);
-        throw;
-    }
-    ::close(ready[1]);
-    pollfd p{ready[0], POLLIN, 0};
-    char byte = 0;
-    const bool accepted =
-        ::poll(&p, 1, static_cast<int>(wait.count())) == 1 && ::read(ready[0], &byte, 1) == 1;
-    ::close(ready[0]);
-    return accepted;
-}
-
 // Connections the server may hold at once: the descriptor limit (raised to its hard
 // value) less a reserve for log files, bundle and static files and the database and
 // Redis pools. 0: no limit.
@@ -309,6 +292,348 @@ std::unique_ptr<Engine> StartProfiling(int port, std::shared_ptr<httputil::HttpL
     return engine;
 }
 
+// What the instance before told this one; `ready_fd` -1: a start by hand, nobody to take over from.
+struct InstanceBefore {
+    int listener = -1;  // its listening socket, when it handed one over for this address
+    int ready_fd = -1;
+    int connections = 0;
+    std::vector<std::string> procedures;
+    int pid_in_file = 0;  // the process the pid file named when this one started
+};
+
+InstanceBefore FromInstanceBefore(const std::string& addr) {
+    InstanceBefore before;
+    before.listener = InheritedListener(addr, before.ready_fd);
+    before.connections = ConnectionsBefore();
+    before.procedures = ProceduresBefore();
+    try {
+        before.pid_in_file = zucommon::util::ReadPID(kPidFile);
+    } catch (const zucommon::util::Error&) {
+        // No earlier server: the pid file has nothing to go back to.
+    }
+    return before;
+}
+
+// Tells the instance before how the take-over went, once; nothing is written after.
+void Answer(InstanceBefore& before, char word, std::string_view why = {}) {
+    if (before.ready_fd < 0) return;
+    std::string text(1, word);
+    text += why;
+    [[maybe_unused]] const ssize_t n = ::write(before.ready_fd, text.data(), text.size());
+    ::close(before.ready_fd);
+    before.ready_fd = -1;
+}
+
+// A step before the take-over failed: this instance ends, and the instance before of a restart
+// hears why and serves on.
+[[noreturn]] void FailBeforeServing(InstanceBefore& before, const std::string& why) {
+    Answer(before, kFailed, why);
+    zucommon::util::MainLog().Log(zucommon::util::LogLevel::kFatal, why);
+    std::cout << std::flush;
+    std::_Exit(1);
+}
+
+// Listening: the socket the instance before handed over for this address, else a new one. A
+// restarted instance may come up while the old one still lets go of the address (the address
+// changed in the configuration meanwhile); an address in use is tried again for 1.5 s.
+int Listen(const std::string& addr, InstanceBefore& before) {
+    if (before.listener >= 0) return before.listener;
+    std::string error;
+    const int fd = ListenTcp(addr, error, std::chrono::milliseconds(1500));
+    if (fd < 0) FailBeforeServing(before, "监听: " + error);
+    return fd;
+}
+
+// What the steps of serving share: the listener with its classifier, the engine the HTTP
+// connections go to (started, with the task that hands them over), the profiling pages, and the
+// state of the signal task.
+struct Instance {
+    Instance(const common::config::Config& config, ServeOptions& options, int listener);
+
+    const common::config::Config& config;
+    const std::string& addr;
+    ServeOptions& options;
+    const int pid = static_cast<int>(::getpid());
+    const int listener;
+    ConnectionClassifier classifier;
+    std::shared_ptr<httputil::HttpLog> http_log;
+    std::unique_ptr<Engine> profiling;
+    std::unique_ptr<Engine> engine;
+    std::thread http_task;
+
+    std::atomic<int> stop_signal{0};
+    std::stop_source stopping;
+    std::promise<void> stop_announced;
+    std::mutex taking_over_mu;
+    bool taking_over = false;
+    bool restart_deferred = false;
+};
+
+Instance::Instance(const common::config::Config& config, ServeOptions& options, int listener)
+    : config(config),
+      addr(config.httpServer.addr),
+      options(options),
+      listener(listener),
+      classifier(listener, config.httpServer.addr),
+      http_log(std::make_shared<httputil::HttpLog>("logs", config.httpServer.debug)) {
+    // One write per request under the log's lock bounds the whole server; entries are
+    // gathered and written together instead, and flushed before the process ends.
+    http_log->SetFlushInterval(std::chrono::milliseconds(200));
+    if (options.profiling_port > 0) profiling = StartProfiling(options.profiling_port, http_log);
+    if (const int64_t mb = config.httpServer.max_resource_mb; mb > 0 && mb < (int64_t{1} << 20))
+        DefaultResourceRegistry().SetMaxBundleSize(static_cast<std::size_t>(mb) << 20);
+    try {
+        RegisterHttpResource(kDefaultResourceNamespace, std::string(kDefaultResourceFile));
+    } catch (const zucommon::util::Error&) {
+        // Registered again by the first GET that needs it.
+    }
+    EngineOptions engine_options = EngineOptionsFromConfig(config);
+    engine_options.run_inline = &Router::RunsInline;
+    engine_options.run_on_file_pool = &Router::RunsOnFilePool;
+    engine_options.park = &Router::ParkForSession;
+    engine_options.http_log = http_log;
+    const auto router = MakeRouter(options.routes);
+    engine_options.admit_upload = [router](Context& head) { return router->AdmitsUpload(head); };
+    classifier.SetFirstBytesTimeout(engine_options.header_timeout);
+    engine = std::make_unique<Engine>(std::move(engine_options), [router](Context& ctx) { router->Dispatch(ctx); });
+    classifier.SetCapacity([this] { return engine->OpenConnections(); }, MaxConnections());
+    engine->Start();
+    http_task = std::thread([this] {
+        while (auto conn = classifier.NextHttp())
+            engine->ServeConnection(conn->fd, std::move(conn->already_read));
+    });
+}
+
+// The instance, ready to serve on `listener`; what fails on the way ends it, as a step of the
+// take-over that fails does.
+std::unique_ptr<Instance> MakeInstance(const common::config::Config& config, ServeOptions& options, int listener,
+                                       InstanceBefore& before) {
+    try {
+        return std::make_unique<Instance>(config, options, listener);
+    } catch (const std::exception& e) {
+        FailBeforeServing(before, e.what());
+    }
+}
+
+// The word of the new instance of a restart on `fd`, waited for up to `wait`: "1", "0" and why,
+// "" when it ended without one; nullopt when none came in time.
+std::optional<std::string> ReadAnswer(int fd, std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    std::string text;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return text.empty() ? std::nullopt : std::optional(text);
+        char buf[1024];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return text;
+        text.append(buf, static_cast<std::size_t>(n));
+        if (text.front() == kTakenOver || text.size() > 4096) return text;
+    }
+}
+
+// The restart as the instance before sees it: starts the new instance with the listening socket
+// and waits up to kRestartWait (60 s) for its word, serving meanwhile (on a loaded database the
+// new instance's first connections take tens of seconds to open). True once the new one has taken
+// over: this instance may let the socket go. When it could not be started, failed at a step
+// before (it says why, or ends without a word) or gave no word in time (it is told to stop), the
+// reason goes to the log, the pid file comes back to this instance if the new one took it, and
+// false: this instance serves on, its profiling pages too. One that gave no word is killed: it
+// has served nothing yet, and must not serve beside this instance.
+bool HandOn(Instance& self) {
+    const int connections = common::dbutil::OpenDbConnections();
+    const std::vector<std::string> procedures = common::dbutil::WarmProcedures();
+    // The new instance listens on the profiling port itself.
+    if (self.profiling) self.profiling->StopAccepting();
+    int child = 0;
+    std::optional<std::string> answer;
+    if (int ready[2]; ::pipe2(ready, O_CLOEXEC) != 0) {
+        answer = std::string(1, kFailed) + zucommon::util::OsErrorText("pipe", "", errno);
+    } else {
+        try {
+            child = zucommon::util::Reload(
+                false, {self.listener, ready[1]},
+                {std::string(kListenFdEnv) + "=3", std::string(kReadyFdEnv) + "=4",
+                 std::string(kConnectionsEnv) + "=" + std::to_string(connections),
+                 std::string(kProceduresEnv) + "=" + ProceduresText(procedures)});
+        } catch (const zucommon::util::Error& e) {
+            answer = std::string(1, kFailed) + e.what();
+        }
+        ::close(ready[1]);
+        if (child > 0) answer = ReadAnswer(ready[0], kRestartWait);
+        ::close(ready[0]);
+    }
+    if (answer && !answer->empty() && answer->front() == kTakenOver) return true;
+
+    std::string why = !answer ? "新实例未在" + std::to_string(kRestartWait.count()) + "秒内接手"
+                      : answer->empty() ? std::string("新实例在接手前结束")
+                                        : answer->substr(1);
+    if (child > 0) {
+        if (!answer) ::kill(child, SIGKILL);
+        // Not left a zombie.
+        std::thread([child] { ::waitpid(child, nullptr, 0); }).detach();
+        try {
+            if (zucommon::util::ReadPID(kPidFile) == child) zucommon::util::WritePIDFile(kPidFile, self.pid);
+        } catch (const zucommon::util::Error&) {
+            // The new instance never took it, or it cannot be written: it names whom it named.
+        }
+    }
+    zucommon::util::MainLog().Error("重启失败，继续服务", {{"pid", self.pid}, {"new_pid", child}, {"error", why}});
+    if (self.profiling) {
+        std::string error;
+        // The new instance that failed may still be letting the port go.
+        const int fd = ListenTcp("127.0.0.1:" + std::to_string(self.options.profiling_port), error,
+                                 std::chrono::milliseconds(1500));
+        if (fd >= 0) {
+            self.profiling->AcceptOn(fd);
+        } else {
+            std::cerr << LocalTime("%Y/%m/%d %H:%M:%S") << " " << error << std::endl;
+        }
+    }
+    return false;
+}
+
+// The stop and restart signals, taken by one task with sigwait (every thread inherits the
+// blocked mask, so none is interrupted by one); it runs for the life of the process. A stop
+// closes the listener at once, also while this instance still takes over (its warm-up ends then).
+// A restart hands the socket on (HandOn: up to 60 s while this instance serves) and closes the
+// listener once the new instance has taken over; when the new one failed this one serves on and
+// takes the next signal as the first. A restart asked for while this instance still takes over
+// waits for the take-over: cut short, the warm-up would hand the clients cold connections, and
+// the instance it started would meet them with cold connections of its own, each restart of a
+// quick series a pause; it runs as soon as this instance serves (several asked for meanwhile are
+// one). A signal while the process ends changes nothing.
+void AnswerSignals(Instance& self, const sigset_t& signals, bool taking_over) {
+    self.taking_over = taking_over;
+    std::thread([&self, signals] {
+        for (;;) {
+            int sig = 0;
+            if (sigwait(&signals, &sig) != 0 || self.stop_signal != 0) continue;
+            const std::string tag = std::to_string(self.pid) + " 服务(" + self.addr + ")";
+            if (sig == SIGHUP) {
+                {
+                    std::lock_guard lock(self.taking_over_mu);
+                    if (self.taking_over) {
+                        self.restart_deferred = true;
+                        continue;
+                    }
+                }
+                if (!HandOn(self)) continue;
+                self.stop_signal = sig;
+                self.stopping.request_stop();
+                self.classifier.Close(/*handed_on=*/true);
+                Announce(zucommon::util::MainLog(), tag + "重启中...");
+            } else {
+                self.stop_signal = sig;
+                self.stopping.request_stop();
+                if (self.profiling) self.profiling->StopAccepting();
+                self.classifier.Close();
+                Announce(zucommon::util::MainLog(), tag + "已经关闭");
+            }
+            self.stop_announced.set_value();
+        }
+    }).detach();
+}
+
+// The take-over: this instance takes the pid file and says it serves; the new instance of a
+// restart then opens and warms its connections (OpenWarmConnections: up to 45 s, up to 54 s while
+// none is warm, then up to 2 s to give them back; a stop signal ends it at once) while the instance
+// before serves, and tells that one it may let the socket go. A step that fails ends this instance:
+// the instance before hears why and serves on. A restart asked for meanwhile runs now.
+void TakeOver(Instance& self, InstanceBefore& before) {
+    try {
+        zucommon::util::WritePID(kPidFile);
+    } catch (const zucommon::util::Error& e) {
+        FailBeforeServing(before, e.what());
+    }
+    Announce(zucommon::util::MainLog(), std::to_string(self.pid) + " 服务启动(" + self.addr + ")");
+    if (before.ready_fd < 0) return;
+    try {
+        // Its clients come over as soon as it lets go: they find their connections open.
+        common::dbutil::OpenWarmConnections(before.connections, before.procedures, self.stopping.get_token());
+    } catch (const std::exception& e) {
+        FailBeforeServing(before, std::string("连接预热失败: ") + e.what());
+    }
+    Answer(before, kTakenOver);
+    bool restart = false;
+    {
+        std::lock_guard lock(self.taking_over_mu);
+        self.taking_over = false;
+        restart = self.restart_deferred;
+    }
+    // Taken by the signal task like any other, now that this instance serves.
+    if (restart) ::kill(self.pid, SIGHUP);
+}
+
+// Serving: the background jobs start, and connections are accepted until the signal task closes
+// the listener or the listener fails (the pid file then goes back to the instance it named
+// before). Returns why serving ended, once the signal task has announced the close.
+std::string ServeUntilClosed(Instance& self, const InstanceBefore& before) {
+    if (self.options.start_jobs) self.options.start_jobs();
+    const std::string ended = self.classifier.Serve();
+    if (ended.find("closed") == std::string::npos) {
+        try {
+            zucommon::util::WritePIDFile(kPidFile, before.pid_in_file);
+        } catch (const zucommon::util::Error& e) {
+            zucommon::util::MainLog().Error(e.what());
+        }
+    }
+    self.classifier.Close();
+    self.http_task.join();
+    if (self.stop_signal != 0) self.stop_announced.get_future().wait();
+    return ended;
+}
+
+// The drain and the end: every request already read is answered (a bill whose save committed
+// must not lose its answer because the process ended under it, and a save cut short leaves its
+// client not knowing whether the bill was written). Each request is bounded by its own limits
+// (body deadline, write time-out, command time-outs); the drain time (httpserver.drain_timeout,
+// 600 s) only caps a handler that never returns. The jobs get their grace beside it, the
+// database's background work the drain time left (at least 1 s), the pool's renewals 5 s more.
+// The process ends with status 1 and `ended` as a fatal entry of the main log.
+[[noreturn]] void DrainAndEnd(Instance& self, const std::string& ended) {
+    ServeOptions& options = self.options;
+    std::atomic<bool> jobs_ended{!options.stop_jobs};
+    std::thread jobs_stopper;
+    if (options.stop_jobs)
+        jobs_stopper = std::thread([&] { jobs_ended = options.stop_jobs(options.jobs_grace); });
+    const auto drain_grace = options.drain_grace.count() > 0 ? options.drain_grace : DrainTimeout(self.config);
+    const auto drain_started = std::chrono::steady_clock::now();
+    bool drained = self.engine->Drain(drain_grace);
+    // The bookkeeping the last requests left to the background (a report run's count, the
+    // clearing of an earlier run) uses the process's database handle, which the exit below
+    // takes down: it runs to its end first.
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - drain_started);
+    drained =
+        common::dbutil::WaitDbBackground(std::max(drain_grace - spent, std::chrono::milliseconds(1000))) &&
+        drained;
+    if (jobs_stopper.joinable()) jobs_stopper.join();
+    if (self.profiling) self.profiling->Stop();
+    // A connection being renewed may still run its warm-up, which uses what the exit below
+    // destroys before the pool: the pool's background work ends first.
+    drained = common::dbutil::StopDbBackground(std::chrono::seconds(5)) && drained;
+    // A restart's warm-up may still be opening a connection (a stop came while the database did
+    // not answer): the handle's destructors must not run under it either.
+    if (drained && jobs_ended && !common::dbutil::DbBackgroundInUse()) {
+        // Nothing runs any more: the pools close with the process's objects.
+        self.engine->Stop();
+        self.http_log->Flush();  // the exit below runs no destructor of this frame
+        zucommon::util::MainLog().Fatal(ended);
+    }
+    self.http_log->Flush();
+    // A handler, a job or a background task still runs past its time, or a warm-up still opens a
+    // connection: end without running the exit handlers, whose destructors would free what it
+    // still uses.
+    zucommon::util::MainLog().Log(zucommon::util::LogLevel::kFatal, ended);
+    std::cout << std::flush;
+    std::_Exit(1);
+}
+
 }  // namespace
 
 int ListenTcp(const std::string& addr, std::string& error, std::chrono::milliseconds retry_for) {
@@ -321,197 +646,20 @@ int ListenTcp(const std::string& addr, std::string& error, std::chrono::millisec
     }
 }
 
+// A restart, start to end: the instance before takes SIGHUP in AnswerSignals and starts this one
+// in HandOn; this one listens on the socket it was handed, takes the pid file, warms up and tells
+// the one before in TakeOver, which then closes its listener and drains in DrainAndEnd while this
+// one serves.
 void Serve(ServeOptions options) {
-    auto& log = zucommon::util::MainLog();
-    // Stop signals are taken by one task with sigwait; every thread made from here
-    // on inherits the mask, so none of them is interrupted by one.
     const sigset_t signals = StopSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-
     const common::config::Config& config = common::config::ReadConfig();
-    const std::string& addr = config.httpServer.addr;
-
-    int previous_pid = 0;
-    try {
-        previous_pid = zucommon::util::ReadPID(kPidFile);
-    } catch (const zucommon::util::Error&) {
-        // No earlier server: the pid file has nothing to go back to.
-    }
-
-    // A restarted instance may come up while the old one is still letting go of
-    // the address; a short retry keeps that from failing the restart.
-    int ready_fd = -1;
-    int listener = InheritedListener(addr, ready_fd);
-    const int connections_before = ConnectionsBefore();
-    const std::vector<std::string> procedures_before = ProceduresBefore();
-    if (listener < 0) {
-        std::string error;
-        listener = ListenTcp(addr, error, std::chrono::milliseconds(1500));
-        if (listener < 0) log.Fatal("监听: " + error);
-    }
-    ConnectionClassifier classifier(listener, addr);
-
-    auto http_log = std::make_shared<httputil::HttpLog>("logs", config.httpServer.debug);
-    // One write per request under the log's lock bounds the whole server; entries are
-    // gathered and written together instead, and flushed below before the process ends.
-    http_log->SetFlushInterval(std::chrono::milliseconds(200));
-    std::unique_ptr<Engine> profiling;
-    if (options.profiling_port > 0) profiling = StartProfiling(options.profiling_port, http_log);
-
-    const int pid = static_cast<int>(::getpid());
-    std::atomic<int> stop_signal{0};
-    std::stop_source stopping;
-    std::promise<void> stop_announced;
-    auto announced = stop_announced.get_future();
-    // A restart asked for while this instance still warms up before it takes over waits for the
-    // take-over: cut short, the warm-up would hand the clients cold connections, and the instance
-    // it started would meet them with cold connections of its own, each restart of a quick series
-    // a pause. The restart is not lost: it runs as soon as this instance serves (several asked for
-    // meanwhile are one). A stop still ends the warm-up at once.
-    std::mutex warming_mu;
-    bool warming = ready_fd >= 0;
-    bool restart_deferred = false;
-    std::thread([&] {
-        for (;;) {
-            int sig = 0;
-            if (sigwait(&signals, &sig) != 0) continue;
-            if (sig == SIGHUP) {
-                std::lock_guard lock(warming_mu);
-                if (warming) {
-                    restart_deferred = true;
-                    continue;
-                }
-            }
-            // A repeated signal while the process ends changes nothing.
-            int none = 0;
-            if (!stop_signal.compare_exchange_strong(none, sig)) continue;
-            stopping.request_stop();
-            const std::string tag = std::to_string(pid) + " 服务(" + addr + ")";
-            if (profiling) profiling->StopAccepting();
-            if (sig == SIGHUP) {
-                // The new instance accepts on this very socket; this one lets it go
-                // only once the new one accepts, so that no client is refused between. It
-                // serves meanwhile, so the wait may be long: on a loaded database the new
-                // instance's first connections take tens of seconds to open.
-                bool handed_on = false;
-                try {
-                    handed_on = RestartWithListener(
-                        listener, kRestartWait, options.open_connections ? options.open_connections() : 0,
-                        options.warm_procedures ? options.warm_procedures() : std::vector<std::string>());
-                } catch (const zucommon::util::Error&) {
-                    // The restart is best effort: this instance stops either way.
-                }
-                classifier.Close(handed_on);
-                Announce(log, tag + "重启中...");
-            } else {
-                classifier.Close();
-                Announce(log, tag + "已经关闭");
-            }
-            stop_announced.set_value();
-        }
-    }).detach();
-
-    if (options.start_jobs) options.start_jobs();
-
-    if (const int64_t mb = config.httpServer.max_resource_mb; mb > 0 && mb < (int64_t{1} << 20))
-        DefaultResourceRegistry().SetMaxBundleSize(static_cast<std::size_t>(mb) << 20);
-    try {
-        RegisterHttpResource(kDefaultResourceNamespace, std::string(kDefaultResourceFile));
-    } catch (const zucommon::util::Error&) {
-        // Registered again by the first GET that needs it.
-    }
-
-    EngineOptions engine_options = EngineOptionsFromConfig(config);
-    engine_options.run_inline = &Router::RunsInline;
-    engine_options.run_on_file_pool = &Router::RunsOnFilePool;
-    engine_options.park = &Router::ParkForSession;
-    engine_options.http_log = http_log;
-    const auto router = MakeRouter(options.routes);
-    engine_options.admit_upload = [router](Context& head) { return router->AdmitsUpload(head); };
-    classifier.SetFirstBytesTimeout(engine_options.header_timeout);
-    Engine engine(std::move(engine_options), [router](Context& ctx) { router->Dispatch(ctx); });
-    classifier.SetCapacity([&engine] { return engine.OpenConnections(); }, MaxConnections());
-    engine.Start();
-    std::thread http_task([&] {
-        while (auto conn = classifier.NextHttp())
-            engine.ServeConnection(conn->fd, std::move(conn->already_read));
-    });
-
-    try {
-        zucommon::util::WritePID(kPidFile);
-    } catch (const zucommon::util::Error& e) {
-        log.Fatal(e.what());
-    }
-    Announce(log, std::to_string(pid) + " 服务启动(" + addr + ")");
-    if (ready_fd >= 0) {
-        // Its clients come over as soon as it lets go: they find their connections open.
-        if (options.before_taking_over)
-            options.before_taking_over(connections_before, procedures_before, stopping.get_token());
-        // The instance before this one may let the socket go now.
-        [[maybe_unused]] const ssize_t n = ::write(ready_fd, "1", 1);
-        ::close(ready_fd);
-        bool restart = false;
-        {
-            std::lock_guard lock(warming_mu);
-            warming = false;
-            restart = restart_deferred;
-        }
-        // Taken by the signal task like any other, now that this instance serves.
-        if (restart) ::kill(pid, SIGHUP);
-    }
-
-    const std::string ended = classifier.Serve();
-    if (ended.find("closed") == std::string::npos) {
-        // The socket failed under a running server: the pid file goes back to the earlier one.
-        try {
-            zucommon::util::WritePIDFile(kPidFile, previous_pid);
-        } catch (const zucommon::util::Error& e) {
-            log.Error(e.what());
-        }
-    }
-    classifier.Close();
-    http_task.join();
-    if (stop_signal != 0) announced.wait();
-    // Every request already read is answered: a bill whose save committed must not lose
-    // its answer because the process ended under it, and a save cut short leaves its client
-    // not knowing whether the bill was written. Each request is bounded by its own limits
-    // (body deadline, write time-out, command time-outs); the drain time only caps a handler
-    // that never returns.
-    std::atomic<bool> jobs_ended{!options.stop_jobs};
-    std::thread jobs_stopper;
-    if (options.stop_jobs)
-        jobs_stopper = std::thread([&] { jobs_ended = options.stop_jobs(options.jobs_grace); });
-    const auto drain_grace = options.drain_grace.count() > 0 ? options.drain_grace : DrainTimeout(config);
-    const auto drain_started = std::chrono::steady_clock::now();
-    bool drained = engine.Drain(drain_grace);
-    // The bookkeeping the last requests left to the background (a report run's count, the
-    // clearing of an earlier run) uses the process's database handle, which the exit below
-    // takes down: it runs to its end first.
-    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - drain_started);
-    drained =
-        common::dbutil::WaitDbBackground(std::max(drain_grace - spent, std::chrono::milliseconds(1000))) &&
-        drained;
-    if (jobs_stopper.joinable()) jobs_stopper.join();
-    if (profiling) profiling->Stop();
-    // A connection being renewed may still run its warm-up, which uses what the exit below
-    // destroys before the pool: the pool's background work ends first.
-    drained = common::dbutil::StopDbBackground(std::chrono::seconds(5)) && drained;
-    // A restart's warm-up may still be opening a connection (a stop came while the database did
-    // not answer): the handle's destructors must not run under it either.
-    if (drained && jobs_ended && !common::dbutil::DbBackgroundInUse()) {
-        // Nothing runs any more: the pools close with the process's objects.
-        engine.Stop();
-        http_log->Flush();  // the exit below runs no destructor of this frame
-        log.Fatal(ended);
-    }
-    http_log->Flush();
-    // A handler, a job or a background task still runs past its time, or a warm-up still opens a
-    // connection: end without running the exit handlers, whose destructors would free what it
-    // still uses.
-    log.Log(zucommon::util::LogLevel::kFatal, ended);
-    std::cout << std::flush;
-    std::_Exit(1);
+    InstanceBefore before = FromInstanceBefore(config.httpServer.addr);
+    const auto self = MakeInstance(config, options, Listen(config.httpServer.addr, before), before);
+    AnswerSignals(*self, signals, before.ready_fd >= 0);
+    TakeOver(*self, before);
+    const std::string ended = ServeUntilClosed(*self, before);
+    DrainAndEnd(*self, ended);
 }
 
 }  // namespace httpsrv

@@ -28,22 +28,6 @@ struct ServeOptions {
     std::chrono::milliseconds drain_grace{0};
     /// Loopback port of the profiling pages; 0 starts none.
     int profiling_port = 6060;
-    /// Run by the new instance of a restart before it takes the clients over from the one
-    /// before it, which serves until then: opens what the first requests would otherwise wait for.
-    /// It gets the number of database connections the instance before held open when it restarted,
-    /// and a token that a stop signal arriving meanwhile sets: it returns then, since an instance
-    /// told to end has no clients to open anything for. A restart signal arriving meanwhile waits
-    /// until this has returned and the instance serves.
-    /// `procedures` are the busiest list procedures of the instance before (warm_procedures), each
-    /// a safe object name.
-    std::function<void(int connections_before, const std::vector<std::string>& procedures,
-                       std::stop_token stopping)>
-        before_taking_over;
-    /// The database connections this instance holds open, told to the new instance of a restart.
-    std::function<int()> open_connections;
-    /// The list procedures this instance calls most, told to the new instance of a restart so that
-    /// its connections have compiled them before its clients come over.
-    std::function<std::vector<std::string>()> warm_procedures;
 };
 
 /// Opens a listening TCP socket on "host:port" (empty host: every interface),
@@ -55,7 +39,9 @@ int ListenTcp(const std::string& addr, std::string& error,
 
 /// Serves on httpserver.addr until a stop or restart signal or a failure of the
 /// listener, and ends the process with status 1 and a fatal entry in the main log,
-/// as every ending of serving does.
+/// as every ending of serving does. On a restart signal it starts a new instance and serves
+/// on until that one has taken over (it listens, holds the pid file and has warmed its
+/// connections, OpenWarmConnections); a new instance that fails before leaves it serving.
 [[noreturn]] void Serve(ServeOptions options = {});
 
 }  // namespace httpsrv

@@ -694,15 +694,32 @@ void RptTouchRun(common::dbutil::Db& db, std::string tag, std::string table, int
         });
 }
 
+namespace {
+
+// The lists whose every call names one record, and which refuse a call without it ("缺少…参数"):
+// a new query names one that no row holds (the run's fresh tag), so that it runs the statements
+// a call runs, each of which takes the record as a parameter, and raises nothing.
+struct NamedRecordList {
+    std::string_view procedure;
+    std::string_view parameter;
+};
+constexpr NamedRecordList kNamedRecordLists[] = {
+    {"p_customer_receivable_detail_list", "@customer_id = ?"},
+};
+
+}  // namespace
+
 void WarmListRun(common::dbutil::Session& tx, std::string_view procedure, int timeout_seconds) {
     if (!common::dbutil::IsSafeObjectName(procedure)) return;
     const std::string tag = zucommon::util::NewUUID(true);
     const std::string rpttable = common::dbutil::FullTableName("rpttable");
     const std::string table = common::dbutil::RptDataTableName(tag);
-    const std::vector<RptProcArg> args = {
+    std::vector<RptProcArg> args = {
         {"@rpttag = ?", Value(tag)}, {"@offset = ?", Value(int64_t{0})}, {"@limit = ?", Value(int64_t{1})},
         {"@reset = ?", Value(true)}, {"@userid = ?", Value("")},         {"@columns = ?", Value("")},
         {"@orderby = ?", Value("")}};
+    for (const NamedRecordList& list : kNamedRecordLists)
+        if (list.procedure == procedure) args.push_back({std::string(list.parameter), Value(tag)});
     const std::function<void()> steps[] = {
         [&] { RegisterRun(tx, tag, "", ""); },
         // As a request calls it, so that the process also knows the procedure's parameters.

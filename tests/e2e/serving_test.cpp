@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -670,6 +671,69 @@ TEST_F(Serving, ARestartAskedForDuringTheWarmUpFollowsTheTakeOver) {
     ASSERT_NE(warmed, std::string::npos) << log;
     EXPECT_LT(warmed, log.find(first + " 服务(" + Addr() + ")重启中...")) << log;
     EXPECT_TRUE(WaitUntil([&] { return !ProcessAlive(std::stoi(second)); }, 30s)) << Log();
+    EXPECT_EQ(Ping(), "pong");
+}
+
+// A new instance that fails before it takes over leaves the instance before serving: that one
+// logs why, keeps the pid file and takes the next restart as its first. Here one cannot take the
+// pid file (a folder has its name: a rename onto a folder fails for root too), and one cannot warm
+// up (the configuration names no database it could open, written before the restart).
+TEST_F(Serving, ARestartWhoseNewInstanceFailsLeavesTheInstanceBeforeServing) {
+    auto server = Start();
+    const std::string pid = std::to_string(server->pid());
+    const auto failures = [&] {
+        int n = 0;
+        const std::string log = Log();
+        for (auto at = log.find("重启失败，继续服务"); at != std::string::npos; at = log.find("重启失败，继续服务", at + 1))
+            ++n;
+        return n;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> provoke;
+        std::string why;  // in the instance before's log line
+        std::function<void()> mend;
+    };
+    const std::string pid_file = dir_.File("vantoqsrv.pid");
+    const Case cases[] = {
+        {"pid file",
+         [&] {
+             std::filesystem::remove(pid_file);
+             std::filesystem::create_directory(pid_file);
+         },
+         R"("error":"rename vantoqsrv.pid: )",
+         [&] {
+             std::filesystem::remove(pid_file);
+             dir_.Write("vantoqsrv.pid", pid);
+         }},
+        {"warm-up",
+         [&] {
+             dir_.Write("vantoqsrv.toml", "[httpserver]\naddr = \"" + Addr() +
+                                              "\"\n[database]\nsource = \"mysql://127.0.0.1/erp\"\n");
+         },
+         R"("error":"连接预热失败: database.source: )", [&] { WriteConfig(""); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = failures();
+        c.provoke();
+        server->Signal(SIGHUP);
+        ASSERT_TRUE(WaitUntil([&] { return failures() > before; }, 30s)) << Log();
+        const std::string log = Log();
+        const auto at = log.rfind("重启失败，继续服务");
+        const auto start = log.rfind('\n', at) + 1;  // npos + 1: the first line
+        EXPECT_NE(log.substr(start, log.find('\n', at) - start).find(c.why), std::string::npos) << log;
+        EXPECT_EQ(Ping(), "pong");
+        EXPECT_TRUE(ProcessAlive(server->pid()));
+        EXPECT_EQ(server->Out().find("重启中..."), std::string::npos) << server->Out();
+        c.mend();
+        EXPECT_EQ(PidFile(), pid);
+    }
+    // The next restart is taken as the first.
+    server->Signal(SIGHUP);
+    EXPECT_EQ(server->Wait(30s).status, 1) << Log();
+    restarted_pid_ = std::stoi(PidFile());
+    EXPECT_NE(std::to_string(restarted_pid_), pid);
     EXPECT_EQ(Ping(), "pong");
 }
 

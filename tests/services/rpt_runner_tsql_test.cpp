@@ -18,6 +18,7 @@
 #include "services/rpt_runner.h"
 #include "services/rpt_space.h"
 #include "support/tsql_engine.h"
+#include "tools/initdb/embedded_sql.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/util/date_range.h"
 #include "zucommon/util/json_writer.h"
@@ -41,6 +42,30 @@ T Bind(std::string_view body) {
     zucommon::model::BindBody(body, in);
     return in;
 }
+
+// A session that passes every statement on and keeps what each failure said.
+class FailureLog final : public common::dbutil::Session {
+public:
+    explicit FailureLog(common::dbutil::Session& inner) : inner_(inner) {}
+    common::dbutil::Result Run(const common::dbutil::Statement& st) override {
+        last_sql = st.sql;
+        try {
+            return inner_.Run(st);
+        } catch (const std::exception& e) {
+            failures.emplace_back(e.what());
+            throw;
+        }
+    }
+    std::unique_ptr<common::dbutil::Tx> Begin() override { return inner_.Begin(); }
+    const common::dbutil::Dialect& dialect() const override { return inner_.dialect(); }
+    uint64_t DatabaseId() const override { return inner_.DatabaseId(); }
+
+    std::string last_sql;
+    std::vector<std::string> failures;
+
+private:
+    common::dbutil::Session& inner_;
+};
 
 std::vector<std::string> Codes(const common::dbutil::RowSet& rows) {
     std::vector<std::string> out;
@@ -300,6 +325,25 @@ TEST_F(RptRunnerTsql, PickerKeywordsMatchThemselves) {
             httpsrv::vantoq::httpbase::QuerySomeBase(db, Bind<zucommon::model::QuerySomeFilter>(c.body), def);
         EXPECT_EQ(Codes(rows), c.codes) << c.body;
     }
+}
+
+// A connection's warm-up makes a new query of each busy list: one that refuses a call without the
+// record it names ("缺少…参数", every such procedure of the installer) raises nothing, and runs on
+// to the run's count and registry update.
+TEST_F(RptRunnerTsql, AWarmRunOfAListThatNamesOneRecordRaisesNothing) {
+    int lists = 0;
+    for (const auto& file : tools::initdb::EmbeddedSqlFiles()) {
+        if (!file.name.starts_with("p_") || file.text.find("raiserror(N'缺少") == std::string_view::npos) continue;
+        SCOPED_TRACE(std::string(file.name));
+        ++lists;
+        auto tx = Db().Begin();
+        FailureLog log(*tx);
+        WarmListRun(log, file.name, 30);
+        EXPECT_THAT(log.failures, ElementsAre());
+        EXPECT_THAT(log.last_sql, testing::StartsWith("update ")) << "the walk ended before the registry update";
+        tx->Rollback();
+    }
+    EXPECT_GT(lists, 0);
 }
 
 TEST_F(RptRunnerTsql, ErpDataRights) {

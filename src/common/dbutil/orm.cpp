@@ -8,6 +8,7 @@
 #include "common/config/config.h"
 #include "common/dbutil/conn_string.h"
 #include "common/dbutil/names.h"
+#include "common/dbutil/warm_up.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/logger.h"
 
@@ -22,9 +23,7 @@ std::mutex open_mu;
 std::atomic<Db*> handle{nullptr};
 std::unique_ptr<Db> owned;
 DbOpenHooks hooks;
-std::mutex warm_up_mu;
-std::vector<Statement> warm_up;
-std::function<void(Session&)> warm_renewed;
+std::mutex busy_wait_mu;
 std::chrono::milliseconds busy_wait{0};
 
 // Calls per procedure, for the restart's warm-up; bounded, as the names are the route table's.
@@ -55,25 +54,14 @@ DbOptions DbOptionsFromConfig(const config::Database& database) {
         std::chrono::seconds(database.conn_max_lifetime > 0 ? database.conn_max_lifetime : 60);
     o.log_level = ParseSqlLogLevel(database.log_level);
     o.session_settings = SqlServerSessionSettings();
-    std::lock_guard lock(warm_up_mu);
-    o.warm_up = warm_up;
-    o.warm_renewed = warm_renewed;
+    ApplyConnectionWarming(o);
+    std::lock_guard lock(busy_wait_mu);
     o.busy_wait = busy_wait;
     return o;
 }
 
-void SetConnectionWarmUp(std::vector<Statement> statements) {
-    std::lock_guard lock(warm_up_mu);
-    warm_up = std::move(statements);
-}
-
-void SetRenewedConnectionWarmUp(std::function<void(Session& tx)> warm) {
-    std::lock_guard lock(warm_up_mu);
-    warm_renewed = std::move(warm);
-}
-
 void SetConnectionBusyWait(std::chrono::milliseconds wait) {
-    std::lock_guard lock(warm_up_mu);
+    std::lock_guard lock(busy_wait_mu);
     busy_wait = wait;
 }
 

@@ -31,16 +31,9 @@ int OpenDbConnections();
 
 /// DbOptions from database.*: the source translated for the ODBC driver (TranslateSource), the
 /// pool limits (10 idle, 50 open, 60 s when not above 0), the SQL log level and the SQL Server
-/// session settings. Throws zucommon::util::Error for a malformed source.
+/// session settings, and the warm-up of SetConnectionWarming (warm_up.h). Throws
+/// zucommon::util::Error for a malformed source.
 DbOptions DbOptionsFromConfig(const config::Database& database);
-
-/// Statements every new connection of the process handle runs before anyone gets it (see
-/// DbOptions::warm_up); set before the handle opens, by the server for its hottest paths.
-void SetConnectionWarmUp(std::vector<Statement> statements);
-
-/// What each connection the process handle renews runs before it replaces the old one (see
-/// DbOptions::warm_renewed); set before the handle opens.
-void SetRenewedConnectionWarmUp(std::function<void(Session& tx)> warm);
 
 /// How long a request of the process handle waits for a busy connection before it opens one
 /// (see DbOptions::busy_wait); set before the handle opens.

@@ -37,10 +37,22 @@ std::vector<std::string> CommandLine() {
 }
 
 int ReadPID(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Error(OsErrorText("open", path, errno));
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw Error(OsErrorText("read", path, errno));
+    // Read with the system calls: a stream throws its own error on a read that fails (a folder
+    // of that name), which is no Error.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw Error(OsErrorText("open", path, errno));
+    std::string text;
+    char buf[64];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || text.size() > 4096) {
+            const int err = n < 0 ? errno : EFBIG;
+            ::close(fd);
+            throw Error(OsErrorText("read", path, err));
+        }
+        text.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
     std::string_view digits = text;
     if (digits.starts_with('+')) digits.remove_prefix(1);
     int pid = 0;
@@ -82,7 +94,7 @@ void WritePIDFile(const std::string& path, int pid) {
     }
 }
 
-void Reload(bool pass_args, const std::vector<int>& pass_fds, const std::vector<std::string>& extra_env) {
+int Reload(bool pass_args, const std::vector<int>& pass_fds, const std::vector<std::string>& extra_env) {
     std::vector<std::string> args = CommandLine();
     if (args.empty()) throw Error("reload: the command line cannot be read");
     if (!pass_args) args.resize(1);
@@ -146,6 +158,7 @@ void Reload(bool pass_args, const std::vector<int>& pass_fds, const std::vector<
     for (int c : copies)
         ::close(c);
     if (err != 0) throw Error(OsErrorText("fork/exec", args[0], err));
+    return static_cast<int>(child);
 }
 
 unsigned UsableCpus() {

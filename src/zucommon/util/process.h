@@ -23,8 +23,8 @@ void WritePIDFile(const std::string& path, int pid);
 /// folder, standard output and error; with `pass_args` the current arguments.
 /// Besides the standard streams the new process receives `pass_fds`, as the
 /// descriptors 3, 4 and on in their order, and `extra_env` ("NAME=value") added to
-/// its environment. Throws Error when it cannot be started.
-void Reload(bool pass_args, const std::vector<int>& pass_fds = {},
+/// its environment. Returns its process id. Throws Error when it cannot be started.
+int Reload(bool pass_args, const std::vector<int>& pass_fds = {},
             const std::vector<std::string>& extra_env = {});
 
 /// Threads that run request handlers unless configured otherwise: 4 per hardware

@@ -252,19 +252,24 @@ TEST_F(OdbcDbTest, ARenewedConnectionIsWarmedBeforeARequestGetsIt) {
 
     {
         WriteLock lock(setup, "insert into warm_log values (0)");
-        // The renewal (due 0.8–1 s after the open) is now held in its warm-up; requests keep
+        // A renewal past its warm-up's write when the lock came may still finish; the next one
+        // (due 0.8–1 s after its connection's open) is now held in its warm-up. Requests keep
         // the old connection and do not wait for it.
+        const int64_t at_lock = db.Stats().opened;
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         auto during = std::async(std::launch::async,
                                  [&] { return db.QueryScalar("select count(*) from temp.warmed"); });
         ASSERT_EQ(during.wait_for(std::chrono::seconds(3)), std::future_status::ready)
             << "a request waited for the renewal";
         EXPECT_EQ(during.get(), "0");
-        EXPECT_EQ(db.Stats().opened, 1);
+        EXPECT_LE(db.Stats().opened, at_lock + 1) << "a renewal replaced a connection without its warm-up";
         lock.tx->Rollback();
     }
     EXPECT_TRUE(Eventually([&] { return db.Stats().opened >= 2 && db.Stats().open == 1; }));
     EXPECT_EQ(db.QueryScalar("select count(*) from temp.warmed"), "0");
+    // Every connection the pool opened ran its warm-up once: counted with the renewals ended, so
+    // that none is between its warm-up and its place in the pool.
+    ASSERT_TRUE(db.StopBackground(std::chrono::seconds(30)));
     EXPECT_EQ(setup.QueryScalar("select count(*) from warm_log"), std::to_string(db.Stats().opened));
 }
 
