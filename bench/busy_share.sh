@@ -14,7 +14,8 @@
 #              SHORT_SECONDS (default 120): the longest brand.list took
 # The builds run one after the other on one engine, each on a database its own installer made.
 #   VANTOQSRV_BEFORE  the build before (required); VANTOQSRV_BIN the build after (default this tree's)
-#   MEASURES (default "whole kept short"), REPORT (default rpt_sale_outbound.list), PORT (18497),
+#   MEASURES (default "whole kept short"), LABELS (default "before after": the builds measured),
+#   REPORT (default rpt_sale_outbound.list), PORT (18497),
 #   SERVER_CPUS, ENGINE_CPUS: pins (default none)
 # Needs curl, bc and python3; builds nothing.
 set -euo pipefail
@@ -24,6 +25,7 @@ SIZE=${SIZE:-5k}
 REPORT=${REPORT:-rpt_sale_outbound.list}
 PORT=${PORT:-18497}
 MEASURES=${MEASURES:-whole kept short}
+LABELS=${LABELS:-before after}
 WHOLE=${WHOLE:-4}
 CLIENTS=${CLIENTS:-16}
 PERIOD=${PERIOD:-3600}
@@ -32,11 +34,8 @@ LONG=${LONG:-6}
 SHORT_SECONDS=${SHORT_SECONDS:-120}
 SERVER_CPUS=${SERVER_CPUS-}
 export ENGINE_CPUS=${ENGINE_CPUS-}
-for tool in curl bc python3; do
-  command -v "$tool" >/dev/null || { echo "needs $tool"; exit 1; }
-done
-
 source bench/wrk_lib.sh
+needs curl bc python3
 export SIZE
 source bench/tsql_lib.sh
 after=$(realpath "${VANTOQSRV_BIN:-$build/src/vantoqsrv}")
@@ -44,8 +43,11 @@ before=$(realpath "$VANTOQSRV_BEFORE")
 declare -A db_of bin_of
 db_of[after]=benchdb; bin_of[after]=$after
 db_of[before]=beforedb; bin_of[before]=$before
-make_bench_db beforedb "$before"
-for db in benchdb beforedb; do sql_on "$db" bench/u1_all_rights.sql; done
+sql_on benchdb bench/u1_all_rights.sql
+if [[ " $LABELS " == *" before "* ]]; then
+  make_bench_db beforedb "$before"
+  sql_on beforedb bench/u1_all_rights.sql
+fi
 # The whole report's sessions (U1's), and U2's for the short request.
 for (( i = 1; i <= (WHOLE > LONG ? WHOLE : LONG); i++ )); do bench_session "whole$i"; done
 bench_session other U2
@@ -73,9 +75,16 @@ kib() { awk -v k="$2" '$1 == k":" {print $2}' "/proc/$1/status"; }
 whole_body='{"reset":true,"filter":{},"limit":-1}'
 declare -A cell
 rows=()
+ratio() {  # ratio <after> <before>: after / before, or a dash
+  if [[ $1 =~ ^[0-9.]+$ && $2 =~ ^[0-9.]+$ ]] && [ "$2" != 0 ]; then printf '%.3f×' "$(echo "$1 / $2" | bc -l)"; else echo —; fi
+}
+note() {  # note <label> <measure> <text>: that build's cell of the measure, also on standard error
+  cell[$1]=$3
+  echo "$2, $1: $3" >&2
+}
 
 if [[ " $MEASURES " == *" whole "* ]]; then
-  for label in before after; do
+  for label in $LABELS; do
     up "$label"
     post whole1 "$REPORT" '{"reset":true,"filter":{},"limit":20}' /dev/null >/dev/null  # the caches
     echo 5 > "/proc/$server_pid/clear_refs"
@@ -95,16 +104,15 @@ if [[ " $MEASURES " == *" whole "* ]]; then
     done
     rm -f "$work"/whole*
     down
-    cell[$label]=$(printf '%d of %d (%d busy), peak %.1f MiB' "$served" "$WHOLE" "$busy" "$(echo "$peak / 1024" | bc -l)")
-    echo "whole reports at once, $label: ${cell[$label]}" >&2
+    note "$label" "whole reports at once" \
+      "$(printf '%d of %d (%d busy), peak %.1f MiB' "$served" "$WHOLE" "$busy" "$(echo "$peak / 1024" | bc -l)")"
   done
-  rows+=("| whole reports at once ($WHOLE \`limit:-1\` of $WHOLE sessions, default budget) | ${cell[before]} | ${cell[after]} | — | $WHOLE of $WHOLE |")
+  rows+=("| whole reports at once ($WHOLE \`limit:-1\` of $WHOLE sessions, default budget) | ${cell[before]:-} | ${cell[after]:-} | — | $WHOLE of $WHOLE |")
 fi
 
 if [[ " $MEASURES " == *" kept "* ]]; then
-  for label in before after; do
+  for label in $LABELS; do
     up "$label" "max_kept_runs_mb = $KEPT_MB"
-    read -r mib0 _ < <(kept_mib "${db_of[$label]}")
     end=$(( $(date +%s) + PERIOD ))
     waiting=()
     for (( c = 1; c <= CLIENTS; c++ )); do
@@ -120,14 +128,14 @@ if [[ " $MEASURES " == *" kept "* ]]; then
     runs=$(cat "$work"/runs* | paste -sd+ | bc)
     rm -f "$work"/runs*
     down
-    cell[$label]=$(printf '%s MiB in %s tables after %s runs' "$(echo "$mib - $mib0" | bc)" "$tables" "$runs")
-    echo "kept runs after $PERIOD s, $label: ${cell[$label]} (budget $KEPT_MB MiB)" >&2
+    note "$label" "kept runs after $PERIOD s (budget $KEPT_MB MiB)" \
+      "$(printf '%s MiB in %s tables after %s runs' "$mib" "$tables" "$runs")"
   done
-  rows+=("| kept runs after $PERIOD s ($CLIENTS clients of new runs, budget $KEPT_MB MiB) | ${cell[before]} | ${cell[after]} | — | ≤ $KEPT_MB MiB |")
+  rows+=("| kept runs after $PERIOD s ($CLIENTS clients of new runs, budget $KEPT_MB MiB) | ${cell[before]:-} | ${cell[after]:-} | — | ≤ $KEPT_MB MiB |")
 fi
 
 if [[ " $MEASURES " == *" short "* ]]; then
-  for label in before after; do
+  for label in $LABELS; do
     up "$label" "max_open_conns = 4"
     post other brand.list '{"limit":20}' /dev/null >/dev/null
     end=$(( $(date +%s) + SHORT_SECONDS ))
@@ -148,11 +156,11 @@ if [[ " $MEASURES " == *" short "* ]]; then
     wait "${waiting[@]}" || true
     longest=$(awk '{if ($1 > m) m = $1} END {printf "%.0f", m * 1000}' "$work/short")
     n=$(wc -l < "$work/short")
+    echo "$label brand.list seconds, sorted: $(cut -d' ' -f1 "$work/short" | sort -n | tr '\n' ' ')" >&2
     down
-    cell[$label]=$longest
-    echo "short request beside long reports, $label: longest of $n brand.list $longest ms" >&2
+    note "$label" "short request beside long reports (longest of $n brand.list, ms)" "$longest"
   done
-  rows+=("| short request beside long reports (U2's \`brand.list\` while $LONG whole reports of U1 run, max_open_conns 4; longest, ms) | ${cell[before]} | ${cell[after]} | $(printf '%.3f×' "$(echo "${cell[after]} / ${cell[before]}" | bc -l)") | ≤ 2,000 ms |")
+  rows+=("| short request beside long reports (U2's \`brand.list\` while $LONG whole reports of U1 run, max_open_conns 4; longest, ms) | ${cell[before]:-} | ${cell[after]:-} | $(ratio "${cell[after]:-}" "${cell[before]:-}") | ≤ 2,000 ms |")
 fi
 
 echo "a busy day shared, $SIZE, load $(cut -d' ' -f1-3 /proc/loadavg)"

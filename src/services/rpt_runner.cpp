@@ -1,6 +1,7 @@
 #include "services/rpt_runner.h"
 
 #include <algorithm>
+#include <boost/json/parser.hpp>
 #include <functional>
 #include <limits>
 #include <map>
@@ -188,14 +189,42 @@ auto ReadRunPage(common::dbutil::Session& db, const std::string& tag, Read&& rea
 }
 
 // The space a new run's table takes, as its first page shows it (RptRunBytes).
+// The table holds a row's values, not the names its JSON repeats in every row.
+size_t NameBytes(const Json& row) {
+    size_t n = 0;
+    if (row.is_object())
+        for (const auto& member : row.as_object())
+            n += member.key().size() + 4;  // "name":, and the comma
+    return n;
+}
+
 int64_t NewRunBytes(const RptQueryResult& res, int64_t count) {
-    if (res.body) return RptRunBytes(res.body->Text().size(), res.body->RowCount(), count);
+    if (res.body) {
+        const std::string& text = res.body->Text();
+        const size_t rows = res.body->RowCount();
+        // Every row has the first row's names.
+        size_t names = 0;
+        if (const size_t at = text.find('{', 1); rows > 0 && at != std::string::npos) {
+            boost::json::parser first;
+            boost::system::error_code ec;
+            first.write_some(text.data() + at, text.size() - at, ec);
+            try {
+                if (!ec) names = NameBytes(first.release()) * rows;
+            } catch (const std::exception&) {
+                // not one whole row: the names stay counted
+            }
+        }
+        return RptRunBytes(text.size() > names ? text.size() - names : text.size(), rows, count);
+    }
     // A sample of the rows tells a row's size as well as all of them.
     const size_t sample = std::min<size_t>(res.rows.size(), 200);
     std::string text;
-    for (size_t i = 0; i < sample; ++i)
+    size_t names = 0;
+    for (size_t i = 0; i < sample; ++i) {
         zucommon::util::AppendJson(text, res.rows[i]);
-    return RptRunBytes(text.size(), sample, count);
+        names += NameBytes(res.rows[i]);
+    }
+    return RptRunBytes(text.size() > names ? text.size() - names : text.size(), sample, count);
 }
 
 // The body a call's rows are written into (RptQueryCall::rows_body), made before any statement so

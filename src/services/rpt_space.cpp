@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/config/config.h"
+#include "common/dbutil/background.h"
 #include "common/dbutil/names.h"
 #include "common/dbutil/text_util.h"
 #include "zucommon/util/logger.h"
@@ -55,6 +56,18 @@ void RptKeptRunMade(common::dbutil::Session& db, int64_t bytes) {
     } catch (const std::exception& e) {
         zucommon::util::MainLog().Error("清理超出空间上限的报表数据失败", {{"error", e.what()}});
     }
+}
+
+void RptNoteRunBytes(common::dbutil::Db& db, std::string tag, int64_t bytes) {
+    common::dbutil::RunDbBackground([&db, tag = std::move(tag), bytes] {
+        try {
+            db.Exec("update " + common::dbutil::FullTableName("rpttable") + " set rptbytes = ? where id = ?", bytes,
+                    tag);
+            RptKeptRunMade(db, bytes);
+        } catch (const std::exception& e) {
+            zucommon::util::MainLog().Error("更新报表登记失败", {{"rpttag", tag}, {"error", e.what()}});
+        }
+    });
 }
 
 void RptKeptRunsCheck(common::dbutil::Session& db) {

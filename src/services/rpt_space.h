@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "common/dbutil/db.h"
 
@@ -27,6 +28,10 @@ int64_t RptRunBytes(std::size_t page_bytes, std::size_t page_rows, int64_t count
 /// the budget, ends the oldest on `db` (RptTrimKeptRuns); one thread of the process trims at a
 /// time, and a failure is logged. For the runner's background task.
 void RptKeptRunMade(common::dbutil::Session& db, int64_t bytes);
+
+/// For a run the runner's pages do not make: writes `bytes` into the registry row of `tag` and
+/// notes it (RptKeptRunMade), in the background on `db`; a failure is logged.
+void RptNoteRunBytes(common::dbutil::Db& db, std::string tag, int64_t bytes);
 
 /// Reads what the registry counts, ending the oldest runs past the budget, and counts on from there
 /// (the cleaning job, at start and at each pass: runs of another process count too). Throws DbError.
