@@ -305,7 +305,7 @@ TEST_F(PagedReportsTest, ANewRunCallsTheProcedureRegistersCountsAndSums) {
             db().Only("insert into dbo.rpttable").args,
             ElementsAreArray({Value(tag), Value(tag), Value(std::string(r.stem) + ".list"), Value("U1")}));
         EXPECT_EQ(db().Only("select sum(").sql, std::string(r.totals) + " from kxrpt.r" + tag);
-        EXPECT_THAT(db().Only("set rptcount").args, ElementsAreArray({Value(7), Value(tag)}));
+        EXPECT_THAT(db().Only("set rptcount").args, ElementsAreArray({Value(7), Value(8192), Value(tag)}));
         EXPECT_TRUE(db().All("p_clearrptdata").empty());
 
         EXPECT_EQ(Text(extra.if_contains("reset")), "true");
