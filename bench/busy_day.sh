@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The five figures of a busy day on one server, each for a build before and the build after, in
+# The figures of a busy day on one server, each for a build before and the build after, in
 # one command, printed as the rows of bench/README.md's table "A busy day"
 # (measure | before | after | ratio | goal):
 #   lists after RUNS kept runs   bench/list_runs_scale.sh (goods.list's first page, kept / fresh)
@@ -8,6 +8,8 @@
 #                                brand.list and goods.list: the longest gap of either route)
 #   grid page warm / new         bench/report_scale.sh (sale_outbound at GRID_SIZE, a further page
 #                                on a connection that has served the report and on a new one)
+#   whole reports at once, kept runs, short request beside long reports
+#                                bench/busy_share.sh (its three rows; PERIOD, KEPT_MB pass on)
 # Each script runs on its own engine, one after the other; their whole output goes to
 # $OUT/<script>.txt (OUT default: a new folder under /tmp), the rows to standard output at the end.
 #   VANTOQSRV_BEFORE  the build before (required)
@@ -15,7 +17,7 @@
 #                     ac77ac2, the build before runs kept by bill)
 #   VANTOQSRV_BIN     the build after (default build/src/vantoqsrv; list_runs_scale.sh always takes
 #                     this tree's)
-#   MEASURES          which to run (default "lists peak reload grid")
+#   MEASURES          which to run (default "lists peak reload grid share")
 #   RUNS (60000), RELOADS (20), EVERY (12), GRID_SIZE (50k), PAGEDUMP (default $OUT/pages: the grid's
 #   pages of both builds compared byte for byte)
 #   SERVER_CPUS, CLIENT_CPUS, ENGINE_CPUS, BEFORE_CPUS: pins, handed to the scripts that take them
@@ -31,7 +33,7 @@ grid_before=$(realpath "${GRID_BEFORE:-$VANTOQSRV_BEFORE}")
 # Given only when set: report_scale.sh makes another database for a binary that is not this tree's.
 bin_env=()
 [ -n "${VANTOQSRV_BIN:-}" ] && bin_env=(VANTOQSRV_BIN="$(realpath "$VANTOQSRV_BIN")")
-MEASURES=${MEASURES:-lists peak reload grid}
+MEASURES=${MEASURES:-lists peak reload grid share}
 RUNS=${RUNS:-60000}
 RELOADS=${RELOADS:-20}
 EVERY=${EVERY:-12}
@@ -114,6 +116,12 @@ if [[ " $MEASURES " == *" grid "* ]]; then
   rows+=("| grid page new connection (after / the build before this design) | $(ms "${nb:-}") | $(ms "${na:-}") |\
  $(ratio "${na:-}" "${nb:-}") | ≤ 1.2× |")
   echo "grid pages byte-equal: $same of $(grep -c '_sale_outbound | ' "$OUT/grid.txt" || true) page files" >&2
+fi
+
+if [[ " $MEASURES " == *" share "* ]]; then
+  run share env VANTOQSRV_BEFORE="$before" "${bin_env[@]}" ${PERIOD:+PERIOD="$PERIOD"} ${KEPT_MB:+KEPT_MB="$KEPT_MB"} \
+    SERVER_CPUS="$SERVER_CPUS" ENGINE_CPUS="$ENGINE_CPUS" bash bench/busy_share.sh
+  while IFS= read -r row; do rows+=("$row"); done < <(grep -E '^\| (whole reports at once|kept runs|short request)' "$OUT/share.txt" || true)
 fi
 
 echo "a busy day, load $(load); every script's output in $OUT"

@@ -3,8 +3,8 @@
 //
 // With PING_REDIS=host:port it also serves POST /vantoq/bench.gated through the real
 // router: the session cookie's renewal, then the gate's session look-up, both in that
-// Redis, and a reply with the user id. It writes one session at start (user "U1", id
-// PING_SESSION, default "benchsession"); the session lifetime and key prefix come from
+// Redis, and a reply with the user id. It writes one session at start (user PING_USER, default
+// "U1", id PING_SESSION, default "benchsession"); the session lifetime and key prefix come from
 // vantoqsrv.toml of the working folder, as in the server. The gate's working-hours
 // check reads the database and is left out.
 #include <csignal>
@@ -47,15 +47,15 @@ void Route(httpsrv::Context& ctx) {
     httpsrv::httputil::JsonReply404(ctx);
 }
 
-void SetUpGatedRoute(const std::string& redis, const std::string& session_id) {
+void SetUpGatedRoute(const std::string& redis, const std::string& session_id, const std::string& user) {
     namespace httputil = httpsrv::httputil;
     auto settings = common::dbutil::RedisSettingsFromConfig(common::config::ReadConfig());
     settings.server = redis;
     common::dbutil::SetDefaultRedisPool(common::dbutil::RedisPool(settings));
     const auto store = httputil::DefaultSessionStore();
     httputil::SessionRecord record;
-    record.user_id = "U1";
-    record.user_code = "U1";
+    record.user_id = user;
+    record.user_code = user;
     record.user_name = "bench";
     record.session_id = session_id;
     store.SaveSession(httputil::kSessionCookie, record.user_id, record);
@@ -89,7 +89,9 @@ int main(int argc, char** argv) {
     if (const char* redis = std::getenv("PING_REDIS"); redis != nullptr && *redis != '\0') {
         try {
             const char* id = std::getenv("PING_SESSION");
-            SetUpGatedRoute(redis, id != nullptr && *id != '\0' ? id : "benchsession");
+            const char* user = std::getenv("PING_USER");
+            SetUpGatedRoute(redis, id != nullptr && *id != '\0' ? id : "benchsession",
+                            user != nullptr && *user != '\0' ? user : "U1");
             // The renewal waits for Redis on the network thread, as in the server.
             options.park = &httpsrv::Router::ParkForSession;
         } catch (const std::exception& e) {

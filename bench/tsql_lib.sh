@@ -68,11 +68,13 @@ toml() {  # toml <port>: the vantoqsrv.toml of a server on that port
   printf '[httpserver]\naddr = "127.0.0.1:%s"\nappid = "benchapp"\n%s\n[database]\nschema = "vantoq"\nsource = "%s"\nconn_max_lifetime = %s\n%s\n[redisdb]\nserver = "127.0.0.1:%s"\n' \
     "$1" "${HTTP_EXTRA:-}" "$(source_of "$bench_db")" "$LIFETIME" "${DB_EXTRA:-}" "$redis_port"
 }
+# U2 holds the same rights: the other user of the benches that share the server between users.
 cat > "$work/user.sql" <<'SQL'
-insert into dbo.[Right] (UserNo, UserName, ShutOut) values ('U1', 'bench', 0)
-insert into vantoq.ztuser (id, isadmin) values ('U1', 0)
-insert into vantoq.ztuser_role (user_id, role_id) values ('U1', 'ZR1')
-insert into dbo.RightBrand (UserNo, Brand) select 'U1', Brand from dbo.RightBrand where UserNo = 'ZU1'
+insert into dbo.[Right] (UserNo, UserName, ShutOut) values ('U1', 'bench', 0), ('U2', 'bench2', 0)
+insert into vantoq.ztuser (id, isadmin) values ('U1', 0), ('U2', 0)
+insert into vantoq.ztuser_role (user_id, role_id) values ('U1', 'ZR1'), ('U2', 'ZR1')
+insert into dbo.RightBrand (UserNo, Brand) select u.UserNo, r.Brand from dbo.RightBrand r
+  cross join (select 'U1' UserNo union all select 'U2') u where r.UserNo = 'ZU1'
 SQL
 # make_bench_db <database> <vantoqsrv>: the stand-in ERP, that binary's installer, the data set
 # (SIZE, GOODS goods when set) and U1.
@@ -103,12 +105,16 @@ use_build() {
 make_bench_db benchdb "$build/src/vantoqsrv"
 mkdir -p "$work/setup"
 toml 18291 > "$work/setup/vantoqsrv.toml"
-# ping_server writes the session "benchsession" of U1 with the same settings, then goes.
-(cd "$work/setup" && PING_REDIS="127.0.0.1:$redis_port" PING_SESSION=benchsession \
-  exec "$(realpath "$build/bench/ping_server")" 127.0.0.1:${PING_PORT:-18299} "$work/setup/logs" >/dev/null) &
-ping=$!
-wait_port "${PING_PORT:-18299}"
-kill "$ping"; wait "$ping" 2>/dev/null || true
+# bench_session <id> [user]: ping_server writes the session <id> of that user (default U1) with
+# the same settings, then goes. "benchsession" of U1 is written here.
+bench_session() {
+  (cd "$work/setup" && PING_REDIS="127.0.0.1:$redis_port" PING_SESSION=$1 PING_USER=${2:-U1} \
+    exec "$(realpath "$build/bench/ping_server")" 127.0.0.1:${PING_PORT:-18299} "$work/setup/logs" >/dev/null) &
+  local ping=$!
+  wait_port "${PING_PORT:-18299}"
+  kill "$ping"; wait "$ping" 2>/dev/null || true
+}
+bench_session benchsession
 
 start_server() {  # start_server <label> <binary> <port>: $server_pid is its pid
   mkdir -p "$work/$1"

@@ -23,11 +23,8 @@ PORT=${PORT:-18496}
 ROUNDS=${ROUNDS:-2}
 SERVER_CPUS=${SERVER_CPUS-4,5}
 export ENGINE_CPUS=${ENGINE_CPUS-6,7}
-for tool in curl bc isql; do
-  command -v "$tool" >/dev/null || { echo "needs $tool"; exit 1; }
-done
-
 source bench/wrk_lib.sh
+needs curl bc isql
 export SIZE
 source bench/tsql_lib.sh
 after=$(realpath "${VANTOQSRV_BIN:-$build/src/vantoqsrv}")

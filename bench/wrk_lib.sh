@@ -32,6 +32,10 @@ build_go_peer() {
   (cd bench/go && GOPROXY=off GOFLAGS=-mod=mod GOCACHE="${GOCACHE:-$work/gocache}" go build -o "$1" .)
 }
 
+needs() {  # needs <tool>...: ends the script, saying so, when one is not installed
+  local tool
+  for tool; do command -v "$tool" >/dev/null || { echo "needs $tool"; exit 1; }; done
+}
 wait_port() {  # wait_port <port>
   for _ in $(seq 100); do
     (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0

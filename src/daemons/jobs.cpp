@@ -9,6 +9,7 @@
 #include "common/dbutil/orm.h"
 #include "daemons/deleted_files.h"
 #include "httpsrv/httputil/session.h"
+#include "services/rpt_space.h"
 #include "services/statement_pdf.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/files.h"
@@ -96,7 +97,9 @@ void RunPeriodically(std::string_view name, const std::function<void()>& pass, s
 }
 
 void doClearData() {
-    common::dbutil::ExecTplSql(common::dbutil::OpenOrmDBBase(), "exec {{.AppSchemaName}}.p_cleardata");
+    auto& db = common::dbutil::OpenOrmDBBase();
+    common::dbutil::ExecTplSql(db, "exec {{.AppSchemaName}}.p_cleardata");
+    services::RptKeptRunsCheck(db);
 }
 
 void ClearDataService(StopSignal& stop) {

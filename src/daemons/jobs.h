@@ -42,7 +42,8 @@ private:
 void RunPeriodically(std::string_view name, const std::function<void()>& pass, std::chrono::milliseconds interval,
                      StopSignal& stop);
 
-/// doClearData: runs the application schema's p_cleardata on the shared handle. Throws its failure.
+/// doClearData: runs the application schema's p_cleardata on the shared handle, then keeps the kept
+/// runs inside their budget (services::RptKeptRunsCheck). Throws its failure.
 void doClearData();
 
 /// ClearDataService: doClearData and the trash folder every two hours until `stop`.

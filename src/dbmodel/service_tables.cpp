@@ -16,6 +16,7 @@ const RecordSchema& RptTable::Schema() const {
                                     Col<&R::type>("type").NotNull().Default("0"),
                                     Col<&R::cuserid>("cuserid").Type("varchar(100)").NotNull(),
                                     Col<&R::rptcount>("rptcount").NotNull().Default("0"),
+                                    Col<&R::rptbytes>("rptbytes").Type("bigint").NotNull().Default("0"),
                                     Col<&R::created_at>("created_at").NotNull().DefaultExpr("getdate()"),
                                     Col<&R::accessed_at>("accessed_at").NotNull().DefaultExpr("getdate()"),
                                 }};

@@ -20,6 +20,7 @@ struct RptTable : IDBModel {
     int64_t type = 0;
     std::string cuserid;
     int64_t rptcount = 0;
+    int64_t rptbytes = 0;  // the space the run's table takes, as the runner counted it when it was made
     DateTime created_at;
     DateTime accessed_at;
 

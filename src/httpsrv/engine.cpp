@@ -581,7 +581,11 @@ struct InFlightShare {
         return true;
     }
     ~InFlightShare() {
-        in_flight.fetch_sub(held);
+        // Replies that wait for room hear of what a reply gives back.
+        if (&in_flight == &zucommon::util::ReplyBudget::InFlight())
+            zucommon::util::ReplyBudget::Give(held);
+        else
+            in_flight.fetch_sub(held);
         if (owners) owners->Give(owner, held);
     }
 };

@@ -1,6 +1,7 @@
 #include "services/rpt_runner.h"
 
 #include <algorithm>
+#include <boost/json/parser.hpp>
 #include <functional>
 #include <limits>
 #include <map>
@@ -18,6 +19,7 @@
 #include "common/dbutil/orm.h"
 #include "common/dbutil/text_util.h"
 #include "services/data_rights.h"
+#include "services/rpt_space.h"
 #include "zucommon/util/json_writer.h"
 #include "zucommon/util/logger.h"
 #include "zucommon/util/text.h"
@@ -184,6 +186,45 @@ auto ReadRunPage(common::dbutil::Session& db, const std::string& tag, Read&& rea
             throw Error(std::string(kRptNotOwnText));
         throw;
     }
+}
+
+// The space a new run's table takes, as its first page shows it (RptRunBytes).
+// The table holds a row's values, not the names its JSON repeats in every row.
+size_t NameBytes(const Json& row) {
+    size_t n = 0;
+    if (row.is_object())
+        for (const auto& member : row.as_object())
+            n += member.key().size() + 4;  // "name":, and the comma
+    return n;
+}
+
+int64_t NewRunBytes(const RptQueryResult& res, int64_t count) {
+    if (res.body) {
+        const std::string& text = res.body->Text();
+        const size_t rows = res.body->RowCount();
+        // Every row has the first row's names.
+        size_t names = 0;
+        if (const size_t at = text.find('{', 1); rows > 0 && at != std::string::npos) {
+            boost::json::parser first;
+            boost::system::error_code ec;
+            first.write_some(text.data() + at, text.size() - at, ec);
+            try {
+                if (!ec) names = NameBytes(first.release()) * rows;
+            } catch (const std::exception&) {
+                // not one whole row: the names stay counted
+            }
+        }
+        return RptRunBytes(text.size() > names ? text.size() - names : text.size(), rows, count);
+    }
+    // A sample of the rows tells a row's size as well as all of them.
+    const size_t sample = std::min<size_t>(res.rows.size(), 200);
+    std::string text;
+    size_t names = 0;
+    for (size_t i = 0; i < sample; ++i) {
+        zucommon::util::AppendJson(text, res.rows[i]);
+        names += NameBytes(res.rows[i]);
+    }
+    return RptRunBytes(text.size() > names ? text.size() - names : text.size(), sample, count);
 }
 
 // The body a call's rows are written into (RptQueryCall::rows_body), made before any statement so
@@ -469,7 +510,7 @@ RptQueryResult FirstGenerationList(common::dbutil::Db& db, const zucommon::model
         }
         res.extra["rptcount"] = *res.count;
         res.finished = limit < 0 || limit >= *res.count;
-        RptTouchRun(db, res.rpttag, res.table, *res.count, /*drop=*/false);
+        RptTouchRun(db, res.rpttag, res.table, *res.count, /*drop=*/false, NewRunBytes(res, *res.count));
     } else {
         common::dbutil::RunDbBackground([&db, rpttable, tag = res.rpttag] {
             try {
@@ -577,7 +618,8 @@ RptQueryResult OwnArgumentsList(common::dbutil::Db& db, const zucommon::model::R
     }
     res.count = count;
     res.finished = limit < 0 || in.Offset + limit >= count;
-    RptTouchRun(db, res.rpttag, res.table, count, /*drop=*/false);
+    RptTouchRun(db, res.rpttag, res.table, count, /*drop=*/false,
+                reset ? std::optional<int64_t>(NewRunBytes(res, count)) : std::nullopt);
     return res;
 }
 
@@ -652,17 +694,26 @@ RptRun RptOpenRun(common::dbutil::Db& db, std::string_view tag, bool reset, std:
     return run;
 }
 
-void RptTouchRun(common::dbutil::Db& db, std::string tag, std::string table, int64_t count, bool drop) {
+void RptTouchRun(common::dbutil::Db& db, std::string tag, std::string table, int64_t count, bool drop,
+                 std::optional<int64_t> bytes) {
     const std::string rpttable = common::dbutil::FullTableName("rpttable");
+    // A table dropped after its page takes no space.
+    if (bytes && drop) bytes = 0;
     common::dbutil::RunDbBackground(
-        [&db, rpttable, table = std::move(table), tag = std::move(tag), count, drop] {
+        [&db, rpttable, table = std::move(table), tag = std::move(tag), count, drop, bytes] {
             try {
-                db.Exec("update " + rpttable + " set rptcount = ?, accessed_at = getdate() where id = ?",
-                        count, tag);
+                if (bytes)
+                    db.Exec("update " + rpttable +
+                                " set rptcount = ?, rptbytes = ?, accessed_at = getdate() where id = ?",
+                            count, *bytes, tag);
+                else
+                    db.Exec("update " + rpttable + " set rptcount = ?, accessed_at = getdate() where id = ?",
+                            count, tag);
             } catch (const std::exception& e) {
                 LogBackgroundError("更新报表登记失败", tag, e);
                 return;
             }
+            if (bytes) RptKeptRunMade(db, *bytes);
             if (!drop) return;
             try {
                 db.Exec("drop table " + table);
@@ -841,7 +892,8 @@ RptQueryResult MssqlCommonRptQueryList(common::dbutil::Db& db, const zucommon::m
 
     const bool drop = call.drop_when_finished && res.finished &&
                       !common::config::ReadConfig().custom.rpt_no_drop_when_finished;
-    RptTouchRun(db, res.rpttag, table, *count, drop);
+    RptTouchRun(db, res.rpttag, table, *count, drop,
+                reset ? std::optional<int64_t>(NewRunBytes(res, *count)) : std::nullopt);
     return res;
 }
 
@@ -980,7 +1032,7 @@ RptQueryResult RptPagedList(common::dbutil::Db& db, const zucommon::model::RptQu
     if (!paged.no_total && (*res.count >= 1 || !paged.total_with_rows_only))
         res.extra["total"] = PagedTotals(db, totals, res.table, call.timeout_seconds);
     res.finished = limit < 0 || limit >= *res.count;
-    RptTouchRun(db, res.rpttag, res.table, *res.count, /*drop=*/false);
+    RptTouchRun(db, res.rpttag, res.table, *res.count, /*drop=*/false, NewRunBytes(res, *res.count));
     return res;
 }
 

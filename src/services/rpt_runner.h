@@ -256,8 +256,11 @@ bool IsOwnRun(common::dbutil::Session& db, std::string_view tag, std::string_vie
 void CheckOwnRun(common::dbutil::Session& db, std::string_view tag, std::string_view user_id);
 
 /// RptTouchRun: writes the run's row count and access time into the registry in the background;
-/// with `drop` the result table goes afterwards.
-void RptTouchRun(common::dbutil::Db& db, std::string tag, std::string table, int64_t count, bool drop);
+/// with `drop` the result table goes afterwards. A new run gives the space its table takes
+/// (RptRunBytes), which goes into the registry and counts against the kept runs' budget
+/// (services/rpt_space.h).
+void RptTouchRun(common::dbutil::Db& db, std::string tag, std::string table, int64_t count, bool drop,
+                 std::optional<int64_t> bytes = std::nullopt);
 
 /// WarmListRun: the statements of a new query of list procedure `procedure` (as the runner names
 /// it) on `tx`, which the caller rolls back: the registry row of a fresh tag, the procedure with

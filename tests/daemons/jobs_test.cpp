@@ -147,6 +147,7 @@ TEST(BackgroundJobsTest, StopEndsBothJobsWithinTheGrace) {
     testsupport::FakeDb db;
     testsupport::ScopedProcessDb scoped(db);
     db.On("p_cleardata").Times(1);
+    db.On("sum\\(rptbytes\\)").Return(Rows({{"n", "bigint"}}).Add(0)).Times(1);
     common::config::Config c;
     c.daemons.auto_sync_goods_picture = true;  // with no folder each pass does nothing
     common::config::SetConfigForTest(c);
@@ -155,7 +156,7 @@ TEST(BackgroundJobsTest, StopEndsBothJobsWithinTheGrace) {
     for (int i = 0; i < 200 && db.Sql().empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(jobs.Stop(std::chrono::seconds(5)));
-    EXPECT_THAT(db.Sql(), ElementsAre(HasSubstr("exec dbo.p_cleardata")));
+    EXPECT_THAT(db.Sql(), ElementsAre(HasSubstr("exec dbo.p_cleardata"), HasSubstr("sum(rptbytes)")));
     common::config::ResetConfigForTest();
 }
 

@@ -87,7 +87,7 @@ protected:
             .Affected(1);
         db.On(R"(^exec dbo\.p_goods_base_newold_list )").Return(std::move(page));
         db.On(std::string(R"(^select count\(\*\) from kxrpt\.r)") + kTagRe + "$").Return(Count(count));
-        db.On(R"(^update dbo\.rpttable set rptcount = \?, accessed_at = getdate\(\) where id = \?$)").Affected(1);
+        db.On(R"(^update dbo\.rpttable set rptcount = \?, (rptbytes = \?, )?accessed_at = getdate\(\) where id = \?$)").Affected(1);
     }
     // The statements of a further page of kOldTag owned by `owner`.
     void ExpectPage(testsupport::FakeDb& db, Rows page, int64_t count, const char* owner = "U1") {
@@ -96,7 +96,7 @@ protected:
               kOldTag + R"(\) end as rptcount, r\.rptcount written from dbo\.rpttable r where r\.id = \?$)")
             .Return(Rows({{"cuserid", "varchar"}, {"rptcount", "int"}}).Add(owner, count));
         db.On(R"(^exec dbo\.p_goods_base_newold_list )").Return(std::move(page));
-        db.On(R"(^update dbo\.rpttable set rptcount = \?, accessed_at = getdate\(\) where id = \?$)").Affected(1);
+        db.On(R"(^update dbo\.rpttable set rptcount = \?, (rptbytes = \?, )?accessed_at = getdate\(\) where id = \?$)").Affected(1);
     }
     static testsupport::FakeStatement Only(testsupport::FakeDb& db, const std::string& pattern) {
         const std::regex re(pattern, std::regex::icase);
@@ -137,7 +137,8 @@ TEST_F(RptRunnerTest, ResetBuildsTheCallRegistersTheRunAndCounts) {
     EXPECT_EQ(exec.tx_depth, 1);
     EXPECT_THAT(Only(db_, "^delete from dbo.rpttable").args,
                 ElementsAre(Value(res.rpttag), Value(res.rpttag), Value("goods_base_newold.list"), Value("U1")));
-    EXPECT_THAT(Only(db_, "^update dbo.rpttable").args, ElementsAre(Value(2), Value(res.rpttag)));
+    // The count, and the space the new run takes as its page shows it (a page at least).
+    EXPECT_THAT(Only(db_, "^update dbo.rpttable").args, ElementsAre(Value(2), Value(8192), Value(res.rpttag)));
     EXPECT_THAT(db_.Events(), ElementsAre("begin", "commit"));
 
     // Only mapped ids reach extra.columns; the unknown one stays in @columns.
@@ -324,7 +325,7 @@ TEST_F(RptRunnerTest, AWarmRunMakesANewQuerysStatementsForNoUserAndStopsAtAFailu
     db_.On(R"(^exec dbo\.p_brand_list @rpttag = \?,@offset = \?,@limit = \?,@reset = \?,@userid = \?,@columns = \?,@orderby = \?$)")
         .Return(PageRows(1, 0));
     db_.On(std::string(R"(^select count\(\*\) from kxrpt\.r)") + kTagRe + "$").Return(Count(0));
-    db_.On(R"(^update dbo\.rpttable set rptcount = \?, accessed_at = getdate\(\) where id = \?$)")
+    db_.On(R"(^update dbo\.rpttable set rptcount = \?, (rptbytes = \?, )?accessed_at = getdate\(\) where id = \?$)")
         .Affected(1);
     auto tx = db_.Begin();
     WarmListRun(*tx, "p_brand_list");

@@ -16,6 +16,7 @@
 #include "services/data_rights.h"
 #include "common/dbutil/background.h"
 #include "services/rpt_runner.h"
+#include "services/rpt_space.h"
 #include "support/tsql_engine.h"
 #include "tools/initdb/embedded_sql.h"
 #include "zucommon/model/bind.h"
@@ -231,6 +232,55 @@ TEST_F(RptRunnerTsql, ANewQueryEndsOnlyTheRunOfTheTagSent) {
     EXPECT_FALSE(alive(list));
     for (const std::string& tag : {picker, third, after_page})
         EXPECT_TRUE(alive(tag)) << tag;
+}
+
+// Each new run counts the space its table takes in its registry row; past the budget the oldest
+// runs end (table, row) before their three hours, the newest stay, and a further page of an
+// ended run answers as an expired run.
+TEST_F(RptRunnerTsql, RunsPastTheKeptBudgetEndOldestFirst) {
+    auto& db = Db();
+    const std::string rpttable = common::dbutil::FullTableName("rpttable");
+    db.Exec("update " + rpttable + " set rptbytes = 0");  // the runs of the tests before
+    std::vector<std::string> tags;
+    std::vector<int64_t> sizes;
+    for (const char* body : {R"({"limit":20})", R"({"limit":-1})", R"({"limit":5})"}) {
+        const auto res = MssqlCommonRptQueryList(db, Bind<zucommon::model::RptQueryInput>(body), call_);
+        tags.push_back(res.rpttag);
+        const auto bytes = db.QueryScalar("select rptbytes from " + rpttable + " where id = ?", res.rpttag);
+        sizes.push_back(bytes ? std::stoll(*bytes) : 0);
+        EXPECT_GE(sizes.back(), 8192) << body;
+    }
+    // 48 rows at what a row of the first page took: a page of 20 rows tells the same as all of them.
+    EXPECT_NEAR(static_cast<double>(sizes[0]), static_cast<double>(sizes[1]), 0.2 * static_cast<double>(sizes[1]));
+    for (int i = 0; i < 3; ++i)  // made a minute apart, the first the oldest
+        db.Exec("update " + rpttable + " set created_at = dateadd(minute, ?, getdate()) where id = ?", i - 3,
+                tags[i]);
+
+    // Nothing ends while the runs fit.
+    EXPECT_EQ(RptTrimKeptRuns(db, sizes[0] + sizes[1] + sizes[2]), sizes[0] + sizes[1] + sizes[2]);
+    // The two newest fit nine tenths of the budget: only the oldest ends.
+    const int64_t budget = (sizes[1] + sizes[2]) * 10 / 9 + 10;
+    EXPECT_EQ(RptTrimKeptRuns(db, budget), sizes[1] + sizes[2]);
+    EXPECT_FALSE(common::dbutil::ExistTable(db, "kxrpt.r" + tags[0]));
+    EXPECT_FALSE(db.QueryScalar("select id from " + rpttable + " where id = ?", tags[0]));
+    for (int i : {1, 2})
+        EXPECT_TRUE(common::dbutil::ExistTable(db, "kxrpt.r" + tags[i])) << i;
+    try {
+        MssqlCommonRptQueryList(
+            db, Bind<zucommon::model::RptQueryInput>(R"({"rpttag":")" + tags[0] + R"(","offset":20,"limit":20})"),
+            call_);
+        ADD_FAILURE() << "an ended run paged";
+    } catch (const zucommon::util::Error& e) {
+        EXPECT_EQ(std::string(e.what()), "报表数据不存在或已过期，请重新查询");
+    }
+    // A further page of a kept run still reads it.
+    const auto page = MssqlCommonRptQueryList(
+        db, Bind<zucommon::model::RptQueryInput>(R"({"rpttag":")" + tags[2] + R"(","offset":5,"limit":5})"), call_);
+    EXPECT_EQ(page.rows.size(), 5u);
+    // A budget below any run ends them all.
+    EXPECT_EQ(RptTrimKeptRuns(db, 1), 0);
+    for (int i : {1, 2})
+        EXPECT_FALSE(common::dbutil::ExistTable(db, "kxrpt.r" + tags[i])) << i;
 }
 
 TEST_F(RptRunnerTsql, FiltersColumnsAndIdTables) {

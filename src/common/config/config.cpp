@@ -226,6 +226,8 @@ void Decode(const TableReader& r, Database& s) {
     VANTOQ_KEY(max_open_conns);
     VANTOQ_KEY(conn_max_lifetime);
     VANTOQ_KEY(command_timeout);
+    VANTOQ_KEY(max_conns_client_percent);
+    VANTOQ_KEY(max_kept_runs_mb);
 }
 
 void Decode(const TableReader& r, RedisDB& s) {

@@ -88,6 +88,12 @@ struct Database {
     int64_t max_open_conns = 0;
     int64_t conn_max_lifetime = 0;
     int64_t command_timeout = 0;
+    // Of the open connections, what one session (else one client address) may hold while another
+    // waits for one; 0 or less: 50.
+    int64_t max_conns_client_percent = 50;
+    // Space the kept report runs (kxrpt tables) may take in MiB, as the runner counts them; past it
+    // the oldest end before their three hours. 0 or less: 2048.
+    int64_t max_kept_runs_mb = 2048;
 };
 
 struct RedisDB {

@@ -17,6 +17,7 @@
 
 #include "common/dbutil/blocking_calls.h"
 #include "common/dbutil/column_widths.h"
+#include "common/dbutil/conn_share.h"
 #include "common/dbutil/dialect.h"
 #include "common/dbutil/text_util.h"
 #include "sqlserver2008/dialect.h"
@@ -293,6 +294,7 @@ struct Conn {
     bool broken = false;
     bool sqlite = false;  // SAVEPOINT/RELEASE rather than SAVE TRANSACTION; date-times bound as text
     bool settings_changed = false;  // a statement may have changed a session setting
+    std::string owner;              // whom it is held for (ConnShares); empty when idle
 };
 
 class OdbcDb::Impl : public std::enable_shared_from_this<OdbcDb::Impl> {
@@ -379,6 +381,16 @@ private:
     int opening_ = 0;
     int64_t opened_ = 0;
     std::vector<Conn*> retired_;  // released after being replaced; the renewer closes them
+    ConnShares shares_{ConnShareOf(options_.max_open_conns, options_.conn_share_percent)};
+    int share_waiting_ = 0;       // requests waiting because their owner holds its share
+    // Wakes a request waiting for a connection; while some wait for their share, which may not
+    // take it, all look again. Under mu_.
+    void WakeOne() {
+        if (share_waiting_ > 0)
+            cv_.notify_all();
+        else
+            cv_.notify_one();
+    }
     bool stopping_ = false;
     bool renewer_done_ = false;
     std::condition_variable renew_cv_;
@@ -580,7 +592,7 @@ void OdbcDb::Impl::Close(Conn* conn) {
     std::lock_guard lock(mu_);
     auto it = std::find_if(all_.begin(), all_.end(), [&](const auto& p) { return p.get() == conn; });
     if (it != all_.end()) all_.erase(it);
-    cv_.notify_one();
+    WakeOne();
 }
 
 bool OdbcDb::Impl::IsDead(Conn& conn) {
@@ -599,15 +611,33 @@ OdbcDb::Impl::Lease OdbcDb::Impl::Acquire() {
     const auto started = Clock::now();
     const auto deadline = started + options_.acquire_timeout;
     const auto open_own = started + options_.busy_wait;
+    const std::string& owner = CurrentDbOwner();
     while (true) {
+        const int room = options_.max_open_conns - static_cast<int>(all_.size()) - opening_;
+        if (!shares_.MayTake(owner, static_cast<int>(idle_.size()) + std::max(room, 0))) {
+            // Its owner holds its share and only one connection is left: that one is another's.
+            ++share_waiting_;
+            const bool timed_out = cv_.wait_until(lock, deadline) == std::cv_status::timeout;
+            --share_waiting_;
+            if (timed_out)
+                throw DbError("no free database connection within " +
+                                  std::to_string(options_.acquire_timeout.count()) + " s",
+                              "HYT00", 0,
+                              "the caller holds its share of the pool of " +
+                                  std::to_string(options_.max_open_conns) + " connections");
+            continue;
+        }
         while (!idle_.empty()) {
             Conn* c = idle_.back();
             idle_.pop_back();
+            shares_.Took(owner);
+            c->owner = owner;
             lock.unlock();
             // One past its lifetime still serves: the renewer replaces it, off the request path.
             if (!IsDead(*c)) return Lease(this, c);
             Close(c);
             lock.lock();
+            shares_.Gave(owner);
         }
         const bool may_open = static_cast<int>(all_.size()) + opening_ < options_.max_open_conns;
         if (may_open && !all_.empty() && Clock::now() < open_own) {
@@ -624,7 +654,7 @@ OdbcDb::Impl::Lease OdbcDb::Impl::Acquire() {
             } catch (...) {
                 lock.lock();
                 --opening_;
-                cv_.notify_one();
+                WakeOne();
                 throw;
             }
             lock.lock();
@@ -632,6 +662,8 @@ OdbcDb::Impl::Lease OdbcDb::Impl::Acquire() {
             ++opened_;
             Conn* c = conn.get();
             all_.push_back(std::move(conn));
+            shares_.Took(owner);
+            c->owner = owner;
             return Lease(this, c);
         }
         if (cv_.wait_until(lock, deadline) == std::cv_status::timeout && idle_.empty() &&
@@ -647,6 +679,8 @@ OdbcDb::Impl::Lease OdbcDb::Impl::Acquire() {
 void OdbcDb::Impl::Release(Conn* conn) {
     if (conn->settings_changed && !conn->broken) RestoreSessionSettings(*conn);
     std::unique_lock lock(mu_);
+    shares_.Gave(conn->owner);
+    conn->owner.clear();
     if (!conn->broken && conn->retire) {
         retired_.push_back(conn);
         renew_cv_.notify_one();
@@ -658,7 +692,7 @@ void OdbcDb::Impl::Release(Conn* conn) {
                           options_.surplus_idle_grace.count() > 0)) {
         conn->idle_since = Clock::now();
         idle_.push_back(conn);
-        cv_.notify_one();
+        WakeOne();
         return;
     }
     lock.unlock();
@@ -746,14 +780,14 @@ void OdbcDb::Impl::Renew(std::unique_lock<std::mutex>& lock, Conn* old) {
     if (!fresh) {
         // The old one keeps serving; the next tick tries again.
         if (old != nullptr) old->renew_at = Clock::now() + RenewTick(options_.conn_max_lifetime);
-        cv_.notify_one();
+        WakeOne();
         return;
     }
     ++opened_;
     fresh->idle_since = Clock::now();
     idle_.push_back(fresh.get());
     all_.push_back(std::move(fresh));
-    cv_.notify_one();
+    WakeOne();
     if (old == nullptr) return;
     const auto it = std::find(idle_.begin(), idle_.end(), old);
     if (it == idle_.end()) {

@@ -33,6 +33,9 @@ struct DbOptions {
     std::chrono::seconds conn_max_lifetime{60};  // since the connection was opened; 0: no limit
     std::chrono::seconds login_timeout{15};
     std::chrono::seconds acquire_timeout{60};   // longest wait for a free connection
+    // Of max_open_conns, what one owner (common/dbutil/conn_share.h) may hold while the pool may
+    // have to serve another.
+    int conn_share_percent = 50;
     std::vector<std::string> session_settings;  // statements run once on each new connection
     // Statements each new connection runs after its session settings and before the pool hands
     // it to anyone (the request that opened it, or the pool in place of a connection it renews),

@@ -50,6 +50,8 @@ DbOptions DbOptionsFromConfig(const config::Database& database) {
         o.login_timeout = std::chrono::seconds(source.login_timeout_seconds);
     o.max_idle_conns = database.max_idle_conns > 0 ? static_cast<int>(database.max_idle_conns) : 10;
     o.max_open_conns = database.max_open_conns > 0 ? static_cast<int>(database.max_open_conns) : 50;
+    if (database.max_conns_client_percent > 0)
+        o.conn_share_percent = static_cast<int>(std::min<int64_t>(database.max_conns_client_percent, 100));
     o.conn_max_lifetime =
         std::chrono::seconds(database.conn_max_lifetime > 0 ? database.conn_max_lifetime : 60);
     o.log_level = ParseSqlLogLevel(database.log_level);

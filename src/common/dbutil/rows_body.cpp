@@ -66,6 +66,8 @@ void RowsBody::Finish() {
     text_.push_back(']');
     finished_ = true;
     if (!share_.Grow(text_.size())) ThrowBusyBudget();
+    // Whole: the next large reply in line may grow while this one is sent.
+    share_.EndTurn();
 }
 
 }  // namespace common::dbutil

@@ -37,10 +37,11 @@ public:
     void SetRowHook(RowHook hook) { hook_ = std::move(hook); }
 
     void Begin(const std::vector<Column>& columns) override;
-    /// Writes the rows as BaseSQLRows2JsonArray and the JSON writer write them. Throws Error
-    /// kBusyText when the body would take the replies over their budget.
+    /// Writes the rows as BaseSQLRows2JsonArray and the JSON writer write them. A body that would
+    /// take the replies over their budget waits in line for room (ReplyShare::Grow); throws Error
+    /// kBusyText when it is alone over the budget, or the wait ends without room.
     void Add(const Rows& rows) override;
-    /// Closes the array (`[]` when no result came).
+    /// Closes the array (`[]` when no result came) and ends the body's turn in line.
     void Finish();
 
     /// `{"data":` and the rows' array once finished.

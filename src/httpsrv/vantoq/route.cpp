@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/config/config.h"
+#include "common/dbutil/conn_share.h"
 #include "httpsrv/context.h"
 #include "httpsrv/httputil/reply.h"
 #include "httpsrv/router.h"
@@ -122,7 +123,11 @@ void RefuseNulTexts(const Context& ctx) {
 void Serve(Context& ctx, Guard guard, std::string_view name, ReplyFunc handler) {
     try {
         Request request(ctx, guard);
+        // The pool's connections are shared by user, and by client address before (or without)
+        // a session.
+        common::dbutil::DbOwnerScope owner("a:" + std::string(HostOfAddr(ctx.RemoteAddr())));
         ApplyGuard(request, guard, name);
+        if (request.HasSession()) owner.Set("u:" + request.UserID());
         RefuseNulTexts(ctx);
         std::optional<services::RequestRightsScope> lent;
         if (request.HasSession()) lent.emplace(request.Rights());

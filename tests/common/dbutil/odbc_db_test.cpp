@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "common/dbutil/conn_share.h"
 #include "common/dbutil/rowset.h"
 #include "common/dbutil/text_util.h"
 #include "support/sqlite_odbc.h"
@@ -186,6 +187,72 @@ TEST_F(OdbcDbTest, PoolNeverOpensMoreThanTheLimitAndWaitsForAFreeConnection) {
         << "only max_idle_conns stay open once the others waited in vain";
     EXPECT_EQ(db.Stats().idle, 1);
     EXPECT_LE(db.Stats().opened, 2);
+}
+
+// One owner (a user) holds its share of the pool and takes more only while one is left for
+// another: another user's request gets the connection left, and of the ones given back the next
+// goes to an owner within its share before the one past it.
+TEST_F(OdbcDbTest, OneOwnerLeavesAConnectionForAnother) {
+    OdbcDb db(Options(/*max_open=*/4, /*max_idle=*/4));  // a share of 2
+    db.Exec("create table t (id integer)");
+    const auto query_as = [&](const char* owner) {
+        return std::async(std::launch::async, [&db, owner] {
+            DbOwnerScope scope(owner);
+            return db.Query("select count(*) from t").size();
+        });
+    };
+    const auto ready = [](auto& f) { return f.wait_for(std::chrono::seconds(10)) == std::future_status::ready; };
+    const auto waits = [](auto& f) { return f.wait_for(std::chrono::milliseconds(200)) == std::future_status::timeout; };
+
+    DbOwnerScope a("u:A");
+    auto a1 = db.Begin();
+    auto a2 = db.Begin();
+    auto a3 = db.Begin();  // past its share, leaving one
+    auto a4 = query_as("u:A");
+    EXPECT_TRUE(waits(a4)) << "the last connection went to the owner past its share";
+    auto b1 = std::async(std::launch::async, [&db] {
+        DbOwnerScope scope("u:B");
+        return db.Begin();
+    });
+    ASSERT_TRUE(ready(b1));
+    auto b_tx = b1.get();
+    auto b2 = query_as("u:B");
+    EXPECT_TRUE(waits(b2));  // none free
+    a1->Rollback();          // A holds its share: the one given back is B's
+    ASSERT_TRUE(ready(b2));
+    EXPECT_EQ(b2.get(), 1u);
+    EXPECT_TRUE(waits(a4));
+    a2->Rollback();  // within its share again
+    ASSERT_TRUE(ready(a4));
+    EXPECT_EQ(a4.get(), 1u);
+    b_tx->Rollback();
+    a3->Rollback();
+    // Work off the requests has no owner and no share.
+    {
+        DbOwnerScope none("");
+        std::vector<std::unique_ptr<Tx>> all;
+        for (int i = 0; i < 4; ++i)
+            all.push_back(db.Begin());
+        EXPECT_EQ(db.Stats().open, 4);
+    }
+}
+
+TEST(ConnShareTest, AShareIsAPercentOfThePoolAndAtLeastOne) {
+    EXPECT_EQ(ConnShareOf(4, 50), 2);
+    EXPECT_EQ(ConnShareOf(50, 50), 25);
+    EXPECT_EQ(ConnShareOf(1, 50), 1);
+    EXPECT_EQ(ConnShareOf(10, 0), 5);  // no setting: half
+    ConnShares shares(2);
+    for (int i = 0; i < 3; ++i)
+        shares.Took("u:A");
+    EXPECT_FALSE(shares.MayTake("u:A", 1));
+    EXPECT_TRUE(shares.MayTake("u:A", 2));
+    EXPECT_TRUE(shares.MayTake("u:B", 1));
+    EXPECT_TRUE(shares.MayTake("", 1));
+    shares.Gave("u:A");
+    shares.Gave("u:A");
+    EXPECT_TRUE(shares.MayTake("u:A", 1));
+    EXPECT_EQ(shares.Held("u:A"), 1);
 }
 
 TEST_F(OdbcDbTest, ConnectionsGivenBackBeyondTheIdleLimitServeTheNextSwingOfTheLoad) {

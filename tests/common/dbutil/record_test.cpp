@@ -54,11 +54,11 @@ TEST_F(RecordTest, InsertLeavesExpressionDefaultsToTheDatabaseAndReadsThemBack) 
 
     const auto st = db_.Statements();
     EXPECT_EQ(st[0].sql,
-              R"(INSERT INTO "dbo"."rpttable" ("name","type","cuserid","rptcount") OUTPUT INSERTED."id",)"
-              R"(INSERTED."created_at",INSERTED."accessed_at" VALUES (?,?,?,?))");
-    EXPECT_THAT(st[0].args, ElementsAre("brand.list", 0, "u1", 0));
-    EXPECT_EQ(st[1].sql, R"(INSERT INTO "dbo"."rpttable" ("id","name","type","cuserid","rptcount") OUTPUT )"
-                         R"(INSERTED."created_at",INSERTED."accessed_at" VALUES (?,?,?,?,?))");
+              R"(INSERT INTO "dbo"."rpttable" ("name","type","cuserid","rptcount","rptbytes") OUTPUT INSERTED."id",)"
+              R"(INSERTED."created_at",INSERTED."accessed_at" VALUES (?,?,?,?,?))");
+    EXPECT_THAT(st[0].args, ElementsAre("brand.list", 0, "u1", 0, 0));
+    EXPECT_EQ(st[1].sql, R"(INSERT INTO "dbo"."rpttable" ("id","name","type","cuserid","rptcount","rptbytes") OUTPUT )"
+                         R"(INSERTED."created_at",INSERTED."accessed_at" VALUES (?,?,?,?,?,?))");
     EXPECT_EQ(tagged.id, "c0ffee");
 }
 

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "common/dbutil/rowset.h"
 #include "zucommon/util/error.h"
@@ -141,6 +146,97 @@ TEST_F(RowsBodyBudgetTest, AShareHandedOnIsCountedUntilItsLastHolderGoes) {
         second.Adopt(first.Release());
         EXPECT_EQ(ReplyBudget::InFlight(), before + 1000);
     }
+    EXPECT_EQ(ReplyBudget::InFlight(), before);
+}
+
+// Replies that each fit the budget but not together, grown at once in steps: each is served in
+// its turn and the count never passes the cap; one alone over the cap is refused at once.
+class ReplyTurnTest : public RowsBodyBudgetTest {
+protected:
+    void TearDown() override {
+        ReplyBudget::SetWait(ReplyBudget::kDefaultWait);
+        RowsBodyBudgetTest::TearDown();
+    }
+    static constexpr size_t kStep = 16 << 10;
+
+    // Grows a share to `size` in steps; after the last it ends its turn and, `hold` later, goes
+    // (the engine's sending). True when every step was granted.
+    static bool Serve(size_t size, std::chrono::milliseconds hold, std::atomic<size_t>& peak) {
+        ReplyShare share;
+        for (size_t at = kStep; at <= size; at += kStep) {
+            if (!share.Grow(ReplyBudget::kFree + at)) return false;
+            size_t seen = ReplyBudget::InFlight().load();
+            for (size_t p = peak.load(); seen > p && !peak.compare_exchange_weak(p, seen);) {
+            }
+        }
+        share.EndTurn();
+        std::this_thread::sleep_for(hold);
+        return true;
+    }
+};
+
+TEST_F(ReplyTurnTest, RepliesThatDoNotFitTogetherAreServedInTurnWithinTheCap) {
+    const size_t before = ReplyBudget::InFlight();
+    for (const int n : {2, 4}) {
+        std::atomic<size_t> peak{0};
+        std::vector<int> served(n, 0);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < n; ++i)
+            threads.emplace_back([&, i] { served[i] = Serve(700 << 10, std::chrono::milliseconds(20), peak); });
+        for (auto& t : threads)
+            t.join();
+        EXPECT_EQ(std::count(served.begin(), served.end(), 1), n) << n << " at once";
+        EXPECT_LE(peak.load(), size_t{1} << 20) << n << " at once";
+        EXPECT_EQ(ReplyBudget::InFlight(), before);
+        EXPECT_EQ(ReplyBudget::Waiting(), 0u);
+    }
+}
+
+TEST_F(ReplyTurnTest, AReplyAloneOverTheCapIsRefusedAtOnceAndAWaitEndsAtItsBound) {
+    ReplyBudget::SetWait(std::chrono::hours(1));
+    ReplyShare whole;
+    EXPECT_FALSE(whole.Grow(ReplyBudget::kFree + (1 << 20) + 1));  // no wait: it could never fit
+    EXPECT_EQ(whole.held(), 0u);
+
+    ReplyBudget::SetWait(std::chrono::milliseconds(50));
+    ReplyShare first;
+    ASSERT_TRUE(first.Grow(ReplyBudget::kFree + (900 << 10)));  // in line, and never whole
+    ReplyShare second;
+    EXPECT_FALSE(second.Grow(ReplyBudget::kFree + (200 << 10)));
+    EXPECT_EQ(second.held(), 0u);
+    first.EndTurn();
+    // Room again once the first is sent.
+    first = ReplyShare();
+    EXPECT_TRUE(second.Grow(ReplyBudget::kFree + (200 << 10)));
+}
+
+TEST_F(ReplyTurnTest, TheLastInLineGivesWayWhenTheFirstNeedsWhatItHolds) {
+    ReplyBudget::SetWait(std::chrono::seconds(60));
+    const size_t before = ReplyBudget::InFlight();
+    ReplyShare first;
+    ASSERT_TRUE(first.Grow(ReplyBudget::kFree + (100 << 10)));  // past the mark: first in line
+    std::atomic<int> second_ok{-1}, third_ok{-1};
+    std::thread second([&] {
+        ReplyShare s;
+        ASSERT_TRUE(s.Grow(ReplyBudget::kFree + (60 << 10)));
+        second_ok = s.Grow(ReplyBudget::kFree + (200 << 10));  // waits for its turn holding 60 KiB
+    });
+    while (ReplyBudget::Waiting() < 1)
+        std::this_thread::yield();
+    std::thread third([&] {
+        ReplyShare s;
+        ASSERT_TRUE(s.Grow(ReplyBudget::kFree + (60 << 10)));
+        third_ok = s.Grow(ReplyBudget::kFree + (200 << 10));
+    });
+    while (ReplyBudget::Waiting() < 2)
+        std::this_thread::yield();
+    // 1 MiB less what the two behind hold: the last to come gives way, and the first grows.
+    EXPECT_TRUE(first.Grow(ReplyBudget::kFree + (1 << 20) - (100 << 10)));
+    third.join();
+    EXPECT_EQ(third_ok.load(), 0);
+    first = ReplyShare();
+    second.join();
+    EXPECT_EQ(second_ok.load(), 1);
     EXPECT_EQ(ReplyBudget::InFlight(), before);
 }
 

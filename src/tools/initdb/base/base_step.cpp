@@ -31,6 +31,8 @@ void InitTable(Installer& installer) {
 }
 
 void InitPatch(Installer& installer) {
+    // The space each kept run takes, which the runner keeps inside its budget.
+    TableAddField(installer.db, dbutil::FullTableName("rpttable"), "rptbytes", "bigint not null default(0)");
     for (const std::string_view column : kWorkWindowColumns) {
         if (dbutil::ExistColumn(installer.db, installer.settings.app_schema, "ztuser", column)) continue;
         installer.db.Exec("alter table " + dbutil::FullTableName("ztuser") + " add " + std::string(column) +

@@ -317,7 +317,8 @@ protected:
             .Affected(1);
         db().OnSql("exec dbo.p_goods_base_category_list ").Return(Page());
         db().On("^select count\\(\\*\\) from kxrpt\\.r[0-9a-f]{32}$").Return(CountRows(count));
-        db().OnSql("update dbo.rpttable set rptcount = ?, accessed_at = getdate() where id = ?").Affected(1);
+        db().OnSql("update dbo.rpttable set rptcount = ?, rptbytes = ?, accessed_at = getdate() where id = ?")
+            .Affected(1);
     }
     static Rows Page() {
         return Rows({{"rptid", "int"},
@@ -359,7 +360,8 @@ TEST_F(GoodsBaseDictListTest, ANewReportPassesItsQueryAndRegistersTheTag) {
     EXPECT_EQ(exec.timeout_seconds, 30);
     EXPECT_THAT(db().Only("delete from dbo.rpttable").args,
                 ElementsAre(Value(tag), Value(tag), Value("goods_base_category.list"), Value("U1")));
-    EXPECT_THAT(db().Only("update dbo.rpttable").args, ElementsAre(Value(2), Value(tag)));
+    // The count, and the space the run takes as the runner counts it (a page at least).
+    EXPECT_THAT(db().Only("update dbo.rpttable").args, ElementsAre(Value(2), Value(8192), Value(tag)));
     EXPECT_THAT(db().All("drop table"), IsEmpty());
 }
 

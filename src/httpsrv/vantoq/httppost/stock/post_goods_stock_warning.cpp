@@ -13,9 +13,11 @@
 #include "httpsrv/vantoq/httppost/stock/sql/goods_stock_warning_warehouse_run.h"
 #include "httpsrv/vantoq/httppost/stock/sql/goods_stock_warning_warehouse_summary.h"
 #include "services/rpt_runner.h"
+#include "services/rpt_space.h"
 #include "zucommon/model/bind.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
+#include "zucommon/util/json_writer.h"
 
 namespace httpsrv::vantoq::httppost::stock {
 
@@ -98,6 +100,10 @@ Reply GoodsStockWarningList(Request& r) {
         const auto rows = ForShops(in.ItemType) ? BuildShopRun(db, table, r.UserID(), in.ItemType, n)
                                                 : BuildWarehouseRun(db, table, r.UserID(), in.ItemType, n);
         data = Json(dbutil::BaseSQLRows2JsonArray(rows));
+        // The run holds the rows the reply gives: it counts against the kept runs' space.
+        const auto count = static_cast<int64_t>(rows.size());
+        services::RptNoteRunBytes(db, tag,
+                                  services::RptRunBytes(zucommon::util::ToJson(data).size(), rows.size(), count));
     }
     // The previous run goes only when it is one the server made for this caller.
     if (services::IsServerRptTag(in.RptTag)) {

@@ -200,7 +200,7 @@ protected:
             .Return(
                 Rows({{"id", "varchar"}, {"code", "varchar"}, {"name", "varchar"}, {"avatar_url", "varchar"}})
                     .Add("G1  ", "G1", "衬衫", nullptr));
-        db().On(R"(^update dbo\.rpttable set rptcount = \?, accessed_at = getdate\(\) where id = \?$)")
+        db().On(R"(^update dbo\.rpttable set rptcount = \?, (rptbytes = \?, )?accessed_at = getdate\(\) where id = \?$)")
             .Affected(1);
         db().On(R"(^update dbo\.rpttable set accessed_at = getdate\(\) where id = \?$)").Affected(1);
         db().On(R"(^exec dbo\.p_clearrptdata @rptid = \?$)").Affected(0);

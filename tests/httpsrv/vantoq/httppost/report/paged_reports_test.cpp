@@ -237,7 +237,7 @@ protected:
             .Return(Rows({{"", "int"}}).Add(count));
         db().On(R"(^select sum\(profit\) )").Return(ProfitTotalRow());
         db().On(R"(^select sum\(fact_quantity\) )").Return(TotalRow());
-        db().On(R"(^update dbo\.rpttable set rptcount = \?, accessed_at = getdate\(\) where id = \?$)")
+        db().On(R"(^update dbo\.rpttable set rptcount = \?, (rptbytes = \?, )?accessed_at = getdate\(\) where id = \?$)")
             .Affected(1);
         db().On(R"(^update dbo\.rpttable set accessed_at = getdate\(\) where id = \?$)").Affected(1);
         db().On(R"(^exec dbo\.p_clearrptdata @rptid = \?$)").Affected(0);
@@ -305,7 +305,7 @@ TEST_F(PagedReportsTest, ANewRunCallsTheProcedureRegistersCountsAndSums) {
             db().Only("insert into dbo.rpttable").args,
             ElementsAreArray({Value(tag), Value(tag), Value(std::string(r.stem) + ".list"), Value("U1")}));
         EXPECT_EQ(db().Only("select sum(").sql, std::string(r.totals) + " from kxrpt.r" + tag);
-        EXPECT_THAT(db().Only("set rptcount").args, ElementsAreArray({Value(7), Value(tag)}));
+        EXPECT_THAT(db().Only("set rptcount").args, ElementsAreArray({Value(7), Value(8192), Value(tag)}));
         EXPECT_TRUE(db().All("p_clearrptdata").empty());
 
         EXPECT_EQ(Text(extra.if_contains("reset")), "true");

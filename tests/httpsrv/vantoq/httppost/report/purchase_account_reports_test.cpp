@@ -177,7 +177,7 @@ protected:
                           {"float4", "decimal"},
                           {"float5", "decimal"}})
                         .Add("1.00", "2.50", nullptr, "3.50", "-4.00"));
-        db().On(R"(^update dbo\.rpttable set rptcount = \?, accessed_at = getdate\(\) where id = \?$)")
+        db().On(R"(^update dbo\.rpttable set rptcount = \?, (rptbytes = \?, )?accessed_at = getdate\(\) where id = \?$)")
             .Affected(1);
         db().On(R"(^update dbo\.rpttable set accessed_at = getdate\(\) where id = \?$)").Affected(1);
         db().On(R"(^exec dbo\.p_clearrptdata @rptid = \?$)").Affected(0);

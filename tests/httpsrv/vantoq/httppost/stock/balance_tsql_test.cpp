@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/config/config.h"
+#include "common/dbutil/background.h"
 #include "common/dbutil/erp.h"
 #include "common/dbutil/names.h"
 #include "httpsrv/srvbase/uiconfig.h"
@@ -767,6 +768,11 @@ TEST_F(BalanceTsql, StockWarnings) {
         ASSERT_EQ(list.errcode(), 0) << list.body;
         EXPECT_EQ(zucommon::util::ToJson(list.data()), c.summary);
         const std::string tag(list.extra().at("rpttag").as_string());
+        // The run counts against the kept runs' space.
+        ASSERT_TRUE(dbutil::WaitDbBackground(std::chrono::seconds(30)));
+        EXPECT_GE(std::stoll(Db().QueryScalar("select rptbytes from " + App("rpttable") + " where id = ?", tag)
+                                 .value_or("0")),
+                  8192);
         const auto detail =
             Post(GoodsStockWarningDetail, R"({"item_type":)" + std::to_string(c.kind) + R"(,"item_id":")" +
                                               c.place + R"(","rpttag":")" + tag + R"("})");

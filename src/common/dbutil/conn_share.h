@@ -1,0 +1,58 @@
+#pragma once
+
+// Connections of the pool shared between their owners, as request bodies share their budget: a
+// request's owner is its user (for a call with a session) or its client address. An owner holds
+// at most its share of the pool while the pool may have to serve another; beyond its share it
+// takes a connection only when that leaves one free for someone else, so that one user's long
+// reports never hold every connection and another user's short request gets one soon.
+//
+//   common::dbutil::DbOwnerScope owner("a:" + address);   // while the request runs on this thread
+//   owner.Set("u:" + user_id);                             // once its session is known
+//   // the pool's Acquire asks ConnShares::MayTake for CurrentDbOwner()
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace common::dbutil {
+
+/// Names the owner of the connections this thread takes while it lives (the one before comes
+/// back after it). Work outside the requests has no owner and no share.
+class DbOwnerScope {
+public:
+    explicit DbOwnerScope(std::string owner);
+    ~DbOwnerScope();
+    DbOwnerScope(const DbOwnerScope&) = delete;
+    DbOwnerScope& operator=(const DbOwnerScope&) = delete;
+    void Set(std::string owner);
+
+private:
+    std::string previous_;
+};
+
+/// The owner named on this thread; empty outside a DbOwnerScope.
+const std::string& CurrentDbOwner();
+
+/// The connections of a share: `percent` of `max_open`, at least one.
+int ConnShareOf(int max_open, int percent);
+
+/// What each owner holds of one pool's connections. Not locked: the pool calls it under its own
+/// lock.
+class ConnShares {
+public:
+    explicit ConnShares(int share) : share_(share < 1 ? 1 : share) {}
+
+    /// Whether `owner` may take one of the `free` connections (idle, or that may be opened): within
+    /// its share, or when one is left for another owner. An empty owner always may.
+    bool MayTake(const std::string& owner, int free) const;
+    void Took(const std::string& owner);
+    void Gave(const std::string& owner);
+    int Held(const std::string& owner) const;
+    int share() const { return share_; }
+
+private:
+    const int share_;
+    std::unordered_map<std::string, int> held_;
+};
+
+}  // namespace common::dbutil

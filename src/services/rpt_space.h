@@ -1,0 +1,46 @@
+#pragma once
+
+// The space the kept report runs take. The runner counts each run's table once, when the run is
+// made, into the run's registry row (rpttable.rptbytes); past the budget (database.max_kept_runs_mb)
+// the oldest runs end before their three hours, so that the runs of a busy day do not fill the
+// database that the ERP shares. Reading the sizes reads the registry alone, never the catalogue,
+// whose reads grow with the tables.
+//
+//   RptTouchRun(db, tag, table, count, false, RptRunBytes(page_bytes, page_rows, count));
+//   // …its background task writes the size and calls RptKeptRunMade(db, bytes)
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "common/dbutil/db.h"
+
+namespace services {
+
+/// The budget in bytes: database.max_kept_runs_mb, 2048 MiB when it is 0 or less.
+int64_t RptKeptRunsBudget();
+
+/// The space a new run's table takes as the runner counts it: its `count` rows at the bytes a row
+/// of its first page took (`page_bytes` over `page_rows`), and never less than one database page.
+int64_t RptRunBytes(std::size_t page_bytes, std::size_t page_rows, int64_t count);
+
+/// Notes a run of `bytes` whose size the registry now holds. When the runs this process counts pass
+/// the budget, ends the oldest on `db` (RptTrimKeptRuns); one thread of the process trims at a
+/// time, and a failure is logged. For the runner's background task.
+void RptKeptRunMade(common::dbutil::Session& db, int64_t bytes);
+
+/// For a run the runner's pages do not make: writes `bytes` into the registry row of `tag` and
+/// notes it (RptKeptRunMade), in the background on `db`; a failure is logged.
+void RptNoteRunBytes(common::dbutil::Db& db, std::string tag, int64_t bytes);
+
+/// Reads what the registry counts, ending the oldest runs past the budget, and counts on from there
+/// (the cleaning job, at start and at each pass: runs of another process count too). Throws DbError.
+void RptKeptRunsCheck(common::dbutil::Session& db);
+
+/// When the registry counts more than `budget` bytes of runs, ends the oldest runs (their tables,
+/// side tables and rows, through p_clearrptdata with no grace) until at most nine tenths of the
+/// budget is left; a page of an ended run answers as an expired run. Returns the bytes counted
+/// afterwards. Throws DbError.
+int64_t RptTrimKeptRuns(common::dbutil::Session& db, int64_t budget);
+
+}  // namespace services
