@@ -126,6 +126,9 @@ constexpr NamingColumn kHeaderColumns[] = {
     {K::kGoods, "CStock", "Goods_No"},
     {K::kColor, "StockDetail", "ColorID"},
     {K::kColor, "CStockDetail", "ColorID"},
+    // The shop transfer notices the order operations make (no bill kind of the server).
+    {K::kGoods, "ShopApplyoutGoods", "Goods_No"},
+    {K::kColor, "ShopApplyoutDetail", "ColorID"},
     // The goods themselves and the places.
     {K::kColor, "GoodsColor", "ColorID"},
     {K::kSizeGroup, "Goods", "Size_class"},

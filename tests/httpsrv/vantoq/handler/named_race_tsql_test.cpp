@@ -804,28 +804,28 @@ std::vector<NamedRow> PairRows(const std::vector<RoutePair>& pairs) {
                             }});
             rows.back().label = "goods rename beside " + who;
         }
-        if (kind == K::kColor) {
-            rows.push_back({.kind = K::kColor, .make = make, .table = "DictColor", .column = "ColorID",
-                            .write = "/goods_base_color.del", .write_refused = "颜色[%s]已被货品使用，不能删除",
-                            .bill = route->route, .bill_body = body, .naming = naming,
-                            .write_body = [](const std::string& code) { return R"({"id":")" + code + R"("})"; }});
-            rows.back().label = "colour delete beside " + who;
-        }
+        // A dictionary's delete (or rename) by its id, refused while the goods name it.
+        const auto dict_row = [&](const char* table, const char* column, const char* write, const char* refused,
+                                  std::function<std::string(const std::string&)> write_body, std::string label) {
+            rows.push_back({.kind = kind, .make = make, .table = table, .column = column, .write = write,
+                            .write_refused = refused, .bill = route->route, .bill_body = body, .naming = naming,
+                            .write_body = std::move(write_body)});
+            rows.back().label = std::move(label) + " beside " + who;
+        };
+        const auto by_id = [](const std::string& code) { return R"({"id":")" + code + R"("})"; };
+        if (kind == K::kColor)
+            dict_row("DictColor", "ColorID", "/goods_base_color.del", "颜色[%s]已被货品使用，不能删除", by_id,
+                     "colour delete");
         if (kind == K::kSizeGroup) {
-            rows.push_back({.kind = K::kSizeGroup, .make = make, .table = "DictSize", .column = "Size_Class",
-                            .write = "/goods_base_size_group.del", .write_refused = "尺码组[%s]已被货品使用，不能删除",
-                            .bill = route->route, .bill_body = body, .naming = naming,
-                            .write_body = [](const std::string& code) { return R"({"id":")" + code + R"("})"; }});
-            rows.back().label = "size group delete beside " + who;
-            rows.push_back({.kind = K::kSizeGroup, .make = make, .table = "DictSize", .column = "Size_Class",
-                            .write = "/goods_base_size_group.set",
-                            .write_refused = "尺码组[%s]已被货品使用，只能在末尾追加尺码，不能改名、删除或调整尺码顺序",
-                            .bill = route->route, .bill_body = body, .naming = naming,
-                            .write_body = [](const std::string& code) {
-                                return R"({"id":")" + code + R"(","fields":["name","sizes"],"data":{"name":")" + code +
-                                       R"(R","sizes":["M1"]}})";
-                            }});
-            rows.back().label = "size group rename beside " + who;
+            dict_row("DictSize", "Size_Class", "/goods_base_size_group.del", "尺码组[%s]已被货品使用，不能删除", by_id,
+                     "size group delete");
+            dict_row("DictSize", "Size_Class", "/goods_base_size_group.set",
+                     "尺码组[%s]已被货品使用，只能在末尾追加尺码，不能改名、删除或调整尺码顺序",
+                     [](const std::string& code) {
+                         return R"({"id":")" + code + R"(","fields":["name","sizes"],"data":{"name":")" + code +
+                                R"(R","sizes":["M1"]}})";
+                     },
+                     "size group rename");
         }
     }
     // What the route answers once the record is gone is its own text (a not-found text, a goods
@@ -977,6 +977,22 @@ TEST_F(NamedRaceTsql, EveryWriteRouteStoresTheCodeItFound) {
     }
     std::cout << "code variants: " << pairs.size() << " pairs x 3 variants, " << checked << " sent, " << failing
               << " failing\n";
+}
+
+// Nothing checks that a warehouse's company exists (the table of references marks the column
+// unchecked): an add and a set naming a company that is not there save it as sent. A company that
+// a warehouse names keeps its delete's refusal, and a company's code sent in another case is
+// stored as the company has it.
+TEST_F(NamedRaceTsql, AWarehouseNamesItsCompanyWithoutRequiringIt) {
+    Db().Exec("insert into Company(Company_ID,Company_Na) values('CO2',N'分公司'),('CO3',N'三公司')");
+    const Answer add = Call("/warehouse.add", R"({"fields":[],"data":{"code":"NW7","name":"新仓","company_id":"NOPE"}})");
+    EXPECT_EQ(add.errcode(), 0) << add.body;
+    EXPECT_EQ(Db().QueryScalar("select Company_ID from Warehouse where Warehouse_No = 'NW7'").value_or(""), "NOPE");
+    const Answer set = Call("/warehouse.set", R"({"id":"NW7","fields":["company_id"],"data":{"company_id":"co2"}})");
+    EXPECT_EQ(set.errcode(), 0) << set.body;
+    EXPECT_EQ(Db().QueryScalar("select Company_ID from Warehouse where Warehouse_No = 'NW7'").value_or(""), "CO2");
+    EXPECT_EQ(Call("/company.del", R"({"id":"CO2"})").errmsg(), "公司已经被仓库使用，不能被删除");
+    EXPECT_EQ(Call("/company.del", R"({"id":"CO3"})").errcode(), 0);
 }
 
 // A line in a colour of the dictionary that its goods does not have is refused by the add of every

@@ -73,6 +73,21 @@ const std::map<std::string, std::string>& UncoveredReasons() {
     return reasons;
 }
 
+// The answers of `first` and `second` sent in the order of a round: 3 one then the other, 4 the
+// other way round, else as `together` sends them.
+template <class A, class B, class T>
+auto InOrder(int order, A&& first, B&& second, T&& together) {
+    if (order == 3) {
+        auto a = first();
+        return std::pair(std::move(a), second());
+    }
+    if (order == 4) {
+        auto b = second();
+        return std::pair(first(), std::move(b));
+    }
+    return together();
+}
+
 class SourceRaceTsql : public testsupport::HandlerTsqlTest {
 protected:
     void SetUp() override {
@@ -181,16 +196,9 @@ protected:
         const std::string trace = p.label + " order " + std::to_string(order);
         const auto save = [&] { return Call(*p.naming, "add", Naming(p, source)); };
         const auto del = [&] { return Call(*p.source, "del", R"({"id":")" + source + R"("})"); };
-        Answer s, d;
-        if (order == 3) {
-            s = save();
-            d = del();
-        } else if (order == 4) {
-            d = del();
-            s = save();
-        } else {
-            std::tie(s, d) = testsupport::RunInOrder(order, HoldSource(p, source), LockWaiters, save, del);
-        }
+        const auto [s, d] = InOrder(order, save, del, [&] {
+            return testsupport::RunInOrder(order, HoldSource(p, source), LockWaiters, save, del);
+        });
         const bool save_first = order == 0 || order == 3;
         const bool delete_first = order == 1 || order == 4;
         if (d.errcode() != 0) {
@@ -340,16 +348,7 @@ TEST_F(SourceRaceTsql, TheOrderAnOutboundCopiesStaysWhileTheDistributionChanges)
             const Answer del = Call(order, "del", R"({"id":")" + o + R"("})");
             return set.errcode() != 0 ? set : del;
         };
-        Answer c, w;
-        if (round == 3) {
-            c = copy();
-            w = change();
-        } else if (round == 4) {
-            w = change();
-            c = copy();
-        } else {
-            std::tie(c, w) = testsupport::RunTogether(copy, change);
-        }
+        const auto [c, w] = InOrder(round, copy, change, [&] { return testsupport::RunTogether(copy, change); });
         EXPECT_EQ(c.errcode(), 0) << trace << ": " << c.body;
         const bool order_gone = Count("select count(*) from Orders where OrderID = ?", o) == 0;
         if (order_gone)
