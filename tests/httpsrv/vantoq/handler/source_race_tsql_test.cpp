@@ -332,7 +332,7 @@ TEST_F(SourceRaceTsql, TheOrderAnOutboundCopiesStaysWhileTheDistributionChanges)
     const RaceKind& outbound = *RowOf("sale_outbound");
     std::vector<int> orders{3, 4};
     for (int i = 0; i < barrier; ++i) orders.push_back(2);
-    int failing_rounds = 0;
+    int failing_rounds = 0, deleted = 0;
     for (int round : orders) {
         const int parts = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
         const std::string o = Add(order);
@@ -343,14 +343,16 @@ TEST_F(SourceRaceTsql, TheOrderAnOutboundCopiesStaysWhileTheDistributionChanges)
             return Call(outbound, "add", AddBody(outbound, R"("distribute_id":")" + d + R"(","state":1,)"));
         };
         const auto change = [&] {
+            // The whole bill again, its order cleared.
             const Answer set = Call(distribution, "set",
-                                    R"({"id":")" + d + R"(","fields":["order_id"],"data":{"order_id":""}})");
+                                    R"({"id":")" + d + R"(",)" + AddBody(distribution, R"("order_id":"",)").substr(1));
             const Answer del = Call(order, "del", R"({"id":")" + o + R"("})");
             return set.errcode() != 0 ? set : del;
         };
         const auto [c, w] = InOrder(round, copy, change, [&] { return testsupport::RunTogether(copy, change); });
         EXPECT_EQ(c.errcode(), 0) << trace << ": " << c.body;
         const bool order_gone = Count("select count(*) from Orders where OrderID = ?", o) == 0;
+        deleted += order_gone ? 1 : 0;
         if (order_gone)
             EXPECT_EQ(Count("select count(*) from Delivery where OrderID = ?", o), 0)
                 << trace << ": the outbound names the deleted order " << o;
@@ -360,7 +362,10 @@ TEST_F(SourceRaceTsql, TheOrderAnOutboundCopiesStaysWhileTheDistributionChanges)
             ++failing_rounds;
     }
     std::cout << "copied source walk: sale_outbound.OrderID beside distribution set + order del ("
-              << orders.size() << " rounds), " << failing_rounds << " failing\n";
+              << orders.size() << " rounds, the order deleted in " << deleted << "), " << failing_rounds
+              << " failing\n";
+    // The serial order with the change first deletes the order: the walk reaches the case.
+    EXPECT_GE(deleted, 1);
 }
 
 // A new number for a goods beside the add of each bill kind with lines naming it: the serial
