@@ -14,29 +14,29 @@ namespace {
 
 struct NamedTable {
     std::string_view scope;
-    std::string_view exists;  // one row when the code names a record; fixed text
+    std::string_view exists;  // the record's own code (one row) when the code names one; fixed text
     std::string_view title;
 };
 
 const NamedTable& TableOf(NamedKind kind) {
     static const NamedTable customer{"dbo.Customer.Customer_ID",
-                                     "select 1 n from Customer where Customer_ID = ?", "客户"};
-    static const NamedTable supplier{"dbo.Supply.Supply_No", "select 1 n from Supply where Supply_No = ?",
+                                     "select rtrim(Customer_ID) text1 from Customer where Customer_ID = ?", "客户"};
+    static const NamedTable supplier{"dbo.Supply.Supply_No", "select rtrim(Supply_No) text1 from Supply where Supply_No = ?",
                                      "供应商"};
     static const NamedTable warehouse{"dbo.Warehouse.Warehouse_No",
-                                      "select 1 n from Warehouse where Warehouse_No = ?", "仓库"};
-    static const NamedTable shop{"dbo.Customer.Customer_ID", "select 1 n from Customer where Customer_ID = ?",
+                                      "select rtrim(Warehouse_No) text1 from Warehouse where Warehouse_No = ?", "仓库"};
+    static const NamedTable shop{"dbo.Customer.Customer_ID", "select rtrim(Customer_ID) text1 from Customer where Customer_ID = ?",
                                  "店铺"};
-    static const NamedTable brand{"DictBrand", "select 1 n from DictBrand where Brand = ?", "品牌"};
-    static const NamedTable company{"dbo.Company.Company_ID", "select 1 n from Company where Company_ID = ?",
+    static const NamedTable brand{"DictBrand", "select rtrim(Brand) text1 from DictBrand where Brand = ?", "品牌"};
+    static const NamedTable company{"dbo.Company.Company_ID", "select rtrim(Company_ID) text1 from Company where Company_ID = ?",
                                     "公司"};
-    static const NamedTable goods{kGoodsStructureScope, "select 1 n from Goods where Goods_No = ?", "货品"};
-    static const NamedTable color{kGoodsStructureScope, "select 1 n from DictColor where ColorID = ?", "颜色"};
+    static const NamedTable goods{kGoodsStructureScope, "select rtrim(Goods_No) text1 from Goods where Goods_No = ?", "货品"};
+    static const NamedTable color{kGoodsStructureScope, "select rtrim(ColorID) text1 from DictColor where ColorID = ?", "颜色"};
     static const NamedTable size_group{kGoodsStructureScope,
-                                       "select top 1 1 n from DictSize where Size_Class = ?", "尺码组"};
-    static const NamedTable salesman{"BuisnessMan", "select 1 n from BuisnessMan where BuisnessManID = ?",
+                                       "select top 1 rtrim(Size_Class) text1 from DictSize where Size_Class = ?", "尺码组"};
+    static const NamedTable salesman{"BuisnessMan", "select rtrim(BuisnessManID) text1 from BuisnessMan where BuisnessManID = ?",
                                      "业务员"};
-    static const NamedTable pay_way{"DictPayway", "select 1 n from DictPayway where Payway = ?", "付款方式"};
+    static const NamedTable pay_way{"DictPayway", "select rtrim(Payway) text1 from DictPayway where Payway = ?", "付款方式"};
     switch (kind) {
         case NamedKind::kCustomer:
             return customer;
@@ -126,11 +126,18 @@ constexpr NamingColumn kHeaderColumns[] = {
     {K::kGoods, "CStock", "Goods_No"},
     {K::kColor, "StockDetail", "ColorID"},
     {K::kColor, "CStockDetail", "ColorID"},
+    // The shop transfer notices the order operations make (no bill kind of the server).
+    {K::kGoods, "ShopApplyoutGoods", "Goods_No"},
+    {K::kColor, "ShopApplyoutDetail", "ColorID"},
     // The goods themselves and the places.
     {K::kColor, "GoodsColor", "ColorID"},
     {K::kSizeGroup, "Goods", "Size_class"},
     {K::kBrand, "Goods", "Brand"},
-    {K::kCompany, "Warehouse", "Company_ID"},
+    // A warehouse names its company, and nothing checks that the company exists (the warehouse
+    // list left-joins it, so a warehouse of an unknown company loses nothing): held, not required.
+    // A company's delete still counts its warehouses.
+    {K::kCompany, "Warehouse", "Company_ID", false,
+     "nothing checks that a warehouse's company exists: its writes hold the company, never require it"},
     // Salesmen and pay ways.
     {K::kSalesman, "Check", "BuisnessManID"},
     {K::kSalesman, "CheckL", "BuisnessManID"},
@@ -222,10 +229,24 @@ std::string NamedNotFoundText(NamedKind kind, std::string_view code) {
 }
 
 bool NamedRecordExists(common::dbutil::Session& db, const NamedRecord& record) {
-    return db.QueryScalar(std::string(TableOf(record.kind).exists), record.code).has_value();
+    return FoundNamedCode(db, record).has_value();
 }
 
-void HoldNamedRecords(common::dbutil::Session& tx, const std::vector<NamedRecord>& records) {
+std::optional<std::string> FoundNamedCode(common::dbutil::Session& db, const NamedRecord& record) {
+    return db.QueryScalar(std::string(TableOf(record.kind).exists), record.code);
+}
+
+void FindNamedRecords(common::dbutil::Session& db, std::vector<NamedRecord>& records) {
+    for (NamedRecord& r : records) {
+        if (Blank(r.code)) continue;
+        if (auto found = FoundNamedCode(db, r))
+            r.code = std::move(*found);
+        else if (r.must_exist)
+            throw zucommon::util::Error(NamedNotFoundText(r.kind, r.code));
+    }
+}
+
+std::vector<std::string> HoldNamedRecords(common::dbutil::Session& tx, const std::vector<NamedRecord>& records) {
     // One call per scope, so that the keys of a scope are taken in the lock's one order; the
     // scopes in the order of their names, as every writer takes them.
     std::map<std::string_view, std::vector<std::string>> by_scope;
@@ -233,10 +254,14 @@ void HoldNamedRecords(common::dbutil::Session& tx, const std::vector<NamedRecord
         if (!Blank(r.code)) by_scope[NamedScope(r.kind)].push_back(NamedHoldKey(r.kind, r.code));
     for (auto& [scope, codes] : by_scope)
         common::dbutil::HoldSharedKeyLock(tx, scope, std::move(codes));
+    std::vector<std::string> found;
+    found.reserve(records.size());
     for (const NamedRecord& r : records) {
-        if (Blank(r.code) || !r.must_exist) continue;
-        if (!NamedRecordExists(tx, r)) throw zucommon::util::Error(NamedNotFoundText(r.kind, r.code));
+        std::optional<std::string> own = Blank(r.code) ? std::nullopt : FoundNamedCode(tx, r);
+        if (!own && !Blank(r.code) && r.must_exist) throw zucommon::util::Error(NamedNotFoundText(r.kind, r.code));
+        found.push_back(own ? std::move(*own) : r.code);
     }
+    return found;
 }
 
 void HoldNamedForChange(common::dbutil::Session& tx, NamedKind kind, std::string_view code) {

@@ -11,6 +11,7 @@
 //   services::HoldNamedRecords(tx, {{services::NamedKind::kWarehouse, warehouse},
 //                                   {services::NamedKind::kCustomer, customer}});
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -67,6 +68,16 @@ std::string NamedNotFoundText(NamedKind kind, std::string_view code);
 /// Whether the record is there (an unlocked read: the early answer of a save, before its holds).
 bool NamedRecordExists(common::dbutil::Session& db, const NamedRecord& record);
 
+/// The record's own code as it stands (blanks trimmed, its letter case), found as the database
+/// compares codes; nothing when no record has it.
+std::optional<std::string> FoundNamedCode(common::dbutil::Session& db, const NamedRecord& record);
+
+/// The early answer of a write, before its holds: every record that must exist is found and its
+/// code replaced by the record's own code, so that the write stores the code it found, never the
+/// client's text around it. A record that need not exist keeps its code when none has it. Blank
+/// codes stay. Error NamedNotFoundText for the first record that must exist and is not there.
+void FindNamedRecords(common::dbutil::Session& db, std::vector<NamedRecord>& records);
+
 /// The key a hold of `code` of the kind locks within its scope: the code, or kGoodsStructureKey
 /// for the goods dimension.
 std::string NamedHoldKey(NamedKind kind, std::string_view code);
@@ -74,8 +85,10 @@ std::string NamedHoldKey(NamedKind kind, std::string_view code);
 /// Inside the caller's transaction: a shared key lock on every record (empty codes left out),
 /// all of them before any source hold, bill claim or number of the transaction, then the test
 /// that each record that must exist does, under its lock. Error NamedNotFoundText for the first
-/// that does not; std::logic_error outside a transaction.
-void HoldNamedRecords(common::dbutil::Session& tx, const std::vector<NamedRecord>& records);
+/// that does not; std::logic_error outside a transaction. Answers each record's own code, as
+/// FoundNamedCode finds it (the code as given for a blank one or one that need not exist and is
+/// not there), in the order of `records`.
+std::vector<std::string> HoldNamedRecords(common::dbutil::Session& tx, const std::vector<NamedRecord>& records);
 
 /// The exclusive hold of a rename, delete or structural change of record `code`, first in the
 /// caller's transaction: the code's key lock, or for the goods dimension the coarse lock that
@@ -93,6 +106,10 @@ struct NamingColumn {
     // A staging table written beside the kind's own lines with the same rows (not on every ERP
     // generation): held and walked, and counted through the lines it mirrors.
     bool mirror = false;
+    // Why the writes of this column leave the record unchecked (nothing tests that it exists; the
+    // write still holds it, so a delete beside it goes first or finds it named): empty for a
+    // column whose writes require the record. The kind's own delete still counts the column.
+    std::string_view unchecked = {};
 };
 
 /// The table of references: every column of the ERP and application tables the server writes

@@ -149,11 +149,14 @@ void LoadEntries(Session& db, const std::string& table, const std::vector<GoodsL
             db.Exec(insert, std::move(args));
         }
     }
+    // The goods and colour codes as their records have them: the lines store the code found,
+    // never the client's text around it (trailing blanks, letter case).
     db.Exec(
-        std::string("update a set a.size_class=g.size_class,a.size_field=s.FieldName") +
+        std::string("update a set a.size_class=g.size_class,a.size_field=s.FieldName,a.goods_id=rtrim(g.goods_no),"
+                    "a.color_id=isnull(rtrim(c.ColorID),a.color_id)") +
         (with_supplier ? ",a.supplier_id=rtrim(g.supply_no)" : "") + "  from " + table +
         " a  inner join goods g on a.goods_id=g.goods_no inner join DictSize s on g.size_class=s.size_class "
-        "and a.size_id=s.size");
+        "and a.size_id=s.size left join DictColor c on a.color_id=c.ColorID");
 
     // An entry without a size column would count in the goods row and in no size cell: refuse it,
     // also when its column lies beyond the bill's S1..Sn (a class grown outside the server).
@@ -496,6 +499,20 @@ void DeleteBill(Session& db, const BillKind& kind, std::string_view bill_id) {
     if (!kind.accounting_module.empty()) DeleteAccountingData(db, kind.accounting_module, bill_id);
 }
 
+void StoreFoundCodes(Session& tx, const BillKind& kind, std::string_view id, const std::vector<NamedRecord>& names) {
+    for (const NamedRecord& r : names) {
+        if (r.code.find_first_not_of(' ') == std::string::npos) continue;
+        const auto found = FoundNamedCode(tx, r);
+        if (!found || *found == r.code) continue;
+        const NamedKind rows = r.kind == NamedKind::kShop ? NamedKind::kCustomer : r.kind;
+        for (const NamingColumn& c : NamingColumns())
+            if (c.kind == rows && !c.mirror && c.table == kind.header_table)
+                tx.Exec("update " + Bracket(kind.header_table) + " set " + Column(c.column) + " = ? where " +
+                            Column(kind.bill_id_column) + " = ? and " + Column(c.column) + " = ?",
+                        *found, std::string(id), r.code);
+    }
+}
+
 std::string SaveBill(dbutil::Db& db, const BillKind& kind, const BillSave& save) {
     const int n = dbutil::GetSizeCount(db);
     // The records the bill names first (RunBillWrite), then its sources, then the claim below and
@@ -503,8 +520,11 @@ std::string SaveBill(dbutil::Db& db, const BillKind& kind, const BillSave& save)
     return RunBillWrite(db, save.names, [&](dbutil::Tx& tx) {
         HoldNamedSources(tx, kind, save.sources);
         if (save.hold_sources) save.hold_sources(tx);
-        const BillWorkTables work = LoadBillLines(tx, save.lines, n);
         const bool add = save.id.empty();
+        // A set may change what the bill names and what a bill naming it copies: the bill as a
+        // source is held first (after its own sources), as a save naming it holds it.
+        if (!add) HoldAsSource(tx, kind, save.id);
+        const BillWorkTables work = LoadBillLines(tx, save.lines, n);
         if (!add) {
             // The claim on the header row decides: an audit or delete beside this save either ends
             // first (and the set is refused) or waits for its commit.
@@ -513,6 +533,7 @@ std::string SaveBill(dbutil::Db& db, const BillKind& kind, const BillSave& save)
         if (save.check_lines) save.check_lines(tx, work, n);
         const std::string id = add ? NewBillNumber(tx, kind) : save.id;
         if (save.write_header) save.write_header(tx, id);
+        StoreFoundCodes(tx, kind, id, save.names);
         WriteBillLines(tx, kind, id, work, n, !add);
         if (save.after_lines) save.after_lines(tx, id);
         if (save.post) {
@@ -538,6 +559,13 @@ void HoldBillPlaces(Session& db, const BillKind& kind, std::string_view bill_id)
         {kind.shop_stock ? NamedKind::kShop : NamedKind::kWarehouse, rows[0].Text("p")}};
     if (!kind.counter_shop_column.empty()) places.push_back({NamedKind::kShop, rows[0].Text("c")});
     HoldNamedRecords(db, places);
+}
+
+void AuditBill(Session& tx, const BillKind& kind, std::string_view bill_id, std::string_view user_id,
+               int size_count) {
+    HoldBillPlaces(tx, kind, bill_id);
+    HoldAsSource(tx, kind, bill_id);
+    PostBill(tx, kind, bill_id, user_id, size_count);
 }
 
 void PostBill(Session& db, const BillKind& kind, std::string_view bill_id, std::string_view user_id,

@@ -212,6 +212,13 @@ auto RunBillWrite(common::dbutil::Db& db, const std::vector<NamedRecord>& names,
     });
 }
 
+/// Inside the caller's transaction, once the header of bill `id` is written: where the code a
+/// request gave a record of `names` differs from the record's own (blanks, letter case the lookup
+/// ignores), the header's columns of the table of references that hold the request's text get the
+/// record's own code, so that the bill stores the code it found. SaveBill does it for every save.
+void StoreFoundCodes(common::dbutil::Session& tx, const BillKind& kind, std::string_view id,
+                     const std::vector<NamedRecord>& names);
+
 /// The audit inside the caller's transaction: holds the places whose stock it moves (HoldBillPlaces),
 /// marks the bill posted only if it was not (the row count decides, so two audits never both
 /// post), then writes its stock movement and accounting.
@@ -219,6 +226,12 @@ auto RunBillWrite(common::dbutil::Db& db, const std::vector<NamedRecord>& names,
 /// another audit posted it first.
 void PostBill(common::dbutil::Session& db, const BillKind& kind, std::string_view bill_id,
               std::string_view user_id, int size_count);
+
+/// The audit route's step inside its transaction: the places (HoldBillPlaces), then the bill as a
+/// source (HoldAsSource), so that a save naming it sees its state unchanged to its commit, then
+/// PostBill.
+void AuditBill(common::dbutil::Session& tx, const BillKind& kind, std::string_view bill_id,
+               std::string_view user_id, int size_count);
 
 /// The places whose stock an audit of bill `id` moves (the kind's place and counter-shop columns),
 /// read from its header and held as the bill's named records; their not-found text when one is

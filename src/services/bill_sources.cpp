@@ -34,6 +34,10 @@ bool NamesTable(const SourceColumn& c, const BillKind& kind) {
     return GetBillKind(c.source_kind).header_table == kind.header_table;
 }
 
+bool Blank(std::string_view id) {
+    return id.find_first_not_of(' ') == std::string_view::npos;
+}
+
 bool IsSource(const BillKind& kind) {
     for (const SourceColumn& c : kSourceColumns)
         if (NamesTable(c, kind)) return true;
@@ -74,6 +78,7 @@ void HoldNamedSources(common::dbutil::Session& tx, const BillKind& kind,
                       const std::vector<NamedSource>& sources) {
     // One call per source table, the tables in the order of their names, as every writer takes them.
     std::map<std::string_view, std::vector<std::string>> by_table;
+    std::vector<std::pair<const BillKind*, std::string_view>> required;
     for (const NamedSource& s : sources) {
         const SourceColumn* column = nullptr;
         for (const SourceColumn& c : kSourceColumns)
@@ -81,10 +86,16 @@ void HoldNamedSources(common::dbutil::Session& tx, const BillKind& kind,
         if (column == nullptr)
             throw std::logic_error("no source column " + std::string(s.column) + " of " +
                                    std::string(kind.name));
-        by_table[GetBillKind(column->source_kind).header_table].push_back(s.id);
+        const BillKind& source = GetBillKind(column->source_kind);
+        by_table[source.header_table].push_back(s.id);
+        if (s.must_exist && !Blank(s.id)) required.emplace_back(&source, s.id);
     }
     for (auto& [table, ids] : by_table)
         HoldSourceBill(tx, table, std::move(ids));
+    // Under the holds: a source deleted first is gone here, and the write is refused rather than
+    // left naming it (or naming the next bill that takes its number).
+    for (const auto& [source, id] : required)
+        if (!BillExists(tx, *source, id)) throw zucommon::util::Error(BillNotFoundText(*source, id));
 }
 
 void HoldAsSource(common::dbutil::Session& tx, const BillKind& kind, std::string_view id) {

@@ -60,6 +60,8 @@ void RequireSourceUnnamed(common::dbutil::Session& tx, const BillKind& kind, std
 struct NamedSource {
     std::string_view column;
     std::string id;
+    // false: held only (the source a set replaces, read from the stored bill), never required.
+    bool must_exist = true;
 };
 
 /// The sources a save of `kind` writes from its request: every source column of the kind that a
@@ -70,8 +72,10 @@ std::vector<NamedSource> SourcesFromRequest(const BillKind& kind,
 /// Inside the caller's transaction, after the named records and before the claim on the bill and
 /// any number: holds every source the write names (HoldSourceBill on its kind's header table, the
 /// tables in one order), so that a delete of one beside the write waits for it and then finds it
-/// named. A number that names no bill is held all the same and written as the kind's save writes
-/// it. std::logic_error for a column that is no source column of `kind`.
+/// named, then finds each one that must exist under its hold: a number that names no bill of the
+/// column's source kind answers that kind's not-found text (BillNotFoundText). An empty number
+/// names no source and is neither held nor tested. std::logic_error for a column that is no
+/// source column of `kind`.
 void HoldNamedSources(common::dbutil::Session& tx, const BillKind& kind,
                       const std::vector<NamedSource>& sources);
 

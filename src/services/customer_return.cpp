@@ -111,14 +111,14 @@ std::string SaveCustomerReturn(dbutil::Db& db, const ReturnSave& save) {
                     std::string(post ? "," + PostedColumns() : "") + ") values (?,?,?,?,?,?,3,?,?," + input +
                     ",?,?,?,?" + (post ? "," + PostedValues() : "") + ")",
                 post
-                    ? std::vector<dbutil::Value>{id, h.warehouse_id, h.customer_id, h.bill_date, save.user_id,
+                    ? std::vector<dbutil::Value>{id, h.warehouse_id, customer, h.bill_date, save.user_id,
                                                  h.remark, return_type, h.price_type, h.return_mode_id,
                                                  h.salesman_id, h.return_id, h.manual_code, save.user_id}
-                    : std::vector<dbutil::Value>{id, h.warehouse_id, h.customer_id, h.bill_date, save.user_id,
+                    : std::vector<dbutil::Value>{id, h.warehouse_id, customer, h.bill_date, save.user_id,
                                                  h.remark, return_type, h.price_type, h.return_mode_id,
                                                  h.salesman_id, h.return_id, h.manual_code});
         } else {
-            std::vector<dbutil::Value> args{h.warehouse_id, h.customer_id, h.bill_date,  save.user_id,
+            std::vector<dbutil::Value> args{h.warehouse_id, customer, h.bill_date,  save.user_id,
                                             h.remark,       return_type,   h.price_type, h.return_mode_id,
                                             h.salesman_id,  h.return_id,   h.manual_code};
             std::string posted;
@@ -135,6 +135,7 @@ std::string SaveCustomerReturn(dbutil::Db& db, const ReturnSave& save) {
                     posted + " where PuReceiptID=? and [Type]=3",
                 args);
         }
+        StoreFoundCodes(tx, kind, id, names);
         WriteBillLines(tx, kind, id, work, n, !add);
 
         WriteOwnRow(tx, id, h);

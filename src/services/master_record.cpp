@@ -222,7 +222,30 @@ std::vector<NamedRecord> NamedByRow(const MasterDef& def,
         if (c.table != table || !IsCheckedKind(c.kind)) continue;
         for (const MasterField& f : def.fields) {
             if (f.kind != MasterFieldKind::kColumn || f.erp != c.column) continue;
-            if (auto v = value(f)) out.push_back({c.kind, std::string(zucommon::util::TrimBlanks(*v))});
+            if (auto v = value(f))
+                out.push_back({c.kind, std::string(zucommon::util::TrimBlanks(*v)), c.unchecked.empty()});
+        }
+    }
+    return out;
+}
+
+// The codes a row of the kind names as the records found under them have them, in place of the
+// client's text around them (blanks, letter case): the write stores the code it found. A text
+// that names no record stays, for the hold under the transaction to answer.
+JsonObject WithFoundCodes(dbutil::Session& db, const MasterDef& def, const JsonObject& data) {
+    JsonObject out = data;
+    if (def.app_table) return out;
+    std::string_view table = def.erp_table;
+    if (table.starts_with("dbo.")) table.remove_prefix(4);
+    for (const NamingColumn& c : NamingColumns()) {
+        if (c.table != table) continue;
+        for (const MasterField& f : def.fields) {
+            if (f.kind != MasterFieldKind::kColumn || f.erp != c.column) continue;
+            const Json* v = data.if_contains(f.field);
+            if (v == nullptr || !v->is_string()) continue;
+            const std::string code(zucommon::util::TrimBlanks(std::string_view(v->get_string())));
+            if (code.empty()) continue;
+            if (auto found = FoundNamedCode(db, {c.kind, code})) out[f.field] = *found;
         }
     }
     return out;
@@ -307,8 +330,9 @@ void RefuseFirstKeyTest(dbutil::Session& db, const std::vector<KeyTest>& tests) 
 }
 
 std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, const JsonArray& fields,
-                                     const JsonObject& data, std::string_view user_id,
+                                     const JsonObject& sent, std::string_view user_id,
                                      const std::function<void()>& require_right) {
+    const JsonObject data = WithFoundCodes(db, def, sent);
     const auto selected = Select(def, fields, data, false);
     if (selected.empty()) return std::nullopt;
     for (std::string_view key : def.add_own_days)
@@ -457,8 +481,9 @@ std::optional<std::string> MasterAdd(dbutil::Session& db, const MasterDef& def, 
 }
 
 std::optional<std::string> MasterSet(dbutil::Session& db, const MasterDef& def, std::string_view id,
-                                     const JsonArray& fields, const JsonObject& data,
+                                     const JsonArray& fields, const JsonObject& sent,
                                      std::string_view user_id, const std::function<void()>& require_right) {
+    const JsonObject data = WithFoundCodes(db, def, sent);
     const auto selected = Select(def, fields, data, true);
     if (selected.empty()) return std::nullopt;
 

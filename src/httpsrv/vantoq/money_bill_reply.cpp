@@ -311,6 +311,7 @@ Reply MoneyBillAdd(Request& r, const MoneyBill& bill) {
     services::AttachmentFileMoves moves;
     const std::string id = services::RunBillWrite(db, PartyOf(kind, in.party), [&](dbutil::Tx& tx) {
         const std::string number = services::InsertMoneyRow(tx, kind, row);
+        services::StoreFoundCodes(tx, kind, number, PartyOf(kind, in.party));
         moves = SaveAttachments(r, tx, bill, in, number);
         if (bill.logged) WriteLog(r, tx, kind, "新增", number, bill.log_party ? in.party : "");
         return number;
@@ -352,6 +353,7 @@ Reply MoneyBillSet(Request& r, const MoneyBill& bill) {
             services::ChangeUnpostedBill(tx, kind,
                                          "update [" + std::string(kind.header_table) + "] set " + head,
                                          values, req.ID, services::BillOp::kSet);
+        services::StoreFoundCodes(tx, kind, req.ID, PartyOf(kind, in.party));
         moves = SaveAttachments(r, tx, bill, in, req.ID);
         if (bill.logged) WriteLog(r, tx, kind, "修改", req.ID, bill.log_party ? in.party : "");
     });
@@ -500,6 +502,7 @@ Reply MoneyMultipayAdd(Request& r, MultipayParty party) {
                 row.columns.emplace_back("accountsname", bank ? DataText(data, "accounts_name") : "");
             }
             const std::string number = services::InsertMoneyRow(tx, kind, row);
+            services::StoreFoundCodes(tx, kind, number, PartyOf(kind, party_id));
             const std::string code = !customer && fee ? std::string("抹零") : zucommon::util::RandVCode();
             httpbase::MorvaySysLogAddBase(
                 &r.Http(), tx,

@@ -236,7 +236,7 @@ Reply CustomerReturnNoticeState(Request& r) {
     services::RequireUnpostedBill(db, NoticeKind(), in.ID, services::BillOp::kState);
     services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
         // The notice moves no stock: the posting alone, of two audits at once only one.
-        services::PostBill(tx, NoticeKind(), in.ID, r.UserID(), 0);
+        services::AuditBill(tx, NoticeKind(), in.ID, r.UserID(), 0);
     });
     return Reply::Ok();
 }

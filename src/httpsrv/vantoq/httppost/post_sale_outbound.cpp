@@ -361,17 +361,16 @@ std::optional<std::string> SaveOutbound(Request& r, const zucommon::util::JsonAr
     CheckSaveParties(db, v);
     services::CheckBillClosings(db, Kind(), v.day, {.warehouse = v.warehouse, .customer = v.customer}, false);
     // A distribution bill serves one outbound bill: the test runs inside the saving transaction,
-    // under the distribution bill's hold, so that of two saves naming it at once the later one
-    // finds the earlier.
+    // under the distribution bill's hold (the bill writer holds the sources a save names and finds
+    // them first), so that of two saves naming it at once the later one finds the earlier.
     std::string order_id;
     const auto take_distribution = [&](Session& tx) {
         if (v.distribute.empty()) return;
-        services::HoldSourceBill(tx, "Sorting", {v.distribute});
         const auto used = services::BillNamingSource(tx, Kind(), "SortingID", v.distribute, set_id);
         if (used)
             throw Error(std::string(kDistributeUsedPrefix) + *used + std::string(kDistributeUsedSuffix));
-        // Read under the hold: a distribution deleted first is gone here, and the bill is refused
-        // rather than left naming it.
+        // Read under the hold, which a set, audit or delete of the distribution takes first: its
+        // order is the one this bill copies until the commit.
         const auto order =
             tx.Query("select isnull(OrderID,'') text1 from Sorting where SortingID = ?", v.distribute);
         if (order.empty())
@@ -388,6 +387,9 @@ std::optional<std::string> SaveOutbound(Request& r, const zucommon::util::JsonAr
     save.id = set_id;
     save.lines = v.lines;
     save.names = SaveParties(v);
+    save.sources = services::SourcesFromRequest(Kind(), [&](std::string_view key) {
+        return key == "distribute_id" ? v.distribute : std::string();
+    });
     save.user_id = user;
     save.post = v.state == 1;
     // Before the number and the claim of a set, as every writer takes a source's hold.

@@ -48,12 +48,12 @@ void WriteHeader(dbutil::Session& tx, const std::string& id, const StockBillInpu
     }
 }
 
-// A transfer-out is received once: tested under its hold, so that of two transfer-ins naming it
-// at once the later one finds the earlier.
+// A transfer-out is received once: tested under its hold (the bill writer holds the sources a
+// save names and finds them first), so that of two transfer-ins naming it at once the later one
+// finds the earlier.
 void CheckMoveOut(dbutil::Session& tx, const StockBillInput& in) {
     const std::string moveout = in.Text("moveout_id");
     if (moveout.empty()) return;
-    services::HoldSourceBill(tx, "Delivery", {std::string(moveout)});
     if (const auto other = services::MoveInOfMoveOut(tx, moveout, in.id))
         throw zucommon::util::Error(std::string(kMoveOutTakenPrefix) + *other +
                                     std::string(kMoveOutTakenSuffix));
@@ -124,7 +124,7 @@ Reply WarehouseMoveInState(Request& r) {
     auto& db = r.Db();
     const int n = dbutil::GetSizeCount(db);
     services::RunBillWrite(db, {}, [&](dbutil::Tx& tx) {
-        services::PostBill(tx, Kind(), in.ID, r.UserID(), n);
+        services::AuditBill(tx, Kind(), in.ID, r.UserID(), n);
         // Read after the posting update: the warehouse the audit moved the goods into.
         const std::string warehouse =
             tx.QueryScalar("select rtrim(Warehouse_No) text1 from PuReceipt where PuReceiptID = ?", in.ID)

@@ -154,15 +154,12 @@ Reply WarehouseMoveOutState(Request& r) {
     const bool labels = common::config::ReadConfig().custom.use_goods_label;
     if (labels && auto_movein) throw zucommon::util::Error(std::string(kNoAutoMoveInWithLabels));
     services::RunBillWrite(db, {}, [&](dbutil::Tx& tx) {
-        // The transfer-out is the source of the transfer-in this audit makes: its hold comes
-        // first, before the posting update and the transfer-in's number, as a transfer-in's save
-        // naming it takes it.
-        // The warehouse the audit moves stock at comes before it, as every bill writer holds it.
-        services::HoldBillPlaces(tx, Kind(), in.ID);
-        if (auto_movein) services::HoldSourceBill(tx, "Delivery", {in.ID});
+        // The warehouse the audit moves stock at first, as every bill writer holds it; then the
+        // transfer-out as the source of the transfer-in this audit makes, before the posting
+        // update and the transfer-in's number, as a transfer-in's save naming it takes it.
         // Posted once: the conditional update decides between two audits, and only the winner
         // creates the transfer-in.
-        services::PostBill(tx, Kind(), in.ID, user, n);
+        services::AuditBill(tx, Kind(), in.ID, user, n);
         if (auto_movein) services::CreateMoveInFromMoveOut(tx, in.ID, user, n);
         if (labels)
             tx.Exec(

@@ -178,7 +178,7 @@ Reply Save(Request& r, const StockBillForm& form, const JsonArray& fields, JsonO
     save.lines = in.lines;
     save.names = Places(form, in);
     save.sources = services::SourcesFromRequest(kind, [&](std::string_view key) { return in.Text(key); });
-    // The source the bill receives is held below with the one a set replaces, both in one order.
+    // The source the bill receives is held below with the one a set replaces, both in one call.
     if (form.source)
         std::erase_if(save.sources, [&](const services::NamedSource& s) { return s.column == form.source->column; });
     save.post = in.state == 1;
@@ -191,7 +191,9 @@ Reply Save(Request& r, const StockBillForm& form, const JsonArray& fields, JsonO
             // this bill once it is committed. Held before the claim of a set, so the source a set
             // replaces is read here first and again under the claim.
             held_source = add ? std::string() : StoredSource(tx, kind, *form.source, set_id);
-            services::HoldSourceBill(tx, form.source->table, {in.Text(form.source->key), held_source});
+            services::HoldNamedSources(tx, kind,
+                                       {{form.source->column, in.Text(form.source->key)},
+                                        {form.source->column, held_source, false}});
             RequireFreeSource(tx, kind, *form.source, in.Text(form.source->key), set_id);
         }
         if (form.check) form.check(tx, in);
@@ -310,7 +312,7 @@ Reply StockBillState(Request& r, std::string_view kind_name, std::string_view pe
     StockBillAuditGuards(r, kind, perm_id, in.ID, in.State);
     auto& db = r.Db();
     const int n = dbutil::GetSizeCount(db);
-    services::RunBillWrite(db, {}, [&](dbutil::Tx& tx) { services::PostBill(tx, kind, in.ID, r.UserID(), n); });
+    services::RunBillWrite(db, {}, [&](dbutil::Tx& tx) { services::AuditBill(tx, kind, in.ID, r.UserID(), n); });
     return Reply::Ok();
 }
 

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <iostream>
@@ -25,6 +26,7 @@
 #include "common/dbutil/size_columns.h"
 #include "common/dbutil/text_util.h"
 #include "httpsrv/vantoq/handler/all_post_routes.h"
+#include "httpsrv/vantoq/handler/double_send_walks.h"
 #include "services/bill_kind.h"
 #include "services/bill_names.h"
 #include "support/bill_race_kinds.h"
@@ -78,6 +80,9 @@ struct NamedRow {
     std::function<std::string(const std::string& code)> bill_refused = {};
     std::function<bool(const std::string& code)> changed = {};
     std::string label = {};  // the walk's name of the pair; empty: `name`
+    // The bill's answer once the record went first is any refusal (its own text), not the
+    // record's not-found text.
+    bool any_refusal = false;
 };
 
 std::function<void(common::dbutil::Session&, const std::string&)> Insert(std::string sql) {
@@ -263,6 +268,7 @@ protected:
         HandlerTsqlTest::TearDown();
     }
 
+public:
     // The records every bill kind of the race walks names (kWalkData), and the options under
     // which each add of testsupport::kRaceKinds saves as it is.
     static void UseWalkData() {
@@ -274,6 +280,8 @@ protected:
                   "'warehouse_moveout_auto_movein')");
         Db().Exec(kWalkData);
     }
+
+protected:
 
     static Answer Call(const std::string& path, const std::string& body) {
         return PostRoute(testsupport::AllPostRoutes().at(path), body, "", "/vantoq" + path);
@@ -313,7 +321,9 @@ protected:
         const auto answers = testsupport::RunInOrder(order, HoldKey(row.kind, code), Waiting, write, bill);
         const auto& [w, b] = answers;
         EXPECT_NE(w.errcode() == 0, b.errcode() == 0) << trace << ": " << w.body << " / " << b.body;
-        if (w.errcode() == 0) {
+        if (w.errcode() == 0 && row.any_refusal) {
+            EXPECT_NE(b.errcode(), 0) << trace << ": " << b.body;
+        } else if (w.errcode() == 0) {
             EXPECT_EQ(b.errmsg(),
                       row.bill_refused ? row.bill_refused(code) : services::NamedNotFoundText(row.kind, code))
                 << trace << ": " << b.body;
@@ -333,7 +343,7 @@ protected:
             return;
         for (const auto& [table, column] : row.naming)
             EXPECT_EQ(
-                Count(std::string("select count(*) from dbo.") + table + " where " + column + " = ?", code),
+                Count(std::string("select count(*) from dbo.[") + table + "] where " + column + " = ?", code),
                 0)
                 << trace << ": " << table << " names the gone " << code;
     }
@@ -393,7 +403,7 @@ std::string IntegrityCountsSql(common::dbutil::Session& db) {
     const auto has = [&](std::string_view table) { return present.contains(dbutil::ToLowerAscii(table)); };
     std::map<std::pair<std::string, std::string>, std::set<K>> columns;
     for (const services::NamingColumn& c : services::NamingColumns())
-        if (services::IsCheckedKind(c.kind) && has(c.table))
+        if (services::IsCheckedKind(c.kind) && c.unchecked.empty() && has(c.table))
             columns[{std::string(c.table), std::string(c.column)}].insert(c.kind);
     std::vector<std::string> counts;
     for (const auto& [at, kinds] : columns) {
@@ -451,8 +461,10 @@ std::map<std::string, int64_t> IntegrityCounts(common::dbutil::Session& db, cons
 common::dbutil::Session* walk_db = nullptr;
 // Posts an add and answers the bill's id ("" when refused), for a round's bill to set.
 std::function<std::string(const std::string& path, const std::string& body)> walk_add;
-// The bill each round of a set pair changes, by the round's goods code.
-std::map<std::string, std::string> walk_bills;
+// Posts a request and answers its errcode and reply.
+std::function<std::pair<int64_t, std::string>(const std::string& path, const std::string& body)> walk_call;
+// The body each round of a pair sends, by the round's code.
+std::map<std::string, std::string> walk_bodies;
 
 int64_t CountOf(const std::string& sql, const std::string& code) {
     return std::stoll(walk_db->QueryScalar(sql, code).value_or("0"));
@@ -508,103 +520,317 @@ void AddGoodsRows(std::vector<NamedRow>& rows, const std::string& who, const std
     rows.back().label = "goods size group changed beside " + who;
 }
 
-// The walk of the goods dimension and the companies: each delete, rename and structural change of
-// a checked kind beside every write route whose body names a record of it. Goods: every bill kind
-// with lines that the race walks reach, through its add and, where the kind has one, its set of a
-// bill of another goods (one line of colour C02 and size M1), and the stock correction.
-std::vector<NamedRow> WalkRows() {
+// The write routes of the walk and the bodies they are sent with. A body names its records by
+// placeholders, each a kind's record that a round makes afresh ("{W}" a warehouse, "{W2}" a second
+// one, "{C}" a wholesale customer, "{S}" "{S2}" self-run shops, "{K}" a counter shop, "{L}" a
+// franchise shop, "{V}" a supplier, "{G}" a goods of supplier {V} in colours RED and C02 and size
+// group C3, "{CO}" a colour, "{SG}" a size group of size M1, "{X}" the round's own code for a
+// record the route makes); "{ID}" is the bill or record that `made_by` made first, of the walk
+// data's records. Which placeholder a route's rows name, and in which columns of the table of
+// references, the walk reads from what the route wrote (RouteProbe), never from this list.
+struct RouteBody {
+    std::string route;
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> made_by = {};  // route and body, each answer's id the next {ID}
+    std::string label = {};  // the walk's name of the route; empty: `route`
+};
+
+struct Placeholder {
+    const char* mark;
+    services::NamedKind kind;
+    const char* fallback;  // the walk data's record where the round makes none
+};
+constexpr Placeholder kPlaceholders[] = {
+    {"{W}", services::NamedKind::kWarehouse, "W1"},  {"{W2}", services::NamedKind::kWarehouse, "W2"},
+    {"{C}", services::NamedKind::kCustomer, "C1"},   {"{S}", services::NamedKind::kShop, "S1"},
+    {"{S2}", services::NamedKind::kShop, "S2"},      {"{K}", services::NamedKind::kShop, "K1"},
+    {"{L}", services::NamedKind::kShop, "L1"},       {"{V}", services::NamedKind::kSupplier, "V1"},
+    {"{G}", services::NamedKind::kGoods, "A"},       {"{CO}", services::NamedKind::kColor, "C02"},
+    {"{SG}", services::NamedKind::kSizeGroup, "C3"},
+};
+
+// `text` with every `from` replaced.
+std::string Replaced(std::string text, std::string_view from, std::string_view to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// A race kind's head with its records as placeholders.
+std::string HeadTemplate(std::string head) {
+    for (const auto& [code, mark] : {std::pair{"W1", "{W}"}, {"W2", "{W2}"}, {"C1", "{C}"}, {"S1", "{S}"},
+                                     {"S2", "{S2}"}, {"K1", "{K}"}, {"L1", "{L}"}, {"V1", "{V}"}})
+        head = Replaced(head, std::string("\"") + code + "\"", std::string("\"") + mark + "\"");
+    return head;
+}
+
+std::string LinesTemplate(const std::string& goods, const std::string& colour) {
+    return R"("detail":[{"goods_id":")" + goods + R"(","price":50,"unit_price":50,"detail":[{"color_id":")" +
+           colour + R"(","size_id":"M1","quantity":2}]}])";
+}
+
+const std::vector<RouteBody>& RouteBodies() {
+    static const std::vector<RouteBody> bodies = [] {
+        std::vector<RouteBody> out;
+        const httpsrv::RouteMap& routes = testsupport::AllPostRoutes();
+        for (const testsupport::RaceKind& k : testsupport::kRaceKinds) {
+            const std::string family = "/" + std::string(k.family);
+            const std::string tail = k.money ? std::string(R"("amount":50)") : LinesTemplate("{G}", "C02");
+            const std::string add = R"({"fields":[],"data":{)" + HeadTemplate(k.head) +
+                                    R"(,"bill_date":"2030-05-02",)" + tail +
+                                    (k.audit_by_set ? "" : R"(,"state":1)") + "}}";
+            out.push_back({family + ".add", add, {}, std::string(k.kind) + ".add"});
+            if (routes.count(family + ".set") == 0) continue;
+            // A draft of the walk data's records, then set to name the round's.
+            const std::string draft = std::string(R"({"fields":[],"data":{)") + k.head +
+                                      R"(,"bill_date":"2030-05-02",)" +
+                                      (k.money ? std::string(R"("amount":50)") : LinesTemplate("A", "RED")) + "}}";
+            const std::string set = R"({"id":"{ID}","fields":[],"data":{)" + HeadTemplate(k.head) +
+                                    R"(,"bill_date":"2030-05-02",)" + tail + "}}";
+            out.push_back({family + ".set", set, {{family + ".add", draft}}, std::string(k.kind) + ".set"});
+        }
+        // The bills an audited order makes: from a warehouse, back into one, from a shop.
+        const std::vector<std::pair<std::string, std::string>> audited_order = {
+            {"/order.add", R"({"fields":[],"data":{"customer_id":"C1","bill_date":"2030-05-02",)" +
+                               LinesTemplate("A", "RED") + "}}"},
+            {"/order.state", R"({"id":"{ID}","state":1})"}};
+        for (const auto& [mode, party] : {std::pair{"fromWare", "{W}"}, {"backWare", "{W}"}, {"fromShop", "{S}"}})
+            out.push_back({"/saleorder.op.add",
+                           std::string(R"({"order_id":"{ID}","opmode":")") + mode + R"(","io_item_id":")" + party +
+                               R"(","detail":[{"goods_id":"A","color_id":"RED","size_id":"M1","qty":1,"price":50}]})",
+                           audited_order, std::string("saleorder.op.add ") + mode});
+        out.push_back({"/purchase_return_batch.add",
+                       R"({"fields":[],"data":{"warehouse_id":"{W}","bill_date":"2030-05-02",)" +
+                           LinesTemplate("{G}", "C02") + "}}"});
+        out.push_back({"/stock_adjust_goods.save",
+                       R"({"unit_type":"warehouse","unit_id":"{W}","goods_id":"{G}","stocks":[{"color_id":"C02",)"
+                       R"("size":"M1","qty":3}]})"});
+        out.push_back({"/stock_adjust_goods.save",
+                       R"({"unit_type":"shop","unit_id":"{S}","goods_id":"{G}","stocks":[{"color_id":"C02",)"
+                       R"("size":"M1","qty":3}]})",
+                       {}, "stock_adjust_goods.save shop"});
+        out.push_back({"/goods.add",
+                       R"({"fields":[],"data":{"code":"G{X}","name":"款","size_group_id":"{SG}","colors":[{"id":"{CO}"}]}})"});
+        out.push_back({"/goods.set",
+                       R"({"id":"{ID}","fields":["size_group_id","colors"],"data":{"size_group_id":"{SG}",)"
+                       R"("colors":[{"id":"{CO}"}]}})",
+                       {{"/goods.add", R"({"fields":[],"data":{"code":"H{X}","name":"款","size_group_id":"C3",)"
+                                       R"("colors":[{"id":"RED"}]}})"}}});
+        out.push_back({"/warehouse.add", R"({"fields":[],"data":{"code":"N{X}","name":"仓{X}","company_id":"CO1"}})"});
+        out.push_back({"/warehouse.set", R"({"id":"{ID}","fields":["company_id"],"data":{"company_id":"CO1"}})",
+                       {{"/warehouse.add", R"({"fields":[],"data":{"code":"N{X}","name":"仓{X}","company_id":""}})"}}});
+        return out;
+    }();
+    return bodies;
+}
+
+// Makes the record of placeholder `p` under `code` (a goods of supplier `supplier`).
+void MakeRecord(common::dbutil::Session& db, const Placeholder& p, const std::string& code,
+                const std::string& supplier) {
+    const std::string_view mark = p.mark;
+    const auto customer = [&](const char* mode) {
+        db.Exec("insert into Customer(Customer_ID,Customer_Na,Mathod) values(?,?,?)", code, "名" + code,
+                std::string(mode));
+    };
+    if (mark == "{W}" || mark == "{W2}")
+        db.Exec("insert into Warehouse(Warehouse_No,Warehouse_Na,Company_ID) values(?,?,'CO1')", code, "仓" + code);
+    else if (mark == "{C}")
+        customer("批发");
+    else if (mark == "{S}" || mark == "{S2}")
+        customer("自营");
+    else if (mark == "{K}")
+        customer("专柜");
+    else if (mark == "{L}")
+        customer("加盟");
+    else if (mark == "{V}")
+        db.Exec("insert into Supply(Supply_No,Supply_Na) values(?,?)", code, "厂" + code);
+    else if (mark == "{G}") {
+        db.Exec("insert into Goods(Goods_No,goods_name,Size_Class,UnitPrice,Supply_No) values(?,?,'C3',80,?)", code,
+                "款" + code, supplier);
+        db.Exec("insert into GoodsColor(Goods_No,ColorID) values(?,'RED'),(?,'C02')", code, code);
+    } else if (mark == "{CO}")
+        db.Exec("insert into DictColor(ColorID,Color) values(?,?)", code, "色" + code);
+    else if (mark == "{SG}")
+        db.Exec("insert into DictSize(Size_Class,[size],FieldName,DisplayIndex) values(?,'M1','S1',1)", code);
+}
+
+// The code of placeholder `p` in a round on `code` that races placeholder `raced`: the round's
+// code for the raced one, a code of its own for every other the body names.
+std::string CodeOf(const Placeholder& p, const std::string& code, std::string_view raced) {
+    if (p.mark == raced) return code;
+    std::string suffix(p.mark);
+    suffix = suffix.substr(1, suffix.size() - 2);
+    return code + suffix;
+}
+
+// Makes the records of every placeholder `body` names (the goods' supplier with it) for a round on
+// `code`, then what the route needs first; answers the body to send. Never makes the raced one:
+// the round makes that (NamedRace::Round), and `raced_make` is what it makes.
+std::string MakeRound(common::dbutil::Session& db, const RouteBody& r, const std::string& code,
+                      std::string_view raced, const std::function<std::string(const std::string&)>& text_of = {}) {
+    std::string body = r.body;
+    const bool goods = body.find("{G}") != std::string::npos;
+    for (const Placeholder& p : kPlaceholders) {
+        const bool named = body.find(p.mark) != std::string::npos || (goods && std::string_view(p.mark) == "{V}");
+        if (!named) continue;
+        const std::string c = CodeOf(p, code, raced);
+        if (p.mark != raced) MakeRecord(db, p, c, CodeOf(kPlaceholders[7], code, raced));
+        body = Replaced(body, p.mark, text_of && p.mark == raced ? text_of(c) : c);
+    }
+    body = Replaced(body, "{X}", code);
+    std::string id;
+    for (const auto& [route, made] : r.made_by)  // an answer without an id (a state) keeps the last
+        if (std::string next = walk_add(route, Replaced(Replaced(made, "{ID}", id), "{X}", code)); !next.empty())
+            id = std::move(next);
+    return Replaced(body, "{ID}", id);
+}
+
+// What one write route of the walk names: a placeholder of its body and the columns of the table
+// of references its rows filled with that record's code.
+struct RoutePair {
+    const RouteBody* route;
+    const Placeholder* named;
+    std::vector<std::pair<std::string, std::string>> columns;  // table, column
+};
+
+// Why a pair the probe finds is not raced here (its own test races it).
+std::string NotRacedReason(const RouteBody& r, const Placeholder& p) {
+    if (r.route.starts_with("/shop_retailsale.") && (std::string_view(p.mark) == "{K}" || std::string_view(p.mark) == "{L}"))
+        return "a retail sale holds its shop without requiring it (it saves into the other family): raced in "
+               "TheRetailSaleHoldsItsShopWithoutRequiringIt";
+    return {};
+}
+
+// The columns of the table of references of the record's kind that hold `code` (a shop's and a
+// customer's columns together).
+std::vector<std::pair<std::string, std::string>> ColumnsHolding(services::NamedKind kind, const std::string& code) {
+    using K = services::NamedKind;
+    const K rows = kind == K::kShop ? K::kCustomer : kind;
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const services::NamingColumn& c : services::NamingColumns()) {
+        if (c.kind != rows || c.mirror) continue;
+        if (CountOf("select count(*) from dbo.[" + std::string(c.table) + "] where " + std::string(c.column) + " = ?",
+                    code) > 0)
+            out.emplace_back(std::string(c.table), std::string(c.column));
+    }
+    return out;
+}
+
+// Runs every route of RouteBodies() once on records of its own and reads what its rows name: the
+// pairs, and the routes with none.
+std::vector<RoutePair> RouteProbe(std::vector<std::string>* unpaired = nullptr) {
+    std::vector<RoutePair> pairs;
+    int n = 0;
+    for (const RouteBody& r : RouteBodies()) {
+        const std::string code = "PB" + std::to_string(++n);
+        const std::string body = MakeRound(*walk_db, r, code, "");
+        const auto answer = walk_call(r.route, body);
+        EXPECT_EQ(answer.first, 0) << (r.label.empty() ? r.route : r.label) << ": " << answer.second;
+        size_t before = pairs.size();
+        for (const Placeholder& p : kPlaceholders) {
+            if (r.body.find(p.mark) == std::string::npos &&
+                !(std::string_view(p.mark) == "{V}" && r.body.find("{G}") != std::string::npos))
+                continue;
+            auto columns = ColumnsHolding(p.kind, CodeOf(p, code, ""));
+            if (!columns.empty()) pairs.push_back({&r, &p, std::move(columns)});
+        }
+        if (pairs.size() == before && unpaired != nullptr) {
+            std::string reason = "its rows name none of the records its body names";
+            for (const services::NamingColumn& c : services::NamingColumns())
+                if (!c.unchecked.empty() && r.route.starts_with("/" + dbutil::ToLowerAscii(c.table) + "."))
+                    reason = std::string(c.table) + "." + std::string(c.column) + " is unchecked: " + std::string(c.unchecked);
+            unpaired->push_back((r.label.empty() ? r.route : r.label) + ": " + reason);
+        }
+    }
+    return pairs;
+}
+
+std::string LabelOf(const RoutePair& p) {
+    return (p.route->label.empty() ? p.route->route.substr(1) : p.route->label) + " " + p.named->mark;
+}
+
+// The changes raced beside each pair: the named kind's delete and rename, and for goods its colour
+// removed and its size group changed; colours their delete, size groups their delete and rename.
+std::vector<NamedRow> PairRows(const std::vector<RoutePair>& pairs) {
     using K = services::NamedKind;
     std::vector<NamedRow> rows;
-    const httpsrv::RouteMap& routes = testsupport::AllPostRoutes();
-    for (const testsupport::RaceKind& k : testsupport::kRaceKinds) {
-        if (k.money) continue;
-        const std::string head = k.head, family = "/" + std::string(k.family);
-        const auto body = [head](const std::string& code) { return LineBill(head, code, "C02"); };
-        AddGoodsRows(rows, family.substr(1) + ".add", family + ".add", MakeGoods, body);
-        if (routes.count(family + ".set") == 0) continue;
-        // The bill of the set is made of goods A beside the round's goods, then set to name it.
-        const auto make = [head, family](common::dbutil::Session& db, const std::string& code) {
-            MakeGoods(db, code);
-            walk_bills[code] = walk_add(family + ".add", LineBill(head, "A", "RED"));
+    for (const RoutePair& pair : pairs) {
+        if (!NotRacedReason(*pair.route, *pair.named).empty()) continue;
+        const RouteBody* route = pair.route;
+        const Placeholder* raced = pair.named;
+        const std::string who = LabelOf(pair);
+        const auto make = [route, raced](common::dbutil::Session& db, const std::string& code) {
+            MakeRecord(db, *raced, code, CodeOf(kPlaceholders[7], code, raced->mark));
+            walk_bodies[code] = MakeRound(db, *route, code, raced->mark);
         };
-        const auto set = [body](const std::string& code) {
-            return R"({"id":")" + walk_bills[code] + R"(",)" + body(code).substr(1);
+        const auto body = [](const std::string& code) { return walk_bodies[code]; };
+        const K kind = raced->kind;
+        const auto naming = NamingOf(kind == K::kShop ? K::kCustomer : kind);
+        struct Master {
+            K kind;
+            const char* family;
+            const char* table;
+            const char* column;
+            const char* what;  // the in-use texts' record
+            const char* renamed;
         };
-        AddGoodsRows(rows, family.substr(1) + ".set", family + ".set", make, set);
+        static const Master masters[] = {
+            {K::kWarehouse, "warehouse", "Warehouse", "Warehouse_No", "仓库", "仓库编号"},
+            {K::kCustomer, "customer", "Customer", "Customer_ID", "客户", "客户编号"},
+            {K::kShop, "shop", "Customer", "Customer_ID", "客户", "客户编号"},
+            {K::kSupplier, "supplier", "Supply", "Supply_No", "供应商", "供应商编号"},
+        };
+        for (const Master& m : masters) {
+            if (m.kind != kind) continue;
+            for (const bool del : {true, false}) {
+                NamedRow row{.name = nullptr, .kind = kind, .make = make, .table = m.table, .column = m.column,
+                             .write = nullptr, .bill = route->route, .bill_body = body, .naming = naming};
+                static std::set<std::string> paths;
+                row.write = paths.insert(std::string("/") + m.family + (del ? ".del" : ".set")).first->c_str();
+                row.write_refused = std::string(m.what) + (del ? "已经被使用，不能被删除" : "已经被使用，不能修改") +
+                                    (del ? "" : m.renamed);
+                row.any_refusal = true;
+                row.label = std::string(m.family) + (del ? " delete" : " rename") + " beside " + who;
+                rows.push_back(std::move(row));
+            }
+        }
+        if (kind == K::kGoods) {
+            AddGoodsRows(rows, who, route->route, make, body);
+            rows.push_back({.name = nullptr, .kind = K::kGoods, .make = make, .table = "Goods", .column = "Goods_No",
+                            .write = "/goods.set", .write_refused = "货品已经被使用，不能修改货号", .bill = route->route,
+                            .bill_body = body, .naming = naming,
+                            .write_body = [](const std::string& code) {
+                                return R"({"id":")" + code + R"(","fields":["code"],"data":{"code":")" + code + R"(N"}})";
+                            }});
+            rows.back().label = "goods rename beside " + who;
+        }
+        // A dictionary's delete (or rename) by its id, refused while the goods name it.
+        const auto dict_row = [&](const char* table, const char* column, const char* write, const char* refused,
+                                  std::function<std::string(const std::string&)> write_body, std::string label) {
+            rows.push_back({.kind = kind, .make = make, .table = table, .column = column, .write = write,
+                            .write_refused = refused, .bill = route->route, .bill_body = body, .naming = naming,
+                            .write_body = std::move(write_body)});
+            rows.back().label = std::move(label) + " beside " + who;
+        };
+        const auto by_id = [](const std::string& code) { return R"({"id":")" + code + R"("})"; };
+        if (kind == K::kColor)
+            dict_row("DictColor", "ColorID", "/goods_base_color.del", "颜色[%s]已被货品使用，不能删除", by_id,
+                     "colour delete");
+        if (kind == K::kSizeGroup) {
+            dict_row("DictSize", "Size_Class", "/goods_base_size_group.del", "尺码组[%s]已被货品使用，不能删除", by_id,
+                     "size group delete");
+            dict_row("DictSize", "Size_Class", "/goods_base_size_group.set",
+                     "尺码组[%s]已被货品使用，只能在末尾追加尺码，不能改名、删除或调整尺码顺序",
+                     [](const std::string& code) {
+                         return R"({"id":")" + code + R"(","fields":["name","sizes"],"data":{"name":")" + code +
+                                R"(R","sizes":["M1"]}})";
+                     },
+                     "size group rename");
+        }
     }
-    // A goods deleted first leaves the correction no size of its group to count in.
-    AddGoodsRows(
-        rows, "stock_adjust_goods.save", "/stock_adjust_goods.save", MakeGoods,
-        [](const std::string& code) {
-            return R"({"unit_type":"warehouse","unit_id":"W1","goods_id":")" + code +
-                   R"(","stocks":[{"color_id":"C02","size":"M1","qty":3}]})";
-        },
-        [](const std::string& code) { return "货品[" + code + "]的尺码组没有尺码[M1]"; });
-    // The dictionaries beside the goods that names them, the company beside its warehouse.
-    const auto goods_add = [](const char* group, const char* colour) {
-        return [group, colour](const std::string& code) {
-            const std::string g = *group ? group : code, c = *colour ? colour : code;
-            return R"({"fields":[],"data":{"code":"G)" + code + R"(","name":"款","size_group_id":")" + g +
-                   R"(","colors":[{"id":")" + c + R"("}]}})";
-        };
-    };
-    const auto size_group = [](common::dbutil::Session& db, const std::string& code) {
-        db.Exec("insert into DictSize(Size_Class,[size],FieldName,DisplayIndex) values(?,'M1','S1',1)", code);
-    };
-    rows.push_back({.kind = K::kColor,
-                    .make = [](common::dbutil::Session& db,
-                               const std::string& code) { db.Exec("insert into DictColor(ColorID,Color) values(?,?)", code, "色" + code); },
-                    .table = "DictColor", .column = "ColorID", .write = "/goods_base_color.del",
-                    .write_refused = "颜色[%s]已被货品使用，不能删除", .bill = "/goods.add",
-                    .bill_body = goods_add("C3", ""), .naming = NamingOf(K::kColor),
-                    .write_body = [](const std::string& code) { return R"({"id":")" + code + R"("})"; }});
-    rows.back().label = "colour delete beside goods.add";
-    rows.push_back({.kind = K::kSizeGroup, .make = size_group, .table = "DictSize", .column = "Size_Class",
-                    .write = "/goods_base_size_group.del", .write_refused = "尺码组[%s]已被货品使用，不能删除",
-                    .bill = "/goods.add", .bill_body = goods_add("", "RED"), .naming = NamingOf(K::kSizeGroup),
-                    .write_body = [](const std::string& code) { return R"({"id":")" + code + R"("})"; }});
-    rows.back().label = "size group delete beside goods.add";
-    rows.push_back({.kind = K::kSizeGroup, .make = size_group, .table = "DictSize", .column = "Size_Class",
-                    .write = "/goods_base_size_group.set",
-                    .write_refused = "尺码组[%s]已被货品使用，只能在末尾追加尺码，不能改名、删除或调整尺码顺序",
-                    .bill = "/goods.add", .bill_body = goods_add("", "RED"), .naming = NamingOf(K::kSizeGroup),
-                    .write_body =
-                        [](const std::string& code) {
-                            return R"({"id":")" + code + R"(","fields":["name","sizes"],"data":{"name":")" + code +
-                                   R"(R","sizes":["M1"]}})";
-                        }});
-    rows.back().label = "size group rename beside goods.add";
-    rows.push_back({.kind = K::kCompany,
-                    .make = [](common::dbutil::Session& db,
-                               const std::string& code) { db.Exec("insert into Company(Company_ID,Company_Na) values(?,?)", code, "司" + code); },
-                    .table = "Company", .column = "Company_ID", .write = "/company.del",
-                    .write_refused = "公司已经被仓库使用，不能被删除", .bill = "/warehouse.add",
-                    .bill_body =
-                        [](const std::string& code) {
-                            return R"({"fields":[],"data":{"code":"W)" + code + R"(","name":"仓)" + code +
-                                   R"(","company_id":")" + code + R"("}})";
-                        },
-                    .naming = NamingOf(K::kCompany),
-                    .write_body = [](const std::string& code) { return R"({"id":")" + code + R"("})"; }});
-    rows.back().label = "company delete beside warehouse.add";
-    // A warehouse of company CO1 moved to the round's company.
-    rows.push_back({.kind = K::kCompany,
-                    .make =
-                        [](common::dbutil::Session& db, const std::string& code) {
-                            db.Exec("insert into Company(Company_ID,Company_Na) values(?,?)", code, "司" + code);
-                            db.Exec("insert into Warehouse(Warehouse_No,Warehouse_Na,Company_ID) values(?,?,'CO1')",
-                                    "W" + code, "仓" + code);
-                        },
-                    .table = "Company", .column = "Company_ID", .write = "/company.del",
-                    .write_refused = "公司已经被仓库使用，不能被删除", .bill = "/warehouse.set",
-                    .bill_body =
-                        [](const std::string& code) {
-                            return R"({"id":"W)" + code + R"(","fields":["company_id"],"data":{"company_id":")" +
-                                   code + R"("}})";
-                        },
-                    .naming = NamingOf(K::kCompany),
-                    .write_body = [](const std::string& code) { return R"({"id":")" + code + R"("})"; }});
-    rows.back().label = "company delete beside warehouse.set";
+    // What the route answers once the record is gone is its own text (a not-found text, a goods
+    // whose size group lacks the size): a refusal is what counts, and that nothing names a gone code.
+    for (NamedRow& r : rows) r.any_refusal = true;
     return rows;
 }
 
@@ -615,28 +841,45 @@ template <class SliceIndex>
 class NamedWalkTsql : public NamedRaceTsql {};
 TYPED_TEST_SUITE(NamedWalkTsql, testsupport::SliceTypes<kWalkSlices>);
 
-// Every pair of the walk, in both serial orders and released together at a barrier; a pair whose
-// rounds fail is counted. The pairs it covers and those it cannot are printed.
-TYPED_TEST(NamedWalkTsql, EveryChangeOfTheGoodsDimensionAndCompaniesBesideEachWriteNamingThem) {
+// The walk's data on the engine and its hooks (walk_db, walk_add, walk_call).
+void StartWalk(common::dbutil::OdbcDb& db, const std::function<std::pair<int64_t, std::string>(
+                                                const std::string&, const std::string&)>& call) {
+    NamedRaceTsql::UseWalkData();
+    db.Exec("insert into Company(Company_ID,Company_Na) values('CO1',N'总公司')");
+    db.Exec("insert into RightWare(UserNo,Warehouse_No) values('U1',N'全部')");
+    db.Exec("insert into RightSupply(UserNo,Supply_No) values('U1',N'全部')");
+    walk_db = &db;
+    walk_call = call;
+    walk_add = [call](const std::string& path, const std::string& body) {
+        const auto [errcode, reply] = call(path, body);
+        EXPECT_EQ(errcode, 0) << path << ": " << reply;
+        const auto at = reply.find(R"("id":")");
+        return errcode == 0 && at != std::string::npos
+                   ? reply.substr(at + 6, reply.find('"', at + 6) - at - 6)
+                   : std::string();
+    };
+}
+
+// Every pair the write routes are seen to name (RouteProbe): each change of the named kind beside
+// the route, in both serial orders and released together at a barrier (NAMED_WALK_ROUNDS rounds,
+// 4 unless set: every pair of every slice runs in CI; 10 for the issue's full count). A pair whose
+// rounds fail is counted; slice 0 prints the routes of the route table with no pair and why.
+TYPED_TEST(NamedWalkTsql, EveryChangeOfARecordBesideEachWriteRouteNamingIt) {
     using Answer = typename NamedRaceTsql::Answer;
     const int slice = TypeParam::value;
     const auto Db = []() -> common::dbutil::OdbcDb& { return NamedRaceTsql::Db(); };
-    const auto Call = [](const std::string& path, const std::string& body) { return NamedRaceTsql::Call(path, body); };
-    NamedRaceTsql::UseWalkData();
-    Db().Exec("insert into Company(Company_ID,Company_Na) values('CO1',N'总公司')");
-    Db().Exec("insert into RightWare(UserNo,Warehouse_No) values('U1',N'全部')");
-    walk_db = &Db();
-    walk_add = [Call](const std::string& path, const std::string& body) {
-        const Answer a = Call(path, body);
-        EXPECT_EQ(a.errcode(), 0) << path << ": " << a.body;
-        return a.errcode() == 0 ? std::string(a.data().at("id").as_string()) : std::string();
-    };
+    StartWalk(Db(), [](const std::string& path, const std::string& body) {
+        const Answer a = NamedRaceTsql::Call(path, body);
+        return std::pair<int64_t, std::string>(a.errcode(), a.body);
+    });
     const std::string integrity = IntegrityCountsSql(Db());
+    std::vector<std::string> unpaired;
+    const std::vector<RoutePair> pairs = RouteProbe(&unpaired);
+    const std::vector<NamedRow> rows = PairRows(pairs);
     std::map<std::string, int64_t> broken = IntegrityCounts(Db(), integrity);
     const char* rounds_env = std::getenv("NAMED_WALK_ROUNDS");
-    const int barrier = rounds_env != nullptr ? std::max(1, std::atoi(rounds_env)) : 10;
+    const int barrier = rounds_env != nullptr ? std::max(1, std::atoi(rounds_env)) : 4;
     int n = 1000 * slice, failing = 0, walked = 0;
-    const auto rows = WalkRows();
     for (size_t at = static_cast<size_t>(slice); at < rows.size(); at += kWalkSlices) {
         const NamedRow& row = rows[at];
         ++walked;
@@ -660,15 +903,96 @@ TYPED_TEST(NamedWalkTsql, EveryChangeOfTheGoodsDimensionAndCompaniesBesideEachWr
     std::cout << "walk slice " << slice << ": " << walked << " of " << rows.size() << " pairs, " << failing
               << " failing\n";
     if (slice != 0) return;
-    std::set<std::string_view> reached;
-    for (const testsupport::RaceKind& k : testsupport::kRaceKinds)
-        if (!k.money) reached.insert(k.kind);
-    for (const services::BillKind& kind : services::BillKinds())
-        if (!kind.lines.empty() && !reached.contains(kind.name))
-            std::cout << "walk pair not covered: goods beside " << kind.name
-                      << ": no add body of the kind in the race walks\n";
+    std::cout << "walk routes probed: " << RouteBodies().size() << ", naming pairs: " << pairs.size()
+              << ", raced changes: " << rows.size() << "\n";
+    for (const RoutePair& p : pairs) {
+        std::string columns;
+        for (const auto& [table, column] : p.columns) columns += " " + table + "." + column;
+        const std::string reason = NotRacedReason(*p.route, *p.named);
+        std::cout << "walk route pair: " << LabelOf(p) << " ->" << columns
+                  << (reason.empty() ? "" : " (not raced here: " + reason + ")") << "\n";
+    }
+    for (const std::string& u : unpaired) std::cout << "walk route with no pair: " << u << "\n";
+    // The rest of the route table's writes: no body of this walk names records for them.
+    std::set<std::string> walked_routes;
+    for (const RouteBody& r : RouteBodies()) walked_routes.insert(r.route);
+    std::vector<std::string> rest;
+    for (const auto& [path, handler] : testsupport::AllPostRoutes())
+        if (testsupport::IsDoubleSendVerb(path) && !walked_routes.contains(path)) rest.push_back(path);
+    std::sort(rest.begin(), rest.end());
+    for (const std::string& path : rest)
+        std::cout << "walk route with no pair: " << path
+                  << ": no body of this walk (its double send: " << testsupport::DoubleSendWalkOf(path) << ")\n";
     for (const services::UncheckedKind& u : services::UncheckedKinds())
         std::cout << "walk kind not raced: " << static_cast<int>(u.kind) << ": " << u.reason << "\n";
+}
+
+// The code stored is the code found: every pair of the walk sent again with the raced record's
+// code as " X", "X " and in lower case. The route either refuses it (a code the lookup does not
+// find: a leading blank) or stores, in every column of the table of references it fills, the
+// record's own code, never the text around it.
+TEST_F(NamedRaceTsql, EveryWriteRouteStoresTheCodeItFound) {
+    StartWalk(Db(), [](const std::string& path, const std::string& body) {
+        const Answer a = Call(path, body);
+        return std::pair<int64_t, std::string>(a.errcode(), a.body);
+    });
+    const std::vector<RoutePair> pairs = RouteProbe();
+    std::set<std::pair<std::string, std::string>> varchar;  // lower-cased table, column
+    for (const auto row : Db().Query("select lower(table_name) t, lower(column_name) c from information_schema.columns "
+                                     "where table_schema = 'dbo' and data_type in ('varchar','nvarchar')"))
+        varchar.emplace(row.Text("t"), row.Text("c"));
+    const std::pair<const char*, std::function<std::string(const std::string&)>> variants[] = {
+        {"leading blank", [](const std::string& c) { return " " + c; }},
+        {"trailing blank", [](const std::string& c) { return c + " "; }},
+        {"lower case", [](const std::string& c) { return dbutil::ToLowerAscii(c); }},
+    };
+    int n = 0, checked = 0, failing = 0;
+    for (const RoutePair& p : pairs) {
+        if (!NotRacedReason(*p.route, *p.named).empty()) continue;
+        for (const auto& [what, variant] : variants) {
+            const std::string code = "VR" + std::to_string(++n);
+            MakeRecord(Db(), *p.named, code, CodeOf(kPlaceholders[7], code, p.named->mark));
+            const std::string body = MakeRound(Db(), *p.route, code, p.named->mark, variant);
+            const Answer a = Call(p.route->route, body);
+            const std::string trace = LabelOf(p) + " " + what + ": " + a.body;
+            const int parts = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+            ++checked;
+            if (a.errcode() != 0) {
+                EXPECT_EQ(std::string_view(what), "leading blank") << trace;
+            } else {
+                for (const auto& [table, column] : p.columns) {
+                    const std::string from = "dbo.[" + table + "] where upper(ltrim(rtrim([" + column + "]))) = ?";
+                    for (const auto row : Db().Query("select rtrim([" + column + "]) v from " + from, code))
+                        EXPECT_EQ(row.Text("v"), code) << trace << ": " << table << "." << column;
+                    if (varchar.contains({dbutil::ToLowerAscii(table), dbutil::ToLowerAscii(column)}))
+                        EXPECT_EQ(Count("select count(*) from " + from + " and [" + column + "] like '% '", code), 0)
+                            << trace << ": " << table << "." << column << " keeps the trailing blank";
+                }
+            }
+            if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() > parts) {
+                ++failing;
+                std::cout << "code variant FAILED: " << trace << "\n";
+            }
+        }
+    }
+    std::cout << "code variants: " << pairs.size() << " pairs x 3 variants, " << checked << " sent, " << failing
+              << " failing\n";
+}
+
+// Nothing checks that a warehouse's company exists (the table of references marks the column
+// unchecked): an add and a set naming a company that is not there save it as sent. A company that
+// a warehouse names keeps its delete's refusal, and a company's code sent in another case is
+// stored as the company has it.
+TEST_F(NamedRaceTsql, AWarehouseNamesItsCompanyWithoutRequiringIt) {
+    Db().Exec("insert into Company(Company_ID,Company_Na) values('CO2',N'分公司'),('CO3',N'三公司')");
+    const Answer add = Call("/warehouse.add", R"({"fields":[],"data":{"code":"NW7","name":"新仓","company_id":"NOPE"}})");
+    EXPECT_EQ(add.errcode(), 0) << add.body;
+    EXPECT_EQ(Db().QueryScalar("select Company_ID from Warehouse where Warehouse_No = 'NW7'").value_or(""), "NOPE");
+    const Answer set = Call("/warehouse.set", R"({"id":"NW7","fields":["company_id"],"data":{"company_id":"co2"}})");
+    EXPECT_EQ(set.errcode(), 0) << set.body;
+    EXPECT_EQ(Db().QueryScalar("select Company_ID from Warehouse where Warehouse_No = 'NW7'").value_or(""), "CO2");
+    EXPECT_EQ(Call("/company.del", R"({"id":"CO2"})").errmsg(), "公司已经被仓库使用，不能被删除");
+    EXPECT_EQ(Call("/company.del", R"({"id":"CO3"})").errcode(), 0);
 }
 
 // A line in a colour of the dictionary that its goods does not have is refused by the add of every

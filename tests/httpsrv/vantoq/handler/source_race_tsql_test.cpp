@@ -60,7 +60,9 @@ const std::map<std::string, std::string>& NamedTexts() {
 // Why a source column that no request fills is not raced here.
 const std::map<std::string, std::string>& UncoveredReasons() {
     static const std::map<std::string, std::string> reasons = {
-        {"sale_outbound.OrderID", "copied from the distribution the outbound names, under that one's hold"},
+        {"sale_outbound.OrderID",
+         "copied from the distribution the outbound names, under that one's hold: raced in "
+         "TheOrderAnOutboundCopiesStaysWhileTheDistributionChanges"},
         {"customer_return_notice.OrderID",
          "written only by the order operations, from an audited order, which no delete reaches"},
         {"sale_inbound_return.RenoticeID", "written only by the return the notice's operations make"},
@@ -69,6 +71,21 @@ const std::map<std::string, std::string>& UncoveredReasons() {
         {"shop_purchase_return.Purchase_ID", "filled by the ERP's own bills only"},
     };
     return reasons;
+}
+
+// The answers of `first` and `second` sent in the order of a round: 3 one then the other, 4 the
+// other way round, else as `together` sends them.
+template <class A, class B, class T>
+auto InOrder(int order, A&& first, B&& second, T&& together) {
+    if (order == 3) {
+        auto a = first();
+        return std::pair(std::move(a), second());
+    }
+    if (order == 4) {
+        auto b = second();
+        return std::pair(first(), std::move(b));
+    }
+    return together();
 }
 
 class SourceRaceTsql : public testsupport::HandlerTsqlTest {
@@ -179,16 +196,9 @@ protected:
         const std::string trace = p.label + " order " + std::to_string(order);
         const auto save = [&] { return Call(*p.naming, "add", Naming(p, source)); };
         const auto del = [&] { return Call(*p.source, "del", R"({"id":")" + source + R"("})"); };
-        Answer s, d;
-        if (order == 3) {
-            s = save();
-            d = del();
-        } else if (order == 4) {
-            d = del();
-            s = save();
-        } else {
-            std::tie(s, d) = testsupport::RunInOrder(order, HoldSource(p, source), LockWaiters, save, del);
-        }
+        const auto [s, d] = InOrder(order, save, del, [&] {
+            return testsupport::RunInOrder(order, HoldSource(p, source), LockWaiters, save, del);
+        });
         const bool save_first = order == 0 || order == 3;
         const bool delete_first = order == 1 || order == 4;
         if (d.errcode() != 0) {
@@ -253,6 +263,109 @@ TEST_F(SourceWalk, EverySourceDeleteBesideASaveNamingIt) {
                   << " rounds)" << (failed ? " FAILED" : "") << "\n";
     }
     std::cout << "source walk: " << covered << " pairs, " << failing << " failing\n";
+}
+
+// The source case table: for every source column that a save fills from its request, a number
+// that names no bill of the source kind is refused with that kind's not-found text and nothing is
+// saved; an empty number is no source and saves; a source that the saved bill names is refused its
+// delete; one that nothing names is deleted. Printed as a table, with the columns no request fills.
+TEST_F(SourceWalk, EverySourceColumnRefusesANumberThatNamesNothing) {
+    std::cout << "source case table: column -> source | missing refused | empty accepted | named delete "
+                 "refused | unnamed delete ok\n";
+    for (const services::SourceColumn& c : services::SourceColumns()) {
+        const std::string label = std::string(c.naming_kind) + "." + std::string(c.column);
+        if (c.request_key.empty()) {
+            std::cout << "source case table: " << label << " -> " << c.source_kind
+                      << " | no request fills it: " << UncoveredReasons().at(label) << "\n";
+            continue;
+        }
+        const SourcePair p{&c, RowOf(c.naming_kind), RowOf(c.source_kind), label};
+        ASSERT_TRUE(p.naming && p.source) << label;
+        const services::BillKind& naming = services::GetBillKind(p.naming->kind);
+        const auto bills = [&] {
+            return std::stoll(Db().QueryScalar("select count(*) from dbo.[" + std::string(naming.header_table) +
+                                               "] where 1=1" + services::KindCondition(naming))
+                                  .value_or("0"));
+        };
+        // A number no bill has: the next bill of the source kind would take it.
+        const std::string missing = Add(*p.source);
+        ASSERT_FALSE(missing.empty()) << label;
+        ASSERT_EQ(Call(*p.source, "del", R"({"id":")" + missing + R"("})").errcode(), 0) << label;
+        const int64_t before = bills();
+        const Answer refused = Call(*p.naming, "add", Naming(p, missing));
+        const bool missing_ok =
+            refused.errmsg() == services::BillNotFoundText(services::GetBillKind(p.source->kind), missing) &&
+            bills() == before;
+        EXPECT_TRUE(missing_ok) << label << ": " << refused.body;
+        const Answer made_up = Call(*p.naming, "add", Naming(p, "ONOPE999"));
+        EXPECT_EQ(made_up.errmsg(), services::BillNotFoundText(services::GetBillKind(p.source->kind), "ONOPE999"))
+            << label << ": " << made_up.body;
+        const Answer empty = Call(*p.naming, "add", Naming(p, ""));
+        EXPECT_EQ(empty.errcode(), 0) << label << ": " << empty.body;
+        const std::string named = Add(*p.source);
+        const Answer saved = Call(*p.naming, "add", Naming(p, named));
+        EXPECT_EQ(saved.errcode(), 0) << label << ": " << saved.body;
+        const Answer named_del = Call(*p.source, "del", R"({"id":")" + named + R"("})");
+        EXPECT_EQ(named_del.errmsg(), NamedTexts().at(label) + Added(saved) + "]引用，不能删除")
+            << label << ": " << named_del.body;
+        const std::string free = Add(*p.source);
+        const Answer free_del = Call(*p.source, "del", R"({"id":")" + free + R"("})");
+        EXPECT_EQ(free_del.errcode(), 0) << label << ": " << free_del.body;
+        const auto mark = [](bool ok) { return ok ? "yes" : "NO"; };
+        std::cout << "source case table: " << label << " -> " << c.source_kind << " | " << mark(missing_ok)
+                  << " | " << mark(empty.errcode() == 0) << " | "
+                  << mark(named_del.errcode() != 0 && saved.errcode() == 0) << " | "
+                  << mark(free_del.errcode() == 0) << "\n";
+    }
+}
+
+// The order an outbound copies from the distribution it names (Delivery.OrderID) stays while the
+// outbound is written: the distribution's set (here clearing its order) holds the distribution as
+// a source, as the outbound does, so the set goes first and the outbound copies no order, or waits
+// and the order's delete finds the outbound naming it. In rounds released together at a barrier
+// and serially both ways, the outbound never names an order that is gone.
+TEST_F(SourceRaceTsql, TheOrderAnOutboundCopiesStaysWhileTheDistributionChanges) {
+    const char* rounds_env = std::getenv("SOURCE_WALK_ROUNDS");
+    const int barrier = rounds_env != nullptr ? std::max(1, std::atoi(rounds_env)) : 10;
+    const RaceKind& order = *RowOf("sale_order");
+    const RaceKind& distribution = *RowOf("sale_distribute");
+    const RaceKind& outbound = *RowOf("sale_outbound");
+    std::vector<int> orders{3, 4};
+    for (int i = 0; i < barrier; ++i) orders.push_back(2);
+    int failing_rounds = 0, deleted = 0;
+    for (int round : orders) {
+        const int parts = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+        const std::string o = Add(order);
+        const std::string d = Added(Call(distribution, "add", AddBody(distribution, R"("order_id":")" + o + R"(",)")));
+        ASSERT_FALSE(o.empty() || d.empty());
+        const std::string trace = "round " + std::to_string(round) + " " + o + " " + d;
+        const auto copy = [&] {
+            return Call(outbound, "add", AddBody(outbound, R"("distribute_id":")" + d + R"(","state":1,)"));
+        };
+        const auto change = [&] {
+            // The whole bill again, its order cleared.
+            const Answer set = Call(distribution, "set",
+                                    R"({"id":")" + d + R"(",)" + AddBody(distribution, R"("order_id":"",)").substr(1));
+            const Answer del = Call(order, "del", R"({"id":")" + o + R"("})");
+            return set.errcode() != 0 ? set : del;
+        };
+        const auto [c, w] = InOrder(round, copy, change, [&] { return testsupport::RunTogether(copy, change); });
+        EXPECT_EQ(c.errcode(), 0) << trace << ": " << c.body;
+        const bool order_gone = Count("select count(*) from Orders where OrderID = ?", o) == 0;
+        deleted += order_gone ? 1 : 0;
+        if (order_gone)
+            EXPECT_EQ(Count("select count(*) from Delivery where OrderID = ?", o), 0)
+                << trace << ": the outbound names the deleted order " << o;
+        else  // the order's delete refused for the outbound, or the set refused before it
+            EXPECT_NE(w.errcode(), 0) << trace << ": " << w.body;
+        if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() > parts)
+            ++failing_rounds;
+    }
+    std::cout << "copied source walk: sale_outbound.OrderID beside distribution set + order del ("
+              << orders.size() << " rounds, the order deleted in " << deleted << "), " << failing_rounds
+              << " failing\n";
+    // The serial order with the change first deletes the order: the walk reaches the case.
+    EXPECT_GE(deleted, 1);
 }
 
 // A new number for a goods beside the add of each bill kind with lines naming it: the serial

@@ -313,6 +313,35 @@ void HoldGoodsNames(Session& tx, const std::set<std::string, std::less<>>& worki
         if (!services::NamedRecordExists(tx, n)) throw Error(services::NamedNotFoundText(n.kind, n.code));
 }
 
+// The records a save names as they have their codes: the size group, the brand and each colour
+// found under the client's text (blanks trimmed, letter case as the database compares it) are
+// written with the record's own code, so that the goods never keeps a code its record lacks. A
+// text that names nothing stays, for the holds to refuse.
+JsonObject WithFoundCodes(Session& db, const JsonObject& sent) {
+    JsonObject data = sent;
+    const auto found = [&](services::NamedKind kind, const Json& v) -> std::optional<std::string> {
+        if (!v.is_string()) return std::nullopt;
+        const std::string code = TrimText(std::string(v.get_string()));
+        if (code.empty()) return std::nullopt;
+        return services::FoundNamedCode(db, {kind, code});
+    };
+    for (const auto& [key, kind] : {std::pair{"size_group_id", services::NamedKind::kSizeGroup},
+                                    std::pair{"brand_id", services::NamedKind::kBrand}})
+        if (const Json* v = data.if_contains(key))
+            if (auto code = found(kind, *v)) data[key] = *code;
+    if (Json* colors = data.if_contains("colors"); colors != nullptr && colors->is_array()) {
+        for (Json& c : colors->as_array()) {
+            if (c.is_string()) {
+                if (auto code = found(services::NamedKind::kColor, c)) c = *code;
+            } else if (c.is_object()) {
+                if (Json* id = c.as_object().if_contains("id"))
+                    if (auto code = found(services::NamedKind::kColor, *id)) *id = *code;
+            }
+        }
+    }
+    return data;
+}
+
 // The number as the database compares it: letter case and trailing blanks aside.
 std::string FoldedCode(std::string_view code) {
     const size_t end = code.find_last_not_of(' ');
@@ -360,6 +389,7 @@ Reply SaveNewGoods(Request& r) {
     const auto working = WorkingSet(r, in.Fields);
     if (working.empty()) return Reply::Null();
     auto& db = r.Db();
+    const JsonObject sent = WithFoundCodes(db, in.Data);
 
     JsonObject held;
     Rows rows;
@@ -367,7 +397,7 @@ Reply SaveNewGoods(Request& r) {
     std::map<std::string, std::string, std::less<>> link;
     std::string supplier;
     for (const std::string& field : working) {
-        const Json* value = in.Data.if_contains(field);
+        const Json* value = sent.if_contains(field);
         // A list that is not posted is not written.
         if (value == nullptr && (field == "colors" || field == "suppliers" || field == "sizes")) continue;
         if (field == "avatar_url") {
@@ -476,7 +506,7 @@ Reply SaveGoodsChange(Request& r) {
             : common::dbutil::ParseDouble(db.QueryScalar("select WholeSalePrice from dbo.Goods where Goods_No = ?", id)
                                               .value_or("0"))
                   .value_or(0);
-    JsonObject data = in.Data;
+    JsonObject data = WithFoundCodes(db, in.Data);
     std::vector<std::string> dp_log;
     if (DppriceOn())
         dp_log = services::goodsUpdateDpPriceValues(db, data, common::config::ReadConfig().custom.custom_dpprice_setting_fields,

@@ -259,7 +259,7 @@ Reply OrderStateBase(Request& r, std::string_view module_id) {
     services::RequireUnpostedBill(db, OrderKind(), in.ID, services::BillOp::kState);
     services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
         // Posted once: of two audits at once only one posts. An order moves no stock.
-        services::PostBill(tx, OrderKind(), in.ID, r.UserID(), 0);
+        services::AuditBill(tx, OrderKind(), in.ID, r.UserID(), 0);
         MarkOrderNewStatus(tx, in.ID);
     });
     return Reply::Ok();

@@ -565,22 +565,26 @@ Reply SaleorderOpAdd(Request& r) {
     // A mode outside the four (also one differing only in letter case) makes no bill and succeeds,
     // as clients know the operation; the name itself never reaches SQL.
     if (mode == nullptr) return Reply::Null();
-    if (mode->warehouse) {
-        if (!db.QueryScalar("select Warehouse_No from Warehouse where Warehouse_No = ?", in.IoItemID))
-            throw Error("仓库[" + in.IoItemID + "]不存在");
-    } else if (!db.QueryScalar("select Customer_ID from Customer where Customer_ID = ?", in.IoItemID)) {
-        throw Error("客户[" + in.IoItemID + "]不存在");
-    }
+    // The bills made here name the other party and the order's customer: found first (the codes
+    // they store are the records' own) and held by the bill writer to the commit, so that a
+    // delete or rename of either beside this write goes first or finds them named.
+    std::vector<services::NamedRecord> names{
+        {mode->warehouse ? services::NamedKind::kWarehouse : services::NamedKind::kCustomer, in.IoItemID},
+        {services::NamedKind::kCustomer, order.customer_id}};
+    services::FindNamedRecords(db, names);
+    const std::string party = names[0].code;
     const int n = dbutil::GetSizeCount(db);
     const std::vector<services::GoodsLine> lines = OrderPricedLines(db, order, in.Detail);
 
-    services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+    services::RunBillWrite(db, names, [&](common::dbutil::Tx& tx) {
         // The bills made here name the order as their source: held before their numbers, as every
-        // save naming a source holds it.
+        // save naming a source holds it, and found still audited under the hold, which its
+        // un-audit takes.
         services::HoldSourceBill(tx, "Orders", {order.id});
+        AuditedOrder(tx, order.id);
         const services::BillWorkTables work = services::LoadBillLines(tx, lines, n);
         OpContext c{r, tx, order, work, n, AddressOfRemark(order.remark)};
-        SaleorderOpAddBills(c, *mode, in.IoItemID);
+        SaleorderOpAddBills(c, *mode, party);
         dbutil::DropWorkTable(tx, work.detail);
         dbutil::DropWorkTable(tx, work.goods);
     });

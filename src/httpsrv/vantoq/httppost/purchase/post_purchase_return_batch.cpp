@@ -56,6 +56,17 @@ void RequireSuppliers(dbutil::Session& tx, const std::string& work) {
     throw Error("货品" + codes + "没有设置供应商");
 }
 
+// The suppliers the bills of the batch name are those of their goods, known once the work table
+// holds the lines: held and found there, before any number, as the bill writer holds what a bill
+// names (the goods dimension is held shared already, and no writer takes a supplier's exclusive
+// lock after it). A supplier deleted first answers its not-found text.
+void HoldSuppliers(dbutil::Session& tx, const std::string& work) {
+    std::vector<services::NamedRecord> suppliers;
+    for (const auto& row : tx.Query("select distinct supplier_id from " + work + " order by supplier_id"))
+        suppliers.push_back({services::NamedKind::kSupplier, row.Text("supplier_id")});
+    services::HoldNamedRecords(tx, suppliers);
+}
+
 std::vector<PurchaseReturnBatchSupplierGroup> Groups(dbutil::Session& tx, const std::string& work) {
     std::vector<PurchaseReturnBatchSupplierGroup> groups;
     int returns = 0, receipts = 0;
@@ -127,16 +138,20 @@ Reply PurchaseReturnBatchAdd(Request& r) {
 
     dbutil::Db& db = r.Db();
     r.Require(kPurchaseReturnBatchModule, services::rule::kAdd);
-    if (!db.QueryScalar("select 1 n from Warehouse where Warehouse_No = ?", warehouse))
-        throw Error("仓库[" + warehouse + "]不存在");
-    services::CheckBillDateAfterClosing(day, services::MorvayGetWarehouseHStockDate(db, warehouse),
+    // The warehouse every bill of the batch names, found first (its own code is the one stored)
+    // and held by the bill writer to the commit.
+    std::vector<services::NamedRecord> names{{services::NamedKind::kWarehouse, warehouse}};
+    services::FindNamedRecords(db, names);
+    const std::string& place = names[0].code;
+    services::CheckBillDateAfterClosing(day, services::MorvayGetWarehouseHStockDate(db, place),
                                         services::kStockClosedSave);
     const auto lines = services::GoodsLinesFromJson(*detail);
     const int n = dbutil::GetSizeCount(db);
 
-    services::RunBillWrite(db, {}, [&](common::dbutil::Tx& tx) {
+    services::RunBillWrite(db, names, [&](common::dbutil::Tx& tx) {
         const std::string work = services::GoodsBillSaveFillTempDetailData(tx, lines, n);
         RequireSuppliers(tx, work);
+        HoldSuppliers(tx, work);
         const auto groups = Groups(tx, work);
         NumberGoodsRows(tx, work);
         // Each kind's largest number is read once, its prefix locked until the commit, so a batch
@@ -152,7 +167,7 @@ Reply PurchaseReturnBatchAdd(Request& r) {
             }
             char digits[32];
             std::snprintf(digits, sizeof digits, "%06lld", static_cast<long long>(largest[k] + g.IdNumber));
-            WriteBill(tx, work, g, prefix[k] + digits, warehouse, day, r.UserID(), n);
+            WriteBill(tx, work, g, prefix[k] + digits, place, day, r.UserID(), n);
         }
         dbutil::DropWorkTableQuietly(tx, work);
     });

@@ -125,6 +125,7 @@ Reply ShopFeeAdd(Request& r) {
                     std::string(in.audit ? "getdate()" : "null") + ",?,getdate(),?)",
                 number, in.Text("manual_id"), in.Text("shop_id"), day, Amount(in), in.Text("fee_item_id"),
                 user, in.audit, in.audit ? user : std::string(), in.Text("remark"));
+            services::StoreFoundCodes(tx, FeeKind(), number, {{services::NamedKind::kShop, in.Text("shop_id")}});
             return number;
         });
     return Reply::Saved(id);
@@ -168,6 +169,7 @@ Reply ShopFeeSet(Request& r) {
             std::vector<dbutil::Value> values = args;
             values.emplace_back(req.ID);
             tx.Exec("update ChargesEx set " + set + " where Charge_No=?", std::move(values));
+            services::StoreFoundCodes(tx, FeeKind(), req.ID, names);
         }
     });
     return Reply::Saved(req.ID);

@@ -182,11 +182,20 @@ Reply StockAdjustGoodsGet(Request& r) {
 }
 
 Reply StockAdjustGoodsSave(Request& r) {
-    const auto in = r.Bind<StockAdjustSaveRequest>();
+    auto in = r.Bind<StockAdjustSaveRequest>();
     if (in.Stocks.empty()) return Reply::Null();
     auto& db = r.Db();
     const auto shop = ShopPlace(r, in);
     if (!shop) return Reply::Ok(Json(JsonObject()));
+    // The place and the goods under the codes their records have: the bill and the stock rows
+    // store the codes found, never the client's text around them. One not there keeps its text
+    // for the checks below to answer.
+    std::vector<services::NamedRecord> found{
+        {*shop ? services::NamedKind::kShop : services::NamedKind::kWarehouse, in.UnitID, false},
+        {services::NamedKind::kGoods, in.GoodsID, false}};
+    services::FindNamedRecords(db, found);
+    in.UnitID = found[0].code;
+    in.GoodsID = found[1].code;
     // Read here for the early answer, and again under the goods-structure hold, where the goods
     // keeps its colours and size group until the bill commits.
     std::vector<Counted> counted = CountedCells(db, in);
