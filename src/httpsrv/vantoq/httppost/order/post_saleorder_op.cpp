@@ -91,7 +91,7 @@ struct OpChrecycledateReq {
 void BindRecord(const Json& value, OpChrecycledateReq& out) {
     RecordReader r(value, "SaleorderOpChrecycledateReq");
     r.Text("OrderID", "order_id", out.OrderID, Need::kRequired);
-    r.Text("Date", "date", out.Date, Need::kRequired);
+    r.DayTime("Date", "date", out.Date, Need::kRequired);
     r.Finish();
 }
 
@@ -567,9 +567,9 @@ Reply SaleorderOpAdd(Request& r) {
     if (mode == nullptr) return Reply::Null();
     if (mode->warehouse) {
         if (!db.QueryScalar("select Warehouse_No from Warehouse where Warehouse_No = ?", in.IoItemID))
-            throw Error("仓库[" + in.IoItemID + "]不存在");
+            throw Error("仓库[" + zucommon::util::ShownValue(in.IoItemID) + "]不存在");
     } else if (!db.QueryScalar("select Customer_ID from Customer where Customer_ID = ?", in.IoItemID)) {
-        throw Error("客户[" + in.IoItemID + "]不存在");
+        throw Error("客户[" + zucommon::util::ShownValue(in.IoItemID) + "]不存在");
     }
     const int n = dbutil::GetSizeCount(db);
     const std::vector<services::GoodsLine> lines = OrderPricedLines(db, order, in.Detail);

@@ -21,6 +21,7 @@
 #include "zucommon/util/client_value.h"
 #include "zucommon/util/error.h"
 #include "zucommon/util/json.h"
+#include "zucommon/util/text.h"
 
 namespace httpsrv::vantoq::httppost::purchase {
 namespace {
@@ -53,7 +54,7 @@ void RequireSuppliers(dbutil::Session& tx, const std::string& work) {
     std::string codes;
     for (const auto& row : rows)
         codes += (codes.empty() ? "" : ",") + row.Text("goods_id");
-    throw Error("货品" + codes + "没有设置供应商");
+    throw Error("货品" + zucommon::util::ShownValue(codes) + "没有设置供应商");
 }
 
 std::vector<PurchaseReturnBatchSupplierGroup> Groups(dbutil::Session& tx, const std::string& work) {
@@ -128,7 +129,7 @@ Reply PurchaseReturnBatchAdd(Request& r) {
     dbutil::Db& db = r.Db();
     r.Require(kPurchaseReturnBatchModule, services::rule::kAdd);
     if (!db.QueryScalar("select 1 n from Warehouse where Warehouse_No = ?", warehouse))
-        throw Error("仓库[" + warehouse + "]不存在");
+        throw Error("仓库[" + zucommon::util::ShownValue(warehouse) + "]不存在");
     services::CheckBillDateAfterClosing(day, services::MorvayGetWarehouseHStockDate(db, warehouse),
                                         services::kStockClosedSave);
     const auto lines = services::GoodsLinesFromJson(*detail);

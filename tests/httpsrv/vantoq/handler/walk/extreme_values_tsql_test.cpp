@@ -33,6 +33,7 @@
 
 #include "common/dbutil/background.h"
 #include "common/dbutil/names.h"
+#include "common/dbutil/orm.h"
 #include "httpsrv/context.h"
 #include "httpsrv/vantoq/httpbase/gate.h"
 #include "httpsrv/httputil/session.h"
@@ -42,6 +43,7 @@
 #include "services/bill_kind.h"
 #include "services/list_def.h"
 #include "services/money_bill.h"
+#include "services/rpt_runner.h"
 #include "support/scale_data_fixture.h"
 #include "support/slice_types.h"
 #include "zucommon/model/bind.h"
@@ -294,6 +296,79 @@ bool IsWrite(std::string_view path) {
     for (std::string_view verb : verbs)
         if (path.ends_with(verb)) return true;
     return path.starts_with("/http_resource") || path.find("mpsendmessage") != std::string_view::npos;
+}
+
+// A handle over the suite's that notes, for the route its thread is walking, every statement that
+// binds one of the texts `watched` whole: a value that reached SQL as it was sent.
+class WatchedTextsDb : public common::dbutil::Db {
+public:
+    WatchedTextsDb(common::dbutil::Db& inner, std::vector<std::string> watched)
+        : inner_(inner), watched_(std::move(watched)) {}
+
+    static inline thread_local std::string route;
+
+    common::dbutil::Result Run(const common::dbutil::Statement& statement) override {
+        Note(statement);
+        return inner_.Run(statement);
+    }
+    std::unique_ptr<common::dbutil::Tx> Begin() override { return std::make_unique<WatchedTx>(*this, inner_.Begin()); }
+    const common::dbutil::Dialect& dialect() const override { return inner_.dialect(); }
+    uint64_t DatabaseId() const override { return inner_.DatabaseId(); }
+
+    /// "<route>: <statement>" for each statement that bound a watched text.
+    std::vector<std::string> Hits() {
+        std::lock_guard lock(mu_);
+        return hits_;
+    }
+
+private:
+    class WatchedTx : public common::dbutil::Tx {
+    public:
+        WatchedTx(WatchedTextsDb& db, std::unique_ptr<common::dbutil::Tx> inner)
+            : db_(db), inner_(std::move(inner)) {}
+        common::dbutil::Result Run(const common::dbutil::Statement& statement) override {
+            db_.Note(statement);
+            return inner_->Run(statement);
+        }
+        std::unique_ptr<common::dbutil::Tx> Begin() override {
+            return std::make_unique<WatchedTx>(db_, inner_->Begin());
+        }
+        const common::dbutil::Dialect& dialect() const override { return inner_->dialect(); }
+        uint64_t DatabaseId() const override { return inner_->DatabaseId(); }
+        void Commit() override { inner_->Commit(); }
+        void Rollback() override { inner_->Rollback(); }
+
+    private:
+        WatchedTextsDb& db_;
+        std::unique_ptr<common::dbutil::Tx> inner_;
+    };
+
+    void Note(const common::dbutil::Statement& statement) {
+        for (const common::dbutil::Value& v : statement.args) {
+            if (v.kind() != common::dbutil::Value::Kind::kText) continue;
+            if (std::find(watched_.begin(), watched_.end(), v.text()) == watched_.end()) continue;
+            std::lock_guard lock(mu_);
+            hits_.push_back(route + ": '" + v.text() + "' in " + statement.sql.substr(0, 200));
+            return;
+        }
+    }
+
+    common::dbutil::Db& inner_;
+    const std::vector<std::string> watched_;
+    std::mutex mu_;
+    std::vector<std::string> hits_;
+};
+
+// The number of characters of a reply's errmsg (0 for a reply without one).
+size_t ErrmsgChars(const std::string& body) {
+    boost::system::error_code ec;
+    const auto parsed = boost::json::parse(body, ec);
+    const auto* errmsg = !ec && parsed.is_object() ? parsed.as_object().if_contains("errmsg") : nullptr;
+    if (errmsg == nullptr || !errmsg->is_string()) return 0;
+    size_t n = 0;
+    for (unsigned char c : errmsg->as_string())
+        n += (c & 0xC0) != 0x80;
+    return n;
 }
 
 struct Reply {
@@ -725,32 +800,135 @@ TEST_F(ExtremeValuesTsql, PagingTagsIdsAndDaysAreAnsweredByTheServer) {
     }
 }
 
-// An id past every key column names nothing, and a refusal that shows it shows only its start:
-// every write and every read of one record or bill that reads an id, sent one of 4,000
-// characters (with a plain write's other members).
-TEST_F(ExtremeValuesTsql, ALongIdIsCutInEveryRefusal) {
+// A value past every key column names nothing, and a refusal that shows it shows only its start:
+// every write and every read of one record or bill, sent each member that a refusal may name
+// 4,000 characters long, alone, wherever a request holds it (at the top, in `data`, in a line and
+// in a line's cell) beside a plain bill's other members. No refusal is longer than 200 characters.
+TEST_F(ExtremeValuesTsql, ALongValueIsCutInEveryRefusal) {
     const RouteMap table = BuildPostTable(handler::AllPostTables());
     const std::string session = NewSession();
-    const std::string long_id = LongText();
-    size_t routes = 0, refused = 0;
+    const std::string long_text = LongText();
+    constexpr const char* kNamed[] = {"id",          "code",          "name",        "customer_id", "supplier_id",
+                                      "shop_id",     "warehouse_id",  "company_id",  "goods_id",    "color_id",
+                                      "size",        "size_id",       "order_id",    "bill_id",     "app_id",
+                                      "perm_id",     "io_item_id",    "salesman_id", "balance_account_id",
+                                      "payment_id",  "fee_item_id",   "user_id",     "role_id"};
+    const auto body_with = [&](std::string_view key) {
+        boost::json::object cell = {{"color_id", "ZC0000001"}, {"size_id", "Z1"}, {"size", "Z1"}, {"quantity", 1}};
+        boost::json::object line = {{"goods_id", "ZG0000001"}, {"price", 1}, {"quantity", 1}};
+        boost::json::object data = {{"customer_id", "ZT0000001"}, {"supplier_id", "ZV0000001"},
+                                    {"shop_id", "ZT0000001"},     {"warehouse_id", "ZW0000001"},
+                                    {"bill_date", "2030-05-02"},  {"amount", 1},
+                                    {"state", 0},                 {"goods_id", "ZG0000001"},
+                                    {"color_id", "ZC0000001"},    {"size", "Z1"},
+                                    {"quantity", 1}};
+        for (boost::json::object* o : {&cell, &line, &data})
+            if (o->contains(key) || o == &data) (*o)[key] = long_text;
+        line["detail"] = boost::json::array{cell};
+        data["detail"] = boost::json::array{line};
+        boost::json::object body = data;
+        body["fields"] = boost::json::array{};
+        body["data"] = data;
+        return zucommon::util::ToJson(zucommon::util::Json(std::move(body)));
+    };
+    size_t routes = 0, replies = 0, refused = 0, longest = 0;
+    std::vector<std::string> failures;
     for (const auto& [path, route] : table) {
         if (!IsWrite(path) && !path.ends_with(".get") && !path.ends_with(".print_data")) continue;
         const std::vector<TracedMember> members = MembersOf(path, route, session);
-        const bool reads_id = std::any_of(members.begin(), members.end(),
-                                          [](const TracedMember& m) { return m.key == "id"; });
-        if (!reads_id) continue;
-        ++routes;
-        const Reply reply = Send(path, route,
-                                 R"({"id":")" + long_id + R"(","fields":[],"data":{"remark":"x"},"state":1})",
-                                 session);
-        ASSERT_TRUE(reply.envelope) << path << ": " << reply.body.substr(0, 300);
-        if (reply.errcode == 0) continue;
-        ++refused;
-        EXPECT_EQ(reply.body.find(std::string(101, 'W')), std::string::npos)
-            << path << ": " << reply.body.substr(0, 300);
+        const auto reads = [&](std::string_view key) {
+            return std::any_of(members.begin(), members.end(),
+                               [&](const TracedMember& m) { return m.key == key || m.key == "data"; });
+        };
+        bool walked = false;
+        for (const char* key : kNamed) {
+            if (!reads(key)) continue;
+            walked = true;
+            const Reply reply = Send(path, route, body_with(key), session);
+            ++replies;
+            if (!reply.envelope) {
+                failures.push_back(path + " " + key + ": no envelope: " + reply.body.substr(0, 300));
+                continue;
+            }
+            if (reply.errcode == 0) continue;
+            ++refused;
+            const size_t chars = ErrmsgChars(reply.body);
+            longest = std::max(longest, chars);
+            if (chars > 200) failures.push_back(path + " " + key + ": " + reply.body.substr(0, 300));
+        }
+        routes += walked;
     }
-    std::printf("long id: %zu routes that read an id, %zu refused\n", routes, refused);
+    for (const std::string& f : failures)
+        ADD_FAILURE() << f;
+    std::printf("long values: %zu routes, %zu replies, %zu refused, %zu longer than 200 characters "
+                "(the longest errmsg %zu)\n",
+                routes, replies, refused, failures.size(), longest);
     EXPECT_GT(routes, 300u);
+}
+
+// Every member that becomes a date parameter is read as a day before any SQL: each read and each
+// write sent every day member it may hold (at the top, in `filter` with a date range, in `data`,
+// the day filters its lists declare) as a day that does not exist, a text, a month past 12, a
+// number text or a boolean, beside the parties a list needs; no statement binds the value as it
+// was sent, and no reply is a database failure.
+TEST_F(ExtremeValuesTsql, NoUnreadDayReachesSql) {
+    const RouteMap table = BuildPostTable(handler::AllPostTables());
+    const std::string session = NewSession();
+    const std::vector<std::string> unread = {R"("2024-02-30")", R"("abc")", R"("2024-13-01")", R"("1e3")", "true"};
+    WatchedTextsDb watched(Db(), {"2024-02-30", "abc", "2024-13-01", "1e3", "true"});
+    std::vector<std::string> day_keys = {"created_begin", "created_end", "bill_begin",     "bill_end",
+                                         "date_begin",    "date_end",    "begin_date",     "end_date",
+                                         "billdate_begin", "billdate_end", "start",        "end",
+                                         "bill_date",     "date",        "audited_begin",  "audited_end",
+                                         "delivery_date", "practise_date", "work_date",    "birthdate",
+                                         "balance_date"};
+    // The day filters the lists declare, from an unfiltered run of each.
+    for (const auto& [path, route] : table) {
+        if (IsWrite(path)) continue;
+        services::ListFilterTrace trace;
+        Send(path, route, "{}", session);
+        for (const auto& def : trace.filters()) {
+            const auto text = [&](std::string_view k) {
+                const auto* v = def.if_contains(k);
+                return v != nullptr && v->is_string() ? std::string(v->get_string()) : std::string();
+            };
+            const std::string key = text("key").empty() ? text("param") : text("key");
+            const bool day = text("param_type") == "date" || key.find("date") != std::string::npos ||
+                             key.ends_with("_begin") || key.ends_with("_end");
+            if (day && std::find(day_keys.begin(), day_keys.end(), key) == day_keys.end()) day_keys.push_back(key);
+        }
+    }
+    const auto body_with = [&](const std::string& v) {
+        std::string days = std::string(R"("date_type":"custom","date_range":{"dtype":9,"start":)") + v +
+                           R"(,"end":)" + v + "}";
+        for (const std::string& key : day_keys)
+            days += ",\"" + key + "\":" + v;
+        const std::string parties =
+            R"("customer_id":"ZT0000001","supplier_id":"ZV0000001","shop_id":"ZT0000001","goods_id":"ZG0000001",)"
+            R"("warehouse_id":"ZW0000001","company_id":"ZT0000001","order_id":"X1","id":"X1",)";
+        return "{" + parties + days + R"(,"fields":[],"filter":{)" + parties + days + R"(},"data":{)" + parties +
+               days + "}}";
+    };
+    common::dbutil::SetDbForTest(&watched);
+    size_t replies = 0, failures = 0;
+    for (const auto& [path, route] : table) {
+        WatchedTextsDb::route = path;
+        for (const std::string& v : unread) {
+            const Reply reply = Send(path, route, body_with(v), session);
+            ++replies;
+            if (reply.body.find("数据库访问失败") != std::string::npos) {
+                ++failures;
+                ADD_FAILURE() << path << " " << v << ": " << reply.body.substr(0, 300);
+            }
+        }
+    }
+    common::dbutil::SetDbForTest(&Db());
+    const std::vector<std::string> hits = watched.Hits();
+    for (const std::string& hit : hits)
+        ADD_FAILURE() << hit;
+    std::printf("unread days: %zu routes, %zu day members, %zu replies; %zu statements bound an unread day "
+                "as sent, %zu database failures\n",
+                table.size(), day_keys.size(), replies, hits.size(), failures);
 }
 
 // Every money bill reads its amount with the one money reader: a value that is no money is refused
