@@ -170,8 +170,10 @@ void LoadEntries(Session& db, const std::string& table, const std::vector<GoodsL
         const std::string goods = zucommon::util::ShownValue(bad[0].Text("goods_id"));
         if (bad[0].Int("known") == 0) throw Error("货品[" + goods + "]不存在");
         if (!bad[0].IsNull("size_field"))
-            throw Error("货品[" + goods + "]的尺码[" + zucommon::util::ShownValue(bad[0].Text("size_id")) + "]超出单据的尺码列");
-        throw Error("货品[" + goods + "]的尺码组没有尺码[" + zucommon::util::ShownValue(bad[0].Text("size_id")) + "]");
+            throw Error("货品[" + goods + "]的尺码[" + zucommon::util::ShownValue(bad[0].Text("size_id")) +
+                        "]超出单据的尺码列");
+        throw Error("货品[" + goods + "]的尺码组没有尺码[" +
+                    zucommon::util::ShownValue(bad[0].Text("size_id")) + "]");
     }
     // A colour the goods does not have (also one the dictionary lacks) would be stock and lines
     // that no screen of the goods shows. The caller holds the goods structure, so the goods keeps
@@ -267,7 +269,8 @@ std::vector<GoodsLine> GoodsLinesFromJson(const Json& detail) {
             line.discount = DecimalOf(Member(o, "discount"), "折扣", line.goods_id);
             line.remark = TextOf(Member(o, "remark"), "remark");
             if (line.remark && Utf8Chars(*line.remark) > kMaxRemarkChars)
-                throw Error("货品[" + zucommon::util::ShownValue(line.goods_id.value_or("")) + "]的备注超过500个字");
+                throw Error("货品[" + zucommon::util::ShownValue(line.goods_id.value_or("")) +
+                            "]的备注超过500个字");
             line.delivery_date = TextOf(Member(o, "delivery_date"), "delivery_date");
             if (line.delivery_date && !line.delivery_date->empty())
                 line.delivery_date = zucommon::util::ClientDayTime("delivery_date", *line.delivery_date);

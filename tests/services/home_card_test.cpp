@@ -103,11 +103,12 @@ TEST_F(CardPeriodTest, UnknownWordsAndUnreadableDaysAreRefusedAndBlankDaysLeaveT
         }
     }
     // The member card reads a custom day that is no date as no day, as it reads the empty text.
-    for (const auto& [begin, end] : {std::pair{"notadate", "2024-01-10"}, std::pair{"2024-01-01", "2024-02-30"},
-                                     std::pair{"x", "y"}}) {
+    for (const auto& [begin, end] :
+         {std::pair{"notadate", "2024-01-10"}, std::pair{"2024-01-01", "2024-02-30"}, std::pair{"x", "y"}}) {
         const CardPeriods read = GetCardPeriods("custom", begin, end, CardUnreadDay::kNone);
-        const CardPeriods as_empty = GetCardPeriods("custom", zucommon::util::ReadClientDate(begin) ? begin : "",
-                                                    zucommon::util::ReadClientDate(end) ? end : "");
+        const CardPeriods as_empty =
+            GetCardPeriods("custom", zucommon::util::ReadClientDate(begin) ? begin : "",
+                           zucommon::util::ReadClientDate(end) ? end : "");
         EXPECT_EQ(Days(read.current), Days(as_empty.current)) << begin << " " << end;
     }
     // The days are bound, never written into the statement; an open period's neighbours are held

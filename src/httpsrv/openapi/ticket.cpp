@@ -35,7 +35,8 @@ int64_t ParseTimestamp(const std::string& text) {
     if (first != last && *first == '+') ++first;
     const auto res = std::from_chars(first, last, value);
     if (res.ec == std::errc::result_out_of_range)
-        throw Error("strconv.ParseInt: parsing \"" + zucommon::util::ShownValue(text) + "\": value out of range");
+        throw Error("strconv.ParseInt: parsing \"" + zucommon::util::ShownValue(text) +
+                    "\": value out of range");
     if (res.ec != std::errc() || res.ptr != last || first == last || (first != text.data() && *first == '-'))
         throw Error("strconv.ParseInt: parsing \"" + zucommon::util::ShownValue(text) + "\": invalid syntax");
     return value;

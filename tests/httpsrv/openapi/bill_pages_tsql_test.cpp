@@ -555,7 +555,9 @@ TEST_F(BillPagesTsql, EachKindGenerationAndCustomer) {
 // before it that less what the bill adds; on the third generation the balance brought forward to
 // each bill's audit, and that with the bill.
 TEST_F(BillPagesTsql, DebtsOfEachGeneration) {
-    Db().Exec("insert into Customer(Customer_ID,Customer_Na,abbrev,Mathod) values('HC1',N'欠款客户',N'欠',N'批发')");
+    Db().Exec(
+        "insert into Customer(Customer_ID,Customer_Na,abbrev,Mathod) "
+        "values('HC1',N'欠款客户',N'欠',N'批发')");
     Db().Exec(
         "insert into Delivery(DeliveryID,Customer_ID,Warehouse_No,Delivery_Date,[Type],Posted,PostedDate) "
         "values('HD1','HC1','W1','2025-12-10',1,1,'2025-12-10 10:00:00')");
@@ -583,11 +585,14 @@ TEST_F(BillPagesTsql, DebtsOfEachGeneration) {
     };
     const Case cases[] = {
         {"635", "上单欠款: =-250|本单应收: =1300| 本单实收: =0|累计欠款: =1050|",
-         "上单欠款: =1350|本单回款: =300| 累计欠款: =1050|", "上单欠款: =1000|本单欠款: =50| 累计欠款: =1050|"},
+         "上单欠款: =1350|本单回款: =300| 累计欠款: =1050|",
+         "上单欠款: =1000|本单欠款: =50| 累计欠款: =1050|"},
         {"820", "上单欠款: =-250|本单应收: =1300| 本单实收: =0|累计欠款: =1050|",
-         "上单欠款: =1350|本单回款: =300| 累计欠款: =1050|", "上单欠款: =1000|本单欠款: =50| 累计欠款: =1050|"},
+         "上单欠款: =1350|本单回款: =300| 累计欠款: =1050|",
+         "上单欠款: =1000|本单欠款: =50| 累计欠款: =1050|"},
         {"", "上单欠款: =0|本单应收: =1300| 本单实收: =0|累计欠款: =1300|",
-         "上单欠款: =1300|本单回款: =300| 累计欠款: =1000|", "上单欠款: =1000|本单欠款: =50| 累计欠款: =1050|"},
+         "上单欠款: =1300|本单回款: =300| 累计欠款: =1000|",
+         "上单欠款: =1000|本单欠款: =50| 累计欠款: =1050|"},
     };
     for (const Case& c : cases) {
         UseErp(c.erp);
@@ -595,7 +600,8 @@ TEST_F(BillPagesTsql, DebtsOfEachGeneration) {
         EXPECT_EQ(debts("receipt", "HPAY1"), c.receipt) << c.erp;
         EXPECT_EQ(debts("receivable_fee", "HFEE1"), c.fee) << c.erp;
         std::printf("ERP \"%s\": delivery %s\n            receipt %s\n            fee %s\n", c.erp,
-                    debts("出货", "HD1").c_str(), debts("receipt", "HPAY1").c_str(), debts("receivable_fee", "HFEE1").c_str());
+                    debts("出货", "HD1").c_str(), debts("receipt", "HPAY1").c_str(),
+                    debts("receivable_fee", "HFEE1").c_str());
     }
 }
 

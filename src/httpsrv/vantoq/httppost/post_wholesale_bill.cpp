@@ -65,7 +65,8 @@ std::vector<std::string> Flags(const JsonObject& filter, std::string_view key, c
     Names seen;
     for (std::string name : zucommon::util::ClientTexts(key, filter.if_contains(key))) {
         if (name == "-other-") name = "other";
-        if (!allowed.contains(name)) throw Error("无效的" + std::string(what) + ": " + zucommon::util::ShownValue(name));
+        if (!allowed.contains(name))
+            throw Error("无效的" + std::string(what) + ": " + zucommon::util::ShownValue(name));
         if (seen.insert(name).second) out.push_back(std::string(prefix) + name + "=1");
     }
     return out;

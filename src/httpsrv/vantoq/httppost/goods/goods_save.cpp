@@ -349,7 +349,8 @@ void RefuseStructureInUse(Session& db, const std::set<std::string, std::less<>>&
         if (!used.color_ids.empty()) {
             std::string ids;
             for (size_t i = 0; i < used.color_ids.size(); ++i) ids += (i > 0 ? "," : "") + used.color_ids[i];
-            throw Error("货品颜色[" + zucommon::util::ShownValue(ids) + "]已经被" + used.bill_kind + "使用，不能删除。");
+            throw Error("货品颜色[" + zucommon::util::ShownValue(ids) + "]已经被" + used.bill_kind +
+                        "使用，不能删除。");
         }
     }
 }

@@ -35,10 +35,10 @@
 #include "common/dbutil/names.h"
 #include "common/dbutil/orm.h"
 #include "httpsrv/context.h"
-#include "httpsrv/vantoq/httpbase/gate.h"
 #include "httpsrv/httputil/session.h"
 #include "httpsrv/route_table.h"
 #include "httpsrv/vantoq/handler/post_handlers.h"
+#include "httpsrv/vantoq/httpbase/gate.h"
 #include "scale_data.h"
 #include "services/bill_kind.h"
 #include "services/list_def.h"
@@ -311,7 +311,9 @@ public:
         Note(statement);
         return inner_.Run(statement);
     }
-    std::unique_ptr<common::dbutil::Tx> Begin() override { return std::make_unique<WatchedTx>(*this, inner_.Begin()); }
+    std::unique_ptr<common::dbutil::Tx> Begin() override {
+        return std::make_unique<WatchedTx>(*this, inner_.Begin());
+    }
     const common::dbutil::Dialect& dialect() const override { return inner_.dialect(); }
     uint64_t DatabaseId() const override { return inner_.DatabaseId(); }
 
@@ -751,7 +753,7 @@ TEST_F(ExtremeValuesTsql, PagingTagsIdsAndDaysAreAnsweredByTheServer) {
         {"/vantoq/rpt_receipt.list",
          R"({"filter":{"date_range":{"dtype":9,"start":"notadate","end":"2024/5/1"}}})", 0, ""},
         // The period of the paged reports and a list's entry days are read as days; a date range's
-        // bound and the filter's own day of it reach the procedure once.
+        // bound beside the filter's own day of it would name the parameter twice: refused.
         {"/vantoq/rpt_purchase_inbound_bill.list",
          R"({"filter":{"date_type":"custom","billdate_end":"2024-02-30"}})", 400,
          "无效的日期格式: billdate_end"},
@@ -764,9 +766,33 @@ TEST_F(ExtremeValuesTsql, PagingTagsIdsAndDaysAreAnsweredByTheServer) {
         {"/vantoq/goods.overview.retail.vip.detail",
          R"({"filter":{"goods_id":"ZG0000001","date_begin":"2024/04/01",)"
          R"("date_range":{"dtype":9,"start":"20240401","end":"2024-4-30"}}})",
+         400, "无效的date_begin参数"},
+        {"/vantoq/pfgoods.overview.sales.customer.detail",
+         R"({"filter":{"goods_id":"ZG0000001","date_end":"2024-04-30","date_range":{"dtype":9,"start":"2024-04-01"}}})",
          0, ""},
+        {"/vantoq/pfgoods.overview.sales.customer.detail",
+         R"({"filter":{"goods_id":"ZG0000001","date_end":"2024-04-30","date_range":{"dtype":9,"end":"2024-04-20"}}})",
+         400, "无效的date_end参数"},
         {"/vantoq/pfgoods.overview.sales.customer.detail", R"({"filter":{"date_begin":"2024-04-01"}})", 400,
          "无效的goods_id参数"},
+        // The statements' days reach their procedures as days, or are refused, past a party that
+        // is there; so does an order's recycle date.
+        {"/vantoq/receivable_check.list", R"({"filter":{"customer_id":"ZT0000001","date_begin":"2024-02-30"}})",
+         400, "无效的日期格式: date_begin"},
+        {"/vantoq/receivable_check.list", R"({"filter":{"customer_id":"ZT0000001","date_end":true}})", 400,
+         "无效的日期格式: date_end"},
+        {"/vantoq/payable_check.list", R"({"filter":{"supplier_id":"ZV0000001","date_end":"1e3"}})", 400,
+         "无效的日期格式: date_end"},
+        {"/vantoq/company_receivable_check.list",
+         R"({"filter":{"company_id":"ZT0000001","customer_id":"ZT0000001","date_begin":"2024-13-01"}})", 400,
+         "无效的日期格式: date_begin"},
+        {"/vantoq/receivable_check.list",
+         R"({"filter":{"customer_id":"ZT0000001","date_begin":"2024/04/01","date_end":"20241231"}})", 0, ""},
+        {"/vantoq/saleorder.op.chrecycledate", R"({"order_id":"X1","date":"2024-02-30"})", 400,
+         "无效的日期格式: date"},
+        {"/vantoq/saleorder.op.chrecycledate", R"({"order_id":"X1","date":"abc"})", 400, "无效的日期格式: date"},
+        // The member card reads a custom day that is no date as none.
+        {"/vantoq/vip_total_data.card", R"({"date_type":"custom","begin_date":"notadate","end_date":""})", 0, ""},
         // Integer filters past the int of the procedure's parameter.
         {"/vantoq/rpt_sale_outbound.list", R"({"filter":{"state":2147483648}})", 400,
          "字段[state]的数值超出范围"},
@@ -808,19 +834,43 @@ TEST_F(ExtremeValuesTsql, ALongValueIsCutInEveryRefusal) {
     const RouteMap table = BuildPostTable(handler::AllPostTables());
     const std::string session = NewSession();
     const std::string long_text = LongText();
-    constexpr const char* kNamed[] = {"id",          "code",          "name",        "customer_id", "supplier_id",
-                                      "shop_id",     "warehouse_id",  "company_id",  "goods_id",    "color_id",
-                                      "size",        "size_id",       "order_id",    "bill_id",     "app_id",
-                                      "perm_id",     "io_item_id",    "salesman_id", "balance_account_id",
-                                      "payment_id",  "fee_item_id",   "user_id",     "role_id"};
+    constexpr const char* kNamed[] = {"id",
+                                      "code",
+                                      "name",
+                                      "customer_id",
+                                      "supplier_id",
+                                      "shop_id",
+                                      "warehouse_id",
+                                      "company_id",
+                                      "goods_id",
+                                      "color_id",
+                                      "size",
+                                      "size_id",
+                                      "order_id",
+                                      "bill_id",
+                                      "app_id",
+                                      "perm_id",
+                                      "io_item_id",
+                                      "salesman_id",
+                                      "balance_account_id",
+                                      "payment_id",
+                                      "fee_item_id",
+                                      "user_id",
+                                      "role_id"};
     const auto body_with = [&](std::string_view key) {
-        boost::json::object cell = {{"color_id", "ZC0000001"}, {"size_id", "Z1"}, {"size", "Z1"}, {"quantity", 1}};
+        boost::json::object cell = {
+            {"color_id", "ZC0000001"}, {"size_id", "Z1"}, {"size", "Z1"}, {"quantity", 1}};
         boost::json::object line = {{"goods_id", "ZG0000001"}, {"price", 1}, {"quantity", 1}};
-        boost::json::object data = {{"customer_id", "ZT0000001"}, {"supplier_id", "ZV0000001"},
-                                    {"shop_id", "ZT0000001"},     {"warehouse_id", "ZW0000001"},
-                                    {"bill_date", "2030-05-02"},  {"amount", 1},
-                                    {"state", 0},                 {"goods_id", "ZG0000001"},
-                                    {"color_id", "ZC0000001"},    {"size", "Z1"},
+        boost::json::object data = {{"customer_id", "ZT0000001"},
+                                    {"supplier_id", "ZV0000001"},
+                                    {"shop_id", "ZT0000001"},
+                                    {"warehouse_id", "ZW0000001"},
+                                    {"bill_date", "2030-05-02"},
+                                    {"amount", 1},
+                                    {"state", 0},
+                                    {"goods_id", "ZG0000001"},
+                                    {"color_id", "ZC0000001"},
+                                    {"size", "Z1"},
                                     {"quantity", 1}};
         for (boost::json::object* o : {&cell, &line, &data})
             if (o->contains(key) || o == &data) (*o)[key] = long_text;
@@ -829,10 +879,14 @@ TEST_F(ExtremeValuesTsql, ALongValueIsCutInEveryRefusal) {
         boost::json::object body = data;
         body["fields"] = boost::json::array{};
         body["data"] = data;
+        body["unit_type"] = "warehouse";
+        body["unit_id"] = "ZW0000001";
+        body["stocks"] = boost::json::array{cell};
         return zucommon::util::ToJson(zucommon::util::Json(std::move(body)));
     };
     size_t routes = 0, replies = 0, refused = 0, longest = 0;
     std::vector<std::string> failures;
+    std::map<std::string, std::string> shown;  // "<route> <member>": the refusal
     for (const auto& [path, route] : table) {
         if (!IsWrite(path) && !path.ends_with(".get") && !path.ends_with(".print_data")) continue;
         const std::vector<TracedMember> members = MembersOf(path, route, session);
@@ -852,17 +906,31 @@ TEST_F(ExtremeValuesTsql, ALongValueIsCutInEveryRefusal) {
             }
             if (reply.errcode == 0) continue;
             ++refused;
+            shown[path + " " + key] = reply.body.substr(0, 400);
             const size_t chars = ErrmsgChars(reply.body);
             longest = std::max(longest, chars);
             if (chars > 200) failures.push_back(path + " " + key + ": " + reply.body.substr(0, 300));
         }
         routes += walked;
     }
+    // The money bills name their party, the stock adjustment its goods, colour and size: each
+    // shows the start of the value.
+    for (const char* named :
+         {"/vantoq/receipt.add customer_id", "/vantoq/companyreceipt.add customer_id",
+          "/vantoq/receivable_fee.add customer_id", "/vantoq/companyreceivable_fee.add customer_id",
+          "/vantoq/payment.add supplier_id", "/vantoq/payable_fee.add supplier_id",
+          "/vantoq/shop_fee.add shop_id", "/vantoq/stock_adjust_goods.save goods_id",
+          "/vantoq/stock_adjust_goods.save color_id", "/vantoq/stock_adjust_goods.save size"}) {
+        const auto it = shown.find(named);
+        EXPECT_TRUE(it != shown.end() && it->second.find("W…") != std::string::npos)
+            << named << ": " << (it == shown.end() ? std::string("not refused") : it->second);
+    }
     for (const std::string& f : failures)
         ADD_FAILURE() << f;
-    std::printf("long values: %zu routes, %zu replies, %zu refused, %zu longer than 200 characters "
-                "(the longest errmsg %zu)\n",
-                routes, replies, refused, failures.size(), longest);
+    std::printf(
+        "long values: %zu routes, %zu replies, %zu refused, %zu longer than 200 characters "
+        "(the longest errmsg %zu)\n",
+        routes, replies, refused, failures.size(), longest);
     EXPECT_GT(routes, 300u);
 }
 
@@ -874,14 +942,14 @@ TEST_F(ExtremeValuesTsql, ALongValueIsCutInEveryRefusal) {
 TEST_F(ExtremeValuesTsql, NoUnreadDayReachesSql) {
     const RouteMap table = BuildPostTable(handler::AllPostTables());
     const std::string session = NewSession();
-    const std::vector<std::string> unread = {R"("2024-02-30")", R"("abc")", R"("2024-13-01")", R"("1e3")", "true"};
+    const std::vector<std::string> unread = {R"("2024-02-30")", R"("abc")", R"("2024-13-01")", R"("1e3")",
+                                             "true"};
     WatchedTextsDb watched(Db(), {"2024-02-30", "abc", "2024-13-01", "1e3", "true"});
-    std::vector<std::string> day_keys = {"created_begin", "created_end", "bill_begin",     "bill_end",
-                                         "date_begin",    "date_end",    "begin_date",     "end_date",
-                                         "billdate_begin", "billdate_end", "start",        "end",
-                                         "bill_date",     "date",        "audited_begin",  "audited_end",
-                                         "delivery_date", "practise_date", "work_date",    "birthdate",
-                                         "balance_date"};
+    std::vector<std::string> day_keys = {
+        "created_begin", "created_end", "bill_begin",     "bill_end",     "date_begin",    "date_end",
+        "begin_date",    "end_date",    "billdate_begin", "billdate_end", "start",         "end",
+        "bill_date",     "date",        "audited_begin",  "audited_end",  "delivery_date", "practise_date",
+        "work_date",     "birthdate",   "balance_date"};
     // The day filters the lists declare, from an unfiltered run of each.
     for (const auto& [path, route] : table) {
         if (IsWrite(path)) continue;
@@ -895,7 +963,8 @@ TEST_F(ExtremeValuesTsql, NoUnreadDayReachesSql) {
             const std::string key = text("key").empty() ? text("param") : text("key");
             const bool day = text("param_type") == "date" || key.find("date") != std::string::npos ||
                              key.ends_with("_begin") || key.ends_with("_end");
-            if (day && std::find(day_keys.begin(), day_keys.end(), key) == day_keys.end()) day_keys.push_back(key);
+            if (day && std::find(day_keys.begin(), day_keys.end(), key) == day_keys.end())
+                day_keys.push_back(key);
         }
     }
     const auto body_with = [&](const std::string& v) {
@@ -906,8 +975,8 @@ TEST_F(ExtremeValuesTsql, NoUnreadDayReachesSql) {
         const std::string parties =
             R"("customer_id":"ZT0000001","supplier_id":"ZV0000001","shop_id":"ZT0000001","goods_id":"ZG0000001",)"
             R"("warehouse_id":"ZW0000001","company_id":"ZT0000001","order_id":"X1","id":"X1",)";
-        return "{" + parties + days + R"(,"fields":[],"filter":{)" + parties + days + R"(},"data":{)" + parties +
-               days + "}}";
+        return "{" + parties + days + R"(,"fields":[],"filter":{)" + parties + days + R"(},"data":{)" +
+               parties + days + "}}";
     };
     common::dbutil::SetDbForTest(&watched);
     size_t replies = 0, failures = 0;
@@ -926,9 +995,10 @@ TEST_F(ExtremeValuesTsql, NoUnreadDayReachesSql) {
     const std::vector<std::string> hits = watched.Hits();
     for (const std::string& hit : hits)
         ADD_FAILURE() << hit;
-    std::printf("unread days: %zu routes, %zu day members, %zu replies; %zu statements bound an unread day "
-                "as sent, %zu database failures\n",
-                table.size(), day_keys.size(), replies, hits.size(), failures);
+    std::printf(
+        "unread days: %zu routes, %zu day members, %zu replies; %zu statements bound an unread day "
+        "as sent, %zu database failures\n",
+        table.size(), day_keys.size(), replies, hits.size(), failures);
 }
 
 // Every money bill reads its amount with the one money reader: a value that is no money is refused
