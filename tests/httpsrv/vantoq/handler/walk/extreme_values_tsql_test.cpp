@@ -299,7 +299,8 @@ bool IsWrite(std::string_view path) {
 }
 
 // A handle over the suite's that notes, for the route its thread is walking, every statement that
-// binds one of the texts `watched` whole: a value that reached SQL as it was sent.
+// binds one of the texts `watched` whole or holds it as a quoted literal: a value that reached SQL
+// as it was sent.
 class WatchedTextsDb : public common::dbutil::Db {
 public:
     WatchedTextsDb(common::dbutil::Db& inner, std::vector<std::string> watched)
@@ -346,6 +347,12 @@ private:
     };
 
     void Note(const common::dbutil::Statement& statement) {
+        for (const std::string& text : watched_) {
+            if (statement.sql.find("'" + text + "'") == std::string::npos) continue;
+            std::lock_guard lock(mu_);
+            hits_.push_back(route + ": '" + text + "' written in " + statement.sql.substr(0, 200));
+            return;
+        }
         for (const common::dbutil::Value& v : statement.args) {
             if (v.kind() != common::dbutil::Value::Kind::kText) continue;
             if (std::find(watched_.begin(), watched_.end(), v.text()) == watched_.end()) continue;
@@ -890,9 +897,11 @@ TEST_F(ExtremeValuesTsql, ALongValueIsCutInEveryRefusal) {
     for (const auto& [path, route] : table) {
         if (!IsWrite(path) && !path.ends_with(".get") && !path.ends_with(".print_data")) continue;
         const std::vector<TracedMember> members = MembersOf(path, route, session);
+        // A member of the top, or any member of a record or of rows the route reads.
         const auto reads = [&](std::string_view key) {
-            return std::any_of(members.begin(), members.end(),
-                               [&](const TracedMember& m) { return m.key == key || m.key == "data"; });
+            return std::any_of(members.begin(), members.end(), [&](const TracedMember& m) {
+                return m.key == key || m.kind == MemberKind::kObject || m.kind == MemberKind::kObjects;
+            });
         };
         bool walked = false;
         for (const char* key : kNamed) {
@@ -934,25 +943,18 @@ TEST_F(ExtremeValuesTsql, ALongValueIsCutInEveryRefusal) {
     EXPECT_GT(routes, 300u);
 }
 
-// Every member that becomes a date parameter is read as a day before any SQL: each read and each
-// write sent every day member it may hold (at the top, in `filter` with a date range, in `data`,
-// the day filters its lists declare) as a day that does not exist, a text, a month past 12, a
-// number text or a boolean, beside the parties a list needs; no statement binds the value as it
-// was sent, and no reply is a database failure.
-TEST_F(ExtremeValuesTsql, NoUnreadDayReachesSql) {
-    const RouteMap table = BuildPostTable(handler::AllPostTables());
-    const std::string session = NewSession();
-    const std::vector<std::string> unread = {R"("2024-02-30")", R"("abc")", R"("2024-13-01")", R"("1e3")",
-                                             "true"};
-    WatchedTextsDb watched(Db(), {"2024-02-30", "abc", "2024-13-01", "1e3", "true"});
-    std::vector<std::string> day_keys = {
-        "created_begin", "created_end", "bill_begin",     "bill_end",     "date_begin",    "date_end",
-        "begin_date",    "end_date",    "billdate_begin", "billdate_end", "start",         "end",
-        "bill_date",     "date",        "audited_begin",  "audited_end",  "delivery_date", "practise_date",
-        "work_date",     "birthdate",   "balance_date"};
-    // The day filters the lists declare, from an unfiltered run of each.
-    for (const auto& [path, route] : table) {
-        if (IsWrite(path)) continue;
+// Every member that becomes a date parameter is read as a day before any SQL: each route sent every
+// day member it may hold (at the top, in `filter` with a date range, in `data`, and the day filters
+// its list declares) as a day that does not exist, a text, a month past 12, a number text or a
+// boolean, beside the parties a list needs; no statement binds or writes the value as it was
+// sent, and no reply is a database failure. In slices, as the walks above.
+template <class SliceIndex>
+class UnreadDaysWalkTsql : public ExtremeValuesTsql {
+protected:
+    // The day members the list of `path` declares, from an unfiltered run.
+    static std::vector<std::string> DeclaredDays(const std::string& path, const Handler& route,
+                                                 const std::string& session) {
+        std::vector<std::string> keys;
         services::ListFilterTrace trace;
         Send(path, route, "{}", session);
         for (const auto& def : trace.filters()) {
@@ -961,44 +963,72 @@ TEST_F(ExtremeValuesTsql, NoUnreadDayReachesSql) {
                 return v != nullptr && v->is_string() ? std::string(v->get_string()) : std::string();
             };
             const std::string key = text("key").empty() ? text("param") : text("key");
-            const bool day = text("param_type") == "date" || key.find("date") != std::string::npos ||
-                             key.ends_with("_begin") || key.ends_with("_end");
-            if (day && std::find(day_keys.begin(), day_keys.end(), key) == day_keys.end())
-                day_keys.push_back(key);
+            if (text("param_type") == "date" || key.find("date") != std::string::npos ||
+                key.ends_with("_begin") || key.ends_with("_end"))
+                keys.push_back(key);
         }
+        return keys;
     }
-    const auto body_with = [&](const std::string& v) {
-        std::string days = std::string(R"("date_type":"custom","date_range":{"dtype":9,"start":)") + v +
-                           R"(,"end":)" + v + "}";
-        for (const std::string& key : day_keys)
-            days += ",\"" + key + "\":" + v;
-        const std::string parties =
-            R"("customer_id":"ZT0000001","supplier_id":"ZV0000001","shop_id":"ZT0000001","goods_id":"ZG0000001",)"
-            R"("warehouse_id":"ZW0000001","company_id":"ZT0000001","order_id":"X1","id":"X1",)";
-        return "{" + parties + days + R"(,"fields":[],"filter":{)" + parties + days + R"(},"data":{)" +
-               parties + days + "}}";
-    };
-    common::dbutil::SetDbForTest(&watched);
-    size_t replies = 0, failures = 0;
-    for (const auto& [path, route] : table) {
-        WatchedTextsDb::route = path;
-        for (const std::string& v : unread) {
-            const Reply reply = Send(path, route, body_with(v), session);
-            ++replies;
-            if (reply.body.find("数据库访问失败") != std::string::npos) {
-                ++failures;
-                ADD_FAILURE() << path << " " << v << ": " << reply.body.substr(0, 300);
+
+    static void WalkUnreadDays(size_t slice) {
+        const RouteMap table = BuildPostTable(handler::AllPostTables());
+        const Slice routes = SliceOf(table, slice);
+        const std::string session = NewSession();
+        const std::vector<std::string> unread = {R"("2024-02-30")", R"("abc")", R"("2024-13-01")", R"("1e3")",
+                                                 "true"};
+        WatchedTextsDb watched(Db(), {"2024-02-30", "abc", "2024-13-01", "1e3", "true"});
+        const std::vector<std::string> day_keys = {
+            "created_begin", "created_end",   "bill_begin",    "bill_end",       "date_begin",
+            "date_end",      "begin_date",    "end_date",      "billdate_begin", "billdate_end",
+            "start",         "end",           "bill_date",     "date",           "audited_begin",
+            "audited_end",   "delivery_date", "practise_date", "work_date",      "birthdate",
+            "balance_date"};
+        const auto body_with = [&](const std::vector<std::string>& declared, const std::string& v) {
+            std::string days = std::string(R"("date_type":"custom","date_range":{"dtype":9,"start":)") + v +
+                               R"(,"end":)" + v + "}";
+            for (const auto* keys : {&day_keys, &declared})
+                for (const std::string& key : *keys)
+                    days += ",\"" + key + "\":" + v;
+            const std::string parties =
+                R"("customer_id":"ZT0000001","supplier_id":"ZV0000001","shop_id":"ZT0000001",)"
+                R"("goods_id":"ZG0000001","warehouse_id":"ZW0000001","company_id":"ZT0000001",)"
+                R"("order_id":"X1","id":"X1",)";
+            return "{" + parties + days + R"(,"fields":[],"filter":{)" + parties + days + R"(},"data":{)" +
+                   parties + days + "}}";
+        };
+        size_t replies = 0, failures = 0, declared_days = 0;
+        for (const auto* list : {&routes.reads, &routes.writes})
+            for (const std::string& path : *list) {
+                const Handler& route = table.at(path);
+                const std::vector<std::string> declared =
+                    IsWrite(path) ? std::vector<std::string>{} : DeclaredDays(path, route, session);
+                declared_days += declared.size();
+                common::dbutil::SetDbForTest(&watched);
+                WatchedTextsDb::route = path;
+                for (const std::string& v : unread) {
+                    const Reply reply = Send(path, route, body_with(declared, v), session);
+                    ++replies;
+                    if (reply.body.find("数据库访问失败") != std::string::npos) {
+                        ++failures;
+                        ADD_FAILURE() << path << " " << v << ": " << reply.body.substr(0, 300);
+                    }
+                }
+                common::dbutil::SetDbForTest(&Db());
             }
-        }
+        const std::vector<std::string> hits = watched.Hits();
+        for (const std::string& hit : hits)
+            ADD_FAILURE() << hit;
+        std::printf(
+            "unread days, slice %zu of %zu: %zu routes, %zu day filters declared, %zu replies; %zu statements "
+            "bound or wrote an unread day as sent, %zu database failures\n",
+            slice + 1, kSlices, routes.reads.size() + routes.writes.size(), declared_days, replies, hits.size(),
+            failures);
     }
-    common::dbutil::SetDbForTest(&Db());
-    const std::vector<std::string> hits = watched.Hits();
-    for (const std::string& hit : hits)
-        ADD_FAILURE() << hit;
-    std::printf(
-        "unread days: %zu routes, %zu day members, %zu replies; %zu statements bound an unread day "
-        "as sent, %zu database failures\n",
-        table.size(), day_keys.size(), replies, hits.size(), failures);
+};
+TYPED_TEST_SUITE(UnreadDaysWalkTsql, AllSlices);
+
+TYPED_TEST(UnreadDaysWalkTsql, NoUnreadDayReachesSql) {
+    this->WalkUnreadDays(TypeParam::value);
 }
 
 // Every money bill reads its amount with the one money reader: a value that is no money is refused
